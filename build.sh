@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Sets up a fresh Debian 12 machine, builds and runs.
+#   ./build.sh test    install what is missing, configure, build, run every test through ctest
+#   ./build.sh bench   Release build of the benchmarks, then run them
+# Environment: SANITIZE=1 builds with AddressSanitizer and UndefinedBehaviorSanitizer;
+# JOBS=N sets the build parallelism (default: the number of cores).
+set -euo pipefail
+cd "$(dirname "$0")"
+root=$(pwd)
+
+packages=(
+  cmake ninja-build g++ ccache pkg-config
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libfreeimage-dev libjpeg-dev zlib1g-dev
+  libegl-dev libgl-dev libglu1-mesa-dev libegl-mesa0 libgl1-mesa-dri
+  libfontconfig-dev libfreetype-dev
+  fonts-dejavu-core fonts-liberation fonts-urw-base35
+  libpolyclipping-dev libembree-dev
+)
+
+install_packages() {
+  local missing=()
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "missing packages (run as root to install): ${missing[*]}" >&2
+    return 1
+  fi
+  echo "installing: ${missing[*]}"
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+jobs=${JOBS:-$(nproc)}
+
+configure_and_build() {  # build-dir, extra cmake args...
+  local dir=$1; shift
+  cmake -S "$root" -B "$dir" -G Ninja "$@"
+  cmake --build "$dir" -j "$jobs"
+}
+
+cmd=${1:-test}
+case "$cmd" in
+  test)
+    install_packages
+    if [ "${SANITIZE:-0}" = "1" ]; then
+      dir=build-asan
+      configure_and_build "$dir" -DTOLB_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DTOLB_BUILD_BENCH=OFF
+      export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+      export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+    else
+      dir=build
+      configure_and_build "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    fi
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+    ;;
+  bench)
+    install_packages
+    configure_and_build build-release -DCMAKE_BUILD_TYPE=Release -DTOLB_BUILD_TESTS=OFF
+    shift
+    if [ -x build-release/bench/tolbrane_bench ]; then
+      build-release/bench/tolbrane_bench "$@"
+    else
+      echo "no benchmarks yet"
+    fi
+    ;;
+  *)
+    echo "usage: $0 test|bench" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,5 @@
+#include "foundation/Failure.h"
+
+void RaiseFailure() {
+    throw SystemFailure{};
+}

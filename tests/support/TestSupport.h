@@ -1,0 +1,30 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace tolbtest {
+
+/// A fresh folder under the system's temporary folder, removed with everything in it
+/// when the object goes away.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& Path() const { return path; }
+    /// Path of a file or folder inside this folder, as text.
+    std::string File(const std::string& name) const { return (path / name).string(); }
+
+private:
+    std::filesystem::path path;
+};
+
+/// Reads a whole file as bytes; empty when it cannot be read.
+std::string ReadWholeFile(const std::filesystem::path& file);
+/// Writes bytes to a file, replacing it; false when it cannot be written.
+bool WriteWholeFile(const std::filesystem::path& file, const std::string& bytes);
+
+}  // namespace tolbtest
