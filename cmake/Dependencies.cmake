@@ -2,3 +2,10 @@
 # so that the link line stays in one place.
 find_package(Threads REQUIRED)
 target_link_libraries(tolbrane_core PUBLIC Threads::Threads)
+
+# Reference libraries used only by the tests (independent computations to compare with).
+add_library(tolb_test_deps INTERFACE)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(POLYCLIPPING REQUIRED IMPORTED_TARGET polyclipping)
+find_package(Freetype REQUIRED)
+target_link_libraries(tolb_test_deps INTERFACE PkgConfig::POLYCLIPPING Freetype::Freetype)
