@@ -1,0 +1,82 @@
+#include "platform/UIServices.h"
+
+#include <algorithm>
+#include <chrono>
+
+static UIServices* installedServices = nullptr;
+
+HeadlessUIServices& DefaultHeadlessUIServices() {
+    static HeadlessUIServices services;
+    return services;
+}
+
+UIServices& GetUIServices() {
+    if (installedServices != nullptr) return *installedServices;
+    return DefaultHeadlessUIServices();
+}
+
+void SetUIServices(UIServices* services) { installedServices = services; }
+
+static std::string TextOrEmpty(const char* text) {
+    return text != nullptr ? std::string(text) : std::string();
+}
+
+void HeadlessUIServices::ShowMessageBox(const void*, const char* text, const char* caption) {
+    messages.push_back({TextOrEmpty(caption), TextOrEmpty(text)});
+}
+
+int HeadlessUIServices::ShowAlertDialog(const void*, const char* message, const char* caption,
+                                        const char* firstButton, const char* secondButton,
+                                        const char* thirdButton) {
+    Alert alert;
+    alert.message = TextOrEmpty(message);
+    alert.caption = TextOrEmpty(caption);
+    alert.buttons[0] = TextOrEmpty(firstButton);
+    alert.buttons[1] = TextOrEmpty(secondButton);
+    alert.buttons[2] = TextOrEmpty(thirdButton);
+    alert.answer = defaultAlertAnswer;
+    if (!alertAnswers.empty()) {
+        alert.answer = alertAnswers.front();
+        alertAnswers.pop_front();
+    }
+    alerts.push_back(alert);
+    return alert.answer;
+}
+
+void HeadlessUIServices::SetCursor(int resource) { cursors.push_back(resource); }
+
+void HeadlessUIServices::Beep() { ++beeps; }
+
+bool HeadlessUIServices::IsKeyDown(int virtualKey) {
+    return std::find(keysDown.begin(), keysDown.end(), virtualKey) != keysDown.end();
+}
+
+std::uint32_t HeadlessUIServices::TickCount() {
+    if (clockFrozen) return frozenTicks;
+    auto sinceStart = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<std::uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(sinceStart).count());
+}
+
+bool HeadlessUIServices::ShellOpen(const char* target) {
+    shellRequests.push_back(TextOrEmpty(target));
+    return true;
+}
+
+void HeadlessUIServices::SetKeyDown(int virtualKey, bool down) {
+    auto found = std::find(keysDown.begin(), keysDown.end(), virtualKey);
+    if (down && found == keysDown.end()) keysDown.push_back(virtualKey);
+    if (!down && found != keysDown.end()) keysDown.erase(found);
+}
+
+void HeadlessUIServices::SetTickCount(std::uint32_t ticks) {
+    clockFrozen = true;
+    frozenTicks = ticks;
+}
+
+void HeadlessUIServices::AdvanceTickCount(std::uint32_t milliseconds) {
+    if (!clockFrozen) SetTickCount(TickCount());
+    frozenTicks += milliseconds;
+}
+
+void HeadlessUIServices::Reset() { *this = HeadlessUIServices(); }

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+/// What the system needs of the desktop: modal message boxes and alerts, the mouse cursor, the
+/// warning sound, the keyboard state, the millisecond clock and opening documents with their
+/// applications. System code reaches the desktop only through this interface; the headless
+/// implementation below is installed by default.
+class UIServices {
+public:
+    virtual ~UIServices() = default;
+
+    /// A modal message box with an OK button. `owner` is the toolkit window that asks (a
+    /// qvWindow) or null; the implementation picks the native owner from it.
+    virtual void ShowMessageBox(const void* owner, const char* text, const char* caption) = 0;
+    /// A modal alert with up to three buttons; a null button text hides that button. Answers
+    /// 1, 2 or 3 for the button pressed, 0 when the alert could not be shown.
+    virtual int ShowAlertDialog(const void* owner, const char* message, const char* caption,
+                                const char* firstButton, const char* secondButton,
+                                const char* thirdButton) = 0;
+    /// Shows the module's cursor resource of that number; -1 shows the standard arrow.
+    virtual void SetCursor(int resource) = 0;
+    /// The warning sound.
+    virtual void Beep() = 0;
+    /// True while the key (a virtual-key code) is held down.
+    virtual bool IsKeyDown(int virtualKey) = 0;
+    /// Milliseconds of a monotonic clock; wraps like a 32-bit tick count.
+    virtual std::uint32_t TickCount() = 0;
+    /// Opens a document or web address with its associated application; false on failure.
+    /// The target is handed over as one argument, never through a command shell.
+    virtual bool ShellOpen(const char* target) = 0;
+};
+
+/// The services in use.
+UIServices& GetUIServices();
+/// Installs services that the caller keeps alive while they are installed; null puts the
+/// default headless services back.
+void SetUIServices(UIServices* services);
+
+/// Desktop services without a desktop: message boxes and alerts are recorded and answered from
+/// a script, the cursor, beeps and shell requests are recorded, keys are whatever was set, and
+/// the clock is the process's monotonic clock unless a fixed tick count was set.
+class HeadlessUIServices : public UIServices {
+public:
+    struct Message {
+        std::string caption;
+        std::string text;
+    };
+    struct Alert {
+        std::string message;
+        std::string caption;
+        std::string buttons[3];  ///< empty for a hidden button
+        int answer = 0;
+    };
+
+    void ShowMessageBox(const void* owner, const char* text, const char* caption) override;
+    int ShowAlertDialog(const void* owner, const char* message, const char* caption, const char* firstButton,
+                        const char* secondButton, const char* thirdButton) override;
+    void SetCursor(int resource) override;
+    void Beep() override;
+    bool IsKeyDown(int virtualKey) override;
+    std::uint32_t TickCount() override;
+    bool ShellOpen(const char* target) override;
+
+    const std::vector<Message>& Messages() const { return messages; }
+    const std::vector<Alert>& Alerts() const { return alerts; }
+    /// Every cursor shown, in order (-1 for the arrow).
+    const std::vector<int>& CursorHistory() const { return cursors; }
+    /// The cursor shown last; -1 (the arrow) before any change.
+    int CurrentCursor() const { return cursors.empty() ? -1 : cursors.back(); }
+    int BeepCount() const { return beeps; }
+    const std::vector<std::string>& ShellRequests() const { return shellRequests; }
+
+    /// The next alert answers `answer` (answers are used in the order queued).
+    void QueueAlertAnswer(int answer) { alertAnswers.push_back(answer); }
+    /// The answer of alerts with no queued answer: 1, the default button, unless changed.
+    void SetDefaultAlertAnswer(int answer) { defaultAlertAnswer = answer; }
+    void SetKeyDown(int virtualKey, bool down);
+    /// Freezes the clock at `ticks`; `AdvanceTickCount` moves the frozen clock.
+    void SetTickCount(std::uint32_t ticks);
+    void AdvanceTickCount(std::uint32_t milliseconds);
+    /// Lets the clock run with the process's monotonic clock again.
+    void UseRealClock() { clockFrozen = false; }
+    /// Forgets every record, script, key and frozen tick.
+    void Reset();
+
+private:
+    std::vector<Message> messages;
+    std::vector<Alert> alerts;
+    std::vector<int> cursors;
+    std::vector<std::string> shellRequests;
+    std::vector<int> keysDown;
+    std::deque<int> alertAnswers;
+    int defaultAlertAnswer = 1;
+    int beeps = 0;
+    bool clockFrozen = false;
+    std::uint32_t frozenTicks = 0;
+};
+
+/// The headless services that are installed by default (tests read their records back).
+HeadlessUIServices& DefaultHeadlessUIServices();

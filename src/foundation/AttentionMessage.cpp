@@ -1,0 +1,31 @@
+#include "foundation/AttentionMessage.h"
+
+#include "platform/UIServices.h"
+
+static bool alertsSuppressed = false;
+static bool alertBusy = false;
+
+bool AlertsSuppressed() { return alertsSuppressed; }
+
+void SetAlertsSuppressed(bool suppressed) { alertsSuppressed = suppressed; }
+
+bool IsAlertBusy() { return alertBusy; }
+
+void SetAlertBusy(bool busy) { alertBusy = busy; }
+
+namespace {
+// Clears the busy flag however the message box ends.
+class AlertBusyScope {
+public:
+    AlertBusyScope() { SetAlertBusy(true); }
+    ~AlertBusyScope() { SetAlertBusy(false); }
+    AlertBusyScope(const AlertBusyScope&) = delete;
+    AlertBusyScope& operator=(const AlertBusyScope&) = delete;
+};
+}  // namespace
+
+void ShowAttentionMessage(const char* text, const qvWindow* owner) {
+    if (alertsSuppressed || alertBusy) return;
+    AlertBusyScope busy;
+    GetUIServices().ShowMessageBox(owner, text != nullptr ? text : "", kAttentionCaption);
+}

@@ -1,0 +1,284 @@
+#include "foundation/NameTable.h"
+
+#include <cctype>
+#include <cstring>
+#include <new>
+
+/// Copies at most 255 characters of name into out (256 bytes), cut at the limit so that
+/// a long name never runs past an entry's name field.
+static void CopyName(char* out, const char* name) {
+    size_t n = 0;
+    if (name != nullptr) {
+        while (n < size_t(NameEntry::kMaxNameLength) && name[n] != 0) {
+            out[n] = name[n];
+            ++n;
+        }
+    }
+    out[n] = 0;
+}
+
+static void LowerName(char* out, const char* name) {
+    CopyName(out, name);
+    for (char* p = out; *p != 0; ++p) *p = char(std::tolower(static_cast<unsigned char>(*p)));
+}
+
+/// Whether the stored name, lowered, equals an already lowered name. Compares in place
+/// and stops at the first difference, since the case-blind lookup visits every entry.
+static bool SameLoweredName(const char* stored, const char* lowered) {
+    for (size_t i = 0; i < size_t(NameEntry::kMaxNameLength); ++i) {
+        const char c = char(std::tolower(static_cast<unsigned char>(stored[i])));
+        if (c != lowered[i]) return false;
+        if (c == 0) return true;
+    }
+    return lowered[NameEntry::kMaxNameLength] == 0;
+}
+
+/// Hash over the name's bytes as unsigned values: h ^= c << (i mod 32). Only the first
+/// 255 characters count, the part of a name that is stored.
+static uint32_t HashName(const char* name) {
+    uint32_t h = 0;
+    if (name == nullptr) return h;
+    for (uint32_t i = 0; i < uint32_t(NameEntry::kMaxNameLength) && name[i] != 0; ++i)
+        h ^= uint32_t(static_cast<unsigned char>(name[i])) << (i % 32);
+    return h;
+}
+
+/// Name equality over the stored part of the name (the first 255 characters).
+static bool SameName(const char* stored, const char* name) {
+    return std::strncmp(stored, name != nullptr ? name : "", size_t(NameEntry::kMaxNameLength)) == 0;
+}
+
+static NameEntry* NewEntry(const char* name, void* value) {
+    NameEntry* entry = new (std::nothrow) NameEntry;
+    if (entry == nullptr) RaiseFailure();
+    CopyName(entry->name, name);
+    entry->self = entry->name;
+    entry->value = value;
+    entry->refCount = 1;
+    return entry;
+}
+
+NameTable::NameTable(int32_t bucketCount) {
+    if (bucketCount < 1) bucketCount = 1;
+    buckets.Reserve((bucketCount / 10) * 10 + 10);
+    buckets.Resize(bucketCount);
+    for (NameEntry*& head : buckets) head = nullptr;
+}
+
+NameTable::~NameTable() {
+    for (NameEntry* head : buckets) {
+        while (head != nullptr) {
+            NameEntry* next = head->next;
+            delete head;
+            head = next;
+        }
+    }
+}
+
+int32_t NameTable::BucketOf(const char* name) const {
+    return int32_t(HashName(name) % uint32_t(buckets.Count()));
+}
+
+NameEntry* NameTable::Intern(const char* name, void* value) {
+    const int32_t bucket = BucketOf(name);
+    for (NameEntry* e = buckets[bucket]; e != nullptr; e = e->next) {
+        if (!SameName(e->name, name)) continue;
+        if (value != nullptr) e->value = value;
+        ++e->refCount;
+        return e;
+    }
+    NameEntry* entry = NewEntry(name, value);
+    entry->next = buckets[bucket];
+    buckets[bucket] = entry;
+    return entry;
+}
+
+bool NameTable::Unlink(NameEntry* entry) {
+    NameEntry** link = &buckets[BucketOf(entry->name)];
+    while (*link != nullptr && *link != entry) link = &(*link)->next;
+    if (*link == nullptr) return false;
+    *link = entry->next;
+    entry->next = nullptr;
+    return true;
+}
+
+void NameTable::DestroyUnlinked(NameEntry* entry) {
+    // An entry unlinked by a rename holds a reference on its successor through the
+    // forward link; that reference goes when the entry goes.
+    while (entry != nullptr) {
+        NameEntry* forward = entry->forward;
+        delete entry;
+        if (forward == nullptr) return;
+        if (--forward->refCount > 0) return;
+        if (forward->forward == nullptr) {
+            if (Unlink(forward)) delete forward;
+            return;
+        }
+        entry = forward;
+    }
+}
+
+bool NameTable::Release(NameEntry* entry) {
+    if (entry == nullptr || entry->refCount <= 0) return false;
+    if (--entry->refCount > 0) return true;
+    if (entry->forward != nullptr) {
+        DestroyUnlinked(entry);
+        return false;
+    }
+    if (!Unlink(entry)) return true;
+    delete entry;
+    return false;
+}
+
+int32_t NameTable::Rename(NameEntry* entry, const char* newName) {
+    if (entry == nullptr) return 0;
+    // A stale entry (renamed before) renames the entry that took its place.
+    while (entry->forward != nullptr) entry = entry->forward;
+    NameEntry* successor = Intern(newName, entry->value);
+    if (successor == entry) {
+        // Renamed to its own name: nothing moves; drop the reference just taken.
+        --entry->refCount;
+        return 0;
+    }
+    Unlink(entry);
+    entry->forward = successor;
+    return 0;
+}
+
+int32_t NameTable::Contains(const char* name, bool caseSensitive, bool onlyWithValue) const {
+    const int32_t home = BucketOf(name);
+    if (caseSensitive) {
+        for (const NameEntry* e = buckets[home]; e != nullptr; e = e->next) {
+            if (SameName(e->name, name) && (!onlyWithValue || e->value != nullptr)) return 1;
+        }
+        return 0;
+    }
+    // A case variant hashes to its own bucket, so the case-blind lookup looks through
+    // the name's own bucket first and then every other one.
+    char lowered[NameEntry::kMaxNameLength + 1];
+    LowerName(lowered, name);
+    const int32_t n = buckets.Count();
+    for (int32_t k = 0; k < n; ++k) {
+        const int32_t bucket = k == 0 ? home : (k <= home ? k - 1 : k);
+        for (const NameEntry* e = buckets[bucket]; e != nullptr; e = e->next) {
+            if (onlyWithValue && e->value == nullptr) continue;
+            if (SameLoweredName(e->name, lowered)) return 1;
+        }
+    }
+    return 0;
+}
+
+NameEntry* NameTable::First() {
+    for (int32_t b = 0; b < buckets.Count(); ++b) {
+        if (buckets[b] == nullptr) continue;
+        iterBucket = b;
+        iterPosition = 0;
+        return buckets[b];
+    }
+    return nullptr;
+}
+
+NameEntry* NameTable::Next() {
+    if (iterBucket < 0 || iterBucket >= buckets.Count()) {
+        iterBucket = -1;
+        iterPosition = -1;
+        return nullptr;
+    }
+    NameEntry* e = buckets[iterBucket];
+    for (int32_t i = 0; e != nullptr && i < iterPosition; ++i) e = e->next;
+    if (e != nullptr && e->next != nullptr) {
+        ++iterPosition;
+        return e->next;
+    }
+    for (int32_t b = iterBucket + 1; b < buckets.Count(); ++b) {
+        if (buckets[b] == nullptr) continue;
+        iterBucket = b;
+        iterPosition = 0;
+        return buckets[b];
+    }
+    iterBucket = -1;
+    iterPosition = -1;
+    return nullptr;
+}
+
+int32_t NameTable::Count() const {
+    int32_t n = 0;
+    for (const NameEntry* head : buckets) {
+        for (const NameEntry* e = head; e != nullptr; e = e->next) ++n;
+    }
+    return n;
+}
+
+NameRef::NameRef(const NameRef& other) {
+    NameEntry* current = other.Resolve();
+    if (other.table == nullptr || current == nullptr) return;
+    table = other.table;
+    entry = table->Intern(current->name, current->value);
+}
+
+NameRef& NameRef::operator=(NameRef&& other) noexcept {
+    if (this == &other) return *this;
+    Release();
+    table = other.table;
+    entry = other.entry;
+    other.table = nullptr;
+    other.entry = nullptr;
+    return *this;
+}
+
+void NameRef::Adopt(NameTable* newTable, NameEntry* newEntry) {
+    NameTable* oldTable = table;
+    NameEntry* oldEntry = entry;
+    table = newTable;
+    entry = newEntry;
+    if (oldTable != nullptr && oldEntry != nullptr) oldTable->Release(oldEntry);
+}
+
+NameEntry* NameRef::Resolve() const {
+    while (entry != nullptr && entry->forward != nullptr) {
+        NameEntry* forward = entry->forward;
+        if (--entry->refCount > 0) {
+            ++forward->refCount;
+        } else {
+            // The old entry goes; the reference its forward link held passes to us.
+            delete entry;
+        }
+        entry = forward;
+    }
+    return entry;
+}
+
+const char* NameRef::Name() const {
+    const NameEntry* current = Resolve();
+    return current != nullptr ? current->name : "";
+}
+
+void* NameRef::Value() const {
+    const NameEntry* current = Resolve();
+    return current != nullptr ? current->value : nullptr;
+}
+
+void NameRef::Assign(const NameRef& other) {
+    NameEntry* current = other.Resolve();
+    NameTable* otherTable = other.table;
+    // The new reference is taken before the old one is dropped, so assigning a reference
+    // to its own entry never lets the count touch zero.
+    if (otherTable != nullptr && current != nullptr) ++current->refCount;
+    NameTable* oldTable = table;
+    NameEntry* oldEntry = entry;
+    table = otherTable;
+    entry = otherTable != nullptr ? current : nullptr;
+    if (oldTable != nullptr && oldEntry != nullptr) oldTable->Release(oldEntry);
+}
+
+void NameRef::Release() {
+    if (table != nullptr && entry != nullptr) table->Release(entry);
+    table = nullptr;
+    entry = nullptr;
+}
+
+bool NameRef::Equals(const NameRef& other) const {
+    Resolve();
+    other.Resolve();
+    return table == other.table && entry == other.entry;
+}

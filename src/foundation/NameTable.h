@@ -1,0 +1,125 @@
+#pragma once
+
+#include "foundation/GrowArray.h"
+
+#include <cstdint>
+
+/// One interned name: the name (at most 255 characters), the value bound to it (a command
+/// handler, a scene member, or null) and its reference count. An entry whose `forward` is
+/// set was unlinked by a rename and lives on only through the references still on it.
+struct NameEntry {
+    static constexpr int32_t kMaxNameLength = 255;
+
+    char name[kMaxNameLength + 1] = {};
+    const char* self = nullptr;    ///< the entry's own name
+    void* value = nullptr;         ///< command handler, scene member, or null
+    int32_t refCount = 0;          ///< NameRefs, registrations and forward links holding it
+    NameEntry* next = nullptr;     ///< following entry of the same bucket
+    NameEntry* forward = nullptr;  ///< the entry that took this one's place at a rename
+};
+
+/// The system's dictionary of interned names: a chained hash table of counted entries.
+/// Names are compared byte for byte; Contains() can also compare without regard to case.
+/// Names longer than 255 characters are cut to their first 255 characters everywhere
+/// (Intern, Rename, Contains), so a long name and its cut form are the same name.
+/// One thread only.
+class NameTable {
+public:
+    static constexpr int32_t kDefaultBuckets = 4093;
+
+    /// An empty table with the given number of buckets (at least 1).
+    explicit NameTable(int32_t buckets = kDefaultBuckets);
+    /// Deletes every entry still linked in a bucket.
+    ~NameTable();
+    NameTable(const NameTable&) = delete;
+    NameTable& operator=(const NameTable&) = delete;
+
+    /// The entry of that name with one more reference, created with count 1 when absent.
+    /// A non-null value replaces the entry's value; null keeps it.
+    NameEntry* Intern(const char* name, void* value);
+    /// Drops one reference of entry. False for null or an unreferenced entry, and when the
+    /// entry was deleted at zero; true while references remain.
+    bool Release(NameEntry* entry);
+    /// Interns newName with the entry's value (the new reference belongs to the forward
+    /// link), unlinks the entry from its bucket and forwards it to the new entry. Answers 0.
+    int32_t Rename(NameEntry* entry, const char* newName);
+    /// 1 when an entry of that name exists, else 0. Case-blind lookup (caseSensitive
+    /// false) finds any entry equal to the name after both pass through tolower; with
+    /// onlyWithValue entries without a value do not count.
+    int32_t Contains(const char* name, bool caseSensitive, bool onlyWithValue) const;
+
+    /// The first entry (cursor set to it), or null for an empty table.
+    NameEntry* First();
+    /// The entry after the cursor, or null (cursor reset) past the last one.
+    NameEntry* Next();
+    /// Number of entries linked in all buckets.
+    int32_t Count() const;
+    int32_t BucketCount() const { return buckets.Count(); }
+    /// The bucket a name belongs to.
+    int32_t BucketOf(const char* name) const;
+
+private:
+    /// Deletes an entry that nothing refers to any more, releasing its forward link.
+    void DestroyUnlinked(NameEntry* entry);
+    bool Unlink(NameEntry* entry);
+
+    GrowArray<NameEntry*> buckets{10};
+    int32_t iterBucket = -1;
+    int32_t iterPosition = -1;
+};
+
+/// A counted reference to a NameTable entry. Resolving follows the forward links left by
+/// renames, so a reference keeps naming the same member after it is renamed. Every
+/// operation except Release() resolves first.
+class NameRef {
+public:
+    NameRef() = default;
+    /// CopyConstruct: interns other's current name in other's table with other's value
+    /// (a new reference); an unbound source gives an unbound copy.
+    NameRef(const NameRef& other);
+    NameRef(NameRef&& other) noexcept : table(other.table), entry(other.entry) {
+        other.table = nullptr;
+        other.entry = nullptr;
+    }
+    /// Assign: see Assign().
+    NameRef& operator=(const NameRef& other) {
+        Assign(other);
+        return *this;
+    }
+    NameRef& operator=(NameRef&& other) noexcept;
+    ~NameRef() { Release(); }
+
+    /// Takes over a reference the caller already holds on entry (as Intern() returns it),
+    /// releasing the reference held before.
+    void Adopt(NameTable* table, NameEntry* entry);
+    /// Follows forward links, moving this reference onto the current entry; returns it
+    /// (null when unbound).
+    NameEntry* Resolve() const;
+    /// The current name, or "" when unbound.
+    const char* Name() const;
+    /// The current entry's value, or null when unbound.
+    void* Value() const;
+    NameTable* Table() const { return table; }
+    /// The current entry (resolved), or null when unbound.
+    NameEntry* Entry() const { return Resolve(); }
+    bool IsBound() const { return entry != nullptr; }
+
+    /// Refers to other's current entry, with a reference of its own.
+    void Assign(const NameRef& other);
+    /// Drops the reference; table and entry become null.
+    void Release();
+    /// Same table and same current entry.
+    bool Equals(const NameRef& other) const;
+    friend bool operator==(const NameRef& a, const NameRef& b) { return a.Equals(b); }
+
+private:
+    // Resolving moves the reference along the forward links without changing what the
+    // reference names, so the const queries may do it.
+    mutable NameTable* table = nullptr;
+    mutable NameEntry* entry = nullptr;
+};
+
+static_assert(sizeof(NameRef) == 16, "a NameRef is its table and entry pointers");
+
+/// A list of name references; each element holds its own reference.
+using NameRefArray = GrowArray<NameRef>;

@@ -1,0 +1,194 @@
+#include "foundation/qvRect.h"
+
+qvRect qvRect::Assign(const qvRect& other) {
+    left = other.left;
+    top = other.top;
+    right = other.right;
+    bottom = other.bottom;
+    return *this;
+}
+
+bool qvRect::Equals(const qvRect& other) const {
+    return left == other.left && top == other.top && right == other.right && bottom == other.bottom;
+}
+
+bool qvRect::NotEquals(const qvRect& other) const { return !Equals(other); }
+
+int32_t qvRect::GetLeft() const { return left; }
+
+int32_t qvRect::GetTop() const { return top; }
+
+int32_t qvRect::GetRight() const { return right; }
+
+int32_t qvRect::GetBottom() const { return bottom; }
+
+int32_t qvRect::GetCentreX() const { return left + (right - left) / 2; }
+
+int32_t qvRect::GetCentreY() const { return top + (bottom - top) / 2; }
+
+void qvRect::SetLeft(int32_t value) { left = value; }
+
+void qvRect::SetTop(int32_t value) { top = value; }
+
+void qvRect::SetRight(int32_t value) { right = value; }
+
+void qvRect::SetBottom(int32_t value) { bottom = value; }
+
+void qvRect::SetWidth(int32_t width, int32_t anchor) {
+    switch (anchor) {
+        case kKeepLeftTop:
+            right = left + width;
+            return;
+        case kKeepRightBottom:
+            left = right - width;
+            return;
+        case kKeepCentre: {
+            const int32_t c = GetCentreX();
+            left = c - width / 2;
+            right = c + width / 2;
+            if (right - left < width) ++right;
+            return;
+        }
+        default:
+            return;
+    }
+}
+
+void qvRect::SetHeight(int32_t height, int32_t anchor) {
+    switch (anchor) {
+        case kKeepLeftTop:
+            bottom = top + height;
+            return;
+        case kKeepRightBottom:
+            top = bottom - height;
+            return;
+        case kKeepCentre: {
+            const int32_t c = GetCentreY();
+            top = c - height / 2;
+            bottom = c + height / 2;
+            if (bottom - top < height) ++bottom;
+            return;
+        }
+        default:
+            return;
+    }
+}
+
+void qvRect::MoveTopTo(int32_t y) { Offset(0, y - GetTop()); }
+
+void qvRect::MoveLeftTo(int32_t x) { Offset(x - GetLeft(), 0); }
+
+void qvRect::MoveTopLeftTo(int32_t x, int32_t y) { Offset(x - GetLeft(), y - GetTop()); }
+
+void qvRect::GrowHeight(int32_t amount, int32_t anchor) { SetHeight(GetHeight() + amount, anchor); }
+
+void qvRect::GrowWidth(int32_t amount, int32_t anchor) { SetWidth(GetWidth() + amount, anchor); }
+
+void qvRect::Inset(int32_t dx, int32_t dy) {
+    left += dx;
+    right -= dx;
+    top += dy;
+    bottom -= dy;
+}
+
+void qvRect::CentreOn(int32_t x, int32_t y) {
+    CentreHorizontallyOn(x);
+    CentreVerticallyOn(y);
+}
+
+void qvRect::CentreHorizontallyOn(int32_t x) { Offset(x - GetCentreX(), 0); }
+
+void qvRect::CentreVerticallyOn(int32_t y) { Offset(0, y - GetCentreY()); }
+
+int32_t qvRect::GetWidth() const { return right - left; }
+
+int32_t qvRect::GetHeight() const { return bottom - top; }
+
+void qvRect::Set(int32_t newLeft, int32_t newTop, int32_t newRight, int32_t newBottom) {
+    left = newLeft;
+    top = newTop;
+    right = newRight;
+    bottom = newBottom;
+}
+
+void qvRect::SetFromOriginSize(int32_t x, int32_t y, int32_t width, int32_t height) {
+    left = x;
+    top = y;
+    right = x + width;
+    bottom = y + height;
+}
+
+void qvRect::MoveToOrigin() { Offset(-left, -top); }
+
+void qvRect::KeepInside(const qvRect& outer) {
+    if (outer.bottom < bottom) Offset(0, outer.bottom - bottom);
+    if (top < outer.top) Offset(0, outer.top - top);
+    if (outer.right < right) Offset(outer.right - right, 0);
+    if (left < outer.left) Offset(outer.left - left, 0);
+}
+
+void qvRect::SnapToNearestEdge(const qvRect& outer) {
+    KeepInside(outer);
+    if (left == outer.left || right == outer.right || top == outer.top || bottom == outer.bottom) return;
+    const int32_t leftGap = left - outer.left;
+    const int32_t topGap = top - outer.top;
+    const int32_t rightGap = outer.right - right;
+    const int32_t bottomGap = outer.bottom - bottom;
+    // Ties go to the first edge in the order left, top, right, bottom.
+    if (leftGap <= topGap && leftGap <= rightGap && leftGap <= bottomGap) {
+        Offset(-leftGap, 0);
+        return;
+    }
+    if (topGap <= rightGap && topGap <= bottomGap) {
+        Offset(0, -topGap);
+        return;
+    }
+    if (rightGap <= bottomGap) {
+        Offset(rightGap, 0);
+        return;
+    }
+    Offset(0, bottomGap);
+}
+
+void qvRect::OffsetAndResize(int32_t dx, int32_t dy, int32_t width, int32_t height) {
+    Offset(dx, dy);
+    SetWidth(width, kKeepLeftTop);
+    SetHeight(height, kKeepLeftTop);
+}
+
+void qvRect::Offset(int32_t dx, int32_t dy) {
+    left += dx;
+    right += dx;
+    top += dy;
+    bottom += dy;
+}
+
+void qvRect::UnionWith(const qvRect& other) {
+    left = other.left < left ? other.left : left;
+    top = other.top < top ? other.top : top;
+    right = other.right > right ? other.right : right;
+    bottom = other.bottom > bottom ? other.bottom : bottom;
+}
+
+void qvRect::UnionWithAlias(const qvRect& other) { UnionWith(other); }
+
+void qvRect::IntersectWith(const qvRect& other) {
+    if (!(left < other.right && other.left < right && top < other.bottom && other.top < bottom)) {
+        Set(0, 0, 0, 0);
+        return;
+    }
+    left = other.left > left ? other.left : left;
+    top = other.top > top ? other.top : top;
+    right = other.right < right ? other.right : right;
+    bottom = other.bottom < bottom ? other.bottom : bottom;
+}
+
+int32_t qvRect::GetArea() const { return (bottom - top) * (right - left); }
+
+bool qvRect::ContainsPoint(const qvPoint& point) const {
+    const int32_t x = point.x;
+    const int32_t y = point.y;
+    if (x < left || x > right) return false;
+    if (bottom < top) return bottom <= y && y <= top;
+    return top <= y && y <= bottom;
+}

@@ -1,0 +1,234 @@
+#include "geometry2d/PolyShape2.h"
+
+#include "platform/UIServices.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+// One call may take this long before it gives up (the users then take whole loops).
+constexpr uint32_t kTimeLimitMs = 1000;
+// A walk keeps at most this many edge lines; longer pieces are cut there.
+constexpr int32_t kMaxEdgeLines = 256;
+// Candidates this close (squared) to a fan triangle's corner do not intrude.
+constexpr double kCornerClearance = 0.001;
+}  // namespace
+
+int PolyShape2::BuildPointGrid()
+{
+    gridLinks.Resize(0);
+    Point2Array gridPoints;
+    for (int32_t i = 0; i < prec.Count(); ++i) {
+        if (prec[i].next < 0 || prec[i].vertexID < 0 || !HasPoint(i))
+            continue;
+        gridLinks.Append(i);
+        gridPoints.Append(PointOf(i));
+    }
+    grid.Build(gridPoints, 50, 50);
+    firstLiveHint = 0;
+    gridEntryCount = prec.Count();
+    return 0;
+}
+
+// The live entry whose next is b: found by walking b's loop (a closed loop leads back to
+// b's predecessor) and, when that walk fails, by the table scan.
+int32_t PolyShape2::FindPredecessor(int32_t b) const
+{
+    int32_t at = b;
+    for (int32_t steps = 0; steps <= prec.Count(); ++steps) {
+        if (!IsEntry(at) || prec[at].vertexID < 0)
+            break;
+        const int32_t next = prec[at].next;
+        if (next == b)
+            return at;
+        at = next;
+    }
+    for (int32_t i = 0; i < prec.Count(); ++i) {
+        if (prec[i].vertexID >= 0 && prec[i].next == b)
+            return i;
+    }
+    return -1;
+}
+
+int PolyShape2::Bridge(int32_t a, int32_t b)
+{
+    if (!IsEntry(a) || !IsEntry(b))
+        return -1;
+    const int32_t p = FindPredecessor(b);
+    if (p < 0)
+        return -1;
+    const int32_t m = prec[a].next;
+    const int32_t a2 = prec.Append(PrecEntry{prec[a].vertexID, m});
+    prec[a].next = b;
+    const int32_t b2 = prec.Append(PrecEntry{prec[b].vertexID, a2});
+    prec[p].next = b2;
+    return 0;
+}
+
+int PolyShape2::NextConvexPiece(IntArray& out, int32_t maxVertices)
+{
+    UIServices& services = GetUIServices();
+    const uint32_t startTicks = services.TickCount();
+    const auto timeIsUp = [&services, startTicks] {
+        return static_cast<uint32_t>(services.TickCount() - startTicks) > kTimeLimitMs;
+    };
+    const int32_t bridgeLimit = std::max(gridEntryCount, 0) + kMaxBridgeEntries;
+
+    IntArray walk;
+    GrowArray<Line2> lines;
+    IntArray candidates;
+    int32_t s = std::clamp(firstLiveHint, 0, prec.Count());
+    bool atFirstStart = true;
+    for (;;) {
+        // Find the start entry.
+        if (timeIsUp())
+            return 0;
+        for (int32_t skipped = 0; s < prec.Count() && prec[s].vertexID == -1; ++s) {
+            // Reading the clock on every skip would cost more than the skip itself.
+            if (++skipped % 256 == 0 && timeIsUp())
+                return 0;
+        }
+        if (atFirstStart) {
+            firstLiveHint = s;
+            atFirstStart = false;
+        }
+        if (s >= prec.Count())
+            return 0;
+        if (!HasPoint(s))
+            return -1;
+
+        int32_t finish = 0;  // number of walk entries that make the piece
+        bool restart = true;
+        while (restart) {
+            restart = false;
+            walk.Resize(0);
+            lines.Resize(0);
+            walk.Append(s);
+            const Point2 a = PointOf(s);
+            double boxMinX = a.x, boxMaxX = a.x, boxMinY = a.y, boxMaxY = a.y;
+            for (;;) {
+                const int32_t last = walk.Last();
+                const int32_t current = prec[last].next;
+                if (current == s) {
+                    finish = walk.Count();
+                    break;
+                }
+                if (!HasPoint(current)) {
+                    std::printf("ASSERTION: prec list contains deleted entry.\n");
+                    return -1;
+                }
+                walk.Append(current);
+                const Point2 d = PointOf(current);
+                const Point2 p = PointOf(last);
+                boxMinX = std::min(boxMinX, d.x);
+                boxMaxX = std::max(boxMaxX, d.x);
+                boxMinY = std::min(boxMinY, d.y);
+                boxMaxY = std::max(boxMaxY, d.y);
+
+                bool convex = true;
+                for (const Line2& line : lines) {
+                    if (!line.IsOnPositiveSide(d)) {
+                        convex = false;
+                        break;
+                    }
+                }
+                if (!convex) {
+                    finish = walk.Count() - 1;
+                    break;
+                }
+
+                if (!(d == p) && walk.Count() > 2) {
+                    if (timeIsUp()) {
+                        finish = walk.Count();
+                        break;
+                    }
+                    const double cross = (a.x - d.x) * (p.y - d.y) - (a.y - d.y) * (p.x - d.x);
+                    if (std::fabs(cross) / 2.0 == 0.0) {
+                        finish = walk.Count() - 1;
+                        break;
+                    }
+                    const Line2 ap(a, p);
+                    const Line2 pd(p, d);
+                    const Line2 da(d, a);
+                    grid.Query(std::min({a.x, p.x, d.x}), std::max({a.x, p.x, d.x}), std::min({a.y, p.y, d.y}),
+                               std::max({a.y, p.y, d.y}), candidates);
+                    const Line2& lastEdge = lines.Last();
+                    int32_t best = -1;
+                    double bestValue = 0.0;
+                    for (const int32_t item : candidates) {
+                        if (item < 0 || item >= gridLinks.Count())
+                            continue;
+                        const int32_t entry = gridLinks[item];
+                        if (!HasPoint(entry))
+                            continue;
+                        const Point2 q = PointOf(entry);
+                        if (q.x < boxMinX || q.x > boxMaxX || q.y < boxMinY || q.y > boxMaxY)
+                            continue;
+                        const auto farFrom = [&q](const Point2& corner) {
+                            const double dx = q.x - corner.x;
+                            const double dy = q.y - corner.y;
+                            return dx * dx + dy * dy >= kCornerClearance;
+                        };
+                        if (!farFrom(p) || !farFrom(d) || !farFrom(a))
+                            continue;
+                        if (!ap.IsOnPositiveSide(q) || !pd.IsOnPositiveSide(q) || !da.IsOnPositiveSide(q))
+                            continue;
+                        const double value = lastEdge.Evaluate(q);
+                        if (best < 0 || value < bestValue) {
+                            best = entry;
+                            bestValue = value;
+                        }
+                    }
+                    if (best >= 0) {
+                        // A bridge that would pass the entry bound is not made: the walk
+                        // ends before D, which keeps the intruder out of the piece.
+                        if (prec.Count() + 2 > bridgeLimit) {
+                            finish = walk.Count() - 1;
+                            break;
+                        }
+                        if (Bridge(last, best) != 0)
+                            return -1;
+                        restart = true;
+                        break;
+                    }
+                }
+
+                if (prec[current].next == s || walk.Count() >= maxVertices) {
+                    finish = walk.Count();
+                    break;
+                }
+                lines.Append(Line2(p, d));
+                if (lines.Count() > kMaxEdgeLines) {
+                    finish = walk.Count() - 1;
+                    break;
+                }
+            }
+        }
+
+        if (finish == 2) {
+            const int32_t first = walk[0];
+            const int32_t second = walk[1];
+            if (prec[first].next == second && prec[second].next == first) {
+                prec[first].vertexID = -1;
+                prec[second].vertexID = -1;
+            }
+            ++s;
+            continue;
+        }
+        out.Resize(0);
+        for (int32_t k = 0; k < finish; ++k)
+            out.Append(prec[walk[k]].vertexID);
+        const int32_t first = walk[0];
+        const int32_t lastKept = walk[finish - 1];
+        if (prec[lastKept].next == first) {
+            for (int32_t k = 0; k < finish; ++k)
+                prec[walk[k]].vertexID = -1;
+        } else {
+            prec[first].next = lastKept;
+            for (int32_t k = 1; k < finish - 1; ++k)
+                prec[walk[k]].vertexID = -1;
+        }
+        return 1;
+    }
+}

@@ -1,0 +1,340 @@
+#include "geometry2d/PolyShape2.h"
+
+#include "geometry2d/GeometryHelpers.h"
+#include "mesh/SegmentSweep.h"
+#include "foundation/RandomUnit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <numeric>
+#include <vector>
+
+namespace {
+// Jittering normally settles in one or two passes; near contacts that keep coming back
+// after this many passes are left to the crossing split, which copes with them.
+constexpr int kMaxJitterPasses = 64;
+
+/// One crossing on one edge, kept in a list per edge sorted by t.
+struct EdgeCut {
+    double t;
+    int32_t point;
+    EdgeCut* next;
+};
+
+/// Hands out EdgeCut records from chunks of 1024 and frees them all together.
+class EdgeCutPool {
+public:
+    EdgeCut* Make(double t, int32_t point)
+    {
+        if (left == 0) {
+            chunks.push_back(std::make_unique<EdgeCut[]>(kChunk));
+            free = chunks.back().get();
+            left = kChunk;
+        }
+        --left;
+        EdgeCut* cut = free++;
+        *cut = EdgeCut{t, point, nullptr};
+        return cut;
+    }
+
+private:
+    static constexpr int kChunk = 1024;
+    std::vector<std::unique_ptr<EdgeCut[]>> chunks;
+    EdgeCut* free = nullptr;
+    int left = 0;
+};
+
+/// A non-vertical edge in a pass's coordinates: y = slope·x + intercept over [xMin, xMax].
+struct SweepEdge {
+    double xMin;
+    double xMax;
+    double slope;
+    double intercept;
+    int32_t direction;  // +1 towards decreasing x, -1 towards increasing x
+    int32_t entry;
+};
+
+enum EventKind : int32_t { kStart = 0, kQuery = 1, kEnd = 2 };
+}  // namespace
+
+int PolyShape2::Unite()
+{
+    if (!LinksInRange() || !VertexIdsInRange() || !PointsAreFinite())
+        return -1;
+    JitterNearContacts(0.001);
+    SplitCrossings();
+
+    IntArray codes;
+    ClassifyEdges(codes);
+    const int32_t n = prec.Count();
+    for (int32_t i = 0; i < n; ++i) {
+        if (codes[i] != 0)
+            prec[i].next = -1;
+    }
+
+    // Relink at shared points: an edge that survives leaves from an entry whose incoming
+    // edge was dropped; hand it to the entry on the same point whose incoming edge stays.
+    std::vector<int32_t> byVertex(static_cast<size_t>(n));
+    std::iota(byVertex.begin(), byVertex.end(), 0);
+    std::stable_sort(byVertex.begin(), byVertex.end(), [this](int32_t a, int32_t b) {
+        return CompareFirstInts(&prec[a].vertexID, &prec[b].vertexID) < 0;
+    });
+    for (size_t k = 1; k < byVertex.size(); ++k) {
+        PrecEntry& a = prec[byVertex[k - 1]];
+        PrecEntry& b = prec[byVertex[k]];
+        if (a.vertexID != b.vertexID || a.vertexID < 0)
+            continue;
+        const bool aNext = a.next >= 0;
+        const bool bNext = b.next >= 0;
+        if (aNext && !bNext) {
+            b.next = a.next;
+            a.next = -1;
+        } else if (!aNext && bNext) {
+            a.next = b.next;
+            b.next = -1;
+        } else if (aNext && bNext) {
+            std::printf("vertex %d shared without merge.\n", a.vertexID);
+            std::printf("  prec[%d].vertexID = %d, .next = %d\n", byVertex[k - 1], a.vertexID, a.next);
+            std::printf("  prec[%d].vertexID = %d, .next = %d\n", byVertex[k], b.vertexID, b.next);
+        }
+    }
+    for (PrecEntry& entry : prec) {
+        if (entry.next == -1)
+            entry.vertexID = -1;
+    }
+    RemoveCollinear(0.001);
+    Compact();
+    return 0;
+}
+
+
+int PolyShape2::JitterNearContacts(double tolerance)
+{
+    const int32_t n = prec.Count();
+    IntervalArray ranges;
+    for (int pass = 0; pass < kMaxJitterPasses; ++pass) {
+        ranges.Resize(n);
+        for (int32_t i = 0; i < n; ++i) {
+            if (!HasValidEdge(i)) {
+                ranges[i] = Interval{1e20, -1e20};
+                continue;
+            }
+            const double x0 = PointOf(i).x;
+            const double x1 = PointOf(prec[i].next).x;
+            ranges[i] = Interval{std::min(x0, x1), std::max(x0, x1)};
+        }
+        bool moved = false;
+        SegmentSweep sweep(ranges);
+        int32_t i = 0;
+        int32_t j = 0;
+        while (sweep.NextOverlap(i, j)) {
+            if (!HasValidEdge(i) || !HasValidEdge(j))
+                continue;
+            const int32_t a0 = prec[i].vertexID;
+            const int32_t a1 = prec[prec[i].next].vertexID;
+            const int32_t b0 = prec[j].vertexID;
+            const int32_t b1 = prec[prec[j].next].vertexID;
+            if (a0 == a1 || a0 == b0 || a0 == b1 || a1 == b0 || a1 == b1 || b0 == b1)
+                continue;
+            const Line2 lineA(points[a0], points[a1]);
+            const Line2 lineB(points[b0], points[b1]);
+            const int32_t tested[4] = {b0, b1, a0, a1};
+            for (int k = 0; k < 4; ++k) {
+                const Line2& other = k < 2 ? lineA : lineB;
+                Point2& p = points[tested[k]];
+                if (!(std::fabs(other.Evaluate(p)) < tolerance))
+                    continue;
+                const double t = other.ParameterOf(p);
+                if (!(t >= 0.0 && t <= 1.0))
+                    continue;
+                const double r1 = RandomUnit(0);
+                p.x += (r1 - 0.5) * 2.0 * tolerance;
+                const double r2 = RandomUnit(0);
+                p.y += (r2 - 0.5) * 2.0 * tolerance;
+                moved = true;
+            }
+        }
+        if (!moved)
+            return 0;
+    }
+    return -1;
+}
+
+int PolyShape2::SplitCrossings()
+{
+    const int32_t n = prec.Count();
+    IntervalArray ranges;
+    ranges.Resize(n);
+    for (int32_t i = 0; i < n; ++i) {
+        if (!HasValidEdge(i)) {
+            ranges[i] = Interval{1e20, -1e20};
+            continue;
+        }
+        const double x0 = PointOf(i).x;
+        const double x1 = PointOf(prec[i].next).x;
+        ranges[i] = Interval{std::min(x0, x1), std::max(x0, x1)};
+    }
+    EdgeCutPool pool;
+    std::vector<EdgeCut*> cuts(static_cast<size_t>(n), nullptr);
+    SegmentSweep sweep(ranges);
+    int32_t i = 0;
+    int32_t j = 0;
+    while (sweep.NextOverlap(i, j)) {
+        if (!HasValidEdge(i) || !HasValidEdge(j))
+            continue;
+        const int32_t a0 = prec[i].vertexID;
+        const int32_t a1 = prec[prec[i].next].vertexID;
+        const int32_t b0 = prec[j].vertexID;
+        const int32_t b1 = prec[prec[j].next].vertexID;
+        if (a0 == a1 || a0 == b0 || a0 == b1 || a1 == b0 || a1 == b1 || b0 == b1)
+            continue;
+        const Line2 lineA(points[a0], points[a1]);
+        const Line2 lineB(points[b0], points[b1]);
+        double t = 0.0;
+        if (!lineA.IntersectSegment(lineB, &t))
+            continue;
+        const Point2 crossing = lineA.PointAt(t);
+        const int32_t f = AppendPointOnEdge(crossing, a0, a1, t);
+        InsertSortedByKey(cuts[size_t(i)], pool.Make(t, f), &EdgeCut::t);
+        InsertSortedByKey(cuts[size_t(j)], pool.Make(lineB.ParameterOf(crossing), f), &EdgeCut::t);
+    }
+    for (int32_t k = 0; k < n; ++k) {
+        int32_t current = k;
+        for (const EdgeCut* cut = cuts[size_t(k)]; cut; cut = cut->next) {
+            const int32_t added = prec.Append(PrecEntry{cut->point, prec[current].next});
+            prec[current].next = added;
+            current = added;
+        }
+    }
+    return 0;
+}
+
+int PolyShape2::ClassifyEdges(IntArray& outCodes)
+{
+    const int32_t n = prec.Count();
+    outCodes.Resize(n);
+    std::fill(outCodes.begin(), outCodes.end(), -999);
+    std::vector<SweepEdge> edges;
+    std::vector<SortKey> events;
+    std::vector<int32_t> active;
+    std::vector<int32_t> activeSlot;
+    for (int pass = 0; pass < 2; ++pass) {
+        edges.clear();
+        for (int32_t k = 0; k < n; ++k) {
+            if (!HasValidEdge(k))
+                continue;
+            Point2 s = PointOf(k);
+            Point2 e = PointOf(prec[k].next);
+            if (pass == 1) {
+                s = Point2{-s.y, s.x};
+                e = Point2{-e.y, e.x};
+            }
+            if (s.x == e.x || !std::isfinite(s.x) || !std::isfinite(s.y) || !std::isfinite(e.x) ||
+                !std::isfinite(e.y))
+                continue;
+            const double slope = (e.y - s.y) / (e.x - s.x);
+            edges.push_back(SweepEdge{std::min(s.x, e.x), std::max(s.x, e.x), slope, s.y - slope * s.x,
+                                      s.x > e.x ? 1 : -1, k});
+        }
+        events.clear();
+        for (size_t r = 0; r < edges.size(); ++r) {
+            const SweepEdge& edge = edges[r];
+            const int32_t record = static_cast<int32_t>(r);
+            SortKey key;
+            key.Set(record, kStart, edge.xMin);
+            events.push_back(key);
+            key.Set(record, kEnd, edge.xMax);
+            events.push_back(key);
+            const bool query = pass == 0 ? std::fabs(edge.slope) <= 1.0 : outCodes[edge.entry] == -999;
+            if (query) {
+                key.Set(record, kQuery, (edge.xMin + edge.xMax) * 0.5);
+                events.push_back(key);
+            }
+        }
+        std::sort(events.begin(), events.end(),
+                  [](const SortKey& a, const SortKey& b) { return CompareSortKeys(&a, &b) < 0; });
+
+        active.clear();
+        activeSlot.assign(edges.size(), -1);
+        for (const SortKey& event : events) {
+            const int32_t record = event.tag1;
+            if (event.tag2 == kStart) {
+                activeSlot[size_t(record)] = static_cast<int32_t>(active.size());
+                active.push_back(record);
+                continue;
+            }
+            if (event.tag2 == kEnd) {
+                const int32_t slot = activeSlot[size_t(record)];
+                const int32_t moved = active.back();
+                active[size_t(slot)] = moved;
+                activeSlot[size_t(moved)] = slot;
+                active.pop_back();
+                continue;
+            }
+            const SweepEdge& edge = edges[size_t(record)];
+            const double x = event.key;
+            const double y = edge.slope * x + edge.intercept;
+            int32_t above = 0;
+            int32_t below = 0;
+            for (const int32_t other : active) {
+                if (other == record)
+                    continue;
+                const SweepEdge& b = edges[size_t(other)];
+                if (!(b.xMin <= x && x < b.xMax))
+                    continue;
+                const double yb = b.slope * x + b.intercept;
+                // Coincident edges (a shared stretch of two loops) do not count each other.
+                if (std::fabs(yb - y) < 0.001 && std::fabs(b.slope - edge.slope) < 0.001 &&
+                    std::fabs(b.intercept - edge.intercept) < 0.001)
+                    continue;
+                if (yb > y)
+                    above += b.direction;
+                else
+                    below += b.direction;
+            }
+            int32_t code;
+            if (above != 0 && below == 0)
+                code = edge.direction == 1 ? -1 : 0;
+            else if (above != 0)
+                code = edge.direction == -1 ? -below : above;
+            else
+                code = edge.direction == -1 ? -1 : 0;
+            outCodes[edge.entry] = code;
+        }
+    }
+    return 0;
+}
+
+int PolyShape2::RemoveCollinear(double tolerance)
+{
+    const auto isLiveLinked = [this](int32_t i) {
+        return HasPoint(i) && prec[i].next >= 0 && prec[i].next < prec.Count();
+    };
+    // Every change deletes at least one entry, so the passes end.
+    for (bool changed = true; changed && prec.Count() > 0;) {
+        changed = false;
+        for (int32_t q = 0; q < prec.Count(); ++q) {
+            if (!isLiveLinked(q))
+                continue;
+            const int32_t r = prec[q].next;
+            if (!isLiveLinked(r))
+                continue;
+            const int32_t p = prec[r].next;
+            if (!isLiveLinked(p))
+                continue;
+            const Line2 line(PointOf(q), PointOf(p));
+            if (!(std::fabs(line.Evaluate(PointOf(r))) < tolerance))
+                continue;
+            prec[q].next = prec[r].next;
+            prec[r] = PrecEntry{-1, -1};
+            if (prec[p].next == q) {
+                prec[q] = PrecEntry{-1, -1};
+                prec[p] = PrecEntry{-1, -1};
+            }
+            changed = true;
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,99 @@
+#include "mesh/PointGrid2.h"
+
+#include <algorithm>
+#include <cassert>
+#include <limits>
+
+// Whole part of a non-negative offset scaled into the grid, clamped to 0 .. limit - 1.
+// Clamping happens before the conversion so that huge or NaN values never reach it.
+static int32_t ClampedCell(double scaled, int32_t limit)
+{
+    if (!(scaled >= 0.0))
+        return 0;
+    if (scaled >= double(limit - 1))
+        return limit - 1;
+    return static_cast<int32_t>(scaled);
+}
+
+int32_t PointGrid2::ColumnOf(double x) const { return ClampedCell((x - minX) * scaleX, columns); }
+int32_t PointGrid2::RowOf(double y) const { return ClampedCell((y - minY) * scaleY, rows); }
+
+void PointGrid2::Build(const Point2Array& points, int32_t columnCount, int32_t rowCount)
+{
+    columns = std::max(columnCount, 1);
+    rows = std::max(rowCount, 1);
+    assert(int64_t(columns) * rows <= std::numeric_limits<int32_t>::max() && "grid too large");
+    minX = 1e20;
+    maxX = -1e20;
+    minY = 1e20;
+    maxY = -1e20;
+    const int32_t n = points.Count();
+    for (int32_t i = 0; i < n; ++i) {
+        const Point2& p = points[i];
+        if (p.x < minX)
+            minX = p.x;
+        if (p.x > maxX)
+            maxX = p.x;
+        if (p.y < minY)
+            minY = p.y;
+        if (p.y > maxY)
+            maxY = p.y;
+    }
+    scaleX = maxX > minX ? (columns - 0.001) / (maxX - minX) : 0.0;
+    scaleY = maxY > minY ? (rows - 0.001) / (maxY - minY) : 0.0;
+
+    const int32_t cellCount = columns * rows;
+    cells.Resize(cellCount);
+    for (Cell& cell : cells)
+        cell = Cell{0, 0};
+    IntArray cellOf(n, 10);
+    cellOf.Resize(n);
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t cell = ColumnOf(points[i].x) + RowOf(points[i].y) * columns;
+        cellOf[i] = cell;
+        ++cells[cell].count;
+    }
+    int32_t start = 0;
+    for (Cell& cell : cells) {
+        cell.first = start;
+        start += cell.count;
+    }
+    items.Resize(n);
+    // Fill each run in ascending point order; `fill` counts the entries placed so far.
+    IntArray fill(cellCount, 10);
+    fill.Resize(cellCount);
+    std::fill(fill.begin(), fill.end(), 0);
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t cell = cellOf[i];
+        items[cells[cell].first + fill[cell]++] = i;
+    }
+}
+
+int PointGrid2::Query(double boxMinX, double boxMaxX, double boxMinY, double boxMaxY, IntArray& out) const
+{
+    out.Resize(0);
+    if (cells.Count() == 0 || cells.Count() != columns * rows)
+        return -1;
+    const int32_t firstColumn = ColumnOf(boxMinX);
+    const int32_t lastColumn = std::max(ColumnOf(boxMaxX), firstColumn);
+    const int32_t firstRow = RowOf(boxMinY);
+    const int32_t lastRow = std::max(RowOf(boxMaxY), firstRow);
+    for (int32_t row = firstRow; row <= lastRow; ++row) {
+        for (int32_t column = firstColumn; column <= lastColumn; ++column) {
+            const Cell& cell = cells[column + row * columns];
+            if (cell.count > 0)
+                out.AppendN(items.Data() + cell.first, cell.count);
+        }
+    }
+    return 0;
+}
+
+void PointGrid2::Reset()
+{
+    minX = 1e20;
+    maxX = -1e20;
+    minY = 1e20;
+    maxY = -1e20;
+    items.Resize(0);
+    cells.Resize(0);
+}

@@ -1,0 +1,53 @@
+#include "mesh/SegmentSweep.h"
+
+#include <algorithm>
+
+SegmentSweep::SegmentSweep(const IntervalArray& intervals) : intervals(&intervals)
+{
+    const int32_t n = intervals.Count();
+    order.Reserve(n);
+    for (int32_t i = 0; i < n; ++i) {
+        const Interval& range = intervals[i];
+        // NaN compares false both ways: `min <= max` keeps it out, and keeps the sort's
+        // ordering strict.
+        if (range.min <= range.max)
+            order.Append(i);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&intervals](int32_t a, int32_t b) { return intervals[a].min < intervals[b].min; });
+}
+
+int SegmentSweep::NextOverlap(int32_t& outFirst, int32_t& outSecond)
+{
+    const IntervalArray& ranges = *intervals;
+    while (orderPosition < order.Count()) {
+        const int32_t current = order[orderPosition];
+        const Interval& cur = ranges[current];
+        while (activePosition < active.Count()) {
+            const int32_t earlier = active[activePosition];
+            const Interval& other = ranges[earlier];
+            if (other.max < cur.min) {
+                // Later ranges start no earlier than cur, so this one overlaps none of them.
+                active.RemoveAt(activePosition);
+                continue;
+            }
+            ++activePosition;
+            if (other.min <= cur.max) {
+                outFirst = earlier;
+                outSecond = current;
+                return 1;
+            }
+        }
+        active.Append(current);
+        ++orderPosition;
+        activePosition = 0;
+    }
+    return 0;
+}
+
+void SegmentSweep::Restart()
+{
+    active.Resize(0);
+    orderPosition = 0;
+    activePosition = 0;
+}

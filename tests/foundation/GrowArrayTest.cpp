@@ -1,0 +1,279 @@
+#include "foundation/GrowArray.h"
+#include "foundation/Point2.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+/// Capacities seen while appending one element at a time, each new value once.
+std::vector<int32_t> CapacitiesByAppend(int32_t initialStep, int32_t appends) {
+    IntArray a(initialStep);
+    std::vector<int32_t> seen;
+    for (int32_t i = 0; i < appends; ++i) {
+        a.Append(i);
+        if (seen.empty() || seen.back() != a.Capacity()) seen.push_back(a.Capacity());
+    }
+    return seen;
+}
+
+/// A constructed element that counts live objects, so leaks or double destruction show.
+struct Tracked {
+    static int live;
+    int value = 0;
+    Tracked() { ++live; }
+    Tracked(const Tracked& o) : value(o.value) { ++live; }
+    Tracked& operator=(const Tracked&) = default;
+    ~Tracked() { --live; }
+};
+int Tracked::live = 0;
+
+}  // namespace
+
+TEST(GrowArray, CapacitySequencesOfRepeatedAppends) {
+    struct Case {
+        int32_t step;
+        int32_t appends;
+        std::vector<int32_t> capacities;
+    };
+    // Worked by hand from the growth rule: step doubles when full, capacity
+    // step * (needed / step + 1), then step = capacity / 4 (40 and up) or 10.
+    const Case cases[] = {
+        {10, 2196, {10, 20, 40, 60, 90, 132, 198, 294, 438, 654, 978, 1464, 2196}},
+        {12, 2196, {12, 20, 40, 60, 90, 132, 198, 294, 438, 654, 978, 1464, 2196}},
+        {128, 7368, {128, 192, 288, 432, 648, 972, 1458, 2184, 3276, 4914, 7368}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        EXPECT_EQ(CapacitiesByAppend(c.step, c.appends), c.capacities);
+    }
+}
+
+TEST(GrowArray, FirstGrowthsHappenAtTheRightAppend) {
+    IntArray a(10);
+    const struct {
+        int32_t appendNumber;
+        int32_t capacity;
+    } steps[] = {{1, 10}, {10, 10}, {11, 20}, {20, 20}, {21, 40}, {40, 40}, {41, 60}};
+    int32_t done = 0;
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.appendNumber);
+        while (done < s.appendNumber) {
+            const int32_t index = a.Append(done * 3);
+            EXPECT_EQ(index, done);
+            ++done;
+        }
+        EXPECT_EQ(a.Capacity(), s.capacity);
+    }
+    for (int32_t i = 0; i < a.Count(); ++i) ASSERT_EQ(a[i], i * 3);
+}
+
+TEST(GrowArray, ReserveRules) {
+    struct Case {
+        const char* name;
+        int32_t reserve;
+        int32_t capacity;
+        int32_t step;
+    };
+    // Start: 25 elements in a capacity of 40 (step 10 after the last growth).
+    const Case cases[] = {
+        {"below the count", 20, 40, 10},
+        {"equal to the capacity", 40, 40, 10},
+        {"between count and capacity shrinks", 30, 30, 10},
+        {"larger, 40 or more: step n/4", 100, 100, 25},
+        {"exactly the count", 25, 25, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IntArray a(10);
+        for (int32_t i = 0; i < 25; ++i) a.Append(i);
+        ASSERT_EQ(a.Capacity(), 40);
+        a.Reserve(c.reserve);
+        EXPECT_EQ(a.Capacity(), c.capacity);
+        EXPECT_EQ(a.GrowStep(), c.step);
+        ASSERT_EQ(a.Count(), 25);
+        for (int32_t i = 0; i < 25; ++i) EXPECT_EQ(a[i], i);
+    }
+}
+
+TEST(GrowArray, ResizeGrowsByTheRuleAndNeverShrinks) {
+    IntArray a(10);
+    a.Resize(25);  // from no storage: 10 * (25 / 10 + 1) = 30
+    EXPECT_EQ(a.Count(), 25);
+    EXPECT_EQ(a.Capacity(), 30);
+    a.Resize(3);
+    EXPECT_EQ(a.Count(), 3);
+    EXPECT_EQ(a.Capacity(), 30);
+    a.Resize(31);  // step doubles to 20: 20 * (31 / 20 + 1) = 40
+    EXPECT_EQ(a.Capacity(), 40);
+}
+
+TEST(GrowArray, AssignReallocatesOnlyForASourceThatFillsTheCapacity) {
+    IntArray source(10);
+    for (int32_t i = 0; i < 12; ++i) source.Append(100 + i);  // capacity 20, step 10
+
+    IntArray same(10);
+    same.Reserve(12);
+    same.Assign(source);  // 12 >= capacity 12: exact reallocation, source's step
+    EXPECT_EQ(same.Capacity(), 12);
+    EXPECT_EQ(same.GrowStep(), source.GrowStep());
+    EXPECT_TRUE(same.Equals(source));
+
+    IntArray larger(10);
+    larger.Reserve(50);  // step 12
+    const int32_t* storage = larger.Data();
+    larger.Assign(source);
+    EXPECT_EQ(larger.Data(), storage);
+    EXPECT_EQ(larger.Capacity(), 50);
+    EXPECT_EQ(larger.GrowStep(), 12);
+    EXPECT_TRUE(larger.Equals(source));
+
+    larger.Assign(larger);
+    EXPECT_EQ(larger.Count(), 12);
+    EXPECT_EQ(larger[11], 111);
+
+    IntArray empty(7);
+    larger.Assign(empty);
+    EXPECT_EQ(larger.Count(), 0);
+}
+
+TEST(GrowArray, CopyIsExactSize) {
+    IntArray a(10);
+    for (int32_t i = 0; i < 11; ++i) a.Append(i);
+    IntArray copy(a);
+    EXPECT_EQ(copy.Capacity(), 11);
+    EXPECT_EQ(copy.GrowStep(), a.GrowStep());
+    EXPECT_TRUE(copy.Equals(a));
+    copy[3] = -1;
+    EXPECT_FALSE(copy.Equals(a));
+    const IntArray none(5);
+    const IntArray noneCopy(none);
+    EXPECT_EQ(noneCopy.Data(), nullptr);
+}
+
+TEST(GrowArray, InsertAfterPositions) {
+    struct Case {
+        const char* name;
+        int32_t after;
+        std::vector<int32_t> expected;
+    };
+    const Case cases[] = {
+        {"front", -1, {9, 1, 2, 3}},
+        {"middle", 0, {1, 9, 2, 3}},
+        {"end", 2, {1, 2, 3, 9}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IntArray a(10);
+        for (int32_t v : {1, 2, 3}) a.Append(v);
+        a.InsertAfter(c.after, 9);
+        EXPECT_EQ(std::vector<int32_t>(a.begin(), a.end()), c.expected);
+    }
+}
+
+TEST(GrowArray, AppendOfOwnElementSurvivesGrowth) {
+    IntArray a(10);
+    for (int32_t i = 0; i < 10; ++i) a.Append(i + 1);
+    a.Append(a[0]);  // full: the storage moves while the value is read
+    a.InsertAfter(-1, a[9]);
+    EXPECT_EQ(a.Count(), 12);
+    EXPECT_EQ(a[0], 10);
+    EXPECT_EQ(a[11], 1);
+}
+
+TEST(GrowArray, RemoveAndReverseAndUnique) {
+    IntArray a(10);
+    for (int32_t v : {5, 6, 7, 8}) a.Append(v);
+    a.RemoveAt(1);
+    a.RemoveLast();
+    EXPECT_EQ(std::vector<int32_t>(a.begin(), a.end()), (std::vector<int32_t>{5, 7}));
+    EXPECT_EQ(a.AppendUnique(7), -1);
+    EXPECT_EQ(a.AppendUnique(4), 2);
+    a.Reverse();
+    EXPECT_EQ(std::vector<int32_t>(a.begin(), a.end()), (std::vector<int32_t>{4, 7, 5}));
+    EXPECT_EQ(a.AppendAll(a), 3);
+    EXPECT_EQ(std::vector<int32_t>(a.begin(), a.end()), (std::vector<int32_t>{4, 7, 5, 4, 7, 5}));
+    a.AppendAll(a);  // 12 elements: the storage moves while it is the source
+    EXPECT_EQ(a.Capacity(), 20);
+    EXPECT_EQ(std::vector<int32_t>(a.begin() + 6, a.end()), (std::vector<int32_t>{4, 7, 5, 4, 7, 5}));
+    IntArray empty(10);
+    empty.RemoveLast();
+    EXPECT_EQ(empty.Count(), 0);
+}
+
+TEST(GrowArray, IntArrayWithCapacity) {
+    IntArray a(25, 7);
+    EXPECT_EQ(a.Count(), 0);
+    EXPECT_EQ(a.Capacity(), 25);
+    EXPECT_EQ(a.GrowStep(), 7);
+    IntArray none(0, 7);
+    EXPECT_EQ(none.Data(), nullptr);
+}
+
+TEST(GrowArray, Point2ArrayFromEndAndZeroedStorage) {
+    Point2Array points(10);
+    EXPECT_EQ(points.FromEnd(0), nullptr);
+    points.Append({1, 2});
+    points.Append({3, 4});
+    points.Append({5, 6});
+    EXPECT_EQ(*points.FromEnd(0), (Point2{5, 6}));
+    EXPECT_EQ(*points.FromEnd(2), (Point2{1, 2}));
+    points.Resize(5);
+    EXPECT_EQ(points[4], (Point2{0, 0}));
+}
+
+TEST(GrowArray, ConstructedElementsLiveInEverySlot) {
+    {
+        GrowArray<Tracked> a(10);
+        Tracked t;
+        t.value = 4;
+        a.Append(t);
+        EXPECT_EQ(Tracked::live, 1 + 10);  // all ten slots are constructed
+        for (int32_t i = 0; i < 10; ++i) a.Append(t);
+        EXPECT_EQ(a.Capacity(), 20);
+        EXPECT_EQ(Tracked::live, 1 + 20);
+        EXPECT_EQ(a[10].value, 4);
+        GrowArray<Tracked> copy(a);
+        EXPECT_EQ(Tracked::live, 1 + 20 + 11);
+        a.Clear();
+        EXPECT_EQ(Tracked::live, 1 + 11);
+    }
+    EXPECT_EQ(Tracked::live, 0);
+}
+
+TEST(GrowArray, Point2ArrayListCopiesItsLists) {
+    Point2ArrayList lists(10);
+    Point2Array loop(10);
+    loop.Append({1, 1});
+    for (int32_t i = 0; i < 11; ++i) lists.Append(loop);  // grows once: every list moves into the new storage
+    loop.Append({2, 2});
+    ASSERT_EQ(lists.Count(), 11);
+    for (const Point2Array& l : lists) {
+        ASSERT_EQ(l.Count(), 1);
+        EXPECT_EQ(l[0], (Point2{1, 1}));
+    }
+}
+
+TEST(HeapBuffer, AllocateGrowFree) {
+    HeapBuffer b;
+    EXPECT_EQ(b.Data(), nullptr);
+    b.Grow(16);
+    ASSERT_NE(b.Data(), nullptr);
+    EXPECT_EQ(b.Size(), 16u);
+    static_cast<char*>(b.Data())[15] = 'x';
+    void* block = b.Data();
+    b.Grow(8);  // lesser: same block, lesser recorded size
+    EXPECT_EQ(b.Data(), block);
+    EXPECT_EQ(b.Size(), 8u);
+    b.Grow(64);
+    EXPECT_EQ(static_cast<char*>(b.Data())[15], 'x');
+    EXPECT_EQ(b.Size(), 64u);
+    b.Grow(0);  // records 0 but still holds the block; Free must release it
+    b.Free();
+    EXPECT_EQ(b.Data(), nullptr);
+    EXPECT_EQ(b.Size(), 0u);
+    b.Allocate(10);
+    b.Allocate(20);  // the first block is freed, not leaked
+    EXPECT_EQ(b.Size(), 20u);
+}

@@ -1,0 +1,228 @@
+#include "foundation/NameTable.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+namespace {
+
+int valueA = 1;
+int valueB = 2;
+
+class NameTableTest : public ::testing::Test {
+protected:
+    /// A reference that holds its own count on the interned name.
+    NameRef Ref(const char* name, void* value = nullptr) {
+        NameRef r;
+        r.Adopt(&table, table.Intern(name, value));
+        return r;
+    }
+
+    NameTable table;
+};
+
+}  // namespace
+
+TEST_F(NameTableTest, InternCountsAndReleaseDeletes) {
+    NameEntry* first = table.Intern("Box", &valueA);
+    NameEntry* second = table.Intern("Box", nullptr);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(first->refCount, 2);
+    EXPECT_STREQ(first->name, "Box");
+    EXPECT_EQ(first->self, first->name);
+    EXPECT_EQ(first->value, &valueA);  // null keeps the value
+    table.Intern("Box", &valueB);
+    EXPECT_EQ(first->value, &valueB);  // non-null replaces it
+    EXPECT_EQ(table.Count(), 1);
+
+    EXPECT_TRUE(table.Release(first));
+    EXPECT_TRUE(table.Release(first));
+    EXPECT_FALSE(table.Release(first));  // deleted at zero
+    EXPECT_EQ(table.Count(), 0);
+    EXPECT_FALSE(table.Release(nullptr));
+}
+
+TEST_F(NameTableTest, NamesAreCaseSensitive) {
+    NameEntry* upper = table.Intern("Box", nullptr);
+    NameEntry* lower = table.Intern("box", nullptr);
+    EXPECT_NE(upper, lower);
+    EXPECT_EQ(table.Count(), 2);
+}
+
+TEST_F(NameTableTest, Contains) {
+    table.Intern("Sphere", &valueA);
+    table.Intern("Unbound", nullptr);
+    ASSERT_NE(table.BucketOf("Sphere"), table.BucketOf("SPHERE"));  // the case variant lives elsewhere
+    struct Case {
+        const char* name;
+        bool caseSensitive;
+        bool onlyWithValue;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"Sphere", true, false, 1},   {"sphere", true, false, 0},  {"SPHERE", false, false, 1},
+        {"sPhErE", false, true, 1},   {"Unbound", true, false, 1}, {"Unbound", true, true, 0},
+        {"unbound", false, false, 1}, {"unbound", false, true, 0}, {"Cube", false, false, 0},
+        {"", true, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.caseSensitive ? " exact" : " blind") +
+                     (c.onlyWithValue ? " bound" : ""));
+        EXPECT_EQ(table.Contains(c.name, c.caseSensitive, c.onlyWithValue), c.expected);
+    }
+}
+
+TEST_F(NameTableTest, BucketsUseUnsignedBytes) {
+    // Hand-computed: one character c at index 0 hashes to c; "ab" to 97 ^ (98 << 1) = 165.
+    EXPECT_EQ(table.BucketOf(""), 0);
+    EXPECT_EQ(table.BucketOf("a"), 97);
+    EXPECT_EQ(table.BucketOf("ab"), 165);
+    EXPECT_EQ(table.BucketOf("\xe9"), 233);
+    EXPECT_EQ(table.BucketOf("\xff\xff"), (255 ^ (255 << 1)) % 4093);  // 257
+    NameEntry* accented = table.Intern("caf\xe9", &valueA);
+    EXPECT_EQ(table.Contains("caf\xe9", true, true), 1);
+    EXPECT_EQ(table.Contains("CAF\xe9", false, true), 1);
+    EXPECT_FALSE(table.Release(accented));
+}
+
+TEST_F(NameTableTest, LongNamesAreCutAt255) {
+    const std::string longName = std::string(250, 'n') + "0123456789";
+    const std::string cut = longName.substr(0, 255);
+    NameEntry* entry = table.Intern(longName.c_str(), &valueA);
+    EXPECT_EQ(std::string(entry->name), cut);
+    EXPECT_EQ(table.Intern(cut.c_str(), nullptr), entry);  // the same name
+    EXPECT_EQ(table.Contains(longName.c_str(), true, false), 1);
+    EXPECT_EQ(table.Contains(longName.c_str(), false, false), 1);
+    NameRef r;
+    r.Adopt(&table, table.Intern("short", nullptr));
+    table.Rename(r.Entry(), (std::string(400, 'r')).c_str());
+    EXPECT_EQ(std::string(r.Name()), std::string(255, 'r'));
+    table.Release(entry);
+    table.Release(entry);
+}
+
+TEST_F(NameTableTest, Iteration) {
+    EXPECT_EQ(table.First(), nullptr);
+    EXPECT_EQ(table.Next(), nullptr);
+    std::set<std::string> names = {"a", "b", "Box", "box", "x1", "x2", "\xe9t\xe9"};
+    // Names sharing a bucket: a chain longer than one must be walked too.
+    NameTable small(3);
+    for (const std::string& n : names) {
+        table.Intern(n.c_str(), nullptr);
+        small.Intern(n.c_str(), nullptr);
+    }
+    for (NameTable* t : {&table, &small}) {
+        SCOPED_TRACE(t->BucketCount());
+        std::set<std::string> seen;
+        for (NameEntry* e = t->First(); e != nullptr; e = t->Next()) EXPECT_TRUE(seen.insert(e->name).second);
+        EXPECT_EQ(seen, names);
+        EXPECT_EQ(t->Next(), nullptr);
+        EXPECT_EQ(t->Count(), int32_t(names.size()));
+    }
+}
+
+TEST_F(NameTableTest, RenameForwardsEveryReference) {
+    NameRef first = Ref("Old", &valueA);
+    NameRef second = first;  // copy: one more count on "Old"
+    NameEntry* old = first.Entry();
+    ASSERT_EQ(old->refCount, 2);
+
+    table.Rename(old, "New");
+    EXPECT_EQ(table.Contains("Old", true, false), 0);
+    NameEntry* renamed = table.Intern("New", nullptr);
+    table.Release(renamed);           // looked up only
+    EXPECT_EQ(renamed->refCount, 1);  // the forward link's reference
+
+    EXPECT_STREQ(first.Name(), "New");
+    EXPECT_EQ(old->refCount, 1);
+    EXPECT_EQ(renamed->refCount, 2);
+    EXPECT_EQ(second.Entry(), renamed);  // the old entry is deleted now
+    EXPECT_EQ(renamed->refCount, 2);
+    EXPECT_EQ(second.Value(), &valueA);
+    EXPECT_TRUE(first.Equals(second));
+}
+
+TEST_F(NameTableTest, RenamesInARowResolveToTheLast) {
+    NameRef r = Ref("A", &valueA);
+    table.Rename(r.Entry(), "B");
+    NameEntry* b = table.Intern("B", nullptr);
+    table.Release(b);
+    table.Rename(b, "C");
+    EXPECT_STREQ(r.Name(), "C");
+    EXPECT_EQ(r.Value(), &valueA);
+    r.Release();
+    EXPECT_EQ(table.Count(), 0);  // the reference had moved onto "C" and was its only holder
+}
+
+TEST_F(NameTableTest, RenameToTheSameNameChangesNothing) {
+    NameRef r = Ref("Same", &valueA);
+    EXPECT_EQ(table.Rename(r.Entry(), "Same"), 0);
+    EXPECT_EQ(r.Entry()->forward, nullptr);
+    EXPECT_EQ(r.Entry()->refCount, 1);
+    EXPECT_STREQ(r.Name(), "Same");
+    EXPECT_EQ(table.Contains("Same", true, true), 1);
+}
+
+TEST_F(NameTableTest, ReleasingAStaleReferenceFreesTheOldEntry) {
+    NameRef keep = Ref("Target");
+    NameRef stale = Ref("Before", &valueA);
+    NameEntry* target = keep.Entry();
+    table.Rename(stale.Entry(), "Target");
+    EXPECT_EQ(target->refCount, 2);  // keep + the forward link
+    stale.Release();                 // never resolved: the old entry goes, and its link
+    EXPECT_EQ(target->refCount, 1);
+    EXPECT_EQ(target->value, &valueA);
+}
+
+TEST_F(NameTableTest, AssignAndCopy) {
+    NameRef only = Ref("Solo", &valueA);
+    NameEntry* entry = only.Entry();
+    only.Assign(only);  // its only reference: must not delete the entry on the way
+    EXPECT_EQ(only.Entry(), entry);
+    EXPECT_EQ(entry->refCount, 1);
+    NameRef same;
+    same.Adopt(&table, table.Intern("Solo", nullptr));
+    only = same;
+    EXPECT_EQ(entry->refCount, 2);
+
+    NameRef other = Ref("Other");
+    other = only;  // "Other" loses its last reference
+    EXPECT_EQ(table.Contains("Other", true, false), 0);
+    EXPECT_EQ(entry->refCount, 3);
+
+    NameRef unbound;
+    NameRef copy(unbound);
+    EXPECT_FALSE(copy.IsBound());
+    EXPECT_STREQ(copy.Name(), "");
+    EXPECT_EQ(copy.Value(), nullptr);
+    other = unbound;
+    EXPECT_EQ(entry->refCount, 2);
+    EXPECT_FALSE(other.IsBound());
+    EXPECT_TRUE(other.Equals(unbound));
+    EXPECT_FALSE(other.Equals(only));
+}
+
+TEST_F(NameTableTest, NameRefArrayHoldsAndReleasesReferences) {
+    NameRef r = Ref("Member", &valueA);
+    NameEntry* entry = r.Entry();
+    {
+        NameRefArray list(10);
+        for (int32_t i = 0; i < 12; ++i)  // grows once: references move, none is lost
+            list.Append(r);
+        EXPECT_EQ(entry->refCount, 13);
+        NameRefArray copy(10);
+        copy.Assign(list);
+        EXPECT_EQ(entry->refCount, 25);
+        copy.Clear();
+        EXPECT_EQ(entry->refCount, 13);
+        list.RemoveLast();
+        EXPECT_EQ(entry->refCount, 12);
+        NameRefArray shorter(10);
+        shorter.Append(r);
+        list.Assign(shorter);  // reuses the storage; the dropped slots let go
+        EXPECT_EQ(list.Count(), 1);
+        EXPECT_EQ(entry->refCount, 3);
+    }
+    EXPECT_EQ(entry->refCount, 1);
+}

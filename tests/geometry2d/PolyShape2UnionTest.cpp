@@ -1,0 +1,187 @@
+#include "geometry2d/PolyShape2.h"
+
+#include "PolyShape2TestLoops.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+using testloops::MakeLoop;
+using testloops::SignedArea;
+
+namespace {
+
+Point2ArrayList Extract(const PolyShape2& shape)
+{
+    Point2ArrayList loops;
+    EXPECT_EQ(shape.ExtractLoops(loops), 0);
+    return loops;
+}
+
+double TotalArea(const Point2ArrayList& loops)
+{
+    double area = 0.0;
+    for (const Point2Array& loop : loops)
+        area += SignedArea(loop);
+    return area;
+}
+
+PolyShape2 ShapeOf(const testloops::Loops& loops)
+{
+    PolyShape2 shape;
+    for (const Point2Array& loop : loops)
+        shape.AddLoop(loop);
+    return shape;
+}
+
+}  // namespace
+
+TEST(PolyShape2Union, SmallFixtures)
+{
+    struct Case {
+        const char* name;
+        testloops::Loops loops;
+        std::vector<int> loopSizes;  // vertices per resulting loop
+        double area;                 // hand-computed
+    };
+    const Case cases[] = {
+        {"two squares overlapping at a corner",
+         {MakeLoop({{0, 0}, {2, 0}, {2, 2}, {0, 2}}), MakeLoop({{1, 1}, {3, 1}, {3, 3}, {1, 3}})},
+         {8},
+         7.0},
+        {"square with a clockwise hole",
+         {MakeLoop({{0, 0}, {10, 0}, {10, 10}, {0, 10}}), MakeLoop({{3, 3}, {3, 7}, {7, 7}, {7, 3}})},
+         {4, 4},
+         84.0},
+        {"lone clockwise loop", {MakeLoop({{0, 0}, {0, 5}, {5, 5}, {5, 0}})}, {}, 0.0},
+        {"nearly collinear vertex", {MakeLoop({{0, 0}, {5, 0.0005}, {10, 0}, {10, 10}, {0, 10}})}, {4}, 100.0},
+        {"square inside a square", {MakeLoop({{0, 0}, {10, 0}, {10, 10}, {0, 10}}), MakeLoop({{2, 2}, {4, 2}, {4, 4}, {2, 4}})},
+         {4},
+         100.0},
+        {"cross of two bars",
+         {MakeLoop({{-5, -1}, {5, -1}, {5, 1}, {-5, 1}}), MakeLoop({{-1, -5}, {1, -5}, {1, 5}, {-1, 5}})},
+         {12},
+         36.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PolyShape2 shape = ShapeOf(c.loops);
+        ASSERT_EQ(shape.Unite(), 0);
+        const Point2ArrayList loops = Extract(shape);
+        ASSERT_EQ(loops.Count(), static_cast<int32_t>(c.loopSizes.size()));
+        for (int32_t l = 0; l < loops.Count(); ++l)
+            EXPECT_EQ(loops[l].Count(), c.loopSizes[size_t(l)]) << "loop " << l;
+        EXPECT_NEAR(TotalArea(loops), c.area, 1e-9);
+        if (c.loopSizes.empty()) {  // everything was deleted and compacted away
+            EXPECT_EQ(shape.prec.Count(), 0);
+            EXPECT_EQ(shape.points.Count(), 0);
+        }
+    }
+}
+
+TEST(PolyShape2Union, TouchingLoopsReportSharedVertex)
+{
+    PolyShape2 shape;
+    shape.AddLoop(MakeLoop({{0, 0}, {1, 0}, {1, 1}, {0, 1}}));
+    shape.AddLoop(MakeLoop({{1, 1}, {2, 1}, {2, 2}, {1, 2}}));
+    ASSERT_EQ(shape.Weld(0.001), 0);
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(shape.Unite(), 0);
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_NE(output.find("vertex 2 shared without merge.\n"), std::string::npos) << output;
+    EXPECT_NEAR(TotalArea(Extract(shape)), 2.0, 1e-12);
+}
+
+TEST(PolyShape2Union, JitterMovesNearContactsApart)
+{
+    PolyShape2 shape;
+    shape.AddLoop(MakeLoop({{0, 0}, {2, 0}, {2, 2}, {0, 2}}));
+    shape.AddLoop(MakeLoop({{1, 2.0005}, {1.5, 3}, {0.5, 3}}));  // first vertex 0.0005 above an edge
+    const Point2 before = shape.points[4];
+    ASSERT_EQ(shape.JitterNearContacts(0.001), 0);
+    const Point2 after = shape.points[4];
+    EXPECT_FALSE(after == before);
+    EXPECT_LE(std::fabs(after.x - before.x), 0.001 * 16);
+    EXPECT_LE(std::fabs(after.y - before.y), 0.001 * 16);
+    // No end point is left within the tolerance of another edge's span.
+    for (int32_t i = 0; i < shape.prec.Count(); ++i) {
+        const Line2 edge(shape.points[shape.prec[i].vertexID], shape.points[shape.prec[shape.prec[i].next].vertexID]);
+        for (int32_t p = 0; p < shape.points.Count(); ++p) {
+            if (p == shape.prec[i].vertexID || p == shape.prec[shape.prec[i].next].vertexID)
+                continue;
+            const double t = edge.ParameterOf(shape.points[p]);
+            if (t >= 0.0 && t <= 1.0) {
+                EXPECT_GE(std::fabs(edge.Evaluate(shape.points[p])), 0.001) << "edge " << i << " point " << p;
+            }
+        }
+    }
+}
+
+// The union of glyph-like letters agrees with Clipper's union of the same loops: the
+// symmetric difference is empty and the areas agree. The loops are jittered first so that
+// both sides see the same input (jittering moves a few points by up to 0.001). Letters are
+// 100 units tall, the size the face builders work at: the union also drops vertices within
+// 0.001 of the line through their neighbours, which on letters 10 units tall changes the
+// area by about 1e-6 of it.
+TEST(PolyShape2Union, GlyphsAgreeWithClipper)
+{
+    struct Case {
+        const char* name;
+        testloops::Loops loops;
+    };
+    std::vector<Case> cases;
+    {
+        testloops::Loops b;
+        testloops::AddGlyphB(b, 0, 0, 48);
+        cases.push_back({"B", b});
+        testloops::Loops eight;
+        testloops::AddGlyph8(eight, 0, 0, 48);
+        cases.push_back({"8", eight});
+        testloops::Loops percent;
+        testloops::AddGlyphPercent(percent, 0, 0, 48);
+        cases.push_back({"%", percent});
+        testloops::Loops overlapping;
+        testloops::AddGlyphB(overlapping, 0, 0, 40);
+        testloops::AddGlyph8(overlapping, 3.71, 1.93, 40);
+        testloops::AddGlyphPercent(overlapping, 1.37, -2.61, 40);
+        cases.push_back({"B, 8 and % piled up", overlapping});
+        cases.push_back({"paragraph", testloops::Paragraph(120, 32)});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PolyShape2 shape = ShapeOf(testloops::Scaled(c.loops, 10.0));
+        ASSERT_EQ(shape.OrientLoops(), 0);
+        ASSERT_EQ(shape.JitterNearContacts(0.001), 0);
+        const ClipperLib::Paths input = testloops::ToPaths(Extract(shape));
+
+        ASSERT_EQ(shape.Unite(), 0);
+        const Point2ArrayList result = Extract(shape);
+        const double ours = TotalArea(result);
+
+        ClipperLib::Clipper clipper;
+        clipper.AddPaths(input, ClipperLib::ptSubject, true);
+        ClipperLib::Paths reference;
+        clipper.Execute(ClipperLib::ctUnion, reference, ClipperLib::pftPositive, ClipperLib::pftPositive);
+        const double expected = testloops::PathsArea(reference);
+        ASSERT_GT(expected, 1.0);
+        EXPECT_NEAR(ours, expected, 1e-6 * expected);
+
+        ClipperLib::Clipper difference;
+        difference.AddPaths(testloops::ToPaths(result), ClipperLib::ptSubject, true);
+        difference.AddPaths(reference, ClipperLib::ptClip, true);
+        ClipperLib::Paths xorPaths;
+        difference.Execute(ClipperLib::ctXor, xorPaths, ClipperLib::pftPositive, ClipperLib::pftPositive);
+        EXPECT_LT(std::fabs(testloops::PathsArea(xorPaths)), 1e-6 * expected);
+
+        // The result is a clean outline: outer loops counterclockwise at even depth, holes
+        // clockwise at odd depth, and no loop overlaps another (areas add up).
+        IntArray firsts;
+        IntArray depths;
+        ASSERT_EQ(shape.ListLoops(firsts, depths, 0), 0);
+        ASSERT_EQ(firsts.Count(), result.Count());
+        for (int32_t l = 0; l < firsts.Count(); ++l)
+            EXPECT_EQ(shape.IsClockwise(firsts[l]) == 1, depths[l] % 2 == 1) << "loop " << l;
+    }
+}
