@@ -1,12 +1,12 @@
 #include "foundation/AFile.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
-#include <filesystem>
-#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <new>
 
 static constexpr int kFileBufferSize = 64 * 1024;
 // Positions are 32-bit signed in the interface.
@@ -14,9 +14,7 @@ static constexpr int64_t kMaxFileOffset = 0x7fffffff;
 
 AFile::AFile(const char* path) : path(path) {}
 
-AFile::~AFile() {
-    Close();
-}
+AFile::~AFile() { Close(); }
 
 int AFile::Reset() {
     path = nullptr;
@@ -36,11 +34,9 @@ int AFile::OpenWith(int flags, bool mustBeFile) {
     fileOffset = 0;
     bufferMode = BufferMode::Idle;
     bufferPos = bufferEnd = 0;
-    if (path == nullptr)
-        return -1;
+    if (path == nullptr) return -1;
     int handle = ::open(path, flags | O_CLOEXEC, 0666);
-    if (handle < 0)
-        return -1;
+    if (handle < 0) return -1;
     struct stat info;
     if (mustBeFile && (::fstat(handle, &info) != 0 || S_ISDIR(info.st_mode))) {
         ::close(handle);
@@ -50,13 +46,10 @@ int AFile::OpenWith(int flags, bool mustBeFile) {
     return 0;
 }
 
-int AFile::OpenRead(const char*, const char*, int) {
-    return OpenWith(O_RDONLY, true) == 0 ? 0 : -1;
-}
+int AFile::OpenRead(const char*, const char*, int) { return OpenWith(O_RDONLY, true) == 0 ? 0 : -1; }
 
 int AFile::OpenAppend(const char*, const char*, int) {
-    if (OpenWith(O_WRONLY, true) != 0)
-        return -1;
+    if (OpenWith(O_WRONLY, true) != 0) return -1;
     off_t end = ::lseek(fd, 0, SEEK_END);
     if (end < 0) {
         Close();
@@ -75,11 +68,9 @@ int AFile::OpenReadWrite(const char*, const char*, int) {
 }
 
 int AFile::Close() {
-    if (fd < 0)
-        return 0;
+    if (fd < 0) return 0;
     FlushWrites();
-    if (::close(fd) != 0)
-        writeFailed = true;
+    if (::close(fd) != 0) writeFailed = true;
     fd = -1;
     bufferMode = BufferMode::Idle;
     bufferPos = bufferEnd = 0;
@@ -87,27 +78,23 @@ int AFile::Close() {
 }
 
 int AFile::Flush() {
-    if (fd >= 0)
-        FlushWrites();
+    if (fd >= 0) FlushWrites();
     return writeFailed ? -1 : 0;
 }
 
 bool AFile::EnsureBuffer() {
-    if (!buffer)
-        buffer.reset(new (std::nothrow) unsigned char[kFileBufferSize]);
+    if (!buffer) buffer.reset(new (std::nothrow) unsigned char[kFileBufferSize]);
     return buffer != nullptr;
 }
 
 // Writes the pending bytes at the file offset. A failure is remembered in writeFailed.
 bool AFile::FlushWrites() {
-    if (bufferMode != BufferMode::Writing)
-        return true;
+    if (bufferMode != BufferMode::Writing) return true;
     int done = 0;
     bool ok = true;
     while (done < bufferEnd) {
         ssize_t n = ::write(fd, buffer.get() + done, static_cast<size_t>(bufferEnd - done));
-        if (n < 0 && errno == EINTR)
-            continue;
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             ok = false;
             break;
@@ -115,8 +102,7 @@ bool AFile::FlushWrites() {
         done += static_cast<int>(n);
     }
     fileOffset += done;
-    if (!ok)
-        writeFailed = true;
+    if (!ok) writeFailed = true;
     bufferMode = BufferMode::Idle;
     bufferPos = bufferEnd = 0;
     return ok;
@@ -124,31 +110,26 @@ bool AFile::FlushWrites() {
 
 // Gives back the bytes read ahead: the system's offset returns to the logical position.
 void AFile::DropReadAhead() {
-    if (bufferMode != BufferMode::Reading)
-        return;
+    if (bufferMode != BufferMode::Reading) return;
     int ahead = bufferEnd - bufferPos;
     if (ahead > 0) {
         off_t at = ::lseek(fd, static_cast<off_t>(fileOffset - ahead), SEEK_SET);
-        if (at >= 0)
-            fileOffset = at;
+        if (at >= 0) fileOffset = at;
     }
     bufferMode = BufferMode::Idle;
     bufferPos = bufferEnd = 0;
 }
 
 int AFile::Size() {
-    if (fd < 0)
-        return 0;
+    if (fd < 0) return 0;
     FlushWrites();
     struct stat info;
-    if (::fstat(fd, &info) != 0)
-        return 0;
+    if (::fstat(fd, &info) != 0) return 0;
     return static_cast<int>(info.st_size > kMaxFileOffset ? kMaxFileOffset : info.st_size);
 }
 
 int AFile::Tell() {
-    if (fd < 0)
-        return -1;
+    if (fd < 0) return -1;
     int64_t position = fileOffset;
     if (bufferMode == BufferMode::Reading)
         position -= bufferEnd - bufferPos;
@@ -158,18 +139,15 @@ int AFile::Tell() {
 }
 
 int AFile::SetSeekBase() {
-    if (fd < 0)
-        return -1;
+    if (fd < 0) return -1;
     seekBase = Tell();
     return 0;
 }
 
 int AFile::Seek(int offset) {
-    if (fd < 0)
-        return -1;
+    if (fd < 0) return -1;
     int64_t target = static_cast<int64_t>(seekBase) + offset;
-    if (target < 0 || target > kMaxFileOffset)
-        return -1;
+    if (target < 0 || target > kMaxFileOffset) return -1;
     if (bufferMode == BufferMode::Reading) {
         // Within the bytes read ahead: move in the buffer, no system call.
         int64_t bufferStart = fileOffset - bufferEnd;
@@ -182,21 +160,17 @@ int AFile::Seek(int offset) {
     }
     FlushWrites();
     off_t at = ::lseek(fd, static_cast<off_t>(target), SEEK_SET);
-    if (at < 0)
-        return -1;
+    if (at < 0) return -1;
     fileOffset = at;
     return 0;
 }
 
 int AFile::Write(const void* bytes, int count) {
-    if (fd < 0 || bytes == nullptr || count <= 0)
-        return 0;
+    if (fd < 0 || bytes == nullptr || count <= 0) return 0;
     DropReadAhead();
-    if (!EnsureBuffer())
-        return 0;
+    if (!EnsureBuffer()) return 0;
     if (bufferMode == BufferMode::Writing && bufferEnd + count > kFileBufferSize) {
-        if (!FlushWrites())
-            return 0;
+        if (!FlushWrites()) return 0;
     }
     const auto* source = static_cast<const unsigned char*>(bytes);
     if (count >= kFileBufferSize) {
@@ -204,8 +178,7 @@ int AFile::Write(const void* bytes, int count) {
         int done = 0;
         while (done < count) {
             ssize_t n = ::write(fd, source + done, static_cast<size_t>(count - done));
-            if (n < 0 && errno == EINTR)
-                continue;
+            if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
                 writeFailed = true;
                 fileOffset += done;
@@ -226,8 +199,7 @@ int AFile::Write(const void* bytes, int count) {
 }
 
 int AFile::Read(void* destination, int count) {
-    if (fd < 0 || destination == nullptr || count <= 0)
-        return 0;
+    if (fd < 0 || destination == nullptr || count <= 0) return 0;
     FlushWrites();
     auto* target = static_cast<unsigned char*>(destination);
     int done = 0;
@@ -242,17 +214,14 @@ int AFile::Read(void* destination, int count) {
         int wanted = count - done;
         if (wanted >= kFileBufferSize || !EnsureBuffer()) {
             ssize_t n = ::read(fd, target + done, static_cast<size_t>(wanted));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
             fileOffset += n;
             done += static_cast<int>(n);
             continue;
         }
         ssize_t n = ::read(fd, buffer.get(), kFileBufferSize);
-        if (n < 0 && errno == EINTR)
-            continue;
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             bufferMode = BufferMode::Idle;
             bufferPos = bufferEnd = 0;
@@ -271,29 +240,23 @@ int AFile::Read(void* destination, int count) {
 
 // The next byte, or -1 at the end or on failure.
 int AFile::ReadOneByte() {
-    if (bufferMode == BufferMode::Reading && bufferPos < bufferEnd)
-        return buffer[bufferPos++];
+    if (bufferMode == BufferMode::Reading && bufferPos < bufferEnd) return buffer[bufferPos++];
     unsigned char byte = 0;
     return Read(&byte, 1) == 1 ? byte : -1;
 }
 
 int AFile::ReadLineImpl(char* destination, int count, bool keepEmpty) {
-    if (destination == nullptr)
-        return 0;
-    if (count < 0)
-        count = 0;
+    if (destination == nullptr) return 0;
+    if (count < 0) count = 0;
     int stored = 0;
     bool first = true;
     for (;;) {
         int c = ReadOneByte();
-        if (c < 0)
-            break;
+        if (c < 0) break;
         if (c == '\n' || c == '\r') {
-            if (stored > 0)
-                break;
+            if (stored > 0) break;
             if (keepEmpty && first) {
-                if (count >= 1)
-                    destination[stored++] = ' ';
+                if (count >= 1) destination[stored++] = ' ';
                 break;
             }
             first = false;
@@ -301,20 +264,15 @@ int AFile::ReadLineImpl(char* destination, int count, bool keepEmpty) {
         }
         first = false;
         destination[stored++] = static_cast<char>(c);
-        if (stored >= count)
-            break;
+        if (stored >= count) break;
     }
     destination[stored] = '\0';
     return stored;
 }
 
-int AFile::ReadLine(char* destination, int count) {
-    return ReadLineImpl(destination, count, false);
-}
+int AFile::ReadLine(char* destination, int count) { return ReadLineImpl(destination, count, false); }
 
-int AFile::ReadLineKeepEmpty(char* destination, int count) {
-    return ReadLineImpl(destination, count, true);
-}
+int AFile::ReadLineKeepEmpty(char* destination, int count) { return ReadLineImpl(destination, count, true); }
 
 int AFile::WriteByte(int value) {
     unsigned char byte = static_cast<unsigned char>(value & 0xff);
@@ -337,10 +295,9 @@ int AFile::WriteU16BE(uint32_t value) {
 
 int AFile::WriteI32BE(int32_t value) {
     uint32_t bits = static_cast<uint32_t>(value);
-    unsigned char bytes[4] = {static_cast<unsigned char>(bits >> 24),
-                              static_cast<unsigned char>((bits >> 16) & 0xff),
-                              static_cast<unsigned char>((bits >> 8) & 0xff),
-                              static_cast<unsigned char>(bits & 0xff)};
+    unsigned char bytes[4] = {
+        static_cast<unsigned char>(bits >> 24), static_cast<unsigned char>((bits >> 16) & 0xff),
+        static_cast<unsigned char>((bits >> 8) & 0xff), static_cast<unsigned char>(bits & 0xff)};
     Write(bytes, 4);
     return 0;
 }
@@ -354,24 +311,21 @@ int AFile::WriteFloatBE(float value) {
 int AFile::ReadByte(uint8_t* outValue) {
     unsigned char byte = 0;
     Read(&byte, 1);
-    if (outValue != nullptr)
-        *outValue = byte;
+    if (outValue != nullptr) *outValue = byte;
     return 0;
 }
 
 int AFile::ReadBool(bool* outValue) {
     unsigned char byte = 0;
     Read(&byte, 1);
-    if (outValue != nullptr)
-        *outValue = byte != 0;
+    if (outValue != nullptr) *outValue = byte != 0;
     return 0;
 }
 
 int AFile::ReadU16BE(uint16_t* outValue) {
     unsigned char bytes[2] = {0, 0};
     Read(bytes, 2);
-    if (outValue != nullptr)
-        *outValue = static_cast<uint16_t>((bytes[0] << 8) | bytes[1]);
+    if (outValue != nullptr) *outValue = static_cast<uint16_t>((bytes[0] << 8) | bytes[1]);
     return 0;
 }
 
@@ -380,30 +334,25 @@ int AFile::ReadI32BE(int32_t* outValue) {
     Read(bytes, 4);
     uint32_t bits = (static_cast<uint32_t>(bytes[0]) << 24) | (static_cast<uint32_t>(bytes[1]) << 16) |
                     (static_cast<uint32_t>(bytes[2]) << 8) | bytes[3];
-    if (outValue != nullptr)
-        *outValue = static_cast<int32_t>(bits);
+    if (outValue != nullptr) *outValue = static_cast<int32_t>(bits);
     return 0;
 }
 
 int AFile::ReadFloatBE(float* outValue) {
     int32_t bits = 0;
     ReadI32BE(&bits);
-    if (outValue != nullptr)
-        std::memcpy(outValue, &bits, sizeof bits);
+    if (outValue != nullptr) std::memcpy(outValue, &bits, sizeof bits);
     return 0;
 }
 
 void ReplaceBlanksWithUnderscores(char* text) {
-    if (text == nullptr)
-        return;
+    if (text == nullptr) return;
     for (; *text != '\0'; ++text)
-        if (*text == ' ')
-            *text = '_';
+        if (*text == ' ') *text = '_';
 }
 
 int RemoveFolder(const char* path) {
-    if (path == nullptr || *path == '\0')
-        return 0;
+    if (path == nullptr || *path == '\0') return 0;
     std::error_code error;
     std::filesystem::remove_all(path, error);
     return std::filesystem::exists(path, error) ? 0 : 1;
@@ -411,21 +360,16 @@ int RemoveFolder(const char* path) {
 
 void ParentFolderPath(const char* path, char* output) {
     constexpr size_t kPathBytes = 260;
-    if (output == nullptr)
-        return;
+    if (output == nullptr) return;
     output[0] = '\0';
-    if (path == nullptr)
-        return;
+    if (path == nullptr) return;
     size_t length = std::strlen(path);
     const char* lastSlash = std::strrchr(path, '/');
-    if (lastSlash != nullptr)
-        length = static_cast<size_t>(lastSlash - path);
-    if (length > kPathBytes - 1)
-        length = kPathBytes - 1;
+    if (lastSlash != nullptr) length = static_cast<size_t>(lastSlash - path);
+    if (length > kPathBytes - 1) length = kPathBytes - 1;
     std::memmove(output, path, length);
     output[length] = '\0';
     for (size_t i = 0; i < length; ++i)
-        if (output[i] == '\\')
-            output[i] = '/';
+        if (output[i] == '\\') output[i] = '/';
     output[kPathBytes - 1] = '\0';
 }

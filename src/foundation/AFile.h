@@ -31,8 +31,7 @@ public:
     /// Creates the file, or empties an existing one, for writing.
     int OpenWrite(const char* fileType = nullptr, const char* creator = nullptr, int bufferSize = 0);
     /// Reading and writing, creating the file when absent.
-    int OpenReadWrite(const char* fileType = nullptr, const char* creator = nullptr,
-                      int bufferSize = 0);
+    int OpenReadWrite(const char* fileType = nullptr, const char* creator = nullptr, int bufferSize = 0);
 
     /// Writes out buffered bytes and closes; a closed file stays closed. 0, or -1 when a
     /// write since the open failed (so the file does not hold what was written).

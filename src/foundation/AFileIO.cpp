@@ -8,8 +8,7 @@
 
 static char* AllocateOrFail(int bytes) {
     char* block = new (std::nothrow) char[static_cast<size_t>(bytes)];
-    if (block == nullptr)
-        RaiseFailure();
+    if (block == nullptr) RaiseFailure();
     return block;
 }
 
@@ -20,28 +19,22 @@ AFileIO::AFileIO(CommandEnabler* root, uint8_t mode) : CommandIO(root, mode) {
 }
 
 AFileIO::~AFileIO() {
-    if (!inputBorrowed)
-        delete input;
-    if (!outputBorrowed)
-        delete output;
-    if (!logBorrowed)
-        delete log;
+    if (!inputBorrowed) delete input;
+    if (!outputBorrowed) delete output;
+    if (!logBorrowed) delete log;
 }
 
 // Deletes the owned file of a role, makes a new one on a copy of the path and opens it.
 // On failure the role is left empty.
 int AFileIO::OpenOwned(AFile*& slot, bool& borrowedFlag, std::string& pathCopy, const char* path,
                        bool forReading) {
-    if (!borrowedFlag)
-        delete slot;
+    if (!borrowedFlag) delete slot;
     slot = nullptr;
     borrowedFlag = false;
-    if (path == nullptr)
-        return kCommandFailed;
+    if (path == nullptr) return kCommandFailed;
     pathCopy = path;
     AFile* file = new (std::nothrow) AFile(pathCopy.c_str());
-    if (file == nullptr)
-        RaiseFailure();
+    if (file == nullptr) RaiseFailure();
     int opened = forReading ? file->OpenRead() : file->OpenWrite();
     if (opened != 0) {
         delete file;
@@ -58,12 +51,10 @@ int AFileIO::OpenInput(const char* path) {
 }
 
 int AFileIO::AttachInputFile(AFile* file) {
-    if (!inputBorrowed && input != file)
-        delete input;
+    if (!inputBorrowed && input != file) delete input;
     input = file;
     inputBorrowed = true;
-    if (file == nullptr)
-        return kCommandFailed;
+    if (file == nullptr) return kCommandFailed;
     current = nullptr;
     return kCommandOk;
 }
@@ -72,21 +63,17 @@ int AFileIO::OpenOutput(const char* path) {
     return OpenOwned(output, outputBorrowed, outputPath, path, false);
 }
 
-int AFileIO::OpenLog(const char* path) {
-    return OpenOwned(log, logBorrowed, logPath, path, false);
-}
+int AFileIO::OpenLog(const char* path) { return OpenOwned(log, logBorrowed, logPath, path, false); }
 
 int AFileIO::AttachOutputFile(AFile* file) {
-    if (!outputBorrowed && output != file)
-        delete output;
+    if (!outputBorrowed && output != file) delete output;
     output = file;
     outputBorrowed = true;
     return file == nullptr ? kCommandFailed : kCommandOk;
 }
 
 int AFileIO::AttachLogFile(AFile* file) {
-    if (!logBorrowed && log != file)
-        delete log;
+    if (!logBorrowed && log != file) delete log;
     log = file;
     logBorrowed = true;
     return file == nullptr ? kCommandFailed : kCommandOk;
@@ -95,10 +82,8 @@ int AFileIO::AttachLogFile(AFile* file) {
 int AFileIO::CloseOutput() {
     if (output != nullptr) {
         int closed = outputBorrowed ? output->Flush() : output->Close();
-        if (closed != 0)
-            MarkWriteFailed();
-        if (!outputBorrowed)
-            delete output;
+        if (closed != 0) MarkWriteFailed();
+        if (!outputBorrowed) delete output;
         output = nullptr;
         outputBorrowed = false;
     }
@@ -106,21 +91,18 @@ int AFileIO::CloseOutput() {
 }
 
 int AFileIO::Flush() {
-    if (output != nullptr && output->Flush() != 0)
-        MarkWriteFailed();
+    if (output != nullptr && output->Flush() != 0) MarkWriteFailed();
     return CommandIO::Flush();
 }
 
 // Blanks (one per object on the stack), then the line, in at most three writes.
 int AFileIO::WriteIndented(AFile* file, bool addLineFeed) {
-    static constexpr char kBlanks[64] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                                         ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                                         ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                                         ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                                         ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                                         ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-    if (file == nullptr)
-        return kCommandFailed;
+    static constexpr char kBlanks[64] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                         ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                         ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                         ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                         ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    if (file == nullptr) return kCommandFailed;
     bool ok = true;
     for (int blanks = StackDepth(); blanks > 0;) {
         int chunk = blanks < 64 ? blanks : 64;
@@ -129,10 +111,8 @@ int AFileIO::WriteIndented(AFile* file, bool addLineFeed) {
     }
     const char* line = LineBuffer();
     int length = static_cast<int>(strnlen(line, LineBufferSize() - 1));
-    if (length > 0)
-        ok = file->Write(line, length) == length && ok;
-    if (addLineFeed)
-        ok = file->Write("\n", 1) == 1 && ok;
+    if (length > 0) ok = file->Write(line, length) == length && ok;
+    if (addLineFeed) ok = file->Write("\n", 1) == 1 && ok;
     return ok ? kCommandOk : kCommandFailed;
 }
 
@@ -144,13 +124,10 @@ int AFileIO::WriteLine() {
     return kCommandOk;
 }
 
-int AFileIO::WriteLogLine() {
-    return WriteIndented(log, true);
-}
+int AFileIO::WriteLogLine() { return WriteIndented(log, true); }
 
 int AFileIO::WriteBytes(const void* bytes, int count) {
-    if (count <= 0)
-        return kCommandOk;
+    if (count <= 0) return kCommandOk;
     if (output == nullptr || bytes == nullptr || output->Write(bytes, count) != count) {
         MarkWriteFailed();
         return kCommandFailed;
@@ -158,13 +135,10 @@ int AFileIO::WriteBytes(const void* bytes, int count) {
     return kCommandOk;
 }
 
-bool AFileIO::HasInput() {
-    return input != nullptr;
-}
+bool AFileIO::HasInput() { return input != nullptr; }
 
 void AFileIO::DropInput() {
-    if (!inputBorrowed)
-        delete input;
+    if (!inputBorrowed) delete input;
     input = nullptr;
     inputBorrowed = false;
     current = nullptr;
@@ -174,8 +148,7 @@ void AFileIO::DropInput() {
 
 int AFileIO::RefillBuffer() {
     current = nullptr;
-    if (input == nullptr)
-        return kCommandEndOfInput;
+    if (input == nullptr) return kCommandEndOfInput;
     int bytes = input->Read(inputBuffer.get(), kInputChunk);
     if (bytes <= 0) {
         DropInput();
@@ -188,25 +161,21 @@ int AFileIO::RefillBuffer() {
 }
 
 int AFileIO::SetInputBase() {
-    if (input == nullptr || input->SetSeekBase() != 0)
-        return kCommandFailed;
+    if (input == nullptr || input->SetSeekBase() != 0) return kCommandFailed;
     byteCounter = 0;
     return kCommandOk;
 }
 
 int AFileIO::SyncInputPosition() {
-    if (input == nullptr)
-        return kCommandFailed;
-    if (byteCounter < 0)
-        return kCommandOk;
+    if (input == nullptr) return kCommandFailed;
+    if (byteCounter < 0) return kCommandOk;
     if (current != nullptr) {
         while (*current == '\n' || *current == '\r') {
             ++current;
             ++byteCounter;
         }
     }
-    if (input->Seek(byteCounter) != 0)
-        return kCommandFailed;
+    if (input->Seek(byteCounter) != 0) return kCommandFailed;
     byteCounter = -1;
     // The buffered text no longer follows the file's position.
     current = nullptr;
@@ -227,8 +196,7 @@ bool AFileIO::AppendToToken(const char* text, int count) {
 }
 
 int AFileIO::NextToken(char* out, int size) {
-    if (input == nullptr)
-        return kCommandEndOfInput;
+    if (input == nullptr) return kCommandEndOfInput;
     tokenState = TokenState::None;
     tokenLength = 0;
     pendingBackslash = false;
@@ -241,8 +209,7 @@ int AFileIO::NextToken(char* out, int size) {
         if (current == nullptr && RefillBuffer() != kCommandOk) {
             // The end of the input also ends an unquoted token; an unclosed quote or a
             // comment gives nothing.
-            if (tokenState == TokenState::Unquoted)
-                break;
+            if (tokenState == TokenState::Unquoted) break;
             return kCommandEndOfInput;
         }
         char* p = current;
@@ -252,8 +219,7 @@ int AFileIO::NextToken(char* out, int size) {
         };
 
         if (tokenState == TokenState::Comment) {
-            while (*p != '\0' && *p != '\n' && *p != '\r')
-                ++p;
+            while (*p != '\0' && *p != '\n' && *p != '\r') ++p;
             if (*p == '\0') {
                 endOfChunk();
                 continue;
@@ -263,12 +229,9 @@ int AFileIO::NextToken(char* out, int size) {
 
         if (tokenState == TokenState::None) {
             for (;;) {
-                while (IsTokenSpace(static_cast<unsigned char>(*p)))
-                    ++p;
-                if (*p != '#')
-                    break;
-                while (*p != '\0' && *p != '\n' && *p != '\r')
-                    ++p;
+                while (IsTokenSpace(static_cast<unsigned char>(*p))) ++p;
+                if (*p != '#') break;
+                while (*p != '\0' && *p != '\n' && *p != '\r') ++p;
                 if (*p == '\0') {
                     tokenState = TokenState::Comment;
                     break;
@@ -288,8 +251,7 @@ int AFileIO::NextToken(char* out, int size) {
 
         if (tokenState == TokenState::Unquoted) {
             const char* first = p;
-            while (*p != '\0' && !IsTokenSpace(static_cast<unsigned char>(*p)))
-                ++p;
+            while (*p != '\0' && !IsTokenSpace(static_cast<unsigned char>(*p))) ++p;
             AppendToToken(first, static_cast<int>(p - first));
             if (*p == '\0') {
                 endOfChunk();
@@ -306,8 +268,7 @@ int AFileIO::NextToken(char* out, int size) {
         if (pendingBackslash) {
             pendingBackslash = false;
             if (*p == '"') {
-                if (pendingBackslashKept)
-                    --tokenLength;
+                if (pendingBackslashKept) --tokenLength;
                 AppendToToken("\"", 1);
                 ++p;
             }
@@ -315,11 +276,9 @@ int AFileIO::NextToken(char* out, int size) {
         bool closed = false;
         for (;;) {
             const char* first = p;
-            while (*p != '\0' && *p != '"' && *p != '\\')
-                ++p;
+            while (*p != '\0' && *p != '"' && *p != '\\') ++p;
             AppendToToken(first, static_cast<int>(p - first));
-            if (*p == '\0')
-                break;
+            if (*p == '\0') break;
             if (*p == '"') {
                 ++p;
                 closed = true;
@@ -356,13 +315,11 @@ int AFileIO::NextToken(char* out, int size) {
 }
 
 int AFileIO::ReadBytes(void* buffer, int count) {
-    if (input == nullptr)
-        return kCommandFailed;
+    if (input == nullptr) return kCommandFailed;
     auto* target = static_cast<char*>(buffer);
     while (count > 0) {
         if (current == nullptr || current >= inputBuffer.get() + bufferBytes) {
-            if (RefillBuffer() != kCommandOk)
-                return kCommandFailed;
+            if (RefillBuffer() != kCommandOk) return kCommandFailed;
         }
         int available = static_cast<int>(inputBuffer.get() + bufferBytes - current);
         int take = available < count ? available : count;

@@ -68,8 +68,7 @@ private:
     void DropInput();
     bool AppendToToken(const char* text, int count);
     int WriteIndented(AFile* file, bool addLineFeed);
-    int OpenOwned(AFile*& slot, bool& borrowedFlag, std::string& pathCopy, const char* path,
-                  bool forReading);
+    int OpenOwned(AFile*& slot, bool& borrowedFlag, std::string& pathCopy, const char* path, bool forReading);
 
     AFile* input = nullptr;
     bool inputBorrowed = false;
@@ -77,9 +76,9 @@ private:
     std::unique_ptr<char[]> tokenBuffer;  // kMaxTokenChars characters and a zero
     int tokenLength = 0;
     TokenState tokenState = TokenState::None;
-    bool pendingBackslash = false;  // a quoted token's chunk ended in a backslash
+    bool pendingBackslash = false;      // a quoted token's chunk ended in a backslash
     bool pendingBackslashKept = false;  // ... which went into the token buffer
-    char* current = nullptr;        // next unread byte of inputBuffer; null: refill
+    char* current = nullptr;            // next unread byte of inputBuffer; null: refill
     int bufferBytes = 0;
     AFile* output = nullptr;
     bool outputBorrowed = false;

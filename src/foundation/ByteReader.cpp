@@ -9,9 +9,7 @@
 
 ByteReader::ByteReader() = default;
 
-ByteReader::~ByteReader() {
-    Close();
-}
+ByteReader::~ByteReader() { Close(); }
 
 void ByteReader::Open(const char* text) {
     Close();
@@ -20,25 +18,20 @@ void ByteReader::Open(const char* text) {
     pushedBack = -1;
     ToInternalPath(path, text != nullptr ? text : "", PathSource::Internal);
     file.reset(new (std::nothrow) AFile(path.CStr()));
-    if (!file)
-        RaiseFailure();
+    if (!file) RaiseFailure();
     file->OpenRead();
     fileSize = file->IsOpen() ? file->Size() : 0;
 }
 
 void ByteReader::OpenFileChecked(const char* text) {
-    if (text == nullptr)
-        RaiseFailure();
+    if (text == nullptr) RaiseFailure();
     Open(text);
 }
 
-void ByteReader::OpenFile(const char* text) {
-    Open(text);
-}
+void ByteReader::OpenFile(const char* text) { Open(text); }
 
 void ByteReader::OpenMemory(const void* bytes, int count) {
-    if (bytes == nullptr)
-        RaiseFailure();
+    if (bytes == nullptr) RaiseFailure();
     Close();
     path.ConstructEmpty();
     memory = static_cast<const unsigned char*>(bytes);
@@ -57,19 +50,15 @@ void ByteReader::Close() {
 
 bool ByteReader::HasMore() {
     int pushed = pushedBack >= 0 ? 1 : 0;
-    if (memory != nullptr)
-        return position - pushed < size;
-    if (file && file->IsOpen())
-        return file->Tell() - pushed < fileSize;
+    if (memory != nullptr) return position - pushed < size;
+    if (file && file->IsOpen()) return file->Tell() - pushed < fileSize;
     return false;
 }
 
 int ByteReader::Tell() {
     int pushed = pushedBack >= 0 ? 1 : 0;
-    if (memory != nullptr)
-        return position - pushed;
-    if (file && file->IsOpen())
-        return file->Tell() - pushed;
+    if (memory != nullptr) return position - pushed;
+    if (file && file->IsOpen()) return file->Tell() - pushed;
     return 0;
 }
 
@@ -79,14 +68,11 @@ int ByteReader::Seek(int offset) {
         position = offset < 0 ? 0 : (offset > size ? size : offset);
         return 0;
     }
-    if (file)
-        return file->Seek(offset);
+    if (file) return file->Seek(offset);
     return -1;
 }
 
-void ByteReader::PushBack(int byte) {
-    pushedBack = byte & 0xff;
-}
+void ByteReader::PushBack(int byte) { pushedBack = byte & 0xff; }
 
 int ByteReader::ReadByte() {
     if (pushedBack >= 0) {
@@ -94,24 +80,20 @@ int ByteReader::ReadByte() {
         pushedBack = -1;
         return byte;
     }
-    if (memory != nullptr)
-        return position < size ? memory[position++] : 0;
+    if (memory != nullptr) return position < size ? memory[position++] : 0;
     unsigned char byte = 0;
-    if (file && file->Read(&byte, 1) == 1)
-        return byte;
+    if (file && file->Read(&byte, 1) == 1) return byte;
     return 0;
 }
 
 int ByteReader::Read(void* buffer, int count) {
-    if (buffer == nullptr || count <= 0 || !HasMore())
-        return 0;
+    if (buffer == nullptr || count <= 0 || !HasMore()) return 0;
     auto* target = static_cast<unsigned char*>(buffer);
     int stored = 0;
     if (memory != nullptr) {
         int pushed = pushedBack >= 0 ? 1 : 0;
         int remaining = size - position + pushed;
-        if (count > remaining)
-            count = remaining;
+        if (count > remaining) count = remaining;
         if (pushed != 0 && count > 0) {
             target[stored++] = static_cast<unsigned char>(pushedBack);
             pushedBack = -1;
@@ -125,14 +107,12 @@ int ByteReader::Read(void* buffer, int count) {
         target[stored++] = static_cast<unsigned char>(pushedBack);
         pushedBack = -1;
     }
-    if (count > stored && file)
-        stored += file->Read(target + stored, count - stored);
+    if (count > stored && file) stored += file->Read(target + stored, count - stored);
     return stored;
 }
 
 int ByteReader::Skip(int count) {
-    for (int i = 0; i < count && HasMore(); ++i)
-        ReadByte();
+    for (int i = 0; i < count && HasMore(); ++i) ReadByte();
     return 0;
 }
 
@@ -141,13 +121,11 @@ static bool IsWordSpace(int c) {
 }
 
 int ByteReader::ReadWord(char* buffer, int bufferSize) {
-    if (buffer == nullptr || bufferSize <= 0)
-        return 0;
+    if (buffer == nullptr || bufferSize <= 0) return 0;
     int length = 0;
     buffer[0] = '\0';
     for (;;) {
-        if (!HasMore())
-            return 0;
+        if (!HasMore()) return 0;
         int c = ReadByte();
         if (!IsWordSpace(c)) {
             PushBack(c);
@@ -160,8 +138,7 @@ int ByteReader::ReadWord(char* buffer, int bufferSize) {
             PushBack(c);
             break;
         }
-        if (length < bufferSize - 1)
-            buffer[length++] = static_cast<char>(c);
+        if (length < bufferSize - 1) buffer[length++] = static_cast<char>(c);
     }
     buffer[length] = '\0';
     return 0;

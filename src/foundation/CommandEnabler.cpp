@@ -10,13 +10,9 @@ static char readingMessage[CommandEnabler::kReadingMessageSize] = {};
 
 static constexpr char kEndOfStreamToken[] = "**EndOfStream**";
 
-const char* CommandEnabler::ReadingMessage() {
-    return readingMessage;
-}
+const char* CommandEnabler::ReadingMessage() { return readingMessage; }
 
-void CommandEnabler::ClearReadingMessage() {
-    readingMessage[0] = '\0';
-}
+void CommandEnabler::ClearReadingMessage() { readingMessage[0] = '\0'; }
 
 void CommandEnabler::SetReadingMessage(const char* text) {
     if (text == nullptr) {
@@ -30,8 +26,8 @@ void CommandEnabler::SetReadingMessage(const char* text) {
 // class name is cut so that the message fits its 271 characters.
 static void SetCommandMessage(const char* format, const char* token, const char* className,
                               int bytePosition) {
-    std::snprintf(readingMessage, sizeof readingMessage, format, token,
-                  className != nullptr ? className : "", bytePosition);
+    std::snprintf(readingMessage, sizeof readingMessage, format, token, className != nullptr ? className : "",
+                  bytePosition);
 }
 
 static constexpr char kRecoveringFormat[] =
@@ -43,8 +39,7 @@ static constexpr char kUnknownCommandFormat[] =
 
 void CommandEnabler::RegisterCommand(const char* keyword, CommandHandler handler) {
     NameTable* table = CommandTable();
-    if (table == nullptr || keyword == nullptr)
-        return;
+    if (table == nullptr || keyword == nullptr) return;
     // Handlers are kept as the entries' untyped values.
     table->Intern(keyword, reinterpret_cast<void*>(handler));
 }
@@ -58,27 +53,22 @@ static int WriteBlockAround(CommandEnabler& object, CommandIO& stream, const cha
     stream.PrintLine("end %s\n", className);
     // Back at the top level the text is pushed out, so that a lost write shows in the
     // result of the block that was being saved.
-    if (stream.StackDepth() <= 1)
-        stream.Flush();
-    if (result == 0 && stream.WriteFailed())
-        return -1;
+    if (stream.StackDepth() <= 1) stream.Flush();
+    if (result == 0 && stream.WriteFailed()) return -1;
     return result;
 }
 
 int CommandEnabler::WriteBlock(CommandIO& stream) {
     const char* className = ClassName();
-    if (className == nullptr)
-        className = "";
+    if (className == nullptr) className = "";
     std::snprintf(stream.LineBuffer(), CommandIO::LineBufferSize(), "begin %s\n", className);
     return WriteBlockAround(*this, stream, className);
 }
 
 int CommandEnabler::WriteIndexedBlock(CommandIO& stream, int index) {
     const char* className = ClassName();
-    if (className == nullptr)
-        className = "";
-    std::snprintf(stream.LineBuffer(), CommandIO::LineBufferSize(), "begin %s %d\n", className,
-                  index);
+    if (className == nullptr) className = "";
+    std::snprintf(stream.LineBuffer(), CommandIO::LineBufferSize(), "begin %s %d\n", className, index);
     return WriteBlockAround(*this, stream, className);
 }
 
@@ -88,16 +78,14 @@ int CommandEnabler::ProcessCommand(CommandIO& stream) {
     for (int attempt = 0; attempt < kMaxCommandAttempts; ++attempt) {
         token[0] = '\0';
         int read = stream.NextToken(token, sizeof token);
-        if (read == kCommandEndOfInput)
-            return kCommandOk;
+        if (read == kCommandEndOfInput) return kCommandOk;
         token[sizeof token - 1] = '\0';
         if (read != kCommandOk) {
             if (readingMessage[0] == '\0')
                 SetCommandMessage(kRecoveringFormat, token, ClassName(), stream.BytePosition());
             continue;
         }
-        if (std::strcmp(token, kEndOfStreamToken) == 0)
-            return kCommandEndOfInput;
+        if (std::strcmp(token, kEndOfStreamToken) == 0) return kCommandEndOfInput;
 
         NameTable* table = CommandTable();
         if (table != nullptr) {
@@ -122,16 +110,13 @@ int CommandEnabler::ProcessCommand(CommandIO& stream) {
 
 void EscapeQuotes(char* text) {
     constexpr int kMaxChars = 255;
-    if (text == nullptr || std::strchr(text, '"') == nullptr)
-        return;
+    if (text == nullptr || std::strchr(text, '"') == nullptr) return;
     char escaped[kMaxChars + 1];
     int length = 0;
     for (const char* p = text; *p != '\0'; ++p) {
         int needed = *p == '"' ? 2 : 1;
-        if (length + needed > kMaxChars)
-            break;
-        if (*p == '"')
-            escaped[length++] = '\\';
+        if (length + needed > kMaxChars) break;
+        if (*p == '"') escaped[length++] = '\\';
         escaped[length++] = *p;
     }
     escaped[length] = '\0';

@@ -11,8 +11,7 @@
 
 CommandIO::CommandIO(CommandEnabler* root, uint8_t mode) : mode(mode) {
     lineBuffer.reset(new (std::nothrow) char[kLineBufferSize]);
-    if (!lineBuffer)
-        RaiseFailure();
+    if (!lineBuffer) RaiseFailure();
     lineBuffer[0] = '\0';
     stack.Append(root);
 }
@@ -32,13 +31,9 @@ int CommandIO::PrintLine(const char* format, ...) {
     return WriteLine();
 }
 
-void CommandIO::PushObject(CommandEnabler* object) {
-    stack.Append(object);
-}
+void CommandIO::PushObject(CommandEnabler* object) { stack.Append(object); }
 
-void CommandIO::PopObject() {
-    stack.RemoveLast();
-}
+void CommandIO::PopObject() { stack.RemoveLast(); }
 
 CommandEnabler* CommandIO::TopObject() const {
     return stack.Count() > 0 ? stack[stack.Count() - 1] : nullptr;
@@ -57,10 +52,8 @@ int CommandIO::FormatHex(const void* bytes, int count) {
     static constexpr char kDigits[] = "0123456789abcdef";
     constexpr int kMaxBytes = (kLineBufferSize - 1) / 2;
     char* out = lineBuffer.get();
-    if (bytes == nullptr || count < 0)
-        count = 0;
-    if (count > kMaxBytes)
-        count = kMaxBytes;
+    if (bytes == nullptr || count < 0) count = 0;
+    if (count > kMaxBytes) count = kMaxBytes;
     const auto* in = static_cast<const unsigned char*>(bytes);
     for (int i = 0; i < count; ++i) {
         *out++ = kDigits[in[i] >> 4];
@@ -70,53 +63,50 @@ int CommandIO::FormatHex(const void* bytes, int count) {
     return 0;
 }
 
-int CommandIO::WriteLogLine() {
-    return 0;
-}
+int CommandIO::WriteLogLine() { return 0; }
 
-int CommandIO::Flush() {
-    return writeFailed ? kCommandFailed : kCommandOk;
-}
+int CommandIO::Flush() { return writeFailed ? kCommandFailed : kCommandOk; }
 
-bool CommandIO::HasInput() {
-    return true;
-}
+bool CommandIO::HasInput() { return true; }
 
 // The number parsers accept what the writers' "%d", "%u", "%f" and "%g" produce and what
-// sscanf would take from a token: an optional sign, then the number; characters after the
-// number are ignored.
+// sscanf would take from a token: leading white space, an optional sign, then the number;
+// characters after the number are ignored.
+static const char* SkipSpaces(const char* first, const char* last) {
+    while (first < last &&
+           (IsTokenSpace(static_cast<unsigned char>(*first)) || *first == '\v' || *first == '\f'))
+        ++first;
+    return first;
+}
+
 template <typename Real>
 static bool ParseReal(const char* token, Real* out) {
-    const char* first = token;
     const char* last = token + std::strlen(token);
-    if (first < last && *first == '+' && (first + 1 == last || first[1] != '-'))
-        ++first;
+    const char* first = SkipSpaces(token, last);
+    if (first < last && *first == '+' && (first + 1 == last || first[1] != '-')) ++first;
     Real value{};
     auto [end, error] = std::from_chars(first, last, value);
-    if (error != std::errc() || end == first)
-        return false;
+    if (error != std::errc() || end == first) return false;
     *out = value;
     return true;
 }
 
 // A signed decimal integer within the 32-bit range.
 static bool ParseInt(const char* token, int* out) {
-    const char* first = token;
     const char* last = token + std::strlen(token);
-    if (first < last && *first == '+')
-        ++first;
+    const char* first = SkipSpaces(token, last);
+    if (first < last && *first == '+') ++first;
     long long value = 0;
     auto [end, error] = std::from_chars(first, last, value);
-    if (error != std::errc() || end == first || value < INT32_MIN || value > INT32_MAX)
-        return false;
+    if (error != std::errc() || end == first || value < INT32_MIN || value > INT32_MAX) return false;
     *out = static_cast<int>(value);
     return true;
 }
 
 // An unsigned decimal integer; as with "%u", a leading minus negates it modulo 2^32.
 static bool ParseUnsigned(const char* token, uint32_t* out) {
-    const char* first = token;
     const char* last = token + std::strlen(token);
+    const char* first = SkipSpaces(token, last);
     bool negative = false;
     if (first < last && (*first == '+' || *first == '-')) {
         negative = *first == '-';
@@ -124,8 +114,7 @@ static bool ParseUnsigned(const char* token, uint32_t* out) {
     }
     unsigned long long value = 0;
     auto [end, error] = std::from_chars(first, last, value);
-    if (error != std::errc() || end == first || value > UINT32_MAX)
-        return false;
+    if (error != std::errc() || end == first || value > UINT32_MAX) return false;
     uint32_t result = static_cast<uint32_t>(value);
     *out = negative ? 0u - result : result;
     return true;
@@ -133,50 +122,37 @@ static bool ParseUnsigned(const char* token, uint32_t* out) {
 
 int CommandIO::ReadDouble(double* outValue) {
     char token[kTokenSize];
-    if (NextToken(token, sizeof token) != kCommandOk)
-        return kCommandFailed;
+    if (NextToken(token, sizeof token) != kCommandOk) return kCommandFailed;
     token[sizeof token - 1] = '\0';
     double value = 0;
-    if (!ParseReal(token, &value))
-        return kCommandFailed;
+    if (!ParseReal(token, &value)) return kCommandFailed;
     *outValue = value;
     return kCommandOk;
 }
 
 static int ReadDoubles(CommandIO& stream, double* outValues, int count) {
     for (int i = 0; i < count; ++i) {
-        if (stream.ReadDouble(outValues + i) != kCommandOk)
-            return kCommandFailed;
+        if (stream.ReadDouble(outValues + i) != kCommandOk) return kCommandFailed;
     }
     return kCommandOk;
 }
 
-int CommandIO::ReadSixDoubles(double* outValues) {
-    return ReadDoubles(*this, outValues, 6);
-}
+int CommandIO::ReadSixDoubles(double* outValues) { return ReadDoubles(*this, outValues, 6); }
 
-int CommandIO::ReadMatrix4(double* outValues) {
-    return ReadDoubles(*this, outValues, 16);
-}
+int CommandIO::ReadMatrix4(double* outValues) { return ReadDoubles(*this, outValues, 16); }
 
-int CommandIO::ReadPoint3(double* outXyz) {
-    return ReadDoubles(*this, outXyz, 3);
-}
+int CommandIO::ReadPoint3(double* outXyz) { return ReadDoubles(*this, outXyz, 3); }
 
-int CommandIO::ReadPoint2(double* outXy) {
-    return ReadDoubles(*this, outXy, 2);
-}
+int CommandIO::ReadPoint2(double* outXy) { return ReadDoubles(*this, outXy, 2); }
 
 int CommandIO::ReadColor(float* outRgba, int count) {
     int components = count == 4 ? 4 : 3;
     char token[kTokenSize];
     for (int i = 0; i < components; ++i) {
-        if (NextToken(token, sizeof token) != kCommandOk)
-            return kCommandFailed;
+        if (NextToken(token, sizeof token) != kCommandOk) return kCommandFailed;
         token[sizeof token - 1] = '\0';
         float value = 0;
-        if (!ParseReal(token, &value))
-            return kCommandFailed;
+        if (!ParseReal(token, &value)) return kCommandFailed;
         outRgba[i] = value;
     }
     return kCommandOk;
@@ -184,8 +160,7 @@ int CommandIO::ReadColor(float* outRgba, int count) {
 
 int CommandIO::ReadSwitch(int* outValue) {
     char token[kTokenSize];
-    if (NextToken(token, sizeof token) != kCommandOk)
-        return kCommandFailed;
+    if (NextToken(token, sizeof token) != kCommandOk) return kCommandFailed;
     token[sizeof token - 1] = '\0';
     if (std::strcmp(token, "on") == 0) {
         *outValue = 1;
@@ -196,24 +171,19 @@ int CommandIO::ReadSwitch(int* outValue) {
         return kCommandOk;
     }
     int value = 0;
-    if (!ParseInt(token, &value))
-        return kCommandFailed;
+    if (!ParseInt(token, &value)) return kCommandFailed;
     *outValue = value;
     return kCommandOk;
 }
 
 int CommandIO::ReadUnsigned(uint32_t* outValue) {
     char token[kTokenSize];
-    if (NextToken(token, sizeof token) != kCommandOk)
-        return kCommandFailed;
+    if (NextToken(token, sizeof token) != kCommandOk) return kCommandFailed;
     token[sizeof token - 1] = '\0';
     uint32_t value = 0;
-    if (!ParseUnsigned(token, &value))
-        return kCommandFailed;
+    if (!ParseUnsigned(token, &value)) return kCommandFailed;
     *outValue = value;
     return kCommandOk;
 }
 
-int CommandIO::ReadUnsignedLong(uint32_t* outValue) {
-    return ReadUnsigned(outValue);
-}
+int CommandIO::ReadUnsignedLong(uint32_t* outValue) { return ReadUnsigned(outValue); }

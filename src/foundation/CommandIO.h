@@ -14,9 +14,7 @@ inline constexpr int kCommandEndOfInput = -3;
 
 /// True for blank, tab, line feed and carriage return: the token separators of every
 /// scene-command tokenizer.
-inline bool IsTokenSpace(int c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
+inline bool IsTokenSpace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 /// The stream through which scene-command text is written and read. It holds the stack
 /// of objects being written or read (the root object given at construction stays at the

@@ -7,40 +7,32 @@ static const HostUtilityCallbacks* HostUtils() {
     return inData != nullptr ? inData->utils : nullptr;
 }
 
-HostMemoryBlock::~HostMemoryBlock() {
-    Release();
-}
+HostMemoryBlock::~HostMemoryBlock() { Release(); }
 
 void* HostMemoryBlock::Allocate(uint64_t n) {
     const HostUtilityCallbacks* utils = HostUtils();
-    if (utils == nullptr)
-        return nullptr;
+    if (utils == nullptr) return nullptr;
     if (hostHandle != nullptr) {
         utils->unlockHandle(hostHandle);
         utils->disposeHandle(hostHandle);
         hostHandle = nullptr;
     }
     hostHandle = utils->newHandle(n);
-    if (hostHandle == nullptr)
-        return nullptr;
+    if (hostHandle == nullptr) return nullptr;
     return utils->lockHandle(hostHandle);
 }
 
 void* HostMemoryBlock::AllocateZeroed(uint64_t count, uint64_t size) {
-    if (size != 0 && count > UINT64_MAX / size)
-        return nullptr;
+    if (size != 0 && count > UINT64_MAX / size) return nullptr;
     uint64_t bytes = count * size;
     void* address = Allocate(bytes);
-    if (address != nullptr)
-        std::memset(address, 0, static_cast<size_t>(bytes));
+    if (address != nullptr) std::memset(address, 0, static_cast<size_t>(bytes));
     return address;
 }
 
 void HostMemoryBlock::Release() {
-    if (hostHandle == nullptr)
-        return;
+    if (hostHandle == nullptr) return;
     const HostUtilityCallbacks* utils = HostUtils();
-    if (utils != nullptr)
-        utils->disposeHandle(hostHandle);
+    if (utils != nullptr) utils->disposeHandle(hostHandle);
     hostHandle = nullptr;
 }

@@ -8,12 +8,9 @@
 StringsIO::StringsIO(CommandEnabler* root) : CommandIO(root, 0), output(stdout), log(stderr) {}
 
 const char* StringsIO::StringAt(int index) const {
-    if (source == nullptr)
-        return nullptr;
-    if (stride == 0)
-        return source[index];
-    if (source[0] == nullptr)
-        return nullptr;
+    if (source == nullptr) return nullptr;
+    if (stride == 0) return source[index];
+    if (source[0] == nullptr) return nullptr;
     return source[0] + static_cast<size_t>(stride) * static_cast<size_t>(index);
 }
 
@@ -29,13 +26,9 @@ int StringsIO::SetStrings(const char* const* strings, int newStride) {
     return 0;
 }
 
-bool StringsIO::HasInput() {
-    return source != nullptr;
-}
+bool StringsIO::HasInput() { return source != nullptr; }
 
-int StringsIO::BytePosition() {
-    return current != nullptr ? static_cast<int>(current - lineStart) : 0;
-}
+int StringsIO::BytePosition() { return current != nullptr ? static_cast<int>(current - lineStart) : 0; }
 
 int StringsIO::NextToken(char* buffer, int size) {
     for (;;) {
@@ -50,19 +43,14 @@ int StringsIO::NextToken(char* buffer, int size) {
             lineStart = current = text;
             lineEnd = text + length;
         }
-        if (foundation::detail::NextLineToken(current, lineEnd, buffer, size))
-            return kCommandOk;
+        if (foundation::detail::NextLineToken(current, lineEnd, buffer, size)) return kCommandOk;
         current = nullptr;
     }
 }
 
-int StringsIO::ReadBytes(void*, int) {
-    return kCommandFailed;
-}
+int StringsIO::ReadBytes(void*, int) { return kCommandFailed; }
 
-int StringsIO::WriteBytes(const void*, int) {
-    return kCommandFailed;
-}
+int StringsIO::WriteBytes(const void*, int) { return kCommandFailed; }
 
 // Blanks, then the line (cut at its first line feed) as a C literal whose value is the
 // line: quotes and backslashes are escaped.
@@ -70,14 +58,12 @@ int StringsIO::WriteLine() {
     const char* line = LineBuffer();
     size_t length = strnlen(line, LineBufferSize() - 1);
     const char* feed = static_cast<const char*>(std::memchr(line, '\n', length));
-    if (feed != nullptr)
-        length = static_cast<size_t>(feed - line);
+    if (feed != nullptr) length = static_cast<size_t>(feed - line);
     std::string text(static_cast<size_t>(StackDepth()), ' ');
     text.reserve(text.size() + 2 * length + 4);
     text += '"';
     for (size_t i = 0; i < length; ++i) {
-        if (line[i] == '"' || line[i] == '\\')
-            text += '\\';
+        if (line[i] == '"' || line[i] == '\\') text += '\\';
         text += line[i];
     }
     text += "\",\n";

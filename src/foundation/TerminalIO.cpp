@@ -1,7 +1,7 @@
 #include "foundation/TerminalIO.h"
 
-#include "foundation/internal/LineTokenizer.h"
 #include "foundation/Failure.h"
+#include "foundation/internal/LineTokenizer.h"
 
 #include <cstring>
 #include <new>
@@ -11,15 +11,12 @@ static bool IsStandardStream(std::FILE* stream) {
 }
 
 static void CloseUnlessStandard(std::FILE* stream) {
-    if (stream != nullptr && !IsStandardStream(stream))
-        std::fclose(stream);
+    if (stream != nullptr && !IsStandardStream(stream)) std::fclose(stream);
 }
 
-TerminalIO::TerminalIO(CommandEnabler* root)
-    : CommandIO(root, 0), input(stdin), output(stdout), log(stderr) {
+TerminalIO::TerminalIO(CommandEnabler* root) : CommandIO(root, 0), input(stdin), output(stdout), log(stderr) {
     lineBuffer.reset(new (std::nothrow) char[kLineBufferSize]);
-    if (!lineBuffer)
-        RaiseFailure();
+    if (!lineBuffer) RaiseFailure();
     lineBuffer[0] = '\0';
 }
 
@@ -34,8 +31,7 @@ TerminalIO::~TerminalIO() {
 
 int TerminalIO::OpenInput(const char* path) {
     std::FILE* file = path != nullptr ? std::fopen(path, "r") : nullptr;
-    if (file == nullptr)
-        return kCommandFailed;
+    if (file == nullptr) return kCommandFailed;
     CloseUnlessStandard(input);
     input = file;
     current = nullptr;
@@ -45,8 +41,7 @@ int TerminalIO::OpenInput(const char* path) {
 
 int TerminalIO::OpenOutput(const char* path) {
     std::FILE* file = path != nullptr ? std::fopen(path, "w") : nullptr;
-    if (file == nullptr)
-        return kCommandFailed;
+    if (file == nullptr) return kCommandFailed;
     CloseUnlessStandard(output);
     output = file;
     return kCommandOk;
@@ -54,22 +49,18 @@ int TerminalIO::OpenOutput(const char* path) {
 
 int TerminalIO::OpenLog(const char* path) {
     std::FILE* file = path != nullptr ? std::fopen(path, "w") : nullptr;
-    if (file == nullptr)
-        return kCommandFailed;
+    if (file == nullptr) return kCommandFailed;
     CloseUnlessStandard(log);
     log = file;
     return kCommandOk;
 }
 
 int TerminalIO::WriteIndented(std::FILE* stream) {
-    if (stream == nullptr)
-        return kCommandFailed;
-    for (int i = StackDepth(); i > 0; --i)
-        std::fputc(' ', stream);
+    if (stream == nullptr) return kCommandFailed;
+    for (int i = StackDepth(); i > 0; --i) std::fputc(' ', stream);
     const char* line = LineBuffer();
     size_t length = strnlen(line, LineBufferSize() - 1);
-    if (std::fwrite(line, 1, length, stream) != length)
-        return kCommandFailed;
+    if (std::fwrite(line, 1, length, stream) != length) return kCommandFailed;
     return kCommandOk;
 }
 
@@ -81,27 +72,18 @@ int TerminalIO::WriteLine() {
     return kCommandOk;
 }
 
-int TerminalIO::WriteLogLine() {
-    return WriteIndented(log);
-}
+int TerminalIO::WriteLogLine() { return WriteIndented(log); }
 
 int TerminalIO::Flush() {
-    if (output != nullptr && std::fflush(output) != 0)
-        MarkWriteFailed();
+    if (output != nullptr && std::fflush(output) != 0) MarkWriteFailed();
     return CommandIO::Flush();
 }
 
-int TerminalIO::WriteBytes(const void*, int) {
-    return kCommandFailed;
-}
+int TerminalIO::WriteBytes(const void*, int) { return kCommandFailed; }
 
-int TerminalIO::ReadBytes(void*, int) {
-    return kCommandFailed;
-}
+int TerminalIO::ReadBytes(void*, int) { return kCommandFailed; }
 
-bool TerminalIO::HasInput() {
-    return input != nullptr;
-}
+bool TerminalIO::HasInput() { return input != nullptr; }
 
 int TerminalIO::BytePosition() {
     return current != nullptr ? static_cast<int>(current - lineBuffer.get()) : 0;
@@ -110,8 +92,7 @@ int TerminalIO::BytePosition() {
 int TerminalIO::NextToken(char* buffer, int size) {
     for (;;) {
         if (current == nullptr) {
-            if (input == nullptr)
-                return kCommandEndOfInput;
+            if (input == nullptr) return kCommandEndOfInput;
             if (std::fgets(lineBuffer.get(), kLineBufferSize, input) == nullptr) {
                 CloseUnlessStandard(input);
                 input = nullptr;
@@ -121,8 +102,7 @@ int TerminalIO::NextToken(char* buffer, int size) {
             current = lineBuffer.get();
             lineEnd = current + std::strlen(current);
         }
-        if (foundation::detail::NextLineToken(current, lineEnd, buffer, size))
-            return kCommandOk;
+        if (foundation::detail::NextLineToken(current, lineEnd, buffer, size)) return kCommandOk;
         current = nullptr;
     }
 }

@@ -106,7 +106,8 @@ public:
 
     // Changes.
     /// Recomputes the attachment and closed flags of a curve list (`curves` when null) and,
-    /// for `curves`, bit 0 of `closed`. Curves without points are passed over.
+    /// for `curves`, bit 0 of `closed`. Curves without points are passed over; a curve of a
+    /// longer list that joins neither neighbour but closes on itself keeps its closed flag.
     void UpdateAttachments(Curve2Array* list = nullptr);
     /// A parametric outline becomes CUSTOM with its attachments updated.
     void MakeCustom();

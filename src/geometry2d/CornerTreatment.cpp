@@ -6,8 +6,7 @@
 
 static Point2 Unit(const Point2& v) {
     double sum = v.x * v.x + v.y * v.y;
-    if (!(sum > 0.0))
-        return v;
+    if (!(sum > 0.0)) return v;
     double length = std::sqrt(sum);
     return {v.x / length, v.y / length};
 }
@@ -40,8 +39,7 @@ void CompositeCurve2::ConvertToBezier() {
             converted.Append(curve);
             continue;
         }
-        if (curve.type != Curve2::Linear || n == 0)
-            continue;
+        if (curve.type != Curve2::Linear || n == 0) continue;
         if (n == 1) {
             Curve2 stub;
             stub.type = Curve2::Bezier;
@@ -71,24 +69,20 @@ void CompositeCurve2::ConvertToBezier() {
 }
 
 bool CompositeCurve2::ApplyAutoHandles() {
-    if (curves.IsEmpty())
-        return true;
-    if (HasLinearCurve())
-        ConvertToBezier();
+    if (curves.IsEmpty()) return true;
+    if (HasLinearCurve()) ConvertToBezier();
     const bool isClosed = (closed & 1) != 0;
     const int32_t count = curves.Count();
     for (int32_t i = 0; i < count; ++i) {
         Curve2& curve = curves[i];
-        if (curve.PointCount() <= 3)
-            continue;
+        if (curve.PointCount() <= 3) continue;
         Curve2* previous = nullptr;
         if (i > 0)
             previous = &curves[i - 1];
         else if (isClosed)
             previous = &curves[count - 1];
         // A neighbour without points has no anchor to aim from.
-        if (previous && previous->PointCount() == 0)
-            previous = nullptr;
+        if (previous && previous->PointCount() == 0) previous = nullptr;
 
         const Point2 start = curve.PointAt(0).XY();
         const Point2 end = curve.PointAt(3).XY();
@@ -115,14 +109,12 @@ bool CompositeCurve2::ApplyAutoHandles() {
 
 bool CompositeCurve2::BuildModifiedCurves() {
     modifiedCurves.Resize(0);
-    if (!pointModification)
-        return false;
+    if (!pointModification) return false;
 
     CompositeCurve2 copy;
     copy.closed = closed;
     copy.curves = curves;
-    if (copy.HasLinearCurve())
-        copy.ConvertToBezier();
+    if (copy.HasLinearCurve()) copy.ConvertToBezier();
     modifiedCurves.Assign(copy.curves);
 
     const bool isClosed = (closed & 1) != 0;
@@ -178,8 +170,7 @@ bool CompositeCurve2::BuildModifiedCurves() {
                 round ? Point2{a.x + (p.x - a.x) * 0.5, a.y + (p.y - a.y) * 0.5} : a,
                 a,
             };
-            for (int32_t k = 0; k < 4; ++k)
-                cut.SetPointXY(positions[k], k);
+            for (int32_t k = 0; k < 4; ++k) cut.SetPointXY(positions[k], k);
             modifiedCurves.InsertAfter(j - 1, cut);
             j += 2;
             continue;
@@ -199,8 +190,7 @@ bool CompositeCurve2::BuildModifiedCurves() {
         }
         ++j;
     }
-    for (Curve2& curve : modifiedCurves)
-        curve.UpdateLength();
+    for (Curve2& curve : modifiedCurves) curve.UpdateLength();
     UpdateAttachments(&modifiedCurves);
     return true;
 }
@@ -222,25 +212,23 @@ void CompositeCurve2::BuildMirroredCurves(bool useModified) {
     CompositeCurve2 copy;
     copy.closed = closed;
     copy.curves = curves;
-    if (copy.HasLinearCurve())
-        copy.ConvertToBezier();
+    if (copy.HasLinearCurve()) copy.ConvertToBezier();
     Curve2Array source = useModified ? modifiedCurves : copy.curves;
 
-    auto firstIsAnchor = [](const Curve2& curve) { return curve.PointCount() > 0 && curve.PointAt(0).IsAnchor(); };
+    auto firstIsAnchor = [](const Curve2& curve) {
+        return curve.PointCount() > 0 && curve.PointAt(0).IsAnchor();
+    };
     auto lastIsAnchor = [](const Curve2& curve) {
         return curve.PointCount() > 0 && curve.PointAt(curve.PointCount() - 1).IsAnchor();
     };
-    if (source.IsEmpty())
-        return;
+    if (source.IsEmpty()) return;
     if (!firstIsAnchor(source[0])) {
         source.RemoveAt(0);
-        if (source.IsEmpty())
-            return;
+        if (source.IsEmpty()) return;
     }
     if (!lastIsAnchor(source.Last())) {
         source.RemoveLast();
-        if (source.IsEmpty())
-            return;
+        if (source.IsEmpty()) return;
     }
     Curve2& head = source[0];
     if (head.PointCount() > 1 && !head.PointAt(1).IsAnchor())
@@ -256,8 +244,7 @@ void CompositeCurve2::BuildMirroredCurves(bool useModified) {
     Reverse(&source);
     for (const Curve2& curve : source) {
         Curve2 reflected = curve;
-        for (CurvePoint& point : reflected.points)
-            point.x = -point.x;
+        for (CurvePoint& point : reflected.points) point.x = -point.x;
         mirroredCurves.Append(reflected);
     }
 

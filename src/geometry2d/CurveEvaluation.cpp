@@ -57,12 +57,39 @@ static Point2 EvaluateLinear(const CurvePointArray& points, double length, doubl
     return b.XY();
 }
 
+static void ChordNormalIfFlat(const CurvePointArray& points, double dx, double dy, Point2* outNormal) {
+    if (dx * dx + dy * dy < 1e-5) {
+        // The tangent vanishes where a handle sits on its anchor; the chord stands in.
+        const int32_t n = points.Count();
+        dx = points[n - 1].x - points[0].x;
+        dy = points[n - 1].y - points[0].y;
+    }
+    *outNormal = LeftNormal(dx, dy);
+}
+
+// The system's segments have four points: de Casteljau unrolled, the same arithmetic as
+// the general loop below, for the flatteners' inner loop.
+static Point2 EvaluateCubic(const CurvePointArray& points, double t, Point2* outNormal) {
+    const CurvePoint* p = points.Data();
+    const double u = 1.0 - t;
+    const double ax = u * p[0].x + t * p[1].x, ay = u * p[0].y + t * p[1].y;
+    const double bx = u * p[1].x + t * p[2].x, by = u * p[1].y + t * p[2].y;
+    const double cx = u * p[2].x + t * p[3].x, cy = u * p[2].y + t * p[3].y;
+    const double dx = u * ax + t * bx, dy = u * ay + t * by;
+    const double ex = u * bx + t * cx, ey = u * by + t * cy;
+    if (outNormal != nullptr)
+        ChordNormalIfFlat(points, ex - dx, ey - dy, outNormal);
+    return {u * dx + t * ex, u * dy + t * ey};
+}
+
 static Point2 EvaluateBezier(const CurvePointArray& points, double t, Point2* outNormal) {
     const int32_t n = points.Count();
     if (n == 0)
         return {0.0, 0.0};
     if (n == 1)
         return points[0].XY();
+    if (n == 4)
+        return EvaluateCubic(points, t, outNormal);
 
     // The system's curves have four points; longer control polygons take the heap.
     constexpr int32_t kInPlace = 8;
@@ -82,16 +109,8 @@ static Point2 EvaluateBezier(const CurvePointArray& points, double t, Point2* ou
             work[j].y = u * work[j].y + t * work[j + 1].y;
         }
     }
-    if (outNormal != nullptr) {
-        double dx = work[1].x - work[0].x;
-        double dy = work[1].y - work[0].y;
-        if (dx * dx + dy * dy < 1e-5) {
-            // The tangent vanishes where a handle sits on its anchor; the chord stands in.
-            dx = points[n - 1].x - points[0].x;
-            dy = points[n - 1].y - points[0].y;
-        }
-        *outNormal = LeftNormal(dx, dy);
-    }
+    if (outNormal != nullptr)
+        ChordNormalIfFlat(points, work[1].x - work[0].x, work[1].y - work[0].y, outNormal);
     return {u * work[0].x + t * work[1].x, u * work[0].y + t * work[1].y};
 }
 

@@ -1,7 +1,6 @@
 #include "geometry2d/CompositeCurve2.h"
 #include "geometry2d/Curve2.h"
 
-#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <utility>
@@ -25,35 +24,28 @@ static Point2 Lerp(const Point2& a, const Point2& b, double t) {
     return {s * a.x + t * b.x, s * a.y + t * b.y};
 }
 
-void Curve2::AppendPoint(const Point2& p) {
-    AppendPoint(p.x, p.y);
-}
+void Curve2::AppendPoint(const Point2& p) { AppendPoint(p.x, p.y); }
 
-int32_t Curve2::AppendPointRecord(const CurvePoint& point) {
-    return points.Append(point);
-}
+int32_t Curve2::AppendPointRecord(const CurvePoint& point) { return points.Append(point); }
 
 void Curve2::InsertPointAfter(const Point2& p, int32_t i) {
     InsertPointRecordAfter(CurvePoint::FromPoint(p), i);
 }
 
 void Curve2::InsertPointRecordAfter(const CurvePoint& point, int32_t i) {
-    // The array clamps a position past its end; a position before the front is a bug.
-    assert(i >= -1 && "insert position before the front");
-    if (i >= points.Count())
-        i = points.Count() - 1;
+    // Positions outside the array insert at its nearer end.
+    if (i < -1) i = -1;
+    if (i >= points.Count()) i = points.Count() - 1;
     points.InsertAfter(i, point);
 }
 
 void Curve2::RemovePoint(int32_t i) {
-    if (i < 0 || i >= points.Count())
-        return;
+    if (i < 0 || i >= points.Count()) return;
     points.RemoveAt(i);
 }
 
 void Curve2::Assign(const Curve2& other) {
-    if (this == &other)
-        return;
+    if (this == &other) return;
     flags = other.flags;
     type = other.type;
     length = other.length;
@@ -109,8 +101,7 @@ bool Curve2::SplitAt(double t, bool exactHandles, Curve2& first, Curve2& second,
     int16_t halfType = type;
 
     if (type == Bezier) {
-        if (!(t >= 0.0 && t <= 1.0))
-            return false;
+        if (!(t >= 0.0 && t <= 1.0)) return false;
         const int16_t h = brokenHandles ? CurvePoint::HANDLE_BROKEN : CurvePoint::HANDLE_FIXED;
         if (n == 4) {
             const Point2 p0 = points[0].XY();
@@ -132,8 +123,7 @@ bool Curve2::SplitAt(double t, bool exactHandles, Curve2& first, Curve2& second,
             const bool exactEnd = exactHandles && squared(p2, p3) > 0.01;
 
             CurvePoint start = CurvePoint::FromPoint(p0);
-            if (!exactStart)
-                start.pPointTightness = 0.0;
+            if (!exactStart) start.pPointTightness = 0.0;
             firstPoints.Append(start);
             CurvePoint outHandle = CurvePoint::FromPoint(exactStart ? a : p1);
             outHandle.pType = points[1].pType;
@@ -151,8 +141,7 @@ bool Curve2::SplitAt(double t, bool exactHandles, Curve2& first, Curve2& second,
             secondIn.pType = points[2].pType;
             secondPoints.Append(secondIn);
             CurvePoint end = CurvePoint::FromPoint(p3);
-            if (!exactEnd)
-                end.pPointTightness = 0.0;
+            if (!exactEnd) end.pPointTightness = 0.0;
             secondPoints.Append(end);
         } else if (n == 3) {
             const Point2 p0 = points[0].XY();
@@ -175,14 +164,11 @@ bool Curve2::SplitAt(double t, bool exactHandles, Curve2& first, Curve2& second,
             return false;
         }
     } else if (type == Linear) {
-        if (!(t >= 0.0) || n < 2)
-            return false;
+        if (!(t >= 0.0) || n < 2) return false;
         double total = 0.0;
-        for (int32_t i = 1; i < n; ++i)
-            total += Distance(points[i - 1].XY(), points[i].XY());
+        for (int32_t i = 1; i < n; ++i) total += Distance(points[i - 1].XY(), points[i].XY());
         // A curve without length has no fraction to split at.
-        if (!(total > 0.0))
-            return false;
+        if (!(total > 0.0)) return false;
         double before = 0.0;
         int32_t segment = -1;
         double g = 0.0;
@@ -197,16 +183,13 @@ bool Curve2::SplitAt(double t, bool exactHandles, Curve2& first, Curve2& second,
                 break;
             }
         }
-        if (segment < 0)
-            return false;
+        if (segment < 0) return false;
         const double u = (t - g) / (h - g);
         const CurvePoint m = CurvePoint::FromPoint(Lerp(points[segment - 1].XY(), points[segment].XY(), u));
-        for (int32_t i = 0; i < segment; ++i)
-            firstPoints.Append(points[i]);
+        for (int32_t i = 0; i < segment; ++i) firstPoints.Append(points[i]);
         firstPoints.Append(m);
         secondPoints.Append(m);
-        for (int32_t i = segment; i < n; ++i)
-            secondPoints.Append(points[i]);
+        for (int32_t i = segment; i < n; ++i) secondPoints.Append(points[i]);
     } else {
         return false;
     }
@@ -222,14 +205,11 @@ bool Curve2::SplitAt(double t, bool exactHandles, Curve2& first, Curve2& second,
 
 bool Curve2::SplitAtPointIndex(int32_t i, Curve2& first, Curve2& second) const {
     const int32_t n = points.Count();
-    if (type != Linear || i < 1 || i > n - 2)
-        return false;
+    if (type != Linear || i < 1 || i > n - 2) return false;
     CurvePointArray firstPoints(4);
     CurvePointArray secondPoints(4);
-    for (int32_t k = 0; k <= i; ++k)
-        firstPoints.Append(points[k]);
-    for (int32_t k = i; k < n; ++k)
-        secondPoints.Append(points[k]);
+    for (int32_t k = 0; k <= i; ++k) firstPoints.Append(points[k]);
+    for (int32_t k = i; k < n; ++k) secondPoints.Append(points[k]);
     first.type = Linear;
     first.flags = HalfFlags(first.flags, flags, kAttachedHead, kAttachedTail);
     first.points = std::move(firstPoints);
@@ -239,8 +219,8 @@ bool Curve2::SplitAtPointIndex(int32_t i, Curve2& first, Curve2& second) const {
     return true;
 }
 
-bool Curve2::SplitAtPick(const Point2& p, const Point2& low, const Point2& high, bool exactHandles, Curve2& first,
-                         Curve2& second, bool brokenHandles) const {
+bool Curve2::SplitAtPick(const Point2& p, const Point2& low, const Point2& high, bool exactHandles,
+                         Curve2& first, Curve2& second, bool brokenHandles) const {
     const double tolerance = (high.x - low.x) * 0.5;
     Point2Array samples;
     Point2Array normals;
@@ -251,12 +231,10 @@ bool Curve2::SplitAtPick(const Point2& p, const Point2& low, const Point2& high,
     else
         return false;
     const int32_t count = samples.Count() - 1;
-    if (count < 1)
-        return false;
+    if (count < 1) return false;
 
     double total = 0.0;
-    for (int32_t i = 0; i < count; ++i)
-        total += Distance(samples[i], samples[i + 1]);
+    for (int32_t i = 0; i < count; ++i) total += Distance(samples[i], samples[i + 1]);
 
     const CurvePoint pick = CurvePoint::FromPoint(p);
     int32_t best = -1;
@@ -275,8 +253,7 @@ bool Curve2::SplitAtPick(const Point2& p, const Point2& low, const Point2& high,
         }
         walkedBefore += Distance(samples[i], samples[i + 1]);
     }
-    if (best < 0)
-        return false;
+    if (best < 0) return false;
 
     double position = 0.0;
     if (type == Bezier) {
@@ -284,28 +261,24 @@ bool Curve2::SplitAtPick(const Point2& p, const Point2& low, const Point2& high,
         const double within = segmentLength > 0.0 ? bestWalked / segmentLength : 0.0;
         position = within / count + static_cast<double>(best) / count;
     } else {
-        if (!(total > 0.0))
-            return false;
+        if (!(total > 0.0)) return false;
         position = (bestBefore + bestWalked) / total;
     }
     return SplitAt(position, exactHandles, first, second, brokenHandles);
 }
 
 bool Curve2::Join(const Curve2& other) {
-    if (type != other.type || points.IsEmpty() || other.points.IsEmpty())
-        return false;
+    if (type != other.type || points.IsEmpty() || other.points.IsEmpty()) return false;
     const CurvePoint& end = points.Last();
     const CurvePoint& start = other.points[0];
     if (std::fabs(end.x - start.x) >= kMatchTolerance || std::fabs(end.y - start.y) >= kMatchTolerance)
         return false;
     // Two Bezier segments do not make one Bezier segment; only polylines are joined.
-    if (type != Linear)
-        return false;
+    if (type != Linear) return false;
     CurvePointArray appended(4);
     for (int32_t i = 1; i < other.points.Count(); ++i)
         appended.Append(CurvePoint::FromPoint(other.points[i].XY()));
-    for (const CurvePoint& point : appended)
-        points.Append(point);
+    for (const CurvePoint& point : appended) points.Append(point);
     flags = static_cast<uint16_t>((flags & ~kAttachedTail) | (other.flags & kAttachedTail));
     return true;
 }
@@ -314,16 +287,14 @@ void CompositeCurve2::SelectAllPoints(PointerArray& list, bool on) {
     for (Curve2& curve : curves) {
         for (CurvePoint& point : curve.points) {
             point.selected = on ? 1 : 0;
-            if (on)
-                list.Append(&point);
+            if (on) list.Append(&point);
         }
     }
 }
 
 bool CompositeCurve2::CollectSelectedAnchors(PointerArray& anchors, PointerArray& points) {
     const bool parametric = shapeType != CUSTOM;
-    if (parametric && !selected)
-        return false;
+    if (parametric && !selected) return false;
     bool result = false;
     const CurvePoint* outlineFirst =
         !curves.IsEmpty() && curves[0].PointCount() > 0 ? &curves[0].PointAt(0) : nullptr;
@@ -334,27 +305,21 @@ bool CompositeCurve2::CollectSelectedAnchors(PointerArray& anchors, PointerArray
         for (int32_t j = 0; j < n; ++j) {
             CurvePoint* a = &curve.PointAt(j);
             const bool considered = a->selected || (parametric && selected);
-            if (!considered)
-                continue;
+            if (!considered) continue;
             const bool taken = curve.type != Curve2::Bezier ||
                                (a->IsAnchor() && (j == 0 || (c == curveCount - 1 && j == n - 1)));
-            if (!taken)
-                continue;
+            if (!taken) continue;
             CurvePoint* twin = NeighbourAnchor(a);
             // The closing anchor of a closed outline is collected once, from its start.
             if (points.Count() >= 2 && c >= 1 && j >= 1 && (a == outlineFirst || twin == outlineFirst))
                 continue;
             anchors.AppendUnique(a);
-            if (twin)
-                anchors.AppendUnique(twin);
+            if (twin) anchors.AppendUnique(twin);
             points.AppendUnique(a);
-            if (twin)
-                points.AppendUnique(twin);
+            if (twin) points.AppendUnique(twin);
             if (!parametric) {
-                if (CurvePoint* in = IncomingHandle(a, twin))
-                    points.AppendUnique(in);
-                if (CurvePoint* out = OutgoingHandle(a, twin))
-                    points.AppendUnique(out);
+                if (CurvePoint* in = IncomingHandle(a, twin)) points.AppendUnique(in);
+                if (CurvePoint* out = OutgoingHandle(a, twin)) points.AppendUnique(out);
             }
             result = true;
         }
@@ -366,19 +331,16 @@ void CompositeCurve2::ForgetPointRefs(PointerArray& list) const {
     auto isMine = [this](const void* entry) {
         const auto address = reinterpret_cast<uintptr_t>(entry);
         for (const Curve2& curve : curves) {
-            if (curve.points.Count() == 0)
-                continue;
+            if (curve.points.Count() == 0) continue;
             const auto first = reinterpret_cast<uintptr_t>(curve.points.Data());
             const auto end = reinterpret_cast<uintptr_t>(curve.points.Data() + curve.points.Count());
-            if (address >= first && address < end)
-                return true;
+            if (address >= first && address < end) return true;
         }
         return false;
     };
     int32_t kept = 0;
     for (int32_t i = 0; i < list.Count(); ++i) {
-        if (!isMine(list[i]))
-            list[kept++] = list[i];
+        if (!isMine(list[i])) list[kept++] = list[i];
     }
     list.Resize(kept);
 }

@@ -15,9 +15,7 @@ static constexpr double kSnapWindow = 0.05;
 // The quadratic-to-cubic handle factor, as a double (not the exact 2/3).
 static constexpr double kTwoThirds = 0.6666666666666666;
 
-static Point2 Sub(const Point2& a, const Point2& b) {
-    return {a.x - b.x, a.y - b.y};
-}
+static Point2 Sub(const Point2& a, const Point2& b) { return {a.x - b.x, a.y - b.y}; }
 
 static double Length2(const Point2& v) {
     double sum = v.x * v.x + v.y * v.y;
@@ -30,8 +28,7 @@ static Point2 Unit(const Point2& v) {
 }
 
 static void UpdateAllLengths(CompositeCurve2& outline) {
-    for (Curve2& curve : outline.curves)
-        curve.UpdateLength();
+    for (Curve2& curve : outline.curves) curve.UpdateLength();
 }
 
 void CompositeCurve2::Reverse(Curve2Array* list) {
@@ -50,37 +47,30 @@ void CompositeCurve2::Reverse(Curve2Array* list) {
         std::swap(a.length, b.length);
         std::swap(a.points, b.points);
     }
-    if (i == j)
-        target[i].Reverse();
+    if (i == j) target[i].Reverse();
 }
 
 void CompositeCurve2::MakeRunUpward() {
-    if (curves.IsEmpty())
-        return;
+    if (curves.IsEmpty()) return;
     const CurvePoint* first = curves[0].FirstAnchor();
     const CurvePoint* last = curves.Last().LastAnchor();
-    if (first && last && first->y > last->y)
-        Reverse();
+    if (first && last && first->y > last->y) Reverse();
 }
 
 void InputProfile2::MakeRunUpward() {
-    for (CompositeCurve2& outline : outlines)
-        outline.MakeRunUpward();
+    for (CompositeCurve2& outline : outlines) outline.MakeRunUpward();
 }
 
 void InputProfile2::NormalizeDirection() {
     for (CompositeCurve2& outline : outlines) {
-        if ((outline.closed & 1) != 0 || outline.curves.IsEmpty())
-            continue;
+        if ((outline.closed & 1) != 0 || outline.curves.IsEmpty()) continue;
         const Curve2& first = outline.curves[0];
         const Curve2& last = outline.curves.Last();
-        if (first.PointCount() == 0 || last.PointCount() == 0)
-            break;
+        if (first.PointCount() == 0 || last.PointCount() == 0) break;
         double startY = first.PointAt(0).y;
         double endY = last.PointAt(last.PointCount() - 1).y;
         if (startY >= 0.0 && endY >= 0.0 && startY > endY) {
-            for (CompositeCurve2& each : outlines)
-                each.Reverse();
+            for (CompositeCurve2& each : outlines) each.Reverse();
             break;
         }
     }
@@ -91,8 +81,7 @@ void InputProfile2::SnapPointsNearOrigin() {
     for (CompositeCurve2& outline : outlines) {
         for (Curve2& curve : outline.curves) {
             for (CurvePoint& point : curve.points) {
-                if (point.x < -kSnapWindow || point.x > kSnapWindow)
-                    continue;
+                if (point.x < -kSnapWindow || point.x > kSnapWindow) continue;
                 if (point.y >= -kSnapWindow && point.y <= kSnapWindow) {
                     point.x = 0.0;
                     point.y = 0.0;
@@ -107,24 +96,19 @@ void InputProfile2::SnapPointsNearOrigin() {
 }
 
 int CollectOpenPathEnds(InputProfile2* profile, Point2Array& starts, Point2Array& ends) {
-    if (!profile || profile->outlines.IsEmpty())
-        return -1;
+    if (!profile || profile->outlines.IsEmpty()) return -1;
     const CompositeCurve2& head = profile->outlines[0];
-    if (head.curves.IsEmpty() || head.curves[0].PointCount() < 2)
-        return -1;
+    if (head.curves.IsEmpty() || head.curves[0].PointCount() < 2) return -1;
     for (CompositeCurve2& outline : profile->outlines) {
         outline.UpdateAttachments();
-        if ((outline.closed & 1) != 0 || outline.curves.IsEmpty())
-            continue;
+        if ((outline.closed & 1) != 0 || outline.curves.IsEmpty()) continue;
         const CurvePoint* first = outline.curves[0].FirstAnchor();
         const CurvePoint* last = outline.curves.Last().LastAnchor();
         // An end curve without an anchor has no end to report.
-        if (!first || !last)
-            continue;
+        if (!first || !last) continue;
         Point2 start = first->XY();
         Point2 end = last->XY();
-        if (start.y > end.y)
-            std::swap(start, end);
+        if (start.y > end.y) std::swap(start, end);
         starts.Append(start);
         ends.Append(end);
     }
@@ -159,8 +143,7 @@ static void NormalizePointTypes(CompositeCurve2& outline) {
             curve.PointAt(2).pType = CurvePoint::HANDLE_BROKEN;
             curve.PointAt(3).pType = CurvePoint::ANCHOR;
         } else {
-            for (CurvePoint& point : curve.points)
-                point.pType = CurvePoint::ANCHOR;
+            for (CurvePoint& point : curve.points) point.pType = CurvePoint::ANCHOR;
         }
     }
 }
@@ -169,8 +152,7 @@ static void NormalizePointTypes(CompositeCurve2& outline) {
 /// or more points, or at the handle end of a two-point stub.
 static bool IsHandleSlot(const Curve2& curve, int32_t k) {
     const int32_t n = curve.PointCount();
-    if (n == 2)
-        return curve.PointAt(k).pType != CurvePoint::ANCHOR;
+    if (n == 2) return curve.PointAt(k).pType != CurvePoint::ANCHOR;
     return k > 0 && k < n - 1;
 }
 
@@ -180,20 +162,16 @@ static void NormalizeHandlePairs(CompositeCurve2& outline) {
     const int32_t count = outline.curves.Count();
     for (int32_t c = 0; c < count; ++c) {
         Curve2& curve = outline.curves[c];
-        if (curve.type != Curve2::Bezier)
-            continue;
+        if (curve.type != Curve2::Bezier) continue;
         const int32_t n = curve.PointCount();
         for (int32_t k = 0; k < n; ++k) {
-            if (k % 3 == 0)
-                continue;
+            if (k % 3 == 0) continue;
             // Anchors at the ends of stubs and of longer curves are not handles and
             // must keep their type.
-            if (!IsHandleSlot(curve, k))
-                continue;
+            if (!IsHandleSlot(curve, k)) continue;
             const bool beforeAnchor = k % 3 == 1;
             const int32_t pivotIndex = beforeAnchor ? k - 1 : k + 1;
-            if (pivotIndex < 0 || pivotIndex >= n)
-                continue;
+            if (pivotIndex < 0 || pivotIndex >= n) continue;
             const int32_t oppositeIndex = beforeAnchor ? k - 2 : k + 2;
             CurvePoint* opposite = nullptr;
             if (oppositeIndex >= 0 && oppositeIndex < n) {
@@ -201,20 +179,21 @@ static void NormalizeHandlePairs(CompositeCurve2& outline) {
             } else {
                 // The outline wraps around for this look-up, closed or not.
                 const bool previous = oppositeIndex < 0;
-                const int32_t neighbourIndex = previous ? (c == 0 ? count - 1 : c - 1) : (c == count - 1 ? 0 : c + 1);
+                const int32_t neighbourIndex =
+                    previous ? (c == 0 ? count - 1 : c - 1) : (c == count - 1 ? 0 : c + 1);
                 Curve2& neighbour = outline.curves[neighbourIndex];
                 const int32_t m = neighbour.PointCount();
                 if (neighbour.type == Curve2::Bezier && m >= 2)
                     opposite = &neighbour.PointAt(previous ? m - 2 : 1);
             }
-            if (!opposite || opposite->pType == CurvePoint::ANCHOR)
-                continue;
+            if (!opposite || opposite->pType == CurvePoint::ANCHOR) continue;
             CurvePoint& handle = curve.PointAt(k);
             const Point2 pivot = curve.PointAt(pivotIndex).XY();
             Point2 u = Unit(Sub(handle.XY(), pivot));
             Point2 v = Unit(Sub(pivot, opposite->XY()));
             const double gap = Length2(Sub(u, v));
-            const int16_t type = gap < kInLineTolerance ? CurvePoint::HANDLE_FIXED : CurvePoint::HANDLE_BROKEN;
+            const int16_t type =
+                gap < kInLineTolerance ? CurvePoint::HANDLE_FIXED : CurvePoint::HANDLE_BROKEN;
             handle.pType = type;
             opposite->pType = type;
         }
@@ -222,12 +201,9 @@ static void NormalizeHandlePairs(CompositeCurve2& outline) {
 }
 
 void InputProfile2::NormalizeHandles() {
-    for (CompositeCurve2& outline : outlines)
-        NormalizePointTypes(outline);
-    for (CompositeCurve2& outline : outlines)
-        NormalizeHandlePairs(outline);
-    for (CompositeCurve2& outline : outlines)
-        outline.UpdateAttachments();
+    for (CompositeCurve2& outline : outlines) NormalizePointTypes(outline);
+    for (CompositeCurve2& outline : outlines) NormalizeHandlePairs(outline);
+    for (CompositeCurve2& outline : outlines) outline.UpdateAttachments();
 }
 
 struct Bounds2 {
@@ -254,9 +230,9 @@ void CompositeCurve2::NormalizeToUnitSquare() {
     for (const Curve2& curve : curves) {
         const int32_t n = curve.PointCount();
         for (int32_t i = 0; i < n; ++i) {
-            const bool handle = curve.type == Curve2::Bezier && ((n == 3 && i == 1) || (n == 4 && (i == 1 || i == 2)));
-            if (!handle)
-                box.Add(curve.PointAt(i));
+            const bool handle =
+                curve.type == Curve2::Bezier && ((n == 3 && i == 1) || (n == 4 && (i == 1 || i == 2)));
+            if (!handle) box.Add(curve.PointAt(i));
         }
     }
     const double sx = Bounds2::ScaleFor(box.maxX - box.minX);
@@ -274,16 +250,14 @@ void CompositeCurve2::NormalizeToUnitSquare() {
     if (!curves.IsEmpty() && curves[0].PointCount() > 0 && curves.Last().PointCount() > 0) {
         CurvePoint* last = curves.Last().LastPoint();
         const double firstY = curves[0].PointAt(0).y;
-        if (std::fabs(last->y - firstY) < 0.1)
-            last->y = firstY;
+        if (std::fabs(last->y - firstY) < 0.1) last->y = firstY;
     }
     UpdateAllLengths(*this);
 }
 
 void Curve2::NormalizeToUnitSquare() {
     Bounds2 box;
-    for (const CurvePoint& point : points)
-        box.Add(point);
+    for (const CurvePoint& point : points) box.Add(point);
     const double sx = Bounds2::ScaleFor(box.maxX - box.minX);
     const double sy = Bounds2::ScaleFor(box.maxY - box.minY);
     for (CurvePoint& point : points)

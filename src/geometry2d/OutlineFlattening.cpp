@@ -30,7 +30,9 @@ static double DistanceFromLine(const Point2& p, const Point2& a, const Point2& b
 }
 
 static double Gap(const Point2& a, const Point2& b) {
-    return std::hypot(a.x - b.x, a.y - b.y);
+    const double dx = a.x - b.x;
+    const double dy = a.y - b.y;
+    return std::sqrt(dx * dx + dy * dy);
 }
 
 static Point2 SideNormal(const Point2& from, const Point2& to) {
@@ -322,6 +324,7 @@ struct OutlineRun {
     IntArray vertexIndices{kRunReserve, 10};
     IntArray texCoordIndices{kRunReserve, 10};
     IntArray normalIndices{kRunReserve, 10};
+    GrowArray<double> walked{kRunReserve, 10}; ///< arc length from the run's start
 
     // Appends the current curve's samples from index `from` on.
     void TakeCurve(int32_t from) {
@@ -336,19 +339,18 @@ struct OutlineRun {
         vertexIndices.Resize(n);
         texCoordIndices.Resize(n);
         normalIndices.Resize(n);
+        walked.Resize(n);
         double total = 0.0;
         for (int32_t k = 0; k < n; ++k) {
             vertexIndices[k] = geometry.AddVertex(points[k]);
             normalIndices[k] = geometry.AddNormal(normals[k]);
             if (k > 0)
                 total += Gap(points[k - 1], points[k]);
+            walked[k] = total;
         }
-        double walked = 0.0;
         for (int32_t k = 0; k < n; ++k) {
-            if (k > 0)
-                walked += Gap(points[k - 1], points[k]);
             // A run of coincident samples has no length to spread u over: it stays at 1.
-            const double u = total > 0.0 ? 1.0 - walked / total : 1.0;
+            const double u = total > 0.0 ? 1.0 - walked[k] / total : 1.0;
             texCoordIndices[k] = geometry.AddTexCoord({k == 0 ? 1.0 : u, 0.0});
         }
         geometry.AddPolygon(kind, part, n, vertexIndices.Data(), n, texCoordIndices.Data(), n,

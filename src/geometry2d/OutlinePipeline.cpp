@@ -4,44 +4,35 @@
 #include "geometry2d/Geo2Interface.h"
 
 bool InputProfile2::ApplyAutoHandles() {
-    if (!autoHandle)
-        return false;
-    for (CompositeCurve2& outline : outlines)
-        outline.ApplyAutoHandles();
+    if (!autoHandle) return false;
+    for (CompositeCurve2& outline : outlines) outline.ApplyAutoHandles();
     return true;
 }
 
 bool InputProfile2::ApplyPointModifications() {
-    if (!pointModification)
-        return false;
+    if (!pointModification) return false;
     bool any = false;
     for (CompositeCurve2& outline : outlines) {
-        if (outline.BuildModifiedCurves())
-            any = true;
+        if (outline.BuildModifiedCurves()) any = true;
     }
     return any;
 }
 
 void InputProfile2::BuildMirrors(bool useModified) {
-    if (!mirror)
-        return;
-    for (CompositeCurve2& outline : outlines)
-        outline.BuildMirroredCurves(useModified);
+    if (!mirror) return;
+    for (CompositeCurve2& outline : outlines) outline.BuildMirroredCurves(useModified);
 }
 
 void InputProfile2::ApplyAutoHandlesAndAttachments() {
     if (autoHandle) {
-        for (CompositeCurve2& outline : outlines)
-            outline.ApplyAutoHandles();
+        for (CompositeCurve2& outline : outlines) outline.ApplyAutoHandles();
     }
-    for (CompositeCurve2& outline : outlines)
-        outline.UpdateAttachments();
+    for (CompositeCurve2& outline : outlines) outline.UpdateAttachments();
 }
 
 /// Builds the derived lists the flattening asks for.
 static void PrepareDerived(InputProfile2& profile, bool useDerived, bool buildMirrors) {
-    if (useDerived && profile.pointModification)
-        profile.ApplyPointModifications();
+    if (useDerived && profile.pointModification) profile.ApplyPointModifications();
     if (buildMirrors && profile.mirror) {
         for (CompositeCurve2& outline : profile.outlines)
             outline.BuildMirroredCurves(profile.pointModification != 0);
@@ -53,19 +44,17 @@ int InputProfile2::FlattenAdaptive(bool useDerived, bool buildMirrors, double to
     PrepareDerived(*this, useDerived, buildMirrors);
     for (int32_t i = 0; i < outlines.Count(); ++i) {
         const int result = outlines[i].FlattenAdaptive(useDerived, tolerance, angle, i, geometry);
-        if (result != 0)
-            return result;
+        if (result != 0) return result;
     }
     return 0;
 }
 
-int InputProfile2::FlattenBySegments(bool useDerived, bool buildMirrors, int32_t n, double angle, bool keepAll,
-                                     Geo2Interface& geometry) {
+int InputProfile2::FlattenBySegments(bool useDerived, bool buildMirrors, int32_t n, double angle,
+                                     bool keepAll, Geo2Interface& geometry) {
     PrepareDerived(*this, useDerived, buildMirrors);
     for (int32_t i = 0; i < outlines.Count(); ++i) {
         const int result = outlines[i].FlattenBySegments(useDerived, n, angle, keepAll, i, geometry);
-        if (result != 0)
-            return result;
+        if (result != 0) return result;
     }
     return 0;
 }

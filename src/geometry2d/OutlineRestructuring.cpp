@@ -2,8 +2,8 @@
 #include "geometry2d/Curve2.h"
 #include "geometry2d/InputProfile2.h"
 
-#include "scene/NodeTransform.h"
 #include "foundation/Matrix4.h"
+#include "scene/NodeTransform.h"
 
 #include <cassert>
 #include <cmath>
@@ -15,39 +15,33 @@ static constexpr double kImportGap = 0.1;
 // A pen stub is two points closer than the square root of this.
 static constexpr double kStubSquared = 0.001;
 
-static bool Meet(const CurvePoint* a, const Point2& b) {
-    return a && a->x == b.x && a->y == b.y;
-}
+static bool Meet(const CurvePoint* a, const Point2& b) { return a && a->x == b.x && a->y == b.y; }
 
 void CompositeCurve2::ApplyTransform(const Matrix4& m, bool addRotation, bool negateRotation) {
     NodeTransform decomposed = NodeTransform::FromMatrix(m, {0.0, 0.0, 0.0}, "trs", "xyz");
     const double rotationZ = decomposed.GetRotate().z;
     const Point3 scale = decomposed.GetScale();
     if (shapeType == CUSTOM) {
-        for (Curve2& curve : curves)
-            curve.ApplyMatrix(m);
-        if (addRotation)
-            rotAngle += rotationZ;
+        for (Curve2& curve : curves) curve.ApplyMatrix(m);
+        if (addRotation) rotAngle += rotationZ;
         return;
     }
     TransformPoint2(shapeX, shapeY, m, shapeX, shapeY);
     shapeWidth *= scale.x;
     shapeHeight *= scale.y;
-    if (addRotation)
-        rotAngle += rotationZ;
-    if (negateRotation)
-        rotAngle = -rotAngle;
+    if (addRotation) rotAngle += rotationZ;
+    if (negateRotation) rotAngle = -rotAngle;
     RebuildShape();
 }
 
-bool CompositeCurve2::SplitCurveAtPoint(const Point2& p, const Point2& low, const Point2& high, bool exactHandles,
-                                        bool returnSecond, CurvePoint*& outAnchor, bool brokenHandles) {
+bool CompositeCurve2::SplitCurveAtPoint(const Point2& p, const Point2& low, const Point2& high,
+                                        bool exactHandles, bool returnSecond, CurvePoint*& outAnchor,
+                                        bool brokenHandles) {
     outAnchor = nullptr;
     for (int32_t i = 0; i < curves.Count(); ++i) {
         Curve2 first;
         Curve2 second;
-        if (!curves[i].SplitAtPick(p, low, high, exactHandles, first, second, brokenHandles))
-            continue;
+        if (!curves[i].SplitAtPick(p, low, high, exactHandles, first, second, brokenHandles)) continue;
         curves[i] = first;
         curves.InsertAfter(i, second);
         UpdateAttachments();
@@ -60,10 +54,8 @@ bool CompositeCurve2::SplitCurveAtPoint(const Point2& p, const Point2& low, cons
 /// Moves curves 0 .. count - 1 of the list, in order, to its end.
 static void RotateFront(Curve2Array& list, int32_t count) {
     Curve2Array rotated(list.Count() > 0 ? list.Count() : 2);
-    for (int32_t i = count; i < list.Count(); ++i)
-        rotated.Append(list[i]);
-    for (int32_t i = 0; i < count; ++i)
-        rotated.Append(list[i]);
+    for (int32_t i = count; i < list.Count(); ++i) rotated.Append(list[i]);
+    for (int32_t i = 0; i < count; ++i) rotated.Append(list[i]);
     list = std::move(rotated);
 }
 
@@ -75,20 +67,17 @@ bool CompositeCurve2::StartAtBreak() {
         Curve2& curve = curves[i];
         if (i > 0 && !Meet(curve.FirstAnchor(), remembered)) {
             ++breaks;
-            if (firstBreak < 0)
-                firstBreak = i;
+            if (firstBreak < 0) firstBreak = i;
             if (breaks == 2) {
                 const CurvePoint* first = curves[0].FirstAnchor();
                 const CurvePoint* last = curves.Last().LastAnchor();
-                if (!first || !Meet(last, first->XY()))
-                    return false;
+                if (!first || !Meet(last, first->XY())) return false;
                 RotateFront(curves, firstBreak);
                 UpdateAttachments();
                 return true;
             }
         }
-        if (const CurvePoint* last = curve.LastAnchor())
-            remembered = last->XY();
+        if (const CurvePoint* last = curve.LastAnchor()) remembered = last->XY();
     }
     if (breaks == 1 && firstBreak > 0) {
         RotateFront(curves, firstBreak);
@@ -104,23 +93,19 @@ bool CompositeCurve2::SplitAtBreak(CompositeCurve2& other) {
     for (int32_t i = 0; i < curves.Count(); ++i) {
         Curve2& curve = curves[i];
         if (i > 0 && !Meet(curve.FirstAnchor(), remembered)) {
-            for (int32_t k = i; k < curves.Count(); ++k)
-                other.curves.Append(curves[k]);
+            for (int32_t k = i; k < curves.Count(); ++k) other.curves.Append(curves[k]);
             RemoveCurvesAt(curves, i, curves.Count() - i, false);
             return true;
         }
-        if (const CurvePoint* last = curve.LastAnchor())
-            remembered = last->XY();
+        if (const CurvePoint* last = curve.LastAnchor()) remembered = last->XY();
     }
     return false;
 }
 
 bool CompositeCurve2::RemoveStubCurves() {
-    if (curves.IsEmpty() || curves[0].type != Curve2::Bezier)
-        return false;
+    if (curves.IsEmpty() || curves[0].type != Curve2::Bezier) return false;
     auto isStub = [](const Curve2& curve) {
-        if (curve.PointCount() != 2)
-            return false;
+        if (curve.PointCount() != 2) return false;
         const double dx = curve.PointAt(1).x - curve.PointAt(0).x;
         const double dy = curve.PointAt(1).y - curve.PointAt(0).y;
         return dx * dx + dy * dy < kStubSquared;
@@ -153,15 +138,13 @@ void CompositeCurve2::CleanUpImported() {
     for (int32_t i = curves.Count() - 1; i >= 0; --i) {
         int32_t removed = 0;
         curves[i].DropShortSegments(removed);
-        if (removed >= 1 && curves[i].type == Curve2::Empty)
-            curves.RemoveAt(i);
+        if (removed >= 1 && curves[i].type == Curve2::Empty) curves.RemoveAt(i);
     }
     const int32_t count = curves.Count();
     for (int32_t i = count - 1; i >= 0; --i) {
         Curve2& curve = curves[i];
         const Curve2& next = curves[i + 1 < count ? i + 1 : 0];
-        if (curve.PointCount() == 0 || next.PointCount() == 0)
-            continue;
+        if (curve.PointCount() == 0 || next.PointCount() == 0) continue;
         CurvePoint* last = curve.LastPoint();
         const CurvePoint& start = next.PointAt(0);
         const double dx = start.x - last->x;
@@ -178,8 +161,7 @@ void CompositeCurve2::CleanUpImported() {
 }
 
 void InputProfile2::ApplyMatrix(const Matrix4& m, bool addRotation, bool negateRotation) {
-    for (CompositeCurve2& outline : outlines)
-        outline.ApplyTransform(m, addRotation, negateRotation);
+    for (CompositeCurve2& outline : outlines) outline.ApplyTransform(m, addRotation, negateRotation);
 }
 
 void InputProfile2::AppendTranslated(const InputProfile2& other, double dx, double dy) {

@@ -29,18 +29,10 @@ struct ShapePoint {
     bool handle;
 };
 
-ShapePoint A(double x, double y) {
-    return {x, y, false};
-}
-ShapePoint H(double x, double y) {
-    return {x, y, true};
-}
-ShapePoint A(const Point2& p) {
-    return {p.x, p.y, false};
-}
-ShapePoint H(const Point2& p) {
-    return {p.x, p.y, true};
-}
+ShapePoint A(double x, double y) { return {x, y, false}; }
+ShapePoint H(double x, double y) { return {x, y, true}; }
+ShapePoint A(const Point2& p) { return {p.x, p.y, false}; }
+ShapePoint H(const Point2& p) { return {p.x, p.y, true}; }
 
 /// Points of the polygon, star and gear laid out on circles of radius q (fractions of
 /// h / 2), stretched horizontally to the width: R(t, x, y) and P(t, q).
@@ -62,13 +54,13 @@ private:
 
 }  // namespace
 
-static void AppendShapeCurve(CompositeCurve2& outline, int16_t type, std::initializer_list<ShapePoint> points) {
+static void AppendShapeCurve(CompositeCurve2& outline, int16_t type,
+                             std::initializer_list<ShapePoint> points) {
     Curve2 curve;
     curve.type = type;
     for (const ShapePoint& p : points) {
         CurvePoint point = CurvePoint::FromPoint({p.x, p.y});
-        if (p.handle)
-            point.pType = CurvePoint::HANDLE_FIXED;
+        if (p.handle) point.pType = CurvePoint::HANDLE_FIXED;
         curve.points.Append(point);
     }
     outline.curves.Append(curve);
@@ -105,8 +97,9 @@ void CompositeCurve2::MakeLine(double w, double h, bool bezier) {
 
 void CompositeCurve2::MakeRectangle(double w, double h) {
     ClearCurves();
-    AppendShapeCurve(*this, Curve2::Linear,
-                     {A(-w / 2, -h / 2), A(-w / 2, h / 2), A(w / 2, h / 2), A(w / 2, -h / 2), A(-w / 2, -h / 2)});
+    AppendShapeCurve(
+        *this, Curve2::Linear,
+        {A(-w / 2, -h / 2), A(-w / 2, h / 2), A(w / 2, h / 2), A(w / 2, -h / 2), A(-w / 2, -h / 2)});
     UpdateAttachments();
 }
 
@@ -114,8 +107,7 @@ void CompositeCurve2::MakeRoundRectangle(double w, double h, double roundness) {
     const double aw = std::fabs(w);
     const double ah = std::fabs(h);
     double r = std::max(aw, ah) * roundness;
-    if (r > std::min(aw, ah) * 0.5)
-        r = std::min(aw, ah) * 0.5;
+    if (r > std::min(aw, ah) * 0.5) r = std::min(aw, ah) * 0.5;
     if (!(r > 0.0)) {
         MakeRectangle(aw, ah);
         return;
@@ -129,17 +121,13 @@ void CompositeCurve2::MakeRoundRectangle(double w, double h, double roundness) {
     const double T = ah / 2;
     const double B = -ah / 2;
     AppendShapeCurve(*this, Curve2::Bezier, {A(L, hy), H(L, hy + k), H(-hx - k, T), A(-hx, T)});
-    if (hx > 0)
-        AppendShapeCurve(*this, Curve2::Linear, {A(-hx, T), A(hx, T)});
+    if (hx > 0) AppendShapeCurve(*this, Curve2::Linear, {A(-hx, T), A(hx, T)});
     AppendShapeCurve(*this, Curve2::Bezier, {A(hx, T), H(hx + k, T), H(Rt, hy + k), A(Rt, hy)});
-    if (hy > 0)
-        AppendShapeCurve(*this, Curve2::Linear, {A(Rt, hy), A(Rt, -hy)});
+    if (hy > 0) AppendShapeCurve(*this, Curve2::Linear, {A(Rt, hy), A(Rt, -hy)});
     AppendShapeCurve(*this, Curve2::Bezier, {A(Rt, -hy), H(Rt, -hy - k), H(hx + k, B), A(hx, B)});
-    if (hx > 0)
-        AppendShapeCurve(*this, Curve2::Linear, {A(hx, B), A(-hx, B)});
+    if (hx > 0) AppendShapeCurve(*this, Curve2::Linear, {A(hx, B), A(-hx, B)});
     AppendShapeCurve(*this, Curve2::Bezier, {A(-hx, B), H(-hx - k, B), H(L, -hy - k), A(L, -hy)});
-    if (hy > 0)
-        AppendShapeCurve(*this, Curve2::Linear, {A(L, -hy), A(L, hy)});
+    if (hy > 0) AppendShapeCurve(*this, Curve2::Linear, {A(L, -hy), A(L, hy)});
     UpdateAttachments();
 }
 
@@ -199,14 +187,14 @@ void CompositeCurve2::MakeStar(double w, double h, int32_t points, double valley
         Curve2 curve;
         curve.type = Curve2::Linear;
         curve.points.Reserve(m + 1);
-        for (int32_t j = 0; j <= m; ++j)
-            curve.points.Append(CurvePoint::FromPoint(vertex(j == m ? 0 : j)));
+        for (int32_t j = 0; j <= m; ++j) curve.points.Append(CurvePoint::FromPoint(vertex(j == m ? 0 : j)));
         curves.Append(curve);
     } else {
         curves.Reserve(m);
         for (int32_t j = 0; j < m; ++j) {
             const int32_t next = j + 1 == m ? 0 : j + 1;
-            AppendShapeCurve(*this, Curve2::Bezier, {A(vertex(j)), H(outgoing(j)), H(incoming(next)), A(vertex(next))});
+            AppendShapeCurve(*this, Curve2::Bezier,
+                             {A(vertex(j)), H(outgoing(j)), H(incoming(next)), A(vertex(next))});
         }
     }
     UpdateAttachments();
@@ -222,9 +210,10 @@ void CompositeCurve2::MakePlus(double w, double h, double ht, double vt, double 
     const double x2 = (dx + (1 - a)) * w - w / 2;
     const double y1 = (dy + b) * h - h / 2;
     const double y2 = (dy + (1 - b)) * h - h / 2;
-    AppendShapeCurve(*this, Curve2::Linear,
-                     {A(x1, -h / 2), A(x2, -h / 2), A(x2, y1), A(w / 2, y1), A(w / 2, y2), A(x2, y2), A(x2, h / 2),
-                      A(x1, h / 2), A(x1, y2), A(-w / 2, y2), A(-w / 2, y1), A(x1, y1), A(x1, -h / 2)});
+    AppendShapeCurve(
+        *this, Curve2::Linear,
+        {A(x1, -h / 2), A(x2, -h / 2), A(x2, y1), A(w / 2, y1), A(w / 2, y2), A(x2, y2), A(x2, h / 2),
+         A(x1, h / 2), A(x1, y2), A(-w / 2, y2), A(-w / 2, y1), A(x1, y1), A(x1, -h / 2)});
     UpdateAttachments();
 }
 
@@ -247,7 +236,8 @@ void CompositeCurve2::MakeGear(double w, double h, int32_t teeth, double ot, dou
             AppendShapeCurve(*this, Curve2::Bezier,
                              {A(frame.P(c - tipHalf, outer)), H(frame.P(c - tipHandle, outer)),
                               H(frame.P(c + tipHandle, outer)), A(frame.P(c + tipHalf, outer))});
-        AppendShapeCurve(*this, Curve2::Linear, {A(frame.P(c + tipHalf, outer)), A(frame.P(d - valleyHalf, inner))});
+        AppendShapeCurve(*this, Curve2::Linear,
+                         {A(frame.P(c + tipHalf, outer)), A(frame.P(d - valleyHalf, inner))});
         if (it < 1.0)
             AppendShapeCurve(*this, Curve2::Bezier,
                              {A(frame.P(d - valleyHalf, inner)), H(frame.P(d - valleyHandle, inner)),
@@ -255,8 +245,7 @@ void CompositeCurve2::MakeGear(double w, double h, int32_t teeth, double ot, dou
         Point2 flankEnd = frame.P((i + 1) * step - tipHalf, outer);
         // Without tip arcs the outline closes on its first point; take it exactly so no
         // rounding leaves the gear open.
-        if (i == n - 1 && ot == 0.0)
-            flankEnd = curves[0].PointAt(0).XY();
+        if (i == n - 1 && ot == 0.0) flankEnd = curves[0].PointAt(0).XY();
         AppendShapeCurve(*this, Curve2::Linear, {A(frame.P(d + valleyHalf, inner)), A(flankEnd)});
     }
     UpdateAttachments();
@@ -264,10 +253,8 @@ void CompositeCurve2::MakeGear(double w, double h, int32_t teeth, double ot, dou
 
 /// A count stored as a double, truncated toward zero into the generators' range.
 static int32_t ShapeCount(double value, int32_t minimum) {
-    if (!(value >= minimum))
-        return minimum;
-    if (value > kMaxShapeCount)
-        return static_cast<int32_t>(kMaxShapeCount);
+    if (!(value >= minimum)) return minimum;
+    if (value > kMaxShapeCount) return static_cast<int32_t>(kMaxShapeCount);
     return static_cast<int32_t>(value);
 }
 
@@ -277,28 +264,28 @@ void CompositeCurve2::RebuildShape() {
     const double h = shapeHeight;
     if (w > 0.0 && h > 0.0) {
         switch (shapeType) {
-        case ROUND_RECT:
-            scratch.MakeRoundRectangle(w, h, p1);
-            break;
-        case CIRCLE:
-        case ELLIPSE:
-            scratch.MakeEllipse(w, h);
-            break;
-        case POLY:
-            scratch.MakePolygon(w, h, ShapeCount(p1, kMinPolygonSides));
-            break;
-        case STAR:
-            scratch.MakeStar(w, h, ShapeCount(p1, kMinStarPoints), p2, p3, p4);
-            break;
-        case PLUS:
-            scratch.MakePlus(w, h, p1, p2, p3, p4);
-            break;
-        case GEAR:
-            scratch.MakeGear(w, h, ShapeCount(p1, kMinGearTeeth), p2, p3, p4);
-            break;
-        default:
-            scratch.MakeRectangle(w, h);
-            break;
+            case ROUND_RECT:
+                scratch.MakeRoundRectangle(w, h, p1);
+                break;
+            case CIRCLE:
+            case ELLIPSE:
+                scratch.MakeEllipse(w, h);
+                break;
+            case POLY:
+                scratch.MakePolygon(w, h, ShapeCount(p1, kMinPolygonSides));
+                break;
+            case STAR:
+                scratch.MakeStar(w, h, ShapeCount(p1, kMinStarPoints), p2, p3, p4);
+                break;
+            case PLUS:
+                scratch.MakePlus(w, h, p1, p2, p3, p4);
+                break;
+            case GEAR:
+                scratch.MakeGear(w, h, ShapeCount(p1, kMinGearTeeth), p2, p3, p4);
+                break;
+            default:
+                scratch.MakeRectangle(w, h);
+                break;
         }
     } else {
         scratch.curves.Append(Curve2());
@@ -311,8 +298,7 @@ void CompositeCurve2::RebuildShape() {
     Matrix4 placement;
     MultiplyMatrix4(placement, rotation, translation);
     for (Curve2& curve : scratch.curves) {
-        for (CurvePoint& point : curve.points)
-            TransformPoint2(point.x, point.y, placement, point.x, point.y);
+        for (CurvePoint& point : curve.points) TransformPoint2(point.x, point.y, placement, point.x, point.y);
     }
     curves.Assign(scratch.curves);
 }
@@ -322,91 +308,77 @@ void CompositeCurve2::GetShapeSliders(double& value1, ByteString& label1, double
                                       ByteString& label4) const {
     value1 = value2 = value3 = value4 = -1.0;
     switch (shapeType) {
-    case ROUND_RECT:
-        value1 = p1 * 2;
-        label1.AssignCString("Roundness");
-        break;
-    case POLY:
-        value1 = (p1 - 3) / 15;
-        label1.AssignCString("Number of Sides");
-        break;
-    case STAR:
-        value1 = (p1 - 3) / 35;
-        label1.AssignCString("Number of Sides");
-        value2 = p3;
-        label2.AssignCString("Tip Roundness");
-        value3 = p4;
-        label3.AssignCString("Valley Roundness");
-        value4 = p2;
-        label4.AssignCString("Valley Depth");
-        break;
-    case PLUS:
-        value1 = 1 - p1;
-        label1.AssignCString("Horizontal Thickness");
-        value2 = 1 - p2;
-        label2.AssignCString("Vertical Thickness");
-        value3 = p3;
-        label3.AssignCString("Horizontal Offset");
-        value4 = p4;
-        label4.AssignCString("Vertical Offset");
-        break;
-    case GEAR:
-        value1 = (p1 - 2) / 35;
-        label1.AssignCString("Number of Teeth");
-        value2 = p2;
-        label2.AssignCString("Tip Width");
-        value3 = p3;
-        label3.AssignCString("Valley Width");
-        value4 = p4;
-        label4.AssignCString("Valley Depth");
-        break;
-    default:
-        break;
+        case ROUND_RECT:
+            value1 = p1 * 2;
+            label1.AssignCString("Roundness");
+            break;
+        case POLY:
+            value1 = (p1 - 3) / 15;
+            label1.AssignCString("Number of Sides");
+            break;
+        case STAR:
+            value1 = (p1 - 3) / 35;
+            label1.AssignCString("Number of Sides");
+            value2 = p3;
+            label2.AssignCString("Tip Roundness");
+            value3 = p4;
+            label3.AssignCString("Valley Roundness");
+            value4 = p2;
+            label4.AssignCString("Valley Depth");
+            break;
+        case PLUS:
+            value1 = 1 - p1;
+            label1.AssignCString("Horizontal Thickness");
+            value2 = 1 - p2;
+            label2.AssignCString("Vertical Thickness");
+            value3 = p3;
+            label3.AssignCString("Horizontal Offset");
+            value4 = p4;
+            label4.AssignCString("Vertical Offset");
+            break;
+        case GEAR:
+            value1 = (p1 - 2) / 35;
+            label1.AssignCString("Number of Teeth");
+            value2 = p2;
+            label2.AssignCString("Tip Width");
+            value3 = p3;
+            label3.AssignCString("Valley Width");
+            value4 = p4;
+            label4.AssignCString("Valley Depth");
+            break;
+        default:
+            break;
     }
 }
 
 void CompositeCurve2::SetShapeSliders(double value1, double value2, double value3, double value4) {
     auto given = [](double v) { return v != -1.0; };
     switch (shapeType) {
-    case ROUND_RECT:
-        if (given(value1))
-            p1 = value1 * 0.5;
-        break;
-    case POLY:
-        if (given(value1))
-            p1 = value1 * 15 + 3;
-        break;
-    case STAR:
-        if (given(value1))
-            p1 = value1 * 35 + 3;
-        if (given(value2))
-            p3 = value2;
-        if (given(value3))
-            p4 = value3;
-        if (given(value4))
-            p2 = value4;
-        break;
-    case PLUS:
-        if (given(value1))
-            p1 = 1 - value1;
-        if (given(value2))
-            p2 = 1 - value2;
-        if (given(value3))
-            p3 = value3;
-        if (given(value4))
-            p4 = value4;
-        break;
-    case GEAR:
-        if (given(value1))
-            p1 = value1 * 35 + 2;
-        if (given(value2))
-            p2 = value2;
-        if (given(value3))
-            p3 = value3;
-        if (given(value4))
-            p4 = value4;
-        break;
-    default:
-        break;
+        case ROUND_RECT:
+            if (given(value1)) p1 = value1 * 0.5;
+            break;
+        case POLY:
+            if (given(value1)) p1 = value1 * 15 + 3;
+            break;
+        case STAR:
+            if (given(value1)) p1 = value1 * 35 + 3;
+            if (given(value2)) p3 = value2;
+            if (given(value3)) p4 = value3;
+            if (given(value4)) p2 = value4;
+            break;
+        case PLUS:
+            if (given(value1)) p1 = 1 - value1;
+            if (given(value2)) p2 = 1 - value2;
+            if (given(value3)) p3 = value3;
+            if (given(value4)) p4 = value4;
+            break;
+        case GEAR:
+            if (given(value1)) p1 = value1 * 35 + 2;
+            if (given(value2)) p2 = value2;
+            if (given(value3)) p3 = value3;
+            if (given(value4)) p4 = value4;
+            break;
+        default:
+            break;
     }
 }

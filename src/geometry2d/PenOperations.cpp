@@ -25,8 +25,7 @@ static double Distance(const Point2& a, const Point2& b) {
 
 static Point2 Unit(const Point2& v) {
     double sum = v.x * v.x + v.y * v.y;
-    if (!(sum > 0.0))
-        return {0.0, 0.0};
+    if (!(sum > 0.0)) return {0.0, 0.0};
     double length = std::sqrt(sum);
     return {v.x / length, v.y / length};
 }
@@ -47,18 +46,13 @@ static CurvePoint Retyped(const CurvePoint& source, const Point2& p, int16_t typ
     return point;
 }
 
-static bool IsStub(const Curve2& curve) {
-    return curve.type == Curve2::Bezier && curve.PointCount() == 2;
-}
+static bool IsStub(const Curve2& curve) { return curve.type == Curve2::Bezier && curve.PointCount() == 2; }
 
-static bool IsSegment(const Curve2& curve) {
-    return curve.type == Curve2::Bezier && curve.PointCount() == 4;
-}
+static bool IsSegment(const Curve2& curve) { return curve.type == Curve2::Bezier && curve.PointCount() == 4; }
 
 /// Turns a stub into [handle, anchor] order.
 static void StubHandleFirst(Curve2& stub) {
-    if (stub.PointCount() == 2 && stub.PointAt(0).IsAnchor())
-        std::swap(stub.PointAt(0), stub.PointAt(1));
+    if (stub.PointCount() == 2 && stub.PointAt(0).IsAnchor()) std::swap(stub.PointAt(0), stub.PointAt(1));
 }
 
 static Point2 Reflect(const Point2& point, const Point2& through) {
@@ -84,8 +78,7 @@ bool CompositeCurve2::PenClick(const Point2& p, bool pullStart, bool withHandles
         const int32_t lastCount = curves[lastIndex].PointCount();
         if (lastCount == 2) {
             Curve2& head = curves[0];
-            if (pullStart)
-                head.SetPointXY(head.PointAt(1).XY(), 0);
+            if (pullStart) head.SetPointXY(head.PointAt(1).XY(), 0);
             const CurvePoint start = head.PointAt(0);
             const CurvePoint handle = head.PointAt(1);
             Curve2& last = curves[lastIndex];
@@ -97,8 +90,7 @@ bool CompositeCurve2::PenClick(const Point2& p, bool pullStart, bool withHandles
                 Curve2& head = curves[0];
                 head.SetPointXY(head.PointAt(1).XY(), 0);
                 Curve2& second = curves[1];
-                if (second.PointCount() >= 2)
-                    second.SetPointXY(second.PointAt(0).XY(), 1);
+                if (second.PointCount() >= 2) second.SetPointXY(second.PointAt(0).XY(), 1);
             }
             const Curve2& last = curves[lastIndex];
             const CurvePoint incoming = last.PointAt(2);
@@ -148,8 +140,7 @@ bool CompositeCurve2::PenClick(const Point2& p, bool pullStart, bool withHandles
         last.points.Append(NewPoint(p, CurvePoint::ANCHOR));
     } else {
         Curve2 next;
-        if (n > 0)
-            next.points.Append(last.PointAt(n - 1));
+        if (n > 0) next.points.Append(last.PointAt(n - 1));
         next.points.Append(NewPoint(p, CurvePoint::ANCHOR));
         curves.Append(next);
     }
@@ -161,14 +152,11 @@ bool CompositeCurve2::PenClick(const Point2& p, bool pullStart, bool withHandles
 static void HealGap(Curve2Array& curves, int32_t i) {
     const int32_t count = curves.Count();
     const int32_t nextIndex = i + 1 < count ? i + 1 : 0;
-    if (nextIndex == i)
-        return;
+    if (nextIndex == i) return;
     Curve2& d = curves[i];
     Curve2& c = curves[nextIndex];
-    if (d.PointCount() == 0 || c.PointCount() == 0)
-        return;
-    if (Near(d.PointAt(d.PointCount() - 1).XY(), c.PointAt(0).XY()))
-        return;
+    if (d.PointCount() == 0 || c.PointCount() == 0) return;
+    if (Near(d.PointAt(d.PointCount() - 1).XY(), c.PointAt(0).XY())) return;
 
     if (IsSegment(d)) {
         const CurvePoint e = d.PointAt(3);
@@ -226,17 +214,14 @@ bool CompositeCurve2::DeletePoints(const Point2* point, bool join) {
         for (int32_t k = curves[c].PointCount() - 1; k >= 0; --k) {
             Curve2& curve = curves[c];
             const int32_t n = curve.PointCount();
-            if (k >= n)
-                continue;
+            if (k >= n) continue;
             const CurvePoint& candidate = curve.PointAt(k);
             const bool matches = point ? Near(candidate.XY(), *point) : candidate.selected != 0;
-            if (!matches)
-                continue;
+            if (!matches) continue;
             if (curve.type == Curve2::Linear) {
                 if (!join && k > 0 && k < n - 1) {
                     Curve2 rest;
-                    for (int32_t r = k + 1; r < n; ++r)
-                        rest.points.Append(curve.PointAt(r));
+                    for (int32_t r = k + 1; r < n; ++r) rest.points.Append(curve.PointAt(r));
                     curve.points.Resize(k);
                     curves.Append(rest);
                 } else {
@@ -256,13 +241,11 @@ bool CompositeCurve2::DeletePoints(const Point2* point, bool join) {
         }
     }
     for (int32_t c = curves.Count() - 1; c >= 0; --c) {
-        if (curves[c].PointCount() == 0)
-            curves.RemoveAt(c);
+        if (curves[c].PointCount() == 0) curves.RemoveAt(c);
     }
     if (join && deleted) {
         const bool isClosed = (closed & 1) != 0;
-        for (int32_t i = 0; i < curves.Count() - (isClosed ? 0 : 1); ++i)
-            HealGap(curves, i);
+        for (int32_t i = 0; i < curves.Count() - (isClosed ? 0 : 1); ++i) HealGap(curves, i);
     }
     UpdateAttachments();
     return deleted;
@@ -305,8 +288,7 @@ CurvePoint* CompositeCurve2::ConvertCurveToBezier(int32_t index, const CurvePoin
     UpdateAttachments();
     for (Curve2& curve : curves) {
         for (CurvePoint& point : curve.points) {
-            if (point.IsAnchor() && point.x == target.x && point.y == target.y)
-                return &point;
+            if (point.IsAnchor() && point.x == target.x && point.y == target.y) return &point;
         }
     }
     return nullptr;
@@ -324,11 +306,9 @@ static PointLocation Locate(CompositeCurve2Array& outlines, const CurvePoint* ta
         Curve2Array& curves = outlines[o].curves;
         for (int32_t c = 0; c < curves.Count(); ++c) {
             const int32_t n = curves[c].PointCount();
-            if (n == 0)
-                continue;
+            if (n == 0) continue;
             const CurvePoint* first = &curves[c].PointAt(0);
-            if (target >= first && target < first + n)
-                return {o, c, static_cast<int32_t>(target - first)};
+            if (target >= first && target < first + n) return {o, c, static_cast<int32_t>(target - first)};
         }
     }
     return {};
@@ -346,8 +326,7 @@ static void MakeHandle(CurvePoint& handle, const Point2& anchor, int16_t type, b
 
 void InputProfile2::SetPointSmooth(CurvePoint*& anchor, bool broken, bool keepHandles) {
     const PointLocation at = Locate(outlines, anchor);
-    if (at.outline < 0)
-        return;
+    if (at.outline < 0) return;
     CompositeCurve2& outline = outlines[at.outline];
     Curve2Array& curves = outline.curves;
     const int16_t t = broken ? CurvePoint::HANDLE_BROKEN : CurvePoint::HANDLE_FIXED;
@@ -355,8 +334,7 @@ void InputProfile2::SetPointSmooth(CurvePoint*& anchor, bool broken, bool keepHa
     if (curves[at.curve].type != Curve2::Bezier) {
         CurvePoint* converted = outline.ConvertCurveToBezier(at.curve, anchor);
         anchor = converted;
-        if (converted)
-            SetPointSmooth(anchor, broken, false);
+        if (converted) SetPointSmooth(anchor, broken, false);
         return;
     }
 
@@ -365,8 +343,7 @@ void InputProfile2::SetPointSmooth(CurvePoint*& anchor, bool broken, bool keepHa
     const int32_t k = at.point;
     const int32_t n = curves[c].PointCount();
     // A lone point of a Bezier curve has no handle neighbours to give it.
-    if (n < 2)
-        return;
+    if (n < 2) return;
     const CurvePoint a = curves[c].PointAt(k);
     const Point2 ap = a.XY();
 
@@ -389,8 +366,7 @@ void InputProfile2::SetPointSmooth(CurvePoint*& anchor, bool broken, bool keepHa
         Curve2& prev = curves[prevIndex];
         const int32_t m = prev.PointCount();
         if (prev.type == Curve2::Bezier) {
-            if (m >= 2)
-                MakeHandle(prev.PointAt(m - 2), ap, t, !keepHandles);
+            if (m >= 2) MakeHandle(prev.PointAt(m - 2), ap, t, !keepHandles);
             anchor = &curves[c].PointAt(0);
             return;
         }
@@ -436,8 +412,7 @@ void InputProfile2::SetPointSmooth(CurvePoint*& anchor, bool broken, bool keepHa
         Curve2& next = curves[nextIndex];
         const int32_t m = next.PointCount();
         if (next.type == Curve2::Bezier) {
-            if (m >= 2)
-                MakeHandle(next.PointAt(1), ap, t, true);
+            if (m >= 2) MakeHandle(next.PointAt(1), ap, t, true);
             anchor = &curves[c].PointAt(n - 1);
             return;
         }
@@ -461,15 +436,15 @@ void InputProfile2::SetPointSmooth(CurvePoint*& anchor, bool broken, bool keepHa
     }
 }
 
-bool CompositeCurve2::JoinOrClose(CompositeCurve2& other, const Point2& pick, bool corner, bool& outDeleteOther) {
+bool CompositeCurve2::JoinOrClose(CompositeCurve2& other, const Point2& pick, bool corner,
+                                  bool& outDeleteOther) {
     outDeleteOther = false;
     if ((closed & 1) != 0 || (other.closed & 1) != 0 || curves.IsEmpty() || other.curves.IsEmpty())
         return false;
 
     if (&other == this) {
         if (curves[0].type == Curve2::Bezier) {
-            if (IsStub(curves[0]) && !curves[0].PointAt(0).IsAnchor())
-                curves.RemoveAt(0);
+            if (IsStub(curves[0]) && !curves[0].PointAt(0).IsAnchor()) curves.RemoveAt(0);
             if (!curves.IsEmpty() && IsStub(curves.Last()) && !curves.Last().PointAt(1).IsAnchor())
                 curves.RemoveLast();
             if (curves.IsEmpty()) {
@@ -547,12 +522,9 @@ bool CompositeCurve2::JoinOrClose(CompositeCurve2& other, const Point2& pick, bo
     }
 
     if (curves[0].type != other.curves[0].type) {
-        if (curves[0].type != Curve2::Bezier)
-            ConvertToBezier();
-        if (other.curves[0].type != Curve2::Bezier)
-            other.ConvertToBezier();
-        if (curves.IsEmpty() || other.curves.IsEmpty())
-            return false;
+        if (curves[0].type != Curve2::Bezier) ConvertToBezier();
+        if (other.curves[0].type != Curve2::Bezier) other.ConvertToBezier();
+        if (curves.IsEmpty() || other.curves.IsEmpty()) return false;
     }
     auto pickDistance = [&pick](CompositeCurve2& outline) {
         const CurvePoint* first = outline.FirstAnchor();
@@ -560,12 +532,10 @@ bool CompositeCurve2::JoinOrClose(CompositeCurve2& other, const Point2& pick, bo
     };
     if (pickDistance(other) > kPickReach) {
         other.Reverse();
-        if (pickDistance(other) > kPickReach)
-            other.Reverse();
+        if (pickDistance(other) > kPickReach) other.Reverse();
     }
     if (curves[0].type == Curve2::Bezier) {
-        if (IsStub(curves.Last()) && !curves.Last().PointAt(1).IsAnchor())
-            curves.RemoveLast();
+        if (IsStub(curves.Last()) && !curves.Last().PointAt(1).IsAnchor()) curves.RemoveLast();
         if (!other.curves.IsEmpty() && IsStub(other.curves[0]) && !other.curves[0].PointAt(0).IsAnchor())
             other.curves.RemoveAt(0);
         if (curves.IsEmpty() || other.curves.IsEmpty()) {
@@ -592,8 +562,7 @@ bool CompositeCurve2::JoinOrClose(CompositeCurve2& other, const Point2& pick, bo
         lastAnchor->y = otherFirstAnchor->y;
     }
     const Curve2Array appended = other.curves;
-    for (const Curve2& curve : appended)
-        curves.Append(curve);
+    for (const Curve2& curve : appended) curves.Append(curve);
     outDeleteOther = true;
     UpdateAttachments();
     return true;
@@ -604,12 +573,10 @@ bool CompositeCurve2::JoinOrClose(CompositeCurve2& other, const Point2& pick, bo
 static int32_t SplitForSpan(Curve2Array& curves, int32_t c, int32_t k, bool startsCurve) {
     Curve2& curve = curves[c];
     const int32_t n = curve.PointCount();
-    if (curve.type != Curve2::Linear || k <= 0 || k >= n - 1)
-        return c;
+    if (curve.type != Curve2::Linear || k <= 0 || k >= n - 1) return c;
     Curve2 first;
     Curve2 second;
-    if (!curve.SplitAtPointIndex(k, first, second))
-        return c;
+    if (!curve.SplitAtPointIndex(k, first, second)) return c;
     curves[c] = first;
     curves.InsertAfter(c, second);
     return startsCurve ? c + 1 : c;
@@ -623,8 +590,7 @@ static bool FindSpanEnd(const Curve2Array& curves, const Point2& p, bool start, 
         const Curve2& curve = curves[c];
         const int32_t n = curve.PointCount();
         for (int32_t k = 0; k < n; ++k) {
-            if (!Near(curve.PointAt(k).XY(), p))
-                continue;
+            if (!Near(curve.PointAt(k).XY(), p)) continue;
             bool allowed = false;
             if (curve.type == Curve2::Bezier)
                 allowed = start ? k == 0 : k == n - 1;
@@ -642,15 +608,12 @@ static bool FindSpanEnd(const Curve2Array& curves, const Point2& p, bool start, 
 
 CompositeCurve2* InputProfile2::ReplaceSpan(const CompositeCurve2& newPath, const CurvePoint* from,
                                             const CurvePoint* to) {
-    if (!from || !to)
-        return nullptr;
+    if (!from || !to) return nullptr;
     CompositeCurve2* target = nullptr;
     for (CompositeCurve2& outline : outlines) {
-        if (outline.selected)
-            target = &outline;
+        if (outline.selected) target = &outline;
     }
-    if (!target)
-        return nullptr;
+    if (!target) return nullptr;
     // The anchors may point into the outlines; keep their positions before anything changes.
     const Point2 fromPoint = from->XY();
     const Point2 toPoint = to->XY();
@@ -663,8 +626,7 @@ CompositeCurve2* InputProfile2::ReplaceSpan(const CompositeCurve2& newPath, cons
         !FindSpanEnd(curves, toPoint, false, toCurve, toIndex))
         return nullptr;
     for (CompositeCurve2& outline : outlines) {
-        for (Curve2& curve : outline.curves)
-            curve.ClearPointSelection();
+        for (Curve2& curve : outline.curves) curve.ClearPointSelection();
     }
 
     const int32_t before = curves.Count();
@@ -681,8 +643,7 @@ CompositeCurve2* InputProfile2::ReplaceSpan(const CompositeCurve2& newPath, cons
     }
     const int32_t beforeTo = curves.Count();
     int32_t e = SplitForSpan(curves, toCurve, toIndex, false);
-    if (curves.Count() != beforeTo && d > toCurve)
-        ++d;
+    if (curves.Count() != beforeTo && d > toCurve) ++d;
 
     const int32_t last = curves.Count() - 1;
     const bool closing = d == 0 && e == last;
@@ -711,10 +672,8 @@ CompositeCurve2* InputProfile2::ReplaceSpan(const CompositeCurve2& newPath, cons
         if (tail.type == Curve2::Bezier && tn > 1 && !tail.PointAt(tn - 2).IsAnchor())
             tail.PointAt(tn - 2).pType = CurvePoint::HANDLE_BROKEN;
     }
-    if (closing)
-        path.Reverse();
-    for (int32_t i = 0; i < pieces.Count(); ++i)
-        curves.InsertAfter(insertAt + i - 1, pieces[i]);
+    if (closing) path.Reverse();
+    for (int32_t i = 0; i < pieces.Count(); ++i) curves.InsertAfter(insertAt + i - 1, pieces[i]);
     target->UpdateAttachments();
     return target;
 }

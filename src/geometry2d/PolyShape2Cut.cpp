@@ -295,6 +295,12 @@ int PolyShape2::CutSector(double startAngle, double endAngle)
         if (last < 0 || !HasPoint(last))
             continue;
 
+        // A loop that does not wind around the centre is done: its runs outside the sector
+        // were replaced by chords along the rays. Consecutive vertices on one ray are part
+        // of its outline there.
+        if (!aroundCentre)
+            continue;
+
         // Two consecutive vertices on one ray: the second is redundant.
         const auto onRay = [&](int32_t entry, double ray) { return AngleDistanceDegrees(bearingOf(entry), ray) < kOnRay; };
         int32_t stoppedAt = last;
@@ -311,8 +317,6 @@ int PolyShape2::CutSector(double startAngle, double endAngle)
             at = next;
         }
 
-        if (!aroundCentre)
-            continue;
         const double closingRay = upward != ascending ? t : u;
         for (int32_t at = stoppedAt, steps = 0; steps < stepLimit; ++steps) {
             if (!HasPoint(at))

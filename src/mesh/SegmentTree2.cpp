@@ -24,13 +24,15 @@ void SegmentTree2::Insert(int32_t id, const Point2& p, const Point2& q)
         nodes.Append(Node{Line2(p, q), id, -1, -1});
         return;
     }
+    enum class Side { Unknown, Front, Back };
     struct Pending {
         int32_t node;
         Point2 p;
         Point2 q;
+        Side side;  // known for the halves of a split, whose split end lies on the line
     };
     // Pieces waiting to be placed; the half at p's side of a split goes first.
-    std::vector<Pending> pending{{0, p, q}};
+    std::vector<Pending> pending{{0, p, q, Side::Unknown}};
     while (!pending.empty()) {
         Pending piece = pending.back();
         pending.pop_back();
@@ -39,21 +41,29 @@ void SegmentTree2::Insert(int32_t id, const Point2& p, const Point2& q)
             const Line2& line = nodes[at].line;
             if (line.LengthSquared() < 0.001)
                 break;
-            const double c = line.Evaluate(piece.p);
-            const double d = line.Evaluate(piece.q);
             bool toFront;
-            if (c == d) {
-                toFront = c > 0.0;
-            } else if (c > 0.0 && d > 0.0) {
-                toFront = true;
-            } else if (!(c > 0.0) && !(d > 0.0)) {
-                toFront = false;
+            if (piece.side != Side::Unknown) {
+                toFront = piece.side == Side::Front;
+                piece.side = Side::Unknown;
             } else {
-                const double t = c / (c - d);
-                const Point2 split{piece.p.x + (piece.q.x - piece.p.x) * t, piece.p.y + (piece.q.y - piece.p.y) * t};
-                pending.push_back(Pending{at, split, piece.q});
-                pending.push_back(Pending{at, piece.p, split});
-                break;
+                const double c = line.Evaluate(piece.p);
+                const double d = line.Evaluate(piece.q);
+                if (c == d) {
+                    toFront = c > 0.0;
+                } else if (c > 0.0 && d > 0.0) {
+                    toFront = true;
+                } else if (!(c > 0.0) && !(d > 0.0)) {
+                    toFront = false;
+                } else {
+                    const double t = c / (c - d);
+                    const Point2 split{piece.p.x + (piece.q.x - piece.p.x) * t,
+                                       piece.p.y + (piece.q.y - piece.p.y) * t};
+                    const Side pSide = c > 0.0 ? Side::Front : Side::Back;
+                    const Side qSide = c > 0.0 ? Side::Back : Side::Front;
+                    pending.push_back(Pending{at, split, piece.q, qSide});
+                    pending.push_back(Pending{at, piece.p, split, pSide});
+                    break;
+                }
             }
             const int32_t child = toFront ? nodes[at].front : nodes[at].back;
             if (child >= 0) {

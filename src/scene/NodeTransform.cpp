@@ -9,9 +9,7 @@
 static constexpr double kDecomposeTolerance = 1e-6;
 static constexpr double kRadToDeg = 180.0 / 3.1415927;
 
-static Point3 Zero3() {
-    return {0.0, 0.0, 0.0};
-}
+static Point3 Zero3() { return {0.0, 0.0, 0.0}; }
 
 static Matrix4 Identity4() {
     Matrix4 m;
@@ -40,19 +38,15 @@ static void CopyOrder(char (&target)[NodeTransform::kOrderSize], const char* sou
     // Orders come from scene text and parameters; a longer text must never run past the
     // four bytes of the field.
     std::memset(target, 0, sizeof(target));
-    if (!source)
-        return;
-    for (int i = 0; i < NodeTransform::kOrderSize - 1 && source[i] != '\0'; ++i)
-        target[i] = source[i];
+    if (!source) return;
+    for (int i = 0; i < NodeTransform::kOrderSize - 1 && source[i] != '\0'; ++i) target[i] = source[i];
 }
 
 static bool IsClosedFormOrder(const char* order) {
     static const char* const kOrders[] = {"xyz", "xzy", "yxz", "zxy", "zyx"};
-    if (!order || order[0] == '\0')
-        return true;
+    if (!order || order[0] == '\0') return true;
     for (const char* known : kOrders) {
-        if (std::strncmp(order, known, 3) == 0)
-            return true;
+        if (std::strncmp(order, known, 3) == 0) return true;
     }
     return false;
 }
@@ -63,14 +57,19 @@ static double Length3(const Point3& v) {
 }
 
 NodeTransform::NodeTransform(const char* transformOrderText, const char* rotateOrderText)
-    : origin(Zero3()), translate(Zero3()), rotate(Zero3()), scale({1.0, 1.0, 1.0}), valuesStale(0),
-      matrix(Identity4()), matrixStale(1) {
+    : origin(Zero3()),
+      translate(Zero3()),
+      rotate(Zero3()),
+      scale({1.0, 1.0, 1.0}),
+      valuesStale(0),
+      matrix(Identity4()),
+      matrixStale(1) {
     CopyOrder(transformOrder, transformOrderText ? transformOrderText : "trs");
     CopyOrder(rotateOrder, rotateOrderText ? rotateOrderText : "xyz");
 }
 
-NodeTransform NodeTransform::FromMatrix(const Matrix4& source, const Point3& pivot, const char* transformOrderText,
-                                        const char* rotateOrderText) {
+NodeTransform NodeTransform::FromMatrix(const Matrix4& source, const Point3& pivot,
+                                        const char* transformOrderText, const char* rotateOrderText) {
     NodeTransform result(transformOrderText, rotateOrderText);
     result.origin = pivot;
     result.translate = source.Translation() - pivot;
@@ -94,8 +93,7 @@ NodeTransform NodeTransform::FromMatrix(const Matrix4& source, const Point3& piv
     rotation.ToEulerAngles(x, y, z, result.rotateOrder);
     // The closed form knows five orders; for the others ("yzx" is offered by the effect's
     // menu) its angles would not rebuild the matrix, so refine them by the search.
-    if (!IsClosedFormOrder(result.rotateOrder))
-        rotation.FitEulerAngles(x, y, z, result.rotateOrder, 1e-12);
+    if (!IsClosedFormOrder(result.rotateOrder)) rotation.FitEulerAngles(x, y, z, result.rotateOrder, 1e-12);
     result.rotate = {x, y, z};
     result.valuesStale = 0;
     result.matrixStale = 1;
@@ -109,29 +107,28 @@ NodeTransform NodeTransform::Assign(const NodeTransform& other) {
 
 Matrix4 NodeTransform::StepMatrix(char step, const Point3& pivot) const {
     switch (step) {
-    case 't':
-    case 'T':
-        return Translation4(translate);
-    case 'r':
-    case 'R': {
-        Matrix4 rotation;
-        rotation.SetEulerRotation(rotate.x, rotate.y, rotate.z, rotateOrder);
-        return AboutPivot(rotation, pivot);
-    }
-    case 's':
-    case 'S': {
-        Matrix4 scaling;
-        scaling.SetScale(scale.x, scale.y, scale.z);
-        return AboutPivot(scaling, pivot);
-    }
-    default:
-        return Identity4();
+        case 't':
+        case 'T':
+            return Translation4(translate);
+        case 'r':
+        case 'R': {
+            Matrix4 rotation;
+            rotation.SetEulerRotation(rotate.x, rotate.y, rotate.z, rotateOrder);
+            return AboutPivot(rotation, pivot);
+        }
+        case 's':
+        case 'S': {
+            Matrix4 scaling;
+            scaling.SetScale(scale.x, scale.y, scale.z);
+            return AboutPivot(scaling, pivot);
+        }
+        default:
+            return Identity4();
     }
 }
 
 const Matrix4& NodeTransform::GetMatrix() {
-    if (!matrixStale)
-        return matrix;
+    if (!matrixStale) return matrix;
     Point3 pivot = origin;
     Matrix4 accumulated = Identity4();
     for (int i = static_cast<int>(std::strlen(transformOrder)) - 1; i >= 0; --i) {
@@ -251,13 +248,9 @@ void NodeTransform::SetScale(const Point3& value) {
     matrixStale = 1;
 }
 
-void NodeTransform::SetTransformOrder(const char* order) {
-    CopyOrder(transformOrder, order);
-}
+void NodeTransform::SetTransformOrder(const char* order) { CopyOrder(transformOrder, order); }
 
-void NodeTransform::SetRotateOrder(const char* order) {
-    CopyOrder(rotateOrder, order);
-}
+void NodeTransform::SetRotateOrder(const char* order) { CopyOrder(rotateOrder, order); }
 
 Matrix4 NodeTransform::GetRotationMatrix() {
     DecomposeIfStale();
@@ -270,10 +263,8 @@ Matrix4 NodeTransform::GetRotationMatrix() {
 /// huge or non-finite angle from scene text cannot stall the loop.
 static double WrapDegrees(double angle) {
     double wrapped = std::fmod(angle, 360.0);
-    if (wrapped < 0.0)
-        wrapped += 360.0;
-    if (wrapped >= 360.0)
-        wrapped = 0.0;
+    if (wrapped < 0.0) wrapped += 360.0;
+    if (wrapped >= 360.0) wrapped = 0.0;
     return wrapped;
 }
 
@@ -322,15 +313,12 @@ bool NodeTransform::NearlyEqual(const NodeTransform& other, bool compareOrigin, 
     NodeTransform theirs = other;
     mine.DecomposeIfStale();
     theirs.DecomposeIfStale();
-    if (compareOrigin && !Within(mine.origin, theirs.origin, tolerance))
-        return false;
-    return Within(mine.translate, theirs.translate, tolerance) && Within(mine.rotate, theirs.rotate, tolerance) &&
-           Within(mine.scale, theirs.scale, tolerance);
+    if (compareOrigin && !Within(mine.origin, theirs.origin, tolerance)) return false;
+    return Within(mine.translate, theirs.translate, tolerance) &&
+           Within(mine.rotate, theirs.rotate, tolerance) && Within(mine.scale, theirs.scale, tolerance);
 }
 
-bool NodeTransform::Equals(const NodeTransform& other) const {
-    return NearlyEqual(other, true, 0.0);
-}
+bool NodeTransform::Equals(const NodeTransform& other) const { return NearlyEqual(other, true, 0.0); }
 
 void NodeTransform::AimAt(NodeTransform& result, NodeTransform& target, bool useOrigin, bool setScale) {
     DecomposeIfStale();
@@ -361,8 +349,7 @@ void NodeTransform::AimAt(NodeTransform& result, NodeTransform& target, bool use
     }
     NodeTransform aimed("trs", "xyz");
     aimed.rotate = angles;
-    if (setScale)
-        aimed.scale = {dist, dist, dist};
+    if (setScale) aimed.scale = {dist, dist, dist};
     result = aimed;
 }
 
@@ -373,12 +360,10 @@ void NodeTransform::AimFromMatrices(NodeTransform& result, NodeTransform& first,
     TransformPoint3(p2, second.GetMatrix(), Zero3());
     Point3 z;
     NormalizePoint3(z, p1 - p2);
-    if (Dot(z, z) < 1e-5)
-        z = {0.0, 0.0, 1.0};
+    if (Dot(z, z) < 1e-5) z = {0.0, 0.0, 1.0};
     Point3 x;
     NormalizePoint3(x, Point3{z.z, 0.0, -z.x});
-    if (Dot(x, x) < 1e-5)
-        x = {1.0, 0.0, 0.0};
+    if (Dot(x, x) < 1e-5) x = {1.0, 0.0, 0.0};
     Point3 y;
     NormalizePoint3(y, Cross(z, x));
     Matrix4 axes;
@@ -406,16 +391,11 @@ int NodeTransform::WriteStoredLines(CommandIO& stream) const {
     const Point3& s = current.scale;
     const Point3& o = current.origin;
     int result = 0;
-    if (stream.PrintLine("translate %lf %lf %lf\n", t.x, t.y, t.z) != 0)
-        result = -1;
-    if (stream.PrintLine("rotate %lf %lf %lf\n", r.x, r.y, r.z) != 0)
-        result = -1;
-    if (stream.PrintLine("rotateOrder %s\n", current.rotateOrder) != 0)
-        result = -1;
-    if (stream.PrintLine("scale %lf %lf %lf\n", s.x, s.y, s.z) != 0)
-        result = -1;
-    if (stream.PrintLine("origin %lf %lf %lf\n", o.x, o.y, o.z) != 0)
-        result = -1;
+    if (stream.PrintLine("translate %lf %lf %lf\n", t.x, t.y, t.z) != 0) result = -1;
+    if (stream.PrintLine("rotate %lf %lf %lf\n", r.x, r.y, r.z) != 0) result = -1;
+    if (stream.PrintLine("rotateOrder %s\n", current.rotateOrder) != 0) result = -1;
+    if (stream.PrintLine("scale %lf %lf %lf\n", s.x, s.y, s.z) != 0) result = -1;
+    if (stream.PrintLine("origin %lf %lf %lf\n", o.x, o.y, o.z) != 0) result = -1;
     return result;
 }
 
@@ -423,33 +403,30 @@ int NodeTransform::ReadStoredValue(CommandIO& stream, StoredKey key) {
     if (key == StoredKey::RotateOrder) {
         // A token of at most six characters, of which the field keeps three.
         char token[7] = {};
-        if (stream.NextToken(token, sizeof(token)) != 0)
-            return -1;
-        if (token[0] != '\0')
-            SetRotateOrder(token);
+        if (stream.NextToken(token, sizeof(token)) != 0) return -1;
+        if (token[0] != '\0') SetRotateOrder(token);
         return 0;
     }
     // Read into scratch first: the point read stops at the first bad number and must not
     // leave a half-written field behind.
     double values[3] = {0.0, 0.0, 0.0};
-    if (stream.ReadPoint3(values) != 0)
-        return -1;
+    if (stream.ReadPoint3(values) != 0) return -1;
     Point3 value = {values[0], values[1], values[2]};
     switch (key) {
-    case StoredKey::Translate:
-        SetTranslate(value);
-        break;
-    case StoredKey::Rotate:
-        SetRotate(value);
-        break;
-    case StoredKey::Scale:
-        SetScale(value);
-        break;
-    case StoredKey::Origin:
-        SetOrigin(value);
-        break;
-    case StoredKey::RotateOrder:
-        break;
+        case StoredKey::Translate:
+            SetTranslate(value);
+            break;
+        case StoredKey::Rotate:
+            SetRotate(value);
+            break;
+        case StoredKey::Scale:
+            SetScale(value);
+            break;
+        case StoredKey::Origin:
+            SetOrigin(value);
+            break;
+        case StoredKey::RotateOrder:
+            break;
     }
     return 0;
 }

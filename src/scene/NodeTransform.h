@@ -89,8 +89,7 @@ public:
 
 private:
     void DecomposeIfStale() {
-        if (valuesStale)
-            Decompose();
+        if (valuesStale) Decompose();
     }
     /// The step matrices of the order walk (composing and decomposing).
     Matrix4 StepMatrix(char step, const Point3& pivot) const;

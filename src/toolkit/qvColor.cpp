@@ -29,3 +29,36 @@ void qvColor::UpdateRGB() const {
     green = ToChannel(g);
     blue = ToChannel(b);
 }
+
+void qvColor::UpdateHSV() const {
+    const int maxChannel = red > green ? (red > blue ? red : blue) : (green > blue ? green : blue);
+    const int minChannel = red < green ? (red < blue ? red : blue) : (green < blue ? green : blue);
+    hsvValid = true;
+    value = static_cast<uint16_t>(maxChannel);
+    const int delta = maxChannel - minChannel;
+    if (maxChannel == 0 || delta == 0) {
+        saturation = 0;
+        hue = 0;
+        return;
+    }
+    saturation = ToChannel(static_cast<double>(delta) / maxChannel);
+    double sector;  // position on the six hue sectors, 0..6
+    if (red == maxChannel)
+        sector = static_cast<double>(green - blue) / delta;
+    else if (green == maxChannel)
+        sector = 2.0 + static_cast<double>(blue - red) / delta;
+    else
+        sector = 4.0 + static_cast<double>(red - green) / delta;
+    if (sector < 0.0)
+        sector += 6.0;
+    const double h = sector / 6.0 * 65535.0 + 0.5;
+    hue = h >= 65535.0 ? 65535 : static_cast<uint16_t>(h);
+}
+
+bool qvColor::Equals(const qvColor& other) const {
+    if (model == kModelHSV) {
+        return hsvValid && hue == other.GetHue() && saturation == other.GetSaturation() &&
+               value == other.GetValue();
+    }
+    return rgbValid && red == other.GetRed() && green == other.GetGreen() && blue == other.GetBlue();
+}

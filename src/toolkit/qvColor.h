@@ -57,6 +57,56 @@ public:
 
     /// HSV to RGB with rounding to the nearest 16-bit value; sets RGB valid, keeps the model.
     void UpdateRGB() const;
+    /// RGB to HSV (hue 0..65535 over the six sectors) with rounding; sets HSV valid.
+    void UpdateHSV() const;
+
+    /// The HSV channels, converted from RGB first when HSV is not valid.
+    uint16_t GetHue() const {
+        if (!hsvValid)
+            UpdateHSV();
+        return hue;
+    }
+    uint16_t GetSaturation() const {
+        if (!hsvValid)
+            UpdateHSV();
+        return saturation;
+    }
+    uint16_t GetValue() const {
+        if (!hsvValid)
+            UpdateHSV();
+        return value;
+    }
+
+    /// The stored channels, unconverted.
+    uint16_t RedChannel() const { return red; }
+    uint16_t GreenChannel() const { return green; }
+    uint16_t BlueChannel() const { return blue; }
+    uint16_t HueChannel() const { return hue; }
+    uint16_t SaturationChannel() const { return saturation; }
+    uint16_t ValueChannel() const { return value; }
+
+    /// Sets three channels and the model; the other model's channels become invalid.
+    void SetRGB(uint16_t r, uint16_t g, uint16_t b) {
+        model = kModelRGB;
+        rgbValid = true;
+        hsvValid = false;
+        red = r;
+        green = g;
+        blue = b;
+    }
+    void SetHSV(uint16_t h, uint16_t s, uint16_t v) {
+        model = kModelHSV;
+        hsvValid = true;
+        rgbValid = false;
+        hue = h;
+        saturation = s;
+        value = v;
+    }
+    /// Copies model, flags and channels.
+    void Assign(const qvColor& other) { *this = other; }
+    /// In this colour's model: this colour's channels are valid and equal to the other's
+    /// three channels of that model (converted when needed).
+    bool Equals(const qvColor& other) const;
 
     int32_t Model() const { return model; }
     bool IsRGBValid() const { return rgbValid; }
@@ -95,13 +145,13 @@ private:
     int32_t model = kModelRGB;
     // The RGB triple is a cache while the colour is in the HSV model.
     mutable bool rgbValid = false;
-    bool hsvValid = false;
+    mutable bool hsvValid = false;
     mutable uint16_t red = 0;
     mutable uint16_t green = 0;
     mutable uint16_t blue = 0;
-    uint16_t hue = 0;
-    uint16_t saturation = 0;
-    uint16_t value = 0;
+    mutable uint16_t hue = 0;
+    mutable uint16_t saturation = 0;
+    mutable uint16_t value = 0;
 };
 
 /// The colour as a 32-bit word blue8 × 65536 + green8 × 256 + red8 (a GDI colour

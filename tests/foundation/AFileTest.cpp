@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 TEST(AFileOpen, ResultsOfTheFourOpens) {
@@ -80,8 +80,7 @@ TEST(AFileReadWrite, AppendSeekBaseAndBufferedPositions) {
     EXPECT_EQ(tolbtest::ReadWholeFile(path), "0123456789AB");
 
     std::string big(300, 'x');
-    for (int i = 0; i < 300; ++i)
-        big[static_cast<size_t>(i)] = static_cast<char>('a' + i % 26);
+    for (int i = 0; i < 300; ++i) big[static_cast<size_t>(i)] = static_cast<char>('a' + i % 26);
     ASSERT_TRUE(tolbtest::WriteWholeFile(path, big));
     AFile file(path.c_str());
     ASSERT_EQ(file.OpenReadWrite(), 0);
@@ -111,13 +110,11 @@ TEST(AFileReadWrite, LargeBlocksAndManySmallWritesReadBack) {
     tolbtest::TempDir dir;
     const std::string path = dir.File("big.bin");
     std::vector<unsigned char> block(200000);
-    for (size_t i = 0; i < block.size(); ++i)
-        block[i] = static_cast<unsigned char>(i * 31 + 7);
+    for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<unsigned char>(i * 31 + 7);
     {
         AFile file(path.c_str());
         ASSERT_EQ(file.OpenWrite("QVO "), 0);
-        for (int i = 0; i < 1000; ++i)
-            ASSERT_EQ(file.Write(block.data() + i, 1), 1);
+        for (int i = 0; i < 1000; ++i) ASSERT_EQ(file.Write(block.data() + i, 1), 1);
         ASSERT_EQ(file.Write(block.data() + 1000, 199000), 199000);
     }
     AFile file(path.c_str());
@@ -131,8 +128,7 @@ TEST(AFileReadWrite, LargeBlocksAndManySmallWritesReadBack) {
 }
 
 TEST(AFileReadWrite, WriteFailureIsReported) {
-    if (access("/dev/full", W_OK) != 0)
-        GTEST_SKIP() << "no /dev/full on this system";
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full on this system";
     AFile file("/dev/full");
     ASSERT_EQ(file.OpenWrite(), 0);
     EXPECT_EQ(file.Write("abc", 3), 3) << "buffered";
@@ -162,8 +158,7 @@ TEST(AFileLines, ReadLineAndReadLineKeepEmpty) {
         char buffer[64];
         for (;;) {
             int n = c.keepEmpty ? file.ReadLineKeepEmpty(buffer, 63) : file.ReadLine(buffer, 63);
-            if (n == 0)
-                break;
+            if (n == 0) break;
             EXPECT_EQ(n, static_cast<int>(std::strlen(buffer)));
             lines.emplace_back(buffer);
         }
@@ -196,7 +191,8 @@ TEST(AFileValues, BigEndianHelpers) {
     const std::string expected("\x00\x00\x00\x01\x23\x45\xff\xab\x3f\x80\x00\x00\xff\xff\xff\xfe", 16);
     EXPECT_EQ(tolbtest::ReadWholeFile(path), expected);
 
-    ASSERT_TRUE(tolbtest::WriteWholeFile(path, std::string("\x01\x02\x00\x05\x3f\x80\x00\x00\x80\x00\x00\x00\x07", 13)));
+    ASSERT_TRUE(tolbtest::WriteWholeFile(
+        path, std::string("\x01\x02\x00\x05\x3f\x80\x00\x00\x80\x00\x00\x00\x07", 13)));
     AFile file(path.c_str());
     ASSERT_EQ(file.OpenRead(), 0);
     uint16_t u16 = 0;

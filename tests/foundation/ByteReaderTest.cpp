@@ -80,7 +80,9 @@ TEST_P(ByteReaderBoth, WordsAndSkips) {
 }
 
 INSTANTIATE_TEST_SUITE_P(MemoryAndFile, ByteReaderBoth, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "File" : "Memory"; });
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "File" : "Memory";
+                         });
 
 TEST(ByteReader, MemorySeekClampsAndFileFailures) {
     const char bytes[] = "0123456789";

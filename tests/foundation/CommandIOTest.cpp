@@ -13,12 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <functional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 using scenetest::ReadInto;
@@ -74,8 +74,7 @@ std::unique_ptr<TestNode> ReadTreeFromFile(const std::string& path, int* outResu
     AFileIO io(&document, 0);
     EXPECT_EQ(io.OpenInput(path.c_str()), 0);
     int result = ReadInto(io, document);
-    if (outResult != nullptr)
-        *outResult = result;
+    if (outResult != nullptr) *outResult = result;
     return std::move(document.top);
 }
 
@@ -95,13 +94,13 @@ std::unique_ptr<TestNode> ReadTreeFromMemory(const std::string& text, int* outRe
     }
     EXPECT_EQ(HeapHostMemory::LockCount(handle), 0);
     utils->disposeHandle(handle);
-    if (outResult != nullptr)
-        *outResult = result;
+    if (outResult != nullptr) *outResult = result;
     return std::move(document.top);
 }
 
 // All tokens of a file as the file stream gives them.
-std::vector<std::string> FileTokens(const std::string& path, int bufferSize = 2048, int* outLastCounter = nullptr) {
+std::vector<std::string> FileTokens(const std::string& path, int bufferSize = 2048,
+                                    int* outLastCounter = nullptr) {
     TestDocument document;
     AFileIO io(&document, 0);
     EXPECT_EQ(io.OpenInput(path.c_str()), 0);
@@ -109,8 +108,7 @@ std::vector<std::string> FileTokens(const std::string& path, int bufferSize = 20
     std::vector<char> buffer(static_cast<size_t>(bufferSize));
     while (io.NextToken(buffer.data(), bufferSize) == 0) {
         tokens.emplace_back(buffer.data());
-        if (outLastCounter != nullptr)
-            *outLastCounter = io.BytePosition();
+        if (outLastCounter != nullptr) *outLastCounter = io.BytePosition();
     }
     return tokens;
 }
@@ -221,12 +219,24 @@ TEST(SceneTextRoundTrip, TreeReadsBackAndWritesAgainByteIdentical) {
     }
 }
 
+int resizeCount = 0;
+
 TEST(SceneTextRoundTrip, MemoryHandleGrowsGeometricallyAndKeepsText) {
     HeapHost host;
+    HostUtilityCallbacks counting = *HeapHostMemory::Callbacks();
+    counting.resizeHandle = [](uint64_t size, HostHandle* handle) {
+        ++resizeCount;
+        return HeapHostMemory::Callbacks()->resizeHandle(size, handle);
+    };
+    host.inData.utils = &counting;
     auto tree = scenetest::MakeSampleTree(4000);
+    resizeCount = 0;
     std::string text = WriteTreeToMemory(*tree, 8);
-    // The text is long enough for many growths of a 64-byte handle; it must still read.
+    // From a 64-byte handle, growth by the first free size (56 bytes) would resize
+    // thousands of times; growing by what is used doubles the handle each time.
     ASSERT_GT(text.size(), 300000u);
+    EXPECT_LE(resizeCount, 20);
+    EXPECT_GE(resizeCount, 13) << "64 bytes doubled to hold 300,000";
     int result = 0;
     auto back = ReadTreeFromMemory(text, &result);
     ASSERT_NE(back, nullptr);
@@ -267,8 +277,7 @@ TEST(SceneTextFileStream, ItemsStraddlingTheRefillReadTheSame) {
         const int length = static_cast<int>(c.item.size());
         std::vector<int> offsets;
         for (int back = -1; back <= length + 1; ++back) {
-            if (back <= 24 || back >= length - 2)
-                offsets.push_back(back);
+            if (back <= 24 || back >= length - 2) offsets.push_back(back);
         }
         for (int back : offsets) {
             SCOPED_TRACE("item starts " + std::to_string(back) + " bytes before the refill");
@@ -283,6 +292,20 @@ TEST(SceneTextFileStream, ItemsStraddlingTheRefillReadTheSame) {
             EXPECT_EQ(counter, static_cast<int>(text.size()) - 1);
         }
     }
+}
+
+TEST(SceneTextFileStream, LogLinesEndWithALineFeed) {
+    tolbtest::TempDir dir;
+    TestDocument document;
+    {
+        AFileIO io(&document, 0);
+        ASSERT_EQ(io.OpenLog(dir.File("log.txt").c_str()), 0);
+        io.PushObject(&document);
+        std::snprintf(io.LineBuffer(), CommandIO::LineBufferSize(), "note %d", 7);
+        EXPECT_EQ(io.WriteLogLine(), 0);
+        EXPECT_EQ(io.WriteLine(), -1) << "no output attached";
+    }
+    EXPECT_EQ(tolbtest::ReadWholeFile(dir.File("log.txt")), "  note 7\n");
 }
 
 TEST(SceneTextFileStream, ByteCounterAfterFirstTokenIsItsDelimiter) {
@@ -307,7 +330,9 @@ TEST(SceneTextFileStream, TokensAreCutToTheCallersBuffer) {
     };
     const Case cases[] = {
         {"cut to size - 1", "abcdefgh next", 4, {"abc", "nex"}},
-        {"huge token cut to 1023 then to the buffer", std::string(100000, 'x') + " y", 2000,
+        {"huge token cut to 1023 then to the buffer",
+         std::string(100000, 'x') + " y",
+         2000,
          {std::string(1023, 'x'), "y"}},
         {"huge quoted token", "\"" + std::string(70000, 'q') + "\" z", 300, {std::string(299, 'q'), "z"}},
         {"last token without line feed", "a b", 16, {"a", "b"}},
@@ -325,8 +350,7 @@ TEST(SceneTextFileStream, TokensAreCutToTheCallersBuffer) {
 TEST(SceneTextFileStream, RawBytesFollowTheLastDelimiterAcrossRefills) {
     tolbtest::TempDir dir;
     std::string payload;
-    for (int i = 0; i < 60000; ++i)
-        payload += static_cast<char>(i * 7 + 1);
+    for (int i = 0; i < 60000; ++i) payload += static_cast<char>(i * 7 + 1);
     std::string text = "count 60000\n" + payload + "after\n";
     ASSERT_TRUE(tolbtest::WriteWholeFile(dir.File("r.txt"), text));
     TestDocument document;
@@ -388,8 +412,7 @@ void RunReadCase(const ReadCase& c, std::string* outName = nullptr) {
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(messages.empty() ? std::string() : messages.back(), c.message);
     EXPECT_LE(messages.size(), 1u) << "one message per command at most, and only one command here goes wrong";
-    if (outName != nullptr && document.top)
-        *outName = document.top->name;
+    if (outName != nullptr && document.top) *outName = document.top->name;
 }
 
 std::string Message(const char* format, const std::string& token, const char* className, size_t at) {
@@ -405,8 +428,7 @@ constexpr char kUnknown[] = "Scene error: unknown command <<%s>> for class <<%s>
 
 std::string Unknowns(int n) {
     std::string text;
-    for (int i = 1; i <= n; ++i)
-        text += "bogus" + std::to_string(i) + " ";
+    for (int i = 1; i <= n; ++i) text += "bogus" + std::to_string(i) + " ";
     return text;
 }
 
@@ -426,15 +448,16 @@ TEST(SceneTextReading, RecoveryWarningsAndErrors) {
          Message(kWarning, "bogus1", "TestNode", ninetyNine.find("bogus1") + 6)},
         {"100 unknown give up", hundred, -1,
          Message(kUnknown, "bogus100", "TestNode", hundred.find("bogus100") + 8)},
-        {"end naming another class", wrongEnd, -1,
-         Message(kError, "end", "TestNode", wrongEnd.size() - 1)},
+        {"end naming another class", wrongEnd, -1, Message(kError, "end", "TestNode", wrongEnd.size() - 1)},
         {"end of stream token", "begin TestNode\n**EndOfStream**\n", -3, ""},
-        {"comment line and trailing comment", "begin TestNode\n# a comment line\nname \"n\" #trailing words\nend TestNode\n", 0, ""},
+        {"comment line and trailing comment",
+         "begin TestNode\n# a comment line\nname \"n\" #trailing words\nend TestNode\n", 0, ""},
         {"keyword before a comment token", "begin TestNode\nname n#x\nend TestNode\n", 0, ""},
         {"bad begin class", "begin TestNode\nbegin Nonsense\n", -1,
          Message(kError, "begin", "TestNode", std::string("begin TestNode\nbegin Nonsense").size())},
         {"bad number", "begin TestNode\nbegin TestLeaf 0\nweight abc\n", -1,
-         Message(kError, "weight", "TestLeaf", std::string("begin TestNode\nbegin TestLeaf 0\nweight abc").size())},
+         Message(kError, "weight", "TestLeaf",
+                 std::string("begin TestNode\nbegin TestLeaf 0\nweight abc").size())},
         {"truncated inside a block", "begin TestNode\nname", -1,
          Message(kError, "name", "TestNode", std::string("begin TestNode\nname").size() - 1)},
     };
@@ -519,6 +542,7 @@ TEST(SceneTextValues, TypedReads) {
         {"switch number", "-7", "switch", 0, -7},
         {"switch capitalised fails", "On", "switch", -1, 0},
         {"switch garbage fails", "x1", "switch", -1, 0},
+        {"quoted number with a leading blank", "\" 5\"", "switch", 0, 5},
         {"double", "2.5e3", "double", 0, 2500},
         {"double with sign", "+0.5", "double", 0, 0.5},
         {"double trailing text accepted as sscanf does", "1.5abc", "double", 0, 1.5},
@@ -607,8 +631,7 @@ TEST(SceneTextStrings, TokenizerOfCompiledStrings) {
         ASSERT_EQ(io.SetStrings(source, c.stride), 0);
         std::vector<std::string> tokens;
         char token[64];
-        while (io.NextToken(token, sizeof token) == 0)
-            tokens.emplace_back(token);
+        while (io.NextToken(token, sizeof token) == 0) tokens.emplace_back(token);
         EXPECT_EQ(tokens, c.tokens);
         EXPECT_FALSE(io.HasInput());
     }
@@ -666,7 +689,8 @@ TEST(SceneTextTerminal, FilesInPlaceOfTheStandardStreams) {
         EXPECT_EQ(document.top->name, "n m");
         EXPECT_EQ(document.top->WriteBlock(io), 0);
     }
-    EXPECT_EQ(tolbtest::ReadWholeFile(dir.File("out.txt")), " begin TestNode\n  name \"n m\"\n end TestNode\n");
+    EXPECT_EQ(tolbtest::ReadWholeFile(dir.File("out.txt")),
+              " begin TestNode\n  name \"n m\"\n end TestNode\n");
 }
 
 TEST(SceneTextMemory, EndOfStreamPeekAndRawBytes) {
@@ -690,29 +714,29 @@ TEST(SceneTextMemory, EndOfStreamPeekAndRawBytes) {
     utils->unlockHandle(handle);
 
     {
-    TestDocument document;
-    MemCmdIO io(&document);
-    ASSERT_EQ(io.AttachForReading(handle, 0), 0);
-    char token[64];
-    ASSERT_EQ(io.PeekToken(token, sizeof token), 0);
-    EXPECT_STREQ(token, "count");
-    ASSERT_EQ(io.NextToken(token, sizeof token), 0);
-    EXPECT_STREQ(token, "count") << "a peek at a line's start leaves the line to read again";
-    ASSERT_EQ(io.NextToken(token, sizeof token), 0);
-    EXPECT_STREQ(token, "4");
-    // The raw bytes follow the line feed that ended the count's line: the extra line
-    // feed of the memory stream comes first.
-    char raw[5] = {};
-    ASSERT_EQ(io.ReadBytes(raw, 5), 0);
-    EXPECT_EQ(std::string(raw, 5), std::string("\n\x01\x02\n\x04", 5));
-    ASSERT_EQ(io.NextToken(token, sizeof token), 0);
-    EXPECT_STREQ(token, "quoted \" ");
-    ASSERT_EQ(io.NextToken(token, sizeof token), 0);
-    EXPECT_STREQ(token, "rest");
-    EXPECT_TRUE(io.HasInput());
-    EXPECT_EQ(io.NextToken(token, sizeof token), -3);
-    EXPECT_FALSE(io.HasInput());
-    EXPECT_EQ(io.ReadBytes(raw, 1), -3);
+        TestDocument document;
+        MemCmdIO io(&document);
+        ASSERT_EQ(io.AttachForReading(handle, 0), 0);
+        char token[64];
+        ASSERT_EQ(io.PeekToken(token, sizeof token), 0);
+        EXPECT_STREQ(token, "count");
+        ASSERT_EQ(io.NextToken(token, sizeof token), 0);
+        EXPECT_STREQ(token, "count") << "a peek at a line's start leaves the line to read again";
+        ASSERT_EQ(io.NextToken(token, sizeof token), 0);
+        EXPECT_STREQ(token, "4");
+        // The raw bytes follow the line feed that ended the count's line: the extra line
+        // feed of the memory stream comes first.
+        char raw[5] = {};
+        ASSERT_EQ(io.ReadBytes(raw, 5), 0);
+        EXPECT_EQ(std::string(raw, 5), std::string("\n\x01\x02\n\x04", 5));
+        ASSERT_EQ(io.NextToken(token, sizeof token), 0);
+        EXPECT_STREQ(token, "quoted \" ");
+        ASSERT_EQ(io.NextToken(token, sizeof token), 0);
+        EXPECT_STREQ(token, "rest");
+        EXPECT_TRUE(io.HasInput());
+        EXPECT_EQ(io.NextToken(token, sizeof token), -3);
+        EXPECT_FALSE(io.HasInput());
+        EXPECT_EQ(io.ReadBytes(raw, 1), -3);
     }
     EXPECT_EQ(HeapHostMemory::LockCount(handle), 0);
     utils->disposeHandle(handle);
@@ -729,7 +753,10 @@ TEST(SceneTextMemory, LineTokenizerLimits) {
     const Case cases[] = {
         {"quoted token ends at the line end", "\"open to end\nnext", 64, {"open to end", "next"}},
         {"empty lines skipped", "\n\n\na\n\n", 64, {"a"}},
-        {"line longer than the line buffer", std::string(70000, 'L') + " tail", 64, {std::string(63, 'L'), "tail"}},
+        {"line longer than the line buffer",
+         std::string(70000, 'L') + " tail",
+         64,
+         {std::string(63, 'L'), "tail"}},
         {"quoted end-of-stream ends too", "a \"**EndOfStream**\" b", 64, {"a"}},
         {"zero byte ends the line text", std::string("a\0b c\nd", 7), 64, {"a", "d"}},
     };
@@ -745,8 +772,7 @@ TEST(SceneTextMemory, LineTokenizerLimits) {
             ASSERT_EQ(io.AttachForReading(handle, 0), 0);
             std::vector<std::string> tokens;
             std::vector<char> token(static_cast<size_t>(c.size));
-            while (io.NextToken(token.data(), c.size) == 0)
-                tokens.emplace_back(token.data());
+            while (io.NextToken(token.data(), c.size) == 0) tokens.emplace_back(token.data());
             EXPECT_EQ(tokens, c.tokens);
         }
         utils->disposeHandle(handle);

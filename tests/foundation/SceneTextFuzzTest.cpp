@@ -31,15 +31,13 @@ int ReadBounded(CommandIO& io, size_t textSize) {
     while (io.HasInput() && io.StackDepth() > depth) {
         result = io.ProcessNextCommand();
         EXPECT_LT(std::strlen(CommandEnabler::ReadingMessage()), 272u);
-        if (result != 0)
-            break;
+        if (result != 0) break;
         if (++commands > textSize + 2) {
             ADD_FAILURE() << "the reader makes no progress";
             break;
         }
     }
-    while (io.StackDepth() > depth)
-        io.PopObject();
+    while (io.StackDepth() > depth) io.PopObject();
     EXPECT_TRUE(result == 0 || result == -1 || result == -3) << result;
     return result;
 }
@@ -56,8 +54,7 @@ void ReadWithMemory(const std::string& text) {
     const HostUtilityCallbacks* utils = HeapHostMemory::Callbacks();
     // An exact-size handle, so that the sanitizers see any read past its end.
     HostHandle handle = utils->newHandle(text.size());
-    if (!text.empty())
-        std::memcpy(utils->lockHandle(handle), text.data(), text.size());
+    if (!text.empty()) std::memcpy(utils->lockHandle(handle), text.data(), text.size());
     utils->unlockHandle(handle);
     {
         TestDocument root;
@@ -74,19 +71,16 @@ void ReadWithStrings(const std::string& text) {
     size_t start = 0;
     while (start <= text.size()) {
         size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
+        if (end == std::string::npos) end = text.size();
         lines.push_back(text.substr(start, end - start));
         start = end + 1;
     }
     std::vector<const char*> strings;
-    for (const std::string& line : lines)
-        strings.push_back(line.c_str());
+    for (const std::string& line : lines) strings.push_back(line.c_str());
     strings.push_back(nullptr);
     TestDocument root;
     StringsIO io(&root);
-    if (io.SetStrings(strings.data(), 0) == 0)
-        ReadBounded(io, text.size());
+    if (io.SetStrings(strings.data(), 0) == 0) ReadBounded(io, text.size());
 }
 
 class SceneTextFuzz : public ::testing::Test {
@@ -118,12 +112,9 @@ TEST_F(SceneTextFuzz, EveryPrefixOfAValidTextStopsCleanly) {
         SCOPED_TRACE("prefix of " + std::to_string(length) + " bytes");
         const std::string prefix = text.substr(0, length);
         ReadWithMemory(prefix);
-        if (length % 5 == 0)
-            ReadWithFile(dir.File("prefix.txt"), prefix);
-        if (length % 11 == 0)
-            ReadWithStrings(prefix);
-        if (HasFailure())
-            return;
+        if (length % 5 == 0) ReadWithFile(dir.File("prefix.txt"), prefix);
+        if (length % 11 == 0) ReadWithStrings(prefix);
+        if (HasFailure()) return;
     }
 }
 
@@ -132,9 +123,31 @@ TEST_F(SceneTextFuzz, FlippedAndRandomBytesNeverCrash) {
     std::mt19937 random(20261213);
     // Pieces that steer random text into the tokenizers' interesting states.
     const std::vector<std::string> pieces = {
-        "begin ", "TestNode ", "TestLeaf ", "end ", "name ", "label ", "weight ", "blob ", "rgba ", "on ",
-        "\"", "\\\"", "\\", "#", "\n", "\r\n", "\t", " ", std::string(1, '\0'), "**EndOfStream**",
-        "12", "-3.5e9", "ff00", std::string(300, 'k'), std::string(2000, '"'),
+        "begin ",
+        "TestNode ",
+        "TestLeaf ",
+        "end ",
+        "name ",
+        "label ",
+        "weight ",
+        "blob ",
+        "rgba ",
+        "on ",
+        "\"",
+        "\\\"",
+        "\\",
+        "#",
+        "\n",
+        "\r\n",
+        "\t",
+        " ",
+        std::string(1, '\0'),
+        "**EndOfStream**",
+        "12",
+        "-3.5e9",
+        "ff00",
+        std::string(300, 'k'),
+        std::string(2000, '"'),
     };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     int rounds = 0;
@@ -142,32 +155,29 @@ TEST_F(SceneTextFuzz, FlippedAndRandomBytesNeverCrash) {
         SCOPED_TRACE("round " + std::to_string(rounds));
         std::string text;
         switch (rounds % 3) {
-        case 0: {  // a valid text with flipped bytes
-            text = sample;
-            int flips = 1 + static_cast<int>(random() % 8);
-            for (int i = 0; i < flips; ++i)
-                text[random() % text.size()] = static_cast<char>(random() & 0xff);
-            break;
-        }
-        case 1: {  // pieces of the syntax in random order
-            int count = static_cast<int>(random() % 400);
-            for (int i = 0; i < count; ++i)
-                text += pieces[random() % pieces.size()];
-            break;
-        }
-        default: {  // plain random bytes, some long enough to cross the file refill
-            size_t length = random() % 4 == 0 ? 49000 + random() % 3000 : random() % 2000;
-            text.resize(length);
-            for (char& c : text)
-                c = static_cast<char>(random() & 0xff);
-            break;
-        }
+            case 0: {  // a valid text with flipped bytes
+                text = sample;
+                int flips = 1 + static_cast<int>(random() % 8);
+                for (int i = 0; i < flips; ++i)
+                    text[random() % text.size()] = static_cast<char>(random() & 0xff);
+                break;
+            }
+            case 1: {  // pieces of the syntax in random order
+                int count = static_cast<int>(random() % 400);
+                for (int i = 0; i < count; ++i) text += pieces[random() % pieces.size()];
+                break;
+            }
+            default: {  // plain random bytes, some long enough to cross the file refill
+                size_t length = random() % 4 == 0 ? 49000 + random() % 3000 : random() % 2000;
+                text.resize(length);
+                for (char& c : text) c = static_cast<char>(random() & 0xff);
+                break;
+            }
         }
         ReadWithMemory(text);
         ReadWithFile(dir.File("fuzz.txt"), text);
         ReadWithStrings(text);
-        if (HasFailure())
-            return;
+        if (HasFailure()) return;
     }
     EXPECT_GE(rounds, 30) << "too few rounds ran in the time allowed";
 }

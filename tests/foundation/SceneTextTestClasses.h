@@ -24,8 +24,7 @@ inline NameTable documentTable{4093};
 // Shared "end" handler: the next token must be the object's own class name.
 inline int EndBlock(CommandIO& io, CommandEnabler& object) {
     char token[256];
-    if (io.NextToken(token, sizeof token) != 0 || std::strcmp(token, object.ClassName()) != 0)
-        return -1;
+    if (io.NextToken(token, sizeof token) != 0 || std::strcmp(token, object.ClassName()) != 0) return -1;
     io.PopObject();
     return 0;
 }
@@ -41,8 +40,7 @@ public:
     TestLeaf() {
         RegisterCommand("label", [](CommandIO& io, CommandEnabler& object) {
             char token[256];
-            if (io.NextToken(token, sizeof token) != 0)
-                return -1;
+            if (io.NextToken(token, sizeof token) != 0) return -1;
             static_cast<TestLeaf&>(object).label = token;
             return 0;
         });
@@ -57,19 +55,15 @@ public:
         });
         RegisterCommand("blob", [](CommandIO& io, CommandEnabler& object) {
             uint32_t count = 0;
-            if (io.ReadUnsigned(&count) != 0 || count > 400)
-                return -1;
+            if (io.ReadUnsigned(&count) != 0 || count > 400) return -1;
             auto& leaf = static_cast<TestLeaf&>(object);
             leaf.blob.clear();
-            if (count == 0)
-                return 0;
+            if (count == 0) return 0;
             char hex[1024];
-            if (io.NextToken(hex, sizeof hex) != 0 || std::strlen(hex) != 2 * count)
-                return -1;
+            if (io.NextToken(hex, sizeof hex) != 0 || std::strlen(hex) != 2 * count) return -1;
             for (uint32_t i = 0; i < count; ++i) {
                 unsigned value = 0;
-                if (std::sscanf(hex + 2 * i, "%2x", &value) != 1)
-                    return -1;
+                if (std::sscanf(hex + 2 * i, "%2x", &value) != 1) return -1;
                 leaf.blob.push_back(static_cast<unsigned char>(value));
             }
             return 0;
@@ -104,22 +98,19 @@ public:
     TestNode() {
         RegisterCommand("name", [](CommandIO& io, CommandEnabler& object) {
             char token[256];
-            if (io.NextToken(token, sizeof token) != 0)
-                return -1;
+            if (io.NextToken(token, sizeof token) != 0) return -1;
             static_cast<TestNode&>(object).name = token;
             return 0;
         });
         RegisterCommand("begin", [](CommandIO& io, CommandEnabler& object) {
             auto& node = static_cast<TestNode&>(object);
             char token[256];
-            if (io.NextToken(token, sizeof token) != 0)
-                return -1;
+            if (io.NextToken(token, sizeof token) != 0) return -1;
             if (std::strcmp(token, "TestNode") == 0) {
                 node.children.push_back(std::make_unique<TestNode>());
             } else if (std::strcmp(token, "TestLeaf") == 0) {
                 int index = 0;
-                if (io.ReadSwitch(&index) != 0 || index != static_cast<int>(node.children.size()))
-                    return -1;
+                if (io.ReadSwitch(&index) != 0 || index != static_cast<int>(node.children.size())) return -1;
                 node.children.push_back(std::make_unique<TestLeaf>());
             } else {
                 return -1;
@@ -138,8 +129,7 @@ public:
             int written = dynamic_cast<TestLeaf*>(child) != nullptr
                               ? child->WriteIndexedBlock(io, static_cast<int>(i))
                               : child->WriteBlock(io);
-            if (written != 0)
-                result = written;
+            if (written != 0) result = written;
         }
         return result;
     }
@@ -155,8 +145,7 @@ public:
     TestDocument() {
         RegisterCommand("begin", [](CommandIO& io, CommandEnabler& object) {
             char token[256];
-            if (io.NextToken(token, sizeof token) != 0 || std::strcmp(token, "TestNode") != 0)
-                return -1;
+            if (io.NextToken(token, sizeof token) != 0 || std::strcmp(token, "TestNode") != 0) return -1;
             auto& document = static_cast<TestDocument&>(object);
             document.top = std::make_unique<TestNode>();
             io.PushObject(document.top.get());
@@ -179,11 +168,9 @@ inline int ReadInto(CommandIO& io, CommandEnabler& receiver, std::vector<std::st
         result = io.ProcessNextCommand();
         if (messages != nullptr && CommandEnabler::ReadingMessage()[0] != '\0')
             messages->push_back(CommandEnabler::ReadingMessage());
-        if (result != 0)
-            break;
+        if (result != 0) break;
     }
-    while (io.StackDepth() > depth)
-        io.PopObject();
+    while (io.StackDepth() > depth) io.PopObject();
     return result;
 }
 
@@ -201,8 +188,7 @@ inline std::unique_ptr<TestNode> MakeSampleTree(int leaves = 3) {
         leaf->rgba[1] = 0.5f * i;
         leaf->rgba[2] = 1.0f;
         leaf->rgba[3] = 0.125f;
-        for (int b = 0; b < (i * 7) % 64; ++b)
-            leaf->blob.push_back(static_cast<unsigned char>(b * 37 + i));
+        for (int b = 0; b < (i * 7) % 64; ++b) leaf->blob.push_back(static_cast<unsigned char>(b * 37 + i));
         top->children.push_back(std::move(leaf));
     }
     auto inner = std::make_unique<TestNode>();

@@ -114,8 +114,9 @@ TEST(BezierSegment2, ClosestParameter) {
         const double t = segment.ClosestParameter(c.point, &distance);
         // The search stops within 0.001 in t or along the tangent; the distance, being
         // stationary there, is far closer.
-        if (c.t >= 0.0)
+        if (c.t >= 0.0) {
             EXPECT_NEAR(t, c.t, 2e-3);
+        }
         EXPECT_NEAR(distance, c.distance, 1e-4);
         const Point2 onCurve = segment.Evaluate(t);
         EXPECT_NEAR(std::hypot(onCurve.x - c.point.x, onCurve.y - c.point.y), distance, 1e-9);

@@ -133,8 +133,9 @@ TEST(Curve2Text, ReadingKeysAndBadInput) {
         EXPECT_EQ(curve.type, c.type);
         EXPECT_EQ(curve.PointCount(), c.points);
         EXPECT_EQ(curve.flags, c.flags);
-        if (c.result != 0)
+        if (c.result != 0) {
             EXPECT_NE(outcome.message.find("Curve2"), std::string::npos);
+        }
     }
 }
 
@@ -241,8 +242,9 @@ TEST(Curve2, LengthTableLookups) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.t);
         EXPECT_NEAR(curve.LengthAtParameter(c.t), c.length, 1e-12);
-        if (c.t >= 0 && c.t <= 1)
+        if (c.t >= 0 && c.t <= 1) {
             EXPECT_NEAR(curve.ParameterAtLength(c.length), c.t, 1e-12);
+        }
     }
     EXPECT_EQ(curve.ParameterAtLength(11.0), 1.0);
     EXPECT_EQ(curve.LengthAtParameter(std::nan("")), 0.0);

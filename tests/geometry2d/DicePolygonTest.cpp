@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -43,11 +44,29 @@ double Area(const std::vector<Point3>& corners) {
     return Area(MakePolygon(corners));
 }
 
+// Neighbouring corners must stay farther apart than the corner-merging distance √0.001.
 std::vector<Point3> Circle(int corners, double radius, double z) {
     std::vector<Point3> points;
     for (int i = 0; i < corners; ++i) {
         const double angle = 2 * M_PI * i / corners;
         points.push_back({radius * std::cos(angle) + 0.3, radius * std::sin(angle) - 0.2, z});
+    }
+    return points;
+}
+
+// A comb of `teeth` teeth (4 × teeth corners) with axis-aligned edges and every corner a
+// quarter or half unit off the integer grid lines, so no cut by a unit grid passes within
+// the corner-merging distance of a corner. Area by hand: a base of (teeth - 0.5) × 2 plus
+// teeth of 0.5 × 3.
+std::vector<Point3> Comb(int teeth) {
+    std::vector<Point3> points{{0.25, 0.5, 0}, {teeth - 0.25, 0.5, 0}};
+    for (int i = teeth - 1; i >= 0; --i) {
+        points.push_back({i + 0.75, 5.5, 0});
+        points.push_back({i + 0.25, 5.5, 0});
+        if (i > 0) {
+            points.push_back({i + 0.25, 2.5, 0});
+            points.push_back({i - 0.25, 2.5, 0});
+        }
     }
     return points;
 }
@@ -80,14 +99,15 @@ TEST(DicePolygonByGrid, PieceAreasSumToThePolygonArea) {
         {"square, x and y", {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}}, {0.7, 0.45, 0}, {0.1, 0.2, 0}},
         {"L shape (not convex)", {{0, 0, 0}, {4, 0, 0}, {4, 1, 0}, {1, 1, 0}, {1, 3, 0}, {0, 3, 0}},
          {0.8, 0.6, 0}, {-0.05, 0.3, 0}},
-        {"clockwise star", {{0, 3, 0}, {0.7, 1, 0}, {3, 1, 0}, {1.1, -0.4, 0}, {1.8, -2.6, 0}, {0, -1.2, 0},
-                            {-1.8, -2.6, 0}, {-1.1, -0.4, 0}, {-3, 1, 0}, {-0.7, 1, 0}},
-         {0.5, 0.5, 0}, {0, 0, 0}},
+        {"clockwise star", {{0, 30, 0}, {7, 10, 0}, {30, 10, 0}, {11, -4, 0}, {18, -26, 0}, {0, -12, 0},
+                            {-18, -26, 0}, {-11, -4, 0}, {-30, 10, 0}, {-7, 10, 0}},
+         {5, 5, 0}, {0, 0, 0}},
         // Tilted plane z = 0.5x + 0.25y, cut on all three axes.
         {"tilted, three axes", {{0, 0, 0}, {3, 0, 1.5}, {3, 2, 2}, {0, 2, 0.5}}, {0.9, 0.7, 0.4}, {0.2, -0.1, 0.05}},
         // Negative coordinates exercise the cell range's truncation towards zero.
         {"negative side", {{-5, -4, 0}, {-1, -4, 0}, {-1, -1, 0}, {-5, -1, 0}}, {1.5, 1.1, 0}, {0.3, 0.2, 0}},
-        {"5000 corners", Circle(5000, 20.0, 1.0), {3.0, 2.5, 0}, {0.1, 0.1, 0}},
+        {"5000 corners, unit cells", Comb(1250), {1, 1, 0}, {0, 0, 0}},
+        {"5000 corners, slabs of thousands", Comb(1250), {0, 1, 0}, {0, 0, 0}},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -100,17 +120,31 @@ TEST(DicePolygonByGrid, PieceAreasSumToThePolygonArea) {
             EXPECT_EQ(piece.tags[1], -3);
             ExpectInOneCell(piece, c.size, c.origin);
         }
-        // Cuts only add collinear points; rounding is all that separates the two sums.
+        // Cuts only add collinear points; rounding is all that separates the two sums. (The
+        // fixtures leave no piece with sides shorter than the corner-merging distance √0.001,
+        // where a sliver would vanish.)
         EXPECT_NEAR(sum, Area(c.corners), 1e-9 * Area(c.corners));
     }
 }
 
+TEST(DicePolygonByGrid, CombFixtureArea) {
+    EXPECT_EQ(Comb(1250).size(), 5000u);
+    EXPECT_DOUBLE_EQ(Area(Comb(1250)), 1249.5 * 2 + 1250 * 1.5);
+}
+
 TEST(DicePolygonByGrid, LargePolygonInOneCellIsNotTruncated) {
-    const std::vector<Point3> circle = Circle(5000, 20.0, 0.0);
-    const std::vector<DicePolygon> pieces = Dice(MakePolygon(circle), {100, 100, 100}, {-50, -50, -50});
+    const std::vector<Point3> circle = Circle(5000, 50.0, 0.0);
+    const std::vector<DicePolygon> pieces = Dice(MakePolygon(circle), {200, 200, 200}, {-100, -100, -100});
     ASSERT_EQ(pieces.size(), 1u);
     ASSERT_EQ(pieces[0].PointCount(), 5000);
-    EXPECT_NEAR(Area(pieces[0]), Area(circle), 1e-9);
+    EXPECT_NEAR(Area(pieces[0]), Area(circle), 1e-9 * Area(circle));
+
+    // A slab through the comb's teeth: two corners per tooth on each side of the slab.
+    const std::vector<DicePolygon> slabs = Dice(MakePolygon(Comb(1250)), {0, 1, 0}, {0, 0, 0});
+    int32_t largest = 0;
+    for (const DicePolygon& slab : slabs)
+        largest = std::max(largest, slab.PointCount());
+    EXPECT_GE(largest, 4999);
 }
 
 TEST(DicePolygonByGrid, CornerOrderAndClosingCorner) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 #include <cmath>
 #include <vector>
 
@@ -182,6 +183,9 @@ TEST(PolyShape2Convex, PiecesTileFacesWithHoles)
     cases.push_back({"8", glyph(testloops::AddGlyph8)});
     cases.push_back({"%", glyph(testloops::AddGlyphPercent)});
     cases.push_back({"O", glyph(testloops::AddGlyphO)});
+    // More than 10240 entries before any bridge: bridges must still be made (and never
+    // leave an intruder inside a piece).
+    cases.push_back({"paragraph", testloops::Scaled(testloops::Paragraph(400, 48), 10.0)});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // As the face builders do: orient, unite, then cut pieces.
@@ -192,6 +196,9 @@ TEST(PolyShape2Convex, PiecesTileFacesWithHoles)
         ASSERT_EQ(shape.Unite(), 0);
         Point2ArrayList face;
         ASSERT_EQ(shape.ExtractLoops(face), 0);
+        if (std::string(c.name) == "paragraph") {
+            EXPECT_GT(shape.prec.Count(), PolyShape2::kMaxBridgeEntries);
+        }
         const Decomposition d = Decompose(shape);
         ExpectPiecesTileFace(face, d);
         // The one-second budget is for pathological outlines; letters take a tiny part.

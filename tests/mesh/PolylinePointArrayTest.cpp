@@ -149,8 +149,9 @@ TEST(PolylinePointArray, SubdividedCircleStaysOnTheCircle) {
     for (int32_t i = 0; i < twice.Count(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_NEAR(std::hypot(twice[i].x, twice[i].y), kRadius, 3e-3);
-        if (i >= 8 && i < twice.Count() - 8)  // away from the quadratic end gaps
+        if (i >= 8 && i < twice.Count() - 8) {  // away from the quadratic end gaps
             EXPECT_NEAR(std::hypot(twice[i].x, twice[i].y), kRadius, 2e-4);
+        }
     }
 }
 

@@ -25,14 +25,11 @@ public:
     int BytePosition() override { return static_cast<int>(position); }
     int NextToken(char* buffer, int size) override {
         buffer[0] = '\0';
-        while (position < text.size() && IsTokenSpace(text[position]))
-            ++position;
-        if (position >= text.size())
-            return -3;
+        while (position < text.size() && IsTokenSpace(text[position])) ++position;
+        if (position >= text.size()) return -3;
         int n = 0;
         while (position < text.size() && !IsTokenSpace(text[position])) {
-            if (n < size - 1)
-                buffer[n++] = text[position];
+            if (n < size - 1) buffer[n++] = text[position];
             ++position;
         }
         buffer[n] = '\0';
@@ -83,12 +80,60 @@ TEST(NodeTransformCompose, PointsGoWhereHandComputationSays) {
     };
     const Case cases[] = {
         {"identity trs", "trs", "xyz", {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, {3, -2, 7}, {3, -2, 7}},
-        {"identity tsr zyx", "tsr", "zyx", {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, {3, -2, 7}, {3, -2, 7}},
-        {"rotate about origin", "trs", "xyz", {1, 0, 0}, {0, 0, 5}, {0, 0, 90}, {1, 1, 1}, {2, 0, 0}, {1, 1, 5}},
-        {"scale then rotate", "trs", "xyz", {0, 0, 0}, {0, 0, 0}, {0, 0, 90}, {2, 1, 1}, {1, 0, 0}, {0, 2, 0}},
-        {"rotate then scale", "tsr", "xyz", {0, 0, 0}, {0, 0, 0}, {0, 0, 90}, {2, 1, 1}, {1, 0, 0}, {0, 1, 0}},
-        {"xyz turns z first", "trs", "xyz", {0, 0, 0}, {0, 0, 0}, {90, 90, 0}, {1, 1, 1}, {1, 0, 0}, {0, 1, 0}},
-        {"zyx turns x first", "trs", "zyx", {0, 0, 0}, {0, 0, 0}, {90, 90, 0}, {1, 1, 1}, {1, 0, 0}, {0, 0, -1}},
+        {"identity tsr zyx",
+         "tsr",
+         "zyx",
+         {0, 0, 0},
+         {0, 0, 0},
+         {0, 0, 0},
+         {1, 1, 1},
+         {3, -2, 7},
+         {3, -2, 7}},
+        {"rotate about origin",
+         "trs",
+         "xyz",
+         {1, 0, 0},
+         {0, 0, 5},
+         {0, 0, 90},
+         {1, 1, 1},
+         {2, 0, 0},
+         {1, 1, 5}},
+        {"scale then rotate",
+         "trs",
+         "xyz",
+         {0, 0, 0},
+         {0, 0, 0},
+         {0, 0, 90},
+         {2, 1, 1},
+         {1, 0, 0},
+         {0, 2, 0}},
+        {"rotate then scale",
+         "tsr",
+         "xyz",
+         {0, 0, 0},
+         {0, 0, 0},
+         {0, 0, 90},
+         {2, 1, 1},
+         {1, 0, 0},
+         {0, 1, 0}},
+        {"xyz turns z first",
+         "trs",
+         "xyz",
+         {0, 0, 0},
+         {0, 0, 0},
+         {90, 90, 0},
+         {1, 1, 1},
+         {1, 0, 0},
+         {0, 1, 0}},
+        {"zyx turns x first",
+         "trs",
+         "zyx",
+         {0, 0, 0},
+         {0, 0, 0},
+         {90, 90, 0},
+         {1, 1, 1},
+         {1, 0, 0},
+         {0, 0, -1}},
         {"scale about pivot", "trs", "xyz", {1, 1, 0}, {0, 0, 0}, {0, 0, 0}, {3, 3, 3}, {2, 1, 0}, {4, 1, 0}},
     };
     for (const Case& c : cases) {
@@ -122,12 +167,16 @@ TEST(NodeTransformRoundTrip, FromMatrixThenMatrix) {
         Point3 scale;
     };
     const Case cases[] = {
-        {"trs", "xyz", {10, 20, 30}, {2, 3, 0.5}},  {"trs", "xzy", {-40, 25, 70}, {1, 2, 3}},
-        {"trs", "yxz", {15, -35, 120}, {0.5, 1, 4}}, {"trs", "zxy", {80, 10, -60}, {3, 3, 1}},
-        {"trs", "zyx", {-100, 45, 5}, {1, 1, 1}},    {"trs", "yzx", {30, 40, 50}, {2, 1, 1.5}},
+        {"trs", "xyz", {10, 20, 30}, {2, 3, 0.5}},
+        {"trs", "xzy", {-40, 25, 70}, {1, 2, 3}},
+        {"trs", "yxz", {15, -35, 120}, {0.5, 1, 4}},
+        {"trs", "zxy", {80, 10, -60}, {3, 3, 1}},
+        {"trs", "zyx", {-100, 45, 5}, {1, 1, 1}},
+        {"trs", "yzx", {30, 40, 50}, {2, 1, 1.5}},
         {"TRS", "ZYX", {5, 60, -20}, {1.5, 1, 2}},
         // With the rotation first, only a uniform scale keeps the axis rows separable.
-        {"tsr", "xyz", {10, -50, 170}, {2, 2, 2}},  {"tsr", "zyx", {-30, 20, 90}, {0.5, 0.5, 0.5}},
+        {"tsr", "xyz", {10, -50, 170}, {2, 2, 2}},
+        {"tsr", "zyx", {-30, 20, 90}, {0.5, 0.5, 0.5}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.transformOrder) + " " + c.rotateOrder);
@@ -363,4 +412,41 @@ TEST(NodeTransformStoredText, WritesDecomposedValues) {
     TextStream order("zyx");
     ASSERT_EQ(back.ReadStoredValue(order, NodeTransform::StoredKey::RotateOrder), 0);
     EXPECT_TRUE(back.NearlyEqual(t, true, 1e-9));
+}
+
+TEST(NodeTransformMisc, RotationMatrixUsesXyzWhateverTheOrder) {
+    NodeTransform t("trs", "zyx");
+    t.SetRotate({90, 90, 0});
+    Point3 p;
+    TransformPoint3(p, t.GetRotationMatrix(), {1, 0, 0});
+    ExpectPointNear(p, {0, 1, 0}, kAngleSlack);  // the "xyz" answer, not the "zyx" one
+}
+
+TEST(NodeTransformMisc, AimFromMatricesAndReset) {
+    NodeTransform first;
+    first.SetTranslate({0, 0, 5});
+    NodeTransform second;
+    NodeTransform result;
+    NodeTransform::AimFromMatrices(result, first, second);
+    EXPECT_FALSE(result.ValuesStale());
+    // z points from the second position to the first: +z, so no rotation is needed.
+    ExpectPointNear(result.GetRotate(), {0, 0, 0}, 0.1);
+
+    first.SetScale({2, 2, 2});
+    first.Reset();
+    EXPECT_TRUE(first.GetMatrix().IsIdentity());
+}
+
+TEST(NodeTransformMisc, CopiesCarryTheirState) {
+    NodeTransform source("tsr", "yxz");
+    Matrix4 m;
+    m.SetTranslation(3, 0, 0);
+    source.SetMatrix(m);
+    NodeTransform copy(source);
+    EXPECT_TRUE(copy.ValuesStale());
+    EXPECT_STREQ(copy.GetRotateOrder(), "yxz");
+    NodeTransform assigned;
+    NodeTransform returned = assigned.Assign(source);
+    ExpectPointNear(assigned.GetTranslate(), {3, 0, 0}, 1e-9);
+    EXPECT_STREQ(returned.GetTransformOrder(), "tsr");
 }

@@ -7,19 +7,16 @@
 namespace foundation::detail {
 
 static void CopyToken(const char* first, const char* last, char* out, int size) {
-    if (out == nullptr || size <= 0)
-        return;
+    if (out == nullptr || size <= 0) return;
     size_t length = static_cast<size_t>(last - first);
-    if (length > static_cast<size_t>(size - 1))
-        length = static_cast<size_t>(size - 1);
+    if (length > static_cast<size_t>(size - 1)) length = static_cast<size_t>(size - 1);
     std::memcpy(out, first, length);
     out[length] = '\0';
 }
 
 bool NextLineToken(const char*& position, const char* end, char* out, int size) {
     const char* p = position;
-    while (p < end && IsTokenSpace(static_cast<unsigned char>(*p)))
-        ++p;
+    while (p < end && IsTokenSpace(static_cast<unsigned char>(*p))) ++p;
     if (p >= end || *p == '#') {
         position = end;
         return false;
@@ -36,8 +33,7 @@ bool NextLineToken(const char*& position, const char* end, char* out, int size) 
         return true;
     }
     const char* first = p;
-    while (p < end && !IsTokenSpace(static_cast<unsigned char>(*p)))
-        ++p;
+    while (p < end && !IsTokenSpace(static_cast<unsigned char>(*p))) ++p;
     CopyToken(first, p, out, size);
     position = p < end ? p + 1 : end;
     return true;

@@ -1,0 +1,357 @@
+#include "materials/ShaderNoisePerlin.h"
+
+#include "foundation/CommandIO.h"
+#include "foundation/NameTable.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+NameTable& PerlinCommands() {
+    static NameTable table(97);
+    return table;
+}
+
+const char* TypeWord(int32_t type) {
+    switch (type) {
+        case PerlinNoiseSettings::kMarble:
+            return "Marble";
+        case PerlinNoiseSettings::kLava:
+            return "Lava";
+        default:
+            return "Cloud";
+    }
+}
+
+int32_t TypeFromWord(const char* word) {
+    if (std::strcmp(word, "Marble") == 0)
+        return PerlinNoiseSettings::kMarble;
+    if (std::strcmp(word, "Lava") == 0)
+        return PerlinNoiseSettings::kLava;
+    return PerlinNoiseSettings::kCloud;
+}
+
+// Complexity is stored as any double; truncating one beyond the int range is undefined,
+// and octaves beyond the generator's cap add nothing but time.
+int32_t OctavesFromComplexity(double complexity) {
+    if (!(complexity > 0.0))
+        return 0;
+    return static_cast<int32_t>(std::min(complexity, static_cast<double>(ShaderNoisePerlin::kMaxComplexity)));
+}
+
+struct PresetRow {
+    const char* name;
+    int32_t type;
+    double size;
+    double complexity;
+    double stretch;
+    double gamma;
+    double blackPoint;
+    double whitePoint;
+    double narrow;
+    double numStripes;
+    uint32_t seed;
+};
+
+constexpr int32_t kCloud = PerlinNoiseSettings::kCloud;
+constexpr int32_t kMarble = PerlinNoiseSettings::kMarble;
+constexpr int32_t kLava = PerlinNoiseSettings::kLava;
+
+constexpr PresetRow kPresetRows[] = {
+    {"Anxiety", kCloud, 19, 5, 6.7, 0, 0.49, 0.51, 1, 5, 52},
+    {"Camo", kCloud, 6.8, 1, 1, 0, 0.52, 0.53, 1, 5, 57},
+    {"Cloud Cover", kCloud, 5, 5, 1, 0, 0, 1, 1, 5, 50},
+    {"Clouds", kCloud, 5, 5, 1, 0, 0.49, 0.76, 1, 5, 50},
+    {"Clouds-Sparse", kCloud, 5, 5, 1, 0, 0.58, 0.76, 1, 5, 72},
+    {"Dense Brushing", kCloud, 16.8, 6, 21.1, 0.23, 0, 1, 1, 5, 50},
+    {"Drips", kLava, 25.7, 1, 13.3, 0, 0.67, 0.71, 1, 5, 47},
+    {"Erosion", kCloud, 5, 5, 1, 0, 0.49, 0.51, 1, 5, 50},
+    {"Flames", kMarble, 14.5, 1, 0, 0.7, 0, 1, 1, 3, 49},
+    {"Fluffy", kLava, 5, 5, 1, 0, 0, 1, 1, 5, 50},
+    {"Grainy", kCloud, 92.5, 1, 1, 0, 0.37, 0.71, 1, 5, 48},
+    {"Marble Veins", kLava, 6.3, 2, -4.4, 0.56, 0.33, 0.63, 1, 5, 62},
+    {"Random Dots", kLava, 16.8, 1, 0, 0, 0.67, 0.71, 1, 5, 50},
+    {"Scratches", kCloud, 68.1, 4, -22.2, 0.39, 0.77, 0.63, 1, 5, 54},
+    {"Sparse Speckles", kCloud, 53.4, 5, 1.1, -0.32, 1, 0.75, 1, 5, 50},
+    {"Speckles", kCloud, 118.9, 5, 1.1, 0.03, 1, 0.61, 1, 5, 50},
+    {"Streaks-Smooth", kCloud, 5.7, 5, 100, 0.18, 0, 1, 1, 5, 50},
+    {"Streaks-Sparse", kCloud, 16.8, 6, 21.1, 0.69, 0.31, 0.38, 1, 5, 38},
+    {"Torn", kMarble, 4.1, 5, 1, 0, 0.52, 0.85, 0.64, 10, 50},
+    {"Torn Frosting", kMarble, 5, 5, 1, 0, 0, 1, 1, 5, 50},
+};
+
+PerlinNoiseSettings DefaultSettings() {
+    PerlinNoiseSettings s{};
+    s.type = kCloud;
+    s.SetColor1({0.0f, 0.0f, 0.0f, 1.0f});
+    s.SetColor2({1.0f, 1.0f, 1.0f, 1.0f});
+    s.size = 5.0;
+    s.complexity = 5.0;
+    s.stretch = 1.0;
+    s.persistence = 0.5;
+    s.gamma = 0.0;
+    s.blackPoint = 0.0;
+    s.whitePoint = 1.0;
+    s.pointSmooth = 0.0;
+    s.narrow = 1.0;
+    s.numStripes = 5.0;
+    s.seed = 50;
+    return s;
+}
+
+GrowArray<PerlinNoiseSettings>& PresetList() {
+    static GrowArray<PerlinNoiseSettings> presets;
+    return presets;
+}
+
+void FillPresets() {
+    GrowArray<PerlinNoiseSettings>& presets = PresetList();
+    if (presets.Count() > 0)
+        return;
+    for (const PresetRow& row : kPresetRows) {
+        PerlinNoiseSettings s = DefaultSettings();
+        s.name.AssignCString(row.name);
+        s.type = row.type;
+        s.size = row.size;
+        s.complexity = row.complexity;
+        s.stretch = row.stretch;
+        s.gamma = row.gamma;
+        s.blackPoint = row.blackPoint;
+        s.whitePoint = row.whitePoint;
+        s.narrow = row.narrow;
+        s.numStripes = row.numStripes;
+        s.seed = row.seed;
+        if (std::strcmp(row.name, "Flames") == 0) {
+            s.SetColor1({0.72549f, 0.0f, 0.05098f, 1.0f});
+            s.SetColor2({0.976471f, 0.901961f, 0.0f, 1.0f});
+        }
+        presets.Append(s);
+    }
+}
+
+// Handlers of the keys that read one double into a settings field.
+template <double PerlinNoiseSettings::*Field>
+int ReadSettingDouble(CommandIO& stream, CommandEnabler& object) {
+    auto& shader = static_cast<ShaderNoisePerlin&>(object);
+    PerlinNoiseSettings s = shader.Settings();
+    if (stream.ReadDouble(&(s.*Field)) != kCommandOk)
+        return kCommandFailed;
+    shader.SetSettings(s);
+    return kCommandOk;
+}
+
+template <bool Second>
+int ReadColorKey(CommandIO& stream, CommandEnabler& object) {
+    auto& shader = static_cast<ShaderNoisePerlin&>(object);
+    PerlinNoiseSettings s = shader.Settings();
+    const FloatColor& old = Second ? s.color2 : s.color1;
+    float rgba[4] = {old.red, old.green, old.blue, old.alpha};
+    if (stream.ReadColor(rgba, 4) != kCommandOk)
+        return kCommandFailed;
+    const FloatColor color{rgba[0], rgba[1], rgba[2], rgba[3]};
+    if (Second)
+        s.SetColor2(color);
+    else
+        s.SetColor1(color);
+    shader.SetSettings(s);
+    return kCommandOk;
+}
+
+}  // namespace
+
+void PerlinNoiseSettings::SetColor1(const FloatColor& color) {
+    color1 = color;
+    color1Premultiplied = color;
+    color1Premultiplied.Premultiply();
+}
+
+void PerlinNoiseSettings::SetColor2(const FloatColor& color) {
+    color2 = color;
+    color2Premultiplied = color;
+    color2Premultiplied.Premultiply();
+}
+
+ShaderNoisePerlin::ShaderNoisePerlin() {
+    ResetToDefaults();
+    RegisterCommands();
+    FillPresets();
+}
+
+ShaderNoisePerlin::ShaderNoisePerlin(const ShaderNoisePerlin& other)
+    : Shader(other), noise(other.noise), settings(other.settings) {
+    std::copy(std::begin(other.gammaCurve), std::end(other.gammaCurve), gammaCurve);
+}
+
+const GrowArray<PerlinNoiseSettings>& ShaderNoisePerlin::Presets() {
+    FillPresets();
+    return PresetList();
+}
+
+void ShaderNoisePerlin::RegisterCommands() {
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    RegisterBaseCommands();
+    RegisterCommand("Type", [](CommandIO& stream, CommandEnabler& object) {
+        char word[CommandIO::kTokenSize];
+        if (stream.NextToken(word, sizeof word) != kCommandOk)
+            return kCommandFailed;
+        auto& shader = static_cast<ShaderNoisePerlin&>(object);
+        PerlinNoiseSettings s = shader.Settings();
+        s.type = TypeFromWord(word);
+        shader.SetSettings(s);
+        return kCommandOk;
+    });
+    RegisterCommand("Color1", ReadColorKey<false>);
+    RegisterCommand("Color2", ReadColorKey<true>);
+    RegisterCommand("Size", ReadSettingDouble<&PerlinNoiseSettings::size>);
+    RegisterCommand("Complexity", ReadSettingDouble<&PerlinNoiseSettings::complexity>);
+    RegisterCommand("Stretch", ReadSettingDouble<&PerlinNoiseSettings::stretch>);
+    RegisterCommand("Persistence", ReadSettingDouble<&PerlinNoiseSettings::persistence>);
+    RegisterCommand("Narrow", ReadSettingDouble<&PerlinNoiseSettings::narrow>);
+    RegisterCommand("Gamma", ReadSettingDouble<&PerlinNoiseSettings::gamma>);
+    RegisterCommand("BlackPoint", ReadSettingDouble<&PerlinNoiseSettings::blackPoint>);
+    RegisterCommand("WhitePoint", ReadSettingDouble<&PerlinNoiseSettings::whitePoint>);
+    RegisterCommand("NumStripes", ReadSettingDouble<&PerlinNoiseSettings::numStripes>);
+    RegisterCommand("PointSmooth", [](CommandIO& stream, CommandEnabler& object) {
+        char token[CommandIO::kTokenSize];
+        if (stream.NextToken(token, sizeof token) != kCommandOk)
+            return kCommandFailed;
+        auto& shader = static_cast<ShaderNoisePerlin&>(object);
+        PerlinNoiseSettings s = shader.Settings();
+        s.pointSmooth = PointSmoothFromToken(token);
+        shader.SetSettings(s);
+        return kCommandOk;
+    });
+    RegisterCommand("Seed", [](CommandIO& stream, CommandEnabler& object) {
+        auto& shader = static_cast<ShaderNoisePerlin&>(object);
+        PerlinNoiseSettings s = shader.Settings();
+        if (stream.ReadUnsignedLong(&s.seed) != kCommandOk)
+            return kCommandFailed;
+        shader.SetSettings(s);
+        return kCommandOk;
+    });
+}
+
+NameTable* ShaderNoisePerlin::CommandTable() const {
+    return &PerlinCommands();
+}
+
+int ShaderNoisePerlin::WriteBody(CommandIO& stream) {
+    const int result = Shader::WriteBody(stream);
+    const PerlinNoiseSettings& s = settings;
+    stream.PrintLine("Type \"%s\"\n", TypeWord(s.type));
+    stream.PrintLine("Color1 %g %g %g %g\n", s.color1.red, s.color1.green, s.color1.blue, s.color1.alpha);
+    stream.PrintLine("Color2 %g %g %g %g\n", s.color2.red, s.color2.green, s.color2.blue, s.color2.alpha);
+    stream.PrintLine("Size %g\n", s.size);
+    stream.PrintLine("Complexity %g\n", s.complexity);
+    stream.PrintLine("Persistence %g\n", s.persistence);
+    stream.PrintLine("Stretch %g\n", s.stretch);
+    stream.PrintLine("Narrow %g\n", s.narrow);
+    stream.PrintLine("BlackPoint %g\n", s.blackPoint);
+    stream.PrintLine("WhitePoint %g\n", s.whitePoint);
+    stream.PrintLine("PointSmooth %g\n", s.pointSmooth);
+    stream.PrintLine("Gamma %g\n", s.gamma);
+    stream.PrintLine("NumStripes %g\n", s.numStripes);
+    stream.PrintLine("Seed %lu\n", static_cast<unsigned long>(s.seed));
+    return result;
+}
+
+Shader& ShaderNoisePerlin::AssignSameClass(const Shader& other) {
+    Shader::AssignSameClass(other);
+    settings = static_cast<const ShaderNoisePerlin&>(other).settings;
+    Rebuild();
+    return *this;
+}
+
+bool ShaderNoisePerlin::Equals(const Shader& other) const {
+    if (EqualsBase(other) == 0)
+        return false;
+    const PerlinNoiseSettings& a = settings;
+    const PerlinNoiseSettings& b = static_cast<const ShaderNoisePerlin&>(other).settings;
+    return a.type == b.type && NearlyEquals(a.color1, b.color1) && NearlyEquals(a.color2, b.color2) &&
+           a.size == b.size && a.complexity == b.complexity && a.persistence == b.persistence &&
+           a.stretch == b.stretch && a.narrow == b.narrow && a.gamma == b.gamma && a.blackPoint == b.blackPoint &&
+           a.whitePoint == b.whitePoint && a.pointSmooth == b.pointSmooth && a.numStripes == b.numStripes &&
+           a.seed == b.seed;
+}
+
+std::unique_ptr<Shader> ShaderNoisePerlin::Clone() const {
+    return std::make_unique<ShaderNoisePerlin>(*this);
+}
+
+void ShaderNoisePerlin::ResetToDefaults() {
+    kind = kKindNoisePerlin;
+    settings = DefaultSettings();
+    Rebuild();
+}
+
+bool ShaderNoisePerlin::HasTransparency() const {
+    return settings.color1.alpha < 1.0f || settings.color2.alpha < 1.0f;
+}
+
+void ShaderNoisePerlin::SetSettings(const PerlinNoiseSettings& value) {
+    settings = value;
+    Rebuild();
+}
+
+void ShaderNoisePerlin::Rebuild() {
+    noise.Configure(settings.type, OctavesFromComplexity(settings.complexity), static_cast<float>(settings.size),
+                    1.0f, static_cast<float>(settings.persistence), static_cast<int32_t>(settings.seed));
+    if (settings.gamma != 0.0)
+        BuildGammaCurve(settings.gamma, gammaCurve);
+}
+
+FloatColor& ShaderNoisePerlin::Evaluate(FloatColor& out, bool alphaMode, double uMin, double vMin, double, double,
+                                        double, bool) {
+    const double u = uMin;
+    const double v = vMin;
+    const double s = settings.stretch;
+    float point[2];
+    if (s > 0.0) {
+        point[0] = static_cast<float>(u);
+        point[1] = static_cast<float>(v / s);
+    } else if (s < 0.0) {
+        point[0] = static_cast<float>(u / s);
+        point[1] = static_cast<float>(v);
+    } else {
+        point[0] = static_cast<float>(u);
+        point[1] = static_cast<float>(v);
+    }
+
+    double n = (static_cast<double>(noise.Sum2(point)) + 1.0) * 0.5;
+    const NoiseShaping shaping{settings.blackPoint, settings.whitePoint, settings.pointSmooth, settings.gamma,
+                               gammaCurve};
+    n = ShapeNoiseValue(n, shaping);
+
+    const FloatColor& c1 = settings.color1Premultiplied;
+    const FloatColor& c2 = settings.color2Premultiplied;
+    FloatColor colour = c1;
+    if (settings.type == PerlinNoiseSettings::kMarble) {
+        const double w = settings.narrow * 0.5;
+        const double t = std::sin(2.0 * kPi * ((n - 0.5) * 2.0 + u)) * (settings.narrow * 0.25) +
+                         std::trunc(settings.numStripes) * u;
+        // Truncated in double: a stored stripe count can push t beyond the int range.
+        const double i = std::trunc(t);
+        const double r = t - i;
+        double e = 0.0;
+        bool onStripe = true;
+        if (r < w)
+            e = r;
+        else if ((i + 1.0) - t < w)
+            e = t - (i + 1.0);
+        else
+            onStripe = false;
+        // A stripe width of 0 has no stripes (and must not divide by it).
+        if (onStripe && w != 0.0 && e / w > -100.0)
+            c1.Lerp(colour, c2, std::fabs(std::cos(e / w * kPi / 2.0)));
+    } else {
+        c1.Lerp(colour, c2, n);
+    }
+    return NoiseShaderOutput(out, colour, alphaMode);
+}

@@ -1,0 +1,218 @@
+#include "mesh/KdTree.h"
+
+#include "mesh/internal/KdBuild.h"
+
+#include <algorithm>
+#include <new>
+
+double KdBox::SurfaceArea() const
+{
+    const double dx = hi[0] - lo[0];
+    const double dy = hi[1] - lo[1];
+    const double dz = hi[2] - lo[2];
+    return 2.0 * (dx * dy + dy * dz + dz * dx);
+}
+
+void KdBox::Intersect(const KdBox& other)
+{
+    for (int k = 0; k < 3; ++k) {
+        if (other.lo[k] > lo[k]) lo[k] = other.lo[k];
+        if (other.hi[k] < hi[k]) hi[k] = other.hi[k];
+    }
+}
+
+void KdBox::Union(const KdBox& other)
+{
+    for (int k = 0; k < 3; ++k) {
+        if (other.lo[k] < lo[k]) lo[k] = other.lo[k];
+        if (other.hi[k] > hi[k]) hi[k] = other.hi[k];
+    }
+}
+
+bool KdBox::IsFinite() const
+{
+    for (int k = 0; k < 3; ++k) {
+        if (!std::isfinite(lo[k]) || !std::isfinite(hi[k])) return false;
+    }
+    return true;
+}
+
+bool KdBox::ClipRay(const double origin[3], const int signs[3], const double inverse[3], double& outEnter,
+                    int& outEnterAxis, double& outExit, int& outExitAxis) const
+{
+    outEnter = -DBL_MAX;
+    outExit = DBL_MAX;
+    outEnterAxis = -1;
+    outExitAxis = -1;
+    for (int k = 0; k < 3; ++k) {
+        if (signs[k] == 0) {
+            if (origin[k] < lo[k] || origin[k] > hi[k]) return false;
+            continue;
+        }
+        const double nearPlane = signs[k] > 0 ? lo[k] : hi[k];
+        const double farPlane = signs[k] > 0 ? hi[k] : lo[k];
+        const double tNear = (nearPlane - origin[k]) * inverse[k];
+        const double tFar = (farPlane - origin[k]) * inverse[k];
+        if (tNear > outEnter) {
+            outEnter = tNear;
+            outEnterAxis = k;
+        }
+        if (tFar < outExit) {
+            outExit = tFar;
+            outExitAxis = k;
+        }
+    }
+    return !(outExit < outEnter);
+}
+
+KdTree::KdTree()
+{
+    nodes.reserve(10);
+}
+
+void KdTree::SetUser(const void* owner, const int32_t* remapList, int32_t count)
+{
+    user = owner;
+    remap.clear();
+    if (remapList != nullptr && count > 0) remap.assign(remapList, remapList + count);
+}
+
+void KdTree::Clear()
+{
+    remap.clear();
+    remap.shrink_to_fit();
+    nodes.clear();
+    nodes.shrink_to_fit();
+    leafItems.clear();
+    leafItems.shrink_to_fit();
+    itemCount = 0;
+    bounds = KdBox{};
+}
+
+bool KdTree::BuildWithBudget(KdClipCallback clipCallback, int budget, const std::vector<KdBox>& itemBoxes,
+                             const std::vector<int32_t>& kept)
+{
+    const mesh::detail::KdBuildSettings settings{areaPenalty, itemCostValue, kMaxDepth, user, clipCallback};
+    mesh::detail::KdBuilder builder(settings, itemBoxes, kept, budget, nodes, leafItems);
+    return builder.Run(bounds);
+}
+
+void KdTree::MakeSingleLeaf(const std::vector<int32_t>& kept)
+{
+    nodes.clear();
+    leafItems = kept;
+    KdNode leaf{};
+    leaf.bits = KdNode::kLeaf;
+    leaf.parent = -1;
+    leaf.items.first = 0;
+    leaf.items.count = static_cast<uint32_t>(kept.size());
+    nodes.push_back(leaf);
+}
+
+void KdTree::ApplyRemap()
+{
+    if (remap.empty()) return;
+    for (int32_t& item : leafItems) {
+        if (item >= 0 && item < static_cast<int32_t>(remap.size())) item = remap[item];
+    }
+}
+
+KdBuildResult KdTree::Build(int32_t count, KdBoxCallback boxCallback, KdClipCallback clipCallback)
+{
+    nodes.clear();
+    leafItems.clear();
+    bounds = KdBox{};
+    itemCount = count > 0 ? count : 0;
+    if (itemCount == 0 || boxCallback == nullptr || clipCallback == nullptr) return KdBuildResult::Built;
+
+    std::vector<KdBox> itemBoxes(static_cast<std::size_t>(itemCount));
+    std::vector<int32_t> kept;
+    kept.reserve(itemBoxes.size());
+    bool haveBounds = false;
+    for (int32_t i = 0; i < itemCount; ++i) {
+        KdBox& box = itemBoxes[i];
+        boxCallback(user, i, box);
+        // A box with a NaN or infinite value would poison every area and comparison of
+        // the cost model; no ray can hit such an item anyway.
+        if (!box.IsFinite() || box.IsEmpty()) continue;
+        kept.push_back(i);
+        if (!haveBounds) {
+            bounds = box;
+            haveBounds = true;
+        } else {
+            bounds.Union(box);
+        }
+    }
+    if (kept.empty()) return KdBuildResult::Built;
+
+    KdBuildResult result = KdBuildResult::Built;
+    try {
+        if (!BuildWithBudget(clipCallback, eventBudget, itemBoxes, kept)) {
+            // Told once per build; the retry below keeps the owner hittable either way.
+            std::fputs("KdTree: Memory overflow. Need to increase storage multiplier.\n", stderr);
+            result = KdBuildResult::BuiltWithLargerStorage;
+            if (!BuildWithBudget(clipCallback, 4 * eventBudget + 12, itemBoxes, kept)) {
+                result = KdBuildResult::SingleLeaf;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        if (result == KdBuildResult::Built)
+            std::fputs("KdTree construction: Failed to allocate memory.\n", stderr);
+        result = KdBuildResult::SingleLeaf;
+    }
+    if (result == KdBuildResult::SingleLeaf) MakeSingleLeaf(kept);
+    ApplyRemap();
+    return result;
+}
+
+void KdTree::PrintStatistics(std::FILE* out) const
+{
+    long nodeCount = 0, leafCount = 0, emptyLeaves = 0, itemsAtLeaves = 0, maxDepth = 0;
+    double depthSum = 0.0, leafDepthSum = 0.0;
+    if (!nodes.empty()) {
+        struct Entry {
+            int32_t node;
+            long depth;
+        };
+        std::vector<Entry> pending{{0, 0}};
+        while (!pending.empty()) {
+            const Entry e = pending.back();
+            pending.pop_back();
+            ++nodeCount;
+            depthSum += static_cast<double>(e.depth);
+            maxDepth = std::max(maxDepth, e.depth);
+            const KdNode& node = nodes[e.node];
+            if (node.IsLeaf()) {
+                ++leafCount;
+                leafDepthSum += static_cast<double>(e.depth);
+                itemsAtLeaves += static_cast<long>(node.items.count);
+                continue;
+            }
+            for (int32_t child : {node.Below(), node.Above()}) {
+                if (child >= 0) {
+                    pending.push_back({child, e.depth + 1});
+                } else {
+                    // A missing child counts as an empty leaf one level down.
+                    ++nodeCount;
+                    ++leafCount;
+                    ++emptyLeaves;
+                    depthSum += static_cast<double>(e.depth + 1);
+                    leafDepthSum += static_cast<double>(e.depth + 1);
+                    maxDepth = std::max(maxDepth, e.depth + 1);
+                }
+            }
+        }
+    }
+    const double perLeaf = leafCount > 0 ? static_cast<double>(itemsAtLeaves) / static_cast<double>(leafCount) : 0.0;
+    const double meanDepth = nodeCount > 0 ? depthSum / static_cast<double>(nodeCount) : 0.0;
+    const double meanLeafDepth = leafCount > 0 ? leafDepthSum / static_cast<double>(leafCount) : 0.0;
+    std::fprintf(out, "KdTree statistics:\n");
+    std::fprintf(out, "       Number of objects: %ld.\n", static_cast<long>(itemCount));
+    std::fprintf(out, "       Number of nodes: %ld.\n", nodeCount);
+    std::fprintf(out, "       Number of leaves: %ld.\n", leafCount);
+    std::fprintf(out, "       Number of empty leaves: %ld.\n", emptyLeaves);
+    std::fprintf(out, "       Objects at leaves:  Total number is %ld.  Average per leaf: %.5lf.\n", itemsAtLeaves,
+                 perLeaf);
+    std::fprintf(out, "       Depth: %ld.\n", maxDepth);
+    std::fprintf(out, "       Mean depths: All nodes, %.5lf.  Leaf nodes, %.5lf.\n", meanDepth, meanLeafDepth);
+}

@@ -1,0 +1,279 @@
+#pragma once
+
+#include "foundation/Point3.h"
+
+#include <cassert>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+/// An axis-aligned box: the three minima first, then the three maxima (unlike the scene's
+/// `BoundingBox`, which interleaves them).
+struct KdBox {
+    double lo[3] = {0.0, 0.0, 0.0};
+    double hi[3] = {0.0, 0.0, 0.0};
+
+    /// 2 (dx dy + dy dz + dz dx).
+    double SurfaceArea() const;
+    /// Raises each minimum and lowers each maximum to other's.
+    void Intersect(const KdBox& other);
+    /// Lowers each minimum and raises each maximum to other's.
+    void Union(const KdBox& other);
+    /// True when no minimum exceeds its maximum (a flat box is not empty).
+    bool IsEmpty() const { return lo[0] > hi[0] || lo[1] > hi[1] || lo[2] > hi[2]; }
+    /// True when all six values are finite numbers.
+    bool IsFinite() const;
+
+    /// Slab test of a ray given per axis as origin, sign of the direction (-1, 0, +1) and
+    /// inverse direction component. A zero component needs the origin inside that slab.
+    /// True when the ray's line meets the box; outEnter/outExit are the parameters where it
+    /// enters and leaves, outEnterAxis/outExitAxis the axes that set them (-1 when only
+    /// parallel slabs bound the interval, which is then the whole line).
+    bool ClipRay(const double origin[3], const int signs[3], const double inverse[3], double& outEnter,
+                 int& outEnterAxis, double& outExit, int& outExitAxis) const;
+};
+
+/// One node of the flat node array, 16 bytes so that four share a cache line. A split node
+/// keeps its plane and the indices of up to two children (made next to each other, the
+/// one below first); a leaf keeps a range of the tree's item list.
+struct KdNode {
+    static constexpr uint32_t kLeaf = 3;
+
+    union {
+        double split;
+        struct {
+            uint32_t first;
+            uint32_t count;
+        } items;
+    };
+    /// Bits 0-1: kind (0, 1, 2 split across x, y, z; 3 leaf); bit 2: has a child below;
+    /// bit 3: has a child above; bits 4-31: index of the first child.
+    uint32_t bits;
+    /// Index of the parent node, -1 for the root.
+    int32_t parent;
+
+    uint32_t Kind() const { return bits & 3u; }
+    bool IsLeaf() const { return Kind() == kLeaf; }
+    /// Child on the side of smaller coordinates, -1 when that side is empty.
+    int32_t Below() const { return (bits & 4u) ? static_cast<int32_t>(bits >> 4) : -1; }
+    /// Child on the side of larger coordinates, -1 when that side is empty.
+    int32_t Above() const
+    {
+        if (!(bits & 8u)) return -1;
+        return static_cast<int32_t>(bits >> 4) + ((bits & 4u) ? 1 : 0);
+    }
+};
+static_assert(sizeof(KdNode) == 16, "kd nodes are packed for the traversal loop");
+
+/// How a build ended. Every outcome leaves a usable tree; only `Built` is the tree the
+/// cost model asked for within the default event storage.
+enum class [[nodiscard]] KdBuildResult {
+    /// Built within the event storage.
+    Built,
+    /// The event storage overflowed; the tree was built again with more storage.
+    BuiltWithLargerStorage,
+    /// Storage could not be had; the tree is one leaf holding every item, so every
+    /// ray tests every item (slow, but nothing is missed).
+    SingleLeaf,
+};
+
+/// Whether a traversal looks for the nearest accepted hit or stops at the first one.
+enum class KdQuery { Nearest, AnyHit };
+
+/// The box of item `item` of the owner `user`.
+using KdBoxCallback = void (*)(const void* user, int32_t item, KdBox& outBox);
+/// The part of item `item` inside `clip`: inOutBox holds the item's own box on entry and
+/// receives the clipped box. False when nothing of the item is left inside `clip`.
+using KdClipCallback = bool (*)(const void* user, int32_t item, const KdBox& clip, KdBox& inOutBox);
+
+/// A kd-tree over items the tree knows only through their boxes: split planes are chosen
+/// by a surface-area cost model over sorted event lists (one sort per axis, then linear
+/// passes per level). Built once; traversed by rays front to back without allocating.
+/// One thread builds and uses a tree.
+class KdTree {
+public:
+    /// Deepest node; a node at this depth is a leaf whatever its cost.
+    static constexpr int kMaxDepth = 100;
+    /// Events a build may nest per item and axis beyond the two of the initial lists.
+    static constexpr int kDefaultEventBudget = 6;
+
+    KdTree();
+    KdTree(const KdTree&) = delete;
+    KdTree& operator=(const KdTree&) = delete;
+    ~KdTree() = default;
+
+    /// The owner handed to every callback and, optionally, a remap list: item i then
+    /// stands for the owner's number remap[i] in traversal callbacks. The list is copied.
+    void SetUser(const void* user, const int32_t* remap, int32_t count);
+    /// The cost of every item for the cost model (8.0 in the system's trees).
+    void SetItemCost(double cost) { itemCostValue = cost; }
+    /// Nested event storage per item and axis; the default fits nearly every input, and a
+    /// build that runs out retries with more.
+    void SetEventBudget(int perItem) { eventBudget = perItem < 0 ? 0 : perItem; }
+
+    /// Builds the tree over items 0 .. count-1. Items whose box is not finite are left
+    /// out (no ray can hit them). When the event storage runs out the tree is built again
+    /// with more; when even that fails it becomes one leaf of all items. The failure is
+    /// written to standard error once per build and told by the result.
+    KdBuildResult Build(int32_t count, KdBoxCallback boxCallback, KdClipCallback clipCallback);
+    /// Frees the nodes, the item lists and the remap list.
+    void Clear();
+
+    bool IsEmpty() const { return nodes.empty(); }
+    int32_t ItemCount() const { return itemCount; }
+    const KdBox& Bounds() const { return bounds; }
+    const std::vector<KdNode>& Nodes() const { return nodes; }
+    /// Item numbers of a leaf (already remapped).
+    const int32_t* LeafItems(const KdNode& leaf) const { return leafItems.data() + leaf.items.first; }
+
+    /// Walks the leaves the ray reaches, front to back. For every item of each leaf it
+    /// calls hit(itemNumber, inOutDistance): inOutDistance holds the best distance so far
+    /// (or `limit`, or the largest double); the callback returns true for a hit it
+    /// accepts and writes its distance. Distances are multiples of the direction's length.
+    /// hasLimit: hits beyond `limit` are not wanted. Nearest: the walk ends when every
+    /// node left starts beyond the best hit; AnyHit: at the first accepted hit.
+    /// Returns whether any hit was accepted. A ray that is not finite hits nothing.
+    template <typename HitFn>
+    bool Traverse(const Point3& origin, const Point3& direction, double limit, bool hasLimit, HitFn&& hit,
+                  KdQuery query = KdQuery::Nearest) const;
+
+    /// Writes the tree's node, leaf and depth statistics to `out`.
+    void PrintStatistics(std::FILE* out) const;
+
+private:
+    struct ToVisit {
+        int32_t node;
+        double tMin;
+        double tMax;
+    };
+    /// A pending entry is a sibling of a node on the current path, so the depth bounds it.
+    static constexpr int kStackSize = kMaxDepth + 4;
+
+    bool BuildWithBudget(KdClipCallback clipCallback, int budget, const std::vector<KdBox>& itemBoxes,
+                         const std::vector<int32_t>& kept);
+    void MakeSingleLeaf(const std::vector<int32_t>& kept);
+    void ApplyRemap();
+
+    int32_t itemCount = 0;
+    const void* user = nullptr;
+    std::vector<int32_t> remap;
+    std::vector<KdNode> nodes;
+    /// Every leaf's items, leaf after leaf.
+    std::vector<int32_t> leafItems;
+    KdBox bounds;
+    double areaPenalty = 4e-6;
+    double itemCostValue = 2.0;
+    int eventBudget = kDefaultEventBudget;
+};
+
+template <typename HitFn>
+bool KdTree::Traverse(const Point3& origin, const Point3& direction, double limit, bool hasLimit, HitFn&& hit,
+                      KdQuery query) const
+{
+    if (nodes.empty()) return false;
+    const double o[3] = {origin.x, origin.y, origin.z};
+    const double d[3] = {direction.x, direction.y, direction.z};
+    int signs[3];
+    double inverse[3];
+    for (int k = 0; k < 3; ++k) {
+        if (!std::isfinite(o[k]) || !std::isfinite(d[k])) return false;
+        signs[k] = d[k] > 0.0 ? 1 : (d[k] < 0.0 ? -1 : 0);
+        inverse[k] = signs[k] != 0 ? 1.0 / d[k] : 0.0;
+    }
+    double tEnter, tExit;
+    int enterAxis, exitAxis;
+    if (!bounds.ClipRay(o, signs, inverse, tEnter, enterAxis, tExit, exitAxis) || tExit < 0.0) return false;
+    double tMin = tEnter > 0.0 ? tEnter : 0.0;
+    double tMax = tExit;
+    if (hasLimit && limit < tMax) {
+        tMax = limit;
+        if (limit < tMin) return false;
+    }
+
+    double best = limit;
+    bool haveBest = hasLimit;
+    bool anyHit = false;
+    bool ambiguous = false;
+    ToVisit stack[kStackSize];
+    int top = 0;
+    int32_t current = 0;
+    const KdNode* nodeArray = nodes.data();
+
+    for (;;) {
+        const KdNode& node = nodeArray[current];
+        int32_t next = -1;
+        if (node.IsLeaf()) {
+            const int32_t* items = leafItems.data() + node.items.first;
+            for (uint32_t i = 0; i < node.items.count; ++i) {
+                double distance = haveBest ? best : DBL_MAX;
+                if (!hit(items[i], distance)) continue;
+                best = distance;
+                haveBest = true;
+                anyHit = true;
+                if (query == KdQuery::AnyHit) return true;
+            }
+        } else {
+            const int axis = static_cast<int>(node.Kind());
+            const int32_t below = node.Below();
+            const int32_t above = node.Above();
+            const double split = node.split;
+            const double start = o[axis];
+            if (signs[axis] == 0) {
+                // A ray inside the plane belongs to both sides; the sibling gets the same
+                // interval, which breaks the front-to-back order of the stack.
+                if (start > split) {
+                    next = above;
+                } else if (start < split) {
+                    next = below;
+                } else if (below >= 0) {
+                    next = below;
+                    if (above >= 0) {
+                        assert(top < kStackSize && "kd traversal stack bounded by the depth");
+                        stack[top++] = {above, tMin, tMax};
+                        ambiguous = true;
+                    }
+                } else {
+                    next = above;
+                }
+            } else {
+                const int32_t nearChild = signs[axis] > 0 ? below : above;
+                const int32_t farChild = signs[axis] > 0 ? above : below;
+                const double t = (split - start) * inverse[axis];
+                if (t < tMin) {
+                    next = farChild;
+                } else if (t > tMax) {
+                    next = nearChild;
+                } else if (nearChild < 0) {
+                    next = farChild;
+                    tMin = t;
+                } else {
+                    next = nearChild;
+                    if (farChild >= 0) {
+                        assert(top < kStackSize && "kd traversal stack bounded by the depth");
+                        stack[top++] = {farChild, t, tMax};
+                    }
+                    tMax = t;
+                }
+            }
+        }
+        if (next >= 0) {
+            current = next;
+            continue;
+        }
+        if (top == 0) break;
+        const ToVisit& entry = stack[--top];
+        if (haveBest && best < entry.tMin) {
+            // Entries lie front to back on the stack, so nothing left can beat the best hit
+            // - unless a ray in a split plane pushed a sibling with an earlier interval:
+            // then only this entry is skipped.
+            if (!ambiguous) break;
+            continue;
+        }
+        current = entry.node;
+        tMin = entry.tMin;
+        tMax = entry.tMax;
+    }
+    return anyHit;
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "mesh/KdTree.h"
+
+#include "foundation/Point3.h"
+
+#include <cstdint>
+#include <vector>
+
+class PackedObjDB;
+struct Ray;
+
+/// Answers rays against the faces of one packed mesh, in the mesh's own frame: each
+/// polygon of three or more corners is cut into the fan (0, i+1, i+2) and a kd-tree over
+/// the faces (item cost 8, box clipping by intersection) finds the nearest hit. Lines and
+/// points are never hit.
+///
+/// `Prepare` copies the positions it needs; the hit details read normals, texture
+/// coordinates and per-vertex values from the mesh, which is borrowed: it must outlive
+/// the caster and stay unchanged until the next `Prepare` or `Clear`.
+class MeshRayCaster {
+public:
+    /// Hits closer than this (in direction lengths) are a surface seeing itself.
+    static constexpr double kMinHitDistance = 0.001;
+
+    /// Takes the mesh's fan triangles and face boxes and builds the face tree. A tree the
+    /// cost model could not build in its storage still answers every ray (see
+    /// `KdBuildResult`); the result says how the build went.
+    KdBuildResult Prepare(const PackedObjDB& mesh);
+    void Clear();
+
+    /// Nearest hit of the ray on the mesh at a distance of at least `kMinHitDistance` and,
+    /// when maxDistance > 0, at most maxDistance. On a hit writes hitDistance, hitFace and,
+    /// unless `distanceOnly` is set, hitPoint, hitNormal, hitTexCoord and hitScalar.
+    /// hitObject is left to the caller.
+    bool CastNearest(Ray& ray, double maxDistance) const;
+    /// Whether anything lies on the ray within those distances (shadow and occlusion
+    /// rays); stops at the first hit found.
+    bool HitsAny(const Ray& ray, double maxDistance) const;
+
+    /// The face test: the nearest fan triangle of face f whose distance t satisfies
+    /// kMinHitDistance <= t <= inOutBest; writes t to inOutBest and the triangle's
+    /// barycentric weights of corners 1 and 2 to outU, outV. False when none is.
+    bool IntersectFace(int32_t face, const Point3& origin, const Point3& direction, double& inOutBest,
+                       int32_t& outTriangle, double& outU, double& outV) const;
+
+    int32_t FaceCount() const { return static_cast<int32_t>(faceBoxes.size()); }
+    const KdTree& Tree() const { return tree; }
+
+private:
+    /// Corner 0 and the two edges from it, as the intersection test wants them.
+    struct Triangle {
+        Point3 p0;
+        Point3 e1;
+        Point3 e2;
+        int32_t corner[3];
+    };
+
+    static void FaceBox(const void* user, int32_t face, KdBox& outBox);
+    static bool ClipFaceBox(const void* user, int32_t face, const KdBox& clip, KdBox& inOutBox);
+    void FillDetails(Ray& ray, int32_t triangle, double u, double v) const;
+
+    const PackedObjDB* mesh = nullptr;
+    std::vector<Triangle> triangles;
+    /// Triangles of face f: [faceStart[f], faceStart[f + 1]).
+    std::vector<int32_t> faceStart;
+    std::vector<KdBox> faceBoxes;
+    KdTree tree;
+};

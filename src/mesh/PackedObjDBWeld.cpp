@@ -1,0 +1,242 @@
+// Welded insertion and normal generation of the packed mesh.
+#include "mesh/PackedObjDB.h"
+
+#include "mesh/internal/VertexWeldTable.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <numeric>
+#include <vector>
+
+namespace {
+
+/// Vertices closer than this share a position group.
+constexpr float kPositionTolerance = 1e-4f;
+constexpr double kDegreesToRadians = 0.01745329278;
+constexpr double kDefaultCreaseAngle = 89.9;
+constexpr int32_t kHashBuckets = 4093;
+
+/// One corner of one element, keyed by the position group of its packed vertex.
+struct CornerRecord {
+    int32_t group;
+    int32_t corner;
+    int32_t face;
+};
+
+}  // namespace
+
+/// The product truncated toward zero to 32 bits; products beyond the range saturate and a
+/// NaN counts as 0 (converting either directly is undefined).
+static int32_t TruncateProduct(float value, float weight) {
+    const float product = value * weight;
+    if (std::isnan(product)) return 0;
+    if (product >= 2147483648.0f) return INT32_MAX;
+    if (product < -2147483648.0f) return INT32_MIN;
+    return int32_t(product);
+}
+
+int32_t HashPackedVertex(const PackedVertex& vertex) {
+    uint32_t sum = 0;
+    sum += uint32_t(TruncateProduct(vertex.u, 383.0f));
+    sum += uint32_t(TruncateProduct(vertex.v, 421.0f));
+    sum += uint32_t(TruncateProduct(vertex.nx, 181.0f));
+    sum += uint32_t(TruncateProduct(vertex.ny, 211.0f));
+    sum += uint32_t(TruncateProduct(vertex.nz, 241.0f));
+    sum += uint32_t(TruncateProduct(vertex.px, 331.0f));
+    sum += uint32_t(TruncateProduct(vertex.py, 443.0f));
+    sum += uint32_t(TruncateProduct(vertex.pz, 293.0f));
+    int32_t bucket = int32_t(sum) % kHashBuckets;
+    if (bucket < 0) bucket += kHashBuckets;
+    return bucket;
+}
+
+bool PackedVertexEquals(const PackedVertex& a, const PackedVertex& b) {
+    return a.u == b.u && a.v == b.v && a.nx == b.nx && a.ny == b.ny && a.nz == b.nz && a.px == b.px &&
+           a.py == b.py && a.pz == b.pz;
+}
+
+int32_t PackedObjDB::AddVertexWelded(const Point3& position, const Point3& normal, double u, double v) {
+    mesh::detail::VertexWeldTable& table = mesh::detail::VertexWeldTable::Instance();
+    table.Attach(this);
+    const PackedVertex value{float(u),          float(v),          float(normal.x), float(normal.y),
+                             float(normal.z),   float(position.x), float(position.y), float(position.z)};
+    const uint32_t hash = mesh::detail::VertexWeldTable::Hash(value);
+    const int32_t found = table.Find(vertices.Data(), vertices.Count(), value, hash);
+    if (found >= 0) return found;
+
+    const double coordinates[3] = {position.x, position.y, position.z};
+    for (int axis = 0; axis < 3; ++axis) {
+        if (coordinates[axis] < bounds[2 * axis]) bounds[2 * axis] = coordinates[axis];
+        if (coordinates[axis] > bounds[2 * axis + 1]) bounds[2 * axis + 1] = coordinates[axis];
+    }
+    const int32_t index = vertices.Append(value);
+    try {
+        table.Insert(index, hash);
+    } catch (const std::bad_alloc&) {
+        // The vertex stays unwelded: later equal vertices get their own copies.
+    }
+    return index;
+}
+
+Point3 PackedObjDB::FaceNormal(int32_t i) const {
+    if (i < 0 || i >= faces.Count()) return Point3{};
+    const PackedFace& face = faces[i];
+    const int32_t count = face.count;
+    if (count < 3 || count == 0xFFFF) return Point3{};
+    const int32_t* corners = indices.Data() + face.first;
+    // Newell's sums, as for any polygon plane of the system.
+    double nx = 0.0, ny = 0.0, nz = 0.0;
+    const PackedVertex* previous = &vertices[corners[count - 1]];
+    for (int32_t k = 0; k < count; ++k) {
+        const PackedVertex* p = &vertices[corners[k]];
+        const double px = p->px, py = p->py, pz = p->pz;
+        const double qx = previous->px, qy = previous->py, qz = previous->pz;
+        nx += (qy - py) * (pz + qz);
+        ny += (qz - pz) * (px + qx);
+        nz += (qx - px) * (py + qy);
+        previous = p;
+    }
+    const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
+    if (!(length > 0.0) || !std::isfinite(length)) return Point3{};
+    return Point3{nx / length, ny / length, nz / length};
+}
+
+/// group[v]: the first vertex (in x order) of the position group of packed vertex v.
+static std::vector<int32_t> GroupPositions(const PackedVertexArray& vertices) {
+    const int32_t count = vertices.Count();
+    const PackedVertex* v = vertices.Data();
+    std::vector<int32_t> order(size_t(count), 0);
+    std::iota(order.begin(), order.end(), 0);
+    // A NaN x sorts last, so the order stays a strict weak ordering.
+    std::sort(order.begin(), order.end(), [v](int32_t a, int32_t b) {
+        const float xa = v[a].px, xb = v[b].px;
+        const bool nanA = std::isnan(xa), nanB = std::isnan(xb);
+        if (nanA != nanB) return nanB;
+        if (!nanA && xa != xb) return xa < xb;
+        return a < b;
+    });
+
+    std::vector<int32_t> group(size_t(count), -1);
+    for (int32_t r = 0; r < count; ++r) {
+        const int32_t a = order[size_t(r)];
+        if (group[size_t(a)] != -1) continue;
+        group[size_t(a)] = a;
+        const PackedVertex& pa = v[a];
+        for (int32_t s = r + 1; s < count; ++s) {
+            const int32_t b = order[size_t(s)];
+            const PackedVertex& pb = v[b];
+            if (!(pb.px - pa.px <= kPositionTolerance)) break;
+            if (group[size_t(b)] != -1) continue;
+            const float dx = pb.px - pa.px, dy = pb.py - pa.py, dz = pb.pz - pa.pz;
+            if (std::sqrt(dx * dx + dy * dy + dz * dz) < kPositionTolerance) group[size_t(b)] = a;
+        }
+    }
+    return group;
+}
+
+bool PackedObjDB::WeldAndSmooth(double angle) {
+    const int32_t vertexCount = vertices.Count();
+    const std::vector<int32_t> group = GroupPositions(vertices);
+
+    normalSource.Resize(0);
+    normalSource.Reserve(vertexCount);
+    for (int32_t v = 0; v < vertexCount; ++v) normalSource.Append(v);
+
+    if (angle < 0.0) angle = kDefaultCreaseAngle;
+    const double cosLimit = std::cos(angle * kDegreesToRadians);
+
+    const int32_t faceCount = faces.Count();
+    std::vector<Point3> faceNormals(static_cast<size_t>(faceCount));
+    std::vector<uint8_t> hasNormal(size_t(faceCount), 0);
+    size_t cornerCount = 0;
+    for (int32_t f = 0; f < faceCount; ++f) {
+        faceNormals[size_t(f)] = FaceNormal(f);
+        const Point3& n = faceNormals[size_t(f)];
+        hasNormal[size_t(f)] = (n.x != 0.0 || n.y != 0.0 || n.z != 0.0) ? 1 : 0;
+        cornerCount += faces[f].count == 0xFFFF ? 0 : faces[f].count;
+    }
+
+    // Only corners of faces with a normal can take part; leaving the others out of the
+    // records changes nothing, since the sweep skips them.
+    std::vector<CornerRecord> records;
+    records.reserve(cornerCount);
+    for (int32_t f = 0; f < faceCount; ++f) {
+        if (!hasNormal[size_t(f)]) continue;
+        const PackedFace& face = faces[f];
+        const int32_t* corners = indices.Data() + face.first;
+        for (int32_t c = 0; c < face.count; ++c) records.push_back(CornerRecord{group[size_t(corners[c])], c, f});
+    }
+    std::sort(records.begin(), records.end(), [](const CornerRecord& a, const CornerRecord& b) {
+        if (a.group != b.group) return a.group < b.group;
+        if (a.corner != b.corner) return a.corner < b.corner;
+        return a.face < b.face;
+    });
+
+    const size_t recordCount = records.size();
+    for (size_t p = 0; p < recordCount; ++p) {
+        const CornerRecord& first = records[p];
+        const Point3& nP = faceNormals[size_t(first.face)];
+        for (size_t q = p + 1; q < recordCount && records[q].group == first.group; ++q) {
+            const CornerRecord& second = records[q];
+            const Point3& nQ = faceNormals[size_t(second.face)];
+            // Read from the pool now: earlier splits have moved corners to copies.
+            const int32_t vP = indices[faces[first.face].first + first.corner];
+            const int32_t slotQ = faces[second.face].first + second.corner;
+            const int32_t vQ = indices[slotQ];
+            if (Dot(nQ, nP) >= cosLimit) {
+                normalSource[vQ] = normalSource[vP];
+            } else if (vQ == vP) {
+                const int32_t copy = vertices.Append(vertices[vQ]);
+                indices[slotQ] = copy;
+                normalSource.Append(copy);
+            }
+        }
+    }
+    return true;
+}
+
+bool PackedObjDB::AverageNormals() {
+    const int32_t vertexCount = vertices.Count();
+    if (normalSource.Count() != vertexCount) return false;
+    PackedVertex* v = vertices.Data();
+    const int32_t* source = normalSource.Data();
+    for (int32_t k = 0; k < vertexCount; ++k) v[k].nx = v[k].ny = v[k].nz = 0.0f;
+
+    for (int32_t f = 0; f < faces.Count(); ++f) {
+        const Point3 n = FaceNormal(f);
+        if (n.x == 0.0 && n.y == 0.0 && n.z == 0.0) continue;
+        const float fx = float(n.x), fy = float(n.y), fz = float(n.z);
+        const PackedFace& face = faces[f];
+        const int32_t* corners = indices.Data() + face.first;
+        for (int32_t c = 0; c < face.count; ++c) {
+            const int32_t target = source[corners[c]];
+            if (target < 0 || target >= vertexCount) continue;
+            v[target].nx += fx;
+            v[target].ny += fy;
+            v[target].nz += fz;
+        }
+    }
+    for (int32_t k = 0; k < vertexCount; ++k) {
+        const int32_t target = source[k];
+        if (target < 0 || target >= vertexCount || target == k) continue;
+        v[k].nx = v[target].nx;
+        v[k].ny = v[target].ny;
+        v[k].nz = v[target].nz;
+    }
+    for (int32_t k = 0; k < vertexCount; ++k) {
+        const float length = std::sqrt(v[k].nx * v[k].nx + v[k].ny * v[k].ny + v[k].nz * v[k].nz);
+        if (!(length > 0.0f)) continue;
+        v[k].nx /= length;
+        v[k].ny /= length;
+        v[k].nz /= length;
+    }
+    flags |= kHasNormals;
+    return true;
+}
+
+int BuildNormals(PackedObjDB& mesh, double angle, int /*unused*/) {
+    mesh.WeldAndSmooth(angle);
+    mesh.AverageNormals();
+    return 1;
+}

@@ -1,0 +1,7 @@
+#include "mesh/Ray.h"
+
+RayCastCounters& RayCounters()
+{
+    static RayCastCounters counters;
+    return counters;
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "mesh/KdTree.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace mesh::detail {
+
+/// One boundary of an item's box along one axis. Ordered by position, then type (end
+/// before planar before start), then item.
+struct KdEvent {
+    enum : uint32_t { kEnd = 0, kPlanar = 1, kStart = 2 };
+    double position;
+    uint32_t item;
+    uint32_t type;
+};
+static_assert(sizeof(KdEvent) == 16, "events are streamed through the sweep");
+
+inline bool operator<(const KdEvent& a, const KdEvent& b)
+{
+    if (a.position != b.position) return a.position < b.position;
+    if (a.type != b.type) return a.type < b.type;
+    return a.item < b.item;
+}
+
+/// A sorted event list inside the build's event block: planars + 2 x pairs events.
+struct KdEventList {
+    KdEvent* first = nullptr;
+    uint32_t pairs = 0;
+    uint32_t planars = 0;
+
+    uint32_t Length() const { return planars + 2 * pairs; }
+    uint32_t ItemCount() const { return planars + pairs; }
+};
+
+/// The cheapest plane a sweep found.
+struct KdSplit {
+    int axis = -1;
+    double position = 0.0;
+    /// Index in the axis list of the first event that lies on the side above.
+    uint32_t eventIndex = 0;
+    uint32_t countBelow = 0;
+    uint32_t countAbove = 0;
+    double costBelow = 0.0;
+    double costAbove = 0.0;
+};
+
+/// What a build needs from its tree.
+struct KdBuildSettings {
+    double areaPenalty;
+    double itemCost;
+    int maxDepth;
+    const void* user;
+    KdClipCallback clip;
+};
+
+/// Builds the nodes and leaf lists of one tree from the item boxes. The event block holds
+/// per axis the initial list (two events per item) followed by `budget` events per item
+/// for the lists that nested builds write behind their parent's; running out of that
+/// room is reported, never overrun.
+class KdBuilder {
+public:
+    KdBuilder(const KdBuildSettings& settings, const std::vector<KdBox>& itemBoxes,
+              const std::vector<int32_t>& items, int budget, std::vector<KdNode>& outNodes,
+              std::vector<int32_t>& outLeafItems);
+
+    /// False when the event storage ran out (the outputs are then incomplete). Throws
+    /// std::bad_alloc when the event block cannot be had.
+    bool Run(const KdBox& rootBox);
+
+private:
+    bool BuildNode(int depth, int32_t node, const KdBox& box, double cost, KdEventList lists[3], int64_t budget);
+    void MakeLeaf(int32_t node, const KdEventList& xList);
+    void SweepAxis(int axis, const KdBox& box, double cost, const KdEventList& list, double& inOutBest,
+                   KdSplit& outSplit) const;
+    void ClipToChild(uint8_t side, const KdEventList& list, const KdBox& childBox);
+    /// Copies (or, with dest == list.first, filters in place) the events of the items that
+    /// keep `side`, moved to their clipped boxes, and restores the order.
+    KdEventList FilterList(uint8_t side, int axis, const KdEventList& list, KdEvent* dest);
+
+    KdBuildSettings settings;
+    const std::vector<KdBox>& itemBoxes;
+    const std::vector<int32_t>& items;
+    int budgetPerItem;
+    std::vector<KdNode>& nodes;
+    std::vector<int32_t>& leafItems;
+
+    std::unique_ptr<KdEvent[]> events;
+    std::size_t axisCapacity = 0;
+    std::vector<KdBox> clipped;
+    std::vector<uint8_t> sides;
+    std::vector<KdEvent> moved;
+    double rootArea = 0.0;
+};
+
+}  // namespace mesh::detail

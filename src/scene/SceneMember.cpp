@@ -1,0 +1,169 @@
+#include "scene/SceneMember.h"
+
+#include "scene/SceneX.h"
+
+#include "foundation/CommandIO.h"
+
+#include <cassert>
+#include <cstdio>
+#include <cstring>
+
+// Copies a name into a name buffer, cut to 255 characters.
+static void CopyName(char (&buffer)[SceneMember::kNameSize], const char* name) {
+    std::snprintf(buffer, sizeof buffer, "%s", name != nullptr ? name : "");
+}
+
+SceneMember::SceneMember(SceneX& scene, int32_t kind, const char* name) : scene(&scene), listKind(kind) {
+    char buffer[kNameSize];
+    CopyName(buffer, name);
+    NameTable& table = scene.GetNameTable();
+    nameRef.Adopt(&table, table.Intern(buffer, this));
+    scene.AddMember(this, kind);
+}
+
+SceneMember::SceneMember(SceneX& scene, int32_t kind, const SceneMember& source, int32_t copyMode)
+    : scene(&scene), listKind(source.listKind), state(source.state) {
+    (void)kind;
+    char buffer[kNameSize];
+    CopyName(buffer, source.GetName());
+    NameTable& table = scene.GetNameTable();
+    nameRef.Adopt(&table, table.Intern(buffer, nullptr));
+    NameEntry* entry = nameRef.Entry();
+    bool taken = entry->value != nullptr;
+    if (buffer[0] == '|' || copyMode == 0 || copyMode == 4) {
+        if (!taken) scene.AddMember(this, listKind);
+        entry->value = this;
+        return;
+    }
+    if (copyMode == 1 || copyMode == 2 || copyMode == 3 || copyMode == 5) {
+        if (taken) {
+            scene.MakeUniqueName(buffer);
+            nameRef.Adopt(&table, table.Intern(buffer, this));
+        } else {
+            entry->value = this;
+        }
+        scene.AddMember(this, listKind);
+    }
+    // Any other mode: the caller completes the copy (name and registration).
+}
+
+SceneMember::~SceneMember() {
+    scene->RemoveMember(this, listKind);
+    scene->ForgetSelected(this);
+    // A member that took this name over keeps it.
+    if (NameEntry* entry = nameRef.Entry(); entry != nullptr && entry->value == this) entry->value = nullptr;
+    nameRef.Release();
+}
+
+int SceneMember::WriteBody(CommandIO& stream) {
+    char escaped[kNameSize];
+    CopyName(escaped, GetName());
+    EscapeQuotes(escaped);
+    return stream.PrintLine("name \"%s\"\n", escaped) == 0 ? 0 : -1;
+}
+
+bool SceneMember::EqualValues(const SceneMember& other) const {
+    (void)other;
+    return true;
+}
+
+int SceneMember::SetName(const char* name) {
+    char buffer[kNameSize];
+    CopyName(buffer, name);
+    SanitiseMemberName(buffer);
+    if (std::strcmp(buffer, GetName()) == 0) return 0;
+    NameEntry* entry = nameRef.Entry();
+    NameTable& table = scene->GetNameTable();
+    if (entry == nullptr) {
+        nameRef.Adopt(&table, table.Intern(buffer, this));
+        return 0;
+    }
+    // The renamed entry forwards to the new one, so every reference follows.
+    table.Rename(entry, buffer);
+    nameRef.Resolve();
+    if (NameEntry* current = nameRef.Entry(); current != nullptr) current->value = this;
+    return 0;
+}
+
+bool SceneMember::AddNamedPort(OutputPort* port, const char* name) {
+    if (name == nullptr) return false;
+    size_t length = std::strlen(name);
+    assert(length < size_t(kPortNameSize) && "port names are fixed texts of at most 63 characters");
+    if (length >= size_t(kPortNameSize)) return false;
+    for (NamedPort& entry : namedPorts) {
+        if (std::strcmp(entry.name, name) == 0) {
+            entry.port = port;
+            return true;
+        }
+    }
+    NamedPort record{};
+    std::memcpy(record.name, name, length + 1);
+    record.port = port;
+    namedPorts.Append(record);
+    return true;
+}
+
+OutputPort* SceneMember::FindNamedPort(const char* name) const {
+    if (name == nullptr) return nullptr;
+    for (const NamedPort& entry : namedPorts) {
+        if (std::strcmp(entry.name, name) == 0) return entry.port;
+    }
+    return nullptr;
+}
+
+bool SceneMember::IsSelected() const { return scene->IsInSelection(this); }
+
+bool SceneMember::IsFirstSelected() const {
+    return scene->SelectionCount() > 0 && scene->GetSelected(0) == this;
+}
+
+int SceneMember::NameCommand(CommandIO& stream, CommandEnabler& object) {
+    auto& member = static_cast<SceneMember&>(object);
+    char name[kNameSize] = {};
+    if (stream.NextToken(name, sizeof name) != kCommandOk) return kCommandFailed;
+    name[kNameSize - 1] = '\0';
+    // The name as SetName would store it, so that the duplicate test sees the same text.
+    SanitiseMemberName(name);
+    SceneX& scene = *member.scene;
+    if (scene.FindMember(name) != nullptr) {
+        // Keep room for the suffix and a unique-name counter of up to four digits, so a
+        // long name loses characters of its own rather than of the suffix.
+        constexpr size_t kSuffixLength = sizeof kDuplicateSuffix - 1;
+        constexpr size_t kStemLimit = size_t(kMaxNameLength) - kSuffixLength - 5;
+        if (std::strlen(name) > kStemLimit) name[kStemLimit] = '\0';
+        std::strcat(name, kDuplicateSuffix);
+        scene.MakeUniqueName(name);
+    }
+    member.SetName(name);
+    return kCommandOk;
+}
+
+int SceneMember::EndCommand(CommandIO& stream, CommandEnabler& object) {
+    char token[kPortNameSize] = {};
+    if (stream.NextToken(token, sizeof token) != kCommandOk) return kCommandFailed;
+    const char* className = object.ClassName();
+    if (className == nullptr || std::strcmp(token, className) != 0) return kCommandFailed;
+    stream.PopObject();
+    return kCommandOk;
+}
+
+bool IsHierarchyNodeKind(const SceneMember* member) {
+    if (member == nullptr) return false;
+    int32_t kind = member->GetKind();
+    return kind == kKindObject || kind == kKindLight || kind == kKindCamera || kind == kKindGroup;
+}
+
+bool IsRootNode(const SceneMember* member) { return member != nullptr && member->GetKind() == kKindRoot; }
+
+void SanitiseMemberName(char* text) {
+    if (text == nullptr) return;
+    for (unsigned char* p = reinterpret_cast<unsigned char*>(text); *p != '\0'; ++p) {
+        if (*p < 0x20 || *p >= 0x7F || *p == '\\' || *p == '"') *p = '_';
+    }
+}
+
+void StripNameSuffix(char* text) {
+    if (text == nullptr) return;
+    char* dot = std::strrchr(text, '.');
+    if (dot != nullptr && dot != text) *dot = '\0';
+}

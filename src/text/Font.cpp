@@ -1,0 +1,497 @@
+#include "text/Font.h"
+
+#include "text/TrueTypeFontParser.h"
+
+#include "foundation/CommandIO.h"
+#include "foundation/NameTable.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace tolbrane {
+
+bool fontParseTraceOn = false;
+
+void FontParseTrace(const Font::Parser* parser, const char* format, ...) {
+    (void)parser;
+    if (!fontParseTraceOn)
+        return;
+    char line[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    std::fputs(line, stderr);
+}
+
+void Font::Parser::ReportError(const char* message) {
+    if (font.errorCode == 0) {
+        font.errorCode = 1;
+        font.errorMessage = message;
+    }
+    FontParseTrace(this, "%s\n", message);
+}
+
+// ---- Scene-command text ------------------------------------------------------------
+
+static constexpr int kEndTokenSize = 64;
+
+static NameTable& FontCommands() {
+    static NameTable table(NameTable::kDefaultBuckets);
+    return table;
+}
+
+static int HandleFontName(CommandIO& stream, CommandEnabler& object) {
+    Font& font = static_cast<Font&>(object);
+    char token[CommandIO::kTokenSize];
+    if (stream.NextToken(token, sizeof token) != kCommandOk)
+        return kCommandFailed;
+    std::snprintf(font.name, sizeof font.name, "%s", token);
+    return kCommandOk;
+}
+
+// The path and the two numbers are read and dropped: a font read back from a scene is
+// always reloaded from the font list by its name.
+static int HandleFontInfo(CommandIO& stream, CommandEnabler&) {
+    char token[CommandIO::kTokenSize];
+    if (stream.NextToken(token, sizeof token) != kCommandOk)
+        return kCommandFailed;
+    for (int i = 0; i < 2; ++i) {
+        if (stream.NextToken(token, sizeof token) != kCommandOk)
+            return kCommandFailed;
+        char* end = nullptr;
+        std::strtol(token, &end, 10);
+        if (end == token)
+            return kCommandFailed;
+    }
+    return kCommandOk;
+}
+
+static int HandleEnd(CommandIO& stream, CommandEnabler& object) {
+    char token[kEndTokenSize];
+    if (stream.NextToken(token, sizeof token) != kCommandOk)
+        return kCommandFailed;
+    if (std::strcmp(token, object.ClassName()) != 0)
+        return kCommandFailed;
+    stream.PopObject();
+    return kCommandOk;
+}
+
+NameTable* Font::CommandTable() const {
+    return &FontCommands();
+}
+
+int Font::WriteBody(CommandIO& stream) {
+    char escaped[kNameSize];
+    std::snprintf(escaped, sizeof escaped, "%s", name);
+    EscapeQuotes(escaped);
+    stream.PrintLine("fontName \"%s\"\n", escaped);
+    std::snprintf(escaped, sizeof escaped, "%s", filePath);
+    EscapeQuotes(escaped);
+    stream.PrintLine("fontInfo \"%s\" %d %d\n", escaped, infoA, infoB);
+    return 0;
+}
+
+// ---- Construction ------------------------------------------------------------------
+
+Font::Font() {
+    InitGlyphStore(256, nullptr);
+}
+
+Font::Font(bool deferConversion, int32_t kind, const char* fontName, const char* fontFilePath, CodeList* codeList)
+    : fileKind(kind) {
+    int32_t n = 256;
+    if (codeList != nullptr) {
+        PrepareCodeList(*codeList);
+        n = codeList->Count();
+    }
+    InitGlyphStore(n, codeList);
+    std::snprintf(name, sizeof name, "%s", fontName != nullptr ? fontName : "");
+    std::snprintf(filePath, sizeof filePath, "%s", fontFilePath != nullptr ? fontFilePath : "");
+
+    std::unique_ptr<Parser> parser;
+    if (fileKind == kTrueType || fileKind == kOpenType) {
+        parser = std::make_unique<TrueTypeFontParser>(*this);
+    } else if (fileKind == kType1) {
+        // This build has no Type 1 reader yet: say so instead of leaving empty letters.
+        errorCode = 1;
+        errorMessage = "Type 1 fonts cannot be read.";
+        return;
+    } else {
+        std::fprintf(stderr, "Unrecognized font file type: %s\n", filePath);
+        return;
+    }
+    parser->Parse(filePath, deferConversion);
+    parser.reset();
+    if (!deferConversion)
+        ConvertGlyphs();
+}
+
+void Font::PrepareCodeList(CodeList& codeList) {
+    constexpr uint16_t kLetterM = 77;
+    for (int32_t i = 0; i < codeList.Count(); ++i) {
+        if (codeList[i] == kLetterM)
+            return;
+        if (codeList[i] > kLetterM) {
+            codeList.InsertAfter(i - 1, kLetterM);
+            return;
+        }
+    }
+    codeList.Append(kLetterM);
+}
+
+void Font::InitGlyphStore(int32_t n, const CodeList* codeList) {
+    outlines.Clear();
+    advances.Clear();
+    leftSideBearings.Clear();
+    outlines.Resize(n);
+    advances.Resize(n);
+    leftSideBearings.Resize(n);
+    for (int32_t i = 0; i < n; ++i) {
+        advances[i] = 0.0f;
+        leftSideBearings[i] = 0.0f;
+    }
+    hasCodeList = codeList != nullptr;
+    if (codeList != nullptr)
+        codes.Assign(*codeList);
+    else
+        codes.Clear();
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        RegisterCommand("fontName", HandleFontName);
+        RegisterCommand("fontInfo", HandleFontInfo);
+        RegisterCommand("end", HandleEnd);
+    }
+}
+
+void Font::Assign(const Font& other) {
+    if (this == &other)
+        return;
+    infoA = other.infoA;
+    infoB = other.infoB;
+    fileKind = other.fileKind;
+    std::memcpy(name, other.name, sizeof name);
+    std::memcpy(filePath, other.filePath, sizeof filePath);
+    encodingKind = other.encodingKind;
+    yMax = other.yMax;
+    yMin = other.yMin;
+    xMax = other.xMax;
+    xMin = other.xMin;
+    unitsPerEm = other.unitsPerEm;
+    errorCode = other.errorCode;
+    errorMessage = nullptr;
+    hasCodeList = other.hasCodeList;
+    codes.Assign(other.codes);
+    outlines.Clear();
+    outlines.Resize(other.outlines.Count());
+    for (int32_t i = 0; i < other.outlines.Count(); ++i)
+        outlines[i] = other.outlines[i];
+    advances.Assign(other.advances);
+    leftSideBearings.Assign(other.leftSideBearings);
+    glyphs.Clear();
+}
+
+// ---- Look-ups ----------------------------------------------------------------------
+
+int32_t Font::SlotForCode(uint16_t code, bool mapHigh) const {
+    (void)mapHigh;
+    if (!hasCodeList)
+        return code < outlines.Count() ? int32_t(code) : -1;
+    for (int32_t i = 0; i < codes.Count(); ++i) {
+        if (codes[i] == code)
+            return i < outlines.Count() ? i : -1;
+    }
+    return -1;
+}
+
+const InputProfile2& Font::GlyphOutline(uint16_t code) const {
+    const int32_t slot = SlotForCode(code, true);
+    return outlines[slot >= 0 ? slot : 0];
+}
+
+float Font::Advance(uint16_t code) const {
+    const int32_t slot = SlotForCode(code, true);
+    return slot >= 0 ? advances[slot] : 0.0f;
+}
+
+float Font::LeftSideBearing(uint16_t code) const {
+    const int32_t slot = SlotForCode(code, true);
+    return slot >= 0 ? leftSideBearings[slot] : 0.0f;
+}
+
+GlyphRecord* Font::FindGlyph(int32_t code) {
+    for (GlyphRecord& record : glyphs) {
+        if (record.code == code)
+            return &record;
+    }
+    return nullptr;
+}
+
+// ---- File names --------------------------------------------------------------------
+
+ByteString Font::FontFileExtension(const char* fileName) {
+    if (fileName == nullptr)
+        return ByteString();
+    const char* dot = std::strrchr(fileName, '.');
+    return dot != nullptr ? ByteString(dot) : ByteString();
+}
+
+static bool ExtensionIs(const char* fileName, const char* const* candidates) {
+    ByteString extension = Font::FontFileExtension(fileName);
+    extension.ToLower();
+    for (; *candidates != nullptr; ++candidates) {
+        if (extension.View() == *candidates)
+            return true;
+    }
+    return false;
+}
+
+bool Font::IsType1FontFile(const char* fileName) {
+    static const char* const kExtensions[] = {".pfa", ".pfb", nullptr};
+    return ExtensionIs(fileName, kExtensions);
+}
+
+bool Font::IsTrueTypeFontFile(const char* fileName) {
+    static const char* const kExtensions[] = {".ttf", ".otf", ".ttc", nullptr};
+    return ExtensionIs(fileName, kExtensions);
+}
+
+// ---- Conversion --------------------------------------------------------------------
+
+int Font::ConvertGlyphs() {
+    if (errorCode != 0)
+        return -1;
+    const double s = 1.0 / double(unitsPerEm > 0 ? unitsPerEm : 2048);
+    for (InputProfile2& outline : outlines)
+        outline.Clear();
+    for (const GlyphRecord& record : glyphs) {
+        const uint16_t code = uint16_t(record.code);
+        int32_t slot = code;
+        if (hasCodeList) {
+            slot = -1;
+            for (int32_t i = 0; i < codes.Count(); ++i) {
+                if (codes[i] == code) {
+                    slot = i;
+                    break;
+                }
+            }
+        }
+        if (slot < 0 || slot >= outlines.Count())
+            continue;
+        outlines[slot].Clear();
+        advances[slot] = float(record.advanceWidth * s);
+        leftSideBearings[slot] = float(record.leftSideBearing * s);
+        ConvertGlyph(record, float(s), outlines[slot]);
+    }
+    glyphs.Clear();
+    return 0;
+}
+
+namespace {
+
+/// Builds one closed outline from a raw contour, curve by curve.
+class ContourBuilder {
+public:
+    ContourBuilder(InputProfile2& profile, float scale) : scale(scale) {
+        const int32_t index = profile.outlines.AddSlot();
+        profile.outlines[index] = CompositeCurve2();
+        outline = &profile.outlines[index];
+        outline->closed = 1;
+        AppendCurve();
+    }
+
+    Curve2& Current() { return outline->curves.Last(); }
+    Curve2& First() { return outline->curves[0]; }
+    int32_t CurveCount() const { return outline->curves.Count(); }
+
+    void AppendPoint(const GlyphPoint& p) {
+        // Scaled in single precision, as the outlines have always been.
+        Current().AppendPoint(double(float(p.x) * scale), double(float(p.y) * scale));
+    }
+
+    void SetType(bool offSeen) { Current().type = offSeen ? Curve2::Bezier : Curve2::Linear; }
+
+    /// Ends the current curve at its last point and starts the next one there.
+    void StartNewCurve() {
+        const CurvePoint at = Current().PointAt(Current().PointCount() - 1);
+        Current().flags |= Curve2::kAttachedTail;
+        AppendCurve();
+        Current().flags |= Curve2::kAttachedHead;
+        Current().AppendPointRecord(at);
+    }
+
+    /// Replaces the current curve by quadratic pieces of its expanded run; with
+    /// tailOnLast false the last piece does not get attachedTail.
+    void SplitIntoQuadratics(bool tailOnLast) {
+        Curve2& curve = Current();
+        const int32_t m0 = curve.PointCount();
+        std::vector<CurvePoint> run;
+        run.reserve(size_t(m0) * 2);
+        if (m0 < 4) {
+            for (int32_t j = 0; j < m0; ++j)
+                run.push_back(curve.PointAt(j));
+        } else {
+            run.push_back(curve.PointAt(0));
+            run.push_back(curve.PointAt(1));
+            for (int32_t j = 2; j <= m0 - 2; ++j) {
+                const CurvePoint& a = curve.PointAt(j - 1);
+                const CurvePoint& b = curve.PointAt(j);
+                CurvePoint mid = CurvePoint::FromPoint({(a.x + b.x) * 0.5, (a.y + b.y) * 0.5});
+                run.push_back(mid);
+                run.push_back(b);
+            }
+            run.push_back(curve.PointAt(m0 - 1));
+        }
+        const int32_t pieces = (int32_t(run.size()) - 1) / 2;
+        if (pieces <= 0) {
+            curve.type = Curve2::Bezier;
+            return;
+        }
+        for (int32_t k = 0; k < pieces; ++k) {
+            if (k > 0) {
+                AppendCurve();
+                Current().flags |= Curve2::kAttachedHead;
+            }
+            Curve2& piece = Current();
+            if (k == 0)
+                piece.ClearPoints();
+            for (int32_t j = 0; j < 3; ++j)
+                piece.AppendPointRecord(run[size_t(2 * k + j)]);
+            piece.type = Curve2::Bezier;
+            if (tailOnLast || k < pieces - 1)
+                piece.flags |= Curve2::kAttachedTail;
+        }
+    }
+
+    void Finish() {
+        if (outline->curves.Count() == 1)
+            outline->curves[0].flags |= Curve2::kClosed;
+    }
+
+private:
+    void AppendCurve() {
+        const int32_t index = outline->curves.AddSlot();
+        outline->curves[index] = Curve2();
+        outline->curves[index].type = Curve2::Linear;
+    }
+
+    CompositeCurve2* outline = nullptr;
+    float scale;
+};
+
+}  // namespace
+
+static void ConvertCubicContour(const GlyphContour& contour, float s, InputProfile2& profile) {
+    const int32_t n = contour.Count();
+    if (n == 0)
+        return;
+    ContourBuilder builder(profile, s);
+    bool offSeen = false;
+    for (int32_t i = 0; i < n; ++i) {
+        const GlyphPoint& p = contour[i];
+        builder.AppendPoint(p);
+        if (i == 0)
+            continue;
+        if (!p.onCurve) {
+            offSeen = true;
+        } else if (i < n - 1 && (!contour[i + 1].onCurve || offSeen)) {
+            builder.SetType(offSeen);
+            builder.StartNewCurve();
+            offSeen = false;
+        }
+    }
+    if (builder.Current().PointCount() == 1)
+        builder.AppendPoint(contour[0]);
+    builder.SetType(offSeen);
+    builder.Finish();
+}
+
+static void ConvertQuadraticContour(const GlyphContour& contour, float s, bool keepCubic, InputProfile2& profile) {
+    const int32_t n = contour.Count();
+    if (n == 0)
+        return;
+    ContourBuilder builder(profile, s);
+    bool offSeen = false;
+    bool startMoved = false;
+    int32_t offRun = contour[0].onCurve ? 0 : 1;
+    for (int32_t i = 0; i < n; ++i) {
+        const GlyphPoint& p = contour[i];
+        builder.AppendPoint(p);
+        if (i == 0)
+            continue;
+        Curve2& curve = builder.Current();
+        if (!p.onCurve) {
+            offSeen = true;
+            ++offRun;
+            if (i == 1 && offRun == 2) {
+                // Two control points open the contour: it starts at their implied
+                // on-curve midpoint.
+                const CurvePoint p0 = curve.PointAt(0);
+                const CurvePoint p1 = curve.PointAt(1);
+                curve.points.RemoveAt(0);
+                curve.points.InsertAfter(-1, CurvePoint::FromPoint({(p0.x + p1.x) * 0.5, (p0.y + p1.y) * 0.5}));
+                startMoved = true;
+                offRun = 0;
+            }
+            continue;
+        }
+        if (i == 1 && offRun == 1) {
+            curve.points.RemoveAt(0);
+            startMoved = true;
+        }
+        offRun = 0;
+        if (i < n - 1 && (!contour[i + 1].onCurve || offSeen)) {
+            const bool cubicRun = keepCubic && i % 3 == 0 && i >= 3 && contour[i - 3].onCurve &&
+                                  !contour[i - 2].onCurve && !contour[i - 1].onCurve;
+            if (cubicRun || !offSeen || curve.PointCount() <= 3)
+                builder.SetType(offSeen);
+            else
+                builder.SplitIntoQuadratics(true);
+            builder.StartNewCurve();
+            offSeen = false;
+        }
+    }
+
+    Curve2& last = builder.Current();
+    bool closingRun = false;
+    if (last.PointCount() == 1) {
+        builder.AppendPoint(contour[0]);
+        builder.SetType(offSeen);
+    } else if (startMoved) {
+        const CurvePoint start = builder.First().PointAt(0);
+        last.AppendPointRecord(start);
+        closingRun = true;
+    } else if (!offSeen || last.PointCount() <= 3) {
+        builder.SetType(offSeen);
+    } else {
+        closingRun = true;
+    }
+    if (closingRun) {
+        Curve2& run = builder.Current();
+        const bool cubicEnd = keepCubic && run.PointCount() % 4 == 0 && n >= 4 && contour[n - 4].onCurve &&
+                              !contour[n - 3].onCurve && !contour[n - 2].onCurve && contour[n - 1].onCurve;
+        if (cubicEnd)
+            builder.SetType(offSeen);
+        else
+            builder.SplitIntoQuadratics(false);
+    }
+    builder.Finish();
+}
+
+void Font::ConvertGlyph(const GlyphRecord& record, float scale, InputProfile2& outline) const {
+    if (fileKind != kType1 && fileKind != kTrueType && fileKind != kOpenType)
+        return;
+    for (const GlyphContour& contour : record.contours) {
+        if (fileKind == kType1)
+            ConvertCubicContour(contour, scale, outline);
+        else
+            ConvertQuadraticContour(contour, scale, fileKind == kOpenType, outline);
+    }
+    outline.NormalizeHandles();
+}
+
+}  // namespace tolbrane

@@ -1,0 +1,942 @@
+#include "text/TrueTypeFontParser.h"
+
+#include "text/CffParser.h"
+#include "text/internal/CharacterMaps.h"
+#include "text/internal/FontData.h"
+
+#include "foundation/BusyCursor.h"
+#include "foundation/ByteReader.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace tolbrane {
+
+using text::detail::FontData;
+
+static const char* const kUnreadableFile = "Unable to open file for reading.";
+static const char* const kNotSfnt = "Not a TrueType or OpenType font.";
+static const char* const kNoFace = "No font of that name in the font collection.";
+static const char* const kBadDirectory = "Damaged font table directory.";
+static const char* const kNoCharacterMap = "No usable character map in the font.";
+static const char* const kBadGlyph = "Damaged glyph outline.";
+
+struct TableMessages {
+    const char* tag;
+    const char* missing;
+    const char* damaged;
+};
+
+static constexpr TableMessages kTableMessages[] = {
+    {"name", "Font table 'name' is missing.", "Damaged 'name' table."},
+    {"maxp", "Font table 'maxp' is missing.", "Damaged 'maxp' table."},
+    {"cmap", "Font table 'cmap' is missing.", "Damaged 'cmap' table."},
+    {"head", "Font table 'head' is missing.", "Damaged 'head' table."},
+    {"hhea", "Font table 'hhea' is missing.", "Damaged 'hhea' table."},
+    {"loca", "Font table 'loca' is missing.", "Damaged 'loca' table."},
+    {"glyf", "Font table 'glyf' is missing.", "Damaged 'glyf' table."},
+    {"hmtx", "Font table 'hmtx' is missing.", "Damaged 'hmtx' table."},
+};
+
+static const TableMessages& MessagesFor(const char* tag) {
+    for (const TableMessages& m : kTableMessages) {
+        if (std::memcmp(m.tag, tag, 4) == 0)
+            return m;
+    }
+    return kTableMessages[0];
+}
+
+// Limits on what a font may ask of us. Real fonts stay far below them; they keep a
+// damaged or hostile file from costing unbounded time or memory.
+static constexpr uint16_t kMaxSfntTables = 1024;
+static constexpr uint32_t kMaxCollectionFaces = 4096;
+static constexpr int kMaxComponentDepth = 16;
+static constexpr int64_t kMaxCompositePoints = 1 << 20;
+// Fonts larger than this are not fonts a text block can use.
+static constexpr int kMaxFontFileSize = 256 * 1024 * 1024;
+
+// ---- Construction and file reading ---------------------------------------------------
+
+TrueTypeFontParser::TrueTypeFontParser(Font& font, int32_t, int32_t) : Parser(font) {}
+
+TrueTypeFontParser::~TrueTypeFontParser() = default;
+
+void TrueTypeFontParser::Parse(const char* filePath, bool deferConversion) {
+    (void)deferConversion;
+    ByteReader reader;
+    reader.OpenFileChecked(filePath);
+    std::string bytes;
+    char chunk[65536];
+    while (reader.HasMore()) {
+        const int n = reader.Read(chunk, int(sizeof chunk));
+        if (n <= 0)
+            break;
+        if (bytes.size() + size_t(n) > size_t(kMaxFontFileSize)) {
+            reader.Close();
+            ReportError(kNotSfnt);
+            return;
+        }
+        bytes.append(chunk, size_t(n));
+    }
+    reader.Close();
+    if (bytes.empty()) {
+        ReportError(kUnreadableFile);
+        return;
+    }
+    (void)ParseData(reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(bytes.size()));
+}
+
+bool TrueTypeFontParser::ParseData(const uint8_t* data, uint32_t size) {
+    if (data == nullptr || size == 0) {
+        ReportError(kUnreadableFile);
+        return false;
+    }
+    FontData file(data, size);
+    firstRecord = font.glyphs.Count();
+    const bool ok = ParseSfnt(file);
+    if (!ok && font.errorCode == 0)
+        ReportError(kBadDirectory);
+    return ok;
+}
+
+// ---- Table directory -----------------------------------------------------------------
+
+static bool IsSfntVersion(uint32_t tag) {
+    return tag == 0x00010000u || tag == 0x74727565u /* 'true' */ || tag == 0x4F54544Fu /* 'OTTO' */;
+}
+
+bool TrueTypeFontParser::ParseSfnt(FontData& file) {
+    uint32_t tag = 0;
+    if (!file.ReadU32(tag)) {
+        ReportError(kNotSfnt);
+        return false;
+    }
+    if (tag == 0x74746366u /* 'ttcf' */) {
+        if (!ChooseCollectionFace(file))
+            return false;
+        if (!file.ReadU32(tag)) {
+            ReportError(kBadDirectory);
+            return false;
+        }
+    }
+    if (!IsSfntVersion(tag)) {
+        ReportError(kNotSfnt);
+        return false;
+    }
+    FontParseTrace(this, "sfnt version: %08x\n", tag);
+    uint16_t numTables = 0;
+    if (!file.ReadU16(numTables) || numTables > kMaxSfntTables || !file.Skip(6) ||
+        uint32_t(numTables) * 16 > file.Remaining()) {
+        ReportError(kBadDirectory);
+        return false;
+    }
+    tables.Clear();
+    tables.Reserve(numTables);
+    FontParseTrace(this, "Building font table directory:\n");
+    for (uint16_t i = 0; i < numTables; ++i) {
+        SfntTableRecord record;
+        for (char& c : record.tag) {
+            uint8_t b = 0;
+            file.ReadU8(b);
+            c = char(b);
+        }
+        file.Skip(4);
+        file.ReadU32(record.offset);
+        file.ReadU32(record.length);
+        // A table that does not lie inside the file means a truncated or damaged file,
+        // whether or not we read that table.
+        if (!file.Contains(record.offset, record.length)) {
+            ReportError(kBadDirectory);
+            return false;
+        }
+        FontParseTrace(this, "  %.4s @ %u, len: %u\n", record.tag, record.offset, record.length);
+        tables.Append(record);
+    }
+
+    FontData table;
+    if (!OpenTable(file, "name", table) || !ReadNameTable(table))
+        return false;
+    if (!OpenTable(file, "maxp", table) || !ReadMaxp(table))
+        return false;
+    if (!OpenTable(file, "cmap", table) || !ReadCmap(table))
+        return false;
+    if (!OpenTable(file, "head", table) || !ReadHead(table))
+        return false;
+    if (!OpenTable(file, "hhea", table) || !ReadHhea(table))
+        return false;
+    if (const SfntTableRecord* cff = FindTable("CFF ")) {
+        FontData cffData;
+        file.Sub(cff->offset, cff->length, cffData);
+        FontParseTrace(this, "Parsing '%s' table:\n", "CFF ");
+        CffParser cffParser(*this);
+        if (!cffParser.ReadFontSetup(cffData) || !cffParser.ReadAllGlyphs())
+            return false;
+    } else {
+        FontData glyf;
+        if (!OpenTable(file, "glyf", glyf))
+            return false;
+        if (!OpenTable(file, "loca", table) || !ReadLoca(table, glyf.Size()))
+            return false;
+        if (!ReadGlyf(glyf))
+            return false;
+    }
+    // Without 'hmtx' the glyphs keep advances of 0.
+    if (FindTable("hmtx") == nullptr)
+        return true;
+    OpenTable(file, "hmtx", table);
+    return ReadHmtx(table);
+}
+
+const SfntTableRecord* TrueTypeFontParser::FindTable(const char* tag) const {
+    for (const SfntTableRecord& record : tables) {
+        if (std::memcmp(record.tag, tag, 4) == 0)
+            return &record;
+    }
+    return nullptr;
+}
+
+bool TrueTypeFontParser::OpenTable(const FontData& file, const char* tag, FontData& out) {
+    const SfntTableRecord* record = FindTable(tag);
+    if (record == nullptr) {
+        ReportError(MessagesFor(tag).missing);
+        return false;
+    }
+    FontParseTrace(this, "Parsing '%s' table:\n", tag);
+    if (!file.Sub(record->offset, record->length, out)) {
+        ReportError(kBadDirectory);
+        return false;
+    }
+    return true;
+}
+
+// ---- Collections ---------------------------------------------------------------------
+
+/// The text of a name record: UTF-16 names (platforms 0 and 3) keep the low byte of each
+/// unit, others are taken byte by byte.
+static bool ReadNameString(FontData& table, uint32_t offset, uint16_t length, uint16_t platform, std::string& out) {
+    out.clear();
+    if (!table.Contains(offset, length))
+        return false;
+    const uint8_t* p = table.Bytes() + offset;
+    if (platform == 0 || platform == 3) {
+        for (uint16_t i = 0; i + 1 < length; i += 2)
+            out.push_back(char(p[i + 1]));
+    } else {
+        out.assign(reinterpret_cast<const char*>(p), length);
+    }
+    return true;
+}
+
+/// The English full name (name id 4) of the face whose table directory starts at
+/// faceOffset; empty when it has none.
+static bool FaceFullName(const FontData& file, uint32_t faceOffset, std::string& outName) {
+    outName.clear();
+    FontData face;
+    if (!file.Sub(faceOffset, file.Size() - std::min(faceOffset, file.Size()), face))
+        return false;
+    uint16_t numTables = 0;
+    if (!face.Skip(4) || !face.ReadU16(numTables) || !face.Skip(6))
+        return false;
+    for (uint16_t i = 0; i < numTables; ++i) {
+        uint32_t tag = 0, offset = 0, length = 0;
+        if (!face.ReadU32(tag) || !face.Skip(4) || !face.ReadU32(offset) || !face.ReadU32(length))
+            return false;
+        if (tag != 0x6E616D65u /* 'name' */)
+            continue;
+        FontData table;
+        if (!file.Sub(offset, length, table))
+            return false;
+        uint16_t count = 0, stringOffset = 0;
+        if (!table.Skip(2) || !table.ReadU16(count) || !table.ReadU16(stringOffset))
+            return false;
+        for (uint16_t r = 0; r < count; ++r) {
+            uint16_t platform = 0, encoding = 0, language = 0, nameId = 0, nameLength = 0, nameOffset = 0;
+            if (!table.ReadU16(platform) || !table.ReadU16(encoding) || !table.ReadU16(language) ||
+                !table.ReadU16(nameId) || !table.ReadU16(nameLength) || !table.ReadU16(nameOffset))
+                return false;
+            if (platform > 3 || nameLength > 2048 || nameId != 4)
+                continue;
+            const bool english = (platform == 1 && language == 0) || language == 0x409;
+            std::string text;
+            if (!ReadNameString(table, uint32_t(stringOffset) + nameOffset, nameLength, platform, text))
+                return false;
+            if (english)
+                outName = text;
+            return true;
+        }
+        return true;
+    }
+    return true;
+}
+
+bool TrueTypeFontParser::ChooseCollectionFace(FontData& file) {
+    uint32_t faceCount = 0;
+    if (!file.Skip(4) || !file.ReadU32(faceCount) || faceCount > kMaxCollectionFaces ||
+        faceCount * 4 > file.Remaining()) {
+        ReportError(kBadDirectory);
+        return false;
+    }
+    std::vector<uint32_t> offsets(faceCount);
+    for (uint32_t& offset : offsets)
+        file.ReadU32(offset);
+    std::vector<std::pair<std::string, uint32_t>> candidates;
+    const std::string wanted = font.name;
+    for (uint32_t offset : offsets) {
+        std::string fullName;
+        if (!FaceFullName(file, offset, fullName)) {
+            ReportError(kBadDirectory);
+            return false;
+        }
+        if (fullName.empty())
+            continue;
+        if (fullName == wanted)
+            return file.Seek(offset);
+        candidates.emplace_back(fullName, offset);
+    }
+    // Font lists name some faces without the style word their files give them.
+    auto pickLast = [&](const std::string& name) -> bool {
+        bool chosen = false;
+        for (const auto& [candidate, offset] : candidates) {
+            if (candidate == name)
+                chosen = file.Seek(offset);
+        }
+        return chosen;
+    };
+    if (pickLast(wanted + " Medium"))
+        return true;
+    const std::string bold = " Bold";
+    if (wanted.size() > bold.size() && wanted.compare(wanted.size() - bold.size(), bold.size(), bold) == 0 &&
+        pickLast(wanted.substr(0, wanted.size() - bold.size()) + " ExtraBold"))
+        return true;
+    ReportError(kNoFace);
+    return false;
+}
+
+// ---- Small tables ----------------------------------------------------------------------
+
+bool TrueTypeFontParser::ReadNameTable(FontData& table) {
+    uint16_t count = 0, stringOffset = 0;
+    if (!table.Skip(2) || !table.ReadU16(count) || !table.ReadU16(stringOffset) || uint32_t(count) * 12 > table.Remaining()) {
+        ReportError(MessagesFor("name").damaged);
+        return false;
+    }
+    if (fontParseTraceOn) {
+        for (uint16_t r = 0; r < count; ++r) {
+            uint16_t platform = 0, encoding = 0, language = 0, nameId = 0, length = 0, offset = 0;
+            table.ReadU16(platform);
+            table.ReadU16(encoding);
+            table.ReadU16(language);
+            table.ReadU16(nameId);
+            table.ReadU16(length);
+            table.ReadU16(offset);
+            std::string text;
+            if (platform <= 3 && length <= 2048 &&
+                ReadNameString(table, uint32_t(stringOffset) + offset, length, platform, text))
+                FontParseTrace(this, "  %s\n", text.c_str());
+        }
+    }
+    return true;
+}
+
+bool TrueTypeFontParser::ReadMaxp(FontData& table) {
+    uint16_t numGlyphs = 0;
+    if (!table.Skip(4) || !table.ReadU16(numGlyphs) || numGlyphs == 0) {
+        ReportError(MessagesFor("maxp").damaged);
+        return false;
+    }
+    glyphCount = numGlyphs;
+    FontParseTrace(this, "  num glyphs: %d\n", glyphCount);
+    return true;
+}
+
+bool TrueTypeFontParser::ReadHead(FontData& table) {
+    uint16_t upem = 0;
+    int16_t box[4] = {};
+    int16_t locFormat = 0;
+    if (!table.Skip(18) || !table.ReadU16(upem) || !table.Skip(16) || !table.ReadI16(box[0]) ||
+        !table.ReadI16(box[1]) || !table.ReadI16(box[2]) || !table.ReadI16(box[3]) || !table.Skip(6) ||
+        !table.ReadI16(locFormat) || upem == 0) {
+        ReportError(MessagesFor("head").damaged);
+        return false;
+    }
+    font.unitsPerEm = upem;
+    font.xMin = box[0];
+    font.yMin = box[1];
+    font.xMax = box[2];
+    font.yMax = box[3];
+    longLoca = locFormat != 0 ? 1 : 0;
+    FontParseTrace(this, "  units per em: %d\n", int(upem));
+    FontParseTrace(this, "  location table format: %d\n", int(locFormat));
+    return true;
+}
+
+bool TrueTypeFontParser::ReadHhea(FontData& table) {
+    uint16_t metrics = 0;
+    if (!table.Skip(34) || !table.ReadU16(metrics)) {
+        ReportError(MessagesFor("hhea").damaged);
+        return false;
+    }
+    hMetricCount = metrics;
+    FontParseTrace(this, "  num horizontal metrics: %d\n", hMetricCount);
+    return true;
+}
+
+// ---- Character maps ---------------------------------------------------------------------
+
+namespace {
+
+/// One checked cmap subtable of a format we read (0, 4 or 6).
+struct CmapSubtable {
+    uint16_t format = 0;
+    FontData data;  ///< the subtable, its length clamped to the table
+    uint16_t segCount = 0;
+
+    /// The glyph of a code; 0 when unmapped.
+    uint32_t Lookup(uint32_t code) const {
+        FontData d = data;
+        if (format == 0) {
+            if (code > 255)
+                return 0;
+            return d.At(6 + code);
+        }
+        if (format == 6) {
+            uint16_t first = 0, count = 0;
+            d.Seek(6);
+            d.ReadU16(first);
+            d.ReadU16(count);
+            if (code < first || code - first >= count)
+                return 0;
+            uint16_t glyph = 0;
+            d.Seek(10 + 2 * (code - first));
+            d.ReadU16(glyph);
+            return glyph;
+        }
+        // Format 4: segments sorted by end code; find the first that ends at or after it.
+        const uint32_t ends = 14;
+        const uint32_t starts = ends + 2u * segCount + 2;
+        const uint32_t deltas = starts + 2u * segCount;
+        const uint32_t rangeOffsets = deltas + 2u * segCount;
+        uint32_t low = 0, high = segCount;
+        while (low < high) {
+            const uint32_t mid = (low + high) / 2;
+            uint16_t end = 0;
+            d.Seek(ends + 2 * mid);
+            d.ReadU16(end);
+            if (end < code)
+                low = mid + 1;
+            else
+                high = mid;
+        }
+        if (low >= segCount)
+            return 0;
+        uint16_t start = 0, delta = 0, rangeOffset = 0;
+        d.Seek(starts + 2 * low);
+        d.ReadU16(start);
+        d.Seek(deltas + 2 * low);
+        d.ReadU16(delta);
+        d.Seek(rangeOffsets + 2 * low);
+        d.ReadU16(rangeOffset);
+        if (code < start)
+            return 0;
+        if (rangeOffset == 0)
+            return (code + delta) & 0xFFFFu;
+        const uint32_t at = rangeOffsets + 2 * low + rangeOffset + 2 * (code - start);
+        uint16_t glyph = 0;
+        if (!d.Seek(at) || !d.ReadU16(glyph) || glyph == 0)
+            return 0;
+        return (glyph + delta) & 0xFFFFu;
+    }
+};
+
+}  // namespace
+
+/// Checks a subtable at offset of the cmap; false for a damaged one. A format we do not
+/// read gives true with format left at 0xFFFF.
+static bool OpenCmapSubtable(const FontData& cmap, uint32_t offset, CmapSubtable& out) {
+    out = CmapSubtable();
+    out.format = 0xFFFF;
+    FontData d;
+    if (!cmap.Sub(offset, cmap.Size() - std::min(offset, cmap.Size()), d))
+        return false;
+    uint16_t format = 0, length = 0;
+    if (!d.ReadU16(format))
+        return false;
+    if (format != 0 && format != 4 && format != 6)
+        return true;
+    if (!d.ReadU16(length))
+        return false;
+    // Some fonts give a format 4 length that runs past the table (it is only 16 bits
+    // wide); the data that is there is what we can use.
+    const uint32_t usable = std::min<uint32_t>(length, d.Size());
+    if (format == 4 && length > d.Size())
+        ;
+    else if (length > d.Size())
+        return false;
+    FontData sub;
+    d.Sub(0, usable, sub);
+    out.data = sub;
+    out.format = format;
+    if (format == 0)
+        return usable >= 6 + 256;
+    if (format == 6) {
+        uint16_t first = 0, count = 0;
+        sub.Seek(6);
+        if (!sub.ReadU16(first) || !sub.ReadU16(count))
+            return false;
+        return uint32_t(count) * 2 <= sub.Remaining();
+    }
+    uint16_t segCountX2 = 0;
+    sub.Seek(6);
+    if (!sub.ReadU16(segCountX2) || segCountX2 == 0 || segCountX2 % 2 != 0)
+        return false;
+    out.segCount = segCountX2 / 2;
+    // Four arrays of segCount entries and the reserved pad after the 14-byte header.
+    return 14u + 8u * out.segCount + 2u <= usable;
+}
+
+bool TrueTypeFontParser::ReadCmap(FontData& table) {
+    const char* damaged = MessagesFor("cmap").damaged;
+    uint16_t count = 0;
+    if (!table.Skip(2) || !table.ReadU16(count) || uint32_t(count) * 8 > table.Remaining()) {
+        ReportError(damaged);
+        return false;
+    }
+    CmapSubtable unicode, macRoman, symbol, firstUsable;
+    bool hasUnicode = false, hasMac = false, hasSymbol = false, hasFirst = false;
+    for (uint16_t i = 0; i < count; ++i) {
+        uint16_t platform = 0, encoding = 0;
+        uint32_t offset = 0;
+        table.ReadU16(platform);
+        table.ReadU16(encoding);
+        table.ReadU32(offset);
+        CmapSubtable sub;
+        if (!OpenCmapSubtable(table, offset, sub)) {
+            ReportError(damaged);
+            return false;
+        }
+        if (sub.format == 0xFFFF)
+            continue;
+        FontParseTrace(this, "  format %d: platform %d, encoding %d\n", sub.format, platform, encoding);
+        const bool isUnicode = platform == 0 || (platform == 3 && (encoding == 1 || encoding == 10));
+        if (isUnicode && !hasUnicode) {
+            unicode = sub;
+            hasUnicode = true;
+        } else if (platform == 1 && encoding == 0 && !hasMac) {
+            macRoman = sub;
+            hasMac = true;
+        } else if (platform == 3 && encoding == 0 && !hasSymbol) {
+            symbol = sub;
+            hasSymbol = true;
+        }
+        if (!hasFirst) {
+            firstUsable = sub;
+            hasFirst = true;
+        }
+    }
+    if (!hasFirst) {
+        ReportError(kNoCharacterMap);
+        return false;
+    }
+
+    // Every slot gets the glyph of its own character: through the Unicode map when the
+    // font has one, else through its Mac OS Roman map, else a symbol map (whose codes
+    // sit at U+F000 + byte), else the first map we can read, by the raw code.
+    const int32_t slots = font.hasCodeList ? font.codes.Count() : 256;
+    charToGlyph.Clear();
+    charToGlyph.Reserve(slots);
+    for (int32_t i = 0; i < slots; ++i) {
+        const uint32_t code = font.hasCodeList ? font.codes[i] : uint32_t(i);
+        const uint32_t character = text::detail::Windows1252ToUnicode(code);
+        uint32_t glyph = 0;
+        if (hasUnicode) {
+            glyph = unicode.Lookup(character);
+        } else if (hasMac) {
+            const int32_t mac = text::detail::UnicodeToMacRoman(character);
+            glyph = mac >= 0 ? macRoman.Lookup(uint32_t(mac)) : 0;
+        } else if (hasSymbol) {
+            glyph = symbol.Lookup(code);
+            if (glyph == 0 && code < 256)
+                glyph = symbol.Lookup(0xF000u + code);
+        } else {
+            glyph = firstUsable.Lookup(code);
+        }
+        charToGlyph.Append(int32_t(glyph));
+    }
+    return true;
+}
+
+// ---- Glyph locations and outlines -----------------------------------------------------
+
+bool TrueTypeFontParser::ReadLoca(FontData& table, uint32_t glyfLength) {
+    const uint32_t entrySize = longLoca ? 4 : 2;
+    if ((uint32_t(glyphCount) + 1) * entrySize > table.Size()) {
+        ReportError(MessagesFor("loca").damaged);
+        return false;
+    }
+    auto next = [&]() -> uint32_t {
+        if (longLoca) {
+            uint32_t v = 0;
+            table.ReadU32(v);
+            return v;
+        }
+        uint16_t v = 0;
+        table.ReadU16(v);
+        return uint32_t(v) * 2;
+    };
+    locations.Clear();
+    locations.Reserve(glyphCount);
+    uint32_t previous = next();
+    for (int32_t g = 0; g < glyphCount; ++g) {
+        const uint32_t entry = next();
+        GlyphLocation location;
+        // Entries that run backwards or past 'glyf' are only an error for a glyph we
+        // need; mark them.
+        if (entry < previous || entry > glyfLength) {
+            location.offset = 0;
+            location.length = -1;
+        } else {
+            location.offset = int32_t(previous);
+            location.length = int32_t(entry - previous);
+        }
+        locations.Append(location);
+        previous = entry;
+    }
+    return true;
+}
+
+namespace {
+
+/// Reads 'glyf' glyphs on demand, each once, composites resolved recursively with their
+/// depth bounded and cycles refused.
+class GlyfReader {
+public:
+    GlyfReader(const FontData& glyf, const GrowArray<GlyphLocation>& locations, int32_t glyphCount)
+        : glyf(glyf), locations(locations), glyphCount(glyphCount), entries(size_t(glyphCount)) {}
+
+    /// The contours of glyph g (in range), or null when its data is damaged.
+    const GrowArray<GlyphContour>* Load(int32_t g, int depth);
+
+private:
+    struct Entry {
+        enum State : uint8_t { Unread, Reading, Done } state = Unread;
+        GrowArray<GlyphContour> contours{4};
+    };
+
+    bool ReadSimple(FontData& d, int32_t contourCount, GrowArray<GlyphContour>& out);
+    bool ReadComposite(FontData& d, int depth, GrowArray<GlyphContour>& out);
+
+    FontData glyf;
+    const GrowArray<GlyphLocation>& locations;
+    int32_t glyphCount;
+    std::vector<std::unique_ptr<Entry>> entries;
+};
+
+}  // namespace
+
+const GrowArray<GlyphContour>* GlyfReader::Load(int32_t g, int depth) {
+    std::unique_ptr<Entry>& slot = entries[size_t(g)];
+    if (!slot)
+        slot = std::make_unique<Entry>();
+    Entry& entry = *slot;
+    if (entry.state == Entry::Done)
+        return &entry.contours;
+    // A glyph met again while it is being read refers to itself.
+    if (entry.state == Entry::Reading || depth > kMaxComponentDepth)
+        return nullptr;
+    entry.state = Entry::Reading;
+    const GlyphLocation location = g < locations.Count() ? locations[g] : GlyphLocation{0, -1};
+    GrowArray<GlyphContour> contours{4};
+    bool ok = true;
+    if (location.length < 0) {
+        ok = false;
+    } else if (location.length > 0) {
+        FontData d;
+        int16_t contourCount = 0;
+        if (!glyf.Sub(uint32_t(location.offset), uint32_t(location.length), d) || !d.ReadI16(contourCount) ||
+            !d.Skip(8))
+            ok = false;
+        else if (contourCount > 0)
+            ok = ReadSimple(d, contourCount, contours);
+        else if (contourCount == -1)
+            ok = ReadComposite(d, depth, contours);
+    }
+    if (!ok) {
+        entry.state = Entry::Unread;
+        return nullptr;
+    }
+    // Re-fetch: reading components may have filled other slots, never this one.
+    Entry& done = *entries[size_t(g)];
+    done.contours = std::move(contours);
+    done.state = Entry::Done;
+    return &done.contours;
+}
+
+bool GlyfReader::ReadSimple(FontData& d, int32_t contourCount, GrowArray<GlyphContour>& out) {
+    if (uint32_t(contourCount) * 2 + 2 > d.Remaining())
+        return false;
+    std::vector<uint16_t> ends(size_t(contourCount));
+    for (int32_t c = 0; c < contourCount; ++c) {
+        d.ReadU16(ends[size_t(c)]);
+        if (c > 0 && ends[size_t(c)] <= ends[size_t(c - 1)])
+            return false;
+    }
+    uint16_t instructionLength = 0;
+    if (!d.ReadU16(instructionLength) || !d.Skip(instructionLength))
+        return false;
+    const uint32_t pointCount = uint32_t(ends.back()) + 1;
+    // Each point needs at least one flag byte (or a share of a repeat).
+    std::vector<uint8_t> flags;
+    flags.reserve(pointCount);
+    while (flags.size() < pointCount) {
+        uint8_t flag = 0;
+        if (!d.ReadU8(flag))
+            return false;
+        flags.push_back(flag);
+        if (flag & 0x08) {
+            uint8_t repeat = 0;
+            if (!d.ReadU8(repeat) || flags.size() + repeat > pointCount)
+                return false;
+            flags.insert(flags.end(), repeat, flag);
+        }
+    }
+    std::vector<GlyphPoint> points(pointCount);
+    int32_t value = 0;
+    for (uint32_t i = 0; i < pointCount; ++i) {
+        const uint8_t flag = flags[i];
+        if (flag & 0x02) {
+            uint8_t delta = 0;
+            if (!d.ReadU8(delta))
+                return false;
+            value += (flag & 0x10) ? int32_t(delta) : -int32_t(delta);
+        } else if (!(flag & 0x10)) {
+            int16_t delta = 0;
+            if (!d.ReadI16(delta))
+                return false;
+            value += delta;
+        }
+        points[i].x = value;
+        points[i].onCurve = (flag & 0x01) != 0;
+    }
+    value = 0;
+    for (uint32_t i = 0; i < pointCount; ++i) {
+        const uint8_t flag = flags[i];
+        if (flag & 0x04) {
+            uint8_t delta = 0;
+            if (!d.ReadU8(delta))
+                return false;
+            value += (flag & 0x20) ? int32_t(delta) : -int32_t(delta);
+        } else if (!(flag & 0x20)) {
+            int16_t delta = 0;
+            if (!d.ReadI16(delta))
+                return false;
+            value += delta;
+        }
+        points[i].y = value;
+    }
+    uint32_t next = 0;
+    out.Reserve(out.Count() + contourCount);
+    for (int32_t c = 0; c < contourCount; ++c) {
+        const int32_t index = out.AddSlot();
+        GlyphContour& contour = out[index];
+        contour.Clear();
+        const uint32_t last = ends[size_t(c)];
+        contour.Reserve(int32_t(last - next + 2));
+        for (; next <= last; ++next)
+            contour.Append(points[next]);
+        // Every contour returns to its first point; the outline conversion relies on it.
+        if (contour.Count() > 0)
+            contour.Append(contour[0]);
+    }
+    return true;
+}
+
+/// The 16.16 product of a scale and a coordinate, rounded half away from zero.
+static int64_t FixedMultiply(int64_t a, int64_t b) {
+    const int64_t product = (a < 0 ? -a : a) * (b < 0 ? -b : b);
+    const int64_t rounded = (product + 0x8000) >> 16;
+    return ((a < 0) != (b < 0)) ? -rounded : rounded;
+}
+
+/// Point n of a contour list, counting each contour's points once (its closing copy of
+/// the first point left out); false when there is no such point.
+static bool NthPoint(const GrowArray<GlyphContour>& contours, uint32_t n, GlyphPoint& out) {
+    for (const GlyphContour& contour : contours) {
+        const uint32_t own = contour.Count() > 0 ? uint32_t(contour.Count() - 1) : 0;
+        if (n < own) {
+            out = contour[int32_t(n)];
+            return true;
+        }
+        n -= own;
+    }
+    return false;
+}
+
+static int32_t ClampToInt32(int64_t v) {
+    if (v > INT32_MAX)
+        return INT32_MAX;
+    if (v < INT32_MIN)
+        return INT32_MIN;
+    return int32_t(v);
+}
+
+bool GlyfReader::ReadComposite(FontData& d, int depth, GrowArray<GlyphContour>& out) {
+    constexpr uint16_t kArgsAreWords = 0x0001, kArgsAreXY = 0x0002, kHaveScale = 0x0008,
+                       kMoreComponents = 0x0020, kHaveXYScale = 0x0040, kHaveTwoByTwo = 0x0080;
+    int64_t totalPoints = 0;
+    uint16_t flags = 0;
+    do {
+        uint16_t component = 0;
+        if (!d.ReadU16(flags) || !d.ReadU16(component))
+            return false;
+        int32_t arg1 = 0, arg2 = 0;
+        if (flags & kArgsAreWords) {
+            uint16_t a = 0, b = 0;
+            if (!d.ReadU16(a) || !d.ReadU16(b))
+                return false;
+            arg1 = (flags & kArgsAreXY) ? int16_t(a) : int32_t(a);
+            arg2 = (flags & kArgsAreXY) ? int16_t(b) : int32_t(b);
+        } else {
+            uint8_t a = 0, b = 0;
+            if (!d.ReadU8(a) || !d.ReadU8(b))
+                return false;
+            arg1 = (flags & kArgsAreXY) ? int8_t(a) : int32_t(a);
+            arg2 = (flags & kArgsAreXY) ? int8_t(b) : int32_t(b);
+        }
+        // 16.16 scales from F2Dot14 values.
+        int64_t xScale = 0x10000, scale01 = 0, scale10 = 0, yScale = 0x10000;
+        int16_t v[4] = {};
+        if (flags & kHaveScale) {
+            if (!d.ReadI16(v[0]))
+                return false;
+            xScale = yScale = int64_t(v[0]) * 4;
+        } else if (flags & kHaveXYScale) {
+            if (!d.ReadI16(v[0]) || !d.ReadI16(v[1]))
+                return false;
+            xScale = int64_t(v[0]) * 4;
+            yScale = int64_t(v[1]) * 4;
+        } else if (flags & kHaveTwoByTwo) {
+            if (!d.ReadI16(v[0]) || !d.ReadI16(v[1]) || !d.ReadI16(v[2]) || !d.ReadI16(v[3]))
+                return false;
+            xScale = int64_t(v[0]) * 4;
+            scale01 = int64_t(v[1]) * 4;
+            scale10 = int64_t(v[2]) * 4;
+            yScale = int64_t(v[3]) * 4;
+        }
+        // Components outside the font are passed over.
+        if (component >= glyphCount)
+            continue;
+        const GrowArray<GlyphContour>* source = Load(component, depth + 1);
+        if (source == nullptr)
+            return false;
+        const bool transformed = (flags & (kHaveScale | kHaveXYScale | kHaveTwoByTwo)) != 0;
+        auto transform = [&](const GlyphPoint& p) {
+            GlyphPoint q = p;
+            if (transformed) {
+                q.x = ClampToInt32(FixedMultiply(xScale, p.x) + FixedMultiply(scale10, p.y));
+                q.y = ClampToInt32(FixedMultiply(scale01, p.x) + FixedMultiply(yScale, p.y));
+            }
+            return q;
+        };
+        int64_t dx = arg1, dy = arg2;
+        if (!(flags & kArgsAreXY)) {
+            // Point matching: the component moves so that its point arg2 lands on point
+            // arg1 of the glyph built so far.
+            GlyphPoint anchor, matched;
+            if (!NthPoint(out, uint32_t(arg1), anchor) || !NthPoint(*source, uint32_t(arg2), matched))
+                return false;
+            const GlyphPoint moved = transform(matched);
+            dx = int64_t(anchor.x) - moved.x;
+            dy = int64_t(anchor.y) - moved.y;
+        }
+        for (const GlyphContour& contour : *source) {
+            totalPoints += contour.Count();
+            if (totalPoints > kMaxCompositePoints)
+                return false;
+            const int32_t index = out.AddSlot();
+            GlyphContour& copy = out[index];
+            copy.Clear();
+            copy.Reserve(contour.Count());
+            for (const GlyphPoint& p : contour) {
+                GlyphPoint q = transform(p);
+                q.x = ClampToInt32(q.x + dx);
+                q.y = ClampToInt32(q.y + dy);
+                copy.Append(q);
+            }
+        }
+    } while (flags & kMoreComponents);
+    return true;
+}
+
+bool TrueTypeFontParser::ReadGlyf(FontData& table) {
+    BusyCursor cursor;
+    GlyfReader reader(table, locations, glyphCount);
+    font.glyphs.Reserve(font.glyphs.Count() + charToGlyph.Count());
+    for (int32_t i = 0; i < charToGlyph.Count(); ++i) {
+        if (i % 100 == 0)
+            cursor.Step();
+        int32_t g = charToGlyph[i];
+        if (g < 0 || g >= glyphCount)
+            g = 0;
+        const GrowArray<GlyphContour>* contours = reader.Load(g, 0);
+        if (contours == nullptr) {
+            ReportError(kBadGlyph);
+            return false;
+        }
+        const int32_t index = font.glyphs.AddSlot();
+        GlyphRecord& record = font.glyphs[index];
+        record = GlyphRecord();
+        record.code = font.hasCodeList ? font.codes[i] : i;
+        record.contours = *contours;
+    }
+    return true;
+}
+
+// ---- Horizontal metrics ---------------------------------------------------------------------
+
+bool TrueTypeFontParser::ReadHmtx(FontData& table) {
+    const int32_t records = font.glyphs.Count() - firstRecord;
+    if (records <= 0)
+        return true;
+    const int32_t longCount = std::min(hMetricCount, glyphCount);
+    if (uint32_t(longCount) * 4 > table.Size()) {
+        ReportError(MessagesFor("hmtx").damaged);
+        return false;
+    }
+    for (int32_t k = 0; k < records && k < charToGlyph.Count(); ++k) {
+        int32_t g = charToGlyph[k];
+        if (g < 0 || g >= glyphCount)
+            g = 0;
+        uint16_t advance = 0;
+        int16_t lsb = 0;
+        if (longCount > 0) {
+            // Glyphs past the long metrics repeat the last advance; their side bearings
+            // follow, and fonts that cut that list short give 0.
+            table.Seek(uint32_t(std::min(g, longCount - 1)) * 4);
+            table.ReadU16(advance);
+            if (g < longCount) {
+                table.ReadI16(lsb);
+            } else if (table.Seek(uint32_t(longCount) * 4 + uint32_t(g - longCount) * 2)) {
+                table.ReadI16(lsb);
+            }
+        }
+        GlyphRecord& record = font.glyphs[firstRecord + k];
+        record.advanceWidth = advance;
+        record.leftSideBearing = lsb;
+    }
+    // Fonts that give the space no advance of its own lend it the carriage return's.
+    GlyphRecord* space = nullptr;
+    GlyphRecord* carriageReturn = nullptr;
+    for (int32_t k = firstRecord; k < font.glyphs.Count(); ++k) {
+        GlyphRecord& record = font.glyphs[k];
+        if (record.code == 32 && space == nullptr)
+            space = &record;
+        if (record.code == 13 && carriageReturn == nullptr)
+            carriageReturn = &record;
+    }
+    if (space != nullptr && space->advanceWidth == 0 && carriageReturn != nullptr)
+        space->advanceWidth = carriageReturn->advanceWidth;
+    return true;
+}
+
+}  // namespace tolbrane

@@ -1,0 +1,63 @@
+#include "mesh/PointGrid2.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+TEST(PointGrid2, QueryFindsEveryPointInTheBox)
+{
+    Point2Array points;
+    for (int i = 0; i < 500; ++i)
+        points.Append(Point2{std::fmod(i * 7.31, 50.0), std::fmod(i * 3.17, 20.0) - 5.0});
+    const PointGrid2 grid(points, 50, 50);
+    struct Box {
+        double minX, maxX, minY, maxY;
+    };
+    const Box boxes[] = {{10, 12, 0, 3}, {-100, 100, -100, 100}, {49, 60, 14, 20}, {25, 25, 5, 5}, {80, 90, 0, 1}};
+    IntArray found;
+    for (const Box& box : boxes) {
+        ASSERT_EQ(grid.Query(box.minX, box.maxX, box.minY, box.maxY, found), 0);
+        std::vector<int32_t> got(found.begin(), found.end());
+        std::sort(got.begin(), got.end());
+        EXPECT_TRUE(std::adjacent_find(got.begin(), got.end()) == got.end()) << "a point given twice";
+        for (int32_t i = 0; i < points.Count(); ++i) {
+            const Point2& p = points[i];
+            if (p.x >= box.minX && p.x <= box.maxX && p.y >= box.minY && p.y <= box.maxY) {
+                EXPECT_TRUE(std::binary_search(got.begin(), got.end(), i)) << "point " << i << " missed";
+            }
+        }
+    }
+}
+
+TEST(PointGrid2, BuildLayout)
+{
+    // All points on one vertical: no width, so every point goes to column 0.
+    Point2Array points;
+    for (int i = 0; i < 4; ++i)
+        points.Append(Point2{3.0, double(i)});
+    const PointGrid2 grid(points, 4, 0);
+    EXPECT_EQ(grid.columns, 4);
+    EXPECT_EQ(grid.rows, 1);
+    EXPECT_EQ(grid.scaleX, 0.0);
+    ASSERT_EQ(grid.cells.Count(), 4);
+    EXPECT_EQ(grid.cells[0].count, 4);
+    EXPECT_EQ(grid.items[3], 3);
+    IntArray found;
+    ASSERT_EQ(grid.Query(10, 20, 0, 0, found), 0);
+    EXPECT_EQ(found.Count(), 4);
+
+    const PointGrid2 empty;
+    EXPECT_EQ(empty.Query(0, 1, 0, 1, found), -1);
+    EXPECT_EQ(found.Count(), 0);
+
+    // Points that are not numbers land in a cell without breaking the grid.
+    Point2Array odd;
+    odd.Append(Point2{std::nan(""), 1.0});
+    odd.Append(Point2{0.0, 0.0});
+    odd.Append(Point2{1.0, 1.0});
+    const PointGrid2 mixed(odd, 3, 3);
+    ASSERT_EQ(mixed.Query(-1, 2, -1, 2, found), 0);
+    EXPECT_EQ(found.Count(), 3);
+}

@@ -1,0 +1,93 @@
+#include "mesh/SegmentSweep.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Pairs = std::set<std::pair<int32_t, int32_t>>;
+
+// Every pair the sweep gives, checked to start with the earlier range.
+Pairs Sweep(const IntervalArray& ranges)
+{
+    Pairs pairs;
+    SegmentSweep sweep(ranges);
+    int32_t a = -1;
+    int32_t b = -1;
+    while (sweep.NextOverlap(a, b)) {
+        EXPECT_LE(ranges[a].min, ranges[b].min);
+        EXPECT_TRUE(pairs.insert({std::min(a, b), std::max(a, b)}).second) << "pair given twice";
+    }
+    return pairs;
+}
+
+IntervalArray Ranges(std::initializer_list<Interval> list)
+{
+    IntervalArray ranges;
+    for (const Interval& r : list)
+        ranges.Append(r);
+    return ranges;
+}
+
+}  // namespace
+
+TEST(SegmentSweep, SmallCases)
+{
+    struct Case {
+        const char* name;
+        IntervalArray ranges;
+        Pairs expected;
+    };
+    const Case cases[] = {
+        {"one range", Ranges({{0, 1}}), {}},
+        {"touching ends count, gaps do not", Ranges({{0, 1}, {1, 2}, {3, 4}}), {{0, 1}}},
+        {"nested", Ranges({{0, 10}, {2, 3}, {4, 5}}), {{0, 1}, {0, 2}}},
+        {"empty ranges overlap nothing", Ranges({{1e20, -1e20}, {0, 5}, {1e20, -1e20}}), {}},
+        {"not a number overlaps nothing", Ranges({{std::nan(""), 1}, {0, 5}}), {}},
+        {"equal starts", Ranges({{2, 3}, {2, 4}, {2, 2}}), {{0, 1}, {0, 2}, {1, 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Sweep(c.ranges), c.expected);
+    }
+}
+
+TEST(SegmentSweep, AgreesWithAllPairsAndRestarts)
+{
+    IntervalArray ranges;
+    uint32_t state = 12345;
+    const auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return double((state >> 8) % 10000) / 100.0;
+    };
+    for (int i = 0; i < 300; ++i) {
+        const double start = next();
+        ranges.Append(Interval{start, start + next() / 20.0});
+    }
+    Pairs expected;
+    for (int32_t i = 0; i < ranges.Count(); ++i) {
+        for (int32_t j = i + 1; j < ranges.Count(); ++j) {
+            if (ranges[i].min <= ranges[j].max && ranges[j].min <= ranges[i].max)
+                expected.insert({i, j});
+        }
+    }
+    ASSERT_GT(expected.size(), 100u);
+    EXPECT_EQ(Sweep(ranges), expected);
+
+    SegmentSweep sweep(ranges);
+    int32_t a = 0, b = 0;
+    size_t first = 0;
+    while (sweep.NextOverlap(a, b))
+        ++first;
+    sweep.Restart();
+    size_t second = 0;
+    while (sweep.NextOverlap(a, b))
+        ++second;
+    EXPECT_EQ(first, expected.size());
+    EXPECT_EQ(second, expected.size());
+}
