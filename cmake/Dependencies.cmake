@@ -9,3 +9,7 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(POLYCLIPPING REQUIRED IMPORTED_TARGET polyclipping)
 find_package(Freetype REQUIRED)
 target_link_libraries(tolb_test_deps INTERFACE PkgConfig::POLYCLIPPING Freetype::Freetype)
+
+# The installed-font list (platform/FontCatalog) comes from fontconfig.
+pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+target_link_libraries(tolbrane_core PUBLIC PkgConfig::FONTCONFIG)

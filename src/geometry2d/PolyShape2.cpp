@@ -1,6 +1,7 @@
 #include "geometry2d/PolyShape2.h"
 
 #include "geometry2d/GeometryHelpers.h"
+
 #include "mesh/SegmentSweep.h"
 
 #include <algorithm>
@@ -27,7 +28,7 @@ void PolyShape2::ClearLists()
     prec.Resize(0);
     points.Resize(0);
     companions.Resize(0);
-    firstLiveHint = 0;
+    ResetPieceState();
 }
 
 void PolyShape2::AddLoop(const Point2Array& loop)
@@ -108,13 +109,14 @@ int PolyShape2::NextLoop(IntArray& out, int32_t max)
     return TakeLoop(start, out, max);
 }
 
-int PolyShape2::LoopContains(int32_t entry, const Point2& location, int32_t* outRight, int32_t* outLeft) const
+int PolyShape2::LoopContains(int32_t entry, const Point2& location, int32_t maxEdges, int32_t* outRight,
+                             int32_t* outLeft) const
 {
     int32_t right = 0;
     int32_t left = 0;
     if (HasPoint(entry)) {
         int32_t from = entry;
-        for (int32_t edges = 0; edges < kMaxLoopWalk; ++edges) {
+        for (int32_t edges = 0; edges < maxEdges; ++edges) {
             const int32_t to = prec[from].next;
             if (!HasPoint(to))
                 break;
@@ -152,7 +154,7 @@ int PolyShape2::loopContainsPoint(int32_t entry, int32_t pointIndex) const
         return 0;
     int32_t right = 0;
     int32_t left = 0;
-    const int inside = LoopContains(entry, points[pointIndex], &right, &left);
+    const int inside = LoopContains(entry, points[pointIndex], kMaxLoopWalk, &right, &left);
     if (inside < 0) {
         std::printf("PolyShape2::loopContainsPoint exception:\n");
         std::printf("right_crossings %d left_crossings %d\n", right, left);
@@ -361,7 +363,7 @@ void PolyShape2::Compact()
         const int32_t next = prec[i].next;
         newPrec.Append(PrecEntry{lastCopy[prec[i].vertexID], IsEntry(next) ? newIndex[next] : -1});
     }
-    firstLiveHint = 0;
+    ResetPieceState();
     prec = std::move(newPrec);
     points = std::move(newPoints);
     companions = std::move(newCompanions);

@@ -34,12 +34,6 @@ public:
     Point2Array points{20};
     /// Empty, or one value per point; interpolated alongside points made on edges.
     Point2Array companions{20};
-    /// Entries below this index are known deleted (set by NextConvexPiece, reset by
-    /// BuildPointGrid) so that each piece does not rescan the consumed front of the table.
-    int32_t firstLiveHint = 0;
-    /// The entry count when the grid was built; bridging is bounded relative to it.
-    int32_t gridEntryCount = 0;
-
     // --- Loops, containment, orientation, welding ---
 
     /// Empties entries, points and companions; storage and grid stay.
@@ -140,6 +134,19 @@ public:
     static constexpr int32_t kMaxBridgeEntries = 10240;
 
 private:
+    /// Entries below this index are known deleted (set by NextConvexPiece; reset by
+    /// BuildPointGrid, ClearLists and Compact), so that each piece does not rescan the
+    /// consumed front of the table.
+    int32_t firstLiveHint = 0;
+    /// The entry count when the grid was built; bridging is bounded relative to it.
+    int32_t gridEntryCount = 0;
+    /// Per start entry, the two entries after it when its walk last ended with two
+    /// vertices because the third turned the wrong way or was collinear (-1: none). That
+    /// walk ends the same way while the three stay linked, so later calls skip it instead
+    /// of retrying every such start for every piece. Reset with the hint.
+    IntArray failedWalkNext;
+    IntArray failedWalkNextNext;
+
     bool IsEntry(int32_t i) const { return i >= 0 && i < prec.Count(); }
     bool HasPoint(int32_t i) const { return IsEntry(i) && prec[i].vertexID >= 0 && prec[i].vertexID < points.Count(); }
     const Point2& PointOf(int32_t i) const { return points[prec[i].vertexID]; }
@@ -147,10 +154,14 @@ private:
     bool PointsAreFinite() const;
     bool VertexIdsInRange() const;
     int32_t AppendPointOnEdge(const Point2& point, int32_t fromVertex, int32_t toVertex, double t);
-    /// Parity test of a location against the loop through entry: 1 inside, 0 outside,
-    /// -1 when the crossing counts disagree (a broken loop).
-    int LoopContains(int32_t entry, const Point2& location, int32_t* outRight, int32_t* outLeft) const;
+    /// Parity test of a location against the loop through entry, walking at most maxEdges
+    /// edges: 1 inside, 0 outside, -1 when the crossing counts disagree (a broken loop).
+    int LoopContains(int32_t entry, const Point2& location, int32_t maxEdges, int32_t* outRight,
+                     int32_t* outLeft) const;
     int32_t FindPredecessor(int32_t b) const;
+    void ResetPieceState();
+    void RememberFailedWalk(int32_t start, int32_t next, int32_t nextNext);
+    bool WalkIsKnownToFail(int32_t start) const;
     int FindLoops(IntArray& starts, GrowArray<double>& boxes, int32_t walkLimit) const;
     void NestLoops(const IntArray& firsts, const GrowArray<double>& boxes, IntArray& depths, int orient);
 };

@@ -26,9 +26,16 @@ int PolyShape2::BuildPointGrid()
         gridPoints.Append(PointOf(i));
     }
     grid.Build(gridPoints, 50, 50);
-    firstLiveHint = 0;
+    ResetPieceState();
     gridEntryCount = prec.Count();
     return 0;
+}
+
+void PolyShape2::ResetPieceState()
+{
+    firstLiveHint = 0;
+    failedWalkNext.Resize(0);
+    failedWalkNextNext.Resize(0);
 }
 
 // The live entry whose next is b: found by walking b's loop (a closed loop leads back to
@@ -66,6 +73,30 @@ int PolyShape2::Bridge(int32_t a, int32_t b)
     return 0;
 }
 
+void PolyShape2::RememberFailedWalk(int32_t start, int32_t next, int32_t nextNext)
+{
+    if (failedWalkNext.Count() < prec.Count()) {
+        const int32_t old = failedWalkNext.Count();
+        failedWalkNext.Resize(prec.Count());
+        failedWalkNextNext.Resize(prec.Count());
+        std::fill(failedWalkNext.begin() + old, failedWalkNext.end(), -1);
+        std::fill(failedWalkNextNext.begin() + old, failedWalkNextNext.end(), -1);
+    }
+    failedWalkNext[start] = next;
+    failedWalkNextNext[start] = nextNext;
+}
+
+bool PolyShape2::WalkIsKnownToFail(int32_t start) const
+{
+    if (start >= failedWalkNext.Count() || failedWalkNext[start] < 0)
+        return false;
+    const int32_t next = prec[start].next;
+    if (next != failedWalkNext[start] || next == start || !HasPoint(next))
+        return false;
+    const int32_t nextNext = prec[next].next;
+    return nextNext == failedWalkNextNext[start] && nextNext != start && HasPoint(nextNext) && HasPoint(start);
+}
+
 int PolyShape2::NextConvexPiece(IntArray& out, int32_t maxVertices)
 {
     UIServices& services = GetUIServices();
@@ -84,7 +115,15 @@ int PolyShape2::NextConvexPiece(IntArray& out, int32_t maxVertices)
         // Find the start entry.
         if (timeIsUp())
             return 0;
-        for (int32_t skipped = 0; s < prec.Count() && prec[s].vertexID == -1; ++s) {
+        for (int32_t skipped = 0; s < prec.Count(); ++s) {
+            if (prec[s].vertexID != -1) {
+                if (atFirstStart) {
+                    firstLiveHint = s;
+                    atFirstStart = false;
+                }
+                if (!WalkIsKnownToFail(s))
+                    break;
+            }
             // Reading the clock on every skip would cost more than the skip itself.
             if (++skipped % 256 == 0 && timeIsUp())
                 return 0;
@@ -99,9 +138,11 @@ int PolyShape2::NextConvexPiece(IntArray& out, int32_t maxVertices)
             return -1;
 
         int32_t finish = 0;  // number of walk entries that make the piece
+        bool geometricEnd = false;  // the walk ended on the turn or area of its newest vertex
         bool restart = true;
         while (restart) {
             restart = false;
+            geometricEnd = false;
             walk.Resize(0);
             lines.Resize(0);
             walk.Append(s);
@@ -135,6 +176,7 @@ int PolyShape2::NextConvexPiece(IntArray& out, int32_t maxVertices)
                 }
                 if (!convex) {
                     finish = walk.Count() - 1;
+                    geometricEnd = true;
                     break;
                 }
 
@@ -146,6 +188,7 @@ int PolyShape2::NextConvexPiece(IntArray& out, int32_t maxVertices)
                     const double cross = (a.x - d.x) * (p.y - d.y) - (a.y - d.y) * (p.x - d.x);
                     if (std::fabs(cross) / 2.0 == 0.0) {
                         finish = walk.Count() - 1;
+                        geometricEnd = true;
                         break;
                     }
                     const Line2 ap(a, p);
@@ -212,6 +255,8 @@ int PolyShape2::NextConvexPiece(IntArray& out, int32_t maxVertices)
             if (prec[first].next == second && prec[second].next == first) {
                 prec[first].vertexID = -1;
                 prec[second].vertexID = -1;
+            } else if (geometricEnd) {
+                RememberFailedWalk(first, second, walk[2]);
             }
             ++s;
             continue;

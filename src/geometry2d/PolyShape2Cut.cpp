@@ -1,6 +1,7 @@
 #include "geometry2d/PolyShape2.h"
 
 #include "geometry2d/GeometryHelpers.h"
+
 #include "objects/SegmentIntersection2.h"
 
 #include <algorithm>
@@ -207,13 +208,27 @@ int PolyShape2::CutSector(double startAngle, double endAngle)
     std::fill(visited.begin(), visited.end(), uint8_t{0});
     bool malformed = false;
 
+    // The centre is the middle of the box of all points. Points added on the way lie on
+    // edges or at the centre, inside the box, so it is taken once.
+    double minX = 1e20, maxX = -1e20, minY = 1e20, maxY = -1e20;
+    for (const Point2& p : points) {
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    const Point2 centre{(minX + maxX) * 0.5, (minY + maxY) * 0.5};
+
+    // Flags are only ever set and new entries come flagged, so the search for the next
+    // unvisited entry resumes where the last one was found.
+    int32_t scan = 0;
     for (;;) {
         while (visited.Count() < prec.Count())
             visited.Append(1);
         int32_t e = -1;
-        for (int32_t i = 0; i < prec.Count(); ++i) {
-            if (prec[i].vertexID >= 0 && !visited[i]) {
-                e = i;
+        for (; scan < prec.Count(); ++scan) {
+            if (prec[scan].vertexID >= 0 && !visited[scan]) {
+                e = scan;
                 break;
             }
         }
@@ -238,17 +253,9 @@ int PolyShape2::CutSector(double startAngle, double endAngle)
             continue;
         }
 
-        double minX = 1e20, maxX = -1e20, minY = 1e20, maxY = -1e20;
-        for (const Point2& p : points) {
-            minX = std::min(minX, p.x);
-            maxX = std::max(maxX, p.x);
-            minY = std::min(minY, p.y);
-            maxY = std::max(maxY, p.y);
-        }
-        const Point2 centre{(minX + maxX) * 0.5, (minY + maxY) * 0.5};
         // Only a loop that winds around the centre is closed through it; the others are
         // cut by the rays alone.
-        const bool aroundCentre = LoopContains(e, centre, nullptr, nullptr) == 1;
+        const bool aroundCentre = LoopContains(e, centre, prec.Count() + 1, nullptr, nullptr) == 1;
 
         SplitAtRay(e, t, centre, visited);
         SplitAtRay(e, u, centre, visited);

@@ -1,6 +1,7 @@
 #include "geometry2d/PolyShape2.h"
 
 #include "geometry2d/GeometryHelpers.h"
+
 #include "mesh/SegmentSweep.h"
 #include "foundation/RandomUnit.h"
 
@@ -56,8 +57,32 @@ struct SweepEdge {
     int32_t entry;
 };
 
+/// The vertices and y range of an entry's valid edge, with a little slack so that
+/// rounding in the crossing test never finds a crossing between spans that do not meet.
+struct EdgeSpan {
+    int32_t v0;
+    int32_t v1;
+    double yLow;
+    double yHigh;
+};
+
 enum EventKind : int32_t { kStart = 0, kQuery = 1, kEnd = 2 };
 }  // namespace
+
+// Whether the y ranges of two edges come within margin of each other. A relative slack
+// keeps rounding in the crossing test from ever finding a crossing that this rejects.
+static bool YRangesMeet(double a0, double a1, double b0, double b1, double margin)
+{
+    const double aLow = std::min(a0, a1), aHigh = std::max(a0, a1);
+    const double bLow = std::min(b0, b1), bHigh = std::max(b0, b1);
+    const double slack = margin + 1e-9 * (1.0 + std::max({std::fabs(aLow), std::fabs(aHigh), std::fabs(bLow), std::fabs(bHigh)}));
+    return aLow <= bHigh + slack && bLow <= aHigh + slack;
+}
+
+static bool SpansMeet(const EdgeSpan& a, const EdgeSpan& b, double margin)
+{
+    return a.yLow <= b.yHigh + margin && b.yLow <= a.yHigh + margin;
+}
 
 int PolyShape2::Unite()
 {
@@ -110,33 +135,60 @@ int PolyShape2::Unite()
 }
 
 
+// The x range of every entry's valid edge (empty for the others) and its span. A valid
+// edge: the entry and its next are live and the next entry has a next of its own.
+static void FillEdgeRanges(const PolyShape2& shape, IntervalArray& ranges, std::vector<EdgeSpan>& spans)
+{
+    const GrowArray<PrecEntry>& prec = shape.prec;
+    const Point2Array& points = shape.points;
+    const int32_t n = prec.Count();
+    const auto live = [&](int32_t i) {
+        return i >= 0 && i < n && prec[i].vertexID >= 0 && prec[i].vertexID < points.Count();
+    };
+    ranges.Resize(n);
+    spans.assign(size_t(n), EdgeSpan{-1, -1, 1e20, -1e20});
+    for (int32_t i = 0; i < n; ++i) {
+        if (!live(i) || !live(prec[i].next) || prec[prec[i].next].next < 0) {
+            ranges[i] = Interval{1e20, -1e20};
+            continue;
+        }
+        const int32_t v0 = prec[i].vertexID;
+        const int32_t v1 = prec[prec[i].next].vertexID;
+        const Point2& p0 = points[v0];
+        const Point2& p1 = points[v1];
+        ranges[i] = Interval{std::min(p0.x, p1.x), std::max(p0.x, p1.x)};
+        const double low = std::min(p0.y, p1.y);
+        const double high = std::max(p0.y, p1.y);
+        const double slack = 1e-9 * (1.0 + std::max(std::fabs(low), std::fabs(high)));
+        spans[size_t(i)] = EdgeSpan{v0, v1, low - slack, high + slack};
+    }
+}
+
 int PolyShape2::JitterNearContacts(double tolerance)
 {
-    const int32_t n = prec.Count();
     IntervalArray ranges;
+    std::vector<EdgeSpan> spans;
+    std::vector<uint8_t> movedThisPass;
     for (int pass = 0; pass < kMaxJitterPasses; ++pass) {
-        ranges.Resize(n);
-        for (int32_t i = 0; i < n; ++i) {
-            if (!HasValidEdge(i)) {
-                ranges[i] = Interval{1e20, -1e20};
-                continue;
-            }
-            const double x0 = PointOf(i).x;
-            const double x1 = PointOf(prec[i].next).x;
-            ranges[i] = Interval{std::min(x0, x1), std::max(x0, x1)};
-        }
+        FillEdgeRanges(*this, ranges, spans);
+        movedThisPass.assign(size_t(points.Count()), 0);
         bool moved = false;
         SegmentSweep sweep(ranges);
         int32_t i = 0;
         int32_t j = 0;
         while (sweep.NextOverlap(i, j)) {
-            if (!HasValidEdge(i) || !HasValidEdge(j))
-                continue;
-            const int32_t a0 = prec[i].vertexID;
-            const int32_t a1 = prec[prec[i].next].vertexID;
-            const int32_t b0 = prec[j].vertexID;
-            const int32_t b1 = prec[prec[j].next].vertexID;
+            const EdgeSpan& a = spans[size_t(i)];
+            const EdgeSpan& b = spans[size_t(j)];
+            const int32_t a0 = a.v0, a1 = a.v1, b0 = b.v0, b1 = b.v1;
             if (a0 == a1 || a0 == b0 || a0 == b1 || a1 == b0 || a1 == b1 || b0 == b1)
+                continue;
+            // A point within tolerance of the other edge lies within tolerance of its y
+            // range: pairs apart in y (letters on other lines) need no lines. The spans
+            // hold until one of the four points moves.
+            const bool anyMoved = movedThisPass[size_t(a0)] || movedThisPass[size_t(a1)] ||
+                                  movedThisPass[size_t(b0)] || movedThisPass[size_t(b1)];
+            if (anyMoved ? !YRangesMeet(points[a0].y, points[a1].y, points[b0].y, points[b1].y, tolerance)
+                         : !SpansMeet(a, b, tolerance))
                 continue;
             const Line2 lineA(points[a0], points[a1]);
             const Line2 lineB(points[b0], points[b1]);
@@ -153,6 +205,7 @@ int PolyShape2::JitterNearContacts(double tolerance)
                 p.x += (r1 - 0.5) * 2.0 * tolerance;
                 const double r2 = RandomUnit(0);
                 p.y += (r2 - 0.5) * 2.0 * tolerance;
+                movedThisPass[size_t(tested[k])] = 1;
                 moved = true;
             }
         }
@@ -166,29 +219,20 @@ int PolyShape2::SplitCrossings()
 {
     const int32_t n = prec.Count();
     IntervalArray ranges;
-    ranges.Resize(n);
-    for (int32_t i = 0; i < n; ++i) {
-        if (!HasValidEdge(i)) {
-            ranges[i] = Interval{1e20, -1e20};
-            continue;
-        }
-        const double x0 = PointOf(i).x;
-        const double x1 = PointOf(prec[i].next).x;
-        ranges[i] = Interval{std::min(x0, x1), std::max(x0, x1)};
-    }
+    std::vector<EdgeSpan> spans;
+    FillEdgeRanges(*this, ranges, spans);
     EdgeCutPool pool;
     std::vector<EdgeCut*> cuts(static_cast<size_t>(n), nullptr);
     SegmentSweep sweep(ranges);
     int32_t i = 0;
     int32_t j = 0;
     while (sweep.NextOverlap(i, j)) {
-        if (!HasValidEdge(i) || !HasValidEdge(j))
-            continue;
-        const int32_t a0 = prec[i].vertexID;
-        const int32_t a1 = prec[prec[i].next].vertexID;
-        const int32_t b0 = prec[j].vertexID;
-        const int32_t b1 = prec[prec[j].next].vertexID;
+        const EdgeSpan& a = spans[size_t(i)];
+        const EdgeSpan& b = spans[size_t(j)];
+        const int32_t a0 = a.v0, a1 = a.v1, b0 = b.v0, b1 = b.v1;
         if (a0 == a1 || a0 == b0 || a0 == b1 || a1 == b0 || a1 == b1 || b0 == b1)
+            continue;
+        if (!SpansMeet(a, b, 0.0))
             continue;
         const Line2 lineA(points[a0], points[a1]);
         const Line2 lineB(points[b0], points[b1]);
@@ -253,8 +297,10 @@ int PolyShape2::ClassifyEdges(IntArray& outCodes)
                 events.push_back(key);
             }
         }
-        std::sort(events.begin(), events.end(),
-                  [](const SortKey& a, const SortKey& b) { return CompareSortKeys(&a, &b) < 0; });
+        // The order of CompareSortKeys (x, then kind), without its untyped reads.
+        std::sort(events.begin(), events.end(), [](const SortKey& a, const SortKey& b) {
+            return a.key < b.key || (a.key == b.key && a.tag2 < b.tag2);
+        });
 
         active.clear();
         activeSlot.assign(edges.size(), -1);

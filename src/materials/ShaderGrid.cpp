@@ -27,8 +27,7 @@ const char* StyleWord(int32_t style) {
 
 int32_t StyleFromWord(const char* word) {
     for (int32_t i = 0; i < 4; ++i) {
-        if (std::strcmp(word, kStyleWords[i]) == 0)
-            return i + 1;
+        if (std::strcmp(word, kStyleWords[i]) == 0) return i + 1;
     }
     return GridPreset::kGridPaper;
 }
@@ -98,16 +97,12 @@ GrowArray<GridPreset>& PresetList() {
 
 void FillPresets() {
     GrowArray<GridPreset>& presets = PresetList();
-    if (presets.Count() > 0)
-        return;
-    for (const PresetRow& row : kPresetRows)
-        presets.Append(MakePreset(row));
+    if (presets.Count() > 0) return;
+    for (const PresetRow& row : kPresetRows) presets.Append(MakePreset(row));
 }
 
 // 1 / s, or 1 for a spacing of 0 (the cell is then one texture width or height).
-inline double Inverse(double s) {
-    return s == 0.0 ? 1.0 : 1.0 / s;
-}
+inline double Inverse(double s) { return s == 0.0 ? 1.0 : 1.0 / s; }
 
 /// A footprint box in cell coordinates.
 struct Box {
@@ -155,8 +150,7 @@ double LineCoverage(double lo, double hi, double h, double w, bool fold) {
     const double hiWhole = std::trunc(hi);
     lo -= loWhole;
     hi -= hiWhole;
-    if (loWhole < hiWhole)
-        hi += 1.0;
+    if (loWhole < hiWhole) hi += 1.0;
     if (fold) {
         if (lo < 0.0 && hi < 0.0) {
             lo += 1.0;
@@ -167,24 +161,18 @@ double LineCoverage(double lo, double hi, double h, double w, bool fold) {
             hi -= 1.0;
         }
     }
-    if (!(lo < h && hi > -h))
-        return 0.0;
-    if (lo >= -h && hi <= h)
-        return 1.0;
-    if (lo <= -h && hi >= h)
-        return w / (hi - lo);
-    if (lo > -h && hi > h)
-        return (h - lo) / (hi - lo);
-    if (lo < -h && hi <= h)
-        return (hi + h) / (hi - lo);
+    if (!(lo < h && hi > -h)) return 0.0;
+    if (lo >= -h && hi <= h) return 1.0;
+    if (lo <= -h && hi >= h) return w / (hi - lo);
+    if (lo > -h && hi > h) return (h - lo) / (hi - lo);
+    if (lo < -h && hi <= h) return (hi + h) / (hi - lo);
     return 0.0;
 }
 
 // Straight-alpha compositing of top over bottom, result in top.
 void CompositeOver(FloatColor& top, const FloatColor& bottom) {
     const float a = top.alpha;
-    if (a >= 1.0f)
-        return;
+    if (a >= 1.0f) return;
     const float under = bottom.alpha * (1.0f - a);
     const float alpha = a + under;
     top.red = top.red * a + bottom.red * under;
@@ -206,8 +194,7 @@ template <double GridPreset::*Field>
 int ReadGridDouble(CommandIO& stream, CommandEnabler& object) {
     auto& shader = static_cast<ShaderGrid&>(object);
     GridPreset g = shader.GetRecord();
-    if (stream.ReadDouble(&(g.*Field)) != kCommandOk)
-        return kCommandFailed;
+    if (stream.ReadDouble(&(g.*Field)) != kCommandOk) return kCommandFailed;
     shader.SetFromRecord(g);
     return kCommandOk;
 }
@@ -217,8 +204,7 @@ int ReadGridSwitch(CommandIO& stream, CommandEnabler& object) {
     auto& shader = static_cast<ShaderGrid&>(object);
     GridPreset g = shader.GetRecord();
     int value = 0;
-    if (stream.ReadSwitch(&value) != kCommandOk)
-        return kCommandFailed;
+    if (stream.ReadSwitch(&value) != kCommandOk) return kCommandFailed;
     g.*Field = value != 0;
     shader.SetFromRecord(g);
     return kCommandOk;
@@ -230,8 +216,7 @@ int ReadGridColor(CommandIO& stream, CommandEnabler& object) {
     GridPreset g = shader.GetRecord();
     FloatColor& c = g.*Field;
     float rgba[4] = {c.red, c.green, c.blue, c.alpha};
-    if (stream.ReadColor(rgba, 4) != kCommandOk)
-        return kCommandFailed;
+    if (stream.ReadColor(rgba, 4) != kCommandOk) return kCommandFailed;
     c = {rgba[0], rgba[1], rgba[2], rgba[3]};
     shader.SetFromRecord(g);
     return kCommandOk;
@@ -245,8 +230,7 @@ ShaderGrid::ShaderGrid() {
     FillPresets();
 }
 
-ShaderGrid::ShaderGrid(const ShaderGrid& other)
-    : Shader(other), grid(other.grid), rotated(other.rotated) {
+ShaderGrid::ShaderGrid(const ShaderGrid& other) : Shader(other), grid(other.grid), rotated(other.rotated) {
     std::copy(std::begin(other.rotation), std::end(other.rotation), rotation);
 }
 
@@ -257,14 +241,12 @@ const GrowArray<GridPreset>& ShaderGrid::Presets() {
 
 void ShaderGrid::RegisterCommands() {
     static bool registered = false;
-    if (registered)
-        return;
+    if (registered) return;
     registered = true;
     RegisterBaseCommands();
     RegisterCommand("Style", [](CommandIO& stream, CommandEnabler& object) {
         char word[CommandIO::kTokenSize];
-        if (stream.NextToken(word, sizeof word) != kCommandOk)
-            return kCommandFailed;
+        if (stream.NextToken(word, sizeof word) != kCommandOk) return kCommandFailed;
         auto& shader = static_cast<ShaderGrid&>(object);
         GridPreset g = shader.GetRecord();
         g.style = StyleFromWord(word);
@@ -287,9 +269,7 @@ void ShaderGrid::RegisterCommands() {
     RegisterCommand("LineRotation", ReadGridDouble<&GridPreset::LineRotation>);
 }
 
-NameTable* ShaderGrid::CommandTable() const {
-    return &GridCommands();
-}
+NameTable* ShaderGrid::CommandTable() const { return &GridCommands(); }
 
 int ShaderGrid::WriteBody(CommandIO& stream) {
     const int result = Shader::WriteBody(stream);
@@ -320,21 +300,18 @@ Shader& ShaderGrid::AssignSameClass(const Shader& other) {
 }
 
 bool ShaderGrid::Equals(const Shader& other) const {
-    if (EqualsBase(other) == 0)
-        return false;
+    if (EqualsBase(other) == 0) return false;
     const GridPreset& a = grid;
     const GridPreset& b = static_cast<const ShaderGrid&>(other).grid;
     return a.gridWidth == b.gridWidth && a.gridHeight == b.gridHeight && a.style == b.style &&
-           a.HVisible == b.HVisible && a.VVisible == b.VVisible && a.HWidth == b.HWidth && a.VWidth == b.VWidth &&
-           a.HLineSpacing == b.HLineSpacing && a.VLineSpacing == b.VLineSpacing && a.HCenter == b.HCenter &&
-           a.VCenter == b.VCenter && a.HShift == b.HShift && a.VShift == b.VShift &&
+           a.HVisible == b.HVisible && a.VVisible == b.VVisible && a.HWidth == b.HWidth &&
+           a.VWidth == b.VWidth && a.HLineSpacing == b.HLineSpacing && a.VLineSpacing == b.VLineSpacing &&
+           a.HCenter == b.HCenter && a.VCenter == b.VCenter && a.HShift == b.HShift && a.VShift == b.VShift &&
            a.LineRotation == b.LineRotation && NearlyEquals(a.HColor, b.HColor) &&
            NearlyEquals(a.VColor, b.VColor) && NearlyEquals(a.FillColor, b.FillColor);
 }
 
-std::unique_ptr<Shader> ShaderGrid::Clone() const {
-    return std::make_unique<ShaderGrid>(*this);
-}
+std::unique_ptr<Shader> ShaderGrid::Clone() const { return std::make_unique<ShaderGrid>(*this); }
 
 void ShaderGrid::ResetToDefaults() {
     kind = kKindGrid;
@@ -356,16 +333,14 @@ void ShaderGrid::Prepare() {
     const GridPreset& g = grid;
     rotated = false;
     if (g.style == GridPreset::kGridPaper) {
-        if (g.LineRotation == 0.0)
-            return;
+        if (g.LineRotation == 0.0) return;
         // Turn the lines about the centre in undistorted grid units: x counts vertical
         // spacings and y horizontal ones, so x is scaled to y's unit, rotated and scaled
         // back. A spacing of 0 stands for one texture width or height, as in the cells.
         const double vSpacing = g.VLineSpacing != 0.0 ? g.VLineSpacing : g.gridWidth;
         const double hSpacing = g.HLineSpacing != 0.0 ? g.HLineSpacing : g.gridHeight;
         const double ratio = vSpacing / hSpacing;
-        if (!(std::isfinite(ratio) && ratio != 0.0))
-            return;
+        if (!(std::isfinite(ratio) && ratio != 0.0)) return;
         Matrix4 toUnits;
         Matrix4 turn;
         Matrix4 back;
@@ -383,8 +358,7 @@ void ShaderGrid::Prepare() {
         return;
     }
     const double degrees = g.VShift / 100.0 * g.VLineSpacing + g.LineRotation;
-    if (g.LineRotation == 0.0 && g.VShift == 0.0)
-        return;
+    if (g.LineRotation == 0.0 && g.VShift == 0.0) return;
     RotationMatrix(degrees, rotation);
     rotated = true;
 }
@@ -408,10 +382,9 @@ FloatColor& ShaderGrid::Evaluate(FloatColor& out, bool alphaMode, double uMin, d
     if (g.style == GridPreset::kGridPaper) {
         const double inv1 = Inverse(g.VLineSpacing / W);
         const double inv2 = Inverse(g.HLineSpacing / Ht);
-        Box box{(uMin - (0.5 + hCenter)) * inv1, (uMax - (0.5 + hCenter)) * inv1, (vMin - (0.5 + vCenter)) * inv2,
-                (vMax - (0.5 + vCenter)) * inv2};
-        if (rotated)
-            box = RotatedBounds(box, rotation);
+        Box box{(uMin - (0.5 + hCenter)) * inv1, (uMax - (0.5 + hCenter)) * inv1,
+                (vMin - (0.5 + vCenter)) * inv2, (vMax - (0.5 + vCenter)) * inv2};
+        if (rotated) box = RotatedBounds(box, rotation);
         box.x0 -= vShift;
         box.x1 -= vShift;
         box.y0 -= hShift;
@@ -431,8 +404,7 @@ FloatColor& ShaderGrid::Evaluate(FloatColor& out, bool alphaMode, double uMin, d
         const double aspect = Ht / W;
         Box box{(uMin - (0.5 + vCenter)) * inv1, (uMax - (0.5 + vCenter)) * inv1,
                 (vMin - (0.5 + hCenter)) * inv1 * aspect, (vMax - (0.5 + hCenter)) * inv1 * aspect};
-        if (rotated)
-            box = RotatedBounds(box, rotation);
+        if (rotated) box = RotatedBounds(box, rotation);
 
         if (g.HVisible) {
             const double xs[4] = {box.x0, box.x1, box.x0, box.x1};
@@ -471,13 +443,11 @@ FloatColor& ShaderGrid::Evaluate(FloatColor& out, bool alphaMode, double uMin, d
             double angle = 0.0;
             if (length > 0.0) {
                 angle = std::min(std::acos(std::clamp(cy / length, -1.0, 1.0)) * kDegreesPerRadian, 180.0);
-                if (cx < 0.0)
-                    angle = 360.0 - angle;
+                if (cx < 0.0) angle = 360.0 - angle;
             }
             const double ratio = angle / spokeAngle;
             double k = std::trunc(ratio);
-            if (ratio - k > 0.5)
-                k += 1.0;
+            if (ratio - k > 0.5) k += 1.0;
             const double turn = k * spokeAngle * kRadiansPerDegree;
             const double c = std::cos(turn);
             const double s = std::sin(turn);

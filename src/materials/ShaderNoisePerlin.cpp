@@ -28,18 +28,15 @@ const char* TypeWord(int32_t type) {
 }
 
 int32_t TypeFromWord(const char* word) {
-    if (std::strcmp(word, "Marble") == 0)
-        return PerlinNoiseSettings::kMarble;
-    if (std::strcmp(word, "Lava") == 0)
-        return PerlinNoiseSettings::kLava;
+    if (std::strcmp(word, "Marble") == 0) return PerlinNoiseSettings::kMarble;
+    if (std::strcmp(word, "Lava") == 0) return PerlinNoiseSettings::kLava;
     return PerlinNoiseSettings::kCloud;
 }
 
 // Complexity is stored as any double; truncating one beyond the int range is undefined,
 // and octaves beyond the generator's cap add nothing but time.
 int32_t OctavesFromComplexity(double complexity) {
-    if (!(complexity > 0.0))
-        return 0;
+    if (!(complexity > 0.0)) return 0;
     return static_cast<int32_t>(std::min(complexity, static_cast<double>(ShaderNoisePerlin::kMaxComplexity)));
 }
 
@@ -110,8 +107,7 @@ GrowArray<PerlinNoiseSettings>& PresetList() {
 
 void FillPresets() {
     GrowArray<PerlinNoiseSettings>& presets = PresetList();
-    if (presets.Count() > 0)
-        return;
+    if (presets.Count() > 0) return;
     for (const PresetRow& row : kPresetRows) {
         PerlinNoiseSettings s = DefaultSettings();
         s.name.AssignCString(row.name);
@@ -138,8 +134,7 @@ template <double PerlinNoiseSettings::*Field>
 int ReadSettingDouble(CommandIO& stream, CommandEnabler& object) {
     auto& shader = static_cast<ShaderNoisePerlin&>(object);
     PerlinNoiseSettings s = shader.Settings();
-    if (stream.ReadDouble(&(s.*Field)) != kCommandOk)
-        return kCommandFailed;
+    if (stream.ReadDouble(&(s.*Field)) != kCommandOk) return kCommandFailed;
     shader.SetSettings(s);
     return kCommandOk;
 }
@@ -150,8 +145,7 @@ int ReadColorKey(CommandIO& stream, CommandEnabler& object) {
     PerlinNoiseSettings s = shader.Settings();
     const FloatColor& old = Second ? s.color2 : s.color1;
     float rgba[4] = {old.red, old.green, old.blue, old.alpha};
-    if (stream.ReadColor(rgba, 4) != kCommandOk)
-        return kCommandFailed;
+    if (stream.ReadColor(rgba, 4) != kCommandOk) return kCommandFailed;
     const FloatColor color{rgba[0], rgba[1], rgba[2], rgba[3]};
     if (Second)
         s.SetColor2(color);
@@ -193,14 +187,12 @@ const GrowArray<PerlinNoiseSettings>& ShaderNoisePerlin::Presets() {
 
 void ShaderNoisePerlin::RegisterCommands() {
     static bool registered = false;
-    if (registered)
-        return;
+    if (registered) return;
     registered = true;
     RegisterBaseCommands();
     RegisterCommand("Type", [](CommandIO& stream, CommandEnabler& object) {
         char word[CommandIO::kTokenSize];
-        if (stream.NextToken(word, sizeof word) != kCommandOk)
-            return kCommandFailed;
+        if (stream.NextToken(word, sizeof word) != kCommandOk) return kCommandFailed;
         auto& shader = static_cast<ShaderNoisePerlin&>(object);
         PerlinNoiseSettings s = shader.Settings();
         s.type = TypeFromWord(word);
@@ -220,8 +212,7 @@ void ShaderNoisePerlin::RegisterCommands() {
     RegisterCommand("NumStripes", ReadSettingDouble<&PerlinNoiseSettings::numStripes>);
     RegisterCommand("PointSmooth", [](CommandIO& stream, CommandEnabler& object) {
         char token[CommandIO::kTokenSize];
-        if (stream.NextToken(token, sizeof token) != kCommandOk)
-            return kCommandFailed;
+        if (stream.NextToken(token, sizeof token) != kCommandOk) return kCommandFailed;
         auto& shader = static_cast<ShaderNoisePerlin&>(object);
         PerlinNoiseSettings s = shader.Settings();
         s.pointSmooth = PointSmoothFromToken(token);
@@ -231,16 +222,13 @@ void ShaderNoisePerlin::RegisterCommands() {
     RegisterCommand("Seed", [](CommandIO& stream, CommandEnabler& object) {
         auto& shader = static_cast<ShaderNoisePerlin&>(object);
         PerlinNoiseSettings s = shader.Settings();
-        if (stream.ReadUnsignedLong(&s.seed) != kCommandOk)
-            return kCommandFailed;
+        if (stream.ReadUnsignedLong(&s.seed) != kCommandOk) return kCommandFailed;
         shader.SetSettings(s);
         return kCommandOk;
     });
 }
 
-NameTable* ShaderNoisePerlin::CommandTable() const {
-    return &PerlinCommands();
-}
+NameTable* ShaderNoisePerlin::CommandTable() const { return &PerlinCommands(); }
 
 int ShaderNoisePerlin::WriteBody(CommandIO& stream) {
     const int result = Shader::WriteBody(stream);
@@ -270,15 +258,14 @@ Shader& ShaderNoisePerlin::AssignSameClass(const Shader& other) {
 }
 
 bool ShaderNoisePerlin::Equals(const Shader& other) const {
-    if (EqualsBase(other) == 0)
-        return false;
+    if (EqualsBase(other) == 0) return false;
     const PerlinNoiseSettings& a = settings;
     const PerlinNoiseSettings& b = static_cast<const ShaderNoisePerlin&>(other).settings;
     return a.type == b.type && NearlyEquals(a.color1, b.color1) && NearlyEquals(a.color2, b.color2) &&
            a.size == b.size && a.complexity == b.complexity && a.persistence == b.persistence &&
-           a.stretch == b.stretch && a.narrow == b.narrow && a.gamma == b.gamma && a.blackPoint == b.blackPoint &&
-           a.whitePoint == b.whitePoint && a.pointSmooth == b.pointSmooth && a.numStripes == b.numStripes &&
-           a.seed == b.seed;
+           a.stretch == b.stretch && a.narrow == b.narrow && a.gamma == b.gamma &&
+           a.blackPoint == b.blackPoint && a.whitePoint == b.whitePoint && a.pointSmooth == b.pointSmooth &&
+           a.numStripes == b.numStripes && a.seed == b.seed;
 }
 
 std::unique_ptr<Shader> ShaderNoisePerlin::Clone() const {
@@ -301,14 +288,14 @@ void ShaderNoisePerlin::SetSettings(const PerlinNoiseSettings& value) {
 }
 
 void ShaderNoisePerlin::Rebuild() {
-    noise.Configure(settings.type, OctavesFromComplexity(settings.complexity), static_cast<float>(settings.size),
-                    1.0f, static_cast<float>(settings.persistence), static_cast<int32_t>(settings.seed));
-    if (settings.gamma != 0.0)
-        BuildGammaCurve(settings.gamma, gammaCurve);
+    noise.Configure(settings.type, OctavesFromComplexity(settings.complexity),
+                    static_cast<float>(settings.size), 1.0f, static_cast<float>(settings.persistence),
+                    static_cast<int32_t>(settings.seed));
+    if (settings.gamma != 0.0) BuildGammaCurve(settings.gamma, gammaCurve);
 }
 
-FloatColor& ShaderNoisePerlin::Evaluate(FloatColor& out, bool alphaMode, double uMin, double vMin, double, double,
-                                        double, bool) {
+FloatColor& ShaderNoisePerlin::Evaluate(FloatColor& out, bool alphaMode, double uMin, double vMin, double,
+                                        double, double, bool) {
     const double u = uMin;
     const double v = vMin;
     const double s = settings.stretch;

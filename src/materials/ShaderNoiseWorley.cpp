@@ -26,8 +26,7 @@ const char* WordOf(const char* const (&words)[4], int32_t code) {
 // The 1-based code of a stored word; any other word reads as 1.
 int32_t CodeOf(const char* const (&words)[4], const char* word) {
     for (int32_t i = 0; i < 4; ++i) {
-        if (std::strcmp(words[i], word) == 0)
-            return i + 1;
+        if (std::strcmp(words[i], word) == 0) return i + 1;
     }
     return 1;
 }
@@ -84,8 +83,7 @@ GrowArray<WorleyNoiseSettings>& PresetList() {
 
 void FillPresets() {
     GrowArray<WorleyNoiseSettings>& presets = PresetList();
-    if (presets.Count() > 0)
-        return;
+    if (presets.Count() > 0) return;
     for (const PresetRow& row : kPresetRows) {
         WorleyNoiseSettings s = DefaultSettings();
         s.name.AssignCString(row.name);
@@ -108,8 +106,7 @@ template <double WorleyNoiseSettings::*Field>
 int ReadSettingDouble(CommandIO& stream, CommandEnabler& object) {
     auto& shader = static_cast<ShaderNoiseWorley&>(object);
     WorleyNoiseSettings s = shader.Settings();
-    if (stream.ReadDouble(&(s.*Field)) != kCommandOk)
-        return kCommandFailed;
+    if (stream.ReadDouble(&(s.*Field)) != kCommandOk) return kCommandFailed;
     shader.SetSettings(s);
     return kCommandOk;
 }
@@ -118,8 +115,7 @@ template <int32_t WorleyNoiseSettings::*Field>
 int ReadSettingInt(CommandIO& stream, CommandEnabler& object) {
     auto& shader = static_cast<ShaderNoiseWorley&>(object);
     WorleyNoiseSettings s = shader.Settings();
-    if (stream.ReadSwitch(&(s.*Field)) != kCommandOk)
-        return kCommandFailed;
+    if (stream.ReadSwitch(&(s.*Field)) != kCommandOk) return kCommandFailed;
     shader.SetSettings(s);
     return kCommandOk;
 }
@@ -127,8 +123,7 @@ int ReadSettingInt(CommandIO& stream, CommandEnabler& object) {
 template <int32_t WorleyNoiseSettings::*Field, const char* const (&Words)[4]>
 int ReadSettingWord(CommandIO& stream, CommandEnabler& object) {
     char word[CommandIO::kTokenSize];
-    if (stream.NextToken(word, sizeof word) != kCommandOk)
-        return kCommandFailed;
+    if (stream.NextToken(word, sizeof word) != kCommandOk) return kCommandFailed;
     auto& shader = static_cast<ShaderNoiseWorley&>(object);
     WorleyNoiseSettings s = shader.Settings();
     s.*Field = CodeOf(Words, word);
@@ -142,8 +137,7 @@ int ReadColorKey(CommandIO& stream, CommandEnabler& object) {
     WorleyNoiseSettings s = shader.Settings();
     const FloatColor& old = Second ? s.color2 : s.color1;
     float rgba[4] = {old.red, old.green, old.blue, old.alpha};
-    if (stream.ReadColor(rgba, 4) != kCommandOk)
-        return kCommandFailed;
+    if (stream.ReadColor(rgba, 4) != kCommandOk) return kCommandFailed;
     const FloatColor color{rgba[0], rgba[1], rgba[2], rgba[3]};
     if (Second)
         s.SetColor2(color);
@@ -156,7 +150,8 @@ int ReadColorKey(CommandIO& stream, CommandEnabler& object) {
 // Ring complexity is stored as any integer; as a float it must stay a number the
 // generator can truncate (it cuts the octave count itself).
 float RingsSetting(int32_t ringComplexity) {
-    return static_cast<float>(std::clamp(ringComplexity, -PerlinNoise::kMaxOctaves, PerlinNoise::kMaxOctaves));
+    return static_cast<float>(
+        std::clamp(ringComplexity, -PerlinNoise::kMaxOctaves, PerlinNoise::kMaxOctaves));
 }
 
 }  // namespace
@@ -191,8 +186,7 @@ const GrowArray<WorleyNoiseSettings>& ShaderNoiseWorley::Presets() {
 
 void ShaderNoiseWorley::RegisterCommands() {
     static bool registered = false;
-    if (registered)
-        return;
+    if (registered) return;
     registered = true;
     RegisterBaseCommands();
     RegisterCommand("Type", ReadSettingWord<&WorleyNoiseSettings::type, kTypeWords>);
@@ -209,8 +203,7 @@ void ShaderNoiseWorley::RegisterCommands() {
     RegisterCommand("FlatQuality", ReadSettingInt<&WorleyNoiseSettings::flatQuality>);
     RegisterCommand("PointSmooth", [](CommandIO& stream, CommandEnabler& object) {
         char token[CommandIO::kTokenSize];
-        if (stream.NextToken(token, sizeof token) != kCommandOk)
-            return kCommandFailed;
+        if (stream.NextToken(token, sizeof token) != kCommandOk) return kCommandFailed;
         auto& shader = static_cast<ShaderNoiseWorley&>(object);
         WorleyNoiseSettings s = shader.Settings();
         s.pointSmooth = PointSmoothFromToken(token);
@@ -220,16 +213,13 @@ void ShaderNoiseWorley::RegisterCommands() {
     RegisterCommand("Seed", [](CommandIO& stream, CommandEnabler& object) {
         auto& shader = static_cast<ShaderNoiseWorley&>(object);
         WorleyNoiseSettings s = shader.Settings();
-        if (stream.ReadUnsignedLong(&s.seed) != kCommandOk)
-            return kCommandFailed;
+        if (stream.ReadUnsignedLong(&s.seed) != kCommandOk) return kCommandFailed;
         shader.SetSettings(s);
         return kCommandOk;
     });
 }
 
-NameTable* ShaderNoiseWorley::CommandTable() const {
-    return &WorleyCommands();
-}
+NameTable* ShaderNoiseWorley::CommandTable() const { return &WorleyCommands(); }
 
 int ShaderNoiseWorley::WriteBody(CommandIO& stream) {
     const int result = Shader::WriteBody(stream);
@@ -259,15 +249,14 @@ Shader& ShaderNoiseWorley::AssignSameClass(const Shader& other) {
 }
 
 bool ShaderNoiseWorley::Equals(const Shader& other) const {
-    if (EqualsBase(other) == 0)
-        return false;
+    if (EqualsBase(other) == 0) return false;
     const WorleyNoiseSettings& a = settings;
     const WorleyNoiseSettings& b = static_cast<const ShaderNoiseWorley&>(other).settings;
     return a.type == b.type && a.method == b.method && NearlyEquals(a.color1, b.color1) &&
-           NearlyEquals(a.color2, b.color2) && a.size == b.size && a.stretch == b.stretch && a.gamma == b.gamma &&
-           a.blackPoint == b.blackPoint && a.whitePoint == b.whitePoint && a.pointSmooth == b.pointSmooth &&
-           a.seed == b.seed && a.ringComplexity == b.ringComplexity && a.exponent == b.exponent &&
-           a.flatQuality == b.flatQuality;
+           NearlyEquals(a.color2, b.color2) && a.size == b.size && a.stretch == b.stretch &&
+           a.gamma == b.gamma && a.blackPoint == b.blackPoint && a.whitePoint == b.whitePoint &&
+           a.pointSmooth == b.pointSmooth && a.seed == b.seed && a.ringComplexity == b.ringComplexity &&
+           a.exponent == b.exponent && a.flatQuality == b.flatQuality;
 }
 
 std::unique_ptr<Shader> ShaderNoiseWorley::Clone() const {
@@ -296,12 +285,11 @@ void ShaderNoiseWorley::Rebuild() {
     noise.Configure(settings.type, settings.method, static_cast<float>(1.0 / settings.size),
                     static_cast<int32_t>(settings.seed), RingsSetting(settings.ringComplexity),
                     static_cast<float>(settings.exponent), settings.flatQuality);
-    if (settings.gamma != 0.0)
-        BuildGammaCurve(settings.gamma, gammaCurve);
+    if (settings.gamma != 0.0) BuildGammaCurve(settings.gamma, gammaCurve);
 }
 
-FloatColor& ShaderNoiseWorley::Evaluate(FloatColor& out, bool alphaMode, double uMin, double vMin, double, double,
-                                        double, bool) {
+FloatColor& ShaderNoiseWorley::Evaluate(FloatColor& out, bool alphaMode, double uMin, double vMin, double,
+                                        double, double, bool) {
     const double s = settings.stretch;
     double point[3] = {0.0, 0.0, 0.0};
     if (s > 0.0) {

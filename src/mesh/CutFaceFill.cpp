@@ -1,8 +1,10 @@
 #include "mesh/CutFaceFill.h"
 
+#include "geometry2d/PolyShape2.h"
+
+#include <cassert>
 #include "mesh/PackedObjDB.h"
 #include "mesh/internal/FaceTriangulationSupport.h"
-#include "geometry2d/PolyShape2.h"
 
 // 2D points closer than this (squared) close a loop of a cut face.
 constexpr double kLoopCloseSquared = 0.001;
@@ -23,11 +25,9 @@ struct FaceScratch {
             const PackedVertex& v = mesh.vertices[corners[k]];
             positions.Append(Point3{v.px, v.py, v.pz});
         }
-        if (!mesh::detail::MakePlaneFrame(positions, frame))
-            return false;
+        if (!mesh::detail::MakePlaneFrame(positions, frame)) return false;
         points.Resize(0);
-        for (const Point3& p : positions)
-            points.Append(frame.Project(p));
+        for (const Point3& p : positions) points.Append(frame.Project(p));
         return true;
     }
 };
@@ -35,20 +35,16 @@ struct FaceScratch {
 
 /// The corners of a polygon element that can be triangulated, or null.
 static const int32_t* PolygonCorners(const PackedObjDB& mesh, const PackedFace& face) {
-    if (face.kind != kMeshPolygon || face.count <= 2)
-        return nullptr;
+    if (face.kind != kMeshPolygon || face.count <= 2) return nullptr;
     return mesh::detail::CheckedFaceCorners(mesh, face, kMaxFaceCorners);
 }
 
 static bool NeedsTriangulation(const PackedObjDB& source, bool handleCutFaces, FaceScratch& scratch) {
     for (const PackedFace& face : source.faces) {
-        if (handleCutFaces && face.sliceFlag != 0)
-            return true;
+        if (handleCutFaces && face.sliceFlag != 0) return true;
         const int32_t* corners = PolygonCorners(source, face);
-        if (corners == nullptr || !scratch.Project(source, corners, face.count))
-            continue;
-        if (!mesh::detail::IsStrictlyConvex(scratch.points))
-            return true;
+        if (corners == nullptr || !scratch.Project(source, corners, face.count)) continue;
+        if (!mesh::detail::IsStrictlyConvex(scratch.points)) return true;
     }
     return false;
 }
@@ -73,8 +69,7 @@ static void AddCutFaceLoops(PolyShape2& shape, const Point2Array& points) {
         while (k < n) {
             loop.Append(points[k]);
             ++k;
-            if (SquaredDistance(points[k - 1], points[start]) < kLoopCloseSquared)
-                break;
+            if (SquaredDistance(points[k - 1], points[start]) < kLoopCloseSquared) break;
         }
         shape.AddLoop(loop);
         start = k;
@@ -82,9 +77,10 @@ static void AddCutFaceLoops(PolyShape2& shape, const Point2Array& points) {
 }
 
 bool TriangulateConcaveFaces(const PackedObjDB& source, PackedObjDB& target, bool handleCutFaces) {
+    assert(&source != &target && "the target is rebuilt while the source is read");
+    if (&source == &target) return false;
     FaceScratch scratch;
-    if (!NeedsTriangulation(source, handleCutFaces, scratch))
-        return false;
+    if (!NeedsTriangulation(source, handleCutFaces, scratch)) return false;
 
     // A target that already holds vertices keeps them; the copied ones follow.
     const int32_t base = target.vertices.Count();
@@ -94,17 +90,14 @@ bool TriangulateConcaveFaces(const PackedObjDB& source, PackedObjDB& target, boo
     IntArray mapped;
     for (const PackedFace& face : source.faces) {
         const int32_t* corners = PolygonCorners(source, face);
-        if (corners == nullptr)
-            continue;
+        if (corners == nullptr) continue;
         const int32_t n = face.count;
         const bool splitLoops = handleCutFaces && face.sliceFlag != 0 && face.sliceFlag2 != 0;
-        if (!scratch.Project(source, corners, n))
-            continue;
+        if (!scratch.Project(source, corners, n)) continue;
 
         if (!splitLoops && mesh::detail::IsStrictlyConvex(scratch.points)) {
             mapped.Resize(0);
-            for (int32_t k = 0; k < n; ++k)
-                mapped.Append(corners[k] + base);
+            for (int32_t k = 0; k < n; ++k) mapped.Append(corners[k] + base);
             target.AddFaceDirect(kMeshPolygon, face.part, n, mapped.Data(), face.extra);
             continue;
         }
@@ -123,8 +116,7 @@ bool TriangulateConcaveFaces(const PackedObjDB& source, PackedObjDB& target, boo
         }
         mesh::detail::ReadPieces(shape, n, [&](const IntArray& piece) {
             mapped.Resize(0);
-            for (const int32_t k : piece)
-                mapped.Append(corners[k] + base);
+            for (const int32_t k : piece) mapped.Append(corners[k] + base);
             target.AddFaceDirect(kMeshPolygon, face.part, mapped.Count(), mapped.Data(), face.extra);
         });
     }

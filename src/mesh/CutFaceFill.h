@@ -12,4 +12,5 @@ class PackedObjDB;
 /// fewer than three or more than `kMaxFaceCorners` corners, polygons without a plane (zero
 /// normal, coordinates that are not finite) and elements whose corners name no vertex
 /// are left out. Target's bounds, flags and caches are not touched.
+/// Source and target must be different meshes (false otherwise).
 bool TriangulateConcaveFaces(const PackedObjDB& source, PackedObjDB& target, bool handleCutFaces);

@@ -1,11 +1,12 @@
 #include "mesh/DisplayGeometry.h"
 
+#include "foundation/Matrix4.h"
 #include "mesh/ObjDB.h"
 #include "mesh/PackedObjDB.h"
 #include "mesh/internal/FaceTriangulationSupport.h"
-#include "foundation/Matrix4.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <vector>
 
@@ -27,37 +28,38 @@ Point3 CartoonTexCoord(const Point3& normal, const Point3& lightDirection, const
 namespace {
 /// What one display build shares between its polygons.
 struct DisplayBuild {
-    DisplayBuild(PackedObjDB& target, const Point3& cellSize, const Point3& gridOrigin, const PartStyleQuery& partStyle,
-                 const Point3* lightDirection, const Matrix4* normalMatrix)
-        : target(target), cellSize(cellSize), gridOrigin(gridOrigin), partStyle(partStyle),
-          lightDirection(lightDirection), normalMatrix(normalMatrix) {}
+    DisplayBuild(PackedObjDB& target, const Point3& cellSize, const Point3& gridOrigin,
+                 const PartStyleQuery& partStyle, const Point3* lightDirection, const Matrix4* normalMatrix)
+        : target(target),
+          cellSize(cellSize),
+          gridOrigin(gridOrigin),
+          partStyle(partStyle),
+          lightDirection(lightDirection),
+          normalMatrix(normalMatrix) {}
 
     PackedObjDB& target;
-    const Point3& cellSize;
-    const Point3& gridOrigin;
+    Point3 cellSize;
+    Point3 gridOrigin;
     const PartStyleQuery& partStyle;
     const Point3* lightDirection;
     const Matrix4* normalMatrix;
     PolygonPiece piece;
     bool cartoonUsed = false;
 
-    /// Prepares piece for a polygon of the part: whether its corners take cartoon
-    /// coordinates. Returns the part's style.
+    /// Empties piece for a polygon of count corners (storage only grows, so one record
+    /// serves the whole run). Returns the style of the polygon's part.
     int32_t Start(int32_t part, int32_t extra, int32_t count) {
         piece.tags[0] = part;
         piece.tags[1] = extra;
-        piece.positions.Resize(0);
-        piece.texCoords.Resize(0);
-        piece.normals.Resize(0);
-        piece.positions.Reserve(count);
-        piece.texCoords.Reserve(count);
-        piece.normals.Reserve(count);
+        for (Point3Array* list : {&piece.positions, &piece.texCoords, &piece.normals}) {
+            list->Resize(0);
+            if (list->Capacity() < count) list->Reserve(count);
+        }
         return partStyle ? partStyle(part) : -1;
     }
 
     Point3 TexCoordFor(bool cartoon, const Point3& normal, double u, double v) {
-        if (!cartoon || lightDirection == nullptr)
-            return Point3{u, v, 0.0};
+        if (!cartoon || lightDirection == nullptr) return Point3{u, v, 0.0};
         cartoonUsed = true;
         return CartoonTexCoord(normal, *lightDirection, normalMatrix);
     }
@@ -77,13 +79,48 @@ struct DisplayBuild {
 };
 }  // namespace
 
+// A cell size that would cut the mesh into more slabs than this along an axis is
+// enlarged to fit: the size comes from scene settings, and a tiny one would otherwise keep
+// the cutter busy for hours and fill memory. At this bound one polygon yields at most about
+// a million pieces.
+constexpr double kMaxCellsPerAxis = 1024.0;
+// The cutter merges points closer than √0.001 (about 0.032) to the point before them, so
+// slabs much thinner than that would lose their pieces altogether.
+constexpr double kMinCellSize = 0.1;
+
+/// Grows box (minimum x, maximum x, ... as six doubles) by the point; points that are not
+/// finite are left out.
+static void GrowBox(double box[6], const Point3& p) {
+    if (!mesh::detail::IsFinitePoint(p)) return;
+    for (int axis = 0; axis < 3; ++axis) {
+        box[2 * axis] = std::min(box[2 * axis], p.Component(axis));
+        box[2 * axis + 1] = std::max(box[2 * axis + 1], p.Component(axis));
+    }
+}
+
+/// The grid the cutter can work with: a size that is not finite leaves its axis uncut, a
+/// negative size counts by its magnitude, a size too small for the mesh's extent (box) is
+/// enlarged to kMaxCellsPerAxis slabs and any size to at least kMinCellSize, and an origin
+/// coordinate that is not finite is 0.
+static void MakeSafeGrid(Point3& cellSize, Point3& origin, const double box[6]) {
+    for (int axis = 0; axis < 3; ++axis) {
+        double size = cellSize.Component(axis);
+        size = std::isfinite(size) ? std::fabs(size) : 0.0;
+        const double extent = box[2 * axis + 1] - box[2 * axis];
+        if (size > 0.0 && extent > 0.0 && std::isfinite(extent) && extent / size > kMaxCellsPerAxis)
+            size = extent / kMaxCellsPerAxis;
+        if (size > 0.0 && size < kMinCellSize) size = kMinCellSize;
+        cellSize.Component(axis) = size;
+        if (!std::isfinite(origin.Component(axis))) origin.Component(axis) = 0.0;
+    }
+}
+
 /// Empties target and sizes its lists for a mesh built from one with these counts.
 static void PrepareTarget(PackedObjDB& target, int32_t vertexCount, int32_t faceCount) {
     target.Clear();
     const auto reserve = [](auto& list, int64_t wanted) {
         const int64_t capped = std::min<int64_t>(wanted, 1 << 26);
-        if (capped > list.Capacity())
-            list.Reserve(int32_t(capped));
+        if (capped > list.Capacity()) list.Reserve(int32_t(capped));
     };
     reserve(target.vertices, 2 * int64_t(vertexCount));
     reserve(target.indices, 4 * int64_t(vertexCount));
@@ -93,15 +130,19 @@ static void PrepareTarget(PackedObjDB& target, int32_t vertexCount, int32_t face
 bool BuildDisplayMesh(PackedObjDB& target, const PackedObjDB& source, const Point3& cellSize,
                       const Point3& gridOrigin, const PartStyleQuery& partStyle, const Point3* lightDirection,
                       const Matrix4* normalMatrix) {
+    assert(&target != &source && "the target is rebuilt while the source is read");
+    if (&target == &source) return false;
     PrepareTarget(target, source.vertices.Count(), source.faces.Count());
     DisplayBuild build(target, cellSize, gridOrigin, partStyle, lightDirection, normalMatrix);
+    double box[6] = {1e20, -1e20, 1e20, -1e20, 1e20, -1e20};
+    for (const PackedVertex& v : source.vertices) GrowBox(box, Point3{v.px, v.py, v.pz});
+    MakeSafeGrid(build.cellSize, build.gridOrigin, box);
     for (const PackedFace& face : source.faces) {
-        if (face.kind != kMeshPolygon)
-            continue;
+        if (face.kind != kMeshPolygon) continue;
         // The piece grows with the polygon, so any stored corner count is read whole.
-        const int32_t* corners = mesh::detail::CheckedFaceCorners(source, face, PackedObjDB::kMaxStoredCorners);
-        if (corners == nullptr)
-            continue;
+        const int32_t* corners =
+            mesh::detail::CheckedFaceCorners(source, face, PackedObjDB::kMaxStoredCorners);
+        if (corners == nullptr) continue;
         const int32_t style = build.Start(face.part, face.extra, face.count);
         const bool cartoon = style == kMaterialStyleCartoon;
         bool finite = true;
@@ -114,8 +155,7 @@ bool BuildDisplayMesh(PackedObjDB& target, const PackedObjDB& source, const Poin
             build.piece.normals.Append(normal);
             build.piece.texCoords.Append(build.TexCoordFor(cartoon, normal, v.u, v.v));
         }
-        if (finite)
-            build.Finish(style);
+        if (finite) build.Finish(style);
     }
     target.ClearSources();
     return build.cartoonUsed;
@@ -126,13 +166,15 @@ bool BuildDisplayMeshFromObjDB(PackedObjDB& target, const ObjDB& source, const P
                                const Point3* lightDirection, const Matrix4* normalMatrix) {
     PrepareTarget(target, source.VertexCount(), source.FaceCount());
     DisplayBuild build(target, cellSize, gridOrigin, partStyle, lightDirection, normalMatrix);
+    double box[6] = {1e20, -1e20, 1e20, -1e20, 1e20, -1e20};
+    for (const Point3& p : source.positions) GrowBox(box, p);
+    MakeSafeGrid(build.cellSize, build.gridOrigin, box);
     const int32_t positionCount = source.positions.Count();
     const int32_t normalCount = source.normals.Count();
     const int32_t texCount = source.texCoords.Count();
     for (int32_t f = 0; f < source.FaceCount(); ++f) {
         const ObjDBFace& face = source.faceRecords[f];
-        if (face.kind != kMeshPolygon || face.count <= 0 || face.vertexList == nullptr)
-            continue;
+        if (face.kind != kMeshPolygon || face.count <= 0 || face.vertexList == nullptr) continue;
         const int32_t style = build.Start(face.part, face.extra, face.count);
         const bool cartoon = style == kMaterialStyleCartoon;
         // A face without normals is shaded flat, so its cartoon coordinate follows the
@@ -145,19 +187,16 @@ bool BuildDisplayMeshFromObjDB(PackedObjDB& target, const ObjDB& source, const P
             const int32_t m = face.normalList != nullptr ? face.normalList[k] : 0;
             valid = p >= 0 && p < positionCount && (face.texList == nullptr || (t >= 0 && t < texCount)) &&
                     (face.normalList == nullptr || (m >= 0 && m < normalCount));
-            if (!valid)
-                break;
+            if (!valid) break;
             const Point3& position = source.positions[p];
             valid = mesh::detail::IsFinitePoint(position);
             build.piece.positions.Append(position);
             const Point3 normal = face.normalList != nullptr ? source.normals[m] : faceNormal;
-            if (face.normalList != nullptr)
-                build.piece.normals.Append(normal);
+            if (face.normalList != nullptr) build.piece.normals.Append(normal);
             const Point3 uv = face.texList != nullptr ? source.texCoords[t] : Point3{};
             build.piece.texCoords.Append(build.TexCoordFor(cartoon, normal, uv.x, uv.y));
         }
-        if (valid)
-            build.Finish(style);
+        if (valid) build.Finish(style);
     }
     target.ClearSources();
     return build.cartoonUsed;
@@ -165,8 +204,7 @@ bool BuildDisplayMeshFromObjDB(PackedObjDB& target, const ObjDB& source, const P
 
 void AddPolygonPiece(PackedObjDB& target, const PolygonPiece& piece) {
     const int32_t n = piece.PointCount();
-    if (n <= 2)
-        return;
+    if (n <= 2) return;
     const bool hasTex = piece.HasTexCoords();
     const bool hasNormals = piece.HasNormals();
     Point3 flatNormal;
@@ -180,23 +218,25 @@ void AddPolygonPiece(PackedObjDB& target, const PolygonPiece& piece) {
     for (int32_t k = 0; k < n; ++k) {
         const Point3 uv = hasTex ? piece.texCoords[k] : Point3{};
         const Point3& normal = hasNormals ? piece.normals[k] : flatNormal;
-        corners.Append(target.AddVertexWelded(piece.positions[k], normal, uv.x, uv.y));
+        const int32_t index = target.AddVertexWelded(piece.positions[k], normal, uv.x, uv.y);
+        // Grid cutting can hand over a corner twice in a row (a cut along the polygon's
+        // own edge); welded, the repeat would make a zero-length edge or a sliver.
+        if (corners.Count() == 0 || corners.Last() != index) corners.Append(index);
     }
+    while (corners.Count() > 1 && corners.Last() == corners[0]) corners.RemoveLast();
+    if (corners.Count() <= 2) return;
     // A piece beyond the 16-bit corner count is refused by the mesh; its welded vertices
     // stay, as those of a too-small piece would.
-    target.AddFaceDirect(kMeshPolygon, piece.tags[0], n, corners.Data(), piece.tags[1]);
+    target.AddFaceDirect(kMeshPolygon, piece.tags[0], corners.Count(), corners.Data(), piece.tags[1]);
 }
 
 bool ApplyCartoonTexCoords(PackedObjDB& mesh, const PartStyleQuery& partStyle, const Point3& lightDirection,
                            const Matrix4& normalMatrix) {
-    if (!partStyle)
-        return true;
+    if (!partStyle) return true;
     for (const PackedFace& face : mesh.faces) {
-        if (partStyle(face.part) != kMaterialStyleCartoon)
-            continue;
+        if (partStyle(face.part) != kMaterialStyleCartoon) continue;
         const int32_t* corners = mesh::detail::CheckedFaceCorners(mesh, face, PackedObjDB::kMaxStoredCorners);
-        if (corners == nullptr)
-            continue;
+        if (corners == nullptr) continue;
         for (int32_t k = 0; k < face.count; ++k) {
             PackedVertex& v = mesh.vertices[corners[k]];
             const Point3 uv = CartoonTexCoord(Point3{v.nx, v.ny, v.nz}, lightDirection, &normalMatrix);
@@ -211,16 +251,14 @@ void SortFacesBackToFront(PackedObjDB& mesh, const Point3& eye, const Matrix4& m
     Point3 localEye = eye;
     Matrix4 inverse;
     inverse.CopyFrom(matrix);
-    if (inverse.Invert() == 0)
-        TransformPoint3(localEye, inverse, eye);
+    if (inverse.Invert() == 0) TransformPoint3(localEye, inverse, eye);
 
     const int32_t count = mesh.faces.Count();
     std::vector<double> distance(static_cast<size_t>(count), 0.0);
     for (int32_t i = 0; i < count; ++i) {
         const PackedFace& face = mesh.faces[i];
         const int32_t* corners = mesh::detail::CheckedFaceCorners(mesh, face, PackedObjDB::kMaxStoredCorners);
-        if (corners == nullptr || face.count == 0)
-            continue;
+        if (corners == nullptr || face.count == 0) continue;
         Point3 sum;
         for (int32_t k = 0; k < face.count; ++k) {
             const PackedVertex& v = mesh.vertices[corners[k]];
@@ -231,13 +269,11 @@ void SortFacesBackToFront(PackedObjDB& mesh, const Point3& eye, const Matrix4& m
         distance[size_t(i)] = std::isnan(d) ? 0.0 : d;
     }
     std::vector<int32_t> order(static_cast<size_t>(count));
-    for (int32_t i = 0; i < count; ++i)
-        order[size_t(i)] = i;
+    for (int32_t i = 0; i < count; ++i) order[size_t(i)] = i;
     std::stable_sort(order.begin(), order.end(),
                      [&distance](int32_t a, int32_t b) { return distance[size_t(a)] > distance[size_t(b)]; });
 
     PackedFaceArray sorted(count, mesh.faces.GrowStep());
-    for (const int32_t i : order)
-        sorted.Append(mesh.faces[i]);
+    for (const int32_t i : order) sorted.Append(mesh.faces[i]);
     mesh.faces = std::move(sorted);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "geometry2d/DicePolygon.h"
 #include "foundation/Point3.h"
+#include "geometry2d/DicePolygon.h"
 
 #include <cstdint>
 #include <functional>
@@ -33,9 +33,12 @@ Point3 CartoonTexCoord(const Point3& normal, const Point3& lightDirection, const
 /// Rebuilds target from the polygons of source, each cut along the grid of cellSize from
 /// gridOrigin (an axis of size 0 is not cut; parts whose style is wireframe or hidden line
 /// are never cut) and welded, so the pieces of one polygon share their corners along the
-/// cuts. Lines, points and polygons with a position that is not finite are left out. With
+/// cuts. A cell size that is not finite leaves its axis uncut, a negative one counts by its
+/// magnitude, and one that would give more than 1024 slabs across the mesh is enlarged to
+/// 1024 slabs, and to 0.1 at least (thinner slabs would fall below the cutter's point
+/// tolerance). Lines, points and polygons with a position that is not finite are left out. With
 /// a light direction, corners of cartoon-styled parts get cartoon coordinates; returns
-/// true when some corner did.
+/// true when some corner did. Target must be another mesh than source (false otherwise).
 bool BuildDisplayMesh(PackedObjDB& target, const PackedObjDB& source, const Point3& cellSize,
                       const Point3& gridOrigin, const PartStyleQuery& partStyle, const Point3* lightDirection,
                       const Matrix4* normalMatrix);
@@ -47,7 +50,8 @@ bool BuildDisplayMeshFromObjDB(PackedObjDB& target, const ObjDB& source, const P
 
 /// Adds the piece to target as one polygon whose corners are welded vertices (the flat
 /// normal of its first three points where it has no normals, (0, 0) where it has no
-/// texture coordinates). A piece of two corners or fewer adds no polygon.
+/// texture coordinates). Corners that weld onto the corner before them are dropped; a piece
+/// left with two corners or fewer adds no polygon.
 void AddPolygonPiece(PackedObjDB& target, const PolygonPiece& piece);
 
 /// Gives every corner of the elements of cartoon-styled parts the cartoon coordinate of

@@ -103,7 +103,7 @@ void KdTree::MakeSingleLeaf(const std::vector<int32_t>& kept)
     leafItems = kept;
     KdNode leaf{};
     leaf.bits = KdNode::kLeaf;
-    leaf.parent = -1;
+    leaf.secondChild = -1;
     leaf.items.first = 0;
     leaf.items.count = static_cast<uint32_t>(kept.size());
     nodes.push_back(leaf);
@@ -188,7 +188,7 @@ void KdTree::PrintStatistics(std::FILE* out) const
                 itemsAtLeaves += static_cast<long>(node.items.count);
                 continue;
             }
-            for (int32_t child : {node.Below(), node.Above()}) {
+            for (int32_t child : {node.Below(e.node), node.Above(e.node)}) {
                 if (child >= 0) {
                     pending.push_back({child, e.depth + 1});
                 } else {

@@ -35,11 +35,16 @@ struct KdBox {
                  int& outEnterAxis, double& outExit, int& outExitAxis) const;
 };
 
-/// One node of the flat node array, 16 bytes so that four share a cache line. A split node
-/// keeps its plane and the indices of up to two children (made next to each other, the
-/// one below first); a leaf keeps a range of the tree's item list.
+/// One node of the flat node array, 16 bytes so that four share a cache line. Nodes lie
+/// in depth-first order: the child built first sits right after its parent, so a ray
+/// descending into it reads the next bytes; only the second child's index is stored. A
+/// split node keeps its plane, a leaf a range of the tree's item list.
 struct KdNode {
     static constexpr uint32_t kLeaf = 3;
+    static constexpr uint32_t kHasBelow = 4;
+    static constexpr uint32_t kHasAbove = 8;
+    /// The child right after the node is the one above (when both exist).
+    static constexpr uint32_t kAboveIsNext = 16;
 
     union {
         double split;
@@ -48,21 +53,25 @@ struct KdNode {
             uint32_t count;
         } items;
     };
-    /// Bits 0-1: kind (0, 1, 2 split across x, y, z; 3 leaf); bit 2: has a child below;
-    /// bit 3: has a child above; bits 4-31: index of the first child.
+    /// Bits 0-1: kind (0, 1, 2 split across x, y, z; 3 leaf), then the flags above.
     uint32_t bits;
-    /// Index of the parent node, -1 for the root.
-    int32_t parent;
+    /// Index of the child built second, -1 when the node has fewer than two children.
+    int32_t secondChild;
 
     uint32_t Kind() const { return bits & 3u; }
     bool IsLeaf() const { return Kind() == kLeaf; }
-    /// Child on the side of smaller coordinates, -1 when that side is empty.
-    int32_t Below() const { return (bits & 4u) ? static_cast<int32_t>(bits >> 4) : -1; }
-    /// Child on the side of larger coordinates, -1 when that side is empty.
-    int32_t Above() const
+    /// Child on the side of smaller coordinates of the node at index self; -1 when that
+    /// side is empty.
+    int32_t Below(int32_t self) const
     {
-        if (!(bits & 8u)) return -1;
-        return static_cast<int32_t>(bits >> 4) + ((bits & 4u) ? 1 : 0);
+        if (!(bits & kHasBelow)) return -1;
+        return ((bits & kHasAbove) && (bits & kAboveIsNext)) ? secondChild : self + 1;
+    }
+    /// Child on the side of larger coordinates; -1 when that side is empty.
+    int32_t Above(int32_t self) const
+    {
+        if (!(bits & kHasAbove)) return -1;
+        return ((bits & kHasBelow) && !(bits & kAboveIsNext)) ? secondChild : self + 1;
     }
 };
 static_assert(sizeof(KdNode) == 16, "kd nodes are packed for the traversal loop");
@@ -216,8 +225,8 @@ bool KdTree::Traverse(const Point3& origin, const Point3& direction, double limi
             }
         } else {
             const int axis = static_cast<int>(node.Kind());
-            const int32_t below = node.Below();
-            const int32_t above = node.Above();
+            const int32_t below = node.Below(current);
+            const int32_t above = node.Above(current);
             const double split = node.split;
             const double start = o[axis];
             if (signs[axis] == 0) {
@@ -253,6 +262,8 @@ bool KdTree::Traverse(const Point3& origin, const Point3& direction, double limi
                     if (farChild >= 0) {
                         assert(top < kStackSize && "kd traversal stack bounded by the depth");
                         stack[top++] = {farChild, t, tMax};
+                        // The far child is usually visited soon; start fetching it now.
+                        __builtin_prefetch(nodeArray + farChild);
                     }
                     tMax = t;
                 }

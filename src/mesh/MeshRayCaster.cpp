@@ -4,6 +4,7 @@
 #include "mesh/Ray.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 static Point3 PositionOf(const PackedVertex& v) { return {v.px, v.py, v.pz}; }
@@ -16,6 +17,8 @@ KdBuildResult MeshRayCaster::Prepare(const PackedObjDB& source)
     const int32_t vertexCount = source.VertexCount();
     faceStart.reserve(static_cast<std::size_t>(faceCount) + 1);
     faceBoxes.reserve(static_cast<std::size_t>(faceCount));
+    positions.reserve(static_cast<std::size_t>(vertexCount));
+    for (int32_t i = 0; i < vertexCount; ++i) positions.push_back(PositionOf(source.vertices[i]));
     for (int32_t f = 0; f < faceCount; ++f) {
         faceStart.push_back(static_cast<int32_t>(triangles.size()));
         KdBox box;
@@ -24,21 +27,22 @@ KdBuildResult MeshRayCaster::Prepare(const PackedObjDB& source)
             box.hi[k] = -DBL_MAX;
         }
         int32_t kind = 0, part = 0, n = 0, nt = 0, nn = 0;
-        const int32_t* corners = nullptr;
+        const int32_t* faceCorners = nullptr;
         const int32_t* texCorners = nullptr;
         const int32_t* normalCorners = nullptr;
-        source.GetFaceRefs(f, kind, part, n, corners, nt, texCorners, nn, normalCorners);
-        bool valid = n >= 3 && corners != nullptr;
-        for (int32_t i = 0; valid && i < n; ++i) valid = corners[i] >= 0 && corners[i] < vertexCount;
+        source.GetFaceRefs(f, kind, part, n, faceCorners, nt, texCorners, nn, normalCorners);
+        bool valid = n >= 3 && faceCorners != nullptr;
+        for (int32_t i = 0; valid && i < n; ++i) valid = faceCorners[i] >= 0 && faceCorners[i] < vertexCount;
         if (valid) {
-            const Point3 p0 = PositionOf(source.vertices[corners[0]]);
+            const Point3& p0 = positions[faceCorners[0]];
             for (int32_t i = 0; i + 2 < n; ++i) {
-                const Point3 p1 = PositionOf(source.vertices[corners[i + 1]]);
-                const Point3 p2 = PositionOf(source.vertices[corners[i + 2]]);
-                triangles.push_back({p0, p1 - p0, p2 - p0, {corners[0], corners[i + 1], corners[i + 2]}});
+                const Point3& p1 = positions[faceCorners[i + 1]];
+                const Point3& p2 = positions[faceCorners[i + 2]];
+                triangles.push_back(
+                    {p0, p1 - p0, p2 - p0, {faceCorners[0], faceCorners[i + 1], faceCorners[i + 2]}});
             }
             for (int32_t i = 0; i < n; ++i) {
-                const Point3 p = PositionOf(source.vertices[corners[i]]);
+                const Point3& p = positions[faceCorners[i]];
                 for (int k = 0; k < 3; ++k) {
                     box.lo[k] = std::min(box.lo[k], p.Component(k));
                     box.hi[k] = std::max(box.hi[k], p.Component(k));
@@ -61,6 +65,7 @@ void MeshRayCaster::Clear()
 {
     mesh = nullptr;
     triangles.clear();
+    positions.clear();
     faceStart.clear();
     faceBoxes.clear();
     tree.Clear();
@@ -71,11 +76,85 @@ void MeshRayCaster::FaceBox(const void* user, int32_t face, KdBox& outBox)
     outBox = static_cast<const MeshRayCaster*>(user)->faceBoxes[face];
 }
 
+/// Faces with more fan triangles are clipped by their box alone.
+static constexpr int32_t kMaxClippedTriangles = 16;
+
+/// Sutherland-Hodgman against one side of an axis plane; keepAbove keeps coord >= plane.
+/// Crossing points get the plane's coordinate exactly on that axis.
+static int ClipPolygonAxis(const Point3* in, int n, int axis, double plane, bool keepAbove, Point3* out)
+{
+    int count = 0;
+    for (int i = 0; i < n; ++i) {
+        const Point3& a = in[i == 0 ? n - 1 : i - 1];
+        const Point3& b = in[i];
+        const double da = a.Component(axis) - plane;
+        const double db = b.Component(axis) - plane;
+        const bool aIn = keepAbove ? da >= 0.0 : da <= 0.0;
+        const bool bIn = keepAbove ? db >= 0.0 : db <= 0.0;
+        if (aIn != bIn) {
+            const double t = da / (da - db);
+            Point3 p = a + t * (b - a);
+            p.Component(axis) = plane;
+            out[count++] = p;
+        }
+        if (bIn) out[count++] = b;
+    }
+    return count;
+}
+
 bool MeshRayCaster::ClipFaceBox(const void* user, int32_t face, const KdBox& clip, KdBox& inOutBox)
 {
-    inOutBox = static_cast<const MeshRayCaster*>(user)->faceBoxes[face];
+    const auto* self = static_cast<const MeshRayCaster*>(user);
+    inOutBox = self->faceBoxes[face];
     inOutBox.Intersect(clip);
-    return !inOutBox.IsEmpty();
+    if (inOutBox.IsEmpty()) return false;
+    const int32_t firstTriangle = self->faceStart[face];
+    const int32_t endTriangle = self->faceStart[face + 1];
+    if (endTriangle - firstTriangle > kMaxClippedTriangles) return true;
+
+    // Each fan triangle on its own: a polygon need not be planar, a triangle is, so
+    // clipping it by the six planes gives exactly its part inside the cell.
+    KdBox part;
+    for (int k = 0; k < 3; ++k) {
+        part.lo[k] = DBL_MAX;
+        part.hi[k] = -DBL_MAX;
+    }
+    bool any = false;
+    for (int32_t t = firstTriangle; t < endTriangle; ++t) {
+        const Triangle& tri = self->triangles[t];
+        // A triangle gains at most one corner per plane.
+        Point3 bufferA[9], bufferB[9];
+        Point3* polygon = bufferA;
+        Point3* scratch = bufferB;
+        for (int c = 0; c < 3; ++c) polygon[c] = self->positions[tri.corner[c]];
+        int count = 3;
+        for (int axis = 0; axis < 3 && count > 0; ++axis) {
+            count = ClipPolygonAxis(polygon, count, axis, clip.lo[axis], true, scratch);
+            std::swap(polygon, scratch);
+            count = ClipPolygonAxis(polygon, count, axis, clip.hi[axis], false, scratch);
+            std::swap(polygon, scratch);
+        }
+        for (int i = 0; i < count; ++i) {
+            any = true;
+            for (int k = 0; k < 3; ++k) {
+                part.lo[k] = std::min(part.lo[k], polygon[i].Component(k));
+                part.hi[k] = std::max(part.hi[k], polygon[i].Component(k));
+            }
+        }
+    }
+    if (!any) return false;
+    // Interpolated corners may fall an ulp short; a little slack keeps the face in every
+    // cell it touches. A face flat along an axis stays exactly flat there.
+    for (int k = 0; k < 3; ++k) {
+        if (!(part.hi[k] > part.lo[k])) continue;
+        const double slack = 1e-9 * (std::fabs(part.lo[k]) + std::fabs(part.hi[k]) + (part.hi[k] - part.lo[k]));
+        part.lo[k] -= slack;
+        part.hi[k] += slack;
+    }
+    part.Intersect(inOutBox);
+    if (part.IsEmpty()) return false;
+    inOutBox = part;
+    return true;
 }
 
 bool MeshRayCaster::IntersectFace(int32_t face, const Point3& origin, const Point3& direction, double& inOutBest,

@@ -12,8 +12,9 @@ struct Ray;
 
 /// Answers rays against the faces of one packed mesh, in the mesh's own frame: each
 /// polygon of three or more corners is cut into the fan (0, i+1, i+2) and a kd-tree over
-/// the faces (item cost 8, box clipping by intersection) finds the nearest hit. Lines and
-/// points are never hit.
+/// the faces (item cost 8) finds the nearest hit. Lines and points are never hit. The tree
+/// clips each face's triangles, not only its box, to the cells, so a sloping face is not
+/// filed under cells its box crosses but it does not.
 ///
 /// `Prepare` copies the positions it needs; the hit details read normals, texture
 /// coordinates and per-vertex values from the mesh, which is borrowed: it must outlive
@@ -62,6 +63,8 @@ private:
 
     const PackedObjDB* mesh = nullptr;
     std::vector<Triangle> triangles;
+    /// Every packed vertex's position (the triangles' corners index it).
+    std::vector<Point3> positions;
     /// Triangles of face f: [faceStart[f], faceStart[f + 1]).
     std::vector<int32_t> faceStart;
     std::vector<KdBox> faceBoxes;

@@ -1,9 +1,10 @@
 #include "mesh/MeshSlicer.h"
 
+#include "geometry2d/GeometryHelpers.h"
 #include "mesh/PackedObjDB.h"
 #include "mesh/internal/FaceTriangulationSupport.h"
-#include "geometry2d/GeometryHelpers.h"
 
+#include <cassert>
 #include <cmath>
 
 using PackedVertexList = GrowArray<PackedVertex>;
@@ -45,18 +46,15 @@ static PackedVertex CrossingVertex(const PackedVertex& r, const PackedVertex& s,
 /// Appends the vertices of one side of a source element to half as an element of their
 /// own, with the source element's part, extra and flag bytes.
 static void EmitSide(PackedObjDB& half, PackedVertexList& side, const PackedFace& source, IntArray& scratch) {
-    if (side.Count() > 1 && PackedVertexEquals(side.Last(), side[0]))
-        side.RemoveLast();
-    if (side.Count() > 1 && PackedVertexEquals(side.Last(), side[side.Count() - 2]))
-        side.RemoveLast();
-    if (side.IsEmpty())
-        return;
+    // A lone vertex is its own first and last, so it goes too.
+    if (!side.IsEmpty() && PackedVertexEquals(side.Last(), side[0])) side.RemoveLast();
+    if (side.Count() > 1 && PackedVertexEquals(side.Last(), side[side.Count() - 2])) side.RemoveLast();
+    if (side.IsEmpty()) return;
     scratch.Resize(0);
-    for (const PackedVertex& v : side)
-        scratch.Append(half.vertices.Append(v));
-    const int32_t index = half.AddFaceDirect(kMeshPolygon, source.part, scratch.Count(), scratch.Data(), source.extra);
-    if (index < 0)
-        return;
+    for (const PackedVertex& v : side) scratch.Append(half.vertices.Append(v));
+    const int32_t index =
+        half.AddFaceDirect(kMeshPolygon, source.part, scratch.Count(), scratch.Data(), source.extra);
+    if (index < 0) return;
     half.faces[index].sliceFlag = source.sliceFlag;
     half.faces[index].sliceFlag2 = source.sliceFlag2;
 }
@@ -76,18 +74,17 @@ public:
 
     void AppendLoop(const PackedVertexList& loop, bool reversed) {
         const int32_t n = loop.Count();
-        if (loopCount > 0)
-            multiLoop = true;
+        if (loopCount > 0) multiLoop = true;
         ++loopCount;
-        for (int32_t k = 0; k < n; ++k)
-            corners.Append(half.vertices.Append(loop[reversed ? n - 1 - k : k]));
+        for (int32_t k = 0; k < n; ++k) corners.Append(half.vertices.Append(loop[reversed ? n - 1 - k : k]));
         // Each loop repeats its first point at its end.
         corners.Append(half.vertices.Append(reversed ? loop[n - 1] : loop[0]));
     }
 
     void Flush() {
         if (loopCount > 0) {
-            const int32_t index = half.AddFaceDirect(kMeshPolygon, capPart, corners.Count(), corners.Data(), -1);
+            const int32_t index =
+                half.AddFaceDirect(kMeshPolygon, capPart, corners.Count(), corners.Data(), -1);
             if (index >= 0) {
                 half.faces[index].sliceFlag = 1;
                 half.faces[index].sliceFlag2 = multiLoop ? 1 : 0;
@@ -108,8 +105,7 @@ private:
 }  // namespace
 
 static void BuildCaps(PackedVertexList& cutPoints, int16_t capPart, PackedObjDB& front, PackedObjDB& back) {
-    if (cutPoints.Count() % 2 != 0)
-        cutPoints.RemoveLast();
+    if (cutPoints.Count() % 2 != 0) cutPoints.RemoveLast();
     GrowArray<CutSegment> segments;
     for (int32_t k = 0; k + 1 < cutPoints.Count(); k += 2)
         segments.Append(CutSegment{cutPoints[k], cutPoints[k + 1]});
@@ -119,7 +115,8 @@ static void BuildCaps(PackedVertexList& cutPoints, int16_t capPart, PackedObjDB&
         const CutSegment& s = segments[k];
         for (int32_t j = 0; j < k; ++j) {
             const CutSegment& t = segments[j];
-            if ((SamePoint(s.a, t.a) && SamePoint(s.b, t.b)) || (SamePoint(s.a, t.b) && SamePoint(s.b, t.a))) {
+            if ((SamePoint(s.a, t.a) && SamePoint(s.b, t.b)) ||
+                (SamePoint(s.a, t.b) && SamePoint(s.b, t.a))) {
                 segments.RemoveAt(k);
                 break;
             }
@@ -150,20 +147,16 @@ static void BuildCaps(PackedVertexList& cutPoints, int16_t capPart, PackedObjDB&
             k = 0;
         }
 
-        if (loop.Count() > 2 && SamePoint(loop.Last(), loop[0]))
-            loop.RemoveLast();
+        if (loop.Count() > 2 && SamePoint(loop.Last(), loop[0])) loop.RemoveLast();
         for (int32_t k = loop.Count() - 1; k >= 1; --k) {
-            if (SamePoint(loop[k], loop[k - 1]))
-                loop.RemoveAt(k);
+            if (SamePoint(loop[k], loop[k - 1])) loop.RemoveAt(k);
         }
-        if (loop.Count() <= 2)
-            continue;
+        if (loop.Count() <= 2) continue;
 
         // The corner count is 16 bits: a cap that would outgrow it is closed and the next
         // loops go into a further cap; a single loop too long for any cap is left out.
         const int32_t needed = loop.Count() + 1;
-        if (needed > PackedObjDB::kMaxStoredCorners)
-            continue;
+        if (needed > PackedObjDB::kMaxStoredCorners) continue;
         if (frontCap.CornerCount() + needed > PackedObjDB::kMaxStoredCorners) {
             frontCap.Flush();
             backCap.Flush();
@@ -179,6 +172,8 @@ static void FinishSliceHalf(PackedObjDB& half, int32_t firstCap, const Point3& o
 
 int SliceByPlane(const PackedObjDB& source, bool makeCaps, int16_t capPart, const PlaneEquation& plane,
                  PackedObjDB& front, PackedObjDB& back) {
+    assert(&front != &source && &back != &source && &front != &back && "three distinct meshes");
+    if (&front == &source || &back == &source || &front == &back) return 0;
     front.Clear();
     back.Clear();
     int result = 0;
@@ -189,14 +184,11 @@ int SliceByPlane(const PackedObjDB& source, bool makeCaps, int16_t capPart, cons
 
     for (const PackedFace& face : source.faces) {
         const int32_t* corners = mesh::detail::CheckedFaceCorners(source, face, kMaxFaceCorners);
-        if (corners == nullptr)
-            continue;
+        if (corners == nullptr) continue;
         const int32_t n = face.count;
         bool finite = true;
-        for (int32_t i = 0; i < n && finite; ++i)
-            finite = HasFinitePosition(source.vertices[corners[i]]);
-        if (!finite)
-            continue;
+        for (int32_t i = 0; i < n && finite; ++i) finite = HasFinitePosition(source.vertices[corners[i]]);
+        if (!finite) continue;
 
         frontSide.Resize(0);
         backSide.Resize(0);
@@ -206,15 +198,14 @@ int SliceByPlane(const PackedObjDB& source, bool makeCaps, int16_t capPart, cons
         for (int32_t i = 0; i < n; ++i) {
             const PackedVertex& r = source.vertices[corners[i]];
             const PackedVertex& s = source.vertices[corners[i + 1 < n ? i + 1 : 0]];
-            if (SquaredDistance(r, s) < kSamePointSquared)
-                continue;
+            if (SquaredDistance(r, s) < kSamePointSquared) continue;
             Float3 point;
             float t = 0.0f;
             bool side = false;
             bool rOn = false;
             bool sOn = false;
-            const bool hit =
-                IntersectSegmentWithPlane(plane, Float3{r.px, r.py, r.pz}, Float3{s.px, s.py, s.pz}, point, t, side, rOn, sOn);
+            const bool hit = IntersectSegmentWithPlane(plane, Float3{r.px, r.py, r.pz},
+                                                       Float3{s.px, s.py, s.pz}, point, t, side, rOn, sOn);
             if (hit && rOn && sOn) {
                 result = 1;
                 inPlaneEdge = true;
@@ -235,22 +226,18 @@ int SliceByPlane(const PackedObjDB& source, bool makeCaps, int16_t capPart, cons
                 frontSide.Append(h);
                 backSide.Append(h);
             } else {
-                if (!sOn)
-                    frontSeen = true;
-                if (!rOn)
-                    backSide.Append(r);
+                if (!sOn) frontSeen = true;
+                if (!rOn) backSide.Append(r);
                 backSide.Append(h);
                 frontSide.Append(h);
             }
-            if (!sOn)
-                cutPoints.Append(h);
+            if (!sOn) cutPoints.Append(h);
         }
 
         // The cut points pair up into segments element by element. An element that only
         // touches the plane at a corner gives a single point; left in, it would shift the
         // pairing of every later segment and scramble the caps.
-        if ((cutPoints.Count() - firstCutPoint) % 2 != 0)
-            cutPoints.RemoveLast();
+        if ((cutPoints.Count() - firstCutPoint) % 2 != 0) cutPoints.RemoveLast();
 
         // An element with an edge in the plane is not split; it goes whole to the side
         // its other corners lie on.
@@ -258,8 +245,7 @@ int SliceByPlane(const PackedObjDB& source, bool makeCaps, int16_t capPart, cons
             frontSide.Resize(0);
             backSide.Resize(0);
             PackedVertexList& whole = frontSeen ? frontSide : backSide;
-            for (int32_t i = 0; i < n; ++i)
-                whole.Append(source.vertices[corners[i]]);
+            for (int32_t i = 0; i < n; ++i) whole.Append(source.vertices[corners[i]]);
         }
         EmitSide(front, frontSide, face, scratch);
         EmitSide(back, backSide, face, scratch);
@@ -267,8 +253,7 @@ int SliceByPlane(const PackedObjDB& source, bool makeCaps, int16_t capPart, cons
 
     const int32_t firstFrontCap = front.faces.Count();
     const int32_t firstBackCap = back.faces.Count();
-    if (makeCaps && cutPoints.Count() > 1)
-        BuildCaps(cutPoints, capPart, front, back);
+    if (makeCaps && cutPoints.Count() > 1) BuildCaps(cutPoints, capPart, front, back);
 
     // The middle of a half's box may lie in the cut plane (a cube cut through its centre
     // along a diagonal) or beyond one of its faces, so it cannot tell which way a cap
@@ -281,9 +266,7 @@ int SliceByPlane(const PackedObjDB& source, bool makeCaps, int16_t capPart, cons
 }
 
 /// 1 / extent, or 1 for a flat box side.
-static double InverseExtent(double extent) {
-    return extent == 0.0 ? 1.0 : 1.0 / extent;
-}
+static double InverseExtent(double extent) { return extent == 0.0 ? 1.0 : 1.0 / extent; }
 
 namespace {
 /// How a cut face is turned before it gets its normal and texture coordinates.
@@ -297,11 +280,9 @@ enum class CutFaceTurn {
 
 static void FinishCutFace(PackedObjDB& mesh, const PackedFace& face, CutFaceTurn turn, const Float3& centre,
                           const Point3& outward, Point3Array& positions) {
-    if (face.count <= 2)
-        return;
+    if (face.count <= 2) return;
     const int32_t* corners = mesh::detail::CheckedFaceCorners(mesh, face, kMaxFaceCorners);
-    if (corners == nullptr)
-        return;
+    if (corners == nullptr) return;
     const int32_t n = face.count;
     positions.Resize(0);
     double faceBox[6] = {1e20, -1e20, 1e20, -1e20, 1e20, -1e20};
@@ -321,8 +302,8 @@ static void FinishCutFace(PackedObjDB& mesh, const PackedFace& face, CutFaceTurn
     bool reverse = false;
     if (turn == CutFaceTurn::AwayFromCentre) {
         const PackedVertex& first = mesh.vertices[corners[0]];
-        const Point3 direction =
-            PackedObjDB::NormalizeFloat3(Float3{first.px - centre.x, first.py - centre.y, first.pz - centre.z});
+        const Point3 direction = PackedObjDB::NormalizeFloat3(
+            Float3{first.px - centre.x, first.py - centre.y, first.pz - centre.z});
         reverse = Dot(normal, direction) < 0.0;
     } else if (turn == CutFaceTurn::Outward) {
         reverse = Dot(normal, outward) < 0.0;
@@ -368,24 +349,20 @@ static void FinishSliceHalf(PackedObjDB& half, int32_t firstCap, const Point3& o
     Point3Array positions;
     for (int32_t i = 0; i < half.faces.Count(); ++i) {
         const PackedFace& face = half.faces[i];
-        if (face.sliceFlag == 0)
-            continue;
+        if (face.sliceFlag == 0) continue;
         FinishCutFace(half, face, i >= firstCap ? CutFaceTurn::Outward : CutFaceTurn::Keep, Float3{}, outward,
                       positions);
     }
 }
 
 void FinishCutFaces(PackedObjDB& mesh) {
-    if (mesh.vertices.IsEmpty())
-        return;
+    if (mesh.vertices.IsEmpty()) return;
     double box[6] = {1e20, -1e20, 1e20, -1e20, 1e20, -1e20};
     for (const PackedVertex& v : mesh.vertices) {
         const double p[3] = {v.px, v.py, v.pz};
         for (int axis = 0; axis < 3; ++axis) {
-            if (p[axis] < box[2 * axis])
-                box[2 * axis] = p[axis];
-            if (p[axis] > box[2 * axis + 1])
-                box[2 * axis + 1] = p[axis];
+            if (p[axis] < box[2 * axis]) box[2 * axis] = p[axis];
+            if (p[axis] > box[2 * axis + 1]) box[2 * axis + 1] = p[axis];
         }
     }
     const Float3 centre{float((box[0] + box[1]) / 2.0), float((box[2] + box[3]) / 2.0),

@@ -14,7 +14,8 @@ struct PlaneEquation;
 /// `FinishCutFaces` does; cut faces inherited from earlier slices keep their winding and
 /// are finished too. Elements of more than `kMaxFaceCorners` corners, elements whose
 /// corner range lies outside the index pool and elements with a position that is not
-/// finite are left out of both halves. Returns 1 when some edge of source met the plane,
+/// finite are left out of both halves. The three meshes must be distinct (0, nothing
+/// changed, otherwise). Returns 1 when some edge of source met the plane,
 /// else 0.
 int SliceByPlane(const PackedObjDB& source, bool makeCaps, int16_t capPart, const PlaneEquation& plane,
                  PackedObjDB& front, PackedObjDB& back);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <new>
 #include <numeric>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -102,7 +103,129 @@ Point3 PackedObjDB::FaceNormal(int32_t i) const {
     return Point3{nx / length, ny / length, nz / length};
 }
 
+/// A cell of the grid that the position grouping falls back to.
+struct GridCell {
+    int64_t x, y, z;
+    bool operator==(const GridCell& other) const { return x == other.x && y == other.y && z == other.z; }
+};
+
+struct GridCellHash {
+    size_t operator()(const GridCell& cell) const {
+        uint64_t h = uint64_t(cell.x) * 0x9E3779B97F4A7C15ull;
+        h ^= uint64_t(cell.y) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
+        h ^= uint64_t(cell.z) * 0x165667B19E3779F9ull + (h << 6) + (h >> 2);
+        return size_t(h ^ (h >> 31));
+    }
+};
+
+/// Grid cells are much larger than the tolerance, so that most positions lie well inside
+/// their cell and only a few need a look into a neighbour. Far coordinates are clamped:
+/// floats that large are spaced far beyond the tolerance, so only equal values share a
+/// cell there.
+constexpr double kCellSize = 1e-3;
+/// Reach into a neighbouring cell: the tolerance with room for the rounding of the
+/// single-precision distance.
+constexpr double kCellReach = 2e-4;
+constexpr double kCellLimit = double(int64_t(1) << 50);
+
+static int64_t CellCoordinate(float value) {
+    return int64_t(std::clamp(std::floor(double(value) / kCellSize), -kCellLimit, kCellLimit));
+}
+
+static GridCell CellOf(const PackedVertex& p) {
+    return GridCell{CellCoordinate(p.px), CellCoordinate(p.py), CellCoordinate(p.pz)};
+}
+
+/// The neighbouring cells along one axis that a position may reach: -1, 0, +1 as a range.
+static void CellRange(float value, int64_t cell, int& outFirst, int& outLast) {
+    const double start = double(cell) * kCellSize;
+    outFirst = double(value) - start < kCellReach ? -1 : 0;
+    outLast = start + kCellSize - double(value) < kCellReach ? 1 : 0;
+}
+
+static bool IsFinitePosition(const PackedVertex& p) {
+    return std::isfinite(p.px) && std::isfinite(p.py) && std::isfinite(p.pz);
+}
+
+/// True when b joins the group that a opens: it follows a within the tolerance in x (the
+/// window of the sweep) and lies closer than the tolerance in single precision.
+static bool JoinsGroup(const PackedVertex& pa, const PackedVertex& pb) {
+    if (!(pb.px - pa.px <= kPositionTolerance)) return false;
+    const float dx = pb.px - pa.px, dy = pb.py - pa.py, dz = pb.pz - pa.pz;
+    return std::sqrt(dx * dx + dy * dy + dz * dz) < kPositionTolerance;
+}
+
+/// The grouping of the x sweep, with the candidates found through a grid instead of the
+/// x window. Gives the same groups; used when many positions share nearly one x (a grid
+/// aligned with the axes, a mesh in a plane x = constant), where the window holds whole
+/// columns or the whole mesh.
+static void GroupPositionsByGrid(const PackedVertex* v, const std::vector<int32_t>& order,
+                                 std::vector<int32_t>& group) {
+    const size_t count = order.size();
+    std::vector<int32_t> rank(count);
+    for (size_t r = 0; r < count; ++r) rank[size_t(order[r])] = int32_t(r);
+
+    // Finite positions sorted by cell; each cell maps to its run in that list.
+    std::vector<GridCell> cellOf(count);
+    std::vector<int32_t> byCell;
+    byCell.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        if (!IsFinitePosition(v[i])) continue;
+        cellOf[i] = CellOf(v[i]);
+        byCell.push_back(int32_t(i));
+    }
+    std::sort(byCell.begin(), byCell.end(), [&cellOf](int32_t a, int32_t b) {
+        const GridCell& ca = cellOf[size_t(a)];
+        const GridCell& cb = cellOf[size_t(b)];
+        if (ca.x != cb.x) return ca.x < cb.x;
+        if (ca.y != cb.y) return ca.y < cb.y;
+        if (ca.z != cb.z) return ca.z < cb.z;
+        return a < b;
+    });
+    struct Run {
+        int32_t start;
+        int32_t count;
+    };
+    std::unordered_map<GridCell, Run, GridCellHash> cells;
+    cells.reserve(byCell.size());
+    for (size_t k = 0; k < byCell.size();) {
+        const GridCell& cell = cellOf[size_t(byCell[k])];
+        size_t end = k + 1;
+        while (end < byCell.size() && cellOf[size_t(byCell[end])] == cell) ++end;
+        cells.emplace(cell, Run{int32_t(k), int32_t(end - k)});
+        k = end;
+    }
+
+    for (size_t r = 0; r < count; ++r) {
+        const int32_t a = order[r];
+        if (group[size_t(a)] != -1) continue;
+        group[size_t(a)] = a;
+        if (!IsFinitePosition(v[a])) continue;
+        const GridCell home = cellOf[size_t(a)];
+        int x0, x1, y0, y1, z0, z1;
+        CellRange(v[a].px, home.x, x0, x1);
+        CellRange(v[a].py, home.y, y0, y1);
+        CellRange(v[a].pz, home.z, z0, z1);
+        for (int dx = x0; dx <= x1; ++dx) {
+            for (int dy = y0; dy <= y1; ++dy) {
+                for (int dz = z0; dz <= z1; ++dz) {
+                    const auto found = cells.find(GridCell{home.x + dx, home.y + dy, home.z + dz});
+                    if (found == cells.end()) continue;
+                    const Run run = found->second;
+                    for (int32_t k = run.start; k < run.start + run.count; ++k) {
+                        const int32_t b = byCell[size_t(k)];
+                        if (rank[size_t(b)] <= int32_t(r) || group[size_t(b)] != -1) continue;
+                        if (JoinsGroup(v[a], v[b])) group[size_t(b)] = a;
+                    }
+                }
+            }
+        }
+    }
+}
+
 /// group[v]: the first vertex (in x order) of the position group of packed vertex v.
+/// Vertices are visited in ascending x; each one not yet grouped opens a group that takes
+/// every later ungrouped vertex closer than the tolerance to it (not transitively).
 static std::vector<int32_t> GroupPositions(const PackedVertexArray& vertices) {
     const int32_t count = vertices.Count();
     const PackedVertex* v = vertices.Data();
@@ -118,6 +241,9 @@ static std::vector<int32_t> GroupPositions(const PackedVertexArray& vertices) {
     });
 
     std::vector<int32_t> group(size_t(count), -1);
+    // The x window is cheap while it stays small; past this much scanning the grid wins.
+    const int64_t scanBudget = 32 * int64_t(count) + 4096;
+    int64_t scanned = 0;
     for (int32_t r = 0; r < count; ++r) {
         const int32_t a = order[size_t(r)];
         if (group[size_t(a)] != -1) continue;
@@ -127,9 +253,12 @@ static std::vector<int32_t> GroupPositions(const PackedVertexArray& vertices) {
             const int32_t b = order[size_t(s)];
             const PackedVertex& pb = v[b];
             if (!(pb.px - pa.px <= kPositionTolerance)) break;
-            if (group[size_t(b)] != -1) continue;
-            const float dx = pb.px - pa.px, dy = pb.py - pa.py, dz = pb.pz - pa.pz;
-            if (std::sqrt(dx * dx + dy * dy + dz * dz) < kPositionTolerance) group[size_t(b)] = a;
+            if (++scanned > scanBudget) {
+                std::fill(group.begin(), group.end(), -1);
+                GroupPositionsByGrid(v, order, group);
+                return group;
+            }
+            if (group[size_t(b)] == -1 && JoinsGroup(pa, pb)) group[size_t(b)] = a;
         }
     }
     return group;

@@ -3,6 +3,9 @@
 #include <cmath>
 #include <vector>
 
+// Segments shorter than this (squared) do not split the plane for their subtree.
+static constexpr double kShortSegment = 0.001;
+
 static double DistanceToNodeSegment(const Line2& line, const Point2& point)
 {
     const double t = line.ParameterOf(point);
@@ -39,10 +42,13 @@ void SegmentTree2::Insert(int32_t id, const Point2& p, const Point2& q)
         int32_t at = piece.node;
         for (;;) {
             const Line2& line = nodes[at].line;
-            if (line.LengthSquared() < 0.001)
-                break;
             bool toFront;
-            if (piece.side != Side::Unknown) {
+            if (line.LengthSquared() < kShortSegment) {
+                // Too short to partition reliably: keep the segment (under the front
+                // child, unsplit); the search looks on both sides of such a node.
+                toFront = true;
+                piece.side = Side::Unknown;
+            } else if (piece.side != Side::Unknown) {
                 toFront = piece.side == Side::Front;
                 piece.side = Side::Unknown;
             } else {
@@ -94,8 +100,9 @@ bool SegmentTree2::Nearest(const Point2& point, double radius, int32_t& outId) c
     std::vector<Frame> stack;
     const auto enter = [&](int32_t index) {
         const Node& node = nodes[index];
-        const double s = node.line.Evaluate(point);
-        if (std::fabs(s) < best) {
+        // A short node does not partition: s = 0 makes the search visit both children.
+        const double s = node.line.LengthSquared() < kShortSegment ? 0.0 : node.line.Evaluate(point);
+        if (std::fabs(node.line.Evaluate(point)) < best) {
             const double distance = DistanceToNodeSegment(node.line, point);
             if (distance < best) {
                 best = distance;

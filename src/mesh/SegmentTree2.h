@@ -17,8 +17,8 @@ public:
 
     GrowArray<Node> nodes{10};
 
-    /// Stores the segment p..q under the caller's id. A segment that meets a node shorter
-    /// than sqrt(0.001) on its way down is not stored.
+    /// Stores the segment p..q under the caller's id. A node shorter than sqrt(0.001) does
+    /// not split what passes it: such segments continue under its front child.
     void Insert(int32_t id, const Point2& p, const Point2& q);
 
     /// The id of the segment nearest to point within radius; false when none is that near.

@@ -4,7 +4,6 @@
 
 #include "foundation/CommandIO.h"
 
-#include <cassert>
 #include <cstdio>
 #include <cstring>
 
@@ -88,7 +87,6 @@ int SceneMember::SetName(const char* name) {
 bool SceneMember::AddNamedPort(OutputPort* port, const char* name) {
     if (name == nullptr) return false;
     size_t length = std::strlen(name);
-    assert(length < size_t(kPortNameSize) && "port names are fixed texts of at most 63 characters");
     if (length >= size_t(kPortNameSize)) return false;
     for (NamedPort& entry : namedPorts) {
         if (std::strcmp(entry.name, name) == 0) {

@@ -7,6 +7,8 @@
 #include "foundation/BusyCursor.h"
 #include "foundation/ByteReader.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -469,9 +471,7 @@ static bool OpenCmapSubtable(const FontData& cmap, uint32_t offset, CmapSubtable
     // Some fonts give a format 4 length that runs past the table (it is only 16 bits
     // wide); the data that is there is what we can use.
     const uint32_t usable = std::min<uint32_t>(length, d.Size());
-    if (format == 4 && length > d.Size())
-        ;
-    else if (length > d.Size())
+    if (format != 4 && length > d.Size())
         return false;
     FontData sub;
     d.Sub(0, usable, sub);
@@ -605,6 +605,14 @@ bool TrueTypeFontParser::ReadLoca(FontData& table, uint32_t glyfLength) {
     return true;
 }
 
+static int32_t ClampToInt32(int64_t v) {
+    if (v > INT32_MAX)
+        return INT32_MAX;
+    if (v < INT32_MIN)
+        return INT32_MIN;
+    return int32_t(v);
+}
+
 namespace {
 
 /// Reads 'glyf' glyphs on demand, each once, composites resolved recursively with their
@@ -675,7 +683,7 @@ const GrowArray<GlyphContour>* GlyfReader::Load(int32_t g, int depth) {
 bool GlyfReader::ReadSimple(FontData& d, int32_t contourCount, GrowArray<GlyphContour>& out) {
     if (uint32_t(contourCount) * 2 + 2 > d.Remaining())
         return false;
-    std::vector<uint16_t> ends(size_t(contourCount));
+    std::vector<uint16_t> ends(static_cast<size_t>(contourCount));
     for (int32_t c = 0; c < contourCount; ++c) {
         d.ReadU16(ends[size_t(c)]);
         if (c > 0 && ends[size_t(c)] <= ends[size_t(c - 1)])
@@ -701,7 +709,7 @@ bool GlyfReader::ReadSimple(FontData& d, int32_t contourCount, GrowArray<GlyphCo
         }
     }
     std::vector<GlyphPoint> points(pointCount);
-    int32_t value = 0;
+    int64_t value = 0;
     for (uint32_t i = 0; i < pointCount; ++i) {
         const uint8_t flag = flags[i];
         if (flag & 0x02) {
@@ -715,7 +723,7 @@ bool GlyfReader::ReadSimple(FontData& d, int32_t contourCount, GrowArray<GlyphCo
                 return false;
             value += delta;
         }
-        points[i].x = value;
+        points[i].x = ClampToInt32(value);
         points[i].onCurve = (flag & 0x01) != 0;
     }
     value = 0;
@@ -732,7 +740,7 @@ bool GlyfReader::ReadSimple(FontData& d, int32_t contourCount, GrowArray<GlyphCo
                 return false;
             value += delta;
         }
-        points[i].y = value;
+        points[i].y = ClampToInt32(value);
     }
     uint32_t next = 0;
     out.Reserve(out.Count() + contourCount);
@@ -770,14 +778,6 @@ static bool NthPoint(const GrowArray<GlyphContour>& contours, uint32_t n, GlyphP
         n -= own;
     }
     return false;
-}
-
-static int32_t ClampToInt32(int64_t v) {
-    if (v > INT32_MAX)
-        return INT32_MAX;
-    if (v < INT32_MIN)
-        return INT32_MIN;
-    return int32_t(v);
 }
 
 bool GlyfReader::ReadComposite(FontData& d, int depth, GrowArray<GlyphContour>& out) {

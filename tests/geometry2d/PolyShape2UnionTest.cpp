@@ -2,6 +2,8 @@
 
 #include "PolyShape2TestLoops.h"
 
+#include "foundation/RandomUnit.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -117,6 +119,23 @@ TEST(PolyShape2Union, JitterMovesNearContactsApart)
             }
         }
     }
+}
+
+// Many copies of one square keep their corners on each other's edges however they are
+// nudged: jittering gives up after its pass limit instead of running on, and the union
+// still completes.
+TEST(PolyShape2Union, JitterStopsOnPilesOfCoincidentLoops)
+{
+    RandomUnit(12345);  // a fixed chain, whatever ran before
+    PolyShape2 shape;
+    for (int copy = 0; copy < 40; ++copy)
+        shape.AddLoop(MakeLoop({{0, 0}, {1, 0}, {1, 1}, {0, 1}}));
+    EXPECT_EQ(shape.JitterNearContacts(0.001), -1);
+    ASSERT_EQ(shape.Unite(), 0);
+    const double area = TotalArea(Extract(shape));
+    // Every point moved at most 64 passes x 0.001 in x and y.
+    EXPECT_GT(area, 0.8);
+    EXPECT_LT(area, 1.3);
 }
 
 // The union of glyph-like letters agrees with Clipper's union of the same loops: the

@@ -35,15 +35,15 @@ void ExpectColor(const FloatColor& c, float r, float g, float b, float a) {
 
 // A grid whose alpha-mode value is the coverage of one line family: only that family
 // visible, its colour opaque, the fill transparent (so the value is the opacity).
-std::unique_ptr<ShaderGrid> CoverageGrid(int32_t style, bool horizontal, void (*edit)(GridPreset&) = nullptr) {
+std::unique_ptr<ShaderGrid> CoverageGrid(int32_t style, bool horizontal,
+                                         void (*edit)(GridPreset&) = nullptr) {
     auto shader = std::make_unique<ShaderGrid>();
     GridPreset g = shader->GetRecord();
     g.style = style;
     g.HVisible = horizontal;
     g.VVisible = !horizontal;
     g.FillColor.alpha = 0.0f;
-    if (edit != nullptr)
-        edit(g);
+    if (edit != nullptr) edit(g);
     shader->SetFromRecord(g);
     return shader;
 }
@@ -147,10 +147,12 @@ TEST(ShaderGrid, LayoutSettings) {
          },
          0.56, 0.5, 0.0},
         // A centre offset of 20 % moves the vertical lines to u = 0.7 + 0.1k ...
-        {"centre offset", GridPreset::kGridPaper, false, [](GridPreset& g) { g.HCenter = 25; }, 0.75, 0.5, 1.0},
+        {"centre offset", GridPreset::kGridPaper, false, [](GridPreset& g) { g.HCenter = 25; }, 0.75, 0.5,
+         1.0},
         // ... and a phase shift of 50 % moves the horizontal lines half a spacing.
         {"phase shift", GridPreset::kGridPaper, true, [](GridPreset& g) { g.HShift = 50; }, 0.5, 0.55, 1.0},
-        {"phase shift off", GridPreset::kGridPaper, true, [](GridPreset& g) { g.HShift = 50; }, 0.5, 0.5, 0.0},
+        {"phase shift off", GridPreset::kGridPaper, true, [](GridPreset& g) { g.HShift = 50; }, 0.5, 0.5,
+         0.0},
         // Rotation by 90 degrees with spacings 20 (V) and 10 (H): the vertical lines lie
         // horizontally, 20 grid units = 0.2 of the texture apart.
         {"rotated on centre", GridPreset::kGridPaper, false,
@@ -186,14 +188,19 @@ TEST(ShaderGrid, LayoutSettings) {
         {"triangle apex side", GridPreset::kRadialTriangles, true, nullptr, 0.5, 0.6, 0.0},
         {"triangle apex", GridPreset::kRadialTriangles, true, nullptr, 0.5, 0.7, 1.0},
         // Spokes every 90 degrees from +v: north, east and west lie on spokes.
-        {"spoke north", GridPreset::kRadialSquares, false, [](GridPreset& g) { g.VLineSpacing = 90; }, 0.5, 0.8, 1.0},
-        {"spoke east", GridPreset::kRadialSquares, false, [](GridPreset& g) { g.VLineSpacing = 90; }, 0.8, 0.5, 1.0},
-        {"spoke west", GridPreset::kRadialSquares, false, [](GridPreset& g) { g.VLineSpacing = 90; }, 0.2, 0.5, 1.0},
-        {"off spoke", GridPreset::kRadialSquares, false, [](GridPreset& g) { g.VLineSpacing = 90; }, 0.55, 0.8, 0.0},
-        {"diagonal", GridPreset::kRadialSquares, false, [](GridPreset& g) { g.VLineSpacing = 90; }, 0.8, 0.8, 0.0},
-        // A spoke angle of 0 has no usable spoke: none are drawn.
-        {"zero spoke angle", GridPreset::kRadialCircles, false, [](GridPreset& g) { g.VLineSpacing = 0; }, 0.5, 0.8,
+        {"spoke north", GridPreset::kRadialSquares, false, [](GridPreset& g) { g.VLineSpacing = 90; }, 0.5,
+         0.8, 1.0},
+        {"spoke east", GridPreset::kRadialSquares, false, [](GridPreset& g) { g.VLineSpacing = 90; }, 0.8,
+         0.5, 1.0},
+        {"spoke west", GridPreset::kRadialSquares, false, [](GridPreset& g) { g.VLineSpacing = 90; }, 0.2,
+         0.5, 1.0},
+        {"off spoke", GridPreset::kRadialSquares, false, [](GridPreset& g) { g.VLineSpacing = 90; }, 0.55,
+         0.8, 0.0},
+        {"diagonal", GridPreset::kRadialSquares, false, [](GridPreset& g) { g.VLineSpacing = 90; }, 0.8, 0.8,
          0.0},
+        // A spoke angle of 0 has no usable spoke: none are drawn.
+        {"zero spoke angle", GridPreset::kRadialCircles, false, [](GridPreset& g) { g.VLineSpacing = 0; },
+         0.5, 0.8, 0.0},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -256,7 +263,8 @@ TEST(ShaderGrid, SceneTextRoundTrip) {
 
     // An unknown style word reads as graph paper; switches take on and off.
     auto read = std::make_unique<ShaderGrid>();
-    ASSERT_EQ(ReadBlockInto("begin ShaderGrid\nStyle \"Hexagons\"\nHVisible off\nend ShaderGrid\n", *read), 0);
+    ASSERT_EQ(ReadBlockInto("begin ShaderGrid\nStyle \"Hexagons\"\nHVisible off\nend ShaderGrid\n", *read),
+              0);
     EXPECT_EQ(read->GetRecord().style, GridPreset::kGridPaper);
     EXPECT_FALSE(read->GetRecord().HVisible);
     EXPECT_NE(ReadBlockInto("begin ShaderGrid\nHColor 1 0\nend ShaderGrid\n", *read), 0);
@@ -308,7 +316,8 @@ TEST(ProceduralShadersInBlocks, SceneTextRoundTrip) {
         const char* rgb;
         const char* alpha;
     };
-    const Case kCases[] = {{"ShaderGrid", "ShaderNoiseWorley"}, {"ShaderNoise", "ShaderGrid"},
+    const Case kCases[] = {{"ShaderGrid", "ShaderNoiseWorley"},
+                           {"ShaderNoise", "ShaderGrid"},
                            {"ShaderNoiseWorley", "ShaderNoisePerlin"}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.rgb);

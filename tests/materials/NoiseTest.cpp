@@ -18,13 +18,9 @@
 namespace {
 
 // The generators are large value records (the Perlin tables are about 57 KB).
-std::unique_ptr<PerlinNoise> MakePerlin() {
-    return std::make_unique<PerlinNoise>();
-}
+std::unique_ptr<PerlinNoise> MakePerlin() { return std::make_unique<PerlinNoise>(); }
 
-std::unique_ptr<WorleyNoise> MakeWorley() {
-    return std::make_unique<WorleyNoise>();
-}
+std::unique_ptr<WorleyNoise> MakeWorley() { return std::make_unique<WorleyNoise>(); }
 
 // A deterministic spread of sample points in [-span, span).
 std::vector<float> SamplePoints(int count, float span) {
@@ -113,7 +109,8 @@ TEST(PerlinNoise, ZeroOnLatticeAndPeriodic) {
     for (int i = -5; i <= 5; ++i) {
         for (int j = -5; j <= 5; ++j) {
             const float lattice2[2] = {static_cast<float>(i), static_cast<float>(j)};
-            const float lattice3[3] = {static_cast<float>(i), static_cast<float>(j), static_cast<float>(i + j)};
+            const float lattice3[3] = {static_cast<float>(i), static_cast<float>(j),
+                                       static_cast<float>(i + j)};
             EXPECT_EQ(perlin->Noise2(lattice2), 0.0f);
             EXPECT_EQ(perlin->Noise3(lattice3), 0.0f);
         }
@@ -161,9 +158,9 @@ TEST(PerlinNoise, OctaveSumByKind) {
         enum { Signed, NonNegative, Zero } expect;
     };
     const Case kCases[] = {
-        {"signed", 1, 4, Case::Signed},       {"absolute 2", 2, 4, Case::NonNegative},
+        {"signed", 1, 4, Case::Signed},          {"absolute 2", 2, 4, Case::NonNegative},
         {"absolute 3", 3, 4, Case::NonNegative}, {"unknown kind 4", 4, 4, Case::Zero},
-        {"unknown kind 0", 0, 4, Case::Zero}, {"no octaves", 1, 0, Case::Zero},
+        {"unknown kind 0", 0, 4, Case::Zero},    {"no octaves", 1, 0, Case::Zero},
         {"negative octaves", 1, -3, Case::Zero},
     };
     for (const Case& c : kCases) {
@@ -390,8 +387,10 @@ TEST(WorleyNoise, FeaturePointsAndKinds) {
         ASSERT_GE(worley->Evaluate(p), 0.0f);
     }
     // Midway between the two nearest feature points both are equally near.
-    const double a[3] = {start[0] + 1e-7 + offsets[0], start[1] + 1e-7 + offsets[1], start[2] + 1e-7 + offsets[2]};
-    const double b[3] = {start[0] + 1e-7 + offsets[3], start[1] + 1e-7 + offsets[4], start[2] + 1e-7 + offsets[5]};
+    const double a[3] = {start[0] + 1e-7 + offsets[0], start[1] + 1e-7 + offsets[1],
+                         start[2] + 1e-7 + offsets[2]};
+    const double b[3] = {start[0] + 1e-7 + offsets[3], start[1] + 1e-7 + offsets[4],
+                         start[2] + 1e-7 + offsets[5]};
     double mid[3] = {(a[0] + b[0]) / 2 - 1e-7, (a[1] + b[1]) / 2 - 1e-7, (a[2] + b[2]) / 2 - 1e-7};
     EXPECT_NEAR(worley->Evaluate(mid), 0.0f, 1e-5f);
 }
@@ -437,7 +436,8 @@ TEST(WorleyNoise, UnknownKindsAndMetricsGiveZero) {
         int kind;
         int metric;
     };
-    const Case kCases[] = {{"kind 0", 0, 1}, {"kind 5", 5, 1}, {"metric 0 soft", 1, 0}, {"metric 9 hard", 2, 9}};
+    const Case kCases[] = {
+        {"kind 0", 0, 1}, {"kind 5", 5, 1}, {"metric 0 soft", 1, 0}, {"metric 9 hard", 2, 9}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         worley->Configure(c.kind, c.metric, 0.5f, 1, 5.0f, 5.0f, 1);

@@ -56,7 +56,8 @@ TEST(ShaderNoiseWorley, DefaultsAtReferencePoints) {
     const double start[3] = {0.3 / cellSize, 0.4 / cellSize, 0.0};
     double offsets[3];
     probe.NearestOffsets(start, 1, WorleyNoise::kDensity, offsets);
-    const FloatColor above = Sample(*shader, (start[0] + offsets[0]) * cellSize, (start[1] + offsets[1]) * cellSize);
+    const FloatColor above =
+        Sample(*shader, (start[0] + offsets[0]) * cellSize, (start[1] + offsets[1]) * cellSize);
     EXPECT_NEAR(above.red, std::fabs(offsets[2]), 1e-5);
 }
 
@@ -79,8 +80,10 @@ TEST(ShaderNoiseWorley, KindsAndMethods) {
         }
     }
     // "Starry Size" 0 and 10 give Minkowski exponents 0.3 and 0.8.
-    EXPECT_FLOAT_EQ(WithSettings([](WorleyNoiseSettings& s) { s.exponent = 0; })->Noise().minkowskiExponent, 0.3f);
-    EXPECT_FLOAT_EQ(WithSettings([](WorleyNoiseSettings& s) { s.exponent = 10; })->Noise().minkowskiExponent, 0.8f);
+    EXPECT_FLOAT_EQ(WithSettings([](WorleyNoiseSettings& s) { s.exponent = 0; })->Noise().minkowskiExponent,
+                    0.3f);
+    EXPECT_FLOAT_EQ(WithSettings([](WorleyNoiseSettings& s) { s.exponent = 10; })->Noise().minkowskiExponent,
+                    0.8f);
     // Five cells per unit: the cell size is 1 / size.
     EXPECT_FLOAT_EQ(std::make_unique<ShaderNoiseWorley>()->Noise().cellSize, 0.2f);
 }
@@ -159,7 +162,8 @@ TEST(ShaderNoiseWorley, ReadingOddValues) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         auto shader = std::make_unique<ShaderNoiseWorley>();
-        const std::string text = std::string("begin ShaderNoiseWorley\n") + c.line + "\nend ShaderNoiseWorley\n";
+        const std::string text =
+            std::string("begin ShaderNoiseWorley\n") + c.line + "\nend ShaderNoiseWorley\n";
         ASSERT_EQ(ReadBlockInto(text, *shader), 0);
         EXPECT_EQ(shader->Settings().type, c.type);
         EXPECT_EQ(shader->Settings().method, c.method);
@@ -185,7 +189,8 @@ TEST(ShaderNoiseWorley, HostileStoredValuesStayBounded) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         auto shader = std::make_unique<ShaderNoiseWorley>();
-        const std::string text = std::string("begin ShaderNoiseWorley\n") + c.lines + "\nend ShaderNoiseWorley\n";
+        const std::string text =
+            std::string("begin ShaderNoiseWorley\n") + c.lines + "\nend ShaderNoiseWorley\n";
         ASSERT_EQ(ReadBlockInto(text, *shader), 0);
         const auto started = std::chrono::steady_clock::now();
         for (int i = 0; i < 20; ++i) {
@@ -197,7 +202,8 @@ TEST(ShaderNoiseWorley, HostileStoredValuesStayBounded) {
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
     }
     auto flat = std::make_unique<ShaderNoiseWorley>();
-    ASSERT_EQ(ReadBlockInto("begin ShaderNoiseWorley\nFlatQuality 2000000000\nend ShaderNoiseWorley\n", *flat), 0);
+    ASSERT_EQ(
+        ReadBlockInto("begin ShaderNoiseWorley\nFlatQuality 2000000000\nend ShaderNoiseWorley\n", *flat), 0);
     EXPECT_EQ(flat->Noise().flatSamples, WorleyNoise::kMaxFlatSamples);
 }
 

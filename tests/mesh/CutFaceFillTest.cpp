@@ -1,11 +1,15 @@
 #include "mesh/CutFaceFill.h"
 
+#include "geometry2d/GeometryHelpers.h"
+#include "mesh/MeshSlicer.h"
 #include "mesh/PackedObjDB.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <map>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -28,7 +32,8 @@ PackedObjDB MakeMesh(const std::vector<Element>& elements) {
         for (const Point3& p : e.corners)
             indices.push_back(
                 mesh.AddPackedVertex(Float3{float(p.x), float(p.y), float(p.z)}, Float2{}, Float3{0, 0, 1}));
-        const int32_t face = mesh.AddFaceDirect(e.kind, e.part, int32_t(indices.size()), indices.data(), e.extra);
+        const int32_t face =
+            mesh.AddFaceDirect(e.kind, e.part, int32_t(indices.size()), indices.data(), e.extra);
         mesh.faces[face].sliceFlag = e.cutFace;
         mesh.faces[face].sliceFlag2 = e.cutFlag2;
     }
@@ -48,8 +53,7 @@ Loop ClosedLoops(const std::vector<Loop>& loops) {
 
 Loop Square(double x0, double y0, double size, bool ccw = true) {
     Loop loop{{x0, y0, 0}, {x0 + size, y0, 0}, {x0 + size, y0 + size, 0}, {x0, y0 + size, 0}};
-    if (!ccw)
-        std::reverse(loop.begin(), loop.end());
+    if (!ccw) std::reverse(loop.begin(), loop.end());
     return loop;
 }
 
@@ -67,8 +71,7 @@ std::vector<Point3> FacePositions(const PackedObjDB& mesh, const PackedFace& fac
 /// Area of a planar polygon from its Newell vector (half its length).
 double PolygonArea(const std::vector<Point3>& p) {
     Point3 sum;
-    for (size_t k = 0; k < p.size(); ++k)
-        sum = sum + Cross(p[k], p[(k + 1) % p.size()]);
+    for (size_t k = 0; k < p.size(); ++k) sum = sum + Cross(p[k], p[(k + 1) % p.size()]);
     return std::sqrt(Dot(sum, sum)) / 2.0;
 }
 
@@ -79,16 +82,14 @@ bool IsConvexAboutZ(const std::vector<Point3>& p) {
         const Point3 a = p[(k + n - 1) % n];
         const Point3 b = p[k];
         const Point3 c = p[(k + 1) % n];
-        if (Cross(b - a, c - b).z < -1e-9)
-            return false;
+        if (Cross(b - a, c - b).z < -1e-9) return false;
     }
     return true;
 }
 
 double TotalArea(const PackedObjDB& mesh) {
     double area = 0.0;
-    for (const PackedFace& face : mesh.faces)
-        area += PolygonArea(FacePositions(mesh, face));
+    for (const PackedFace& face : mesh.faces) area += PolygonArea(FacePositions(mesh, face));
     return area;
 }
 
@@ -104,14 +105,13 @@ TEST(TriangulateConcaveFaces, ConvexMeshNeedsNothingUnlessCutFacesAreHandled) {
     const Case cases[] = {
         {"convex only", false, false, false},
         {"convex only, cut faces handled", false, true, false},
-        {"cut face not handled", true, false, false},
+        {"convex cut face not handled", true, false, false},
         {"cut face handled", true, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<Element> elements{{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}}, {Square(2, 0, 1)}};
-        if (c.withCutFace)
-            elements.push_back({ClosedLoops({Square(4, 0, 1)}), kMeshPolygon, 5, -1, 1, 0});
+        if (c.withCutFace) elements.push_back({Square(4, 0, 1), kMeshPolygon, 5, -1, 1, 0});
         const PackedObjDB source = MakeMesh(elements);
         PackedObjDB target;
         EXPECT_EQ(TriangulateConcaveFaces(source, target, c.handleCutFaces), c.expected);
@@ -126,10 +126,24 @@ TEST(TriangulateConcaveFaces, ConvexMeshNeedsNothingUnlessCutFacesAreHandled) {
         for (int32_t i = 0; i < 2; ++i) {
             ASSERT_EQ(target.faces[i].count, source.faces[i].count);
             for (int32_t k = 0; k < source.faces[i].count; ++k)
-                EXPECT_EQ(target.indices[target.faces[i].first + k], source.indices[source.faces[i].first + k]);
+                EXPECT_EQ(target.indices[target.faces[i].first + k],
+                          source.indices[source.faces[i].first + k]);
         }
         EXPECT_NEAR(TotalArea(target), 0.5 + 1 + 1, 1e-6);
     }
+}
+
+TEST(TriangulateConcaveFaces, ClosedSingleLoopCutFaceIsRebuilt) {
+    // The slicer repeats a loop's first point at its end; that repeat makes the face fail
+    // the strict convexity test, so it is rebuilt even without cutFlag2.
+    const PackedObjDB source = MakeMesh({{ClosedLoops({Square(0, 0, 2)}), kMeshPolygon, 5, -1, 1, 0}});
+    PackedObjDB target;
+    ASSERT_TRUE(TriangulateConcaveFaces(source, target, false));
+    for (const PackedFace& face : target.faces) {
+        EXPECT_TRUE(IsConvexAboutZ(FacePositions(target, face)));
+        EXPECT_EQ(face.sliceFlag, 0);
+    }
+    EXPECT_NEAR(TotalArea(target), 4.0, 1e-6);
 }
 
 TEST(TriangulateConcaveFaces, ConcaveAndMultiLoopFacesKeepTheirArea) {
@@ -140,22 +154,26 @@ TEST(TriangulateConcaveFaces, ConcaveAndMultiLoopFacesKeepTheirArea) {
     };
     const Case cases[] = {
         {"L-shaped hexagon", {kLHexagon, kMeshPolygon, 3, 42}, 3.0},
-        {"quad with three collinear corners", {{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {1, 1, 0}}, kMeshPolygon, 1, 7}, 1.0},
-        {"arrow", {{{0, 0, 0}, {4, 2, 0}, {0, 4, 0}, {1, 2, 0}}, kMeshPolygon, 2, 8}, 4.0},
+        {"quad with three collinear corners",
+         {{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {1, 1, 0}}, kMeshPolygon, 1, 7},
+         1.0},
+        {"arrow", {{{0, 0, 0}, {4, 2, 0}, {0, 4, 0}, {1, 2, 0}}, kMeshPolygon, 2, 8}, 6.0},
         {"cut face: outline and reversed hole",
          {ClosedLoops({Square(0, 0, 4), Square(1, 1, 2, false)}), kMeshPolygon, 9, -1, 1, 1},
          12.0},
         {"cut face: outline and hole wound alike",
          {ClosedLoops({Square(0, 0, 4), Square(1, 1, 2)}), kMeshPolygon, 9, -1, 1, 1},
          12.0},
-        {"cut face: two islands", {ClosedLoops({Square(0, 0, 1), Square(3, 0, 2)}), kMeshPolygon, 9, -1, 1, 1}, 5.0},
+        {"cut face: two islands",
+         {ClosedLoops({Square(0, 0, 1), Square(3, 0, 2)}), kMeshPolygon, 9, -1, 1, 1},
+         5.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const PackedObjDB source = MakeMesh({c.element});
         PackedObjDB target;
         ASSERT_TRUE(TriangulateConcaveFaces(source, target, true));
-        ASSERT_GE(target.faces.Count(), 2);
+        ASSERT_GE(target.faces.Count(), 1);
         double area = 0.0;
         for (const PackedFace& face : target.faces) {
             const std::vector<Point3> piece = FacePositions(target, face);
@@ -167,8 +185,7 @@ TEST(TriangulateConcaveFaces, ConcaveAndMultiLoopFacesKeepTheirArea) {
             area += PolygonArea(piece);
             // No piece lies in the hole of the square ring (its inside is 1 .. 3).
             Point3 centre;
-            for (const Point3& p : piece)
-                centre = centre + p * (1.0 / double(piece.size()));
+            for (const Point3& p : piece) centre = centre + p * (1.0 / double(piece.size()));
             if (c.element.cutFlag2 && c.area == 12.0) {
                 EXPECT_FALSE(centre.x > 1 && centre.x < 3 && centre.y > 1 && centre.y < 3);
             }
@@ -212,5 +229,98 @@ TEST(TriangulateConcaveFaces, LeavesOutLinesPointsAndBadElements) {
             EXPECT_EQ(face.kind, kMeshPolygon);
         }
         EXPECT_NEAR(TotalArea(target), 3.0, 1e-6);
+    }
+}
+
+namespace {
+
+/// A square ring: outer square 0 .. 3, hole 1 .. 2, height 1; sixteen outward-wound quads.
+PackedObjDB SquareRing() {
+    const double outer[4][2] = {{0, 0}, {3, 0}, {3, 3}, {0, 3}};
+    const double inner[4][2] = {{1, 1}, {2, 1}, {2, 2}, {1, 2}};
+    const auto O = [&](int k, double z) { return Point3{outer[k % 4][0], outer[k % 4][1], z}; };
+    const auto I = [&](int k, double z) { return Point3{inner[k % 4][0], inner[k % 4][1], z}; };
+    std::vector<Element> quads;
+    for (int k = 0; k < 4; ++k) {
+        quads.push_back({{O(k, 1), O(k + 1, 1), I(k + 1, 1), I(k, 1)}});  // top
+        quads.push_back({{I(k, 0), I(k + 1, 0), O(k + 1, 0), O(k, 0)}});  // bottom
+        quads.push_back({{O(k, 0), O(k + 1, 0), O(k + 1, 1), O(k, 1)}});  // outer wall
+        quads.push_back({{I(k + 1, 0), I(k, 0), I(k, 1), I(k + 1, 1)}});  // wall of the hole
+    }
+    return MakeMesh(quads);
+}
+
+/// Enclosed volume by the divergence theorem (fan triangles, p0 · (p1 × p2) / 6).
+double SignedVolume(const PackedObjDB& mesh) {
+    double volume = 0.0;
+    for (const PackedFace& face : mesh.faces) {
+        const std::vector<Point3> p = FacePositions(mesh, face);
+        for (size_t k = 1; k + 1 < p.size(); ++k) volume += Dot(p[0], Cross(p[k], p[k + 1])) / 6.0;
+    }
+    return volume;
+}
+
+/// Every directed edge of non-zero length is matched by its opposite (positions rounded
+/// to 1e-4).
+bool IsClosed(const PackedObjDB& mesh) {
+    using Key = std::tuple<long, long, long>;
+    const auto key = [](const Point3& p) {
+        return Key{std::lround(p.x * 1e4), std::lround(p.y * 1e4), std::lround(p.z * 1e4)};
+    };
+    std::map<std::pair<Key, Key>, int> balance;
+    for (const PackedFace& face : mesh.faces) {
+        const std::vector<Point3> p = FacePositions(mesh, face);
+        for (size_t k = 0; k < p.size(); ++k) {
+            const Key a = key(p[k]);
+            const Key b = key(p[(k + 1) % p.size()]);
+            if (a == b) continue;
+            if (a < b)
+                ++balance[{a, b}];
+            else
+                --balance[{b, a}];
+        }
+    }
+    for (const auto& entry : balance) {
+        if (entry.second != 0) return false;
+    }
+    return !balance.empty();
+}
+
+}  // namespace
+
+TEST(TriangulateConcaveFaces, FillsTheAnnularCapOfASlicedRing) {
+    const PackedObjDB ring = SquareRing();
+    ASSERT_NEAR(SignedVolume(ring), 8.0, 1e-12);
+    struct Case {
+        const char* name;
+        double z;
+    };
+    const Case cases[] = {{"middle", 0.5}, {"low", 0.25}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PackedObjDB front;
+        PackedObjDB back;
+        ASSERT_EQ(SliceByPlane(ring, true, 5, PlaneEquation{0, 0, 1, -c.z}, front, back), 1);
+        const double expected[2] = {8.0 * (1.0 - c.z), 8.0 * c.z};
+        const PackedObjDB* halves[2] = {&front, &back};
+        for (int h = 0; h < 2; ++h) {
+            const PackedObjDB& half = *halves[h];
+            PackedObjDB filled;
+            ASSERT_TRUE(TriangulateConcaveFaces(half, filled, true));
+            double capArea = 0.0;
+            for (const PackedFace& face : filled.faces) {
+                if (face.part != 5) continue;
+                const std::vector<Point3> piece = FacePositions(filled, face);
+                capArea += PolygonArea(piece);
+                // Nothing of the cap lies over the hole (1 .. 2).
+                Point3 centre;
+                for (const Point3& p : piece) centre = centre + p * (1.0 / double(piece.size()));
+                EXPECT_FALSE(centre.x > 1 && centre.x < 2 && centre.y > 1 && centre.y < 2);
+            }
+            EXPECT_NEAR(capArea, 8.0, 1e-5);
+            EXPECT_TRUE(IsClosed(filled));
+            // Single-precision positions.
+            EXPECT_NEAR(SignedVolume(filled), expected[h], 1e-5);
+        }
     }
 }

@@ -1,7 +1,7 @@
 #include "mesh/MeshSlicer.h"
 
-#include "mesh/PackedObjDB.h"
 #include "geometry2d/GeometryHelpers.h"
+#include "mesh/PackedObjDB.h"
 
 #include <gtest/gtest.h>
 
@@ -70,8 +70,7 @@ bool IsClosed(const PackedObjDB& mesh) {
         for (int32_t k = 0; k < face.count; ++k) {
             const Key a = key(PositionOf(mesh, mesh.indices[face.first + k]));
             const Key b = key(PositionOf(mesh, mesh.indices[face.first + (k + 1) % face.count]));
-            if (a == b)
-                continue;
+            if (a == b) continue;
             if (a < b)
                 ++balance[{a, b}];
             else
@@ -79,8 +78,7 @@ bool IsClosed(const PackedObjDB& mesh) {
         }
     }
     for (const auto& entry : balance) {
-        if (entry.second != 0)
-            return false;
+        if (entry.second != 0) return false;
     }
     return !balance.empty();
 }
@@ -92,8 +90,7 @@ PlaneEquation Plane(Point3 normal, Point3 through) {
 
 const PackedFace* FindCutFace(const PackedObjDB& mesh) {
     for (const PackedFace& face : mesh.faces) {
-        if (face.sliceFlag != 0)
-            return &face;
+        if (face.sliceFlag != 0) return &face;
     }
     return nullptr;
 }
@@ -256,8 +253,7 @@ TEST(SliceByPlane, ShortEdgeLosesItsStartCornerInBothHalves) {
     // edge starts, is gone.
     EXPECT_EQ(back.faces[0].count, 4);
     EXPECT_EQ(front.faces[0].count, 4);
-    for (const PackedVertex& v : back.vertices)
-        EXPECT_FALSE(v.px == 1.0f && v.py == 0.0f);
+    for (const PackedVertex& v : back.vertices) EXPECT_FALSE(v.px == 1.0f && v.py == 0.0f);
 }
 
 TEST(SliceByPlane, TwoIslandsShareOneCapWithBothLoops) {
@@ -380,8 +376,7 @@ TEST(SliceByPlane, SlicingAHalfAgainKeepsEveryPieceClosed) {
             PackedObjDB b;
             SliceByPlane(*half, true, 1, c.second, a, b);
             for (const PackedObjDB* piece : {&a, &b}) {
-                if (piece->faces.IsEmpty())
-                    continue;
+                if (piece->faces.IsEmpty()) continue;
                 EXPECT_TRUE(IsClosed(*piece));
                 const double volume = SignedVolume(*piece);
                 EXPECT_GT(volume, 0.0);

@@ -108,6 +108,49 @@ TEST(Normals, PositionGroupsJoinVerticesWithinTolerance) {
     }
 }
 
+// The same fold standing in the plane x = 0 among thousands of triangles of that plane, so
+// that nearly every position shares one x: the grouping must give the same answer.
+TEST(Normals, PositionGroupsInAWall) {
+    const double s = std::sin(22.5 * M_PI / 180.0), c = std::cos(22.5 * M_PI / 180.0);
+    struct Case {
+        const char* name;
+        float offset;
+        Point3 foldNormal;
+    };
+    const Case cases[] = {
+        {"same positions", 0.0f, {c, 0, s}},
+        {"closer than 1e-4", 5e-5f, {c, 0, s}},
+        {"farther than 1e-4", 2e-4f, {1, 0, 0}},
+    };
+    for (const Case& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        PackedObjDB mesh;
+        mesh.AddPackedVertex(Float3{0, 0, 0}, Float2{}, Float3{});
+        mesh.AddPackedVertex(Float3{0, 1, 0}, Float2{}, Float3{});
+        mesh.AddPackedVertex(Float3{0, 0, 1}, Float2{}, Float3{});
+        mesh.AddPackedVertex(Float3{0, 1 + tc.offset, 0}, Float2{0.5f, 0}, Float3{});
+        mesh.AddPackedVertex(Float3{0, tc.offset, 0}, Float2{0.5f, 0}, Float3{});
+        mesh.AddPackedVertex(Float3{1, 0, -1}, Float2{}, Float3{});
+        const int32_t flat[3] = {0, 1, 2}, tilted[3] = {3, 4, 5};
+        mesh.AddFaceDirect(kMeshPolygon, 0, 3, flat, -1);
+        mesh.AddFaceDirect(kMeshPolygon, 0, 3, tilted, -1);
+        for (int i = 0; i < 3000; ++i) {
+            const float y = 10.0f + float(i);
+            const int32_t corners[3] = {mesh.AddPackedVertex(Float3{0, y, 0}, Float2{}, Float3{}),
+                                        mesh.AddPackedVertex(Float3{0, y, 0.5f}, Float2{}, Float3{}),
+                                        mesh.AddPackedVertex(Float3{0, y + 0.5f, 0}, Float2{}, Float3{})};
+            mesh.AddFaceDirect(kMeshPolygon, 0, 3, corners, -1);
+        }
+        BuildNormals(mesh, 60.0);
+        EXPECT_EQ(mesh.VertexCount(), 6 + 9000);
+        ExpectNormal(mesh, 0, tc.foldNormal);
+        ExpectNormal(mesh, 1, tc.foldNormal);
+        ExpectNormal(mesh, 2, Point3{1, 0, 0});
+        ExpectNormal(mesh, 5, Point3{M_SQRT1_2, 0, M_SQRT1_2});
+        ExpectNormal(mesh, 6 + 8999, Point3{-1, 0, 0});
+    }
+}
+
 TEST(Normals, AverageNeedsTheNormalMap) {
     PackedObjDB mesh = MakeCube();
     mesh.vertices[0].nx = 0.5f;

@@ -98,10 +98,12 @@ TEST(UnifiedVertex, UnifyMeshVertices) {
                 const Point3 p = target.positions[size_t(face.vertices[k])];
                 EXPECT_EQ(p.x, source.Vertex(original.v[k]).x);
                 EXPECT_EQ(p.y, source.Vertex(original.v[k]).y);
-                if (original.n.size() == original.v.size())
+                if (original.n.size() == original.v.size()) {
                     EXPECT_EQ(target.normals[size_t(face.vertices[k])].y, source.Normal(original.n[k]).y);
-                if (original.t.size() != original.v.size())
+                }
+                if (original.t.size() != original.v.size()) {
                     EXPECT_EQ(target.texCoords[size_t(face.vertices[k])].x, 0.0);
+                }
             }
         }
     }

@@ -8,9 +8,7 @@
 namespace noise {
 
 /// state × 1103515245 + 12345, modulo 2^32.
-constexpr uint32_t StepRandom(uint32_t state) {
-    return state * 1103515245u + 12345u;
-}
+constexpr uint32_t StepRandom(uint32_t state) { return state * 1103515245u + 12345u; }
 
 /// The Perlin draw of a stepped state: a multiple of 1/1024 in [-1, 1023/1024].
 constexpr float PerlinDraw(uint32_t state) {

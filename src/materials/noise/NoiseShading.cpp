@@ -13,15 +13,12 @@ namespace {
 constexpr double kThird = 0.333333333;
 constexpr double kTwoThirds = 0.666666667;
 
-inline double Smooth(double x) {
-    return 3.0 * x * x - 2.0 * x * x * x;
-}
+inline double Smooth(double x) { return 3.0 * x * x - 2.0 * x * x * x; }
 
 }  // namespace
 
 void BuildGammaCurve(double gamma, double outCurve[kGammaCurveSize]) {
-    if (gamma == 0.0)
-        return;
+    if (gamma == 0.0) return;
     double p[4][2];
     p[0][0] = 0.0;
     p[0][1] = 0.0;
@@ -58,8 +55,7 @@ void BuildGammaCurve(double gamma, double outCurve[kGammaCurveSize]) {
 double ShapeNoiseValue(double n, const NoiseShaping& shaping) {
     if (shaping.blackPoint > 0.0 || shaping.whitePoint < 1.0) {
         double d = shaping.whitePoint - shaping.blackPoint;
-        if (std::fabs(d) < 1e-5)
-            d = 1e-5;
+        if (std::fabs(d) < 1e-5) d = 1e-5;
         n = (n - shaping.blackPoint) / d;
     }
     // NaN (from an empty neighbourhood's infinite distances) must not reach the colours.

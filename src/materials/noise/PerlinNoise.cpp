@@ -36,26 +36,19 @@ inline LatticeAxis SetUpAxis(float coordinate) {
     return axis;
 }
 
-inline float Fade(float t) {
-    return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f);
-}
+inline float Fade(float t) { return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f); }
 
-inline float Lerp(float t, float a, float b) {
-    return a + t * (b - a);
-}
+inline float Lerp(float t, float a, float b) { return a + t * (b - a); }
 
 // A gradient whose draws are all 0 cannot be normalised; it stays the zero vector and
 // its corner adds nothing.
 template <int N>
 void Normalize(float* v) {
     float lengthSquared = 0.0f;
-    for (int c = 0; c < N; ++c)
-        lengthSquared += v[c] * v[c];
-    if (lengthSquared <= 0.0f)
-        return;
+    for (int c = 0; c < N; ++c) lengthSquared += v[c] * v[c];
+    if (lengthSquared <= 0.0f) return;
     const float inverse = 1.0f / std::sqrt(lengthSquared);
-    for (int c = 0; c < N; ++c)
-        v[c] *= inverse;
+    for (int c = 0; c < N; ++c) v[c] *= inverse;
 }
 
 }  // namespace

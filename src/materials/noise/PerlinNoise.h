@@ -65,8 +65,7 @@ public:
 private:
     void BuildTables();
     void EnsureTables() {
-        if (tablesStale)
-            BuildTables();
+        if (tablesStale) BuildTables();
     }
 };
 

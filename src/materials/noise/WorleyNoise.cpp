@@ -22,14 +22,14 @@ namespace {
 constexpr double kCoordinateLimit = 1073741824.0;
 
 inline double PinCoordinate(double v) {
-    if (std::isnan(v))
-        return 0.0;
+    if (std::isnan(v)) return 0.0;
     return std::clamp(v, -kCoordinateLimit, kCoordinateLimit);
 }
 
 // The flat kind's value of a cell: a hash of its indices read like a Worley draw.
 inline double CellValue(const int cell[3]) {
-    const uint32_t h = 1579889981u * static_cast<uint32_t>(cell[1]) + 1222608929u * static_cast<uint32_t>(cell[0]) -
+    const uint32_t h = 1579889981u * static_cast<uint32_t>(cell[1]) +
+                       1222608929u * static_cast<uint32_t>(cell[0]) -
                        746234193u * static_cast<uint32_t>(cell[2]) + 12345u;
     return static_cast<double>(noise::WorleyDraw(h));
 }
@@ -47,8 +47,8 @@ void WorleyNoise::SetDefaults() {
     flatSamples = 1;
 }
 
-void WorleyNoise::Configure(int32_t newKind, int32_t newMetric, float newCellSize, int32_t newSeed, float rings,
-                            float exponentSetting, int32_t newFlatSamples) {
+void WorleyNoise::Configure(int32_t newKind, int32_t newMetric, float newCellSize, int32_t newSeed,
+                            float rings, float exponentSetting, int32_t newFlatSamples) {
     perlin.SetDefaults();
     kind = newKind;
     metric = newMetric;
@@ -70,8 +70,7 @@ bool WorleyNoise::AddCellPoints(int cx, int cy, int cz, const double point[3], d
                          static_cast<uint32_t>(cz) + static_cast<uint32_t>(seed);
     const double r0 = noise::NextWorleyDraw(cellState);
     int count = static_cast<int>((1.0 - r0) * (density / 2.0) + 2.0 * density * r0 + 0.5);
-    if (count < 1)
-        count = 1;
+    if (count < 1) count = 1;
 
     const int k = nearest.k;
     bool inserted = false;
@@ -100,7 +99,8 @@ bool WorleyNoise::AddCellPoints(int cx, int cy, int cz, const double point[3], d
                 break;
             case kMinkowski: {
                 const double e = minkowskiExponent;
-                distance = std::pow(std::fabs(dx), e) + std::pow(std::fabs(dy), e) + std::pow(std::fabs(dz), e);
+                distance =
+                    std::pow(std::fabs(dx), e) + std::pow(std::fabs(dy), e) + std::pow(std::fabs(dz), e);
                 break;
             }
             default:
@@ -109,10 +109,8 @@ bool WorleyNoise::AddCellPoints(int cx, int cy, int cz, const double point[3], d
         }
 
         int slot = 0;
-        while (slot < k && !(nearest.values[slot] > distance))
-            ++slot;
-        if (slot == k)
-            continue;
+        while (slot < k && !(nearest.values[slot] > distance)) ++slot;
+        if (slot == k) continue;
         for (int i = k - 1; i > slot; --i) {
             nearest.values[i] = nearest.values[i - 1];
             if (nearest.wantOffsets) {
@@ -145,8 +143,7 @@ void WorleyNoise::SearchCells(const double point[3], double density, NearestList
         lower[axis] = fraction * fraction;
         upper[axis] = (1.0 - fraction) * (1.0 - fraction);
     }
-    for (int i = 0; i < nearest.k; ++i)
-        nearest.values[i] = std::numeric_limits<double>::infinity();
+    for (int i = 0; i < nearest.k; ++i) nearest.values[i] = std::numeric_limits<double>::infinity();
 
     const double& last = nearest.values[nearest.k - 1];
     outCell[0] = centre[0];
@@ -179,11 +176,9 @@ void WorleyNoise::SearchCells(const double point[3], double density, NearestList
     for (int ox = -1; ox <= 1; ++ox) {
         for (int oy = -1; oy <= 1; ++oy) {
             for (int oz = -1; oz <= 1; ++oz) {
-                if (std::abs(ox) + std::abs(oy) + std::abs(oz) <= 1)
-                    continue;
+                if (std::abs(ox) + std::abs(oy) + std::abs(oz) <= 1) continue;
                 const double bound = faceDistance(0, ox) + faceDistance(1, oy) + faceDistance(2, oz);
-                if (last > bound)
-                    visit(ox, oy, oz);
+                if (last > bound) visit(ox, oy, oz);
             }
         }
     }
@@ -195,8 +190,7 @@ void WorleyNoise::Search(const double point[3], double density, int k, double* o
     nearest.wantOffsets = outOffsets != nullptr;
     int cell[3];
     SearchCells(point, density, nearest, cell);
-    if (outValue != nullptr)
-        *outValue = kind == kFlat ? CellValue(cell) : nearest.values[nearest.k - 1];
+    if (outValue != nullptr) *outValue = kind == kFlat ? CellValue(cell) : nearest.values[nearest.k - 1];
     if (outOffsets != nullptr) {
         for (int i = 0; i < nearest.k; ++i) {
             outOffsets[3 * i] = nearest.offsets[i][0];
@@ -260,8 +254,7 @@ float WorleyNoise::Evaluate(double point[3]) {
         }
         case kFlat: {
             const int m = flatSamples;
-            if (m <= 1)
-                return static_cast<float>(FlatValue(point));
+            if (m <= 1) return static_cast<float>(FlatValue(point));
             double sum = 0.0;
             for (int i = -((m - 1) / 2); i <= m / 2; ++i) {
                 for (int j = -((m - 1) / 2); j <= m / 2; ++j) {

@@ -46,8 +46,8 @@ public:
     /// Stores the values (flatSamples cut to `kMaxFlatSamples`); the Minkowski exponent is
     /// exponentSetting / 20 + 0.3; the Perlin part gets kind 1, octaves and frequency
     /// = rings truncated, amplitude 1, persistence 0.5 and the seed.
-    void Configure(int32_t kind, int32_t metric, float cellSize, int32_t seed, float rings, float exponentSetting,
-                   int32_t flatSamples);
+    void Configure(int32_t kind, int32_t metric, float cellSize, int32_t seed, float rings,
+                   float exponentSetting, int32_t flatSamples);
 
     /// The value of `kind` at the point; the point is divided by `cellSize` in place.
     float Evaluate(double point[3]);

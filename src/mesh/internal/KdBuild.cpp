@@ -55,8 +55,9 @@ bool KdBuilder::Run(const KdBox& rootBox)
 
     nodes.clear();
     leafItems.clear();
-    nodes.push_back(KdNode{});
-    nodes[0].parent = -1;
+    KdNode root{};
+    root.secondChild = -1;
+    nodes.push_back(root);
     const double cost = settings.itemCost * static_cast<double>(n);
     return BuildNode(0, 0, rootBox, cost, lists, static_cast<int64_t>(budgetPerItem) * static_cast<int64_t>(n));
 }
@@ -65,6 +66,7 @@ void KdBuilder::MakeLeaf(int32_t node, const KdEventList& xList)
 {
     KdNode& leaf = nodes[node];
     leaf.bits = KdNode::kLeaf;
+    leaf.secondChild = -1;
     leaf.items.first = static_cast<uint32_t>(leafItems.size());
     leaf.items.count = xList.ItemCount();
     const uint32_t length = xList.Length();
@@ -247,10 +249,11 @@ bool KdBuilder::BuildNode(int depth, int32_t node, const KdBox& box, double cost
     }
 
     const int axis = split.axis;
-    KdNode& current = nodes[node];
-    current.split = split.position;
-    const auto firstChild = static_cast<uint32_t>(nodes.size());
-    assert(firstChild < (1u << 28) && "node index fits the packed child field");
+    nodes[node].split = split.position;
+    nodes[node].secondChild = -1;
+    assert(nodes.size() == static_cast<std::size_t>(node) + 1 && "a node's first child follows it");
+    KdNode child{};
+    child.secondChild = -1;
 
     KdBox boxBelow = box;
     boxBelow.hi[axis] = split.position;
@@ -260,19 +263,10 @@ bool KdBuilder::BuildNode(int depth, int32_t node, const KdBox& box, double cost
     if (split.countBelow == 0 || split.countAbove == 0) {
         // The plane only cuts away empty space: one child, same items.
         const bool keepAbove = split.countBelow == 0;
-        current.bits = static_cast<uint32_t>(axis) | (keepAbove ? 8u : 4u) | (firstChild << 4);
-        KdNode child{};
-        child.parent = node;
+        nodes[node].bits = static_cast<uint32_t>(axis) | (keepAbove ? KdNode::kHasAbove : KdNode::kHasBelow);
         nodes.push_back(child);
-        return BuildNode(depth + 1, static_cast<int32_t>(firstChild), keepAbove ? boxAbove : boxBelow, cost,
-                         lists, budget);
+        return BuildNode(depth + 1, node + 1, keepAbove ? boxAbove : boxBelow, cost, lists, budget);
     }
-
-    current.bits = static_cast<uint32_t>(axis) | 4u | 8u | (firstChild << 4);
-    KdNode child{};
-    child.parent = node;
-    nodes.push_back(child);
-    nodes.push_back(child);
 
     // Classify every item by the chosen axis's list: an item spanning the plane gets both bits.
     const KdEventList& axisList = lists[axis];
@@ -295,8 +289,6 @@ bool KdBuilder::BuildNode(int depth, int32_t node, const KdBox& box, double cost
     const uint8_t otherSide = aboveFirst ? kSideBelow : kSideAbove;
     const KdBox& firstBox = aboveFirst ? boxAbove : boxBelow;
     const KdBox& otherBox = aboveFirst ? boxBelow : boxAbove;
-    const int32_t firstNode = static_cast<int32_t>(firstChild) + (aboveFirst ? 1 : 0);
-    const int32_t otherNode = static_cast<int32_t>(firstChild) + (aboveFirst ? 0 : 1);
     const uint32_t firstCount = aboveFirst ? split.countAbove : split.countBelow;
 
     const int64_t firstBudget = budget - 2 * static_cast<int64_t>(firstCount);
@@ -316,7 +308,13 @@ bool KdBuilder::BuildNode(int depth, int32_t node, const KdBox& box, double cost
     for (int k = 0; k < 3; ++k) otherLists[k] = FilterList(otherSide, k, lists[k], lists[k].first);
     const double otherCost = settings.itemCost * otherLists[0].ItemCount();
 
-    if (!BuildNode(depth + 1, firstNode, firstBox, firstCost, firstLists, firstBudget)) return false;
+    nodes[node].bits = static_cast<uint32_t>(axis) | KdNode::kHasBelow | KdNode::kHasAbove |
+                       (aboveFirst ? KdNode::kAboveIsNext : 0u);
+    nodes.push_back(child);
+    if (!BuildNode(depth + 1, node + 1, firstBox, firstCost, firstLists, firstBudget)) return false;
+    const auto otherNode = static_cast<int32_t>(nodes.size());
+    nodes[node].secondChild = otherNode;
+    nodes.push_back(child);
     return BuildNode(depth + 1, otherNode, otherBox, otherCost, otherLists, budget);
 }
 

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+/// One installed font as the application's font list needs it.
+struct FontCatalogEntry {
+    int32_t kind = 1;        ///< 0 Type 1, 1 TrueType outlines, 2 OpenType with CFF outlines
+    std::string filePath;
+    std::string faceName;    ///< the family name a GDI font request would use
+    int32_t weight = 400;    ///< GDI weight (100 thin .. 900 black)
+    bool italic = false;
+    std::string name;        ///< the English full name (the face a collection is read for)
+    std::string altName1;    ///< the PostScript name
+    std::string altName2;    ///< family and style, "Family Style"
+};
+
+/// The system's installed fonts, read from fontconfig in place of the registry's list of
+/// the original platform. Only files the font readers can read are listed: TrueType and
+/// OpenType fonts and collections, and Type 1 fonts.
+class FontCatalog {
+public:
+    /// Every usable installed font, sorted by name; empty when fontconfig has none.
+    static std::vector<FontCatalogEntry> ListInstalledFonts();
+};

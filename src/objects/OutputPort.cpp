@@ -1,0 +1,90 @@
+#include "objects/OutputPort.h"
+
+#include "objects/InputLink.h"
+
+uint32_t PortStampCounter = 0;
+bool PortFreezeFlag = false;
+
+uint32_t NextPortStamp() {
+    ++PortStampCounter;
+    return PortStampCounter;
+}
+
+OutputPort::OutputPort(SceneMember& owner, const char* name) : name(name), owner(&owner) {}
+
+OutputPort::~OutputPort() {
+    for (InputLink* link : consumers) link->Disconnect();
+}
+
+void OutputPort::RemoveConsumer(InputLink* link) {
+    for (int32_t i = consumers.Count() - 1; i >= 0; --i) {
+        if (consumers[i] != link) continue;
+        consumers[i] = consumers.Last();
+        consumers.RemoveLast();
+        return;
+    }
+}
+
+bool OutputPort::IsUpToDate() {
+    if (PortFreezeFlag) return true;
+    if (dirty) return false;
+    // A cycle of links leads back here while the walk is still running: such a port is
+    // never fresh, and answering so ends the walk.
+    if (validating) return false;
+    validating = true;
+    bool current = true;
+    for (InputLink* link : inputs) {
+        if (!link->IsCurrent()) {
+            current = false;
+            break;
+        }
+    }
+    validating = false;
+    if (!current) dirty = true;
+    return current;
+}
+
+bool OutputPort::HasUnconnectedInput() const {
+    for (const InputLink* link : inputs) {
+        if (!link->IsConnected()) return true;
+    }
+    return false;
+}
+
+void OutputPort::SetSettings(const Settings& newSettings) {
+    if (settings == nullptr) {
+        settings = newSettings.Clone();
+        dirty = true;
+        return;
+    }
+    if (!newSettings.Differs(*settings)) return;
+    settings = newSettings.Clone();
+    dirty = true;
+}
+
+void* OutputPort::GetWith(const Settings& newSettings) {
+    SetSettings(newSettings);
+    return Get();
+}
+
+void* OutputPort::Get() {
+    if (!IsUpToDate()) {
+        if (computing) return nullptr;  // reached again through a cycle of links
+        computing = true;
+        bool ok = Compute(settings.get());
+        computing = false;
+        if (!ok) return nullptr;
+        dirty = false;
+        stamp = NextPortStamp();
+    }
+    return Result();
+}
+
+void OutputPort::Touch() {
+    if (touching) return;  // a cycle of links: every port on it is touched once
+    touching = true;
+    dirty = false;
+    stamp = NextPortStamp();
+    for (InputLink* link : inputs) link->TouchSource();
+    touching = false;
+}

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "objects/Settings.h"
+
+#include "foundation/ByteString.h"
+#include "foundation/GrowArray.h"
+
+#include <cstdint>
+#include <memory>
+
+class InputLink;
+class SceneMember;
+
+/// The process-wide stamp counter of the port dataflow. Every user increments it first
+/// and then takes the new value, so stamps are unique and increase; 0 is older than any
+/// stamp handed out. Never reset. Host thread only.
+extern uint32_t PortStampCounter;
+/// While set, every port reports itself up to date: `Get` answers the current value and
+/// nothing is validated or recomputed (the software renderer's pixel and shadow work).
+extern bool PortFreezeFlag;
+
+/// Increments `PortStampCounter` and answers the new value.
+uint32_t NextPortStamp();
+
+/// One cached value derived from a scene member (a flattened outline, a mesh, a box ...)
+/// together with the `Settings` it was computed for. The value is recomputed only when it
+/// is pulled (`Get`) and found outdated: its settings changed, its dirty flag is set, or
+/// one of its sources (reached through `InputLink`s) is newer or outdated itself.
+///
+/// A port is a field of the member that owns it and dies with it. Its input links are
+/// fields of the same member; the port lists them but does not own them. Links that read
+/// this port are told when it is destroyed, so no link ever reaches a dead port.
+class OutputPort {
+public:
+    /// Stores the name and owner; no settings, not dirty, stamp 0, no inputs. The owner
+    /// then registers the port (`SceneMember::AddNamedPort`) and constructs its links.
+    OutputPort(SceneMember& owner, const char* name);
+    /// Disconnects every link that reads this port (their source becomes null).
+    virtual ~OutputPort();
+    OutputPort(const OutputPort&) = delete;
+    OutputPort& operator=(const OutputPort&) = delete;
+
+    /// Fills the cached value from the settings (the port's own copy, possibly null) and
+    /// from the values of the input links. False when it cannot (an input unconnected or
+    /// delivering nothing). Touches neither the dirty flag nor the stamp.
+    virtual bool Compute(Settings* settings) = 0;
+    /// The address of the cached value.
+    virtual void* Result() = 0;
+    /// Empties the cached value where it holds storage; nothing here.
+    virtual void ClearResult() {}
+    /// False when the value must be recomputed. Sets the dirty flag of this port (and of
+    /// every outdated source on the way) when it finds the value outdated.
+    virtual bool IsUpToDate();
+    /// True when at least one input link has no source.
+    virtual bool HasUnconnectedInput() const;
+    /// Adopts new settings: a clone is stored (and the port made dirty) when the port has
+    /// none yet or when `settings` (receiver) differ from the cached copy.
+    virtual void SetSettings(const Settings& settings);
+    /// `SetSettings`, then `Get`.
+    virtual void* GetWith(const Settings& settings);
+    /// The value brought up to date, or null when `Compute` failed (the port then stays
+    /// dirty with its old stamp and tries again on the next `Get`).
+    virtual void* Get();
+
+    /// Clears the dirty flag, takes a new stamp, then touches every connected source in
+    /// input order (so the sources end newer than this port).
+    void Touch();
+    void* GetValue() { return Get(); }
+    void* GetValueWith(const Settings& settings) { return GetWith(settings); }
+
+    /// `Get` as the port class's value type; the caller names the type the port holds.
+    template <class T>
+    T* GetAs() {
+        return static_cast<T*>(Get());
+    }
+
+    const ByteString& Name() const { return name; }
+    SceneMember& Owner() const { return *owner; }
+    /// The port's copy of the settings its value was last asked for; null before the first
+    /// `SetSettings`.
+    Settings* CachedSettings() const { return settings.get(); }
+    bool IsDirty() const { return dirty; }
+    void SetDirty() { dirty = true; }
+    /// The version of the value: the stamp taken when it was last computed or written.
+    uint32_t Stamp() const { return stamp; }
+    /// Gives the port a new stamp; for code that changes the value in place, so that its
+    /// consumers see a newer source.
+    void TakeNewStamp() { stamp = NextPortStamp(); }
+    int32_t InputCount() const { return inputs.Count(); }
+    InputLink& Input(int32_t i) const { return *inputs[i]; }
+
+private:
+    friend class InputLink;
+
+    void AddInput(InputLink* link) { inputs.Append(link); }
+    void AddConsumer(InputLink* link) { consumers.Append(link); }
+    void RemoveConsumer(InputLink* link);
+
+    ByteString name;
+    std::unique_ptr<Settings> settings;
+    bool dirty = false;
+    uint32_t stamp = 0;
+    GrowArray<InputLink*> inputs{10};
+    SceneMember* owner;
+    /// The links whose source is this port (cleared when the port dies).
+    GrowArray<InputLink*> consumers{4};
+    /// Re-entry guards: a cycle of links answers "outdated" and "no value" instead of
+    /// recursing without end.
+    bool validating = false;
+    bool computing = false;
+    bool touching = false;
+};

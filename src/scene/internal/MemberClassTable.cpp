@@ -1,0 +1,40 @@
+#include "scene/internal/MemberClassTable.h"
+
+#include "scene/Group.h"
+#include "scene/SceneX.h"
+
+#include <cstring>
+
+namespace scene::detail {
+
+template <class T>
+static SceneMember* Make(SceneX& scene, const char* name) {
+    return new T(scene, name);
+}
+
+// The classes of the scene-command text, in the order the factory tries them. A member
+// class joins with one line: class name, kind, automatic-name prefix, whether that name is
+// made unique (profiles and materials), and its maker (a lambda for constructors with
+// further arguments). The "AnimGlobals" line's maker makes each scene's own globals; a
+// "begin AnimGlobals" line pushes those instead of making new ones. Class names beginning
+// with "ObjectC" advance the automatic-name counter even when no line matches them.
+static const MemberClass kMemberClasses[] = {
+    {"Group", kKindGroup, "|DRAV_GROUP", false, &Make<Group>},
+};
+
+const MemberClass* FindMemberClass(const char* className) {
+    if (className == nullptr) return nullptr;
+    for (const MemberClass& entry : kMemberClasses) {
+        if (std::strcmp(entry.className, className) == 0) return &entry;
+    }
+    return nullptr;
+}
+
+const MemberClass* FindMemberClassOfKind(int32_t kind) {
+    for (const MemberClass& entry : kMemberClasses) {
+        if (entry.kind == kind) return &entry;
+    }
+    return nullptr;
+}
+
+}  // namespace scene::detail

@@ -1,0 +1,300 @@
+#include "text/CffParser.h"
+
+#include "FreeTypeReference.h"
+#include "SfntBuilder.h"
+
+#include "text/Font.h"
+#include "text/TrueTypeFontParser.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using tolbrane::CodeList;
+using tolbrane::Font;
+using tolbrane::GlyphContour;
+using tolbrane::GlyphRecord;
+using tolbrane::TrueTypeFontParser;
+using namespace sfnttest;
+
+namespace {
+
+const GlyphRecord* RecordOf(const Font& font, int32_t code) {
+    for (const GlyphRecord& r : font.glyphs)
+        if (r.code == code)
+            return &r;
+    return nullptr;
+}
+
+}  // namespace
+
+// ---- Real fonts against FreeType ------------------------------------------------------
+
+TEST(CffAgainstFreeType, PrintableWindows1252Characters) {
+    const char* const fonts[] = {
+        "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf",
+        "/usr/share/fonts/opentype/urw-base35/NimbusRoman-Italic.otf",
+        "/usr/share/fonts/opentype/urw-base35/C059-Bold.otf",
+        "/usr/share/fonts/opentype/urw-base35/URWGothic-Book.otf",
+    };
+    const std::vector<uint16_t> printable = fttest::PrintableCp1252Codes();
+    for (const char* path : fonts) {
+        SCOPED_TRACE(path);
+        fttest::FreeTypeFace reference(path);
+        ASSERT_TRUE(reference.Ok());
+        Font font(true, Font::kOpenType, "", path, nullptr);
+        ASSERT_EQ(font.errorCode, 0) << (font.errorMessage ? font.errorMessage : "");
+        for (uint16_t code : printable) {
+            SCOPED_TRACE("code " + std::to_string(code));
+            const GlyphRecord* record = RecordOf(font, code);
+            ASSERT_NE(record, nullptr);
+            fttest::ExpectSameGlyph(*record, reference.Load(fttest::Cp1252ToUnicode(uint8_t(code))));
+        }
+    }
+}
+
+// ---- Synthetic fonts ----------------------------------------------------------------
+
+namespace {
+
+std::unique_ptr<Font> ParseCffFont(const std::string& bytes) {
+    auto font = std::make_unique<Font>();
+    font->fileKind = Font::kOpenType;
+    std::snprintf(font->name, sizeof font->name, "Test");
+    TrueTypeFontParser parser(*font);
+    (void)parser.ParseData(reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(bytes.size()));
+    return font;
+}
+
+const std::string kEndChar = Op(14);
+const std::string kRMoveTo = Op(21);
+const std::string kRLineTo = Op(5);
+
+struct P {
+    int x;
+    int y;
+    bool on;
+};
+
+std::vector<P> PointsOf(const GlyphContour& contour) {
+    std::vector<P> out;
+    for (const auto& p : contour)
+        out.push_back({p.x, p.y, p.onCurve});
+    return out;
+}
+
+std::vector<P> OnPointsOf(const GlyphContour& contour) {
+    std::vector<P> out;
+    for (const auto& p : contour)
+        if (p.onCurve)
+            out.push_back({p.x, p.y, true});
+    return out;
+}
+
+void ExpectPoints(const std::vector<P>& actual, const std::vector<P>& expected) {
+    ASSERT_EQ(actual.size(), expected.size());
+    for (size_t i = 0; i < actual.size(); ++i) {
+        SCOPED_TRACE("point " + std::to_string(i));
+        EXPECT_EQ(actual[i].x, expected[i].x);
+        EXPECT_EQ(actual[i].y, expected[i].y);
+        EXPECT_EQ(actual[i].on, expected[i].on);
+    }
+}
+
+std::string FontMatrix(const char* scale, const char* dx) {
+    return DictReal(scale) + DictInt(0) + DictInt(0) + DictReal(scale) + DictReal(dx) + DictInt(0) + Esc(7);
+}
+
+}  // namespace
+
+TEST(CffCharStrings, Outlines) {
+    struct Case {
+        const char* name;
+        CffSpec spec;
+        uint16_t unitsPerEm;
+        bool onPointsOnly;
+        std::vector<P> expected;  // contour 0 of glyph 1 ('A')
+    };
+    const std::string square = Cs(100) + Cs(0) + kRLineTo + Cs(0) + Cs(100) + kRLineTo + kEndChar;
+    const Case cases[] = {
+        {"a line is a cubic with its controls on its ends, closed back to the start",
+         {{kEndChar, Cs(0) + Cs(0) + kRMoveTo + Cs(100) + Cs(0) + kRLineTo + kEndChar}},
+         1000,
+         false,
+         {{0, 0, true}, {0, 0, false}, {100, 0, false}, {100, 0, true}, {100, 0, false}, {0, 0, false}, {0, 0, true}}},
+        {"the width before rmoveto is dropped",
+         {{kEndChar, Cs(50) + Cs(10) + Cs(20) + kRMoveTo + Cs(100) + Cs(0) + kRLineTo + kEndChar}},
+         1000,
+         true,
+         {{10, 20, true}, {110, 20, true}, {10, 20, true}}},
+        {"a FontMatrix scales every point and translates it once",
+         {{kEndChar, Cs(100) + Cs(0) + kRMoveTo + square}, {}, {}, FontMatrix("0.002", "0.01")},
+         1000,
+         true,
+         {{210, 0, true}, {410, 0, true}, {410, 200, true}, {210, 0, true}}},
+        {"a FontMatrix of 1 / unitsPerEm leaves font units alone",
+         {{kEndChar, Cs(100) + Cs(0) + kRMoveTo + square}, {}, {}, FontMatrix("0.00048828125", "0")},
+         2048,
+         true,
+         {{100, 0, true}, {200, 0, true}, {200, 100, true}, {100, 0, true}}},
+        {"hintmask bytes follow the count of all stems, implicit ones included",
+         {{kEndChar, Cs(10) + Cs(20) + Cs(30) + Cs(40) + Cs(50) + Cs(60) + Cs(70) + Cs(80) + Op(1) + Cs(1) + Cs(2) +
+                         Cs(3) + Cs(4) + Cs(5) + Cs(6) + Cs(7) + Cs(8) + Cs(9) + Cs(10) + Op(19) +
+                         std::string("\xFF\x80", 2) + Cs(5) + Cs(6) + kRMoveTo + Cs(7) + Cs(0) + kRLineTo + kEndChar}},
+         1000,
+         true,
+         {{5, 6, true}, {12, 6, true}, {5, 6, true}}},
+        {"callsubr -107 calls local subroutine 0",
+         {{kEndChar, Cs(0) + Cs(0) + kRMoveTo + Cs(-107) + Op(10) + kEndChar},
+          {},
+          {Cs(100) + Cs(0) + kRLineTo + Op(11)}},
+         1000,
+         true,
+         {{0, 0, true}, {100, 0, true}, {0, 0, true}}},
+        {"callgsubr -107 calls global subroutine 0",
+         {{kEndChar, Cs(0) + Cs(0) + kRMoveTo + Cs(-107) + Op(29) + kEndChar}, {Cs(0) + Cs(40) + kRLineTo + Op(11)}},
+         1000,
+         true,
+         {{0, 0, true}, {0, 40, true}, {0, 0, true}}},
+        {"hflex1 ends at its starting height",
+         {{kEndChar, Cs(0) + Cs(0) + kRMoveTo + Cs(10) + Cs(10) + Cs(10) + Cs(5) + Cs(10) + Cs(10) + Cs(10) + Cs(-15) +
+                         Cs(10) + Esc(36) + kEndChar}},
+         1000,
+         true,
+         {{0, 0, true}, {30, 15, true}, {60, 0, true}, {0, 0, true}}},
+        {"a contour ending on its start gets no closing segment",
+         {{kEndChar, Cs(0) + Cs(0) + kRMoveTo + Cs(100) + Cs(0) + kRLineTo + Cs(-100) + Cs(0) + kRLineTo + kEndChar}},
+         1000,
+         true,
+         {{0, 0, true}, {100, 0, true}, {0, 0, true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto font = ParseCffFont(BuildCffFont(BuildCff(c.spec), 2, c.unitsPerEm));
+        ASSERT_EQ(font->errorCode, 0) << font->errorMessage;
+        const GlyphRecord* record = RecordOf(*font, 65);
+        ASSERT_NE(record, nullptr);
+        ASSERT_GE(record->contours.Count(), 1);
+        ExpectPoints(c.onPointsOnly ? OnPointsOf(record->contours[0]) : PointsOf(record->contours[0]), c.expected);
+        EXPECT_EQ(record->advanceWidth, 510);
+    }
+}
+
+TEST(CffCharStrings, TwoMovesInARowLeaveALoneStartPoint) {
+    CffSpec spec{{kEndChar, Cs(0) + Cs(0) + kRMoveTo + Cs(10) + Cs(10) + kRMoveTo + Cs(10) + Cs(0) + kRLineTo + kEndChar}};
+    auto font = ParseCffFont(BuildCffFont(BuildCff(spec), 2));
+    const GlyphRecord* record = RecordOf(*font, 65);
+    ASSERT_EQ(record->contours.Count(), 2);
+    ExpectPoints(PointsOf(record->contours[0]), {{0, 0, true}});
+    EXPECT_EQ(record->contours[1][0].x, 10);
+    EXPECT_EQ(record->contours[1][0].y, 10);
+}
+
+TEST(CffCharStrings, CidFontsTakeSubroutinesFromTheGlyphsFontDict) {
+    // Glyphs 0 and 1 use font DICT 0, glyph 2 font DICT 1; both DICTs have a subroutine 0
+    // drawing a different line.
+    CffSpec spec;
+    const std::string callLocal = Cs(0) + Cs(0) + kRMoveTo + Cs(-107) + Op(10) + kEndChar;
+    spec.charStrings = {kEndChar, callLocal, callLocal};
+    spec.fdLocalSubrs = {{Cs(100) + Cs(0) + kRLineTo + Op(11)}, {Cs(0) + Cs(100) + kRLineTo + Op(11)}};
+    std::string fdSelect;
+    PutU8(fdSelect, 3);
+    PutU16(fdSelect, 2);
+    PutU16(fdSelect, 0);
+    PutU8(fdSelect, 0);
+    PutU16(fdSelect, 2);
+    PutU8(fdSelect, 1);
+    PutU16(fdSelect, 3);
+    spec.fdSelect = fdSelect;
+    auto font = ParseCffFont(BuildCffFont(BuildCff(spec), 3));
+    ASSERT_EQ(font->errorCode, 0) << font->errorMessage;
+    ExpectPoints(OnPointsOf(RecordOf(*font, 65)->contours[0]), {{0, 0, true}, {100, 0, true}, {0, 0, true}});
+    ExpectPoints(OnPointsOf(RecordOf(*font, 66)->contours[0]), {{0, 0, true}, {0, 100, true}, {0, 0, true}});
+}
+
+TEST(CffDamage, ReportedAsErrors) {
+    const char* const kBadGlyph = "Damaged CFF glyph outline.";
+    const char* const kBadTable = "Damaged 'CFF ' table.";
+    const std::string start = Cs(0) + Cs(0) + kRMoveTo;
+    auto glyph = [](const std::string& charString) { return CffSpec{{kEndChar, charString}}; };
+    std::string stackOverflow;
+    for (int i = 0; i < 49; ++i)
+        stackOverflow += Cs(1);
+    std::string badFdSelect;
+    PutU8(badFdSelect, 3);
+    PutU16(badFdSelect, 1);
+    PutU16(badFdSelect, 0);
+    PutU8(badFdSelect, 5);  // font DICT 5 of 1
+    PutU16(badFdSelect, 2);
+    struct Case {
+        const char* name;
+        std::function<std::string()> build;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"subroutine number past the INDEX",
+         [&] {
+             CffSpec s = glyph(start + Cs(-100) + Op(10) + kEndChar);
+             s.localSubrs = {Op(11)};
+             return BuildCffFont(BuildCff(s), 2);
+         },
+         kBadGlyph},
+        {"callsubr without local subroutines", [&] { return BuildCffFont(BuildCff(glyph(start + Cs(-107) + Op(10))), 2); },
+         kBadGlyph},
+        {"subroutine calling itself",
+         [&] {
+             CffSpec s = glyph(start + Cs(-107) + Op(10) + kEndChar);
+             s.localSubrs = {Cs(-107) + Op(10) + Op(11)};
+             return BuildCffFont(BuildCff(s), 2);
+         },
+         kBadGlyph},
+        {"49 operands", [&] { return BuildCffFont(BuildCff(glyph(stackOverflow + kEndChar)), 2); }, kBadGlyph},
+        {"put outside the transient array",
+         [&] { return BuildCffFont(BuildCff(glyph(Cs(1) + Cs(32) + Esc(20) + kEndChar)), 2); }, kBadGlyph},
+        {"get below the transient array", [&] { return BuildCffFont(BuildCff(glyph(Cs(-1) + Esc(21) + kEndChar)), 2); },
+         kBadGlyph},
+        {"rlineto with one operand", [&] { return BuildCffFont(BuildCff(glyph(start + Cs(5) + kRLineTo)), 2); },
+         kBadGlyph},
+        {"rrcurveto with five operands",
+         [&] { return BuildCffFont(BuildCff(glyph(start + Cs(1) + Cs(2) + Cs(3) + Cs(4) + Cs(5) + Op(8))), 2); },
+         kBadGlyph},
+        {"add on an empty stack", [&] { return BuildCffFont(BuildCff(glyph(Esc(10) + kEndChar)), 2); }, kBadGlyph},
+        {"number cut short", [&] { return BuildCffFont(BuildCff(glyph(start + std::string("\x1C\x01", 2))), 2); },
+         kBadGlyph},
+        {"hintmask bytes past the charstring",
+         [&] { return BuildCffFont(BuildCff(glyph(Cs(10) + Cs(20) + Op(1) + Op(19))), 2); }, kBadGlyph},
+        {"glyph beyond the CharStrings INDEX", [&] { return BuildCffFont(BuildCff(glyph(kEndChar)), 3); }, kBadGlyph},
+        {"truncated table",
+         [&] {
+             std::string cff = BuildCff(glyph(start + Cs(5) + Cs(5) + kRLineTo + kEndChar));
+             return BuildCffFont(cff.substr(0, cff.size() - 6), 2);
+         },
+         kBadTable},
+        {"FDSelect naming a font DICT that does not exist",
+         [&] {
+             CffSpec s = glyph(kEndChar);
+             s.fdLocalSubrs = {{}};
+             s.fdSelect = badFdSelect;
+             return BuildCffFont(BuildCff(s), 2);
+         },
+         kBadTable},
+        {"FDSelect of an unknown format",
+         [&] {
+             CffSpec s = glyph(kEndChar);
+             s.fdLocalSubrs = {{}};
+             s.fdSelect = std::string("\x01\x00\x00", 3);
+             return BuildCffFont(BuildCff(s), 2);
+         },
+         kBadTable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto font = ParseCffFont(c.build());
+        EXPECT_EQ(font->errorCode, 1);
+        ASSERT_NE(font->errorMessage, nullptr);
+        EXPECT_STREQ(font->errorMessage, c.message);
+    }
+}

@@ -1,0 +1,377 @@
+#include "text/Font.h"
+
+#include "geometry2d/SceneTextStream.h"
+
+#include "platform/FontCatalog.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+using tolbrane::CodeList;
+using tolbrane::Font;
+using tolbrane::GlyphContour;
+using tolbrane::GlyphPoint;
+using tolbrane::GlyphRecord;
+
+namespace {
+
+struct RawPoint {
+    int x;
+    int y;
+    bool on;
+};
+
+/// A font of the given kind holding one raw glyph for code 65, then converted.
+void ConvertOne(Font& font, int32_t kind, const std::vector<RawPoint>& points, int32_t unitsPerEm = 1000) {
+    font.fileKind = kind;
+    font.unitsPerEm = unitsPerEm;
+    GlyphRecord record;
+    record.code = 65;
+    GlyphContour contour;
+    for (const RawPoint& p : points)
+        contour.Append(GlyphPoint{p.x, p.y, p.on});
+    record.contours.Append(contour);
+    font.glyphs.Append(record);
+    ASSERT_EQ(font.ConvertGlyphs(), 0);
+}
+
+std::vector<uint16_t> ToVector(const CodeList& list) {
+    return std::vector<uint16_t>(list.begin(), list.end());
+}
+
+}  // namespace
+
+// ---- Code lists and look-ups ----------------------------------------------------------
+
+TEST(FontCodeList, GainsTheLetterMInOrder) {
+    struct Case {
+        std::vector<uint16_t> in;
+        std::vector<uint16_t> out;
+    };
+    const Case cases[] = {
+        {{65, 66}, {65, 66, 77}},
+        {{90, 120}, {77, 90, 120}},
+        {{}, {77}},
+        {{60, 77, 80}, {60, 77, 80}},
+        // Codes above 127 stay the text's own codes: each keeps a slot of its own.
+        {{138, 154, 233}, {77, 138, 154, 233}},
+    };
+    for (const Case& c : cases) {
+        CodeList list;
+        for (uint16_t code : c.in)
+            list.Append(code);
+        Font::PrepareCodeList(list);
+        EXPECT_EQ(ToVector(list), c.out);
+    }
+}
+
+TEST(FontLookups, SlotsOfCodes) {
+    Font font;
+    CodeList list;
+    for (uint16_t code : {65, 233, 246, 154})
+        list.Append(code);
+    Font::PrepareCodeList(list);
+    font.InitGlyphStore(list.Count(), &list);
+    font.fileKind = Font::kTrueType;
+    font.unitsPerEm = 2048;
+    const int32_t advances[][2] = {{65, 1024}, {233, 512}, {246, 600}, {154, 700}, {77, 1700}};
+    for (const auto& [code, advance] : advances) {
+        GlyphRecord record;
+        record.code = code;
+        record.advanceWidth = advance;
+        font.glyphs.Append(record);
+    }
+    ASSERT_EQ(font.ConvertGlyphs(), 0);
+    struct Case {
+        uint16_t code;
+        float advance;
+    };
+    // o-dieresis (246) and s-caron (154) shared one slot under the old Mac OS Roman keys.
+    const Case cases[] = {{65, 0.5f}, {233, 0.25f}, {246, 600.0f / 2048}, {154, 700.0f / 2048}, {66, 0.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_FLOAT_EQ(font.Advance(c.code), c.advance);
+    }
+    EXPECT_EQ(font.SlotForCode(66, true), -1);
+    EXPECT_EQ(&font.GlyphOutline(66), &font.outlines[0]);
+    EXPECT_TRUE(font.glyphs.IsEmpty());
+}
+
+TEST(FontLookups, CodesWithoutASlotAreSkipped) {
+    Font font;
+    font.fileKind = Font::kTrueType;
+    GlyphRecord record;
+    record.code = 300;
+    record.advanceWidth = 1000;
+    font.glyphs.Append(record);
+    ASSERT_EQ(font.ConvertGlyphs(), 0);
+    EXPECT_EQ(font.Advance(300), 0.0f);
+    for (int32_t i = 0; i < font.advances.Count(); ++i)
+        EXPECT_EQ(font.advances[i], 0.0f);
+}
+
+TEST(FontLookups, FileKindsByExtension) {
+    struct Case {
+        const char* file;
+        bool type1;
+        bool trueType;
+        const char* extension;
+    };
+    const Case cases[] = {{"a/b/Font.PFB", true, false, ".PFB"},   {"x.pfa", true, false, ".pfa"},
+                          {"x.ttf", false, true, ".ttf"},          {"x.OTF", false, true, ".OTF"},
+                          {"x.ttc", false, true, ".ttc"},          {"x.ttf.bak", false, false, ".bak"},
+                          {"no-extension", false, false, ""},      {"x.ttfx", false, false, ".ttfx"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(Font::IsType1FontFile(c.file), c.type1);
+        EXPECT_EQ(Font::IsTrueTypeFontFile(c.file), c.trueType);
+        EXPECT_EQ(std::string(Font::FontFileExtension(c.file).View()), c.extension);
+    }
+}
+
+// ---- Conversion to outlines -----------------------------------------------------------
+
+TEST(FontConversion, CurveStructure) {
+    struct Case {
+        const char* name;
+        int32_t kind;
+        std::vector<RawPoint> points;
+        std::vector<int16_t> curveTypes;
+        std::vector<int32_t> pointCounts;
+    };
+    const Case cases[] = {
+        {"four on-curve points: one closed polyline",
+         Font::kTrueType,
+         {{0, 0, true}, {500, 0, true}, {500, 500, true}, {0, 0, true}},
+         {Curve2::Linear},
+         {4}},
+        {"Type 1: two cubic segments",
+         Font::kType1,
+         {{0, 0, true}, {0, 100, false}, {100, 200, false}, {200, 200, true}, {300, 100, false}, {100, -100, false},
+          {0, 0, true}},
+         {Curve2::Bezier, Curve2::Bezier},
+         {4, 4}},
+        {"TrueType: two control points give two quadratics, made cubic",
+         Font::kTrueType,
+         {{0, 0, true}, {100, 0, false}, {100, 100, false}, {0, 0, true}},
+         {Curve2::Bezier, Curve2::Bezier},
+         {4, 4}},
+        {"OpenType: a cubic run ending at point 3 stays one cubic",
+         Font::kOpenType,
+         {{0, 0, true}, {0, 100, false}, {100, 100, false}, {100, 0, true}, {50, -50, false}, {0, -50, false},
+          {0, 0, true}},
+         {Curve2::Bezier, Curve2::Bezier},
+         {4, 4}},
+        {"TrueType: the same points are quadratic runs",
+         Font::kTrueType,
+         {{0, 0, true}, {0, 100, false}, {100, 100, false}, {100, 0, true}, {50, -50, false}, {0, -50, false},
+          {0, 0, true}},
+         {Curve2::Bezier, Curve2::Bezier, Curve2::Bezier, Curve2::Bezier},
+         {4, 4, 4, 4}},
+        {"OpenType: a run ending at point 4 is split as quadratics",
+         Font::kOpenType,
+         {{0, 0, true}, {10, 0, true}, {10, 100, false}, {110, 100, false}, {110, 0, true}, {0, 0, true}},
+         {Curve2::Linear, Curve2::Bezier, Curve2::Bezier, Curve2::Linear},
+         {2, 4, 4, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Font font;
+        ConvertOne(font, c.kind, c.points);
+        const InputProfile2& outline = font.GlyphOutline(65);
+        ASSERT_EQ(outline.outlines.Count(), 1);
+        const CompositeCurve2& contour = outline.outlines[0];
+        EXPECT_EQ(contour.closed & 1, 1);
+        ASSERT_EQ(contour.curves.Count(), int32_t(c.curveTypes.size()));
+        for (int32_t i = 0; i < contour.curves.Count(); ++i) {
+            SCOPED_TRACE("curve " + std::to_string(i));
+            EXPECT_EQ(contour.curves[i].type, c.curveTypes[size_t(i)]);
+            EXPECT_EQ(contour.curves[i].PointCount(), c.pointCounts[size_t(i)]);
+            // Consecutive curves meet end to start.
+            if (i > 0) {
+                const CurvePoint& end = contour.curves[i - 1].PointAt(contour.curves[i - 1].PointCount() - 1);
+                EXPECT_NEAR(contour.curves[i].PointAt(0).x, end.x, 1e-9);
+                EXPECT_NEAR(contour.curves[i].PointAt(0).y, end.y, 1e-9);
+            }
+        }
+        if (contour.curves.Count() == 1) {
+            EXPECT_TRUE(contour.curves[0].IsClosed());
+        }
+    }
+}
+
+TEST(FontConversion, QuadraticsBecomeCubicsThroughTheImpliedMidpoint) {
+    // on (0,0), control (100,0), control (100,100), back to (0,0), in a 1000-unit font:
+    // the implied on-curve point is (100,50); each quadratic (P0, C, P2) becomes the
+    // cubic (P0, P0 + 2/3 (C - P0), P2 + 2/3 (C - P2), P2).
+    Font font;
+    ConvertOne(font, Font::kTrueType, {{0, 0, true}, {100, 0, false}, {100, 100, false}, {0, 0, true}});
+    const CompositeCurve2& contour = font.GlyphOutline(65).outlines[0];
+    ASSERT_EQ(contour.curves.Count(), 2);
+    const double expected[2][4][2] = {
+        {{0, 0}, {0.2 / 3, 0}, {0.1, 0.05 / 3}, {0.1, 0.05}},
+        {{0.1, 0.05}, {0.1, 0.05 + 0.1 / 3}, {0.2 / 3, 0.2 / 3}, {0, 0}},
+    };
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(std::to_string(c) + "/" + std::to_string(i));
+            // Points pass through single precision on the way.
+            EXPECT_NEAR(contour.curves[c].PointAt(i).x, expected[c][i][0], 1e-6);
+            EXPECT_NEAR(contour.curves[c].PointAt(i).y, expected[c][i][1], 1e-6);
+        }
+}
+
+TEST(FontConversion, ContourStartingWithTwoControlPointsStartsAndEndsAtTheirMidpoint) {
+    Font font;
+    ConvertOne(font, Font::kTrueType,
+               {{0, 0, false}, {100, 0, false}, {100, 100, true}, {0, 100, true}, {0, 0, false}});
+    const CompositeCurve2& contour = font.GlyphOutline(65).outlines[0];
+    ASSERT_EQ(contour.curves.Count(), 3);
+    EXPECT_NEAR(contour.curves[0].PointAt(0).x, 0.05, 1e-6);
+    EXPECT_NEAR(contour.curves[0].PointAt(0).y, 0.0, 1e-6);
+    const Curve2& last = contour.curves.Last();
+    EXPECT_NEAR(last.PointAt(last.PointCount() - 1).x, 0.05, 1e-6);
+    EXPECT_NEAR(last.PointAt(last.PointCount() - 1).y, 0.0, 1e-6);
+    EXPECT_EQ(contour.curves[1].type, Curve2::Linear);
+}
+
+TEST(FontConversion, MetricsInEms) {
+    Font font;
+    font.fileKind = Font::kTrueType;
+    font.unitsPerEm = 2048;
+    GlyphRecord record;
+    record.code = 65;
+    record.advanceWidth = 1024;
+    record.leftSideBearing = -256;
+    font.glyphs.Append(record);
+    ASSERT_EQ(font.ConvertGlyphs(), 0);
+    EXPECT_FLOAT_EQ(font.Advance(65), 0.5f);
+    EXPECT_FLOAT_EQ(font.LeftSideBearing(65), -0.125f);
+}
+
+TEST(FontConversion, FailedLoadConvertsNothing) {
+    Font font;
+    font.fileKind = Font::kTrueType;
+    GlyphRecord record;
+    record.code = 65;
+    record.advanceWidth = 1000;
+    font.glyphs.Append(record);
+    font.errorCode = 1;
+    EXPECT_EQ(font.ConvertGlyphs(), -1);
+    EXPECT_EQ(font.glyphs.Count(), 1);
+    EXPECT_EQ(font.Advance(65), 0.0f);
+}
+
+// ---- Loading -------------------------------------------------------------------------
+
+TEST(FontLoading, RealFontsInEms) {
+    // DejaVu Sans: 2048 units per em, 'M' advances 1767 units (the font's 'hmtx').
+    CodeList list;
+    list.Append(65);
+    Font font(false, Font::kTrueType, "DejaVu Sans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", &list);
+    ASSERT_EQ(font.errorCode, 0);
+    EXPECT_EQ(ToVector(list), (std::vector<uint16_t>{65, 77}));
+    EXPECT_EQ(font.unitsPerEm, 2048);
+    EXPECT_NEAR(font.Advance(77), 1767.0 / 2048, 1e-6);
+    EXPECT_EQ(font.GlyphOutline(65).outlines.Count(), 2);  // 'A' has its outer contour and the hole
+    EXPECT_TRUE(font.glyphs.IsEmpty());
+}
+
+TEST(FontLoading, FailuresAreReported) {
+    struct Case {
+        const char* name;
+        int32_t kind;
+        const char* path;
+        int32_t errorCode;
+    };
+    const Case cases[] = {
+        {"missing file", Font::kTrueType, "/nonexistent/font.ttf", 1},
+        {"not a font", Font::kOpenType, "/etc/hostname", 1},
+        {"unknown kind: no reader, no error code", 7, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Font font(false, c.kind, "x", c.path, nullptr);
+        EXPECT_EQ(font.errorCode, c.errorCode);
+        EXPECT_EQ(font.outlines.Count(), 256);
+        EXPECT_EQ(font.GlyphOutline(65).outlines.Count(), 0);
+    }
+}
+
+TEST(FontLoading, AssignCopiesOutlinesButNotRawGlyphs) {
+    Font loaded(false, Font::kTrueType, "DejaVu Sans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", nullptr);
+    Font copy;
+    GlyphRecord stray;
+    copy.glyphs.Append(stray);
+    copy.Assign(loaded);
+    EXPECT_TRUE(copy.glyphs.IsEmpty());
+    EXPECT_EQ(copy.fileKind, Font::kTrueType);
+    EXPECT_STREQ(copy.name, "DejaVu Sans");
+    EXPECT_EQ(copy.GlyphOutline(65).outlines.Count(), 2);
+    EXPECT_FLOAT_EQ(copy.Advance(77), loaded.Advance(77));
+}
+
+// ---- Scene text ----------------------------------------------------------------------
+
+TEST(FontSceneText, WritesAndReadsItsBlock) {
+    Font font;
+    std::snprintf(font.name, sizeof font.name, "Liberation \"Sans\"");
+    std::snprintf(font.filePath, sizeof font.filePath, "/fonts/x.ttf");
+    font.infoA = 3;
+    font.infoB = -4;
+    const std::string text = outlinetest::WriteText(font);
+    EXPECT_NE(text.find("begin Font\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("fontName \"Liberation \\\"Sans\\\"\"\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("fontInfo \"/fonts/x.ttf\" 3 -4\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("end Font\n"), std::string::npos) << text;
+
+    Font read;
+    const auto outcome = outlinetest::ReadText(read, "fontName \"Courier New\"\nfontInfo \"/a/b.ttf\" 1 2\nend Font\n");
+    EXPECT_EQ(outcome.result, 0);
+    EXPECT_TRUE(outcome.closed);
+    EXPECT_STREQ(read.name, "Courier New");
+    // A path read from a scene is never used: the font is reloaded from the font list.
+    EXPECT_STREQ(read.filePath, "");
+    EXPECT_EQ(read.fileKind, Font::kNoReader);
+
+    const auto bad = outlinetest::ReadText(read, "fontInfo \"/a/b.ttf\" one 2\n");
+    EXPECT_EQ(bad.result, -1);
+    const auto wrongEnd = outlinetest::ReadText(read, "end Curve2\n");
+    EXPECT_EQ(wrongEnd.result, -1);
+}
+
+// ---- Installed fonts -----------------------------------------------------------------
+
+TEST(FontCatalogTest, ListsInstalledFontsWithTheirOutlineKind) {
+    const std::vector<FontCatalogEntry> entries = FontCatalog::ListInstalledFonts();
+    struct Case {
+        const char* path;
+        int32_t kind;
+        const char* name;
+        const char* face;
+    };
+    const Case cases[] = {
+        {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 1, "DejaVu Sans", "DejaVu Sans"},
+        {"/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf", 1, "Liberation Sans", "Liberation Sans"},
+        {"/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf", 2, "NimbusSans-Regular", "Nimbus Sans"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const FontCatalogEntry* found = nullptr;
+        for (const FontCatalogEntry& e : entries)
+            if (e.filePath == c.path)
+                found = &e;
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->kind, c.kind);
+        EXPECT_EQ(found->name, c.name);
+        EXPECT_EQ(found->faceName, c.face);
+        EXPECT_EQ(found->weight, 400);
+        EXPECT_FALSE(found->italic);
+        // The name the catalog gives loads the face it names.
+        Font font(false, found->kind, found->name.c_str(), found->filePath.c_str(), nullptr);
+        EXPECT_EQ(font.errorCode, 0);
+    }
+}

@@ -1,0 +1,458 @@
+#include "text/TrueTypeFontParser.h"
+
+#include "FreeTypeReference.h"
+#include "SfntBuilder.h"
+
+#include "text/Font.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using tolbrane::CodeList;
+using tolbrane::Font;
+using tolbrane::GlyphRecord;
+using tolbrane::TrueTypeFontParser;
+using namespace sfnttest;
+
+namespace {
+
+const char* const kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* const kDejaVuSerif = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
+const char* const kLiberationSans = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+
+/// A font filled from sfnt bytes by the TrueType parser (raw glyphs kept).
+std::unique_ptr<Font> ParseBytes(const std::string& bytes, const std::vector<uint16_t>* codes = nullptr) {
+    auto font = std::make_unique<Font>();
+    font->fileKind = Font::kTrueType;
+    std::snprintf(font->name, sizeof font->name, "Test Font");
+    if (codes != nullptr) {
+        CodeList list;
+        for (uint16_t c : *codes)
+            list.Append(c);
+        Font::PrepareCodeList(list);
+        font->InitGlyphStore(list.Count(), &list);
+    }
+    TrueTypeFontParser parser(*font);
+    (void)parser.ParseData(reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(bytes.size()));
+    return font;
+}
+
+const GlyphRecord* RecordOf(const Font& font, int32_t code) {
+    for (const GlyphRecord& r : font.glyphs)
+        if (r.code == code)
+            return &r;
+    return nullptr;
+}
+
+// Glyphs of the synthetic fonts: 0 notdef (empty), 1 a square, 2 a triangle, 3 a
+// two-contour glyph.
+std::string Square() { return SimpleGlyph({{{0, 0, true}, {500, 0, true}, {500, 500, true}, {0, 500, true}}}); }
+std::string Triangle() { return SimpleGlyph({{{0, 0, true}, {300, 0, true}, {150, 400, true}}}); }
+std::string TwoContours() {
+    return SimpleGlyph({{{0, 0, true}, {10, 0, true}, {10, 10, true}},
+                        {{20, 20, true}, {30, 20, false}, {30, 30, true}, {20, 30, true}}});
+}
+
+TestFont BaseFont(std::vector<CmapSubtable> cmap) {
+    TestFont f;
+    f.glyphs = {"", Square(), Triangle(), TwoContours()};
+    f.metrics = {{500, 0}, {600, 10}, {700, 20}, {800, 30}};
+    f.cmap = std::move(cmap);
+    return f;
+}
+
+}  // namespace
+
+// ---- Real fonts against FreeType ------------------------------------------------------
+
+struct RealFontCase {
+    const char* path;
+    bool codeList;
+};
+
+TEST(TrueTypeAgainstFreeType, PrintableWindows1252Characters) {
+    const RealFontCase cases[] = {
+        {kDejaVuSans, false}, {kLiberationSans, false}, {kDejaVuSerif, true}, {kLiberationSans, true}};
+    const std::vector<uint16_t> printable = fttest::PrintableCp1252Codes();
+    for (const RealFontCase& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + (c.codeList ? " with code list" : ""));
+        fttest::FreeTypeFace reference(c.path);
+        ASSERT_TRUE(reference.Ok());
+        CodeList list;
+        for (uint16_t code : printable)
+            list.Append(code);
+        Font font(true, Font::kTrueType, "", c.path, c.codeList ? &list : nullptr);
+        ASSERT_EQ(font.errorCode, 0) << (font.errorMessage ? font.errorMessage : "");
+        EXPECT_EQ(font.unitsPerEm, int32_t(reference.Face()->units_per_EM));
+        for (uint16_t code : printable) {
+            SCOPED_TRACE("code " + std::to_string(code));
+            const GlyphRecord* record = RecordOf(font, code);
+            ASSERT_NE(record, nullptr);
+            fttest::ExpectSameGlyph(*record, reference.Load(fttest::Cp1252ToUnicode(uint8_t(code))));
+        }
+    }
+}
+
+// ---- Character maps ------------------------------------------------------------------
+
+TEST(TrueTypeCharacterMap, EachCharacterGetsItsOwnGlyph) {
+    // Glyph 1 for 'A', glyph 2 for the euro sign, glyph 3 for e-acute, in three fonts
+    // that differ only in their maps.
+    const std::map<uint32_t, uint32_t> unicode = {{0x41, 1}, {0x20AC, 2}, {0xE9, 3}};
+    const std::map<uint32_t, uint32_t> macRoman = {{0x41, 1}, {219, 2}, {142, 3}};
+    struct Case {
+        const char* name;
+        std::vector<CmapSubtable> cmap;
+        int32_t code;
+        int32_t expectedContours;  // 4-point square 1, triangle 1, two-contour glyph 2
+        int32_t expectedAdvance;
+    };
+    const Case cases[] = {
+        {"unicode only: A", {{3, 1, CmapFormat4(unicode)}}, 65, 1, 600},
+        {"unicode only: euro (cp1252 128)", {{3, 1, CmapFormat4(unicode)}}, 128, 1, 700},
+        {"unicode only: e-acute (cp1252 233)", {{3, 1, CmapFormat4(unicode)}}, 233, 2, 800},
+        {"mac roman only: euro is mac 219", {{1, 0, CmapFormat0(macRoman)}}, 128, 1, 700},
+        {"mac roman only: e-acute is mac 142", {{1, 0, CmapFormat0(macRoman)}}, 233, 2, 800},
+        // S-caron has no Mac OS Roman code: the missing glyph, not another letter.
+        {"mac roman only: S-caron missing", {{1, 0, CmapFormat0(macRoman)}}, 138, 0, 500},
+        // A font with both maps answers from the Unicode one, whatever their order.
+        {"mac first, then unicode", {{1, 0, CmapFormat0({{0x41, 1}, {219, 3}})}, {3, 1, CmapFormat4(unicode)}}, 128, 1,
+         700},
+        {"unicode map on platform 0", {{0, 3, CmapFormat4(unicode)}}, 233, 2, 800},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto font = ParseBytes(BuildTrueTypeFont(BaseFont(c.cmap)));
+        ASSERT_EQ(font->errorCode, 0) << font->errorMessage;
+        const GlyphRecord* record = RecordOf(*font, c.code);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->contours.Count(), c.expectedContours);
+        EXPECT_EQ(record->advanceWidth, c.expectedAdvance);
+    }
+}
+
+TEST(TrueTypeCharacterMap, CodeListSlotsFollowTheList) {
+    const std::vector<uint16_t> codes = {65, 128, 233};
+    auto font = ParseBytes(BuildTrueTypeFont(BaseFont({{3, 1, CmapFormat4({{0x41, 1}, {0x20AC, 2}, {0xE9, 3}})}})),
+                           &codes);
+    ASSERT_EQ(font->errorCode, 0);
+    // The list gained 77 ("M"); every listed code has its record, in list order.
+    ASSERT_EQ(font->glyphs.Count(), 4);
+    const int32_t expectedCodes[] = {65, 77, 128, 233};
+    const int32_t expectedAdvances[] = {600, 500, 700, 800};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(font->glyphs[i].code, expectedCodes[i]);
+        EXPECT_EQ(font->glyphs[i].advanceWidth, expectedAdvances[i]);
+    }
+}
+
+// ---- Glyph outlines and metrics --------------------------------------------------------
+
+TEST(TrueTypeGlyphs, ContoursEndWithTheirFirstPoint) {
+    auto font = ParseBytes(BuildTrueTypeFont(BaseFont({{3, 1, CmapFormat4({{0x41, 3}})}})));
+    const GlyphRecord* record = RecordOf(*font, 65);
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(record->contours.Count(), 2);
+    ASSERT_EQ(record->contours[0].Count(), 4);
+    ASSERT_EQ(record->contours[1].Count(), 5);
+    const tolbrane::GlyphPoint& closing = record->contours[1][4];
+    EXPECT_EQ(closing.x, 20);
+    EXPECT_EQ(closing.y, 20);
+    EXPECT_TRUE(closing.onCurve);
+    EXPECT_FALSE(record->contours[1][1].onCurve);
+}
+
+TEST(TrueTypeGlyphs, RepeatFlagsAndShortCoordinates) {
+    // One contour of four points; one flag byte (on-curve, x and y short and positive,
+    // repeat) with a repeat count of 3, then the deltas (10,0) (0,10) (5,5) (1,2).
+    std::string g;
+    PutU16(g, 1);
+    for (int i = 0; i < 4; ++i)
+        PutU16(g, 0);
+    PutU16(g, 3);
+    PutU16(g, 0);
+    PutU8(g, 0x01 | 0x02 | 0x04 | 0x10 | 0x20 | 0x08);
+    PutU8(g, 3);
+    for (int x : {10, 0, 5, 1})
+        PutU8(g, x);
+    for (int y : {0, 10, 5, 2})
+        PutU8(g, y);
+    TestFont f = BaseFont({{3, 1, CmapFormat4({{0x41, 1}})}});
+    f.glyphs[1] = g;
+    auto font = ParseBytes(BuildTrueTypeFont(f));
+    ASSERT_EQ(font->errorCode, 0);
+    const GlyphRecord* record = RecordOf(*font, 65);
+    ASSERT_EQ(record->contours.Count(), 1);
+    const int expected[][2] = {{10, 0}, {10, 10}, {15, 15}, {16, 17}, {10, 0}};
+    ASSERT_EQ(record->contours[0].Count(), 5);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(record->contours[0][i].x, expected[i][0]);
+        EXPECT_EQ(record->contours[0][i].y, expected[i][1]);
+        EXPECT_TRUE(record->contours[0][i].onCurve);
+    }
+}
+
+TEST(TrueTypeGlyphs, CompositeScaledAndMoved) {
+    // Glyph 4: glyph 1 (the 500-unit square) at half size (F2Dot14 0x2000) moved by
+    // (100, 0), then glyph 2 unscaled moved by (0, 50).
+    TestFont f = BaseFont({{3, 1, CmapFormat4({{0x41, 4}})}});
+    f.glyphs.push_back(CompositeGlyph({{1, 100, 0, 0x2000}, {2, 0, 50}}));
+    f.metrics.push_back({900, 5});
+    auto font = ParseBytes(BuildTrueTypeFont(f));
+    ASSERT_EQ(font->errorCode, 0) << font->errorMessage;
+    const GlyphRecord* record = RecordOf(*font, 65);
+    ASSERT_EQ(record->contours.Count(), 2);
+    const int square[][2] = {{100, 0}, {350, 0}, {350, 250}, {100, 250}, {100, 0}};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(record->contours[0][i].x, square[i][0]);
+        EXPECT_EQ(record->contours[0][i].y, square[i][1]);
+    }
+    EXPECT_EQ(record->contours[1][2].x, 150);
+    EXPECT_EQ(record->contours[1][2].y, 450);
+    EXPECT_EQ(record->advanceWidth, 900);
+}
+
+TEST(TrueTypeGlyphs, CharactersSharingAGlyphShareItsMetrics) {
+    auto font = ParseBytes(BuildTrueTypeFont(BaseFont({{3, 1, CmapFormat4({{0x41, 2}, {0x61, 2}, {0xC0, 2}})}})));
+    ASSERT_EQ(font->errorCode, 0);
+    for (int32_t code : {65, 97, 192}) {
+        SCOPED_TRACE(code);
+        const GlyphRecord* record = RecordOf(*font, code);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->advanceWidth, 700);
+        EXPECT_EQ(record->leftSideBearing, 20);
+        EXPECT_EQ(record->contours.Count(), 1);
+    }
+}
+
+TEST(TrueTypeGlyphs, SpaceWithoutAdvanceBorrowsTheCarriageReturns) {
+    TestFont f = BaseFont({{3, 1, CmapFormat4({{0x20, 1}, {0x0D, 2}})}});
+    f.metrics[1] = {0, 0};
+    auto font = ParseBytes(BuildTrueTypeFont(f));
+    EXPECT_EQ(RecordOf(*font, 32)->advanceWidth, 700);
+}
+
+// ---- Damaged fonts -----------------------------------------------------------------
+
+TEST(TrueTypeDamage, ReportedAsErrors) {
+    struct Case {
+        const char* name;
+        std::function<std::string()> build;
+        const char* message;
+    };
+    const auto unicodeA = [](uint32_t glyph) { return std::vector<CmapSubtable>{{3, 1, CmapFormat4({{0x41, glyph}})}}; };
+    const Case cases[] = {
+        {"empty file", [] { return std::string(); }, "Unable to open file for reading."},
+        {"not an sfnt", [] { return std::string("%!PS-AdobeFont-1.0: Test\n"); }, "Not a TrueType or OpenType font."},
+        {"missing head",
+         [&] {
+             auto t = TrueTypeTables(BaseFont(unicodeA(1)));
+             t.erase("head");
+             return BuildSfnt(0x00010000, t);
+         },
+         "Font table 'head' is missing."},
+        {"table past the end of the file",
+         [&] {
+             std::string bytes = BuildTrueTypeFont(BaseFont(unicodeA(1)));
+             return bytes.substr(0, bytes.size() - 8);
+         },
+         "Damaged font table directory."},
+        {"cmap subtable offset outside the table",
+         [&] {
+             auto t = TrueTypeTables(BaseFont(unicodeA(1)));
+             SetU32(t["cmap"], 8, 0x7FFFFFF0);
+             return BuildSfnt(0x00010000, t);
+         },
+         "Damaged 'cmap' table."},
+        {"format 4 shorter than its segments",
+         [&] {
+             auto t = TrueTypeTables(BaseFont(unicodeA(1)));
+             SetU16(t["cmap"], 12 + 2, 20);  // length of the subtable
+             return BuildSfnt(0x00010000, t);
+         },
+         "Damaged 'cmap' table."},
+        {"format 4 with a huge segment count",
+         [&] {
+             auto t = TrueTypeTables(BaseFont(unicodeA(1)));
+             SetU16(t["cmap"], 12 + 6, 0xFFFE);
+             return BuildSfnt(0x00010000, t);
+         },
+         "Damaged 'cmap' table."},
+        {"contour ends that do not increase",
+         [&] {
+             TestFont f = BaseFont(unicodeA(3));
+             SetU16(f.glyphs[3], 10, 2);
+             SetU16(f.glyphs[3], 12, 2);
+             return BuildTrueTypeFont(f);
+         },
+         "Damaged glyph outline."},
+        {"flags repeated past the last point",
+         [&] {
+             std::string g;
+             PutU16(g, 1);
+             for (int i = 0; i < 4; ++i)
+                 PutU16(g, 0);
+             PutU16(g, 1);
+             PutU16(g, 0);
+             PutU8(g, 0x01 | 0x08);
+             PutU8(g, 200);
+             TestFont f = BaseFont(unicodeA(1));
+             f.glyphs[1] = g;
+             return BuildTrueTypeFont(f);
+         },
+         "Damaged glyph outline."},
+        {"coordinates cut short",
+         [&] {
+             TestFont f = BaseFont(unicodeA(1));
+             f.glyphs[1].resize(f.glyphs[1].size() - 3);
+             return BuildTrueTypeFont(f);
+         },
+         "Damaged glyph outline."},
+        {"composite that contains itself",
+         [&] {
+             TestFont f = BaseFont(unicodeA(4));
+             f.glyphs.push_back(CompositeGlyph({{1, 0, 0}, {4, 10, 0}}));
+             f.metrics.push_back({100, 0});
+             return BuildTrueTypeFont(f);
+         },
+         "Damaged glyph outline."},
+        {"composites that contain each other",
+         [&] {
+             TestFont f = BaseFont(unicodeA(4));
+             f.glyphs.push_back(CompositeGlyph({{5, 0, 0}}));
+             f.glyphs.push_back(CompositeGlyph({{4, 0, 0}}));
+             f.metrics.push_back({100, 0});
+             f.metrics.push_back({100, 0});
+             return BuildTrueTypeFont(f);
+         },
+         "Damaged glyph outline."},
+        {"composite matching a point that does not exist",
+         [&] {
+             TestFont f = BaseFont(unicodeA(4));
+             std::string g = CompositeGlyph({{1, 0, 0}, {2, 0, 0}});
+             // Second component: point matching (no ARGS_ARE_XY_VALUES), points 40 and 0.
+             SetU16(g, 10 + 8, 0x0001);
+             SetU16(g, 10 + 12, 40);
+             f.glyphs.push_back(g);
+             f.metrics.push_back({100, 0});
+             return BuildTrueTypeFont(f);
+         },
+         "Damaged glyph outline."},
+        {"loca running backwards for a used glyph",
+         [&] {
+             auto t = TrueTypeTables(BaseFont(unicodeA(2)));
+             SetU32(t["loca"], 12, 4);
+             return BuildSfnt(0x00010000, t);
+         },
+         "Damaged glyph outline."},
+        {"loca shorter than the glyph count",
+         [&] {
+             auto t = TrueTypeTables(BaseFont(unicodeA(1)));
+             t["loca"].resize(8);
+             return BuildSfnt(0x00010000, t);
+         },
+         "Damaged 'loca' table."},
+        {"hmtx shorter than its long metrics",
+         [&] {
+             auto t = TrueTypeTables(BaseFont(unicodeA(1)));
+             t["hmtx"].resize(6);
+             return BuildSfnt(0x00010000, t);
+         },
+         "Damaged 'hmtx' table."},
+        {"units per em of 0",
+         [&] {
+             auto t = TrueTypeTables(BaseFont(unicodeA(1)));
+             SetU16(t["head"], 18, 0);
+             return BuildSfnt(0x00010000, t);
+         },
+         "Damaged 'head' table."},
+        {"no character map we can read",
+         [&] {
+             std::string format12;
+             PutU16(format12, 12);
+             PutU16(format12, 0);
+             PutU32(format12, 16);
+             PutU32(format12, 0);
+             PutU32(format12, 0);
+             return BuildTrueTypeFont(BaseFont({{3, 10, format12}}));
+         },
+         "No usable character map in the font."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto font = ParseBytes(c.build());
+        EXPECT_EQ(font->errorCode, 1);
+        ASSERT_NE(font->errorMessage, nullptr);
+        EXPECT_STREQ(font->errorMessage, c.message);
+        // A failed load converts nothing.
+        EXPECT_EQ(font->ConvertGlyphs(), -1);
+    }
+}
+
+TEST(TrueTypeDamage, MissingHmtxLeavesAdvancesAtZero) {
+    auto t = TrueTypeTables(BaseFont({{3, 1, CmapFormat4({{0x41, 1}})}}));
+    t.erase("hmtx");
+    auto font = ParseBytes(BuildSfnt(0x00010000, t));
+    EXPECT_EQ(font->errorCode, 0);
+    EXPECT_EQ(RecordOf(*font, 65)->advanceWidth, 0);
+    EXPECT_EQ(RecordOf(*font, 65)->contours.Count(), 1);
+}
+
+// ---- Collections -------------------------------------------------------------------
+
+TEST(TrueTypeCollection, FaceChosenByFullName) {
+    // Two faces: "Test" (glyph 1 for 'A') and "Test Medium" (glyph 2 for 'A').
+    TestFont first = BaseFont({{3, 1, CmapFormat4({{0x41, 1}})}});
+    first.fullName = "Test";
+    TestFont second = BaseFont({{3, 1, CmapFormat4({{0x41, 2}})}});
+    second.fullName = "Test ExtraBold";
+    const std::string a = BuildTrueTypeFont(first);
+    const std::string b = BuildTrueTypeFont(second);
+    // The faces' table offsets are from the start of the collection file.
+    auto relocate = [](std::string face, uint32_t by) {
+        const uint32_t tables = (uint8_t(face[4]) << 8) | uint8_t(face[5]);
+        for (uint32_t i = 0; i < tables; ++i) {
+            const size_t at = 12 + 16 * i + 8;
+            const uint32_t offset = (uint32_t(uint8_t(face[at])) << 24) | (uint32_t(uint8_t(face[at + 1])) << 16) |
+                                    (uint32_t(uint8_t(face[at + 2])) << 8) | uint8_t(face[at + 3]);
+            SetU32(face, at, offset + by);
+        }
+        return face;
+    };
+    const uint32_t header = 12 + 8;
+    std::string ttc = "ttcf";
+    PutU32(ttc, 0x00010000);
+    PutU32(ttc, 2);
+    PutU32(ttc, header);
+    PutU32(ttc, header + uint32_t(a.size()));
+    ttc += relocate(a, header) + relocate(b, header + uint32_t(a.size()));
+
+    struct Case {
+        const char* wanted;
+        int32_t contours;  // glyph 1: one square; glyph 2: one triangle (3 + 1 points)
+        int32_t points;
+        bool found;
+    };
+    const Case cases[] = {{"Test", 1, 5, true}, {"Test Bold", 1, 4, true}, {"Other", 0, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wanted);
+        auto font = std::make_unique<Font>();
+        font->fileKind = Font::kTrueType;
+        std::snprintf(font->name, sizeof font->name, "%s", c.wanted);
+        TrueTypeFontParser parser(*font);
+        EXPECT_EQ(parser.ParseData(reinterpret_cast<const uint8_t*>(ttc.data()), uint32_t(ttc.size())), c.found);
+        if (!c.found) {
+            EXPECT_STREQ(font->errorMessage, "No font of that name in the font collection.");
+            continue;
+        }
+        const GlyphRecord* record = RecordOf(*font, 65);
+        ASSERT_NE(record, nullptr);
+        ASSERT_EQ(record->contours.Count(), c.contours);
+        EXPECT_EQ(record->contours[0].Count(), c.points);
+    }
+}
