@@ -30,8 +30,7 @@ struct Scene {
 
 /// A sphere of rings x 2 rings quads (two triangles each) whose radius ripples, so the
 /// surface folds and a ray may cross it several times.
-void BuildBumpySphere(PackedObjDB& mesh, int triangles)
-{
+void BuildBumpySphere(PackedObjDB& mesh, int triangles) {
     const int rings = std::max(4, static_cast<int>(std::sqrt(triangles / 4.0)));
     const int segments = 2 * rings;
     std::mt19937 rng(5);
@@ -60,8 +59,7 @@ void BuildBumpySphere(PackedObjDB& mesh, int triangles)
 
 /// Rays from a sphere of radius 3 towards random points inside radius 1.2: most hit,
 /// some graze or miss.
-std::vector<BenchRay> MakeRays(int count)
-{
+std::vector<BenchRay> MakeRays(int count) {
     std::mt19937 rng(9);
     std::normal_distribution<double> gauss(0.0, 1.0);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -77,8 +75,7 @@ std::vector<BenchRay> MakeRays(int count)
     return rays;
 }
 
-Scene& SceneFor(int triangles)
-{
+Scene& SceneFor(int triangles) {
     static std::map<int, std::unique_ptr<Scene>> scenes;
     auto& slot = scenes[triangles];
     if (!slot) {
@@ -89,8 +86,7 @@ Scene& SceneFor(int triangles)
     return *slot;
 }
 
-MeshRayCaster& CasterFor(int triangles)
-{
+MeshRayCaster& CasterFor(int triangles) {
     static std::map<int, std::unique_ptr<MeshRayCaster>> casters;
     auto& slot = casters[triangles];
     if (!slot) {
@@ -100,8 +96,7 @@ MeshRayCaster& CasterFor(int triangles)
     return *slot;
 }
 
-void BM_KdTreeBuild(benchmark::State& state)
-{
+void BM_KdTreeBuild(benchmark::State& state) {
     Scene& scene = SceneFor(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         MeshRayCaster caster;
@@ -110,8 +105,7 @@ void BM_KdTreeBuild(benchmark::State& state)
     state.counters["triangles"] = scene.mesh.FaceCount();
 }
 
-void BM_KdTreeNearest(benchmark::State& state)
-{
+void BM_KdTreeNearest(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     Scene& scene = SceneFor(n);
     const MeshRayCaster& caster = CasterFor(n);
@@ -129,8 +123,7 @@ void BM_KdTreeNearest(benchmark::State& state)
     state.counters["hitRate"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
 }
 
-void BM_KdTreeAnyHit(benchmark::State& state)
-{
+void BM_KdTreeAnyHit(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     Scene& scene = SceneFor(n);
     const MeshRayCaster& caster = CasterFor(n);
@@ -152,8 +145,7 @@ struct EmbreeScene {
     RTCDevice device = nullptr;
     RTCScene scene = nullptr;
 
-    explicit EmbreeScene(const PackedObjDB& mesh)
-    {
+    explicit EmbreeScene(const PackedObjDB& mesh) {
         device = rtcNewDevice("threads=1");
         scene = rtcNewScene(device);
         RTCGeometry geometry = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);
@@ -168,15 +160,15 @@ struct EmbreeScene {
             geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, 3 * sizeof(unsigned), mesh.FaceCount()));
         for (int32_t f = 0; f < mesh.FaceCount(); ++f) {
             const PackedFace& face = mesh.faces[f];
-            for (int k = 0; k < 3; ++k) indices[3 * f + k] = static_cast<unsigned>(mesh.indices[face.first + k]);
+            for (int k = 0; k < 3; ++k)
+                indices[3 * f + k] = static_cast<unsigned>(mesh.indices[face.first + k]);
         }
         rtcCommitGeometry(geometry);
         rtcAttachGeometry(scene, geometry);
         rtcReleaseGeometry(geometry);
         rtcCommitScene(scene);
     }
-    ~EmbreeScene()
-    {
+    ~EmbreeScene() {
         rtcReleaseScene(scene);
         rtcReleaseDevice(device);
     }
@@ -184,16 +176,14 @@ struct EmbreeScene {
     EmbreeScene& operator=(const EmbreeScene&) = delete;
 };
 
-EmbreeScene& EmbreeFor(int triangles)
-{
+EmbreeScene& EmbreeFor(int triangles) {
     static std::map<int, std::unique_ptr<EmbreeScene>> scenes;
     auto& slot = scenes[triangles];
     if (!slot) slot = std::make_unique<EmbreeScene>(SceneFor(triangles).mesh);
     return *slot;
 }
 
-void SetEmbreeRay(RTCRay& out, const BenchRay& r)
-{
+void SetEmbreeRay(RTCRay& out, const BenchRay& r) {
     out.org_x = static_cast<float>(r.origin.x);
     out.org_y = static_cast<float>(r.origin.y);
     out.org_z = static_cast<float>(r.origin.z);
@@ -208,8 +198,7 @@ void SetEmbreeRay(RTCRay& out, const BenchRay& r)
     out.id = 0;
 }
 
-void BM_EmbreeBuild(benchmark::State& state)
-{
+void BM_EmbreeBuild(benchmark::State& state) {
     Scene& scene = SceneFor(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         EmbreeScene embree(scene.mesh);
@@ -218,8 +207,7 @@ void BM_EmbreeBuild(benchmark::State& state)
     state.counters["triangles"] = scene.mesh.FaceCount();
 }
 
-void BM_EmbreeNearest(benchmark::State& state)
-{
+void BM_EmbreeNearest(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     Scene& scene = SceneFor(n);
     EmbreeScene& embree = EmbreeFor(n);
@@ -238,8 +226,7 @@ void BM_EmbreeNearest(benchmark::State& state)
     state.counters["hitRate"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
 }
 
-void BM_EmbreeAnyHit(benchmark::State& state)
-{
+void BM_EmbreeAnyHit(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     Scene& scene = SceneFor(n);
     EmbreeScene& embree = EmbreeFor(n);

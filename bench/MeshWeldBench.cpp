@@ -27,7 +27,8 @@ Grid MakeGrid(int cells, bool wall) {
     grid.corners.reserve(size_t(3 * triangles));
     for (int j = 0; j < cells; ++j) {
         for (int i = 0; i < cells; ++i) {
-            const Point3 p00 = point(i, j), p10 = point(i + 1, j), p11 = point(i + 1, j + 1), p01 = point(i, j + 1);
+            const Point3 p00 = point(i, j), p10 = point(i + 1, j), p11 = point(i + 1, j + 1),
+                         p01 = point(i, j + 1);
             for (const Point3& p : {p00, p10, p11, p00, p11, p01}) {
                 grid.corners.push_back(p);
                 grid.normals.push_back(Point3{0, 0, 1});
@@ -43,7 +44,8 @@ void BuildWelded(const Grid& grid, PackedObjDB& mesh) {
     mesh.Clear();
     const size_t n = grid.corners.size();
     std::vector<int32_t> corners(n);
-    for (size_t k = 0; k < n; ++k) corners[k] = mesh.AddVertexWelded(grid.corners[k], grid.normals[k], grid.u[k], 0.0);
+    for (size_t k = 0; k < n; ++k)
+        corners[k] = mesh.AddVertexWelded(grid.corners[k], grid.normals[k], grid.u[k], 0.0);
     for (size_t k = 0; k < n; k += 3) mesh.AddFaceDirect(kMeshPolygon, 0, 3, &corners[k], -1);
     mesh.ClearSources();
 }

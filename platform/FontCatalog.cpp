@@ -9,11 +9,9 @@
 
 static std::string LowerExtension(const std::string& path) {
     const size_t dot = path.rfind('.');
-    if (dot == std::string::npos)
-        return std::string();
+    if (dot == std::string::npos) return std::string();
     std::string extension = path.substr(dot);
-    for (char& c : extension)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
     return extension;
 }
 
@@ -29,11 +27,9 @@ static std::string StringOf(FcPattern* pattern, const char* object, int index = 
 static std::string EnglishString(FcPattern* pattern, const char* object, const char* langObject) {
     for (int i = 0;; ++i) {
         FcChar8* value = nullptr;
-        if (FcPatternGetString(pattern, object, i, &value) != FcResultMatch)
-            break;
+        if (FcPatternGetString(pattern, object, i, &value) != FcResultMatch) break;
         const std::string lang = StringOf(pattern, langObject, i);
-        if (lang.rfind("en", 0) == 0)
-            return reinterpret_cast<const char*>(value);
+        if (lang.rfind("en", 0) == 0) return reinterpret_cast<const char*>(value);
     }
     return StringOf(pattern, object);
 }
@@ -42,19 +38,17 @@ std::vector<FontCatalogEntry> FontCatalog::ListInstalledFonts() {
     std::vector<FontCatalogEntry> entries;
     // A configuration of our own, freed when done, rather than fontconfig's process-wide one.
     std::unique_ptr<FcConfig, decltype(&FcConfigDestroy)> config(FcInitLoadConfigAndFonts(), FcConfigDestroy);
-    if (!config)
-        return entries;
+    if (!config) return entries;
     std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> pattern(FcPatternCreate(), FcPatternDestroy);
     std::unique_ptr<FcObjectSet, decltype(&FcObjectSetDestroy)> objects(
-        FcObjectSetBuild(FC_FILE, FC_FAMILY, FC_FAMILYLANG, FC_STYLE, FC_STYLELANG, FC_FULLNAME, FC_FULLNAMELANG,
-                         FC_POSTSCRIPT_NAME, FC_WEIGHT, FC_SLANT, FC_FONTFORMAT, FC_INDEX, nullptr),
+        FcObjectSetBuild(FC_FILE, FC_FAMILY, FC_FAMILYLANG, FC_STYLE, FC_STYLELANG, FC_FULLNAME,
+                         FC_FULLNAMELANG, FC_POSTSCRIPT_NAME, FC_WEIGHT, FC_SLANT, FC_FONTFORMAT, FC_INDEX,
+                         nullptr),
         FcObjectSetDestroy);
-    if (!pattern || !objects)
-        return entries;
+    if (!pattern || !objects) return entries;
     std::unique_ptr<FcFontSet, decltype(&FcFontSetDestroy)> fonts(
         FcFontList(config.get(), pattern.get(), objects.get()), FcFontSetDestroy);
-    if (!fonts)
-        return entries;
+    if (!fonts) return entries;
     for (int i = 0; i < fonts->nfont; ++i) {
         FcPattern* font = fonts->fonts[i];
         FontCatalogEntry entry;
@@ -73,16 +67,14 @@ std::vector<FontCatalogEntry> FontCatalog::ListInstalledFonts() {
         entry.name = EnglishString(font, FC_FULLNAME, FC_FULLNAMELANG);
         entry.altName1 = StringOf(font, FC_POSTSCRIPT_NAME);
         entry.altName2 = style.empty() ? entry.faceName : entry.faceName + " " + style;
-        if (entry.name.empty())
-            entry.name = entry.altName2;
+        if (entry.name.empty()) entry.name = entry.altName2;
         int weight = FC_WEIGHT_REGULAR;
         if (FcPatternGetInteger(font, FC_WEIGHT, 0, &weight) == FcResultMatch)
             entry.weight = FcWeightToOpenType(weight);
         int slant = FC_SLANT_ROMAN;
         if (FcPatternGetInteger(font, FC_SLANT, 0, &slant) == FcResultMatch)
             entry.italic = slant != FC_SLANT_ROMAN;
-        if (entry.filePath.empty() || entry.name.empty())
-            continue;
+        if (entry.filePath.empty() || entry.name.empty()) continue;
         entries.push_back(std::move(entry));
     }
     std::sort(entries.begin(), entries.end(), [](const FontCatalogEntry& a, const FontCatalogEntry& b) {

@@ -6,14 +6,14 @@
 
 /// One installed font as the application's font list needs it.
 struct FontCatalogEntry {
-    int32_t kind = 1;        ///< 0 Type 1, 1 TrueType outlines, 2 OpenType with CFF outlines
+    int32_t kind = 1;  ///< 0 Type 1, 1 TrueType outlines, 2 OpenType with CFF outlines
     std::string filePath;
-    std::string faceName;    ///< the family name a GDI font request would use
-    int32_t weight = 400;    ///< GDI weight (100 thin .. 900 black)
+    std::string faceName;  ///< the family name a GDI font request would use
+    int32_t weight = 400;  ///< GDI weight (100 thin .. 900 black)
     bool italic = false;
-    std::string name;        ///< the English full name (the face a collection is read for)
-    std::string altName1;    ///< the PostScript name
-    std::string altName2;    ///< family and style, "Family Style"
+    std::string name;      ///< the English full name (the face a collection is read for)
+    std::string altName1;  ///< the PostScript name
+    std::string altName2;  ///< family and style, "Family Style"
 };
 
 /// The system's installed fonts, read from fontconfig in place of the registry's list of

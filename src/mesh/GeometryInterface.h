@@ -52,7 +52,8 @@ public:
     /// outExtra receives the extra value when given.
     virtual void GetFace(int32_t i, int32_t& outKind, int32_t& outPart, int32_t& outVertexCount,
                          int32_t* outVertexIndices, int32_t& outTexCoordCount, int32_t* outTexCoordIndices,
-                         int32_t& outNormalCount, int32_t* outNormalIndices, int32_t* outExtra = nullptr) const;
+                         int32_t& outNormalCount, int32_t* outNormalIndices,
+                         int32_t* outExtra = nullptr) const;
     /// As `GetFace`, but the outputs point into the mesh's own storage (valid until the
     /// mesh changes); a missing list gives a null pointer.
     virtual void GetFaceRefs(int32_t i, int32_t& outKind, int32_t& outPart, int32_t& outVertexCount,

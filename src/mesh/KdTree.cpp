@@ -5,32 +5,28 @@
 #include <algorithm>
 #include <new>
 
-double KdBox::SurfaceArea() const
-{
+double KdBox::SurfaceArea() const {
     const double dx = hi[0] - lo[0];
     const double dy = hi[1] - lo[1];
     const double dz = hi[2] - lo[2];
     return 2.0 * (dx * dy + dy * dz + dz * dx);
 }
 
-void KdBox::Intersect(const KdBox& other)
-{
+void KdBox::Intersect(const KdBox& other) {
     for (int k = 0; k < 3; ++k) {
         if (other.lo[k] > lo[k]) lo[k] = other.lo[k];
         if (other.hi[k] < hi[k]) hi[k] = other.hi[k];
     }
 }
 
-void KdBox::Union(const KdBox& other)
-{
+void KdBox::Union(const KdBox& other) {
     for (int k = 0; k < 3; ++k) {
         if (other.lo[k] < lo[k]) lo[k] = other.lo[k];
         if (other.hi[k] > hi[k]) hi[k] = other.hi[k];
     }
 }
 
-bool KdBox::IsFinite() const
-{
+bool KdBox::IsFinite() const {
     for (int k = 0; k < 3; ++k) {
         if (!std::isfinite(lo[k]) || !std::isfinite(hi[k])) return false;
     }
@@ -38,8 +34,7 @@ bool KdBox::IsFinite() const
 }
 
 bool KdBox::ClipRay(const double origin[3], const int signs[3], const double inverse[3], double& outEnter,
-                    int& outEnterAxis, double& outExit, int& outExitAxis) const
-{
+                    int& outEnterAxis, double& outExit, int& outExitAxis) const {
     outEnter = -DBL_MAX;
     outExit = DBL_MAX;
     outEnterAxis = -1;
@@ -65,20 +60,15 @@ bool KdBox::ClipRay(const double origin[3], const int signs[3], const double inv
     return !(outExit < outEnter);
 }
 
-KdTree::KdTree()
-{
-    nodes.reserve(10);
-}
+KdTree::KdTree() { nodes.reserve(10); }
 
-void KdTree::SetUser(const void* owner, const int32_t* remapList, int32_t count)
-{
+void KdTree::SetUser(const void* owner, const int32_t* remapList, int32_t count) {
     user = owner;
     remap.clear();
     if (remapList != nullptr && count > 0) remap.assign(remapList, remapList + count);
 }
 
-void KdTree::Clear()
-{
+void KdTree::Clear() {
     remap.clear();
     remap.shrink_to_fit();
     nodes.clear();
@@ -90,35 +80,26 @@ void KdTree::Clear()
 }
 
 bool KdTree::BuildWithBudget(KdClipCallback clipCallback, int budget, const std::vector<KdBox>& itemBoxes,
-                             const std::vector<int32_t>& kept)
-{
+                             const std::vector<int32_t>& kept) {
     const mesh::detail::KdBuildSettings settings{areaPenalty, itemCostValue, kMaxDepth, user, clipCallback};
     mesh::detail::KdBuilder builder(settings, itemBoxes, kept, budget, nodes, leafItems);
     return builder.Run(bounds);
 }
 
-void KdTree::MakeSingleLeaf(const std::vector<int32_t>& kept)
-{
+void KdTree::MakeSingleLeaf(const std::vector<int32_t>& kept) {
     nodes.clear();
     leafItems = kept;
-    KdNode leaf{};
-    leaf.bits = KdNode::kLeaf;
-    leaf.secondChild = -1;
-    leaf.items.first = 0;
-    leaf.items.count = static_cast<uint32_t>(kept.size());
-    nodes.push_back(leaf);
+    nodes.push_back(KdNode::Leaf(0, static_cast<uint32_t>(kept.size())));
 }
 
-void KdTree::ApplyRemap()
-{
+void KdTree::ApplyRemap() {
     if (remap.empty()) return;
     for (int32_t& item : leafItems) {
         if (item >= 0 && item < static_cast<int32_t>(remap.size())) item = remap[item];
     }
 }
 
-KdBuildResult KdTree::Build(int32_t count, KdBoxCallback boxCallback, KdClipCallback clipCallback)
-{
+KdBuildResult KdTree::Build(int32_t count, KdBoxCallback boxCallback, KdClipCallback clipCallback) {
     nodes.clear();
     leafItems.clear();
     bounds = KdBox{};
@@ -135,6 +116,7 @@ KdBuildResult KdTree::Build(int32_t count, KdBoxCallback boxCallback, KdClipCall
         // A box with a NaN or infinite value would poison every area and comparison of
         // the cost model; no ray can hit such an item anyway.
         if (!box.IsFinite() || box.IsEmpty()) continue;
+        mesh::detail::RoundOutwardToFloat(box);
         kept.push_back(i);
         if (!haveBounds) {
             bounds = box;
@@ -165,8 +147,7 @@ KdBuildResult KdTree::Build(int32_t count, KdBoxCallback boxCallback, KdClipCall
     return result;
 }
 
-void KdTree::PrintStatistics(std::FILE* out) const
-{
+void KdTree::PrintStatistics(std::FILE* out) const {
     long nodeCount = 0, leafCount = 0, emptyLeaves = 0, itemsAtLeaves = 0, maxDepth = 0;
     double depthSum = 0.0, leafDepthSum = 0.0;
     if (!nodes.empty()) {
@@ -185,7 +166,7 @@ void KdTree::PrintStatistics(std::FILE* out) const
             if (node.IsLeaf()) {
                 ++leafCount;
                 leafDepthSum += static_cast<double>(e.depth);
-                itemsAtLeaves += static_cast<long>(node.items.count);
+                itemsAtLeaves += static_cast<long>(node.ItemCount());
                 continue;
             }
             for (int32_t child : {node.Below(e.node), node.Above(e.node)}) {
@@ -203,7 +184,8 @@ void KdTree::PrintStatistics(std::FILE* out) const
             }
         }
     }
-    const double perLeaf = leafCount > 0 ? static_cast<double>(itemsAtLeaves) / static_cast<double>(leafCount) : 0.0;
+    const double perLeaf =
+        leafCount > 0 ? static_cast<double>(itemsAtLeaves) / static_cast<double>(leafCount) : 0.0;
     const double meanDepth = nodeCount > 0 ? depthSum / static_cast<double>(nodeCount) : 0.0;
     const double meanLeafDepth = leafCount > 0 ? leafDepthSum / static_cast<double>(leafCount) : 0.0;
     std::fprintf(out, "KdTree statistics:\n");
@@ -211,8 +193,9 @@ void KdTree::PrintStatistics(std::FILE* out) const
     std::fprintf(out, "       Number of nodes: %ld.\n", nodeCount);
     std::fprintf(out, "       Number of leaves: %ld.\n", leafCount);
     std::fprintf(out, "       Number of empty leaves: %ld.\n", emptyLeaves);
-    std::fprintf(out, "       Objects at leaves:  Total number is %ld.  Average per leaf: %.5lf.\n", itemsAtLeaves,
-                 perLeaf);
+    std::fprintf(out, "       Objects at leaves:  Total number is %ld.  Average per leaf: %.5lf.\n",
+                 itemsAtLeaves, perLeaf);
     std::fprintf(out, "       Depth: %ld.\n", maxDepth);
-    std::fprintf(out, "       Mean depths: All nodes, %.5lf.  Leaf nodes, %.5lf.\n", meanDepth, meanLeafDepth);
+    std::fprintf(out, "       Mean depths: All nodes, %.5lf.  Leaf nodes, %.5lf.\n", meanDepth,
+                 meanLeafDepth);
 }

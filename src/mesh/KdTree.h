@@ -35,50 +35,63 @@ struct KdBox {
                  int& outEnterAxis, double& outExit, int& outExitAxis) const;
 };
 
-/// One node of the flat node array, 16 bytes so that four share a cache line. Nodes lie
+/// One node of the flat node array, 8 bytes so that eight share a cache line. Nodes lie
 /// in depth-first order: the child built first sits right after its parent, so a ray
 /// descending into it reads the next bytes; only the second child's index is stored. A
-/// split node keeps its plane, a leaf a range of the tree's item list.
+/// split node keeps its plane, a leaf a range of the tree's item list. Split planes are
+/// single-precision values: the build rounds every box outwards to floats, so each plane
+/// it can choose is one exactly.
 struct KdNode {
     static constexpr uint32_t kLeaf = 3;
     static constexpr uint32_t kHasBelow = 4;
     static constexpr uint32_t kHasAbove = 8;
     /// The child right after the node is the one above (when both exist).
     static constexpr uint32_t kAboveIsNext = 16;
+    static constexpr int kChildShift = 5;
+    /// Largest index of a second child the packed field holds.
+    static constexpr uint32_t kMaxNodeIndex = (1u << (32 - kChildShift)) - 1;
+    static constexpr int kCountShift = 2;
 
     union {
-        double split;
-        struct {
-            uint32_t first;
-            uint32_t count;
-        } items;
+        float split;
+        uint32_t firstItem;
     };
-    /// Bits 0-1: kind (0, 1, 2 split across x, y, z; 3 leaf), then the flags above.
+    /// Bits 0-1: kind (0, 1, 2 split across x, y, z; 3 leaf). A split node then has the
+    /// flags above and, from bit 5, the index of its second child; a leaf has its item
+    /// count from bit 2.
     uint32_t bits;
-    /// Index of the child built second, -1 when the node has fewer than two children.
-    int32_t secondChild;
 
     uint32_t Kind() const { return bits & 3u; }
     bool IsLeaf() const { return Kind() == kLeaf; }
+    uint32_t ItemCount() const { return bits >> kCountShift; }
     /// Child on the side of smaller coordinates of the node at index self; -1 when that
     /// side is empty.
     int32_t Below(int32_t self) const
     {
         if (!(bits & kHasBelow)) return -1;
-        return ((bits & kHasAbove) && (bits & kAboveIsNext)) ? secondChild : self + 1;
+        return ((bits & kHasAbove) && (bits & kAboveIsNext)) ? SecondChild() : self + 1;
     }
     /// Child on the side of larger coordinates; -1 when that side is empty.
     int32_t Above(int32_t self) const
     {
         if (!(bits & kHasAbove)) return -1;
-        return ((bits & kHasBelow) && !(bits & kAboveIsNext)) ? secondChild : self + 1;
+        return ((bits & kHasBelow) && !(bits & kAboveIsNext)) ? SecondChild() : self + 1;
+    }
+    int32_t SecondChild() const { return static_cast<int32_t>(bits >> kChildShift); }
+
+    static KdNode Leaf(uint32_t first, uint32_t count)
+    {
+        KdNode node;
+        node.firstItem = first;
+        node.bits = kLeaf | (count << kCountShift);
+        return node;
     }
 };
-static_assert(sizeof(KdNode) == 16, "kd nodes are packed for the traversal loop");
+static_assert(sizeof(KdNode) == 8, "kd nodes are packed for the traversal loop");
 
 /// How a build ended. Every outcome leaves a usable tree; only `Built` is the tree the
 /// cost model asked for within the default event storage.
-enum class [[nodiscard]] KdBuildResult {
+enum class [[nodiscard]] KdBuildResult{
     /// Built within the event storage.
     Built,
     /// The event storage overflowed; the tree was built again with more storage.
@@ -94,7 +107,8 @@ enum class KdQuery { Nearest, AnyHit };
 /// The box of item `item` of the owner `user`.
 using KdBoxCallback = void (*)(const void* user, int32_t item, KdBox& outBox);
 /// The part of item `item` inside `clip`: inOutBox holds the item's own box on entry and
-/// receives the clipped box. False when nothing of the item is left inside `clip`.
+/// receives the box of the item's part inside `clip` (at most the two boxes' common part;
+/// tighter when the callback knows the item's shape). False when nothing is left.
 using KdClipCallback = bool (*)(const void* user, int32_t item, const KdBox& clip, KdBox& inOutBox);
 
 /// A kd-tree over items the tree knows only through their boxes: split planes are chosen
@@ -122,10 +136,11 @@ public:
     /// build that runs out retries with more.
     void SetEventBudget(int perItem) { eventBudget = perItem < 0 ? 0 : perItem; }
 
-    /// Builds the tree over items 0 .. count-1. Items whose box is not finite are left
-    /// out (no ray can hit them). When the event storage runs out the tree is built again
-    /// with more; when even that fails it becomes one leaf of all items. The failure is
-    /// written to standard error once per build and told by the result.
+    /// Builds the tree over items 0 .. count-1. Items whose box is empty or not finite
+    /// are left out (no ray can hit them); boxes are widened to single precision and
+    /// coordinates beyond its range are held at its largest value. When the event storage runs out the tree is
+    /// built again with more; when even that fails it becomes one leaf of all items. The
+    /// failure is written to standard error once per build and told by the result.
     KdBuildResult Build(int32_t count, KdBoxCallback boxCallback, KdClipCallback clipCallback);
     /// Frees the nodes, the item lists and the remap list.
     void Clear();
@@ -135,7 +150,7 @@ public:
     const KdBox& Bounds() const { return bounds; }
     const std::vector<KdNode>& Nodes() const { return nodes; }
     /// Item numbers of a leaf (already remapped).
-    const int32_t* LeafItems(const KdNode& leaf) const { return leafItems.data() + leaf.items.first; }
+    const int32_t* LeafItems(const KdNode& leaf) const { return leafItems.data() + leaf.firstItem; }
 
     /// Walks the leaves the ray reaches, front to back. For every item of each leaf it
     /// calls hit(itemNumber, inOutDistance): inOutDistance holds the best distance so far
@@ -179,8 +194,7 @@ private:
 
 template <typename HitFn>
 bool KdTree::Traverse(const Point3& origin, const Point3& direction, double limit, bool hasLimit, HitFn&& hit,
-                      KdQuery query) const
-{
+                      KdQuery query) const {
     if (nodes.empty()) return false;
     const double o[3] = {origin.x, origin.y, origin.z};
     const double d[3] = {direction.x, direction.y, direction.z};
@@ -214,8 +228,9 @@ bool KdTree::Traverse(const Point3& origin, const Point3& direction, double limi
         const KdNode& node = nodeArray[current];
         int32_t next = -1;
         if (node.IsLeaf()) {
-            const int32_t* items = leafItems.data() + node.items.first;
-            for (uint32_t i = 0; i < node.items.count; ++i) {
+            const int32_t* items = leafItems.data() + node.firstItem;
+            const uint32_t count = node.ItemCount();
+            for (uint32_t i = 0; i < count; ++i) {
                 double distance = haveBest ? best : DBL_MAX;
                 if (!hit(items[i], distance)) continue;
                 best = distance;
@@ -227,7 +242,7 @@ bool KdTree::Traverse(const Point3& origin, const Point3& direction, double limi
             const int axis = static_cast<int>(node.Kind());
             const int32_t below = node.Below(current);
             const int32_t above = node.Above(current);
-            const double split = node.split;
+            const double split = static_cast<double>(node.split);
             const double start = o[axis];
             if (signs[axis] == 0) {
                 // A ray inside the plane belongs to both sides; the sibling gets the same

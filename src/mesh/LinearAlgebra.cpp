@@ -8,8 +8,7 @@
 
 // ---- 2 x 2 ----------------------------------------------------------------------------
 
-Matrix2 Matrix2::Inverse() const
-{
+Matrix2 Matrix2::Inverse() const {
     const double det = m[0][0] * m[1][1] - m[0][1] * m[1][0];
     const double inv = 1.0 / det;
     Matrix2 r;
@@ -22,8 +21,7 @@ Matrix2 Matrix2::Inverse() const
 
 void Matrix2::Invert() { *this = Inverse(); }
 
-Vector2 Matrix2::Solve(const Vector2& b) const
-{
+Vector2 Matrix2::Solve(const Vector2& b) const {
     const double det = m[0][0] * m[1][1] - m[0][1] * m[1][0];
     return {(m[1][1] * b.x - m[0][1] * b.y) / det, (m[0][0] * b.y - m[1][0] * b.x) / det};
 }
@@ -32,29 +30,27 @@ Vector2 Matrix2::Solve(const Vector2& b) const
 
 using Array3 = double[3][3];
 
-static void ToArray(const Matrix3& m, Array3& a)
-{
+static void ToArray(const Matrix3& m, Array3& a) {
     a[0][0] = m.m00, a[0][1] = m.m01, a[0][2] = m.m02;
     a[1][0] = m.m10, a[1][1] = m.m11, a[1][2] = m.m12;
     a[2][0] = m.m20, a[2][1] = m.m21, a[2][2] = m.m22;
 }
 
-static Matrix3 FromArray(const Array3& a)
-{
+static Matrix3 FromArray(const Array3& a) {
     return Matrix3{a[0][0], a[0][1], a[0][2], a[1][0], a[1][1], a[1][2], a[2][0], a[2][1], a[2][2]};
 }
 
 Matrix3 IdentityMatrix3() { return Matrix3{1, 0, 0, 0, 1, 0, 0, 0, 1}; }
 
-static Matrix3 Product(const Matrix3& a, bool transposeA, const Matrix3& b, bool transposeB)
-{
+static Matrix3 Product(const Matrix3& a, bool transposeA, const Matrix3& b, bool transposeB) {
     Array3 x, y, r;
     ToArray(a, x);
     ToArray(b, y);
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
             double sum = 0.0;
-            for (int k = 0; k < 3; ++k) sum += (transposeA ? x[k][i] : x[i][k]) * (transposeB ? y[j][k] : y[k][j]);
+            for (int k = 0; k < 3; ++k)
+                sum += (transposeA ? x[k][i] : x[i][k]) * (transposeB ? y[j][k] : y[k][j]);
             r[i][j] = sum;
         }
     }
@@ -65,14 +61,12 @@ Matrix3 MultiplyMatrix3(const Matrix3& a, const Matrix3& b) { return Product(a, 
 Matrix3 MultiplyTransposedMatrix3(const Matrix3& a, const Matrix3& b) { return Product(a, false, b, true); }
 Matrix3 TransposedMultiplyMatrix3(const Matrix3& a, const Matrix3& b) { return Product(a, true, b, false); }
 
-Point3 ApplyMatrix3(const Matrix3& m, const Point3& v)
-{
+Point3 ApplyMatrix3(const Matrix3& m, const Point3& v) {
     return {m.m00 * v.x + m.m01 * v.y + m.m02 * v.z, m.m10 * v.x + m.m11 * v.y + m.m12 * v.z,
             m.m20 * v.x + m.m21 * v.y + m.m22 * v.z};
 }
 
-double SumOfSquares(const Matrix3& m)
-{
+double SumOfSquares(const Matrix3& m) {
     Array3 a;
     ToArray(m, a);
     double sum = 0.0;
@@ -81,14 +75,12 @@ double SumOfSquares(const Matrix3& m)
     return sum;
 }
 
-double Determinant(const Matrix3& m)
-{
+double Determinant(const Matrix3& m) {
     return m.m00 * (m.m11 * m.m22 - m.m12 * m.m21) - m.m01 * (m.m10 * m.m22 - m.m12 * m.m20) +
            m.m02 * (m.m10 * m.m21 - m.m11 * m.m20);
 }
 
-Matrix3 InverseMatrix3(const Matrix3& m)
-{
+Matrix3 InverseMatrix3(const Matrix3& m) {
     const double inv = 1.0 / Determinant(m);
     return Matrix3{(m.m11 * m.m22 - m.m12 * m.m21) * inv, (m.m02 * m.m21 - m.m01 * m.m22) * inv,
                    (m.m01 * m.m12 - m.m02 * m.m11) * inv, (m.m12 * m.m20 - m.m10 * m.m22) * inv,
@@ -97,8 +89,7 @@ Matrix3 InverseMatrix3(const Matrix3& m)
                    (m.m00 * m.m11 - m.m01 * m.m10) * inv};
 }
 
-Matrix3 InverseSymmetric(const Matrix3& m)
-{
+Matrix3 InverseSymmetric(const Matrix3& m) {
     Matrix3 s = m;
     s.m01 = m.m10;
     s.m02 = m.m20;
@@ -108,8 +99,7 @@ Matrix3 InverseSymmetric(const Matrix3& m)
 
 /// LDLᵀ of the upper triangle (u[i][j], j >= i), then the inverse L⁻ᵀ D⁻¹ L⁻¹. Pivots
 /// below minPivot are raised to it.
-static Matrix3 LdltInverse(const Matrix3& m, double minPivot)
-{
+static Matrix3 LdltInverse(const Matrix3& m, double minPivot) {
     Array3 a;
     ToArray(m, a);
     // Symmetric from the upper triangle.
@@ -143,16 +133,14 @@ static Matrix3 LdltInverse(const Matrix3& m, double minPivot)
 
 Matrix3 InversePositiveDefinite(const Matrix3& m) { return LdltInverse(m, -DBL_MAX); }
 
-Matrix3 InversePositiveDefiniteRegularized(const Matrix3& m)
-{
+Matrix3 InversePositiveDefiniteRegularized(const Matrix3& m) {
     return LdltInverse(m, 1e-5 * (m.m00 + m.m11 + m.m22));
 }
 
 Point3 SolveMatrix3(const Matrix3& m, const Point3& b) { return ApplyMatrix3(InverseMatrix3(m), b); }
 
 template <int N>
-static void RenormalizeColumns(double (&a)[N][N])
-{
+static void RenormalizeColumns(double (&a)[N][N]) {
     double c[N][N];  // c[j] is column j
     for (int j = 0; j < N; ++j) {
         double length2 = 0.0;
@@ -171,8 +159,7 @@ static void RenormalizeColumns(double (&a)[N][N])
     }
 }
 
-void RenormalizeMatrix3(Matrix3& m)
-{
+void RenormalizeMatrix3(Matrix3& m) {
     Array3 a;
     ToArray(m, a);
     RenormalizeColumns<3>(a);
@@ -181,29 +168,25 @@ void RenormalizeMatrix3(Matrix3& m)
 
 // ---- rotations ------------------------------------------------------------------------
 
-Matrix3 RotationAboutAxis(const Point3& u, double sine, double cosine)
-{
+Matrix3 RotationAboutAxis(const Point3& u, double sine, double cosine) {
     const double t = 1.0 - cosine;
-    return Matrix3{t * u.x * u.x + cosine,       t * u.x * u.y - sine * u.z, t * u.x * u.z + sine * u.y,
-                   t * u.x * u.y + sine * u.z,   t * u.y * u.y + cosine,     t * u.y * u.z - sine * u.x,
-                   t * u.x * u.z - sine * u.y,   t * u.y * u.z + sine * u.x, t * u.z * u.z + cosine};
+    return Matrix3{t * u.x * u.x + cosine,     t * u.x * u.y - sine * u.z, t * u.x * u.z + sine * u.y,
+                   t * u.x * u.y + sine * u.z, t * u.y * u.y + cosine,     t * u.y * u.z - sine * u.x,
+                   t * u.x * u.z - sine * u.y, t * u.y * u.z + sine * u.x, t * u.z * u.z + cosine};
 }
 
-Matrix3 RotationAboutAxis(const Point3& unitAxis, double angle)
-{
+Matrix3 RotationAboutAxis(const Point3& unitAxis, double angle) {
     return RotationAboutAxis(unitAxis, std::sin(angle), std::cos(angle));
 }
 
-Matrix3 RotationBetween(const Point3& from, const Point3& to)
-{
+Matrix3 RotationBetween(const Point3& from, const Point3& to) {
     const Point3 axis = Cross(from, to);
     const double sine = std::sqrt(Dot(axis, axis));
     if (sine < 1e-40) return IdentityMatrix3();
     return RotationAboutAxis(axis * (1.0 / sine), sine, Dot(from, to));
 }
 
-Matrix3 RotationBetweenAny(const Point3& from, const Point3& to)
-{
+Matrix3 RotationBetweenAny(const Point3& from, const Point3& to) {
     const Point3 axis = Cross(from, to);
     const double sine = std::sqrt(Dot(axis, axis));
     if (sine >= 1e-40) return RotationAboutAxis(axis * (1.0 / sine), sine, Dot(from, to));
@@ -211,14 +194,12 @@ Matrix3 RotationBetweenAny(const Point3& from, const Point3& to)
     return RotationAboutAxis(Perpendicular(from), 0.0, -1.0);
 }
 
-double RotationAngle(const Matrix3& r)
-{
+double RotationAngle(const Matrix3& r) {
     const Point3 v{r.m21 - r.m12, r.m02 - r.m20, r.m10 - r.m01};
     return std::atan2(std::sqrt(Dot(v, v)), r.m00 + r.m11 + r.m22 - 1.0);
 }
 
-Point3 RotationAxis(const Matrix3& r)
-{
+Point3 RotationAxis(const Matrix3& r) {
     const Point3 v{r.m21 - r.m12, r.m02 - r.m20, r.m10 - r.m01};
     const double length = std::sqrt(Dot(v, v));
     if (length > 1e-12) return v * (1.0 / length);
@@ -239,13 +220,11 @@ Point3 RotationAxis(const Matrix3& r)
 
 AffineMatrix3 AffineMatrix3::Identity() { return {IdentityMatrix3(), {}}; }
 
-AffineMatrix3 AffineMatrix3::Compose(const AffineMatrix3& b) const
-{
+AffineMatrix3 AffineMatrix3::Compose(const AffineMatrix3& b) const {
     return {MultiplyMatrix3(r, b.r), ApplyMatrix3(r, b.t) + t};
 }
 
-AffineMatrix3 AffineMatrix3::LeftMultiplied(const Matrix3& m) const
-{
+AffineMatrix3 AffineMatrix3::LeftMultiplied(const Matrix3& m) const {
     return {MultiplyMatrix3(m, r), ApplyMatrix3(m, t)};
 }
 
@@ -253,16 +232,15 @@ AffineMatrix3 AffineMatrix3::RightMultiplied(const Matrix3& m) const { return {M
 
 Point3 AffineMatrix3::Apply(const Point3& p) const { return ApplyMatrix3(r, p) + t; }
 
-AffineMatrix3 AffineMatrix3::Inverse() const
-{
+AffineMatrix3 AffineMatrix3::Inverse() const {
     const Matrix3 inv = InverseMatrix3(r);
     return {inv, -ApplyMatrix3(inv, t)};
 }
 
 void AffineMatrix3::Invert() { *this = Inverse(); }
 
-void AffineMatrix3::ScrewDecomposition(Point3& outAxis, double& outAngle, double& outAlong, Point3& outPoint) const
-{
+void AffineMatrix3::ScrewDecomposition(Point3& outAxis, double& outAngle, double& outAlong,
+                                       Point3& outPoint) const {
     outAngle = RotationAngle(r);
     if (std::fabs(outAngle) < 1e-12) {
         double length = 0.0;
@@ -282,26 +260,22 @@ void AffineMatrix3::ScrewDecomposition(Point3& outAxis, double& outAngle, double
 
 double MaxAbsComponent(const Point3& v) { return std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}); }
 
-double MaxAbsComponent(const Vector4& v)
-{
+double MaxAbsComponent(const Vector4& v) {
     return std::max({std::fabs(v.v[0]), std::fabs(v.v[1]), std::fabs(v.v[2]), std::fabs(v.v[3])});
 }
 
-Point3 RotateAboutAxis(const Point3& v, const Point3& k, double angle)
-{
+Point3 RotateAboutAxis(const Point3& v, const Point3& k, double angle) {
     const double c = std::cos(angle), s = std::sin(angle);
     return c * v + s * Cross(k, v) + (Dot(k, v) * (1.0 - c)) * k;
 }
 
-Point3 MoveAlongGreatCircle(const Point3& v, const Point3& w)
-{
+Point3 MoveAlongGreatCircle(const Point3& v, const Point3& w) {
     const double length = std::sqrt(Dot(w, w));
     if (length == 0.0) return v;
     return std::cos(length) * v + (std::sin(length) / length) * w;
 }
 
-Vector4 MoveAlongGreatCircle(const Vector4& v, const Vector4& w)
-{
+Vector4 MoveAlongGreatCircle(const Vector4& v, const Vector4& w) {
     double length2 = 0.0;
     for (double x : w.v) length2 += x * x;
     if (length2 == 0.0) return v;
@@ -311,47 +285,42 @@ Vector4 MoveAlongGreatCircle(const Vector4& v, const Vector4& w)
     return r;
 }
 
-Point3 Perpendicular(const Point3& n, Point3* outSecond)
-{
-    Point3 p = (std::fabs(n.x) > 0.5 || std::fabs(n.y) > 0.5) ? Point3{n.y, -n.x, 0.0} : Point3{0.0, n.z, -n.y};
+Point3 Perpendicular(const Point3& n, Point3* outSecond) {
+    Point3 p =
+        (std::fabs(n.x) > 0.5 || std::fabs(n.y) > 0.5) ? Point3{n.y, -n.x, 0.0} : Point3{0.0, n.z, -n.y};
     NormalizePoint3(p, p);
     if (outSecond != nullptr) NormalizePoint3(*outSecond, Cross(n, p));
     return p;
 }
 
-Point3 Lerp(const Point3& a, const Point3& b, double t)
-{
+Point3 Lerp(const Point3& a, const Point3& b, double t) {
     if (t <= 0.5) return a + t * (b - a);
     return b - (1.0 - t) * (b - a);
 }
 
 // ---- 4 x 4 ----------------------------------------------------------------------------
 
-Matrix4x4 Matrix4x4::Identity()
-{
+Matrix4x4 Matrix4x4::Identity() {
     Matrix4x4 r;
     for (int i = 0; i < 4; ++i) r.m[i][i] = 1.0;
     return r;
 }
 
-Vector4 Matrix4x4::Apply(const Vector4& v) const
-{
+Vector4 Matrix4x4::Apply(const Vector4& v) const {
     Vector4 r;
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) r.v[i] += m[i][j] * v.v[j];
     return r;
 }
 
-Matrix4x4 Matrix4x4::Outer(const Vector4& a, const Vector4& b)
-{
+Matrix4x4 Matrix4x4::Outer(const Vector4& a, const Vector4& b) {
     Matrix4x4 r;
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) r.m[i][j] = a.v[i] * b.v[j];
     return r;
 }
 
-Matrix4x4 Matrix4x4::Multiply(const Matrix4x4& b) const
-{
+Matrix4x4 Matrix4x4::Multiply(const Matrix4x4& b) const {
     Matrix4x4 r;
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
@@ -362,8 +331,7 @@ Matrix4x4 Matrix4x4::Multiply(const Matrix4x4& b) const
 /// Gauss-Jordan with partial pivoting on [A | B]; B (n columns) becomes A⁻¹ B.
 /// Returns the determinant of A.
 template <int Cols>
-static double GaussJordan(double (&a)[4][4], double (&b)[4][Cols])
-{
+static double GaussJordan(double (&a)[4][4], double (&b)[4][Cols]) {
     double det = 1.0;
     for (int col = 0; col < 4; ++col) {
         int pivot = col;
@@ -390,16 +358,14 @@ static double GaussJordan(double (&a)[4][4], double (&b)[4][Cols])
     return det;
 }
 
-double Matrix4x4::Determinant() const
-{
+double Matrix4x4::Determinant() const {
     double a[4][4];
     std::copy(&m[0][0], &m[0][0] + 16, &a[0][0]);
     double none[4][1] = {};
     return GaussJordan<1>(a, none);
 }
 
-Matrix4x4 Matrix4x4::Inverse() const
-{
+Matrix4x4 Matrix4x4::Inverse() const {
     double a[4][4];
     std::copy(&m[0][0], &m[0][0] + 16, &a[0][0]);
     Matrix4x4 r = Identity();
@@ -409,8 +375,7 @@ Matrix4x4 Matrix4x4::Inverse() const
 
 void Matrix4x4::Invert() { *this = Inverse(); }
 
-Vector4 Matrix4x4::Solve(const Vector4& b) const
-{
+Vector4 Matrix4x4::Solve(const Vector4& b) const {
     double a[4][4];
     std::copy(&m[0][0], &m[0][0] + 16, &a[0][0]);
     double x[4][1] = {{b.v[0]}, {b.v[1]}, {b.v[2]}, {b.v[3]}};
@@ -420,8 +385,7 @@ Vector4 Matrix4x4::Solve(const Vector4& b) const
 
 void Matrix4x4::Renormalize() { RenormalizeColumns<4>(m); }
 
-void Matrix4x4::CompleteFrame(int given)
-{
+void Matrix4x4::CompleteFrame(int given) {
     given = std::clamp(given, 1, 4);
     for (int col = given; col < 4; ++col) {
         // The standard basis vector least covered by the columns so far.
@@ -446,8 +410,7 @@ void Matrix4x4::CompleteFrame(int given)
     }
 }
 
-Matrix4x4 Matrix4x4::RotationInPlane(const Vector4& a, const Vector4& b)
-{
+Matrix4x4 Matrix4x4::RotationInPlane(const Vector4& a, const Vector4& b) {
     double c = 0.0;
     for (int i = 0; i < 4; ++i) c += a.v[i] * b.v[i];
     Vector4 w;
@@ -468,8 +431,8 @@ Matrix4x4 Matrix4x4::RotationInPlane(const Vector4& a, const Vector4& b)
     Matrix4x4 r = Identity();
     for (int i = 0; i < 4; ++i) {
         for (int j = 0; j < 4; ++j) {
-            r.m[i][j] += s * (w.v[i] * a.v[j] - a.v[i] * w.v[j]) +
-                         (c - 1.0) * (a.v[i] * a.v[j] + w.v[i] * w.v[j]);
+            r.m[i][j] +=
+                s * (w.v[i] * a.v[j] - a.v[i] * w.v[j]) + (c - 1.0) * (a.v[i] * a.v[j] + w.v[i] * w.v[j]);
         }
     }
     return r;
@@ -477,8 +440,7 @@ Matrix4x4 Matrix4x4::RotationInPlane(const Vector4& a, const Vector4& b)
 
 // ---- shapes ---------------------------------------------------------------------------
 
-void Parallelepiped::Faces(Point3 q[6][4]) const
-{
+void Parallelepiped::Faces(Point3 q[6][4]) const {
     const Point3 o = origin;
     const Point3 f = origin + e3;
     const Point3 faces[6][4] = {
@@ -493,8 +455,7 @@ void Parallelepiped::Faces(Point3 q[6][4]) const
         for (int j = 0; j < 4; ++j) q[i][j] = faces[i][j];
 }
 
-void Parallelepiped::FaceNormals(Point3 n[3]) const
-{
+void Parallelepiped::FaceNormals(Point3 n[3]) const {
     NormalizePoint3(n[0], Cross(e1, e2));
     NormalizePoint3(n[1], Cross(e2, e3));
     NormalizePoint3(n[2], Cross(e3, e1));
@@ -502,8 +463,7 @@ void Parallelepiped::FaceNormals(Point3 n[3]) const
 
 // ---- clipping -------------------------------------------------------------------------
 
-int ClipToHalfSpace(Point3* points, int count, const Point3& n, double d)
-{
+int ClipToHalfSpace(Point3* points, int count, const Point3& n, double d) {
     if (count < 3) return 0;
     std::vector<Point3> out;
     out.reserve(static_cast<std::size_t>(count) + 1);
@@ -523,14 +483,13 @@ int ClipToHalfSpace(Point3* points, int count, const Point3& n, double d)
     return static_cast<int>(out.size());
 }
 
-int ClipToSlab(Point3* points, int count, const Point3& n, double d1, double d2)
-{
+int ClipToSlab(Point3* points, int count, const Point3& n, double d1, double d2) {
     count = ClipToHalfSpace(points, count, n, d1);
     return ClipToHalfSpace(points, count, -n, -d2);
 }
 
-int ClipToBox(Point3* points, int count, const Point3& boxMin, const Point3& boxMax, const Point3* direction)
-{
+int ClipToBox(Point3* points, int count, const Point3& boxMin, const Point3& boxMax,
+              const Point3* direction) {
     int first = 0;
     if (direction != nullptr) {
         const double a[3] = {std::fabs(direction->x), std::fabs(direction->y), std::fabs(direction->z)};
@@ -547,8 +506,7 @@ int ClipToBox(Point3* points, int count, const Point3& boxMin, const Point3& box
 
 // ---- polynomials ----------------------------------------------------------------------
 
-double EvaluatePolynomial(const double* c, int degree, double x, double* outErrorBound)
-{
+double EvaluatePolynomial(const double* c, int degree, double x, double* outErrorBound) {
     if (degree < 0) {
         if (outErrorBound) *outErrorBound = 0.0;
         return 0.0;
@@ -570,8 +528,7 @@ double EvaluatePolynomial(const double* c, int degree, double x, double* outErro
     return sum;
 }
 
-int QuadraticRoots(double a, double b, double c, double outRoots[2])
-{
+int QuadraticRoots(double a, double b, double c, double outRoots[2]) {
     if (a == 0.0) {
         if (b == 0.0) return 0;
         outRoots[0] = -c / b;
@@ -593,8 +550,7 @@ int QuadraticRoots(double a, double b, double c, double outRoots[2])
     return 2;
 }
 
-int QuadraticRootsRational(double a, double b, double c, double outNumerators[2], double outDenominators[2])
-{
+int QuadraticRootsRational(double a, double b, double c, double outNumerators[2], double outDenominators[2]) {
     if (a == 0.0) {
         if (b == 0.0) return 0;
         outNumerators[0] = -c;
@@ -613,8 +569,7 @@ int QuadraticRootsRational(double a, double b, double c, double outNumerators[2]
 
 /// The root of the polynomial in [lo, hi], where its values at the ends differ in sign:
 /// Newton steps, kept inside the shrinking bracket by bisection.
-static double RefineRoot(const double* c, int degree, const double* dc, double lo, double hi, double flo)
-{
+static double RefineRoot(const double* c, int degree, const double* dc, double lo, double hi, double flo) {
     double x = 0.5 * (lo + hi);
     for (int iteration = 0; iteration < 200; ++iteration) {
         const double f = EvaluatePolynomial(c, degree, x);
@@ -634,8 +589,7 @@ static double RefineRoot(const double* c, int degree, const double* dc, double l
     return x;
 }
 
-int PolynomialRoots(const double* c, int degree, double* outRoots)
-{
+int PolynomialRoots(const double* c, int degree, double* outRoots) {
     while (degree > 0 && c[degree] == 0.0) --degree;
     if (degree <= 0) return 0;
     if (degree == 1) {
@@ -682,26 +636,26 @@ int CubicRoots(const double c[4], double outRoots[3]) { return PolynomialRoots(c
 
 // ---- printing -------------------------------------------------------------------------
 
-std::ostream& operator<<(std::ostream& out, const Vector2& v) { return out << '<' << v.x << ',' << v.y << '>'; }
+std::ostream& operator<<(std::ostream& out, const Vector2& v) {
+    return out << '<' << v.x << ',' << v.y << '>';
+}
 
 void PrintPoint3(std::ostream& out, const Point3& v) { out << '<' << v.x << ',' << v.y << ',' << v.z << '>'; }
 
-std::ostream& operator<<(std::ostream& out, const Vector4& v)
-{
+std::ostream& operator<<(std::ostream& out, const Vector4& v) {
     return out << '<' << v.v[0] << ',' << v.v[1] << ',' << v.v[2] << ',' << v.v[3] << '>';
 }
 
-void PrintMatrix3(std::ostream& out, const Matrix3& m)
-{
+void PrintMatrix3(std::ostream& out, const Matrix3& m) {
     Array3 a;
     ToArray(m, a);
     for (auto& row : a) out << " <" << row[0] << ", " << row[1] << ", " << row[2] << ">\n";
 }
 
-void PrintAffineMatrix3(std::ostream& out, const AffineMatrix3& am)
-{
+void PrintAffineMatrix3(std::ostream& out, const AffineMatrix3& am) {
     Array3 a;
     ToArray(am.r, a);
     const double t[3] = {am.t.x, am.t.y, am.t.z};
-    for (int i = 0; i < 3; ++i) out << " <" << a[i][0] << ", " << a[i][1] << ", " << a[i][2] << "; " << t[i] << ">\n";
+    for (int i = 0; i < 3; ++i)
+        out << " <" << a[i][0] << ", " << a[i][1] << ", " << a[i][2] << "; " << t[i] << ">\n";
 }

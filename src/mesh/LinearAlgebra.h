@@ -1,7 +1,7 @@
 #pragma once
 
-#include "geometry2d/GeometryHelpers.h"
 #include "foundation/Point3.h"
+#include "geometry2d/GeometryHelpers.h"
 
 #include <iosfwd>
 

@@ -9,8 +9,7 @@
 
 static Point3 PositionOf(const PackedVertex& v) { return {v.px, v.py, v.pz}; }
 
-KdBuildResult MeshRayCaster::Prepare(const PackedObjDB& source)
-{
+KdBuildResult MeshRayCaster::Prepare(const PackedObjDB& source) {
     Clear();
     mesh = &source;
     const int32_t faceCount = source.FaceCount();
@@ -61,8 +60,7 @@ KdBuildResult MeshRayCaster::Prepare(const PackedObjDB& source)
     return result;
 }
 
-void MeshRayCaster::Clear()
-{
+void MeshRayCaster::Clear() {
     mesh = nullptr;
     triangles.clear();
     positions.clear();
@@ -71,8 +69,7 @@ void MeshRayCaster::Clear()
     tree.Clear();
 }
 
-void MeshRayCaster::FaceBox(const void* user, int32_t face, KdBox& outBox)
-{
+void MeshRayCaster::FaceBox(const void* user, int32_t face, KdBox& outBox) {
     outBox = static_cast<const MeshRayCaster*>(user)->faceBoxes[face];
 }
 
@@ -81,8 +78,7 @@ static constexpr int32_t kMaxClippedTriangles = 16;
 
 /// Sutherland-Hodgman against one side of an axis plane; keepAbove keeps coord >= plane.
 /// Crossing points get the plane's coordinate exactly on that axis.
-static int ClipPolygonAxis(const Point3* in, int n, int axis, double plane, bool keepAbove, Point3* out)
-{
+static int ClipPolygonAxis(const Point3* in, int n, int axis, double plane, bool keepAbove, Point3* out) {
     int count = 0;
     for (int i = 0; i < n; ++i) {
         const Point3& a = in[i == 0 ? n - 1 : i - 1];
@@ -102,8 +98,7 @@ static int ClipPolygonAxis(const Point3* in, int n, int axis, double plane, bool
     return count;
 }
 
-bool MeshRayCaster::ClipFaceBox(const void* user, int32_t face, const KdBox& clip, KdBox& inOutBox)
-{
+bool MeshRayCaster::ClipFaceBox(const void* user, int32_t face, const KdBox& clip, KdBox& inOutBox) {
     const auto* self = static_cast<const MeshRayCaster*>(user);
     inOutBox = self->faceBoxes[face];
     inOutBox.Intersect(clip);
@@ -147,7 +142,8 @@ bool MeshRayCaster::ClipFaceBox(const void* user, int32_t face, const KdBox& cli
     // cell it touches. A face flat along an axis stays exactly flat there.
     for (int k = 0; k < 3; ++k) {
         if (!(part.hi[k] > part.lo[k])) continue;
-        const double slack = 1e-9 * (std::fabs(part.lo[k]) + std::fabs(part.hi[k]) + (part.hi[k] - part.lo[k]));
+        const double slack =
+            1e-9 * (std::fabs(part.lo[k]) + std::fabs(part.hi[k]) + (part.hi[k] - part.lo[k]));
         part.lo[k] -= slack;
         part.hi[k] += slack;
     }
@@ -157,9 +153,8 @@ bool MeshRayCaster::ClipFaceBox(const void* user, int32_t face, const KdBox& cli
     return true;
 }
 
-bool MeshRayCaster::IntersectFace(int32_t face, const Point3& origin, const Point3& direction, double& inOutBest,
-                                  int32_t& outTriangle, double& outU, double& outV) const
-{
+bool MeshRayCaster::IntersectFace(int32_t face, const Point3& origin, const Point3& direction,
+                                  double& inOutBest, int32_t& outTriangle, double& outU, double& outV) const {
     bool found = false;
     const int32_t end = faceStart[face + 1];
     for (int32_t i = faceStart[face]; i < end; ++i) {
@@ -186,8 +181,7 @@ bool MeshRayCaster::IntersectFace(int32_t face, const Point3& origin, const Poin
     return found;
 }
 
-bool MeshRayCaster::CastNearest(Ray& ray, double maxDistance) const
-{
+bool MeshRayCaster::CastNearest(Ray& ray, double maxDistance) const {
     int32_t bestTriangle = -1;
     int32_t bestFace = -1;
     double bestDistance = 0.0, bestU = 0.0, bestV = 0.0;
@@ -205,8 +199,8 @@ bool MeshRayCaster::CastNearest(Ray& ray, double maxDistance) const
         return true;
     };
     const bool hasLimit = maxDistance > 0.0;
-    const bool hit =
-        tree.Traverse(ray.origin, ray.direction, hasLimit ? maxDistance : DBL_MAX, hasLimit, hitFace, KdQuery::Nearest);
+    const bool hit = tree.Traverse(ray.origin, ray.direction, hasLimit ? maxDistance : DBL_MAX, hasLimit,
+                                   hitFace, KdQuery::Nearest);
     RayCounters().facesTested += tested;
     if (!hit) return false;
     ray.hitDistance = bestDistance;
@@ -215,8 +209,7 @@ bool MeshRayCaster::CastNearest(Ray& ray, double maxDistance) const
     return true;
 }
 
-bool MeshRayCaster::HitsAny(const Ray& ray, double maxDistance) const
-{
+bool MeshRayCaster::HitsAny(const Ray& ray, double maxDistance) const {
     int32_t tested = 0;
     auto hitFace = [&](int32_t face, double& inOutDistance) {
         ++tested;
@@ -225,14 +218,13 @@ bool MeshRayCaster::HitsAny(const Ray& ray, double maxDistance) const
         return IntersectFace(face, ray.origin, ray.direction, inOutDistance, triangle, u, v);
     };
     const bool hasLimit = maxDistance > 0.0;
-    const bool hit =
-        tree.Traverse(ray.origin, ray.direction, hasLimit ? maxDistance : DBL_MAX, hasLimit, hitFace, KdQuery::AnyHit);
+    const bool hit = tree.Traverse(ray.origin, ray.direction, hasLimit ? maxDistance : DBL_MAX, hasLimit,
+                                   hitFace, KdQuery::AnyHit);
     RayCounters().facesTested += tested;
     return hit;
 }
 
-void MeshRayCaster::FillDetails(Ray& ray, int32_t triangle, double u, double v) const
-{
+void MeshRayCaster::FillDetails(Ray& ray, int32_t triangle, double u, double v) const {
     const Triangle& tri = triangles[triangle];
     const double w[3] = {1.0 - u - v, u, v};
     ray.hitPoint = ray.origin + ray.hitDistance * ray.direction;

@@ -2,8 +2,9 @@
 
 #include "mesh/PackedObjDB.h"
 
-#include "geometry2d/GeometryHelpers.h"
 #include "foundation/Matrix4.h"
+#include "geometry2d/DicePolygon.h"
+#include "geometry2d/GeometryHelpers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -58,8 +59,8 @@ ObjDB::ObjDB(const ObjDB& other)
       faceRecords(other.faceRecords.Count() > 0 ? other.faceRecords.Count() : 10),
       pool(kCopyBlockSize) {
     for (const ObjDBFace& face : other.faceRecords) {
-        AddFace(face.kind, face.part, face.count, face.vertexList, face.texList ? face.count : 0, face.texList,
-                face.normalList ? face.count : 0, face.normalList, -1);
+        AddFace(face.kind, face.part, face.count, face.vertexList, face.texList ? face.count : 0,
+                face.texList, face.normalList ? face.count : 0, face.normalList, -1);
     }
 }
 
@@ -79,8 +80,8 @@ void ObjDB::Assign(const ObjDB& other) {
     texCoords.Assign(other.texCoords);
     if (other.faceRecords.Count() > 0) faceRecords = GrowArray<ObjDBFace>(other.faceRecords.Count());
     for (const ObjDBFace& face : other.faceRecords) {
-        AddFace(face.kind, face.part, face.count, face.vertexList, face.texList ? face.count : 0, face.texList,
-                face.normalList ? face.count : 0, face.normalList, face.extra);
+        AddFace(face.kind, face.part, face.count, face.vertexList, face.texList ? face.count : 0,
+                face.texList, face.normalList ? face.count : 0, face.normalList, face.extra);
     }
 }
 
@@ -96,7 +97,8 @@ static bool IndicesInRange(const int32_t* values, int32_t n, int32_t limit) {
 }
 
 int32_t ObjDB::AddFace(int32_t kind, int32_t part, int32_t n, const int32_t* vertexIndices, int32_t nt,
-                       const int32_t* texCoordIndices, int32_t nn, const int32_t* normalIndices, int32_t extra) {
+                       const int32_t* texCoordIndices, int32_t nn, const int32_t* normalIndices,
+                       int32_t extra) {
     if (n <= 0 || n > kMaxObjDBCorners || vertexIndices == nullptr) return -1;
     const bool hasTex = nt == n && texCoordIndices != nullptr;
     const bool hasNormals = nn == n && normalIndices != nullptr;
@@ -120,9 +122,9 @@ Point3 ObjDB::Vertex(int32_t i) const { return i >= 0 && i < positions.Count() ?
 Point3 ObjDB::TexCoord(int32_t i) const { return i >= 0 && i < texCoords.Count() ? texCoords[i] : Point3{}; }
 Point3 ObjDB::Normal(int32_t i) const { return i >= 0 && i < normals.Count() ? normals[i] : Point3{}; }
 
-void ObjDB::GetFace(int32_t i, int32_t& outKind, int32_t& outPart, int32_t& outVertexCount, int32_t* outVertexIndices,
-                    int32_t& outTexCoordCount, int32_t* outTexCoordIndices, int32_t& outNormalCount,
-                    int32_t* outNormalIndices, int32_t* outExtra) const {
+void ObjDB::GetFace(int32_t i, int32_t& outKind, int32_t& outPart, int32_t& outVertexCount,
+                    int32_t* outVertexIndices, int32_t& outTexCoordCount, int32_t* outTexCoordIndices,
+                    int32_t& outNormalCount, int32_t* outNormalIndices, int32_t* outExtra) const {
     const ObjDBFace* face = FaceAt(i);
     if (face == nullptr) {
         GeometryInterface::GetFace(i, outKind, outPart, outVertexCount, outVertexIndices, outTexCoordCount,
@@ -151,8 +153,9 @@ void ObjDB::GetFaceRefs(int32_t i, int32_t& outKind, int32_t& outPart, int32_t& 
                         const int32_t*& outNormalIndices, int32_t* outExtra) const {
     const ObjDBFace* face = FaceAt(i);
     if (face == nullptr) {
-        GeometryInterface::GetFaceRefs(i, outKind, outPart, outVertexCount, outVertexIndices, outTexCoordCount,
-                                       outTexCoordIndices, outNormalCount, outNormalIndices, outExtra);
+        GeometryInterface::GetFaceRefs(i, outKind, outPart, outVertexCount, outVertexIndices,
+                                       outTexCoordCount, outTexCoordIndices, outNormalCount, outNormalIndices,
+                                       outExtra);
         return;
     }
     outKind = face->kind;
@@ -177,7 +180,8 @@ void ObjDB::SetTexCoord(int32_t i, const Point3& texCoord) {
 void ObjDB::SetFaceTexList(int32_t i, int32_t n, const int32_t* texCoordIndices) {
     if (i < 0 || i >= faceRecords.Count()) return;
     ObjDBFace& face = faceRecords[i];
-    if (n != face.count || texCoordIndices == nullptr || !IndicesInRange(texCoordIndices, n, texCoords.Count())) {
+    if (n != face.count || texCoordIndices == nullptr ||
+        !IndicesInRange(texCoordIndices, n, texCoords.Count())) {
         face.texList = nullptr;
         return;
     }
@@ -341,4 +345,43 @@ void ObjDB::ToPacked(PackedObjDB& target) const {
         if (added >= 0 && face.kind != kMeshPolygon) target.faces[added].kind = uint16_t(face.kind);
     }
     target.ClearSources();
+}
+
+/// Appends one grid piece to the target ObjDB.
+static void AppendPiece(void* user, const DicePolygon& piece) {
+    auto& target = *static_cast<ObjDB*>(user);
+    const int32_t n = piece.PointCount();
+    std::vector<int32_t> vertices(static_cast<size_t>(n)), texCoords, normals;
+    for (int32_t k = 0; k < n; ++k) vertices[size_t(k)] = target.AddVertex(piece.positions[k]);
+    if (piece.HasTexCoords()) {
+        for (int32_t k = 0; k < n; ++k) texCoords.push_back(target.AddTexCoord(piece.texCoords[k]));
+    }
+    if (piece.HasNormals()) {
+        for (int32_t k = 0; k < n; ++k) normals.push_back(target.AddNormal(piece.normals[k]));
+    }
+    target.AddFace(kMeshPolygon, piece.tags[0], n, vertices.data(), int32_t(texCoords.size()),
+                   texCoords.data(), int32_t(normals.size()), normals.data(), -1);
+}
+
+void ObjDB::CopyOnGrid(ObjDB& target, const Point3& cellSize, const Point3& origin) const {
+    if (&target == this) {
+        const ObjDB copy(*this);
+        copy.CopyOnGrid(target, cellSize, origin);
+        return;
+    }
+    target.positions.Reserve(target.positions.Count() + 2 * positions.Count());
+    DicePolygon polygon;
+    for (const ObjDBFace& face : faceRecords) {
+        if (face.kind != kMeshPolygon) continue;
+        polygon.tags[0] = face.part;
+        polygon.positions.Resize(0);
+        polygon.texCoords.Resize(0);
+        polygon.normals.Resize(0);
+        for (int32_t c = 0; c < face.count; ++c) {
+            polygon.positions.Append(positions[face.vertexList[c]]);
+            if (face.texList) polygon.texCoords.Append(texCoords[face.texList[c]]);
+            if (face.normalList) polygon.normals.Append(normals[face.normalList[c]]);
+        }
+        DicePolygonByGrid(0, polygon, cellSize, origin, AppendPiece, &target);
+    }
 }

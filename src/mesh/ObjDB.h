@@ -78,14 +78,15 @@ public:
     Point3 Vertex(int32_t i) const override;
     Point3 TexCoord(int32_t i) const override;
     Point3 Normal(int32_t i) const override;
-    void GetFace(int32_t i, int32_t& outKind, int32_t& outPart, int32_t& outVertexCount, int32_t* outVertexIndices,
-                 int32_t& outTexCoordCount, int32_t* outTexCoordIndices, int32_t& outNormalCount,
-                 int32_t* outNormalIndices, int32_t* outExtra = nullptr) const override;
+    void GetFace(int32_t i, int32_t& outKind, int32_t& outPart, int32_t& outVertexCount,
+                 int32_t* outVertexIndices, int32_t& outTexCoordCount, int32_t* outTexCoordIndices,
+                 int32_t& outNormalCount, int32_t* outNormalIndices,
+                 int32_t* outExtra = nullptr) const override;
     /// As `GetFace` without the corner limit.
     void GetFaceRefs(int32_t i, int32_t& outKind, int32_t& outPart, int32_t& outVertexCount,
-                     const int32_t*& outVertexIndices, int32_t& outTexCoordCount, const int32_t*& outTexCoordIndices,
-                     int32_t& outNormalCount, const int32_t*& outNormalIndices,
-                     int32_t* outExtra = nullptr) const override;
+                     const int32_t*& outVertexIndices, int32_t& outTexCoordCount,
+                     const int32_t*& outTexCoordIndices, int32_t& outNormalCount,
+                     const int32_t*& outNormalIndices, int32_t* outExtra = nullptr) const override;
 
     /// Empties the mesh; later lists use blocks of 1024 indices.
     void Clear();
@@ -119,6 +120,11 @@ public:
     void BuildNormals(double angle, bool smoothAll);
     /// Clears target and copies every face into it through welded insertion.
     void ToPacked(PackedObjDB& target) const;
+    /// Appends every polygon to target cut into the cells of an axis-aligned grid (cells
+    /// of cellSize from origin; an axis of size 0 is not cut): each piece's positions and
+    /// its texture coordinates and normals, when it has them, then the piece as a polygon
+    /// of the source's part with extra -1.
+    void CopyOnGrid(ObjDB& target, const Point3& cellSize, const Point3& origin) const;
 
     Point3Array positions{100};
     Point3Array normals{100};

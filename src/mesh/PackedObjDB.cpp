@@ -93,8 +93,9 @@ int32_t PackedObjDB::AddFace(int32_t kind, int32_t part, int32_t n, const int32_
     // Indices come from files and scene text: check the whole element before packing any
     // corner, so a refused element leaves no stray packed vertices behind.
     if (n <= 0 || n > kMaxStoredCorners || vertexIndices == nullptr) return -1;
-    if (nt != 0 && texCoordIndices == nullptr) return -1;
-    if (nn != 0 && normalIndices == nullptr) return -1;
+    // A list that is switched on must hold an entry for every corner.
+    if (nt != 0 && (texCoordIndices == nullptr || nt < n)) return -1;
+    if (nn != 0 && (normalIndices == nullptr || nn < n)) return -1;
     const int32_t positionCount = sourcePositions.Count();
     const int32_t normalCount = sourceNormals.Count();
     for (int32_t i = 0; i < n; ++i) {
@@ -176,8 +177,9 @@ void PackedObjDB::GetFaceRefs(int32_t i, int32_t& outKind, int32_t& outPart, int
                               const int32_t*& outTexCoordIndices, int32_t& outNormalCount,
                               const int32_t*& outNormalIndices, int32_t* outExtra) const {
     if (i < 0 || i >= faces.Count()) {
-        GeometryInterface::GetFaceRefs(i, outKind, outPart, outVertexCount, outVertexIndices, outTexCoordCount,
-                                       outTexCoordIndices, outNormalCount, outNormalIndices, outExtra);
+        GeometryInterface::GetFaceRefs(i, outKind, outPart, outVertexCount, outVertexIndices,
+                                       outTexCoordCount, outTexCoordIndices, outNormalCount, outNormalIndices,
+                                       outExtra);
         return;
     }
     const PackedFace& face = faces[i];

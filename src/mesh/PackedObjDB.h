@@ -126,9 +126,9 @@ public:
     int32_t AddNormal(const Point3& normal) override;
     int32_t AddTexCoord(const Point3& texCoord) override;
     /// Packs every corner and appends the element. Refused (-1, nothing added) when n is
-    /// not 1 .. `kMaxStoredCorners`, a list pointer is missing, a vertex index is not a
-    /// source position, a normal index is neither -1 nor a source normal, or a texture
-    /// index is below -1.
+    /// not 1 .. `kMaxStoredCorners`, a list is missing or (when switched on by a count
+    /// other than 0) shorter than n, a vertex index is not a source position, a normal
+    /// index is neither -1 nor a source normal, or a texture index is below -1.
     int32_t AddFace(int32_t kind, int32_t part, int32_t n, const int32_t* vertexIndices, int32_t nt,
                     const int32_t* texCoordIndices, int32_t nn, const int32_t* normalIndices,
                     int32_t extra) override;
@@ -139,13 +139,14 @@ public:
     Point3 Vertex(int32_t i) const override;
     Point3 TexCoord(int32_t i) const override;
     Point3 Normal(int32_t i) const override;
-    void GetFace(int32_t i, int32_t& outKind, int32_t& outPart, int32_t& outVertexCount, int32_t* outVertexIndices,
-                 int32_t& outTexCoordCount, int32_t* outTexCoordIndices, int32_t& outNormalCount,
-                 int32_t* outNormalIndices, int32_t* outExtra = nullptr) const override;
+    void GetFace(int32_t i, int32_t& outKind, int32_t& outPart, int32_t& outVertexCount,
+                 int32_t* outVertexIndices, int32_t& outTexCoordCount, int32_t* outTexCoordIndices,
+                 int32_t& outNormalCount, int32_t* outNormalIndices,
+                 int32_t* outExtra = nullptr) const override;
     void GetFaceRefs(int32_t i, int32_t& outKind, int32_t& outPart, int32_t& outVertexCount,
-                     const int32_t*& outVertexIndices, int32_t& outTexCoordCount, const int32_t*& outTexCoordIndices,
-                     int32_t& outNormalCount, const int32_t*& outNormalIndices,
-                     int32_t* outExtra = nullptr) const override;
+                     const int32_t*& outVertexIndices, int32_t& outTexCoordCount,
+                     const int32_t*& outTexCoordIndices, int32_t& outNormalCount,
+                     const int32_t*& outNormalIndices, int32_t* outExtra = nullptr) const override;
 
     /// The packed vertex of (source position, texture index or -1, normal index or -1),
     /// created on first use; -1 when the source position does not exist or the normal

@@ -1,15 +1,15 @@
 // Direct building, element access and predicates of the packed mesh.
 #include "mesh/PackedObjDB.h"
 
-#include "geometry2d/GeometryHelpers.h"
 #include "foundation/Matrix4.h"
+#include "geometry2d/GeometryHelpers.h"
 
 #include <algorithm>
 #include <cmath>
 
 int32_t PackedObjDB::AddPackedVertex(const Float3& position, const Float2& texCoord, const Float3& normal) {
-    return vertices.Append(
-        PackedVertex{texCoord.x, texCoord.y, normal.x, normal.y, normal.z, position.x, position.y, position.z});
+    return vertices.Append(PackedVertex{texCoord.x, texCoord.y, normal.x, normal.y, normal.z, position.x,
+                                        position.y, position.z});
 }
 
 int32_t PackedObjDB::AddFaceDirect(int32_t kind, int32_t part, int32_t n, const int32_t* packedIndices,
@@ -294,7 +294,8 @@ bool IsMeshDegenerate(const GeometryInterface& mesh) {
     double box[6];
     VertexBounds(mesh, box);
     int degenerate = 0;
-    for (int axis = 0; axis < 3; ++axis) degenerate += AxisDegenerate(box[2 * axis], box[2 * axis + 1]) ? 1 : 0;
+    for (int axis = 0; axis < 3; ++axis)
+        degenerate += AxisDegenerate(box[2 * axis], box[2 * axis + 1]) ? 1 : 0;
     return degenerate >= 2;
 }
 

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <new>
 #include <numeric>
-#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -60,8 +59,8 @@ bool PackedVertexEquals(const PackedVertex& a, const PackedVertex& b) {
 int32_t PackedObjDB::AddVertexWelded(const Point3& position, const Point3& normal, double u, double v) {
     mesh::detail::VertexWeldTable& table = mesh::detail::VertexWeldTable::Instance();
     table.Attach(this);
-    const PackedVertex value{float(u),          float(v),          float(normal.x), float(normal.y),
-                             float(normal.z),   float(position.x), float(position.y), float(position.z)};
+    const PackedVertex value{float(u),        float(v),          float(normal.x),   float(normal.y),
+                             float(normal.z), float(position.x), float(position.y), float(position.z)};
     const uint32_t hash = mesh::detail::VertexWeldTable::Hash(value);
     const int32_t found = table.Find(vertices.Data(), vertices.Count(), value, hash);
     if (found >= 0) return found;
@@ -110,11 +109,15 @@ struct GridCell {
 };
 
 struct GridCellHash {
+    static uint64_t Mix(uint64_t h) {
+        h ^= h >> 30;
+        h *= 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 27;
+        h *= 0x94D049BB133111EBull;
+        return h ^ (h >> 31);
+    }
     size_t operator()(const GridCell& cell) const {
-        uint64_t h = uint64_t(cell.x) * 0x9E3779B97F4A7C15ull;
-        h ^= uint64_t(cell.y) * 0xC2B2AE3D27D4EB4Full + (h << 6) + (h >> 2);
-        h ^= uint64_t(cell.z) * 0x165667B19E3779F9ull + (h << 6) + (h >> 2);
-        return size_t(h ^ (h >> 31));
+        return size_t(Mix(Mix(Mix(uint64_t(cell.x)) ^ uint64_t(cell.y)) ^ uint64_t(cell.z)));
     }
 };
 
@@ -122,7 +125,7 @@ struct GridCellHash {
 /// their cell and only a few need a look into a neighbour. Far coordinates are clamped:
 /// floats that large are spaced far beyond the tolerance, so only equal values share a
 /// cell there.
-constexpr double kCellSize = 1e-3;
+constexpr double kCellSize = 4e-3;
 /// Reach into a neighbouring cell: the tolerance with room for the rounding of the
 /// single-precision distance.
 constexpr double kCellReach = 2e-4;
@@ -182,19 +185,33 @@ static void GroupPositionsByGrid(const PackedVertex* v, const std::vector<int32_
         if (ca.z != cb.z) return ca.z < cb.z;
         return a < b;
     });
+    // Open-addressed table of the cells' runs in that list, at most half full.
     struct Run {
-        int32_t start;
-        int32_t count;
+        GridCell cell{0, 0, 0};
+        int32_t start = -1;
+        int32_t count = 0;
     };
-    std::unordered_map<GridCell, Run, GridCellHash> cells;
-    cells.reserve(byCell.size());
+    size_t tableSize = 16;
+    while (tableSize < 2 * byCell.size()) tableSize *= 2;
+    const size_t mask = tableSize - 1;
+    std::vector<Run> table(tableSize);
+    const GridCellHash hashCell;
     for (size_t k = 0; k < byCell.size();) {
         const GridCell& cell = cellOf[size_t(byCell[k])];
         size_t end = k + 1;
         while (end < byCell.size() && cellOf[size_t(byCell[end])] == cell) ++end;
-        cells.emplace(cell, Run{int32_t(k), int32_t(end - k)});
+        size_t at = hashCell(cell) & mask;
+        while (table[at].start >= 0) at = (at + 1) & mask;
+        table[at] = Run{cell, int32_t(k), int32_t(end - k)};
         k = end;
     }
+    const auto findRun = [&](const GridCell& cell) -> Run {
+        for (size_t at = hashCell(cell) & mask;; at = (at + 1) & mask) {
+            const Run& run = table[at];
+            if (run.start < 0) return Run{};
+            if (run.cell == cell) return run;
+        }
+    };
 
     for (size_t r = 0; r < count; ++r) {
         const int32_t a = order[r];
@@ -209,9 +226,7 @@ static void GroupPositionsByGrid(const PackedVertex* v, const std::vector<int32_
         for (int dx = x0; dx <= x1; ++dx) {
             for (int dy = y0; dy <= y1; ++dy) {
                 for (int dz = z0; dz <= z1; ++dz) {
-                    const auto found = cells.find(GridCell{home.x + dx, home.y + dy, home.z + dz});
-                    if (found == cells.end()) continue;
-                    const Run run = found->second;
+                    const Run run = findRun(GridCell{home.x + dx, home.y + dy, home.z + dz});
                     for (int32_t k = run.start; k < run.start + run.count; ++k) {
                         const int32_t b = byCell[size_t(k)];
                         if (rank[size_t(b)] <= int32_t(r) || group[size_t(b)] != -1) continue;
@@ -242,7 +257,7 @@ static std::vector<int32_t> GroupPositions(const PackedVertexArray& vertices) {
 
     std::vector<int32_t> group(size_t(count), -1);
     // The x window is cheap while it stays small; past this much scanning the grid wins.
-    const int64_t scanBudget = 32 * int64_t(count) + 4096;
+    const int64_t scanBudget = 8 * int64_t(count) + 4096;
     int64_t scanned = 0;
     for (int32_t r = 0; r < count; ++r) {
         const int32_t a = order[size_t(r)];
@@ -288,19 +303,37 @@ bool PackedObjDB::WeldAndSmooth(double angle) {
 
     // Only corners of faces with a normal can take part; leaving the others out of the
     // records changes nothing, since the sweep skips them.
-    std::vector<CornerRecord> records;
-    records.reserve(cornerCount);
+    // Ordered by group, then corner, then face: a counting pass by group (faces arrive in
+    // ascending order), then each group's few records sorted in place.
+    std::vector<int32_t> groupStart(size_t(vertexCount) + 1, 0);
     for (int32_t f = 0; f < faceCount; ++f) {
         if (!hasNormal[size_t(f)]) continue;
         const PackedFace& face = faces[f];
         const int32_t* corners = indices.Data() + face.first;
-        for (int32_t c = 0; c < face.count; ++c) records.push_back(CornerRecord{group[size_t(corners[c])], c, f});
+        for (int32_t c = 0; c < face.count; ++c) ++groupStart[size_t(group[size_t(corners[c])]) + 1];
     }
-    std::sort(records.begin(), records.end(), [](const CornerRecord& a, const CornerRecord& b) {
-        if (a.group != b.group) return a.group < b.group;
-        if (a.corner != b.corner) return a.corner < b.corner;
-        return a.face < b.face;
-    });
+    for (int32_t g = 0; g < vertexCount; ++g) groupStart[size_t(g) + 1] += groupStart[size_t(g)];
+    std::vector<CornerRecord> records(static_cast<size_t>(groupStart[size_t(vertexCount)]));
+    {
+        std::vector<int32_t> next(groupStart.begin(), groupStart.end() - 1);
+        for (int32_t f = 0; f < faceCount; ++f) {
+            if (!hasNormal[size_t(f)]) continue;
+            const PackedFace& face = faces[f];
+            const int32_t* corners = indices.Data() + face.first;
+            for (int32_t c = 0; c < face.count; ++c) {
+                const int32_t g = group[size_t(corners[c])];
+                records[size_t(next[size_t(g)]++)] = CornerRecord{g, c, f};
+            }
+        }
+    }
+    for (int32_t g = 0; g < vertexCount; ++g) {
+        const auto first = records.begin() + groupStart[size_t(g)];
+        const auto last = records.begin() + groupStart[size_t(g) + 1];
+        if (last - first < 2) continue;
+        std::stable_sort(first, last,
+                         [](const CornerRecord& a, const CornerRecord& b) { return a.corner < b.corner; });
+    }
+    (void)cornerCount;
 
     const size_t recordCount = records.size();
     for (size_t p = 0; p < recordCount; ++p) {

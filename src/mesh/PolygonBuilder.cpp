@@ -13,6 +13,7 @@ void PolygonBuilder::Reset() {
 
 int32_t PolygonBuilder::Emit() {
     if (target == nullptr) return -1;
-    return target->AddPolygon(kind, part, vertexIndices.Count(), vertexIndices.Data(), texCoordIndices.Count(),
-                              texCoordIndices.Data(), normalIndices.Count(), normalIndices.Data());
+    return target->AddPolygon(kind, part, vertexIndices.Count(), vertexIndices.Data(),
+                              texCoordIndices.Count(), texCoordIndices.Data(), normalIndices.Count(),
+                              normalIndices.Data());
 }

@@ -20,7 +20,8 @@ int Quadrangulate(const GeometryInterface& source, GeometryInterface& target, in
         pieceNormals(kMaxFaceCorners);
     for (int32_t f = 0; f < source.FaceCount(); ++f) {
         int32_t kind = 0, part = 0, n = 0, nt = 0, nn = 0;
-        source.GetFace(f, kind, part, n, vertexIndices.data(), nt, texIndices.data(), nn, normalIndices.data());
+        source.GetFace(f, kind, part, n, vertexIndices.data(), nt, texIndices.data(), nn,
+                       normalIndices.data());
         const bool carryTex = nt == n, carryNormals = nn == n;
         for (int32_t s = 0;; s += sides - 2) {
             int32_t count = 0;
@@ -51,11 +52,13 @@ int ExtractMeshPart(const GeometryInterface& source, GeometryInterface& target, 
     std::vector<int32_t> selected;
     for (int32_t f = 0; f < source.FaceCount(); ++f) {
         int32_t kind = 0, facePart = 0, n[3] = {0, 0, 0};
-        source.GetFace(f, kind, facePart, n[0], lists[0].data(), n[1], lists[1].data(), n[2], lists[2].data());
+        source.GetFace(f, kind, facePart, n[0], lists[0].data(), n[1], lists[1].data(), n[2],
+                       lists[2].data());
         if (facePart != part) continue;
         bool valid = true;
         for (int k = 0; k < 3 && valid; ++k) {
-            for (int32_t c = 0; c < n[k] && valid; ++c) valid = lists[k][size_t(c)] >= 0 && lists[k][size_t(c)] < counts[k];
+            for (int32_t c = 0; c < n[k] && valid; ++c)
+                valid = lists[k][size_t(c)] >= 0 && lists[k][size_t(c)] < counts[k];
         }
         if (!valid) continue;
         selected.push_back(f);

@@ -1,7 +1,6 @@
 #include "mesh/Ray.h"
 
-RayCastCounters& RayCounters()
-{
+RayCastCounters& RayCounters() {
     static RayCastCounters counters;
     return counters;
 }

@@ -45,8 +45,7 @@ struct Ray {
     PointerArray exclude{10};
 
     /// Forgets any previous hit so the record can be cast again.
-    void ClearHit()
-    {
+    void ClearHit() {
         hitDistance = 0.0;
         hitObject = nullptr;
         hitObjectIndex = -1;

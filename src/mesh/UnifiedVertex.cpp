@@ -23,11 +23,14 @@ void UniqueSet::Build(PointerArray& list) {
         list.Clear();
         return;
     }
-    const auto key = [&list](int32_t i) -> const Comparable& { return *static_cast<const Comparable*>(list[i]); };
+    const auto key = [&list](int32_t i) -> const Comparable& {
+        return *static_cast<const Comparable*>(list[i]);
+    };
     std::vector<int32_t> order(static_cast<size_t>(n));
     std::iota(order.begin(), order.end(), 0);
     // The comparator captures the list, so building is reentrant.
-    std::sort(order.begin(), order.end(), [&key](int32_t a, int32_t b) { return key(a).Compare(key(b)) < 0; });
+    std::sort(order.begin(), order.end(),
+              [&key](int32_t a, int32_t b) { return key(a).Compare(key(b)) < 0; });
 
     indexMap.Resize(n);
     items.Append(list[order[0]]);
@@ -58,15 +61,17 @@ int UnifyMeshVertices(const GeometryInterface& source, GeometryInterface& target
     std::vector<KeptFace> kept;
     for (int32_t f = 0; f < source.FaceCount(); ++f) {
         int32_t kind = 0, part = 0, n = 0, nt = 0, nn = 0;
-        source.GetFace(f, kind, part, n, vertexIndices.data(), nt, texIndices.data(), nn, normalIndices.data());
+        source.GetFace(f, kind, part, n, vertexIndices.data(), nt, texIndices.data(), nn,
+                       normalIndices.data());
         if (kind != kMeshPolygon || n < 3) continue;
         const bool hasTex = nt == n, hasNormals = nn == n;
         // A corner naming an item the source does not have would be read out of range.
         bool valid = true;
         for (int32_t c = 0; c < n && valid; ++c) {
-            valid = vertexIndices[size_t(c)] >= 0 && vertexIndices[size_t(c)] < vertexCount &&
-                    (!hasTex || (texIndices[size_t(c)] >= 0 && texIndices[size_t(c)] < texCount)) &&
-                    (!hasNormals || (normalIndices[size_t(c)] >= 0 && normalIndices[size_t(c)] < normalCount));
+            valid =
+                vertexIndices[size_t(c)] >= 0 && vertexIndices[size_t(c)] < vertexCount &&
+                (!hasTex || (texIndices[size_t(c)] >= 0 && texIndices[size_t(c)] < texCount)) &&
+                (!hasNormals || (normalIndices[size_t(c)] >= 0 && normalIndices[size_t(c)] < normalCount));
         }
         if (!valid) continue;
         kept.push_back(KeptFace{int32_t(corners.size()), n, part});
@@ -91,8 +96,8 @@ int UnifyMeshVertices(const GeometryInterface& source, GeometryInterface& target
     for (const KeptFace& face : kept) {
         mapped.resize(size_t(face.count));
         for (int32_t c = 0; c < face.count; ++c) mapped[size_t(c)] = set.IndexMap()[face.start + c];
-        target.AddFace(kMeshPolygon, face.part, face.count, mapped.data(), face.count, mapped.data(), face.count,
-                       mapped.data(), -1);
+        target.AddFace(kMeshPolygon, face.part, face.count, mapped.data(), face.count, mapped.data(),
+                       face.count, mapped.data(), -1);
     }
     return 0;
 }

@@ -1,35 +1,31 @@
 #include "objects/DisplayEdges.h"
 
+#include "geometry2d/GeometryHelpers.h"
 #include "mesh/GeometryInterface.h"
 #include "mesh/SegmentSweep.h"
-#include "geometry2d/GeometryHelpers.h"
 
 #include <algorithm>
 
-DisplayEdgeSet::DisplayEdgeSet(int32_t count)
-{
+DisplayEdgeSet::DisplayEdgeSet(int32_t count) {
     if (count > 0) {
         buckets.assign(static_cast<std::size_t>(count), nullptr);
         bucketCount = count;
     }
 }
 
-void DisplayEdgeSet::FreeBlocks()
-{
+void DisplayEdgeSet::FreeBlocks() {
     blocks.clear();
     cursor = nullptr;
     left = 0;
 }
 
-void DisplayEdgeSet::Clear()
-{
+void DisplayEdgeSet::Clear() {
     freeList = nullptr;
     FreeBlocks();
     std::fill(buckets.begin(), buckets.end(), nullptr);
 }
 
-DisplayEdgeNode* DisplayEdgeSet::NewNode()
-{
+DisplayEdgeNode* DisplayEdgeSet::NewNode() {
     if (left > 0) {
         --left;
         return cursor++;
@@ -41,8 +37,7 @@ DisplayEdgeNode* DisplayEdgeSet::NewNode()
     return block;
 }
 
-int DisplayEdgeSet::Toggle(int32_t a, int32_t b)
-{
+int DisplayEdgeSet::Toggle(int32_t a, int32_t b) {
     if (static_cast<int32_t>(buckets.size()) < bucketCount || bucketCount == 0) {
         if (bucketCount == 0) bucketCount = kDefaultBucketCount;
         buckets.assign(static_cast<std::size_t>(bucketCount), nullptr);
@@ -73,21 +68,20 @@ int DisplayEdgeSet::Toggle(int32_t a, int32_t b)
     return 0;
 }
 
-bool DisplayEdgeSet::ContainsEdge(int32_t a, int32_t b) const
-{
+bool DisplayEdgeSet::ContainsEdge(int32_t a, int32_t b) const {
     if (bucketCount == 0 || static_cast<int32_t>(buckets.size()) < bucketCount) return false;
     if (a < 0 || b < 0 || a >= weldMap.Count() || b >= weldMap.Count()) return false;
     const int32_t ra = weldMap[a];
     const int32_t rb = weldMap[b];
     for (const DisplayEdgeNode* node = buckets[BucketOf(ra, rb)]; node != nullptr; node = node->next) {
-        if ((node->first == ra && node->second == rb) || (node->first == rb && node->second == ra)) return true;
+        if ((node->first == ra && node->second == rb) || (node->first == rb && node->second == ra))
+            return true;
     }
     return false;
 }
 
 /// The representative of vertex i: follow the weld map to a vertex that stands for itself.
-static int32_t Representative(const IntArray& map, int32_t i)
-{
+static int32_t Representative(const IntArray& map, int32_t i) {
     while (map[i] != i) i = map[i];
     return i;
 }
@@ -97,8 +91,8 @@ static constexpr double kWeldDistanceSquared = 1e-8;
 /// Half the x window of the sweep; only vertices this close in x are compared.
 static constexpr double kWeldWindow = 1e-4;
 
-int ExtractDisplayEdges(DisplayEdgeSet& edges, const GeometryInterface& mesh, std::span<const Float3> points)
-{
+int ExtractDisplayEdges(DisplayEdgeSet& edges, const GeometryInterface& mesh,
+                        std::span<const Float3> points) {
     edges.Clear();
     const int32_t n = mesh.VertexCount() > 0 ? mesh.VertexCount() : 0;
     IntArray& weld = edges.WeldMap();
@@ -125,7 +119,8 @@ int ExtractDisplayEdges(DisplayEdgeSet& edges, const GeometryInterface& mesh, st
     }
     for (int32_t i = 0; i < n; ++i) weld[i] = Representative(weld, i);
 
-    std::vector<int32_t> corners(kMaxFaceCorners), texCorners(kMaxFaceCorners), normalCorners(kMaxFaceCorners);
+    std::vector<int32_t> corners(kMaxFaceCorners), texCorners(kMaxFaceCorners),
+        normalCorners(kMaxFaceCorners);
     const auto pointCount = static_cast<int64_t>(points.size());
     auto usable = [&](int32_t v) { return v >= 0 && v < n && v < pointCount; };
     auto widen = [](const Float3& p) { return Point3{p.x, p.y, p.z}; };

@@ -54,8 +54,7 @@ public:
     const IntArray& WeldMap() const { return weldMap; }
 
 private:
-    std::size_t BucketOf(int32_t ra, int32_t rb) const
-    {
+    std::size_t BucketOf(int32_t ra, int32_t rb) const {
         return static_cast<std::size_t>((static_cast<int64_t>(ra) + rb) % bucketCount);
     }
 

@@ -9,14 +9,12 @@
 static constexpr int kPlaneCorners[6][3] = {{1, 0, 2}, {7, 6, 4}, {6, 2, 0}, {7, 5, 1}, {5, 4, 0}, {7, 3, 2}};
 static constexpr unsigned kAllPlanes = 63;
 
-PickVolume& PickVolume::ClearPlanes()
-{
+PickVolume& PickVolume::ClearPlanes() {
     for (PlaneEquation& plane : planes) plane = PlaneEquation{};
     return *this;
 }
 
-void PickVolume::FromCornerRays(const CornerRay rays[4])
-{
+void PickVolume::FromCornerRays(const CornerRay rays[4]) {
     ClearPlanes();
     for (int i = 0; i < 4; ++i) {
         corners[i] = rays[i].nearPoint;
@@ -25,23 +23,20 @@ void PickVolume::FromCornerRays(const CornerRay rays[4])
     BuildPlanes();
 }
 
-void PickVolume::BuildPlanes()
-{
+void PickVolume::BuildPlanes() {
     for (int k = 0; k < 6; ++k) {
         const int* c = kPlaneCorners[k];
         (void)PlaneFromThreePoints(planes[k], corners[c[0]], corners[c[1]], corners[c[2]]);
     }
 }
 
-void PickVolume::Copy(const PickVolume& other)
-{
+void PickVolume::Copy(const PickVolume& other) {
     ClearPlanes();
     for (int i = 0; i < 8; ++i) corners[i] = other.corners[i];
     for (int k = 0; k < 6; ++k) planes[k] = other.planes[k];
 }
 
-bool PickVolume::IntersectsMesh(const GeometryInterface* mesh) const
-{
+bool PickVolume::IntersectsMesh(const GeometryInterface* mesh) const {
     if (mesh == nullptr || mesh->VertexCount() <= 0) return false;
 
     std::vector<uint8_t> codes;
@@ -59,11 +54,13 @@ bool PickVolume::IntersectsMesh(const GeometryInterface* mesh) const
     // Some plane has no vertex on its inner side: the whole mesh lies beyond it.
     if (all != kAllPlanes) return false;
 
-    std::vector<int32_t> vertexIndices(kMaxFaceCorners), texIndices(kMaxFaceCorners), normalIndices(kMaxFaceCorners);
+    std::vector<int32_t> vertexIndices(kMaxFaceCorners), texIndices(kMaxFaceCorners),
+        normalIndices(kMaxFaceCorners);
     std::vector<Point3> polygon;
     for (int32_t f = 0; f < mesh->FaceCount(); ++f) {
         int32_t kind = 0, part = 0, n = 0, nt = 0, nn = 0;
-        mesh->GetFace(f, kind, part, n, vertexIndices.data(), nt, texIndices.data(), nn, normalIndices.data());
+        mesh->GetFace(f, kind, part, n, vertexIndices.data(), nt, texIndices.data(), nn,
+                      normalIndices.data());
         unsigned faceCode = 0;
         for (int32_t j = 0; j < n; ++j) {
             const int32_t v = vertexIndices[j];
@@ -78,8 +75,7 @@ bool PickVolume::IntersectsMesh(const GeometryInterface* mesh) const
     return false;
 }
 
-bool PickVolume::ClipPolygon(std::span<const Point3> polygon) const
-{
+bool PickVolume::ClipPolygon(std::span<const Point3> polygon) const {
     std::vector<Point3> current(polygon.begin(), polygon.end());
     std::vector<Point3> clipped;
     std::vector<double> values;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "geometry2d/GeometryHelpers.h"
 #include "foundation/Point3.h"
+#include "geometry2d/GeometryHelpers.h"
 
 #include <span>
 
@@ -43,8 +43,7 @@ public:
     bool ClipPolygon(std::span<const Point3> polygon) const;
 
 private:
-    double PlaneValue(int k, const Point3& p) const
-    {
+    double PlaneValue(int k, const Point3& p) const {
         const PlaneEquation& e = planes[k];
         return e.a * p.x + e.b * p.y + e.c * p.z + e.d;
     }

@@ -61,8 +61,7 @@ CffParser::~CffParser() = default;
 bool CffParser::ReadIndex(FontData& d, CffIndex& out) {
     out = CffIndex();
     uint16_t count = 0;
-    if (!d.ReadU16(count))
-        return false;
+    if (!d.ReadU16(count)) return false;
     out.count = count;
     if (count == 0) {
         out.dataBase = d.Tell();
@@ -73,13 +72,10 @@ bool CffParser::ReadIndex(FontData& d, CffIndex& out) {
     if (!d.ReadU8(offSize) || offSize < 1 || offSize > 4 || (uint32_t(count) + 1) * offSize > d.Remaining())
         return false;
     out.offsets.resize(size_t(count) + 1);
-    for (uint32_t& offset : out.offsets)
-        d.ReadOffset(offSize, offset);
-    if (out.offsets[0] != 1)
-        return false;
+    for (uint32_t& offset : out.offsets) d.ReadOffset(offSize, offset);
+    if (out.offsets[0] != 1) return false;
     for (size_t i = 1; i < out.offsets.size(); ++i) {
-        if (out.offsets[i] < out.offsets[i - 1])
-            return false;
+        if (out.offsets[i] < out.offsets[i - 1]) return false;
     }
     out.dataBase = d.Tell();
     // The data of the last object must end inside the table.
@@ -118,15 +114,13 @@ static bool ReadDictReal(FontData& d, uint32_t end, double& out) {
             else if (nibble == 0xF) {
                 double value = 0;
                 const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-                if (result.ec != std::errc() || !std::isfinite(value))
-                    value = 0;
+                if (result.ec != std::errc() || !std::isfinite(value)) value = 0;
                 out = value;
                 return true;
             } else {
                 return false;
             }
-            if (text.size() > 64)
-                return false;
+            if (text.size() > 64) return false;
         }
     }
     return false;
@@ -137,8 +131,7 @@ static bool ReadDictReal(FontData& d, uint32_t end, double& out) {
 static bool ReadDictEntry(FontData& d, uint32_t end, DictEntry& entry) {
     entry.op = -1;
     entry.count = 0;
-    if (d.Tell() >= end)
-        return false;
+    if (d.Tell() >= end) return false;
     while (d.Tell() < end) {
         uint8_t b = 0;
         d.ReadU8(b);
@@ -146,8 +139,7 @@ static bool ReadDictEntry(FontData& d, uint32_t end, DictEntry& entry) {
             entry.op = b;
             if (b == 12) {
                 uint8_t second = 0;
-                if (d.Tell() >= end)
-                    return false;
+                if (d.Tell() >= end) return false;
                 d.ReadU8(second);
                 entry.op = 1200 + second;
             }
@@ -193,16 +185,23 @@ static bool ReadDictEntry(FontData& d, uint32_t end, DictEntry& entry) {
     return false;
 }
 
-static bool FitsOffset(double v) {
-    return v >= 0 && v <= double(UINT32_MAX);
+/// A DICT number used as an integer: truncated, and held to the int32 range (a real
+/// beyond it would make the conversion undefined).
+static int32_t DictInteger(double v) {
+    if (!(v > double(INT32_MIN)))
+        return INT32_MIN;
+    if (!(v < double(INT32_MAX)))
+        return INT32_MAX;
+    return int32_t(v);
 }
+
+static bool FitsOffset(double v) { return v >= 0 && v <= double(UINT32_MAX); }
 
 bool CffParser::ReadTopDict(uint32_t offset, uint32_t length, bool topLevel, CffTopDict& out) {
     out = CffTopDict();
     FontData table(tableBytes, tableSize);
     FontData d;
-    if (!table.Sub(offset, length, d))
-        return false;
+    if (!table.Sub(offset, length, d)) return false;
     DictEntry entry;
     bool first = true;
     while (ReadDictEntry(d, d.Size(), entry)) {
@@ -211,42 +210,36 @@ bool CffParser::ReadTopDict(uint32_t offset, uint32_t length, bool topLevel, Cff
         const int n = entry.count;
         const double* v = entry.operands;
         switch (entry.op) {
-        case 17:
-            if (n >= 1 && FitsOffset(v[n - 1]))
-                out.charStrings = uint32_t(v[n - 1]);
-            break;
-        case 18:
-            if (n >= 2 && FitsOffset(v[n - 2]) && FitsOffset(v[n - 1])) {
-                out.privateSize = uint32_t(v[n - 2]);
-                out.privateOffset = uint32_t(v[n - 1]);
-                out.hasPrivate = true;
-            }
-            break;
-        case 1206:
-            if (n >= 1)
-                out.charstringType = int32_t(v[n - 1]);
-            break;
-        case 1207:
-            if (n >= 6) {
-                for (int i = 0; i < 6; ++i)
-                    out.fontMatrix[i] = v[n - 6 + i];
-                out.hasFontMatrix = true;
-            }
-            break;
-        case 1230:
-            if (wasFirst)
-                out.isCid = true;
-            break;
-        case 1236:
-            if (n >= 1 && FitsOffset(v[n - 1]))
-                out.fdArray = uint32_t(v[n - 1]);
-            break;
-        case 1237:
-            if (n >= 1 && FitsOffset(v[n - 1]))
-                out.fdSelect = uint32_t(v[n - 1]);
-            break;
-        default:
-            break;
+            case 17:
+                if (n >= 1 && FitsOffset(v[n - 1])) out.charStrings = uint32_t(v[n - 1]);
+                break;
+            case 18:
+                if (n >= 2 && FitsOffset(v[n - 2]) && FitsOffset(v[n - 1])) {
+                    out.privateSize = uint32_t(v[n - 2]);
+                    out.privateOffset = uint32_t(v[n - 1]);
+                    out.hasPrivate = true;
+                }
+                break;
+            case 1206:
+                if (n >= 1) out.charstringType = DictInteger(v[n - 1]);
+                break;
+            case 1207:
+                if (n >= 6) {
+                    for (int i = 0; i < 6; ++i) out.fontMatrix[i] = v[n - 6 + i];
+                    out.hasFontMatrix = true;
+                }
+                break;
+            case 1230:
+                if (wasFirst) out.isCid = true;
+                break;
+            case 1236:
+                if (n >= 1 && FitsOffset(v[n - 1])) out.fdArray = uint32_t(v[n - 1]);
+                break;
+            case 1237:
+                if (n >= 1 && FitsOffset(v[n - 1])) out.fdSelect = uint32_t(v[n - 1]);
+                break;
+            default:
+                break;
         }
     }
     (void)topLevel;
@@ -257,22 +250,19 @@ bool CffParser::ReadPrivateDict(uint32_t offset, uint32_t length, CffPrivateInfo
     out = CffPrivateInfo();
     FontData table(tableBytes, tableSize);
     FontData d;
-    if (!table.Sub(offset, length, d))
-        return false;
+    if (!table.Sub(offset, length, d)) return false;
     DictEntry entry;
     while (ReadDictEntry(d, d.Size(), entry)) {
-        if (entry.count < 1)
-            continue;
+        if (entry.count < 1) continue;
         const double value = entry.operands[entry.count - 1];
         if (entry.op == 19) {
             // Subrs is relative to the Private DICT; 0 would point at the DICT itself.
-            if (value <= 0 || value > double(tableSize))
-                return false;
+            if (!(value > 0 && double(offset) + value < double(tableSize))) return false;
             out.subrs = offset + uint32_t(value);
         } else if (entry.op == 20) {
-            out.defaultWidthX = int32_t(value);
+            out.defaultWidthX = DictInteger(value);
         } else if (entry.op == 21) {
-            out.nominalWidthX = int32_t(value);
+            out.nominalWidthX = DictInteger(value);
         }
     }
     return true;
@@ -284,33 +274,27 @@ bool CffParser::ReadSubrIndexAt(uint32_t offset, CffIndex& out) {
 }
 
 static int32_t SubrBias(uint32_t count) {
-    if (count < 1240)
-        return 107;
-    if (count < 33900)
-        return 1131;
+    if (count < 1240) return 107;
+    if (count < 33900) return 1131;
     return 32768;
 }
 
 bool CffParser::ReadFdSelect(uint32_t offset, uint32_t glyphs, uint32_t fdCount) {
     FontData d(tableBytes, tableSize);
     uint8_t format = 0;
-    if (!d.Seek(offset) || !d.ReadU8(format))
-        return false;
+    if (!d.Seek(offset) || !d.ReadU8(format)) return false;
     fdRanges.clear();
     if (format == 0) {
-        if (glyphs > d.Remaining())
-            return false;
+        if (glyphs > d.Remaining()) return false;
         for (uint32_t g = 0; g < glyphs; ++g) {
             uint8_t fd = 0;
             d.ReadU8(fd);
-            if (fd >= fdCount)
-                return false;
+            if (fd >= fdCount) return false;
             fdRanges.push_back({int32_t(g), fd});
         }
     } else if (format == 3) {
         uint16_t ranges = 0;
-        if (!d.ReadU16(ranges) || ranges == 0 || uint32_t(ranges) * 3 + 2 > d.Remaining())
-            return false;
+        if (!d.ReadU16(ranges) || ranges == 0 || uint32_t(ranges) * 3 + 2 > d.Remaining()) return false;
         for (uint16_t r = 0; r < ranges; ++r) {
             uint16_t first = 0;
             uint8_t fd = 0;
@@ -323,8 +307,7 @@ bool CffParser::ReadFdSelect(uint32_t offset, uint32_t glyphs, uint32_t fdCount)
         }
         uint16_t sentinel = 0;
         d.ReadU16(sentinel);
-        if (sentinel <= fdRanges.back().firstGlyph)
-            return false;
+        if (sentinel <= fdRanges.back().firstGlyph) return false;
     } else {
         return false;
     }
@@ -387,8 +370,7 @@ bool CffParser::ReadFontSetup(const FontData& table) {
     // matrix (1 / unitsPerEm) leaves them as they are.
     if (topDict.hasFontMatrix) {
         const double upem = double(owner.TargetFont().unitsPerEm);
-        for (int i = 0; i < 6; ++i)
-            transform[i] = topDict.fontMatrix[i] * upem;
+        for (int i = 0; i < 6; ++i) transform[i] = topDict.fontMatrix[i] * upem;
         for (double v : transform) {
             if (!std::isfinite(v) || std::fabs(v) > 1e6) {
                 owner.Fail(kBadCff);
@@ -398,8 +380,7 @@ bool CffParser::ReadFontSetup(const FontData& table) {
         const double identity[6] = {1, 0, 0, 1, 0, 0};
         transformPoints = false;
         for (int i = 0; i < 6; ++i) {
-            if (std::fabs(transform[i] - identity[i]) > 1e-9)
-                transformPoints = true;
+            if (std::fabs(transform[i] - identity[i]) > 1e-9) transformPoints = true;
         }
     }
 
@@ -444,35 +425,40 @@ bool CffParser::ReadFontSetup(const FontData& table) {
 bool CffParser::ReadAllGlyphs() {
     BusyCursor cursor;
     Font& font = owner.TargetFont();
-    const IntArray& map = owner.charToGlyph;
+    IntArray& map = owner.charToGlyph;
+    // Each glyph is run once; records share it, the last one taking its contours over.
     std::vector<std::unique_ptr<GlyphRecord>> cache(size_t(owner.glyphCount));
+    std::vector<int32_t> usesLeft(size_t(owner.glyphCount), 0);
+    for (int32_t i = 0; i < map.Count(); ++i) {
+        if (i % 100 == 0) cursor.Step();
+        int32_t& g = map[i];
+        if (g < 0 || g >= owner.glyphCount) g = 0;
+        ++usesLeft[size_t(g)];
+        std::unique_ptr<GlyphRecord>& cached = cache[size_t(g)];
+        if (cached) continue;
+        cached = std::make_unique<GlyphRecord>();
+        if (!ReadGlyph(g, *cached)) {
+            owner.Fail(kBadCharString);
+            return false;
+        }
+    }
     font.glyphs.Reserve(font.glyphs.Count() + map.Count());
     for (int32_t i = 0; i < map.Count(); ++i) {
-        if (i % 100 == 0)
-            cursor.Step();
-        int32_t g = map[i];
-        if (g < 0 || g >= owner.glyphCount)
-            g = 0;
-        std::unique_ptr<GlyphRecord>& cached = cache[size_t(g)];
-        if (!cached) {
-            cached = std::make_unique<GlyphRecord>();
-            if (!ReadGlyph(g, *cached)) {
-                owner.Fail(kBadCharString);
-                return false;
-            }
-        }
+        const int32_t g = map[i];
         const int32_t index = font.glyphs.AddSlot();
         GlyphRecord& record = font.glyphs[index];
         record = GlyphRecord();
         record.code = font.hasCodeList ? font.codes[i] : i;
-        record.contours = cached->contours;
+        if (--usesLeft[size_t(g)] == 0)
+            record.contours = std::move(cache[size_t(g)]->contours);
+        else
+            record.contours = cache[size_t(g)]->contours;
     }
     return true;
 }
 
 bool CffParser::ReadGlyph(int32_t glyph, GlyphRecord& record) {
-    if (glyph < 0 || uint32_t(glyph) >= charStrings.count)
-        return false;
+    if (glyph < 0 || uint32_t(glyph) >= charStrings.count) return false;
     CharStringState state;
     state.record = &record;
     state.glyph = glyph;
@@ -483,8 +469,7 @@ bool CffParser::ReadGlyph(int32_t glyph, GlyphRecord& record) {
 }
 
 const CffIndex* CffParser::LocalSubrsFor(int32_t glyph) const {
-    if (!topDict.isCid)
-        return hasLocalSubrs ? &localSubrs : nullptr;
+    if (!topDict.isCid) return hasLocalSubrs ? &localSubrs : nullptr;
     for (size_t r = 0; r + 1 < fdRanges.size(); ++r) {
         if (glyph >= fdRanges[r].firstGlyph && glyph < fdRanges[r + 1].firstGlyph) {
             const size_t fd = size_t(fdRanges[r].fd);
@@ -500,7 +485,8 @@ bool CffParser::Emit(double x, double y, bool onCurve, CharStringState& state) {
         fx = transform[0] * x + transform[2] * y + transform[4];
         fy = transform[1] * x + transform[3] * y + transform[5];
     }
-    if (!std::isfinite(fx) || !std::isfinite(fy) || std::fabs(fx) > kMaxCoordinate || std::fabs(fy) > kMaxCoordinate)
+    if (!std::isfinite(fx) || !std::isfinite(fy) || std::fabs(fx) > kMaxCoordinate ||
+        std::fabs(fy) > kMaxCoordinate)
         return false;
     GlyphPoint p;
     p.x = int32_t(std::lround(fx));
@@ -516,8 +502,7 @@ bool CffParser::Emit(double x, double y, bool onCurve, CharStringState& state) {
 }
 
 bool CffParser::AddPathPoint(double dx, double dy, int kind, bool onCurve, CharStringState& state) {
-    if (kind == kMoveTo)
-        CloseContour(state);
+    if (kind == kMoveTo) CloseContour(state);
     if (!state.pathStarted) {
         const int32_t index = state.record->contours.AddSlot();
         state.record->contours[index].Clear();
@@ -542,15 +527,13 @@ bool CffParser::AddPathPoint(double dx, double dy, int kind, bool onCurve, CharS
         state.startY = state.y;
     } else if (kind == kLineTo) {
         // A line is stored as a cubic segment whose control points lie on its ends.
-        if (contour.Count() == 0)
-            ok = Emit(state.x, state.y, true, state);
+        if (contour.Count() == 0) ok = Emit(state.x, state.y, true, state);
         ok = ok && Emit(state.x, state.y, false, state);
         state.x += dx;
         state.y += dy;
         ok = ok && Emit(state.x, state.y, false, state) && Emit(state.x, state.y, true, state);
     } else {
-        if (contour.Count() == 0)
-            ok = Emit(state.x, state.y, true, state);
+        if (contour.Count() == 0) ok = Emit(state.x, state.y, true, state);
         state.x += dx;
         state.y += dy;
         ok = ok && Emit(state.x, state.y, onCurve, state);
@@ -600,13 +583,11 @@ struct Operands {
 bool CffParser::RunCharString(uint32_t start, uint32_t length, int depth, CharStringState& s) {
     FontData table(tableBytes, tableSize);
     FontData d;
-    if (!table.Sub(start, length, d))
-        return false;
+    if (!table.Sub(start, length, d)) return false;
 
     auto clear = [&s]() { s.count = 0; };
     auto push = [&s](double v) {
-        if (s.count >= kMaxStack)
-            return false;
+        if (s.count >= kMaxStack) return false;
         s.stack[s.count++] = v;
         return true;
     };
@@ -615,20 +596,18 @@ bool CffParser::RunCharString(uint32_t start, uint32_t length, int depth, CharSt
     auto takeWidth = [&s](bool hasExtra) -> int {
         if (s.widthPending) {
             s.widthPending = false;
-            if (hasExtra)
-                return 1;
+            if (hasExtra) return 1;
         }
         return 0;
     };
     auto line = [&](double dx, double dy) { return AddPathPoint(dx, dy, kLineTo, true, s); };
     auto curve = [&](double dx1, double dy1, double dx2, double dy2, double dx3, double dy3) {
-        return AddPathPoint(dx1, dy1, kCurvePoint, false, s) && AddPathPoint(dx2, dy2, kCurvePoint, false, s) &&
-               AddPathPoint(dx3, dy3, kCurvePoint, true, s);
+        return AddPathPoint(dx1, dy1, kCurvePoint, false, s) &&
+               AddPathPoint(dx2, dy2, kCurvePoint, false, s) && AddPathPoint(dx3, dy3, kCurvePoint, true, s);
     };
 
     while (d.Remaining() > 0 && !s.ended) {
-        if (--s.budget < 0)
-            return false;
+        if (--s.budget < 0) return false;
         uint8_t b = 0;
         d.ReadU8(b);
         if (b >= 32 || b == 28) {
@@ -637,382 +616,327 @@ bool CffParser::RunCharString(uint32_t start, uint32_t length, int depth, CharSt
                 value = b == 28 ? 0 : int(b) - 139;
                 if (b == 28) {
                     int16_t v = 0;
-                    if (!d.ReadI16(v))
-                        return false;
+                    if (!d.ReadI16(v)) return false;
                     value = v;
                 }
             } else if (b <= 254) {
                 uint8_t b1 = 0;
-                if (!d.ReadU8(b1))
-                    return false;
+                if (!d.ReadU8(b1)) return false;
                 value = b <= 250 ? (int(b) - 247) * 256 + b1 + 108 : -(int(b) - 251) * 256 - b1 - 108;
             } else {
                 int32_t fixed = 0;
-                if (!d.ReadI32(fixed))
-                    return false;
+                if (!d.ReadI32(fixed)) return false;
                 value = fixed / 65536.0;
             }
-            if (!push(value))
-                return false;
+            if (!push(value)) return false;
             continue;
         }
 
         Operands ops{s.stack, s.count};
         switch (b) {
-        case 1:
-        case 3:
-        case 18:
-        case 23: {  // hstem, vstem, hstemhm, vstemhm
-            ops.next = takeWidth(s.count % 2 != 0);
-            s.stemCount += ops.Left() / 2;
-            clear();
-            break;
-        }
-        case 19:
-        case 20: {  // hintmask, cntrmask
-            if (b == 19 || s.count > 0) {
-                // Operands before a mask are implicit vertical stems.
+            case 1:
+            case 3:
+            case 18:
+            case 23: {  // hstem, vstem, hstemhm, vstemhm
                 ops.next = takeWidth(s.count % 2 != 0);
                 s.stemCount += ops.Left() / 2;
                 clear();
+                break;
             }
-            if (!d.Skip(uint32_t(s.stemCount + 7) / 8))
-                return false;
-            break;
-        }
-        case 21: {  // rmoveto
-            ops.next = takeWidth(s.count > 2);
-            if (ops.Left() < 2)
-                return false;
-            const double dx = ops.Take(), dy = ops.Take();
-            if (!AddPathPoint(dx, dy, kMoveTo, true, s))
-                return false;
-            clear();
-            break;
-        }
-        case 4:
-        case 22: {  // vmoveto, hmoveto
-            ops.next = takeWidth(s.count > 1);
-            if (ops.Left() < 1)
-                return false;
-            const double d1 = ops.Take();
-            if (!AddPathPoint(b == 22 ? d1 : 0, b == 22 ? 0 : d1, kMoveTo, true, s))
-                return false;
-            clear();
-            break;
-        }
-        case 5: {  // rlineto
-            if (ops.Left() < 2)
-                return false;
-            while (ops.Left() >= 2) {
+            case 19:
+            case 20: {  // hintmask, cntrmask
+                if (b == 19 || s.count > 0) {
+                    // Operands before a mask are implicit vertical stems.
+                    ops.next = takeWidth(s.count % 2 != 0);
+                    s.stemCount += ops.Left() / 2;
+                    clear();
+                }
+                if (!d.Skip(uint32_t(s.stemCount + 7) / 8)) return false;
+                break;
+            }
+            case 21: {  // rmoveto
+                ops.next = takeWidth(s.count > 2);
+                if (ops.Left() < 2) return false;
                 const double dx = ops.Take(), dy = ops.Take();
-                if (!line(dx, dy))
-                    return false;
+                if (!AddPathPoint(dx, dy, kMoveTo, true, s)) return false;
+                clear();
+                break;
             }
-            clear();
-            break;
-        }
-        case 6:
-        case 7: {  // hlineto, vlineto
-            if (ops.Left() < 1)
-                return false;
-            bool horizontal = b == 6;
-            while (ops.Left() >= 1) {
-                const double v = ops.Take();
-                if (!(horizontal ? line(v, 0) : line(0, v)))
-                    return false;
-                horizontal = !horizontal;
+            case 4:
+            case 22: {  // vmoveto, hmoveto
+                ops.next = takeWidth(s.count > 1);
+                if (ops.Left() < 1) return false;
+                const double d1 = ops.Take();
+                if (!AddPathPoint(b == 22 ? d1 : 0, b == 22 ? 0 : d1, kMoveTo, true, s)) return false;
+                clear();
+                break;
             }
-            clear();
-            break;
-        }
-        case 8: {  // rrcurveto
-            if (ops.Left() < 6)
-                return false;
-            while (ops.Left() >= 6) {
-                double v[6];
-                for (double& x : v)
-                    x = ops.Take();
-                if (!curve(v[0], v[1], v[2], v[3], v[4], v[5]))
-                    return false;
+            case 5: {  // rlineto
+                if (ops.Left() < 2) return false;
+                while (ops.Left() >= 2) {
+                    const double dx = ops.Take(), dy = ops.Take();
+                    if (!line(dx, dy)) return false;
+                }
+                clear();
+                break;
             }
-            clear();
-            break;
-        }
-        case 24: {  // rcurveline
-            if (ops.Left() < 8)
-                return false;
-            while (ops.Left() >= 8) {
-                double v[6];
-                for (double& x : v)
-                    x = ops.Take();
-                if (!curve(v[0], v[1], v[2], v[3], v[4], v[5]))
-                    return false;
+            case 6:
+            case 7: {  // hlineto, vlineto
+                if (ops.Left() < 1) return false;
+                bool horizontal = b == 6;
+                while (ops.Left() >= 1) {
+                    const double v = ops.Take();
+                    if (!(horizontal ? line(v, 0) : line(0, v))) return false;
+                    horizontal = !horizontal;
+                }
+                clear();
+                break;
             }
-            const double dx = ops.Take(), dy = ops.Take();
-            if (!line(dx, dy))
-                return false;
-            clear();
-            break;
-        }
-        case 25: {  // rlinecurve
-            if (ops.Left() < 8)
-                return false;
-            while (ops.Left() >= 8) {
+            case 8: {  // rrcurveto
+                if (ops.Left() < 6) return false;
+                while (ops.Left() >= 6) {
+                    double v[6];
+                    for (double& x : v) x = ops.Take();
+                    if (!curve(v[0], v[1], v[2], v[3], v[4], v[5])) return false;
+                }
+                clear();
+                break;
+            }
+            case 24: {  // rcurveline
+                if (ops.Left() < 8) return false;
+                while (ops.Left() >= 8) {
+                    double v[6];
+                    for (double& x : v) x = ops.Take();
+                    if (!curve(v[0], v[1], v[2], v[3], v[4], v[5])) return false;
+                }
                 const double dx = ops.Take(), dy = ops.Take();
-                if (!line(dx, dy))
-                    return false;
-            }
-            double v[6];
-            for (double& x : v)
-                x = ops.Take();
-            if (!curve(v[0], v[1], v[2], v[3], v[4], v[5]))
-                return false;
-            clear();
-            break;
-        }
-        case 26:
-        case 27: {  // vvcurveto, hhcurveto
-            if (ops.Left() < 4)
-                return false;
-            double first = ops.Left() % 2 != 0 ? ops.Take() : 0;
-            while (ops.Left() >= 4) {
-                const double a = ops.Take(), bx = ops.Take(), by = ops.Take(), c = ops.Take();
-                const bool ok = b == 26 ? curve(first, a, bx, by, 0, c) : curve(a, first, bx, by, c, 0);
-                if (!ok)
-                    return false;
-                first = 0;
-            }
-            clear();
-            break;
-        }
-        case 30:
-        case 31: {  // vhcurveto, hvcurveto
-            if (ops.Left() < 4)
-                return false;
-            bool horizontal = b == 31;
-            while (ops.Left() >= 4) {
-                const double d1 = ops.Take(), d2 = ops.Take(), d3 = ops.Take(), d4 = ops.Take();
-                const double e = ops.Left() == 1 ? ops.Take() : 0;
-                const bool ok = horizontal ? curve(d1, 0, d2, d3, e, d4) : curve(0, d1, d2, d3, d4, e);
-                if (!ok)
-                    return false;
-                horizontal = !horizontal;
-            }
-            clear();
-            break;
-        }
-        case 10:
-        case 29: {  // callsubr, callgsubr
-            if (s.count < 1 || depth >= kMaxSubrDepth)
-                return false;
-            const CffIndex* subrs = b == 29 ? &globalSubrs : LocalSubrsFor(s.glyph);
-            if (subrs == nullptr)
-                return false;
-            const double number = s.stack[--s.count] + SubrBias(subrs->count);
-            if (!(number >= 0 && number < double(subrs->count)))
-                return false;
-            const uint32_t index = uint32_t(number);
-            if (!RunCharString(subrs->Start(index), subrs->Length(index), depth + 1, s))
-                return false;
-            break;
-        }
-        case 11:  // return
-            return true;
-        case 14: {  // endchar
-            ops.next = takeWidth(s.count == 1 || s.count == 5);
-            // The accented-character form (adx ady bchar achar) composes nothing here.
-            clear();
-            s.ended = true;
-            break;
-        }
-        case 12: {
-            uint8_t x = 0;
-            if (!d.ReadU8(x))
-                return false;
-            auto need = [&s](int n) { return s.count >= n; };
-            double* st = s.stack;
-            switch (x) {
-            case 3:   // and
-            case 4:   // or
-            case 15:  // eq
-            case 10:  // add
-            case 11:  // sub
-            case 24:  // mul
-            case 12: {  // div
-                if (!need(2))
-                    return false;
-                const double num2 = st[--s.count];
-                const double num1 = st[--s.count];
-                double r = 0;
-                if (x == 3)
-                    r = (num1 != 0 && num2 != 0) ? 1 : 0;
-                else if (x == 4)
-                    r = (num1 != 0 || num2 != 0) ? 1 : 0;
-                else if (x == 15)
-                    r = num1 == num2 ? 1 : 0;
-                else if (x == 10)
-                    r = num1 + num2;
-                else if (x == 11)
-                    r = num1 - num2;
-                else if (x == 24)
-                    r = num1 * num2;
-                else
-                    r = num2 == 0 ? double(INT32_MAX) : std::trunc(num1 / num2);
-                if (!std::isfinite(r))
-                    return false;
-                push(r);
+                if (!line(dx, dy)) return false;
+                clear();
                 break;
             }
-            case 5:    // not
-            case 9:    // abs
-            case 14:   // neg
-            case 26: {  // sqrt
-                if (!need(1))
-                    return false;
-                double& v = st[s.count - 1];
-                if (x == 5)
-                    v = v == 0 ? 1 : 0;
-                else if (x == 9)
-                    v = std::fabs(v);
-                else if (x == 14)
-                    v = -v;
-                else
-                    v = v > 0 ? std::trunc(std::sqrt(v)) : 0;
+            case 25: {  // rlinecurve
+                if (ops.Left() < 8) return false;
+                while (ops.Left() >= 8) {
+                    const double dx = ops.Take(), dy = ops.Take();
+                    if (!line(dx, dy)) return false;
+                }
+                double v[6];
+                for (double& x : v) x = ops.Take();
+                if (!curve(v[0], v[1], v[2], v[3], v[4], v[5])) return false;
+                clear();
                 break;
             }
-            case 18:  // drop
-                if (!need(1))
-                    return false;
-                --s.count;
-                break;
-            case 20: {  // put
-                if (!need(2))
-                    return false;
-                const double index = st[--s.count];
-                const double value = st[--s.count];
-                if (!(index >= 0 && index < kTransientSize))
-                    return false;
-                s.transient[int(index)] = value;
+            case 26:
+            case 27: {  // vvcurveto, hhcurveto
+                if (ops.Left() < 4) return false;
+                double first = ops.Left() % 2 != 0 ? ops.Take() : 0;
+                while (ops.Left() >= 4) {
+                    const double a = ops.Take(), bx = ops.Take(), by = ops.Take(), c = ops.Take();
+                    const bool ok = b == 26 ? curve(first, a, bx, by, 0, c) : curve(a, first, bx, by, c, 0);
+                    if (!ok) return false;
+                    first = 0;
+                }
+                clear();
                 break;
             }
-            case 21: {  // get
-                if (!need(1))
-                    return false;
-                const double index = st[s.count - 1];
-                if (!(index >= 0 && index < kTransientSize))
-                    return false;
-                st[s.count - 1] = s.transient[int(index)];
+            case 30:
+            case 31: {  // vhcurveto, hvcurveto
+                if (ops.Left() < 4) return false;
+                bool horizontal = b == 31;
+                while (ops.Left() >= 4) {
+                    const double d1 = ops.Take(), d2 = ops.Take(), d3 = ops.Take(), d4 = ops.Take();
+                    const double e = ops.Left() == 1 ? ops.Take() : 0;
+                    const bool ok = horizontal ? curve(d1, 0, d2, d3, e, d4) : curve(0, d1, d2, d3, d4, e);
+                    if (!ok) return false;
+                    horizontal = !horizontal;
+                }
+                clear();
                 break;
             }
-            case 22: {  // ifelse
-                if (!need(4))
-                    return false;
-                const double w2 = st[--s.count], w1 = st[--s.count], s2 = st[--s.count], s1 = st[--s.count];
-                push(w1 <= w2 ? s1 : s2);
+            case 10:
+            case 29: {  // callsubr, callgsubr
+                if (s.count < 1 || depth >= kMaxSubrDepth) return false;
+                const CffIndex* subrs = b == 29 ? &globalSubrs : LocalSubrsFor(s.glyph);
+                if (subrs == nullptr) return false;
+                const double number = s.stack[--s.count] + SubrBias(subrs->count);
+                if (!(number >= 0 && number < double(subrs->count))) return false;
+                const uint32_t index = uint32_t(number);
+                if (!RunCharString(subrs->Start(index), subrs->Length(index), depth + 1, s)) return false;
                 break;
             }
-            case 23: {  // random: 0 or 1, from a fixed sequence so that loads repeat
-                s.random = s.random * 1103515245u + 12345u;
-                const uint32_t r = (s.random >> 1) % 32767u;
-                if (!push(r == 32766u ? 1 : 0))
-                    return false;
+            case 11:  // return
+                return true;
+            case 14: {  // endchar
+                ops.next = takeWidth(s.count == 1 || s.count == 5);
+                // The accented-character form (adx ady bchar achar) composes nothing here.
+                clear();
+                s.ended = true;
                 break;
             }
-            case 27:  // dup
-                if (!need(1) || !push(st[s.count - 1]))
-                    return false;
-                break;
-            case 28:  // exch
-                if (!need(2))
-                    return false;
-                std::swap(st[s.count - 1], st[s.count - 2]);
-                break;
-            case 29: {  // index
-                if (!need(1))
-                    return false;
-                const double i = st[--s.count];
-                if (!(i < double(s.count)) || s.count == 0)
-                    return false;
-                const int k = i < 0 ? 0 : int(i);
-                push(st[s.count - 1 - k]);
-                break;
-            }
-            case 30: {  // roll: N J roll
-                if (!need(2))
-                    return false;
-                const double jd = st[--s.count];
-                const double nd = st[--s.count];
-                if (!(nd >= 0 && nd <= double(s.count)) || !std::isfinite(jd))
-                    return false;
-                const int n = int(nd);
-                if (n > 0) {
-                    int j = int(std::fmod(jd, double(n)));
-                    if (j < 0)
-                        j += n;
-                    double* base = st + s.count - n;
-                    std::rotate(base, base + (n - j) % n, base + n);
+            case 12: {
+                uint8_t x = 0;
+                if (!d.ReadU8(x)) return false;
+                auto need = [&s](int n) { return s.count >= n; };
+                double* st = s.stack;
+                switch (x) {
+                    case 3:     // and
+                    case 4:     // or
+                    case 15:    // eq
+                    case 10:    // add
+                    case 11:    // sub
+                    case 24:    // mul
+                    case 12: {  // div
+                        if (!need(2)) return false;
+                        const double num2 = st[--s.count];
+                        const double num1 = st[--s.count];
+                        double r = 0;
+                        if (x == 3)
+                            r = (num1 != 0 && num2 != 0) ? 1 : 0;
+                        else if (x == 4)
+                            r = (num1 != 0 || num2 != 0) ? 1 : 0;
+                        else if (x == 15)
+                            r = num1 == num2 ? 1 : 0;
+                        else if (x == 10)
+                            r = num1 + num2;
+                        else if (x == 11)
+                            r = num1 - num2;
+                        else if (x == 24)
+                            r = num1 * num2;
+                        else
+                            r = num2 == 0 ? double(INT32_MAX) : std::trunc(num1 / num2);
+                        if (!std::isfinite(r)) return false;
+                        push(r);
+                        break;
+                    }
+                    case 5:     // not
+                    case 9:     // abs
+                    case 14:    // neg
+                    case 26: {  // sqrt
+                        if (!need(1)) return false;
+                        double& v = st[s.count - 1];
+                        if (x == 5)
+                            v = v == 0 ? 1 : 0;
+                        else if (x == 9)
+                            v = std::fabs(v);
+                        else if (x == 14)
+                            v = -v;
+                        else
+                            v = v > 0 ? std::trunc(std::sqrt(v)) : 0;
+                        break;
+                    }
+                    case 18:  // drop
+                        if (!need(1)) return false;
+                        --s.count;
+                        break;
+                    case 20: {  // put
+                        if (!need(2)) return false;
+                        const double index = st[--s.count];
+                        const double value = st[--s.count];
+                        if (!(index >= 0 && index < kTransientSize)) return false;
+                        s.transient[int(index)] = value;
+                        break;
+                    }
+                    case 21: {  // get
+                        if (!need(1)) return false;
+                        const double index = st[s.count - 1];
+                        if (!(index >= 0 && index < kTransientSize)) return false;
+                        st[s.count - 1] = s.transient[int(index)];
+                        break;
+                    }
+                    case 22: {  // ifelse
+                        if (!need(4)) return false;
+                        const double w2 = st[--s.count], w1 = st[--s.count], s2 = st[--s.count],
+                                     s1 = st[--s.count];
+                        push(w1 <= w2 ? s1 : s2);
+                        break;
+                    }
+                    case 23: {  // random: 0 or 1, from a fixed sequence so that loads repeat
+                        s.random = s.random * 1103515245u + 12345u;
+                        const uint32_t r = (s.random >> 1) % 32767u;
+                        if (!push(r == 32766u ? 1 : 0)) return false;
+                        break;
+                    }
+                    case 27:  // dup
+                        if (!need(1) || !push(st[s.count - 1])) return false;
+                        break;
+                    case 28:  // exch
+                        if (!need(2)) return false;
+                        std::swap(st[s.count - 1], st[s.count - 2]);
+                        break;
+                    case 29: {  // index
+                        if (!need(1)) return false;
+                        const double i = st[--s.count];
+                        if (!(i < double(s.count)) || s.count == 0) return false;
+                        const int k = i < 0 ? 0 : int(i);
+                        push(st[s.count - 1 - k]);
+                        break;
+                    }
+                    case 30: {  // roll: N J roll
+                        if (!need(2)) return false;
+                        const double jd = st[--s.count];
+                        const double nd = st[--s.count];
+                        if (!(nd >= 0 && nd <= double(s.count)) || !std::isfinite(jd)) return false;
+                        const int n = int(nd);
+                        if (n > 0) {
+                            int j = int(std::fmod(jd, double(n)));
+                            if (j < 0) j += n;
+                            double* base = st + s.count - n;
+                            std::rotate(base, base + (n - j) % n, base + n);
+                        }
+                        break;
+                    }
+                    case 34: {  // hflex
+                        if (ops.Left() < 7) return false;
+                        double v[7];
+                        for (double& t : v) t = ops.Take();
+                        if (!curve(v[0], 0, v[1], v[2], v[3], 0) || !curve(v[4], 0, v[5], -v[2], v[6], 0))
+                            return false;
+                        clear();
+                        break;
+                    }
+                    case 35: {  // flex
+                        if (ops.Left() < 13) return false;
+                        double v[12];
+                        for (double& t : v) t = ops.Take();
+                        if (!curve(v[0], v[1], v[2], v[3], v[4], v[5]) ||
+                            !curve(v[6], v[7], v[8], v[9], v[10], v[11]))
+                            return false;
+                        clear();
+                        break;
+                    }
+                    case 36: {  // hflex1
+                        if (ops.Left() < 9) return false;
+                        double v[9];
+                        for (double& t : v) t = ops.Take();
+                        if (!curve(v[0], v[1], v[2], v[3], v[4], 0) ||
+                            !curve(v[5], 0, v[6], v[7], v[8], -(v[1] + v[3] + v[7])))
+                            return false;
+                        clear();
+                        break;
+                    }
+                    case 37: {  // flex1
+                        if (ops.Left() < 11) return false;
+                        double v[11];
+                        for (double& t : v) t = ops.Take();
+                        const double dx = v[0] + v[2] + v[4] + v[6] + v[8];
+                        const double dy = v[1] + v[3] + v[5] + v[7] + v[9];
+                        const double lastX = std::fabs(dx) > std::fabs(dy) ? v[10] : -dx;
+                        const double lastY = std::fabs(dx) > std::fabs(dy) ? -dy : v[10];
+                        if (!curve(v[0], v[1], v[2], v[3], v[4], v[5]) ||
+                            !curve(v[6], v[7], v[8], v[9], lastX, lastY))
+                            return false;
+                        clear();
+                        break;
+                    }
+                    default:
+                        // Other escapes (dotsection and reserved codes) leave their operands.
+                        break;
                 }
                 break;
             }
-            case 34: {  // hflex
-                if (ops.Left() < 7)
-                    return false;
-                double v[7];
-                for (double& t : v)
-                    t = ops.Take();
-                if (!curve(v[0], 0, v[1], v[2], v[3], 0) || !curve(v[4], 0, v[5], -v[2], v[6], 0))
-                    return false;
-                clear();
-                break;
-            }
-            case 35: {  // flex
-                if (ops.Left() < 13)
-                    return false;
-                double v[12];
-                for (double& t : v)
-                    t = ops.Take();
-                if (!curve(v[0], v[1], v[2], v[3], v[4], v[5]) || !curve(v[6], v[7], v[8], v[9], v[10], v[11]))
-                    return false;
-                clear();
-                break;
-            }
-            case 36: {  // hflex1
-                if (ops.Left() < 9)
-                    return false;
-                double v[9];
-                for (double& t : v)
-                    t = ops.Take();
-                if (!curve(v[0], v[1], v[2], v[3], v[4], 0) ||
-                    !curve(v[5], 0, v[6], v[7], v[8], -(v[1] + v[3] + v[7])))
-                    return false;
-                clear();
-                break;
-            }
-            case 37: {  // flex1
-                if (ops.Left() < 11)
-                    return false;
-                double v[11];
-                for (double& t : v)
-                    t = ops.Take();
-                const double dx = v[0] + v[2] + v[4] + v[6] + v[8];
-                const double dy = v[1] + v[3] + v[5] + v[7] + v[9];
-                const double lastX = std::fabs(dx) > std::fabs(dy) ? v[10] : -dx;
-                const double lastY = std::fabs(dx) > std::fabs(dy) ? -dy : v[10];
-                if (!curve(v[0], v[1], v[2], v[3], v[4], v[5]) || !curve(v[6], v[7], v[8], v[9], lastX, lastY))
-                    return false;
-                clear();
-                break;
-            }
             default:
-                // Other escapes (dotsection and reserved codes) leave their operands.
+                // Reserved operators leave their operands.
                 break;
-            }
-            break;
-        }
-        default:
-            // Reserved operators leave their operands.
-            break;
         }
     }
     return true;

@@ -96,9 +96,9 @@ private:
     CffIndex globalSubrs;
     CffIndex localSubrs;
     bool hasLocalSubrs = false;
-    std::vector<CffIndex> fdSubrs;      ///< per font DICT of a CID-keyed font
+    std::vector<CffIndex> fdSubrs;  ///< per font DICT of a CID-keyed font
     std::vector<bool> fdHasSubrs;
-    std::vector<CffFdRange> fdRanges;   ///< ends with (glyph count, -1)
+    std::vector<CffFdRange> fdRanges;  ///< ends with (glyph count, -1)
     /// Charstring units to font units: x' = m[0] x + m[2] y + m[4], y' = m[1] x + m[3] y
     /// + m[5]; unused while `transformPoints` is false.
     double transform[6] = {1, 0, 0, 1, 0, 0};

@@ -5,6 +5,7 @@
 #include "foundation/CommandIO.h"
 #include "foundation/NameTable.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -17,8 +18,7 @@ bool fontParseTraceOn = false;
 
 void FontParseTrace(const Font::Parser* parser, const char* format, ...) {
     (void)parser;
-    if (!fontParseTraceOn)
-        return;
+    if (!fontParseTraceOn) return;
     char line[1024];
     va_list args;
     va_start(args, format);
@@ -47,8 +47,7 @@ static NameTable& FontCommands() {
 static int HandleFontName(CommandIO& stream, CommandEnabler& object) {
     Font& font = static_cast<Font&>(object);
     char token[CommandIO::kTokenSize];
-    if (stream.NextToken(token, sizeof token) != kCommandOk)
-        return kCommandFailed;
+    if (stream.NextToken(token, sizeof token) != kCommandOk) return kCommandFailed;
     std::snprintf(font.name, sizeof font.name, "%s", token);
     return kCommandOk;
 }
@@ -57,32 +56,25 @@ static int HandleFontName(CommandIO& stream, CommandEnabler& object) {
 // always reloaded from the font list by its name.
 static int HandleFontInfo(CommandIO& stream, CommandEnabler&) {
     char token[CommandIO::kTokenSize];
-    if (stream.NextToken(token, sizeof token) != kCommandOk)
-        return kCommandFailed;
+    if (stream.NextToken(token, sizeof token) != kCommandOk) return kCommandFailed;
     for (int i = 0; i < 2; ++i) {
-        if (stream.NextToken(token, sizeof token) != kCommandOk)
-            return kCommandFailed;
+        if (stream.NextToken(token, sizeof token) != kCommandOk) return kCommandFailed;
         char* end = nullptr;
         std::strtol(token, &end, 10);
-        if (end == token)
-            return kCommandFailed;
+        if (end == token) return kCommandFailed;
     }
     return kCommandOk;
 }
 
 static int HandleEnd(CommandIO& stream, CommandEnabler& object) {
     char token[kEndTokenSize];
-    if (stream.NextToken(token, sizeof token) != kCommandOk)
-        return kCommandFailed;
-    if (std::strcmp(token, object.ClassName()) != 0)
-        return kCommandFailed;
+    if (stream.NextToken(token, sizeof token) != kCommandOk) return kCommandFailed;
+    if (std::strcmp(token, object.ClassName()) != 0) return kCommandFailed;
     stream.PopObject();
     return kCommandOk;
 }
 
-NameTable* Font::CommandTable() const {
-    return &FontCommands();
-}
+NameTable* Font::CommandTable() const { return &FontCommands(); }
 
 int Font::WriteBody(CommandIO& stream) {
     char escaped[kNameSize];
@@ -97,11 +89,10 @@ int Font::WriteBody(CommandIO& stream) {
 
 // ---- Construction ------------------------------------------------------------------
 
-Font::Font() {
-    InitGlyphStore(256, nullptr);
-}
+Font::Font() { InitGlyphStore(256, nullptr); }
 
-Font::Font(bool deferConversion, int32_t kind, const char* fontName, const char* fontFilePath, CodeList* codeList)
+Font::Font(bool deferConversion, int32_t kind, const char* fontName, const char* fontFilePath,
+           CodeList* codeList)
     : fileKind(kind) {
     int32_t n = 256;
     if (codeList != nullptr) {
@@ -126,15 +117,13 @@ Font::Font(bool deferConversion, int32_t kind, const char* fontName, const char*
     }
     parser->Parse(filePath, deferConversion);
     parser.reset();
-    if (!deferConversion)
-        ConvertGlyphs();
+    if (!deferConversion) ConvertGlyphs();
 }
 
 void Font::PrepareCodeList(CodeList& codeList) {
     constexpr uint16_t kLetterM = 77;
     for (int32_t i = 0; i < codeList.Count(); ++i) {
-        if (codeList[i] == kLetterM)
-            return;
+        if (codeList[i] == kLetterM) return;
         if (codeList[i] > kLetterM) {
             codeList.InsertAfter(i - 1, kLetterM);
             return;
@@ -169,8 +158,7 @@ void Font::InitGlyphStore(int32_t n, const CodeList* codeList) {
 }
 
 void Font::Assign(const Font& other) {
-    if (this == &other)
-        return;
+    if (this == &other) return;
     infoA = other.infoA;
     infoB = other.infoB;
     fileKind = other.fileKind;
@@ -188,8 +176,7 @@ void Font::Assign(const Font& other) {
     codes.Assign(other.codes);
     outlines.Clear();
     outlines.Resize(other.outlines.Count());
-    for (int32_t i = 0; i < other.outlines.Count(); ++i)
-        outlines[i] = other.outlines[i];
+    for (int32_t i = 0; i < other.outlines.Count(); ++i) outlines[i] = other.outlines[i];
     advances.Assign(other.advances);
     leftSideBearings.Assign(other.leftSideBearings);
     glyphs.Clear();
@@ -199,11 +186,9 @@ void Font::Assign(const Font& other) {
 
 int32_t Font::SlotForCode(uint16_t code, bool mapHigh) const {
     (void)mapHigh;
-    if (!hasCodeList)
-        return code < outlines.Count() ? int32_t(code) : -1;
+    if (!hasCodeList) return code < outlines.Count() ? int32_t(code) : -1;
     for (int32_t i = 0; i < codes.Count(); ++i) {
-        if (codes[i] == code)
-            return i < outlines.Count() ? i : -1;
+        if (codes[i] == code) return i < outlines.Count() ? i : -1;
     }
     return -1;
 }
@@ -225,8 +210,7 @@ float Font::LeftSideBearing(uint16_t code) const {
 
 GlyphRecord* Font::FindGlyph(int32_t code) {
     for (GlyphRecord& record : glyphs) {
-        if (record.code == code)
-            return &record;
+        if (record.code == code) return &record;
     }
     return nullptr;
 }
@@ -234,8 +218,7 @@ GlyphRecord* Font::FindGlyph(int32_t code) {
 // ---- File names --------------------------------------------------------------------
 
 ByteString Font::FontFileExtension(const char* fileName) {
-    if (fileName == nullptr)
-        return ByteString();
+    if (fileName == nullptr) return ByteString();
     const char* dot = std::strrchr(fileName, '.');
     return dot != nullptr ? ByteString(dot) : ByteString();
 }
@@ -244,8 +227,7 @@ static bool ExtensionIs(const char* fileName, const char* const* candidates) {
     ByteString extension = Font::FontFileExtension(fileName);
     extension.ToLower();
     for (; *candidates != nullptr; ++candidates) {
-        if (extension.View() == *candidates)
-            return true;
+        if (extension.View() == *candidates) return true;
     }
     return false;
 }
@@ -263,15 +245,18 @@ bool Font::IsTrueTypeFontFile(const char* fileName) {
 // ---- Conversion --------------------------------------------------------------------
 
 int Font::ConvertGlyphs() {
-    if (errorCode != 0)
-        return -1;
+    if (errorCode != 0) return -1;
     const double s = 1.0 / double(unitsPerEm > 0 ? unitsPerEm : 2048);
-    for (InputProfile2& outline : outlines)
-        outline.Clear();
-    for (const GlyphRecord& record : glyphs) {
+    for (InputProfile2& outline : outlines) outline.Clear();
+    for (int32_t k = 0; k < glyphs.Count(); ++k) {
+        const GlyphRecord& record = glyphs[k];
         const uint16_t code = uint16_t(record.code);
         int32_t slot = code;
-        if (hasCodeList) {
+        // The TrueType reader delivers one record per listed code, in list order: try
+        // that slot before searching the whole list.
+        if (hasCodeList && k < codes.Count() && codes[k] == code) {
+            slot = k;
+        } else if (hasCodeList) {
             slot = -1;
             for (int32_t i = 0; i < codes.Count(); ++i) {
                 if (codes[i] == code) {
@@ -280,8 +265,7 @@ int Font::ConvertGlyphs() {
                 }
             }
         }
-        if (slot < 0 || slot >= outlines.Count())
-            continue;
+        if (slot < 0 || slot >= outlines.Count()) continue;
         outlines[slot].Clear();
         advances[slot] = float(record.advanceWidth * s);
         leftSideBearings[slot] = float(record.leftSideBearing * s);
@@ -296,11 +280,13 @@ namespace {
 /// Builds one closed outline from a raw contour, curve by curve.
 class ContourBuilder {
 public:
-    ContourBuilder(InputProfile2& profile, float scale) : scale(scale) {
+    /// expectedCurves sizes the curve list once, so that it is not copied as it grows.
+    ContourBuilder(InputProfile2& profile, float scale, int32_t expectedCurves) : scale(scale) {
         const int32_t index = profile.outlines.AddSlot();
         profile.outlines[index] = CompositeCurve2();
         outline = &profile.outlines[index];
         outline->closed = 1;
+        if (outline->curves.Capacity() < expectedCurves) outline->curves.Reserve(expectedCurves);
         AppendCurve();
     }
 
@@ -329,11 +315,11 @@ public:
     void SplitIntoQuadratics(bool tailOnLast) {
         Curve2& curve = Current();
         const int32_t m0 = curve.PointCount();
-        std::vector<CurvePoint> run;
-        run.reserve(size_t(m0) * 2);
+        // Scratch kept between calls: fonts are converted on the one host thread.
+        static std::vector<CurvePoint> run;
+        run.clear();
         if (m0 < 4) {
-            for (int32_t j = 0; j < m0; ++j)
-                run.push_back(curve.PointAt(j));
+            for (int32_t j = 0; j < m0; ++j) run.push_back(curve.PointAt(j));
         } else {
             run.push_back(curve.PointAt(0));
             run.push_back(curve.PointAt(1));
@@ -357,19 +343,15 @@ public:
                 Current().flags |= Curve2::kAttachedHead;
             }
             Curve2& piece = Current();
-            if (k == 0)
-                piece.ClearPoints();
-            for (int32_t j = 0; j < 3; ++j)
-                piece.AppendPointRecord(run[size_t(2 * k + j)]);
+            if (k == 0) piece.ClearPoints();
+            for (int32_t j = 0; j < 3; ++j) piece.AppendPointRecord(run[size_t(2 * k + j)]);
             piece.type = Curve2::Bezier;
-            if (tailOnLast || k < pieces - 1)
-                piece.flags |= Curve2::kAttachedTail;
+            if (tailOnLast || k < pieces - 1) piece.flags |= Curve2::kAttachedTail;
         }
     }
 
     void Finish() {
-        if (outline->curves.Count() == 1)
-            outline->curves[0].flags |= Curve2::kClosed;
+        if (outline->curves.Count() == 1) outline->curves[0].flags |= Curve2::kClosed;
     }
 
 private:
@@ -385,17 +367,23 @@ private:
 
 }  // namespace
 
+/// At most two curves per control point and two more: every curve but the polylines
+/// holds a control point, and polylines alternate with them.
+static int32_t ExpectedCurves(const GlyphContour& contour) {
+    int32_t controls = 0;
+    for (const GlyphPoint& p : contour) controls += p.onCurve ? 0 : 1;
+    return std::min(2 * controls + 2, contour.Count() + 1);
+}
+
 static void ConvertCubicContour(const GlyphContour& contour, float s, InputProfile2& profile) {
     const int32_t n = contour.Count();
-    if (n == 0)
-        return;
-    ContourBuilder builder(profile, s);
+    if (n == 0) return;
+    ContourBuilder builder(profile, s, ExpectedCurves(contour));
     bool offSeen = false;
     for (int32_t i = 0; i < n; ++i) {
         const GlyphPoint& p = contour[i];
         builder.AppendPoint(p);
-        if (i == 0)
-            continue;
+        if (i == 0) continue;
         if (!p.onCurve) {
             offSeen = true;
         } else if (i < n - 1 && (!contour[i + 1].onCurve || offSeen)) {
@@ -404,25 +392,23 @@ static void ConvertCubicContour(const GlyphContour& contour, float s, InputProfi
             offSeen = false;
         }
     }
-    if (builder.Current().PointCount() == 1)
-        builder.AppendPoint(contour[0]);
+    if (builder.Current().PointCount() == 1) builder.AppendPoint(contour[0]);
     builder.SetType(offSeen);
     builder.Finish();
 }
 
-static void ConvertQuadraticContour(const GlyphContour& contour, float s, bool keepCubic, InputProfile2& profile) {
+static void ConvertQuadraticContour(const GlyphContour& contour, float s, bool keepCubic,
+                                    InputProfile2& profile) {
     const int32_t n = contour.Count();
-    if (n == 0)
-        return;
-    ContourBuilder builder(profile, s);
+    if (n == 0) return;
+    ContourBuilder builder(profile, s, ExpectedCurves(contour));
     bool offSeen = false;
     bool startMoved = false;
     int32_t offRun = contour[0].onCurve ? 0 : 1;
     for (int32_t i = 0; i < n; ++i) {
         const GlyphPoint& p = contour[i];
         builder.AppendPoint(p);
-        if (i == 0)
-            continue;
+        if (i == 0) continue;
         Curve2& curve = builder.Current();
         if (!p.onCurve) {
             offSeen = true;
@@ -433,7 +419,8 @@ static void ConvertQuadraticContour(const GlyphContour& contour, float s, bool k
                 const CurvePoint p0 = curve.PointAt(0);
                 const CurvePoint p1 = curve.PointAt(1);
                 curve.points.RemoveAt(0);
-                curve.points.InsertAfter(-1, CurvePoint::FromPoint({(p0.x + p1.x) * 0.5, (p0.y + p1.y) * 0.5}));
+                curve.points.InsertAfter(-1,
+                                         CurvePoint::FromPoint({(p0.x + p1.x) * 0.5, (p0.y + p1.y) * 0.5}));
                 startMoved = true;
                 offRun = 0;
             }
@@ -483,8 +470,9 @@ static void ConvertQuadraticContour(const GlyphContour& contour, float s, bool k
 }
 
 void Font::ConvertGlyph(const GlyphRecord& record, float scale, InputProfile2& outline) const {
-    if (fileKind != kType1 && fileKind != kTrueType && fileKind != kOpenType)
-        return;
+    if (fileKind != kType1 && fileKind != kTrueType && fileKind != kOpenType) return;
+    const int32_t needed = outline.outlines.Count() + record.contours.Count();
+    if (outline.outlines.Capacity() < needed) outline.outlines.Reserve(needed);
     for (const GlyphContour& contour : record.contours) {
         if (fileKind == kType1)
             ConvertCubicContour(contour, scale, outline);

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "geometry2d/InputProfile2.h"
 #include "foundation/ByteString.h"
 #include "foundation/CommandEnabler.h"
 #include "foundation/GrowArray.h"
+#include "geometry2d/InputProfile2.h"
 
 #include <cstdint>
 
@@ -146,6 +146,7 @@ private:
 extern bool fontParseTraceOn;
 /// Formats a trace line (printf style, at most 1023 characters) to the standard error
 /// stream while `fontParseTraceOn` is set.
-void FontParseTrace(const Font::Parser* parser, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void FontParseTrace(const Font::Parser* parser, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
 
 }  // namespace tolbrane

@@ -43,8 +43,7 @@ static constexpr TableMessages kTableMessages[] = {
 
 static const TableMessages& MessagesFor(const char* tag) {
     for (const TableMessages& m : kTableMessages) {
-        if (std::memcmp(m.tag, tag, 4) == 0)
-            return m;
+        if (std::memcmp(m.tag, tag, 4) == 0) return m;
     }
     return kTableMessages[0];
 }
@@ -72,8 +71,7 @@ void TrueTypeFontParser::Parse(const char* filePath, bool deferConversion) {
     char chunk[65536];
     while (reader.HasMore()) {
         const int n = reader.Read(chunk, int(sizeof chunk));
-        if (n <= 0)
-            break;
+        if (n <= 0) break;
         if (bytes.size() + size_t(n) > size_t(kMaxFontFileSize)) {
             reader.Close();
             ReportError(kNotSfnt);
@@ -97,8 +95,7 @@ bool TrueTypeFontParser::ParseData(const uint8_t* data, uint32_t size) {
     FontData file(data, size);
     firstRecord = font.glyphs.Count();
     const bool ok = ParseSfnt(file);
-    if (!ok && font.errorCode == 0)
-        ReportError(kBadDirectory);
+    if (!ok && font.errorCode == 0) ReportError(kBadDirectory);
     return ok;
 }
 
@@ -115,8 +112,7 @@ bool TrueTypeFontParser::ParseSfnt(FontData& file) {
         return false;
     }
     if (tag == 0x74746366u /* 'ttcf' */) {
-        if (!ChooseCollectionFace(file))
-            return false;
+        if (!ChooseCollectionFace(file)) return false;
         if (!file.ReadU32(tag)) {
             ReportError(kBadDirectory);
             return false;
@@ -157,43 +153,32 @@ bool TrueTypeFontParser::ParseSfnt(FontData& file) {
     }
 
     FontData table;
-    if (!OpenTable(file, "name", table) || !ReadNameTable(table))
-        return false;
-    if (!OpenTable(file, "maxp", table) || !ReadMaxp(table))
-        return false;
-    if (!OpenTable(file, "cmap", table) || !ReadCmap(table))
-        return false;
-    if (!OpenTable(file, "head", table) || !ReadHead(table))
-        return false;
-    if (!OpenTable(file, "hhea", table) || !ReadHhea(table))
-        return false;
+    if (!OpenTable(file, "name", table) || !ReadNameTable(table)) return false;
+    if (!OpenTable(file, "maxp", table) || !ReadMaxp(table)) return false;
+    if (!OpenTable(file, "cmap", table) || !ReadCmap(table)) return false;
+    if (!OpenTable(file, "head", table) || !ReadHead(table)) return false;
+    if (!OpenTable(file, "hhea", table) || !ReadHhea(table)) return false;
     if (const SfntTableRecord* cff = FindTable("CFF ")) {
         FontData cffData;
         file.Sub(cff->offset, cff->length, cffData);
         FontParseTrace(this, "Parsing '%s' table:\n", "CFF ");
         CffParser cffParser(*this);
-        if (!cffParser.ReadFontSetup(cffData) || !cffParser.ReadAllGlyphs())
-            return false;
+        if (!cffParser.ReadFontSetup(cffData) || !cffParser.ReadAllGlyphs()) return false;
     } else {
         FontData glyf;
-        if (!OpenTable(file, "glyf", glyf))
-            return false;
-        if (!OpenTable(file, "loca", table) || !ReadLoca(table, glyf.Size()))
-            return false;
-        if (!ReadGlyf(glyf))
-            return false;
+        if (!OpenTable(file, "glyf", glyf)) return false;
+        if (!OpenTable(file, "loca", table) || !ReadLoca(table, glyf.Size())) return false;
+        if (!ReadGlyf(glyf)) return false;
     }
     // Without 'hmtx' the glyphs keep advances of 0.
-    if (FindTable("hmtx") == nullptr)
-        return true;
+    if (FindTable("hmtx") == nullptr) return true;
     OpenTable(file, "hmtx", table);
     return ReadHmtx(table);
 }
 
 const SfntTableRecord* TrueTypeFontParser::FindTable(const char* tag) const {
     for (const SfntTableRecord& record : tables) {
-        if (std::memcmp(record.tag, tag, 4) == 0)
-            return &record;
+        if (std::memcmp(record.tag, tag, 4) == 0) return &record;
     }
     return nullptr;
 }
@@ -216,14 +201,13 @@ bool TrueTypeFontParser::OpenTable(const FontData& file, const char* tag, FontDa
 
 /// The text of a name record: UTF-16 names (platforms 0 and 3) keep the low byte of each
 /// unit, others are taken byte by byte.
-static bool ReadNameString(FontData& table, uint32_t offset, uint16_t length, uint16_t platform, std::string& out) {
+static bool ReadNameString(FontData& table, uint32_t offset, uint16_t length, uint16_t platform,
+                           std::string& out) {
     out.clear();
-    if (!table.Contains(offset, length))
-        return false;
+    if (!table.Contains(offset, length)) return false;
     const uint8_t* p = table.Bytes() + offset;
     if (platform == 0 || platform == 3) {
-        for (uint16_t i = 0; i + 1 < length; i += 2)
-            out.push_back(char(p[i + 1]));
+        for (uint16_t i = 0; i + 1 < length; i += 2) out.push_back(char(p[i + 1]));
     } else {
         out.assign(reinterpret_cast<const char*>(p), length);
     }
@@ -235,36 +219,29 @@ static bool ReadNameString(FontData& table, uint32_t offset, uint16_t length, ui
 static bool FaceFullName(const FontData& file, uint32_t faceOffset, std::string& outName) {
     outName.clear();
     FontData face;
-    if (!file.Sub(faceOffset, file.Size() - std::min(faceOffset, file.Size()), face))
-        return false;
+    if (!file.Sub(faceOffset, file.Size() - std::min(faceOffset, file.Size()), face)) return false;
     uint16_t numTables = 0;
-    if (!face.Skip(4) || !face.ReadU16(numTables) || !face.Skip(6))
-        return false;
+    if (!face.Skip(4) || !face.ReadU16(numTables) || !face.Skip(6)) return false;
     for (uint16_t i = 0; i < numTables; ++i) {
         uint32_t tag = 0, offset = 0, length = 0;
         if (!face.ReadU32(tag) || !face.Skip(4) || !face.ReadU32(offset) || !face.ReadU32(length))
             return false;
-        if (tag != 0x6E616D65u /* 'name' */)
-            continue;
+        if (tag != 0x6E616D65u /* 'name' */) continue;
         FontData table;
-        if (!file.Sub(offset, length, table))
-            return false;
+        if (!file.Sub(offset, length, table)) return false;
         uint16_t count = 0, stringOffset = 0;
-        if (!table.Skip(2) || !table.ReadU16(count) || !table.ReadU16(stringOffset))
-            return false;
+        if (!table.Skip(2) || !table.ReadU16(count) || !table.ReadU16(stringOffset)) return false;
         for (uint16_t r = 0; r < count; ++r) {
             uint16_t platform = 0, encoding = 0, language = 0, nameId = 0, nameLength = 0, nameOffset = 0;
             if (!table.ReadU16(platform) || !table.ReadU16(encoding) || !table.ReadU16(language) ||
                 !table.ReadU16(nameId) || !table.ReadU16(nameLength) || !table.ReadU16(nameOffset))
                 return false;
-            if (platform > 3 || nameLength > 2048 || nameId != 4)
-                continue;
+            if (platform > 3 || nameLength > 2048 || nameId != 4) continue;
             const bool english = (platform == 1 && language == 0) || language == 0x409;
             std::string text;
             if (!ReadNameString(table, uint32_t(stringOffset) + nameOffset, nameLength, platform, text))
                 return false;
-            if (english)
-                outName = text;
+            if (english) outName = text;
             return true;
         }
         return true;
@@ -280,8 +257,7 @@ bool TrueTypeFontParser::ChooseCollectionFace(FontData& file) {
         return false;
     }
     std::vector<uint32_t> offsets(faceCount);
-    for (uint32_t& offset : offsets)
-        file.ReadU32(offset);
+    for (uint32_t& offset : offsets) file.ReadU32(offset);
     std::vector<std::pair<std::string, uint32_t>> candidates;
     const std::string wanted = font.name;
     for (uint32_t offset : offsets) {
@@ -290,23 +266,19 @@ bool TrueTypeFontParser::ChooseCollectionFace(FontData& file) {
             ReportError(kBadDirectory);
             return false;
         }
-        if (fullName.empty())
-            continue;
-        if (fullName == wanted)
-            return file.Seek(offset);
+        if (fullName.empty()) continue;
+        if (fullName == wanted) return file.Seek(offset);
         candidates.emplace_back(fullName, offset);
     }
     // Font lists name some faces without the style word their files give them.
     auto pickLast = [&](const std::string& name) -> bool {
         bool chosen = false;
         for (const auto& [candidate, offset] : candidates) {
-            if (candidate == name)
-                chosen = file.Seek(offset);
+            if (candidate == name) chosen = file.Seek(offset);
         }
         return chosen;
     };
-    if (pickLast(wanted + " Medium"))
-        return true;
+    if (pickLast(wanted + " Medium")) return true;
     const std::string bold = " Bold";
     if (wanted.size() > bold.size() && wanted.compare(wanted.size() - bold.size(), bold.size(), bold) == 0 &&
         pickLast(wanted.substr(0, wanted.size() - bold.size()) + " ExtraBold"))
@@ -319,7 +291,8 @@ bool TrueTypeFontParser::ChooseCollectionFace(FontData& file) {
 
 bool TrueTypeFontParser::ReadNameTable(FontData& table) {
     uint16_t count = 0, stringOffset = 0;
-    if (!table.Skip(2) || !table.ReadU16(count) || !table.ReadU16(stringOffset) || uint32_t(count) * 12 > table.Remaining()) {
+    if (!table.Skip(2) || !table.ReadU16(count) || !table.ReadU16(stringOffset) ||
+        uint32_t(count) * 12 > table.Remaining()) {
         ReportError(MessagesFor("name").damaged);
         return false;
     }
@@ -398,8 +371,7 @@ struct CmapSubtable {
     uint32_t Lookup(uint32_t code) const {
         FontData d = data;
         if (format == 0) {
-            if (code > 255)
-                return 0;
+            if (code > 255) return 0;
             return d.At(6 + code);
         }
         if (format == 6) {
@@ -407,8 +379,7 @@ struct CmapSubtable {
             d.Seek(6);
             d.ReadU16(first);
             d.ReadU16(count);
-            if (code < first || code - first >= count)
-                return 0;
+            if (code < first || code - first >= count) return 0;
             uint16_t glyph = 0;
             d.Seek(10 + 2 * (code - first));
             d.ReadU16(glyph);
@@ -430,8 +401,7 @@ struct CmapSubtable {
             else
                 high = mid;
         }
-        if (low >= segCount)
-            return 0;
+        if (low >= segCount) return 0;
         uint16_t start = 0, delta = 0, rangeOffset = 0;
         d.Seek(starts + 2 * low);
         d.ReadU16(start);
@@ -439,14 +409,11 @@ struct CmapSubtable {
         d.ReadU16(delta);
         d.Seek(rangeOffsets + 2 * low);
         d.ReadU16(rangeOffset);
-        if (code < start)
-            return 0;
-        if (rangeOffset == 0)
-            return (code + delta) & 0xFFFFu;
+        if (code < start) return 0;
+        if (rangeOffset == 0) return (code + delta) & 0xFFFFu;
         const uint32_t at = rangeOffsets + 2 * low + rangeOffset + 2 * (code - start);
         uint16_t glyph = 0;
-        if (!d.Seek(at) || !d.ReadU16(glyph) || glyph == 0)
-            return 0;
+        if (!d.Seek(at) || !d.ReadU16(glyph) || glyph == 0) return 0;
         return (glyph + delta) & 0xFFFFu;
     }
 };
@@ -459,37 +426,29 @@ static bool OpenCmapSubtable(const FontData& cmap, uint32_t offset, CmapSubtable
     out = CmapSubtable();
     out.format = 0xFFFF;
     FontData d;
-    if (!cmap.Sub(offset, cmap.Size() - std::min(offset, cmap.Size()), d))
-        return false;
+    if (!cmap.Sub(offset, cmap.Size() - std::min(offset, cmap.Size()), d)) return false;
     uint16_t format = 0, length = 0;
-    if (!d.ReadU16(format))
-        return false;
-    if (format != 0 && format != 4 && format != 6)
-        return true;
-    if (!d.ReadU16(length))
-        return false;
+    if (!d.ReadU16(format)) return false;
+    if (format != 0 && format != 4 && format != 6) return true;
+    if (!d.ReadU16(length)) return false;
     // Some fonts give a format 4 length that runs past the table (it is only 16 bits
     // wide); the data that is there is what we can use.
     const uint32_t usable = std::min<uint32_t>(length, d.Size());
-    if (format != 4 && length > d.Size())
-        return false;
+    if (format != 4 && length > d.Size()) return false;
     FontData sub;
     d.Sub(0, usable, sub);
     out.data = sub;
     out.format = format;
-    if (format == 0)
-        return usable >= 6 + 256;
+    if (format == 0) return usable >= 6 + 256;
     if (format == 6) {
         uint16_t first = 0, count = 0;
         sub.Seek(6);
-        if (!sub.ReadU16(first) || !sub.ReadU16(count))
-            return false;
+        if (!sub.ReadU16(first) || !sub.ReadU16(count)) return false;
         return uint32_t(count) * 2 <= sub.Remaining();
     }
     uint16_t segCountX2 = 0;
     sub.Seek(6);
-    if (!sub.ReadU16(segCountX2) || segCountX2 == 0 || segCountX2 % 2 != 0)
-        return false;
+    if (!sub.ReadU16(segCountX2) || segCountX2 == 0 || segCountX2 % 2 != 0) return false;
     out.segCount = segCountX2 / 2;
     // Four arrays of segCount entries and the reserved pad after the 14-byte header.
     return 14u + 8u * out.segCount + 2u <= usable;
@@ -502,39 +461,49 @@ bool TrueTypeFontParser::ReadCmap(FontData& table) {
         ReportError(damaged);
         return false;
     }
-    CmapSubtable unicode, macRoman, symbol, firstUsable;
-    bool hasUnicode = false, hasMac = false, hasSymbol = false, hasFirst = false;
+    // Maps are ranked by what they can tell us: Unicode, then Mac OS Roman, then symbol,
+    // then any other we can read. A damaged map is an error only when it would have
+    // been chosen; others are passed over, as they are never read.
+    enum Rank { kUnicodeMap, kMacRomanMap, kSymbolMap, kOtherMap, kNoMap };
+    CmapSubtable chosen[kNoMap];
+    bool present[kNoMap] = {};
+    int damagedRank = kNoMap;
     for (uint16_t i = 0; i < count; ++i) {
         uint16_t platform = 0, encoding = 0;
         uint32_t offset = 0;
         table.ReadU16(platform);
         table.ReadU16(encoding);
         table.ReadU32(offset);
+        int rank = kOtherMap;
+        if (platform == 0 || (platform == 3 && (encoding == 1 || encoding == 10)))
+            rank = kUnicodeMap;
+        else if (platform == 1 && encoding == 0)
+            rank = kMacRomanMap;
+        else if (platform == 3 && encoding == 0)
+            rank = kSymbolMap;
         CmapSubtable sub;
         if (!OpenCmapSubtable(table, offset, sub)) {
-            ReportError(damaged);
-            return false;
-        }
-        if (sub.format == 0xFFFF)
+            damagedRank = std::min(damagedRank, rank);
             continue;
-        FontParseTrace(this, "  format %d: platform %d, encoding %d\n", sub.format, platform, encoding);
-        const bool isUnicode = platform == 0 || (platform == 3 && (encoding == 1 || encoding == 10));
-        if (isUnicode && !hasUnicode) {
-            unicode = sub;
-            hasUnicode = true;
-        } else if (platform == 1 && encoding == 0 && !hasMac) {
-            macRoman = sub;
-            hasMac = true;
-        } else if (platform == 3 && encoding == 0 && !hasSymbol) {
-            symbol = sub;
-            hasSymbol = true;
         }
-        if (!hasFirst) {
-            firstUsable = sub;
-            hasFirst = true;
+        if (sub.format == 0xFFFF) continue;
+        FontParseTrace(this, "  format %d: platform %d, encoding %d\n", sub.format, platform, encoding);
+        if (!present[rank]) {
+            chosen[rank] = sub;
+            present[rank] = true;
+        }
+        if (!present[kOtherMap]) {
+            chosen[kOtherMap] = sub;
+            present[kOtherMap] = true;
         }
     }
-    if (!hasFirst) {
+    int best = kUnicodeMap;
+    while (best < kNoMap && !present[best]) ++best;
+    if (damagedRank <= best && damagedRank < kNoMap) {
+        ReportError(damaged);
+        return false;
+    }
+    if (best == kNoMap) {
         ReportError(kNoCharacterMap);
         return false;
     }
@@ -549,17 +518,17 @@ bool TrueTypeFontParser::ReadCmap(FontData& table) {
         const uint32_t code = font.hasCodeList ? font.codes[i] : uint32_t(i);
         const uint32_t character = text::detail::Windows1252ToUnicode(code);
         uint32_t glyph = 0;
-        if (hasUnicode) {
-            glyph = unicode.Lookup(character);
-        } else if (hasMac) {
+        const CmapSubtable& map = chosen[best];
+        if (best == kUnicodeMap) {
+            glyph = map.Lookup(character);
+        } else if (best == kMacRomanMap) {
             const int32_t mac = text::detail::UnicodeToMacRoman(character);
-            glyph = mac >= 0 ? macRoman.Lookup(uint32_t(mac)) : 0;
-        } else if (hasSymbol) {
-            glyph = symbol.Lookup(code);
-            if (glyph == 0 && code < 256)
-                glyph = symbol.Lookup(0xF000u + code);
+            glyph = mac >= 0 ? map.Lookup(uint32_t(mac)) : 0;
+        } else if (best == kSymbolMap) {
+            glyph = map.Lookup(code);
+            if (glyph == 0 && code < 256) glyph = map.Lookup(0xF000u + code);
         } else {
-            glyph = firstUsable.Lookup(code);
+            glyph = map.Lookup(code);
         }
         charToGlyph.Append(int32_t(glyph));
     }
@@ -606,10 +575,8 @@ bool TrueTypeFontParser::ReadLoca(FontData& table, uint32_t glyfLength) {
 }
 
 static int32_t ClampToInt32(int64_t v) {
-    if (v > INT32_MAX)
-        return INT32_MAX;
-    if (v < INT32_MIN)
-        return INT32_MIN;
+    if (v > INT32_MAX) return INT32_MAX;
+    if (v < INT32_MIN) return INT32_MIN;
     return int32_t(v);
 }
 
@@ -624,6 +591,8 @@ public:
 
     /// The contours of glyph g (in range), or null when its data is damaged.
     const GrowArray<GlyphContour>* Load(int32_t g, int depth);
+    /// The contours of a glyph `Load` has read.
+    GrowArray<GlyphContour>& Contours(int32_t g) { return entries[size_t(g)]->contours; }
 
 private:
     struct Entry {
@@ -638,20 +607,21 @@ private:
     const GrowArray<GlyphLocation>& locations;
     int32_t glyphCount;
     std::vector<std::unique_ptr<Entry>> entries;
+    // Scratch of `ReadSimple`, which never runs inside itself.
+    std::vector<uint16_t> scratchEnds;
+    std::vector<uint8_t> scratchFlags;
+    std::vector<GlyphPoint> scratchPoints;
 };
 
 }  // namespace
 
 const GrowArray<GlyphContour>* GlyfReader::Load(int32_t g, int depth) {
     std::unique_ptr<Entry>& slot = entries[size_t(g)];
-    if (!slot)
-        slot = std::make_unique<Entry>();
+    if (!slot) slot = std::make_unique<Entry>();
     Entry& entry = *slot;
-    if (entry.state == Entry::Done)
-        return &entry.contours;
+    if (entry.state == Entry::Done) return &entry.contours;
     // A glyph met again while it is being read refers to itself.
-    if (entry.state == Entry::Reading || depth > kMaxComponentDepth)
-        return nullptr;
+    if (entry.state == Entry::Reading || depth > kMaxComponentDepth) return nullptr;
     entry.state = Entry::Reading;
     const GlyphLocation location = g < locations.Count() ? locations[g] : GlyphLocation{0, -1};
     GrowArray<GlyphContour> contours{4};
@@ -681,46 +651,41 @@ const GrowArray<GlyphContour>* GlyfReader::Load(int32_t g, int depth) {
 }
 
 bool GlyfReader::ReadSimple(FontData& d, int32_t contourCount, GrowArray<GlyphContour>& out) {
-    if (uint32_t(contourCount) * 2 + 2 > d.Remaining())
-        return false;
-    std::vector<uint16_t> ends(static_cast<size_t>(contourCount));
+    if (uint32_t(contourCount) * 2 + 2 > d.Remaining()) return false;
+    std::vector<uint16_t>& ends = scratchEnds;
+    ends.resize(static_cast<size_t>(contourCount));
     for (int32_t c = 0; c < contourCount; ++c) {
         d.ReadU16(ends[size_t(c)]);
-        if (c > 0 && ends[size_t(c)] <= ends[size_t(c - 1)])
-            return false;
+        if (c > 0 && ends[size_t(c)] <= ends[size_t(c - 1)]) return false;
     }
     uint16_t instructionLength = 0;
-    if (!d.ReadU16(instructionLength) || !d.Skip(instructionLength))
-        return false;
+    if (!d.ReadU16(instructionLength) || !d.Skip(instructionLength)) return false;
     const uint32_t pointCount = uint32_t(ends.back()) + 1;
     // Each point needs at least one flag byte (or a share of a repeat).
-    std::vector<uint8_t> flags;
-    flags.reserve(pointCount);
+    std::vector<uint8_t>& flags = scratchFlags;
+    flags.clear();
     while (flags.size() < pointCount) {
         uint8_t flag = 0;
-        if (!d.ReadU8(flag))
-            return false;
+        if (!d.ReadU8(flag)) return false;
         flags.push_back(flag);
         if (flag & 0x08) {
             uint8_t repeat = 0;
-            if (!d.ReadU8(repeat) || flags.size() + repeat > pointCount)
-                return false;
+            if (!d.ReadU8(repeat) || flags.size() + repeat > pointCount) return false;
             flags.insert(flags.end(), repeat, flag);
         }
     }
-    std::vector<GlyphPoint> points(pointCount);
+    std::vector<GlyphPoint>& points = scratchPoints;
+    points.resize(pointCount);
     int64_t value = 0;
     for (uint32_t i = 0; i < pointCount; ++i) {
         const uint8_t flag = flags[i];
         if (flag & 0x02) {
             uint8_t delta = 0;
-            if (!d.ReadU8(delta))
-                return false;
+            if (!d.ReadU8(delta)) return false;
             value += (flag & 0x10) ? int32_t(delta) : -int32_t(delta);
         } else if (!(flag & 0x10)) {
             int16_t delta = 0;
-            if (!d.ReadI16(delta))
-                return false;
+            if (!d.ReadI16(delta)) return false;
             value += delta;
         }
         points[i].x = ClampToInt32(value);
@@ -731,13 +696,11 @@ bool GlyfReader::ReadSimple(FontData& d, int32_t contourCount, GrowArray<GlyphCo
         const uint8_t flag = flags[i];
         if (flag & 0x04) {
             uint8_t delta = 0;
-            if (!d.ReadU8(delta))
-                return false;
+            if (!d.ReadU8(delta)) return false;
             value += (flag & 0x20) ? int32_t(delta) : -int32_t(delta);
         } else if (!(flag & 0x20)) {
             int16_t delta = 0;
-            if (!d.ReadI16(delta))
-                return false;
+            if (!d.ReadI16(delta)) return false;
             value += delta;
         }
         points[i].y = ClampToInt32(value);
@@ -750,11 +713,9 @@ bool GlyfReader::ReadSimple(FontData& d, int32_t contourCount, GrowArray<GlyphCo
         contour.Clear();
         const uint32_t last = ends[size_t(c)];
         contour.Reserve(int32_t(last - next + 2));
-        for (; next <= last; ++next)
-            contour.Append(points[next]);
+        for (; next <= last; ++next) contour.Append(points[next]);
         // Every contour returns to its first point; the outline conversion relies on it.
-        if (contour.Count() > 0)
-            contour.Append(contour[0]);
+        if (contour.Count() > 0) contour.Append(contour[0]);
     }
     return true;
 }
@@ -787,19 +748,16 @@ bool GlyfReader::ReadComposite(FontData& d, int depth, GrowArray<GlyphContour>& 
     uint16_t flags = 0;
     do {
         uint16_t component = 0;
-        if (!d.ReadU16(flags) || !d.ReadU16(component))
-            return false;
+        if (!d.ReadU16(flags) || !d.ReadU16(component)) return false;
         int32_t arg1 = 0, arg2 = 0;
         if (flags & kArgsAreWords) {
             uint16_t a = 0, b = 0;
-            if (!d.ReadU16(a) || !d.ReadU16(b))
-                return false;
+            if (!d.ReadU16(a) || !d.ReadU16(b)) return false;
             arg1 = (flags & kArgsAreXY) ? int16_t(a) : int32_t(a);
             arg2 = (flags & kArgsAreXY) ? int16_t(b) : int32_t(b);
         } else {
             uint8_t a = 0, b = 0;
-            if (!d.ReadU8(a) || !d.ReadU8(b))
-                return false;
+            if (!d.ReadU8(a) || !d.ReadU8(b)) return false;
             arg1 = (flags & kArgsAreXY) ? int8_t(a) : int32_t(a);
             arg2 = (flags & kArgsAreXY) ? int8_t(b) : int32_t(b);
         }
@@ -807,28 +765,23 @@ bool GlyfReader::ReadComposite(FontData& d, int depth, GrowArray<GlyphContour>& 
         int64_t xScale = 0x10000, scale01 = 0, scale10 = 0, yScale = 0x10000;
         int16_t v[4] = {};
         if (flags & kHaveScale) {
-            if (!d.ReadI16(v[0]))
-                return false;
+            if (!d.ReadI16(v[0])) return false;
             xScale = yScale = int64_t(v[0]) * 4;
         } else if (flags & kHaveXYScale) {
-            if (!d.ReadI16(v[0]) || !d.ReadI16(v[1]))
-                return false;
+            if (!d.ReadI16(v[0]) || !d.ReadI16(v[1])) return false;
             xScale = int64_t(v[0]) * 4;
             yScale = int64_t(v[1]) * 4;
         } else if (flags & kHaveTwoByTwo) {
-            if (!d.ReadI16(v[0]) || !d.ReadI16(v[1]) || !d.ReadI16(v[2]) || !d.ReadI16(v[3]))
-                return false;
+            if (!d.ReadI16(v[0]) || !d.ReadI16(v[1]) || !d.ReadI16(v[2]) || !d.ReadI16(v[3])) return false;
             xScale = int64_t(v[0]) * 4;
             scale01 = int64_t(v[1]) * 4;
             scale10 = int64_t(v[2]) * 4;
             yScale = int64_t(v[3]) * 4;
         }
         // Components outside the font are passed over.
-        if (component >= glyphCount)
-            continue;
+        if (component >= glyphCount) continue;
         const GrowArray<GlyphContour>* source = Load(component, depth + 1);
-        if (source == nullptr)
-            return false;
+        if (source == nullptr) return false;
         const bool transformed = (flags & (kHaveScale | kHaveXYScale | kHaveTwoByTwo)) != 0;
         auto transform = [&](const GlyphPoint& p) {
             GlyphPoint q = p;
@@ -851,8 +804,7 @@ bool GlyfReader::ReadComposite(FontData& d, int depth, GrowArray<GlyphContour>& 
         }
         for (const GlyphContour& contour : *source) {
             totalPoints += contour.Count();
-            if (totalPoints > kMaxCompositePoints)
-                return false;
+            if (totalPoints > kMaxCompositePoints) return false;
             const int32_t index = out.AddSlot();
             GlyphContour& copy = out[index];
             copy.Clear();
@@ -871,23 +823,31 @@ bool GlyfReader::ReadComposite(FontData& d, int depth, GrowArray<GlyphContour>& 
 bool TrueTypeFontParser::ReadGlyf(FontData& table) {
     BusyCursor cursor;
     GlyfReader reader(table, locations, glyphCount);
-    font.glyphs.Reserve(font.glyphs.Count() + charToGlyph.Count());
+    // First every glyph the map needs (composites resolved through the reader's cache),
+    // then the records, each taking its glyph's contours over at its last use.
+    std::vector<int32_t> usesLeft(size_t(glyphCount), 0);
     for (int32_t i = 0; i < charToGlyph.Count(); ++i) {
-        if (i % 100 == 0)
-            cursor.Step();
-        int32_t g = charToGlyph[i];
-        if (g < 0 || g >= glyphCount)
-            g = 0;
-        const GrowArray<GlyphContour>* contours = reader.Load(g, 0);
-        if (contours == nullptr) {
+        if (i % 100 == 0) cursor.Step();
+        int32_t& g = charToGlyph[i];
+        if (g < 0 || g >= glyphCount) g = 0;
+        if (reader.Load(g, 0) == nullptr) {
             ReportError(kBadGlyph);
             return false;
         }
+        ++usesLeft[size_t(g)];
+    }
+    font.glyphs.Reserve(font.glyphs.Count() + charToGlyph.Count());
+    for (int32_t i = 0; i < charToGlyph.Count(); ++i) {
+        const int32_t g = charToGlyph[i];
+        GrowArray<GlyphContour>& contours = reader.Contours(g);
         const int32_t index = font.glyphs.AddSlot();
         GlyphRecord& record = font.glyphs[index];
         record = GlyphRecord();
         record.code = font.hasCodeList ? font.codes[i] : i;
-        record.contours = *contours;
+        if (--usesLeft[size_t(g)] == 0)
+            record.contours = std::move(contours);
+        else
+            record.contours = contours;
     }
     return true;
 }
@@ -896,8 +856,7 @@ bool TrueTypeFontParser::ReadGlyf(FontData& table) {
 
 bool TrueTypeFontParser::ReadHmtx(FontData& table) {
     const int32_t records = font.glyphs.Count() - firstRecord;
-    if (records <= 0)
-        return true;
+    if (records <= 0) return true;
     const int32_t longCount = std::min(hMetricCount, glyphCount);
     if (uint32_t(longCount) * 4 > table.Size()) {
         ReportError(MessagesFor("hmtx").damaged);
@@ -905,8 +864,7 @@ bool TrueTypeFontParser::ReadHmtx(FontData& table) {
     }
     for (int32_t k = 0; k < records && k < charToGlyph.Count(); ++k) {
         int32_t g = charToGlyph[k];
-        if (g < 0 || g >= glyphCount)
-            g = 0;
+        if (g < 0 || g >= glyphCount) g = 0;
         uint16_t advance = 0;
         int16_t lsb = 0;
         if (longCount > 0) {
@@ -929,10 +887,8 @@ bool TrueTypeFontParser::ReadHmtx(FontData& table) {
     GlyphRecord* carriageReturn = nullptr;
     for (int32_t k = firstRecord; k < font.glyphs.Count(); ++k) {
         GlyphRecord& record = font.glyphs[k];
-        if (record.code == 32 && space == nullptr)
-            space = &record;
-        if (record.code == 13 && carriageReturn == nullptr)
-            carriageReturn = &record;
+        if (record.code == 32 && space == nullptr) space = &record;
+        if (record.code == 13 && carriageReturn == nullptr) carriageReturn = &record;
     }
     if (space != nullptr && space->advanceWidth == 0 && carriageReturn != nullptr)
         space->advanceWidth = carriageReturn->advanceWidth;

@@ -44,9 +44,9 @@ public:
     /// with the failure in the font, when the data cannot be read.
     bool ParseData(const uint8_t* data, uint32_t size);
 
-    int32_t glyphCount = 0;     ///< 'maxp' numGlyphs
-    int32_t hMetricCount = 0;   ///< 'hhea' numberOfHMetrics
-    int32_t longLoca = 1;       ///< 'head' indexToLocFormat != 0
+    int32_t glyphCount = 0;    ///< 'maxp' numGlyphs
+    int32_t hMetricCount = 0;  ///< 'hhea' numberOfHMetrics
+    int32_t longLoca = 1;      ///< 'head' indexToLocFormat != 0
     GrowArray<GlyphLocation> locations;
     /// Glyph index of each slot: slot i is code i, or the i-th code of the font's list.
     IntArray charToGlyph;

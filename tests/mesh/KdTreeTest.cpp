@@ -20,8 +20,7 @@ struct Triangle {
 /// The test's own ray-triangle test (plane crossing, then same-side edge tests), so the
 /// tree is checked against geometry it does not share code with. Accepts a distance t with
 /// 0.001 <= t <= inOutBest, like the system's face tests.
-bool HitTriangle(const Triangle& tri, const Point3& o, const Point3& d, double& inOutBest)
-{
+bool HitTriangle(const Triangle& tri, const Point3& o, const Point3& d, double& inOutBest) {
     const Point3 n = Cross(tri.b - tri.a, tri.c - tri.a);
     const double denom = Dot(n, d);
     if (!(denom != 0.0)) return false;
@@ -36,8 +35,7 @@ bool HitTriangle(const Triangle& tri, const Point3& o, const Point3& d, double& 
     return true;
 }
 
-KdBox BoxOf(const Triangle& t)
-{
+KdBox BoxOf(const Triangle& t) {
     KdBox box;
     for (int k = 0; k < 3; ++k) {
         box.lo[k] = std::min({t.a.Component(k), t.b.Component(k), t.c.Component(k)});
@@ -46,13 +44,11 @@ KdBox BoxOf(const Triangle& t)
     return box;
 }
 
-void TriangleBox(const void* user, int32_t item, KdBox& outBox)
-{
+void TriangleBox(const void* user, int32_t item, KdBox& outBox) {
     outBox = BoxOf((*static_cast<const std::vector<Triangle>*>(user))[item]);
 }
 
-bool ClipTriangleBox(const void* user, int32_t item, const KdBox& clip, KdBox& inOutBox)
-{
+bool ClipTriangleBox(const void* user, int32_t item, const KdBox& clip, KdBox& inOutBox) {
     inOutBox = BoxOf((*static_cast<const std::vector<Triangle>*>(user))[item]);
     inOutBox.Intersect(clip);
     return !inOutBox.IsEmpty();
@@ -62,8 +58,7 @@ struct TreeFixture {
     std::vector<Triangle> tris;
     KdTree tree;
 
-    KdBuildResult Build()
-    {
+    KdBuildResult Build() {
         tree.SetUser(&tris, nullptr, 0);
         tree.SetItemCost(8.0);
         return tree.Build(static_cast<int32_t>(tris.size()), TriangleBox, ClipTriangleBox);
@@ -75,8 +70,8 @@ struct Hit {
     double t = 0.0;
 };
 
-Hit TreeNearest(const KdTree& tree, const std::vector<Triangle>& tris, const Point3& o, const Point3& d, double limit)
-{
+Hit TreeNearest(const KdTree& tree, const std::vector<Triangle>& tris, const Point3& o, const Point3& d,
+                double limit) {
     Hit hit;
     auto cb = [&](int32_t item, double& best) {
         if (!HitTriangle(tris[item], o, d, best)) return false;
@@ -89,8 +84,8 @@ Hit TreeNearest(const KdTree& tree, const std::vector<Triangle>& tris, const Poi
     return hit;
 }
 
-bool TreeAny(const KdTree& tree, const std::vector<Triangle>& tris, const Point3& o, const Point3& d, double limit)
-{
+bool TreeAny(const KdTree& tree, const std::vector<Triangle>& tris, const Point3& o, const Point3& d,
+             double limit) {
     auto cb = [&](int32_t item, double& best) { return HitTriangle(tris[item], o, d, best); };
     return tree.Traverse(o, d, limit > 0 ? limit : DBL_MAX, limit > 0, cb, KdQuery::AnyHit);
 }
@@ -99,8 +94,7 @@ bool TreeAny(const KdTree& tree, const std::vector<Triangle>& tris, const Point3
 /// chunk groups whose padded boxes the ray's whole line is tested against.
 class Reference {
 public:
-    explicit Reference(const std::vector<Triangle>& triangles) : tris(triangles)
-    {
+    explicit Reference(const std::vector<Triangle>& triangles) : tris(triangles) {
         KdBox all = Empty();
         for (const Triangle& t : tris) all.Union(Finite(BoxOf(t)));
         std::vector<std::pair<uint64_t, int32_t>> keys;
@@ -126,13 +120,13 @@ public:
         }
         for (std::size_t start = 0; start < chunks.size(); start += kChunk) {
             KdBox box = Empty();
-            for (std::size_t i = start; i < std::min(chunks.size(), start + kChunk); ++i) box.Union(chunks[i]);
+            for (std::size_t i = start; i < std::min(chunks.size(), start + kChunk); ++i)
+                box.Union(chunks[i]);
             groups.push_back(Pad(box));
         }
     }
 
-    Hit Nearest(const Point3& o, const Point3& d, double limit) const
-    {
+    Hit Nearest(const Point3& o, const Point3& d, double limit) const {
         Hit hit;
         double best = limit > 0 ? limit : DBL_MAX;
         for (std::size_t g = 0; g < groups.size(); ++g) {
@@ -149,8 +143,7 @@ public:
 
 private:
     static constexpr std::size_t kChunk = 32;
-    static KdBox Empty()
-    {
+    static KdBox Empty() {
         KdBox b;
         for (int k = 0; k < 3; ++k) {
             b.lo[k] = DBL_MAX;
@@ -159,16 +152,14 @@ private:
         return b;
     }
     static KdBox Finite(const KdBox& b) { return b.IsFinite() ? b : Empty(); }
-    static KdBox Pad(KdBox b)
-    {
+    static KdBox Pad(KdBox b) {
         for (int k = 0; k < 3; ++k) {
             b.lo[k] -= 1e-9 + 1e-9 * std::fabs(b.lo[k]);
             b.hi[k] += 1e-9 + 1e-9 * std::fabs(b.hi[k]);
         }
         return b;
     }
-    static bool LineMeets(const KdBox& b, const Point3& o, const Point3& d)
-    {
+    static bool LineMeets(const KdBox& b, const Point3& o, const Point3& d) {
         double t0 = -DBL_MAX, t1 = DBL_MAX;
         for (int k = 0; k < 3; ++k) {
             const double dk = d.Component(k), ok = o.Component(k);
@@ -190,8 +181,7 @@ private:
     std::vector<KdBox> groups;
 };
 
-std::vector<Triangle> RandomTriangles(int count, double size, uint32_t seed)
-{
+std::vector<Triangle> RandomTriangles(int count, double size, uint32_t seed) {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> unit(0.0, 1.0), offset(-size, size);
     std::vector<Triangle> tris(static_cast<std::size_t>(count));
@@ -210,8 +200,7 @@ struct TestRay {
     double limit;
 };
 
-std::vector<TestRay> RandomRays(int count, uint32_t seed)
-{
+std::vector<TestRay> RandomRays(int count, uint32_t seed) {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> place(-0.5, 1.5), limit(0.0, 2.0);
     std::normal_distribution<double> dir(0.0, 1.0);
@@ -226,8 +215,7 @@ std::vector<TestRay> RandomRays(int count, uint32_t seed)
     return rays;
 }
 
-void ExpectSameAsReference(const TreeFixture& f, const std::vector<TestRay>& rays, int* outHits = nullptr)
-{
+void ExpectSameAsReference(const TreeFixture& f, const std::vector<TestRay>& rays, int* outHits = nullptr) {
     const Reference ref(f.tris);
     int hits = 0, mismatches = 0;
     for (std::size_t i = 0; i < rays.size(); ++i) {
@@ -238,22 +226,22 @@ void ExpectSameAsReference(const TreeFixture& f, const std::vector<TestRay>& ray
         if (expected.item >= 0) ++hits;
         // Two items hit at exactly the same distance (a shared edge) are both right.
         double again = DBL_MAX;
-        const bool same = got.item == expected.item ||
-                          (got.item >= 0 && expected.item >= 0 && got.t == expected.t &&
-                           HitTriangle(f.tris[got.item], r.origin, r.direction, again) && again == expected.t);
+        const bool same =
+            got.item == expected.item ||
+            (got.item >= 0 && expected.item >= 0 && got.t == expected.t &&
+             HitTriangle(f.tris[got.item], r.origin, r.direction, again) && again == expected.t);
         if ((!same || any != (expected.item >= 0)) && ++mismatches <= 5) {
-            ADD_FAILURE() << "ray " << i << " (" << r.origin.x << " " << r.origin.y << " " << r.origin.z << ") ("
-                          << r.direction.x << " " << r.direction.y << " " << r.direction.z << ") limit " << r.limit
-                          << ": tree item " << got.item << " t " << got.t << ", any " << any
-                          << "; reference item " << expected.item << " t " << expected.t;
+            ADD_FAILURE() << "ray " << i << " (" << r.origin.x << " " << r.origin.y << " " << r.origin.z
+                          << ") (" << r.direction.x << " " << r.direction.y << " " << r.direction.z
+                          << ") limit " << r.limit << ": tree item " << got.item << " t " << got.t << ", any "
+                          << any << "; reference item " << expected.item << " t " << expected.t;
         }
     }
     EXPECT_EQ(mismatches, 0);
     if (outHits) *outHits = hits;
 }
 
-TEST(KdBox, SurfaceAreaAndBoxOperations)
-{
+TEST(KdBox, SurfaceAreaAndBoxOperations) {
     KdBox box{{0, 0, 0}, {1, 2, 3}};
     EXPECT_DOUBLE_EQ(box.SurfaceArea(), 2.0 * (2 + 6 + 3));
     KdBox other{{0.5, -1, 1}, {4, 1, 2}};
@@ -272,8 +260,7 @@ TEST(KdBox, SurfaceAreaAndBoxOperations)
     EXPECT_TRUE(apart.IsEmpty());
 }
 
-TEST(KdBox, ClipRayTable)
-{
+TEST(KdBox, ClipRayTable) {
     struct Case {
         const char* name;
         Point3 o, d;
@@ -309,20 +296,18 @@ TEST(KdBox, ClipRayTable)
     }
 }
 
-TEST(KdTreeBuild, OneItemIsOneLeafOverItsBox)
-{
+TEST(KdTreeBuild, OneItemIsOneLeafOverItsBox) {
     TreeFixture f;
     f.tris = {{{0, 0, 0}, {1, 0, 0}, {0, 2, 3}}};
     EXPECT_EQ(f.Build(), KdBuildResult::Built);
     ASSERT_EQ(f.tree.Nodes().size(), 1u);
     EXPECT_TRUE(f.tree.Nodes()[0].IsLeaf());
-    EXPECT_EQ(f.tree.Nodes()[0].items.count, 1u);
+    EXPECT_EQ(f.tree.Nodes()[0].ItemCount(), 1u);
     EXPECT_EQ(f.tree.Bounds().hi[1], 2.0);
     EXPECT_EQ(f.tree.Bounds().hi[2], 3.0);
 }
 
-TEST(KdTreeBuild, SeparateClustersAreSplitAndEveryItemIsReachable)
-{
+TEST(KdTreeBuild, SeparateClustersAreSplitAndEveryItemIsReachable) {
     TreeFixture f;
     f.tris = RandomTriangles(200, 0.01, 7);
     // A second cluster far along x makes the empty space between worth cutting away.
@@ -352,13 +337,12 @@ TEST(KdTreeBuild, SeparateClustersAreSplitAndEveryItemIsReachable)
     std::vector<bool> seen(f.tris.size(), false);
     for (const KdNode& n : f.tree.Nodes()) {
         if (!n.IsLeaf()) continue;
-        for (uint32_t i = 0; i < n.items.count; ++i) seen[f.tree.LeafItems(n)[i]] = true;
+        for (uint32_t i = 0; i < n.ItemCount(); ++i) seen[f.tree.LeafItems(n)[i]] = true;
     }
     EXPECT_EQ(std::count(seen.begin(), seen.end(), false), 0);
 }
 
-TEST(KdTreeBuild, RemapListNamesTheOwnersItems)
-{
+TEST(KdTreeBuild, RemapListNamesTheOwnersItems) {
     TreeFixture f;
     f.tris = {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{5, 0, 0}, {6, 0, 0}, {5, 1, 0}}};
     const int32_t remap[] = {40, 17};
@@ -376,8 +360,7 @@ TEST(KdTreeBuild, RemapListNamesTheOwnersItems)
     EXPECT_NE(std::find(reported.begin(), reported.end(), 17), reported.end());
 }
 
-TEST(KdTreeQuery, HundredThousandRandomTrianglesMatchBruteForce)
-{
+TEST(KdTreeQuery, HundredThousandRandomTrianglesMatchBruteForce) {
     TreeFixture f;
     f.tris = RandomTriangles(100000, 0.01, 1234);
     ASSERT_EQ(f.Build(), KdBuildResult::Built);
@@ -389,8 +372,7 @@ TEST(KdTreeQuery, HundredThousandRandomTrianglesMatchBruteForce)
     EXPECT_LT(hits, 90000);
 }
 
-TEST(KdTreeQuery, DegenerateInputsNeverCrashAndStillAgree)
-{
+TEST(KdTreeQuery, DegenerateInputsNeverCrashAndStillAgree) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     struct Case {
@@ -401,7 +383,8 @@ TEST(KdTreeQuery, DegenerateInputsNeverCrashAndStillAgree)
         {"NaN corners", {{{nan, 0, 0}, {1, 1, 1}, {0, 1, 0}}, {{0.5, 0.5, 0.5}, {nan, nan, nan}, {0, 0, 0}}}},
         {"infinite corner", {{{-inf, 0.5, 0.5}, {1, 1, 1}, {0, 1, 0}}}},
         {"zero area: one point", {{{0.3, 0.3, 0.3}, {0.3, 0.3, 0.3}, {0.3, 0.3, 0.3}}}},
-        {"zero area: collinear", {{{0, 0, 0}, {0.5, 0.5, 0.5}, {1, 1, 1}}, {{0.2, 0.4, 0.4}, {0.8, 0.4, 0.4}, {0.5, 0.4, 0.4}}}},
+        {"zero area: collinear",
+         {{{0, 0, 0}, {0.5, 0.5, 0.5}, {1, 1, 1}}, {{0.2, 0.4, 0.4}, {0.8, 0.4, 0.4}, {0.5, 0.4, 0.4}}}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -433,8 +416,7 @@ TEST(KdTreeQuery, DegenerateInputsNeverCrashAndStillAgree)
 
 /// Axis-aligned unit squares (two triangles each) on the faces of a grid of cells: every
 /// item is flat along one axis, and rays run along the axes exactly in the grid planes.
-std::vector<Triangle> AxisAlignedGrid(int cells)
-{
+std::vector<Triangle> AxisAlignedGrid(int cells) {
     std::vector<Triangle> tris;
     std::mt19937 rng(3);
     for (int i = 0; i < cells; ++i) {
@@ -462,8 +444,7 @@ std::vector<Triangle> AxisAlignedGrid(int cells)
     return tris;
 }
 
-TEST(KdTreeQuery, AxisRaysThroughFlatItemsAndSplitPlanes)
-{
+TEST(KdTreeQuery, AxisRaysThroughFlatItemsAndSplitPlanes) {
     TreeFixture f;
     f.tris = AxisAlignedGrid(12);
     ASSERT_EQ(f.Build(), KdBuildResult::Built);
@@ -486,10 +467,11 @@ TEST(KdTreeQuery, AxisRaysThroughFlatItemsAndSplitPlanes)
     EXPECT_GT(hits, 1000);
 }
 
-TEST(KdTreeQuery, RayInsideTheTreeStartsAtItsOrigin)
-{
+TEST(KdTreeQuery, RayInsideTheTreeStartsAtItsOrigin) {
     TreeFixture f;
-    f.tris = {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 0, 2}, {1, 0, 2}, {0, 1, 2}}, {{0, 0, 4}, {1, 0, 4}, {0, 1, 4}}};
+    f.tris = {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}},
+              {{0, 0, 2}, {1, 0, 2}, {0, 1, 2}},
+              {{0, 0, 4}, {1, 0, 4}, {0, 1, 4}}};
     (void)f.Build();
     struct Case {
         const char* name;
@@ -517,8 +499,7 @@ TEST(KdTreeQuery, RayInsideTheTreeStartsAtItsOrigin)
     }
 }
 
-TEST(KdTreeBuild, StorageOverflowRebuildsAndIsReportedOnce)
-{
+TEST(KdTreeBuild, StorageOverflowRebuildsAndIsReportedOnce) {
     TreeFixture f;
     f.tris = RandomTriangles(20000, 0.02, 21);
     f.tree.SetEventBudget(0);

@@ -202,7 +202,8 @@ TEST(Normals, LongPolygon) {
     std::vector<int32_t> corners;
     for (int i = 0; i < 5000; ++i) {
         const double a = 2.0 * M_PI * i / 5000;
-        corners.push_back(mesh.AddPackedVertex(Float3{float(std::cos(a)), float(std::sin(a)), 2}, Float2{}, Float3{}));
+        corners.push_back(
+            mesh.AddPackedVertex(Float3{float(std::cos(a)), float(std::sin(a)), 2}, Float2{}, Float3{}));
     }
     ASSERT_EQ(mesh.AddFaceDirect(kMeshPolygon, 0, 5000, corners.data(), -1), 0);
     BuildNormals(mesh, 30.0);

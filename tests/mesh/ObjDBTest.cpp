@@ -56,16 +56,20 @@ TEST(ObjDB, ListsAreKeptOnlyWhenComplete) {
 
 TEST(ObjDB, BadFacesAreRefused) {
     ObjDB mesh = MakeMesh(4);
-    const int32_t good[3] = {0, 1, 2}, badVertex[3] = {0, 4, 2}, negative[3] = {0, -1, 2}, badList[3] = {0, 3, 1};
+    const int32_t good[3] = {0, 1, 2}, badVertex[3] = {0, 4, 2}, negative[3] = {0, -1, 2},
+                  badList[3] = {0, 3, 1};
     struct Case {
         const char* name;
         int32_t n;
         const int32_t *v, *t, *m;
     };
     const Case cases[] = {
-        {"no corners", 0, good, nullptr, nullptr},     {"missing list", 3, nullptr, nullptr, nullptr},
-        {"vertex at count", 3, badVertex, nullptr, nullptr}, {"negative vertex", 3, negative, nullptr, nullptr},
-        {"texture at count", 3, good, badList, nullptr}, {"normal at count", 3, good, nullptr, badList},
+        {"no corners", 0, good, nullptr, nullptr},
+        {"missing list", 3, nullptr, nullptr, nullptr},
+        {"vertex at count", 3, badVertex, nullptr, nullptr},
+        {"negative vertex", 3, negative, nullptr, nullptr},
+        {"texture at count", 3, good, badList, nullptr},
+        {"normal at count", 3, good, nullptr, badList},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -146,8 +150,10 @@ TEST(ObjDB, CopyAndAssign) {
 /// A unit cube of 8 shared positions and 6 quads, counter-clockwise from outside.
 ObjDB MakeCube() {
     ObjDB mesh;
-    for (int i = 0; i < 8; ++i) mesh.AddVertex(Point3{(i & 1) ? 1.0 : 0.0, (i & 2) ? 1.0 : 0.0, (i & 4) ? 1.0 : 0.0});
-    const int32_t faces[6][4] = {{1, 3, 7, 5}, {0, 4, 6, 2}, {2, 6, 7, 3}, {0, 1, 5, 4}, {4, 5, 7, 6}, {0, 2, 3, 1}};
+    for (int i = 0; i < 8; ++i)
+        mesh.AddVertex(Point3{(i & 1) ? 1.0 : 0.0, (i & 2) ? 1.0 : 0.0, (i & 4) ? 1.0 : 0.0});
+    const int32_t faces[6][4] = {{1, 3, 7, 5}, {0, 4, 6, 2}, {2, 6, 7, 3},
+                                 {0, 1, 5, 4}, {4, 5, 7, 6}, {0, 2, 3, 1}};
     for (const auto& face : faces) mesh.AddFace(kMeshPolygon, 0, 4, face, 0, nullptr, 0, nullptr, -1);
     return mesh;
 }
@@ -185,6 +191,33 @@ TEST(ObjDB, ToPackedWeldsSharpCube) {
     EXPECT_EQ(packed.FaceCount(), 6);
     EXPECT_EQ(packed.bounds[1], 1.0);
     EXPECT_EQ(packed.Normal(packed.indices[packed.faces[4].first]).z, 1.0f);
+}
+
+// A 2 x 1 rectangle on a grid of unit cells in x and y becomes two unit squares.
+TEST(ObjDB, CopyOnGrid) {
+    ObjDB source;
+    for (const Point3& p : {Point3{0, 0, 0}, Point3{2, 0, 0}, Point3{2, 1, 0}, Point3{0, 1, 0}})
+        source.AddVertex(p);
+    const int32_t rectangle[4] = {0, 1, 2, 3};
+    source.AddFace(kMeshPolygon, 3, 4, rectangle, 0, nullptr, 0, nullptr, 8);
+    ObjDB target;
+    source.CopyOnGrid(target, Point3{1, 1, 0}, Point3{0, 0, 0});
+    ASSERT_EQ(target.FaceCount(), 2);
+    double area = 0.0;
+    for (int32_t f = 0; f < 2; ++f) {
+        const ObjDBFace* face = target.FaceAt(f);
+        EXPECT_EQ(face->part, 3);
+        EXPECT_EQ(face->extra, -1);
+        double box[6];
+        target.FaceBounds(f, box);
+        EXPECT_EQ(box[1] - box[0], 1.0);
+        for (int32_t c = 0; c < face->count; ++c) {
+            const Point3& p = target.positions[face->vertexList[c]];
+            const Point3& q = target.positions[face->vertexList[(c + 1) % face->count]];
+            area += 0.5 * (p.x * q.y - q.x * p.y);
+        }
+    }
+    EXPECT_DOUBLE_EQ(area, 2.0);
 }
 
 }  // namespace

@@ -31,8 +31,8 @@ int32_t AddCorners(PackedObjDB& mesh, const std::vector<Corner>& corners, bool w
         n.push_back(c.normal);
     }
     const int32_t count = int32_t(corners.size());
-    return mesh.AddFace(kMeshPolygon, 3, count, v.data(), withTex ? count : 0, t.data(), withNormals ? count : 0,
-                        n.data(), 7);
+    return mesh.AddFace(kMeshPolygon, 3, count, v.data(), withTex ? count : 0, t.data(),
+                        withNormals ? count : 0, n.data(), 7);
 }
 
 std::vector<int32_t> FaceCorners(const PackedObjDB& mesh, int32_t face) {
@@ -64,11 +64,17 @@ TEST(PackedObjDB, PackingByIndexTriples) {
     };
     const Case cases[] = {
         {"same triples share", {{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, {{2, 0, 0}, {1, 0, 0}, {3, 0, 0}}}, 4, 3u},
-        {"other texture index splits", {{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, {{0, 1, 0}, {1, 0, 0}, {2, 0, 0}}}, 4, 3u},
+        {"other texture index splits",
+         {{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, {{0, 1, 0}, {1, 0, 0}, {2, 0, 0}}},
+         4,
+         3u},
         {"third pair makes a chain of two",
-         {{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, {{0, 1, 0}, {1, 0, 0}, {2, 0, 0}}, {{0, 2, 1}, {1, 0, 0}, {2, 0, 0}},
+         {{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}},
+          {{0, 1, 0}, {1, 0, 0}, {2, 0, 0}},
+          {{0, 2, 1}, {1, 0, 0}, {2, 0, 0}},
           {{0, 1, 0}, {0, 2, 1}, {0, 0, 0}}},
-         5, 3u},
+         5,
+         3u},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -167,6 +173,8 @@ TEST(PackedObjDB, BadFacesAreRefused) {
         {"negative count", -3, good, 0, nullptr, 0, nullptr},
         {"missing vertex list", 3, nullptr, 0, nullptr, 0, nullptr},
         {"missing normal list", 3, good, 0, nullptr, 3, nullptr},
+        {"short texture list", 3, good, 2, good, 0, nullptr},
+        {"short normal list", 3, good, 0, nullptr, 1, good},
         {"negative position", 3, minusOne, 0, nullptr, 0, nullptr},
         {"position at count", 3, atCount, 0, nullptr, 0, nullptr},
         {"huge position", 3, huge, 0, nullptr, 0, nullptr},
@@ -258,7 +266,8 @@ void ExpectSamePackedSide(const PackedObjDB& a, const PackedObjDB& b) {
     ASSERT_EQ(a.partTexCoords.Count(), b.partTexCoords.Count());
     for (int p = 0; p < a.partTexCoords.Count(); ++p) {
         ASSERT_EQ(a.partTexCoords[p].Count(), b.partTexCoords[p].Count());
-        for (int i = 0; i < a.partTexCoords[p].Count(); ++i) EXPECT_EQ(a.partTexCoords[p][i].x, b.partTexCoords[p][i].x);
+        for (int i = 0; i < a.partTexCoords[p].Count(); ++i)
+            EXPECT_EQ(a.partTexCoords[p][i].x, b.partTexCoords[p][i].x);
     }
     ASSERT_EQ(a.worldVertices.Count(), b.worldVertices.Count());
     for (int i = 0; i < a.worldVertices.Count(); ++i)

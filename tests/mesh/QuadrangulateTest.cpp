@@ -78,8 +78,8 @@ TEST(Quadrangulate, GridsBecomeQuadsAndTriangles) {
     const auto at = [](int x, int y) { return y * (2 * cells + 1) + x; };
     for (int y = 0; y < 2 * cells; y += 2) {
         for (int x = 0; x < 2 * cells; x += 2) {
-            const int32_t ring[8] = {at(x, y),         at(x + 1, y),     at(x + 2, y),     at(x + 2, y + 1),
-                                     at(x + 2, y + 2), at(x + 1, y + 2), at(x, y + 2),     at(x, y + 1)};
+            const int32_t ring[8] = {at(x, y),         at(x + 1, y),     at(x + 2, y), at(x + 2, y + 1),
+                                     at(x + 2, y + 2), at(x + 1, y + 2), at(x, y + 2), at(x, y + 1)};
             octagons.AddFace(kMeshPolygon, 0, 8, ring, 0, nullptr, 0, nullptr, -1);
             const int32_t a[3] = {at(x, y), at(x + 2, y), at(x + 2, y + 2)};
             const int32_t b[3] = {at(x, y), at(x + 2, y + 2), at(x, y + 2)};

@@ -19,8 +19,7 @@ struct Polygon {
     int32_t kind = kMeshPolygon;
 };
 
-void BuildMesh(PackedObjDB& mesh, const std::vector<Polygon>& polygons)
-{
+void BuildMesh(PackedObjDB& mesh, const std::vector<Polygon>& polygons) {
     const int32_t normal = mesh.AddNormal({0, 0, 1});
     for (const Polygon& p : polygons) {
         std::vector<int32_t> v, t, n;
@@ -35,16 +34,14 @@ void BuildMesh(PackedObjDB& mesh, const std::vector<Polygon>& polygons)
     mesh.ClearSources();
 }
 
-Ray MakeRay(const Point3& o, const Point3& d)
-{
+Ray MakeRay(const Point3& o, const Point3& d) {
     Ray r;
     r.origin = o;
     r.direction = d;
     return r;
 }
 
-TEST(MeshRayCaster, HitsAndDetailsOnSimplePolygons)
-{
+TEST(MeshRayCaster, HitsAndDetailsOnSimplePolygons) {
     // Face 0: unit square at z = 0. Face 1: regular-ish pentagon at z = -1 (three fan
     // triangles). Face 2: a line, face 3: a point, both at z = 0.5 - never hit.
     PackedObjDB mesh;
@@ -103,8 +100,7 @@ TEST(MeshRayCaster, HitsAndDetailsOnSimplePolygons)
     EXPECT_DOUBLE_EQ(r.hitDistance, 1.0);
 }
 
-TEST(MeshRayCaster, RandomMeshAgreesWithTestingEveryFace)
-{
+TEST(MeshRayCaster, RandomMeshAgreesWithTestingEveryFace) {
     std::mt19937 rng(11);
     std::uniform_real_distribution<double> unit(0, 1), off(-0.05, 0.05), place(-0.5, 1.5);
     std::normal_distribution<double> dir(0, 1);
@@ -134,14 +130,14 @@ TEST(MeshRayCaster, RandomMeshAgreesWithTestingEveryFace)
         const bool hit = caster.CastNearest(r, limit);
         const bool any = caster.HitsAny(r, limit);
         if (face >= 0) ++hits;
-        if (hit != (face >= 0) || any != hit || (hit && (r.hitFace != face || r.hitDistance != best))) ++mismatches;
+        if (hit != (face >= 0) || any != hit || (hit && (r.hitFace != face || r.hitDistance != best)))
+            ++mismatches;
     }
     EXPECT_EQ(mismatches, 0);
     EXPECT_GT(hits, 400);
 }
 
-TEST(MeshRayCaster, EmptyAndBrokenMeshesAnswerNothing)
-{
+TEST(MeshRayCaster, EmptyAndBrokenMeshesAnswerNothing) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     PackedObjDB empty;
     MeshRayCaster caster;

@@ -15,7 +15,10 @@ TEST(UnifiedVertex, CompareOrdersVertexThenTextureThenNormal) {
         int expected;
     };
     const Case cases[] = {
-        {{1, 5, 5}, {2, 0, 0}, -1}, {{1, -1, 0}, {1, 0, 0}, -1}, {{1, 0, 3}, {1, 0, 2}, 1}, {{4, 4, 4}, {4, 4, 4}, 0},
+        {{1, 5, 5}, {2, 0, 0}, -1},
+        {{1, -1, 0}, {1, 0, 0}, -1},
+        {{1, 0, 3}, {1, 0, 2}, 1},
+        {{4, 4, 4}, {4, 4, 4}, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.a.Compare(c.b), c.expected);
@@ -70,7 +73,10 @@ TEST(UnifiedVertex, UnifyMeshVertices) {
          2},
         {"one position, two normals", {{0, {0, 1, 3}, {}, {0, 0, 0}}, {0, {0, 3, 4}, {}, {1, 0, 0}}}, 5, 2},
         {"short texture list is dropped", {{0, {0, 1, 2}, {0, 1}, {}}}, 3, 1},
-        {"lines and points are dropped", {{1, {0, 1, 2}, {}, {}}, {2, {3}, {}, {}}, {0, {0, 1}, {}, {}}}, 0, 0},
+        {"lines and points are dropped",
+         {{1, {0, 1, 2}, {}, {}}, {2, {3}, {}, {}}, {0, {0, 1}, {}, {}}},
+         0,
+         0},
         {"empty source", {}, 0, 0},
     };
     for (const Case& c : cases) {
@@ -89,7 +95,8 @@ TEST(UnifiedVertex, UnifyMeshVertices) {
         // Every corner of every face names a unified vertex at its source position.
         int sourceFace = 0;
         for (const RecordingMesh::Face& face : target.faces) {
-            while (c.faces[size_t(sourceFace)].kind != 0 || c.faces[size_t(sourceFace)].v.size() < 3) ++sourceFace;
+            while (c.faces[size_t(sourceFace)].kind != 0 || c.faces[size_t(sourceFace)].v.size() < 3)
+                ++sourceFace;
             const Face& original = c.faces[size_t(sourceFace++)];
             EXPECT_EQ(face.part, 7);
             EXPECT_EQ(face.vertices, face.texCoords);

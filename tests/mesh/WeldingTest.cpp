@@ -28,7 +28,8 @@ TEST(Welding, HashPackedVertex) {
         {"u one", MakeVertex(1, 0, 0, 0, 0, 0, 0, 0), 383},
         {"u half truncates", MakeVertex(0.5f, 0, 0, 0, 0, 0, 0, 0), 191},
         {"negative wraps up", MakeVertex(0, 0, 0, 0, 0, -1, 0, 0), 4093 - 331},
-        {"all ones", MakeVertex(1, 1, 1, 1, 1, 1, 1, 1), (383 + 421 + 181 + 211 + 241 + 331 + 443 + 293) % 4093},
+        {"all ones", MakeVertex(1, 1, 1, 1, 1, 1, 1, 1),
+         (383 + 421 + 181 + 211 + 241 + 331 + 443 + 293) % 4093},
         // 1e9 x 331 is beyond 32 bits: it saturates to 2147483647 = 524671 x 4093 + 1151.
         {"huge product saturates", MakeVertex(0, 0, 0, 0, 0, 1e9f, 0, 0), 1151},
         // Two saturated products wrap to -2.

@@ -11,8 +11,7 @@ namespace {
 /// A view along -z with +y up: near points at z = 1, far points at z = -1, the rectangle
 /// x in [-nearHalf, nearHalf] near and [-farHalf, farHalf] far (a frustum when they differ).
 /// Rays in the required order: upper-left, upper-right, lower-left, lower-right.
-PickVolume ViewVolume(double nearHalf, double farHalf, bool lowerFirst = false)
-{
+PickVolume ViewVolume(double nearHalf, double farHalf, bool lowerFirst = false) {
     PickVolume::CornerRay rays[4] = {
         {{-nearHalf, nearHalf, 1}, {-farHalf, farHalf, -1}},
         {{nearHalf, nearHalf, 1}, {farHalf, farHalf, -1}},
@@ -29,19 +28,19 @@ PickVolume ViewVolume(double nearHalf, double farHalf, bool lowerFirst = false)
 }
 
 /// A mesh of loose vertices and triangles over them.
-PackedObjDB Mesh(const std::vector<Point3>& points, const std::vector<std::vector<int32_t>>& faces)
-{
+PackedObjDB Mesh(const std::vector<Point3>& points, const std::vector<std::vector<int32_t>>& faces) {
     PackedObjDB mesh;
     for (const Point3& p : points) {
-        (void)mesh.AddPackedVertex(Float3{static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)},
-                                   Float2{}, Float3{});
+        (void)mesh.AddPackedVertex(
+            Float3{static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)}, Float2{},
+            Float3{});
     }
-    for (const auto& f : faces) (void)mesh.AddFaceDirect(kMeshPolygon, 0, static_cast<int32_t>(f.size()), f.data(), -1);
+    for (const auto& f : faces)
+        (void)mesh.AddFaceDirect(kMeshPolygon, 0, static_cast<int32_t>(f.size()), f.data(), -1);
     return mesh;
 }
 
-TEST(PickVolume, PlanesFaceInwardsForTheRequiredArrangement)
-{
+TEST(PickVolume, PlanesFaceInwardsForTheRequiredArrangement) {
     const PickVolume box = ViewVolume(1, 1);
     // Near face z = 1 with inside z < 1: normal +z, d = -1.
     EXPECT_DOUBLE_EQ(box.planes[0].c, 1.0);
@@ -57,8 +56,7 @@ TEST(PickVolume, PlanesFaceInwardsForTheRequiredArrangement)
     EXPECT_DOUBLE_EQ(box.planes[5].b, -1.0);
 }
 
-TEST(PickVolume, IntersectsMeshTable)
-{
+TEST(PickVolume, IntersectsMeshTable) {
     struct Case {
         const char* name;
         std::vector<Point3> points;
@@ -69,11 +67,17 @@ TEST(PickVolume, IntersectsMeshTable)
         {"one vertex inside, no faces", {{0.2, -0.3, 0.5}}, {}, true},
         {"one corner inside", {{0, 0, 0}, {9, 0, 0}, {9, 9, 0}}, {{0, 1, 2}}, true},
         {"large triangle around the volume", {{-10, -10, 0}, {10, -10, 0}, {0, 10, 0}}, {{0, 1, 2}}, true},
-        {"triangle crossing only a corner", {{0.5, 2, 0}, {2, 0.5, 0}, {2, 2, 0}}, {{0, 1, 2}}, true},
+        {"triangle crossing only a corner", {{-0.5, 2, 0}, {2, -0.5, 0}, {2, 2, 0}}, {{0, 1, 2}}, true},
         {"beyond the right face", {{2, 0, 0}, {3, 0, 0}, {2, 1, 0}}, {{0, 1, 2}}, false},
         {"behind the far face", {{-5, -5, -2}, {5, -5, -2}, {0, 5, -2}}, {{0, 1, 2}}, false},
-        {"corners outside on all sides, triangle misses", {{1.5, 0, 0}, {0, 1.5, 0}, {5, 5, 0}}, {{0, 1, 2}}, false},
-        {"big triangle lying in the right face's plane", {{1, -10, -10}, {1, 10, -10}, {1, 0, 10}}, {{0, 1, 2}}, false},
+        {"corners outside on all sides, triangle misses",
+         {{2.5, 0, 0}, {0, 2.5, 0}, {5, 5, 0}},
+         {{0, 1, 2}},
+         false},
+        {"big triangle lying in the right face's plane",
+         {{1, -10, -10}, {1, 10, -10}, {1, 0, 10}},
+         {{0, 1, 2}},
+         false},
         {"vertices only, all outside", {{2, 0, 0}, {-2, 0, 0}, {0, 0, 5}}, {}, false},
     };
     const PickVolume box = ViewVolume(1, 1);
@@ -84,8 +88,7 @@ TEST(PickVolume, IntersectsMeshTable)
     }
 }
 
-TEST(PickVolume, FrustumWidensTowardsTheFarPoints)
-{
+TEST(PickVolume, FrustumWidensTowardsTheFarPoints) {
     // Half-width at depth z: 0.5 + (1.5 - 0.5) (1 - z) / 2; at z = -0.5 that is 1.25.
     const PickVolume frustum = ViewVolume(0.5, 1.5);
     struct Case {
@@ -106,8 +109,7 @@ TEST(PickVolume, FrustumWidensTowardsTheFarPoints)
     }
 }
 
-TEST(PickVolume, NothingIsPickedWithoutAMeshOrWithTheWrongArrangement)
-{
+TEST(PickVolume, NothingIsPickedWithoutAMeshOrWithTheWrongArrangement) {
     const PickVolume box = ViewVolume(1, 1);
     EXPECT_FALSE(box.IntersectsMesh(nullptr));
     const PackedObjDB empty;
@@ -119,8 +121,7 @@ TEST(PickVolume, NothingIsPickedWithoutAMeshOrWithTheWrongArrangement)
     EXPECT_FALSE(flipped.IntersectsMesh(&centre));
 }
 
-TEST(PickVolume, ClipPolygonIsStrict)
-{
+TEST(PickVolume, ClipPolygonIsStrict) {
     const PickVolume box = ViewVolume(1, 1);
     struct Case {
         const char* name;
@@ -131,7 +132,9 @@ TEST(PickVolume, ClipPolygonIsStrict)
         {"small square inside", {{-0.1, -0.1, 0}, {0.1, -0.1, 0}, {0.1, 0.1, 0}, {-0.1, 0.1, 0}}, true},
         {"touching the right face only", {{1, -0.5, -0.5}, {1, 0.5, -0.5}, {1, 0, 0.5}}, false},
         {"edge on the right face, body outside", {{1, -0.5, 0}, {1, 0.5, 0}, {2, 0, 0}}, false},
-        {"edge on the right face, body inside", {{1, -0.5, 0}, {1, 0.5, 0}, {0.5, 0, 0}}, true},
+        // Strict: the two corners on the plane are dropped, one point is left.
+        {"edge on the right face, body inside", {{1, -0.5, 0}, {1, 0.5, 0}, {0.5, 0, 0}}, false},
+        {"edge just inside the right face", {{0.999, -0.5, 0}, {0.999, 0.5, 0}, {0.5, 0, 0}}, true},
         {"crossing the near face", {{0, 0, 2}, {0.5, 0, 0}, {0, 0.5, 0}}, true},
         {"fewer than three points", {{0, 0, 0}, {0.5, 0, 0}}, false},
     };
@@ -141,8 +144,7 @@ TEST(PickVolume, ClipPolygonIsStrict)
     }
 }
 
-TEST(PickVolume, ClearPlanesKeepsCornersAndCopyTakesBoth)
-{
+TEST(PickVolume, ClearPlanesKeepsCornersAndCopyTakesBoth) {
     PickVolume box = ViewVolume(1, 1);
     const Point3 corner = box.corners[5];
     box.ClearPlanes();

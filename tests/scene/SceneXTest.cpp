@@ -265,6 +265,34 @@ TEST(SceneXText, EveryPrefixReadsSafely) {
     }
 }
 
+// Flipped and replaced bytes give errors or a sane scene, never a crash or a hang.
+TEST(SceneXText, DamagedTextReadsSafely) {
+    SceneX scene("Damaged");
+    auto* a = new Group(scene, "A");
+    auto* b = new Group(scene, "B");
+    auto* c = new Group(scene, "C");
+    b->SetParent(a->GetNameRef());
+    c->SetParent(b->GetNameRef());
+    a->GetLocalTransform().SetRotate({0, 45, 0});
+    scene.SetWriteAll(true);
+    const std::string text = WriteText(scene);
+    const char kReplacements[] = {'"', ' ', '\n', '#', '\0', 'x', '9', '-', '\xFF'};
+    uint32_t seed = 12345;
+    for (int round = 0; round < 300; ++round) {
+        std::string damaged = text;
+        for (int k = 0; k < 1 + round % 4; ++k) {
+            seed = seed * 1664525u + 1013904223u;
+            size_t at = (seed >> 8) % damaged.size();
+            damaged[at] = kReplacements[(seed >> 4) % sizeof kReplacements];
+        }
+        SCOPED_TRACE(damaged);
+        SceneX copy;
+        ReadText(copy, damaged);
+        for (int32_t i = 0; i < copy.GroupCount(); ++i) copy.GetGroup(i)->GetWorldMatrix();
+        EXPECT_LE(copy.GroupCount(), 3);
+    }
+}
+
 TEST(SceneXText, SelectCommands) {
     SceneX scene;
     auto* a = new TestObject(scene, "a");

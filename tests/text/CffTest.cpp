@@ -24,8 +24,7 @@ namespace {
 
 const GlyphRecord* RecordOf(const Font& font, int32_t code) {
     for (const GlyphRecord& r : font.glyphs)
-        if (r.code == code)
-            return &r;
+        if (r.code == code) return &r;
     return nullptr;
 }
 
@@ -81,16 +80,14 @@ struct P {
 
 std::vector<P> PointsOf(const GlyphContour& contour) {
     std::vector<P> out;
-    for (const auto& p : contour)
-        out.push_back({p.x, p.y, p.onCurve});
+    for (const auto& p : contour) out.push_back({p.x, p.y, p.onCurve});
     return out;
 }
 
 std::vector<P> OnPointsOf(const GlyphContour& contour) {
     std::vector<P> out;
     for (const auto& p : contour)
-        if (p.onCurve)
-            out.push_back({p.x, p.y, true});
+        if (p.onCurve) out.push_back({p.x, p.y, true});
     return out;
 }
 
@@ -124,7 +121,13 @@ TEST(CffCharStrings, Outlines) {
          {{kEndChar, Cs(0) + Cs(0) + kRMoveTo + Cs(100) + Cs(0) + kRLineTo + kEndChar}},
          1000,
          false,
-         {{0, 0, true}, {0, 0, false}, {100, 0, false}, {100, 0, true}, {100, 0, false}, {0, 0, false}, {0, 0, true}}},
+         {{0, 0, true},
+          {0, 0, false},
+          {100, 0, false},
+          {100, 0, true},
+          {100, 0, false},
+          {0, 0, false},
+          {0, 0, true}}},
         {"the width before rmoveto is dropped",
          {{kEndChar, Cs(50) + Cs(10) + Cs(20) + kRMoveTo + Cs(100) + Cs(0) + kRLineTo + kEndChar}},
          1000,
@@ -141,9 +144,10 @@ TEST(CffCharStrings, Outlines) {
          true,
          {{100, 0, true}, {200, 0, true}, {200, 100, true}, {100, 0, true}}},
         {"hintmask bytes follow the count of all stems, implicit ones included",
-         {{kEndChar, Cs(10) + Cs(20) + Cs(30) + Cs(40) + Cs(50) + Cs(60) + Cs(70) + Cs(80) + Op(1) + Cs(1) + Cs(2) +
-                         Cs(3) + Cs(4) + Cs(5) + Cs(6) + Cs(7) + Cs(8) + Cs(9) + Cs(10) + Op(19) +
-                         std::string("\xFF\x80", 2) + Cs(5) + Cs(6) + kRMoveTo + Cs(7) + Cs(0) + kRLineTo + kEndChar}},
+         {{kEndChar, Cs(10) + Cs(20) + Cs(30) + Cs(40) + Cs(50) + Cs(60) + Cs(70) + Cs(80) + Op(1) + Cs(1) +
+                         Cs(2) + Cs(3) + Cs(4) + Cs(5) + Cs(6) + Cs(7) + Cs(8) + Cs(9) + Cs(10) + Op(19) +
+                         std::string("\xFF\x80", 2) + Cs(5) + Cs(6) + kRMoveTo + Cs(7) + Cs(0) + kRLineTo +
+                         kEndChar}},
          1000,
          true,
          {{5, 6, true}, {12, 6, true}, {5, 6, true}}},
@@ -155,18 +159,20 @@ TEST(CffCharStrings, Outlines) {
          true,
          {{0, 0, true}, {100, 0, true}, {0, 0, true}}},
         {"callgsubr -107 calls global subroutine 0",
-         {{kEndChar, Cs(0) + Cs(0) + kRMoveTo + Cs(-107) + Op(29) + kEndChar}, {Cs(0) + Cs(40) + kRLineTo + Op(11)}},
+         {{kEndChar, Cs(0) + Cs(0) + kRMoveTo + Cs(-107) + Op(29) + kEndChar},
+          {Cs(0) + Cs(40) + kRLineTo + Op(11)}},
          1000,
          true,
          {{0, 0, true}, {0, 40, true}, {0, 0, true}}},
         {"hflex1 ends at its starting height",
-         {{kEndChar, Cs(0) + Cs(0) + kRMoveTo + Cs(10) + Cs(10) + Cs(10) + Cs(5) + Cs(10) + Cs(10) + Cs(10) + Cs(-15) +
-                         Cs(10) + Esc(36) + kEndChar}},
+         {{kEndChar, Cs(0) + Cs(0) + kRMoveTo + Cs(10) + Cs(10) + Cs(10) + Cs(5) + Cs(10) + Cs(10) + Cs(10) +
+                         Cs(-15) + Cs(10) + Esc(36) + kEndChar}},
          1000,
          true,
          {{0, 0, true}, {30, 15, true}, {60, 0, true}, {0, 0, true}}},
         {"a contour ending on its start gets no closing segment",
-         {{kEndChar, Cs(0) + Cs(0) + kRMoveTo + Cs(100) + Cs(0) + kRLineTo + Cs(-100) + Cs(0) + kRLineTo + kEndChar}},
+         {{kEndChar,
+           Cs(0) + Cs(0) + kRMoveTo + Cs(100) + Cs(0) + kRLineTo + Cs(-100) + Cs(0) + kRLineTo + kEndChar}},
          1000,
          true,
          {{0, 0, true}, {100, 0, true}, {0, 0, true}}},
@@ -178,13 +184,15 @@ TEST(CffCharStrings, Outlines) {
         const GlyphRecord* record = RecordOf(*font, 65);
         ASSERT_NE(record, nullptr);
         ASSERT_GE(record->contours.Count(), 1);
-        ExpectPoints(c.onPointsOnly ? OnPointsOf(record->contours[0]) : PointsOf(record->contours[0]), c.expected);
+        ExpectPoints(c.onPointsOnly ? OnPointsOf(record->contours[0]) : PointsOf(record->contours[0]),
+                     c.expected);
         EXPECT_EQ(record->advanceWidth, 510);
     }
 }
 
 TEST(CffCharStrings, TwoMovesInARowLeaveALoneStartPoint) {
-    CffSpec spec{{kEndChar, Cs(0) + Cs(0) + kRMoveTo + Cs(10) + Cs(10) + kRMoveTo + Cs(10) + Cs(0) + kRLineTo + kEndChar}};
+    CffSpec spec{{kEndChar, Cs(0) + Cs(0) + kRMoveTo + Cs(10) + Cs(10) + kRMoveTo + Cs(10) + Cs(0) +
+                                kRLineTo + kEndChar}};
     auto font = ParseCffFont(BuildCffFont(BuildCff(spec), 2));
     const GlyphRecord* record = RecordOf(*font, 65);
     ASSERT_EQ(record->contours.Count(), 2);
@@ -221,8 +229,7 @@ TEST(CffDamage, ReportedAsErrors) {
     const std::string start = Cs(0) + Cs(0) + kRMoveTo;
     auto glyph = [](const std::string& charString) { return CffSpec{{kEndChar, charString}}; };
     std::string stackOverflow;
-    for (int i = 0; i < 49; ++i)
-        stackOverflow += Cs(1);
+    for (int i = 0; i < 49; ++i) stackOverflow += Cs(1);
     std::string badFdSelect;
     PutU8(badFdSelect, 3);
     PutU16(badFdSelect, 1);
@@ -242,8 +249,8 @@ TEST(CffDamage, ReportedAsErrors) {
              return BuildCffFont(BuildCff(s), 2);
          },
          kBadGlyph},
-        {"callsubr without local subroutines", [&] { return BuildCffFont(BuildCff(glyph(start + Cs(-107) + Op(10))), 2); },
-         kBadGlyph},
+        {"callsubr without local subroutines",
+         [&] { return BuildCffFont(BuildCff(glyph(start + Cs(-107) + Op(10))), 2); }, kBadGlyph},
         {"subroutine calling itself",
          [&] {
              CffSpec s = glyph(start + Cs(-107) + Op(10) + kEndChar);
@@ -251,22 +258,27 @@ TEST(CffDamage, ReportedAsErrors) {
              return BuildCffFont(BuildCff(s), 2);
          },
          kBadGlyph},
-        {"49 operands", [&] { return BuildCffFont(BuildCff(glyph(stackOverflow + kEndChar)), 2); }, kBadGlyph},
+        {"49 operands", [&] { return BuildCffFont(BuildCff(glyph(stackOverflow + kEndChar)), 2); },
+         kBadGlyph},
         {"put outside the transient array",
          [&] { return BuildCffFont(BuildCff(glyph(Cs(1) + Cs(32) + Esc(20) + kEndChar)), 2); }, kBadGlyph},
-        {"get below the transient array", [&] { return BuildCffFont(BuildCff(glyph(Cs(-1) + Esc(21) + kEndChar)), 2); },
-         kBadGlyph},
-        {"rlineto with one operand", [&] { return BuildCffFont(BuildCff(glyph(start + Cs(5) + kRLineTo)), 2); },
-         kBadGlyph},
+        {"get below the transient array",
+         [&] { return BuildCffFont(BuildCff(glyph(Cs(-1) + Esc(21) + kEndChar)), 2); }, kBadGlyph},
+        {"rlineto with one operand",
+         [&] { return BuildCffFont(BuildCff(glyph(start + Cs(5) + kRLineTo)), 2); }, kBadGlyph},
         {"rrcurveto with five operands",
-         [&] { return BuildCffFont(BuildCff(glyph(start + Cs(1) + Cs(2) + Cs(3) + Cs(4) + Cs(5) + Op(8))), 2); },
+         [&] {
+             return BuildCffFont(BuildCff(glyph(start + Cs(1) + Cs(2) + Cs(3) + Cs(4) + Cs(5) + Op(8))), 2);
+         },
          kBadGlyph},
-        {"add on an empty stack", [&] { return BuildCffFont(BuildCff(glyph(Esc(10) + kEndChar)), 2); }, kBadGlyph},
-        {"number cut short", [&] { return BuildCffFont(BuildCff(glyph(start + std::string("\x1C\x01", 2))), 2); },
+        {"add on an empty stack", [&] { return BuildCffFont(BuildCff(glyph(Esc(10) + kEndChar)), 2); },
          kBadGlyph},
+        {"number cut short",
+         [&] { return BuildCffFont(BuildCff(glyph(start + std::string("\x1C\x01", 2))), 2); }, kBadGlyph},
         {"hintmask bytes past the charstring",
          [&] { return BuildCffFont(BuildCff(glyph(Cs(10) + Cs(20) + Op(1) + Op(19))), 2); }, kBadGlyph},
-        {"glyph beyond the CharStrings INDEX", [&] { return BuildCffFont(BuildCff(glyph(kEndChar)), 3); }, kBadGlyph},
+        {"glyph beyond the CharStrings INDEX", [&] { return BuildCffFont(BuildCff(glyph(kEndChar)), 3); },
+         kBadGlyph},
         {"truncated table",
          [&] {
              std::string cff = BuildCff(glyph(start + Cs(5) + Cs(5) + kRLineTo + kEndChar));

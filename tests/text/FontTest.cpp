@@ -31,8 +31,7 @@ void ConvertOne(Font& font, int32_t kind, const std::vector<RawPoint>& points, i
     GlyphRecord record;
     record.code = 65;
     GlyphContour contour;
-    for (const RawPoint& p : points)
-        contour.Append(GlyphPoint{p.x, p.y, p.on});
+    for (const RawPoint& p : points) contour.Append(GlyphPoint{p.x, p.y, p.on});
     record.contours.Append(contour);
     font.glyphs.Append(record);
     ASSERT_EQ(font.ConvertGlyphs(), 0);
@@ -61,8 +60,7 @@ TEST(FontCodeList, GainsTheLetterMInOrder) {
     };
     for (const Case& c : cases) {
         CodeList list;
-        for (uint16_t code : c.in)
-            list.Append(code);
+        for (uint16_t code : c.in) list.Append(code);
         Font::PrepareCodeList(list);
         EXPECT_EQ(ToVector(list), c.out);
     }
@@ -71,8 +69,7 @@ TEST(FontCodeList, GainsTheLetterMInOrder) {
 TEST(FontLookups, SlotsOfCodes) {
     Font font;
     CodeList list;
-    for (uint16_t code : {65, 233, 246, 154})
-        list.Append(code);
+    for (uint16_t code : {65, 233, 246, 154}) list.Append(code);
     Font::PrepareCodeList(list);
     font.InitGlyphStore(list.Count(), &list);
     font.fileKind = Font::kTrueType;
@@ -109,8 +106,7 @@ TEST(FontLookups, CodesWithoutASlotAreSkipped) {
     font.glyphs.Append(record);
     ASSERT_EQ(font.ConvertGlyphs(), 0);
     EXPECT_EQ(font.Advance(300), 0.0f);
-    for (int32_t i = 0; i < font.advances.Count(); ++i)
-        EXPECT_EQ(font.advances[i], 0.0f);
+    for (int32_t i = 0; i < font.advances.Count(); ++i) EXPECT_EQ(font.advances[i], 0.0f);
 }
 
 TEST(FontLookups, FileKindsByExtension) {
@@ -120,10 +116,10 @@ TEST(FontLookups, FileKindsByExtension) {
         bool trueType;
         const char* extension;
     };
-    const Case cases[] = {{"a/b/Font.PFB", true, false, ".PFB"},   {"x.pfa", true, false, ".pfa"},
-                          {"x.ttf", false, true, ".ttf"},          {"x.OTF", false, true, ".OTF"},
-                          {"x.ttc", false, true, ".ttc"},          {"x.ttf.bak", false, false, ".bak"},
-                          {"no-extension", false, false, ""},      {"x.ttfx", false, false, ".ttfx"}};
+    const Case cases[] = {{"a/b/Font.PFB", true, false, ".PFB"}, {"x.pfa", true, false, ".pfa"},
+                          {"x.ttf", false, true, ".ttf"},        {"x.OTF", false, true, ".OTF"},
+                          {"x.ttc", false, true, ".ttc"},        {"x.ttf.bak", false, false, ".bak"},
+                          {"no-extension", false, false, ""},    {"x.ttfx", false, false, ".ttfx"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         EXPECT_EQ(Font::IsType1FontFile(c.file), c.type1);
@@ -150,7 +146,12 @@ TEST(FontConversion, CurveStructure) {
          {4}},
         {"Type 1: two cubic segments",
          Font::kType1,
-         {{0, 0, true}, {0, 100, false}, {100, 200, false}, {200, 200, true}, {300, 100, false}, {100, -100, false},
+         {{0, 0, true},
+          {0, 100, false},
+          {100, 200, false},
+          {200, 200, true},
+          {300, 100, false},
+          {100, -100, false},
           {0, 0, true}},
          {Curve2::Bezier, Curve2::Bezier},
          {4, 4}},
@@ -161,13 +162,23 @@ TEST(FontConversion, CurveStructure) {
          {4, 4}},
         {"OpenType: a cubic run ending at point 3 stays one cubic",
          Font::kOpenType,
-         {{0, 0, true}, {0, 100, false}, {100, 100, false}, {100, 0, true}, {50, -50, false}, {0, -50, false},
+         {{0, 0, true},
+          {0, 100, false},
+          {100, 100, false},
+          {100, 0, true},
+          {50, -50, false},
+          {0, -50, false},
           {0, 0, true}},
          {Curve2::Bezier, Curve2::Bezier},
          {4, 4}},
         {"TrueType: the same points are quadratic runs",
          Font::kTrueType,
-         {{0, 0, true}, {0, 100, false}, {100, 100, false}, {100, 0, true}, {50, -50, false}, {0, -50, false},
+         {{0, 0, true},
+          {0, 100, false},
+          {100, 100, false},
+          {100, 0, true},
+          {50, -50, false},
+          {0, -50, false},
           {0, 0, true}},
          {Curve2::Bezier, Curve2::Bezier, Curve2::Bezier, Curve2::Bezier},
          {4, 4, 4, 4}},
@@ -271,7 +282,8 @@ TEST(FontLoading, RealFontsInEms) {
     // DejaVu Sans: 2048 units per em, 'M' advances 1767 units (the font's 'hmtx').
     CodeList list;
     list.Append(65);
-    Font font(false, Font::kTrueType, "DejaVu Sans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", &list);
+    Font font(false, Font::kTrueType, "DejaVu Sans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+              &list);
     ASSERT_EQ(font.errorCode, 0);
     EXPECT_EQ(ToVector(list), (std::vector<uint16_t>{65, 77}));
     EXPECT_EQ(font.unitsPerEm, 2048);
@@ -302,7 +314,8 @@ TEST(FontLoading, FailuresAreReported) {
 }
 
 TEST(FontLoading, AssignCopiesOutlinesButNotRawGlyphs) {
-    Font loaded(false, Font::kTrueType, "DejaVu Sans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", nullptr);
+    Font loaded(false, Font::kTrueType, "DejaVu Sans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                nullptr);
     Font copy;
     GlyphRecord stray;
     copy.glyphs.Append(stray);
@@ -329,7 +342,8 @@ TEST(FontSceneText, WritesAndReadsItsBlock) {
     EXPECT_NE(text.find("end Font\n"), std::string::npos) << text;
 
     Font read;
-    const auto outcome = outlinetest::ReadText(read, "fontName \"Courier New\"\nfontInfo \"/a/b.ttf\" 1 2\nend Font\n");
+    const auto outcome =
+        outlinetest::ReadText(read, "fontName \"Courier New\"\nfontInfo \"/a/b.ttf\" 1 2\nend Font\n");
     EXPECT_EQ(outcome.result, 0);
     EXPECT_TRUE(outcome.closed);
     EXPECT_STREQ(read.name, "Courier New");
@@ -355,15 +369,16 @@ TEST(FontCatalogTest, ListsInstalledFontsWithTheirOutlineKind) {
     };
     const Case cases[] = {
         {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 1, "DejaVu Sans", "DejaVu Sans"},
-        {"/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf", 1, "Liberation Sans", "Liberation Sans"},
-        {"/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf", 2, "NimbusSans-Regular", "Nimbus Sans"},
+        {"/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf", 1, "Liberation Sans",
+         "Liberation Sans"},
+        {"/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf", 2, "NimbusSans-Regular",
+         "Nimbus Sans"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         const FontCatalogEntry* found = nullptr;
         for (const FontCatalogEntry& e : entries)
-            if (e.filePath == c.path)
-                found = &e;
+            if (e.filePath == c.path) found = &e;
         ASSERT_NE(found, nullptr);
         EXPECT_EQ(found->kind, c.kind);
         EXPECT_EQ(found->name, c.name);

@@ -35,14 +35,11 @@ struct ReferenceGlyph {
 class FreeTypeFace {
 public:
     explicit FreeTypeFace(const std::string& path) {
-        if (FT_Init_FreeType(&library) == 0)
-            ok = FT_New_Face(library, path.c_str(), 0, &face) == 0;
+        if (FT_Init_FreeType(&library) == 0) ok = FT_New_Face(library, path.c_str(), 0, &face) == 0;
     }
     ~FreeTypeFace() {
-        if (face != nullptr)
-            FT_Done_Face(face);
-        if (library != nullptr)
-            FT_Done_FreeType(library);
+        if (face != nullptr) FT_Done_Face(face);
+        if (library != nullptr) FT_Done_FreeType(library);
     }
     FreeTypeFace(const FreeTypeFace&) = delete;
     FreeTypeFace& operator=(const FreeTypeFace&) = delete;
@@ -54,8 +51,7 @@ public:
     ReferenceGlyph Load(uint32_t unicode) const {
         ReferenceGlyph out;
         const FT_UInt index = FT_Get_Char_Index(face, unicode);
-        if (FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0)
-            return out;
+        if (FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0) return out;
         const FT_Outline& outline = face->glyph->outline;
         int first = 0;
         for (int c = 0; c < outline.n_contours; ++c) {
@@ -82,8 +78,7 @@ private:
 /// unassigned.
 inline uint32_t Cp1252ToUnicode(uint8_t byte) {
     iconv_t cd = iconv_open("UTF-32LE", "CP1252");
-    if (cd == iconv_t(-1))
-        return 0;
+    if (cd == iconv_t(-1)) return 0;
     char in[1] = {char(byte)};
     char outBytes[4] = {};
     char* inPtr = in;
@@ -91,8 +86,7 @@ inline uint32_t Cp1252ToUnicode(uint8_t byte) {
     size_t inLeft = 1, outLeft = 4;
     const size_t result = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
     iconv_close(cd);
-    if (result == size_t(-1) || outLeft != 0)
-        return 0;
+    if (result == size_t(-1) || outLeft != 0) return 0;
     return uint32_t(uint8_t(outBytes[0])) | uint32_t(uint8_t(outBytes[1])) << 8 |
            uint32_t(uint8_t(outBytes[2])) << 16 | uint32_t(uint8_t(outBytes[3])) << 24;
 }
@@ -101,10 +95,8 @@ inline uint32_t Cp1252ToUnicode(uint8_t byte) {
 inline std::vector<uint16_t> PrintableCp1252Codes() {
     std::vector<uint16_t> codes;
     for (uint32_t c = 32; c < 256; ++c) {
-        if (c == 127)
-            continue;
-        if (Cp1252ToUnicode(uint8_t(c)) != 0)
-            codes.push_back(uint16_t(c));
+        if (c == 127) continue;
+        if (Cp1252ToUnicode(uint8_t(c)) != 0) codes.push_back(uint16_t(c));
     }
     return codes;
 }
@@ -120,8 +112,7 @@ inline void ExpectSameGlyph(const tolbrane::GlyphRecord& ours, const ReferenceGl
         const tolbrane::GlyphContour& contour = ours.contours[c];
         std::vector<OnPoint> on;
         for (const tolbrane::GlyphPoint& p : contour) {
-            if (p.onCurve)
-                on.push_back({p.x, p.y});
+            if (p.onCurve) on.push_back({p.x, p.y});
         }
         if (contour.Count() > 1 && on.size() > 1 && contour.Last().x == contour[0].x &&
             contour.Last().y == contour[0].y && contour.Last().onCurve)

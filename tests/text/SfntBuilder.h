@@ -45,8 +45,7 @@ inline std::string BuildSfnt(uint32_t version, const std::map<std::string, std::
         PutU32(out, uint32_t(offset + data.size()));
         PutU32(out, uint32_t(bytes.size()));
         data += bytes;
-        while (data.size() % 4 != 0)
-            data.push_back('\0');
+        while (data.size() % 4 != 0) data.push_back('\0');
     }
     return out + data;
 }
@@ -62,8 +61,7 @@ using Contour = std::vector<Point>;
 inline std::string SimpleGlyph(const std::vector<Contour>& contours) {
     std::string g;
     PutU16(g, uint32_t(contours.size()));
-    for (int i = 0; i < 4; ++i)
-        PutU16(g, 0);
+    for (int i = 0; i < 4; ++i) PutU16(g, 0);
     int end = -1;
     for (const Contour& c : contours) {
         end += int(c.size());
@@ -71,8 +69,7 @@ inline std::string SimpleGlyph(const std::vector<Contour>& contours) {
     }
     PutU16(g, 0);  // no instructions
     for (const Contour& c : contours)
-        for (const Point& p : c)
-            PutU8(g, p.on ? 1 : 0);
+        for (const Point& p : c) PutU8(g, p.on ? 1 : 0);
     int last = 0;
     for (const Contour& c : contours)
         for (const Point& p : c) {
@@ -100,20 +97,16 @@ struct Component {
 inline std::string CompositeGlyph(const std::vector<Component>& parts) {
     std::string g;
     PutU16(g, 0xFFFF);
-    for (int i = 0; i < 4; ++i)
-        PutU16(g, 0);
+    for (int i = 0; i < 4; ++i) PutU16(g, 0);
     for (size_t i = 0; i < parts.size(); ++i) {
         uint16_t flags = 0x0001 | 0x0002 | parts[i].extraFlags;
-        if (parts[i].scale != 0)
-            flags |= 0x0008;
-        if (i + 1 < parts.size())
-            flags |= 0x0020;
+        if (parts[i].scale != 0) flags |= 0x0008;
+        if (i + 1 < parts.size()) flags |= 0x0020;
         PutU16(g, flags);
         PutU16(g, parts[i].glyph);
         PutU16(g, uint32_t(uint16_t(int16_t(parts[i].dx))));
         PutU16(g, uint32_t(uint16_t(int16_t(parts[i].dy))));
-        if (parts[i].scale != 0)
-            PutU16(g, uint32_t(uint16_t(parts[i].scale)));
+        if (parts[i].scale != 0) PutU16(g, uint32_t(uint16_t(parts[i].scale)));
     }
     return g;
 }
@@ -143,18 +136,14 @@ inline std::string CmapFormat4(const std::map<uint32_t, uint32_t>& map) {
     PutU16(s, 0);
     PutU16(s, 0);
     PutU16(s, 0);
-    for (const auto& [code, glyph] : map)
-        PutU16(s, code);
+    for (const auto& [code, glyph] : map) PutU16(s, code);
     PutU16(s, 0xFFFF);
     PutU16(s, 0);
-    for (const auto& [code, glyph] : map)
-        PutU16(s, code);
+    for (const auto& [code, glyph] : map) PutU16(s, code);
     PutU16(s, 0xFFFF);
-    for (const auto& [code, glyph] : map)
-        PutU16(s, (glyph - code) & 0xFFFF);
+    for (const auto& [code, glyph] : map) PutU16(s, (glyph - code) & 0xFFFF);
     PutU16(s, 1);
-    for (uint32_t i = 0; i < segCount; ++i)
-        PutU16(s, 0);
+    for (uint32_t i = 0; i < segCount; ++i) PutU16(s, 0);
     return s;
 }
 
@@ -175,8 +164,7 @@ inline std::string BuildCmap(const std::vector<CmapSubtable>& subtables) {
         PutU32(s, offset);
         offset += uint32_t(t.bytes.size());
     }
-    for (const CmapSubtable& t : subtables)
-        s += t.bytes;
+    for (const CmapSubtable& t : subtables) s += t.bytes;
     return s;
 }
 
@@ -188,8 +176,7 @@ inline std::string HeadTable(uint16_t unitsPerEm, bool longLoca) {
     PutU32(s, 0x5F0F3CF5);
     PutU16(s, 0);
     PutU16(s, unitsPerEm);
-    for (int i = 0; i < 16; ++i)
-        PutU8(s, 0);
+    for (int i = 0; i < 16; ++i) PutU8(s, 0);
     PutU16(s, uint32_t(uint16_t(int16_t(-100))));
     PutU16(s, uint32_t(uint16_t(int16_t(-200))));
     PutU16(s, 1000);
@@ -205,8 +192,7 @@ inline std::string HeadTable(uint16_t unitsPerEm, bool longLoca) {
 inline std::string HheaTable(uint16_t metricCount) {
     std::string s;
     PutU32(s, 0x00010000);
-    for (int i = 0; i < 15; ++i)
-        PutU16(s, 0);
+    for (int i = 0; i < 15; ++i) PutU16(s, 0);
     PutU16(s, metricCount);
     return s;
 }
@@ -238,7 +224,7 @@ inline std::string NameTable(const std::string& fullName) {
 }
 
 struct TestFont {
-    std::vector<std::string> glyphs;                  ///< glyf data per glyph
+    std::vector<std::string> glyphs;                    ///< glyf data per glyph
     std::vector<std::pair<uint16_t, int16_t>> metrics;  ///< advance, lsb per glyph
     std::vector<CmapSubtable> cmap;
     uint16_t unitsPerEm = 1000;
@@ -252,8 +238,7 @@ inline std::map<std::string, std::string> TrueTypeTables(const TestFont& f) {
     PutU32(loca, 0);
     for (const std::string& g : f.glyphs) {
         glyf += g;
-        while (glyf.size() % 2 != 0)
-            glyf.push_back('\0');
+        while (glyf.size() % 2 != 0) glyf.push_back('\0');
         PutU32(loca, uint32_t(glyf.size()));
     }
     for (const auto& [advance, lsb] : f.metrics) {
@@ -271,9 +256,7 @@ inline std::map<std::string, std::string> TrueTypeTables(const TestFont& f) {
     return t;
 }
 
-inline std::string BuildTrueTypeFont(const TestFont& f) {
-    return BuildSfnt(0x00010000, TrueTypeTables(f));
-}
+inline std::string BuildTrueTypeFont(const TestFont& f) { return BuildSfnt(0x00010000, TrueTypeTables(f)); }
 
 }  // namespace sfnttest
 
@@ -283,8 +266,7 @@ namespace sfnttest {
 inline std::string CffIndexBytes(const std::vector<std::string>& objects) {
     std::string s;
     PutU16(s, uint32_t(objects.size()));
-    if (objects.empty())
-        return s;
+    if (objects.empty()) return s;
     PutU8(s, 4);
     uint32_t offset = 1;
     PutU32(s, offset);
@@ -292,8 +274,7 @@ inline std::string CffIndexBytes(const std::vector<std::string>& objects) {
         offset += uint32_t(o.size());
         PutU32(s, offset);
     }
-    for (const std::string& o : objects)
-        s += o;
+    for (const std::string& o : objects) s += o;
     return s;
 }
 
@@ -323,12 +304,10 @@ inline std::string DictReal(const std::string& text) {
             nibbles.push_back(0xB);
     }
     nibbles.push_back(0xF);
-    if (nibbles.size() % 2 != 0)
-        nibbles.push_back(0xF);
+    if (nibbles.size() % 2 != 0) nibbles.push_back(0xF);
     std::string s;
     PutU8(s, 30);
-    for (size_t i = 0; i < nibbles.size(); i += 2)
-        PutU8(s, uint32_t(nibbles[i] << 4 | nibbles[i + 1]));
+    for (size_t i = 0; i < nibbles.size(); i += 2) PutU8(s, uint32_t(nibbles[i] << 4 | nibbles[i + 1]));
     return s;
 }
 
@@ -350,7 +329,9 @@ struct CffSpec {
     CffSpec() = default;
     CffSpec(std::vector<std::string> charStrings, std::vector<std::string> globalSubrs = {},
             std::vector<std::string> localSubrs = {}, std::string topDictExtra = {})
-        : charStrings(std::move(charStrings)), globalSubrs(std::move(globalSubrs)), localSubrs(std::move(localSubrs)),
+        : charStrings(std::move(charStrings)),
+          globalSubrs(std::move(globalSubrs)),
+          localSubrs(std::move(localSubrs)),
           topDictExtra(std::move(topDictExtra)) {}
 
     std::vector<std::string> charStrings;
@@ -376,15 +357,13 @@ inline std::string BuildCff(const CffSpec& spec) {
     auto privateDict = [](const std::vector<std::string>& subrs) {
         // Subrs follow the Private DICT, whose size is fixed: 5 + 1 bytes.
         std::string p;
-        if (!subrs.empty())
-            p = DictInt(6) + Op(19);
+        if (!subrs.empty()) p = DictInt(6) + Op(19);
         return p;
     };
     auto topDict = [&](uint32_t charStringsAt, uint32_t privateSize, uint32_t privateAt, uint32_t fdArrayAt,
                        uint32_t fdSelectAt) {
         std::string d;
-        if (cid)
-            d += DictInt(0) + DictInt(0) + DictInt(0) + Esc(30);
+        if (cid) d += DictInt(0) + DictInt(0) + DictInt(0) + Esc(30);
         d += DictInt(int32_t(charStringsAt)) + Op(17);
         if (!cid)
             d += DictInt(int32_t(privateSize)) + DictInt(int32_t(privateAt)) + Op(18);
@@ -393,7 +372,8 @@ inline std::string BuildCff(const CffSpec& spec) {
         return d + spec.topDictExtra;
     };
     const uint32_t topSize = uint32_t(CffIndexBytes({topDict(0, 0, 0, 0, 0)}).size());
-    const uint32_t charStringsAt = uint32_t(header.size() + names.size() + topSize + strings.size() + globals.size());
+    const uint32_t charStringsAt =
+        uint32_t(header.size() + names.size() + topSize + strings.size() + globals.size());
     uint32_t at = charStringsAt + uint32_t(charStrings.size());
     std::string tail;
     uint32_t privateAt = 0, privateSize = 0, fdArrayAt = 0, fdSelectAt = 0;
@@ -402,8 +382,7 @@ inline std::string BuildCff(const CffSpec& spec) {
         privateAt = at;
         privateSize = uint32_t(p.size());
         tail += p;
-        if (!spec.localSubrs.empty())
-            tail += CffIndexBytes(spec.localSubrs);
+        if (!spec.localSubrs.empty()) tail += CffIndexBytes(spec.localSubrs);
     } else {
         std::vector<std::string> fontDicts;
         std::vector<uint32_t> privates;
@@ -411,8 +390,7 @@ inline std::string BuildCff(const CffSpec& spec) {
             const std::string p = privateDict(subrs);
             privates.push_back(at + uint32_t(tail.size()));
             tail += p;
-            if (!subrs.empty())
-                tail += CffIndexBytes(subrs);
+            if (!subrs.empty()) tail += CffIndexBytes(subrs);
             fontDicts.push_back(DictInt(int32_t(p.size())) + DictInt(int32_t(privates.back())) + Op(18));
         }
         fdArrayAt = at + uint32_t(tail.size());
@@ -420,7 +398,8 @@ inline std::string BuildCff(const CffSpec& spec) {
         fdSelectAt = at + uint32_t(tail.size());
         tail += spec.fdSelect;
     }
-    const std::string top = CffIndexBytes({topDict(charStringsAt, privateSize, privateAt, fdArrayAt, fdSelectAt)});
+    const std::string top =
+        CffIndexBytes({topDict(charStringsAt, privateSize, privateAt, fdArrayAt, fdSelectAt)});
     return header + names + top + strings + globals + charStrings + tail;
 }
 
@@ -428,8 +407,7 @@ inline std::string BuildCff(const CffSpec& spec) {
 /// for every charstring after the first.
 inline std::string BuildCffFont(const std::string& cff, uint32_t glyphCount, uint16_t unitsPerEm = 1000) {
     std::map<uint32_t, uint32_t> map;
-    for (uint32_t g = 1; g < glyphCount; ++g)
-        map[64 + g] = g;
+    for (uint32_t g = 1; g < glyphCount; ++g) map[64 + g] = g;
     std::map<std::string, std::string> t;
     t["CFF "] = cff;
     t["cmap"] = BuildCmap({{3, 1, CmapFormat4(map)}});

@@ -32,8 +32,7 @@ std::unique_ptr<Font> ParseBytes(const std::string& bytes, const std::vector<uin
     std::snprintf(font->name, sizeof font->name, "Test Font");
     if (codes != nullptr) {
         CodeList list;
-        for (uint16_t c : *codes)
-            list.Append(c);
+        for (uint16_t c : *codes) list.Append(c);
         Font::PrepareCodeList(list);
         font->InitGlyphStore(list.Count(), &list);
     }
@@ -44,14 +43,15 @@ std::unique_ptr<Font> ParseBytes(const std::string& bytes, const std::vector<uin
 
 const GlyphRecord* RecordOf(const Font& font, int32_t code) {
     for (const GlyphRecord& r : font.glyphs)
-        if (r.code == code)
-            return &r;
+        if (r.code == code) return &r;
     return nullptr;
 }
 
 // Glyphs of the synthetic fonts: 0 notdef (empty), 1 a square, 2 a triangle, 3 a
 // two-contour glyph.
-std::string Square() { return SimpleGlyph({{{0, 0, true}, {500, 0, true}, {500, 500, true}, {0, 500, true}}}); }
+std::string Square() {
+    return SimpleGlyph({{{0, 0, true}, {500, 0, true}, {500, 500, true}, {0, 500, true}}});
+}
 std::string Triangle() { return SimpleGlyph({{{0, 0, true}, {300, 0, true}, {150, 400, true}}}); }
 std::string TwoContours() {
     return SimpleGlyph({{{0, 0, true}, {10, 0, true}, {10, 10, true}},
@@ -84,8 +84,7 @@ TEST(TrueTypeAgainstFreeType, PrintableWindows1252Characters) {
         fttest::FreeTypeFace reference(c.path);
         ASSERT_TRUE(reference.Ok());
         CodeList list;
-        for (uint16_t code : printable)
-            list.Append(code);
+        for (uint16_t code : printable) list.Append(code);
         Font font(true, Font::kTrueType, "", c.path, c.codeList ? &list : nullptr);
         ASSERT_EQ(font.errorCode, 0) << (font.errorMessage ? font.errorMessage : "");
         EXPECT_EQ(font.unitsPerEm, int32_t(reference.Face()->units_per_EM));
@@ -121,7 +120,10 @@ TEST(TrueTypeCharacterMap, EachCharacterGetsItsOwnGlyph) {
         // S-caron has no Mac OS Roman code: the missing glyph, not another letter.
         {"mac roman only: S-caron missing", {{1, 0, CmapFormat0(macRoman)}}, 138, 0, 500},
         // A font with both maps answers from the Unicode one, whatever their order.
-        {"mac first, then unicode", {{1, 0, CmapFormat0({{0x41, 1}, {219, 3}})}, {3, 1, CmapFormat4(unicode)}}, 128, 1,
+        {"mac first, then unicode",
+         {{1, 0, CmapFormat0({{0x41, 1}, {219, 3}})}, {3, 1, CmapFormat4(unicode)}},
+         128,
+         1,
          700},
         {"unicode map on platform 0", {{0, 3, CmapFormat4(unicode)}}, 233, 2, 800},
     };
@@ -138,8 +140,8 @@ TEST(TrueTypeCharacterMap, EachCharacterGetsItsOwnGlyph) {
 
 TEST(TrueTypeCharacterMap, CodeListSlotsFollowTheList) {
     const std::vector<uint16_t> codes = {65, 128, 233};
-    auto font = ParseBytes(BuildTrueTypeFont(BaseFont({{3, 1, CmapFormat4({{0x41, 1}, {0x20AC, 2}, {0xE9, 3}})}})),
-                           &codes);
+    auto font = ParseBytes(
+        BuildTrueTypeFont(BaseFont({{3, 1, CmapFormat4({{0x41, 1}, {0x20AC, 2}, {0xE9, 3}})}})), &codes);
     ASSERT_EQ(font->errorCode, 0);
     // The list gained 77 ("M"); every listed code has its record, in list order.
     ASSERT_EQ(font->glyphs.Count(), 4);
@@ -172,16 +174,13 @@ TEST(TrueTypeGlyphs, RepeatFlagsAndShortCoordinates) {
     // repeat) with a repeat count of 3, then the deltas (10,0) (0,10) (5,5) (1,2).
     std::string g;
     PutU16(g, 1);
-    for (int i = 0; i < 4; ++i)
-        PutU16(g, 0);
+    for (int i = 0; i < 4; ++i) PutU16(g, 0);
     PutU16(g, 3);
     PutU16(g, 0);
     PutU8(g, 0x01 | 0x02 | 0x04 | 0x10 | 0x20 | 0x08);
     PutU8(g, 3);
-    for (int x : {10, 0, 5, 1})
-        PutU8(g, x);
-    for (int y : {0, 10, 5, 2})
-        PutU8(g, y);
+    for (int x : {10, 0, 5, 1}) PutU8(g, x);
+    for (int y : {0, 10, 5, 2}) PutU8(g, y);
     TestFont f = BaseFont({{3, 1, CmapFormat4({{0x41, 1}})}});
     f.glyphs[1] = g;
     auto font = ParseBytes(BuildTrueTypeFont(f));
@@ -218,7 +217,8 @@ TEST(TrueTypeGlyphs, CompositeScaledAndMoved) {
 }
 
 TEST(TrueTypeGlyphs, CharactersSharingAGlyphShareItsMetrics) {
-    auto font = ParseBytes(BuildTrueTypeFont(BaseFont({{3, 1, CmapFormat4({{0x41, 2}, {0x61, 2}, {0xC0, 2}})}})));
+    auto font =
+        ParseBytes(BuildTrueTypeFont(BaseFont({{3, 1, CmapFormat4({{0x41, 2}, {0x61, 2}, {0xC0, 2}})}})));
     ASSERT_EQ(font->errorCode, 0);
     for (int32_t code : {65, 97, 192}) {
         SCOPED_TRACE(code);
@@ -245,10 +245,13 @@ TEST(TrueTypeDamage, ReportedAsErrors) {
         std::function<std::string()> build;
         const char* message;
     };
-    const auto unicodeA = [](uint32_t glyph) { return std::vector<CmapSubtable>{{3, 1, CmapFormat4({{0x41, glyph}})}}; };
+    const auto unicodeA = [](uint32_t glyph) {
+        return std::vector<CmapSubtable>{{3, 1, CmapFormat4({{0x41, glyph}})}};
+    };
     const Case cases[] = {
         {"empty file", [] { return std::string(); }, "Unable to open file for reading."},
-        {"not an sfnt", [] { return std::string("%!PS-AdobeFont-1.0: Test\n"); }, "Not a TrueType or OpenType font."},
+        {"not an sfnt", [] { return std::string("%!PS-AdobeFont-1.0: Test\n"); },
+         "Not a TrueType or OpenType font."},
         {"missing head",
          [&] {
              auto t = TrueTypeTables(BaseFont(unicodeA(1)));
@@ -295,8 +298,7 @@ TEST(TrueTypeDamage, ReportedAsErrors) {
          [&] {
              std::string g;
              PutU16(g, 1);
-             for (int i = 0; i < 4; ++i)
-                 PutU16(g, 0);
+             for (int i = 0; i < 4; ++i) PutU16(g, 0);
              PutU16(g, 1);
              PutU16(g, 0);
              PutU8(g, 0x01 | 0x08);
@@ -418,7 +420,8 @@ TEST(TrueTypeCollection, FaceChosenByFullName) {
         const uint32_t tables = (uint8_t(face[4]) << 8) | uint8_t(face[5]);
         for (uint32_t i = 0; i < tables; ++i) {
             const size_t at = 12 + 16 * i + 8;
-            const uint32_t offset = (uint32_t(uint8_t(face[at])) << 24) | (uint32_t(uint8_t(face[at + 1])) << 16) |
+            const uint32_t offset = (uint32_t(uint8_t(face[at])) << 24) |
+                                    (uint32_t(uint8_t(face[at + 1])) << 16) |
                                     (uint32_t(uint8_t(face[at + 2])) << 8) | uint8_t(face[at + 3]);
             SetU32(face, at, offset + by);
         }
@@ -445,7 +448,8 @@ TEST(TrueTypeCollection, FaceChosenByFullName) {
         font->fileKind = Font::kTrueType;
         std::snprintf(font->name, sizeof font->name, "%s", c.wanted);
         TrueTypeFontParser parser(*font);
-        EXPECT_EQ(parser.ParseData(reinterpret_cast<const uint8_t*>(ttc.data()), uint32_t(ttc.size())), c.found);
+        EXPECT_EQ(parser.ParseData(reinterpret_cast<const uint8_t*>(ttc.data()), uint32_t(ttc.size())),
+                  c.found);
         if (!c.found) {
             EXPECT_STREQ(font->errorMessage, "No font of that name in the font collection.");
             continue;
@@ -454,5 +458,32 @@ TEST(TrueTypeCollection, FaceChosenByFullName) {
         ASSERT_NE(record, nullptr);
         ASSERT_EQ(record->contours.Count(), c.contours);
         EXPECT_EQ(record->contours[0].Count(), c.points);
+    }
+}
+
+TEST(TrueTypeDamage, OnlyTheMapThatIsReadMustBeSound) {
+    // A format 0 subtable cut to 100 bytes (it needs 262).
+    std::string cutFormat0 = CmapFormat0({{0x41, 2}});
+    SetU16(cutFormat0, 2, 100);
+    cutFormat0.resize(100);
+    const std::string unicode = CmapFormat4({{0x41, 1}});
+    struct Case {
+        const char* name;
+        std::vector<CmapSubtable> cmap;
+        int32_t errorCode;
+    };
+    const Case cases[] = {
+        {"damaged mac map next to a sound unicode map", {{1, 0, cutFormat0}, {3, 1, unicode}}, 0},
+        {"damaged unicode map next to a sound mac map",
+         {{0, 3, cutFormat0}, {1, 0, CmapFormat0({{0x41, 1}})}},
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto font = ParseBytes(BuildTrueTypeFont(BaseFont(c.cmap)));
+        EXPECT_EQ(font->errorCode, c.errorCode);
+        if (c.errorCode == 0) {
+            EXPECT_EQ(RecordOf(*font, 65)->contours[0].Count(), 5);
+        }
     }
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cfloat>
+#include <cmath>
 
 namespace mesh::detail {
 
@@ -9,6 +11,22 @@ namespace mesh::detail {
 static constexpr double kLeafThreshold = 1.0000001;
 static constexpr uint8_t kSideBelow = 1;
 static constexpr uint8_t kSideAbove = 2;
+/// The item spans the split plane: only such items change when cut to a child's box.
+static constexpr uint8_t kStraddles = 4;
+
+void RoundOutwardToFloat(KdBox& box)
+{
+    for (int k = 0; k < 3; ++k) {
+        const double lo = std::clamp(box.lo[k], -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX));
+        const double hi = std::clamp(box.hi[k], -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX));
+        float down = static_cast<float>(lo);
+        if (static_cast<double>(down) > lo) down = std::nextafter(down, -FLT_MAX);
+        float up = static_cast<float>(hi);
+        if (static_cast<double>(up) < hi) up = std::nextafter(up, FLT_MAX);
+        box.lo[k] = down;
+        box.hi[k] = up;
+    }
+}
 
 KdBuilder::KdBuilder(const KdBuildSettings& buildSettings, const std::vector<KdBox>& boxes,
                      const std::vector<int32_t>& keptItems, int budget, std::vector<KdNode>& outNodes,
@@ -18,12 +36,9 @@ KdBuilder::KdBuilder(const KdBuildSettings& buildSettings, const std::vector<KdB
       items(keptItems),
       budgetPerItem(budget),
       nodes(outNodes),
-      leafItems(outLeafItems)
-{
-}
+      leafItems(outLeafItems) {}
 
-bool KdBuilder::Run(const KdBox& rootBox)
-{
+bool KdBuilder::Run(const KdBox& rootBox) {
     const std::size_t n = items.size();
     axisCapacity = (2 + static_cast<std::size_t>(budgetPerItem)) * n;
     // Left uninitialised: nested lists rarely use much of their budget, so most of the
@@ -55,31 +70,25 @@ bool KdBuilder::Run(const KdBox& rootBox)
 
     nodes.clear();
     leafItems.clear();
-    KdNode root{};
-    root.secondChild = -1;
-    nodes.push_back(root);
+    nodes.push_back(KdNode::Leaf(0, 0));
     const double cost = settings.itemCost * static_cast<double>(n);
-    return BuildNode(0, 0, rootBox, cost, lists, static_cast<int64_t>(budgetPerItem) * static_cast<int64_t>(n));
+    return BuildNode(0, 0, rootBox, cost, lists,
+                     static_cast<int64_t>(budgetPerItem) * static_cast<int64_t>(n));
 }
 
-void KdBuilder::MakeLeaf(int32_t node, const KdEventList& xList)
-{
-    KdNode& leaf = nodes[node];
-    leaf.bits = KdNode::kLeaf;
-    leaf.secondChild = -1;
-    leaf.items.first = static_cast<uint32_t>(leafItems.size());
-    leaf.items.count = xList.ItemCount();
+void KdBuilder::MakeLeaf(int32_t node, const KdEventList& xList) {
+    const auto first = static_cast<uint32_t>(leafItems.size());
+    nodes[node] = KdNode::Leaf(first, xList.ItemCount());
     const uint32_t length = xList.Length();
     for (uint32_t i = 0; i < length; ++i) {
         const KdEvent& e = xList.first[i];
         if (e.type != KdEvent::kEnd) leafItems.push_back(static_cast<int32_t>(e.item));
     }
-    assert(leafItems.size() - leaf.items.first == leaf.items.count && "one start or planar event per item");
+    assert(leafItems.size() - first == xList.ItemCount() && "one start or planar event per item");
 }
 
 void KdBuilder::SweepAxis(int axis, const KdBox& box, double cost, const KdEventList& list, double& inOutBest,
-                          KdSplit& outSplit) const
-{
+                          KdSplit& outSplit) const {
     const double lo = box.lo[axis];
     const double hi = box.hi[axis];
     if (!(hi > lo)) return;
@@ -106,12 +115,15 @@ void KdBuilder::SweepAxis(int axis, const KdBox& box, double cost, const KdEvent
     while (i < n) {
         const double position = ev[i].position;
         uint32_t ends = 0, planars = 0, starts = 0;
-        while (i + ends < n && ev[i + ends].position == position && ev[i + ends].type == KdEvent::kEnd) ++ends;
+        while (i + ends < n && ev[i + ends].position == position && ev[i + ends].type == KdEvent::kEnd)
+            ++ends;
         uint32_t j = i + ends;
-        while (j + planars < n && ev[j + planars].position == position && ev[j + planars].type == KdEvent::kPlanar)
+        while (j + planars < n && ev[j + planars].position == position &&
+               ev[j + planars].type == KdEvent::kPlanar)
             ++planars;
         j += planars;
-        while (j + starts < n && ev[j + starts].position == position && ev[j + starts].type == KdEvent::kStart)
+        while (j + starts < n && ev[j + starts].position == position &&
+               ev[j + starts].type == KdEvent::kStart)
             ++starts;
 
         // Items lying in the plane go to the smaller half of the node.
@@ -126,10 +138,9 @@ void KdBuilder::SweepAxis(int axis, const KdBox& box, double cost, const KdEvent
         }
 
         const double c = (position - lo) / length;
-        const double splitCost =
-            1.0 + ((sideFactor * c + 2.0 * crossSection) * costBelow +
-                   (sideFactor * (1.0 - c) + 2.0 * crossSection) * costAbove) *
-                      inverseArea;
+        const double splitCost = 1.0 + ((sideFactor * c + 2.0 * crossSection) * costBelow +
+                                        (sideFactor * (1.0 - c) + 2.0 * crossSection) * costAbove) *
+                                           inverseArea;
         if (splitCost < inOutBest) {
             inOutBest = splitCost;
             outSplit.axis = axis;
@@ -154,18 +165,22 @@ void KdBuilder::SweepAxis(int axis, const KdBox& box, double cost, const KdEvent
     }
 }
 
-void KdBuilder::ClipToChild(uint8_t side, const KdEventList& list, const KdBox& childBox)
-{
+void KdBuilder::ClipToChild(uint8_t side, const KdEventList& list, const KdBox& childBox) {
+    // An item wholly on one side keeps its part of the parent's box in the child, so only
+    // the items spanning the plane are clipped again.
     const uint32_t n = list.Length();
     const uint32_t visitAt = side == kSideBelow ? KdEvent::kStart : KdEvent::kEnd;
     for (uint32_t i = 0; i < n; ++i) {
         const KdEvent& e = list.first[i];
         if (e.type != visitAt && e.type != KdEvent::kPlanar) continue;
-        if (!(sides[e.item] & side)) continue;
+        const uint8_t itemSides = sides[e.item];
+        if (!(itemSides & side) || !(itemSides & kStraddles)) continue;
         KdBox& box = clipped[e.item];
         box = itemBoxes[e.item];
         bool kept = settings.clip(settings.user, static_cast<int32_t>(e.item), childBox, box);
         if (kept) {
+            // Still inside the child: its bounds are floats, so widening cannot cross them.
+            RoundOutwardToFloat(box);
             int flatAxes = 0;
             for (int k = 0; k < 3; ++k) {
                 if (!(box.hi[k] > box.lo[k])) ++flatAxes;
@@ -177,8 +192,7 @@ void KdBuilder::ClipToChild(uint8_t side, const KdEventList& list, const KdBox& 
     }
 }
 
-KdEventList KdBuilder::FilterList(uint8_t side, int axis, const KdEventList& list, KdEvent* dest)
-{
+KdEventList KdBuilder::FilterList(uint8_t side, int axis, const KdEventList& list, KdEvent* dest) {
     KdEventList out;
     out.first = dest;
     moved.clear();
@@ -186,7 +200,14 @@ KdEventList KdBuilder::FilterList(uint8_t side, int axis, const KdEventList& lis
     uint32_t kept = 0;
     for (uint32_t i = 0; i < n; ++i) {
         KdEvent e = list.first[i];
-        if (!(sides[e.item] & side)) continue;
+        const uint8_t itemSides = sides[e.item];
+        if (!(itemSides & side)) continue;
+        if (!(itemSides & kStraddles)) {
+            dest[kept++] = e;
+            if (e.type == KdEvent::kStart) ++out.pairs;
+            if (e.type == KdEvent::kPlanar) ++out.planars;
+            continue;
+        }
         const KdBox& box = clipped[e.item];
         const bool solid = box.lo[axis] < box.hi[axis];
         KdEvent changed = e;
@@ -231,11 +252,11 @@ KdEventList KdBuilder::FilterList(uint8_t side, int axis, const KdEventList& lis
 }
 
 bool KdBuilder::BuildNode(int depth, int32_t node, const KdBox& box, double cost, KdEventList lists[3],
-                          int64_t budget)
-{
+                          int64_t budget) {
     const double area = box.SurfaceArea();
     const double threshold = area > 0.0 ? cost - (rootArea / area) * settings.areaPenalty : 0.0;
-    if (!(threshold > kLeafThreshold) || depth >= settings.maxDepth) {
+    // The packed child index bounds the node count; past it the tree simply stops splitting.
+    if (!(threshold > kLeafThreshold) || depth >= settings.maxDepth || nodes.size() + 2 > KdNode::kMaxNodeIndex) {
         MakeLeaf(node, lists[0]);
         return true;
     }
@@ -249,11 +270,11 @@ bool KdBuilder::BuildNode(int depth, int32_t node, const KdBox& box, double cost
     }
 
     const int axis = split.axis;
-    nodes[node].split = split.position;
-    nodes[node].secondChild = -1;
+    const auto plane = static_cast<float>(split.position);
+    assert(static_cast<double>(plane) == split.position && "event positions are floats");
+    nodes[node].split = plane;
     assert(nodes.size() == static_cast<std::size_t>(node) + 1 && "a node's first child follows it");
-    KdNode child{};
-    child.secondChild = -1;
+    const KdNode child = KdNode::Leaf(0, 0);
 
     KdBox boxBelow = box;
     boxBelow.hi[axis] = split.position;
@@ -276,7 +297,7 @@ bool KdBuilder::BuildNode(int depth, int32_t node, const KdBox& box, double cost
         if (i < split.eventIndex) {
             sides[e.item] = kSideBelow;
         } else if (e.type == KdEvent::kEnd) {
-            sides[e.item] |= kSideAbove;
+            if (sides[e.item] & kSideBelow) sides[e.item] |= kSideAbove | kStraddles;
         } else {
             sides[e.item] = kSideAbove;
         }
@@ -298,7 +319,8 @@ bool KdBuilder::BuildNode(int depth, int32_t node, const KdBox& box, double cost
     ClipToChild(firstSide, axisList, firstBox);
     for (int k = 0; k < 3; ++k) {
         KdEvent* dest = lists[k].first + lists[k].Length();
-        assert(dest + 2 * firstCount <= events.get() + (k + 1) * axisCapacity && "nested lists within the block");
+        assert(dest + 2 * firstCount <= events.get() + (k + 1) * axisCapacity &&
+               "nested lists within the block");
         firstLists[k] = FilterList(firstSide, k, lists[k], dest);
     }
     const double firstCost = settings.itemCost * firstLists[0].ItemCount();
@@ -308,12 +330,13 @@ bool KdBuilder::BuildNode(int depth, int32_t node, const KdBox& box, double cost
     for (int k = 0; k < 3; ++k) otherLists[k] = FilterList(otherSide, k, lists[k], lists[k].first);
     const double otherCost = settings.itemCost * otherLists[0].ItemCount();
 
-    nodes[node].bits = static_cast<uint32_t>(axis) | KdNode::kHasBelow | KdNode::kHasAbove |
-                       (aboveFirst ? KdNode::kAboveIsNext : 0u);
+    const uint32_t flags = static_cast<uint32_t>(axis) | KdNode::kHasBelow | KdNode::kHasAbove |
+                           (aboveFirst ? KdNode::kAboveIsNext : 0u);
+    nodes[node].bits = flags;
     nodes.push_back(child);
     if (!BuildNode(depth + 1, node + 1, firstBox, firstCost, firstLists, firstBudget)) return false;
     const auto otherNode = static_cast<int32_t>(nodes.size());
-    nodes[node].secondChild = otherNode;
+    nodes[node].bits = flags | (static_cast<uint32_t>(otherNode) << KdNode::kChildShift);
     nodes.push_back(child);
     return BuildNode(depth + 1, otherNode, otherBox, otherCost, otherLists, budget);
 }

@@ -8,6 +8,10 @@
 
 namespace mesh::detail {
 
+/// Widens the box to the nearest single-precision values outside it (clamped to the float
+/// range), so every event position - and every split plane - is a float.
+void RoundOutwardToFloat(KdBox& box);
+
 /// One boundary of an item's box along one axis. Ordered by position, then type (end
 /// before planar before start), then item.
 struct KdEvent {
@@ -18,8 +22,7 @@ struct KdEvent {
 };
 static_assert(sizeof(KdEvent) == 16, "events are streamed through the sweep");
 
-inline bool operator<(const KdEvent& a, const KdEvent& b)
-{
+inline bool operator<(const KdEvent& a, const KdEvent& b) {
     if (a.position != b.position) return a.position < b.position;
     if (a.type != b.type) return a.type < b.type;
     return a.item < b.item;
@@ -71,7 +74,8 @@ public:
     bool Run(const KdBox& rootBox);
 
 private:
-    bool BuildNode(int depth, int32_t node, const KdBox& box, double cost, KdEventList lists[3], int64_t budget);
+    bool BuildNode(int depth, int32_t node, const KdBox& box, double cost, KdEventList lists[3],
+                   int64_t budget);
     void MakeLeaf(int32_t node, const KdEventList& xList);
     void SweepAxis(int axis, const KdBox& box, double cost, const KdEventList& list, double& inOutBest,
                    KdSplit& outSplit) const;

@@ -7,8 +7,10 @@
 namespace mesh::detail {
 
 VertexWeldTable& VertexWeldTable::Instance() {
-    static VertexWeldTable table;
-    return table;
+    // Never destroyed: meshes with static storage may still call Forget while the
+    // process exits.
+    static VertexWeldTable* const table = new VertexWeldTable;
+    return *table;
 }
 
 void VertexWeldTable::Attach(const PackedObjDB* mesh) {

@@ -3,6 +3,8 @@
 #include "scene/Group.h"
 #include "scene/SceneX.h"
 
+#include "objects/ObjectP.h"
+
 #include <cstring>
 
 namespace scene::detail {
@@ -19,6 +21,7 @@ static SceneMember* Make(SceneX& scene, const char* name) {
 // "begin AnimGlobals" line pushes those instead of making new ones. Class names beginning
 // with "ObjectC" advance the automatic-name counter even when no line matches them.
 static const MemberClass kMemberClasses[] = {
+    {"ObjectP", kKindObject, "object", false, &Make<ObjectP>},
     {"Group", kKindGroup, "|DRAV_GROUP", false, &Make<Group>},
 };
 

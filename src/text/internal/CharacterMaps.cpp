@@ -23,18 +23,15 @@ static constexpr uint16_t kMacRomanHigh[128] = {
     0x0131, 0x02C6, 0x02DC, 0x00AF, 0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7};
 
 uint32_t Windows1252ToUnicode(uint32_t code) {
-    if (code < 128 || code > 159)
-        return code;
+    if (code < 128 || code > 159) return code;
     const uint16_t unicode = kWindows1252High[code - 128];
     return unicode != 0 ? unicode : code;
 }
 
 int32_t UnicodeToMacRoman(uint32_t unicode) {
-    if (unicode < 128)
-        return int32_t(unicode);
+    if (unicode < 128) return int32_t(unicode);
     for (int32_t i = 0; i < 128; ++i) {
-        if (kMacRomanHigh[i] == unicode)
-            return 128 + i;
+        if (kMacRomanHigh[i] == unicode) return 128 + i;
     }
     return -1;
 }

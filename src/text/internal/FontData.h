@@ -25,62 +25,53 @@ public:
     }
     /// A reader over [offset, offset + length) of this span; false when it does not fit.
     bool Sub(uint32_t offset, uint32_t length, FontData& out) const {
-        if (!Contains(offset, length))
-            return false;
+        if (!Contains(offset, length)) return false;
         out = FontData(bytes + offset, length);
         return true;
     }
 
     bool Seek(uint32_t offset) {
-        if (offset > size)
-            return false;
+        if (offset > size) return false;
         position = offset;
         return true;
     }
     bool Skip(uint32_t n) {
-        if (n > Remaining())
-            return false;
+        if (n > Remaining()) return false;
         position += n;
         return true;
     }
 
     bool ReadU8(uint8_t& out) {
-        if (Remaining() < 1)
-            return false;
+        if (Remaining() < 1) return false;
         out = bytes[position++];
         return true;
     }
     bool ReadI8(int8_t& out) {
         uint8_t b = 0;
-        if (!ReadU8(b))
-            return false;
+        if (!ReadU8(b)) return false;
         out = static_cast<int8_t>(b);
         return true;
     }
     bool ReadU16(uint16_t& out) {
-        if (Remaining() < 2)
-            return false;
+        if (Remaining() < 2) return false;
         out = static_cast<uint16_t>((bytes[position] << 8) | bytes[position + 1]);
         position += 2;
         return true;
     }
     bool ReadI16(int16_t& out) {
         uint16_t v = 0;
-        if (!ReadU16(v))
-            return false;
+        if (!ReadU16(v)) return false;
         out = static_cast<int16_t>(v);
         return true;
     }
     bool ReadU24(uint32_t& out) {
-        if (Remaining() < 3)
-            return false;
+        if (Remaining() < 3) return false;
         out = (uint32_t(bytes[position]) << 16) | (uint32_t(bytes[position + 1]) << 8) | bytes[position + 2];
         position += 3;
         return true;
     }
     bool ReadU32(uint32_t& out) {
-        if (Remaining() < 4)
-            return false;
+        if (Remaining() < 4) return false;
         out = (uint32_t(bytes[position]) << 24) | (uint32_t(bytes[position + 1]) << 16) |
               (uint32_t(bytes[position + 2]) << 8) | bytes[position + 3];
         position += 4;
@@ -88,18 +79,15 @@ public:
     }
     bool ReadI32(int32_t& out) {
         uint32_t v = 0;
-        if (!ReadU32(v))
-            return false;
+        if (!ReadU32(v)) return false;
         out = static_cast<int32_t>(v);
         return true;
     }
     /// An unsigned big-endian number of 1 to 4 bytes (CFF offsets).
     bool ReadOffset(uint32_t offSize, uint32_t& out) {
-        if (offSize < 1 || offSize > 4 || Remaining() < offSize)
-            return false;
+        if (offSize < 1 || offSize > 4 || Remaining() < offSize) return false;
         uint32_t v = 0;
-        for (uint32_t i = 0; i < offSize; ++i)
-            v = (v << 8) | bytes[position + i];
+        for (uint32_t i = 0; i < offSize; ++i) v = (v << 8) | bytes[position + i];
         position += offSize;
         out = v;
         return true;

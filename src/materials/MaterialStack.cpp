@@ -1,0 +1,803 @@
+#include "materials/MaterialStack.h"
+
+#include "scene/BoundingBox.h"
+#include "scene/SceneMember.h"
+#include "scene/SceneX.h"
+#include "foundation/BlendModes.h"
+#include "foundation/CommandIO.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+// ---- Style names -------------------------------------------------------------------------
+
+namespace {
+struct StyleWord {
+    const char* word;
+    int32_t style;
+};
+}  // namespace
+
+// The written words first; the "...Local" words are older spellings still read.
+static constexpr StyleWord kMappingWords[] = {
+    {"UV", kMappingUV},
+    {"UVP", kMappingUVP},
+    {"Spherical", kMappingSpherical},
+    {"PlanarX", kMappingPlanarX},
+    {"PlanarY", kMappingPlanarY},
+    {"PlanarZ", kMappingPlanarZ},
+    {"PlanarNX", kMappingPlanarNX},
+    {"PlanarNY", kMappingPlanarNY},
+    {"PlanarNZ", kMappingPlanarNZ},
+    {"CylindricalX", kMappingCylindricalX},
+    {"CylindricalY", kMappingCylindricalY},
+    {"CylindricalZ", kMappingCylindricalZ},
+    {"Cubic", kMappingCubic},
+    {"Camera", kMappingCamera},
+    {"Drawing", kMappingDrawing},
+    {"SphericalLocal", kMappingSpherical},
+    {"PlanarXLocal", kMappingPlanarX},
+    {"PlanarYLocal", kMappingPlanarY},
+    {"PlanarZLocal", kMappingPlanarZ},
+    {"PlanarNXLocal", kMappingPlanarNX},
+    {"PlanarNYLocal", kMappingPlanarNY},
+    {"PlanarNZLocal", kMappingPlanarNZ},
+};
+
+static constexpr StyleWord kTilingWords[] = {
+    {"None", kTilingNone},
+    {"Repeat", kTilingRepeat},
+    {"Mirror", kTilingMirror},
+    {"NoneClip", kTilingNoneClip},
+};
+
+const char* MappingStyleName(int32_t style) {
+    if (style < kMappingUVP || style > kMappingDrawing) return "UV";
+    return kMappingWords[style - 1].word;
+}
+
+int32_t MappingStyleFromName(const char* word) {
+    if (word == nullptr) return kMappingUVP;
+    for (const StyleWord& entry : kMappingWords) {
+        if (std::strcmp(entry.word, word) == 0) return entry.style;
+    }
+    return kMappingUVP;
+}
+
+const char* TilingStyleName(int32_t style) {
+    if (style < kTilingNone || style > kTilingNoneClip) return "Repeat";
+    return kTilingWords[style - 1].word;
+}
+
+int32_t TilingStyleFromName(const char* word) {
+    if (word == nullptr) return kTilingRepeat;
+    for (const StyleWord& entry : kTilingWords) {
+        if (std::strcmp(entry.word, word) == 0) return entry.style;
+    }
+    return kTilingRepeat;
+}
+
+// ---- Mapping helpers ---------------------------------------------------------------------
+
+double FastAtan2(double y, double x) {
+    const double e = std::fabs(y) + 1e-10;
+    double r = 0.0;
+    if (x >= 0.0) {
+        r = 0.785398175 - 0.785398175 * (x - e) / (e + x);
+    } else {
+        const float q = static_cast<float>((e + x) / (e - x));
+        r = 2.356194525 - 0.785398175 * static_cast<double>(q);
+    }
+    return y < 0.0 ? -r : r;
+}
+
+namespace {
+struct ArcSineTable {
+    double entries[1001];
+    ArcSineTable() {
+        for (int i = 0; i <= 1000; ++i) entries[i] = std::asin(i * 0.001);
+    }
+};
+}  // namespace
+
+double TableArcSine(double x) {
+    static const ArcSineTable table;
+    if (x == 0.0) return 0.0;
+    const double magnitude = std::fabs(x);
+    // Outside -1 to 1 (rounding of a normalised vector) the end entry holds.
+    if (!(magnitude < 1.0)) return std::copysign(1.57079635, x);
+    const int k = static_cast<int>(magnitude * 1000.0);
+    if (k >= 1000) return std::copysign(1.57079635, x);
+    const double f = (magnitude - k * 0.001) * 1000.0;
+    return std::copysign((1.0 - f) * table.entries[k] + f * table.entries[k + 1], x);
+}
+
+void SphericalUV(const Point3& direction, double& outU, double& outV) {
+    if (direction.y > 0.9999) {
+        outU = 0.0;
+        outV = 1.0;
+        return;
+    }
+    if (-direction.y > 0.9999) {
+        outU = 0.0;
+        outV = 0.0;
+        return;
+    }
+    double a = -direction.x;
+    double b = -direction.z;
+    const double length = std::sqrt(a * a + b * b);
+    if (length > 0.0) {
+        a /= length;
+        b /= length;
+    }
+    double u = FastAtan2(a, b);
+    if (u < 0.0) u += 6.2831854;
+    outU = u * 0.1591549;
+    double v = (TableArcSine(direction.y) + 1.5707963) * 0.3183098;
+    outV = v > 1.0 ? 1.0 : v;
+}
+
+void PlanarMappingExtent(int32_t style, const BoundingBox& box, int32_t& outWidth, int32_t& outHeight) {
+    const double dx = box.maxX - box.minX;
+    const double dy = box.maxY - box.minY;
+    const double dz = box.maxZ - box.minZ;
+    // An empty box (±1e20) or a huge one must not overflow the integer conversion.
+    auto whole = [](double value) -> int32_t {
+        if (!(value > -2147483647.0)) return value < 0.0 ? -2147483647 : 0;
+        if (value > 2147483647.0) return 2147483647;
+        return static_cast<int32_t>(value);
+    };
+    switch (style) {
+        case kMappingPlanarX:
+        case kMappingPlanarNX:
+            outWidth = whole(dz);
+            outHeight = whole(dy);
+            return;
+        case kMappingPlanarY:
+        case kMappingPlanarNY:
+            outWidth = whole(dx);
+            outHeight = whole(dz);
+            return;
+        case kMappingPlanarZ:
+        case kMappingPlanarNZ:
+        case kMappingCylindricalY:
+        case kMappingCubic:
+            outWidth = whole(dx);
+            outHeight = whole(dy);
+            return;
+        case kMappingCylindricalX:
+            outWidth = whole(dz);
+            outHeight = whole(dx);
+            return;
+        case kMappingCylindricalZ:
+            outWidth = whole(dx);
+            outHeight = whole(dz);
+            return;
+        default:
+            outWidth = 0;
+            outHeight = 0;
+            return;
+    }
+}
+
+// Brings a coordinate into 0 to 1 the way repeated steps of 1 would (0 and 1 stay, a
+// whole number above 1 becomes 1, below 0 becomes 0), without looping: a tiling count
+// or a point from a file can be arbitrarily large.
+static double Wrap(double value) {
+    if (value < 0.0) return value - std::floor(value);
+    if (value > 1.0) return value - std::ceil(value) + 1.0;
+    return value;
+}
+
+static double Clamp01(double value) { return value < 0.0 ? 0.0 : (value > 1.0 ? 1.0 : value); }
+
+static double Mirror(double value) {
+    value = std::fabs(value);
+    const double n = std::trunc(value);
+    if (std::fmod(n, 2.0) == 1.0) value = 1.0 - (value - n);
+    return value;
+}
+
+// ---- MaterialStackItem -------------------------------------------------------------------
+
+static NameTable& ItemCommands() {
+    static NameTable table(97);
+    return table;
+}
+
+MaterialStackItem::MaterialStackItem() {
+    applyObjectMatrix.SetIdentity();
+    mapTransformMatrix.SetIdentity();
+    RegisterCommands();
+}
+
+MaterialStackItem::MaterialStackItem(SceneX& scene) : MaterialStackItem() {
+    NameTable& names = scene.GetNameTable();
+    material.Adopt(&names, names.Intern(kDefaultMaterialName, nullptr));
+}
+
+NameTable* MaterialStackItem::CommandTable() const { return &ItemCommands(); }
+
+void MaterialStackItem::Assign(const MaterialStackItem& other) {
+    if (&other == this) return;
+    *this = other;
+    pendingMaterialName = ByteString();
+}
+
+SceneMember* MaterialStackItem::GetMaterial() const {
+    void* value = material.Value();
+    if (value == nullptr) return nullptr;
+    auto* member = static_cast<SceneMember*>(value);
+    return member->GetKind() == kKindMaterial ? member : nullptr;
+}
+
+static bool SameMaterialMember(const NameRef& a, const NameRef& b) {
+    return a.Value() == b.Value();
+}
+
+bool MaterialStackItem::Equals(const MaterialStackItem& other) const {
+    return SameMaterialMember(material, other.material) && applySpread == other.applySpread &&
+           applyWidth == other.applyWidth && applyHeight == other.applyHeight &&
+           std::fabs(applyCenter.x - other.applyCenter.x) < 0.000001 &&
+           std::fabs(applyCenter.y - other.applyCenter.y) < 0.000001 &&
+           std::fabs(applyCenter.z - other.applyCenter.z) < 0.000001 &&
+           applyObjectMatrix.Equals(other.applyObjectMatrix) && mappingStyle == other.mappingStyle &&
+           blendingStyle == other.blendingStyle && blendingAmount == other.blendingAmount &&
+           hasMapTransform == other.hasMapTransform && mapTransform.Equals(other.mapTransform) &&
+           tilingStyle == other.tilingStyle && tilingX == other.tilingX && tilingY == other.tilingY;
+}
+
+void MaterialStackItem::ResolveMaterialName(SceneX& scene) {
+    if (pendingMaterialName.Length() > 0) {
+        // The pending name is copied out at once: the string's C view is a shared buffer.
+        char name[NameEntry::kMaxNameLength + 1] = {};
+        const int32_t length = pendingMaterialName.Length() < NameEntry::kMaxNameLength
+                                   ? pendingMaterialName.Length()
+                                   : NameEntry::kMaxNameLength;
+        std::memcpy(name, pendingMaterialName.Data(), static_cast<size_t>(length));
+        name[length] = '\0';
+        NameTable& names = scene.GetNameTable();
+        material.Adopt(&names, names.Intern(name, nullptr));
+    }
+    pendingMaterialName = ByteString();
+}
+
+void MaterialStackItem::SetMapTransform(const NodeTransform& transform) {
+    mapTransform.Assign(transform);
+    NodeTransform values = transform;
+    const Point3 scale = values.GetScale();
+    const Point3 translate = values.GetTranslate();
+    const double rotateZ = values.GetRotate().z;
+    const double e = scale.x == 0.0 ? 1.0 : 1.0 / scale.x;
+    const double c = scale.y == 0.0 ? 1.0 : 1.0 / scale.y;
+
+    Matrix4 toCentre, shift, rotation, scaling, back;
+    toCentre.SetTranslation(-0.5, -0.5, 0.0);
+    shift.SetTranslation(-0.01 * translate.x, -0.01 * translate.y, 0.0);
+    rotation.SetEulerRotation(0.0, 0.0, -rotateZ, nullptr);
+    scaling.SetScale(e, c, 1.0);
+    back.SetTranslation(0.5, 0.5, 0.0);
+    Matrix4 result;
+    MultiplyMatrix4(result, toCentre, shift);
+    MultiplyMatrix4(result, result, rotation);
+    MultiplyMatrix4(result, result, scaling);
+    MultiplyMatrix4(result, result, back);
+    mapTransformMatrix = result;
+    hasMapTransform = !mapTransformMatrix.IsIdentity();
+}
+
+void MaterialStackItem::GetTiling(int32_t& outX, int32_t& outY) const {
+    auto whole = [](double value) -> int32_t {
+        if (!(value > -2147483647.0 && value < 2147483647.0)) return 1;
+        return static_cast<int32_t>(value);
+    };
+    outX = whole(tilingX);
+    outY = whole(tilingY);
+}
+
+void MaterialStackItem::FillMappingFields(MappingSample& sample) const {
+    sample.applySpread = applySpread;
+    sample.applyWidth = applyWidth;
+    sample.applyHeight = applyHeight;
+    sample.applyWidthReciprocal = applyWidth == 0.0 ? 1.0 : 1.0 / applyWidth;
+    sample.applyHeightReciprocal = applyHeight == 0.0 ? 1.0 : 1.0 / applyHeight;
+    sample.applyCenter = applyCenter;
+    sample.applyObjectMatrix = applyObjectMatrix;
+}
+
+// u, v of the cylindrical styles: the angle of (a, b) around the axis as 0 to 1.
+static double CylinderU(double a, double b) {
+    const double length = std::sqrt(a * a + b * b);
+    if (length != 0.0) {
+        a /= length;
+        b /= length;
+    }
+    double angle = FastAtan2(a, b);
+    if (angle < 0.0) angle += 6.2831854;
+    return angle * 0.1591549;
+}
+
+void MaterialStackItem::MapCoordinates(MappingSample& sample, bool clamp) const {
+    Point3 (&corners)[2] = sample.footprint;
+    corners[0].z = 0.0;
+    corners[1].z = 0.0;
+    const int32_t style = mappingStyle;
+    const bool computed = style >= kMappingSpherical && style <= kMappingDrawing;
+    Point3& p = sample.objectPoint;
+    if (sample.applySpread && style >= kMappingSpherical && style <= kMappingCamera) {
+        Point3 moved;
+        TransformPoint3(moved, sample.applyObjectMatrix, p);
+        p = moved;
+    }
+    if (style >= kMappingSpherical && style <= kMappingCubic) p = p - sample.applyCenter;
+
+    const double w = sample.applyWidthReciprocal;
+    const double h = sample.applyHeightReciprocal;
+    double u = 0.0;
+    double v = 0.0;
+    switch (style) {
+        case kMappingSpherical: {
+            Point3 direction;
+            NormalizePoint3(direction, p);
+            SphericalUV(direction, u, v);
+            break;
+        }
+        case kMappingPlanarX:
+        case kMappingPlanarNX:
+            u = 0.5 - p.z * w;
+            v = 0.5 + p.y * h;
+            break;
+        case kMappingPlanarY:
+        case kMappingPlanarNY:
+            u = 0.5 + p.x * w;
+            v = 0.5 - p.z * h;
+            break;
+        case kMappingPlanarZ:
+        case kMappingPlanarNZ:
+        case kMappingDrawing:
+            u = 0.5 + p.x * w;
+            v = 0.5 + p.y * h;
+            break;
+        case kMappingCylindricalX:
+            u = CylinderU(-p.y, -p.z);
+            v = 0.5 + p.x * h;
+            break;
+        case kMappingCylindricalY:
+            u = CylinderU(-p.x, -p.z);
+            v = 0.5 + p.y * h;
+            break;
+        case kMappingCylindricalZ:
+            u = CylinderU(-p.x, -p.y);
+            v = 0.5 + p.z * h;
+            break;
+        case kMappingCubic: {
+            const Point3& n = sample.objectNormal;
+            const double ax = std::fabs(n.x), ay = std::fabs(n.y), az = std::fabs(n.z);
+            if (ax >= ay && ax >= az) {
+                u = 0.5 - p.z * w;
+                v = 0.5 + p.y * h;
+                if (n.x < 0.0) u = -u;
+            } else if (ay >= ax && ay >= az) {
+                u = 0.5 + p.x * w;
+                v = 0.5 - p.z * h;
+                if (n.y < 0.0) v = -v;
+            } else {
+                u = 0.5 + p.x * w;
+                v = 0.5 + p.y * h;
+                if (n.z < 0.0) u = -u;
+            }
+            break;
+        }
+        case kMappingCamera: {
+            const Point3& factors = sample.applyCenter;
+            if (p.z == 0.0) {
+                u = 0.0;
+                v = 0.0;
+            } else if (factors.z == 1.0) {
+                u = 0.5 - factors.x * p.x / p.z;
+                v = 0.5 - factors.y * factors.x * p.y / p.z;
+            } else {
+                u = 0.5 + factors.x * p.x;
+                v = 0.5 + factors.y * factors.x * p.y;
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    if (computed) {
+        corners[0].x = corners[1].x = u;
+        corners[0].y = corners[1].y = v;
+    } else {
+        corners[0] = sample.surfaceFootprint[0];
+        corners[1] = sample.surfaceFootprint[1];
+    }
+
+    const double tx = tilingX;
+    const double ty = tilingY;
+    auto scale = [&]() {
+        if (tx != 0.0 && tx != 1.0) {
+            corners[0].x *= tx;
+            corners[1].x *= tx;
+        }
+        if (ty != 0.0 && ty != 1.0) {
+            corners[0].y *= ty;
+            corners[1].y *= ty;
+        }
+    };
+    auto wrap = [&]() {
+        for (Point3& corner : corners) {
+            corner.x = Wrap(corner.x);
+            corner.y = Wrap(corner.y);
+        }
+    };
+    switch (tilingStyle) {
+        case kTilingNone:
+            if (clamp) {
+                for (Point3& corner : corners) {
+                    corner.x = Clamp01(corner.x);
+                    corner.y = Clamp01(corner.y);
+                }
+            }
+            break;
+        case kTilingRepeat:
+            scale();
+            wrap();
+            break;
+        case kTilingMirror:
+            scale();
+            if (clamp) {
+                for (Point3& corner : corners) {
+                    corner.x = Mirror(corner.x);
+                    corner.y = Mirror(corner.y);
+                }
+            }
+            wrap();
+            break;
+        case kTilingNoneClip:
+            scale();
+            break;
+        default:
+            wrap();
+            break;
+    }
+
+    if (style == kMappingPlanarNX || style == kMappingPlanarNY || style == kMappingPlanarNZ) {
+        Matrix4 mirror;
+        mirror.SetScale(-1.0, 1.0, 1.0);
+        Matrix4 combined;
+        MultiplyMatrix4(combined, mirror, mapTransformMatrix);
+        for (Point3& corner : corners) {
+            Point3 moved;
+            TransformPoint3(moved, combined, corner);
+            corner = moved;
+        }
+    } else if (hasMapTransform) {
+        for (Point3& corner : corners) {
+            Point3 moved;
+            TransformPoint3(moved, mapTransformMatrix, corner);
+            corner = moved;
+        }
+    }
+
+    if (corners[0].x > corners[1].x) std::swap(corners[0].x, corners[1].x);
+    if (corners[0].y > corners[1].y) std::swap(corners[0].y, corners[1].y);
+}
+
+// ---- Item scene text ---------------------------------------------------------------------
+
+int MaterialStackItem::WriteBody(CommandIO& stream) {
+    int lines = 0;
+    char name[NameEntry::kMaxNameLength + 1] = {};
+    std::strncpy(name, material.Name(), sizeof name - 1);
+    EscapeQuotes(name);
+    lines |= stream.PrintLine("material \"%s\"\n", name);
+    lines |= stream.PrintLine("applySpread %d\n", applySpread ? 1 : 0);
+    lines |= stream.PrintLine("applyWidth %g\n", applyWidth);
+    lines |= stream.PrintLine("applyHeight %g\n", applyHeight);
+    lines |= stream.PrintLine("applyCenter %g %g %g\n", applyCenter.x, applyCenter.y, applyCenter.z);
+    if (!applyObjectMatrix.IsIdentity()) {
+        lines |= stream.PrintLine("applyObjectMatrix\n");
+        for (int row = 0; row < 4; ++row) {
+            const double* r = applyObjectMatrix.m[row];
+            lines |= stream.PrintLine("\t%g %g %g %g\n", r[0], r[1], r[2], r[3]);
+        }
+    }
+    lines |= stream.PrintLine("mappingStyle \"%s\"\n", MappingStyleName(mappingStyle));
+    lines |= stream.PrintLine("blendingAmount %g\n", blendingAmount);
+    lines |= stream.PrintLine("blendingStyle \"%s\"\n", BlendModeName(blendingStyle));
+    lines |= stream.PrintLine("tilingStyle \"%s\"\n", TilingStyleName(tilingStyle));
+    lines |= stream.PrintLine("tilingX %g\n", tilingX);
+    lines |= stream.PrintLine("tilingY %g\n", tilingY);
+    if (hasMapTransform) {
+        NodeTransform values = mapTransform;
+        const Point3 rows[4] = {values.GetOrigin(), values.GetTranslate(), values.GetRotate(), values.GetScale()};
+        lines |= stream.PrintLine("transform\n");
+        for (const Point3& row : rows) lines |= stream.PrintLine("\t%g %g %g\n", row.x, row.y, row.z);
+    }
+    return lines != 0 ? kCommandFailed : kCommandOk;
+}
+
+static MaterialStackItem& AsItem(CommandEnabler& object) { return static_cast<MaterialStackItem&>(object); }
+
+static int ReadWord(CommandIO& stream, char (&token)[CommandIO::kTokenSize]) {
+    token[0] = '\0';
+    if (stream.NextToken(token, sizeof token) != kCommandOk) return kCommandFailed;
+    token[sizeof token - 1] = '\0';
+    return kCommandOk;
+}
+
+void MaterialStackItem::RegisterCommands() {
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
+    RegisterCommand("applySpread", [](CommandIO& stream, CommandEnabler& object) {
+        int value = 0;
+        if (stream.ReadSwitch(&value) != kCommandOk) return kCommandFailed;
+        AsItem(object).applySpread = value != 0;
+        return kCommandOk;
+    });
+    RegisterCommand("applyWidth", [](CommandIO& stream, CommandEnabler& object) {
+        return stream.ReadDouble(&AsItem(object).applyWidth) == kCommandOk ? kCommandOk : kCommandFailed;
+    });
+    RegisterCommand("applyHeight", [](CommandIO& stream, CommandEnabler& object) {
+        return stream.ReadDouble(&AsItem(object).applyHeight) == kCommandOk ? kCommandOk : kCommandFailed;
+    });
+    RegisterCommand("applyCenter", [](CommandIO& stream, CommandEnabler& object) {
+        double xyz[3];
+        if (stream.ReadPoint3(xyz) != kCommandOk) return kCommandFailed;
+        AsItem(object).applyCenter = Point3{xyz[0], xyz[1], xyz[2]};
+        return kCommandOk;
+    });
+    RegisterCommand("applyObjectMatrix", [](CommandIO& stream, CommandEnabler& object) {
+        double values[16];
+        if (stream.ReadMatrix4(values) != kCommandOk) return kCommandFailed;
+        std::memcpy(AsItem(object).applyObjectMatrix.Data(), values, sizeof values);
+        return kCommandOk;
+    });
+    RegisterCommand("material", [](CommandIO& stream, CommandEnabler& object) {
+        char token[CommandIO::kTokenSize];
+        if (ReadWord(stream, token) != kCommandOk) return kCommandFailed;
+        AsItem(object).pendingMaterialName = ByteString(token);
+        return kCommandOk;
+    });
+    RegisterCommand("mappingStyle", [](CommandIO& stream, CommandEnabler& object) {
+        char token[CommandIO::kTokenSize];
+        if (ReadWord(stream, token) != kCommandOk) return kCommandFailed;
+        AsItem(object).mappingStyle = MappingStyleFromName(token);
+        return kCommandOk;
+    });
+    RegisterCommand("blendingAmount", [](CommandIO& stream, CommandEnabler& object) {
+        return stream.ReadDouble(&AsItem(object).blendingAmount) == kCommandOk ? kCommandOk : kCommandFailed;
+    });
+    RegisterCommand("blendingStyle", [](CommandIO& stream, CommandEnabler& object) {
+        char token[CommandIO::kTokenSize];
+        if (ReadWord(stream, token) != kCommandOk) return kCommandFailed;
+        AsItem(object).blendingStyle = BlendModeFromName(token);
+        return kCommandOk;
+    });
+    RegisterCommand("tilingStyle", [](CommandIO& stream, CommandEnabler& object) {
+        char token[CommandIO::kTokenSize];
+        if (ReadWord(stream, token) != kCommandOk) return kCommandFailed;
+        AsItem(object).tilingStyle = TilingStyleFromName(token);
+        return kCommandOk;
+    });
+    RegisterCommand("tilingX", [](CommandIO& stream, CommandEnabler& object) {
+        return stream.ReadDouble(&AsItem(object).tilingX) == kCommandOk ? kCommandOk : kCommandFailed;
+    });
+    RegisterCommand("tilingY", [](CommandIO& stream, CommandEnabler& object) {
+        return stream.ReadDouble(&AsItem(object).tilingY) == kCommandOk ? kCommandOk : kCommandFailed;
+    });
+    RegisterCommand("transform", [](CommandIO& stream, CommandEnabler& object) {
+        double rows[4][3];
+        for (auto& row : rows) {
+            if (stream.ReadPoint3(row) != kCommandOk) return kCommandFailed;
+        }
+        NodeTransform transform("trs", "xyz");
+        transform.SetOrigin(Point3{rows[0][0], rows[0][1], rows[0][2]});
+        transform.SetTranslate(Point3{rows[1][0], rows[1][1], rows[1][2]});
+        transform.SetRotate(Point3{rows[2][0], rows[2][1], rows[2][2]});
+        transform.SetScale(Point3{rows[3][0], rows[3][1], rows[3][2]});
+        AsItem(object).SetMapTransform(transform);
+        return kCommandOk;
+    });
+    RegisterCommand("end", [](CommandIO& stream, CommandEnabler&) {
+        char token[CommandIO::kTokenSize];
+        if (ReadWord(stream, token) != kCommandOk) return kCommandFailed;
+        if (std::strcmp(token, "MaterialStackItem") != 0) return kCommandFailed;
+        stream.PopObject();
+        return kCommandOk;
+    });
+}
+
+// ---- MaterialStack -----------------------------------------------------------------------
+
+static NameTable& StackCommands() {
+    static NameTable table(17);
+    return table;
+}
+
+MaterialStack::MaterialStack() { RegisterCommands(); }
+
+NameTable* MaterialStack::CommandTable() const { return &StackCommands(); }
+
+MaterialStack MaterialStack::FromMaterial(const SceneMember& material) {
+    MaterialStack stack;
+    MaterialStackItem& item = stack.AppendDefaultItem();
+    item.material.Assign(material.GetNameRef());
+    item.mappingStyle = kMappingUV;
+    return stack;
+}
+
+void MaterialStack::Assign(const MaterialStack& other) {
+    if (&other == this) return;
+    items.Clear();
+    for (const MaterialStackItem& item : other.items) AppendDefaultItem().Assign(item);
+}
+
+MaterialStackItem* MaterialStack::GetItem(int32_t index) {
+    return index >= 0 && index < items.Count() ? &items[index] : nullptr;
+}
+
+const MaterialStackItem* MaterialStack::GetItem(int32_t index) const {
+    return index >= 0 && index < items.Count() ? &items[index] : nullptr;
+}
+
+MaterialStackItem& MaterialStack::AppendDefaultItem() {
+    const int32_t index = items.AddSlot();
+    // A reused slot may still hold an older item's values.
+    items[index] = MaterialStackItem();
+    return items[index];
+}
+
+void MaterialStack::SetMaterialAt(int32_t index, const NameRef& reference) {
+    if (index < 0 || index >= kMaxItems) return;
+    while (items.Count() <= index) AppendDefaultItem();
+    items[index].material.Assign(reference);
+}
+
+SceneMember* MaterialStack::GetFirstMaterial() const {
+    const MaterialStackItem* first = FirstItem();
+    return first != nullptr ? first->GetMaterial() : nullptr;
+}
+
+bool MaterialStack::Equals(const MaterialStack& other) const {
+    if (items.Count() != other.items.Count()) return false;
+    for (int32_t i = 0; i < items.Count(); ++i) {
+        if (!items[i].Equals(other.items[i])) return false;
+    }
+    return true;
+}
+
+bool MaterialStack::HasDefaultMaterial() const {
+    const SceneMember* material = GetFirstMaterial();
+    return material != nullptr && std::strcmp(material->GetName(), kDefaultMaterialName) == 0;
+}
+
+bool MaterialStack::IsCustomized() const {
+    if (items.Count() == 0) return false;
+    if (items.Count() > 1) return true;
+    const SceneMember* material = items[0].GetMaterial();
+    if (material == nullptr) return false;
+    const SceneX* scene = material->GetScene();
+    const SceneMember* sceneDefault =
+        scene != nullptr ? scene->FindMemberOfKind(kKindMaterial, kDefaultMaterialName) : nullptr;
+    return material != sceneDefault;
+}
+
+uint32_t MaterialStack::MappingNeeds() const {
+    uint32_t needs = 0;
+    for (const MaterialStackItem& item : items) {
+        if (item.GetMaterial() == nullptr) continue;
+        switch (item.mappingStyle) {
+            case kMappingUV:
+            case kMappingUVP:
+                needs |= kNeedsTexCoords;
+                break;
+            case kMappingSpherical:
+                needs |= kNeedsSpherical;
+                break;
+            case kMappingPlanarX:
+            case kMappingPlanarY:
+            case kMappingPlanarZ:
+            case kMappingPlanarNX:
+            case kMappingPlanarNY:
+            case kMappingPlanarNZ:
+            case kMappingDrawing:
+                needs |= kNeedsPlanar;
+                break;
+            case kMappingCylindricalX:
+            case kMappingCylindricalY:
+            case kMappingCylindricalZ:
+                needs |= kNeedsCylindrical;
+                break;
+            case kMappingCubic:
+                needs |= kNeedsCubic;
+                break;
+            case kMappingCamera:
+                needs |= kNeedsCamera;
+                break;
+            default:
+                break;
+        }
+    }
+    return needs;
+}
+
+void MaterialStack::CollectMaterials(NameRefArray& out) const {
+    for (const MaterialStackItem& item : items) {
+        const SceneMember* material = item.GetMaterial();
+        if (material == nullptr) continue;
+        out.Append(material->GetNameRef());
+    }
+}
+
+void MaterialStack::RefreshMaterials() {
+    for (MaterialStackItem& item : items) {
+        if (SceneMember* material = item.GetMaterial(); material != nullptr) material->MarkChanged();
+    }
+}
+
+void MaterialStack::ResolveMaterialNames(SceneX& scene) {
+    for (MaterialStackItem& item : items) item.ResolveMaterialName(scene);
+}
+
+SceneMember* MaterialStack::Owner() const { return static_cast<SceneMember*>(owner.Value()); }
+
+void MaterialStack::SetOwner(const SceneMember* member) {
+    if (member == nullptr) {
+        owner.Release();
+        return;
+    }
+    owner.Assign(member->GetNameRef());
+}
+
+int MaterialStack::WriteBody(CommandIO& stream) {
+    int result = kCommandOk;
+    for (MaterialStackItem& item : items) {
+        if (item.WriteBlock(stream) != kCommandOk) result = kCommandFailed;
+    }
+    return result;
+}
+
+void MaterialStack::RegisterCommands() {
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
+    RegisterCommand("begin", [](CommandIO& stream, CommandEnabler& object) {
+        char token[CommandIO::kTokenSize];
+        if (ReadWord(stream, token) != kCommandOk) return kCommandFailed;
+        if (std::strcmp(token, "MaterialStackItem") != 0) return kCommandFailed;
+        auto& stack = static_cast<MaterialStack&>(object);
+        // A stack of more items than any owner can show is a damaged file; refusing
+        // keeps a hostile block from growing it without bound.
+        if (stack.items.Count() >= kMaxItems) return kCommandFailed;
+        stream.PushObject(&stack.AppendDefaultItem());
+        return kCommandOk;
+    });
+    RegisterCommand("end", [](CommandIO& stream, CommandEnabler&) {
+        char token[CommandIO::kTokenSize];
+        if (ReadWord(stream, token) != kCommandOk) return kCommandFailed;
+        if (std::strcmp(token, "MaterialStack") != 0) return kCommandFailed;
+        stream.PopObject();
+        return kCommandOk;
+    });
+}
+
+int BeginMaterialStackBlock(CommandIO& stream, MaterialStackArray& stacks, int32_t maxIndex) {
+    char token[CommandIO::kTokenSize];
+    if (ReadWord(stream, token) != kCommandOk) return kCommandFailed;
+    const char* end = token + std::strlen(token);
+    int32_t index = -1;
+    auto [next, error] = std::from_chars(token, end, index);
+    if (error != std::errc() || next != end || next == token) return kCommandFailed;
+    if (maxIndex > MaterialStack::kMaxStackIndex) maxIndex = MaterialStack::kMaxStackIndex;
+    if (index < 0 || index > maxIndex) return kCommandFailed;
+    while (stacks.Count() <= index) stacks.Append(MaterialStack());
+    MaterialStack& stack = stacks[index];
+    stack = MaterialStack();
+    stream.PushObject(&stack);
+    return kCommandOk;
+}

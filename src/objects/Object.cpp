@@ -1,0 +1,290 @@
+#include "objects/Object.h"
+
+#include "scene/SceneX.h"
+#include "mesh/KdTree.h"
+#include "foundation/CommandIO.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+static double defaultHardShadingAngle = 40.0;
+
+double DefaultHardShadingAngle() { return defaultHardShadingAngle; }
+
+void SetDefaultHardShadingAngle(double degrees) { defaultHardShadingAngle = degrees; }
+
+Object::Object(SceneX& scene, const char* name)
+    : DAGNode(scene, kKindObject, name),
+      boundsPorts{{*this, "Preview2DBounds"}, {*this, "PreviewBounds"}, {*this, "RenderBounds"}},
+      displayPorts{{*this, "Preview2DDisplayGeometry"}, {*this, "PreviewDisplayGeometry"}, {*this, "RenderDisplayGeometry"}},
+      worldVertexPorts{{*this, "Preview2DWorldVertex"}, {*this, "PreviewWorldVertex"}, {*this, "RenderWorldVertex"}},
+      worldNormalPorts{{*this, "Preview2DWorldNormal"}, {*this, "PreviewWorldNormal"}, {*this, "RenderWorldNormal"}},
+      gradientsPorts{{*this, "Preview2DGradients"}, {*this, "PreviewGradients"}, {*this, "RenderGradients"}} {
+    RegisterPorts();
+    SetNewObjectDefaults();
+}
+
+Object::Object(SceneX& scene, const char* name, const Object& source)
+    : DAGNode(scene, kKindObject, name, source),
+      boundsPorts{{*this, "Preview2DBounds"}, {*this, "PreviewBounds"}, {*this, "RenderBounds"}},
+      displayPorts{{*this, "Preview2DDisplayGeometry"}, {*this, "PreviewDisplayGeometry"}, {*this, "RenderDisplayGeometry"}},
+      worldVertexPorts{{*this, "Preview2DWorldVertex"}, {*this, "PreviewWorldVertex"}, {*this, "RenderWorldVertex"}},
+      worldNormalPorts{{*this, "Preview2DWorldNormal"}, {*this, "PreviewWorldNormal"}, {*this, "RenderWorldNormal"}},
+      gradientsPorts{{*this, "Preview2DGradients"}, {*this, "PreviewGradients"}, {*this, "RenderGradients"}} {
+    RegisterPorts();
+    SetNewObjectDefaults();
+    CopyFrom(source);
+}
+
+Object::Object(SceneX& scene, const Object& source, int32_t copyMode)
+    : DAGNode(scene, kKindObject, source, copyMode),
+      boundsPorts{{*this, "Preview2DBounds"}, {*this, "PreviewBounds"}, {*this, "RenderBounds"}},
+      displayPorts{{*this, "Preview2DDisplayGeometry"}, {*this, "PreviewDisplayGeometry"}, {*this, "RenderDisplayGeometry"}},
+      worldVertexPorts{{*this, "Preview2DWorldVertex"}, {*this, "PreviewWorldVertex"}, {*this, "RenderWorldVertex"}},
+      worldNormalPorts{{*this, "Preview2DWorldNormal"}, {*this, "PreviewWorldNormal"}, {*this, "RenderWorldNormal"}},
+      gradientsPorts{{*this, "Preview2DGradients"}, {*this, "PreviewGradients"}, {*this, "RenderGradients"}} {
+    RegisterPorts();
+    SetNewObjectDefaults();
+    CopyFrom(source);
+}
+
+Object::~Object() = default;
+
+void Object::RegisterPorts() {
+    for (int slot = 0; slot < 3; ++slot) AddNamedPort(&boundsPorts[slot], boundsPorts[slot].Name().CStr());
+    for (int slot = 0; slot < 3; ++slot) AddNamedPort(&displayPorts[slot], displayPorts[slot].Name().CStr());
+    for (int slot = 0; slot < 3; ++slot) AddNamedPort(&worldVertexPorts[slot], worldVertexPorts[slot].Name().CStr());
+    for (int slot = 0; slot < 3; ++slot) AddNamedPort(&worldNormalPorts[slot], worldNormalPorts[slot].Name().CStr());
+    for (int slot = 0; slot < 3; ++slot) AddNamedPort(&gradientsPorts[slot], gradientsPorts[slot].Name().CStr());
+}
+
+void Object::SetNewObjectDefaults() {
+    cachedWorld.SetIdentity();
+    cachedWorldRotation.SetIdentity();
+    cachedInverseWorld.SetIdentity();
+    cachedInverseRotation.SetIdentity();
+    cachedExtra.SetIdentity();
+    warpMatrix.SetIdentity();
+    hardShadingAngle = DefaultHardShadingAngle();
+    stateFlags = kDefaultStateFlags;
+    updateFlags = 0;
+    SetFlags(kFlagLinkChildren, true);
+    SetFlags(kFlagOpenHierarchy, false);
+}
+
+void Object::BindLevelInputs(int mode, const char* finalMeshPortName) {
+    int slot = LevelSlot(mode);
+    const NameRef& self = GetNameRef();
+    boundsPorts[slot].geometryInput.Resolve(self, finalMeshPortName);
+    displayPorts[slot].geometryInput.Resolve(self, finalMeshPortName);
+    worldVertexPorts[slot].geometryInput.Resolve(self, finalMeshPortName);
+    worldNormalPorts[slot].geometryInput.Resolve(self, finalMeshPortName);
+    gradientsPorts[slot].geometryInput.Resolve(self, finalMeshPortName);
+}
+
+// ---- Stored form ----------------------------------------------------------------------
+
+int Object::WriteBody(CommandIO& stream) {
+    int result = DAGNode::WriteBody(stream);
+    int lines = 0;
+    if (HasStateFlags(kStateHasFragments)) {
+        lines |= stream.PrintLine("has_fragments %d\n", 1);
+        lines |= stream.PrintLine("num_fragments %d\n", numFragments);
+    } else if (HasStateFlags(kStateIsFragment)) {
+        lines |= stream.PrintLine("is_fragment %d\n", 1);
+        lines |= stream.PrintLine("fragment_index %d\n", fragmentIndex);
+    }
+    if (hardShadingAngle < 0.0)
+        lines |= stream.PrintLine("hardShadingAngle -1.0\n");
+    else
+        lines |= stream.PrintLine("hardShadingAngle %lf\n", hardShadingAngle);
+    if (lines != 0 && result == 0) result = -1;
+    return result;
+}
+
+// Reads one token as a whole decimal 32-bit integer; false for anything else.
+static bool ReadInt32(CommandIO& stream, int32_t& out) {
+    char token[CommandIO::kTokenSize] = {};
+    if (stream.NextToken(token, sizeof token) != kCommandOk) return false;
+    const char* end = token + std::strlen(token);
+    int32_t value = 0;
+    auto [next, error] = std::from_chars(token, end, value);
+    if (error != std::errc() || next != end || next == token) return false;
+    out = value;
+    return true;
+}
+
+int Object::FragmentSwitchCommand(CommandIO& stream, CommandEnabler& object) {
+    int value = 0;
+    if (stream.ReadSwitch(&value) != kCommandOk) return kCommandFailed;
+    static_cast<Object&>(object).SetStateFlags(kStateHasFragments, value != 0);
+    return kCommandOk;
+}
+
+int Object::IsFragmentCommand(CommandIO& stream, CommandEnabler& object) {
+    int value = 0;
+    if (stream.ReadSwitch(&value) != kCommandOk) return kCommandFailed;
+    static_cast<Object&>(object).SetStateFlags(kStateIsFragment, value != 0);
+    return kCommandOk;
+}
+
+// "animate_fragments" is read and ignored: a loaded object keeps the default (set).
+int Object::IgnoredSwitchCommand(CommandIO& stream, CommandEnabler& object) {
+    (void)object;
+    int value = 0;
+    return stream.ReadSwitch(&value) == kCommandOk ? kCommandOk : kCommandFailed;
+}
+
+// Fragment counts and indexes are never negative; a negative value in a file is refused
+// so that the fracture code never sees it.
+int Object::NumFragmentsCommand(CommandIO& stream, CommandEnabler& object) {
+    int32_t value = 0;
+    if (!ReadInt32(stream, value) || value < 0) return kCommandFailed;
+    static_cast<Object&>(object).numFragments = value;
+    return kCommandOk;
+}
+
+int Object::FragmentIndexCommand(CommandIO& stream, CommandEnabler& object) {
+    int32_t value = 0;
+    if (!ReadInt32(stream, value) || value < 0) return kCommandFailed;
+    static_cast<Object&>(object).fragmentIndex = value;
+    return kCommandOk;
+}
+
+void Object::RegisterCommands() {
+    DAGNode::RegisterCommands();
+    RegisterCommand("has_fragments", &FragmentSwitchCommand);
+    RegisterCommand("is_fragment", &IsFragmentCommand);
+    RegisterCommand("animate_fragments", &IgnoredSwitchCommand);
+    RegisterCommand("num_fragments", &NumFragmentsCommand);
+    RegisterCommand("fragment_index", &FragmentIndexCommand);
+}
+
+// ---- Node operations ------------------------------------------------------------------
+
+const Matrix4& Object::GetWorldMatrix() {
+    const Matrix4& world = DAGNode::GetWorldMatrix();
+    AddFlags(kUpdateWorld);
+    return world;
+}
+
+BoundingBox& Object::GetDisplayBounds(BoundingBox& out, int mode) { return GetLocalBounds(out, QualityForMode(mode)); }
+
+// ---- Object operations ----------------------------------------------------------------
+
+void Object::CopyFrom(const Object& source) {
+    if (&source == this) return;
+    CopyNodeState(source);
+    displacementImage = source.displacementImage;
+    displacementScale = source.displacementScale;
+    displacementOffset = source.displacementOffset;
+    displacementChannel = source.displacementChannel;
+    rayTree.reset();
+    worldIsIdentity = source.worldIsIdentity;
+    worldIsScaled = source.worldIsScaled;
+    cachedWorld = source.cachedWorld;
+    cachedWorldRotation = source.cachedWorldRotation;
+    cachedInverseWorld = source.cachedInverseWorld;
+    cachedInverseRotation = source.cachedInverseRotation;
+    cachedExtra = source.cachedExtra;
+    faceBoxes.Assign(source.faceBoxes);
+    secondFaceBoxes.Assign(source.secondFaceBoxes);
+    hardShadingAngle = source.hardShadingAngle;
+    secondAngle = source.secondAngle;
+    inheritMaterials = source.inheritMaterials;
+    for (int i = 0; i < 3; ++i) smoothness[i] = source.smoothness[i];
+    mapScale = source.mapScale;
+    mapOffset = source.mapOffset;
+    primitiveOption = source.primitiveOption;
+    opacity = source.opacity;
+    stateFlags = source.stateFlags;
+}
+
+PackedObjDB* Object::SetHardShadingAngle(double degrees, bool rebuildNormals) {
+    hardShadingAngle = degrees;
+    if (rebuildNormals) {
+        if (PackedObjDB* mesh = MeshForMode(kModePreview); mesh != nullptr) BuildNormals(*mesh, degrees);
+    }
+    Rebuild();
+    AddFlags(kUpdateGeometry);
+    return rebuildNormals ? MeshForMode(kModePreview) : nullptr;
+}
+
+int Object::UsableQuality(int mode) {
+    if (!IsStale(mode)) return mode;
+    if (mode != kModeRender && !IsStale(kModeRender)) return kModeRender;
+    return kModePreview;
+}
+
+double Object::MapX(double x) const {
+    if (!mapScalingOn) return x;
+    double scaled = std::fabs(mapScale.x) < 1e-5 ? x : x / mapScale.x;
+    return scaled - mapOffset.x;
+}
+
+double Object::MapY(double y) const {
+    if (!mapScalingOn) return y;
+    double scaled = std::fabs(mapScale.y) < 1e-5 ? y : y / mapScale.y;
+    return scaled - mapOffset.y;
+}
+
+DisplayRecord* Object::DisplayGeometryForMode(int mode, const DisplayGeometrySettings* settings) {
+    DisplayGeometryPort& port = DisplayGeometryPortFor(mode);
+    if (settings != nullptr) port.SetSettings(*settings);
+    return static_cast<DisplayRecord*>(port.GetValue());
+}
+
+void Object::ResetPreview2DSmoothness() {
+    smoothness[0] = smoothness[1];
+    if (std::isnan(smoothness[0])) Rebuild();
+}
+
+void Object::SetPreviewSmoothness(double value) {
+    if (value == smoothness[1]) return;
+    smoothness[1] = value;
+    smoothness[0] = value;
+    Rebuild();
+}
+
+void Object::SetRenderSmoothness(double value) {
+    if (value == smoothness[2]) return;
+    smoothness[2] = value;
+    Rebuild();
+}
+
+double Object::Smoothness(int mode) const {
+    if (mode == kModePreview2D) return smoothness[0];
+    if (mode == kModeRender) return smoothness[2];
+    return smoothness[1];
+}
+
+bool Object::IsActivePiece() const {
+    if (HasStateFlags(kStateIsFragment)) {
+        const DAGNode* parent = GetParent();
+        return parent != nullptr && (parent->StateFlags() & kStateAnimateFragments) != 0;
+    }
+    return !((stateFlags & kStateHasFragments) != 0 && (stateFlags & kStateAnimateFragments) != 0);
+}
+
+bool Object::IsTopLevelObject(const SceneMember* member) {
+    if (member == nullptr || member->GetKind() != kKindObject) return false;
+    const auto* object = static_cast<const Object*>(member);
+    if (object->objectType != kTypeP) return false;
+    const DAGNode* parent = object->GetParent();
+    return parent != nullptr && parent->GetKind() == kKindRoot;
+}
+
+void Object::SetDisplacement(const ImageSampler* image, double scale, double offset, int32_t channel) {
+    displacementImage = image;
+    displacementScale = scale;
+    displacementOffset = offset;
+    displacementChannel = channel;
+}
+
+void Object::SetRayTree(std::unique_ptr<KdTree> tree) { rayTree = std::move(tree); }
+
+void Object::DropKdTree() {
+    rayTree.reset();
+    faceBoxes.Resize(0);
+}

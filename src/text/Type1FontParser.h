@@ -1,0 +1,130 @@
+#pragma once
+
+#include "text/Font.h"
+
+#include "foundation/Matrix4.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace tolbrane {
+
+/// One subroutine of a Type 1 font: its number and its charstring (decrypted once the
+/// whole private part has been read, since /lenIV may come after /Subrs).
+struct Type1Subr {
+    int32_t number = 0;
+    std::vector<uint8_t> bytes;
+};
+
+/// A glyph built with seac, composed once every glyph has been read: the accent's side
+/// bearing and offset, the base and accent codes (Adobe StandardEncoding) and the index of
+/// the accented glyph in the parser's glyph list.
+struct SeacRecord {
+    int32_t asb = 0;
+    int32_t adx = 0;
+    int32_t ady = 0;
+    int32_t bchar = 0;
+    int32_t achar = 0;
+    int32_t glyphIndex = 0;
+};
+
+/// The interpreter state of one glyph's charstring (and the subroutines it calls).
+struct Type1CharStringState {
+    static constexpr int kMaxOperands = 48;   ///< the format allows 24; flexes collect 17
+    static constexpr int kMaxPsOperands = 24;
+
+    GlyphRecord* record = nullptr;
+    int64_t x = 0;  ///< current point, charstring units
+    int64_t y = 0;
+    bool pathStarted = false;  ///< a contour is open in the record
+    bool inFlex = false;
+    bool ended = false;    ///< endchar or seac ran
+    bool damaged = false;  ///< the charstring broke a rule of the format; the glyph is dropped
+    int32_t steps = 0;     ///< bytes interpreted, subroutines included
+    int32_t stack[kMaxOperands] = {};
+    int32_t count = 0;
+    /// Stands in for the PostScript stack between callothersubr and pop.
+    int32_t psStack[kMaxPsOperands] = {};
+    int32_t psCount = 0;
+};
+
+/// The `Font::Parser` for PostScript Type 1 fonts, in PFA form (".pfa": clear text, the
+/// encrypted part in hexadecimal or binary) and PFB form (".pfb": the same content in
+/// segments). It fills the font's glyph store with one record per character code of the
+/// 8-bit text (Windows code page 1252) that the font has a glyph for, in font units of
+/// 1000 per em with the FontMatrix applied; accented glyphs built with seac are composed.
+/// Every length, count, index and operand from the file is checked: damaged data gives
+/// the font's `errorCode` and `errorMessage`, or drops a glyph whose charstring is broken.
+class Type1FontParser : public Font::Parser {
+public:
+    /// The two numbers a font passes along (-1, -1) are not used. Sets `unitsPerEm` 1000.
+    explicit Type1FontParser(Font& font, int32_t unusedA = -1, int32_t unusedB = -1);
+    ~Type1FontParser() override;
+
+    void Parse(const char* filePath, bool deferConversion) override;
+    /// Parses a PFA or PFB file image held in memory (it need only live for the call);
+    /// false, with the failure in the font, when it cannot be read.
+    bool ParseData(const uint8_t* data, uint32_t size);
+
+    /// Interprets one decrypted charstring from byte start into state's record, in
+    /// charstring units (the FontMatrix is applied when the glyphs are delivered).
+    void RunCharString(const std::vector<uint8_t>& bytes, int32_t start, Type1CharStringState& state);
+
+    static constexpr int32_t kUnknownSegments = 0;
+    static constexpr int32_t kBasicPostscript = 1;  ///< PFA
+    static constexpr int32_t kPcFormat = 3;         ///< PFB
+
+    int32_t segmentKind = kUnknownSegments;
+    int32_t lenIV = 4;
+    bool hasFontMatrix = false;
+    Matrix4 fontMatrix;  ///< glyph space to font units (the FontMatrix × 1000)
+    /// The font's own encoding vector (code to glyph name); empty names for codes it
+    /// leaves out. Only meaningful when the font's `encodingKind` is 2.
+    std::vector<std::string> encoding;
+    std::vector<Type1Subr> subrs;
+    int32_t subrDepth = 0;
+    std::vector<SeacRecord> pendingSeacs;
+
+private:
+    struct ParsedGlyph {
+        std::string name;
+        std::vector<uint8_t> charString;  ///< as stored (encrypted unless lenIV is -1)
+        GlyphRecord record;               ///< charstring units until delivered
+        bool damaged = false;
+    };
+
+    bool SplitFile(const uint8_t* data, uint32_t size, std::string& clearText, std::vector<uint8_t>& cipher);
+    void ParseClearText(std::string_view text);
+    void ReadFontMatrix(std::string_view text, size_t& position);
+    void ReadEncodingVector(std::string_view text, size_t& position);
+    bool ParsePrivate(const std::vector<uint8_t>& plain);
+    bool ReadSubrs(const std::vector<uint8_t>& plain, size_t& position);
+    bool ReadCharStrings(const std::vector<uint8_t>& plain, size_t& position);
+    std::vector<uint8_t> DecryptCharString(const uint8_t* data, size_t length) const;
+    int32_t CharStringStart() const { return lenIV < 0 ? 0 : lenIV; }
+
+    void Execute(Type1CharStringState& state, int32_t op, int32_t op2);
+    void CallSubr(Type1CharStringState& state);
+    void FinishFlex(Type1CharStringState& state);
+    void MoveTo(Type1CharStringState& state, int64_t dx, int64_t dy);
+    void LineTo(Type1CharStringState& state, int64_t dx, int64_t dy);
+    void CurveTo(Type1CharStringState& state, int64_t dx1, int64_t dy1, int64_t dx2, int64_t dy2, int64_t dx3,
+                 int64_t dy3);
+    void AddPoint(Type1CharStringState& state, bool onCurve);
+    void ClosePath(Type1CharStringState& state);
+
+    void ComposeAccentedGlyphs();
+    int32_t FindParsedGlyph(std::string_view name) const;
+    bool IsFontSpecificEncoding() const;
+    void DeliverGlyphs();
+    GlyphPoint TransformPoint(const GlyphPoint& p) const;
+
+    std::vector<ParsedGlyph> parsed;
+    std::vector<int32_t> subrIndex;  ///< subroutine number to index in subrs, -1 for none
+    std::unordered_map<std::string_view, int32_t> glyphByName;  ///< first glyph of each name
+};
+
+}  // namespace tolbrane

@@ -1,0 +1,501 @@
+#include "objects/ObjectP.h"
+
+#include "scene/SceneX.h"
+#include "mesh/PackedObjDB.h"
+#include "foundation/CommandIO.h"
+
+#include "scene/SceneTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+using scenetest::ReadText;
+using scenetest::WriteText;
+
+namespace {
+
+/// A new object of a fresh scene that reads the text; answers its reading outcome.
+struct ReadBack {
+    SceneX scene;
+    ObjectP* object = new ObjectP(scene, "reader");  // owned by the scene
+    scenetest::ReadOutcome outcome;
+    explicit ReadBack(const std::string& text) { outcome = ReadText(*object, text); }
+};
+
+BoundingBox MeshBox(const PackedObjDB& mesh) {
+    BoundingBox box;
+    for (const PackedVertex& v : mesh.vertices) box.AddPoint({v.px, v.py, v.pz});
+    return box;
+}
+
+const ObjectP::PrimitiveSettings* CachedPrimitiveSettings(ObjectP& object, const char* port) {
+    OutputPort* p = object.FindNamedPort(port);
+    return p == nullptr ? nullptr : dynamic_cast<const ObjectP::PrimitiveSettings*>(p->CachedSettings());
+}
+
+/// An object whose children record the names a text block's group null hands them.
+class RenamedCharacter : public ObjectP {
+public:
+    using ObjectP::ObjectP;
+    void RenameTextCharacter(const char* newName) override { renamedTo = newName; }
+    std::string renamedTo;
+};
+
+}  // namespace
+
+TEST(ObjectP, NewObjectDefaults) {
+    SceneX scene;
+    auto* object = new ObjectP(scene, "Thing");
+    EXPECT_EQ(object->PrimitiveType(), PrimitiveType::Custom);
+    EXPECT_EQ(object->ObjectType(), Object::kTypeP);
+    EXPECT_EQ(object->PrimVal1(), 200.0);
+    EXPECT_EQ(object->PrimVal2(), 0.0);
+    for (int i = 0; i < 6; ++i) EXPECT_TRUE(object->FaceOn(i));
+    EXPECT_EQ(object->FileType(), 8);
+    EXPECT_EQ(object->HardShadingAngle(), -1.0);
+    EXPECT_EQ(object->UpdateFlags(), 0x07u);
+    EXPECT_STREQ(object->OrigName(), "Thing");
+    EXPECT_STREQ(object->GetLocalTransform().GetTransformOrder(), "trs");
+    EXPECT_EQ(object->MeshForMode(0), nullptr);
+
+    // The unknown file type is written as "Unknown" and reads back as 0.
+    const std::string text = WriteText(*object);
+    EXPECT_NE(text.find("fileType \"Unknown\"\n"), std::string::npos);
+    EXPECT_NE(text.find("hardShadingAngle -1.0\n"), std::string::npos);
+    EXPECT_NE(text.find("primitiveType CUSTOM\n"), std::string::npos);
+    ReadBack back(text);
+    EXPECT_EQ(back.object->FileType(), 0);
+}
+
+TEST(ObjectP, SizeCouplingByType) {
+    struct Case {
+        const char* name;
+        PrimitiveType type;
+        std::function<void(ObjectP&)> edit;
+        double v1, v2, v3;
+    };
+    const Case cases[] = {
+        {"sphere: primVal2 follows primVal1", PrimitiveType::Sphere,
+         [](ObjectP& o) {
+             o.SetPrimVal1(3);
+             o.SetPrimVal2(5);
+         },
+         3, 3, 3},
+        {"sphere: primVal3 alone", PrimitiveType::Sphere, [](ObjectP& o) { o.SetPrimVal3(9); }, 200, 200, 200},
+        {"cylinder: primVal3 stays primVal1", PrimitiveType::Cylinder,
+         [](ObjectP& o) {
+             o.SetPrimVal1(4);
+             o.SetPrimVal2(10);
+             o.SetPrimVal3(7);
+         },
+         4, 10, 4},
+        {"pyramid3", PrimitiveType::Pyramid3,
+         [](ObjectP& o) {
+             o.SetPrimVal3(7);
+             o.SetPrimVal1(6);
+         },
+         6, 0, 6},
+        {"cube: independent", PrimitiveType::Cube,
+         [](ObjectP& o) {
+             o.SetPrimVal1(1);
+             o.SetPrimVal2(2);
+             o.SetPrimVal3(3);
+         },
+         1, 2, 3},
+        {"torus: independent", PrimitiveType::Torus, [](ObjectP& o) { o.SetPrimVal3(30); }, 200, 0, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneX scene;
+        auto* object = new ObjectP(scene, "p");
+        object->SetPrimitiveType(c.type);
+        c.edit(*object);
+        EXPECT_EQ(object->PrimVal1(), c.v1);
+        EXPECT_EQ(object->PrimVal2(), c.v2);
+        EXPECT_EQ(object->PrimVal3(), c.v3);
+    }
+}
+
+TEST(ObjectP, CubeCreatorBuildsItsBox) {
+    SceneX scene;
+    ObjectP* cube = CreateCubePrimitive(scene, "Box", 200, 100, 50);
+    ASSERT_EQ(cube->PrimitiveType(), PrimitiveType::Cube);
+    for (int mode : {0, 1, 2}) {
+        SCOPED_TRACE(mode);
+        PackedObjDB* mesh = cube->MeshForMode(mode);
+        ASSERT_NE(mesh, nullptr);
+        const BoundingBox box = MeshBox(*mesh);
+        EXPECT_EQ(box.minX, -100.0);
+        EXPECT_EQ(box.maxX, 100.0);
+        EXPECT_EQ(box.minY, -50.0);
+        EXPECT_EQ(box.maxY, 50.0);
+        EXPECT_EQ(box.minZ, -25.0);
+        EXPECT_EQ(box.maxZ, 25.0);
+        BoundingBox local;
+        cube->GetLocalBounds(local, mode);
+        EXPECT_EQ(local.maxX, 100.0);
+        EXPECT_EQ(local.minZ, -25.0);
+    }
+    // Building cleared the force flag.
+    EXPECT_FALSE(cube->HasUpdateFlags(ObjectP::kUpdateForceMesh));
+}
+
+TEST(ObjectP, QualityLevelsUseTheirOwnSegmentCounts) {
+    SceneX scene;
+    ObjectP* sphere = CreateSpherePrimitive(scene, "Ball", 10);
+    sphere->SetPreviewSmoothness(1);
+    sphere->SetRenderSmoothness(3);
+    // n = 1: 3 x 5 vertices; n = 3: 5 x 9.
+    EXPECT_EQ(sphere->MeshForMode(0)->vertices.Count(), 15);
+    EXPECT_EQ(sphere->MeshForMode(1)->vertices.Count(), 45);
+    EXPECT_EQ(sphere->MeshForMode(2)->vertices.Count(), 45);
+
+    // Changing the Render smoothness leaves Preview current.
+    sphere->SetRenderSmoothness(5);
+    EXPECT_FALSE(sphere->IsStale(0));
+    EXPECT_TRUE(sphere->IsStale(1));
+    EXPECT_TRUE(sphere->IsStale(2));
+    EXPECT_EQ(sphere->UsableQuality(2), 0);
+    sphere->Refresh(1);
+    EXPECT_FALSE(sphere->IsStale(2));
+    EXPECT_EQ(sphere->UsableQuality(2), 2);
+}
+
+TEST(ObjectP, StoredSmoothnessIsClampedToABuildableSegmentCount) {
+    struct Case {
+        double smoothness;
+        int32_t segments;
+    };
+    const Case cases[] = {{20.7, 20}, {0.0, 1}, {-40.0, 1}, {1e12, kMaxPrimitiveSegments}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.smoothness);
+        SceneX scene;
+        ObjectP* sphere = CreateSpherePrimitive(scene, "Ball", 10);
+        sphere->SetRenderSmoothness(c.smoothness);
+        const ObjectP::PrimitiveSettings* settings = CachedPrimitiveSettings(*sphere, "RenderPrimitive");
+        ASSERT_NE(settings, nullptr);
+        EXPECT_EQ(settings->mesh.segments, c.segments);
+    }
+}
+
+TEST(ObjectP, NullsHaveNoMeshAndDiskAnEmptyOne) {
+    SceneX scene;
+    ObjectP* null = CreateNullPrimitive(scene, "Null", 0);
+    ObjectP* group = CreateNullPrimitive(scene, "Text", 1);
+    EXPECT_EQ(null->PrimitiveType(), PrimitiveType::Null);
+    EXPECT_EQ(group->PrimitiveType(), PrimitiveType::GroupNull);
+    EXPECT_EQ(group->NullType(), ObjectP::kNullTextBlock);
+    EXPECT_EQ(null->MeshForMode(0), nullptr);
+    EXPECT_EQ(group->MeshForMode(1), nullptr);
+    EXPECT_TRUE(IsNullObject(null));
+    EXPECT_FALSE(IsTextObjectMember(null));
+    EXPECT_TRUE(IsTextObjectMember(group));
+
+    auto* disk = new ObjectP(scene, "Disk");
+    disk->SetPrimitiveType(PrimitiveType::Disk);
+    ASSERT_NE(disk->MeshForMode(0), nullptr);
+    EXPECT_EQ(disk->MeshForMode(0)->vertices.Count(), 0);
+    EXPECT_FALSE(IsNullObject(disk));
+    EXPECT_FALSE(IsNullObject(nullptr));
+}
+
+TEST(ObjectP, CustomObjectWithoutMeshIsBoundedAtItsPlace) {
+    SceneX scene;
+    auto* object = new ObjectP(scene, "Imported");
+    object->GetLocalTransform().SetTranslate({1, 2, 3});
+    BoundingBox box;
+    object->GetLocalBounds(box, 1);
+    EXPECT_EQ(box.minX, 1.0);
+    EXPECT_EQ(box.maxX, 1.0);
+    EXPECT_EQ(box.minY, 2.0);
+    EXPECT_EQ(box.maxZ, 3.0);
+    EXPECT_EQ(object->QualityForMode(1), 0);
+    EXPECT_FALSE(object->IsStale(1));
+}
+
+TEST(ObjectP, ForceFlagRebuildsUnchangedSettings) {
+    SceneX scene;
+    ObjectP* cube = CreateCubePrimitive(scene, "Box", 10, 10, 10);
+    cube->MeshForMode(0);
+    ASSERT_FALSE(cube->IsStale(0));
+    cube->Rebuild();
+    EXPECT_FALSE(cube->IsStale(0)) << "same settings recompute nothing";
+    cube->AddFlags(ObjectP::kUpdateForceMesh);
+    cube->Rebuild();
+    EXPECT_TRUE(cube->IsStale(0));
+    cube->MeshForMode(0);
+    EXPECT_FALSE(cube->HasUpdateFlags(ObjectP::kUpdateForceMesh));
+}
+
+TEST(ObjectP, CreaseAngleReplacesGeneratedNormals) {
+    SceneX scene;
+    auto* pyramid = new ObjectP(scene, "Pyramid");
+    pyramid->SetPrimitiveType(PrimitiveType::Pyramid4);
+    pyramid->SetPrimVal1(100);
+    pyramid->SetPrimVal2(50);
+    // The +z side's stored normal is the constant (0, Z²/4Y, Z) normalised: (0, 0.447, 0.894).
+    const PackedVertex generated = pyramid->MeshForMode(0)->vertices[0];
+    EXPECT_NEAR(generated.ny, 1.0 / std::sqrt(5.0), 1e-6);
+    EXPECT_NEAR(generated.nz, 2.0 / std::sqrt(5.0), 1e-6);
+    // With a crease angle the normal comes from the face: (0, 100, 100) normalised.
+    PackedObjDB* mesh = pyramid->SetHardShadingAngle(30, false);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_NEAR(mesh->vertices[0].ny, std::sqrt(0.5), 1e-5);
+    EXPECT_NEAR(mesh->vertices[0].nz, std::sqrt(0.5), 1e-5);
+}
+
+TEST(ObjectP, HasAllFacesByType) {
+    struct Case {
+        PrimitiveType type;
+        int faceOff;  // the face switched off, -1 for none
+        bool all;
+    };
+    const Case cases[] = {
+        {PrimitiveType::Cube, -1, true},    {PrimitiveType::Cube, 5, false},    {PrimitiveType::Slab, 0, false},
+        {PrimitiveType::Cylinder, 2, false}, {PrimitiveType::Cylinder, 3, true}, {PrimitiveType::Cone, 1, false},
+        {PrimitiveType::Cone, 2, true},      {PrimitiveType::Pyramid3, 3, false}, {PrimitiveType::Pyramid3, 4, true},
+        {PrimitiveType::Pyramid4, 4, false}, {PrimitiveType::Pyramid4, 5, true},  {PrimitiveType::Sphere, 0, true},
+        {PrimitiveType::Custom, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.type) << " without face " << c.faceOff);
+        SceneX scene;
+        auto* object = new ObjectP(scene, "p");
+        object->SetPrimitiveType(c.type);
+        if (c.faceOff >= 0) object->SetFaceOn(c.faceOff, false);
+        EXPECT_EQ(object->HasAllFaces(), c.all);
+    }
+}
+
+TEST(ObjectP, ElementPartsOfTheFinalMesh) {
+    SceneX scene;
+    ObjectP* cube = CreateCubePrimitive(scene, "Box", 10, 10, 10);
+    cube->SetPreviewSmoothness(1);
+    cube->MeshForMode(0);
+    EXPECT_EQ(cube->ElementPart(0, true, 0), 0);   // the +z side
+    EXPECT_EQ(cube->ElementPart(4, true, 0), 4);   // the -x side, built last but one
+    EXPECT_EQ(cube->ElementPart(5, false, 0), 5);  // the back part equals the front part
+    EXPECT_EQ(cube->ElementPart(6, true, 0), -1);
+    EXPECT_EQ(cube->ElementPart(-1, true, 0), -1);
+}
+
+// Every primitive written, read into a fresh object of another scene and written again
+// gives the same text; the values and the mesh built from them survive.
+TEST(ObjectP, SceneTextRoundTrip) {
+    struct Case {
+        const char* name;
+        std::function<ObjectP*(SceneX&)> make;
+    };
+    const Case cases[] = {
+        {"sphere", [](SceneX& s) { return CreateSpherePrimitive(s, "Ball", 12.5); }},
+        {"cube without one face",
+         [](SceneX& s) {
+             ObjectP* o = CreateCubePrimitive(s, "Box", 200, 100, 50);
+             o->SetFaceOn(3, false);
+             return o;
+         }},
+        {"cylinder", [](SceneX& s) { return CreateCylinderPrimitive(s, "Can", 3, 7); }},
+        {"cone, selected",
+         [](SceneX& s) {
+             ObjectP* o = CreateConePrimitive(s, "Cone", 5, 9.25);
+             s.AddToSelection(o, false, false, false);
+             return o;
+         }},
+        {"plane", [](SceneX& s) { return CreatePlanePrimitive(s, "Plane", 300, 200, 5); }},
+        {"floor", [](SceneX& s) { return CreateFloorPrimitive(s, "Floor", 1000, 800, 1); }},
+        {"torus",
+         [](SceneX& s) {
+             auto* o = new ObjectP(s, "Ring");
+             o->SetPrimitiveType(PrimitiveType::Torus);
+             o->SetPrimVal1(100);
+             o->SetPrimVal2(80);
+             o->SetPrimVal3(20);
+             o->SetPreviewSmoothness(7.5);
+             o->SetRenderSmoothness(64);
+             return o;
+         }},
+        {"pyramid3",
+         [](SceneX& s) {
+             auto* o = new ObjectP(s, "Tetra");
+             o->SetPrimitiveType(PrimitiveType::Pyramid3);
+             o->SetPrimVal2(150);
+             o->SetHardShadingAngle(35.5, false);
+             return o;
+         }},
+        {"text null", [](SceneX& s) { return CreateNullPrimitive(s, "Title", 1); }},
+        {"null", [](SceneX& s) { return CreateNullPrimitive(s, "Null", 0); }},
+        {"imported custom",
+         [](SceneX& s) {
+             auto* o = new ObjectP(s, "Model");
+             o->SetFileName("C:\\models\\teapot.obj");
+             o->SetFileTypeByName("OBJ");
+             o->SetOrigName("teapot");
+             return o;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneX scene;
+        ObjectP* original = c.make(scene);
+        const std::string text = WriteText(*original);
+        ReadBack back(text);
+        EXPECT_EQ(back.outcome.failures, 0);
+        EXPECT_TRUE(back.outcome.closed);
+        EXPECT_EQ(WriteText(*back.object), text);
+        EXPECT_EQ(back.object->PrimitiveType(), original->PrimitiveType());
+        PackedObjDB* before = original->MeshForMode(1);
+        PackedObjDB* after = back.object->MeshForMode(1);
+        ASSERT_EQ(before == nullptr, after == nullptr);
+        if (before != nullptr) EXPECT_EQ(after->vertices.Count(), before->vertices.Count());
+    }
+}
+
+TEST(ObjectP, KeywordsOfTypesAndNulls) {
+    struct Case {
+        const char* name;
+        std::string lines;
+        PrimitiveType type;
+        int32_t nullType;
+    };
+    const Case cases[] = {
+        {"CUSTOM is never read", "primitiveType SPHERE\nprimitiveType CUSTOM\n", PrimitiveType::Sphere, 0},
+        {"keywords are case-sensitive", "primitiveType TORUS\nprimitiveType Sphere\n", PrimitiveType::Torus, 0},
+        {"unknown null type ignored", "primitiveType GROUP_NULL\nnullType TEXTBLOCK\nnullType 2D\n",
+         PrimitiveType::GroupNull, 1},
+        {"every keyword", "primitiveType PYRAMID4\n", PrimitiveType::Pyramid4, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReadBack back(c.lines + "end ObjectP\n");
+        EXPECT_EQ(back.outcome.failures, 0);
+        EXPECT_EQ(back.object->PrimitiveType(), c.type);
+        EXPECT_EQ(back.object->NullType(), c.nullType);
+    }
+    // A NULL of null type 1 writes no "nullType" line, so it reads back as 0.
+    SceneX scene;
+    ObjectP* null = CreateNullPrimitive(scene, "n", 0);
+    null->SetNullType(1);
+    const std::string text = WriteText(*null);
+    EXPECT_EQ(text.find("nullType"), std::string::npos);
+    EXPECT_EQ(ReadBack(text).object->NullType(), 0);
+}
+
+TEST(ObjectP, OlderFlatnessKeys) {
+    struct Case {
+        const char* line;
+        double preview;
+        double render;
+    };
+    const Case cases[] = {
+        {"flatPreview 2", 10.0, 50.0},
+        {"flatPreview 12", 20.0, 50.0},  // (10 - 12) x 1.1111111 is negative: the default
+        {"flatRender 12", 20.0, 50.0},
+        {"flatRender 10", 20.0, 0.0},
+        {"flatPreview 0.5", 17.222222, 50.0},
+        {"flatRender 7", 20.0, 3.3333333},
+        // Flatness 0 means infinitely smooth: the finest buildable count instead.
+        {"flatPreview 0", double(kMaxPrimitiveSegments), 50.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        ReadBack back(std::string(c.line) + "\nend ObjectP\n");
+        EXPECT_EQ(back.outcome.failures, 0);
+        EXPECT_NEAR(back.object->Smoothness(0), c.preview, 1e-6);
+        EXPECT_NEAR(back.object->Smoothness(1), c.render, 1e-6);
+    }
+}
+
+// Damaged scene text: a bad line fails alone and leaves the object as it was; nested
+// blocks this object does not keep are read past without their lines reaching it.
+TEST(ObjectP, BadSceneTextFailsLineByLine) {
+    struct Case {
+        const char* name;
+        std::string lines;
+        int failures;
+        double primVal1;
+    };
+    const Case cases[] = {
+        {"NaN size", "primVal1 nan\n", 1, 200},
+        {"infinite size", "primVal1 -inf\n", 1, 200},
+        {"size not a number", "primVal1 big\n", 1, 200},
+        {"infinite smoothness", "smoothnessRender inf\nprimVal1 5\n", 1, 5},
+        {"unknown block skipped", "begin Foo\nprimVal1 9\nend Foo\nprimVal1 4\n", 1, 4},
+        {"material stack skipped", "begin MaterialStack 0\nprimVal1 9\nbegin X\nend X\nend MaterialStack\nprimVal1 3\n", 0,
+         3},
+        {"stack index missing", "begin MaterialStack zero\nprimVal1 6\n", 1, 6},
+        {"geometry block skipped", "begin GeometryCmd\npv 0 0 0 0 0 0 0 1\nprimVal1 8\nend GeometryCmd\n", 0, 200},
+        {"material keys read past", "material 0 \"Gold\"\nbackMaterial 1 Red\nprimVal1 2\n", 0, 2},
+        {"wrong end", "end ObjectX\nprimVal1 7\n", 1, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReadBack back(c.lines + "end ObjectP\n");
+        EXPECT_EQ(back.outcome.failures, c.failures);
+        EXPECT_TRUE(back.outcome.closed);
+        EXPECT_EQ(back.object->PrimVal1(), c.primVal1);
+        EXPECT_TRUE(std::isfinite(back.object->Smoothness(1)));
+    }
+}
+
+TEST(ObjectP, SceneFactoryMakesPrimitives) {
+    SceneX scene;
+    const std::string text =
+        "begin ObjectP\nname \"Ball\"\nprimitiveType SPHERE\nprimVal1 25\nend ObjectP\n";
+    scenetest::TextStream stream(text);
+    stream.PushObject(&scene);
+    for (int guard = 0; guard < 100 && stream.HasInput(); ++guard) stream.ProcessNextCommand();
+    auto* ball = dynamic_cast<ObjectP*>(scene.FindObject("Ball"));
+    ASSERT_NE(ball, nullptr);
+    EXPECT_EQ(ball->PrimitiveType(), PrimitiveType::Sphere);
+    EXPECT_EQ(ball->PrimVal3(), 25.0);
+    ASSERT_NE(ball->MeshForMode(0), nullptr);
+    EXPECT_GT(ball->MeshForMode(0)->vertices.Count(), 0);
+}
+
+TEST(ObjectP, CopyKeepsValuesAndMeshes) {
+    SceneX scene;
+    ObjectP* plane = CreatePlanePrimitive(scene, "Plane", 40, 20, 1);
+    plane->SetPlaneGrid(3, 2);
+    const int32_t vertices = plane->MeshForMode(0)->vertices.Count();
+    ASSERT_EQ(vertices, 4 * 3);
+    auto* copy = new ObjectP(scene, "Plane copy", *plane);
+    EXPECT_EQ(copy->PrimitiveType(), PrimitiveType::Plane);
+    EXPECT_EQ(copy->PrimVal1(), 40.0);
+    EXPECT_EQ(copy->MeshType(), 1);
+    EXPECT_EQ(copy->PlaneColumns(), 0);
+    EXPECT_STREQ(copy->GetLocalTransform().GetTransformOrder(), "tsr");
+    // The copy is rebuilt with the segment count, not the source's grid.
+    EXPECT_EQ(copy->MeshForMode(0)->vertices.Count(), 21 * 21);
+
+    SceneX other;
+    auto* clone = new ObjectP(other, *plane, kCopyKeepName);
+    EXPECT_STREQ(clone->GetName(), "Plane");
+    EXPECT_EQ(clone->PrimVal2(), 20.0);
+    EXPECT_STREQ(clone->GetLocalTransform().GetTransformOrder(), "trs");
+
+    auto* target = new ObjectP(scene, "Target");
+    target->AssignFrom(*plane);
+    EXPECT_EQ(target->PlaneColumns(), 3);
+    EXPECT_EQ(target->MeshForMode(0)->vertices.Count(), vertices);
+}
+
+TEST(ObjectP, RenamingATextNullRenamesItsCharacters) {
+    SceneX scene;
+    ObjectP* title = CreateNullPrimitive(scene, "Title", 1);
+    auto* character = new RenamedCharacter(scene, "T");
+    ASSERT_TRUE(character->SetParentByName("Title"));
+    title->SetName("Heading");
+    EXPECT_STREQ(title->GetName(), "Heading");
+    EXPECT_EQ(character->renamedTo, "Heading");
+
+    // An ordinary null does not.
+    ObjectP* plain = CreateNullPrimitive(scene, "Plain", 0);
+    auto* other = new RenamedCharacter(scene, "U");
+    ASSERT_TRUE(other->SetParentByName("Plain"));
+    plain->SetName("Other");
+    EXPECT_EQ(other->renamedTo, "");
+}
