@@ -8,8 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <memory>
-#include <string>
 #include <vector>
 
 namespace {
@@ -34,13 +34,15 @@ public:
 class ChainHolder : public SceneMember {
 public:
     ChainHolder(SceneX& scene, int length) : SceneMember(scene, kKindBareNode, "chain") {
+        char name[16];
         for (int i = 0; i < length; ++i) {
-            std::string name = "p" + std::to_string(i);
-            ports.push_back(std::make_unique<StepPort>(*this, name.c_str()));
-            AddNamedPort(ports.back().get(), name.c_str());
+            std::snprintf(name, sizeof name, "p%d", i);
+            ports.push_back(std::make_unique<StepPort>(*this, name));
+            AddNamedPort(ports.back().get(), name);
             if (i == 0) continue;
             links.push_back(std::make_unique<InputLink>(*ports.back(), "in"));
-            links.back()->Resolve(*this, ("p" + std::to_string(i - 1)).c_str());
+            std::snprintf(name, sizeof name, "p%d", i - 1);
+            links.back()->Resolve(*this, name);
         }
     }
     NameTable* CommandTable() const override {

@@ -99,6 +99,23 @@ void KdTree::ApplyRemap() {
     }
 }
 
+void KdTree::InlineSingleItems() {
+    std::vector<int32_t> longer;
+    for (KdNode& node : nodes) {
+        if (!node.IsLeaf()) continue;
+        const uint32_t count = node.ItemCount();
+        if (count == 1) {
+            node.firstItem = static_cast<uint32_t>(leafItems[node.firstItem]);
+            continue;
+        }
+        const auto first = static_cast<uint32_t>(longer.size());
+        longer.insert(longer.end(), leafItems.begin() + node.firstItem,
+                      leafItems.begin() + node.firstItem + count);
+        node.firstItem = first;
+    }
+    leafItems.swap(longer);
+}
+
 KdBuildResult KdTree::Build(int32_t count, KdBoxCallback boxCallback, KdClipCallback clipCallback) {
     nodes.clear();
     leafItems.clear();
@@ -144,6 +161,7 @@ KdBuildResult KdTree::Build(int32_t count, KdBoxCallback boxCallback, KdClipCall
     }
     if (result == KdBuildResult::SingleLeaf) MakeSingleLeaf(kept);
     ApplyRemap();
+    InlineSingleItems();
     return result;
 }
 

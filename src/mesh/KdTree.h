@@ -54,6 +54,8 @@ struct KdNode {
 
     union {
         float split;
+        /// A leaf of one item holds the item itself here (one memory read less per
+        /// leaf, and most leaves hold one); a longer leaf its first entry in the list.
         uint32_t firstItem;
     };
     /// Bits 0-1: kind (0, 1, 2 split across x, y, z; 3 leaf). A split node then has the
@@ -66,21 +68,18 @@ struct KdNode {
     uint32_t ItemCount() const { return bits >> kCountShift; }
     /// Child on the side of smaller coordinates of the node at index self; -1 when that
     /// side is empty.
-    int32_t Below(int32_t self) const
-    {
+    int32_t Below(int32_t self) const {
         if (!(bits & kHasBelow)) return -1;
         return ((bits & kHasAbove) && (bits & kAboveIsNext)) ? SecondChild() : self + 1;
     }
     /// Child on the side of larger coordinates; -1 when that side is empty.
-    int32_t Above(int32_t self) const
-    {
+    int32_t Above(int32_t self) const {
         if (!(bits & kHasAbove)) return -1;
         return ((bits & kHasBelow) && !(bits & kAboveIsNext)) ? SecondChild() : self + 1;
     }
     int32_t SecondChild() const { return static_cast<int32_t>(bits >> kChildShift); }
 
-    static KdNode Leaf(uint32_t first, uint32_t count)
-    {
+    static KdNode Leaf(uint32_t first, uint32_t count) {
         KdNode node;
         node.firstItem = first;
         node.bits = kLeaf | (count << kCountShift);
@@ -138,9 +137,9 @@ public:
 
     /// Builds the tree over items 0 .. count-1. Items whose box is empty or not finite
     /// are left out (no ray can hit them); boxes are widened to single precision and
-    /// coordinates beyond its range are held at its largest value. When the event storage runs out the tree is
-    /// built again with more; when even that fails it becomes one leaf of all items. The
-    /// failure is written to standard error once per build and told by the result.
+    /// coordinates beyond its range are held at its largest value. When the event storage runs out the tree
+    /// is built again with more; when even that fails it becomes one leaf of all items. The failure is
+    /// written to standard error once per build and told by the result.
     KdBuildResult Build(int32_t count, KdBoxCallback boxCallback, KdClipCallback clipCallback);
     /// Frees the nodes, the item lists and the remap list.
     void Clear();
@@ -149,8 +148,12 @@ public:
     int32_t ItemCount() const { return itemCount; }
     const KdBox& Bounds() const { return bounds; }
     const std::vector<KdNode>& Nodes() const { return nodes; }
-    /// Item numbers of a leaf (already remapped).
-    const int32_t* LeafItems(const KdNode& leaf) const { return leafItems.data() + leaf.firstItem; }
+    /// Item numbers of a leaf (already remapped); valid while the node is.
+    const int32_t* LeafItems(const KdNode& leaf) const {
+        // Signed and unsigned forms of one integer type may alias.
+        if (leaf.ItemCount() == 1) return reinterpret_cast<const int32_t*>(&leaf.firstItem);
+        return leafItems.data() + leaf.firstItem;
+    }
 
     /// Walks the leaves the ray reaches, front to back. For every item of each leaf it
     /// calls hit(itemNumber, inOutDistance): inOutDistance holds the best distance so far
@@ -179,6 +182,7 @@ private:
                          const std::vector<int32_t>& kept);
     void MakeSingleLeaf(const std::vector<int32_t>& kept);
     void ApplyRemap();
+    void InlineSingleItems();
 
     int32_t itemCount = 0;
     const void* user = nullptr;
@@ -228,7 +232,7 @@ bool KdTree::Traverse(const Point3& origin, const Point3& direction, double limi
         const KdNode& node = nodeArray[current];
         int32_t next = -1;
         if (node.IsLeaf()) {
-            const int32_t* items = leafItems.data() + node.firstItem;
+            const int32_t* items = LeafItems(node);
             const uint32_t count = node.ItemCount();
             for (uint32_t i = 0; i < count; ++i) {
                 double distance = haveBest ? best : DBL_MAX;

@@ -30,6 +30,19 @@ static constexpr uint32_t kUpdateRefreshMesh = 0x04;
 
 CustomGeometryPort::CustomGeometryPort(SceneMember& owner, const char* name) : OutputPort(owner, name) {}
 
+CustomGeometryPort::~CustomGeometryPort() = default;
+
+int CustomGeometryPort::BeginGeometryBlock(CommandIO& stream) {
+    pendingGeometryCmd = std::make_unique<GeometryCmd>(&mesh);
+    stream.PushObject(pendingGeometryCmd.get());
+    return kCommandOk;
+}
+
+void CustomGeometryPort::EndGeometryBlock() {
+    pendingGeometryCmd.reset();
+    TakeNewStamp();
+}
+
 bool CustomGeometryPort::BaseTexCoordsFit() const {
     return !baseTexCoords.IsEmpty() && baseTexCoords.Count() == mesh.vertices.Count();
 }
@@ -53,9 +66,11 @@ static void PutTexCoords(PackedObjDB& mesh, const Float2Array& pairs) {
 bool CustomGeometryPort::Compute(Settings* settings) {
     mesh.flags = PackedObjDB::kHasTexCoords | PackedObjDB::kHasNormals;
     if (BaseTexCoordsFit()) PutTexCoords(mesh, baseTexCoords);
+    auto* object = dynamic_cast<Object*>(&Owner());
+    if (object != nullptr) object->ApplyMaterialMappings(mesh);
     const auto* custom = static_cast<const CustomGeometrySettings*>(settings);
     if (custom != nullptr && custom->hardShadingAngle >= 0.0) BuildNormals(mesh, custom->hardShadingAngle);
-    if (auto* object = dynamic_cast<Object*>(&Owner())) object->ClearFlags(kUpdateRefreshMesh);
+    if (object != nullptr) object->ClearFlags(kUpdateRefreshMesh);
     return true;
 }
 

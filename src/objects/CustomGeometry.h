@@ -13,6 +13,7 @@
 #include <memory>
 
 class CommandIO;
+class GeometryCmd;
 class MaterialStack;
 class SceneMember;
 
@@ -44,11 +45,13 @@ public:
 class CustomGeometryPort : public OutputPort {
 public:
     CustomGeometryPort(SceneMember& owner, const char* name);
+    ~CustomGeometryPort() override;
 
     /// Marks the mesh as having texture coordinates and normals, puts the first-seen
-    /// texture coordinates back (when they still fit the mesh), rebuilds the normals with
-    /// the settings' crease angle when it is not negative, and clears the owner's update
-    /// flag 0x04 when the owner is an object. Always true.
+    /// texture coordinates back (when they still fit the mesh), lets the owner's material
+    /// mappings compute new ones, rebuilds the normals with the settings' crease angle
+    /// when it is not negative, and clears the owner's update flag 0x04 (the last two
+    /// steps that need the owner only when it is an object). Always true.
     bool Compute(Settings* settings) override;
     void* Result() override { return &mesh; }
     void ClearResult() override { mesh.Clear(); }
@@ -61,6 +64,14 @@ public:
     /// Writes the mesh as a "GeometryCmd" block carrying the first-seen texture
     /// coordinates; the mesh keeps its current coordinates afterwards. The block's result.
     int WriteMeshBlock(CommandIO& stream);
+    /// The "begin GeometryCmd" step of the owner's reader: opens a reader over the mesh
+    /// (kept until `EndGeometryBlock`) and pushes it, so that the block's lines build the
+    /// mesh. 0.
+    int BeginGeometryBlock(CommandIO& stream);
+    /// The owner's block has ended: drops the reader and gives the port a new stamp, since
+    /// the mesh was written in place.
+    void EndGeometryBlock();
+
     /// Gives a mesh without texture coordinates spherical ones around the origin: u from
     /// the angle about the y axis, v from the height of the unit direction. A mesh that
     /// already has texture coordinates (flag bit 0) keeps them. Marks the mesh as having
@@ -70,6 +81,8 @@ public:
     PackedObjDB mesh;
     /// One (u, v) per mesh vertex, in vertex order; empty until captured.
     Float2Array baseTexCoords{10};
+    /// The reader of a "GeometryCmd" block while the owner's block is being read.
+    std::unique_ptr<GeometryCmd> pendingGeometryCmd;
 };
 
 /// The four values the software renderer needs to shade hits on one level of an object.

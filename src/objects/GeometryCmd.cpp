@@ -44,15 +44,16 @@ static bool ParseIndexText(const char* first, const char* last, int64_t* out) {
     return true;
 }
 
-// One index token of a packed element line, which must name an existing packed vertex.
-static bool ReadPackedIndex(CommandIO& stream, int32_t vertexCount, int32_t* out) {
+// One index token of a packed element line: a packed vertex of this block (numbered from
+// 0 after the vertices the target held before the block), which must exist already.
+static bool ReadPackedIndex(CommandIO& stream, int32_t firstVertex, int32_t vertexCount, int32_t* out) {
     char token[CommandIO::kTokenSize];
     if (stream.NextToken(token, sizeof token) != kCommandOk) return false;
     token[sizeof token - 1] = '\0';
     int64_t value = 0;
     if (!ParseIndexText(token, token + std::strlen(token), &value)) return false;
-    if (value < 0 || value >= vertexCount) return false;
-    *out = int32_t(value);
+    if (value < 0 || value >= int64_t(vertexCount) - firstVertex) return false;
+    *out = int32_t(firstVertex + value);
     return true;
 }
 
@@ -93,21 +94,21 @@ static bool ReadFinitePoint3(CommandIO& stream, Point3* out) {
 
 static int ReadVertexLine(CommandIO& stream, CommandEnabler& object) {
     Point3 p;
-    if (!ReadFinitePoint3(stream, &p)) return kCommandFailed;
+    if (TargetOf(object) == nullptr || !ReadFinitePoint3(stream, &p)) return kCommandFailed;
     TargetOf(object)->AddVertex(p);
     return kCommandOk;
 }
 
 static int ReadNormalLine(CommandIO& stream, CommandEnabler& object) {
     Point3 p;
-    if (!ReadFinitePoint3(stream, &p)) return kCommandFailed;
+    if (TargetOf(object) == nullptr || !ReadFinitePoint3(stream, &p)) return kCommandFailed;
     TargetOf(object)->AddNormal(p);
     return kCommandOk;
 }
 
 static int ReadTexCoordLine(CommandIO& stream, CommandEnabler& object) {
     Point3 p;
-    if (!ReadFinitePoint3(stream, &p)) return kCommandFailed;
+    if (TargetOf(object) == nullptr || !ReadFinitePoint3(stream, &p)) return kCommandFailed;
     TargetOf(object)->AddTexCoord(p);
     return kCommandOk;
 }
@@ -147,15 +148,37 @@ static bool ParseCornerToken(const char* token, CornerToken* out) {
 }
 
 // Reads one unpacked element of `fixedCount` corners (0: the count leads the line) and
-// hands it to the target. Every corner must have the same shape, since `AddFace` takes
-// one entry per corner in each list it is given, and every index must name an item the
-// block has already defined.
+// hands it to the target; every index must name an item the block has already defined.
+// `AddFace` takes one entry per corner in each list it is given, so when only some
+// corners name a texture coordinate or a normal, the others are completed with -1 (none).
 static int ReadUnpackedElement(CommandIO& stream, CommandEnabler& object, int32_t kind, int32_t fixedCount) {
     PackedObjDB* target = TargetOf(object);
+    if (target == nullptr) return kCommandFailed;
     int32_t n = fixedCount;
     if (fixedCount == 0 && !ReadIntField(stream, 1, GeometryCmd::kMaxCorners, &n)) return kCommandFailed;
     int32_t part = -1;
     if (!ReadPart(stream, &part)) return kCommandFailed;
+
+    const int64_t vertexCount = target->SourceVertexCount();
+    const int64_t texCoordCount = target->SourceTexCoordCount();
+    const int64_t normalCount = target->SourceNormalCount();
+    std::vector<CornerToken> corners;
+    corners.reserve(size_t(n));
+    bool anyTexCoord = false;
+    bool anyNormal = false;
+    char token[CommandIO::kTokenSize];
+    for (int32_t k = 0; k < n; ++k) {
+        if (stream.NextToken(token, sizeof token) != kCommandOk) return kCommandFailed;
+        token[sizeof token - 1] = '\0';
+        CornerToken corner;
+        if (!ParseCornerToken(token, &corner)) return kCommandFailed;
+        if (corner.vertex < 0 || corner.vertex >= vertexCount) return kCommandFailed;
+        if (corner.hasTexCoord && (corner.texCoord < 0 || corner.texCoord >= texCoordCount)) return kCommandFailed;
+        if (corner.hasNormal && (corner.normal < 0 || corner.normal >= normalCount)) return kCommandFailed;
+        anyTexCoord = anyTexCoord || corner.hasTexCoord;
+        anyNormal = anyNormal || corner.hasNormal;
+        corners.push_back(corner);
+    }
 
     FaceBuilder builder(target, kind);
     if (kind == kMeshPolygon) builder.InitAsPolygon(target);
@@ -163,25 +186,10 @@ static int ReadUnpackedElement(CommandIO& stream, CommandEnabler& object, int32_
     else builder.InitAsPoint(target);
     builder.Reset();
     builder.SetPart(part);
-
-    const int64_t vertexCount = target->SourceVertexCount();
-    const int64_t texCoordCount = target->SourceTexCoordCount();
-    const int64_t normalCount = target->SourceNormalCount();
-    CornerToken first;
-    char token[CommandIO::kTokenSize];
-    for (int32_t k = 0; k < n; ++k) {
-        if (stream.NextToken(token, sizeof token) != kCommandOk) return kCommandFailed;
-        token[sizeof token - 1] = '\0';
-        CornerToken corner;
-        if (!ParseCornerToken(token, &corner)) return kCommandFailed;
-        if (k == 0) first = corner;
-        if (corner.hasTexCoord != first.hasTexCoord || corner.hasNormal != first.hasNormal) return kCommandFailed;
-        if (corner.vertex < 0 || corner.vertex >= vertexCount) return kCommandFailed;
-        if (corner.hasTexCoord && (corner.texCoord < 0 || corner.texCoord >= texCoordCount)) return kCommandFailed;
-        if (corner.hasNormal && (corner.normal < 0 || corner.normal >= normalCount)) return kCommandFailed;
+    for (const CornerToken& corner : corners) {
         builder.AddVertexIndex(int32_t(corner.vertex));
-        if (corner.hasTexCoord) builder.AddTexCoordIndex(int32_t(corner.texCoord));
-        if (corner.hasNormal) builder.AddNormalIndex(int32_t(corner.normal));
+        if (anyTexCoord) builder.AddTexCoordIndex(corner.hasTexCoord ? int32_t(corner.texCoord) : -1);
+        if (anyNormal) builder.AddNormalIndex(corner.hasNormal ? int32_t(corner.normal) : -1);
     }
     return builder.Emit() >= 0 ? kCommandOk : kCommandFailed;
 }
@@ -200,6 +208,7 @@ static int ReadPn(CommandIO& s, CommandEnabler& o) { return ReadUnpackedElement(
 // Packed vocabulary
 
 static int ReadPackedVertexLine(CommandIO& stream, CommandEnabler& object) {
+    if (TargetOf(object) == nullptr) return kCommandFailed;
     // x, y, z, u, v, nx, ny, nz
     float values[8];
     for (float& value : values) {
@@ -226,11 +235,13 @@ struct PackedElementHead {
 
 // Reads one packed element: `fixedCount` corners (0: the count leads the line), the part
 // and, for the full forms, part2 and both flags, then the packed vertex indices. The
-// element is appended only when every index names a packed vertex already read; all n
-// index tokens are consumed even after a bad one, so that reading goes on at the next line.
+// element is appended only when every index names a packed vertex already read. Reading
+// stops at a bad index: the rest of the line is passed over by the reader's recovery,
+// which also stops at the next keyword when the count promised more indices than follow.
 static int ReadPackedElement(CommandIO& stream, CommandEnabler& object, int32_t kind, int32_t fixedCount,
                              bool fullForm) {
     PackedObjDB* target = TargetOf(object);
+    if (target == nullptr) return kCommandFailed;
     int32_t n = fixedCount;
     if (fixedCount == 0 && !ReadIntField(stream, 0, GeometryCmd::kMaxCorners, &n)) return kCommandFailed;
     PackedElementHead head;
@@ -242,18 +253,12 @@ static int ReadPackedElement(CommandIO& stream, CommandEnabler& object, int32_t 
             return kCommandFailed;
     }
 
+    const int32_t firstVertex = static_cast<GeometryCmd&>(object).FirstBlockVertex();
     const int32_t vertexCount = target->VertexCount();
     std::vector<int32_t> corners(size_t(n), 0);
-    bool allValid = true;
-    char token[CommandIO::kTokenSize];
     for (int32_t k = 0; k < n; ++k) {
-        if (!allValid) {
-            if (stream.NextToken(token, sizeof token) != kCommandOk) return kCommandFailed;
-            continue;
-        }
-        allValid = ReadPackedIndex(stream, vertexCount, &corners[size_t(k)]);
+        if (!ReadPackedIndex(stream, firstVertex, vertexCount, &corners[size_t(k)])) return kCommandFailed;
     }
-    if (!allValid) return kCommandFailed;
 
     const int32_t index = target->AddPolygonDirect(n, corners.data(), head.part, head.part2, -1);
     if (index < 0) return kCommandFailed;
@@ -284,7 +289,8 @@ static int ReadEnd(CommandIO& stream, CommandEnabler& object) {
     return kCommandOk;
 }
 
-GeometryCmd::GeometryCmd(PackedObjDB* target) : target(target) {
+GeometryCmd::GeometryCmd(PackedObjDB* target)
+    : target(target), firstBlockVertex(target != nullptr ? target->VertexCount() : 0) {
     RegisterCommand("v", ReadVertexLine);
     RegisterCommand("vn", ReadNormalLine);
     RegisterCommand("vt", ReadTexCoordLine);

@@ -40,7 +40,11 @@ public:
     const char* ClassName() const override { return "GeometryCmd"; }
 
     PackedObjDB* Target() const { return target; }
+    /// Packed vertices the target held before this block: the block's "pv" lines are
+    /// numbered from 0 after them.
+    int32_t FirstBlockVertex() const { return firstBlockVertex; }
 
 private:
     PackedObjDB* target;
+    int32_t firstBlockVertex = 0;
 };

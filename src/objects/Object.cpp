@@ -1,5 +1,7 @@
 #include "objects/Object.h"
 
+#include "objects/ObjectP.h"
+
 #include "scene/SceneX.h"
 #include "mesh/KdTree.h"
 #include "foundation/CommandIO.h"
@@ -275,6 +277,42 @@ bool Object::IsTopLevelObject(const SceneMember* member) {
     return parent != nullptr && parent->GetKind() == kKindRoot;
 }
 
+// The object of type `type` that the node is, or null.
+static const Object* ObjectOfType(const DAGNode* node, int32_t type) {
+    if (node == nullptr || node->GetKind() != kKindObject) return nullptr;
+    const auto* object = static_cast<const Object*>(node);
+    return object->ObjectType() == type ? object : nullptr;
+}
+
+bool Object::IsTopLevelForAnimation(bool fragmentsApart) const {
+    if (objectType == kTypeC || IsTextObjectMember(this)) return false;
+    if (fragmentsApart ? HasStateFlags(kStateIsFragment) : !IsActivePiece()) return false;
+    const DAGNode* parent = GetParent();
+    const DAGNode* holder = HasStateFlags(kStateIsFragment) ? parent : this;
+    int steps = 1;
+    if (!fragmentsApart && holder != nullptr && (holder->StateFlags() & kStateHasFragments) != 0 &&
+        (holder->StateFlags() & kStateAnimateFragments) != 0) {
+        steps = 2;
+        const DAGNode* grandparent = parent != nullptr ? parent->GetParent() : nullptr;
+        if (grandparent != nullptr) {
+            if (ObjectOfType(grandparent, kTypeP) != nullptr)
+                steps = IsTextObjectMember(grandparent) ? 3 : 2;
+            else if (ObjectOfType(grandparent, kTypeC) != nullptr)
+                ++steps;
+        }
+    }
+    if (ObjectOfType(parent, kTypeP) != nullptr && IsTextObjectMember(parent)) ++steps;
+    // The chain counts the object itself: the outermost of `steps` nodes must sit
+    // directly under the root.
+    const DAGNode* node = this;
+    for (int i = 1; i < steps; ++i) {
+        node = node->GetParent();
+        if (node == nullptr) return false;
+    }
+    const DAGNode* above = node->GetParent();
+    return above != nullptr && above->GetKind() == kKindRoot;
+}
+
 void Object::SetDisplacement(const ImageSampler* image, double scale, double offset, int32_t channel) {
     displacementImage = image;
     displacementScale = scale;
@@ -285,6 +323,16 @@ void Object::SetDisplacement(const ImageSampler* image, double scale, double off
 void Object::SetRayTree(std::unique_ptr<KdTree> tree) { rayTree = std::move(tree); }
 
 void Object::DropKdTree() {
-    rayTree.reset();
+    if (rayTree != nullptr) {
+        rayTree.reset();
+        // The Render mesh's world-space cache and triangle lists were made for the tree.
+        // The mesh is reached through the Render bounds input, so nothing is recomputed.
+        if (OutputPort* source = boundsPorts[LevelSlot(kModeRender)].geometryInput.Source(); source != nullptr) {
+            auto* mesh = static_cast<PackedObjDB*>(source->Result());
+            mesh->worldVertices.Resize(0);
+            mesh->worldVertexValid.Resize(0);
+            mesh->ClearFaceTriangles();
+        }
+    }
     faceBoxes.Resize(0);
 }

@@ -464,6 +464,11 @@ public:
     bool IsActivePiece() const;
     /// True for an object of type 1 that sits directly under the scene's root.
     static bool IsTopLevelObject(const SceneMember* member);
+    /// Whether the object, stepping over the wrappers it lives in (the whole object of a
+    /// fragment, a text block's null, a cluster), sits directly under the scene's root.
+    /// With `fragmentsApart` fragments never count; without it, pieces that are not
+    /// active do not.
+    bool IsTopLevelForAnimation(bool fragmentsApart) const;
 
     double HardShadingAngle() const { return hardShadingAngle; }
     double SecondAngle() const { return secondAngle; }
@@ -496,8 +501,8 @@ public:
     /// The object's ray tree (built by the render preparation), or null.
     KdTree* RayTree() const { return rayTree.get(); }
     void SetRayTree(std::unique_ptr<KdTree> tree);
-    /// Drops the ray tree and the face boxes: the geometry they were built from is about
-    /// to change.
+    /// Drops the ray tree with the Render mesh's world-space cache and face triangle
+    /// lists, and the face boxes: the geometry they were built from is about to change.
     void DropKdTree();
     GrowArray<BoundingBox>& FaceBoxes() { return faceBoxes; }
     bool WorldIsIdentity() const { return worldIsIdentity; }

@@ -1,18 +1,17 @@
 #include "objects/ObjectP.h"
 
-#include "scene/SceneX.h"
 #include "foundation/CommandIO.h"
 #include "foundation/FilePaths.h"
 #include "foundation/NameTable.h"
+#include "scene/SceneX.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
 static constexpr const char* kTypeKeywords[] = {
-    "CUSTOM",  "SPHERE",   "PLANE",    "FLOOR", "CUBE", "SLAB", "CYLINDER",
-    "CONE",    "TORUS",    "PYRAMID3", "PYRAMID4", "DISK", "NULL", "GROUP_NULL",
+    "CUSTOM", "SPHERE", "PLANE",    "FLOOR",    "CUBE", "SLAB", "CYLINDER",
+    "CONE",   "TORUS",  "PYRAMID3", "PYRAMID4", "DISK", "NULL", "GROUP_NULL",
 };
 static constexpr const char* kFileTypeTags[] = {"QVO", "FACT", "C4D", "OBJ", "DXF", "LWO", "3DS", "FBX"};
 
@@ -25,9 +24,9 @@ bool ObjectP::PrimitiveSettings::Differs(const Settings& other) const {
     const PrimitiveMeshParams& a = mesh;
     const PrimitiveMeshParams& b = o->mesh;
     return a.type != b.type || !(a.primVal1 == b.primVal1) || !(a.primVal2 == b.primVal2) ||
-           !(a.primVal3 == b.primVal3) || a.segments != b.segments || a.columns != b.columns || a.rows != b.rows ||
-           a.flipV != b.flipV || a.meshType != b.meshType || !(hardShadingAngle == o->hardShadingAngle) ||
-           a.faceOn != b.faceOn;
+           !(a.primVal3 == b.primVal3) || a.segments != b.segments || a.columns != b.columns ||
+           a.rows != b.rows || a.flipV != b.flipV || a.meshType != b.meshType ||
+           !(hardShadingAngle == o->hardShadingAngle) || a.faceOn != b.faceOn;
 }
 
 std::unique_ptr<Settings> ObjectP::PrimitiveSettings::Clone() const {
@@ -39,10 +38,17 @@ ObjectP::PrimitivePort::PrimitivePort(ObjectP& owner, const char* name) : Output
 bool ObjectP::PrimitivePort::Compute(Settings* settings) {
     auto* primitive = dynamic_cast<PrimitiveSettings*>(settings);
     if (primitive == nullptr) return false;
-    // No material stacks are held, so no part asks for the "UVP" fit.
-    BuildPrimitiveMesh(mesh, primitive->mesh, 0);
+    auto& object = static_cast<ObjectP&>(Owner());
+    uint32_t uvpParts = 0;
+    for (int32_t part = 0; part < kMaxMaterialParts; ++part) {
+        int32_t tilesX = 1;
+        int32_t tilesY = 1;
+        if (object.PartTiling(part, tilesX, tilesY, false)) uvpParts |= 1u << part;
+    }
+    BuildPrimitiveMesh(mesh, primitive->mesh, uvpParts);
+    object.ApplyMaterialMappings(mesh);
     if (primitive->hardShadingAngle >= 0.0) BuildNormals(mesh, primitive->hardShadingAngle);
-    static_cast<ObjectP&>(Owner()).ClearFlags(kUpdateForceMesh);
+    object.ClearFlags(kUpdateForceMesh);
     primitive->force = false;
     return true;
 }
@@ -57,6 +63,14 @@ ObjectP::ObjectP(SceneX& scene, const char* name)
       renderPrimitiveDyn(*this, "RenderPrimitiveDyn") {
     SetUpPorts();
     SetOrigName(name);
+    // One front stack holding the scene's default material, stored and applied.
+    NameTable& names = scene.GetNameTable();
+    NameRef defaultMaterial;
+    defaultMaterial.Adopt(&names, names.Intern(kDefaultMaterialName, nullptr));
+    MaterialStack stack;
+    stack.SetMaterialAt(0, defaultMaterial);
+    frontStacks.Append(stack);
+    appliedFrontStacks.Append(stack);
     Object::SetHardShadingAngle(kAngleNotSet, false);
     ClearFlags(~0u);
     AddFlags(kUpdateNewObject);
@@ -73,6 +87,7 @@ ObjectP::ObjectP(SceneX& scene, const char* name, const ObjectP& source)
       renderPrimitiveDyn(*this, "RenderPrimitiveDyn") {
     SetUpPorts();
     CopyValuesFrom(source);
+    CopyStacksFrom(source);
     planeColumns = 0;
     planeRows = 0;
     previewPrimitive.mesh = source.previewPrimitive.mesh;
@@ -92,6 +107,7 @@ ObjectP::ObjectP(SceneX& scene, const ObjectP& source, int32_t copyMode)
       renderPrimitiveDyn(*this, "RenderPrimitiveDyn") {
     SetUpPorts();
     CopyValuesFrom(source);
+    CopyStacksFrom(source);
     planeColumns = 0;
     planeRows = 0;
     GetLocalTransform().SetTransformOrder("trs");
@@ -127,10 +143,45 @@ void ObjectP::CopyValuesFrom(const ObjectP& source) {
     AddFlags(source.UpdateFlags() | kUpdateNewObject);
 }
 
+// Rebinds every item's material by name in the scene (a reference of another scene's
+// table means nothing here) and forgets the owner, which belongs to the other scene.
+static void CopyStackListToScene(MaterialStackArray& target, const MaterialStackArray& source,
+                                 SceneX* scene) {
+    target.Assign(source);
+    if (scene == nullptr) return;
+    NameTable& names = scene->GetNameTable();
+    for (MaterialStack& stack : target) {
+        stack.ClearOwner();
+        for (int32_t i = 0; i < stack.ItemCount(); ++i) {
+            MaterialStackItem* item = stack.GetItem(i);
+            const char* materialName = item->MaterialName();
+            if (materialName == nullptr || materialName[0] == '\0') continue;
+            NameRef reference;
+            reference.Adopt(&names, names.Intern(materialName, nullptr));
+            item->SetMaterial(reference);
+        }
+    }
+}
+
+void ObjectP::CopyStacksFrom(const ObjectP& source) {
+    if (source.GetScene() == GetScene()) {
+        frontStacks.Assign(source.frontStacks);
+        backStacks.Assign(source.backStacks);
+        appliedFrontStacks.Assign(source.appliedFrontStacks);
+        appliedBackStacks.Assign(source.appliedBackStacks);
+        return;
+    }
+    CopyStackListToScene(frontStacks, source.frontStacks, GetScene());
+    CopyStackListToScene(backStacks, source.backStacks, GetScene());
+    CopyStackListToScene(appliedFrontStacks, source.appliedFrontStacks, GetScene());
+    CopyStackListToScene(appliedBackStacks, source.appliedBackStacks, GetScene());
+}
+
 void ObjectP::AssignFrom(const ObjectP& source) {
     if (&source == this) return;
     CopyFrom(source);
     CopyValuesFrom(source);
+    CopyStacksFrom(source);
     planeColumns = source.planeColumns;
     planeRows = source.planeRows;
     previewPrimitive.mesh = source.previewPrimitive.mesh;
@@ -145,6 +196,7 @@ void ObjectP::AssignFromScene(const ObjectP& source) {
     if (&source == this) return;
     CopyFrom(source);
     CopyValuesFrom(source);
+    CopyStacksFrom(source);
     planeColumns = source.planeColumns;
     planeRows = source.planeRows;
     BindPorts();
@@ -181,7 +233,8 @@ ObjectP* CreateCubePrimitive(SceneX& scene, const char* name, double width, doub
     return CreatePrimitive(scene, name, PrimitiveType::Cube, width, height, depth);
 }
 
-ObjectP* CreatePlanePrimitive(SceneX& scene, const char* name, double width, double height, int32_t meshType) {
+ObjectP* CreatePlanePrimitive(SceneX& scene, const char* name, double width, double height,
+                              int32_t meshType) {
     ObjectP* object = CreatePrimitive(scene, name, PrimitiveType::Plane, width, height, width);
     object->SetMeshType(meshType);
     return object;
@@ -203,7 +256,8 @@ ObjectP* CreateNullPrimitive(SceneX& scene, const char* name, int32_t n) {
 bool IsNullObject(const SceneMember* member) {
     const auto* object = dynamic_cast<const ObjectP*>(member);
     if (object == nullptr || object->ObjectType() != Object::kTypeP) return false;
-    return object->PrimitiveType() == PrimitiveType::Null || object->PrimitiveType() == PrimitiveType::GroupNull;
+    return object->PrimitiveType() == PrimitiveType::Null ||
+           object->PrimitiveType() == PrimitiveType::GroupNull;
 }
 
 bool IsTextObjectMember(const SceneMember* member) {
@@ -226,6 +280,12 @@ const char* ObjectP::FileTypeTag(int32_t type) {
 void ObjectP::SetFileTypeByName(const char* tag) {
     fileType = kFileTypeQvo;
     if (tag == nullptr) return;
+    // "Unknown" is what every new primitive writes: reading it as the objects-file type
+    // would change the object on each save and load.
+    if (std::strcmp(tag, "Unknown") == 0) {
+        fileType = kFileTypeUnknown;
+        return;
+    }
     for (int32_t i = 1; i < 8; ++i) {
         if (std::strcmp(tag, kFileTypeTags[i]) == 0) fileType = i;
     }
@@ -378,7 +438,9 @@ void ObjectP::Rebuild() {
     renderPrimitive.SetSettings(settings);
 }
 
-int ObjectP::QualityForMode(int mode) const { return primitiveType == ::PrimitiveType::Custom ? kModePreview : mode; }
+int ObjectP::QualityForMode(int mode) const {
+    return primitiveType == ::PrimitiveType::Custom ? kModePreview : mode;
+}
 
 Object::ObjectDynPort* ObjectP::DynPortFor(int mode) {
     if (primitiveType == ::PrimitiveType::Custom) return nullptr;
@@ -427,7 +489,8 @@ BoundingBox& ObjectP::GetLocalBounds(BoundingBox& out, int mode) {
 
 Object::Gradients* ObjectP::GradientsForMode(int mode) {
     if (primitiveType == ::PrimitiveType::Custom) return nullptr;
-    return GradientsPortFor(QualityForMode(mode) != kModePreview ? kModeRender : kModePreview).GetAs<Gradients>();
+    return GradientsPortFor(QualityForMode(mode) != kModePreview ? kModeRender : kModePreview)
+        .GetAs<Gradients>();
 }
 
 int32_t ObjectP::ElementPart(int32_t element, bool frontSet, int mode) {
@@ -473,9 +536,80 @@ int ObjectP::SetName(const char* name) {
     if (nullType != kNullTextBlock) return result;
     // The group null of a text block: its character objects are named after it.
     for (int32_t i = 0; i < GetChildRefs().Count(); ++i) {
-        if (auto* child = dynamic_cast<Object*>(GetChild(i)); child != nullptr) child->RenameTextCharacter(name);
+        if (auto* child = dynamic_cast<Object*>(GetChild(i)); child != nullptr)
+            child->RenameTextCharacter(name);
     }
     return result;
+}
+
+// ---- Material stacks -----------------------------------------------------------------------
+
+void ObjectP::MarkChanged() {
+    SetChanged(true);
+    for (MaterialStackArray* list : {&frontStacks, &backStacks, &appliedFrontStacks, &appliedBackStacks}) {
+        for (MaterialStack& stack : *list) stack.RefreshMaterials();
+    }
+}
+
+void ObjectP::AssignMaterial(int32_t part, const char* materialName, bool front) {
+    SceneX* scene = GetScene();
+    SceneMember* material = scene != nullptr && materialName != nullptr
+                                ? scene->FindMemberOfKind(kKindMaterial, materialName)
+                                : nullptr;
+    if (material != nullptr) {
+        MaterialStack* stack = MaterialStackAt(part, front);
+        if (stack != nullptr) {
+            stack->SetMaterialAt(0, material->GetNameRef());
+        } else {
+            const MaterialStack single = MakeSingleMaterialStack(*material);
+            SetMaterialStackAt(part, &single, front);
+            stack = MaterialStackAt(part, front);
+        }
+        if (stack != nullptr) SetAppliedMaterialStackAt(part, stack, front);
+    }
+    AddFlags(kUpdateForceMesh);
+    BindPorts();
+    Rebuild();
+    if (!HasStateFlags(kStateIsFragment)) SetHardShadingAngle(HardShadingAngle(), true);
+}
+
+void ObjectP::ResetMaterials() {
+    for (int32_t i = 0; i < frontStacks.Count(); ++i) AssignMaterial(i, kDefaultMaterialName, true);
+    for (int32_t i = 0; i < backStacks.Count(); ++i) AssignMaterial(i, kDefaultMaterialName, false);
+}
+
+void ObjectP::CollectMaterialNames(NameRefArray& out, bool front) const {
+    for (const MaterialStack& stack : front ? frontStacks : backStacks) stack.CollectMaterials(out);
+}
+
+static bool SameStackLists(const MaterialStackArray& a, const MaterialStackArray& b) {
+    const int32_t count = a.Count() > b.Count() ? a.Count() : b.Count();
+    for (int32_t i = 0; i < count; ++i) {
+        const bool inA = i < a.Count();
+        const bool inB = i < b.Count();
+        if (inA && inB) {
+            if (!a[i].Equals(b[i])) return false;
+        } else if (!(inA ? a[i] : b[i]).HasDefaultMaterial()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ObjectP::SameMaterials(int aspect, const Object& other) const {
+    if (other.ObjectType() != kTypeP || aspect != 1) return false;
+    const auto* primitive = dynamic_cast<const ObjectP*>(&other);
+    if (primitive == nullptr) return false;
+    return SameStackLists(frontStacks, primitive->frontStacks) &&
+           SameStackLists(backStacks, primitive->backStacks);
+}
+
+MaterialStack* ObjectP::MaterialStackForElement(int32_t element, bool front, int mode) {
+    MaterialStackArray& list = front ? frontStacks : backStacks;
+    if (list.IsEmpty()) return nullptr;
+    const int32_t part = ElementPart(element, front, QualityForMode(mode));
+    if (part < 0 || part >= list.Count()) return nullptr;
+    return &list[part];
 }
 
 // ---- Stored form ---------------------------------------------------------------------------
@@ -502,25 +636,16 @@ int ObjectP::WriteBody(CommandIO& stream) {
     lines |= stream.PrintLine("smoothnessPreview %f\n", Smoothness(kModePreview));
     lines |= stream.PrintLine("smoothnessRender %f\n", Smoothness(kModeRender));
     if (lines != 0 && result == 0) result = -1;
+    for (int32_t i = 0; i < frontStacks.Count(); ++i) {
+        const int stackResult = frontStacks[i].WriteIndexedBlock(stream, i);
+        if (stackResult != 0 && result == 0) result = stackResult;
+    }
     return result;
 }
 
 NameTable* ObjectP::CommandTable() const {
     static NameTable table(NameTable::kDefaultBuckets);
     return &table;
-}
-
-// Reads one token as a whole decimal 32-bit integer; false for anything else.
-static bool ReadInt32(CommandIO& stream, int32_t& out) {
-    char token[CommandIO::kTokenSize] = {};
-    if (stream.NextToken(token, sizeof token) != kCommandOk) return false;
-    token[sizeof token - 1] = '\0';
-    const char* end = token + std::strlen(token);
-    int32_t value = 0;
-    auto [next, error] = std::from_chars(token, end, value);
-    if (error != std::errc() || next != end || next == token) return false;
-    out = value;
-    return true;
 }
 
 // Sizes, angles and smoothness values feed the mesh generators: a NaN or infinity from a
@@ -552,10 +677,9 @@ static void SkipBlock(CommandIO& stream) {
 
 static ObjectP& Self(CommandEnabler& object) { return static_cast<ObjectP&>(object); }
 
-// This object keeps neither material stacks nor a custom mesh: their blocks are read past
-// so that their lines do not reach the object's own keywords.
+// A custom mesh is not kept by this object: its block is read past so that its lines do
+// not reach the object's own keywords.
 static int BeginCommand(CommandIO& stream, CommandEnabler& object) {
-    (void)object;
     char className[SceneMember::kPortNameSize] = {};
     if (stream.NextToken(className, sizeof className) != kCommandOk) return kCommandFailed;
     className[sizeof className - 1] = '\0';
@@ -563,12 +687,7 @@ static int BeginCommand(CommandIO& stream, CommandEnabler& object) {
         SkipBlock(stream);
         return kCommandOk;
     }
-    if (std::strcmp(className, "MaterialStack") == 0) {
-        int32_t index = 0;
-        if (!ReadInt32(stream, index)) return kCommandFailed;
-        SkipBlock(stream);
-        return kCommandOk;
-    }
+    if (std::strcmp(className, "MaterialStack") == 0) return Self(object).BeginMaterialStackBlock(stream);
     SkipBlock(stream);
     return kCommandFailed;
 }
@@ -579,7 +698,11 @@ static int EndCommand(CommandIO& stream, CommandEnabler& object) {
     token[sizeof token - 1] = '\0';
     if (std::strcmp(token, "ObjectP") != 0) return kCommandFailed;
     stream.PopObject();
-    Self(object).Rebuild();
+    ObjectP& self = Self(object);
+    if (SceneX* scene = self.GetScene(); scene != nullptr) {
+        for (MaterialStack& stack : *self.MaterialStacks(true)) stack.ResolveMaterialNames(*scene);
+    }
+    self.Rebuild();
     return kCommandOk;
 }
 
@@ -591,13 +714,24 @@ static int SelectedCommand(CommandIO& stream, CommandEnabler& object) {
     return kCommandOk;
 }
 
-// "material" and "backMaterial": a part and a material name, read and not kept.
+// "material" and "backMaterial" of older scenes: a part and a material name. A material
+// the scene holds becomes the part's whole stack.
+template <bool Front>
 static int MaterialCommand(CommandIO& stream, CommandEnabler& object) {
-    (void)object;
     int part = 0;
     char name[SceneMember::kNameSize] = {};
     if (stream.ReadSwitch(&part) != kCommandOk) return kCommandFailed;
     if (stream.NextToken(name, sizeof name) != kCommandOk) return kCommandFailed;
+    name[sizeof name - 1] = '\0';
+    SanitiseMemberName(name);
+    ObjectP& self = Self(object);
+    self.AssignMaterial(part, name, Front);
+    SceneX* scene = self.GetScene();
+    SceneMember* material = scene != nullptr ? scene->FindMemberOfKind(kKindMaterial, name) : nullptr;
+    MaterialStackArray* stacks = self.MaterialStacks(Front);
+    if (material != nullptr && part >= 0 && part < stacks->Count()) {
+        (*stacks)[part] = Object::MakeSingleMaterialStack(*material);
+    }
     return kCommandOk;
 }
 
@@ -751,20 +885,21 @@ void ObjectP::RegisterCommands() {
     RegisterCommand("begin", &::BeginCommand);
     RegisterCommand("end", &::EndCommand);
     RegisterCommand("selected", &::SelectedCommand);
-    RegisterCommand("material", &::MaterialCommand);
-    RegisterCommand("backMaterial", &::MaterialCommand);
+    RegisterCommand("material", &::MaterialCommand<true>);
+    RegisterCommand("backMaterial", &::MaterialCommand<false>);
     RegisterCommand("filename", &::FileNameCommand);
     RegisterCommand("fileType", &::FileTypeCommand);
     RegisterCommand("origName", &::OrigNameCommand);
     RegisterCommand("hardShadingAngle", &::HardShadingAngleCommand);
     RegisterCommand("hasFragments", &::StateSwitchCommand<kStateHasFragments>);
     RegisterCommand("isFragment", &::StateSwitchCommand<kStateIsFragment>);
-    for (const char* key : {"animateFragments", "mapAutoFit", "mapRepeatX", "mapRepeatY", "mapMirrorX", "mapMirrorY",
-                            "mapProportional"}) {
+    for (const char* key : {"animateFragments", "mapAutoFit", "mapRepeatX", "mapRepeatY", "mapMirrorX",
+                            "mapMirrorY", "mapProportional"}) {
         RegisterCommand(key, &::IgnoredSwitchCommand);
     }
     RegisterCommand("mapType", &::IgnoredTokenCommand);
-    for (const char* key : {"mapScale", "mapPosition", "mapRotation"}) RegisterCommand(key, &::IgnoredPointCommand);
+    for (const char* key : {"mapScale", "mapPosition", "mapRotation"})
+        RegisterCommand(key, &::IgnoredPointCommand);
     RegisterCommand("primitiveType", &::PrimitiveTypeCommand);
     RegisterCommand("nullType", &::NullTypeCommand);
     RegisterCommand("primVal1", &::PrimValCommand<1>);

@@ -5,8 +5,10 @@
 #include "objects/PrimitiveMeshes.h"
 #include "objects/Settings.h"
 
-#include "mesh/PackedObjDB.h"
+#include "foundation/NameTable.h"
 #include "foundation/PathString.h"
+#include "materials/MaterialStack.h"
+#include "mesh/PackedObjDB.h"
 
 #include <array>
 #include <cstdint>
@@ -28,8 +30,9 @@ class SceneX;
 /// changed. Sizes are coupled by type: a sphere keeps primVal2 = primVal3 = primVal1, and
 /// a cylinder, cone or pyramid keeps primVal3 = primVal1.
 ///
-/// This object holds no custom mesh chain and no material stacks: a CUSTOM object has no
-/// mesh, and the material keys and blocks of scene text are read past.
+/// Material stacks are kept per part for the front and back faces (stored and applied
+/// lists); only the stored front list is written. This object holds no custom mesh chain:
+/// a CUSTOM object has no mesh here, and a "GeometryCmd" block is read past.
 class ObjectP : public Object {
 public:
     /// `fileType` values; anything else is written as "Unknown".
@@ -92,7 +95,8 @@ public:
     /// Renames the member; a text block's group null also renames the character objects
     /// under it.
     int SetName(const char* name) override;
-    void MarkChanged() override { SetChanged(true); }
+    /// Marks the member changed and lets every stack refresh its materials' media.
+    void MarkChanged() override;
     void BindPorts() override;
     void Rebuild() override;
     /// The box of the level's mesh (RenderBounds only for quality 1); without a mesh, a
@@ -111,6 +115,26 @@ public:
     BoundingBox* PortBoundsForMode(int mode) override;
     /// The mode for primitives; 0 for CUSTOM.
     int QualityForMode(int mode) const override;
+
+    // ---- Material stacks ---------------------------------------------------------------
+
+    MaterialStackArray* MaterialStacks(bool front) override { return front ? &frontStacks : &backStacks; }
+    MaterialStackArray* AppliedMaterialStacks(bool front) override {
+        return front ? &appliedFrontStacks : &appliedBackStacks;
+    }
+    /// Makes the scene's material of that name layer 0 of the part's stored stack (parts
+    /// 0 to 5) and of its applied copy; a name the scene lacks changes no stack. Either
+    /// way forces a mesh rebuild, and (unless a fragment) rebuilds the Preview normals.
+    void AssignMaterial(int32_t part, const char* materialName, bool front);
+    /// "defaultMtl" for every part of both sets.
+    void ResetMaterials();
+    /// Appends a reference to the material of every item of every stack of the set.
+    void CollectMaterialNames(NameRefArray& out, bool front) const;
+    /// For aspect 1 (materials) and another ObjectP: both sets pairwise equal, where a
+    /// stack without a counterpart holds only the default material.
+    bool SameMaterials(int aspect, const Object& other) const;
+    /// The stored stack of the set that shades the element at the mode's level, or null.
+    MaterialStack* MaterialStackForElement(int32_t element, bool front, int mode);
 
     // ---- Primitive values --------------------------------------------------------------
 
@@ -145,7 +169,8 @@ public:
     void SetFileName(const char* path);
     int32_t FileType() const { return fileType; }
     void SetFileType(int32_t type) { fileType = type; }
-    /// "FACT" 1, "C4D" 2, "OBJ" 3, "DXF" 4, "LWO" 5, "3DS" 6, "FBX" 7, anything else 0.
+    /// "FACT" 1, "C4D" 2, "OBJ" 3, "DXF" 4, "LWO" 5, "3DS" 6, "FBX" 7, "Unknown" 8,
+    /// anything else 0.
     void SetFileTypeByName(const char* tag);
     /// The tag written for the file type ("Unknown" outside 0 .. 7).
     static const char* FileTypeTag(int32_t type);
@@ -174,6 +199,9 @@ private:
     void SetUpNew(const char* name);
     void SetUpPorts();
     void CopyValuesFrom(const ObjectP& source);
+    /// The four stack lists copied from an object of this scene, or rebound by material
+    /// name in this scene for a source of another scene.
+    void CopyStacksFrom(const ObjectP& source);
     /// The level's final mesh port for the mode, or null (CUSTOM, whose chain this object
     /// does not hold).
     ObjectDynPort* DynPortFor(int mode);
@@ -191,6 +219,10 @@ private:
     std::array<uint8_t, 6> faceOn{1, 1, 1, 1, 1, 1};
     int32_t planeColumns = 0;
     int32_t planeRows = 0;
+    MaterialStackArray frontStacks{10};
+    MaterialStackArray backStacks{10};
+    MaterialStackArray appliedFrontStacks{10};
+    MaterialStackArray appliedBackStacks{10};
 
     // Constructed in this order after the object's own ports.
     PrimitivePort previewPrimitive;

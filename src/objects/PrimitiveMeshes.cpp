@@ -12,9 +12,7 @@ static constexpr double kTwoPi = 6.2831854;
 static constexpr double kExactPi = 3.141592653589793;
 static constexpr double kExactTwoPi = 6.283185307179586;
 
-static int32_t ClampSegments(int32_t n) {
-    return std::clamp(n, int32_t(1), kMaxPrimitiveSegments);
-}
+static int32_t ClampSegments(int32_t n) { return std::clamp(n, int32_t(1), kMaxPrimitiveSegments); }
 
 PrimitiveGridCounts PrimitiveCountsFor(int32_t segments) {
     const int32_t n = ClampSegments(segments);
@@ -73,7 +71,10 @@ struct GridCell {
 class PrimitiveBuilder {
 public:
     PrimitiveBuilder(PackedObjDB& mesh, const PrimitiveMeshParams& params, uint32_t uvpFitParts)
-        : mesh(mesh), params(params), fitParts(uvpFitParts), n(ClampSegments(params.segments)),
+        : mesh(mesh),
+          params(params),
+          fitParts(uvpFitParts),
+          n(ClampSegments(params.segments)),
           counts(PrimitiveCountsFor(params.segments)) {}
 
     void Build();
@@ -94,19 +95,15 @@ private:
         mesh.AddPolygonDirect(3, corners, part, part, -1);
     }
 
-    /// Makes room for `vertexCount` more vertices and `faceCount` more faces of up to four
-    /// corners, so that a side is appended without regrowing the lists.
-    void ReserveMore(int64_t vertexCount, int64_t faceCount) {
-        mesh.vertices.Reserve(int32_t(mesh.vertices.Count() + vertexCount));
-        mesh.faces.Reserve(int32_t(mesh.faces.Count() + faceCount));
-        mesh.indices.Reserve(int32_t(mesh.indices.Count() + 4 * faceCount));
-    }
+    /// Makes room for the whole primitive at once: growing the face list side by side
+    /// would move every face (each owns a list) several times. Storage kept from the last
+    /// build is reused, never shrunk.
+    void ReserveAll();
 
     /// A grid of rows + 1 by columns + 1 vertices: `vertex(t, s, k, m)` appends v(k, m),
     /// and `cell(GridCell, k, m)` adds the faces of cell (k, m) right after it.
     template <class VertexFn, class CellFn>
     void Grid(int32_t rows, int32_t columns, VertexFn vertex, CellFn cell) {
-        ReserveMore(int64_t(rows + 1) * (columns + 1), 2 * int64_t(rows) * columns);
         const int32_t base = mesh.vertices.Count();
         const int32_t stride = columns + 1;
         for (int32_t k = 0; k <= rows; ++k) {
@@ -160,7 +157,57 @@ private:
 
 }  // namespace
 
+void PrimitiveBuilder::ReserveAll() {
+    const int64_t a = counts.around;
+    const int64_t grid = int64_t(n + 1) * (n + 1);
+    const int64_t cell = int64_t(n) * n;
+    int64_t vertices = 0;
+    int64_t faces = 0;
+    switch (params.type) {
+        case PrimitiveType::Plane:
+        case PrimitiveType::Floor: {
+            const int64_t columns = params.columns > 0 ? ClampSegments(params.columns) : n;
+            const int64_t rows = params.rows > 0 ? ClampSegments(params.rows) : n;
+            vertices = (rows + 1) * (columns + 1);
+            faces = 2 * rows * columns;
+            break;
+        }
+        case PrimitiveType::Cube:
+        case PrimitiveType::Slab:
+            vertices = 6 * grid;
+            faces = 6 * cell;
+            break;
+        case PrimitiveType::Cylinder:
+        case PrimitiveType::Cone:
+            vertices = (counts.heightRows + 1) * (a + 1) + 2 * (a + 2);
+            faces = counts.heightRows * a + 2 * a;
+            break;
+        case PrimitiveType::Torus:
+            vertices = (counts.torusRings + 1) * (a + 1);
+            faces = counts.torusRings * a;
+            break;
+        case PrimitiveType::Pyramid3:
+        case PrimitiveType::Pyramid4:
+            vertices = 5 * grid;
+            faces = 5 * cell;
+            break;
+        case PrimitiveType::Disk:
+        case PrimitiveType::Null:
+        case PrimitiveType::GroupNull:
+            return;
+        default:
+            vertices = (counts.sphereRows + 1) * (a + 1);
+            faces = counts.sphereRows * a;
+            break;
+    }
+    // The caps on the counts keep these far below the 32-bit limits.
+    if (vertices > mesh.vertices.Capacity()) mesh.vertices.Reserve(int32_t(vertices));
+    if (faces > mesh.faces.Capacity()) mesh.faces.Reserve(int32_t(faces));
+    if (4 * faces > mesh.indices.Capacity()) mesh.indices.Reserve(int32_t(4 * faces));
+}
+
 void PrimitiveBuilder::Build() {
+    ReserveAll();
     switch (params.type) {
         case PrimitiveType::Plane:
             BuildPlaneOrFloor(false);
@@ -256,9 +303,9 @@ void PrimitiveBuilder::BuildBox() {
     };
     // Positions per side follow in the switch below; the order is the build order.
     const Side sides[6] = {
-        {0, {0.0f, 0.0f, 1.0f}, 0, x / y},  {3, {0.0f, 0.0f, -1.0f}, 1, x / y},
-        {1, {0.0f, 1.0f, 0.0f}, 2, x / z},  {4, {0.0f, -1.0f, 0.0f}, 3, x / z},
-        {5, {1.0f, 0.0f, 0.0f}, 5, z / y},  {2, {-1.0f, 0.0f, 0.0f}, 4, z / y},
+        {0, {0.0f, 0.0f, 1.0f}, 0, x / y}, {3, {0.0f, 0.0f, -1.0f}, 1, x / y},
+        {1, {0.0f, 1.0f, 0.0f}, 2, x / z}, {4, {0.0f, -1.0f, 0.0f}, 3, x / z},
+        {5, {1.0f, 0.0f, 0.0f}, 5, z / y}, {2, {-1.0f, 0.0f, 0.0f}, 4, z / y},
     };
     for (int sideIndex = 0; sideIndex < 6; ++sideIndex) {
         const Side& side = sides[sideIndex];
@@ -267,12 +314,36 @@ void PrimitiveBuilder::BuildBox() {
         auto vertex = [&](double t, double s, int32_t, int32_t) {
             double px = 0.0, py = 0.0, pz = 0.0;
             switch (sideIndex) {
-                case 0: px = x * s - x / 2.0; py = y * t - y / 2.0; pz = z / 2.0; break;
-                case 1: px = x / 2.0 - x * s; py = y * t - y / 2.0; pz = -z / 2.0; break;
-                case 2: px = x * s - x / 2.0; py = y / 2.0; pz = z / 2.0 - z * t; break;
-                case 3: px = x * s - x / 2.0; py = -y / 2.0; pz = z * t - z / 2.0; break;
-                case 4: px = x / 2.0; py = y * t - y / 2.0; pz = z / 2.0 - z * s; break;
-                default: px = -x / 2.0; py = y * t - y / 2.0; pz = z * s - z / 2.0; break;
+                case 0:
+                    px = x * s - x / 2.0;
+                    py = y * t - y / 2.0;
+                    pz = z / 2.0;
+                    break;
+                case 1:
+                    px = x / 2.0 - x * s;
+                    py = y * t - y / 2.0;
+                    pz = -z / 2.0;
+                    break;
+                case 2:
+                    px = x * s - x / 2.0;
+                    py = y / 2.0;
+                    pz = z / 2.0 - z * t;
+                    break;
+                case 3:
+                    px = x * s - x / 2.0;
+                    py = -y / 2.0;
+                    pz = z * t - z / 2.0;
+                    break;
+                case 4:
+                    px = x / 2.0;
+                    py = y * t - y / 2.0;
+                    pz = z / 2.0 - z * s;
+                    break;
+                default:
+                    px = -x / 2.0;
+                    py = y * t - y / 2.0;
+                    pz = z * s - z / 2.0;
+                    break;
             }
             AddVertex(px, py, pz, s, FlipV(t), side.normal);
         };
@@ -313,7 +384,6 @@ void PrimitiveBuilder::BuildSphere() {
 
 void PrimitiveBuilder::Cap(double rx, double rz, double y, bool top, int32_t part) {
     const int32_t around = counts.around;
-    ReserveMore(around + 2, around);
     const Float3 normal = top ? Float3{0.0f, 1.0f, 0.0f} : Float3{0.0f, -1.0f, 0.0f};
     const int32_t centre = mesh.vertices.Count();
     AddVertex(0.0, y, 0.0, 0.5, FlipV(0.5), normal);
@@ -438,14 +508,15 @@ void PrimitiveBuilder::BuildPyramid3() {
                     AddVertex(shrink * s * a, h, shrink * z * (0.5 - 0.75 * s), s, FlipV(t), side.normal);
                     break;
                 case 1:
-                    AddVertex(-shrink * s * a, h, shrink * z * (0.5 - 0.75 * s), 1.0 - s, FlipV(t), side.normal);
+                    AddVertex(-shrink * s * a, h, shrink * z * (0.5 - 0.75 * s), 1.0 - s, FlipV(t),
+                              side.normal);
                     break;
                 case 2:
                     AddVertex(shrink * a * (1.0 - 2.0 * s), h, -shrink * z / 4.0, s, FlipV(t), side.normal);
                     break;
                 default:
-                    AddVertex(shrink * a * (2.0 * s - 1.0), -y / 2.0, z / 2.0 - 0.75 * z * shrink, s, FlipV(t),
-                              side.normal);
+                    AddVertex(shrink * a * (2.0 * s - 1.0), -y / 2.0, z / 2.0 - 0.75 * z * shrink, s,
+                              FlipV(t), side.normal);
                     break;
             }
         };

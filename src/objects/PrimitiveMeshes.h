@@ -26,8 +26,10 @@ enum class PrimitiveType : int32_t {
 
 /// The largest segment count (and PLANE/FLOOR column or row count) a primitive is built
 /// with. Smoothness values come from scene text; without a cap a stray value asks for
-/// billions of vertices or overflows the derived counts (a torus has about 12 n² vertices).
-constexpr int32_t kMaxPrimitiveSegments = 1000;
+/// billions of vertices or overflows the derived counts. At the cap the densest primitive,
+/// the torus (about 12 n² vertices), takes about 80 MB; 256 segments (a sphere of 516
+/// columns) are finer than any view or render resolves.
+constexpr int32_t kMaxPrimitiveSegments = 256;
 
 /// Everything a primitive mesh depends on (besides the "UVP" fit of its parts).
 struct PrimitiveMeshParams {

@@ -188,10 +188,8 @@ static bool ReadDictEntry(FontData& d, uint32_t end, DictEntry& entry) {
 /// A DICT number used as an integer: truncated, and held to the int32 range (a real
 /// beyond it would make the conversion undefined).
 static int32_t DictInteger(double v) {
-    if (!(v > double(INT32_MIN)))
-        return INT32_MIN;
-    if (!(v < double(INT32_MAX)))
-        return INT32_MAX;
+    if (!(v > double(INT32_MIN))) return INT32_MIN;
+    if (!(v < double(INT32_MAX))) return INT32_MAX;
     return int32_t(v);
 }
 

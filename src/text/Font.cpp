@@ -1,6 +1,7 @@
 #include "text/Font.h"
 
 #include "text/TrueTypeFontParser.h"
+#include "text/Type1FontParser.h"
 
 #include "foundation/CommandIO.h"
 #include "foundation/NameTable.h"
@@ -107,10 +108,7 @@ Font::Font(bool deferConversion, int32_t kind, const char* fontName, const char*
     if (fileKind == kTrueType || fileKind == kOpenType) {
         parser = std::make_unique<TrueTypeFontParser>(*this);
     } else if (fileKind == kType1) {
-        // This build has no Type 1 reader yet: say so instead of leaving empty letters.
-        errorCode = 1;
-        errorMessage = "Type 1 fonts cannot be read.";
-        return;
+        parser = std::make_unique<Type1FontParser>(*this);
     } else {
         std::fprintf(stderr, "Unrecognized font file type: %s\n", filePath);
         return;

@@ -367,3 +367,672 @@ void Type1FontParser::ReadEncodingVector(std::string_view text, size_t& position
     font.encodingKind = 2;
 }
 
+// ---- Private part -------------------------------------------------------------------
+
+bool Type1FontParser::ParsePrivate(const std::vector<uint8_t>& plain) {
+    size_t position = 4;
+    PlainCursor cursor(plain, position);
+    lenIV = 4;
+    bool sawCharStrings = false;
+    while (!cursor.AtEnd() && !sawCharStrings) {
+        const std::string_view token = cursor.NextToken();
+        if (token == "/Subrs") {
+            if (!ReadSubrs(plain, position))
+                return false;
+        } else if (token == "/lenIV") {
+            int64_t value = 0;
+            // -1 marks charstrings stored without encryption; more than a few bytes of
+            // lead-in is damage.
+            if (!ParseInteger(cursor.NextToken(), value) || value < -1 || value > 64) {
+                ReportError(kDamagedOutlines);
+                return false;
+            }
+            lenIV = int32_t(value);
+        } else if (token == "/CharStrings") {
+            if (!ReadCharStrings(plain, position))
+                return false;
+            sawCharStrings = true;
+        }
+    }
+    if (!sawCharStrings) {
+        ReportError(kDamagedOutlines);
+        return false;
+    }
+
+    for (Type1Subr& subr : subrs)
+        subr.bytes = DecryptCharString(subr.bytes.data(), subr.bytes.size());
+    for (int32_t i = 0; i < int32_t(parsed.size()); ++i) {
+        ParsedGlyph& glyph = parsed[size_t(i)];
+        const std::vector<uint8_t> bytes = DecryptCharString(glyph.charString.data(), glyph.charString.size());
+        glyph.charString.clear();
+        glyph.charString.shrink_to_fit();
+        Type1CharStringState state;
+        state.record = &glyph.record;
+        subrDepth = 0;
+        const size_t seacsBefore = pendingSeacs.size();
+        RunCharString(bytes, CharStringStart(), state);
+        if (!state.damaged && state.pathStarted)
+            ClosePath(state);
+        if (state.damaged) {
+            FontParseTrace(this, "## Damaged charstring of '%s': glyph dropped. ## ", glyph.name.c_str());
+            glyph.damaged = true;
+            glyph.record.contours.Clear();
+            pendingSeacs.resize(seacsBefore);
+            continue;
+        }
+        for (size_t s = seacsBefore; s < pendingSeacs.size(); ++s)
+            pendingSeacs[s].glyphIndex = i;
+    }
+    return true;
+}
+
+bool Type1FontParser::ReadSubrs(const std::vector<uint8_t>& plain, size_t& position) {
+    PlainCursor cursor(plain, position);
+    int64_t count = 0;
+    // Each subroutine takes at least "dup 0 0 RD " in the data.
+    if (!ParseInteger(cursor.NextToken(), count) || count < 0 || uint64_t(count) > cursor.Remaining() / 8 + 1) {
+        ReportError(kDamagedOutlines);
+        return false;
+    }
+    subrs.clear();
+    subrIndex.assign(size_t(count), -1);
+    for (int64_t i = 0; i < count; ++i) {
+        std::string_view token;
+        bool ended = false;
+        while (true) {
+            if (cursor.AtEnd()) {
+                ReportError(kDamagedOutlines);
+                return false;
+            }
+            token = cursor.NextToken();
+            if (token == "dup")
+                break;
+            // The array may hold fewer entries than declared.
+            if (token == "def" || token == "ND" || token == "|-" || token == "readonly") {
+                ended = true;
+                break;
+            }
+        }
+        if (ended)
+            break;
+        int64_t number = 0;
+        int64_t length = 0;
+        const uint8_t* bytes = nullptr;
+        if (!ParseInteger(cursor.NextToken(), number) || number < 0 || number >= count ||
+            !ParseInteger(cursor.NextToken(), length) || length < 0 || cursor.NextToken().empty() ||
+            !cursor.TakeBytes(size_t(length), bytes)) {
+            ReportError(kDamagedOutlines);
+            return false;
+        }
+        // The first definition of a number is the one used.
+        if (subrIndex[size_t(number)] >= 0)
+            continue;
+        subrIndex[size_t(number)] = int32_t(subrs.size());
+        subrs.push_back({int32_t(number), std::vector<uint8_t>(bytes, bytes + length)});
+    }
+    return true;
+}
+
+bool Type1FontParser::ReadCharStrings(const std::vector<uint8_t>& plain, size_t& position) {
+    PlainCursor cursor(plain, position);
+    int64_t count = -1;
+    for (int i = 0; i < 4 && !cursor.AtEnd(); ++i) {
+        const std::string_view token = cursor.NextToken();
+        if (IsAllDigits(token)) {
+            ParseInteger(token, count);
+            break;
+        }
+    }
+    // Each glyph takes at least "/a 0 RD " in the data.
+    if (count < 0 || uint64_t(count) > cursor.Remaining() / 6 + 1) {
+        ReportError(kDamagedOutlines);
+        return false;
+    }
+    parsed.clear();
+    glyphByName.clear();
+    parsed.reserve(size_t(count));
+    while (int64_t(parsed.size()) < count) {
+        std::string_view token;
+        do {
+            if (cursor.AtEnd()) {
+                ReportError(kDamagedOutlines);
+                return false;
+            }
+            token = cursor.NextToken();
+        } while (!token.starts_with("/") && token != "end");
+        // The dictionary may be declared larger than the glyphs it holds.
+        if (token == "end")
+            break;
+        int64_t length = 0;
+        const uint8_t* bytes = nullptr;
+        if (!ParseInteger(cursor.NextToken(), length) || length < 0 || cursor.NextToken().empty() ||
+            !cursor.TakeBytes(size_t(length), bytes)) {
+            ReportError(kDamagedOutlines);
+            return false;
+        }
+        ParsedGlyph glyph;
+        glyph.name.assign(token.substr(1));
+        glyph.charString.assign(bytes, bytes + length);
+        parsed.push_back(std::move(glyph));
+    }
+    // The names are views of the glyphs' own strings: built once the list stops growing.
+    for (int32_t i = 0; i < int32_t(parsed.size()); ++i)
+        glyphByName.emplace(parsed[size_t(i)].name, i);
+    return true;
+}
+
+std::vector<uint8_t> Type1FontParser::DecryptCharString(const uint8_t* data, size_t length) const {
+    if (lenIV < 0)
+        return std::vector<uint8_t>(data, data + length);
+    return text::detail::DecryptBytes(data, length, kCharStringKey);
+}
+
+// ---- Charstring interpreter ---------------------------------------------------------
+
+namespace {
+
+enum Command : int32_t {
+    kHstem = 1,
+    kVstem = 3,
+    kVmoveto = 4,
+    kRlineto = 5,
+    kHlineto = 6,
+    kVlineto = 7,
+    kRrcurveto = 8,
+    kClosepath = 9,
+    kCallsubr = 10,
+    kReturn = 11,
+    kEscape = 12,
+    kHsbw = 13,
+    kEndchar = 14,
+    kRmoveto = 21,
+    kHmoveto = 22,
+    kVhcurveto = 30,
+    kHvcurveto = 31,
+};
+
+enum EscapeCommand : int32_t {
+    kDotsection = 0,
+    kVstem3 = 1,
+    kHstem3 = 2,
+    kSeac = 6,
+    kSbw = 7,
+    kDiv = 12,
+    kCallothersubr = 16,
+    kPop = 17,
+    kSetcurrentpoint = 33,
+};
+
+}  // namespace
+
+static bool Push(Type1CharStringState& state, int64_t value) {
+    if (state.count >= Type1CharStringState::kMaxOperands) {
+        state.damaged = true;
+        return false;
+    }
+    state.stack[state.count++] = int32_t(value);
+    return true;
+}
+
+static bool CheckCoordinates(Type1CharStringState& state) {
+    if (state.x < -kMaxCoordinate || state.x > kMaxCoordinate || state.y < -kMaxCoordinate ||
+        state.y > kMaxCoordinate)
+        state.damaged = true;
+    return !state.damaged;
+}
+
+void Type1FontParser::RunCharString(const std::vector<uint8_t>& bytes, int32_t start, Type1CharStringState& state) {
+    const size_t size = bytes.size();
+    size_t i = size_t(std::max(start, 0));
+    while (i < size && !state.ended && !state.damaged) {
+        if (++state.steps > kMaxCharStringSteps) {
+            state.damaged = true;
+            return;
+        }
+        const uint8_t b = bytes[i++];
+        if (b >= 32) {
+            int64_t value = 0;
+            if (b <= 246) {
+                value = int64_t(b) - 139;
+            } else if (b <= 254) {
+                if (i >= size) {
+                    state.damaged = true;
+                    return;
+                }
+                const int64_t b1 = bytes[i++];
+                value = b <= 250 ? (int64_t(b) - 247) * 256 + b1 + 108 : -(int64_t(b) - 251) * 256 - b1 - 108;
+            } else {
+                if (size - i < 4) {
+                    state.damaged = true;
+                    return;
+                }
+                value = int32_t(uint32_t(bytes[i]) << 24 | uint32_t(bytes[i + 1]) << 16 | uint32_t(bytes[i + 2]) << 8 |
+                                uint32_t(bytes[i + 3]));
+                i += 4;
+            }
+            FontParseTrace(this, " %d", int(value));
+            if (!Push(state, value))
+                return;
+            continue;
+        }
+        int32_t op2 = 0;
+        if (b == kEscape) {
+            if (i >= size) {
+                state.damaged = true;
+                return;
+            }
+            op2 = bytes[i++];
+        }
+        if (b == kReturn)
+            return;
+        Execute(state, b, op2);
+    }
+}
+
+void Type1FontParser::Execute(Type1CharStringState& state, int32_t op, int32_t op2) {
+    const int32_t* s = state.stack;
+    // Operands are counted from the bottom of the stack; a command short of them is damage.
+    auto need = [&state](int32_t n) {
+        if (state.count < n)
+            state.damaged = true;
+        return !state.damaged;
+    };
+    bool keepStack = state.inFlex;
+    switch (op) {
+    case kHstem:
+    case kVstem:
+        need(2);
+        break;
+    case kVmoveto:
+    case kHmoveto:
+        if (!need(1))
+            return;
+        if (state.inFlex) {
+            // A flex collects its points as (dx, dy) pairs.
+            const int32_t v = state.stack[--state.count];
+            if (op == kVmoveto) {
+                Push(state, 0);
+                Push(state, v);
+            } else {
+                Push(state, v);
+                Push(state, 0);
+            }
+        } else if (op == kVmoveto) {
+            MoveTo(state, 0, s[0]);
+        } else {
+            MoveTo(state, s[0], 0);
+        }
+        break;
+    case kRmoveto:
+        if (need(2) && !state.inFlex)
+            MoveTo(state, s[0], s[1]);
+        break;
+    case kRlineto:
+        if (need(2))
+            LineTo(state, s[0], s[1]);
+        break;
+    case kHlineto:
+        if (need(1))
+            LineTo(state, s[0], 0);
+        break;
+    case kVlineto:
+        if (need(1))
+            LineTo(state, 0, s[0]);
+        break;
+    case kRrcurveto:
+        if (need(6))
+            CurveTo(state, s[0], s[1], s[2], s[3], s[4], s[5]);
+        break;
+    case kVhcurveto:
+        if (need(4))
+            CurveTo(state, 0, s[0], s[1], s[2], s[3], 0);
+        break;
+    case kHvcurveto:
+        if (need(4))
+            CurveTo(state, s[0], 0, s[1], s[2], 0, s[3]);
+        break;
+    case kClosepath:
+        ClosePath(state);
+        break;
+    case kCallsubr:
+        keepStack = true;
+        CallSubr(state);
+        break;
+    case kHsbw:
+        if (!need(2))
+            return;
+        state.record->leftSideBearing = s[0];
+        state.record->advanceWidth = s[1];
+        state.x = s[0];
+        state.y = 0;
+        break;
+    case kEndchar:
+        if (state.pathStarted)
+            ClosePath(state);
+        state.ended = true;
+        break;
+    case kEscape:
+        switch (op2) {
+        case kDotsection:
+            break;
+        case kVstem3:
+        case kHstem3:
+            need(6);
+            break;
+        case kSeac:
+            if (!need(5))
+                return;
+            pendingSeacs.push_back({s[0], s[1], s[2], s[3], s[4], 0});
+            // seac draws the whole glyph; nothing follows it.
+            state.ended = true;
+            break;
+        case kSbw:
+            if (!need(4))
+                return;
+            state.record->leftSideBearing = s[0];
+            state.record->advanceWidth = s[2];
+            state.x = s[0];
+            state.y = s[1];
+            break;
+        case kSetcurrentpoint:
+            if (!need(2))
+                return;
+            state.x = s[0];
+            state.y = s[1];
+            break;
+        case kDiv: {
+            keepStack = true;
+            if (!need(2))
+                return;
+            const int64_t num2 = state.stack[--state.count];
+            const int64_t num1 = state.stack[--state.count];
+            const int64_t quotient = num2 == 0 ? std::numeric_limits<int32_t>::max() : num1 / num2;
+            Push(state, std::clamp<int64_t>(quotient, std::numeric_limits<int32_t>::min(),
+                                            std::numeric_limits<int32_t>::max()));
+            break;
+        }
+        case kCallothersubr: {
+            keepStack = true;
+            if (state.count == 0)
+                break;
+            state.psCount = 0;
+            --state.count;  // the othersubr number: the othersubrs are not run
+            if (state.count == 0)
+                break;
+            const int32_t n = state.stack[--state.count];
+            if (n < 0 || n > state.count || n > Type1CharStringState::kMaxPsOperands) {
+                state.damaged = true;
+                return;
+            }
+            for (int32_t k = 0; k < n; ++k)
+                state.psStack[state.psCount++] = state.stack[--state.count];
+            break;
+        }
+        case kPop:
+            keepStack = true;
+            Push(state, state.psCount > 0 ? state.psStack[--state.psCount] : -1);
+            break;
+        default:
+            FontParseTrace(this, " UNKNOWN_CMD(%d,%d)", op, op2);
+            return;
+        }
+        break;
+    default:
+        FontParseTrace(this, " UNKNOWN_CMD(%d,%d)", op, op2);
+        return;
+    }
+    if (!keepStack)
+        state.count = 0;
+    CheckCoordinates(state);
+}
+
+void Type1FontParser::CallSubr(Type1CharStringState& state) {
+    if (state.count == 0) {
+        state.damaged = true;
+        return;
+    }
+    if (subrDepth > kMaxSubrDepth)
+        return;
+    const int32_t k = state.stack[--state.count];
+    // Subroutines 0 to 2 are the format's flex machinery: the flex is drawn here.
+    if (k == 1) {
+        if (!state.inFlex) {
+            state.count = 0;
+            state.inFlex = true;
+            FontParseTrace(this, " FLEX[");
+        }
+        return;
+    }
+    if (k == 0) {
+        if (state.inFlex) {
+            state.inFlex = false;
+            FinishFlex(state);
+            state.count = 0;
+            FontParseTrace(this, "]FLEX");
+        }
+        return;
+    }
+    if (k == 2)
+        return;
+    if (k < 0 || k >= int32_t(subrIndex.size()) || subrIndex[size_t(k)] < 0) {
+        FontParseTrace(this, " >> ERROR: can't find subr: %d <<", k);
+        return;
+    }
+    const bool traceWas = fontParseTraceOn;
+    fontParseTraceOn = false;
+    ++subrDepth;
+    RunCharString(subrs[size_t(subrIndex[size_t(k)])].bytes, CharStringStart(), state);
+    --subrDepth;
+    fontParseTraceOn = traceWas;
+}
+
+void Type1FontParser::FinishFlex(Type1CharStringState& state) {
+    if (state.count != 17)
+        FontParseTrace(this, " >> ERROR: expecting 17 flex points, found: %d <<", state.count);
+    if (state.count < 17)
+        return;
+    const int32_t* s = state.stack;
+    // The first pair is the flex's reference point; then the two curves.
+    CurveTo(state, int64_t(s[0]) + s[2], int64_t(s[1]) + s[3], s[4], s[5], s[6], s[7]);
+    CurveTo(state, s[8], s[9], s[10], s[11], s[12], s[13]);
+}
+
+void Type1FontParser::MoveTo(Type1CharStringState& state, int64_t dx, int64_t dy) {
+    // A move while a contour is open ends it: contours are never joined through a move.
+    if (state.pathStarted)
+        ClosePath(state);
+    state.x += dx;
+    state.y += dy;
+    CheckCoordinates(state);
+}
+
+void Type1FontParser::AddPoint(Type1CharStringState& state, bool onCurve) {
+    if (!CheckCoordinates(state))
+        return;
+    GlyphRecord& record = *state.record;
+    if (!state.pathStarted) {
+        record.contours.Append(GlyphContour());
+        state.pathStarted = true;
+        record.contours.Last().Append({int32_t(state.x), int32_t(state.y), true});
+        if (onCurve)
+            return;
+    }
+    GlyphContour& contour = record.contours.Last();
+    if (contour.Count() >= kMaxGlyphPoints) {
+        state.damaged = true;
+        return;
+    }
+    contour.Append({int32_t(state.x), int32_t(state.y), onCurve});
+}
+
+void Type1FontParser::LineTo(Type1CharStringState& state, int64_t dx, int64_t dy) {
+    // A straight segment is delivered as a cubic whose control points lie on its ends.
+    if (!state.pathStarted)
+        AddPoint(state, true);
+    AddPoint(state, false);
+    state.x += dx;
+    state.y += dy;
+    AddPoint(state, false);
+    AddPoint(state, true);
+}
+
+void Type1FontParser::CurveTo(Type1CharStringState& state, int64_t dx1, int64_t dy1, int64_t dx2, int64_t dy2,
+                              int64_t dx3, int64_t dy3) {
+    if (!state.pathStarted)
+        AddPoint(state, true);
+    state.x += dx1;
+    state.y += dy1;
+    AddPoint(state, false);
+    state.x += dx2;
+    state.y += dy2;
+    AddPoint(state, false);
+    state.x += dx3;
+    state.y += dy3;
+    AddPoint(state, true);
+}
+
+void Type1FontParser::ClosePath(Type1CharStringState& state) {
+    if (!state.pathStarted)
+        return;
+    state.pathStarted = false;
+    GlyphContour& contour = state.record->contours.Last();
+    if (contour.Count() < 2)
+        return;
+    const GlyphPoint first = contour[0];
+    const GlyphPoint last = contour.Last();
+    if (first.x == last.x && first.y == last.y)
+        return;
+    // The closing line; the current point stays where the path ended.
+    if (contour.Count() + 3 > kMaxGlyphPoints) {
+        state.damaged = true;
+        return;
+    }
+    contour.Append({last.x, last.y, false});
+    contour.Append({first.x, first.y, false});
+    contour.Append({first.x, first.y, true});
+}
+
+// ---- Accented glyphs and delivery ---------------------------------------------------
+
+int32_t Type1FontParser::FindParsedGlyph(std::string_view name) const {
+    if (name.empty())
+        return -1;
+    const auto found = glyphByName.find(name);
+    if (found == glyphByName.end() || parsed[size_t(found->second)].damaged)
+        return -1;
+    return found->second;
+}
+
+void Type1FontParser::ComposeAccentedGlyphs() {
+    for (const SeacRecord& seac : pendingSeacs) {
+        if (seac.glyphIndex < 0 || seac.glyphIndex >= int32_t(parsed.size()))
+            continue;
+        GlyphRecord& accented = parsed[size_t(seac.glyphIndex)].record;
+        // Both codes are codes of Adobe StandardEncoding, whatever the font's encoding.
+        const int32_t base = FindParsedGlyph(text::detail::AdobeStandardGlyphName(seac.bchar));
+        const int32_t accent = FindParsedGlyph(text::detail::AdobeStandardGlyphName(seac.achar));
+        if (base >= 0 && base != seac.glyphIndex)
+            accented.contours = parsed[size_t(base)].record.contours;
+        if (accent < 0 || accent == seac.glyphIndex)
+            continue;
+        // The accent's own side bearing point lands at (adx, ady) from the accented
+        // glyph's side bearing point, the accent drawn from asb (as FreeType places it).
+        const int64_t dx = int64_t(seac.adx) - seac.asb + accented.leftSideBearing;
+        const int64_t dy = seac.ady;
+        if (std::llabs(dx) > kMaxCoordinate || std::llabs(dy) > kMaxCoordinate)
+            continue;
+        const GrowArray<GlyphContour> accentContours = parsed[size_t(accent)].record.contours;
+        for (const GlyphContour& source : accentContours) {
+            GlyphContour moved;
+            moved.Reserve(source.Count());
+            for (const GlyphPoint& p : source)
+                moved.Append({int32_t(p.x + dx), int32_t(p.y + dy), p.onCurve});
+            accented.contours.Append(moved);
+        }
+    }
+    pendingSeacs.clear();
+}
+
+bool Type1FontParser::IsFontSpecificEncoding() const {
+    if (font.encodingKind != 2 || encoding.size() != 256)
+        return false;
+    // A vector that puts other glyphs at the letters' codes (Symbol, Dingbats) lays out
+    // its own character set; one that names the letters as themselves is a text font
+    // whose characters are found by their glyph names.
+    bool namesLetters = false;
+    for (int32_t code = 'A'; code <= 'z'; ++code) {
+        if (code > 'Z' && code < 'a')
+            continue;
+        const std::string& name = encoding[size_t(code)];
+        if (name.empty() || name == ".notdef")
+            continue;
+        if (name.size() != 1 || name[0] != char(code))
+            return true;
+        namesLetters = true;
+    }
+    return !namesLetters;
+}
+
+GlyphPoint Type1FontParser::TransformPoint(const GlyphPoint& p) const {
+    if (!hasFontMatrix)
+        return p;
+    double x = 0.0;
+    double y = 0.0;
+    TransformPoint2(x, y, fontMatrix, double(p.x), double(p.y));
+    return {int32_t(std::lround(x)), int32_t(std::lround(y)), p.onCurve};
+}
+
+void Type1FontParser::DeliverGlyphs() {
+    const bool fontSpecific = IsFontSpecificEncoding();
+    for (int32_t code = 0; code < 256; ++code) {
+        int32_t index = -1;
+        std::string_view chosen;
+        if (fontSpecific) {
+            chosen = encoding[size_t(code)];
+            if (chosen != ".notdef")
+                index = FindParsedGlyph(chosen);
+        } else {
+            // The glyph of the code's own character, by its name or an alternative.
+            std::string_view names = text::detail::Windows1252GlyphNames(code);
+            while (index < 0 && !names.empty()) {
+                const size_t space = names.find(' ');
+                chosen = names.substr(0, space);
+                names = space == std::string_view::npos ? std::string_view() : names.substr(space + 1);
+                index = FindParsedGlyph(chosen);
+            }
+        }
+        if (index < 0)
+            continue;
+        const GlyphRecord& source = parsed[size_t(index)].record;
+        GlyphRecord record;
+        record.code = code;
+        record.glyphName = ByteString(parsed[size_t(index)].name.c_str());
+        record.contours = source.contours;
+        if (hasFontMatrix) {
+            // Points, side bearing and advance all go through the same matrix: points and
+            // the side bearing point with its offset, the advance as a vector.
+            double lsbX = 0.0, lsbY = 0.0;
+            TransformPoint2(lsbX, lsbY, fontMatrix, double(source.leftSideBearing), 0.0);
+            record.leftSideBearing = int32_t(std::lround(lsbX));
+            record.advanceWidth = int32_t(std::lround(double(source.advanceWidth) * fontMatrix.m[0][0]));
+            for (GlyphContour& contour : record.contours) {
+                for (GlyphPoint& p : contour)
+                    p = TransformPoint(p);
+            }
+        } else {
+            record.leftSideBearing = source.leftSideBearing;
+            record.advanceWidth = source.advanceWidth;
+        }
+        for (const GlyphContour& contour : record.contours) {
+            for (const GlyphPoint& p : contour) {
+                font.xMin = std::min(font.xMin, p.x);
+                font.xMax = std::max(font.xMax, p.x);
+                font.yMin = std::min(font.yMin, p.y);
+                font.yMax = std::max(font.yMax, p.y);
+            }
+        }
+        font.glyphs.Append(record);
+    }
+}
+
+}  // namespace tolbrane

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -31,19 +32,32 @@ public:
     void MarkChanged() override { SetChanged(true); }
 };
 
-/// Collects written lines; reads nothing.
+/// Collects written lines; reads blank-separated tokens of a text.
 class WriteStream : public CommandIO {
 public:
-    WriteStream() : CommandIO(nullptr, 0) {}
+    explicit WriteStream(std::string text = {}) : CommandIO(nullptr, 0), input(std::move(text)) {}
     std::string output;
     int WriteLine() override {
         output += LineBuffer();
         return 0;
     }
     int WriteBytes(const void*, int) override { return -1; }
-    int BytePosition() override { return 0; }
-    int NextToken(char*, int) override { return kCommandEndOfInput; }
+    int BytePosition() override { return int(position); }
+    int NextToken(char* buffer, int size) override {
+        while (position < input.size() && IsTokenSpace(input[position])) ++position;
+        if (position >= input.size()) return kCommandEndOfInput;
+        const size_t start = position;
+        while (position < input.size() && !IsTokenSpace(input[position])) ++position;
+        const size_t n = std::min(position - start, size_t(size - 1));
+        std::memcpy(buffer, input.data() + start, n);
+        buffer[n] = '\0';
+        return kCommandOk;
+    }
     int ReadBytes(void*, int) override { return -1; }
+
+private:
+    std::string input;
+    size_t position = 0;
 };
 
 void AddVertex(PackedObjDB& mesh, Float3 p, Float2 uv, Float3 n) { mesh.AddPackedVertex(p, uv, n); }
@@ -188,6 +202,22 @@ TEST_F(CustomMeshFixture, AMeshWithOtherVertexCountKeepsItsCoordinates) {
     EXPECT_EQ(stream.output.find("0.750000"), std::string::npos);
 }
 
+TEST_F(CustomMeshFixture, OwnerReadsAGeometryBlockIntoTheMesh) {
+    port.mesh.Clear();
+    WriteStream stream("pv 0 0 0 0 0 0 0 1 pv 1 0 0 0 0 0 0 1 pv 0 1 0 0 0 0 0 1 pf3 2 0 1 2 end GeometryCmd");
+    const int depth = stream.StackDepth();
+    ASSERT_EQ(port.BeginGeometryBlock(stream), 0);
+    ASSERT_NE(port.pendingGeometryCmd, nullptr);
+    while (stream.StackDepth() > depth) ASSERT_EQ(stream.ProcessNextCommand(), 0);
+    const uint32_t stamp = port.Stamp();
+    port.EndGeometryBlock();
+    EXPECT_EQ(port.pendingGeometryCmd, nullptr);
+    EXPECT_GT(port.Stamp(), stamp);
+    EXPECT_EQ(port.mesh.VertexCount(), 3);
+    ASSERT_EQ(port.mesh.FaceCount(), 1);
+    EXPECT_EQ(port.mesh.faces[0].part, 2);
+}
+
 // ---------------------------------------------------------------------------------------
 // Element interpolation on a quad (0, 0), (2, 0), (2, 2), (0, 2) in the z = 0 plane, placed
 // at x + 10 in the world with doubled normals. Fan triangle 1 has the corners A = 0,
@@ -295,8 +325,9 @@ TEST(ElementInterpolation, FillsHandComputedSamples) {
         hit.renderNeeds = c.needs;
         ElementShadingSample sample;
         // Garbage that the fill must overwrite.
-        std::memset(&sample.texture, 0x7f, sizeof sample.texture);
-        std::memset(&sample.uGradient, 0x7f, sizeof sample.uGradient);
+        const CornerTriple garbage{{7, 7, 7}, {7, 7, 7}, {7, 7, 7}};
+        sample.texture = garbage;
+        sample.uGradient = garbage;
         ASSERT_EQ(FillElementShadingSample(f.Value(), hit, sample), 0);
         ExpectTriple(sample.worldPosition, CornerTriple{{0, -2, 0}, {2, 0, 0}, {10, 2, 0}}, "world position");
         ExpectTriple(sample.objectPosition, CornerTriple{{0, -2, 0}, {2, 0, 0}, {0, 2, 0}}, "object position");

@@ -196,6 +196,25 @@ TEST(GeometryCmd, MixedMeshRoundTripKeepsEveryElementAndRewritesIdentically) {
     EXPECT_EQ(WriteMesh(read), first);
 }
 
+TEST(GeometryCmd, ASecondBlockNumbersItsOwnVertices) {
+    PackedObjDB source = MixedMesh();
+    const std::string text = WriteMesh(source);
+    PackedObjDB mesh;
+    ASSERT_EQ(ReadMesh(mesh, text).failures, 0);
+    ASSERT_EQ(ReadMesh(mesh, text).failures, 0);
+    ASSERT_EQ(mesh.faces.Count(), 2 * source.faces.Count());
+    ASSERT_EQ(mesh.vertices.Count(), 12);
+    for (int32_t f = 0; f < source.faces.Count(); ++f) {
+        SCOPED_TRACE(f);
+        const PackedFace& first = mesh.faces[f];
+        const PackedFace& second = mesh.faces[f + source.faces.Count()];
+        ASSERT_EQ(first.count, second.count);
+        for (int32_t k = 0; k < first.count; ++k) {
+            EXPECT_EQ(mesh.indices[second.first + k], mesh.indices[first.first + k] + 6);
+        }
+    }
+}
+
 struct WriteCase {
     const char* name;
     std::vector<PackedVertex> vertices;
@@ -341,7 +360,6 @@ const BadCase kBadLines[] = {
     {"texture coordinate of two numbers", "vt 0.5 0.5 f3 0 0// 1// 2//"},
     {"corner without a slash", "f3 0 0 1// 2//"},
     {"texture index without second slash", "f3 0 0/0 1/0/ 2/0/"},
-    {"mixed corner shapes", "f3 0 0/0/0 1//0 2/0/"},
     {"source vertex past the list", "f3 0 0// 1// 9//"},
     {"texture index past the list", "f3 0 0/4/ 1/4/ 2/4/"},
     {"normal index past the list", "f3 0 0//2 1//2 2//2"},
@@ -365,6 +383,25 @@ TEST(GeometryCmd, BadLinesFailWithoutTouchingTheMesh) {
         EXPECT_EQ(mesh.VertexCount(), vertices);
         EXPECT_EQ(mesh.SourceVertexCount(), sources);
     }
+}
+
+TEST(GeometryCmd, MixedCornerShapesAreCompletedWithNone) {
+    PackedObjDB mesh;
+    const ReadOutcome outcome = ReadMesh(mesh,
+                                         "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0.5 0.25 0\nvn 0 0 1\n"
+                                         "f3 3 0/0/0 1//0 2/0/\n");
+    EXPECT_EQ(outcome.failures, 0);
+    ASSERT_EQ(mesh.FaceCount(), 1);
+    ASSERT_EQ(mesh.faces[0].count, 3);
+    EXPECT_EQ(mesh.faces[0].part, 3);
+    const int32_t* corners = mesh.indices.Data() + mesh.faces[0].first;
+    // Corner 1 names no texture coordinate, corner 2 no normal: those values are zero.
+    EXPECT_EQ(mesh.vertices[corners[0]].u, 0.5f);
+    EXPECT_EQ(mesh.vertices[corners[1]].u, 0.0f);
+    EXPECT_EQ(mesh.vertices[corners[1]].nz, 1.0f);
+    EXPECT_EQ(mesh.vertices[corners[2]].u, 0.5f);
+    EXPECT_EQ(mesh.vertices[corners[2]].nz, 0.0f);
+    EXPECT_EQ(mesh.vertices[corners[2]].py, 1.0f);
 }
 
 TEST(GeometryCmd, ReadingGoesOnAfterABadElement) {

@@ -1,16 +1,19 @@
 #include "objects/ObjectP.h"
 
-#include "scene/SceneX.h"
-#include "mesh/PackedObjDB.h"
 #include "foundation/CommandIO.h"
+#include "mesh/PackedObjDB.h"
+#include "scene/SceneX.h"
 
 #include "scene/SceneTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 using scenetest::ReadText;
@@ -62,13 +65,14 @@ TEST(ObjectP, NewObjectDefaults) {
     EXPECT_STREQ(object->GetLocalTransform().GetTransformOrder(), "trs");
     EXPECT_EQ(object->MeshForMode(0), nullptr);
 
-    // The unknown file type is written as "Unknown" and reads back as 0.
+    // The unknown file type is written as "Unknown" and stays unknown when read back, so
+    // that saving and loading does not turn it into the objects-file type 0.
     const std::string text = WriteText(*object);
     EXPECT_NE(text.find("fileType \"Unknown\"\n"), std::string::npos);
     EXPECT_NE(text.find("hardShadingAngle -1.0\n"), std::string::npos);
     EXPECT_NE(text.find("primitiveType CUSTOM\n"), std::string::npos);
     ReadBack back(text);
-    EXPECT_EQ(back.object->FileType(), 0);
+    EXPECT_EQ(back.object->FileType(), 8);
 }
 
 TEST(ObjectP, SizeCouplingByType) {
@@ -85,7 +89,8 @@ TEST(ObjectP, SizeCouplingByType) {
              o.SetPrimVal2(5);
          },
          3, 3, 3},
-        {"sphere: primVal3 alone", PrimitiveType::Sphere, [](ObjectP& o) { o.SetPrimVal3(9); }, 200, 200, 200},
+        {"sphere: primVal3 alone", PrimitiveType::Sphere, [](ObjectP& o) { o.SetPrimVal3(9); }, 200, 200,
+         200},
         {"cylinder: primVal3 stays primVal1", PrimitiveType::Cylinder,
          [](ObjectP& o) {
              o.SetPrimVal1(4);
@@ -255,10 +260,12 @@ TEST(ObjectP, HasAllFacesByType) {
         bool all;
     };
     const Case cases[] = {
-        {PrimitiveType::Cube, -1, true},    {PrimitiveType::Cube, 5, false},    {PrimitiveType::Slab, 0, false},
-        {PrimitiveType::Cylinder, 2, false}, {PrimitiveType::Cylinder, 3, true}, {PrimitiveType::Cone, 1, false},
-        {PrimitiveType::Cone, 2, true},      {PrimitiveType::Pyramid3, 3, false}, {PrimitiveType::Pyramid3, 4, true},
-        {PrimitiveType::Pyramid4, 4, false}, {PrimitiveType::Pyramid4, 5, true},  {PrimitiveType::Sphere, 0, true},
+        {PrimitiveType::Cube, -1, true},    {PrimitiveType::Cube, 5, false},
+        {PrimitiveType::Slab, 0, false},    {PrimitiveType::Cylinder, 2, false},
+        {PrimitiveType::Cylinder, 3, true}, {PrimitiveType::Cone, 1, false},
+        {PrimitiveType::Cone, 2, true},     {PrimitiveType::Pyramid3, 3, false},
+        {PrimitiveType::Pyramid3, 4, true}, {PrimitiveType::Pyramid4, 4, false},
+        {PrimitiveType::Pyramid4, 5, true}, {PrimitiveType::Sphere, 0, true},
         {PrimitiveType::Custom, 0, true},
     };
     for (const Case& c : cases) {
@@ -277,8 +284,8 @@ TEST(ObjectP, ElementPartsOfTheFinalMesh) {
     cube->SetPreviewSmoothness(1);
     cube->MeshForMode(0);
     EXPECT_EQ(cube->ElementPart(0, true, 0), 0);   // the +z side
-    EXPECT_EQ(cube->ElementPart(4, true, 0), 4);   // the -x side, built last but one
-    EXPECT_EQ(cube->ElementPart(5, false, 0), 5);  // the back part equals the front part
+    EXPECT_EQ(cube->ElementPart(4, true, 0), 5);   // the +x side is built before -x
+    EXPECT_EQ(cube->ElementPart(5, false, 0), 4);  // the back part equals the front part
     EXPECT_EQ(cube->ElementPart(6, true, 0), -1);
     EXPECT_EQ(cube->ElementPart(-1, true, 0), -1);
 }
@@ -326,6 +333,14 @@ TEST(ObjectP, SceneTextRoundTrip) {
              o->SetHardShadingAngle(35.5, false);
              return o;
          }},
+        {"cube with materials per part",
+         [](SceneX& s) {
+             new scenetest::TestMaterial(s, "Gold");
+             ObjectP* o = CreateCubePrimitive(s, "Gilded", 10, 10, 10);
+             o->AssignMaterial(3, "Gold", true);
+             o->AssignMaterial(0, "Gold", false);
+             return o;
+         }},
         {"text null", [](SceneX& s) { return CreateNullPrimitive(s, "Title", 1); }},
         {"null", [](SceneX& s) { return CreateNullPrimitive(s, "Null", 0); }},
         {"imported custom",
@@ -350,7 +365,9 @@ TEST(ObjectP, SceneTextRoundTrip) {
         PackedObjDB* before = original->MeshForMode(1);
         PackedObjDB* after = back.object->MeshForMode(1);
         ASSERT_EQ(before == nullptr, after == nullptr);
-        if (before != nullptr) EXPECT_EQ(after->vertices.Count(), before->vertices.Count());
+        if (before != nullptr) {
+            EXPECT_EQ(after->vertices.Count(), before->vertices.Count());
+        }
     }
 }
 
@@ -363,7 +380,8 @@ TEST(ObjectP, KeywordsOfTypesAndNulls) {
     };
     const Case cases[] = {
         {"CUSTOM is never read", "primitiveType SPHERE\nprimitiveType CUSTOM\n", PrimitiveType::Sphere, 0},
-        {"keywords are case-sensitive", "primitiveType TORUS\nprimitiveType Sphere\n", PrimitiveType::Torus, 0},
+        {"keywords are case-sensitive", "primitiveType TORUS\nprimitiveType Sphere\n", PrimitiveType::Torus,
+         0},
         {"unknown null type ignored", "primitiveType GROUP_NULL\nnullType TEXTBLOCK\nnullType 2D\n",
          PrimitiveType::GroupNull, 1},
         {"every keyword", "primitiveType PYRAMID4\n", PrimitiveType::Pyramid4, 0},
@@ -423,11 +441,16 @@ TEST(ObjectP, BadSceneTextFailsLineByLine) {
         {"infinite size", "primVal1 -inf\n", 1, 200},
         {"size not a number", "primVal1 big\n", 1, 200},
         {"infinite smoothness", "smoothnessRender inf\nprimVal1 5\n", 1, 5},
-        {"unknown block skipped", "begin Foo\nprimVal1 9\nend Foo\nprimVal1 4\n", 1, 4},
-        {"material stack skipped", "begin MaterialStack 0\nprimVal1 9\nbegin X\nend X\nend MaterialStack\nprimVal1 3\n", 0,
-         3},
-        {"stack index missing", "begin MaterialStack zero\nprimVal1 6\n", 1, 6},
-        {"geometry block skipped", "begin GeometryCmd\npv 0 0 0 0 0 0 0 1\nprimVal1 8\nend GeometryCmd\n", 0, 200},
+        {"unknown block skipped", "meshType 0\nbegin Foo\nprimVal1 9\nend Foo\nprimVal1 4\n", 1, 4},
+        {"material stack read",
+         "meshType 0\nbegin MaterialStack 1\nbegin MaterialStackItem\nmaterial \"Gold\"\nend "
+         "MaterialStackItem\n"
+         "end MaterialStack\nprimVal1 3\n",
+         0, 3},
+        {"stack index missing", "meshType 0\nbegin MaterialStack zero\nprimVal1 6\n", 1, 6},
+        {"stack index beyond the parts", "meshType 0\nbegin MaterialStack 9\nprimVal1 6\n", 1, 6},
+        {"geometry block skipped",
+         "meshType 0\nbegin GeometryCmd\npv 0 0 0 0 0 0 0 1\nprimVal1 8\nend GeometryCmd\n", 0, 200},
         {"material keys read past", "material 0 \"Gold\"\nbackMaterial 1 Red\nprimVal1 2\n", 0, 2},
         {"wrong end", "end ObjectX\nprimVal1 7\n", 1, 7},
     };
@@ -441,10 +464,83 @@ TEST(ObjectP, BadSceneTextFailsLineByLine) {
     }
 }
 
+TEST(ObjectP, MaterialStacksByPart) {
+    SceneX scene;
+    new scenetest::TestMaterial(scene, "defaultMtl");
+    new scenetest::TestMaterial(scene, "Gold");
+    ReadBack back("material 2 Gold\nbackMaterial 0 \"Gold\"\nmaterial 1 Missing\nend ObjectP\n");
+    // The reader's own scene has no materials: the keys change no stack.
+    EXPECT_EQ(back.object->MaterialStacks(true)->Count(), 1);
+
+    auto* object = new ObjectP(scene, "Painted");
+    scenetest::ReadOutcome outcome =
+        ReadText(*object, "material 2 Gold\nbackMaterial 0 \"Gold\"\nmaterial 1 Missing\nend ObjectP\n");
+    EXPECT_EQ(outcome.failures, 0);
+    MaterialStackArray& front = *object->MaterialStacks(true);
+    ASSERT_EQ(front.Count(), 3);  // parts 0 .. 2; part 1 still the default
+    EXPECT_STREQ(front[2].FirstItem()->MaterialName(), "Gold");
+    EXPECT_EQ(front[2].ItemCount(), 1);
+    EXPECT_TRUE(front[1].HasDefaultMaterial());
+    ASSERT_EQ(object->MaterialStacks(false)->Count(), 1);
+    EXPECT_STREQ((*object->MaterialStacks(false))[0].FirstItem()->MaterialName(), "Gold");
+    EXPECT_STREQ((*object->AppliedMaterialStacks(true))[2].FirstItem()->MaterialName(), "Gold");
+
+    NameRefArray names;
+    object->CollectMaterialNames(names, true);
+    ASSERT_EQ(names.Count(), 3);
+    EXPECT_STREQ(names[2].Name(), "Gold");
+
+    // One stack against two whose second holds only the default material: the same.
+    ObjectP* one = CreateCubePrimitive(scene, "One", 1, 1, 1);
+    ObjectP* two = CreateCubePrimitive(scene, "Two", 1, 1, 1);
+    two->MaterialStackAt(1, true);
+    EXPECT_EQ(two->MaterialStacks(true)->Count(), 2);
+    EXPECT_TRUE(one->SameMaterials(1, *two));
+    EXPECT_TRUE(two->SameMaterials(1, *one));
+    EXPECT_FALSE(one->SameMaterials(2, *two));
+    EXPECT_FALSE(one->SameMaterials(1, *object));
+
+    // The part of a face picks its stack; parts without a stack answer none.
+    object->SetPrimitiveType(PrimitiveType::Cube);
+    object->SetPreviewSmoothness(1);
+    object->MeshForMode(0);
+    EXPECT_EQ(object->MaterialStackForElement(2, true, 0), &front[2]);  // the +y side, part 2
+    EXPECT_EQ(object->MaterialStackForElement(3, true, 0), nullptr);    // part 3 has no stack
+    EXPECT_EQ(object->MaterialStackForElement(99, true, 0), nullptr);
+
+    object->ResetMaterials();
+    EXPECT_TRUE(front[2].HasDefaultMaterial());
+}
+
+// A new object's default stack maps by "UVP": the generated texture coordinates are fitted
+// to the side's aspect; mapping by "UV" keeps the whole 0 .. 1 range.
+TEST(ObjectP, UvpMaterialFitsThePlane) {
+    SceneX scene;
+    new scenetest::TestMaterial(scene, "defaultMtl");
+    ObjectP* plane = CreatePlanePrimitive(scene, "Plane", 200, 100, 0);
+    auto vRange = [](const PackedObjDB& mesh) {
+        float lo = 1e9f, hi = -1e9f;
+        for (const PackedVertex& v : mesh.vertices) {
+            lo = std::min(lo, v.v);
+            hi = std::max(hi, v.v);
+        }
+        return std::pair<float, float>(lo, hi);
+    };
+    ASSERT_EQ(plane->MaterialStackAt(0, true)->FirstItem()->mappingStyle, kMappingUVP);
+    auto [lo, hi] = vRange(*plane->MeshForMode(0));
+    EXPECT_NEAR(lo, 0.25f, 1e-6);
+    EXPECT_NEAR(hi, 0.75f, 1e-6);
+
+    plane->MaterialStackAt(0, true)->FirstItem()->mappingStyle = kMappingUV;
+    plane->SyncMaterialStacks();
+    std::tie(lo, hi) = vRange(*plane->MeshForMode(0));
+    EXPECT_NEAR(lo, 0.0f, 1e-6);
+    EXPECT_NEAR(hi, 1.0f, 1e-6);
+}
+
 TEST(ObjectP, SceneFactoryMakesPrimitives) {
     SceneX scene;
-    const std::string text =
-        "begin ObjectP\nname \"Ball\"\nprimitiveType SPHERE\nprimVal1 25\nend ObjectP\n";
+    const std::string text = "begin ObjectP\nname \"Ball\"\nprimitiveType SPHERE\nprimVal1 25\nend ObjectP\n";
     scenetest::TextStream stream(text);
     stream.PushObject(&scene);
     for (int guard = 0; guard < 100 && stream.HasInput(); ++guard) stream.ProcessNextCommand();
@@ -476,11 +572,41 @@ TEST(ObjectP, CopyKeepsValuesAndMeshes) {
     EXPECT_STREQ(clone->GetName(), "Plane");
     EXPECT_EQ(clone->PrimVal2(), 20.0);
     EXPECT_STREQ(clone->GetLocalTransform().GetTransformOrder(), "trs");
+    // Its stacks name their materials in its own scene.
+    const MaterialStackItem* item = (*clone->MaterialStacks(true))[0].FirstItem();
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->MaterialRef().Table(), &other.GetNameTable());
+    EXPECT_STREQ(item->MaterialName(), "defaultMtl");
 
     auto* target = new ObjectP(scene, "Target");
     target->AssignFrom(*plane);
     EXPECT_EQ(target->PlaneColumns(), 3);
     EXPECT_EQ(target->MeshForMode(0)->vertices.Count(), vertices);
+}
+
+// A clone outlives the scene it was cloned from: nothing of it may refer into that scene.
+TEST(ObjectP, CloneSurvivesItsSourceScene) {
+    SceneX target;
+    ObjectP* clone = nullptr;
+    std::string sourceText;
+    {
+        SceneX source;
+        new scenetest::TestMaterial(source, "Gold");
+        ObjectP* sphere = CreateSpherePrimitive(source, "Ball", 5);
+        sphere->AssignMaterial(1, "Gold", true);
+        sphere->AssignMaterial(0, "Gold", false);
+        sourceText = WriteText(*sphere);
+        clone = new ObjectP(target, *sphere, kCopyKeepName);
+        auto* assigned = new ObjectP(target, "Assigned");
+        assigned->AssignFromScene(*sphere);
+    }
+    EXPECT_EQ(WriteText(*clone), sourceText);
+    std::string assignedText = WriteText(*target.FindObject<ObjectP>("Assigned"));
+    const std::string assignedName = "name \"Assigned\"";
+    ASSERT_NE(assignedText.find(assignedName), std::string::npos);
+    assignedText.replace(assignedText.find(assignedName), assignedName.size(), "name \"Ball\"");
+    EXPECT_EQ(assignedText, sourceText);
+    EXPECT_NE(clone->MeshForMode(0), nullptr);
 }
 
 TEST(ObjectP, RenamingATextNullRenamesItsCharacters) {

@@ -75,12 +75,27 @@ TEST(ObjectPorts, UnboundLevelGivesNoValues) {
     EXPECT_EQ(f.object.WorldNormalPortFor(kPreview2D).Get(), nullptr);
 }
 
-TEST(ObjectPorts, BoundsDropTheRayTree) {
+TEST(ObjectPorts, BoundsDropTheRayTreeAndItsCaches) {
     Fixture f;
     Fill(f.Built(kPreview), {{1, 1, 1, 0, 0}}, {});
+    Fill(f.Built(kRender), {{0, 0, 0, 0, 0}, {1, 0, 0, 0, 0}, {0, 1, 0, 0, 0}}, {{0, 1, 2}});
+    PackedObjDB* render = f.object.MeshForMode(kRender);
+    ASSERT_NE(render, nullptr);
+    render->worldVertices.Resize(3);
+    render->worldVertexValid.Resize(3);
+    render->faces[0].triangleList.Resize(1);
+    f.object.FaceBoxes().Resize(1);
     f.object.SetRayTree(std::make_unique<KdTree>());
+    uint32_t renderStamp = f.object.renderDyn.Stamp();
     ASSERT_NE(f.object.PortBoundsForMode(kPreview), nullptr);
     EXPECT_EQ(f.object.RayTree(), nullptr);
+    EXPECT_EQ(f.object.FaceBoxes().Count(), 0);
+    EXPECT_EQ(render->worldVertices.Count(), 0);
+    EXPECT_EQ(render->worldVertexValid.Count(), 0);
+    EXPECT_EQ(render->faces[0].triangleList.Count(), 0);
+    // The Render mesh was not recomputed on the way.
+    EXPECT_EQ(f.object.renderDyn.Stamp(), renderStamp);
+    EXPECT_EQ(render->VertexCount(), 3);
 }
 
 // A change of one level's mesh recomputes that level's ports on their next pull, and no

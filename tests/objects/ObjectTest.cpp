@@ -1,5 +1,7 @@
 #include "objects/Object.h"
 
+#include "objects/ObjectP.h"
+
 #include "scene/Group.h"
 #include "scene/SceneX.h"
 #include "mesh/KdTree.h"
@@ -303,6 +305,78 @@ TEST(Object, TopLevelObject) {
     EXPECT_FALSE(Object::IsTopLevelObject(&child));
     EXPECT_FALSE(Object::IsTopLevelObject(&group));
     EXPECT_FALSE(Object::IsTopLevelObject(nullptr));
+}
+
+/// An object of the cluster type (3).
+class ClusterLike : public MeshObject {
+public:
+    ClusterLike(SceneX& scene, const char* name) : MeshObject(scene, name) { SetObjectType(kTypeC); }
+};
+
+TEST(Object, TopLevelForAnimation) {
+    const uint32_t kWhole = Object::kDefaultStateFlags | Object::kStateHasFragments;
+    const uint32_t kFragment = Object::kDefaultStateFlags | Object::kStateIsFragment;
+    enum class Wrapper { None, Group, TextNull, Cluster, Object };
+    struct Case {
+        const char* name;
+        Wrapper wrapper;     // what holds the object (or its whole) below the root
+        bool fragment;       // the object is a fragment of a whole with fragments
+        uint32_t wholeState;
+        uint32_t state;      // of the object itself (ignored for a fragment)
+        bool fragmentsApart;
+        bool expected;
+    };
+    const Case kCases[] = {
+        {"object under the root", Wrapper::None, false, 0, 0x88, false, true},
+        {"same, fragments apart", Wrapper::None, false, 0, 0x88, true, true},
+        {"object under a group", Wrapper::Group, false, 0, 0x88, false, false},
+        {"object under a text null", Wrapper::TextNull, false, 0, 0x88, false, true},
+        {"object under another object", Wrapper::Object, false, 0, 0x88, false, false},
+        {"whole animated as fragments", Wrapper::None, false, 0, kWhole, false, false},
+        {"whole animated as fragments, fragments apart", Wrapper::None, false, 0, kWhole, true, true},
+        {"fragment of a whole under the root", Wrapper::None, true, kWhole, 0, false, true},
+        {"same, fragments apart", Wrapper::None, true, kWhole, 0, true, false},
+        {"fragment of a whole animated whole", Wrapper::None, true, Object::kStateHasFragments | 0x08, 0, false, false},
+        {"fragment of a whole in a text null", Wrapper::TextNull, true, kWhole, 0, false, true},
+        {"fragment of a whole in a cluster", Wrapper::Cluster, true, kWhole, 0, false, true},
+        {"fragment of a whole under an object", Wrapper::Object, true, kWhole, 0, false, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        SceneX scene;
+        std::unique_ptr<DAGNode> ownedWrapper;
+        const char* wrapperName = "Wrapper";
+        switch (c.wrapper) {
+            case Wrapper::None: wrapperName = "root"; break;
+            case Wrapper::Group: ownedWrapper = std::make_unique<Group>(scene, wrapperName); break;
+            case Wrapper::TextNull: CreateNullPrimitive(scene, wrapperName, ObjectP::kNullTextBlock); break;
+            case Wrapper::Cluster: ownedWrapper = std::make_unique<ClusterLike>(scene, wrapperName); break;
+            case Wrapper::Object: ownedWrapper = std::make_unique<MeshObject>(scene, wrapperName); break;
+        }
+        MeshObject whole(scene, "Whole");
+        whole.SetParentByName(wrapperName);
+        std::unique_ptr<MeshObject> fragment;
+        Object* tested = &whole;
+        if (c.fragment) {
+            whole.SetStateFlags(0xFF, false);
+            whole.SetStateFlags(c.wholeState, true);
+            fragment = std::make_unique<MeshObject>(scene, "Fragment");
+            fragment->SetParentByName("Whole");
+            fragment->SetStateFlags(0xFF, false);
+            fragment->SetStateFlags(kFragment, true);
+            tested = fragment.get();
+        } else {
+            whole.SetStateFlags(0xFF, false);
+            whole.SetStateFlags(c.state, true);
+        }
+        EXPECT_EQ(tested->IsTopLevelForAnimation(c.fragmentsApart), c.expected);
+        fragment.reset();
+    }
+    SceneX scene;
+    ObjectP* textNull = CreateNullPrimitive(scene, "Text", ObjectP::kNullTextBlock);
+    ClusterLike cluster(scene, "Cluster");
+    EXPECT_FALSE(textNull->IsTopLevelForAnimation(false));
+    EXPECT_FALSE(cluster.IsTopLevelForAnimation(false));
 }
 
 TEST(Object, UsableQualityFallsBackToAnUpToDateLevel) {

@@ -129,8 +129,10 @@ struct Bounds {
 Bounds VertexBounds(const PackedObjDB& mesh) {
     Bounds b;
     for (const PackedVertex& v : mesh.vertices) {
-        b.min = {std::min(b.min.x, double(v.px)), std::min(b.min.y, double(v.py)), std::min(b.min.z, double(v.pz))};
-        b.max = {std::max(b.max.x, double(v.px)), std::max(b.max.y, double(v.py)), std::max(b.max.z, double(v.pz))};
+        b.min = {std::min(b.min.x, double(v.px)), std::min(b.min.y, double(v.py)),
+                 std::min(b.min.z, double(v.pz))};
+        b.max = {std::max(b.max.x, double(v.px)), std::max(b.max.y, double(v.py)),
+                 std::max(b.max.z, double(v.pz))};
     }
     return b;
 }
@@ -189,8 +191,8 @@ TEST(PrimitiveMeshes, SolidsAreClosedOutwardAndMeasureRight) {
         {"cube", Params(PrimitiveType::Cube, 200, 100, 50, 3), 200.0 * 100 * 50,
          2.0 * (200 * 100 + 200 * 50 + 100 * 50), 1e-6},
         {"cube n=1", Params(PrimitiveType::Cube, 10, 20, 30, 1), 6000.0, 2.0 * (200 + 300 + 600), 1e-6},
-        {"sphere n=50", Params(PrimitiveType::Sphere, 100, 100, 100, 50), 4.0 / 3.0 * kPi * 1e6, 4.0 * kPi * 1e4,
-         5e-3},
+        {"sphere n=50", Params(PrimitiveType::Sphere, 100, 100, 100, 50), 4.0 / 3.0 * kPi * 1e6,
+         4.0 * kPi * 1e4, 5e-3},
         {"sphere n=1", Params(PrimitiveType::Sphere, 100, 100, 100, 1), -1, -1, 0},
         {"torus n=50", Params(PrimitiveType::Torus, 100, 100, 25, 50), 2.0 * kPi * kPi * 100 * 625,
          4.0 * kPi * kPi * 100 * 25, 5e-3},
@@ -302,13 +304,14 @@ TEST(PrimitiveMeshes, BoxSidesCarryTheirParts) {
         Vec direction;
         int32_t part;
     };
-    const Expect sides[] = {{{0, 0, 1}, 0}, {{0, 0, -1}, 1}, {{0, 1, 0}, 2},
+    const Expect sides[] = {{{0, 0, 1}, 0},  {{0, 0, -1}, 1}, {{0, 1, 0}, 2},
                             {{0, -1, 0}, 3}, {{-1, 0, 0}, 4}, {{1, 0, 0}, 5}};
     const PackedObjDB mesh = Build(Params(PrimitiveType::Cube, 20, 30, 40, 2));
     ASSERT_EQ(mesh.faces.Count(), 6 * 4);
     for (int32_t f = 0; f < mesh.faces.Count(); ++f) {
         const std::vector<int32_t> c = Corners(mesh, f);
-        const Vec n = Cross(Position(mesh, c[1]) - Position(mesh, c[0]), Position(mesh, c[2]) - Position(mesh, c[1]));
+        const Vec n =
+            Cross(Position(mesh, c[1]) - Position(mesh, c[0]), Position(mesh, c[2]) - Position(mesh, c[1]));
         for (const Expect& side : sides) {
             if (Dot(n, side.direction) <= 0.9 * Length(n)) continue;
             EXPECT_EQ(mesh.faces[f].part, side.part) << "face " << f;
@@ -333,8 +336,8 @@ TEST(PrimitiveMeshes, PlaneTessellationPatterns) {
         std::vector<int32_t> firstCellShared;  // the diagonal both triangles of cell (1, 1) hold
     };
     const Case cases[] = {
-        {0, 2, {}},     {6, 2, {}},       {1, 4, {4, 0}}, {2, 4, {3, 1}}, {4, 4, {3, 1}},
-        {5, 4, {4, 0}}, {3, 0, {}},       {7, 0, {}},     {-1, 0, {}},
+        {0, 2, {}},     {6, 2, {}}, {1, 4, {4, 0}}, {2, 4, {3, 1}}, {4, 4, {3, 1}},
+        {5, 4, {4, 0}}, {3, 0, {}}, {7, 0, {}},     {-1, 0, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.meshType);
@@ -363,9 +366,9 @@ TEST(PrimitiveMeshes, PlaneTessellationPatterns) {
 }
 
 TEST(PrimitiveMeshes, FlipVMirrorsEveryV) {
-    const PrimitiveType types[] = {PrimitiveType::Sphere,   PrimitiveType::Plane,    PrimitiveType::Floor,
-                                   PrimitiveType::Cube,     PrimitiveType::Cylinder, PrimitiveType::Cone,
-                                   PrimitiveType::Torus,    PrimitiveType::Pyramid3, PrimitiveType::Pyramid4};
+    const PrimitiveType types[] = {PrimitiveType::Sphere, PrimitiveType::Plane,    PrimitiveType::Floor,
+                                   PrimitiveType::Cube,   PrimitiveType::Cylinder, PrimitiveType::Cone,
+                                   PrimitiveType::Torus,  PrimitiveType::Pyramid3, PrimitiveType::Pyramid4};
     for (PrimitiveType type : types) {
         SCOPED_TRACE(int(type));
         PrimitiveMeshParams p = Params(type, 100, 60, 40, 4);
@@ -437,9 +440,9 @@ TEST(PrimitiveMeshes, UvpFitKeepsTheSideAspect) {
 // Stored sizes come from scene text: zero and negative sizes and segment counts must
 // give finite vertices and bounded work, never NaN, a hang or an overflow.
 TEST(PrimitiveMeshes, DegenerateValuesStayFinite) {
-    const PrimitiveType types[] = {PrimitiveType::Sphere,   PrimitiveType::Plane,    PrimitiveType::Floor,
-                                   PrimitiveType::Cube,     PrimitiveType::Cylinder, PrimitiveType::Cone,
-                                   PrimitiveType::Torus,    PrimitiveType::Pyramid3, PrimitiveType::Pyramid4};
+    const PrimitiveType types[] = {PrimitiveType::Sphere, PrimitiveType::Plane,    PrimitiveType::Floor,
+                                   PrimitiveType::Cube,   PrimitiveType::Cylinder, PrimitiveType::Cone,
+                                   PrimitiveType::Torus,  PrimitiveType::Pyramid3, PrimitiveType::Pyramid4};
     const std::array<double, 3> sizes[] = {{0, 0, 0}, {0, 10, 0}, {10, 0, 10}, {-10, -20, -10}, {10, 10, 0}};
     for (PrimitiveType type : types) {
         for (const auto& s : sizes) {
@@ -463,7 +466,8 @@ TEST(PrimitiveMeshes, SegmentCountsAreClamped) {
         int32_t segments;
         int32_t sameAs;
     };
-    const Case cases[] = {{"zero", 0, 1}, {"negative", -7, 1}, {"lowest int", std::numeric_limits<int32_t>::min(), 1}};
+    const Case cases[] = {
+        {"zero", 0, 1}, {"negative", -7, 1}, {"lowest int", std::numeric_limits<int32_t>::min(), 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (PrimitiveType type : {PrimitiveType::Sphere, PrimitiveType::Torus, PrimitiveType::Cube}) {

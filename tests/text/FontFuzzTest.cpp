@@ -31,7 +31,7 @@ struct LoadOutcome {
     double seconds = 0;
 };
 
-LoadOutcome Load(const std::string& bytes, int32_t kind, const char* name = "Test") {
+LoadOutcome Load(const std::string& bytes, int32_t kind, const char* name = "Test Font") {
     const auto start = std::chrono::steady_clock::now();
     Font font;
     font.fileKind = kind;
@@ -48,8 +48,10 @@ LoadOutcome Load(const std::string& bytes, int32_t kind, const char* name = "Tes
     return outcome;
 }
 
-/// The end of the last table the directory lists: every shorter copy lacks data.
+/// The end of the last table the directory lists: every shorter copy lacks data. A
+/// collection's tables end with the file (its faces are built back to back).
 size_t TablesEnd(const std::string& bytes) {
+    if (bytes.compare(0, 4, "ttcf") == 0) return bytes.size() - 3;
     const auto u32 = [&](size_t at) {
         return (uint32_t(uint8_t(bytes[at])) << 24) | (uint32_t(uint8_t(bytes[at + 1])) << 16) |
                (uint32_t(uint8_t(bytes[at + 2])) << 8) | uint8_t(bytes[at + 3]);
@@ -108,8 +110,18 @@ struct FontKind {
     int32_t kind;
 };
 
+std::string SyntheticCollection() {
+    TestFont other;
+    other.glyphs = {"", SimpleGlyph({{{0, 0, true}, {300, 0, true}, {150, 400, true}}})};
+    other.metrics = {{500, 0}, {600, 10}};
+    other.cmap = {{3, 1, CmapFormat4({{0x41, 1}})}};
+    other.fullName = "Other";
+    return BuildCollection({BuildTrueTypeFont(other), SyntheticTrueType()});
+}
+
 std::vector<FontKind> SyntheticFonts() {
     return {{"TrueType with a composite", SyntheticTrueType(), Font::kTrueType},
+            {"TrueType collection", SyntheticCollection(), Font::kTrueType},
             {"CFF with subroutines", SyntheticCff(), Font::kOpenType},
             {"CID-keyed CFF", SyntheticCid(), Font::kOpenType}};
 }

@@ -147,6 +147,18 @@ inline std::string CmapFormat4(const std::map<uint32_t, uint32_t>& map) {
     return s;
 }
 
+/// A format 6 subtable: glyphs for the codes first, first + 1, ...
+inline std::string CmapFormat6(uint16_t first, const std::vector<uint16_t>& glyphs) {
+    std::string s;
+    PutU16(s, 6);
+    PutU16(s, 10 + 2 * uint32_t(glyphs.size()));
+    PutU16(s, 0);
+    PutU16(s, first);
+    PutU16(s, uint32_t(glyphs.size()));
+    for (uint16_t g : glyphs) PutU16(s, g);
+    return s;
+}
+
 struct CmapSubtable {
     uint16_t platform;
     uint16_t encoding;
@@ -257,6 +269,36 @@ inline std::map<std::string, std::string> TrueTypeTables(const TestFont& f) {
 }
 
 inline std::string BuildTrueTypeFont(const TestFont& f) { return BuildSfnt(0x00010000, TrueTypeTables(f)); }
+
+/// A TrueType collection of whole sfnt files (their table offsets moved to the file).
+inline std::string BuildCollection(const std::vector<std::string>& faces) {
+    auto relocate = [](std::string face, uint32_t by) {
+        const uint32_t tables = (uint32_t(uint8_t(face[4])) << 8) | uint8_t(face[5]);
+        for (uint32_t i = 0; i < tables; ++i) {
+            const size_t at = 12 + 16 * i + 8;
+            const uint32_t offset = (uint32_t(uint8_t(face[at])) << 24) |
+                                    (uint32_t(uint8_t(face[at + 1])) << 16) |
+                                    (uint32_t(uint8_t(face[at + 2])) << 8) | uint8_t(face[at + 3]);
+            SetU32(face, at, offset + by);
+        }
+        return face;
+    };
+    const uint32_t header = 12 + 4 * uint32_t(faces.size());
+    std::string out = "ttcf";
+    PutU32(out, 0x00010000);
+    PutU32(out, uint32_t(faces.size()));
+    uint32_t at = header;
+    for (const std::string& face : faces) {
+        PutU32(out, at);
+        at += uint32_t(face.size());
+    }
+    at = header;
+    for (const std::string& face : faces) {
+        out += relocate(face, at);
+        at += uint32_t(face.size());
+    }
+    return out;
+}
 
 }  // namespace sfnttest
 

@@ -126,6 +126,10 @@ TEST(TrueTypeCharacterMap, EachCharacterGetsItsOwnGlyph) {
          1,
          700},
         {"unicode map on platform 0", {{0, 3, CmapFormat4(unicode)}}, 233, 2, 800},
+        {"unicode format 6", {{3, 1, CmapFormat6(0xE8, {2, 3})}}, 233, 2, 800},
+        {"unicode format 6: code before its range", {{3, 1, CmapFormat6(0xE8, {2, 3})}}, 65, 0, 500},
+        // Symbol fonts keep their characters at U+F000 + code.
+        {"symbol map", {{3, 0, CmapFormat4({{0xF041, 2}})}}, 65, 1, 700},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -413,27 +417,7 @@ TEST(TrueTypeCollection, FaceChosenByFullName) {
     first.fullName = "Test";
     TestFont second = BaseFont({{3, 1, CmapFormat4({{0x41, 2}})}});
     second.fullName = "Test ExtraBold";
-    const std::string a = BuildTrueTypeFont(first);
-    const std::string b = BuildTrueTypeFont(second);
-    // The faces' table offsets are from the start of the collection file.
-    auto relocate = [](std::string face, uint32_t by) {
-        const uint32_t tables = (uint8_t(face[4]) << 8) | uint8_t(face[5]);
-        for (uint32_t i = 0; i < tables; ++i) {
-            const size_t at = 12 + 16 * i + 8;
-            const uint32_t offset = (uint32_t(uint8_t(face[at])) << 24) |
-                                    (uint32_t(uint8_t(face[at + 1])) << 16) |
-                                    (uint32_t(uint8_t(face[at + 2])) << 8) | uint8_t(face[at + 3]);
-            SetU32(face, at, offset + by);
-        }
-        return face;
-    };
-    const uint32_t header = 12 + 8;
-    std::string ttc = "ttcf";
-    PutU32(ttc, 0x00010000);
-    PutU32(ttc, 2);
-    PutU32(ttc, header);
-    PutU32(ttc, header + uint32_t(a.size()));
-    ttc += relocate(a, header) + relocate(b, header + uint32_t(a.size()));
+    const std::string ttc = BuildCollection({BuildTrueTypeFont(first), BuildTrueTypeFont(second)});
 
     struct Case {
         const char* wanted;

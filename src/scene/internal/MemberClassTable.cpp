@@ -1,5 +1,6 @@
 #include "scene/internal/MemberClassTable.h"
 
+#include "scene/CameraX.h"
 #include "scene/Group.h"
 #include "scene/SceneX.h"
 
@@ -23,6 +24,7 @@ static SceneMember* Make(SceneX& scene, const char* name) {
 static const MemberClass kMemberClasses[] = {
     {"ObjectP", kKindObject, "object", false, &Make<ObjectP>},
     {"Group", kKindGroup, "|DRAV_GROUP", false, &Make<Group>},
+    {"CameraX", kKindCamera, "camera", false, &Make<CameraX>},
 };
 
 const MemberClass* FindMemberClass(const char* className) {

@@ -1,0 +1,408 @@
+#include "scene/Camera.h"
+
+#include "foundation/CommandEnabler.h"
+#include "foundation/CommandIO.h"
+
+#include <cstdio>
+#include <cstring>
+
+// Words of the stored modes and projections, indexed by value.
+static constexpr const char* kModeWords[] = {"ORBIT", "HANDHELD", "LOOKAT", "TRANSFORM"};
+
+static const char* ModeWord(CameraMode mode) {
+    auto index = static_cast<int32_t>(mode);
+    // Any value outside the table places the camera like TRANSFORM and is written so.
+    if (index < 0 || index > 3) index = 3;
+    return kModeWords[index];
+}
+
+static const char* ProjectionWord(CameraProjection projection) {
+    return projection == CameraProjection::Orthographic ? "ORTHOGRAPHIC" : "PERSPECTIVE";
+}
+
+// Copies at most size - 1 characters and always terminates the destination.
+static void CopyBounded(char* out, size_t size, const char* text) {
+    if (size == 0) return;
+    size_t n = 0;
+    if (text != nullptr) {
+        while (n + 1 < size && text[n] != '\0') ++n;
+        std::memcpy(out, text, n);
+    }
+    std::memset(out + n, 0, size - n);
+}
+
+// ---- Construction and copies -------------------------------------------------------------
+
+Camera::Camera(SceneX& scene, int32_t kind, const char* name) : DAGNode(scene, kind, name) { SetDefaults(); }
+
+Camera::Camera(SceneX& scene, int32_t kind, const char* name, const Camera& other)
+    : DAGNode(scene, kind, name, other) {
+    CopyAllValues(other);
+}
+
+Camera::Camera(SceneX& scene, int32_t kind, const Camera& other, int32_t copyMode)
+    : DAGNode(scene, kind, other, copyMode) {
+    CopyAllValues(other);
+}
+
+void Camera::CopyAllValues(const Camera& other) {
+    CopyCameraValues(other);
+    depthOfField = other.depthOfField;
+    focusDistance = other.focusDistance;
+    blurLevel = other.blurLevel;
+}
+
+void Camera::SetDefaults() {
+    SetAperture(35.0);
+    SetLens(50.0);
+    SetAspect(1.0);
+    SetOrthoWidth(400.0);
+    SetEye({0.0, 0.0, 100.0});
+    SetTarget({0.0, 0.0, 0.0});
+    SetDistance(100.0);
+    SetTumbleLeftRight(0.0);
+    SetTumbleUpDown(0.0);
+    SetRoll(0.0);
+    SetClip(0.1, 30000.0);
+    SetMode(CameraMode::Transform);
+    SetProjection(CameraProjection::Perspective);
+    SetLensType("3");
+    SetUnderScan(0.0);
+    SetScaleVertically(false);
+    SetUnsavedFlag(false);
+    SetUnsavedValueA(0.0);
+    SetUnsavedValueB(0.0);
+    StoredTransform().SetTransformOrder("trs");
+    StoredTransform().SetRotateOrder("zyx");
+}
+
+void Camera::CopyCameraValues(const Camera& other) {
+    mode = other.mode;
+    std::memcpy(lensType, other.lensType, sizeof lensType);
+    lensType[kLensTypeSize - 1] = '\0';
+    projection = other.projection;
+    lens = other.lens;
+    aperture = other.aperture;
+    aspect = other.aspect;
+    clipNear = other.clipNear;
+    clipFar = other.clipFar;
+    orthoWidth = other.orthoWidth;
+    eye = other.eye;
+    target = other.target;
+    distance = other.distance;
+    tumbleLeftRight = other.tumbleLeftRight;
+    tumbleUpDown = other.tumbleUpDown;
+    roll = other.roll;
+    underScan = other.underScan;
+    scaleVertically = other.scaleVertically;
+}
+
+Camera& Camera::CopyFrom(const Camera& other) {
+    if (&other == this) return *this;
+    CopyNodeState(other);
+    CopyCameraValues(other);
+    return *this;
+}
+
+bool Camera::EqualValues(const SceneMember& other) const {
+    (void)other;
+    return true;
+}
+
+// ---- Values ------------------------------------------------------------------------------
+
+void Camera::SetLensType(const char* text) { CopyBounded(lensType, sizeof lensType, text); }
+
+void Camera::GetLensType(char* out, size_t outSize) const {
+    if (out == nullptr) return;
+    CopyBounded(out, outSize, lensType);
+}
+
+int Camera::SetLens(double value) {
+    // Written so that a value that is not a number is refused too.
+    if (!(value > 0.0)) return -1;
+    lens = value;
+    return 0;
+}
+
+int Camera::SetAperture(double value) {
+    if (!(value > 0.0)) return -1;
+    aperture = value;
+    return 0;
+}
+
+int Camera::SetOrthoWidth(double value) {
+    orthoWidth = value;
+    return 0;
+}
+
+void Camera::SetClip(double nearDistance, double farDistance) {
+    clipNear = nearDistance;
+    clipFar = farDistance;
+}
+
+// ---- Local transform ---------------------------------------------------------------------
+
+static Matrix4 EulerMatrix(double x, double y, double z, const char* order) {
+    Matrix4 m;
+    m.SetEulerRotation(x, y, z, order);
+    return m;
+}
+
+static Matrix4 Translation(const Point3& v) {
+    Matrix4 m;
+    m.SetTranslation(v.x, v.y, v.z);
+    return m;
+}
+
+static Matrix4 Product(const Matrix4& a, const Matrix4& b) {
+    Matrix4 m;
+    MultiplyMatrix4(m, a, b);
+    return m;
+}
+
+bool Camera::BuildModeMatrix(Matrix4& out) const {
+    Matrix4 rollMatrix = EulerMatrix(0.0, 0.0, roll, nullptr);
+    // The tilt about x is applied first, then the turn about y.
+    Matrix4 tumble = EulerMatrix(tumbleUpDown, tumbleLeftRight, 0.0, "zyx");
+    switch (mode) {
+        case CameraMode::Orbit:
+            out = Product(Product(Product(rollMatrix, Translation({0.0, 0.0, distance})), tumble),
+                          Translation(target));
+            return true;
+        case CameraMode::Handheld:
+            out = Product(Product(rollMatrix, tumble), Translation(eye));
+            return true;
+        case CameraMode::LookAt: {
+            Point3 z;
+            NormalizePoint3(z, eye - target);
+            if (Dot(z, z) < 1e-5) z = {0.0, 0.0, 1.0};
+            Point3 x;
+            NormalizePoint3(x, Cross({0.0, 1.0, 0.0}, z));
+            if (Dot(x, x) < 1e-5) x = {1.0, 0.0, 0.0};
+            Point3 y;
+            NormalizePoint3(y, Cross(z, x));
+            Matrix4 axes;
+            axes.SetFromAxes(eye, x, y, z);
+            out = roll != 0.0 ? Product(rollMatrix, axes) : axes;
+            return true;
+        }
+        case CameraMode::Transform:
+            break;
+    }
+    return false;
+}
+
+NodeTransform& Camera::GetLocalTransform() {
+    NodeTransform& transform = StoredTransform();
+    Matrix4 local;
+    if (BuildModeMatrix(local)) transform.SetMatrix(local);
+    return transform;
+}
+
+const Matrix4& Camera::GetWorldMatrix() {
+    GetLocalTransform();
+    return DAGNode::GetWorldMatrix();
+}
+
+// ---- Scene text --------------------------------------------------------------------------
+
+int Camera::WriteBody(CommandIO& stream) {
+    int result = DAGNode::WriteBody(stream);
+    auto line = [&stream, &result](int written) {
+        if (written != 0) result = -1;
+    };
+    line(stream.PrintLine("mode %s\n", ModeWord(mode)));
+    line(stream.PrintLine("lens-type %s\n", lensType));
+    line(stream.PrintLine("projection %s\n", ProjectionWord(projection)));
+    line(stream.PrintLine("aspect %lf\n", aspect));
+    line(stream.PrintLine("lens %lf\n", lens));
+    line(stream.PrintLine("aperture %lf\n", aperture));
+    line(stream.PrintLine("clip %lf %lf\n", clipNear, clipFar));
+    line(stream.PrintLine("eye %lf %lf %lf\n", eye.x, eye.y, eye.z));
+    line(stream.PrintLine("target %lf %lf %lf\n", target.x, target.y, target.z));
+    line(stream.PrintLine("distance %lf\n", distance));
+    line(stream.PrintLine("tumble-left-right %lf\n", tumbleLeftRight));
+    line(stream.PrintLine("tumble-up-down %lf\n", tumbleUpDown));
+    line(stream.PrintLine("roll %lf\n", roll));
+    line(stream.PrintLine("ortho-width %lf\n", orthoWidth));
+    line(stream.PrintLine("under-scan %lf\n", underScan));
+    line(stream.PrintLine("scale-vertically %i\n", scaleVertically ? 1 : 0));
+    return result;
+}
+
+// Handlers of the camera keywords. A value that cannot be read fails the line (the reader
+// reports it) and leaves the field as it was.
+
+template <NodeTransform::StoredKey Key>
+static int StoredTransformCommand(CommandIO& stream, CommandEnabler& object) {
+    // The stored lines go into the node transform as read: rebuilding it from camera
+    // values not read yet would throw away the lines before them.
+    auto& camera = static_cast<Camera&>(object);
+    return camera.DAGNode::GetLocalTransform().ReadStoredValue(stream, Key) == 0 ? kCommandOk : kCommandFailed;
+}
+
+static int ModeCommand(CommandIO& stream, CommandEnabler& object) {
+    char word[CommandIO::kTokenSize] = {};
+    if (stream.NextToken(word, sizeof word) != kCommandOk) return kCommandFailed;
+    word[sizeof word - 1] = '\0';
+    static constexpr struct {
+        const char* word;
+        CameraMode mode;
+    } kWords[] = {{"TRANSFORM", CameraMode::Transform},
+                  {"HANDHELD", CameraMode::Handheld},
+                  {"LOOKAT", CameraMode::LookAt},
+                  {"ORBIT", CameraMode::Orbit}};
+    for (const auto& entry : kWords) {
+        if (std::strcmp(word, entry.word) == 0) {
+            static_cast<Camera&>(object).SetMode(entry.mode);
+            return kCommandOk;
+        }
+    }
+    // A word the camera does not know (a mode in lower case, say) is not worth losing the
+    // whole scene over: warn and keep the mode.
+    char message[CommandEnabler::kReadingMessageSize];
+    std::snprintf(message, sizeof message,
+                  "Warning: Recovering from scene data error for command <<mode>> for class <<%s>> at byte %d.",
+                  object.ClassName(), stream.BytePosition());
+    CommandEnabler::SetReadingMessage(message);
+    return kCommandOk;
+}
+
+static int LensTypeCommand(CommandIO& stream, CommandEnabler& object) {
+    char token[CommandIO::kTokenSize] = {};
+    if (stream.NextToken(token, sizeof token) != kCommandOk) return kCommandFailed;
+    token[sizeof token - 1] = '\0';
+    static_cast<Camera&>(object).SetLensType(token);
+    return kCommandOk;
+}
+
+static int ProjectionCommand(CommandIO& stream, CommandEnabler& object) {
+    char word[CommandIO::kTokenSize] = {};
+    if (stream.NextToken(word, sizeof word) != kCommandOk) return kCommandFailed;
+    word[sizeof word - 1] = '\0';
+    auto& camera = static_cast<Camera&>(object);
+    if (std::strcmp(word, "ORTHOGRAPHIC") == 0) {
+        camera.SetProjection(CameraProjection::Orthographic);
+        return kCommandOk;
+    }
+    if (std::strcmp(word, "PERSPECTIVE") == 0) {
+        camera.SetProjection(CameraProjection::Perspective);
+        return kCommandOk;
+    }
+    return kCommandFailed;
+}
+
+template <auto Setter>
+static int DoubleCommand(CommandIO& stream, CommandEnabler& object) {
+    double value = 0.0;
+    if (stream.ReadDouble(&value) != kCommandOk) return kCommandFailed;
+    // The lens and aperture setters refuse values <= 0; the line still reads well.
+    (static_cast<Camera&>(object).*Setter)(value);
+    return kCommandOk;
+}
+
+static int ClipCommand(CommandIO& stream, CommandEnabler& object) {
+    double nearDistance = 0.0;
+    double farDistance = 0.0;
+    if (stream.ReadDouble(&nearDistance) != kCommandOk || stream.ReadDouble(&farDistance) != kCommandOk)
+        return kCommandFailed;
+    static_cast<Camera&>(object).SetClip(nearDistance, farDistance);
+    return kCommandOk;
+}
+
+template <auto Setter>
+static int PointCommand(CommandIO& stream, CommandEnabler& object) {
+    double xyz[3] = {0.0, 0.0, 0.0};
+    if (stream.ReadPoint3(xyz) != kCommandOk) return kCommandFailed;
+    (static_cast<Camera&>(object).*Setter)(Point3{xyz[0], xyz[1], xyz[2]});
+    return kCommandOk;
+}
+
+static int ScaleVerticallyCommand(CommandIO& stream, CommandEnabler& object) {
+    int value = 0;
+    if (stream.ReadSwitch(&value) != kCommandOk) return kCommandFailed;
+    static_cast<Camera&>(object).SetScaleVertically(value != 0);
+    return kCommandOk;
+}
+
+void Camera::RegisterCommands() {
+    using Key = NodeTransform::StoredKey;
+    DAGNode::RegisterCommands();
+    RegisterCommand("translate", &StoredTransformCommand<Key::Translate>);
+    RegisterCommand("rotate", &StoredTransformCommand<Key::Rotate>);
+    RegisterCommand("rotateOrder", &StoredTransformCommand<Key::RotateOrder>);
+    RegisterCommand("scale", &StoredTransformCommand<Key::Scale>);
+    RegisterCommand("origin", &StoredTransformCommand<Key::Origin>);
+    RegisterCommand("mode", &ModeCommand);
+    RegisterCommand("lens-type", &LensTypeCommand);
+    RegisterCommand("projection", &ProjectionCommand);
+    RegisterCommand("aspect", &DoubleCommand<&Camera::SetAspect>);
+    RegisterCommand("lens", &DoubleCommand<&Camera::SetLens>);
+    RegisterCommand("aperture", &DoubleCommand<&Camera::SetAperture>);
+    RegisterCommand("clip", &ClipCommand);
+    RegisterCommand("eye", &PointCommand<&Camera::SetEye>);
+    RegisterCommand("target", &PointCommand<&Camera::SetTarget>);
+    RegisterCommand("distance", &DoubleCommand<&Camera::SetDistance>);
+    RegisterCommand("tumble-left-right", &DoubleCommand<&Camera::SetTumbleLeftRight>);
+    RegisterCommand("tumble-up-down", &DoubleCommand<&Camera::SetTumbleUpDown>);
+    RegisterCommand("roll", &DoubleCommand<&Camera::SetRoll>);
+    RegisterCommand("ortho-width", &DoubleCommand<&Camera::SetOrthoWidth>);
+    RegisterCommand("under-scan", &DoubleCommand<&Camera::SetUnderScan>);
+    RegisterCommand("scale-vertically", &ScaleVerticallyCommand);
+    RegisterEndCommand();
+}
+
+// ---- Camera state ------------------------------------------------------------------------
+
+CameraState& CameraState::operator=(const CameraState& other) {
+    eye = other.eye;
+    target = other.target;
+    distance = other.distance;
+    tumbleLeftRight = other.tumbleLeftRight;
+    tumbleUpDown = other.tumbleUpDown;
+    roll = other.roll;
+    depthOfField = other.depthOfField;
+    focusDistance = other.focusDistance;
+    blurLevel = other.blurLevel;
+    return *this;
+}
+
+void CameraState::Capture(const Camera& camera, CameraState& state, bool withLens) {
+    state.eye = camera.GetEye();
+    state.target = camera.GetTarget();
+    state.distance = camera.GetDistance();
+    state.tumbleLeftRight = camera.GetTumbleLeftRight();
+    state.tumbleUpDown = camera.GetTumbleUpDown();
+    state.roll = camera.GetRoll();
+    state.depthOfField = camera.GetUnsavedFlag();
+    state.focusDistance = camera.GetUnsavedValueA();
+    state.blurLevel = camera.GetUnsavedValueB();
+    if (!withLens) return;
+    state.mode = static_cast<int32_t>(camera.GetMode());
+    state.projection = static_cast<int32_t>(camera.GetProjection());
+    camera.GetLensType(state.lensType, sizeof state.lensType);
+    state.aperture = camera.GetAperture();
+    state.orthoWidth = camera.GetOrthoWidth();
+}
+
+void CameraState::ApplyTo(Camera& camera, const CameraState& state, bool withLens) {
+    camera.SetEye(state.eye);
+    camera.SetTarget(state.target);
+    camera.SetDistance(state.distance);
+    camera.SetTumbleLeftRight(state.tumbleLeftRight);
+    camera.SetTumbleUpDown(state.tumbleUpDown);
+    camera.SetRoll(state.roll);
+    camera.SetUnsavedFlag(state.depthOfField);
+    camera.SetUnsavedValueA(state.focusDistance);
+    camera.SetUnsavedValueB(state.blurLevel);
+    if (!withLens) return;
+    camera.SetMode(static_cast<CameraMode>(state.mode));
+    camera.SetProjection(static_cast<CameraProjection>(state.projection));
+    // The state's field may come from anywhere; never read past its 8 bytes.
+    char text[Camera::kLensTypeSize + 1] = {};
+    std::memcpy(text, state.lensType, sizeof state.lensType);
+    camera.SetLensType(text);
+    camera.SetAperture(state.aperture);
+    camera.SetOrthoWidth(state.orthoWidth);
+}

@@ -1,0 +1,585 @@
+#include "objects/Object.h"
+
+#include "materials/MaterialStack.h"
+#include "scene/BoundingBox.h"
+#include "scene/SceneX.h"
+#include "mesh/PackedObjDB.h"
+#include "foundation/CommandIO.h"
+
+#include "ObjectTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+/// A material member (kind 8) with nothing but its name: what the stacks refer to.
+class FakeMaterial : public SceneMember {
+public:
+    FakeMaterial(SceneX& scene, const char* name) : SceneMember(scene, kKindMaterial, name) {}
+    int WriteBody(CommandIO&) override { return 0; }
+    NameTable* CommandTable() const override { return nullptr; }
+    const char* ClassName() const override { return "FakeMaterial"; }
+    int32_t GetKind() const override { return kKindMaterial; }
+    void MarkChanged() override { ++changes; }
+    int changes = 0;
+};
+
+/// The test object with the four stack lists a concrete object keeps.
+class StackObject : public objecttest::MeshObject {
+public:
+    using MeshObject::MeshObject;
+    MaterialStackArray* MaterialStacks(bool front) override { return front ? &frontStacks : &backStacks; }
+    MaterialStackArray* AppliedMaterialStacks(bool front) override {
+        return front ? &appliedFrontStacks : &appliedBackStacks;
+    }
+    MaterialStackArray frontStacks{10};
+    MaterialStackArray backStacks{10};
+    MaterialStackArray appliedFrontStacks{10};
+    MaterialStackArray appliedBackStacks{10};
+};
+
+/// Scene text over a string: blank-separated tokens, double quotes group one.
+class TextStream : public CommandIO {
+public:
+    explicit TextStream(std::string text = {}) : CommandIO(nullptr, 0), input(std::move(text)) {}
+    std::string output;
+    int WriteLine() override {
+        output += LineBuffer();
+        return 0;
+    }
+    int WriteBytes(const void*, int) override { return -1; }
+    int BytePosition() override { return int(position); }
+    int ReadBytes(void*, int) override { return -1; }
+    int NextToken(char* buffer, int size) override {
+        while (position < input.size() && IsTokenSpace(input[position])) ++position;
+        if (position >= input.size()) return kCommandEndOfInput;
+        std::string token;
+        if (input[position] == '"') {
+            const size_t close = input.find('"', position + 1);
+            const size_t end = close == std::string::npos ? input.size() : close;
+            token = input.substr(position + 1, end - position - 1);
+            position = close == std::string::npos ? input.size() : close + 1;
+        } else {
+            const size_t start = position;
+            while (position < input.size() && !IsTokenSpace(input[position])) ++position;
+            token = input.substr(start, position - start);
+        }
+        const size_t n = std::min(token.size(), size_t(size - 1));
+        std::memcpy(buffer, token.data(), n);
+        buffer[n] = '\0';
+        return kCommandOk;
+    }
+    /// Runs commands until the objects pushed on top of the null root are popped, the
+    /// input ends or a command fails; answers the last result.
+    int Drain() {
+        int result = kCommandOk;
+        for (int guard = 0; guard < 10000 && StackDepth() > 1; ++guard) {
+            result = ProcessNextCommand();
+            if (result != kCommandOk) break;
+            if (position >= input.size()) break;
+        }
+        return result;
+    }
+
+private:
+    std::string input;
+    size_t position = 0;
+};
+
+NameRef RefTo(const SceneMember& member) {
+    NameRef reference;
+    reference.Assign(member.GetNameRef());
+    return reference;
+}
+
+struct Scene {
+    SceneX scene;
+    FakeMaterial* defaultMaterial = new FakeMaterial(scene, "defaultMtl");
+    FakeMaterial* gold = new FakeMaterial(scene, "Gold");
+};
+
+/// A stack of one item referring to the material with the style and placement.
+MaterialStack OneItemStack(const SceneMember& material, int32_t style, double width = 100.0, double height = 100.0) {
+    MaterialStack stack = MaterialStack::FromMaterial(material);
+    stack.FirstItem()->mappingStyle = style;
+    stack.FirstItem()->applyWidth = width;
+    stack.FirstItem()->applyHeight = height;
+    return stack;
+}
+
+int32_t AddCorner(PackedObjDB& mesh, Point3 p, Float2 uv = {}, Point3 n = {0, 0, 1}) {
+    mesh.flags |= PackedObjDB::kHasTexCoords | PackedObjDB::kHasNormals;
+    return mesh.AddPackedVertex(Float3{float(p.x), float(p.y), float(p.z)}, uv, Float3{float(n.x), float(n.y), float(n.z)});
+}
+
+// ---- Stacks per part --------------------------------------------------------------------
+
+TEST(ObjectMaterials, StackAtCreatesDefaultPartsUpToTheRequest) {
+    struct Case {
+        const char* name;
+        int32_t part;
+        bool found;
+        int32_t partsAfter;
+    };
+    const Case kCases[] = {
+        {"part 3 creates parts 0 to 3", 3, true, 4},
+        {"part 0 creates one", 0, true, 1},
+        {"part 5 is the last part", 5, true, 6},
+        {"part 6 is refused and creates nothing", 6, false, 0},
+        {"negative part is refused", -1, false, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Scene s;
+        StackObject object(s.scene, "Thing");
+        for (bool front : {true, false}) {
+            MaterialStack* stack = object.MaterialStackAt(c.part, front);
+            EXPECT_EQ(stack != nullptr, c.found);
+            const MaterialStackArray& list = front ? object.frontStacks : object.backStacks;
+            ASSERT_EQ(list.Count(), c.partsAfter);
+            for (const MaterialStack& created : list) {
+                ASSERT_EQ(created.ItemCount(), 1);
+                EXPECT_STREQ(created.FirstItem()->MaterialName(), "defaultMtl");
+                EXPECT_TRUE(created.HasDefaultMaterial());
+                EXPECT_FALSE(created.IsCustomized());
+            }
+            EXPECT_EQ(object.AppliedMaterialStackAt(c.part, front) != nullptr, c.found);
+        }
+    }
+}
+
+TEST(ObjectMaterials, SetStackAtGrowsWithEmptyStacks) {
+    Scene s;
+    StackObject object(s.scene, "Thing");
+    const MaterialStack gold = OneItemStack(*s.gold, kMappingPlanarZ);
+    object.SetMaterialStackAt(2, &gold, true);
+    ASSERT_EQ(object.frontStacks.Count(), 3);
+    EXPECT_EQ(object.frontStacks[0].ItemCount(), 0);
+    EXPECT_EQ(object.frontStacks[1].ItemCount(), 0);
+    EXPECT_TRUE(object.frontStacks[2].Equals(gold));
+
+    // A stack of the same list as the source survives the list's growth.
+    object.SetMaterialStackAt(5, &object.frontStacks[2], true);
+    ASSERT_EQ(object.frontStacks.Count(), 6);
+    EXPECT_TRUE(object.frontStacks[5].Equals(gold));
+
+    object.SetMaterialStackAt(6, &gold, true);
+    EXPECT_EQ(object.frontStacks.Count(), 6);
+    object.SetAppliedMaterialStackAt(1, nullptr, false);
+    EXPECT_EQ(object.appliedBackStacks.Count(), 2);
+    EXPECT_EQ(object.appliedBackStacks[1].ItemCount(), 0);
+}
+
+TEST(ObjectMaterials, PartTilingAndDepth) {
+    struct Case {
+        const char* name;
+        int32_t style;  // 0: the part's stack has no item
+        bool force;
+        bool expected;
+    };
+    const Case kCases[] = {
+        {"UV is not fitted", kMappingUV, false, false},
+        {"UV forced", kMappingUV, true, true},
+        {"UVP", kMappingUVP, false, true},
+        {"planar", kMappingPlanarZ, false, false},
+        {"empty stack, even forced", 0, true, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Scene s;
+        StackObject object(s.scene, "Thing");
+        MaterialStack stack;
+        if (c.style != 0) stack = OneItemStack(*s.gold, c.style);
+        object.SetMaterialStackAt(0, &stack, true);
+        int32_t x = 7, y = 7;
+        EXPECT_EQ(object.PartTiling(0, x, y, c.force), c.expected);
+        EXPECT_EQ(x, 1);
+        EXPECT_EQ(y, 1);
+        EXPECT_FALSE(object.PartTiling(1, x, y, true)) << "a part without a stack";
+    }
+
+    Scene s;
+    StackObject object(s.scene, "Thing");
+    EXPECT_EQ(object.MaxStackDepth(), 1);
+    MaterialStack deep;
+    deep.SetMaterialAt(2, RefTo(*s.gold));
+    object.SetMaterialStackAt(3, &deep, false);
+    EXPECT_EQ(object.MaxStackDepth(), 3);
+}
+
+TEST(ObjectMaterials, SyncCopiesStoredIntoApplied) {
+    Scene s;
+    StackObject object(s.scene, "Thing");
+    const MaterialStack gold = OneItemStack(*s.gold, kMappingSpherical);
+    object.SetMaterialStackAt(1, &gold, true);
+    object.SetMaterialStackAt(2, &gold, false);
+    object.rebuildCount = 0;
+    object.ClearFlags(0xFFFFFFFFu);
+    EXPECT_EQ(object.SyncMaterialStacks(), 0);
+    ASSERT_EQ(object.appliedFrontStacks.Count(), 2);
+    EXPECT_TRUE(object.appliedFrontStacks[1].Equals(gold));
+    // The stored front part 0 was empty: syncing reads it through the creating accessor.
+    EXPECT_TRUE(object.frontStacks[0].ItemCount() == 0 || object.appliedFrontStacks[0].HasDefaultMaterial());
+    ASSERT_EQ(object.appliedBackStacks.Count(), 3);
+    EXPECT_TRUE(object.appliedBackStacks[2].Equals(gold));
+    EXPECT_TRUE(object.HasUpdateFlags(Object::kUpdateMaterials));
+    EXPECT_TRUE(object.HasUpdateFlags(Object::kUpdateGeometry));
+    EXPECT_EQ(object.rebuildCount, 1);
+}
+
+// ---- Mapping of built meshes ------------------------------------------------------------
+
+struct MapCase {
+    const char* name;
+    int32_t style;
+    int32_t tiling;
+    double tilingX;
+    Point3 position;
+    Float2 uv;
+    double expectedU;
+    double expectedV;
+};
+
+// Hand values: planar Z maps (x, y) to 0.5 + x / width, 0.5 + y / height; "UV" keeps the
+// mesh's coordinates; Repeat multiplies by the tiling count and wraps into 0 to 1.
+const MapCase kMapCases[] = {
+    {"planar Z", kMappingPlanarZ, kTilingRepeat, 1.0, {25, -50, 7}, {0.9f, 0.9f}, 0.75, 0.0},
+    {"planar Z tiled twice", kMappingPlanarZ, kTilingRepeat, 2.0, {25, -50, 7}, {0.9f, 0.9f}, 0.5, 0.0},
+    {"planar X", kMappingPlanarX, kTilingNoneClip, 1.0, {3, 10, -20}, {0, 0}, 0.7, 0.6},
+    {"planar Y", kMappingPlanarY, kTilingNoneClip, 1.0, {-10, 3, 40}, {0, 0}, 0.4, 0.1},
+    {"UV keeps the mesh's coordinates", kMappingUV, kTilingRepeat, 1.0, {25, -50, 7}, {0.25f, 0.75f}, 0.25, 0.75},
+    {"UV tiled twice wraps", kMappingUV, kTilingRepeat, 2.0, {0, 0, 0}, {0.75f, 0.25f}, 0.5, 0.25},
+};
+
+TEST(ObjectMaterials, ApplyMappingsByStyle) {
+    for (const MapCase& c : kMapCases) {
+        SCOPED_TRACE(c.name);
+        Scene s;
+        StackObject object(s.scene, "Thing");
+        MaterialStack stack = OneItemStack(*s.gold, c.style);
+        stack.FirstItem()->tilingStyle = c.tiling;
+        stack.FirstItem()->tilingX = c.tilingX;
+        object.SetMaterialStackAt(0, &stack, true);
+
+        PackedObjDB mesh;
+        const int32_t v0 = AddCorner(mesh, c.position, c.uv);
+        const int32_t v1 = AddCorner(mesh, c.position + Point3{0, 0, 0.001}, c.uv);
+        const int32_t v2 = AddCorner(mesh, c.position + Point3{0, 0, 0.002}, c.uv);
+        const int32_t corners[] = {v0, v1, v2};
+        mesh.AddFaceDirect(0, 0, 3, corners, -1);
+        object.ApplyMaterialMappings(mesh);
+
+        ASSERT_EQ(mesh.partTexCoords.Count(), 1);
+        ASSERT_EQ(mesh.partTexCoords[0].Count(), 3);
+        EXPECT_NEAR(mesh.partTexCoords[0][v0].x, c.expectedU, 1e-6);
+        EXPECT_NEAR(mesh.partTexCoords[0][v0].y, c.expectedV, 1e-6);
+        EXPECT_EQ(object.appliedFrontStacks.Count(), 1);
+        EXPECT_EQ(object.appliedFrontStacks[0].Owner(), &object);
+    }
+}
+
+TEST(ObjectMaterials, ApplyMappingsTwiceKeepsOneListPerPart) {
+    Scene s;
+    StackObject object(s.scene, "Thing");
+    MaterialStack planar = OneItemStack(*s.gold, kMappingPlanarZ);
+    object.SetMaterialStackAt(0, &planar, true);
+    object.SetMaterialStackAt(1, &planar, true);
+    PackedObjDB mesh;
+    const int32_t corners[] = {AddCorner(mesh, {25, 0, 0}), AddCorner(mesh, {25, 1, 0}), AddCorner(mesh, {26, 0, 0})};
+    mesh.AddFaceDirect(0, 1, 3, corners, -1);
+    object.ApplyMaterialMappings(mesh);
+    object.ApplyMaterialMappings(mesh);
+    ASSERT_EQ(mesh.partTexCoords.Count(), 2);
+    EXPECT_NEAR(mesh.partTexCoords[1][corners[0]].x, 0.75, 1e-6);
+    mesh.ApplyPartTexCoords(1);
+    EXPECT_NEAR(mesh.vertices[corners[0]].u, 0.75, 1e-6);
+}
+
+TEST(ObjectMaterials, InheritedStacksMapInTheOwnersFrame) {
+    struct Case {
+        const char* name;
+        bool inherits;
+        bool childHasTwoItems;
+        double expectedU;  // of the child's vertex at x = 15 in its own frame
+        bool ownerIsParent;
+    };
+    // The child sits 10 to the right of the parent: in the parent's frame its vertex is
+    // at x = 25, which the parent's planar Z (width 100) maps to 0.75. The child's own
+    // "defaultMtl" item maps by "UVP" and keeps the vertex's u of 0.3.
+    const Case kCases[] = {
+        {"inherits the parent's stack", true, false, 0.75, true},
+        {"does not inherit", false, false, 0.3, false},
+        {"two items are never replaced", true, true, 0.3, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Scene s;
+        StackObject parent(s.scene, "Parent");
+        StackObject child(s.scene, "Child");
+        ASSERT_TRUE(child.SetParentByName("Parent"));
+        parent.GetLocalTransform().SetTranslate({100, 0, 0});
+        child.GetLocalTransform().SetTranslate({10, 0, 0});
+        MaterialStack planar = OneItemStack(*s.gold, kMappingPlanarZ);
+        parent.SetMaterialStackAt(0, &planar, true);
+        child.SetInheritsMaterials(c.inherits);
+        MaterialStack* own = child.MaterialStackAt(0, true);
+        ASSERT_NE(own, nullptr);
+        if (c.childHasTwoItems) own->SetMaterialAt(1, RefTo(*s.defaultMaterial));
+
+        PackedObjDB mesh;
+        const int32_t corners[] = {AddCorner(mesh, {15, 0, 0}, {0.3f, 0.4f}), AddCorner(mesh, {15, 1, 0}, {0.3f, 0.4f}),
+                                   AddCorner(mesh, {16, 0, 0}, {0.3f, 0.4f})};
+        mesh.AddFaceDirect(0, 0, 3, corners, -1);
+        child.ApplyMaterialMappings(mesh);
+
+        ASSERT_EQ(mesh.partTexCoords.Count(), 1);
+        EXPECT_NEAR(mesh.partTexCoords[0][corners[0]].x, c.expectedU, 1e-6);
+        ASSERT_EQ(child.appliedFrontStacks.Count(), 1);
+        const SceneMember* expectedOwner = c.ownerIsParent ? static_cast<SceneMember*>(&parent) : &child;
+        EXPECT_EQ(child.appliedFrontStacks[0].Owner(), expectedOwner);
+        EXPECT_EQ(child.appliedFrontStacks[0].GetFirstMaterial(),
+                  c.ownerIsParent ? static_cast<SceneMember*>(s.gold) : s.defaultMaterial);
+    }
+}
+
+TEST(ObjectMaterials, SeamRepair) {
+    // Cylindrical Y maps a point by the angle of (-x, -z): the directions at multiples of
+    // 45 degrees give u at multiples of 1/8, and v = 0.5 + y / height. The first face
+    // straddles the seam (u near 1/8 and 7/8): its low values move up by 1. The second
+    // face is a cubic one (+x normal: u = 0.5 - z / 100) with a corner at u exactly 0,
+    // which takes the next corner's u.
+    Scene s;
+    StackObject object(s.scene, "Thing");
+    MaterialStack cylinder = OneItemStack(*s.gold, kMappingCylindricalY);
+    MaterialStack cubic = OneItemStack(*s.gold, kMappingCubic);
+    object.SetMaterialStackAt(0, &cylinder, true);
+    object.SetMaterialStackAt(1, &cubic, true);
+
+    PackedObjDB mesh;
+    const int32_t a = AddCorner(mesh, {-1, 0, -1});  // u 1/8
+    const int32_t b = AddCorner(mesh, {1, 0, -1});   // u 7/8
+    const int32_t c = AddCorner(mesh, {0, 0, -1});   // u close to 0
+    const int32_t seamFace[] = {a, b, c};
+    mesh.AddFaceDirect(0, 0, 3, seamFace, -1);
+    const Point3 plusX{1, 0, 0};
+    const int32_t d = AddCorner(mesh, {0, 0, 50}, {}, plusX);    // u 0, v 0.5
+    const int32_t e = AddCorner(mesh, {0, 10, 20}, {}, plusX);   // u 0.3, v 0.6
+    const int32_t f = AddCorner(mesh, {0, -10, 20}, {}, plusX);  // u 0.3, v 0.4
+    const int32_t zeroFace[] = {d, e, f};
+    mesh.AddFaceDirect(0, 1, 3, zeroFace, -1);
+
+    object.ApplyMaterialMappings(mesh);
+    ASSERT_EQ(mesh.partTexCoords.Count(), 2);
+    const Float3Array& part0 = mesh.partTexCoords[0];
+    EXPECT_NEAR(part0[a].x, 1.125, 1e-5);
+    EXPECT_NEAR(part0[b].x, 0.875, 1e-5);
+    EXPECT_NEAR(part0[c].x, 1.0, 1e-5);
+    EXPECT_NEAR(part0[a].y, 0.5, 1e-6);
+    const Float3Array& part1 = mesh.partTexCoords[1];
+    EXPECT_NEAR(part1[d].x, 0.3, 1e-6);
+    EXPECT_NEAR(part1[d].y, 0.5, 1e-6);
+    EXPECT_NEAR(part1[e].x, 0.3, 1e-6);
+    EXPECT_NEAR(part1[f].y, 0.4, 1e-6);
+}
+
+TEST(ObjectMaterials, FitMaterialMappingsUsesTheWorldBox) {
+    Scene s;
+    StackObject object(s.scene, "Thing");
+    PackedObjDB& built = object.Built(DAGNode::kModePreview).mesh;
+    objecttest::AddVertex(built, 0, 0, 0);
+    objecttest::AddVertex(built, 40.5f, 20, 3);
+    object.Built(DAGNode::kModePreview).Changed();
+    object.GetLocalTransform().SetTranslate({10, 0, 0});
+    MaterialStack planar = OneItemStack(*s.gold, kMappingPlanarZ, 1, 1);
+    object.SetMaterialStackAt(0, &planar, true);
+
+    EXPECT_EQ(object.FitMaterialMappings(), 0);
+    const MaterialStackItem* item = object.frontStacks[0].FirstItem();
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->applySpread);
+    EXPECT_EQ(item->applyWidth, 40.0);   // the x extent, truncated
+    EXPECT_EQ(item->applyHeight, 20.0);  // the y extent
+    EXPECT_NEAR(item->applyCenter.x, 30.25, 1e-12);
+    EXPECT_NEAR(item->applyObjectMatrix.m[3][0], 10.0, 1e-12);
+    ASSERT_GE(object.appliedFrontStacks.Count(), 1);
+    EXPECT_TRUE(object.appliedFrontStacks[0].Equals(object.frontStacks[0]));
+}
+
+// ---- Reading stacks ---------------------------------------------------------------------
+
+TEST(ObjectMaterials, BeginMaterialStackChecksTheIndex) {
+    struct Case {
+        const char* name;
+        const char* index;
+        bool accepted;
+        int32_t stacksAfter;
+    };
+    const Case kCases[] = {
+        {"first part", "0", true, 1},
+        {"last part", "5", true, 6},
+        {"beyond the parts", "6", false, 0},
+        {"negative", "-1", false, 0},
+        {"huge", "2147483647", false, 0},
+        {"beyond 32 bits", "99999999999", false, 0},
+        {"not a number", "abc", false, 0},
+        {"fraction", "1.5", false, 0},
+        {"missing", "", false, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Scene s;
+        StackObject object(s.scene, "Thing");
+        TextStream stream(c.index);
+        const int result = object.BeginMaterialStackBlock(stream);
+        EXPECT_EQ(result == kCommandOk, c.accepted);
+        EXPECT_EQ(object.frontStacks.Count(), c.stacksAfter);
+        EXPECT_EQ(stream.StackDepth(), c.accepted ? 2 : 1);
+    }
+}
+
+TEST(ObjectMaterials, StackTextRoundTripAndResolve) {
+    Scene s;
+    StackObject object(s.scene, "Thing");
+    MaterialStack stack = OneItemStack(*s.gold, kMappingCylindricalZ, 12.5, 7);
+    MaterialStackItem& second = stack.AppendDefaultItem();
+    second.SetMaterial(RefTo(*s.defaultMaterial));
+    second.tilingStyle = kTilingMirror;
+    second.tilingX = 3;
+    second.applyCenter = {1, 2, 3};
+    NodeTransform transform;
+    transform.SetScale({2, 2, 1});
+    second.SetMapTransform(transform);
+    object.SetMaterialStackAt(1, &stack, true);
+
+    TextStream writer;
+    ASSERT_EQ(object.frontStacks[1].WriteIndexedBlock(writer, 1), kCommandOk);
+    // Skip "begin MaterialStack" and let the object's step read the index.
+    TextStream reader(writer.output.substr(std::strlen("begin MaterialStack ")));
+    StackObject copy(s.scene, "Copy");
+    ASSERT_EQ(copy.BeginMaterialStackBlock(reader), kCommandOk);
+    EXPECT_EQ(reader.Drain(), kCommandOk);
+    EXPECT_EQ(reader.StackDepth(), 1);
+    ASSERT_EQ(copy.frontStacks.Count(), 2);
+    MaterialStack& read = copy.frontStacks[1];
+    ASSERT_EQ(read.ItemCount(), 2);
+    EXPECT_EQ(read.GetFirstMaterial(), nullptr) << "names stay pending until resolved";
+    read.ResolveMaterialNames(s.scene);
+    EXPECT_TRUE(read.Equals(stack));
+
+    // A map transform of scale 2 halves distances from the texture centre.
+    EXPECT_NEAR(read.GetItem(1)->mapTransformMatrix.m[0][0], 0.5, 1e-12);
+    EXPECT_NEAR(read.GetItem(1)->mapTransformMatrix.m[3][0], 0.25, 1e-12);
+}
+
+TEST(ObjectMaterials, DamagedStackTextNeverCrashes) {
+    Scene s;
+    StackObject object(s.scene, "Thing");
+    MaterialStack stack = OneItemStack(*s.gold, kMappingSpherical);
+    stack.AppendDefaultItem().applyObjectMatrix.SetScale(2, 3, 4);
+    object.SetMaterialStackAt(0, &stack, true);
+    TextStream writer;
+    ASSERT_EQ(object.frontStacks[0].WriteIndexedBlock(writer, 0), kCommandOk);
+    const std::string body = writer.output.substr(std::strlen("begin MaterialStack "));
+
+    std::vector<std::string> inputs;
+    for (size_t n = 0; n <= body.size(); n += 3) inputs.push_back(body.substr(0, n));
+    for (size_t i = 0; i < body.size(); i += 7) {
+        std::string flipped = body;
+        flipped[i] = static_cast<char>(flipped[i] ^ 0x5A);
+        inputs.push_back(flipped);
+    }
+    inputs.push_back("0 begin MaterialStackItem tilingX 1e308 tilingStyle \"Mirror\" end MaterialStackItem end MaterialStack");
+    inputs.push_back("0 begin Other end MaterialStack");
+    std::string many = "0";
+    for (int i = 0; i < 200; ++i) many += " begin MaterialStackItem end MaterialStackItem";
+    inputs.push_back(many);
+
+    for (const std::string& text : inputs) {
+        StackObject target(s.scene, "Target");
+        TextStream reader(text);
+        if (target.BeginMaterialStackBlock(reader) == kCommandOk) reader.Drain();
+        for (MaterialStack& read : target.frontStacks) {
+            EXPECT_LE(read.ItemCount(), MaterialStack::kMaxItems);
+            read.ResolveMaterialNames(s.scene);
+        }
+        // Whatever was read, mapping a mesh with it stays inside the mesh.
+        PackedObjDB mesh;
+        const int32_t corners[] = {AddCorner(mesh, {1, 2, 3}), AddCorner(mesh, {-1, 0, 2}), AddCorner(mesh, {0, 1, -4})};
+        mesh.AddFaceDirect(0, 0, 3, corners, -1);
+        target.ApplyMaterialMappings(mesh);
+    }
+}
+
+// ---- Item mapping -----------------------------------------------------------------------
+
+TEST(MaterialStackItem, MapCoordinates) {
+    struct Case {
+        const char* name;
+        int32_t style;
+        int32_t tiling;
+        double tilingX;
+        bool clamp;
+        Point3 point;
+        Point3 normal;
+        Point3 surface;
+        double u;
+        double v;
+    };
+    // Width and height 100, centre 0. Hand values from the projection formulas.
+    const Case kCases[] = {
+        {"planar Z", kMappingPlanarZ, kTilingNoneClip, 1, false, {25, -50, 7}, {}, {}, 0.75, 0.0},
+        {"planar NZ mirrors u", kMappingPlanarNZ, kTilingNoneClip, 1, false, {25, -50, 7}, {}, {}, -0.75, 0.0},
+        {"spherical straight up", kMappingSpherical, kTilingNoneClip, 1, false, {0, 5, 0}, {}, {}, 0.0, 1.0},
+        {"spherical straight down", kMappingSpherical, kTilingNoneClip, 1, false, {0, -5, 0}, {}, {}, 0.0, 0.0},
+        {"spherical +x", kMappingSpherical, kTilingNoneClip, 1, false, {3, 0, 0}, {}, {}, 0.75, 0.5},
+        {"cubic, normal -y", kMappingCubic, kTilingNoneClip, 1, false, {10, 0, 20}, {0, -1, 0}, {}, 0.6, -0.3},
+        {"camera at z 0", kMappingCamera, kTilingNoneClip, 1, false, {4, 5, 0}, {}, {}, 0.0, 0.0},
+        {"mirror clamped", kMappingUV, kTilingMirror, 1, true, {}, {}, {1.25, 0.5, 0}, 0.75, 0.5},
+        {"mirror clamped twice over", kMappingUV, kTilingMirror, 1, true, {}, {}, {2.25, 0.5, 0}, 0.25, 0.5},
+        {"mirror clamped negative", kMappingUV, kTilingMirror, 1, true, {}, {}, {-0.25, 0.5, 0}, 0.25, 0.5},
+        {"none clamped", kMappingUV, kTilingNone, 1, true, {}, {}, {1.5, -0.5, 0}, 1.0, 0.0},
+        {"huge tiling wraps without looping", kMappingUV, kTilingRepeat, 1e300, false, {}, {}, {0.5, 0.5, 0}, 1.0, 0.5},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        MaterialStackItem item;
+        item.mappingStyle = c.style;
+        item.tilingStyle = c.tiling;
+        item.tilingX = c.tilingX;
+        MappingSample sample;
+        item.FillMappingFields(sample);
+        sample.objectPoint = c.point;
+        sample.objectNormal = c.normal;
+        sample.surfaceFootprint[0] = sample.surfaceFootprint[1] = c.surface;
+        item.MapCoordinates(sample, c.clamp);
+        EXPECT_NEAR(sample.footprint[0].x, c.u, 1e-6);
+        EXPECT_NEAR(sample.footprint[0].y, c.v, 1e-6);
+    }
+}
+
+TEST(MaterialStackItem, PlanarMappingExtent) {
+    const BoundingBox box{0, 10.7, -2, 3, 1, 5};  // extents 10.7, 5, 4
+    struct Case {
+        int32_t style;
+        int32_t width;
+        int32_t height;
+    };
+    const Case kCases[] = {{kMappingPlanarX, 4, 5},      {kMappingPlanarNY, 10, 4},     {kMappingPlanarZ, 10, 5},
+                           {kMappingCylindricalX, 4, 10}, {kMappingCylindricalZ, 10, 4}, {kMappingCubic, 10, 5},
+                           {kMappingUV, 0, 0},            {kMappingSpherical, 0, 0}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.style);
+        int32_t width = 0, height = 0;
+        PlanarMappingExtent(c.style, box, width, height);
+        EXPECT_EQ(width, c.width);
+        EXPECT_EQ(height, c.height);
+    }
+}
+
+}  // namespace
