@@ -1,9 +1,9 @@
 #include "objects/ObjectP.h"
 
+#include "scene/SceneX.h"
 #include "foundation/CommandIO.h"
 #include "foundation/FilePaths.h"
 #include "foundation/NameTable.h"
-#include "scene/SceneX.h"
 
 #include <cmath>
 #include <cstdio>

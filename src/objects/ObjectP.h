@@ -5,10 +5,10 @@
 #include "objects/PrimitiveMeshes.h"
 #include "objects/Settings.h"
 
-#include "foundation/NameTable.h"
-#include "foundation/PathString.h"
 #include "materials/MaterialStack.h"
 #include "mesh/PackedObjDB.h"
+#include "foundation/NameTable.h"
+#include "foundation/PathString.h"
 
 #include <array>
 #include <cstdint>

@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <unordered_map>
 
 namespace tolbrane {
 
@@ -45,11 +44,9 @@ static bool IsSpace(uint8_t c) {
 
 /// The next white-space delimited word of text from position (moved past it).
 static std::string_view NextWord(std::string_view text, size_t& position) {
-    while (position < text.size() && IsSpace(uint8_t(text[position])))
-        ++position;
+    while (position < text.size() && IsSpace(uint8_t(text[position]))) ++position;
     const size_t start = position;
-    while (position < text.size() && !IsSpace(uint8_t(text[position])))
-        ++position;
+    while (position < text.size() && !IsSpace(uint8_t(text[position]))) ++position;
     return text.substr(start, position - start);
 }
 
@@ -57,8 +54,7 @@ static std::string_view NextWord(std::string_view text, size_t& position) {
 static bool ParseInteger(std::string_view word, int64_t& out) {
     const char* first = word.data();
     const char* last = word.data() + word.size();
-    if (first != last && *first == '+')
-        ++first;
+    if (first != last && *first == '+') ++first;
     const auto result = std::from_chars(first, last, out);
     return result.ec == std::errc() && result.ptr != first;
 }
@@ -83,21 +79,17 @@ public:
     size_t Remaining() const { return plain.size() - std::min(position, plain.size()); }
 
     std::string_view NextToken() {
-        while (position < plain.size() && IsSpace(plain[position]))
-            ++position;
+        while (position < plain.size() && IsSpace(plain[position])) ++position;
         const size_t start = position;
-        while (position < plain.size() && !IsSpace(plain[position]))
-            ++position;
+        while (position < plain.size() && !IsSpace(plain[position])) ++position;
         std::string_view token(reinterpret_cast<const char*>(plain.data()) + start, position - start);
-        if (position < plain.size())
-            ++position;
+        if (position < plain.size()) ++position;
         return token;
     }
 
     /// The next count bytes; false (nothing consumed) when fewer remain.
     bool TakeBytes(size_t count, const uint8_t*& out) {
-        if (count > Remaining())
-            return false;
+        if (count > Remaining()) return false;
         out = plain.data() + position;
         position += count;
         return true;
@@ -130,8 +122,7 @@ void Type1FontParser::Parse(const char* filePath, bool) {
     uint8_t chunk[1 << 16];
     while (reader.HasMore()) {
         const int n = reader.Read(chunk, int(sizeof chunk));
-        if (n <= 0)
-            break;
+        if (n <= 0) break;
         if (bytes.size() + size_t(n) > kMaxFileSize) {
             reader.Close();
             ReportError(kDamagedFile);
@@ -152,13 +143,11 @@ bool Type1FontParser::ParseData(const uint8_t* data, uint32_t size) {
     font.encodingKind = 0;
     std::string clearText;
     std::vector<uint8_t> cipher;
-    if (!SplitFile(data, size, clearText, cipher))
-        return false;
+    if (!SplitFile(data, size, clearText, cipher)) return false;
 
     // The clear text opens with a comment line starting "%!".
     size_t start = 0;
-    while (start < clearText.size() && IsSpace(uint8_t(clearText[start])))
-        ++start;
+    while (start < clearText.size() && IsSpace(uint8_t(clearText[start]))) ++start;
     if (clearText.compare(start, 2, "%!") != 0) {
         ReportError(kBadHeader);
         return false;
@@ -171,8 +160,7 @@ bool Type1FontParser::ParseData(const uint8_t* data, uint32_t size) {
         return false;
     }
     const std::vector<uint8_t> plain = text::detail::DecryptBytes(cipher.data(), cipher.size(), kEexecKey);
-    if (!ParsePrivate(plain))
-        return false;
+    if (!ParsePrivate(plain)) return false;
     ComposeAccentedGlyphs();
     DeliverGlyphs();
     return true;
@@ -198,7 +186,8 @@ bool Type1FontParser::SplitFile(const uint8_t* data, uint32_t size, std::string&
             clearText.append(reinterpret_cast<const char*>(data + segments[i].offset), segments[i].length);
         // The encrypted part may be split over several binary segments in a row.
         for (; i < segments.size() && segments[i].type == 2; ++i)
-            cipher.insert(cipher.end(), data + segments[i].offset, data + segments[i].offset + segments[i].length);
+            cipher.insert(cipher.end(), data + segments[i].offset,
+                          data + segments[i].offset + segments[i].length);
         if (cipher.empty()) {
             ReportError(kNoOutlines);
             return false;
@@ -206,8 +195,8 @@ bool Type1FontParser::SplitFile(const uint8_t* data, uint32_t size, std::string&
         return true;
     }
     if (data[0] != '%') {
-        FontParseTrace(this, "Unexpected first byte: '%c' (0x%02x).\n", data[0] >= 32 && data[0] < 127 ? data[0] : '?',
-                       data[0]);
+        FontParseTrace(this, "Unexpected first byte: '%c' (0x%02x).\n",
+                       data[0] >= 32 && data[0] < 127 ? data[0] : '?', data[0]);
         ReportError(kBadFirstByte);
         return false;
     }
@@ -217,8 +206,7 @@ bool Type1FontParser::SplitFile(const uint8_t* data, uint32_t size, std::string&
     size_t end = std::string_view::npos;
     while (position < text.size()) {
         const std::string_view word = NextWord(text, position);
-        if (word.empty())
-            break;
+        if (word.empty()) break;
         if (word == "eexec") {
             end = position;
             break;
@@ -233,13 +221,12 @@ bool Type1FontParser::SplitFile(const uint8_t* data, uint32_t size, std::string&
     // One line end follows "eexec"; binary cipher bytes may themselves look like white
     // space, so only that one is passed over before deciding the form.
     size_t cipherStart = end;
-    if (cipherStart < size && data[cipherStart] == '\r')
-        ++cipherStart;
-    if (cipherStart < size && (data[cipherStart] == '\n' || data[cipherStart] == ' ' || data[cipherStart] == '\t'))
+    if (cipherStart < size && data[cipherStart] == '\r') ++cipherStart;
+    if (cipherStart < size &&
+        (data[cipherStart] == '\n' || data[cipherStart] == ' ' || data[cipherStart] == '\t'))
         ++cipherStart;
     size_t hexStart = cipherStart;
-    while (hexStart < size && IsSpace(data[hexStart]) && data[hexStart] != 0)
-        ++hexStart;
+    while (hexStart < size && IsSpace(data[hexStart]) && data[hexStart] != 0) ++hexStart;
     if (text::detail::StartsWithHexDigits(data + hexStart, size - hexStart))
         cipher = text::detail::DecodeHexText(data + hexStart, size - hexStart);
     else
@@ -252,12 +239,11 @@ bool Type1FontParser::SplitFile(const uint8_t* data, uint32_t size, std::string&
 void Type1FontParser::ParseClearText(std::string_view text) {
     size_t position = 0;
     while (position < text.size()) {
-        const size_t wordStart = position;
         const std::string_view word = NextWord(text, position);
-        if (word.empty())
-            break;
+        if (word.empty()) break;
         if (word.starts_with("/FontMatrix")) {
-            position = wordStart + (word.data() - (text.data() + wordStart)) + std::strlen("/FontMatrix");
+            // The matrix may follow without a space: "/FontMatrix[0.001 0 0 0.001 0 0]".
+            position = size_t(word.data() - text.data()) + std::strlen("/FontMatrix");
             ReadFontMatrix(text, position);
         } else if (word == "/Encoding") {
             const std::string_view kind = NextWord(text, position);
@@ -278,29 +264,25 @@ void Type1FontParser::ReadFontMatrix(std::string_view text, size_t& position) {
     constexpr size_t kMaxLead = 26;
     constexpr size_t kMaxBody = 100;
     const size_t open = text.find('[', position);
-    if (open == std::string_view::npos || open - position > kMaxLead)
-        return;
+    if (open == std::string_view::npos || open - position > kMaxLead) return;
     const size_t close = text.find(']', open);
-    if (close == std::string_view::npos || close - open > kMaxBody)
-        return;
+    if (close == std::string_view::npos || close - open > kMaxBody) return;
     position = close + 1;
     double v[6] = {};
     size_t p = open + 1;
     for (double& value : v) {
-        while (p < close && IsSpace(uint8_t(text[p])))
-            ++p;
+        while (p < close && IsSpace(uint8_t(text[p]))) ++p;
         const char* first = text.data() + p;
         const char* last = text.data() + close;
-        if (first != last && *first == '+')
-            ++first;
+        if (first != last && *first == '+') ++first;
         const auto result = std::from_chars(first, last, value);
-        if (result.ec != std::errc() || !std::isfinite(value))
-            return;
+        if (result.ec != std::errc() || !std::isfinite(value)) return;
         p = size_t(result.ptr - text.data());
     }
     constexpr double kTolerance = 1e-6;
-    if (std::fabs(v[0] - 0.001) < kTolerance && std::fabs(v[3] - 0.001) < kTolerance && std::fabs(v[1]) < kTolerance &&
-        std::fabs(v[2]) < kTolerance && std::fabs(v[4]) < kTolerance && std::fabs(v[5]) < kTolerance) {
+    if (std::fabs(v[0] - 0.001) < kTolerance && std::fabs(v[3] - 0.001) < kTolerance &&
+        std::fabs(v[1]) < kTolerance && std::fabs(v[2]) < kTolerance && std::fabs(v[4]) < kTolerance &&
+        std::fabs(v[5]) < kTolerance) {
         hasFontMatrix = false;
         return;
     }
@@ -308,11 +290,9 @@ void Type1FontParser::ReadFontMatrix(std::string_view text, size_t& position) {
     // FontMatrix times 1000. A matrix that would scale by more than 100 is not a real
     // font's (charstring coordinates are integers) and is left out.
     for (int i = 0; i < 4; ++i) {
-        if (std::fabs(v[i] * 1000.0) > kMaxMatrixScale)
-            return;
+        if (std::fabs(v[i] * 1000.0) > kMaxMatrixScale) return;
     }
-    if (std::fabs(v[4] * 1000.0) > kMaxMatrixOffset || std::fabs(v[5] * 1000.0) > kMaxMatrixOffset)
-        return;
+    if (std::fabs(v[4] * 1000.0) > kMaxMatrixOffset || std::fabs(v[5] * 1000.0) > kMaxMatrixOffset) return;
     fontMatrix.SetZero();
     fontMatrix.m[0][0] = v[0] * 1000.0;
     fontMatrix.m[0][1] = v[1] * 1000.0;
@@ -332,15 +312,12 @@ void Type1FontParser::ReadEncodingVector(std::string_view text, size_t& position
     while (position < text.size()) {
         const size_t before = position;
         const std::string_view word = NextWord(text, position);
-        if (word.empty())
-            break;
+        if (word.empty()) break;
         if (word == "def" || word == "eexec") {
-            if (word == "eexec")
-                position = before;
+            if (word == "eexec") position = before;
             break;
         }
-        if (word != "dup")
-            continue;
+        if (word != "dup") continue;
         std::string_view codeWord = NextWord(text, position);
         std::string_view nameWord;
         const size_t slash = codeWord.find('/');
@@ -350,8 +327,7 @@ void Type1FontParser::ReadEncodingVector(std::string_view text, size_t& position
         } else {
             nameWord = NextWord(text, position);
         }
-        if (nameWord.starts_with("/"))
-            nameWord.remove_prefix(1);
+        if (nameWord.starts_with("/")) nameWord.remove_prefix(1);
         int64_t code = -1;
         // The vector has 256 codes: an entry outside them is damage, passed over.
         if (!ParseInteger(codeWord, code) || code < 0 || code > 255 || nameWord.empty()) {
@@ -361,8 +337,7 @@ void Type1FontParser::ReadEncodingVector(std::string_view text, size_t& position
         vector[size_t(code)].assign(nameWord);
         anyName = true;
     }
-    if (!anyName)
-        return;
+    if (!anyName) return;
     encoding = std::move(vector);
     font.encodingKind = 2;
 }
@@ -377,8 +352,7 @@ bool Type1FontParser::ParsePrivate(const std::vector<uint8_t>& plain) {
     while (!cursor.AtEnd() && !sawCharStrings) {
         const std::string_view token = cursor.NextToken();
         if (token == "/Subrs") {
-            if (!ReadSubrs(plain, position))
-                return false;
+            if (!ReadSubrs(plain, position)) return false;
         } else if (token == "/lenIV") {
             int64_t value = 0;
             // -1 marks charstrings stored without encryption; more than a few bytes of
@@ -389,8 +363,7 @@ bool Type1FontParser::ParsePrivate(const std::vector<uint8_t>& plain) {
             }
             lenIV = int32_t(value);
         } else if (token == "/CharStrings") {
-            if (!ReadCharStrings(plain, position))
-                return false;
+            if (!ReadCharStrings(plain, position)) return false;
             sawCharStrings = true;
         }
     }
@@ -399,11 +372,11 @@ bool Type1FontParser::ParsePrivate(const std::vector<uint8_t>& plain) {
         return false;
     }
 
-    for (Type1Subr& subr : subrs)
-        subr.bytes = DecryptCharString(subr.bytes.data(), subr.bytes.size());
+    for (Type1Subr& subr : subrs) subr.bytes = DecryptCharString(subr.bytes.data(), subr.bytes.size());
     for (int32_t i = 0; i < int32_t(parsed.size()); ++i) {
         ParsedGlyph& glyph = parsed[size_t(i)];
-        const std::vector<uint8_t> bytes = DecryptCharString(glyph.charString.data(), glyph.charString.size());
+        const std::vector<uint8_t> bytes =
+            DecryptCharString(glyph.charString.data(), glyph.charString.size());
         glyph.charString.clear();
         glyph.charString.shrink_to_fit();
         Type1CharStringState state;
@@ -411,8 +384,7 @@ bool Type1FontParser::ParsePrivate(const std::vector<uint8_t>& plain) {
         subrDepth = 0;
         const size_t seacsBefore = pendingSeacs.size();
         RunCharString(bytes, CharStringStart(), state);
-        if (!state.damaged && state.pathStarted)
-            ClosePath(state);
+        if (!state.damaged && state.pathStarted) ClosePath(state);
         if (state.damaged) {
             FontParseTrace(this, "## Damaged charstring of '%s': glyph dropped. ## ", glyph.name.c_str());
             glyph.damaged = true;
@@ -420,8 +392,7 @@ bool Type1FontParser::ParsePrivate(const std::vector<uint8_t>& plain) {
             pendingSeacs.resize(seacsBefore);
             continue;
         }
-        for (size_t s = seacsBefore; s < pendingSeacs.size(); ++s)
-            pendingSeacs[s].glyphIndex = i;
+        for (size_t s = seacsBefore; s < pendingSeacs.size(); ++s) pendingSeacs[s].glyphIndex = i;
     }
     return true;
 }
@@ -430,7 +401,8 @@ bool Type1FontParser::ReadSubrs(const std::vector<uint8_t>& plain, size_t& posit
     PlainCursor cursor(plain, position);
     int64_t count = 0;
     // Each subroutine takes at least "dup 0 0 RD " in the data.
-    if (!ParseInteger(cursor.NextToken(), count) || count < 0 || uint64_t(count) > cursor.Remaining() / 8 + 1) {
+    if (!ParseInteger(cursor.NextToken(), count) || count < 0 ||
+        uint64_t(count) > cursor.Remaining() / 8 + 1) {
         ReportError(kDamagedOutlines);
         return false;
     }
@@ -445,16 +417,14 @@ bool Type1FontParser::ReadSubrs(const std::vector<uint8_t>& plain, size_t& posit
                 return false;
             }
             token = cursor.NextToken();
-            if (token == "dup")
-                break;
+            if (token == "dup") break;
             // The array may hold fewer entries than declared.
             if (token == "def" || token == "ND" || token == "|-" || token == "readonly") {
                 ended = true;
                 break;
             }
         }
-        if (ended)
-            break;
+        if (ended) break;
         int64_t number = 0;
         int64_t length = 0;
         const uint8_t* bytes = nullptr;
@@ -465,8 +435,7 @@ bool Type1FontParser::ReadSubrs(const std::vector<uint8_t>& plain, size_t& posit
             return false;
         }
         // The first definition of a number is the one used.
-        if (subrIndex[size_t(number)] >= 0)
-            continue;
+        if (subrIndex[size_t(number)] >= 0) continue;
         subrIndex[size_t(number)] = int32_t(subrs.size());
         subrs.push_back({int32_t(number), std::vector<uint8_t>(bytes, bytes + length)});
     }
@@ -490,7 +459,7 @@ bool Type1FontParser::ReadCharStrings(const std::vector<uint8_t>& plain, size_t&
     }
     parsed.clear();
     glyphByName.clear();
-    parsed.reserve(size_t(count));
+    parsed.reserve(size_t(std::min<int64_t>(count, 4096)));
     while (int64_t(parsed.size()) < count) {
         std::string_view token;
         do {
@@ -501,8 +470,7 @@ bool Type1FontParser::ReadCharStrings(const std::vector<uint8_t>& plain, size_t&
             token = cursor.NextToken();
         } while (!token.starts_with("/") && token != "end");
         // The dictionary may be declared larger than the glyphs it holds.
-        if (token == "end")
-            break;
+        if (token == "end") break;
         int64_t length = 0;
         const uint8_t* bytes = nullptr;
         if (!ParseInteger(cursor.NextToken(), length) || length < 0 || cursor.NextToken().empty() ||
@@ -516,14 +484,12 @@ bool Type1FontParser::ReadCharStrings(const std::vector<uint8_t>& plain, size_t&
         parsed.push_back(std::move(glyph));
     }
     // The names are views of the glyphs' own strings: built once the list stops growing.
-    for (int32_t i = 0; i < int32_t(parsed.size()); ++i)
-        glyphByName.emplace(parsed[size_t(i)].name, i);
+    for (int32_t i = 0; i < int32_t(parsed.size()); ++i) glyphByName.emplace(parsed[size_t(i)].name, i);
     return true;
 }
 
 std::vector<uint8_t> Type1FontParser::DecryptCharString(const uint8_t* data, size_t length) const {
-    if (lenIV < 0)
-        return std::vector<uint8_t>(data, data + length);
+    if (lenIV < 0) return std::vector<uint8_t>(data, data + length);
     return text::detail::DecryptBytes(data, length, kCharStringKey);
 }
 
@@ -581,7 +547,8 @@ static bool CheckCoordinates(Type1CharStringState& state) {
     return !state.damaged;
 }
 
-void Type1FontParser::RunCharString(const std::vector<uint8_t>& bytes, int32_t start, Type1CharStringState& state) {
+void Type1FontParser::RunCharString(const std::vector<uint8_t>& bytes, int32_t start,
+                                    Type1CharStringState& state) {
     const size_t size = bytes.size();
     size_t i = size_t(std::max(start, 0));
     while (i < size && !state.ended && !state.damaged) {
@@ -606,13 +573,12 @@ void Type1FontParser::RunCharString(const std::vector<uint8_t>& bytes, int32_t s
                     state.damaged = true;
                     return;
                 }
-                value = int32_t(uint32_t(bytes[i]) << 24 | uint32_t(bytes[i + 1]) << 16 | uint32_t(bytes[i + 2]) << 8 |
-                                uint32_t(bytes[i + 3]));
+                value = int32_t(uint32_t(bytes[i]) << 24 | uint32_t(bytes[i + 1]) << 16 |
+                                uint32_t(bytes[i + 2]) << 8 | uint32_t(bytes[i + 3]));
                 i += 4;
             }
             FontParseTrace(this, " %d", int(value));
-            if (!Push(state, value))
-                return;
+            if (!Push(state, value)) return;
             continue;
         }
         int32_t op2 = 0;
@@ -623,8 +589,7 @@ void Type1FontParser::RunCharString(const std::vector<uint8_t>& bytes, int32_t s
             }
             op2 = bytes[i++];
         }
-        if (b == kReturn)
-            return;
+        if (b == kReturn) return;
         Execute(state, b, op2);
     }
 }
@@ -633,156 +598,138 @@ void Type1FontParser::Execute(Type1CharStringState& state, int32_t op, int32_t o
     const int32_t* s = state.stack;
     // Operands are counted from the bottom of the stack; a command short of them is damage.
     auto need = [&state](int32_t n) {
-        if (state.count < n)
-            state.damaged = true;
+        if (state.count < n) state.damaged = true;
         return !state.damaged;
     };
     bool keepStack = state.inFlex;
     switch (op) {
-    case kHstem:
-    case kVstem:
-        need(2);
-        break;
-    case kVmoveto:
-    case kHmoveto:
-        if (!need(1))
-            return;
-        if (state.inFlex) {
-            // A flex collects its points as (dx, dy) pairs.
-            const int32_t v = state.stack[--state.count];
-            if (op == kVmoveto) {
-                Push(state, 0);
-                Push(state, v);
+        case kHstem:
+        case kVstem:
+            need(2);
+            break;
+        case kVmoveto:
+        case kHmoveto:
+            if (!need(1)) return;
+            if (state.inFlex) {
+                // A flex collects its points as (dx, dy) pairs.
+                const int32_t v = state.stack[--state.count];
+                if (op == kVmoveto) {
+                    Push(state, 0);
+                    Push(state, v);
+                } else {
+                    Push(state, v);
+                    Push(state, 0);
+                }
+            } else if (op == kVmoveto) {
+                MoveTo(state, 0, s[0]);
             } else {
-                Push(state, v);
-                Push(state, 0);
+                MoveTo(state, s[0], 0);
             }
-        } else if (op == kVmoveto) {
-            MoveTo(state, 0, s[0]);
-        } else {
-            MoveTo(state, s[0], 0);
-        }
-        break;
-    case kRmoveto:
-        if (need(2) && !state.inFlex)
-            MoveTo(state, s[0], s[1]);
-        break;
-    case kRlineto:
-        if (need(2))
-            LineTo(state, s[0], s[1]);
-        break;
-    case kHlineto:
-        if (need(1))
-            LineTo(state, s[0], 0);
-        break;
-    case kVlineto:
-        if (need(1))
-            LineTo(state, 0, s[0]);
-        break;
-    case kRrcurveto:
-        if (need(6))
-            CurveTo(state, s[0], s[1], s[2], s[3], s[4], s[5]);
-        break;
-    case kVhcurveto:
-        if (need(4))
-            CurveTo(state, 0, s[0], s[1], s[2], s[3], 0);
-        break;
-    case kHvcurveto:
-        if (need(4))
-            CurveTo(state, s[0], 0, s[1], s[2], 0, s[3]);
-        break;
-    case kClosepath:
-        ClosePath(state);
-        break;
-    case kCallsubr:
-        keepStack = true;
-        CallSubr(state);
-        break;
-    case kHsbw:
-        if (!need(2))
-            return;
-        state.record->leftSideBearing = s[0];
-        state.record->advanceWidth = s[1];
-        state.x = s[0];
-        state.y = 0;
-        break;
-    case kEndchar:
-        if (state.pathStarted)
+            break;
+        case kRmoveto:
+            if (need(2) && !state.inFlex) MoveTo(state, s[0], s[1]);
+            break;
+        case kRlineto:
+            if (need(2)) LineTo(state, s[0], s[1]);
+            break;
+        case kHlineto:
+            if (need(1)) LineTo(state, s[0], 0);
+            break;
+        case kVlineto:
+            if (need(1)) LineTo(state, 0, s[0]);
+            break;
+        case kRrcurveto:
+            if (need(6)) CurveTo(state, s[0], s[1], s[2], s[3], s[4], s[5]);
+            break;
+        case kVhcurveto:
+            if (need(4)) CurveTo(state, 0, s[0], s[1], s[2], s[3], 0);
+            break;
+        case kHvcurveto:
+            if (need(4)) CurveTo(state, s[0], 0, s[1], s[2], 0, s[3]);
+            break;
+        case kClosepath:
             ClosePath(state);
-        state.ended = true;
-        break;
-    case kEscape:
-        switch (op2) {
-        case kDotsection:
             break;
-        case kVstem3:
-        case kHstem3:
-            need(6);
+        case kCallsubr:
+            keepStack = true;
+            CallSubr(state);
             break;
-        case kSeac:
-            if (!need(5))
-                return;
-            pendingSeacs.push_back({s[0], s[1], s[2], s[3], s[4], 0});
-            // seac draws the whole glyph; nothing follows it.
+        case kHsbw:
+            if (!need(2)) return;
+            state.record->leftSideBearing = s[0];
+            state.record->advanceWidth = s[1];
+            state.x = s[0];
+            state.y = 0;
+            break;
+        case kEndchar:
+            if (state.pathStarted) ClosePath(state);
             state.ended = true;
             break;
-        case kSbw:
-            if (!need(4))
-                return;
-            state.record->leftSideBearing = s[0];
-            state.record->advanceWidth = s[2];
-            state.x = s[0];
-            state.y = s[1];
-            break;
-        case kSetcurrentpoint:
-            if (!need(2))
-                return;
-            state.x = s[0];
-            state.y = s[1];
-            break;
-        case kDiv: {
-            keepStack = true;
-            if (!need(2))
-                return;
-            const int64_t num2 = state.stack[--state.count];
-            const int64_t num1 = state.stack[--state.count];
-            const int64_t quotient = num2 == 0 ? std::numeric_limits<int32_t>::max() : num1 / num2;
-            Push(state, std::clamp<int64_t>(quotient, std::numeric_limits<int32_t>::min(),
-                                            std::numeric_limits<int32_t>::max()));
-            break;
-        }
-        case kCallothersubr: {
-            keepStack = true;
-            if (state.count == 0)
-                break;
-            state.psCount = 0;
-            --state.count;  // the othersubr number: the othersubrs are not run
-            if (state.count == 0)
-                break;
-            const int32_t n = state.stack[--state.count];
-            if (n < 0 || n > state.count || n > Type1CharStringState::kMaxPsOperands) {
-                state.damaged = true;
-                return;
+        case kEscape:
+            switch (op2) {
+                case kDotsection:
+                    break;
+                case kVstem3:
+                case kHstem3:
+                    need(6);
+                    break;
+                case kSeac:
+                    if (!need(5)) return;
+                    pendingSeacs.push_back({s[0], s[1], s[2], s[3], s[4], 0});
+                    // seac draws the whole glyph; nothing follows it.
+                    state.ended = true;
+                    break;
+                case kSbw:
+                    if (!need(4)) return;
+                    state.record->leftSideBearing = s[0];
+                    state.record->advanceWidth = s[2];
+                    state.x = s[0];
+                    state.y = s[1];
+                    break;
+                case kSetcurrentpoint:
+                    if (!need(2)) return;
+                    state.x = s[0];
+                    state.y = s[1];
+                    break;
+                case kDiv: {
+                    keepStack = true;
+                    if (!need(2)) return;
+                    const int64_t num2 = state.stack[--state.count];
+                    const int64_t num1 = state.stack[--state.count];
+                    const int64_t quotient = num2 == 0 ? std::numeric_limits<int32_t>::max() : num1 / num2;
+                    Push(state, std::clamp<int64_t>(quotient, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+                    break;
+                }
+                case kCallothersubr: {
+                    keepStack = true;
+                    if (state.count == 0) break;
+                    state.psCount = 0;
+                    --state.count;  // the othersubr number: the othersubrs are not run
+                    if (state.count == 0) break;
+                    const int32_t n = state.stack[--state.count];
+                    if (n < 0 || n > state.count || n > Type1CharStringState::kMaxPsOperands) {
+                        state.damaged = true;
+                        return;
+                    }
+                    for (int32_t k = 0; k < n; ++k)
+                        state.psStack[state.psCount++] = state.stack[--state.count];
+                    break;
+                }
+                case kPop:
+                    keepStack = true;
+                    Push(state, state.psCount > 0 ? state.psStack[--state.psCount] : -1);
+                    break;
+                default:
+                    FontParseTrace(this, " UNKNOWN_CMD(%d,%d)", op, op2);
+                    return;
             }
-            for (int32_t k = 0; k < n; ++k)
-                state.psStack[state.psCount++] = state.stack[--state.count];
-            break;
-        }
-        case kPop:
-            keepStack = true;
-            Push(state, state.psCount > 0 ? state.psStack[--state.psCount] : -1);
             break;
         default:
             FontParseTrace(this, " UNKNOWN_CMD(%d,%d)", op, op2);
             return;
-        }
-        break;
-    default:
-        FontParseTrace(this, " UNKNOWN_CMD(%d,%d)", op, op2);
-        return;
     }
-    if (!keepStack)
-        state.count = 0;
+    if (!keepStack) state.count = 0;
     CheckCoordinates(state);
 }
 
@@ -791,8 +738,7 @@ void Type1FontParser::CallSubr(Type1CharStringState& state) {
         state.damaged = true;
         return;
     }
-    if (subrDepth > kMaxSubrDepth)
-        return;
+    if (subrDepth > kMaxSubrDepth) return;
     const int32_t k = state.stack[--state.count];
     // Subroutines 0 to 2 are the format's flex machinery: the flex is drawn here.
     if (k == 1) {
@@ -812,8 +758,7 @@ void Type1FontParser::CallSubr(Type1CharStringState& state) {
         }
         return;
     }
-    if (k == 2)
-        return;
+    if (k == 2) return;
     if (k < 0 || k >= int32_t(subrIndex.size()) || subrIndex[size_t(k)] < 0) {
         FontParseTrace(this, " >> ERROR: can't find subr: %d <<", k);
         return;
@@ -829,8 +774,7 @@ void Type1FontParser::CallSubr(Type1CharStringState& state) {
 void Type1FontParser::FinishFlex(Type1CharStringState& state) {
     if (state.count != 17)
         FontParseTrace(this, " >> ERROR: expecting 17 flex points, found: %d <<", state.count);
-    if (state.count < 17)
-        return;
+    if (state.count < 17) return;
     const int32_t* s = state.stack;
     // The first pair is the flex's reference point; then the two curves.
     CurveTo(state, int64_t(s[0]) + s[2], int64_t(s[1]) + s[3], s[4], s[5], s[6], s[7]);
@@ -839,23 +783,20 @@ void Type1FontParser::FinishFlex(Type1CharStringState& state) {
 
 void Type1FontParser::MoveTo(Type1CharStringState& state, int64_t dx, int64_t dy) {
     // A move while a contour is open ends it: contours are never joined through a move.
-    if (state.pathStarted)
-        ClosePath(state);
+    if (state.pathStarted) ClosePath(state);
     state.x += dx;
     state.y += dy;
     CheckCoordinates(state);
 }
 
 void Type1FontParser::AddPoint(Type1CharStringState& state, bool onCurve) {
-    if (!CheckCoordinates(state))
-        return;
+    if (!CheckCoordinates(state)) return;
     GlyphRecord& record = *state.record;
     if (!state.pathStarted) {
         record.contours.Append(GlyphContour());
         state.pathStarted = true;
         record.contours.Last().Append({int32_t(state.x), int32_t(state.y), true});
-        if (onCurve)
-            return;
+        if (onCurve) return;
     }
     GlyphContour& contour = record.contours.Last();
     if (contour.Count() >= kMaxGlyphPoints) {
@@ -867,8 +808,7 @@ void Type1FontParser::AddPoint(Type1CharStringState& state, bool onCurve) {
 
 void Type1FontParser::LineTo(Type1CharStringState& state, int64_t dx, int64_t dy) {
     // A straight segment is delivered as a cubic whose control points lie on its ends.
-    if (!state.pathStarted)
-        AddPoint(state, true);
+    if (!state.pathStarted) AddPoint(state, true);
     AddPoint(state, false);
     state.x += dx;
     state.y += dy;
@@ -878,8 +818,7 @@ void Type1FontParser::LineTo(Type1CharStringState& state, int64_t dx, int64_t dy
 
 void Type1FontParser::CurveTo(Type1CharStringState& state, int64_t dx1, int64_t dy1, int64_t dx2, int64_t dy2,
                               int64_t dx3, int64_t dy3) {
-    if (!state.pathStarted)
-        AddPoint(state, true);
+    if (!state.pathStarted) AddPoint(state, true);
     state.x += dx1;
     state.y += dy1;
     AddPoint(state, false);
@@ -892,16 +831,13 @@ void Type1FontParser::CurveTo(Type1CharStringState& state, int64_t dx1, int64_t 
 }
 
 void Type1FontParser::ClosePath(Type1CharStringState& state) {
-    if (!state.pathStarted)
-        return;
+    if (!state.pathStarted) return;
     state.pathStarted = false;
     GlyphContour& contour = state.record->contours.Last();
-    if (contour.Count() < 2)
-        return;
+    if (contour.Count() < 2) return;
     const GlyphPoint first = contour[0];
     const GlyphPoint last = contour.Last();
-    if (first.x == last.x && first.y == last.y)
-        return;
+    if (first.x == last.x && first.y == last.y) return;
     // The closing line; the current point stays where the path ended.
     if (contour.Count() + 3 > kMaxGlyphPoints) {
         state.damaged = true;
@@ -915,32 +851,26 @@ void Type1FontParser::ClosePath(Type1CharStringState& state) {
 // ---- Accented glyphs and delivery ---------------------------------------------------
 
 int32_t Type1FontParser::FindParsedGlyph(std::string_view name) const {
-    if (name.empty())
-        return -1;
+    if (name.empty()) return -1;
     const auto found = glyphByName.find(name);
-    if (found == glyphByName.end() || parsed[size_t(found->second)].damaged)
-        return -1;
+    if (found == glyphByName.end() || parsed[size_t(found->second)].damaged) return -1;
     return found->second;
 }
 
 void Type1FontParser::ComposeAccentedGlyphs() {
     for (const SeacRecord& seac : pendingSeacs) {
-        if (seac.glyphIndex < 0 || seac.glyphIndex >= int32_t(parsed.size()))
-            continue;
+        if (seac.glyphIndex < 0 || seac.glyphIndex >= int32_t(parsed.size())) continue;
         GlyphRecord& accented = parsed[size_t(seac.glyphIndex)].record;
         // Both codes are codes of Adobe StandardEncoding, whatever the font's encoding.
         const int32_t base = FindParsedGlyph(text::detail::AdobeStandardGlyphName(seac.bchar));
         const int32_t accent = FindParsedGlyph(text::detail::AdobeStandardGlyphName(seac.achar));
-        if (base >= 0 && base != seac.glyphIndex)
-            accented.contours = parsed[size_t(base)].record.contours;
-        if (accent < 0 || accent == seac.glyphIndex)
-            continue;
+        if (base >= 0 && base != seac.glyphIndex) accented.contours = parsed[size_t(base)].record.contours;
+        if (accent < 0 || accent == seac.glyphIndex) continue;
         // The accent's own side bearing point lands at (adx, ady) from the accented
         // glyph's side bearing point, the accent drawn from asb (as FreeType places it).
         const int64_t dx = int64_t(seac.adx) - seac.asb + accented.leftSideBearing;
         const int64_t dy = seac.ady;
-        if (std::llabs(dx) > kMaxCoordinate || std::llabs(dy) > kMaxCoordinate)
-            continue;
+        if (std::llabs(dx) > kMaxCoordinate || std::llabs(dy) > kMaxCoordinate) continue;
         const GrowArray<GlyphContour> accentContours = parsed[size_t(accent)].record.contours;
         for (const GlyphContour& source : accentContours) {
             GlyphContour moved;
@@ -954,28 +884,23 @@ void Type1FontParser::ComposeAccentedGlyphs() {
 }
 
 bool Type1FontParser::IsFontSpecificEncoding() const {
-    if (font.encodingKind != 2 || encoding.size() != 256)
-        return false;
+    if (font.encodingKind != 2 || encoding.size() != 256) return false;
     // A vector that puts other glyphs at the letters' codes (Symbol, Dingbats) lays out
     // its own character set; one that names the letters as themselves is a text font
     // whose characters are found by their glyph names.
     bool namesLetters = false;
     for (int32_t code = 'A'; code <= 'z'; ++code) {
-        if (code > 'Z' && code < 'a')
-            continue;
+        if (code > 'Z' && code < 'a') continue;
         const std::string& name = encoding[size_t(code)];
-        if (name.empty() || name == ".notdef")
-            continue;
-        if (name.size() != 1 || name[0] != char(code))
-            return true;
+        if (name.empty() || name == ".notdef") continue;
+        if (name.size() != 1 || name[0] != char(code)) return true;
         namesLetters = true;
     }
     return !namesLetters;
 }
 
 GlyphPoint Type1FontParser::TransformPoint(const GlyphPoint& p) const {
-    if (!hasFontMatrix)
-        return p;
+    if (!hasFontMatrix) return p;
     double x = 0.0;
     double y = 0.0;
     TransformPoint2(x, y, fontMatrix, double(p.x), double(p.y));
@@ -989,8 +914,7 @@ void Type1FontParser::DeliverGlyphs() {
         std::string_view chosen;
         if (fontSpecific) {
             chosen = encoding[size_t(code)];
-            if (chosen != ".notdef")
-                index = FindParsedGlyph(chosen);
+            if (chosen != ".notdef") index = FindParsedGlyph(chosen);
         } else {
             // The glyph of the code's own character, by its name or an alternative.
             std::string_view names = text::detail::Windows1252GlyphNames(code);
@@ -1001,8 +925,7 @@ void Type1FontParser::DeliverGlyphs() {
                 index = FindParsedGlyph(chosen);
             }
         }
-        if (index < 0)
-            continue;
+        if (index < 0) continue;
         const GlyphRecord& source = parsed[size_t(index)].record;
         GlyphRecord record;
         record.code = code;
@@ -1013,11 +936,13 @@ void Type1FontParser::DeliverGlyphs() {
             // the side bearing point with its offset, the advance as a vector.
             double lsbX = 0.0, lsbY = 0.0;
             TransformPoint2(lsbX, lsbY, fontMatrix, double(source.leftSideBearing), 0.0);
-            record.leftSideBearing = int32_t(std::lround(lsbX));
-            record.advanceWidth = int32_t(std::lround(double(source.advanceWidth) * fontMatrix.m[0][0]));
+            // Metrics come straight from hsbw operands: keep them inside int32 when scaled.
+            constexpr double kLimit = double(1 << 30);
+            record.leftSideBearing = int32_t(std::lround(std::clamp(lsbX, -kLimit, kLimit)));
+            record.advanceWidth = int32_t(
+                std::lround(std::clamp(double(source.advanceWidth) * fontMatrix.m[0][0], -kLimit, kLimit)));
             for (GlyphContour& contour : record.contours) {
-                for (GlyphPoint& p : contour)
-                    p = TransformPoint(p);
+                for (GlyphPoint& p : contour) p = TransformPoint(p);
             }
         } else {
             record.leftSideBearing = source.leftSideBearing;

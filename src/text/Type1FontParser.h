@@ -33,7 +33,7 @@ struct SeacRecord {
 
 /// The interpreter state of one glyph's charstring (and the subroutines it calls).
 struct Type1CharStringState {
-    static constexpr int kMaxOperands = 48;   ///< the format allows 24; flexes collect 17
+    static constexpr int kMaxOperands = 48;  ///< the format allows 24; flexes collect 17
     static constexpr int kMaxPsOperands = 24;
 
     GlyphRecord* record = nullptr;

@@ -444,6 +444,9 @@ std::vector<Triangle> AxisAlignedGrid(int cells) {
     return tris;
 }
 
+// Rays lying in split planes push a sibling with the same interval; ending the walk at the
+// first entry beyond the best hit then skipped nearer hits in that sibling (this grid found
+// 72 such rays before the walk learnt to skip only the entry).
 TEST(KdTreeQuery, AxisRaysThroughFlatItemsAndSplitPlanes) {
     TreeFixture f;
     f.tris = AxisAlignedGrid(12);

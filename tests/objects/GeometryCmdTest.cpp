@@ -196,6 +196,30 @@ TEST(GeometryCmd, MixedMeshRoundTripKeepsEveryElementAndRewritesIdentically) {
     EXPECT_EQ(WriteMesh(read), first);
 }
 
+// Values that six decimals do not hold exactly change once, on the first write; from
+// then on the text is stable: the float read back prints as the same six decimals.
+TEST(GeometryCmd, RewriteOfArbitraryFloatsIsByteIdentical) {
+    PackedObjDB mesh;
+    uint32_t state = 12345;
+    auto next = [&state]() {
+        state = state * 1664525u + 1013904223u;  // a fixed linear congruential sequence
+        const float unit = float(state >> 8) / float(1 << 24);
+        const float scales[] = {1e-7f, 0.1f, 3.0f, 1000.0f, 1e6f};
+        return (unit - 0.5f) * scales[(state >> 4) % 5];
+    };
+    std::vector<int32_t> corners;
+    for (int32_t i = 0; i < 300; ++i) {
+        AddVertex(mesh, Vertex(next(), next(), next(), next(), next(), next(), next(), next()));
+        corners.push_back(i);
+    }
+    AddElement(mesh, {kMeshPolygon, 1, 1, 0, 0, corners});
+    const std::string first = WriteMesh(mesh);
+    PackedObjDB once;
+    ASSERT_EQ(ReadMesh(once, first).failures, 0);
+    const std::string second = WriteMesh(once);
+    EXPECT_EQ(second, first);
+}
+
 TEST(GeometryCmd, ASecondBlockNumbersItsOwnVertices) {
     PackedObjDB source = MixedMesh();
     const std::string text = WriteMesh(source);

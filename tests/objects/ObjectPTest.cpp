@@ -1,8 +1,8 @@
 #include "objects/ObjectP.h"
 
-#include "foundation/CommandIO.h"
-#include "mesh/PackedObjDB.h"
 #include "scene/SceneX.h"
+#include "mesh/PackedObjDB.h"
+#include "foundation/CommandIO.h"
 
 #include "scene/SceneTestSupport.h"
 

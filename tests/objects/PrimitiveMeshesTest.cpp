@@ -204,6 +204,9 @@ TEST(PrimitiveMeshes, SolidsAreClosedOutwardAndMeasureRight) {
         {"cone n=1", Params(PrimitiveType::Cone, 50, 100, 50, 1), -1, -1, 0},
         {"pyramid4 n=4", Params(PrimitiveType::Pyramid4, 100, 60, 100, 4), 100.0 * 100 * 60 / 3.0,
          100.0 * 100 + 4 * 0.5 * 100 * slant4, 1e-5},
+        {"pyramid4 n=1", Params(PrimitiveType::Pyramid4, 100, 60, 100, 1), -1, -1, 0},
+        {"pyramid3 n=1", Params(PrimitiveType::Pyramid3, 100, 60, 100, 1), -1, -1, 0},
+        {"cylinder n=1", Params(PrimitiveType::Cylinder, 50, 100, 50, 1), -1, -1, 0},
         {"pyramid3 n=4", Params(PrimitiveType::Pyramid3, 100, 60, 100, 4),
          triangleArea(p0, p1, p2) * 60.0 / 3.0, pyramid3Area, 1e-5},
     };

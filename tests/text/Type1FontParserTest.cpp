@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
+using t1test::Bytes;
+using t1test::Cs;
 using tolbrane::Font;
 using tolbrane::GlyphContour;
 using tolbrane::GlyphPoint;
 using tolbrane::GlyphRecord;
 using tolbrane::Type1FontParser;
-using t1test::Bytes;
-using t1test::Cs;
 
 namespace {
 
@@ -38,16 +38,14 @@ bool ParseInto(Font& font, const Bytes& bytes) {
 
 const GlyphRecord* RecordOfCode(const Font& font, int32_t code) {
     for (const GlyphRecord& record : font.glyphs) {
-        if (record.code == code)
-            return &record;
+        if (record.code == code) return &record;
     }
     return nullptr;
 }
 
 const GlyphRecord* RecordNamed(const Font& font, const std::string& name) {
     for (const GlyphRecord& record : font.glyphs) {
-        if (record.glyphName.View() == name)
-            return &record;
+        if (record.glyphName.View() == name) return &record;
     }
     return nullptr;
 }
@@ -55,8 +53,7 @@ const GlyphRecord* RecordNamed(const Font& font, const std::string& name) {
 /// FreeType's glyph at an index, unscaled (as fttest::FreeTypeFace::Load, by index).
 fttest::ReferenceGlyph LoadIndex(FT_Face face, FT_UInt index) {
     fttest::ReferenceGlyph out;
-    if (FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0)
-        return out;
+    if (FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0) return out;
     const FT_Outline& outline = face->glyph->outline;
     int first = 0;
     for (int c = 0; c < outline.n_contours; ++c) {
@@ -83,8 +80,7 @@ std::string GlyphNameOf(FT_Face face, FT_UInt index) {
 std::vector<std::pair<int, int>> OnPoints(const GlyphContour& contour) {
     std::vector<std::pair<int, int>> out;
     for (const GlyphPoint& p : contour) {
-        if (p.onCurve)
-            out.push_back({p.x, p.y});
+        if (p.onCurve) out.push_back({p.x, p.y});
     }
     return out;
 }
@@ -103,11 +99,41 @@ TEST(Type1RealFonts, EveryWindowsCharacterMatchesFreeType) {
         const char* file;
         Form form;
     };
+    // Every text font of the package, the file forms taken in turn.
     const Case cases[] = {
-        {"NimbusSans-Regular.t1", Pfb},      {"NimbusRoman-Italic.t1", PfaUpper},
-        {"C059-Bold.t1", PfaLower},          {"URWGothic-Book.t1", PfbSplit},
-        {"P052-Roman.t1", BinaryPfa},        {"NimbusMonoPS-Regular.t1", Pfb},
-        {"URWBookman-LightItalic.t1", Pfb},  {"Z003-MediumItalic.t1", PfaUpper},
+        {"C059-BdIta.t1", Pfb},
+        {"C059-Bold.t1", PfaUpper},
+        {"C059-Italic.t1", PfaLower},
+        {"C059-Roman.t1", PfbSplit},
+        {"NimbusMonoPS-Bold.t1", BinaryPfa},
+        {"NimbusMonoPS-BoldItalic.t1", Pfb},
+        {"NimbusMonoPS-Italic.t1", PfaUpper},
+        {"NimbusMonoPS-Regular.t1", PfaLower},
+        {"NimbusRoman-Bold.t1", PfbSplit},
+        {"NimbusRoman-BoldItalic.t1", BinaryPfa},
+        {"NimbusRoman-Italic.t1", Pfb},
+        {"NimbusRoman-Regular.t1", PfaUpper},
+        {"NimbusSans-Bold.t1", PfaLower},
+        {"NimbusSans-BoldItalic.t1", PfbSplit},
+        {"NimbusSans-Italic.t1", BinaryPfa},
+        {"NimbusSans-Regular.t1", Pfb},
+        {"NimbusSansNarrow-Bold.t1", PfaUpper},
+        {"NimbusSansNarrow-BoldOblique.t1", PfaLower},
+        {"NimbusSansNarrow-Oblique.t1", PfbSplit},
+        {"NimbusSansNarrow-Regular.t1", BinaryPfa},
+        {"P052-Bold.t1", Pfb},
+        {"P052-BoldItalic.t1", PfaUpper},
+        {"P052-Italic.t1", PfaLower},
+        {"P052-Roman.t1", PfbSplit},
+        {"URWBookman-Demi.t1", BinaryPfa},
+        {"URWBookman-DemiItalic.t1", Pfb},
+        {"URWBookman-Light.t1", PfaUpper},
+        {"URWBookman-LightItalic.t1", PfaLower},
+        {"URWGothic-Book.t1", PfbSplit},
+        {"URWGothic-BookOblique.t1", BinaryPfa},
+        {"URWGothic-Demi.t1", Pfb},
+        {"URWGothic-DemiOblique.t1", PfaUpper},
+        {"Z003-MediumItalic.t1", PfaLower},
     };
     const std::vector<uint16_t> codes = fttest::PrintableCp1252Codes();
     for (const Case& c : cases) {
@@ -118,11 +144,21 @@ TEST(Type1RealFonts, EveryWindowsCharacterMatchesFreeType) {
         ASSERT_TRUE(t1test::SplitBinaryFont(std::string(file.begin(), file.end()), parts));
         Bytes bytes;
         switch (c.form) {
-        case Pfb: bytes = t1test::ToPfb(parts); break;
-        case PfbSplit: bytes = t1test::ToPfb(parts, 5); break;
-        case PfaUpper: bytes = t1test::ToPfa(parts, true); break;
-        case PfaLower: bytes = t1test::ToPfa(parts, false); break;
-        case BinaryPfa: bytes = file; break;
+            case Pfb:
+                bytes = t1test::ToPfb(parts);
+                break;
+            case PfbSplit:
+                bytes = t1test::ToPfb(parts, 5);
+                break;
+            case PfaUpper:
+                bytes = t1test::ToPfa(parts, true);
+                break;
+            case PfaLower:
+                bytes = t1test::ToPfa(parts, false);
+                break;
+            case BinaryPfa:
+                bytes = file;
+                break;
         }
         Font font;
         ASSERT_TRUE(ParseInto(font, bytes));
@@ -209,37 +245,58 @@ TEST(Type1CharStrings, NumbersMetricsAndOutlines) {
         {"div truncates toward zero", "50 3000 7 div hsbw endchar", 50, 428, {}},
         {"five-byte number", "0 1200 hsbw endchar", 0, 1200, {}},
         {"negative two-byte and five-byte numbers", "-300 -2000 -1 div hsbw endchar", -300, 2000, {}},
-        {"sbw sets the side bearing point", "30 40 700 0 sbw 0 0 rmoveto 0 100 rlineto 100 0 rlineto closepath endchar", 30, 700,
+        {"sbw sets the side bearing point",
+         "30 40 700 0 sbw 0 0 rmoveto 0 100 rlineto 100 0 rlineto closepath endchar",
+         30,
+         700,
          {{{30, 40}, {30, 140}, {130, 140}, {30, 40}}}},
         {"square of lines from the side bearing point",
-         "100 600 hsbw 0 0 rmoveto 500 hlineto 500 vlineto -500 hlineto closepath endchar", 100, 600,
+         "100 600 hsbw 0 0 rmoveto 500 hlineto 500 vlineto -500 hlineto closepath endchar",
+         100,
+         600,
          {{{100, 0}, {600, 0}, {600, 500}, {100, 500}, {100, 0}}}},
         {"curves: rrcurveto, vhcurveto, hvcurveto",
-         "0 500 hsbw 10 20 rmoveto 10 0 20 10 0 30 rrcurveto 40 10 10 10 vhcurveto 5 5 5 5 hvcurveto closepath "
+         "0 500 hsbw 10 20 rmoveto 10 0 20 10 0 30 rrcurveto 40 10 10 10 vhcurveto 5 5 5 5 hvcurveto "
+         "closepath "
          "endchar",
-         0, 500, {{{10, 20}, {40, 60}, {60, 110}, {70, 120}, {10, 20}}}},
+         0,
+         500,
+         {{{10, 20}, {40, 60}, {60, 110}, {70, 120}, {10, 20}}}},
         {"closepath keeps the current point for the next move",
-         "0 500 hsbw 100 0 rmoveto 100 vlineto closepath 50 0 rmoveto 100 hlineto closepath endchar", 0, 500,
+         "0 500 hsbw 100 0 rmoveto 100 vlineto closepath 50 0 rmoveto 100 hlineto closepath endchar",
+         0,
+         500,
          {{{100, 0}, {100, 100}, {100, 0}}, {{150, 100}, {250, 100}, {150, 100}}}},
         {"a move without closepath starts a new contour",
-         "0 500 hsbw 0 0 rmoveto 100 hlineto 100 vlineto 0 200 rmoveto -100 hlineto endchar", 0, 500,
+         "0 500 hsbw 0 0 rmoveto 100 hlineto 100 vlineto 0 200 rmoveto -100 hlineto endchar",
+         0,
+         500,
          {{{0, 0}, {100, 0}, {100, 100}, {0, 0}}, {{100, 300}, {0, 300}, {100, 300}}}},
         {"a move alone draws nothing", "0 500 hsbw 100 100 rmoveto closepath endchar", 0, 500, {}},
-        {"setcurrentpoint is absolute", "0 500 hsbw 0 0 rmoveto 400 400 setcurrentpoint 10 hlineto endchar", 0,
-         500, {{{400, 400}, {410, 400}, {400, 400}}}},
+        {"setcurrentpoint is absolute",
+         "0 500 hsbw 0 0 rmoveto 400 400 setcurrentpoint 10 hlineto endchar",
+         0,
+         500,
+         {{{400, 400}, {410, 400}, {400, 400}}}},
         {"hint commands take their operands",
-         "0 500 hsbw 0 20 hstem 0 20 vstem 1 2 3 4 5 6 hstem3 dotsection 0 0 rmoveto 10 vlineto endchar", 0, 500,
+         "0 500 hsbw 0 20 hstem 0 20 vstem 1 2 3 4 5 6 hstem3 dotsection 0 0 rmoveto 10 vlineto endchar",
+         0,
+         500,
          {{{0, 0}, {0, 10}, {0, 0}}}},
         // Hint replacement: 4 1 3 callothersubr pop callsubr calls subroutine 4 (a stem hint).
         {"othersubr arguments come back through pop",
-         "0 500 hsbw 4 1 3 callothersubr pop callsubr 0 0 rmoveto 10 hlineto endchar", 0, 500,
+         "0 500 hsbw 4 1 3 callothersubr pop callsubr 0 0 rmoveto 10 hlineto endchar",
+         0,
+         500,
          {{{0, 0}, {10, 0}, {0, 0}}}},
         // Flex: the reference point, six curve points, height and end point.
         {"flex draws its two curves",
          "0 1000 hsbw 100 100 rmoveto 1 callsubr 150 0 rmoveto 2 callsubr -100 20 rmoveto 2 callsubr "
          "50 0 rmoveto 2 callsubr 50 0 rmoveto 2 callsubr 50 0 rmoveto 2 callsubr 50 0 rmoveto 2 callsubr "
          "50 -20 rmoveto 2 callsubr 50 400 100 0 callsubr closepath endchar",
-         0, 1000, {{{100, 100}, {250, 120}, {400, 100}, {100, 100}}}},
+         0,
+         1000,
+         {{{100, 100}, {250, 120}, {400, 100}, {100, 100}}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -266,8 +323,8 @@ TEST(Type1CharStrings, LinesAreCubicsWithControlPointsOnTheirEnds) {
     ASSERT_EQ(glyph.record->contours.Count(), 1);
     const GlyphContour& contour = glyph.record->contours[0];
     const std::vector<GlyphPoint> expected = {
-        {10, 20, true},   {10, 20, false},  {110, 20, false}, {110, 20, true}, {110, 20, false},
-        {110, 70, false}, {110, 70, true},  {110, 70, false}, {10, 20, false}, {10, 20, true}};
+        {10, 20, true},   {10, 20, false}, {110, 20, false}, {110, 20, true}, {110, 20, false},
+        {110, 70, false}, {110, 70, true}, {110, 70, false}, {10, 20, false}, {10, 20, true}};
     ASSERT_EQ(contour.Count(), int32_t(expected.size()));
     for (int32_t i = 0; i < contour.Count(); ++i) {
         SCOPED_TRACE(i);
@@ -304,21 +361,21 @@ TEST(Type1CharStrings, BrokenCharstringDropsOnlyItsGlyph) {
     std::vector<Bytes> fanOut;
     for (int k = 4; k < 14; ++k) {
         std::string body;
-        for (int i = 0; i < 20; ++i)
-            body += std::to_string(k + 1) + " callsubr ";
+        for (int i = 0; i < 20; ++i) body += std::to_string(k + 1) + " callsubr ";
         fanOut.push_back(Cs(body + "return"));
     }
     fanOut.push_back(Cs("0 1 rlineto return"));
     std::vector<Bytes> endless = {Cs("4 callsubr 4 callsubr return")};
     std::string manyOperands;
-    for (int i = 0; i < 60; ++i)
-        manyOperands += " 1";
+    for (int i = 0; i < 60; ++i) manyOperands += " 1";
     const Case cases[] = {
         {"operand stack underflow", "0 500 hsbw 0 0 rmoveto rlineto endchar", {}},
         {"operand stack overflow", "0 500 hsbw" + manyOperands + " endchar", {}},
         {"callsubr without a number", "0 500 hsbw callsubr endchar", {}},
         {"callothersubr count beyond the stack", "0 500 hsbw 1 2 9 3 callothersubr endchar", {}},
-        {"coordinates out of range", "0 500 hsbw 0 0 rmoveto 2000000000 0 rlineto 2000000000 0 rlineto endchar", {}},
+        {"coordinates out of range",
+         "0 500 hsbw 0 0 rmoveto 2000000000 0 rlineto 2000000000 0 rlineto endchar",
+         {}},
         {"subroutine fan-out", "0 500 hsbw 0 0 rmoveto 4 callsubr closepath endchar", fanOut},
         {"recursion", "0 500 hsbw 0 0 rmoveto 4 callsubr endchar", endless},
     };
@@ -359,10 +416,12 @@ TEST(Type1SyntheticFonts, MatchFreeType) {
         {"grave", Cs("50 300 hsbw 0 600 rmoveto 100 0 rlineto -60 100 rlineto closepath endchar")},
         // Base A (65), accent grave (193 in StandardEncoding), accent's asb 50.
         {"Agrave", Cs("20 600 hsbw 50 100 200 65 193 seac")},
-        {"B", Cs("0 1000 hsbw 100 100 rmoveto 1 callsubr 150 0 rmoveto 2 callsubr -100 20 rmoveto 2 callsubr "
-                 "50 0 rmoveto 2 callsubr 50 0 rmoveto 2 callsubr 50 0 rmoveto 2 callsubr 50 0 rmoveto 2 callsubr "
-                 "50 -20 rmoveto 2 callsubr 50 400 100 0 callsubr 0 300 rlineto closepath endchar")},
-        {"C", Cs("0 500 hsbw 0 0 rmoveto 100 hlineto 100 vlineto 0 200 rmoveto -100 hlineto -50 vlineto endchar")},
+        {"B",
+         Cs("0 1000 hsbw 100 100 rmoveto 1 callsubr 150 0 rmoveto 2 callsubr -100 20 rmoveto 2 callsubr "
+            "50 0 rmoveto 2 callsubr 50 0 rmoveto 2 callsubr 50 0 rmoveto 2 callsubr 50 0 rmoveto 2 callsubr "
+            "50 -20 rmoveto 2 callsubr 50 400 100 0 callsubr 0 300 rlineto closepath endchar")},
+        {"C",
+         Cs("0 500 hsbw 0 0 rmoveto 100 hlineto 100 vlineto 0 200 rmoveto -100 hlineto -50 vlineto endchar")},
         {"D", Cs("30 40 700 0 sbw 0 0 rmoveto 0 100 rlineto 100 0 rlineto closepath endchar")},
     };
     const t1test::Parts parts = t1test::Build(spec);
@@ -406,14 +465,30 @@ TEST(Type1FontMatrix, TransformsPointsAndMetricsConsistently) {
         "100 600 hsbw 0 0 rmoveto 500 hlineto 500 vlineto -500 hlineto closepath "
         "100 100 rmoveto 100 hlineto closepath endchar";
     const Case cases[] = {
-        {"identity", "[0.001 0 0 0.001 0 0]", 100, 600,
-         {{100, 0}, {600, 0}, {600, 500}, {100, 500}, {100, 0}}, {{200, 600}, {300, 600}, {200, 600}}},
-        {"scale 2 with offset (10, 20)", "[0.002 0 0 0.002 0.01 0.02]", 210, 1200,
-         {{210, 20}, {1210, 20}, {1210, 1020}, {210, 1020}, {210, 20}}, {{410, 1220}, {610, 1220}, {410, 1220}}},
-        {"slant: x + y / 2", "[0.001 0 0.0005 0.001 0 0]", 100, 600,
-         {{100, 0}, {600, 0}, {850, 500}, {350, 500}, {100, 0}}, {{500, 600}, {600, 600}, {500, 600}}},
-        {"half size", "[0.0005 0 0 0.0005 0 0]", 50, 300,
-         {{50, 0}, {300, 0}, {300, 250}, {50, 250}, {50, 0}}, {{100, 300}, {150, 300}, {100, 300}}},
+        {"identity",
+         "[0.001 0 0 0.001 0 0]",
+         100,
+         600,
+         {{100, 0}, {600, 0}, {600, 500}, {100, 500}, {100, 0}},
+         {{200, 600}, {300, 600}, {200, 600}}},
+        {"scale 2 with offset (10, 20)",
+         "[0.002 0 0 0.002 0.01 0.02]",
+         210,
+         1200,
+         {{210, 20}, {1210, 20}, {1210, 1020}, {210, 1020}, {210, 20}},
+         {{410, 1220}, {610, 1220}, {410, 1220}}},
+        {"slant: x + y / 2",
+         "[0.001 0 0.0005 0.001 0 0]",
+         100,
+         600,
+         {{100, 0}, {600, 0}, {850, 500}, {350, 500}, {100, 0}},
+         {{500, 600}, {600, 600}, {500, 600}}},
+        {"half size",
+         "[0.0005 0 0 0.0005 0 0]",
+         50,
+         300,
+         {{50, 0}, {300, 0}, {300, 250}, {50, 250}, {50, 0}},
+         {{100, 300}, {150, 300}, {100, 300}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -456,22 +531,39 @@ TEST(Type1Codes, WindowsCharactersByGlyphName) {
     };
     const Case cases[] = {
         {"every quote of its own",
-         {"quoteright", "quotesingle", "quoteleft", "grave", "eacute", "udieresis", "Ydieresis", "Euro", "space",
-          "hyphen", "Zcaron", "zcaron", "brokenbar"},
-         {{39, "quotesingle"}, {146, "quoteright"}, {96, "grave"}, {145, "quoteleft"}, {233, "eacute"},
-          {252, "udieresis"}, {159, "Ydieresis"}, {128, "Euro"}, {32, "space"}, {160, "space"}, {45, "hyphen"},
-          {173, "hyphen"}, {142, "Zcaron"}, {158, "zcaron"}, {166, "brokenbar"}, {65, nullptr}, {129, nullptr}}},
+         {"quoteright", "quotesingle", "quoteleft", "grave", "eacute", "udieresis", "Ydieresis", "Euro",
+          "space", "hyphen", "Zcaron", "zcaron", "brokenbar"},
+         {{39, "quotesingle"},
+          {146, "quoteright"},
+          {96, "grave"},
+          {145, "quoteleft"},
+          {233, "eacute"},
+          {252, "udieresis"},
+          {159, "Ydieresis"},
+          {128, "Euro"},
+          {32, "space"},
+          {160, "space"},
+          {45, "hyphen"},
+          {173, "hyphen"},
+          {142, "Zcaron"},
+          {158, "zcaron"},
+          {166, "brokenbar"},
+          {65, nullptr},
+          {129, nullptr}}},
         {"old fonts without quotesingle and grave",
          {"quoteright", "quoteleft", "uni00A0", "space"},
-         {{39, "quoteright"}, {146, "quoteright"}, {96, "quoteleft"}, {145, "quoteleft"}, {160, "uni00A0"},
+         {{39, "quoteright"},
+          {146, "quoteright"},
+          {96, "quoteleft"},
+          {145, "quoteleft"},
+          {160, "uni00A0"},
           {32, "space"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         t1test::FontSpec spec;
         int advance = 100;
-        for (const char* name : c.glyphs)
-            spec.glyphs.push_back(Box(name, advance++));
+        for (const char* name : c.glyphs) spec.glyphs.push_back(Box(name, advance++));
         Font font;
         ASSERT_TRUE(ParseInto(font, t1test::ToPfb(t1test::Build(spec))));
         for (const Row& row : c.rows) {
@@ -506,7 +598,8 @@ TEST(Type1Codes, OwnEncodingVectors) {
          "dup 300 /beta put\ndup -1 /beta put\ndup 66 /beta put\ndup 233 /eacute put\nreadonly def",
          {{32, "space"}, {65, "alpha"}, {66, "beta"}, {233, "eacute"}, {67, nullptr}}},
         {"text font in a Mac-like layout",
-         "256 array\ndup 32 /space put\ndup 65 /A put\ndup 142 /eacute put\ndup 213 /quoteright put\nreadonly def",
+         "256 array\ndup 32 /space put\ndup 65 /A put\ndup 142 /eacute put\ndup 213 /quoteright "
+         "put\nreadonly def",
          {{32, "space"}, {65, "A"}, {233, "eacute"}, {146, "quoteright"}, {142, nullptr}, {213, nullptr}}},
     };
     for (const Case& c : cases) {
@@ -563,7 +656,8 @@ TEST(Type1Files, DamagedFilesGiveTheirErrors) {
     const Case cases[] = {
         {"empty", {}, "Unable to open file for reading."},
         {"unknown first byte", {'x', 'y', 'z'}, "Invalid Type 1 font (2)."},
-        {"no %! line", Bytes{'%', 'a', 'b', '\n', 'e', 'e', 'x', 'e', 'c', '\n', 1, 2, 3, 4, 5}, "Invalid Type 1 font (3)."},
+        {"no %! line", Bytes{'%', 'a', 'b', '\n', 'e', 'e', 'x', 'e', 'c', '\n', 1, 2, 3, 4, 5},
+         "Invalid Type 1 font (3)."},
         {"no eexec", Bytes(clear.begin(), clear.begin() + 60), "Unable to locate font outline data."},
         {"PFB without a binary segment", t1test::ToPfb(noCipher), "Unable to locate font outline data."},
         {"PFB segment longer than the file", longSegment, "Damaged Type 1 font file."},
@@ -616,8 +710,7 @@ TEST(Type1ThroughFont, EachCharacterShowsItsOwnGlyph) {
     for (bool withList : {false, true}) {
         SCOPED_TRACE(withList ? "with a code list" : "all codes");
         tolbrane::CodeList list;
-        for (uint16_t code : codes)
-            list.Append(code);
+        for (uint16_t code : codes) list.Append(code);
         std::sort(list.begin(), list.end());
         Font font(false, Font::kType1, "Nimbus Sans", path.c_str(), withList ? &list : nullptr);
         ASSERT_EQ(font.errorCode, 0);

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
+using t1test::Bytes;
+using t1test::Cs;
 using tolbrane::Font;
 using tolbrane::GlyphContour;
 using tolbrane::GlyphPoint;
 using tolbrane::GlyphRecord;
 using tolbrane::Type1FontParser;
-using t1test::Bytes;
-using t1test::Cs;
 
 namespace {
 
@@ -75,9 +75,10 @@ t1test::FontSpec RichSpec() {
                  "closepath 100 100 rmoveto 5 callsubr closepath endchar")},
         {"grave", Cs("50 300 hsbw 0 600 rmoveto 100 0 rlineto -60 100 rlineto closepath endchar")},
         {"Agrave", Cs("20 600 hsbw 50 100 200 65 193 seac")},
-        {"B", Cs("0 1000 hsbw 100 100 rmoveto 1 callsubr 150 0 rmoveto 2 callsubr -100 20 rmoveto 2 callsubr "
-                 "50 0 rmoveto 2 callsubr 50 0 rmoveto 2 callsubr 50 0 rmoveto 2 callsubr 50 0 rmoveto 2 callsubr "
-                 "50 -20 rmoveto 2 callsubr 50 400 100 0 callsubr 0 300 rlineto closepath endchar")},
+        {"B",
+         Cs("0 1000 hsbw 100 100 rmoveto 1 callsubr 150 0 rmoveto 2 callsubr -100 20 rmoveto 2 callsubr "
+            "50 0 rmoveto 2 callsubr 50 0 rmoveto 2 callsubr 50 0 rmoveto 2 callsubr 50 0 rmoveto 2 callsubr "
+            "50 -20 rmoveto 2 callsubr 50 400 100 0 callsubr 0 300 rlineto closepath endchar")},
         {"C", Cs("30 40 1400 0 sbw 0 0 rmoveto 10 0 20 10 0 30 rrcurveto 40 10 10 10 vhcurveto "
                  "5 5 5 5 hvcurveto 3000 7 div 0 rlineto closepath endchar")},
     };
@@ -148,7 +149,8 @@ TEST(Type1Fuzz, FlippedBitsNeverCrash) {
 
 // The same on a real font, converted to PFB, cut at spread-out points and bit-flipped.
 TEST(Type1Fuzz, RealFontCutsAndFlips) {
-    const std::string file = tolbtest::ReadWholeFile("/usr/share/fonts/type1/urw-base35/StandardSymbolsPS.t1");
+    const std::string file =
+        tolbtest::ReadWholeFile("/usr/share/fonts/type1/urw-base35/StandardSymbolsPS.t1");
     ASSERT_FALSE(file.empty()) << "fonts-urw-base35 is installed by build.sh";
     t1test::Parts parts;
     ASSERT_TRUE(t1test::SplitBinaryFont(file, parts));

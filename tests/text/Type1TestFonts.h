@@ -15,8 +15,7 @@ using Bytes = std::vector<uint8_t>;
 
 /// A charstring number.
 inline Bytes Num(int32_t v) {
-    if (v >= -107 && v <= 107)
-        return {uint8_t(v + 139)};
+    if (v >= -107 && v <= 107) return {uint8_t(v + 139)};
     if (v >= 108 && v <= 1131) {
         const int32_t w = v - 108;
         return {uint8_t(247 + w / 256), uint8_t(w % 256)};
@@ -37,31 +36,45 @@ inline Bytes Cs(const std::string& program) {
         int escape;
     };
     static const Op kOps[] = {
-        {"hstem", 1, -1},          {"vstem", 3, -1},     {"vmoveto", 4, -1},    {"rlineto", 5, -1},
-        {"hlineto", 6, -1},        {"vlineto", 7, -1},   {"rrcurveto", 8, -1},  {"closepath", 9, -1},
-        {"callsubr", 10, -1},      {"return", 11, -1},   {"hsbw", 13, -1},      {"endchar", 14, -1},
-        {"rmoveto", 21, -1},       {"hmoveto", 22, -1},  {"vhcurveto", 30, -1}, {"hvcurveto", 31, -1},
-        {"dotsection", 12, 0},     {"vstem3", 12, 1},    {"hstem3", 12, 2},     {"seac", 12, 6},
-        {"sbw", 12, 7},            {"div", 12, 12},      {"callothersubr", 12, 16}, {"pop", 12, 17},
+        {"hstem", 1, -1},
+        {"vstem", 3, -1},
+        {"vmoveto", 4, -1},
+        {"rlineto", 5, -1},
+        {"hlineto", 6, -1},
+        {"vlineto", 7, -1},
+        {"rrcurveto", 8, -1},
+        {"closepath", 9, -1},
+        {"callsubr", 10, -1},
+        {"return", 11, -1},
+        {"hsbw", 13, -1},
+        {"endchar", 14, -1},
+        {"rmoveto", 21, -1},
+        {"hmoveto", 22, -1},
+        {"vhcurveto", 30, -1},
+        {"hvcurveto", 31, -1},
+        {"dotsection", 12, 0},
+        {"vstem3", 12, 1},
+        {"hstem3", 12, 2},
+        {"seac", 12, 6},
+        {"sbw", 12, 7},
+        {"div", 12, 12},
+        {"callothersubr", 12, 16},
+        {"pop", 12, 17},
         {"setcurrentpoint", 12, 33},
     };
     Bytes out;
     size_t p = 0;
     while (p < program.size()) {
-        while (p < program.size() && program[p] == ' ')
-            ++p;
+        while (p < program.size() && program[p] == ' ') ++p;
         const size_t start = p;
-        while (p < program.size() && program[p] != ' ')
-            ++p;
+        while (p < program.size() && program[p] != ' ') ++p;
         const std::string word = program.substr(start, p - start);
-        if (word.empty())
-            break;
+        if (word.empty()) break;
         bool found = false;
         for (const Op& op : kOps) {
             if (word == op.name) {
                 out.push_back(uint8_t(op.code));
-                if (op.escape >= 0)
-                    out.push_back(uint8_t(op.escape));
+                if (op.escape >= 0) out.push_back(uint8_t(op.escape));
                 found = true;
             }
         }
@@ -111,9 +124,13 @@ inline std::string ClearText(const FontSpec& spec) {
            "/FontInfo 2 dict dup begin\n/FullName (Test Font) readonly def\n/FamilyName (Test) readonly def\n"
            "end readonly def\n"
            "/FontName /TestFont def\n/PaintType 0 def\n/FontType 1 def\n"
-           "/FontMatrix " + spec.fontMatrix + " readonly def\n"
+           "/FontMatrix " +
+           spec.fontMatrix +
+           " readonly def\n"
            "/FontBBox {-100 -300 1200 1200} readonly def\n"
-           "/Encoding " + spec.encoding + "\n"
+           "/Encoding " +
+           spec.encoding +
+           "\n"
            "currentdict end\ncurrentfile eexec\n";
 }
 
@@ -122,8 +139,7 @@ inline void AppendText(Bytes& out, const std::string& text) {
 }
 
 inline Bytes EncryptCharString(const FontSpec& spec, const Bytes& program) {
-    if (spec.lenIV < 0)
-        return program;
+    if (spec.lenIV < 0) return program;
     Bytes plain(size_t(spec.lenIV), 0);
     plain.insert(plain.end(), program.begin(), program.end());
     return Encrypt(plain, 4330);
@@ -138,8 +154,7 @@ inline Bytes PrivatePlain(const FontSpec& spec) {
                "/ND{noaccess def}executeonly def\n"
                "/NP{noaccess put}executeonly def\n"
                "/BlueValues [-20 0 700 720] def\n/MinFeature{16 16}def\n/password 5839 def\n");
-    if (spec.lenIV != 4)
-        AppendText(out, "/lenIV " + std::to_string(spec.lenIV) + " def\n");
+    if (spec.lenIV != 4) AppendText(out, "/lenIV " + std::to_string(spec.lenIV) + " def\n");
     AppendText(out, "/Subrs " + std::to_string(spec.subrs.size()) + " array\n");
     for (size_t i = 0; i < spec.subrs.size(); ++i) {
         const Bytes cs = EncryptCharString(spec, spec.subrs[i]);
@@ -147,7 +162,8 @@ inline Bytes PrivatePlain(const FontSpec& spec) {
         out.insert(out.end(), cs.begin(), cs.end());
         AppendText(out, " NP\n");
     }
-    AppendText(out, "ND\n2 index /CharStrings " + std::to_string(spec.glyphs.size() + 1) + " dict dup begin\n");
+    AppendText(out,
+               "ND\n2 index /CharStrings " + std::to_string(spec.glyphs.size() + 1) + " dict dup begin\n");
     std::vector<Glyph> glyphs = {{".notdef", Cs("0 500 hsbw endchar")}};
     glyphs.insert(glyphs.end(), spec.glyphs.begin(), spec.glyphs.end());
     for (const Glyph& glyph : glyphs) {
@@ -156,15 +172,15 @@ inline Bytes PrivatePlain(const FontSpec& spec) {
         out.insert(out.end(), cs.begin(), cs.end());
         AppendText(out, " ND\n");
     }
-    AppendText(out, "end\nend\nreadonly put\nnoaccess put\ndup/FontName get exch definefont pop\n"
-                    "mark currentfile closefile\n");
+    AppendText(out,
+               "end\nend\nreadonly put\nnoaccess put\ndup/FontName get exch definefont pop\n"
+               "mark currentfile closefile\n");
     return out;
 }
 
 inline std::string Trailer() {
     std::string out;
-    for (int i = 0; i < 8; ++i)
-        out += std::string(64, '0') + "\n";
+    for (int i = 0; i < 8; ++i) out += std::string(64, '0') + "\n";
     return out + "cleartomark\n";
 }
 
@@ -183,16 +199,13 @@ inline Parts Build(const FontSpec& spec) {
 inline bool SplitBinaryFont(const std::string& file, Parts& out) {
     const size_t eexec = file.find("eexec");
     const size_t mark = file.rfind("cleartomark");
-    if (eexec == std::string::npos || mark == std::string::npos || mark < eexec)
-        return false;
+    if (eexec == std::string::npos || mark == std::string::npos || mark < eexec) return false;
     size_t cipherStart = eexec + 5;
-    if (file[cipherStart] == '\r')
-        ++cipherStart;
-    if (file[cipherStart] == '\n')
-        ++cipherStart;
+    if (file[cipherStart] == '\r') ++cipherStart;
+    if (file[cipherStart] == '\n') ++cipherStart;
     size_t trailerStart = mark;
-    while (trailerStart > cipherStart &&
-           (file[trailerStart - 1] == '0' || file[trailerStart - 1] == '\n' || file[trailerStart - 1] == '\r'))
+    while (trailerStart > cipherStart && (file[trailerStart - 1] == '0' || file[trailerStart - 1] == '\n' ||
+                                          file[trailerStart - 1] == '\r'))
         --trailerStart;
     out.clear = file.substr(0, cipherStart);
     out.cipher.assign(file.begin() + long(cipherStart), file.begin() + long(trailerStart));
@@ -203,8 +216,7 @@ inline bool SplitBinaryFont(const std::string& file, Parts& out) {
 inline void AppendSegment(Bytes& out, uint8_t type, const uint8_t* data, size_t size) {
     out.push_back(0x80);
     out.push_back(type);
-    for (int i = 0; i < 4; ++i)
-        out.push_back(uint8_t(size >> (8 * i)));
+    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(size >> (8 * i)));
     out.insert(out.end(), data, data + size);
 }
 
@@ -229,8 +241,7 @@ inline Bytes ToPfa(const Parts& parts, bool upperCase) {
         std::snprintf(digits, sizeof digits, upperCase ? "%02X" : "%02x", parts.cipher[i]);
         out.push_back(uint8_t(digits[0]));
         out.push_back(uint8_t(digits[1]));
-        if (i % 32 == 31)
-            out.push_back('\n');
+        if (i % 32 == 31) out.push_back('\n');
     }
     out.push_back('\n');
     out.insert(out.end(), parts.trailer.begin(), parts.trailer.end());

@@ -37,7 +37,7 @@ struct PfbSegment {
     uint32_t length = 0;
 };
 
-enum class [[nodiscard]] PfbResult { Ok, NotPfb, Truncated, Malformed };
+enum class [[nodiscard]] PfbResult{Ok, NotPfb, Truncated, Malformed};
 
 /// Splits a PFB file image into its segments up to the end-of-file segment (or the end of
 /// the data). Every segment header is checked, and every length against the bytes left,

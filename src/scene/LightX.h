@@ -1,0 +1,190 @@
+#pragma once
+
+#include "scene/Light.h"
+
+#include "foundation/FloatColor.h"
+#include "foundation/Matrix4.h"
+#include "foundation/Point3.h"
+
+#include <cstdint>
+
+class NameTable;
+class SceneX;
+struct Ray;
+
+/// How the light weakens with the distance d from the light; the words of scene text are
+/// "ABRUPT" (nothing beyond the light's distance), "LINEAR" (to 0 at the light's distance),
+/// "INVERSE_SQUARE" (1 / d²) and "NONE".
+enum class LightFalloff : int32_t { Abrupt = 0, Linear = 1, InverseSquare = 2, None = 3 };
+
+/// The unit of the spot angles handed out by `LightX::GetSpotAngles`.
+enum class AngleUnit : int32_t { Degrees = 0, Radians = 1 };
+
+/// The layouts of `BuildSampleRayDirections`.
+enum class SampleLayout { Disc, Hemisphere };
+
+/// A light's shadow map as the renderer builds it: a depth image seen from the light. The
+/// renderer owns it and hands it to the light for the frame; the light only reads it.
+class ShadowImage {
+public:
+    virtual ~ShadowImage() = default;
+    /// Size in pixels; -1 when the image holds no pixels.
+    virtual int32_t GetWidth() const = 0;
+    virtual int32_t GetHeight() const = 0;
+    /// A world point times this matrix gives the light-space point (depth along -z).
+    virtual const Matrix4& GetLightMatrix() const = 0;
+    /// The light-space extents of a directional light's orthographic view, in the order
+    /// x minimum, y minimum, z minimum, x maximum, y maximum, z maximum.
+    virtual void GetExtents(double outExtents[6]) const = 0;
+    /// The perspective scale of a point or spot light's image.
+    virtual double GetPerspectiveScale() const = 0;
+    /// The lit fraction (0 in shadow, 1 lit) at the pixel for a point at the depth,
+    /// filtered over the neighbouring texels. Called only for pixels inside the image.
+    virtual double ShadowFactorAt(int32_t column, int32_t row, double depth) const = 0;
+};
+
+/// The program-wide render settings that light shadows read, kept current by the scene
+/// manager ("RenderShadows", "RayTraceShadows", "ShadowsHaveTransparency",
+/// "NumShadowRays"), and the two renderer services that ray-traced shadows call.
+struct LightShadowSettings {
+    bool renderShadows = false;
+    /// Shadows come from rays cast through the scene instead of shadow images.
+    bool rayTraceShadows = false;
+    /// A blocker lets light through by the alpha of its shaded surface.
+    bool shadowsHaveTransparency = false;
+    int32_t shadowRayCount = 36;
+    /// Casts the ray through the scene's kd-tree, nearest hit within maxDistance (0 or
+    /// less: no limit); true on a hit. Without a caster no shadow ray hits anything.
+    bool (*castThroughScene)(Ray& ray, SceneX& scene, double maxDistance) = nullptr;
+    /// Shades the hit surface of the ray through the first material of the hit object into
+    /// `out` (cleared to zeros first; left so when the object has no material).
+    void (*shadeHit)(Ray& ray, FloatColor& out) = nullptr;
+};
+
+/// The process-wide shadow settings (one thread renders).
+LightShadowSettings& ShadowSettings();
+
+/// The light member (kind 3, class "LightX"): type, colour and intensity, distance
+/// falloff, spot cone and shadow settings, written and read as scene text, and the
+/// shading queries of `Light`. `lightDirection` and the shadow image are working values
+/// for one frame, set by the renderer through `UpdateLightDirection` and
+/// `SetShadowImage`; neither is saved nor copied.
+class LightX : public Light {
+public:
+    /// The default spot half-angles, in degrees.
+    static constexpr double kDefaultInnerAngle = 15.0;
+    static constexpr double kDefaultOuterAngle = 30.0;
+
+    /// A new light with the camera and light defaults under the name (a POINT light
+    /// without falloff, white, intensity 1, no shadows).
+    LightX(SceneX& scene, const char* name);
+    /// A copy of `other` under the name: camera part and light values.
+    LightX(SceneX& scene, const char* name, const LightX& other);
+    /// A copy of `other` into the scene by the copy mode.
+    LightX(SceneX& scene, const LightX& other, int32_t copyMode);
+    /// The shadow image belongs to the renderer and is not released.
+    ~LightX() override = default;
+
+    /// The camera lines, then the light lines.
+    int WriteBody(CommandIO& stream) override;
+    NameTable* CommandTable() const override;
+    const char* ClassName() const override { return "LightX"; }
+    /// Flags, type, falloff and shadow softness equal; colour, intensity, distance, cone
+    /// cosines and shadow darkness within 0.001. Camera values and shadow-map size are
+    /// not compared; a member of another class is never equal.
+    bool EqualValues(const SceneMember& other) const override;
+    void MarkChanged() override { SetChanged(true); }
+    /// The node and camera keywords, then the light keywords and "end".
+    void RegisterCommands() override;
+
+    /// The reach of the light for the ABRUPT and LINEAR falloffs (not the camera's orbit
+    /// distance), scene units.
+    void SetDistance(double value) override { lightDistance = value; }
+    double GetDistance() const override { return lightDistance; }
+
+    float LightFactorAt(const Point3& point, const Point3& normal) override;
+    float IntensityAt(const Point3& point, const Point3& normal) override;
+    FloatColor& ContributionAt(FloatColor& out, const Point3& viewer, const Point3& point, const Point3& normal,
+                               double exponent, const FloatColor* colour = nullptr) override;
+    LightType GetLightType() const override { return lightType; }
+
+    /// Values 0 to 3 are stored, any other is ignored.
+    void SetType(LightType value);
+    void SetFalloff(LightFalloff value);
+    LightFalloff GetFalloff() const { return falloff; }
+    void SetColor(const FloatColor& value) { color = value; }
+    const FloatColor& GetColor() const { return color; }
+    void SetIntensity(double value) { intensity = value; }
+    double GetIntensity() const { return intensity; }
+    /// Half-angles of the spot cone in degrees, each at most 90; stored as cosines, the
+    /// outer one never narrower than the inner one. Angles that are not finite numbers
+    /// change nothing.
+    void SetSpotAngles(double innerDegrees, double outerDegrees);
+    void GetSpotAngles(AngleUnit unit, double& outInner, double& outOuter) const;
+    double GetCosInner() const { return cosInner; }
+    double GetCosOuter() const { return cosOuter; }
+    void SetCastsShadow(bool on) { lightFlags = on ? (lightFlags | 1) : (lightFlags & ~1); }
+    bool CastsShadow() const { return (lightFlags & 1) != 0; }
+    /// The size of the light for soft ray-traced shadows; below 2 means hard shadows.
+    void SetShadowSoftness(int32_t value) { shadowSoftness = value; }
+    int32_t GetShadowSoftness() const { return shadowSoftness; }
+    /// How dark a full shadow is: the lit fraction inside it is 1 - darkness.
+    void SetShadowDarkness(double value) { shadowDarkness = value; }
+    double GetShadowDarkness() const { return shadowDarkness; }
+    void SetShadowMapWidth(int32_t value) { shadowMapWidth = value; }
+    int32_t GetShadowMapWidth() const { return shadowMapWidth; }
+    void SetShadowMapHeight(int32_t value) { shadowMapHeight = value; }
+    int32_t GetShadowMapHeight() const { return shadowMapHeight; }
+    /// The renderer's shadow map for this light (borrowed; null for none).
+    void SetShadowImage(ShadowImage* image) { shadowImage = image; }
+    ShadowImage* GetShadowImage() const { return shadowImage; }
+    /// For DIRECTIONAL and SPOT lights: the unit vector along the light's world z axis
+    /// (from the scene toward the light), from the inverse of the world matrix; other
+    /// types keep theirs. A singular world matrix keeps the previous direction. 0.
+    int UpdateLightDirection();
+    const Point3& GetLightDirection() const { return lightDirection; }
+    /// `CopyFrom` the other light, then its light values as the copy constructors take
+    /// them.
+    LightX& AssignLight(const LightX& other);
+
+    /// Builds the soft-shadow offset tables shared by all lights, once per process.
+    static void BuildShadowSampleTables();
+    /// The shared table of `count` offsets (1, 4, 16, 36, 64, 144 or 256); the table for
+    /// 36 for any other count. Built on first use.
+    static const Point3Array& ShadowSampleTable(int32_t count);
+
+private:
+    void SetLightDefaults();
+    void CopyLightValues(const LightX& other);
+    /// The distance falloff factor at the point (0 when the light does not reach it).
+    double FalloffAt(const Point3& lightPosition, const Point3& point) const;
+    /// The spot cone factor at the point seen from the position: 0 outside the cone, the
+    /// smooth step between the cone's edges, 1 inside the inner cone. Negative when the
+    /// point lies outside.
+    double ConeFactorAt(const Point3& lightPosition, const Point3& point) const;
+
+    int32_t lightFlags = 0;
+    LightType lightType = LightType::Point;
+    FloatColor color{1.0f, 1.0f, 1.0f, 1.0f};
+    double intensity = 1.0;
+    LightFalloff falloff = LightFalloff::None;
+    double lightDistance = 5000.0;
+    double cosInner = 1.0;
+    double cosOuter = 1.0;
+    Point3 lightDirection{0.0, 0.0, 1.0};
+    ShadowImage* shadowImage = nullptr;
+    int32_t shadowSoftness = 6;
+    double shadowDarkness = 0.8;
+    int32_t shadowMapWidth = 512;
+    int32_t shadowMapHeight = 512;
+};
+
+/// Lays out count sample points (rounded down to a square n × n, n = floor(sqrt(count)))
+/// in rows i, then columns j. Hemisphere: n rings of directions about +y, from close to
+/// +y down to just above the horizon, not normalised (count 4 gives four fixed unit
+/// directions); with spread > 0 (thousandths) every direction becomes the unit vector
+/// (c x, 1, c z), c = spread × 0.001, in a cone of half-angle atan(c) about +y. Disc:
+/// points in the x-y plane within radius 0.5 by the concentric square-to-disc mapping;
+/// spread is not used. The list is emptied first (its storage stays); a count below 1
+/// leaves it empty.
+void BuildSampleRayDirections(Point3Array& list, int32_t count, SampleLayout layout, double spread);
