@@ -140,12 +140,18 @@ void SphericalUV(const Point3& direction, double& outU, double& outV) {
 }
 
 void PlanarMappingExtent(int32_t style, const BoundingBox& box, int32_t& outWidth, int32_t& outHeight) {
+    // An empty box has no extent (its ±1e20 bounds would give a huge negative one).
+    if (box.IsEmpty()) {
+        outWidth = 0;
+        outHeight = 0;
+        return;
+    }
     const double dx = box.maxX - box.minX;
     const double dy = box.maxY - box.minY;
     const double dz = box.maxZ - box.minZ;
-    // An empty box (±1e20) or a huge one must not overflow the integer conversion.
+    // A huge box must not overflow the integer conversion; a NaN extent is none.
     auto whole = [](double value) -> int32_t {
-        if (!(value > -2147483647.0)) return value < 0.0 ? -2147483647 : 0;
+        if (!(value >= 0.0)) return 0;
         if (value > 2147483647.0) return 2147483647;
         return static_cast<int32_t>(value);
     };

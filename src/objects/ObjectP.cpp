@@ -59,12 +59,45 @@ ObjectP::ObjectP(SceneX& scene, const char* name)
     : Object(scene, name),
       previewPrimitive(*this, "PreviewPrimitive"),
       renderPrimitive(*this, "RenderPrimitive"),
+      customGeometry(*this, "CustomGeometry"),
       previewPrimitiveDyn(*this, "PreviewPrimitiveDyn"),
-      renderPrimitiveDyn(*this, "RenderPrimitiveDyn") {
+      renderPrimitiveDyn(*this, "RenderPrimitiveDyn"),
+      customGeometryDyn(*this, "CustomGeometryDyn"),
+      previewElementInterp(*this, "PreviewElementInterp"),
+      renderElementInterp(*this, "RenderElementInterp") {
+    SetUpNew(name);
+    GetLocalTransform().SetTransformOrder("trs");
+    BindPorts();
+    Rebuild();
+}
+
+ObjectP::ObjectP(SceneX& scene, const char* name, const PackedObjDB& mesh)
+    : Object(scene, name),
+      previewPrimitive(*this, "PreviewPrimitive"),
+      renderPrimitive(*this, "RenderPrimitive"),
+      customGeometry(*this, "CustomGeometry"),
+      previewPrimitiveDyn(*this, "PreviewPrimitiveDyn"),
+      renderPrimitiveDyn(*this, "RenderPrimitiveDyn"),
+      customGeometryDyn(*this, "CustomGeometryDyn"),
+      previewElementInterp(*this, "PreviewElementInterp"),
+      renderElementInterp(*this, "RenderElementInterp") {
+    SetUpNew(name);
+    customGeometry.mesh.Assign(mesh);
+    customGeometryDyn.mesh.Assign(mesh);
+    customGeometry.TakeNewStamp();
+    GetLocalTransform().SetTransformOrder("tsr");
+    BindPorts();
+    Rebuild();
+}
+
+// The values of a new object: a CUSTOM object whose one front stack holds the scene's
+// default material, stored and applied, with no crease angle.
+void ObjectP::SetUpNew(const char* name) {
     SetUpPorts();
     SetOrigName(name);
-    // One front stack holding the scene's default material, stored and applied.
-    NameTable& names = scene.GetNameTable();
+    SceneX* scene = GetScene();
+    assert(scene != nullptr && "a new object belongs to a scene");
+    NameTable& names = scene->GetNameTable();
     NameRef defaultMaterial;
     defaultMaterial.Adopt(&names, names.Intern(kDefaultMaterialName, nullptr));
     MaterialStack stack;
@@ -74,26 +107,24 @@ ObjectP::ObjectP(SceneX& scene, const char* name)
     Object::SetHardShadingAngle(kAngleNotSet, false);
     ClearFlags(~0u);
     AddFlags(kUpdateNewObject);
-    GetLocalTransform().SetTransformOrder("trs");
-    BindPorts();
-    Rebuild();
 }
 
 ObjectP::ObjectP(SceneX& scene, const char* name, const ObjectP& source)
     : Object(scene, name, source),
       previewPrimitive(*this, "PreviewPrimitive"),
       renderPrimitive(*this, "RenderPrimitive"),
+      customGeometry(*this, "CustomGeometry"),
       previewPrimitiveDyn(*this, "PreviewPrimitiveDyn"),
-      renderPrimitiveDyn(*this, "RenderPrimitiveDyn") {
+      renderPrimitiveDyn(*this, "RenderPrimitiveDyn"),
+      customGeometryDyn(*this, "CustomGeometryDyn"),
+      previewElementInterp(*this, "PreviewElementInterp"),
+      renderElementInterp(*this, "RenderElementInterp") {
     SetUpPorts();
     CopyValuesFrom(source);
     CopyStacksFrom(source);
     planeColumns = 0;
     planeRows = 0;
-    previewPrimitive.mesh = source.previewPrimitive.mesh;
-    renderPrimitive.mesh = source.renderPrimitive.mesh;
-    previewPrimitiveDyn.mesh = source.previewPrimitiveDyn.mesh;
-    renderPrimitiveDyn.mesh = source.renderPrimitiveDyn.mesh;
+    CopyMeshesFrom(source, false);
     GetLocalTransform().SetTransformOrder("tsr");
     BindPorts();
     Rebuild();
@@ -103,13 +134,18 @@ ObjectP::ObjectP(SceneX& scene, const ObjectP& source, int32_t copyMode)
     : Object(scene, source, copyMode),
       previewPrimitive(*this, "PreviewPrimitive"),
       renderPrimitive(*this, "RenderPrimitive"),
+      customGeometry(*this, "CustomGeometry"),
       previewPrimitiveDyn(*this, "PreviewPrimitiveDyn"),
-      renderPrimitiveDyn(*this, "RenderPrimitiveDyn") {
+      renderPrimitiveDyn(*this, "RenderPrimitiveDyn"),
+      customGeometryDyn(*this, "CustomGeometryDyn"),
+      previewElementInterp(*this, "PreviewElementInterp"),
+      renderElementInterp(*this, "RenderElementInterp") {
     SetUpPorts();
     CopyValuesFrom(source);
     CopyStacksFrom(source);
     planeColumns = 0;
     planeRows = 0;
+    CopyMeshesFrom(source, true);
     GetLocalTransform().SetTransformOrder("trs");
     BindPorts();
     Rebuild();
@@ -121,8 +157,12 @@ void ObjectP::SetUpPorts() {
     SetObjectType(kTypeP);
     AddNamedPort(&previewPrimitive, "PreviewPrimitive");
     AddNamedPort(&renderPrimitive, "RenderPrimitive");
+    AddNamedPort(&customGeometry, "CustomGeometry");
     AddNamedPort(&previewPrimitiveDyn, "PreviewPrimitiveDyn");
     AddNamedPort(&renderPrimitiveDyn, "RenderPrimitiveDyn");
+    AddNamedPort(&customGeometryDyn, "CustomGeometryDyn");
+    AddNamedPort(&previewElementInterp, "PreviewElementInterp");
+    AddNamedPort(&renderElementInterp, "RenderElementInterp");
     if (CommandTable()->Count() == 0) RegisterCommands();
 }
 
@@ -184,10 +224,8 @@ void ObjectP::AssignFrom(const ObjectP& source) {
     CopyStacksFrom(source);
     planeColumns = source.planeColumns;
     planeRows = source.planeRows;
-    previewPrimitive.mesh = source.previewPrimitive.mesh;
-    renderPrimitive.mesh = source.renderPrimitive.mesh;
-    previewPrimitiveDyn.mesh = source.previewPrimitiveDyn.mesh;
-    renderPrimitiveDyn.mesh = source.renderPrimitiveDyn.mesh;
+    CopyMeshesFrom(source, false);
+    customGeometry.pendingGeometryCmd.reset();
     BindPorts();
     Rebuild();
 }
@@ -199,8 +237,41 @@ void ObjectP::AssignFromScene(const ObjectP& source) {
     CopyStacksFrom(source);
     planeColumns = source.planeColumns;
     planeRows = source.planeRows;
+    CopyMeshesFrom(source, true);
+    customGeometry.pendingGeometryCmd.reset();
     BindPorts();
     Rebuild();
+}
+
+// The copied meshes were written in place: their ports take new stamps so that every
+// consumer recomputes from them. The first-seen texture coordinates are not carried; the
+// copy takes them from its copied mesh at its next `Rebuild`.
+void ObjectP::CopyMeshesFrom(const ObjectP& source, bool customOnly) {
+    customGeometry.mesh.Assign(source.customGeometry.mesh);
+    customGeometryDyn.mesh.Assign(source.customGeometryDyn.mesh);
+    customGeometry.TakeNewStamp();
+    if (customOnly) return;
+    previewPrimitive.mesh.Assign(source.previewPrimitive.mesh);
+    renderPrimitive.mesh.Assign(source.renderPrimitive.mesh);
+    previewPrimitiveDyn.mesh.Assign(source.previewPrimitiveDyn.mesh);
+    renderPrimitiveDyn.mesh.Assign(source.renderPrimitiveDyn.mesh);
+}
+
+void ObjectP::CopyCustomMeshFrom(const ObjectP& source) {
+    if (&source == this) return;
+    ClearFlags(~0u);
+    AddFlags(source.UpdateFlags() | kUpdateMeshBounds);
+    CopyMeshesFrom(source, false);
+    customGeometry.pendingGeometryCmd.reset();
+    const double angle = source.HardShadingAngle() != kAngleNotSet ? source.HardShadingAngle() : HardShadingAngle();
+    SetHardShadingAngle(angle, true);
+    BindPorts();
+    Rebuild();
+}
+
+void ObjectP::CommitImportedMesh() {
+    customGeometry.mesh.Assign(customGeometryDyn.mesh);
+    customGeometry.TakeNewStamp();
 }
 
 // ---- Creators ------------------------------------------------------------------------

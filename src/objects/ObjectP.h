@@ -1,5 +1,6 @@
 #pragma once
 
+#include "objects/CustomGeometry.h"
 #include "objects/Object.h"
 #include "objects/OutputPort.h"
 #include "objects/PrimitiveMeshes.h"
@@ -30,9 +31,14 @@ class SceneX;
 /// changed. Sizes are coupled by type: a sphere keeps primVal2 = primVal3 = primVal1, and
 /// a cylinder, cone or pyramid keeps primVal3 = primVal1.
 ///
+/// A CUSTOM object keeps its mesh in one "CustomGeometry" port, followed by one dynamics
+/// port ("CustomGeometryDyn") that serves every quality level; the mesh is stored in the
+/// object's scene text as a "GeometryCmd" block. Two element-interpolation ports
+/// ("PreviewElementInterp", "RenderElementInterp") gather what the software renderer needs
+/// to shade a hit on the object.
+///
 /// Material stacks are kept per part for the front and back faces (stored and applied
-/// lists); only the stored front list is written. This object holds no custom mesh chain:
-/// a CUSTOM object has no mesh here, and a "GeometryCmd" block is read past.
+/// lists); only the stored front list is written.
 class ObjectP : public Object {
 public:
     /// `fileType` values; anything else is written as "Unknown".
@@ -81,6 +87,9 @@ public:
     /// A copy of an ObjectP of another scene by the copy mode; the primitive meshes are
     /// built again in the new scene.
     ObjectP(SceneX& scene, const ObjectP& source, int32_t copyMode);
+    /// A new CUSTOM object under the name holding a copy of the mesh (a fracture fragment);
+    /// the other values are those of a new object, transform order "tsr".
+    ObjectP(SceneX& scene, const char* name, const PackedObjDB& mesh);
     ~ObjectP() override;
 
     // ---- Stored form -------------------------------------------------------------------
@@ -107,7 +116,7 @@ public:
 
     PackedObjDB* SetHardShadingAngle(double degrees, bool rebuildNormals) override;
     bool HasAllFaces() const override;
-    /// Null for NULL, GROUP_NULL and CUSTOM.
+    /// Null for NULL and GROUP_NULL; CUSTOM answers its one mesh for every mode.
     PackedObjDB* MeshForMode(int mode, uint32_t* outStamp = nullptr) override;
     Gradients* GradientsForMode(int mode) override;
     bool IsStale(int mode) override;
@@ -115,6 +124,19 @@ public:
     BoundingBox* PortBoundsForMode(int mode) override;
     /// The mode for primitives; 0 for CUSTOM.
     int QualityForMode(int mode) const override;
+
+    // ---- Rendering -----------------------------------------------------------------------
+
+    /// Hands the frame's world matrix and crease angle to the level's element
+    /// interpolation and brings it up to date; `CurrentElementInterp` answers it afterwards
+    /// (null when the object cannot be shaded).
+    void PushWorldSettings(int mode) override;
+    /// Fills the sample for a hit on the level last pushed: the material stack that shades
+    /// it (the applied back stacks for a back-facing hit, the front ones when there are no
+    /// back stacks), which also fills the hit's needs, then the geometric values. 0, or -1
+    /// when nothing was pushed or the value has no world vertices.
+    int SetUpShadingSample(ElementHit& hit, ElementShadingSample& sample);
+    ElementInterpValue* CurrentElementInterp() const { return currentElementInterp; }
 
     // ---- Material stacks ---------------------------------------------------------------
 
@@ -179,8 +201,19 @@ public:
     void SetOrigName(const char* name);
 
     /// The final mesh port of a primitive's level ("RenderPrimitiveDyn" with the flag, else
-    /// "PreviewPrimitiveDyn"); null for CUSTOM.
+    /// "PreviewPrimitiveDyn"); "CustomGeometryDyn" for CUSTOM.
     ObjectDynPort* DynPortForMode(bool render);
+    /// The custom mesh port (its mesh, first-seen texture coordinates and block reader).
+    CustomGeometryPort& CustomGeometry() { return customGeometry; }
+    /// After an importer wrote a part into the mode-1 mesh: that mesh becomes the stored
+    /// custom mesh.
+    void CommitImportedMesh();
+    /// Spherical texture coordinates for an imported mesh that has none (see
+    /// `CustomGeometryPort::AssignSphericalTexCoords`).
+    void AssignSphericalTexCoords() { customGeometry.AssignSphericalTexCoords(); }
+    /// Takes over another object's meshes (all six mesh ports) and crease angle (unless
+    /// the other's is unset), then rebinds and rebuilds.
+    void CopyCustomMeshFrom(const ObjectP& source);
     /// Makes this object equal to another ObjectP of the same scene, meshes included.
     void AssignFrom(const ObjectP& source);
     /// The same for a source in another scene; the primitive meshes are built again.
@@ -202,9 +235,10 @@ private:
     /// The four stack lists copied from an object of this scene, or rebound by material
     /// name in this scene for a source of another scene.
     void CopyStacksFrom(const ObjectP& source);
-    /// The level's final mesh port for the mode, or null (CUSTOM, whose chain this object
-    /// does not hold).
+    /// The level's final mesh port for the mode (the one custom chain for CUSTOM).
     ObjectDynPort* DynPortFor(int mode);
+    /// Copies the meshes of the six mesh ports; `customOnly` copies the custom two.
+    void CopyMeshesFrom(const ObjectP& source, bool customOnly);
     void StorePrimVal(int index, double value);
 
     PathString filename;
@@ -227,8 +261,14 @@ private:
     // Constructed in this order after the object's own ports.
     PrimitivePort previewPrimitive;
     PrimitivePort renderPrimitive;
+    CustomGeometryPort customGeometry;
     ObjectDynPort previewPrimitiveDyn;
     ObjectDynPort renderPrimitiveDyn;
+    ObjectDynPort customGeometryDyn;
+    ElementInterpPort previewElementInterp;
+    ElementInterpPort renderElementInterp;
+    /// The value last pulled by `PushWorldSettings`; not owned.
+    ElementInterpValue* currentElementInterp = nullptr;
 };
 
 /// Creators: each makes an `ObjectP` of the type under the name (owned by the scene),

@@ -239,7 +239,8 @@ static int StoredTransformCommand(CommandIO& stream, CommandEnabler& object) {
     // The stored lines go into the node transform as read: rebuilding it from camera
     // values not read yet would throw away the lines before them.
     auto& camera = static_cast<Camera&>(object);
-    return camera.DAGNode::GetLocalTransform().ReadStoredValue(stream, Key) == 0 ? kCommandOk : kCommandFailed;
+    return camera.DAGNode::GetLocalTransform().ReadStoredValue(stream, Key) == 0 ? kCommandOk
+                                                                                 : kCommandFailed;
 }
 
 static int ModeCommand(CommandIO& stream, CommandEnabler& object) {
@@ -262,9 +263,10 @@ static int ModeCommand(CommandIO& stream, CommandEnabler& object) {
     // A word the camera does not know (a mode in lower case, say) is not worth losing the
     // whole scene over: warn and keep the mode.
     char message[CommandEnabler::kReadingMessageSize];
-    std::snprintf(message, sizeof message,
-                  "Warning: Recovering from scene data error for command <<mode>> for class <<%s>> at byte %d.",
-                  object.ClassName(), stream.BytePosition());
+    std::snprintf(
+        message, sizeof message,
+        "Warning: Recovering from scene data error for command <<mode>> for class <<%s>> at byte %d.",
+        object.ClassName(), stream.BytePosition());
     CommandEnabler::SetReadingMessage(message);
     return kCommandOk;
 }

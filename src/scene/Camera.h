@@ -153,23 +153,25 @@ public:
     /// Moves and re-aims the camera by its mode so that the points fill the view with the
     /// margin, and sets the ortho width to match. A box with min >= max on every axis, or
     /// no points, changes nothing.
-    virtual void FrameBox(const BoundingBox& box, const Point3Array& points, double margin, bool orthoByHeight);
+    virtual void FrameBox(const BoundingBox& box, const Point3Array& points, double margin,
+                          bool orthoByHeight);
     /// Perspective or orthographic matrix whose window fits the film (or view) width;
     /// d is the display aspect, p the pixel aspect, jitter in fractions of the view. The
     /// window goes to each out-value given, in the order left, right, top, bottom.
-    virtual Matrix4& ProjectionMatrixFitWidth(Matrix4& out, double pixelAspect, double jitterX, double jitterY,
-                                              double displayAspect, double* outLeft = nullptr,
+    virtual Matrix4& ProjectionMatrixFitWidth(Matrix4& out, double pixelAspect, double jitterX,
+                                              double jitterY, double displayAspect, double* outLeft = nullptr,
                                               double* outRight = nullptr, double* outTop = nullptr,
                                               double* outBottom = nullptr, bool keepOrthoWidth = false);
     /// The same with the film size applied to the frame's height.
-    virtual Matrix4& ProjectionMatrixFitHeight(Matrix4& out, double pixelAspect, double jitterX, double jitterY,
-                                               double displayAspect, double* outLeft = nullptr,
-                                               double* outRight = nullptr, double* outTop = nullptr,
-                                               double* outBottom = nullptr);
+    virtual Matrix4& ProjectionMatrixFitHeight(Matrix4& out, double pixelAspect, double jitterX,
+                                               double jitterY, double displayAspect,
+                                               double* outLeft = nullptr, double* outRight = nullptr,
+                                               double* outTop = nullptr, double* outBottom = nullptr);
     /// The matrix for an image of ratio q; the camera's aspect is not used.
-    virtual Matrix4& ProjectionMatrixForImage(Matrix4& out, double pixelAspect, double imageRatio, double jitterX,
-                                              double jitterY, double* outLeft = nullptr, double* outRight = nullptr,
-                                              double* outTop = nullptr, double* outBottom = nullptr);
+    virtual Matrix4& ProjectionMatrixForImage(Matrix4& out, double pixelAspect, double imageRatio,
+                                              double jitterX, double jitterY, double* outLeft = nullptr,
+                                              double* outRight = nullptr, double* outTop = nullptr,
+                                              double* outBottom = nullptr);
     /// The matrix for a viewport of ratio q.
     virtual Matrix4& ProjectionMatrixForViewport(Matrix4& out, double pixelAspect, double viewportRatio,
                                                  double jitterX, double jitterY);
@@ -195,8 +197,9 @@ private:
     /// Fills `out` with the OpenGL frustum or orthographic matrix of the window.
     void FillProjection(Matrix4& out, double left, double right, double bottom, double top) const;
     /// Jitters the half-extents into a window, fills the matrix, hands out the window.
-    Matrix4& FinishProjection(Matrix4& out, double halfWidth, double halfHeight, double jitterX, double jitterY,
-                              double* outLeft, double* outRight, double* outTop, double* outBottom) const;
+    Matrix4& FinishProjection(Matrix4& out, double halfWidth, double halfHeight, double jitterX,
+                              double jitterY, double* outLeft, double* outRight, double* outTop,
+                              double* outBottom) const;
     /// The base half-extent: the film's half-width at the near plane, or half the ortho
     /// width, enlarged by the under-scan.
     double BaseHalfExtent() const;

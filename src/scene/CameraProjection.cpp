@@ -65,8 +65,9 @@ void Camera::FillProjection(Matrix4& out, double left, double right, double bott
     out.m[3][2] = -2.0 * f * n / (f - n);
 }
 
-Matrix4& Camera::FinishProjection(Matrix4& out, double halfWidth, double halfHeight, double jitterX, double jitterY,
-                                  double* outLeft, double* outRight, double* outTop, double* outBottom) const {
+Matrix4& Camera::FinishProjection(Matrix4& out, double halfWidth, double halfHeight, double jitterX,
+                                  double jitterY, double* outLeft, double* outRight, double* outTop,
+                                  double* outBottom) const {
     const double left = -halfWidth + 2.0 * halfWidth * jitterX;
     const double right = halfWidth + 2.0 * halfWidth * jitterX;
     const double bottom = -halfHeight + 2.0 * halfHeight * jitterY;
@@ -80,24 +81,26 @@ Matrix4& Camera::FinishProjection(Matrix4& out, double halfWidth, double halfHei
 }
 
 Matrix4& Camera::ProjectionMatrixFitWidth(Matrix4& out, double pixelAspect, double jitterX, double jitterY,
-                                          double displayAspect, double* outLeft, double* outRight, double* outTop,
-                                          double* outBottom, bool keepOrthoWidth) {
+                                          double displayAspect, double* outLeft, double* outRight,
+                                          double* outTop, double* outBottom, bool keepOrthoWidth) {
     // A display narrower than the frame widens the view so the whole frame stays visible.
     const double widen = (displayAspect > 0.0 && displayAspect < aspect) ? aspect / displayAspect : 1.0;
     const double base = BaseHalfExtent();
     const bool keep = keepOrthoWidth && projection == CameraProjection::Orthographic;
     const double halfWidth = keep ? base : base * widen;
     const double halfHeight = halfWidth / (aspect * pixelAspect);
-    return FinishProjection(out, halfWidth, halfHeight, jitterX, jitterY, outLeft, outRight, outTop, outBottom);
+    return FinishProjection(out, halfWidth, halfHeight, jitterX, jitterY, outLeft, outRight, outTop,
+                            outBottom);
 }
 
 Matrix4& Camera::ProjectionMatrixFitHeight(Matrix4& out, double pixelAspect, double jitterX, double jitterY,
-                                           double displayAspect, double* outLeft, double* outRight, double* outTop,
-                                           double* outBottom) {
+                                           double displayAspect, double* outLeft, double* outRight,
+                                           double* outTop, double* outBottom) {
     const double widen = (displayAspect > 0.0 && displayAspect < aspect) ? aspect / displayAspect : 1.0;
     const double halfHeight = BaseHalfExtent() * widen;
     const double halfWidth = halfHeight * aspect * pixelAspect;
-    return FinishProjection(out, halfWidth, halfHeight, jitterX, jitterY, outLeft, outRight, outTop, outBottom);
+    return FinishProjection(out, halfWidth, halfHeight, jitterX, jitterY, outLeft, outRight, outTop,
+                            outBottom);
 }
 
 Matrix4& Camera::ProjectionMatrixForImage(Matrix4& out, double pixelAspect, double imageRatio, double jitterX,
@@ -105,11 +108,12 @@ Matrix4& Camera::ProjectionMatrixForImage(Matrix4& out, double pixelAspect, doub
                                           double* outBottom) {
     const double halfWidth = BaseHalfExtent();
     const double halfHeight = halfWidth / (pixelAspect * imageRatio);
-    return FinishProjection(out, halfWidth, halfHeight, jitterX, jitterY, outLeft, outRight, outTop, outBottom);
+    return FinishProjection(out, halfWidth, halfHeight, jitterX, jitterY, outLeft, outRight, outTop,
+                            outBottom);
 }
 
-Matrix4& Camera::ProjectionMatrixForViewport(Matrix4& out, double pixelAspect, double viewportRatio, double jitterX,
-                                             double jitterY) {
+Matrix4& Camera::ProjectionMatrixForViewport(Matrix4& out, double pixelAspect, double viewportRatio,
+                                             double jitterX, double jitterY) {
     const double base = BaseHalfExtent();
     double halfWidth = 0.0;
     double halfHeight = 0.0;
@@ -127,8 +131,8 @@ Matrix4& Camera::ProjectionMatrixForViewport(Matrix4& out, double pixelAspect, d
 }
 
 Matrix4& Camera::ProjectionMatrixForAspect(Matrix4& out, double aspectRatio) {
-    const double halfWidth = projection == CameraProjection::Orthographic ? orthoWidth / 2.0
-                                                                           : aperture * clipNear / (2.0 * lens);
+    const double halfWidth =
+        projection == CameraProjection::Orthographic ? orthoWidth / 2.0 : aperture * clipNear / (2.0 * lens);
     const double halfHeight = halfWidth / aspectRatio;
     FillProjection(out, -halfWidth, halfWidth, -halfHeight, halfHeight);
     return out;
@@ -309,14 +313,15 @@ void Camera::FrameBox(const BoundingBox& box, const Point3Array& points, double 
             break;
     }
 
-    double width = std::max({std::fabs(minX), std::fabs(maxX), std::fabs(maxY) * aspect, std::fabs(minY) * aspect});
+    double width =
+        std::max({std::fabs(minX), std::fabs(maxX), std::fabs(maxY) * aspect, std::fabs(minY) * aspect});
     width *= 2.0 * (1.0 + margin);
     if (orthoByHeight) width /= aspect;
     SetOrthoWidth(width);
 }
 
-void Camera::FrameObjects(std::span<DAGNode* const> nodes, double margin, bool boxesInWorld, bool useDisplayBounds,
-                          const Point3Array* extra) {
+void Camera::FrameObjects(std::span<DAGNode* const> nodes, double margin, bool boxesInWorld,
+                          bool useDisplayBounds, const Point3Array* extra) {
     if (nodes.empty()) return;
     BoundingBox combined;
     if (extra != nullptr) {

@@ -7,11 +7,13 @@ CameraX::CameraX(SceneX& scene, const char* name) : Camera(scene, kKindCamera, n
     if (CommandTable()->Count() == 0) RegisterCommands();
 }
 
-CameraX::CameraX(SceneX& scene, const char* name, const CameraX& other) : Camera(scene, kKindCamera, name, other) {
+CameraX::CameraX(SceneX& scene, const char* name, const CameraX& other)
+    : Camera(scene, kKindCamera, name, other) {
     if (CommandTable()->Count() == 0) RegisterCommands();
 }
 
-CameraX::CameraX(SceneX& scene, const CameraX& other, int32_t copyMode) : Camera(scene, kKindCamera, other, copyMode) {
+CameraX::CameraX(SceneX& scene, const CameraX& other, int32_t copyMode)
+    : Camera(scene, kKindCamera, other, copyMode) {
     if (CommandTable()->Count() == 0) RegisterCommands();
 }
 

@@ -350,6 +350,8 @@ int SceneX::BeginCommand(CommandIO& stream, CommandEnabler& object) {
     char className[SceneMember::kPortNameSize] = {};
     if (stream.NextToken(className, sizeof className) != kCommandOk) return kCommandFailed;
     className[sizeof className - 1] = '\0';
+    // A whole "begin SceneX" block read into a scene: its lines are the scene's own.
+    if (std::strcmp(className, scene.ClassName()) == 0) return kCommandOk;
     if (std::strcmp(className, "AnimGlobals") == 0) {
         if (scene.animGlobals == nullptr) {
             SkipBlock(stream);

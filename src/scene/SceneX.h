@@ -7,6 +7,7 @@
 #include "foundation/NameTable.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class AnimTrack;
@@ -23,6 +24,15 @@ class ObjectXStyle;
 class Profile;
 class Root;
 class TextBlock;
+
+/// The clash resolver of a merge: asked with (existing member, incoming member) of the same
+/// class, or with two nulls before a text block. Answers 1 ignore, 2 replace, 4 rename; plus
+/// 16 when the answer holds for every later clash of the same merge.
+using MergeResolver = std::function<int32_t(SceneMember* existing, SceneMember* incoming)>;
+inline constexpr int32_t kMergeIgnore = 1;
+inline constexpr int32_t kMergeReplace = 2;
+inline constexpr int32_t kMergeRename = 4;
+inline constexpr int32_t kMergeForAll = 16;
 
 /// The container of one 3D scene: it owns every member in typed lists (one per kind
 /// code), the name table in which their names are interned, the root node, the animation
@@ -190,6 +200,75 @@ public:
     /// each use, never reset.
     static int32_t NextAutomaticNumber();
 
+    // Change marking and pruning: the changed flags say which members the next save writes.
+    /// Clears the changed flag of every member of the eleven lists (globals and root keep theirs).
+    void ClearChangedFlags();
+    /// `MarkChanged` of every listed member whose name begins with "|" or that is always saved.
+    void MarkAlwaysSavedChanged();
+    /// Rebuilds the marks from the roots: bit 0 marks objects, profiles, tracks and text
+    /// blocks; groups, cameras, lights and the default members are always roots.
+    void MarkSceneChanged(int32_t roots, bool alwaysSaved);
+    /// Rebuilds the marks from the members that can refer to `member`; answers whether it is
+    /// referred to (true for members nothing refers to by design, false for unknown classes).
+    bool MarkDependentsChanged(SceneMember* member);
+    /// Marks from the roots (bit 0 objects and tracks, bit 1 object styles, bit 2 materials),
+    /// then deletes the unmarked objects, object styles, materials, image files, image maps
+    /// and profiles ("|" names stay).
+    void MarkListsChanged(int32_t roots, bool alwaysSaved);
+    /// The sweep of the kind's list, from its end: members that are neither marked nor
+    /// "|"-named leave the list and are deleted (members of unknown classes only leave it).
+    void PruneUnchanged(int32_t kind);
+    /// Deletes every object whose name is none of the members' names, then re-marks.
+    void KeepOnlyObjects(const GrowArray<SceneMember*>& members);
+    /// `SetState` then `SetChanged` with the value, for every object / track / text block.
+    void SetObjectsState(uint8_t value) { SetListStateAndChanged(kKindObject, value); }
+    void SetAnimTracksState(uint8_t value) { SetListStateAndChanged(kKindAnimTrack, value); }
+    void SetTextBlocksState(uint8_t value) { SetListStateAndChanged(kKindTextBlock, value); }
+    /// `SetState` on every member of the kind's list.
+    void SetListState(int32_t kind, uint8_t value);
+    /// `SetChanged` on every member of the kind's list, or of all eleven lists.
+    void SetListChanged(int32_t kind, bool flag);
+    void SetAllChanged(bool flag);
+    /// `MarkChanged` of the members of the kind's list that are "|"-named or always saved.
+    void MarkListAlwaysSavedChanged(int32_t kind);
+    /// `BindPorts` on every member of the kind's list.
+    void BindListPorts(int32_t kind);
+    /// Empties the object list without deleting its members (their new owner deletes them).
+    void ForgetObjects();
+    /// The member blocks of an objects file: image files, image maps, materials, text
+    /// blocks, object styles, objects, profiles whose state is non-zero (all with write-all).
+    int WriteObjectsFileMembers(CommandIO& stream);
+
+    // Names.
+    /// The largest n among the names (bound or not) that are `prefix` followed by decimal
+    /// digits only; 0 when there is none. Digit runs beyond the 32-bit range are skipped.
+    int32_t HighestNameNumber(const char* prefix);
+
+    // Copying and merging members between scenes.
+    /// Copies the source (of any scene) into this scene by the copy mode and answers the
+    /// member that now holds its values, or null for classes that are not copied (groups,
+    /// gradients, unknown classes). A member of that name of another class is never
+    /// overwritten: the copy then arrives under a unique name. With `newName`, the result
+    /// is renamed (`RenameMember`).
+    SceneMember* CloneMember(const SceneMember& source, int32_t mode, const char* newName = nullptr);
+    /// This scene's member of that name, else a copy of the source under it.
+    SceneMember* FindOrCopyMember(const SceneMember& source, const char* name);
+    SceneMember* FindOrCopyMemberByName(const SceneMember& source) { return FindOrCopyMember(source, source.GetName()); }
+    /// A copy under the first name without an entry among the source's name, then its base
+    /// (trailing digits cut) followed by 0, 1, 2 ...
+    SceneMember* CopyMemberUnique(const SceneMember& source);
+    /// Gives the member the new name, made unique when another member holds it; a member
+    /// named like "Cube.2" asked to become a held "Cube" keeps its name.
+    void RenameMember(SceneMember* member, const char* newName);
+    /// Copies the source's members into this scene, list by list, asking the resolver on
+    /// clashes between members of the same class (without one, or between classes: rename).
+    /// With a reference scene, its member of the same name and class is copied instead.
+    /// Answers the last answer carried.
+    int32_t MergeScene(SceneX& source, const MergeResolver& resolver, SceneX* reference, bool copyFlag);
+    /// One member of a merge; receives and answers the carried answer.
+    int32_t MergeMember(SceneX& source, SceneX* reference, const MergeResolver& resolver, SceneMember& member,
+                        int32_t answer, bool copyFlag);
+
 private:
     template <class T>
     static T* Typed(SceneMember* member) {
@@ -199,6 +278,7 @@ private:
     const GrowArray<SceneMember*>* ListOf(int32_t kind) const;
     void Construct(const char* name);
     void PromoteInto(SceneMember* replacement);
+    void SetListStateAndChanged(int32_t kind, uint8_t value);
 
     static int NameSceneCommand(CommandIO& stream, CommandEnabler& object);
     static int SelectCommand(CommandIO& stream, CommandEnabler& object);

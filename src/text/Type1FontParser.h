@@ -69,10 +69,6 @@ public:
     /// false, with the failure in the font, when it cannot be read.
     bool ParseData(const uint8_t* data, uint32_t size);
 
-    /// Interprets one decrypted charstring from byte start into state's record, in
-    /// charstring units (the FontMatrix is applied when the glyphs are delivered).
-    void RunCharString(const std::vector<uint8_t>& bytes, int32_t start, Type1CharStringState& state);
-
     static constexpr int32_t kUnknownSegments = 0;
     static constexpr int32_t kBasicPostscript = 1;  ///< PFA
     static constexpr int32_t kPcFormat = 3;         ///< PFB
@@ -106,6 +102,9 @@ private:
     std::vector<uint8_t> DecryptCharString(const uint8_t* data, size_t length) const;
     int32_t CharStringStart() const { return lenIV < 0 ? 0 : lenIV; }
 
+    /// Interprets one decrypted charstring from byte start into state's record, in
+    /// charstring units (the FontMatrix is applied when the glyphs are delivered).
+    void RunCharString(const std::vector<uint8_t>& bytes, int32_t start, Type1CharStringState& state);
     void Execute(Type1CharStringState& state, int32_t op, int32_t op2);
     void CallSubr(Type1CharStringState& state);
     void FinishFlex(Type1CharStringState& state);

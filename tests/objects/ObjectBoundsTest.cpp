@@ -345,6 +345,20 @@ TEST(ObjectBounds, IntersectFaceEdgeCases) {
     ray.direction = {0, 0, -1};
     EXPECT_FALSE(object.IntersectFace(1, ray)) << "a face the mesh does not have";
     EXPECT_FALSE(object.IntersectFace(-1, ray));
+
+    // New geometry: the bounds recompute and drop the tree and the face boxes, so the
+    // old triangle is no longer hit until the next preparation.
+    ASSERT_NE(object.RayTree(), nullptr);
+    SetMesh(object, {{{{0, 0, 5}, {1, 0, 5}, {0, 1, 5}}}});
+    object.WorldBoundingBox(kRender);
+    EXPECT_EQ(object.RayTree(), nullptr);
+    EXPECT_EQ(object.FaceBoxes().Count(), 0);
+    EXPECT_FALSE(object.IntersectFace(0, ray));
+    object.PrepareForRayCasting();
+    EXPECT_FALSE(object.IntersectFace(0, ray)) << "the old plane z = 0 is gone";
+    ray.origin = {0.25, 0.25, 6};
+    ASSERT_TRUE(object.IntersectFace(0, ray));
+    EXPECT_NEAR(ray.hitDistance, 1.0, 1e-12);
 }
 
 TEST(ObjectBounds, PickingNullsAndVolumes) {

@@ -388,6 +388,41 @@ TEST(ObjectMaterials, SeamRepair) {
     EXPECT_NEAR(part1[f].y, 0.4, 1e-6);
 }
 
+TEST(ObjectMaterials, SelectedParentSizesUnfittedProjections) {
+    struct Case {
+        const char* name;
+        bool selectParent;
+        bool fragment;
+        double width;  // of the stored first item afterwards
+        double u;      // of the vertex at x = 7.5
+    };
+    // The mesh spans x 0..30 and y 0..10: planar Z gets the larger extent, 30, as both
+    // width and height, so x = 7.5 maps to 0.5 + 7.5 / 30; otherwise the width stays 100.
+    const Case kCases[] = {
+        {"parent selected", true, false, 30, 0.75},
+        {"parent not selected", false, false, 100, 0.575},
+        {"a fragment is never resized", true, true, 100, 0.575},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Scene s;
+        StackObject parent(s.scene, "Parent");
+        StackObject child(s.scene, "Child");
+        ASSERT_TRUE(child.SetParentByName("Parent"));
+        child.SetStateFlags(Object::kStateIsFragment, c.fragment);
+        if (c.selectParent) s.scene.SelectOnly(&parent, false);
+        MaterialStack planar = OneItemStack(*s.gold, kMappingPlanarZ);
+        child.SetMaterialStackAt(0, &planar, true);
+        PackedObjDB mesh;
+        const int32_t corners[] = {AddCorner(mesh, {7.5, 0, 0}), AddCorner(mesh, {30, 10, 0}), AddCorner(mesh, {0, 0, 0})};
+        mesh.AddFaceDirect(0, 0, 3, corners, -1);
+        child.ApplyMaterialMappings(mesh);
+        EXPECT_EQ(child.frontStacks[0].FirstItem()->applyWidth, c.width);
+        EXPECT_EQ(child.frontStacks[0].FirstItem()->applyHeight, c.width);
+        EXPECT_NEAR(mesh.partTexCoords[0][corners[0]].x, c.u, 1e-6);
+    }
+}
+
 TEST(ObjectMaterials, FitMaterialMappingsUsesTheWorldBox) {
     Scene s;
     StackObject object(s.scene, "Thing");
@@ -573,6 +608,10 @@ TEST(MaterialStackItem, PlanarMappingExtent) {
     const Case kCases[] = {{kMappingPlanarX, 4, 5},      {kMappingPlanarNY, 10, 4},     {kMappingPlanarZ, 10, 5},
                            {kMappingCylindricalX, 4, 10}, {kMappingCylindricalZ, 10, 4}, {kMappingCubic, 10, 5},
                            {kMappingUV, 0, 0},            {kMappingSpherical, 0, 0}};
+    int32_t width = 0, height = 0;
+    PlanarMappingExtent(kMappingPlanarZ, BoundingBox(), width, height);
+    EXPECT_EQ(width, 0) << "an empty box has no extent";
+    EXPECT_EQ(height, 0);
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.style);
         int32_t width = 0, height = 0;

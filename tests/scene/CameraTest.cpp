@@ -1,8 +1,8 @@
 #include "scene/CameraX.h"
 
+#include "SceneTestSupport.h"
 #include "scene/Root.h"
 #include "scene/SceneX.h"
-#include "SceneTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -153,8 +153,10 @@ TEST(Camera, ReadingValueLines) {
         {"distance far\n", 1, false, [](const CameraX& c) { return c.GetDistance() == 100.0; }},
         {"clip 1 far\n", 1, false,
          [](const CameraX& c) { return c.GetClipNear() == 0.1 && c.GetClipFar() == 30000.0; }},
-        {"clip 2 500\n", 0, false, [](const CameraX& c) { return c.GetClipNear() == 2.0 && c.GetClipFar() == 500.0; }},
-        {"eye 1 2 z\n", 1, false, [](const CameraX& c) { return c.GetEye().z == 100.0 && c.GetEye().x == 0.0; }},
+        {"clip 2 500\n", 0, false,
+         [](const CameraX& c) { return c.GetClipNear() == 2.0 && c.GetClipFar() == 500.0; }},
+        {"eye 1 2 z\n", 1, false,
+         [](const CameraX& c) { return c.GetEye().z == 100.0 && c.GetEye().x == 0.0; }},
         {"target 4 5 6\n", 0, false, [](const CameraX& c) { return c.GetTarget().y == 5.0; }},
         {"mode LOOKAT\n", 0, false, [](const CameraX& c) { return c.GetMode() == CameraMode::LookAt; }},
         {"mode TRANSFORM\n", 0, false, [](const CameraX& c) { return c.GetMode() == CameraMode::Transform; }},
@@ -226,6 +228,20 @@ TEST(Camera, LensTypeStaysInItsField) {
     EXPECT_STREQ(out, "");
 }
 
+TEST(Camera, LongNamesAreCutToTheNameField) {
+    SceneX scene;
+    CameraX camera(scene, "cam");
+    const std::string longName(600, 'n');
+    ReadOutcome outcome = ReadText(camera, "name \"" + longName + "\"\nend CameraX\n");
+    EXPECT_TRUE(outcome.closed);
+    EXPECT_EQ(std::string(camera.GetName()), longName.substr(0, SceneMember::kMaxNameLength));
+    SceneX other;
+    CameraX copy(other, "copy");
+    const std::string text = WriteText(camera);
+    ReadText(copy, text);
+    EXPECT_EQ(WriteText(copy), text);
+}
+
 TEST(Camera, LensAndApertureRefuseNonPositiveValues) {
     const double kBad[] = {0.0, -5.0, std::numeric_limits<double>::quiet_NaN()};
     for (double value : kBad) {
@@ -258,14 +274,74 @@ TEST(Camera, AimingModesPlaceTheCamera) {
     const Case kCases[] = {
         {"orbit", CameraMode::Orbit, {}, {0, 0, 0}, 100, 0, 0, 0, {0, 0, 100}, {0, 0, -1}, {1, 0, 0}},
         {"orbit tilted", CameraMode::Orbit, {}, {0, 0, 0}, 100, 0, 90, 0, {0, -100, 0}, {0, 1, 0}, {1, 0, 0}},
-        {"orbit turned", CameraMode::Orbit, {}, {0, 0, 0}, 100, 90, 0, 0, {100, 0, 0}, {-1, 0, 0}, {0, 0, -1}},
-        {"orbit moved target", CameraMode::Orbit, {}, {5, 6, 7}, 10, 0, 0, 0, {5, 6, 17}, {0, 0, -1}, {1, 0, 0}},
+        {"orbit turned",
+         CameraMode::Orbit,
+         {},
+         {0, 0, 0},
+         100,
+         90,
+         0,
+         0,
+         {100, 0, 0},
+         {-1, 0, 0},
+         {0, 0, -1}},
+        {"orbit moved target",
+         CameraMode::Orbit,
+         {},
+         {5, 6, 7},
+         10,
+         0,
+         0,
+         0,
+         {5, 6, 17},
+         {0, 0, -1},
+         {1, 0, 0}},
         {"orbit rolled", CameraMode::Orbit, {}, {0, 0, 0}, 100, 0, 0, 90, {0, 0, 100}, {0, 0, -1}, {0, 1, 0}},
         {"handheld", CameraMode::Handheld, {1, 2, 3}, {}, 0, 0, 0, 0, {1, 2, 3}, {0, 0, -1}, {1, 0, 0}},
-        {"handheld turned", CameraMode::Handheld, {1, 2, 3}, {}, 0, 90, 0, 0, {1, 2, 3}, {-1, 0, 0}, {0, 0, -1}},
-        {"lookat from +x", CameraMode::LookAt, {100, 0, 0}, {0, 0, 0}, 0, 0, 0, 0, {100, 0, 0}, {-1, 0, 0}, {0, 0, -1}},
-        {"lookat same point", CameraMode::LookAt, {3, 3, 3}, {3, 3, 3}, 0, 0, 0, 0, {3, 3, 3}, {0, 0, -1}, {1, 0, 0}},
-        {"lookat from above", CameraMode::LookAt, {0, 50, 0}, {0, 0, 0}, 0, 0, 0, 0, {0, 50, 0}, {0, -1, 0}, {1, 0, 0}},
+        {"handheld turned",
+         CameraMode::Handheld,
+         {1, 2, 3},
+         {},
+         0,
+         90,
+         0,
+         0,
+         {1, 2, 3},
+         {-1, 0, 0},
+         {0, 0, -1}},
+        {"lookat from +x",
+         CameraMode::LookAt,
+         {100, 0, 0},
+         {0, 0, 0},
+         0,
+         0,
+         0,
+         0,
+         {100, 0, 0},
+         {-1, 0, 0},
+         {0, 0, -1}},
+        {"lookat same point",
+         CameraMode::LookAt,
+         {3, 3, 3},
+         {3, 3, 3},
+         0,
+         0,
+         0,
+         0,
+         {3, 3, 3},
+         {0, 0, -1},
+         {1, 0, 0}},
+        {"lookat from above",
+         CameraMode::LookAt,
+         {0, 50, 0},
+         {0, 0, 0},
+         0,
+         0,
+         0,
+         0,
+         {0, 50, 0},
+         {0, -1, 0},
+         {1, 0, 0}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);

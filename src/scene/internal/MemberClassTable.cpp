@@ -2,6 +2,7 @@
 
 #include "scene/CameraX.h"
 #include "scene/Group.h"
+#include "scene/LightX.h"
 #include "scene/SceneX.h"
 
 #include "objects/ObjectP.h"
@@ -24,6 +25,7 @@ static SceneMember* Make(SceneX& scene, const char* name) {
 static const MemberClass kMemberClasses[] = {
     {"ObjectP", kKindObject, "object", false, &Make<ObjectP>},
     {"Group", kKindGroup, "|DRAV_GROUP", false, &Make<Group>},
+    {"LightX", kKindLight, "light", false, &Make<LightX>},
     {"CameraX", kKindCamera, "camera", false, &Make<CameraX>},
 };
 

@@ -1,0 +1,337 @@
+// What one light gives to one surface point (diffuse factor, specular highlight, shadow
+// factor), the shared soft-shadow offset tables and the sample layouts behind them.
+
+#include "scene/LightX.h"
+
+#include "mesh/Ray.h"
+
+#include <array>
+#include <cmath>
+
+static constexpr double kPi = 3.141592653589793;
+static constexpr double kHalfPi = 1.5707963267948966;
+static constexpr double kQuarterPi = 0.7853981633974483;
+
+LightShadowSettings& ShadowSettings() {
+    static LightShadowSettings settings;
+    return settings;
+}
+
+// ---- Sample layouts ----------------------------------------------------------------------
+
+// The concentric square-to-disc mapping of Shirley and Chiu, with b as the first and a as
+// the second square coordinate, both in [-1, 1]; the point on a disc of radius 0.5.
+static Point3 DiscPoint(double a, double b) {
+    // The centre of an odd grid would divide 0 by 0 below.
+    if (a == 0.0 && b == 0.0) return {};
+    double r = 0.0;
+    double phi = 0.0;
+    if (b >= -a) {
+        if (b >= a) {
+            r = b;
+            phi = kQuarterPi * (a / b);
+        } else {
+            r = a;
+            phi = kQuarterPi * (2.0 - b / a);
+        }
+    } else if (b <= a) {
+        r = -b;
+        phi = kQuarterPi * (4.0 + a / b);
+    } else {
+        r = -a;
+        phi = kQuarterPi * (6.0 - b / a);
+    }
+    return {0.5 * r * std::cos(phi), 0.5 * r * std::sin(phi), 0.0};
+}
+
+void BuildSampleRayDirections(Point3Array& list, int32_t count, SampleLayout layout, double spread) {
+    list.Resize(0);
+    if (count < 1) return;
+    const double c = spread * 0.001;
+    const auto n = static_cast<int32_t>(std::sqrt(static_cast<float>(count)));
+    list.Reserve(n * n);
+    for (int32_t i = 0; i < n; ++i) {
+        for (int32_t j = 0; j < n; ++j) {
+            Point3 point;
+            if (layout == SampleLayout::Disc) {
+                // A single sample has no grid to spread over: it sits at the centre.
+                if (n == 1) {
+                    list.Append(point);
+                    continue;
+                }
+                double a = 2.0 * i / (n - 1) - 1.0;
+                double b = 2.0 * j / (n - 1) - 1.0;
+                list.Append(DiscPoint(a, b));
+                continue;
+            }
+            if (count == 4) {
+                static constexpr double kRoot2 = 0.7071067811865476;
+                static constexpr double kRoot3 = 0.5773502691896258;
+                static constexpr Point3 kFixed[4] = {
+                    {0.0, 1.0, 0.0}, {0.0, kRoot2, kRoot2}, {kRoot3, kRoot3, -kRoot3}, {-kRoot3, kRoot3, -kRoot3}};
+                point = kFixed[i * 2 + j];
+            } else {
+                double theta = static_cast<double>(i + 1) / n * kHalfPi;
+                double phi = 2.0 * kPi * j / n;
+                if (i % 2 == 1) phi += kPi / n;
+                point = {std::sin(theta) * std::sin(phi), 0.9 * std::cos(theta) + 0.1, std::sin(theta) * std::cos(phi)};
+            }
+            if (spread > 0.0) NormalizePoint3(point, Point3{c * point.x, 1.0, c * point.z});
+            list.Append(point);
+        }
+    }
+}
+
+// ---- Shared soft-shadow tables -----------------------------------------------------------
+
+static constexpr std::array<int32_t, 7> kTableCounts = {1, 4, 16, 36, 64, 144, 256};
+
+static std::array<Point3Array, 7>& SampleTables() {
+    static std::array<Point3Array, 7> tables;
+    return tables;
+}
+
+void LightX::BuildShadowSampleTables() {
+    static bool built = false;
+    if (built) return;
+    std::array<Point3Array, 7>& tables = SampleTables();
+    tables[0].Resize(0);
+    tables[0].Append(Point3{0.0, 1.0, 0.0});
+    for (size_t t = 1; t < kTableCounts.size(); ++t)
+        BuildSampleRayDirections(tables[t], kTableCounts[t], SampleLayout::Disc, 0.0);
+    built = true;
+}
+
+const Point3Array& LightX::ShadowSampleTable(int32_t count) {
+    BuildShadowSampleTables();
+    for (size_t t = 0; t < kTableCounts.size(); ++t) {
+        if (kTableCounts[t] == count) return SampleTables()[t];
+    }
+    return SampleTables()[3];
+}
+
+// ---- Falloff and cone --------------------------------------------------------------------
+
+double LightX::FalloffAt(const Point3& lightPosition, const Point3& point) const {
+    if (falloff == LightFalloff::None) return intensity;
+    const double d = Point3::Distance(lightPosition, point);
+    switch (falloff) {
+        case LightFalloff::Abrupt:
+            return d > lightDistance ? 0.0 : intensity;
+        case LightFalloff::Linear:
+            return d > lightDistance ? 0.0 : (1.0 - d / lightDistance) * intensity;
+        case LightFalloff::InverseSquare:
+            // A point on the light itself would divide by zero; it gets the full
+            // intensity.
+            return d > 0.0 ? intensity / (d * d) : intensity;
+        case LightFalloff::None:
+            break;
+    }
+    return intensity;
+}
+
+double LightX::ConeFactorAt(const Point3& lightPosition, const Point3& point) const {
+    Point3 w;
+    NormalizePoint3(w, point - lightPosition);
+    const double ca = -Dot(w, lightDirection);
+    if (ca < cosOuter) return -1.0;
+    if (ca >= cosInner) return 1.0;
+    // cosOuter < cosInner here, so the division is safe.
+    const double t = 1.0 - (ca - cosInner) / (cosOuter - cosInner);
+    return 3.0 * t * t - 2.0 * t * t * t;
+}
+
+// ---- Diffuse and specular ----------------------------------------------------------------
+
+float LightX::IntensityAt(const Point3& point, const Point3& normal) {
+    // Ambient light has no direction; the shading adds it on its own.
+    if (lightType == LightType::Ambient) return 0.0f;
+    const Point3 lightPosition = GetWorldMatrix().Translation();
+    double f = FalloffAt(lightPosition, point);
+    if (!(f > 0.0)) return 0.0f;
+    Point3 toLight;
+    if (lightType == LightType::Directional) {
+        toLight = lightDirection;
+    } else {
+        if (lightType == LightType::Spot) {
+            const double cone = ConeFactorAt(lightPosition, point);
+            if (cone < 0.0) return 0.0f;
+            f *= cone;
+        }
+        NormalizePoint3(toLight, lightPosition - point);
+    }
+    const auto facing = static_cast<float>(Dot(toLight, normal));
+    const auto result = static_cast<float>(facing * f);
+    return result > 0.0f ? result : 0.0f;
+}
+
+FloatColor& LightX::ContributionAt(FloatColor& out, const Point3& viewer, const Point3& point, const Point3& normal,
+                                   double exponent, const FloatColor* colour) {
+    out = {0.0f, 0.0f, 0.0f, 0.0f};
+    if (lightType == LightType::Ambient) return out;
+    const Point3 lightPosition = GetWorldMatrix().Translation();
+    double f = FalloffAt(lightPosition, point);
+    if (!(f > 0.0)) return out;
+    Point3 toViewer;
+    NormalizePoint3(toViewer, viewer - point);
+    Point3 toLight;
+    switch (lightType) {
+        case LightType::Point:
+            NormalizePoint3(toLight, lightPosition - point);
+            break;
+        case LightType::Directional:
+            toLight = lightDirection;
+            break;
+        case LightType::Spot: {
+            const double cone = ConeFactorAt(lightPosition, point);
+            if (cone < 0.0) return out;
+            f *= cone;
+            // The highlight of a spot follows its axis.
+            toLight = lightDirection;
+            break;
+        }
+        case LightType::Ambient:
+            return out;
+    }
+    Point3 halfway;
+    NormalizePoint3(halfway, toViewer + toLight);
+    Point3 unitNormal;
+    NormalizePoint3(unitNormal, normal);
+    const double e = Dot(unitNormal, halfway);
+    if (e <= 0.0) return out;
+    // Schlick's rational approximation of e to the power n.
+    f = f * e / (exponent - exponent * e + e);
+    const FloatColor& base = colour != nullptr ? *colour : color;
+    out.red = static_cast<float>(base.red * f);
+    out.green = static_cast<float>(base.green * f);
+    out.blue = static_cast<float>(base.blue * f);
+    out.alpha = static_cast<float>(base.alpha * f);
+    return out;
+}
+
+// ---- Shadows -----------------------------------------------------------------------------
+
+// The vector through the rotation-and-scale part of the matrix (row vectors).
+static Point3 RotateVector(const Matrix4& m, const Point3& v) {
+    return {v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0], v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
+            v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]};
+}
+
+// The pixel index of a coordinate rounded by truncation, when it lies in [0, size); the
+// coordinate may be huge or not a number when the map's extents are degenerate, so it is
+// compared before any conversion.
+static bool PixelIndex(double coordinate, int32_t size, int32_t& out) {
+    const double index = std::trunc(coordinate);
+    if (!(index >= 0.0 && index < static_cast<double>(size))) return false;
+    out = static_cast<int32_t>(index);
+    return true;
+}
+
+// A hard shadow takes one ray; a soft one the configured count when a table of that size
+// exists, else 36.
+static int32_t ShadowSampleCount(int32_t softness, int32_t rayCount) {
+    if (softness < 2) return 1;
+    for (int32_t count : {1, 4, 16, 64, 144, 256}) {
+        if (count == rayCount) return count;
+    }
+    return 36;
+}
+
+float LightX::LightFactorAt(const Point3& point, const Point3& normal) {
+    const LightShadowSettings& settings = ShadowSettings();
+    if (!settings.renderShadows || !CastsShadow() || lightType == LightType::Ambient) return 1.0f;
+    const double shadowed = 1.0 - shadowDarkness;
+
+    if (!settings.rayTraceShadows) {
+        if (shadowImage == nullptr) return 1.0f;
+        const int32_t width = shadowImage->GetWidth();
+        const int32_t height = shadowImage->GetHeight();
+        Point3 p;
+        TransformPoint3(p, shadowImage->GetLightMatrix(), point);
+        const double depth = -p.z;
+        double x = 0.0;
+        double y = 0.0;
+        if (lightType == LightType::Directional) {
+            double extents[6] = {};
+            shadowImage->GetExtents(extents);
+            x = width * (p.x - extents[0]) / (extents[3] - extents[0]) + 0.5;
+            y = height * (p.y - extents[1]) / (extents[4] - extents[1]) + 0.5;
+        } else {
+            double k = shadowImage->GetPerspectiveScale();
+            if (depth > 0.001) k /= depth;
+            x = width * k * p.x + width * 0.5 + 0.5;
+            y = height * k * p.y + height * 0.5 + 0.5;
+        }
+        int32_t column = 0;
+        int32_t row = 0;
+        if (!PixelIndex(x, width, column) || !PixelIndex(y, height, row)) return 1.0f;
+        double lit = shadowImage->ShadowFactorAt(column, row, depth);
+        if (lit < 1.0) lit = 1.0 - (1.0 - lit) * shadowDarkness;
+        return static_cast<float>(lit);
+    }
+
+    // Soft shadows spread the samples over a disc of 5 × softness units across the light;
+    // in doubles, so that a huge softness read from a file cannot overflow.
+    const double spreadSize = 5.0 * static_cast<double>(shadowSoftness);
+    const int32_t samples = ShadowSampleCount(shadowSoftness, settings.shadowRayCount);
+    const Point3Array& table = ShadowSampleTable(samples);
+    const Matrix4& world = GetWorldMatrix();
+    const Point3 lightPosition = world.Translation();
+
+    double sum = 0.0;
+    Ray ray;
+    for (int32_t k = 0; k < samples; ++k) {
+        Point3 position = lightPosition;
+        Point3 direction = lightDirection;
+        if (samples >= 2) {
+            const Point3& offset = table[k];
+            if (lightType == LightType::Directional) {
+                NormalizePoint3(direction, RotateVector(world, {spreadSize * offset.x, spreadSize * offset.y, 1000.0}));
+            } else {
+                position = lightPosition + RotateVector(world, offset * spreadSize);
+            }
+        }
+        double cone = 1.0;
+        Point3 toLight;
+        double distance = 0.0;
+        if (lightType == LightType::Directional) {
+            toLight = direction;
+        } else {
+            if (lightType == LightType::Spot) {
+                cone = ConeFactorAt(position, point);
+                if (cone < 0.0) return static_cast<float>(shadowed);
+            }
+            NormalizePoint3(toLight, position - point, &distance);
+        }
+        // A surface facing away from the light is in its own shadow.
+        if (Dot(toLight, normal) <= 0.0) return static_cast<float>(shadowed);
+
+        ray.ClearHit();
+        ray.depth = 0;
+        ray.flagA = 1;
+        ray.distanceOnly = settings.shadowsHaveTransparency ? 0 : 1;
+        ray.flagC = 1;
+        ray.origin = point + 0.1 * toLight;
+        ray.direction = toLight;
+        ray.exclude.Resize(0);
+        const bool hit = settings.castThroughScene != nullptr && GetScene() != nullptr &&
+                         settings.castThroughScene(ray, *GetScene(), distance);
+
+        double value = 1.0;
+        if (hit) {
+            if (lightType == LightType::Directional)
+                value = shadowed;
+            else if (distance > ray.hitDistance)
+                value = lightType == LightType::Spot ? shadowed * cone : shadowed;
+        }
+        if (value < 1.0 && settings.shadowsHaveTransparency) {
+            FloatColor blocker{0.0f, 0.0f, 0.0f, 0.0f};
+            if (settings.shadeHit != nullptr) settings.shadeHit(ray, blocker);
+            const double alpha = blocker.alpha;
+            // A fully transparent blocker casts no shadow.
+            value = alpha > 0.0 ? value + (1.0 - alpha) * (1.0 - value) : 1.0;
+        }
+        sum += value;
+    }
+    return static_cast<float>(sum / samples);
+}
