@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class Object;
+class SceneX;
 
 /// The record of one ray query: what the caller fills (depth, flags, origin, direction,
 /// exclusions) and what the face tests write back (the nearest hit and its surface
@@ -44,6 +45,12 @@ struct Ray {
     /// Objects (`Object*`, borrowed) this ray must not hit when they are translucent.
     PointerArray exclude{10};
 
+    /// The nearest hit of the ray among the objects of the scene's kd-tree (built by
+    /// `SceneX::RebuildKdTree`), written into the hit fields; a ray deeper than
+    /// `MaxRayDepth` or a scene without a tree hits nothing. maxDistance > 0 limits the
+    /// distance; 0 or less means no limit. The caller clears the hit first.
+    bool CastThroughScene(SceneX& scene, double maxDistance);
+
     /// Forgets any previous hit so the record can be cast again.
     void ClearHit() {
         hitDistance = 0.0;
@@ -69,3 +76,7 @@ struct RayCastCounters {
 
 /// The process-wide counters (one thread casts every ray).
 RayCastCounters& RayCounters();
+
+/// The user's maximum ray depth (2 until set): rays of a greater depth are not cast.
+int32_t MaxRayDepth();
+void SetMaxRayDepth(int32_t depth);

@@ -17,6 +17,8 @@
 #include <memory>
 
 class CommandIO;
+struct ElementHit;
+struct ElementShadingSample;
 class ImageSampler;
 class KdTree;
 struct Ray;
@@ -275,6 +277,13 @@ public:
     /// Builds world-coordinate settings for the level and pushes them into the ports; the
     /// concrete classes do it.
     virtual void PushWorldSettings(int mode) { (void)mode; }
+    /// Fills the renderer's shading sample for a hit on the level last pushed; -1 here (no
+    /// geometry to shade).
+    virtual int SetUpShadingSample(ElementHit& hit, ElementShadingSample& sample) {
+        (void)hit;
+        (void)sample;
+        return -1;
+    }
     /// Copies the values an object copy takes over (see the copy constructors): node
     /// state, displacement, render caches but the ray tree, crease angles, material
     /// inheritance, smoothness, map scale and offset, primitive option, opacity and state

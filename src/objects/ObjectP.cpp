@@ -1,5 +1,8 @@
 #include "objects/ObjectP.h"
 
+#include "objects/GeometryCmd.h"
+#include "objects/internal/MaterialStackLists.h"
+
 #include "scene/SceneX.h"
 #include "foundation/CommandIO.h"
 #include "foundation/FilePaths.h"
@@ -183,38 +186,12 @@ void ObjectP::CopyValuesFrom(const ObjectP& source) {
     AddFlags(source.UpdateFlags() | kUpdateNewObject);
 }
 
-// Rebinds every item's material by name in the scene (a reference of another scene's
-// table means nothing here) and forgets the owner, which belongs to the other scene.
-static void CopyStackListToScene(MaterialStackArray& target, const MaterialStackArray& source,
-                                 SceneX* scene) {
-    target.Assign(source);
-    if (scene == nullptr) return;
-    NameTable& names = scene->GetNameTable();
-    for (MaterialStack& stack : target) {
-        stack.ClearOwner();
-        for (int32_t i = 0; i < stack.ItemCount(); ++i) {
-            MaterialStackItem* item = stack.GetItem(i);
-            const char* materialName = item->MaterialName();
-            if (materialName == nullptr || materialName[0] == '\0') continue;
-            NameRef reference;
-            reference.Adopt(&names, names.Intern(materialName, nullptr));
-            item->SetMaterial(reference);
-        }
-    }
-}
-
 void ObjectP::CopyStacksFrom(const ObjectP& source) {
-    if (source.GetScene() == GetScene()) {
-        frontStacks.Assign(source.frontStacks);
-        backStacks.Assign(source.backStacks);
-        appliedFrontStacks.Assign(source.appliedFrontStacks);
-        appliedBackStacks.Assign(source.appliedBackStacks);
-        return;
-    }
-    CopyStackListToScene(frontStacks, source.frontStacks, GetScene());
-    CopyStackListToScene(backStacks, source.backStacks, GetScene());
-    CopyStackListToScene(appliedFrontStacks, source.appliedFrontStacks, GetScene());
-    CopyStackListToScene(appliedBackStacks, source.appliedBackStacks, GetScene());
+    using objects::detail::CopyStackList;
+    CopyStackList(frontStacks, source.frontStacks, GetScene(), source.GetScene());
+    CopyStackList(backStacks, source.backStacks, GetScene(), source.GetScene());
+    CopyStackList(appliedFrontStacks, source.appliedFrontStacks, GetScene(), source.GetScene());
+    CopyStackList(appliedBackStacks, source.appliedBackStacks, GetScene(), source.GetScene());
 }
 
 void ObjectP::AssignFrom(const ObjectP& source) {
@@ -472,14 +449,26 @@ void ObjectP::SetPlaneGrid(int32_t columns, int32_t rows) {
 
 // ---- Ports -------------------------------------------------------------------------------
 
+// The links are looked up again on every call, so a change between primitive and CUSTOM
+// re-targets the object ports at once. The Preview2D ports stay unbound: every mode-2
+// request is answered by the Preview or Render chain through `QualityForMode`.
 void ObjectP::BindPorts() {
     previewPrimitiveDyn.geometryInput.Resolve(*this, "PreviewPrimitive");
     renderPrimitiveDyn.geometryInput.Resolve(*this, "RenderPrimitive");
-    // A CUSTOM object has no mesh chain here; its object ports keep what they had and
-    // every query of this class answers "no geometry" for it.
-    if (primitiveType == ::PrimitiveType::Custom) return;
-    BindLevelInputs(kModePreview, "PreviewPrimitiveDyn");
-    BindLevelInputs(kModeRender, "RenderPrimitiveDyn");
+    customGeometryDyn.geometryInput.Resolve(*this, "CustomGeometry");
+    const bool custom = primitiveType == ::PrimitiveType::Custom;
+    const char* preview = custom ? "CustomGeometryDyn" : "PreviewPrimitiveDyn";
+    const char* render = custom ? "CustomGeometryDyn" : "RenderPrimitiveDyn";
+    BindLevelInputs(kModePreview, preview);
+    previewElementInterp.geometryInput.Resolve(*this, preview);
+    BindLevelInputs(kModeRender, render);
+    renderElementInterp.geometryInput.Resolve(*this, render);
+    previewElementInterp.worldVerticesInput.Resolve(*this, "PreviewWorldVertex");
+    previewElementInterp.worldNormalsInput.Resolve(*this, "PreviewWorldNormal");
+    previewElementInterp.gradientsInput.Resolve(*this, "PreviewGradients");
+    renderElementInterp.worldVerticesInput.Resolve(*this, "RenderWorldVertex");
+    renderElementInterp.worldNormalsInput.Resolve(*this, "RenderWorldNormal");
+    renderElementInterp.gradientsInput.Resolve(*this, "RenderGradients");
 }
 
 void ObjectP::Rebuild() {
@@ -489,7 +478,21 @@ void ObjectP::Rebuild() {
     dynamics.restoreSource = false;
     previewPrimitiveDyn.SetSettings(dynamics);
     renderPrimitiveDyn.SetSettings(dynamics);
-    if (primitiveType == ::PrimitiveType::Custom) return;
+    // An imported mesh is written into the custom dynamics port; with the restore flag
+    // that port copies it back into the emptied custom mesh.
+    dynamics.restoreSource = true;
+    customGeometryDyn.SetSettings(dynamics);
+    if (primitiveType == ::PrimitiveType::Custom) {
+        CustomGeometrySettings custom;
+        custom.force = HasUpdateFlags(kUpdateForceMesh) || customGeometryDyn.mesh.VertexCount() == 0;
+        customGeometry.CaptureBaseTexCoords();
+        // A geometric mapping computes texture coordinates from positions that may have
+        // changed: refresh whenever first-seen coordinates are there to start from.
+        if (!customGeometry.baseTexCoords.IsEmpty() && UsesGeometricMapping()) custom.force = true;
+        custom.hardShadingAngle = HardShadingAngle();
+        customGeometry.SetSettings(custom);
+        return;
+    }
 
     PrimitiveSettings settings;
     settings.force = HasUpdateFlags(kUpdateForceMesh);
@@ -513,13 +516,43 @@ int ObjectP::QualityForMode(int mode) const {
     return primitiveType == ::PrimitiveType::Custom ? kModePreview : mode;
 }
 
+void ObjectP::PushWorldSettings(int mode) {
+    WorldCoordinateSettings world;
+    world.worldMatrix = GetWorldMatrix();
+    world.hardShadingAngle = HardShadingAngle();
+    ElementInterpPort& port = QualityForMode(mode) != kModePreview ? renderElementInterp : previewElementInterp;
+    currentElementInterp = port.PushWorldSettings(world);
+}
+
+int ObjectP::SetUpShadingSample(ElementHit& hit, ElementShadingSample& sample) {
+    const bool back = hit.backFacing != 0;
+    MaterialStackArray* stacks = AppliedMaterialStacks(!back);
+    // A back-facing hit on an object without back stacks is shaded with the front ones.
+    if (back && stacks->IsEmpty()) stacks = AppliedMaterialStacks(true);
+    MaterialStack* stack = nullptr;
+    if (!stacks->IsEmpty()) {
+        const int32_t part = ElementPart(hit.element, !back, kModeRender);
+        if (part >= 0 && part < stacks->Count()) stack = &(*stacks)[part];
+    }
+    // The hit's needs word comes filled from the caller: the stack has no way yet to ask
+    // its materials' shaders what they read.
+    sample.materialStack = stack;
+    if (currentElementInterp == nullptr) {
+        sample.object = this;
+        sample.backFacing = back ? 1 : 0;
+        sample.needs = hit.renderNeeds;
+        return -1;
+    }
+    return FillElementShadingSample(*currentElementInterp, hit, sample);
+}
+
 Object::ObjectDynPort* ObjectP::DynPortFor(int mode) {
-    if (primitiveType == ::PrimitiveType::Custom) return nullptr;
+    if (primitiveType == ::PrimitiveType::Custom) return &customGeometryDyn;
     return QualityForMode(mode) != kModePreview ? &renderPrimitiveDyn : &previewPrimitiveDyn;
 }
 
 Object::ObjectDynPort* ObjectP::DynPortForMode(bool render) {
-    if (primitiveType == ::PrimitiveType::Custom) return nullptr;
+    if (primitiveType == ::PrimitiveType::Custom) return &customGeometryDyn;
     return render ? &renderPrimitiveDyn : &previewPrimitiveDyn;
 }
 
@@ -533,6 +566,8 @@ PackedObjDB* ObjectP::MeshForMode(int mode, uint32_t* outStamp) {
 }
 
 bool ObjectP::IsStale(int mode) {
+    // A custom mesh is refreshed in place and never waits for a rebuild.
+    if (primitiveType == ::PrimitiveType::Custom) return false;
     ObjectDynPort* port = DynPortFor(mode);
     return port != nullptr && !port->IsUpToDate();
 }
@@ -543,7 +578,6 @@ int ObjectP::Refresh(int mode) {
 }
 
 BoundingBox* ObjectP::PortBoundsForMode(int mode) {
-    if (primitiveType == ::PrimitiveType::Custom) return nullptr;
     BoundsPort& port = BoundsPortFor(QualityForMode(mode) == kModeRender ? kModeRender : kModePreview);
     return port.GetAs<BoundingBox>();
 }
@@ -559,7 +593,6 @@ BoundingBox& ObjectP::GetLocalBounds(BoundingBox& out, int mode) {
 }
 
 Object::Gradients* ObjectP::GradientsForMode(int mode) {
-    if (primitiveType == ::PrimitiveType::Custom) return nullptr;
     return GradientsPortFor(QualityForMode(mode) != kModePreview ? kModeRender : kModePreview)
         .GetAs<Gradients>();
 }
@@ -653,26 +686,12 @@ void ObjectP::CollectMaterialNames(NameRefArray& out, bool front) const {
     for (const MaterialStack& stack : front ? frontStacks : backStacks) stack.CollectMaterials(out);
 }
 
-static bool SameStackLists(const MaterialStackArray& a, const MaterialStackArray& b) {
-    const int32_t count = a.Count() > b.Count() ? a.Count() : b.Count();
-    for (int32_t i = 0; i < count; ++i) {
-        const bool inA = i < a.Count();
-        const bool inB = i < b.Count();
-        if (inA && inB) {
-            if (!a[i].Equals(b[i])) return false;
-        } else if (!(inA ? a[i] : b[i]).HasDefaultMaterial()) {
-            return false;
-        }
-    }
-    return true;
-}
-
 bool ObjectP::SameMaterials(int aspect, const Object& other) const {
     if (other.ObjectType() != kTypeP || aspect != 1) return false;
     const auto* primitive = dynamic_cast<const ObjectP*>(&other);
     if (primitive == nullptr) return false;
-    return SameStackLists(frontStacks, primitive->frontStacks) &&
-           SameStackLists(backStacks, primitive->backStacks);
+    return objects::detail::SameStackLists(frontStacks, primitive->frontStacks) &&
+           objects::detail::SameStackLists(backStacks, primitive->backStacks);
 }
 
 MaterialStack* ObjectP::MaterialStackForElement(int32_t element, bool front, int mode) {
@@ -711,6 +730,10 @@ int ObjectP::WriteBody(CommandIO& stream) {
         const int stackResult = frontStacks[i].WriteIndexedBlock(stream, i);
         if (stackResult != 0 && result == 0) result = stackResult;
     }
+    if (primitiveType == ::PrimitiveType::Custom) {
+        const int meshResult = customGeometry.WriteMeshBlock(stream);
+        if (meshResult != 0 && result == 0) result = meshResult;
+    }
     return result;
 }
 
@@ -748,16 +771,13 @@ static void SkipBlock(CommandIO& stream) {
 
 static ObjectP& Self(CommandEnabler& object) { return static_cast<ObjectP&>(object); }
 
-// A custom mesh is not kept by this object: its block is read past so that its lines do
-// not reach the object's own keywords.
+// A "GeometryCmd" block builds the custom mesh in place; its reader stays with the mesh
+// port until this object's block ends.
 static int BeginCommand(CommandIO& stream, CommandEnabler& object) {
     char className[SceneMember::kPortNameSize] = {};
     if (stream.NextToken(className, sizeof className) != kCommandOk) return kCommandFailed;
     className[sizeof className - 1] = '\0';
-    if (std::strcmp(className, "GeometryCmd") == 0) {
-        SkipBlock(stream);
-        return kCommandOk;
-    }
+    if (std::strcmp(className, "GeometryCmd") == 0) return Self(object).CustomGeometry().BeginGeometryBlock(stream);
     if (std::strcmp(className, "MaterialStack") == 0) return Self(object).BeginMaterialStackBlock(stream);
     SkipBlock(stream);
     return kCommandFailed;
@@ -770,6 +790,7 @@ static int EndCommand(CommandIO& stream, CommandEnabler& object) {
     if (std::strcmp(token, "ObjectP") != 0) return kCommandFailed;
     stream.PopObject();
     ObjectP& self = Self(object);
+    self.CustomGeometry().EndGeometryBlock();
     if (SceneX* scene = self.GetScene(); scene != nullptr) {
         for (MaterialStack& stack : *self.MaterialStacks(true)) stack.ResolveMaterialNames(*scene);
     }

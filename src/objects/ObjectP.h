@@ -49,6 +49,8 @@ public:
     static constexpr int32_t kNullTextBlock = 1;
     /// Update-flags bits of a primitive: 0x04 forces the next mesh build.
     static constexpr uint32_t kUpdateForceMesh = 0x04;
+    /// Copies raise it so that anything that caches the object's box computes it again.
+    static constexpr uint32_t kUpdateMeshBounds = 0x02;
     static constexpr uint32_t kUpdateNewObject = 0x01 | 0x02 | 0x04;
 
     /// What a `PrimitivePort` builds from: the mesh parameters, the crease angle of a
@@ -133,9 +135,9 @@ public:
     void PushWorldSettings(int mode) override;
     /// Fills the sample for a hit on the level last pushed: the material stack that shades
     /// it (the applied back stacks for a back-facing hit, the front ones when there are no
-    /// back stacks), which also fills the hit's needs, then the geometric values. 0, or -1
+    /// back stacks), then the geometric values for the needs the hit carries. 0, or -1
     /// when nothing was pushed or the value has no world vertices.
-    int SetUpShadingSample(ElementHit& hit, ElementShadingSample& sample);
+    int SetUpShadingSample(ElementHit& hit, ElementShadingSample& sample) override;
     ElementInterpValue* CurrentElementInterp() const { return currentElementInterp; }
 
     // ---- Material stacks ---------------------------------------------------------------

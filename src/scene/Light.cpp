@@ -8,7 +8,8 @@ Light::Light(SceneX& scene, const char* name) : Camera(scene, kKindLight, name) 
 
 Light::Light(SceneX& scene, const char* name, const Light& other) : Camera(scene, kKindLight, name, other) {}
 
-Light::Light(SceneX& scene, const Light& other, int32_t copyMode) : Camera(scene, kKindLight, other, copyMode) {}
+Light::Light(SceneX& scene, const Light& other, int32_t copyMode)
+    : Camera(scene, kKindLight, other, copyMode) {}
 
 void Light::SetDefaults() {
     Camera::SetDefaults();

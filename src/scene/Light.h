@@ -41,6 +41,7 @@ public:
     /// The specular highlight at the surface point seen from `viewer` with the exponent:
     /// `colour` (the light's colour when null) scaled per component. Returns `out`.
     virtual FloatColor& ContributionAt(FloatColor& out, const Point3& viewer, const Point3& point,
-                                       const Point3& normal, double exponent, const FloatColor* colour = nullptr) = 0;
+                                       const Point3& normal, double exponent,
+                                       const FloatColor* colour = nullptr) = 0;
     virtual LightType GetLightType() const = 0;
 };

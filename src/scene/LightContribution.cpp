@@ -49,7 +49,8 @@ void BuildSampleRayDirections(Point3Array& list, int32_t count, SampleLayout lay
     if (count < 1) return;
     const double c = spread * 0.001;
     const auto n = static_cast<int32_t>(std::sqrt(static_cast<float>(count)));
-    list.Reserve(n * n);
+    // Reserve shrinks as well as grows; the list keeps storage it already has.
+    if (list.Capacity() < n * n) list.Reserve(n * n);
     for (int32_t i = 0; i < n; ++i) {
         for (int32_t j = 0; j < n; ++j) {
             Point3 point;
@@ -67,14 +68,17 @@ void BuildSampleRayDirections(Point3Array& list, int32_t count, SampleLayout lay
             if (count == 4) {
                 static constexpr double kRoot2 = 0.7071067811865476;
                 static constexpr double kRoot3 = 0.5773502691896258;
-                static constexpr Point3 kFixed[4] = {
-                    {0.0, 1.0, 0.0}, {0.0, kRoot2, kRoot2}, {kRoot3, kRoot3, -kRoot3}, {-kRoot3, kRoot3, -kRoot3}};
+                static constexpr Point3 kFixed[4] = {{0.0, 1.0, 0.0},
+                                                     {0.0, kRoot2, kRoot2},
+                                                     {kRoot3, kRoot3, -kRoot3},
+                                                     {-kRoot3, kRoot3, -kRoot3}};
                 point = kFixed[i * 2 + j];
             } else {
                 double theta = static_cast<double>(i + 1) / n * kHalfPi;
                 double phi = 2.0 * kPi * j / n;
                 if (i % 2 == 1) phi += kPi / n;
-                point = {std::sin(theta) * std::sin(phi), 0.9 * std::cos(theta) + 0.1, std::sin(theta) * std::cos(phi)};
+                point = {std::sin(theta) * std::sin(phi), 0.9 * std::cos(theta) + 0.1,
+                         std::sin(theta) * std::cos(phi)};
             }
             if (spread > 0.0) NormalizePoint3(point, Point3{c * point.x, 1.0, c * point.z});
             list.Append(point);
@@ -165,8 +169,8 @@ float LightX::IntensityAt(const Point3& point, const Point3& normal) {
     return result > 0.0f ? result : 0.0f;
 }
 
-FloatColor& LightX::ContributionAt(FloatColor& out, const Point3& viewer, const Point3& point, const Point3& normal,
-                                   double exponent, const FloatColor* colour) {
+FloatColor& LightX::ContributionAt(FloatColor& out, const Point3& viewer, const Point3& point,
+                                   const Point3& normal, double exponent, const FloatColor* colour) {
     out = {0.0f, 0.0f, 0.0f, 0.0f};
     if (lightType == LightType::Ambient) return out;
     const Point3 lightPosition = GetWorldMatrix().Translation();
@@ -213,7 +217,8 @@ FloatColor& LightX::ContributionAt(FloatColor& out, const Point3& viewer, const 
 
 // The vector through the rotation-and-scale part of the matrix (row vectors).
 static Point3 RotateVector(const Matrix4& m, const Point3& v) {
-    return {v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0], v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
+    return {v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0],
+            v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
             v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]};
 }
 
@@ -275,7 +280,8 @@ float LightX::LightFactorAt(const Point3& point, const Point3& normal) {
     const double spreadSize = 5.0 * static_cast<double>(shadowSoftness);
     const int32_t samples = ShadowSampleCount(shadowSoftness, settings.shadowRayCount);
     const Point3Array& table = ShadowSampleTable(samples);
-    const Matrix4& world = GetWorldMatrix();
+    // A copy: the scene walk below may recompute other nodes' matrices.
+    const Matrix4 world = GetWorldMatrix();
     const Point3 lightPosition = world.Translation();
 
     double sum = 0.0;
@@ -286,7 +292,8 @@ float LightX::LightFactorAt(const Point3& point, const Point3& normal) {
         if (samples >= 2) {
             const Point3& offset = table[k];
             if (lightType == LightType::Directional) {
-                NormalizePoint3(direction, RotateVector(world, {spreadSize * offset.x, spreadSize * offset.y, 1000.0}));
+                NormalizePoint3(direction,
+                                RotateVector(world, {spreadSize * offset.x, spreadSize * offset.y, 1000.0}));
             } else {
                 position = lightPosition + RotateVector(world, offset * spreadSize);
             }
@@ -314,8 +321,7 @@ float LightX::LightFactorAt(const Point3& point, const Point3& normal) {
         ray.origin = point + 0.1 * toLight;
         ray.direction = toLight;
         ray.exclude.Resize(0);
-        const bool hit = settings.castThroughScene != nullptr && GetScene() != nullptr &&
-                         settings.castThroughScene(ray, *GetScene(), distance);
+        const bool hit = GetScene() != nullptr && ray.CastThroughScene(*GetScene(), distance);
 
         double value = 1.0;
         if (hit) {

@@ -175,7 +175,8 @@ static void WarnUnknownWord(CommandIO& stream, CommandEnabler& object, const cha
 // Reads one word and answers its index in the table, or -1 for a word the table does not
 // hold (warned about); -2 when no word can be read.
 template <size_t N>
-static int ReadWord(CommandIO& stream, CommandEnabler& object, const char* keyword, const char* const (&words)[N]) {
+static int ReadWord(CommandIO& stream, CommandEnabler& object, const char* keyword,
+                    const char* const (&words)[N]) {
     char word[CommandIO::kTokenSize] = {};
     if (stream.NextToken(word, sizeof word) != kCommandOk) return -2;
     word[sizeof word - 1] = '\0';

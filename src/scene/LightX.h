@@ -45,7 +45,7 @@ public:
 
 /// The program-wide render settings that light shadows read, kept current by the scene
 /// manager ("RenderShadows", "RayTraceShadows", "ShadowsHaveTransparency",
-/// "NumShadowRays"), and the two renderer services that ray-traced shadows call.
+/// "NumShadowRays"), and the material shading's service that transparent shadows call.
 struct LightShadowSettings {
     bool renderShadows = false;
     /// Shadows come from rays cast through the scene instead of shadow images.
@@ -53,11 +53,10 @@ struct LightShadowSettings {
     /// A blocker lets light through by the alpha of its shaded surface.
     bool shadowsHaveTransparency = false;
     int32_t shadowRayCount = 36;
-    /// Casts the ray through the scene's kd-tree, nearest hit within maxDistance (0 or
-    /// less: no limit); true on a hit. Without a caster no shadow ray hits anything.
-    bool (*castThroughScene)(Ray& ray, SceneX& scene, double maxDistance) = nullptr;
     /// Shades the hit surface of the ray through the first material of the hit object into
-    /// `out` (cleared to zeros first; left so when the object has no material).
+    /// `out` (cleared to zeros first; left so when the object has no material), installed
+    /// by the material shading. Without it a blocker counts as fully transparent, as an
+    /// object without material does.
     void (*shadeHit)(Ray& ray, FloatColor& out) = nullptr;
 };
 
@@ -104,8 +103,9 @@ public:
 
     float LightFactorAt(const Point3& point, const Point3& normal) override;
     float IntensityAt(const Point3& point, const Point3& normal) override;
-    FloatColor& ContributionAt(FloatColor& out, const Point3& viewer, const Point3& point, const Point3& normal,
-                               double exponent, const FloatColor* colour = nullptr) override;
+    FloatColor& ContributionAt(FloatColor& out, const Point3& viewer, const Point3& point,
+                               const Point3& normal, double exponent,
+                               const FloatColor* colour = nullptr) override;
     LightType GetLightType() const override { return lightType; }
 
     /// Values 0 to 3 are stored, any other is ignored.

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 
 class AnimTrack;
 class CameraX;
@@ -17,6 +18,7 @@ class DAGNode;
 class Group;
 class ImageFile;
 class ImageMap;
+class KdTree;
 class Light;
 class Material;
 class Object;
@@ -24,6 +26,13 @@ class ObjectXStyle;
 class Profile;
 class Root;
 class TextBlock;
+class UndoHistory;
+
+/// Deletes a scene's undo history where its class is complete, so this header needs
+/// none of it.
+struct UndoHistoryDeleter {
+    void operator()(UndoHistory* history) const;
+};
 
 /// The clash resolver of a merge: asked with (existing member, incoming member) of the same
 /// class, or with two nulls before a text block. Answers 1 ignore, 2 replace, 4 rename; plus
@@ -239,6 +248,17 @@ public:
     /// blocks, object styles, objects, profiles whose state is non-zero (all with write-all).
     int WriteObjectsFileMembers(CommandIO& stream);
 
+    // Ray casting.
+    /// Deletes the current kd-tree and builds one over the listed objects (indices in the
+    /// object list), keeps it and answers it; null (no tree) for an empty list.
+    KdTree* RebuildKdTree(std::span<const int32_t> objectIndices);
+    /// The same over every object of the scene.
+    KdTree* RebuildKdTree();
+    /// Deletes the kd-tree; the scene has none until the next rebuild.
+    void DropKdTree();
+    /// The kd-tree `Ray::CastThroughScene` walks, or null.
+    KdTree* GetKdTree() const { return kdTree.get(); }
+
     // Names.
     /// The largest n among the names (bound or not) that are `prefix` followed by decimal
     /// digits only; 0 when there is none. Digit runs beyond the 32-bit range are skipped.
@@ -269,6 +289,21 @@ public:
     int32_t MergeMember(SceneX& source, SceneX* reference, const MergeResolver& resolver, SceneMember& member,
                         int32_t answer, bool copyFlag);
 
+    // Undo (the history is made with its defaults on first use and deleted with the scene).
+    UndoHistory& GetUndoHistory();
+    /// Records a rename step (first name, then second name) in this scene's history.
+    bool RecordUndoForRename(const char* firstName, const char* secondName);
+    /// Restores the previous step; -1 when there is none, else a change code.
+    int Undo();
+    /// Re-applies the step undone last; -1 when there is none, else a change code.
+    int Redo();
+    /// The steps that can be undone and redone (0 and 0 while the scene has no history).
+    void GetUndoState(int32_t& outUndoCount, int32_t& outRedoCount) const;
+    /// Keeps n undo steps from now on, discarding the history ("NumberUndos").
+    void SetUndoLimit(int32_t n);
+    /// Discards every step when the scene has a history.
+    void ClearUndoHistory();
+
 private:
     template <class T>
     static T* Typed(SceneMember* member) {
@@ -298,6 +333,13 @@ private:
     NameTable nameTable{kNameTableBuckets};
     GrowArray<SceneMember*> lists[kListCount];
     std::unique_ptr<SceneMember> animGlobals;
+    /// Deletes through the full type, so this header needs only the declaration.
+    struct KdTreeDeleter {
+        void operator()(KdTree* tree) const;
+    };
+    std::unique_ptr<KdTree, KdTreeDeleter> kdTree;
     bool writingSettings = false;
     bool writeAll = false;
+    /// Declared after the name table: selection records hold references into it.
+    std::unique_ptr<UndoHistory, UndoHistoryDeleter> undoHistory;
 };

@@ -1,5 +1,8 @@
 #include "objects/ObjectP.h"
 
+#include "objects/CustomGeometry.h"
+
+#include "scene/Group.h"
 #include "scene/SceneX.h"
 #include "mesh/PackedObjDB.h"
 #include "foundation/CommandIO.h"
@@ -63,7 +66,8 @@ TEST(ObjectP, NewObjectDefaults) {
     EXPECT_EQ(object->UpdateFlags(), 0x07u);
     EXPECT_STREQ(object->OrigName(), "Thing");
     EXPECT_STREQ(object->GetLocalTransform().GetTransformOrder(), "trs");
-    EXPECT_EQ(object->MeshForMode(0), nullptr);
+    ASSERT_NE(object->MeshForMode(0), nullptr);
+    EXPECT_EQ(object->MeshForMode(0)->VertexCount(), 0);
 
     // The unknown file type is written as "Unknown" and stays unknown when read back, so
     // that saving and loading does not turn it into the objects-file type 0.
@@ -208,16 +212,18 @@ TEST(ObjectP, NullsHaveNoMeshAndDiskAnEmptyOne) {
     EXPECT_FALSE(IsNullObject(nullptr));
 }
 
-TEST(ObjectP, CustomObjectWithoutMeshIsBoundedAtItsPlace) {
+// An empty custom mesh is bounded by the zero box at the object's own origin, which the
+// node's transform then places.
+TEST(ObjectP, CustomObjectWithoutMeshIsBoundedAtItsOrigin) {
     SceneX scene;
     auto* object = new ObjectP(scene, "Imported");
     object->GetLocalTransform().SetTranslate({1, 2, 3});
     BoundingBox box;
     object->GetLocalBounds(box, 1);
-    EXPECT_EQ(box.minX, 1.0);
-    EXPECT_EQ(box.maxX, 1.0);
-    EXPECT_EQ(box.minY, 2.0);
-    EXPECT_EQ(box.maxZ, 3.0);
+    EXPECT_EQ(box.minX, 0.0);
+    EXPECT_EQ(box.maxX, 0.0);
+    EXPECT_EQ(box.minY, 0.0);
+    EXPECT_EQ(box.maxZ, 0.0);
     EXPECT_EQ(object->QualityForMode(1), 0);
     EXPECT_FALSE(object->IsStale(1));
 }
@@ -624,4 +630,260 @@ TEST(ObjectP, RenamingATextNullRenamesItsCharacters) {
     ASSERT_TRUE(other->SetParentByName("Plain"));
     plain->SetName("Other");
     EXPECT_EQ(other->renamedTo, "");
+}
+
+// ---- Custom meshes ---------------------------------------------------------------------
+
+namespace {
+
+/// A mesh with a quad (part 0), a triangle (part 1), a line and a point; every vertex is
+/// used, so the stored block keeps them all. Its box runs x -2 .. 3, y -1 .. 4, z 0 .. 5.
+PackedObjDB MixedMesh() {
+    PackedObjDB mesh;
+    mesh.flags = PackedObjDB::kHasTexCoords | PackedObjDB::kHasNormals;
+    const float points[][3] = {{-2, -1, 0}, {1, -1, 0}, {1, 2, 0}, {-2, 2, 0},
+                               {3, 4, 1},   {0, 0, 5},  {1, 1, 1}, {2, 0, 2}};
+    for (int i = 0; i < 8; ++i) {
+        mesh.AddPackedVertex(Float3{points[i][0], points[i][1], points[i][2]}, Float2{0.125f * i, 1.0f - 0.125f * i},
+                             Float3{0, 0, 1});
+    }
+    const int32_t quad[] = {0, 1, 2, 3};
+    const int32_t triangle[] = {1, 4, 5};
+    const int32_t line[] = {5, 6};
+    const int32_t point[] = {7};
+    mesh.AddFaceDirect(0, 0, 4, quad, -1);
+    mesh.AddFaceDirect(0, 1, 3, triangle, -1);
+    mesh.AddFaceDirect(1, 0, 2, line, -1);
+    mesh.AddFaceDirect(2, 0, 1, point, -1);
+    return mesh;
+}
+
+const BoundingBox kMixedMeshBox{-2, 3, -1, 4, 0, 5};
+
+void ExpectBox(const BoundingBox& box, const BoundingBox& expected) {
+    EXPECT_EQ(box.minX, expected.minX);
+    EXPECT_EQ(box.maxX, expected.maxX);
+    EXPECT_EQ(box.minY, expected.minY);
+    EXPECT_EQ(box.maxY, expected.maxY);
+    EXPECT_EQ(box.minZ, expected.minZ);
+    EXPECT_EQ(box.maxZ, expected.maxZ);
+}
+
+/// Reads the text into the scene through its class factory.
+scenetest::ReadOutcome ReadScene(SceneX& scene, const std::string& text) { return ReadText(scene, text); }
+
+}  // namespace
+
+// A scene with a group, a primitive and a custom mesh survives being written and read
+// back through the factory: the text is the same and the custom mesh is the same mesh.
+TEST(ObjectPCustom, SceneRoundTripKeepsTheMesh) {
+    SceneX scene;
+    scene.SetWriteAll(true);
+    auto* rig = new Group(scene, "Rig");
+    rig->GetLocalTransform().SetTranslate({0, 10, 0});
+    CreateSpherePrimitive(scene, "Ball", 4);
+    auto* model = new ObjectP(scene, "Model", MixedMesh());
+    model->SetFileTypeByName("OBJ");
+    model->GetLocalTransform().SetTranslate({5, 0, 0});
+    ASSERT_TRUE(model->SetParentByName("Rig"));
+    const std::string text = WriteText(scene);
+    ASSERT_NE(text.find("begin GeometryCmd"), std::string::npos);
+
+    SceneX copy;
+    copy.SetWriteAll(true);
+    const scenetest::ReadOutcome outcome = ReadScene(copy, text);
+    EXPECT_EQ(outcome.failures, 0);
+    EXPECT_TRUE(outcome.closed);
+    EXPECT_EQ(WriteText(copy), text);
+
+    auto* read = copy.FindObject<ObjectP>("Model");
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->PrimitiveType(), PrimitiveType::Custom);
+    ASSERT_NE(read->GetParent(), nullptr);
+    EXPECT_STREQ(read->GetParent()->GetName(), "Rig");
+    for (int mode : {0, 1, 2}) {
+        SCOPED_TRACE(mode);
+        BoundingBox box;
+        ExpectBox(read->GetLocalBounds(box, mode), kMixedMeshBox);
+    }
+    const PackedObjDB* mesh = read->MeshForMode(1);
+    ASSERT_NE(mesh, nullptr);
+    const PackedObjDB expected = MixedMesh();
+    ASSERT_EQ(mesh->VertexCount(), expected.VertexCount());
+    ASSERT_EQ(mesh->FaceCount(), expected.FaceCount());
+    for (int32_t i = 0; i < expected.FaceCount(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(mesh->FaceAt(i)->kind, expected.FaceAt(i)->kind);
+        EXPECT_EQ(mesh->FaceAt(i)->count, expected.FaceAt(i)->count);
+        EXPECT_EQ(mesh->FaceAt(i)->part, expected.FaceAt(i)->part);
+    }
+    for (int32_t i = 0; i < expected.VertexCount(); ++i) {
+        EXPECT_EQ(mesh->vertices[i].px, expected.vertices[i].px);
+        EXPECT_EQ(mesh->vertices[i].u, expected.vertices[i].u);
+    }
+    // Re-parenting kept the object's place in the world: its box there is the mesh's box
+    // moved by the object's own translation, before and after the round trip.
+    ExpectBox(model->WorldBoundingBox(0), BoundingBox{3, 8, -1, 4, 0, 5});
+    ExpectBox(read->WorldBoundingBox(0), BoundingBox{3, 8, -1, 4, 0, 5});
+}
+
+// One custom chain serves every mode; the object is never stale.
+TEST(ObjectPCustom, OneChainForEveryMode) {
+    SceneX scene;
+    auto* model = new ObjectP(scene, "Model", MixedMesh());
+    PackedObjDB* mesh = model->MeshForMode(0);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(model->MeshForMode(1), mesh);
+    EXPECT_EQ(model->MeshForMode(2), mesh);
+    EXPECT_EQ(model->DynPortForMode(true), model->DynPortForMode(false));
+    EXPECT_NE(model->GradientsForMode(1), nullptr);
+    for (int mode : {0, 1, 2}) EXPECT_FALSE(model->IsStale(mode));
+    EXPECT_EQ(model->ElementPart(1, true, 1), 1);
+    EXPECT_STREQ(model->GetLocalTransform().GetTransformOrder(), "tsr");
+}
+
+// Every way of copying an object carries the custom mesh.
+TEST(ObjectPCustom, CopiesCarryTheMesh) {
+    struct Case {
+        const char* name;
+        std::function<ObjectP*(SceneX& scene, SceneX& other, ObjectP& source)> copy;
+    };
+    const Case cases[] = {
+        {"copy constructor", [](SceneX& s, SceneX&, ObjectP& o) { return new ObjectP(s, "Copy", o); }},
+        {"clone into another scene",
+         [](SceneX&, SceneX& other, ObjectP& o) { return new ObjectP(other, o, kCopyKeepName); }},
+        {"assign",
+         [](SceneX& s, SceneX&, ObjectP& o) {
+             auto* target = CreateSpherePrimitive(s, "Target", 1);
+             target->AssignFrom(o);
+             return target;
+         }},
+        {"assign from another scene",
+         [](SceneX&, SceneX& other, ObjectP& o) {
+             auto* target = new ObjectP(other, "Target");
+             target->AssignFromScene(o);
+             return target;
+         }},
+        {"copy the custom mesh",
+         [](SceneX& s, SceneX&, ObjectP& o) {
+             auto* target = new ObjectP(s, "Target");
+             target->CopyCustomMeshFrom(o);
+             return target;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneX scene;
+        SceneX other;
+        auto* source = new ObjectP(scene, "Model", MixedMesh());
+        source->SetHardShadingAngle(30.0, false);
+        ObjectP* copy = c.copy(scene, other, *source);
+        EXPECT_EQ(copy->PrimitiveType(), PrimitiveType::Custom);
+        ASSERT_NE(copy->MeshForMode(0), nullptr);
+        EXPECT_EQ(copy->MeshForMode(0)->FaceCount(), 4);
+        BoundingBox box;
+        ExpectBox(copy->GetLocalBounds(box, 0), kMixedMeshBox);
+        EXPECT_EQ(copy->HardShadingAngle(), 30.0);
+        // Written, the copy stores the same mesh block as its source.
+        const std::string text = WriteText(*copy);
+        const std::string sourceText = WriteText(*source);
+        EXPECT_EQ(text.substr(text.find("begin GeometryCmd")), sourceText.substr(sourceText.find("begin GeometryCmd")));
+    }
+}
+
+// Changing the type re-targets the object ports at once, both ways.
+TEST(ObjectPCustom, TypeChangesRetargetTheObjectPorts) {
+    SceneX scene;
+    auto* model = new ObjectP(scene, "Model", MixedMesh());
+    BoundingBox box;
+    model->SetPrimitiveType(PrimitiveType::Cube);
+    model->SetPrimVal1(10);
+    model->SetPrimVal2(10);
+    model->SetPrimVal3(10);
+    model->GetLocalBounds(box, 0);
+    EXPECT_NEAR(box.maxX - box.minX, 10.0, 1e-9);
+    model->SetPrimitiveType(PrimitiveType::Custom);
+    ExpectBox(model->GetLocalBounds(box, 0), kMixedMeshBox);
+}
+
+// An importer writes its part into the mode-1 mesh and commits it: the mesh becomes the
+// stored custom mesh and stays through later rebuilds.
+TEST(ObjectPCustom, CommittedImportBecomesTheStoredMesh) {
+    SceneX scene;
+    auto* model = new ObjectP(scene, "Imported");
+    PackedObjDB* target = model->MeshForMode(1);
+    ASSERT_NE(target, nullptr);
+    target->Assign(MixedMesh());
+    model->CommitImportedMesh();
+    model->AddFlags(ObjectP::kUpdateForceMesh);
+    model->Rebuild();
+    EXPECT_EQ(model->MeshForMode(0)->FaceCount(), 4);
+    BoundingBox box;
+    ExpectBox(model->GetLocalBounds(box, 0), kMixedMeshBox);
+    const std::string text = WriteText(*model);
+    EXPECT_NE(text.find("# 8 packed vertices"), std::string::npos);
+}
+
+// A hit on a custom object is shaded from the pushed level: world positions through the
+// object's placement, the stack of the element's part, normals turned for a back-facing
+// hit. Values computed by hand.
+TEST(ObjectPCustom, ShadingSamplesOfHits) {
+    SceneX scene;
+    PackedObjDB mesh;
+    mesh.flags = PackedObjDB::kHasTexCoords | PackedObjDB::kHasNormals;
+    const int32_t a = mesh.AddPackedVertex(Float3{0, 0, 0}, Float2{0, 0}, Float3{0, 0, 1});
+    const int32_t b = mesh.AddPackedVertex(Float3{2, 0, 0}, Float2{1, 0}, Float3{0, 0, 1});
+    const int32_t c = mesh.AddPackedVertex(Float3{0, 2, 0}, Float2{0, 1}, Float3{0, 0, 1});
+    const int32_t d = mesh.AddPackedVertex(Float3{2, 2, 0}, Float2{1, 1}, Float3{0, 0, 1});
+    const int32_t first[] = {a, b, c};
+    const int32_t second[] = {b, d, c};
+    mesh.AddFaceDirect(0, 0, 3, first, -1);
+    mesh.AddFaceDirect(0, 3, 3, second, -1);
+    auto* model = new ObjectP(scene, "Model", mesh);
+    model->GetLocalTransform().SetTranslate({10, 0, 0});
+
+    ElementHit hit;
+    ElementShadingSample sample;
+    EXPECT_EQ(model->SetUpShadingSample(hit, sample), -1);  // nothing pushed yet
+
+    model->PushWorldSettings(1);
+    ASSERT_NE(model->CurrentElementInterp(), nullptr);
+    struct Case {
+        const char* name;
+        int32_t element;
+        int32_t backFacing;
+        bool hasStack;
+        float normalZ;
+        Float3 worldC;
+    };
+    const Case cases[] = {
+        {"front, part 0", 0, 0, true, 1.0f, {10, 2, 0}},
+        {"back-facing uses the front stacks", 0, 1, true, -1.0f, {10, 2, 0}},
+        {"part without a stack", 1, 0, false, 1.0f, {10, 2, 0}},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        ElementHit h;
+        h.element = row.element;
+        h.backFacing = row.backFacing;
+        h.renderNeeds = ElementHit::kNeedsTexCoords;
+        ElementShadingSample s;
+        ASSERT_EQ(model->SetUpShadingSample(h, s), 0);
+        EXPECT_EQ(s.object, model);
+        EXPECT_EQ(s.materialStack != nullptr, row.hasStack);
+        if (row.hasStack) {
+            EXPECT_EQ(s.materialStack, &(*model->AppliedMaterialStacks(true))[0]);
+        }
+        EXPECT_EQ(s.worldPosition.c.x, row.worldC.x);
+        EXPECT_EQ(s.worldPosition.c.y, row.worldC.y);
+        EXPECT_EQ(s.objectPosition.c.x, 0.0f);
+        // The corners share one normal: the differences vanish and the base value is it.
+        for (const CornerTriple* n : {&s.worldNormal, &s.objectNormal}) {
+            EXPECT_EQ(n->c.z, row.normalZ);
+            EXPECT_EQ(n->c.x, 0.0f);
+            EXPECT_EQ(n->aMinusC.z, 0.0f);
+            EXPECT_EQ(n->bMinusC.z, 0.0f);
+        }
+        EXPECT_EQ(s.backFacing, row.backFacing != 0 ? 1 : 0);
+    }
 }

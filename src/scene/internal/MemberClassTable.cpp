@@ -5,7 +5,10 @@
 #include "scene/LightX.h"
 #include "scene/SceneX.h"
 
+#include "objects/ObjectC.h"
 #include "objects/ObjectP.h"
+#include "extrude/ProfileT.h"
+#include "text/TextBlock.h"
 
 #include <cstring>
 
@@ -24,9 +27,13 @@ static SceneMember* Make(SceneX& scene, const char* name) {
 // with "ObjectC" advance the automatic-name counter even when no line matches them.
 static const MemberClass kMemberClasses[] = {
     {"ObjectP", kKindObject, "object", false, &Make<ObjectP>},
+    {"ObjectC", kKindObject, "object", false, &Make<ObjectC>},
     {"Group", kKindGroup, "|DRAV_GROUP", false, &Make<Group>},
     {"LightX", kKindLight, "light", false, &Make<LightX>},
     {"CameraX", kKindCamera, "camera", false, &Make<CameraX>},
+    {"TextBlock", kKindTextBlock, "text_block", false, &Make<TextBlock>},
+    {"ProfileT", kKindProfile, "profile", true,
+     [](SceneX& scene, const char* name) -> SceneMember* { return new ProfileT(scene, name, nullptr, 0); }},
 };
 
 const MemberClass* FindMemberClass(const char* className) {

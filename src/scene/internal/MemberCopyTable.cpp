@@ -1,35 +1,54 @@
 #include "scene/internal/MemberCopyTable.h"
 
 #include "scene/CameraX.h"
+#include "scene/LightX.h"
 #include "scene/SceneX.h"
 
 #include "objects/ObjectP.h"
+#include "extrude/ProfileT.h"
+#include "text/TextBlock.h"
 
 #include <cstring>
 
 namespace scene::detail {
 
+// Classes are chosen by class name; a member whose class name does not match its type
+// is not copied (dynamic_cast), rather than being read as the wrong class.
 template <class T>
 static SceneMember* CopyInto(SceneX& scene, const SceneMember& source, int32_t copyMode) {
-    return new T(scene, static_cast<const T&>(source), copyMode);
+    const auto* typed = dynamic_cast<const T*>(&source);
+    return typed != nullptr ? new T(scene, *typed, copyMode) : nullptr;
 }
 
 template <class T>
 static SceneMember* CopyNamed(SceneX& scene, const char* name, const SceneMember& source) {
-    return new T(scene, name, static_cast<const T&>(source));
+    const auto* typed = dynamic_cast<const T*>(&source);
+    return typed != nullptr ? new T(scene, name, *typed) : nullptr;
 }
 
 static void AssignCamera(SceneMember& target, const SceneMember& source) {
-    static_cast<CameraX&>(target).CopyFrom(static_cast<const CameraX&>(source));
+    auto* to = dynamic_cast<CameraX*>(&target);
+    const auto* from = dynamic_cast<const CameraX*>(&source);
+    if (to != nullptr && from != nullptr) to->CopyFrom(*from);
+}
+
+static void AssignLight(SceneMember& target, const SceneMember& source) {
+    auto* to = dynamic_cast<LightX*>(&target);
+    const auto* from = dynamic_cast<const LightX*>(&source);
+    if (to != nullptr && from != nullptr) to->AssignLight(*from);
 }
 
 static void AssignObjectP(SceneMember& target, const SceneMember& source) {
-    static_cast<ObjectP&>(target).AssignFrom(static_cast<const ObjectP&>(source));
+    auto* to = dynamic_cast<ObjectP*>(&target);
+    const auto* from = dynamic_cast<const ObjectP*>(&source);
+    if (to != nullptr && from != nullptr) to->AssignFrom(*from);
 }
 
 // Restores come from another scene (an undo snapshot or a merged scene).
 static void RestoreObjectP(SceneMember& target, const SceneMember& source) {
-    static_cast<ObjectP&>(target).AssignFromScene(static_cast<const ObjectP&>(source));
+    auto* to = dynamic_cast<ObjectP*>(&target);
+    const auto* from = dynamic_cast<const ObjectP*>(&source);
+    if (to != nullptr && from != nullptr) to->AssignFromScene(*from);
 }
 
 // The classes copied between scenes. A member class joins with one line: its class name,
@@ -37,7 +56,32 @@ static void RestoreObjectP(SceneMember& target, const SceneMember& source) {
 // function when the class has one). Groups and gradients are never copied.
 static const MemberCopier kMemberCopiers[] = {
     {"CameraX", &CopyInto<CameraX>, &CopyNamed<CameraX>, &AssignCamera, &AssignCamera},
+    {"LightX", &CopyInto<LightX>, &CopyNamed<LightX>, &AssignLight, &AssignLight},
     {"ObjectP", &CopyInto<ObjectP>, &CopyNamed<ObjectP>, &AssignObjectP, &RestoreObjectP},
+    {"TextBlock", &CopyInto<TextBlock>, &CopyNamed<TextBlock>,
+     [](SceneMember& t, const SceneMember& s) {
+         if (auto* to = dynamic_cast<TextBlock*>(&t); to != nullptr)
+             if (const auto* from = dynamic_cast<const TextBlock*>(&s); from != nullptr) to->AssignWithLink(*from);
+     },
+     [](SceneMember& t, const SceneMember& s) {
+         if (auto* to = dynamic_cast<TextBlock*>(&t); to != nullptr)
+             if (const auto* from = dynamic_cast<const TextBlock*>(&s); from != nullptr) to->AssignWithLink(*from);
+     }},
+    {"ProfileT", &CopyInto<ProfileT>, &CopyNamed<ProfileT>,
+     [](SceneMember& t, const SceneMember& s) {
+         if (auto* to = dynamic_cast<ProfileT*>(&t); to != nullptr)
+             if (const auto* from = dynamic_cast<const ProfileT*>(&s); from != nullptr) {
+                 to->AssignFrom(*from);
+                 to->OutlinePort().TakeNewStamp();  // flattenings of the old outline are stale
+             }
+     },
+     [](SceneMember& t, const SceneMember& s) {
+         if (auto* to = dynamic_cast<ProfileT*>(&t); to != nullptr)
+             if (const auto* from = dynamic_cast<const ProfileT*>(&s); from != nullptr) {
+                 to->AssignFrom(*from);
+                 to->OutlinePort().TakeNewStamp();  // flattenings of the old outline are stale
+             }
+     }},
 };
 
 const MemberCopier* FindMemberCopier(const char* className) {

@@ -1,0 +1,323 @@
+#include "extrude/ProfileT.h"
+
+#include "text/TextBlock.h"
+#include "scene/SceneX.h"
+#include "geometry2d/CompositeCurve2.h"
+#include "geometry2d/Curve2.h"
+#include "geometry2d/CurvePoint.h"
+#include "foundation/CommandIO.h"
+
+#include <charconv>
+#include <cstring>
+
+// ---- Construction ------------------------------------------------------------------
+
+static NameTable& ProfileTCommands() {
+    static NameTable table(NameTable::kDefaultBuckets);
+    return table;
+}
+
+NameTable* ProfileT::CommandTable() const { return &ProfileTCommands(); }
+
+static void RegisterProfileTCommands(ProfileT& profile);
+
+// The member's name as a reference in the target scene's name table, bound to nothing
+// new: an entry that already names a member keeps it.
+static void InternName(NameRef& ref, SceneX& scene, const char* name) {
+    if (name == nullptr || name[0] == '\0') {
+        ref.Release();
+        return;
+    }
+    NameTable& table = scene.GetNameTable();
+    ref.Adopt(&table, table.Intern(name, nullptr));
+}
+
+ProfileT::ProfileT(SceneX& scene, const char* name, ::TextBlock* block, int32_t index)
+    : Profile(scene, name),
+      charIndex(index),
+      profilePort(*this, "Profile"),
+      preview2DFlat(*this, "Preview2DFlattenedProfile"),
+      previewFlat(*this, "PreviewFlattenedProfile"),
+      renderFlat(*this, "RenderFlattenedProfile"),
+      preview2DBounds(*this, "Preview2DBounds"),
+      previewBounds(*this, "PreviewBounds"),
+      renderBounds(*this, "RenderBounds") {
+    SetUpPorts();
+    SetTextBlock(block);
+    BindPorts();
+}
+
+ProfileT::ProfileT(SceneX& scene, const char* name, const ProfileT& other)
+    : Profile(scene, name),
+      charIndex(other.charIndex),
+      profilePort(*this, "Profile"),
+      preview2DFlat(*this, "Preview2DFlattenedProfile"),
+      previewFlat(*this, "PreviewFlattenedProfile"),
+      renderFlat(*this, "RenderFlattenedProfile"),
+      preview2DBounds(*this, "Preview2DBounds"),
+      previewBounds(*this, "PreviewBounds"),
+      renderBounds(*this, "RenderBounds") {
+    SetUpPorts();
+    textBlock.Assign(other.textBlock);
+    profilePort.SetOutline(other.profilePort.outline);
+    BindPorts();
+}
+
+ProfileT::ProfileT(SceneX& scene, const ProfileT& other, int32_t copyMode)
+    : Profile(scene, other, copyMode),
+      charIndex(other.charIndex),
+      profilePort(*this, "Profile"),
+      preview2DFlat(*this, "Preview2DFlattenedProfile"),
+      previewFlat(*this, "PreviewFlattenedProfile"),
+      renderFlat(*this, "RenderFlattenedProfile"),
+      preview2DBounds(*this, "Preview2DBounds"),
+      previewBounds(*this, "PreviewBounds"),
+      renderBounds(*this, "RenderBounds") {
+    SetUpPorts();
+    InternName(textBlock, scene, other.textBlock.Name());
+    profilePort.SetOutline(other.profilePort.outline);
+    BindPorts();
+}
+
+ProfileT::~ProfileT() { textBlock.Release(); }
+
+void ProfileT::SetUpPorts() {
+    SetProfileCode(kProfileCode);
+    if (ProfileTCommands().Count() == 0) RegisterProfileTCommands(*this);
+    OutputPort* ports[] = {&profilePort,     &preview2DFlat, &previewFlat, &renderFlat,
+                           &preview2DBounds, &previewBounds, &renderBounds};
+    for (OutputPort* port : ports) AddNamedPort(port, port->Name().CStr());
+    preview2DSettings.tolerance = 0.1;
+    preview2DSettings.angle = 30.0;
+    previewSettings.tolerance = 1.5;
+    previewSettings.angle = 30.0;
+    renderSettings.tolerance = 1.5;
+    renderSettings.angle = 30.0;
+    preview2DFlat.SetSettings(preview2DSettings);
+    previewFlat.SetSettings(previewSettings);
+    renderFlat.SetSettings(renderSettings);
+}
+
+void ProfileT::BindPorts() {
+    preview2DFlat.profileInput.Resolve(*this, "Profile");
+    previewFlat.profileInput.Resolve(*this, "Profile");
+    renderFlat.profileInput.Resolve(*this, "Profile");
+    preview2DBounds.flattenedInput.Resolve(*this, "Preview2DFlattenedProfile");
+    previewBounds.flattenedInput.Resolve(*this, "PreviewFlattenedProfile");
+    renderBounds.flattenedInput.Resolve(*this, "RenderFlattenedProfile");
+    preview2DBounds.flattenedInput.SetRequiredSettings(preview2DSettings);
+    previewBounds.flattenedInput.SetRequiredSettings(previewSettings);
+    renderBounds.flattenedInput.SetRequiredSettings(renderSettings);
+}
+
+// ---- Values ------------------------------------------------------------------------
+
+::TextBlock* ProfileT::TextBlock() const {
+    auto* member = static_cast<SceneMember*>(textBlock.Value());
+    if (member == nullptr || member->GetKind() != kKindTextBlock) return nullptr;
+    return static_cast<::TextBlock*>(member);
+}
+
+void ProfileT::SetTextBlock(SceneMember* block) {
+    if (block == nullptr) {
+        textBlock.Release();
+        return;
+    }
+    NameTable& table = GetScene()->GetNameTable();
+    textBlock.Adopt(&table, table.Intern(block->GetName(), block));
+}
+
+void ProfileT::SetOutline(const InputProfile2& outline) { profilePort.SetOutline(outline); }
+
+void ProfileT::AssignFrom(const ProfileT& other) {
+    if (this == &other) return;
+    profilePort.outline = other.profilePort.outline;
+    charIndex = other.charIndex;
+}
+
+bool ProfileT::OutlineChanged() {
+    const bool changed = Profile::OutlineChanged();
+    profilePort.TakeNewStamp();
+    return changed;
+}
+
+ProfileGeometry* ProfileT::FlattenedByTolerance(bool applyPointModifications, bool applyMirror, bool runUpward,
+                                                double tolerance, double angle, uint32_t* outStamp) {
+    FlattenedProfileSettings s;
+    s.applyPointModifications = applyPointModifications;
+    s.applyMirror = applyMirror;
+    s.runUpward = runUpward;
+    s.tolerance = tolerance;
+    s.angle = angle;
+    auto* geometry = static_cast<ProfileGeometry*>(previewFlat.GetValueWith(s));
+    if (outStamp != nullptr) *outStamp = previewFlat.Stamp();
+    return geometry;
+}
+
+ProfileGeometry* ProfileT::FlattenedBySegments(bool applyPointModifications, bool applyMirror, int32_t segmentCount,
+                                               double angle, bool segmentOption, uint32_t* outStamp) {
+    FlattenedProfileSettings s;
+    s.applyPointModifications = applyPointModifications;
+    s.applyMirror = applyMirror;
+    s.tolerance = 1.5;
+    s.angle = angle;
+    s.segmentMode = 1;
+    s.segmentCount = segmentCount;
+    s.segmentOption = segmentOption;
+    auto* geometry = static_cast<ProfileGeometry*>(previewFlat.GetValueWith(s));
+    if (outStamp != nullptr) *outStamp = previewFlat.Stamp();
+    return geometry;
+}
+
+PolygonBox& ProfileT::Bounds2D(PolygonBox& out) {
+    const auto* box = static_cast<const PolygonBox*>(previewBounds.Get());
+    out = box != nullptr ? *box : PolygonBox{};
+    return out;
+}
+
+ProfileGeometry* ProfileT::FlattenedForMode(int mode) {
+    if (mode == 2) return static_cast<ProfileGeometry*>(preview2DFlat.GetValueWith(preview2DSettings));
+    if (mode == 1) return static_cast<ProfileGeometry*>(renderFlat.GetValueWith(renderSettings));
+    return static_cast<ProfileGeometry*>(previewFlat.GetValueWith(previewSettings));
+}
+
+// ---- Scene-command text ------------------------------------------------------------
+
+int ProfileT::WriteBody(CommandIO& stream) {
+    int result = SceneMember::WriteBody(stream);
+    char escaped[SceneMember::kNameSize];
+    std::snprintf(escaped, sizeof escaped, "%s", textBlock.Name());
+    EscapeQuotes(escaped);
+    stream.PrintLine("textBlock \"%s\"\n", escaped);
+    stream.PrintLine("charIndex %d\n", charIndex);
+    const InputProfile2& outline = profilePort.outline;
+    stream.PrintLine("ip %d\n", outline.outlines.Count());
+    for (const CompositeCurve2& composite : outline.outlines) {
+        stream.PrintLine("cc %d %d\n", (composite.closed & 1) != 0 ? 1 : 0, composite.curves.Count());
+        for (const Curve2& curve : composite.curves) {
+            stream.PrintLine("c %d %d %d\n", int(curve.flags), int(curve.type), curve.PointCount());
+            for (int32_t i = 0; i < curve.PointCount(); ++i)
+                stream.PrintLine("p %d %f %f\n", i, curve.PointAt(i).x, curve.PointAt(i).y);
+        }
+    }
+    return result;
+}
+
+static ProfileT& AsProfile(CommandEnabler& object) { return static_cast<ProfileT&>(object); }
+
+static int ReadInt(CommandIO& stream, int32_t& out) {
+    char token[CommandIO::kTokenSize];
+    if (stream.NextToken(token, sizeof token) != kCommandOk) return kCommandFailed;
+    token[sizeof token - 1] = '\0';
+    const char* end = token + std::strlen(token);
+    int32_t value = 0;
+    const auto [ptr, ec] = std::from_chars(token, end, value);
+    if (ec != std::errc() || ptr != end) return kCommandFailed;
+    out = value;
+    return kCommandOk;
+}
+
+static int HandleTextBlock(CommandIO& stream, CommandEnabler& object) {
+    ProfileT& profile = AsProfile(object);
+    char token[SceneMember::kNameSize];
+    if (stream.NextToken(token, sizeof token) != kCommandOk) return kCommandFailed;
+    token[sizeof token - 1] = '\0';
+    profile.SetTextBlock(profile.GetScene()->FindTextBlock<SceneMember>(token));
+    return kCommandOk;
+}
+
+static int HandleCharIndex(CommandIO& stream, CommandEnabler& object) {
+    int32_t index = 0;
+    if (ReadInt(stream, index) != kCommandOk) return kCommandFailed;
+    AsProfile(object).SetCharIndex(index);
+    return kCommandOk;
+}
+
+// Counts from the file only size the reservation; they never decide what is created.
+static int32_t ReserveCount(int32_t n) { return n < ProfileT::kMaxReserve ? n : ProfileT::kMaxReserve; }
+
+static int HandleOutlineCount(CommandIO& stream, CommandEnabler& object) {
+    ProfileT& profile = AsProfile(object);
+    int32_t n = 0;
+    if (ReadInt(stream, n) != kCommandOk || n < 0) return kCommandFailed;
+    profile.Outline()->outlines.Reserve(ReserveCount(n));
+    profile.OutlinePort().TakeNewStamp();
+    return kCommandOk;
+}
+
+static int HandleCompositeCurve(CommandIO& stream, CommandEnabler& object) {
+    ProfileT& profile = AsProfile(object);
+    int32_t closed = 0;
+    int32_t curveCount = 0;
+    if (ReadInt(stream, closed) != kCommandOk || ReadInt(stream, curveCount) != kCommandOk || curveCount < 0)
+        return kCommandFailed;
+    CompositeCurve2Array& outlines = profile.Outline()->outlines;
+    const int32_t index = outlines.Append(CompositeCurve2());
+    if (closed != 0) outlines[index].closed |= 1;
+    outlines[index].curves.Reserve(ReserveCount(curveCount));
+    profile.OutlinePort().TakeNewStamp();
+    return kCommandOk;
+}
+
+// A curve line before any "cc" line has no outline to join, and a point line before any
+// curve has no curve: both are refused rather than guessed at.
+static int HandleCurve(CommandIO& stream, CommandEnabler& object) {
+    ProfileT& profile = AsProfile(object);
+    int32_t flags = 0;
+    int32_t type = 0;
+    int32_t pointCount = 0;
+    if (ReadInt(stream, flags) != kCommandOk || ReadInt(stream, type) != kCommandOk ||
+        ReadInt(stream, pointCount) != kCommandOk)
+        return kCommandFailed;
+    if (flags < 0 || flags > 0xFFFF) return kCommandFailed;
+    if (type != Curve2::Linear && type != Curve2::Bezier && type != Curve2::Empty) return kCommandFailed;
+    if (pointCount < 0 || pointCount > ProfileT::kMaxCurvePoints) return kCommandFailed;
+    CompositeCurve2Array& outlines = profile.Outline()->outlines;
+    if (outlines.Count() == 0) return kCommandFailed;
+    Curve2Array& curves = outlines.Last().curves;
+    Curve2& curve = curves[curves.Append(Curve2())];
+    curve.flags = uint16_t(flags);
+    curve.type = int16_t(type);
+    curve.SetPointCount(pointCount);
+    for (int32_t i = 0; i < pointCount; ++i) curve.PointAt(i) = CurvePoint();
+    profile.OutlinePort().TakeNewStamp();
+    return kCommandOk;
+}
+
+static int HandlePoint(CommandIO& stream, CommandEnabler& object) {
+    ProfileT& profile = AsProfile(object);
+    int32_t index = 0;
+    double xy[2] = {0.0, 0.0};
+    if (ReadInt(stream, index) != kCommandOk || stream.ReadPoint2(xy) != kCommandOk) return kCommandFailed;
+    CompositeCurve2Array& outlines = profile.Outline()->outlines;
+    if (outlines.Count() == 0 || outlines.Last().curves.Count() == 0) return kCommandFailed;
+    Curve2& curve = outlines.Last().curves.Last();
+    if (index < 0 || index >= curve.PointCount()) return kCommandFailed;
+    curve.PointAt(index).x = xy[0];
+    curve.PointAt(index).y = xy[1];
+    if (index == curve.PointCount() - 1) curve.UpdateLength();
+    profile.OutlinePort().TakeNewStamp();
+    return kCommandOk;
+}
+
+static int HandleEnd(CommandIO& stream, CommandEnabler& object) {
+    ProfileT& profile = AsProfile(object);
+    profile.Outline()->NormalizeHandles();
+    char token[SceneMember::kNameSize];
+    if (stream.NextToken(token, sizeof token) != kCommandOk) return kCommandFailed;
+    token[sizeof token - 1] = '\0';
+    if (std::strcmp(token, "ProfileT") != 0) return kCommandFailed;
+    stream.PopObject();
+    return kCommandOk;
+}
+
+static void RegisterProfileTCommands(ProfileT& profile) {
+    profile.RegisterCommand("name", &SceneMember::NameCommand);
+    profile.RegisterCommand("textBlock", HandleTextBlock);
+    profile.RegisterCommand("charIndex", HandleCharIndex);
+    profile.RegisterCommand("ip", HandleOutlineCount);
+    profile.RegisterCommand("cc", HandleCompositeCurve);
+    profile.RegisterCommand("c", HandleCurve);
+    profile.RegisterCommand("p", HandlePoint);
+    profile.RegisterCommand("end", HandleEnd);
+}

@@ -1,0 +1,358 @@
+// Members moving between scenes (undo snapshots, objects files, merges, copy and paste)
+// and scenes read from scene-command text.
+
+#include "scene/SceneMerge.h"
+
+#include "scene/Group.h"
+#include "scene/SceneX.h"
+#include "scene/internal/MemberCopyTable.h"
+
+#include "foundation/AFileIO.h"
+#include "foundation/AttentionMessage.h"
+#include "foundation/CommandEnabler.h"
+#include "foundation/CommandIO.h"
+#include "foundation/NameTable.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+using scene::detail::FindMemberCopier;
+using scene::detail::MemberCopier;
+
+static bool HasPrefix(const char* text, const char* prefix) {
+    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+static const char* ClassOf(const SceneMember& member) {
+    const char* className = member.ClassName();
+    return className != nullptr ? className : "";
+}
+
+static bool SameClass(const SceneMember& a, const SceneMember& b) {
+    return std::strcmp(ClassOf(a), ClassOf(b)) == 0;
+}
+
+// Members shared by name: copies reuse the target's member of that name.
+static bool IsSharedByName(const SceneMember& member) {
+    const char* name = member.GetName();
+    return std::strcmp(ClassOf(member), "ProfileL") == 0 || std::strcmp(name, "defaultMtl") == 0 ||
+           std::strcmp(name, "defaultObjXStyle") == 0;
+}
+
+// The copier of a class as the copy operations choose it: groups and gradients are never
+// copied, any "I" class other than "ImageMap" is an image file, any "ObjectC" class a
+// flag cluster (whose copier raises the failure for other cluster types), and for the
+// named copies any "P" class other than the line, imported and mesh profiles is a text
+// profile.
+static const MemberCopier* CopierFor(const char* className, bool namedCopy) {
+    if (std::strcmp(className, "Group") == 0 || std::strcmp(className, "Gradient") == 0) return nullptr;
+    if (const MemberCopier* exact = FindMemberCopier(className); exact != nullptr) return exact;
+    if (className[0] == 'I' && std::strcmp(className, "ImageMap") != 0) return FindMemberCopier("ImageFile");
+    if (HasPrefix(className, "ObjectC")) return FindMemberCopier("ObjectC-FlagCluster");
+    if (namedCopy && className[0] == 'P') return FindMemberCopier("ProfileT");
+    return nullptr;
+}
+
+// Copies the source's values into the scene's own animation globals.
+static SceneMember* CopyIntoGlobals(SceneX& scene, const SceneMember& source, const MemberCopier& copier) {
+    SceneMember* globals = scene.GetAnimGlobals();
+    if (globals == nullptr || globals == &source) return globals;
+    copier.assign(*globals, source);
+    return globals;
+}
+
+// A new copy; null when the source is not of the class its name claims.
+static SceneMember* NewCopy(SceneX& scene, const MemberCopier& copier, const SceneMember& source, int32_t mode) {
+    return copier.copyInto(scene, source, mode);
+}
+
+SceneMember* SceneX::CloneMember(const SceneMember& source, int32_t mode, const char* newName) {
+    if (IsSharedByName(source)) mode = 1;
+    const char* className = ClassOf(source);
+    const MemberCopier* copier = CopierFor(className, false);
+    if (copier == nullptr) return nullptr;
+    if (std::strcmp(className, "AnimGlobals") == 0) return CopyIntoGlobals(*this, source, *copier);
+
+    SceneMember* existing = FindMember(source.GetName());
+    // A member of that name but of another class cannot take the source's values, nor
+    // give its name up: the copy arrives beside it under a unique name.
+    if (existing != nullptr && !SameClass(*existing, source)) {
+        existing = nullptr;
+        if (mode == 0 || mode == 1 || mode == 4) mode = 3;
+    }
+    SceneMember* result = nullptr;
+    switch (mode) {
+        case 0:
+        case 4:
+            if (existing == nullptr) {
+                result = NewCopy(*this, *copier, source, mode);
+            } else {
+                if (existing != &source) (mode == 4 ? copier->restore : copier->assign)(*existing, source);
+                result = existing;
+            }
+            break;
+        case 1:
+            result = existing != nullptr ? existing : NewCopy(*this, *copier, source, mode);
+            break;
+        case 2:
+        case 3:
+        case 5:
+            result = NewCopy(*this, *copier, source, mode);
+            break;
+        default:
+            return nullptr;
+    }
+    if (newName != nullptr && result != nullptr) RenameMember(result, newName);
+    return result;
+}
+
+SceneMember* SceneX::FindOrCopyMember(const SceneMember& source, const char* name) {
+    if (name == nullptr) return nullptr;
+    if (SceneMember* existing = FindMember(name); existing != nullptr) return existing;
+    const char* className = ClassOf(source);
+    if (className[0] == 'G') {
+        if (std::strcmp(className, "Gradient") == 0) return nullptr;
+        return new Group(*this, name);
+    }
+    const MemberCopier* copier = CopierFor(className, true);
+    if (copier == nullptr) return nullptr;
+    if (std::strcmp(className, "AnimGlobals") == 0) return CopyIntoGlobals(*this, source, *copier);
+    return copier->copyNamed(*this, name, source);
+}
+
+SceneMember* SceneX::CopyMemberUnique(const SceneMember& source) {
+    char base[SceneMember::kNameSize];
+    std::snprintf(base, sizeof base, "%s", source.GetName());
+    int end = static_cast<int>(std::strlen(base));
+    int b = end - 1;
+    while (b >= 0 && std::isdigit(static_cast<unsigned char>(base[b]))) --b;
+    // All digits, or only the first character is not a digit: the whole name is the base.
+    if (b > 0) base[b + 1] = '\0';
+
+    char candidate[SceneMember::kNameSize];
+    std::snprintf(candidate, sizeof candidate, "%s", source.GetName());
+    for (int counter = 0; GetNameTable().Contains(candidate, true, false) != 0; ++counter) {
+        char digits[16];
+        int digitCount = std::snprintf(digits, sizeof digits, "%d", counter);
+        std::snprintf(candidate, sizeof candidate, "%.*s%s", SceneMember::kMaxNameLength - digitCount, base, digits);
+    }
+    return FindOrCopyMember(source, candidate);
+}
+
+void SceneX::RenameMember(SceneMember* member, const char* newName) {
+    if (member == nullptr || newName == nullptr) return;
+    char name[SceneMember::kNameSize];
+    std::snprintf(name, sizeof name, "%s", newName);
+    SanitiseMemberName(name);
+    const char* current = member->GetName();
+    if (std::strcmp(name, current) == 0) return;
+    if (FindMember(name) == nullptr) {
+        member->SetName(name);
+        return;
+    }
+    // "Cube.2" asked to become a held "Cube" is already a numbered form of it.
+    if (const char* dot = std::strrchr(current, '.'); dot != nullptr && dot != current) {
+        size_t stem = static_cast<size_t>(dot - current);
+        if (std::strncmp(current, name, stem) == 0) return;
+    }
+    MakeUniqueName(name);
+    member->SetName(name);
+}
+
+// The member to merge for `member`: the reference scene's member of the same name and
+// class when there is one.
+static SceneMember& MergeSourceOf(SceneMember& member, SceneX* reference) {
+    if (reference == nullptr) return member;
+    SceneMember* other = reference->FindMember(member.GetName());
+    if (other == nullptr || other->GetKind() != member.GetKind() || !SameClass(*other, member)) return member;
+    return *other;
+}
+
+int32_t SceneX::MergeMember(SceneX& source, SceneX* reference, const MergeResolver& resolver, SceneMember& member,
+                            int32_t answer, bool copyFlag) {
+    (void)source;
+    (void)reference;
+    if (IsSharedByName(member)) {
+        CloneMember(member, 1);
+        return answer;
+    }
+    int32_t copyMode = copyFlag ? 5 : 3;
+    SceneMember* existing = FindMember(member.GetName());
+    if (existing == nullptr) {
+        CloneMember(member, copyMode);
+        return answer;
+    }
+    int32_t choice = kMergeRename;
+    // A clash between classes is always a rename: a carried "replace" would otherwise
+    // overwrite a member of another class.
+    if (SameClass(*existing, member)) {
+        if ((answer & kMergeForAll) != 0)
+            choice = answer;
+        else if (resolver)
+            choice = resolver(existing, &member);
+    }
+    switch (choice) {
+        case kMergeReplace:
+        case kMergeReplace | kMergeForAll:
+            CloneMember(member, 4);
+            break;
+        case kMergeRename:
+        case kMergeRename | kMergeForAll: {
+            char name[SceneMember::kNameSize];
+            std::snprintf(name, sizeof name, "%s", member.GetName());
+            MakeUniqueNameAgainst(member.GetScene(), name);
+            member.SetName(name);
+            CloneMember(member, copyMode);
+            break;
+        }
+        default:
+            break;
+    }
+    return (choice & kMergeForAll) != 0 ? choice : answer;
+}
+
+int32_t SceneX::MergeScene(SceneX& source, const MergeResolver& resolver, SceneX* reference, bool copyFlag) {
+    if (&source == this) return 0;
+    int32_t answer = 0;
+    // The globals always replace this scene's values.
+    if (SceneMember* globals = source.GetAnimGlobals(); globals != nullptr && globals->IsChanged())
+        MergeMember(source, reference, resolver, MergeSourceOf(*globals, reference), kMergeReplace | kMergeForAll,
+                    copyFlag);
+
+    static constexpr int32_t kMergeOrder[] = {kKindTextBlock, kKindCamera,      kKindLight,  kKindImageFile,
+                                              kKindImageMap,  kKindMaterial,    kKindProfile, kKindObjectStyle,
+                                              kKindObject,    kKindAnimTrack};
+    for (int32_t kind : kMergeOrder) {
+        SceneX* from = &source;
+        if (kind == kKindAnimTrack) {
+            if (source.AnimTrackCount() == 0) continue;
+            // The incoming tracks replace every track of this scene.
+            while (AnimTrackCount() > 0) {
+                int32_t before = AnimTrackCount();
+                DeleteMember(GetAnimTrack<SceneMember>(before - 1));
+                if (AnimTrackCount() == before) RemoveMember(GetAnimTrack<SceneMember>(before - 1), kKindAnimTrack);
+            }
+            if (reference != nullptr) from = reference;
+        }
+        for (int32_t i = 0; i < from->MemberCount(kind); ++i) {
+            SceneMember* member = from->MemberAt(kind, i);
+            if (kind == kKindTextBlock) ClearSelection(false);
+            SceneMember& incoming = from == reference ? *member : MergeSourceOf(*member, reference);
+            answer = MergeMember(source, reference, resolver, incoming, answer, copyFlag);
+        }
+    }
+    return answer;
+}
+
+void PrepareMergeNames(SceneX& source, SceneX& target) {
+    for (int32_t kind : {kKindAnimTrack, kKindObject, kKindObjectStyle, kKindMaterial}) {
+        for (int32_t i = 0; i < source.MemberCount(kind); ++i) {
+            SceneMember* member = source.MemberAt(kind, i);
+            if (IsSharedByName(*member) || !target.IsNameInUse(member->GetName(), true)) continue;
+            char name[SceneMember::kNameSize];
+            std::snprintf(name, sizeof name, "%s", member->GetName());
+            source.MakeUniqueNameAgainst(&target, name);
+            member->SetName(name);
+        }
+    }
+}
+
+// The foundation's reader gives up on text in which it finds no keyword at all; every
+// other failure is one bad line.
+static bool IsUnreadableText(int result) {
+    return result == kCommandFailed && HasPrefix(CommandEnabler::ReadingMessage(), "Scene error: unknown command");
+}
+
+// Runs the reader until `receiver` leaves its stack or the input ends. A failing line is
+// reported (when `report` is set) and skipped. False when the text is not scene text.
+static bool ReadInto(CommandIO& reader, CommandEnabler& receiver, bool report) {
+    int depth = reader.StackDepth();
+    reader.PushObject(&receiver);
+    bool readable = true;
+    while (reader.StackDepth() > depth && reader.HasInput()) {
+        int result = reader.ProcessNextCommand();
+        if (IsUnreadableText(result)) {
+            readable = false;
+            break;
+        }
+        if (report && CommandEnabler::ReadingMessage()[0] != '\0') ShowAttentionMessage(CommandEnabler::ReadingMessage());
+        if (result == kCommandEndOfInput) break;
+    }
+    // A truncated text leaves blocks open: their members keep what was read.
+    while (reader.StackDepth() > depth) reader.PopObject();
+    return readable;
+}
+
+SceneX* LoadScene(CommandIO& reader, SceneX* target, const char* fileName) {
+    std::unique_ptr<SceneX> made;
+    if (target == nullptr) {
+        made = std::make_unique<SceneX>();
+        target = made.get();
+    }
+    if (!ReadInto(reader, *target, true)) {
+        char message[CommandEnabler::kReadingMessageSize + 64];
+        std::snprintf(message, sizeof message, "\rError loading scene data in file:\r  %s",
+                      fileName != nullptr ? fileName : "");
+        ShowAttentionMessage(message);
+        return nullptr;
+    }
+    SetDefaultsAlwaysSaved(*target);
+    made.release();
+    return target;
+}
+
+SceneX* LoadSceneFile(const char* path) {
+    if (path == nullptr) return nullptr;
+    auto scene = std::make_unique<SceneX>();
+    AFileIO reader(nullptr, 0);
+    if (reader.OpenInput(path) != 0) return nullptr;
+    if (!ReadInto(reader, *scene, false)) return nullptr;
+    SetDefaultsAlwaysSaved(*scene);
+    return scene.release();
+}
+
+int LoadCommandFile(const char* path, CommandEnabler& target) {
+    if (path == nullptr) return -1;
+    AFileIO reader(nullptr, 0);
+    if (reader.OpenInput(path) != 0) return -1;
+    int depth = reader.StackDepth();
+    reader.PushObject(&target);
+    int outcome = 0;
+    while (reader.StackDepth() > depth && reader.HasInput()) {
+        int result = reader.ProcessNextCommand();
+        if (result == kCommandEndOfInput) break;
+        if (result != kCommandOk) {
+            outcome = -1;
+            break;
+        }
+    }
+    while (reader.StackDepth() > depth) reader.PopObject();
+    return outcome;
+}
+
+int WriteBodyToFile(const char* path, CommandEnabler& object) {
+    if (path == nullptr) return -1;
+    AFileIO writer(nullptr, 0);
+    if (writer.OpenOutput(path) != 0) return -1;
+    int result = object.WriteBody(writer);
+    if (writer.CloseOutput() != 0) result = -1;
+    return result;
+}
+
+void SetDefaultsAlwaysSaved(SceneX& scene) {
+    if (SceneMember* material = scene.FindMemberOfKind(kKindMaterial, "defaultMtl"); material != nullptr)
+        material->SetAlwaysSaved(true);
+    if (SceneMember* style = scene.FindMemberOfKind(kKindObjectStyle, "defaultObjXStyle"); style != nullptr)
+        style->SetAlwaysSaved(true);
+}
+
+int ReportMissingMap(const char* imageMapName) {
+    std::printf("\rDRAVONEL: Skipping Missing Map '%s'\n", imageMapName != nullptr ? imageMapName : "");
+    return 0;
+}
+
+void DestroyIfAny(CommandEnabler* object) { delete object; }
+
+int WriteBodyOf(CommandEnabler& object, CommandIO& writer) { return object.WriteBody(writer); }

@@ -1,0 +1,66 @@
+#include "scene/SceneUtilities.h"
+
+#include "scene/SceneRayCast.h"
+#include "scene/SceneX.h"
+#include "objects/Object.h"
+#include "objects/Profile.h"
+#include "mesh/KdTree.h"
+
+#include <cstring>
+#include <numeric>
+#include <vector>
+
+KdTree* SceneX::RebuildKdTree(std::span<const int32_t> objectIndices) {
+    // The old tree goes first: it may be large, and the new one takes its place.
+    kdTree.reset();
+    kdTree.reset(BuildSceneKdTree(*this, objectIndices).release());
+    return kdTree.get();
+}
+
+KdTree* SceneX::RebuildKdTree() {
+    std::vector<int32_t> all(static_cast<size_t>(ObjectCount()));
+    std::iota(all.begin(), all.end(), 0);
+    return RebuildKdTree(all);
+}
+
+void SceneX::DropKdTree() { kdTree.reset(); }
+
+void SceneX::KdTreeDeleter::operator()(KdTree* tree) const { delete tree; }
+
+Point3 ComputeNodesCenter(std::span<Object* const> objects, BoundingBox* outBox) {
+    BoundingBox all;
+    for (Object* object : objects) {
+        if (object == nullptr) continue;
+        BoundingBox box;
+        object->BoundsAtQuality(box, DAGNode::kModePreview);
+        all.Union(box);
+    }
+    if (outBox != nullptr) *outBox = all;
+    if (all.IsEmpty()) return {0.0, 0.0, 0.0};
+    return all.Center();
+}
+
+void RefreshProfileOutlines(SceneX& scene) {
+    for (int32_t i = 0; i < scene.ProfileCount(); ++i) {
+        Profile* profile = scene.GetProfile(i);
+        if (profile == nullptr) continue;
+        const char* name = profile->ClassName();
+        if (std::strcmp(name, "ProfileI") == 0 || std::strcmp(name, "ProfileL") == 0 ||
+            std::strcmp(name, "ProfileT") == 0)
+            profile->OutlineChanged();
+    }
+}
+
+static void AppendList(const SceneX& scene, int32_t kind, PointerArray& list) {
+    const int32_t count = scene.MemberCount(kind);
+    for (int32_t i = 0; i < count; ++i) list.Append(scene.MemberAt(kind, i));
+}
+
+void AppendTextBlocksTo(const SceneX& scene, PointerArray& list) { AppendList(scene, kKindTextBlock, list); }
+
+void AppendMembersTo(const SceneX& scene, PointerArray& list) {
+    AppendList(scene, kKindAnimTrack, list);
+    AppendList(scene, kKindObject, list);
+    AppendList(scene, kKindObjectStyle, list);
+    AppendList(scene, kKindMaterial, list);
+}

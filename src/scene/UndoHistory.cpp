@@ -1,0 +1,488 @@
+#include "scene/UndoHistory.h"
+
+#include "scene/SceneMember.h"
+#include "scene/SceneX.h"
+#include "scene/UndoHooks.h"
+
+#include "foundation/Failure.h"
+#include "objects/Object.h"
+
+#include <cstdio>
+#include <new>
+#include <utility>
+
+// Change codes of a restore that does not answer a member's kind.
+static constexpr int kChangeNone = -1;
+static constexpr int kChangeSelection = 1;
+static constexpr int kChangeScene = 12;
+
+// Copy modes of the snapshots (a member copy keeping references as they are, or looking
+// them up in the target) and of restoring a member in place.
+static constexpr int32_t kCopyModeSnapshotKeepRefs = 5;
+static constexpr int32_t kCopyModeSnapshot = 3;
+static constexpr int32_t kCopyModeRestore = 4;
+
+static constexpr char kTrackSuffix[] = "_AnimTrack";
+
+// A reference to `name` interned in `table` (unbound when the name is null).
+static NameRef InternRef(NameTable& table, const char* name) {
+    NameRef ref;
+    if (name != nullptr) ref.Adopt(&table, table.Intern(name, nullptr));
+    return ref;
+}
+
+// ---- UndoRecord -----------------------------------------------------------------------
+
+UndoRecord::UndoRecord() = default;
+
+UndoRecord::~UndoRecord() {
+    // The names may live in the snapshot's table: release them before it goes.
+    names.Clear();
+    snapshot.reset();
+}
+
+void UndoRecord::Clear() {
+    names.Clear();
+    snapshot.reset();
+}
+
+// ---- UndoHistory: records ---------------------------------------------------------------
+
+UndoHistory::UndoHistory() {
+    records.reserve(kDefaultLimit + 1);
+    Resize(kDefaultLimit);
+}
+
+UndoHistory::~UndoHistory() = default;
+
+void UndoHistory::Resize(int32_t n) {
+    if (n == limit) return;
+    records.clear();
+    top = 0;
+    redoCount = 0;
+    if (n <= 0) {
+        limit = 0;
+        return;
+    }
+    limit = n;
+    records.reserve(size_t(n) + 1);
+    for (int32_t i = 0; i <= n; ++i) records.push_back(std::make_unique<UndoRecord>());
+}
+
+void UndoHistory::ClearAll() {
+    for (auto& record : records) record->Clear();
+    top = 0;
+    redoCount = 0;
+}
+
+void UndoHistory::ClearRedo() {
+    for (int32_t i = 0; i < redoCount; ++i) ClearRecord(top + i);
+    redoCount = 0;
+}
+
+void UndoHistory::ClearRecord(int32_t index) {
+    if (index < 0 || index > limit || index >= int32_t(records.size())) return;
+    records[size_t(index)]->Clear();
+}
+
+void UndoHistory::SwapRecords(int32_t i, int32_t j) {
+    const auto n = int32_t(records.size());
+    if (i < 0 || j < 0 || i >= n || j >= n) return;
+    std::swap(records[size_t(i)], records[size_t(j)]);
+}
+
+void UndoHistory::SetRecord(int32_t index, int32_t type, std::unique_ptr<SceneX> snapshot) {
+    if (index < 0 || index >= int32_t(records.size())) return;
+    UndoRecord& record = *records[size_t(index)];
+    record.type = type;
+    record.snapshot = std::move(snapshot);
+}
+
+int32_t UndoHistory::PrepareSlot() {
+    if (limit <= 0) return -1;
+    ClearRedo();
+    if (top >= limit) {
+        // Full: the oldest step goes, the others move down, its emptied record is reused.
+        ClearRecord(0);
+        std::unique_ptr<UndoRecord> oldest = std::move(records[0]);
+        for (int32_t i = 1; i < limit; ++i) records[size_t(i - 1)] = std::move(records[size_t(i)]);
+        records[size_t(limit - 1)] = std::move(oldest);
+        --top;
+    }
+    return top;
+}
+
+const UndoRecord* UndoHistory::RecordAt(int32_t index) const {
+    if (index < 0 || index >= int32_t(records.size())) return nullptr;
+    return records[size_t(index)].get();
+}
+
+int32_t UndoHistory::TargetSlot(bool push) {
+    if (limit <= 0) return -1;
+    const int32_t slot = push ? PrepareSlot() : limit;
+    ClearRecord(slot);
+    return slot;
+}
+
+bool UndoHistory::Finish(bool ok, bool push) {
+    if (!ok) {
+        ClearAll();
+        return false;
+    }
+    if (push) ++top;
+    return true;
+}
+
+bool UndoHistory::RecordMembers(const GrowArray<SceneMember*>& members, int32_t type, bool push,
+                                bool copyFlag) {
+    const int32_t slot = TargetSlot(push);
+    if (slot < 0) return false;
+    return Finish(FillMembers(slot, members, type, copyFlag), push);
+}
+
+bool UndoHistory::RecordMember(SceneMember& member, int32_t type, bool push, bool copyFlag) {
+    GrowArray<SceneMember*> one{1};
+    one.Append(&member);
+    return RecordMembers(one, type, push, copyFlag);
+}
+
+bool UndoHistory::RecordSelection(SceneX& scene, int32_t type, bool push) {
+    const int32_t slot = TargetSlot(push);
+    if (slot < 0) return false;
+    return Finish(FillSelection(slot, scene, type), push);
+}
+
+bool UndoHistory::RecordRename(const char* firstName, const char* secondName, int32_t type, bool push) {
+    const int32_t slot = TargetSlot(push);
+    if (slot < 0) return false;
+    return Finish(FillRename(slot, firstName, secondName, type), push);
+}
+
+bool UndoHistory::CopyRecord(const UndoRecord& record, SceneX& live, int32_t type, bool push, bool copyFlag) {
+    const int32_t slot = TargetSlot(push);
+    if (slot < 0) return false;
+    return Finish(FillCopy(slot, record, live, type, copyFlag), push);
+}
+
+// The Fill helpers answer false when memory ran out (allocation or the system's failure
+// raised by a member copy); the record is then left empty.
+
+bool UndoHistory::FillMembers(int32_t slot, const GrowArray<SceneMember*>& members, int32_t type,
+                              bool copyFlag) {
+    UndoRecord& record = *records[size_t(slot)];
+    try {
+        SetRecord(slot, type, std::make_unique<SceneX>());
+        record.copyFlag = copyFlag;
+        SceneX& snapshot = *record.snapshot;
+        const int32_t mode = copyFlag ? kCopyModeSnapshotKeepRefs : kCopyModeSnapshot;
+        bool copying = true;
+        for (SceneMember* member : members) {
+            if (member == nullptr) {
+                copying = false;
+                record.names.Append(NameRef());
+                continue;
+            }
+            if (copying) snapshot.CloneMember(*member, mode);
+            record.names.Append(InternRef(snapshot.GetNameTable(), member->GetName()));
+        }
+        return true;
+    } catch (const std::bad_alloc&) {
+    } catch (const SystemFailure&) {
+    }
+    record.Clear();
+    return false;
+}
+
+bool UndoHistory::FillSelection(int32_t slot, SceneX& scene, int32_t type) {
+    UndoRecord& record = *records[size_t(slot)];
+    try {
+        SetRecord(slot, type, nullptr);
+        for (int32_t i = 0; i < scene.SelectionCount(); ++i) {
+            SceneMember* member = scene.GetSelected(i);
+            if (member != nullptr) record.names.Append(InternRef(scene.GetNameTable(), member->GetName()));
+        }
+        return true;
+    } catch (const std::bad_alloc&) {
+    } catch (const SystemFailure&) {
+    }
+    record.Clear();
+    return false;
+}
+
+bool UndoHistory::FillRename(int32_t slot, const char* firstName, const char* secondName, int32_t type) {
+    UndoRecord& record = *records[size_t(slot)];
+    try {
+        SetRecord(slot, type, std::make_unique<SceneX>());
+        NameTable& table = record.snapshot->GetNameTable();
+        record.names.Append(InternRef(table, firstName != nullptr ? firstName : ""));
+        record.names.Append(InternRef(table, secondName != nullptr ? secondName : ""));
+        return true;
+    } catch (const std::bad_alloc&) {
+    } catch (const SystemFailure&) {
+    }
+    record.Clear();
+    return false;
+}
+
+bool UndoHistory::FillCopy(int32_t slot, const UndoRecord& source, SceneX& live, int32_t type,
+                           bool copyFlag) {
+    UndoRecord& record = *records[size_t(slot)];
+    try {
+        SetRecord(slot, type, std::make_unique<SceneX>());
+        record.copyFlag = copyFlag;
+        SceneX& snapshot = *record.snapshot;
+        if (source.snapshot != nullptr)
+            snapshot.MergeScene(*source.snapshot, MergeResolver(), &live, copyFlag);
+        for (const NameRef& name : source.names)
+            record.names.Append(name.IsBound() ? InternRef(snapshot.GetNameTable(), name.Name()) : NameRef());
+        return true;
+    } catch (const std::bad_alloc&) {
+    } catch (const SystemFailure&) {
+    }
+    record.Clear();
+    return false;
+}
+
+// ---- UndoHistory: restoring -------------------------------------------------------------
+
+int UndoHistory::Undo(SceneX& scene) { return Restore(scene, Direction::Undo); }
+
+int UndoHistory::Redo(SceneX& scene) { return Restore(scene, Direction::Redo); }
+
+void UndoHistory::FinishRestore(Direction direction) {
+    // The restored step's slot takes its inverse, which now belongs to the other side.
+    ClearRecord(top);
+    SwapRecords(top, limit);
+    if (direction == Direction::Undo)
+        ++redoCount;
+    else
+        ++top;
+}
+
+void UndoHistory::Consume(Direction direction) {
+    if (direction == Direction::Undo)
+        --top;
+    else
+        --redoCount;
+}
+
+// A scene record of the scene into its history, without asking for the history twice.
+static bool RecordScene(UndoHistory& history, SceneX& scene, int32_t type, bool push) {
+    GrowArray<SceneMember*> members{10};
+    try {
+        CollectSceneMembers(scene, members);
+    } catch (const std::bad_alloc&) {
+        history.ClearAll();
+        return false;
+    } catch (const SystemFailure&) {
+        history.ClearAll();
+        return false;
+    }
+    return history.RecordMembers(members, type, push, false);
+}
+
+int UndoHistory::Restore(SceneX& scene, Direction direction) {
+    UndoHooks::Current().StopTimelinePlayback();
+    if (direction == Direction::Undo ? top <= 0 : redoCount <= 0) return kChangeNone;
+
+    // Remembered by reference, so a member renamed by the step is still found.
+    NameRefArray selected{10};
+    for (int32_t i = 0; i < scene.SelectionCount(); ++i) {
+        if (SceneMember* member = scene.GetSelected(i); member != nullptr)
+            selected.Append(member->GetNameRef());
+    }
+
+    const int32_t index = direction == Direction::Undo ? top - 1 : top;
+    // The record object stays where it is while its slot is swapped below.
+    UndoRecord& record = *records[size_t(index)];
+    const int32_t type = record.type;
+
+    // The inverse goes into the spare record first; when that fails for lack of memory the
+    // history is gone and nothing is restored.
+    bool inverseOk = true;
+    switch (type) {
+        case UndoRecord::kTypeScene:
+        case UndoRecord::kTypeSceneAlt:
+            inverseOk = RecordScene(*this, scene, type, false);
+            break;
+        case UndoRecord::kTypeSelection:
+            inverseOk = RecordSelection(scene, type, false);
+            break;
+        case UndoRecord::kTypeMembers:
+            // Redo keeps its inverse with plain copies whatever the step was made with.
+            inverseOk =
+                CopyRecord(record, scene, type, false, direction == Direction::Undo && record.copyFlag);
+            break;
+        case UndoRecord::kTypeRename:
+            inverseOk = record.names.Count() >= 2 &&
+                        RecordRename(record.names[1].Name(), record.names[0].Name(), type, false);
+            break;
+        default:
+            break;
+    }
+    if (!inverseOk) return kChangeNone;
+
+    Consume(direction);
+    // Restoring copies members: a copy that cannot be built raises the system's failure.
+    // The step is then spent, and the history must stay consistent on the way out.
+    struct SlotSwap {
+        UndoHistory& history;
+        Direction direction;
+        ~SlotSwap() { history.FinishRestore(direction); }
+    } swapOnExit{*this, direction};
+    int code = kChangeNone;
+    switch (type) {
+        case UndoRecord::kTypeScene:
+        case UndoRecord::kTypeSceneAlt:
+            code = RestoreScene(scene, record);
+            break;
+        case UndoRecord::kTypeSelection:
+            code = RestoreSelection(scene, record);
+            break;
+        case UndoRecord::kTypeMembers:
+            code = RestoreMembers(scene, record);
+            break;
+        case UndoRecord::kTypeRename:
+            code = RestoreRename(scene, record);
+            break;
+        default:
+            break;
+    }
+
+    // A rename or an unknown step leaves the selection as it was, on the members that remain.
+    if (type == UndoRecord::kTypeRename || type < UndoRecord::kTypeScene || type > UndoRecord::kTypeRename) {
+        scene.ClearSelection(true);
+        for (const NameRef& ref : selected) {
+            SceneMember* member = scene.FindMember(ref.Name());
+            if (member != nullptr && !scene.IsInSelection(member)) scene.ToggleSelection(member, true);
+        }
+    }
+    return code;
+}
+
+int UndoHistory::RestoreScene(SceneX& scene, UndoRecord& record) {
+    UndoHooks& hooks = UndoHooks::Current();
+    hooks.DeselectAll(scene);
+    hooks.RefreshAfterSceneChange(true);
+    const int32_t count = record.names.Count();
+    int32_t i = 0;
+    // The copied members: each overwrites the live member of its name in place, or comes
+    // back when it was deleted. A live member of that name but of another class is not
+    // overwritten (the clone then arrives beside it under a unique name).
+    for (; i < count && record.names[i].IsBound(); ++i) {
+        SceneMember* saved =
+            record.snapshot != nullptr ? record.snapshot->FindMember(record.names[i].Name()) : nullptr;
+        if (saved == nullptr) continue;
+        scene.CloneMember(*saved, kCopyModeRestore);
+    }
+    // The members that were selected; the selection was cleared above, so toggling selects.
+    for (++i; i < count; ++i) {
+        SceneMember* member = scene.FindMember(record.names[i].Name());
+        if (member != nullptr && !scene.IsInSelection(member)) scene.ToggleSelection(member, true);
+    }
+    return kChangeScene;
+}
+
+int UndoHistory::RestoreSelection(SceneX& scene, UndoRecord& record) {
+    UndoHooks::Current().DeselectAll(scene);
+    for (const NameRef& ref : record.names) {
+        SceneMember* member = scene.FindMember(ref.Name());
+        if (member != nullptr && !scene.IsInSelection(member)) scene.ToggleSelection(member, true);
+    }
+    return kChangeSelection;
+}
+
+int UndoHistory::RestoreMembers(SceneX& scene, UndoRecord& record) {
+    if (record.snapshot == nullptr) return kChangeNone;
+    // Every copy overwrites the live member of its name and class in place; merging
+    // never writes into a member of another class.
+    const MergeResolver replace = [](SceneMember*, SceneMember*) { return kMergeReplace; };
+    scene.MergeScene(*record.snapshot, replace, nullptr, record.copyFlag);
+    if (record.names.Count() == 0) return kChangeNone;
+    SceneMember* first = scene.FindMember(record.names[0].Name());
+    return first != nullptr ? first->GetKind() : kChangeNone;
+}
+
+int UndoHistory::RestoreRename(SceneX& scene, UndoRecord& record) {
+    UndoHooks& hooks = UndoHooks::Current();
+    hooks.DeselectAll(scene);
+    if (record.names.Count() < 2) return kChangeNone;
+    const char* firstName = record.names[0].Name();
+    SceneMember* member = scene.FindMember(record.names[1].Name());
+    if (member == nullptr) return kChangeNone;
+    const int code = member->GetKind();
+
+    // A top-level primitive renames through its track, which renames it too.
+    if (Object::IsTopLevelObject(member)) {
+        char trackName[SceneMember::kNameSize * 2];
+        std::snprintf(trackName, sizeof trackName, "%s%s", member->GetName(), kTrackSuffix);
+        SceneMember* track = scene.FindMemberOfKind(kKindAnimTrack, trackName);
+        if (track != nullptr && hooks.RenameTrackWithTarget(*track, firstName)) return code;
+    }
+    // The old name may have been taken since; two members never share a name.
+    scene.RenameMember(member, firstName);
+    return code;
+}
+
+// ---- Scene-level entry points -----------------------------------------------------------
+
+void CollectSceneMembers(SceneX& scene, GrowArray<SceneMember*>& out) {
+    for (int32_t i = 0; i < scene.ObjectCount(); ++i) out.Append(scene.MemberAt(kKindObject, i));
+    for (int32_t i = 0; i < scene.TextBlockCount(); ++i) out.Append(scene.MemberAt(kKindTextBlock, i));
+    UndoHooks::Current().CollectTracks(scene, out);
+    out.Append(nullptr);
+    for (int32_t i = 0; i < scene.SelectionCount(); ++i) out.Append(scene.GetSelected(i));
+}
+
+bool RecordUndoForScene(SceneX& scene, bool push) {
+    return RecordScene(scene.GetUndoHistory(), scene, UndoRecord::kTypeScene, push);
+}
+
+bool RecordUndoForSceneType1(SceneX& scene, bool push) {
+    return RecordScene(scene.GetUndoHistory(), scene, UndoRecord::kTypeSceneAlt, push);
+}
+
+bool RecordUndoForMembers(const GrowArray<SceneMember*>& members, bool copyFlag) {
+    if (members.Count() == 0 || members[0] == nullptr) return false;
+    SceneX* scene = members[0]->GetScene();
+    if (scene == nullptr) return false;
+    return scene->GetUndoHistory().RecordMembers(members, UndoRecord::kTypeMembers, true, copyFlag);
+}
+
+bool RecordUndoForMember(SceneMember& member, bool copyFlag) {
+    SceneX* scene = member.GetScene();
+    if (scene == nullptr) return false;
+    return scene->GetUndoHistory().RecordMember(member, UndoRecord::kTypeMembers, true, copyFlag);
+}
+
+bool RecordUndoForSelection(SceneX& scene) {
+    return scene.GetUndoHistory().RecordSelection(scene, UndoRecord::kTypeSelection, true);
+}
+
+// ---- SceneX's undo operations ------------------------------------------------------------
+
+void UndoHistoryDeleter::operator()(UndoHistory* history) const { delete history; }
+
+UndoHistory& SceneX::GetUndoHistory() {
+    if (undoHistory == nullptr) undoHistory.reset(new UndoHistory());
+    return *undoHistory;
+}
+
+bool SceneX::RecordUndoForRename(const char* firstName, const char* secondName) {
+    return GetUndoHistory().RecordRename(firstName, secondName, UndoRecord::kTypeRename, true);
+}
+
+int SceneX::Undo() { return GetUndoHistory().Undo(*this); }
+
+int SceneX::Redo() { return GetUndoHistory().Redo(*this); }
+
+void SceneX::GetUndoState(int32_t& outUndoCount, int32_t& outRedoCount) const {
+    outUndoCount = undoHistory != nullptr ? undoHistory->Top() : 0;
+    outRedoCount = undoHistory != nullptr ? undoHistory->RedoCount() : 0;
+}
+
+void SceneX::SetUndoLimit(int32_t n) { GetUndoHistory().Resize(n); }
+
+void SceneX::ClearUndoHistory() {
+    if (undoHistory != nullptr) undoHistory->ClearAll();
+}

@@ -1,0 +1,194 @@
+#pragma once
+
+#include "scene/SceneMember.h"
+#include "foundation/ByteString.h"
+#include "foundation/GrowArray.h"
+#include "foundation/NameTable.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CommandIO;
+class NameTable;
+class SceneX;
+class TextAttr;
+class TextChar;
+
+namespace tolbrane {
+class Font;
+}
+
+/// One laid-out line of a text block. Only `LineCharStart` is saved; the other values
+/// belong to the layout, which fills them.
+struct TextLine {
+    int32_t values[5] = {0, 0, 0, 0, 0};
+    int32_t LineCharStart = 0;  ///< index of the line's first character
+    double width = 0.0;
+    bool flag = false;
+};
+
+/// A range of character positions: first and last (inclusive) or first and end.
+struct TextSpan {
+    int32_t first = 0;
+    int32_t last = 0;
+};
+
+/// The scene member (kind 15) holding one piece of 3D text: its characters, the attribute
+/// runs they point into, the fonts of those attributes and the start of every laid-out
+/// line. Blocks come in pairs linked by name: the object text block, whose characters
+/// match the character objects, and its hidden editor text block holding the text as
+/// typed (with variable references). The block owns its attributes, characters, fonts
+/// and lines.
+class TextBlock : public SceneMember {
+public:
+    static constexpr int32_t kKind = kKindTextBlock;
+    /// `OrigIndex` of an editor character that was part of a variable reference.
+    static constexpr int32_t kVariableOrigIndex = -100000;
+    static constexpr int32_t kDefaultMaxWidth = 525;
+
+    ByteString OfficialName;
+    bool UniCode = false;
+    int32_t MaxWidth = kDefaultMaxWidth;
+    double TopBaseline = 0.0;
+    bool LockTopBaseline = false;
+    bool CenterTextBlock = false;
+    bool CreateWhitespaces = false;
+    double Origin[3] = {0.0, 0.0, 0.0};
+    std::vector<std::unique_ptr<TextAttr>> attrs;
+    std::vector<std::unique_ptr<TextChar>> chars;
+    std::vector<std::unique_ptr<tolbrane::Font>> fonts;
+    GrowArray<TextLine> lines{10};
+    NameRef EditorTextBlock;  ///< on an object block: its editor block
+    NameRef ObjectTextBlock;  ///< on an editor block: its object block
+    double FirstCharOffset[3] = {0.0, 0.0, 0.0};
+    double LastCenterOffset[3] = {0.0, 0.0, 0.0};
+    bool HasVariables = false;
+    bool placeholder = false;
+    int32_t IsLinked = 0;  ///< 1 linked, 2 not linked, 0 (never set) counts as linked
+
+    /// An empty block with its editor block.
+    TextBlock(SceneX& scene, const char* name);
+    /// A copy into a scene by the copy mode: mode 5 copies characters and attributes
+    /// only, others the fonts too; then the editor link (see the copy rules).
+    TextBlock(SceneX& scene, const TextBlock& source, int32_t copyMode);
+    /// A copy of source's contents under the name, with an editor block of its own.
+    TextBlock(SceneX& scene, const char* name, const TextBlock& source);
+    /// A copy of source into source's scene under a unique name, without an editor block.
+    static TextBlock* TextBlockCopy(const TextBlock& source);
+    /// Destroys the editor block (and unlinks the object block) of the pair.
+    ~TextBlock() override;
+
+    int WriteBody(CommandIO& stream) override;
+    NameTable* CommandTable() const override;
+    const char* ClassName() const override { return "TextBlock"; }
+    int32_t GetKind() const override { return kKindTextBlock; }
+    void MarkChanged() override { SetChanged(true); }
+
+    // Names and links.
+    void SetOfficialName(const ByteString& text) { OfficialName = text; }
+    /// raw: `OfficialName`. Otherwise the member name without its " Block.x" ending when
+    /// it has one (and the official name does not begin with "TextBlock").
+    ByteString GetOfficialName(bool raw) const;
+    /// Sets the official name and renames the member to it followed by " Block".
+    void RenameToOfficialName(const char* text);
+    /// Links this block to an editor block: the source's, or a new copy of this block.
+    void CreateEditorTextBlock(const TextBlock* source);
+    /// Makes this an editor block of the member (or of none); destroyEditor first deletes
+    /// the current editor block.
+    void SetObjectTextBlock(SceneMember* member, bool destroyEditor);
+    /// The mirror image of `SetObjectTextBlock`.
+    void SetEditorTextBlock(SceneMember* member, bool destroyObject);
+    bool HasEditorTextBlock() const { return EditorBlock() != nullptr; }
+    /// The text block the editor link names (never this block), or null.
+    TextBlock* EditorBlock() const;
+    /// The text block the object link names (never this block), or null.
+    TextBlock* ObjectBlock() const;
+
+    int32_t GetMaxWidth() const { return MaxWidth; }
+    void SetMaxWidth(int32_t width) { MaxWidth = width; }
+
+    // Lists.
+    /// Appends the object (a new default one when null) and answers it.
+    TextAttr* AddAttr(TextAttr* attr = nullptr);
+    TextChar* AddChar(TextChar* character = nullptr);
+    tolbrane::Font* AddFont(tolbrane::Font* font = nullptr);
+    int32_t CharCount() const { return int32_t(chars.size()); }
+    int32_t AttrCount() const { return int32_t(attrs.size()); }
+    /// The attribute of a position: null outside; a return that is not the last
+    /// character counts with the next character's attribute.
+    TextAttr* AttrOfChar(int32_t index) const;
+    /// The character's own attribute; null outside or for a bad attribute index.
+    TextAttr* CharAttr(int32_t index) const;
+    int32_t BlankCount() const;
+    int32_t NonBlankCount() const;
+    bool IsAllBlank() const;
+    /// 1 all left-aligned, 2 all right-aligned, else (mixed, other, empty) 0.
+    int32_t UniformAlignment() const;
+    /// `name` of the last font, or "".
+    const char* LastFontName() const;
+    /// `TopBaseline` = the smallest `CharPosY`, or 0 without characters.
+    void ComputeTopBaseline();
+    void AddLineStart(int32_t start);
+
+    // Copies.
+    /// Settings, attributes (with their font-list index), characters and lines of the
+    /// source; this block is left without fonts.
+    void CopyCharsAndAttrs(const TextBlock& source);
+    /// `CopyCharsAndAttrs`, then copies of the source's fonts.
+    void CopyContents(const TextBlock& source);
+    /// `CopyContents`, then the source's link names interned in this block's scene.
+    void AssignWithLink(const TextBlock& source);
+    /// Decides the name of the object of one character; name (a member-name buffer)
+    /// holds the object's current name and receives the new one. False when the current
+    /// name already begins with the wanted one.
+    bool MakeCharObjectName(uint16_t code, char (&name)[SceneMember::kNameSize]) const;
+
+    // Editing (TextEditing.cpp).
+    /// Inserts a character of that code at index with attribute A (see the run rules).
+    void InsertChar(int32_t index, uint16_t code, const TextAttr* attr, bool forceNewAttr);
+    /// Deletes a character (and its editor counterpart); true when the block is empty
+    /// afterwards or the index lies outside the list.
+    bool RemoveChar(int32_t index);
+    /// Deletes up to n characters from index on, then `PruneUnusedAttrs`.
+    void RemoveChars(int32_t index, int32_t n);
+    /// Deletes the character before index (nothing for index <= 0), then prunes.
+    void RemoveCharBefore(int32_t index);
+    /// Deletes every attribute no character uses and renumbers the characters.
+    void PruneUnusedAttrs();
+    /// Gives the characters index .. index + n - 1 attributes nobody outside shares.
+    void IsolateAttrRange(int32_t index, int32_t n);
+    /// Rebuilds this object block from its editor block, expanding the variable
+    /// references "<<n>>" (1-based into values) when values is not empty. False when a
+    /// reference was not closed (errorText receives it as typed) or there is no editor.
+    bool SetText(const ByteStringArray& values, ByteString& errorText);
+    /// Flags the characters of variable references; true when a "<<" was found.
+    bool FlagVariableChars();
+    /// The word around a position: first and last index.
+    TextSpan WordBounds(int32_t position) const;
+    /// The text line around a position: first index and the index of its return (or
+    /// the count) as `last`.
+    TextSpan LineBounds(int32_t position) const;
+    /// The text as bytes with 13 at every line break, at most size - 1 bytes and a zero;
+    /// answers the bytes written.
+    int32_t CopyTextToBuffer(char* buffer, int32_t size) const;
+    void ClearOrigIndexes();
+    void RenumberChars();
+
+private:
+    struct PlainCopy {};
+    TextBlock(const TextBlock& source, PlainCopy);
+
+    void InitFields();
+    void RegisterBlockCommands();
+    void DeleteContents();
+    /// Clears both links of this block.
+    void ClearLinks();
+    /// Clears the other block's links and deletes it; never this block.
+    void DestroyBlock(TextBlock* other);
+
+    static int BeginCommand(CommandIO& stream, CommandEnabler& object);
+    static int EndCommand(CommandIO& stream, CommandEnabler& object);
+    static int EditorCommand(CommandIO& stream, CommandEnabler& object);
+    static int ObjectCommand(CommandIO& stream, CommandEnabler& object);
+};

@@ -1,0 +1,110 @@
+#include "text/TextChar.h"
+
+#include "foundation/CommandIO.h"
+#include "foundation/NameTable.h"
+
+#include <charconv>
+#include <cstring>
+
+bool IsTextBlankChar(uint32_t code) { return code == 1 || code == 10 || code == 13 || code == 32; }
+
+static constexpr int kEndTokenSize = 64;
+
+static NameTable& CharCommands() {
+    static NameTable table(NameTable::kDefaultBuckets);
+    return table;
+}
+
+NameTable* TextChar::CommandTable() const { return &CharCommands(); }
+
+static TextChar& AsChar(CommandEnabler& object) { return static_cast<TextChar&>(object); }
+
+static int ReadInt(CommandIO& stream, int32_t& out) {
+    char token[CommandIO::kTokenSize];
+    if (stream.NextToken(token, sizeof token) != kCommandOk) return kCommandFailed;
+    token[sizeof token - 1] = '\0';
+    const char* end = token + std::strlen(token);
+    int32_t value = 0;
+    const auto [ptr, ec] = std::from_chars(token, end, value);
+    if (ec != std::errc() || ptr != end) return kCommandFailed;
+    out = value;
+    return kCommandOk;
+}
+
+static int ReadReal(CommandIO& stream, double& field) {
+    double value = 0.0;
+    if (stream.ReadDouble(&value) != kCommandOk) return kCommandFailed;
+    field = value;
+    return kCommandOk;
+}
+
+static int ReadTriple(CommandIO& stream, double (&field)[3]) {
+    double values[3];
+    if (stream.ReadPoint3(values) != kCommandOk) return kCommandFailed;
+    std::memcpy(field, values, sizeof field);
+    return kCommandOk;
+}
+
+static int HandleChar(CommandIO& stream, CommandEnabler& object) {
+    int32_t code = 0;
+    if (ReadInt(stream, code) != kCommandOk) return kCommandFailed;
+    AsChar(object).Char = uint16_t(code);
+    return kCommandOk;
+}
+
+static int HandleEnd(CommandIO& stream, CommandEnabler& object) {
+    char token[kEndTokenSize];
+    if (stream.NextToken(token, sizeof token) != kCommandOk) return kCommandFailed;
+    token[sizeof token - 1] = '\0';
+    if (std::strcmp(token, object.ClassName()) != 0) return kCommandFailed;
+    stream.PopObject();
+    return kCommandOk;
+}
+
+TextChar::TextChar() {
+    if (CharCommands().Count() != 0) return;
+    RegisterCommand("Char", HandleChar);
+    RegisterCommand("AttrIndex", [](CommandIO& s, CommandEnabler& o) { return ReadInt(s, AsChar(o).AttrIndex); });
+    RegisterCommand("CharPosX", [](CommandIO& s, CommandEnabler& o) { return ReadReal(s, AsChar(o).CharPosX); });
+    RegisterCommand("CharPosY", [](CommandIO& s, CommandEnabler& o) { return ReadReal(s, AsChar(o).CharPosY); });
+    RegisterCommand("CharWidth", [](CommandIO& s, CommandEnabler& o) { return ReadReal(s, AsChar(o).CharWidth); });
+    RegisterCommand("CharBaseY", [](CommandIO& s, CommandEnabler& o) { return ReadReal(s, AsChar(o).CharBaseY); });
+    RegisterCommand("CharBaseShift",
+                    [](CommandIO& s, CommandEnabler& o) { return ReadReal(s, AsChar(o).CharBaseShift); });
+    RegisterCommand("OrigIndex", [](CommandIO& s, CommandEnabler& o) { return ReadInt(s, AsChar(o).OrigIndex); });
+    RegisterCommand("ProfileOffset",
+                    [](CommandIO& s, CommandEnabler& o) { return ReadTriple(s, AsChar(o).ProfileOffset); });
+    RegisterCommand("ProfileScale",
+                    [](CommandIO& s, CommandEnabler& o) { return ReadTriple(s, AsChar(o).ProfileScale); });
+    RegisterCommand("end", HandleEnd);
+}
+
+int TextChar::WriteBody(CommandIO& stream) {
+    stream.PrintLine("Char %d\n", int(Char));
+    stream.PrintLine("AttrIndex %d\n", AttrIndex);
+    stream.PrintLine("CharPosX %f\n", CharPosX);
+    stream.PrintLine("CharPosY %f\n", CharPosY);
+    stream.PrintLine("CharWidth %f\n", CharWidth);
+    stream.PrintLine("CharBaseY %f\n", CharBaseY);
+    stream.PrintLine("CharBaseShift %f\n", CharBaseShift);
+    stream.PrintLine("OrigIndex %d\n", OrigIndex);
+    stream.PrintLine("ProfileOffset %g %g %g\n", ProfileOffset[0], ProfileOffset[1], ProfileOffset[2]);
+    stream.PrintLine("ProfileScale %g %g %g\n", ProfileScale[0], ProfileScale[1], ProfileScale[2]);
+    return 0;
+}
+
+void TextChar::Assign(const TextChar& other) {
+    if (this == &other) return;
+    Char = other.Char;
+    AttrIndex = other.AttrIndex;
+    OrigIndex = other.OrigIndex;
+    isNew = other.isNew;
+    CharPosX = other.CharPosX;
+    CharPosY = other.CharPosY;
+    std::memcpy(ProfileOffset, other.ProfileOffset, sizeof ProfileOffset);
+    std::memcpy(ProfileScale, other.ProfileScale, sizeof ProfileScale);
+    CharWidth = other.CharWidth;
+    std::memcpy(layout, other.layout, sizeof layout);
+    CharBaseY = other.CharBaseY;
+    CharBaseShift = other.CharBaseShift;
+}
