@@ -4,10 +4,10 @@
 #include "scene/internal/BuiltinSceneText.h"
 #include "scene/internal/MemberClassTable.h"
 
-#include "objects/Object.h"
-#include "objects/Profile.h"
 #include "foundation/CommandIO.h"
 #include "foundation/StringsIO.h"
+#include "objects/Object.h"
+#include "objects/Profile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -40,7 +40,9 @@ const char* BuiltinBevelScene::NameAt(int32_t index) {
     return profile != nullptr ? profile->GetName() : nullptr;
 }
 
-const std::vector<BuiltinBevelScene::SkippedBlock>& BuiltinBevelScene::SkippedBlocks() { return gSkippedBlocks; }
+const std::vector<BuiltinBevelScene::SkippedBlock>& BuiltinBevelScene::SkippedBlocks() {
+    return gSkippedBlocks;
+}
 
 Profile* GetBuiltinBevel(int32_t index) {
     if (gBuiltinScene == nullptr || index < 0 || index >= BuiltinBevelScene::Count()) return nullptr;
@@ -57,7 +59,8 @@ Object* FindBuiltinObject(const char* name) {
 static std::string_view TrimmedLine(const char* line) {
     std::string_view text(line);
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
+        text.remove_suffix(1);
     return text;
 }
 
@@ -75,7 +78,8 @@ static bool IsEndLine(std::string_view line) { return line == "end" || line.subs
 static std::string NameValue(std::string_view line) {
     std::string_view value = line.substr(4);
     while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+        value = value.substr(1, value.size() - 2);
     return std::string(value);
 }
 
@@ -126,13 +130,16 @@ static void WarnSkipped(size_t firstSkipped) {
     std::vector<std::pair<std::string_view, int>> perClass;
     for (size_t i = firstSkipped; i < gSkippedBlocks.size(); ++i) {
         const std::string& cls = gSkippedBlocks[i].className;
-        auto found = std::find_if(perClass.begin(), perClass.end(), [&](const auto& entry) { return entry.first == cls; });
-        if (found == perClass.end()) perClass.emplace_back(cls, 1);
-        else ++found->second;
+        auto found = std::find_if(perClass.begin(), perClass.end(),
+                                  [&](const auto& entry) { return entry.first == cls; });
+        if (found == perClass.end())
+            perClass.emplace_back(cls, 1);
+        else
+            ++found->second;
     }
     for (const auto& [cls, count] : perClass) {
-        std::fprintf(stderr, "Built-in scene: %d block(s) of class <<%.*s>> skipped: class not available.\n", count,
-                     int(cls.size()), cls.data());
+        std::fprintf(stderr, "Built-in scene: %d block(s) of class <<%.*s>> skipped: class not available.\n",
+                     count, int(cls.size()), cls.data());
     }
 }
 

@@ -8,9 +8,9 @@
 #include "scene/LightX.h"
 #include "scene/SceneX.h"
 
-#include "objects/ObjectP.h"
 #include "foundation/FloatColor.h"
 #include "foundation/Point3.h"
+#include "objects/ObjectP.h"
 
 #include <algorithm>
 #include <charconv>
@@ -45,16 +45,23 @@ struct LightRow {
 }  // namespace
 
 static constexpr ViewPreset kViewPresets[kLastCameraPreset + 1] = {
-    {{0, 0, 500}, 500, 0, 0},        {{500, 0, 0}, 500, 90, 0},       {{-500, 0, 0}, 500, -90, 0},
-    {{0, 500, 0}, 500, 0, -90},      {{300, 500, 500}, 768, 30, -20}, {{300, -500, 500}, 768, 30, 20},
-    {{-300, 500, 500}, 768, -30, -20}, {{-300, -500, 500}, 768, -30, 20}, {{0, 0, -500}, 500, 180, 0},
-    {{0, -500, 0}, 500, 0, 90},      {{0, 0, 9}, 9, 0, 0},
+    {{0, 0, 500}, 500, 0, 0},
+    {{500, 0, 0}, 500, 90, 0},
+    {{-500, 0, 0}, 500, -90, 0},
+    {{0, 500, 0}, 500, 0, -90},
+    {{300, 500, 500}, 768, 30, -20},
+    {{300, -500, 500}, 768, 30, 20},
+    {{-300, 500, 500}, 768, -30, -20},
+    {{-300, -500, 500}, 768, -30, 20},
+    {{0, 0, -500}, 500, 180, 0},
+    {{0, -500, 0}, 500, 0, 90},
+    {{0, 0, 9}, 9, 0, 0},
 };
 
 static constexpr LensPreset kLensPresets[kLastLensPreset + 1] = {
-    {CameraProjection::Orthographic, 200, 0}, {CameraProjection::Perspective, 35, 12},
-    {CameraProjection::Perspective, 35, 28},  {CameraProjection::Perspective, 35, 50},
-    {CameraProjection::Perspective, 35, 85},  {CameraProjection::Perspective, 35, 200},
+    {CameraProjection::Orthographic, 200, 0},  {CameraProjection::Perspective, 35, 12},
+    {CameraProjection::Perspective, 35, 28},   {CameraProjection::Perspective, 35, 50},
+    {CameraProjection::Perspective, 35, 85},   {CameraProjection::Perspective, 35, 200},
     {CameraProjection::Perspective, 35, 1000},
 };
 
@@ -73,8 +80,10 @@ void SetCameraPreset(Camera* camera, int32_t preset, bool frameAll, bool boxesIn
     camera->SetTumbleUpDown(view.tumbleUpDown);
     camera->SetRoll(0);
     if (!frame || preset == kLightingViewPreset) return;
-    if (frameAll) camera->FrameAllObjects(kFramingMargin, boxesInWorld, useDisplayBounds, false);
-    else camera->FrameSelection(kFramingMargin, boxesInWorld, useDisplayBounds);
+    if (frameAll)
+        camera->FrameAllObjects(kFramingMargin, boxesInWorld, useDisplayBounds, false);
+    else
+        camera->FrameSelection(kFramingMargin, boxesInWorld, useDisplayBounds);
 }
 
 void SetCameraLensPreset(Camera* camera, int32_t preset) {
@@ -135,7 +144,9 @@ static constexpr LightRow kPreviewLights[] = {
     {"Light 1", LightType::Directional, {1.0f, 1.0f, 1.0f, 1.0f}, 0.8, true, {-90, 0, 0}, true},
 };
 
-static int32_t RigCount(int32_t variant) { return variant == kLightRigShort ? kShortRigCount : kFullRigCount; }
+static int32_t RigCount(int32_t variant) {
+    return variant == kLightRigShort ? kShortRigCount : kFullRigCount;
+}
 
 static void ApplyLightRow(LightX& light, const LightRow& row) {
     light.SetType(row.type);
@@ -252,11 +263,14 @@ std::unique_ptr<SceneX> NewMaterialPreviewScene(const char* name, SceneX* lightS
     if (!CopyVisibleLights(*scene, lightSource)) AddDefaultLights(*scene, kLightRigShort);
     if (const auto* sphere = dynamic_cast<const ObjectP*>(FindBuiltinObject("sphere")); sphere != nullptr)
         new ObjectP(*scene, "ball", *sphere);  // the scene owns it
+    // With the material classes: a new material "ballMtl" on the ball's part 0.
     camera->FrameAllObjects(kFramingMargin, false, false, false);
     if (withBackground) {
         ObjectP* background = CreatePlanePrimitive(*scene, "bkgd", 2.25, 2.25, 0);
         background->GetLocalTransform().SetTranslate(Point3{0, 0, -1.5});
         CreateSpherePrimitive(*scene, "env", 4);
+        // With the material classes: "bkgdMtl" showing the first built-in image through a
+        // new image map on "bkgd", and "envMtl" from the environment preset on "env".
     }
     return scene;
 }
@@ -282,6 +296,7 @@ std::unique_ptr<SceneX> NewDirectionPreviewScene(const char* name, SceneX* light
     transform.SetOrigin(origin);
     transform.SetTranslate(Point3{-origin.x, -origin.y, -origin.z});
     transform.SetRotate(Point3{-90, 0, 0});
+    // With the material classes: "defaultMtl", always saved (the arrow already names it).
     return scene;
 }
 
@@ -318,6 +333,7 @@ std::unique_ptr<SceneX> NewObjectStylePreviewScene(const char* name, SceneX* lig
     const Point3 origin = bounds.Center();
     copy->GetLocalTransform().SetOrigin(origin);
     copy->GetLocalTransform().SetTranslate(Point3{-origin.x, -origin.y, -origin.z});
+    // With the material classes: "defaultMtl", always saved.
     return scene;
 }
 

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -259,6 +260,37 @@ TEST(ProfileT, GlyphOutlinesAreClosedLoops) {
         ASSERT_NE(read, nullptr);
         EXPECT_EQ(WriteText(*read), text);
         ExpectSameSavedOutline(*read->Outline(), outline);
+    }
+}
+
+// Every prefix of a saved glyph, and the text with single bytes replaced, reads without
+// a crash; what was read can be flattened and written.
+TEST(ProfileT, DamagedTextReadsSafely) {
+    tolbrane::CodeList codes;
+    codes.Append(uint16_t('B'));
+    tolbrane::Font font(false, tolbrane::Font::kTrueType, "DejaVu Sans", kDejaVuSans, &codes);
+    ASSERT_EQ(font.errorCode, 0);
+    SceneX scene;
+    auto* profile = new ProfileT(scene, "glyph", nullptr, 0);
+    profile->SetOutline(font.GlyphOutline('B'));
+    const std::string text = WriteText(*profile);
+    std::vector<std::string> damaged;
+    for (size_t n = 0; n < text.size(); n += 5) damaged.push_back(text.substr(0, n));
+    for (size_t i = 0; i < text.size(); i += 7) {
+        for (char replacement : {'9', '-', 'c', ' '}) {
+            std::string copy = text;
+            copy[i] = replacement;
+            damaged.push_back(copy);
+        }
+    }
+    for (const std::string& input : damaged) {
+        SceneX target;
+        ReadIntoScene(target, input);
+        for (int32_t i = 0; i < target.ProfileCount(); ++i) {
+            auto* read = target.GetProfile<ProfileT>(i);
+            read->FlattenedForMode(0);
+            WriteText(*read);
+        }
     }
 }
 

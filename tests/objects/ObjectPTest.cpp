@@ -887,3 +887,41 @@ TEST(ObjectPCustom, ShadingSamplesOfHits) {
         EXPECT_EQ(s.backFacing, row.backFacing != 0 ? 1 : 0);
     }
 }
+
+// Hand-written custom blocks read through the factory: both vocabularies build the mesh,
+// and a damaged block costs only its own lines.
+TEST(ObjectPCustom, HandWrittenBlocks) {
+    struct Case {
+        const char* name;
+        const char* block;
+        int failures;
+        int32_t faces;
+        BoundingBox box;  ///< by hand
+    };
+    const Case cases[] = {
+        {"packed", "begin GeometryCmd\npv 0 0 0 0 0 0 0 1\npv 4 0 0 1 0 0 0 1\npv 0 3 -2 0 1 0 0 1\npf3 0 0 1 2\nend GeometryCmd\n",
+         0, 1, BoundingBox{0, 4, 0, 3, -2, 0}},
+        {"unpacked", "begin GeometryCmd\nv -1 0 0\nv 1 0 0\nv 0 2 5\nvn 0 0 1\nf3 0 0//0 1//0 2//0\nend GeometryCmd\n", 0,
+         1, BoundingBox{-1, 1, 0, 2, 0, 5}},
+        {"a bad line among good ones",
+         "begin GeometryCmd\npv 0 0 0 0 0 0 0 1\npv 1 1 1 0 0 0 0 1\npv 2 0 0 0 0 0 0 1\npf3 0 0 1 7\npf3 0 0 1 2\nend "
+         "GeometryCmd\n",
+         1, 1, BoundingBox{0, 2, 0, 1, 0, 1}},
+        {"an unknown block is passed over", "begin Unknown\nv 9 9 9\nend Unknown\n", 1, 0, BoundingBox::Zero()},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        SceneX scene;
+        const std::string text =
+            std::string("begin SceneX\nbegin ObjectP\nname \"Model\"\n") + row.block + "end ObjectP\nend SceneX\n";
+        const scenetest::ReadOutcome outcome = ReadScene(scene, text);
+        EXPECT_EQ(outcome.failures, row.failures);
+        EXPECT_TRUE(outcome.closed);
+        auto* model = scene.FindObject<ObjectP>("Model");
+        ASSERT_NE(model, nullptr);
+        ASSERT_NE(model->MeshForMode(0), nullptr);
+        EXPECT_EQ(model->MeshForMode(0)->FaceCount(), row.faces);
+        BoundingBox box;
+        ExpectBox(model->GetLocalBounds(box, 1), row.box);
+    }
+}

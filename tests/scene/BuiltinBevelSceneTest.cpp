@@ -4,9 +4,9 @@
 #include "scene/internal/BuiltinSceneText.h"
 #include "scene/internal/MemberClassTable.h"
 
+#include "mesh/PackedObjDB.h"
 #include "objects/ObjectP.h"
 #include "objects/Profile.h"
-#include "mesh/PackedObjDB.h"
 
 #include <gtest/gtest.h>
 
@@ -21,26 +21,113 @@ namespace {
 
 // The library in its published order; the library index is the position.
 const char* const kLibraryNames[] = {
-    "Basic, Flat Sides", "Basic, Highlight Edges", "Bead, Double Edge", "Bead, Medium", "Bead, Small",
-    "Bevel, Small Front", "Bevel, Small", "Bevel, Medium Front", "Bevel, Medium", "Bevel, Large Front",
-    "Bevel, Large", "Bevel, Power", "Bevel, Power Grooves", "Bevel, Flat", "Bevel, Flatter",
-    "Bevel with In-Point", "Bevel with Point", "Bevel with Scoop", "Bowl, Crescent", "Bowl, L", "Bowl, T",
-    "Bulb, Holiday", "Bulb, Light", "Chiseled", "Chiseled, Beveled", "Chiseled, Double", "Chiseled, Small Lip",
-    "Chiseled, Medium Lip", "Chiseled, Large Lip", "Chiseled, Rounded", "Chiseled, Steps", "Circle, Rim",
-    "Circle, Shallow", "Circle, Shallow Flanged", "Circle, Shallow Scooped", "Constructionist 1",
-    "Constructionist 2", "Corrugated", "Deco 1", "Deco 2", "Fins, Thin", "Fins, Thin Stepped", "Fins, Medium",
-    "Fins, Medium Stepped", "Fins, Large", "Fins, Large Stepped", "Flare, Curved", "Flare, Straight",
-    "Grooves, Beveled", "Grooves, Small", "Grooves, Large", "Grooves, 3 Inlaid", "Halo", "Heart",
-    "Heart, Clipped", "Outline", "Outline, Box", "Outline, Pressed Box", "Outline, Rounded Box", "Pipe, Full",
-    "Piping, Small", "Piping, Large", "Pleats, 2", "Pleats, 3", "Pleats, 4", "Pleats, 10", "Point, Small",
-    "Point, Medium", "Point, Wide", "Point, Full", "Round & Grooved", "Round Edges, Small",
-    "Round Edges, Large", "Round Edges + 3 Grooves", "Round, Bubble Rims", "Round, Bumper",
-    "Round, Butterfly Rims", "Round, Double", "Round, Half", "Round, Mushroom Cap", "Round, Quarter",
-    "Scallops, 2 Point", "Scallops, 3 Point", "Scoop, Full", "Scoop, Half", "Semicircle",
-    "Semicircle, 4 Stripe", "Semicircle, 6 Stripe", "Semicircle, Grooved", "Semicircle, Scooped",
-    "Shrinkwrap", "Star, Overhang", "Star, Overhanging", "Star, Shallow", "Star, Sharp", "Steps", "Thrashed",
-    "Threads", "Tiers, Beveled", "Tiers, Rounded", "Tongue, Beveled", "Tongue, Small", "Tongue, Large",
-    "VexCave", "VexCave, Pouting", "Wacko", "Wavey",
+    "Basic, Flat Sides",
+    "Basic, Highlight Edges",
+    "Bead, Double Edge",
+    "Bead, Medium",
+    "Bead, Small",
+    "Bevel, Small Front",
+    "Bevel, Small",
+    "Bevel, Medium Front",
+    "Bevel, Medium",
+    "Bevel, Large Front",
+    "Bevel, Large",
+    "Bevel, Power",
+    "Bevel, Power Grooves",
+    "Bevel, Flat",
+    "Bevel, Flatter",
+    "Bevel with In-Point",
+    "Bevel with Point",
+    "Bevel with Scoop",
+    "Bowl, Crescent",
+    "Bowl, L",
+    "Bowl, T",
+    "Bulb, Holiday",
+    "Bulb, Light",
+    "Chiseled",
+    "Chiseled, Beveled",
+    "Chiseled, Double",
+    "Chiseled, Small Lip",
+    "Chiseled, Medium Lip",
+    "Chiseled, Large Lip",
+    "Chiseled, Rounded",
+    "Chiseled, Steps",
+    "Circle, Rim",
+    "Circle, Shallow",
+    "Circle, Shallow Flanged",
+    "Circle, Shallow Scooped",
+    "Constructionist 1",
+    "Constructionist 2",
+    "Corrugated",
+    "Deco 1",
+    "Deco 2",
+    "Fins, Thin",
+    "Fins, Thin Stepped",
+    "Fins, Medium",
+    "Fins, Medium Stepped",
+    "Fins, Large",
+    "Fins, Large Stepped",
+    "Flare, Curved",
+    "Flare, Straight",
+    "Grooves, Beveled",
+    "Grooves, Small",
+    "Grooves, Large",
+    "Grooves, 3 Inlaid",
+    "Halo",
+    "Heart",
+    "Heart, Clipped",
+    "Outline",
+    "Outline, Box",
+    "Outline, Pressed Box",
+    "Outline, Rounded Box",
+    "Pipe, Full",
+    "Piping, Small",
+    "Piping, Large",
+    "Pleats, 2",
+    "Pleats, 3",
+    "Pleats, 4",
+    "Pleats, 10",
+    "Point, Small",
+    "Point, Medium",
+    "Point, Wide",
+    "Point, Full",
+    "Round & Grooved",
+    "Round Edges, Small",
+    "Round Edges, Large",
+    "Round Edges + 3 Grooves",
+    "Round, Bubble Rims",
+    "Round, Bumper",
+    "Round, Butterfly Rims",
+    "Round, Double",
+    "Round, Half",
+    "Round, Mushroom Cap",
+    "Round, Quarter",
+    "Scallops, 2 Point",
+    "Scallops, 3 Point",
+    "Scoop, Full",
+    "Scoop, Half",
+    "Semicircle",
+    "Semicircle, 4 Stripe",
+    "Semicircle, 6 Stripe",
+    "Semicircle, Grooved",
+    "Semicircle, Scooped",
+    "Shrinkwrap",
+    "Star, Overhang",
+    "Star, Overhanging",
+    "Star, Shallow",
+    "Star, Sharp",
+    "Steps",
+    "Thrashed",
+    "Threads",
+    "Tiers, Beveled",
+    "Tiers, Rounded",
+    "Tongue, Beveled",
+    "Tongue, Small",
+    "Tongue, Large",
+    "VexCave",
+    "VexCave, Pouting",
+    "Wacko",
+    "Wavey",
 };
 static_assert(std::size(kLibraryNames) == 107);
 
@@ -151,11 +238,24 @@ TEST(BuiltinSceneText, TablesHoldTheirBlocksInOrder) {
 
 TEST(BuiltinSceneText, FirstProfileIsTheStraightSide) {
     const std::vector<std::string_view> expected = {
-        "begin ProfileI",   "name \"Basic, Flat Sides\"", "filename \",0,0\"",   "layer \"\"",
-        "begin InputProfile2", "begin CompositeCurve2",   "closed 0",            "begin Curve2",
-        "type Linear",      "p 0.000000 0.004900",        "p 0.000000 99.996101", "attachedHead 0",
-        "attachedTail 0",   "closed 0",                   "end Curve2",          "end CompositeCurve2",
-        "end InputProfile2", "end ProfileI",
+        "begin ProfileI",
+        "name \"Basic, Flat Sides\"",
+        "filename \",0,0\"",
+        "layer \"\"",
+        "begin InputProfile2",
+        "begin CompositeCurve2",
+        "closed 0",
+        "begin Curve2",
+        "type Linear",
+        "p 0.000000 0.004900",
+        "p 0.000000 99.996101",
+        "attachedHead 0",
+        "attachedTail 0",
+        "closed 0",
+        "end Curve2",
+        "end CompositeCurve2",
+        "end InputProfile2",
+        "end ProfileI",
     };
     const std::vector<std::string_view> lines = TableLines(scene::detail::kBuiltinProfilesText);
     ASSERT_GE(lines.size(), expected.size());
@@ -225,7 +325,8 @@ TEST_F(BuiltinBevelSceneTest, SkipsExactlyTheBlocksOfUnknownClasses) {
     std::vector<BlockHead> expectedSkipped;
     for (int32_t t = 0; t < scene::detail::kBuiltinSceneTableCount; ++t) {
         for (const BlockHead& head : TopLevelBlocks(scene::detail::BuiltinSceneTable(t))) {
-            if (scene::detail::FindMemberClass(head.className.c_str()) == nullptr) expectedSkipped.push_back(head);
+            if (scene::detail::FindMemberClass(head.className.c_str()) == nullptr)
+                expectedSkipped.push_back(head);
         }
     }
     const auto& skipped = BuiltinBevelScene::SkippedBlocks();
@@ -247,10 +348,10 @@ namespace {
 struct MeshFacts {
     int32_t faces = 0;
     int32_t triangles = 0;
-    double signedVolume = 0.0;     ///< positive for a closed mesh whose faces face outward
-    double minRadius = 1e30;       ///< of the packed positions
+    double signedVolume = 0.0;  ///< positive for a closed mesh whose faces face outward
+    double minRadius = 1e30;    ///< of the packed positions
     double maxRadius = 0.0;
-    int32_t outwardFaces = 0;      ///< faces whose normal points away from the origin
+    int32_t outwardFaces = 0;  ///< faces whose normal points away from the origin
 };
 
 MeshFacts Measure(PackedObjDB& mesh) {
@@ -272,13 +373,14 @@ MeshFacts Measure(PackedObjDB& mesh) {
         const auto& [a, b, c] = p;
         // Signed volume of the tetrahedron (origin, a, b, c).
         facts.signedVolume += (a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
-                               a[2] * (b[0] * c[1] - b[1] * c[0])) / 6.0;
+                               a[2] * (b[0] * c[1] - b[1] * c[0])) /
+                              6.0;
         const std::array<double, 3> e1{b[0] - a[0], b[1] - a[1], b[2] - a[2]};
         const std::array<double, 3> e2{c[0] - a[0], c[1] - a[1], c[2] - a[2]};
         const std::array<double, 3> n{e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
                                       e1[0] * e2[1] - e1[1] * e2[0]};
-        const double centroidDot = n[0] * (a[0] + b[0] + c[0]) + n[1] * (a[1] + b[1] + c[1]) +
-                                   n[2] * (a[2] + b[2] + c[2]);
+        const double centroidDot =
+            n[0] * (a[0] + b[0] + c[0]) + n[1] * (a[1] + b[1] + c[1]) + n[2] * (a[2] + b[2] + c[2]);
         if (centroidDot > 0) ++facts.outwardFaces;
     }
     return facts;

@@ -7,8 +7,8 @@
 #include "scene/SceneX.h"
 #include "scene/internal/MemberClassTable.h"
 
-#include "objects/ObjectP.h"
 #include "mesh/PackedObjDB.h"
+#include "objects/ObjectP.h"
 
 #include <gtest/gtest.h>
 
@@ -156,11 +156,16 @@ TEST_F(DefaultSceneTest, ViewPresetsAimTheCamera) {
         double tumbleUpDown;
     };
     const Case cases[] = {
-        {0, {0, 0, 500}, 500, 0, 0},          {1, {500, 0, 0}, 500, 90, 0},
-        {2, {-500, 0, 0}, 500, -90, 0},       {3, {0, 500, 0}, 500, 0, -90},
-        {4, {300, 500, 500}, 768, 30, -20},   {5, {300, -500, 500}, 768, 30, 20},
-        {6, {-300, 500, 500}, 768, -30, -20}, {7, {-300, -500, 500}, 768, -30, 20},
-        {8, {0, 0, -500}, 500, 180, 0},       {9, {0, -500, 0}, 500, 0, 90},
+        {0, {0, 0, 500}, 500, 0, 0},
+        {1, {500, 0, 0}, 500, 90, 0},
+        {2, {-500, 0, 0}, 500, -90, 0},
+        {3, {0, 500, 0}, 500, 0, -90},
+        {4, {300, 500, 500}, 768, 30, -20},
+        {5, {300, -500, 500}, 768, 30, 20},
+        {6, {-300, 500, 500}, 768, -30, -20},
+        {7, {-300, -500, 500}, 768, -30, 20},
+        {8, {0, 0, -500}, 500, 180, 0},
+        {9, {0, -500, 0}, 500, 0, 90},
         {10, {0, 0, 9}, 9, 0, 0},
     };
     SceneX scene;
@@ -223,11 +228,11 @@ TEST_F(DefaultSceneTest, FramingFollowsThePresetExceptTheLightingView) {
 TEST_F(DefaultSceneTest, LensPresetsAndLensTexts) {
     struct Case {
         const char* name;
-        int32_t preset;        ///< -1: apply `text` instead
+        int32_t preset;  ///< -1: apply `text` instead
         const char* text;
         CameraProjection projection;
         double aperture;
-        double lens;           ///< 0: the lens stays at the camera's 77
+        double lens;  ///< 0: the lens stays at the camera's 77
         const char* lensType;
     };
     const Case cases[] = {
@@ -248,11 +253,13 @@ TEST_F(DefaultSceneTest, LensPresetsAndLensTexts) {
         SceneX scene;
         auto* camera = new CameraX(scene, "cam");
         camera->SetProjection(c.projection == CameraProjection::Perspective ? CameraProjection::Orthographic
-                                                                             : CameraProjection::Perspective);
+                                                                            : CameraProjection::Perspective);
         camera->SetAperture(10);
         camera->SetLens(77);
-        if (c.preset >= 0) SetCameraLensPreset(camera, c.preset);
-        else SetCameraLensFromString(camera, c.text);
+        if (c.preset >= 0)
+            SetCameraLensPreset(camera, c.preset);
+        else
+            SetCameraLensFromString(camera, c.text);
         EXPECT_EQ(camera->GetProjection(), c.projection);
         EXPECT_DOUBLE_EQ(camera->GetAperture(), c.aperture);
         EXPECT_DOUBLE_EQ(camera->GetLens(), c.lens > 0 ? c.lens : 77);
@@ -278,9 +285,12 @@ TEST_F(DefaultSceneTest, LightValuesReachOnlyExistingLights) {
         int32_t rowsApplied;
     };
     const Case cases[] = {
-        {"no lights", 0, kLightRigFull, 0},   {"two lights, full rig", 2, kLightRigFull, 2},
-        {"six lights, full rig", 6, kLightRigFull, 6}, {"seven lights, full rig", 7, kLightRigFull, 7},
-        {"nine lights, full rig", 9, kLightRigFull, 7}, {"two lights, short rig", 2, kLightRigShort, 2},
+        {"no lights", 0, kLightRigFull, 0},
+        {"two lights, full rig", 2, kLightRigFull, 2},
+        {"six lights, full rig", 6, kLightRigFull, 6},
+        {"seven lights, full rig", 7, kLightRigFull, 7},
+        {"nine lights, full rig", 9, kLightRigFull, 7},
+        {"two lights, short rig", 2, kLightRigShort, 2},
         {"seven lights, short rig", 7, kLightRigShort, 3},
     };
     for (const Case& c : cases) {
@@ -344,7 +354,7 @@ TEST_F(DefaultSceneTest, LibraryLookupsFollowTheBuiltinScene) {
         const char* name;
         int32_t index;
     };
-    const Case cases[] = {{"Basic, Flat Sides", 0}, {"Wavey", 106}, {"Bevel, Medium", 8},
+    const Case cases[] = {{"Basic, Flat Sides", 0}, {"Wavey", 106},       {"Bevel, Medium", 8},
                           {"No Such Bevel", 8},     {"bevel, medium", 8}, {nullptr, 8}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name != nullptr ? c.name : "null");
@@ -435,5 +445,6 @@ TEST_F(DefaultSceneTest, ObjectStylePreviewCameraAndRig) {
     EXPECT_DOUBLE_EQ(camera->GetOrthoWidth(), 59.354035);
     EXPECT_EQ(scene->LightCount(), 7) << "the full rig without a light source";
     EXPECT_NE(scene->FindGroup("parent"), nullptr);
-    EXPECT_EQ(scene->FindObject("oStyleObject") != nullptr, FindBuiltinObject("defaultObjXStyleObject") != nullptr);
+    EXPECT_EQ(scene->FindObject("oStyleObject") != nullptr,
+              FindBuiltinObject("defaultObjXStyleObject") != nullptr);
 }

@@ -2,9 +2,12 @@
 
 #include "scene/SceneX.h"
 #include "objects/ObjectP.h"
+#include "objects/Profile.h"
+#include "foundation/NameTable.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -57,6 +60,54 @@ TEST(SceneUtilities, ComputeNodesCenter) {
         // Without an out box the centre is the same.
         const Point3 again = ComputeNodesCenter(objects);
         EXPECT_EQ(again.x, center.x);
+    }
+}
+
+/// A profile that only records that it was told its outline changed, under the class
+/// name it is given.
+class CountingProfile : public Profile {
+public:
+    CountingProfile(SceneX& scene, const char* name, const char* className)
+        : Profile(scene, name), className(className) {}
+
+    int WriteBody(CommandIO& stream) override { return SceneMember::WriteBody(stream); }
+    NameTable* CommandTable() const override {
+        static NameTable table;
+        return &table;
+    }
+    const char* ClassName() const override { return className; }
+    void MarkChanged() override { SetChanged(true); }
+    void BindPorts() override {}
+    uint32_t OutlineStamp() override { return 0; }
+    bool OutlineChanged() override {
+        ++outlineChanges;
+        return false;
+    }
+    InputProfile2* Outline() override { return nullptr; }
+    ProfileGeometry* FlattenedByTolerance(bool, bool, bool, double, double, uint32_t*) override { return nullptr; }
+    ProfileGeometry* FlattenedBySegments(bool, bool, int32_t, double, bool, uint32_t*) override { return nullptr; }
+    PolygonBox& Bounds2D(PolygonBox& out) override { return out; }
+    ProfileGeometry* FlattenedForMode(int) override { return nullptr; }
+
+    const char* className;
+    int outlineChanges = 0;
+};
+
+TEST(SceneUtilities, RefreshProfileOutlinesByClass) {
+    struct Case {
+        const char* className;
+        int expected;
+    };
+    // Only the outline, lathe and text profiles rebuild from their outline.
+    const Case cases[] = {{"ProfileI", 1}, {"ProfileL", 1}, {"ProfileT", 1}, {"ProfileM", 0}, {"ProfileIX", 0}};
+    SceneX scene;
+    std::vector<CountingProfile*> profiles;
+    for (const Case& c : cases) profiles.push_back(new CountingProfile(scene, c.className, c.className));  // owned by the scene
+    ASSERT_EQ(scene.ProfileCount(), int32_t(std::size(cases)));
+    RefreshProfileOutlines(scene);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].className);
+        EXPECT_EQ(profiles[i]->outlineChanges, cases[i].expected);
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -52,10 +53,9 @@ TEST(TextBlock, NewBlockHasItsEditorBlock) {
     EXPECT_EQ(editor->EditorBlock(), nullptr);
 }
 
-// Two lines under three attribute runs, a font and both blocks of the pair: read into
-// another scene, the pair writes the same text again.
-TEST(TextBlock, WriteReadWriteIsIdentical) {
-    SceneX scene;
+// Two lines under three attribute runs, a font, and the editor block holding the same
+// text.
+TextBlock* BuildGreeting(SceneX& scene) {
     auto* block = new TextBlock(scene, "Greeting Block");
     block->SetOfficialName(ByteString("Greeting"));
     block->MaxWidth = 400;
@@ -80,7 +80,13 @@ TEST(TextBlock, WriteReadWriteIsIdentical) {
     tolbrane::Font* font = block->AddFont();
     std::strcpy(font->name, "DejaVu Sans");
     block->EditorBlock()->CopyContents(*block);
+    return block;
+}
 
+// Read into another scene, the pair writes the same text again.
+TEST(TextBlock, WriteReadWriteIsIdentical) {
+    SceneX scene;
+    TextBlock* block = BuildGreeting(scene);
     const std::string text = WriteText(*block) + WriteText(*block->EditorBlock());
     EXPECT_NE(text.find(" EditorTextBlock \"Greeting Block - Editor TextBlock\"\n"), std::string::npos);
     EXPECT_NE(text.find(" ObjectTextBlock \"Greeting Block\"\n"), std::string::npos);
@@ -96,6 +102,28 @@ TEST(TextBlock, WriteReadWriteIsIdentical) {
     EXPECT_EQ(read->CharCount(), 12);
     EXPECT_EQ(read->AttrCount(), 3);
     EXPECT_EQ(WriteText(*read) + WriteText(*read->EditorBlock()), text);
+}
+
+// Every prefix of the pair's text, and the text with single bytes replaced, reads without
+// a crash and leaves blocks that can be written and destroyed.
+TEST(TextBlock, DamagedTextReadsSafely) {
+    SceneX scene;
+    TextBlock* block = BuildGreeting(scene);
+    const std::string text = WriteText(*block) + WriteText(*block->EditorBlock());
+    std::vector<std::string> damaged;
+    for (size_t n = 0; n < text.size(); ++n) damaged.push_back(text.substr(0, n));
+    for (size_t i = 0; i < text.size(); i += 3) {
+        for (char replacement : {'"', '9', ' ', '-'}) {
+            std::string copy = text;
+            copy[i] = replacement;
+            damaged.push_back(copy);
+        }
+    }
+    for (const std::string& input : damaged) {
+        SceneX target;
+        ReadIntoScene(target, input);
+        for (int32_t i = 0; i < target.TextBlockCount(); ++i) WriteText(*target.GetTextBlock(i));
+    }
 }
 
 TEST(TextBlock, LinkedFlagAndBaselineLock) {

@@ -3,6 +3,9 @@
 
 #include "scene/internal/BuiltinSceneText.h"
 
+// The indentation inside the tables shows the nesting of the blocks.
+// clang-format off
+
 namespace scene::detail {
 
 const char* const kBuiltinLightIconText[] = {
@@ -272,3 +275,5 @@ const char* const kBuiltinDirectionIconText[] = {
 };
 
 }  // namespace scene::detail
+
+// clang-format on

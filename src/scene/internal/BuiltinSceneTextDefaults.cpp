@@ -3,6 +3,9 @@
 
 #include "scene/internal/BuiltinSceneText.h"
 
+// The indentation inside the tables shows the nesting of the blocks.
+// clang-format off
+
 namespace scene::detail {
 
 const char* const kBuiltinDefaultsText[] = {
@@ -279,3 +282,5 @@ const char* const kBuiltinDefaultsText[] = {
 };
 
 }  // namespace scene::detail
+
+// clang-format on

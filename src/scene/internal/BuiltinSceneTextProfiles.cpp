@@ -3,6 +3,9 @@
 
 #include "scene/internal/BuiltinSceneText.h"
 
+// The indentation inside the tables shows the nesting of the blocks.
+// clang-format off
+
 namespace scene::detail {
 
 const char* const kBuiltinProfilesText[] = {
@@ -1936,3 +1939,5 @@ const char* const kBuiltinProfilesText[] = {
 };
 
 }  // namespace scene::detail
+
+// clang-format on

@@ -3,6 +3,9 @@
 
 #include "scene/internal/BuiltinSceneText.h"
 
+// The indentation inside the tables shows the nesting of the blocks.
+// clang-format off
+
 namespace scene::detail {
 
 const char* const kBuiltinSphereText[] = {
@@ -2094,3 +2097,5 @@ const char* const kBuiltinSphereText[] = {
 };
 
 }  // namespace scene::detail
+
+// clang-format on
