@@ -323,10 +323,17 @@ TEST_F(BuiltinBevelSceneTest, LibraryIsReadInOrderOrListedAsSkipped) {
 TEST_F(BuiltinBevelSceneTest, SkipsExactlyTheBlocksOfUnknownClasses) {
     ASSERT_EQ(BuildBuiltinBevelScene(), 0);
     std::vector<BlockHead> expectedSkipped;
+    SceneX* scene = BuiltinBevelScene::Scene();
     for (int32_t t = 0; t < scene::detail::kBuiltinSceneTableCount; ++t) {
         for (const BlockHead& head : TopLevelBlocks(scene::detail::BuiltinSceneTable(t))) {
-            if (scene::detail::FindMemberClass(head.className.c_str()) == nullptr)
+            if (scene::detail::FindMemberClass(head.className.c_str()) == nullptr) {
                 expectedSkipped.push_back(head);
+                continue;
+            }
+            SCOPED_TRACE(head.name);
+            const SceneMember* member = scene->FindMember(head.name.c_str());
+            ASSERT_NE(member, nullptr) << "a readable block became no member";
+            EXPECT_STREQ(member->ClassName(), head.className.c_str());
         }
     }
     const auto& skipped = BuiltinBevelScene::SkippedBlocks();
