@@ -1,0 +1,64 @@
+#pragma once
+
+#include "foundation/GrowArray.h"
+#include "foundation/Point2.h"
+#include "foundation/Point3.h"
+
+#include <cstdint>
+
+class PackedObjDB;
+
+using DoubleArray = GrowArray<double>;
+
+/// The parallel arrays of one ring that a partial revolution cuts together: the face
+/// loop's points, the ring's (offset) points, the u coordinates and the 3D normals and
+/// tangents. Every array holds one entry per ring point.
+struct RingArrays {
+    Point2Array loop{20};
+    Point2Array ring{20};
+    DoubleArray u{20};
+    Point3Array normals{20};
+    Point3Array tangents{20};
+
+    int32_t Count() const { return ring.Count(); }
+    void Clear();
+};
+
+/// Scratch of `OffsetOutline`, kept by the caller so that sweeping many rings does not
+/// allocate per ring.
+struct OffsetScratch {
+    GrowArray<uint8_t> tooClose{20};
+    GrowArray<uint8_t> closePair{20};
+};
+
+/// One normal per point of the closed outline: the mean of the unit incoming and outgoing
+/// edge directions turned a quarter turn clockwise, so that it points away from the filled
+/// region of a correctly oriented loop. A point with no usable direction gets (0, 0).
+void OutlineVertexNormals(const Point2Array& outline, Point2Array& outNormals);
+
+/// The cumulative arc length of each point divided by the total (which includes the
+/// closing edge when closed is set). 0, or -1 when the total is not positive or not
+/// finite; the values then stay unnormalised.
+int ArcLengthFractions(const Point2Array& outline, bool closed, DoubleArray& outValues, double* outTotal = nullptr);
+
+/// The outline moved by distance along its outward (right-hand) normals, with mitred
+/// corners; for positive distances the points that end up nearer than the distance to the
+/// outline are pulled back onto the nearest safe position. The output has as many points
+/// as the input. Returns 0. An outline with no usable edge is copied unchanged.
+int OffsetOutline(const Point2Array& outline, double distance, Point2Array& outOutline,
+                  OffsetScratch* scratch = nullptr);
+
+/// Inserts one vertex where the ray from centre at the angle (degrees, clockwise from +y)
+/// crosses an edge of the loop, interpolating all five arrays. Returns 0.
+int InsertRayCrossing(double angle, const Point2& centre, RingArrays& arrays);
+
+/// Keeps the part of the ring between the start and end angles (degrees, clockwise from +y
+/// about the centre of the loop's box) and closes the cut ends (see the implementation).
+/// 0 after a cut; -1 when nothing could be cut (equal angles empty the arrays).
+int CutRingToAngleRange(bool sectionClosed, double startAngle, double endAngle, RingArrays& arrays);
+
+/// Joins two consecutive rings of packed vertices (previous from firstPrevious, current
+/// from firstCurrent, one vertex per ring point) with quads of the part number; corners at
+/// the same position are merged and faces of fewer than three corners dropped. Returns 0.
+int EmitSideQuads(const Point2Array& ringPoints, int32_t part, int32_t firstPrevious, int32_t firstCurrent,
+                  PackedObjDB& mesh);
