@@ -264,6 +264,9 @@ public:
     int32_t buildAxis = kBuildAxisZ;
     double buildAngleStart = 0.0;
     double buildAngleEnd = 360.0;
+    /// Reader state: set between "begin backMaterialStacks" and its "end", while
+    /// "begin MaterialStack" lines fill `backMaterialStacks`.
+    bool readingBackStacks = false;
 
 private:
     void SetUpPorts();

@@ -83,7 +83,8 @@ ProfileT::~ProfileT() { textBlock.Release(); }
 
 void ProfileT::SetUpPorts() {
     SetProfileCode(kProfileCode);
-    if (ProfileTCommands().Count() == 0) RegisterProfileTCommands(*this);
+    static const bool registered = (RegisterProfileTCommands(*this), true);
+    (void)registered;
     OutputPort* ports[] = {&profilePort,     &preview2DFlat, &previewFlat, &renderFlat,
                            &preview2DBounds, &previewBounds, &renderBounds};
     for (OutputPort* port : ports) AddNamedPort(port, port->Name().CStr());

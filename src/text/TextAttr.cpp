@@ -121,7 +121,8 @@ int TextAttr::WriteBody(CommandIO& stream) {
 // ---- Construction and values ------------------------------------------------------
 
 TextAttr::TextAttr() {
-    if (AttrCommands().Count() == 0) RegisterAttrCommands(*this);
+    static const bool registered = (RegisterAttrCommands(*this), true);
+    (void)registered;
     UpdateGdiFont();
 }
 

@@ -75,7 +75,8 @@ void TextBlock::InitFields() {
     HasVariables = false;
     placeholder = false;
     IsLinked = 0;
-    if (BlockCommands().Count() == 0) RegisterBlockCommands();
+    static const bool registered = (RegisterBlockCommands(), true);
+    (void)registered;
 }
 
 void TextBlock::DeleteContents() {

@@ -62,7 +62,9 @@ static int HandleEnd(CommandIO& stream, CommandEnabler& object) {
 }
 
 TextChar::TextChar() {
-    if (CharCommands().Count() != 0) return;
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
     RegisterCommand("Char", HandleChar);
     RegisterCommand("AttrIndex", [](CommandIO& s, CommandEnabler& o) { return ReadInt(s, AsChar(o).AttrIndex); });
     RegisterCommand("CharPosX", [](CommandIO& s, CommandEnabler& o) { return ReadReal(s, AsChar(o).CharPosX); });

@@ -1,0 +1,505 @@
+#include "extrude/OutlineOffsets.h"
+
+#include "mesh/Line2.h"
+#include "mesh/PackedObjDB.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+static constexpr double kPi = 3.14159265358979323846;
+
+void RingArrays::Clear() {
+    loop.Resize(0);
+    ring.Resize(0);
+    u.Resize(0);
+    normals.Resize(0);
+    tangents.Resize(0);
+}
+
+static double Length(double x, double y) { return std::sqrt(x * x + y * y); }
+
+void OutlineVertexNormals(const Point2Array& outline, Point2Array& outNormals) {
+    const int32_t n = outline.Count();
+    outNormals.Resize(n);
+    for (int32_t i = 0; i < n; ++i) {
+        const Point2& p = outline[i];
+        const Point2& prev = outline[(i + n - 1) % n];
+        const Point2& next = outline[(i + 1) % n];
+        double inX = p.x - prev.x, inY = p.y - prev.y;
+        double outX = next.x - p.x, outY = next.y - p.y;
+        const double inLength = Length(inX, inY);
+        const double outLength = Length(outX, outY);
+        if (inLength > 0.001) {
+            inX /= inLength;
+            inY /= inLength;
+        }
+        if (outLength > 0.001) {
+            outX /= outLength;
+            outY /= outLength;
+        }
+        double tx = inX + outX, ty = inY + outY;
+        const double sumLength = Length(tx, ty);
+        if (sumLength != 0.0 && std::isfinite(sumLength)) {
+            tx /= sumLength;
+            ty /= sumLength;
+        }
+        outNormals[i] = Point2{ty, -tx};
+    }
+}
+
+int ArcLengthFractions(const Point2Array& outline, bool closed, DoubleArray& outValues, double* outTotal) {
+    const int32_t n = outline.Count();
+    outValues.Resize(n);
+    double total = 0.0;
+    for (int32_t i = 0; i < n; ++i) {
+        if (i > 0) total += Length(outline[i].x - outline[i - 1].x, outline[i].y - outline[i - 1].y);
+        outValues[i] = total;
+    }
+    if (closed && n > 0) total += Length(outline[0].x - outline[n - 1].x, outline[0].y - outline[n - 1].y);
+    if (outTotal) *outTotal = total;
+    if (!(total > 0.0) || !std::isfinite(total)) return -1;
+    for (int32_t i = 0; i < n; ++i) outValues[i] /= total;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// Offsetting
+
+/// Whether some edge of the ring (edges shorter than sqrt(0.001) never count) lies nearer
+/// than r to p; the first such edge goes to outEdge.
+static bool NearEdge(const Point2& p, const Point2Array& ring, double r, int32_t edge) {
+    const int32_t n = ring.Count();
+    const Point2& a = ring[edge];
+    const Point2& b = ring[(edge + 1) % n];
+    if (p.x < std::fmin(a.x, b.x) - r || p.x > std::fmax(a.x, b.x) + r) return false;
+    if (p.y < std::fmin(a.y, b.y) - r || p.y > std::fmax(a.y, b.y) + r) return false;
+    const Line2 line(a, b);
+    if (line.LengthSquared() < 0.001) return false;
+    const double t = line.ParameterOf(p);
+    double d;
+    if (t < 0.0)
+        d = Length(p.x - a.x, p.y - a.y);
+    else if (t > 1.0)
+        d = Length(p.x - b.x, p.y - b.y);
+    else
+        d = std::fabs(line.Evaluate(p));
+    return d < r;
+}
+
+static bool FirstNearEdge(const Point2& p, const Point2Array& ring, double r, int32_t& outEdge) {
+    for (int32_t i = 0; i < ring.Count(); ++i) {
+        if (NearEdge(p, ring, r, i)) {
+            outEdge = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+/// The last point of a -> b that is not near the ring (a is taken to be clear of it);
+/// edge receives one more than the last near edge the full search found.
+static Point2 BisectClear(const Point2& a, const Point2& b, const Point2Array& ring, double r, int32_t& edge) {
+    double lo = 0.0, hi = 1.0;
+    int32_t cached = -1;
+    while (hi - lo > 0.001) {
+        const double f = 0.5 * (lo + hi);
+        const Point2 p{(1.0 - f) * a.x + f * b.x, (1.0 - f) * a.y + f * b.y};
+        if (cached >= 0 && NearEdge(p, ring, r, cached)) {
+            hi = f;
+            continue;
+        }
+        int32_t k = 0;
+        if (FirstNearEdge(p, ring, r, k)) {
+            cached = k;
+            edge = k + 1;
+            hi = f;
+        } else {
+            lo = f;
+        }
+    }
+    return Point2{(1.0 - lo) * a.x + lo * b.x, (1.0 - lo) * a.y + lo * b.y};
+}
+
+static bool SamePoint(const Point2& a, const Point2& b) { return a.x == b.x && a.y == b.y; }
+
+/// The neighbours of point i that span the edges of nonzero length ending and starting at
+/// i (coincident points skipped). False when every point coincides with p_i.
+static bool EdgeNeighbours(const Point2Array& outline, int32_t i, int32_t& outPrev, int32_t& outNext) {
+    const int32_t n = outline.Count();
+    const Point2& p = outline[i];
+    int32_t prev = -1, next = -1;
+    for (int32_t step = 1; step < n; ++step) {
+        const int32_t j = (i - step + n) % n;
+        if (!SamePoint(outline[j], p)) {
+            prev = j;
+            break;
+        }
+    }
+    for (int32_t step = 1; step < n; ++step) {
+        const int32_t j = (i + step) % n;
+        if (!SamePoint(outline[j], p)) {
+            next = j;
+            break;
+        }
+    }
+    outPrev = prev;
+    outNext = next;
+    return prev >= 0 && next >= 0;
+}
+
+static Point2 MoveRight(const Point2& p, const Line2& line, double distance) {
+    return Point2{p.x - line.a * distance, p.y - line.b * distance};
+}
+
+static Point2 MitrePoint(const Point2Array& outline, int32_t i, double distance) {
+    const int32_t n = outline.Count();
+    int32_t prevIndex = 0, nextIndex = 0;
+    const Point2& p = outline[i];
+    if (!EdgeNeighbours(outline, i, prevIndex, nextIndex)) return p;
+    const Line2 prevLine(outline[prevIndex], p);
+    const Line2 nextLine(p, outline[nextIndex]);
+    const double prevLength = prevLine.Length(), nextLength = nextLine.Length();
+    const double d0x = prevLine.dirX / prevLength, d0y = prevLine.dirY / prevLength;
+    const double d1x = nextLine.dirX / nextLength, d1y = nextLine.dirY / nextLength;
+    const double cross = d0x * d1y - d0y * d1x;
+    const double dot = d0x * d1x + d0y * d1y;
+    const double turn = std::atan2(cross, dot);
+    if (turn < -30.0 * kPi / 180.0) {
+        // A concave corner next to a tiny edge: the mitre of the tiny edge's line would
+        // shoot far away, so only the longer neighbour decides the direction.
+        const Point2& before = outline[(i + n - 1) % n];
+        const Point2& after = outline[(i + 1) % n];
+        if (Length(p.x - before.x, p.y - before.y) < 0.01) return MoveRight(p, nextLine, distance);
+        if (Length(after.x - p.x, after.y - p.y) < 0.01) return MoveRight(p, prevLine, distance);
+    }
+    if (dot > 0.9999) return MoveRight(p, nextLine, distance);
+    Point2 meet;
+    if (prevLine.Offset(-distance).IntersectLine(nextLine.Offset(-distance), meet)) return meet;
+    return MoveRight(p, nextLine, distance);
+}
+
+/// When every point came too close, a concave corner split into two points less than 0.01
+/// apart may still give one safe mitre for both.
+static void RescueCorners(const Point2Array& outline, double distance, double r, Point2Array& out,
+                          GrowArray<uint8_t>& tooClose) {
+    const int32_t n = outline.Count();
+    const double limit = std::sin(-10.0 * kPi / 180.0);
+    for (int32_t i = 0; i < n; ++i) {
+        int32_t prevIndex = 0, nextIndex = 0;
+        if (!EdgeNeighbours(outline, i, prevIndex, nextIndex)) continue;
+        const Point2& p = outline[i];
+        const Point2& after = outline[(i + 1) % n];
+        const Line2 prevLine(outline[prevIndex], p);
+        const Line2 nextLine(p, outline[nextIndex]);
+        const double prevLength = prevLine.Length(), nextLength = nextLine.Length();
+        const double d0x = prevLine.dirX / prevLength, d0y = prevLine.dirY / prevLength;
+        const double d1x = nextLine.dirX / nextLength, d1y = nextLine.dirY / nextLength;
+        const double cross = d0x * d1y - d0y * d1x;
+        const double dot = d0x * d1x + d0y * d1y;
+        if (!(cross < limit) || !(Length(after.x - p.x, after.y - p.y) < 0.01) || dot > 0.9999) continue;
+        Point2 meet;
+        if (!prevLine.Offset(-distance).IntersectLine(nextLine.Offset(-distance), meet)) continue;
+        int32_t edge = 0;
+        if (FirstNearEdge(meet, outline, r, edge)) continue;
+        out[i] = meet;
+        out[(i + 1) % n] = meet;
+        tooClose[i] = 0;
+        tooClose[(i + 1) % n] = 0;
+    }
+}
+
+int OffsetOutline(const Point2Array& outline, double distance, Point2Array& outOutline, OffsetScratch* scratch) {
+    const int32_t n = outline.Count();
+    outOutline.Resize(n);
+    if (n == 0) return 0;
+    for (int32_t i = 0; i < n; ++i) outOutline[i] = MitrePoint(outline, i, distance);
+    if (!(distance > 0.0)) return 0;
+
+    OffsetScratch localScratch;
+    OffsetScratch& work = scratch ? *scratch : localScratch;
+    GrowArray<uint8_t>& tooClose = work.tooClose;
+    GrowArray<uint8_t>& closePair = work.closePair;
+    tooClose.Resize(n);
+    closePair.Resize(n);
+
+    const double r = 0.999 * distance;
+    int32_t edge = 0;
+    int32_t clearCount = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        tooClose[i] = FirstNearEdge(outOutline[i], outline, r, edge) ? 1 : 0;
+        if (!tooClose[i]) ++clearCount;
+    }
+    if (clearCount == 0) {
+        RescueCorners(outline, distance, r, outOutline, tooClose);
+        for (int32_t i = 0; i < n; ++i)
+            if (!tooClose[i]) ++clearCount;
+    }
+    if (clearCount == 0) {
+        // Nothing of the offset survives: the ring shrinks to the outline's centroid.
+        Point2 centroid;
+        for (const Point2& p : outline) {
+            centroid.x += p.x;
+            centroid.y += p.y;
+        }
+        centroid.x /= n;
+        centroid.y /= n;
+        for (int32_t i = 0; i < n; ++i) outOutline[i] = centroid;
+        return 0;
+    }
+    if (clearCount == n) return 0;
+
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t j = (i + 1) % n;
+        closePair[i] = 0;
+        if (!tooClose[i] || !tooClose[j]) continue;
+        const Point2 mid{0.5 * (outOutline[i].x + outOutline[j].x), 0.5 * (outOutline[i].y + outOutline[j].y)};
+        closePair[i] = FirstNearEdge(mid, outline, r, edge) ? 1 : 0;
+    }
+
+    int32_t first = 0;
+    while (tooClose[first]) ++first;
+    int32_t reference = first;
+    // Walk once around from the first clear point; each run of too-close points is pulled
+    // back to the last clear position on the way from its clear neighbour.
+    int32_t walk = first + 1;
+    const int32_t walkEnd = first + n;
+    while (walk < walkEnd) {
+        const int32_t c = walk % n;
+        if (!tooClose[c]) {
+            ++walk;
+            continue;
+        }
+        const int32_t pred = (c + n - 1) % n;
+        if (tooClose[pred] && closePair[pred]) {
+            ++walk;
+            continue;
+        }
+        Point2 start = outOutline[pred];
+        if (tooClose[pred]) start = Point2{0.5 * (start.x + outOutline[c].x), 0.5 * (start.y + outOutline[c].y)};
+        const Point2 target = BisectClear(start, outOutline[c], outline, r, reference);
+        int32_t runEnd = walk;
+        while (runEnd + 1 < walkEnd && tooClose[(runEnd + 1) % n] && closePair[runEnd % n]) ++runEnd;
+        const int32_t next = runEnd + 1;
+        const int32_t spread = std::abs(runEnd - reference) % n;
+        if (spread > 5) {
+            std::printf("no fan %d %d (diff %d/%d)\n", next % n, reference % n, spread, n);
+        } else {
+            for (int32_t k = walk; k <= runEnd; ++k) outOutline[k % n] = target;
+        }
+        walk = next;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// Partial revolutions
+
+/// Polar angle in degrees of the direction from centre, clockwise from +y, in [0, 360).
+static double PolarAngle(const Point2& p, const Point2& centre) {
+    const double dx = p.x - centre.x, dy = p.y - centre.y;
+    const double length = Length(dx, dy);
+    if (!(length > 0.0)) return 0.0;
+    double c = dy / length;
+    if (c > 1.0) c = 1.0;
+    if (c < -1.0) c = -1.0;
+    const double a = std::acos(c) * 180.0 / kPi;
+    return dx >= 0.0 ? a : 360.0 - a;
+}
+
+/// Angles near 0 and near 360 name the same direction.
+static bool SameAngle(double a, double b) {
+    const double d = std::fabs(a - b);
+    return d < 0.001 || 360.0 - d < 0.001;
+}
+
+static void InsertAt(RingArrays& arrays, int32_t position, int32_t from, int32_t to, double t) {
+    const Point2 la = arrays.loop[from], lb = arrays.loop[to];
+    const Point2 ra = arrays.ring[from], rb = arrays.ring[to];
+    const double ua = arrays.u[from], ub = arrays.u[to];
+    const Point3 na = arrays.normals[from], nb = arrays.normals[to];
+    const Point3 ta = arrays.tangents[from], tb = arrays.tangents[to];
+    auto mix2 = [t](const Point2& a, const Point2& b) { return Point2{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)}; };
+    auto mix3 = [t](const Point3& a, const Point3& b) {
+        return Point3{a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.z + t * (b.z - a.z)};
+    };
+    arrays.loop.InsertAfter(position - 1, mix2(la, lb));
+    arrays.ring.InsertAfter(position - 1, mix2(ra, rb));
+    arrays.u.InsertAfter(position - 1, ua + t * (ub - ua));
+    arrays.normals.InsertAfter(position - 1, mix3(na, nb));
+    arrays.tangents.InsertAfter(position - 1, mix3(ta, tb));
+}
+
+int InsertRayCrossing(double angle, const Point2& centre, RingArrays& arrays) {
+    const int32_t n = arrays.loop.Count();
+    if (n < 2) return 0;
+    const double radians = angle * kPi / 180.0;
+    const double rx = 10000.0 * std::sin(radians), ry = 10000.0 * std::cos(radians);
+    // Edges from the last one back, then the closing edge.
+    for (int32_t k = n - 1; k >= 0; --k) {
+        const int32_t from = k == 0 ? n - 1 : k - 1;
+        const int32_t to = k;
+        const Point2& a = arrays.loop[from];
+        const Point2& b = arrays.loop[to];
+        const double ex = b.x - a.x, ey = b.y - a.y;
+        if (!(Length(ex, ey) >= 1e-4)) continue;
+        const double denominator = ex * ry - ey * rx;
+        if (denominator == 0.0) continue;
+        const double wx = centre.x - a.x, wy = centre.y - a.y;
+        const double t = (wx * ry - wy * rx) / denominator;   // along the edge
+        const double s = (wx * ey - wy * ex) / denominator;   // along the ray
+        if (!(s >= 0.0 && s <= 1.0)) continue;
+        if (!(t > 0.001 && t < 0.999)) continue;
+        InsertAt(arrays, k == 0 ? 0 : k, from, to, t);
+        return 0;
+    }
+    return 0;
+}
+
+static void KeepIndices(RingArrays& arrays, int32_t first, int32_t count) {
+    const int32_t n = arrays.Count();
+    RingArrays kept;
+    for (int32_t k = 0; k < count; ++k) {
+        const int32_t i = (first + k) % n;
+        kept.loop.Append(arrays.loop[i]);
+        kept.ring.Append(arrays.ring[i]);
+        kept.u.Append(arrays.u[i]);
+        kept.normals.Append(arrays.normals[i]);
+        kept.tangents.Append(arrays.tangents[i]);
+    }
+    arrays.loop = kept.loop;
+    arrays.ring = kept.ring;
+    arrays.u = kept.u;
+    arrays.normals = kept.normals;
+    arrays.tangents = kept.tangents;
+}
+
+static void InsertCopy(RingArrays& arrays, int32_t position, int32_t source, const Point3& normal,
+                       const Point3& tangent) {
+    const Point2 loopPoint = arrays.loop[source], ringPoint = arrays.ring[source];
+    const double u = arrays.u[source];
+    arrays.loop.InsertAfter(position - 1, loopPoint);
+    arrays.ring.InsertAfter(position - 1, ringPoint);
+    arrays.u.InsertAfter(position - 1, u);
+    arrays.normals.InsertAfter(position - 1, normal);
+    arrays.tangents.InsertAfter(position - 1, tangent);
+}
+
+int CutRingToAngleRange(bool sectionClosed, double startAngle, double endAngle, RingArrays& arrays) {
+    if (startAngle == endAngle) {
+        arrays.Clear();
+        return -1;
+    }
+    if (arrays.Count() < 2 || !std::isfinite(startAngle) || !std::isfinite(endAngle)) return -1;
+    const bool ascending = startAngle <= endAngle;
+
+    double minX = arrays.loop[0].x, maxX = minX, minY = arrays.loop[0].y, maxY = minY;
+    for (const Point2& p : arrays.loop) {
+        minX = std::fmin(minX, p.x);
+        maxX = std::fmax(maxX, p.x);
+        minY = std::fmin(minY, p.y);
+        maxY = std::fmax(maxY, p.y);
+    }
+    const Point2 centre{0.5 * (minX + maxX), 0.5 * (minY + maxY)};
+    double start = std::fmod(startAngle, 360.0);
+    if (start < 0.0) start += 360.0;
+    double end = std::fmod(endAngle, 360.0);
+    if (end < 0.0) end += 360.0;
+    InsertRayCrossing(start, centre, arrays);
+    InsertRayCrossing(end, centre, arrays);
+
+    const int32_t n = arrays.Count();
+    const double angle0 = PolarAngle(arrays.loop[0], centre);
+    double later = 0.0;
+    for (int32_t i = 1; i < n; ++i) {
+        const double a = PolarAngle(arrays.loop[i], centre);
+        if (std::fabs(a - angle0) > 10.0) {
+            later = a;
+            break;
+        }
+    }
+    const bool increasing = later >= angle0;
+    const bool forward = increasing == ascending;
+    int32_t startVertex = -1, endVertex = -1;
+    for (int32_t k = 0; k < n; ++k) {
+        const int32_t i = forward ? k : (n - k) % n;
+        const double a = PolarAngle(arrays.loop[i], centre);
+        if (SameAngle(a, start)) startVertex = i;
+        if (endVertex < 0 && SameAngle(a, end)) endVertex = i;
+    }
+    if (startVertex < 0 || endVertex < 0) return -1;
+
+    // Keep the arc from the start vertex to the end vertex in walking order, stored in the
+    // ring's own direction.
+    if (forward) {
+        const int32_t count = (endVertex - startVertex + n) % n + 1;
+        KeepIndices(arrays, startVertex, count);
+    } else {
+        const int32_t count = (startVertex - endVertex + n) % n + 1;
+        KeepIndices(arrays, endVertex, count);
+    }
+
+    const Point2 first = arrays.ring[0];
+    const Point2 last = arrays.ring.Last();
+    double d0x = centre.x - first.x, d0y = centre.y - first.y;
+    double d1x = last.x - centre.x, d1y = last.y - centre.y;
+    const double l0 = Length(d0x, d0y), l1 = Length(d1x, d1y);
+    if (l0 > 0.0) {
+        d0x /= l0;
+        d0y /= l0;
+    }
+    if (l1 > 0.0) {
+        d1x /= l1;
+        d1y /= l1;
+    }
+    const Point3 frontNormal{-d0y, d0x, 0.0}, frontTangent{d0x, d0y, 0.0};
+    const Point3 backNormal{-d1y, d1x, 0.0}, backTangent{d1x, d1y, 0.0};
+    InsertCopy(arrays, 0, 0, frontNormal, frontTangent);
+    InsertCopy(arrays, 0, 0, frontNormal, frontTangent);
+    const int32_t lastIndex = arrays.Count() - 1;
+    InsertCopy(arrays, lastIndex + 1, lastIndex, backNormal, backTangent);
+    InsertCopy(arrays, lastIndex + 2, lastIndex, backNormal, backTangent);
+    if (!sectionClosed) {
+        // The outermost copies become the centre, so the cut face closes through it.
+        arrays.loop[0] = centre;
+        arrays.ring[0] = centre;
+        arrays.loop.Last() = centre;
+        arrays.ring.Last() = centre;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// Faces between rings
+
+static bool SamePosition(const PackedVertex& a, const PackedVertex& b) {
+    return std::fabs(a.px - b.px) < 1e-6f && std::fabs(a.py - b.py) < 1e-6f && std::fabs(a.pz - b.pz) < 1e-6f;
+}
+
+int EmitSideQuads(const Point2Array& ringPoints, int32_t part, int32_t firstPrevious, int32_t firstCurrent,
+                  PackedObjDB& mesh) {
+    const int32_t n = ringPoints.Count();
+    if (n < 2) return 0;
+    const int32_t vertexCount = mesh.vertices.Count();
+    if (firstPrevious < 0 || firstCurrent < 0 || firstPrevious > vertexCount - n || firstCurrent > vertexCount - n)
+        return 0;
+    const Point2& head = ringPoints[0];
+    const Point2& tail = ringPoints[n - 1];
+    const bool closedRing = std::fabs(head.x - tail.x) < 1e-6 && std::fabs(head.y - tail.y) < 1e-6;
+    const int32_t quadCount = closedRing ? n : n - 1;
+    for (int32_t j = 1; j <= quadCount; ++j) {
+        const int32_t candidates[4] = {firstCurrent + j - 1, firstCurrent + j % n, firstPrevious + j % n,
+                                       firstPrevious + j - 1};
+        int32_t kept[4];
+        int32_t keptCount = 0;
+        for (int32_t c = 0; c < 4; ++c) {
+            const PackedVertex& v = mesh.vertices[candidates[c]];
+            if (keptCount > 0 && SamePosition(v, mesh.vertices[kept[keptCount - 1]])) continue;
+            if (c == 3 && keptCount > 0 && SamePosition(v, mesh.vertices[kept[0]])) continue;
+            kept[keptCount++] = candidates[c];
+        }
+        if (keptCount < 3) continue;
+        mesh.AddPolygonDirect(keptCount, kept, part, part, -1);
+    }
+    return 0;
+}
