@@ -8,7 +8,9 @@ add_library(tolb_test_deps INTERFACE)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(POLYCLIPPING REQUIRED IMPORTED_TARGET polyclipping)
 find_package(Freetype REQUIRED)
-target_link_libraries(tolb_test_deps INTERFACE PkgConfig::POLYCLIPPING Freetype::Freetype)
+# OpenGL's own matrix functions through an off-screen EGL context (Mesa's software driver).
+find_package(OpenGL REQUIRED COMPONENTS OpenGL EGL)
+target_link_libraries(tolb_test_deps INTERFACE PkgConfig::POLYCLIPPING Freetype::Freetype OpenGL::OpenGL OpenGL::EGL)
 
 # The installed-font list (platform/FontCatalog) comes from fontconfig.
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)

@@ -4,20 +4,20 @@
 
 #include "platform/FontCatalog.h"
 
+#include <strings.h>
 #include <cmath>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
-#include <strings.h>
 #include <vector>
 
 struct FontMetricsFont {
     std::string filePath;
     std::string name;
     int32_t kind = 1;
-    double emHeight = 12.0;    ///< requested em height in device units
-    double cellHeight = 0.0;   ///< requested cell height; used instead when positive
+    double emHeight = 12.0;   ///< requested em height in device units
+    double cellHeight = 0.0;  ///< requested cell height; used instead when positive
     int32_t weight = 400;
     bool italic = false;
 };
@@ -33,16 +33,17 @@ static const std::vector<FontCatalogEntry>& InstalledFonts() {
     return fonts;
 }
 
-// Parsed fonts by file path: measuring is called whenever an attribute changes, and a
-// font file is read only once.
+// Parsed fonts by file path and name (a collection file holds several): measuring is
+// called whenever an attribute changes, and a font is read only once.
 static const tolbrane::Font* LoadedFont(const FontMetricsFont& font) {
     static std::map<std::string, std::unique_ptr<tolbrane::Font>> cache;
-    auto found = cache.find(font.filePath);
+    const std::string key = font.filePath + '\n' + font.name;
+    auto found = cache.find(key);
     if (found == cache.end()) {
-        auto loaded = std::make_unique<tolbrane::Font>(false, font.kind, font.name.c_str(), font.filePath.c_str(),
-                                                       nullptr);
+        auto loaded = std::make_unique<tolbrane::Font>(false, font.kind, font.name.c_str(),
+                                                       font.filePath.c_str(), nullptr);
         if (loaded->errorCode != 0 || loaded->unitsPerEm <= 0) loaded.reset();
-        found = cache.emplace(font.filePath, std::move(loaded)).first;
+        found = cache.emplace(key, std::move(loaded)).first;
     }
     return found->second.get();
 }
@@ -63,10 +64,10 @@ int ReleaseDC(HWND /*window*/, HDC context) {
     return 1;
 }
 
-HFONT CreateFontA(int height, int /*width*/, int /*escapement*/, int /*orientation*/, int weight, uint32_t italic,
-                  uint32_t /*underline*/, uint32_t /*strikeOut*/, uint32_t /*charSet*/, uint32_t /*outPrecision*/,
-                  uint32_t /*clipPrecision*/, uint32_t /*quality*/, uint32_t /*pitchAndFamily*/,
-                  const char* faceName) {
+HFONT CreateFontA(int height, int /*width*/, int /*escapement*/, int /*orientation*/, int weight,
+                  uint32_t italic, uint32_t /*underline*/, uint32_t /*strikeOut*/, uint32_t /*charSet*/,
+                  uint32_t /*outPrecision*/, uint32_t /*clipPrecision*/, uint32_t /*quality*/,
+                  uint32_t /*pitchAndFamily*/, const char* faceName) {
     if (faceName == nullptr || faceName[0] == '\0') return nullptr;
     const FontCatalogEntry* best = nullptr;
     int bestScore = 0;

@@ -249,9 +249,6 @@ public:
     void RenameTextCharacter(const char* newName) override;
     /// True when the style builds all four parts; true without a style.
     bool HasAllFaces() const override;
-    /// The mode when its mesh is up to date; else the other full-quality level when that
-    /// one is; else Preview.
-    int UsableQuality(int mode) override;
     PackedObjDB* MeshForMode(int mode, uint32_t* outStamp = nullptr) override;
     bool IsStale(int mode) override;
     BoundingBox* PortBoundsForMode(int mode) override;

@@ -15,7 +15,7 @@
 class CommandIO;
 class ProfileProperty;
 class SceneX;
-struct MaterialIntervalRow;
+class MaterialIntervalRow;
 
 /// Extrusion kinds (`ObjectXStyle::extrusionStyle`).
 inline constexpr int32_t kExtrusionPlain = 0;
@@ -276,7 +276,7 @@ private:
     /// The profile rule of the copies for one reference.
     void SettleProfileRef(NameRef& target, const NameRef& sourceRef, const ObjectXStyle& source, int32_t copyMode);
     /// The stacks of the four source lists, copied for this style's scene.
-    void CopyStackListsFrom(const ObjectXStyle& source, int32_t frontBackMode, int32_t altMode);
+    void CopyStackListsFrom(const ObjectXStyle& source);
     ProfileGeometry* FlattenedWith(FlattenedProfilePort* const ports[3], double curveTolerance,
                                    double smoothingAngle);
 

@@ -1,5 +1,7 @@
 #include "extrude/OutlineOffsets.h"
 
+#include "extrude/ExtrusionHelpers.h"
+
 #include "mesh/Line2.h"
 #include "mesh/PackedObjDB.h"
 
@@ -65,61 +67,6 @@ int ArcLengthFractions(const Point2Array& outline, bool closed, DoubleArray& out
 
 // ---------------------------------------------------------------------------------------
 // Offsetting
-
-/// Whether some edge of the ring (edges shorter than sqrt(0.001) never count) lies nearer
-/// than r to p; the first such edge goes to outEdge.
-static bool NearEdge(const Point2& p, const Point2Array& ring, double r, int32_t edge) {
-    const int32_t n = ring.Count();
-    const Point2& a = ring[edge];
-    const Point2& b = ring[(edge + 1) % n];
-    if (p.x < std::fmin(a.x, b.x) - r || p.x > std::fmax(a.x, b.x) + r) return false;
-    if (p.y < std::fmin(a.y, b.y) - r || p.y > std::fmax(a.y, b.y) + r) return false;
-    const Line2 line(a, b);
-    if (line.LengthSquared() < 0.001) return false;
-    const double t = line.ParameterOf(p);
-    double d;
-    if (t < 0.0)
-        d = Length(p.x - a.x, p.y - a.y);
-    else if (t > 1.0)
-        d = Length(p.x - b.x, p.y - b.y);
-    else
-        d = std::fabs(line.Evaluate(p));
-    return d < r;
-}
-
-static bool FirstNearEdge(const Point2& p, const Point2Array& ring, double r, int32_t& outEdge) {
-    for (int32_t i = 0; i < ring.Count(); ++i) {
-        if (NearEdge(p, ring, r, i)) {
-            outEdge = i;
-            return true;
-        }
-    }
-    return false;
-}
-
-/// The last point of a -> b that is not near the ring (a is taken to be clear of it);
-/// edge receives one more than the last near edge the full search found.
-static Point2 BisectClear(const Point2& a, const Point2& b, const Point2Array& ring, double r, int32_t& edge) {
-    double lo = 0.0, hi = 1.0;
-    int32_t cached = -1;
-    while (hi - lo > 0.001) {
-        const double f = 0.5 * (lo + hi);
-        const Point2 p{(1.0 - f) * a.x + f * b.x, (1.0 - f) * a.y + f * b.y};
-        if (cached >= 0 && NearEdge(p, ring, r, cached)) {
-            hi = f;
-            continue;
-        }
-        int32_t k = 0;
-        if (FirstNearEdge(p, ring, r, k)) {
-            cached = k;
-            edge = k + 1;
-            hi = f;
-        } else {
-            lo = f;
-        }
-    }
-    return Point2{(1.0 - lo) * a.x + lo * b.x, (1.0 - lo) * a.y + lo * b.y};
-}
 
 static bool SamePoint(const Point2& a, const Point2& b) { return a.x == b.x && a.y == b.y; }
 
@@ -201,7 +148,7 @@ static void RescueCorners(const Point2Array& outline, double distance, double r,
         Point2 meet;
         if (!prevLine.Offset(-distance).IntersectLine(nextLine.Offset(-distance), meet)) continue;
         int32_t edge = 0;
-        if (FirstNearEdge(meet, outline, r, edge)) continue;
+        if (RingFirstNearEdge(meet, outline, r, edge)) continue;
         out[i] = meet;
         out[(i + 1) % n] = meet;
         tooClose[i] = 0;
@@ -227,7 +174,7 @@ int OffsetOutline(const Point2Array& outline, double distance, Point2Array& outO
     int32_t edge = 0;
     int32_t clearCount = 0;
     for (int32_t i = 0; i < n; ++i) {
-        tooClose[i] = FirstNearEdge(outOutline[i], outline, r, edge) ? 1 : 0;
+        tooClose[i] = RingFirstNearEdge(outOutline[i], outline, r, edge) ? 1 : 0;
         if (!tooClose[i]) ++clearCount;
     }
     if (clearCount == 0) {
@@ -254,7 +201,7 @@ int OffsetOutline(const Point2Array& outline, double distance, Point2Array& outO
         closePair[i] = 0;
         if (!tooClose[i] || !tooClose[j]) continue;
         const Point2 mid{0.5 * (outOutline[i].x + outOutline[j].x), 0.5 * (outOutline[i].y + outOutline[j].y)};
-        closePair[i] = FirstNearEdge(mid, outline, r, edge) ? 1 : 0;
+        closePair[i] = RingFirstNearEdge(mid, outline, r, edge) ? 1 : 0;
     }
 
     int32_t first = 0;
@@ -277,7 +224,7 @@ int OffsetOutline(const Point2Array& outline, double distance, Point2Array& outO
         }
         Point2 start = outOutline[pred];
         if (tooClose[pred]) start = Point2{0.5 * (start.x + outOutline[c].x), 0.5 * (start.y + outOutline[c].y)};
-        const Point2 target = BisectClear(start, outOutline[c], outline, r, reference);
+        const Point2 target = BisectToRing(start, outOutline[c], outline, r, reference);
         int32_t runEnd = walk;
         while (runEnd + 1 < walkEnd && tooClose[(runEnd + 1) % n] && closePair[runEnd % n]) ++runEnd;
         const int32_t next = runEnd + 1;

@@ -142,8 +142,9 @@ bool ProfileT::OutlineChanged() {
     return changed;
 }
 
-ProfileGeometry* ProfileT::FlattenedByTolerance(bool applyPointModifications, bool applyMirror, bool runUpward,
-                                                double tolerance, double angle, uint32_t* outStamp) {
+ProfileGeometry* ProfileT::FlattenedByTolerance(bool applyPointModifications, bool applyMirror,
+                                                bool runUpward, double tolerance, double angle,
+                                                uint32_t* outStamp) {
     FlattenedProfileSettings s;
     s.applyPointModifications = applyPointModifications;
     s.applyMirror = applyMirror;
@@ -155,8 +156,9 @@ ProfileGeometry* ProfileT::FlattenedByTolerance(bool applyPointModifications, bo
     return geometry;
 }
 
-ProfileGeometry* ProfileT::FlattenedBySegments(bool applyPointModifications, bool applyMirror, int32_t segmentCount,
-                                               double angle, bool segmentOption, uint32_t* outStamp) {
+ProfileGeometry* ProfileT::FlattenedBySegments(bool applyPointModifications, bool applyMirror,
+                                               int32_t segmentCount, double angle, bool segmentOption,
+                                               uint32_t* outStamp) {
     FlattenedProfileSettings s;
     s.applyPointModifications = applyPointModifications;
     s.applyMirror = applyMirror;

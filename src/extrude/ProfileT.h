@@ -43,9 +43,11 @@ public:
     bool OutlineChanged() override;
     InputProfile2* Outline() override { return &profilePort.outline; }
     ProfileGeometry* FlattenedByTolerance(bool applyPointModifications, bool applyMirror, bool runUpward,
-                                          double tolerance, double angle, uint32_t* outStamp = nullptr) override;
+                                          double tolerance, double angle,
+                                          uint32_t* outStamp = nullptr) override;
     ProfileGeometry* FlattenedBySegments(bool applyPointModifications, bool applyMirror, int32_t segmentCount,
-                                         double angle, bool segmentOption, uint32_t* outStamp = nullptr) override;
+                                         double angle, bool segmentOption,
+                                         uint32_t* outStamp = nullptr) override;
     PolygonBox& Bounds2D(PolygonBox& out) override;
     ProfileGeometry* FlattenedForMode(int mode) override;
 

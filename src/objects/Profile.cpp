@@ -127,8 +127,11 @@ static void DropSmallPolygons(Shape2DB& geometry, double minimumArea) {
 }
 
 bool Profile::FlattenedProfilePort::Compute(Settings* settings) {
-    const auto* s = static_cast<const FlattenedProfileSettings*>(settings);
+    // Settings of another class, or a link bound to a port whose value is not an outline
+    // (a scene file may name any port), cannot be read as what this port needs.
+    const auto* s = dynamic_cast<const FlattenedProfileSettings*>(settings);
     if (s == nullptr) return false;
+    if (dynamic_cast<ProfilePort*>(profileInput.Source()) == nullptr) return false;
     const auto* source = static_cast<const InputProfile2*>(profileInput.GetSourceValue());
     if (source == nullptr) return false;
 
@@ -136,18 +139,17 @@ bool Profile::FlattenedProfilePort::Compute(Settings* settings) {
     if (s->runUpward) copy.MakeRunUpward();
     geometry.Clear();
     const bool fixedSegments = s->segmentMode == 1;
-    // A flattening error keeps what was written so far: a partly drawn outline is still
-    // worth showing.
-    if (fixedSegments) {
-        (void)copy.FlattenBySegments(s->applyPointModifications, s->applyMirror, s->segmentCount, s->angle,
-                                     s->segmentOption, geometry);
-    } else {
-        (void)copy.FlattenAdaptive(s->applyPointModifications, s->applyMirror, s->tolerance, s->angle, geometry);
-    }
+    // A flattening error keeps what was written so far (a partly drawn outline is still
+    // worth looking at) but the compute reports the failure.
+    const int flattened =
+        fixedSegments ? copy.FlattenBySegments(s->applyPointModifications, s->applyMirror, s->segmentCount,
+                                               s->angle, s->segmentOption, geometry)
+                      : copy.FlattenAdaptive(s->applyPointModifications, s->applyMirror, s->tolerance, s->angle,
+                                             geometry);
     if (s->boundingCorners) AddAnchorBoxCorners(*source, geometry);
     if (s->minimumArea != 0.0 && !fixedSegments) DropSmallPolygons(geometry, s->minimumArea);
     for (int32_t i = 0; i < geometry.PolygonCount(); ++i) geometry.ComputePolygonLength(i);
-    return true;
+    return flattened == 0;
 }
 
 Profile::BoundsPort::BoundsPort(Profile& owner, const char* name)

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 
+class Matrix4;
 class PackedObjDB;
 class SceneX;
 
@@ -87,8 +88,9 @@ public:
     class FlattenedProfilePort : public OutputPort {
     public:
         FlattenedProfilePort(Profile& owner, const char* name);
-        /// False without settings or without an outline to read; otherwise true, keeping
-        /// what a failing flattening wrote.
+        /// False without settings of this class, without an outline to read (the input
+        /// not linked to a "Profile" port) or when the flattening fails; a failing
+        /// flattening keeps what it wrote.
         bool Compute(Settings* settings) override;
         void* Result() override { return &geometry; }
         void ClearResult() override { geometry.Clear(); }
@@ -139,6 +141,86 @@ public:
     virtual PolygonBox& Bounds2D(PolygonBox& out) = 0;
     /// The flattening of the level: 2 Preview2D, 1 Render, anything else Preview.
     virtual ProfileGeometry* FlattenedForMode(int mode) = 0;
+
+    // Editing the outline (ProfileEditing.cpp). Every operation works on `Outline()` and
+    // does nothing (false, null, -1) when the profile has none. Point and outline pointers
+    // handed out go stale when the outline's arrays grow or shrink.
+
+    // Whole-outline operations.
+    /// `InputProfile2::ApplyMatrix` on the outline.
+    void ApplyMatrix(const Matrix4& m, bool addRotation, bool negateRotation);
+    /// Reverses every outline whose first anchor lies above its last one.
+    void MakeRunUpward();
+    /// Joins the outlines that end at p and q into one; false when nothing was joined.
+    bool JoinEndPoints(CurvePoint* p, CurvePoint* q);
+    /// Sets "autoHandle", then turns the Linear curves of every outline into Bezier ones.
+    void SetAutoHandle(bool on);
+    /// Moves each run of curves after a gap into an outline of its own, appended to the
+    /// list; true (after `OutlineChanged`) when anything was split.
+    bool SplitAtBreaks();
+    /// Removes pen stubs at both ends of every outline; true (after `OutlineChanged`) when
+    /// any outline changed.
+    bool DropDegenerateEndCurves();
+    /// Rotates each outline's curve list to start where its chain starts; true (after
+    /// `OutlineChanged`) when any rotated.
+    bool StartAtBreaks();
+
+    // Selection.
+    void ClearPointSelection();
+    /// Selects every outline (only the selected ones with onlySelected) and every point of
+    /// the custom ones, appending the points to the list; true when an outline was visited.
+    bool SelectPoints(PointerArray& points, bool onlySelected);
+    bool HasSelection();
+    /// Every outline selected, and every point of every custom outline.
+    bool AllSelected();
+    /// Appends the selected outlines to outlines and the selected anchors (with their twins)
+    /// and the points that move with them to anchors and partners.
+    bool CollectSelection(PointerArray& anchors, PointerArray& partners, PointerArray& outlines);
+    bool ContainsOutline(const CompositeCurve2* outline);
+
+    // Measuring and picking. Rectangles are (low: minimum x and y, high: maximum x and y).
+    /// The box of every point (anchors only with anchorsOnly); empty without points.
+    PolygonBox& PointBounds(PolygonBox& out, bool anchorsOnly);
+    /// The outline passing within tolerance of p on a fine flattening; outFraction is the
+    /// hit's position along its outline (0..1), -1 without a hit.
+    bool PickOutline(bool parametricToo, const Point2& p, double tolerance, CompositeCurve2*& outOutline,
+                     int32_t& outIndex, double& outFraction);
+    /// Splits the curve of the first outline whose Preview2D flattening crosses the
+    /// rectangle at the picked position; outPoint is the new anchor. That outline becomes
+    /// selected and every point selection is cleared.
+    bool InsertPointAtPick(const Point2& position, const Point2& low, const Point2& high, bool exactHandles,
+                           bool returnSecond, CurvePoint*& outPoint, bool brokenHandles);
+    /// `InsertPointAtPick` with the square of half-size d around p.
+    bool InsertPointNear(const Point2& p, double d, bool exactHandles, bool returnSecond, CurvePoint*& outPoint,
+                         bool brokenHandles);
+    /// Appends each outline whose Preview2D flattening crosses the rectangle (once, the
+    /// first only with firstOnly) to outlines and its index to indices; outFraction (when
+    /// given) is the first hit's position along its outline, -1 without one.
+    bool SelectOutlinesInRect(bool parametricToo, const Point2& low, const Point2& high, PointerArray& outlines,
+                              IntArray& indices, double* outFraction, bool firstOnly);
+    /// The first outline found by `SelectOutlinesInRect`, or null; outIndex its index or -1.
+    CompositeCurve2* FirstOutlineInRect(bool parametricToo, const Point2& low, const Point2& high,
+                                        int32_t& outIndex);
+    /// The innermost outline enclosing p (the nearest boundary to the right of p), or null;
+    /// outDistance is the distance to that boundary, -1 without one.
+    CompositeCurve2* OutlineAroundPoint(const Point2& p, double& outDistance);
+    /// The first point in the rectangle, selected outlines first, with its anchor, the
+    /// anchor's coincident partner and its handles; else the first outline crossing the
+    /// rectangle (outOutline only).
+    bool PickPoint(bool parametricToo, bool skipHandles, const Point2& low, const Point2& high,
+                   CurvePoint*& outPoint, CurvePoint*& outAnchor, CurvePoint*& outPartner, CurvePoint*& outIncoming,
+                   CurvePoint*& outOutgoing, CompositeCurve2*& outOutline, bool skipSelected);
+    /// Selects the points in the rectangle (value, or toggled with toggle) and their
+    /// handles; members gets this profile, points the selected points. The index of the
+    /// first outline holding a selected point, or of an outline crossing the rectangle
+    /// when no point was hit; -1 when nothing was hit.
+    int32_t SelectPointsInRect(PointerArray& members, PointerArray& points, const Point2& low, const Point2& high,
+                               bool value, bool toggle);
+    /// Appends p (snapped to a multiple of 45 degrees from the last anchor with snap) to
+    /// the first selected outline, or starts the first outline. outPoint (when given)
+    /// receives the point appended. False when no open outline is selected. The second
+    /// argument is not read; the editors pass it.
+    bool AddPoint(const Point2& p, bool unused, bool pullStart, bool snap, Point2* outPoint = nullptr);
 
     /// The profile's own code (2 from every constructor; the shape loader sets it).
     int32_t ProfileCode() const { return profileCode; }

@@ -79,19 +79,28 @@ static int HandleEnd(CommandIO& stream, CommandEnabler& object) {
 }
 
 static void RegisterAttrCommands(TextAttr& attr) {
-    attr.RegisterCommand("DisplayName", [](CommandIO& s, CommandEnabler& o) { return ReadName(s, AsAttr(o).DisplayName); });
+    attr.RegisterCommand("DisplayName",
+                         [](CommandIO& s, CommandEnabler& o) { return ReadName(s, AsAttr(o).DisplayName); });
     attr.RegisterCommand("Name", [](CommandIO& s, CommandEnabler& o) { return ReadName(s, AsAttr(o).Name); });
-    attr.RegisterCommand("Index", [](CommandIO& s, CommandEnabler& o) { return ReadInt(s, AsAttr(o).Index); });
-    attr.RegisterCommand("Alignment", [](CommandIO& s, CommandEnabler& o) { return ReadInt(s, AsAttr(o).Alignment); });
+    attr.RegisterCommand("Index",
+                         [](CommandIO& s, CommandEnabler& o) { return ReadInt(s, AsAttr(o).Index); });
+    attr.RegisterCommand("Alignment",
+                         [](CommandIO& s, CommandEnabler& o) { return ReadInt(s, AsAttr(o).Alignment); });
     attr.RegisterCommand("Size", [](CommandIO& s, CommandEnabler& o) { return ReadReal(s, AsAttr(o).Size); });
-    attr.RegisterCommand("Leading", [](CommandIO& s, CommandEnabler& o) { return ReadReal(s, AsAttr(o).Leading); });
-    attr.RegisterCommand("Spacing", [](CommandIO& s, CommandEnabler& o) { return ReadReal(s, AsAttr(o).Spacing); });
-    attr.RegisterCommand("WidthScale", [](CommandIO& s, CommandEnabler& o) { return ReadReal(s, AsAttr(o).WidthScale); });
+    attr.RegisterCommand("Leading",
+                         [](CommandIO& s, CommandEnabler& o) { return ReadReal(s, AsAttr(o).Leading); });
+    attr.RegisterCommand("Spacing",
+                         [](CommandIO& s, CommandEnabler& o) { return ReadReal(s, AsAttr(o).Spacing); });
+    attr.RegisterCommand("WidthScale",
+                         [](CommandIO& s, CommandEnabler& o) { return ReadReal(s, AsAttr(o).WidthScale); });
     attr.RegisterCommand("HeightScale",
                          [](CommandIO& s, CommandEnabler& o) { return ReadReal(s, AsAttr(o).HeightScale); });
-    attr.RegisterCommand("BaseShift", [](CommandIO& s, CommandEnabler& o) { return ReadReal(s, AsAttr(o).BaseShift); });
-    attr.RegisterCommand("Kerning", [](CommandIO& s, CommandEnabler& o) { return ReadReal(s, AsAttr(o).Kerning); });
-    attr.RegisterCommand("EmWidth", [](CommandIO& s, CommandEnabler& o) { return ReadInt(s, AsAttr(o).EmWidth); });
+    attr.RegisterCommand("BaseShift",
+                         [](CommandIO& s, CommandEnabler& o) { return ReadReal(s, AsAttr(o).BaseShift); });
+    attr.RegisterCommand("Kerning",
+                         [](CommandIO& s, CommandEnabler& o) { return ReadReal(s, AsAttr(o).Kerning); });
+    attr.RegisterCommand("EmWidth",
+                         [](CommandIO& s, CommandEnabler& o) { return ReadInt(s, AsAttr(o).EmWidth); });
     attr.RegisterCommand("end", HandleEnd);
 }
 
@@ -177,8 +186,9 @@ void TextAttr::UpdateGdiFont() {
     const FontCatalogEntry& entry = fonts[size_t(FindFont(Name))];
     int height = 0;
     if (!FontHeight(Size, height)) return;
-    gdiFont = CreateFontA(height, 0, 0, 0, entry.weight, entry.italic ? 1 : 0, 0, 0, DEFAULT_CHARSET,
-                          OUT_TT_ONLY_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, 0, entry.faceName.c_str());
+    gdiFont =
+        CreateFontA(height, 0, 0, 0, entry.weight, entry.italic ? 1 : 0, 0, 0, DEFAULT_CHARSET,
+                    OUT_TT_ONLY_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, 0, entry.faceName.c_str());
     if (gdiFont == nullptr) return;
     HDC screen = GetDC(nullptr);
     HGDIOBJ previous = SelectObject(screen, gdiFont);

@@ -3,6 +3,11 @@
 #include "text/Font.h"
 #include "text/TextAttr.h"
 #include "text/TextChar.h"
+
+#include "extrude/ObjectX.h"
+#include "extrude/ProfileT.h"
+#include "objects/Object.h"
+#include "objects/ObjectP.h"
 #include "scene/SceneX.h"
 #include "foundation/CommandIO.h"
 
@@ -104,7 +109,8 @@ void TextBlock::DestroyBlock(TextBlock* other) {
 // block, so it must survive a long official name.
 static void JoinName(char (&out)[SceneMember::kNameSize], const char* stem, const char* suffix) {
     const size_t suffixLength = std::strlen(suffix);
-    const size_t room = SceneMember::kMaxNameLength > suffixLength ? SceneMember::kMaxNameLength - suffixLength : 0;
+    const size_t room =
+        SceneMember::kMaxNameLength > suffixLength ? SceneMember::kMaxNameLength - suffixLength : 0;
     size_t stemLength = std::strlen(stem);
     if (stemLength > room) stemLength = room;
     std::memcpy(out, stem, stemLength);
@@ -163,6 +169,9 @@ void TextBlock::CreateEditorTextBlock(const TextBlock* source) {
     TextBlock* editor = TextBlockCopy(*model);
     char name[kNameSize];
     JoinName(name, model->GetName(), " - Editor TextBlock");
+    // Renaming does not check the name; a member that already holds it (a damaged or
+    // merged scene) must keep it, or two members would share one name.
+    if (GetScene()->IsNameInUse(name, false)) GetScene()->MakeUniqueName(name);
     editor->SetName(name);
     editor->SetObjectTextBlock(this, false);
     EditorTextBlock.Assign(editor->GetNameRef());
@@ -345,6 +354,57 @@ bool TextBlock::MakeCharObjectName(uint16_t code, char (&name)[kNameSize]) const
     return true;
 }
 
+// ---- Character objects -------------------------------------------------------------
+
+// The text-character profile of an extruded object's face, or null.
+ProfileT* TextBlock::CharProfileOf(const SceneMember* member) {
+    if (member == nullptr || member->GetKind() != kKindObject) return nullptr;
+    const auto* object = static_cast<const Object*>(member);
+    if (object->ObjectType() != Object::kTypeX) return nullptr;
+    auto* face = static_cast<SceneMember*>(static_cast<const ObjectX*>(object)->FaceRef().Value());
+    if (face == nullptr || face->GetKind() != kKindProfile) return nullptr;
+    if (static_cast<Profile*>(face)->ProfileCode() != ProfileT::kProfileCode) return nullptr;
+    return static_cast<ProfileT*>(face);
+}
+
+bool TextBlock::IsTextCharObject(const SceneMember* member, TextBlock** outBlock) {
+    const ProfileT* profile = CharProfileOf(member);
+    if (profile == nullptr) return false;
+    if (outBlock != nullptr) *outBlock = profile->TextBlock();
+    return true;
+}
+
+// The first text block whose official name is the object's name: a text-block null is
+// named like the text it stands for.
+static TextBlock* FindTextBlockForObject(const SceneX& scene, const char* name) {
+    for (int32_t i = 0; i < scene.TextBlockCount(); ++i) {
+        TextBlock* block = scene.GetTextBlock(i);
+        if (std::strcmp(block->GetOfficialName(false).CStr(), name) == 0) return block;
+    }
+    return nullptr;
+}
+
+TextBlock* TextBlock::GetTextBlockOfObject(const SceneMember* object) {
+    if (object == nullptr) return nullptr;
+    if (IsTextObjectMember(object)) return FindTextBlockForObject(*object->GetScene(), object->GetName());
+    if (const ProfileT* profile = CharProfileOf(object); profile != nullptr) return profile->TextBlock();
+    return nullptr;
+}
+
+void TextBlock::CollectCharObjects(PointerArray& list) const {
+    const SceneX& scene = *GetScene();
+    for (int32_t i = 0; i < scene.ObjectCount(); ++i) {
+        SceneMember* object = scene.GetObject<SceneMember>(i);
+        const ProfileT* profile = CharProfileOf(object);
+        if (profile != nullptr && profile->TextBlock() == this) list.Append(object);
+    }
+}
+
+bool TextBlock::CollectCharObjectsChecked(PointerArray& list) const {
+    CollectCharObjects(list);
+    return true;
+}
+
 // ---- Scene-command text ------------------------------------------------------------
 
 static void PrintQuoted(CommandIO& stream, const char* key, const char* text) {
@@ -359,16 +419,20 @@ int TextBlock::WriteBody(CommandIO& stream) {
     char official[kNameSize];
     GetOfficialName(true).CopyTo(official, sizeof official);
     PrintQuoted(stream, "OfficialName", official);
-    if (const TextBlock* editor = EditorBlock(); editor != nullptr) PrintQuoted(stream, "EditorTextBlock", editor->GetName());
-    if (const TextBlock* object = ObjectBlock(); object != nullptr) PrintQuoted(stream, "ObjectTextBlock", object->GetName());
+    if (const TextBlock* editor = EditorBlock(); editor != nullptr)
+        PrintQuoted(stream, "EditorTextBlock", editor->GetName());
+    if (const TextBlock* object = ObjectBlock(); object != nullptr)
+        PrintQuoted(stream, "ObjectTextBlock", object->GetName());
     stream.PrintLine("HasVariables %d\n", HasVariables ? 1 : 0);
     stream.PrintLine("IsLinked %d\n", IsLinked == 2 ? 0 : 1);
     stream.PrintLine("UniCode %d\n", UniCode ? 1 : 0);
     stream.PrintLine("MaxWidth %d\n", MaxWidth);
     stream.PrintLine("TopBaseline %f\n", TopBaseline);
     stream.PrintLine("CenterTextBlock %d\n", CenterTextBlock ? 1 : 0);
-    stream.PrintLine("FirstCharOffset %f %f %f\n", FirstCharOffset[0], FirstCharOffset[1], FirstCharOffset[2]);
-    stream.PrintLine("LastCenterOffset %f %f %f\n", LastCenterOffset[0], LastCenterOffset[1], LastCenterOffset[2]);
+    stream.PrintLine("FirstCharOffset %f %f %f\n", FirstCharOffset[0], FirstCharOffset[1],
+                     FirstCharOffset[2]);
+    stream.PrintLine("LastCenterOffset %f %f %f\n", LastCenterOffset[0], LastCenterOffset[1],
+                     LastCenterOffset[2]);
     stream.PrintLine("CreateWhitespaces %d\n", CreateWhitespaces ? 1 : 0);
     stream.PrintLine("Origin %f %f %f\n", Origin[0], Origin[1], Origin[2]);
     for (const TextLine& line : lines) stream.PrintLine("LineCharStart %d\n", line.LineCharStart);
@@ -498,7 +562,8 @@ int TextBlock::EndCommand(CommandIO& stream, CommandEnabler& object) {
     token[sizeof token - 1] = '\0';
     if (std::strcmp(token, "TextBlock") != 0) return kCommandFailed;
     stream.PopObject();
-    if (TextBlock* editor = block.EditorBlock(); editor != nullptr && editor->chars.empty() && !block.chars.empty())
+    if (TextBlock* editor = block.EditorBlock();
+        editor != nullptr && editor->chars.empty() && !block.chars.empty())
         editor->CopyContents(block);
     return kCommandOk;
 }
@@ -508,21 +573,29 @@ void TextBlock::RegisterBlockCommands() {
     block.RegisterCommand("name", &SceneMember::NameCommand);
     block.RegisterCommand("OfficialName", HandleOfficialName);
     block.RegisterCommand("EditorTextBlock", &EditorCommand);
-    block.RegisterCommand("HasVariables", [](CommandIO& s, CommandEnabler& o) { return ReadFlag(s, AsBlock(o).HasVariables); });
+    block.RegisterCommand(
+        "HasVariables", [](CommandIO& s, CommandEnabler& o) { return ReadFlag(s, AsBlock(o).HasVariables); });
     block.RegisterCommand("IsLinked", HandleIsLinked);
-    block.RegisterCommand("UniCode", [](CommandIO& s, CommandEnabler& o) { return ReadFlag(s, AsBlock(o).UniCode); });
-    block.RegisterCommand("MaxWidth", [](CommandIO& s, CommandEnabler& o) { return ReadInt(s, AsBlock(o).MaxWidth); });
+    block.RegisterCommand("UniCode",
+                          [](CommandIO& s, CommandEnabler& o) { return ReadFlag(s, AsBlock(o).UniCode); });
+    block.RegisterCommand("MaxWidth",
+                          [](CommandIO& s, CommandEnabler& o) { return ReadInt(s, AsBlock(o).MaxWidth); });
     block.RegisterCommand("TopBaseline", HandleTopBaseline);
     block.RegisterCommand("LockTopBaseline", HandleLockTopBaseline);
-    block.RegisterCommand("CenterTextBlock",
-                          [](CommandIO& s, CommandEnabler& o) { return ReadFlag(s, AsBlock(o).CenterTextBlock); });
-    block.RegisterCommand("FirstCharOffset",
-                          [](CommandIO& s, CommandEnabler& o) { return ReadTriple(s, AsBlock(o).FirstCharOffset); });
-    block.RegisterCommand("LastCenterOffset",
-                          [](CommandIO& s, CommandEnabler& o) { return ReadTriple(s, AsBlock(o).LastCenterOffset); });
-    block.RegisterCommand("CreateWhitespaces",
-                          [](CommandIO& s, CommandEnabler& o) { return ReadFlag(s, AsBlock(o).CreateWhitespaces); });
-    block.RegisterCommand("Origin", [](CommandIO& s, CommandEnabler& o) { return ReadTriple(s, AsBlock(o).Origin); });
+    block.RegisterCommand("CenterTextBlock", [](CommandIO& s, CommandEnabler& o) {
+        return ReadFlag(s, AsBlock(o).CenterTextBlock);
+    });
+    block.RegisterCommand("FirstCharOffset", [](CommandIO& s, CommandEnabler& o) {
+        return ReadTriple(s, AsBlock(o).FirstCharOffset);
+    });
+    block.RegisterCommand("LastCenterOffset", [](CommandIO& s, CommandEnabler& o) {
+        return ReadTriple(s, AsBlock(o).LastCenterOffset);
+    });
+    block.RegisterCommand("CreateWhitespaces", [](CommandIO& s, CommandEnabler& o) {
+        return ReadFlag(s, AsBlock(o).CreateWhitespaces);
+    });
+    block.RegisterCommand("Origin",
+                          [](CommandIO& s, CommandEnabler& o) { return ReadTriple(s, AsBlock(o).Origin); });
     block.RegisterCommand("ObjectTextBlock", &ObjectCommand);
     block.RegisterCommand("LineCharStart", HandleLineCharStart);
     block.RegisterCommand("begin", &BeginCommand);

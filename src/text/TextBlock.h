@@ -1,9 +1,9 @@
 #pragma once
 
-#include "scene/SceneMember.h"
 #include "foundation/ByteString.h"
 #include "foundation/GrowArray.h"
 #include "foundation/NameTable.h"
+#include "scene/SceneMember.h"
 
 #include <cstdint>
 #include <memory>
@@ -11,6 +11,7 @@
 
 class CommandIO;
 class NameTable;
+class ProfileT;
 class SceneX;
 class TextAttr;
 class TextChar;
@@ -144,6 +145,20 @@ public:
     /// name already begins with the wanted one.
     bool MakeCharObjectName(uint16_t code, char (&name)[SceneMember::kNameSize]) const;
 
+    // Character objects: extruded objects whose face profile is a `ProfileT`.
+    /// Appends the scene's character objects of this block (`SceneMember*`), in the
+    /// scene's object order.
+    void CollectCharObjects(PointerArray& list) const;
+    /// `CollectCharObjects`; true.
+    bool CollectCharObjectsChecked(PointerArray& list) const;
+    /// True when the member is an extruded object whose face profile is a `ProfileT`;
+    /// outBlock (when given) receives that profile's text block (possibly null).
+    static bool IsTextCharObject(const SceneMember* member, TextBlock** outBlock = nullptr);
+    /// The block of a text-block null (by its name) or of a character object; else null.
+    static TextBlock* GetTextBlockOfObject(const SceneMember* object);
+    /// The text-character profile that is the face of an extruded object, or null.
+    static ProfileT* CharProfileOf(const SceneMember* member);
+
     // Editing (TextEditing.cpp).
     /// Inserts a character of that code at index with attribute A (see the run rules).
     void InsertChar(int32_t index, uint16_t code, const TextAttr* attr, bool forceNewAttr);
@@ -174,6 +189,12 @@ public:
     int32_t CopyTextToBuffer(char* buffer, int32_t size) const;
     void ClearOrigIndexes();
     void RenumberChars();
+    /// Replace a selection of this block's character objects (in `CollectCharObjects`
+    /// order) by the objects of the next word, text line or laid-out line; the first one
+    /// when the selection is empty. True when the new selection is not empty.
+    bool NextWordCharObjects(PointerArray& list) const;
+    bool NextLineCharObjects(PointerArray& list) const;
+    bool NextLayoutLineCharObjects(PointerArray& list) const;
 
 private:
     struct PlainCopy {};
@@ -186,6 +207,9 @@ private:
     void ClearLinks();
     /// Clears the other block's links and deletes it; never this block.
     void DestroyBlock(TextBlock* other);
+
+    enum class NextKind { Word, Line, LayoutLine };
+    bool NextCharObjects(PointerArray& list, NextKind kind) const;
 
     static int BeginCommand(CommandIO& stream, CommandEnabler& object);
     static int EndCommand(CommandIO& stream, CommandEnabler& object);

@@ -66,14 +66,20 @@ TextChar::TextChar() {
     if (registered) return;
     registered = true;
     RegisterCommand("Char", HandleChar);
-    RegisterCommand("AttrIndex", [](CommandIO& s, CommandEnabler& o) { return ReadInt(s, AsChar(o).AttrIndex); });
-    RegisterCommand("CharPosX", [](CommandIO& s, CommandEnabler& o) { return ReadReal(s, AsChar(o).CharPosX); });
-    RegisterCommand("CharPosY", [](CommandIO& s, CommandEnabler& o) { return ReadReal(s, AsChar(o).CharPosY); });
-    RegisterCommand("CharWidth", [](CommandIO& s, CommandEnabler& o) { return ReadReal(s, AsChar(o).CharWidth); });
-    RegisterCommand("CharBaseY", [](CommandIO& s, CommandEnabler& o) { return ReadReal(s, AsChar(o).CharBaseY); });
+    RegisterCommand("AttrIndex",
+                    [](CommandIO& s, CommandEnabler& o) { return ReadInt(s, AsChar(o).AttrIndex); });
+    RegisterCommand("CharPosX",
+                    [](CommandIO& s, CommandEnabler& o) { return ReadReal(s, AsChar(o).CharPosX); });
+    RegisterCommand("CharPosY",
+                    [](CommandIO& s, CommandEnabler& o) { return ReadReal(s, AsChar(o).CharPosY); });
+    RegisterCommand("CharWidth",
+                    [](CommandIO& s, CommandEnabler& o) { return ReadReal(s, AsChar(o).CharWidth); });
+    RegisterCommand("CharBaseY",
+                    [](CommandIO& s, CommandEnabler& o) { return ReadReal(s, AsChar(o).CharBaseY); });
     RegisterCommand("CharBaseShift",
                     [](CommandIO& s, CommandEnabler& o) { return ReadReal(s, AsChar(o).CharBaseShift); });
-    RegisterCommand("OrigIndex", [](CommandIO& s, CommandEnabler& o) { return ReadInt(s, AsChar(o).OrigIndex); });
+    RegisterCommand("OrigIndex",
+                    [](CommandIO& s, CommandEnabler& o) { return ReadInt(s, AsChar(o).OrigIndex); });
     RegisterCommand("ProfileOffset",
                     [](CommandIO& s, CommandEnabler& o) { return ReadTriple(s, AsChar(o).ProfileOffset); });
     RegisterCommand("ProfileScale",

@@ -7,6 +7,8 @@
 #include "text/TextAttr.h"
 #include "text/TextChar.h"
 
+#include "extrude/ProfileT.h"
+
 #include <algorithm>
 #include <cassert>
 #include <memory>
@@ -103,7 +105,8 @@ void TextBlock::IsolateAttrRange(int32_t index, int32_t n) {
         for (int32_t j = index; j < end && j < CharCount() && chars[size_t(j)]->AttrIndex == runIndex; ++j)
             chars[size_t(j)]->AttrIndex = copyIndex;
     }
-    if (end >= 1 && end < CharCount() && AttrOfChar(end - 1) != nullptr && AttrOfChar(end - 1) == AttrOfChar(end)) {
+    if (end >= 1 && end < CharCount() && AttrOfChar(end - 1) != nullptr &&
+        AttrOfChar(end - 1) == AttrOfChar(end)) {
         const int32_t runIndex = chars[size_t(end)]->AttrIndex;
         TextAttr* copy = AddAttr();
         copy->Assign(*AttrOfChar(end - 1));
@@ -116,7 +119,8 @@ void TextBlock::IsolateAttrRange(int32_t index, int32_t n) {
 // ---- Variables ---------------------------------------------------------------------
 
 static bool IsPair(const TextBlock& block, int32_t j, uint16_t code) {
-    return j + 1 < block.CharCount() && block.chars[size_t(j)]->Char == code && block.chars[size_t(j + 1)]->Char == code;
+    return j + 1 < block.CharCount() && block.chars[size_t(j)]->Char == code &&
+           block.chars[size_t(j + 1)]->Char == code;
 }
 
 // The value number a reference names: after blanks, the decimal digits it starts with;
@@ -126,7 +130,8 @@ static bool ReferenceNumber(const std::string& name, int64_t& outNumber) {
     while (i < name.size() && IsTextBlankChar(uint8_t(name[i]))) ++i;
     if (i >= name.size() || name[i] < '0' || name[i] > '9') return false;
     int64_t value = 0;
-    for (; i < name.size() && name[i] >= '0' && name[i] <= '9'; ++i) value = std::min<int64_t>(value * 10 + (name[i] - '0'), 1LL << 40);
+    for (; i < name.size() && name[i] >= '0' && name[i] <= '9'; ++i)
+        value = std::min<int64_t>(value * 10 + (name[i] - '0'), 1LL << 40);
     outNumber = value;
     return true;
 }
@@ -330,4 +335,74 @@ void TextBlock::RenumberChars() {
         chars[size_t(i)]->OrigIndex = i;
         chars[size_t(i)]->isNew = false;
     }
+}
+
+// ---- Next word or line of character objects ----------------------------------------
+
+// The character index of a character object (collected objects always have one).
+static int32_t CharIndexOf(void* object) {
+    const ProfileT* profile = TextBlock::CharProfileOf(static_cast<SceneMember*>(object));
+    return profile != nullptr ? profile->CharIndex() : -1;
+}
+
+bool TextBlock::NextCharObjects(PointerArray& list, NextKind kind) const {
+    PointerArray objects;
+    CollectCharObjects(objects);
+    int32_t start = 0;
+    if (list.Count() > 0) {
+        start = -1;
+        for (int32_t i = 0; i < objects.Count(); ++i) {
+            if (objects[i] == list.Last()) start = i + 1;
+        }
+        if (start < 0 || start >= objects.Count()) {
+            list.Clear();
+            return false;
+        }
+    }
+    list.Clear();
+    if (start >= objects.Count()) return false;
+
+    // Codes by character index; an index outside the text reads as a plain letter.
+    auto codeAt = [this](int32_t index) -> uint16_t {
+        return index >= 0 && index < CharCount() ? chars[size_t(index)]->Char : uint16_t('a');
+    };
+    auto isLineStart = [this](int32_t index) {
+        for (const TextLine& line : lines) {
+            if (line.LineCharStart == index) return true;
+        }
+        return false;
+    };
+
+    list.Append(objects[start]);
+    int32_t previous = CharIndexOf(objects[start]);
+    bool sawBlank = IsTextBlankChar(codeAt(previous));
+    bool sawReturn = codeAt(previous) == 13;
+    for (int32_t k = start + 1; k < objects.Count(); ++k) {
+        const int32_t index = CharIndexOf(objects[k]);
+        const uint16_t code = codeAt(index);
+        if (kind == NextKind::Word) {
+            if (index != previous + 1) break;
+            if (sawBlank && !IsTextBlankChar(code)) break;
+            sawBlank = sawBlank || IsTextBlankChar(code);
+        } else if (kind == NextKind::Line) {
+            bool returnSkipped = false;
+            for (int32_t j = previous + 1; j < index && !returnSkipped; ++j) returnSkipped = codeAt(j) == 13;
+            if (returnSkipped) break;
+            if (sawReturn && code != 13) break;
+            sawReturn = sawReturn || code == 13;
+        } else if (isLineStart(index)) {
+            break;
+        }
+        list.Append(objects[k]);
+        previous = index;
+    }
+    return list.Count() > 0;
+}
+
+bool TextBlock::NextWordCharObjects(PointerArray& list) const { return NextCharObjects(list, NextKind::Word); }
+
+bool TextBlock::NextLineCharObjects(PointerArray& list) const { return NextCharObjects(list, NextKind::Line); }
+
+bool TextBlock::NextLayoutLineCharObjects(PointerArray& list) const {
+    return NextCharObjects(list, NextKind::LayoutLine);
 }

@@ -132,6 +132,14 @@ TEST(ProfileT, CopyKeepsBlockAndCharacter) {
     EXPECT_TRUE(copy->Outline()->Equals(*profile->Outline()));
     EXPECT_GT(copy->OutlineStamp(), stamp);
 
+    // Into another scene the link names that scene's block of the same name.
+    SceneX other;
+    auto* otherBlock = new TextBlock(other, "Hello Block");
+    auto* clone = new ProfileT(other, *profile, 1);
+    EXPECT_EQ(clone->TextBlock(), otherBlock);
+    EXPECT_EQ(clone->CharIndex(), 4);
+    EXPECT_STREQ(clone->GetName(), "Hello H");
+
     // The link follows the block through a rename and reads back by name.
     block->RenameToOfficialName("Hi");
     EXPECT_EQ(copy->TextBlock(), block);
@@ -216,7 +224,8 @@ TEST(ProfileT, BadOutlineLinesAreRefused) {
 
 TEST(ProfileT, EndNamingAnotherClassFails) {
     SceneX scene;
-    const SceneRead outcome = ReadIntoScene(scene, "begin ProfileT\nname \"P\"\nend ProfileM\nend ProfileT\n");
+    const SceneRead outcome =
+        ReadIntoScene(scene, "begin ProfileT\nname \"P\"\nend ProfileM\nend ProfileT\n");
     EXPECT_EQ(outcome.failures, 1);
 }
 

@@ -121,7 +121,8 @@ TEST(TextAttr, ReadingFaults) {
 TEST(TextAttr, LongNamesAreCutToTheField) {
     const std::string longName(400, 'n');
     TextAttr attr;
-    const auto outcome = ReadText(attr, "Name \"" + longName + "\"\nDisplayName " + longName + "\nend TextAttr\n");
+    const auto outcome =
+        ReadText(attr, "Name \"" + longName + "\"\nDisplayName " + longName + "\nend TextAttr\n");
     EXPECT_EQ(outcome.failures, 0);
     EXPECT_EQ(std::string(attr.Name), longName.substr(0, 255));
     EXPECT_EQ(std::string(attr.DisplayName), longName.substr(0, 255));

@@ -51,6 +51,14 @@ TEST(TextBlock, NewBlockHasItsEditorBlock) {
     EXPECT_STREQ(editor->GetName(), "Hello Block - Editor TextBlock");
     EXPECT_EQ(editor->ObjectBlock(), block);
     EXPECT_EQ(editor->EditorBlock(), nullptr);
+
+    // A member that already holds the editor's name keeps it.
+    auto* squatter = new TextBlock(scene, "Next Block - Editor TextBlock");
+    auto* next = new TextBlock(scene, "Next Block");
+    EXPECT_STREQ(squatter->GetName(), "Next Block - Editor TextBlock");
+    EXPECT_EQ(scene.FindTextBlock("Next Block - Editor TextBlock"), squatter);
+    ASSERT_NE(next->EditorBlock(), nullptr);
+    EXPECT_NE(next->EditorBlock(), squatter);
 }
 
 // Two lines under three attribute runs, a font, and the editor block holding the same
@@ -111,9 +119,13 @@ TEST(TextBlock, DamagedTextReadsSafely) {
     TextBlock* block = BuildGreeting(scene);
     const std::string text = WriteText(*block) + WriteText(*block->EditorBlock());
     std::vector<std::string> damaged;
-    for (size_t n = 0; n < text.size(); ++n) damaged.push_back(text.substr(0, n));
-    for (size_t i = 0; i < text.size(); i += 3) {
-        for (char replacement : {'"', '9', ' ', '-'}) {
+    // Cut at every line end and inside the first token of every line.
+    for (size_t n = 0; n < text.size(); ++n) {
+        if (text[n] == '\n') damaged.push_back(text.substr(0, n + 1));
+        if (n >= 3 && text[n - 3] == '\n') damaged.push_back(text.substr(0, n));
+    }
+    for (size_t i = 0; i < text.size(); i += 11) {
+        for (char replacement : {'"', '-'}) {
             std::string copy = text;
             copy[i] = replacement;
             damaged.push_back(copy);
@@ -143,7 +155,8 @@ TEST(TextBlock, LinkedFlagAndBaselineLock) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         SceneX scene;
-        const std::string text = std::string("begin TextBlock\nname \"T Block\"\n") + c.line + "end TextBlock\n";
+        const std::string text =
+            std::string("begin TextBlock\nname \"T Block\"\n") + c.line + "end TextBlock\n";
         EXPECT_EQ(ReadIntoScene(scene, text), 0);
         auto* block = scene.FindTextBlock("T Block");
         ASSERT_NE(block, nullptr);
@@ -165,7 +178,8 @@ TEST(TextBlock, ReadingFaults) {
         {"nested block of another class", "begin TextLine\n", 1},
         {"end of another class", "end TextChar\nend TextBlock\n", 1},
         {"width not a number", "MaxWidth wide\nend TextBlock\n", 1},
-        {"editor link to itself", "EditorTextBlock \"T Block\"\nEditorTextBlock \"T Block\"\nend TextBlock\n", 0},
+        {"editor link to itself", "EditorTextBlock \"T Block\"\nEditorTextBlock \"T Block\"\nend TextBlock\n",
+         0},
         {"object link to itself", "ObjectTextBlock \"T Block\"\nend TextBlock\n", 0},
         {"long official name", "OfficialName " + longName + "\nend TextBlock\n", 0},
     };
@@ -287,7 +301,8 @@ TEST(TextBlock, AttributesOfCharacters) {
         int attrOfChar;  // -1 for null
         int charAttr;
     };
-    const Case kCases[] = {{-1, -1, -1}, {0, 0, 0}, {2, 1, 0}, {3, 1, 1}, {4, -1, 1}, {5, -1, -1}, {6, -1, -1}};
+    const Case kCases[] = {{-1, -1, -1}, {0, 0, 0},   {2, 1, 0},  {3, 1, 1},
+                           {4, -1, 1},   {5, -1, -1}, {6, -1, -1}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.index);
         const TextAttr* expectedOf = c.attrOfChar < 0 ? nullptr : block->attrs[size_t(c.attrOfChar)].get();

@@ -2,7 +2,10 @@
 
 #include "text/TextAttr.h"
 #include "text/TextChar.h"
+#include "extrude/ObjectX.h"
+#include "extrude/ProfileT.h"
 #include "scene/SceneX.h"
+#include "objects/ObjectP.h"
 #include "foundation/ByteString.h"
 
 #include <gtest/gtest.h>
@@ -191,7 +194,8 @@ TEST(TextEditing, SetTextLinksTheCharacters) {
     ASSERT_TRUE(block->SetText(values, error));
     EXPECT_EQ(TextOf(*block), "aXYb");
     EXPECT_EQ(OrigIndexes(*block), (std::vector<int32_t>{-1, -1, -1, -1}));
-    EXPECT_EQ(OrigIndexes(*editor), (std::vector<int32_t>{0, -100000, -100000, -100000, -100000, -100000, 3}));
+    EXPECT_EQ(OrigIndexes(*editor),
+              (std::vector<int32_t>{0, -100000, -100000, -100000, -100000, -100000, 3}));
     EXPECT_EQ(block->chars[3]->ProfileScale[0], 3.0);
 
     // Without values the characters keep their layout and the editor points at them.
@@ -224,10 +228,7 @@ TEST(TextEditing, FlagVariableChars) {
         std::string flags;
     };
     const Case kCases[] = {
-        {"a<<1>>b", true, "0111110"},
-        {"ab", false, "00"},
-        {"a<<1", true, "0111"},
-        {"<", false, "0"},
+        {"a<<1>>b", true, "0111110"}, {"ab", false, "00"}, {"a<<1", true, "0111"}, {"<", false, "0"},
         {"x>>y", false, "0000"},
     };
     for (const Case& c : kCases) {
@@ -251,12 +252,8 @@ TEST(TextEditing, WordAndLineBounds) {
         TextSpan line;
     };
     const Case kCases[] = {
-        {"ab cd", 4, {3, 4}, {0, 5}},
-        {"ab cd", 0, {0, 1}, {0, 5}},
-        {"ab cd", 2, {0, 1}, {0, 5}},
-        {"ab\rcd", 1, {0, 1}, {0, 2}},
-        {"ab\rcd", 4, {3, 4}, {3, 5}},
-        {"", 0, {0, 0}, {0, 0}},
+        {"ab cd", 4, {3, 4}, {0, 5}},  {"ab cd", 0, {0, 1}, {0, 5}},  {"ab cd", 2, {0, 1}, {0, 5}},
+        {"ab\rcd", 1, {0, 1}, {0, 2}}, {"ab\rcd", 4, {3, 4}, {3, 5}}, {"", 0, {0, 0}, {0, 0}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(std::string(c.text) + " @" + std::to_string(c.position));
@@ -302,6 +299,100 @@ TEST(TextEditing, CopyTextToBuffer) {
         EXPECT_EQ(n, int32_t(c.expected.size()));
         EXPECT_EQ(buffer[size_t(c.size)], '#');
     }
+}
+
+}  // namespace
+
+namespace {
+
+// "ab cd\ref" with one extruded object per non-blank character, its face a text-character
+// profile naming the block; laid out in three lines starting at 0, 3 and 6.
+struct CharObjectFixture {
+    SceneX scene;
+    TextBlock* block = nullptr;
+    std::vector<SceneMember*> objects;  // in text order: a b c d e f
+
+    CharObjectFixture() {
+        block = new TextBlock(scene, "Text Block");
+        block->SetOfficialName(ByteString("Text"));
+        block->AddAttr();
+        AddText(*block, "ab cd\ref", 0);
+        for (int32_t start : {0, 3, 6}) block->AddLineStart(start);
+        for (int32_t i = 0; i < block->CharCount(); ++i) {
+            if (block->chars[size_t(i)]->IsBlank()) continue;
+            const std::string name = "Text " + std::to_string(i);
+            new ProfileT(scene, (name + " face").c_str(), block, i);
+            auto* object = new ObjectX(scene, name.c_str());
+            object->SetFace((name + " face").c_str());
+            objects.push_back(object);
+        }
+    }
+
+    std::vector<SceneMember*> Selected(const PointerArray& list) const {
+        std::vector<SceneMember*> out;
+        for (void* p : list) out.push_back(static_cast<SceneMember*>(p));
+        return out;
+    }
+    std::vector<SceneMember*> Objects(std::initializer_list<int> indexes) const {
+        std::vector<SceneMember*> out;
+        for (int i : indexes) out.push_back(objects[size_t(i)]);
+        return out;
+    }
+};
+
+TEST(TextCharObjects, CollectAndRecognise) {
+    CharObjectFixture f;
+    PointerArray list;
+    f.block->CollectCharObjects(list);
+    EXPECT_EQ(f.Selected(list), f.Objects({0, 1, 2, 3, 4, 5}));
+
+    TextBlock* found = nullptr;
+    EXPECT_TRUE(TextBlock::IsTextCharObject(f.objects[2], &found));
+    EXPECT_EQ(found, f.block);
+    EXPECT_EQ(TextBlock::GetTextBlockOfObject(f.objects[2]), f.block);
+    EXPECT_FALSE(TextBlock::IsTextCharObject(nullptr));
+    EXPECT_FALSE(TextBlock::IsTextCharObject(f.block));
+
+    auto* plain = new ObjectX(f.scene, "No face");
+    EXPECT_FALSE(TextBlock::IsTextCharObject(plain));
+    EXPECT_EQ(TextBlock::GetTextBlockOfObject(plain), nullptr);
+
+    ObjectP* textNull = CreateNullPrimitive(f.scene, "Text", ObjectP::kNullTextBlock);
+    EXPECT_EQ(TextBlock::GetTextBlockOfObject(textNull), f.block);
+}
+
+TEST(TextCharObjects, NextWordAndLine) {
+    using Next = bool (TextBlock::*)(PointerArray&) const;
+    struct Case {
+        const char* name;
+        Next next;
+        std::vector<std::vector<int>> steps;  // the selection after each call
+    };
+    const Case kCases[] = {
+        {"words", &TextBlock::NextWordCharObjects, {{0, 1}, {2, 3}, {4, 5}, {}}},
+        {"text lines", &TextBlock::NextLineCharObjects, {{0, 1, 2, 3}, {4, 5}, {}}},
+        {"laid-out lines", &TextBlock::NextLayoutLineCharObjects, {{0, 1}, {2, 3}, {4, 5}, {}}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CharObjectFixture f;
+        PointerArray list;
+        for (const std::vector<int>& step : c.steps) {
+            const bool any = (f.block->*c.next)(list);
+            std::vector<SceneMember*> expected;
+            for (int i : step) expected.push_back(f.objects[size_t(i)]);
+            EXPECT_EQ(any, !step.empty());
+            EXPECT_EQ(f.Selected(list), expected);
+        }
+    }
+}
+
+TEST(TextCharObjects, SelectionOfAnotherObjectIsDropped) {
+    CharObjectFixture f;
+    PointerArray list;
+    list.Append(f.block);
+    EXPECT_FALSE(f.block->NextWordCharObjects(list));
+    EXPECT_EQ(list.Count(), 0);
 }
 
 }  // namespace

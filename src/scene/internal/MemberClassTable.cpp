@@ -7,6 +7,10 @@
 
 #include "objects/ObjectC.h"
 #include "objects/ObjectP.h"
+#include "extrude/ObjectX.h"
+#include "extrude/ProfileI.h"
+#include "extrude/ProfileL.h"
+#include "extrude/ProfileM.h"
 #include "extrude/ProfileT.h"
 #include "text/TextBlock.h"
 
@@ -28,12 +32,16 @@ static SceneMember* Make(SceneX& scene, const char* name) {
 static const MemberClass kMemberClasses[] = {
     {"ObjectP", kKindObject, "object", false, &Make<ObjectP>},
     {"ObjectC", kKindObject, "object", false, &Make<ObjectC>},
+    {"ObjectX", kKindObject, "object", false, &Make<ObjectX>},
     {"Group", kKindGroup, "|DRAV_GROUP", false, &Make<Group>},
     {"LightX", kKindLight, "light", false, &Make<LightX>},
     {"CameraX", kKindCamera, "camera", false, &Make<CameraX>},
     {"TextBlock", kKindTextBlock, "text_block", false, &Make<TextBlock>},
     {"ProfileT", kKindProfile, "profile", true,
      [](SceneX& scene, const char* name) -> SceneMember* { return new ProfileT(scene, name, nullptr, 0); }},
+    {"ProfileI", kKindProfile, "profile", true, &Make<ProfileI>},
+    {"ProfileL", kKindProfile, "profile", true, &Make<ProfileL>},
+    {"ProfileM", kKindProfile, "profile", true, &Make<ProfileM>},
 };
 
 const MemberClass* FindMemberClass(const char* className) {

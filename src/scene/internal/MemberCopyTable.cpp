@@ -5,6 +5,10 @@
 #include "scene/SceneX.h"
 
 #include "objects/ObjectP.h"
+#include "extrude/ObjectX.h"
+#include "extrude/ProfileI.h"
+#include "extrude/ProfileL.h"
+#include "extrude/ProfileM.h"
 #include "extrude/ProfileT.h"
 #include "text/TextBlock.h"
 
@@ -24,6 +28,13 @@ template <class T>
 static SceneMember* CopyNamed(SceneX& scene, const char* name, const SceneMember& source) {
     const auto* typed = dynamic_cast<const T*>(&source);
     return typed != nullptr ? new T(scene, name, *typed) : nullptr;
+}
+
+template <class T>
+static void AssignProfile(SceneMember& target, const SceneMember& source) {
+    auto* to = dynamic_cast<T*>(&target);
+    const auto* from = dynamic_cast<const T*>(&source);
+    if (to != nullptr && from != nullptr) to->AssignFrom(*from);
 }
 
 static void AssignCamera(SceneMember& target, const SceneMember& source) {
@@ -58,6 +69,15 @@ static const MemberCopier kMemberCopiers[] = {
     {"CameraX", &CopyInto<CameraX>, &CopyNamed<CameraX>, &AssignCamera, &AssignCamera},
     {"LightX", &CopyInto<LightX>, &CopyNamed<LightX>, &AssignLight, &AssignLight},
     {"ObjectP", &CopyInto<ObjectP>, &CopyNamed<ObjectP>, &AssignObjectP, &RestoreObjectP},
+    {"ObjectX", &CopyInto<ObjectX>, &CopyNamed<ObjectX>,
+     [](SceneMember& t, const SceneMember& s) {
+         if (auto* to = dynamic_cast<ObjectX*>(&t); to != nullptr)
+             if (const auto* from = dynamic_cast<const ObjectX*>(&s); from != nullptr) to->AssignFrom(*from);
+     },
+     [](SceneMember& t, const SceneMember& s) {
+         if (auto* to = dynamic_cast<ObjectX*>(&t); to != nullptr)
+             if (const auto* from = dynamic_cast<const ObjectX*>(&s); from != nullptr) to->AssignFromLinked(*from);
+     }},
     {"TextBlock", &CopyInto<TextBlock>, &CopyNamed<TextBlock>,
      [](SceneMember& t, const SceneMember& s) {
          if (auto* to = dynamic_cast<TextBlock*>(&t); to != nullptr)
@@ -82,6 +102,9 @@ static const MemberCopier kMemberCopiers[] = {
                  to->OutlinePort().TakeNewStamp();  // flattenings of the old outline are stale
              }
      }},
+    {"ProfileI", &CopyInto<ProfileI>, &CopyNamed<ProfileI>, &AssignProfile<ProfileI>, &AssignProfile<ProfileI>},
+    {"ProfileL", &CopyInto<ProfileL>, &CopyNamed<ProfileL>, &AssignProfile<ProfileL>, &AssignProfile<ProfileL>},
+    {"ProfileM", &CopyInto<ProfileM>, &CopyNamed<ProfileM>, &AssignProfile<ProfileM>, &AssignProfile<ProfileM>},
 };
 
 const MemberCopier* FindMemberCopier(const char* className) {

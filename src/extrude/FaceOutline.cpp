@@ -1,0 +1,385 @@
+#include "extrude/FaceOutline.h"
+
+#include "extrude/ExtrusionHelpers.h"
+#include "extrude/ObjectXStyle.h"
+
+#include "geometry2d/Geo2Interface.h"
+#include "geometry2d/PolyShape2.h"
+#include "foundation/GrowArray.h"
+#include "foundation/Point2.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+// Degrees to radians as the face and bevel geometry has always converted them.
+constexpr double kDegreesToRadians = 0.01745329278;
+// 30 degrees: a turn this sharp toward the offset side, next to a doubled point, is offset
+// along one edge only, so the doubled pair does not shoot out to a far mitre point.
+constexpr double kSharpTurn = 0.5235987833333333;
+// Points nearer than this count as the same place in the ring offsetter and the thinning.
+constexpr double kSamePlace = 0.01;
+// Edges this straight (cosine of the turn) are offset along their normal, not mitred.
+constexpr double kStraightCosine = 0.9999;
+// Offset lines meeting at less than this (|normal . direction|) count as parallel.
+constexpr double kParallel = 1e-5;
+// A run of pulled-back points wider than this many ring edges is left as it was: the
+// nearest safe point is then too far from the run to stand for all of it.
+constexpr int32_t kMaxFanSpan = 5;
+// MergeSharedVertices tolerance: points this close are one point.
+constexpr double kMergeTolerance = 0.001;
+}  // namespace
+
+static double Dot(const Point2& a, const Point2& b) { return a.x * b.x + a.y * b.y; }
+static double Cross(const Point2& a, const Point2& b) { return a.x * b.y - a.y * b.x; }
+static Point2 Minus(const Point2& a, const Point2& b) { return Point2{a.x - b.x, a.y - b.y}; }
+static double DistanceSquared(const Point2& a, const Point2& b) {
+    const Point2 d = Minus(a, b);
+    return Dot(d, d);
+}
+static Point2 RightNormal(const Point2& unit) { return Point2{unit.y, -unit.x}; }
+static Point2 MoveBy(const Point2& p, double d, const Point2& direction) {
+    return Point2{p.x + d * direction.x, p.y + d * direction.y};
+}
+static int32_t Wrap(int32_t i, int32_t n) {
+    const int32_t r = i % n;
+    return r < 0 ? r + n : r;
+}
+
+// -----------------------------------------------------------------------------------------
+// BuildFaceOutline
+
+// The vertex with the least y, then the lesser x; ties keep the first.
+static int32_t LowestVertex(const Geo2Interface& profile, const IntArray& vertexIndices) {
+    int32_t best = 0;
+    for (int32_t k = 1; k < vertexIndices.Count(); ++k) {
+        const Point2& p = profile.Vertex(vertexIndices[k]);
+        const Point2& b = profile.Vertex(vertexIndices[best]);
+        if (p.y < b.y || (p.y == b.y && p.x < b.x)) best = k;
+    }
+    return best;
+}
+
+int BuildFaceOutline(const FaceOutlineValues& values, const Geo2Interface& profile, PolyShape2& outline) {
+    IntArray vertexIndices;
+    IntArray texCoordIndices;
+    IntArray normalIndices;
+    Point2Array loop;
+    const int32_t vertexCount = profile.VertexCount();
+    for (int32_t i = 0; i < profile.PolygonCount(); ++i) {
+        int32_t kind = 0;
+        int32_t part = 0;
+        profile.GetPolygon(i, kind, part, vertexIndices, texCoordIndices, normalIndices);
+        // The index lists have a fixed capacity; a longer polygon reads as empty.
+        if (vertexIndices.Count() > kMaxFaceLoopPoints) vertexIndices.Resize(0);
+        if (normalIndices.Count() > kMaxFaceLoopPoints) normalIndices.Resize(0);
+        const int32_t n = vertexIndices.Count();
+        if (!values.noodle && n < 3) continue;
+        if (normalIndices.Count() != n) {
+            std::fputs("missing normals on profile.\n", stdout);
+            continue;
+        }
+        // A noodle may keep one- and two-point paths, but a loop needs a point.
+        if (n == 0) continue;
+        bool indicesValid = true;
+        for (int32_t index : vertexIndices) indicesValid = indicesValid && index >= 0 && index < vertexCount;
+        if (!indicesValid) continue;
+
+        const int32_t start = LowestVertex(profile, vertexIndices);
+        loop.Resize(0);
+        for (int32_t k = 0; k < n; ++k) loop.Append(profile.Vertex(vertexIndices[(start + k) % n]));
+        outline.AddLoop(loop);
+    }
+    if (outline.prec.Count() == 0) return 0;
+
+    (void)outline.OrientLoops();
+    if (!values.noodle) {
+        // Every face is offset at least a little, outward, so that its corners get their
+        // doubled points even when the style asks for no offset.
+        double distance = values.frontFaceOffset;
+        if (!(std::fabs(distance) > kMinFaceOffset)) distance = kMinFaceOffset;
+        OffsetFaceLoops(outline, distance, values.hardShadingAngle);
+    }
+    if (values.spikeAngle != 0.0) (void)outline.BevelSharpCorners(values.spikeAngle, values.pullBackDistance);
+    return 0;
+}
+
+int BuildFaceOutlineForStyle(const ObjectXStyle* style, FaceOutlineValues values, const Geo2Interface& profile,
+                             PolyShape2& outline) {
+    if (style == nullptr) return 0;
+    values.noodle = style->IsNoodle();
+    return BuildFaceOutline(values, profile, outline);
+}
+
+// -----------------------------------------------------------------------------------------
+// OffsetFaceLoops
+
+// The point indices along the links from start, each link taken once, at most max.
+static void TakeLoopPoints(const PolyShape2& outline, int32_t start, GrowArray<uint8_t>& used, IntArray& out,
+                           int32_t max) {
+    out.Resize(0);
+    int32_t at = start;
+    while (out.Count() < max && at >= 0 && at < outline.prec.Count() && used[at] == 0) {
+        used[at] = 1;
+        const int32_t vertex = outline.prec[at].vertexID;
+        if (vertex < 0 || vertex >= outline.points.Count()) break;
+        out.Append(vertex);
+        at = outline.prec[at].next;
+    }
+}
+
+// Keeps the first point and every point more than kSamePlace from the last kept one; a
+// last point that closes back onto the first goes.
+static void ThinRing(const Point2Array& ring, Point2Array& out) {
+    out.Resize(0);
+    if (ring.Count() == 0) return;
+    constexpr double kSamePlaceSquared = kSamePlace * kSamePlace;
+    out.Append(ring[0]);
+    for (int32_t i = 1; i < ring.Count(); ++i) {
+        if (DistanceSquared(ring[i], out.Last()) > kSamePlaceSquared) out.Append(ring[i]);
+    }
+    if (out.Count() > 1 && DistanceSquared(out.Last(), out[0]) < kSamePlaceSquared) out.RemoveLast();
+}
+
+// Every corner that turns by more than the hard-shading angle gets a second link to its
+// point, so the sweep sees the incoming and the outgoing direction separately there.
+static void DoubleHardCorners(PolyShape2& outline, double hardShadingAngle) {
+    const double limit = std::cos(std::max(hardShadingAngle, 0.0) * kDegreesToRadians);
+    const int32_t linkCount = outline.prec.Count();
+    const auto live = [&outline](int32_t i) {
+        return i >= 0 && i < outline.prec.Count() && outline.prec[i].vertexID >= 0 &&
+               outline.prec[i].vertexID < outline.points.Count();
+    };
+    for (int32_t l = 0; l < linkCount; ++l) {
+        if (!live(l)) continue;
+        const int32_t successor = outline.prec[l].next;
+        if (!live(successor)) continue;
+        const int32_t after = outline.prec[successor].next;
+        if (!live(after)) continue;
+        const Point2& a = outline.points[outline.prec[l].vertexID];
+        const Point2& b = outline.points[outline.prec[successor].vertexID];
+        const Point2& c = outline.points[outline.prec[after].vertexID];
+        const double lengthIn = std::sqrt(DistanceSquared(b, a));
+        const double lengthOut = std::sqrt(DistanceSquared(c, b));
+        if (lengthIn < 1e-4 || lengthOut < 1e-4) continue;
+        const Point2 u{(b.x - a.x) / lengthIn, (b.y - a.y) / lengthIn};
+        const Point2 w{(c.x - b.x) / lengthOut, (c.y - b.y) / lengthOut};
+        if (!(Dot(u, w) < limit)) continue;
+        const int32_t doubled = outline.prec.Append(PrecEntry{outline.prec[successor].vertexID, successor});
+        outline.prec[l].next = doubled;
+    }
+}
+
+int OffsetFaceLoops(PolyShape2& outline, double distance, double hardShadingAngle) {
+    IntArray firsts;
+    IntArray depths;
+    if (outline.ListLoops(firsts, depths, 1) != 0) {
+        // A malformed set has no loops to offset.
+        outline.ClearLists();
+        return 0;
+    }
+    PolyShape2 offset;
+    GrowArray<uint8_t> used;
+    used.Resize(outline.prec.Count());
+    IntArray loopPoints;
+    Point2Array ring;
+    Point2Array moved;
+    Point2Array thinned;
+    for (int32_t first : firsts) {
+        TakeLoopPoints(outline, first, used, loopPoints, kMaxFaceLoopPoints);
+        ring.Resize(0);
+        for (int32_t vertex : loopPoints) ring.Append(outline.points[vertex]);
+        OffsetFaceRing(ring, distance, moved);
+        ThinRing(moved, thinned);
+        if (thinned.Count() > 2) offset.AddLoop(thinned);
+    }
+    // Merge points that offsetting brought together and drop the straight-through points it
+    // left, so that corners are judged by their real neighbours.
+    (void)offset.Weld(kMergeTolerance);
+    (void)offset.RemoveCollinear(kMergeTolerance);
+    offset.Compact();
+    DoubleHardCorners(offset, hardShadingAngle);
+
+    outline.ClearLists();
+    outline.prec = offset.prec;
+    outline.points = offset.points;
+    return 0;
+}
+
+// -----------------------------------------------------------------------------------------
+// OffsetFaceRing
+
+namespace {
+// The edges before and after one ring point, skipping edges of zero length.
+struct PointEdges {
+    bool found = false;
+    Point2 previousStart;
+    Point2 previousEnd;
+    Point2 nextStart;
+    Point2 nextEnd;
+    Point2 a;  // unit direction of the previous edge
+    Point2 b;  // unit direction of the next edge
+};
+}  // namespace
+
+static PointEdges EdgesAt(const Point2Array& ring, int32_t i) {
+    PointEdges edges;
+    const int32_t n = ring.Count();
+    bool previous = false;
+    for (int32_t k = 0; k < n && !previous; ++k) {
+        const Point2& from = ring[Wrap(i - 1 - k, n)];
+        const Point2& to = ring[Wrap(i - k, n)];
+        if (from == to) continue;
+        edges.previousStart = from;
+        edges.previousEnd = to;
+        previous = true;
+    }
+    bool next = false;
+    for (int32_t k = 0; k < n && !next; ++k) {
+        const Point2& from = ring[Wrap(i + k, n)];
+        const Point2& to = ring[Wrap(i + k + 1, n)];
+        if (from == to) continue;
+        edges.nextStart = from;
+        edges.nextEnd = to;
+        next = true;
+    }
+    if (!previous || !next) return edges;
+    const Point2 a = Minus(edges.previousEnd, edges.previousStart);
+    const Point2 b = Minus(edges.nextEnd, edges.nextStart);
+    const double la = std::sqrt(Dot(a, a));
+    const double lb = std::sqrt(Dot(b, b));
+    if (!(la > 0.0) || !(lb > 0.0)) return edges;
+    edges.a = Point2{a.x / la, a.y / la};
+    edges.b = Point2{b.x / lb, b.y / lb};
+    edges.found = true;
+    return edges;
+}
+
+// Where the two edges, each moved by d to its right, meet; false when they count as
+// parallel, with the moved start of the next edge in outPoint.
+static bool MeetMovedEdges(const PointEdges& edges, double d, Point2& outPoint) {
+    const Point2 movedPrevious = MoveBy(edges.previousStart, d, RightNormal(edges.a));
+    const Point2 movedNext = MoveBy(edges.nextStart, d, RightNormal(edges.b));
+    const Point2 direction = Minus(edges.previousEnd, edges.previousStart);
+    const Point2 normal = RightNormal(edges.b);
+    const double denominator = Dot(normal, direction);
+    if (std::fabs(denominator) < kParallel) {
+        outPoint = movedNext;
+        return false;
+    }
+    const double t = Dot(normal, Minus(movedNext, movedPrevious)) / denominator;
+    outPoint = MoveBy(movedPrevious, t, direction);
+    return true;
+}
+
+static Point2 OffsetPoint(const Point2Array& ring, int32_t i, double d) {
+    const int32_t n = ring.Count();
+    const PointEdges edges = EdgesAt(ring, i);
+    const Point2& p = ring[i];
+    if (!edges.found) return p;
+    const double turn = std::atan2(Cross(edges.a, edges.b), Dot(edges.a, edges.b));
+    const bool sharpTowardOffset = (d >= 0.0 && turn < -kSharpTurn) || (d < 0.0 && turn > kSharpTurn);
+    if (sharpTowardOffset) {
+        constexpr double kSamePlaceSquared = kSamePlace * kSamePlace;
+        if (DistanceSquared(ring[Wrap(i - 1, n)], p) < kSamePlaceSquared) return MoveBy(p, d, RightNormal(edges.b));
+        if (DistanceSquared(ring[Wrap(i + 1, n)], p) < kSamePlaceSquared) return MoveBy(p, d, RightNormal(edges.a));
+    }
+    if (Dot(edges.a, edges.b) > kStraightCosine) return MoveBy(edges.nextStart, d, RightNormal(edges.b));
+    Point2 meeting;
+    (void)MeetMovedEdges(edges, d, meeting);
+    return meeting;
+}
+
+// Pulls back the offset points that came nearer than the distance to the ring: each run
+// of such points collapses onto the last safe point on the way to it.
+static void RepairCloseRuns(const Point2Array& ring, double d, Point2Array& out) {
+    const int32_t n = ring.Count();
+    const double r = 0.999 * d;
+    GrowArray<uint8_t> tooClose;
+    tooClose.Resize(n);
+    const auto isTooClose = [&](const Point2& p) {
+        int32_t edge = 0;
+        return d > 0.0 && RingFirstNearEdge(p, ring, r, edge);
+    };
+    for (int32_t i = 0; i < n; ++i) tooClose[i] = isTooClose(out[i]) ? 1 : 0;
+
+    int32_t c = -1;
+    for (int32_t i = 0; i < n && c < 0; ++i) {
+        if (tooClose[i] == 0) c = i;
+    }
+    if (c < 0) {
+        // Every point came too close. A doubled right-turning corner may still have a
+        // safe mitre point: both copies go there.
+        const double sinMinus10 = std::sin(-10.0 * kDegreesToRadians);
+        constexpr double kSamePlaceSquared = kSamePlace * kSamePlace;
+        for (int32_t j = 0; j < n; ++j) {
+            const PointEdges edges = EdgesAt(ring, j);
+            if (!edges.found) continue;
+            if (!(Cross(edges.a, edges.b) < sinMinus10)) continue;
+            const int32_t following = Wrap(j + 1, n);
+            if (!(DistanceSquared(ring[following], ring[j]) < kSamePlaceSquared)) continue;
+            if (Dot(edges.a, edges.b) > kStraightCosine) continue;
+            Point2 meeting;
+            if (!MeetMovedEdges(edges, d, meeting) || isTooClose(meeting)) continue;
+            out[j] = meeting;
+            out[following] = meeting;
+            tooClose[j] = 0;
+            tooClose[following] = 0;
+            c = j;
+        }
+    }
+    if (c < 0) {
+        Point2 centroid;
+        for (const Point2& p : ring) {
+            centroid.x += p.x;
+            centroid.y += p.y;
+        }
+        centroid.x /= n;
+        centroid.y /= n;
+        for (int32_t i = 0; i < n; ++i) out[i] = centroid;
+        return;
+    }
+
+    GrowArray<uint8_t> middleClose;
+    middleClose.Resize(n);
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t j = Wrap(i + 1, n);
+        if (tooClose[i] == 0 || tooClose[j] == 0) continue;
+        const Point2 middle{(out[i].x + out[j].x) / 2.0, (out[i].y + out[j].y) / 2.0};
+        middleClose[i] = isTooClose(middle) ? 1 : 0;
+    }
+
+    int32_t g = c;
+    for (int32_t step = c; step < c + n; ++step) {
+        const int32_t e = Wrap(step, n);
+        if (tooClose[e] == 0) continue;
+        const int32_t q = Wrap(e - 1, n);
+        Point2 start = out[q];
+        if (tooClose[q] != 0) {
+            if (middleClose[q] != 0) continue;
+            start = Point2{(out[q].x + out[e].x) / 2.0, (out[q].y + out[e].y) / 2.0};
+        }
+        const Point2 safe = BisectToRing(start, out[e], ring, r, g);
+        int32_t f = step + 1;
+        while (f < step + n && tooClose[Wrap(f, n)] != 0 && middleClose[Wrap(f - 1, n)] != 0) ++f;
+        const int32_t fm = Wrap(f, n);
+        const int32_t gm = Wrap(g, n);
+        const int32_t difference = std::abs(fm - gm) % n;
+        if (difference > kMaxFanSpan) {
+            std::printf("no fan %d %d (diff %d/%d)\n", fm, gm, difference, n);
+            continue;
+        }
+        for (int32_t k = step; k < f; ++k) out[Wrap(k, n)] = safe;
+        step = f - 1;
+    }
+}
+
+int OffsetFaceRing(const Point2Array& ring, double distance, Point2Array& outRing) {
+    const int32_t n = ring.Count();
+    outRing.Resize(n);
+    for (int32_t i = 0; i < n; ++i) outRing[i] = OffsetPoint(ring, i, distance);
+    if (n > 0) RepairCloseRuns(ring, distance, outRing);
+    return 0;
+}

@@ -1,0 +1,381 @@
+#include "extrude/FrontBackFaces.h"
+
+#include "extrude/FaceOutline.h"
+#include "extrude/ObjectX.h"
+#include "extrude/ObjectXStyle.h"
+
+#include "objects/Profile.h"
+#include "geometry2d/OutlineDirection.h"
+#include "geometry2d/PolyShape2.h"
+#include "mesh/PackedObjDB.h"
+#include "foundation/GrowArray.h"
+#include "foundation/Matrix4.h"
+#include "foundation/Point3.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace {
+// Points this close are one point; collinear points this near the line go.
+constexpr double kWeldTolerance = 0.001;
+// Tile grid positions are clamped to this magnitude before they become integers.
+constexpr double kMaxTileCount = 1 << 30;
+
+struct Bounds2 {
+    double minX = std::numeric_limits<double>::infinity();
+    double maxX = -std::numeric_limits<double>::infinity();
+    double minY = std::numeric_limits<double>::infinity();
+    double maxY = -std::numeric_limits<double>::infinity();
+
+    void Add(const Point2& p) {
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    bool IsEmpty() const { return !(minX <= maxX) || !(minY <= maxY); }
+};
+
+// One face copy on its way into the mesh.
+struct FaceSide {
+    int32_t vertexBase = 0;
+    int32_t part = 0;
+    int32_t testBit = 1;
+    bool reversed = false;
+    /// Added to every tile number (back tiles follow the front's).
+    int32_t tileOffset = 0;
+    FaceTiling tiling;
+};
+}  // namespace
+
+static bool UsableTileSize(double size) { return std::isfinite(size) && size >= kMinTileSize; }
+
+// trunc of a double into an int, clamped to the tile range so that no conversion
+// overflows.
+static int32_t TruncToTile(double value) {
+    if (!(value > -kMaxTileCount)) return static_cast<int32_t>(-kMaxTileCount);
+    if (!(value < kMaxTileCount)) return static_cast<int32_t>(kMaxTileCount);
+    return static_cast<int32_t>(std::trunc(value));
+}
+
+FaceTiling FaceTiling::ForBox(bool meshing, double width, double height, double minX, double maxX, double minY,
+                              double maxY) {
+    FaceTiling tiling;
+    tiling.meshing = meshing;
+    tiling.width = width;
+    tiling.height = height;
+    const bool emptyBox = !(minX <= maxX) || !(minY <= maxY);
+    // Counts are formed in doubles and clamped, so that a huge box over tiny tiles gives
+    // large but representable tile numbers; columns * rows (and the back tiles after
+    // them) stay within 32 bits.
+    constexpr double kMaxColumns = 1 << 15;
+    constexpr double kMaxRows = 1 << 14;
+    if (!emptyBox && UsableTileSize(width)) {
+        tiling.firstColumn = TruncToTile(minX / width - 0.5);
+        const double columns = std::trunc(maxX / width + 0.5) - tiling.firstColumn + 1.0;
+        tiling.columns = static_cast<int32_t>(std::clamp(columns, 1.0, kMaxColumns));
+    }
+    if (!emptyBox && UsableTileSize(height)) {
+        tiling.firstRow = TruncToTile(minY / height - 0.5);
+        const double rows = std::trunc(maxY / height + 0.5) - tiling.firstRow + 1.0;
+        tiling.rows = static_cast<int32_t>(std::clamp(rows, 1.0, kMaxRows));
+    }
+    return tiling;
+}
+
+int32_t FaceTiling::TileOf(const Point2& centre) const {
+    if (!meshing) return 1;
+    int32_t column = 0;
+    int32_t row = 0;
+    if (UsableTileSize(width)) column = TruncToTile((centre.x - static_cast<double>(firstColumn) * width) / width);
+    if (UsableTileSize(height)) row = TruncToTile((centre.y - static_cast<double>(firstRow) * height) / height);
+    column = std::clamp(column, 0, columns - 1);
+    row = std::clamp(row, 0, rows - 1);
+    return row * columns + column + 1;
+}
+
+int32_t FaceTiling::TileCount() const { return columns * rows; }
+
+void PrepareFaceOutlineCopy(const FrontBackValues& values, PolyShape2& copy) {
+    (void)copy.Weld(kWeldTolerance);
+    if (!values.meshing) return;
+    // A tile size that is zero, negative or not a number cuts nothing in that direction.
+    const double width = UsableTileSize(values.tileWidth) ? values.tileWidth : 0.0;
+    const double height = UsableTileSize(values.tileHeight) ? values.tileHeight : 0.0;
+    (void)copy.SliceByGrid(width, height, 0.0, 0.0, 0);
+}
+
+static Bounds2 BoundsOf(const PolyShape2& shape) {
+    Bounds2 bounds;
+    for (const Point2& p : shape.points) bounds.Add(p);
+    return bounds;
+}
+
+static double Fraction(double value, double low, double high) {
+    const double range = high - low;
+    return range > 0.0 ? (value - low) / range : 0.0;
+}
+
+// One packed vertex per point of the copy (also points no loop uses any more).
+static void AddSideVertices(const PolyShape2& copy, const Bounds2& bounds, double z, float normalZ, bool flipU,
+                            const Matrix4* turn, PackedObjDB& mesh) {
+    mesh.vertices.Reserve(mesh.vertices.Count() + copy.points.Count());
+    for (const Point2& p : copy.points) {
+        double u = Fraction(p.x, bounds.minX, bounds.maxX);
+        const double v = Fraction(p.y, bounds.minY, bounds.maxY);
+        if (flipU) u = 1.0 - u;
+        Float3 position{static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(z)};
+        Float3 normal{0.0f, 0.0f, normalZ};
+        if (turn != nullptr) {
+            Float3 turned;
+            TransformFloat3(turned, *turn, position);
+            position = turned;
+            // The turn is a pure rotation: its translation row is zero.
+            TransformFloat3(turned, *turn, normal);
+            normal = turned;
+        }
+        mesh.AddPackedVertex(position, Float2{static_cast<float>(u), static_cast<float>(v)}, normal);
+    }
+}
+
+// Collapses out-and-back excursions and repeated positions; fewer than three indices
+// leave an empty list. Excursions are found by position, not only by index: grid cuts
+// make new points on top of old ones, and a spur left in a piece would fan out into a
+// triangle outside the face.
+static void CleanPolygon(const PolyShape2& copy, IntArray& indices) {
+    const int32_t m = indices.Count();
+    for (int32_t i = 0; i < m; ++i) {
+        if (copy.points[indices[i]] == copy.points[indices[(i + 2) % m]]) indices[(i + 1) % m] = indices[i];
+    }
+    int32_t kept = 0;
+    for (int32_t j = 0; j < m; ++j) {
+        if (j > 0 && copy.points[indices[j]] == copy.points[indices[kept - 1]]) continue;
+        indices[kept++] = indices[j];
+    }
+    if (kept > 1 && copy.points[indices[kept - 1]] == copy.points[indices[0]]) --kept;
+    indices.Resize(kept < 3 ? 0 : kept);
+}
+
+// Cuts the copy into convex pieces (whole loops once that stops working) and appends each
+// as a polygon of the side. linkLimit bounds the links bridging may add.
+static void EmitSidePolygons(PolyShape2& copy, const FaceSide& side, int32_t parts, int32_t linkLimit,
+                             PackedObjDB& mesh) {
+    (void)copy.BuildPointGrid();
+    IntArray indices;
+    IntArray packed;
+    while (copy.prec.Count() <= linkLimit) {
+        if (copy.NextConvexPiece(indices, kMaxFaceLoopPoints) != 1 || indices.Count() == 0) {
+            if (copy.NextLoop(indices, kMaxFaceLoopPoints) == 0 || indices.Count() == 0) break;
+        }
+        bool inRange = true;
+        for (int32_t index : indices) inRange = inRange && index >= 0 && index < copy.points.Count();
+        if (!inRange) continue;
+        CleanPolygon(copy, indices);
+        const int32_t m = indices.Count();
+        if (m < 3) continue;
+        Point2 centre;
+        for (int32_t index : indices) {
+            centre.x += copy.points[index].x;
+            centre.y += copy.points[index].y;
+        }
+        centre.x /= m;
+        centre.y /= m;
+        const int32_t tile = side.tiling.TileOf(centre) + side.tileOffset;
+        if ((parts & side.testBit) == 0) continue;
+        packed.Resize(m);
+        for (int32_t k = 0; k < m; ++k) {
+            const int32_t source = side.reversed ? indices[m - 1 - k] : indices[k];
+            packed[k] = source + side.vertexBase;
+        }
+        (void)mesh.AddPolygonDirect(m, packed.Data(), side.part, side.part, tile);
+    }
+}
+
+// Squeezes u or v about 0.5 so that a "UVP" texture of n by m tiles keeps its aspect on a
+// face of aspect `aspect`.
+static void CorrectAspect(double aspect, int32_t n, int32_t m, int32_t first, int32_t end, PackedObjDB& mesh) {
+    if (n <= 0 || m <= 0) return;
+    const double ratio = aspect / (static_cast<double>(n) / m);
+    if (!std::isfinite(ratio) || !(ratio > 0.0)) return;
+    for (int32_t i = first; i < end && i < mesh.vertices.Count(); ++i) {
+        PackedVertex& vertex = mesh.vertices[i];
+        if (ratio < 1.0) {
+            vertex.u = static_cast<float>((vertex.u - 0.5) * ratio + 0.5);
+        } else {
+            vertex.v = static_cast<float>((vertex.v - 0.5) / ratio + 0.5);
+        }
+    }
+}
+
+int BuildFrontBackFaces(const FrontBackValues& values, const PolyShape2& front, const PolyShape2& back,
+                        const Point2Array& capStarts, const Point2Array& capEnds, const PartTilingQuery& tiling,
+                        PackedObjDB& mesh) {
+    if (values.buildAngleStart == values.buildAngleEnd) return 0;
+    if (values.extrusionStyle == kExtrusionNoodle) return 0;
+    const bool lathe = values.extrusionStyle == kExtrusionLathe;
+    const bool latheCaps = lathe && values.hasBack;
+
+    struct Pair {
+        PolyShape2 front;
+        PolyShape2 back;
+        double zFront = 0.0;
+        double zBack = 0.0;
+    };
+    GrowArray<Pair> pairs;
+    Matrix4 turn;
+    turn.SetIdentity();
+    const Matrix4* turnOrNull = nullptr;
+    if (latheCaps) {
+        if (values.buildAxis == kBuildAxisX || values.buildAxis == kBuildAxisY) {
+            if (values.buildAxis == kBuildAxisX) {
+                turn.SetEulerRotation(0.0, 90.0, 0.0, nullptr);
+            } else {
+                turn.SetEulerRotation(-90.0, 0.0, 0.0, nullptr);
+            }
+            turnOrNull = &turn;
+        }
+        const int32_t count = std::min(capStarts.Count(), capEnds.Count());
+        for (int32_t k = 0; k < count; ++k) {
+            Pair& pair = pairs[pairs.AddSlot()];
+            Point3 centre;
+            pair.front = front;
+            pair.front.FitToBox(centre, capStarts[k].x, false);
+            pair.back = back;
+            pair.back.FitToBox(centre, capEnds[k].x, false);
+            pair.zFront = capStarts[k].y;
+            pair.zBack = values.depth > 0.0 ? capEnds[k].y : -values.depth / 2.0;
+        }
+    } else {
+        Pair& pair = pairs[pairs.AddSlot()];
+        pair.front = front;
+        pair.back = back;
+        pair.zFront = values.depth / 2.0;
+        pair.zBack = -values.depth / 2.0;
+    }
+
+    Bounds2 frontBounds;
+    int32_t firstFrontVertex = -1;
+    GrowArray<int32_t> frontRanges;  // begin, end pairs of front vertex ranges
+    GrowArray<int32_t> backRanges;
+    for (Pair& pair : pairs) {
+        for (PolyShape2* copy : {&pair.front, &pair.back}) {
+            (void)copy->RemoveCollinear(kWeldTolerance);
+            if (std::fabs(values.buildAngleStart - values.buildAngleEnd) < 360.0)
+                (void)copy->CutSector(values.buildAngleStart, values.buildAngleEnd);
+        }
+        const Bounds2 pairFront = BoundsOf(pair.front);
+        if (!pairFront.IsEmpty()) {
+            frontBounds.Add(Point2{pairFront.minX, pairFront.minY});
+            frontBounds.Add(Point2{pairFront.maxX, pairFront.maxY});
+        }
+        const Bounds2 backBounds = BoundsOf(pair.back);
+
+        FaceSide frontSide;
+        frontSide.vertexBase = mesh.vertices.Count();
+        if (firstFrontVertex < 0) firstFrontVertex = frontSide.vertexBase;
+        AddSideVertices(pair.front, frontBounds, pair.zFront, 1.0f, lathe, latheCaps ? turnOrNull : nullptr, mesh);
+        frontRanges.Append(frontSide.vertexBase);
+        frontRanges.Append(mesh.vertices.Count());
+
+        FaceSide backSide;
+        backSide.vertexBase = mesh.vertices.Count();
+        if (values.hasBack) {
+            AddSideVertices(pair.back, backBounds, pair.zBack, -1.0f, !lathe, latheCaps ? turnOrNull : nullptr,
+                            mesh);
+            backRanges.Append(backSide.vertexBase);
+            backRanges.Append(mesh.vertices.Count());
+        }
+
+        // Bridging adds links; three times the front's links is more than any sound set
+        // needs and stops a damaged one from growing without end.
+        const int32_t linkLimit = 3 * pair.front.prec.Count();
+        frontSide.part = values.frontMtlIdx;
+        frontSide.testBit = latheCaps ? 2 : 1;
+        frontSide.tiling = FaceTiling::ForBox(values.meshing, values.tileWidth, values.tileHeight, frontBounds.minX,
+                                              frontBounds.maxX, frontBounds.minY, frontBounds.maxY);
+        EmitSidePolygons(pair.front, frontSide, values.parts, linkLimit, mesh);
+        if (values.hasBack) {
+            backSide.part = values.backMtlIdx;
+            backSide.testBit = latheCaps ? 1 : 2;
+            backSide.reversed = true;
+            backSide.tiling = FaceTiling::ForBox(values.meshing, values.tileWidth, values.tileHeight,
+                                                 backBounds.minX, backBounds.maxX, backBounds.minY, backBounds.maxY);
+            backSide.tileOffset = backSide.tiling.TileCount();
+            EmitSidePolygons(pair.back, backSide, values.parts, linkLimit, mesh);
+        }
+    }
+
+    if (lathe || !tiling || frontBounds.IsEmpty()) return 0;
+    const double width = frontBounds.maxX - frontBounds.minX;
+    const double height = frontBounds.maxY - frontBounds.minY;
+    const double aspect = width == 0.0 || !(height > 0.0) ? 1.0 : width / height;
+    int32_t n = 1;
+    int32_t m = 1;
+    if (tiling(values.frontMtlIdx, n, m)) {
+        for (int32_t k = 0; k + 1 < frontRanges.Count(); k += 2)
+            CorrectAspect(aspect, n, m, frontRanges[k], frontRanges[k + 1], mesh);
+    }
+    if (values.hasBack && values.backMtlIdx != values.frontMtlIdx && tiling(values.backMtlIdx, n, m)) {
+        for (int32_t k = 0; k + 1 < backRanges.Count(); k += 2)
+            CorrectAspect(aspect, n, m, backRanges[k], backRanges[k + 1], mesh);
+    }
+    return 0;
+}
+
+int BuildFrontBackFacesForStyle(const ObjectXStyle* style, FrontBackValues values, const PolyShape2& front,
+                                const PolyShape2& back, const PartTilingQuery& tiling, PackedObjDB& mesh) {
+    if (style == nullptr) return 0;
+    values.extrusionStyle = style->extrusionStyle;
+    Point2Array starts;
+    Point2Array ends;
+    if (style->IsLathe() && values.hasBack) {
+        Profile* perimeter = style->PerimProfile();
+        if (perimeter == nullptr) return 0;
+        (void)CollectOpenPathEnds(perimeter->Outline(), starts, ends);
+    }
+    return BuildFrontBackFaces(values, front, back, starts, ends, tiling, mesh);
+}
+
+bool ObjectX::FrontBackGeometryPort::Compute(Settings* settings) {
+    mesh.Clear();
+    const FrontBackGeometrySettings defaults;
+    const auto* s = dynamic_cast<const FrontBackGeometrySettings*>(settings);
+    if (s == nullptr) s = &defaults;
+    if ((s->parts & (kPartFront | kPartBack)) != 0) {
+        // The link may name any port in a scene file; only a face port's value is a list
+        // of face outlines.
+        if (dynamic_cast<FacePort*>(faceInput.Source()) == nullptr) return false;
+        const auto* faces = static_cast<const GrowArray<PolyShape2>*>(faceInput.GetSourceValue());
+        if (faces == nullptr) return false;
+        if (faces->Count() > 0) {
+            PolyShape2 front = (*faces)[0];
+            PolyShape2 back = faces->Last();
+            FrontBackValues values;
+            values.meshing = s->meshingOn;
+            values.tileWidth = s->tileResolution.x;
+            values.tileHeight = s->tileResolution.y;
+            values.parts = s->parts;
+            values.hasBack = s->hasBack;
+            values.depth = s->depth;
+            values.frontMtlIdx = s->frontMtlIdx;
+            values.backMtlIdx = s->backMtlIdx;
+            values.buildAngleStart = s->buildAngleStart;
+            values.buildAngleEnd = s->buildAngleEnd;
+            values.buildAxis = s->buildAxis;
+            PrepareFaceOutlineCopy(values, front);
+            PrepareFaceOutlineCopy(values, back);
+            auto& owner = static_cast<ObjectX&>(Owner());
+            const PartTilingQuery tiling = [&owner](int32_t part, int32_t& outX, int32_t& outY) {
+                return owner.PartTiling(part, outX, outY, false);
+            };
+            (void)BuildFrontBackFacesForStyle(owner.Style(), values, front, back, tiling, mesh);
+        }
+    }
+    // Built once, read every frame: give back the growth slack.
+    mesh.vertices.Reserve(mesh.vertices.Count());
+    mesh.indices.Reserve(mesh.indices.Count());
+    mesh.faces.Reserve(mesh.faces.Count());
+    return true;
+}

@@ -1,0 +1,537 @@
+#include "extrude/ObjectX.h"
+
+#include "extrude/ObjectXStyle.h"
+#include "extrude/ProfileT.h"
+
+#include "objects/ObjectP.h"
+#include "objects/Profile.h"
+#include "scene/SceneX.h"
+#include "text/TextBlock.h"
+#include "text/TextChar.h"
+#include "foundation/CommandIO.h"
+#include "foundation/NameTable.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+// ---- Construction ----------------------------------------------------------------------
+
+// Every constructor builds the ports column by column, each triple Preview2D, Preview,
+// Render; the members are destroyed in the reverse order.
+ObjectX::ObjectX(SceneX& scene, const char* name)
+    : Object(scene, name),
+      facePorts{{*this, "Preview2DFace"}, {*this, "PreviewFace"}, {*this, "RenderFace"}},
+      frontBackPorts{{*this, "Preview2DFrontBackGeometry"}, {*this, "PreviewFrontBackGeometry"},
+                     {*this, "RenderFrontBackGeometry"}},
+      geometryPorts{{*this, "Preview2DGeometry"}, {*this, "PreviewGeometry"}, {*this, "RenderGeometry"}},
+      dynPorts{{*this, "Preview2DDynGeometry"}, {*this, "PreviewDynGeometry"}, {*this, "RenderDynGeometry"}},
+      elementInterpPorts{{*this, "Preview2DElementInterp"}, {*this, "PreviewElementInterp"},
+                         {*this, "RenderElementInterp"}} {
+    SetUpPorts();
+    ClearFlags(~0u);
+    AddFlags(kUpdateNewObject);
+    BindPorts();
+    Rebuild();
+}
+
+ObjectX::ObjectX(SceneX& scene, const char* name, const ObjectX& source)
+    : Object(scene, name, source),
+      facePorts{{*this, "Preview2DFace"}, {*this, "PreviewFace"}, {*this, "RenderFace"}},
+      frontBackPorts{{*this, "Preview2DFrontBackGeometry"}, {*this, "PreviewFrontBackGeometry"},
+                     {*this, "RenderFrontBackGeometry"}},
+      geometryPorts{{*this, "Preview2DGeometry"}, {*this, "PreviewGeometry"}, {*this, "RenderGeometry"}},
+      dynPorts{{*this, "Preview2DDynGeometry"}, {*this, "PreviewDynGeometry"}, {*this, "RenderDynGeometry"}},
+      elementInterpPorts{{*this, "Preview2DElementInterp"}, {*this, "PreviewElementInterp"},
+                         {*this, "RenderElementInterp"}} {
+    SetUpPorts();
+    face.Assign(source.face);
+    style.Assign(source.style);
+    CopyMeshingValues(source);
+    BindPorts();
+    Rebuild();
+}
+
+ObjectX::ObjectX(SceneX& scene, const ObjectX& source, int32_t cloneMode)
+    : Object(scene, source, cloneMode),
+      facePorts{{*this, "Preview2DFace"}, {*this, "PreviewFace"}, {*this, "RenderFace"}},
+      frontBackPorts{{*this, "Preview2DFrontBackGeometry"}, {*this, "PreviewFrontBackGeometry"},
+                     {*this, "RenderFrontBackGeometry"}},
+      geometryPorts{{*this, "Preview2DGeometry"}, {*this, "PreviewGeometry"}, {*this, "RenderGeometry"}},
+      dynPorts{{*this, "Preview2DDynGeometry"}, {*this, "PreviewDynGeometry"}, {*this, "RenderDynGeometry"}},
+      elementInterpPorts{{*this, "Preview2DElementInterp"}, {*this, "PreviewElementInterp"},
+                         {*this, "RenderElementInterp"}} {
+    SetUpPorts();
+    CloneReferences(source, cloneMode);
+    CopyMeshingValues(source);
+    CopyTextCharacter(source);
+    BindPorts();
+    Rebuild();
+}
+
+ObjectX::~ObjectX() = default;
+
+void ObjectX::SetUpPorts() {
+    SetObjectType(kTypeX);
+    for (FacePort& port : facePorts) AddNamedPort(&port, port.Name().CStr());
+    for (FrontBackGeometryPort& port : frontBackPorts) AddNamedPort(&port, port.Name().CStr());
+    for (GeometryPort& port : geometryPorts) AddNamedPort(&port, port.Name().CStr());
+    for (ObjectDynPort& port : dynPorts) AddNamedPort(&port, port.Name().CStr());
+    for (ElementInterpPort& port : elementInterpPorts) AddNamedPort(&port, port.Name().CStr());
+    if (CommandTable()->Count() == 0) RegisterCommands();
+}
+
+void ObjectX::CopyMeshingValues(const ObjectX& source) {
+    meshingOn = source.meshingOn;
+    draftTileResolution = source.draftTileResolution;
+    bestTileResolution = source.bestTileResolution;
+    draftEdgeMeshing = source.draftEdgeMeshing;
+    bestEdgeMeshing = source.bestEdgeMeshing;
+    fanMode = source.fanMode;
+    elementInterp = nullptr;
+}
+
+// ---- References --------------------------------------------------------------------------
+
+// The member a reference resolves to; null when unbound or when the member was deleted
+// (its name entry then carries no value).
+static SceneMember* MemberOf(const NameRef& ref) { return static_cast<SceneMember*>(ref.Value()); }
+
+Profile* ObjectX::FaceProfile() const { return dynamic_cast<Profile*>(MemberOf(face)); }
+
+ObjectXStyle* ObjectX::Style() const { return dynamic_cast<ObjectXStyle*>(MemberOf(style)); }
+
+// Interns the name in the scene's name table (so a name without a member still refers to
+// whatever later takes it) into the reference.
+static void ReferToName(SceneX* scene, NameRef& ref, const char* name) {
+    if (scene == nullptr) return;
+    NameTable& names = scene->GetNameTable();
+    ref.Adopt(&names, names.Intern(name != nullptr ? name : "", nullptr));
+}
+
+int ObjectX::SetFace(const char* name) {
+    ReferToName(GetScene(), face, name);
+    if (Profile* profile = FaceProfile(); profile != nullptr) {
+        if (InputProfile2* outline = profile->Outline(); outline != nullptr) outline->NormalizeHandles();
+    }
+    BindPorts();
+    return 0;
+}
+
+int ObjectX::SetStyle(const char* name) {
+    SceneX* scene = GetScene();
+    if (scene != nullptr) {
+        NameRef wanted;
+        ReferToName(scene, wanted, name);
+        if (MemberOf(wanted) != MemberOf(style)) {
+            style.Assign(wanted);
+            InvalidateFaces();
+        }
+        if (MemberOf(style) == nullptr) ReferToName(scene, style, kDefaultStyleName);
+    }
+    BindPorts();
+    Rebuild();
+    return 0;
+}
+
+void ObjectX::SetExtrusionStyle(int32_t kind) {
+    if (ObjectXStyle* s = Style(); s != nullptr) s->SetExtrusionStyle(kind);
+    InvalidateFaces();
+}
+
+void ObjectX::InvalidateFaces() {
+    for (FacePort& port : facePorts) {
+        port.SetDirty();
+        port.ClearResult();
+    }
+}
+
+bool ObjectX::IsLathe() const {
+    const ObjectXStyle* s = Style();
+    return s != nullptr && s->IsLathe();
+}
+
+bool ObjectX::IsNoodle() const {
+    const ObjectXStyle* s = Style();
+    return s != nullptr && s->IsNoodle();
+}
+
+Profile* ObjectX::ShapeProfile() const {
+    if (!IsLathe()) return FaceProfile();
+    return Style()->PerimProfile();
+}
+
+Profile* ObjectX::SectionProfile() const {
+    if (IsLathe()) return FaceProfile();
+    const ObjectXStyle* s = Style();
+    return s != nullptr ? s->PerimProfile() : nullptr;
+}
+
+ProfileGeometry* ObjectX::Preview2DShapeOutline(bool applyPointModifications, bool applyMirror) {
+    if (IsLathe()) {
+        ObjectXStyle::FlattenedProfileSettings settings;
+        const double smoothness = Smoothness(kModePreview2D);
+        settings.curveTolerance = smoothness <= 0.0 ? 10.0 : 10.0 / smoothness;
+        settings.smoothingAngle = HardShadingAngle();
+        settings.applyPointModifications = applyPointModifications;
+        settings.applyMirror = applyMirror;
+        settings.runUpward = true;
+        InputLink& link = geometryPorts[0].flattenedPerimeterProfileInput;
+        link.SetRequiredSettings(settings);
+        return static_cast<ProfileGeometry*>(link.GetSourceValue());
+    }
+    return static_cast<ProfileGeometry*>(facePorts[0].flattenedProfileInput.GetSourceValue());
+}
+
+ProfileT* ObjectX::TextCharProfile() const { return dynamic_cast<ProfileT*>(FaceProfile()); }
+
+TextChar* ObjectX::Character() const {
+    const ProfileT* profile = TextCharProfile();
+    if (profile == nullptr) return nullptr;
+    const TextBlock* block = profile->TextBlock();
+    const int32_t index = profile->CharIndex();
+    if (block == nullptr || index < 0 || index >= block->CharCount()) return nullptr;
+    return block->chars[size_t(index)].get();
+}
+
+bool IsTextCharObject(const SceneMember* member) {
+    const auto* object = dynamic_cast<const ObjectX*>(member);
+    return object != nullptr && object->TextCharProfile() != nullptr;
+}
+
+bool ObjectX::LacksOutline() {
+    if (const TextChar* character = Character(); character != nullptr && character->IsBlank()) return false;
+    Profile* shape = ShapeProfile();
+    if (shape == nullptr) return true;
+    const InputProfile2* outline = shape->Outline();
+    if (outline == nullptr || outline->outlines.Count() == 0) return true;
+    const CompositeCurve2& first = outline->outlines[0];
+    return first.curves.Count() == 0 || first.curves[0].PointCount() <= 0;
+}
+
+// ---- Values -------------------------------------------------------------------------------
+
+void ObjectX::SetMeshingOn(bool on) {
+    meshingOn = on;
+    Rebuild();
+}
+
+void ObjectX::SetDraftTileResolution(const Point2& value) {
+    draftTileResolution = value;
+    Rebuild();
+}
+
+void ObjectX::SetBestTileResolution(const Point2& value) {
+    bestTileResolution = value;
+    Rebuild();
+}
+
+void ObjectX::SetDraftEdgeMeshing(double value) {
+    draftEdgeMeshing = value;
+    Rebuild();
+}
+
+void ObjectX::SetBestEdgeMeshing(double value) {
+    bestEdgeMeshing = value;
+    Rebuild();
+}
+
+double ObjectX::FlatnessToSmoothness(double flatness, bool render) {
+    return ObjectP::FlatnessToSmoothness(flatness, render);
+}
+
+// ---- Member and object operations ---------------------------------------------------------
+
+void ObjectX::SetState(uint8_t value) {
+    Object::SetState(value);
+    if (Profile* profile = FaceProfile(); profile != nullptr && !profile->IsAlwaysSaved()) profile->SetState(value);
+    if (ObjectXStyle* s = Style(); s != nullptr && !s->IsAlwaysSaved()) s->SetState(value);
+}
+
+void ObjectX::MarkChanged() {
+    SetChanged(true);
+    if (Profile* profile = FaceProfile(); profile != nullptr) profile->MarkChanged();
+    if (ObjectXStyle* s = Style(); s != nullptr) s->MarkChanged();
+}
+
+BoundingBox& ObjectX::GetLocalBounds(BoundingBox& out, int mode) {
+    if (const BoundingBox* box = PortBoundsForMode(mode); box != nullptr) {
+        out = *box;
+        return out;
+    }
+    const Point3& at = GetLocalTransform().GetTranslate();
+    out = BoundingBox{at.x, at.x, at.y, at.y, at.z, at.z};
+    return out;
+}
+
+BoundingBox* ObjectX::PortBoundsForMode(int mode) { return BoundsPortFor(mode).GetAs<BoundingBox>(); }
+
+Object::Gradients* ObjectX::GradientsForMode(int mode) { return GradientsPortFor(mode).GetAs<Gradients>(); }
+
+PackedObjDB* ObjectX::SetHardShadingAngle(double degrees, bool rebuildNormals) {
+    (void)rebuildNormals;  // the ports rebuild the normals at their next pull
+    Object::SetHardShadingAngle(degrees, false);
+    return nullptr;
+}
+
+bool ObjectX::HasAllFaces() const {
+    const ObjectXStyle* s = Style();
+    if (s == nullptr) return true;
+    const int32_t all = kPartFront | kPartBack | kPartPerimeter | kPartHole;
+    return (int32_t(s->PartFlags()) & all) == all;
+}
+
+PackedObjDB* ObjectX::MeshForMode(int mode, uint32_t* outStamp) {
+    ObjectDynPort& port = DynPortFor(mode);
+    auto* mesh = port.GetAs<PackedObjDB>();
+    if (outStamp != nullptr) *outStamp = port.Stamp();
+    return mesh;
+}
+
+bool ObjectX::IsStale(int mode) { return !DynPortFor(mode).IsUpToDate(); }
+
+void ObjectX::SetPreviewSmoothness(double value) {
+    Object::SetPreviewSmoothness(value);
+    Rebuild();
+}
+
+void ObjectX::SetRenderSmoothness(double value) {
+    Object::SetRenderSmoothness(value);
+    Rebuild();
+}
+
+BoundingBox& ObjectX::LayoutBounds(BoundingBox& out) {
+    GetLocalBounds(out, kModePreview);
+    if (const TextChar* character = Character(); character != nullptr) {
+        out.minX = 0.0;
+        out.maxX = character->CharWidth;
+    }
+    return out;
+}
+
+void ObjectX::StandingBox(BoundingBox& outBox, Point3& outPivot, bool plain) {
+    const TextChar* character = Character();
+    if (plain || character == nullptr) {
+        GroundedBounds(outBox, outPivot);
+        return;
+    }
+    BoundingBox local;
+    GetLocalBounds(local, kModePreview);
+    outPivot = Point3{(local.minX + local.maxX) / 2.0, (local.minY + local.maxY) / 2.0, (local.minZ + local.maxZ) / 2.0};
+    const double width = character->CharWidth;
+    if (width == 0.0) {
+        outBox = BoundingBox{-0.5, 0.5, 0.0, 0.5, -0.5, 0.5};
+        return;
+    }
+    const double baseY = character->CharBaseY;
+    const double shift = character->CharBaseShift;
+    const double height = local.maxY - local.minY;
+    const double depth = local.maxZ - local.minZ;
+    const double top = (local.minY != 0.0 || local.maxY != 0.0) ? local.minY - baseY : 0.0;
+    const double left = -(local.maxX - local.minX) / 2.0;
+    outPivot = Point3{0.0, height / 2.0 + shift, 0.0};
+    outBox = BoundingBox{left, width + left, top, height + top + shift, -depth / 2.0, depth / 2.0};
+}
+
+bool ObjectX::SharesSetting(int kind, const ObjectX& other) const {
+    if (kind == 0) return face.Equals(other.face);
+    if (kind != 1) return false;
+    if (style.Equals(other.style)) return true;
+    const ObjectXStyle* mine = Style();
+    const ObjectXStyle* theirs = other.Style();
+    return mine != nullptr && theirs != nullptr && mine->EqualPart(4, *theirs);
+}
+
+// ---- Stored form ----------------------------------------------------------------------------
+
+// The name of a reference, quotes escaped, for a "face" or "style" line.
+static void EscapedName(const NameRef& ref, char (&out)[SceneMember::kNameSize]) {
+    std::snprintf(out, sizeof out, "%s", ref.Name());
+    EscapeQuotes(out);
+}
+
+int ObjectX::WriteBody(CommandIO& stream) {
+    int result = Object::WriteBody(stream);
+    char name[SceneMember::kNameSize];
+    int lines = 0;
+    EscapedName(face, name);
+    lines |= stream.PrintLine("face \"%s\"\n", name);
+    EscapedName(style, name);
+    lines |= stream.PrintLine("style \"%s\"\n", name);
+    lines |= stream.PrintLine("smoothnessPreview %f\n", Smoothness(kModePreview));
+    lines |= stream.PrintLine("smoothnessRender %f\n", Smoothness(kModeRender));
+    lines |= stream.PrintLine("selected %d\n", IsSelected() ? 1 : 0);
+    lines |= stream.PrintLine("meshingOn %d\n", meshingOn ? 1 : 0);
+    lines |= stream.PrintLine("draftTileResolution %f %f\n", draftTileResolution.x, draftTileResolution.y);
+    lines |= stream.PrintLine("bestTileResolution %f %f\n", bestTileResolution.x, bestTileResolution.y);
+    lines |= stream.PrintLine("draftEdgeMeshing %f\n", draftEdgeMeshing);
+    lines |= stream.PrintLine("bestEdgeMeshing %f\n", bestEdgeMeshing);
+    if (lines != 0 && result == 0) result = -1;
+    return result;
+}
+
+NameTable* ObjectX::CommandTable() const {
+    static NameTable table(NameTable::kDefaultBuckets);
+    return &table;
+}
+
+static ObjectX& Self(CommandEnabler& object) { return static_cast<ObjectX&>(object); }
+
+// Every value feeds the builders: a line whose value is missing, malformed or not finite
+// (NaN or infinity would reach tolerances and segment counts) fails and changes nothing.
+static bool ReadFiniteDouble(CommandIO& stream, double& out) {
+    double value = 0.0;
+    if (stream.ReadDouble(&value) != kCommandOk || !std::isfinite(value)) return false;
+    out = value;
+    return true;
+}
+
+static bool ReadFinitePoint2(CommandIO& stream, Point2& out) {
+    double values[2] = {};
+    if (stream.ReadPoint2(values) != kCommandOk || !std::isfinite(values[0]) || !std::isfinite(values[1]))
+        return false;
+    out = Point2{values[0], values[1]};
+    return true;
+}
+
+static bool ReadName(CommandIO& stream, char (&out)[SceneMember::kNameSize]) {
+    if (stream.NextToken(out, sizeof out) != kCommandOk) return false;
+    out[sizeof out - 1] = '\0';
+    return true;
+}
+
+static int IgnoredTokenCommand(CommandIO& stream, CommandEnabler& object) {
+    (void)object;
+    char token[CommandIO::kTokenSize];
+    return stream.NextToken(token, sizeof token) == kCommandOk ? kCommandOk : kCommandFailed;
+}
+
+static int IgnoredSwitchCommand(CommandIO& stream, CommandEnabler& object) {
+    (void)object;
+    int value = 0;
+    return stream.ReadSwitch(&value) == kCommandOk ? kCommandOk : kCommandFailed;
+}
+
+static int IgnoredPointCommand(CommandIO& stream, CommandEnabler& object) {
+    (void)object;
+    double values[3];
+    return stream.ReadPoint3(values) == kCommandOk ? kCommandOk : kCommandFailed;
+}
+
+static int HardShadingAngleCommand(CommandIO& stream, CommandEnabler& object) {
+    double angle = 0.0;
+    if (!ReadFiniteDouble(stream, angle)) return kCommandFailed;
+    Self(object).SetHardShadingAngle(angle, false);
+    return kCommandOk;
+}
+
+static int FaceCommand(CommandIO& stream, CommandEnabler& object) {
+    char name[SceneMember::kNameSize] = {};
+    if (!ReadName(stream, name)) return kCommandFailed;
+    return Self(object).SetFace(name);
+}
+
+static int StyleCommand(CommandIO& stream, CommandEnabler& object) {
+    char name[SceneMember::kNameSize] = {};
+    if (!ReadName(stream, name)) return kCommandFailed;
+    return Self(object).SetStyle(name);
+}
+
+template <int Mode>
+static int FlatnessCommand(CommandIO& stream, CommandEnabler& object) {
+    double flatness = 0.0;
+    if (!ReadFiniteDouble(stream, flatness)) return kCommandFailed;
+    const double smoothness = ObjectX::FlatnessToSmoothness(flatness, Mode == DAGNode::kModeRender);
+    if constexpr (Mode == DAGNode::kModeRender)
+        Self(object).SetRenderSmoothness(smoothness);
+    else
+        Self(object).SetPreviewSmoothness(smoothness);
+    return kCommandOk;
+}
+
+template <int Mode>
+static int SmoothnessCommand(CommandIO& stream, CommandEnabler& object) {
+    double smoothness = 0.0;
+    if (!ReadFiniteDouble(stream, smoothness)) return kCommandFailed;
+    if constexpr (Mode == DAGNode::kModeRender)
+        Self(object).SetRenderSmoothness(smoothness);
+    else
+        Self(object).SetPreviewSmoothness(smoothness);
+    return kCommandOk;
+}
+
+static int SelectedCommand(CommandIO& stream, CommandEnabler& object) {
+    int value = 0;
+    if (stream.ReadSwitch(&value) != kCommandOk) return kCommandFailed;
+    ObjectX& self = Self(object);
+    if (value != 0 && self.GetScene() != nullptr) self.GetScene()->AddToSelection(&self, false, false, false);
+    return kCommandOk;
+}
+
+static int MeshingOnCommand(CommandIO& stream, CommandEnabler& object) {
+    int value = 0;
+    if (stream.ReadSwitch(&value) != kCommandOk) return kCommandFailed;
+    Self(object).SetMeshingOn(value != 0);
+    return kCommandOk;
+}
+
+template <bool Best>
+static int TileResolutionCommand(CommandIO& stream, CommandEnabler& object) {
+    Point2 value;
+    if (!ReadFinitePoint2(stream, value)) return kCommandFailed;
+    if constexpr (Best)
+        Self(object).SetBestTileResolution(value);
+    else
+        Self(object).SetDraftTileResolution(value);
+    return kCommandOk;
+}
+
+template <bool Best>
+static int EdgeMeshingCommand(CommandIO& stream, CommandEnabler& object) {
+    double value = 0.0;
+    if (!ReadFiniteDouble(stream, value)) return kCommandFailed;
+    if constexpr (Best)
+        Self(object).SetBestEdgeMeshing(value);
+    else
+        Self(object).SetDraftEdgeMeshing(value);
+    return kCommandOk;
+}
+
+static int EndCommand(CommandIO& stream, CommandEnabler& object) {
+    char token[SceneMember::kPortNameSize] = {};
+    if (stream.NextToken(token, sizeof token) != kCommandOk) return kCommandFailed;
+    token[sizeof token - 1] = '\0';
+    if (std::strcmp(token, "ObjectX") != 0) return kCommandFailed;
+    stream.PopObject();
+    ObjectX& self = Self(object);
+    SceneX* scene = self.GetScene();
+    ObjectXStyle* s = self.Style();
+    if (scene != nullptr && s != nullptr) {
+        for (MaterialStack& stack : s->MaterialStacks(true)) stack.ResolveMaterialNames(*scene);
+    }
+    return kCommandOk;
+}
+
+void ObjectX::RegisterCommands() {
+    Object::RegisterCommands();
+    RegisterCommand("extrusionStyle", &::IgnoredTokenCommand);
+    RegisterCommand("hardShadingAngle", &::HardShadingAngleCommand);
+    RegisterCommand("face", &::FaceCommand);
+    RegisterCommand("style", &::StyleCommand);
+    RegisterCommand("flatPreview", &::FlatnessCommand<kModePreview>);
+    RegisterCommand("flatRender", &::FlatnessCommand<kModeRender>);
+    RegisterCommand("smoothnessPreview", &::SmoothnessCommand<kModePreview>);
+    RegisterCommand("smoothnessRender", &::SmoothnessCommand<kModeRender>);
+    RegisterCommand("selected", &::SelectedCommand);
+    RegisterCommand("meshingOn", &::MeshingOnCommand);
+    RegisterCommand("draftTileResolution", &::TileResolutionCommand<false>);
+    RegisterCommand("bestTileResolution", &::TileResolutionCommand<true>);
+    RegisterCommand("draftEdgeMeshing", &::EdgeMeshingCommand<false>);
+    RegisterCommand("bestEdgeMeshing", &::EdgeMeshingCommand<true>);
+    RegisterCommand("mapAutoFit", &::IgnoredSwitchCommand);
+    RegisterCommand("mapType", &::IgnoredTokenCommand);
+    for (const char* key : {"mapScale", "mapPosition", "mapRotation"}) RegisterCommand(key, &::IgnoredPointCommand);
+    for (const char* key : {"mapRepeatX", "mapRepeatY", "mapMirrorX", "mapMirrorY", "mapProportional"})
+        RegisterCommand(key, &::IgnoredSwitchCommand);
+    RegisterCommand("end", &::EndCommand);
+}

@@ -1,0 +1,334 @@
+// The dataflow side of the extruded object: its settings records, how its ports link to
+// the face profile, the style and each other, and the computes of its face and geometry
+// ports. The front/back compute lives with the front and back face builder.
+
+#include "extrude/ObjectX.h"
+
+#include "extrude/FaceOutline.h"
+#include "extrude/ObjectXStyle.h"
+#include "extrude/SidesAndBevels.h"
+
+#include "objects/Profile.h"
+#include "geometry2d/InputProfile2.h"
+
+#include <climits>
+#include <cmath>
+#include <string>
+
+static constexpr const char* kLevelPrefix[3] = {"Preview2D", "Preview", "Render"};
+// Differences of tile resolutions below this are rounding, not a new request.
+static constexpr double kTileTolerance = 1e-6;
+
+// Doubles differ when unequal or unordered, so a NaN always asks for a recompute.
+static bool DoubleDiffers(double a, double b) { return !(a == b); }
+
+static bool Point2Differs(const Point2& a, const Point2& b) {
+    return !(std::fabs(a.x - b.x) < kTileTolerance) || !(std::fabs(a.y - b.y) < kTileTolerance);
+}
+
+// The curve tolerance of a smoothness: 10 / smoothness, 10 for a smoothness of 0 or less.
+static double ToleranceOf(double smoothness) { return smoothness <= 0.0 ? 10.0 : 10.0 / smoothness; }
+
+// The segment count of a smoothness: truncated, at least 1. Values outside the 32-bit range
+// are clamped rather than converted (the conversion would be undefined).
+static int32_t SegmentsOf(double smoothness) {
+    if (!(smoothness >= 1.0)) return 1;
+    if (smoothness >= double(INT32_MAX)) return INT32_MAX;
+    return int32_t(smoothness);
+}
+
+static std::string LevelName(int slot, const char* suffix) { return std::string(kLevelPrefix[slot]) + suffix; }
+
+// ---- Settings ---------------------------------------------------------------------------
+
+bool ObjectX::FaceSettings::Differs(const Settings& other) const {
+    const auto* o = SameClass<FaceSettings>(other);
+    if (o == nullptr) return true;
+    return DoubleDiffers(hardShadingAngle, o->hardShadingAngle) || DoubleDiffers(tolerance, o->tolerance) ||
+           DoubleDiffers(spikeAngle, o->spikeAngle) || DoubleDiffers(pullBackDistance, o->pullBackDistance) ||
+           DoubleDiffers(frontFaceOffset, o->frontFaceOffset) || fanMode != o->fanMode || noodle != o->noodle ||
+           segmentCount != o->segmentCount;
+}
+
+std::unique_ptr<Settings> ObjectX::FaceSettings::Clone() const { return std::make_unique<FaceSettings>(*this); }
+
+// Only what a face that is on reads can make the faces differ: a change of the back depth
+// does not rebuild a mesh that has no back face.
+bool ObjectX::FrontBackGeometrySettings::Differs(const Settings& other) const {
+    const auto* o = SameClass<FrontBackGeometrySettings>(other);
+    if (o == nullptr) return true;
+    const int32_t faces = parts & (kPartFront | kPartBack);
+    if (faces != (o->parts & (kPartFront | kPartBack))) return true;
+    if (faces != 0 && (meshingOn != o->meshingOn || Point2Differs(tileResolution, o->tileResolution))) return true;
+    if ((faces & kPartFront) != 0 &&
+        (frontMtlIdx != o->frontMtlIdx || DoubleDiffers(headCapOffset, o->headCapOffset)))
+        return true;
+    if ((faces & kPartBack) != 0 && (backMtlIdx != o->backMtlIdx || hasBack != o->hasBack ||
+                                      DoubleDiffers(depth, o->depth) || DoubleDiffers(tailCapOffset, o->tailCapOffset)))
+        return true;
+    return DoubleDiffers(buildAngleStart, o->buildAngleStart) || DoubleDiffers(buildAngleEnd, o->buildAngleEnd) ||
+           buildAxis != o->buildAxis;
+}
+
+std::unique_ptr<Settings> ObjectX::FrontBackGeometrySettings::Clone() const {
+    return std::make_unique<FrontBackGeometrySettings>(*this);
+}
+
+bool ObjectX::GeometrySettings::Differs(const Settings& other) const {
+    const auto* o = SameClass<GeometrySettings>(other);
+    if (o == nullptr) return true;
+    if (materialsChanged || o->materialsChanged) return true;
+    if (Point2Differs(tileResolution, o->tileResolution)) return true;
+    return DoubleDiffers(edgeMeshing, o->edgeMeshing) || meshingOn != o->meshingOn || fanMode != o->fanMode ||
+           DoubleDiffers(hardShadingAngle, o->hardShadingAngle) || parts != o->parts ||
+           boxCorners != o->boxCorners || hasDepth != o->hasDepth || DoubleDiffers(depth, o->depth) ||
+           DoubleDiffers(perimXScale, o->perimXScale) || DoubleDiffers(holeXScale, o->holeXScale) ||
+           mitreMethod != o->mitreMethod || DoubleDiffers(tolerance, o->tolerance) ||
+           headCapType != o->headCapType || DoubleDiffers(headCapScale, o->headCapScale) ||
+           DoubleDiffers(headCapOffset, o->headCapOffset) || tailCapType != o->tailCapType ||
+           DoubleDiffers(tailCapScale, o->tailCapScale) || DoubleDiffers(tailCapOffset, o->tailCapOffset) ||
+           closedFace != o->closedFace || buildAxis != o->buildAxis ||
+           DoubleDiffers(buildAngleStart, o->buildAngleStart) || DoubleDiffers(buildAngleEnd, o->buildAngleEnd) ||
+           frontMtlIdx != o->frontMtlIdx || backMtlIdx != o->backMtlIdx;
+}
+
+std::unique_ptr<Settings> ObjectX::GeometrySettings::Clone() const {
+    return std::make_unique<GeometrySettings>(*this);
+}
+
+// ---- Ports ------------------------------------------------------------------------------
+
+ObjectX::FacePort::FacePort(ObjectX& owner, const char* name)
+    : OutputPort(owner, name), flattenedProfileInput(*this, "FlattenedProfileInput") {}
+
+ObjectX::FrontBackGeometryPort::FrontBackGeometryPort(ObjectX& owner, const char* name)
+    : OutputPort(owner, name), faceInput(*this, "FaceInput") {}
+
+ObjectX::GeometryPort::GeometryPort(ObjectX& owner, const char* name)
+    : OutputPort(owner, name),
+      flattenedHoleProfileInput(*this, "FlattenedHoleProfileInput"),
+      flattenedPerimeterProfileInput(*this, "FlattenedPerimeterProfileInput"),
+      faceInput(*this, "FaceInput"),
+      frontBackGeometryInput(*this, "FrontBackGeometryInput") {}
+
+ObjectX& ObjectX::GeometryPort::OwnerObject() const { return static_cast<ObjectX&>(Owner()); }
+
+bool ObjectX::FacePort::Compute(Settings* settings) {
+    faces.Resize(1);
+    faces[0] = PolyShape2();
+    // The face name may be taken by a member that is not a profile: only a profile's
+    // flattening is a `ProfileGeometry`.
+    const OutputPort* port = flattenedProfileInput.Source();
+    if (port == nullptr || port->Owner().GetKind() != kKindProfile) return true;  // no face: an empty face
+    const auto* source = static_cast<const ProfileGeometry*>(flattenedProfileInput.GetSourceValue());
+    if (source == nullptr) return true;
+
+    const FaceSettings defaults;
+    const auto* face = dynamic_cast<const FaceSettings*>(settings);
+    if (face == nullptr) face = &defaults;
+    FaceOutlineValues values;
+    values.hardShadingAngle = face->hardShadingAngle;
+    values.spikeAngle = face->spikeAngle;
+    values.pullBackDistance = face->pullBackDistance;
+    values.frontFaceOffset = face->frontFaceOffset;
+    values.fanMode = face->fanMode;
+    values.noodle = face->noodle;
+    const auto& owner = static_cast<const ObjectX&>(Owner());
+    return BuildFaceOutlineForStyle(owner.Style(), values, *source, faces[0]) >= 0;
+}
+
+// The box of the anchor points of every outline (handles excluded); false when there are
+// none.
+static bool AnchorBounds(const InputProfile2& outline, double& minX, double& maxX, double& minY, double& maxY) {
+    minX = minY = 1e20;
+    maxX = maxY = -1e20;
+    bool any = false;
+    for (const CompositeCurve2& composite : outline.outlines) {
+        for (const Curve2& curve : composite.curves) {
+            for (const CurvePoint& point : curve.points) {
+                if (point.pType != CurvePoint::ANCHOR) continue;
+                minX = std::fmin(minX, point.x);
+                maxX = std::fmax(maxX, point.x);
+                minY = std::fmin(minY, point.y);
+                maxY = std::fmax(maxY, point.y);
+                any = true;
+            }
+        }
+    }
+    return any;
+}
+
+static void AppendLooseVertex(PackedObjDB& mesh, double x, double y) {
+    mesh.vertices.Append(PackedVertex{0.0f, 0.0f, 0.0f, 0.0f, 0.0f, float(x), float(y), 0.0f});
+}
+
+bool ObjectX::GeometryPort::Compute(Settings* settings) {
+    GeometrySettings defaults;
+    auto* geometry = dynamic_cast<GeometrySettings*>(settings);
+    if (geometry == nullptr) geometry = &defaults;
+    // The next Rebuild differs again only when a new material assignment sets flag 4.
+    geometry->materialsChanged = false;
+    mesh.Clear();
+
+    ObjectX& object = OwnerObject();
+    auto* faces = static_cast<GrowArray<PolyShape2>*>(faceInput.GetSourceValue());
+    const auto* frontBack = static_cast<const PackedObjDB*>(frontBackGeometryInput.GetSourceValue());
+    object.ClearFlags(kUpdateMaterialsChanged);
+    if (faces == nullptr || frontBack == nullptr) return false;
+
+    mesh.Assign(*frontBack);
+    BuildSidesAndBevels(*this, *geometry, *faces);
+    mesh.flags |= PackedObjDB::kHasTexCoords | PackedObjDB::kHasNormals;
+
+    // Two loose corner vertices keep the flat editing view framed on the whole outline.
+    if (geometry->boxCorners) {
+        Profile* shape = object.ShapeProfile();
+        const InputProfile2* outline = shape != nullptr ? shape->Outline() : nullptr;
+        double minX, maxX, minY, maxY;
+        if (outline != nullptr && AnchorBounds(*outline, minX, maxX, minY, maxY)) {
+            if (maxX - minX <= 0.0 || maxY - minY <= 0.0) {
+                AppendLooseVertex(mesh, minX - 2.0, minY - 2.0);
+                AppendLooseVertex(mesh, maxX + 2.0, maxY + 2.0);
+            } else {
+                AppendLooseVertex(mesh, minX, minY);
+                AppendLooseVertex(mesh, maxX, maxY);
+            }
+        }
+    }
+    object.ApplyMaterialMappings(mesh);
+    return true;
+}
+
+// ---- Binding and settings -----------------------------------------------------------------
+
+void ObjectX::BindPorts() {
+    const NameRef& self = GetNameRef();
+    for (int slot = 0; slot < 3; ++slot)
+        dynPorts[slot].geometryInput.Resolve(self, LevelName(slot, "Geometry").c_str());
+
+    ObjectXStyle* currentStyle = Style();
+    for (int slot = 0; slot < 3; ++slot) {
+        if (slot == 0 && currentStyle != nullptr && currentStyle->IsLathe())
+            facePorts[slot].flattenedProfileInput.Resolve(currentStyle->perim, "Preview2DFlattenedProfile");
+        else
+            facePorts[slot].flattenedProfileInput.Resolve(face, LevelName(slot, "FlattenedProfile").c_str());
+        frontBackPorts[slot].faceInput.Resolve(self, LevelName(slot, "Face").c_str());
+        GeometryPort& geometry = geometryPorts[slot];
+        geometry.frontBackGeometryInput.Resolve(self, LevelName(slot, "FrontBackGeometry").c_str());
+        geometry.faceInput.Resolve(self, LevelName(slot, "Face").c_str());
+        geometry.flattenedPerimeterProfileInput.Resolve(style, LevelName(slot, "FlattenedPerimeterProfile").c_str());
+        geometry.flattenedHoleProfileInput.Resolve(style, LevelName(slot, "FlattenedHoleProfile").c_str());
+        const int mode = slot == 0 ? kModePreview2D : (slot == 1 ? kModePreview : kModeRender);
+        BindLevelInputs(mode, LevelName(slot, "DynGeometry").c_str());
+    }
+    for (int slot = 0; slot < 3; ++slot) {
+        ElementInterpPort& interp = elementInterpPorts[slot];
+        interp.geometryInput.Resolve(self, LevelName(slot, "DynGeometry").c_str());
+        interp.worldVerticesInput.Resolve(self, LevelName(slot, "WorldVertex").c_str());
+        interp.worldNormalsInput.Resolve(self, LevelName(slot, "WorldNormal").c_str());
+        interp.gradientsInput.Resolve(self, LevelName(slot, "Gradients").c_str());
+    }
+}
+
+void ObjectX::Rebuild() {
+    const ObjectXStyle* s = Style();
+    if (s == nullptr) return;
+
+    const double angle = HardShadingAngle();
+    const double previewSmoothness = Smoothness(kModePreview);
+    const double renderSmoothness = Smoothness(kModeRender);
+    const double tolerance[3] = {0.1, ToleranceOf(previewSmoothness), ToleranceOf(renderSmoothness)};
+    const int32_t segments[3] = {SegmentsOf(previewSmoothness), SegmentsOf(previewSmoothness),
+                                 SegmentsOf(renderSmoothness)};
+    const bool lathe = s->IsLathe();
+    const bool noodle = s->IsNoodle();
+    const bool hasDepth = lathe || noodle || s->depth > 0.0;
+
+    for (int slot = 0; slot < 3; ++slot) {
+        FaceSettings faceSettings;
+        faceSettings.hardShadingAngle = angle;
+        faceSettings.tolerance = tolerance[slot];
+        faceSettings.spikeAngle = s->spikeAngle;
+        faceSettings.pullBackDistance = s->pullBackDistance;
+        faceSettings.frontFaceOffset = slot == 0 ? 0.0 : s->frontFaceOffset;
+        faceSettings.fanMode = fanMode;
+        faceSettings.noodle = noodle;
+        faceSettings.segmentCount = segments[slot];
+        facePorts[slot].SetSettings(faceSettings);
+    }
+
+    for (int slot = 0; slot < 3; ++slot) {
+        Profile::FlattenedProfileSettings flattening;
+        flattening.tolerance = tolerance[slot];
+        flattening.angle = angle;
+        flattening.applyPointModifications = true;
+        flattening.applyMirror = slot == 0 && lathe;
+        flattening.runUpward = false;
+        flattening.minimumArea = 0.0;
+        flattening.segmentMode = noodle ? 1 : 0;
+        flattening.segmentCount = segments[slot];
+        flattening.segmentOption = false;
+        flattening.boundingCorners = false;
+        facePorts[slot].flattenedProfileInput.SetRequiredSettings(flattening);
+    }
+
+    // A cap that is not flat replaces the face at its end of the path.
+    int32_t capMask = ~0;
+    if (s->headCapType != kCapFlat) capMask &= ~kPartBack;
+    if (s->tailCapType != kCapFlat) capMask &= ~kPartFront;
+    for (int slot = 0; slot < 3; ++slot) {
+        const bool flat = slot == 0;
+        FrontBackGeometrySettings frontBack;
+        frontBack.meshingOn = meshingOn;
+        frontBack.tileResolution = slot == 2 ? bestTileResolution : draftTileResolution;
+        frontBack.parts = flat ? kPartFront : (int32_t(s->parts) & capMask);
+        frontBack.hasBack = !flat && hasDepth;
+        frontBack.depth = flat ? 0.0 : s->depth;
+        frontBack.frontMtlIdx = s->frontMtlidx;
+        frontBack.backMtlIdx = s->backMtlidx;
+        frontBack.headCapOffset = s->headCapOffset;
+        frontBack.tailCapOffset = s->tailCapOffset;
+        frontBack.buildAngleStart = flat ? 0.0 : s->buildAngleStart;
+        frontBack.buildAngleEnd = flat ? 360.0 : s->buildAngleEnd;
+        frontBack.buildAxis = flat ? 3 : s->buildAxis;
+        frontBackPorts[slot].SetSettings(frontBack);
+    }
+
+    const bool materialsChanged = HasUpdateFlags(kUpdateMaterialsChanged);
+    for (int slot = 0; slot < 3; ++slot) {
+        const bool flat = slot == 0;
+        GeometrySettings geometry;
+        geometry.materialsChanged = !flat && materialsChanged;
+        geometry.tileResolution = slot == 2 ? bestTileResolution : draftTileResolution;
+        geometry.edgeMeshing = slot == 2 ? bestEdgeMeshing : draftEdgeMeshing;
+        geometry.meshingOn = meshingOn;
+        geometry.fanMode = fanMode;
+        geometry.hardShadingAngle = angle;
+        geometry.parts = flat ? kPartFront : int32_t(s->parts);
+        geometry.boxCorners = flat;
+        geometry.hasDepth = !flat && hasDepth;
+        geometry.depth = flat ? 0.0 : s->depth;
+        geometry.perimXScale = s->perimXScale;
+        geometry.holeXScale = s->holeXScale;
+        geometry.mitreMethod = s->mitreMethod;
+        geometry.tolerance = tolerance[slot];
+        geometry.headCapType = s->headCapType;
+        geometry.headCapScale = s->headCapScale;
+        geometry.headCapOffset = s->headCapOffset;
+        geometry.tailCapType = s->tailCapType;
+        geometry.tailCapScale = s->tailCapScale;
+        geometry.tailCapOffset = s->tailCapOffset;
+        geometry.closedFace = true;
+        geometry.buildAxis = flat ? 3 : s->buildAxis;
+        geometry.buildAngleStart = s->buildAngleStart;
+        geometry.buildAngleEnd = s->buildAngleEnd;
+        geometry.frontMtlIdx = s->frontMtlidx;
+        geometry.backMtlIdx = s->backMtlidx;
+        geometryPorts[slot].SetSettings(geometry);
+    }
+
+    ObjectDynSettings dynamics;
+    dynamics.displacementImage = DisplacementImage();
+    dynamics.warpMatrix = WarpMatrix();
+    for (ObjectDynPort& port : dynPorts) port.SetSettings(dynamics);
+}

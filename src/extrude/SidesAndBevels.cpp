@@ -1,0 +1,473 @@
+#include "extrude/SidesAndBevels.h"
+
+#include "extrude/EndCaps.h"
+#include "extrude/ObjectXStyle.h"
+
+#include "objects/Profile.h"
+#include "scene/NodeTransform.h"
+#include "geometry2d/InputProfile2.h"
+#include "geometry2d/OutlineDirection.h"
+#include "mesh/PackedObjDB.h"
+
+#include <cmath>
+#include <cstdio>
+
+static constexpr char kFallbackBevelName[] = "Basic, Flat Sides";
+
+// ---------------------------------------------------------------------------------------
+// Loops
+
+bool ListFaceLoops(PolyShape2& face, IntArray& outFirsts, IntArray& outDepths) {
+    outFirsts.Resize(0);
+    outDepths.Resize(0);
+    if (face.prec.IsEmpty()) return true;
+    return face.ListLoops(outFirsts, outDepths, 1) == 0 && outFirsts.Count() == outDepths.Count();
+}
+
+void CollectLoopPoints(const PolyShape2& face, int32_t first, int32_t max, Point2Array& out) {
+    out.Resize(0);
+    const int32_t entryCount = face.prec.Count();
+    int32_t at = first;
+    // A walk never takes more steps than there are entries, so a broken link cannot loop.
+    for (int32_t steps = 0; steps < entryCount && out.Count() < max; ++steps) {
+        if (at < 0 || at >= entryCount) break;
+        const int32_t vertex = face.prec[at].vertexID;
+        if (vertex < 0 || vertex >= face.points.Count()) break;
+        out.Append(face.points[vertex]);
+        at = face.prec[at].next;
+        if (at == first) break;
+    }
+}
+
+int PrepareSweepLoop(const Point2* points, int32_t count, bool oddDepth, SweepLoop& out) {
+    out.points.Resize(0);
+    out.normals2d.Resize(0);
+    out.u.Resize(0);
+    out.normals.Resize(0);
+    out.tangents.Resize(0);
+    out.length = 0.0;
+    if (!points || count < 2) return -1;
+    if (count > kMaxSweepLoopPoints) count = kMaxSweepLoopPoints;
+
+    // Repeated points give zero-length edges, whose quads would be degenerate.
+    for (int32_t i = 0; i < count; ++i) {
+        const Point2& p = points[i];
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
+            out.points.Resize(0);
+            return -1;
+        }
+        if (!out.points.IsEmpty() && out.points.Last() == p) continue;
+        out.points.Append(p);
+    }
+    while (out.points.Count() > 1 && out.points.Last() == out.points[0]) out.points.RemoveLast();
+    if (out.points.Count() < 2) {
+        out.points.Resize(0);
+        return -1;
+    }
+
+    OutlineVertexNormals(out.points, out.normals2d);
+    out.normals2d.Append(out.normals2d[0]);
+    out.points.Append(out.points[0]);
+    const int32_t n = out.points.Count();
+
+    ArcLengthFractions(out.points, true, out.u, &out.length);
+    if (n == 2) {
+        out.u[0] = 1.0;
+        out.u[1] = 0.0;
+    } else {
+        if (oddDepth)
+            for (double& value : out.u) value = 1.0 - value;
+        out.u[n - 1] = oddDepth ? 0.0 : 1.0;
+    }
+
+    double minX = out.points[0].x, maxX = minX, minY = out.points[0].y, maxY = minY;
+    out.normals.Resize(n);
+    out.tangents.Resize(n);
+    for (int32_t i = 0; i < n; ++i) {
+        const Point2& p = out.points[i];
+        minX = std::fmin(minX, p.x);
+        maxX = std::fmax(maxX, p.x);
+        minY = std::fmin(minY, p.y);
+        maxY = std::fmax(maxY, p.y);
+        const Point2& normal = out.normals2d[i];
+        if (std::hypot(normal.x, normal.y) < std::sqrt(1e-5)) {
+            out.normals[i] = Point3{0.0, 1.0, 0.0};
+            out.tangents[i] = Point3{1.0, 0.0, 0.0};
+        } else {
+            out.normals[i] = Point3{normal.x, normal.y, 0.0};
+            out.tangents[i] = Point3{-normal.y, normal.x, 0.0};
+        }
+    }
+    out.boxCentre = Point2{0.5 * (minX + maxX), 0.5 * (minY + maxY)};
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// Sections
+
+void SectionTangents(const Point2Array& section, Point2Array& out) {
+    const int32_t m = section.Count();
+    out.Resize(m);
+    for (int32_t k = 0; k < m; ++k) {
+        double tx = 0.0, ty = 0.0;
+        if (k > 0) {
+            double dx = section[k].x - section[k - 1].x, dy = section[k].y - section[k - 1].y;
+            const double length = std::hypot(dx, dy);
+            if (length > 0.001) {
+                dx /= length;
+                dy /= length;
+            }
+            tx += dx;
+            ty += dy;
+        }
+        if (k + 1 < m) {
+            double dx = section[k + 1].x - section[k].x, dy = section[k + 1].y - section[k].y;
+            const double length = std::hypot(dx, dy);
+            if (length > 0.001) {
+                dx /= length;
+                dy /= length;
+            }
+            tx += dx;
+            ty += dy;
+        }
+        const double length = std::hypot(tx, ty);
+        if (length != 0.0) {
+            tx /= length;
+            ty /= length;
+        }
+        out[k] = Point2{tx, ty};
+    }
+}
+
+static Point3 Position(const PackedVertex& v) { return Point3{v.px, v.py, v.pz}; }
+
+static bool UnitDirection(const Point3& from, const Point3& to, Point3& out) {
+    const double dx = to.x - from.x, dy = to.y - from.y, dz = to.z - from.z;
+    const double length = std::sqrt(dx * dx + dy * dy + dz * dz);
+    if (!(length > 0.0)) return false;
+    out = Point3{dx / length, dy / length, dz / length};
+    return true;
+}
+
+void JoinRings(const Point2Array& ringPoints, int32_t part, int32_t firstRing, int32_t firstPrevious,
+               int32_t firstCurrent, bool lastRing, RingWinding winding, PackedObjDB& mesh) {
+    const int32_t n = ringPoints.Count();
+    int32_t target = firstCurrent;
+    if (lastRing && firstRing != firstPrevious && firstRing + n < mesh.vertices.Count()) {
+        const Point3 first = Position(mesh.vertices[firstRing]);
+        const Point3 current = Position(mesh.vertices[firstCurrent]);
+        const double dx = current.x - first.x, dy = current.y - first.y, dz = current.z - first.z;
+        if (dx * dx + dy * dy + dz * dz < 0.001) {
+            // The section closes on itself: reuse the first ring when the seam is smooth,
+            // so the normals there are not split.
+            Point3 startDirection, endDirection;
+            if (UnitDirection(first, Position(mesh.vertices[firstRing + n]), startDirection) &&
+                UnitDirection(Position(mesh.vertices[firstPrevious]), current, endDirection)) {
+                const double cosine = startDirection.x * endDirection.x + startDirection.y * endDirection.y +
+                                      startDirection.z * endDirection.z;
+                if (cosine > 0.75) target = firstRing;
+            }
+        }
+    }
+    if (winding == RingWinding::Forward)
+        EmitSideQuads(ringPoints, part, firstPrevious, target, mesh);
+    else
+        EmitSideQuads(ringPoints, part, target, firstPrevious, mesh);
+}
+
+static Point3 Normalized(const Point3& v) {
+    const double length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    if (!(length > 0.0)) return v;
+    return Point3{v.x / length, v.y / length, v.z / length};
+}
+
+static Point3 Rotate(const Matrix4& m, const Point3& v) {
+    return Point3{v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0],
+                  v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
+                  v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]};
+}
+
+bool SweepSection(const SweepLoop& loop, const BevelSection& section, const SweepParams& params,
+                  SweepScratch& scratch, PackedObjDB& mesh) {
+    const int32_t m = section.Count();
+    const int32_t loopCount = loop.Count();
+    if (m == 0 || loopCount < 2) return true;
+    if (section.v.Count() != m || section.materials.Count() != m) return true;
+
+    const Point2& s0 = section.points[0];
+    const Point2& sLast = section.points[m - 1];
+    const double closeX = sLast.x - s0.x, closeY = sLast.y - s0.y;
+    const bool closedSection = closeX * closeX + closeY * closeY < 0.001;
+    Point2 sectionCentre;
+    if (closedSection) {
+        for (const Point2& p : section.points) {
+            sectionCentre.x += p.x;
+            sectionCentre.y += p.y;
+        }
+        sectionCentre.x /= m;
+        sectionCentre.y /= m;
+    }
+    SectionTangents(section.points, scratch.sectionTangents);
+
+    const double a = params.xScale;
+    const double depth = params.depth;
+    const bool lathe = params.lathe;
+    const bool partial = params.PartialRevolution();
+
+    double largest = 0.0;
+    if (params.mitreMethod == 0 && !lathe) {
+        for (const Point2& p : section.points) {
+            const double t = depth * p.x * a;
+            if (std::fabs(t) > std::fabs(largest)) largest = t;
+        }
+        if (largest != 0.0) OffsetOutline(loop.points, largest, scratch.offsetOutline, &scratch.offset);
+    }
+
+    // A lathe's rings run upward along z, the other styles' toward the back: wind the
+    // lathe's quads the other way round so that both face out of the solid.
+    const RingWinding winding = lathe ? RingWinding::Reversed : RingWinding::Forward;
+    const int32_t firstRing = mesh.vertices.Count();
+    int32_t previousFirst = -1;
+    int32_t previousCount = -1;
+    RingArrays& ring = scratch.ring;
+    for (int32_t k = 0; k < m; ++k) {
+        const Point2& s = section.points[k];
+        const double r = lathe ? s.x / 100.0 : 1.0;
+        const double z = lathe ? s.y : depth * 0.5 - depth * s.y;
+        const double t = lathe ? 0.0 : depth * s.x * a;
+        const double v = lathe ? 1.0 - section.v[k] : section.v[k];
+
+        ring.loop = loop.points;
+        ring.u = loop.u;
+        ring.normals = loop.normals;
+        ring.tangents = loop.tangents;
+        if (t == 0.0) {
+            ring.ring = loop.points;
+        } else if (params.mitreMethod != 0) {
+            OffsetOutline(loop.points, t, ring.ring, &scratch.offset);
+        } else {
+            const double f = largest != 0.0 ? t / largest : 0.0;
+            ring.ring.Resize(loopCount);
+            for (int32_t j = 0; j < loopCount; ++j) {
+                const Point2& p = loop.points[j];
+                const Point2& o = scratch.offsetOutline[j];
+                ring.ring[j] = Point2{(1.0 - f) * p.x + f * o.x, (1.0 - f) * p.y + f * o.y};
+            }
+        }
+        if (partial && ring.Count() > 2) {
+            CutRingToAngleRange(closedSection, params.angleStart, params.angleEnd, ring);
+            if (ring.Count() == 0) return false;
+        }
+        const int32_t count = ring.Count();
+
+        const int32_t segmentMaterial = section.materials[k > 0 ? k - 1 : 0];
+        double q = depth != 0.0 ? loop.length / depth : (loop.length > 0.0 ? INFINITY : 0.0);
+        double ratio = params.tilingRatio ? params.tilingRatio(params.tilingContext, segmentMaterial) : 0.0;
+        q = (q > 0.0 && ratio > 0.0) ? q / ratio : 0.0;
+
+        const Point2& direction = scratch.sectionTangents[k];
+        const int32_t first = mesh.vertices.Count();
+        mesh.vertices.Reserve(first + count);
+        for (int32_t j = 0; j < count; ++j) {
+            Point3 position;
+            const bool cutEnd = partial && (j == 0 || j == count - 1);
+            if (cutEnd && closedSection) {
+                // The cut face of a closed section closes through the section's centre.
+                const Point2& p = ring.loop[j];
+                if (lathe)
+                    position = Point3{p.x * sectionCentre.x / 100.0, p.y * sectionCentre.x / 100.0, sectionCentre.y};
+                else
+                    position = Point3{p.x, p.y, depth * 0.5 - depth * sectionCentre.y};
+            } else {
+                position = Point3{ring.ring[j].x * r, ring.ring[j].y * r, z};
+            }
+            if (lathe) {
+                position.x += params.latheCentre.x;
+                position.y += params.latheCentre.y;
+                if (params.buildAxis != 3) position = Rotate(params.axisRotation, position);
+            }
+
+            double u = ring.u[j];
+            double vv = v;
+            if (!lathe && q != 0.0 && q != 1.0) {
+                if (q < 1.0)
+                    u = (u - 0.5) * q + 0.5;
+                else
+                    vv = (vv - 0.5) / q + 0.5;
+            }
+
+            const Point3& n = ring.normals[j];
+            Point3 normal;
+            if (partial && (j <= 1 || j >= count - 2)) {
+                normal = n;
+            } else {
+                const Point3 d{-a * direction.x * n.x, -a * direction.x * n.y, -a * direction.x * n.z + direction.y};
+                normal = Normalized(Cross(ring.tangents[j], d));
+            }
+            if (lathe) {
+                // The lathe's z runs with the section's y (not against it, as the depth
+                // does), so the axial part of the bevel normal changes sign.
+                normal.z = -normal.z;
+                if (params.buildAxis != 3) normal = Rotate(params.axisRotation, normal);
+            }
+            mesh.AddPackedVertex(
+                Float3{static_cast<float>(position.x), static_cast<float>(position.y), static_cast<float>(position.z)},
+                Float2{static_cast<float>(u), static_cast<float>(vv)},
+                Float3{static_cast<float>(normal.x), static_cast<float>(normal.y), static_cast<float>(normal.z)});
+        }
+
+        if (k > 0 && previousCount == count)
+            JoinRings(ring.ring, segmentMaterial, firstRing, previousFirst, first, k == m - 1, winding, mesh);
+        previousFirst = first;
+        previousCount = count;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// The builder
+
+static double PartTilingRatio(void* context, int32_t part) {
+    int32_t across = 1, along = 1;
+    if (!static_cast<Object*>(context)->PartTiling(part, across, along, false)) return 0.0;
+    if (along == 0) return 0.0;
+    return static_cast<double>(across) / along;
+}
+
+/// The sections of one pass. False when a hole section cannot be prepared.
+static bool PrepareSections(ObjectX::GeometryPort& port, const ObjectX::GeometrySettings& settings,
+                            ObjectXStyle& style, bool perimeter, bool lathe, BevelSectionArray& sections) {
+    sections.Resize(0);
+    Profile* profile = perimeter ? style.PerimProfile() : style.HoleProfile();
+    if (!profile) {
+        if (perimeter)
+            style.SetPerimProfile(kFallbackBevelName);
+        else
+            style.SetHoleProfile(kFallbackBevelName);
+        profile = perimeter ? style.PerimProfile() : style.HoleProfile();
+    }
+    if (!profile) return true;
+    const InputProfile2* outlines = profile->Outline();
+    const int32_t count = outlines ? outlines->outlines.Count() : 0;
+    sections.Resize(count);
+    const double xScale = perimeter ? settings.perimXScale : settings.holeXScale;
+    for (int32_t i = 0; i < count; ++i) {
+        const int result = PrepareBevelSection(port, settings, perimeter, i, sections[i], xScale, lathe);
+        if (result < 0 && !perimeter) {
+            std::printf("bad hole path.\n");
+            return false;
+        }
+    }
+    return true;
+}
+
+static void PullBevelInputs(ObjectX::GeometryPort& port, const ObjectX::GeometrySettings& settings) {
+    RequestBevelFlattening(port, settings, false);
+    port.flattenedPerimeterProfileInput.GetSourceValue();
+    port.flattenedHoleProfileInput.GetSourceValue();
+}
+
+static void BuildLatheCaps(ObjectX::GeometryPort& port, const ObjectX::GeometrySettings& settings,
+                           const PolyShape2& face, ObjectXStyle& style, const Point2& centre) {
+    Profile* profile = style.PerimProfile();
+    InputProfile2* outlines = profile ? profile->Outline() : nullptr;
+    if (!outlines) return;
+    Point2Array heads, tails;
+    if (CollectOpenPathEnds(outlines, heads, tails) != 0) return;
+    const int32_t count = heads.Count() < tails.Count() ? heads.Count() : tails.Count();
+    for (int32_t i = 0; i < count; ++i) {
+        // The sweep mirrors a profile drawn left of the axis, so the caps take its radius
+        // as a size.
+        const double headScale = std::fabs(heads[i].x) / 100.0;
+        const double tailScale = std::fabs(tails[i].x) / 100.0;
+        NodeTransform head("trs", "xyz");
+        head.SetTranslate(Point3{centre.x, centre.y, heads[i].y});
+        head.SetScale(Point3{headScale, headScale, 1.0});
+        NodeTransform tail("trs", "xyz");
+        tail.SetTranslate(Point3{centre.x, centre.y, tails[i].y});
+        tail.SetScale(Point3{tailScale, tailScale, 1.0});
+        BuildEndCap(port, settings, face, CapEnd::Head, &head);
+        BuildEndCap(port, settings, face, CapEnd::Tail, &tail);
+    }
+}
+
+bool BuildSidesAndBevels(ObjectX::GeometryPort& port, const ObjectX::GeometrySettings& settings,
+                         const GrowArray<PolyShape2>& faces) {
+    ObjectX& object = port.OwnerObject();
+    ObjectXStyle* style = object.Style();
+    if (!style || faces.IsEmpty()) return true;
+    const bool noodle = style->IsNoodle();
+    const bool lathe = style->IsLathe();
+    PackedObjDB& mesh = port.mesh;
+
+    PolyShape2 face = faces[0];
+    Point2 centre;
+    const bool anySides = (settings.parts & (kPartPerimeter | kPartHole)) != 0;
+    if (!anySides) {
+        PullBevelInputs(port, settings);
+    } else {
+        SweepParams params;
+        params.lathe = lathe;
+        params.depth = settings.depth;
+        params.mitreMethod = settings.mitreMethod;
+        params.angleStart = settings.buildAngleStart;
+        params.angleEnd = settings.buildAngleEnd;
+        params.buildAxis = settings.buildAxis;
+        params.tilingRatio = PartTilingRatio;
+        params.tilingContext = &object;
+        if (lathe) {
+            Point3 middle;
+            face.FitToBox(middle, 100.0, true);
+            centre = Point2{middle.x, middle.y};
+            params.latheCentre = centre;
+            if (settings.buildAxis == 1)
+                params.axisRotation.SetEulerRotation(0.0, 90.0, 0.0, nullptr);
+            else if (settings.buildAxis == 2)
+                params.axisRotation.SetEulerRotation(-90.0, 0.0, 0.0, nullptr);
+        }
+        if (settings.meshingOn) (void)face.SliceByGrid(settings.tileResolution.x, settings.tileResolution.y, 0.0, 0.0, 1);
+
+        IntArray firsts, depths;
+        if (!ListFaceLoops(face, firsts, depths)) {
+            firsts.Resize(0);
+            depths.Resize(0);
+        }
+        BevelSectionArray sections(10);
+        SweepLoop loop;
+        SweepScratch scratch;
+        Point2Array loopPoints(64, 64);
+        for (int pass = 0; pass < 2; ++pass) {
+            if (noodle) {
+                PullBevelInputs(port, settings);
+                continue;
+            }
+            const bool perimeterSections = pass == 0 || lathe;
+            if (!PrepareSections(port, settings, *style, perimeterSections, lathe, sections)) return false;
+            const int32_t partBit = pass == 0 ? kPartPerimeter : kPartHole;
+            if ((settings.parts & partBit) == 0) continue;
+            params.xScale = pass == 0 ? settings.perimXScale : settings.holeXScale;
+            for (int32_t i = 0; i < firsts.Count(); ++i) {
+                const bool outer = depths[i] == 0;
+                if (outer != (pass == 0)) continue;
+                CollectLoopPoints(face, firsts[i], kMaxSweepLoopPoints, loopPoints);
+                if (PrepareSweepLoop(loopPoints.Data(), loopPoints.Count(), depths[i] % 2 == 1, loop) != 0) continue;
+                for (const BevelSection& section : sections) SweepSection(loop, section, params, scratch, mesh);
+            }
+        }
+    }
+
+    if (!settings.hasDepth) return true;
+    if (lathe) {
+        if (!anySides) {
+            PolyShape2 scaled = faces[0];
+            Point3 middle;
+            scaled.FitToBox(middle, 100.0, true);
+            centre = Point2{middle.x, middle.y};
+        }
+        BuildLatheCaps(port, settings, faces[0], *style, centre);
+    } else if (noodle) {
+        BuildEndCap(port, settings, faces[0], CapEnd::Head, nullptr);
+        BuildEndCap(port, settings, faces[0], CapEnd::Tail, nullptr);
+    }
+    return true;
+}

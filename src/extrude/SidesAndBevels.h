@@ -1,0 +1,103 @@
+#pragma once
+
+#include "extrude/BevelSection.h"
+#include "extrude/ObjectX.h"
+#include "extrude/OutlineOffsets.h"
+
+#include "geometry2d/PolyShape2.h"
+#include "foundation/GrowArray.h"
+#include "foundation/Matrix4.h"
+#include "foundation/Point2.h"
+#include "foundation/Point3.h"
+
+#include <cmath>
+#include <cstdint>
+
+class PackedObjDB;
+
+/// A loop contributes at most this many points to a sweep.
+inline constexpr int32_t kMaxSweepLoopPoints = 4096;
+
+/// The working arrays of one face loop being swept: its points closed explicitly (the
+/// first point repeated at the end), one 2D normal, u coordinate, 3D normal and 3D tangent
+/// per point, and the loop's length.
+struct SweepLoop {
+    Point2Array points{64};
+    Point2Array normals2d{64};
+    DoubleArray u{64};
+    Point3Array normals{64};
+    Point3Array tangents{64};
+    double length = 0.0;
+    Point2 boxCentre;
+
+    int32_t Count() const { return points.Count(); }
+};
+
+/// Fills the loop's arrays from its points (at most `kMaxSweepLoopPoints` are used). A
+/// loop of odd nesting depth (a hole) runs its u from 1 down to 0. -1, with the arrays
+/// empty, for fewer than two points or a non-finite coordinate; else 0.
+int PrepareSweepLoop(const Point2* points, int32_t count, bool oddDepth, SweepLoop& out);
+
+/// Everything a section sweep needs besides the loop and the section.
+struct SweepParams {
+    bool lathe = false;
+    double depth = 0.0;
+    /// `perimXScale` or `holeXScale`.
+    double xScale = 1.0;
+    /// 0 fast (rings interpolated from one offset outline), 1 complex (one offset per ring).
+    int32_t mitreMethod = 0;
+    double angleStart = 0.0;
+    double angleEnd = 360.0;
+    /// Lathe: the face's centre before it was moved to the origin, and the build axis
+    /// (1 X, 2 Y, 3 Z) with its rotation.
+    Point2 latheCentre;
+    int32_t buildAxis = 3;
+    Matrix4 axisRotation;
+    /// The part's texture tiling ratio (tiles across / tiles along; 0 for no tiling), or
+    /// null for no tiling anywhere.
+    double (*tilingRatio)(void* context, int32_t part) = nullptr;
+    void* tilingContext = nullptr;
+
+    SweepParams() { axisRotation.SetIdentity(); }
+    bool PartialRevolution() const { return std::fabs(angleEnd - angleStart) < 360.0; }
+};
+
+/// Scratch reused from ring to ring and loop to loop.
+struct SweepScratch {
+    RingArrays ring;
+    Point2Array offsetOutline{64};
+    Point2Array offsetRing{64};
+    OffsetScratch offset;
+    Point2Array sectionTangents{16};
+};
+
+/// Per section point, the unit direction of the section there (mean of the unit incoming
+/// and outgoing segment directions).
+void SectionTangents(const Point2Array& section, Point2Array& out);
+
+/// Joins the previous ring (from firstPrevious) to the current one (from firstCurrent);
+/// on the section's last ring, when it returns onto the first ring (from firstRing)
+/// smoothly, the faces reuse the first ring's vertices instead. Reversed winds the faces
+/// the other way round.
+enum class RingWinding { Forward, Reversed };
+void JoinRings(const Point2Array& ringPoints, int32_t part, int32_t firstRing, int32_t firstPrevious,
+               int32_t firstCurrent, bool lastRing, RingWinding winding, PackedObjDB& mesh);
+
+/// The loops of a face outline with their nesting depths, oriented (outer loops
+/// counter-clockwise, holes clockwise). False for a malformed outline.
+bool ListFaceLoops(PolyShape2& face, IntArray& outFirsts, IntArray& outDepths);
+/// The points of the loop through entry first, at most max, each entry visited once.
+void CollectLoopPoints(const PolyShape2& face, int32_t first, int32_t max, Point2Array& out);
+
+/// Sweeps one bevel section along one prepared loop, appending one ring of packed vertices
+/// per section point and the quads between consecutive rings. False when a partial
+/// revolution empties the rings (nothing is added then).
+bool SweepSection(const SweepLoop& loop, const BevelSection& section, const SweepParams& params,
+                  SweepScratch& scratch, PackedObjDB& mesh);
+
+/// Appends the side walls, bevels and (lathe) end caps of the extruded object to the
+/// port's mesh, which already holds its front and back faces. The first face outline is
+/// used. False after "bad hole path." (a hole section that cannot be prepared); what was
+/// added so far stays.
+bool BuildSidesAndBevels(ObjectX::GeometryPort& port, const ObjectX::GeometrySettings& settings,
+                         const GrowArray<PolyShape2>& faces);

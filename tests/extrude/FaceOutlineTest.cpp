@@ -1,0 +1,298 @@
+#include "extrude/FaceOutline.h"
+
+#include "geometry2d/PolyShape2.h"
+#include "geometry2d/Shape2DB.h"
+#include "foundation/Point2.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Loop = std::vector<Point2>;
+
+// Signed shoelace area of a closed point list.
+double SignedArea(const Loop& loop) {
+    double sum = 0.0;
+    for (size_t i = 0; i < loop.size(); ++i) {
+        const Point2& p = loop[i];
+        const Point2& q = loop[(i + 1) % loop.size()];
+        sum += p.x * q.y - q.x * p.y;
+    }
+    return 0.5 * sum;
+}
+
+Loop Square(double x, double y, double side, bool clockwise = false) {
+    Loop loop = {{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}};
+    if (clockwise) loop = {{x, y}, {x, y + side}, {x + side, y + side}, {x + side, y}};
+    return loop;
+}
+
+Loop RegularPolygon(int sides, double radius) {
+    Loop loop;
+    for (int i = 0; i < sides; ++i) {
+        const double angle = 2.0 * M_PI * i / sides;
+        loop.push_back({radius * std::cos(angle), radius * std::sin(angle)});
+    }
+    return loop;
+}
+
+// A flattened profile as the flattening writes it: one polygon per loop, one normal per
+// vertex (the values do not matter to the face outline).
+Shape2DB ProfileOf(const std::vector<Loop>& loops, int droppedNormalsOf = -1) {
+    Shape2DB shape;
+    for (size_t l = 0; l < loops.size(); ++l) {
+        std::vector<int32_t> vertices;
+        std::vector<int32_t> normals;
+        for (const Point2& p : loops[l]) {
+            vertices.push_back(shape.AddVertex(p));
+            normals.push_back(shape.AddNormal(Point2{0.0, 1.0}));
+        }
+        if (static_cast<int>(l) == droppedNormalsOf) normals.pop_back();
+        shape.AddPolygon(0, static_cast<int32_t>(l) + 1, static_cast<int32_t>(vertices.size()), vertices.data(), 0,
+                         nullptr, static_cast<int32_t>(normals.size()), normals.data());
+    }
+    return shape;
+}
+
+// Every loop of the outline, as points in link order from its first link.
+std::vector<Loop> LoopsOf(PolyShape2& outline) {
+    IntArray firsts;
+    IntArray depths;
+    EXPECT_EQ(outline.ListLoops(firsts, depths, 0), 0);
+    std::vector<Loop> loops;
+    for (int32_t first : firsts) {
+        Loop loop;
+        int32_t at = first;
+        do {
+            loop.push_back(outline.points[outline.prec[at].vertexID]);
+            at = outline.prec[at].next;
+        } while (at != first && loop.size() <= static_cast<size_t>(outline.prec.Count()));
+        loops.push_back(loop);
+    }
+    return loops;
+}
+
+double TotalSignedArea(const std::vector<Loop>& loops) {
+    double total = 0.0;
+    for (const Loop& loop : loops) total += SignedArea(loop);
+    return total;
+}
+
+FaceOutlineValues PlainValues(double offset, double hardAngle = 0.0) {
+    FaceOutlineValues values;
+    values.frontFaceOffset = offset;
+    values.hardShadingAngle = hardAngle;
+    return values;
+}
+
+TEST(OffsetFaceRing, SquaresMoveToTheRightOfTravel) {
+    struct Case {
+        const char* name;
+        Loop ring;
+        double d;
+        Loop expected;
+    };
+    const Case cases[] = {
+        {"ccw square grows", Square(0, 0, 10), 1.0, Square(-1, -1, 12)},
+        {"ccw square shrinks with negative d", Square(0, 0, 10), -1.0, Square(1, 1, 8)},
+        {"cw square (a hole) shrinks", Square(0, 0, 10, true), 1.0, Square(1, 1, 8, true)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Point2Array ring;
+        for (const Point2& p : c.ring) ring.Append(p);
+        Point2Array out;
+        EXPECT_EQ(OffsetFaceRing(ring, c.d, out), 0);
+        ASSERT_EQ(out.Count(), static_cast<int32_t>(c.expected.size()));
+        for (size_t i = 0; i < c.expected.size(); ++i) {
+            EXPECT_NEAR(out[i].x, c.expected[i].x, 1e-9);
+            EXPECT_NEAR(out[i].y, c.expected[i].y, 1e-9);
+        }
+    }
+}
+
+TEST(OffsetFaceRing, CollapsedRingBecomesItsCentroid) {
+    // A clockwise 1 x 1 hole offset by 2 into itself: every point ends up too close.
+    Point2Array ring;
+    for (const Point2& p : Square(4, 6, 1, true)) ring.Append(p);
+    Point2Array out;
+    OffsetFaceRing(ring, 2.0, out);
+    ASSERT_EQ(out.Count(), 4);
+    for (const Point2& p : out) {
+        EXPECT_NEAR(p.x, 4.5, 1e-9);
+        EXPECT_NEAR(p.y, 6.5, 1e-9);
+    }
+}
+
+TEST(BuildFaceOutline, FrontFaceOffsetGrowsOrShrinksTheFace) {
+    struct Case {
+        const char* name;
+        double offset;
+        double expectedSide;
+    };
+    // Offsets of magnitude up to 0.03 become +0.03; larger ones are taken as they are.
+    const Case cases[] = {
+        {"zero", 0.0, 10.06},   {"small positive", 0.02, 10.06}, {"small negative", -0.02, 10.06},
+        {"one", 1.0, 12.0},     {"minus a half", -0.5, 9.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Shape2DB profile = ProfileOf({Square(0, 0, 10)});
+        PolyShape2 outline;
+        EXPECT_EQ(BuildFaceOutline(PlainValues(c.offset), profile, outline), 0);
+        const std::vector<Loop> loops = LoopsOf(outline);
+        ASSERT_EQ(loops.size(), 1u);
+        EXPECT_NEAR(SignedArea(loops[0]), c.expectedSide * c.expectedSide, 1e-6);
+    }
+}
+
+TEST(BuildFaceOutline, LoopsAreOrientedByNestingAndHolesShrink) {
+    // Both loops given clockwise: the outer one must turn counterclockwise.
+    const Shape2DB profile = ProfileOf({Square(0, 0, 10, true), Square(3, 3, 4, true)});
+    PolyShape2 outline;
+    BuildFaceOutline(PlainValues(1.0), profile, outline);
+    std::vector<Loop> loops = LoopsOf(outline);
+    ASSERT_EQ(loops.size(), 2u);
+    std::vector<double> areas = {SignedArea(loops[0]), SignedArea(loops[1])};
+    std::sort(areas.begin(), areas.end());
+    EXPECT_NEAR(areas[0], -2.0 * 2.0, 1e-6);  // the 4 x 4 hole lost 1 on every side
+    EXPECT_NEAR(areas[1], 12.0 * 12.0, 1e-6);
+}
+
+TEST(BuildFaceOutline, HardCornersArePassedTwice) {
+    struct Case {
+        const char* name;
+        Loop loop;
+        int32_t expectedLinks;
+    };
+    const Case cases[] = {
+        {"square, 90 degree turns", Square(0, 0, 10), 8},
+        {"octagon, 45 degree turns", RegularPolygon(8, 20), 16},
+        {"24-gon, 15 degree turns", RegularPolygon(24, 20), 24},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PolyShape2 outline;
+        BuildFaceOutline(PlainValues(0.0, 30.0), ProfileOf({c.loop}), outline);
+        const std::vector<Loop> loops = LoopsOf(outline);
+        ASSERT_EQ(loops.size(), 1u);
+        EXPECT_EQ(static_cast<int32_t>(loops[0].size()), c.expectedLinks);
+        // Doubled corners repeat their point right after themselves.
+        int32_t repeats = 0;
+        for (size_t i = 0; i < loops[0].size(); ++i) repeats += loops[0][i] == loops[0][(i + 1) % loops[0].size()];
+        EXPECT_EQ(repeats, c.expectedLinks - static_cast<int32_t>(c.loop.size()));
+    }
+}
+
+TEST(BuildFaceOutline, PolygonWithoutNormalsIsSkippedWithAMessage) {
+    const Shape2DB profile = ProfileOf({Square(0, 0, 10), Square(20, 0, 10)}, 0);
+    PolyShape2 outline;
+    testing::internal::CaptureStdout();
+    BuildFaceOutline(PlainValues(1.0), profile, outline);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed, "missing normals on profile.\n");
+    const std::vector<Loop> loops = LoopsOf(outline);
+    ASSERT_EQ(loops.size(), 1u);
+    EXPECT_NEAR(SignedArea(loops[0]), 144.0, 1e-6);
+    for (const Point2& p : loops[0]) EXPECT_GE(p.x, 19.0 - 1e-9);
+}
+
+TEST(BuildFaceOutline, ShortPathsOnlyForNoodles) {
+    struct Case {
+        const char* name;
+        bool noodle;
+        size_t expectedLoops;
+    };
+    const Case cases[] = {{"noodle keeps a two-point path", true, 1}, {"plain skips it", false, 0}};
+    const Loop path = {{5, 5}, {7, 9}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FaceOutlineValues values = PlainValues(1.0);
+        values.noodle = c.noodle;
+        PolyShape2 outline;
+        BuildFaceOutline(values, ProfileOf({path}), outline);
+        const std::vector<Loop> loops = LoopsOf(outline);
+        ASSERT_EQ(loops.size(), c.expectedLoops);
+        if (c.noodle) {
+            // Not offset: the path's own points.
+            ASSERT_EQ(loops[0].size(), 2u);
+            EXPECT_EQ(loops[0][0], (Point2{5, 5}));
+            EXPECT_EQ(loops[0][1], (Point2{7, 9}));
+        }
+    }
+}
+
+TEST(BuildFaceOutline, LoopStartsAtLowestThenLeftmostVertex) {
+    struct Case {
+        const char* name;
+        Loop loop;
+    };
+    const Case cases[] = {
+        {"first vertex", {{0, 0}, {2, 0}, {2, 2}, {0, 2}}},
+        {"second vertex", {{2, 0}, {0, 0}, {0, 2}, {2, 2}}},
+        {"last vertex", {{2, 1}, {1, 2}, {0, 1}, {1, 0}}},
+    };
+    const Point2 expected[] = {{0, 0}, {0, 0}, {1, 0}};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        FaceOutlineValues values;
+        values.noodle = true;  // no offset: the loop keeps its points
+        PolyShape2 outline;
+        BuildFaceOutline(values, ProfileOf({cases[i].loop}), outline);
+        ASSERT_GT(outline.prec.Count(), 0);
+        EXPECT_EQ(outline.points[outline.prec[0].vertexID], expected[i]);
+    }
+}
+
+TEST(BuildFaceOutline, HoleNarrowerThanTwiceTheOffsetVanishes) {
+    // Offset 1 shrinks a 1.5 wide hole by 2 in width: it disappears.
+    const Shape2DB profile = ProfileOf({Square(0, 0, 20), Square(9, 9, 1.5, true)});
+    PolyShape2 outline;
+    testing::internal::CaptureStdout();
+    BuildFaceOutline(PlainValues(1.0), profile, outline);
+    testing::internal::GetCapturedStdout();
+    const std::vector<Loop> loops = LoopsOf(outline);
+    ASSERT_EQ(loops.size(), 1u);
+    EXPECT_NEAR(SignedArea(loops[0]), 22.0 * 22.0, 1e-6);
+}
+
+TEST(BuildFaceOutline, GlyphWithTwoHolesKeepsItsArea) {
+    // A "B"-like outline: a stem with two bowls, each with a counter. Offset -0.5 shrinks
+    // every boundary by 0.5 toward the filled region.
+    const Loop outer = {{0, 0}, {30, 0}, {40, 10}, {40, 20}, {35, 25}, {40, 30}, {40, 40}, {30, 50}, {0, 50}};
+    const Loop lower = {{10, 8}, {10, 20}, {28, 20}, {32, 16}, {32, 12}, {28, 8}};   // clockwise
+    const Loop upper = {{10, 30}, {10, 42}, {28, 42}, {32, 38}, {32, 34}, {28, 30}};  // clockwise
+    PolyShape2 outline;
+    BuildFaceOutline(PlainValues(-0.5), ProfileOf({outer, lower, upper}), outline);
+    const std::vector<Loop> loops = LoopsOf(outline);
+    ASSERT_EQ(loops.size(), 3u);
+    const double original = SignedArea(outer) + SignedArea(lower) + SignedArea(upper);
+    // Shrinking by 0.5 removes about half a unit per unit of boundary length.
+    double perimeter = 0.0;
+    for (const Loop* loop : {&outer, &lower, &upper}) {
+        for (size_t i = 0; i < loop->size(); ++i) {
+            const Point2& p = (*loop)[i];
+            const Point2& q = (*loop)[(i + 1) % loop->size()];
+            perimeter += std::hypot(q.x - p.x, q.y - p.y);
+        }
+    }
+    EXPECT_NEAR(TotalSignedArea(loops), original - 0.5 * perimeter, 0.02 * perimeter);
+    int holes = 0;
+    for (const Loop& loop : loops) holes += SignedArea(loop) < 0.0;
+    EXPECT_EQ(holes, 2);
+}
+
+TEST(BuildFaceOutline, MissingStyleBuildsNothing) {
+    PolyShape2 outline;
+    EXPECT_EQ(BuildFaceOutlineForStyle(nullptr, PlainValues(1.0), ProfileOf({Square(0, 0, 10)}), outline), 0);
+    EXPECT_EQ(outline.prec.Count(), 0);
+    EXPECT_EQ(outline.points.Count(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,354 @@
+#include "extrude/FrontBackFaces.h"
+
+#include "geometry2d/PolyShape2.h"
+#include "mesh/PackedObjDB.h"
+#include "foundation/Point2.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <set>
+#include <vector>
+
+namespace {
+
+using Loop = std::vector<Point2>;
+
+double SignedArea(const Loop& loop) {
+    double sum = 0.0;
+    for (size_t i = 0; i < loop.size(); ++i) {
+        const Point2& p = loop[i];
+        const Point2& q = loop[(i + 1) % loop.size()];
+        sum += p.x * q.y - q.x * p.y;
+    }
+    return 0.5 * sum;
+}
+
+Loop Rectangle(double x, double y, double w, double h, bool clockwise = false) {
+    if (clockwise) return {{x, y}, {x, y + h}, {x + w, y + h}, {x + w, y}};
+    return {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
+}
+
+// A face outline as the face port delivers it: outer loops counterclockwise, holes
+// clockwise.
+PolyShape2 OutlineOf(const std::vector<Loop>& loops) {
+    PolyShape2 outline;
+    for (const Loop& loop : loops) {
+        Point2Array points;
+        for (const Point2& p : loop) points.Append(p);
+        outline.AddLoop(points);
+    }
+    return outline;
+}
+
+// "B"-like: a stem with two bowls, each with a counter.
+std::vector<Loop> GlyphB() {
+    return {
+        {{0, 0}, {30, 0}, {40, 10}, {40, 20}, {35, 25}, {40, 30}, {40, 40}, {30, 50}, {0, 50}},
+        {{10, 8}, {10, 20}, {28, 20}, {32, 16}, {32, 12}, {28, 8}},
+        {{10, 30}, {10, 42}, {28, 42}, {32, 38}, {32, 34}, {28, 30}},
+    };
+}
+
+struct Polygon {
+    std::vector<int32_t> indices;
+    int32_t part = 0;
+    int32_t basePart = 0;
+    int32_t tile = 0;
+};
+
+std::vector<Polygon> PolygonsOf(const PackedObjDB& mesh) {
+    std::vector<Polygon> polygons;
+    for (const PackedFace& face : mesh.faces) {
+        Polygon polygon;
+        for (int32_t k = 0; k < face.count; ++k) polygon.indices.push_back(mesh.indices[face.first + k]);
+        polygon.part = face.part;
+        polygon.basePart = face.basePart;
+        polygon.tile = face.extra;
+        EXPECT_EQ(face.kind, 0);
+        polygons.push_back(polygon);
+    }
+    return polygons;
+}
+
+Loop PositionsOf(const PackedObjDB& mesh, const Polygon& polygon) {
+    Loop loop;
+    for (int32_t index : polygon.indices) loop.push_back({mesh.vertices[index].px, mesh.vertices[index].py});
+    return loop;
+}
+
+// Per side (sign of the vertex normals' z): the summed signed area of the polygons, seen
+// from +z, after checking every polygon lies flat at z with normal (0, 0, ±1) and is convex.
+struct SideSums {
+    double frontArea = 0.0;
+    double backArea = 0.0;
+    int frontPolygons = 0;
+    int backPolygons = 0;
+};
+
+SideSums SumSides(const PackedObjDB& mesh, double depth) {
+    SideSums sums;
+    for (const Polygon& polygon : PolygonsOf(mesh)) {
+        EXPECT_GE(polygon.indices.size(), 3u);
+        const bool front = mesh.vertices[polygon.indices[0]].nz > 0.0f;
+        for (int32_t index : polygon.indices) {
+            const PackedVertex& v = mesh.vertices[index];
+            EXPECT_FLOAT_EQ(v.pz, static_cast<float>(front ? depth / 2 : -depth / 2));
+            EXPECT_EQ(v.nx, 0.0f);
+            EXPECT_EQ(v.ny, 0.0f);
+            EXPECT_EQ(v.nz, front ? 1.0f : -1.0f);
+        }
+        const Loop loop = PositionsOf(mesh, polygon);
+        const double area = SignedArea(loop);
+        // Convex and turning one way only: counterclockwise in front, clockwise behind.
+        // (Grid cuts through a vertex can leave zero-area slivers; they add nothing.)
+        for (size_t i = 0; std::fabs(area) > 1e-9 && i < loop.size(); ++i) {
+            const Point2& a = loop[i];
+            const Point2& b = loop[(i + 1) % loop.size()];
+            const Point2& c = loop[(i + 2) % loop.size()];
+            const double cross = (b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x);
+            EXPECT_GE(front ? cross : -cross, -1e-6);
+        }
+        if (front) {
+            sums.frontArea += area;
+            ++sums.frontPolygons;
+        } else {
+            sums.backArea += area;
+            ++sums.backPolygons;
+        }
+    }
+    return sums;
+}
+
+PackedObjDB Build(const FrontBackValues& values, const PolyShape2& outline, const PartTilingQuery& tiling = {}) {
+    PolyShape2 front = outline;
+    PolyShape2 back = outline;
+    PrepareFaceOutlineCopy(values, front);
+    PrepareFaceOutlineCopy(values, back);
+    PackedObjDB mesh;
+    EXPECT_EQ(BuildFrontBackFaces(values, front, back, Point2Array{}, Point2Array{}, tiling, mesh), 0);
+    return mesh;
+}
+
+TEST(FrontBackFaces, FacesCoverTheOutlineAtBothDepths) {
+    struct Case {
+        const char* name;
+        std::vector<Loop> loops;
+        bool meshing;
+    };
+    const Case cases[] = {
+        {"100 x 50 rectangle", {Rectangle(0, 0, 100, 50)}, false},
+        {"frame", {Rectangle(0, 0, 100, 100), Rectangle(25, 25, 50, 50, true)}, false},
+        {"glyph B", GlyphB(), false},
+        {"glyph B in 7 x 7 tiles", GlyphB(), true},
+        {"frame in 25 x 25 tiles", {Rectangle(0, 0, 100, 100), Rectangle(25, 25, 50, 50, true)}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        double expected = 0.0;
+        for (const Loop& loop : c.loops) expected += SignedArea(loop);
+        FrontBackValues values;
+        values.depth = 8.0;
+        values.meshing = c.meshing;
+        values.tileWidth = values.tileHeight = c.meshing && c.loops.size() == 3 ? 7.0 : 25.0;
+        const PackedObjDB mesh = Build(values, OutlineOf(c.loops));
+        const SideSums sums = SumSides(mesh, values.depth);
+        EXPECT_NEAR(sums.frontArea, expected, 1e-3);
+        EXPECT_NEAR(sums.backArea, -expected, 1e-3);
+        EXPECT_GT(sums.frontPolygons, 0);
+        EXPECT_EQ(sums.frontPolygons, sums.backPolygons);
+    }
+}
+
+TEST(FrontBackFaces, TextureCoordinatesSpanTheFaceBounds) {
+    FrontBackValues values;
+    values.depth = 8.0;
+    values.frontMtlIdx = 3;
+    values.backMtlIdx = 5;
+    const PackedObjDB mesh = Build(values, OutlineOf({Rectangle(10, 20, 100, 50)}));
+    ASSERT_EQ(mesh.vertices.Count(), 8);  // one vertex per outline point on each side
+    for (const PackedVertex& v : mesh.vertices) {
+        const double u = (v.px - 10.0) / 100.0;
+        const double vv = (v.py - 20.0) / 50.0;
+        EXPECT_NEAR(v.u, v.nz > 0 ? u : 1.0 - u, 1e-6);  // the back runs from 1 to 0
+        EXPECT_NEAR(v.v, vv, 1e-6);
+    }
+    for (const Polygon& polygon : PolygonsOf(mesh)) {
+        const bool front = mesh.vertices[polygon.indices[0]].nz > 0;
+        EXPECT_EQ(polygon.part, front ? 3 : 5);
+        EXPECT_EQ(polygon.basePart, polygon.part);
+    }
+}
+
+TEST(FrontBackFaces, UvpTilingKeepsTheTextureAspect) {
+    struct Case {
+        const char* name;
+        double width;
+        double height;
+        double uLow, uHigh, vLow, vHigh;
+    };
+    const Case cases[] = {
+        {"wide face squeezes v", 100, 50, 0.0, 1.0, 0.25, 0.75},
+        {"tall face squeezes u", 5, 10, 0.25, 0.75, 0.0, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FrontBackValues values;
+        values.frontMtlIdx = 1;
+        values.backMtlIdx = 1;  // same part: the back stays uncorrected
+        const PartTilingQuery uvp = [](int32_t part, int32_t& x, int32_t& y) {
+            x = 1;
+            y = 1;
+            return part == 1;
+        };
+        const PackedObjDB mesh = Build(values, OutlineOf({Rectangle(0, 0, c.width, c.height)}), uvp);
+        for (const PackedVertex& v : mesh.vertices) {
+            const bool left = v.px == 0.0f;
+            const bool bottom = v.py == 0.0f;
+            if (v.nz > 0) {
+                EXPECT_NEAR(v.u, left ? c.uLow : c.uHigh, 1e-6);
+                EXPECT_NEAR(v.v, bottom ? c.vLow : c.vHigh, 1e-6);
+            } else {
+                EXPECT_NEAR(v.u, left ? 1.0 : 0.0, 1e-6);
+                EXPECT_NEAR(v.v, bottom ? 0.0 : 1.0, 1e-6);
+            }
+        }
+    }
+}
+
+TEST(FrontBackFaces, PartsAnglesAndStylesThatBuildLess) {
+    struct Case {
+        const char* name;
+        int32_t parts;
+        double angleStart;
+        double angleEnd;
+        int32_t style;
+        bool hasBack;
+        int expectedVertices;
+        int expectedFront;
+        int expectedBack;
+    };
+    const Case cases[] = {
+        {"front only keeps back vertices", 1, 0, 360, 0, true, 8, 1, 0},
+        {"back only", 2, 0, 360, 0, true, 8, 0, 1},
+        {"no back at all", 3, 0, 360, 0, false, 4, 1, 0},
+        {"full turn and more", 3, -90, 400, 0, true, 8, 1, 1},
+        {"equal build angles", 3, 90, 90, 0, true, 0, 0, 0},
+        {"noodle", 3, 0, 360, 1, true, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FrontBackValues values;
+        values.parts = c.parts;
+        values.buildAngleStart = c.angleStart;
+        values.buildAngleEnd = c.angleEnd;
+        values.extrusionStyle = c.style;
+        values.hasBack = c.hasBack;
+        const PackedObjDB mesh = Build(values, OutlineOf({Rectangle(0, 0, 100, 50)}));
+        EXPECT_EQ(mesh.vertices.Count(), c.expectedVertices);
+        const SideSums sums = SumSides(mesh, values.depth);
+        EXPECT_EQ(sums.frontPolygons, c.expectedFront);
+        EXPECT_EQ(sums.backPolygons, c.expectedBack);
+    }
+}
+
+TEST(FrontBackFaces, TilesAreNumberedByCellAndBackTilesFollowFront) {
+    FrontBackValues values;
+    values.meshing = true;
+    values.tileWidth = 25;
+    values.tileHeight = 25;
+    const PackedObjDB mesh = Build(values, OutlineOf({Rectangle(0, 0, 100, 50)}));
+    // Grid over 0..100 x 0..50: first column trunc(-0.5) = 0, columns trunc(4.5) + 1 = 5,
+    // rows trunc(2.5) + 1 = 3; tile = row * 5 + column + 1, back tiles offset by 15.
+    std::set<int32_t> front;
+    std::set<int32_t> back;
+    for (const Polygon& polygon : PolygonsOf(mesh)) {
+        const bool isFront = mesh.vertices[polygon.indices[0]].nz > 0;
+        const int32_t tile = polygon.tile - (isFront ? 0 : 15);
+        const int32_t column = (tile - 1) % 5;
+        const int32_t row = (tile - 1) / 5;
+        for (const Point2& p : PositionsOf(mesh, polygon)) {
+            EXPECT_GE(p.x, column * 25.0 - 1e-4);
+            EXPECT_LE(p.x, column * 25.0 + 25.0 + 1e-4);
+            EXPECT_GE(p.y, row * 25.0 - 1e-4);
+            EXPECT_LE(p.y, row * 25.0 + 25.0 + 1e-4);
+        }
+        (isFront ? front : back).insert(polygon.tile);
+    }
+    EXPECT_EQ(front, (std::set<int32_t>{1, 2, 3, 4, 6, 7, 8, 9}));
+    EXPECT_EQ(back, (std::set<int32_t>{16, 17, 18, 19, 21, 22, 23, 24}));
+}
+
+TEST(FrontBackFaces, UnusableTileResolutionStillGivesWholeFaces) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        double width;
+        double height;
+    };
+    const Case cases[] = {
+        {"zero", 0, 0}, {"zero width", 0, 25}, {"negative", -5, -5}, {"not a number", nan, nan},
+        {"infinite", inf, inf}, {"denormal", 1e-310, 1e-310},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FrontBackValues values;
+        values.meshing = true;
+        values.tileWidth = c.width;
+        values.tileHeight = c.height;
+        const PackedObjDB mesh = Build(values, OutlineOf({Rectangle(0, 0, 100, 50)}));
+        const SideSums sums = SumSides(mesh, values.depth);
+        EXPECT_NEAR(sums.frontArea, 5000.0, 1e-3);
+        EXPECT_NEAR(sums.backArea, -5000.0, 1e-3);
+        for (const Polygon& polygon : PolygonsOf(mesh)) {
+            EXPECT_GE(polygon.tile, 1);
+            EXPECT_LE(polygon.tile, 1000);
+        }
+    }
+}
+
+TEST(FrontBackFaces, TilingOfAHugeBoxStaysWithinItsField) {
+    const FaceTiling tiling = FaceTiling::ForBox(true, kMinTileSize, kMinTileSize, -1e12, 1e12, -1e12, 1e12);
+    EXPECT_GT(tiling.columns, 0);
+    EXPECT_GT(tiling.rows, 0);
+    EXPECT_GT(tiling.TileCount(), 0);
+    EXPECT_GE(tiling.TileOf(Point2{1e12, 1e12}), 1);
+    EXPECT_LE(tiling.TileOf(Point2{1e12, 1e12}), tiling.TileCount());
+}
+
+TEST(FrontBackFaces, LatheCapsSitAtThePathEnds) {
+    FrontBackValues values;
+    values.extrusionStyle = 2;
+    values.depth = 8.0;
+    Point2Array starts;
+    Point2Array ends;
+    starts.Append(Point2{20, -30});
+    ends.Append(Point2{10, 40});
+    const PolyShape2 outline = OutlineOf({Rectangle(0, 0, 100, 50)});
+    PackedObjDB mesh;
+    BuildFrontBackFaces(values, outline, outline, starts, ends, {}, mesh);
+    // The start cap's larger side becomes 2 * 20 = 40 (area 40 x 20), at z = -30; the end
+    // cap's 20 (area 20 x 10), at z = 40. Lathe caps swap the test bits but not the sides.
+    double startArea = 0.0;
+    double endArea = 0.0;
+    for (const Polygon& polygon : PolygonsOf(mesh)) {
+        const float z = mesh.vertices[polygon.indices[0]].pz;
+        const double area = SignedArea(PositionsOf(mesh, polygon));
+        if (z == -30.0f) startArea += area;
+        if (z == 40.0f) endArea += area;
+    }
+    EXPECT_NEAR(startArea, 800.0, 1e-3);
+    EXPECT_NEAR(endArea, -200.0, 1e-3);
+}
+
+TEST(FrontBackFaces, MissingStyleBuildsNothing) {
+    const PolyShape2 outline = OutlineOf({Rectangle(0, 0, 100, 50)});
+    PackedObjDB mesh;
+    EXPECT_EQ(BuildFrontBackFacesForStyle(nullptr, FrontBackValues{}, outline, outline, {}, mesh), 0);
+    EXPECT_EQ(mesh.vertices.Count(), 0);
+    EXPECT_EQ(mesh.faces.Count(), 0);
+}
+
+}  // namespace

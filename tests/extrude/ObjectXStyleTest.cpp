@@ -1,0 +1,368 @@
+#include "extrude/ObjectXStyle.h"
+
+#include "extrude/ObjectX.h"
+#include "extrude/ProfileProperty.h"
+#include "extrude/ProfileT.h"
+#include "geometry2d/CompositeCurve2.h"
+#include "geometry2d/Curve2.h"
+#include "geometry2d/CurvePoint.h"
+#include "geometry2d/InputProfile2.h"
+#include "scene/SceneX.h"
+
+#include "scene/SceneTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+using scenetest::ReadText;
+using scenetest::WriteText;
+
+// An extruded object that counts how often its style makes it rebuild.
+class CountingObjectX : public ObjectX {
+public:
+    CountingObjectX(SceneX& scene, const char* name) : ObjectX(scene, name) {}
+    void Rebuild() override {
+        ++rebuilds;
+        ObjectX::Rebuild();
+    }
+    int rebuilds = 0;
+};
+
+// One open straight outline from (0, 0) to (3, 4): flattened, a polygon of length 5.
+InputProfile2 StraightBevelOutline() {
+    Curve2 curve;
+    curve.type = Curve2::Linear;
+    curve.points.Append(CurvePoint::FromPoint({0, 0}));
+    curve.points.Append(CurvePoint::FromPoint({3, 4}));
+    CompositeCurve2 outline;
+    outline.closed = 0;
+    outline.curves.Append(curve);
+    InputProfile2 profile;
+    profile.outlines.Append(outline);
+    return profile;
+}
+
+// The style's block read into a fresh style of another scene.
+struct Reloaded {
+    SceneX scene{"reloaded"};
+    ObjectXStyle* style = new ObjectXStyle(scene, "incoming", kAllParts);
+    scenetest::ReadOutcome outcome;
+};
+
+std::unique_ptr<Reloaded> Reload(const std::string& text) {
+    auto r = std::make_unique<Reloaded>();
+    r->outcome = ReadText(*r->style, text);
+    return r;
+}
+
+// ---- Scene-text round trips --------------------------------------------------------
+
+struct RoundTripCase {
+    const char* name;
+    std::function<void(ObjectXStyle&)> setUp;
+    std::function<void(ObjectXStyle&)> check;
+};
+
+TEST(ObjectXStyle, WrittenReadAndWrittenAgainIsByteIdentical) {
+    const RoundTripCase kCases[] = {
+        {"defaults", [](ObjectXStyle&) {},
+         [](ObjectXStyle& s) {
+             EXPECT_EQ(s.materialStacks.Count(), 1);
+             EXPECT_EQ(s.backMaterialStacks.Count(), 0);
+         }},
+        {"plain extrusion keeps caps and build angles",
+         [](ObjectXStyle& s) {
+             s.SetHeadCapType(kCapRounded);
+             s.SetTailCapScale(12.5);
+             s.SetBuildAxis(kBuildAxisX);
+             s.SetBuildAngleEnd(180.0);
+         },
+         [](ObjectXStyle& s) {
+             EXPECT_FALSE(s.IsLathe());
+             EXPECT_EQ(s.headCapType, kCapRounded);
+             EXPECT_EQ(s.tailCapScale, 12.5);
+             EXPECT_EQ(s.buildAxis, kBuildAxisX);
+             EXPECT_EQ(s.buildAngleEnd, 180.0);
+         }},
+        {"back-side stacks survive",
+         [](ObjectXStyle& s) {
+             MaterialStackItem item(*s.GetScene());
+             MaterialStack stack;
+             stack.AppendDefaultItem().SetMaterial(item.MaterialRef());
+             stack.AppendDefaultItem().SetMaterial(item.MaterialRef());
+             ASSERT_TRUE(s.PutMaterialStack(2, stack, false));
+         },
+         [](ObjectXStyle& s) {
+             ASSERT_EQ(s.backMaterialStacks.Count(), 3);
+             EXPECT_EQ(s.backMaterialStacks[0].ItemCount(), 0);
+             EXPECT_EQ(s.backMaterialStacks[2].ItemCount(), 2);
+             EXPECT_STREQ(s.backMaterialStacks[2].GetItem(1)->MaterialName(), "defaultMtl");
+             // The alternate lists the renderer samples are derived from the saved ones.
+             ASSERT_EQ(s.altBackMaterialStacks.Count(), 3);
+             EXPECT_TRUE(s.altBackMaterialStacks[2].Equals(s.backMaterialStacks[2]));
+         }},
+        {"lathe with separate hole values",
+         [](ObjectXStyle& s) {
+             s.SetExtrusionStyle(kExtrusionLathe);
+             s.SetTrackProfile(false);
+             s.SetTrackXScale(false);
+             s.SetHoleXScale(0.5);
+             s.SetMitreMethod(1);
+             s.SetPartFlag(false, kPartBack);
+             s.SetDepth(3.25);
+         },
+         [](ObjectXStyle& s) {
+             EXPECT_TRUE(s.IsLathe());
+             EXPECT_EQ(s.trackProfile, 0);
+             EXPECT_EQ(s.trackProperties, 0);
+             EXPECT_EQ(s.holeXScale, 0.5);
+             EXPECT_EQ(s.MitreMethod(), 1);
+             EXPECT_EQ(s.PartFlags(), kAllParts & ~kPartBack);
+             EXPECT_EQ(s.depth, 3.25);
+         }},
+    };
+    for (const RoundTripCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        SceneX scene;
+        auto* style = new ObjectXStyle(scene, "styleA", kAllParts);
+        c.setUp(*style);
+        const std::string first = WriteText(*style);
+        auto reloaded = Reload(first);
+        EXPECT_EQ(reloaded->outcome.failures, 0);
+        EXPECT_TRUE(reloaded->outcome.closed);
+        EXPECT_EQ(WriteText(*reloaded->style), first);
+        c.check(*reloaded->style);
+    }
+}
+
+TEST(ObjectXStyle, DefaultLatheValuesAreNotWrittenForAPlainExtrusion) {
+    SceneX scene;
+    auto* style = new ObjectXStyle(scene, "plain", kAllParts);
+    const std::string text = WriteText(*style);
+    EXPECT_EQ(text.find("headCapType"), std::string::npos);
+    EXPECT_EQ(text.find("buildAngleEnd"), std::string::npos);
+    EXPECT_EQ(text.find("backMaterialStacks"), std::string::npos);
+}
+
+// ---- Reading single keys -----------------------------------------------------------
+
+struct KeyCase {
+    const char* name;
+    const char* lines;
+    std::function<void(const ObjectXStyle&)> check;
+};
+
+TEST(ObjectXStyle, KeysReadAsTheirTablesSay) {
+    const KeyCase kCases[] = {
+        {"old lathe name", "extrusionStyle \"ExtrusionDravLong\"",
+         [](const ObjectXStyle& s) { EXPECT_EQ(s.extrusionStyle, kExtrusionLathe); }},
+        {"unknown kind", "extrusionStyle \"Spiral\"",
+         [](const ObjectXStyle& s) { EXPECT_EQ(s.extrusionStyle, kExtrusionPlain); }},
+        {"unknown axis reads as Y", "buildAxis Q", [](const ObjectXStyle& s) { EXPECT_EQ(s.buildAxis, kBuildAxisY); }},
+        {"cap names are case-sensitive", "headCapType rounded",
+         [](const ObjectXStyle& s) { EXPECT_EQ(s.headCapType, kCapNone); }},
+        {"cap name", "tailCapType NotchedTail",
+         [](const ObjectXStyle& s) { EXPECT_EQ(s.tailCapType, kCapNotchedTail); }},
+        {"part switch off", "holePart off",
+         [](const ObjectXStyle& s) { EXPECT_EQ(s.PartFlags(), kAllParts & ~kPartHole); }},
+        {"mitre", "mitreMethod complex", [](const ObjectXStyle& s) { EXPECT_EQ(s.MitreMethod(), 1); }},
+    };
+    for (const KeyCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        auto r = Reload(std::string("begin ObjectXStyle\n") + c.lines + "\nend ObjectXStyle\n");
+        EXPECT_EQ(r->outcome.failures, 0);
+        c.check(*r->style);
+    }
+}
+
+TEST(ObjectXStyle, WritesALatheReadUnderItsOldNameUnderTheCurrentName) {
+    auto r = Reload("begin ObjectXStyle\nextrusionStyle \"ExtrusionDravLong\"\nend ObjectXStyle\n");
+    EXPECT_NE(WriteText(*r->style).find("extrusionStyle \"ExtrusionDravLathe\""), std::string::npos);
+}
+
+// ---- Damaged material indices --------------------------------------------------------
+
+TEST(ObjectXStyle, BadStackIndicesFromAFileAreRefusedWithoutGrowingTheLists) {
+    const char* kLines[] = {
+        "material -1 defaultMtl",
+        "material 2147483647 defaultMtl",
+        "backMaterial -7 defaultMtl",
+        "backMaterial 100000 defaultMtl",
+        "begin MaterialStack -3\nend MaterialStack",
+        "begin MaterialStack 99999999\nend MaterialStack",
+        "begin MaterialStack x\nend MaterialStack",
+        "begin backMaterialStacks\nbegin MaterialStack -1\nend MaterialStack\nend backMaterialStacks",
+    };
+    for (const char* lines : kLines) {
+        SCOPED_TRACE(lines);
+        auto r = Reload(std::string("begin ObjectXStyle\n") + lines + "\nend ObjectXStyle\n");
+        EXPECT_GE(r->outcome.failures, 1);
+        EXPECT_LE(r->style->materialStacks.Count(), ObjectXStyle::kMaxStackIndex + 1);
+        EXPECT_LE(r->style->backMaterialStacks.Count(), ObjectXStyle::kMaxStackIndex + 1);
+    }
+}
+
+TEST(ObjectXStyle, StackAccessOutsideTheIndexRangeGivesNothing) {
+    SceneX scene;
+    auto* style = new ObjectXStyle(scene, "s", kAllParts);
+    MaterialStack empty;
+    struct Case {
+        int32_t index;
+        bool front;
+    };
+    const Case kCases[] = {{-1, true}, {6, true}, {-2, false}, {INT32_MAX, false}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.index);
+        EXPECT_EQ(style->MaterialStackAt(c.index, c.front), nullptr);
+        EXPECT_EQ(style->AltMaterialStackAt(c.index, c.front), nullptr);
+        if (c.index < 0 || c.index > ObjectXStyle::kMaxStackIndex) {
+            EXPECT_FALSE(style->PutMaterialStack(c.index, empty, c.front));
+            EXPECT_FALSE(style->PutAltMaterialStack(c.index, empty, c.front));
+        }
+    }
+    EXPECT_EQ(style->materialStacks.Count(), 1);
+    EXPECT_EQ(style->backMaterialStacks.Count(), 0);
+
+    // Within range the list grows with stacks naming the default material.
+    ASSERT_NE(style->MaterialStackAt(3, true), nullptr);
+    ASSERT_EQ(style->materialStacks.Count(), 4);
+    for (int32_t i = 1; i < 4; ++i) EXPECT_STREQ(style->materialStacks[i].GetItem(0)->MaterialName(), "defaultMtl");
+}
+
+// ---- Setters -----------------------------------------------------------------------
+
+TEST(ObjectXStyle, TrackingSettersKeepTheHoleInStep) {
+    SceneX scene;
+    auto* style = new ObjectXStyle(scene, "s", kAllParts);
+    style->SetPerimXScale(2.0);
+    EXPECT_EQ(style->holeXScale, 2.0);
+    style->SetHoleXScale(7.0);  // ignored while tracking
+    EXPECT_EQ(style->holeXScale, 2.0);
+
+    style->SetPerimProfile("bevelA");
+    style->perimProperties->FindRow(0)->SplitAt(0.5);
+    style->SetTrackProfile(false);
+    EXPECT_STREQ(style->hole.Name(), "bevelA");
+    EXPECT_EQ(style->trackProperties, 0);
+    ASSERT_NE(style->HoleProperty(0), nullptr);
+    EXPECT_EQ(style->HoleProperty(0)->intervals.Count(), 2);
+}
+
+TEST(ObjectXStyle, EqualValuesIgnoresPullBackDistanceButNotDepth) {
+    SceneX scene;
+    auto* a = new ObjectXStyle(scene, "a", kAllParts);
+    auto* b = new ObjectXStyle(scene, "b", kAllParts);
+    b->SetPullBackDistance(0.7);
+    EXPECT_TRUE(a->EqualValues(*b));
+    b->SetDepth(9.0);
+    EXPECT_FALSE(a->EqualValues(*b));
+}
+
+// ---- Users and ports -----------------------------------------------------------------
+
+TEST(ObjectXStyle, RebuildReachesExactlyTheObjectsThatUseTheStyle) {
+    SceneX scene;
+    auto* shared = new ObjectXStyle(scene, "shared", kAllParts);
+    auto* other = new ObjectXStyle(scene, "other", kAllParts);
+    auto* first = new CountingObjectX(scene, "first");
+    auto* second = new CountingObjectX(scene, "second");
+    auto* third = new CountingObjectX(scene, "third");
+    first->SetStyle("shared");
+    second->SetStyle("shared");
+    third->SetStyle("other");
+    ASSERT_EQ(first->Style(), shared);
+    ASSERT_EQ(third->Style(), other);
+
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        int expectedRebuilds;  // for each user of "shared"
+    };
+    const Step kSteps[] = {
+        {"setter", [&] { shared->SetDepth(4.0); }, 1},
+        {"unchanged mitre method does nothing", [&] { shared->SetMitreMethod(0); }, 0},
+        {"ignored hole scale still rebuilds", [&] { shared->SetHoleXScale(3.0); }, 1},
+        {"kind change does not rebuild", [&] { shared->SetExtrusionStyle(kExtrusionNoodle); }, 0},
+    };
+    for (const Step& step : kSteps) {
+        SCOPED_TRACE(step.name);
+        first->rebuilds = second->rebuilds = third->rebuilds = 0;
+        step.change();
+        EXPECT_EQ(first->rebuilds, step.expectedRebuilds);
+        EXPECT_EQ(second->rebuilds, step.expectedRebuilds);
+        EXPECT_EQ(third->rebuilds, 0);
+    }
+
+    // A deleted style leaves its object without a style; other styles' rebuilds pass it by.
+    delete other;
+    third->rebuilds = 0;
+    shared->SetDepth(5.0);
+    EXPECT_EQ(third->rebuilds, 0);
+}
+
+TEST(ObjectXStyle, PerimeterPortsConnectOnceTheProfileExists) {
+    SceneX scene;
+    auto* style = new ObjectXStyle(scene, "s", kAllParts);
+    style->SetPerimProfile("laterBevel");
+    ObjectXStyle::FlattenedProfileSettings settings;
+    settings.curveTolerance = 0.5;
+    settings.smoothingAngle = 30.0;
+    EXPECT_EQ(style->PerimeterPort(0).GetWith(settings), nullptr);
+
+    auto* profile = new ProfileT(scene, "laterBevel", nullptr, 0);
+    profile->SetOutline(StraightBevelOutline());
+    // The first pull after the profile appeared binds; the value comes on that pull or the next.
+    void* value = style->PerimeterPort(0).GetWith(settings);
+    if (value == nullptr) value = style->PerimeterPort(0).GetWith(settings);
+    ASSERT_NE(value, nullptr);
+    const auto* geometry = static_cast<ProfileGeometry*>(value);
+    ASSERT_EQ(geometry->PolygonCount(), 1);
+    EXPECT_NEAR(geometry->Polygon(0).length, 5.0, 1e-9);  // the 3-4-5 segment
+
+    // The same through the hole ports while the hole tracks the perimeter profile.
+    ProfileGeometry* hole = style->FlattenedHoleWith(0.5, 30.0);
+    ASSERT_NE(hole, nullptr);
+    EXPECT_EQ(hole->PolygonCount(), 1);
+}
+
+TEST(ObjectXStyle, LatheBindingSetsThePerimeterProfilesMirrorFlag) {
+    SceneX scene;
+    auto* profile = new ProfileT(scene, "bevel", nullptr, 0);
+    profile->SetOutline(StraightBevelOutline());
+    auto* style = new ObjectXStyle(scene, "s", kAllParts);
+    style->SetPerimProfile("bevel");
+    EXPECT_EQ(profile->Outline()->mirror, 0);
+    style->SetExtrusionStyle(kExtrusionLathe);
+    style->BindPorts();
+    EXPECT_EQ(profile->Outline()->mirror, 1);
+    style->SetExtrusionStyle(kExtrusionPlain);
+    style->BindPorts();
+    EXPECT_EQ(profile->Outline()->mirror, 1);
+}
+
+TEST(ObjectXStyle, CloneIntoAnotherSceneCopiesValuesAndStacks) {
+    SceneX source;
+    auto* style = new ObjectXStyle(source, "s", kAllParts);
+    auto* profile = new ProfileT(source, "bevel", nullptr, 0);
+    profile->SetOutline(StraightBevelOutline());
+    style->SetPerimProfile("bevel");
+    style->SetDepth(2.5);
+    MaterialStackItem item(source);
+    MaterialStack stack;
+    stack.AppendDefaultItem().SetMaterial(item.MaterialRef());
+    style->PutMaterialStack(1, stack, false);
+
+    SceneX target;
+    auto* copy = new ObjectXStyle(target, *style, 2);
+    EXPECT_EQ(copy->depth, 2.5);
+    ASSERT_NE(copy->PerimProfile(), nullptr);
+    EXPECT_EQ(copy->PerimProfile()->GetScene(), &target);
+    ASSERT_EQ(copy->backMaterialStacks.Count(), 2);
+    EXPECT_EQ(copy->backMaterialStacks[1].GetItem(0)->MaterialRef().Table(), &target.GetNameTable());
+}
+
+}  // namespace

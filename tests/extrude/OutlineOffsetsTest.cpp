@@ -1,0 +1,244 @@
+#include "extrude/OutlineOffsets.h"
+
+#include "mesh/PackedObjDB.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace {
+
+Point2Array MakeLoop(const std::vector<Point2>& points) {
+    Point2Array loop;
+    for (const Point2& p : points) loop.Append(p);
+    return loop;
+}
+
+// Signed distance of p to the right of the directed line a -> b (outward for a
+// counter-clockwise loop).
+double RightDistance(const Point2& p, const Point2& a, const Point2& b) {
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    return ((p.x - a.x) * dy - (p.y - a.y) * dx) / std::hypot(dx, dy);
+}
+
+const std::vector<Point2> kSquare10 = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+// An L: the corner at (5, 5) is concave (reflex) for the filled region.
+const std::vector<Point2> kLShape = {{0, 0}, {10, 0}, {10, 5}, {5, 5}, {5, 10}, {0, 10}};
+
+struct OffsetCase {
+    const char* name;
+    std::vector<Point2> loop;
+    double distance;
+    std::vector<Point2> expected;
+};
+
+TEST(OutlineOffsets, OffsetMovesEveryEdgeByTheDistance) {
+    const OffsetCase cases[] = {
+        {"square outward", kSquare10, 1.0, {{-1, -1}, {11, -1}, {11, 11}, {-1, 11}}},
+        {"square inward", kSquare10, -1.0, {{1, 1}, {9, 1}, {9, 9}, {1, 9}}},
+        // The reflex corner lands on the intersection of the two moved edges: x = 5 + 1
+        // and y = 5 + 1.
+        {"L outward", kLShape, 1.0, {{-1, -1}, {11, -1}, {11, 6}, {6, 6}, {6, 11}, {-1, 11}}},
+        {"L inward", kLShape, -1.0, {{1, 1}, {9, 1}, {9, 4}, {4, 4}, {4, 9}, {1, 9}}},
+    };
+    for (const OffsetCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Point2Array out;
+        ASSERT_EQ(OffsetOutline(MakeLoop(c.loop), c.distance, out), 0);
+        ASSERT_EQ(out.Count(), static_cast<int32_t>(c.expected.size()));
+        for (int32_t i = 0; i < out.Count(); ++i) {
+            EXPECT_NEAR(out[i].x, c.expected[i].x, 1e-9) << "point " << i;
+            EXPECT_NEAR(out[i].y, c.expected[i].y, 1e-9) << "point " << i;
+        }
+    }
+}
+
+TEST(OutlineOffsets, CornersStayOnBothOffsetLines) {
+    // A pentagon with convex and concave corners, both offset directions.
+    const std::vector<Point2> loop = {{0, 0}, {8, 0}, {8, 6}, {4, 2}, {0, 6}};
+    for (double distance : {0.5, -0.5}) {
+        SCOPED_TRACE(distance);
+        Point2Array out;
+        OffsetOutline(MakeLoop(loop), distance, out);
+        const int32_t n = static_cast<int32_t>(loop.size());
+        for (int32_t i = 0; i < n; ++i) {
+            const Point2& prev = loop[(i + n - 1) % n];
+            const Point2& p = loop[i];
+            const Point2& next = loop[(i + 1) % n];
+            EXPECT_NEAR(RightDistance(out[i], prev, p), distance, 1e-9) << "incoming edge of " << i;
+            EXPECT_NEAR(RightDistance(out[i], p, next), distance, 1e-9) << "outgoing edge of " << i;
+        }
+    }
+}
+
+TEST(OutlineOffsets, BadOutlinesNeverCrash) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* name;
+        std::vector<Point2> loop;
+    } cases[] = {
+        {"empty", {}},
+        {"one point", {{1, 2}}},
+        {"all coincident", {{1, 1}, {1, 1}, {1, 1}}},
+        {"repeated points", {{0, 0}, {0, 0}, {10, 0}, {10, 10}, {10, 10}, {0, 10}, {0, 0}}},
+        {"NaN coordinate", {{0, 0}, {nan, 0}, {10, 10}, {0, 10}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Point2Array loop = MakeLoop(c.loop);
+        for (double distance : {1.0, -1.0}) {
+            Point2Array out;
+            EXPECT_EQ(OffsetOutline(loop, distance, out), 0);
+            EXPECT_EQ(out.Count(), loop.Count());
+        }
+        Point2Array normals;
+        OutlineVertexNormals(loop, normals);
+        EXPECT_EQ(normals.Count(), loop.Count());
+    }
+}
+
+TEST(OutlineOffsets, RepeatedPointsOffsetLikeTheCleanLoop) {
+    Point2Array out;
+    OffsetOutline(MakeLoop({{0, 0}, {10, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}), 1.0, out);
+    const std::vector<Point2> expected = {{-1, -1}, {11, -1}, {11, -1}, {11, 11}, {-1, 11}, {-1, -1}};
+    for (int32_t i = 0; i < out.Count(); ++i) {
+        EXPECT_NEAR(out[i].x, expected[i].x, 1e-9) << i;
+        EXPECT_NEAR(out[i].y, expected[i].y, 1e-9) << i;
+    }
+}
+
+TEST(OutlineOffsets, NormalsPointAwayFromTheFilledRegion) {
+    const double h = std::sqrt(0.5);
+    const struct {
+        const char* name;
+        std::vector<Point2> loop;
+        std::vector<Point2> expected;
+    } cases[] = {
+        {"counter-clockwise", kSquare10, {{-h, -h}, {h, -h}, {h, h}, {-h, h}}},
+        // A clockwise hole: its normals point into the hole, away from the material.
+        {"clockwise hole", {{0, 0}, {0, 10}, {10, 10}, {10, 0}}, {{h, h}, {h, -h}, {-h, -h}, {-h, h}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Point2Array normals;
+        OutlineVertexNormals(MakeLoop(c.loop), normals);
+        for (int32_t i = 0; i < normals.Count(); ++i) {
+            EXPECT_NEAR(normals[i].x, c.expected[i].x, 1e-12) << i;
+            EXPECT_NEAR(normals[i].y, c.expected[i].y, 1e-12) << i;
+        }
+    }
+}
+
+TEST(OutlineOffsets, ArcLengthFractions) {
+    DoubleArray values;
+    double total = 0.0;
+    EXPECT_EQ(ArcLengthFractions(MakeLoop(kSquare10), true, values, &total), 0);
+    EXPECT_DOUBLE_EQ(total, 40.0);
+    const double expected[] = {0.0, 0.25, 0.5, 0.75};
+    for (int i = 0; i < 4; ++i) EXPECT_DOUBLE_EQ(values[i], expected[i]);
+
+    EXPECT_EQ(ArcLengthFractions(MakeLoop(kSquare10), false, values, &total), 0);
+    EXPECT_DOUBLE_EQ(total, 30.0);
+    EXPECT_DOUBLE_EQ(values[3], 1.0);
+
+    EXPECT_EQ(ArcLengthFractions(MakeLoop({{3, 3}, {3, 3}}), true, values, &total), -1);
+    EXPECT_EQ(ArcLengthFractions(Point2Array(), true, values, &total), -1);
+}
+
+// A regular polygon about the origin, counter-clockwise, starting on +x.
+RingArrays MakeRing(int32_t n, double radius) {
+    RingArrays ring;
+    for (int32_t i = 0; i < n; ++i) {
+        const double a = 2.0 * M_PI * i / n;
+        const Point2 p{radius * std::cos(a), radius * std::sin(a)};
+        ring.loop.Append(p);
+        ring.ring.Append(p);
+        ring.u.Append(static_cast<double>(i) / n);
+        ring.normals.Append(Point3{std::cos(a), std::sin(a), 0});
+        ring.tangents.Append(Point3{-std::sin(a), std::cos(a), 0});
+    }
+    return ring;
+}
+
+TEST(OutlineOffsets, CutRingKeepsTheQuarterBetweenTheAngles) {
+    const struct {
+        const char* name;
+        double start;
+        double end;
+    } cases[] = {{"0 to 90", 0.0, 90.0}, {"90 to 0", 90.0, 0.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RingArrays ring = MakeRing(36, 10.0);
+        ASSERT_EQ(CutRingToAngleRange(false, c.start, c.end, ring), 0);
+        const int32_t n = ring.Count();
+        ASSERT_GT(n, 4);
+        EXPECT_EQ(ring.loop.Count(), n);
+        EXPECT_EQ(ring.u.Count(), n);
+        EXPECT_EQ(ring.normals.Count(), n);
+        EXPECT_EQ(ring.tangents.Count(), n);
+        // An open section closes the cut through the centre at both ends.
+        EXPECT_NEAR(ring.ring[0].x, 0.0, 1e-9);
+        EXPECT_NEAR(ring.ring[0].y, 0.0, 1e-9);
+        EXPECT_NEAR(ring.ring[n - 1].x, 0.0, 1e-9);
+        EXPECT_NEAR(ring.ring[n - 1].y, 0.0, 1e-9);
+        // Everything else lies in the quarter x >= 0, y >= 0 (between +y and +x).
+        for (int32_t j = 1; j + 1 < n; ++j) {
+            EXPECT_GE(ring.ring[j].x, -1e-9) << j;
+            EXPECT_GE(ring.ring[j].y, -1e-9) << j;
+        }
+        // The arc keeps the ring's counter-clockwise direction: from +x to +y.
+        EXPECT_NEAR(ring.ring[1].x, 10.0, 1e-9);
+        EXPECT_NEAR(ring.ring[n - 2].y, 10.0, 1e-9);
+    }
+}
+
+TEST(OutlineOffsets, CutRingWithEqualAnglesEmptiesIt) {
+    RingArrays ring = MakeRing(12, 5.0);
+    EXPECT_EQ(CutRingToAngleRange(true, 30.0, 30.0, ring), -1);
+    EXPECT_EQ(ring.Count(), 0);
+    EXPECT_EQ(ring.loop.Count(), 0);
+}
+
+TEST(OutlineOffsets, SideQuadsBetweenRings) {
+    const struct {
+        const char* name;
+        std::vector<Point2> ring;
+        int32_t faces;
+    } cases[] = {
+        // Explicitly closed: the closing quad is degenerate and dropped.
+        {"closed ring", {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}}, 4},
+        {"open ring", {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PackedObjDB mesh;
+        const Point2Array ring = MakeLoop(c.ring);
+        for (float z : {1.0f, 0.0f})
+            for (const Point2& p : c.ring)
+                mesh.AddPackedVertex(Float3{float(p.x), float(p.y), z}, Float2{}, Float3{0, 0, 1});
+        EmitSideQuads(ring, 7, 0, ring.Count(), mesh);
+        ASSERT_EQ(mesh.faces.Count(), c.faces);
+        for (const PackedFace& f : mesh.faces) {
+            EXPECT_EQ(f.count, 4);
+            EXPECT_EQ(f.part, 7);
+            EXPECT_EQ(f.basePart, 7);
+        }
+    }
+}
+
+TEST(OutlineOffsets, SideQuadsCollapseToTrianglesAtATip) {
+    PackedObjDB mesh;
+    const Point2Array ring = MakeLoop({{0, 0}, {1, 0}, {1, 1}, {0, 0}});
+    for (const Point2& p : ring) mesh.AddPackedVertex(Float3{float(p.x), float(p.y), 0}, Float2{}, Float3{});
+    for (int i = 0; i < ring.Count(); ++i) mesh.AddPackedVertex(Float3{0.5f, 0.5f, 1}, Float2{}, Float3{});
+    EmitSideQuads(ring, 0, 0, ring.Count(), mesh);
+    ASSERT_EQ(mesh.faces.Count(), 3);
+    for (const PackedFace& f : mesh.faces) EXPECT_EQ(f.count, 3);
+    // Ring indices outside the mesh add nothing.
+    EmitSideQuads(ring, 0, 0, 100, mesh);
+    EXPECT_EQ(mesh.faces.Count(), 3);
+}
+
+}  // namespace
