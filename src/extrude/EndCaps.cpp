@@ -1,6 +1,7 @@
 #include "extrude/EndCaps.h"
 
 #include "extrude/ObjectXStyle.h"
+#include "extrude/internal/SweepArrays.h"
 #include "extrude/SidesAndBevels.h"
 
 #include "scene/NodeTransform.h"
@@ -8,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+
+using extrude::detail::CopyReusing;
 
 static constexpr double kPi = 3.14159265358979323846;
 static constexpr int kQuarterSteps = 20;
@@ -139,11 +142,11 @@ bool BuildCapMesh(const PolyShape2& face, const CapParams& params, PackedObjDB& 
             int32_t previousFirst = -1, previousCount = -1;
             for (int32_t k = 0; k < m; ++k) {
                 const Point2& s = ordered.points[k];
-                ring.loop = loop.points;
-                ring.ring = loop.points;
-                ring.u = loop.u;
-                ring.normals = loop.normals;
-                ring.tangents = loop.tangents;
+                CopyReusing(ring.loop, loop.points);
+                CopyReusing(ring.ring, loop.points);
+                CopyReusing(ring.u, loop.u);
+                CopyReusing(ring.normals, loop.normals);
+                CopyReusing(ring.tangents, loop.tangents);
                 if (partial && ring.Count() > 2) {
                     CutRingToAngleRange(false, params.angleStart, params.angleEnd, ring);
                     if (ring.Count() == 0) return false;

@@ -3,10 +3,10 @@
 #include "extrude/ExtrusionHelpers.h"
 #include "extrude/ObjectXStyle.h"
 
-#include "geometry2d/Geo2Interface.h"
-#include "geometry2d/PolyShape2.h"
 #include "foundation/GrowArray.h"
 #include "foundation/Point2.h"
+#include "geometry2d/Geo2Interface.h"
+#include "geometry2d/PolyShape2.h"
 
 #include <algorithm>
 #include <cmath>
@@ -106,8 +106,8 @@ int BuildFaceOutline(const FaceOutlineValues& values, const Geo2Interface& profi
     return 0;
 }
 
-int BuildFaceOutlineForStyle(const ObjectXStyle* style, FaceOutlineValues values, const Geo2Interface& profile,
-                             PolyShape2& outline) {
+int BuildFaceOutlineForStyle(const ObjectXStyle* style, FaceOutlineValues values,
+                             const Geo2Interface& profile, PolyShape2& outline) {
     if (style == nullptr) return 0;
     values.noodle = style->IsNoodle();
     return BuildFaceOutline(values, profile, outline);
@@ -283,8 +283,10 @@ static Point2 OffsetPoint(const Point2Array& ring, int32_t i, double d) {
     const bool sharpTowardOffset = (d >= 0.0 && turn < -kSharpTurn) || (d < 0.0 && turn > kSharpTurn);
     if (sharpTowardOffset) {
         constexpr double kSamePlaceSquared = kSamePlace * kSamePlace;
-        if (DistanceSquared(ring[Wrap(i - 1, n)], p) < kSamePlaceSquared) return MoveBy(p, d, RightNormal(edges.b));
-        if (DistanceSquared(ring[Wrap(i + 1, n)], p) < kSamePlaceSquared) return MoveBy(p, d, RightNormal(edges.a));
+        if (DistanceSquared(ring[Wrap(i - 1, n)], p) < kSamePlaceSquared)
+            return MoveBy(p, d, RightNormal(edges.b));
+        if (DistanceSquared(ring[Wrap(i + 1, n)], p) < kSamePlaceSquared)
+            return MoveBy(p, d, RightNormal(edges.a));
     }
     if (Dot(edges.a, edges.b) > kStraightCosine) return MoveBy(edges.nextStart, d, RightNormal(edges.b));
     Point2 meeting;

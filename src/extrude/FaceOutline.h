@@ -1,8 +1,8 @@
 #pragma once
 
-#include "geometry2d/PolyShape2.h"
 #include "foundation/GrowArray.h"
 #include "foundation/Point2.h"
+#include "geometry2d/PolyShape2.h"
 
 #include <cstdint>
 
@@ -40,8 +40,8 @@ int BuildFaceOutline(const FaceOutlineValues& values, const Geo2Interface& profi
 
 /// `BuildFaceOutline` with the noodle switch read from the object's style. A missing style
 /// (deleted while objects still name it) builds nothing and returns 0: an empty face.
-int BuildFaceOutlineForStyle(const ObjectXStyle* style, FaceOutlineValues values, const Geo2Interface& profile,
-                             PolyShape2& outline);
+int BuildFaceOutlineForStyle(const ObjectXStyle* style, FaceOutlineValues values,
+                             const Geo2Interface& profile, PolyShape2& outline);
 
 /// Replaces the outline by its loops offset by distance (positive grows the filled
 /// region), thinned of points closer than 0.01, with every corner sharper than the

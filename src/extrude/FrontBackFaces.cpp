@@ -4,13 +4,13 @@
 #include "extrude/ObjectX.h"
 #include "extrude/ObjectXStyle.h"
 
-#include "objects/Profile.h"
-#include "geometry2d/OutlineDirection.h"
-#include "geometry2d/PolyShape2.h"
-#include "mesh/PackedObjDB.h"
 #include "foundation/GrowArray.h"
 #include "foundation/Matrix4.h"
 #include "foundation/Point3.h"
+#include "geometry2d/OutlineDirection.h"
+#include "geometry2d/PolyShape2.h"
+#include "mesh/PackedObjDB.h"
+#include "objects/Profile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -60,8 +60,8 @@ static int32_t TruncToTile(double value) {
     return static_cast<int32_t>(std::trunc(value));
 }
 
-FaceTiling FaceTiling::ForBox(bool meshing, double width, double height, double minX, double maxX, double minY,
-                              double maxY) {
+FaceTiling FaceTiling::ForBox(bool meshing, double width, double height, double minX, double maxX,
+                              double minY, double maxY) {
     FaceTiling tiling;
     tiling.meshing = meshing;
     tiling.width = width;
@@ -89,8 +89,10 @@ int32_t FaceTiling::TileOf(const Point2& centre) const {
     if (!meshing) return 1;
     int32_t column = 0;
     int32_t row = 0;
-    if (UsableTileSize(width)) column = TruncToTile((centre.x - static_cast<double>(firstColumn) * width) / width);
-    if (UsableTileSize(height)) row = TruncToTile((centre.y - static_cast<double>(firstRow) * height) / height);
+    if (UsableTileSize(width))
+        column = TruncToTile((centre.x - static_cast<double>(firstColumn) * width) / width);
+    if (UsableTileSize(height))
+        row = TruncToTile((centre.y - static_cast<double>(firstRow) * height) / height);
     column = std::clamp(column, 0, columns - 1);
     row = std::clamp(row, 0, rows - 1);
     return row * columns + column + 1;
@@ -119,8 +121,8 @@ static double Fraction(double value, double low, double high) {
 }
 
 // One packed vertex per point of the copy (also points no loop uses any more).
-static void AddSideVertices(const PolyShape2& copy, const Bounds2& bounds, double z, float normalZ, bool flipU,
-                            const Matrix4* turn, PackedObjDB& mesh) {
+static void AddSideVertices(const PolyShape2& copy, const Bounds2& bounds, double z, float normalZ,
+                            bool flipU, const Matrix4* turn, PackedObjDB& mesh) {
     mesh.vertices.Reserve(mesh.vertices.Count() + copy.points.Count());
     for (const Point2& p : copy.points) {
         double u = Fraction(p.x, bounds.minX, bounds.maxX);
@@ -195,7 +197,8 @@ static void EmitSidePolygons(PolyShape2& copy, const FaceSide& side, int32_t par
 
 // Squeezes u or v about 0.5 so that a "UVP" texture of n by m tiles keeps its aspect on a
 // face of aspect `aspect`.
-static void CorrectAspect(double aspect, int32_t n, int32_t m, int32_t first, int32_t end, PackedObjDB& mesh) {
+static void CorrectAspect(double aspect, int32_t n, int32_t m, int32_t first, int32_t end,
+                          PackedObjDB& mesh) {
     if (n <= 0 || m <= 0) return;
     const double ratio = aspect / (static_cast<double>(n) / m);
     if (!std::isfinite(ratio) || !(ratio > 0.0)) return;
@@ -210,8 +213,8 @@ static void CorrectAspect(double aspect, int32_t n, int32_t m, int32_t first, in
 }
 
 int BuildFrontBackFaces(const FrontBackValues& values, const PolyShape2& front, const PolyShape2& back,
-                        const Point2Array& capStarts, const Point2Array& capEnds, const PartTilingQuery& tiling,
-                        PackedObjDB& mesh) {
+                        const Point2Array& capStarts, const Point2Array& capEnds,
+                        const PartTilingQuery& tiling, PackedObjDB& mesh) {
     if (values.buildAngleStart == values.buildAngleEnd) return 0;
     if (values.extrusionStyle == kExtrusionNoodle) return 0;
     const bool lathe = values.extrusionStyle == kExtrusionLathe;
@@ -275,15 +278,16 @@ int BuildFrontBackFaces(const FrontBackValues& values, const PolyShape2& front, 
         FaceSide frontSide;
         frontSide.vertexBase = mesh.vertices.Count();
         if (firstFrontVertex < 0) firstFrontVertex = frontSide.vertexBase;
-        AddSideVertices(pair.front, frontBounds, pair.zFront, 1.0f, lathe, latheCaps ? turnOrNull : nullptr, mesh);
+        AddSideVertices(pair.front, frontBounds, pair.zFront, 1.0f, lathe, latheCaps ? turnOrNull : nullptr,
+                        mesh);
         frontRanges.Append(frontSide.vertexBase);
         frontRanges.Append(mesh.vertices.Count());
 
         FaceSide backSide;
         backSide.vertexBase = mesh.vertices.Count();
         if (values.hasBack) {
-            AddSideVertices(pair.back, backBounds, pair.zBack, -1.0f, !lathe, latheCaps ? turnOrNull : nullptr,
-                            mesh);
+            AddSideVertices(pair.back, backBounds, pair.zBack, -1.0f, !lathe,
+                            latheCaps ? turnOrNull : nullptr, mesh);
             backRanges.Append(backSide.vertexBase);
             backRanges.Append(mesh.vertices.Count());
         }
@@ -293,15 +297,17 @@ int BuildFrontBackFaces(const FrontBackValues& values, const PolyShape2& front, 
         const int32_t linkLimit = 3 * pair.front.prec.Count();
         frontSide.part = values.frontMtlIdx;
         frontSide.testBit = latheCaps ? 2 : 1;
-        frontSide.tiling = FaceTiling::ForBox(values.meshing, values.tileWidth, values.tileHeight, frontBounds.minX,
-                                              frontBounds.maxX, frontBounds.minY, frontBounds.maxY);
+        frontSide.tiling =
+            FaceTiling::ForBox(values.meshing, values.tileWidth, values.tileHeight, frontBounds.minX,
+                               frontBounds.maxX, frontBounds.minY, frontBounds.maxY);
         EmitSidePolygons(pair.front, frontSide, values.parts, linkLimit, mesh);
         if (values.hasBack) {
             backSide.part = values.backMtlIdx;
             backSide.testBit = latheCaps ? 1 : 2;
             backSide.reversed = true;
-            backSide.tiling = FaceTiling::ForBox(values.meshing, values.tileWidth, values.tileHeight,
-                                                 backBounds.minX, backBounds.maxX, backBounds.minY, backBounds.maxY);
+            backSide.tiling =
+                FaceTiling::ForBox(values.meshing, values.tileWidth, values.tileHeight, backBounds.minX,
+                                   backBounds.maxX, backBounds.minY, backBounds.maxY);
             backSide.tileOffset = backSide.tiling.TileCount();
             EmitSidePolygons(pair.back, backSide, values.parts, linkLimit, mesh);
         }

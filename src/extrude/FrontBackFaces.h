@@ -1,7 +1,7 @@
 #pragma once
 
-#include "geometry2d/PolyShape2.h"
 #include "foundation/Point2.h"
+#include "geometry2d/PolyShape2.h"
 
 #include <cstdint>
 #include <functional>
@@ -50,8 +50,8 @@ void PrepareFaceOutlineCopy(const FrontBackValues& values, PolyShape2& copy);
 /// upper end: every pair gets caps scaled to 2x and placed at z = y. Noodles and equal
 /// build angles build nothing. The outlines are not changed. Returns 0.
 int BuildFrontBackFaces(const FrontBackValues& values, const PolyShape2& front, const PolyShape2& back,
-                        const Point2Array& capStarts, const Point2Array& capEnds, const PartTilingQuery& tiling,
-                        PackedObjDB& mesh);
+                        const Point2Array& capStarts, const Point2Array& capEnds,
+                        const PartTilingQuery& tiling, PackedObjDB& mesh);
 
 /// The tile number (1 upwards) of a point in the tiling of a box; back tiles are offset by
 /// the caller. Without meshing, or with tile sizes below `kMinTileSize`, that direction has

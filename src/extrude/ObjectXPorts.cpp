@@ -195,6 +195,10 @@ bool ObjectX::GeometryPort::Compute(Settings* settings) {
             }
         }
     }
+    // Built once, read every frame: give back the growth slack.
+    mesh.vertices.Reserve(mesh.vertices.Count());
+    mesh.indices.Reserve(mesh.indices.Count());
+    mesh.faces.Reserve(mesh.faces.Count());
     object.ApplyMaterialMappings(mesh);
     return true;
 }

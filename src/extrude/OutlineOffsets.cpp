@@ -1,6 +1,7 @@
 #include "extrude/OutlineOffsets.h"
 
 #include "extrude/ExtrusionHelpers.h"
+#include "extrude/internal/SweepArrays.h"
 
 #include "mesh/Line2.h"
 #include "mesh/PackedObjDB.h"
@@ -304,21 +305,12 @@ int InsertRayCrossing(double angle, const Point2& centre, RingArrays& arrays) {
 }
 
 static void KeepIndices(RingArrays& arrays, int32_t first, int32_t count) {
-    const int32_t n = arrays.Count();
-    RingArrays kept;
-    for (int32_t k = 0; k < count; ++k) {
-        const int32_t i = (first + k) % n;
-        kept.loop.Append(arrays.loop[i]);
-        kept.ring.Append(arrays.ring[i]);
-        kept.u.Append(arrays.u[i]);
-        kept.normals.Append(arrays.normals[i]);
-        kept.tangents.Append(arrays.tangents[i]);
-    }
-    arrays.loop = kept.loop;
-    arrays.ring = kept.ring;
-    arrays.u = kept.u;
-    arrays.normals = kept.normals;
-    arrays.tangents = kept.tangents;
+    using extrude::detail::KeepCyclicRange;
+    KeepCyclicRange(arrays.loop, first, count);
+    KeepCyclicRange(arrays.ring, first, count);
+    KeepCyclicRange(arrays.u, first, count);
+    KeepCyclicRange(arrays.normals, first, count);
+    KeepCyclicRange(arrays.tangents, first, count);
 }
 
 static void InsertCopy(RingArrays& arrays, int32_t position, int32_t source, const Point3& normal,

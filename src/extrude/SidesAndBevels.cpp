@@ -2,6 +2,7 @@
 
 #include "extrude/EndCaps.h"
 #include "extrude/ObjectXStyle.h"
+#include "extrude/internal/SweepArrays.h"
 
 #include "objects/Profile.h"
 #include "scene/NodeTransform.h"
@@ -11,6 +12,8 @@
 
 #include <cmath>
 #include <cstdio>
+
+using extrude::detail::CopyReusing;
 
 static constexpr char kFallbackBevelName[] = "Basic, Flat Sides";
 
@@ -237,12 +240,12 @@ bool SweepSection(const SweepLoop& loop, const BevelSection& section, const Swee
         const double t = lathe ? 0.0 : depth * s.x * a;
         const double v = lathe ? 1.0 - section.v[k] : section.v[k];
 
-        ring.loop = loop.points;
-        ring.u = loop.u;
-        ring.normals = loop.normals;
-        ring.tangents = loop.tangents;
+        CopyReusing(ring.loop, loop.points);
+        CopyReusing(ring.u, loop.u);
+        CopyReusing(ring.normals, loop.normals);
+        CopyReusing(ring.tangents, loop.tangents);
         if (t == 0.0) {
-            ring.ring = loop.points;
+            CopyReusing(ring.ring, loop.points);
         } else if (params.mitreMethod != 0) {
             OffsetOutline(loop.points, t, ring.ring, &scratch.offset);
         } else {

@@ -11,6 +11,8 @@
 #include "foundation/FloatColor.h"
 #include "foundation/Point3.h"
 #include "objects/ObjectP.h"
+#include "extrude/ObjectXStyle.h"
+#include "extrude/ProfileL.h"
 
 #include <algorithm>
 #include <charconv>
@@ -227,14 +229,20 @@ static CameraX* AddMainCamera(SceneX& scene, const Point3& eye, CameraProjection
 }
 
 // Where the default material "defaultMtl" and the default extrusion style
-// "defaultObjXStyle" join a new scene, once their classes exist: the material always
-// saved; the style with its four parts on ("frontPart", "backPart", "perimPart",
-// "holePart"), always saved, and with `withBevel` the library profile
+// "defaultObjXStyle" join a new scene: the material always saved, once its class exists;
+// the style with its four parts on ("frontPart", "backPart", "perimPart", "holePart"),
+// always saved, and with `withBevel` the library profile
 // FindBuiltinBevelIndex("Bevel, Medium") copied in by GetOrCopyBuiltinBevel as its
-// perimeter and hole profile. Until then a new scene has neither.
+// perimeter and hole profile.
 static void AddDefaultMaterialAndStyle(SceneX& scene, bool withBevel) {
-    (void)scene;
-    (void)withBevel;
+    auto* style = new ObjectXStyle(scene, "defaultObjXStyle", kAllParts);  // the scene owns it
+    style->SetAlwaysSaved(true);
+    if (!withBevel) return;
+    const int32_t bevelIndex = FindBuiltinBevelIndex("Bevel, Medium");
+    const Profile* bevel = bevelIndex >= 0 ? GetOrCopyBuiltinBevel(&scene, bevelIndex) : nullptr;
+    if (bevel == nullptr) return;
+    style->SetPerimProfile(bevel->GetName());
+    style->SetHoleProfile(bevel->GetName());
 }
 
 // The built-in scene is built at its first use.

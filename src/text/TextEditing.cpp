@@ -399,9 +399,13 @@ bool TextBlock::NextCharObjects(PointerArray& list, NextKind kind) const {
     return list.Count() > 0;
 }
 
-bool TextBlock::NextWordCharObjects(PointerArray& list) const { return NextCharObjects(list, NextKind::Word); }
+bool TextBlock::NextWordCharObjects(PointerArray& list) const {
+    return NextCharObjects(list, NextKind::Word);
+}
 
-bool TextBlock::NextLineCharObjects(PointerArray& list) const { return NextCharObjects(list, NextKind::Line); }
+bool TextBlock::NextLineCharObjects(PointerArray& list) const {
+    return NextCharObjects(list, NextKind::Line);
+}
 
 bool TextBlock::NextLayoutLineCharObjects(PointerArray& list) const {
     return NextCharObjects(list, NextKind::LayoutLine);

@@ -1,8 +1,8 @@
 #include "extrude/FaceOutline.h"
 
+#include "foundation/Point2.h"
 #include "geometry2d/PolyShape2.h"
 #include "geometry2d/Shape2DB.h"
-#include "foundation/Point2.h"
 
 #include <gtest/gtest.h>
 
@@ -54,8 +54,8 @@ Shape2DB ProfileOf(const std::vector<Loop>& loops, int droppedNormalsOf = -1) {
             normals.push_back(shape.AddNormal(Point2{0.0, 1.0}));
         }
         if (static_cast<int>(l) == droppedNormalsOf) normals.pop_back();
-        shape.AddPolygon(0, static_cast<int32_t>(l) + 1, static_cast<int32_t>(vertices.size()), vertices.data(), 0,
-                         nullptr, static_cast<int32_t>(normals.size()), normals.data());
+        shape.AddPolygon(0, static_cast<int32_t>(l) + 1, static_cast<int32_t>(vertices.size()),
+                         vertices.data(), 0, nullptr, static_cast<int32_t>(normals.size()), normals.data());
     }
     return shape;
 }
@@ -130,6 +130,54 @@ TEST(OffsetFaceRing, CollapsedRingBecomesItsCentroid) {
     }
 }
 
+// Distance from a point to the nearest edge of a closed ring (edges of squared length
+// below 0.001 ignored, as the repair ignores them).
+double DistanceToRing(const Point2& p, const Loop& ring) {
+    double best = 1e300;
+    for (size_t i = 0; i < ring.size(); ++i) {
+        const Point2& a = ring[i];
+        const Point2& b = ring[(i + 1) % ring.size()];
+        const double dx = b.x - a.x;
+        const double dy = b.y - a.y;
+        const double lengthSquared = dx * dx + dy * dy;
+        if (lengthSquared < 0.001) continue;
+        const double t = std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / lengthSquared, 0.0, 1.0);
+        best = std::min(best, std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy)));
+    }
+    return best;
+}
+
+TEST(OffsetFaceRing, PointsThatComeTooCloseArePulledBack) {
+    struct Case {
+        const char* name;
+        Loop ring;
+        double d;
+    };
+    const Case cases[] = {
+        // A notch 2 wide, grown by 1.5 on each side: the notch closes.
+        {"closing notch", {{0, 0}, {20, 0}, {20, 20}, {11, 20}, {11, 10}, {9, 10}, {9, 20}, {0, 20}}, 1.5},
+        // The same notch 2.6 wide, grown by 1.5: it narrows to a slit but stays open.
+        {"nearly closing notch",
+         {{0, 0}, {20, 0}, {20, 20}, {11.3, 20}, {11.3, 10}, {8.7, 10}, {8.7, 20}, {0, 20}},
+         1.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Point2Array ring;
+        for (const Point2& p : c.ring) ring.Append(p);
+        Point2Array out;
+        testing::internal::CaptureStdout();
+        OffsetFaceRing(ring, c.d, out);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        ASSERT_EQ(out.Count(), ring.Count());
+        for (int32_t i = 0; i < out.Count(); ++i) {
+            SCOPED_TRACE(i);
+            // The bisection stops within 0.001 of the segment it walks.
+            EXPECT_GE(DistanceToRing(out[i], c.ring), 0.999 * c.d - 0.05);
+        }
+    }
+}
+
 TEST(BuildFaceOutline, FrontFaceOffsetGrowsOrShrinksTheFace) {
     struct Case {
         const char* name;
@@ -138,8 +186,8 @@ TEST(BuildFaceOutline, FrontFaceOffsetGrowsOrShrinksTheFace) {
     };
     // Offsets of magnitude up to 0.03 become +0.03; larger ones are taken as they are.
     const Case cases[] = {
-        {"zero", 0.0, 10.06},   {"small positive", 0.02, 10.06}, {"small negative", -0.02, 10.06},
-        {"one", 1.0, 12.0},     {"minus a half", -0.5, 9.0},
+        {"zero", 0.0, 10.06}, {"small positive", 0.02, 10.06}, {"small negative", -0.02, 10.06},
+        {"one", 1.0, 12.0},   {"minus a half", -0.5, 9.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -185,7 +233,8 @@ TEST(BuildFaceOutline, HardCornersArePassedTwice) {
         EXPECT_EQ(static_cast<int32_t>(loops[0].size()), c.expectedLinks);
         // Doubled corners repeat their point right after themselves.
         int32_t repeats = 0;
-        for (size_t i = 0; i < loops[0].size(); ++i) repeats += loops[0][i] == loops[0][(i + 1) % loops[0].size()];
+        for (size_t i = 0; i < loops[0].size(); ++i)
+            repeats += loops[0][i] == loops[0][(i + 1) % loops[0].size()];
         EXPECT_EQ(repeats, c.expectedLinks - static_cast<int32_t>(c.loop.size()));
     }
 }
@@ -266,7 +315,7 @@ TEST(BuildFaceOutline, GlyphWithTwoHolesKeepsItsArea) {
     // A "B"-like outline: a stem with two bowls, each with a counter. Offset -0.5 shrinks
     // every boundary by 0.5 toward the filled region.
     const Loop outer = {{0, 0}, {30, 0}, {40, 10}, {40, 20}, {35, 25}, {40, 30}, {40, 40}, {30, 50}, {0, 50}};
-    const Loop lower = {{10, 8}, {10, 20}, {28, 20}, {32, 16}, {32, 12}, {28, 8}};   // clockwise
+    const Loop lower = {{10, 8}, {10, 20}, {28, 20}, {32, 16}, {32, 12}, {28, 8}};    // clockwise
     const Loop upper = {{10, 30}, {10, 42}, {28, 42}, {32, 38}, {32, 34}, {28, 30}};  // clockwise
     PolyShape2 outline;
     BuildFaceOutline(PlainValues(-0.5), ProfileOf({outer, lower, upper}), outline);

@@ -1,12 +1,12 @@
 #include "objects/Profile.h"
 
-#include "scene/SceneX.h"
+#include "foundation/CommandIO.h"
+#include "foundation/NameTable.h"
 #include "geometry2d/CompositeCurve2.h"
 #include "geometry2d/Curve2.h"
 #include "geometry2d/CurvePoint.h"
 #include "geometry2d/InputProfile2.h"
-#include "foundation/CommandIO.h"
-#include "foundation/NameTable.h"
+#include "scene/SceneX.h"
 
 #include <gtest/gtest.h>
 
@@ -41,8 +41,12 @@ public:
     }
     uint32_t OutlineStamp() override { return profilePort.Stamp(); }
     InputProfile2* Outline() override { return &profilePort.outline; }
-    ProfileGeometry* FlattenedByTolerance(bool, bool, bool, double, double, uint32_t*) override { return nullptr; }
-    ProfileGeometry* FlattenedBySegments(bool, bool, int32_t, double, bool, uint32_t*) override { return nullptr; }
+    ProfileGeometry* FlattenedByTolerance(bool, bool, bool, double, double, uint32_t*) override {
+        return nullptr;
+    }
+    ProfileGeometry* FlattenedBySegments(bool, bool, int32_t, double, bool, uint32_t*) override {
+        return nullptr;
+    }
     PolygonBox& Bounds2D(PolygonBox& out) override { return out; }
     ProfileGeometry* FlattenedForMode(int) override { return nullptr; }
 
@@ -150,14 +154,16 @@ TEST_F(FlattenedProfile, PolygonLengthLeavesOutTheClosingEdge) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CompositeCurve2 path;
-        for (size_t k = 0; k + 1 < c.path.size(); ++k) path.curves.Append(CurveOf(Curve2::Linear, {c.path[k], c.path[k + 1]}));
+        for (size_t k = 0; k + 1 < c.path.size(); ++k)
+            path.curves.Append(CurveOf(Curve2::Linear, {c.path[k], c.path[k + 1]}));
         path.UpdateAttachments();
         profile->profilePort.SetOutline(ProfileOf({path}));
         Profile::FlattenedProfileSettings s = Adaptive();
         s.angle = 100;  // the bend shares one vertex
         ASSERT_TRUE(profile->flat.Compute(&s));
         ASSERT_EQ(profile->flat.geometry.PolygonCount(), 1);
-        EXPECT_EQ(profile->flat.geometry.Polygon(0).vertexIndices.Count(), static_cast<int32_t>(c.path.size()));
+        EXPECT_EQ(profile->flat.geometry.Polygon(0).vertexIndices.Count(),
+                  static_cast<int32_t>(c.path.size()));
         EXPECT_DOUBLE_EQ(profile->flat.geometry.Polygon(0).length, c.expectedLength);
     }
 }

@@ -1,8 +1,17 @@
 #include "extrude/FrontBackFaces.h"
 
+#include "extrude/ObjectX.h"
+#include "extrude/ObjectXStyle.h"
+#include "extrude/ProfileT.h"
+#include "foundation/Point2.h"
+#include "geometry2d/CompositeCurve2.h"
+#include "geometry2d/Curve2.h"
+#include "geometry2d/CurvePoint.h"
+#include "geometry2d/InputProfile2.h"
 #include "geometry2d/PolyShape2.h"
 #include "mesh/PackedObjDB.h"
-#include "foundation/Point2.h"
+#include "scene/DAGNode.h"
+#include "scene/SceneX.h"
 
 #include <gtest/gtest.h>
 
@@ -121,7 +130,8 @@ SideSums SumSides(const PackedObjDB& mesh, double depth) {
     return sums;
 }
 
-PackedObjDB Build(const FrontBackValues& values, const PolyShape2& outline, const PartTilingQuery& tiling = {}) {
+PackedObjDB Build(const FrontBackValues& values, const PolyShape2& outline,
+                  const PartTilingQuery& tiling = {}) {
     PolyShape2 front = outline;
     PolyShape2 back = outline;
     PrepareFaceOutlineCopy(values, front);
@@ -289,7 +299,8 @@ TEST(FrontBackFaces, UnusableTileResolutionStillGivesWholeFaces) {
         double height;
     };
     const Case cases[] = {
-        {"zero", 0, 0}, {"zero width", 0, 25}, {"negative", -5, -5}, {"not a number", nan, nan},
+        {"zero", 0, 0},         {"zero width", 0, 25},
+        {"negative", -5, -5},   {"not a number", nan, nan},
         {"infinite", inf, inf}, {"denormal", 1e-310, 1e-310},
     };
     for (const Case& c : cases) {
@@ -349,6 +360,58 @@ TEST(FrontBackFaces, MissingStyleBuildsNothing) {
     EXPECT_EQ(BuildFrontBackFacesForStyle(nullptr, FrontBackValues{}, outline, outline, {}, mesh), 0);
     EXPECT_EQ(mesh.vertices.Count(), 0);
     EXPECT_EQ(mesh.faces.Count(), 0);
+}
+
+// A scene with a 100 x 50 rectangle face, a style of depth 8 and an object using both.
+// The scene owns the members.
+struct World {
+    World() {
+        Curve2 curve;
+        curve.type = Curve2::Linear;
+        curve.flags = Curve2::kClosed;
+        for (const Point2& p : {Point2{0, 0}, Point2{100, 0}, Point2{100, 50}, Point2{0, 50}, Point2{0, 0}})
+            curve.points.Append(CurvePoint::FromPoint(p));
+        curve.UpdateLength();
+        CompositeCurve2 rectangle;
+        rectangle.closed = 1;
+        rectangle.curves.Append(curve);
+        InputProfile2 outline;
+        outline.outlines.Append(rectangle);
+        face = new ProfileT(scene, "rect", nullptr, 0);
+        face->SetOutline(outline);
+        style = new ObjectXStyle(scene, "style1", kAllParts);
+        object = new ObjectX(scene, "solid");
+        object->SetFace("rect");
+        object->SetStyle("style1");
+    }
+    SceneX scene;
+    ProfileT* face = nullptr;
+    ObjectXStyle* style = nullptr;
+    ObjectX* object = nullptr;
+};
+
+TEST(FrontBackGeometryPort, RectangleObjectGetsBothFaces) {
+    World w;
+    const auto* mesh = w.object->FrontBackPortFor(DAGNode::kModePreview).GetAs<PackedObjDB>();
+    ASSERT_NE(mesh, nullptr);
+    // The face grows by the smallest front-face offset, 0.03 on every side.
+    const SideSums sums = SumSides(*mesh, 8.0);
+    EXPECT_NEAR(sums.frontArea, 100.06 * 50.06, 1e-2);
+    EXPECT_NEAR(sums.backArea, -100.06 * 50.06, 1e-2);
+}
+
+TEST(FrontBackGeometryPort, DeletedStyleGivesAnEmptyMesh) {
+    World w;
+    delete w.style;  // as the scene deletes its members; the object still names it
+    w.object->BindPorts();
+    w.object->Rebuild();
+    for (int mode : {DAGNode::kModePreview2D, DAGNode::kModePreview, DAGNode::kModeRender}) {
+        SCOPED_TRACE(mode);
+        const auto* mesh = w.object->FrontBackPortFor(mode).GetAs<PackedObjDB>();
+        if (mesh == nullptr) continue;  // failing the pull is as good as an empty mesh
+        EXPECT_EQ(mesh->faces.Count(), 0);
+        EXPECT_EQ(mesh->vertices.Count(), 0);
+    }
 }
 
 }  // namespace

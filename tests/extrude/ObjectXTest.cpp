@@ -427,8 +427,26 @@ SolidReport InspectSolid(const PackedObjDB& mesh) {
     return report;
 }
 
+// The flat side wall: an open straight bevel outline up the whole depth (0 .. 100).
+InputProfile2 FlatSideOutline() {
+    Curve2 curve;
+    curve.type = Curve2::Linear;
+    curve.points.Append(CurvePoint::FromPoint({0, 0}));
+    curve.points.Append(CurvePoint::FromPoint({0, 100}));
+    curve.UpdateLength();
+    CompositeCurve2 outline;
+    outline.closed = 0;
+    outline.curves.Append(curve);
+    InputProfile2 profile;
+    profile.outlines.Append(outline);
+    return profile;
+}
+
 TEST(ObjectXSolid, RectangleAtDepthEightIsAClosedBox) {
     World w;
+    auto* sides = new ProfileT(w.scene, "flat sides", nullptr, 0);
+    sides->SetOutline(FlatSideOutline());
+    w.style->SetPerimProfile("flat sides");
     w.style->SetDepth(8.0);
     for (int mode : {DAGNode::kModePreview, DAGNode::kModeRender}) {
         SCOPED_TRACE(mode);
@@ -448,6 +466,282 @@ TEST(ObjectXSolid, RectangleAtDepthEightIsAClosedBox) {
         // 100.06 x 50.06 x 8; float positions give about 1e-6 relative error per term.
         EXPECT_NEAR(solid.volume, 100.06 * 50.06 * 8.0, 0.5);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A world whose style has flat side walls, so that every level builds a closed solid.
+struct SolidWorld : World {
+    explicit SolidWorld(const char* sceneName = "scene", const char* objectName = "solid")
+        : World(sceneName, objectName) {
+        auto* sides = new ProfileT(scene, "flat sides", nullptr, 0);
+        sides->SetOutline(FlatSideOutline());
+        style->SetPerimProfile("flat sides");
+    }
+};
+
+constexpr int kModes[3] = {DAGNode::kModePreview2D, DAGNode::kModePreview, DAGNode::kModeRender};
+
+// The stamps of the face, front/back and geometry ports of the three levels, after pulling
+// every level's final mesh.
+struct ChainStamps {
+    uint32_t face[3], frontBack[3], geometry[3];
+};
+
+ChainStamps PullAll(ObjectX& object) {
+    ChainStamps stamps{};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NE(object.MeshForMode(kModes[i]), nullptr);
+        stamps.face[i] = object.FacePortFor(kModes[i]).Stamp();
+        stamps.frontBack[i] = object.FrontBackPortFor(kModes[i]).Stamp();
+        stamps.geometry[i] = object.GeometryPortFor(kModes[i]).Stamp();
+    }
+    return stamps;
+}
+
+struct ChainCase {
+    const char* name;
+    std::function<void(SolidWorld&)> change;
+    // Per level (Preview2D, Preview, Render): whether the port recomputed.
+    bool face[3], frontBack[3], geometry[3];
+};
+
+TEST(ObjectXPorts, PortChainRecomputesOnlyWhatChanged) {
+    const ChainCase kCases[] = {
+        {"nothing", [](SolidWorld&) {}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}},
+        {"Render smoothness", [](SolidWorld& w) { w.object->SetRenderSmoothness(60.0); }, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}},
+        {"best edge meshing", [](SolidWorld& w) { w.object->SetBestEdgeMeshing(1.0); }, {0, 0, 0}, {0, 0, 0}, {0, 0, 1}},
+        {"draft tiles", [](SolidWorld& w) { w.object->SetDraftTileResolution({5.0, 5.0}); }, {0, 0, 0}, {1, 1, 0}, {1, 1, 0}},
+        {"style depth", [](SolidWorld& w) { w.style->SetDepth(20.0); }, {0, 0, 0}, {0, 1, 1}, {0, 1, 1}},
+        {"material assignment", [](SolidWorld& w) { w.object->AssignMaterial(0, "defaultMtl", true); }, {0, 0, 0}, {0, 0, 0}, {0, 1, 1}},
+        {"material stack upkeep", [](SolidWorld& w) { w.object->SyncMaterialStacks(); }, {0, 0, 0}, {1, 1, 1}, {1, 1, 1}},
+    };
+    for (const ChainCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        SolidWorld w;
+        const ChainStamps before = PullAll(*w.object);
+        c.change(w);
+        const ChainStamps after = PullAll(*w.object);
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(after.face[i] != before.face[i], c.face[i]);
+            EXPECT_EQ(after.frontBack[i] != before.frontBack[i], c.frontBack[i]);
+            EXPECT_EQ(after.geometry[i] != before.geometry[i], c.geometry[i]);
+        }
+        // A second pull without a change recomputes nothing, the material flag included.
+        const ChainStamps again = PullAll(*w.object);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(again.face[i], after.face[i]);
+            EXPECT_EQ(again.frontBack[i], after.frontBack[i]);
+            EXPECT_EQ(again.geometry[i], after.geometry[i]);
+        }
+    }
+}
+
+TEST(ObjectXPorts, FlatViewOfAVerticalSegmentGainsCornersOutsideIt) {
+    SolidWorld w;
+    w.face->SetOutline(PolygonOutline({{10, 0}, {10, 30}}));
+    const PackedObjDB* mesh = w.object->MeshForMode(DAGNode::kModePreview2D);
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_GE(mesh->VertexCount(), 2);
+    const PackedVertex& low = mesh->vertices[mesh->VertexCount() - 2];
+    const PackedVertex& high = mesh->vertices[mesh->VertexCount() - 1];
+    EXPECT_EQ(low.px, 8.0f);
+    EXPECT_EQ(low.py, -2.0f);
+    EXPECT_EQ(high.px, 12.0f);
+    EXPECT_EQ(high.py, 32.0f);
+    EXPECT_EQ(low.pz, 0.0f);
+}
+
+// ---- Shading samples ---------------------------------------------------------------------
+
+struct HitCase {
+    const char* name;
+    int32_t element;  // -1: one past the last element
+    int32_t triangle;
+    bool backSide;
+    int expected;
+    int expectedStack;  // index in the alternate front list, -1 for none
+};
+
+TEST(ObjectXShading, HitsAreCheckedBeforeAnythingIsRead) {
+    SolidWorld w;
+    // Two front stacks; the back list stays empty, so back hits use the front list.
+    MaterialStack second = w.style->altMaterialStacks[0];
+    w.style->PutAltMaterialStack(1, second, true);
+    w.object->PushWorldSettings(DAGNode::kModeRender);
+    ASSERT_NE(w.object->CurrentElementInterp(), nullptr);
+    const PackedObjDB* mesh = w.object->CurrentElementInterp()->mesh;
+    ASSERT_NE(mesh, nullptr);
+    const int32_t faces = mesh->FaceCount();
+    ASSERT_GT(faces, 0);
+    const int32_t lastCorners = mesh->faces[faces - 1].count;
+    const int32_t part = mesh->faces[faces - 1].part;
+    ASSERT_GE(part, 0);
+    ASSERT_LT(part, 2);
+    const HitCase kCases[] = {
+        {"last element, first triangle", faces - 1, 0, false, 0, part},
+        {"back side falls back to the front list", faces - 1, 0, true, 0, part},
+        {"last triangle of the fan", faces - 1, lastCorners - 3, false, 0, part},
+        {"triangle whose third corner is past the fan", faces - 1, lastCorners - 2, false, -1, part},
+        {"negative triangle", faces - 1, -1, false, -1, part},
+        {"element past the mesh takes the first stack", faces, 0, false, -1, 0},
+        {"negative element takes the first stack", -5, 0, false, -1, 0},
+    };
+    for (const HitCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ElementHit hit;
+        hit.element = c.element;
+        hit.triangle = c.triangle;
+        hit.backFacing = c.backSide ? 1 : 0;
+        ElementShadingSample sample;
+        EXPECT_EQ(w.object->FillTriangleSample(hit, sample), c.expected);
+        EXPECT_EQ(sample.materialStack, &w.style->altMaterialStacks[c.expectedStack]);
+        EXPECT_EQ(sample.object, w.object);
+        EXPECT_EQ(sample.backFacing, c.backSide ? 1 : 0);
+    }
+}
+
+TEST(ObjectXShading, BackHitsNegateTheWorldNormal) {
+    SolidWorld w;
+    w.object->PushWorldSettings(DAGNode::kModeRender);
+    ASSERT_NE(w.object->CurrentElementInterp(), nullptr);
+    ElementHit hit;
+    ElementShadingSample front;
+    ElementShadingSample back;
+    ASSERT_EQ(w.object->FillTriangleSample(hit, front), 0);
+    hit.backFacing = 1;
+    ASSERT_EQ(w.object->FillTriangleSample(hit, back), 0);
+    EXPECT_EQ(back.worldNormal.c.x, -front.worldNormal.c.x);
+    EXPECT_EQ(back.worldNormal.c.y, -front.worldNormal.c.y);
+    EXPECT_EQ(back.worldNormal.c.z, -front.worldNormal.c.z);
+    EXPECT_EQ(back.worldPosition.c.z, front.worldPosition.c.z);
+}
+
+TEST(ObjectXShading, MaterialStackOfAnElementNeedsAPartInsideTheList) {
+    SolidWorld w;
+    ASSERT_NE(w.object->MeshForMode(DAGNode::kModePreview), nullptr);
+    MaterialStackArray* list = w.object->MaterialStacks(true);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->Count(), 1);
+    EXPECT_EQ(w.object->MaterialStackForElement(0, true, DAGNode::kModePreview), &(*list)[0]);
+    EXPECT_EQ(w.object->MaterialStackForElement(100000, true, DAGNode::kModePreview), nullptr);
+    EXPECT_EQ(w.object->MaterialStackForElement(-1, true, DAGNode::kModePreview), nullptr);
+    EXPECT_EQ(w.object->MaterialStackForElement(0, false, DAGNode::kModePreview), nullptr) << "empty back list";
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Copies between scenes ----------------------------------------------------------------
+
+TEST(ObjectXCopies, ModeFiveIntoAnotherSceneDropsBothReferences) {
+    SolidWorld source;
+    SceneX target("target");
+    ObjectX copy(target, *source.object, 5);
+    EXPECT_EQ(copy.FaceProfile(), nullptr);
+    EXPECT_EQ(copy.Style(), nullptr);
+    const std::string written = WriteText(copy);
+    EXPECT_NE(written.find("face \"\"\n"), std::string::npos);
+    EXPECT_NE(written.find("style \"\"\n"), std::string::npos);
+    EXPECT_EQ(copy.MeshForMode(DAGNode::kModePreview) != nullptr, true) << "an empty face gives an empty mesh";
+}
+
+TEST(ObjectXCopies, ModeFiveInTheSameSceneShares) {
+    SolidWorld w;
+    auto* copy = new ObjectX(w.scene, *w.object, 5);
+    EXPECT_EQ(copy->FaceProfile(), w.face);
+    EXPECT_EQ(copy->Style(), w.style);
+}
+
+TEST(ObjectXCopies, ModeTwoMakesItsOwnFaceAndStyle) {
+    SolidWorld w;
+    w.object->SetMeshingOn(true);
+    w.object->SetBestEdgeMeshing(1.5);
+    auto* copy = new ObjectX(w.scene, *w.object, 2);
+    ASSERT_NE(copy->FaceProfile(), nullptr);
+    ASSERT_NE(copy->Style(), nullptr);
+    EXPECT_NE(copy->FaceProfile(), w.face);
+    EXPECT_NE(copy->Style(), w.style);
+    EXPECT_STRNE(copy->GetName(), w.object->GetName());
+    EXPECT_TRUE(copy->MeshingOn());
+    EXPECT_EQ(copy->BestEdgeMeshing(), 1.5);
+    // The copy builds the same solid from its own members.
+    const SolidReport original = InspectSolid(*w.object->MeshForMode(DAGNode::kModeRender));
+    const SolidReport copied = InspectSolid(*copy->MeshForMode(DAGNode::kModeRender));
+    EXPECT_TRUE(copied.closed);
+    EXPECT_DOUBLE_EQ(copied.volume, original.volume);
+}
+
+TEST(ObjectXCopies, MergingIntoAnotherSceneUpdatesItsStyleOfTheSameName) {
+    SolidWorld source("source");
+    source.style->SetDepth(20.0);
+    SceneX target("target");
+    auto* theirs = new ObjectXStyle(target, "style1", kAllParts);
+    ASSERT_EQ(theirs->depth, 8.0);
+    auto* copy = new ObjectX(target, *source.object, 0);
+    EXPECT_EQ(copy->Style(), theirs) << "merged by name";
+    EXPECT_EQ(theirs->depth, 20.0) << "the source style's values were copied into it";
+    ASSERT_NE(copy->FaceProfile(), nullptr);
+    EXPECT_EQ(copy->FaceProfile()->GetScene(), &target);
+}
+
+TEST(ObjectXCopies, SceneFactoryAndCopyTableKnowTheClass) {
+    SolidWorld source("source");
+    SceneX target("target");
+    SceneMember* copy = target.CloneMember(*source.object, 2);
+    auto* object = dynamic_cast<ObjectX*>(copy);
+    ASSERT_NE(object, nullptr);
+    ASSERT_NE(object->Style(), nullptr);
+    EXPECT_EQ(object->Style()->GetScene(), &target);
+}
+
+// ---- Editing ----------------------------------------------------------------------------------
+
+TEST(ObjectXEditing, ToggleLatheTwiceReturnsToAnExtrusionOfTheLatheOutline) {
+    SolidWorld w;
+    w.object->ToggleLathe("flat sides");
+    ASSERT_TRUE(w.object->IsLathe());
+    EXPECT_EQ(w.style->PerimProfile(), w.face) << "the former face is the lathe outline";
+    EXPECT_EQ(w.face->Outline()->mirror, 1);
+    Profile* latheFace = w.object->FaceProfile();
+    ASSERT_NE(latheFace, nullptr);
+    EXPECT_STREQ(latheFace->GetName(), "solid-faceProfile");
+    EXPECT_EQ(w.style->buildAxis, kBuildAxisY);
+
+    w.object->ToggleLathe("flat sides");
+    EXPECT_FALSE(w.object->IsLathe());
+    Profile* face = w.object->FaceProfile();
+    ASSERT_NE(face, nullptr);
+    EXPECT_STRNE(face->GetName(), "solid-faceProfile") << "a fresh name each time";
+    EXPECT_EQ(face->Outline()->mirror, 0);
+    ASSERT_EQ(face->Outline()->outlines.Count(), 1);
+    EXPECT_EQ(face->Outline()->outlines[0].curves[0].PointCount(), 5) << "a copy of the rectangle";
+    EXPECT_EQ(w.style->buildAxis, kBuildAxisZ);
+    EXPECT_STREQ(w.style->PerimName(), "flat sides");
+}
+
+TEST(ObjectXEditing, ConvertToOutlineNeedsATextCharacter) {
+    SceneX scene;
+    auto* object = new ObjectX(scene, "plain");
+    EXPECT_EQ(object->ConvertToOutline(), 0);
+    EXPECT_STREQ(object->GetName(), "plain");
+    EXPECT_EQ(object->FaceProfile(), nullptr);
+}
+
+TEST(ObjectXEditing, ToggleOutlineSelectionSelectsTheFirstOutlineExceptForALathe) {
+    SolidWorld w;
+    w.object->ToggleOutlineSelection(false);
+    EXPECT_EQ(w.face->Outline()->outlines[0].selected, 1);
+    w.object->ToggleOutlineSelection(true);
+    EXPECT_EQ(w.face->Outline()->outlines[0].selected, 0) << "invert clears a selected outline";
+
+    w.style->SetExtrusionStyle(kExtrusionLathe);
+    w.object->ToggleOutlineSelection(false);
+    EXPECT_EQ(w.face->Outline()->outlines[0].selected, 0);
 }
 
 }  // namespace

@@ -109,6 +109,9 @@ TEST(ProfileI, SceneTextRoundTripsByteIdentical) {
         profile->SetShape(c.shape, 40, 30);
         profile->SetFileName(c.fileName);
         profile->SetLayerName(c.layer);
+        // Reading normalises the handle types; the source is given normalised ones so
+        // that the first text can be compared too.
+        profile->Outline()->NormalizeHandles();
         const std::string text = WriteText(*profile);
 
         SceneX other;

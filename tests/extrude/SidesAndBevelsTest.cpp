@@ -1,8 +1,22 @@
 #include "extrude/SidesAndBevels.h"
 
+#include "extrude/ObjectX.h"
+#include "extrude/ObjectXStyle.h"
+#include "extrude/ProfileProperty.h"
+#include "extrude/ProfileT.h"
+
+#include "scene/DAGNode.h"
+#include "scene/SceneX.h"
+#include "geometry2d/CompositeCurve2.h"
+#include "geometry2d/Curve2.h"
+#include "geometry2d/CurvePoint.h"
+#include "geometry2d/InputProfile2.h"
 #include "mesh/PackedObjDB.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
 
 #include <cmath>
 #include <limits>
@@ -273,6 +287,108 @@ TEST(SidesAndBevels, SeamOfAClosedSectionSharesTheFirstRing) {
     // The last ring's quads reuse no vertex of the first ring (cosine 0 < 0.75).
     const PackedFace& last = mesh.faces.Last();
     for (int32_t corner : Corners(mesh, last)) EXPECT_GE(corner, 5);
+}
+
+// ---- Through the extruded object ------------------------------------------------------
+
+CompositeCurve2 StraightOutline(const std::vector<Point2>& points, bool closed) {
+    Curve2 curve;
+    curve.type = Curve2::Linear;
+    if (closed) curve.flags = Curve2::kClosed;
+    for (const Point2& p : points) curve.points.Append(CurvePoint::FromPoint(p));
+    if (closed) curve.points.Append(CurvePoint::FromPoint(points.front()));
+    curve.UpdateLength();
+    CompositeCurve2 outline;
+    outline.closed = closed ? 1 : 0;
+    outline.curves.Append(curve);
+    return outline;
+}
+
+// A 100 x 50 face with a 20 x 10 counter, swept with flat sides for both loops.
+struct CounterWorld {
+    CounterWorld() : scene("scene") {
+        InputProfile2 faceOutline;
+        faceOutline.outlines.Append(StraightOutline({{0, 0}, {100, 0}, {100, 50}, {0, 50}}, true));
+        faceOutline.outlines.Append(StraightOutline({{40, 20}, {60, 20}, {60, 30}, {40, 30}}, true));
+        auto* face = new ProfileT(scene, "counter", nullptr, 0);
+        face->SetOutline(faceOutline);
+        InputProfile2 sideOutline;
+        sideOutline.outlines.Append(StraightOutline({{0, 0}, {0, 100}}, false));
+        auto* sides = new ProfileT(scene, "flat sides", nullptr, 0);
+        sides->SetOutline(sideOutline);
+        style = new ObjectXStyle(scene, "style1", kAllParts);
+        style->SetTrackProfile(false);
+        style->SetTrackProperties(false);
+        style->SetPerimProfile("flat sides");
+        style->SetHoleProfile("flat sides");
+        style->SetDepth(8.0);
+        object = new ObjectX(scene, "solid");
+        object->SetFace("counter");
+        object->SetStyle("style1");
+    }
+    SceneX scene;
+    ObjectXStyle* style = nullptr;
+    ObjectX* object = nullptr;
+};
+
+TEST(SidesAndBevelsObject, FaceWithACounterIsAClosedSolid) {
+    CounterWorld w;
+    const PackedObjDB* mesh = w.object->MeshForMode(DAGNode::kModePreview);
+    ASSERT_NE(mesh, nullptr);
+    const SolidCheck check = CheckSolid(*mesh);
+    EXPECT_TRUE(check.closed);
+    // The face outline is pushed 0.03 away from the material: the outer rectangle grows,
+    // the counter shrinks.
+    EXPECT_NEAR(check.volume, (100.06 * 50.06 - 19.94 * 9.94) * 8.0, 0.5);
+}
+
+TEST(SidesAndBevelsObject, HoleSectionBeyondItsIntervalsStopsTheBuild) {
+    CounterWorld w;
+    MaterialIntervalRow shortRow(0);
+    shortRow.intervals[0].end = 0.5;
+    w.style->SetHolePropertyRows(0, shortRow);
+    testing::internal::CaptureStdout();
+    const PackedObjDB* mesh = w.object->MeshForMode(DAGNode::kModePreview);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("bad hole path.\n"), std::string::npos);
+    ASSERT_NE(mesh, nullptr);
+    // The counter got no walls, so the solid is open there.
+    EXPECT_FALSE(CheckSolid(*mesh).closed);
+}
+
+TEST(SidesAndBevelsObject, LatheWithPointedCapsOfScaleZeroIsACylinder) {
+    SceneX scene("scene");
+    const int sides = 64;
+    std::vector<Point2> circle;
+    for (int i = 0; i < sides; ++i)
+        circle.push_back({3.0 * std::cos(2.0 * M_PI * i / sides), 3.0 * std::sin(2.0 * M_PI * i / sides)});
+    InputProfile2 faceOutline;
+    faceOutline.outlines.Append(StraightOutline(circle, true));
+    auto* face = new ProfileT(scene, "disc", nullptr, 0);
+    face->SetOutline(faceOutline);
+    InputProfile2 pathOutline;
+    pathOutline.outlines.Append(StraightOutline({{50, 0}, {50, 100}}, false));
+    auto* path = new ProfileT(scene, "path", nullptr, 0);
+    path->SetOutline(pathOutline);
+    auto* style = new ObjectXStyle(scene, "style1", kAllParts);
+    style->SetExtrusionStyle(kExtrusionLathe);
+    style->SetPerimProfile("path");
+    style->SetHeadCapType(kCapPointed);
+    style->SetHeadCapScale(0.0);
+    style->SetTailCapType(kCapPointed);
+    style->SetTailCapScale(0.0);
+    auto* object = new ObjectX(scene, "lathe");
+    object->SetFace("disc");
+    object->SetStyle("style1");
+    object->Rebuild();
+
+    const PackedObjDB* mesh = object->MeshForMode(DAGNode::kModePreview);
+    ASSERT_NE(mesh, nullptr);
+    const SolidCheck check = CheckSolid(*mesh);
+    EXPECT_TRUE(check.closed);
+    // The face is scaled to span 200; the path's radius 50 makes rings of half that size.
+    const double polygonArea = 0.5 * sides * 100.0 * 100.0 * std::sin(2.0 * M_PI / sides);
+    EXPECT_NEAR(check.volume, polygonArea * 0.25 * 100.0, 1.0);
 }
 
 }  // namespace

@@ -68,6 +68,7 @@ public:
     InputProfile2* Outline() override { return &profilePort.outline; }
     ProfileGeometry* FlattenedByTolerance(bool applyPointModifications, bool applyMirror, bool runUpward,
                                           double tolerance, double angle, uint32_t* outStamp) override {
+        if (forcedGeometry != nullptr) return forcedGeometry;
         FlattenedProfileSettings s;
         s.applyPointModifications = applyPointModifications;
         s.applyMirror = applyMirror;
@@ -84,6 +85,7 @@ public:
         return out;
     }
     ProfileGeometry* FlattenedForMode(int mode) override {
+        if (forcedGeometry != nullptr) return forcedGeometry;
         FlattenedProfilePort& port = mode == 2 ? preview2DFlat : (mode == 1 ? renderFlat : previewFlat);
         return static_cast<ProfileGeometry*>(port.GetValueWith(levelSettings));
     }
@@ -96,6 +98,8 @@ public:
     BoundsPort previewBounds;
     BoundsPort renderBounds;
     FlattenedProfileSettings levelSettings;
+    /// When set, every flattening answers this geometry instead of the ports' values.
+    ProfileGeometry* forcedGeometry = nullptr;
     int changeCount = 0;
 };
 
@@ -320,6 +324,7 @@ TEST_F(ProfileEditing, PointBounds) {
 }
 
 TEST_F(ProfileEditing, PickOutline) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {
         const char* name;
         bool parametricToo;
@@ -339,6 +344,8 @@ TEST_F(ProfileEditing, PickOutline) {
         {"inside, beyond the tolerance", false, {5, 5}, 1.0, -1, -1.0},
         {"parametric outline refused", false, {25, 30}, 0.5, -1, -1.0},
         {"parametric outline taken", true, {25, 30}, 0.5, 1, 25.0 / 40},
+        {"NaN point", true, {nan, nan}, 1.0, -1, -1.0},
+        {"NaN tolerance", true, {5, 0}, nan, -1, -1.0},
     };
     Set({Square(0, 0, 10), Square(20, 20, 10, CompositeCurve2::RECT)});
     for (const Case& c : cases) {
@@ -377,6 +384,8 @@ TEST_F(ProfileEditing, OutlineAroundPoint) {
          {5, 5},
          0,
          5},
+        // The ray only touches the triangle's lowest corner, so the point lies outside.
+        {"ray touching a corner from outside", {Polygon({{-10, 10}, {0, 0}, {10, 10}})}, {-20, 0}, -1, -1},
         {"no outlines", {}, {0, 0}, -1, -1},
     };
     for (const Case& c : cases) {
@@ -432,6 +441,57 @@ TEST_F(ProfileEditing, SelectOutlinesInRect) {
     EXPECT_EQ(index, 0);
     EXPECT_EQ(profile->FirstOutlineInRect(true, {13, 13}, {17, 17}, index), nullptr);
     EXPECT_EQ(index, -1);
+}
+
+TEST_F(ProfileEditing, PickingBeyondIntegerRange) {
+    // Picking truncates to 32-bit integers. A square far right must not be taken for one
+    // far left (both ends folding onto the same integer) by a rectangle on the other side.
+    Set({Square(3e9, 0, 10)});
+    const Point2 low{-3e9 - 20, -1};
+    const Point2 high{-3e9 + 20, 11};
+    PointerArray outlines;
+    IntArray indices;
+    EXPECT_FALSE(profile->SelectOutlinesInRect(true, low, high, outlines, indices, nullptr, false));
+    CurvePoint* inserted = nullptr;
+    EXPECT_FALSE(profile->InsertPointAtPick({-3e9, 5}, low, high, false, false, inserted, false));
+    EXPECT_EQ(Outlines()[0].curves.Count(), 4);
+    // Near the square itself the rectangle still finds it.
+    EXPECT_TRUE(profile->SelectOutlinesInRect(true, {3e9 + 4, -1}, {3e9 + 6, 1}, outlines, indices, nullptr, false));
+}
+
+TEST_F(ProfileEditing, FlatteningTagsNamingNoOutline) {
+    // Polygons whose tags name no outline of the profile (tag 0 gives index -1, tag 9
+    // index 8): they are never picked, split or counted.
+    struct Case {
+        const char* name;
+        int32_t tag;
+    };
+    const Case cases[] = {{"tag 0", 0}, {"tag past the outlines", 9}, {"most negative tag", INT32_MIN}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Set({Square(100, 100, 10)});
+        ProfileGeometry geometry;
+        const Point2 corners[] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}};
+        int32_t indices[5];
+        for (int i = 0; i < 5; ++i) indices[i] = geometry.AddVertex(corners[i]);
+        geometry.AddPolygon(0, c.tag, 5, indices, 0, nullptr, 0, nullptr);
+        profile->forcedGeometry = &geometry;
+
+        CompositeCurve2* outline = nullptr;
+        int32_t index = 0;
+        double value = 0;
+        EXPECT_FALSE(profile->PickOutline(true, {5, 0}, 1.0, outline, index, value));
+        CurvePoint* inserted = nullptr;
+        EXPECT_FALSE(profile->InsertPointAtPick({5, 0}, {4, -1}, {6, 1}, false, false, inserted, false));
+        PointerArray outlines;
+        IntArray found;
+        EXPECT_FALSE(profile->SelectOutlinesInRect(true, {4, -1}, {6, 1}, outlines, found, &value, false));
+        // Above the range the index is capped at the last outline; below it there is none.
+        CompositeCurve2* around = profile->OutlineAroundPoint({5, 5}, value);
+        EXPECT_EQ(around, c.tag != 0 ? &Outlines()[0] : nullptr);
+        EXPECT_EQ(Outlines()[0].curves.Count(), 4);
+        profile->forcedGeometry = nullptr;
+    }
 }
 
 TEST_F(ProfileEditing, InsertPointAtPick) {

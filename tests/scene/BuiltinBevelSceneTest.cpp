@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -165,6 +166,19 @@ std::vector<BlockHead> TopLevelBlocks(const char* const* table) {
         }
     }
     return heads;
+}
+
+// The member that the reader's duplicate rule renamed: its name is the original one with
+// the duplicate suffix and a counter.
+const SceneMember* FindRenamedDuplicate(const SceneX& scene, const std::string& name) {
+    const std::string prefix = name + SceneMember::kDuplicateSuffix;
+    for (int32_t kind = 0; kind <= kKindTextBlock; ++kind) {
+        for (int32_t i = 0; i < scene.MemberCount(kind); ++i) {
+            const SceneMember* member = scene.MemberAt(kind, i);
+            if (std::string_view(member->GetName()).starts_with(prefix)) return member;
+        }
+    }
+    return nullptr;
 }
 
 class BuiltinBevelSceneTest : public testing::Test {
@@ -323,6 +337,7 @@ TEST_F(BuiltinBevelSceneTest, LibraryIsReadInOrderOrListedAsSkipped) {
 TEST_F(BuiltinBevelSceneTest, SkipsExactlyTheBlocksOfUnknownClasses) {
     ASSERT_EQ(BuildBuiltinBevelScene(), 0);
     std::vector<BlockHead> expectedSkipped;
+    std::vector<std::string> namesRead;
     SceneX* scene = BuiltinBevelScene::Scene();
     for (int32_t t = 0; t < scene::detail::kBuiltinSceneTableCount; ++t) {
         for (const BlockHead& head : TopLevelBlocks(scene::detail::BuiltinSceneTable(t))) {
@@ -331,7 +346,13 @@ TEST_F(BuiltinBevelSceneTest, SkipsExactlyTheBlocksOfUnknownClasses) {
                 continue;
             }
             SCOPED_TRACE(head.name);
+            // Table 5's library profile "Basic, Highlight Edges" repeats the name of a
+            // library entry: the reader's duplicate rule gives the later member a name of
+            // its own, so the style that names the profile finds the library entry.
             const SceneMember* member = scene->FindMember(head.name.c_str());
+            if (std::find(namesRead.begin(), namesRead.end(), head.name) != namesRead.end())
+                member = FindRenamedDuplicate(*scene, head.name);
+            namesRead.push_back(head.name);
             ASSERT_NE(member, nullptr) << "a readable block became no member";
             EXPECT_STREQ(member->ClassName(), head.className.c_str());
         }

@@ -8,6 +8,7 @@
 #include "objects/ObjectC.h"
 #include "objects/ObjectP.h"
 #include "extrude/ObjectX.h"
+#include "extrude/ObjectXStyle.h"
 #include "extrude/ProfileI.h"
 #include "extrude/ProfileL.h"
 #include "extrude/ProfileM.h"
@@ -42,6 +43,8 @@ static const MemberClass kMemberClasses[] = {
     {"ProfileI", kKindProfile, "profile", true, &Make<ProfileI>},
     {"ProfileL", kKindProfile, "profile", true, &Make<ProfileL>},
     {"ProfileM", kKindProfile, "profile", true, &Make<ProfileM>},
+    {"ObjectXStyle", kKindObjectStyle, "objectstyle", false,
+     [](SceneX& scene, const char* name) -> SceneMember* { return new ObjectXStyle(scene, name, kAllParts); }},
 };
 
 const MemberClass* FindMemberClass(const char* className) {

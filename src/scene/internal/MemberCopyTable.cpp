@@ -6,6 +6,7 @@
 
 #include "objects/ObjectP.h"
 #include "extrude/ObjectX.h"
+#include "extrude/ObjectXStyle.h"
 #include "extrude/ProfileI.h"
 #include "extrude/ProfileL.h"
 #include "extrude/ProfileM.h"
@@ -105,6 +106,7 @@ static const MemberCopier kMemberCopiers[] = {
     {"ProfileI", &CopyInto<ProfileI>, &CopyNamed<ProfileI>, &AssignProfile<ProfileI>, &AssignProfile<ProfileI>},
     {"ProfileL", &CopyInto<ProfileL>, &CopyNamed<ProfileL>, &AssignProfile<ProfileL>, &AssignProfile<ProfileL>},
     {"ProfileM", &CopyInto<ProfileM>, &CopyNamed<ProfileM>, &AssignProfile<ProfileM>, &AssignProfile<ProfileM>},
+    {"ObjectXStyle", &CopyInto<ObjectXStyle>, &CopyNamed<ObjectXStyle>, &AssignProfile<ObjectXStyle>, &AssignProfile<ObjectXStyle>},
 };
 
 const MemberCopier* FindMemberCopier(const char* className) {
