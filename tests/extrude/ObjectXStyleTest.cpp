@@ -1,12 +1,15 @@
 #include "extrude/ObjectXStyle.h"
 
 #include "extrude/ObjectX.h"
+#include "extrude/ProfileL.h"
 #include "extrude/ProfileProperty.h"
 #include "extrude/ProfileT.h"
 #include "geometry2d/CompositeCurve2.h"
 #include "geometry2d/Curve2.h"
 #include "geometry2d/CurvePoint.h"
 #include "geometry2d/InputProfile2.h"
+#include "scene/BuiltinBevelScene.h"
+#include "scene/DefaultScene.h"
 #include "scene/SceneX.h"
 
 #include "scene/SceneTestSupport.h"
@@ -363,6 +366,80 @@ TEST(ObjectXStyle, CloneIntoAnotherSceneCopiesValuesAndStacks) {
     EXPECT_EQ(copy->PerimProfile()->GetScene(), &target);
     ASSERT_EQ(copy->backMaterialStacks.Count(), 2);
     EXPECT_EQ(copy->backMaterialStacks[1].GetItem(0)->MaterialRef().Table(), &target.GetNameTable());
+}
+
+TEST(ObjectXStyle, CopySuffixesAreDroppedOnlyForLibraryProfiles) {
+    if (BuiltinBevelScene::Scene() == nullptr) ASSERT_EQ(BuildBuiltinBevelScene(), 0);
+    SceneX scene;
+    const int32_t index = FindBuiltinBevelIndex("Bevel, Medium");
+    ASSERT_GE(index, 0);
+    ASSERT_NE(GetOrCopyBuiltinBevel(&scene, index), nullptr);
+    new ProfileT(scene, "Ring", nullptr, 0);  // not a library profile
+    auto* style = new ObjectXStyle(scene, "s", kAllParts);
+    struct Case {
+        const char* line;
+        const char* expected;
+    };
+    const Case kCases[] = {{"perim \"Bevel, Medium.12\"", "Bevel, Medium"},
+                           {"perim \"Bevel, Medium.3\"", "Bevel, Medium"},
+                           {"perim \"Bevel, Medium.123\"", "Bevel, Medium.123"},
+                           {"perim \"Ring.5\"", "Ring.5"}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.line);
+        const auto outcome = ReadText(*style, std::string("begin ObjectXStyle\n") + c.line + "\nend ObjectXStyle\n");
+        EXPECT_EQ(outcome.failures, 0);
+        EXPECT_STREQ(style->perim.Name(), c.expected);
+    }
+}
+
+// ---- The default styles -----------------------------------------------------------
+
+TEST(ObjectXStyle, BuiltinDefaultStyleReadsAsPublishedAndWritesStably) {
+    if (BuiltinBevelScene::Scene() == nullptr) ASSERT_EQ(BuildBuiltinBevelScene(), 0);
+    auto* style = BuiltinBevelScene::Scene()->FindObjectStyle("defaultObjXStyle");
+    ASSERT_NE(style, nullptr);
+    EXPECT_STREQ(style->PerimName(), "Basic, Highlight Edges");
+    ASSERT_NE(style->PerimProfile(), nullptr);
+    EXPECT_EQ(style->depth, 31.967213);
+    EXPECT_EQ(style->PartFlags(), kAllParts);
+    // Three perimeter intervals: slot 1, 0, 1 with boundaries 0.034657 and 0.965404.
+    const MaterialIntervalRow* row = style->PerimProperty(0);
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(row->intervals.Count(), 3);
+    EXPECT_EQ(row->intervals[0].type, 1);
+    EXPECT_EQ(row->intervals[1].type, 0);
+    EXPECT_NEAR(row->intervals[1].start, 0.034657, 1e-12);
+    EXPECT_NEAR(row->intervals[1].end, 0.965404, 1e-12);
+    ASSERT_EQ(style->materialStacks.Count(), 6);
+    EXPECT_STREQ(style->materialStacks[0].GetItem(0)->MaterialName(), "Black.7");
+    EXPECT_STREQ(style->materialStacks[1].GetItem(0)->MaterialName(), "Black.2");
+    // The renderer's lists follow the loaded ones.
+    ASSERT_EQ(style->altMaterialStacks.Count(), 6);
+    EXPECT_STREQ(style->altMaterialStacks[0].GetItem(0)->MaterialName(), "Black.7");
+
+    const std::string first = WriteText(*style);
+    auto reloaded = Reload(first);
+    EXPECT_EQ(reloaded->outcome.failures, 0);
+    EXPECT_EQ(WriteText(*reloaded->style), first);
+}
+
+TEST(ObjectXStyle, NewDefaultSceneHoldsTheDefaultStyle) {
+    for (bool withBevel : {false, true}) {
+        SCOPED_TRACE(withBevel);
+        std::unique_ptr<SceneX> scene = NewDefaultScene("fresh", withBevel);
+        auto* style = scene->FindObjectStyle("defaultObjXStyle");
+        ASSERT_NE(style, nullptr);
+        EXPECT_TRUE(style->IsAlwaysSaved());
+        EXPECT_EQ(style->PartFlags(), kAllParts);
+        if (!withBevel) {
+            EXPECT_EQ(style->PerimProfile(), nullptr);
+            continue;
+        }
+        ASSERT_NE(style->PerimProfile(), nullptr);
+        EXPECT_STREQ(style->PerimName(), "Bevel, Medium");
+        EXPECT_EQ(style->PerimProfile()->GetScene(), scene.get());
+        EXPECT_EQ(style->HoleProfile(), style->PerimProfile());
+    }
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include "geometry2d/CurvePoint.h"
 #include "geometry2d/InputProfile2.h"
 #include "scene/SceneX.h"
+#include "text/TextBlock.h"
+#include "text/TextChar.h"
 
 #include "scene/SceneTestSupport.h"
 
@@ -357,15 +359,86 @@ TEST(ObjectXPorts, MaterialAssignmentForcesTheFullQualityGeometryOnce) {
     EXPECT_FALSE(flat->materialsChanged) << "the flat view has no materials";
 }
 
-// ---- Modes and bounds -----------------------------------------------------------------------
+// ---- Text characters -------------------------------------------------------------------------
 
-TEST(ObjectXModes, StandingBoxOfABlankCharacterIsTheFixedBox) {
-    World w;
-    // Without a text block the face is not a character: the object's own grounded box.
-    BoundingBox box;
-    Point3 pivot;
-    w.object->StandingBox(box, pivot, true);
-    EXPECT_EQ(w.object->Character(), nullptr);
+// A character object: its face is character 0 of a text block.
+struct CharacterWorld {
+    explicit CharacterWorld(uint16_t code, double width) {
+        block = new TextBlock(scene, "text Block");
+        TextChar* character = block->AddChar();
+        character->Char = code;
+        character->CharWidth = width;
+        character->CharBaseY = 2.0;
+        character->CharBaseShift = 0.5;
+        profile = new ProfileT(scene, "char A", block, 0);
+        profile->SetOutline(PolygonOutline({{0, 0}, {10, 0}, {10, 20}, {0, 20}}));
+        style = new ObjectXStyle(scene, "style1", kAllParts);
+        auto* sides = new ProfileT(scene, "flat sides", nullptr, 0);
+        sides->SetOutline(FlatSideOutline());
+        style->SetPerimProfile("flat sides");
+        object = new ObjectX(scene, "A");
+        object->SetFace("char A");
+        object->SetStyle("style1");
+    }
+    SceneX scene;
+    TextBlock* block = nullptr;
+    ProfileT* profile = nullptr;
+    ObjectXStyle* style = nullptr;
+    ObjectX* object = nullptr;
+};
+
+TEST(ObjectXText, CharacterBoxes) {
+    {
+        SCOPED_TRACE("blank character of width 0: the fixed box");
+        CharacterWorld w(' ', 0.0);
+        EXPECT_TRUE(IsTextCharObject(w.object));
+        EXPECT_FALSE(w.object->LacksOutline()) << "a blank never lacks an outline";
+        BoundingBox box;
+        Point3 pivot;
+        w.object->StandingBox(box, pivot, false);
+        EXPECT_EQ(box.minX, -0.5);
+        EXPECT_EQ(box.maxX, 0.5);
+        EXPECT_EQ(box.minY, 0.0);
+        EXPECT_EQ(box.maxY, 0.5);
+        EXPECT_EQ(box.minZ, -0.5);
+        EXPECT_EQ(box.maxZ, 0.5);
+    }
+    {
+        SCOPED_TRACE("letter of width 12");
+        CharacterWorld w('A', 12.0);
+        BoundingBox local;
+        w.object->GetLocalBounds(local, DAGNode::kModePreview);
+        // The 10 x 20 face pushed out by 0.03, depth 8.
+        ASSERT_NEAR(local.maxX - local.minX, 10.06, 1e-4);
+        BoundingBox box;
+        Point3 pivot;
+        w.object->StandingBox(box, pivot, false);
+        const double h = local.maxY - local.minY;
+        const double t = local.minY - 2.0;
+        EXPECT_DOUBLE_EQ(box.minX, -(local.maxX - local.minX) / 2.0);
+        EXPECT_DOUBLE_EQ(box.maxX, 12.0 - (local.maxX - local.minX) / 2.0);
+        EXPECT_DOUBLE_EQ(box.minY, t);
+        EXPECT_DOUBLE_EQ(box.maxY, h + t + 0.5);
+        EXPECT_DOUBLE_EQ(box.minZ, -4.0);
+        EXPECT_DOUBLE_EQ(box.maxZ, 4.0);
+        EXPECT_DOUBLE_EQ(pivot.y, h / 2.0 + 0.5);
+        BoundingBox layout;
+        w.object->LayoutBounds(layout);
+        EXPECT_EQ(layout.minX, 0.0);
+        EXPECT_EQ(layout.maxX, 12.0);
+    }
+}
+
+TEST(ObjectXCopies, CopyingACharacterInItsSceneDuplicatesTheCharacter) {
+    CharacterWorld w('A', 12.0);
+    auto* copy = new ObjectX(w.scene, *w.object, 1);
+    ProfileT* profile = copy->TextCharProfile();
+    ASSERT_NE(profile, nullptr);
+    EXPECT_NE(profile, w.profile) << "every character has a profile of its own";
+    EXPECT_EQ(w.block->CharCount(), 2);
+    EXPECT_EQ(profile->CharIndex(), 1);
+    ASSERT_NE(copy->Character(), nullptr);
+    EXPECT_EQ(copy->Character()->Char, 'A');
 }
 
 }  // namespace
