@@ -157,7 +157,6 @@ bool BuildCapMesh(const PolyShape2& face, const CapParams& params, PackedObjDB& 
                 const double axialStep = directions[k].x;
                 const double radialStep = directions[k].y;
                 const int32_t first = mesh.vertices.Count();
-                mesh.vertices.Reserve(first + count);
                 for (int32_t j = 0; j < count; ++j) {
                     const Point2& p = ring.ring[j];
                     const Point3 local{centre.x + (p.x - centre.x) * s.y, centre.y + (p.y - centre.y) * s.y,

@@ -11,6 +11,7 @@
 #include "mesh/PackedObjDB.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 using extrude::detail::CopyReusing;
@@ -229,6 +230,11 @@ bool SweepSection(const SweepLoop& loop, const BevelSection& section, const Swee
     // A lathe's rings run upward along z, the other styles' toward the back: wind the
     // lathe's quads the other way round so that both face out of the solid.
     const RingWinding winding = lathe ? RingWinding::Reversed : RingWinding::Forward;
+    // Room for the whole section at once (a cut adds at most six entries per ring);
+    // Reserve sets the exact capacity, so only grow, and with headroom.
+    const int64_t needed = static_cast<int64_t>(mesh.vertices.Count()) + static_cast<int64_t>(m) * (loopCount + 6);
+    if (needed < INT32_MAX / 2 && mesh.vertices.Capacity() < needed)
+        mesh.vertices.Reserve(static_cast<int32_t>(needed + needed / 2));
     const int32_t firstRing = mesh.vertices.Count();
     int32_t previousFirst = -1;
     int32_t previousCount = -1;
@@ -270,7 +276,6 @@ bool SweepSection(const SweepLoop& loop, const BevelSection& section, const Swee
 
         const Point2& direction = scratch.sectionTangents[k];
         const int32_t first = mesh.vertices.Count();
-        mesh.vertices.Reserve(first + count);
         for (int32_t j = 0; j < count; ++j) {
             Point3 position;
             const bool cutEnd = partial && (j == 0 || j == count - 1);

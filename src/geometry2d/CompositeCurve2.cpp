@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstring>
 
+using geometry2d::detail::BeginChildBlock;
 using geometry2d::detail::kShortTokenSize;
+using geometry2d::detail::ReadByteSwitch;
 using geometry2d::detail::ReadFiniteDouble;
 using geometry2d::detail::ReadSwitchValue;
 using geometry2d::detail::ReadToken;
@@ -31,22 +33,7 @@ static CompositeCurve2& AsOutline(CommandEnabler& object) {
 }
 
 static int HandleBegin(CommandIO& stream, CommandEnabler& object) {
-    char token[kShortTokenSize];
-    if (ReadToken(stream, token, sizeof token) != kCommandOk)
-        return kCommandFailed;
-    CompositeCurve2& outline = AsOutline(object);
-    const int32_t index = outline.curves.AddSlot();
-    // A reused slot still holds whatever curve was there before; the block read next
-    // must start from a new curve.
-    outline.curves[index] = Curve2();
-    Curve2& curve = outline.curves[index];
-    if (std::strcmp(token, curve.ClassName()) != 0) {
-        // No block follows for the slot: an empty curve must not stay in the chain.
-        outline.curves.RemoveLast();
-        return kCommandFailed;
-    }
-    stream.PushObject(&curve);
-    return kCommandOk;
+    return BeginChildBlock(stream, AsOutline(object).curves);
 }
 
 static int HandleClosed(CommandIO& stream, CommandEnabler& object) {
@@ -93,14 +80,6 @@ static int HandleP1(CommandIO& s, CommandEnabler& o) { return ReadInto(s, AsOutl
 static int HandleP2(CommandIO& s, CommandEnabler& o) { return ReadInto(s, AsOutline(o).p2); }
 static int HandleP3(CommandIO& s, CommandEnabler& o) { return ReadInto(s, AsOutline(o).p3); }
 static int HandleP4(CommandIO& s, CommandEnabler& o) { return ReadInto(s, AsOutline(o).p4); }
-
-static int ReadByteSwitch(CommandIO& stream, uint8_t& field) {
-    int value = 0;
-    if (ReadSwitchValue(stream, value) != kCommandOk)
-        return kCommandFailed;
-    field = value != 0 ? 1 : 0;
-    return kCommandOk;
-}
 
 static int HandlePointModification(CommandIO& s, CommandEnabler& o) {
     return ReadByteSwitch(s, AsOutline(o).pointModification);

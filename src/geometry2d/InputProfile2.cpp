@@ -9,9 +9,9 @@
 #include <cstring>
 #include <limits>
 
-using geometry2d::detail::kShortTokenSize;
+using geometry2d::detail::BeginChildBlock;
+using geometry2d::detail::ReadByteSwitch;
 using geometry2d::detail::ReadFiniteDouble;
-using geometry2d::detail::ReadSwitchValue;
 using geometry2d::detail::ReadToken;
 
 // File names of the import keys hold up to 260 characters.
@@ -31,21 +31,7 @@ static InputProfile2& AsSet(CommandEnabler& object) {
 }
 
 static int HandleBegin(CommandIO& stream, CommandEnabler& object) {
-    char token[kShortTokenSize];
-    if (ReadToken(stream, token, sizeof token) != kCommandOk)
-        return kCommandFailed;
-    InputProfile2& set = AsSet(object);
-    const int32_t index = set.outlines.AddSlot();
-    // A slot reused after `Clear` still holds an earlier outline's fields (its closed bit
-    // among them), and the block's switches only ever set bits: start from a new outline.
-    set.outlines[index] = CompositeCurve2();
-    CompositeCurve2& outline = set.outlines[index];
-    if (std::strcmp(token, outline.ClassName()) != 0) {
-        set.outlines.RemoveLast();
-        return kCommandFailed;
-    }
-    stream.PushObject(&outline);
-    return kCommandOk;
+    return BeginChildBlock(stream, AsSet(object).outlines);
 }
 
 static int HandleEnd(CommandIO& stream, CommandEnabler& object) {
@@ -58,14 +44,6 @@ static int HandleEnd(CommandIO& stream, CommandEnabler& object) {
     if (read != kCommandOk || std::strcmp(token, set.ClassName()) != 0)
         return kCommandFailed;
     stream.PopObject();
-    return kCommandOk;
-}
-
-static int ReadByteSwitch(CommandIO& stream, uint8_t& field) {
-    int value = 0;
-    if (ReadSwitchValue(stream, value) != kCommandOk)
-        return kCommandFailed;
-    field = value != 0 ? 1 : 0;
     return kCommandOk;
 }
 

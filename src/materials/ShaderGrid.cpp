@@ -1,12 +1,13 @@
 #include "materials/ShaderGrid.h"
 
+#include "materials/internal/RecordKeys.h"
+
 #include "foundation/CommandIO.h"
 #include "foundation/Matrix4.h"
 #include "foundation/NameTable.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -19,18 +20,9 @@ NameTable& GridCommands() {
     return table;
 }
 
+// In code order; an unknown code writes, and an unknown word reads as, "GridPaper".
 constexpr const char* kStyleWords[] = {"GridPaper", "RadialCircles", "RadialSquares", "RadialTriangles"};
-
-const char* StyleWord(int32_t style) {
-    return style >= 1 && style <= 4 ? kStyleWords[style - 1] : kStyleWords[0];
-}
-
-int32_t StyleFromWord(const char* word) {
-    for (int32_t i = 0; i < 4; ++i) {
-        if (std::strcmp(word, kStyleWords[i]) == 0) return i + 1;
-    }
-    return GridPreset::kGridPaper;
-}
+static_assert(GridPreset::kGridPaper == 1 && GridPreset::kRadialTriangles == 4);
 
 struct PresetRow {
     const char* name;
@@ -90,14 +82,7 @@ GridPreset MakePreset(const PresetRow& row) {
     return p;
 }
 
-GrowArray<GridPreset>& PresetList() {
-    static GrowArray<GridPreset> presets;
-    return presets;
-}
-
-void FillPresets() {
-    GrowArray<GridPreset>& presets = PresetList();
-    if (presets.Count() > 0) return;
+void AppendPresets(GrowArray<GridPreset>& presets) {
     for (const PresetRow& row : kPresetRows) presets.Append(MakePreset(row));
 }
 
@@ -190,53 +175,32 @@ inline FloatColor WithOpacity(const FloatColor& c, double factor) {
     return {c.red, c.green, c.blue, static_cast<float>(c.alpha * factor)};
 }
 
+struct GridRecord {
+    using ShaderType = ShaderGrid;
+    using RecordType = GridPreset;
+    static const RecordType& Get(const ShaderType& shader) { return shader.GetRecord(); }
+    static void Set(ShaderType& shader, const RecordType& record) { shader.SetFromRecord(record); }
+};
+
 template <double GridPreset::*Field>
-int ReadGridDouble(CommandIO& stream, CommandEnabler& object) {
-    auto& shader = static_cast<ShaderGrid&>(object);
-    GridPreset g = shader.GetRecord();
-    if (stream.ReadDouble(&(g.*Field)) != kCommandOk) return kCommandFailed;
-    shader.SetFromRecord(g);
-    return kCommandOk;
-}
+constexpr CommandHandler kReadDouble = materials::detail::ReadRecordDouble<GridRecord, Field>;
 
 template <bool GridPreset::*Field>
-int ReadGridSwitch(CommandIO& stream, CommandEnabler& object) {
-    auto& shader = static_cast<ShaderGrid&>(object);
-    GridPreset g = shader.GetRecord();
-    int value = 0;
-    if (stream.ReadSwitch(&value) != kCommandOk) return kCommandFailed;
-    g.*Field = value != 0;
-    shader.SetFromRecord(g);
-    return kCommandOk;
-}
+constexpr CommandHandler kReadSwitch = materials::detail::ReadRecordSwitch<GridRecord, Field>;
 
 template <FloatColor GridPreset::*Field>
-int ReadGridColor(CommandIO& stream, CommandEnabler& object) {
-    auto& shader = static_cast<ShaderGrid&>(object);
-    GridPreset g = shader.GetRecord();
-    FloatColor& c = g.*Field;
-    float rgba[4] = {c.red, c.green, c.blue, c.alpha};
-    if (stream.ReadColor(rgba, 4) != kCommandOk) return kCommandFailed;
-    c = {rgba[0], rgba[1], rgba[2], rgba[3]};
-    shader.SetFromRecord(g);
-    return kCommandOk;
-}
+constexpr CommandHandler kReadColor = materials::detail::ReadRecordColor<GridRecord, Field>;
 
 }  // namespace
 
 ShaderGrid::ShaderGrid() {
     ResetToDefaults();
     RegisterCommands();
-    FillPresets();
-}
-
-ShaderGrid::ShaderGrid(const ShaderGrid& other) : Shader(other), grid(other.grid), rotated(other.rotated) {
-    std::copy(std::begin(other.rotation), std::end(other.rotation), rotation);
+    Presets();
 }
 
 const GrowArray<GridPreset>& ShaderGrid::Presets() {
-    FillPresets();
-    return PresetList();
+    return materials::detail::PresetsFilledOnce<GridPreset, AppendPresets>();
 }
 
 void ShaderGrid::RegisterCommands() {
@@ -244,29 +208,21 @@ void ShaderGrid::RegisterCommands() {
     if (registered) return;
     registered = true;
     RegisterBaseCommands();
-    RegisterCommand("Style", [](CommandIO& stream, CommandEnabler& object) {
-        char word[CommandIO::kTokenSize];
-        if (stream.NextToken(word, sizeof word) != kCommandOk) return kCommandFailed;
-        auto& shader = static_cast<ShaderGrid&>(object);
-        GridPreset g = shader.GetRecord();
-        g.style = StyleFromWord(word);
-        shader.SetFromRecord(g);
-        return kCommandOk;
-    });
-    RegisterCommand("HVisible", ReadGridSwitch<&GridPreset::HVisible>);
-    RegisterCommand("HColor", ReadGridColor<&GridPreset::HColor>);
-    RegisterCommand("HWidth", ReadGridDouble<&GridPreset::HWidth>);
-    RegisterCommand("HLineSpacing", ReadGridDouble<&GridPreset::HLineSpacing>);
-    RegisterCommand("HCenter", ReadGridDouble<&GridPreset::HCenter>);
-    RegisterCommand("HShift", ReadGridDouble<&GridPreset::HShift>);
-    RegisterCommand("VVisible", ReadGridSwitch<&GridPreset::VVisible>);
-    RegisterCommand("VColor", ReadGridColor<&GridPreset::VColor>);
-    RegisterCommand("VWidth", ReadGridDouble<&GridPreset::VWidth>);
-    RegisterCommand("VLineSpacing", ReadGridDouble<&GridPreset::VLineSpacing>);
-    RegisterCommand("VCenter", ReadGridDouble<&GridPreset::VCenter>);
-    RegisterCommand("VShift", ReadGridDouble<&GridPreset::VShift>);
-    RegisterCommand("FillColor", ReadGridColor<&GridPreset::FillColor>);
-    RegisterCommand("LineRotation", ReadGridDouble<&GridPreset::LineRotation>);
+    RegisterCommand("Style", materials::detail::ReadRecordWord<GridRecord, &GridPreset::style, kStyleWords>);
+    RegisterCommand("HVisible", kReadSwitch<&GridPreset::HVisible>);
+    RegisterCommand("HColor", kReadColor<&GridPreset::HColor>);
+    RegisterCommand("HWidth", kReadDouble<&GridPreset::HWidth>);
+    RegisterCommand("HLineSpacing", kReadDouble<&GridPreset::HLineSpacing>);
+    RegisterCommand("HCenter", kReadDouble<&GridPreset::HCenter>);
+    RegisterCommand("HShift", kReadDouble<&GridPreset::HShift>);
+    RegisterCommand("VVisible", kReadSwitch<&GridPreset::VVisible>);
+    RegisterCommand("VColor", kReadColor<&GridPreset::VColor>);
+    RegisterCommand("VWidth", kReadDouble<&GridPreset::VWidth>);
+    RegisterCommand("VLineSpacing", kReadDouble<&GridPreset::VLineSpacing>);
+    RegisterCommand("VCenter", kReadDouble<&GridPreset::VCenter>);
+    RegisterCommand("VShift", kReadDouble<&GridPreset::VShift>);
+    RegisterCommand("FillColor", kReadColor<&GridPreset::FillColor>);
+    RegisterCommand("LineRotation", kReadDouble<&GridPreset::LineRotation>);
 }
 
 NameTable* ShaderGrid::CommandTable() const { return &GridCommands(); }
@@ -274,7 +230,7 @@ NameTable* ShaderGrid::CommandTable() const { return &GridCommands(); }
 int ShaderGrid::WriteBody(CommandIO& stream) {
     const int result = Shader::WriteBody(stream);
     const GridPreset& g = grid;
-    stream.PrintLine("Style \"%s\"\n", StyleWord(g.style));
+    stream.PrintLine("Style \"%s\"\n", materials::detail::WordOfCode(kStyleWords, g.style));
     stream.PrintLine("HVisible %d\n", g.HVisible ? 1 : 0);
     stream.PrintLine("HColor %g %g %g %g\n", g.HColor.red, g.HColor.green, g.HColor.blue, g.HColor.alpha);
     stream.PrintLine("HWidth %g\n", g.HWidth);

@@ -47,7 +47,7 @@ struct GridPreset {
 class ShaderGrid : public Shader {
 public:
     ShaderGrid();
-    ShaderGrid(const ShaderGrid& other);
+    ShaderGrid(const ShaderGrid& other) = default;
 
     int WriteBody(CommandIO& stream) override;
     NameTable* CommandTable() const override;

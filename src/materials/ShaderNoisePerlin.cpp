@@ -1,5 +1,7 @@
 #include "materials/ShaderNoisePerlin.h"
 
+#include "materials/internal/RecordKeys.h"
+
 #include "foundation/CommandIO.h"
 #include "foundation/NameTable.h"
 
@@ -16,22 +18,10 @@ NameTable& PerlinCommands() {
     return table;
 }
 
-const char* TypeWord(int32_t type) {
-    switch (type) {
-        case PerlinNoiseSettings::kMarble:
-            return "Marble";
-        case PerlinNoiseSettings::kLava:
-            return "Lava";
-        default:
-            return "Cloud";
-    }
-}
-
-int32_t TypeFromWord(const char* word) {
-    if (std::strcmp(word, "Marble") == 0) return PerlinNoiseSettings::kMarble;
-    if (std::strcmp(word, "Lava") == 0) return PerlinNoiseSettings::kLava;
-    return PerlinNoiseSettings::kCloud;
-}
+// In code order: an unknown code writes "Cloud", an unknown word reads as "Cloud".
+constexpr const char* kTypeWords[] = {"Cloud", "Marble", "Lava"};
+static_assert(PerlinNoiseSettings::kCloud == 1 && PerlinNoiseSettings::kMarble == 2 &&
+              PerlinNoiseSettings::kLava == 3);
 
 // Complexity is stored as any double; truncating one beyond the int range is undefined,
 // and octaves beyond the generator's cap add nothing but time.
@@ -100,14 +90,7 @@ PerlinNoiseSettings DefaultSettings() {
     return s;
 }
 
-GrowArray<PerlinNoiseSettings>& PresetList() {
-    static GrowArray<PerlinNoiseSettings> presets;
-    return presets;
-}
-
-void FillPresets() {
-    GrowArray<PerlinNoiseSettings>& presets = PresetList();
-    if (presets.Count() > 0) return;
+void AppendPresets(GrowArray<PerlinNoiseSettings>& presets) {
     for (const PresetRow& row : kPresetRows) {
         PerlinNoiseSettings s = DefaultSettings();
         s.name.AssignCString(row.name);
@@ -129,60 +112,34 @@ void FillPresets() {
     }
 }
 
-// Handlers of the keys that read one double into a settings field.
-template <double PerlinNoiseSettings::*Field>
-int ReadSettingDouble(CommandIO& stream, CommandEnabler& object) {
-    auto& shader = static_cast<ShaderNoisePerlin&>(object);
-    PerlinNoiseSettings s = shader.Settings();
-    if (stream.ReadDouble(&(s.*Field)) != kCommandOk) return kCommandFailed;
-    shader.SetSettings(s);
-    return kCommandOk;
-}
+struct PerlinRecord {
+    using ShaderType = ShaderNoisePerlin;
+    using RecordType = PerlinNoiseSettings;
+    static const RecordType& Get(const ShaderType& shader) { return shader.Settings(); }
+    static void Set(ShaderType& shader, const RecordType& record) { shader.SetSettings(record); }
+};
 
-template <bool Second>
-int ReadColorKey(CommandIO& stream, CommandEnabler& object) {
-    auto& shader = static_cast<ShaderNoisePerlin&>(object);
-    PerlinNoiseSettings s = shader.Settings();
-    const FloatColor& old = Second ? s.color2 : s.color1;
-    float rgba[4] = {old.red, old.green, old.blue, old.alpha};
-    if (stream.ReadColor(rgba, 4) != kCommandOk) return kCommandFailed;
-    const FloatColor color{rgba[0], rgba[1], rgba[2], rgba[3]};
-    if (Second)
-        s.SetColor2(color);
-    else
-        s.SetColor1(color);
-    shader.SetSettings(s);
-    return kCommandOk;
-}
+template <double PerlinNoiseSettings::*Field>
+constexpr CommandHandler kReadDouble = materials::detail::ReadRecordDouble<PerlinRecord, Field>;
 
 }  // namespace
 
 void PerlinNoiseSettings::SetColor1(const FloatColor& color) {
-    color1 = color;
-    color1Premultiplied = color;
-    color1Premultiplied.Premultiply();
+    materials::detail::SetColorPair(color1, color1Premultiplied, color);
 }
 
 void PerlinNoiseSettings::SetColor2(const FloatColor& color) {
-    color2 = color;
-    color2Premultiplied = color;
-    color2Premultiplied.Premultiply();
+    materials::detail::SetColorPair(color2, color2Premultiplied, color);
 }
 
 ShaderNoisePerlin::ShaderNoisePerlin() {
     ResetToDefaults();
     RegisterCommands();
-    FillPresets();
-}
-
-ShaderNoisePerlin::ShaderNoisePerlin(const ShaderNoisePerlin& other)
-    : Shader(other), noise(other.noise), settings(other.settings) {
-    std::copy(std::begin(other.gammaCurve), std::end(other.gammaCurve), gammaCurve);
+    Presets();
 }
 
 const GrowArray<PerlinNoiseSettings>& ShaderNoisePerlin::Presets() {
-    FillPresets();
-    return PresetList();
+    return materials::detail::PresetsFilledOnce<PerlinNoiseSettings, AppendPresets>();
 }
 
 void ShaderNoisePerlin::RegisterCommands() {
@@ -190,42 +147,24 @@ void ShaderNoisePerlin::RegisterCommands() {
     if (registered) return;
     registered = true;
     RegisterBaseCommands();
-    RegisterCommand("Type", [](CommandIO& stream, CommandEnabler& object) {
-        char word[CommandIO::kTokenSize];
-        if (stream.NextToken(word, sizeof word) != kCommandOk) return kCommandFailed;
-        auto& shader = static_cast<ShaderNoisePerlin&>(object);
-        PerlinNoiseSettings s = shader.Settings();
-        s.type = TypeFromWord(word);
-        shader.SetSettings(s);
-        return kCommandOk;
-    });
-    RegisterCommand("Color1", ReadColorKey<false>);
-    RegisterCommand("Color2", ReadColorKey<true>);
-    RegisterCommand("Size", ReadSettingDouble<&PerlinNoiseSettings::size>);
-    RegisterCommand("Complexity", ReadSettingDouble<&PerlinNoiseSettings::complexity>);
-    RegisterCommand("Stretch", ReadSettingDouble<&PerlinNoiseSettings::stretch>);
-    RegisterCommand("Persistence", ReadSettingDouble<&PerlinNoiseSettings::persistence>);
-    RegisterCommand("Narrow", ReadSettingDouble<&PerlinNoiseSettings::narrow>);
-    RegisterCommand("Gamma", ReadSettingDouble<&PerlinNoiseSettings::gamma>);
-    RegisterCommand("BlackPoint", ReadSettingDouble<&PerlinNoiseSettings::blackPoint>);
-    RegisterCommand("WhitePoint", ReadSettingDouble<&PerlinNoiseSettings::whitePoint>);
-    RegisterCommand("NumStripes", ReadSettingDouble<&PerlinNoiseSettings::numStripes>);
-    RegisterCommand("PointSmooth", [](CommandIO& stream, CommandEnabler& object) {
-        char token[CommandIO::kTokenSize];
-        if (stream.NextToken(token, sizeof token) != kCommandOk) return kCommandFailed;
-        auto& shader = static_cast<ShaderNoisePerlin&>(object);
-        PerlinNoiseSettings s = shader.Settings();
-        s.pointSmooth = PointSmoothFromToken(token);
-        shader.SetSettings(s);
-        return kCommandOk;
-    });
-    RegisterCommand("Seed", [](CommandIO& stream, CommandEnabler& object) {
-        auto& shader = static_cast<ShaderNoisePerlin&>(object);
-        PerlinNoiseSettings s = shader.Settings();
-        if (stream.ReadUnsignedLong(&s.seed) != kCommandOk) return kCommandFailed;
-        shader.SetSettings(s);
-        return kCommandOk;
-    });
+    using namespace materials::detail;
+    RegisterCommand("Type", ReadRecordWord<PerlinRecord, &PerlinNoiseSettings::type, kTypeWords>);
+    RegisterCommand("Color1", ReadRecordColor<PerlinRecord, &PerlinNoiseSettings::color1,
+                                              &PerlinNoiseSettings::SetColor1>);
+    RegisterCommand("Color2", ReadRecordColor<PerlinRecord, &PerlinNoiseSettings::color2,
+                                              &PerlinNoiseSettings::SetColor2>);
+    RegisterCommand("Size", kReadDouble<&PerlinNoiseSettings::size>);
+    RegisterCommand("Complexity", kReadDouble<&PerlinNoiseSettings::complexity>);
+    RegisterCommand("Stretch", kReadDouble<&PerlinNoiseSettings::stretch>);
+    RegisterCommand("Persistence", kReadDouble<&PerlinNoiseSettings::persistence>);
+    RegisterCommand("Narrow", kReadDouble<&PerlinNoiseSettings::narrow>);
+    RegisterCommand("Gamma", kReadDouble<&PerlinNoiseSettings::gamma>);
+    RegisterCommand("BlackPoint", kReadDouble<&PerlinNoiseSettings::blackPoint>);
+    RegisterCommand("WhitePoint", kReadDouble<&PerlinNoiseSettings::whitePoint>);
+    RegisterCommand("NumStripes", kReadDouble<&PerlinNoiseSettings::numStripes>);
+    RegisterCommand("PointSmooth",
+                    ReadRecordToken<PerlinRecord, &PerlinNoiseSettings::pointSmooth, PointSmoothFromToken>);
+    RegisterCommand("Seed", ReadRecordUnsigned<PerlinRecord, &PerlinNoiseSettings::seed>);
 }
 
 NameTable* ShaderNoisePerlin::CommandTable() const { return &PerlinCommands(); }
@@ -233,7 +172,7 @@ NameTable* ShaderNoisePerlin::CommandTable() const { return &PerlinCommands(); }
 int ShaderNoisePerlin::WriteBody(CommandIO& stream) {
     const int result = Shader::WriteBody(stream);
     const PerlinNoiseSettings& s = settings;
-    stream.PrintLine("Type \"%s\"\n", TypeWord(s.type));
+    stream.PrintLine("Type \"%s\"\n", materials::detail::WordOfCode(kTypeWords, s.type));
     stream.PrintLine("Color1 %g %g %g %g\n", s.color1.red, s.color1.green, s.color1.blue, s.color1.alpha);
     stream.PrintLine("Color2 %g %g %g %g\n", s.color2.red, s.color2.green, s.color2.blue, s.color2.alpha);
     stream.PrintLine("Size %g\n", s.size);
@@ -298,18 +237,8 @@ FloatColor& ShaderNoisePerlin::Evaluate(FloatColor& out, bool alphaMode, double 
                                         double, double, bool) {
     const double u = uMin;
     const double v = vMin;
-    const double s = settings.stretch;
-    float point[2];
-    if (s > 0.0) {
-        point[0] = static_cast<float>(u);
-        point[1] = static_cast<float>(v / s);
-    } else if (s < 0.0) {
-        point[0] = static_cast<float>(u / s);
-        point[1] = static_cast<float>(v);
-    } else {
-        point[0] = static_cast<float>(u);
-        point[1] = static_cast<float>(v);
-    }
+    const NoisePoint p = StretchedNoisePoint(u, v, settings.stretch);
+    float point[2] = {p.x, p.y};
 
     double n = (static_cast<double>(noise.Sum2(point)) + 1.0) * 0.5;
     const NoiseShaping shaping{settings.blackPoint, settings.whitePoint, settings.pointSmooth, settings.gamma,

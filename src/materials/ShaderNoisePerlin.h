@@ -49,7 +49,7 @@ class ShaderNoisePerlin : public Shader {
 public:
     ShaderNoisePerlin();
     /// Copies the base, the built generator (tables included), the curve and the settings.
-    ShaderNoisePerlin(const ShaderNoisePerlin& other);
+    ShaderNoisePerlin(const ShaderNoisePerlin& other) = default;
 
     int WriteBody(CommandIO& stream) override;
     NameTable* CommandTable() const override;

@@ -1,12 +1,12 @@
 #include "materials/ShaderNoiseWorley.h"
 
+#include "materials/internal/RecordKeys.h"
+
 #include "foundation/CommandIO.h"
 #include "foundation/NameTable.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <iterator>
 
 namespace {
 
@@ -17,19 +17,6 @@ NameTable& WorleyCommands() {
 
 constexpr const char* kTypeWords[] = {"Soft", "Hard", "Rings", "Flat"};
 constexpr const char* kMethodWords[] = {"Euclidean", "Manhattan", "Chebyshev", "Minkovsky"};
-
-// The stored word of a 1-based code; any code outside the list writes the first word.
-const char* WordOf(const char* const (&words)[4], int32_t code) {
-    return code >= 1 && code <= 4 ? words[code - 1] : words[0];
-}
-
-// The 1-based code of a stored word; any other word reads as 1.
-int32_t CodeOf(const char* const (&words)[4], const char* word) {
-    for (int32_t i = 0; i < 4; ++i) {
-        if (std::strcmp(words[i], word) == 0) return i + 1;
-    }
-    return 1;
-}
 
 struct PresetRow {
     const char* name;
@@ -76,14 +63,7 @@ WorleyNoiseSettings DefaultSettings() {
     return s;
 }
 
-GrowArray<WorleyNoiseSettings>& PresetList() {
-    static GrowArray<WorleyNoiseSettings> presets;
-    return presets;
-}
-
-void FillPresets() {
-    GrowArray<WorleyNoiseSettings>& presets = PresetList();
-    if (presets.Count() > 0) return;
+void AppendPresets(GrowArray<WorleyNoiseSettings>& presets) {
     for (const PresetRow& row : kPresetRows) {
         WorleyNoiseSettings s = DefaultSettings();
         s.name.AssignCString(row.name);
@@ -102,50 +82,18 @@ void FillPresets() {
     }
 }
 
+struct WorleyRecord {
+    using ShaderType = ShaderNoiseWorley;
+    using RecordType = WorleyNoiseSettings;
+    static const RecordType& Get(const ShaderType& shader) { return shader.Settings(); }
+    static void Set(ShaderType& shader, const RecordType& record) { shader.SetSettings(record); }
+};
+
 template <double WorleyNoiseSettings::*Field>
-int ReadSettingDouble(CommandIO& stream, CommandEnabler& object) {
-    auto& shader = static_cast<ShaderNoiseWorley&>(object);
-    WorleyNoiseSettings s = shader.Settings();
-    if (stream.ReadDouble(&(s.*Field)) != kCommandOk) return kCommandFailed;
-    shader.SetSettings(s);
-    return kCommandOk;
-}
+constexpr CommandHandler kReadDouble = materials::detail::ReadRecordDouble<WorleyRecord, Field>;
 
 template <int32_t WorleyNoiseSettings::*Field>
-int ReadSettingInt(CommandIO& stream, CommandEnabler& object) {
-    auto& shader = static_cast<ShaderNoiseWorley&>(object);
-    WorleyNoiseSettings s = shader.Settings();
-    if (stream.ReadSwitch(&(s.*Field)) != kCommandOk) return kCommandFailed;
-    shader.SetSettings(s);
-    return kCommandOk;
-}
-
-template <int32_t WorleyNoiseSettings::*Field, const char* const (&Words)[4]>
-int ReadSettingWord(CommandIO& stream, CommandEnabler& object) {
-    char word[CommandIO::kTokenSize];
-    if (stream.NextToken(word, sizeof word) != kCommandOk) return kCommandFailed;
-    auto& shader = static_cast<ShaderNoiseWorley&>(object);
-    WorleyNoiseSettings s = shader.Settings();
-    s.*Field = CodeOf(Words, word);
-    shader.SetSettings(s);
-    return kCommandOk;
-}
-
-template <bool Second>
-int ReadColorKey(CommandIO& stream, CommandEnabler& object) {
-    auto& shader = static_cast<ShaderNoiseWorley&>(object);
-    WorleyNoiseSettings s = shader.Settings();
-    const FloatColor& old = Second ? s.color2 : s.color1;
-    float rgba[4] = {old.red, old.green, old.blue, old.alpha};
-    if (stream.ReadColor(rgba, 4) != kCommandOk) return kCommandFailed;
-    const FloatColor color{rgba[0], rgba[1], rgba[2], rgba[3]};
-    if (Second)
-        s.SetColor2(color);
-    else
-        s.SetColor1(color);
-    shader.SetSettings(s);
-    return kCommandOk;
-}
+constexpr CommandHandler kReadInt = materials::detail::ReadRecordInt<WorleyRecord, Field>;
 
 // Ring complexity is stored as any integer; as a float it must stay a number the
 // generator can truncate (it cuts the octave count itself).
@@ -157,31 +105,21 @@ float RingsSetting(int32_t ringComplexity) {
 }  // namespace
 
 void WorleyNoiseSettings::SetColor1(const FloatColor& color) {
-    color1 = color;
-    color1Premultiplied = color;
-    color1Premultiplied.Premultiply();
+    materials::detail::SetColorPair(color1, color1Premultiplied, color);
 }
 
 void WorleyNoiseSettings::SetColor2(const FloatColor& color) {
-    color2 = color;
-    color2Premultiplied = color;
-    color2Premultiplied.Premultiply();
+    materials::detail::SetColorPair(color2, color2Premultiplied, color);
 }
 
 ShaderNoiseWorley::ShaderNoiseWorley() {
     ResetToDefaults();
     RegisterCommands();
-    FillPresets();
-}
-
-ShaderNoiseWorley::ShaderNoiseWorley(const ShaderNoiseWorley& other)
-    : Shader(other), noise(other.noise), settings(other.settings) {
-    std::copy(std::begin(other.gammaCurve), std::end(other.gammaCurve), gammaCurve);
+    Presets();
 }
 
 const GrowArray<WorleyNoiseSettings>& ShaderNoiseWorley::Presets() {
-    FillPresets();
-    return PresetList();
+    return materials::detail::PresetsFilledOnce<WorleyNoiseSettings, AppendPresets>();
 }
 
 void ShaderNoiseWorley::RegisterCommands() {
@@ -189,34 +127,24 @@ void ShaderNoiseWorley::RegisterCommands() {
     if (registered) return;
     registered = true;
     RegisterBaseCommands();
-    RegisterCommand("Type", ReadSettingWord<&WorleyNoiseSettings::type, kTypeWords>);
-    RegisterCommand("Method", ReadSettingWord<&WorleyNoiseSettings::method, kMethodWords>);
-    RegisterCommand("Color1", ReadColorKey<false>);
-    RegisterCommand("Color2", ReadColorKey<true>);
-    RegisterCommand("Size", ReadSettingDouble<&WorleyNoiseSettings::size>);
-    RegisterCommand("Stretch", ReadSettingDouble<&WorleyNoiseSettings::stretch>);
-    RegisterCommand("Gamma", ReadSettingDouble<&WorleyNoiseSettings::gamma>);
-    RegisterCommand("BlackPoint", ReadSettingDouble<&WorleyNoiseSettings::blackPoint>);
-    RegisterCommand("WhitePoint", ReadSettingDouble<&WorleyNoiseSettings::whitePoint>);
-    RegisterCommand("Exponent", ReadSettingDouble<&WorleyNoiseSettings::exponent>);
-    RegisterCommand("RingComplexity", ReadSettingInt<&WorleyNoiseSettings::ringComplexity>);
-    RegisterCommand("FlatQuality", ReadSettingInt<&WorleyNoiseSettings::flatQuality>);
-    RegisterCommand("PointSmooth", [](CommandIO& stream, CommandEnabler& object) {
-        char token[CommandIO::kTokenSize];
-        if (stream.NextToken(token, sizeof token) != kCommandOk) return kCommandFailed;
-        auto& shader = static_cast<ShaderNoiseWorley&>(object);
-        WorleyNoiseSettings s = shader.Settings();
-        s.pointSmooth = PointSmoothFromToken(token);
-        shader.SetSettings(s);
-        return kCommandOk;
-    });
-    RegisterCommand("Seed", [](CommandIO& stream, CommandEnabler& object) {
-        auto& shader = static_cast<ShaderNoiseWorley&>(object);
-        WorleyNoiseSettings s = shader.Settings();
-        if (stream.ReadUnsignedLong(&s.seed) != kCommandOk) return kCommandFailed;
-        shader.SetSettings(s);
-        return kCommandOk;
-    });
+    using namespace materials::detail;
+    RegisterCommand("Type", ReadRecordWord<WorleyRecord, &WorleyNoiseSettings::type, kTypeWords>);
+    RegisterCommand("Method", ReadRecordWord<WorleyRecord, &WorleyNoiseSettings::method, kMethodWords>);
+    RegisterCommand("Color1", ReadRecordColor<WorleyRecord, &WorleyNoiseSettings::color1,
+                                              &WorleyNoiseSettings::SetColor1>);
+    RegisterCommand("Color2", ReadRecordColor<WorleyRecord, &WorleyNoiseSettings::color2,
+                                              &WorleyNoiseSettings::SetColor2>);
+    RegisterCommand("Size", kReadDouble<&WorleyNoiseSettings::size>);
+    RegisterCommand("Stretch", kReadDouble<&WorleyNoiseSettings::stretch>);
+    RegisterCommand("Gamma", kReadDouble<&WorleyNoiseSettings::gamma>);
+    RegisterCommand("BlackPoint", kReadDouble<&WorleyNoiseSettings::blackPoint>);
+    RegisterCommand("WhitePoint", kReadDouble<&WorleyNoiseSettings::whitePoint>);
+    RegisterCommand("Exponent", kReadDouble<&WorleyNoiseSettings::exponent>);
+    RegisterCommand("RingComplexity", kReadInt<&WorleyNoiseSettings::ringComplexity>);
+    RegisterCommand("FlatQuality", kReadInt<&WorleyNoiseSettings::flatQuality>);
+    RegisterCommand("PointSmooth",
+                    ReadRecordToken<WorleyRecord, &WorleyNoiseSettings::pointSmooth, PointSmoothFromToken>);
+    RegisterCommand("Seed", ReadRecordUnsigned<WorleyRecord, &WorleyNoiseSettings::seed>);
 }
 
 NameTable* ShaderNoiseWorley::CommandTable() const { return &WorleyCommands(); }
@@ -224,8 +152,8 @@ NameTable* ShaderNoiseWorley::CommandTable() const { return &WorleyCommands(); }
 int ShaderNoiseWorley::WriteBody(CommandIO& stream) {
     const int result = Shader::WriteBody(stream);
     const WorleyNoiseSettings& s = settings;
-    stream.PrintLine("Type \"%s\"\n", WordOf(kTypeWords, s.type));
-    stream.PrintLine("Method \"%s\"\n", WordOf(kMethodWords, s.method));
+    stream.PrintLine("Type \"%s\"\n", materials::detail::WordOfCode(kTypeWords, s.type));
+    stream.PrintLine("Method \"%s\"\n", materials::detail::WordOfCode(kMethodWords, s.method));
     stream.PrintLine("Color1 %g %g %g %g\n", s.color1.red, s.color1.green, s.color1.blue, s.color1.alpha);
     stream.PrintLine("Color2 %g %g %g %g\n", s.color2.red, s.color2.green, s.color2.blue, s.color2.alpha);
     stream.PrintLine("Size %g\n", s.size);
@@ -290,18 +218,8 @@ void ShaderNoiseWorley::Rebuild() {
 
 FloatColor& ShaderNoiseWorley::Evaluate(FloatColor& out, bool alphaMode, double uMin, double vMin, double,
                                         double, double, bool) {
-    const double s = settings.stretch;
-    double point[3] = {0.0, 0.0, 0.0};
-    if (s > 0.0) {
-        point[0] = static_cast<float>(uMin);
-        point[1] = static_cast<float>(vMin / s);
-    } else if (s < 0.0) {
-        point[0] = static_cast<float>(uMin / s);
-        point[1] = static_cast<float>(vMin);
-    } else {
-        point[0] = static_cast<float>(uMin);
-        point[1] = static_cast<float>(vMin);
-    }
+    const NoisePoint p = StretchedNoisePoint(uMin, vMin, settings.stretch);
+    double point[3] = {p.x, p.y, 0.0};
     double n = noise.Evaluate(point);
     const NoiseShaping shaping{settings.blackPoint, settings.whitePoint, settings.pointSmooth, settings.gamma,
                                gammaCurve};

@@ -49,7 +49,7 @@ public:
     ShaderNoiseWorley();
     /// Copies the base, the generator (its built Perlin tables included), the curve and
     /// the settings.
-    ShaderNoiseWorley(const ShaderNoiseWorley& other);
+    ShaderNoiseWorley(const ShaderNoiseWorley& other) = default;
 
     int WriteBody(CommandIO& stream) override;
     NameTable* CommandTable() const override;

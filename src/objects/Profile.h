@@ -222,6 +222,20 @@ public:
     /// argument is not read; the editors pass it.
     bool AddPoint(const Point2& p, bool unused, bool pullStart, bool snap, Point2* outPoint = nullptr);
 
+    // Outline editing of the profile views (extrude/ProfileEditing.cpp).
+    /// Deletes the point within 1e-6 of `point`, or every selected point when it is null
+    /// (with `join` the gaps are bridged); outlines left without curves are removed, the
+    /// rest split at their breaks. True (after `OutlineChanged`) when anything was deleted.
+    bool DeletePoints(const Point2* point, bool join);
+    /// Removes the outline when it is one of this profile's (found by address); nothing
+    /// is notified. False for any other outline.
+    bool RemoveOutline(const CompositeCurve2* outline);
+    /// Fits a pen stroke (profile coordinates) with Bezier curves and adds them as a new
+    /// selected outline, or closes or extends the open outline its ends touch within
+    /// `snapDistance`. `smoothing` is 0 .. 1. The outline that holds the stroke, or null
+    /// for an empty stroke; valid until the outline list changes.
+    CompositeCurve2* AddFreehandStroke(const Point2Array& stroke, double snapDistance, double smoothing);
+
     /// The profile's own code (2 from every constructor; the shape loader sets it).
     int32_t ProfileCode() const { return profileCode; }
     void SetProfileCode(int32_t code) { profileCode = code; }

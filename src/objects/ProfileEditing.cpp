@@ -5,13 +5,14 @@
 
 #include "objects/Object.h"
 #include "objects/SegmentIntersection2.h"
-#include "scene/DAGNode.h"
+
+#include "foundation/qvPoint.h"
+#include "foundation/qvRect.h"
 #include "geometry2d/CompositeCurve2.h"
 #include "geometry2d/Curve2.h"
 #include "geometry2d/CurvePoint.h"
 #include "geometry2d/InputProfile2.h"
-#include "foundation/qvPoint.h"
-#include "foundation/qvRect.h"
+#include "scene/DAGNode.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,8 +55,7 @@ static bool InBox(const CurvePoint& p, const Point2& low, const Point2& high) {
 
 // Vertex i of a flattening, or nothing for an index the geometry does not hold.
 static std::optional<Point2> VertexAt(const Shape2DB& geometry, int32_t i) {
-    if (i < 0 || i >= geometry.VertexCount())
-        return std::nullopt;
+    if (i < 0 || i >= geometry.VertexCount()) return std::nullopt;
     return geometry.Vertex(i);
 }
 
@@ -63,8 +63,7 @@ static std::optional<Point2> VertexAt(const Shape2DB& geometry, int32_t i) {
 // beyond the 32-bit range are clamped (a bare conversion of them is undefined); a NaN
 // has no integer position.
 static std::optional<int32_t> TruncateCoordinate(double value) {
-    if (std::isnan(value))
-        return std::nullopt;
+    if (std::isnan(value)) return std::nullopt;
     constexpr double kLow = double(std::numeric_limits<int32_t>::min());
     constexpr double kHigh = double(std::numeric_limits<int32_t>::max());
     return int32_t(std::clamp(std::trunc(value), kLow, kHigh));
@@ -73,8 +72,7 @@ static std::optional<int32_t> TruncateCoordinate(double value) {
 static std::optional<qvPoint> TruncatePoint(const Point2& p) {
     const std::optional<int32_t> x = TruncateCoordinate(p.x);
     const std::optional<int32_t> y = TruncateCoordinate(p.y);
-    if (!x || !y)
-        return std::nullopt;
+    if (!x || !y) return std::nullopt;
     return qvPoint(*x, *y);
 }
 
@@ -82,8 +80,7 @@ static std::optional<qvPoint> TruncatePoint(const Point2& p) {
 static std::optional<qvRect> PickRect(const Point2& low, const Point2& high) {
     const std::optional<qvPoint> a = TruncatePoint(low);
     const std::optional<qvPoint> b = TruncatePoint(high);
-    if (!a || !b)
-        return std::nullopt;
+    if (!a || !b) return std::nullopt;
     return qvRect(a->x, a->y, b->x, b->y);
 }
 
@@ -99,8 +96,7 @@ static bool RectCrossesSegment(const qvRect& rect, const qvPoint& a, const qvPoi
     const double ay = a.y;
     const double bx = b.x;
     const double by = b.y;
-    if (std::max(ax, bx) < left || std::min(ax, bx) > right)
-        return false;
+    if (std::max(ax, bx) < left || std::min(ax, bx) > right) return false;
     double y0 = ay;
     double y1 = by;
     if (ax != bx) {
@@ -131,8 +127,7 @@ namespace {
 class OutlineWalk {
 public:
     void BeginPolygon(int32_t tag) {
-        if (started && tag == previousTag)
-            return;
+        if (started && tag == previousTag) return;
         if (!hit) {
             along = 0.0;
             total = 0.0;
@@ -143,12 +138,10 @@ public:
         previousTag = tag;
     }
     void AddSegment(double length) {
-        if (totalGrows)
-            total += length;
+        if (totalGrows) total += length;
     }
     double Fraction() const {
-        if (!hit)
-            return -1.0;
+        if (!hit) return -1.0;
         return total > 0.0 ? along / total : 0.0;
     }
 
@@ -161,7 +154,7 @@ private:
     bool started = false;
     int32_t previousTag = 0;
 };
-} // namespace
+}  // namespace
 
 // The coincident anchor on the neighbouring curve of the anchor at (curve c, point j) of
 // an outline: the previous curve's last point for a curve's first point, the next
@@ -169,23 +162,21 @@ private:
 static CurvePoint* PartnerAnchor(CompositeCurve2& outline, int32_t c, int32_t j) {
     Curve2Array& curves = outline.curves;
     const int32_t count = curves.Count();
-    if (c < 0 || c >= count)
-        return nullptr;
+    if (c < 0 || c >= count) return nullptr;
     Curve2& curve = curves[c];
-    if (j < 0 || j >= curve.PointCount())
-        return nullptr;
+    if (j < 0 || j >= curve.PointCount()) return nullptr;
     CurvePoint& anchor = curve.PointAt(j);
     if (j == 0) {
         Curve2& previous = curves[c == 0 ? count - 1 : c - 1];
         CurvePoint* last = previous.LastPoint();
-        if (last != nullptr && last != &anchor && last->IsAnchor() && last->x == anchor.x && last->y == anchor.y)
+        if (last != nullptr && last != &anchor && last->IsAnchor() && last->x == anchor.x &&
+            last->y == anchor.y)
             return last;
         return nullptr;
     }
     if (j == curve.PointCount() - 1) {
         Curve2& next = curves[c == count - 1 ? 0 : c + 1];
-        if (next.PointCount() == 0)
-            return nullptr;
+        if (next.PointCount() == 0) return nullptr;
         CurvePoint& first = next.PointAt(0);
         if (&first != &anchor && first.IsAnchor() && first.x == anchor.x && first.y == anchor.y)
             return &first;
@@ -198,8 +189,7 @@ static CurvePoint* PartnerAnchor(CompositeCurve2& outline, int32_t c, int32_t j)
 // handle-anchor pattern. -1 when that index lies outside the curve.
 static int32_t AnchorIndexOf(const Curve2& curve, int32_t j) {
     const int32_t n = curve.PointCount();
-    if (curve.PointAt(j).IsAnchor())
-        return j;
+    if (curve.PointAt(j).IsAnchor()) return j;
     int32_t k = -1;
     if (n == 2)
         k = 1 - j;
@@ -219,35 +209,29 @@ static bool IsHiddenHandle(const Curve2& curve, int32_t j) {
 // ---- Whole-outline operations ----------------------------------------------------------
 
 void Profile::ApplyMatrix(const Matrix4& m, bool addRotation, bool negateRotation) {
-    if (InputProfile2* outline = Outline())
-        outline->ApplyMatrix(m, addRotation, negateRotation);
+    if (InputProfile2* outline = Outline()) outline->ApplyMatrix(m, addRotation, negateRotation);
 }
 
 void Profile::MakeRunUpward() {
-    if (InputProfile2* outline = Outline())
-        outline->MakeRunUpward();
+    if (InputProfile2* outline = Outline()) outline->MakeRunUpward();
 }
 
 bool Profile::JoinEndPoints(CurvePoint* p, CurvePoint* q) {
     InputProfile2* outline = Outline();
-    if (outline == nullptr || p == nullptr || q == nullptr)
-        return false;
+    if (outline == nullptr || p == nullptr || q == nullptr) return false;
     return outline->JoinEnds(p, q);
 }
 
 void Profile::SetAutoHandle(bool on) {
     InputProfile2* outline = Outline();
-    if (outline == nullptr)
-        return;
+    if (outline == nullptr) return;
     outline->autoHandle = on ? 1 : 0;
-    for (CompositeCurve2& curve : outline->outlines)
-        curve.ConvertToBezier();
+    for (CompositeCurve2& curve : outline->outlines) curve.ConvertToBezier();
 }
 
 bool Profile::SplitAtBreaks() {
     InputProfile2* outline = Outline();
-    if (outline == nullptr)
-        return false;
+    if (outline == nullptr) return false;
     CompositeCurve2Array& list = outline->outlines;
     bool split = false;
     const int32_t startCount = list.Count();
@@ -264,36 +248,29 @@ bool Profile::SplitAtBreaks() {
             split = true;
         }
     }
-    if (split)
-        OutlineChanged();
+    if (split) OutlineChanged();
     return split;
 }
 
 bool Profile::DropDegenerateEndCurves() {
     InputProfile2* outline = Outline();
-    if (outline == nullptr)
-        return false;
+    if (outline == nullptr) return false;
     bool changed = false;
-    for (CompositeCurve2& curve : outline->outlines)
-        changed |= curve.RemoveStubCurves();
-    if (changed)
-        OutlineChanged();
+    for (CompositeCurve2& curve : outline->outlines) changed |= curve.RemoveStubCurves();
+    if (changed) OutlineChanged();
     return changed;
 }
 
 bool Profile::StartAtBreaks() {
     InputProfile2* outline = Outline();
-    if (outline == nullptr)
-        return false;
+    if (outline == nullptr) return false;
     bool rotated = false;
     for (CompositeCurve2& curve : outline->outlines) {
-        if (!curve.StartAtBreak())
-            continue;
+        if (!curve.StartAtBreak()) continue;
         curve.UpdateAttachments();
         rotated = true;
     }
-    if (rotated)
-        OutlineChanged();
+    if (rotated) OutlineChanged();
     return rotated;
 }
 
@@ -301,22 +278,18 @@ bool Profile::StartAtBreaks() {
 
 void Profile::ClearPointSelection() {
     if (InputProfile2* outline = Outline()) {
-        for (CompositeCurve2& curve : outline->outlines)
-            curve.ClearPointSelection();
+        for (CompositeCurve2& curve : outline->outlines) curve.ClearPointSelection();
     }
 }
 
 bool Profile::SelectPoints(PointerArray& points, bool onlySelected) {
     InputProfile2* outline = Outline();
-    if (outline == nullptr)
-        return false;
+    if (outline == nullptr) return false;
     bool visited = false;
     for (CompositeCurve2& curve : outline->outlines) {
-        if (onlySelected && curve.selected == 0)
-            continue;
+        if (onlySelected && curve.selected == 0) continue;
         curve.selected = 1;
-        if (IsCustom(curve))
-            curve.SelectAllPoints(points, true);
+        if (IsCustom(curve)) curve.SelectAllPoints(points, true);
         visited = true;
     }
     return visited;
@@ -324,28 +297,22 @@ bool Profile::SelectPoints(PointerArray& points, bool onlySelected) {
 
 bool Profile::HasSelection() {
     InputProfile2* outline = Outline();
-    if (outline == nullptr)
-        return false;
+    if (outline == nullptr) return false;
     for (const CompositeCurve2& curve : outline->outlines) {
-        if (curve.selected != 0)
-            return true;
+        if (curve.selected != 0) return true;
     }
     return false;
 }
 
 bool Profile::AllSelected() {
     InputProfile2* outline = Outline();
-    if (outline == nullptr)
-        return false;
+    if (outline == nullptr) return false;
     for (const CompositeCurve2& curve : outline->outlines) {
-        if (curve.selected == 0)
-            return false;
-        if (!IsCustom(curve))
-            continue;
+        if (curve.selected == 0) return false;
+        if (!IsCustom(curve)) continue;
         for (const Curve2& piece : curve.curves) {
             for (int32_t j = 0; j < piece.PointCount(); ++j) {
-                if (piece.PointAt(j).selected == 0)
-                    return false;
+                if (piece.PointAt(j).selected == 0) return false;
             }
         }
     }
@@ -354,8 +321,7 @@ bool Profile::AllSelected() {
 
 bool Profile::CollectSelection(PointerArray& anchors, PointerArray& partners, PointerArray& outlines) {
     InputProfile2* outline = Outline();
-    if (outline == nullptr)
-        return false;
+    if (outline == nullptr) return false;
     bool found = false;
     for (CompositeCurve2& curve : outline->outlines) {
         if (curve.selected != 0) {
@@ -369,11 +335,9 @@ bool Profile::CollectSelection(PointerArray& anchors, PointerArray& partners, Po
 
 bool Profile::ContainsOutline(const CompositeCurve2* candidate) {
     InputProfile2* outline = Outline();
-    if (outline == nullptr || candidate == nullptr)
-        return false;
+    if (outline == nullptr || candidate == nullptr) return false;
     for (const CompositeCurve2& curve : outline->outlines) {
-        if (&curve == candidate)
-            return true;
+        if (&curve == candidate) return true;
     }
     return false;
 }
@@ -383,14 +347,12 @@ bool Profile::ContainsOutline(const CompositeCurve2* candidate) {
 PolygonBox& Profile::PointBounds(PolygonBox& out, bool anchorsOnly) {
     out = PolygonBox{};
     InputProfile2* outline = Outline();
-    if (outline == nullptr)
-        return out;
+    if (outline == nullptr) return out;
     for (const CompositeCurve2& curve : outline->outlines) {
         for (const Curve2& piece : curve.curves) {
             for (int32_t j = 0; j < piece.PointCount(); ++j) {
                 const CurvePoint& p = piece.PointAt(j);
-                if (anchorsOnly && !p.IsAnchor())
-                    continue;
+                if (anchorsOnly && !p.IsAnchor()) continue;
                 out.minX = std::min(out.minX, p.x);
                 out.maxX = std::max(out.maxX, p.x);
                 out.minY = std::min(out.minY, p.y);
@@ -407,11 +369,10 @@ bool Profile::PickOutline(bool parametricToo, const Point2& p, double tolerance,
     outOutline = nullptr;
     outFraction = -1.0;
     InputProfile2* outline = Outline();
-    if (outline == nullptr)
-        return false;
-    const ProfileGeometry* geometry = FlattenedByTolerance(true, false, false, 0.1, DefaultHardShadingAngle());
-    if (geometry == nullptr)
-        return false;
+    if (outline == nullptr) return false;
+    const ProfileGeometry* geometry =
+        FlattenedByTolerance(true, false, false, 0.1, DefaultHardShadingAngle());
+    if (geometry == nullptr) return false;
 
     const CurvePoint probe = CurvePoint::FromPoint(p);
     OutlineWalk walk;
@@ -424,12 +385,10 @@ bool Profile::PickOutline(bool parametricToo, const Point2& p, double tolerance,
         for (int32_t j = 0; j + 1 < corners.Count(); ++j) {
             const std::optional<Point2> a = VertexAt(*geometry, corners[j]);
             const std::optional<Point2> b = VertexAt(*geometry, corners[j + 1]);
-            if (!a || !b)
-                continue;
+            if (!a || !b) continue;
             const double length = Distance(*a, *b);
             walk.AddSegment(length);
-            if (walk.hit)
-                continue;
+            if (walk.hit) continue;
             Point2 nearest;
             // Written as "not within" so that a NaN point or tolerance misses.
             if (!known || !(probe.DistanceToSegment(*a, *b, nearest) <= tolerance)) {
@@ -451,16 +410,15 @@ bool Profile::PickOutline(bool parametricToo, const Point2& p, double tolerance,
     return walk.hit;
 }
 
-bool Profile::InsertPointAtPick(const Point2& position, const Point2& low, const Point2& high, bool exactHandles,
-                                bool returnSecond, CurvePoint*& outPoint, bool brokenHandles) {
+bool Profile::InsertPointAtPick(const Point2& position, const Point2& low, const Point2& high,
+                                bool exactHandles, bool returnSecond, CurvePoint*& outPoint,
+                                bool brokenHandles) {
     outPoint = nullptr;
     InputProfile2* outline = Outline();
     const std::optional<qvRect> rect = PickRect(low, high);
-    if (outline == nullptr || !rect)
-        return false;
+    if (outline == nullptr || !rect) return false;
     const ProfileGeometry* geometry = FlattenedForMode(DAGNode::kModePreview2D);
-    if (geometry == nullptr)
-        return false;
+    if (geometry == nullptr) return false;
 
     for (int32_t i = 0; i < geometry->PolygonCount(); ++i) {
         const Shape2Polygon& polygon = geometry->Polygon(i);
@@ -469,16 +427,14 @@ bool Profile::InsertPointAtPick(const Point2& position, const Point2& low, const
         for (int32_t j = 0; j < n; ++j) {
             const std::optional<Point2> a = VertexAt(*geometry, corners[j == 0 ? n - 1 : j - 1]);
             const std::optional<Point2> b = VertexAt(*geometry, corners[j]);
-            if (!a || !b || !RectCrossesSegment(*rect, *a, *b))
-                continue;
+            if (!a || !b || !RectCrossesSegment(*rect, *a, *b)) continue;
             const int32_t k = OutlineIndexOfTag(polygon.part);
-            if (k < 0 || k >= outline->outlines.Count())
-                break;
-            for (CompositeCurve2& curve : outline->outlines)
-                curve.ClearPointSelection();
+            if (k < 0 || k >= outline->outlines.Count()) break;
+            for (CompositeCurve2& curve : outline->outlines) curve.ClearPointSelection();
             CompositeCurve2& target = outline->outlines[k];
             target.selected = 1;
-            if (!target.SplitCurveAtPoint(position, low, high, exactHandles, returnSecond, outPoint, brokenHandles) ||
+            if (!target.SplitCurveAtPoint(position, low, high, exactHandles, returnSecond, outPoint,
+                                          brokenHandles) ||
                 outPoint == nullptr) {
                 outPoint = nullptr;
                 return false;
@@ -490,23 +446,21 @@ bool Profile::InsertPointAtPick(const Point2& position, const Point2& low, const
     return false;
 }
 
-bool Profile::InsertPointNear(const Point2& p, double d, bool exactHandles, bool returnSecond, CurvePoint*& outPoint,
-                              bool brokenHandles) {
+bool Profile::InsertPointNear(const Point2& p, double d, bool exactHandles, bool returnSecond,
+                              CurvePoint*& outPoint, bool brokenHandles) {
     return InsertPointAtPick(p, {p.x - d, p.y - d}, {p.x + d, p.y + d}, exactHandles, returnSecond, outPoint,
                              brokenHandles);
 }
 
-bool Profile::SelectOutlinesInRect(bool parametricToo, const Point2& low, const Point2& high, PointerArray& outlines,
-                                   IntArray& indices, double* outFraction, bool firstOnly) {
-    if (outFraction != nullptr)
-        *outFraction = -1.0;
+bool Profile::SelectOutlinesInRect(bool parametricToo, const Point2& low, const Point2& high,
+                                   PointerArray& outlines, IntArray& indices, double* outFraction,
+                                   bool firstOnly) {
+    if (outFraction != nullptr) *outFraction = -1.0;
     InputProfile2* outline = Outline();
     const std::optional<qvRect> rect = PickRect(low, high);
-    if (outline == nullptr || !rect)
-        return false;
+    if (outline == nullptr || !rect) return false;
     const ProfileGeometry* geometry = FlattenedForMode(DAGNode::kModePreview2D);
-    if (geometry == nullptr)
-        return false;
+    if (geometry == nullptr) return false;
 
     bool added = false;
     OutlineWalk walk;
@@ -519,24 +473,17 @@ bool Profile::SelectOutlinesInRect(bool parametricToo, const Point2& low, const 
         for (int32_t j = 0; j < n; ++j) {
             const std::optional<Point2> a = VertexAt(*geometry, corners[j == 0 ? n - 1 : j - 1]);
             const std::optional<Point2> b = VertexAt(*geometry, corners[j]);
-            if (!a || !b)
-                continue;
+            if (!a || !b) continue;
             const double length = Distance(*a, *b);
-            if (!walk.hit)
-                walk.along += length;
+            if (!walk.hit) walk.along += length;
             walk.AddSegment(length);
-            if (k < 0 || k >= outline->outlines.Count() || !RectCrossesSegment(*rect, *a, *b))
-                continue;
+            if (k < 0 || k >= outline->outlines.Count() || !RectCrossesSegment(*rect, *a, *b)) continue;
             CompositeCurve2& candidate = outline->outlines[k];
-            if (!IsCustom(candidate) && !parametricToo)
-                continue;
-            if (firstOnly && indices.Count() > 0)
-                continue;
+            if (!IsCustom(candidate) && !parametricToo) continue;
+            if (firstOnly && indices.Count() > 0) continue;
             bool listed = false;
-            for (int32_t index : indices)
-                listed |= index == k;
-            if (listed)
-                continue;
+            for (int32_t index : indices) listed |= index == k;
+            if (listed) continue;
             // An open outline's polygon is walked closed; a hit that only the closing
             // chord could make is not a hit on the outline.
             if ((candidate.closed & 1) == 0 && geometry->PolygonCount() > 1) {
@@ -552,8 +499,7 @@ bool Profile::SelectOutlinesInRect(bool parametricToo, const Point2& low, const 
             added = true;
         }
     }
-    if (outFraction != nullptr)
-        *outFraction = walk.Fraction();
+    if (outFraction != nullptr) *outFraction = walk.Fraction();
     return added;
 }
 
@@ -562,8 +508,7 @@ CompositeCurve2* Profile::FirstOutlineInRect(bool parametricToo, const Point2& l
     outIndex = -1;
     PointerArray outlines;
     IntArray indices;
-    if (!SelectOutlinesInRect(parametricToo, low, high, outlines, indices, nullptr, true))
-        return nullptr;
+    if (!SelectOutlinesInRect(parametricToo, low, high, outlines, indices, nullptr, true)) return nullptr;
     outIndex = indices[0];
     return static_cast<CompositeCurve2*>(outlines[0]);
 }
@@ -571,12 +516,10 @@ CompositeCurve2* Profile::FirstOutlineInRect(bool parametricToo, const Point2& l
 CompositeCurve2* Profile::OutlineAroundPoint(const Point2& p, double& outDistance) {
     outDistance = -1.0;
     InputProfile2* outline = Outline();
-    if (outline == nullptr || outline->outlines.Count() == 0)
-        return nullptr;
+    if (outline == nullptr || outline->outlines.Count() == 0) return nullptr;
     const int32_t outlineCount = outline->outlines.Count();
     const ProfileGeometry* geometry = FlattenedForMode(DAGNode::kModePreview2D);
-    if (geometry == nullptr)
-        return nullptr;
+    if (geometry == nullptr) return nullptr;
 
     GrowArray<int32_t> crossings;
     GrowArray<double> nearest;
@@ -591,34 +534,28 @@ CompositeCurve2* Profile::OutlineAroundPoint(const Point2& p, double& outDistanc
     for (int32_t i = 0; i < geometry->PolygonCount(); ++i) {
         const Shape2Polygon& polygon = geometry->Polygon(i);
         const int32_t k = std::min(OutlineIndexOfTag(polygon.part), outlineCount - 1);
-        if (k < 0)
-            continue;
+        if (k < 0) continue;
         const IntArray& corners = polygon.vertexIndices;
         const int32_t n = corners.Count();
         for (int32_t j = 0; j < n; ++j) {
             const std::optional<Point2> a = VertexAt(*geometry, corners[j == 0 ? n - 1 : j - 1]);
             const std::optional<Point2> b = VertexAt(*geometry, corners[j]);
-            if (!a || !b || p.y < std::min(a->y, b->y) || p.y > std::max(a->y, b->y))
-                continue;
+            if (!a || !b || p.y < std::min(a->y, b->y) || p.y > std::max(a->y, b->y)) continue;
             Point2 crossing;
-            if (!SegmentIntersection2(p, rayEnd, *a, *b, crossing))
-                continue;
+            if (!SegmentIntersection2(p, rayEnd, *a, *b, crossing)) continue;
             const double d = Distance(p, crossing);
-            if (nearest[k] < 0.0 || d < nearest[k])
-                nearest[k] = d;
+            if (nearest[k] < 0.0 || d < nearest[k]) nearest[k] = d;
             // Parity counts a segment only when its ends lie on either side of the ray's
             // line, the upper end strictly above: a ray through a vertex then crosses once
             // where the outline passes and not at all where it only touches, and
             // horizontal segments do not count.
-            if ((a->y > p.y) != (b->y > p.y))
-                ++crossings[k];
+            if ((a->y > p.y) != (b->y > p.y)) ++crossings[k];
         }
     }
 
     CompositeCurve2* result = nullptr;
     for (int32_t k = 0; k < outlineCount; ++k) {
-        if (crossings[k] % 2 == 0 || nearest[k] < 0.0)
-            continue;
+        if (crossings[k] % 2 == 0 || nearest[k] < 0.0) continue;
         if (result == nullptr || nearest[k] < outDistance) {
             result = &outline->outlines[k];
             outDistance = nearest[k];
@@ -638,37 +575,30 @@ bool Profile::PickPoint(bool parametricToo, bool skipHandles, const Point2& low,
     outOutgoing = nullptr;
     outOutline = nullptr;
     InputProfile2* outline = Outline();
-    if (outline == nullptr)
-        return false;
+    if (outline == nullptr) return false;
 
     for (int pass = 0; pass < 2; ++pass) {
         const bool wantSelected = pass == 0;
         for (CompositeCurve2& candidate : outline->outlines) {
-            if ((candidate.selected != 0) != wantSelected)
-                continue;
-            if (!IsCustom(candidate) && !parametricToo)
-                continue;
+            if ((candidate.selected != 0) != wantSelected) continue;
+            if (!IsCustom(candidate) && !parametricToo) continue;
             for (int32_t c = 0; c < candidate.curves.Count(); ++c) {
                 Curve2& curve = candidate.curves[c];
                 const int32_t n = curve.PointCount();
-                const bool stubOnAnchor = curve.type == Curve2::Bezier && n == 2 &&
-                                          SquaredDistance(curve.PointAt(0), curve.PointAt(1)) < kCoincidentHandleSquared;
+                const bool stubOnAnchor =
+                    curve.type == Curve2::Bezier && n == 2 &&
+                    SquaredDistance(curve.PointAt(0), curve.PointAt(1)) < kCoincidentHandleSquared;
                 for (int32_t j = 0; j < n; ++j) {
                     CurvePoint& point = curve.PointAt(j);
-                    if (skipHandles && !point.IsAnchor())
-                        continue;
-                    if (skipSelected && point.selected != 0)
-                        continue;
-                    if (!InBox(point, low, high) || IsHiddenHandle(curve, j))
-                        continue;
-                    if (stubOnAnchor && !point.IsAnchor())
-                        continue;
+                    if (skipHandles && !point.IsAnchor()) continue;
+                    if (skipSelected && point.selected != 0) continue;
+                    if (!InBox(point, low, high) || IsHiddenHandle(curve, j)) continue;
+                    if (stubOnAnchor && !point.IsAnchor()) continue;
 
                     outOutline = &candidate;
                     outPoint = &point;
                     const int32_t a = AnchorIndexOf(curve, j);
-                    if (a < 0)
-                        return true;  // a handle without its anchor (a malformed curve)
+                    if (a < 0) return true;  // a handle without its anchor (a malformed curve)
                     CurvePoint* anchor = &curve.PointAt(a);
                     outAnchor = anchor;
                     outPartner = PartnerAnchor(candidate, c, a);
@@ -684,8 +614,7 @@ bool Profile::PickPoint(bool parametricToo, bool skipHandles, const Point2& low,
 
     PointerArray outlines;
     IntArray indices;
-    if (!SelectOutlinesInRect(parametricToo, low, high, outlines, indices, nullptr, true))
-        return false;
+    if (!SelectOutlinesInRect(parametricToo, low, high, outlines, indices, nullptr, true)) return false;
     outOutline = static_cast<CompositeCurve2*>(outlines[0]);
     return true;
 }
@@ -693,8 +622,7 @@ bool Profile::PickPoint(bool parametricToo, bool skipHandles, const Point2& low,
 int32_t Profile::SelectPointsInRect(PointerArray& members, PointerArray& points, const Point2& low,
                                     const Point2& high, bool value, bool toggle) {
     InputProfile2* outline = Outline();
-    if (outline == nullptr)
-        return -1;
+    if (outline == nullptr) return -1;
 
     CurvePoint* remembered = nullptr;
     bool pointHit = false;
@@ -703,16 +631,13 @@ int32_t Profile::SelectPointsInRect(PointerArray& members, PointerArray& points,
             candidate.selected = 0;
             OutlineChanged();
         }
-        if (!IsCustom(candidate))
-            continue;
+        if (!IsCustom(candidate)) continue;
         for (Curve2& curve : candidate.curves) {
-            if (!toggle)
-                curve.ClearPointSelection();
+            if (!toggle) curve.ClearPointSelection();
             const int32_t n = curve.PointCount();
             for (int32_t j = 0; j < n; ++j) {
                 CurvePoint& point = curve.PointAt(j);
-                if (!InBox(point, low, high) || IsHiddenHandle(curve, j))
-                    continue;
+                if (!InBox(point, low, high) || IsHiddenHandle(curve, j)) continue;
                 candidate.selected = 1;
                 OutlineChanged();
                 pointHit = true;
@@ -720,10 +645,8 @@ int32_t Profile::SelectPointsInRect(PointerArray& members, PointerArray& points,
                     const uint8_t now = toggle ? (point.selected != 0 ? 0 : 1) : (value ? 1 : 0);
                     point.selected = now;
                     if (curve.type == Curve2::Bezier && j % 3 == 0) {
-                        if (j > 0)
-                            curve.PointAt(j - 1).selected = now;
-                        if (j + 1 < n)
-                            curve.PointAt(j + 1).selected = now;
+                        if (j > 0) curve.PointAt(j - 1).selected = now;
+                        if (j + 1 < n) curve.PointAt(j + 1).selected = now;
                     }
                 }
                 if (remembered == nullptr && point.selected != 0) {
@@ -736,8 +659,7 @@ int32_t Profile::SelectPointsInRect(PointerArray& members, PointerArray& points,
 
     for (int32_t i = points.Count() - 1; i >= 0; --i) {
         const auto* point = static_cast<const CurvePoint*>(points[i]);
-        if (point == nullptr || point->selected == 0)
-            points.RemoveAt(i);
+        if (point == nullptr || point->selected == 0) points.RemoveAt(i);
     }
 
     // A hit point decides even when toggling cleared every point in the rectangle: the
@@ -749,22 +671,17 @@ int32_t Profile::SelectPointsInRect(PointerArray& members, PointerArray& points,
                 Curve2& curve = candidate.curves[c];
                 for (int32_t j = 0; j < curve.PointCount(); ++j) {
                     CurvePoint& anchor = curve.PointAt(j);
-                    if (!anchor.IsAnchor())
-                        continue;
+                    if (!anchor.IsAnchor()) continue;
                     CurvePoint* partner = PartnerAnchor(candidate, c, j);
                     CurvePoint* incoming = outline->IncomingHandle(&anchor, partner);
                     CurvePoint* outgoing = outline->OutgoingHandle(&anchor, partner);
                     const bool handleSelected = (incoming != nullptr && incoming->selected != 0) ||
                                                 (outgoing != nullptr && outgoing->selected != 0);
-                    if (!handleSelected && anchor.selected != 0)
-                        continue;
+                    if (!handleSelected && anchor.selected != 0) continue;
                     const uint8_t shared = handleSelected ? 1 : 0;
-                    if (handleSelected)
-                        anchor.selected = 1;
-                    if (incoming != nullptr)
-                        incoming->selected = shared;
-                    if (outgoing != nullptr)
-                        outgoing->selected = shared;
+                    if (handleSelected) anchor.selected = 1;
+                    if (incoming != nullptr) incoming->selected = shared;
+                    if (outgoing != nullptr) outgoing->selected = shared;
                 }
             }
         }
@@ -774,12 +691,9 @@ int32_t Profile::SelectPointsInRect(PointerArray& members, PointerArray& points,
             for (Curve2& curve : outline->outlines[k].curves) {
                 for (int32_t j = 0; j < curve.PointCount(); ++j) {
                     CurvePoint& point = curve.PointAt(j);
-                    if (point.selected == 0)
-                        continue;
-                    if (firstIndex < 0)
-                        firstIndex = k;
-                    if (&point != remembered)
-                        points.Append(&point);
+                    if (point.selected == 0) continue;
+                    if (firstIndex < 0) firstIndex = k;
+                    if (&point != remembered) points.Append(&point);
                 }
             }
         }
@@ -788,10 +702,8 @@ int32_t Profile::SelectPointsInRect(PointerArray& members, PointerArray& points,
 
     PointerArray outlines;
     IntArray indices;
-    if (!SelectOutlinesInRect(true, low, high, outlines, indices, nullptr, true))
-        return -1;
-    for (CompositeCurve2& candidate : outline->outlines)
-        candidate.ClearPointSelection();
+    if (!SelectOutlinesInRect(true, low, high, outlines, indices, nullptr, true)) return -1;
+    for (CompositeCurve2& candidate : outline->outlines) candidate.ClearPointSelection();
     auto* hit = static_cast<CompositeCurve2*>(outlines[0]);
     hit->selected = 1;
     OutlineChanged();
@@ -801,16 +713,14 @@ int32_t Profile::SelectPointsInRect(PointerArray& members, PointerArray& points,
 
 bool Profile::AddPoint(const Point2& p, bool /*unused*/, bool pullStart, bool snap, Point2* outPoint) {
     InputProfile2* outline = Outline();
-    if (outline == nullptr)
-        return false;
+    if (outline == nullptr) return false;
     CompositeCurve2Array& list = outline->outlines;
     if (list.Count() == 0) {
         CompositeCurve2 first;
         first.selected = 1;
         first.PenClick(p, false, outline->AutoHandle());
         list.Append(first);
-        if (outPoint != nullptr)
-            *outPoint = p;
+        if (outPoint != nullptr) *outPoint = p;
         return true;
     }
 
@@ -821,11 +731,9 @@ bool Profile::AddPoint(const Point2& p, bool /*unused*/, bool pullStart, bool sn
             break;
         }
     }
-    if (target == nullptr)
-        return false;
+    if (target == nullptr) return false;
     target->UpdateAttachments();
-    if ((target->closed & 1) != 0)
-        return false;
+    if ((target->closed & 1) != 0) return false;
 
     Point2 point = p;
     const CurvePoint* last = target->curves.Count() > 0 ? target->curves.Last().LastAnchor() : nullptr;
@@ -845,8 +753,7 @@ bool Profile::AddPoint(const Point2& p, bool /*unused*/, bool pullStart, bool sn
             }
         }
     }
-    if (outPoint != nullptr)
-        *outPoint = point;
+    if (outPoint != nullptr) *outPoint = point;
     target->PenClick(point, pullStart, outline->AutoHandle());
     return true;
 }

@@ -132,8 +132,11 @@ TEST(BevelSection, MaterialIntervals) {
     options.intervals = shortList;
     options.intervalCount = 1;
     options.dragBoundary = -1;
-    EXPECT_EQ(BuildBevelSection(MakeGeometry(kStraightSide, kOpenKind), 0, options, section), -1);
-    EXPECT_EQ(section.Count(), 1);
+    EXPECT_EQ(BuildBevelSection(MakeGeometry({{10, 0}, {10, 100}}, kOpenKind), 0, options, section), -1);
+    ASSERT_EQ(section.Count(), 1);
+    // The kept part is in depth units like a whole section, so a perimeter sweep of it
+    // stays in scale.
+    EXPECT_DOUBLE_EQ(section.points[0].x, 0.1);
 }
 
 TEST(BevelSection, ClosingLatheMirrorAndBadInput) {

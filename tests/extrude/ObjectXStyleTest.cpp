@@ -62,6 +62,23 @@ std::unique_ptr<Reloaded> Reload(const std::string& text) {
     return r;
 }
 
+// A material member (kind 8) for the tests; stacks only need its name and kind.
+class TestMaterial : public SceneMember {
+public:
+    TestMaterial(SceneX& scene, const char* name) : SceneMember(scene, kKindMaterial, name) {}
+    int32_t GetKind() const override { return kKindMaterial; }
+    NameTable* CommandTable() const override { return nullptr; }
+    const char* ClassName() const override { return "TestMaterial"; }
+    void MarkChanged() override { SetChanged(true); }
+};
+
+// Two open outlines: a bevel profile with two rows.
+InputProfile2 TwoBevelOutlines() {
+    InputProfile2 profile = StraightBevelOutline();
+    profile.outlines.Append(profile.outlines[0]);
+    return profile;
+}
+
 // ---- Scene-text round trips --------------------------------------------------------
 
 struct RoundTripCase {
@@ -265,6 +282,93 @@ TEST(ObjectXStyle, EqualValuesIgnoresPullBackDistanceButNotDepth) {
     EXPECT_FALSE(a->EqualValues(*b));
 }
 
+TEST(ObjectXStyle, PropertyRowsFollowTheBevelProfilesOutlines) {
+    SceneX scene;
+    auto* profile = new ProfileT(scene, "bevel", nullptr, 0);
+    profile->SetOutline(TwoBevelOutlines());
+    auto* style = new ObjectXStyle(scene, "s", kAllParts);
+    style->SetPerimProfile("bevel");
+
+    MaterialIntervalRow split;
+    ASSERT_EQ(split.SplitAt(0.25), 0);
+    const uint32_t before = style->PerimeterPort(1).Stamp();
+    EXPECT_EQ(style->SetPerimPropertyRows(-1, split), 0);
+    EXPECT_GT(style->PerimeterPort(1).Stamp(), before);  // flattenings count as outdated
+    ASSERT_EQ(style->perimProperties->RowCount(), 2);
+    for (int32_t row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
+        ASSERT_NE(style->PerimProperty(row), nullptr);
+        ASSERT_EQ(style->PerimProperty(row)->intervals.Count(), 2);
+        EXPECT_EQ(style->PerimProperty(row)->intervals[0].end, 0.25);
+        // While the properties track, the hole reads the perimeter rows.
+        EXPECT_EQ(style->HoleProperty(row), style->PerimProperty(row));
+    }
+    // With separate hole properties, added hole rows start from the row before them.
+    style->SetTrackProperties(false);
+    style->holeProperties->ResetAll();
+    style->holeProperties->FindRow(0)->SplitAt(0.5);
+    style->ExtendHoleProperties();
+    ASSERT_EQ(style->holeProperties->RowCount(), 2);
+    ASSERT_EQ(style->HoleProperty(1)->intervals.Count(), 2);
+    EXPECT_EQ(style->HoleProperty(1)->intervals[0].end, 0.5);
+}
+
+TEST(ObjectXStyle, EqualPartComparesOneAspect) {
+    SceneX scene;
+    auto* a = new ObjectXStyle(scene, "a", kAllParts);
+    auto* b = new ObjectXStyle(scene, "b", kAllParts);
+    a->SetPerimProfile("p");
+    b->SetPerimProfile("p");
+    b->SetTrackProfile(false);
+    b->SetHoleProfile("q");
+    b->perimProperties->FindRow(0)->SplitAt(0.5);
+    b->PutMaterialStack(3, MaterialStack(), true);
+    struct Case {
+        int32_t aspect;
+        bool equal;
+    };
+    // 0 same perimeter; 1 hole q against tracked p; 2 split row; 3 the hole lists: b's own
+    // copy (taken before the split) against a's tracked perimeter list; 4 b has an added
+    // stack without the default material; 5 no such aspect.
+    const Case kCases[] = {{0, true}, {1, false}, {2, false}, {3, true}, {4, false}, {5, false}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.aspect);
+        EXPECT_EQ(a->EqualPart(c.aspect, *b), c.equal);
+    }
+}
+
+TEST(ObjectXStyle, AssignMaterialFillsTheStacksOfTheIndex) {
+    SceneX scene;
+    new TestMaterial(scene, "gold");
+    auto* style = new ObjectXStyle(scene, "s", kAllParts);
+
+    style->AssignMaterial(2, "gold", false);  // the first six indices are shared by both sides
+    ASSERT_EQ(style->materialStacks.Count(), 3);
+    EXPECT_STREQ(style->materialStacks[2].GetItem(0)->MaterialName(), "gold");
+    ASSERT_EQ(style->altMaterialStacks.Count(), 3);
+    EXPECT_STREQ(style->altMaterialStacks[2].GetItem(0)->MaterialName(), "gold");
+    EXPECT_EQ(style->backMaterialStacks.Count(), 0);
+
+    style->AssignMaterial(7, "gold", false);
+    ASSERT_EQ(style->backMaterialStacks.Count(), 8);
+    EXPECT_STREQ(style->backMaterialStacks[7].GetItem(0)->MaterialName(), "gold");
+    ASSERT_EQ(style->altBackMaterialStacks.Count(), 8);
+    EXPECT_EQ(style->materialStacks.Count(), 3);
+
+    style->AssignMaterial(1, "no such material", true);
+    EXPECT_EQ(style->materialStacks.Count(), 3);
+
+    // Read from text: the back-side line also reaches the back list and survives a reload.
+    const auto outcome = ReadText(*style, "begin ObjectXStyle\nbackMaterial 9 gold\nend ObjectXStyle\n");
+    EXPECT_EQ(outcome.failures, 0);
+    ASSERT_EQ(style->backMaterialStacks.Count(), 10);
+    auto* reread = new ObjectXStyle(scene, "t", kAllParts);
+    EXPECT_EQ(ReadText(*reread, WriteText(*style)).failures, 0);
+    ASSERT_EQ(reread->backMaterialStacks.Count(), 10);
+    EXPECT_STREQ(reread->backMaterialStacks[9].GetItem(0)->MaterialName(), "gold");
+    EXPECT_EQ(reread->backMaterialStacks[9].GetItem(0)->GetMaterial(), scene.FindMaterial<SceneMember>("gold"));
+}
+
 // ---- Users and ports -----------------------------------------------------------------
 
 TEST(ObjectXStyle, RebuildReachesExactlyTheObjectsThatUseTheStyle) {
@@ -369,7 +473,9 @@ TEST(ObjectXStyle, CloneIntoAnotherSceneCopiesValuesAndStacks) {
 }
 
 TEST(ObjectXStyle, CopySuffixesAreDroppedOnlyForLibraryProfiles) {
-    if (BuiltinBevelScene::Scene() == nullptr) ASSERT_EQ(BuildBuiltinBevelScene(), 0);
+    if (BuiltinBevelScene::Scene() == nullptr) {
+        ASSERT_EQ(BuildBuiltinBevelScene(), 0);
+    }
     SceneX scene;
     const int32_t index = FindBuiltinBevelIndex("Bevel, Medium");
     ASSERT_GE(index, 0);
@@ -395,7 +501,9 @@ TEST(ObjectXStyle, CopySuffixesAreDroppedOnlyForLibraryProfiles) {
 // ---- The default styles -----------------------------------------------------------
 
 TEST(ObjectXStyle, BuiltinDefaultStyleReadsAsPublishedAndWritesStably) {
-    if (BuiltinBevelScene::Scene() == nullptr) ASSERT_EQ(BuildBuiltinBevelScene(), 0);
+    if (BuiltinBevelScene::Scene() == nullptr) {
+        ASSERT_EQ(BuildBuiltinBevelScene(), 0);
+    }
     auto* style = BuiltinBevelScene::Scene()->FindObjectStyle("defaultObjXStyle");
     ASSERT_NE(style, nullptr);
     EXPECT_STREQ(style->PerimName(), "Basic, Highlight Edges");
@@ -417,10 +525,13 @@ TEST(ObjectXStyle, BuiltinDefaultStyleReadsAsPublishedAndWritesStably) {
     ASSERT_EQ(style->altMaterialStacks.Count(), 6);
     EXPECT_STREQ(style->altMaterialStacks[0].GetItem(0)->MaterialName(), "Black.7");
 
+    // Read back into a scene that holds the bevel (an unresolved bevel is written empty).
     const std::string first = WriteText(*style);
-    auto reloaded = Reload(first);
-    EXPECT_EQ(reloaded->outcome.failures, 0);
-    EXPECT_EQ(WriteText(*reloaded->style), first);
+    SceneX scene;
+    ASSERT_NE(GetOrCopyBuiltinBevel(&scene, FindBuiltinBevelIndex("Basic, Highlight Edges")), nullptr);
+    auto* reloaded = new ObjectXStyle(scene, "incoming", kAllParts);
+    EXPECT_EQ(ReadText(*reloaded, first).failures, 0);
+    EXPECT_EQ(WriteText(*reloaded), first);
 }
 
 TEST(ObjectXStyle, NewDefaultSceneHoldsTheDefaultStyle) {

@@ -44,6 +44,21 @@ InputProfile2 PolygonOutline(std::initializer_list<Point2> corners) {
 
 InputProfile2 Rectangle(double w, double h) { return PolygonOutline({{0, 0}, {w, 0}, {w, h}, {0, h}}); }
 
+// The flat side wall: an open straight bevel outline up the whole depth (0 .. 100).
+InputProfile2 FlatSideOutline() {
+    Curve2 curve;
+    curve.type = Curve2::Linear;
+    curve.points.Append(CurvePoint::FromPoint({0, 0}));
+    curve.points.Append(CurvePoint::FromPoint({0, 100}));
+    curve.UpdateLength();
+    CompositeCurve2 outline;
+    outline.closed = 0;
+    outline.curves.Append(curve);
+    InputProfile2 profile;
+    profile.outlines.Append(outline);
+    return profile;
+}
+
 // A scene with a 100 x 50 rectangle face, a style and an object using both. The scene
 // owns the members.
 struct World {
@@ -498,21 +513,6 @@ SolidReport InspectSolid(const PackedObjDB& mesh) {
         if (count != 1 || reverse == directed.end() || reverse->second != 1) report.closed = false;
     }
     return report;
-}
-
-// The flat side wall: an open straight bevel outline up the whole depth (0 .. 100).
-InputProfile2 FlatSideOutline() {
-    Curve2 curve;
-    curve.type = Curve2::Linear;
-    curve.points.Append(CurvePoint::FromPoint({0, 0}));
-    curve.points.Append(CurvePoint::FromPoint({0, 100}));
-    curve.UpdateLength();
-    CompositeCurve2 outline;
-    outline.closed = 0;
-    outline.curves.Append(curve);
-    InputProfile2 profile;
-    profile.outlines.Append(outline);
-    return profile;
 }
 
 TEST(ObjectXSolid, RectangleAtDepthEightIsAClosedBox) {

@@ -48,6 +48,7 @@ protected:
         }
         auto* switched = new ProfileM(scene, "Seq");
         for (int32_t i = 0; i < n; ++i) switched->AddChildByName(("C" + std::to_string(i)).c_str());
+        switched->BindPorts();
         return switched;
     }
 

@@ -289,6 +289,33 @@ TEST(SidesAndBevels, SeamOfAClosedSectionSharesTheFirstRing) {
     for (int32_t corner : Corners(mesh, last)) EXPECT_GE(corner, 5);
 }
 
+TEST(SidesAndBevels, SmoothSeamReusesTheFirstRing) {
+    // A round closed section (a tube around the loop): the seam hardly turns, so the last
+    // quads close onto the first ring's vertices.
+    std::vector<Point2> round;
+    for (int k = 0; k <= 24; ++k) {
+        const double a = 2.0 * M_PI * k / 24;
+        round.push_back({0.2 + 0.1 * std::cos(a), 0.5 + 0.1 * std::sin(a)});
+    }
+    round.back() = round.front();
+    SweepLoop loop;
+    ASSERT_EQ(PrepareSweepLoop(kRectangle.data(), 4, false, loop), 0);
+    PackedObjDB mesh;
+    SweepParams params;
+    params.depth = 1.0;
+    SweepScratch scratch;
+    ASSERT_TRUE(SweepSection(loop, MakeSection(round), params, scratch, mesh));
+    EXPECT_EQ(mesh.vertices.Count(), 25 * 5);
+    EXPECT_EQ(mesh.faces.Count(), 24 * 4);
+    const PackedFace& last = mesh.faces.Last();
+    const std::vector<int32_t> corners = Corners(mesh, last);
+    EXPECT_TRUE(std::any_of(corners.begin(), corners.end(), [](int32_t c) { return c < 5; }));
+    // No face uses the last ring, which duplicates the first.
+    for (const PackedFace& face : mesh.faces)
+        for (int32_t corner : Corners(mesh, face)) EXPECT_LT(corner, 24 * 5);
+    EXPECT_TRUE(CheckSolid(mesh).closed);
+}
+
 // ---- Through the extruded object ------------------------------------------------------
 
 CompositeCurve2 StraightOutline(const std::vector<Point2>& points, bool closed) {

@@ -1,13 +1,13 @@
 #include "objects/Profile.h"
 
-#include "scene/SceneX.h"
+#include "foundation/CommandIO.h"
+#include "foundation/Matrix4.h"
+#include "foundation/NameTable.h"
 #include "geometry2d/CompositeCurve2.h"
 #include "geometry2d/Curve2.h"
 #include "geometry2d/CurvePoint.h"
 #include "geometry2d/InputProfile2.h"
-#include "foundation/CommandIO.h"
-#include "foundation/Matrix4.h"
-#include "foundation/NameTable.h"
+#include "scene/SceneX.h"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +79,9 @@ public:
         if (outStamp != nullptr) *outStamp = previewFlat.Stamp();
         return geometry;
     }
-    ProfileGeometry* FlattenedBySegments(bool, bool, int32_t, double, bool, uint32_t*) override { return nullptr; }
+    ProfileGeometry* FlattenedBySegments(bool, bool, int32_t, double, bool, uint32_t*) override {
+        return nullptr;
+    }
     PolygonBox& Bounds2D(PolygonBox& out) override {
         out = PolygonBox{};
         return out;
@@ -184,7 +186,8 @@ protected:
 
 TEST_F(ProfileEditing, SplitAtBreaksGivesEachRunItsOwnOutline) {
     // Outline A: three pieces with gaps between them (two breaks); outline B: two pieces.
-    CompositeCurve2 a = OutlineOf({Linear({{0, 0}, {1, 0}}), Linear({{5, 0}, {6, 0}}), Linear({{9, 0}, {10, 0}})});
+    CompositeCurve2 a =
+        OutlineOf({Linear({{0, 0}, {1, 0}}), Linear({{5, 0}, {6, 0}}), Linear({{9, 0}, {10, 0}})});
     CompositeCurve2 b = OutlineOf({Linear({{0, 5}, {1, 5}}), Linear({{3, 5}, {4, 5}})});
     Set({a, b});
     EXPECT_TRUE(profile->SplitAtBreaks());
@@ -353,7 +356,8 @@ TEST_F(ProfileEditing, PickOutline) {
         CompositeCurve2* picked = nullptr;
         int32_t index = 7;
         double fraction = 7;
-        EXPECT_EQ(profile->PickOutline(c.parametricToo, c.p, c.tolerance, picked, index, fraction), c.index >= 0);
+        EXPECT_EQ(profile->PickOutline(c.parametricToo, c.p, c.tolerance, picked, index, fraction),
+                  c.index >= 0);
         EXPECT_EQ(index, c.index);
         EXPECT_NEAR(fraction, c.fraction, 1e-9);  // sums of a few exact lengths
         EXPECT_EQ(picked, c.index >= 0 ? &Outlines()[c.index] : nullptr);
@@ -375,9 +379,17 @@ TEST_F(ProfileEditing, OutlineAroundPoint) {
         {"between outer and hole", {outer, hole}, {5, 15}, 0, 25},
         {"outside everything", {outer, hole}, {40, 15}, -1, -1},
         // The ray runs through the tip (10, 0), where the outline only touches its line.
-        {"diamond, ray through the touching tip", {Polygon({{0, -10}, {10, 0}, {0, 10}, {-10, 0}})}, {-5, 0}, 0, 15},
+        {"diamond, ray through the touching tip",
+         {Polygon({{0, -10}, {10, 0}, {0, 10}, {-10, 0}})},
+         {-5, 0},
+         0,
+         15},
         // The ray runs through (10, 5), a corner the outline passes straight on from.
-        {"ray through a passing vertex", {Polygon({{0, 0}, {10, 0}, {10, 5}, {10, 10}, {0, 10}})}, {5, 5}, 0, 5},
+        {"ray through a passing vertex",
+         {Polygon({{0, 0}, {10, 0}, {10, 5}, {10, 10}, {0, 10}})},
+         {5, 5},
+         0,
+         5},
         // A horizontal edge on the ray's line but behind the point.
         {"horizontal edge behind the point",
          {Polygon({{0, 0}, {10, 0}, {10, 10}, {2, 10}, {2, 5}, {0, 5}})},
@@ -415,7 +427,13 @@ TEST_F(ProfileEditing, SelectOutlinesInRect) {
         {"across both squares, parametric refused", false, {-5, 4}, {35, 6}, false, {0}, 20.0 / 40},
         {"across both squares", true, {-5, 4}, {35, 6}, false, {0, 1}, 20.0 / 40},
         {"across both squares, first only", true, {-5, 4}, {35, 6}, true, {0}, 20.0 / 40},
-        {"the open outline's bottom", false, {44, -1}, {46, 1}, false, {2}, 30.0 / 40},  // its walk starts with the closing chord
+        {"the open outline's bottom",
+         false,
+         {44, -1},
+         {46, 1},
+         false,
+         {2},
+         30.0 / 40},  // its walk starts with the closing chord
         {"only the open outline's closing chord", false, {44, 9}, {46, 11}, false, {}, -1},
     };
     Set({Square(0, 0, 10), Square(20, 0, 10, CompositeCurve2::RECT),
@@ -456,7 +474,8 @@ TEST_F(ProfileEditing, PickingBeyondIntegerRange) {
     EXPECT_FALSE(profile->InsertPointAtPick({-3e9, 5}, low, high, false, false, inserted, false));
     EXPECT_EQ(Outlines()[0].curves.Count(), 4);
     // Near the square itself the rectangle still finds it.
-    EXPECT_TRUE(profile->SelectOutlinesInRect(true, {3e9 + 4, -1}, {3e9 + 6, 1}, outlines, indices, nullptr, false));
+    EXPECT_TRUE(
+        profile->SelectOutlinesInRect(true, {3e9 + 4, -1}, {3e9 + 6, 1}, outlines, indices, nullptr, false));
 }
 
 TEST_F(ProfileEditing, FlatteningTagsNamingNoOutline) {
@@ -530,18 +549,72 @@ TEST_F(ProfileEditing, PickPoint) {
     };
     // The lens: curve 0 = (0,0) (0,5) (10,5) (10,0); curve 1 = (10,0) (10,-5) (0,-5) (0,0).
     const Case cases[] = {
-        {"end anchor of curve 0", false, false, {9.5, -0.5}, {10.5, 0.5},
-         {0, 3}, {0, 3}, {1, 0}, {0, 2}, {1, 1}, false},
-        {"outgoing handle of the first anchor", false, false, {-0.5, 4.5}, {0.5, 5.5},
-         {0, 1}, {0, 0}, {1, 3}, {1, 2}, {0, 1}, false},
-        {"incoming handle of the last anchor", false, false, {-0.5, -5.5}, {0.5, -4.5},
-         {1, 2}, {1, 3}, {0, 0}, {1, 2}, {0, 1}, false},
-        {"handles skipped, curve elsewhere", true, false, {-0.5, 4.5}, {0.5, 5.5},
-         {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, false},
-        {"handles skipped, curve crosses", true, false, {4, 3}, {6, 4},
-         {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, true},
-        {"selected twin skipped", false, true, {9.5, -0.5}, {10.5, 0.5},
-         {1, 0}, {1, 0}, {0, 3}, {0, 2}, {1, 1}, false},
+        {"end anchor of curve 0",
+         false,
+         false,
+         {9.5, -0.5},
+         {10.5, 0.5},
+         {0, 3},
+         {0, 3},
+         {1, 0},
+         {0, 2},
+         {1, 1},
+         false},
+        {"outgoing handle of the first anchor",
+         false,
+         false,
+         {-0.5, 4.5},
+         {0.5, 5.5},
+         {0, 1},
+         {0, 0},
+         {1, 3},
+         {1, 2},
+         {0, 1},
+         false},
+        {"incoming handle of the last anchor",
+         false,
+         false,
+         {-0.5, -5.5},
+         {0.5, -4.5},
+         {1, 2},
+         {1, 3},
+         {0, 0},
+         {1, 2},
+         {0, 1},
+         false},
+        {"handles skipped, curve elsewhere",
+         true,
+         false,
+         {-0.5, 4.5},
+         {0.5, 5.5},
+         {-1, -1},
+         {-1, -1},
+         {-1, -1},
+         {-1, -1},
+         {-1, -1},
+         false},
+        {"handles skipped, curve crosses",
+         true,
+         false,
+         {4, 3},
+         {6, 4},
+         {-1, -1},
+         {-1, -1},
+         {-1, -1},
+         {-1, -1},
+         {-1, -1},
+         true},
+        {"selected twin skipped",
+         false,
+         true,
+         {9.5, -0.5},
+         {10.5, 0.5},
+         {1, 0},
+         {1, 0},
+         {0, 3},
+         {0, 2},
+         {1, 1},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -550,10 +623,10 @@ TEST_F(ProfileEditing, PickPoint) {
         CurvePoint *point, *anchor, *partner, *incoming, *outgoing;
         CompositeCurve2* outline;
         const bool expectHit = c.point[0] >= 0 || c.outlineOnly;
-        EXPECT_EQ(profile->PickPoint(false, c.skipHandles, c.low, c.high, point, anchor, partner, incoming, outgoing,
-                                     outline, c.skipSelected),
+        EXPECT_EQ(profile->PickPoint(false, c.skipHandles, c.low, c.high, point, anchor, partner, incoming,
+                                     outgoing, outline, c.skipSelected),
                   expectHit);
-        auto at = [&](const int (&ref)[2]) { return ref[0] < 0 ? nullptr : &PointAt(0, ref[0], ref[1]); };
+        auto at = [&](const int(&ref)[2]) { return ref[0] < 0 ? nullptr : &PointAt(0, ref[0], ref[1]); };
         EXPECT_EQ(point, at(c.point));
         EXPECT_EQ(anchor, at(c.anchor));
         EXPECT_EQ(partner, at(c.partner));
@@ -589,8 +662,8 @@ TEST_F(ProfileEditing, PickPointOnAHandleWithoutItsAnchor) {
     Set({OutlineOf({odd})});
     CurvePoint *point, *anchor, *partner, *incoming, *outgoing;
     CompositeCurve2* outline;
-    ASSERT_TRUE(profile->PickPoint(false, false, {9.5, 4.5}, {10.5, 5.5}, point, anchor, partner, incoming, outgoing,
-                                   outline, false));
+    ASSERT_TRUE(profile->PickPoint(false, false, {9.5, 4.5}, {10.5, 5.5}, point, anchor, partner, incoming,
+                                   outgoing, outline, false));
     EXPECT_EQ(point, &PointAt(0, 0, 2));
     EXPECT_EQ(anchor, nullptr);
     EXPECT_EQ(partner, nullptr);
@@ -610,14 +683,21 @@ TEST_F(ProfileEditing, SelectPointsInRectOnStraightOutlines) {
     const Case cases[] = {
         {"select the corner (10, 0)", {9, -1}, {11, 1}, true, false, 0, {{0, 1}, {1, 0}}},
         {"toggle (0, 0) off, keep the others", {-1, -1}, {1, 1}, true, true, 0, {{1, 1}, {2, 0}}},
-        {"toggle (10, 0) on", {9, -1}, {11, 1}, true, true, 0, {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}, {3, 1}}},
+        {"toggle (10, 0) on",
+         {9, -1},
+         {11, 1},
+         true,
+         true,
+         0,
+         {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}, {3, 1}}},
         {"only an edge: the outline", {4, -1}, {6, 1}, true, false, 0, {}},
         {"nothing", {13, 13}, {17, 17}, true, false, -1, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Set({Square(0, 0, 10)});
-        for (auto [curve, point] : {std::pair{0, 0}, {3, 1}, {1, 1}, {2, 0}}) PointAt(0, curve, point).selected = 1;
+        for (auto [curve, point] : {std::pair{0, 0}, {3, 1}, {1, 1}, {2, 0}})
+            PointAt(0, curve, point).selected = 1;
         PointerArray members, points;
         EXPECT_EQ(profile->SelectPointsInRect(members, points, c.low, c.high, c.value, c.toggle), c.result);
         EXPECT_EQ(members.Count(), c.result >= 0 ? 1 : 0);
@@ -733,7 +813,8 @@ TEST_F(ProfileEditing, DegenerateOutlinesNeverCrash) {
         profile->InsertPointAtPick(c.low, c.low, c.high, false, false, point, false);
         profile->SelectOutlinesInRect(true, c.low, c.high, outlines, indices, &value, false);
         profile->OutlineAroundPoint(c.low, value);
-        profile->PickPoint(true, false, c.low, c.high, point, anchor, partner, incoming, outgoing, outline, false);
+        profile->PickPoint(true, false, c.low, c.high, point, anchor, partner, incoming, outgoing, outline,
+                           false);
         profile->SelectPointsInRect(members, points, c.low, c.high, true, true);
         profile->SplitAtBreaks();
         profile->StartAtBreaks();

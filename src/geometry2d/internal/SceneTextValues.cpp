@@ -30,4 +30,12 @@ int ReadToken(CommandIO& stream, char* buffer, int size) {
     return kCommandOk;
 }
 
+int ReadByteSwitch(CommandIO& stream, uint8_t& field) {
+    int value = 0;
+    if (ReadSwitchValue(stream, value) != kCommandOk)
+        return kCommandFailed;
+    field = value != 0 ? 1 : 0;
+    return kCommandOk;
+}
+
 } // namespace geometry2d::detail

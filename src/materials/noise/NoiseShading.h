@@ -21,6 +21,20 @@ struct NoiseShaping {
     const double* gammaCurve;
 };
 
+/// A sample's point in noise space, rounded to float as the generators take it.
+struct NoisePoint {
+    float x;
+    float y;
+};
+
+/// Maps (u, v) by the shader's stretch: a positive stretch divides v, a negative one
+/// divides u, 0 leaves both.
+inline NoisePoint StretchedNoisePoint(double u, double v, double stretch) {
+    if (stretch > 0.0) return {static_cast<float>(u), static_cast<float>(v / stretch)};
+    if (stretch < 0.0) return {static_cast<float>(u / stretch), static_cast<float>(v)};
+    return {static_cast<float>(u), static_cast<float>(v)};
+}
+
 /// Builds the curve for gamma g ≠ 0: for g > 0 it bows towards (0, 1) (values rise), for
 /// g < 0 towards (1, 0) (values fall). Nothing is written for g = 0.
 void BuildGammaCurve(double gamma, double outCurve[kGammaCurveSize]);
