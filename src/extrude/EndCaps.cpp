@@ -167,8 +167,9 @@ bool BuildCapMesh(const PolyShape2& face, const CapParams& params, PackedObjDB& 
 
                     const Point3& n = ring.normals[j];
                     Point3 normal;
+                    // The cut ends take the cut plane's outward normal at both ends.
                     if (partial && (j <= 1 || j >= count - 2))
-                        normal = head ? n : Point3{-n.x, -n.y, -n.z};
+                        normal = n;
                     else
                         normal = Point3{-axialStep * n.x, -axialStep * n.y, radialStep};
                     normal = Normalized(Rotate(params.capRotation, normal));

@@ -280,7 +280,11 @@ static Point2 OffsetPoint(const Point2Array& ring, int32_t i, double d) {
     const Point2& p = ring[i];
     if (!edges.found) return p;
     const double turn = std::atan2(Cross(edges.a, edges.b), Dot(edges.a, edges.b));
-    const bool sharpTowardOffset = (d >= 0.0 && turn < -kSharpTurn) || (d < 0.0 && turn > kSharpTurn);
+    // A doubled corner that turns toward the offset side moves each copy along its own
+    // edge, which crosses the two copies over; only an outward offset is followed by the
+    // repair that pulls such points back, so an inward offset (d < 0) takes the mitre point
+    // of the general rule for both copies instead.
+    const bool sharpTowardOffset = d >= 0.0 && turn < -kSharpTurn;
     if (sharpTowardOffset) {
         constexpr double kSamePlaceSquared = kSamePlace * kSamePlace;
         if (DistanceSquared(ring[Wrap(i - 1, n)], p) < kSamePlaceSquared)

@@ -17,7 +17,6 @@
 #include <cstdio>
 #include <cstring>
 
-
 static bool SameClassName(const SceneMember& a, const SceneMember& b) {
     return std::strcmp(a.ClassName(), b.ClassName()) == 0;
 }
@@ -71,13 +70,15 @@ void ObjectX::CloneReferences(const ObjectX& source, int32_t cloneMode) {
             } else {
                 result = CloneProfile(*target, *sourceFace, cloneMode);
             }
-        } else if (dynamic_cast<ProfileT*>(sourceFace) != nullptr) {
+        } else if (auto* character = dynamic_cast<ProfileT*>(sourceFace); character != nullptr) {
             // Every character needs a profile of its own: the source profile takes a name
-            // free in both scenes and the copy is made from it.
+            // free in both scenes and a new copy is made from it (never the member of that
+            // name, which a link by name would find).
             char name[SceneMember::kNameSize];
             FreeName(*target, sameScene ? nullptr : sourceScene, sourceFace->GetName(), name);
-            if (sourceScene != nullptr && std::strcmp(name, sourceFace->GetName()) != 0) sourceFace->SetName(name);
-            result = CloneProfile(*target, *sourceFace, cloneMode);
+            if (sourceScene != nullptr && std::strcmp(name, sourceFace->GetName()) != 0)
+                sourceFace->SetName(name);
+            result = new ProfileT(*target, *character, cloneMode);  // the scene owns its members
         } else {
             result = dynamic_cast<Profile*>(existing);
         }

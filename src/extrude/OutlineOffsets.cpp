@@ -434,9 +434,11 @@ int EmitSideQuads(const Point2Array& ringPoints, int32_t part, int32_t firstPrev
         for (int32_t c = 0; c < 4; ++c) {
             const PackedVertex& v = mesh.vertices[candidates[c]];
             if (keptCount > 0 && SamePosition(v, mesh.vertices[kept[keptCount - 1]])) continue;
-            if (c == 3 && keptCount > 0 && SamePosition(v, mesh.vertices[kept[0]])) continue;
             kept[keptCount++] = candidates[c];
         }
+        // Closing back onto the first corner: a corner equal to it at the end would leave
+        // a face with fewer distinct corners than it claims (a zero-area sliver).
+        while (keptCount > 1 && SamePosition(mesh.vertices[kept[keptCount - 1]], mesh.vertices[kept[0]])) --keptCount;
         if (keptCount < 3) continue;
         mesh.AddPolygonDirect(keptCount, kept, part, part, -1);
     }

@@ -155,9 +155,15 @@ ProfileM::ProfileM(SceneX& scene, const char* name)
     SetUp();
 }
 
+// A reference to the name in the scene's name table, bound to nothing new.
+static NameRef ReferenceByName(SceneX& scene, const char* name);
+
 ProfileM::ProfileM(SceneX& scene, const char* name, const ProfileM& source) : ProfileM(scene, name) {
-    children.Resize(0);
-    for (const NameRef& child : source.children) children.Append(child);
+    // References into another scene's table would outlive that scene: name the same
+    // members in this one.
+    const bool sameScene = source.GetScene() == &scene;
+    for (const NameRef& child : source.children)
+        children.Append(sameScene ? child : ReferenceByName(scene, child.Name()));
     startFrame = source.startFrame;
     showBeforeStart = source.showBeforeStart;
     changeCounter = source.changeCounter;
@@ -166,7 +172,6 @@ ProfileM::ProfileM(SceneX& scene, const char* name, const ProfileM& source) : Pr
     BindPorts();
 }
 
-// A reference to the name in the scene's name table, bound to nothing new.
 static NameRef ReferenceByName(SceneX& scene, const char* name) {
     NameTable& table = scene.GetNameTable();
     NameRef ref;

@@ -1,5 +1,7 @@
 #include "foundation/BlendModes.h"
 
+#include "foundation/internal/ByteRounding.h"
+
 #include <algorithm>
 #include <array>
 #include <cassert>
@@ -66,24 +68,8 @@ double ReciprocalTable(int index) {
     return table[static_cast<size_t>(std::clamp(index, 0, 511))];
 }
 
-// v + 0.5 truncated, limited to 0..255.
-static uint8_t RoundedByte(double value) {
-    const double rounded = value + 0.5;
-    if (!(rounded > 0.0))
-        return 0;
-    if (rounded >= 255.0)
-        return 255;
-    return static_cast<uint8_t>(static_cast<int>(rounded));
-}
-
-// Truncated, limited to 0..255 so that no result wraps around in its byte.
-static uint8_t TruncatedByte(double value) {
-    if (!(value > 0.0))
-        return 0;
-    if (value >= 255.0)
-        return 255;
-    return static_cast<uint8_t>(static_cast<int>(value));
-}
+using foundation::detail::RoundedByte;
+using foundation::detail::TruncatedByte;
 
 static void UnpremultiplyBytes(uint8_t* pixel, const PixelLayout& layout) {
     const int a = pixel[layout.alpha];
@@ -116,11 +102,16 @@ bool BytesDifferPremultiplied(const uint8_t* firstRgba, const uint8_t* secondRgb
     return false;
 }
 
-// Copies a pixel channel by channel between byte orders.
-static void CopyAcross(const uint8_t* source, const PixelLayout& from, uint8_t* destination, const PixelLayout& to) {
+// An empty destination takes the source unblended, copied channel by channel between
+// the byte orders. True when that settled the pixel.
+static bool CopiedIntoEmpty(const uint8_t* source, const PixelLayout& from, uint8_t* destination,
+                            const PixelLayout& to) {
+    if (destination[to.alpha] != 0)
+        return false;
     destination[to.alpha] = source[from.alpha];
     for (int c = 0; c < 3; ++c)
         destination[to.color[c]] = source[from.color[c]];
+    return true;
 }
 
 namespace {
@@ -152,11 +143,7 @@ struct BytePair {
 }  // namespace
 
 static void OverBytes(const uint8_t* source, const PixelLayout& sl, uint8_t* destination, const PixelLayout& dl) {
-    if (destination[dl.alpha] == 0) {
-        CopyAcross(source, sl, destination, dl);
-        return;
-    }
-    if (source[sl.alpha] == 0)
+    if (CopiedIntoEmpty(source, sl, destination, dl) || source[sl.alpha] == 0)
         return;
     BytePair p(source, sl, destination, dl);
     for (int c = 0; c < 3; ++c)
@@ -166,11 +153,7 @@ static void OverBytes(const uint8_t* source, const PixelLayout& sl, uint8_t* des
 }
 
 static void BehindBytes(const uint8_t* source, const PixelLayout& sl, uint8_t* destination, const PixelLayout& dl) {
-    if (destination[dl.alpha] == 0) {
-        CopyAcross(source, sl, destination, dl);
-        return;
-    }
-    if (source[sl.alpha] == 0)
+    if (CopiedIntoEmpty(source, sl, destination, dl) || source[sl.alpha] == 0)
         return;
     BytePair p(source, sl, destination, dl);
     for (int c = 0; c < 3; ++c)
@@ -208,10 +191,8 @@ void BlendScreenBytes(const uint8_t* sourceRgba, uint8_t* destinationArgb) {
 }
 
 void BlendMultiplyBytes(const uint8_t* sourceRgba, uint8_t* destinationArgb) {
-    if (destinationArgb[kArgb.alpha] == 0) {
-        CopyAcross(sourceRgba, kRgba, destinationArgb, kArgb);
+    if (CopiedIntoEmpty(sourceRgba, kRgba, destinationArgb, kArgb))
         return;
-    }
     BytePair p(sourceRgba, kRgba, destinationArgb, kArgb);
     for (int c = 0; c < 3; ++c)
         p.DRef(c) = TruncatedByte(p.S(c) * p.sa * p.D(c) / 255.0 + p.D(c) * (1.0 - p.sa));
@@ -233,10 +214,8 @@ static double ContrastBlendBytes(ContrastTerm term, double s, double d) {
 }
 
 static void ContrastBytes(ContrastTerm term, const uint8_t* sourceRgba, uint8_t* destinationArgb) {
-    if (destinationArgb[kArgb.alpha] == 0) {
-        CopyAcross(sourceRgba, kRgba, destinationArgb, kArgb);
+    if (CopiedIntoEmpty(sourceRgba, kRgba, destinationArgb, kArgb))
         return;
-    }
     BytePair p(sourceRgba, kRgba, destinationArgb, kArgb);
     for (int c = 0; c < 3; ++c) {
         const double o = ContrastBlendBytes(term, p.S(c), p.D(c));
@@ -258,11 +237,7 @@ void BlendSoftLightBytes(const uint8_t* sourceRgba, uint8_t* destinationArgb) {
 }
 
 void BlendAddBytes(const uint8_t* sourceRgba, uint8_t* destinationArgb) {
-    if (destinationArgb[kArgb.alpha] == 0) {
-        CopyAcross(sourceRgba, kRgba, destinationArgb, kArgb);
-        return;
-    }
-    if (sourceRgba[kRgba.alpha] == 0)
+    if (CopiedIntoEmpty(sourceRgba, kRgba, destinationArgb, kArgb) || sourceRgba[kRgba.alpha] == 0)
         return;
     BytePair p(sourceRgba, kRgba, destinationArgb, kArgb);
     // At least the source alpha (1 or more), so the division is safe.

@@ -120,15 +120,32 @@ static bool ParseUnsigned(const char* token, uint32_t* out) {
     return true;
 }
 
-int CommandIO::ReadDouble(double* outValue) {
-    char token[kTokenSize];
-    if (NextToken(token, sizeof token) != kCommandOk) return kCommandFailed;
+// "on" and "off", or a number as `ParseInt` takes it.
+static bool ParseSwitch(const char* token, int* out) {
+    if (std::strcmp(token, "on") == 0) {
+        *out = 1;
+        return true;
+    }
+    if (std::strcmp(token, "off") == 0) {
+        *out = 0;
+        return true;
+    }
+    return ParseInt(token, out);
+}
+
+// Reads one token and parses it; the target is written only when both succeed.
+template <typename T, typename Parse>
+static int ReadParsed(CommandIO& stream, T* outValue, Parse parse) {
+    char token[CommandIO::kTokenSize];
+    if (stream.NextToken(token, sizeof token) != kCommandOk) return kCommandFailed;
     token[sizeof token - 1] = '\0';
-    double value = 0;
-    if (!ParseReal(token, &value)) return kCommandFailed;
+    T value{};
+    if (!parse(token, &value)) return kCommandFailed;
     *outValue = value;
     return kCommandOk;
 }
+
+int CommandIO::ReadDouble(double* outValue) { return ReadParsed(*this, outValue, ParseReal<double>); }
 
 static int ReadDoubles(CommandIO& stream, double* outValues, int count) {
     for (int i = 0; i < count; ++i) {
@@ -147,43 +164,14 @@ int CommandIO::ReadPoint2(double* outXy) { return ReadDoubles(*this, outXy, 2); 
 
 int CommandIO::ReadColor(float* outRgba, int count) {
     int components = count == 4 ? 4 : 3;
-    char token[kTokenSize];
     for (int i = 0; i < components; ++i) {
-        if (NextToken(token, sizeof token) != kCommandOk) return kCommandFailed;
-        token[sizeof token - 1] = '\0';
-        float value = 0;
-        if (!ParseReal(token, &value)) return kCommandFailed;
-        outRgba[i] = value;
+        if (ReadParsed(*this, outRgba + i, ParseReal<float>) != kCommandOk) return kCommandFailed;
     }
     return kCommandOk;
 }
 
-int CommandIO::ReadSwitch(int* outValue) {
-    char token[kTokenSize];
-    if (NextToken(token, sizeof token) != kCommandOk) return kCommandFailed;
-    token[sizeof token - 1] = '\0';
-    if (std::strcmp(token, "on") == 0) {
-        *outValue = 1;
-        return kCommandOk;
-    }
-    if (std::strcmp(token, "off") == 0) {
-        *outValue = 0;
-        return kCommandOk;
-    }
-    int value = 0;
-    if (!ParseInt(token, &value)) return kCommandFailed;
-    *outValue = value;
-    return kCommandOk;
-}
+int CommandIO::ReadSwitch(int* outValue) { return ReadParsed(*this, outValue, ParseSwitch); }
 
-int CommandIO::ReadUnsigned(uint32_t* outValue) {
-    char token[kTokenSize];
-    if (NextToken(token, sizeof token) != kCommandOk) return kCommandFailed;
-    token[sizeof token - 1] = '\0';
-    uint32_t value = 0;
-    if (!ParseUnsigned(token, &value)) return kCommandFailed;
-    *outValue = value;
-    return kCommandOk;
-}
+int CommandIO::ReadUnsigned(uint32_t* outValue) { return ReadParsed(*this, outValue, ParseUnsigned); }
 
 int CommandIO::ReadUnsignedLong(uint32_t* outValue) { return ReadUnsigned(outValue); }

@@ -2,6 +2,8 @@
 
 #include "foundation/BlendModes.h"
 
+#include "foundation/internal/ByteRounding.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -340,15 +342,7 @@ void BlendDarken3(const FloatColor& source, float* destinationRgb, bool straight
 
 // --- Over an 8-bit pixel ---------------------------------------------------------------
 
-// A weighted byte sum, truncated; limited to 0..255 so that colours outside 0..1 cannot
-// wrap around in the byte.
-static uint8_t TruncatedByte(double value) {
-    if (!(value > 0.0))
-        return 0;
-    if (value >= 255.0)
-        return 255;
-    return static_cast<uint8_t>(static_cast<int>(value));
-}
+using foundation::detail::TruncatedByte;
 
 void FloatColor::BlendOverBytes(uint8_t* destinationArgb, bool straight, bool unpremultiply) const {
     if (alpha <= 0.0f)

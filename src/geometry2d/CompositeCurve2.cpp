@@ -1,5 +1,6 @@
 #include "geometry2d/CompositeCurve2.h"
 
+#include "geometry2d/internal/RemoveSpan.h"
 #include "geometry2d/internal/SceneTextValues.h"
 
 #include "foundation/CommandIO.h"
@@ -584,14 +585,5 @@ int32_t CompositeCurve2::ShapeTypeFromName(const char* name) {
 }
 
 void RemoveOutlinesAt(CompositeCurve2Array& list, int32_t start, int32_t n, bool shrink) {
-    const int32_t count = list.Count();
-    if (start < 0 || n <= 0 || start >= count)
-        return;
-    if (n > count - start)
-        n = count - start;
-    for (int32_t i = start + n; i < count; ++i)
-        list[i - n] = list[i];
-    list.Resize(count - n);
-    if (shrink)
-        list.Reserve(count - n);
+    geometry2d::detail::RemoveSpan(list, start, n, shrink);
 }

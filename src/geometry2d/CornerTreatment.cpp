@@ -1,22 +1,13 @@
 #include "geometry2d/CompositeCurve2.h"
 #include "geometry2d/Curve2.h"
 
+#include "geometry2d/internal/PointMath.h"
+
 #include <cmath>
 #include <cstdint>
 
-static Point2 Unit(const Point2& v) {
-    double sum = v.x * v.x + v.y * v.y;
-    if (!(sum > 0.0)) return v;
-    double length = std::sqrt(sum);
-    return {v.x / length, v.y / length};
-}
-
-static double Distance(const Point2& a, const Point2& b) {
-    double dx = b.x - a.x;
-    double dy = b.y - a.y;
-    double sum = dx * dx + dy * dy;
-    return sum > 0.0 ? std::sqrt(sum) : 0.0;
-}
+using geometry2d::detail::Distance;
+using geometry2d::detail::Unit;
 
 /// A handle of a converted straight segment: on its anchor, every other field zero.
 static CurvePoint ZeroHandleAt(const CurvePoint& anchor) {

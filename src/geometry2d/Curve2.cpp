@@ -1,5 +1,6 @@
 #include "geometry2d/Curve2.h"
 
+#include "geometry2d/internal/RemoveSpan.h"
 #include "geometry2d/internal/SceneTextValues.h"
 
 #include "foundation/CommandIO.h"
@@ -56,67 +57,52 @@ static CurvePoint* LastReadPoint(CommandEnabler& object) {
     return AsCurve(object).LastPoint();
 }
 
-static int HandlePointType(CommandIO& stream, CommandEnabler& object) {
+namespace {
+struct NamedValue {
+    const char* name;
+    int16_t value;
+};
+}  // namespace
+
+constexpr NamedValue kPointTypeNames[] = {{"ANCHOR", CurvePoint::ANCHOR},
+                                          {"HANDLE_FIXED", CurvePoint::HANDLE_FIXED},
+                                          {"HANDLE_BROKEN", CurvePoint::HANDLE_BROKEN}};
+constexpr NamedValue kCornerTypeNames[] = {{"NONE", CurvePoint::NONE},
+                                           {"BEVEL", CurvePoint::BEVEL},
+                                           {"ROUND", CurvePoint::ROUND},
+                                           {"ROUND2", CurvePoint::ROUND2}};
+
+// A per-point key naming one of Names; an unknown name fails.
+template <int16_t CurvePoint::*Field, const auto& Names>
+static int HandlePointName(CommandIO& stream, CommandEnabler& object) {
     char token[kShortTokenSize];
     if (ReadToken(stream, token, sizeof token) != kCommandOk)
         return kCommandFailed;
-    int16_t value = 0;
-    if (std::strcmp(token, "ANCHOR") == 0)
-        value = CurvePoint::ANCHOR;
-    else if (std::strcmp(token, "HANDLE_FIXED") == 0)
-        value = CurvePoint::HANDLE_FIXED;
-    else if (std::strcmp(token, "HANDLE_BROKEN") == 0)
-        value = CurvePoint::HANDLE_BROKEN;
-    else
+    const NamedValue* found = nullptr;
+    for (const NamedValue& named : Names) {
+        if (std::strcmp(token, named.name) == 0) {
+            found = &named;
+            break;
+        }
+    }
+    if (found == nullptr)
         return kCommandFailed;
     CurvePoint* point = LastReadPoint(object);
     if (point == nullptr)
         return kCommandFailed;
-    point->pType = value;
+    point->*Field = found->value;
     return kCommandOk;
 }
 
-static int HandleCornerType(CommandIO& stream, CommandEnabler& object) {
-    char token[kShortTokenSize];
-    if (ReadToken(stream, token, sizeof token) != kCommandOk)
-        return kCommandFailed;
-    int16_t value = 0;
-    if (std::strcmp(token, "NONE") == 0)
-        value = CurvePoint::NONE;
-    else if (std::strcmp(token, "BEVEL") == 0)
-        value = CurvePoint::BEVEL;
-    else if (std::strcmp(token, "ROUND") == 0)
-        value = CurvePoint::ROUND;
-    else if (std::strcmp(token, "ROUND2") == 0)
-        value = CurvePoint::ROUND2;
-    else
-        return kCommandFailed;
-    CurvePoint* point = LastReadPoint(object);
-    if (point == nullptr)
-        return kCommandFailed;
-    point->pCornerType = value;
-    return kCommandOk;
-}
-
-static int HandleCornerRadius(CommandIO& stream, CommandEnabler& object) {
+template <double CurvePoint::*Field>
+static int HandlePointDouble(CommandIO& stream, CommandEnabler& object) {
     double value = 0.0;
     if (ReadFiniteDouble(stream, value) != kCommandOk)
         return kCommandFailed;
     CurvePoint* point = LastReadPoint(object);
     if (point == nullptr)
         return kCommandFailed;
-    point->pCornerRadius = value;
-    return kCommandOk;
-}
-
-static int HandleTightness(CommandIO& stream, CommandEnabler& object) {
-    double value = 0.0;
-    if (ReadFiniteDouble(stream, value) != kCommandOk)
-        return kCommandFailed;
-    CurvePoint* point = LastReadPoint(object);
-    if (point == nullptr)
-        return kCommandFailed;
-    point->pPointTightness = value;
+    point->*Field = value;
     return kCommandOk;
 }
 
@@ -165,10 +151,10 @@ Curve2::Curve2() {
     registered = true;
     RegisterCommand("type", HandleType);
     RegisterCommand("p", HandlePoint);
-    RegisterCommand("pType", HandlePointType);
-    RegisterCommand("pCornerType", HandleCornerType);
-    RegisterCommand("pCornerRadius", HandleCornerRadius);
-    RegisterCommand("pPointTightness", HandleTightness);
+    RegisterCommand("pType", HandlePointName<&CurvePoint::pType, kPointTypeNames>);
+    RegisterCommand("pCornerType", HandlePointName<&CurvePoint::pCornerType, kCornerTypeNames>);
+    RegisterCommand("pCornerRadius", HandlePointDouble<&CurvePoint::pCornerRadius>);
+    RegisterCommand("pPointTightness", HandlePointDouble<&CurvePoint::pPointTightness>);
     RegisterCommand("attachedHead", HandleAttachedHead);
     RegisterCommand("attachedTail", HandleAttachedTail);
     RegisterCommand("closed", HandleClosed);
@@ -498,14 +484,5 @@ bool Curve2::SnapToVertex(Point2& p, double tolerance, double& walked) const {
 // ---- Lists ---------------------------------------------------------------------------
 
 void RemoveCurvesAt(Curve2Array& list, int32_t start, int32_t n, bool shrink) {
-    const int32_t count = list.Count();
-    if (start < 0 || n <= 0 || start >= count)
-        return;
-    if (n > count - start)
-        n = count - start;
-    for (int32_t i = start + n; i < count; ++i)
-        list[i - n] = list[i];
-    list.Resize(count - n);
-    if (shrink)
-        list.Reserve(count - n);
+    geometry2d::detail::RemoveSpan(list, start, n, shrink);
 }

@@ -1,9 +1,13 @@
 #include "geometry2d/CompositeCurve2.h"
 #include "geometry2d/Curve2.h"
 
+#include "geometry2d/internal/PointMath.h"
+
 #include <cmath>
 #include <cstdint>
 #include <utility>
+
+using geometry2d::detail::Distance;
 
 // Segments at most this long are dropped from imported curves.
 static constexpr double kShortSegment = 0.1;
@@ -11,13 +15,6 @@ static constexpr double kShortSegment = 0.1;
 static constexpr double kMatchTolerance = 1e-6;
 // Each curve is sampled with this many steps to find a pick on it.
 static constexpr int32_t kPickSteps = 25;
-
-static double Distance(const Point2& a, const Point2& b) {
-    double dx = b.x - a.x;
-    double dy = b.y - a.y;
-    double sum = dx * dx + dy * dy;
-    return sum > 0.0 ? std::sqrt(sum) : 0.0;
-}
 
 static Point2 Lerp(const Point2& a, const Point2& b, double t) {
     double s = 1.0 - t;

@@ -275,48 +275,38 @@ CurvePoint* InputProfile2::FindPoint(const Point2& p, double tolerance, bool sel
     return best;
 }
 
-CurvePoint* InputProfile2::IncomingHandle(const CurvePoint* a, const CurvePoint* b) {
-    if (a == nullptr)
-        return nullptr;
+// The first point an outline answers to a point query, trying the outlines in order.
+template <class Query>
+static CurvePoint* FirstFound(CompositeCurve2Array& outlines, Query query) {
     for (CompositeCurve2& outline : outlines) {
-        if (CurvePoint* found = outline.IncomingHandle(a, b))
+        if (CurvePoint* found = query(outline))
             return found;
     }
     return nullptr;
+}
+
+CurvePoint* InputProfile2::IncomingHandle(const CurvePoint* a, const CurvePoint* b) {
+    if (a == nullptr)
+        return nullptr;
+    return FirstFound(outlines, [a, b](CompositeCurve2& outline) { return outline.IncomingHandle(a, b); });
 }
 
 CurvePoint* InputProfile2::OutgoingHandle(const CurvePoint* a, const CurvePoint* b) {
     if (a == nullptr)
         return nullptr;
-    for (CompositeCurve2& outline : outlines) {
-        if (CurvePoint* found = outline.OutgoingHandle(a, b))
-            return found;
-    }
-    return nullptr;
+    return FirstFound(outlines, [a, b](CompositeCurve2& outline) { return outline.OutgoingHandle(a, b); });
 }
 
 CurvePoint* InputProfile2::NeighbourAnchor(const CurvePoint* a) {
-    for (CompositeCurve2& outline : outlines) {
-        if (CurvePoint* found = outline.NeighbourAnchor(a))
-            return found;
-    }
-    return nullptr;
+    return FirstFound(outlines, [a](CompositeCurve2& outline) { return outline.NeighbourAnchor(a); });
 }
 
 CurvePoint* InputProfile2::PreviousAnchor(const Point2& p) {
-    for (CompositeCurve2& outline : outlines) {
-        if (CurvePoint* found = outline.PreviousAnchor(p))
-            return found;
-    }
-    return nullptr;
+    return FirstFound(outlines, [&p](CompositeCurve2& outline) { return outline.PreviousAnchor(p); });
 }
 
 CurvePoint* InputProfile2::NextAnchor(const Point2& p) {
-    for (CompositeCurve2& outline : outlines) {
-        if (CurvePoint* found = outline.NextAnchor(p))
-            return found;
-    }
-    return nullptr;
+    return FirstFound(outlines, [&p](CompositeCurve2& outline) { return outline.NextAnchor(p); });
 }
 
 CompositeCurve2* InputProfile2::SelectedOutline() {

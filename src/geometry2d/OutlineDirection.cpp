@@ -4,9 +4,16 @@
 #include "geometry2d/Curve2.h"
 #include "geometry2d/InputProfile2.h"
 
+#include "geometry2d/internal/Bounds2.h"
+#include "geometry2d/internal/PointMath.h"
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
+
+using geometry2d::detail::Bounds2;
+using geometry2d::detail::Unit;
+using geometry2d::detail::VectorLength;
 
 // Handles across an anchor whose unit directions differ by less than this are in line.
 static constexpr double kInLineTolerance = 0.01;
@@ -16,16 +23,6 @@ static constexpr double kSnapWindow = 0.05;
 static constexpr double kTwoThirds = 0.6666666666666666;
 
 static Point2 Sub(const Point2& a, const Point2& b) { return {a.x - b.x, a.y - b.y}; }
-
-static double Length2(const Point2& v) {
-    double sum = v.x * v.x + v.y * v.y;
-    return sum > 0.0 ? std::sqrt(sum) : 0.0;
-}
-
-static Point2 Unit(const Point2& v) {
-    double length = Length2(v);
-    return length > 0.0 ? Point2{v.x / length, v.y / length} : v;
-}
 
 static void UpdateAllLengths(CompositeCurve2& outline) {
     for (Curve2& curve : outline.curves) curve.UpdateLength();
@@ -131,11 +128,11 @@ static void NormalizePointTypes(CompositeCurve2& outline) {
             // leaves Q on P0.
             Point2 toQ = Sub(q, p0);
             Point2 u = Unit(toQ);
-            double d = Length2(toQ) * kTwoThirds;
+            double d = VectorLength(toQ) * kTwoThirds;
             curve.SetPointXY({p0.x + u.x * d, p0.y + u.y * d}, 1);
             Point2 fromEnd = Sub(q, p2);
             Point2 v = Unit(fromEnd);
-            double e = Length2(fromEnd) * kTwoThirds;
+            double e = VectorLength(fromEnd) * kTwoThirds;
             curve.InsertPointAfter(Point2{p2.x + v.x * e, p2.y + v.y * e}, 1);
         } else if (curve.type == Curve2::Bezier && n == 4) {
             curve.PointAt(0).pType = CurvePoint::ANCHOR;
@@ -191,7 +188,7 @@ static void NormalizeHandlePairs(CompositeCurve2& outline) {
             const Point2 pivot = curve.PointAt(pivotIndex).XY();
             Point2 u = Unit(Sub(handle.XY(), pivot));
             Point2 v = Unit(Sub(pivot, opposite->XY()));
-            const double gap = Length2(Sub(u, v));
+            const double gap = VectorLength(Sub(u, v));
             const int16_t type =
                 gap < kInLineTolerance ? CurvePoint::HANDLE_FIXED : CurvePoint::HANDLE_BROKEN;
             handle.pType = type;
@@ -206,20 +203,8 @@ void InputProfile2::NormalizeHandles() {
     for (CompositeCurve2& outline : outlines) outline.UpdateAttachments();
 }
 
-struct Bounds2 {
-    double minX = 1e20;
-    double maxX = -1e20;
-    double minY = 1e20;
-    double maxY = -1e20;
-
-    void Add(const CurvePoint& p) {
-        minX = std::min(minX, p.x);
-        maxX = std::max(maxX, p.x);
-        minY = std::min(minY, p.y);
-        maxY = std::max(maxY, p.y);
-    }
-    static double ScaleFor(double extent) { return std::fabs(extent) < 0.001 ? 1.0 : 1.0 / extent; }
-};
+// The factor that maps an extent onto 1; a degenerate extent keeps its scale.
+static double UnitScaleFor(double extent) { return std::fabs(extent) < 0.001 ? 1.0 : 1.0 / extent; }
 
 void CompositeCurve2::NormalizeToUnitSquare() {
     if (!curves.IsEmpty() && curves[0].PointCount() > 0 && curves.Last().PointCount() > 0 &&
@@ -235,8 +220,8 @@ void CompositeCurve2::NormalizeToUnitSquare() {
             if (!handle) box.Add(curve.PointAt(i));
         }
     }
-    const double sx = Bounds2::ScaleFor(box.maxX - box.minX);
-    const double sy = Bounds2::ScaleFor(box.maxY - box.minY);
+    const double sx = UnitScaleFor(box.maxX - box.minX);
+    const double sy = UnitScaleFor(box.maxY - box.minY);
     for (Curve2& curve : curves) {
         for (CurvePoint& point : curve.points) {
             point.x = (point.x - box.minX) * sx;
@@ -258,8 +243,8 @@ void CompositeCurve2::NormalizeToUnitSquare() {
 void Curve2::NormalizeToUnitSquare() {
     Bounds2 box;
     for (const CurvePoint& point : points) box.Add(point);
-    const double sx = Bounds2::ScaleFor(box.maxX - box.minX);
-    const double sy = Bounds2::ScaleFor(box.maxY - box.minY);
+    const double sx = UnitScaleFor(box.maxX - box.minX);
+    const double sy = UnitScaleFor(box.maxY - box.minY);
     for (CurvePoint& point : points)
         point = CurvePoint::FromPoint({(point.x - box.minX) * sx, (point.y - box.minY) * sy});
     UpdateLength();

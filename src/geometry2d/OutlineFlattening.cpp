@@ -6,9 +6,13 @@
 #include "geometry2d/Curve2.h"
 #include "geometry2d/Geo2Interface.h"
 
+#include "geometry2d/internal/PointMath.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
+
+using geometry2d::detail::Unit;
 
 // Neighbours closer than this (squared) define no direction: the distance from their
 // "line" is taken across the vertical through the first of them.
@@ -296,13 +300,6 @@ Point2 Curve2::PointAtDistance(const Point2& anchor, double r, bool anchorAtStar
 }
 
 // ---- Outlines ------------------------------------------------------------------------
-
-static Point2 Unit(const Point2& v) {
-    const double len = std::sqrt(v.x * v.x + v.y * v.y);
-    if (len > 0.0)
-        return {v.x / len, v.y / len};
-    return v;
-}
 
 // Angle in degrees between two normals.
 static double AngleBetween(const Point2& a, const Point2& b) {

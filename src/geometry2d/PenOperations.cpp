@@ -2,10 +2,14 @@
 #include "geometry2d/Curve2.h"
 #include "geometry2d/InputProfile2.h"
 
+#include "geometry2d/internal/PointMath.h"
+
 #include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <utility>
+
+using geometry2d::detail::Distance;
 
 // Editing operations match points within this distance in x and y.
 static constexpr double kMatch = 1e-6;
@@ -14,13 +18,6 @@ static constexpr double kPickReach = 0.01;
 
 static bool Near(const Point2& a, const Point2& b) {
     return std::fabs(a.x - b.x) < kMatch && std::fabs(a.y - b.y) < kMatch;
-}
-
-static double Distance(const Point2& a, const Point2& b) {
-    double dx = b.x - a.x;
-    double dy = b.y - a.y;
-    double sum = dx * dx + dy * dy;
-    return sum > 0.0 ? std::sqrt(sum) : 0.0;
 }
 
 static Point2 Unit(const Point2& v) {

@@ -2,6 +2,8 @@
 
 #include "geometry2d/GeometryHelpers.h"
 
+#include "geometry2d/internal/Bounds2.h"
+
 #include "mesh/SegmentSweep.h"
 
 #include <algorithm>
@@ -371,16 +373,12 @@ void PolyShape2::Compact()
 
 Point3 PolyShape2::FitToBox(Point3& outCentre, double halfSize, bool centred)
 {
-    double minX = 1e20, maxX = -1e20, minY = 1e20, maxY = -1e20;
-    for (const Point2& p : points) {
-        minX = std::min(minX, p.x);
-        maxX = std::max(maxX, p.x);
-        minY = std::min(minY, p.y);
-        maxY = std::max(maxY, p.y);
-    }
-    const double side = std::max(maxX - minX, maxY - minY);
-    const double cx = (minX + maxX) * 0.5;
-    const double cy = (minY + maxY) * 0.5;
+    geometry2d::detail::Bounds2 box;
+    for (const Point2& p : points)
+        box.Add(p);
+    const double side = std::max(box.maxX - box.minX, box.maxY - box.minY);
+    const double cx = (box.minX + box.maxX) * 0.5;
+    const double cy = (box.minY + box.maxY) * 0.5;
     const double scale = std::fabs(side) < 1e-5 ? 2.0 * halfSize : 2.0 * halfSize / side;
     for (Point2& p : points) {
         p.x = (p.x - cx) * scale;

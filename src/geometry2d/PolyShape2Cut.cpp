@@ -2,6 +2,8 @@
 
 #include "geometry2d/GeometryHelpers.h"
 
+#include "geometry2d/internal/Bounds2.h"
+
 #include "objects/SegmentIntersection2.h"
 
 #include <algorithm>
@@ -118,23 +120,18 @@ static bool GridRange(double low, double high, double origin, double spacing, in
 
 int PolyShape2::SliceByGrid(double spacingX, double spacingY, double originX, double originY, int insertOnly)
 {
-    double minX = 1e20, maxX = -1e20, minY = 1e20, maxY = -1e20;
+    geometry2d::detail::Bounds2 box;
     for (int32_t i = 0; i < prec.Count(); ++i) {
-        if (!HasPoint(i))
-            continue;
-        const Point2& p = PointOf(i);
-        minX = std::min(minX, p.x);
-        maxX = std::max(maxX, p.x);
-        minY = std::min(minY, p.y);
-        maxY = std::max(maxY, p.y);
+        if (HasPoint(i))
+            box.Add(PointOf(i));
     }
-    if (minX > maxX)
+    if (box.minX > box.maxX)
         return 0;
     std::vector<Line2> lines;
     int64_t first = 0;
     int64_t last = 0;
     if (spacingX > 0.0) {
-        if (!GridRange(minX, maxX, originX, spacingX, first, last))
+        if (!GridRange(box.minX, box.maxX, originX, spacingX, first, last))
             return -1;
         for (int64_t i = first; i <= last; ++i) {
             const double x = double(i) * spacingX + originX;
@@ -142,7 +139,7 @@ int PolyShape2::SliceByGrid(double spacingX, double spacingY, double originX, do
         }
     }
     if (spacingY > 0.0) {
-        if (!GridRange(minY, maxY, originY, spacingY, first, last))
+        if (!GridRange(box.minY, box.maxY, originY, spacingY, first, last))
             return -1;
         for (int64_t j = first; j <= last; ++j) {
             const double y = double(j) * spacingY + originY;
@@ -210,14 +207,10 @@ int PolyShape2::CutSector(double startAngle, double endAngle)
 
     // The centre is the middle of the box of all points. Points added on the way lie on
     // edges or at the centre, inside the box, so it is taken once.
-    double minX = 1e20, maxX = -1e20, minY = 1e20, maxY = -1e20;
-    for (const Point2& p : points) {
-        minX = std::min(minX, p.x);
-        maxX = std::max(maxX, p.x);
-        minY = std::min(minY, p.y);
-        maxY = std::max(maxY, p.y);
-    }
-    const Point2 centre{(minX + maxX) * 0.5, (minY + maxY) * 0.5};
+    geometry2d::detail::Bounds2 box;
+    for (const Point2& p : points)
+        box.Add(p);
+    const Point2 centre{(box.minX + box.maxX) * 0.5, (box.minY + box.maxY) * 0.5};
 
     // Flags are only ever set and new entries come flagged, so the search for the next
     // unvisited entry resumes where the last one was found.

@@ -202,6 +202,44 @@ TEST(EndCaps, CapsCloseALatheOfARectangle) {
     EXPECT_EQ(check.normalsAgainstFaces, 0);
 }
 
+TEST(EndCaps, HalfRevolutionStaysClosed) {
+    // The same cylinder turned from 0 to 180 degrees: the cut ends close through the
+    // axis, the caps are cut alike, and the solid holds half the volume.
+    const int32_t sides = 64;
+    const PolyShape2 face = MakeRegularFace(sides, 1.0);
+    const double radius = 50.0, height = 100.0;
+    PackedObjDB mesh;
+    SweepLoop loop;
+    Point2Array points;
+    for (const Point2& p : face.points) points.Append(Point2{p.x * 100.0, p.y * 100.0});
+    ASSERT_EQ(PrepareSweepLoop(points.Data(), points.Count(), false, loop), 0);
+    BevelSection section;
+    section.Append(Point2{radius, 0.0}, 1.0, 0);
+    section.Append(Point2{radius, height}, 0.0, 0);
+    SweepParams params;
+    params.lathe = true;
+    params.angleStart = 0.0;
+    params.angleEnd = 180.0;
+    SweepScratch scratch;
+    ASSERT_TRUE(SweepSection(loop, section, params, scratch, mesh));
+    for (CapEnd end : {CapEnd::Head, CapEnd::Tail}) {
+        CapParams cap;
+        cap.end = end;
+        cap.capType = kCapPointed;
+        cap.scale = 0.0;
+        cap.angleStart = 0.0;
+        cap.angleEnd = 180.0;
+        cap.capMatrix = PlaceAt(radius / 100.0, end == CapEnd::Head ? 0.0 : height);
+        ASSERT_TRUE(BuildCapMesh(face, cap, mesh));
+    }
+    const double polygonArea = 0.5 * sides * std::sin(2.0 * M_PI / sides) * radius * radius;
+    const SolidCheck check = CheckSolid(mesh);
+    EXPECT_TRUE(check.closed);
+    EXPECT_NEAR(check.volume, 0.5 * polygonArea * height, 1e-3 * polygonArea * height);
+    // Everything lies on the +x side of the cut (angles 0 .. 180 run from +y over +x).
+    for (const PackedVertex& v : mesh.vertices) EXPECT_GE(v.px, -1e-3);
+}
+
 TEST(EndCaps, EmptiedRingEndsTheCap) {
     const PolyShape2 face = MakeRegularFace(12, 10.0);
     CapParams params;

@@ -264,6 +264,31 @@ TEST(ObjectXReferences, DeletedStyleIsNeverReached) {
     ASSERT_NE(faces, nullptr);
 }
 
+TEST(ObjectXReferences, DeletedStyleOfABuiltSolid) {
+    // The whole chain was built with the style; after it is gone every level is pulled
+    // again (the bevel links lost their source) without reaching it.
+    World w;
+    auto* sides = new ProfileT(w.scene, "flat sides", nullptr, 0);
+    sides->SetOutline(FlatSideOutline());
+    w.style->SetPerimProfile("flat sides");
+    for (int mode : {DAGNode::kModePreview2D, DAGNode::kModePreview, DAGNode::kModeRender})
+        ASSERT_NE(w.object->MeshForMode(mode), nullptr);
+    w.object->PushWorldSettings(DAGNode::kModeRender);
+    delete w.style;
+    for (int mode : {DAGNode::kModePreview2D, DAGNode::kModePreview, DAGNode::kModeRender}) {
+        SCOPED_TRACE(mode);
+        w.object->IsStale(mode);
+        w.object->MeshForMode(mode);
+        w.object->UsableQuality(mode);
+    }
+    ElementHit hit;
+    ElementShadingSample sample;
+    w.object->FillTriangleSample(hit, sample);
+    EXPECT_EQ(sample.materialStack, nullptr) << "the stacks lived in the deleted style";
+    w.object->PushWorldSettings(DAGNode::kModeRender);
+    EXPECT_EQ(w.object->SampleStackForElement(0, false), nullptr);
+}
+
 // ---- Settings and recomputation -------------------------------------------------------------
 
 struct RecomputeCase {
@@ -304,25 +329,50 @@ TEST(ObjectXPorts, FacePortsRecomputeOnlyWhatChanged) {
     }
 }
 
+struct FaceBoxCase {
+    const char* name;
+    int mode;
+    double frontFaceOffset;
+    double lo, hiX, hiY;  // expected box of the face outline
+};
+
 TEST(ObjectXPorts, FaceOutlineOfTheRectangle) {
-    World w;
-    auto* faces = w.object->FacePortFor(DAGNode::kModePreview2D).GetAs<GrowArray<PolyShape2>>();
-    ASSERT_NE(faces, nullptr);
-    ASSERT_EQ(faces->Count(), 1);
-    const Point2Array& points = (*faces)[0].points;
-    ASSERT_GT(points.Count(), 0);
-    double minX = 1e20, maxX = -1e20, minY = 1e20, maxY = -1e20;
-    for (const Point2& p : points) {
-        minX = std::min(minX, p.x);
-        maxX = std::max(maxX, p.x);
-        minY = std::min(minY, p.y);
-        maxY = std::max(maxY, p.y);
+    // Faces are pushed out by the style's front-face offset, at least 0.03 (hand
+    // computation on the 100 x 50 rectangle); the flat view ignores the offset.
+    const FaceBoxCase kCases[] = {
+        {"flat view", DAGNode::kModePreview2D, -0.8, -0.03, 100.03, 50.03},
+        {"Preview, no offset", DAGNode::kModePreview, 0.0, -0.03, 100.03, 50.03},
+        {"Preview, inset 0.8", DAGNode::kModePreview, -0.8, 0.8, 99.2, 49.2},
+        {"Render, grown 2", DAGNode::kModeRender, 2.0, -2.0, 102.0, 52.0},
+    };
+    for (const FaceBoxCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        World w;
+        w.style->SetFrontFaceOffset(c.frontFaceOffset);
+        const auto* settings =
+            dynamic_cast<const ObjectX::FaceSettings*>(w.object->FacePortFor(c.mode).CachedSettings());
+        ASSERT_NE(settings, nullptr);
+        EXPECT_EQ(settings->frontFaceOffset, c.mode == DAGNode::kModePreview2D ? 0.0 : c.frontFaceOffset);
+        auto* faces = w.object->FacePortFor(c.mode).GetAs<GrowArray<PolyShape2>>();
+        ASSERT_NE(faces, nullptr);
+        ASSERT_EQ(faces->Count(), 1);
+        // The points the loops link, not every point the outline holds.
+        const PolyShape2& outline = (*faces)[0];
+        ASSERT_GT(outline.prec.Count(), 0);
+        double minX = 1e20, maxX = -1e20, minY = 1e20, maxY = -1e20;
+        for (const PrecEntry& entry : outline.prec) {
+            if (entry.vertexID < 0 || entry.vertexID >= outline.points.Count()) continue;
+            const Point2& p = outline.points[entry.vertexID];
+            minX = std::min(minX, p.x);
+            maxX = std::max(maxX, p.x);
+            minY = std::min(minY, p.y);
+            maxY = std::max(maxY, p.y);
+        }
+        EXPECT_NEAR(minX, c.lo, 1e-6);
+        EXPECT_NEAR(maxX, c.hiX, 1e-6);
+        EXPECT_NEAR(minY, c.lo, 1e-6);
+        EXPECT_NEAR(maxY, c.hiY, 1e-6);
     }
-    // Faces are pushed out by 0.03 (the smallest front-face offset).
-    EXPECT_NEAR(minX, -0.03, 1e-6);
-    EXPECT_NEAR(maxX, 100.03, 1e-6);
-    EXPECT_NEAR(minY, -0.03, 1e-6);
-    EXPECT_NEAR(maxY, 50.03, 1e-6);
 }
 
 TEST(ObjectXPorts, GeometrySettingsFollowTheStyleAndTheCaps) {
@@ -815,6 +865,20 @@ TEST(ObjectXEditing, ToggleOutlineSelectionSelectsTheFirstOutlineExceptForALathe
     w.style->SetExtrusionStyle(kExtrusionLathe);
     w.object->ToggleOutlineSelection(false);
     EXPECT_EQ(w.face->Outline()->outlines[0].selected, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ObjectXModes, UsableQualityPrefersTheFreshFullQualityLevel) {
+    SolidWorld w;
+    ASSERT_NE(w.object->MeshForMode(DAGNode::kModePreview), nullptr);
+    EXPECT_EQ(w.object->UsableQuality(DAGNode::kModePreview2D), DAGNode::kModePreview);
+    ASSERT_NE(w.object->MeshForMode(DAGNode::kModeRender), nullptr);
+    EXPECT_EQ(w.object->UsableQuality(DAGNode::kModePreview2D), DAGNode::kModeRender);
+    ASSERT_NE(w.object->MeshForMode(DAGNode::kModePreview2D), nullptr);
+    EXPECT_EQ(w.object->UsableQuality(DAGNode::kModePreview2D), DAGNode::kModePreview2D);
 }
 
 }  // namespace

@@ -236,6 +236,16 @@ TEST(OutlineOffsets, SideQuadsCollapseToTrianglesAtATip) {
     EmitSideQuads(ring, 0, 0, ring.Count(), mesh);
     ASSERT_EQ(mesh.faces.Count(), 3);
     for (const PackedFace& f : mesh.faces) EXPECT_EQ(f.count, 3);
+
+    // A fan around a point of the ring itself (the centre entries of a cut ring): the
+    // quad that returns to its first corner would be a sliver with two distinct corners.
+    PackedObjDB fan;
+    for (int i = 0; i < ring.Count(); ++i) fan.AddPackedVertex(Float3{0, 0, 0}, Float2{}, Float3{});
+    for (const Point2& p : ring) fan.AddPackedVertex(Float3{float(p.x), float(p.y), 0}, Float2{}, Float3{});
+    EmitSideQuads(ring, 0, 0, ring.Count(), fan);
+    ASSERT_EQ(fan.faces.Count(), 1);
+    EXPECT_EQ(fan.faces[0].count, 3);
+
     // Ring indices outside the mesh add nothing.
     EmitSideQuads(ring, 0, 0, 100, mesh);
     EXPECT_EQ(mesh.faces.Count(), 3);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -234,13 +235,15 @@ TEST_F(ProfileMTest, FrameGlobals) {
     EXPECT_EQ(ProfileCurrentFrame, 5);
     SetCurrentFrameClamped(1, &scene);
     EXPECT_EQ(ProfileCurrentFrame, 1);
-    // A frame below 0 changes no frame but still rebinds: the child's new outline shows.
-    scene.FindProfile<ProfileI>("C1")->SetShape(4, 40, 40);
+    OutputPort* bounds = sequence->FindNamedPort("PreviewBounds");
+    EXPECT_EQ(static_cast<PolygonBox*>(bounds->Get())->maxX, 2);  // child 1: side 4
+    // The frame moves without a rebind: the ports still show child 1 ...
+    ProfileCurrentFrame = 0;
+    EXPECT_EQ(static_cast<PolygonBox*>(bounds->Get())->maxX, 2);
+    // ... until a frame below 0, which changes no frame but rebinds.
     SetCurrentFrameClamped(-1, &scene);
-    EXPECT_EQ(ProfileCurrentFrame, 1);
-    PolygonBox box;
-    sequence->Bounds2D(box);
-    EXPECT_EQ(box.maxX, 20);
+    EXPECT_EQ(ProfileCurrentFrame, 0);
+    EXPECT_EQ(static_cast<PolygonBox*>(bounds->Get())->maxX, 1);
 
     EXPECT_EQ(sequence->SetStartFrame(5), -1);
     EXPECT_EQ(sequence->SetStartFrame(-1), -1);
@@ -342,6 +345,20 @@ TEST_F(ProfileMTest, CopiesCarryTheirChildren) {
 
     auto* named = new ProfileM(scene, "Named", *sequence);
     EXPECT_EQ(named->ChildAt(0), sequence->ChildAt(0));
+
+    // A named copy into another scene names the children in its own scene, so it
+    // outlives the source scene.
+    {
+        auto source = std::make_unique<SceneX>();
+        auto* local = new ProfileM(*source, "Local");
+        local->AddChildByName("C1");
+        SceneX target;
+        auto* copy = new ProfileM(target, "Copy", *local);
+        source.reset();
+        new ProfileI(target, "C1");
+        ASSERT_NE(copy->ChildAt(0), nullptr);
+        EXPECT_STREQ(copy->ChildAt(0)->GetName(), "C1");
+    }
 
     auto* assigned = new ProfileM(other, "Assigned");
     assigned->AssignFrom(*sequence);

@@ -1,0 +1,516 @@
+// End-to-end checks of extruded solids: a face profile, a style and an extruded object in
+// one scene, pulled through the object's ports, and the resulting mesh measured as a solid
+// (closedness, orientation, volume, dimensions) against hand computation.
+
+#include "extrude/ObjectX.h"
+
+#include "extrude/ObjectXStyle.h"
+#include "extrude/ProfileT.h"
+
+#include "scene/DAGNode.h"
+#include "scene/SceneX.h"
+#include "geometry2d/CompositeCurve2.h"
+#include "geometry2d/Curve2.h"
+#include "geometry2d/CurvePoint.h"
+#include "geometry2d/InputProfile2.h"
+#include "mesh/PackedObjDB.h"
+
+#include "scene/SceneTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <set>
+#include <sstream>
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <string>
+#include <vector>
+
+
+// A mesh measured as a solid after welding its vertices by position.
+namespace extrudetest {
+
+struct SolidReport {
+    int32_t faces = 0;     ///< polygons with at least three distinct welded corners
+    int32_t vertices = 0;  ///< welded vertices used by those polygons
+    int32_t edges = 0;     ///< undirected edges between welded vertices
+    int32_t openEdges = 0;
+    int32_t flippedEdges = 0;  ///< two faces running an edge the same way
+    int32_t crowdedEdges = 0;  ///< more than two faces on one edge
+    int32_t components = 0;
+    int32_t negativeComponents = 0;
+    double volume = 0.0;
+    std::vector<double> faceVolumes;
+    std::string firstProblem;
+
+    /// Every edge is run once each way by exactly two faces, and every connected piece
+    /// encloses a positive volume.
+    bool IsClosedAndOriented() const {
+        return faces > 0 && openEdges == 0 && flippedEdges == 0 && crowdedEdges == 0 && negativeComponents == 0 &&
+               volume > 0.0;
+    }
+    int32_t EulerCharacteristic() const { return vertices - edges + faces; }
+    std::string Describe() const;
+};
+
+SolidReport AnalyzeSolid(const PackedObjDB& mesh, double weldTolerance);
+
+}  // namespace extrudetest
+
+namespace {
+
+using extrudetest::AnalyzeSolid;
+using extrudetest::SolidReport;
+
+CompositeCurve2 StraightOutline(const std::vector<Point2>& points, bool closed) {
+    Curve2 curve;
+    curve.type = Curve2::Linear;
+    if (closed) curve.flags = Curve2::kClosed;
+    for (const Point2& p : points) curve.points.Append(CurvePoint::FromPoint(p));
+    if (closed) curve.points.Append(CurvePoint::FromPoint(points.front()));
+    curve.UpdateLength();
+    CompositeCurve2 outline;
+    outline.closed = closed ? 1 : 0;
+    outline.curves.Append(curve);
+    return outline;
+}
+
+InputProfile2 Outlines(std::initializer_list<CompositeCurve2> loops) {
+    InputProfile2 profile;
+    for (const CompositeCurve2& loop : loops) profile.outlines.Append(loop);
+    return profile;
+}
+
+const std::vector<Point2> kRect100x50 = {{0, 0}, {100, 0}, {100, 50}, {0, 50}};
+// Bevel cross-sections: x outward, y from the front (0) to the back (100), in hundredths
+// of the depth.
+const std::vector<Point2> kFlatSides = {{0, 0}, {0, 100}};
+const std::vector<Point2> kChamfer45 = {{0, 0}, {10, 10}, {10, 90}, {0, 100}};
+
+// A scene holding a face profile, a bevel profile used for the perimeter and the holes,
+// a style and one extruded object. The scene owns the members.
+struct Solid {
+    Solid(const InputProfile2& faceOutline, const std::vector<Point2>& section, double depth)
+        : scene("solids") {
+        face = new ProfileT(scene, "face", nullptr, 0);
+        face->SetOutline(faceOutline);
+        bevel = new ProfileT(scene, "bevel", nullptr, 0);
+        bevel->SetOutline(Outlines({StraightOutline(section, false)}));
+        style = new ObjectXStyle(scene, "style1", kAllParts);
+        style->SetPerimProfile("bevel");
+        style->SetDepth(depth);
+        object = new ObjectX(scene, "solid");
+        object->SetFace("face");
+        object->SetStyle("style1");
+    }
+    SceneX scene;
+    ProfileT* face = nullptr;
+    ProfileT* bevel = nullptr;
+    ObjectXStyle* style = nullptr;
+    ObjectX* object = nullptr;
+};
+
+struct Box {
+    double lo[3] = {std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
+                    std::numeric_limits<double>::max()};
+    double hi[3] = {std::numeric_limits<double>::lowest(), std::numeric_limits<double>::lowest(),
+                    std::numeric_limits<double>::lowest()};
+    void Add(const PackedVertex& v) {
+        const double p[3] = {v.px, v.py, v.pz};
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = std::min(lo[a], p[a]);
+            hi[a] = std::max(hi[a], p[a]);
+        }
+    }
+    double Size(int axis) const { return hi[axis] - lo[axis]; }
+};
+
+// The box of the vertices used by faces.
+Box FaceVertexBox(const PackedObjDB& mesh) {
+    Box box;
+    for (const PackedFace& face : mesh.faces)
+        for (int32_t k = 0; k < face.count; ++k) box.Add(mesh.vertices[mesh.indices[face.first + k]]);
+    return box;
+}
+
+// The box of the faces lying wholly in the plane z = height.
+Box PlaneFaceBox(const PackedObjDB& mesh, double height) {
+    Box box;
+    for (const PackedFace& face : mesh.faces) {
+        bool inPlane = true;
+        for (int32_t k = 0; k < face.count; ++k)
+            inPlane = inPlane && std::fabs(mesh.vertices[mesh.indices[face.first + k]].pz - height) < 1e-5;
+        if (!inPlane) continue;
+        for (int32_t k = 0; k < face.count; ++k) box.Add(mesh.vertices[mesh.indices[face.first + k]]);
+    }
+    return box;
+}
+
+// Volume of the solid swept from a w x h rectangle whose outline is offset by t(z):
+// a mitred offset of a rectangle by s is a (w + 2s) x (h + 2s) rectangle, so a slab of
+// constant offset s and thickness dz holds (w + 2s)(h + 2s) dz, and a linear ramp of s
+// from 0 to c over a thickness c holds the integral of (w + 2s)(h + 2s) ds from 0 to c.
+double RampVolume(double w, double h, double c) { return w * h * c + (w + h) * c * c + 4.0 / 3.0 * c * c * c; }
+
+// ---- Prisms ----------------------------------------------------------------------------
+
+struct PrismCase {
+    const char* name;
+    int mode;
+    std::vector<std::vector<Point2>> loops;
+    double depth;
+    // Hand computation, with every face loop pushed 0.03 away from the material.
+    double width, height, volume;
+    int eulerCharacteristic;
+};
+
+TEST(ExtrusionSolids, PrismsAreClosedSolidsOfTheFaceSizeAndVolume) {
+    const std::vector<Point2> hole = {{20, 15}, {80, 15}, {80, 35}, {20, 35}};
+    const PrismCase kCases[] = {
+        {"rectangle, Preview", DAGNode::kModePreview, {kRect100x50}, 8.0, 100.06, 50.06, 100.06 * 50.06 * 8.0, 2},
+        {"rectangle, Render", DAGNode::kModeRender, {kRect100x50}, 8.0, 100.06, 50.06, 100.06 * 50.06 * 8.0, 2},
+        {"rectangle, depth 3", DAGNode::kModePreview, {kRect100x50}, 3.0, 100.06, 50.06, 100.06 * 50.06 * 3.0, 2},
+        // The hole shrinks by 0.03 on every side: 59.94 x 19.94.
+        {"frame, Preview", DAGNode::kModePreview, {kRect100x50, hole}, 8.0, 100.06, 50.06,
+         (100.06 * 50.06 - 59.94 * 19.94) * 8.0, 0},
+        {"frame, Render", DAGNode::kModeRender, {kRect100x50, hole}, 8.0, 100.06, 50.06,
+         (100.06 * 50.06 - 59.94 * 19.94) * 8.0, 0},
+    };
+    for (const PrismCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        InputProfile2 face;
+        for (const auto& loop : c.loops) face.outlines.Append(StraightOutline(loop, true));
+        Solid s(face, kFlatSides, c.depth);
+        const PackedObjDB* mesh = s.object->MeshForMode(c.mode);
+        ASSERT_NE(mesh, nullptr);
+        ASSERT_GT(mesh->faces.Count(), 0);
+        // 1e-4: corners meet exactly; the tolerance only absorbs float rounding.
+        const SolidReport report = AnalyzeSolid(*mesh, 1e-4);
+        EXPECT_TRUE(report.IsClosedAndOriented()) << report.Describe();
+        EXPECT_EQ(report.EulerCharacteristic(), c.eulerCharacteristic) << report.Describe();
+        // 0.05: coordinates up to 100 in floats (about 4e-6 each) over a 4e4 volume.
+        EXPECT_NEAR(report.volume, c.volume, 0.05);
+        const Box box = FaceVertexBox(*mesh);
+        EXPECT_NEAR(box.Size(0), c.width, 1e-4);
+        EXPECT_NEAR(box.Size(1), c.height, 1e-4);
+        EXPECT_NEAR(box.lo[0], -0.03, 1e-4);
+        EXPECT_NEAR(box.lo[1], -0.03, 1e-4);
+        EXPECT_NEAR(box.lo[2], -c.depth / 2, 1e-5);
+        EXPECT_NEAR(box.hi[2], c.depth / 2, 1e-5);
+    }
+}
+
+// ---- Chamfer ----------------------------------------------------------------------------
+
+struct ChamferCase {
+    const char* name;
+    double frontFaceOffset;
+    // The front face (z = +4) and the silhouette: the bevel pushes the outline 0.8 out
+    // (10 hundredths of the depth 8) over the first and last 0.8 of the depth.
+    double faceWidth, faceHeight, outerWidth, outerHeight;
+};
+
+TEST(ExtrusionSolids, ChamferOf45DegreesInsetsTheFrontFaceFromTheSilhouette) {
+    const double depth = 8.0, c = 0.8;
+    const ChamferCase kCases[] = {
+        // Offsets of at most 0.03 in size become +0.03.
+        {"face offset 0", 0.0, 100.06, 50.06, 101.66, 51.66},
+        // The face shrinks by 0.8 so that the chamfer brings the silhouette back to the
+        // drawn 100 x 50.
+        {"face offset -0.8", -0.8, 98.4, 48.4, 100.0, 50.0},
+    };
+    for (const ChamferCase& k : kCases) {
+        SCOPED_TRACE(k.name);
+        Solid s(Outlines({StraightOutline(kRect100x50, true)}), kChamfer45, depth);
+        s.style->SetFrontFaceOffset(k.frontFaceOffset);
+        const PackedObjDB* mesh = s.object->MeshForMode(DAGNode::kModePreview);
+        ASSERT_NE(mesh, nullptr);
+        const SolidReport report = AnalyzeSolid(*mesh, 1e-4);
+        EXPECT_TRUE(report.IsClosedAndOriented()) << report.Describe();
+        EXPECT_EQ(report.EulerCharacteristic(), 2) << report.Describe();
+
+        const Box front = PlaneFaceBox(*mesh, depth / 2);
+        EXPECT_NEAR(front.Size(0), k.faceWidth, 1e-4);
+        EXPECT_NEAR(front.Size(1), k.faceHeight, 1e-4);
+        const Box back = PlaneFaceBox(*mesh, -depth / 2);
+        EXPECT_NEAR(back.Size(0), k.faceWidth, 1e-4);
+        EXPECT_NEAR(back.Size(1), k.faceHeight, 1e-4);
+        const Box outer = FaceVertexBox(*mesh);
+        EXPECT_NEAR(outer.Size(0), k.outerWidth, 1e-4);
+        EXPECT_NEAR(outer.Size(1), k.outerHeight, 1e-4);
+        EXPECT_NEAR(outer.Size(2), depth, 1e-5);
+
+        // Two ramps of 0.8 and the straight middle of 6.4 at the full offset.
+        const double w = k.faceWidth, h = k.faceHeight;
+        const double volume = 2.0 * RampVolume(w, h, c) + (w + 2 * c) * (h + 2 * c) * (depth - 2 * c);
+        // 0.05: float coordinates, as for the prisms.
+        EXPECT_NEAR(report.volume, volume, 0.05);
+
+    }
+}
+
+// ---- Lathe ------------------------------------------------------------------------------
+
+// The radius of the open path (x against y) at the height y, linear between its points.
+double PathRadiusAt(const std::vector<Point2>& path, double y) {
+    for (size_t k = 1; k < path.size(); ++k) {
+        const Point2& a = path[k - 1];
+        const Point2& b = path[k];
+        if (y < std::min(a.y, b.y) - 1e-4 || y > std::max(a.y, b.y) + 1e-4) continue;
+        if (b.y == a.y) return std::max(a.x, b.x);
+        return a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y);
+    }
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+TEST(ExtrusionSolids, LatheIsASurfaceOfRevolutionOfThePathsRadius) {
+    // A regular 64-gon around the origin: its box is square, so the lathe's scaling to a
+    // span of 200 puts every corner at radius 100, and a ring of the path point (x, y) at
+    // radius x and height y.
+    constexpr int kSides = 64;
+    std::vector<Point2> polygon;
+    for (int i = 0; i < kSides; ++i)
+        polygon.push_back({3.0 * std::cos(2.0 * M_PI * i / kSides), 3.0 * std::sin(2.0 * M_PI * i / kSides)});
+    const std::vector<Point2> path = {{50, 0}, {80, 30}, {40, 60}, {60, 100}};
+
+    SceneX scene("lathe");
+    auto* disc = new ProfileT(scene, "disc", nullptr, 0);
+    disc->SetOutline(Outlines({StraightOutline(polygon, true)}));
+    auto* vase = new ProfileT(scene, "vase", nullptr, 0);
+    vase->SetOutline(Outlines({StraightOutline(path, false)}));
+    auto* style = new ObjectXStyle(scene, "style1", kAllParts);
+    style->SetExtrusionStyle(kExtrusionLathe);
+    style->SetPerimProfile("vase");
+    auto* object = new ObjectX(scene, "lathe");
+    object->SetFace("disc");
+    object->SetStyle("style1");
+
+    for (int mode : {DAGNode::kModePreview, DAGNode::kModeRender}) {
+        SCOPED_TRACE(mode == DAGNode::kModePreview ? "Preview" : "Render");
+        const PackedObjDB* mesh = object->MeshForMode(mode);
+        ASSERT_NE(mesh, nullptr);
+        ASSERT_GT(mesh->faces.Count(), 0);
+        int checked = 0;
+        for (const PackedFace& face : mesh->faces) {
+            for (int32_t k = 0; k < face.count; ++k) {
+                const PackedVertex& v = mesh->vertices[mesh->indices[face.first + k]];
+                const double expected = PathRadiusAt(path, v.pz);
+                ASSERT_FALSE(std::isnan(expected)) << "vertex at height " << v.pz << " outside the path";
+                // 1e-3: corners at radius up to 80 in floats, after a scale by 100 / 3.03.
+                EXPECT_NEAR(std::hypot(v.px, v.py), expected, 1e-3) << "at height " << v.pz;
+                ++checked;
+            }
+        }
+        EXPECT_GT(checked, 0);
+        const SolidReport report = AnalyzeSolid(*mesh, 1e-3);
+        EXPECT_TRUE(report.IsClosedAndOriented()) << report.Describe();
+        EXPECT_EQ(report.EulerCharacteristic(), 2) << report.Describe();
+        // Stacked frustums of the polygon, whose area scales with the square of the
+        // radius: h / 3 (A0 + sqrt(A0 A1) + A1) per segment.
+        const double unitArea = 0.5 * kSides * std::sin(2.0 * M_PI / kSides);
+        double volume = 0.0;
+        for (size_t k = 1; k < path.size(); ++k) {
+            const double r0 = path[k - 1].x, r1 = path[k].x;
+            volume += (path[k].y - path[k - 1].y) / 3.0 * unitArea * (r0 * r0 + r0 * r1 + r1 * r1);
+        }
+        // 1 part in 1e5: float coordinates over a volume of about 1.2e6.
+        EXPECT_NEAR(report.volume, volume, volume * 1e-5);
+    }
+}
+
+// ---- Style round trip --------------------------------------------------------------------
+
+void ExpectSameMesh(const PackedObjDB& a, const PackedObjDB& b) {
+    ASSERT_EQ(a.vertices.Count(), b.vertices.Count());
+    ASSERT_EQ(a.faces.Count(), b.faces.Count());
+    ASSERT_EQ(a.indices.Count(), b.indices.Count());
+    for (int32_t i = 0; i < a.vertices.Count(); ++i) {
+        const PackedVertex& p = a.vertices[i];
+        const PackedVertex& q = b.vertices[i];
+        const float pv[8] = {p.u, p.v, p.nx, p.ny, p.nz, p.px, p.py, p.pz};
+        const float qv[8] = {q.u, q.v, q.nx, q.ny, q.nz, q.px, q.py, q.pz};
+        for (int k = 0; k < 8; ++k) ASSERT_EQ(pv[k], qv[k]) << "vertex " << i << " field " << k;
+    }
+    for (int32_t i = 0; i < a.indices.Count(); ++i) ASSERT_EQ(a.indices[i], b.indices[i]) << "index " << i;
+    for (int32_t i = 0; i < a.faces.Count(); ++i) {
+        EXPECT_EQ(a.faces[i].count, b.faces[i].count);
+        EXPECT_EQ(a.faces[i].first, b.faces[i].first);
+        EXPECT_EQ(a.faces[i].part, b.faces[i].part);
+    }
+}
+
+TEST(ExtrusionSolids, StyleWrittenAndReadBackBuildsTheSameMesh) {
+    const std::vector<Point2> hole = {{20, 15}, {80, 15}, {80, 35}, {20, 35}};
+    const InputProfile2 face = Outlines({StraightOutline(kRect100x50, true), StraightOutline(hole, true)});
+    // Values that the text carries with "%f" exactly.
+    Solid source(face, kChamfer45, 12.0);
+    source.style->SetPerimXScale(1.5);
+    source.style->SetFrontFaceOffset(0.25);
+    source.style->SetMitreMethod(1);
+    source.style->SetBackMtlIdx(2);
+    const std::string text = scenetest::WriteText(*source.style);
+
+    // The same scene with a style at its defaults, which then reads the text.
+    Solid target(face, kFlatSides, 8.0);
+    target.bevel->SetOutline(Outlines({StraightOutline(kChamfer45, false)}));
+    const scenetest::ReadOutcome outcome = scenetest::ReadText(*target.style, text);
+    EXPECT_EQ(outcome.failures, 0);
+    EXPECT_TRUE(outcome.closed);
+    EXPECT_EQ(scenetest::WriteText(*target.style), text);
+
+    for (int mode : {DAGNode::kModePreview, DAGNode::kModeRender}) {
+        SCOPED_TRACE(mode == DAGNode::kModePreview ? "Preview" : "Render");
+        const PackedObjDB* built = source.object->MeshForMode(mode);
+        const PackedObjDB* reread = target.object->MeshForMode(mode);
+        ASSERT_NE(built, nullptr);
+        ASSERT_NE(reread, nullptr);
+        ASSERT_GT(built->faces.Count(), 0);
+        ExpectSameMesh(*built, *reread);
+        EXPECT_TRUE(AnalyzeSolid(*reread, 1e-4).IsClosedAndOriented()) << AnalyzeSolid(*reread, 1e-4).Describe();
+    }
+}
+
+}  // namespace
+
+// ---- The solid check, shared with GlyphExtrusionTest.cpp ---------------------------------
+
+namespace extrudetest {
+
+// Union-find over welded vertices.
+static int32_t Root(std::vector<int32_t>& parent, int32_t i) {
+    while (parent[i] != i) i = parent[i] = parent[parent[i]];
+    return i;
+}
+
+std::string SolidReport::Describe() const {
+    std::ostringstream out;
+    out << faces << " faces, " << vertices << " welded vertices, " << edges << " edges, chi "
+        << EulerCharacteristic() << ", " << components << " components, volume " << volume << "; "
+        << openEdges << " open edges, " << flippedEdges << " edges used twice in one direction, "
+        << crowdedEdges << " edges of more than two faces, " << negativeComponents
+        << " components of negative volume";
+    if (!firstProblem.empty()) out << "; first: " << firstProblem;
+    return out.str();
+}
+
+SolidReport AnalyzeSolid(const PackedObjDB& mesh, double weldTolerance) {
+    SolidReport report;
+    const int32_t n = mesh.vertices.Count();
+    // Weld: vertices whose coordinates all differ by at most the tolerance join one class
+    // (transitively); a grid of cells of that size finds the candidates.
+    std::vector<int32_t> parent(static_cast<size_t>(n));
+    std::iota(parent.begin(), parent.end(), 0);
+    std::map<std::array<int64_t, 3>, std::vector<int32_t>> cells;
+    auto cellOf = [&](const PackedVertex& v) {
+        return std::array<int64_t, 3>{int64_t(std::floor(v.px / weldTolerance)),
+                                      int64_t(std::floor(v.py / weldTolerance)),
+                                      int64_t(std::floor(v.pz / weldTolerance))};
+    };
+    for (int32_t i = 0; i < n; ++i) {
+        const PackedVertex& v = mesh.vertices[i];
+        const std::array<int64_t, 3> c = cellOf(v);
+        for (int64_t dx = -1; dx <= 1; ++dx)
+            for (int64_t dy = -1; dy <= 1; ++dy)
+                for (int64_t dz = -1; dz <= 1; ++dz) {
+                    const auto found = cells.find({c[0] + dx, c[1] + dy, c[2] + dz});
+                    if (found == cells.end()) continue;
+                    for (int32_t j : found->second) {
+                        const PackedVertex& w = mesh.vertices[j];
+                        if (std::fabs(v.px - w.px) <= weldTolerance && std::fabs(v.py - w.py) <= weldTolerance &&
+                            std::fabs(v.pz - w.pz) <= weldTolerance)
+                            parent[size_t(Root(parent, i))] = Root(parent, j);
+                    }
+                }
+        cells[c].push_back(i);
+    }
+
+    // Directed edge uses between welded vertices; polygons lose repeated corners first.
+    std::map<std::pair<int32_t, int32_t>, std::array<int32_t, 2>> uses;  // key (lo, hi): {lo->hi, hi->lo}
+    std::vector<std::vector<int32_t>> polygons;
+    std::set<int32_t> usedVertices;
+    for (const PackedFace& face : mesh.faces) {
+        std::vector<int32_t> corners;
+        for (int32_t k = 0; k < face.count; ++k) {
+            const int32_t id = Root(parent, mesh.indices[face.first + k]);
+            if (corners.empty() || corners.back() != id) corners.push_back(id);
+        }
+        while (corners.size() > 1 && corners.back() == corners.front()) corners.pop_back();
+        if (corners.size() < 3) continue;  // collapsed to a line: no area, no edges
+        ++report.faces;
+        for (size_t k = 0; k < corners.size(); ++k) {
+            const int32_t a = corners[k], b = corners[(k + 1) % corners.size()];
+            usedVertices.insert(a);
+            auto& use = uses[{std::min(a, b), std::max(a, b)}];
+            ++use[a < b ? 0 : 1];
+        }
+        // Divergence theorem over the polygon's fan triangles, at the vertices' own
+        // positions.
+        const PackedVertex& p0 = mesh.vertices[mesh.indices[face.first]];
+        double faceVolume = 0.0;
+        for (int32_t k = 1; k + 1 < face.count; ++k) {
+            const PackedVertex& p1 = mesh.vertices[mesh.indices[face.first + k]];
+            const PackedVertex& p2 = mesh.vertices[mesh.indices[face.first + k + 1]];
+            const double cx = double(p1.py) * p2.pz - double(p1.pz) * p2.py;
+            const double cy = double(p1.pz) * p2.px - double(p1.px) * p2.pz;
+            const double cz = double(p1.px) * p2.py - double(p1.py) * p2.px;
+            faceVolume += (p0.px * cx + p0.py * cy + p0.pz * cz) / 6.0;
+        }
+        report.volume += faceVolume;
+        polygons.push_back(std::move(corners));
+        report.faceVolumes.push_back(faceVolume);
+    }
+    report.vertices = int32_t(usedVertices.size());
+    report.edges = int32_t(uses.size());
+    auto where = [&](int32_t id) {
+        const PackedVertex& v = mesh.vertices[id];
+        std::ostringstream out;
+        out << "(" << v.px << ", " << v.py << ", " << v.pz << ")";
+        return out.str();
+    };
+    for (const auto& [edge, count] : uses) {
+        const char* problem = nullptr;
+        if (count[0] + count[1] == 1) {
+            ++report.openEdges;
+            problem = "open edge";
+        } else if (count[0] + count[1] > 2) {
+            ++report.crowdedEdges;
+            problem = "edge of more than two faces";
+        } else if (count[0] != 1) {
+            ++report.flippedEdges;
+            problem = "edge used twice in one direction";
+        }
+        if (problem != nullptr && report.firstProblem.empty())
+            report.firstProblem = std::string(problem) + " " + where(edge.first) + " - " + where(edge.second);
+    }
+
+    // Components: faces joined through shared welded vertices; each must enclose a positive
+    // volume on its own, so that no separate piece is turned inside out.
+    std::vector<int32_t> faceParent(polygons.size());
+    std::iota(faceParent.begin(), faceParent.end(), 0);
+    std::map<int32_t, int32_t> firstFaceOfVertex;
+    for (size_t f = 0; f < polygons.size(); ++f) {
+        for (int32_t id : polygons[f]) {
+            const auto [it, added] = firstFaceOfVertex.emplace(id, int32_t(f));
+            if (!added) faceParent[size_t(Root(faceParent, int32_t(f)))] = Root(faceParent, it->second);
+        }
+    }
+    std::map<int32_t, double> componentVolumes;
+    for (size_t f = 0; f < polygons.size(); ++f) componentVolumes[Root(faceParent, int32_t(f))] += report.faceVolumes[f];
+    report.components = int32_t(componentVolumes.size());
+    for (const auto& [component, volume] : componentVolumes) {
+        if (volume > 0.0) continue;
+        ++report.negativeComponents;
+        if (report.firstProblem.empty()) {
+            std::ostringstream out;
+            out << "piece of volume " << volume << " at " << where(polygons[size_t(component)][0]);
+            report.firstProblem = out.str();
+        }
+    }
+    return report;
+}
+
+}  // namespace extrudetest
