@@ -99,7 +99,17 @@ bool ProfileM::SwitchPort::IsUpToDate() {
     OutputPort* current = Target();
     if (current == nullptr || forwarding) return true;
     ReentryGuard guard(forwarding);
+    if (current->Stamp() != forwardedStamp) return false;
     return current->IsUpToDate();
+}
+
+void* ProfileM::SwitchPort::Forward(OutputPort& current) {
+    void* value = current.Get();
+    if (current.Stamp() != forwardedStamp) {
+        forwardedStamp = current.Stamp();
+        TakeNewStamp();
+    }
+    return value;
 }
 
 bool ProfileM::SwitchPort::HasUnconnectedInput() const {
@@ -122,14 +132,14 @@ void* ProfileM::SwitchPort::GetWith(const Settings& settings) {
     if (current == nullptr || forwarding) return nullptr;
     ReentryGuard guard(forwarding);
     current->SetSettings(settings);
-    return current->Get();
+    return Forward(*current);
 }
 
 void* ProfileM::SwitchPort::Get() {
     OutputPort* current = Target();
     if (current == nullptr || forwarding) return nullptr;
     ReentryGuard guard(forwarding);
-    return current->Get();
+    return Forward(*current);
 }
 
 // ---- Construction ------------------------------------------------------------------

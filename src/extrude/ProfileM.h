@@ -49,6 +49,8 @@ public:
     /// A port that forwards every request to its target, the same-named port of the
     /// current child. The target is checked against the child's port table before each
     /// use, so a deleted child leaves the port without a target rather than dangling.
+    /// The port takes a new stamp whenever the value it forwards is a newer one, so the
+    /// readers of a switched profile see its child's edits.
     class SwitchPort : public OutputPort {
     public:
         SwitchPort(ProfileM& owner, const char* name);
@@ -70,8 +72,14 @@ public:
         bool HasTarget() const { return target != nullptr; }
 
     private:
+        /// Forwards the target's value and notes the stamp it had.
+        void* Forward(OutputPort& current);
+
         NameRef targetMember;
         OutputPort* target = nullptr;
+        /// The target's stamp when its value was last forwarded: a target recomputed
+        /// since (pulled by another reader) makes this port outdated too.
+        uint32_t forwardedStamp = 0;
         /// Set while a request is forwarded: a chain of switch ports that leads back here
         /// answers nothing instead of recursing without end.
         mutable bool forwarding = false;

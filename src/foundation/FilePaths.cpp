@@ -150,12 +150,7 @@ bool JoinPath(const char* folder, PathString& out, const char* name) {
 }
 
 void GetFileNameOfPath(const char* path, char* out, std::size_t outSize) {
-    if (out == nullptr || outSize == 0) return;
-    if (path == nullptr) {
-        out[0] = '\0';
-        return;
-    }
-    CopyCStringBounded(path + FileNameStart(path), out, outSize);
+    CopyCStringBounded(path == nullptr ? nullptr : path + FileNameStart(path), out, outSize);
 }
 
 int CutAtLastSlash(char* path, KeepSlash keep) {

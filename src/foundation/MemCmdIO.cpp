@@ -2,6 +2,8 @@
 
 #include "foundation/Failure.h"
 
+#include "foundation/internal/LineTokenizer.h"
+
 #include <cstring>
 
 static const HostUtilityCallbacks* HostUtils() {
@@ -158,14 +160,6 @@ bool MemCmdIO::FetchLine() {
     return false;
 }
 
-static void CopyCut(const char* first, const char* last, char* out, int size) {
-    if (out == nullptr || size <= 0) return;
-    size_t length = static_cast<size_t>(last - first);
-    if (length > static_cast<size_t>(size - 1)) length = static_cast<size_t>(size - 1);
-    std::memcpy(out, first, length);
-    out[length] = '\0';
-}
-
 int MemCmdIO::NextToken(char* out, int size) {
     if (!HasInput()) return kCommandEndOfInput;
     for (;;) {
@@ -204,7 +198,7 @@ int MemCmdIO::NextToken(char* out, int size) {
             last = out != nullptr ? out + length : nullptr;
         } else {
             while (p < lineEnd && !IsTokenSpace(static_cast<unsigned char>(*p))) ++p;
-            CopyCut(first, p, out, size);
+            foundation::detail::CopyTokenCut(first, p, out, size);
             current = p < lineEnd ? p + 1 : nullptr;
             last = p;
         }

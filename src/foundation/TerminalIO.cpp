@@ -29,31 +29,26 @@ TerminalIO::~TerminalIO() {
     CloseUnlessStandard(log);
 }
 
+// Opens path into slot, closing the slot's earlier file; the slot stays as it was when
+// the file cannot be opened.
+static bool Reopen(std::FILE*& slot, const char* path, const char* mode) {
+    std::FILE* file = path != nullptr ? std::fopen(path, mode) : nullptr;
+    if (file == nullptr) return false;
+    CloseUnlessStandard(slot);
+    slot = file;
+    return true;
+}
+
 int TerminalIO::OpenInput(const char* path) {
-    std::FILE* file = path != nullptr ? std::fopen(path, "r") : nullptr;
-    if (file == nullptr) return kCommandFailed;
-    CloseUnlessStandard(input);
-    input = file;
+    if (!Reopen(input, path, "r")) return kCommandFailed;
     current = nullptr;
     lineCount = 0;
     return kCommandOk;
 }
 
-int TerminalIO::OpenOutput(const char* path) {
-    std::FILE* file = path != nullptr ? std::fopen(path, "w") : nullptr;
-    if (file == nullptr) return kCommandFailed;
-    CloseUnlessStandard(output);
-    output = file;
-    return kCommandOk;
-}
+int TerminalIO::OpenOutput(const char* path) { return Reopen(output, path, "w") ? kCommandOk : kCommandFailed; }
 
-int TerminalIO::OpenLog(const char* path) {
-    std::FILE* file = path != nullptr ? std::fopen(path, "w") : nullptr;
-    if (file == nullptr) return kCommandFailed;
-    CloseUnlessStandard(log);
-    log = file;
-    return kCommandOk;
-}
+int TerminalIO::OpenLog(const char* path) { return Reopen(log, path, "w") ? kCommandOk : kCommandFailed; }
 
 int TerminalIO::WriteIndented(std::FILE* stream) {
     if (stream == nullptr) return kCommandFailed;

@@ -23,10 +23,8 @@
 #include <string_view>
 #include <vector>
 
-namespace {
-
 // The library in its published order; users pick bevels by these names.
-const char* const kLibraryNames[] = {
+static const char* const kLibraryNames[] = {
     "Basic, Flat Sides", "Basic, Highlight Edges", "Bead, Double Edge", "Bead, Medium",
     "Bead, Small", "Bevel, Small Front", "Bevel, Small", "Bevel, Medium Front",
     "Bevel, Medium", "Bevel, Large Front", "Bevel, Large", "Bevel, Power",
@@ -57,10 +55,13 @@ static_assert(std::size(kLibraryNames) == 107);
 
 // The box every library outline keeps to: the usual profile height, and an outward
 // offset small against it (a glyph's strokes must survive the inward part).
-constexpr double kHeight = 100.0;
-constexpr double kMinX = -15.0;
-constexpr double kMaxX = 30.0;
-constexpr double kEndTolerance = 0.005;
+static constexpr double kHeight = 100.0;
+static constexpr double kMinX = -15.0;
+static constexpr double kMaxX = 30.0;
+// Ends may lie this far from (0, 0) and the top: the library's first profile is stored so.
+static constexpr double kEndTolerance = 0.005;
+
+namespace {
 
 struct Pt {
     double x = 0.0;
@@ -169,9 +170,11 @@ protected:
 LibraryReader* BevelLibrary::reader = nullptr;
 bool BevelLibrary::readCleanly = false;
 
+}  // namespace
+
 // ---- Independent geometry ----------------------------------------------------------
 
-Pt CubicAt(const Curve2& c, double t) {
+static Pt CubicAt(const Curve2& c, double t) {
     const double s = 1.0 - t;
     const double a = s * s * s, b = 3 * t * s * s, d = 3 * t * t * s, e = t * t * t;
     const CurvePoint &p0 = c.PointAt(0), &p1 = c.PointAt(1), &p2 = c.PointAt(2), &p3 = c.PointAt(3);
@@ -180,7 +183,7 @@ Pt CubicAt(const Curve2& c, double t) {
 
 // The outline as one polyline: straight curves point by point, Bezier curves sampled
 // evenly in their parameter.
-std::vector<Pt> Flatten(const CompositeCurve2& outline) {
+static std::vector<Pt> Flatten(const CompositeCurve2& outline) {
     constexpr int kSamples = 48;
     std::vector<Pt> line;
     for (const Curve2& curve : outline.curves) {
@@ -200,9 +203,9 @@ std::vector<Pt> Flatten(const CompositeCurve2& outline) {
     return unique;
 }
 
-double Cross(Pt o, Pt a, Pt b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
+static double Cross(Pt o, Pt a, Pt b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
 
-double PointSegmentDistance(Pt p, Pt a, Pt b) {
+static double PointSegmentDistance(Pt p, Pt a, Pt b) {
     const double dx = b.x - a.x, dy = b.y - a.y;
     const double len2 = dx * dx + dy * dy;
     double t = len2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2 : 0.0;
@@ -211,7 +214,7 @@ double PointSegmentDistance(Pt p, Pt a, Pt b) {
 }
 
 // True when the segments cross or touch (within 1e-6).
-bool SegmentsMeet(Pt a, Pt b, Pt c, Pt d) {
+static bool SegmentsMeet(Pt a, Pt b, Pt c, Pt d) {
     const double d1 = Cross(a, b, c), d2 = Cross(a, b, d), d3 = Cross(c, d, a), d4 = Cross(c, d, b);
     if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) return true;
     constexpr double kTouch = 1e-6;
@@ -220,7 +223,7 @@ bool SegmentsMeet(Pt a, Pt b, Pt c, Pt d) {
 }
 
 // The first pair of non-adjacent segments that meet, as "i/j", or "" when none.
-std::string FirstSelfContact(const std::vector<Pt>& line) {
+static std::string FirstSelfContact(const std::vector<Pt>& line) {
     for (size_t i = 0; i + 1 < line.size(); ++i) {
         for (size_t j = i + 2; j + 1 < line.size(); ++j) {
             if (SegmentsMeet(line[i], line[i + 1], line[j], line[j + 1]))
@@ -230,13 +233,11 @@ std::string FirstSelfContact(const std::vector<Pt>& line) {
     return "";
 }
 
-double Length(const std::vector<Pt>& line) {
+static double Length(const std::vector<Pt>& line) {
     double total = 0.0;
     for (size_t i = 1; i < line.size(); ++i) total += std::hypot(line[i].x - line[i - 1].x, line[i].y - line[i - 1].y);
     return total;
 }
-
-}  // namespace
 
 TEST_F(BevelLibrary, HoldsTheNamedProfilesInLibraryOrder) {
     ASSERT_EQ(Entries().size(), std::size(kLibraryNames));
@@ -379,6 +380,7 @@ TEST_F(BevelLibrary, ShapesFollowTheirNames) {
             maxX = std::max(maxX, p.x);
             minX = std::min(minX, p.x);
         }
+        // 0.01: cubic arcs overshoot their circle by at most 0.03 % of the radius.
         EXPECT_NEAR(maxX, c.maxX, 0.01);
         if (c.onlyOutward) {
             EXPECT_GE(minX, -1e-9);
@@ -410,6 +412,8 @@ TEST_F(BevelLibrary, HighlightEdgesCornersMeetTheDefaultMaterialIntervals) {
     const double total = Length(line);
     const double first = std::hypot(line[1].x - line[0].x, line[1].y - line[0].y) / total;
     const double last = 1.0 - std::hypot(line[3].x - line[2].x, line[3].y - line[2].y) / total;
+    // 1e-4: the style's boundaries are not symmetric (0.034657 and 1 - 0.034596); the
+    // symmetric chamfer meets both within that.
     EXPECT_NEAR(first, 0.034657, 1e-4);
     EXPECT_NEAR(last, 0.965404, 1e-4);
 }

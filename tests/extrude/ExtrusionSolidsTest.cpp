@@ -354,10 +354,16 @@ TEST(ExtrusionSolids, StyleWrittenAndReadBackBuildsTheSameMesh) {
     source.style->SetBackMtlIdx(2);
     const std::string text = scenetest::WriteText(*source.style);
 
-    // The same scene with a style at its defaults, which then reads the text.
+    // The same scene with a style at its defaults, which then reads the text. The style
+    // already bears the name, so its "name" line is left out (a name taken by any member,
+    // itself included, would be made unique).
     Solid target(face, kFlatSides, 8.0);
     target.bevel->SetOutline(Outlines({StraightOutline(kChamfer45, false)}));
-    const scenetest::ReadOutcome outcome = scenetest::ReadText(*target.style, text);
+    const std::string nameLine = " name \"style1\"\n";
+    std::string body = text;
+    ASSERT_NE(body.find(nameLine), std::string::npos);
+    body.erase(body.find(nameLine), nameLine.size());
+    const scenetest::ReadOutcome outcome = scenetest::ReadText(*target.style, body);
     EXPECT_EQ(outcome.failures, 0);
     EXPECT_TRUE(outcome.closed);
     EXPECT_EQ(scenetest::WriteText(*target.style), text);

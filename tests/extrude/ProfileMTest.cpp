@@ -365,3 +365,20 @@ TEST_F(ProfileMTest, CopiesCarryTheirChildren) {
     EXPECT_EQ(assigned->ChildAt(0), clone->ChildAt(0));  // the same-named ProfileI took the contents
     EXPECT_EQ(assigned->CycleOption(), ProfileM::kReverseLoop);
 }
+
+// A reader of the switched profile sees an edit of the shown child even when another
+// reader pulled the child's port first.
+TEST_F(ProfileMTest, ReadersSeeTheShownChildsEdits) {
+    ProfileM* sequence = MakeSequence(1);
+    auto* viewer = new ProfileI(scene, "Viewer");
+    auto* bounds = static_cast<Profile::BoundsPort*>(viewer->FindNamedPort("RenderBounds"));
+    bounds->flattenedInput.Resolve(*sequence, "PreviewFlattenedProfile");
+    ASSERT_NE(bounds->Get(), nullptr);
+    EXPECT_EQ(static_cast<PolygonBox*>(bounds->Get())->maxX, 1);
+
+    auto* child = scene.FindProfile<ProfileI>("C0");
+    child->SetShape(4, 10, 10);
+    ASSERT_NE(child->FlattenedForMode(0), nullptr);  // another reader recomputes the child
+    ASSERT_NE(bounds->Get(), nullptr);
+    EXPECT_EQ(static_cast<PolygonBox*>(bounds->Get())->maxX, 5);
+}

@@ -6,7 +6,7 @@
 
 namespace foundation::detail {
 
-static void CopyToken(const char* first, const char* last, char* out, int size) {
+void CopyTokenCut(const char* first, const char* last, char* out, int size) {
     if (out == nullptr || size <= 0) return;
     size_t length = static_cast<size_t>(last - first);
     if (length > static_cast<size_t>(size - 1)) length = static_cast<size_t>(size - 1);
@@ -28,13 +28,13 @@ bool NextLineToken(const char*& position, const char* end, char* out, int size) 
             position = end;
             return false;
         }
-        CopyToken(open, close, out, size);
+        CopyTokenCut(open, close, out, size);
         position = close + 1;
         return true;
     }
     const char* first = p;
     while (p < end && !IsTokenSpace(static_cast<unsigned char>(*p))) ++p;
-    CopyToken(first, p, out, size);
+    CopyTokenCut(first, p, out, size);
     position = p < end ? p + 1 : end;
     return true;
 }

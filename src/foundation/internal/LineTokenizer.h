@@ -10,4 +10,8 @@ namespace foundation::detail {
 /// escape inside quotes.
 bool NextLineToken(const char*& position, const char* end, char* out, int size);
 
+/// Copies [first, last) into out, cut to size - 1 characters and zero-terminated; nothing
+/// for a null out or a size below 1.
+void CopyTokenCut(const char* first, const char* last, char* out, int size);
+
 }  // namespace foundation::detail

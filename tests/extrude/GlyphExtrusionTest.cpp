@@ -1,0 +1,188 @@
+// Every printable ASCII character of a real font, extruded the way a new text object
+// extrudes it (the default style of a new scene, with its library bevel), must come out as
+// a closed, consistently oriented solid of positive volume. A second bevel, a 45-degree
+// chamfer that pushes the outline out, exercises the offsets on the glyphs' curves.
+
+#include "extrude/ObjectX.h"
+
+#include "extrude/ObjectXStyle.h"
+#include "extrude/ProfileT.h"
+
+#include "text/Font.h"
+#include "scene/DAGNode.h"
+#include "scene/DefaultScene.h"
+#include "scene/SceneX.h"
+#include "geometry2d/CompositeCurve2.h"
+#include "geometry2d/Curve2.h"
+#include "geometry2d/CurvePoint.h"
+#include "geometry2d/InputProfile2.h"
+#include "geometry2d/PolyShape2.h"
+#include "mesh/PackedObjDB.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+// The solid measure of ExtrusionSolidsTest.cpp (same test program).
+namespace extrudetest {
+
+struct SolidReport {
+    int32_t faces = 0;
+    int32_t vertices = 0;
+    int32_t edges = 0;
+    int32_t openEdges = 0;
+    int32_t flippedEdges = 0;
+    int32_t crowdedEdges = 0;
+    int32_t components = 0;
+    int32_t negativeComponents = 0;
+    double volume = 0.0;
+    std::vector<double> faceVolumes;
+    std::string firstProblem;
+
+    bool IsClosedAndOriented() const {
+        return faces > 0 && openEdges == 0 && flippedEdges == 0 && crowdedEdges == 0 && negativeComponents == 0 &&
+               volume > 0.0;
+    }
+    int32_t EulerCharacteristic() const { return vertices - edges + faces; }
+    std::string Describe() const;
+};
+
+SolidReport AnalyzeSolid(const PackedObjDB& mesh, double weldTolerance);
+
+}  // namespace extrudetest
+
+namespace {
+
+using extrudetest::AnalyzeSolid;
+using extrudetest::SolidReport;
+
+constexpr char kDejaVuSans[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+// Glyph outlines come in ems; a text object scales them by its size in points (72 by
+// default) before they become a character's face.
+constexpr double kTextSize = 72.0;
+constexpr uint16_t kFirstPrintable = 32;
+constexpr uint16_t kLastPrintable = 126;
+
+const tolbrane::Font& AsciiFont() {
+    static const std::unique_ptr<tolbrane::Font> font = [] {
+        tolbrane::CodeList codes;
+        for (uint16_t code = kFirstPrintable; code <= kLastPrintable; ++code) codes.Append(code);
+        return std::make_unique<tolbrane::Font>(false, tolbrane::Font::kTrueType, "DejaVu Sans", kDejaVuSans, &codes);
+    }();
+    return *font;
+}
+
+enum class Bevel { LibraryDefault, Chamfer45 };
+
+struct GlyphCase {
+    uint16_t code;
+    int mode;
+    Bevel bevel;
+};
+
+std::string CaseName(const testing::TestParamInfo<GlyphCase>& info) {
+    const GlyphCase& c = info.param;
+    std::string name = "code" + std::to_string(c.code);
+    if ((c.code >= '0' && c.code <= '9') || (c.code >= 'A' && c.code <= 'Z') || (c.code >= 'a' && c.code <= 'z'))
+        name += std::string("_") + char(c.code);
+    name += c.mode == DAGNode::kModePreview ? "_Preview" : "_Render";
+    name += c.bevel == Bevel::LibraryDefault ? "_DefaultBevel" : "_Chamfer";
+    return name;
+}
+
+std::vector<GlyphCase> AllCases() {
+    std::vector<GlyphCase> cases;
+    for (Bevel bevel : {Bevel::LibraryDefault, Bevel::Chamfer45})
+        for (int mode : {DAGNode::kModePreview, DAGNode::kModeRender})
+            for (uint16_t code = kFirstPrintable; code <= kLastPrintable; ++code) cases.push_back({code, mode, bevel});
+    return cases;
+}
+
+// The signed area of the face outline's loops: outer loops count positive, holes negative.
+double FaceOutlineArea(ObjectX& object, int mode) {
+    auto* faces = static_cast<GrowArray<PolyShape2>*>(object.FacePortFor(mode).GetValue());
+    if (faces == nullptr || faces->Count() == 0) return 0.0;
+    Point2ArrayList loops;
+    (*faces)[0].ExtractLoops(loops);
+    double area = 0.0;
+    for (const Point2Array& loop : loops) {
+        for (int32_t i = 0; i < loop.Count(); ++i) {
+            const Point2& a = loop[i];
+            const Point2& b = loop[(i + 1) % loop.Count()];
+            area += 0.5 * (a.x * b.y - b.x * a.y);
+        }
+    }
+    return area;
+}
+
+class GlyphExtrusion : public testing::TestWithParam<GlyphCase> {};
+
+TEST_P(GlyphExtrusion, IsAClosedOrientedSolid) {
+    const GlyphCase& c = GetParam();
+    const tolbrane::Font& font = AsciiFont();
+    ASSERT_EQ(font.errorCode, 0) << (font.errorMessage != nullptr ? font.errorMessage : "");
+
+    std::unique_ptr<SceneX> scene = NewDefaultScene("glyphs", true);
+    ASSERT_NE(scene, nullptr);
+    ObjectXStyle* style = scene->FindObjectStyle(ObjectX::kDefaultStyleName);
+    ASSERT_NE(style, nullptr);
+    ASSERT_NE(style->PerimProfile(), nullptr) << "the default style of a new scene has no bevel profile";
+    if (c.bevel == Bevel::Chamfer45) {
+        // Out by a tenth of the depth over the first and last tenth of it.
+        Curve2 curve;
+        curve.type = Curve2::Linear;
+        for (const Point2& p : {Point2{0, 0}, Point2{10, 10}, Point2{10, 90}, Point2{0, 100}})
+            curve.points.Append(CurvePoint::FromPoint(p));
+        curve.UpdateLength();
+        CompositeCurve2 path;
+        path.closed = 0;
+        path.curves.Append(curve);
+        InputProfile2 section;
+        section.outlines.Append(path);
+        auto* chamfer = new ProfileT(*scene, "chamfer", nullptr, 0);  // the scene owns it
+        chamfer->SetOutline(section);
+        style->SetPerimProfile("chamfer");
+    }
+
+    InputProfile2 outline = font.GlyphOutline(c.code);
+    outline.Scale(kTextSize, kTextSize);
+    auto* glyph = new ProfileT(*scene, "glyph", nullptr, 0);  // the scene owns it
+    glyph->SetOutline(outline);
+    auto* object = new ObjectX(*scene, "character");  // the scene owns it
+    object->SetFace("glyph");
+    object->SetStyle(ObjectX::kDefaultStyleName);
+
+    const PackedObjDB* mesh = object->MeshForMode(c.mode);
+    if (outline.outlines.Count() == 0) {
+        // The space: nothing to extrude.
+        EXPECT_TRUE(mesh == nullptr || mesh->faces.Count() == 0);
+        return;
+    }
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_GT(mesh->faces.Count(), 0);
+    // 1e-3: the library's flat sides start and end 0.0049 % of the depth inside the faces
+    // (0.0004 at depth 8), and the face builder itself welds points within 0.001.
+    const SolidReport report = AnalyzeSolid(*mesh, 1e-3);
+    EXPECT_TRUE(report.IsClosedAndOriented()) << report.Describe();
+
+    const double depth = style->depth;
+    const double area = FaceOutlineArea(*object, c.mode);
+    EXPECT_GT(area, 0.0);
+    if (c.bevel == Bevel::LibraryDefault) {
+        // Straight sides: a prism of the face outline. 1e-3 relative: the sides' inset
+        // from the faces and float coordinates.
+        EXPECT_NEAR(report.volume, area * depth, 1e-3 * area * depth);
+    } else {
+        // The chamfer only adds material around the face.
+        EXPECT_GT(report.volume, area * depth * (1.0 - 1e-3));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DejaVuSans, GlyphExtrusion, testing::ValuesIn(AllCases()), CaseName);
+
+}  // namespace
