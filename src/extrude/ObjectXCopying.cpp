@@ -219,7 +219,8 @@ void ObjectX::ClearFaceSelection() {
 }
 
 void ObjectX::ClearFacePointSelection(bool flag) {
-    if (flag) ClearFaceSelection();
+    if (!flag) return;
+    if (Profile* profile = FaceProfile(); profile != nullptr) profile->ClearPointSelection();
 }
 
 void ObjectX::ToggleOutlineSelection(bool invert) {

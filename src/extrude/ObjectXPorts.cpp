@@ -137,27 +137,6 @@ bool ObjectX::FacePort::Compute(Settings* settings) {
     return BuildFaceOutlineForStyle(owner.Style(), values, *source, faces[0]) >= 0;
 }
 
-// The box of the anchor points of every outline (handles excluded); false when there are
-// none.
-static bool AnchorBounds(const InputProfile2& outline, double& minX, double& maxX, double& minY, double& maxY) {
-    minX = minY = 1e20;
-    maxX = maxY = -1e20;
-    bool any = false;
-    for (const CompositeCurve2& composite : outline.outlines) {
-        for (const Curve2& curve : composite.curves) {
-            for (const CurvePoint& point : curve.points) {
-                if (point.pType != CurvePoint::ANCHOR) continue;
-                minX = std::fmin(minX, point.x);
-                maxX = std::fmax(maxX, point.x);
-                minY = std::fmin(minY, point.y);
-                maxY = std::fmax(maxY, point.y);
-                any = true;
-            }
-        }
-    }
-    return any;
-}
-
 static void AppendLooseVertex(PackedObjDB& mesh, double x, double y) {
     mesh.vertices.Append(PackedVertex{0.0f, 0.0f, 0.0f, 0.0f, 0.0f, float(x), float(y), 0.0f});
 }
@@ -182,16 +161,17 @@ bool ObjectX::GeometryPort::Compute(Settings* settings) {
 
     // Two loose corner vertices keep the flat editing view framed on the whole outline.
     if (geometry->boxCorners) {
-        Profile* shape = object.ShapeProfile();
-        const InputProfile2* outline = shape != nullptr ? shape->Outline() : nullptr;
-        double minX, maxX, minY, maxY;
-        if (outline != nullptr && AnchorBounds(*outline, minX, maxX, minY, maxY)) {
-            if (maxX - minX <= 0.0 || maxY - minY <= 0.0) {
-                AppendLooseVertex(mesh, minX - 2.0, minY - 2.0);
-                AppendLooseVertex(mesh, maxX + 2.0, maxY + 2.0);
-            } else {
-                AppendLooseVertex(mesh, minX, minY);
-                AppendLooseVertex(mesh, maxX, maxY);
+        if (Profile* shape = object.ShapeProfile(); shape != nullptr) {
+            PolygonBox box;
+            shape->PointBounds(box, true);
+            if (box.minX <= box.maxX && box.minY <= box.maxY) {
+                if (box.maxX - box.minX <= 0.0 || box.maxY - box.minY <= 0.0) {
+                    AppendLooseVertex(mesh, box.minX - 2.0, box.minY - 2.0);
+                    AppendLooseVertex(mesh, box.maxX + 2.0, box.maxY + 2.0);
+                } else {
+                    AppendLooseVertex(mesh, box.minX, box.minY);
+                    AppendLooseVertex(mesh, box.maxX, box.maxY);
+                }
             }
         }
     }

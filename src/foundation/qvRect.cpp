@@ -34,19 +34,21 @@ void qvRect::SetRight(int32_t value) { right = value; }
 
 void qvRect::SetBottom(int32_t value) { bottom = value; }
 
-void qvRect::SetWidth(int32_t width, int32_t anchor) {
+// Gives the span [low, high] the size, keeping the end or the centre that anchor names
+// (an odd size round the centre puts the extra unit at the high end).
+static void ResizeSpan(int32_t& low, int32_t& high, int32_t size, int32_t anchor) {
     switch (anchor) {
-        case kKeepLeftTop:
-            right = left + width;
+        case qvRect::kKeepLeftTop:
+            high = low + size;
             return;
-        case kKeepRightBottom:
-            left = right - width;
+        case qvRect::kKeepRightBottom:
+            low = high - size;
             return;
-        case kKeepCentre: {
-            const int32_t c = GetCentreX();
-            left = c - width / 2;
-            right = c + width / 2;
-            if (right - left < width) ++right;
+        case qvRect::kKeepCentre: {
+            const int32_t c = low + (high - low) / 2;
+            low = c - size / 2;
+            high = c + size / 2;
+            if (high - low < size) ++high;
             return;
         }
         default:
@@ -54,25 +56,9 @@ void qvRect::SetWidth(int32_t width, int32_t anchor) {
     }
 }
 
-void qvRect::SetHeight(int32_t height, int32_t anchor) {
-    switch (anchor) {
-        case kKeepLeftTop:
-            bottom = top + height;
-            return;
-        case kKeepRightBottom:
-            top = bottom - height;
-            return;
-        case kKeepCentre: {
-            const int32_t c = GetCentreY();
-            top = c - height / 2;
-            bottom = c + height / 2;
-            if (bottom - top < height) ++bottom;
-            return;
-        }
-        default:
-            return;
-    }
-}
+void qvRect::SetWidth(int32_t width, int32_t anchor) { ResizeSpan(left, right, width, anchor); }
+
+void qvRect::SetHeight(int32_t height, int32_t anchor) { ResizeSpan(top, bottom, height, anchor); }
 
 void qvRect::MoveTopTo(int32_t y) { Offset(0, y - GetTop()); }
 

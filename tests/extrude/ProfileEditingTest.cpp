@@ -206,3 +206,21 @@ TEST(ProfileEditing, DeletePoints) {
     ASSERT_EQ(profile->Outline()->outlines.Count(), 1);
     EXPECT_EQ(LastPoint(profile->Outline()->outlines[0]).x, 20);
 }
+
+// A stroke from one inner position of an open outline to another replaces the span
+// between them: points are inserted where it touches, the ends stay.
+TEST(ProfileEditing, StrokeBetweenTwoInnerPositionsReplacesTheSpan) {
+    SceneX scene;
+    ProfileI* profile = ProfileWith(scene, {Polyline({{0, 0}, {0, 50}})});
+    CompositeCurve2* result =
+        profile->AddFreehandStroke(Arc(0, 25, 15, -0.5 * std::numbers::pi, 0.5 * std::numbers::pi, 60), 1.0, 0.5);
+    ASSERT_NE(result, nullptr);
+    ASSERT_EQ(profile->Outline()->outlines.Count(), 1);
+    EXPECT_EQ(result, &profile->Outline()->outlines[0]);
+    EXPECT_NEAR(FirstPoint(*result).y, 0, 1e-9);
+    EXPECT_NEAR(LastPoint(*result).y, 50, 1e-9);
+    // The span now bulges out to x = 15 between y = 10 and y = 40.
+    PolygonBox box;
+    profile->PointBounds(box, true);
+    EXPECT_NEAR(box.maxX, 15, 0.5);
+}

@@ -214,8 +214,9 @@ def chisel(width, front_height, lip=0.0, facets=1, back_bevel=0.0):
     return finish(p, flat_back=True)
 
 
-def steps(points_out, flat_back=False):
-    """A staircase through the given corner points of its front half."""
+def corners(points_out, flat_back=False):
+    """Straight runs through the given corner points of the front half, mirrored at the
+    back (or with flat_back, run on to a flat back face)."""
     p = Path().line(*points_out)
     return finish(p, flat_back=True) if flat_back else symmetric(p)
 
@@ -378,8 +379,8 @@ def design_profiles():
         d["Chiseled, %s Lip" % size] = chisel(20.0, 12.0, lip=lip)
     d["Chiseled, Rounded"] = finish(Path().line((12.0, 7.0)).curve((18.5, 10.9), (20.0, 14.0), (20.0, 20.0)),
                                     flat_back=True)
-    d["Chiseled, Steps"] = steps([(7.0, 4.0), (7.0, 8.0), (14.0, 12.0), (14.0, 16.0), (21.0, 20.0)],
-                                 flat_back=True)
+    d["Chiseled, Steps"] = corners([(7.0, 4.0), (7.0, 8.0), (14.0, 12.0), (14.0, 16.0), (21.0, 20.0)],
+                                   flat_back=True)
 
     d["Circle, Rim"] = finish(Path().line((6.0, 2.0), (6.0, 10.0))
                               .arc((6.0, 50.0), 20.0, 40.0, -90.0, 90.0).line((6.0, 98.0)))
@@ -392,7 +393,7 @@ def design_profiles():
                                                 (12.0, 44.0), (12.0, 100.0)))
     d["Constructionist 2"] = symmetric(Path().line((16.0, 8.0), (16.0, 30.0), (6.0, 34.0)))
     d["Corrugated"] = finish(waves(4.0, 6.0, 12, 5.0, 95.0))
-    d["Deco 1"] = steps([(6.0, 6.0), (6.0, 14.0), (14.0, 22.0), (14.0, 30.0), (22.0, 38.0)])
+    d["Deco 1"] = corners([(6.0, 6.0), (6.0, 14.0), (14.0, 22.0), (14.0, 30.0), (22.0, 38.0)])
     d["Deco 2"] = symmetric(Path().line((8.0, 4.0), (8.0, 16.0)).quarter((20.0, 28.0), (20.0, 16.0)))
     for size, thickness in (("Thin", 2.0), ("Medium", 5.0), ("Large", 9.0)):
         d["Fins, %s" % size] = fins(thickness, (20.0, 20.0, 20.0))
@@ -430,7 +431,7 @@ def design_profiles():
 
     d["Point, Small"] = finish(Path().line((0.0, 35.0), (10.0, 50.0), (0.0, 65.0)))
     d["Point, Medium"] = finish(Path().line((0.0, 20.0), (18.0, 50.0), (0.0, 80.0)))
-    d["Point, Wide"] = steps([(10.0, 10.0), (26.0, 50.0)])
+    d["Point, Wide"] = corners([(10.0, 10.0), (26.0, 50.0)])
     d["Point, Full"] = finish(Path().line((24.0, 50.0)))
 
     # Symmetric halves end at mid height, so a middle groove is drawn up to its deepest point.
@@ -481,13 +482,13 @@ def design_profiles():
                                                 (24.0, 50.0), (8.0, 80.0)))
     d["Star, Shallow"] = zigzag(8.0, 3, base_x=4.0, start=4.0, end=96.0)
     d["Star, Sharp"] = spikes(24.0, 3.0, (25.0, 50.0, 75.0), base_x=2.0)
-    d["Steps"] = steps([(0.0, 10.0), (6.0, 10.0), (6.0, 22.0), (12.0, 22.0), (12.0, 34.0), (18.0, 34.0)])
+    d["Steps"] = corners([(0.0, 10.0), (6.0, 10.0), (6.0, 22.0), (12.0, 22.0), (12.0, 34.0), (18.0, 34.0)])
     d["Thrashed"] = finish(Path().line((3.0, 4.0), (9.0, 9.0), (5.0, 14.0), (12.0, 21.0), (7.0, 26.0),
                                        (15.0, 33.0), (10.0, 37.0), (17.0, 46.0), (9.0, 52.0), (14.0, 58.0),
                                        (6.0, 63.0), (13.0, 71.0), (8.0, 76.0), (11.0, 84.0), (4.0, 89.0),
                                        (7.0, 95.0)))
     d["Threads"] = zigzag(5.0, 10, base_x=4.0, lean=0.3, start=4.0, end=96.0)
-    d["Tiers, Beveled"] = steps([(4.0, 4.0), (4.0, 24.0), (12.0, 28.0), (12.0, 42.0), (20.0, 46.0)])
+    d["Tiers, Beveled"] = corners([(4.0, 4.0), (4.0, 24.0), (12.0, 28.0), (12.0, 42.0), (20.0, 46.0)])
     d["Tiers, Rounded"] = symmetric(Path().quarter((4.0, 4.0), (4.0, 0.0)).line((4.0, 24.0))
                                     .quarter((12.0, 32.0), (4.0, 32.0)).line((12.0, 38.0))
                                     .quarter((20.0, 46.0), (12.0, 46.0)))
@@ -498,8 +499,7 @@ def design_profiles():
     d["VexCave, Pouting"] = finish(Path().bulge((8.0, 40.0), -5.0).bulge((26.0, 80.0), 8.0))
     d["Wacko"] = finish(Path().line((6.0, 3.0)).curve((20.0, 6.0), (2.0, 20.0), (14.0, 28.0))
                         .line((22.0, 31.0), (10.0, 40.0)).bulge((10.0, 58.0), 8.0)
-                        .line((4.0, 62.0), (18.0, 70.0)).curve((28.0, 76.0), (6.0, 84.0), (12.0, 92.0)),
-                        flat_back=False)
+                        .line((4.0, 62.0), (18.0, 70.0)).curve((28.0, 76.0), (6.0, 84.0), (12.0, 92.0)))
     d["Wavey"] = finish(waves(4.0, 8.0, 4, 4.0, 96.0))
     return d
 
