@@ -278,15 +278,18 @@ int BuildFrontBackFaces(const FrontBackValues& values, const PolyShape2& front, 
         FaceSide frontSide;
         frontSide.vertexBase = mesh.vertices.Count();
         if (firstFrontVertex < 0) firstFrontVertex = frontSide.vertexBase;
-        AddSideVertices(pair.front, frontBounds, pair.zFront, 1.0f, lathe, latheCaps ? turnOrNull : nullptr,
-                        mesh);
+        // Lathe caps close the swept body, whose sides face outward: the cap at the path's
+        // start faces down the axis and the one at its end faces up it.
+        const float frontNormalZ = latheCaps ? -1.0f : 1.0f;
+        AddSideVertices(pair.front, frontBounds, pair.zFront, frontNormalZ, lathe,
+                        latheCaps ? turnOrNull : nullptr, mesh);
         frontRanges.Append(frontSide.vertexBase);
         frontRanges.Append(mesh.vertices.Count());
 
         FaceSide backSide;
         backSide.vertexBase = mesh.vertices.Count();
         if (values.hasBack) {
-            AddSideVertices(pair.back, backBounds, pair.zBack, -1.0f, !lathe,
+            AddSideVertices(pair.back, backBounds, pair.zBack, -frontNormalZ, !lathe,
                             latheCaps ? turnOrNull : nullptr, mesh);
             backRanges.Append(backSide.vertexBase);
             backRanges.Append(mesh.vertices.Count());
@@ -297,6 +300,7 @@ int BuildFrontBackFaces(const FrontBackValues& values, const PolyShape2& front, 
         const int32_t linkLimit = 3 * pair.front.prec.Count();
         frontSide.part = values.frontMtlIdx;
         frontSide.testBit = latheCaps ? 2 : 1;
+        frontSide.reversed = latheCaps;
         frontSide.tiling =
             FaceTiling::ForBox(values.meshing, values.tileWidth, values.tileHeight, frontBounds.minX,
                                frontBounds.maxX, frontBounds.minY, frontBounds.maxY);
@@ -304,7 +308,7 @@ int BuildFrontBackFaces(const FrontBackValues& values, const PolyShape2& front, 
         if (values.hasBack) {
             backSide.part = values.backMtlIdx;
             backSide.testBit = latheCaps ? 1 : 2;
-            backSide.reversed = true;
+            backSide.reversed = !latheCaps;
             backSide.tiling =
                 FaceTiling::ForBox(values.meshing, values.tileWidth, values.tileHeight, backBounds.minX,
                                    backBounds.maxX, backBounds.minY, backBounds.maxY);

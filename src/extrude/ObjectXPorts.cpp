@@ -9,7 +9,7 @@
 #include "extrude/SidesAndBevels.h"
 
 #include "objects/Profile.h"
-#include "geometry2d/InputProfile2.h"
+#include "geometry2d/Shape2DB.h"
 
 #include <climits>
 #include <cmath>

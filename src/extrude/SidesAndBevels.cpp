@@ -324,8 +324,12 @@ bool SweepSection(const SweepLoop& loop, const BevelSection& section, const Swee
                 Float3{static_cast<float>(normal.x), static_cast<float>(normal.y), static_cast<float>(normal.z)});
         }
 
+        // Whether the ring closes is the loop's property, not the offset's: a loop that
+        // starts at a doubled corner gets two different ring points there (each copy moved
+        // along its own edge), and the quad between them still belongs to the wall. After a
+        // partial-revolution cut the loop copy is open too, so the cut ends stay unjoined.
         if (k > 0 && previousCount == count)
-            JoinRings(ring.ring, segmentMaterial, firstRing, previousFirst, first, k == m - 1, winding, mesh);
+            JoinRings(ring.loop, segmentMaterial, firstRing, previousFirst, first, k == m - 1, winding, mesh);
         previousFirst = first;
         previousCount = count;
     }

@@ -1,5 +1,6 @@
 #include "mesh/PackedObjDB.h"
 
+#include "mesh/internal/PackedFaceRecord.h"
 #include "mesh/internal/VertexWeldTable.h"
 
 #include <cassert>
@@ -10,6 +11,30 @@ constexpr double kEmptyBounds[6] = {1e20, -1e20, 1e20, -1e20, 1e20, -1e20};
 
 static void SetEmptyBounds(double bounds[6]) {
     for (int k = 0; k < 6; ++k) bounds[k] = kEmptyBounds[k];
+}
+
+// The packed vertex of one (position, texture coordinate, normal) triple of the source
+// lists; an index outside its list (-1 among them) leaves that part zero.
+static PackedVertex SourceVertex(const Float3Array& positions, const Float2Array& texCoords,
+                                 const Float3Array& normals, int32_t position, int32_t texCoord, int32_t normal) {
+    PackedVertex vertex{};
+    if (position >= 0 && position < positions.Count()) {
+        const Float3& p = positions[position];
+        vertex.px = p.x;
+        vertex.py = p.y;
+        vertex.pz = p.z;
+    }
+    if (texCoord >= 0 && texCoord < texCoords.Count()) {
+        vertex.u = texCoords[texCoord].x;
+        vertex.v = texCoords[texCoord].y;
+    }
+    if (normal >= 0 && normal < normals.Count()) {
+        const Float3& n = normals[normal];
+        vertex.nx = n.x;
+        vertex.ny = n.y;
+        vertex.nz = n.z;
+    }
+    return vertex;
 }
 
 PackedObjDB::PackedObjDB() = default;
@@ -110,18 +135,7 @@ int32_t PackedObjDB::AddFace(int32_t kind, int32_t part, int32_t n, const int32_
         const int32_t m = nn != 0 ? normalIndices[i] : -1;
         indices.Append(PackVertex(vertexIndices[i], t, m));
     }
-    const int32_t index = faces.AddSlot();
-    PackedFace& face = faces[index];
-    face.kind = uint16_t(kind);
-    face.count = uint16_t(n);
-    face.first = start;
-    face.part = int16_t(part);
-    face.basePart = int16_t(part);
-    face.extra = extra;
-    face.sliceFlag = 0;
-    face.sliceFlag2 = 0;
-    face.triangleList = RayTriangleArray(10);
-    return index;
+    return mesh::detail::AppendFaceRecord(faces, kind, n, start, part, part, extra);
 }
 
 int32_t PackedObjDB::TexCoordCount() const { return (flags & kHasTexCoords) != 0 ? VertexCount() : 0; }
@@ -214,22 +228,8 @@ int32_t PackedObjDB::PackVertex(int32_t source, int32_t texCoord, int32_t normal
             if (record.texCoord == texCoord && record.normal == normal) return record.packed;
             last = link;
         }
-        PackedVertex vertex{};
-        const Float3& p = sourcePositions[source];
-        vertex.px = p.x;
-        vertex.py = p.y;
-        vertex.pz = p.z;
-        if (normal >= 0) {
-            const Float3& nv = sourceNormals[normal];
-            vertex.nx = nv.x;
-            vertex.ny = nv.y;
-            vertex.nz = nv.z;
-        }
-        if (texCoord >= 0 && texCoord < sourceTexCoords.Count()) {
-            vertex.u = sourceTexCoords[texCoord].x;
-            vertex.v = sourceTexCoords[texCoord].y;
-        }
-        const int32_t packed = vertices.Append(vertex);
+        const int32_t packed = vertices.Append(
+            SourceVertex(sourcePositions, sourceTexCoords, sourceNormals, source, texCoord, normal));
         const int32_t link = weldLinks.Append(WeldRecord{texCoord, normal, packed, -1});
         if (last == -1)
             weldHeads[source].next = link;
@@ -238,22 +238,8 @@ int32_t PackedObjDB::PackVertex(int32_t source, int32_t texCoord, int32_t normal
         return packed;
     }
 
-    PackedVertex vertex{};
-    const Float3& p = sourcePositions[source];
-    vertex.px = p.x;
-    vertex.py = p.y;
-    vertex.pz = p.z;
-    if (normal >= 0) {
-        const Float3& nv = sourceNormals[normal];
-        vertex.nx = nv.x;
-        vertex.ny = nv.y;
-        vertex.nz = nv.z;
-    }
-    if (texCoord >= 0 && texCoord < sourceTexCoords.Count()) {
-        vertex.u = sourceTexCoords[texCoord].x;
-        vertex.v = sourceTexCoords[texCoord].y;
-    }
-    const int32_t packed = vertices.Append(vertex);
+    const int32_t packed =
+        vertices.Append(SourceVertex(sourcePositions, sourceTexCoords, sourceNormals, source, texCoord, normal));
     WeldRecord& record = weldHeads[source];
     record.texCoord = texCoord;
     record.normal = normal;
@@ -267,24 +253,8 @@ void PackedObjDB::PackLooseVertices() {
     const int32_t recordCount = weldHeads.Count();
     vertices.Reserve(recordCount);
     for (int32_t k = 0; k < recordCount; ++k) {
-        PackedVertex vertex{};
-        if (k < sourcePositions.Count()) {
-            const Float3& p = sourcePositions[k];
-            vertex.px = p.x;
-            vertex.py = p.y;
-            vertex.pz = p.z;
-        }
         const WeldRecord& record = weldHeads[k];
-        if (record.texCoord >= 0 && record.texCoord < sourceTexCoords.Count()) {
-            vertex.u = sourceTexCoords[record.texCoord].x;
-            vertex.v = sourceTexCoords[record.texCoord].y;
-        }
-        if (record.normal >= 0 && record.normal < sourceNormals.Count()) {
-            const Float3& nv = sourceNormals[record.normal];
-            vertex.nx = nv.x;
-            vertex.ny = nv.y;
-            vertex.nz = nv.z;
-        }
-        vertices.Append(vertex);
+        vertices.Append(
+            SourceVertex(sourcePositions, sourceTexCoords, sourceNormals, k, record.texCoord, record.normal));
     }
 }

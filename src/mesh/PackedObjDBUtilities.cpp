@@ -1,6 +1,8 @@
 // Direct building, element access and predicates of the packed mesh.
 #include "mesh/PackedObjDB.h"
 
+#include "mesh/internal/PackedFaceRecord.h"
+
 #include "foundation/Matrix4.h"
 #include "geometry2d/GeometryHelpers.h"
 
@@ -27,18 +29,7 @@ int32_t PackedObjDB::AddPolygonDirect(int32_t n, const int32_t* packedIndices, i
         if (packedIndices[k] < 0 || packedIndices[k] >= vertexCount) return -1;
     }
     const int32_t start = indices.AppendN(packedIndices, n);
-    const int32_t index = faces.AddSlot();
-    PackedFace& face = faces[index];
-    face.kind = uint16_t(kMeshPolygon);
-    face.count = uint16_t(n);
-    face.first = start;
-    face.part = int16_t(part);
-    face.basePart = int16_t(basePart);
-    face.extra = extra;
-    face.sliceFlag = 0;
-    face.sliceFlag2 = 0;
-    face.triangleList = RayTriangleArray(10);
-    return index;
+    return mesh::detail::AppendFaceRecord(faces, kMeshPolygon, n, start, part, basePart, extra);
 }
 
 void PackedObjDB::SetVertexPosition(int32_t i, const Point3& position) {
@@ -173,17 +164,7 @@ void PackedObjDB::FanTriangulate() {
         for (int32_t j = 1; j <= count - 3; ++j) {
             const int32_t corners[3] = {indices[first], indices[first + j + 1], indices[first + j + 2]};
             const int32_t start = indices.AppendN(corners, 3);
-            const int32_t index = faces.AddSlot();
-            PackedFace& piece = faces[index];
-            piece.kind = kind;
-            piece.count = 3;
-            piece.first = start;
-            piece.part = part;
-            piece.basePart = part;
-            piece.extra = extra;
-            piece.sliceFlag = 0;
-            piece.sliceFlag2 = 0;
-            piece.triangleList = RayTriangleArray(10);
+            mesh::detail::AppendFaceRecord(faces, kind, 3, start, part, part, extra);
         }
     }
 }

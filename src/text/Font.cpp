@@ -3,6 +3,8 @@
 #include "text/TrueTypeFontParser.h"
 #include "text/Type1FontParser.h"
 
+#include "text/internal/SceneTextFields.h"
+
 #include "foundation/CommandIO.h"
 #include "foundation/NameTable.h"
 
@@ -38,8 +40,6 @@ void Font::Parser::ReportError(const char* message) {
 
 // ---- Scene-command text ------------------------------------------------------------
 
-static constexpr int kEndTokenSize = 64;
-
 static NameTable& FontCommands() {
     static NameTable table(NameTable::kDefaultBuckets);
     return table;
@@ -67,23 +67,12 @@ static int HandleFontInfo(CommandIO& stream, CommandEnabler&) {
     return kCommandOk;
 }
 
-static int HandleEnd(CommandIO& stream, CommandEnabler& object) {
-    char token[kEndTokenSize];
-    if (stream.NextToken(token, sizeof token) != kCommandOk) return kCommandFailed;
-    if (std::strcmp(token, object.ClassName()) != 0) return kCommandFailed;
-    stream.PopObject();
-    return kCommandOk;
-}
-
 NameTable* Font::CommandTable() const { return &FontCommands(); }
 
 int Font::WriteBody(CommandIO& stream) {
-    char escaped[kNameSize];
-    std::snprintf(escaped, sizeof escaped, "%s", name);
-    EscapeQuotes(escaped);
-    stream.PrintLine("fontName \"%s\"\n", escaped);
-    std::snprintf(escaped, sizeof escaped, "%s", filePath);
-    EscapeQuotes(escaped);
+    text::detail::PrintQuoted(stream, "fontName", name);
+    char escaped[text::detail::kQuotedNameSize];
+    text::detail::CopyEscaped(filePath, escaped);
     stream.PrintLine("fontInfo \"%s\" %d %d\n", escaped, infoA, infoB);
     return 0;
 }
@@ -151,7 +140,7 @@ void Font::InitGlyphStore(int32_t n, const CodeList* codeList) {
         registered = true;
         RegisterCommand("fontName", HandleFontName);
         RegisterCommand("fontInfo", HandleFontInfo);
-        RegisterCommand("end", HandleEnd);
+        RegisterCommand("end", text::detail::HandleBlockEnd);
     }
 }
 

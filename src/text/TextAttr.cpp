@@ -1,16 +1,22 @@
 #include "text/TextAttr.h"
 
+#include "text/internal/SceneTextFields.h"
+
 #include "foundation/CommandIO.h"
 #include "foundation/NameTable.h"
 
 #include "platform/FontCatalog.h"
 #include "platform/FontMetrics.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+using text::detail::HandleBlockEnd;
+using text::detail::PrintQuoted;
+using text::detail::ReadReal;
+using text::detail::ReadWholeInt;
 
 // The application's font list: the installed fonts, read once per process.
 static const std::vector<FontCatalogEntry>& FontList() {
@@ -30,8 +36,6 @@ int32_t TextAttr::FindFont(const char* name) {
 
 // ---- Scene-command text ------------------------------------------------------------
 
-static constexpr int kEndTokenSize = 64;
-
 static NameTable& AttrCommands() {
     static NameTable table(NameTable::kDefaultBuckets);
     return table;
@@ -50,42 +54,14 @@ static int ReadName(CommandIO& stream, char (&field)[TextAttr::kNameSize]) {
     return kCommandOk;
 }
 
-static int ReadInt(CommandIO& stream, int32_t& field) {
-    char token[CommandIO::kTokenSize];
-    if (stream.NextToken(token, sizeof token) != kCommandOk) return kCommandFailed;
-    token[sizeof token - 1] = '\0';
-    const char* end = token + std::strlen(token);
-    int32_t value = 0;
-    const auto [ptr, ec] = std::from_chars(token, end, value);
-    if (ec != std::errc() || ptr != end) return kCommandFailed;
-    field = value;
-    return kCommandOk;
-}
-
-static int ReadReal(CommandIO& stream, double& field) {
-    double value = 0.0;
-    if (stream.ReadDouble(&value) != kCommandOk) return kCommandFailed;
-    field = value;
-    return kCommandOk;
-}
-
-static int HandleEnd(CommandIO& stream, CommandEnabler& object) {
-    char token[kEndTokenSize];
-    if (stream.NextToken(token, sizeof token) != kCommandOk) return kCommandFailed;
-    token[sizeof token - 1] = '\0';
-    if (std::strcmp(token, object.ClassName()) != 0) return kCommandFailed;
-    stream.PopObject();
-    return kCommandOk;
-}
-
 static void RegisterAttrCommands(TextAttr& attr) {
     attr.RegisterCommand("DisplayName",
                          [](CommandIO& s, CommandEnabler& o) { return ReadName(s, AsAttr(o).DisplayName); });
     attr.RegisterCommand("Name", [](CommandIO& s, CommandEnabler& o) { return ReadName(s, AsAttr(o).Name); });
     attr.RegisterCommand("Index",
-                         [](CommandIO& s, CommandEnabler& o) { return ReadInt(s, AsAttr(o).Index); });
+                         [](CommandIO& s, CommandEnabler& o) { return ReadWholeInt(s, AsAttr(o).Index); });
     attr.RegisterCommand("Alignment",
-                         [](CommandIO& s, CommandEnabler& o) { return ReadInt(s, AsAttr(o).Alignment); });
+                         [](CommandIO& s, CommandEnabler& o) { return ReadWholeInt(s, AsAttr(o).Alignment); });
     attr.RegisterCommand("Size", [](CommandIO& s, CommandEnabler& o) { return ReadReal(s, AsAttr(o).Size); });
     attr.RegisterCommand("Leading",
                          [](CommandIO& s, CommandEnabler& o) { return ReadReal(s, AsAttr(o).Leading); });
@@ -100,15 +76,8 @@ static void RegisterAttrCommands(TextAttr& attr) {
     attr.RegisterCommand("Kerning",
                          [](CommandIO& s, CommandEnabler& o) { return ReadReal(s, AsAttr(o).Kerning); });
     attr.RegisterCommand("EmWidth",
-                         [](CommandIO& s, CommandEnabler& o) { return ReadInt(s, AsAttr(o).EmWidth); });
-    attr.RegisterCommand("end", HandleEnd);
-}
-
-static void PrintQuoted(CommandIO& stream, const char* key, const char* text) {
-    char escaped[TextAttr::kNameSize];
-    std::snprintf(escaped, sizeof escaped, "%s", text);
-    EscapeQuotes(escaped);
-    stream.PrintLine("%s \"%s\"\n", key, escaped);
+                         [](CommandIO& s, CommandEnabler& o) { return ReadWholeInt(s, AsAttr(o).EmWidth); });
+    attr.RegisterCommand("end", HandleBlockEnd);
 }
 
 int TextAttr::WriteBody(CommandIO& stream) {

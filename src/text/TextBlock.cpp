@@ -4,6 +4,8 @@
 #include "text/TextAttr.h"
 #include "text/TextChar.h"
 
+#include "text/internal/SceneTextFields.h"
+
 #include "extrude/ObjectX.h"
 #include "extrude/ProfileT.h"
 #include "objects/Object.h"
@@ -12,9 +14,13 @@
 #include "foundation/CommandIO.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
+
+using text::detail::PrintQuoted;
+using text::detail::ReadFlag;
+using text::detail::ReadTriple;
+using text::detail::ReadWholeInt;
 
 // ---- Construction ------------------------------------------------------------------
 
@@ -407,13 +413,6 @@ bool TextBlock::CollectCharObjectsChecked(PointerArray& list) const {
 
 // ---- Scene-command text ------------------------------------------------------------
 
-static void PrintQuoted(CommandIO& stream, const char* key, const char* text) {
-    char escaped[SceneMember::kNameSize];
-    std::snprintf(escaped, sizeof escaped, "%s", text);
-    EscapeQuotes(escaped);
-    stream.PrintLine("%s \"%s\"\n", key, escaped);
-}
-
 int TextBlock::WriteBody(CommandIO& stream) {
     int result = SceneMember::WriteBody(stream);
     char official[kNameSize];
@@ -449,32 +448,6 @@ int TextBlock::WriteBody(CommandIO& stream) {
 }
 
 static TextBlock& AsBlock(CommandEnabler& object) { return static_cast<TextBlock&>(object); }
-
-static int ReadInt(CommandIO& stream, int32_t& out) {
-    char token[CommandIO::kTokenSize];
-    if (stream.NextToken(token, sizeof token) != kCommandOk) return kCommandFailed;
-    token[sizeof token - 1] = '\0';
-    const char* end = token + std::strlen(token);
-    int32_t value = 0;
-    const auto [ptr, ec] = std::from_chars(token, end, value);
-    if (ec != std::errc() || ptr != end) return kCommandFailed;
-    out = value;
-    return kCommandOk;
-}
-
-static int ReadFlag(CommandIO& stream, bool& field) {
-    int32_t value = 0;
-    if (ReadInt(stream, value) != kCommandOk) return kCommandFailed;
-    field = value != 0;
-    return kCommandOk;
-}
-
-static int ReadTriple(CommandIO& stream, double (&field)[3]) {
-    double values[3];
-    if (stream.ReadPoint3(values) != kCommandOk) return kCommandFailed;
-    std::memcpy(field, values, sizeof field);
-    return kCommandOk;
-}
 
 static int HandleOfficialName(CommandIO& stream, CommandEnabler& object) {
     // The official name is held to 254 characters so that " Block" and the scene's
@@ -512,14 +485,14 @@ int TextBlock::ObjectCommand(CommandIO& stream, CommandEnabler& object) {
 
 static int HandleIsLinked(CommandIO& stream, CommandEnabler& object) {
     int32_t value = 0;
-    if (ReadInt(stream, value) != kCommandOk) return kCommandFailed;
+    if (ReadWholeInt(stream, value) != kCommandOk) return kCommandFailed;
     AsBlock(object).IsLinked = value != 0 ? 1 : 2;
     return kCommandOk;
 }
 
 static int HandleLockTopBaseline(CommandIO& stream, CommandEnabler& object) {
     int32_t value = 0;
-    if (ReadInt(stream, value) != kCommandOk) return kCommandFailed;
+    if (ReadWholeInt(stream, value) != kCommandOk) return kCommandFailed;
     AsBlock(object).LockTopBaseline = true;
     return kCommandOk;
 }
@@ -533,7 +506,7 @@ static int HandleTopBaseline(CommandIO& stream, CommandEnabler& object) {
 
 static int HandleLineCharStart(CommandIO& stream, CommandEnabler& object) {
     int32_t value = 0;
-    if (ReadInt(stream, value) != kCommandOk) return kCommandFailed;
+    if (ReadWholeInt(stream, value) != kCommandOk) return kCommandFailed;
     AsBlock(object).AddLineStart(value);
     return kCommandOk;
 }
@@ -579,7 +552,7 @@ void TextBlock::RegisterBlockCommands() {
     block.RegisterCommand("UniCode",
                           [](CommandIO& s, CommandEnabler& o) { return ReadFlag(s, AsBlock(o).UniCode); });
     block.RegisterCommand("MaxWidth",
-                          [](CommandIO& s, CommandEnabler& o) { return ReadInt(s, AsBlock(o).MaxWidth); });
+                          [](CommandIO& s, CommandEnabler& o) { return ReadWholeInt(s, AsBlock(o).MaxWidth); });
     block.RegisterCommand("TopBaseline", HandleTopBaseline);
     block.RegisterCommand("LockTopBaseline", HandleLockTopBaseline);
     block.RegisterCommand("CenterTextBlock", [](CommandIO& s, CommandEnabler& o) {

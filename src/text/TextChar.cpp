@@ -1,14 +1,18 @@
 #include "text/TextChar.h"
 
+#include "text/internal/SceneTextFields.h"
+
 #include "foundation/CommandIO.h"
 #include "foundation/NameTable.h"
 
-#include <charconv>
 #include <cstring>
 
-bool IsTextBlankChar(uint32_t code) { return code == 1 || code == 10 || code == 13 || code == 32; }
+using text::detail::HandleBlockEnd;
+using text::detail::ReadReal;
+using text::detail::ReadTriple;
+using text::detail::ReadWholeInt;
 
-static constexpr int kEndTokenSize = 64;
+bool IsTextBlankChar(uint32_t code) { return code == 1 || code == 10 || code == 13 || code == 32; }
 
 static NameTable& CharCommands() {
     static NameTable table(NameTable::kDefaultBuckets);
@@ -19,45 +23,10 @@ NameTable* TextChar::CommandTable() const { return &CharCommands(); }
 
 static TextChar& AsChar(CommandEnabler& object) { return static_cast<TextChar&>(object); }
 
-static int ReadInt(CommandIO& stream, int32_t& out) {
-    char token[CommandIO::kTokenSize];
-    if (stream.NextToken(token, sizeof token) != kCommandOk) return kCommandFailed;
-    token[sizeof token - 1] = '\0';
-    const char* end = token + std::strlen(token);
-    int32_t value = 0;
-    const auto [ptr, ec] = std::from_chars(token, end, value);
-    if (ec != std::errc() || ptr != end) return kCommandFailed;
-    out = value;
-    return kCommandOk;
-}
-
-static int ReadReal(CommandIO& stream, double& field) {
-    double value = 0.0;
-    if (stream.ReadDouble(&value) != kCommandOk) return kCommandFailed;
-    field = value;
-    return kCommandOk;
-}
-
-static int ReadTriple(CommandIO& stream, double (&field)[3]) {
-    double values[3];
-    if (stream.ReadPoint3(values) != kCommandOk) return kCommandFailed;
-    std::memcpy(field, values, sizeof field);
-    return kCommandOk;
-}
-
 static int HandleChar(CommandIO& stream, CommandEnabler& object) {
     int32_t code = 0;
-    if (ReadInt(stream, code) != kCommandOk) return kCommandFailed;
+    if (ReadWholeInt(stream, code) != kCommandOk) return kCommandFailed;
     AsChar(object).Char = uint16_t(code);
-    return kCommandOk;
-}
-
-static int HandleEnd(CommandIO& stream, CommandEnabler& object) {
-    char token[kEndTokenSize];
-    if (stream.NextToken(token, sizeof token) != kCommandOk) return kCommandFailed;
-    token[sizeof token - 1] = '\0';
-    if (std::strcmp(token, object.ClassName()) != 0) return kCommandFailed;
-    stream.PopObject();
     return kCommandOk;
 }
 
@@ -67,7 +36,7 @@ TextChar::TextChar() {
     registered = true;
     RegisterCommand("Char", HandleChar);
     RegisterCommand("AttrIndex",
-                    [](CommandIO& s, CommandEnabler& o) { return ReadInt(s, AsChar(o).AttrIndex); });
+                    [](CommandIO& s, CommandEnabler& o) { return ReadWholeInt(s, AsChar(o).AttrIndex); });
     RegisterCommand("CharPosX",
                     [](CommandIO& s, CommandEnabler& o) { return ReadReal(s, AsChar(o).CharPosX); });
     RegisterCommand("CharPosY",
@@ -79,12 +48,12 @@ TextChar::TextChar() {
     RegisterCommand("CharBaseShift",
                     [](CommandIO& s, CommandEnabler& o) { return ReadReal(s, AsChar(o).CharBaseShift); });
     RegisterCommand("OrigIndex",
-                    [](CommandIO& s, CommandEnabler& o) { return ReadInt(s, AsChar(o).OrigIndex); });
+                    [](CommandIO& s, CommandEnabler& o) { return ReadWholeInt(s, AsChar(o).OrigIndex); });
     RegisterCommand("ProfileOffset",
                     [](CommandIO& s, CommandEnabler& o) { return ReadTriple(s, AsChar(o).ProfileOffset); });
     RegisterCommand("ProfileScale",
                     [](CommandIO& s, CommandEnabler& o) { return ReadTriple(s, AsChar(o).ProfileScale); });
-    RegisterCommand("end", HandleEnd);
+    RegisterCommand("end", HandleBlockEnd);
 }
 
 int TextChar::WriteBody(CommandIO& stream) {

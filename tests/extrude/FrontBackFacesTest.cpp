@@ -341,7 +341,8 @@ TEST(FrontBackFaces, LatheCapsSitAtThePathEnds) {
     PackedObjDB mesh;
     BuildFrontBackFaces(values, outline, outline, starts, ends, {}, mesh);
     // The start cap's larger side becomes 2 * 20 = 40 (area 40 x 20), at z = -30; the end
-    // cap's 20 (area 20 x 10), at z = 40. Lathe caps swap the test bits but not the sides.
+    // cap's 20 (area 20 x 10), at z = 40. Both face away from the body between them: the
+    // start cap down the axis (clockwise seen from +z), the end cap up it.
     double startArea = 0.0;
     double endArea = 0.0;
     for (const Polygon& polygon : PolygonsOf(mesh)) {
@@ -350,8 +351,8 @@ TEST(FrontBackFaces, LatheCapsSitAtThePathEnds) {
         if (z == -30.0f) startArea += area;
         if (z == 40.0f) endArea += area;
     }
-    EXPECT_NEAR(startArea, 800.0, 1e-3);
-    EXPECT_NEAR(endArea, -200.0, 1e-3);
+    EXPECT_NEAR(startArea, -800.0, 1e-3);
+    EXPECT_NEAR(endArea, 200.0, 1e-3);
 }
 
 TEST(FrontBackFaces, MissingStyleBuildsNothing) {

@@ -9,6 +9,7 @@
 #include "extrude/ProfileT.h"
 
 #include "text/Font.h"
+#include "objects/Profile.h"
 #include "scene/DAGNode.h"
 #include "scene/DefaultScene.h"
 #include "scene/SceneX.h"
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -103,21 +105,39 @@ std::vector<GlyphCase> AllCases() {
     return cases;
 }
 
-// The signed area of the face outline's loops: outer loops count positive, holes negative.
-double FaceOutlineArea(ObjectX& object, int mode) {
+struct OutlineMeasure {
+    double area = 0.0;       ///< outer loops positive, holes negative
+    double perimeter = 0.0;  ///< all loops
+};
+
+// Area and perimeter of the face outline's loops.
+OutlineMeasure MeasureFaceOutline(ObjectX& object, int mode) {
+    OutlineMeasure measure;
     auto* faces = static_cast<GrowArray<PolyShape2>*>(object.FacePortFor(mode).GetValue());
-    if (faces == nullptr || faces->Count() == 0) return 0.0;
+    if (faces == nullptr || faces->Count() == 0) return measure;
     Point2ArrayList loops;
     (*faces)[0].ExtractLoops(loops);
-    double area = 0.0;
     for (const Point2Array& loop : loops) {
         for (int32_t i = 0; i < loop.Count(); ++i) {
             const Point2& a = loop[i];
             const Point2& b = loop[(i + 1) % loop.Count()];
-            area += 0.5 * (a.x * b.y - b.x * a.y);
+            measure.area += 0.5 * (a.x * b.y - b.x * a.y);
+            measure.perimeter += std::hypot(b.x - a.x, b.y - a.y);
         }
     }
-    return area;
+    return measure;
+}
+
+// How far the style's perimeter bevel pushes the outline out at most: its largest x in
+// hundredths of the depth, scaled.
+double LargestBevelOffset(ObjectXStyle& style) {
+    double largest = 0.0;
+    Profile* profile = style.PerimProfile();
+    if (profile == nullptr || profile->Outline() == nullptr) return 0.0;
+    for (const CompositeCurve2& path : profile->Outline()->outlines)
+        for (const Curve2& curve : path.curves)
+            for (int32_t k = 0; k < curve.PointCount(); ++k) largest = std::max(largest, curve.PointAt(k).x);
+    return style.depth * style.perimXScale * largest / 100.0;
 }
 
 class GlyphExtrusion : public testing::TestWithParam<GlyphCase> {};
@@ -170,17 +190,15 @@ TEST_P(GlyphExtrusion, IsAClosedOrientedSolid) {
     const SolidReport report = AnalyzeSolid(*mesh, 1e-3);
     EXPECT_TRUE(report.IsClosedAndOriented()) << report.Describe();
 
+    // The bevels only push the outline out, by at most r: the solid holds at least the
+    // prism of the face and at most the prism of the face grown by r, whose area is at
+    // most A + P r + pi r^2 (P the perimeter). 1e-3 relative: float coordinates.
     const double depth = style->depth;
-    const double area = FaceOutlineArea(*object, c.mode);
-    EXPECT_GT(area, 0.0);
-    if (c.bevel == Bevel::LibraryDefault) {
-        // Straight sides: a prism of the face outline. 1e-3 relative: the sides' inset
-        // from the faces and float coordinates.
-        EXPECT_NEAR(report.volume, area * depth, 1e-3 * area * depth);
-    } else {
-        // The chamfer only adds material around the face.
-        EXPECT_GT(report.volume, area * depth * (1.0 - 1e-3));
-    }
+    const double r = LargestBevelOffset(*style);
+    const OutlineMeasure face = MeasureFaceOutline(*object, c.mode);
+    EXPECT_GT(face.area, 0.0);
+    EXPECT_GT(report.volume, face.area * depth * (1.0 - 1e-3));
+    EXPECT_LT(report.volume, (face.area + face.perimeter * r + M_PI * r * r) * depth * (1.0 + 1e-3));
 }
 
 INSTANTIATE_TEST_SUITE_P(DejaVuSans, GlyphExtrusion, testing::ValuesIn(AllCases()), CaseName);

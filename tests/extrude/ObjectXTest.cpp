@@ -882,3 +882,26 @@ TEST(ObjectXModes, UsableQualityPrefersTheFreshFullQualityLevel) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ObjectXPorts, LatheFlatViewShowsThePerimeterProfileMirrored) {
+    SolidWorld w;
+    w.object->SetExtrusionStyle(kExtrusionLathe);
+    w.object->BindPorts();
+    w.object->Rebuild();
+    const InputLink& flat = w.object->FacePortFor(DAGNode::kModePreview2D).flattenedProfileInput;
+    const InputLink& preview = w.object->FacePortFor(DAGNode::kModePreview).flattenedProfileInput;
+    ASSERT_NE(flat.Source(), nullptr);
+    ASSERT_NE(preview.Source(), nullptr);
+    EXPECT_STREQ(flat.Source()->Owner().GetName(), "flat sides");
+    EXPECT_STREQ(preview.Source()->Owner().GetName(), "rect");
+    const auto* required = dynamic_cast<const Profile::FlattenedProfileSettings*>(flat.RequiredSettings());
+    ASSERT_NE(required, nullptr);
+    EXPECT_TRUE(required->applyMirror);
+    EXPECT_EQ(w.object->ShapeProfile(), w.style->PerimProfile());
+    EXPECT_EQ(w.object->SectionProfile(), w.face);
+    EXPECT_NE(w.object->Preview2DShapeOutline(true, true), nullptr);
+}
+
+}  // namespace

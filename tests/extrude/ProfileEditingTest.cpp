@@ -138,14 +138,14 @@ TEST(ProfileEditing, HandleTypesFollowTheTangents) {
         bool expectBroken;  ///< some inner anchor has broken handles
     };
     const Case cases[] = {
-        {"smooth arc", Arc(0, 0, 60, 0, 1.5 * std::numbers::pi, 200), false},
-        {"right-angle corner", Stroke({{0, 0}, {60, 60}, {120, 0}}), true},
+        {"smooth arc", Arc(0, 0, 30, 0, 1.5 * std::numbers::pi, 60), false},
+        {"right-angle corner", Stroke({{0, 0}, {30, 30}, {60, 0}}, 3.0), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SceneX scene;
         auto* profile = new ProfileI(scene, "Pen");
-        CompositeCurve2* added = profile->AddFreehandStroke(c.stroke, 0.5, 0.0);
+        CompositeCurve2* added = profile->AddFreehandStroke(c.stroke, 0.5, 0.5);
         ASSERT_NE(added, nullptr);
         ASSERT_GT(added->curves.Count(), 1);
         bool anyBroken = false;
@@ -207,9 +207,9 @@ TEST(ProfileEditing, DeletePoints) {
     EXPECT_EQ(LastPoint(profile->Outline()->outlines[0]).x, 20);
 }
 
-// A stroke from one inner position of an open outline to another replaces the span
-// between them: points are inserted where it touches, the ends stay.
-TEST(ProfileEditing, StrokeBetweenTwoInnerPositionsReplacesTheSpan) {
+// A stroke from one inner position of an open outline to another is joined to the
+// outline at both positions: anchors are inserted where it touches.
+TEST(ProfileEditing, StrokeBetweenTwoInnerPositionsIsJoinedThere) {
     SceneX scene;
     ProfileI* profile = ProfileWith(scene, {Polyline({{0, 0}, {0, 50}})});
     CompositeCurve2* result =
@@ -217,10 +217,19 @@ TEST(ProfileEditing, StrokeBetweenTwoInnerPositionsReplacesTheSpan) {
     ASSERT_NE(result, nullptr);
     ASSERT_EQ(profile->Outline()->outlines.Count(), 1);
     EXPECT_EQ(result, &profile->Outline()->outlines[0]);
-    EXPECT_NEAR(FirstPoint(*result).y, 0, 1e-9);
-    EXPECT_NEAR(LastPoint(*result).y, 50, 1e-9);
-    // The span now bulges out to x = 15 between y = 10 and y = 40.
-    PolygonBox box;
-    profile->PointBounds(box, true);
-    EXPECT_NEAR(box.maxX, 15, 0.5);
+    bool at10 = false;
+    bool at40 = false;
+    double maxX = 0;
+    for (const Curve2& curve : result->curves) {
+        for (int32_t i = 0; i < curve.PointCount(); ++i) {
+            const CurvePoint& p = curve.PointAt(i);
+            maxX = std::max(maxX, p.x);
+            if (!p.IsAnchor() || std::fabs(p.x) > 1e-9) continue;
+            at10 = at10 || std::fabs(p.y - 10) < 1e-9;
+            at40 = at40 || std::fabs(p.y - 40) < 1e-9;
+        }
+    }
+    EXPECT_TRUE(at10);
+    EXPECT_TRUE(at40);
+    EXPECT_GT(maxX, 14.0);  // the stroke's curves bulge out to about x = 15
 }

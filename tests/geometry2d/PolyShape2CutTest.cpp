@@ -213,6 +213,11 @@ TEST(PolyShape2Cut, CutSector)
          90,
          quadrant},
         {"sector given with angles beyond a turn", {Square(-5, -5, 5, 5, true)}, 720, 810, quadrant},
+        // The counter's left edge lies on the line of both rays (x = 0): behind the ray of
+        // bearing 0, along the ray of bearing 180.
+        {"edge on the line behind the ray", {Square(-5, -5, 5, 5, true), Square(0, -4, 3, -1, false)}, 0, 90, quadrant},
+        {"edge along the ray", {Square(-5, -5, 5, 5, true), Square(0, -4, 3, -1, false)}, 90, 180,
+         MakeLoop({{0, 0}, {100, 0}, {100, -100}, {0, -100}})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -242,6 +242,106 @@ TEST(ObjectP, ForceFlagRebuildsUnchangedSettings) {
     EXPECT_FALSE(cube->HasUpdateFlags(ObjectP::kUpdateForceMesh));
 }
 
+namespace {
+
+// Every port of a primitive, by name: the object's own and the per-level ports of Object.
+constexpr const char* kPrimitivePortNames[] = {
+    "PreviewPrimitive",         "RenderPrimitive",         "CustomGeometry",
+    "PreviewPrimitiveDyn",      "RenderPrimitiveDyn",      "CustomGeometryDyn",
+    "PreviewElementInterp",     "RenderElementInterp",     "Preview2DBounds",
+    "PreviewBounds",            "RenderBounds",            "Preview2DDisplayGeometry",
+    "PreviewDisplayGeometry",   "RenderDisplayGeometry",   "Preview2DWorldVertex",
+    "PreviewWorldVertex",       "RenderWorldVertex",       "Preview2DWorldNormal",
+    "PreviewWorldNormal",       "RenderWorldNormal",       "Preview2DGradients",
+    "PreviewGradients",         "RenderGradients",
+};
+
+// What a renderer pulls from an object at both quality levels.
+void PullEverything(ObjectP& object) {
+    for (int mode : {DAGNode::kModePreview, DAGNode::kModeRender}) {
+        ASSERT_NE(object.MeshForMode(mode), nullptr);
+        ASSERT_NE(object.PortBoundsForMode(mode), nullptr);
+        ASSERT_NE(object.GradientsForMode(mode), nullptr);
+        ASSERT_NE(object.DisplayGeometryForMode(mode), nullptr);
+    }
+}
+
+std::vector<uint32_t> PortStamps(const ObjectP& object) {
+    std::vector<uint32_t> stamps;
+    for (const char* name : kPrimitivePortNames) {
+        const OutputPort* port = object.FindNamedPort(name);
+        stamps.push_back(port == nullptr ? 0 : port->Stamp());
+    }
+    return stamps;
+}
+
+// The names of the ports whose value was computed again between the two stamp lists (a
+// port takes a new stamp exactly when it computes).
+std::vector<std::string> Recomputed(const std::vector<uint32_t>& before, const std::vector<uint32_t>& after) {
+    std::vector<std::string> names;
+    for (size_t i = 0; i < before.size(); ++i) {
+        if (before[i] != after[i]) names.emplace_back(kPrimitivePortNames[i]);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+// Two cubes pulled at both levels; one value of the first changes. Only the first cube's
+// ports that depend on that value compute again (each once), the other cube computes
+// nothing, and pulling a second time computes nothing anywhere.
+TEST(ObjectP, ChangingOneValueRecomputesOnlyThatObjectsChain) {
+    const std::vector<std::string> kPreviewChain = {"PreviewBounds", "PreviewDisplayGeometry", "PreviewGradients",
+                                                    "PreviewPrimitive", "PreviewPrimitiveDyn"};
+    const std::vector<std::string> kRenderChain = {"RenderBounds", "RenderDisplayGeometry", "RenderGradients",
+                                                   "RenderPrimitive", "RenderPrimitiveDyn"};
+    std::vector<std::string> bothChains = kPreviewChain;
+    bothChains.insert(bothChains.end(), kRenderChain.begin(), kRenderChain.end());
+    std::sort(bothChains.begin(), bothChains.end());
+
+    struct Case {
+        const char* name;
+        std::function<void(ObjectP&)> change;
+        std::vector<std::string> recomputed;
+    };
+    const Case cases[] = {
+        {"width", [](ObjectP& o) { o.SetPrimVal1(300); }, bothChains},
+        {"depth", [](ObjectP& o) { o.SetPrimVal3(80); }, bothChains},
+        {"render smoothness", [](ObjectP& o) { o.SetRenderSmoothness(7); }, kRenderChain},
+        {"preview smoothness", [](ObjectP& o) { o.SetPreviewSmoothness(3); }, kPreviewChain},
+        {"the same width again", [](ObjectP& o) { o.SetPrimVal1(200); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneX scene;
+        ObjectP* changed = CreateCubePrimitive(scene, "Changed", 200, 100, 50);
+        ObjectP* other = CreateCubePrimitive(scene, "Other", 200, 100, 50);
+        changed->SetRenderSmoothness(2);
+        other->SetRenderSmoothness(2);
+        PullEverything(*changed);
+        PullEverything(*other);
+        const std::vector<uint32_t> changedBefore = PortStamps(*changed);
+        const std::vector<uint32_t> otherBefore = PortStamps(*other);
+
+        c.change(*changed);
+        PullEverything(*changed);
+        PullEverything(*other);
+        EXPECT_EQ(Recomputed(changedBefore, PortStamps(*changed)), c.recomputed);
+        EXPECT_EQ(Recomputed(otherBefore, PortStamps(*other)), std::vector<std::string>{});
+
+        const std::vector<uint32_t> settled = PortStamps(*changed);
+        PullEverything(*changed);
+        EXPECT_EQ(Recomputed(settled, PortStamps(*changed)), std::vector<std::string>{});
+    }
+    // The changed width reached the mesh.
+    SceneX scene;
+    ObjectP* cube = CreateCubePrimitive(scene, "Box", 200, 100, 50);
+    cube->MeshForMode(DAGNode::kModeRender);
+    cube->SetPrimVal1(300);
+    EXPECT_EQ(MeshBox(*cube->MeshForMode(DAGNode::kModeRender)).maxX, 150.0);
+}
+
 TEST(ObjectP, CreaseAngleReplacesGeneratedNormals) {
     SceneX scene;
     auto* pyramid = new ObjectP(scene, "Pyramid");
@@ -455,6 +555,9 @@ TEST(ObjectP, BadSceneTextFailsLineByLine) {
          0, 3},
         {"stack index missing", "meshType 0\nbegin MaterialStack zero\nprimVal1 6\n", 1, 6},
         {"stack index beyond the parts", "meshType 0\nbegin MaterialStack 9\nprimVal1 6\n", 1, 6},
+        {"negative stack index", "meshType 0\nbegin MaterialStack -1\nprimVal1 6\n", 1, 6},
+        {"huge stack index", "meshType 0\nbegin MaterialStack 2147483647\nprimVal1 6\n", 1, 6},
+        {"stack index past 32 bits", "meshType 0\nbegin MaterialStack 99999999999\nprimVal1 6\n", 1, 6},
         {"geometry block skipped",
          "meshType 0\nbegin GeometryCmd\npv 0 0 0 0 0 0 0 1\nprimVal1 8\nend GeometryCmd\n", 0, 200},
         {"material keys read past", "material 0 \"Gold\"\nbackMaterial 1 Red\nprimVal1 2\n", 0, 2},

@@ -10,6 +10,8 @@
 #include "mesh/PackedObjDB.h"
 #include "objects/ObjectP.h"
 
+#include "SceneTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -447,4 +449,44 @@ TEST_F(DefaultSceneTest, ObjectStylePreviewCameraAndRig) {
     EXPECT_NE(scene->FindGroup("parent"), nullptr);
     EXPECT_EQ(scene->FindObject("oStyleObject") != nullptr,
               FindBuiltinObject("defaultObjXStyleObject") != nullptr);
+}
+
+// The default scene with a cube added, written as scene text, is read back through the
+// class factory into an empty scene and written again: the two texts are the same, and
+// the cube comes back with its size.
+TEST_F(DefaultSceneTest, DefaultSceneWithACubeRoundTripsByteIdentical) {
+    for (bool withBevel : {false, true}) {
+        SCOPED_TRACE(withBevel);
+        std::unique_ptr<SceneX> scene = NewDefaultScene("Start", withBevel);
+        ASSERT_NE(scene, nullptr);
+        ObjectP* cube = CreateCubePrimitive(*scene, "Cube", 200, 100, 50);
+        cube->GetLocalTransform().SetTranslate({10, -20, 30.5});
+        scene->SetWriteAll(true);
+        const std::string first = scenetest::WriteText(*scene);
+        ASSERT_EQ(first.rfind("begin SceneX", 0), 0u);
+        ASSERT_NE(first.find("begin ObjectP"), std::string::npos);
+
+        SceneX copy;
+        copy.SetWriteAll(true);
+        const scenetest::ReadOutcome outcome = scenetest::ReadText(copy, first);
+        EXPECT_EQ(outcome.failures, 0);
+        EXPECT_TRUE(outcome.messages.empty()) << (outcome.messages.empty() ? "" : outcome.messages[0]);
+        EXPECT_TRUE(outcome.closed);
+        EXPECT_EQ(scenetest::WriteText(copy), first);
+
+        EXPECT_EQ(copy.CameraCount(), scene->CameraCount());
+        EXPECT_EQ(copy.LightCount(), scene->LightCount());
+        auto* read = copy.FindObject<ObjectP>("Cube");
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->PrimitiveType(), PrimitiveType::Cube);
+        BoundingBox box;
+        read->GetLocalBounds(box, DAGNode::kModeRender);
+        EXPECT_EQ(box.minX, -100.0);
+        EXPECT_EQ(box.maxX, 100.0);
+        EXPECT_EQ(box.minY, -50.0);
+        EXPECT_EQ(box.maxY, 50.0);
+        EXPECT_EQ(box.minZ, -25.0);
+        EXPECT_EQ(box.maxZ, 25.0);
+        ExpectPoint(read->GetLocalTransform().GetTranslate(), {10, -20, 30.5});
+    }
 }
