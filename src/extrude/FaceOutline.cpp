@@ -367,6 +367,12 @@ static void RepairCloseRuns(const Point2Array& ring, double d, Point2Array& out)
             if (middleClose[q] != 0) continue;
             start = Point2{(out[q].x + out[e].x) / 2.0, (out[q].y + out[e].y) / 2.0};
         }
+        // The bisection works to a fraction of the segment: with a long segment and a small
+        // offset the near stretch can lie wholly inside its last step, so that it finds no
+        // edge and the run would be judged against a stale one. The edge that the
+        // too-close point itself is near stands in for it.
+        int32_t nearEdge = -1;
+        if (RingFirstNearEdge(out[e], ring, r, nearEdge)) g = nearEdge + 1;
         const Point2 safe = BisectToRing(start, out[e], ring, r, g);
         int32_t f = step + 1;
         while (f < step + n && tooClose[Wrap(f, n)] != 0 && middleClose[Wrap(f - 1, n)] != 0) ++f;
