@@ -225,11 +225,17 @@ int OffsetOutline(const Point2Array& outline, double distance, Point2Array& outO
         }
         Point2 start = outOutline[pred];
         if (tooClose[pred]) start = Point2{0.5 * (start.x + outOutline[c].x), 0.5 * (start.y + outOutline[c].y)};
+        // The bisection works to a fraction of the segment, so on a long segment and a
+        // small offset it may find no edge at all; the edge that the too-close point itself
+        // is near then stands in for it.
+        int32_t nearEdge = -1;
+        if (RingFirstNearEdge(outOutline[c], outline, r, nearEdge)) reference = nearEdge + 1;
         const Point2 target = BisectToRing(start, outOutline[c], outline, r, reference);
         int32_t runEnd = walk;
         while (runEnd + 1 < walkEnd && tooClose[(runEnd + 1) % n] && closePair[runEnd % n]) ++runEnd;
         const int32_t next = runEnd + 1;
-        const int32_t spread = std::abs(runEnd - reference) % n;
+        // The walk index runs past n on its way round; compare positions on the ring.
+        const int32_t spread = std::abs(runEnd % n - reference % n) % n;
         if (spread > 5) {
             std::printf("no fan %d %d (diff %d/%d)\n", next % n, reference % n, spread, n);
         } else {

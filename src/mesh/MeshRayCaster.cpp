@@ -124,10 +124,22 @@ bool MeshRayCaster::ClipFaceBox(const void* user, int32_t face, const KdBox& cli
         for (int c = 0; c < 3; ++c) polygon[c] = self->positions[tri.corner[c]];
         int count = 3;
         for (int axis = 0; axis < 3 && count > 0; ++axis) {
-            count = ClipPolygonAxis(polygon, count, axis, clip.lo[axis], true, scratch);
-            std::swap(polygon, scratch);
-            count = ClipPolygonAxis(polygon, count, axis, clip.hi[axis], false, scratch);
-            std::swap(polygon, scratch);
+            // A plane that keeps every corner leaves the polygon as it is; most cells cut
+            // a triangle by one or two planes only, so skip the copies.
+            // (Written so that a NaN corner counts as outside, as the clip treats it.)
+            bool aboveLo = true, belowHi = true;
+            for (int i = 0; i < count; ++i) {
+                aboveLo &= polygon[i].Component(axis) >= clip.lo[axis];
+                belowHi &= polygon[i].Component(axis) <= clip.hi[axis];
+            }
+            if (!aboveLo) {
+                count = ClipPolygonAxis(polygon, count, axis, clip.lo[axis], true, scratch);
+                std::swap(polygon, scratch);
+            }
+            if (!belowHi) {
+                count = ClipPolygonAxis(polygon, count, axis, clip.hi[axis], false, scratch);
+                std::swap(polygon, scratch);
+            }
         }
         for (int i = 0; i < count; ++i) {
             any = true;

@@ -30,7 +30,6 @@
 #include <string>
 #include <vector>
 
-
 // A mesh measured as a solid after welding its vertices by position.
 namespace extrudetest {
 
@@ -58,6 +57,11 @@ struct SolidReport {
 };
 
 SolidReport AnalyzeSolid(const PackedObjDB& mesh, double weldTolerance);
+
+/// The short form for other test files of this program: "" when the mesh is a closed,
+/// consistently oriented solid of positive volume, else what is wrong with it; the volume
+/// goes to outVolume either way.
+std::string SolidProblems(const PackedObjDB& mesh, double weldTolerance, double& outVolume);
 
 }  // namespace extrudetest
 
@@ -250,6 +254,31 @@ TEST(ExtrusionSolids, ChamferOf45DegreesInsetsTheFrontFaceFromTheSilhouette) {
         // 0.05: float coordinates, as for the prisms.
         EXPECT_NEAR(report.volume, volume, 0.05);
 
+    }
+}
+
+TEST(ExtrusionSolids, ChamferedFrameIsClosedAroundItsHole) {
+    // The hole's loop starts at a hard corner (its lowest, leftmost point), where the two
+    // copies of the corner are pushed apart along their own edges: the wall must still
+    // close there.
+    const double depth = 8.0, c = 0.8;
+    const std::vector<Point2> hole = {{20, 15}, {80, 15}, {80, 35}, {20, 35}};
+    Solid s(Outlines({StraightOutline(kRect100x50, true), StraightOutline(hole, true)}), kChamfer45, depth);
+    for (int mode : {DAGNode::kModePreview, DAGNode::kModeRender}) {
+        SCOPED_TRACE(mode == DAGNode::kModePreview ? "Preview" : "Render");
+        const PackedObjDB* mesh = s.object->MeshForMode(mode);
+        ASSERT_NE(mesh, nullptr);
+        const SolidReport report = AnalyzeSolid(*mesh, 1e-4);
+        EXPECT_TRUE(report.IsClosedAndOriented()) << report.Describe();
+        EXPECT_EQ(report.EulerCharacteristic(), 0) << report.Describe();
+        // The outline grows by the chamfer and the hole (59.94 x 19.94 after the face
+        // push) shrinks by it; a ramp of the hole holds the integral of (w - 2s)(h - 2s).
+        const double W = 100.06, H = 50.06, w = 59.94, h = 19.94;
+        const double outer = 2.0 * RampVolume(W, H, c) + (W + 2 * c) * (H + 2 * c) * (depth - 2 * c);
+        const double holeRamp = w * h * c - (w + h) * c * c + 4.0 / 3.0 * c * c * c;
+        const double inner = 2.0 * holeRamp + (w - 2 * c) * (h - 2 * c) * (depth - 2 * c);
+        // 0.05: float coordinates, as for the prisms.
+        EXPECT_NEAR(report.volume, outer - inner, 0.05);
     }
 }
 
@@ -517,6 +546,12 @@ SolidReport AnalyzeSolid(const PackedObjDB& mesh, double weldTolerance) {
         }
     }
     return report;
+}
+
+std::string SolidProblems(const PackedObjDB& mesh, double weldTolerance, double& outVolume) {
+    const SolidReport report = AnalyzeSolid(mesh, weldTolerance);
+    outVolume = report.volume;
+    return report.IsClosedAndOriented() ? std::string() : report.Describe();
 }
 
 }  // namespace extrudetest

@@ -30,38 +30,13 @@
 #include <tuple>
 #include <vector>
 
-// The solid measure of ExtrusionSolidsTest.cpp (same test program).
+// The solid check of ExtrusionSolidsTest.cpp (same test program): "" when the mesh is a
+// closed, consistently oriented solid of positive volume after welding, else what is wrong.
 namespace extrudetest {
-
-struct SolidReport {
-    int32_t faces = 0;
-    int32_t vertices = 0;
-    int32_t edges = 0;
-    int32_t openEdges = 0;
-    int32_t flippedEdges = 0;
-    int32_t crowdedEdges = 0;
-    int32_t components = 0;
-    int32_t negativeComponents = 0;
-    double volume = 0.0;
-    std::vector<double> faceVolumes;
-    std::string firstProblem;
-
-    bool IsClosedAndOriented() const {
-        return faces > 0 && openEdges == 0 && flippedEdges == 0 && crowdedEdges == 0 && negativeComponents == 0 &&
-               volume > 0.0;
-    }
-    int32_t EulerCharacteristic() const { return vertices - edges + faces; }
-    std::string Describe() const;
-};
-
-SolidReport AnalyzeSolid(const PackedObjDB& mesh, double weldTolerance);
-
+std::string SolidProblems(const PackedObjDB& mesh, double weldTolerance, double& outVolume);
 }  // namespace extrudetest
 
 namespace {
-
-using extrudetest::AnalyzeSolid;
-using extrudetest::SolidReport;
 
 constexpr char kDejaVuSans[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 // Glyph outlines come in ems; a text object scales them by its size in points (72 by
@@ -128,6 +103,65 @@ OutlineMeasure MeasureFaceOutline(ObjectX& object, int mode) {
     return measure;
 }
 
+// Where two edges of the face outline's loops cross (each loop closed, any pair of loops):
+// "" when none do. Edges that only touch, or share an end, do not count.
+std::string FirstCrossing(ObjectX& object, int mode) {
+    auto* faces = static_cast<GrowArray<PolyShape2>*>(object.FacePortFor(mode).GetValue());
+    if (faces == nullptr || faces->Count() == 0) return {};
+    Point2ArrayList loops;
+    (*faces)[0].ExtractLoops(loops);
+    struct Edge {
+        Point2 a, b;
+    };
+    std::vector<Edge> edges;
+    for (const Point2Array& loop : loops)
+        for (int32_t i = 0; i < loop.Count(); ++i) edges.push_back({loop[i], loop[(i + 1) % loop.Count()]});
+    const auto side = [](const Point2& p, const Point2& q, const Point2& r) {
+        const double cross = (q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x);
+        return cross > 1e-12 ? 1 : (cross < -1e-12 ? -1 : 0);
+    };
+    for (size_t i = 0; i < edges.size(); ++i) {
+        for (size_t j = i + 1; j < edges.size(); ++j) {
+            const Edge& e = edges[i];
+            const Edge& f = edges[j];
+            const int s1 = side(e.a, e.b, f.a), s2 = side(e.a, e.b, f.b);
+            const int s3 = side(f.a, f.b, e.a), s4 = side(f.a, f.b, e.b);
+            if (s1 * s2 >= 0 || s3 * s4 >= 0) continue;
+            return "(" + std::to_string(e.a.x) + ", " + std::to_string(e.a.y) + ")-(" + std::to_string(e.b.x) + ", " +
+                   std::to_string(e.b.y) + ") crosses (" + std::to_string(f.a.x) + ", " + std::to_string(f.a.y) +
+                   ")-(" + std::to_string(f.b.x) + ", " + std::to_string(f.b.y) + ")";
+        }
+    }
+    return {};
+}
+
+struct CapCover {
+    double signedArea = 0.0;    ///< seen from outside the solid
+    double reversedArea = 0.0;  ///< of the polygons that face into it
+};
+
+// The polygons lying in the plane z = height, measured as seen from outside: from +z for
+// the front (facing +1), from -z for the back (facing -1).
+CapCover MeasureCap(const PackedObjDB& mesh, double height, double facing) {
+    CapCover cover;
+    for (const PackedFace& face : mesh.faces) {
+        bool inPlane = face.count >= 3;
+        for (int32_t k = 0; k < face.count && inPlane; ++k)
+            inPlane = std::fabs(mesh.vertices[mesh.indices[face.first + k]].pz - height) < 1e-4;
+        if (!inPlane) continue;
+        double area = 0.0;
+        for (int32_t k = 0; k < face.count; ++k) {
+            const PackedVertex& a = mesh.vertices[mesh.indices[face.first + k]];
+            const PackedVertex& b = mesh.vertices[mesh.indices[face.first + (k + 1) % face.count]];
+            area += 0.5 * (double(a.px) * b.py - double(b.px) * a.py);
+        }
+        area *= facing;
+        cover.signedArea += area;
+        if (area < 0.0) cover.reversedArea -= area;
+    }
+    return cover;
+}
+
 // How far the style's perimeter bevel pushes the outline out at most: its largest x in
 // hundredths of the depth, scaled.
 double LargestBevelOffset(ObjectXStyle& style) {
@@ -187,8 +221,8 @@ TEST_P(GlyphExtrusion, IsAClosedOrientedSolid) {
     ASSERT_GT(mesh->faces.Count(), 0);
     // 1e-3: the library's flat sides start and end 0.0049 % of the depth inside the faces
     // (0.0004 at depth 8), and the face builder itself welds points within 0.001.
-    const SolidReport report = AnalyzeSolid(*mesh, 1e-3);
-    EXPECT_TRUE(report.IsClosedAndOriented()) << report.Describe();
+    double volume = 0.0;
+    EXPECT_EQ(extrudetest::SolidProblems(*mesh, 1e-3, volume), "");
 
     // The bevels only push the outline out, by at most r: the solid holds at least the
     // prism of the face and at most the prism of the face grown by r, whose area is at
@@ -197,8 +231,17 @@ TEST_P(GlyphExtrusion, IsAClosedOrientedSolid) {
     const double r = LargestBevelOffset(*style);
     const OutlineMeasure face = MeasureFaceOutline(*object, c.mode);
     EXPECT_GT(face.area, 0.0);
-    EXPECT_GT(report.volume, face.area * depth * (1.0 - 1e-3));
-    EXPECT_LT(report.volume, (face.area + face.perimeter * r + M_PI * r * r) * depth * (1.0 + 1e-3));
+    // The face outline is a set of simple, disjoint loops, and the front and back faces
+    // cover exactly its area, every polygon facing out (1e-3 relative: float corners).
+    EXPECT_EQ(FirstCrossing(*object, c.mode), "");
+    for (const double facing : {1.0, -1.0}) {
+        SCOPED_TRACE(facing > 0 ? "front face" : "back face");
+        const CapCover cap = MeasureCap(*mesh, facing * depth / 2, facing);
+        EXPECT_NEAR(cap.signedArea, face.area, 1e-3 * face.area);
+        EXPECT_LT(cap.reversedArea, 1e-3 * face.area);
+    }
+    EXPECT_GT(volume, face.area * depth * (1.0 - 1e-3));
+    EXPECT_LT(volume, (face.area + face.perimeter * r + M_PI * r * r) * depth * (1.0 + 1e-3));
 }
 
 INSTANTIATE_TEST_SUITE_P(DejaVuSans, GlyphExtrusion, testing::ValuesIn(AllCases()), CaseName);

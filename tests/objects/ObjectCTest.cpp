@@ -233,6 +233,40 @@ TEST(ObjectC, FlatnessKeys) {
     }
 }
 
+// A line whose value cannot be read is reported like any bad line and leaves the field as
+// it was; the lines after it are still read.
+TEST(ObjectC, UnreadableValuesAreReportedAndLeaveTheField) {
+    struct Case {
+        const char* line;
+    };
+    const Case cases[] = {
+        {"hardShadingAngle steep"}, {"hardShadingAngle nan"}, {"smoothnessRender inf"},
+        {"smoothnessPreview many"}, {"flatRender flat"},      {"flatPreview -nan"},
+        {"hasFragments maybe"},     {"isFragment 99999999999"}, {"mapScale 1 two 3"},
+        {"material part Gold"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.line);
+        SceneX scene;
+        auto* cluster = new ObjectC(scene, "Cluster");
+        const double angle = cluster->HardShadingAngle();
+        const double preview = cluster->Smoothness(0);
+        const double render = cluster->Smoothness(1);
+        const int32_t type = cluster->ClusterType();
+        const scenetest::ReadOutcome outcome =
+            ReadText(*cluster, std::string(row.line) + "\nobject \"After\"\nend ObjectC\n");
+        EXPECT_EQ(outcome.failures, 1);
+        EXPECT_FALSE(outcome.messages.empty());
+        EXPECT_TRUE(outcome.closed);
+        EXPECT_EQ(cluster->HardShadingAngle(), angle);
+        EXPECT_EQ(cluster->Smoothness(0), preview);
+        EXPECT_EQ(cluster->Smoothness(1), render);
+        EXPECT_EQ(cluster->ClusterType(), type);
+        EXPECT_FALSE(cluster->HasStateFlags(Object::kStateHasFragments | Object::kStateIsFragment));
+        EXPECT_EQ(cluster->MemberList().Count(), 1);
+    }
+}
+
 // A scene with a cluster written and read back through the factory writes the same text,
 // and the members, materials and box come back.
 TEST(ObjectC, SceneTextRoundTrip) {

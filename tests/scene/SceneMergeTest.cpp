@@ -337,6 +337,14 @@ TEST_F(LoadFixture, BadLinesAreSkippedWithAWarning) {
          "begin SceneX\n begin LightX\n  name \"lamp\"\n  type Laser\n end LightX\n"
          " begin Group\n  name \"g\"\n end Group\nend SceneX\n",
          "lamp", nullptr},
+        {"light type in another case",
+         "begin SceneX\n begin LightX\n  name \"lamp\"\n  type spot\n end LightX\n"
+         " begin Group\n  name \"g\"\n end Group\nend SceneX\n",
+         "lamp", nullptr},
+        {"camera projection in another case",
+         "begin SceneX\n begin CameraX\n  name \"cam\"\n  projection Orthographic\n end CameraX\n"
+         " begin Group\n  name \"g\"\n end Group\nend SceneX\n",
+         "cam", nullptr},
         {"end of another class",
          "begin SceneX\n begin Group\n  name \"a\"\n end ObjectX\n end Group\n"
          " begin Group\n  name \"g\"\n end Group\nend SceneX\n",

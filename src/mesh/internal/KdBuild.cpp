@@ -44,7 +44,8 @@ bool KdBuilder::Run(const KdBox& rootBox) {
     // Left uninitialised: nested lists rarely use much of their budget, so most of the
     // block is never touched.
     events = std::make_unique_for_overwrite<KdEvent[]>(3 * axisCapacity);
-    clipped.assign(itemBoxes.size(), KdBox{});
+    clippedBelow.assign(itemBoxes.size(), KdBox{});
+    clippedAbove.assign(itemBoxes.size(), KdBox{});
     sides.assign(itemBoxes.size(), 0);
     rootArea = rootBox.SurfaceArea();
 
@@ -114,17 +115,17 @@ void KdBuilder::SweepAxis(int axis, const KdBox& box, double cost, const KdEvent
     uint32_t i = 0;
     while (i < n) {
         const double position = ev[i].position;
-        uint32_t ends = 0, planars = 0, starts = 0;
-        while (i + ends < n && ev[i + ends].position == position && ev[i + ends].type == KdEvent::kEnd)
-            ++ends;
-        uint32_t j = i + ends;
-        while (j + planars < n && ev[j + planars].position == position &&
-               ev[j + planars].type == KdEvent::kPlanar)
-            ++planars;
-        j += planars;
-        while (j + starts < n && ev[j + starts].position == position &&
-               ev[j + starts].type == KdEvent::kStart)
-            ++starts;
+        // The list is sorted, so the events at one position come as ends, planars, starts:
+        // one counting pass over them gives all three.
+        uint32_t byType[3] = {0, 0, 0};
+        uint32_t j = i;
+        do {
+            ++byType[ev[j].type];
+            ++j;
+        } while (j < n && ev[j].position == position);
+        const uint32_t ends = byType[KdEvent::kEnd];
+        const uint32_t planars = byType[KdEvent::kPlanar];
+        const uint32_t starts = byType[KdEvent::kStart];
 
         // Items lying in the plane go to the smaller half of the node.
         const bool planarsBelow = position <= middle;
@@ -161,11 +162,12 @@ void KdBuilder::SweepAxis(int axis, const KdBox& box, double cost, const KdEvent
             countAbove -= planars;
             costAbove -= planars * itemCost;
         }
-        i += ends + planars + starts;
+        i = j;
     }
 }
 
-void KdBuilder::ClipToChild(uint8_t side, const KdEventList& list, const KdBox& childBox) {
+void KdBuilder::ClipToChild(uint8_t side, const KdEventList& list, const KdBox& childBox,
+                            std::vector<KdBox>& clipped) {
     // An item wholly on one side keeps its part of the parent's box in the child, so only
     // the items spanning the plane are clipped again.
     const uint32_t n = list.Length();
@@ -192,63 +194,107 @@ void KdBuilder::ClipToChild(uint8_t side, const KdEventList& list, const KdBox& 
     }
 }
 
-KdEventList KdBuilder::FilterList(uint8_t side, int axis, const KdEventList& list, KdEvent* dest) {
-    KdEventList out;
-    out.first = dest;
-    moved.clear();
-    const uint32_t n = list.Length();
-    uint32_t kept = 0;
-    for (uint32_t i = 0; i < n; ++i) {
-        KdEvent e = list.first[i];
-        const uint8_t itemSides = sides[e.item];
-        if (!(itemSides & side)) continue;
-        if (!(itemSides & kStraddles)) {
-            dest[kept++] = e;
-            if (e.type == KdEvent::kStart) ++out.pairs;
-            if (e.type == KdEvent::kPlanar) ++out.planars;
-            continue;
-        }
-        const KdBox& box = clipped[e.item];
-        const bool solid = box.lo[axis] < box.hi[axis];
-        KdEvent changed = e;
-        if (e.type == KdEvent::kStart) {
-            changed.position = box.lo[axis];
-            if (solid) {
-                ++out.pairs;
-            } else {
-                changed.type = KdEvent::kPlanar;
-                ++out.planars;
-            }
-        } else if (e.type == KdEvent::kEnd) {
-            if (!solid) continue;
-            changed.position = box.hi[axis];
+/// The event e of an item spanning the plane, moved to the item's clipped box along the
+/// list's axis. False when the event goes (an end event of an item now flat there).
+static bool MoveEvent(const KdEvent& e, const KdBox& box, int axis, KdEventList& out, KdEvent& changed) {
+    changed = e;
+    const bool solid = box.lo[axis] < box.hi[axis];
+    if (e.type == KdEvent::kStart) {
+        changed.position = box.lo[axis];
+        if (solid) {
+            ++out.pairs;
         } else {
+            changed.type = KdEvent::kPlanar;
             ++out.planars;
         }
-        // Events that kept their place stay in order; the moved ones are sorted apart and
-        // merged back, which is cheaper than sorting the whole list again.
-        if (changed.position == e.position && changed.type == e.type) {
-            dest[kept++] = e;
+        return true;
+    }
+    if (e.type == KdEvent::kEnd) {
+        if (!solid) return false;
+        changed.position = box.hi[axis];
+        return true;
+    }
+    ++out.planars;
+    return true;
+}
+
+/// Merges the sorted `moved` events into the `kept` sorted events at dest, from the back
+/// (dest has room for both).
+static void MergeMoved(KdEvent* dest, std::size_t kept, std::vector<KdEvent>& moved) {
+    if (moved.empty()) return;
+    std::sort(moved.begin(), moved.end());
+    std::size_t a = kept;
+    std::size_t b = moved.size();
+    std::size_t w = kept + moved.size();
+    while (b > 0) {
+        if (a > 0 && moved[b - 1] < dest[a - 1]) {
+            dest[--w] = dest[--a];
         } else {
-            moved.push_back(changed);
+            dest[--w] = moved[--b];
         }
     }
-    if (!moved.empty()) {
-        std::sort(moved.begin(), moved.end());
-        // Merge from the back: the kept events are already at the front of dest.
-        std::size_t a = kept;
-        std::size_t b = moved.size();
-        std::size_t w = kept + moved.size();
-        while (b > 0) {
-            if (a > 0 && moved[b - 1] < dest[a - 1]) {
-                dest[--w] = dest[--a];
+}
+
+void KdBuilder::SplitList(int axis, bool aboveFirst, const KdEventList& list, KdEventList& outFirst,
+                          KdEventList& outOther) {
+    // The other side's list is written in place: its write index never passes the read
+    // index. The first side's goes behind the parent's, which is left whole until read.
+    const uint32_t n = list.Length();
+    const uint8_t firstSide = aboveFirst ? kSideAbove : kSideBelow;
+    KdEvent* const source = list.first;
+    KdEvent* const firstDest = list.first + n;
+    KdEvent* const otherDest = list.first;
+    const std::vector<KdBox>& firstClipped = aboveFirst ? clippedAbove : clippedBelow;
+    const std::vector<KdBox>& otherClipped = aboveFirst ? clippedBelow : clippedAbove;
+    std::vector<KdEvent>& firstMoved = aboveFirst ? movedAbove : movedBelow;
+    std::vector<KdEvent>& otherMoved = aboveFirst ? movedBelow : movedAbove;
+    firstMoved.clear();
+    otherMoved.clear();
+    outFirst = KdEventList{firstDest, 0, 0};
+    outOther = KdEventList{otherDest, 0, 0};
+    uint32_t keptFirst = 0, keptOther = 0;
+    const uint8_t* sideOf = sides.data();
+    for (uint32_t i = 0; i < n; ++i) {
+        const KdEvent e = source[i];
+        const uint8_t itemSides = sideOf[e.item];
+        if (!(itemSides & kStraddles)) {
+            // Wholly on one side: the event keeps its place.
+            const uint32_t pair = e.type == KdEvent::kStart ? 1u : 0u;
+            const uint32_t planar = e.type == KdEvent::kPlanar ? 1u : 0u;
+            if (itemSides & firstSide) {
+                firstDest[keptFirst++] = e;
+                outFirst.pairs += pair;
+                outFirst.planars += planar;
+            } else if (itemSides != 0) {
+                otherDest[keptOther++] = e;
+                outOther.pairs += pair;
+                outOther.planars += planar;
+            }
+            continue;
+        }
+        KdEvent changed;
+        if ((itemSides & firstSide) && MoveEvent(e, firstClipped[e.item], axis, outFirst, changed)) {
+            // Events that kept their place stay in order; the moved ones are sorted apart
+            // and merged back, which is cheaper than sorting the whole list again.
+            if (changed.position == e.position && changed.type == e.type) {
+                firstDest[keptFirst++] = e;
             } else {
-                dest[--w] = moved[--b];
+                firstMoved.push_back(changed);
+            }
+        }
+        if ((itemSides & ~firstSide & (kSideBelow | kSideAbove)) &&
+            MoveEvent(e, otherClipped[e.item], axis, outOther, changed)) {
+            if (changed.position == e.position && changed.type == e.type) {
+                otherDest[keptOther++] = e;
+            } else {
+                otherMoved.push_back(changed);
             }
         }
     }
-    assert(out.Length() == kept + moved.size() && "filtered list length");
-    return out;
+    MergeMoved(firstDest, keptFirst, firstMoved);
+    MergeMoved(otherDest, keptOther, otherMoved);
+    assert(outFirst.Length() == keptFirst + firstMoved.size() && "first side list length");
+    assert(outOther.Length() == keptOther + otherMoved.size() && "other side list length");
 }
 
 bool KdBuilder::BuildNode(int depth, int32_t node, const KdBox& box, double cost, KdEventList lists[3],
@@ -306,8 +352,6 @@ bool KdBuilder::BuildNode(int depth, int32_t node, const KdBox& box, double cost
     // The smaller side gets fresh lists behind its parent's; the larger one reuses the
     // parent's in place, so nested storage along any chain stays within the budget.
     const bool aboveFirst = split.countAbove <= split.countBelow;
-    const uint8_t firstSide = aboveFirst ? kSideAbove : kSideBelow;
-    const uint8_t otherSide = aboveFirst ? kSideBelow : kSideAbove;
     const KdBox& firstBox = aboveFirst ? boxAbove : boxBelow;
     const KdBox& otherBox = aboveFirst ? boxBelow : boxAbove;
     const uint32_t firstCount = aboveFirst ? split.countAbove : split.countBelow;
@@ -315,19 +359,16 @@ bool KdBuilder::BuildNode(int depth, int32_t node, const KdBox& box, double cost
     const int64_t firstBudget = budget - 2 * static_cast<int64_t>(firstCount);
     if (firstBudget < 0) return false;
 
+    ClipToChild(kSideBelow, axisList, boxBelow, clippedBelow);
+    ClipToChild(kSideAbove, axisList, boxAbove, clippedAbove);
     KdEventList firstLists[3];
-    ClipToChild(firstSide, axisList, firstBox);
+    KdEventList otherLists[3];
     for (int k = 0; k < 3; ++k) {
-        KdEvent* dest = lists[k].first + lists[k].Length();
-        assert(dest + 2 * firstCount <= events.get() + (k + 1) * axisCapacity &&
+        assert(lists[k].first + lists[k].Length() + 2 * firstCount <= events.get() + (k + 1) * axisCapacity &&
                "nested lists within the block");
-        firstLists[k] = FilterList(firstSide, k, lists[k], dest);
+        SplitList(k, aboveFirst, lists[k], firstLists[k], otherLists[k]);
     }
     const double firstCost = settings.itemCost * firstLists[0].ItemCount();
-
-    KdEventList otherLists[3];
-    ClipToChild(otherSide, axisList, otherBox);
-    for (int k = 0; k < 3; ++k) otherLists[k] = FilterList(otherSide, k, lists[k], lists[k].first);
     const double otherCost = settings.itemCost * otherLists[0].ItemCount();
 
     const uint32_t flags = static_cast<uint32_t>(axis) | KdNode::kHasBelow | KdNode::kHasAbove |

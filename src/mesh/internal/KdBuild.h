@@ -79,10 +79,14 @@ private:
     void MakeLeaf(int32_t node, const KdEventList& xList);
     void SweepAxis(int axis, const KdBox& box, double cost, const KdEventList& list, double& inOutBest,
                    KdSplit& outSplit) const;
-    void ClipToChild(uint8_t side, const KdEventList& list, const KdBox& childBox);
-    /// Copies (or, with dest == list.first, filters in place) the events of the items that
-    /// keep `side`, moved to their clipped boxes, and restores the order.
-    KdEventList FilterList(uint8_t side, int axis, const KdEventList& list, KdEvent* dest);
+    /// Clips the items of `side` that span the plane to the child's box, into
+    /// `outClipped`; an item left with nothing (or only an edge or a corner) loses the side.
+    void ClipToChild(uint8_t side, const KdEventList& list, const KdBox& childBox, std::vector<KdBox>& outClipped);
+    /// One pass over a parent list: writes the list of the side built first behind the
+    /// parent's and filters the other side's in place, each event moved to its item's
+    /// clipped box, then restores each list's order.
+    void SplitList(int axis, bool aboveFirst, const KdEventList& list, KdEventList& outFirst,
+                   KdEventList& outOther);
 
     KdBuildSettings settings;
     const std::vector<KdBox>& itemBoxes;
@@ -93,9 +97,13 @@ private:
 
     std::unique_ptr<KdEvent[]> events;
     std::size_t axisCapacity = 0;
-    std::vector<KdBox> clipped;
+    /// Boxes of the items spanning the plane, cut to the child below and to the one above.
+    std::vector<KdBox> clippedBelow;
+    std::vector<KdBox> clippedAbove;
     std::vector<uint8_t> sides;
-    std::vector<KdEvent> moved;
+    /// Events whose position or type the clipping changed, per side; merged back in order.
+    std::vector<KdEvent> movedBelow;
+    std::vector<KdEvent> movedAbove;
     double rootArea = 0.0;
 };
 
