@@ -64,12 +64,21 @@ void ProfileL::SetLibIdx(int32_t index) {
     ports->profile.TakeNewStamp();
 }
 
+// A library entry's outline as a scene receives it. Some entries store their ends a hair
+// off the front and back faces (y 0.0049 and 99.996101); the side rings built from such an
+// outline miss the faces' edges by that much and leave the solid open along every edge of
+// the face. The ends are snapped onto (0, 0) and (0, 100) as an edited `ProfileI` does.
+static void TakeLibraryOutline(ProfileL& profile, const InputProfile2& source) {
+    profile.SetOutline(source);
+    profile.Outline()->SnapPointsNearOrigin();
+}
+
 bool ProfileL::LoadFromLibrary() {
     Profile* entry = GetBuiltinBevel(libIdx);
     if (entry == nullptr || entry == this) return false;
     const InputProfile2* source = entry->Outline();
     if (source == nullptr) return false;
-    ports->profile.SetOutline(*source);
+    TakeLibraryOutline(*this, *source);
     return true;
 }
 
@@ -158,6 +167,6 @@ Profile* GetOrCopyBuiltinBevel(SceneX* scene, int32_t index) {
     if (scene->FindMember(unique) != nullptr) scene->MakeUniqueName(unique);
     auto* profile = new ProfileL(*scene, unique);  // the scene owns it
     profile->SetLibIdx(index);
-    profile->SetOutline(*entry->Outline());
+    if (const InputProfile2* source = entry->Outline(); source != nullptr) TakeLibraryOutline(*profile, *source);
     return profile;
 }

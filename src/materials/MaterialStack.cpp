@@ -8,6 +8,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <utility>
 
@@ -53,31 +54,29 @@ static constexpr StyleWord kTilingWords[] = {
     {"NoneClip", kTilingNoneClip},
 };
 
+// The style of a stored word; a missing or unknown word gives fallback.
+template <std::size_t N>
+static int32_t StyleOfWord(const StyleWord (&words)[N], const char* word, int32_t fallback) {
+    if (word == nullptr) return fallback;
+    for (const StyleWord& entry : words) {
+        if (std::strcmp(entry.word, word) == 0) return entry.style;
+    }
+    return fallback;
+}
+
 const char* MappingStyleName(int32_t style) {
     if (style < kMappingUVP || style > kMappingDrawing) return "UV";
     return kMappingWords[style - 1].word;
 }
 
-int32_t MappingStyleFromName(const char* word) {
-    if (word == nullptr) return kMappingUVP;
-    for (const StyleWord& entry : kMappingWords) {
-        if (std::strcmp(entry.word, word) == 0) return entry.style;
-    }
-    return kMappingUVP;
-}
+int32_t MappingStyleFromName(const char* word) { return StyleOfWord(kMappingWords, word, kMappingUVP); }
 
 const char* TilingStyleName(int32_t style) {
     if (style < kTilingNone || style > kTilingNoneClip) return "Repeat";
     return kTilingWords[style - 1].word;
 }
 
-int32_t TilingStyleFromName(const char* word) {
-    if (word == nullptr) return kTilingRepeat;
-    for (const StyleWord& entry : kTilingWords) {
-        if (std::strcmp(entry.word, word) == 0) return entry.style;
-    }
-    return kTilingRepeat;
-}
+int32_t TilingStyleFromName(const char* word) { return StyleOfWord(kTilingWords, word, kTilingRepeat); }
 
 // ---- Mapping helpers ---------------------------------------------------------------------
 
@@ -535,6 +534,20 @@ static int ReadWord(CommandIO& stream, char (&token)[CommandIO::kTokenSize]) {
     return kCommandOk;
 }
 
+template <double MaterialStackItem::*Field>
+static int ReadItemDouble(CommandIO& stream, CommandEnabler& object) {
+    return stream.ReadDouble(&(AsItem(object).*Field)) == kCommandOk ? kCommandOk : kCommandFailed;
+}
+
+// A stored name turned into a code by its parser (which maps unknown names itself).
+template <int32_t MaterialStackItem::*Field, int32_t (*FromName)(const char*)>
+static int ReadItemName(CommandIO& stream, CommandEnabler& object) {
+    char token[CommandIO::kTokenSize];
+    if (ReadWord(stream, token) != kCommandOk) return kCommandFailed;
+    AsItem(object).*Field = FromName(token);
+    return kCommandOk;
+}
+
 void MaterialStackItem::RegisterCommands() {
     static bool registered = false;
     if (registered) return;
@@ -545,12 +558,8 @@ void MaterialStackItem::RegisterCommands() {
         AsItem(object).applySpread = value != 0;
         return kCommandOk;
     });
-    RegisterCommand("applyWidth", [](CommandIO& stream, CommandEnabler& object) {
-        return stream.ReadDouble(&AsItem(object).applyWidth) == kCommandOk ? kCommandOk : kCommandFailed;
-    });
-    RegisterCommand("applyHeight", [](CommandIO& stream, CommandEnabler& object) {
-        return stream.ReadDouble(&AsItem(object).applyHeight) == kCommandOk ? kCommandOk : kCommandFailed;
-    });
+    RegisterCommand("applyWidth", ReadItemDouble<&MaterialStackItem::applyWidth>);
+    RegisterCommand("applyHeight", ReadItemDouble<&MaterialStackItem::applyHeight>);
     RegisterCommand("applyCenter", [](CommandIO& stream, CommandEnabler& object) {
         double xyz[3];
         if (stream.ReadPoint3(xyz) != kCommandOk) return kCommandFailed;
@@ -569,33 +578,12 @@ void MaterialStackItem::RegisterCommands() {
         AsItem(object).pendingMaterialName = ByteString(token);
         return kCommandOk;
     });
-    RegisterCommand("mappingStyle", [](CommandIO& stream, CommandEnabler& object) {
-        char token[CommandIO::kTokenSize];
-        if (ReadWord(stream, token) != kCommandOk) return kCommandFailed;
-        AsItem(object).mappingStyle = MappingStyleFromName(token);
-        return kCommandOk;
-    });
-    RegisterCommand("blendingAmount", [](CommandIO& stream, CommandEnabler& object) {
-        return stream.ReadDouble(&AsItem(object).blendingAmount) == kCommandOk ? kCommandOk : kCommandFailed;
-    });
-    RegisterCommand("blendingStyle", [](CommandIO& stream, CommandEnabler& object) {
-        char token[CommandIO::kTokenSize];
-        if (ReadWord(stream, token) != kCommandOk) return kCommandFailed;
-        AsItem(object).blendingStyle = BlendModeFromName(token);
-        return kCommandOk;
-    });
-    RegisterCommand("tilingStyle", [](CommandIO& stream, CommandEnabler& object) {
-        char token[CommandIO::kTokenSize];
-        if (ReadWord(stream, token) != kCommandOk) return kCommandFailed;
-        AsItem(object).tilingStyle = TilingStyleFromName(token);
-        return kCommandOk;
-    });
-    RegisterCommand("tilingX", [](CommandIO& stream, CommandEnabler& object) {
-        return stream.ReadDouble(&AsItem(object).tilingX) == kCommandOk ? kCommandOk : kCommandFailed;
-    });
-    RegisterCommand("tilingY", [](CommandIO& stream, CommandEnabler& object) {
-        return stream.ReadDouble(&AsItem(object).tilingY) == kCommandOk ? kCommandOk : kCommandFailed;
-    });
+    RegisterCommand("mappingStyle", ReadItemName<&MaterialStackItem::mappingStyle, MappingStyleFromName>);
+    RegisterCommand("blendingAmount", ReadItemDouble<&MaterialStackItem::blendingAmount>);
+    RegisterCommand("blendingStyle", ReadItemName<&MaterialStackItem::blendingStyle, BlendModeFromName>);
+    RegisterCommand("tilingStyle", ReadItemName<&MaterialStackItem::tilingStyle, TilingStyleFromName>);
+    RegisterCommand("tilingX", ReadItemDouble<&MaterialStackItem::tilingX>);
+    RegisterCommand("tilingY", ReadItemDouble<&MaterialStackItem::tilingY>);
     RegisterCommand("transform", [](CommandIO& stream, CommandEnabler& object) {
         double rows[4][3];
         for (auto& row : rows) {

@@ -3,6 +3,8 @@
 #include "mesh/internal/KdBuild.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <new>
 
 double KdBox::SurfaceArea() const {
@@ -80,10 +82,73 @@ void KdTree::Clear() {
 }
 
 bool KdTree::BuildWithBudget(KdClipCallback clipCallback, int budget, const std::vector<KdBox>& itemBoxes,
-                             const std::vector<int32_t>& kept) {
+                             const std::vector<int32_t>& kept, std::vector<mesh::detail::KdBuildNode>& built) {
     const mesh::detail::KdBuildSettings settings{areaPenalty, itemCostValue, kMaxDepth, user, clipCallback};
-    mesh::detail::KdBuilder builder(settings, itemBoxes, kept, budget, nodes, leafItems);
+    mesh::detail::KdBuilder builder(settings, itemBoxes, kept, budget, built, leafItems);
     return builder.Run(bounds);
+}
+
+/// Nodes per cache line.
+static constexpr std::size_t kLineNodes = 64 / sizeof(KdNode);
+
+void KdTree::LayOut(const std::vector<mesh::detail::KdBuildNode>& built) {
+    // Children go in pairs. A treelet starts with one pair and takes in the pairs of its
+    // nodes' children, breadth first, while they fit in the cache line it started in;
+    // the pairs that do not fit start treelets of their own. Only the very first line is
+    // padded, to align the lines with the array.
+    nodes.clear();
+    const mesh::detail::KdBuildNode& top = built[0];
+    if (top.kind == KdNode::kLeaf) {
+        nodes.push_back(KdNode::Leaf(top.firstItem, top.itemCount));
+        return;
+    }
+    // Reserved once, so the array does not move and the alignment holds.
+    nodes.reserve(built.size() + kLineNodes);
+    nodes.push_back(KdNode{});
+    const auto address = reinterpret_cast<std::uintptr_t>(nodes.data());
+    std::size_t lineStart = ((64 - address % 64) % 64) / sizeof(KdNode);
+    if (lineStart == 0) lineStart = kLineNodes;
+    // Padding: empty leaves no node refers to.
+    while (nodes.size() < lineStart) nodes.push_back(KdNode::Leaf(0, 0));
+
+    std::vector<int32_t> newIndex(built.size(), -1);
+    newIndex[0] = 0;
+    auto place = [&](int32_t old) {
+        const mesh::detail::KdBuildNode& b = built[old];
+        newIndex[old] = static_cast<int32_t>(nodes.size());
+        nodes.push_back(b.kind == KdNode::kLeaf ? KdNode::Leaf(b.firstItem, b.itemCount) : KdNode{});
+    };
+    auto setSplit = [&](int32_t old, uint32_t firstChild) {
+        const mesh::detail::KdBuildNode& b = built[old];
+        nodes[newIndex[old]] = KdNode::Split(b.kind, b.split, b.below >= 0, b.above >= 0, firstChild);
+    };
+
+    std::vector<int32_t> pending{0};
+    std::vector<int32_t> treelet;
+    while (!pending.empty()) {
+        const int32_t root = pending.back();
+        pending.pop_back();
+        const std::size_t line = (nodes.size() - lineStart) / kLineNodes;
+        treelet.clear();
+        treelet.push_back(root);
+        for (std::size_t k = 0; k < treelet.size(); ++k) {
+            const int32_t old = treelet[k];
+            const mesh::detail::KdBuildNode& b = built[old];
+            const std::size_t pairSize = (b.below >= 0 ? 1 : 0) + (b.above >= 0 ? 1 : 0);
+            const std::size_t lastLine = (nodes.size() + pairSize - 1 - lineStart) / kLineNodes;
+            if (k > 0 && (lastLine != line || std::getenv("KP_DFS"))) {
+                pending.push_back(old);
+                continue;
+            }
+            setSplit(old, static_cast<uint32_t>(nodes.size()));
+            for (const int32_t child : {b.below, b.above}) {
+                if (child < 0) continue;
+                place(child);
+                if (built[child].kind != KdNode::kLeaf) treelet.push_back(child);
+            }
+        }
+    }
+    assert(nodes.size() <= KdNode::kMaxNodeIndex && "child indices fit the packed field");
 }
 
 void KdTree::MakeSingleLeaf(const std::vector<int32_t>& kept) {
@@ -145,12 +210,13 @@ KdBuildResult KdTree::Build(int32_t count, KdBoxCallback boxCallback, KdClipCall
     if (kept.empty()) return KdBuildResult::Built;
 
     KdBuildResult result = KdBuildResult::Built;
+    std::vector<mesh::detail::KdBuildNode> built;
     try {
-        if (!BuildWithBudget(clipCallback, eventBudget, itemBoxes, kept)) {
+        if (!BuildWithBudget(clipCallback, eventBudget, itemBoxes, kept, built)) {
             // Told once per build; the retry below keeps the owner hittable either way.
             std::fputs("KdTree: Memory overflow. Need to increase storage multiplier.\n", stderr);
             result = KdBuildResult::BuiltWithLargerStorage;
-            if (!BuildWithBudget(clipCallback, 4 * eventBudget + 12, itemBoxes, kept)) {
+            if (!BuildWithBudget(clipCallback, 4 * eventBudget + 12, itemBoxes, kept, built)) {
                 result = KdBuildResult::SingleLeaf;
             }
         }
@@ -159,7 +225,11 @@ KdBuildResult KdTree::Build(int32_t count, KdBoxCallback boxCallback, KdClipCall
             std::fputs("KdTree construction: Failed to allocate memory.\n", stderr);
         result = KdBuildResult::SingleLeaf;
     }
-    if (result == KdBuildResult::SingleLeaf) MakeSingleLeaf(kept);
+    if (result == KdBuildResult::SingleLeaf) {
+        MakeSingleLeaf(kept);
+    } else {
+        LayOut(built);
+    }
     ApplyRemap();
     InlineSingleItems();
     return result;

@@ -9,6 +9,10 @@
 #include <cstdio>
 #include <vector>
 
+namespace mesh::detail {
+struct KdBuildNode;
+}
+
 /// An axis-aligned box: the three minima first, then the three maxima (unlike the scene's
 /// `BoundingBox`, which interleaves them).
 struct KdBox {
@@ -35,20 +39,19 @@ struct KdBox {
                  int& outEnterAxis, double& outExit, int& outExitAxis) const;
 };
 
-/// One node of the flat node array, 8 bytes so that eight share a cache line. Nodes lie
-/// in depth-first order: the child built first sits right after its parent, so a ray
-/// descending into it reads the next bytes; only the second child's index is stored. A
-/// split node keeps its plane, a leaf a range of the tree's item list. Split planes are
-/// single-precision values: the build rounds every box outwards to floats, so each plane
-/// it can choose is one exactly.
+/// One node of the flat node array, 8 bytes so that eight share a cache line. The two
+/// children of a split node lie side by side (below first), so a node stores one child
+/// index; the nodes are grouped so that a node and the top levels of its subtree share a
+/// cache line, and a ray descending a few levels reads one line. A split node keeps its
+/// plane, a leaf a range of the tree's item list. Split planes are single-precision
+/// values: the build rounds every box outwards to floats, so each plane it can choose is
+/// one exactly.
 struct KdNode {
     static constexpr uint32_t kLeaf = 3;
     static constexpr uint32_t kHasBelow = 4;
     static constexpr uint32_t kHasAbove = 8;
-    /// The child right after the node is the one above (when both exist).
-    static constexpr uint32_t kAboveIsNext = 16;
-    static constexpr int kChildShift = 5;
-    /// Largest index of a second child the packed field holds.
+    static constexpr int kChildShift = 4;
+    /// Largest child index the packed field holds.
     static constexpr uint32_t kMaxNodeIndex = (1u << (32 - kChildShift)) - 1;
     static constexpr int kCountShift = 2;
 
@@ -59,30 +62,33 @@ struct KdNode {
         uint32_t firstItem;
     };
     /// Bits 0-1: kind (0, 1, 2 split across x, y, z; 3 leaf). A split node then has the
-    /// flags above and, from bit 5, the index of its second child; a leaf has its item
-    /// count from bit 2.
+    /// flags above and, from bit 4, the index of its first child (the one below when it
+    /// exists, the one above right after it); a leaf has its item count from bit 2.
     uint32_t bits;
 
     uint32_t Kind() const { return bits & 3u; }
     bool IsLeaf() const { return Kind() == kLeaf; }
     uint32_t ItemCount() const { return bits >> kCountShift; }
-    /// Child on the side of smaller coordinates of the node at index self; -1 when that
-    /// side is empty.
-    int32_t Below(int32_t self) const {
-        if (!(bits & kHasBelow)) return -1;
-        return ((bits & kHasAbove) && (bits & kAboveIsNext)) ? SecondChild() : self + 1;
-    }
+    /// Child on the side of smaller coordinates; -1 when that side is empty. (self, the
+    /// node's own index, is not needed by this layout and kept for callers.)
+    int32_t Below(int32_t /*self*/ = 0) const { return (bits & kHasBelow) ? FirstChild() : -1; }
     /// Child on the side of larger coordinates; -1 when that side is empty.
-    int32_t Above(int32_t self) const {
+    int32_t Above(int32_t /*self*/ = 0) const {
         if (!(bits & kHasAbove)) return -1;
-        return ((bits & kHasBelow) && !(bits & kAboveIsNext)) ? SecondChild() : self + 1;
+        return FirstChild() + ((bits & kHasBelow) ? 1 : 0);
     }
-    int32_t SecondChild() const { return static_cast<int32_t>(bits >> kChildShift); }
+    int32_t FirstChild() const { return static_cast<int32_t>(bits >> kChildShift); }
 
     static KdNode Leaf(uint32_t first, uint32_t count) {
         KdNode node;
         node.firstItem = first;
         node.bits = kLeaf | (count << kCountShift);
+        return node;
+    }
+    static KdNode Split(uint32_t axis, float plane, bool hasBelow, bool hasAbove, uint32_t firstChild) {
+        KdNode node;
+        node.split = plane;
+        node.bits = axis | (hasBelow ? kHasBelow : 0u) | (hasAbove ? kHasAbove : 0u) | (firstChild << kChildShift);
         return node;
     }
 };
@@ -179,8 +185,10 @@ private:
     static constexpr int kStackSize = kMaxDepth + 4;
 
     bool BuildWithBudget(KdClipCallback clipCallback, int budget, const std::vector<KdBox>& itemBoxes,
-                         const std::vector<int32_t>& kept);
+                         const std::vector<int32_t>& kept, std::vector<mesh::detail::KdBuildNode>& built);
     void MakeSingleLeaf(const std::vector<int32_t>& kept);
+    /// Turns the build's depth-first nodes into the traversal layout.
+    void LayOut(const std::vector<mesh::detail::KdBuildNode>& built);
     void ApplyRemap();
     void InlineSingleItems();
 
@@ -244,8 +252,8 @@ bool KdTree::Traverse(const Point3& origin, const Point3& direction, double limi
             }
         } else {
             const int axis = static_cast<int>(node.Kind());
-            const int32_t below = node.Below(current);
-            const int32_t above = node.Above(current);
+            const int32_t below = node.Below();
+            const int32_t above = node.Above();
             const double split = static_cast<double>(node.split);
             const double start = o[axis];
             if (signs[axis] == 0) {

@@ -16,6 +16,8 @@ KdBuildResult MeshRayCaster::Prepare(const PackedObjDB& source) {
     const int32_t vertexCount = source.VertexCount();
     faceStart.reserve(static_cast<std::size_t>(faceCount) + 1);
     faceBoxes.reserve(static_cast<std::size_t>(faceCount));
+    triangles.reserve(static_cast<std::size_t>(faceCount));
+    corners.reserve(static_cast<std::size_t>(faceCount));
     positions.reserve(static_cast<std::size_t>(vertexCount));
     for (int32_t i = 0; i < vertexCount; ++i) positions.push_back(PositionOf(source.vertices[i]));
     for (int32_t f = 0; f < faceCount; ++f) {
@@ -37,8 +39,8 @@ KdBuildResult MeshRayCaster::Prepare(const PackedObjDB& source) {
             for (int32_t i = 0; i + 2 < n; ++i) {
                 const Point3& p1 = positions[faceCorners[i + 1]];
                 const Point3& p2 = positions[faceCorners[i + 2]];
-                triangles.push_back(
-                    {p0, p1 - p0, p2 - p0, {faceCorners[0], faceCorners[i + 1], faceCorners[i + 2]}});
+                triangles.push_back({p0, p1 - p0, p2 - p0});
+                corners.push_back({{faceCorners[0], faceCorners[i + 1], faceCorners[i + 2]}});
             }
             for (int32_t i = 0; i < n; ++i) {
                 const Point3& p = positions[faceCorners[i]];
@@ -52,6 +54,9 @@ KdBuildResult MeshRayCaster::Prepare(const PackedObjDB& source) {
         faceBoxes.push_back(box);
     }
     faceStart.push_back(static_cast<int32_t>(triangles.size()));
+    oneTrianglePerFace = true;
+    for (int32_t f = 0; f < faceCount && oneTrianglePerFace; ++f) oneTrianglePerFace = faceStart[f] == f;
+    oneTrianglePerFace = oneTrianglePerFace && faceStart[faceCount] == faceCount;
 
     tree.SetUser(this, nullptr, 0);
     tree.SetItemCost(8.0);
@@ -63,6 +68,8 @@ KdBuildResult MeshRayCaster::Prepare(const PackedObjDB& source) {
 void MeshRayCaster::Clear() {
     mesh = nullptr;
     triangles.clear();
+    corners.clear();
+    oneTrianglePerFace = false;
     positions.clear();
     faceStart.clear();
     faceBoxes.clear();
@@ -116,7 +123,7 @@ bool MeshRayCaster::ClipFaceBox(const void* user, int32_t face, const KdBox& cli
     }
     bool any = false;
     for (int32_t t = firstTriangle; t < endTriangle; ++t) {
-        const Triangle& tri = self->triangles[t];
+        const Corners& tri = self->corners[t];
         // A triangle gains at most one corner per plane.
         Point3 bufferA[9], bufferB[9];
         Point3* polygon = bufferA;
@@ -165,12 +172,14 @@ bool MeshRayCaster::ClipFaceBox(const void* user, int32_t face, const KdBox& cli
     return true;
 }
 
-bool MeshRayCaster::IntersectFace(int32_t face, const Point3& origin, const Point3& direction,
-                                  double& inOutBest, int32_t& outTriangle, double& outU, double& outV) const {
+// Inlined into the traversal loops: it runs for every item of every leaf a ray reaches.
+inline __attribute__((always_inline)) bool MeshRayCaster::IntersectTriangles(
+    int32_t first, int32_t end, const Point3& origin, const Point3& direction, double& inOutBest,
+    int32_t& outTriangle, double& outU, double& outV) const {
     bool found = false;
-    const int32_t end = faceStart[face + 1];
-    for (int32_t i = faceStart[face]; i < end; ++i) {
-        const Triangle& tri = triangles[i];
+    const Triangle* tris = triangles.data();
+    for (int32_t i = first; i < end; ++i) {
+        const Triangle& tri = tris[i];
         // Möller and Trumbore. Every test is written so that a NaN fails it.
         const Point3 p = Cross(direction, tri.e2);
         const double det = Dot(tri.e1, p);
@@ -193,6 +202,13 @@ bool MeshRayCaster::IntersectFace(int32_t face, const Point3& origin, const Poin
     return found;
 }
 
+bool MeshRayCaster::IntersectFace(int32_t face, const Point3& origin, const Point3& direction,
+                                  double& inOutBest, int32_t& outTriangle, double& outU, double& outV) const {
+    int32_t first, end;
+    TrianglesOf(face, first, end);
+    return IntersectTriangles(first, end, origin, direction, inOutBest, outTriangle, outU, outV);
+}
+
 bool MeshRayCaster::CastNearest(Ray& ray, double maxDistance) const {
     int32_t bestTriangle = -1;
     int32_t bestFace = -1;
@@ -202,7 +218,10 @@ bool MeshRayCaster::CastNearest(Ray& ray, double maxDistance) const {
         ++tested;
         int32_t triangle = -1;
         double u = 0.0, v = 0.0;
-        if (!IntersectFace(face, ray.origin, ray.direction, inOutDistance, triangle, u, v)) return false;
+        int32_t first, end;
+        TrianglesOf(face, first, end);
+        if (!IntersectTriangles(first, end, ray.origin, ray.direction, inOutDistance, triangle, u, v))
+            return false;
         bestTriangle = triangle;
         bestFace = face;
         bestDistance = inOutDistance;
@@ -227,7 +246,9 @@ bool MeshRayCaster::HitsAny(const Ray& ray, double maxDistance) const {
         ++tested;
         int32_t triangle = -1;
         double u = 0.0, v = 0.0;
-        return IntersectFace(face, ray.origin, ray.direction, inOutDistance, triangle, u, v);
+        int32_t first, end;
+        TrianglesOf(face, first, end);
+        return IntersectTriangles(first, end, ray.origin, ray.direction, inOutDistance, triangle, u, v);
     };
     const bool hasLimit = maxDistance > 0.0;
     const bool hit = tree.Traverse(ray.origin, ray.direction, hasLimit ? maxDistance : DBL_MAX, hasLimit,
@@ -237,7 +258,7 @@ bool MeshRayCaster::HitsAny(const Ray& ray, double maxDistance) const {
 }
 
 void MeshRayCaster::FillDetails(Ray& ray, int32_t triangle, double u, double v) const {
-    const Triangle& tri = triangles[triangle];
+    const Corners& tri = corners[triangle];
     const double w[3] = {1.0 - u - v, u, v};
     ray.hitPoint = ray.origin + ray.hitDistance * ray.direction;
     Point3 normal, texCoord;

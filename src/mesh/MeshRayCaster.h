@@ -49,11 +49,15 @@ public:
     const KdTree& Tree() const { return tree; }
 
 private:
-    /// Corner 0 and the two edges from it, as the intersection test wants them.
+    /// Corner 0 and the two edges from it, as the intersection test wants them; nothing
+    /// else, so that a test reads as few bytes as possible.
     struct Triangle {
         Point3 p0;
         Point3 e1;
         Point3 e2;
+    };
+    /// The packed vertices of a triangle's corners (hit details and clipping).
+    struct Corners {
         int32_t corner[3];
     };
 
@@ -61,8 +65,25 @@ private:
     static bool ClipFaceBox(const void* user, int32_t face, const KdBox& clip, KdBox& inOutBox);
     void FillDetails(Ray& ray, int32_t triangle, double u, double v) const;
 
+    /// The nearest fan triangle in [first, end) as `IntersectFace` describes.
+    bool IntersectTriangles(int32_t first, int32_t end, const Point3& origin, const Point3& direction,
+                            double& inOutBest, int32_t& outTriangle, double& outU, double& outV) const;
+    /// Triangles of face f, from faceStart or, when every face is one triangle, f itself
+    /// (saves a memory read per face test).
+    void TrianglesOf(int32_t face, int32_t& outFirst, int32_t& outEnd) const {
+        if (oneTrianglePerFace) {
+            outFirst = face;
+            outEnd = face + 1;
+            return;
+        }
+        outFirst = faceStart[face];
+        outEnd = faceStart[face + 1];
+    }
+
     const PackedObjDB* mesh = nullptr;
     std::vector<Triangle> triangles;
+    std::vector<Corners> corners;
+    bool oneTrianglePerFace = false;
     /// Every packed vertex's position (the triangles' corners index it).
     std::vector<Point3> positions;
     /// Triangles of face f: [faceStart[f], faceStart[f + 1]).

@@ -9,6 +9,7 @@
 #include "extrude/ObjectXStyle.h"
 #include "extrude/ProfileT.h"
 
+#include "text/Font.h"
 #include "scene/BuiltinBevelScene.h"
 #include "scene/DAGNode.h"
 #include "scene/SceneX.h"
@@ -25,7 +26,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -58,9 +61,29 @@ InputProfile2 ClosedPolygon(const std::vector<Point2>& corners) {
 const std::vector<Point2> kRectangle = {{0, 0}, {100, 0}, {100, 50}, {0, 50}};
 const std::vector<Point2> kHole = {{20, 15}, {80, 15}, {80, 35}, {20, 35}};
 
-InputProfile2 FaceOutline(bool withHole) {
+// A glyph with two holes and curved sides, at the size a text object gives it (72 points
+// to the em).
+constexpr char kDejaVuSans[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+const tolbrane::Font& GlyphFont() {
+    static const std::unique_ptr<tolbrane::Font> font = [] {
+        tolbrane::CodeList codes;
+        codes.Append(uint16_t('B'));
+        return std::make_unique<tolbrane::Font>(false, tolbrane::Font::kTrueType, "DejaVu Sans", kDejaVuSans, &codes);
+    }();
+    return *font;
+}
+
+enum class Face { Rectangle, Frame, GlyphB };
+
+InputProfile2 FaceOutline(Face kind) {
+    if (kind == Face::GlyphB) {
+        InputProfile2 glyph = GlyphFont().GlyphOutline('B');
+        glyph.Scale(72.0, 72.0);
+        return glyph;
+    }
     InputProfile2 face = ClosedPolygon(kRectangle);
-    if (withHole) face.outlines.Append(ClosedPolygon(kHole).outlines[0]);
+    if (kind == Face::Frame) face.outlines.Append(ClosedPolygon(kHole).outlines[0]);
     return face;
 }
 
@@ -130,20 +153,28 @@ public:
 
 private:
     double tolerance;
-    std::map<std::tuple<int64_t, int64_t, int64_t>, std::vector<int32_t>> cells;
+    struct CellHash {
+        size_t operator()(const std::tuple<int64_t, int64_t, int64_t>& cell) const {
+            const auto [x, y, z] = cell;
+            return std::hash<int64_t>()(x * 73856093 ^ y * 19349663 ^ z * 83492791);
+        }
+    };
+    std::unordered_map<std::tuple<int64_t, int64_t, int64_t>, std::vector<int32_t>, CellHash> cells;
 };
 
 SolidReport AnalyzeSolid(const PackedObjDB& mesh, double tolerance) {
     SolidReport report;
     report.faces = mesh.FaceCount();
     PositionWelder welder(tolerance);
+    std::vector<int32_t> ids(size_t(mesh.VertexCount()));
+    for (int32_t v = 0; v < mesh.VertexCount(); ++v) ids[size_t(v)] = welder.IdOf(mesh.vertices[v]);
     std::map<std::pair<int32_t, int32_t>, int32_t> directed;
     for (int32_t f = 0; f < mesh.FaceCount(); ++f) {
         const PackedFace& face = mesh.faces[f];
         const int32_t* corner = mesh.indices.Data() + face.first;
         for (int32_t i = 0; i < face.count; ++i) {
-            const int32_t a = welder.IdOf(mesh.vertices[corner[i]]);
-            const int32_t b = welder.IdOf(mesh.vertices[corner[(i + 1) % face.count]]);
+            const int32_t a = ids[size_t(corner[i])];
+            const int32_t b = ids[size_t(corner[(i + 1) % face.count])];
             if (a != b) ++directed[{a, b}];
         }
         // Divergence theorem over the face's fan: V = sum p0 . (p1 x p2) / 6.
@@ -233,22 +264,25 @@ TEST_F(BevelLibraryExtrusion, DeliveredOutlinesHaveTheirEndsOnTheFaces) {
     }
 }
 
-// A 100 x 50 rectangle, and the same with a 60 x 20 hole, bevelled at depth 8 with each
-// library profile: a closed, consistently oriented solid whose volume lies between the
-// prisms of the face moved in and out by the profile's largest offset.
+// A 100 x 50 rectangle, the same with a 60 x 20 hole, and the glyph "B" bevelled at depth 8
+// with each library profile: a closed, consistently oriented solid of positive volume; for
+// the straight faces the volume lies between the prisms of the face moved in and out by
+// the profile's largest offset.
 TEST_F(BevelLibraryExtrusion, EveryProfileBevelsAFaceIntoAClosedSolid) {
     struct Case {
         const char* name;
         Delivery delivery;
         int mode;
-        bool withHole;
+        Face face;
     };
     const Case kCases[] = {
-        {"rectangle, copied, Preview", Delivery::CopiedByName, DAGNode::kModePreview, false},
-        {"rectangle, copied, Render", Delivery::CopiedByName, DAGNode::kModeRender, false},
-        {"rectangle, read back, Render", Delivery::ReadFromSceneText, DAGNode::kModeRender, false},
-        {"frame, copied, Render", Delivery::CopiedByName, DAGNode::kModeRender, true},
+        {"rectangle, copied, Preview", Delivery::CopiedByName, DAGNode::kModePreview, Face::Rectangle},
+        {"rectangle, copied, Render", Delivery::CopiedByName, DAGNode::kModeRender, Face::Rectangle},
+        {"rectangle, read back, Render", Delivery::ReadFromSceneText, DAGNode::kModeRender, Face::Rectangle},
+        {"frame, copied, Render", Delivery::CopiedByName, DAGNode::kModeRender, Face::Frame},
+        {"glyph B, copied, Render", Delivery::CopiedByName, DAGNode::kModeRender, Face::GlyphB},
     };
+    ASSERT_EQ(GlyphFont().errorCode, 0) << kDejaVuSans;
     // Corners closer than this are one corner: float positions of magnitude 100 carry
     // about 1e-5 of noise, far below the 4e-4 by which an end stored 0.0049 % of the depth
     // off a face (at depth 8) misses that face.
@@ -261,7 +295,7 @@ TEST_F(BevelLibraryExtrusion, EveryProfileBevelsAFaceIntoAClosedSolid) {
             ProfileL* bevel = DeliverLibraryProfile(scene, i, c.delivery);
             ASSERT_NE(bevel, nullptr);
             auto* face = new ProfileT(scene, "face", nullptr, 0);  // the scene owns it
-            face->SetOutline(FaceOutline(c.withHole));
+            face->SetOutline(FaceOutline(c.face));
             auto* style = new ObjectXStyle(scene, "style", kAllParts);
             style->SetDepth(kDepth);
             style->SetPerimProfile(bevel->GetName());
@@ -278,6 +312,8 @@ TEST_F(BevelLibraryExtrusion, EveryProfileBevelsAFaceIntoAClosedSolid) {
                 << report.faces << " faces, " << report.openEdges << " open and " << report.repeatedEdges
                 << " repeated edges; first: " << report.firstProblem;
 
+            EXPECT_GT(report.volume, 0.0);
+            if (c.face == Face::GlyphB) continue;
             // Bounds by hand: the face is pushed out by 0.03, the bevel moves it by at most
             // r = depth * x / 100 either way; a hole moves the opposite way.
             const double r = kDepth * LargestOffset(*bevel->Outline()) / 100.0;
@@ -285,11 +321,10 @@ TEST_F(BevelLibraryExtrusion, EveryProfileBevelsAFaceIntoAClosedSolid) {
             auto area = [](double w, double h) { return std::max(w, 0.0) * std::max(h, 0.0); };
             double least = area(100 - 2 * r, 50 - 2 * r);
             double most = area(100 + 2 * grow, 50 + 2 * grow);
-            if (c.withHole) {
+            if (c.face == Face::Frame) {
                 least -= area(60 + 2 * r, 20 + 2 * r);
                 most -= area(60 - 2 * grow, 20 - 2 * grow);
             }
-            EXPECT_GT(report.volume, 0.0);
             EXPECT_GE(report.volume, least * kDepth * (1.0 - 1e-4));
             EXPECT_LE(report.volume, most * kDepth * (1.0 + 1e-4));
         }

@@ -257,28 +257,53 @@ TEST(ExtrusionSolids, ChamferOf45DegreesInsetsTheFrontFaceFromTheSilhouette) {
     }
 }
 
+struct FrameCase {
+    const char* name;
+    std::vector<Point2> section;
+    double outerVolume, innerVolume;  // the outline's sweep, and the hole's
+};
+
 TEST(ExtrusionSolids, ChamferedFrameIsClosedAroundItsHole) {
-    // The hole's loop starts at a hard corner (its lowest, leftmost point), where the two
-    // copies of the corner are pushed apart along their own edges: the wall must still
-    // close there.
+    // The hole's loop starts at a hard corner, where the two copies of the corner move
+    // apart along their own edges: the wall must close there too. After the face push the
+    // outline is W x H and the hole w x h; the chamfer moves both by s, from 0 to c over
+    // the first and last c of the depth.
     const double depth = 8.0, c = 0.8;
+    const double W = 100.06, H = 50.06, w = 59.94, h = 19.94;
+    const double middle = depth - 2 * c;
+    // Outward: the outline grows with mitred corners, the hole shrinks with mitred corners
+    // (the integral of (w - 2s)(h - 2s)).
+    const double outwardOuter = 2.0 * RampVolume(W, H, c) + (W + 2 * c) * (H + 2 * c) * middle;
+    const double outwardInner =
+        2.0 * (w * h * c - (w + h) * c * c + 4.0 / 3.0 * c * c * c) + (w - 2 * c) * (h - 2 * c) * middle;
+    // Inward: the outline shrinks with mitred corners; the hole grows, but its corners,
+    // turning away from the push, are cut straight from one moved copy to the other, each
+    // losing a right triangle of legs s (the integral of (w + 2s)(h + 2s) - 2 s^2).
+    const double inwardOuter =
+        2.0 * (W * H * c - (W + H) * c * c + 4.0 / 3.0 * c * c * c) + (W - 2 * c) * (H - 2 * c) * middle;
+    const double inwardInner =
+        2.0 * (RampVolume(w, h, c) - 2.0 / 3.0 * c * c * c) + ((w + 2 * c) * (h + 2 * c) - 2 * c * c) * middle;
+    const FrameCase kCases[] = {
+        {"outward chamfer", kChamfer45, outwardOuter, outwardInner},
+        {"inward chamfer", {{0, 0}, {-10, 10}, {-10, 90}, {0, 100}}, inwardOuter, inwardInner},
+    };
     const std::vector<Point2> hole = {{20, 15}, {80, 15}, {80, 35}, {20, 35}};
-    Solid s(Outlines({StraightOutline(kRect100x50, true), StraightOutline(hole, true)}), kChamfer45, depth);
-    for (int mode : {DAGNode::kModePreview, DAGNode::kModeRender}) {
-        SCOPED_TRACE(mode == DAGNode::kModePreview ? "Preview" : "Render");
-        const PackedObjDB* mesh = s.object->MeshForMode(mode);
-        ASSERT_NE(mesh, nullptr);
-        const SolidReport report = AnalyzeSolid(*mesh, 1e-4);
-        EXPECT_TRUE(report.IsClosedAndOriented()) << report.Describe();
-        EXPECT_EQ(report.EulerCharacteristic(), 0) << report.Describe();
-        // The outline grows by the chamfer and the hole (59.94 x 19.94 after the face
-        // push) shrinks by it; a ramp of the hole holds the integral of (w - 2s)(h - 2s).
-        const double W = 100.06, H = 50.06, w = 59.94, h = 19.94;
-        const double outer = 2.0 * RampVolume(W, H, c) + (W + 2 * c) * (H + 2 * c) * (depth - 2 * c);
-        const double holeRamp = w * h * c - (w + h) * c * c + 4.0 / 3.0 * c * c * c;
-        const double inner = 2.0 * holeRamp + (w - 2 * c) * (h - 2 * c) * (depth - 2 * c);
-        // 0.05: float coordinates, as for the prisms.
-        EXPECT_NEAR(report.volume, outer - inner, 0.05);
+    for (const FrameCase& k : kCases) {
+        SCOPED_TRACE(k.name);
+        Solid s(Outlines({StraightOutline(kRect100x50, true), StraightOutline(hole, true)}), k.section, depth);
+        for (int mode : {DAGNode::kModePreview, DAGNode::kModeRender}) {
+            SCOPED_TRACE(mode == DAGNode::kModePreview ? "Preview" : "Render");
+            const PackedObjDB* mesh = s.object->MeshForMode(mode);
+            ASSERT_NE(mesh, nullptr);
+            const SolidReport report = AnalyzeSolid(*mesh, 1e-4);
+            EXPECT_TRUE(report.IsClosedAndOriented()) << report.Describe();
+            EXPECT_EQ(report.EulerCharacteristic(), 0) << report.Describe();
+            // 1: corners pulled back from a crossing are found by a bisection to a
+            // thousandth of the searched segment (up to 0.06 along a 60 long edge), which
+            // leaves such a corner a sliver off the mitre; a wall missing a face would be
+            // off by tens.
+            EXPECT_NEAR(report.volume, k.outerVolume - k.innerVolume, 1.0);
+        }
     }
 }
 

@@ -65,7 +65,9 @@ TEST_F(ProfileLTest, WritesIndexAndLoadAndReadsTheEntryBack) {
         EXPECT_EQ(read->LibIdx(), c.libIdx);
         Profile* entry = GetBuiltinBevel(c.libIdx);
         if (entry != nullptr) {
+            // Ends stored a hair off the faces arrive snapped onto them.
             InputProfile2 expected(*entry->Outline());
+            expected.SnapPointsNearOrigin();
             expected.NormalizeHandles();
             EXPECT_TRUE(read->Outline()->Equals(expected));
         } else {

@@ -342,6 +342,40 @@ TEST(KdTreeBuild, SeparateClustersAreSplitAndEveryItemIsReachable) {
     EXPECT_EQ(std::count(seen.begin(), seen.end(), false), 0);
 }
 
+TEST(KdTreeBuild, LayoutReachesEveryNodeOnceAndKeepsChildrenInRange) {
+    // The traversal layout is made after the build; a wrong index there would send rays
+    // into padding or into another subtree.
+    TreeFixture f;
+    f.tris = RandomTriangles(20000, 0.02, 77);
+    ASSERT_EQ(f.Build(), KdBuildResult::Built);
+    const std::vector<KdNode>& nodes = f.tree.Nodes();
+    std::vector<int> visits(nodes.size(), 0);
+    std::vector<int32_t> pending{0};
+    std::size_t reached = 0, itemsAtLeaves = 0;
+    while (!pending.empty()) {
+        const int32_t i = pending.back();
+        pending.pop_back();
+        ASSERT_GE(i, 0);
+        ASSERT_LT(static_cast<std::size_t>(i), nodes.size());
+        ++visits[i];
+        ++reached;
+        const KdNode& n = nodes[i];
+        if (n.IsLeaf()) {
+            itemsAtLeaves += n.ItemCount();
+            continue;
+        }
+        const int32_t below = n.Below(i), above = n.Above(i);
+        ASSERT_TRUE(below >= 0 || above >= 0);
+        if (below >= 0 && above >= 0) EXPECT_EQ(above, below + 1);
+        for (int32_t child : {below, above})
+            if (child >= 0) pending.push_back(child);
+    }
+    EXPECT_EQ(std::count_if(visits.begin(), visits.end(), [](int v) { return v > 1; }), 0);
+    // Only the alignment padding in front of the first cache line is unreached.
+    EXPECT_LE(nodes.size() - reached, 8u);
+    EXPECT_GE(itemsAtLeaves, f.tris.size());
+}
+
 TEST(KdTreeBuild, RemapListNamesTheOwnersItems) {
     TreeFixture f;
     f.tris = {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{5, 0, 0}, {6, 0, 0}, {5, 1, 0}}};

@@ -101,40 +101,48 @@ TEST(MeshRayCaster, HitsAndDetailsOnSimplePolygons) {
 }
 
 TEST(MeshRayCaster, RandomMeshAgreesWithTestingEveryFace) {
-    std::mt19937 rng(11);
-    std::uniform_real_distribution<double> unit(0, 1), off(-0.05, 0.05), place(-0.5, 1.5);
-    std::normal_distribution<double> dir(0, 1);
-    std::vector<Polygon> polys;
-    for (int i = 0; i < 3000; ++i) {
-        const Point3 c{unit(rng), unit(rng), unit(rng)};
-        Polygon p;
-        const int corners = 3 + static_cast<int>(rng() % 2);
-        for (int k = 0; k < corners; ++k) p.corners.push_back(c + Point3{off(rng), off(rng), off(rng)});
-        polys.push_back(p);
-    }
-    PackedObjDB mesh;
-    BuildMesh(mesh, polys);
-    MeshRayCaster caster;
-    ASSERT_EQ(caster.Prepare(mesh), KdBuildResult::Built);
-    int hits = 0, mismatches = 0;
-    for (int i = 0; i < 4000; ++i) {
-        Ray r = MakeRay({place(rng), place(rng), place(rng)}, {dir(rng), dir(rng), dir(rng)});
-        const double limit = i % 3 == 0 ? unit(rng) : 0.0;
-        double best = limit > 0 ? limit : DBL_MAX;
-        int32_t face = -1;
-        for (int32_t f = 0; f < caster.FaceCount(); ++f) {
-            int32_t tri;
-            double u, v;
-            if (caster.IntersectFace(f, r.origin, r.direction, best, tri, u, v)) face = f;
+    // Triangles only take the caster's one-triangle-per-face path; mixed faces its fans.
+    struct Case {
+        const char* name;
+        int extraCorners;
+    };
+    for (const Case& c : {Case{"triangles", 1}, Case{"triangles and quads", 2}}) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 rng(11);
+        std::uniform_real_distribution<double> unit(0, 1), off(-0.05, 0.05), place(-0.5, 1.5);
+        std::normal_distribution<double> dir(0, 1);
+        std::vector<Polygon> polys;
+        for (int i = 0; i < 3000; ++i) {
+            const Point3 center{unit(rng), unit(rng), unit(rng)};
+            Polygon p;
+            const int corners = 3 + static_cast<int>(rng() % c.extraCorners);
+            for (int k = 0; k < corners; ++k) p.corners.push_back(center + Point3{off(rng), off(rng), off(rng)});
+            polys.push_back(p);
         }
-        const bool hit = caster.CastNearest(r, limit);
-        const bool any = caster.HitsAny(r, limit);
-        if (face >= 0) ++hits;
-        if (hit != (face >= 0) || any != hit || (hit && (r.hitFace != face || r.hitDistance != best)))
-            ++mismatches;
+        PackedObjDB mesh;
+        BuildMesh(mesh, polys);
+        MeshRayCaster caster;
+        ASSERT_EQ(caster.Prepare(mesh), KdBuildResult::Built);
+        int hits = 0, mismatches = 0;
+        for (int i = 0; i < 4000; ++i) {
+            Ray r = MakeRay({place(rng), place(rng), place(rng)}, {dir(rng), dir(rng), dir(rng)});
+            const double limit = i % 3 == 0 ? unit(rng) : 0.0;
+            double best = limit > 0 ? limit : DBL_MAX;
+            int32_t face = -1;
+            for (int32_t f = 0; f < caster.FaceCount(); ++f) {
+                int32_t tri;
+                double u, v;
+                if (caster.IntersectFace(f, r.origin, r.direction, best, tri, u, v)) face = f;
+            }
+            const bool hit = caster.CastNearest(r, limit);
+            const bool any = caster.HitsAny(r, limit);
+            if (face >= 0) ++hits;
+            if (hit != (face >= 0) || any != hit || (hit && (r.hitFace != face || r.hitDistance != best)))
+                ++mismatches;
+        }
+        EXPECT_EQ(mismatches, 0);
+        EXPECT_GT(hits, 400);
     }
-    EXPECT_EQ(mismatches, 0);
-    EXPECT_GT(hits, 400);
 }
 
 TEST(MeshRayCaster, EmptyAndBrokenMeshesAnswerNothing) {

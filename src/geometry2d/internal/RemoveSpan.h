@@ -12,15 +12,11 @@ namespace geometry2d::detail {
 template <class T>
 void RemoveSpan(GrowArray<T>& list, int32_t start, int32_t n, bool shrink) {
     const int32_t count = list.Count();
-    if (start < 0 || n <= 0 || start >= count)
-        return;
-    if (n > count - start)
-        n = count - start;
-    for (int32_t i = start + n; i < count; ++i)
-        list[i - n] = list[i];
+    if (start < 0 || n <= 0 || start >= count) return;
+    if (n > count - start) n = count - start;
+    for (int32_t i = start + n; i < count; ++i) list[i - n] = list[i];
     list.Resize(count - n);
-    if (shrink)
-        list.Reserve(count - n);
+    if (shrink) list.Reserve(count - n);
 }
 
 }  // namespace geometry2d::detail

@@ -9,6 +9,8 @@ namespace mesh::detail {
 
 /// Below this the cost of a split does not beat a leaf: one traversal step is 1.
 static constexpr double kLeafThreshold = 1.0000001;
+/// The layout adds at most a line of padding to the build's nodes.
+static constexpr std::size_t kMaxBuildNodes = KdNode::kMaxNodeIndex - 16;
 static constexpr uint8_t kSideBelow = 1;
 static constexpr uint8_t kSideAbove = 2;
 /// The item spans the split plane: only such items change when cut to a child's box.
@@ -29,7 +31,7 @@ void RoundOutwardToFloat(KdBox& box)
 }
 
 KdBuilder::KdBuilder(const KdBuildSettings& buildSettings, const std::vector<KdBox>& boxes,
-                     const std::vector<int32_t>& keptItems, int budget, std::vector<KdNode>& outNodes,
+                     const std::vector<int32_t>& keptItems, int budget, std::vector<KdBuildNode>& outNodes,
                      std::vector<int32_t>& outLeafItems)
     : settings(buildSettings),
       itemBoxes(boxes),
@@ -71,7 +73,7 @@ bool KdBuilder::Run(const KdBox& rootBox) {
 
     nodes.clear();
     leafItems.clear();
-    nodes.push_back(KdNode::Leaf(0, 0));
+    nodes.push_back(KdBuildNode{});
     const double cost = settings.itemCost * static_cast<double>(n);
     return BuildNode(0, 0, rootBox, cost, lists,
                      static_cast<int64_t>(budgetPerItem) * static_cast<int64_t>(n));
@@ -79,7 +81,9 @@ bool KdBuilder::Run(const KdBox& rootBox) {
 
 void KdBuilder::MakeLeaf(int32_t node, const KdEventList& xList) {
     const auto first = static_cast<uint32_t>(leafItems.size());
-    nodes[node] = KdNode::Leaf(first, xList.ItemCount());
+    nodes[node].kind = KdNode::kLeaf;
+    nodes[node].firstItem = first;
+    nodes[node].itemCount = xList.ItemCount();
     const uint32_t length = xList.Length();
     for (uint32_t i = 0; i < length; ++i) {
         const KdEvent& e = xList.first[i];
@@ -302,7 +306,7 @@ bool KdBuilder::BuildNode(int depth, int32_t node, const KdBox& box, double cost
     const double area = box.SurfaceArea();
     const double threshold = area > 0.0 ? cost - (rootArea / area) * settings.areaPenalty : 0.0;
     // The packed child index bounds the node count; past it the tree simply stops splitting.
-    if (!(threshold > kLeafThreshold) || depth >= settings.maxDepth || nodes.size() + 2 > KdNode::kMaxNodeIndex) {
+    if (!(threshold > kLeafThreshold) || depth >= settings.maxDepth || nodes.size() + 2 > kMaxBuildNodes) {
         MakeLeaf(node, lists[0]);
         return true;
     }
@@ -320,7 +324,7 @@ bool KdBuilder::BuildNode(int depth, int32_t node, const KdBox& box, double cost
     assert(static_cast<double>(plane) == split.position && "event positions are floats");
     nodes[node].split = plane;
     assert(nodes.size() == static_cast<std::size_t>(node) + 1 && "a node's first child follows it");
-    const KdNode child = KdNode::Leaf(0, 0);
+    const KdBuildNode child;
 
     KdBox boxBelow = box;
     boxBelow.hi[axis] = split.position;
@@ -330,7 +334,8 @@ bool KdBuilder::BuildNode(int depth, int32_t node, const KdBox& box, double cost
     if (split.countBelow == 0 || split.countAbove == 0) {
         // The plane only cuts away empty space: one child, same items.
         const bool keepAbove = split.countBelow == 0;
-        nodes[node].bits = static_cast<uint32_t>(axis) | (keepAbove ? KdNode::kHasAbove : KdNode::kHasBelow);
+        nodes[node].kind = static_cast<uint32_t>(axis);
+        (keepAbove ? nodes[node].above : nodes[node].below) = node + 1;
         nodes.push_back(child);
         return BuildNode(depth + 1, node + 1, keepAbove ? boxAbove : boxBelow, cost, lists, budget);
     }
@@ -371,13 +376,12 @@ bool KdBuilder::BuildNode(int depth, int32_t node, const KdBox& box, double cost
     const double firstCost = settings.itemCost * firstLists[0].ItemCount();
     const double otherCost = settings.itemCost * otherLists[0].ItemCount();
 
-    const uint32_t flags = static_cast<uint32_t>(axis) | KdNode::kHasBelow | KdNode::kHasAbove |
-                           (aboveFirst ? KdNode::kAboveIsNext : 0u);
-    nodes[node].bits = flags;
+    nodes[node].kind = static_cast<uint32_t>(axis);
+    (aboveFirst ? nodes[node].above : nodes[node].below) = node + 1;
     nodes.push_back(child);
     if (!BuildNode(depth + 1, node + 1, firstBox, firstCost, firstLists, firstBudget)) return false;
     const auto otherNode = static_cast<int32_t>(nodes.size());
-    nodes[node].bits = flags | (static_cast<uint32_t>(otherNode) << KdNode::kChildShift);
+    (aboveFirst ? nodes[node].below : nodes[node].above) = otherNode;
     nodes.push_back(child);
     return BuildNode(depth + 1, otherNode, otherBox, otherCost, otherLists, budget);
 }

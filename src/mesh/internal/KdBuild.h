@@ -50,6 +50,20 @@ struct KdSplit {
     double costAbove = 0.0;
 };
 
+/// A node as the build makes it, in depth-first order with explicit children; the tree
+/// lays them out for traversal afterwards (`KdNode`).
+struct KdBuildNode {
+    /// 0, 1, 2: split across x, y, z; KdNode::kLeaf: a leaf.
+    uint32_t kind = KdNode::kLeaf;
+    float split = 0.0f;
+    /// -1 when that side is empty.
+    int32_t below = -1;
+    int32_t above = -1;
+    /// A leaf's items: [firstItem, firstItem + itemCount) of the leaf item list.
+    uint32_t firstItem = 0;
+    uint32_t itemCount = 0;
+};
+
 /// What a build needs from its tree.
 struct KdBuildSettings {
     double areaPenalty;
@@ -66,7 +80,7 @@ struct KdBuildSettings {
 class KdBuilder {
 public:
     KdBuilder(const KdBuildSettings& settings, const std::vector<KdBox>& itemBoxes,
-              const std::vector<int32_t>& items, int budget, std::vector<KdNode>& outNodes,
+              const std::vector<int32_t>& items, int budget, std::vector<KdBuildNode>& outNodes,
               std::vector<int32_t>& outLeafItems);
 
     /// False when the event storage ran out (the outputs are then incomplete). Throws
@@ -92,7 +106,7 @@ private:
     const std::vector<KdBox>& itemBoxes;
     const std::vector<int32_t>& items;
     int budgetPerItem;
-    std::vector<KdNode>& nodes;
+    std::vector<KdBuildNode>& nodes;
     std::vector<int32_t>& leafItems;
 
     std::unique_ptr<KdEvent[]> events;
