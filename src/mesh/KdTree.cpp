@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <new>
 
 double KdBox::SurfaceArea() const {
@@ -136,7 +135,7 @@ void KdTree::LayOut(const std::vector<mesh::detail::KdBuildNode>& built) {
             const mesh::detail::KdBuildNode& b = built[old];
             const std::size_t pairSize = (b.below >= 0 ? 1 : 0) + (b.above >= 0 ? 1 : 0);
             const std::size_t lastLine = (nodes.size() + pairSize - 1 - lineStart) / kLineNodes;
-            if (k > 0 && (lastLine != line || std::getenv("KP_DFS"))) {
+            if (k > 0 && lastLine != line) {
                 pending.push_back(old);
                 continue;
             }

@@ -102,6 +102,8 @@ Point3 PackedObjDB::FaceNormal(int32_t i) const {
     return Point3{nx / length, ny / length, nz / length};
 }
 
+namespace {
+
 /// A cell of the grid that the position grouping falls back to.
 struct GridCell {
     int64_t x, y, z;
@@ -120,6 +122,7 @@ struct GridCellHash {
         return size_t(Mix(Mix(Mix(uint64_t(cell.x)) ^ uint64_t(cell.y)) ^ uint64_t(cell.z)));
     }
 };
+}  // namespace
 
 /// Grid cells are much larger than the tolerance, so that most positions lie well inside
 /// their cell and only a few need a look into a neighbour. Far coordinates are clamped:

@@ -366,7 +366,9 @@ TEST(KdTreeBuild, LayoutReachesEveryNodeOnceAndKeepsChildrenInRange) {
         }
         const int32_t below = n.Below(i), above = n.Above(i);
         ASSERT_TRUE(below >= 0 || above >= 0);
-        if (below >= 0 && above >= 0) EXPECT_EQ(above, below + 1);
+        if (below >= 0 && above >= 0) {
+            EXPECT_EQ(above, below + 1);
+        }
         for (int32_t child : {below, above})
             if (child >= 0) pending.push_back(child);
     }

@@ -338,7 +338,9 @@ TEST(ObjectBounds, IntersectFaceEdgeCases) {
         ray.origin = c.origin;
         ray.direction = c.direction;
         EXPECT_EQ(object.IntersectFace(0, ray, c.maxDistance), c.hit);
-        if (c.hit) EXPECT_NEAR(ray.hitDistance, c.t, 1e-9 * c.t);
+        if (c.hit) {
+            EXPECT_NEAR(ray.hitDistance, c.t, 1e-9 * c.t);
+        }
     }
     Ray ray;
     ray.origin = {0.25, 0.25, 1};
