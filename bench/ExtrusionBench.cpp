@@ -3,12 +3,12 @@
 #include "extrude/ObjectXStyle.h"
 #include "extrude/ProfileT.h"
 
-#include "text/Font.h"
+#include "geometry2d/InputProfile2.h"
+#include "mesh/PackedObjDB.h"
 #include "scene/DAGNode.h"
 #include "scene/DefaultScene.h"
 #include "scene/SceneX.h"
-#include "geometry2d/InputProfile2.h"
-#include "mesh/PackedObjDB.h"
+#include "text/Font.h"
 
 #include <benchmark/benchmark.h>
 
@@ -44,7 +44,8 @@ static void BM_ExtrudeAsciiGlyphs(benchmark::State& state) {
         const std::string name = "glyph" + std::to_string(code);
         auto* glyph = new ProfileT(*scene, name.c_str(), nullptr, 0);  // the scene owns it
         glyph->SetOutline(outline);
-        auto* object = new ObjectX(*scene, ("character" + std::to_string(code)).c_str());  // the scene owns it
+        auto* object =
+            new ObjectX(*scene, ("character" + std::to_string(code)).c_str());  // the scene owns it
         object->SetFace(name.c_str());
         object->SetStyle(ObjectX::kDefaultStyleName);
         glyphs.push_back(glyph);

@@ -134,15 +134,7 @@ public:
     /// Sets the capacity to exactly n. Nothing happens when n is below the count or equal
     /// to the capacity; a value between the count and the capacity shrinks the storage.
     /// The grow step becomes n / 4 when n is 40 or more, else 10.
-    void Reserve(int32_t n) {
-        if (n < count || n == capacity) return;
-        T* fresh = n > 0 ? AllocateStorage(n, count) : nullptr;
-        MoveElements(fresh, elements, count);
-        FreeStorage(elements, capacity);
-        elements = fresh;
-        capacity = n;
-        step = n >= 40 ? n / 4 : 10;
-    }
+    void Reserve(int32_t n) { ReserveWritten(n, 0); }
 
     /// Appends a copy of x and returns its index (the old count). x may be an element of
     /// this array.
@@ -152,7 +144,7 @@ public:
             // A plain value is copied first: it survives a move of the storage and stays
             // in registers instead of being read back through its address.
             const T value = x;
-            if (index >= capacity) GrowFor(1);
+            if (index >= capacity) GrowFor(1, 1);
             elements[index] = value;
             count = index + 1;
             return index;
@@ -164,10 +156,10 @@ public:
             }
             if (IsInStorage(&x)) {
                 T copy(x);
-                GrowFor(1);
+                GrowFor(1, 1);
                 elements[index] = std::move(copy);
             } else {
-                GrowFor(1);
+                GrowFor(1, 1);
                 elements[index] = x;
             }
             count = index + 1;
@@ -179,7 +171,7 @@ public:
     /// the slot (a constructed element there is a default one or what the slot held).
     int32_t AddSlot() {
         const int32_t index = count;
-        GrowFor(1);
+        GrowFor(1, 0);  // the slot stays as storage made it: zero or default
         count = index + 1;
         return index;
     }
@@ -192,10 +184,10 @@ public:
         if (IsInStorage(values)) {
             const ptrdiff_t offset = values - elements;
             assert(offset + n <= old && "AppendN source runs past the count");
-            GrowFor(n);
+            GrowFor(n, n);
             values = elements + offset;
         } else {
-            GrowFor(n);
+            GrowFor(n, n);
         }
         CopyElements(elements + old, values, n);
         count = old + n;
@@ -241,7 +233,7 @@ public:
         if (i < -1) i = -1;
         if (i > count - 1) i = count - 1;
         T copy(x);
-        GrowFor(1);
+        GrowFor(1, 1);
         const int32_t old = count;
         count = old + 1;
         for (int32_t k = old; k > i + 1; --k) elements[k] = std::move(elements[k - 1]);
@@ -331,15 +323,51 @@ private:
         return int32_t(wanted);
     }
 
-    /// The growth rule for k more elements; the count is left to the caller. Kept out of
-    /// line so that the append loops around it stay small.
-    [[gnu::noinline]] void GrowFor(int32_t k) {
+    /// The growth rule for k more elements; the count is left to the caller. `written`
+    /// (at most k) is how many of the new slots the caller fills right after, before
+    /// anything can read them, so their zero-fill is skipped. Kept out of line so that the
+    /// append loops around it stay small.
+    [[gnu::noinline]] void GrowFor(int32_t k, int32_t written) {
         const int64_t needed64 = int64_t(count) + k;
         if (needed64 > std::numeric_limits<int32_t>::max()) RaiseFailure();
         const int32_t needed = int32_t(needed64);
         if (needed <= capacity) return;
         if (capacity > 0) step = DoubledStep();
-        Reserve(GrownCapacity(needed));
+        ReserveWritten(GrownCapacity(needed), written);
+    }
+
+    /// Reserve, where the caller overwrites the `written` slots after the count at once.
+    void ReserveWritten(int32_t n, int32_t written) {
+        if (n < count || n == capacity) return;
+        if constexpr (kPlainElements) {
+            ResizePlainStorage(n, count + written);
+        } else {
+            (void)written;
+            T* fresh = n > 0 ? AllocateStorage(n, count) : nullptr;
+            MoveElements(fresh, elements, count);
+            FreeStorage(elements, capacity);
+            elements = fresh;
+        }
+        capacity = n;
+        step = n >= 40 ? n / 4 : 10;
+    }
+
+    /// Gives plain storage exactly n slots in place where the C heap can (a large block
+    /// is remapped rather than copied), keeping the first `count` elements. Slots from
+    /// `zeroFrom` on are zeroed, as in fresh storage: stale values between the count and
+    /// the old capacity must not show through either. On failure the old block and
+    /// every field stay as they were.
+    void ResizePlainStorage(int32_t n, int32_t zeroFrom) {
+        if (n == 0) {
+            FreeStorage(elements, capacity);
+            elements = nullptr;
+            return;
+        }
+        void* block = std::realloc(static_cast<void*>(elements), size_t(n) * sizeof(T));
+        if (block == nullptr) RaiseFailure();
+        elements = static_cast<T*>(block);
+        if (zeroFrom < n)
+            std::memset(static_cast<void*>(elements + zeroFrom), 0, size_t(n - zeroFrom) * sizeof(T));
     }
 
     /// Storage for n elements. Plain slots from `filled` on are zeroed (the caller copies

@@ -19,7 +19,7 @@
 #include "geometry2d/CurvePoint.h"
 #include "geometry2d/InputProfile2.h"
 
-#include "scene/SceneTestSupport.h"
+#include "support/SceneTextStream.h"
 
 #include <gtest/gtest.h>
 
@@ -217,7 +217,7 @@ const char* DeliveryName(Delivery delivery) {
 ProfileL* DeliverLibraryProfile(SceneX& scene, int32_t index, Delivery delivery) {
     if (delivery == Delivery::CopiedByName) return dynamic_cast<ProfileL*>(GetOrCopyBuiltinBevel(&scene, index));
     auto* profile = new ProfileL(scene, "bevel");  // the scene owns it
-    const scenetest::ReadOutcome outcome = scenetest::ReadText(
+    const tolbtest::ReadOutcome outcome = tolbtest::ReadText(
         *profile, "begin ProfileL\n libIdx " + std::to_string(index) + "\n load\nend ProfileL\n");
     if (outcome.failures != 0 || !outcome.closed) return nullptr;
     return profile;

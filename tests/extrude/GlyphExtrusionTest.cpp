@@ -8,17 +8,17 @@
 #include "extrude/ObjectXStyle.h"
 #include "extrude/ProfileT.h"
 
-#include "text/Font.h"
-#include "objects/Profile.h"
-#include "scene/DAGNode.h"
-#include "scene/DefaultScene.h"
-#include "scene/SceneX.h"
 #include "geometry2d/CompositeCurve2.h"
 #include "geometry2d/Curve2.h"
 #include "geometry2d/CurvePoint.h"
 #include "geometry2d/InputProfile2.h"
 #include "geometry2d/PolyShape2.h"
 #include "mesh/PackedObjDB.h"
+#include "objects/Profile.h"
+#include "scene/DAGNode.h"
+#include "scene/DefaultScene.h"
+#include "scene/SceneX.h"
+#include "text/Font.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +49,8 @@ const tolbrane::Font& AsciiFont() {
     static const std::unique_ptr<tolbrane::Font> font = [] {
         tolbrane::CodeList codes;
         for (uint16_t code = kFirstPrintable; code <= kLastPrintable; ++code) codes.Append(code);
-        return std::make_unique<tolbrane::Font>(false, tolbrane::Font::kTrueType, "DejaVu Sans", kDejaVuSans, &codes);
+        return std::make_unique<tolbrane::Font>(false, tolbrane::Font::kTrueType, "DejaVu Sans", kDejaVuSans,
+                                                &codes);
     }();
     return *font;
 }
@@ -65,7 +66,8 @@ struct GlyphCase {
 std::string CaseName(const testing::TestParamInfo<GlyphCase>& info) {
     const GlyphCase& c = info.param;
     std::string name = "code" + std::to_string(c.code);
-    if ((c.code >= '0' && c.code <= '9') || (c.code >= 'A' && c.code <= 'Z') || (c.code >= 'a' && c.code <= 'z'))
+    if ((c.code >= '0' && c.code <= '9') || (c.code >= 'A' && c.code <= 'Z') ||
+        (c.code >= 'a' && c.code <= 'z'))
         name += std::string("_") + char(c.code);
     name += c.mode == DAGNode::kModePreview ? "_Preview" : "_Render";
     name += c.bevel == Bevel::LibraryDefault ? "_DefaultBevel" : "_Chamfer";
@@ -76,7 +78,8 @@ std::vector<GlyphCase> AllCases() {
     std::vector<GlyphCase> cases;
     for (Bevel bevel : {Bevel::LibraryDefault, Bevel::Chamfer45})
         for (int mode : {DAGNode::kModePreview, DAGNode::kModeRender})
-            for (uint16_t code = kFirstPrintable; code <= kLastPrintable; ++code) cases.push_back({code, mode, bevel});
+            for (uint16_t code = kFirstPrintable; code <= kLastPrintable; ++code)
+                cases.push_back({code, mode, bevel});
     return cases;
 }
 
@@ -127,9 +130,10 @@ std::string FirstCrossing(ObjectX& object, int mode) {
             const int s1 = side(e.a, e.b, f.a), s2 = side(e.a, e.b, f.b);
             const int s3 = side(f.a, f.b, e.a), s4 = side(f.a, f.b, e.b);
             if (s1 * s2 >= 0 || s3 * s4 >= 0) continue;
-            return "(" + std::to_string(e.a.x) + ", " + std::to_string(e.a.y) + ")-(" + std::to_string(e.b.x) + ", " +
-                   std::to_string(e.b.y) + ") crosses (" + std::to_string(f.a.x) + ", " + std::to_string(f.a.y) +
-                   ")-(" + std::to_string(f.b.x) + ", " + std::to_string(f.b.y) + ")";
+            return "(" + std::to_string(e.a.x) + ", " + std::to_string(e.a.y) + ")-(" +
+                   std::to_string(e.b.x) + ", " + std::to_string(e.b.y) + ") crosses (" +
+                   std::to_string(f.a.x) + ", " + std::to_string(f.a.y) + ")-(" + std::to_string(f.b.x) +
+                   ", " + std::to_string(f.b.y) + ")";
         }
     }
     return {};
@@ -219,8 +223,8 @@ TEST_P(GlyphExtrusion, IsAClosedOrientedSolid) {
     }
     ASSERT_NE(mesh, nullptr);
     ASSERT_GT(mesh->faces.Count(), 0);
-    // 1e-3: the library's flat sides start and end 0.0049 % of the depth inside the faces
-    // (0.0004 at depth 8), and the face builder itself welds points within 0.001.
+    // 1e-3: the front and back faces are built from the face outline with its points
+    // welded within 0.001, the walls from the outline as it is.
     double volume = 0.0;
     EXPECT_EQ(extrudetest::SolidProblems(*mesh, 1e-3, volume), "");
 

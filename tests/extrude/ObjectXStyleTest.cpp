@@ -12,7 +12,7 @@
 #include "scene/DefaultScene.h"
 #include "scene/SceneX.h"
 
-#include "scene/SceneTestSupport.h"
+#include "support/SceneTextStream.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +21,8 @@
 
 namespace {
 
-using scenetest::ReadText;
-using scenetest::WriteText;
+using tolbtest::ReadText;
+using tolbtest::WriteText;
 
 // An extruded object that counts how often its style makes it rebuild.
 class CountingObjectX : public ObjectX {
@@ -53,7 +53,7 @@ InputProfile2 StraightBevelOutline() {
 struct Reloaded {
     SceneX scene{"reloaded"};
     ObjectXStyle* style = new ObjectXStyle(scene, "incoming", kAllParts);
-    scenetest::ReadOutcome outcome;
+    tolbtest::ReadOutcome outcome;
 };
 
 std::unique_ptr<Reloaded> Reload(const std::string& text) {

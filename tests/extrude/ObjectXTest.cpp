@@ -10,7 +10,7 @@
 #include "text/TextBlock.h"
 #include "text/TextChar.h"
 
-#include "scene/SceneTestSupport.h"
+#include "support/SceneTextStream.h"
 
 #include <gtest/gtest.h>
 
@@ -23,8 +23,8 @@
 
 namespace {
 
-using scenetest::ReadText;
-using scenetest::WriteText;
+using tolbtest::ReadText;
+using tolbtest::WriteText;
 
 // A closed straight outline through the corners, back to the first.
 InputProfile2 PolygonOutline(std::initializer_list<Point2> corners) {
@@ -99,7 +99,7 @@ TEST(ObjectXText, WrittenReadAndWrittenAgainIsByteIdentical) {
     }
 
     World target("other", "incoming");
-    const scenetest::ReadOutcome outcome = ReadText(*target.object, written);
+    const tolbtest::ReadOutcome outcome = ReadText(*target.object, written);
     EXPECT_EQ(outcome.failures, 0);
     EXPECT_TRUE(outcome.closed);
     const ObjectX& r = *target.object;
@@ -132,7 +132,7 @@ TEST(ObjectXText, OlderMappingKeysAreAcceptedAndIgnored) {
         "mapAutoFit 1\nmapType \"UVP\"\nmapScale 2 2 2\nmapPosition 1 2 3\nmapRotation 0 90 0\n"
         "mapRepeatX on\nmapRepeatY off\nmapMirrorX 1\nmapMirrorY 0\nmapProportional 1\n"
         "extrusionStyle ExtrusionDrav\nend ObjectX\n";
-    const scenetest::ReadOutcome outcome = ReadText(*w.object, older);
+    const tolbtest::ReadOutcome outcome = ReadText(*w.object, older);
     EXPECT_EQ(outcome.failures, 0);
     EXPECT_TRUE(outcome.closed);
     EXPECT_EQ(WriteText(*w.object), before);
@@ -160,7 +160,7 @@ TEST(ObjectXText, OlderFlatnessBecomesSmoothness) {
         World w;
         w.object->SetPreviewSmoothness(77.0);
         w.object->SetRenderSmoothness(77.0);
-        const scenetest::ReadOutcome outcome = ReadText(*w.object, std::string(c.line) + "\nend ObjectX\n");
+        const tolbtest::ReadOutcome outcome = ReadText(*w.object, std::string(c.line) + "\nend ObjectX\n");
         EXPECT_EQ(outcome.failures, 0);
         // 1e-9: the formula is evaluated in doubles from constants given to 7 digits.
         EXPECT_NEAR(w.object->Smoothness(c.mode), c.expected, 1e-9);
@@ -189,7 +189,7 @@ TEST(ObjectXText, UnreadableValuesFailTheLineAndChangeNothing) {
     for (const BadLineCase& c : kCases) {
         SCOPED_TRACE(c.line);
         World w;
-        const scenetest::ReadOutcome outcome = ReadText(*w.object, std::string(c.line) + "\nend ObjectX\n");
+        const tolbtest::ReadOutcome outcome = ReadText(*w.object, std::string(c.line) + "\nend ObjectX\n");
         EXPECT_EQ(outcome.failures, 1);
         EXPECT_TRUE(outcome.closed);
         EXPECT_TRUE(c.unchanged(*w.object));
@@ -199,7 +199,7 @@ TEST(ObjectXText, UnreadableValuesFailTheLineAndChangeNothing) {
 
 TEST(ObjectXText, EndOfAnotherClassFails) {
     World w;
-    const scenetest::ReadOutcome outcome = ReadText(*w.object, "end ObjectP\nend ObjectX\n");
+    const tolbtest::ReadOutcome outcome = ReadText(*w.object, "end ObjectP\nend ObjectX\n");
     EXPECT_EQ(outcome.failures, 1);
     EXPECT_TRUE(outcome.closed);
 }

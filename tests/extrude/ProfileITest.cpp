@@ -9,7 +9,7 @@
 #include "foundation/AFileIO.h"
 #include "foundation/CommandIO.h"
 
-#include "scene/SceneTestSupport.h"
+#include "support/SceneTextStream.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@
 
 namespace {
 
-using scenetest::WriteText;
+using tolbtest::WriteText;
 
 // The scene reader's loop over a file: every "begin" line makes a member through the class
 // factory. The file reader is the one that turns an escaped quote back into a quote.

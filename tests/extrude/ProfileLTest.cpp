@@ -7,7 +7,7 @@
 #include "geometry2d/InputProfile2.h"
 #include "foundation/CommandIO.h"
 
-#include "scene/SceneTestSupport.h"
+#include "support/SceneTextStream.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,8 @@
 
 namespace {
 
-using scenetest::TextStream;
-using scenetest::WriteText;
+using tolbtest::TextStream;
+using tolbtest::WriteText;
 
 int ReadIntoScene(SceneX& scene, const std::string& text) {
     TextStream stream(text);

@@ -9,7 +9,7 @@
 #include "geometry2d/InputProfile2.h"
 #include "foundation/CommandIO.h"
 
-#include "scene/SceneTestSupport.h"
+#include "support/SceneTextStream.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +18,8 @@
 
 namespace {
 
-using scenetest::ReadText;
-using scenetest::WriteText;
+using tolbtest::ReadText;
+using tolbtest::WriteText;
 
 struct Span {
     double start;
@@ -73,7 +73,7 @@ TEST(ProfileProperty, ReadingRebuildsTheSavedPartition) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ProfileProperty property;
-        const scenetest::ReadOutcome outcome = ReadText(property, Block(c.lines));
+        const tolbtest::ReadOutcome outcome = ReadText(property, Block(c.lines));
         EXPECT_EQ(outcome.failures, c.failures);
         EXPECT_TRUE(outcome.closed);
         const MaterialIntervalRow* row = property.FindRow(0);

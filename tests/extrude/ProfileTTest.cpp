@@ -9,7 +9,7 @@
 #include "geometry2d/InputProfile2.h"
 #include "foundation/CommandIO.h"
 
-#include "scene/SceneTestSupport.h"
+#include "support/SceneTextStream.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +18,8 @@
 
 namespace {
 
-using scenetest::TextStream;
-using scenetest::WriteText;
+using tolbtest::TextStream;
+using tolbtest::WriteText;
 
 constexpr char kDejaVuSans[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 

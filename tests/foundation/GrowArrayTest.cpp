@@ -223,6 +223,81 @@ TEST(GrowArray, Point2ArrayFromEndAndZeroedStorage) {
     EXPECT_EQ(points[4], (Point2{0, 0}));
 }
 
+/// Slots past the count of plain storage read as zero after every kind of growth, also
+/// slots that held values before the count dropped, and the elements survive the move.
+TEST(GrowArray, PlainGrowthKeepsElementsAndZeroesBeyondTheCount) {
+    struct Case {
+        const char* name;
+        int32_t grow;  // 0: AddSlot, 1: Reserve, 2: Resize, 3: AppendN
+    };
+    const Case cases[] = {{"AddSlot", 0}, {"Reserve", 1}, {"Resize", 2}, {"AppendN", 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IntArray a(10);
+        a.Resize(30);  // capacity 30
+        for (int32_t i = 0; i < 30; ++i) a[i] = i + 1;
+        a.Resize(5);  // slots 5..29 still hold 6..30
+        const int32_t more[26] = {};
+        switch (c.grow) {
+            case 0:
+                for (int32_t i = 5; i < 30; ++i) a[a.AddSlot()] = i + 1;
+                EXPECT_EQ(a.AddSlot(), 30);  // full: grows, the new slot is zero
+                break;
+            case 1: a.Reserve(100); break;
+            case 2: a.Resize(31); break;
+            case 3: a.AppendN(more, 26); break;
+        }
+        ASSERT_GT(a.Capacity(), 30);
+        const int32_t kept = c.grow == 0 ? 30 : 5;
+        for (int32_t i = 0; i < kept; ++i) ASSERT_EQ(a.Data()[i], i + 1) << i;
+        for (int32_t i = kept; i < a.Capacity(); ++i) ASSERT_EQ(a.Data()[i], 0) << i;
+    }
+}
+
+/// Blocks large enough to be moved by the C heap as mappings rather than copied.
+TEST(GrowArray, LargePlainArrayGrowsIntact) {
+    Point2Array points(10);
+    const int32_t n = 300000;
+    for (int32_t i = 0; i < n; ++i) points.Append({double(i), -double(i)});
+    ASSERT_EQ(points.Count(), n);
+    for (int32_t i = 0; i < n; ++i) {
+        if (points[i] != Point2{double(i), -double(i)}) FAIL() << i;
+    }
+    for (int32_t i = n; i < points.Capacity(); ++i) ASSERT_EQ(points.Data()[i], (Point2{0, 0})) << i;
+    points.Reserve(n);  // shrinks to the count, keeping the elements
+    EXPECT_EQ(points.Capacity(), n);
+    EXPECT_EQ(points.Last(), (Point2{n - 1.0, 1.0 - n}));
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TOLB_TEST_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TOLB_TEST_UNDER_ASAN 1
+#endif
+#endif
+
+TEST(GrowArray, FailedGrowthRaisesAndKeepsTheArray) {
+#ifdef TOLB_TEST_UNDER_ASAN
+    GTEST_SKIP() << "the address sanitizer aborts on an impossible allocation";
+#else
+    struct Megabyte {
+        unsigned char bytes[1 << 20];
+    };
+    GrowArray<Megabyte> a(10);
+    a.Reserve(2);
+    a.AddSlot();
+    a[0].bytes[7] = 42;
+    const Megabyte* storage = a.Data();
+    EXPECT_THROW(a.Reserve(1 << 30), SystemFailure);  // a petabyte
+    EXPECT_EQ(a.Data(), storage);
+    EXPECT_EQ(a.Count(), 1);
+    EXPECT_EQ(a.Capacity(), 2);
+    EXPECT_EQ(a[0].bytes[7], 42);
+    EXPECT_EQ(a.Data()[1].bytes[7], 0);
+#endif
+}
+
 TEST(GrowArray, ConstructedElementsLiveInEverySlot) {
     {
         GrowArray<Tracked> a(10);

@@ -1,14 +1,15 @@
 #include "geometry2d/CompositeCurve2.h"
 
-#include "SceneTextStream.h"
+#include "support/SceneTextStream.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-using outlinetest::ReadText;
-using outlinetest::WriteText;
+using tolbtest::ReadText;
+using tolbtest::WriteText;
+using tolbtest::kDepthIndented;
 
 namespace {
 
@@ -29,7 +30,7 @@ TEST(CompositeCurve2Text, WritesShapeLinesByKind) {
     CompositeCurve2 custom;
     custom.shapeX = 5; // never written for a CUSTOM outline
     custom.p1 = 3;
-    EXPECT_EQ(WriteText(custom), " begin CompositeCurve2\n"
+    EXPECT_EQ(WriteText(kDepthIndented, custom), " begin CompositeCurve2\n"
                                  "  closed 0\n"
                                  "  shapeType \"CUSTOM\"\n"
                                  "  pointModification 0\n"
@@ -50,7 +51,7 @@ TEST(CompositeCurve2Text, WritesShapeLinesByKind) {
     star.p4 = 0.2;
     star.mirror = 1;
     star.rotAngle = 12.5;
-    EXPECT_EQ(WriteText(star), " begin CompositeCurve2\n"
+    EXPECT_EQ(WriteText(kDepthIndented, star), " begin CompositeCurve2\n"
                                "  closed 1\n"
                                "  shapeType \"STAR\"\n"
                                "  shapeX 1\n"
@@ -72,7 +73,7 @@ TEST(CompositeCurve2Text, WritesShapeLinesByKind) {
     broken.curves[0].type = 3;
     broken.curves.Append(MakeCurve(Curve2::Linear, {{5, 5}, {6, 6}}));
     int result = 0;
-    const std::string text = WriteText(broken, &result);
+    const std::string text = WriteText(kDepthIndented, broken, &result);
     EXPECT_EQ(result, -1);
     EXPECT_EQ(text.find("p 5 5"), std::string::npos);
 }
@@ -103,13 +104,13 @@ TEST(CompositeCurve2Text, EveryKindReadsBackIdentical) {
         outline.UpdateAttachments();
         ASSERT_EQ(outline.closed, 1);
 
-        const std::string text = WriteText(outline);
+        const std::string text = WriteText(kDepthIndented, outline);
         CompositeCurve2 copy;
-        const auto outcome = ReadText(copy, text);
+        const auto outcome = ReadText(kDepthIndented, copy, text);
         ASSERT_EQ(outcome.result, 0);
         EXPECT_TRUE(outcome.closed);
         EXPECT_TRUE(copy.Equals(outline));
-        EXPECT_EQ(WriteText(copy), text);
+        EXPECT_EQ(WriteText(kDepthIndented, copy), text);
         EXPECT_DOUBLE_EQ(copy.curves[1].length, outline.curves[1].length);
         if (kind == CompositeCurve2::GEAR) {
             EXPECT_EQ(copy.p4, 0.4);
@@ -144,7 +145,7 @@ TEST(CompositeCurve2Text, ReadingKeysAndBadInput) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         CompositeCurve2 outline;
-        const auto outcome = ReadText(outline, c.text);
+        const auto outcome = ReadText(kDepthIndented, outline, c.text);
         EXPECT_EQ(outcome.result, c.result);
         EXPECT_EQ(outline.curves.Count(), c.curves);
         EXPECT_EQ(outline.shapeType, c.shapeType);

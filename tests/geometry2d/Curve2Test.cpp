@@ -1,6 +1,6 @@
 #include "geometry2d/Curve2.h"
 
-#include "SceneTextStream.h"
+#include "support/SceneTextStream.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-using outlinetest::ReadText;
-using outlinetest::WriteText;
+using tolbtest::ReadText;
+using tolbtest::WriteText;
+using tolbtest::kDepthIndented;
 
 namespace {
 
@@ -26,7 +27,7 @@ Curve2 MakeCurve(int16_t type, std::vector<Point2> at, uint16_t flags = 0) {
 
 TEST(Curve2Text, WritesTheDocumentedLines) {
     Curve2 plain;
-    EXPECT_EQ(WriteText(plain), " begin Curve2\n"
+    EXPECT_EQ(WriteText(kDepthIndented, plain), " begin Curve2\n"
                                 "  type Linear\n"
                                 "  attachedHead 0\n"
                                 "  attachedTail 0\n"
@@ -35,7 +36,7 @@ TEST(Curve2Text, WritesTheDocumentedLines) {
 
     Curve2 empty;
     empty.type = Curve2::Empty;
-    EXPECT_EQ(WriteText(empty), " begin Curve2\n  type Empty\n end Curve2\n");
+    EXPECT_EQ(WriteText(kDepthIndented, empty), " begin Curve2\n  type Empty\n end Curve2\n");
 
     Curve2 bezier = MakeCurve(Curve2::Bezier, {{1.5, -2}, {3, 4}}, Curve2::kAttachedTail | Curve2::kClosed);
     bezier.PointAt(0).pCornerType = CurvePoint::BEVEL;
@@ -43,7 +44,7 @@ TEST(Curve2Text, WritesTheDocumentedLines) {
     bezier.PointAt(1).pType = CurvePoint::HANDLE_BROKEN;
     bezier.PointAt(1).pCornerType = CurvePoint::ROUND; // handles never write corner lines
     bezier.PointAt(1).pCornerRadius = 7;
-    EXPECT_EQ(WriteText(bezier), " begin Curve2\n"
+    EXPECT_EQ(WriteText(kDepthIndented, bezier), " begin Curve2\n"
                                  "  type Bezier\n"
                                  "  p 1.5 -2\n"
                                  "  pType ANCHOR\n"
@@ -61,7 +62,7 @@ TEST(Curve2Text, WritesTheDocumentedLines) {
     Curve2 unknown;
     unknown.type = 3;
     int result = 0;
-    EXPECT_EQ(WriteText(unknown, &result), " begin Curve2\n end Curve2\n");
+    EXPECT_EQ(WriteText(kDepthIndented, unknown, &result), " begin Curve2\n end Curve2\n");
     EXPECT_EQ(result, -1);
 }
 
@@ -83,14 +84,14 @@ TEST(Curve2Text, WriteReadWriteGivesTheSameText) {
             point.pPointTightness = point.pPointTightness == CurvePoint::kDefaultTightness ? 0.25 : 0.5;
     Curve2* cases[] = {&corners, &segment, &empty};
     for (Curve2* original : cases) {
-        const std::string text = WriteText(*original);
+        const std::string text = WriteText(kDepthIndented, *original);
         SCOPED_TRACE(text);
         Curve2 copy;
-        const auto outcome = ReadText(copy, text);
+        const auto outcome = ReadText(kDepthIndented, copy, text);
         EXPECT_EQ(outcome.result, 0);
         EXPECT_TRUE(outcome.closed);
         EXPECT_TRUE(copy.Equals(*original));
-        EXPECT_EQ(WriteText(copy), text);
+        EXPECT_EQ(WriteText(kDepthIndented, copy), text);
     }
 }
 
@@ -128,7 +129,7 @@ TEST(Curve2Text, ReadingKeysAndBadInput) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         Curve2 curve;
-        const auto outcome = ReadText(curve, c.text);
+        const auto outcome = ReadText(kDepthIndented, curve, c.text);
         EXPECT_EQ(outcome.result, c.result);
         EXPECT_EQ(curve.type, c.type);
         EXPECT_EQ(curve.PointCount(), c.points);
@@ -141,12 +142,12 @@ TEST(Curve2Text, ReadingKeysAndBadInput) {
 
 TEST(Curve2Text, EndLineComputesTheLength) {
     Curve2 linear;
-    ASSERT_EQ(ReadText(linear, "p 0 0 p 3 4 p 3 8 end Curve2").result, 0);
+    ASSERT_EQ(ReadText(kDepthIndented, linear, "p 0 0 p 3 4 p 3 8 end Curve2").result, 0);
     EXPECT_DOUBLE_EQ(linear.length, 9.0);
 
     // A straight Bezier: its length is the chord, whatever the sampling.
     Curve2 straight;
-    ASSERT_EQ(ReadText(straight, "type Bezier p 0 0 p 1 0 p 2 0 p 3 0 end Curve2").result, 0);
+    ASSERT_EQ(ReadText(kDepthIndented, straight, "type Bezier p 0 0 p 1 0 p 2 0 p 3 0 end Curve2").result, 0);
     EXPECT_NEAR(straight.length, 3.0, 1e-12);
     EXPECT_DOUBLE_EQ(straight.arcLengths.Last(), straight.length);
 }

@@ -1,7 +1,7 @@
 #include "geometry2d/InputProfile2.h"
 #include "geometry2d/Shape2DB.h"
 
-#include "SceneTextStream.h"
+#include "support/SceneTextStream.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-using outlinetest::ReadText;
-using outlinetest::WriteText;
+using tolbtest::ReadText;
+using tolbtest::WriteText;
+using tolbtest::kDepthIndented;
 
 namespace {
 
@@ -42,7 +43,7 @@ std::string SetText(const std::string& body) {
 
 TEST(InputProfile2Text, NewSetWritesItsFields) {
     InputProfile2 set;
-    EXPECT_EQ(WriteText(set), " begin InputProfile2\n"
+    EXPECT_EQ(WriteText(kDepthIndented, set), " begin InputProfile2\n"
                               "  autoHandle 0\n"
                               "  pointModification 0\n"
                               "  mirror 0\n"
@@ -77,15 +78,15 @@ TEST(InputProfile2Text, OutlinesOfEachKindReadBackIdentical) {
     set.outlines.Append(ellipse);
     // Reading normalises the handle types; start from text that already is normal.
     set.NormalizeHandles();
-    const std::string text = WriteText(set);
+    const std::string text = WriteText(kDepthIndented, set);
 
     InputProfile2 copy;
-    const auto outcome = ReadText(copy, text);
+    const auto outcome = ReadText(kDepthIndented, copy, text);
     ASSERT_EQ(outcome.result, 0);
     EXPECT_TRUE(outcome.closed);
     ASSERT_EQ(copy.outlines.Count(), 4);
     EXPECT_TRUE(copy.Equals(set));
-    EXPECT_EQ(WriteText(copy), text);
+    EXPECT_EQ(WriteText(kDepthIndented, copy), text);
     EXPECT_EQ(copy.outlines[0].closed, 1);
     EXPECT_EQ(copy.outlines[1].closed, 0);
     EXPECT_EQ(copy.outlines[2].closed, 1);
@@ -101,7 +102,7 @@ TEST(InputProfile2Text, QuadraticCurvesBecomeCubic) {
                                      "   end Curve2\n"
                                      "  end CompositeCurve2\n");
     InputProfile2 set;
-    ASSERT_EQ(ReadText(set, text).result, 0);
+    ASSERT_EQ(ReadText(kDepthIndented, set, text).result, 0);
     ASSERT_EQ(set.outlines.Count(), 1);
     ASSERT_EQ(set.outlines[0].curves.Count(), 1);
     const Curve2& curve = set.outlines[0].curves[0];
@@ -129,10 +130,10 @@ TEST(InputProfile2Text, ReadIntoAClearedSetHasOnlyItsOwnFlags) {
     const std::string openText = SetText("  begin CompositeCurve2\n   closed 0\n"
                                          "   begin Curve2\n    p 5 5\n    p 6 5\n   end Curve2\n  end CompositeCurve2\n");
     InputProfile2 set;
-    ASSERT_EQ(ReadText(set, closedText).result, 0);
+    ASSERT_EQ(ReadText(kDepthIndented, set, closedText).result, 0);
     ASSERT_EQ(set.outlines[0].closed, 1);
     set.Clear();
-    ASSERT_EQ(ReadText(set, openText).result, 0);
+    ASSERT_EQ(ReadText(kDepthIndented, set, openText).result, 0);
     ASSERT_EQ(set.outlines.Count(), 1);
     EXPECT_EQ(set.outlines[0].closed, 0);
     EXPECT_EQ(set.outlines[0].shapeType, CompositeCurve2::CUSTOM);
@@ -174,7 +175,7 @@ TEST(InputProfile2Text, BadTextFailsOrSkipsWithoutHarm) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         InputProfile2 set;
-        const auto outcome = ReadText(set, c.text);
+        const auto outcome = ReadText(kDepthIndented, set, c.text);
         EXPECT_EQ(outcome.result != 0, c.fails);
         EXPECT_EQ(set.outlines.Count(), c.outlines);
         // What was read can go down the pipeline without reading missing points.
@@ -269,7 +270,7 @@ TEST(InputProfile2Text, WrongEndStillNormalisesHandles) {
                              "    p 0 0\n    p 3 3\n    p 6 0\n   end Curve2\n  end CompositeCurve2\n"
                              " end CompositeCurve2\n";
     InputProfile2 set;
-    EXPECT_EQ(ReadText(set, text).result, -1);
+    EXPECT_EQ(ReadText(kDepthIndented, set, text).result, -1);
     ASSERT_EQ(set.outlines.Count(), 1);
     EXPECT_EQ(set.outlines[0].curves[0].PointCount(), 4);
 }

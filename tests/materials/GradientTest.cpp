@@ -1,6 +1,6 @@
 #include "materials/Gradient.h"
 
-#include "SceneTextStream.h"
+#include "support/SceneTextStream.h"
 
 #include <gtest/gtest.h>
 
@@ -200,16 +200,16 @@ TEST(GradientSceneText, RoundTripKeepsFileOrder) {
     g.colorStops.Append(hsv);
     g.opacityStops.Append(ColorStop(0.5, 65535, 65535, 65535));
 
-    const std::string text = materialtest::WriteText(g);
+    const std::string text = tolbtest::WriteText(tolbtest::kDepthIndented, g);
     EXPECT_NE(text.find("begin OpacityStop"), std::string::npos);
     EXPECT_NE(text.find("HSVColor 1000 2000 3000"), std::string::npos);
     Gradient back;
-    ASSERT_EQ(materialtest::ReadBlockInto(text, back), 0);
+    ASSERT_EQ(tolbtest::ReadBlockInto(text, back), 0);
     EXPECT_TRUE(back.Equals(g));
     // Read in file order, not sorted.
     ASSERT_EQ(back.colorStops.Count(), 2);
     EXPECT_EQ(back.colorStops[0].position, 0.75);
-    EXPECT_EQ(materialtest::WriteText(back), text);
+    EXPECT_EQ(tolbtest::WriteText(tolbtest::kDepthIndented, back), text);
 }
 
 TEST(GradientSceneText, BadLinesFailAndKeepWhatWasRead) {
@@ -229,11 +229,11 @@ TEST(GradientSceneText, BadLinesFailAndKeepWhatWasRead) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         Gradient g;
-        EXPECT_EQ(materialtest::ReadBlockInto(c.text, g), c.result);
+        EXPECT_EQ(tolbtest::ReadBlockInto(c.text, g), c.result);
         EXPECT_EQ(g.colorStops.Count(), c.stops);
     }
     Gradient wide;
-    ASSERT_EQ(materialtest::ReadBlockInto(kCases[3].text, wide), 0);
+    ASSERT_EQ(tolbtest::ReadBlockInto(kCases[3].text, wide), 0);
     EXPECT_EQ(wide.colorStops[0].color.GetRed(), 65535);
     EXPECT_EQ(wide.colorStops[0].color.GetGreen(), 0);
     EXPECT_EQ(wide.colorStops[0].color.GetBlue(), 3);

@@ -1,7 +1,7 @@
 #include "materials/ShaderBlock.h"
 #include "materials/ShaderGrid.h"
 
-#include "SceneTextStream.h"
+#include "support/SceneTextStream.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,9 @@
 #include <memory>
 #include <string>
 
-using materialtest::ReadBlockInto;
-using materialtest::WriteText;
+using tolbtest::ReadBlockInto;
+using tolbtest::WriteText;
+using tolbtest::kDepthIndented;
 
 namespace {
 
@@ -250,16 +251,16 @@ TEST(ShaderGrid, SceneTextRoundTrip) {
     g.gridWidth = 50;  // not stored: 100 after reading
     custom->SetFromRecord(g);
     for (ShaderGrid* original : {plain.get(), custom.get()}) {
-        const std::string first = WriteText(*original);
+        const std::string first = WriteText(kDepthIndented, *original);
         auto read = std::make_unique<ShaderGrid>();
         ASSERT_EQ(ReadBlockInto(first, *read), 0) << first;
-        EXPECT_EQ(WriteText(*read), first);
+        EXPECT_EQ(WriteText(kDepthIndented, *read), first);
         EXPECT_EQ(read->GetRecord().gridWidth, 100.0);
         EXPECT_EQ(read->GetRecord().style, original->GetRecord().style);
         EXPECT_EQ(read->GetRecord().VShift, original->GetRecord().VShift);
     }
     EXPECT_TRUE(std::make_unique<ShaderGrid>()->Equals(*plain));
-    EXPECT_NE(WriteText(*custom).find("Style \"RadialSquares\""), std::string::npos);
+    EXPECT_NE(WriteText(kDepthIndented, *custom).find("Style \"RadialSquares\""), std::string::npos);
 
     // An unknown style word reads as graph paper; switches take on and off.
     auto read = std::make_unique<ShaderGrid>();
@@ -326,10 +327,10 @@ TEST(ProceduralShadersInBlocks, SceneTextRoundTrip) {
         block.SetAlphaShader(ShaderBlock::CreateShaderByClassName(c.alpha));
         ASSERT_NE(block.GetRgbShader(), nullptr);
         ASSERT_NE(block.GetAlphaShader(), nullptr);
-        const std::string first = WriteText(block);
+        const std::string first = WriteText(kDepthIndented, block);
         ShaderBlock read;
         ASSERT_EQ(ReadBlockInto(first, read), 0) << first;
-        EXPECT_EQ(WriteText(read), first);
+        EXPECT_EQ(WriteText(kDepthIndented, read), first);
         ASSERT_NE(read.GetRgbShader(), nullptr);
         ASSERT_NE(read.GetAlphaShader(), nullptr);
         EXPECT_TRUE(read.EqualsTexture(block));

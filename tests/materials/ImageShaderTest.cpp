@@ -3,7 +3,7 @@
 #include "materials/ShaderLayerMap.h"
 
 #include "FakeShaderMedia.h"
-#include "SceneTextStream.h"
+#include "support/SceneTextStream.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ TEST(ShaderImageTest, MapIsCreatedAtFirstUse) {
     FakeShaderMedia media;
     media.current.Add("ImageMap.1", "/elsewhere/other.png");
     ShaderImage shader;
-    ASSERT_EQ(materialtest::ReadBlockInto("begin ShaderImage\nimage \"/tex/wood.jpg\"\nend ShaderImage\n", shader), 0);
+    ASSERT_EQ(tolbtest::ReadBlockInto("begin ShaderImage\nimage \"/tex/wood.jpg\"\nend ShaderImage\n", shader), 0);
     EXPECT_EQ(shader.ResolveImageMap(), nullptr);
 
     FloatColor out{};
@@ -136,12 +136,12 @@ TEST(ShaderLayerMapTest, IndexNamesAndSceneText) {
     ShaderLayerMap shader;
     EXPECT_EQ(shader.Kind(), 8);
     EXPECT_STREQ(shader.MenuName(), "Layer Map");
-    ASSERT_EQ(materialtest::ReadBlockInto("begin ShaderLayerMap\nindex 3\nend ShaderLayerMap\n", shader), 0);
+    ASSERT_EQ(tolbtest::ReadBlockInto("begin ShaderLayerMap\nindex 3\nend ShaderLayerMap\n", shader), 0);
     EXPECT_EQ(shader.Kind(), 11);
     EXPECT_STREQ(shader.MenuName(), "Layer Map 3");
     EXPECT_STREQ(shader.ShortName(), "Layer 3");
     EXPECT_TRUE(shader.UsesHostLayerIndex(3));
-    const std::string text = materialtest::WriteText(shader);
+    const std::string text = tolbtest::WriteText(tolbtest::kDepthIndented, shader);
     EXPECT_NE(text.find("index 3"), std::string::npos);
     EXPECT_FALSE(shader.Equals(ShaderLayerMap()));
     shader.ResetToDefaults();
@@ -216,10 +216,10 @@ TEST(ImageShaderSceneText, RoundTripsThroughABlock) {
     block.SetRgbShader(std::move(image));
     block.SetAlphaShader(std::move(layer));
 
-    const std::string text = materialtest::WriteText(block);
+    const std::string text = tolbtest::WriteText(tolbtest::kDepthIndented, block);
     ShaderBlock back;
-    ASSERT_EQ(materialtest::ReadBlockInto(text, back), 0);
+    ASSERT_EQ(tolbtest::ReadBlockInto(text, back), 0);
     EXPECT_TRUE(back.EqualsTexture(block));
     EXPECT_STREQ(static_cast<ShaderImage*>(back.GetRgbShader())->ImagePath(), "/tex/my wood.jpg");
-    EXPECT_EQ(materialtest::WriteText(back), text);
+    EXPECT_EQ(tolbtest::WriteText(tolbtest::kDepthIndented, back), text);
 }

@@ -3,7 +3,7 @@
 
 #include "scene/NodeTransform.h"
 
-#include "SceneTextStream.h"
+#include "support/SceneTextStream.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,9 @@
 #include <memory>
 #include <string>
 
-using materialtest::ReadBlockInto;
-using materialtest::WriteText;
+using tolbtest::ReadBlockInto;
+using tolbtest::WriteText;
+using tolbtest::kDepthIndented;
 
 namespace {
 
@@ -209,14 +210,14 @@ TEST(ShaderNoisePerlin, SceneTextRoundTrip) {
     custom->SetTransform(placement);
 
     for (ShaderNoisePerlin* original : {plain.get(), custom.get()}) {
-        const std::string first = WriteText(*original);
+        const std::string first = WriteText(kDepthIndented, *original);
         auto read = std::make_unique<ShaderNoisePerlin>();
         ASSERT_EQ(ReadBlockInto(first, *read), 0) << first;
-        EXPECT_EQ(WriteText(*read), first);
+        EXPECT_EQ(WriteText(kDepthIndented, *read), first);
         EXPECT_TRUE(read->Equals(*original)) << first;
         EXPECT_EQ(Sample(*read, 0.37, 0.59).red, Sample(*original, 0.37, 0.59).red);
     }
-    const std::string text = WriteText(*custom);
+    const std::string text = WriteText(kDepthIndented, *custom);
     EXPECT_NE(text.find("Type \"Lava\""), std::string::npos) << text;
     EXPECT_NE(text.find("Seed 4000000000"), std::string::npos) << text;
     EXPECT_NE(text.find("NumStripes 17"), std::string::npos) << text;

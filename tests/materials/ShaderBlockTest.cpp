@@ -3,7 +3,7 @@
 #include "materials/ShaderColor.h"
 #include "materials/ShaderGradient.h"
 
-#include "SceneTextStream.h"
+#include "support/SceneTextStream.h"
 
 #include <gtest/gtest.h>
 
@@ -219,16 +219,16 @@ TEST(ShaderBlockSceneText, RoundTrip) {
     block.SetRgbShader(std::move(color));
     block.SetAlphaShader(std::make_unique<ShaderGradient>());
 
-    const std::string text = materialtest::WriteText(block);
+    const std::string text = tolbtest::WriteText(tolbtest::kDepthIndented, block);
     EXPECT_NE(text.find("blendingStyle \"SoftLight\""), std::string::npos);
     EXPECT_EQ(text.find("alphaBlur"), std::string::npos);
     ShaderBlock back;
-    ASSERT_EQ(materialtest::ReadBlockInto(text, back), 0);
+    ASSERT_EQ(tolbtest::ReadBlockInto(text, back), 0);
     EXPECT_EQ(back.blendingStyle, 5);
     EXPECT_EQ(back.RgbKernelSize(), 5);
     EXPECT_TRUE(back.EqualsTexture(block));
     EXPECT_TRUE(back.EqualsSettings(block));
-    EXPECT_EQ(materialtest::WriteText(back), text);
+    EXPECT_EQ(tolbtest::WriteText(tolbtest::kDepthIndented, back), text);
 }
 
 TEST(ShaderBlockSceneText, ShaderIndicesAndNames) {
@@ -254,14 +254,14 @@ TEST(ShaderBlockSceneText, ShaderIndicesAndNames) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         ShaderBlock block;
-        EXPECT_EQ(materialtest::ReadBlockInto(c.text, block), c.result);
+        EXPECT_EQ(tolbtest::ReadBlockInto(c.text, block), c.result);
         EXPECT_EQ(block.GetRgbShader() != nullptr, c.hasRgb);
         EXPECT_EQ(block.GetAlphaShader() != nullptr, c.hasAlpha);
     }
     ShaderBlock perlin;
-    ASSERT_EQ(materialtest::ReadBlockInto(kCases[3].text, perlin), 0);
+    ASSERT_EQ(tolbtest::ReadBlockInto(kCases[3].text, perlin), 0);
     EXPECT_EQ(perlin.GetRgbShader()->Kind(), Shader::kKindNoisePerlin);
     ShaderBlock dropped;
-    ASSERT_EQ(materialtest::ReadBlockInto(kCases[2].text, dropped), 0);
+    ASSERT_EQ(tolbtest::ReadBlockInto(kCases[2].text, dropped), 0);
     EXPECT_FALSE(dropped.active);  // the lines after the dropped shader reach the block
 }

@@ -1,7 +1,7 @@
 #include "materials/ShaderColor.h"
 #include "materials/ShaderGradient.h"
 
-#include "SceneTextStream.h"
+#include "support/SceneTextStream.h"
 
 #include <gtest/gtest.h>
 
@@ -178,25 +178,25 @@ TEST(ShaderSceneText, RoundTrips) {
     const Case kCases[] = {{"colour", &color}, {"colour with transform", &placed}, {"gradient", &gradient}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        const std::string text = materialtest::WriteText(*c.shader);
+        const std::string text = tolbtest::WriteText(tolbtest::kDepthIndented, *c.shader);
         std::unique_ptr<Shader> back = c.shader->Clone();
         back->ResetToDefaults();
         if (auto* asColor = dynamic_cast<ShaderColor*>(back.get()))
             asColor->SetColor(FloatColor{0, 0, 0, 0});
         back->SetTransform(NodeTransform("trs", "xyz"));
-        ASSERT_EQ(materialtest::ReadBlockInto(text, *back), 0);
+        ASSERT_EQ(tolbtest::ReadBlockInto(text, *back), 0);
         EXPECT_TRUE(back->Equals(*c.shader));
-        EXPECT_EQ(materialtest::WriteText(*back), text);
+        EXPECT_EQ(tolbtest::WriteText(tolbtest::kDepthIndented, *back), text);
     }
 }
 
 TEST(ShaderSceneText, PivotOnlyTransformIsNotStored) {
     ShaderColor shader;
     shader.SetTransform(MakeTransform({7, 8, 9}, {}, {}, {1, 1, 1}));
-    const std::string text = materialtest::WriteText(shader);
+    const std::string text = tolbtest::WriteText(tolbtest::kDepthIndented, shader);
     EXPECT_EQ(text.find("transform"), std::string::npos);
     ShaderColor back;
-    ASSERT_EQ(materialtest::ReadBlockInto(text, back), 0);
+    ASSERT_EQ(tolbtest::ReadBlockInto(text, back), 0);
     NodeTransform read = back.GetTransform();
     EXPECT_EQ(read.GetOrigin().x, 0.0);
 }
@@ -219,6 +219,6 @@ TEST(ShaderSceneText, BadLinesFail) {
             shader = std::make_unique<ShaderGradient>();
         else
             shader = std::make_unique<ShaderColor>();
-        EXPECT_EQ(materialtest::ReadBlockInto(c.text, *shader), -1);
+        EXPECT_EQ(tolbtest::ReadBlockInto(c.text, *shader), -1);
     }
 }

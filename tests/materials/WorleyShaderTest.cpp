@@ -1,7 +1,7 @@
 #include "materials/ShaderBlock.h"
 #include "materials/ShaderNoiseWorley.h"
 
-#include "SceneTextStream.h"
+#include "support/SceneTextStream.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,9 @@
 #include <memory>
 #include <string>
 
-using materialtest::ReadBlockInto;
-using materialtest::WriteText;
+using tolbtest::ReadBlockInto;
+using tolbtest::WriteText;
+using tolbtest::kDepthIndented;
 
 namespace {
 
@@ -126,14 +127,14 @@ TEST(ShaderNoiseWorley, SceneTextRoundTrip) {
         s.flatQuality = 3;
     });
     for (ShaderNoiseWorley* original : {plain.get(), custom.get()}) {
-        const std::string first = WriteText(*original);
+        const std::string first = WriteText(kDepthIndented, *original);
         auto read = std::make_unique<ShaderNoiseWorley>();
         ASSERT_EQ(ReadBlockInto(first, *read), 0) << first;
-        EXPECT_EQ(WriteText(*read), first);
+        EXPECT_EQ(WriteText(kDepthIndented, *read), first);
         EXPECT_TRUE(read->Equals(*original)) << first;
         EXPECT_EQ(Sample(*read, 0.37, 0.59).red, Sample(*original, 0.37, 0.59).red);
     }
-    const std::string text = WriteText(*custom);
+    const std::string text = WriteText(kDepthIndented, *custom);
     EXPECT_NE(text.find("Type \"Rings\""), std::string::npos) << text;
     EXPECT_NE(text.find("Method \"Chebyshev\""), std::string::npos) << text;
     EXPECT_NE(text.find("RingComplexity 20"), std::string::npos) << text;

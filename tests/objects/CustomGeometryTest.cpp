@@ -8,6 +8,8 @@
 #include "foundation/CommandIO.h"
 #include "foundation/NameTable.h"
 
+#include "support/SceneTextStream.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,33 +34,8 @@ public:
     void MarkChanged() override { SetChanged(true); }
 };
 
-/// Collects written lines; reads blank-separated tokens of a text.
-class WriteStream : public CommandIO {
-public:
-    explicit WriteStream(std::string text = {}) : CommandIO(nullptr, 0), input(std::move(text)) {}
-    std::string output;
-    int WriteLine() override {
-        output += LineBuffer();
-        return 0;
-    }
-    int WriteBytes(const void*, int) override { return -1; }
-    int BytePosition() override { return int(position); }
-    int NextToken(char* buffer, int size) override {
-        while (position < input.size() && IsTokenSpace(input[position])) ++position;
-        if (position >= input.size()) return kCommandEndOfInput;
-        const size_t start = position;
-        while (position < input.size() && !IsTokenSpace(input[position])) ++position;
-        const size_t n = std::min(position - start, size_t(size - 1));
-        std::memcpy(buffer, input.data() + start, n);
-        buffer[n] = '\0';
-        return kCommandOk;
-    }
-    int ReadBytes(void*, int) override { return -1; }
-
-private:
-    std::string input;
-    size_t position = 0;
-};
+/// Written lines are not indented.
+constexpr tolbtest::TextStreamOptions kFlatText{tolbtest::Indent::None};
 
 void AddVertex(PackedObjDB& mesh, Float3 p, Float2 uv, Float3 n) { mesh.AddPackedVertex(p, uv, n); }
 
@@ -179,7 +156,7 @@ TEST_F(CustomMeshFixture, ComputePutsTheFirstSeenCoordinatesBack) {
 
 TEST_F(CustomMeshFixture, WritingStoresFirstSeenCoordinatesAndKeepsTheMappedOnes) {
     MapAllTo(0.125f, 0.875f);
-    WriteStream stream;
+    tolbtest::TextStream stream({}, kFlatText);
     EXPECT_EQ(port.WriteMeshBlock(stream), 0);
     EXPECT_NE(stream.output.find("pv 1.000000 0.000000 0.000000 0.750000 0.500000"), std::string::npos)
         << stream.output;
@@ -197,14 +174,15 @@ TEST_F(CustomMeshFixture, AMeshWithOtherVertexCountKeepsItsCoordinates) {
     CustomGeometrySettings settings;
     ASSERT_NE(port.GetWith(settings), nullptr);
     EXPECT_EQ(port.mesh.vertices[0].u, 0.375f);
-    WriteStream stream;
+    tolbtest::TextStream stream({}, kFlatText);
     EXPECT_EQ(port.WriteMeshBlock(stream), 0);
     EXPECT_EQ(stream.output.find("0.750000"), std::string::npos);
 }
 
 TEST_F(CustomMeshFixture, OwnerReadsAGeometryBlockIntoTheMesh) {
     port.mesh.Clear();
-    WriteStream stream("pv 0 0 0 0 0 0 0 1 pv 1 0 0 0 0 0 0 1 pv 0 1 0 0 0 0 0 1 pf3 2 0 1 2 end GeometryCmd");
+    tolbtest::TextStream stream(
+        "pv 0 0 0 0 0 0 0 1 pv 1 0 0 0 0 0 0 1 pv 0 1 0 0 0 0 0 1 pf3 2 0 1 2 end GeometryCmd", kFlatText);
     const int depth = stream.StackDepth();
     ASSERT_EQ(port.BeginGeometryBlock(stream), 0);
     ASSERT_NE(port.pendingGeometryCmd, nullptr);

@@ -5,6 +5,8 @@
 #include "foundation/CommandEnabler.h"
 #include "foundation/CommandIO.h"
 
+#include "support/SceneTextStream.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,52 +17,11 @@
 
 namespace {
 
-// A scene-command stream over an in-memory text: writes append indented lines to a
-// string, reads take blank-separated tokens ("#" starts a comment to the end of the line).
-class TextStream : public CommandIO {
-public:
-    explicit TextStream(std::string text = {}) : CommandIO(nullptr, 0), input(std::move(text)) {}
-
-    std::string output;
-
-    int WriteLine() override {
-        output.append(size_t(StackDepth() - 1), ' ');  // the null root sits at the bottom
-        output += LineBuffer();
-        return 0;
-    }
-    int WriteBytes(const void*, int) override { return -1; }
-    int BytePosition() override { return int(position); }
-    bool HasInput() override {
-        SkipSpaceAndComments();
-        return position < input.size();
-    }
-    int ReadBytes(void*, int) override { return -1; }
-    int NextToken(char* buffer, int size) override {
-        SkipSpaceAndComments();
-        if (position >= input.size()) return kCommandEndOfInput;
-        const size_t start = position;
-        while (position < input.size() && !IsTokenSpace(input[position])) ++position;
-        const size_t n = std::min(position - start, size_t(size - 1));
-        std::memcpy(buffer, input.data() + start, n);
-        buffer[n] = '\0';
-        return kCommandOk;
-    }
-
-private:
-    void SkipSpaceAndComments() {
-        for (;;) {
-            while (position < input.size() && IsTokenSpace(input[position])) ++position;
-            if (position >= input.size() || input[position] != '#') return;
-            while (position < input.size() && input[position] != '\n') ++position;
-        }
-    }
-
-    std::string input;
-    size_t position = 0;
-};
+// Lines indented below the null root, "#" comments skipped (the mesh text has them).
+constexpr tolbtest::TextStreamOptions kMeshText{tolbtest::Indent::BelowRoot, true, false};
 
 std::string WriteMesh(PackedObjDB& mesh) {
-    TextStream stream;
+    tolbtest::TextStream stream({}, kMeshText);
     GeometryCmd cmd(&mesh);
     EXPECT_EQ(cmd.WriteBlock(stream), 0);
     return stream.output;
@@ -79,7 +40,7 @@ ReadOutcome ReadMesh(PackedObjDB& mesh, const std::string& text) {
     const std::string head = "begin GeometryCmd";
     const size_t at = body.find(head);
     if (at != std::string::npos) body.erase(0, at + head.size());
-    TextStream stream(body);
+    tolbtest::TextStream stream(body, kMeshText);
     GeometryCmd cmd(&mesh);
     const int depth = stream.StackDepth();
     stream.PushObject(&cmd);

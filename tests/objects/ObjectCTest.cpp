@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-using scenetest::ReadText;
-using scenetest::WriteText;
+using tolbtest::ReadText;
+using tolbtest::WriteText;
 
 namespace {
 
@@ -227,7 +227,7 @@ TEST(ObjectC, FlatnessKeys) {
         SCOPED_TRACE(row.line);
         SceneX scene;
         auto* cluster = new ObjectC(scene, "Cluster");
-        const scenetest::ReadOutcome outcome = ReadText(*cluster, std::string(row.line) + "\nend ObjectC\n");
+        const tolbtest::ReadOutcome outcome = ReadText(*cluster, std::string(row.line) + "\nend ObjectC\n");
         EXPECT_EQ(outcome.failures, 0);
         EXPECT_NEAR(cluster->Smoothness(row.mode), row.smoothness, 1e-6);  // 1/0.5 - 1 is exact in floats
     }
@@ -253,7 +253,7 @@ TEST(ObjectC, UnreadableValuesAreReportedAndLeaveTheField) {
         const double preview = cluster->Smoothness(0);
         const double render = cluster->Smoothness(1);
         const int32_t type = cluster->ClusterType();
-        const scenetest::ReadOutcome outcome =
+        const tolbtest::ReadOutcome outcome =
             ReadText(*cluster, std::string(row.line) + "\nobject \"After\"\nend ObjectC\n");
         EXPECT_EQ(outcome.failures, 1);
         EXPECT_FALSE(outcome.messages.empty());
@@ -296,7 +296,7 @@ TEST(ObjectC, SceneTextRoundTrip) {
     const std::string materialBlock = " begin TestMaterial\n  name \"Gold\"\n end TestMaterial\n";
     ASSERT_NE(withoutMaterial.find(materialBlock), std::string::npos);
     withoutMaterial.erase(withoutMaterial.find(materialBlock), materialBlock.size());
-    const scenetest::ReadOutcome outcome = ReadText(copy, withoutMaterial);
+    const tolbtest::ReadOutcome outcome = ReadText(copy, withoutMaterial);
     EXPECT_EQ(outcome.failures, 0);
     EXPECT_TRUE(outcome.closed);
     EXPECT_EQ(WriteText(copy), text);
@@ -332,7 +332,7 @@ TEST(ObjectC, FactoryMakesClustersOnlyFromItsOwnClassName) {
         SceneX scene;
         const std::string text = std::string("begin SceneX\nbegin ") + row.className + "\n name \"Made\"\n object \"A\"\nend " +
                                  row.className + "\nend SceneX\n";
-        const scenetest::ReadOutcome outcome = ReadText(scene, text);
+        const tolbtest::ReadOutcome outcome = ReadText(scene, text);
         EXPECT_EQ(outcome.failures, row.failures);
         EXPECT_EQ(scene.ObjectCount(), row.clusters);
         EXPECT_STREQ(scene.GetSceneName(), "scene");

@@ -7,6 +7,7 @@
 #include "foundation/CommandIO.h"
 
 #include "ObjectTestSupport.h"
+#include "support/SceneTextStream.h"
 
 #include <gtest/gtest.h>
 
@@ -44,53 +45,8 @@ public:
     MaterialStackArray appliedBackStacks{10};
 };
 
-/// Scene text over a string: blank-separated tokens, double quotes group one.
-class TextStream : public CommandIO {
-public:
-    explicit TextStream(std::string text = {}) : CommandIO(nullptr, 0), input(std::move(text)) {}
-    std::string output;
-    int WriteLine() override {
-        output += LineBuffer();
-        return 0;
-    }
-    int WriteBytes(const void*, int) override { return -1; }
-    int BytePosition() override { return int(position); }
-    int ReadBytes(void*, int) override { return -1; }
-    int NextToken(char* buffer, int size) override {
-        while (position < input.size() && IsTokenSpace(input[position])) ++position;
-        if (position >= input.size()) return kCommandEndOfInput;
-        std::string token;
-        if (input[position] == '"') {
-            const size_t close = input.find('"', position + 1);
-            const size_t end = close == std::string::npos ? input.size() : close;
-            token = input.substr(position + 1, end - position - 1);
-            position = close == std::string::npos ? input.size() : close + 1;
-        } else {
-            const size_t start = position;
-            while (position < input.size() && !IsTokenSpace(input[position])) ++position;
-            token = input.substr(start, position - start);
-        }
-        const size_t n = std::min(token.size(), size_t(size - 1));
-        std::memcpy(buffer, token.data(), n);
-        buffer[n] = '\0';
-        return kCommandOk;
-    }
-    /// Runs commands until the objects pushed on top of the null root are popped, the
-    /// input ends or a command fails; answers the last result.
-    int Drain() {
-        int result = kCommandOk;
-        for (int guard = 0; guard < 10000 && StackDepth() > 1; ++guard) {
-            result = ProcessNextCommand();
-            if (result != kCommandOk) break;
-            if (position >= input.size()) break;
-        }
-        return result;
-    }
-
-private:
-    std::string input;
-    size_t position = 0;
-};
+/// Written lines are not indented.
+constexpr tolbtest::TextStreamOptions kFlatText{tolbtest::Indent::None};
 
 NameRef RefTo(const SceneMember& member) {
     NameRef reference;
@@ -470,7 +426,7 @@ TEST(ObjectMaterials, BeginMaterialStackChecksTheIndex) {
         SCOPED_TRACE(c.name);
         Scene s;
         StackObject object(s.scene, "Thing");
-        TextStream stream(c.index);
+        tolbtest::TextStream stream(c.index, kFlatText);
         const int result = object.BeginMaterialStackBlock(stream);
         EXPECT_EQ(result == kCommandOk, c.accepted);
         EXPECT_EQ(object.frontStacks.Count(), c.stacksAfter);
@@ -492,10 +448,10 @@ TEST(ObjectMaterials, StackTextRoundTripAndResolve) {
     second.SetMapTransform(transform);
     object.SetMaterialStackAt(1, &stack, true);
 
-    TextStream writer;
+    tolbtest::TextStream writer({}, kFlatText);
     ASSERT_EQ(object.frontStacks[1].WriteIndexedBlock(writer, 1), kCommandOk);
     // Skip "begin MaterialStack" and let the object's step read the index.
-    TextStream reader(writer.output.substr(std::strlen("begin MaterialStack ")));
+    tolbtest::TextStream reader(writer.output.substr(std::strlen("begin MaterialStack ")), kFlatText);
     StackObject copy(s.scene, "Copy");
     ASSERT_EQ(copy.BeginMaterialStackBlock(reader), kCommandOk);
     EXPECT_EQ(reader.Drain(), kCommandOk);
@@ -518,7 +474,7 @@ TEST(ObjectMaterials, DamagedStackTextNeverCrashes) {
     MaterialStack stack = OneItemStack(*s.gold, kMappingSpherical);
     stack.AppendDefaultItem().applyObjectMatrix.SetScale(2, 3, 4);
     object.SetMaterialStackAt(0, &stack, true);
-    TextStream writer;
+    tolbtest::TextStream writer({}, kFlatText);
     ASSERT_EQ(object.frontStacks[0].WriteIndexedBlock(writer, 0), kCommandOk);
     const std::string body = writer.output.substr(std::strlen("begin MaterialStack "));
 
@@ -537,7 +493,7 @@ TEST(ObjectMaterials, DamagedStackTextNeverCrashes) {
 
     for (const std::string& text : inputs) {
         StackObject target(s.scene, "Target");
-        TextStream reader(text);
+        tolbtest::TextStream reader(text, kFlatText);
         if (target.BeginMaterialStackBlock(reader) == kCommandOk) reader.Drain();
         for (MaterialStack& read : target.frontStacks) {
             EXPECT_LE(read.ItemCount(), MaterialStack::kMaxItems);

@@ -19,8 +19,8 @@
 #include <utility>
 #include <vector>
 
-using scenetest::ReadText;
-using scenetest::WriteText;
+using tolbtest::ReadText;
+using tolbtest::WriteText;
 
 namespace {
 
@@ -28,7 +28,7 @@ namespace {
 struct ReadBack {
     SceneX scene;
     ObjectP* object = new ObjectP(scene, "reader");  // owned by the scene
-    scenetest::ReadOutcome outcome;
+    tolbtest::ReadOutcome outcome;
     explicit ReadBack(const std::string& text) { outcome = ReadText(*object, text); }
 };
 
@@ -582,7 +582,7 @@ TEST(ObjectP, MaterialStacksByPart) {
     EXPECT_EQ(back.object->MaterialStacks(true)->Count(), 1);
 
     auto* object = new ObjectP(scene, "Painted");
-    scenetest::ReadOutcome outcome =
+    tolbtest::ReadOutcome outcome =
         ReadText(*object, "material 2 Gold\nbackMaterial 0 \"Gold\"\nmaterial 1 Missing\nend ObjectP\n");
     EXPECT_EQ(outcome.failures, 0);
     MaterialStackArray& front = *object->MaterialStacks(true);
@@ -650,7 +650,7 @@ TEST(ObjectP, UvpMaterialFitsThePlane) {
 TEST(ObjectP, SceneFactoryMakesPrimitives) {
     SceneX scene;
     const std::string text = "begin ObjectP\nname \"Ball\"\nprimitiveType SPHERE\nprimVal1 25\nend ObjectP\n";
-    scenetest::TextStream stream(text);
+    tolbtest::TextStream stream(text);
     stream.PushObject(&scene);
     for (int guard = 0; guard < 100 && stream.HasInput(); ++guard) stream.ProcessNextCommand();
     auto* ball = dynamic_cast<ObjectP*>(scene.FindObject("Ball"));
@@ -773,7 +773,7 @@ void ExpectBox(const BoundingBox& box, const BoundingBox& expected) {
 }
 
 /// Reads the text into the scene through its class factory.
-scenetest::ReadOutcome ReadScene(SceneX& scene, const std::string& text) { return ReadText(scene, text); }
+tolbtest::ReadOutcome ReadScene(SceneX& scene, const std::string& text) { return ReadText(scene, text); }
 
 }  // namespace
 
@@ -794,7 +794,7 @@ TEST(ObjectPCustom, SceneRoundTripKeepsTheMesh) {
 
     SceneX copy;
     copy.SetWriteAll(true);
-    const scenetest::ReadOutcome outcome = ReadScene(copy, text);
+    const tolbtest::ReadOutcome outcome = ReadScene(copy, text);
     EXPECT_EQ(outcome.failures, 0);
     EXPECT_TRUE(outcome.closed);
     EXPECT_EQ(WriteText(copy), text);
@@ -1017,7 +1017,7 @@ TEST(ObjectPCustom, HandWrittenBlocks) {
         SceneX scene;
         const std::string text =
             std::string("begin SceneX\nbegin ObjectP\nname \"Model\"\n") + row.block + "end ObjectP\nend SceneX\n";
-        const scenetest::ReadOutcome outcome = ReadScene(scene, text);
+        const tolbtest::ReadOutcome outcome = ReadScene(scene, text);
         EXPECT_EQ(outcome.failures, row.failures);
         EXPECT_TRUE(outcome.closed);
         auto* model = scene.FindObject<ObjectP>("Model");

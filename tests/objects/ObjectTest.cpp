@@ -7,7 +7,7 @@
 #include "mesh/KdTree.h"
 
 #include "ObjectTestSupport.h"
-#include "scene/SceneTestSupport.h"
+#include "support/SceneTextStream.h"
 
 #include <gtest/gtest.h>
 
@@ -48,33 +48,33 @@ TEST(ObjectText, WriteReadWriteIsIdentical) {
         original.SetFragmentIndex(c.fragmentIndex);
         original.SetHardShadingAngle(c.angle, false);
         original.GetLocalTransform().SetTranslate(Point3{1.5, -2, 3});
-        std::string first = scenetest::WriteText(original);
+        std::string first = tolbtest::WriteText(original);
 
         SceneX other;
         MeshObject copy(other, "Auto.1");
-        scenetest::ReadOutcome outcome = scenetest::ReadText(copy, first);
+        tolbtest::ReadOutcome outcome = tolbtest::ReadText(copy, first);
         EXPECT_EQ(outcome.failures, 0);
         EXPECT_TRUE(outcome.closed);
-        EXPECT_EQ(scenetest::WriteText(copy), first);
+        EXPECT_EQ(tolbtest::WriteText(copy), first);
     }
 }
 
 TEST(ObjectText, BodyLines) {
     SceneX scene;
     MeshObject object(scene, "Thing");
-    std::string text = scenetest::WriteText(object);
+    std::string text = tolbtest::WriteText(object);
     EXPECT_TRUE(Contains(text, "hardShadingAngle 40.000000\n"));
     EXPECT_FALSE(Contains(text, "fragment"));
 
     object.SetHardShadingAngle(-1.0, false);
-    EXPECT_TRUE(Contains(scenetest::WriteText(object), "hardShadingAngle -1.0\n"));
+    EXPECT_TRUE(Contains(tolbtest::WriteText(object), "hardShadingAngle -1.0\n"));
     object.SetHardShadingAngle(-7.25, false);
-    EXPECT_TRUE(Contains(scenetest::WriteText(object), "hardShadingAngle -1.0\n"));
+    EXPECT_TRUE(Contains(tolbtest::WriteText(object), "hardShadingAngle -1.0\n"));
 
     object.SetStateFlags(Object::kStateHasFragments | Object::kStateIsFragment, true);
     object.SetNumFragments(4);
     object.SetFragmentIndex(9);
-    text = scenetest::WriteText(object);
+    text = tolbtest::WriteText(object);
     EXPECT_TRUE(Contains(text, "has_fragments 1\n"));
     EXPECT_TRUE(Contains(text, "num_fragments 4\n"));
     EXPECT_FALSE(Contains(text, "is_fragment"));
@@ -112,7 +112,7 @@ TEST(ObjectText, ReadingCommands) {
         SceneX scene;
         MeshObject object(scene, "Thing");
         std::string text = std::string("begin MeshObject\n") + c.body + "end MeshObject\n";
-        scenetest::ReadOutcome outcome = scenetest::ReadText(object, text);
+        tolbtest::ReadOutcome outcome = tolbtest::ReadText(object, text);
         EXPECT_EQ(outcome.failures, c.failures);
         EXPECT_TRUE(outcome.closed);
         EXPECT_EQ(object.StateFlags(), c.state);
@@ -126,11 +126,11 @@ TEST(ObjectText, TruncatedBodiesNeverCrash) {
     MeshObject source(scene, "Thing");
     source.SetStateFlags(Object::kStateHasFragments, true);
     source.SetNumFragments(3);
-    std::string text = scenetest::WriteText(source);
+    std::string text = tolbtest::WriteText(source);
     for (size_t n = 0; n <= text.size(); ++n) {
         SceneX other;
         MeshObject object(other, "Reader");
-        scenetest::ReadText(object, text.substr(0, n));
+        tolbtest::ReadText(object, text.substr(0, n));
     }
 }
 

@@ -1,6 +1,6 @@
 #include "scene/CameraX.h"
 
-#include "SceneTestSupport.h"
+#include "support/SceneTextStream.h"
 #include "scene/Root.h"
 #include "scene/SceneX.h"
 
@@ -12,9 +12,9 @@
 #include <memory>
 #include <string>
 
-using scenetest::ReadOutcome;
-using scenetest::ReadText;
-using scenetest::WriteText;
+using tolbtest::ReadOutcome;
+using tolbtest::ReadText;
+using tolbtest::WriteText;
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 using scenetest::TestNode;
-using scenetest::TextStream;
+using tolbtest::TextStream;
 
 namespace {
 
@@ -257,8 +257,8 @@ TEST(ChangeMarking, ObjectsFileWritesByState) {
     // flag is clear is written by its state; "__" names are written too.
     EXPECT_EQ(stream.output, "begin ImageFile\n name \"wood.jpg\"\nend ImageFile\n"
                              "begin MaterialX\n name \"gold\"\nend MaterialX\n" +
-                                 scenetest::WriteText(*object) +
-                                 scenetest::WriteText(*scene.FindMember("__internal")));
+                                 tolbtest::WriteText(*object) +
+                                 tolbtest::WriteText(*scene.FindMember("__internal")));
 
     scene.SetWriteAll(true);
     TextStream all;

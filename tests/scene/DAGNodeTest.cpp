@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-using scenetest::ReadOutcome;
-using scenetest::ReadText;
+using tolbtest::ReadOutcome;
+using tolbtest::ReadText;
 using scenetest::TestMaterial;
 using scenetest::TestNode;
 
@@ -326,7 +326,7 @@ TEST(DAGNodeText, WritesItsBody) {
         " origin 0.000000 0.000000 0.000000\n"
         " parent \"Arm \\\"L\\\"\"\n"
         "end Group\n";
-    EXPECT_EQ(scenetest::WriteText(node), expected);
+    EXPECT_EQ(tolbtest::WriteText(node), expected);
 }
 
 TEST(DAGNodeText, ReadsKeys) {

@@ -10,7 +10,7 @@
 #include "mesh/PackedObjDB.h"
 #include "objects/ObjectP.h"
 
-#include "SceneTestSupport.h"
+#include "support/SceneTextStream.h"
 
 #include <gtest/gtest.h>
 
@@ -462,17 +462,17 @@ TEST_F(DefaultSceneTest, DefaultSceneWithACubeRoundTripsByteIdentical) {
         ObjectP* cube = CreateCubePrimitive(*scene, "Cube", 200, 100, 50);
         cube->GetLocalTransform().SetTranslate({10, -20, 30.5});
         scene->SetWriteAll(true);
-        const std::string first = scenetest::WriteText(*scene);
+        const std::string first = tolbtest::WriteText(*scene);
         ASSERT_EQ(first.rfind("begin SceneX", 0), 0u);
         ASSERT_NE(first.find("begin ObjectP"), std::string::npos);
 
         SceneX copy;
         copy.SetWriteAll(true);
-        const scenetest::ReadOutcome outcome = scenetest::ReadText(copy, first);
+        const tolbtest::ReadOutcome outcome = tolbtest::ReadText(copy, first);
         EXPECT_EQ(outcome.failures, 0);
         EXPECT_TRUE(outcome.messages.empty()) << (outcome.messages.empty() ? "" : outcome.messages[0]);
         EXPECT_TRUE(outcome.closed);
-        EXPECT_EQ(scenetest::WriteText(copy), first);
+        EXPECT_EQ(tolbtest::WriteText(copy), first);
 
         EXPECT_EQ(copy.CameraCount(), scene->CameraCount());
         EXPECT_EQ(copy.LightCount(), scene->LightCount());

@@ -2,14 +2,14 @@
 
 #include "scene/Root.h"
 #include "scene/SceneX.h"
-#include "SceneTestSupport.h"
+#include "support/SceneTextStream.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-using scenetest::ReadOutcome;
-using scenetest::ReadText;
+using tolbtest::ReadOutcome;
+using tolbtest::ReadText;
 
 namespace {
 

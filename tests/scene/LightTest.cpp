@@ -1,6 +1,6 @@
 #include "scene/LightX.h"
 
-#include "SceneTestSupport.h"
+#include "support/SceneTextStream.h"
 #include "scene/CameraX.h"
 #include "scene/SceneX.h"
 
@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-using scenetest::ReadOutcome;
-using scenetest::ReadText;
-using scenetest::WriteText;
+using tolbtest::ReadOutcome;
+using tolbtest::ReadText;
+using tolbtest::WriteText;
 
 namespace {
 

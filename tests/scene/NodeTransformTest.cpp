@@ -3,6 +3,8 @@
 #include "foundation/CommandIO.h"
 #include "foundation/Matrix4.h"
 
+#include "support/SceneTextStream.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,38 +13,8 @@
 
 namespace {
 
-/// A reading and writing stream over one text held in memory: tokens split at blanks,
-/// written lines collected.
-class TextStream : public CommandIO {
-public:
-    explicit TextStream(std::string input) : CommandIO(nullptr, 0), text(std::move(input)) {}
-
-    int WriteLine() override {
-        written += LineBuffer();
-        return 0;
-    }
-    int WriteBytes(const void*, int) override { return -1; }
-    int BytePosition() override { return static_cast<int>(position); }
-    int NextToken(char* buffer, int size) override {
-        buffer[0] = '\0';
-        while (position < text.size() && IsTokenSpace(text[position])) ++position;
-        if (position >= text.size()) return -3;
-        int n = 0;
-        while (position < text.size() && !IsTokenSpace(text[position])) {
-            if (n < size - 1) buffer[n++] = text[position];
-            ++position;
-        }
-        buffer[n] = '\0';
-        return 0;
-    }
-    int ReadBytes(void*, int) override { return -1; }
-
-    std::string written;
-
-private:
-    std::string text;
-    size_t position = 0;
-};
+/// Written lines are not indented.
+constexpr tolbtest::TextStreamOptions kFlatText{tolbtest::Indent::None};
 
 Point3 Apply(NodeTransform& t, const Point3& p) {
     Point3 out;
@@ -384,7 +356,7 @@ TEST(NodeTransformStoredText, ReadsValuesAndRejectsBadLines) {
         SCOPED_TRACE(c.name);
         NodeTransform t;
         t.SetTranslate({9, 9, 9});
-        TextStream stream(c.text);
+        tolbtest::TextStream stream(c.text, kFlatText);
         EXPECT_EQ(t.ReadStoredValue(stream, c.key), c.result);
         ExpectPointNear(t.GetTranslate(), c.translate, 0.0);
         EXPECT_STREQ(t.GetRotateOrder(), c.rotateOrder);
@@ -396,9 +368,9 @@ TEST(NodeTransformStoredText, WritesDecomposedValues) {
     Matrix4 m;
     m.SetTranslation(1, 2, 3);
     t.SetMatrix(m);
-    TextStream stream("");
+    tolbtest::TextStream stream("", kFlatText);
     ASSERT_EQ(t.WriteStoredLines(stream), 0);
-    EXPECT_EQ(stream.written,
+    EXPECT_EQ(stream.output,
               "translate 1.000000 2.000000 3.000000\n"
               "rotate 0.000000 0.000000 0.000000\n"
               "rotateOrder zyx\n"
@@ -407,9 +379,9 @@ TEST(NodeTransformStoredText, WritesDecomposedValues) {
 
     // Written text read back through the key handlers gives the same transform.
     NodeTransform back("trs", "xyz");
-    TextStream in("1 2 3");
+    tolbtest::TextStream in("1 2 3", kFlatText);
     ASSERT_EQ(back.ReadStoredValue(in, NodeTransform::StoredKey::Translate), 0);
-    TextStream order("zyx");
+    tolbtest::TextStream order("zyx", kFlatText);
     ASSERT_EQ(back.ReadStoredValue(order, NodeTransform::StoredKey::RotateOrder), 0);
     EXPECT_TRUE(back.NearlyEqual(t, true, 1e-9));
 }

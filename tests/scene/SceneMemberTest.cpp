@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-using scenetest::ReadText;
+using tolbtest::ReadText;
 using scenetest::TestMaterial;
 using scenetest::TestNode;
 
@@ -257,7 +257,7 @@ TEST(NameCommand, NameOnlyMentionedByAParentIsFree) {
 TEST(NameCommand, MissingTokenFails) {
     SceneX scene;
     TestMaterial reader(scene, "auto");
-    scenetest::ReadOutcome outcome = ReadText(reader, "name");
+    tolbtest::ReadOutcome outcome = ReadText(reader, "name");
     EXPECT_EQ(outcome.failures, 1);
     EXPECT_STREQ(reader.GetName(), "auto");
 }

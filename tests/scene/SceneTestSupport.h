@@ -1,8 +1,8 @@
 #pragma once
 
-// Test stream and test doubles for the scene graph tests: an in-memory scene-command
-// stream, the readers' loop, a bare node with a settable box, an object stand-in that
-// records its selection notices, and a member that is not a node.
+// Test doubles for the scene graph tests: a bare node with a settable box, an object
+// stand-in that records its selection notices, and a member that is not a node. The
+// in-memory scene-command stream and the readers' loop come from support/SceneTextStream.h.
 
 #include "scene/DAGNode.h"
 #include "scene/SceneX.h"
@@ -11,100 +11,11 @@
 #include "foundation/CommandIO.h"
 #include "foundation/NameTable.h"
 
-#include <algorithm>
-#include <cstring>
+#include "support/SceneTextStream.h"
+
 #include <string>
-#include <vector>
 
 namespace scenetest {
-
-/// Writes append indented lines to `output`; reads take blank-separated tokens, a double
-/// quote groups a token up to the next double quote.
-class TextStream : public CommandIO {
-public:
-    explicit TextStream(std::string text = {}) : CommandIO(nullptr, 0), input(std::move(text)) {}
-
-    std::string output;
-
-    int WriteLine() override {
-        output.append(size_t(std::max(StackDepth() - 1, 0)), ' ');
-        output += LineBuffer();
-        return 0;
-    }
-    int WriteBytes(const void*, int) override { return -1; }
-    int BytePosition() override { return int(position); }
-    bool HasInput() override {
-        SkipSpace();
-        return position < input.size();
-    }
-    int ReadBytes(void*, int) override { return -1; }
-
-    int NextToken(char* buffer, int size) override {
-        buffer[0] = '\0';
-        SkipSpace();
-        if (position >= input.size()) return kCommandEndOfInput;
-        std::string token;
-        if (input[position] == '"') {
-            size_t close = input.find('"', position + 1);
-            size_t end = close == std::string::npos ? input.size() : close;
-            token = input.substr(position + 1, end - position - 1);
-            position = close == std::string::npos ? input.size() : close + 1;
-        } else {
-            size_t start = position;
-            while (position < input.size() && !IsTokenSpace(input[position])) ++position;
-            token = input.substr(start, position - start);
-        }
-        size_t n = std::min(token.size(), size_t(size - 1));
-        std::memcpy(buffer, token.data(), n);
-        buffer[n] = '\0';
-        return kCommandOk;
-    }
-
-private:
-    void SkipSpace() {
-        while (position < input.size() && IsTokenSpace(input[position])) ++position;
-    }
-
-    std::string input;
-    size_t position = 0;
-};
-
-/// The object's block as the writers write it.
-inline std::string WriteText(CommandEnabler& object) {
-    TextStream stream;
-    object.WriteBlock(stream);
-    return stream.output;
-}
-
-struct ReadOutcome {
-    std::vector<std::string> messages;  ///< every reading message left by a command
-    int failures = 0;                   ///< commands that answered -1
-    bool closed = false;                ///< the receiver's own "end" line popped it
-};
-
-/// The loaders' loop: the text's leading "begin <class>" belongs to the receiver; commands
-/// run until the receiver is popped or the input ends. A failed command is reported and
-/// reading goes on.
-inline ReadOutcome ReadText(CommandEnabler& receiver, const std::string& text) {
-    TextStream stream(text);
-    TextStream peek(text);
-    char token[256];
-    if (peek.NextToken(token, sizeof token) == kCommandOk && std::strcmp(token, "begin") == 0) {
-        stream.NextToken(token, sizeof token);
-        stream.NextToken(token, sizeof token);
-    }
-    int depth = stream.StackDepth();
-    stream.PushObject(&receiver);
-    ReadOutcome outcome;
-    for (int guard = 0; guard < 100000 && stream.StackDepth() > depth; ++guard) {
-        int result = stream.ProcessNextCommand();
-        if (CommandEnabler::ReadingMessage()[0] != '\0') outcome.messages.push_back(CommandEnabler::ReadingMessage());
-        if (result == kCommandFailed) ++outcome.failures;
-        if (result == kCommandEndOfInput || !stream.HasInput()) break;
-    }
-    outcome.closed = stream.StackDepth() == depth;
-    return outcome;
-}
 
 /// A node of any kind (a bare node by default) with a settable local box and class name.
 class TestNode : public DAGNode {

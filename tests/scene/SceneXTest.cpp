@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-using scenetest::ReadOutcome;
-using scenetest::ReadText;
+using tolbtest::ReadOutcome;
+using tolbtest::ReadText;
 using scenetest::TestMaterial;
 using scenetest::TestNode;
 using scenetest::TestObject;
-using scenetest::WriteText;
+using tolbtest::WriteText;
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "text/Font.h"
 
-#include "geometry2d/SceneTextStream.h"
+#include "support/SceneTextStream.h"
 
 #include "platform/FontCatalog.h"
 
@@ -335,7 +335,7 @@ TEST(FontSceneText, WritesAndReadsItsBlock) {
     std::snprintf(font.filePath, sizeof font.filePath, "/fonts/x.ttf");
     font.infoA = 3;
     font.infoB = -4;
-    const std::string text = outlinetest::WriteText(font);
+    const std::string text = tolbtest::WriteText(tolbtest::kDepthIndented, font);
     EXPECT_NE(text.find("begin Font\n"), std::string::npos) << text;
     EXPECT_NE(text.find("fontName \"Liberation \\\"Sans\\\"\"\n"), std::string::npos) << text;
     EXPECT_NE(text.find("fontInfo \"/fonts/x.ttf\" 3 -4\n"), std::string::npos) << text;
@@ -343,7 +343,7 @@ TEST(FontSceneText, WritesAndReadsItsBlock) {
 
     Font read;
     const auto outcome =
-        outlinetest::ReadText(read, "fontName \"Courier New\"\nfontInfo \"/a/b.ttf\" 1 2\nend Font\n");
+        tolbtest::ReadText(tolbtest::kDepthIndented, read, "fontName \"Courier New\"\nfontInfo \"/a/b.ttf\" 1 2\nend Font\n");
     EXPECT_EQ(outcome.result, 0);
     EXPECT_TRUE(outcome.closed);
     EXPECT_STREQ(read.name, "Courier New");
@@ -351,9 +351,9 @@ TEST(FontSceneText, WritesAndReadsItsBlock) {
     EXPECT_STREQ(read.filePath, "");
     EXPECT_EQ(read.fileKind, Font::kNoReader);
 
-    const auto bad = outlinetest::ReadText(read, "fontInfo \"/a/b.ttf\" one 2\n");
+    const auto bad = tolbtest::ReadText(tolbtest::kDepthIndented, read, "fontInfo \"/a/b.ttf\" one 2\n");
     EXPECT_EQ(bad.result, -1);
-    const auto wrongEnd = outlinetest::ReadText(read, "end Curve2\n");
+    const auto wrongEnd = tolbtest::ReadText(tolbtest::kDepthIndented, read, "end Curve2\n");
     EXPECT_EQ(wrongEnd.result, -1);
 }
 
