@@ -53,20 +53,26 @@ int PrepareSweepLoop(const Point2* points, int32_t count, bool oddDepth, SweepLo
     if (!points || count < 2) return -1;
     if (count > kMaxSweepLoopPoints) count = kMaxSweepLoopPoints;
 
-    // Repeated points give zero-length edges, whose quads would be degenerate.
+    bool distinct = false;
     for (int32_t i = 0; i < count; ++i) {
         const Point2& p = points[i];
-        if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
-            out.points.Resize(0);
-            return -1;
-        }
-        if (!out.points.IsEmpty() && out.points.Last() == p) continue;
-        out.points.Append(p);
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return -1;
+        if (!(p == points[0])) distinct = true;
     }
-    while (out.points.Count() > 1 && out.points.Last() == out.points[0]) out.points.RemoveLast();
-    if (out.points.Count() < 2) {
-        out.points.Resize(0);
-        return -1;
+    // A loop that never leaves its first point has no wall to sweep.
+    if (!distinct) return -1;
+
+    // A point passed twice in a row is a hard corner that the face outline doubled on
+    // purpose, also across the loop's end: each copy takes the direction of its own edge,
+    // so the walls meeting there keep their own normals, and the zero-length quad between
+    // the copies is dropped. A third copy has no edge of its own (its normal would be
+    // undefined), so only the first two of a run, counted round the loop, are kept.
+    for (int32_t i = 0; i < count; ++i) {
+        const Point2& p = points[i];
+        const Point2& previous = points[(i + count - 1) % count];
+        const Point2& beforePrevious = points[(i + count - 2) % count];
+        if (count > 2 && p == previous && previous == beforePrevious) continue;
+        out.points.Append(p);
     }
 
     OutlineVertexNormals(out.points, out.normals2d);

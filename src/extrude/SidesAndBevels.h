@@ -34,8 +34,10 @@ struct SweepLoop {
 };
 
 /// Fills the loop's arrays from its points (at most `kMaxSweepLoopPoints` are used). A
-/// loop of odd nesting depth (a hole) runs its u from 1 down to 0. -1, with the arrays
-/// empty, for fewer than two points or a non-finite coordinate; else 0.
+/// point repeated once in a row (a doubled hard corner, also across the loop's end) is
+/// kept, so each copy takes its own edge's normal; further copies are dropped. A loop of
+/// odd nesting depth (a hole) runs its u from 1 down to 0. -1, with the arrays empty, for
+/// fewer than two distinct points or a non-finite coordinate; else 0.
 int PrepareSweepLoop(const Point2* points, int32_t count, bool oddDepth, SweepLoop& out);
 
 /// Everything a section sweep needs besides the loop and the section.

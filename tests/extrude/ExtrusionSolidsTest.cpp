@@ -246,9 +246,6 @@ TEST(ExtrusionSolids, PrismsAreClosedSolidsOfTheFaceSizeAndVolume) {
 // ---- Shading of hard corners ------------------------------------------------------------
 
 TEST(ExtrusionSolids, SideWallsOfAHardCorneredPrismAreShadedFlat) {
-    GTEST_SKIP() << "known fault: PrepareSweepLoop (src/extrude/SidesAndBevels.cpp) drops repeated points, "
-                    "which removes the face outline's doubled hard corners: the walls of a box get averaged "
-                    "normals (-0.707, -0.707, 0) at every corner and shade smoothly round it";
     // Corners turning by more than the hard-shading angle are doubled in the face outline
     // so that the walls meeting there keep their own normals: every vertex of a flat side
     // wall of a box then carries that wall's normal, not an average over the corner.
@@ -377,10 +374,6 @@ TEST(ExtrusionSolids, OutwardChamferedFrameIsClosedAroundItsHole) {
 }
 
 TEST(ExtrusionSolids, InwardChamferedFrameCutsEveryHoleCornerAlike) {
-    GTEST_SKIP()
-        << "known fault: PrepareSweepLoop (src/extrude/SidesAndBevels.cpp) drops the face outline's "
-           "doubled hard corners, so three corners of the hole are mitred while the loop's start corner, "
-           "doubled again by the ring's closing point, is cut; the volume is off by 6.7 (3 corners)";
     using F = ChamferedFrame;
     // The outline shrinks with mitred corners. The hole grows; its hard corners, whose two
     // copies move apart along their own edges, are cut straight from one copy to the

@@ -246,7 +246,10 @@ TEST(SidesAndBevels, BadLoopsAreRefusedOrCleaned) {
         {"one point", {{1, 1}}, -1, 0},
         {"all coincident", {{1, 1}, {1, 1}, {1, 1}}, -1, 0},
         {"NaN", {{0, 0}, {4, nan}, {4, 2}}, -1, 0},
-        {"repeated points dropped", {{0, 0}, {0, 0}, {4, 0}, {4, 2}, {4, 2}, {0, 2}, {0, 0}}, 0, 5},
+        // A point twice in a row is a doubled hard corner (its two copies carry the normals
+        // of their own walls), so it is kept, also across the loop's end; (0, 0) here runs
+        // three times round the end, and its third copy, which has no edge, is dropped.
+        {"doubled corner kept, third copy dropped", {{0, 0}, {0, 0}, {4, 0}, {4, 2}, {4, 2}, {0, 2}, {0, 0}}, 0, 7},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -264,6 +267,54 @@ TEST(SidesAndBevels, BadLoopsAreRefusedOrCleaned) {
             EXPECT_TRUE(std::isfinite(v.nx) && std::isfinite(v.ny) && std::isfinite(v.nz));
             EXPECT_TRUE(std::isfinite(v.u) && std::isfinite(v.v));
         }
+    }
+}
+
+TEST(SidesAndBevels, WallsOfADoubledCornerKeepTheirOwnNormals) {
+    // The face outline passes every hard corner twice. The straight walls swept along such
+    // a loop keep their own face normal at both ends, wherever the loop starts; an average
+    // over a corner such as (-0.707, -0.707, 0) would shade the box round.
+    const struct {
+        const char* name;
+        std::vector<Point2> loop;
+        bool hole;
+    } cases[] = {
+        {"start corner's copy at the end", {{0, 0}, {4, 0}, {4, 0}, {4, 2}, {4, 2}, {0, 2}, {0, 2}, {0, 0}}, false},
+        {"start corner doubled at the start", {{0, 0}, {0, 0}, {4, 0}, {4, 0}, {4, 2}, {4, 2}, {0, 2}, {0, 2}}, false},
+        {"hole, clockwise", {{0, 0}, {0, 2}, {0, 2}, {4, 2}, {4, 2}, {4, 0}, {4, 0}, {0, 0}}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SweepLoop loop;
+        ASSERT_EQ(PrepareSweepLoop(c.loop.data(), static_cast<int32_t>(c.loop.size()), c.hole, loop), 0);
+        PackedObjDB mesh;
+        SweepParams params;
+        params.depth = 1.0;
+        SweepScratch scratch;
+        ASSERT_TRUE(SweepSection(loop, MakeSection({{0, 0}, {0, 1}}), params, scratch, mesh));
+        ASSERT_EQ(mesh.faces.Count(), 4);
+        std::map<std::pair<long, long>, int> cornerVertices;
+        for (const PackedFace& face : mesh.faces) {
+            const Vec n = FaceNormal(mesh, face);
+            const double length = std::sqrt(Dot(n, n));
+            ASSERT_GT(length, 0.0);
+            // The walls of a hole face into it, the outer walls away from the face.
+            const Vec mid = PositionOf(mesh, Corners(mesh, face)[0]);
+            const double outward = (mid.x - 2.0) * n.x + (mid.y - 1.0) * n.y;
+            EXPECT_EQ(outward > 0.0, !c.hole);
+            for (int32_t corner : Corners(mesh, face)) {
+                const PackedVertex& v = mesh.vertices[corner];
+                SCOPED_TRACE(testing::Message() << "vertex at (" << v.px << ", " << v.py << ", " << v.pz << ")");
+                // 1e-6: unit normals stored as floats.
+                EXPECT_NEAR(v.nx, n.x / length, 1e-6);
+                EXPECT_NEAR(v.ny, n.y / length, 1e-6);
+                EXPECT_NEAR(v.nz, 0.0, 1e-6);
+                ++cornerVertices[{std::lround(v.px), std::lround(v.py)}];
+            }
+        }
+        // Each of the four corners is met by two walls, each with its own two vertices.
+        ASSERT_EQ(cornerVertices.size(), 4u);
+        for (const auto& [corner, count] : cornerVertices) EXPECT_EQ(count, 4);
     }
 }
 

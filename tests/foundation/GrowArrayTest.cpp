@@ -234,21 +234,23 @@ TEST(GrowArray, PlainGrowthKeepsElementsAndZeroesBeyondTheCount) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         IntArray a(10);
-        a.Resize(30);  // capacity 30
-        for (int32_t i = 0; i < 30; ++i) a[i] = i + 1;
-        a.Resize(5);  // slots 5..29 still hold 6..30
-        const int32_t more[26] = {};
+        a.Resize(30);  // capacity 10 * (30 / 10 + 1) = 40
+        ASSERT_EQ(a.Capacity(), 40);
+        a.Resize(40);
+        for (int32_t i = 0; i < 40; ++i) a[i] = i + 1;
+        a.Resize(5);  // slots 5..39 still hold 6..40
+        const int32_t more[36] = {};
         switch (c.grow) {
             case 0:
-                for (int32_t i = 5; i < 30; ++i) a[a.AddSlot()] = i + 1;
-                EXPECT_EQ(a.AddSlot(), 30);  // full: grows, the new slot is zero
+                for (int32_t i = 5; i < 40; ++i) a[a.AddSlot()] = i + 1;
+                EXPECT_EQ(a.AddSlot(), 40);  // full: grows, the new slot is zero
                 break;
             case 1: a.Reserve(100); break;
-            case 2: a.Resize(31); break;
-            case 3: a.AppendN(more, 26); break;
+            case 2: a.Resize(41); break;
+            case 3: a.AppendN(more, 36); break;
         }
-        ASSERT_GT(a.Capacity(), 30);
-        const int32_t kept = c.grow == 0 ? 30 : 5;
+        ASSERT_GT(a.Capacity(), 40);
+        const int32_t kept = c.grow == 0 ? 40 : 5;
         for (int32_t i = 0; i < kept; ++i) ASSERT_EQ(a.Data()[i], i + 1) << i;
         for (int32_t i = kept; i < a.Capacity(); ++i) ASSERT_EQ(a.Data()[i], 0) << i;
     }

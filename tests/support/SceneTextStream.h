@@ -107,7 +107,8 @@ private:
 
 /// The object's block as `CommandEnabler::WriteBlock` writes it; the block's result goes
 /// to outResult when given.
-inline std::string WriteText(const TextStreamOptions& options, CommandEnabler& object, int* outResult = nullptr) {
+inline std::string WriteText(const TextStreamOptions& options, CommandEnabler& object,
+                             int* outResult = nullptr) {
     TextStream stream({}, options);
     const int result = object.WriteBlock(stream);
     if (outResult != nullptr) *outResult = result;
@@ -130,7 +131,8 @@ struct ReadOutcome {
 /// passed over; commands run until the receiver is popped or the text ends. By default a
 /// failed command is counted and reading goes on; with `stopAtFailure` reading stops at
 /// the first command that does not answer 0.
-inline ReadOutcome ReadText(const TextStreamOptions& options, CommandEnabler& receiver, const std::string& text) {
+inline ReadOutcome ReadText(const TextStreamOptions& options, CommandEnabler& receiver,
+                            const std::string& text) {
     TextStream stream(text, options);
     TextStream peek(text, options);
     char token[256];
@@ -167,7 +169,8 @@ inline ReadOutcome ReadText(CommandEnabler& receiver, const std::string& text) {
 inline int ReadBlockInto(const std::string& text, CommandEnabler& receiver) {
     TextStream stream(text);
     char token[256];
-    if (stream.NextToken(token, sizeof token) != kCommandOk || std::strcmp(token, "begin") != 0) return -1;
+    if (stream.NextToken(token, sizeof token) != kCommandOk || std::strcmp(token, "begin") != 0)
+        return -1;
     if (stream.NextToken(token, sizeof token) != kCommandOk) return -1;
     stream.PushObject(&receiver);
     int result = kCommandOk;
