@@ -197,6 +197,24 @@ static Point3 Rotate(const Matrix4& m, const Point3& v) {
                   v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]};
 }
 
+// Offsets a loop whose last point repeats its first. Offset as it is, the closing copy
+// would give the start corner a zero-length edge on one side, so that a sharp start corner
+// were cut from one copy to the other while the loop's other corners are mitred; the loop
+// is offset once round instead, and the ring is closed with its first point.
+static void OffsetSweepLoop(const Point2Array& points, double distance, SweepScratch& scratch,
+                            Point2Array& out) {
+    const int32_t n = points.Count();
+    if (n < 3 || !(points[n - 1] == points[0])) {
+        OffsetOutline(points, distance, out, &scratch.offset);
+        return;
+    }
+    CopyReusing(scratch.openLoop, points);
+    scratch.openLoop.RemoveLast();
+    OffsetOutline(scratch.openLoop, distance, out, &scratch.offset);
+    const Point2 first = out[0];
+    out.Append(first);
+}
+
 bool SweepSection(const SweepLoop& loop, const BevelSection& section, const SweepParams& params,
                   SweepScratch& scratch, PackedObjDB& mesh) {
     const int32_t m = section.Count();
@@ -230,7 +248,7 @@ bool SweepSection(const SweepLoop& loop, const BevelSection& section, const Swee
             const double t = depth * p.x * a;
             if (std::fabs(t) > std::fabs(largest)) largest = t;
         }
-        if (largest != 0.0) OffsetOutline(loop.points, largest, scratch.offsetOutline, &scratch.offset);
+        if (largest != 0.0) OffsetSweepLoop(loop.points, largest, scratch, scratch.offsetOutline);
     }
 
     // A lathe's rings run upward along z, the other styles' toward the back: wind the
@@ -259,7 +277,7 @@ bool SweepSection(const SweepLoop& loop, const BevelSection& section, const Swee
         if (t == 0.0) {
             CopyReusing(ring.ring, loop.points);
         } else if (params.mitreMethod != 0) {
-            OffsetOutline(loop.points, t, ring.ring, &scratch.offset);
+            OffsetSweepLoop(loop.points, t, scratch, ring.ring);
         } else {
             const double f = largest != 0.0 ? t / largest : 0.0;
             ring.ring.Resize(loopCount);

@@ -69,6 +69,8 @@ struct SweepScratch {
     RingArrays ring;
     Point2Array offsetOutline{64};
     Point2Array offsetRing{64};
+    /// The loop without its closing point, as it is offset.
+    Point2Array openLoop{64};
     OffsetScratch offset;
     Point2Array sectionTangents{16};
 };

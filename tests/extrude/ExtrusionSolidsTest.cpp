@@ -388,6 +388,21 @@ TEST(ExtrusionSolids, InwardChamferedFrameCutsEveryHoleCornerAlike) {
     frame.Check(outer - inner);
 }
 
+TEST(ExtrusionSolids, InwardChamferedFrameWithoutHardCornersMitresEveryHoleCornerAlike) {
+    using F = ChamferedFrame;
+    // A hard-shading angle above the corners' 90 degree turn leaves them single, so the
+    // offset mitres them all, the hole's start corner (repeated by the ring's closing
+    // point) as much as the others (the integral of (w + 2s)(h + 2s)).
+    const double outer =
+        2.0 * (F::W * F::H * F::c - (F::W + F::H) * F::c * F::c + 4.0 / 3.0 * F::c * F::c * F::c) +
+        (F::W - 2 * F::c) * (F::H - 2 * F::c) * F::kMiddle;
+    const double inner =
+        2.0 * RampVolume(F::w, F::h, F::c) + (F::w + 2 * F::c) * (F::h + 2 * F::c) * F::kMiddle;
+    ChamferedFrame frame({{0, 0}, {-10, 10}, {-10, 90}, {0, 100}});
+    frame.solid.object->SetHardShadingAngle(100.0, false);
+    frame.Check(outer - inner);
+}
+
 // ---- Lathe ------------------------------------------------------------------------------
 
 // The radius of the open path (x against y) at the height y, linear between its points.

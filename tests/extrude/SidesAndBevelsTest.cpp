@@ -249,7 +249,10 @@ TEST(SidesAndBevels, BadLoopsAreRefusedOrCleaned) {
         // A point twice in a row is a doubled hard corner (its two copies carry the normals
         // of their own walls), so it is kept, also across the loop's end; (0, 0) here runs
         // three times round the end, and its third copy, which has no edge, is dropped.
-        {"doubled corner kept, third copy dropped", {{0, 0}, {0, 0}, {4, 0}, {4, 2}, {4, 2}, {0, 2}, {0, 0}}, 0, 7},
+        {"doubled corner kept, third copy dropped",
+         {{0, 0}, {0, 0}, {4, 0}, {4, 2}, {4, 2}, {0, 2}, {0, 0}},
+         0,
+         7},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -279,8 +282,12 @@ TEST(SidesAndBevels, WallsOfADoubledCornerKeepTheirOwnNormals) {
         std::vector<Point2> loop;
         bool hole;
     } cases[] = {
-        {"start corner's copy at the end", {{0, 0}, {4, 0}, {4, 0}, {4, 2}, {4, 2}, {0, 2}, {0, 2}, {0, 0}}, false},
-        {"start corner doubled at the start", {{0, 0}, {0, 0}, {4, 0}, {4, 0}, {4, 2}, {4, 2}, {0, 2}, {0, 2}}, false},
+        {"start corner's copy at the end",
+         {{0, 0}, {4, 0}, {4, 0}, {4, 2}, {4, 2}, {0, 2}, {0, 2}, {0, 0}},
+         false},
+        {"start corner doubled at the start",
+         {{0, 0}, {0, 0}, {4, 0}, {4, 0}, {4, 2}, {4, 2}, {0, 2}, {0, 2}},
+         false},
         {"hole, clockwise", {{0, 0}, {0, 2}, {0, 2}, {4, 2}, {4, 2}, {4, 0}, {4, 0}, {0, 0}}, true},
     };
     for (const auto& c : cases) {
@@ -304,7 +311,8 @@ TEST(SidesAndBevels, WallsOfADoubledCornerKeepTheirOwnNormals) {
             EXPECT_EQ(outward > 0.0, !c.hole);
             for (int32_t corner : Corners(mesh, face)) {
                 const PackedVertex& v = mesh.vertices[corner];
-                SCOPED_TRACE(testing::Message() << "vertex at (" << v.px << ", " << v.py << ", " << v.pz << ")");
+                SCOPED_TRACE(testing::Message()
+                             << "vertex at (" << v.px << ", " << v.py << ", " << v.pz << ")");
                 // 1e-6: unit normals stored as floats.
                 EXPECT_NEAR(v.nx, n.x / length, 1e-6);
                 EXPECT_NEAR(v.ny, n.y / length, 1e-6);
