@@ -400,24 +400,6 @@ static bool ReadName(CommandIO& stream, char (&out)[SceneMember::kNameSize]) {
     return true;
 }
 
-static int IgnoredTokenCommand(CommandIO& stream, CommandEnabler& object) {
-    (void)object;
-    char token[CommandIO::kTokenSize];
-    return stream.NextToken(token, sizeof token) == kCommandOk ? kCommandOk : kCommandFailed;
-}
-
-static int IgnoredSwitchCommand(CommandIO& stream, CommandEnabler& object) {
-    (void)object;
-    int value = 0;
-    return stream.ReadSwitch(&value) == kCommandOk ? kCommandOk : kCommandFailed;
-}
-
-static int IgnoredPointCommand(CommandIO& stream, CommandEnabler& object) {
-    (void)object;
-    double values[3];
-    return stream.ReadPoint3(values) == kCommandOk ? kCommandOk : kCommandFailed;
-}
-
 static int HardShadingAngleCommand(CommandIO& stream, CommandEnabler& object) {
     double angle = 0.0;
     if (!ReadFiniteDouble(stream, angle)) return kCommandFailed;
@@ -514,7 +496,7 @@ static int EndCommand(CommandIO& stream, CommandEnabler& object) {
 
 void ObjectX::RegisterCommands() {
     Object::RegisterCommands();
-    RegisterCommand("extrusionStyle", &::IgnoredTokenCommand);
+    RegisterCommand("extrusionStyle", &Object::IgnoredTokenCommand);
     RegisterCommand("hardShadingAngle", &::HardShadingAngleCommand);
     RegisterCommand("face", &::FaceCommand);
     RegisterCommand("style", &::StyleCommand);
@@ -528,10 +510,11 @@ void ObjectX::RegisterCommands() {
     RegisterCommand("bestTileResolution", &::TileResolutionCommand<true>);
     RegisterCommand("draftEdgeMeshing", &::EdgeMeshingCommand<false>);
     RegisterCommand("bestEdgeMeshing", &::EdgeMeshingCommand<true>);
-    RegisterCommand("mapAutoFit", &::IgnoredSwitchCommand);
-    RegisterCommand("mapType", &::IgnoredTokenCommand);
-    for (const char* key : {"mapScale", "mapPosition", "mapRotation"}) RegisterCommand(key, &::IgnoredPointCommand);
+    RegisterCommand("mapAutoFit", &Object::IgnoredSwitchCommand);
+    RegisterCommand("mapType", &Object::IgnoredTokenCommand);
+    for (const char* key : {"mapScale", "mapPosition", "mapRotation"})
+        RegisterCommand(key, &Object::IgnoredPointCommand);
     for (const char* key : {"mapRepeatX", "mapRepeatY", "mapMirrorX", "mapMirrorY", "mapProportional"})
-        RegisterCommand(key, &::IgnoredSwitchCommand);
+        RegisterCommand(key, &Object::IgnoredSwitchCommand);
     RegisterCommand("end", &::EndCommand);
 }

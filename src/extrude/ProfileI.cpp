@@ -1,6 +1,7 @@
 #include "extrude/ProfileI.h"
 
 #include "extrude/internal/ProfileIPorts.h"
+#include "extrude/internal/ProfileCommands.h"
 
 #include "scene/SceneX.h"
 #include "geometry2d/CompositeCurve2.h"
@@ -228,12 +229,7 @@ static int HandleEnd(CommandIO& stream, CommandEnabler& object) {
     profile.Outline()->NormalizeHandles();
     // The lines read may have changed the outline: its flattenings are stale.
     profile.OutlinePort().TakeNewStamp();
-    char token[SceneMember::kPortNameSize] = {};
-    if (stream.NextToken(token, sizeof token) != kCommandOk) return kCommandFailed;
-    token[sizeof token - 1] = '\0';
-    if (std::strcmp(token, profile.ClassName()) != 0) return kCommandFailed;
-    stream.PopObject();
-    return kCommandOk;
+    return extrude::detail::ReadBlockEnd(stream, profile.ClassName());
 }
 
 // Reading the Illustrator file itself belongs to the import code; inside a scene block

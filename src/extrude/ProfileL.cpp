@@ -1,6 +1,7 @@
 #include "extrude/ProfileL.h"
 
 #include "extrude/internal/ProfileIPorts.h"
+#include "extrude/internal/ProfileCommands.h"
 
 #include "scene/BuiltinBevelScene.h"
 #include "scene/SceneX.h"
@@ -138,12 +139,7 @@ static int HandleLoad(CommandIO&, CommandEnabler& object) {
 static int HandleEnd(CommandIO& stream, CommandEnabler& object) {
     ProfileL& profile = AsProfile(object);
     profile.Outline()->NormalizeHandles();
-    char token[SceneMember::kPortNameSize] = {};
-    if (stream.NextToken(token, sizeof token) != kCommandOk) return kCommandFailed;
-    token[sizeof token - 1] = '\0';
-    if (std::strcmp(token, profile.ClassName()) != 0) return kCommandFailed;
-    stream.PopObject();
-    return kCommandOk;
+    return extrude::detail::ReadBlockEnd(stream, profile.ClassName());
 }
 
 static void RegisterProfileLCommands(ProfileL& profile) {

@@ -1,6 +1,7 @@
 #include "extrude/ProfileM.h"
 
 #include "extrude/ProfileI.h"
+#include "extrude/internal/ProfileCommands.h"
 
 #include "scene/SceneX.h"
 #include "geometry2d/InputProfile2.h"
@@ -665,12 +666,7 @@ static int HandleRandomSeed(CommandIO& stream, CommandEnabler& object) {
 static int HandleEnd(CommandIO& stream, CommandEnabler& object) {
     ProfileM& profile = AsProfile(object);
     if (InputProfile2* outline = profile.Outline(); outline != nullptr) outline->NormalizeHandles();
-    char token[SceneMember::kPortNameSize] = {};
-    if (stream.NextToken(token, sizeof token) != kCommandOk) return kCommandFailed;
-    token[sizeof token - 1] = '\0';
-    if (std::strcmp(token, profile.ClassName()) != 0) return kCommandFailed;
-    stream.PopObject();
-    return kCommandOk;
+    return extrude::detail::ReadBlockEnd(stream, profile.ClassName());
 }
 
 static void RegisterProfileMCommands(ProfileM& profile) {

@@ -1,5 +1,7 @@
 #include "extrude/ProfileT.h"
 
+#include "extrude/internal/ProfileCommands.h"
+
 #include "text/TextBlock.h"
 #include "scene/SceneX.h"
 #include "geometry2d/CompositeCurve2.h"
@@ -159,14 +161,8 @@ ProfileGeometry* ProfileT::FlattenedByTolerance(bool applyPointModifications, bo
 ProfileGeometry* ProfileT::FlattenedBySegments(bool applyPointModifications, bool applyMirror,
                                                int32_t segmentCount, double angle, bool segmentOption,
                                                uint32_t* outStamp) {
-    FlattenedProfileSettings s;
-    s.applyPointModifications = applyPointModifications;
-    s.applyMirror = applyMirror;
-    s.tolerance = 1.5;
-    s.angle = angle;
-    s.segmentMode = 1;
-    s.segmentCount = segmentCount;
-    s.segmentOption = segmentOption;
+    const auto s = FlattenedProfileSettings::BySegments(applyPointModifications, applyMirror, segmentCount,
+                                                        angle, segmentOption);
     auto* geometry = static_cast<ProfileGeometry*>(previewFlat.GetValueWith(s));
     if (outStamp != nullptr) *outStamp = previewFlat.Stamp();
     return geometry;
@@ -306,12 +302,7 @@ static int HandlePoint(CommandIO& stream, CommandEnabler& object) {
 static int HandleEnd(CommandIO& stream, CommandEnabler& object) {
     ProfileT& profile = AsProfile(object);
     profile.Outline()->NormalizeHandles();
-    char token[SceneMember::kNameSize];
-    if (stream.NextToken(token, sizeof token) != kCommandOk) return kCommandFailed;
-    token[sizeof token - 1] = '\0';
-    if (std::strcmp(token, "ProfileT") != 0) return kCommandFailed;
-    stream.PopObject();
-    return kCommandOk;
+    return extrude::detail::ReadBlockEnd(stream, profile.ClassName());
 }
 
 static void RegisterProfileTCommands(ProfileT& profile) {

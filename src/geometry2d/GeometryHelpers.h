@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+struct PackedVertex;
+
 /// A plane a·x + b·y + c·z + d = 0 with (a, b, c) of unit length. The zero plane (all four
 /// 0) stands for "no plane".
 struct PlaneEquation {
@@ -48,6 +50,11 @@ struct IntPair {
 int PlaneFromThreePoints(PlaneEquation& outPlane, const Point3& p0, const Point3& p1, const Point3& p2);
 /// Newell's normal of a polygon; d is the mean of -(normal · p) over its points.
 int PlaneFromPolygon(PlaneEquation& outPlane, const GrowArray<Point3>& points);
+/// The plane of a packed-mesh face by Newell's method over the positions its index list
+/// names; the zero plane for fewer than three indices, an index outside the vertices or a
+/// zero normal.
+PlaneEquation PlaneFromPackedFace(const PackedVertex* vertices, int32_t vertexCount, const int32_t* indices,
+                                  int32_t indexCount);
 int PlaneFromNormal(PlaneEquation& outPlane, const Point3& normal, double offset);
 int PlaneFromCoefficients(PlaneEquation& outPlane, double a, double b, double c, double offset);
 

@@ -138,6 +138,18 @@ int Object::IgnoredSwitchCommand(CommandIO& stream, CommandEnabler& object) {
     return stream.ReadSwitch(&value) == kCommandOk ? kCommandOk : kCommandFailed;
 }
 
+int Object::IgnoredTokenCommand(CommandIO& stream, CommandEnabler& object) {
+    (void)object;
+    char token[CommandIO::kTokenSize];
+    return stream.NextToken(token, sizeof token) == kCommandOk ? kCommandOk : kCommandFailed;
+}
+
+int Object::IgnoredPointCommand(CommandIO& stream, CommandEnabler& object) {
+    (void)object;
+    double values[3];
+    return stream.ReadPoint3(values) == kCommandOk ? kCommandOk : kCommandFailed;
+}
+
 // Fragment counts and indexes are never negative; a negative value in a file is refused
 // so that the fracture code never sees it.
 int Object::NumFragmentsCommand(CommandIO& stream, CommandEnabler& object) {

@@ -540,6 +540,11 @@ protected:
     Matrix4 cachedInverseRotation;
     Matrix4 cachedExtra;
 
+    /// Keys of older scenes that are read (a switch, a token or a point) and ignored.
+    static int IgnoredSwitchCommand(CommandIO& stream, CommandEnabler& object);
+    static int IgnoredTokenCommand(CommandIO& stream, CommandEnabler& object);
+    static int IgnoredPointCommand(CommandIO& stream, CommandEnabler& object);
+
 private:
     /// Port slots run Preview2D, Preview, Render (their construction order).
     static int LevelSlot(int mode) { return mode == kModePreview2D ? 0 : (mode == kModePreview ? 1 : 2); }
@@ -548,7 +553,6 @@ private:
 
     static int FragmentSwitchCommand(CommandIO& stream, CommandEnabler& object);
     static int IsFragmentCommand(CommandIO& stream, CommandEnabler& object);
-    static int IgnoredSwitchCommand(CommandIO& stream, CommandEnabler& object);
     static int NumFragmentsCommand(CommandIO& stream, CommandEnabler& object);
     static int FragmentIndexCommand(CommandIO& stream, CommandEnabler& object);
 

@@ -2,6 +2,7 @@
 
 #include "objects/ObjectP.h"
 #include "objects/internal/MaterialStackLists.h"
+#include "objects/internal/ObjectCommands.h"
 
 #include "scene/SceneX.h"
 #include "foundation/AttentionMessage.h"
@@ -304,32 +305,8 @@ NameTable* ObjectC::CommandTable() const {
 
 static ObjectC& Self(CommandEnabler& object) { return static_cast<ObjectC&>(object); }
 
-// Smoothness values and angles feed the members' builders: a NaN or infinity from a
-// damaged file fails the line and leaves the value as it was.
-static bool ReadFiniteDouble(CommandIO& stream, double& out) {
-    double value = 0.0;
-    if (stream.ReadDouble(&value) != kCommandOk || !std::isfinite(value)) return false;
-    out = value;
-    return true;
-}
-
-// Passes over a nested block up to and including its "end" line (nested blocks included),
-// so that its lines reach no other object.
-static void SkipBlock(CommandIO& stream) {
-    char token[CommandIO::kTokenSize];
-    int depth = 0;
-    while (stream.NextToken(token, sizeof token) == kCommandOk) {
-        token[sizeof token - 1] = '\0';
-        if (std::strcmp(token, "**EndOfStream**") == 0) return;
-        if (std::strcmp(token, "begin") == 0) {
-            ++depth;
-        } else if (std::strcmp(token, "end") == 0) {
-            if (stream.NextToken(token, sizeof token) != kCommandOk) return;
-            if (depth == 0) return;
-            --depth;
-        }
-    }
-}
+using objects::detail::ReadFiniteDouble;
+using objects::detail::SkipBlock;
 
 // The cluster reads back the stack blocks it writes; any other nested block fails and is
 // passed over.
@@ -423,25 +400,6 @@ static int SmoothnessCommand(CommandIO& stream, CommandEnabler& object) {
     return kCommandOk;
 }
 
-// Mapping keys of older scenes: read and ignored.
-static int IgnoredSwitchCommand(CommandIO& stream, CommandEnabler& object) {
-    (void)object;
-    int value = 0;
-    return stream.ReadSwitch(&value) == kCommandOk ? kCommandOk : kCommandFailed;
-}
-
-static int IgnoredTokenCommand(CommandIO& stream, CommandEnabler& object) {
-    (void)object;
-    char token[CommandIO::kTokenSize];
-    return stream.NextToken(token, sizeof token) == kCommandOk ? kCommandOk : kCommandFailed;
-}
-
-static int IgnoredPointCommand(CommandIO& stream, CommandEnabler& object) {
-    (void)object;
-    double values[3];
-    return stream.ReadPoint3(values) == kCommandOk ? kCommandOk : kCommandFailed;
-}
-
 static int MemberCommand(CommandIO& stream, CommandEnabler& object) {
     char name[SceneMember::kNameSize] = {};
     if (stream.NextToken(name, sizeof name) != kCommandOk) return kCommandFailed;
@@ -460,10 +418,11 @@ void ObjectC::RegisterCommands() {
     RegisterCommand("isFragment", &::StateSwitchCommand<kStateIsFragment>);
     for (const char* key : {"animateFragments", "mapAutoFit", "mapRepeatX", "mapRepeatY", "mapMirrorX",
                             "mapMirrorY", "mapProportional"}) {
-        RegisterCommand(key, &::IgnoredSwitchCommand);
+        RegisterCommand(key, &Object::IgnoredSwitchCommand);
     }
-    RegisterCommand("mapType", &::IgnoredTokenCommand);
-    for (const char* key : {"mapScale", "mapPosition", "mapRotation"}) RegisterCommand(key, &::IgnoredPointCommand);
+    RegisterCommand("mapType", &Object::IgnoredTokenCommand);
+    for (const char* key : {"mapScale", "mapPosition", "mapRotation"})
+        RegisterCommand(key, &Object::IgnoredPointCommand);
     RegisterCommand("selected", &::SelectedCommand);
     RegisterCommand("material", &::MaterialCommand);
     RegisterCommand("flatPreview", &::FlatnessCommand<kModePreview>);

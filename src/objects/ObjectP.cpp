@@ -2,6 +2,7 @@
 
 #include "objects/GeometryCmd.h"
 #include "objects/internal/MaterialStackLists.h"
+#include "objects/internal/ObjectCommands.h"
 
 #include "scene/SceneX.h"
 #include "foundation/CommandIO.h"
@@ -58,32 +59,14 @@ bool ObjectP::PrimitivePort::Compute(Settings* settings) {
 
 // ---- Construction --------------------------------------------------------------------
 
-ObjectP::ObjectP(SceneX& scene, const char* name)
-    : Object(scene, name),
-      previewPrimitive(*this, "PreviewPrimitive"),
-      renderPrimitive(*this, "RenderPrimitive"),
-      customGeometry(*this, "CustomGeometry"),
-      previewPrimitiveDyn(*this, "PreviewPrimitiveDyn"),
-      renderPrimitiveDyn(*this, "RenderPrimitiveDyn"),
-      customGeometryDyn(*this, "CustomGeometryDyn"),
-      previewElementInterp(*this, "PreviewElementInterp"),
-      renderElementInterp(*this, "RenderElementInterp") {
+ObjectP::ObjectP(SceneX& scene, const char* name) : Object(scene, name) {
     SetUpNew(name);
     GetLocalTransform().SetTransformOrder("trs");
     BindPorts();
     Rebuild();
 }
 
-ObjectP::ObjectP(SceneX& scene, const char* name, const PackedObjDB& mesh)
-    : Object(scene, name),
-      previewPrimitive(*this, "PreviewPrimitive"),
-      renderPrimitive(*this, "RenderPrimitive"),
-      customGeometry(*this, "CustomGeometry"),
-      previewPrimitiveDyn(*this, "PreviewPrimitiveDyn"),
-      renderPrimitiveDyn(*this, "RenderPrimitiveDyn"),
-      customGeometryDyn(*this, "CustomGeometryDyn"),
-      previewElementInterp(*this, "PreviewElementInterp"),
-      renderElementInterp(*this, "RenderElementInterp") {
+ObjectP::ObjectP(SceneX& scene, const char* name, const PackedObjDB& mesh) : Object(scene, name) {
     SetUpNew(name);
     customGeometry.mesh.Assign(mesh);
     customGeometryDyn.mesh.Assign(mesh);
@@ -112,49 +95,29 @@ void ObjectP::SetUpNew(const char* name) {
     AddFlags(kUpdateNewObject);
 }
 
-ObjectP::ObjectP(SceneX& scene, const char* name, const ObjectP& source)
-    : Object(scene, name, source),
-      previewPrimitive(*this, "PreviewPrimitive"),
-      renderPrimitive(*this, "RenderPrimitive"),
-      customGeometry(*this, "CustomGeometry"),
-      previewPrimitiveDyn(*this, "PreviewPrimitiveDyn"),
-      renderPrimitiveDyn(*this, "RenderPrimitiveDyn"),
-      customGeometryDyn(*this, "CustomGeometryDyn"),
-      previewElementInterp(*this, "PreviewElementInterp"),
-      renderElementInterp(*this, "RenderElementInterp") {
-    SetUpPorts();
-    CopyValuesFrom(source);
-    CopyStacksFrom(source);
-    planeColumns = 0;
-    planeRows = 0;
-    CopyMeshesFrom(source, false);
-    GetLocalTransform().SetTransformOrder("tsr");
-    BindPorts();
-    Rebuild();
+ObjectP::ObjectP(SceneX& scene, const char* name, const ObjectP& source) : Object(scene, name, source) {
+    SetUpCopy(source, false, "tsr");
 }
 
-ObjectP::ObjectP(SceneX& scene, const ObjectP& source, int32_t copyMode)
-    : Object(scene, source, copyMode),
-      previewPrimitive(*this, "PreviewPrimitive"),
-      renderPrimitive(*this, "RenderPrimitive"),
-      customGeometry(*this, "CustomGeometry"),
-      previewPrimitiveDyn(*this, "PreviewPrimitiveDyn"),
-      renderPrimitiveDyn(*this, "RenderPrimitiveDyn"),
-      customGeometryDyn(*this, "CustomGeometryDyn"),
-      previewElementInterp(*this, "PreviewElementInterp"),
-      renderElementInterp(*this, "RenderElementInterp") {
-    SetUpPorts();
-    CopyValuesFrom(source);
-    CopyStacksFrom(source);
-    planeColumns = 0;
-    planeRows = 0;
-    CopyMeshesFrom(source, true);
-    GetLocalTransform().SetTransformOrder("trs");
-    BindPorts();
-    Rebuild();
+ObjectP::ObjectP(SceneX& scene, const ObjectP& source, int32_t copyMode) : Object(scene, source, copyMode) {
+    SetUpCopy(source, true, "trs");
 }
 
 ObjectP::~ObjectP() = default;
+
+// The body both copying constructors share; they differ in which meshes are copied and in
+// the transform order the copy starts with.
+void ObjectP::SetUpCopy(const ObjectP& source, bool customOnly, const char* transformOrder) {
+    SetUpPorts();
+    CopyValuesFrom(source);
+    CopyStacksFrom(source);
+    planeColumns = 0;
+    planeRows = 0;
+    CopyMeshesFrom(source, customOnly);
+    GetLocalTransform().SetTransformOrder(transformOrder);
+    BindPorts();
+    Rebuild();
+}
 
 void ObjectP::SetUpPorts() {
     SetObjectType(kTypeP);
@@ -742,34 +705,10 @@ NameTable* ObjectP::CommandTable() const {
     return &table;
 }
 
-// Sizes, angles and smoothness values feed the mesh generators: a NaN or infinity from a
-// damaged file would give NaN vertices, so such a value fails the line.
-static bool ReadFiniteDouble(CommandIO& stream, double& out) {
-    double value = 0.0;
-    if (stream.ReadDouble(&value) != kCommandOk || !std::isfinite(value)) return false;
-    out = value;
-    return true;
-}
-
-// Passes over a nested block up to and including its "end" line (nested blocks included),
-// so that its lines reach no other object.
-static void SkipBlock(CommandIO& stream) {
-    char token[CommandIO::kTokenSize];
-    int depth = 0;
-    while (stream.NextToken(token, sizeof token) == kCommandOk) {
-        token[sizeof token - 1] = '\0';
-        if (std::strcmp(token, "**EndOfStream**") == 0) return;
-        if (std::strcmp(token, "begin") == 0) {
-            ++depth;
-        } else if (std::strcmp(token, "end") == 0) {
-            if (stream.NextToken(token, sizeof token) != kCommandOk) return;
-            if (depth == 0) return;
-            --depth;
-        }
-    }
-}
-
 static ObjectP& Self(CommandEnabler& object) { return static_cast<ObjectP&>(object); }
+
+using objects::detail::ReadFiniteDouble;
+using objects::detail::SkipBlock;
 
 // A "GeometryCmd" block builds the custom mesh in place; its reader stays with the mesh
 // port until this object's block ends.
@@ -866,25 +805,6 @@ static int StateSwitchCommand(CommandIO& stream, CommandEnabler& object) {
     if (stream.ReadSwitch(&value) != kCommandOk) return kCommandFailed;
     Self(object).SetStateFlags(Bit, value != 0);
     return kCommandOk;
-}
-
-// Mapping keys of older scenes: read and ignored.
-static int IgnoredSwitchCommand(CommandIO& stream, CommandEnabler& object) {
-    (void)object;
-    int value = 0;
-    return stream.ReadSwitch(&value) == kCommandOk ? kCommandOk : kCommandFailed;
-}
-
-static int IgnoredTokenCommand(CommandIO& stream, CommandEnabler& object) {
-    (void)object;
-    char token[CommandIO::kTokenSize];
-    return stream.NextToken(token, sizeof token) == kCommandOk ? kCommandOk : kCommandFailed;
-}
-
-static int IgnoredPointCommand(CommandIO& stream, CommandEnabler& object) {
-    (void)object;
-    double values[3];
-    return stream.ReadPoint3(values) == kCommandOk ? kCommandOk : kCommandFailed;
 }
 
 static int PrimitiveTypeCommand(CommandIO& stream, CommandEnabler& object) {
@@ -987,11 +907,11 @@ void ObjectP::RegisterCommands() {
     RegisterCommand("isFragment", &::StateSwitchCommand<kStateIsFragment>);
     for (const char* key : {"animateFragments", "mapAutoFit", "mapRepeatX", "mapRepeatY", "mapMirrorX",
                             "mapMirrorY", "mapProportional"}) {
-        RegisterCommand(key, &::IgnoredSwitchCommand);
+        RegisterCommand(key, &Object::IgnoredSwitchCommand);
     }
-    RegisterCommand("mapType", &::IgnoredTokenCommand);
+    RegisterCommand("mapType", &Object::IgnoredTokenCommand);
     for (const char* key : {"mapScale", "mapPosition", "mapRotation"})
-        RegisterCommand(key, &::IgnoredPointCommand);
+        RegisterCommand(key, &Object::IgnoredPointCommand);
     RegisterCommand("primitiveType", &::PrimitiveTypeCommand);
     RegisterCommand("nullType", &::NullTypeCommand);
     RegisterCommand("primVal1", &::PrimValCommand<1>);

@@ -232,6 +232,7 @@ public:
 
 private:
     void SetUpNew(const char* name);
+    void SetUpCopy(const ObjectP& source, bool customOnly, const char* transformOrder);
     void SetUpPorts();
     void CopyValuesFrom(const ObjectP& source);
     /// The four stack lists copied from an object of this scene, or rebound by material
@@ -261,14 +262,14 @@ private:
     MaterialStackArray appliedBackStacks{10};
 
     // Constructed in this order after the object's own ports.
-    PrimitivePort previewPrimitive;
-    PrimitivePort renderPrimitive;
-    CustomGeometryPort customGeometry;
-    ObjectDynPort previewPrimitiveDyn;
-    ObjectDynPort renderPrimitiveDyn;
-    ObjectDynPort customGeometryDyn;
-    ElementInterpPort previewElementInterp;
-    ElementInterpPort renderElementInterp;
+    PrimitivePort previewPrimitive{*this, "PreviewPrimitive"};
+    PrimitivePort renderPrimitive{*this, "RenderPrimitive"};
+    CustomGeometryPort customGeometry{*this, "CustomGeometry"};
+    ObjectDynPort previewPrimitiveDyn{*this, "PreviewPrimitiveDyn"};
+    ObjectDynPort renderPrimitiveDyn{*this, "RenderPrimitiveDyn"};
+    ObjectDynPort customGeometryDyn{*this, "CustomGeometryDyn"};
+    ElementInterpPort previewElementInterp{*this, "PreviewElementInterp"};
+    ElementInterpPort renderElementInterp{*this, "RenderElementInterp"};
     /// The value last pulled by `PushWorldSettings`; not owned.
     ElementInterpValue* currentElementInterp = nullptr;
 };

@@ -74,6 +74,19 @@ std::unique_ptr<Settings> Profile::FlattenedProfileSettings::Clone() const {
     return std::make_unique<FlattenedProfileSettings>(*this);
 }
 
+Profile::FlattenedProfileSettings Profile::FlattenedProfileSettings::BySegments(
+    bool applyPointModifications, bool applyMirror, int32_t segmentCount, double angle, bool segmentOption) {
+    FlattenedProfileSettings s;
+    s.applyPointModifications = applyPointModifications;
+    s.applyMirror = applyMirror;
+    s.tolerance = 1.5;
+    s.angle = angle;
+    s.segmentMode = 1;
+    s.segmentCount = segmentCount;
+    s.segmentOption = segmentOption;
+    return s;
+}
+
 Profile::FlattenedProfilePort::FlattenedProfilePort(Profile& owner, const char* name)
     : OutputPort(owner, name), profileInput(*this, "Profile") {}
 

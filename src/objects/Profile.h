@@ -64,6 +64,11 @@ public:
         bool Differs(const Settings& other) const override;
         std::unique_ptr<Settings> Clone() const override;
 
+        /// Fixed-segment flattening (`FlattenedBySegments`): `segmentCount` segments per
+        /// curve, the adaptive tolerance left at 1.5.
+        static FlattenedProfileSettings BySegments(bool applyPointModifications, bool applyMirror,
+                                                   int32_t segmentCount, double angle, bool segmentOption);
+
         /// Subdivision tolerance of adaptive flattening.
         double tolerance = 0.0;
         /// Degrees: joints turning less than this share one vertex.

@@ -1,5 +1,7 @@
 #include "geometry2d/GeometryHelpers.h"
 
+#include "mesh/PackedObjDB.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -90,6 +92,43 @@ TEST(GeometryHelpers, Planes)
     EXPECT_DOUBLE_EQ(plane.b, 0.6);
     EXPECT_DOUBLE_EQ(plane.d, 2.0);
     EXPECT_EQ(PlaneFromCoefficients(plane, 0, 0, 0, 1), -1);
+}
+
+TEST(GeometryHelpers, PlaneFromPackedFace)
+{
+    // A unit square at z = 2 listed counterclockwise seen from +z through the index list,
+    // with an unrelated vertex first so that the indices matter.
+    std::vector<PackedVertex> vertices(5, PackedVertex{});
+    const float corners[4][3] = {{0, 0, 2}, {1, 0, 2}, {1, 1, 2}, {0, 1, 2}};
+    for (int i = 0; i < 4; ++i) {
+        vertices[i + 1].px = corners[i][0];
+        vertices[i + 1].py = corners[i][1];
+        vertices[i + 1].pz = corners[i][2];
+    }
+    vertices[0].pz = 50;
+    struct Case {
+        const char* name;
+        std::vector<int32_t> indices;
+        double c;  // expected normal z; 0 for the zero plane
+        double d;
+    };
+    const Case kCases[] = {
+        {"counterclockwise", {1, 2, 3, 4}, 1.0, -2.0},
+        {"clockwise", {4, 3, 2, 1}, -1.0, 2.0},
+        {"two indices", {1, 2}, 0.0, 0.0},
+        {"index past the vertices", {1, 2, 5}, 0.0, 0.0},
+        {"negative index", {1, -1, 3}, 0.0, 0.0},
+        {"all on one line", {1, 2, 2}, 0.0, 0.0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const PlaneEquation plane = PlaneFromPackedFace(vertices.data(), int32_t(vertices.size()),
+                                                        c.indices.data(), int32_t(c.indices.size()));
+        EXPECT_NEAR(plane.a, 0.0, 1e-12);
+        EXPECT_NEAR(plane.b, 0.0, 1e-12);
+        EXPECT_NEAR(plane.c, c.c, 1e-12);
+        EXPECT_NEAR(plane.d, c.d, 1e-12);
+    }
 }
 
 TEST(GeometryHelpers, SegmentAgainstPlane)

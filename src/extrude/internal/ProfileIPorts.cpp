@@ -64,14 +64,8 @@ ProfileGeometry* ProfileIPorts::FlattenedByTolerance(bool applyPointModification
 ProfileGeometry* ProfileIPorts::FlattenedBySegments(bool applyPointModifications, bool applyMirror,
                                                     int32_t segmentCount, double angle, bool segmentOption,
                                                     uint32_t* outStamp) {
-    Profile::FlattenedProfileSettings s;
-    s.applyPointModifications = applyPointModifications;
-    s.applyMirror = applyMirror;
-    s.tolerance = 1.5;
-    s.angle = angle;
-    s.segmentMode = 1;
-    s.segmentCount = segmentCount;
-    s.segmentOption = segmentOption;
+    const auto s = Profile::FlattenedProfileSettings::BySegments(applyPointModifications, applyMirror,
+                                                                 segmentCount, angle, segmentOption);
     auto* geometry = static_cast<ProfileGeometry*>(previewFlat.GetWith(s));
     if (outStamp != nullptr) *outStamp = previewFlat.Stamp();
     return geometry;
