@@ -52,7 +52,7 @@ case "$cmd" in
       export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
     else
       dir=build
-      configure_and_build "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+      configure_and_build "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLB_BUILD_BENCH=OFF
     fi
     ctest --test-dir "$dir" --output-on-failure -j "$jobs"
     ;;
