@@ -1,6 +1,6 @@
 #include "extrude/ExtrusionHelpers.h"
 
-#include "mesh/Line2.h"
+#include "geometry2d/Line2.h"
 
 #include <algorithm>
 #include <cmath>

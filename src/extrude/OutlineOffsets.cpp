@@ -3,7 +3,7 @@
 #include "extrude/ExtrusionHelpers.h"
 #include "extrude/internal/SweepArrays.h"
 
-#include "mesh/Line2.h"
+#include "geometry2d/Line2.h"
 #include "mesh/PackedObjDB.h"
 
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include "geometry2d/BezierSegment2.h"
 #include "geometry2d/DownhillSimplex.h"
-#include "mesh/PolylinePointArray.h"
+#include "geometry2d/PolylinePointArray.h"
 #include "foundation/GrowArray.h"
 #include "foundation/Point2.h"
 

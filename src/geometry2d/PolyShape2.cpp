@@ -1,10 +1,8 @@
 #include "geometry2d/PolyShape2.h"
 
 #include "geometry2d/GeometryHelpers.h"
-
+#include "geometry2d/SegmentSweep.h"
 #include "geometry2d/internal/Bounds2.h"
-
-#include "mesh/SegmentSweep.h"
 
 #include <algorithm>
 #include <cmath>

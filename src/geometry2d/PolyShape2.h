@@ -1,10 +1,11 @@
 #pragma once
 
+#include "geometry2d/Line2.h"
+#include "geometry2d/PointGrid2.h"
+
 #include "foundation/GrowArray.h"
 #include "foundation/Point2.h"
 #include "foundation/Point3.h"
-#include "mesh/Line2.h"
-#include "mesh/PointGrid2.h"
 
 #include <cstdint>
 

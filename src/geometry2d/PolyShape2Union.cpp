@@ -1,8 +1,8 @@
 #include "geometry2d/PolyShape2.h"
 
 #include "geometry2d/GeometryHelpers.h"
+#include "geometry2d/SegmentSweep.h"
 
-#include "mesh/SegmentSweep.h"
 #include "foundation/RandomUnit.h"
 
 #include <algorithm>

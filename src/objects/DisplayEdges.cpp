@@ -1,8 +1,8 @@
 #include "objects/DisplayEdges.h"
 
-#include "geometry2d/GeometryHelpers.h"
 #include "mesh/GeometryInterface.h"
-#include "mesh/SegmentSweep.h"
+#include "geometry2d/GeometryHelpers.h"
+#include "geometry2d/SegmentSweep.h"
 
 #include <algorithm>
 

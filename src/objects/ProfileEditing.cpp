@@ -4,15 +4,15 @@
 #include "objects/Profile.h"
 
 #include "objects/Object.h"
-#include "objects/SegmentIntersection2.h"
 
-#include "foundation/qvPoint.h"
-#include "foundation/qvRect.h"
+#include "scene/DAGNode.h"
 #include "geometry2d/CompositeCurve2.h"
 #include "geometry2d/Curve2.h"
 #include "geometry2d/CurvePoint.h"
 #include "geometry2d/InputProfile2.h"
-#include "scene/DAGNode.h"
+#include "geometry2d/SegmentIntersection2.h"
+#include "foundation/qvPoint.h"
+#include "foundation/qvRect.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "scene/BuiltinBevelScene.h"
 
+#include "scene/MemberRegistry.h"
 #include "scene/SceneX.h"
 #include "scene/internal/BuiltinSceneText.h"
-#include "scene/internal/MemberClassTable.h"
 
 #include "foundation/CommandIO.h"
 #include "foundation/StringsIO.h"
@@ -148,7 +148,7 @@ static bool ReadTable(SceneX& scene, const char* const* table) {
     StringsIO stream(&scene);
     const size_t firstSkipped = gSkippedBlocks.size();
     for (const TableBlock& block : SplitIntoBlocks(table)) {
-        if (block.className.empty() || scene::detail::FindMemberClass(block.className.c_str()) == nullptr) {
+        if (block.className.empty() || scene::FindMemberClass(block.className.c_str()) == nullptr) {
             // The text is data for classes that may come later: without them the block
             // is passed over and the rest of the library is still usable.
             gSkippedBlocks.push_back({block.className, block.name});

@@ -4,8 +4,8 @@
 #include "scene/SceneMerge.h"
 
 #include "scene/Group.h"
+#include "scene/MemberRegistry.h"
 #include "scene/SceneX.h"
-#include "scene/internal/MemberCopyTable.h"
 
 #include "foundation/AFileIO.h"
 #include "foundation/AttentionMessage.h"
@@ -18,8 +18,8 @@
 #include <cstring>
 #include <memory>
 
-using scene::detail::FindMemberCopier;
-using scene::detail::MemberCopier;
+using scene::FindMemberCopier;
+using scene::MemberCopier;
 
 static bool HasPrefix(const char* text, const char* prefix) {
     return std::strncmp(text, prefix, std::strlen(prefix)) == 0;

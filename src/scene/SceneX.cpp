@@ -2,15 +2,15 @@
 
 #include "scene/DAGNode.h"
 #include "scene/Group.h"
+#include "scene/MemberRegistry.h"
 #include "scene/Root.h"
-#include "scene/internal/MemberClassTable.h"
 
 #include "foundation/CommandIO.h"
 
 #include <cstdio>
 #include <cstring>
 
-using scene::detail::MemberClass;
+using scene::MemberClass;
 
 // The slot of each kind's list, in the order the scene holds them: cameras, objects,
 // lights, profiles, materials, groups, image maps, image files, object styles, animation
@@ -57,7 +57,7 @@ void SceneX::Construct(const char* name) {
         RegisterCommand("?", &QueryCommand);
     }
     // The globals come first, so the root is the scene's first node.
-    if (const MemberClass* globals = scene::detail::FindMemberClassOfKind(kKindAnimGlobals); globals != nullptr)
+    if (const MemberClass* globals = scene::FindMemberClassOfKind(kKindAnimGlobals); globals != nullptr)
         animGlobals.reset(globals->create(*this, kGlobalsName));
     SetSceneName(name);
     root = std::make_unique<Root>(*this);
@@ -360,7 +360,7 @@ int SceneX::BeginCommand(CommandIO& stream, CommandEnabler& object) {
         stream.PushObject(scene.animGlobals.get());
         return kCommandOk;
     }
-    const MemberClass* entry = scene::detail::FindMemberClass(className);
+    const MemberClass* entry = scene::FindMemberClass(className);
     if (entry == nullptr || entry->kind == kKindAnimGlobals) {
         // Cluster classes are numbered before their kind is known.
         if (HasPrefix(className, "ObjectC")) NextAutomaticNumber();

@@ -1,8 +1,8 @@
 #include "scene/BuiltinBevelScene.h"
 
+#include "scene/MemberRegistry.h"
 #include "scene/SceneX.h"
 #include "scene/internal/BuiltinSceneText.h"
-#include "scene/internal/MemberClassTable.h"
 
 #include "mesh/PackedObjDB.h"
 #include "objects/ObjectP.h"
@@ -304,7 +304,7 @@ TEST_F(BuiltinBevelSceneTest, BuildsOnceUntilFreed) {
 // classes exist, their blocks are passed over and listed, in the same order and names.
 TEST_F(BuiltinBevelSceneTest, LibraryIsReadInOrderOrListedAsSkipped) {
     ASSERT_EQ(BuildBuiltinBevelScene(), 0);
-    const bool profilesReadable = scene::detail::FindMemberClass("ProfileI") != nullptr;
+    const bool profilesReadable = scene::FindMemberClass("ProfileI") != nullptr;
     if (profilesReadable) {
         ASSERT_EQ(BuiltinBevelScene::Count(), 107);
         for (int32_t i = 0; i < 107; ++i) {
@@ -341,7 +341,7 @@ TEST_F(BuiltinBevelSceneTest, SkipsExactlyTheBlocksOfUnknownClasses) {
     SceneX* scene = BuiltinBevelScene::Scene();
     for (int32_t t = 0; t < scene::detail::kBuiltinSceneTableCount; ++t) {
         for (const BlockHead& head : TopLevelBlocks(scene::detail::BuiltinSceneTable(t))) {
-            if (scene::detail::FindMemberClass(head.className.c_str()) == nullptr) {
+            if (scene::FindMemberClass(head.className.c_str()) == nullptr) {
                 expectedSkipped.push_back(head);
                 continue;
             }

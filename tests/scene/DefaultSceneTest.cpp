@@ -4,8 +4,8 @@
 #include "scene/CameraX.h"
 #include "scene/Group.h"
 #include "scene/LightX.h"
+#include "scene/MemberRegistry.h"
 #include "scene/SceneX.h"
-#include "scene/internal/MemberClassTable.h"
 
 #include "mesh/PackedObjDB.h"
 #include "objects/ObjectP.h"
@@ -347,7 +347,7 @@ TEST_F(DefaultSceneTest, LibraryLookupsFollowTheBuiltinScene) {
     EXPECT_EQ(BuiltinBevelName(0), nullptr);
     EXPECT_EQ(FindBuiltinBevelIndex("Bevel, Medium"), -1);
     ASSERT_EQ(BuildBuiltinBevelScene(), 0);
-    if (scene::detail::FindMemberClass("ProfileI") == nullptr) {
+    if (scene::FindMemberClass("ProfileI") == nullptr) {
         GTEST_SKIP() << "library profiles cannot be read yet";
     }
     EXPECT_EQ(BuiltinBevelCount(), 107);

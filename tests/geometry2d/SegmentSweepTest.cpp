@@ -1,4 +1,4 @@
-#include "mesh/SegmentSweep.h"
+#include "geometry2d/SegmentSweep.h"
 
 #include <gtest/gtest.h>
 

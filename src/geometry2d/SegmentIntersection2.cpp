@@ -1,4 +1,4 @@
-#include "objects/SegmentIntersection2.h"
+#include "geometry2d/SegmentIntersection2.h"
 
 #include <algorithm>
 

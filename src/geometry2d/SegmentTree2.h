@@ -1,8 +1,9 @@
 #pragma once
 
+#include "geometry2d/Line2.h"
+
 #include "foundation/GrowArray.h"
 #include "foundation/Point2.h"
-#include "mesh/Line2.h"
 
 /// A 2D partitioning tree of line segments with a nearest-segment query. Each node splits
 /// the plane by its segment's line; segments that straddle a node's line are split there.

@@ -1,4 +1,4 @@
-#include "mesh/Line2.h"
+#include "geometry2d/Line2.h"
 
 #include <cmath>
 

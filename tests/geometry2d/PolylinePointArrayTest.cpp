@@ -1,4 +1,4 @@
-#include "mesh/PolylinePointArray.h"
+#include "geometry2d/PolylinePointArray.h"
 
 #include <gtest/gtest.h>
 

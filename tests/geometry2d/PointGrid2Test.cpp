@@ -1,4 +1,4 @@
-#include "mesh/PointGrid2.h"
+#include "geometry2d/PointGrid2.h"
 
 #include <gtest/gtest.h>
 

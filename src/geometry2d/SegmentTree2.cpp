@@ -1,4 +1,4 @@
-#include "mesh/SegmentTree2.h"
+#include "geometry2d/SegmentTree2.h"
 
 #include <cmath>
 #include <vector>
