@@ -2,7 +2,10 @@
 
 #include "geometry2d/internal/SceneTextValues.h"
 
+#include "io/MeshText.h"
+#include "mesh/ObjDB.h"
 #include "foundation/CommandIO.h"
+#include "foundation/FilePaths.h"
 #include "foundation/NameTable.h"
 
 #include <cmath>
@@ -65,12 +68,32 @@ static int HandleOriginalOffset(CommandIO& stream, CommandEnabler& object) {
     return kCommandOk;
 }
 
-// Outline sets are not read from OBJ files by this build: the key takes its file name and
-// fails as for a file that cannot be opened, appending nothing.
-static int HandleInfileObj(CommandIO& stream, CommandEnabler&) {
+// Each element of the mesh text becomes one closed outline through the x and y of its
+// positions, in order.
+static int HandleInfileObj(CommandIO& stream, CommandEnabler& object) {
     char name[kFileNameTokenSize];
-    ReadToken(stream, name, sizeof name);
-    return kCommandFailed;
+    if (ReadToken(stream, name, sizeof name) != kCommandOk) return kCommandFailed;
+    PathString path;
+    ToInternalPath(path, name, PathSource::Internal);
+    ObjDB mesh;
+    if (ReadMeshText(mesh, path.CStr()) < 0) return kCommandFailed;
+    InputProfile2& set = AsSet(object);
+    for (int32_t f = 0; f < mesh.FaceCount(); ++f) {
+        const ObjDBFace* face = mesh.FaceAt(f);
+        if (face == nullptr) continue;
+        CompositeCurve2 outline;
+        Curve2& curve = outline.curves[outline.curves.AddSlot()];
+        curve = Curve2();
+        for (int32_t j = 0; j < face->count; ++j) {
+            const Point3 p = mesh.Vertex(face->vertexList[j]);
+            curve.AppendPoint(p.x, p.y);
+        }
+        curve.flags |= Curve2::kClosed;
+        curve.UpdateLength();
+        outline.closed |= 1;
+        set.outlines.Append(outline);
+    }
+    return kCommandOk;
 }
 
 // Illustrator files are never read through the outline text.

@@ -1,0 +1,245 @@
+#include "io/internal/MeshFrame.h"
+
+#include "extrude/ObjectX.h"
+#include "extrude/ProfileM.h"
+#include "objects/Object.h"
+#include "objects/ObjectP.h"
+#include "materials/MaterialStack.h"
+#include "scene/NodeTransform.h"
+#include "scene/SceneX.h"
+#include "mesh/FaceBuilder.h"
+#include "mesh/PackedObjDB.h"
+#include "foundation/BusyCursor.h"
+#include "foundation/NameTable.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+namespace io::detail {
+
+PartCensus TakeCensus(const GeometryInterface& mesh, BusyCursor& cursor, int32_t& faceCounter) {
+    PartCensus census;
+    const int32_t count = mesh.FaceCount();
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t kind = 0, part = 0, n = 0, nt = 0, nn = 0;
+        const int32_t *v = nullptr, *t = nullptr, *nrm = nullptr;
+        mesh.GetFaceRefs(i, kind, part, n, v, nt, t, nn, nrm);
+        if (++faceCounter % 5000 == 0) cursor.Step(1);
+        if (kind != kMeshPolygon) continue;
+        if (part >= 0 && part <= 5) ++census.slots[part];
+        else if (part == -1) ++census.unassigned;
+    }
+    return census;
+}
+
+SectionPlan PlanSections(const PartCensus& census, const GeometryInterface& mesh) {
+    SectionPlan plan;
+    for (int32_t k = 0; k < 6; ++k) {
+        if (census.slots[k] > 0) plan.slots.push_back(k);
+    }
+    if (plan.slots.empty()) {
+        if (census.unassigned == 0) return plan;
+        plan.empty = false;
+        plan.unassignedOnly = true;
+        return plan;
+    }
+    plan.empty = false;
+    // Polygons without a slot, or with a part beyond the six slots, would otherwise
+    // vanish from the file: they go with the first slot section.
+    const int32_t count = mesh.FaceCount();
+    for (int32_t i = 0; i < count && plan.strayHost < 0; ++i) {
+        int32_t kind = 0, part = 0, n = 0, nt = 0, nn = 0;
+        const int32_t *v = nullptr, *t = nullptr, *nrm = nullptr;
+        mesh.GetFaceRefs(i, kind, part, n, v, nt, t, nn, nrm);
+        if (kind == kMeshPolygon && (part < 0 || part > 5)) plan.strayHost = plan.slots.front();
+    }
+    return plan;
+}
+
+bool PartInSection(const SectionPlan& plan, int32_t slot, int32_t part) {
+    if (part == slot) return true;
+    return slot == plan.strayHost && (part < 0 || part > 5);
+}
+
+static ProfileM* CyclingProfile(Object& object) {
+    if (object.ObjectType() != Object::kTypeX) return nullptr;
+    auto* extruded = dynamic_cast<ObjectX*>(&object);
+    return extruded != nullptr ? dynamic_cast<ProfileM*>(extruded->FaceProfile()) : nullptr;
+}
+
+void ForEachExportMesh(const PointerArray& objects, int quality,
+                       const std::function<void(const ExportMesh&)>& visit) {
+    for (int32_t i = 0; i < objects.Count(); ++i) {
+        auto* object = static_cast<Object*>(objects[i]);
+        if (object == nullptr) continue;
+        ExportMesh item;
+        item.object = object;
+        if (CyclingProfile(*object) == nullptr) {
+            item.mesh = object->MeshForMode(quality);
+            if (item.mesh != nullptr && item.mesh->FaceCount() > 0) visit(item);
+            continue;
+        }
+        const int32_t remembered = ProfileCurrentFrame;
+        const int32_t frames = ProfileTotalFrames;
+        SceneX* scene = object->GetScene();
+        item.frameCount = frames;
+        for (int32_t f = 0; f < frames; ++f) {
+            SetCurrentFrameClamped(f, scene);
+            item.frame = f;
+            item.mesh = object->MeshForMode(quality);
+            if (item.mesh != nullptr && item.mesh->FaceCount() > 0) visit(item);
+        }
+        SetCurrentFrameClamped(remembered, scene);
+    }
+}
+
+std::string UnassignedSectionName(const ExportMesh& item, bool objStyle) {
+    std::string name = objStyle ? item.object->GetName() : "Drav Export";
+    if (item.frame >= 0) name += (objStyle ? "-Frame " : "-Frm") + std::to_string(item.frame + 1);
+    return name;
+}
+
+std::string SlotSectionName(const ExportMesh& item, int32_t slot, const char* sectionWord) {
+    std::string name = item.object->GetName();
+    if (item.frame >= 0) name += "-Frm" + std::to_string(item.frame + 1);
+    name += sectionWord;
+    name += std::to_string(slot + 1);
+    return name;
+}
+
+SceneMember* SlotMaterial(Object& object, int32_t slot) {
+    MaterialStack* stack = object.MaterialStackAt(slot, true);
+    return stack != nullptr ? stack->GetFirstMaterial() : nullptr;
+}
+
+const char* SlotMaterialName(Object& object, int32_t slot) {
+    SceneMember* material = SlotMaterial(object, slot);
+    return material != nullptr ? material->GetName() : nullptr;
+}
+
+bool IsExtrudedObject(const Object& object) { return object.ObjectType() == Object::kTypeX; }
+
+FaceView PackedFaceView(const PackedObjDB& mesh, int32_t i) {
+    FaceView view;
+    const PackedFace* face = mesh.FaceAt(i);
+    if (face == nullptr) return view;
+    view.kind = face->kind;
+    view.part = face->part;
+    if (face->first < 0 || int64_t(face->first) + face->count > mesh.indices.Count()) return view;
+    view.count = face->count;
+    view.corners = mesh.indices.Data() + face->first;
+    return view;
+}
+
+SceneX& ParentScene(SceneMember& parent) {
+    SceneX* scene = parent.GetScene();
+    assert(scene != nullptr && "an import parent belongs to a scene");
+    return *scene;
+}
+
+std::string UniqueImportName(SceneX& scene, const char* name, bool dotAfterDigit) {
+    char buffer[Scene::kNameBufferSize] = {};
+    std::snprintf(buffer, sizeof buffer, "%s", name != nullptr ? name : "");
+    if (scene.GetNameTable().Contains(buffer, true, false) == 0) return buffer;
+    const size_t length = std::strlen(buffer);
+    if (dotAfterDigit && length > 0 && length + 1 < sizeof buffer &&
+        std::isdigit(static_cast<unsigned char>(buffer[length - 1])) != 0) {
+        buffer[length] = '.';
+        buffer[length + 1] = '\0';
+    }
+    scene.MakeUniqueName(buffer);
+    return buffer;
+}
+
+ObjectP* CreateImportObject(SceneMember& parent, const char* groupName, const char* origName, const char* path,
+                            PointerArray& created) {
+    SceneX& scene = ParentScene(parent);
+    const std::string name = UniqueImportName(scene, groupName, false);
+    auto* object = new ObjectP(scene, name.c_str());  // the scene owns its members
+    object->SetOrigName(origName);
+    object->SetParentByName(parent.GetName());
+    object->SetFileName(path);
+    created.Append(object);
+    return object;
+}
+
+void DropImportObject(ObjectP* object, PointerArray& created) {
+    if (created.Count() > 0 && created.Last() == object) created.RemoveLast();
+    if (SceneX* scene = object->GetScene(); scene != nullptr) scene->DeleteMember(object);
+}
+
+bool MeshHasNormals(const PackedObjDB& mesh) {
+    for (const PackedVertex& v : mesh.vertices) {
+        if (double(v.nx) * v.nx + double(v.ny) * v.ny + double(v.nz) * v.nz > 0.001) return true;
+    }
+    return false;
+}
+
+bool FinishImportObject(ObjectP* object, PointerArray& created, double creaseAngle, PivotRule pivot,
+                        bool hadTexCoords, bool hadNormals) {
+    PackedObjDB* mesh = object->MeshForMode(1);
+    if (mesh == nullptr || mesh->FaceCount() == 0 || mesh->VertexCount() == 0) {
+        DropImportObject(object, created);
+        return false;
+    }
+    const bool keepNormals = MeshHasNormals(*mesh);
+    if (!keepNormals) BuildNormals(*mesh, creaseAngle);
+    if (hadTexCoords) mesh->flags |= PackedObjDB::kHasTexCoords;
+    if (hadNormals) mesh->flags |= PackedObjDB::kHasNormals;
+    mesh->ClearSources();
+    object->CommitImportedMesh();
+    // The stored angle says whether later rebuilds keep the file's normals (-1) or weld
+    // with the angle; the normals just built are not built again.
+    object->SetHardShadingAngle(keepNormals ? -1.0 : creaseAngle, false);
+    if (pivot == PivotRule::BoundsCentre) {
+        BoundingBox box;
+        object->BoundsAtQuality(box, 1);
+        if (box.minX <= box.maxX) {
+            NodeTransform& transform = object->GetLocalTransform();
+            const Matrix4 before = transform.GetMatrix();
+            transform.SetOrigin({(box.minX + box.maxX) / 2, (box.minY + box.maxY) / 2, (box.minZ + box.maxZ) / 2});
+            transform.SetMatrix(before);
+        }
+    }
+    return true;
+}
+
+void CopyPartTriangulated(const PackedObjDB& source, int32_t part, PackedObjDB& target) {
+    // Source lists of the target: one entry per packed vertex of the source that a copied
+    // polygon uses, in order of first use.
+    std::vector<int32_t> remap(size_t(source.VertexCount()), -1);
+    IntArray corners{16};
+    for (int32_t i = 0; i < source.FaceCount(); ++i) {
+        int32_t kind = 0, facePart = 0;
+        corners.Clear();
+        source.GetFaceIndices(i, kind, facePart, corners);
+        if (kind != kMeshPolygon || facePart != part || corners.Count() < 3) continue;
+        for (int32_t& c : corners) {
+            if (c < 0 || c >= source.VertexCount()) {
+                c = -1;
+                continue;
+            }
+            if (remap[size_t(c)] < 0) {
+                const PackedVertex& v = source.vertices[c];
+                remap[size_t(c)] = target.AddVertex({v.px, v.py, v.pz});
+                target.AddTexCoord({v.u, v.v, 0.0});
+                target.AddNormal({v.nx, v.ny, v.nz});
+            }
+            c = remap[size_t(c)];
+        }
+        for (int32_t j = 1; j + 1 < corners.Count(); ++j) {
+            const int32_t tri[3] = {corners[0], corners[j], corners[j + 1]};
+            if (tri[0] < 0 || tri[1] < 0 || tri[2] < 0) continue;
+            target.AddFace(kMeshPolygon, 0, 3, tri, 3, tri, 3, tri, -1);
+        }
+    }
+}
+
+std::string CutName(const char* name, size_t size) {
+    std::string text = name != nullptr ? name : "";
+    if (size > 0 && text.size() > size - 1) text.resize(size - 1);
+    return text;
+}
+
+}  // namespace io::detail
