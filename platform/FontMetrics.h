@@ -25,6 +25,7 @@ struct TEXTMETRICA {
     int32_t tmHeight = 0;
     int32_t tmAscent = 0;
     int32_t tmDescent = 0;
+    int32_t tmExternalLeading = 0;  ///< extra space between rows that the font asks for
     int32_t tmMaxCharWidth = 0;
     int32_t tmAveCharWidth = 0;
     int32_t tmWeight = 0;

@@ -34,6 +34,14 @@ int32_t TextAttr::FindFont(const char* name) {
     return 0;
 }
 
+const FontCatalogEntry* TextAttr::FontEntry(int32_t index) {
+    const std::vector<FontCatalogEntry>& fonts = FontList();
+    if (index < 0 || size_t(index) >= fonts.size()) return nullptr;
+    return &fonts[size_t(index)];
+}
+
+int32_t TextAttr::FontCount() { return int32_t(FontList().size()); }
+
 // ---- Scene-command text ------------------------------------------------------------
 
 static NameTable& AttrCommands() {
@@ -103,6 +111,14 @@ TextAttr::TextAttr() {
     (void)registered;
     UpdateGdiFont();
 }
+
+TextAttr::TextAttr(const TextAttr& other) : CommandEnabler(other) { Assign(other); }
+
+std::unique_ptr<TextAttr[]> NewTextAttrArray(int32_t n) {
+    return std::make_unique<TextAttr[]>(size_t(n > 0 ? n : 0));
+}
+
+void FreeTextAttrArray(std::unique_ptr<TextAttr[]>& array) { array.reset(); }
 
 TextAttr::~TextAttr() {
     if (gdiFont != nullptr) DeleteObject(gdiFont);

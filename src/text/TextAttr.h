@@ -5,9 +5,11 @@
 #include "platform/FontMetrics.h"
 
 #include <cstdint>
+#include <memory>
 
 class CommandIO;
 class NameTable;
+struct FontCatalogEntry;
 
 /// The typographic settings of a run of characters of a `TextBlock`: font, alignment,
 /// size, leading, spacing, scales, baseline shift and kerning, with a platform font made
@@ -36,7 +38,8 @@ public:
     TextAttr();
     /// Deletes the platform font.
     ~TextAttr() override;
-    TextAttr(const TextAttr&) = delete;
+    /// A copy of every saved value with a platform font of its own, as `Assign` makes.
+    TextAttr(const TextAttr& other);
     TextAttr& operator=(const TextAttr&) = delete;
 
     int WriteBody(CommandIO& stream) override;
@@ -65,6 +68,10 @@ public:
     /// The index of the first entry of the application's font list whose name (or either
     /// alternative name) equals `name`; 0 when there is none.
     static int32_t FindFont(const char* name);
+    /// The entry of the application's font list at that index, or null outside the list.
+    static const FontCatalogEntry* FontEntry(int32_t index);
+    /// The number of entries of the application's font list.
+    static int32_t FontCount();
 
 private:
     HFONT gdiFont = nullptr;
@@ -72,3 +79,8 @@ private:
     int32_t descent = 0;
     int32_t maxCharWidth = 0;
 };
+
+/// n default attributes in one array, for lists of favourites; freed by `FreeTextAttrArray`.
+std::unique_ptr<TextAttr[]> NewTextAttrArray(int32_t n);
+/// Destroys every attribute of the array and frees it.
+void FreeTextAttrArray(std::unique_ptr<TextAttr[]>& array);

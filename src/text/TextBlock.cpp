@@ -273,8 +273,9 @@ void TextBlock::ComputeTopBaseline() {
 }
 
 void TextBlock::AddLineStart(int32_t start) {
-    TextLine line;
-    line.LineCharStart = start;
+    TextLineRecord line;
+    line.firstChar = start;
+    line.startsParagraph = false;
     lines.Append(line);
 }
 
@@ -306,7 +307,7 @@ void TextBlock::CopyCharsAndAttrs(const TextBlock& source) {
         copy->Index = TextAttr::FindFont(copy->Name);
     }
     for (const auto& character : source.chars) AddChar()->Assign(*character);
-    for (const TextLine& line : source.lines) lines.Append(line);
+    lines.Assign(source.lines);
 }
 
 void TextBlock::CopyContents(const TextBlock& source) {
@@ -434,7 +435,7 @@ int TextBlock::WriteBody(CommandIO& stream) {
                      LastCenterOffset[2]);
     stream.PrintLine("CreateWhitespaces %d\n", CreateWhitespaces ? 1 : 0);
     stream.PrintLine("Origin %f %f %f\n", Origin[0], Origin[1], Origin[2]);
-    for (const TextLine& line : lines) stream.PrintLine("LineCharStart %d\n", line.LineCharStart);
+    for (const TextLineRecord& line : lines) stream.PrintLine("LineCharStart %d\n", line.firstChar);
     for (const auto& attr : attrs) {
         if (attr->WriteBlock(stream) != 0) result = -1;
     }

@@ -20,14 +20,22 @@ namespace tolbrane {
 class Font;
 }
 
-/// One laid-out line of a text block. Only `LineCharStart` is saved; the other values
-/// belong to the layout, which fills them.
-struct TextLine {
-    int32_t values[5] = {0, 0, 0, 0, 0};
-    int32_t LineCharStart = 0;  ///< index of the line's first character
-    double width = 0.0;
-    bool flag = false;
+/// One laid-out line of a text block (`LayOutTextBlock`, text/TextLayout.h): pixel
+/// measures of the system's screen fonts. Only `firstChar` is saved ("LineCharStart"); the
+/// layout fills the rest.
+struct TextLineRecord {
+    int32_t xOffset = 0;    ///< start offset from the line's alignment, written by placement
+    int32_t width = 0;      ///< width of the line's words and blanks (trailing blanks taken off on a wrap)
+    int32_t height = 0;     ///< largest ascent + descent + external leading
+    int32_t ascent = 0;     ///< largest ascent
+    int32_t descent = 0;    ///< largest descent + external leading
+    int32_t firstChar = 0;  ///< index of the line's first character
+    double leading = 0.0;   ///< previous baseline to this one; line 0: top of the block to its baseline
+    bool startsParagraph = true;  ///< false for a line made by wrapping
 };
+
+/// The line records of a layout. `Assign` makes one array equal to another.
+using LineRecordArray = GrowArray<TextLineRecord>;
 
 /// A range of character positions: first and last (inclusive) or first and end.
 struct TextSpan {
@@ -59,7 +67,7 @@ public:
     std::vector<std::unique_ptr<TextAttr>> attrs;
     std::vector<std::unique_ptr<TextChar>> chars;
     std::vector<std::unique_ptr<tolbrane::Font>> fonts;
-    GrowArray<TextLine> lines{10};
+    LineRecordArray lines{10};
     NameRef EditorTextBlock;  ///< on an object block: its editor block
     NameRef ObjectTextBlock;  ///< on an editor block: its object block
     double FirstCharOffset[3] = {0.0, 0.0, 0.0};
@@ -131,6 +139,15 @@ public:
     /// `TopBaseline` = the smallest `CharPosY`, or 0 without characters.
     void ComputeTopBaseline();
     void AddLineStart(int32_t start);
+
+    /// Replaces the block's fonts by fonts loaded for its attributes: one font per entry
+    /// of the application's font list that an attribute names, a TrueType or OpenType font
+    /// holding only the glyphs of the characters set in it. Each attribute's `Index` then
+    /// names its font in `fonts`. Raises the failure exception when a font cannot be read
+    /// (TextBlockFonts.cpp).
+    void RebuildFonts();
+    /// The font of the character's attribute among `fonts`, or null.
+    tolbrane::Font* FontOfChar(int32_t index) const;
 
     // Copies.
     /// Settings, attributes (with their font-list index), characters and lines of the

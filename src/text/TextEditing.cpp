@@ -314,7 +314,7 @@ int32_t TextBlock::CopyTextToBuffer(char* buffer, int32_t size) const {
             ++record;
             continue;
         }
-        if (i > 0 && record < lines.Count() && i == lines[record].LineCharStart) {
+        if (i > 0 && record < lines.Count() && i == lines[record].firstChar) {
             if (n + 1 > limit) break;
             buffer[n++] = 13;
             ++record;
@@ -367,8 +367,8 @@ bool TextBlock::NextCharObjects(PointerArray& list, NextKind kind) const {
         return index >= 0 && index < CharCount() ? chars[size_t(index)]->Char : uint16_t('a');
     };
     auto isLineStart = [this](int32_t index) {
-        for (const TextLine& line : lines) {
-            if (line.LineCharStart == index) return true;
+        for (const TextLineRecord& line : lines) {
+            if (line.firstChar == index) return true;
         }
         return false;
     };

@@ -1,0 +1,359 @@
+#include "managers/DravObjectManager.h"
+
+#include "extrude/ObjectX.h"
+#include "extrude/ObjectXStyle.h"
+#include "objects/Object.h"
+#include "objects/ObjectP.h"
+#include "scene/DAGNode.h"
+#include "scene/Group.h"
+#include "scene/MemberNames.h"
+#include "scene/Root.h"
+#include "scene/SceneX.h"
+#include "text/TextBlock.h"
+
+#include <charconv>
+#include <cstring>
+
+static bool StandsAlone(const SceneMember* member) {
+    const auto* node = dynamic_cast<const DAGNode*>(member);
+    return node != nullptr && (node->StateFlags() & Object::kStateStandsAlone) != 0;
+}
+
+void ExpandSelection(NameRefArray& out, const PointerArray& members, bool withDescendants) {
+    for (void* entry : members) {
+        auto* member = static_cast<SceneMember*>(entry);
+        if (member == nullptr) continue;
+        if (member->GetKind() == kKindObject) {
+            auto* node = static_cast<DAGNode*>(member);
+            NameRefArray list;
+            list.Append(node->GetNameRef());
+            if (withDescendants) node->CollectDescendants(list, false);
+            for (const NameRef& ref : list) {
+                bool present = false;
+                for (const NameRef& existing : out) present = present || existing.Equals(ref);
+                if (present || !StandsAlone(static_cast<SceneMember*>(ref.Value()))) continue;
+                out.Append(ref);
+            }
+        } else if (member->GetKind() == kKindGroup) {
+            for (const NameRef& item : static_cast<DAGNode*>(member)->GetChildRefs()) out.Append(item);
+        }
+    }
+}
+
+void ExpandSelectionToObjects(PointerArray& out, const PointerArray& members, bool withDescendants) {
+    NameRefArray refs;
+    ExpandSelection(refs, members, withDescendants);
+    for (const NameRef& ref : refs) {
+        if (void* value = ref.Value(); value != nullptr) out.Append(value);
+    }
+}
+
+static bool ContainsMember(const NameRefArray& list, const void* member) {
+    for (const NameRef& ref : list) {
+        if (ref.Value() == member) return true;
+    }
+    return false;
+}
+
+void CollectForDeletion(NameRefArray& out, const PointerArray& members) {
+    for (void* entry : members) {
+        auto* member = static_cast<SceneMember*>(entry);
+        if (member == nullptr) continue;
+        if (member->GetKind() == kKindGroup) {
+            out.Append(member->GetNameRef());
+            for (const NameRef& item : static_cast<DAGNode*>(member)->GetChildRefs()) out.Append(item);
+            continue;
+        }
+        if (member->GetKind() != kKindObject) continue;
+        NameRefArray descendants;
+        static_cast<DAGNode*>(member)->CollectDescendants(descendants, true);
+        for (const NameRef& ref : descendants) {
+            if (!ContainsMember(out, ref.Value())) out.Append(ref);
+        }
+        if (!ContainsMember(out, member)) out.Append(member->GetNameRef());
+    }
+}
+
+// ---- Lifetime ------------------------------------------------------------------------
+
+DravObjectManager::DravObjectManager() = default;
+
+DravObjectManager::~DravObjectManager() = default;
+
+void DravObjectManager::SetScene(SceneX* newScene) {
+    if (newScene == scene) return;
+    scene = newScene;
+    cursorList.Clear();
+    lastSelection.Clear();
+    lastObject = nullptr;
+    lastStyle = nullptr;
+    Reset();
+}
+
+void DravObjectManager::Reset() {
+    selectionSynced = false;
+    selectedObjects.Clear();
+    currentObject = nullptr;
+    currentStyle = nullptr;
+}
+
+// ---- Cursors -------------------------------------------------------------------------
+
+static PointerArray SelectionList(const SceneX& scene) {
+    PointerArray list;
+    for (int32_t i = 0; i < scene.SelectionCount(); ++i) list.Append(scene.GetSelected(i));
+    return list;
+}
+
+void DravObjectManager::RebuildCursorList(bool withDescendants) {
+    cursorList.Clear();
+    if (scene == nullptr) return;
+    ExpandSelection(cursorList, SelectionList(*scene), withDescendants);
+}
+
+SceneMember* DravObjectManager::CursorMember(int32_t index) const {
+    if (index < 0 || index >= cursorList.Count()) return nullptr;
+    return static_cast<SceneMember*>(cursorList[index].Value());
+}
+
+Object* DravObjectManager::NextSelectedObject(int32_t& cursor) {
+    if (cursor == 0) RebuildCursorList(true);
+    while (cursor < cursorList.Count()) {
+        SceneMember* member = CursorMember(cursor++);
+        if (member == nullptr) {
+            cursor = cursorList.Count();
+            return nullptr;
+        }
+        if (member->GetKind() == kKindObject) return static_cast<Object*>(member);
+    }
+    return nullptr;
+}
+
+Object* DravObjectManager::FirstSelectedObject() {
+    int32_t cursor = 0;
+    return NextSelectedObject(cursor);
+}
+
+ObjectXStyle* DravObjectManager::NextSelectedStyle(int32_t& cursor, bool& outEnd) {
+    if (cursor == 0) RebuildCursorList(false);
+    while (cursor < cursorList.Count()) {
+        SceneMember* member = CursorMember(cursor++);
+        if (auto* extruded = dynamic_cast<ObjectX*>(member); extruded != nullptr) {
+            outEnd = false;
+            return extruded->Style();
+        }
+    }
+    outEnd = true;
+    return nullptr;
+}
+
+int32_t DravObjectManager::SelectedObjectCount() {
+    RebuildCursorList(true);
+    int32_t count = 0;
+    for (int32_t i = 0; i < cursorList.Count(); ++i) {
+        SceneMember* member = CursorMember(i);
+        if (member == nullptr) break;
+        if (member->GetKind() == kKindObject) ++count;
+    }
+    return count;
+}
+
+void DravObjectManager::SnapshotSelectedObjects() {
+    selectedObjects.Clear();
+    int32_t cursor = 0;
+    while (Object* object = NextSelectedObject(cursor)) selectedObjects.Append(object);
+}
+
+int32_t DravObjectManager::ObjectCount() const { return scene != nullptr ? scene->ObjectCount() : 0; }
+
+Object* DravObjectManager::NextObject(int32_t& cursor) const {
+    if (scene == nullptr || cursor < 0 || cursor >= scene->ObjectCount()) return nullptr;
+    return scene->GetObject(cursor++);
+}
+
+Object* DravObjectManager::CurrentOrFirstCharObject() const {
+    if (currentObject == nullptr || !IsTextObjectMember(currentObject)) return currentObject;
+    const TextBlock* block = TextBlock::GetTextBlockOfObject(currentObject);
+    if (block == nullptr) return currentObject;
+    ObjectX* first = FirstCharObjectOfTextBlock(*block);
+    return first != nullptr ? first : currentObject;
+}
+
+bool DravObjectManager::SelectionChanged(bool force) {
+    if (scene == nullptr) return false;
+    currentStyle = nullptr;
+    currentObject = FirstSelectedObject();
+    if (currentObject != nullptr) {
+        if (auto* extruded = dynamic_cast<ObjectX*>(CurrentOrFirstCharObject()); extruded != nullptr)
+            currentStyle = extruded->Style();
+        NameRefArray descendants;
+        currentObject->CollectDescendants(descendants, false);
+        for (const NameRef& ref : descendants) {
+            if (auto* member = static_cast<SceneMember*>(ref.Value()); member != nullptr)
+                scene->AddToSelection(member, true, false, false);
+        }
+    }
+    if (!selectionSynced) {
+        selectionSynced = true;
+        force = true;
+    }
+    const PointerArray selection = SelectionList(*scene);
+    if (!force && currentObject == lastObject && currentStyle == lastStyle && selection.Equals(lastSelection))
+        return false;
+    if (currentObject != nullptr) lastSelection.Assign(selection);
+    lastObject = currentObject;
+    lastStyle = currentStyle;
+    return true;
+}
+
+// ---- Selection commands --------------------------------------------------------------
+
+void DravObjectManager::DeselectAll() {
+    if (scene != nullptr) scene->ClearSelection(true);
+    currentObject = nullptr;
+    currentStyle = nullptr;
+}
+
+void DravObjectManager::SelectAllObjects(bool shownOnly, bool includeAll) {
+    DeselectAll();
+    if (scene == nullptr) return;
+    for (int32_t i = 0; i < scene->ObjectCount(); ++i) {
+        Object* object = scene->GetObject(i);
+        if (object == nullptr) break;
+        if (!includeAll && (Object::IsTopLevelObject(object) || IsTextObjectMember(object))) continue;
+        if (shownOnly ? !object->IsVisibleWithParents() : object->IsVisible(false)) continue;
+        if (object->IsLocked(true)) continue;
+        scene->AddToSelection(object, true, false, false);
+    }
+}
+
+bool DravObjectManager::SelectObjectByName(const char* name, bool toggle) {
+    if (scene == nullptr || name == nullptr) return false;
+    Object* object = scene->FindObject(name);
+    if (object == nullptr) return false;
+    if (toggle) {
+        scene->ToggleSelection(object, true);
+        return true;
+    }
+    if (scene->IsInSelection(object))
+        scene->BringToFrontOfSelection(object);
+    else
+        scene->SelectOnly(object, true);
+    return true;
+}
+
+void DravObjectManager::SelectTextBlockObjects(const char* blockName, bool toggle) {
+    if (scene == nullptr || blockName == nullptr) return;
+    TextBlock* block = scene->FindTextBlock(blockName);
+    if (block == nullptr) return;
+    if (!toggle) scene->ClearSelection(true);
+    PointerArray objects;
+    CollectIndexedCharObjects(*block, objects);
+    for (void* entry : objects) {
+        auto* object = static_cast<SceneMember*>(entry);
+        if (toggle)
+            scene->ToggleSelection(object, true);
+        else
+            scene->AddToSelection(object, true, false, false);
+    }
+}
+
+void DravObjectManager::SelectGroupMembers(DAGNode* node, bool clearFirst) {
+    if (node == nullptr || scene == nullptr) return;
+    NameRefArray descendants;
+    node->CollectDescendants(descendants, false);
+    if (clearFirst) DeselectAll();
+    for (const NameRef& ref : descendants) {
+        if (auto* member = static_cast<SceneMember*>(ref.Value()); member != nullptr)
+            scene->AddToSelection(member, true, false, false);
+    }
+}
+
+bool DravObjectManager::SelectWholeTextBlocks(bool withTextObject) {
+    if (scene == nullptr) return false;
+    PointerArray blocks;
+    for (int32_t i = 0; i < scene->SelectionCount(); ++i) {
+        TextBlock* block = nullptr;
+        if (TextBlock::IsTextCharObject(scene->GetSelected(i), &block) && block != nullptr) blocks.AppendUnique(block);
+    }
+    bool added = false;
+    for (void* entry : blocks) {
+        const auto& block = *static_cast<TextBlock*>(entry);
+        PointerArray members;
+        FindObjectsOfTextBlock(block, block, members);
+        if (withTextObject) {
+            if (Object* textObject = TextObjectOfBlock(block); textObject != nullptr) members.Append(textObject);
+        }
+        for (void* m : members) {
+            auto* member = static_cast<SceneMember*>(m);
+            if (scene->IsInSelection(member)) continue;
+            scene->AddToSelection(member, true, false, false);
+            added = true;
+        }
+    }
+    return added;
+}
+
+void DravObjectManager::SelectFragments(Object* object) {
+    if (object == nullptr || scene == nullptr) return;
+    for (int32_t i = 0; i < object->GetChildRefs().Count(); ++i) {
+        DAGNode* child = object->GetChild(i);
+        if (child == nullptr || child->GetKind() != kKindObject || child->GetParent() != object) continue;
+        if ((child->StateFlags() & Object::kStateIsFragment) == 0) continue;
+        scene->AddToSelection(child, true, false, false);
+    }
+}
+
+bool DravObjectManager::ParseSetNumber(const SceneMember* member, int32_t& outNumber) {
+    const auto* node = dynamic_cast<const DAGNode*>(member);
+    if (node == nullptr) return false;
+    const DAGNode* parent = node->GetParent();
+    if (parent == nullptr || parent->GetKind() != kKindRoot) return false;
+    const char* name = node->GetName();
+    outNumber = 0;
+    if (name == nullptr || std::strncmp(name, "Set ", 4) != 0) return false;
+    const char* digits = name + 4;
+    const char* end = digits + std::strlen(digits);
+    int32_t number = 0;
+    const auto [rest, error] = std::from_chars(digits, end, number);
+    if (error != std::errc() || rest != end || number <= 0) return false;
+    outNumber = number;
+    return true;
+}
+
+bool DravObjectManager::SelectSet(int32_t number) {
+    if (scene == nullptr) return false;
+    char name[32];
+    std::snprintf(name, sizeof name, "Set %d", number);
+    Object* set = scene->FindObject(name);
+    if (set == nullptr || number <= 0) {
+        scene->ClearSelection(true);
+        return false;
+    }
+    scene->SelectOnly(set, true);
+    return true;
+}
+
+bool DravObjectManager::SelectSetOfSelection(int32_t& outNumber) {
+    if (scene == nullptr) return false;
+    for (int32_t i = 0; i < scene->SelectionCount(); ++i) {
+        auto* node = dynamic_cast<DAGNode*>(scene->GetSelected(i));
+        if (node == nullptr) continue;
+        // The top-level ancestor: the last node before the root.
+        DAGNode* top = node;
+        for (DAGNode* p = node->GetParent(); p != nullptr && p->GetKind() != kKindRoot; p = p->GetParent()) top = p;
+        int32_t number = 0;
+        if (!ParseSetNumber(top, number)) continue;
+        scene->SelectOnly(top, true);
+        outNumber = number;
+        return true;
+    }
+    scene->ClearSelection(true);
+    return false;
+}
+
+int32_t DravObjectManager::CurrentSetNumber() const {
+    if (currentObject == nullptr) return 0;
+    const DAGNode* parent = currentObject->GetParent();
+    return parent != nullptr ? ParseGroupNumber(parent->GetName()) : 0;
+}

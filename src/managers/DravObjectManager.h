@@ -1,0 +1,171 @@
+#pragma once
+
+#include "foundation/ByteString.h"
+#include "foundation/GrowArray.h"
+#include "foundation/NameTable.h"
+
+#include <cstdint>
+#include <memory>
+
+class DAGNode;
+class Object;
+class ObjectX;
+class ObjectXStyle;
+class SceneMember;
+class SceneX;
+class TextBlock;
+
+/// Choices of a text edit that the text dialog makes with its controls.
+struct TextEditOptions {
+    /// Temporary text gets no extrusion style and leaves the tracks alone.
+    bool temporary = false;
+    /// The "Center Text Block" box.
+    bool centerTextBlock = false;
+    /// The "Rebuild all characters" box: every character gets a new object.
+    bool rebuildAll = false;
+    /// Keep a text without a chosen track off the tracks (the dialog's build flag).
+    bool keepTrackUnchosen = false;
+    /// The timeline row and object that new text objects go to (-1 and null: none).
+    int32_t targetTrack = -1;
+    Object* targetObject = nullptr;
+    /// The text-variable row that "<<n>>" references expand from (empty: none).
+    const ByteStringArray* variables = nullptr;
+};
+
+/// How a text edit ended.
+enum class TextEditResult {
+    Applied,       ///< the objects follow the new text
+    BlockDeleted,  ///< the text was empty: the block is gone
+    Cancelled,     ///< the user chose to go back to the editor: the scene is as it was
+};
+
+/// The editing manager between the panels and the objects of the working scene: the
+/// current object and style, cursors over the selection, the selection commands, and 3D
+/// text: every character of a `TextBlock` becomes one extruded object (`ObjectX` with a
+/// `ProfileT` face) under the block's text object, a NULL primitive named by the block's
+/// official name. The manager never owns the members it points at; it works on the scene
+/// given by `SetScene` (the application's working scene).
+class DravObjectManager {
+public:
+    DravObjectManager();
+    virtual ~DravObjectManager();
+    DravObjectManager(const DravObjectManager&) = delete;
+    DravObjectManager& operator=(const DravObjectManager&) = delete;
+
+    /// The working scene (null when none). A new scene also `Reset`s the manager.
+    void SetScene(SceneX* scene);
+    SceneX* Scene() const { return scene; }
+
+    /// Forgets the selection state when a new scene replaces the old one.
+    void Reset();
+
+    // ---- Selection state and cursors (a cursor is the caller's integer; 0 starts a pass).
+    /// The next selected object (groups give their items, objects their descendants), or
+    /// null at the end.
+    Object* NextSelectedObject(int32_t& cursor);
+    Object* FirstSelectedObject();
+    /// The style of the next selected extruded object (null for other objects); null at the
+    /// end, where the cursor passes the count.
+    ObjectXStyle* NextSelectedStyle(int32_t& cursor, bool& outEnd);
+    int32_t SelectedObjectCount();
+    void SnapshotSelectedObjects();
+    const PointerArray& SelectedObjects() const { return selectedObjects; }
+    int32_t ObjectCount() const;
+    /// The scene's object at the cursor, advancing it; null at the end.
+    Object* NextObject(int32_t& cursor) const;
+    Object* CurrentObject() const { return currentObject; }
+    ObjectXStyle* CurrentStyle() const { return currentStyle; }
+    /// The current object, or the first character object of its text block when the
+    /// current object is a text object.
+    Object* CurrentOrFirstCharObject() const;
+    /// Recomputes the current object and style; answers whether anything changed since the
+    /// last refresh (always true when forced or the first time).
+    bool SelectionChanged(bool force);
+
+    // ---- Selection commands.
+    void DeselectAll();
+    /// Selects every unlocked object; see the tests in the source for which ones.
+    void SelectAllObjects(bool shownOnly, bool includeAll);
+    bool SelectObjectByName(const char* name, bool toggle);
+    void SelectTextBlockObjects(const char* blockName, bool toggle);
+    void SelectGroupMembers(DAGNode* node, bool clearFirst);
+    bool SelectWholeTextBlocks(bool withTextObject);
+    void SelectFragments(Object* object);
+    /// True and the number when the member is a set ("Set " and a positive number,
+    /// directly under the scene root).
+    static bool ParseSetNumber(const SceneMember* member, int32_t& outNumber);
+    bool SelectSet(int32_t number);
+    bool SelectSetOfSelection(int32_t& outNumber);
+    int32_t CurrentSetNumber() const;
+
+    // ---- Text objects.
+    /// Makes 3D text in one call: a new text block holding `text` (8-bit; 13 breaks a
+    /// line) in the installed font of that name (the first font of the list when there is
+    /// none) at `size` points, laid out and built into one extruded object per visible
+    /// character under a new text object (the block's NULL primitive, selected). Answers
+    /// the text object, or null when the text has no visible character. This is the text
+    /// dialog's OK on a new block, without the dialog.
+    Object* MakeTextObjects(const char* text, const char* fontName, double size);
+    /// The text dialog's OK without the dialog: the typed text of the block's editor block
+    /// becomes the block's text (variables expanded), is laid out, its fonts are loaded and
+    /// the character objects are rebuilt. saved is the copy of the block taken before the
+    /// edit. Questions (a variable that cannot be read, letters whose orientation an edit
+    /// may reset) go through the alert service; the answer "go back" restores the block
+    /// from saved and answers `Cancelled`.
+    TextEditResult ApplyTextEdit(TextBlock& block, const TextBlock& saved, const TextEditOptions& options);
+    /// Brings the character objects of a laid-out text block in step with its text:
+    /// deletes the objects of characters that went away, makes objects for new or changed
+    /// characters, re-places the outlines of the others, keeps them in character order.
+    /// previous is the copy taken before the edit (or the block itself); style is not
+    /// used. Answers 0, or -1 when the block has no characters (it is then deleted).
+    int32_t BuildTextObjects(TextBlock& block, const TextBlock& previous, ObjectXStyle* style, bool rePivot,
+                             bool whitespace, int32_t trackIndex, Object* reference, bool unused,
+                             bool keepTrackUnchosen, bool recreateAll, bool select, bool makeObjects,
+                             bool keepPoses);
+    /// Appends, for character index 0, 1, ... of walked, the character object of block
+    /// with that index, when there is one.
+    void FindObjectsOfTextBlock(const TextBlock& block, const TextBlock& walked, PointerArray& out) const;
+    void CollectIndexedCharObjects(const TextBlock& block, PointerArray& out) const;
+    void CollectCharObjectsByBlockName(PointerArray& out, const TextBlock& block) const;
+    ObjectX* FirstCharObjectOfTextBlock(const TextBlock& block) const;
+    void DestroyCharObjects(const TextBlock& block);
+    /// The text object (NULL primitive) of a block, by its official name; null when none.
+    Object* TextObjectOfBlock(const TextBlock& block) const;
+    /// Lays out every text block that has an editor block.
+    void LayOutAllTextBlocks();
+    /// Lays the block out again from a copy and rebuilds its objects; raises the failure
+    /// exception when the scene has no "defaultObjXStyle".
+    int32_t RebuildTextBlock(TextBlock& block, bool rePivot, bool makeObjects);
+    int32_t RebuildAllTextBlocks(bool rePivot);
+    /// Gives every text block its text object and puts the character objects under it
+    /// (after a load or a new text); blocks without an editor block are destroyed.
+    void RelinkTextBlocks();
+    /// Removes the characters of the selected character objects from their blocks and
+    /// deletes the selection; blocks left empty are deleted.
+    bool DeleteTextCharacters(SceneX& scene);
+    /// Destroys objects that no track animates, then text blocks left without objects.
+    /// Without a track manager no object counts as animated.
+    void DeleteUntrackedObjects();
+
+private:
+    void RebuildCursorList(bool withDescendants);
+    SceneMember* CursorMember(int32_t index) const;
+
+    SceneX* scene = nullptr;
+    bool selectionSynced = false;
+    PointerArray lastSelection{10};
+    Object* lastObject = nullptr;
+    ObjectXStyle* lastStyle = nullptr;
+    Object* currentObject = nullptr;
+    ObjectXStyle* currentStyle = nullptr;
+    PointerArray selectedObjects{10};
+    NameRefArray cursorList{10};
+};
+
+/// References of the listed members: each object (followed by its descendants when asked),
+/// without repeats, only when it stands alone; every item of each listed group.
+void ExpandSelection(NameRefArray& out, const PointerArray& members, bool withDescendants);
+/// `ExpandSelection`, resolved to members.
+void ExpandSelectionToObjects(PointerArray& out, const PointerArray& members, bool withDescendants);
+/// The order in which members are deleted: children before their parents, no repeats.
+void CollectForDeletion(NameRefArray& out, const PointerArray& members);

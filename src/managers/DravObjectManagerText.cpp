@@ -1,0 +1,875 @@
+// The text objects of the object manager: the character objects of a text block kept in
+// step with its text, the text object above them, and characters removed with their
+// objects.
+
+#include "managers/DravObjectManager.h"
+
+#include "extrude/ObjectX.h"
+#include "extrude/ObjectXStyle.h"
+#include "extrude/ProfileT.h"
+#include "geometry2d/CompositeCurve2.h"
+#include "geometry2d/Curve2.h"
+#include "geometry2d/CurvePoint.h"
+#include "geometry2d/InputProfile2.h"
+#include "objects/Object.h"
+#include "objects/ObjectP.h"
+#include "scene/BoundingBox.h"
+#include "scene/DAGNode.h"
+#include "scene/MemberNames.h"
+#include "scene/NodeTransform.h"
+#include "scene/Root.h"
+#include "scene/SceneUtilities.h"
+#include "scene/SceneX.h"
+#include "text/Font.h"
+#include "text/TextAttr.h"
+#include "text/TextBlock.h"
+#include "text/TextChar.h"
+#include "text/TextLayout.h"
+#include "foundation/AttentionMessage.h"
+#include "foundation/BusyCursor.h"
+#include "foundation/Failure.h"
+#include "foundation/Matrix4.h"
+
+#include "platform/UIServices.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <vector>
+
+namespace {
+
+constexpr uint16_t kReturn = 13;
+constexpr char kMissingGlyphMessage[] =
+    "\rOne or more objects cannot be created because their characters are missing in the font file.  "
+    "Placeholder objects will be substituted.";
+constexpr char kUnlinkableMessage[] =
+    "Some Tolbrane Text Blocks could not be linked.\r\rEditing these text blocks may change their positions.";
+
+// The shift that puts a uniformly aligned text on its alignment edge; the previous block's
+// shift has the opposite sign, so the sum of both moves an outline from old to new.
+double AlignmentShift(const TextBlock& block, double sign) {
+    switch (block.UniformAlignment()) {
+        case 1: return sign * block.MaxWidth * 0.5;
+        case 2: return -sign * block.MaxWidth * 0.5;
+        default: return 0.0;
+    }
+}
+
+Matrix4 Translation(double x, double y) {
+    Matrix4 m;
+    m.SetTranslation(x, y, 0.0);
+    return m;
+}
+
+Matrix4 Scaling(double x, double y) {
+    Matrix4 m;
+    m.SetScale(x, y, 1.0);
+    return m;
+}
+
+Matrix4 RotationZ(double degrees) {
+    Matrix4 m;
+    m.SetEulerRotation(0.0, 0.0, degrees, "xyz");
+    return m;
+}
+
+// a, then b.
+Matrix4 Then(const Matrix4& a, const Matrix4& b) {
+    Matrix4 m;
+    MultiplyMatrix4(m, a, b);
+    return m;
+}
+
+void ExtendBounds(BoundingBox& box, const InputProfile2& outline) {
+    for (const CompositeCurve2& curve : outline.outlines) {
+        for (const Curve2& piece : curve.curves) {
+            for (const CurvePoint& point : piece.points) box.AddPoint(Point3{point.x, point.y, 0.0});
+        }
+    }
+}
+
+// One character of the previous text: its object, where it stood and what it carried.
+struct Slot {
+    ObjectX* object = nullptr;
+    DAGNode* parent = nullptr;
+    int32_t sceneIndex = -1;
+    int32_t charIndex = -1;
+    ObjectXStyle* style = nullptr;
+    NodeTransform transform;
+    bool remove = false;
+};
+
+std::string OfficialNameOf(const TextBlock& block) {
+    const ByteString official = block.GetOfficialName(false);
+    return std::string(official.View());
+}
+
+}  // namespace
+
+// ---- Finding the objects of a text block -----------------------------------------------
+
+Object* DravObjectManager::TextObjectOfBlock(const TextBlock& block) const {
+    if (scene == nullptr) return nullptr;
+    const std::string name = OfficialNameOf(block);
+    if (name.empty()) return nullptr;
+    Object* object = scene->FindObject(name.c_str());
+    return IsTextObjectMember(object) ? object : nullptr;
+}
+
+void DravObjectManager::FindObjectsOfTextBlock(const TextBlock& block, const TextBlock& walked,
+                                               PointerArray& out) const {
+    if (scene == nullptr) return;
+    std::map<int32_t, ObjectX*> byIndex;
+    for (int32_t i = 0; i < scene->ObjectCount(); ++i) {
+        TextBlock* owner = nullptr;
+        Object* object = scene->GetObject(i);
+        if (!TextBlock::IsTextCharObject(object, &owner) || owner != &block) continue;
+        const ProfileT* profile = TextBlock::CharProfileOf(object);
+        byIndex.emplace(profile->CharIndex(), static_cast<ObjectX*>(object));
+    }
+    for (int32_t i = 0; i < walked.CharCount(); ++i) {
+        if (auto found = byIndex.find(i); found != byIndex.end()) out.Append(found->second);
+    }
+}
+
+void DravObjectManager::CollectIndexedCharObjects(const TextBlock& block, PointerArray& out) const {
+    out.Clear();
+    if (scene == nullptr) return;
+    for (int32_t i = 0; i < scene->ObjectCount(); ++i) {
+        TextBlock* owner = nullptr;
+        Object* object = scene->GetObject(i);
+        if (!TextBlock::IsTextCharObject(object, &owner) || owner != &block) continue;
+        if (TextBlock::CharProfileOf(object)->CharIndex() >= 0) out.Append(object);
+    }
+}
+
+void DravObjectManager::CollectCharObjectsByBlockName(PointerArray& out, const TextBlock& block) const {
+    if (scene == nullptr) return;
+    for (int32_t i = 0; i < scene->ObjectCount(); ++i) {
+        Object* object = scene->GetObject(i);
+        if (!TextBlock::IsTextCharObject(object)) continue;
+        const ProfileT* profile = TextBlock::CharProfileOf(object);
+        const char* name = profile->TextBlockRef().Name();
+        if (name != nullptr && std::strcmp(name, block.GetName()) == 0) out.Append(object);
+    }
+}
+
+ObjectX* DravObjectManager::FirstCharObjectOfTextBlock(const TextBlock& block) const {
+    if (scene == nullptr) return nullptr;
+    for (int32_t i = 0; i < scene->ObjectCount(); ++i) {
+        TextBlock* owner = nullptr;
+        Object* object = scene->GetObject(i);
+        if (TextBlock::IsTextCharObject(object, &owner) && owner == &block &&
+            TextBlock::CharProfileOf(object)->CharIndex() == 0)
+            return static_cast<ObjectX*>(object);
+    }
+    return nullptr;
+}
+
+// Deletes an object with its private face and style when nothing else uses them.
+static void DeleteCharObject(SceneX& scene, ObjectX* object) {
+    Profile* face = object->FaceProfile();
+    ObjectXStyle* style = object->Style();
+    scene.DeleteMember(object);
+    for (int32_t i = 0; i < scene.ObjectCount(); ++i) {
+        auto* other = dynamic_cast<ObjectX*>(scene.GetObject(i));
+        if (other == nullptr) continue;
+        if (other->FaceProfile() == face) face = nullptr;
+        if (other->Style() == style) style = nullptr;
+    }
+    if (dynamic_cast<ProfileT*>(face) != nullptr) scene.DeleteMember(face);
+    if (style != nullptr && std::strcmp(style->GetName(), ObjectX::kDefaultStyleName) != 0) scene.DeleteMember(style);
+}
+
+void DravObjectManager::DestroyCharObjects(const TextBlock& block) {
+    PointerArray objects;
+    CollectIndexedCharObjects(block, objects);
+    for (int32_t i = objects.Count() - 1; i >= 0; --i) DeleteCharObject(*scene, static_cast<ObjectX*>(objects[i]));
+}
+
+// ---- Building ------------------------------------------------------------------------------
+
+int32_t DravObjectManager::BuildTextObjects(TextBlock& block, const TextBlock& previous, ObjectXStyle* /*style*/,
+                                            bool rePivot, bool whitespace, int32_t trackIndex, Object* reference,
+                                            bool /*unused*/, bool /*keepTrackUnchosen*/, bool recreateAll,
+                                            bool select, bool makeObjects, bool keepPoses) {
+    if (scene == nullptr) return 0;
+    (void)trackIndex;
+    SceneX& sc = *scene;
+
+    // 1-2. Text object, top baseline and the alignment shifts.
+    Object* textObject = TextObjectOfBlock(block);
+    block.ComputeTopBaseline();
+    const double top = block.TopBaseline;
+    const double shift = AlignmentShift(block, 1.0);
+    const double shiftSum = shift + AlignmentShift(previous, -1.0);
+
+    // 4. The objects of the previous characters; the whitespace switch follows them.
+    PointerArray existing;
+    FindObjectsOfTextBlock(block, previous, existing);
+    if (existing.Count() != previous.NonBlankCount()) {
+        if (existing.Count() == previous.CharCount() && !block.CreateWhitespaces) block.CreateWhitespaces = true;
+    } else if (block.CreateWhitespaces) {
+        block.CreateWhitespaces = false;
+    }
+
+    // 6. New outlines turn with the first object's outline.
+    double angle = 0.0;
+    if (existing.Count() > 0) {
+        if (Profile* shape = static_cast<ObjectX*>(existing[0])->ShapeProfile(); shape != nullptr)
+            if (const InputProfile2* outline = shape->Outline(); outline != nullptr) angle = outline->rotAngle;
+    }
+
+    // 7. Blanks have no objects to follow when the counts differ.
+    const bool countsDiffer = existing.Count() != previous.CharCount();
+    if (countsDiffer && makeObjects) {
+        for (auto& c : block.chars)
+            if (c->IsBlank()) c->OrigIndex = -1;
+    }
+    if (select) sc.ClearSelection(true);
+
+    // 9. One slot per previous character.
+    std::vector<Slot> slots(size_t(previous.CharCount()));
+    int32_t nextExisting = 0;
+    for (int32_t i = 0; i < previous.CharCount(); ++i) {
+        Slot& slot = slots[size_t(i)];
+        const bool blank = previous.chars[size_t(i)]->IsBlank();
+        if ((countsDiffer && blank) || nextExisting >= existing.Count()) {
+            if (i > 0) {
+                const Slot& before = slots[size_t(i - 1)];
+                slot.sceneIndex = before.sceneIndex;
+                slot.style = before.style;
+                slot.transform.Assign(before.transform);
+            }
+            continue;
+        }
+        auto* object = static_cast<ObjectX*>(existing[nextExisting++]);
+        slot.object = object;
+        slot.parent = object->GetParent();
+        slot.sceneIndex = sc.IndexOfObjectPointer(object);
+        slot.charIndex = TextBlock::CharProfileOf(object)->CharIndex();
+        slot.style = object->Style();
+        slot.transform.Assign(object->GetLocalTransform());
+        bool followed = false;
+        for (const auto& c : block.chars) followed = followed || (c->OrigIndex == slot.charIndex && !c->isNew);
+        slot.remove = !followed || recreateAll || (!whitespace && !countsDiffer && blank);
+    }
+
+    // 11. Objects of characters that went away. Their styles may still be copied below, so
+    // their objects go first and unused faces and styles at the end.
+    std::vector<ObjectX*> removed;
+    for (Slot& slot : slots) {
+        if (!slot.remove || slot.object == nullptr) continue;
+        removed.push_back(slot.object);
+    }
+    std::vector<SceneMember*> orphans;
+    for (ObjectX* object : removed) {
+        if ((object->StateFlags() & Object::kStateHasFragments) != 0) {
+            NameRefArray descendants;
+            object->CollectDescendants(descendants, true);
+            for (int32_t d = descendants.Count() - 1; d >= 0; --d)
+                sc.DeleteMember(static_cast<SceneMember*>(descendants[d].Value()));
+        }
+        if (Profile* face = object->FaceProfile(); dynamic_cast<ProfileT*>(face) != nullptr) orphans.push_back(face);
+        if (ObjectXStyle* s = object->Style(); s != nullptr) orphans.push_back(s);
+        for (Slot& slot : slots)
+            if (slot.object == object) slot.object = nullptr;
+        sc.DeleteMember(object);
+    }
+
+    // 12. No characters: the block goes.
+    if (block.CharCount() == 0) {
+        for (SceneMember* member : orphans) sc.DeleteMember(member);
+        sc.DeleteMember(&block);
+        return -1;
+    }
+
+    // 13. Where the character objects go in the object list.
+    int32_t insertAt = -1;
+    if (existing.Count() > 0) {
+        const bool allRemoved = removed.size() == size_t(existing.Count());
+        for (const Slot& slot : slots) {
+            if (slot.parent == nullptr) continue;
+            insertAt = allRemoved ? slot.sceneIndex - 1 : sc.IndexOfObjectPointer(slot.parent);
+            break;
+        }
+    } else if (reference != nullptr) {
+        insertAt = sc.IndexOfObjectPointer(reference);
+        NameRefArray descendants;
+        reference->CollectDescendants(descendants, false);
+        for (const NameRef& ref : descendants)
+            insertAt = std::max(insertAt, sc.IndexOfObjectPointer(static_cast<SceneMember*>(ref.Value())));
+    }
+    insertAt = std::clamp(insertAt, -1, sc.ObjectCount() - 1);
+
+    // 14. Every character of the new text.
+    const ObjectXStyle* defaultStyle = sc.FindObjectStyle(ObjectX::kDefaultStyleName);
+    const double* origin = block.Origin;
+    bool missingGlyph = false;
+    double previewSmoothness = 20.0, renderSmoothness = 50.0;
+    BoundingBox textBounds;
+    std::vector<ObjectX*> handled;
+    std::vector<int32_t> handledChars;
+    int32_t placed = 0;
+    BusyCursor wait;
+    for (int32_t i = 0; i < block.CharCount(); ++i) {
+        wait.Step();
+        TextChar& c = *block.chars[size_t(i)];
+        const TextAttr* attr = block.CharAttr(i);
+        const double size = attr != nullptr ? attr->Size : 72.0;
+        const double widthScale = attr != nullptr ? attr->WidthScale / 100.0 : 1.0;
+        const double heightScale = attr != nullptr ? attr->HeightScale / 100.0 : 1.0;
+        const tolbrane::Font* font = block.FontOfChar(i);
+        if (!whitespace && c.IsBlank()) {
+            if (makeObjects) c.OrigIndex = -1;
+            continue;
+        }
+        const bool hasGlyph = font != nullptr && font->SlotForCode(c.Char, false) >= 0 && font->Advance(c.Char) != 0.0f;
+        if (!hasGlyph && c.Char > 31 && c.Char < 127) missingGlyph = true;
+
+        const Slot* slot = nullptr;
+        if (c.OrigIndex >= 0) {
+            for (const Slot& s : slots)
+                if (s.charIndex == c.OrigIndex) slot = &s;
+        }
+        const bool keep = makeObjects && !recreateAll && !c.isNew && slot != nullptr && slot->object != nullptr;
+
+        // The outline at its place: the glyph (a hollow-square placeholder for a missing one,
+        // nothing for a return) scaled to the size and moved to the character's position.
+        const double xFactor = hasGlyph || c.Char == kReturn || size == 0.0 ? 1.0 : c.CharWidth / size;
+        const double scaleX = xFactor * size * widthScale;
+        const double scaleY = size * heightScale;
+        const double placeX = shift + c.CharPosX;
+        const double placeY = top - c.CharPosY;
+        InputProfile2 outline;
+        ProfileT* profile = nullptr;
+        ObjectX* object = nullptr;
+        if (!keep) {
+            if (hasGlyph && c.Char != kReturn)
+                outline = font->GlyphOutline(c.Char);
+            else if (c.Char != kReturn)
+                outline = InputProfile2::MakePlaceholder();
+            Matrix4 m = Then(Then(Scaling(scaleX, scaleY), Translation(placeX, placeY)), RotationZ(angle));
+            outline.ApplyMatrix(Then(m, Translation(origin[0], origin[1])), false, false);
+            outline.rotAngle = angle;
+            if (makeObjects) {
+                char name[SceneMember::kNameSize] = "";
+                block.MakeCharObjectName(c.Char, name);
+                object = new ObjectX(sc, name);  // the scene owns it
+                object->SetPreviewSmoothness(previewSmoothness);
+                object->SetRenderSmoothness(renderSmoothness);
+                DAGNode* parent = textObject != nullptr ? textObject : (reference != nullptr ? reference->GetParent() : nullptr);
+                if (parent != nullptr) object->SetParent(parent->GetNameRef());
+
+                char styleName[SceneMember::kNameSize];
+                char proposed[SceneMember::kNameSize];
+                std::snprintf(proposed, sizeof proposed, "%s-style.1", object->GetName());
+                MakeUniqueMemberName(sc, proposed, styleName, nullptr);
+                ObjectXStyle* newStyle = nullptr;
+                if (slot != nullptr && slot->style != nullptr) {
+                    newStyle = new ObjectXStyle(sc, styleName, *slot->style);
+                } else if (defaultStyle != nullptr) {
+                    newStyle = new ObjectXStyle(sc, styleName, *defaultStyle);
+                } else {
+                    newStyle = new ObjectXStyle(sc, styleName, 15);
+                }
+                char profileName[SceneMember::kNameSize];
+                MakeUniqueMemberName(sc, "ProfileT", profileName, nullptr);
+                profile = new ProfileT(sc, profileName, &block, i);
+                profile->SetOutline(outline);
+                object->SetStyle(newStyle->GetName());
+                object->SetFace(profile->GetName());
+            }
+            c.ProfileOffset[0] = placeX + origin[0];
+            c.ProfileOffset[1] = placeY + origin[1];
+            c.ProfileOffset[2] = 0.0;
+        } else {
+            object = slot->object;
+            profile = TextBlock::CharProfileOf(object);
+            const TextChar& before = *previous.chars[size_t(std::min(c.OrigIndex, previous.CharCount() - 1))];
+            if (hasGlyph && c.Char != kReturn) {
+                outline = *profile->Outline();
+                double moveX = 0.0, moveY = 0.0, ratioX = 1.0, ratioY = 1.0;
+                if (before.ProfileScale[0] > 1.0 || before.ProfileScale[1] > 1.0) {
+                    const Matrix4 turn = RotationZ(angle);
+                    double x = 0.0, y = 0.0;
+                    TransformPoint2(x, y, turn, shiftSum + c.CharPosX - before.CharPosX, before.CharPosY - c.CharPosY);
+                    moveX = x;
+                    moveY = y;
+                    if (before.ProfileScale[0] != 0.0) ratioX = scaleX / before.ProfileScale[0];
+                    if (before.ProfileScale[1] != 0.0) ratioY = scaleY / before.ProfileScale[1];
+                }
+                const double* centring = block.CenterTextBlock ? previous.LastCenterOffset : nullptr;
+                Matrix4 m = Translation(centring != nullptr ? -centring[0] : 0.0, centring != nullptr ? -centring[1] : 0.0);
+                m = Then(m, Translation(-before.ProfileOffset[0], -before.ProfileOffset[1]));
+                m = Then(m, Scaling(ratioX, ratioY));
+                m = Then(m, Translation(before.ProfileOffset[0], before.ProfileOffset[1]));
+                m = Then(m, Translation(moveX, moveY));
+                outline.ApplyMatrix(m, false, false);
+            } else if (c.Char != kReturn) {
+                outline = InputProfile2::MakePlaceholder();
+                outline.ApplyMatrix(Then(Scaling(scaleX, scaleY), Translation(origin[0] + placeX, origin[1] + placeY)),
+                                    false, false);
+            }
+            // The offset is where the character's pen stands, with the alignment shift
+            // itself (the shift sum only moves an old outline from its old shift).
+            c.ProfileOffset[0] = origin[0] + placeX;
+            c.ProfileOffset[1] = origin[1] + placeY;
+            c.ProfileOffset[2] = 0.0;
+            profile->SetOutline(outline);
+            profile->SetCharIndex(i);
+            profile->OutlineChanged();
+        }
+        c.ProfileScale[0] = scaleX;
+        c.ProfileScale[1] = scaleY;
+        c.ProfileScale[2] = 1.0;
+        c.CharBaseY = top - c.CharPosY;
+        ExtendBounds(textBounds, outline);
+
+        if (object != nullptr) {
+            if (!keep) profile->SetCharIndex(i);
+            // Character order in the object list.
+            sc.RemoveMember(object, kKindObject);
+            sc.InsertObject(object, std::clamp(insertAt + placed, -1, sc.ObjectCount() - 1));
+            ++placed;
+            if (rePivot || keepPoses) {
+                NodeTransform& local = object->GetLocalTransform();
+                local.Reset();
+                Point3 centre;
+                if (c.IsBlank()) {
+                    centre = Point3{c.CharWidth * 0.5 + placeX + origin[0], placeY + origin[1], 0.0};
+                } else {
+                    // The object's own frame: identity transform, so its bounds are its outline's.
+                    Object* list[1] = {object};
+                    centre = ComputeNodesCenter(list);
+                }
+                local.SetOrigin(centre);
+            }
+            if (select) sc.AddToSelection(object, true, false, false);
+            previewSmoothness = object->Smoothness(DAGNode::kModePreview);
+            renderSmoothness = object->Smoothness(DAGNode::kModeRender);
+            handled.push_back(object);
+            handledChars.push_back(i);
+        }
+        c.OrigIndex = i;
+        c.isNew = false;
+    }
+
+    // 15. Centring, the missing-glyph message, the first character's offset.
+    if (makeObjects) {
+        if (block.CenterTextBlock && !textBounds.IsEmpty()) {
+            const double dx = origin[0] - (textBounds.minX + textBounds.maxX) * 0.5;
+            const double dy = origin[1] - (textBounds.minY + textBounds.maxY) * 0.5;
+            block.LastCenterOffset[0] = dx;
+            block.LastCenterOffset[1] = dy;
+            block.LastCenterOffset[2] = origin[2];
+            const Matrix4 move = Translation(dx, dy);
+            for (size_t h = 0; h < handled.size(); ++h) {
+                ProfileT* profile = TextBlock::CharProfileOf(handled[h]);
+                InputProfile2 moved = *profile->Outline();
+                moved.ApplyMatrix(move, false, false);
+                profile->SetOutline(moved);
+                profile->OutlineChanged();
+                TextChar& c = *block.chars[size_t(handledChars[h])];
+                c.ProfileOffset[0] += dx;
+                c.ProfileOffset[1] += dy;
+                NodeTransform& local = handled[h]->GetLocalTransform();
+                Point3 pivot = local.GetOrigin();
+                pivot.x += dx;
+                pivot.y += dy;
+                local.SetOrigin(pivot);
+            }
+        }
+        if (missingGlyph) ShowAttentionMessage(kMissingGlyphMessage);
+        if (!handled.empty()) {
+            const BoundingBox box = handled.front()->ParentFrameBounds(DAGNode::kModePreview);
+            block.FirstCharOffset[0] = (box.minX + box.maxX) * 0.5;
+            block.FirstCharOffset[1] = (box.minY + box.maxY) * 0.5;
+            block.FirstCharOffset[2] = (box.minZ + box.maxZ) * 0.5;
+        }
+        block.CreateWhitespaces = whitespace;
+    }
+
+    // Faces and styles of deleted characters that no object took over.
+    for (SceneMember* member : orphans) {
+        bool used = false;
+        for (int32_t i = 0; i < sc.ObjectCount() && !used; ++i) {
+            auto* other = dynamic_cast<ObjectX*>(sc.GetObject(i));
+            used = other != nullptr && (other->FaceProfile() == member || other->Style() == member);
+        }
+        if (!used) sc.DeleteMember(member);
+    }
+    return 0;
+}
+
+// ---- Layout, rebuilding and re-linking ----------------------------------------------------
+
+// The names of the scene's object text blocks (those with an editor block), last first:
+// names survive the blocks that the walks below delete or add.
+static std::vector<std::string> ObjectBlockNames(const SceneX& scene) {
+    std::vector<std::string> names;
+    for (int32_t i = scene.TextBlockCount() - 1; i >= 0; --i) {
+        const TextBlock* block = scene.GetTextBlock(i);
+        if (block != nullptr && block->ObjectBlock() == nullptr) names.emplace_back(block->GetName());
+    }
+    return names;
+}
+
+void DravObjectManager::LayOutAllTextBlocks() {
+    if (scene == nullptr) return;
+    const TextAttr defaultAttr;
+    for (int32_t i = 0; i < scene->TextBlockCount(); ++i) {
+        TextBlock* block = scene->GetTextBlock(i);
+        if (block != nullptr && block->HasEditorTextBlock())
+            LayOutTextBlock(*block, block->lines, block->MaxWidth, defaultAttr);
+    }
+}
+
+int32_t DravObjectManager::RebuildTextBlock(TextBlock& block, bool rePivot, bool makeObjects) {
+    if (scene == nullptr) return 0;
+    ObjectXStyle* style = scene->FindObjectStyle(ObjectX::kDefaultStyleName);
+    if (style == nullptr) RaiseFailure();
+    TextBlock* copy = TextBlock::TextBlockCopy(block);  // the scene owns it until deleted below
+    const TextAttr defaultAttr;
+    LayOutTextBlock(block, block.lines, block.MaxWidth, defaultAttr);
+    int32_t result = 0;
+    try {
+        block.RebuildFonts();
+        result = BuildTextObjects(block, *copy, style, rePivot, block.CreateWhitespaces, -1, nullptr, false, false,
+                                  false, false, makeObjects, false);
+    } catch (...) {
+        scene->DeleteMember(copy);
+        throw;
+    }
+    scene->DeleteMember(copy);
+    return result;
+}
+
+int32_t DravObjectManager::RebuildAllTextBlocks(bool rePivot) {
+    if (scene == nullptr) return 0;
+    for (const std::string& name : ObjectBlockNames(*scene)) {
+        TextBlock* block = scene->FindTextBlock(name.c_str());
+        if (block == nullptr || !block->HasEditorTextBlock()) continue;
+        block->RenumberChars();
+        RebuildTextBlock(*block, rePivot, true);
+    }
+    return 0;
+}
+
+// Whether two points agree within the tolerance in every component.
+static bool Near(const Point3& a, const Point3& b, double tolerance) {
+    return std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance && std::fabs(a.z - b.z) <= tolerance;
+}
+
+void DravObjectManager::RelinkTextBlocks() {
+    if (scene == nullptr) return;
+    SceneX& sc = *scene;
+    DAGNode* root = sc.GetRoot();
+    int32_t unlinkable = 0;
+    for (const std::string& blockName : ObjectBlockNames(sc)) {
+        TextBlock* block = sc.FindTextBlock(blockName.c_str());
+        if (block == nullptr) continue;
+        if (!block->HasEditorTextBlock()) {
+            sc.DeleteMember(block);
+            continue;
+        }
+        PointerArray chars;
+        CollectCharObjectsByBlockName(chars, *block);
+        if (chars.IsEmpty()) continue;
+
+        // Up from the first character to a text object, or to the node under the root.
+        auto* first = static_cast<DAGNode*>(chars[0]);
+        DAGNode* anchor = first;
+        DAGNode* found = nullptr;
+        DAGNode* stop = root;
+        for (DAGNode* node = first->GetParent(); node != nullptr && node != root; node = node->GetParent()) {
+            if (IsTextObjectMember(node)) {
+                found = node;
+                break;
+            }
+            if (node->GetParent() == root) {
+                stop = node;
+                break;
+            }
+            anchor = node;
+        }
+        const int32_t anchorIndex = sc.IndexOfObjectPointer(anchor);
+
+        Object* textObject = TextObjectOfBlock(*block);
+        if (textObject == nullptr || found == nullptr) {
+            std::string official = OfficialNameOf(*block);
+            if (block->OfficialName.IsEmpty()) {
+                char name[SceneMember::kNameSize];
+                MakeUniqueMemberName(sc, block->GetName(), name, nullptr);
+                official = name;
+                block->SetOfficialName(ByteString(name));
+                char own[SceneMember::kNameSize + 8];  // cut to a member name below
+                std::snprintf(own, sizeof own, "%s Block", name);
+                char unique[SceneMember::kNameSize];
+                MakeUniqueMemberName(sc, own, unique, nullptr);
+                sc.RenameMember(block, unique);
+            }
+            textObject = sc.FindObject(official.c_str());
+            if (textObject == nullptr) {
+                char name[SceneMember::kNameSize];
+                MakeUniqueMemberName(sc, official.c_str(), name, nullptr);
+                textObject = CreateNullPrimitive(sc, name, ObjectP::kNullTextBlock);
+                if (std::strcmp(name, official.c_str()) != 0) block->SetOfficialName(ByteString(name));
+            }
+            textObject->SetOpenHierarchy(false);
+            textObject->GetLocalTransform().SetOrigin(Point3{block->Origin[0], block->Origin[1], block->Origin[2]});
+            sc.RemoveMember(textObject, kKindObject);
+            sc.InsertObject(textObject, std::clamp(anchorIndex - 1, -1, sc.ObjectCount() - 1));
+            if (stop != nullptr && stop != textObject) textObject->SetParent(stop->GetNameRef());
+        }
+
+        if (block->IsLinked != 0) continue;
+        for (void* entry : chars) static_cast<DAGNode*>(entry)->SetParent(textObject->GetNameRef());
+        NodeTransform& firstLocal = static_cast<DAGNode*>(chars[0])->GetLocalTransform();
+        const Point3 rotate = firstLocal.GetRotate();
+        const Point3 scale = firstLocal.GetScale();
+        bool uniform = true;
+        for (void* entry : chars) {
+            NodeTransform& local = static_cast<DAGNode*>(entry)->GetLocalTransform();
+            uniform = uniform && Near(local.GetRotate(), rotate, 0.001) && Near(local.GetScale(), scale, 0.001);
+        }
+        if (!uniform) {
+            block->IsLinked = 2;
+            ++unlinkable;
+            continue;
+        }
+        block->IsLinked = 1;
+        NodeTransform& textLocal = textObject->GetLocalTransform();
+        const Point3 keptOrigin = textLocal.GetOrigin();
+        NodeTransform decomposed = NodeTransform::FromMatrix(firstLocal.GetMatrix(), keptOrigin,
+                                                             textLocal.GetTransformOrder(), textLocal.GetRotateOrder());
+        textLocal.SetTranslate(decomposed.GetTranslate());
+        textLocal.SetRotate(decomposed.GetRotate());
+        textLocal.SetScale(decomposed.GetScale());
+        for (void* entry : chars) {
+            NodeTransform& local = static_cast<DAGNode*>(entry)->GetLocalTransform();
+            const Point3 pivot = local.GetOrigin();
+            local.Reset();
+            local.SetOrigin(pivot);
+        }
+    }
+    if (unlinkable > 0) ShowAttentionMessage(kUnlinkableMessage);
+}
+
+// ---- Deleting characters --------------------------------------------------------------------
+
+bool DravObjectManager::DeleteTextCharacters(SceneX& target) {
+    PointerArray selection;
+    for (int32_t i = 0; i < target.SelectionCount(); ++i) selection.Append(target.GetSelected(i));
+    NameRefArray doomed;
+    CollectForDeletion(doomed, selection);
+
+    std::vector<std::string> touched;
+    for (const NameRef& ref : doomed) {
+        auto* member = static_cast<SceneMember*>(ref.Value());
+        ProfileT* profile = TextBlock::CharProfileOf(member);
+        if (profile == nullptr) continue;
+        TextBlock* block = profile->TextBlock();
+        if (block == nullptr) {
+            profile->SetCharIndex(-1);
+            continue;
+        }
+        const int32_t index = profile->CharIndex();
+        if (index < 0) continue;
+        if (block->RemoveChar(index)) {
+            if (block->CharCount() == 0) target.DeleteMember(block);
+            continue;
+        }
+        for (int32_t i = 0; i < target.ObjectCount(); ++i) {
+            Object* other = target.GetObject(i);
+            ProfileT* otherProfile = TextBlock::CharProfileOf(other);
+            if (other == member || otherProfile == nullptr || otherProfile->TextBlock() != block) continue;
+            const int32_t otherIndex = otherProfile->CharIndex();
+            if (otherIndex == index) {
+                otherProfile->SetCharIndex(-1);
+            } else if (otherIndex > index) {
+                const int32_t lowered = otherIndex - 1;
+                otherProfile->SetCharIndex(lowered);
+                if (lowered < block->CharCount()) {
+                    --block->chars[size_t(lowered)]->OrigIndex;
+                } else {
+                    char message[512];
+                    std::snprintf(message, sizeof message,
+                                  "\rINTERNAL TEXT ERROR: '%s tried to access char index %d when text is only %d "
+                                  "chars long.",
+                                  block->GetName(), lowered, block->CharCount());
+                    ShowAttentionMessage(message);
+                }
+            }
+        }
+        profile->SetCharIndex(-1);
+        if (std::find(touched.begin(), touched.end(), block->GetName()) == touched.end())
+            touched.emplace_back(block->GetName());
+    }
+
+    DeleteUntrackedObjects();
+    target.DeleteSelection(false);
+    for (const std::string& name : touched) {
+        TextBlock* block = target.FindTextBlock(name.c_str());
+        if (block == nullptr) continue;
+        if (!block->CreateWhitespaces && block->IsAllBlank()) {
+            DestroyCharObjects(*block);
+            target.DeleteMember(block);
+            continue;
+        }
+        RebuildTextBlock(*block, true, true);
+    }
+    return true;
+}
+
+void DravObjectManager::DeleteUntrackedObjects() {
+    if (scene == nullptr) return;
+    for (const std::string& name : ObjectBlockNames(*scene)) {
+        TextBlock* block = scene->FindTextBlock(name.c_str());
+        if (block == nullptr || !block->HasEditorTextBlock()) continue;
+        PointerArray objects;
+        FindObjectsOfTextBlock(*block, *block, objects);
+        if (objects.IsEmpty()) scene->DeleteMember(block);
+    }
+}
+
+// ---- The text dialog's OK ---------------------------------------------------------------------
+
+// A question with up to three buttons; the first button when alerts are suppressed.
+static int AskUser(const char* message, const char* first, const char* second, const char* third) {
+    if (AlertsSuppressed()) return 1;
+    const int answer = GetUIServices().ShowAlertDialog(nullptr, message, "", first, second, third);
+    return answer != 0 ? answer : 1;
+}
+
+// The objects' scales and pivots agree when no object differs from the first by more than
+// a squared distance of 0.01.
+static bool SameOrientation(const PointerArray& objects) {
+    if (objects.Count() < 2) return true;
+    NodeTransform& first = static_cast<DAGNode*>(objects[0])->GetLocalTransform();
+    const Point3 scale = first.GetScale();
+    const Point3 origin = first.GetOrigin();
+    for (void* entry : objects) {
+        NodeTransform& local = static_cast<DAGNode*>(entry)->GetLocalTransform();
+        const Point3 s = local.GetScale();
+        const Point3 o = local.GetOrigin();
+        const double ds = (s.x - scale.x) * (s.x - scale.x) + (s.y - scale.y) * (s.y - scale.y) +
+                          (s.z - scale.z) * (s.z - scale.z);
+        const double dorigin = (o.x - origin.x) * (o.x - origin.x) + (o.y - origin.y) * (o.y - origin.y) +
+                               (o.z - origin.z) * (o.z - origin.z);
+        if (ds > 0.01 || dorigin > 0.01) return false;
+    }
+    return true;
+}
+
+TextEditResult DravObjectManager::ApplyTextEdit(TextBlock& block, const TextBlock& saved,
+                                                const TextEditOptions& options) {
+    if (scene == nullptr) return TextEditResult::Cancelled;
+    TextBlock* editor = block.EditorBlock();
+    if (editor != nullptr) editor->CreateWhitespaces = false;
+    block.CreateWhitespaces = false;
+
+    const auto restore = [&] {
+        block.CopyContents(saved);
+        return TextEditResult::Cancelled;
+    };
+
+    // The typed text becomes the block's text.
+    const ByteStringArray noVariables;
+    ByteString errorText;
+    if (!block.SetText(options.variables != nullptr ? *options.variables : noVariables, errorText) &&
+        editor != nullptr) {
+        std::string shown(errorText.View());
+        if (shown.size() > 13) shown = shown.substr(0, 10) + "...";
+        const std::string message = "Error while parsing the variable: " + shown +
+                                    "\r\rExample variable format: <<1:description>>\r\rIf you Keep Edits, the "
+                                    "variable will be ignored.";
+        if (AskUser(message.c_str(), "Keep Edits", "Edit Text Again", nullptr) == 2) return restore();
+    }
+
+    const TextAttr defaultAttr;
+    LayOutTextBlock(block, block.lines, block.MaxWidth, defaultAttr);
+
+    PointerArray charObjects;
+    CollectIndexedCharObjects(block, charObjects);
+    bool preserve = true;
+    if (!SameOrientation(charObjects)) {
+        const int answer = AskUser(
+            "The requested edits may reset the orientation of some characters.\r\rYou may reset the orientations, "
+            "preserve the orientations, or cancel the edits and return to the Text Editor.",
+            "Reset", "Preserve", "Cancel Edits");
+        if (answer == 3) return restore();
+        preserve = answer == 2;
+    }
+
+    block.RebuildFonts();
+
+    ObjectXStyle* style = nullptr;
+    if (!options.temporary) {
+        style = scene->FindObjectStyle(ObjectX::kDefaultStyleName);
+        if (style == nullptr && scene->ObjectStyleCount() > 0) style = scene->GetObjectStyle(0);
+        scene->ClearSelection(true);
+    }
+    const bool centringChanged = options.centerTextBlock != block.CenterTextBlock;
+    block.CenterTextBlock = options.centerTextBlock;
+
+    const int32_t built = BuildTextObjects(block, saved, style, false, false, options.targetTrack,
+                                           options.targetObject, centringChanged, options.keepTrackUnchosen,
+                                           options.rebuildAll, true, true, preserve);
+    return built != 0 ? TextEditResult::BlockDeleted : TextEditResult::Applied;
+}
+
+Object* DravObjectManager::MakeTextObjects(const char* text, const char* fontName, double size) {
+    if (scene == nullptr || text == nullptr) return nullptr;
+    SceneX& sc = *scene;
+
+    // A new block: "TextBlock" made unique is its official name, that name and " Block"
+    // made unique its own.
+    char official[SceneMember::kNameSize];
+    MakeUniqueMemberName(sc, "TextBlock", official, nullptr);
+    char proposed[SceneMember::kNameSize + 8];  // cut to a member name below
+    std::snprintf(proposed, sizeof proposed, "%s Block", official);
+    char blockName[SceneMember::kNameSize];
+    MakeUniqueMemberName(sc, proposed, blockName, nullptr);
+    auto* block = new TextBlock(sc, blockName);  // the scene owns it
+    block->SetOfficialName(ByteString(official));
+    TextBlock* editor = block->EditorBlock();
+    if (editor == nullptr) RaiseFailure();
+
+    // The typed text, in one attribute.
+    TextAttr* attr = editor->AddAttr();
+    if (fontName != nullptr) std::snprintf(attr->Name, sizeof attr->Name, "%s", fontName);
+    attr->Size = size;
+    attr->Index = TextAttr::FindFont(attr->Name);
+    attr->EmWidth = attr->GetEmWidth();
+    for (const char* p = text; *p != '\0'; ++p) {
+        TextChar* character = editor->AddChar();
+        character->Char = uint8_t(*p);
+        character->AttrIndex = 0;
+    }
+
+    TextBlock* saved = TextBlock::TextBlockCopy(*block);  // the scene owns it until deleted below
+    TextEditResult result = TextEditResult::Cancelled;
+    try {
+        result = ApplyTextEdit(*block, *saved, TextEditOptions{});
+    } catch (...) {
+        sc.DeleteMember(saved);
+        throw;
+    }
+    sc.DeleteMember(saved);
+    if (result != TextEditResult::Applied) return nullptr;
+
+    RelinkTextBlocks();
+    Object* textObject = TextObjectOfBlock(*block);
+    if (textObject == nullptr) {
+        DestroyCharObjects(*block);
+        sc.DeleteMember(block);
+        return nullptr;
+    }
+    if (TextBlock::IsTextCharObject(sc.GetFirstSelected())) sc.SelectOnly(textObject, true);
+    SelectionChanged(false);
+    return textObject;
+}

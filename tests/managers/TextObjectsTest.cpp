@@ -1,0 +1,277 @@
+// 3D text through the object manager: typed text becomes one extruded object per letter
+// under the text block's null, placed at the font's advances.
+
+#include "managers/DravObjectManager.h"
+
+#include "extrude/ObjectX.h"
+#include "extrude/ProfileT.h"
+#include "geometry2d/CompositeCurve2.h"
+#include "geometry2d/Curve2.h"
+#include "geometry2d/CurvePoint.h"
+#include "geometry2d/InputProfile2.h"
+#include "mesh/PackedObjDB.h"
+#include "objects/ObjectP.h"
+#include "scene/DefaultScene.h"
+#include "scene/SceneX.h"
+#include "text/Font.h"
+#include "text/TextAttr.h"
+#include "text/TextBlock.h"
+#include "text/TextChar.h"
+#include "text/TextLayout.h"
+
+#include "platform/UIServices.h"
+
+#include "../text/FreeTypeReference.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr char kDejaVuSans[] = "DejaVu Sans";
+constexpr char kDejaVuSansPath[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr double kSize = 72.0;
+
+// The advance of a character at 72 pixels to the em, from FreeType's unscaled metrics and
+// rounded to whole pixels as the screen fonts measure.
+long ReferenceAdvance(uint32_t code) {
+    static fttest::FreeTypeFace face(kDejaVuSansPath);
+    EXPECT_TRUE(face.Ok());
+    return std::lround(double(face.Load(code).advance) * kSize / face.Face()->units_per_EM);
+}
+
+// The leftmost on-curve point of a glyph, in pixels at 72 to the em.
+double ReferenceLeftEdge(uint32_t code) {
+    static fttest::FreeTypeFace face(kDejaVuSansPath);
+    double left = 1e9;
+    for (const auto& contour : face.Load(code).contours)
+        for (const fttest::OnPoint& p : contour) left = std::min(left, double(p.x));
+    return left * kSize / face.Face()->units_per_EM;
+}
+
+// The leftmost point of an outline (the glyphs tested have their left edge on a stem, so
+// no control point lies further left).
+double LeftEdge(const InputProfile2& outline) {
+    double left = 1e9;
+    for (const CompositeCurve2& curve : outline.outlines)
+        for (const Curve2& piece : curve.curves)
+            for (const CurvePoint& p : piece.points) left = std::min(left, p.x);
+    return left;
+}
+
+double Width(const InputProfile2& outline) {
+    double left = 1e9, right = -1e9;
+    for (const CompositeCurve2& curve : outline.outlines)
+        for (const Curve2& piece : curve.curves)
+            for (const CurvePoint& p : piece.points) {
+                left = std::min(left, p.x);
+                right = std::max(right, p.x);
+            }
+    return right - left;
+}
+
+struct TextWorld {
+    TextWorld() : scene(NewDefaultScene("text", false)) {
+        manager.SetScene(scene.get());
+        DefaultHeadlessUIServices().Reset();
+    }
+    // The character objects of the block in object-list order.
+    std::vector<ObjectX*> CharObjects(const TextBlock& block) const {
+        PointerArray list;
+        manager.CollectIndexedCharObjects(block, list);
+        std::vector<ObjectX*> out;
+        for (void* entry : list) out.push_back(static_cast<ObjectX*>(entry));
+        return out;
+    }
+    std::unique_ptr<SceneX> scene;
+    DravObjectManager manager;
+};
+
+TextBlock* BlockOf(Object* textObject) { return TextBlock::GetTextBlockOfObject(textObject); }
+
+TEST(TextObjects, TwoLettersUnderOneTextNullAtTheFontsAdvances) {
+    TextWorld w;
+    Object* textObject = w.manager.MakeTextObjects("AB", kDejaVuSans, kSize);
+    ASSERT_NE(textObject, nullptr);
+    EXPECT_TRUE(IsTextObjectMember(textObject));
+    EXPECT_STREQ(textObject->GetName(), "TextBlock.1") << "a new name always gets its counter";
+    TextBlock* block = BlockOf(textObject);
+    ASSERT_NE(block, nullptr);
+    ASSERT_EQ(block->CharCount(), 2);
+
+    const std::vector<ObjectX*> objects = w.CharObjects(*block);
+    ASSERT_EQ(objects.size(), 2u);
+    for (ObjectX* object : objects) {
+        EXPECT_EQ(object->GetParent(), textObject);
+        PackedObjDB* mesh = object->MeshForMode(DAGNode::kModePreview);
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_GT(mesh->FaceCount(), 0) << object->GetName() << " is extruded";
+    }
+    EXPECT_STREQ(objects[0]->GetName(), "TextBlock.1 A");
+    EXPECT_STREQ(objects[1]->GetName(), "TextBlock.1 B");
+
+    // Left-aligned text starts 2.5 pixels right of the block's left edge, which the
+    // alignment shift puts at the origin; B follows at A's advance.
+    const TextChar& a = *block->chars[0];
+    const TextChar& b = *block->chars[1];
+    EXPECT_DOUBLE_EQ(a.ProfileOffset[0], 2.5);
+    EXPECT_DOUBLE_EQ(b.ProfileOffset[0] - a.ProfileOffset[0], double(ReferenceAdvance('A')));
+    EXPECT_DOUBLE_EQ(a.ProfileScale[0], kSize);
+
+    // The outlines stand at those offsets: each glyph's left edge where FreeType puts it.
+    const InputProfile2& outlineA = *TextBlock::CharProfileOf(objects[0])->Outline();
+    const InputProfile2& outlineB = *TextBlock::CharProfileOf(objects[1])->Outline();
+    EXPECT_NEAR(LeftEdge(outlineA), a.ProfileOffset[0] + ReferenceLeftEdge('A'), 1e-6);
+    EXPECT_NEAR(LeftEdge(outlineB), b.ProfileOffset[0] + ReferenceLeftEdge('B'), 1e-6);
+
+    // The block's fonts hold only what the text uses (and "M").
+    ASSERT_EQ(block->fonts.size(), 1u);
+    EXPECT_GE(block->fonts[0]->SlotForCode('A', false), 0);
+    EXPECT_LT(block->fonts[0]->SlotForCode('Z', false), 0);
+    EXPECT_TRUE(DefaultHeadlessUIServices().Messages().empty());
+}
+
+TEST(TextObjects, BlanksGetNoObjects) {
+    TextWorld w;
+    Object* textObject = w.manager.MakeTextObjects("A B\rC", kDejaVuSans, kSize);
+    ASSERT_NE(textObject, nullptr);
+    TextBlock* block = BlockOf(textObject);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(w.CharObjects(*block).size(), 3u);
+    EXPECT_EQ(block->chars[1]->OrigIndex, -1) << "a blank has no object to follow";
+    EXPECT_GT(block->chars[4]->ProfileOffset[1], -1e9);
+    EXPECT_LT(block->chars[4]->CharBaseY, block->chars[0]->CharBaseY) << "C stands on the second line, lower";
+}
+
+TEST(TextObjects, EmptyTextMakesNothing) {
+    TextWorld w;
+    EXPECT_EQ(w.manager.MakeTextObjects("", kDejaVuSans, kSize), nullptr);
+    EXPECT_EQ(w.manager.MakeTextObjects("   ", kDejaVuSans, kSize), nullptr);
+    EXPECT_EQ(w.scene->TextBlockCount(), 0);
+}
+
+// Puts the text into the block's editor block as the text dialog leaves it: characters
+// kept from the block carry their index, typed ones are new.
+void TypeText(TextBlock& block, const std::string& text, const std::vector<int32_t>& origins) {
+    TextBlock* editor = block.EditorBlock();
+    ASSERT_NE(editor, nullptr);
+    block.RenumberChars();
+    editor->chars.clear();
+    for (size_t i = 0; i < text.size(); ++i) {
+        TextChar* c = editor->AddChar();
+        c->Char = uint8_t(text[i]);
+        c->AttrIndex = 0;
+        c->OrigIndex = origins[i];
+        c->isNew = origins[i] < 0;
+    }
+}
+
+TEST(TextObjects, TypingOneLetterMakesOneObjectAndMovesTheOthers) {
+    TextWorld w;
+    TextBlock* block = BlockOf(w.manager.MakeTextObjects("AB", kDejaVuSans, kSize));
+    ASSERT_NE(block, nullptr);
+    const std::vector<ObjectX*> before = w.CharObjects(*block);
+    ASSERT_EQ(before.size(), 2u);
+    const double leftA = LeftEdge(*TextBlock::CharProfileOf(before[0])->Outline());
+    const double leftB = LeftEdge(*TextBlock::CharProfileOf(before[1])->Outline());
+    const int32_t objectsBefore = w.scene->ObjectCount();
+
+    TypeText(*block, "AXB", {0, -1, 1});
+    TextBlock* saved = TextBlock::TextBlockCopy(*block);
+    EXPECT_EQ(w.manager.ApplyTextEdit(*block, *saved, TextEditOptions{}), TextEditResult::Applied);
+    w.scene->DeleteMember(saved);
+
+    const std::vector<ObjectX*> after = w.CharObjects(*block);
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_EQ(w.scene->ObjectCount(), objectsBefore + 1) << "exactly one new object";
+    EXPECT_EQ(after[0], before[0]) << "A keeps its object";
+    EXPECT_EQ(after[2], before[1]) << "B keeps its object";
+    EXPECT_STREQ(after[1]->GetName(), "TextBlock.1 X");
+    EXPECT_EQ(TextBlock::CharProfileOf(after[2])->CharIndex(), 2);
+    EXPECT_NEAR(LeftEdge(*TextBlock::CharProfileOf(after[0])->Outline()), leftA, 1e-9);
+    EXPECT_NEAR(LeftEdge(*TextBlock::CharProfileOf(after[2])->Outline()), leftB + double(ReferenceAdvance('X')),
+                1e-9);
+    EXPECT_DOUBLE_EQ(block->chars[2]->ProfileOffset[0], 2.5 + ReferenceAdvance('A') + ReferenceAdvance('X'));
+    for (ObjectX* object : after) EXPECT_EQ(object->GetParent(), w.manager.TextObjectOfBlock(*block));
+}
+
+TEST(TextObjects, MissingGlyphBecomesAPlaceholderWithOneMessage) {
+    TextWorld w;
+    TextBlock* block = BlockOf(w.manager.MakeTextObjects("A", kDejaVuSans, kSize));
+    ASSERT_NE(block, nullptr);
+    TypeText(*block, "ACC", {0, -1, -1});
+    TextBlock* saved = TextBlock::TextBlockCopy(*block);
+    const ByteStringArray none;
+    ByteString error;
+    ASSERT_TRUE(block->SetText(none, error));
+    LayOutTextBlock(*block, block->lines, block->MaxWidth, TextAttr());
+    block->RebuildFonts();
+    // The font of the file as if it lacked "C".
+    tolbrane::CodeList codes;
+    codes.Append('A');
+    block->fonts[0] = std::make_unique<tolbrane::Font>(false, tolbrane::Font::kTrueType, kDejaVuSans,
+                                                        kDejaVuSansPath, &codes);
+    DefaultHeadlessUIServices().Reset();
+    EXPECT_EQ(w.manager.BuildTextObjects(*block, *saved, nullptr, false, false, -1, nullptr, false, false, false,
+                                         true, true, true),
+              0);
+    w.scene->DeleteMember(saved);
+
+    ASSERT_EQ(DefaultHeadlessUIServices().Messages().size(), 1u) << "one message for both characters";
+    EXPECT_EQ(DefaultHeadlessUIServices().Messages()[0].text,
+              "\rOne or more objects cannot be created because their characters are missing in the font file.  "
+              "Placeholder objects will be substituted.");
+    const std::vector<ObjectX*> objects = w.CharObjects(*block);
+    ASSERT_EQ(objects.size(), 3u);
+    const double charWidth = block->chars[1]->CharWidth;
+    ASSERT_GT(charWidth, 0.0);
+    EXPECT_NEAR(Width(*TextBlock::CharProfileOf(objects[1])->Outline()), 0.9 * charWidth, 1e-9);
+}
+
+TEST(TextObjects, DeletingEveryCharacterDeletesTheBlock) {
+    {
+        SCOPED_TRACE("through the selection");
+        TextWorld w;
+        TextBlock* block = BlockOf(w.manager.MakeTextObjects("AB", kDejaVuSans, kSize));
+        ASSERT_NE(block, nullptr);
+        const std::string name = block->GetName();
+        w.scene->ClearSelection(true);
+        for (ObjectX* object : w.CharObjects(*block)) w.scene->AddToSelection(object, true, false, false);
+        EXPECT_TRUE(w.manager.DeleteTextCharacters(*w.scene));
+        EXPECT_EQ(w.scene->FindTextBlock(name.c_str()), nullptr);
+        EXPECT_EQ(w.scene->FindObject("TextBlock.1 A"), nullptr);
+        EXPECT_EQ(w.scene->FindObject("TextBlock.1 B"), nullptr);
+    }
+    {
+        SCOPED_TRACE("one character through the selection");
+        TextWorld w;
+        TextBlock* block = BlockOf(w.manager.MakeTextObjects("ABC", kDejaVuSans, kSize));
+        ASSERT_NE(block, nullptr);
+        w.scene->SelectOnly(w.CharObjects(*block)[1], true);
+        EXPECT_TRUE(w.manager.DeleteTextCharacters(*w.scene));
+        ASSERT_EQ(block->CharCount(), 2);
+        EXPECT_EQ(block->chars[1]->Char, 'C');
+        const std::vector<ObjectX*> objects = w.CharObjects(*block);
+        ASSERT_EQ(objects.size(), 2u);
+        EXPECT_STREQ(objects[1]->GetName(), "TextBlock.1 C");
+        EXPECT_DOUBLE_EQ(block->chars[1]->ProfileOffset[0], 2.5 + ReferenceAdvance('A'));
+    }
+    {
+        SCOPED_TRACE("through an empty edit");
+        TextWorld w;
+        TextBlock* block = BlockOf(w.manager.MakeTextObjects("AB", kDejaVuSans, kSize));
+        ASSERT_NE(block, nullptr);
+        TypeText(*block, "", {});
+        TextBlock* saved = TextBlock::TextBlockCopy(*block);
+        EXPECT_EQ(w.manager.ApplyTextEdit(*block, *saved, TextEditOptions{}), TextEditResult::BlockDeleted);
+        w.scene->DeleteMember(saved);
+        EXPECT_EQ(w.scene->FindObject("TextBlock.1 A"), nullptr);
+        EXPECT_EQ(w.scene->TextBlockCount(), 0);
+    }
+}
+
+}  // namespace
