@@ -10,6 +10,7 @@
 #include "text/TextChar.h"
 #include "foundation/CommandIO.h"
 #include "foundation/NameTable.h"
+#include "foundation/SceneTextValues.h"
 
 #include <cmath>
 #include <cstdio>
@@ -379,50 +380,33 @@ static ObjectX& Self(CommandEnabler& object) { return static_cast<ObjectX&>(obje
 
 // Every value feeds the builders: a line whose value is missing, malformed or not finite
 // (NaN or infinity would reach tolerances and segment counts) fails and changes nothing.
-static bool ReadFiniteDouble(CommandIO& stream, double& out) {
-    double value = 0.0;
-    if (stream.ReadDouble(&value) != kCommandOk || !std::isfinite(value)) return false;
-    out = value;
-    return true;
-}
-
-static bool ReadFinitePoint2(CommandIO& stream, Point2& out) {
-    double values[2] = {};
-    if (stream.ReadPoint2(values) != kCommandOk || !std::isfinite(values[0]) || !std::isfinite(values[1]))
-        return false;
-    out = Point2{values[0], values[1]};
-    return true;
-}
-
-static bool ReadName(CommandIO& stream, char (&out)[SceneMember::kNameSize]) {
-    if (stream.NextToken(out, sizeof out) != kCommandOk) return false;
-    out[sizeof out - 1] = '\0';
-    return true;
-}
+using scenetext::ReadFiniteDouble;
+using scenetext::ReadFinitePoint2;
+using scenetext::ReadToken;
 
 static int HardShadingAngleCommand(CommandIO& stream, CommandEnabler& object) {
     double angle = 0.0;
-    if (!ReadFiniteDouble(stream, angle)) return kCommandFailed;
+    if (ReadFiniteDouble(stream, angle) != kCommandOk) return kCommandFailed;
     Self(object).SetHardShadingAngle(angle, false);
     return kCommandOk;
 }
 
 static int FaceCommand(CommandIO& stream, CommandEnabler& object) {
     char name[SceneMember::kNameSize] = {};
-    if (!ReadName(stream, name)) return kCommandFailed;
+    if (ReadToken(stream, name) != kCommandOk) return kCommandFailed;
     return Self(object).SetFace(name);
 }
 
 static int StyleCommand(CommandIO& stream, CommandEnabler& object) {
     char name[SceneMember::kNameSize] = {};
-    if (!ReadName(stream, name)) return kCommandFailed;
+    if (ReadToken(stream, name) != kCommandOk) return kCommandFailed;
     return Self(object).SetStyle(name);
 }
 
 template <int Mode>
 static int FlatnessCommand(CommandIO& stream, CommandEnabler& object) {
     double flatness = 0.0;
-    if (!ReadFiniteDouble(stream, flatness)) return kCommandFailed;
+    if (ReadFiniteDouble(stream, flatness) != kCommandOk) return kCommandFailed;
     const double smoothness = ObjectX::FlatnessToSmoothness(flatness, Mode == DAGNode::kModeRender);
     if constexpr (Mode == DAGNode::kModeRender)
         Self(object).SetRenderSmoothness(smoothness);
@@ -434,7 +418,7 @@ static int FlatnessCommand(CommandIO& stream, CommandEnabler& object) {
 template <int Mode>
 static int SmoothnessCommand(CommandIO& stream, CommandEnabler& object) {
     double smoothness = 0.0;
-    if (!ReadFiniteDouble(stream, smoothness)) return kCommandFailed;
+    if (ReadFiniteDouble(stream, smoothness) != kCommandOk) return kCommandFailed;
     if constexpr (Mode == DAGNode::kModeRender)
         Self(object).SetRenderSmoothness(smoothness);
     else
@@ -460,7 +444,7 @@ static int MeshingOnCommand(CommandIO& stream, CommandEnabler& object) {
 template <bool Best>
 static int TileResolutionCommand(CommandIO& stream, CommandEnabler& object) {
     Point2 value;
-    if (!ReadFinitePoint2(stream, value)) return kCommandFailed;
+    if (ReadFinitePoint2(stream, value) != kCommandOk) return kCommandFailed;
     if constexpr (Best)
         Self(object).SetBestTileResolution(value);
     else
@@ -471,7 +455,7 @@ static int TileResolutionCommand(CommandIO& stream, CommandEnabler& object) {
 template <bool Best>
 static int EdgeMeshingCommand(CommandIO& stream, CommandEnabler& object) {
     double value = 0.0;
-    if (!ReadFiniteDouble(stream, value)) return kCommandFailed;
+    if (ReadFiniteDouble(stream, value) != kCommandOk) return kCommandFailed;
     if constexpr (Best)
         Self(object).SetBestEdgeMeshing(value);
     else

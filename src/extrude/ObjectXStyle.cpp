@@ -4,6 +4,7 @@
 
 #include "scene/SceneX.h"
 #include "foundation/CommandIO.h"
+#include "foundation/SceneTextValues.h"
 
 #include <cmath>
 #include <cstdio>
@@ -507,12 +508,7 @@ static int ReadToken(CommandIO& stream, char* buffer, int size) {
     return kCommandOk;
 }
 
-static int ReadInteger(CommandIO& stream, int32_t& out) {
-    int value = 0;
-    if (stream.ReadSwitch(&value) != kCommandOk) return kCommandFailed;
-    out = value;
-    return kCommandOk;
-}
+using scenetext::ReadSwitchInt;
 
 // A name read for "perim" or "hole": a copy's ".N" or ".NN" suffix is dropped when the
 // rest names a library profile of the scene, so copies of library bevels find the shared one.
@@ -550,7 +546,7 @@ static int HandleProfileName(CommandIO& stream, CommandEnabler& object) {
 template <uint16_t kMask>
 static int HandlePart(CommandIO& stream, CommandEnabler& object) {
     int32_t value = 0;
-    if (ReadInteger(stream, value) != kCommandOk) return kCommandFailed;
+    if (ReadSwitchInt(stream, value) != kCommandOk) return kCommandFailed;
     AsStyle(object).SetPartFlag(value != 0, kMask);
     return kCommandOk;
 }
@@ -566,7 +562,7 @@ static int HandleDouble(CommandIO& stream, CommandEnabler& object) {
 template <void (ObjectXStyle::*kSetter)(int32_t)>
 static int HandleInteger(CommandIO& stream, CommandEnabler& object) {
     int32_t value = 0;
-    if (ReadInteger(stream, value) != kCommandOk) return kCommandFailed;
+    if (ReadSwitchInt(stream, value) != kCommandOk) return kCommandFailed;
     (AsStyle(object).*kSetter)(value);
     return kCommandOk;
 }
@@ -574,7 +570,7 @@ static int HandleInteger(CommandIO& stream, CommandEnabler& object) {
 template <void (ObjectXStyle::*kSetter)(bool)>
 static int HandleFlag(CommandIO& stream, CommandEnabler& object) {
     int32_t value = 0;
-    if (ReadInteger(stream, value) != kCommandOk) return kCommandFailed;
+    if (ReadSwitchInt(stream, value) != kCommandOk) return kCommandFailed;
     (AsStyle(object).*kSetter)(value != 0);
     return kCommandOk;
 }
@@ -611,7 +607,7 @@ template <bool kFront>
 static int HandleMaterial(CommandIO& stream, CommandEnabler& object) {
     ObjectXStyle& style = AsStyle(object);
     int32_t index = 0;
-    if (ReadInteger(stream, index) != kCommandOk) return kCommandFailed;
+    if (ReadSwitchInt(stream, index) != kCommandOk) return kCommandFailed;
     char name[CommandIO::kTokenSize];
     if (ReadToken(stream, name, sizeof name) != kCommandOk) return kCommandFailed;
     if (index < 0 || index > ObjectXStyle::kMaxStackIndex) return kCommandFailed;

@@ -8,6 +8,7 @@
 #include "foundation/CommandIO.h"
 #include "foundation/Failure.h"
 #include "foundation/RandomUnit.h"
+#include "foundation/SceneTextValues.h"
 
 #include <algorithm>
 #include <charconv>
@@ -596,17 +597,7 @@ int ProfileM::WriteBody(CommandIO& stream) {
 
 static ProfileM& AsProfile(CommandEnabler& object) { return static_cast<ProfileM&>(object); }
 
-static int ReadInt(CommandIO& stream, int32_t& out) {
-    char token[CommandIO::kTokenSize] = {};
-    if (stream.NextToken(token, sizeof token) != kCommandOk) return kCommandFailed;
-    token[sizeof token - 1] = '\0';
-    const char* end = token + std::strlen(token);
-    int32_t value = 0;
-    const auto [ptr, ec] = std::from_chars(token, end, value);
-    if (ec != std::errc() || ptr != end || ptr == token) return kCommandFailed;
-    out = value;
-    return kCommandOk;
-}
+using scenetext::ReadWholeInt;
 
 static int HandleProfileName(CommandIO& stream, CommandEnabler& object) {
     char token[SceneMember::kNameSize] = {};
@@ -618,7 +609,7 @@ static int HandleProfileName(CommandIO& stream, CommandEnabler& object) {
 
 static int HandleStartFrame(CommandIO& stream, CommandEnabler& object) {
     int32_t d = 0;
-    if (ReadInt(stream, d) != kCommandOk) return kCommandFailed;
+    if (ReadWholeInt(stream, d) != kCommandOk) return kCommandFailed;
     // The frame count is raised to reach the start frame; "totalFrames" follows and sets
     // the saved count.
     if (d == INT32_MAX) return kCommandOk;
@@ -629,21 +620,21 @@ static int HandleStartFrame(CommandIO& stream, CommandEnabler& object) {
 
 static int HandleTotalFrames(CommandIO& stream, CommandEnabler&) {
     int32_t count = 0;
-    if (ReadInt(stream, count) != kCommandOk) return kCommandFailed;
+    if (ReadWholeInt(stream, count) != kCommandOk) return kCommandFailed;
     SetTotalFrames(count);
     return kCommandOk;
 }
 
 static int HandleShowBeforeStart(CommandIO& stream, CommandEnabler& object) {
     int32_t value = 0;
-    if (ReadInt(stream, value) != kCommandOk) return kCommandFailed;
+    if (ReadWholeInt(stream, value) != kCommandOk) return kCommandFailed;
     AsProfile(object).SetShowBeforeStart(value);
     return kCommandOk;
 }
 
 static int HandleChangeCounter(CommandIO& stream, CommandEnabler& object) {
     int32_t value = 0;
-    if (ReadInt(stream, value) != kCommandOk) return kCommandFailed;
+    if (ReadWholeInt(stream, value) != kCommandOk) return kCommandFailed;
     AsProfile(object).SetChangeCounter(value);
     return kCommandOk;
 }
@@ -658,7 +649,7 @@ static int HandleCycleOption(CommandIO& stream, CommandEnabler& object) {
 
 static int HandleRandomSeed(CommandIO& stream, CommandEnabler& object) {
     int32_t value = 0;
-    if (ReadInt(stream, value) != kCommandOk) return kCommandFailed;
+    if (ReadWholeInt(stream, value) != kCommandOk) return kCommandFailed;
     AsProfile(object).SetRandomSeed(value);
     return kCommandOk;
 }

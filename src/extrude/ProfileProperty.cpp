@@ -2,6 +2,7 @@
 
 #include "foundation/CommandIO.h"
 #include "foundation/NameTable.h"
+#include "foundation/SceneTextValues.h"
 
 #include <charconv>
 #include <cmath>
@@ -197,24 +198,14 @@ int ProfileProperty::WriteBody(CommandIO& stream) {
 
 // ---- Reading -----------------------------------------------------------------------
 
-static int ReadInt(CommandIO& stream, int32_t& out) {
-    char token[CommandIO::kTokenSize] = {};
-    if (stream.NextToken(token, sizeof token) != kCommandOk) return kCommandFailed;
-    token[sizeof token - 1] = '\0';
-    const char* end = token + std::strlen(token);
-    int32_t value = 0;
-    const auto [ptr, ec] = std::from_chars(token, end, value);
-    if (ec != std::errc() || ptr != end || ptr == token) return kCommandFailed;
-    out = value;
-    return kCommandOk;
-}
+using scenetext::ReadWholeInt;
 
 static int HandleMtlInterval(CommandIO& stream, CommandEnabler& object) {
     auto& property = static_cast<ProfileProperty&>(object);
     int32_t row = 0;
     MaterialInterval v;
-    if (ReadInt(stream, row) != kCommandOk || stream.ReadDouble(&v.start) != kCommandOk ||
-        stream.ReadDouble(&v.end) != kCommandOk || ReadInt(stream, v.type) != kCommandOk)
+    if (ReadWholeInt(stream, row) != kCommandOk || stream.ReadDouble(&v.start) != kCommandOk ||
+        stream.ReadDouble(&v.end) != kCommandOk || ReadWholeInt(stream, v.type) != kCommandOk)
         return kCommandFailed;
     // Written this way so that a NaN fails as well.
     if (!(v.start >= 0.0) || !(v.end <= 1.0) || !(v.start < v.end)) return kCommandFailed;

@@ -8,6 +8,7 @@
 #include "geometry2d/Curve2.h"
 #include "geometry2d/CurvePoint.h"
 #include "foundation/CommandIO.h"
+#include "foundation/SceneTextValues.h"
 
 #include <charconv>
 #include <cstring>
@@ -204,17 +205,7 @@ int ProfileT::WriteBody(CommandIO& stream) {
 
 static ProfileT& AsProfile(CommandEnabler& object) { return static_cast<ProfileT&>(object); }
 
-static int ReadInt(CommandIO& stream, int32_t& out) {
-    char token[CommandIO::kTokenSize];
-    if (stream.NextToken(token, sizeof token) != kCommandOk) return kCommandFailed;
-    token[sizeof token - 1] = '\0';
-    const char* end = token + std::strlen(token);
-    int32_t value = 0;
-    const auto [ptr, ec] = std::from_chars(token, end, value);
-    if (ec != std::errc() || ptr != end) return kCommandFailed;
-    out = value;
-    return kCommandOk;
-}
+using scenetext::ReadWholeInt;
 
 static int HandleTextBlock(CommandIO& stream, CommandEnabler& object) {
     ProfileT& profile = AsProfile(object);
@@ -227,7 +218,7 @@ static int HandleTextBlock(CommandIO& stream, CommandEnabler& object) {
 
 static int HandleCharIndex(CommandIO& stream, CommandEnabler& object) {
     int32_t index = 0;
-    if (ReadInt(stream, index) != kCommandOk) return kCommandFailed;
+    if (ReadWholeInt(stream, index) != kCommandOk) return kCommandFailed;
     AsProfile(object).SetCharIndex(index);
     return kCommandOk;
 }
@@ -238,7 +229,7 @@ static int32_t ReserveCount(int32_t n) { return n < ProfileT::kMaxReserve ? n : 
 static int HandleOutlineCount(CommandIO& stream, CommandEnabler& object) {
     ProfileT& profile = AsProfile(object);
     int32_t n = 0;
-    if (ReadInt(stream, n) != kCommandOk || n < 0) return kCommandFailed;
+    if (ReadWholeInt(stream, n) != kCommandOk || n < 0) return kCommandFailed;
     profile.Outline()->outlines.Reserve(ReserveCount(n));
     profile.OutlinePort().TakeNewStamp();
     return kCommandOk;
@@ -248,7 +239,7 @@ static int HandleCompositeCurve(CommandIO& stream, CommandEnabler& object) {
     ProfileT& profile = AsProfile(object);
     int32_t closed = 0;
     int32_t curveCount = 0;
-    if (ReadInt(stream, closed) != kCommandOk || ReadInt(stream, curveCount) != kCommandOk || curveCount < 0)
+    if (ReadWholeInt(stream, closed) != kCommandOk || ReadWholeInt(stream, curveCount) != kCommandOk || curveCount < 0)
         return kCommandFailed;
     CompositeCurve2Array& outlines = profile.Outline()->outlines;
     const int32_t index = outlines.Append(CompositeCurve2());
@@ -265,8 +256,8 @@ static int HandleCurve(CommandIO& stream, CommandEnabler& object) {
     int32_t flags = 0;
     int32_t type = 0;
     int32_t pointCount = 0;
-    if (ReadInt(stream, flags) != kCommandOk || ReadInt(stream, type) != kCommandOk ||
-        ReadInt(stream, pointCount) != kCommandOk)
+    if (ReadWholeInt(stream, flags) != kCommandOk || ReadWholeInt(stream, type) != kCommandOk ||
+        ReadWholeInt(stream, pointCount) != kCommandOk)
         return kCommandFailed;
     if (flags < 0 || flags > 0xFFFF) return kCommandFailed;
     if (type != Curve2::Linear && type != Curve2::Bezier && type != Curve2::Empty) return kCommandFailed;
@@ -287,7 +278,7 @@ static int HandlePoint(CommandIO& stream, CommandEnabler& object) {
     ProfileT& profile = AsProfile(object);
     int32_t index = 0;
     double xy[2] = {0.0, 0.0};
-    if (ReadInt(stream, index) != kCommandOk || stream.ReadPoint2(xy) != kCommandOk) return kCommandFailed;
+    if (ReadWholeInt(stream, index) != kCommandOk || stream.ReadPoint2(xy) != kCommandOk) return kCommandFailed;
     CompositeCurve2Array& outlines = profile.Outline()->outlines;
     if (outlines.Count() == 0 || outlines.Last().curves.Count() == 0) return kCommandFailed;
     Curve2& curve = outlines.Last().curves.Last();

@@ -1,7 +1,7 @@
 #include "geometry2d/CompositeCurve2.h"
 
 #include "geometry2d/internal/RemoveSpan.h"
-#include "geometry2d/internal/SceneTextValues.h"
+#include "geometry2d/internal/ChildBlocks.h"
 
 #include "foundation/CommandIO.h"
 #include "foundation/NameTable.h"
@@ -11,10 +11,10 @@
 
 using geometry2d::detail::BeginChildBlock;
 using geometry2d::detail::kShortTokenSize;
-using geometry2d::detail::ReadByteSwitch;
-using geometry2d::detail::ReadFiniteDouble;
-using geometry2d::detail::ReadSwitchValue;
-using geometry2d::detail::ReadToken;
+using scenetext::ReadSwitchByte;
+using scenetext::ReadFiniteDouble;
+using scenetext::ReadSwitchInt;
+using scenetext::ReadToken;
 
 // Curve ends closer than this in x and in y are joined.
 static constexpr double kAttachTolerance = 1e-4;
@@ -39,7 +39,7 @@ static int HandleBegin(CommandIO& stream, CommandEnabler& object) {
 
 static int HandleClosed(CommandIO& stream, CommandEnabler& object) {
     int value = 0;
-    if (ReadSwitchValue(stream, value) != kCommandOk)
+    if (ReadSwitchInt(stream, value) != kCommandOk)
         return kCommandFailed;
     if (value != 0)
         AsOutline(object).closed |= 1;
@@ -83,9 +83,9 @@ static int HandleP3(CommandIO& s, CommandEnabler& o) { return ReadInto(s, AsOutl
 static int HandleP4(CommandIO& s, CommandEnabler& o) { return ReadInto(s, AsOutline(o).p4); }
 
 static int HandlePointModification(CommandIO& s, CommandEnabler& o) {
-    return ReadByteSwitch(s, AsOutline(o).pointModification);
+    return ReadSwitchByte(s, AsOutline(o).pointModification);
 }
-static int HandleMirror(CommandIO& s, CommandEnabler& o) { return ReadByteSwitch(s, AsOutline(o).mirror); }
+static int HandleMirror(CommandIO& s, CommandEnabler& o) { return ReadSwitchByte(s, AsOutline(o).mirror); }
 
 // ---- Construction --------------------------------------------------------------------
 

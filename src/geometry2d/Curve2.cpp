@@ -1,7 +1,7 @@
 #include "geometry2d/Curve2.h"
 
 #include "geometry2d/internal/RemoveSpan.h"
-#include "geometry2d/internal/SceneTextValues.h"
+#include "geometry2d/internal/ChildBlocks.h"
 
 #include "foundation/CommandIO.h"
 #include "foundation/Matrix4.h"
@@ -11,9 +11,9 @@
 #include <cstring>
 
 using geometry2d::detail::kShortTokenSize;
-using geometry2d::detail::ReadFiniteDouble;
-using geometry2d::detail::ReadSwitchValue;
-using geometry2d::detail::ReadToken;
+using scenetext::ReadFiniteDouble;
+using scenetext::ReadSwitchInt;
+using scenetext::ReadToken;
 
 static NameTable& Curve2Commands() {
     static NameTable table(NameTable::kDefaultBuckets);
@@ -109,7 +109,7 @@ static int HandlePointDouble(CommandIO& stream, CommandEnabler& object) {
 // A zero switch leaves the flag as it was: the flags only accumulate while reading.
 static int HandleFlag(CommandIO& stream, CommandEnabler& object, uint16_t bit) {
     int value = 0;
-    if (ReadSwitchValue(stream, value) != kCommandOk)
+    if (ReadSwitchInt(stream, value) != kCommandOk)
         return kCommandFailed;
     if (value != 0)
         AsCurve(object).flags |= bit;

@@ -1,6 +1,6 @@
 #include "geometry2d/InputProfile2.h"
 
-#include "geometry2d/internal/SceneTextValues.h"
+#include "geometry2d/internal/ChildBlocks.h"
 
 #include "io/MeshText.h"
 #include "mesh/ObjDB.h"
@@ -13,9 +13,9 @@
 #include <limits>
 
 using geometry2d::detail::BeginChildBlock;
-using geometry2d::detail::ReadByteSwitch;
-using geometry2d::detail::ReadFiniteDouble;
-using geometry2d::detail::ReadToken;
+using scenetext::ReadSwitchByte;
+using scenetext::ReadFiniteDouble;
+using scenetext::ReadToken;
 
 // File names of the import keys hold up to 260 characters.
 static constexpr int kFileNameTokenSize = 261;
@@ -50,11 +50,11 @@ static int HandleEnd(CommandIO& stream, CommandEnabler& object) {
     return kCommandOk;
 }
 
-static int HandleAutoHandle(CommandIO& s, CommandEnabler& o) { return ReadByteSwitch(s, AsSet(o).autoHandle); }
+static int HandleAutoHandle(CommandIO& s, CommandEnabler& o) { return ReadSwitchByte(s, AsSet(o).autoHandle); }
 static int HandlePointModification(CommandIO& s, CommandEnabler& o) {
-    return ReadByteSwitch(s, AsSet(o).pointModification);
+    return ReadSwitchByte(s, AsSet(o).pointModification);
 }
-static int HandleMirror(CommandIO& s, CommandEnabler& o) { return ReadByteSwitch(s, AsSet(o).mirror); }
+static int HandleMirror(CommandIO& s, CommandEnabler& o) { return ReadSwitchByte(s, AsSet(o).mirror); }
 
 static int HandleRotAngle(CommandIO& stream, CommandEnabler& object) {
     return ReadFiniteDouble(stream, AsSet(object).rotAngle);
@@ -99,7 +99,7 @@ static int HandleInfileObj(CommandIO& stream, CommandEnabler& object) {
 // Illustrator files are never read through the outline text.
 static int HandleInfileIllustrator(CommandIO& stream, CommandEnabler&) {
     char name[kFileNameTokenSize];
-    ReadToken(stream, name, sizeof name);
+    (void)ReadToken(stream, name, sizeof name);  // the name is passed over either way
     return kCommandFailed;
 }
 

@@ -6,6 +6,7 @@
 #include "foundation/CommandIO.h"
 #include "foundation/NameTable.h"
 #include "foundation/Point3.h"
+#include "foundation/SceneTextValues.h"
 
 #include <cmath>
 #include <cstdio>
@@ -70,45 +71,31 @@ static bool ReadIntField(CommandIO& stream, int32_t low, int32_t high, int32_t* 
 // with another material, so it is refused.
 static bool ReadPart(CommandIO& stream, int32_t* out) { return ReadIntField(stream, INT16_MIN, INT16_MAX, out); }
 
-static bool ReadFlag(CommandIO& stream, uint8_t* out) {
-    int value = 0;
-    if (stream.ReadSwitch(&value) != kCommandOk) return false;
-    *out = value != 0 ? 1 : 0;
-    return true;
-}
-
-// Three numbers, all finite: a NaN or infinity in a mesh poisons its bounds and every
-// ray that meets it.
-static bool ReadFinitePoint3(CommandIO& stream, Point3* out) {
-    double xyz[3];
-    if (stream.ReadPoint3(xyz) != kCommandOk) return false;
-    for (double value : xyz) {
-        if (!std::isfinite(value)) return false;
-    }
-    *out = Point3{xyz[0], xyz[1], xyz[2]};
-    return true;
-}
+// Points are read finite: a NaN or infinity in a mesh poisons its bounds and every ray
+// that meets it.
+using scenetext::ReadFinitePoint3;
+using scenetext::ReadSwitchByte;
 
 // ---------------------------------------------------------------------------------------
 // Unpacked vocabulary
 
 static int ReadVertexLine(CommandIO& stream, CommandEnabler& object) {
     Point3 p;
-    if (TargetOf(object) == nullptr || !ReadFinitePoint3(stream, &p)) return kCommandFailed;
+    if (TargetOf(object) == nullptr || ReadFinitePoint3(stream, p) != kCommandOk) return kCommandFailed;
     TargetOf(object)->AddVertex(p);
     return kCommandOk;
 }
 
 static int ReadNormalLine(CommandIO& stream, CommandEnabler& object) {
     Point3 p;
-    if (TargetOf(object) == nullptr || !ReadFinitePoint3(stream, &p)) return kCommandFailed;
+    if (TargetOf(object) == nullptr || ReadFinitePoint3(stream, p) != kCommandOk) return kCommandFailed;
     TargetOf(object)->AddNormal(p);
     return kCommandOk;
 }
 
 static int ReadTexCoordLine(CommandIO& stream, CommandEnabler& object) {
     Point3 p;
-    if (TargetOf(object) == nullptr || !ReadFinitePoint3(stream, &p)) return kCommandFailed;
+    if (TargetOf(object) == nullptr || ReadFinitePoint3(stream, p) != kCommandOk) return kCommandFailed;
     TargetOf(object)->AddTexCoord(p);
     return kCommandOk;
 }
@@ -249,7 +236,7 @@ static int ReadPackedElement(CommandIO& stream, CommandEnabler& object, int32_t 
     if (!ReadPart(stream, &head.part)) return kCommandFailed;
     head.part2 = head.part;
     if (fullForm) {
-        if (!ReadPart(stream, &head.part2) || !ReadFlag(stream, &head.cutFace) || !ReadFlag(stream, &head.cutFlag2))
+        if (!ReadPart(stream, &head.part2) || ReadSwitchByte(stream, head.cutFace) != kCommandOk || ReadSwitchByte(stream, head.cutFlag2) != kCommandOk)
             return kCommandFailed;
     }
 

@@ -5,6 +5,7 @@
 #include "scene/SceneX.h"
 #include "mesh/KdTree.h"
 #include "foundation/CommandIO.h"
+#include "foundation/SceneTextValues.h"
 
 #include <charconv>
 #include <cmath>
@@ -105,17 +106,7 @@ int Object::WriteBody(CommandIO& stream) {
     return result;
 }
 
-// Reads one token as a whole decimal 32-bit integer; false for anything else.
-static bool ReadInt32(CommandIO& stream, int32_t& out) {
-    char token[CommandIO::kTokenSize] = {};
-    if (stream.NextToken(token, sizeof token) != kCommandOk) return false;
-    const char* end = token + std::strlen(token);
-    int32_t value = 0;
-    auto [next, error] = std::from_chars(token, end, value);
-    if (error != std::errc() || next != end || next == token) return false;
-    out = value;
-    return true;
-}
+using scenetext::ReadWholeInt;
 
 int Object::FragmentSwitchCommand(CommandIO& stream, CommandEnabler& object) {
     int value = 0;
@@ -154,14 +145,14 @@ int Object::IgnoredPointCommand(CommandIO& stream, CommandEnabler& object) {
 // so that the fracture code never sees it.
 int Object::NumFragmentsCommand(CommandIO& stream, CommandEnabler& object) {
     int32_t value = 0;
-    if (!ReadInt32(stream, value) || value < 0) return kCommandFailed;
+    if (ReadWholeInt(stream, value) != kCommandOk || value < 0) return kCommandFailed;
     static_cast<Object&>(object).numFragments = value;
     return kCommandOk;
 }
 
 int Object::FragmentIndexCommand(CommandIO& stream, CommandEnabler& object) {
     int32_t value = 0;
-    if (!ReadInt32(stream, value) || value < 0) return kCommandFailed;
+    if (ReadWholeInt(stream, value) != kCommandOk || value < 0) return kCommandFailed;
     static_cast<Object&>(object).fragmentIndex = value;
     return kCommandOk;
 }

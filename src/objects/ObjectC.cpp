@@ -8,6 +8,7 @@
 #include "foundation/AttentionMessage.h"
 #include "foundation/CommandIO.h"
 #include "foundation/NameTable.h"
+#include "foundation/SceneTextValues.h"
 
 #include <cmath>
 #include <cstdio>
@@ -305,7 +306,7 @@ NameTable* ObjectC::CommandTable() const {
 
 static ObjectC& Self(CommandEnabler& object) { return static_cast<ObjectC&>(object); }
 
-using objects::detail::ReadFiniteDouble;
+using scenetext::ReadFiniteDouble;
 using objects::detail::SkipBlock;
 
 // The cluster reads back the stack blocks it writes; any other nested block fails and is
@@ -343,7 +344,7 @@ static int ClusterTypeCommand(CommandIO& stream, CommandEnabler& object) {
 
 static int HardShadingAngleCommand(CommandIO& stream, CommandEnabler& object) {
     double angle = 0.0;
-    if (!ReadFiniteDouble(stream, angle)) return kCommandFailed;
+    if (ReadFiniteDouble(stream, angle) != kCommandOk) return kCommandFailed;
     Self(object).SetHardShadingAngle(angle, false);
     return kCommandOk;
 }
@@ -378,7 +379,7 @@ static int MaterialCommand(CommandIO& stream, CommandEnabler& object) {
 template <int Mode>
 static int FlatnessCommand(CommandIO& stream, CommandEnabler& object) {
     double flatness = 0.0;
-    if (!ReadFiniteDouble(stream, flatness)) return kCommandFailed;
+    if (ReadFiniteDouble(stream, flatness) != kCommandOk) return kCommandFailed;
     const double smoothness = ObjectP::FlatnessToSmoothness(flatness, Mode == DAGNode::kModeRender);
     if constexpr (Mode == DAGNode::kModeRender) {
         Self(object).SetRenderSmoothness(smoothness);
@@ -391,7 +392,7 @@ static int FlatnessCommand(CommandIO& stream, CommandEnabler& object) {
 template <int Mode>
 static int SmoothnessCommand(CommandIO& stream, CommandEnabler& object) {
     double smoothness = 0.0;
-    if (!ReadFiniteDouble(stream, smoothness)) return kCommandFailed;
+    if (ReadFiniteDouble(stream, smoothness) != kCommandOk) return kCommandFailed;
     if constexpr (Mode == DAGNode::kModeRender) {
         Self(object).SetRenderSmoothness(smoothness);
     } else {

@@ -8,6 +8,7 @@
 #include "foundation/CommandIO.h"
 #include "foundation/FilePaths.h"
 #include "foundation/NameTable.h"
+#include "foundation/SceneTextValues.h"
 
 #include <cmath>
 #include <cstdio>
@@ -707,7 +708,7 @@ NameTable* ObjectP::CommandTable() const {
 
 static ObjectP& Self(CommandEnabler& object) { return static_cast<ObjectP&>(object); }
 
-using objects::detail::ReadFiniteDouble;
+using scenetext::ReadFiniteDouble;
 using objects::detail::SkipBlock;
 
 // A "GeometryCmd" block builds the custom mesh in place; its reader stays with the mesh
@@ -792,7 +793,7 @@ static int OrigNameCommand(CommandIO& stream, CommandEnabler& object) {
 
 static int HardShadingAngleCommand(CommandIO& stream, CommandEnabler& object) {
     double angle = 0.0;
-    if (!ReadFiniteDouble(stream, angle)) return kCommandFailed;
+    if (ReadFiniteDouble(stream, angle) != kCommandOk) return kCommandFailed;
     ObjectP& self = Self(object);
     self.Object::SetHardShadingAngle(angle, false);
     self.Rebuild();
@@ -840,7 +841,7 @@ static int NullTypeCommand(CommandIO& stream, CommandEnabler& object) {
 template <int Index>
 static int PrimValCommand(CommandIO& stream, CommandEnabler& object) {
     double value = 0.0;
-    if (!ReadFiniteDouble(stream, value)) return kCommandFailed;
+    if (ReadFiniteDouble(stream, value) != kCommandOk) return kCommandFailed;
     ObjectP& self = Self(object);
     if constexpr (Index == 1) self.SetPrimVal1(value);
     if constexpr (Index == 2) self.SetPrimVal2(value);
@@ -859,7 +860,7 @@ static int FaceOnCommand(CommandIO& stream, CommandEnabler& object) {
 template <int Mode>
 static int FlatnessCommand(CommandIO& stream, CommandEnabler& object) {
     double flatness = 0.0;
-    if (!ReadFiniteDouble(stream, flatness)) return kCommandFailed;
+    if (ReadFiniteDouble(stream, flatness) != kCommandOk) return kCommandFailed;
     ObjectP& self = Self(object);
     const double smoothness = ObjectP::FlatnessToSmoothness(flatness, Mode == DAGNode::kModeRender);
     if constexpr (Mode == DAGNode::kModeRender) {
@@ -874,7 +875,7 @@ static int FlatnessCommand(CommandIO& stream, CommandEnabler& object) {
 template <int Mode>
 static int SmoothnessCommand(CommandIO& stream, CommandEnabler& object) {
     double smoothness = 0.0;
-    if (!ReadFiniteDouble(stream, smoothness)) return kCommandFailed;
+    if (ReadFiniteDouble(stream, smoothness) != kCommandOk) return kCommandFailed;
     ObjectP& self = Self(object);
     if constexpr (Mode == DAGNode::kModeRender) {
         self.SetRenderSmoothness(smoothness);

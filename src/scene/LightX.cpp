@@ -3,6 +3,7 @@
 #include "foundation/CommandEnabler.h"
 #include "foundation/CommandIO.h"
 #include "foundation/NameTable.h"
+#include "foundation/SceneTextValues.h"
 
 #include <cmath>
 #include <cstdio>
@@ -203,12 +204,7 @@ static int FalloffCommand(CommandIO& stream, CommandEnabler& object) {
     return kCommandOk;
 }
 
-static bool ReadFinite(CommandIO& stream, double& out) {
-    double value = 0.0;
-    if (stream.ReadDouble(&value) != kCommandOk || !std::isfinite(value)) return false;
-    out = value;
-    return true;
-}
+using scenetext::ReadFiniteDouble;
 
 static int ColorCommand(CommandIO& stream, CommandEnabler& object) {
     float rgba[4] = {0.0f, 0.0f, 0.0f, 0.0f};
@@ -223,7 +219,7 @@ static int ColorCommand(CommandIO& stream, CommandEnabler& object) {
 template <auto Setter>
 static int DoubleCommand(CommandIO& stream, CommandEnabler& object) {
     double value = 0.0;
-    if (!ReadFinite(stream, value)) return kCommandFailed;
+    if (ReadFiniteDouble(stream, value) != kCommandOk) return kCommandFailed;
     (static_cast<LightX&>(object).*Setter)(value);
     return kCommandOk;
 }
@@ -231,7 +227,7 @@ static int DoubleCommand(CommandIO& stream, CommandEnabler& object) {
 static int AnglesCommand(CommandIO& stream, CommandEnabler& object) {
     double inner = 0.0;
     double outer = 0.0;
-    if (!ReadFinite(stream, inner) || !ReadFinite(stream, outer)) return kCommandFailed;
+    if (ReadFiniteDouble(stream, inner) != kCommandOk || ReadFiniteDouble(stream, outer) != kCommandOk) return kCommandFailed;
     static_cast<LightX&>(object).SetSpotAngles(inner, outer);
     return kCommandOk;
 }

@@ -4,6 +4,7 @@
 
 #include "foundation/CommandIO.h"
 #include "foundation/NameTable.h"
+#include "foundation/SceneTextValues.h"
 
 #include "platform/FontCatalog.h"
 #include "platform/FontMetrics.h"
@@ -13,10 +14,10 @@
 #include <cstring>
 #include <vector>
 
+using scenetext::ReadFiniteDouble;
+using scenetext::ReadWholeInt;
 using text::detail::HandleBlockEnd;
 using text::detail::PrintQuoted;
-using text::detail::ReadReal;
-using text::detail::ReadWholeInt;
 
 // The application's font list: the installed fonts, read once per process.
 static const std::vector<FontCatalogEntry>& FontList() {
@@ -70,19 +71,19 @@ static void RegisterAttrCommands(TextAttr& attr) {
                          [](CommandIO& s, CommandEnabler& o) { return ReadWholeInt(s, AsAttr(o).Index); });
     attr.RegisterCommand("Alignment",
                          [](CommandIO& s, CommandEnabler& o) { return ReadWholeInt(s, AsAttr(o).Alignment); });
-    attr.RegisterCommand("Size", [](CommandIO& s, CommandEnabler& o) { return ReadReal(s, AsAttr(o).Size); });
+    attr.RegisterCommand("Size", [](CommandIO& s, CommandEnabler& o) { return ReadFiniteDouble(s, AsAttr(o).Size); });
     attr.RegisterCommand("Leading",
-                         [](CommandIO& s, CommandEnabler& o) { return ReadReal(s, AsAttr(o).Leading); });
+                         [](CommandIO& s, CommandEnabler& o) { return ReadFiniteDouble(s, AsAttr(o).Leading); });
     attr.RegisterCommand("Spacing",
-                         [](CommandIO& s, CommandEnabler& o) { return ReadReal(s, AsAttr(o).Spacing); });
+                         [](CommandIO& s, CommandEnabler& o) { return ReadFiniteDouble(s, AsAttr(o).Spacing); });
     attr.RegisterCommand("WidthScale",
-                         [](CommandIO& s, CommandEnabler& o) { return ReadReal(s, AsAttr(o).WidthScale); });
+                         [](CommandIO& s, CommandEnabler& o) { return ReadFiniteDouble(s, AsAttr(o).WidthScale); });
     attr.RegisterCommand("HeightScale",
-                         [](CommandIO& s, CommandEnabler& o) { return ReadReal(s, AsAttr(o).HeightScale); });
+                         [](CommandIO& s, CommandEnabler& o) { return ReadFiniteDouble(s, AsAttr(o).HeightScale); });
     attr.RegisterCommand("BaseShift",
-                         [](CommandIO& s, CommandEnabler& o) { return ReadReal(s, AsAttr(o).BaseShift); });
+                         [](CommandIO& s, CommandEnabler& o) { return ReadFiniteDouble(s, AsAttr(o).BaseShift); });
     attr.RegisterCommand("Kerning",
-                         [](CommandIO& s, CommandEnabler& o) { return ReadReal(s, AsAttr(o).Kerning); });
+                         [](CommandIO& s, CommandEnabler& o) { return ReadFiniteDouble(s, AsAttr(o).Kerning); });
     attr.RegisterCommand("EmWidth",
                          [](CommandIO& s, CommandEnabler& o) { return ReadWholeInt(s, AsAttr(o).EmWidth); });
     attr.RegisterCommand("end", HandleBlockEnd);

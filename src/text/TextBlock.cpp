@@ -12,15 +12,16 @@
 #include "objects/ObjectP.h"
 #include "scene/SceneX.h"
 #include "foundation/CommandIO.h"
+#include "foundation/SceneTextValues.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
+using scenetext::ReadFiniteTriple;
+using scenetext::ReadSwitchFlag;
+using scenetext::ReadWholeInt;
 using text::detail::PrintQuoted;
-using text::detail::ReadFlag;
-using text::detail::ReadTriple;
-using text::detail::ReadWholeInt;
 
 // ---- Construction ------------------------------------------------------------------
 
@@ -548,28 +549,28 @@ void TextBlock::RegisterBlockCommands() {
     block.RegisterCommand("OfficialName", HandleOfficialName);
     block.RegisterCommand("EditorTextBlock", &EditorCommand);
     block.RegisterCommand(
-        "HasVariables", [](CommandIO& s, CommandEnabler& o) { return ReadFlag(s, AsBlock(o).HasVariables); });
+        "HasVariables", [](CommandIO& s, CommandEnabler& o) { return ReadSwitchFlag(s, AsBlock(o).HasVariables); });
     block.RegisterCommand("IsLinked", HandleIsLinked);
     block.RegisterCommand("UniCode",
-                          [](CommandIO& s, CommandEnabler& o) { return ReadFlag(s, AsBlock(o).UniCode); });
+                          [](CommandIO& s, CommandEnabler& o) { return ReadSwitchFlag(s, AsBlock(o).UniCode); });
     block.RegisterCommand("MaxWidth",
                           [](CommandIO& s, CommandEnabler& o) { return ReadWholeInt(s, AsBlock(o).MaxWidth); });
     block.RegisterCommand("TopBaseline", HandleTopBaseline);
     block.RegisterCommand("LockTopBaseline", HandleLockTopBaseline);
     block.RegisterCommand("CenterTextBlock", [](CommandIO& s, CommandEnabler& o) {
-        return ReadFlag(s, AsBlock(o).CenterTextBlock);
+        return ReadSwitchFlag(s, AsBlock(o).CenterTextBlock);
     });
     block.RegisterCommand("FirstCharOffset", [](CommandIO& s, CommandEnabler& o) {
-        return ReadTriple(s, AsBlock(o).FirstCharOffset);
+        return ReadFiniteTriple(s, AsBlock(o).FirstCharOffset);
     });
     block.RegisterCommand("LastCenterOffset", [](CommandIO& s, CommandEnabler& o) {
-        return ReadTriple(s, AsBlock(o).LastCenterOffset);
+        return ReadFiniteTriple(s, AsBlock(o).LastCenterOffset);
     });
     block.RegisterCommand("CreateWhitespaces", [](CommandIO& s, CommandEnabler& o) {
-        return ReadFlag(s, AsBlock(o).CreateWhitespaces);
+        return ReadSwitchFlag(s, AsBlock(o).CreateWhitespaces);
     });
     block.RegisterCommand("Origin",
-                          [](CommandIO& s, CommandEnabler& o) { return ReadTriple(s, AsBlock(o).Origin); });
+                          [](CommandIO& s, CommandEnabler& o) { return ReadFiniteTriple(s, AsBlock(o).Origin); });
     block.RegisterCommand("ObjectTextBlock", &ObjectCommand);
     block.RegisterCommand("LineCharStart", HandleLineCharStart);
     block.RegisterCommand("begin", &BeginCommand);

@@ -4,13 +4,14 @@
 
 #include "foundation/CommandIO.h"
 #include "foundation/NameTable.h"
+#include "foundation/SceneTextValues.h"
 
 #include <cstring>
 
+using scenetext::ReadFiniteDouble;
+using scenetext::ReadFiniteTriple;
+using scenetext::ReadWholeInt;
 using text::detail::HandleBlockEnd;
-using text::detail::ReadReal;
-using text::detail::ReadTriple;
-using text::detail::ReadWholeInt;
 
 bool IsTextBlankChar(uint32_t code) { return code == 1 || code == 10 || code == 13 || code == 32; }
 
@@ -38,21 +39,21 @@ TextChar::TextChar() {
     RegisterCommand("AttrIndex",
                     [](CommandIO& s, CommandEnabler& o) { return ReadWholeInt(s, AsChar(o).AttrIndex); });
     RegisterCommand("CharPosX",
-                    [](CommandIO& s, CommandEnabler& o) { return ReadReal(s, AsChar(o).CharPosX); });
+                    [](CommandIO& s, CommandEnabler& o) { return ReadFiniteDouble(s, AsChar(o).CharPosX); });
     RegisterCommand("CharPosY",
-                    [](CommandIO& s, CommandEnabler& o) { return ReadReal(s, AsChar(o).CharPosY); });
+                    [](CommandIO& s, CommandEnabler& o) { return ReadFiniteDouble(s, AsChar(o).CharPosY); });
     RegisterCommand("CharWidth",
-                    [](CommandIO& s, CommandEnabler& o) { return ReadReal(s, AsChar(o).CharWidth); });
+                    [](CommandIO& s, CommandEnabler& o) { return ReadFiniteDouble(s, AsChar(o).CharWidth); });
     RegisterCommand("CharBaseY",
-                    [](CommandIO& s, CommandEnabler& o) { return ReadReal(s, AsChar(o).CharBaseY); });
+                    [](CommandIO& s, CommandEnabler& o) { return ReadFiniteDouble(s, AsChar(o).CharBaseY); });
     RegisterCommand("CharBaseShift",
-                    [](CommandIO& s, CommandEnabler& o) { return ReadReal(s, AsChar(o).CharBaseShift); });
+                    [](CommandIO& s, CommandEnabler& o) { return ReadFiniteDouble(s, AsChar(o).CharBaseShift); });
     RegisterCommand("OrigIndex",
                     [](CommandIO& s, CommandEnabler& o) { return ReadWholeInt(s, AsChar(o).OrigIndex); });
     RegisterCommand("ProfileOffset",
-                    [](CommandIO& s, CommandEnabler& o) { return ReadTriple(s, AsChar(o).ProfileOffset); });
+                    [](CommandIO& s, CommandEnabler& o) { return ReadFiniteTriple(s, AsChar(o).ProfileOffset); });
     RegisterCommand("ProfileScale",
-                    [](CommandIO& s, CommandEnabler& o) { return ReadTriple(s, AsChar(o).ProfileScale); });
+                    [](CommandIO& s, CommandEnabler& o) { return ReadFiniteTriple(s, AsChar(o).ProfileScale); });
     RegisterCommand("end", HandleBlockEnd);
 }
 

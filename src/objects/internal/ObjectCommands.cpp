@@ -7,13 +7,6 @@
 
 namespace objects::detail {
 
-bool ReadFiniteDouble(CommandIO& stream, double& out) {
-    double value = 0.0;
-    if (stream.ReadDouble(&value) != kCommandOk || !std::isfinite(value)) return false;
-    out = value;
-    return true;
-}
-
 void SkipBlock(CommandIO& stream) {
     char token[CommandIO::kTokenSize];
     int depth = 0;

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "foundation/Point2.h"
+#include "foundation/Point3.h"
+
+#include <cstdint>
+
+class CommandIO;
+
+/// Readers of one value from a scene-text line, shared by every class that reads its own
+/// keys. Each follows the stream's own readers: it answers kCommandOk, or kCommandFailed
+/// with the target untouched when the value is missing or cannot be read.
+namespace scenetext {
+
+/// One number. A NaN or infinity also fails: from a damaged file it would spread through
+/// every length, bound and tolerance computed from it.
+[[nodiscard]] int ReadFiniteDouble(CommandIO& stream, double& out);
+/// Two numbers, both finite, into a point.
+[[nodiscard]] int ReadFinitePoint2(CommandIO& stream, Point2& out);
+/// Three numbers, all finite, into a point.
+[[nodiscard]] int ReadFinitePoint3(CommandIO& stream, Point3& out);
+/// Three numbers, all finite, into an array.
+[[nodiscard]] int ReadFiniteTriple(CommandIO& stream, double (&out)[3]);
+
+/// A decimal integer that fills the whole token ("12x", "1.5" and "on" fail).
+[[nodiscard]] int ReadWholeInt(CommandIO& stream, int32_t& out);
+/// A switch as `CommandIO::ReadSwitch` reads it: "on", "off" or an integer.
+[[nodiscard]] int ReadSwitchInt(CommandIO& stream, int32_t& out);
+/// A switch; any value but 0 (or "off") sets the flag.
+[[nodiscard]] int ReadSwitchFlag(CommandIO& stream, bool& out);
+/// A switch into a 0/1 byte field.
+[[nodiscard]] int ReadSwitchByte(CommandIO& stream, uint8_t& out);
+
+/// One token into buffer, cut to size - 1 characters and always terminated.
+[[nodiscard]] int ReadToken(CommandIO& stream, char* buffer, int size);
+template <int N>
+[[nodiscard]] int ReadToken(CommandIO& stream, char (&buffer)[N]) {
+    return ReadToken(stream, buffer, N);
+}
+
+}  // namespace scenetext
