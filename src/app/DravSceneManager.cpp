@@ -1,0 +1,202 @@
+#include "app/DravSceneManager.h"
+
+#include "app/ProgramSettings.h"
+#include "app/SetupWindowHooks.h"
+#include "app/TolbraneApp.h"
+#include "managers/DravCameraManager.h"
+#include "managers/DravPrefs.h"
+#include "extrude/ObjectXStyle.h"
+#include "scene/CameraX.h"
+#include "scene/DefaultScene.h"
+#include "scene/SceneX.h"
+#include "foundation/BusyCursor.h"
+#include "foundation/SystemUtilities.h"
+
+#include "platform/UIServices.h"
+
+#include <cstring>
+
+void RegisterSceneManagerCommands(DravSceneManager& manager);
+
+// Virtual-key codes of the modifier keys read while the manager is made.
+static constexpr int kVirtualKeyShift = 0x10;
+static constexpr int kVirtualKeyAlt = 0x12;
+
+DravSceneManager::DravSceneManager() {
+    renderSettings.shadows = true;
+    GetProgramSettings().shadowsOn = true;
+    // Holding Alt and Shift while an instance starts turns multi-threaded rendering off.
+    UIServices& ui = GetUIServices();
+    if (ui.IsKeyDown(kVirtualKeyAlt) && ui.IsKeyDown(kVirtualKeyShift)) multiThreadedRendering = false;
+    ParseRunningVersion();
+    RegisterSceneManagerCommands(*this);
+}
+
+DravSceneManager::~DravSceneManager() {
+    if (scene != nullptr) scene->ClearUndoHistory();
+    lightBinScene.reset();
+    scene.reset();
+}
+
+void DravSceneManager::SetScene(std::unique_ptr<SceneX> newScene) {
+    scene = std::move(newScene);
+    if (scene != nullptr && lightBinScene == nullptr) lightBinScene = std::make_unique<SceneX>(kLightBinSceneName);
+    if (scene == nullptr) lightBinScene.reset();
+}
+
+Camera* DravSceneManager::GetMainCamera() const {
+    return scene != nullptr ? scene->GetCamera<Camera>(0) : nullptr;
+}
+
+void DravSceneManager::SetUndoLimit(int32_t n) {
+    if (scene != nullptr) scene->SetUndoLimit(n);
+}
+
+static SetupWindowHooks* Hooks() {
+    TolbraneApp* app = GetApp();
+    return app != nullptr ? &app->SetupWindow() : nullptr;
+}
+
+void DravSceneManager::BroadcastSceneChange(int32_t changeCode) {
+    if (SetupWindowHooks* hooks = Hooks(); hooks != nullptr) hooks->SceneChanged(changeCode);
+}
+
+int DravSceneManager::Undo() {
+    if (scene == nullptr) return -1;
+    BusyCursor busy;
+    int32_t undoCount = 0, redoCount = 0;
+    scene->GetUndoState(undoCount, redoCount);
+    if (undoCount == 0) {
+        Beep();
+        return -1;
+    }
+    int code = scene->Undo();
+    if (code >= 0) BroadcastSceneChange(code);
+    return code;
+}
+
+int DravSceneManager::Redo() {
+    if (scene == nullptr) return -1;
+    BusyCursor busy;
+    int32_t undoCount = 0, redoCount = 0;
+    scene->GetUndoState(undoCount, redoCount);
+    if (redoCount == 0) {
+        Beep();
+        return -1;
+    }
+    int code = scene->Redo();
+    if (code >= 0) BroadcastSceneChange(code);
+    return code;
+}
+
+void DravSceneManager::CloseScene(bool clearLibraries, bool /*clearMedia*/, bool /*closeFlag*/) {
+    mediaRepairAsked = false;
+    if (scene == nullptr) return;
+    scene->ClearUndoHistory();
+    renderSettings.useBackgroundMedia = false;
+    if (SceneMember* map = GetDefaultBackgroundImageMap(); map != nullptr) map->SetAlwaysSaved(false);
+    backgroundBound = false;
+    (void)clearLibraries;
+    if (SetupWindowHooks* hooks = Hooks(); hooks != nullptr) hooks->SceneClosing();
+    TolbraneApp* app = GetApp();
+    if (app != nullptr && app->GetCameraManager() != nullptr) app->GetCameraManager()->ResetCameras();
+    scene->ClearSelection(false);
+    lightBinScene.reset();
+    scene.reset();
+    viewStateSaved = false;
+}
+
+void DravSceneManager::AfterProjectLoaded(bool rebuildUI, bool newScene, bool keepWorkspace) {
+    if (scene == nullptr) return;
+    TolbraneApp* app = GetApp();
+    DravPrefs* prefs = app != nullptr ? app->GetPrefs() : nullptr;
+    if (prefs != nullptr) scene->SetUndoLimit(prefs->numberUndos);
+    if (newScene) {
+        textVariableFile.clear();
+        textVariableBatchNumber = 1;
+        textVariableRows.clear();
+    }
+    if (SceneMember* map = GetDefaultBackgroundImageMap(); map != nullptr) map->SetAlwaysSaved(true);
+    SetupWindowHooks* hooks = Hooks();
+    if (hooks != nullptr && hooks->FrameExists() && innerWindowMaximized == 1) hooks->MaximizeInnerWindow();
+    if (rebuildUI && app != nullptr && app->GetCameraManager() != nullptr) app->GetCameraManager()->ReapplyLens();
+    if (rebuildUI && hooks != nullptr) hooks->RebuildPanels(newScene, keepWorkspace);
+}
+
+// ---- Scene basics ------------------------------------------------------------------
+
+namespace {
+struct ViewCamera {
+    const char* name;
+    int32_t lensPreset;
+    int32_t viewPreset;
+};
+}  // namespace
+
+// "|CamRight" takes the same view preset as "|CamLeft".
+static constexpr ViewCamera kViewCameras[] = {
+    {"|CamAlt1", 3, 4}, {"|CamAlt2", 3, 6}, {"|CamFront", 0, 0}, {"|CamBack", 0, 8},
+    {"|CamLeft", 0, 1}, {"|CamRight", 0, 1}, {"|CamTop", 0, 3},  {"|CamBottom", 0, 9},
+};
+
+void DravSceneManager::EnsureSceneBasics() {
+    if (scene == nullptr) scene = std::make_unique<SceneX>();
+    if (lightBinScene == nullptr) lightBinScene = std::make_unique<SceneX>(kLightBinSceneName);
+    if (scene->FindMember("defaultObjXStyle") == nullptr)
+        new ObjectXStyle(*scene, "defaultObjXStyle", kAllParts);  // the scene owns it
+    if (SceneMember* map = GetDefaultBackgroundImageMap(); map != nullptr) map->SetAlwaysSaved(true);
+    for (const ViewCamera& entry : kViewCameras) {
+        if (scene->FindCamera(entry.name) != nullptr) continue;
+        auto* camera = new CameraX(*scene, entry.name);  // the scene owns it
+        SetCameraLensPreset(camera, entry.lensPreset);
+        SetCameraPreset(camera, entry.viewPreset, true, false, false, true);
+    }
+}
+
+// ---- Views -------------------------------------------------------------------------
+
+void DravSceneManager::EnterSavedView(Camera& camera) {
+    CameraState::CaptureAll(savedViewState, camera);
+    if (viewStateSaved)
+        CameraState::ApplyAll(savedViewState2, camera);
+    else
+        viewStateSaved = true;
+}
+
+void DravSceneManager::LeaveSavedView(Camera& camera) {
+    if (!viewStateSaved) return;
+    CameraState::CaptureAll(savedViewState2, camera);
+    CameraState::ApplyAll(savedViewState, camera);
+}
+
+void DravSceneManager::StoreViewState(Camera& camera) { CameraState::CaptureAll(savedViewState2, camera); }
+
+void DravSceneManager::RestoreViewState(Camera& camera) { CameraState::ApplyAll(savedViewState2, camera); }
+
+// ---- Background --------------------------------------------------------------------
+
+SceneMember* DravSceneManager::GetDefaultBackgroundImageMap() const {
+    return scene != nullptr ? scene->FindMemberOfKind(kKindImageMap, kBackgroundMapName) : nullptr;
+}
+
+void DravSceneManager::BindBackgroundImageMap() {
+    SceneMember* map = GetDefaultBackgroundImageMap();
+    backgroundBound = map != nullptr;
+    if (map != nullptr) map->SetAlwaysSaved(true);
+}
+
+// ---- Accessors ---------------------------------------------------------------------
+
+void DravSceneManager::SetOuterWindowGeometry(int32_t x, int32_t y, int32_t width, int32_t height) {
+    if (x >= -9999) outerWindowX = x;
+    if (y >= -9999) outerWindowY = y;
+    if (width >= -9999) outerWindowWidth = width;
+    if (height >= -9999) outerWindowHeight = height;
+}
+
+void DravSceneManager::GetOuterWindowGeometry(int32_t& x, int32_t& y, int32_t& width, int32_t& height) const {
+    x = outerWindowX;
+    y = outerWindowY;
+    width = outerWindowWidth;
+    height = outerWindowHeight;
+}

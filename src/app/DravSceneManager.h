@@ -1,0 +1,224 @@
+#pragma once
+
+#include "app/SceneRenderSettings.h"
+
+#include "scene/Camera.h"
+#include "foundation/CommandEnabler.h"
+
+#include "platform/HostInData.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class AFile;
+class Camera;
+class CommandIO;
+class MemCmdIO;
+class NameTable;
+class SceneMember;
+class SceneX;
+
+/// The version fields of a version line (the first line of a project).
+struct VersionLine {
+    std::string productName;
+    std::string platform;
+    std::string bits;
+    int32_t major = 0;
+    int32_t minor = 0;
+    int32_t patch = 0;
+};
+
+/// Fills the running version line: "<product> (Win 64-Bit) v<major>.<minor>.<patch>".
+void BuildVersionLine(std::string& out);
+/// Parses a version line. Answers true for one of the fixed format lines of earlier
+/// versions (the fields then come from its row), false otherwise; a line of the current
+/// form fills what it holds, and a line that is neither leaves `valid` false.
+bool ParseVersionLine(const char* line, VersionLine& out, bool* outValid = nullptr);
+/// The table lookup of the earlier format lines; false when the line is none of them.
+bool RecogniseOldFormatLine(const char* line, VersionLine& out);
+/// The words of viewer modes and tools in the settings.
+const char* ViewerModeName(int32_t mode);
+const char* ViewerToolName(int32_t tool);
+
+/// The owner of everything one effect instance edits: the working scene, the light-bin
+/// scene of the light swatches and the user settings. Each setting is a key of its
+/// command table, and `WriteBody` writes them all, so one class reads and writes both the
+/// user settings file and a project (".qvp", and the host's flattened sequence data).
+/// The scenes are either both present or both absent; the manager owns them.
+class DravSceneManager : public CommandEnabler {
+public:
+    static constexpr char kLightBinSceneName[] = "##Dravonel Light Bin Scene##";
+    static constexpr char kBackgroundMapName[] = "defaultBGImageMap";
+    static constexpr int kPathSize = 260;
+
+    /// The fields' defaults; parses the running version line into the version fields and
+    /// registers the key handlers. No scene exists yet.
+    DravSceneManager();
+    /// Clears the scene's undo history and deletes both scenes.
+    ~DravSceneManager() override;
+    DravSceneManager(const DravSceneManager&) = delete;
+    DravSceneManager& operator=(const DravSceneManager&) = delete;
+
+    /// Writes the settings file or the project, as the scene's writing-settings flag says.
+    int WriteBody(CommandIO& stream) override;
+    NameTable* CommandTable() const override;
+    const char* ClassName() const override { return "DravSceneManager"; }
+
+    // Scenes.
+    SceneX* GetScene() const { return scene.get(); }
+    SceneX* GetLightBinScene() const { return lightBinScene.get(); }
+    /// Replaces the working scene (the light-bin scene is created when missing).
+    void SetScene(std::unique_ptr<SceneX> newScene);
+    /// Takes the working scene down with the panels and the saved views; afterwards there
+    /// is no scene. The third flag is handed on to the object manager.
+    void CloseScene(bool clearLibraries, bool clearMedia, bool closeFlag);
+    /// Brings the managers and the Set-Up Window in step with a project just read.
+    void AfterProjectLoaded(bool rebuildUI, bool newScene, bool keepWorkspace);
+    /// Makes the working scene and light-bin scene when missing, the default material and
+    /// extrusion style and the eight view cameras.
+    void EnsureSceneBasics();
+    /// The working scene's first camera, or null.
+    Camera* GetMainCamera() const;
+    void SetUndoLimit(int32_t n);
+
+    // Change broadcast and undo.
+    void BroadcastSceneChange(int32_t changeCode);
+    /// One step of the working scene's history (a beep when there is none), then its
+    /// change code is broadcast. Answer the code, -1 when nothing was done.
+    int Undo();
+    int Redo();
+
+    // Files (settings and projects).
+    /// Writes the settings or the project into an open file; unless `keepUndo`, the
+    /// undo history is cleared and a project enters the recent list (with `SavePrefs`).
+    int WriteSettingsFile(AFile& file, bool keepUndo);
+    /// Writes the settings file; 0, or non-zero when it cannot be opened.
+    int SavePrefs();
+    /// Reads one file of scene-command text; 0 or the reader's error code.
+    int ReadSceneFile(AFile& file, bool loadMedia, bool intoManager, bool skipSwatchCheck, bool newScene,
+                      bool clearMedia);
+    /// Replaces the working scene with the project at `path` (or a new scene when null),
+    /// after the start-up scene and the settings file. A project that cannot be opened or
+    /// read leaves the scene that was open before it. 0, or the settings file's status.
+    int OpenProject(const char* path, bool rebuildUI, bool startupFlag, bool libraryFlag, bool clearMedia,
+                    bool closeFlag, bool keepWorkspace);
+    /// Writes the project to `path` (".qvp" appended when the name has no extension);
+    /// 0, or the open error or the writer's result.
+    int SaveProject(const char* path, bool keepUndo);
+    /// Reads settings and scene from scene-command text in a host handle (from `start`),
+    /// or from a reader handed in (positioned after the data's head). 0 or the error code.
+    int ReadProjectFromMemory(HostHandle handle, bool rebuildUI, int start, bool loadMedia, MemCmdIO* reader,
+                              bool finish);
+    /// Writes the manager (or the scene's body only) into the handle from `start`;
+    /// `outCount` receives the handle's size. The writer's result.
+    int WriteToMemory(HostHandle handle, int start, int64_t* outCount, bool writeIndexes, bool wholeManager,
+                      bool keepSaveStates);
+    /// The settings file's path and name.
+    static void SettingsFilePath(std::string& outPath, std::string& outName);
+
+    // Stored view states.
+    void EnterSavedView(Camera& camera);
+    void LeaveSavedView(Camera& camera);
+    void StoreViewState(Camera& camera);
+    void RestoreViewState(Camera& camera);
+    void ClearViewStateSaved() { viewStateSaved = false; }
+
+    /// Re-binds the background to the scene's image map "defaultBGImageMap".
+    void BindBackgroundImageMap();
+    SceneMember* GetDefaultBackgroundImageMap() const;
+
+    // Accessors.
+    SceneRenderSettings& RenderSettings() { return renderSettings; }
+    const SceneRenderSettings& RenderSettings() const { return renderSettings; }
+    void SetViewerMode(int32_t mode) { viewerMode = mode; }
+    int32_t GetViewerMode() const { return viewerMode; }
+    void SetViewerTool(int32_t tool) { viewerTool = tool; }
+    int32_t GetViewerTool() const { return viewerTool; }
+    void SetObjectAxisMode(bool on) { objectAxisMode = on; }
+    bool GetObjectAxisMode() const { return objectAxisMode; }
+    void SetAdvancedAnimationWindow(bool on) { advancedAnimationWindow2 = on; }
+    bool IsAdvancedAnimationWindow() const { return advancedAnimationWindow2; }
+    /// Each value is kept only when it is -9999 or more.
+    void SetOuterWindowGeometry(int32_t x, int32_t y, int32_t width, int32_t height);
+    void GetOuterWindowGeometry(int32_t& x, int32_t& y, int32_t& width, int32_t& height) const;
+    void SetFragDialogPos(int32_t x, int32_t y) { fragDialogX = x, fragDialogY = y; }
+    void GetFragDialogPos(int32_t& x, int32_t& y) const { x = fragDialogX, y = fragDialogY; }
+    std::vector<int32_t>& GetHostLayerIndices() { return hostLayerIndices; }
+    std::vector<int32_t>& GetExternalTrackerIndices() { return externalTrackerIndices; }
+    void ClearHostLayerIndices() { hostLayerIndices.clear(); }
+    void ClearExternalTrackerIndices() { externalTrackerIndices.clear(); }
+    int32_t TextVariableRowCount() const { return static_cast<int32_t>(textVariableRows.size()); }
+    const std::vector<std::vector<std::string>>& TextVariableRows() const { return textVariableRows; }
+    const VersionLine& FileVersion() const { return fileVersion; }
+    bool FileIsOldFormat() const { return fileIsOldFormat; }
+    const std::string& OldFormatLine() const { return oldFormatLine; }
+    bool OlderVersionProject() const { return olderVersionProject; }
+    bool IsQuiet() const { return quietMode; }
+    void SetQuiet(bool on) { quietMode = on; }
+    bool IsCameraLocked() const { return cameraLocked; }
+    void SetCameraLocked(bool on) { cameraLocked = on; }
+    int32_t InnerWindowMaximized() const { return innerWindowMaximized; }
+    bool MultiThreadedRendering() const { return multiThreadedRendering; }
+    const std::string& LastEditedMaterialName() const { return lastEditedMaterialName; }
+    void SetLastEditedMaterialName(const char* name) { lastEditedMaterialName = name != nullptr ? name : ""; }
+    const std::string& TextVariableFile() const { return textVariableFile; }
+    int32_t TextVariableBatchNumber() const { return textVariableBatchNumber; }
+    bool IsReadingPrefs() const { return readingPrefs; }
+    bool OffscreenCheckDone() const { return offscreenCheckDone; }
+
+    /// The text dialog's stored geometry and last font (kept here for the text manager).
+    struct TextDialogPlacement {
+        int32_t x = 0, y = 0, width = 0, height = 0;
+        std::string lastFontUsed;
+    };
+    TextDialogPlacement& TextDialog() { return textDialog; }
+
+private:
+    friend struct SceneManagerCommands;
+
+    void ParseRunningVersion();
+    void MakeDefaultScene();
+    void ApplyNewSceneSettings();
+    int ProcessCommands(CommandIO& reader, int baseDepth, bool firstIsFormatCheck, bool stepCursor);
+
+    uint32_t untitledCount = 0;
+    std::unique_ptr<SceneX> scene;
+    std::unique_ptr<SceneX> lightBinScene;
+    SceneRenderSettings renderSettings;
+    bool mediaRepairAsked = false;
+    bool quietMode = false;
+    bool advancedAnimationWindow = false;
+    bool outerWindowKnown = false;
+    bool offscreenCheckDone = false;
+    bool readingPrefs = false;
+    bool paramsUIInitialised = false;
+    bool motionPathWarningShown = false;
+    bool olderVersionProject = false;
+    CameraState savedViewState;
+    CameraState savedViewState2;
+    bool cameraLocked = false;
+    bool viewStateSaved = false;
+    int32_t viewerMode = 0;
+    int32_t viewerTool = 4;
+    bool objectAxisMode = false;
+    bool multiThreadedRendering = true;
+    VersionLine fileVersion;
+    bool fileIsOldFormat = false;
+    std::string oldFormatLine;
+    std::string lastEditedMaterialName;
+    bool advancedAnimationWindow2 = false;
+    int32_t outerWindowX = 0, outerWindowY = 0;
+    int32_t outerWindowWidth = 0, outerWindowHeight = 0;
+    int32_t fragDialogX = 0, fragDialogY = 0;
+    int32_t innerWindowMaximized = 0;
+    std::string textVariableFile;
+    int32_t textVariableBatchNumber = 1;
+    std::vector<std::vector<std::string>> textVariableRows;
+    std::vector<int32_t> hostLayerIndices;
+    std::vector<int32_t> externalTrackerIndices;
+    std::string lastPicturePath;
+    TextDialogPlacement textDialog;
+    bool backgroundBound = false;
+};

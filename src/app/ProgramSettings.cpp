@@ -1,0 +1,6 @@
+#include "app/ProgramSettings.h"
+
+ProgramSettings& GetProgramSettings() {
+    static ProgramSettings settings;
+    return settings;
+}

@@ -1,0 +1,451 @@
+// Opening and saving: the settings file, projects on disk and projects in host memory.
+
+#include "app/DravSceneManager.h"
+
+#include "app/ProgramSettings.h"
+#include "app/SetupWindowHooks.h"
+#include "app/TolbraneApp.h"
+#include "managers/DravCameraManager.h"
+#include "managers/DravPrefs.h"
+#include "scene/CameraX.h"
+#include "scene/DefaultScene.h"
+#include "scene/SceneX.h"
+#include "toolkit/qvColor.h"
+#include "foundation/AFile.h"
+#include "foundation/AFileIO.h"
+#include "foundation/BusyCursor.h"
+#include "foundation/ByteString.h"
+#include "foundation/FilePaths.h"
+#include "foundation/Folders.h"
+#include "foundation/MemCmdIO.h"
+#include "foundation/PathString.h"
+
+#include "platform/UIServices.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+static constexpr int kVirtualKeyShift = 0x10;
+static constexpr int kVirtualKeyControl = 0x11;
+static constexpr int kVirtualKeyAlt = 0x12;
+static constexpr char kUntitledName[] = "Untitled";
+
+static void ShowAppMessage(const char* text) {
+    if (TolbraneApp* app = GetApp(); app != nullptr) app->ShowMessage(text, false);
+}
+
+// The reader's last message, when there is one.
+static void ShowReadingMessage() {
+    const char* message = CommandEnabler::ReadingMessage();
+    if (message != nullptr && message[0] != '\0') ShowAppMessage(message);
+    CommandEnabler::ClearReadingMessage();
+}
+
+void DravSceneManager::SettingsFilePath(std::string& outPath, std::string& outName) {
+    ByteString name;
+    MakeVersionedFolderName(name, kProductFolderName, "Prefs");
+    outName.assign(name.CStr());
+    PathString path;
+    GetAppDataFolder(path, outName.c_str());
+    outPath = path.CStr();
+}
+
+// Runs the reader's commands while its stack is deeper than `baseDepth`. With
+// `firstIsFormatCheck`, a failing first command tells the user the file is not one of
+// ours. -3 (the end-of-stream mark) ends the reading normally.
+int DravSceneManager::ProcessCommands(CommandIO& reader, int baseDepth, bool firstIsFormatCheck, bool stepCursor) {
+    BusyCursor busy(BusyCursorStart::Later);
+    CommandEnabler::ClearReadingMessage();
+    int count = 0;
+    while (reader.StackDepth() > baseDepth && reader.HasInput()) {
+        int result = reader.ProcessNextCommand();
+        if (stepCursor && ++count % 10 == 0) busy.Step();
+        if (result == kCommandEndOfInput) break;
+        if (result != kCommandOk && count <= 1 && firstIsFormatCheck) {
+            char message[400];
+            std::snprintf(message, sizeof message,
+                          "\rThis doesn't seem to be a valid %s file.\r\rPlease check the file type and try again.",
+                          kProductName);
+            CommandEnabler::ClearReadingMessage();
+            ShowAppMessage(message);
+            return result;
+        }
+        ShowReadingMessage();
+        if (result != kCommandOk) return result;
+        count = count == 0 ? 1 : count;
+    }
+    return kCommandOk;
+}
+
+int DravSceneManager::ReadSceneFile(AFile& file, bool /*loadMedia*/, bool intoManager, bool /*skipSwatchCheck*/,
+                                    bool newScene, bool clearMedia) {
+    if (newScene) {
+        if (scene != nullptr) CloseScene(true, clearMedia, true);
+        lightBinScene.reset();
+        scene = std::make_unique<SceneX>();
+        lightBinScene = std::make_unique<SceneX>(kLightBinSceneName);
+    }
+    if (scene == nullptr) EnsureSceneBasics();
+    AFileIO reader(nullptr, 0);
+    reader.AttachInputFile(&file);
+    const int baseDepth = reader.StackDepth();
+    reader.PushObject(intoManager ? static_cast<CommandEnabler*>(this) : scene.get());
+    int result = ProcessCommands(reader, baseDepth, true, true);
+    file.Close();
+    EnsureSceneBasics();
+    return result;
+}
+
+void DravSceneManager::ApplyNewSceneSettings() {
+    qvColor preset(0);
+    renderSettings.background[0] = preset.GetRed() / 65535.0f;
+    renderSettings.background[1] = preset.GetGreen() / 65535.0f;
+    renderSettings.background[2] = preset.GetBlue() / 65535.0f;
+    renderSettings.background[3] = 1.0f;
+    renderSettings.requestedWidth = renderSettings.outputWidth = 640;
+    renderSettings.requestedHeight = renderSettings.outputHeight = 480;
+    renderSettings.antiAliasGrid = 3;
+    renderSettings.antiAliasBlur = 0.0;
+    renderSettings.renderMethod = 1;
+    renderSettings.useAlphaMask = true;
+    renderSettings.glRenderMode = 2;
+    renderSettings.shadows = true;
+    GetProgramSettings().shadowsOn = true;
+    renderSettings.shadowQuality = 512;
+    TolbraneApp* app = GetApp();
+    if (DravPrefs* prefs = app != nullptr ? app->GetPrefs() : nullptr; prefs != nullptr) {
+        renderSettings.groundPlaneOn = prefs->groundPlaneOn;
+        renderSettings.groundPlaneValue = prefs->groundPlaneOption;
+        GetProgramSettings().saveMode = prefs->SaveMode();
+    }
+}
+
+void DravSceneManager::MakeDefaultScene() {
+    char name[64];
+    if (untitledCount == 0)
+        std::snprintf(name, sizeof name, "%s", kUntitledName);
+    else
+        std::snprintf(name, sizeof name, "%s %u", kUntitledName, untitledCount);
+    lightBinScene.reset();
+    scene = NewDefaultScene(name, true);
+    lightBinScene = std::make_unique<SceneX>(kLightBinSceneName);
+    EnsureSceneBasics();
+    ApplyNewSceneSettings();
+}
+
+namespace {
+/// A copy of the whole manager in host memory, taken before a project replaces the
+/// working scene, so that a project that cannot be read does not cost the scene that was
+/// open. Outside a host command the memory comes from the C heap.
+class SceneSnapshot {
+public:
+    explicit SceneSnapshot(DravSceneManager& manager) : manager(manager) {
+        if (CurrentHostInData() == nullptr || CurrentHostInData()->utils == nullptr) {
+            heapInData.utils = HeapHostMemory::Callbacks();
+            scoped = std::make_unique<ScopedHostInData>(&heapInData);
+        }
+        const HostUtilityCallbacks* utils = CurrentHostInData()->utils;
+        handle = utils->newHandle(64 * 1024);
+        if (handle == nullptr) return;
+        int64_t size = 0;
+        if (manager.WriteToMemory(handle, 0, &size, false, true, true) != 0) Dispose();
+    }
+    ~SceneSnapshot() { Dispose(); }
+    SceneSnapshot(const SceneSnapshot&) = delete;
+    SceneSnapshot& operator=(const SceneSnapshot&) = delete;
+
+    bool Held() const { return handle != nullptr; }
+    /// Reads the copy back; 0 on success.
+    int Restore() {
+        if (handle == nullptr) return -1;
+        return manager.ReadProjectFromMemory(handle, false, 0, false, nullptr, false);
+    }
+
+private:
+    void Dispose() {
+        if (handle != nullptr) CurrentHostInData()->utils->disposeHandle(handle);
+        handle = nullptr;
+    }
+
+    DravSceneManager& manager;
+    HostInData heapInData;
+    std::unique_ptr<ScopedHostInData> scoped;
+    HostHandle handle = nullptr;
+};
+}  // namespace
+
+int DravSceneManager::OpenProject(const char* path, bool rebuildUI, bool startupFlag, bool /*libraryFlag*/,
+                                  bool clearMedia, bool closeFlag, bool keepWorkspace) {
+    TolbraneApp* app = GetApp();
+    DravPrefs* prefs = app != nullptr ? app->GetPrefs() : nullptr;
+    lastPicturePath.clear();
+    motionPathWarningShown = false;
+    ParseRunningVersion();
+    const bool withPath = path != nullptr && path[0] != '\0';
+    std::string projectPath = withPath ? path : "";
+    std::unique_ptr<SceneSnapshot> snapshot;
+    if (withPath && scene != nullptr) snapshot = std::make_unique<SceneSnapshot>(*this);
+
+    CloseScene(true, clearMedia, closeFlag);
+    if (prefs != nullptr) {
+        prefs->ClearRecentScenes();
+        prefs->ClearTextAttrs();
+    }
+
+    int result = 0;
+    bool startupLoaded = false;
+    UIServices& ui = GetUIServices();
+    const bool skipSettings =
+        ui.IsKeyDown(kVirtualKeyControl) && ui.IsKeyDown(kVirtualKeyShift) && !ui.IsKeyDown(kVirtualKeyAlt);
+    PathString startupPath;
+    if (!skipSettings) {
+        GetInstallFolderPath(startupPath, kStartupSceneName, nullptr);
+        if (!startupPath.IsEmpty()) {
+            AFile startup(startupPath.CStr());
+            if (startup.OpenRead() == 0) {
+                ReadSceneFile(startup, true, true, startupFlag, true, clearMedia);
+                startupLoaded = true;
+            }
+        }
+        readingPrefs = true;
+        std::string settingsPath, settingsName;
+        SettingsFilePath(settingsPath, settingsName);
+        AFile settings(settingsPath.c_str());
+        if (settings.OpenRead() == 0) {
+            if (withPath) {
+                SetScene(std::make_unique<SceneX>(kUntitledName));
+            } else {
+                CloseScene(true, clearMedia, true);
+                lightBinScene.reset();
+                scene = NewDefaultScene(kUntitledName, true);
+                lightBinScene = std::make_unique<SceneX>(kLightBinSceneName);
+            }
+            result = ReadSceneFile(settings, false, true, true, false, clearMedia);
+            if (withPath) SetScene(nullptr);
+        }
+    }
+    readingPrefs = false;
+    if (scene != nullptr) scene->SetSceneName(kUntitledName);
+    if (startupLoaded) {
+        SavePrefs();
+        DeletePath(startupPath.CStr());
+    }
+
+    bool projectRead = !withPath;
+    if (withPath) {
+        AFile project(projectPath.c_str());
+        int openResult = project.OpenRead();
+        if (openResult != 0) {
+            char message[400];
+            std::snprintf(message, sizeof message, "\rUnable to open:\r%s", projectPath.c_str());
+            ShowAppMessage(message);
+            result = -1;
+        } else {
+            int readResult = ReadSceneFile(project, true, true, false, true, clearMedia);
+            projectRead = readResult == 0;
+            if (projectRead && prefs != nullptr) prefs->AddRecentScene(projectPath.c_str());
+            if (!projectRead) result = readResult;
+        }
+    }
+    if (projectRead && scene != nullptr && scene->FindCamera("dflt_cam") == nullptr) {
+        projectRead = !withPath;
+        if (withPath) result = -1;
+        SetScene(nullptr);
+    }
+    if (withPath && !projectRead) {
+        // The project could not be opened or read: give back the scene that was open.
+        SetScene(nullptr);
+        if (snapshot != nullptr && snapshot->Held() && snapshot->Restore() != 0) SetScene(nullptr);
+    }
+    if (scene == nullptr) MakeDefaultScene();
+    AfterProjectLoaded(rebuildUI, !withPath, keepWorkspace);
+    if (!withPath && app != nullptr && app->GetCameraManager() != nullptr)
+        app->GetCameraManager()->ApplyViewPreset(5, false, nullptr, true);
+    return result;
+}
+
+// ".qvp" is added when the file name has no "." or more than three characters follow its
+// last "." (the file name, not the whole path: "C:/a.b/x" has no extension).
+static std::string WithProjectExtension(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || dot < nameStart || path.size() - dot - 1 > 3) return path + ".qvp";
+    return path;
+}
+
+int DravSceneManager::SaveProject(const char* path, bool keepUndo) {
+    if (path == nullptr || path[0] == '\0') return -1;
+    PathString internal;
+    CopyPathForwardSlashes(internal, path);
+    std::string fullPath = WithProjectExtension(internal.CStr());
+    AFile file(fullPath.c_str());
+    int openResult = file.OpenWrite();
+    if (openResult != 0) return openResult;
+    int result = WriteSettingsFile(file, keepUndo);
+    file.Close();
+    if (TolbraneApp* app = GetApp(); app != nullptr) app->SetProjectPath(fullPath.c_str());
+    return result;
+}
+
+int DravSceneManager::WriteSettingsFile(AFile& file, bool keepUndo) {
+    if (scene == nullptr) return -1;
+    TolbraneApp* app = GetApp();
+    if (app != nullptr && app->SetupWindow().FrameExists())
+        innerWindowMaximized = app->SetupWindow().FrameMaximized() ? 1 : 0;
+    if (!keepUndo) scene->ClearUndoHistory();
+    scene->MarkListsChanged(1, true);
+    scene->ClearChangedFlags();
+    if (!scene->WritingSettings()) scene->MarkSceneChanged(1, true);
+    int result = 0;
+    {
+        AFileIO writer(this, 0);
+        writer.AttachOutputFile(&file);
+        result = WriteBody(writer);
+        if (writer.Flush() != 0 && result == 0) result = -1;
+    }
+    if (!keepUndo) {
+        char name[kPathSize];
+        GetFileNameOfPath(file.Path(), name, sizeof name);
+        std::string settingsPath, settingsName;
+        SettingsFilePath(settingsPath, settingsName);
+        if (std::strcmp(name, kStartupSceneName) != 0 && settingsName != name) {
+            if (DravPrefs* prefs = app != nullptr ? app->GetPrefs() : nullptr; prefs != nullptr)
+                prefs->AddRecentScene(file.Path());
+            SavePrefs();
+        }
+    }
+    return result;
+}
+
+namespace {
+/// Takes the scene's objects, tracks and text blocks out of the saved state for one
+/// write and puts back their states and always-saved flags afterwards.
+class UnsavedStates {
+public:
+    UnsavedStates(SceneX& scene, bool clearAlwaysSaved) : scene(scene) {
+        for (int32_t kind : {kKindObject, kKindAnimTrack, kKindTextBlock}) {
+            for (int32_t i = 0; i < scene.MemberCount(kind); ++i) {
+                SceneMember* member = scene.MemberAt(kind, i);
+                saved.push_back({member, member->GetState(), member->IsAlwaysSaved()});
+                member->SetState(0);
+                if (clearAlwaysSaved) member->SetAlwaysSaved(false);
+            }
+        }
+    }
+    ~UnsavedStates() {
+        for (const Saved& entry : saved) {
+            entry.member->SetState(entry.state);
+            entry.member->SetAlwaysSaved(entry.alwaysSaved);
+        }
+    }
+    UnsavedStates(const UnsavedStates&) = delete;
+    UnsavedStates& operator=(const UnsavedStates&) = delete;
+
+private:
+    struct Saved {
+        SceneMember* member;
+        uint8_t state;
+        bool alwaysSaved;
+    };
+    SceneX& scene;
+    std::vector<Saved> saved;
+};
+
+/// Clears the program-wide "SaveMode" for one write.
+class SaveModeOff {
+public:
+    SaveModeOff() : saved(GetProgramSettings().saveMode) { GetProgramSettings().saveMode = false; }
+    ~SaveModeOff() { GetProgramSettings().saveMode = saved; }
+    SaveModeOff(const SaveModeOff&) = delete;
+    SaveModeOff& operator=(const SaveModeOff&) = delete;
+
+private:
+    bool saved;
+};
+}  // namespace
+
+int DravSceneManager::SavePrefs() {
+    std::string path, name;
+    SettingsFilePath(path, name);
+    AFile file(path.c_str());
+    if (file.OpenWrite() != 0) {
+        char message[600];
+        std::snprintf(message, sizeof message,
+                      "\rUnable to open '%s' file for writing.\r\rSettings may not be saved properly.", name.c_str());
+        ShowAppMessage(message);
+        return -1;
+    }
+    if (scene == nullptr) EnsureSceneBasics();
+    int result = 0;
+    {
+        scene->SetWritingSettings(true);
+        UnsavedStates unsaved(*scene, true);
+        SaveModeOff saveMode;
+        result = WriteSettingsFile(file, false);
+        scene->SetWritingSettings(false);
+    }
+    file.Close();
+    if (TolbraneApp* app = GetApp(); app != nullptr && app->GetPrefs() != nullptr) app->GetPrefs()->SaveUserDrawnBevels();
+    return result;
+}
+
+int DravSceneManager::ReadProjectFromMemory(HostHandle handle, bool rebuildUI, int start, bool /*loadMedia*/,
+                                            MemCmdIO* reader, bool finish) {
+    // A project read always starts from an empty working scene: its scene block must land
+    // there, not in the light-bin scene, also when an instance is set up again over a
+    // scene that already holds cameras.
+    if (scene != nullptr) CloseScene(true, true, true);
+    offscreenCheckDone = false;
+    lightBinScene.reset();
+    scene = std::make_unique<SceneX>();
+    lightBinScene = std::make_unique<SceneX>(kLightBinSceneName);
+
+    std::unique_ptr<MemCmdIO> own;
+    int baseDepth = 0;
+    if (reader != nullptr) {
+        baseDepth = reader->StackDepth() - 1;
+        char word[CommandIO::kTokenSize] = {};
+        if (reader->PeekToken(word, sizeof word) != kCommandOk || std::strcmp(word, "begin") != 0) {
+            reader->PushObject(this);
+        }
+    } else {
+        own = std::make_unique<MemCmdIO>(scene.get());
+        if (own->AttachForReading(handle, start) != 0) return kCommandFailed;
+        reader = own.get();
+        baseDepth = reader->StackDepth();
+        reader->PushObject(this);
+    }
+    CommandEnabler::ClearReadingMessage();
+    while (reader->HasInput() && reader->StackDepth() > baseDepth) {
+        int result = reader->ProcessNextCommand();
+        ShowReadingMessage();
+        if (result == kCommandEndOfInput) break;
+        if (result != kCommandOk) return result;
+    }
+    EnsureSceneBasics();
+    if (finish) AfterProjectLoaded(rebuildUI, false, false);
+    return kCommandOk;
+}
+
+int DravSceneManager::WriteToMemory(HostHandle handle, int start, int64_t* outCount, bool /*writeIndexes*/,
+                                    bool wholeManager, bool keepSaveStates) {
+    if (scene == nullptr) EnsureSceneBasics();
+    MemCmdIO writer(this);
+    int result = writer.AttachForWriting(handle, start);
+    if (result == 0) {
+        scene->MarkSceneChanged(1, true);
+        std::unique_ptr<UnsavedStates> unsaved;
+        if (!keepSaveStates) unsaved = std::make_unique<UnsavedStates>(*scene, false);
+        SaveModeOff saveMode;
+        result = wholeManager ? WriteBody(writer) : scene->WriteBody(writer);
+        if (result == 0) result = writer.FinishWriting();
+    }
+    if (outCount != nullptr) {
+        const HostInData* inData = CurrentHostInData();
+        *outCount = inData != nullptr && inData->utils != nullptr ? static_cast<int64_t>(inData->utils->getHandleSize(handle)) : 0;
+    }
+    return result;
+}

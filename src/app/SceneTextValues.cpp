@@ -1,0 +1,55 @@
+#include "app/SceneTextValues.h"
+
+#include "foundation/CommandEnabler.h"
+#include "foundation/CommandIO.h"
+
+#include <cstring>
+#include <string>
+
+int ReadIntValue(CommandIO& stream, int32_t& field) {
+    int value = 0;
+    if (stream.ReadSwitch(&value) != kCommandOk) return kCommandFailed;
+    field = value;
+    return kCommandOk;
+}
+
+int ReadFlagValue(CommandIO& stream, bool& field) {
+    int32_t value = 0;
+    if (ReadIntValue(stream, value) != kCommandOk) return kCommandFailed;
+    field = value != 0;
+    return kCommandOk;
+}
+
+int ReadDoubleValue(CommandIO& stream, double& field) {
+    double value = 0;
+    if (stream.ReadDouble(&value) != kCommandOk) return kCommandFailed;
+    field = value;
+    return kCommandOk;
+}
+
+int ReadTextValue(CommandIO& stream, std::string& field, int maxChars) {
+    char token[1024];
+    if (maxChars < 0) maxChars = 0;
+    if (maxChars > static_cast<int>(sizeof token) - 1) maxChars = static_cast<int>(sizeof token) - 1;
+    if (stream.NextToken(token, maxChars + 1) != kCommandOk) return kCommandFailed;
+    token[maxChars] = '\0';
+    field = token;
+    return kCommandOk;
+}
+
+void PrintQuotedValue(CommandIO& stream, const char* key, const char* text) {
+    std::string escaped;
+    for (const char* p = text != nullptr ? text : ""; *p != '\0'; ++p) {
+        if (*p == '"') escaped += '\\';
+        escaped += *p;
+    }
+    stream.PrintLine("%s \"%s\"\n", key, escaped.c_str());
+}
+
+int ReadBlockEnd(CommandIO& stream, CommandEnabler& object) {
+    char name[CommandIO::kTokenSize];
+    if (stream.NextToken(name, sizeof name) != kCommandOk) return kCommandFailed;
+    if (std::strcmp(name, object.ClassName()) != 0) return kCommandFailed;
+    stream.PopObject();
+    return kCommandOk;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+
+/// What the application and its scene manager ask of the Set-Up Window: its panels, its
+/// frame window and its dialogs. The window is built on the toolkit; until it is there,
+/// this interface does nothing visible and answers "not open", so that the scene code
+/// runs the same with and without a window. The application owns the hooks in use.
+class SetupWindowHooks {
+public:
+    virtual ~SetupWindowHooks() = default;
+
+    /// Whether the Set-Up Window's frame window exists.
+    virtual bool FrameExists() { return false; }
+    /// Whether the frame window is shown maximised (only asked while it exists).
+    virtual bool FrameMaximized() { return false; }
+    /// Shows the frame's inner window maximised.
+    virtual void MaximizeInnerWindow() {}
+    /// Brings the panels in step after a change of the scene (change code, as the undo
+    /// history and the editing commands report it).
+    virtual void SceneChanged(int32_t /*changeCode*/) {}
+    /// Rebuilds every open panel from a scene that has just been read.
+    virtual void RebuildPanels(bool /*newScene*/, bool /*keepWorkspace*/) {}
+    /// The panels forget what they showed of a scene being closed.
+    virtual void SceneClosing() {}
+    /// Opens the Set-Up Window and runs its loop; answers false when it could not be
+    /// opened or the user cancelled. `available` tells whether a window exists at all.
+    virtual bool RunSetupWindow(bool /*modal*/) { return false; }
+    virtual bool SetupWindowAvailable() { return false; }
+};

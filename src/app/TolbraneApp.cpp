@@ -1,0 +1,225 @@
+#include "app/TolbraneApp.h"
+
+#include "app/AppStrings.h"
+#include "app/DravSceneManager.h"
+#include "app/SetupWindowHooks.h"
+#include "managers/DravCameraManager.h"
+#include "managers/DravForcesManager.h"
+#include "managers/DravPrefs.h"
+#include "scene/BuiltinBevelScene.h"
+#include "scene/SceneX.h"
+#include "toolkit/qvStringTable.h"
+#include "foundation/AttentionMessage.h"
+#include "foundation/CommandIO.h"
+#include "foundation/Failure.h"
+#include "foundation/NameTable.h"
+
+#include "platform/UIServices.h"
+
+#include <cstdio>
+#include <cstring>
+
+static TolbraneApp* currentApp = nullptr;
+static bool setupWindowActive = false;
+
+TolbraneApp* GetApp() { return currentApp; }
+void SetCurrentApp(TolbraneApp* app) { currentApp = app; }
+bool SetupWindowActive() { return setupWindowActive; }
+
+// This build carries its version as numbers of its own (there is no version resource).
+static constexpr int32_t kModuleMajor = 6;
+static constexpr int32_t kModuleMinor = 1;
+static constexpr int32_t kModuleBuild = 0;
+
+void queryModuleVersion(int32_t& outMajor, int32_t& outMinor, int32_t& outBuild) {
+    outMajor = kModuleMajor;
+    outMinor = kModuleMinor;
+    outBuild = kModuleBuild;
+}
+
+static NameTable& AppCommands() {
+    static NameTable table(NameTable::kDefaultBuckets);
+    return table;
+}
+
+NameTable* TolbraneApp::CommandTable() const { return &AppCommands(); }
+
+TolbraneApp::TolbraneApp() : setupHooks(std::make_unique<SetupWindowHooks>()) {
+    if (AppCommands().Count() == 0) {
+        RegisterCommand("begin", ReadBegin);
+        RegisterCommand("end", ReadEnd);
+    }
+    hostPushPopScene = std::make_unique<SceneX>("HostPushPop");
+    optionsPushPopScene = std::make_unique<SceneX>("OptionsPushPop");
+    SetCurrentApp(this);
+}
+
+TolbraneApp::~TolbraneApp() {
+    // The fixed destruction order: the preferences before the managers, the scene
+    // manager after every manager that may still reach its scene.
+    prefs.reset();
+    cameraManager.reset();
+    forcesManager.reset();
+    sceneManager.reset();
+    stringTable.reset();
+    hostPushPopScene.reset();
+    optionsPushPopScene.reset();
+    windows.clear();
+    projectPath.clear();
+    if (currentApp == this) currentApp = nullptr;
+}
+
+int TolbraneApp::WriteBody(CommandIO&) { return 0; }
+
+bool TolbraneApp::HandleBegin(CommandIO&, const char*) { return false; }
+
+int TolbraneApp::ReadBegin(CommandIO& stream, CommandEnabler& object) {
+    auto& app = static_cast<TolbraneApp&>(object);
+    char name[65] = {};
+    if (stream.NextToken(name, sizeof name) != kCommandOk) return kCommandFailed;
+    if (app.HandleBegin(stream, name)) return kCommandOk;
+    if (std::strcmp(name, "DravSceneManager") != 0 || app.sceneManager == nullptr) return kCommandFailed;
+    stream.PushObject(app.sceneManager.get());
+    return kCommandOk;
+}
+
+int TolbraneApp::ReadEnd(CommandIO& stream, CommandEnabler& object) {
+    char name[65] = {};
+    if (stream.NextToken(name, sizeof name) != kCommandOk) return kCommandFailed;
+    if (std::strcmp(name, object.ClassName()) != 0) return kCommandFailed;
+    stream.PopObject();
+    return kCommandOk;
+}
+
+// Allocation and construction in one step; a failure raises the system failure.
+template <class T, class... Args>
+static void Create(std::unique_ptr<T>& field, Args&&... args) {
+    try {
+        field = std::make_unique<T>(std::forward<Args>(args)...);
+    } catch (const std::bad_alloc&) {
+        RaiseFailure();
+    }
+}
+
+bool TolbraneApp::Initialise(bool interactive) {
+    Create(stringTable);
+    FillAppStrings(*stringTable);
+    if (BuiltinBevelScene::Scene() == nullptr) (void)BuildBuiltinBevelScene();
+    Create(prefs);
+    prefs->CreatePreviewScenes();
+    Create(sceneManager);
+    Create(cameraManager);
+    // The object, object-style, material, light, lighting-style, track, text and
+    // flag-unit managers take their places here, in this order, as they are built.
+    Create(forcesManager);
+    if (!interactive) sceneManager->SetQuiet(true);
+    return true;
+}
+
+const char* TolbraneApp::SetupFailureMessage() {
+    return "3D Dravonel has experienced an error.\rDO NOT save this project over an existing file. Save to a new "
+           "file name and restart After Effects.\r\rIf you experience a crash, the crash file may still have a "
+           "usable project.";
+}
+
+bool TolbraneApp::OpenSetupWindow(bool modal) {
+    setupWindowActive = true;
+    bool result = false;
+    try {
+        if (!setupHooks->SetupWindowAvailable()) {
+            ShowMessage("\rThe Set-Up Window is not available in this version.", false);
+        } else {
+            if (!modal && (sceneManager == nullptr || sceneManager->GetScene() == nullptr)) {
+                // Without a window there is no start-up dialog either: start a new scene.
+                RunStartupAction(1, -1, -1, false);
+            }
+            if (sceneManager != nullptr) sceneManager->AfterProjectLoaded(true, false, false);
+            result = setupHooks->RunSetupWindow(modal);
+            SetCurrentApp(this);
+        }
+    } catch (...) {
+        ShowMessage(SetupFailureMessage(), false);
+        result = false;
+    }
+    setupWindowActive = false;
+    return result;
+}
+
+int TolbraneApp::RunGuarded(bool modal) {
+    try {
+        return OpenSetupWindow(modal) ? 0 : -1;
+    } catch (...) {
+        ShowMessage("\rUnable to complete the operation. (*6)", true);
+        return 100;
+    }
+}
+
+int TolbraneApp::RunStartupAction(int32_t choice, int32_t /*second*/, int32_t third, bool clearMedia) {
+    if (sceneManager == nullptr) return -1;
+    switch (choice) {
+        case 1:
+            return sceneManager->OpenProject(nullptr, true, true, false, clearMedia, true, false);
+        case 12:
+            if (prefs != nullptr && third >= 0 && third < prefs->GetRecentSceneCount()) {
+                SetProjectPath(prefs->GetRecentScenePath(third));
+                return sceneManager->OpenProject(projectPath.c_str(), true, true, false, clearMedia, true, false);
+            }
+            return sceneManager->OpenProject(nullptr, true, true, false, clearMedia, true, false);
+        default:
+            return -1;
+    }
+}
+
+void TolbraneApp::ShowMessage(const char* text, bool askToSave) {
+    if (sceneManager != nullptr && !sceneManager->IsQuiet()) ShowAttentionMessage(text);
+    if (askToSave) AskToSaveScene();
+}
+
+bool TolbraneApp::AskToSaveScene() {
+    if (sceneManager == nullptr || sceneManager->GetScene() == nullptr) return true;
+    int answer = GetUIServices().ShowAlertDialog(
+        nullptr, "\rAre you sure you want to clear the contents of this scene? This cannot be undone.",
+        kAttentionCaption, "Yes", "No", nullptr);
+    return answer != 2;
+}
+
+int TolbraneApp::SaveProject() {
+    if (sceneManager == nullptr) return -1;
+    return sceneManager->SaveProject(projectPath.c_str(), false);
+}
+
+void TolbraneApp::SetSetupWindowHooks(std::unique_ptr<SetupWindowHooks> hooks) {
+    setupHooks = hooks != nullptr ? std::move(hooks) : std::make_unique<SetupWindowHooks>();
+}
+
+void TolbraneApp::AddWindow(std::unique_ptr<Window> window) {
+    if (window != nullptr) windows.push_back(std::move(window));
+}
+
+void TolbraneApp::RemoveWindow(Window* window) {
+    for (auto it = windows.begin(); it != windows.end(); ++it) {
+        if (it->get() == window) {
+            windows.erase(it);
+            windows.shrink_to_fit();
+            return;
+        }
+    }
+}
+
+TolbraneApp::Window* TolbraneApp::GetWindow(int32_t index) const {
+    if (index < 0 || index >= WindowCount()) return nullptr;
+    return windows[static_cast<size_t>(index)].get();
+}
+
+void TolbraneApp::RenameWindows(const char* prefix, const char* title) {
+    if (title == nullptr || title[0] == '\0' || prefix == nullptr || prefix[0] == '\0') return;
+    char buffer[256];
+    std::snprintf(buffer, sizeof buffer, "%s", title);
+    const size_t prefixLength = std::strlen(prefix);
+    for (const auto& window : windows) {
+        const char* old = window->Title();
+        if (old == nullptr || std::strncmp(old, prefix, prefixLength) != 0) continue;
+        std::string renamed = std::string(buffer) + (old + prefixLength);
+        window->SetTitle(renamed.c_str());
+    }
+}

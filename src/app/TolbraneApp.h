@@ -1,0 +1,137 @@
+#pragma once
+
+#include "foundation/CommandEnabler.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class DravCameraManager;
+class DravForcesManager;
+class DravPrefs;
+class DravSceneManager;
+class NameTable;
+class SceneX;
+class SetupWindowHooks;
+class qvStringTable;
+
+/// The product's name in window titles, messages, the version line of projects and the
+/// name of the settings file.
+inline constexpr const char* kProductName = "3D Dravonel";
+/// The product word used in the window titles ("Tolbrane %s Set-Up Window").
+inline constexpr const char* kProductWord = "Dravonel";
+
+/// The application object of one effect instance. It owns the UI string table, the
+/// preferences, the scene manager and the editing managers, the two side scenes and the
+/// application's floating windows; it opens the Set-Up Window and carries the high-level
+/// user operations. Exactly one application is current process-wide (`GetApp`); the
+/// constructor makes the new one current.
+class TolbraneApp : public CommandEnabler {
+public:
+    /// Makes the two side scenes "HostPushPop" and "OptionsPushPop" and becomes current.
+    TolbraneApp();
+    /// Frees everything in the fixed destruction order; clears the current application
+    /// when it is this one.
+    ~TolbraneApp() override;
+    TolbraneApp(const TolbraneApp&) = delete;
+    TolbraneApp& operator=(const TolbraneApp&) = delete;
+
+    /// Writes nothing: the scene manager writes its own block.
+    int WriteBody(CommandIO& stream) override;
+    NameTable* CommandTable() const override;
+    const char* ClassName() const override { return "TolbraneApp"; }
+
+    /// Accepts a "begin" line of another class inside the application's block; false.
+    virtual bool HandleBegin(CommandIO& stream, const char* className);
+
+    /// Creates the owned objects in their fixed order. A failure raises the system
+    /// failure; what was made stays owned and is freed by the destructor. With
+    /// `interactive` false the application's messages stay silent.
+    virtual bool Initialise(bool interactive);
+    /// `OpenSetupWindow` with every failure turned into a message: 0, -1 when the window
+    /// reported failure, 100 when a failure was caught.
+    virtual int RunGuarded(bool modal);
+    /// Opens the Set-Up Window and runs its loop; true unless cancelled or failed. While
+    /// no window exists the user is told so and false is answered.
+    virtual bool OpenSetupWindow(bool modal);
+    /// Carries out a start-up choice; 0, the failing operation's code, -1 for a choice it
+    /// does not know.
+    virtual int RunStartupAction(int32_t choice, int32_t second, int32_t third, bool clearMedia);
+    /// Shows the text unless the instance is quiet; then, when asked, `AskToSaveScene`.
+    virtual void ShowMessage(const char* text, bool askToSave);
+    /// Whether the working scene may be discarded (asks the user).
+    virtual bool AskToSaveScene();
+    /// Saves the project to `projectPath`; 0 on success.
+    virtual int SaveProject();
+    virtual void Idle() {}
+
+    void SetCurrentEnabler(CommandEnabler* enabler) { currentEnabler = enabler; }
+    CommandEnabler* GetCurrentEnabler() const { return currentEnabler; }
+
+    // Owned objects (null before `Initialise` made them).
+    qvStringTable* GetStringTable() const { return stringTable.get(); }
+    DravPrefs* GetPrefs() const { return prefs.get(); }
+    DravSceneManager* GetSceneManager() const { return sceneManager.get(); }
+    DravCameraManager* GetCameraManager() const { return cameraManager.get(); }
+    DravForcesManager* GetForcesManager() const { return forcesManager.get(); }
+    SceneX* GetHostPushPopScene() const { return hostPushPopScene.get(); }
+    SceneX* GetOptionsPushPopScene() const { return optionsPushPopScene.get(); }
+
+    /// The Set-Up Window's services; a do-nothing set until a window is installed.
+    SetupWindowHooks& SetupWindow() const { return *setupHooks; }
+    /// Installs the Set-Up Window's services (null gives back the do-nothing set).
+    void SetSetupWindowHooks(std::unique_ptr<SetupWindowHooks> hooks);
+
+    bool IsStartupPending() const { return startupPending; }
+    void SetStartupPending(bool pending) { startupPending = pending; }
+    const std::string& ProjectPath() const { return projectPath; }
+    void SetProjectPath(const char* path) { projectPath = path != nullptr ? path : ""; }
+
+    // The application's floating windows, in creation order (owned).
+    /// A floating window as the application lists it.
+    class Window {
+    public:
+        virtual ~Window() = default;
+        virtual const char* Title() const = 0;
+        virtual void SetTitle(const char* title) = 0;
+    };
+    void AddWindow(std::unique_ptr<Window> window);
+    /// Deletes the window and closes the gap; nothing when it is not listed.
+    void RemoveWindow(Window* window);
+    /// Sets the title of every listed window whose title begins with `prefix` to `title`
+    /// followed by the rest of its old title (nothing for an empty title).
+    void RenameWindows(const char* prefix, const char* title);
+    int32_t WindowCount() const { return static_cast<int32_t>(windows.size()); }
+    Window* GetWindow(int32_t index) const;
+
+    /// The message shown when a failure escapes the Set-Up Window.
+    static const char* SetupFailureMessage();
+
+private:
+    static int ReadBegin(CommandIO& stream, CommandEnabler& object);
+    static int ReadEnd(CommandIO& stream, CommandEnabler& object);
+
+    std::unique_ptr<SceneX> hostPushPopScene;
+    std::unique_ptr<SceneX> optionsPushPopScene;
+    bool startupPending = false;
+    CommandEnabler* currentEnabler = nullptr;
+    std::unique_ptr<DravSceneManager> sceneManager;
+    std::unique_ptr<DravCameraManager> cameraManager;
+    std::unique_ptr<DravForcesManager> forcesManager;
+    std::unique_ptr<DravPrefs> prefs;
+    std::unique_ptr<qvStringTable> stringTable;
+    std::unique_ptr<SetupWindowHooks> setupHooks;
+    std::string projectPath;
+    std::vector<std::unique_ptr<Window>> windows;
+};
+
+/// The current application, or null between host commands.
+TolbraneApp* GetApp();
+/// Makes the application current; null clears.
+void SetCurrentApp(TolbraneApp* app);
+/// True while `OpenSetupWindow` runs.
+bool SetupWindowActive();
+
+/// The module's version numbers (major, minor, build), as the version line uses them.
+void queryModuleVersion(int32_t& outMajor, int32_t& outMinor, int32_t& outBuild);
