@@ -256,7 +256,7 @@ int DravSceneManager::OpenProject(const char* path, bool rebuildUI, bool startup
     }
     if (withPath && !projectRead) {
         // The project could not be opened or read: give back the scene that was open.
-        SetScene(nullptr);
+        CloseScene(true, clearMedia, true);
         if (snapshot != nullptr && snapshot->Held() && snapshot->Restore() != 0) SetScene(nullptr);
     }
     if (scene == nullptr) MakeDefaultScene();
@@ -397,7 +397,11 @@ int DravSceneManager::ReadProjectFromMemory(HostHandle handle, bool rebuildUI, i
     // A project read always starts from an empty working scene: its scene block must land
     // there, not in the light-bin scene, also when an instance is set up again over a
     // scene that already holds cameras.
-    if (scene != nullptr) CloseScene(true, true, true);
+    if (scene != nullptr) {
+        CloseScene(true, true, true);
+    } else if (TolbraneApp* app = GetApp(); app != nullptr && app->GetCameraManager() != nullptr) {
+        app->GetCameraManager()->ResetCameras();
+    }
     offscreenCheckDone = false;
     lightBinScene.reset();
     scene = std::make_unique<SceneX>();

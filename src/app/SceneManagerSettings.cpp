@@ -112,8 +112,9 @@ bool ParseVersionLine(const char* line, VersionLine& out, bool* outValid) {
     if (outValid != nullptr) *outValid = false;
     if (line == nullptr) return false;
     if (HasOldFormatPrefix(line)) {
+        // A line of an earlier format that no row matches reads with empty fields.
         RecogniseOldFormatLine(line, out);
-        if (outValid != nullptr) *outValid = !out.productName.empty();
+        if (outValid != nullptr) *outValid = true;
         return true;
     }
     // "<product> (<platform> <bits>) v<major>.<minor>.<patch>"; every offset is checked

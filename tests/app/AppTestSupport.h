@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -50,5 +51,47 @@ protected:
     ScopedHostInData scopedInData{&inData};
     std::unique_ptr<TolbraneApp> app;
 };
+
+}  // namespace apptest
+
+namespace apptest {
+
+/// A host handle holding the text (and a zero), from the C heap.
+inline HostHandle HandleWithText(const std::string& text) {
+    const HostUtilityCallbacks* utils = HeapHostMemory::Callbacks();
+    HostHandle handle = utils->newHandle(text.size() + 1);
+    auto* bytes = static_cast<char*>(utils->lockHandle(handle));
+    std::memcpy(bytes, text.c_str(), text.size() + 1);
+    utils->unlockHandle(handle);
+    return handle;
+}
+
+inline std::string TextOfHandle(HostHandle handle) {
+    const HostUtilityCallbacks* utils = HeapHostMemory::Callbacks();
+    auto* bytes = static_cast<const char*>(utils->lockHandle(handle));
+    std::string text(bytes, strnlen(bytes, utils->getHandleSize(handle)));
+    utils->unlockHandle(handle);
+    return text;
+}
+
+inline void DisposeHandle(HostHandle handle) { HeapHostMemory::Callbacks()->disposeHandle(handle); }
+
+/// The manager written as a project into host memory.
+inline std::string WriteManagerToMemory(DravSceneManager& manager) {
+    HostHandle handle = HeapHostMemory::Callbacks()->newHandle(1024);
+    int64_t size = 0;
+    EXPECT_EQ(manager.WriteToMemory(handle, 0, &size, false, true, false), 0);
+    std::string text = TextOfHandle(handle);
+    DisposeHandle(handle);
+    return text;
+}
+
+/// Reads project text (settings keys and blocks) from memory into the manager.
+inline int ReadManagerFromMemory(DravSceneManager& manager, const std::string& text) {
+    HostHandle handle = HandleWithText(text);
+    int result = manager.ReadProjectFromMemory(handle, false, 0, false, nullptr, true);
+    DisposeHandle(handle);
+    return result;
+}
 
 }  // namespace apptest

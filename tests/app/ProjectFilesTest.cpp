@@ -1,0 +1,154 @@
+#include "app/DravSceneManager.h"
+#include "app/TolbraneApp.h"
+#include "managers/DravCameraManager.h"
+#include "managers/DravPrefs.h"
+#include "scene/SceneX.h"
+#include "text/TextAttr.h"
+#include "text/TextBlock.h"
+#include "foundation/MemCmdIO.h"
+
+#include "AppTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+using apptest::AppFixture;
+
+namespace {
+class ProjectFiles : public AppFixture {
+protected:
+    // A default scene with a text block, two saved views and a text style in the settings.
+    void BuildScene() {
+        OpenNewScene();
+        new TextBlock(*Manager().GetScene(), "Text Block 1");  // the scene owns it
+        app->GetCameraManager()->GetCurrentView();
+        app->GetCameraManager()->SaveCurrentView("Close", nullptr);
+        app->GetCameraManager()->SaveCurrentView("Far \"quoted\"", nullptr);
+        TextAttr style;
+        app->GetPrefs()->StoreTextAttr("Heading", style);
+    }
+    std::string Save(const std::string& name) {
+        std::string path = dir.File(name);
+        EXPECT_EQ(Manager().SaveProject(path.c_str(), true), 0);
+        return ReadFile(path);
+    }
+};
+}  // namespace
+
+
+TEST_F(ProjectFiles, ProjectRewrittenByANewApplicationIsByteIdentical) {
+    BuildScene();
+    std::string first = Save("first.qvp");
+    ASSERT_NE(first.find(" Version \"3D Dravonel (Win 64-Bit) v6.1.0\"\n"), std::string::npos);
+    ASSERT_NE(first.find("begin TextBlock"), std::string::npos);
+    ASSERT_NE(first.find("Name \"Far \\\"quoted\\\"\""), std::string::npos);
+    EXPECT_EQ(first.find("RecentProject"), std::string::npos);
+    app.reset();
+
+    app = std::make_unique<TolbraneApp>();
+    app->Initialise(true);
+    ASSERT_EQ(Manager().OpenProject(dir.File("first.qvp").c_str(), false, true, false, true, true, false), 0);
+    EXPECT_EQ(app->GetCameraManager()->ViewCount(), 3);
+    ASSERT_NE(app->GetCameraManager()->FindView("Far \"quoted\""), nullptr);
+    EXPECT_EQ(Manager().FileVersion().major, 6);
+    EXPECT_EQ(Manager().FileVersion().minor, 1);
+    EXPECT_EQ(Manager().FileVersion().platform, "Win");
+    EXPECT_EQ(Manager().FileVersion().bits, "64-Bit");
+    EXPECT_FALSE(Manager().FileIsOldFormat());
+    EXPECT_EQ(Save("second.qvp"), first);
+}
+
+TEST_F(ProjectFiles, SettingsFileRewrittenIsByteIdentical) {
+    BuildScene();
+    app->GetPrefs()->AddRecentScene("/p/one.qvp");
+    app->GetPrefs()->AddRecentScene("/p/two.qvp");
+    ASSERT_EQ(Manager().SavePrefs(), 0);
+    std::string first = ReadFile(SettingsPath());
+    EXPECT_EQ(first.find("Version"), std::string::npos);
+    EXPECT_EQ(first.find("CameraX"), std::string::npos);
+    EXPECT_EQ(first.find("DravCameraView"), std::string::npos);
+    EXPECT_NE(first.find(" RecentProject \"/p/two.qvp\"\n RecentProject \"/p/one.qvp\"\n"), std::string::npos);
+    EXPECT_NE(first.find("begin TextAttr"), std::string::npos);
+    app.reset();
+
+    app = std::make_unique<TolbraneApp>();
+    app->Initialise(true);
+    OpenNewScene();
+    EXPECT_EQ(app->GetPrefs()->GetRecentSceneCount(), 2);
+    EXPECT_EQ(app->GetPrefs()->GetTextAttrCount(), 1);
+    ASSERT_EQ(Manager().SavePrefs(), 0);
+    EXPECT_EQ(ReadFile(SettingsPath()), first);
+}
+
+TEST_F(ProjectFiles, SavingTheSettingsClearsTheUndoHistory) {
+    OpenNewScene();
+    SceneX& scene = *Manager().GetScene();
+    scene.RecordUndoForRename("a", "b");
+    int32_t undo = 0, redo = 0;
+    scene.GetUndoState(undo, redo);
+    ASSERT_GT(undo, 0);
+    ASSERT_EQ(Manager().SavePrefs(), 0);
+    scene.GetUndoState(undo, redo);
+    EXPECT_EQ(undo, 0);
+}
+
+TEST_F(ProjectFiles, SavingAddsTheExtensionToTheFileNameOnly) {
+    OpenNewScene();
+    struct Case {
+        const char* name;
+        const char* saved;
+    } const cases[] = {
+        {"plain", "plain.qvp"},
+        {"kept.qvp", "kept.qvp"},
+        {"two.ab", "two.ab"},
+        {"long.abcdefg", "long.abcdefg.qvp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Manager().SaveProject(dir.File(c.name).c_str(), true), 0);
+        EXPECT_EQ(app->ProjectPath(), dir.File(c.saved));
+    }
+    // A point in a folder name is no extension of the file.
+    std::filesystem::create_directory(dir.Path() / "a.b");
+    ASSERT_EQ(Manager().SaveProject(dir.File("a.b/x").c_str(), true), 0);
+    EXPECT_EQ(app->ProjectPath(), dir.File("a.b/x.qvp"));
+}
+
+TEST_F(ProjectFiles, SavingWithoutKeepingUndoPutsTheProjectFirstInTheRecentList) {
+    OpenNewScene();
+    ASSERT_EQ(Manager().SaveProject(dir.File("one.qvp").c_str(), false), 0);
+    ASSERT_EQ(app->GetPrefs()->GetRecentSceneCount(), 1);
+    EXPECT_EQ(std::string(app->GetPrefs()->GetRecentScenePath(0)), dir.File("one.qvp"));
+    EXPECT_NE(ReadFile(SettingsPath()).find("RecentProject"), std::string::npos);
+}
+
+TEST_F(ProjectFiles, MemoryRoundTripReproducesTheSceneText) {
+    BuildScene();
+    std::string first = apptest::WriteManagerToMemory(Manager());
+    ASSERT_NE(first.find("**EndOfStream**"), std::string::npos);
+    ASSERT_EQ(apptest::ReadManagerFromMemory(Manager(), first), 0);
+    EXPECT_EQ(apptest::WriteManagerToMemory(Manager()), first);
+}
+
+TEST_F(ProjectFiles, FlattenedDataReadOverASceneWithCamerasComesBackAsSaved) {
+    BuildScene();
+    std::string saved = apptest::WriteManagerToMemory(Manager());
+    // The host bridge's form: the application's block around the manager's block.
+    std::string flattened = "begin DravSceneManager\n" + saved.substr(0, saved.find("**EndOfStream**")) +
+                            "end DravSceneManager\nend TolbraneApp\n**EndOfStream**\n";
+    OpenNewScene();  // a default scene with its cameras, as a re-set-up finds it
+    HostHandle handle = apptest::HandleWithText(flattened);
+    {
+        MemCmdIO reader(app.get());
+        ASSERT_EQ(reader.AttachForReading(handle, 0), 0);
+        EXPECT_EQ(Manager().ReadProjectFromMemory(handle, false, 0, false, &reader, true), 0);
+    }
+    apptest::DisposeHandle(handle);
+    EXPECT_EQ(Manager().GetLightBinScene()->CameraCount(), 0);
+    EXPECT_EQ(apptest::WriteManagerToMemory(Manager()), saved);
+}
