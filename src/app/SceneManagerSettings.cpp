@@ -15,6 +15,7 @@
 #include "text/TextAttr.h"
 #include "foundation/BlendModes.h"
 #include "foundation/CommandIO.h"
+#include "foundation/SceneTextValues.h"
 #include "foundation/FilePaths.h"
 #include "foundation/NameTable.h"
 #include "foundation/PathString.h"
@@ -312,47 +313,47 @@ struct SceneManagerCommands {
     // An integer raised to `floor` when below it, or replaced by `replacement`.
     static int ReadAtLeast(CommandIO& stream, int32_t& field, int32_t floor, int32_t replacement) {
         int32_t value = 0;
-        if (ReadIntValue(stream, value) != kCommandOk) return kCommandFailed;
+        if (scenetext::ReadSwitchInt(stream, value) != kCommandOk) return kCommandFailed;
         field = value < floor ? replacement : value;
         return kCommandOk;
     }
 
     static int PixelAspect(CommandIO& stream, CommandEnabler& object) {
         int32_t code = 0;
-        if (ReadIntValue(stream, code) != kCommandOk) return kCommandFailed;
+        if (scenetext::ReadSwitchInt(stream, code) != kCommandOk) return kCommandFailed;
         if (code < 1) code = 1;
         if (code <= 8) R(object).pixelAspect = kPixelAspects[code - 1];
         return kCommandOk;
     }
 
     static int MotionBlurShutter(CommandIO& stream, CommandEnabler& object) {
-        return ReadDoubleValue(stream, R(object).motionBlurShutterDegrees);
+        return scenetext::ReadFiniteDouble(stream, R(object).motionBlurShutterDegrees);
     }
 
     static int AntiAliasLevel(CommandIO& stream, CommandEnabler& object) {
         int32_t code = 0;
-        if (ReadIntValue(stream, code) != kCommandOk) return kCommandFailed;
+        if (scenetext::ReadSwitchInt(stream, code) != kCommandOk) return kCommandFailed;
         AntiAliasFromCode(code, R(object).antiAliasGrid, R(object).antiAliasBlur);
         return kCommandOk;
     }
 
     static int RenderShadows(CommandIO& stream, CommandEnabler& object) {
-        if (ReadFlagValue(stream, R(object).shadows) != kCommandOk) return kCommandFailed;
+        if (scenetext::ReadSwitchFlag(stream, R(object).shadows) != kCommandOk) return kCommandFailed;
         GetProgramSettings().shadowsOn = R(object).shadows;
         return kCommandOk;
     }
     static int ShadowsHaveTransparency(CommandIO& stream, CommandEnabler& object) {
-        if (ReadFlagValue(stream, R(object).shadowsHaveTransparency) != kCommandOk) return kCommandFailed;
+        if (scenetext::ReadSwitchFlag(stream, R(object).shadowsHaveTransparency) != kCommandOk) return kCommandFailed;
         GetProgramSettings().shadowsHaveTransparency = R(object).shadowsHaveTransparency;
         return kCommandOk;
     }
     static int RayTraceShadows(CommandIO& stream, CommandEnabler& object) {
-        if (ReadFlagValue(stream, R(object).rayTraceShadows) != kCommandOk) return kCommandFailed;
+        if (scenetext::ReadSwitchFlag(stream, R(object).rayTraceShadows) != kCommandOk) return kCommandFailed;
         GetProgramSettings().rayTraceShadows = R(object).rayTraceShadows;
         return kCommandOk;
     }
     static int NumShadowRays(CommandIO& stream, CommandEnabler& object) {
-        if (ReadIntValue(stream, R(object).numShadowRays) != kCommandOk) return kCommandFailed;
+        if (scenetext::ReadSwitchInt(stream, R(object).numShadowRays) != kCommandOk) return kCommandFailed;
         GetProgramSettings().numShadowRays = R(object).numShadowRays;
         return kCommandOk;
     }
@@ -382,14 +383,14 @@ struct SceneManagerCommands {
 
     static int CompBackgroundMedia(CommandIO& stream, CommandEnabler& object) {
         bool on = false;
-        if (ReadFlagValue(stream, on) != kCommandOk) return kCommandFailed;
+        if (scenetext::ReadSwitchFlag(stream, on) != kCommandOk) return kCommandFailed;
         if (on) R(object).useBackgroundMedia = true;
         return kCommandOk;
     }
 
     static int ShadowQuality(CommandIO& stream, CommandEnabler& object) {
         TOLB_PREFS_OR_FAIL(prefs);
-        if (ReadIntValue(stream, prefs->shadowQuality) != kCommandOk) return kCommandFailed;
+        if (scenetext::ReadSwitchInt(stream, prefs->shadowQuality) != kCommandOk) return kCommandFailed;
         R(object).shadowQuality = prefs->shadowQuality;
         return kCommandOk;
     }
@@ -405,7 +406,7 @@ struct SceneManagerCommands {
     static int GroundPlane(CommandIO& stream, CommandEnabler& object) {
         TOLB_PREFS_OR_FAIL(prefs);
         int32_t on = 0, value = 0;
-        if (ReadIntValue(stream, on) != kCommandOk || ReadIntValue(stream, value) != kCommandOk)
+        if (scenetext::ReadSwitchInt(stream, on) != kCommandOk || scenetext::ReadSwitchInt(stream, value) != kCommandOk)
             return kCommandFailed;
         prefs->groundPlaneOn = on != 0;
         prefs->groundPlaneOption = value;
@@ -416,7 +417,7 @@ struct SceneManagerCommands {
 
     static int NumberUndos(CommandIO& stream, CommandEnabler& object) {
         TOLB_PREFS_OR_FAIL(prefs);
-        if (ReadIntValue(stream, prefs->numberUndos) != kCommandOk) return kCommandFailed;
+        if (scenetext::ReadSwitchInt(stream, prefs->numberUndos) != kCommandOk) return kCommandFailed;
         M(object).SetUndoLimit(prefs->numberUndos);
         return kCommandOk;
     }
@@ -426,7 +427,7 @@ struct SceneManagerCommands {
     static int PrefsInt(CommandIO& stream, CommandEnabler&) {
         TOLB_PREFS_OR_FAIL(prefs);
         int32_t value = 0;
-        if (ReadIntValue(stream, value) != kCommandOk) return kCommandFailed;
+        if (scenetext::ReadSwitchInt(stream, value) != kCommandOk) return kCommandFailed;
         (prefs->*Setter)(value);
         return kCommandOk;
     }
@@ -434,7 +435,7 @@ struct SceneManagerCommands {
     static int PrefsSwitch(CommandIO& stream, CommandEnabler&) {
         TOLB_PREFS_OR_FAIL(prefs);
         bool value = false;
-        if (ReadFlagValue(stream, value) != kCommandOk) return kCommandFailed;
+        if (scenetext::ReadSwitchFlag(stream, value) != kCommandOk) return kCommandFailed;
         (prefs->*Setter)(value);
         return kCommandOk;
     }
@@ -443,19 +444,19 @@ struct SceneManagerCommands {
     static int PrefsAlwaysOn(CommandIO& stream, CommandEnabler&) {
         TOLB_PREFS_OR_FAIL(prefs);
         bool ignored = false;
-        if (ReadFlagValue(stream, ignored) != kCommandOk) return kCommandFailed;
+        if (scenetext::ReadSwitchFlag(stream, ignored) != kCommandOk) return kCommandFailed;
         prefs->*Field = true;
         return kCommandOk;
     }
     template <bool DravPrefs::*Field>
     static int PrefsFlag(CommandIO& stream, CommandEnabler&) {
         TOLB_PREFS_OR_FAIL(prefs);
-        return ReadFlagValue(stream, prefs->*Field);
+        return scenetext::ReadSwitchFlag(stream, prefs->*Field);
     }
     template <int32_t DravPrefs::*Field>
     static int PrefsField(CommandIO& stream, CommandEnabler&) {
         TOLB_PREFS_OR_FAIL(prefs);
-        return ReadIntValue(stream, prefs->*Field);
+        return scenetext::ReadSwitchInt(stream, prefs->*Field);
     }
 
     static int HighQualityGLTextures(CommandIO& stream, CommandEnabler& object) {
@@ -467,26 +468,26 @@ struct SceneManagerCommands {
     static int HardShadingAngle(CommandIO& stream, CommandEnabler&) {
         TOLB_PREFS_OR_FAIL(prefs);
         double degrees = 0;
-        if (ReadDoubleValue(stream, degrees) != kCommandOk) return kCommandFailed;
+        if (scenetext::ReadFiniteDouble(stream, degrees) != kCommandOk) return kCommandFailed;
         prefs->SetHardShadingAngle(degrees);
         return kCommandOk;
     }
 
     template <bool ProgramSettings::*Field>
     static int ProgramSwitch(CommandIO& stream, CommandEnabler&) {
-        return ReadFlagValue(stream, GetProgramSettings().*Field);
+        return scenetext::ReadSwitchFlag(stream, GetProgramSettings().*Field);
     }
 
     static int GLSLShadowOffset(CommandIO& stream, CommandEnabler&) {
         double value = 0;
-        if (ReadDoubleValue(stream, value) != kCommandOk) return kCommandFailed;
+        if (scenetext::ReadFiniteDouble(stream, value) != kCommandOk) return kCommandFailed;
         GetProgramSettings().glslShadowOffset = static_cast<float>(value);
         return kCommandOk;
     }
 
     static int AnimationWindowIsAdvanced(CommandIO& stream, CommandEnabler& object) {
         bool on = false;
-        if (ReadFlagValue(stream, on) != kCommandOk) return kCommandFailed;
+        if (scenetext::ReadSwitchFlag(stream, on) != kCommandOk) return kCommandFailed;
         M(object).advancedAnimationWindow = M(object).advancedAnimationWindow2 = on;
         return kCommandOk;
     }
@@ -584,8 +585,8 @@ void SceneManagerCommands::Register(DravSceneManager& m) {
     reg("Version", Version);
     reg("ViewerMode", ViewerMode);
     reg("ViewerTool", ViewerTool);
-    reg("ObjectAxisMode", [](CommandIO& s, CommandEnabler& o) { return ReadFlagValue(s, M(o).objectAxisMode); });
-    reg("GLRenderMode", [](CommandIO& s, CommandEnabler& o) { return ReadIntValue(s, R(o).glRenderMode); });
+    reg("ObjectAxisMode", [](CommandIO& s, CommandEnabler& o) { return scenetext::ReadSwitchFlag(s, M(o).objectAxisMode); });
+    reg("GLRenderMode", [](CommandIO& s, CommandEnabler& o) { return scenetext::ReadSwitchInt(s, R(o).glRenderMode); });
     reg("RenderSize", RenderSize);
     reg("RenderResolution", IgnoreOne);
     reg("RenderWhat", [](CommandIO& s, CommandEnabler& o) { return ReadAtLeast(s, R(o).renderWhat, 1, 1); });
@@ -594,39 +595,39 @@ void SceneManagerCommands::Register(DravSceneManager& m) {
     static constexpr const char* kOverlayKeys[] = {"RenderAlphaCheckers", "RenderActionSafe",  "RenderTitleSafe",
                                                    "RenderLowerThird",    "RenderUpperThird",  "Render12FieldGrid",
                                                    "Render4x3Inside16x9"};
-    reg(kOverlayKeys[0], [](CommandIO& s, CommandEnabler& o) { return ReadFlagValue(s, R(o).overlays[0]); });
-    reg(kOverlayKeys[1], [](CommandIO& s, CommandEnabler& o) { return ReadFlagValue(s, R(o).overlays[1]); });
-    reg(kOverlayKeys[2], [](CommandIO& s, CommandEnabler& o) { return ReadFlagValue(s, R(o).overlays[2]); });
-    reg(kOverlayKeys[3], [](CommandIO& s, CommandEnabler& o) { return ReadFlagValue(s, R(o).overlays[3]); });
-    reg(kOverlayKeys[4], [](CommandIO& s, CommandEnabler& o) { return ReadFlagValue(s, R(o).overlays[4]); });
-    reg(kOverlayKeys[5], [](CommandIO& s, CommandEnabler& o) { return ReadFlagValue(s, R(o).overlays[5]); });
-    reg(kOverlayKeys[6], [](CommandIO& s, CommandEnabler& o) { return ReadFlagValue(s, R(o).overlays[6]); });
+    reg(kOverlayKeys[0], [](CommandIO& s, CommandEnabler& o) { return scenetext::ReadSwitchFlag(s, R(o).overlays[0]); });
+    reg(kOverlayKeys[1], [](CommandIO& s, CommandEnabler& o) { return scenetext::ReadSwitchFlag(s, R(o).overlays[1]); });
+    reg(kOverlayKeys[2], [](CommandIO& s, CommandEnabler& o) { return scenetext::ReadSwitchFlag(s, R(o).overlays[2]); });
+    reg(kOverlayKeys[3], [](CommandIO& s, CommandEnabler& o) { return scenetext::ReadSwitchFlag(s, R(o).overlays[3]); });
+    reg(kOverlayKeys[4], [](CommandIO& s, CommandEnabler& o) { return scenetext::ReadSwitchFlag(s, R(o).overlays[4]); });
+    reg(kOverlayKeys[5], [](CommandIO& s, CommandEnabler& o) { return scenetext::ReadSwitchFlag(s, R(o).overlays[5]); });
+    reg(kOverlayKeys[6], [](CommandIO& s, CommandEnabler& o) { return scenetext::ReadSwitchFlag(s, R(o).overlays[6]); });
     reg("ShowPaths", IgnoreOne);
-    reg("DisplayPathType", [](CommandIO& s, CommandEnabler& o) { return ReadIntValue(s, R(o).displayPathType); });
+    reg("DisplayPathType", [](CommandIO& s, CommandEnabler& o) { return scenetext::ReadSwitchInt(s, R(o).displayPathType); });
     reg("PixelAspect", PixelAspect);
-    reg("MotionBlurPasses", [](CommandIO& s, CommandEnabler& o) { return ReadIntValue(s, R(o).motionBlurPasses); });
+    reg("MotionBlurPasses", [](CommandIO& s, CommandEnabler& o) { return scenetext::ReadSwitchInt(s, R(o).motionBlurPasses); });
     reg("MotionBlurShutter", MotionBlurShutter);
     reg("MotionBlurOffset", IgnoreOne);
     reg("RenderDPI", IgnoreOne);
     reg("AntiAliasLevel", AntiAliasLevel);
-    reg("UseAlphaMask", [](CommandIO& s, CommandEnabler& o) { return ReadFlagValue(s, R(o).useAlphaMask); });
+    reg("UseAlphaMask", [](CommandIO& s, CommandEnabler& o) { return scenetext::ReadSwitchFlag(s, R(o).useAlphaMask); });
     reg("RenderShadows", RenderShadows);
     reg("ShadowsHaveTransparency", ShadowsHaveTransparency);
     reg("RayTraceShadows", RayTraceShadows);
     reg("NumShadowRays", NumShadowRays);
     reg("ReflectivityBlendingStyle", ReflectivityBlendingStyle);
-    reg("AmbientOcclusion", [](CommandIO& s, CommandEnabler& o) { return ReadIntValue(s, R(o).ambientOcclusion); });
-    reg("NumAmbientRays", [](CommandIO& s, CommandEnabler& o) { return ReadIntValue(s, R(o).numAmbientRays); });
-    reg("AmbientDistance", [](CommandIO& s, CommandEnabler& o) { return ReadDoubleValue(s, R(o).ambientDistance); });
-    reg("AmbientDarkness", [](CommandIO& s, CommandEnabler& o) { return ReadDoubleValue(s, R(o).ambientDarkness); });
+    reg("AmbientOcclusion", [](CommandIO& s, CommandEnabler& o) { return scenetext::ReadSwitchInt(s, R(o).ambientOcclusion); });
+    reg("NumAmbientRays", [](CommandIO& s, CommandEnabler& o) { return scenetext::ReadSwitchInt(s, R(o).numAmbientRays); });
+    reg("AmbientDistance", [](CommandIO& s, CommandEnabler& o) { return scenetext::ReadFiniteDouble(s, R(o).ambientDistance); });
+    reg("AmbientDarkness", [](CommandIO& s, CommandEnabler& o) { return scenetext::ReadFiniteDouble(s, R(o).ambientDarkness); });
     reg("MaxBounces", PrefsInt<&DravPrefs::SetMaxBounces>);
     reg("MaxShadowBounces", PrefsInt<&DravPrefs::SetMaxShadowBounces>);
     reg("BackgroundColor", BackgroundColor);
     reg("BackgroundMediaOpacity",
-        [](CommandIO& s, CommandEnabler& o) { return ReadDoubleValue(s, R(o).backgroundMediaOpacity); });
+        [](CommandIO& s, CommandEnabler& o) { return scenetext::ReadFiniteDouble(s, R(o).backgroundMediaOpacity); });
     reg("BackgroundMedia", BackgroundMedia);
     reg("UseBackgroundMedia",
-        [](CommandIO& s, CommandEnabler& o) { return ReadFlagValue(s, R(o).useBackgroundMedia); });
+        [](CommandIO& s, CommandEnabler& o) { return scenetext::ReadSwitchFlag(s, R(o).useBackgroundMedia); });
     reg("CompBackgroundMedia", CompBackgroundMedia);
     reg("DefaultGroup", PrefsField<&DravPrefs::defaultGroup>);
     reg("ShadowQuality", ShadowQuality);
@@ -669,14 +670,14 @@ void SceneManagerCommands::Register(DravSceneManager& m) {
         [](CommandIO& s, CommandEnabler& o) { return ReadTextValue(s, M(o).textDialog.lastFontUsed, 254); });
     reg("FragDialogPos", [](CommandIO& s, CommandEnabler& o) { return TwoInts(s, M(o).fragDialogX, M(o).fragDialogY); });
     reg("GradientEditorPos",
-        [](CommandIO& s, CommandEnabler&) { return ReadIntValue(s, GetProgramSettings().gradientEditorPos); });
+        [](CommandIO& s, CommandEnabler&) { return scenetext::ReadSwitchInt(s, GetProgramSettings().gradientEditorPos); });
     for (const char* ignored : {"ShowObjectStyleNamesAndNotes", "ObjectStyleSwatchScroll", "MaterialSwatchScroll",
                                 "LightingSwatchScroll", "LightingStyleSwatchScroll", "BlurOption", "BlurRadius",
                                 "BlurContrast"})
         reg(ignored, IgnoreOne);
     reg("RetainTexturesBetweenRenders", PrefsFlag<&DravPrefs::retainTexturesBetweenRenders>);
     reg("MultiThreadedRendering",
-        [](CommandIO& s, CommandEnabler& o) { return ReadFlagValue(s, M(o).multiThreadedRendering); });
+        [](CommandIO& s, CommandEnabler& o) { return scenetext::ReadSwitchFlag(s, M(o).multiThreadedRendering); });
     reg("RealtimeSliders", PrefsSwitch<&DravPrefs::SetRealtimeSliders>);
     reg("AlertUsersOfOffscreenWindows", PrefsFlag<&DravPrefs::alertUsersOfOffscreenWindows>);
     reg("DoIAlertAboutTweaks", PrefsFlag<&DravPrefs::alertAboutTweaks>);
@@ -689,7 +690,7 @@ void SceneManagerCommands::Register(DravSceneManager& m) {
     reg("RecentProject", RecentProject);
     reg("LastVersionCheck", LastVersionCheck);
     reg("TextVariableBatchNumber",
-        [](CommandIO& s, CommandEnabler& o) { return ReadIntValue(s, M(o).textVariableBatchNumber); });
+        [](CommandIO& s, CommandEnabler& o) { return scenetext::ReadSwitchInt(s, M(o).textVariableBatchNumber); });
     reg("TextVariableFile", TextVariableFile);
     reg("TextVariableFileBatch", TextVariableFileBatch);
     reg("begin", Begin);

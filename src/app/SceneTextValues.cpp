@@ -6,27 +6,6 @@
 #include <cstring>
 #include <string>
 
-int ReadIntValue(CommandIO& stream, int32_t& field) {
-    int value = 0;
-    if (stream.ReadSwitch(&value) != kCommandOk) return kCommandFailed;
-    field = value;
-    return kCommandOk;
-}
-
-int ReadFlagValue(CommandIO& stream, bool& field) {
-    int32_t value = 0;
-    if (ReadIntValue(stream, value) != kCommandOk) return kCommandFailed;
-    field = value != 0;
-    return kCommandOk;
-}
-
-int ReadDoubleValue(CommandIO& stream, double& field) {
-    double value = 0;
-    if (stream.ReadDouble(&value) != kCommandOk) return kCommandFailed;
-    field = value;
-    return kCommandOk;
-}
-
 int ReadTextValue(CommandIO& stream, std::string& field, int maxChars) {
     char token[1024];
     if (maxChars < 0) maxChars = 0;

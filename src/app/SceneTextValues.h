@@ -6,15 +6,10 @@
 class CommandEnabler;
 class CommandIO;
 
-// Readers and writers of single scene-text values shared by the application's stored
-// classes (the scene manager and the managers it writes). Each reader returns 0, or -1
-// with the field untouched when the value is missing or malformed.
+// Text values of the application's stored classes (the scene manager and the managers it
+// writes), beside the numeric readers of foundation/SceneTextValues.h. The reader returns
+// 0, or -1 with the field untouched when the value is missing.
 
-/// An integer as `CommandIO::ReadSwitch` takes it ("on" and "off" included).
-int ReadIntValue(CommandIO& stream, int32_t& field);
-/// An integer whose non-zero value sets the flag.
-int ReadFlagValue(CommandIO& stream, bool& field);
-int ReadDoubleValue(CommandIO& stream, double& field);
 /// One token cut to `maxChars` characters.
 int ReadTextValue(CommandIO& stream, std::string& field, int maxChars);
 /// Writes `key "text"` with the text's double quotes escaped.

@@ -9,6 +9,7 @@
 #include "scene/SceneX.h"
 #include "scene/UndoHistory.h"
 #include "foundation/CommandIO.h"
+#include "foundation/SceneTextValues.h"
 #include "foundation/NameTable.h"
 
 #include <cstdio>
@@ -46,16 +47,16 @@ static void RegisterViewCommands(DravCameraView& view) {
     view.RegisterCommand("Eye", [](CommandIO& s, CommandEnabler& o) { return ReadPoint(s, AsView(o).eye); });
     view.RegisterCommand("Target", [](CommandIO& s, CommandEnabler& o) { return ReadPoint(s, AsView(o).target); });
     view.RegisterCommand("Distance",
-                         [](CommandIO& s, CommandEnabler& o) { return ReadDoubleValue(s, AsView(o).distance); });
+                         [](CommandIO& s, CommandEnabler& o) { return scenetext::ReadFiniteDouble(s, AsView(o).distance); });
     view.RegisterCommand("Tumble-left-right", [](CommandIO& s, CommandEnabler& o) {
-        return ReadDoubleValue(s, AsView(o).tumbleLeftRight);
+        return scenetext::ReadFiniteDouble(s, AsView(o).tumbleLeftRight);
     });
     view.RegisterCommand("Tumble-up-down", [](CommandIO& s, CommandEnabler& o) {
-        return ReadDoubleValue(s, AsView(o).tumbleUpDown);
+        return scenetext::ReadFiniteDouble(s, AsView(o).tumbleUpDown);
     });
-    view.RegisterCommand("Roll", [](CommandIO& s, CommandEnabler& o) { return ReadDoubleValue(s, AsView(o).roll); });
+    view.RegisterCommand("Roll", [](CommandIO& s, CommandEnabler& o) { return scenetext::ReadFiniteDouble(s, AsView(o).roll); });
     view.RegisterCommand("OrthoWidth",
-                         [](CommandIO& s, CommandEnabler& o) { return ReadDoubleValue(s, AsView(o).orthoWidth); });
+                         [](CommandIO& s, CommandEnabler& o) { return scenetext::ReadFiniteDouble(s, AsView(o).orthoWidth); });
     view.RegisterCommand("end", [](CommandIO& s, CommandEnabler& o) {
         int result = ReadBlockEnd(s, o);
         if (result != kCommandOk) return result;

@@ -2,6 +2,7 @@
 
 #include "app/SceneTextValues.h"
 #include "foundation/CommandIO.h"
+#include "foundation/SceneTextValues.h"
 #include "foundation/NameTable.h"
 #include "foundation/RandomUnit.h"
 
@@ -40,12 +41,12 @@ static DravForcesManager& AsForces(CommandEnabler& object) { return static_cast<
 
 DravForcesManager::DravForcesManager() {
     if (ForcesCommands().Count() != 0) return;
-    RegisterCommand("WindSpeed", [](CommandIO& s, CommandEnabler& o) { return ReadDoubleValue(s, AsForces(o).windSpeed); });
+    RegisterCommand("WindSpeed", [](CommandIO& s, CommandEnabler& o) { return scenetext::ReadFiniteDouble(s, AsForces(o).windSpeed); });
     RegisterCommand("WindDirAngle",
-                    [](CommandIO& s, CommandEnabler& o) { return ReadDoubleValue(s, AsForces(o).windDirAngle); });
+                    [](CommandIO& s, CommandEnabler& o) { return scenetext::ReadFiniteDouble(s, AsForces(o).windDirAngle); });
     RegisterCommand("WindDirElevation",
-                    [](CommandIO& s, CommandEnabler& o) { return ReadDoubleValue(s, AsForces(o).windDirElevation); });
-    RegisterCommand("Gravity", [](CommandIO& s, CommandEnabler& o) { return ReadDoubleValue(s, AsForces(o).gravity); });
+                    [](CommandIO& s, CommandEnabler& o) { return scenetext::ReadFiniteDouble(s, AsForces(o).windDirElevation); });
+    RegisterCommand("Gravity", [](CommandIO& s, CommandEnabler& o) { return scenetext::ReadFiniteDouble(s, AsForces(o).gravity); });
     RegisterCommand("WindGeneratorSeed", [](CommandIO& s, CommandEnabler& o) {
         // Written as "%f" of the unsigned value: read the number and keep its integer part.
         double value = 0;
@@ -56,7 +57,7 @@ DravForcesManager::DravForcesManager() {
     RegisterCommand("CurrentWindSpeedPreset", [](CommandIO& s, CommandEnabler& o) {
         DravForcesManager& forces = AsForces(o);
         int32_t preset = 0;
-        if (ReadIntValue(s, preset) != kCommandOk) return kCommandFailed;
+        if (scenetext::ReadSwitchInt(s, preset) != kCommandOk) return kCommandFailed;
         forces.GenerateWindCurve(preset, forces.animationEndFrame, forces.animationFramesPerSecond);
         return kCommandOk;
     });
