@@ -8,6 +8,8 @@
 #include <memory>
 
 class DAGNode;
+class NodeTransform;
+struct Point2;
 class Object;
 class ObjectX;
 class ObjectXStyle;
@@ -147,7 +149,52 @@ public:
     /// Without a track manager no object counts as animated.
     void DeleteUntrackedObjects();
 
+    // ---- Edits applied to the selection: one undo record, then one change per selected
+    // object or per selected object's style. Docks 0-5 name an object's material parts.
+    /// Selectors of `CurrentStyleValue` and `SetSelectionValue`: 3 "frontFaceOffset", 4
+    /// "perimXScale", 5 "holeXScale", 6 "depth", 7 "spikeAngle" (styles), 8
+    /// "smoothnessPreview", 9 "smoothnessRender" (objects).
+    double CurrentStyleValue(int32_t selector) const;
+    void SetSelectionValue(int32_t selector, double value, bool recordUndo);
+    /// Part mask: 1 front, 2 back, 4 perimeter, 8 hole.
+    bool CurrentStyleHasParts(uint16_t mask) const;
+    void SetSelectedParts(uint16_t mask, bool on);
+    /// which: 0 the hole profile follows the perimeter, 1 the hole properties, 2 the hole
+    /// x scale.
+    void SetSelectedStyleTracking(int32_t which, bool on);
+    /// Puts the material into the dock of the object (of its style for an extruded object,
+    /// of the first object that stands alone above a piece); 1 when done, 0 for a dock above
+    /// 5 or an extruded object without style.
+    int32_t AssignMaterialToObject(Object* object, int32_t dock, const char* materialName);
+    /// The same for every selected object; with confirm, objects whose docks differ are
+    /// asked about once ("No" changes nothing). 1 when an object was handled.
+    int32_t AssignMaterialToSelection(int32_t dock, const char* materialName, bool recordUndo, bool confirm);
+    void ResetSelectedMaterials();
+    /// False unless the current object is extruded; the draft or best values.
+    bool CurrentMeshing(bool draft, Point2& outResolution, double& outEdge, bool& outMeshingOn) const;
+    void SetSelectionMeshing(bool draft, const Point2& resolution, double edge, bool meshingOn);
+    bool CurrentHardShadingAngle(double& outAngle) const;
+    void SetSelectionHardShadingAngle(double angle);
+    bool CopyCurrentTransform(NodeTransform& out) const;
+    /// Moves the object (else the current object; without one nothing) so that the parts
+    /// of the transform that differ by more than 0.001 from it apply: its pivot lands on the
+    /// translate in world space, rotate and scale replace its own. Without object, every
+    /// selected object gets the same parts.
+    void ApplyTransformToSelection(NodeTransform& transform, Object* object);
+    void ResetSelectionTransforms();
+    void SetSelectionVisible(bool on);
+    /// Destroys every object of the scene; the selection and current object are cleared.
+    void DeleteAllObjects();
+    /// Pulls every object's mesh at the quality mode (before rendering).
+    void RefreshAllMeshes(int mode);
+    /// Whether every object is a NULL or GROUP_NULL primitive.
+    bool OnlyNullObjects() const;
+
 private:
+    void RecordUndoForSelectedObjects(bool withStyles);
+    /// Calls fn with every selected extruded object's style (DravObjectManagerEdits.cpp).
+    template <typename Fn>
+    void ForEachSelectedStyle(Fn&& fn);
     void RebuildCursorList(bool withDescendants);
     SceneMember* CursorMember(int32_t index) const;
 
@@ -167,5 +214,9 @@ private:
 void ExpandSelection(NameRefArray& out, const PointerArray& members, bool withDescendants);
 /// `ExpandSelection`, resolved to members.
 void ExpandSelectionToObjects(PointerArray& out, const PointerArray& members, bool withDescendants);
+/// Whether each member's translate, rotate and scale - 1 lie within 0.000001 of zero.
+bool HaveIdentityTransforms(const PointerArray& members);
+/// Whether x or y differ by 0.000001 or more.
+bool Point2Differs(const Point2& a, const Point2& b);
 /// The order in which members are deleted: children before their parents, no repeats.
 void CollectForDeletion(NameRefArray& out, const PointerArray& members);

@@ -1,0 +1,66 @@
+// 3D text of a 500-character paragraph: the layout alone, and the whole road from typed
+// text to one extruded object per letter (layout, fonts, outlines, objects and their
+// pivots, which mesh every letter). Items are characters.
+
+#include "managers/DravObjectManager.h"
+
+#include "scene/DefaultScene.h"
+#include "scene/SceneX.h"
+#include "text/TextAttr.h"
+#include "text/TextBlock.h"
+#include "text/TextChar.h"
+#include "text/TextLayout.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+namespace {
+
+std::string Paragraph(size_t length) {
+    const std::string words = "The quick brown fox jumps over the lazy dog while five wizards box. ";
+    std::string text;
+    while (text.size() < length) text += words;
+    text.resize(length);
+    return text;
+}
+
+void BM_LayOutTextBlock(benchmark::State& state) {
+    const std::string text = Paragraph(size_t(state.range(0)));
+    SceneX scene;
+    auto* block = new TextBlock(scene, "bench Block");  // the scene owns it
+    TextAttr* attr = block->AddAttr();
+    std::snprintf(attr->Name, sizeof attr->Name, "DejaVu Sans");
+    attr->Index = TextAttr::FindFont(attr->Name);
+    attr->UpdateGdiFont();
+    for (char c : text) {
+        TextChar* character = block->AddChar();
+        character->Char = uint8_t(c);
+    }
+    const TextAttr defaultAttr;
+    for (auto _ : state) {
+        LayOutTextBlock(*block, block->lines, block->MaxWidth, defaultAttr);
+        benchmark::DoNotOptimize(block->lines.Count());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_LayOutTextBlock)->Arg(500)->Unit(benchmark::kMillisecond);
+
+void BM_MakeTextObjects(benchmark::State& state) {
+    const std::string text = Paragraph(size_t(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<SceneX> scene = NewDefaultScene("bench", false);
+        DravObjectManager manager;
+        manager.SetScene(scene.get());
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(manager.MakeTextObjects(text.c_str(), "DejaVu Sans", 72.0));
+        state.PauseTiming();
+        scene.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_MakeTextObjects)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

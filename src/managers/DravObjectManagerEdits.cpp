@@ -1,0 +1,414 @@
+// Edits that the object panels apply to every selected object or style at once.
+
+#include "managers/DravObjectManager.h"
+
+#include "extrude/ObjectX.h"
+#include "extrude/ObjectXStyle.h"
+#include "objects/Object.h"
+#include "objects/ObjectC.h"
+#include "objects/ObjectP.h"
+#include "materials/MaterialStack.h"
+#include "scene/DAGNode.h"
+#include "scene/NodeTransform.h"
+#include "scene/SceneX.h"
+#include "scene/SelectionSets.h"
+#include "scene/UndoHistory.h"
+#include "foundation/AttentionMessage.h"
+#include "foundation/Point2.h"
+
+#include "platform/UIServices.h"
+
+#include <cmath>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+bool HaveIdentityTransforms(const PointerArray& members) {
+    constexpr float kTolerance = 0.000001f;
+    for (void* entry : members) {
+        auto* node = dynamic_cast<DAGNode*>(static_cast<SceneMember*>(entry));
+        if (node == nullptr) continue;
+        NodeTransform& t = node->GetLocalTransform();
+        const Point3& tr = t.GetTranslate();
+        const Point3& ro = t.GetRotate();
+        const Point3& sc = t.GetScale();
+        const float values[9] = {float(tr.x),       float(tr.y),       float(tr.z),       float(ro.x),      float(ro.y),
+                                 float(ro.z),       float(sc.x - 1.0), float(sc.y - 1.0), float(sc.z - 1.0)};
+        for (float v : values)
+            if (std::fabs(v) > kTolerance) return false;
+    }
+    return true;
+}
+
+bool Point2Differs(const Point2& a, const Point2& b) {
+    return std::fabs(a.x - b.x) >= 0.000001 || std::fabs(a.y - b.y) >= 0.000001;
+}
+
+void DravObjectManager::RecordUndoForSelectedObjects(bool withStyles) {
+    GrowArray<SceneMember*> members;
+    int32_t cursor = 0;
+    while (Object* object = NextSelectedObject(cursor)) {
+        members.Append(object);
+        if (!withStyles) continue;
+        if (auto* extruded = dynamic_cast<ObjectX*>(object); extruded != nullptr && extruded->Style() != nullptr)
+            members.AppendUnique(extruded->Style());
+    }
+    if (members.Count() > 0) RecordUndoForMembers(members, false);
+}
+
+template <typename Fn>
+void DravObjectManager::ForEachSelectedStyle(Fn&& fn) {
+    int32_t cursor = 0;
+    bool end = false;
+    while (true) {
+        ObjectXStyle* style = NextSelectedStyle(cursor, end);
+        if (end) break;
+        if (style != nullptr) fn(*style);
+    }
+}
+
+// ---- Style values ------------------------------------------------------------------------
+
+double DravObjectManager::CurrentStyleValue(int32_t selector) const {
+    if (currentStyle == nullptr) return 0.0;
+    switch (selector) {
+        case 3: return currentStyle->frontFaceOffset;
+        case 4: return currentStyle->perimXScale;
+        case 5: return currentStyle->holeXScale;
+        case 6: return currentStyle->depth;
+        case 7: return currentStyle->spikeAngle;
+        case 8: return currentObject != nullptr ? currentObject->Smoothness(DAGNode::kModePreview) : 0.0;
+        case 9: return currentObject != nullptr ? currentObject->Smoothness(DAGNode::kModeRender) : 0.0;
+        default: return 0.0;
+    }
+}
+
+void DravObjectManager::SetSelectionValue(int32_t selector, double value, bool recordUndo) {
+    if (currentStyle == nullptr || selector < 3 || selector > 9) return;
+    if (recordUndo) RecordUndoForSelectedObjects(selector < 8);
+    if (selector >= 8) {
+        int32_t cursor = 0;
+        while (Object* object = NextSelectedObject(cursor)) {
+            const int32_t type = object->ObjectType();
+            if (type < Object::kTypeP || type > Object::kTypeC) continue;
+            if (selector == 8)
+                object->SetPreviewSmoothness(value);
+            else
+                object->SetRenderSmoothness(value);
+        }
+        return;
+    }
+    ForEachSelectedStyle([&](ObjectXStyle& style) {
+        switch (selector) {
+            case 3: style.SetFrontFaceOffset(value); break;
+            case 4: style.SetPerimXScale(value); break;
+            case 5: style.SetHoleXScale(value); break;
+            case 6: style.SetDepth(value); break;
+            case 7: style.SetSpikeAngle(value); break;
+            default: break;
+        }
+    });
+}
+
+bool DravObjectManager::CurrentStyleHasParts(uint16_t mask) const {
+    return currentStyle != nullptr && (currentStyle->PartFlags() & mask) != 0;
+}
+
+void DravObjectManager::SetSelectedParts(uint16_t mask, bool on) {
+    if (currentStyle == nullptr) return;
+    RecordUndoForSelectedObjects(true);
+    ForEachSelectedStyle([&](ObjectXStyle& style) { style.SetPartFlag(on, mask); });
+}
+
+void DravObjectManager::SetSelectedStyleTracking(int32_t which, bool on) {
+    if (currentStyle == nullptr) return;
+    RecordUndoForSelectedObjects(true);
+    ForEachSelectedStyle([&](ObjectXStyle& style) {
+        if (which == 0) {
+            style.SetTrackProfile(on);
+            if (on) style.SetHoleProfile(style.PerimName());
+        } else if (which == 1) {
+            style.SetTrackProperties(on);
+        } else if (which == 2) {
+            style.SetTrackXScale(on);
+            if (on) style.SetHoleXScale(style.perimXScale);
+        }
+    });
+}
+
+// ---- Materials ----------------------------------------------------------------------------
+
+// Whether two objects have equal material stacks in every dock of both sides.
+static bool SameMaterialDocks(Object& a, Object& b) {
+    for (bool front : {true, false}) {
+        const MaterialStackArray* x = a.MaterialStacks(front);
+        const MaterialStackArray* y = b.MaterialStacks(front);
+        if (x == nullptr || y == nullptr) {
+            if (x != y) return false;
+            continue;
+        }
+        if (x->Count() != y->Count()) return false;
+        for (int32_t i = 0; i < x->Count(); ++i)
+            if (!(*x)[i].Equals((*y)[i])) return false;
+    }
+    return true;
+}
+
+// The object that owns the materials of a piece: the first ancestor that stands alone, the
+// dock mapped on the way. A non-object on the way leaves the object as its own owner.
+static Object* MaterialOwner(Object* object, int32_t& dock) {
+    Object* owner = object;
+    for (int depth = 0; depth < 256 && (owner->StateFlags() & Object::kStateStandsAlone) == 0; ++depth) {
+        auto* parent = dynamic_cast<Object*>(owner->GetParent());
+        if (parent == nullptr) return object;
+        dock = parent->MapDescendantPart(owner, dock);
+        owner = parent;
+    }
+    return owner;
+}
+
+// Puts the material into the owner's dock through the model: the style's material list for
+// an extruded object (whatever panel is open), the object's own stacks otherwise.
+static bool AssignThroughModel(Object* object, int32_t dock, const char* materialName) {
+    int32_t mapped = dock;
+    Object* owner = MaterialOwner(object, mapped);
+    if (auto* extruded = dynamic_cast<ObjectX*>(owner); extruded != nullptr) {
+        ObjectXStyle* style = extruded->Style();
+        if (style == nullptr) return false;
+        RecordUndoForMember(*style, false);
+        style->AssignMaterial(mapped, materialName, true);
+    } else if (auto* primitive = dynamic_cast<ObjectP*>(owner); primitive != nullptr) {
+        RecordUndoForMember(*primitive, false);
+        primitive->AssignMaterial(mapped, materialName, true);
+    } else if (auto* cluster = dynamic_cast<ObjectC*>(owner); cluster != nullptr) {
+        RecordUndoForMember(*cluster, false);
+        cluster->AssignMaterial(mapped, materialName, true);
+    } else {
+        return false;
+    }
+    owner->SyncMaterialStacks();
+    owner->AddFlags(Object::kUpdateGeometry);
+    return true;
+}
+
+int32_t DravObjectManager::AssignMaterialToObject(Object* object, int32_t dock, const char* materialName) {
+    if (object == nullptr || dock < 0 || dock > 5 || materialName == nullptr) return 0;
+    return AssignThroughModel(object, dock, materialName) ? 1 : 0;
+}
+
+int32_t DravObjectManager::AssignMaterialToSelection(int32_t dock, const char* materialName, bool recordUndo,
+                                                     bool confirm) {
+    if (dock < 0 || dock > 5 || materialName == nullptr) return 0;
+    if (confirm) {
+        Object* first = nullptr;
+        int32_t cursor = 0;
+        while (Object* object = NextSelectedObject(cursor)) {
+            if (IsNullObject(object)) continue;
+            if (first == nullptr) {
+                first = object;
+                continue;
+            }
+            if (SameMaterialDocks(*object, *first)) continue;
+            char message[128];
+            std::snprintf(message, sizeof message, "\rReplace the material in dock number %d for all selected objects?",
+                          dock + 1);
+            if (!AlertsSuppressed() &&
+                GetUIServices().ShowAlertDialog(nullptr, message, "", "Yes", "No", nullptr) == 2)
+                return 0;
+            break;
+        }
+    }
+    if (recordUndo) RecordUndoForSelectedObjects(true);
+    int32_t handled = 0;
+    int32_t cursor = 0;
+    while (Object* object = NextSelectedObject(cursor))
+        if (AssignThroughModel(object, dock, materialName)) ++handled;
+    return handled > 0 ? 1 : 0;
+}
+
+void DravObjectManager::ResetSelectedMaterials() {
+    if (currentObject == nullptr) return;
+    RecordUndoForSelectedObjects(true);
+    int32_t cursor = 0;
+    while (Object* object = NextSelectedObject(cursor)) {
+        if (auto* extruded = dynamic_cast<ObjectX*>(object); extruded != nullptr)
+            extruded->ResetMaterials();
+        else if (auto* primitive = dynamic_cast<ObjectP*>(object); primitive != nullptr)
+            primitive->ResetMaterials();
+        else if (auto* cluster = dynamic_cast<ObjectC*>(object); cluster != nullptr)
+            cluster->ResetMaterials();
+    }
+}
+
+// ---- Meshing and shading -------------------------------------------------------------------
+
+bool DravObjectManager::CurrentMeshing(bool draft, Point2& outResolution, double& outEdge,
+                                       bool& outMeshingOn) const {
+    const auto* extruded = dynamic_cast<const ObjectX*>(currentObject);
+    if (extruded == nullptr) return false;
+    outResolution = draft ? extruded->DraftTileResolution() : extruded->BestTileResolution();
+    outEdge = draft ? extruded->DraftEdgeMeshing() : extruded->BestEdgeMeshing();
+    outMeshingOn = extruded->MeshingOn();
+    return true;
+}
+
+void DravObjectManager::SetSelectionMeshing(bool draft, const Point2& resolution, double edge, bool meshingOn) {
+    Point2 currentResolution;
+    double currentEdge = 0.0;
+    bool currentOn = false;
+    if (!CurrentMeshing(draft, currentResolution, currentEdge, currentOn)) return;
+    const bool resolutionDiffers = Point2Differs(resolution, currentResolution);
+    const bool edgeDiffers = edge != currentEdge;
+    const bool onDiffers = meshingOn != currentOn;
+    if (!resolutionDiffers && !edgeDiffers && !onDiffers) return;
+    RecordUndoForSelectedObjects(false);
+    int32_t cursor = 0;
+    while (Object* object = NextSelectedObject(cursor)) {
+        auto* extruded = dynamic_cast<ObjectX*>(object);
+        if (extruded == nullptr) continue;
+        if (resolutionDiffers) {
+            if (draft)
+                extruded->SetDraftTileResolution(resolution);
+            else
+                extruded->SetBestTileResolution(resolution);
+        }
+        if (edgeDiffers) {
+            if (draft)
+                extruded->SetDraftEdgeMeshing(edge);
+            else
+                extruded->SetBestEdgeMeshing(edge);
+        }
+        if (onDiffers) extruded->SetMeshingOn(meshingOn);
+        extruded->Rebuild();
+    }
+}
+
+bool DravObjectManager::CurrentHardShadingAngle(double& outAngle) const {
+    if (currentObject == nullptr) return false;
+    outAngle = currentObject->HardShadingAngle();
+    return true;
+}
+
+void DravObjectManager::SetSelectionHardShadingAngle(double angle) {
+    if (currentObject == nullptr) return;
+    RecordUndoForSelectedObjects(false);
+    int32_t cursor = 0;
+    while (Object* object = NextSelectedObject(cursor)) object->SetHardShadingAngle(angle, true);
+}
+
+// ---- Transforms and visibility -------------------------------------------------------------
+
+bool DravObjectManager::CopyCurrentTransform(NodeTransform& out) const {
+    if (currentObject == nullptr) return false;
+    out.Assign(currentObject->GetLocalTransform());
+    return true;
+}
+
+namespace {
+struct TransformMasks {
+    bool translate[3] = {false, false, false};
+    bool rotate[3] = {false, false, false};
+    bool scale[3] = {false, false, false};
+    bool Any() const {
+        for (int i = 0; i < 3; ++i)
+            if (translate[i] || rotate[i] || scale[i]) return true;
+        return false;
+    }
+};
+
+double Component(const Point3& p, int i) { return i == 0 ? p.x : (i == 1 ? p.y : p.z); }
+void SetComponent(Point3& p, int i, double v) { (i == 0 ? p.x : (i == 1 ? p.y : p.z)) = v; }
+
+void ApplyTransformParts(Object& object, NodeTransform& transform, const TransformMasks& masks) {
+    NodeTransform& local = object.GetLocalTransform();
+    if (masks.translate[0] || masks.translate[1] || masks.translate[2]) {
+        Point3 target = ObjectCenterWorld(object);
+        for (int i = 0; i < 3; ++i)
+            if (masks.translate[i]) SetComponent(target, i, Component(transform.GetTranslate(), i));
+        MoveOriginToWorldPoint(object, target);
+    }
+    Point3 rotate = local.GetRotate();
+    Point3 scale = local.GetScale();
+    bool rotated = false, scaled = false;
+    for (int i = 0; i < 3; ++i) {
+        if (masks.rotate[i]) {
+            SetComponent(rotate, i, Component(transform.GetRotate(), i));
+            rotated = true;
+        }
+        if (masks.scale[i]) {
+            SetComponent(scale, i, Component(transform.GetScale(), i));
+            scaled = true;
+        }
+    }
+    if (rotated) local.SetRotate(rotate);
+    if (scaled) local.SetScale(scale);
+}
+}  // namespace
+
+void DravObjectManager::ApplyTransformToSelection(NodeTransform& transform, Object* object) {
+    Object* target = object != nullptr ? object : currentObject;
+    if (target == nullptr) return;
+    TransformMasks masks;
+    const Point3 pivot = ObjectCenterWorld(*target);
+    NodeTransform& local = target->GetLocalTransform();
+    for (int i = 0; i < 3; ++i) {
+        masks.translate[i] = std::fabs(Component(transform.GetTranslate(), i) - Component(pivot, i)) > 0.001;
+        masks.rotate[i] = std::fabs(Component(transform.GetRotate(), i) - Component(local.GetRotate(), i)) > 0.001;
+        masks.scale[i] = std::fabs(Component(transform.GetScale(), i) - Component(local.GetScale(), i)) > 0.001;
+    }
+    if (!masks.Any()) return;
+    if (object != nullptr) {
+        RecordUndoForMember(*object, false);
+        ApplyTransformParts(*object, transform, masks);
+        return;
+    }
+    RecordUndoForSelectedObjects(false);
+    int32_t cursor = 0;
+    while (Object* selected = NextSelectedObject(cursor)) ApplyTransformParts(*selected, transform, masks);
+}
+
+void DravObjectManager::ResetSelectionTransforms() {
+    if (currentObject == nullptr) return;
+    RecordUndoForSelectedObjects(false);
+    int32_t cursor = 0;
+    while (Object* object = NextSelectedObject(cursor)) {
+        NodeTransform& local = object->GetLocalTransform();
+        local.SetTranslate(Point3{0.0, 0.0, 0.0});
+        local.SetRotate(Point3{0.0, 0.0, 0.0});
+        local.SetScale(Point3{1.0, 1.0, 1.0});
+    }
+}
+
+void DravObjectManager::SetSelectionVisible(bool on) {
+    if (currentObject == nullptr || scene == nullptr) return;
+    RecordUndoForSelection(*scene);
+    int32_t cursor = 0;
+    while (Object* object = NextSelectedObject(cursor)) object->SetVisible(on);
+}
+
+// ---- Scene-wide ---------------------------------------------------------------------------
+
+void DravObjectManager::DeleteAllObjects() {
+    DeselectAll();
+    if (scene == nullptr) return;
+    for (int32_t i = scene->ObjectCount() - 1; i >= 0; --i) {
+        Object* object = scene->GetObject(i);
+        if (object == nullptr) break;
+        scene->DeleteMember(object);
+        i = std::min(i, scene->ObjectCount());
+    }
+    scene->MarkListsChanged(0, false);
+}
+
+void DravObjectManager::RefreshAllMeshes(int mode) {
+    if (scene == nullptr) return;
+    for (int32_t i = 0; i < scene->ObjectCount(); ++i)
+        if (Object* object = scene->GetObject(i); object != nullptr) object->MeshForMode(mode);
+}
+
+bool DravObjectManager::OnlyNullObjects() const {
+    if (scene == nullptr) return true;
+    for (int32_t i = 0; i < scene->ObjectCount(); ++i)
+        if (!IsNullObject(scene->GetObject(i))) return false;
+    return true;
+}

@@ -1,0 +1,154 @@
+// Edits that the object panels apply to the whole selection, and the selection commands.
+
+#include "managers/DravObjectManager.h"
+
+#include "extrude/ObjectX.h"
+#include "extrude/ObjectXStyle.h"
+#include "materials/MaterialStack.h"
+#include "objects/ObjectP.h"
+#include "scene/DefaultScene.h"
+#include "scene/NodeTransform.h"
+#include "scene/SceneX.h"
+#include "scene/SelectionSets.h"
+#include "text/TextBlock.h"
+
+#include "platform/UIServices.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// A material member (kind 8): stacks only need its name and kind.
+class TestMaterial : public SceneMember {
+public:
+    TestMaterial(SceneX& scene, const char* name) : SceneMember(scene, kKindMaterial, name) {}
+    int32_t GetKind() const override { return kKindMaterial; }
+    NameTable* CommandTable() const override { return nullptr; }
+    const char* ClassName() const override { return "TestMaterial"; }
+    void MarkChanged() override { SetChanged(true); }
+};
+
+struct EditWorld {
+    EditWorld() : scene(NewDefaultScene("edits", false)) {
+        manager.SetScene(scene.get());
+        DefaultHeadlessUIServices().Reset();
+        textObject = manager.MakeTextObjects("ABC", "DejaVu Sans", 72.0);
+        block = TextBlock::GetTextBlockOfObject(textObject);
+    }
+    std::vector<ObjectX*> Letters() const {
+        PointerArray list;
+        manager.CollectIndexedCharObjects(*block, list);
+        std::vector<ObjectX*> out;
+        for (void* entry : list) out.push_back(static_cast<ObjectX*>(entry));
+        return out;
+    }
+    void SelectLetters() {
+        scene->ClearSelection(true);
+        for (ObjectX* letter : Letters()) scene->AddToSelection(letter, true, false, false);
+        manager.SelectionChanged(true);
+    }
+    int32_t UndoCount() const {
+        int32_t undo = 0, redo = 0;
+        scene->GetUndoState(undo, redo);
+        return undo;
+    }
+    std::unique_ptr<SceneX> scene;
+    DravObjectManager manager;
+    Object* textObject = nullptr;
+    TextBlock* block = nullptr;
+};
+
+TEST(SelectionEdits, StyleValueOnThreeLettersIsOneUndoStep) {
+    EditWorld w;
+    ASSERT_NE(w.block, nullptr);
+    w.SelectLetters();
+    ASSERT_NE(w.manager.CurrentStyle(), nullptr);
+    const int32_t before = w.UndoCount();
+    w.manager.SetSelectionValue(6, 20.0, true);
+    EXPECT_EQ(w.UndoCount(), before + 1);
+    for (ObjectX* letter : w.Letters()) EXPECT_DOUBLE_EQ(letter->Style()->depth, 20.0);
+    EXPECT_DOUBLE_EQ(w.manager.CurrentStyleValue(6), 20.0);
+    EXPECT_DOUBLE_EQ(w.manager.CurrentStyleValue(42), 0.0) << "an unknown selector reads 0";
+}
+
+TEST(SelectionEdits, MaterialReachesAnExtrudedObjectsStyleWithoutAnyPanel) {
+    EditWorld w;
+    new TestMaterial(*w.scene, "Gold");  // the scene owns it
+    ObjectX* letter = w.Letters()[0];
+    EXPECT_EQ(w.manager.AssignMaterialToObject(letter, 2, "Gold"), 1);
+    const MaterialStack* stack = letter->Style()->MaterialStackAt(2, true);
+    ASSERT_NE(stack, nullptr);
+    ASSERT_NE(stack->FirstItem(), nullptr);
+    EXPECT_STREQ(stack->FirstItem()->MaterialName(), "Gold");
+    EXPECT_EQ(w.manager.AssignMaterialToObject(letter, 6, "Gold"), 0) << "there are six docks";
+}
+
+TEST(SelectionEdits, UnchangedTransformRecordsNothing) {
+    EditWorld w;
+    w.SelectLetters();
+    ObjectX* letter = w.Letters()[0];
+    NodeTransform same;
+    same.Assign(letter->GetLocalTransform());
+    same.SetTranslate(ObjectCenterWorld(*letter));
+    const int32_t before = w.UndoCount();
+    w.manager.ApplyTransformToSelection(same, nullptr);
+    EXPECT_EQ(w.UndoCount(), before);
+
+    NodeTransform turned;
+    turned.Assign(same);
+    turned.SetRotate(Point3{0.0, 0.0, 30.0});
+    w.manager.ApplyTransformToSelection(turned, nullptr);
+    EXPECT_EQ(w.UndoCount(), before + 1);
+    for (ObjectX* each : w.Letters()) EXPECT_DOUBLE_EQ(each->GetLocalTransform().GetRotate().z, 30.0);
+}
+
+TEST(SelectionCommands, SetsAndSelectAll) {
+    EditWorld w;
+    struct Case {
+        const char* name;
+        bool underRoot;
+        bool isSet;
+        int32_t number;
+    };
+    const Case kCases[] = {{"Set 12", true, true, 12},
+                           {"Set 0", true, false, 0},
+                           {"Set x", true, false, 0},
+                           {"Set 7", false, false, 0}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ObjectP* node = CreateNullPrimitive(*w.scene, c.name, 0);
+        if (!c.underRoot) node->SetParent(w.textObject->GetNameRef());
+        int32_t number = -1;
+        EXPECT_EQ(DravObjectManager::ParseSetNumber(node, number), c.isSet);
+        if (c.isSet) EXPECT_EQ(number, c.number);
+    }
+
+    // Without includeAll, top-level objects and text objects stay out; hidden objects are
+    // picked only by a select-all of the hidden ones.
+    w.manager.SelectAllObjects(true, false);
+    EXPECT_EQ(w.scene->SelectionCount(), 4) << "the three letters and the nested \"Set 7\"";
+    EXPECT_FALSE(w.scene->IsInSelection(w.textObject));
+    w.Letters()[1]->SetVisible(false);
+    w.manager.SelectAllObjects(false, false);
+    ASSERT_EQ(w.scene->SelectionCount(), 1);
+    EXPECT_EQ(w.scene->GetSelected(0), w.Letters()[1]);
+}
+
+TEST(SelectionCommands, SelectingASelectedObjectByNameMakesItFirst) {
+    EditWorld w;
+    w.SelectLetters();
+    const std::vector<ObjectX*> letters = w.Letters();
+    EXPECT_TRUE(w.manager.SelectObjectByName(letters[2]->GetName(), false));
+    ASSERT_EQ(w.scene->SelectionCount(), 3);
+    EXPECT_EQ(w.scene->GetSelected(0), letters[2]);
+    EXPECT_FALSE(w.manager.SelectObjectByName("no such object", false));
+    // Two refreshes without a change in between: only the first reports a change.
+    EXPECT_TRUE(w.manager.SelectionChanged(false));
+    EXPECT_FALSE(w.manager.SelectionChanged(false));
+    EXPECT_TRUE(w.manager.SelectionChanged(true));
+}
+
+}  // namespace
