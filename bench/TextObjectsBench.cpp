@@ -56,6 +56,7 @@ void BM_MakeTextObjects(benchmark::State& state) {
         state.ResumeTiming();
         benchmark::DoNotOptimize(manager.MakeTextObjects(text.c_str(), "DejaVu Sans", 72.0));
         state.PauseTiming();
+        manager.SetScene(nullptr);
         scene.reset();
         state.ResumeTiming();
     }

@@ -54,7 +54,9 @@ public:
     DravObjectManager(const DravObjectManager&) = delete;
     DravObjectManager& operator=(const DravObjectManager&) = delete;
 
-    /// The working scene (null when none). A new scene also `Reset`s the manager.
+    /// The working scene (null when none). A new scene also `Reset`s the manager. The
+    /// manager holds name references into the scene: give it the new scene (or null) before
+    /// the old one is destroyed.
     void SetScene(SceneX* scene);
     SceneX* Scene() const { return scene; }
 
