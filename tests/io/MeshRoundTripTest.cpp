@@ -1,4 +1,5 @@
 #include "io/ObjFile.h"
+#include "io/ThreeDsFile.h"
 
 #include "objects/ObjectP.h"
 #include "scene/Root.h"
@@ -28,6 +29,8 @@ struct Format {
 const Format kFormats[] = {
     {"OBJ", ".obj", [](const char* p, PointerArray o) { return write_obj(p, o, 1, false, "\r\n"); },
      [](const char* p, SceneMember& parent, PointerArray& c) { return read_obj(p, parent, c); }},
+    {"3DS", ".3ds", [](const char* p, PointerArray o) { return write_3ds(p, o, 40.0f, false, 1); },
+     [](const char* p, SceneMember& parent, PointerArray& c) { return read_3ds(p, parent, c, nullptr); }},
 };
 
 PointerArray ListOf(Object* object) {
@@ -83,6 +86,71 @@ TEST(MeshReaders, DamagedFilesNeverCrash) {
             PointerArray created;
             const int result = format.read(bad.c_str(), *target.GetRoot(), created);
             EXPECT_TRUE(result == 0 || result == -1);
+        }
+    }
+}
+
+namespace {
+
+/// What `assimp info` reports of a file: triangle count and bounds.
+struct AssimpInfo {
+    bool ok = false;
+    long faces = 0;
+    double min[3] = {0, 0, 0};
+    double max[3] = {0, 0, 0};
+};
+
+AssimpInfo RunAssimpInfo(const std::string& path) {
+    AssimpInfo info;
+    const std::string command = std::string(TOLB_ASSIMP_EXECUTABLE) + " info '" + path + "' 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return info;
+    char line[1024];
+    bool sawFaces = false;
+    while (std::fgets(line, sizeof line, pipe) != nullptr) {
+        if (std::sscanf(line, "Faces: %ld", &info.faces) == 1) sawFaces = true;
+        std::sscanf(line, "Minimum point (%lf %lf %lf)", &info.min[0], &info.min[1], &info.min[2]);
+        std::sscanf(line, "Maximum point (%lf %lf %lf)", &info.max[0], &info.max[1], &info.max[2]);
+    }
+    info.ok = pclose(pipe) == 0 && sawFaces;
+    if (!info.ok && std::getenv("TOLB_KEEP_FILES") != nullptr) std::system(("cp '" + path + "' /tmp/").c_str());
+    return info;
+}
+
+}  // namespace
+
+// An outside reader agrees with our exports: the triangle count and the bounds (in the
+// file's own axes, which each format's mapping gives) of the cube.
+TEST(MeshExports, OutsideReaderAgrees) {
+    struct Case {
+        const char* format;
+        double min[3];
+        double max[3];
+    };
+    // The cube spans (0..2, 1..3, 2..4); the outside reader maps each format's axes back to
+    // y up, as this system's readers do.
+    const Case cases[] = {
+        {"OBJ", {0, 1, 2}, {2, 3, 4}},
+        {"3DS", {0, 1, 2}, {2, 3, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        const Format* format = nullptr;
+        for (const Format& f : kFormats) {
+            if (std::string(f.name) == c.format) format = &f;
+        }
+        ASSERT_NE(format, nullptr);
+        tolbtest::TempDir dir;
+        const std::string path = dir.File(std::string("cube") + format->extension);
+        SceneX source;
+        auto* cube = new ObjectP(source, "Cube", iotest::TwoPartCube());
+        ASSERT_EQ(format->write(path.c_str(), ListOf(cube)), 0);
+        const AssimpInfo info = RunAssimpInfo(path);
+        ASSERT_TRUE(info.ok);
+        EXPECT_EQ(info.faces, 12);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(info.min[k], c.min[k], 1e-4) << k;
+            EXPECT_NEAR(info.max[k], c.max[k], 1e-4) << k;
         }
     }
 }
