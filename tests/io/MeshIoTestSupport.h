@@ -6,6 +6,7 @@
 #include "foundation/GrowArray.h"
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -70,6 +71,36 @@ inline std::vector<std::array<double, 5>> SortedCorners(const PackedObjDB& mesh,
     }
     std::sort(corners.begin(), corners.end());
     return corners;
+}
+
+/// The distinct corners (position and texture coordinate) of the mesh's triangles: formats
+/// that turn a polygon around or split it along the other diagonal keep these.
+inline std::vector<std::array<double, 5>> DistinctCorners(const PackedObjDB& mesh) {
+    auto corners = SortedCorners(mesh, true);
+    corners.erase(std::unique(corners.begin(), corners.end()), corners.end());
+    return corners;
+}
+
+/// The summed area of the mesh's polygons (fans of triangles).
+inline double SurfaceArea(const PackedObjDB& mesh) {
+    double area = 0;
+    IntArray idx{8};
+    for (int32_t f = 0; f < mesh.FaceCount(); ++f) {
+        int32_t kind = 0, part = 0;
+        idx.Clear();
+        mesh.GetFaceIndices(f, kind, part, idx);
+        if (kind != 0) continue;
+        for (int32_t j = 1; j + 1 < idx.Count(); ++j) {
+            const PackedVertex& a = mesh.vertices[idx[0]];
+            const PackedVertex& b = mesh.vertices[idx[j]];
+            const PackedVertex& c = mesh.vertices[idx[j + 1]];
+            const double u[3] = {b.px - a.px, b.py - a.py, b.pz - a.pz};
+            const double v[3] = {c.px - a.px, c.py - a.py, c.pz - a.pz};
+            const double x = u[1] * v[2] - u[2] * v[1], y = u[2] * v[0] - u[0] * v[2], z = u[0] * v[1] - u[1] * v[0];
+            area += std::sqrt(x * x + y * y + z * z) / 2;
+        }
+    }
+    return area;
 }
 
 inline int32_t TriangleCount(const PackedObjDB& mesh) { return int32_t(SortedCorners(mesh, false).size() / 3); }

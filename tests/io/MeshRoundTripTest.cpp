@@ -1,3 +1,4 @@
+#include "io/LwoFile.h"
 #include "io/ObjFile.h"
 #include "io/ThreeDsFile.h"
 
@@ -29,6 +30,8 @@ struct Format {
 const Format kFormats[] = {
     {"OBJ", ".obj", [](const char* p, PointerArray o) { return write_obj(p, o, 1, false, "\r\n"); },
      [](const char* p, SceneMember& parent, PointerArray& c) { return read_obj(p, parent, c); }},
+    {"LWO", ".lwo", [](const char* p, PointerArray o) { return write_lwo(p, o, 40.0f, false, 1); },
+     [](const char* p, SceneMember& parent, PointerArray& c) { return read_lwo(p, parent, c, nullptr); }},
     {"3DS", ".3ds", [](const char* p, PointerArray o) { return write_3ds(p, o, 40.0f, false, 1); },
      [](const char* p, SceneMember& parent, PointerArray& c) { return read_3ds(p, parent, c, nullptr); }},
 };
@@ -57,10 +60,11 @@ TEST(MeshRoundTrip, TwoMaterialCubeInEveryFormat) {
         ASSERT_EQ(format.read(path.c_str(), *target.GetRoot(), created), 0);
         ASSERT_GE(created.Count(), 1);
         const PackedObjDB read = iotest::MergedMesh(created);
-        const auto expected = iotest::SortedCorners(*cube->MeshForMode(1), true);
-        const auto actual = iotest::SortedCorners(read, true);
+        const auto expected = iotest::DistinctCorners(*cube->MeshForMode(1));
+        const auto actual = iotest::DistinctCorners(read);
         ASSERT_EQ(actual.size(), expected.size());
         EXPECT_EQ(iotest::TriangleCount(read), 12);
+        EXPECT_NEAR(iotest::SurfaceArea(read), 24.0, 1e-4);
         for (size_t i = 0; i < actual.size(); ++i) {
             for (int k = 0; k < 5; ++k) EXPECT_NEAR(actual[i][size_t(k)], expected[i][size_t(k)], 1e-5) << i;
         }
@@ -132,6 +136,7 @@ TEST(MeshExports, OutsideReaderAgrees) {
     const Case cases[] = {
         {"OBJ", {0, 1, 2}, {2, 3, 4}},
         {"3DS", {0, 1, 2}, {2, 3, 4}},
+        {"LWO", {0, 1, 2}, {2, 3, 4}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);

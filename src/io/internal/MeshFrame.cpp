@@ -62,6 +62,26 @@ bool PartInSection(const SectionPlan& plan, int32_t slot, int32_t part) {
     return slot == plan.strayHost && (part < 0 || part > 5);
 }
 
+void CopySection(const PackedObjDB& source, const SectionPlan& plan, int32_t slot, PackedObjDB& target) {
+    target.Clear();
+    std::vector<int32_t> welded;
+    for (int32_t f = 0; f < source.FaceCount(); ++f) {
+        const FaceView face = PackedFaceView(source, f);
+        if (face.kind != kMeshPolygon || face.count < 3) continue;
+        if (slot >= 0 && !PartInSection(plan, slot, face.part)) continue;
+        welded.clear();
+        for (int32_t j = 0; j < face.count; ++j) {
+            const int32_t c = face.corners[j];
+            if (c < 0 || c >= source.VertexCount()) break;
+            const PackedVertex& v = source.vertices[c];
+            welded.push_back(target.AddVertexWelded({v.px, v.py, v.pz}, {v.nx, v.ny, v.nz}, v.u, v.v));
+        }
+        if (int32_t(welded.size()) == face.count) target.AddFaceDirect(kMeshPolygon, 0, face.count, welded.data(), -1);
+    }
+    target.flags = source.flags;
+    target.ClearSources();
+}
+
 static ProfileM* CyclingProfile(Object& object) {
     if (object.ObjectType() != Object::kTypeX) return nullptr;
     auto* extruded = dynamic_cast<ObjectX*>(&object);

@@ -47,6 +47,11 @@ SectionPlan PlanSections(const PartCensus& census, const GeometryInterface& mesh
 /// True when the element's part belongs to the section of slot k under the plan.
 bool PartInSection(const SectionPlan& plan, int32_t slot, int32_t part);
 
+/// The polygons of one section (slot -1: every polygon) with their corners welded by value
+/// into target, which is emptied first. Lines, points and polygons of fewer than three
+/// corners are left out.
+void CopySection(const PackedObjDB& source, const SectionPlan& plan, int32_t slot, PackedObjDB& target);
+
 /// One mesh that an export writes: the object, its mesh at the quality and the cycling
 /// frame (-1 for an object that does not cycle).
 struct ExportMesh {

@@ -1,0 +1,114 @@
+#include "io/LwoFile.h"
+
+#include "objects/ObjectP.h"
+#include "scene/Root.h"
+#include "scene/SceneX.h"
+#include "mesh/PackedObjDB.h"
+
+#include "io/MeshIoTestSupport.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+std::string U16(uint32_t v) { return std::string{char((v >> 8) & 0xFF), char(v & 0xFF)}; }
+std::string U32(uint32_t v) { return U16(v >> 16) + U16(v & 0xFFFF); }
+std::string F32(float f) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &f, 4);
+    return U32(bits);
+}
+std::string Chunk(const char* id, const std::string& content) {
+    return std::string(id, 4) + U32(uint32_t(content.size())) + content + (content.size() % 2 ? std::string(1, '\0') : "");
+}
+std::string Form(const char* type, const std::string& chunks) { return Chunk("FORM", std::string(type, 4) + chunks); }
+
+struct Read {
+    SceneX scene;
+    PointerArray created;
+    int result = 0;
+};
+
+void ReadBytes(Read& r, const std::string& bytes) {
+    tolbtest::TempDir dir;
+    const std::string path = dir.File("in.lwo");
+    ASSERT_TRUE(tolbtest::WriteWholeFile(path, bytes));
+    r.result = read_lwo(path.c_str(), *r.scene.GetRoot(), r.created, nullptr);
+}
+
+/// Four points of a unit square in z = 0 (file axes).
+std::string SquarePoints() {
+    std::string p;
+    const float xy[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (const auto& c : xy) p += F32(c[0]) + F32(c[1]) + F32(0);
+    return Chunk("PNTS", p);
+}
+
+}  // namespace
+
+// An "LWOB" file: polygons carry their surface number; each surface of "SRFS" makes one
+// object.
+TEST(LwoRead, OldFormSurfaces) {
+    const std::string polygons = U16(3) + U16(0) + U16(1) + U16(2) + U16(1) + U16(3) + U16(0) + U16(2) + U16(3) + U16(2);
+    const std::string file =
+        Form("LWOB", Chunk("SRFS", std::string("Red\0Blue\0\0", 10)) + SquarePoints() + Chunk("POLS", polygons));
+    Read r;
+    ReadBytes(r, file);
+    EXPECT_EQ(r.result, 0);
+    ASSERT_EQ(r.created.Count(), 2);
+    EXPECT_EQ(static_cast<ObjectP*>(r.created[0])->MeshForMode(1)->FaceCount(), 1);
+}
+
+// Texture coordinates count whether the map comes before or after the polygons.
+TEST(LwoRead, MapAfterPolygons) {
+    std::string vmap = std::string("TXUV") + U16(2) + std::string("uv\0\0", 4);
+    const float uv[4][2] = {{0, 0}, {0.5f, 0}, {0.5f, 0.5f}, {0, 0.5f}};
+    for (uint32_t i = 0; i < 4; ++i) vmap += U16(i) + F32(uv[i][0]) + F32(uv[i][1]);
+    const std::string pols = std::string("FACE") + U16(4) + U16(0) + U16(1) + U16(2) + U16(3);
+    const std::string layer = U16(0) + U16(0) + F32(0) + F32(0) + F32(0) + std::string("L\0", 2) + U16(0xFFFF);
+    const std::string file = Form("LWO2", Chunk("TAGS", std::string("S\0", 2)) + Chunk("LAYR", layer) + SquarePoints() +
+                                              Chunk("POLS", pols) + Chunk("VMAP", vmap));
+    Read r;
+    ReadBytes(r, file);
+    ASSERT_EQ(r.created.Count(), 1);
+    const PackedObjDB* mesh = static_cast<ObjectP*>(r.created[0])->MeshForMode(1);
+    float maxU = 0;
+    for (const PackedVertex& v : mesh->vertices) maxU = std::max(maxU, v.u);
+    EXPECT_FLOAT_EQ(maxU, 0.5f);
+}
+
+// Chunk lengths beyond the file stop the read with an error.
+TEST(LwoRead, BadLengths) {
+    std::string file = Form("LWO2", Chunk("TAGS", std::string("S\0", 2)) + SquarePoints());
+    std::string longer = file;
+    longer[26] = char(0x7F);  // the PNTS length's top byte
+    Read r;
+    ReadBytes(r, longer);
+    EXPECT_EQ(r.result, -1);
+    Read missing;
+    EXPECT_EQ(read_lwo("/nonexistent/in.lwo", *missing.scene.GetRoot(), missing.created, nullptr), -1);
+}
+
+// Index encoding, name padding and the smoothing angle in radians.
+TEST(LwoWrite, FieldEncodings) {
+    SceneX scene;
+    auto* cube = new ObjectP(scene, "Cube", iotest::TwoPartCube());
+    tolbtest::TempDir dir;
+    const std::string path = dir.File("cube.lwo");
+    PointerArray list;
+    list.Append(cube);
+    ASSERT_EQ(write_lwo(path.c_str(), list, 40.0f, false, 1), 0);
+    const std::string bytes = tolbtest::ReadWholeFile(path);
+    EXPECT_EQ(bytes.substr(0, 4), "FORM");
+    EXPECT_EQ(bytes.substr(8, 4), "LWO2");
+    EXPECT_EQ(uint32_t(uint8_t(bytes[4])) << 24 | uint32_t(uint8_t(bytes[5])) << 16 | uint32_t(uint8_t(bytes[6])) << 8 |
+                  uint8_t(bytes[7]),
+              bytes.size() - 8);
+    // "Cube-Section 1" has 14 characters: its S0 takes 16 bytes in the layer chunk.
+    EXPECT_NE(bytes.find(std::string("Cube-Section 1\0\0\xFF\xFF", 18)), std::string::npos);
+    EXPECT_EQ(write_lwo("/nonexistent/dir/cube.lwo", PointerArray{}, 40.0f, false, 1), -1);
+}
