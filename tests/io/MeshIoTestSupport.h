@@ -75,8 +75,8 @@ inline std::vector<std::array<double, 5>> SortedCorners(const PackedObjDB& mesh,
 
 /// The distinct corners (position and texture coordinate) of the mesh's triangles: formats
 /// that turn a polygon around or split it along the other diagonal keep these.
-inline std::vector<std::array<double, 5>> DistinctCorners(const PackedObjDB& mesh) {
-    auto corners = SortedCorners(mesh, true);
+inline std::vector<std::array<double, 5>> DistinctCorners(const PackedObjDB& mesh, bool withUv = true) {
+    auto corners = SortedCorners(mesh, withUv);
     corners.erase(std::unique(corners.begin(), corners.end()), corners.end());
     return corners;
 }

@@ -1,3 +1,4 @@
+#include "io/DxfFile.h"
 #include "io/LwoFile.h"
 #include "io/ObjFile.h"
 #include "io/ThreeDsFile.h"
@@ -23,16 +24,19 @@ namespace {
 struct Format {
     const char* name;
     const char* extension;
+    bool texCoords;
     std::function<int(const char*, PointerArray)> write;
     std::function<int(const char*, SceneMember&, PointerArray&)> read;
 };
 
 const Format kFormats[] = {
-    {"OBJ", ".obj", [](const char* p, PointerArray o) { return write_obj(p, o, 1, false, "\r\n"); },
+    {"OBJ", ".obj", true, [](const char* p, PointerArray o) { return write_obj(p, o, 1, false, "\r\n"); },
      [](const char* p, SceneMember& parent, PointerArray& c) { return read_obj(p, parent, c); }},
-    {"LWO", ".lwo", [](const char* p, PointerArray o) { return write_lwo(p, o, 40.0f, false, 1); },
+    {"LWO", ".lwo", true, [](const char* p, PointerArray o) { return write_lwo(p, o, 40.0f, false, 1); },
      [](const char* p, SceneMember& parent, PointerArray& c) { return read_lwo(p, parent, c, nullptr); }},
-    {"3DS", ".3ds", [](const char* p, PointerArray o) { return write_3ds(p, o, 40.0f, false, 1); },
+    {"DXF", ".dxf", false, [](const char* p, PointerArray o) { return write_dxf(p, o, false, 1, "\r\n"); },
+     [](const char* p, SceneMember& parent, PointerArray& c) { return read_dxf(p, parent, c); }},
+    {"3DS", ".3ds", true, [](const char* p, PointerArray o) { return write_3ds(p, o, 40.0f, false, 1); },
      [](const char* p, SceneMember& parent, PointerArray& c) { return read_3ds(p, parent, c, nullptr); }},
 };
 
@@ -60,8 +64,9 @@ TEST(MeshRoundTrip, TwoMaterialCubeInEveryFormat) {
         ASSERT_EQ(format.read(path.c_str(), *target.GetRoot(), created), 0);
         ASSERT_GE(created.Count(), 1);
         const PackedObjDB read = iotest::MergedMesh(created);
-        const auto expected = iotest::DistinctCorners(*cube->MeshForMode(1));
-        const auto actual = iotest::DistinctCorners(read);
+        // DXF faces carry no texture coordinates.
+        const auto expected = iotest::DistinctCorners(*cube->MeshForMode(1), format.texCoords);
+        const auto actual = iotest::DistinctCorners(read, format.texCoords);
         ASSERT_EQ(actual.size(), expected.size());
         EXPECT_EQ(iotest::TriangleCount(read), 12);
         EXPECT_NEAR(iotest::SurfaceArea(read), 24.0, 1e-4);
@@ -137,6 +142,7 @@ TEST(MeshExports, OutsideReaderAgrees) {
         {"OBJ", {0, 1, 2}, {2, 3, 4}},
         {"3DS", {0, 1, 2}, {2, 3, 4}},
         {"LWO", {0, 1, 2}, {2, 3, 4}},
+        {"DXF", {0, 1, 2}, {2, 3, 4}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -116,6 +117,30 @@ public:
 private:
     const uint8_t* data = nullptr;
     size_t size = 0;
+    size_t position = 0;
+};
+
+/// Lines of text in memory, ended by CR, LF or CR LF. Empty lines come back as empty
+/// lines, so line-pair formats stay in step.
+class LineCursor {
+public:
+    explicit LineCursor(const std::string& bytes) : text(bytes) {}
+
+    /// The next line, cut to maxLength characters (the rest of the line is passed over);
+    /// false at the end of the text.
+    bool Next(std::string& out, size_t maxLength) {
+        if (position >= text.size()) return false;
+        size_t end = position;
+        while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
+        out.assign(text, position, std::min(end - position, maxLength));
+        position = end;
+        if (position < text.size() && text[position] == '\r') ++position;
+        if (position < text.size() && text[position] == '\n') ++position;
+        return true;
+    }
+
+private:
+    const std::string& text;
     size_t position = 0;
 };
 
