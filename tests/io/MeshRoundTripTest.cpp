@@ -1,4 +1,6 @@
+#include "io/C4dFile.h"
 #include "io/DxfFile.h"
+#include "io/FactFile.h"
 #include "io/LwoFile.h"
 #include "io/ObjFile.h"
 #include "io/ThreeDsFile.h"
@@ -36,6 +38,10 @@ const Format kFormats[] = {
      [](const char* p, SceneMember& parent, PointerArray& c) { return read_lwo(p, parent, c, nullptr); }},
     {"DXF", ".dxf", false, [](const char* p, PointerArray o) { return write_dxf(p, o, false, 1, "\r\n"); },
      [](const char* p, SceneMember& parent, PointerArray& c) { return read_dxf(p, parent, c); }},
+    {"C4D", ".c4d", true, [](const char* p, PointerArray o) { return write_c4d(p, o, 40.0f, 1); },
+     [](const char* p, SceneMember& parent, PointerArray& c) { return read_c4d(p, parent, c); }},
+    {"FACT", ".fac", true, [](const char* p, PointerArray o) { return write_fact(p, o, 1); },
+     [](const char* p, SceneMember& parent, PointerArray& c) { return read_fact(p, parent, c); }},
     {"3DS", ".3ds", true, [](const char* p, PointerArray o) { return write_3ds(p, o, 40.0f, false, 1); },
      [](const char* p, SceneMember& parent, PointerArray& c) { return read_3ds(p, parent, c, nullptr); }},
 };
