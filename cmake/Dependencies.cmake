@@ -15,3 +15,7 @@ target_link_libraries(tolb_test_deps INTERFACE PkgConfig::POLYCLIPPING Freetype:
 # The installed-font list (platform/FontCatalog) comes from fontconfig.
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 target_link_libraries(tolbrane_core PUBLIC PkgConfig::FONTCONFIG)
+
+# Illustrator files inside PDF containers carry deflated streams.
+find_package(ZLIB REQUIRED)
+target_link_libraries(tolbrane_core PUBLIC ZLIB::ZLIB)
