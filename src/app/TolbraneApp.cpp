@@ -5,6 +5,7 @@
 #include "app/SetupWindowHooks.h"
 #include "managers/DravCameraManager.h"
 #include "managers/DravForcesManager.h"
+#include "managers/DravObjectManager.h"
 #include "managers/DravPrefs.h"
 #include "scene/BuiltinBevelScene.h"
 #include "scene/SceneX.h"
@@ -59,6 +60,7 @@ TolbraneApp::~TolbraneApp() {
     // manager after every manager that may still reach its scene.
     prefs.reset();
     cameraManager.reset();
+    objectManager.reset();
     forcesManager.reset();
     sceneManager.reset();
     stringTable.reset();
@@ -70,6 +72,11 @@ TolbraneApp::~TolbraneApp() {
 }
 
 int TolbraneApp::WriteBody(CommandIO&) { return 0; }
+
+DravObjectManager* TolbraneApp::GetObjectManager() const {
+    if (objectManager != nullptr) objectManager->SetScene(sceneManager != nullptr ? sceneManager->GetScene() : nullptr);
+    return objectManager.get();
+}
 
 bool TolbraneApp::HandleBegin(CommandIO&, const char*) { return false; }
 
@@ -109,7 +116,8 @@ bool TolbraneApp::Initialise(bool interactive) {
     prefs->CreatePreviewScenes();
     Create(sceneManager);
     Create(cameraManager);
-    // The object, object-style, material, light, lighting-style, track, text and
+    Create(objectManager);
+    // The object-style, material, light, lighting-style, track, text and
     // flag-unit managers take their places here, in this order, as they are built.
     Create(forcesManager);
     if (!interactive) sceneManager->SetQuiet(true);

@@ -9,6 +9,7 @@
 
 class DravCameraManager;
 class DravForcesManager;
+class DravObjectManager;
 class DravPrefs;
 class DravSceneManager;
 class NameTable;
@@ -75,6 +76,8 @@ public:
     DravSceneManager* GetSceneManager() const { return sceneManager.get(); }
     DravCameraManager* GetCameraManager() const { return cameraManager.get(); }
     DravForcesManager* GetForcesManager() const { return forcesManager.get(); }
+    /// The object manager, working on the scene manager's current scene.
+    DravObjectManager* GetObjectManager() const;
     SceneX* GetHostPushPopScene() const { return hostPushPopScene.get(); }
     SceneX* GetOptionsPushPopScene() const { return optionsPushPopScene.get(); }
 
@@ -118,6 +121,7 @@ private:
     CommandEnabler* currentEnabler = nullptr;
     std::unique_ptr<DravSceneManager> sceneManager;
     std::unique_ptr<DravCameraManager> cameraManager;
+    std::unique_ptr<DravObjectManager> objectManager;
     std::unique_ptr<DravForcesManager> forcesManager;
     std::unique_ptr<DravPrefs> prefs;
     std::unique_ptr<qvStringTable> stringTable;

@@ -82,8 +82,10 @@ DravObjectManager::~DravObjectManager() = default;
 
 void DravObjectManager::SetScene(SceneX* newScene) {
     if (newScene == scene) return;
+    // The old scene may be gone already: only names and pointers that are never followed
+    // are dropped here.
     scene = newScene;
-    cursorList.Clear();
+    cursorList.clear();
     lastSelection.Clear();
     lastObject = nullptr;
     lastStyle = nullptr;
@@ -106,22 +108,24 @@ static PointerArray SelectionList(const SceneX& scene) {
 }
 
 void DravObjectManager::RebuildCursorList(bool withDescendants) {
-    cursorList.Clear();
+    cursorList.clear();
     if (scene == nullptr) return;
-    ExpandSelection(cursorList, SelectionList(*scene), withDescendants);
+    NameRefArray refs;
+    ExpandSelection(refs, SelectionList(*scene), withDescendants);
+    for (const NameRef& ref : refs) cursorList.emplace_back(ref.Name() != nullptr ? ref.Name() : "");
 }
 
 SceneMember* DravObjectManager::CursorMember(int32_t index) const {
-    if (index < 0 || index >= cursorList.Count()) return nullptr;
-    return static_cast<SceneMember*>(cursorList[index].Value());
+    if (scene == nullptr || index < 0 || size_t(index) >= cursorList.size()) return nullptr;
+    return scene->FindMember(cursorList[size_t(index)].c_str());
 }
 
 Object* DravObjectManager::NextSelectedObject(int32_t& cursor) {
     if (cursor == 0) RebuildCursorList(true);
-    while (cursor < cursorList.Count()) {
+    while (cursor < int32_t(cursorList.size())) {
         SceneMember* member = CursorMember(cursor++);
         if (member == nullptr) {
-            cursor = cursorList.Count();
+            cursor = int32_t(cursorList.size());
             return nullptr;
         }
         if (member->GetKind() == kKindObject) return static_cast<Object*>(member);
@@ -136,7 +140,7 @@ Object* DravObjectManager::FirstSelectedObject() {
 
 ObjectXStyle* DravObjectManager::NextSelectedStyle(int32_t& cursor, bool& outEnd) {
     if (cursor == 0) RebuildCursorList(false);
-    while (cursor < cursorList.Count()) {
+    while (cursor < int32_t(cursorList.size())) {
         SceneMember* member = CursorMember(cursor++);
         if (auto* extruded = dynamic_cast<ObjectX*>(member); extruded != nullptr) {
             outEnd = false;
@@ -150,7 +154,7 @@ ObjectXStyle* DravObjectManager::NextSelectedStyle(int32_t& cursor, bool& outEnd
 int32_t DravObjectManager::SelectedObjectCount() {
     RebuildCursorList(true);
     int32_t count = 0;
-    for (int32_t i = 0; i < cursorList.Count(); ++i) {
+    for (int32_t i = 0; i < int32_t(cursorList.size()); ++i) {
         SceneMember* member = CursorMember(i);
         if (member == nullptr) break;
         if (member->GetKind() == kKindObject) ++count;

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 class DAGNode;
 class NodeTransform;
@@ -54,9 +56,8 @@ public:
     DravObjectManager(const DravObjectManager&) = delete;
     DravObjectManager& operator=(const DravObjectManager&) = delete;
 
-    /// The working scene (null when none). A new scene also `Reset`s the manager. The
-    /// manager holds name references into the scene: give it the new scene (or null) before
-    /// the old one is destroyed.
+    /// The working scene (null when none). A new scene also `Reset`s the manager; the
+    /// application hands over its working scene whenever it gives the manager out.
     void SetScene(SceneX* scene);
     SceneX* Scene() const { return scene; }
 
@@ -208,7 +209,9 @@ private:
     Object* currentObject = nullptr;
     ObjectXStyle* currentStyle = nullptr;
     PointerArray selectedObjects{10};
-    NameRefArray cursorList{10};
+    /// The expanded selection that the cursors walk, by member name: an entry that no
+    /// longer names a member ends the pass, and no reference outlives a scene.
+    std::vector<std::string> cursorList;
 };
 
 /// References of the listed members: each object (followed by its descendants when asked),

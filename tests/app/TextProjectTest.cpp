@@ -1,0 +1,93 @@
+// 3D text made through the application's object manager survives a project round trip,
+// and the manager follows the scene manager's scene when a project replaces it.
+
+#include "app/DravSceneManager.h"
+#include "app/TolbraneApp.h"
+#include "extrude/ObjectX.h"
+#include "extrude/ProfileT.h"
+#include "managers/DravObjectManager.h"
+#include "objects/ObjectP.h"
+#include "scene/SceneX.h"
+#include "text/TextBlock.h"
+#include "text/TextChar.h"
+
+#include "AppTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using apptest::AppFixture;
+
+namespace {
+
+class TextProject : public AppFixture {};
+
+struct Letter {
+    std::string name;
+    std::string parent;
+    double offsetX;
+};
+
+std::vector<Letter> Letters(DravObjectManager& manager, const TextBlock& block) {
+    PointerArray list;
+    manager.CollectIndexedCharObjects(block, list);
+    std::vector<Letter> out;
+    for (void* entry : list) {
+        auto* object = static_cast<ObjectX*>(entry);
+        const int32_t index = TextBlock::CharProfileOf(object)->CharIndex();
+        out.push_back({object->GetName(), object->GetParent() != nullptr ? object->GetParent()->GetName() : "",
+                       block.chars[size_t(index)]->ProfileOffset[0]});
+    }
+    return out;
+}
+
+TEST_F(TextProject, TextObjectsSurviveAProjectRoundTrip) {
+    OpenNewScene();
+    DravObjectManager* objects = app->GetObjectManager();
+    ASSERT_NE(objects, nullptr);
+    Object* textObject = objects->MakeTextObjects("Hi", "Liberation Serif", 72.0);
+    ASSERT_NE(textObject, nullptr);
+    const std::string textName = textObject->GetName();
+    TextBlock* block = TextBlock::GetTextBlockOfObject(textObject);
+    ASSERT_NE(block, nullptr);
+    const std::vector<Letter> before = Letters(*objects, *block);
+    ASSERT_EQ(before.size(), 2u);
+    const std::string path = dir.File("text.qvp");
+    ASSERT_EQ(Manager().SaveProject(path.c_str(), true), 0);
+
+    // A project replaces the scene; the manager follows without touching the old one.
+    ASSERT_EQ(Manager().OpenProject(path.c_str(), false, true, false, true, true, false), 0);
+    objects = app->GetObjectManager();
+    ASSERT_EQ(objects->Scene(), Manager().GetScene());
+    Object* reloaded = objects->Scene()->FindObject(textName.c_str());
+    ASSERT_NE(reloaded, nullptr);
+    EXPECT_TRUE(IsTextObjectMember(reloaded));
+    TextBlock* reloadedBlock = TextBlock::GetTextBlockOfObject(reloaded);
+    ASSERT_NE(reloadedBlock, nullptr);
+    const std::vector<Letter> after = Letters(*objects, *reloadedBlock);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i) {
+        SCOPED_TRACE(before[i].name);
+        EXPECT_EQ(after[i].name, before[i].name);
+        EXPECT_EQ(after[i].parent, textName);
+        EXPECT_DOUBLE_EQ(after[i].offsetX, before[i].offsetX);
+    }
+}
+
+TEST_F(TextProject, CursorsSurviveASceneReplacedUnderThem) {
+    OpenNewScene();
+    DravObjectManager* objects = app->GetObjectManager();
+    ASSERT_NE(objects->MakeTextObjects("AB", "DejaVu Sans", 72.0), nullptr);
+    objects->SelectAllObjects(true, false);
+    int32_t cursor = 0;
+    ASSERT_NE(objects->NextSelectedObject(cursor), nullptr) << "a pass left open";
+    OpenNewScene();
+    objects = app->GetObjectManager();
+    int32_t fresh = 0;
+    EXPECT_EQ(objects->NextSelectedObject(fresh), nullptr) << "the new scene has nothing selected";
+    EXPECT_EQ(objects->CurrentObject(), nullptr);
+}
+
+}  // namespace
