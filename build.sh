@@ -16,7 +16,7 @@ packages=(
   libfontconfig-dev libfreetype-dev
   fonts-dejavu-core fonts-liberation fonts-urw-base35
   libpolyclipping-dev libembree-dev
-  assimp-utils
+  assimp-utils libassimp-dev
 )
 
 install_packages() {

@@ -271,18 +271,18 @@ void AIParser::ParseOperator(const std::string& line) {
         CurveTo(2);
     } else if (op == "f" || op == "F") {
         ClosePath(true);
-        FinishObject(1, true);
+        FinishObject(1, false);
         SetPaintSeen(false);
     } else if (op == "s" || op == "S") {
         ClosePath(true);
-        FinishObject(2, true);
+        FinishObject(2, false);
     } else if (op == "b" || op == "B" || ((op == "n" || op == "N") && (unpaintedIsPainted || clipGroup))) {
         ClosePath(true);
-        FinishObject(0, true);
+        FinishObject(0, false);
         SetPaintSeen(true);
     } else if (op == "n" || op == "N" || op == "*") {
         ClosePath(false);
-        FinishObject(2, true);
+        FinishObject(2, false);
     } else if (op == "u" || op == "*u") {
         if (perLayer || (op == "u" && ignoreGroups)) return;
         if (++groupDepth == 1) {
@@ -479,6 +479,8 @@ void AIParser::FinishProfile(int paintType) {
 }
 
 void AIParser::FinishObject(int paintType, bool keep) {
+    // Paint operators finish with keep off: in per-layer mode the layer's paths gather in
+    // one profile until the layer ends.
     if ((!keep && perLayer) || hiddenLayer || groupDepth > 0) return;
     if (currentProfile == nullptr) return;
     std::string name;
@@ -514,4 +516,22 @@ void AIParser::EndOpenGroups() {
         --groupDepth;
         FinishObject(3, true);
     }
+}
+
+IllustratorLoad LoadIllustratorProfile(ProfileI& profile) {
+    // The paths are read into a side scene, so the working scene gets no new members.
+    SceneX side;
+    AIParser parser(side);
+    parser.SetPath(profile.FileName());
+    const char* layer = profile.LayerName();
+    const bool byLayer = layer != nullptr && layer[0] != '\0';
+    const bool parsed = byLayer ? parser.Parse(true, layer, false, false) : parser.Parse(false, nullptr, true, false);
+    if (!parsed) return IllustratorLoad::Unreadable;
+    for (const auto& record : parser.Records()) {
+        if (record->profile == nullptr || record->profile->Outline()->outlines.Count() == 0) continue;
+        profile.SetOutline(*record->profile->Outline());
+        profile.SnapPointsNearOrigin();
+        return IllustratorLoad::Loaded;
+    }
+    return byLayer ? IllustratorLoad::NoLayer : IllustratorLoad::NoPaths;
 }

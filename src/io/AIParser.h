@@ -159,3 +159,11 @@ private:
     std::vector<std::unique_ptr<AIProfileRecord>> records;
     std::vector<std::unique_ptr<AIColorEntry>> colors;
 };
+
+/// Results of `LoadIllustratorProfile`.
+enum class IllustratorLoad { Loaded, Unreadable, NoPaths, NoLayer };
+
+/// Reads the profile's Illustrator file again into its outline: the paths of the layer the
+/// profile names, or every path of the file when it names none. The outline is replaced
+/// only when paths were found.
+IllustratorLoad LoadIllustratorProfile(ProfileI& profile);

@@ -185,6 +185,32 @@ TEST(AIParser, LayersAndStatus) {
     }
 }
 
+// A profile reads its file again: the layer it names, or every path of the file.
+TEST(AIParser, ProfileLoadsItsFile) {
+    const std::string body = std::string(kProlog) +
+                             "%AI5_BeginLayer\n1 1 1 0 1 1 1 Lb\n(Front) Ln\n0 0 m\n10 0 l\n10 10 l\nf\n%AI5_EndLayer--\n"
+                             "%AI5_BeginLayer\n1 1 1 0 1 1 1 Lb\n(Back) Ln\n0 0 m\n20 0 l\n20 20 l\nf\n"
+                             "30 0 m\n40 0 l\n40 20 l\nf\n%AI5_EndLayer--\n%%PageTrailer\n";
+    tolbtest::TempDir dir;
+    const std::string path = dir.File("layers.ai");
+    ASSERT_TRUE(tolbtest::WriteWholeFile(path, body));
+    SceneX scene;
+    auto* profile = new ProfileI(scene, "Face");
+    profile->SetFileName(path.c_str());
+    profile->SetLayerName("Back");
+    EXPECT_EQ(LoadIllustratorProfile(*profile), IllustratorLoad::Loaded);
+    EXPECT_EQ(profile->Outline()->outlines.Count(), 2);
+    profile->SetLayerName("");
+    EXPECT_EQ(LoadIllustratorProfile(*profile), IllustratorLoad::Loaded);
+    EXPECT_EQ(profile->Outline()->outlines.Count(), 3);
+    profile->SetLayerName("Gone");
+    EXPECT_EQ(LoadIllustratorProfile(*profile), IllustratorLoad::NoLayer);
+    EXPECT_EQ(profile->Outline()->outlines.Count(), 3);
+    profile->SetFileName("/nonexistent/file.ai");
+    EXPECT_EQ(LoadIllustratorProfile(*profile), IllustratorLoad::Unreadable);
+    EXPECT_EQ(scene.ProfileCount(), 1);
+}
+
 TEST(AIParser, UnescapeNames) {
     std::string name = "a\\101\\(b\"c";
     AIParser::UnescapeName(name);
