@@ -515,6 +515,8 @@ public:
     void DropKdTree();
     GrowArray<BoundingBox>& FaceBoxes() { return faceBoxes; }
     bool WorldIsIdentity() const { return worldIsIdentity; }
+    /// The world matrix the ray tree and world caches were prepared for.
+    const Matrix4& RayTreeWorldMatrix() const { return cachedWorld; }
     bool WorldIsScaled() const { return worldIsScaled; }
 
     /// The object's ports of a level (mode 0 Preview, 1 Render, 2 Preview2D; any other

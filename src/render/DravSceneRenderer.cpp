@@ -1,0 +1,229 @@
+#include "render/DravSceneRenderer.h"
+
+#include "render/FloatAccumBuffer.h"
+#include "render/MaterialFragmentShader.h"
+#include "render/RenderFrameSource.h"
+#include "render/SoftwareRenderer.h"
+#include "render/TileRenderer.h"
+
+#include "scene/Progress.h"
+#include "scene/SceneX.h"
+#include "foundation/Failure.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+DravSceneRenderer::DravSceneRenderer() : materialShader(std::make_unique<MaterialFragmentShader>()) {}
+
+DravSceneRenderer::~DravSceneRenderer() = default;
+
+FragmentShader& DravSceneRenderer::Shader() { return customShader != nullptr ? *customShader : *materialShader; }
+
+static void ClearTarget(RenderTarget& target) {
+    std::fill(target.pixels, target.pixels + static_cast<size_t>(target.width) * target.height * 4u, 0.0f);
+}
+
+int DravSceneRenderer::SoftwareRenderWithMotionBlur(RenderTarget& target, SceneX& scene, ViewRenderState& renderState) {
+    if (target.pixels == nullptr || target.width <= 0 || target.height <= 0) return -1;
+    FragmentShader& shader = Shader();
+    const double t0 = frames != nullptr ? frames->GetCurrentFrame() : 0.0;
+    bool failed = false;
+    bool threw = false;
+
+    auto renderOnce = [&]() {
+        try {
+            if (SoftwareRenderScene(target, scene, renderState, shader, frames) != 0) failed = true;
+        } catch (...) {
+            failed = true;
+            threw = true;
+        }
+    };
+
+    renderOnce();
+    if (ReportProgress(0, 0) != 0) failed = true;
+    if (frames != nullptr) frames->TakeMotionSnapshot();
+    double tb = frames != nullptr ? frames->GetCurrentFrame() : 0.0;
+    if (renderState.setTimeHook != nullptr && renderState.getTimeHook != nullptr)
+        tb = renderState.getTimeHook(renderState.hookData);
+    const double fps = frames != nullptr && frames->GetFramesPerSecond() > 0.0 ? frames->GetFramesPerSecond() : 30.0;
+
+    const int32_t passes = renderState.motionBlurPasses;
+    const double shutter = renderState.motionBlurShutter;
+    // Averages the sub-frames from tb + offset into the target.
+    auto blur = [&](double offset) {
+        FloatAccumBuffer accumulator(target.width, target.height, target.pixels);
+        for (int32_t k = 0; k < passes && !failed; ++k) {
+            if (k > 0) {
+                const double t = tb + offset + k * shutter / passes;
+                if (frames != nullptr) frames->GoToFrame(t);
+                if (renderState.setTimeHook != nullptr) renderState.setTimeHook(t / fps, renderState.hookData);
+                if (frames != nullptr && frames->TakeMotionSnapshot()) {
+                    ClearTarget(target);
+                    renderOnce();
+                }
+            }
+            if (ReportProgress(0, 0) != 0) failed = true;
+            if (!failed) accumulator.Accumulate(target.pixels, 0);
+        }
+        accumulator.Resolve(false);
+    };
+
+    const bool motionBlur = passes > 1 && shutter > 0.0;
+    if (!failed && motionBlur) blur(0.0);
+
+    if (!failed && renderState.renderFields != 4) {
+        std::vector<float> firstField(target.pixels, target.pixels + static_cast<size_t>(target.width) * target.height * 4u);
+        if (frames != nullptr) {
+            frames->GoToFrame(tb + 0.5);
+            if (frames->TakeMotionSnapshot()) {
+                ClearTarget(target);
+                renderOnce();
+            }
+        }
+        if (!failed && motionBlur) blur(0.5);
+        // The first field keeps the odd rows with mode 6, the even rows otherwise.
+        const int32_t keep = renderState.renderFields == 6 ? 1 : 0;
+        const size_t rowFloats = static_cast<size_t>(target.width) * 4u;
+        for (int32_t y = keep; y < target.height; y += 2)
+            std::memcpy(target.pixels + y * rowFloats, firstField.data() + y * rowFloats, rowFloats * sizeof(float));
+    }
+    if (ReportProgress(0, 0) != 0) failed = true;
+
+    if (!failed && renderState.flattenOnBackground) {
+        const StateColor& b = renderState.backgroundColor;
+        for (size_t i = 0; i < static_cast<size_t>(target.width) * target.height; ++i) {
+            float* p = target.pixels + i * 4u;
+            const float rest = 1.0f - p[3];
+            p[0] = b.red * rest + p[0];
+            p[1] = b.green * rest + p[1];
+            p[2] = b.blue * rest + p[2];
+            p[3] = 1.0f;
+        }
+    }
+    if (frames != nullptr) frames->GoToFrame(t0);
+    if (!failed) return 0;
+    return threw ? -4 : -1;
+}
+
+void DravSceneRenderer::PrepareFinalRenderState(ViewRenderState& s, int32_t width, int32_t height, double pixelAspect) {
+    s.isFinal = true;
+    s.showBusyCursor = false;
+    s.cropEnabled = false;
+    s.viewportHeight = height;
+    s.straightenPartialAlpha = false;
+    s.pollEscape = true;
+    s.presetSwitchA = s.presetSwitchB = true;
+    s.jitterX = s.jitterY = 0.0;
+    s.shadingMode = 2;
+    s.viewportWidth = width;
+    s.pixelAspect = pixelAspect;
+    s.showFrameGuides = s.showEditAids = s.showLightIcons = s.showMotionPaths = s.showViewBorder = false;
+    s.showPointCloud = false;
+    s.showAlphaCheckers = false;
+    if (s.renderMode == 2) s.clearColor = {0.0f, 0.0f, 0.0f, 0.0f};
+}
+
+void DravSceneRenderer::PrepareDraftRenderState(ViewRenderState& s, int32_t width, int32_t height, double pixelAspect) {
+    s.isFinal = false;
+    s.cropEnabled = false;
+    s.antiAliasLevel = 1;
+    s.motionBlurPasses = 1;
+    s.depthOfFieldPasses = 1;
+    s.viewportHeight = height;
+    s.straightenPartialAlpha = false;
+    s.pollEscape = true;
+    s.presetSwitchA = s.presetSwitchB = true;
+    s.viewportWidth = width;
+    s.showFrameGuides = s.showEditAids = false;
+    s.showMotionPaths = s.showViewBorder = false;
+    s.showPointCloud = true;
+    s.pixelAspect = pixelAspect;
+    s.useBackgroundMedia = false;
+    s.showAlphaCheckers = false;
+    s.jitterX = s.jitterY = 0.0;
+    s.backgroundColor = s.clearColor = {0.0f, 0.0f, 0.0f, 0.0f};
+}
+
+void DravSceneRenderer::PrepareWindowRenderState(ViewRenderState& s, int32_t width, int32_t height) {
+    PrepareFinalRenderState(s, width, height, 1.0);
+    s.showBusyCursor = true;
+    s.flattenOnBackground = true;
+    s.outputWidth = s.viewportWidth;
+    s.outputHeight = s.viewportHeight;
+}
+
+void DravSceneRenderer::PrepareThumbnailState(ViewRenderState& s, int32_t width, int32_t height) {
+    PrepareControlThumbnailState(s, width, height);
+    s.occlusionMode = 1;
+}
+
+void DravSceneRenderer::PrepareControlThumbnailState(ViewRenderState& s, int32_t width, int32_t height) {
+    s.Reset();
+    s.renderMode = 1;
+    s.isFinal = true;
+    s.shadeFlag = true;
+    s.viewportHeight = s.outputHeight = height;
+    s.pixelAspect = 1.0;
+    s.flattenOnBackground = false;
+    s.antiAliasLevel = 3;
+    s.viewportWidth = s.outputWidth = width;
+}
+
+static constexpr double kPixelAspects[8] = {1.0, 0.91, 1.21, 1.09, 1.46, 1.33, 1.5, 2.0};
+
+void DravSceneRenderer::SetPixelAspectPreset(int32_t preset) {
+    if (preset >= 1 && preset <= 8) state.pixelAspect = kPixelAspects[preset - 1];
+}
+
+int32_t DravSceneRenderer::GetPixelAspectPreset() const {
+    for (int32_t k = 0; k < 8; ++k) {
+        if (std::fabs(state.pixelAspect - kPixelAspects[k]) < 0.03) return k + 1;
+    }
+    return 1;
+}
+
+static constexpr double kSoftness[4] = {0.0, 0.6, 1.0, 1.5};
+
+void DravSceneRenderer::SetAntiAliasPreset(int32_t preset) {
+    if (preset < 2 || preset > 17) {
+        state.antiAliasLevel = 1;
+        state.antiAliasSoftness = 0.0;
+        return;
+    }
+    state.antiAliasLevel = 2 + (preset - 2) / 4;
+    state.antiAliasSoftness = kSoftness[(preset - 2) % 4];
+}
+
+int32_t DravSceneRenderer::GetAntiAliasPreset() const {
+    if (state.antiAliasLevel < 2 || state.antiAliasLevel > 5) return 1;
+    for (int32_t k = 0; k < 4; ++k) {
+        if (std::fabs(state.antiAliasSoftness - kSoftness[k]) < 0.03) return 2 + (state.antiAliasLevel - 2) * 4 + k;
+    }
+    return 1;
+}
+
+void DravSceneRenderer::ConvertRenderSize(int32_t fromUnit, int32_t toUnit, double dpi, double& w, double& h,
+                                          double& pixelW, double& pixelH) {
+    if (fromUnit == toUnit) {
+        pixelW = w;
+        pixelH = h;
+        return;
+    }
+    // Units per inch: pixels dpi, points 72, inches 1, millimetres 25.4.
+    auto perInch = [&](int32_t unit) {
+        switch (unit) {
+            case 1: return 72.0;
+            case 2: return 1.0;
+            case 3: return 25.4;
+            default: return dpi;
+        }
+    };
+    const double factor = perInch(toUnit) / perInch(fromUnit);
+    const double pixelsPerUnit = dpi / perInch(fromUnit);
+    pixelW = w * pixelsPerUnit;
+    pixelH = h * pixelsPerUnit;
+    w = std::max(w * factor, 1.0);
+    h = std::max(h * factor, 1.0);
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "render/ViewRenderState.h"
+
+#include <cstdint>
+#include <memory>
+
+class FragmentShader;
+class RenderFrameSource;
+class SceneX;
+struct RenderTarget;
+
+/// Turns the working scene at the current frame into float RGBA pixels: the software
+/// renderer (render mode 1, every final-quality render) with motion blur by accumulated
+/// sub-frames, field rendering and compositing over the background; the OpenGL path is
+/// reached through one call. Holds the user's render settings in its own state, which
+/// every render copies and prepares with one of the presets. Owned by the scene manager;
+/// constructing it needs nothing else.
+class DravSceneRenderer {
+public:
+    DravSceneRenderer();
+    virtual ~DravSceneRenderer();
+    DravSceneRenderer(const DravSceneRenderer&) = delete;
+    DravSceneRenderer& operator=(const DravSceneRenderer&) = delete;
+
+    /// The animation the renders read (borrowed; null: the scene as it stands).
+    void SetFrameSource(RenderFrameSource* source) { frames = source; }
+    RenderFrameSource* GetFrameSource() const { return frames; }
+    /// The shading of the software renderer (borrowed; null: the materials).
+    void SetFragmentShader(FragmentShader* shader) { customShader = shader; }
+    FragmentShader& Shader();
+
+    /// Software render with motion blur, fields and background into the target (the
+    /// image's pixels, cleared to transparent black by the caller). 0 rendered, -1 failed
+    /// or aborted, -4 an exception inside the software renderer.
+    int SoftwareRenderWithMotionBlur(RenderTarget& target, SceneX& scene, ViewRenderState& state);
+
+    // Preparation presets (see each state field for what they mean).
+    static void PrepareFinalRenderState(ViewRenderState& state, int32_t width, int32_t height, double pixelAspect);
+    static void PrepareDraftRenderState(ViewRenderState& state, int32_t width, int32_t height, double pixelAspect);
+    static void PrepareWindowRenderState(ViewRenderState& state, int32_t width, int32_t height);
+    static void PrepareThumbnailState(ViewRenderState& state, int32_t width, int32_t height);
+    static void PrepareControlThumbnailState(ViewRenderState& state, int32_t width, int32_t height);
+
+    /// Pixel-aspect presets 1..8; other numbers leave the aspect unchanged.
+    void SetPixelAspectPreset(int32_t preset);
+    /// The first preset within 0.03 of the state's pixel aspect, else 1.
+    int32_t GetPixelAspectPreset() const;
+    /// Anti-alias presets: 1 (and outside 2..17) level 1; 2..17 levels 2..5 with softness
+    /// 0, 0.6, 1.0, 1.5.
+    void SetAntiAliasPreset(int32_t preset);
+    int32_t GetAntiAliasPreset() const;
+    /// Converts w and h in place between units (0 pixels, 1 points, 2 inches, 3 mm) at
+    /// the dpi; pixelW and pixelH receive the incoming values in pixels.
+    static void ConvertRenderSize(int32_t fromUnit, int32_t toUnit, double dpi, double& w, double& h, double& pixelW,
+                                  double& pixelH);
+
+    ViewRenderState state;
+    int32_t sizeUnit = 0;
+    double renderDPI = 72.0;
+
+private:
+    RenderFrameSource* frames = nullptr;
+    FragmentShader* customShader = nullptr;
+    std::unique_ptr<FragmentShader> materialShader;
+};

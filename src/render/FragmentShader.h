@@ -1,0 +1,79 @@
+#pragma once
+
+#include "foundation/FloatColor.h"
+#include "foundation/Point3.h"
+
+#include <cstdint>
+
+class MaterialStack;
+class Object;
+
+/// How the software renderer treats the faces of one material stack: whether they hide
+/// what lies behind them, cast shadows, or draw their edges as lines.
+struct SurfaceTraits {
+    /// No transparency in the stack (with object opacity 1 the faces hide what is behind).
+    bool opaque = true;
+    /// Matte style: casts no shadow in a shadow pass.
+    bool matte = false;
+    bool wireframe = false;
+    bool hiddenLine = false;
+    /// Hidden-line style whose material fills the interior with its own shading.
+    bool hiddenFill = false;
+    /// Line width of wireframe and hidden-line edges, in output pixels.
+    double lineWidth = 1.0;
+    /// The geometry the shading needs (bits of `ElementHit::renderNeeds`).
+    uint32_t renderNeeds = 0;
+};
+
+/// One surface point of a pixel as the rasteriser hands it to the shading: world-space
+/// position and unit normal facing the eye, texture coordinates, the footprint of the pixel
+/// (its four corners), and what the face is.
+struct FragmentSample {
+    Object* object = nullptr;
+    int32_t objectIndex = -1;
+    int32_t element = -1;
+    /// The fan triangle of the element.
+    int32_t triangle = 0;
+    bool front = true;
+    /// The fragment code (negative for hidden-line fills).
+    int32_t fragmentCode = 0;
+    const MaterialStack* materialStack = nullptr;
+    Point3 eye;
+    Point3 position;
+    Point3 normal;
+    Point3 objectPosition;
+    Point3 objectNormal;
+    /// (u, v, 0).
+    Point3 texCoord;
+    Point3 cornerPositions[4];
+    Point3 cornerNormals[4];
+    Point3 cornerTexCoords[4];
+    /// The interpolated per-vertex occlusion; negative when the mesh has none.
+    double vertexOcclusion = -1.0;
+    bool shadeFlag = false;
+    bool shadowPass = false;
+};
+
+/// The material shading of the software renderer, behind one call per surface: the
+/// renderer projects, rasterises and composites; the shader answers the colour of one
+/// surface point. The product's shader shades through the materials.
+class FragmentShader {
+public:
+    virtual ~FragmentShader() = default;
+    /// The traits of a stack (null: the object has none) of an object.
+    virtual SurfaceTraits TraitsOf(Object& object, const MaterialStack* stack) = 0;
+    /// Whether any material of the object casts rays (reflection, refraction), so that
+    /// the scene's kd-tree must exist.
+    virtual bool NeedsRayTracing(Object& object) {
+        (void)object;
+        return false;
+    }
+    /// Called once per pass with the objects about to be rendered, to build caches.
+    virtual void PrepareObjects(Object* const* objects, int32_t count) {
+        (void)objects;
+        (void)count;
+    }
+    /// The premultiplied colour of the surface point; an alpha of exactly -1 asks for a
+    /// holdout (transparent black that cuts out what is behind).
+    virtual FloatColor Shade(FragmentSample& sample) = 0;
+};

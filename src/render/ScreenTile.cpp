@@ -1,0 +1,279 @@
+#include "render/ScreenTile.h"
+
+#include "render/ScreenTileGrid.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+// The integer part of v, held inside [lo, hi] before conversion: spans start at ±1e20 and
+// corners may be huge, so the double is clamped first.
+static int32_t FloorClamped(double v, int32_t lo, int32_t hi) {
+    if (!(v > static_cast<double>(lo))) return lo;
+    if (!(v < static_cast<double>(hi))) return hi;
+    return static_cast<int32_t>(std::floor(v));
+}
+
+bool EdgeCapsule::Contains(double x, double y) const {
+    const double along = (x - sx) * dx + (y - sy) * dy;
+    if (along < -r || along > length + r) return false;
+    const double across = (x - sx) * (-dy) + (y - sy) * dx;
+    if (std::fabs(across) > r) return false;
+    if (along >= 0.0 && along <= length) return true;
+    const double room = r * r - across * across;
+    return along * along <= room || (along - length) * (along - length) <= room;
+}
+
+bool CapsuleMissesPolygon(const EdgeCapsule& capsule, const double* xs, const double* ys, int32_t count) {
+    if (count <= 0) return true;
+    bool before = true, after = true, below = true, above = true;
+    for (int32_t i = 0; i < count; ++i) {
+        const double along = (xs[i] - capsule.sx) * capsule.dx + (ys[i] - capsule.sy) * capsule.dy;
+        const double across = (xs[i] - capsule.sx) * (-capsule.dy) + (ys[i] - capsule.sy) * capsule.dx;
+        before = before && along < -capsule.r;
+        after = after && along > capsule.length + capsule.r;
+        below = below && across < -capsule.r;
+        above = above && across > capsule.r;
+    }
+    return before || after || below || above;
+}
+
+ScreenTile::ScreenTile(const ScreenTileGrid& grid, int32_t x0, int32_t x1, int32_t y0, int32_t y1)
+    : x0(x0), x1(x1), y0(y0), y1(y1), grid(&grid) {}
+
+void ScreenTile::AddTriangle(const ScreenTriangle& triangle, const FaceRecord& face, const AttributePlanes* attributes,
+                             int32_t styleIndex, int32_t edgeFirst, int32_t edgeCount) {
+    triangles.push_back(triangle);
+    faces.push_back(face);
+    planes.push_back(attributes != nullptr ? *attributes : AttributePlanes{});
+    triangleEdges.push_back({styleIndex, edgeFirst, edgeCount});
+}
+
+int32_t ScreenTile::NewRecord(const FragmentRecord& fragment, int32_t next) {
+    records.push_back(fragment);
+    records.back().next = next;
+    return static_cast<int32_t>(records.size() - 1);
+}
+
+void ScreenTile::Prepare() {
+    heads.assign(static_cast<size_t>(x1 - x0 + 1) * static_cast<size_t>(y1 - y0 + 1), -1);
+    records.clear();
+    records.reserve(heads.size() + heads.size() / 4);
+    spanLeft.assign(static_cast<size_t>(y1 - y0 + 1), 1e20);
+    spanRight.assign(static_cast<size_t>(y1 - y0 + 1), -1e20);
+    for (int32_t t = 0; t < TriangleCount(); ++t) RasteriseTriangle(t);
+}
+
+void ScreenTile::RasteriseTriangle(int32_t t) {
+    const ScreenTriangle& tri = triangles[t];
+    const FaceRecord& face = faces[t];
+    const double ymin = std::min({tri.y[0], tri.y[1], tri.y[2]});
+    const double ymax = std::max({tri.y[0], tri.y[1], tri.y[2]});
+    const int32_t ylo = std::max(y0, FloorClamped(ymin + 0.5, y0 - 1, y1 + 1));
+    const int32_t yhi = std::min(y1, FloorClamped(ymax - 0.5, y0 - 1, y1 + 1));
+    if (ylo > yhi) return;
+    for (int32_t r = ylo; r <= yhi; ++r) {
+        spanLeft[r - y0] = 1e20;
+        spanRight[r - y0] = -1e20;
+    }
+    for (int e = 0; e < 3; ++e) {
+        double xa = tri.x[e], ya = tri.y[e];
+        double xb = tri.x[(e + 1) % 3], yb = tri.y[(e + 1) % 3];
+        if (ya == yb) continue;
+        if (ya > yb) {
+            std::swap(xa, xb);
+            std::swap(ya, yb);
+        }
+        const int32_t first = std::max(ylo, FloorClamped(ya + 0.5, y0 - 1, y1 + 1));
+        const int32_t last = std::min(yhi, FloorClamped(yb - 0.5, y0 - 1, y1 + 1));
+        const double slope = (xb - xa) / (yb - ya);
+        for (int32_t r = first; r <= last; ++r) {
+            const double x = xa + (r + 0.5 - ya) * slope;
+            spanLeft[r - y0] = std::min(spanLeft[r - y0], x);
+            spanRight[r - y0] = std::max(spanRight[r - y0], x);
+        }
+    }
+
+    const TriangleEdges& edges = triangleEdges[t];
+    const EdgeStyle* style = edges.style >= 0 ? &grid->edgeStyles[static_cast<size_t>(edges.style)] : nullptr;
+    const bool useEdges = style != nullptr && (style->wireframe || style->hiddenLine || style->hiddenFill);
+    const bool drawInterior = !(style != nullptr && style->wireframe && !style->hiddenLine && !style->hiddenFill);
+    FragmentRecord faceFragment;
+    faceFragment.code = t;
+    faceFragment.opaque = (face.flags & FaceRecord::kOpaque) != 0 ? 1 : 0;
+    faceFragment.objectIndex = face.objectIndex;
+    FragmentRecord fillFragment = faceFragment;
+    fillFragment.code = (style != nullptr && style->hiddenFill) ? -t - 2 : -1;
+    fillFragment.opaque = 1;
+
+    const bool perspective = grid->perspective;
+    const double a = face.depthPlane[0], b = face.depthPlane[1], c = face.depthPlane[2];
+    const EdgeCapsule* capsules = useEdges ? grid->edgeCapsules.data() + edges.first : nullptr;
+    for (int32_t r = ylo; r <= yhi; ++r) {
+        const double left = spanLeft[r - y0];
+        const double right = spanRight[r - y0];
+        const int32_t cFirst = std::max(x0, FloorClamped(left + 0.5, x0 - 1, x1 + 1));
+        const int32_t cLast = std::min(x1, FloorClamped(right - 0.5, x0 - 1, x1 + 1));
+        const double yc = r + 0.5;
+        for (int32_t col = cFirst; col <= cLast; ++col) {
+            const double xc = col + 0.5;
+            double depth = a * xc + b * yc + c;
+            if (perspective) {
+                if (depth == 0.0) continue;
+                depth = 1.0 / depth;
+            }
+            const FragmentRecord* chosen = &faceFragment;
+            if (useEdges) {
+                bool onEdge = false;
+                for (int32_t k = 0; k < edges.count && !onEdge; ++k) onEdge = capsules[k].Contains(xc, yc);
+                if (!onEdge) {
+                    if (!drawInterior) continue;
+                    chosen = &fillFragment;
+                }
+            }
+            FragmentRecord fragment = *chosen;
+            fragment.depth = static_cast<float>(depth);
+            InsertFragment(col, r, fragment);
+        }
+    }
+}
+
+void ScreenTile::InsertFragment(int32_t x, int32_t y, const FragmentRecord& fragment) {
+    if (grid->farClip > 0.0 && (fragment.depth < grid->nearClip || fragment.depth > grid->farClip)) return;
+    assert(x >= x0 && x <= x1 && y >= y0 && y <= y1 && "fragment inside its tile");
+    const int32_t cell = CellIndex(x, y);
+    const int32_t head = heads[cell];
+    if (head < 0) {
+        heads[cell] = NewRecord(fragment, -1);
+        return;
+    }
+    if (fragment.depth < records[head].depth) {
+        if (fragment.opaque != 0) {
+            records[head] = fragment;
+            records[head].next = -1;
+            return;
+        }
+        heads[cell] = NewRecord(fragment, head);
+        return;
+    }
+    if (records[head].opaque != 0) return;
+    int32_t previous = head;
+    int32_t current = records[head].next;
+    while (current >= 0) {
+        if (fragment.depth < records[current].depth) {
+            if (fragment.opaque != 0) {
+                records[current] = fragment;
+                records[current].next = -1;
+                return;
+            }
+            const int32_t added = NewRecord(fragment, current);
+            records[previous].next = added;
+            return;
+        }
+        if (records[current].opaque != 0) return;
+        previous = current;
+        current = records[current].next;
+    }
+    const int32_t added = NewRecord(fragment, -1);
+    records[previous].next = added;
+}
+
+int32_t ScreenTile::GatherPixel(int32_t px, int32_t py, std::vector<FragmentNode>& nodes) {
+    const int32_t n = grid->antiAliasLevel;
+    const size_t count = static_cast<size_t>(n) * static_cast<size_t>(n);
+    scratchHeads.resize(count);
+    size_t longest = 1;
+    for (int32_t i = 0; i < n; ++i) {
+        for (int32_t j = 0; j < n; ++j) {
+            const int32_t x = px * n + j;
+            const int32_t y = py * n + i;
+            int32_t head = (x >= x0 && x <= x1 && y >= y0 && y <= y1) ? heads[CellIndex(x, y)] : -1;
+            scratchHeads[static_cast<size_t>(i * n + j)] = head;
+            size_t length = 0;
+            for (int32_t r = head; r >= 0; r = records[r].next) {
+                if (++length == kMaxListLength) {
+                    records[r].next = -1;
+                    break;
+                }
+            }
+            longest = std::max(longest, length);
+        }
+    }
+    nodes.clear();
+    nodes.reserve(count * (longest + 1));
+    return BuildFragmentTree(px * n, py * n, 0, nodes);
+}
+
+int32_t ScreenTile::BuildFragmentTree(int32_t originX, int32_t originY, size_t headsAt, std::vector<FragmentNode>& nodes) {
+    const int32_t n = grid->antiAliasLevel;
+    const size_t count = static_cast<size_t>(n) * static_cast<size_t>(n);
+    int32_t code = 0;
+    bool found = false;
+    for (size_t k = 0; k < count && !found; ++k) {
+        const int32_t head = scratchHeads[headsAt + k];
+        if (head >= 0) {
+            code = records[head].code;
+            found = true;
+        }
+    }
+    if (!found) return -1;
+
+    // The other-lists and behind-lists of this level follow in the scratch list; indices,
+    // not pointers, since deeper levels grow it.
+    const size_t otherAt = scratchHeads.size();
+    const size_t behindAt = otherAt + count;
+    scratchHeads.resize(behindAt + count, -1);
+    int32_t covered = 0;
+    double sumI = 0.0, sumJ = 0.0;
+    bool anyOther = false, anyBehind = false;
+    for (int32_t i = 0; i < n; ++i) {
+        for (int32_t j = 0; j < n; ++j) {
+            const size_t k = static_cast<size_t>(i * n + j);
+            const int32_t head = scratchHeads[headsAt + k];
+            scratchHeads[otherAt + k] = -1;
+            scratchHeads[behindAt + k] = -1;
+            if (head < 0) continue;
+            if (records[head].code == code) {
+                ++covered;
+                sumI += i;
+                sumJ += j;
+                scratchHeads[behindAt + k] = records[head].next;
+                anyBehind = anyBehind || records[head].next >= 0;
+            } else {
+                scratchHeads[otherAt + k] = head;
+                anyOther = true;
+            }
+        }
+    }
+
+    FragmentNode node;
+    node.code = code;
+    node.weight = static_cast<double>(covered) / static_cast<double>(count);
+    if (code >= 0 && code < TriangleCount()) {
+        const AttributePlanes& p = planes[static_cast<size_t>(code)];
+        const double* depth = faces[static_cast<size_t>(code)].depthPlane;
+        const bool perspective = grid->perspective;
+        auto weights = [&](double x, double y, double& outU, double& outV) {
+            outU = p.a[0] * x + p.a[1] * y + p.a[2];
+            outV = p.b[0] * x + p.b[1] * y + p.b[2];
+            if (perspective) {
+                const double w = depth[0] * x + depth[1] * y + depth[2];
+                if (w != 0.0) {
+                    outU /= w;
+                    outV /= w;
+                }
+            }
+        };
+        weights(originX + sumJ / covered + 0.5, originY + sumI / covered + 0.5, node.u, node.v);
+        const double cx[4] = {0.0, 0.0, static_cast<double>(n), static_cast<double>(n)};
+        const double cy[4] = {0.0, static_cast<double>(n), static_cast<double>(n), 0.0};
+        for (int c = 0; c < 4; ++c) weights(originX + cx[c], originY + cy[c], node.cornerU[c], node.cornerV[c]);
+    }
+    const int32_t other = anyOther ? BuildFragmentTree(originX, originY, otherAt, nodes) : -1;
+    const int32_t behind = anyBehind ? BuildFragmentTree(originX, originY, behindAt, nodes) : -1;
+    node.other = other;
+    node.behind = behind;
+    scratchHeads.resize(otherAt);
+    nodes.push_back(node);
+    return static_cast<int32_t>(nodes.size() - 1);
+}

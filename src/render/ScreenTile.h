@@ -1,0 +1,158 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class ScreenTileGrid;
+
+/// A triangle's corners on the supersampled screen (subpixels; centres at integer + 0.5,
+/// y upward).
+struct ScreenTriangle {
+    double x[3];
+    double y[3];
+};
+
+/// Two planes over the screen giving the barycentric weights of a triangle's first and
+/// second corner (value = p[0] x + p[1] y + p[2]; in perspective views divided by the
+/// depth plane's value at the point).
+struct AttributePlanes {
+    double a[3];
+    double b[3];
+};
+
+/// What the rasteriser and the shading know of one bucketed triangle.
+struct FaceRecord {
+    static constexpr uint8_t kOpaque = 0x1;
+    static constexpr uint8_t kBackSide = 0x2;
+
+    uint32_t element = 0;
+    /// The triangle's position in its face's fan (corners 0, fan + 1, fan + 2).
+    uint32_t fan = 0;
+    uint8_t flags = 0;
+    /// Index in the scene's object list (32 bits: fractured scenes exceed 65,535 objects).
+    int32_t objectIndex = -1;
+    /// Depth (orthographic) or reciprocal depth (perspective) over the screen.
+    double depthPlane[3] = {0.0, 0.0, 0.0};
+};
+
+/// One surface of a subpixel's fragment list.
+struct FragmentRecord {
+    /// >= 0 the triangle's index in the tile; -1 an unshaded hidden-line fill;
+    /// -(index) - 2 a hidden-line fill shaded with the face's material.
+    int32_t code = 0;
+    float depth = 0.0f;
+    uint8_t opaque = 0;
+    int32_t objectIndex = -1;
+    /// Index of the next (deeper) record in the tile's pool; -1 at the end.
+    int32_t next = -1;
+};
+
+/// One coverage-weighted surface of a pixel; links are indices into the pixel's node
+/// list (-1 for none), so the list may grow while the tree is built.
+struct FragmentNode {
+    int32_t code = 0;
+    /// The covered share of the pixel's N² subpixels.
+    double weight = 0.0;
+    /// Barycentric weights of the triangle's first and second corner at the mean covered
+    /// position, and at the pixel's four corners.
+    double u = 0.0;
+    double v = 0.0;
+    double cornerU[4] = {0.0, 0.0, 0.0, 0.0};
+    double cornerV[4] = {0.0, 0.0, 0.0, 0.0};
+    /// The rest of the pixel.
+    int32_t other = -1;
+    /// What lies behind this surface in its covered subpixels.
+    int32_t behind = -1;
+};
+
+/// A screen-space segment with a half-width: the face edges of wireframe and hidden-line
+/// materials.
+struct EdgeCapsule {
+    double dx = 1.0;
+    double dy = 0.0;
+    double sx = 0.0;
+    double sy = 0.0;
+    double length = 0.0;
+    double r = 0.0;
+
+    /// Whether the point lies within r of the segment.
+    bool Contains(double x, double y) const;
+};
+
+/// True when every point lies beyond one side of the capsule's bounding rectangle.
+bool CapsuleMissesPolygon(const EdgeCapsule& capsule, const double* xs, const double* ys, int32_t count);
+
+/// The line style of a face whose material draws edges (wireframe, hidden line).
+struct EdgeStyle {
+    bool wireframe = false;
+    bool hiddenLine = false;
+    bool hiddenFill = false;
+    double halfWidth = 0.0;
+};
+
+/// One band of the supersampled screen (512 × 16 output pixels): the triangles bucketed
+/// into it and, once prepared, a depth-ordered fragment list per subpixel.
+class ScreenTile {
+public:
+    /// Longest fragment list a pixel gathers (the record at this position loses its
+    /// successor).
+    static constexpr int32_t kMaxListLength = 257;
+
+    ScreenTile(const ScreenTileGrid& grid, int32_t x0, int32_t x1, int32_t y0, int32_t y1);
+
+    /// Subpixel rectangle (inclusive).
+    int32_t x0 = 0;
+    int32_t x1 = 0;
+    int32_t y0 = 0;
+    int32_t y1 = 0;
+
+    int32_t TriangleCount() const { return static_cast<int32_t>(triangles.size()); }
+    bool IsEmpty() const { return triangles.empty(); }
+
+    void AddTriangle(const ScreenTriangle& triangle, const FaceRecord& face, const AttributePlanes* planes,
+                     int32_t styleIndex, int32_t edgeFirst, int32_t edgeCount);
+
+    /// Resets the cells and rasterises every triangle into the fragment lists.
+    void Prepare();
+    void RasteriseTriangle(int32_t t);
+    /// Links the fragment into the subpixel's list by depth (opaque fragments cut off
+    /// what lies behind them).
+    void InsertFragment(int32_t x, int32_t y, const FragmentRecord& fragment);
+    /// The root of output pixel (px, py)'s tree in `nodes` (emptied first), or -1 when no
+    /// subpixel has a fragment.
+    int32_t GatherPixel(int32_t px, int32_t py, std::vector<FragmentNode>& nodes);
+    /// The head record index of a subpixel's list, or -1.
+    int32_t HeadAt(int32_t x, int32_t y) const { return heads[CellIndex(x, y)]; }
+    const FragmentRecord& Record(int32_t index) const { return records[index]; }
+
+    const ScreenTriangle& Triangle(int32_t t) const { return triangles[t]; }
+    const FaceRecord& Face(int32_t t) const { return faces[t]; }
+    /// The attribute planes of a camera-pass triangle (zeros in shadow passes).
+    const AttributePlanes& Planes(int32_t t) const { return planes[t]; }
+
+private:
+    struct TriangleEdges {
+        int32_t style = -1;
+        int32_t first = 0;
+        int32_t count = 0;
+    };
+
+    int32_t CellIndex(int32_t x, int32_t y) const { return (y - y0) * (x1 - x0 + 1) + (x - x0); }
+    int32_t NewRecord(const FragmentRecord& fragment, int32_t next);
+    int32_t BuildFragmentTree(int32_t originX, int32_t originY, size_t headsAt, std::vector<FragmentNode>& nodes);
+
+    const ScreenTileGrid* grid;
+    std::vector<ScreenTriangle> triangles;
+    std::vector<FaceRecord> faces;
+    std::vector<AttributePlanes> planes;
+    std::vector<TriangleEdges> triangleEdges;
+
+    std::vector<int32_t> heads;
+    std::vector<FragmentRecord> records;
+    /// Left and right of each subpixel row's span of the triangle being rasterised.
+    std::vector<double> spanLeft;
+    std::vector<double> spanRight;
+    /// Head lists of the tree being built, N² entries per level.
+    std::vector<int32_t> scratchHeads;
+};

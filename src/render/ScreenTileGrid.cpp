@@ -1,0 +1,368 @@
+#include "render/ScreenTileGrid.h"
+
+#include "render/FragmentShader.h"
+#include "render/ViewRenderState.h"
+
+#include "objects/Object.h"
+#include "objects/ObjectP.h"
+#include "scene/Camera.h"
+#include "scene/SceneX.h"
+#include "mesh/PackedObjDB.h"
+#include "geometry2d/GeometryHelpers.h"
+
+#include <algorithm>
+#include <cmath>
+
+ScreenTile& ScreenTileGrid::TakeTile(int32_t i) {
+    ScreenTile& tile = *tiles[static_cast<size_t>(nonEmpty[static_cast<size_t>(i)])];
+    tile.Prepare();
+    return tile;
+}
+
+void ScreenTileGrid::ReleaseTile(int32_t i) { tiles[static_cast<size_t>(nonEmpty[static_cast<size_t>(i)])].reset(); }
+
+ScreenPoint ScreenTileGrid::ProjectPoint(const Point3& p) const {
+    const double z = -p.z;
+    double x = p.x;
+    double y = p.y;
+    if (perspective && z != 0.0) {
+        x *= focal / z;
+        y *= focal / z;
+    }
+    return {x * sx + widthN / 2.0, y * sy + heightN / 2.0, z};
+}
+
+void ScreenTileGrid::ComputeDerivedFactors() {
+    invSx = 1.0 / sx;
+    invSy = 1.0 / sy;
+    halfWOverSx = (widthN / 2.0) / sx;
+    halfHOverSy = (heightN / 2.0) / sy;
+    invFSx = 1.0 / (focal * sx);
+    invFSy = 1.0 / (focal * sy);
+    halfWOverFSx = (widthN / 2.0) / (focal * sx);
+    halfHOverFSy = (heightN / 2.0) / (focal * sy);
+}
+
+bool ScreenTileGrid::DepthPlaneFromFacePlane(double a, double b, double c, double d, double (&out)[3]) const {
+    if (!perspective) {
+        if (c == 0.0) return false;
+        out[0] = a / c * invSx;
+        out[1] = b / c * invSy;
+        out[2] = (d - a * halfWOverSx - b * halfHOverSy) / c;
+        return std::isfinite(out[0]) && std::isfinite(out[1]) && std::isfinite(out[2]);
+    }
+    if (d == 0.0) return false;
+    out[0] = -a * invFSx / d;
+    out[1] = -b * invFSy / d;
+    out[2] = (a * halfWOverFSx + c + b * halfHOverFSy) / d;
+    return std::isfinite(out[0]) && std::isfinite(out[1]) && std::isfinite(out[2]);
+}
+
+void ScreenTileGrid::BucketTriangle(const ScreenPoint& p0, const ScreenPoint& p1, const ScreenPoint& p2,
+                                   const FaceRecord& face, const AttributePlanes* attributes, int32_t style,
+                                   int32_t edgeFirst, int32_t edgeCount) {
+    const double xs[3] = {p0.x, p1.x, p2.x};
+    const double ys[3] = {p0.y, p1.y, p2.y};
+    for (int k = 0; k < 3; ++k) {
+        // A transform that is not a number or a point at infinity gives nothing to draw.
+        if (!std::isfinite(xs[k]) || !std::isfinite(ys[k])) return;
+    }
+    if (cropEnabled) {
+        auto all = [&](const double* v, auto test) { return test(v[0]) && test(v[1]) && test(v[2]); };
+        if (all(xs, [&](double x) { return x < crop[0]; }) || all(xs, [&](double x) { return x > crop[1]; }) ||
+            all(ys, [&](double y) { return y < crop[2]; }) || all(ys, [&](double y) { return y > crop[3]; }))
+            return;
+    }
+    const double xmin = std::min({xs[0], xs[1], xs[2]});
+    const double xmax = std::max({xs[0], xs[1], xs[2]});
+    const double ymin = std::min({ys[0], ys[1], ys[2]});
+    const double ymax = std::max({ys[0], ys[1], ys[2]});
+    if (xmax < 0.0 || ymax < 0.0 || xmin > widthN || ymin > heightN) return;
+    const double xlo = std::floor(xmin + 0.5);
+    const double xhi = std::floor(xmax - 0.5);
+    const double ylo = std::floor(ymin + 0.5);
+    const double yhi = std::floor(ymax - 0.5);
+    if (xlo > xhi || ylo > yhi) return;
+
+    const ScreenTriangle triangle{{p0.x, p1.x, p2.x}, {p0.y, p1.y, p2.y}};
+    const int32_t tileW = kTileWidth * antiAliasLevel;
+    const int32_t tileH = kTileHeight * antiAliasLevel;
+    const int32_t firstColumn = std::max(0, static_cast<int32_t>(std::max(xlo, 0.0)) / tileW);
+    const int32_t lastColumn = std::min(columns - 1, static_cast<int32_t>(std::min(xhi, double(widthN))) / tileW);
+    const int32_t firstRow = std::max(0, static_cast<int32_t>(std::max(ylo, 0.0)) / tileH);
+    const int32_t lastRow = std::min(rows - 1, static_cast<int32_t>(std::min(yhi, double(heightN))) / tileH);
+    for (int32_t column = firstColumn; column <= lastColumn; ++column) {
+        for (int32_t row = firstRow; row <= lastRow; ++row) {
+            ScreenTile& tile = *tiles[static_cast<size_t>(column * rows + row)];
+            tile.AddTriangle(triangle, face, attributes, style, edgeFirst, edgeCount);
+        }
+    }
+}
+
+int32_t ClipTriangleToNear(double nearClip, const Point3& p0, const Point3& p1, const Point3& p2, Point3 (&out)[4]) {
+    const bool in0 = -p0.z >= nearClip;
+    const bool in1 = -p1.z >= nearClip;
+    const bool in2 = -p2.z >= nearClip;
+    int32_t count = 0;
+    auto crossing = [&](const Point3& a, const Point3& b) {
+        const double t = (nearClip + a.z) / (a.z - b.z);
+        return a * (1.0 - t) + b * t;
+    };
+    if (in0 != in2) out[count++] = crossing(p0, p2);
+    if (in0) out[count++] = p0;
+    if (in1 != in0) out[count++] = crossing(p1, p0);
+    if (in1) out[count++] = p1;
+    if (in2 != in1) out[count++] = crossing(p2, p1);
+    if (in2) out[count++] = p2;
+    return count;
+}
+
+bool ComputeAttributePlanes(const ScreenPoint& p0, const ScreenPoint& p1, const ScreenPoint& p2,
+                            const double* depthPlane, AttributePlanes& out) {
+    const double d = (p1.y - p2.y) * (p0.x - p2.x) - (p1.x - p2.x) * (p0.y - p2.y);
+    if (d == 0.0 || !std::isfinite(d)) return false;
+    out.a[0] = (p1.y - p2.y) / d;
+    out.a[1] = -(p1.x - p2.x) / d;
+    out.a[2] = -(out.a[0] * p2.x + out.a[1] * p2.y);
+    out.b[0] = -(p0.y - p2.y) / d;
+    out.b[1] = (p0.x - p2.x) / d;
+    out.b[2] = -(out.b[0] * p2.x + out.b[1] * p2.y);
+    if (depthPlane != nullptr) {
+        const double w0 = depthPlane[0] * p0.x + depthPlane[1] * p0.y + depthPlane[2];
+        const double w1 = depthPlane[0] * p1.x + depthPlane[1] * p1.y + depthPlane[2];
+        if (w0 != 0.0)
+            for (double& v : out.a) v *= w0;
+        if (w1 != 0.0)
+            for (double& v : out.b) v *= w1;
+    }
+    return true;
+}
+
+// The applied stack that shades a part of the object's front (or back) set; a back set
+// without stacks falls back to the front one.
+static const MaterialStack* StackForPart(Object& object, int32_t part, bool front) {
+    MaterialStackArray* stacks = object.AppliedMaterialStacks(front);
+    if (!front && (stacks == nullptr || stacks->IsEmpty())) stacks = object.AppliedMaterialStacks(true);
+    if (stacks == nullptr || part < 0 || part >= stacks->Count()) return nullptr;
+    return &(*stacks)[part];
+}
+
+// Face corners with every index checked against the vertex count.
+static bool CheckedCorners(const PackedObjDB& mesh, const PackedFace& face, int32_t vertexCount) {
+    if (face.first < 0 || face.count < 3 || int64_t(face.first) + face.count > mesh.indices.Count()) return false;
+    const int32_t* corners = mesh.indices.Data() + face.first;
+    for (int32_t k = 0; k < face.count; ++k) {
+        if (corners[k] < 0 || corners[k] >= vertexCount) return false;
+    }
+    return true;
+}
+
+bool ProjectObject(ScreenTileGrid& grid, Object& object, int32_t objectIndex, FragmentShader& shader) {
+    if (IsNullObject(&object)) return false;
+    if (!grid.shadowPass && object.HasStateFlags(0x2) && object.HasStateFlags(0x4)) return false;
+    if (!object.IsActivePiece()) return false;
+
+    const int mode = grid.finalQuality ? DAGNode::kModeRender : DAGNode::kModePreview;
+    PackedObjDB* mesh = object.MeshForMode(mode);
+    if (mesh == nullptr || mesh->faces.IsEmpty()) return false;
+    object.PushWorldSettings(mode);
+
+    Matrix4 toCamera;
+    MultiplyMatrix4(toCamera, object.GetWorldMatrix(), grid.viewMatrix);
+    const int32_t vertexCount = mesh->vertices.Count();
+    std::vector<Point3> cameraPoints(static_cast<size_t>(vertexCount));
+    std::vector<ScreenPoint> screenPoints(static_cast<size_t>(vertexCount));
+    for (int32_t v = 0; v < vertexCount; ++v) {
+        const PackedVertex& source = mesh->vertices[v];
+        TransformPoint3(cameraPoints[v], toCamera, Point3{source.px, source.py, source.pz});
+        screenPoints[v] = grid.ProjectPoint(cameraPoints[v]);
+    }
+    grid.ComputeDerivedFactors();
+
+    // Traits per part (parts 0-5 and "none"), front set.
+    SurfaceTraits traits[Object::kMaxMaterialParts + 1];
+    int32_t styleIndex[Object::kMaxMaterialParts + 1];
+    for (int32_t part = -1; part < Object::kMaxMaterialParts; ++part) {
+        SurfaceTraits& t = traits[part + 1];
+        t = shader.TraitsOf(object, StackForPart(object, part, true));
+        t.opaque = t.opaque && object.Opacity() >= 1.0;
+        styleIndex[part + 1] = -1;
+        if (t.wireframe || t.hiddenLine || t.hiddenFill) {
+            const double halfWidth = 0.5 * grid.antiAliasLevel * t.lineWidth;
+            grid.edgeStyles.push_back({t.wireframe, t.hiddenLine, t.hiddenFill, halfWidth});
+            styleIndex[part + 1] = static_cast<int32_t>(grid.edgeStyles.size() - 1);
+        }
+    }
+
+    const bool cull = object.HasStateFlags(0x2) || object.HasStateFlags(0x4);
+    bool bucketed = false;
+    const int32_t faceCount = mesh->faces.Count();
+    for (int32_t f = 0; f < faceCount; ++f) {
+        const PackedFace& face = mesh->faces[f];
+        if (face.kind != 0 || !CheckedCorners(*mesh, face, vertexCount)) continue;
+        const int32_t part = face.part >= 0 && face.part < Object::kMaxMaterialParts ? face.part : -1;
+        const SurfaceTraits& t = traits[part + 1];
+        if (grid.shadowPass && t.matte) continue;
+        const int32_t* corners = mesh->indices.Data() + face.first;
+        if (cull) {
+            int32_t a = 0, b = 1, c = 2;
+            if (face.count >= 4 && corners[0] == corners[1]) a = 1, b = 2, c = 3;
+            PlaneEquation plane;
+            PlaneFromThreePoints(plane, cameraPoints[corners[a]], cameraPoints[corners[b]], cameraPoints[corners[c]]);
+            const double value = grid.perspective ? plane.d : plane.c;
+            if (object.HasStateFlags(0x4) && value < 0.0) continue;
+            if (object.HasStateFlags(0x2) && value >= 0.0) continue;
+        }
+
+        int32_t edgeFirst = 0, edgeCount = 0;
+        const int32_t style = styleIndex[part + 1];
+        if (style >= 0) {
+            // The face's outline: one capsule per edge between consecutive corners.
+            edgeFirst = static_cast<int32_t>(grid.edgeCapsules.size());
+            const double r = grid.edgeStyles[static_cast<size_t>(style)].halfWidth;
+            for (int32_t k = 0; k < face.count; ++k) {
+                const ScreenPoint& a = screenPoints[corners[k]];
+                const ScreenPoint& b = screenPoints[corners[(k + 1) % face.count]];
+                const double ex = b.x - a.x, ey = b.y - a.y;
+                const double length = std::sqrt(ex * ex + ey * ey);
+                if (!(length > 0.0) || !std::isfinite(length)) continue;
+                grid.edgeCapsules.push_back({ex / length, ey / length, a.x, a.y, length, r});
+            }
+            edgeCount = static_cast<int32_t>(grid.edgeCapsules.size()) - edgeFirst;
+        }
+
+        for (int32_t k = 0; k + 2 < face.count; ++k) {
+            const int32_t i0 = corners[0], i1 = corners[k + 1], i2 = corners[k + 2];
+            const Point3& c0 = cameraPoints[i0];
+            const Point3& c1 = cameraPoints[i1];
+            const Point3& c2 = cameraPoints[i2];
+            if (-c0.z < grid.nearClip && -c1.z < grid.nearClip && -c2.z < grid.nearClip) continue;
+            PlaneEquation plane;
+            if (PlaneFromThreePoints(plane, c0, c1, c2) != 0) continue;
+            FaceRecord record;
+            if (!grid.DepthPlaneFromFacePlane(plane.a, plane.b, plane.c, plane.d, record.depthPlane)) continue;
+            AttributePlanes attributes{};
+            if (!grid.shadowPass &&
+                !ComputeAttributePlanes(screenPoints[i0], screenPoints[i1], screenPoints[i2],
+                                        grid.perspective ? record.depthPlane : nullptr, attributes))
+                continue;
+            record.element = static_cast<uint32_t>(f);
+            record.fan = static_cast<uint32_t>(k);
+            record.objectIndex = objectIndex;
+            record.flags = 0;
+            if (t.opaque && grid.transparencyFlags) record.flags |= FaceRecord::kOpaque;
+            // The winding of the packed mesh turns its faces' normals outward; a plane
+            // whose normal points away from the eye shows its back.
+            const double facing = grid.perspective ? plane.d : plane.c;
+            if (facing < 0.0) record.flags |= FaceRecord::kBackSide;
+
+            Point3 clipped[4];
+            const int32_t count = ClipTriangleToNear(grid.nearClip, c0, c1, c2, clipped);
+            if (count < 3) continue;
+            const ScreenPoint q0 = grid.ProjectPoint(clipped[0]);
+            const ScreenPoint q1 = grid.ProjectPoint(clipped[1]);
+            const ScreenPoint q2 = grid.ProjectPoint(clipped[2]);
+            const AttributePlanes* planes = grid.shadowPass ? nullptr : &attributes;
+            grid.BucketTriangle(q0, q1, q2, record, planes, style, edgeFirst, edgeCount);
+            if (count == 4) grid.BucketTriangle(q0, q2, grid.ProjectPoint(clipped[3]), record, planes, style, edgeFirst, edgeCount);
+            bucketed = true;
+        }
+    }
+    return bucketed;
+}
+
+bool BuildScreenTiles(ScreenTileGrid& grid, SceneX& scene, const ViewRenderState& state, Camera& camera,
+                      bool shadowPass, FragmentShader& shader, PointerArray* projectedObjects) {
+    const int32_t n = shadowPass ? 1 : state.ClampedAntiAliasLevel();
+    grid.antiAliasLevel = n;
+    grid.shadowPass = shadowPass;
+    grid.transparencyFlags = state.partialTransparency;
+    grid.pixelAspect = state.pixelAspect > 0.0 && std::isfinite(state.pixelAspect) ? state.pixelAspect : 1.0;
+    grid.finalQuality = state.isFinal;
+    grid.scene = &scene;
+    grid.camera = &camera;
+    grid.tiles.clear();
+    grid.nonEmpty.clear();
+    grid.edgeStyles.clear();
+    grid.edgeCapsules.clear();
+
+    // Sizes beyond this many output pixels a side are refused rather than allocated.
+    constexpr double kMaxSide = 32768.0;
+    const double width = state.viewportWidth;
+    const double height = state.viewportHeight;
+    if (!(width >= 1.0 && height >= 1.0 && width <= kMaxSide && height <= kMaxSide)) return false;
+    grid.widthN = static_cast<int32_t>(n * width);
+    grid.heightN = static_cast<int32_t>(n * height);
+
+    grid.focal = camera.GetLens();
+    grid.nearClip = camera.GetClipNear();
+    grid.farClip = camera.GetClipFar();
+    grid.perspective = camera.GetProjection() != CameraProjection::Orthographic;
+    const double c = static_cast<double>(grid.widthN) / grid.heightN;
+    const double d = camera.GetAspect();
+    const double g = grid.pixelAspect;
+    const bool fit = state.fitFrameAspect;
+    if (!grid.perspective) {
+        const double w = camera.GetOrthoWidth();
+        if (fit && c <= d) {
+            const double h = w / d;
+            grid.sx = camera.GetScaleVertically() ? grid.widthN / w : grid.heightN / h;
+            grid.sy = grid.heightN / h;
+        } else {
+            const double h = w;
+            grid.sx = grid.widthN / h;
+            grid.sy = camera.GetScaleVertically() ? grid.heightN * g / (w / d) : grid.sx * g;
+        }
+    } else {
+        const double l = camera.GetAperture();
+        if (fit && c >= d) {
+            grid.sx = grid.widthN / (l * g);
+            grid.sy = grid.heightN / (l / c);
+        } else {
+            grid.sx = grid.widthN / l;
+            grid.sy = grid.heightN * g * c / l;
+        }
+    }
+    if (!std::isfinite(grid.sx) || !std::isfinite(grid.sy) || grid.sx == 0.0 || grid.sy == 0.0 ||
+        !std::isfinite(grid.focal) || (grid.perspective && grid.focal <= 0.0))
+        return false;
+    grid.ComputeDerivedFactors();
+
+    Matrix4 cameraWorld = camera.GetWorldMatrix();
+    grid.viewMatrix.AssignInverse(cameraWorld);
+
+    const int32_t tileW = ScreenTileGrid::kTileWidth * n;
+    const int32_t tileH = ScreenTileGrid::kTileHeight * n;
+    grid.columns = (grid.widthN - 1) / tileW + 1;
+    grid.rows = (grid.heightN - 1) / tileH + 1;
+    grid.tiles.reserve(static_cast<size_t>(grid.columns) * static_cast<size_t>(grid.rows));
+    for (int32_t j = 0; j < grid.columns; ++j) {
+        for (int32_t k = 0; k < grid.rows; ++k) {
+            grid.tiles.push_back(std::make_unique<ScreenTile>(grid, tileW * j, std::min(grid.widthN - 1, tileW * (j + 1) - 1),
+                                                              tileH * k, std::min(grid.heightN - 1, tileH * (k + 1) - 1)));
+        }
+    }
+
+    // The crop rectangle is kept in output pixels; triangles are compared on the
+    // supersampled screen, so it is scaled by the level.
+    grid.cropEnabled = state.cropEnabled && !shadowPass;
+    if (grid.cropEnabled) {
+        grid.crop[0] = static_cast<double>(state.cropRect.GetLeft()) * n;
+        grid.crop[1] = static_cast<double>(state.cropRect.GetRight()) * n;
+        grid.crop[2] = static_cast<double>(state.cropRect.GetTop()) * n;
+        grid.crop[3] = static_cast<double>(state.cropRect.GetBottom()) * n;
+        if (grid.crop[2] > grid.crop[3]) std::swap(grid.crop[2], grid.crop[3]);
+    }
+
+    for (int32_t i = 0; i < scene.ObjectCount(); ++i) {
+        Object* object = scene.GetObject(i);
+        if (object == nullptr || IsNullObject(object) || !object->IsDrawable()) continue;
+        if (object->Opacity() == 0.0) continue;
+        if (state.selectedOnly && !(scene.SelectionCount() > 0 && scene.GetSelected(0) == object)) continue;
+        if (ProjectObject(grid, *object, i, shader) && projectedObjects != nullptr) projectedObjects->Append(object);
+    }
+    for (int32_t t = 0; t < static_cast<int32_t>(grid.tiles.size()); ++t) {
+        if (!grid.tiles[static_cast<size_t>(t)]->IsEmpty()) grid.nonEmpty.push_back(t);
+    }
+    return true;
+}

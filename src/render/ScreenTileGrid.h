@@ -1,0 +1,128 @@
+#pragma once
+
+#include "render/ScreenTile.h"
+
+#include "foundation/GrowArray.h"
+#include "foundation/Matrix4.h"
+#include "foundation/Point3.h"
+#include "foundation/qvRect.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class Camera;
+class FragmentShader;
+class Object;
+class SceneX;
+class ViewRenderState;
+
+/// A point on the supersampled screen and its distance along the view.
+struct ScreenPoint {
+    double x = 0.0;
+    double y = 0.0;
+    double depth = 0.0;
+};
+
+/// The supersampled screen of one pass (a camera or a light's shadow pass), cut into
+/// tiles of 512 × 16 output pixels, with every visible object's render mesh projected and
+/// bucketed into the tiles its triangles overlap. Lives for one pass.
+class ScreenTileGrid {
+public:
+    ScreenTileGrid() = default;
+    ScreenTileGrid(const ScreenTileGrid&) = delete;
+    ScreenTileGrid& operator=(const ScreenTileGrid&) = delete;
+
+    /// Output pixels per tile.
+    static constexpr int32_t kTileWidth = 512;
+    static constexpr int32_t kTileHeight = 16;
+
+    /// The number of non-empty tiles.
+    int32_t TileCount() const { return static_cast<int32_t>(nonEmpty.size()); }
+    /// Non-empty tile i, rasterised (`ScreenTile::Prepare`).
+    ScreenTile& TakeTile(int32_t i);
+    /// Frees non-empty tile i.
+    void ReleaseTile(int32_t i);
+    /// Tile i of the grid (column-major), for tests; null when freed.
+    ScreenTile* TileAt(int32_t index) const { return tiles[static_cast<size_t>(index)].get(); }
+    int32_t ColumnCount() const { return columns; }
+    int32_t RowCount() const { return rows; }
+    int32_t AllTileCount() const { return static_cast<int32_t>(tiles.size()); }
+
+    /// Takes a camera-space point to the screen.
+    ScreenPoint ProjectPoint(const Point3& cameraPoint) const;
+    /// The plane whose value on the screen is the depth (orthographic) or its reciprocal
+    /// (perspective), from the camera-space plane a x + b y + c z + d = 0; false when
+    /// degenerate.
+    bool DepthPlaneFromFacePlane(double a, double b, double c, double d, double (&out)[3]) const;
+    /// Recomputes the factors the depth planes use (after sx, sy, Wn, Hn, f are set).
+    void ComputeDerivedFactors();
+    /// Buckets a screen triangle (already projected) into every tile whose subpixel centres
+    /// its box overlaps; with a crop rectangle (subpixels) triangles wholly outside go.
+    void BucketTriangle(const ScreenPoint& p0, const ScreenPoint& p1, const ScreenPoint& p2, const FaceRecord& face,
+                        const AttributePlanes* attributes, int32_t style, int32_t edgeFirst, int32_t edgeCount);
+
+    // Settings of the pass.
+    bool transparencyFlags = true;
+    double pixelAspect = 1.0;
+    bool shadowPass = false;
+    bool finalQuality = true;
+    int32_t antiAliasLevel = 1;
+    double sx = 1.0;
+    double sy = 1.0;
+    int32_t widthN = 0;
+    int32_t heightN = 0;
+    bool perspective = true;
+    double focal = 50.0;
+    double nearClip = 0.1;
+    double farClip = 30000.0;
+    /// The crop rectangle in subpixels (x0, x1, y0, y1), when enabled.
+    bool cropEnabled = false;
+    double crop[4] = {0.0, 0.0, 0.0, 0.0};
+
+    Camera* camera = nullptr;
+    SceneX* scene = nullptr;
+    /// World to camera space.
+    Matrix4 viewMatrix;
+
+    /// Edge styles and capsules of wireframe and hidden-line faces, shared by the tiles.
+    std::vector<EdgeStyle> edgeStyles;
+    std::vector<EdgeCapsule> edgeCapsules;
+
+    std::vector<std::unique_ptr<ScreenTile>> tiles;
+    /// Indices of the tiles that received a triangle, in tile order.
+    std::vector<int32_t> nonEmpty;
+    int32_t columns = 0;
+    int32_t rows = 0;
+
+    // Derived factors of the depth planes.
+    double invSx = 1.0;
+    double invSy = 1.0;
+    double halfWOverSx = 0.0;
+    double halfHOverSy = 0.0;
+    double invFSx = 1.0;
+    double invFSy = 1.0;
+    double halfWOverFSx = 0.0;
+    double halfHOverFSy = 0.0;
+};
+
+/// Builds the grid of a pass and projects every eligible object of the scene: the state
+/// gives size, anti-alias level (1 in shadow passes), pixel aspect and crop; the camera
+/// looks. Projected objects are appended to `projectedObjects` when given. False (and no
+/// tiles) when the image has no size or the camera cannot project.
+bool BuildScreenTiles(ScreenTileGrid& grid, SceneX& scene, const ViewRenderState& state, Camera& camera,
+                      bool shadowPass, FragmentShader& shader, PointerArray* projectedObjects);
+
+/// Projects one object's render (or preview) mesh into the grid; true when a triangle
+/// was bucketed.
+bool ProjectObject(ScreenTileGrid& grid, Object& object, int32_t objectIndex, FragmentShader& shader);
+
+/// Cuts a camera-space triangle at the near plane (a vertex survives when -z >= near):
+/// 0, 3 or 4 points in `out`; returns the count.
+int32_t ClipTriangleToNear(double nearClip, const Point3& p0, const Point3& p1, const Point3& p2, Point3 (&out)[4]);
+
+/// The barycentric planes of the triangle's first and second corner over the screen;
+/// with a depth plane (perspective) each is multiplied by the plane's value at its corner.
+/// False when the screen triangle is degenerate.
+bool ComputeAttributePlanes(const ScreenPoint& p0, const ScreenPoint& p1, const ScreenPoint& p2,
+                            const double* depthPlane, AttributePlanes& out);

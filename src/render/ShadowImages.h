@@ -1,0 +1,19 @@
+#pragma once
+
+#include "render/ShadowMap.h"
+
+#include <memory>
+
+class FragmentShader;
+class LightX;
+class SceneX;
+class ViewRenderState;
+
+/// Renders the shadow image of a "DIRECTIONAL" or "SPOT" light: a square depth image of
+/// the state's `shadowMapSize` seen from the light, one sample per pixel, each pixel
+/// holding the depth halfway between the first and second surface the light sees there
+/// (0 where nothing can be shadowed) and, with transparent shadows, the first visible
+/// surface's alpha. Null for other light types. `aborted` is set when the progress service
+/// asked to stop (the map is then returned as far as it got).
+std::unique_ptr<ShadowMap> RenderLightShadowImage(SceneX& scene, LightX& light, const ViewRenderState& state,
+                                                  FragmentShader& shader, bool& aborted);

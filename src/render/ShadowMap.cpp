@@ -1,0 +1,181 @@
+#include "render/ShadowMap.h"
+
+#include "objects/Object.h"
+#include "objects/ObjectP.h"
+#include "scene/BoundingBox.h"
+#include "scene/CameraX.h"
+#include "scene/SceneX.h"
+#include "foundation/Failure.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+// Largest side of a shadow image; bigger settings are held here rather than allocated.
+static constexpr int32_t kMaxShadowSide = 8192;
+
+ShadowMap::ShadowMap(LightX& light, int32_t w, int32_t h, int32_t maxFilterSize, bool draft)
+    : width(std::clamp(w, 1, kMaxShadowSide)), height(std::clamp(h, 1, kMaxShadowSide)) {
+    try {
+        pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4u, 0.0f);
+    } catch (const std::bad_alloc&) {
+        RaiseFailure();
+    }
+    lightMatrix.SetIdentity();
+    const LightType type = light.GetLightType();
+    if (type != LightType::Directional && type != LightType::Spot) return;
+    directional = type == LightType::Directional;
+
+    const Matrix4 lightWorld = light.GetWorldMatrix();
+    Matrix4 worldToLight;
+    if (directional) {
+        Matrix4 rotation = lightWorld;
+        rotation.m[3][0] = rotation.m[3][1] = rotation.m[3][2] = 0.0;
+        worldToLight.AssignInverse(rotation);
+        lightMatrix = worldToLight;
+    } else {
+        lightMatrix = lightWorld;
+        worldToLight.AssignInverse(lightWorld);
+    }
+
+    // The scene's box seen from the light.
+    double lo[3] = {1e20, 1e20, 1e20};
+    double hi[3] = {-1e20, -1e20, -1e20};
+    SceneX* scene = light.GetScene();
+    for (int32_t i = 0; scene != nullptr && i < scene->ObjectCount(); ++i) {
+        Object* object = scene->GetObject(i);
+        if (object == nullptr || IsNullObject(object) || !object->IsDrawable()) continue;
+        BoundingBox box;
+        object->BoundsAtQuality(box, DAGNode::kModeRender);
+        if (box.IsEmpty()) continue;
+        for (int k = 0; k < 8; ++k) {
+            const Point3 corner{(k & 1) ? box.maxX : box.minX, (k & 2) ? box.maxY : box.minY,
+                                (k & 4) ? box.maxZ : box.minZ};
+            Point3 p;
+            TransformPoint3(p, worldToLight, corner);
+            const double v[3] = {p.x, p.y, p.z};
+            for (int a = 0; a < 3; ++a) {
+                lo[a] = std::min(lo[a], v[a]);
+                hi[a] = std::max(hi[a], v[a]);
+            }
+        }
+    }
+    const bool haveBox = lo[0] <= hi[0];
+
+    Matrix4 cameraWorld;
+    double farDistance = 1000.0;
+    double boxW = 1.0, boxH = 1.0, boxD = 1.0;
+    if (directional) {
+        if (haveBox) {
+            boxW = std::max(hi[0] - lo[0], 1e-6);
+            boxH = std::max(hi[1] - lo[1], 1e-6);
+            boxD = std::max(hi[2] - lo[2], 1e-6);
+        }
+        const double margin = 0.05 * boxD;
+        const double cx = haveBox ? lo[0] + boxW / 2.0 : 0.0;
+        const double cy = haveBox ? lo[1] + boxH / 2.0 : 0.0;
+        const double top = haveBox ? hi[2] : 0.0;
+        lightMatrix.m[3][0] = -cx;
+        lightMatrix.m[3][1] = -cy;
+        lightMatrix.m[3][2] = -top - margin;
+        farDistance = boxD + 2.0 * margin;
+        cameraWorld.AssignInverse(lightMatrix);
+    } else {
+        farDistance = haveBox && lo[2] < 0.0 ? -1.05 * lo[2] : 1000.0;
+        cameraWorld = lightWorld;
+    }
+
+    char name[256] = "shadowmapLight.1";
+    if (scene != nullptr) scene->MakeUniqueName(name);
+    camera = std::make_unique<CameraX>(*scene, name);
+    camera->SetMode(CameraMode::Transform);
+    camera->SetClip(1.0, std::max(farDistance, 1.0 + 1e-6));
+    camera->GetLocalTransform().SetMatrix(cameraWorld);
+    if (directional) {
+        camera->SetProjection(CameraProjection::Orthographic);
+        camera->SetOrthoWidth(boxW);
+        camera->SetAspect(boxW / boxH);
+        camera->SetScaleVertically(true);
+        extents[0] = -boxW / 2.0;
+        extents[1] = -boxH / 2.0;
+        extents[2] = 0.0;
+        extents[3] = boxW / 2.0;
+        extents[4] = boxH / 2.0;
+        extents[5] = 1.05 * boxD;
+        focal = 1.0;
+    } else {
+        double inner = 0.0, outer = 0.0;
+        light.GetSpotAngles(AngleUnit::Degrees, inner, outer);
+        camera->SetProjection(CameraProjection::Perspective);
+        camera->SetAspect(1.0);
+        camera->SetScaleVertically(false);
+        camera->SetAperture(1.0);
+        camera->SetFieldOfView(std::clamp(2.0 * outer, 1e-3, 179.0));
+        spotAngle = outer;
+        focal = camera->GetLens();
+    }
+    lightMatrix.AssignInverse(camera->GetWorldMatrix());
+
+    const int32_t softness = light.GetShadowSoftness();
+    int32_t n = draft ? (softness % 2 == 0 ? softness - 1 : softness) : 2 * softness - 1;
+    // A softness read from a file is unbounded; a kernel wider than the image filters nothing more.
+    n = std::clamp(n, 1, 2 * std::min(width, height) + 1);
+    if (maxFilterSize >= 0) n = std::max(1, std::min(n, maxFilterSize));
+    filterSize = n;
+    filterHalfSize = n / 2;
+    filterStep = 1.0;
+    outsideValue = 0.0;
+    try {
+        kernel.assign(static_cast<size_t>(n) * static_cast<size_t>(n), 0.0f);
+    } catch (const std::bad_alloc&) {
+        RaiseFailure();
+    }
+    const double half = n / 2;
+    double sum = 0.0;
+    std::vector<double> weights(kernel.size());
+    for (int32_t i = 0; i < n; ++i) {
+        for (int32_t j = 0; j < n; ++j) {
+            const double u = n == 1 ? 0.0 : i * (1.0 / half) - 1.0;
+            const double v = n == 1 ? 0.0 : j * (1.0 / half) - 1.0;
+            const double weight = std::pow(2.0, -2.0 * (u * u + v * v));
+            weights[static_cast<size_t>(i * n + j)] = weight;
+            sum += weight;
+        }
+    }
+    for (size_t k = 0; k < kernel.size(); ++k) kernel[k] = static_cast<float>(weights[k] / sum);
+}
+
+ShadowMap::~ShadowMap() = default;
+
+void ShadowMap::GetExtents(double outExtents[6]) const { std::memcpy(outExtents, extents, sizeof extents); }
+
+void ShadowMap::WidenPixelBounds(int32_t x, int32_t y) {
+    pixelBounds[0] = std::min(pixelBounds[0], static_cast<double>(x));
+    pixelBounds[1] = std::max(pixelBounds[1], static_cast<double>(x));
+    pixelBounds[2] = std::min(pixelBounds[2], static_cast<double>(y));
+    pixelBounds[3] = std::max(pixelBounds[3], static_cast<double>(y));
+}
+
+double ShadowMap::ShadowFactorAt(int32_t x, int32_t y, double depth) const {
+    if (x < pixelBounds[0] || x > pixelBounds[1] || y < pixelBounds[2] || y > pixelBounds[3]) return 1.0;
+    if (kernel.empty()) return 1.0;
+    const double r = filterHalfSize * filterStep;
+    double sum = 0.0;
+    int32_t row = 0;
+    for (double ty = std::trunc(y - r); ty <= y + r && row < filterSize; ty += filterStep, ++row) {
+        int32_t column = 0;
+        for (double tx = std::trunc(x - r); tx <= x + r && column < filterSize; tx += filterStep, ++column) {
+            const int32_t px = static_cast<int32_t>(tx);
+            const int32_t py = static_cast<int32_t>(ty);
+            if (px < 0 || py < 0 || px >= width || py >= height) {
+                sum += outsideValue;
+                continue;
+            }
+            const float* pixel = PixelAt(px, py);
+            if (pixel[0] > 0.00001f && depth > pixel[0] + 0.001)
+                sum += pixel[3] * kernel[static_cast<size_t>(row * filterSize + column)];
+        }
+    }
+    return 1.0 - sum;
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "scene/LightX.h"
+#include "foundation/Matrix4.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CameraX;
+
+/// One shadow-casting light's depth image for one frame: a light camera looking at the
+/// scene from the light, the matrix from world to that camera's space, the light-space
+/// extents of the scene (directional lights), a float RGBA image whose red channel holds
+/// the depth from the light (0 = nothing there) and whose alpha holds the covering
+/// opacity, and a normalised filter kernel for soft edges. Made per frame by the renderer,
+/// attached to its light while the frame is drawn, then detached and deleted.
+class ShadowMap : public ShadowImage {
+public:
+    /// Builds the map of a "DIRECTIONAL" or "SPOT" light (any other type keeps only an
+    /// empty image): width × height pixels, a filter of at most maxFilterSize taps a side
+    /// (below 0: no limit); draft maps get a smaller filter. The image starts empty.
+    ShadowMap(LightX& light, int32_t width, int32_t height, int32_t maxFilterSize, bool draft);
+    ~ShadowMap() override;
+    ShadowMap(const ShadowMap&) = delete;
+    ShadowMap& operator=(const ShadowMap&) = delete;
+
+    int32_t GetWidth() const override { return width; }
+    int32_t GetHeight() const override { return height; }
+    const Matrix4& GetLightMatrix() const override { return lightMatrix; }
+    void GetExtents(double outExtents[6]) const override;
+    double GetPerspectiveScale() const override { return focal; }
+    /// The lit fraction at pixel (x, y) for a point at the depth from the light: 1 outside
+    /// the written pixel bounds; else 1 minus the kernel-weighted opacity of the taps whose
+    /// stored depth lies more than 0.001 in front of the point.
+    double ShadowFactorAt(int32_t x, int32_t y, double depth) const override;
+
+    /// The light camera (null for a light of another type); owned by the map.
+    CameraX* LightCamera() const { return camera.get(); }
+    bool IsDirectional() const { return directional; }
+    double SpotAngle() const { return spotAngle; }
+    int32_t FilterSize() const { return filterSize; }
+    int32_t FilterHalfSize() const { return filterHalfSize; }
+    double FilterStep() const { return filterStep; }
+    const std::vector<float>& Kernel() const { return kernel; }
+
+    /// Pixel (x, y): red = depth, alpha = opacity (four floats).
+    float* PixelAt(int32_t x, int32_t y) { return pixels.data() + (static_cast<size_t>(y) * width + x) * 4u; }
+    const float* PixelAt(int32_t x, int32_t y) const {
+        return pixels.data() + (static_cast<size_t>(y) * width + x) * 4u;
+    }
+    bool HasPartialAlpha() const { return partialAlpha; }
+    void SetPartialAlpha() { partialAlpha = true; }
+
+    /// Pixel bounds of what the depth render wrote: minimum x, maximum x, minimum y,
+    /// maximum y; ±1e20 when empty.
+    double pixelBounds[4] = {1e20, -1e20, 1e20, -1e20};
+    void WidenPixelBounds(int32_t x, int32_t y);
+
+private:
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<float> pixels;
+    bool partialAlpha = false;
+    bool directional = false;
+    double spotAngle = 0.0;
+    double focal = 1.0;
+    std::unique_ptr<CameraX> camera;
+    Matrix4 lightMatrix;
+    double extents[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+    double filterStep = 1.0;
+    double outsideValue = 0.0;
+    int32_t filterHalfSize = 0;
+    int32_t filterSize = 1;
+    std::vector<float> kernel;
+};

@@ -1,0 +1,226 @@
+#include "render/TileRenderer.h"
+
+#include "render/HemisphereOcclusion.h"
+#include "render/ScreenTileGrid.h"
+#include "render/ViewRenderState.h"
+
+#include "objects/Object.h"
+#include "scene/Progress.h"
+#include "scene/SceneX.h"
+
+#include <algorithm>
+#include <cmath>
+
+// The object-state bit of a member of a faded group (a fragment of a fading whole).
+static constexpr uint32_t kStateFadedGroupMember = 0x40;
+
+static Point3 At(const CornerTriple& triple, double s, double t) {
+    return {triple.c.x + s * triple.aMinusC.x + t * triple.bMinusC.x,
+            triple.c.y + s * triple.aMinusC.y + t * triple.bMinusC.y,
+            triple.c.z + s * triple.aMinusC.z + t * triple.bMinusC.z};
+}
+
+static Point3 Unit(const Point3& v) {
+    const double length = std::sqrt(Dot(v, v));
+    return length > 0.0 ? v * (1.0 / length) : v;
+}
+
+void TileShadingContext::PrepareTriangles() {
+    const int32_t count = tile->TriangleCount();
+    triangles.assign(static_cast<size_t>(count), TriangleShading{});
+    for (int32_t t = 0; t < count; ++t) {
+        const FaceRecord& face = tile->Face(t);
+        TriangleShading& shading = triangles[static_cast<size_t>(t)];
+        shading.object = scene->GetObject(face.objectIndex);
+        if (shading.object == nullptr) continue;
+        const bool back = (face.flags & FaceRecord::kBackSide) != 0;
+        shading.front = !back;
+        ElementHit hit;
+        hit.element = static_cast<int32_t>(face.element);
+        hit.triangle = static_cast<int32_t>(face.fan);
+        hit.backFacing = back ? 1 : 0;
+        hit.renderNeeds = ElementHit::kNeedsTexCoords | ElementHit::kNeedsGradients;
+        shading.valid = shading.object->SetUpShadingSample(hit, shading.sample) == 0;
+    }
+}
+
+// The surface values of a node: barycentric weights s (first corner) and t (second).
+static void FillSample(TileShadingContext& context, const FragmentNode& node, int32_t face, FragmentSample& out) {
+    const TriangleShading& shading = context.triangles[static_cast<size_t>(face)];
+    const ElementShadingSample& s = shading.sample;
+    const FaceRecord& record = context.tile->Face(face);
+    out.object = shading.object;
+    out.objectIndex = record.objectIndex;
+    out.element = static_cast<int32_t>(record.element);
+    out.triangle = static_cast<int32_t>(record.fan);
+    out.front = shading.front;
+    out.fragmentCode = node.code;
+    out.materialStack = s.materialStack;
+    out.eye = context.eye;
+    out.shadeFlag = context.shadeFlag;
+    out.shadowPass = context.shadowPass;
+    out.position = At(s.worldPosition, node.u, node.v);
+    out.normal = Unit(At(s.worldNormal, node.u, node.v));
+    out.objectPosition = At(s.objectPosition, node.u, node.v);
+    out.objectNormal = Unit(At(s.objectNormal, node.u, node.v));
+    out.texCoord = At(s.texture, node.u, node.v);
+    for (int c = 0; c < 4; ++c) {
+        out.cornerPositions[c] = At(s.worldPosition, node.cornerU[c], node.cornerV[c]);
+        out.cornerNormals[c] = Unit(At(s.worldNormal, node.cornerU[c], node.cornerV[c]));
+        out.cornerTexCoords[c] = At(s.texture, node.cornerU[c], node.cornerV[c]);
+    }
+    const bool hasValue = !(s.vertexValue[0] == -1.0 && s.vertexValue[1] == 0.0 && s.vertexValue[2] == 0.0);
+    out.vertexOcclusion =
+        hasValue ? s.vertexValue[2] + node.u * s.vertexValue[0] + node.v * s.vertexValue[1] : -1.0;
+}
+
+static bool Listed(const PointerArray& list, const void* item) {
+    for (int32_t i = 0; i < list.Count(); ++i) {
+        if (list[i] == item) return true;
+    }
+    return false;
+}
+
+FloatColor ShadeFragmentTree(TileShadingContext& context, int32_t node, double& holdout, bool& shaded,
+                             int32_t* firstCode, int32_t depth, PointerArray& exclusion) {
+    FloatColor result{0.0f, 0.0f, 0.0f, 0.0f};
+    const ViewRenderState& state = *context.state;
+    const int32_t faceCount = context.tile->TriangleCount();
+    for (int32_t index = node; index >= 0; index = context.nodes[static_cast<size_t>(index)].other) {
+        // A copy: shading deeper levels appends nothing, but the node list is read by index.
+        const FragmentNode current = context.nodes[static_cast<size_t>(index)];
+        FloatColor colour{0.0f, 0.0f, 0.0f, 0.0f};
+        double nodeHoldout = 0.0;
+        if (current.code != -1 && faceCount > 0) {
+            int32_t face = current.code >= 0 ? current.code : -current.code - 2;
+            face = std::clamp(face, 0, faceCount - 1);
+            TriangleShading& shading = context.triangles[static_cast<size_t>(face)];
+            Object* object = shading.object;
+            if (object != nullptr) {
+                shaded = true;
+                const bool faded = object->HasStateFlags(kStateFadedGroupMember) && object->Opacity() < 1.0 &&
+                                   Listed(exclusion, object->GetParent());
+                if (!faded) {
+                    if (shading.valid) {
+                        FragmentSample sample;
+                        FillSample(context, current, face, sample);
+                        colour = context.shader->Shade(sample);
+                        if (colour.alpha == -1.0f) {
+                            colour = {0.0f, 0.0f, 0.0f, 0.0f};
+                            nodeHoldout = 1.0;
+                        } else {
+                            const double opacity = object->Opacity();
+                            if (colour.alpha >= 1.0f && opacity < 1.0 &&
+                                object->HasStateFlags(kStateFadedGroupMember) && !Listed(exclusion, object->GetParent()))
+                                exclusion.Append(object->GetParent());
+                            if (opacity < 1.0) {
+                                const float o = static_cast<float>(std::max(opacity, 0.0));
+                                colour = {colour.red * o, colour.green * o, colour.blue * o, colour.alpha * o};
+                            }
+                            if (context.shadowPass && colour.alpha > 0.0f && firstCode != nullptr && *firstCode < 0)
+                                *firstCode = current.code;
+                            double factor = 1.0;
+                            if (state.occlusionMode == 3) {
+                                const double v = SampleHemisphereOcclusion(state.occlusionRayCount, state.occlusionDistance,
+                                                                           object, sample.position, sample.normal, -1);
+                                if (v < 1.0) factor = 1.0 - state.occlusionDarkness + state.occlusionDarkness * v;
+                            } else if (state.occlusionMode == 2 && sample.vertexOcclusion >= 0.0) {
+                                factor = 1.0 - state.occlusionDarkness + state.occlusionDarkness * sample.vertexOcclusion;
+                            }
+                            if (factor != 1.0) {
+                                const float f = static_cast<float>(factor);
+                                colour.red *= f;
+                                colour.green *= f;
+                                colour.blue *= f;
+                            }
+                        }
+                    } else {
+                        // Geometry the object could not set up shades as the fallback grey.
+                        colour = {0.5f, 0.5f, 0.5f, 1.0f};
+                    }
+                }
+            }
+        }
+        if (nodeHoldout == 0.0 && !context.shadowPass && current.behind >= 0 && colour.alpha < 1.0f) {
+            double behindHoldout = 0.0;
+            FloatColor behind = ShadeFragmentTree(context, current.behind, behindHoldout, shaded, firstCode, depth + 1,
+                                                  exclusion);
+            if (current.weight > 1e-10) {
+                const float w = static_cast<float>(1.0 / current.weight);
+                behind = {behind.red * w, behind.green * w, behind.blue * w, behind.alpha * w};
+                behindHoldout /= current.weight;
+                nodeHoldout = (1.0 - colour.alpha) * behindHoldout + colour.alpha * nodeHoldout;
+                colour.AccumulateBehind(behind);
+            }
+        }
+        const float w = static_cast<float>(current.weight);
+        result.red += colour.red * w;
+        result.green += colour.green * w;
+        result.blue += colour.blue * w;
+        result.alpha += colour.alpha * w;
+        holdout += nodeHoldout * current.weight;
+        if (depth == 0) exclusion.Resize(0);
+    }
+    return result;
+}
+
+int RenderTile(ScreenTileGrid& grid, int32_t i, RenderTarget& target, SceneX& scene, const ViewRenderState& state,
+               FragmentShader& shader, const Point3& eye) {
+    ScreenTile& tile = grid.TakeTile(i);
+    TileShadingContext context;
+    context.scene = &scene;
+    context.state = &state;
+    context.shader = &shader;
+    context.tile = &tile;
+    context.eye = eye;
+    context.shadeFlag = state.shadeFlag;
+    context.shadowPass = false;
+    context.PrepareTriangles();
+
+    const int32_t n = grid.antiAliasLevel;
+    int32_t left = tile.x0 / n, right = tile.x1 / n;
+    int32_t bottom = tile.y0 / n, top = tile.y1 / n;
+    if (state.cropEnabled) {
+        left = std::max(left, state.cropRect.GetLeft());
+        right = std::min(right, state.cropRect.GetRight());
+        const int32_t low = std::min(state.cropRect.GetTop(), state.cropRect.GetBottom());
+        const int32_t high = std::max(state.cropRect.GetTop(), state.cropRect.GetBottom());
+        bottom = std::max(bottom, low);
+        top = std::min(top, high);
+    }
+    right = std::min(right, target.width - 1);
+    top = std::min(top, target.height - 1);
+
+    int result = 0;
+    PointerArray exclusion{10};
+    for (int32_t y = bottom; y <= top && result == 0; ++y) {
+        if (ReportProgress(i, grid.TileCount()) != 0) {
+            result = -1;
+            break;
+        }
+        for (int32_t x = left; x <= right; ++x) {
+            const int32_t root = tile.GatherPixel(x, y, context.nodes);
+            if (root < 0) continue;
+            double holdout = 0.0;
+            bool shaded = false;
+            exclusion.Resize(0);
+            FloatColor colour = ShadeFragmentTree(context, root, holdout, shaded, nullptr, 0, exclusion);
+            if (state.straightenPartialAlpha && colour.alpha > 0.0f && colour.alpha < 1.0f) {
+                colour.red /= colour.alpha;
+                colour.green /= colour.alpha;
+                colour.blue /= colour.alpha;
+            }
+            const int32_t row = target.height - 1 - y;
+            float* pixel = target.PixelAt(x, row);
+            pixel[0] = colour.red;
+            pixel[1] = colour.green;
+            pixel[2] = colour.blue;
+            pixel[3] = colour.alpha;
+            if (colour.alpha < 1.0f) target.partialAlpha = true;
+            if (target.holdout != nullptr) target.holdout[static_cast<size_t>(row) * target.width + x] = holdout;
+        }
+    }
+    grid.ReleaseTile(i);
+    if (result == 0 && ReportProgress(i, grid.TileCount()) != 0) result = -1;
+    return result;
+}

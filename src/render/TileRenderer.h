@@ -1,0 +1,67 @@
+#pragma once
+
+#include "render/FragmentShader.h"
+#include "render/ScreenTile.h"
+
+#include "objects/CustomGeometry.h"
+#include "foundation/FloatColor.h"
+#include "foundation/GrowArray.h"
+
+#include <cstdint>
+#include <vector>
+
+class SceneX;
+class ScreenTileGrid;
+class ViewRenderState;
+
+/// The float RGBA pixels a pass writes into (premultiplied colour, row 0 the top row),
+/// with an optional holdout value per pixel. Borrowed.
+struct RenderTarget {
+    float* pixels = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+    /// One double per pixel, or null.
+    double* holdout = nullptr;
+    /// Set when a written pixel has an alpha below 1.
+    bool partialAlpha = false;
+
+    float* PixelAt(int32_t x, int32_t y) { return pixels + (static_cast<size_t>(y) * width + x) * 4u; }
+};
+
+/// What the shading of one tile knows per triangle: the object's geometry at the
+/// triangle's corners and the face's material side.
+struct TriangleShading {
+    Object* object = nullptr;
+    bool valid = false;
+    bool front = true;
+    ElementShadingSample sample;
+};
+
+/// The shading state of one tile: its triangles' set-ups and the pixel's nodes.
+struct TileShadingContext {
+    SceneX* scene = nullptr;
+    const ViewRenderState* state = nullptr;
+    FragmentShader* shader = nullptr;
+    ScreenTile* tile = nullptr;
+    Point3 eye;
+    bool shadeFlag = false;
+    bool shadowPass = false;
+    std::vector<TriangleShading> triangles;
+    std::vector<FragmentNode> nodes;
+
+    /// Fills the per-triangle set-ups of the tile (objects' geometry at the corners).
+    void PrepareTriangles();
+};
+
+/// Shades a pixel's tree front to back: every node of the other-chain adds its colour ×
+/// weight, with what lies behind a partly transparent surface composited under it.
+/// Returns premultiplied RGBA; adds holdout coverage into holdout; firstCode (shadow
+/// passes) receives the code of the first node that shaded with alpha above 0.
+FloatColor ShadeFragmentTree(TileShadingContext& context, int32_t node, double& holdout, bool& shaded,
+                             int32_t* firstCode, int32_t depth, PointerArray& exclusion);
+
+/// Renders non-empty tile i of a camera pass into the target: rasterise, shade every
+/// pixel that has fragments, write it (bottom-up rows flipped), release the tile.
+/// 0, or -1 when aborted through the progress service.
+int RenderTile(ScreenTileGrid& grid, int32_t i, RenderTarget& target, SceneX& scene, const ViewRenderState& state,
+               FragmentShader& shader, const Point3& eye);
