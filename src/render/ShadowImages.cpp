@@ -19,7 +19,7 @@ static constexpr float kSurfaceSeparation = 2.0f;
 static int RenderShadowJob(SceneX& scene, ShadowMap& map, const ViewRenderState& callerState, FragmentShader& shader) {
     ViewRenderState state;
     state.isFinal = true;
-    const double side = std::clamp(callerState.shadowMapSize, 1, 8192);
+    const double side = std::clamp(callerState.shadowMapSize, 1, 4096);
     state.viewportWidth = state.viewportHeight = side;
     state.outputWidth = state.outputHeight = side;
     state.antiAliasLevel = 1;
@@ -109,7 +109,8 @@ std::unique_ptr<ShadowMap> RenderLightShadowImage(SceneX& scene, LightX& light, 
     aborted = false;
     const LightType type = light.GetLightType();
     if (type != LightType::Directional && type != LightType::Spot) return nullptr;
-    auto map = std::make_unique<ShadowMap>(light, state.shadowMapSize, state.shadowMapSize, -1, false);
+    const int32_t side = std::clamp(state.shadowMapSize, 1, 4096);
+    auto map = std::make_unique<ShadowMap>(light, side, side, -1, false);
     aborted = RenderShadowJob(scene, *map, state, shader) != 0;
     return map;
 }

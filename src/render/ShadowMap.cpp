@@ -13,7 +13,7 @@
 #include <new>
 
 // Largest side of a shadow image; bigger settings are held here rather than allocated.
-static constexpr int32_t kMaxShadowSide = 8192;
+static constexpr int32_t kMaxShadowSide = 4096;
 
 ShadowMap::ShadowMap(LightX& light, int32_t w, int32_t h, int32_t maxFilterSize, bool draft)
     : width(std::clamp(w, 1, kMaxShadowSide)), height(std::clamp(h, 1, kMaxShadowSide)) {

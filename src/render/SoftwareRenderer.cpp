@@ -68,15 +68,18 @@ int PrepareVisibleObjects(SceneX& scene, const ViewRenderState& state, bool forc
     return 0;
 }
 
-int SoftwareRenderTiles(RenderTarget& target, SceneX& scene, const ViewRenderState& state, FragmentShader& shader) {
+Camera* FindRenderCamera(SceneX& scene, const ViewRenderState& state) {
     Camera* camera = scene.FindCamera(state.cameraName.CStr());
-    if (camera == nullptr) camera = scene.GetCamera(0);
-    if (camera == nullptr) return -1;
+    return camera != nullptr ? camera : scene.GetCamera(0);
+}
+
+int SoftwareRenderTiles(RenderTarget& target, SceneX& scene, const ViewRenderState& state, FragmentShader& shader,
+                        Camera& camera) {
     RayCounters().Reset();
 
     ScreenTileGrid grid;
     PointerArray projected{10};
-    if (!BuildScreenTiles(grid, scene, state, *camera, false, shader, &projected)) return -1;
+    if (!BuildScreenTiles(grid, scene, state, camera, false, shader, &projected)) return -1;
     shader.PrepareObjects(reinterpret_cast<Object* const*>(projected.Data()), projected.Count());
     // Ports report themselves up to date while the tiles read the objects' values.
     struct FreezeGuard {
@@ -94,7 +97,7 @@ int SoftwareRenderTiles(RenderTarget& target, SceneX& scene, const ViewRenderSta
         if (ReportProgress(0, 0) != 0) return -1;
     }
 
-    const Point3 eye = camera->GetWorldMatrix().Translation();
+    const Point3 eye = camera.GetWorldMatrix().Translation();
     for (int32_t i = 0; i < grid.TileCount(); ++i) {
         if (RenderTile(grid, i, target, scene, state, shader, eye) != 0) return -1;
     }
@@ -104,6 +107,9 @@ int SoftwareRenderTiles(RenderTarget& target, SceneX& scene, const ViewRenderSta
 int SoftwareRenderScene(RenderTarget& target, SceneX& scene, const ViewRenderState& state, FragmentShader& shader,
                         RenderFrameSource* frames) {
     SetProgressStatus(0, 0);
+    // Resolved before the shadow maps add their light cameras to the scene.
+    Camera* camera = FindRenderCamera(scene, state);
+    if (camera == nullptr || target.pixels == nullptr || target.width <= 0 || target.height <= 0) return -1;
     int result = PrepareVisibleObjects(scene, state, false, shader);
     if (result == 0 && ReportProgress(0, 0) != 0) result = -1;
 
@@ -130,7 +136,7 @@ int SoftwareRenderScene(RenderTarget& target, SceneX& scene, const ViewRenderSta
     if (result == 0) {
         if (frames != nullptr) frames->GoToFrame(frames->GetCurrentFrame());
         try {
-            result = SoftwareRenderTiles(target, scene, state, shader) == 0 ? 0 : -1;
+            result = SoftwareRenderTiles(target, scene, state, shader, *camera) == 0 ? 0 : -1;
         } catch (...) {
             for (LightX* light : shadowedLights) light->SetShadowImage(nullptr);
             throw;

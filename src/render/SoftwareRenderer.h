@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+class Camera;
 class FragmentShader;
 class RenderFrameSource;
 class SceneX;
@@ -19,8 +20,13 @@ struct RenderTarget;
 int SoftwareRenderScene(RenderTarget& target, SceneX& scene, const ViewRenderState& state, FragmentShader& shader,
                         RenderFrameSource* frames);
 
-/// One camera pass: projection, per-vertex occlusion, tiles. 0 or -1.
-int SoftwareRenderTiles(RenderTarget& target, SceneX& scene, const ViewRenderState& state, FragmentShader& shader);
+/// The camera a render looks through: the one the state names, else the scene's first
+/// camera; null when the scene has none.
+Camera* FindRenderCamera(SceneX& scene, const ViewRenderState& state);
+
+/// One camera pass through the camera: projection, per-vertex occlusion, tiles. 0 or -1.
+int SoftwareRenderTiles(RenderTarget& target, SceneX& scene, const ViewRenderState& state, FragmentShader& shader,
+                        Camera& camera);
 
 /// Drops the scene's kd-tree and the trees of moved objects, and builds the scene's tree
 /// again when anything will cast rays (forceTree, ray-traced shadows, occlusion, a

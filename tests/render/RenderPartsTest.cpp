@@ -1,0 +1,292 @@
+// The software renderer's parts: accumulation, shadow-map filter and lookup, near-plane
+// clipping, the tile grid, fragment lists and trees, capsules, presets.
+
+#include "RenderTestSupport.h"
+
+#include "render/DravSceneRenderer.h"
+#include "render/FloatAccumBuffer.h"
+#include "render/HemisphereOcclusion.h"
+#include "render/ScreenTileGrid.h"
+#include "render/ShadowMap.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace rendertest;
+
+TEST(FloatAccumBuffer, AveragesAndClamps) {
+    float pixels[8] = {0.2f, 0.4f, 0.6f, 1.0f, 3.0f, 0.0f, 0.0f, 1.0f};
+    FloatAccumBuffer buffer(1, 2, pixels);
+    buffer.Accumulate(nullptr, 0);
+    const float second[8] = {0.4f, 0.4f, 0.4f, 1.0f, 3.0f, 0.0f, 0.0f, 1.0f};
+    std::copy(second, second + 8, pixels);
+    buffer.Accumulate(pixels, 0);
+    buffer.Resolve(false);
+    const float expected[8] = {0.3f, 0.4f, 0.5f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f};
+    for (int i = 0; i < 8; ++i) EXPECT_NEAR(pixels[i], expected[i], 1e-6) << i;
+
+    // Without a pass the raw sums are written, clamped to 1; mode 1 skips odd rows.
+    float rows[8] = {0.25f, 0.25f, 0.25f, 0.25f, 0.5f, 0.5f, 0.5f, 0.5f};
+    FloatAccumBuffer fields(1, 2, rows);
+    fields.Accumulate(nullptr, 1);
+    fields.Accumulate(nullptr, 1);
+    EXPECT_EQ(fields.PassCount(), 2u);
+    fields.Reset();
+    fields.Resolve(false);
+    EXPECT_FLOAT_EQ(rows[0], 0.5f);
+    EXPECT_FLOAT_EQ(rows[4], 0.0f) << "odd rows were never added";
+}
+
+class ShadowMapTest : public ::testing::Test {
+protected:
+    CubeScene fixture;
+};
+
+TEST_F(ShadowMapTest, FilterSizesAndKernel) {
+    struct Case {
+        int32_t softness;
+        int32_t maximum;
+        bool draft;
+        int32_t size;
+    };
+    const Case cases[] = {{6, 11, false, 11}, {6, 11, true, 5}, {8, -1, false, 15}, {1, -1, false, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.softness);
+        fixture.light->SetShadowSoftness(c.softness);
+        ShadowMap map(*fixture.light, 16, 16, c.maximum, c.draft);
+        EXPECT_EQ(map.FilterSize(), c.size);
+        double sum = 0.0;
+        for (float w : map.Kernel()) sum += w;
+        EXPECT_NEAR(sum, 1.0, 1e-6);
+    }
+    fixture.light->SetShadowSoftness(2);
+    ShadowMap three(*fixture.light, 16, 16, -1, false);
+    ASSERT_EQ(three.FilterSize(), 3);
+    // Weights 2^-4, 2^-2, 2^-4 / 2^-2, 1, 2^-2 / ... before normalising.
+    const double raw[9] = {1 / 16.0, 1 / 4.0, 1 / 16.0, 1 / 4.0, 1.0, 1 / 4.0, 1 / 16.0, 1 / 4.0, 1 / 16.0};
+    double total = 0.0;
+    for (double w : raw) total += w;
+    for (int k = 0; k < 9; ++k) EXPECT_NEAR(three.Kernel()[k], raw[k] / total, 1e-6);
+}
+
+TEST_F(ShadowMapTest, LookupRules) {
+    fixture.light->SetShadowSoftness(1);
+    ShadowMap map(*fixture.light, 8, 8, -1, false);
+    map.PixelAt(3, 3)[0] = 10.0f;
+    map.PixelAt(3, 3)[3] = 1.0f;
+    map.PixelAt(5, 5)[0] = 10.0f;
+    map.PixelAt(5, 5)[3] = 1.0f;
+    map.WidenPixelBounds(3, 3);
+    EXPECT_DOUBLE_EQ(map.ShadowFactorAt(3, 3, 12.0), 0.0);
+    EXPECT_DOUBLE_EQ(map.ShadowFactorAt(3, 3, 10.001), 1.0) << "the test is strict";
+    EXPECT_DOUBLE_EQ(map.ShadowFactorAt(5, 5, 12.0), 1.0) << "outside the written bounds";
+    EXPECT_DOUBLE_EQ(map.ShadowFactorAt(2, 2, 12.0), 1.0);
+    map.WidenPixelBounds(2, 2);
+    EXPECT_DOUBLE_EQ(map.ShadowFactorAt(2, 2, 12.0), 1.0) << "depth 0 never shadows";
+
+    ShadowMap second(*fixture.light, 8, 8, -1, false);
+    EXPECT_STRNE(map.LightCamera()->GetName(), second.LightCamera()->GetName());
+}
+
+TEST(NearClip, CutsTrianglesAtTheNearPlane) {
+    Point3 out[4];
+    EXPECT_EQ(ClipTriangleToNear(1.0, {0, 0, -5}, {1, 0, -5}, {0, 1, -5}, out), 3);
+    EXPECT_EQ(ClipTriangleToNear(1.0, {0, 0, -0.5}, {1, 0, -0.5}, {0, 1, -0.2}, out), 0);
+    // One corner behind the plane: a quadrilateral whose new corners lie on it.
+    ASSERT_EQ(ClipTriangleToNear(1.0, {0, 0, 0}, {1, 0, -3}, {0, 1, -3}, out), 4);
+    // Emitted as: crossing p0-p2, crossing p1-p0, p1, p2.
+    EXPECT_DOUBLE_EQ(out[0].z, -1.0);
+    EXPECT_DOUBLE_EQ(out[1].z, -1.0);
+    EXPECT_DOUBLE_EQ(out[2].x, 1.0);
+    // Two corners behind: one triangle (crossing p0-p2, p0, crossing p1-p0).
+    ASSERT_EQ(ClipTriangleToNear(1.0, {0, 0, -3}, {1, 0, 0}, {0, 1, 0}, out), 3);
+    EXPECT_DOUBLE_EQ(out[0].z, -1.0);
+    EXPECT_DOUBLE_EQ(out[1].z, -3.0);
+    EXPECT_DOUBLE_EQ(out[2].z, -1.0);
+}
+
+TEST(ScreenTileGrid, TileLayoutAndCrop) {
+    CubeScene fixture;
+    ViewRenderState state = fixture.State(1920, 1080, 3);
+    ScreenTileGrid grid;
+    ASSERT_TRUE(BuildScreenTiles(grid, fixture.scene, state, *fixture.camera, false, fixture.shader, nullptr));
+    EXPECT_EQ(grid.ColumnCount(), 4);
+    EXPECT_EQ(grid.RowCount(), 68);
+    const ScreenTile& last = *grid.TileAt(3 * 68);
+    EXPECT_EQ((last.x1 - last.x0 + 1) / 3, 384);
+
+    // A crop in output pixels around the cube keeps the cube's triangles (compared on the
+    // supersampled screen, so the rectangle is scaled by the level).
+    ViewRenderState cropped = fixture.State(320, 240, 3);
+    cropped.cropEnabled = true;
+    cropped.cropRect = qvRect(140, 100, 200, 170);
+    ScreenTileGrid croppedGrid;
+    PointerArray projected{10};
+    ASSERT_TRUE(BuildScreenTiles(croppedGrid, fixture.scene, cropped, *fixture.camera, false, fixture.shader, &projected));
+    bool cubeKept = false;
+    for (const int32_t t : croppedGrid.nonEmpty) {
+        const ScreenTile& tile = *croppedGrid.TileAt(t);
+        for (int32_t k = 0; k < tile.TriangleCount(); ++k) cubeKept = cubeKept || tile.Face(k).objectIndex == 1;
+    }
+    EXPECT_TRUE(cubeKept);
+}
+
+TEST(ScreenTileGrid, ObjectIndicesBeyondSixteenBits) {
+    CubeScene fixture;
+    ViewRenderState state = fixture.State(64, 48, 1);
+    ScreenTileGrid grid;
+    ASSERT_TRUE(BuildScreenTiles(grid, fixture.scene, state, *fixture.camera, false, fixture.shader, nullptr));
+    for (auto& tile : grid.tiles) tile = std::make_unique<ScreenTile>(grid, tile->x0, tile->x1, tile->y0, tile->y1);
+    ASSERT_TRUE(ProjectObject(grid, *fixture.cube, 70000, fixture.shader));
+    bool found = false;
+    for (auto& tile : grid.tiles) {
+        for (int32_t k = 0; k < tile->TriangleCount(); ++k) {
+            EXPECT_EQ(tile->Face(k).objectIndex, 70000);
+            found = true;
+        }
+    }
+    EXPECT_TRUE(found);
+}
+
+// Fragment lists and trees on a one-tile grid at level 3 (a 3 × 3 pixel screen).
+class FragmentListTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        grid.antiAliasLevel = 3;
+        grid.nearClip = 0.1;
+        grid.farClip = 1000.0;
+        grid.perspective = false;
+        tile = std::make_unique<ScreenTile>(grid, 0, 8, 0, 8);
+        tile->Prepare();
+    }
+    FragmentRecord Fragment(int32_t code, float depth, bool opaque) {
+        FragmentRecord f;
+        f.code = code;
+        f.depth = depth;
+        f.opaque = opaque ? 1 : 0;
+        return f;
+    }
+    std::vector<int32_t> Codes(int32_t x, int32_t y) {
+        std::vector<int32_t> codes;
+        for (int32_t r = tile->HeadAt(x, y); r >= 0; r = tile->Record(r).next) codes.push_back(tile->Record(r).code);
+        return codes;
+    }
+    ScreenTileGrid grid;
+    std::unique_ptr<ScreenTile> tile;
+};
+
+TEST_F(FragmentListTest, InsertionOrder) {
+    tile->InsertFragment(0, 0, Fragment(1, 5.0f, false));
+    tile->InsertFragment(0, 0, Fragment(2, 3.0f, false));
+    tile->InsertFragment(0, 0, Fragment(3, 5.0f, false));
+    EXPECT_EQ(Codes(0, 0), (std::vector<int32_t>{2, 1, 3})) << "equal depths keep their arrival order";
+    tile->InsertFragment(0, 0, Fragment(4, 4.0f, true));
+    EXPECT_EQ(Codes(0, 0), (std::vector<int32_t>{2, 4})) << "an opaque fragment cuts off what is behind";
+    tile->InsertFragment(0, 0, Fragment(5, 6.0f, false));
+    EXPECT_EQ(Codes(0, 0), (std::vector<int32_t>{2, 4}));
+    tile->InsertFragment(0, 0, Fragment(6, 1.0f, true));
+    EXPECT_EQ(Codes(0, 0), (std::vector<int32_t>{6}));
+    tile->InsertFragment(0, 1, Fragment(7, 2000.0f, false));
+    EXPECT_TRUE(Codes(0, 1).empty()) << "beyond the far clip";
+}
+
+TEST_F(FragmentListTest, TreeWeights) {
+    std::vector<FragmentNode> nodes;
+    EXPECT_EQ(tile->GatherPixel(1, 1, nodes), -1) << "no fragments, no tree";
+    // Pixel (0, 0): four subpixels see surface 0 (with surface 2 behind it), five surface 1.
+    for (int32_t i = 0; i < 3; ++i) {
+        for (int32_t j = 0; j < 3; ++j) {
+            const bool first = i * 3 + j < 4;
+            tile->InsertFragment(j, i, Fragment(first ? 0 : 1, first ? 1.0f : 2.0f, false));
+            if (first) tile->InsertFragment(j, i, Fragment(2, 5.0f, true));
+        }
+    }
+    const int32_t root = tile->GatherPixel(0, 0, nodes);
+    ASSERT_GE(root, 0);
+    const FragmentNode& front = nodes[static_cast<size_t>(root)];
+    EXPECT_EQ(front.code, 0);
+    EXPECT_DOUBLE_EQ(front.weight, 4.0 / 9.0);
+    ASSERT_GE(front.other, 0);
+    EXPECT_EQ(nodes[static_cast<size_t>(front.other)].code, 1);
+    EXPECT_DOUBLE_EQ(nodes[static_cast<size_t>(front.other)].weight, 5.0 / 9.0);
+    ASSERT_GE(front.behind, 0);
+    EXPECT_EQ(nodes[static_cast<size_t>(front.behind)].code, 2);
+    EXPECT_DOUBLE_EQ(nodes[static_cast<size_t>(front.behind)].weight, 4.0 / 9.0);
+
+    // A pixel fully covered by one surface is one node of weight 1.
+    for (int32_t i = 3; i < 6; ++i)
+        for (int32_t j = 3; j < 6; ++j) tile->InsertFragment(j, i, Fragment(3, 1.0f, true));
+    const int32_t full = tile->GatherPixel(1, 1, nodes);
+    ASSERT_GE(full, 0);
+    EXPECT_EQ(nodes.size(), 1u);
+    EXPECT_DOUBLE_EQ(nodes[static_cast<size_t>(full)].weight, 1.0);
+
+    // Lists are cut after their 257th record.
+    for (int32_t k = 0; k < 300; ++k) tile->InsertFragment(6, 6, Fragment(4, float(k), false));
+    tile->GatherPixel(2, 2, nodes);
+    EXPECT_EQ(Codes(6, 6).size(), static_cast<size_t>(ScreenTile::kMaxListLength));
+}
+
+TEST(EdgeCapsule, ContainsAndMisses) {
+    const EdgeCapsule capsule{1.0, 0.0, 0.0, 0.0, 10.0, 1.0};
+    EXPECT_TRUE(capsule.Contains(5.0, 0.9));
+    EXPECT_FALSE(capsule.Contains(5.0, 1.1));
+    EXPECT_TRUE(capsule.Contains(-0.7, 0.7));
+    EXPECT_FALSE(capsule.Contains(-0.8, 0.8)) << "outside the round end";
+    const double xs[3] = {20, 21, 22}, ys[3] = {0, 1, 0};
+    EXPECT_TRUE(CapsuleMissesPolygon(capsule, xs, ys, 3));
+    const double xs2[3] = {5, 6, 5}, ys2[3] = {-5, 5, 5};
+    EXPECT_FALSE(CapsuleMissesPolygon(capsule, xs2, ys2, 3));
+}
+
+TEST(HemisphereOcclusion, OpenAndSwitchedOff) {
+    CubeScene fixture;
+    ShadowSettings().renderShadows = false;
+    EXPECT_EQ(SampleHemisphereOcclusion(16, 20.0, fixture.ground, {0, 0, 0}, {0, 1, 0}, -1), 1.0);
+    ShadowSettings().renderShadows = true;
+    EXPECT_EQ(SampleHemisphereOcclusion(16, 20.0, nullptr, {0, 0, 0}, {0, 1, 0}, -1), 0.0);
+    // No scene tree: every ray escapes.
+    EXPECT_DOUBLE_EQ(SampleHemisphereOcclusion(20, 20.0, fixture.ground, {150, 0, 150}, {0, -1, 0}, -1), 1.0);
+}
+
+TEST(DravSceneRenderer, Presets) {
+    DravSceneRenderer renderer;
+    renderer.state.pixelAspect = 1.2;
+    EXPECT_EQ(renderer.GetPixelAspectPreset(), 3);
+    renderer.state.pixelAspect = 1.25;
+    EXPECT_EQ(renderer.GetPixelAspectPreset(), 1);
+    renderer.SetAntiAliasPreset(7);
+    EXPECT_EQ(renderer.state.antiAliasLevel, 3);
+    EXPECT_DOUBLE_EQ(renderer.state.antiAliasSoftness, 0.6);
+    EXPECT_EQ(renderer.GetAntiAliasPreset(), 7);
+    renderer.state.antiAliasLevel = 1;
+    renderer.state.antiAliasSoftness = 1.5;
+    EXPECT_EQ(renderer.GetAntiAliasPreset(), 1);
+    double w = 720, h = 360, pw = 0, ph = 0;
+    DravSceneRenderer::ConvertRenderSize(0, 2, 72.0, w, h, pw, ph);
+    EXPECT_DOUBLE_EQ(w, 10.0);
+    EXPECT_DOUBLE_EQ(h, 5.0);
+    EXPECT_DOUBLE_EQ(pw, 720.0);
+}
+
+TEST(ViewRenderState, ResetAndAssign) {
+    ViewRenderState state;
+    state.antiAliasLevel = 7;
+    state.cameraName.AssignCString("Other");
+    state.memberList.Resize(3);
+    state.Assign(state);
+    EXPECT_EQ(state.antiAliasLevel, 7);
+    ViewRenderState copy;
+    copy.Assign(state);
+    EXPECT_EQ(copy.memberList.Count(), 3);
+    state.Reset();
+    EXPECT_EQ(state.antiAliasLevel, 3);
+    EXPECT_TRUE(state.memberList.IsEmpty());
+    EXPECT_EQ(state.clearColor.red, state.backgroundColor.red);
+    EXPECT_EQ(state.overlayColors[7].red, state.primarySelectedColor.red);
+    state.antiAliasLevel = 100;
+    EXPECT_EQ(state.ClampedAntiAliasLevel(), ViewRenderState::kMaxAntiAliasLevel);
+    state.antiAliasLevel = 0;
+    EXPECT_EQ(state.ClampedAntiAliasLevel(), 1);
+}
