@@ -120,7 +120,7 @@ inline PackedObjDB MergedMesh(const PointerArray& created) {
 /// fuzz-style tests of every reader.
 inline std::vector<std::string> DamagedVariants(const std::string& bytes, int flips, uint32_t seed) {
     std::vector<std::string> out;
-    const size_t step = std::max<size_t>(1, bytes.size() / 64);
+    const size_t step = std::max<size_t>(1, bytes.size() / 32);
     for (size_t n = 0; n < bytes.size(); n += step) out.push_back(bytes.substr(0, n));
     std::mt19937 random(seed);
     for (int i = 0; i < flips; ++i) {

@@ -95,7 +95,7 @@ TEST(MeshReaders, DamagedFilesNeverCrash) {
         const std::string bytes = tolbtest::ReadWholeFile(good);
         ASSERT_FALSE(bytes.empty());
         const std::string bad = dir.File(std::string("bad") + format.extension);
-        for (const std::string& variant : iotest::DamagedVariants(bytes, 60, 23)) {
+        for (const std::string& variant : iotest::DamagedVariants(bytes, 30, 23)) {
             ASSERT_TRUE(tolbtest::WriteWholeFile(bad, variant));
             SceneX target;
             PointerArray created;

@@ -3,6 +3,7 @@
 #include "geometry2d/InputProfile2.h"
 #include "mesh/ObjDB.h"
 
+#include "io/MeshIoTestSupport.h"
 #include "support/SceneTextStream.h"
 #include "support/TestSupport.h"
 
@@ -79,4 +80,17 @@ TEST(ReadMeshText, InfileObjAppendsOutlines) {
     EXPECT_EQ(set.outlines[0].curves[0].PointCount(), 4);
     EXPECT_TRUE(set.outlines[0].curves[0].IsClosed());
     EXPECT_EQ(set.outlines[1].curves[0].PointCount(), 3);
+}
+
+// Damaged mesh text never puts an index into the mesh that names no item.
+TEST(ReadMeshText, DamagedTextNeverCrashes) {
+    const std::string good = "v 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0 0\nvn 0 0 1\nf 1/1/1 2/1/1 3/1/1\nl 1 2 3\np 2\n";
+    for (const std::string& text : iotest::DamagedVariants(good, 60, 3)) {
+        ObjDB mesh;
+        ASSERT_EQ(ReadInto(mesh, text), 0);
+        for (int32_t f = 0; f < mesh.FaceCount(); ++f) {
+            const ObjDBFace* face = mesh.FaceAt(f);
+            for (int32_t j = 0; j < face->count; ++j) EXPECT_LT(face->vertexList[j], mesh.VertexCount());
+        }
+    }
 }

@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -63,7 +66,9 @@ TEST(ObjRead, IndexRules) {
         int32_t faces = 0;
         for (int32_t i = 0; i < r.created.Count(); ++i) faces += Created(r, i)->MeshForMode(1)->FaceCount();
         EXPECT_EQ(faces, c.faces);
-        if (c.message != nullptr) EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+        if (c.message != nullptr) {
+            EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+        }
         EXPECT_NE(r.output.find("OBJ import done."), std::string::npos);
     }
 }
@@ -128,4 +133,27 @@ TEST(ObjWrite, StrayPolygonsAreKept) {
     PointerArray created;
     ASSERT_EQ(read_obj(path.c_str(), *target.GetRoot(), created), 0);
     EXPECT_EQ(iotest::TriangleCount(iotest::MergedMesh(created)), 12);
+}
+
+// An element of more than 4096 corners is written with all its corners.
+TEST(ObjWrite, LargeElements) {
+    SceneX scene;
+    PackedObjDB mesh;
+    std::vector<int32_t> corners;
+    for (int k = 0; k < 5000; ++k) {
+        const double angle = k * 6.283185307179586 / 5000;
+        corners.push_back(mesh.AddPackedVertex(Float3{float(std::cos(angle)), float(std::sin(angle)), 0}, Float2{}, Float3{}));
+    }
+    mesh.AddFaceDirect(0, -1, int32_t(corners.size()), corners.data(), -1);
+    auto* disc = new ObjectP(scene, "Disc", mesh);
+    tolbtest::TempDir dir;
+    const std::string path = dir.File("disc.obj");
+    PointerArray list;
+    list.Append(disc);
+    ASSERT_EQ(write_obj(path.c_str(), list, 1, false, "\n"), 0);
+    const std::string text = tolbtest::ReadWholeFile(path);
+    const size_t f = text.find("\nf ");
+    ASSERT_NE(f, std::string::npos);
+    const std::string line = text.substr(f + 1, text.find('\n', f + 1) - f - 1);
+    EXPECT_EQ(std::count(line.begin(), line.end(), ' '), 5000);
 }

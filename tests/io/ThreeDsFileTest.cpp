@@ -99,14 +99,14 @@ TEST(ThreeDsRead, BadChunkLengthsStop) {
     }
 }
 
-// The size check counts triangles: 40000 quadrilaterals make 80000 triangles, more than
+// The size check counts triangles: 33000 quadrilaterals make 66000 triangles, more than
 // the 16-bit counts hold, so the export is refused and no file is made.
 TEST(ThreeDsWrite, SizeLimitCountsTriangles) {
     struct Case {
         int32_t quads;
         bool fits;
     };
-    for (const Case c : {Case{40000, false}, Case{2000, true}}) {
+    for (const Case c : {Case{33000, false}, Case{2000, true}}) {
         SceneX scene;
         PackedObjDB mesh;
         for (int32_t q = 0; q < c.quads; ++q) {
