@@ -16,7 +16,7 @@ packages=(
   libfontconfig-dev libfreetype-dev
   fonts-dejavu-core fonts-liberation fonts-urw-base35
   libpolyclipping-dev libembree-dev
-  assimp-utils libassimp-dev
+  assimp-utils libassimp-dev assimp-testmodels
 )
 
 install_packages() {
