@@ -15,6 +15,7 @@ struct Point2;
 class Object;
 class ObjectX;
 class ObjectXStyle;
+class Profile;
 class SceneMember;
 class SceneX;
 class TextBlock;
@@ -42,6 +43,27 @@ enum class TextEditResult {
     BlockDeleted,  ///< the text was empty: the block is gone
     Cancelled,     ///< the user chose to go back to the editor: the scene is as it was
 };
+
+/// Options of an export, kept from one export to the next by the export command.
+struct ExportOptions {
+    /// Model type code: 0 objects file, 1 FACT, 2 Cinema 4D, 3 OBJ, 4 DXF, 5 LightWave,
+    /// 6 3D Studio, 7 FBX (nothing is written).
+    int32_t fileType = 0;
+    /// 0 all objects, 1 the selected objects, 2 the visible objects.
+    int32_t which = 0;
+    /// 0 best quality, 1 draft.
+    int32_t quality = 0;
+    bool bakeTransforms = true;
+    /// The scene root's scale is multiplied by it while the objects are written.
+    double scale = 1.0;
+};
+
+/// Reads a mesh file of a model type (codes of `ExportOptions`) under the root member of
+/// the target scene; the new objects are appended to `created`. `outTag` (8 bytes)
+/// receives the type's tag ("QVO", "FACT", "C4D", "OBJ", "DXF", "LWO", "3DS", or "Unknown").
+/// The reader's result; -1 for a type without reader.
+int32_t importModelByType(int32_t type, char (&outTag)[8], const char* path, SceneMember& root,
+                          PointerArray& created);
 
 /// The editing manager between the panels and the objects of the working scene: the
 /// current object and style, cursors over the selection, the selection commands, and 3D
@@ -192,6 +214,48 @@ public:
     void RefreshAllMeshes(int mode);
     /// Whether every object is a NULL or GROUP_NULL primitive.
     bool OnlyNullObjects() const;
+
+    // ---- Import, export and Illustrator outlines.
+    /// Writes the scene's objects as the options say to the path, whose extension (".qvo",
+    /// ".obj", ".fac", ".c4d", ".dxf", ".lwo", ".3ds", ".fbx", compared exactly) chooses the
+    /// type. -1 for another extension, 203 when no object is to be written, else the
+    /// writer's result (0 for ".fbx", which has no writer). The scene is left as it was.
+    int32_t ExportObjects(const char* path, ExportOptions& options);
+    /// The file name (with extension, without folders) of the current object's source:
+    /// its Illustrator outline, its layer cycle's current file, or its mesh file.
+    bool CurrentObjectSourceFile(char (&out)[260]) const;
+    /// Reading modes of `ImportIllustratorPaths`.
+    enum class PathsMode { PerLayer, WholeFile, PerPath };
+    /// Makes one extruded object per path (or per layer) of an Illustrator file, each with a
+    /// copy of "defaultObjXStyle", selected; in layer-cycle mode one object whose face
+    /// cycles through the layers. With centre the paths together are centred on the
+    /// origin. 0 when an object was made; -1 after "no usable vector paths". Raises the
+    /// failure exception without "defaultObjXStyle".
+    int32_t ImportIllustratorPaths(const char* path, PathsMode mode, bool layerCycle, bool makeMaterials,
+                                   bool ignoreGroups, bool centre, PointerArray* outObjects);
+    /// Gives the object's face the outline of the named layer read again from the file; 205
+    /// when the layer is gone.
+    int32_t ReplaceLayerOutline(const char* path, Object* object, const char* layerName);
+    /// The layer-cycling profile takes every layer of the file as its children; 205 when the
+    /// file has no usable path.
+    int32_t ReplaceLayerCycle(const char* path, Profile& layerCycle);
+    /// The whole file as one outline becomes the object's face; 207 when it has no usable
+    /// path.
+    int32_t ReplaceOutlineFromFile(const char* path, Object* object);
+
+    // ---- The bevel catalogue: the user edge styles (E), the user-drawn bevels (D), then the
+    // built-in bevels, in one index space.
+    Profile* UserEdgeStyleAt(int32_t index) const;
+    Profile* UserDrawnBevelAt(int32_t index) const;
+    bool NextUserEdgeStyleName(int32_t& cursor, char (&out)[256]) const;
+    bool NextPresetBevelName(int32_t& cursor, char (&out)[256]) const;
+    /// "file.ext:layer" of a user edge style.
+    static void UserEdgeStyleLabel(Profile& profile, char (&out)[256]);
+    /// The layer name of a user-drawn bevel.
+    static void UserBevelLabel(Profile& profile, char (&out)[256]);
+    /// The scene's profile for the catalogue entry, copied in when missing; null outside
+    /// the catalogue.
+    Profile* BevelProfileInstance(SceneX& target, int32_t index) const;
 
 private:
     void RecordUndoForSelectedObjects(bool withStyles);

@@ -123,7 +123,9 @@ TEST(SelectionCommands, SetsAndSelectAll) {
         if (!c.underRoot) node->SetParent(w.textObject->GetNameRef());
         int32_t number = -1;
         EXPECT_EQ(DravObjectManager::ParseSetNumber(node, number), c.isSet);
-        if (c.isSet) EXPECT_EQ(number, c.number);
+        if (c.isSet) {
+            EXPECT_EQ(number, c.number);
+        }
     }
 
     // Without includeAll, top-level objects and text objects stay out; hidden objects are

@@ -1,0 +1,386 @@
+// The object manager's file side: mesh import and export by model type, Illustrator
+// outlines as extruded objects, and the catalogue of bevel profiles.
+
+#include "managers/DravObjectManager.h"
+
+#include "app/TolbraneApp.h"
+#include "extrude/ObjectX.h"
+#include "extrude/ObjectXStyle.h"
+#include "extrude/ProfileI.h"
+#include "extrude/ProfileL.h"
+#include "extrude/ProfileM.h"
+#include "geometry2d/InputProfile2.h"
+#include "geometry2d/Shape2DB.h"
+#include "io/AIParser.h"
+#include "io/C4dFile.h"
+#include "io/DxfFile.h"
+#include "io/FactFile.h"
+#include "io/LwoFile.h"
+#include "io/ObjFile.h"
+#include "io/ThreeDsFile.h"
+#include "managers/DravPrefs.h"
+#include "mesh/PackedObjDB.h"
+#include "objects/Object.h"
+#include "objects/ObjectP.h"
+#include "scene/DefaultScene.h"
+#include "scene/MemberNames.h"
+#include "scene/NodeTransform.h"
+#include "scene/Root.h"
+#include "scene/SceneX.h"
+#include "scene/UndoHistory.h"
+#include "foundation/AttentionMessage.h"
+#include "foundation/BusyCursor.h"
+#include "foundation/Failure.h"
+#include "foundation/FilePaths.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr char kNoUsablePaths[] = "\rThere were no usable vector paths in this file.";
+constexpr char kLayerGone[] =
+    "\rThe original layer is no longer available.\rCheck to see if it is now invisible or has been renamed.";
+
+struct ModelType {
+    const char* tag;
+    const char* extension;
+};
+constexpr ModelType kModelTypes[] = {{"QVO", ".qvo"}, {"FACT", ".fac"}, {"C4D", ".c4d"}, {"OBJ", ".obj"},
+                                     {"DXF", ".dxf"}, {"LWO", ".lwo"}, {"3DS", ".3ds"}, {nullptr, ".fbx"}};
+constexpr int32_t kModelTypeCount = int32_t(sizeof kModelTypes / sizeof kModelTypes[0]);
+
+float HardShadingAngleOfPrefs() {
+    const TolbraneApp* app = GetApp();
+    const DravPrefs* prefs = app != nullptr ? app->GetPrefs() : nullptr;
+    return float(prefs != nullptr ? prefs->HardShadingAngle() : 40.0);
+}
+
+}  // namespace
+
+int32_t importModelByType(int32_t type, char (&outTag)[8], const char* path, SceneMember& root,
+                          PointerArray& created) {
+    std::memset(outTag, 0, sizeof outTag);
+    if (type < 0 || type >= kModelTypeCount || kModelTypes[type].tag == nullptr) {
+        std::snprintf(outTag, sizeof outTag, "Unknown");
+        return -1;
+    }
+    std::memcpy(outTag, kModelTypes[type].tag, std::strlen(kModelTypes[type].tag));
+    float crease = float(DefaultHardShadingAngle());
+    switch (type) {
+        case 1: return read_fact(path, root, created);
+        case 2: return read_c4d(path, root, created);
+        case 3: return read_obj(path, root, created);
+        case 4: return read_dxf(path, root, created);
+        case 5: return read_lwo(path, root, created, &crease);
+        case 6: return read_3ds(path, root, created, &crease);
+        default: return -1;  // the objects file has no reader of its own here
+    }
+}
+
+// ---- Export --------------------------------------------------------------------------------
+
+int32_t DravObjectManager::ExportObjects(const char* path, ExportOptions& options) {
+    if (scene == nullptr || path == nullptr) return -1;
+    const size_t length = std::strlen(path);
+    int32_t type = -1;
+    for (int32_t t = 0; t < kModelTypeCount; ++t) {
+        const size_t extension = std::strlen(kModelTypes[t].extension);
+        if (length >= extension && std::strcmp(path + length - extension, kModelTypes[t].extension) == 0) type = t;
+    }
+    if (type < 0) return -1;
+    options.fileType = type;
+    BusyCursor wait;
+
+    // The root's scale carries the export scale while the writer runs.
+    NodeTransform& rootTransform = scene->GetRoot()->GetLocalTransform();
+    const Point3 savedScale = rootTransform.GetScale();
+    rootTransform.SetScale(Point3{savedScale.x * options.scale, savedScale.y * options.scale,
+                                  savedScale.z * options.scale});
+    const auto restore = [&] { rootTransform.SetScale(savedScale); };
+
+    PointerArray candidates;
+    if (options.which == 1) {
+        for (int32_t i = 0; i < scene->SelectionCount(); ++i) candidates.Append(scene->GetSelected(i));
+    } else {
+        for (int32_t i = 0; i < scene->ObjectCount(); ++i) candidates.Append(scene->GetObject(i));
+    }
+    PointerArray list;
+    for (void* entry : candidates) {
+        auto* object = dynamic_cast<Object*>(static_cast<SceneMember*>(entry));
+        if (object == nullptr || Object::IsTopLevelObject(object)) continue;
+        if (options.which == 2 && !object->IsVisibleWithParents()) continue;
+        list.Append(object);
+    }
+    if (list.IsEmpty()) {
+        restore();
+        return 203;
+    }
+    const int quality = options.quality == 0 ? 1 : 0;  // "Best" is the writers' true
+    const float crease = HardShadingAngleOfPrefs();
+    int32_t result = 0;
+    switch (type) {
+        case 1: result = write_fact(path, list, quality); break;
+        case 2: result = write_c4d(path, list, crease, quality); break;
+        case 3: result = write_obj(path, list, quality, options.bakeTransforms, "\r\n"); break;
+        case 4: result = write_dxf(path, list, options.bakeTransforms, quality, "\r\n"); break;
+        case 5: result = write_lwo(path, list, crease, options.bakeTransforms, quality); break;
+        case 6: result = write_3ds(path, list, crease, options.bakeTransforms, quality); break;
+        default: result = 0; break;  // no writer for this type
+    }
+    restore();
+    return result;
+}
+
+bool DravObjectManager::CurrentObjectSourceFile(char (&out)[260]) const {
+    out[0] = '\0';
+    if (currentObject == nullptr) return false;
+    const char* file = nullptr;
+    if (auto* extruded = dynamic_cast<ObjectX*>(currentObject); extruded != nullptr) {
+        if (auto* outline = dynamic_cast<ProfileI*>(extruded->FaceProfile()); outline != nullptr)
+            file = outline->FileName();
+        else if (auto* cycle = dynamic_cast<ProfileM*>(extruded->FaceProfile()); cycle != nullptr)
+            file = cycle->CurrentFileName();
+    } else if (auto* primitive = dynamic_cast<ObjectP*>(currentObject); primitive != nullptr) {
+        file = primitive->FileName();
+    }
+    if (file == nullptr || file[0] == '\0') return false;
+    GetFileNameOfPath(file, out, sizeof out);
+    return out[0] != '\0';
+}
+
+// ---- Illustrator outlines --------------------------------------------------------------------
+
+int32_t DravObjectManager::ImportIllustratorPaths(const char* path, PathsMode mode, bool layerCycle,
+                                                  bool /*makeMaterials*/, bool ignoreGroups, bool centre,
+                                                  PointerArray* outObjects) {
+    if (scene == nullptr) return -1;
+    SceneX& sc = *scene;
+    const ObjectXStyle* defaultStyle = sc.FindObjectStyle(ObjectX::kDefaultStyleName);
+    if (defaultStyle == nullptr) RaiseFailure();
+    AIParser parser(sc);
+    parser.SetPath(path);
+    parser.Parse(mode == PathsMode::PerLayer, nullptr, mode == PathsMode::WholeFile, ignoreGroups);
+
+    if (centre) {
+        PolygonBox all;
+        bool any = false;
+        for (const auto& record : parser.Records()) {
+            PolygonBox box;
+            record->profile->Bounds2D(box);
+            if (box.minX > box.maxX) continue;
+            any = true;
+            all.minX = std::min(all.minX, box.minX);
+            all.maxX = std::max(all.maxX, box.maxX);
+            all.minY = std::min(all.minY, box.minY);
+            all.maxY = std::max(all.maxY, box.maxY);
+        }
+        if (any) {
+            const double dx = -(all.minX + all.maxX) * 0.5;
+            const double dy = -(all.minY + all.maxY) * 0.5;
+            for (const auto& record : parser.Records()) {
+                InputProfile2 moved = *record->profile->Outline();
+                moved.Translate(dx, dy);
+                moved.originalOffset = Point2{dx, dy};
+                record->profile->SetOutline(moved);
+                record->profile->OutlineChanged();
+            }
+        }
+    }
+
+    ObjectX* kept = nullptr;
+    bool first = true;
+    for (const auto& record : parser.Records()) {
+        char name[SceneMember::kNameSize];
+        std::snprintf(name, sizeof name, "%s", record->name[0] != '\0' ? record->name : "Vector Object");
+        if (sc.FindMember(name) != nullptr) sc.MakeUniqueName(name);
+        auto* object = new ObjectX(sc, name);  // the scene owns it
+        if (!layerCycle && record->profile->FlattenedByTolerance(true, true, false, 1.5, object->HardShadingAngle()) ==
+                               nullptr) {
+            sc.DeleteMember(object);
+            continue;
+        }
+        char proposed[SceneMember::kNameSize + 8];  // cut to a member name below
+        std::snprintf(proposed, sizeof proposed, "%s-style", name);
+        char styleName[SceneMember::kNameSize];
+        std::snprintf(styleName, sizeof styleName, "%.255s", proposed);
+        if (sc.FindMember(styleName) != nullptr) MakeUniqueMemberName(sc, proposed, styleName, nullptr);
+        auto* style = new ObjectXStyle(sc, styleName, *defaultStyle);
+        if (record->paintKind == 0) {
+            style->SetPartFlag(false, 3);
+            style->SetPartFlag(true, 12);
+        }
+        object->SetStyle(style->GetName());
+        object->SetFace(record->profile->GetName());
+
+        PackedObjDB* mesh = object->MeshForMode(DAGNode::kModePreview);
+        if (!layerCycle && (mesh == nullptr || mesh->FaceCount() == 0 || mesh->VertexCount() == 0)) {
+            sc.DeleteMember(object);
+            sc.DeleteMember(style);
+            continue;
+        }
+        BoundingBox local;
+        object->GetLocalBounds(local, DAGNode::kModePreview);
+        if (!local.IsEmpty()) object->GetLocalTransform().SetOrigin(local.Center());
+        if (outObjects != nullptr) outObjects->Append(object);
+        if (first)
+            sc.SelectOnly(object, true);
+        else
+            sc.ToggleSelection(object, true);
+        first = false;
+        kept = object;
+        if (layerCycle) break;
+    }
+    if (kept == nullptr) {
+        ShowAttentionMessage(kNoUsablePaths);
+        return -1;
+    }
+    if (layerCycle) {
+        char cycleName[SceneMember::kNameSize];
+        MakeUniqueMemberName(sc, "Layer Cycle ", cycleName, nullptr);
+        auto* cycle = new ProfileM(sc, cycleName);  // the scene owns it
+        for (const auto& record : parser.Records()) cycle->AddChild(*record->profile);
+        kept->SetFace(cycle->GetName());
+    }
+    return 0;
+}
+
+int32_t DravObjectManager::ReplaceLayerOutline(const char* path, Object* object, const char* layerName) {
+    SceneX side("TempReplaceScene");
+    AIParser parser(side);
+    parser.SetPath(path);
+    parser.Parse(true, layerName, false, false);
+    if (parser.Records().empty()) {
+        ShowAttentionMessage(kLayerGone);
+        return 205;
+    }
+    auto* extruded = dynamic_cast<ObjectX*>(object);
+    if (extruded == nullptr) return 0;
+    RecordUndoForMember(*extruded, false);
+    auto* face = dynamic_cast<ProfileI*>(extruded->FaceProfile());
+    if (face == nullptr) return 0;
+    InputProfile2 outline = *parser.Records().front()->profile->Outline();
+    const Point2 offset = face->Outline()->originalOffset;
+    outline.originalOffset = offset;
+    outline.Translate(offset.x, offset.y);
+    outline.NormalizeHandles();
+    face->SetOutline(outline);
+    face->OutlineChanged();
+    return 0;
+}
+
+int32_t DravObjectManager::ReplaceLayerCycle(const char* path, Profile& layerCycle) {
+    auto* cycle = dynamic_cast<ProfileM*>(&layerCycle);
+    if (scene == nullptr || cycle == nullptr) return 205;
+    AIParser parser(*scene);
+    parser.SetPath(path);
+    parser.Parse(true, nullptr, false, false);
+    if (parser.Records().empty()) {
+        ShowAttentionMessage(kNoUsablePaths);
+        return 205;
+    }
+    RecordUndoForMember(*cycle, false);
+    cycle->ClearChildren();
+    for (const auto& record : parser.Records()) cycle->AddChild(*record->profile);
+    if (InputProfile2* outline = cycle->Outline(); outline != nullptr) outline->NormalizeHandles();
+    cycle->OutlineChanged();
+    return 0;
+}
+
+int32_t DravObjectManager::ReplaceOutlineFromFile(const char* path, Object* object) {
+    auto* extruded = dynamic_cast<ObjectX*>(object);
+    if (scene == nullptr || extruded == nullptr) return 207;
+    AIParser parser(*scene);
+    parser.SetPath(path);
+    parser.Parse(false, nullptr, true, false);
+    if (parser.Records().empty()) {
+        ShowAttentionMessage(kNoUsablePaths);
+        return 207;
+    }
+    RecordUndoForMember(*extruded, false);
+    ProfileI* fresh = parser.Records().front()->profile;
+    if (auto* old = dynamic_cast<ProfileI*>(extruded->FaceProfile()); old != nullptr)
+        fresh->SetLayerName(old->LayerName());
+    extruded->SetFace(fresh->GetName());
+    return 0;
+}
+
+// ---- Bevel catalogue --------------------------------------------------------------------------
+
+static SceneX* PrefsScene(bool userDrawn) {
+    const TolbraneApp* app = GetApp();
+    const DravPrefs* prefs = app != nullptr ? app->GetPrefs() : nullptr;
+    if (prefs == nullptr) return nullptr;
+    return userDrawn ? prefs->UserDrawnBevels() : prefs->UserEdgeStyles();
+}
+
+static int32_t ProfileCountOf(const SceneX* scene) { return scene != nullptr ? scene->ProfileCount() : 0; }
+
+Profile* DravObjectManager::UserEdgeStyleAt(int32_t index) const {
+    SceneX* styles = PrefsScene(false);
+    if (index < 0 || index >= ProfileCountOf(styles)) return nullptr;
+    return styles->GetProfile(index);
+}
+
+Profile* DravObjectManager::UserDrawnBevelAt(int32_t index) const {
+    SceneX* bevels = PrefsScene(true);
+    const int32_t e = ProfileCountOf(PrefsScene(false));
+    if (index < e || index >= e + ProfileCountOf(bevels)) return nullptr;
+    return bevels->GetProfile(index - e);
+}
+
+bool DravObjectManager::NextUserEdgeStyleName(int32_t& cursor, char (&out)[256]) const {
+    Profile* profile = UserEdgeStyleAt(cursor);
+    if (profile == nullptr) return false;
+    std::snprintf(out, sizeof out, "%s", profile->GetName());
+    ++cursor;
+    return true;
+}
+
+bool DravObjectManager::NextPresetBevelName(int32_t& cursor, char (&out)[256]) const {
+    if (cursor < 0 || cursor >= BuiltinBevelCount()) return false;
+    std::snprintf(out, sizeof out, "%s", BuiltinBevelName(cursor));
+    ++cursor;
+    return true;
+}
+
+void DravObjectManager::UserEdgeStyleLabel(Profile& profile, char (&out)[256]) {
+    const auto* outline = dynamic_cast<const ProfileI*>(&profile);
+    if (outline == nullptr) {
+        out[0] = '\0';
+        return;
+    }
+    char file[260];
+    GetFileNameOfPath(outline->FileName(), file, sizeof file);
+    std::snprintf(out, sizeof out, "%s:%s", file, outline->LayerName());
+}
+
+void DravObjectManager::UserBevelLabel(Profile& profile, char (&out)[256]) {
+    const auto* outline = dynamic_cast<const ProfileI*>(&profile);
+    std::snprintf(out, sizeof out, "%s", outline != nullptr ? outline->LayerName() : "");
+}
+
+Profile* DravObjectManager::BevelProfileInstance(SceneX& target, int32_t index) const {
+    const int32_t e = ProfileCountOf(PrefsScene(false));
+    const int32_t d = ProfileCountOf(PrefsScene(true));
+    Profile* source = UserDrawnBevelAt(index);
+    char label[256] = "";
+    if (source != nullptr) {
+        UserBevelLabel(*source, label);
+    } else if ((source = UserEdgeStyleAt(index)) != nullptr) {
+        UserEdgeStyleLabel(*source, label);
+    }
+    if (source != nullptr) {
+        if (Profile* existing = target.FindProfile(label); existing != nullptr) return existing;
+        auto* outline = dynamic_cast<ProfileI*>(source);
+        if (outline == nullptr) return nullptr;
+        auto* copy = new ProfileI(target, label, *outline);  // the scene owns it
+        copy->NormalizeDirection();
+        return copy;
+    }
+    const int32_t preset = index - d - e;
+    if (preset < 0 || preset >= BuiltinBevelCount()) return nullptr;
+    return GetOrCopyBuiltinBevel(&target, preset);
+}

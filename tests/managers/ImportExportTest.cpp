@@ -1,0 +1,146 @@
+// The object manager's files: Illustrator paths become extruded objects, the scene's
+// objects are exported by extension and mesh files are read by model type.
+
+#include "managers/DravObjectManager.h"
+
+#include "extrude/ObjectX.h"
+#include "extrude/ProfileM.h"
+#include "objects/ObjectP.h"
+#include "scene/BoundingBox.h"
+#include "scene/DefaultScene.h"
+#include "scene/NodeTransform.h"
+#include "scene/Root.h"
+#include "scene/SceneX.h"
+
+#include "platform/UIServices.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace {
+
+const char* kProlog = "%!PS-Adobe-3.0\n%%Creator: test\n%%EndProlog\n%%BeginSetup\n%%EndSetup\n";
+// Two filled paths: a triangle 100 wide and a 100-wide square with a curved top.
+const char* kTwoPaths =
+    "0 0 0 1 k\n"
+    "0 0 m\n100 0 l\n50 80 l\nf\n"
+    "0 0 0 1 k\n"
+    "200 0 m\n300 0 l\n300 100 l\n250 150 200 150 200 100 c\nf\n"
+    "%%PageTrailer\n%%Trailer\n%%EOF\n";
+
+struct FileWorld {
+    FileWorld() : scene(NewDefaultScene("files", false)) {
+        manager.SetScene(scene.get());
+        DefaultHeadlessUIServices().Reset();
+    }
+    std::string Write(const char* name, const std::string& bytes) {
+        const std::string path = dir.File(name);
+        EXPECT_TRUE(tolbtest::WriteWholeFile(path, bytes));
+        return path;
+    }
+    tolbtest::TempDir dir;
+    std::unique_ptr<SceneX> scene;
+    DravObjectManager manager;
+};
+
+TEST(IllustratorImport, EveryPathBecomesAnObjectCentredTogether) {
+    FileWorld w;
+    const std::string path = w.Write("logo.ai", std::string(kProlog) + kTwoPaths);
+    PointerArray made;
+    ASSERT_EQ(w.manager.ImportIllustratorPaths(path.c_str(), DravObjectManager::PathsMode::PerPath, false, false,
+                                               false, true, &made),
+              0);
+    ASSERT_EQ(made.Count(), 2);
+    EXPECT_EQ(w.scene->SelectionCount(), 2);
+    BoundingBox all;
+    for (void* entry : made) {
+        auto* object = static_cast<ObjectX*>(entry);
+        SCOPED_TRACE(object->GetName());
+        ASSERT_NE(object->Style(), nullptr);
+        BoundingBox box;
+        object->GetLocalBounds(box, DAGNode::kModePreview);
+        const Point3 origin = object->GetLocalTransform().GetOrigin();
+        EXPECT_NEAR(origin.x, box.Center().x, 1e-9) << "each object turns about its own middle";
+        EXPECT_NEAR(origin.y, box.Center().y, 1e-9);
+        all.Union(box);
+    }
+    // The paths span x 0..300 and y 0..~137 in the file; together they sit around the
+    // origin. The centring box comes from the outlines, the meshes from their Preview
+    // flattening (and a bevel that widens both sides alike): 0.1 of 300 units covers that.
+    EXPECT_NEAR(all.minX + all.maxX, 0.0, 0.1);
+    EXPECT_NEAR(all.minY + all.maxY, 0.0, 0.1);
+    EXPECT_LT(all.minX, -140.0);
+}
+
+TEST(IllustratorImport, LayerCycleMakesOneObject) {
+    FileWorld w;
+    const std::string path = w.Write("cycle.ai", std::string(kProlog) + kTwoPaths);
+    PointerArray made;
+    ASSERT_EQ(w.manager.ImportIllustratorPaths(path.c_str(), DravObjectManager::PathsMode::PerPath, true, false,
+                                               false, false, &made),
+              0);
+    ASSERT_EQ(made.Count(), 1);
+    auto* face = dynamic_cast<ProfileM*>(static_cast<ObjectX*>(made[0])->FaceProfile());
+    ASSERT_NE(face, nullptr) << "the face cycles through the outlines";
+}
+
+TEST(IllustratorImport, NoUsablePathIsTold) {
+    FileWorld w;
+    const std::string path = w.Write("empty.ai", std::string(kProlog) + "%%PageTrailer\n%%EOF\n");
+    EXPECT_EQ(w.manager.ImportIllustratorPaths(path.c_str(), DravObjectManager::PathsMode::PerPath, false, false,
+                                               false, false, nullptr),
+              -1);
+    ASSERT_EQ(DefaultHeadlessUIServices().Messages().size(), 1u);
+    EXPECT_EQ(DefaultHeadlessUIServices().Messages()[0].text, "\rThere were no usable vector paths in this file.");
+    EXPECT_EQ(w.scene->ObjectCount(), 0);
+}
+
+TEST(ObjectExport, ExtensionChoosesTheWriterAndTheSceneStaysAsItWas) {
+    FileWorld w;
+    ASSERT_NE(w.manager.MakeTextObjects("AB", "DejaVu Sans", 72.0), nullptr);
+    struct Case {
+        const char* file;
+        int32_t which;
+        bool selectOnlyTopLevel;
+        int32_t result;
+        bool written;
+    };
+    const Case kCases[] = {
+        {"letters.obj", 0, false, 0, true},
+        {"letters.OBJ", 0, false, -1, false},
+        {"letters.fbx", 0, false, 0, false},
+        {"letters.txt", 0, false, -1, false},
+        {"top.obj", 1, true, 203, false},
+        {"letters.3ds", 2, false, 0, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.file);
+        w.scene->ClearSelection(true);
+        if (c.selectOnlyTopLevel) w.scene->SelectOnly(w.scene->FindObject("TextBlock.1"), true);
+        ExportOptions options;
+        options.which = c.which;
+        options.scale = 0.5;
+        const std::string path = w.dir.File(c.file);
+        EXPECT_EQ(w.manager.ExportObjects(path.c_str(), options), c.result);
+        EXPECT_EQ(std::filesystem::exists(path), c.written);
+        const Point3 scale = w.scene->GetRoot()->GetLocalTransform().GetScale();
+        EXPECT_EQ(scale.x, 1.0) << "the root's scale is restored";
+    }
+
+    // What was written reads back by its model type.
+    PointerArray created;
+    char tag[8];
+    SceneX target;
+    EXPECT_EQ(importModelByType(3, tag, w.dir.File("letters.obj").c_str(), *target.GetRoot(), created), 0);
+    EXPECT_STREQ(tag, "OBJ");
+    EXPECT_GT(created.Count(), 0);
+    EXPECT_EQ(importModelByType(9, tag, "nothing", *target.GetRoot(), created), -1);
+    EXPECT_STREQ(tag, "Unknown");
+}
+
+}  // namespace
