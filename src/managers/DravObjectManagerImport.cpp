@@ -17,6 +17,7 @@
 #include "io/FactFile.h"
 #include "io/LwoFile.h"
 #include "io/ObjFile.h"
+#include "io/ObjectsFile.h"
 #include "io/ThreeDsFile.h"
 #include "managers/DravPrefs.h"
 #include "mesh/PackedObjDB.h"
@@ -70,13 +71,14 @@ int32_t importModelByType(int32_t type, char (&outTag)[8], const char* path, Sce
     std::memcpy(outTag, kModelTypes[type].tag, std::strlen(kModelTypes[type].tag));
     float crease = float(DefaultHardShadingAngle());
     switch (type) {
+        case 0: return importObjectsFile(path, root, created);
         case 1: return read_fact(path, root, created);
         case 2: return read_c4d(path, root, created);
         case 3: return read_obj(path, root, created);
         case 4: return read_dxf(path, root, created);
         case 5: return read_lwo(path, root, created, &crease);
         case 6: return read_3ds(path, root, created, &crease);
-        default: return -1;  // the objects file has no reader of its own here
+        default: return -1;
     }
 }
 
@@ -122,6 +124,7 @@ int32_t DravObjectManager::ExportObjects(const char* path, ExportOptions& option
     const float crease = HardShadingAngleOfPrefs();
     int32_t result = 0;
     switch (type) {
+        case 0: result = exportObjectsFile(path, list); break;
         case 1: result = write_fact(path, list, quality); break;
         case 2: result = write_c4d(path, list, crease, quality); break;
         case 3: result = write_obj(path, list, quality, options.bakeTransforms, "\r\n"); break;
@@ -354,7 +357,8 @@ void DravObjectManager::UserEdgeStyleLabel(Profile& profile, char (&out)[256]) {
     }
     char file[260];
     GetFileNameOfPath(outline->FileName(), file, sizeof file);
-    std::snprintf(out, sizeof out, "%s:%s", file, outline->LayerName());
+    const std::string label = std::string(file) + ":" + outline->LayerName();
+    std::snprintf(out, sizeof out, "%.255s", label.c_str());
 }
 
 void DravObjectManager::UserBevelLabel(Profile& profile, char (&out)[256]) {

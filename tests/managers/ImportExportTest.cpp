@@ -117,6 +117,7 @@ TEST(ObjectExport, ExtensionChoosesTheWriterAndTheSceneStaysAsItWas) {
         {"letters.txt", 0, false, -1, false},
         {"top.obj", 1, true, 203, false},
         {"letters.3ds", 2, false, 0, true},
+        {"letters.qvo", 0, false, 0, true},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.file);
@@ -139,6 +140,10 @@ TEST(ObjectExport, ExtensionChoosesTheWriterAndTheSceneStaysAsItWas) {
     EXPECT_EQ(importModelByType(3, tag, w.dir.File("letters.obj").c_str(), *target.GetRoot(), created), 0);
     EXPECT_STREQ(tag, "OBJ");
     EXPECT_GT(created.Count(), 0);
+    PointerArray fromObjectsFile;
+    EXPECT_EQ(importModelByType(0, tag, w.dir.File("letters.qvo").c_str(), *target.GetRoot(), fromObjectsFile), 0);
+    EXPECT_STREQ(tag, "QVO");
+    EXPECT_GT(fromObjectsFile.Count(), 0);
     EXPECT_EQ(importModelByType(9, tag, "nothing", *target.GetRoot(), created), -1);
     EXPECT_STREQ(tag, "Unknown");
 }
