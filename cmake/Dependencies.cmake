@@ -19,3 +19,11 @@ target_link_libraries(tolbrane_core PUBLIC PkgConfig::FONTCONFIG)
 # Illustrator files inside PDF containers carry deflated streams.
 find_package(ZLIB REQUIRED)
 target_link_libraries(tolbrane_core PUBLIC ZLIB::ZLIB)
+
+# Image files (FreeImage) and the JPEG thumbnails (libjpeg).
+find_path(FREEIMAGE_INCLUDE_DIR FreeImage.h REQUIRED)
+find_library(FREEIMAGE_LIBRARY NAMES freeimage REQUIRED)
+target_include_directories(tolbrane_core SYSTEM PUBLIC ${FREEIMAGE_INCLUDE_DIR})
+target_link_libraries(tolbrane_core PUBLIC ${FREEIMAGE_LIBRARY})
+find_package(JPEG REQUIRED)
+target_link_libraries(tolbrane_core PUBLIC JPEG::JPEG)

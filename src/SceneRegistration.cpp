@@ -1,6 +1,9 @@
 #include "scene/MemberRegistry.h"
 
 #include "text/TextBlock.h"
+#include "materials/ImageFile.h"
+#include "materials/ImageMap.h"
+#include "materials/MaterialX.h"
 #include "extrude/ObjectX.h"
 #include "extrude/ObjectXStyle.h"
 #include "extrude/ProfileI.h"
@@ -49,6 +52,9 @@ static const MemberClass kMemberClasses[] = {
     {"ProfileM", kKindProfile, "profile", true, &Make<ProfileM>},
     {"ObjectXStyle", kKindObjectStyle, "objectstyle", false,
      [](SceneX& scene, const char* name) -> SceneMember* { return new ObjectXStyle(scene, name, kAllParts); }},
+    {"ImageFile", kKindImageFile, "imagefile", false, &Make<ImageFile>},
+    {"ImageMap", kKindImageMap, "imagemap", false, &Make<ImageMap>},
+    {"MaterialX", kKindMaterial, "material", true, &Make<MaterialX>},
 };
 
 const MemberClass* FindMemberClass(const char* className) {
@@ -107,6 +113,18 @@ static void AssignObjectP(SceneMember& target, const SceneMember& source) {
     if (to != nullptr && from != nullptr) to->AssignFrom(*from);
 }
 
+static void AssignImageMap(SceneMember& target, const SceneMember& source) {
+    auto* to = dynamic_cast<ImageMap*>(&target);
+    const auto* from = dynamic_cast<const ImageMap*>(&source);
+    if (to != nullptr && from != nullptr) to->CopyFrom(*from);
+}
+
+static void AssignMaterial(SceneMember& target, const SceneMember& source) {
+    auto* to = dynamic_cast<MaterialX*>(&target);
+    const auto* from = dynamic_cast<const MaterialX*>(&source);
+    if (to != nullptr && from != nullptr) to->Assign(*from);
+}
+
 // Restores come from another scene (an undo snapshot or a merged scene).
 static void RestoreObjectP(SceneMember& target, const SceneMember& source) {
     auto* to = dynamic_cast<ObjectP*>(&target);
@@ -158,6 +176,9 @@ static const MemberCopier kMemberCopiers[] = {
     {"ProfileL", &CopyInto<ProfileL>, &CopyNamed<ProfileL>, &AssignProfile<ProfileL>, &AssignProfile<ProfileL>},
     {"ProfileM", &CopyInto<ProfileM>, &CopyNamed<ProfileM>, &AssignProfile<ProfileM>, &AssignProfile<ProfileM>},
     {"ObjectXStyle", &CopyInto<ObjectXStyle>, &CopyNamed<ObjectXStyle>, &AssignProfile<ObjectXStyle>, &AssignProfile<ObjectXStyle>},
+    {"ImageFile", &CopyInto<ImageFile>, &CopyNamed<ImageFile>, &AssignProfile<ImageFile>, &AssignProfile<ImageFile>},
+    {"ImageMap", &CopyInto<ImageMap>, &CopyNamed<ImageMap>, &AssignImageMap, &AssignImageMap},
+    {"MaterialX", &CopyInto<MaterialX>, &CopyNamed<MaterialX>, &AssignMaterial, &AssignMaterial},
 };
 
 const MemberCopier* FindMemberCopier(const char* className) {

@@ -6,6 +6,7 @@
 #include "foundation/BlendModes.h"
 #include "foundation/CommandIO.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -194,6 +195,29 @@ static double Wrap(double value) {
     if (value < 0.0) return value - std::floor(value);
     if (value > 1.0) return value - std::ceil(value) + 1.0;
     return value;
+}
+
+void WrapFootprint(Point3 (&corners)[2]) {
+    auto axis = [](double& a, double& b) {
+        if (a == b) {
+            a = b = Wrap(a);
+            return;
+        }
+        // A footprint keeps its extent: both corners move by the same whole number, so
+        // one that crosses a tile seam still crosses it (and is split there) instead of
+        // turning into a footprint over most of the tile.
+        const double low = std::min(a, b);
+        const double shift = Wrap(low) - low;
+        if (!std::isfinite(shift) || !std::isfinite(a + shift) || !std::isfinite(b + shift)) {
+            a = Wrap(a);
+            b = Wrap(b);
+            return;
+        }
+        a += shift;
+        b += shift;
+    };
+    axis(corners[0].x, corners[1].x);
+    axis(corners[0].y, corners[1].y);
 }
 
 static double Clamp01(double value) { return value < 0.0 ? 0.0 : (value > 1.0 ? 1.0 : value); }
@@ -432,12 +456,7 @@ void MaterialStackItem::MapCoordinates(MappingSample& sample, bool clamp) const 
             corners[1].y *= ty;
         }
     };
-    auto wrap = [&]() {
-        for (Point3& corner : corners) {
-            corner.x = Wrap(corner.x);
-            corner.y = Wrap(corner.y);
-        }
-    };
+    auto wrap = [&]() { WrapFootprint(corners); };
     switch (tilingStyle) {
         case kTilingNone:
             if (clamp) {

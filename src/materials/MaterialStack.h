@@ -10,11 +10,16 @@
 #include "foundation/Point3.h"
 
 #include <cstdint>
+#include <memory>
 
 class CommandIO;
+class ImageBuffer;
+class MaterialX;
 class SceneMember;
 class SceneX;
 struct BoundingBox;
+struct FloatColor;
+struct ShadingSample;
 
 /// Mapping styles of a stack item: how a surface point becomes a texture coordinate.
 /// 1 and 2 use the surface's own coordinates; 3 to 15 project the object-space point.
@@ -126,6 +131,26 @@ public:
     /// Copies this item's placement values into the sample's mapping fields.
     void FillMappingFields(MappingSample& sample) const;
 
+    /// The material as a `MaterialX`, or null.
+    MaterialX* GetMaterialX() const;
+    /// The item's colour at the sample: maps it (the surface's own coordinates in bake
+    /// mode), applies the tiling, and shades the material once, or once per piece where
+    /// the footprint crosses a tile seam (averaged by area). Transparent black without a
+    /// material.
+    FloatColor Evaluate(ShadingSample& sample, bool fixedTime, int32_t styleOverride, int32_t channelMask,
+                        void* const* colourArgs, bool bake) const;
+    /// An 8-bit image of one channel of the material over the unit square (width and
+    /// height of at least 2; null otherwise).
+    std::unique_ptr<ImageBuffer> BakeToImage(int32_t width, int32_t height, int32_t channelIndex) const;
+    /// Sets object-point needs for computed mappings, then the material's needs.
+    void AddRenderNeeds(ShadingSample& sample) const;
+    void RefreshMaterial() const;
+    /// The material names without their last "." suffix are equal.
+    bool SameMaterialBaseName(const MaterialStackItem& other) const;
+    bool UsesBackgroundMedia() const;
+    void CollectMedia(PointerArray& list) const;
+    void GrowToChannelResolution(int32_t& width, int32_t& height, int32_t channelIndex) const;
+
     int WriteBody(CommandIO& stream) override;
     NameTable* CommandTable() const override;
     const char* ClassName() const override { return "MaterialStackItem"; }
@@ -211,6 +236,28 @@ public:
     /// Binds every item's pending material name in the scene.
     void ResolveMaterialNames(SceneX& scene);
 
+    bool SameMaterialBaseNames(const MaterialStack& other) const;
+    bool UsesMaterial(const SceneMember* material) const;
+    /// Some item's material has the style.
+    bool UsesMaterialStyle(int32_t style) const;
+    /// The first item's material with the style, or null.
+    MaterialX* FindMaterialWithStyle(int32_t style) const;
+    /// The first item whose material may be transparent or whose amount is below 1.
+    bool NeedsBlending(bool checkRefraction, bool* outRefracts) const;
+    /// Clears the sample's needs and evaluate-all flag, then lets every item add its own.
+    void GetRenderNeeds(ShadingSample& sample) const;
+    bool UsesBackgroundMedia() const;
+    void CollectMedia(PointerArray& list) const;
+    /// Both 0, then raised to the largest native resolution over the stack's materials.
+    void GrowToChannelResolution(int32_t& width, int32_t& height, int32_t channelIndex) const;
+    /// Rebuilds this stack as a copy of the source with its materials carried into the
+    /// target scene by the copy mode ("defaultMtl" is never duplicated).
+    void CopyToScene(SceneX& target, const MaterialStack& source, int32_t copyMode);
+    /// The composite of every item at the sample, the first item on top.
+    FloatColor EvaluateAt(ShadingSample& sample, bool fixedTime, int32_t styleOverride, int32_t channelMask) const;
+    /// An 8-bit image of the composite over the unit square (null below 2 × 2).
+    std::unique_ptr<ImageBuffer> BakeToImage(int32_t width, int32_t height) const;
+
     /// The object the stack was last taken from (by the mapping of freshly built meshes),
     /// or null.
     SceneMember* Owner() const;
@@ -256,3 +303,8 @@ int32_t MappingStyleFromName(const char* word);
 /// (unknown words give Repeat).
 const char* TilingStyleName(int32_t style);
 int32_t TilingStyleFromName(const char* word);
+
+/// Brings a footprint's corners into the unit tile: a point wraps into 0 to 1 (0 and 1
+/// stay as they are); a footprint moves both corners by the same whole number, so that
+/// its lower corner lies in the tile and its extent is kept (it may reach past 1).
+void WrapFootprint(Point3 (&corners)[2]);

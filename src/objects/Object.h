@@ -402,6 +402,10 @@ public:
     /// (when given) into it. Parts outside 0 to 5 are refused.
     void SetMaterialStackAt(int32_t part, const MaterialStack* stack, bool front);
     void SetAppliedMaterialStackAt(int32_t part, const MaterialStack* stack, bool front);
+    /// The stack that shades element (face) `element` of the Render mesh: the stack of
+    /// the face's material part, from the applied (or stored) list of the front (or
+    /// back) set. Null for a face without part or outside the mesh.
+    MaterialStack* MaterialStackForElement(int32_t element, bool front, bool applied);
     /// The most items of any stored stack of both sets, at least 1.
     int32_t MaxStackDepth();
     /// Both counts 1; true when the part's first item exists and (unless forced) maps

@@ -47,6 +47,16 @@ MaterialStack* Object::AppliedMaterialStackAt(int32_t part, bool front) {
     return &(*list)[part];
 }
 
+MaterialStack* Object::MaterialStackForElement(int32_t element, bool front, bool applied) {
+    const PackedObjDB* mesh = MeshForMode(1);
+    if (mesh == nullptr || element < 0 || element >= mesh->FaceCount()) return nullptr;
+    int32_t kind = 0, part = -1, vertexCount = 0, texCount = 0, normalCount = 0;
+    const int32_t *vertices = nullptr, *texCoords = nullptr, *normals = nullptr;
+    mesh->GetFaceRefs(element, kind, part, vertexCount, vertices, texCount, texCoords, normalCount, normals);
+    if (!IsMaterialPart(part)) return nullptr;
+    return applied ? AppliedMaterialStackAt(part, front) : MaterialStackAt(part, front);
+}
+
 // Grows the list with empty stacks up to the part and copies the stack into it. The
 // stack is copied first: it may live in the very list that is about to grow.
 static void PutStack(MaterialStackArray* list, int32_t part, const MaterialStack* stack) {

@@ -1,5 +1,7 @@
 #include "scene/DefaultScene.h"
 
+#include "materials/MaterialX.h"
+
 #include "scene/BoundingBox.h"
 #include "scene/BuiltinBevelScene.h"
 #include "scene/Camera.h"
@@ -229,12 +231,17 @@ static CameraX* AddMainCamera(SceneX& scene, const Point3& eye, CameraProjection
 }
 
 // Where the default material "defaultMtl" and the default extrusion style
-// "defaultObjXStyle" join a new scene: the material always saved, once its class exists;
-// the style with its four parts on ("frontPart", "backPart", "perimPart", "holePart"),
+// "defaultObjXStyle" join a new scene: the material always saved; the style with its four parts on ("frontPart", "backPart", "perimPart", "holePart"),
 // always saved, and with `withBevel` the library profile
 // FindBuiltinBevelIndex("Bevel, Medium") copied in by GetOrCopyBuiltinBevel as its
 // perimeter and hole profile.
+static void AddDefaultMaterial(SceneX& scene) {
+    auto* material = new MaterialX(scene, "defaultMtl");  // the scene owns it
+    material->SetAlwaysSaved(true);
+}
+
 static void AddDefaultMaterialAndStyle(SceneX& scene, bool withBevel) {
+    AddDefaultMaterial(scene);
     auto* style = new ObjectXStyle(scene, "defaultObjXStyle", kAllParts);  // the scene owns it
     style->SetAlwaysSaved(true);
     if (!withBevel) return;
@@ -270,8 +277,12 @@ std::unique_ptr<SceneX> NewMaterialPreviewScene(const char* name, SceneX* lightS
     CameraX* camera = AddMainCamera(*scene, Point3{0, 0, 300}, CameraProjection::Orthographic);
     if (!CopyVisibleLights(*scene, lightSource)) AddDefaultLights(*scene, kLightRigShort);
     if (const auto* sphere = dynamic_cast<const ObjectP*>(FindBuiltinObject("sphere")); sphere != nullptr)
-        new ObjectP(*scene, "ball", *sphere);  // the scene owns it
-    // With the material classes: a new material "ballMtl" on the ball's part 0.
+    {
+        auto* ball = new ObjectP(*scene, "ball", *sphere);  // the scene owns it
+        auto* material = new MaterialX(*scene, "ballMtl");  // the scene owns it
+        const MaterialStack stack = Object::MakeSingleMaterialStack(*material);
+        ball->SetMaterialStackAt(0, &stack, true);
+    }
     camera->FrameAllObjects(kFramingMargin, false, false, false);
     if (withBackground) {
         ObjectP* background = CreatePlanePrimitive(*scene, "bkgd", 2.25, 2.25, 0);
@@ -304,7 +315,7 @@ std::unique_ptr<SceneX> NewDirectionPreviewScene(const char* name, SceneX* light
     transform.SetOrigin(origin);
     transform.SetTranslate(Point3{-origin.x, -origin.y, -origin.z});
     transform.SetRotate(Point3{-90, 0, 0});
-    // With the material classes: "defaultMtl", always saved (the arrow already names it).
+    AddDefaultMaterial(*scene);  // the arrow already names it
     return scene;
 }
 
@@ -341,7 +352,7 @@ std::unique_ptr<SceneX> NewObjectStylePreviewScene(const char* name, SceneX* lig
     const Point3 origin = bounds.Center();
     copy->GetLocalTransform().SetOrigin(origin);
     copy->GetLocalTransform().SetTranslate(Point3{-origin.x, -origin.y, -origin.z});
-    // With the material classes: "defaultMtl", always saved.
+    AddDefaultMaterial(*scene);
     return scene;
 }
 

@@ -848,7 +848,7 @@ def defaults_table():
             out.add("rgbRepeat 1")
             out.add("alphaRepeat 1")
             out.add("useLumForAlpha 0")
-            out.begin("ShaderNoise")
+            out.begin("ShaderNoise", " 0")
             out.add('Type "Cloud"')
             out.add("Color1 0 0 0 1")
             out.add("Color2 1 1 1 1")

@@ -1,0 +1,59 @@
+#include "platform/BitmapResources.h"
+
+#include <cstring>
+
+// The question mark of resource 1080: a dark glyph on a light grey ground, 37 × 32.
+static const char* const kQuestionMark[32] = {
+    "                                     ",
+    "                                     ",
+    "                                     ",
+    "              #########              ",
+    "            #############            ",
+    "           ###############           ",
+    "          #####       #####          ",
+    "          ####         ####          ",
+    "          ####         ####          ",
+    "                       ####          ",
+    "                      #####          ",
+    "                    ######           ",
+    "                  #######            ",
+    "                 ######              ",
+    "                #####                ",
+    "                ####                 ",
+    "                ####                 ",
+    "                ####                 ",
+    "                ####                 ",
+    "                                     ",
+    "                                     ",
+    "                                     ",
+    "                ####                 ",
+    "               ######                ",
+    "               ######                ",
+    "                ####                 ",
+    "                                     ",
+    "                                     ",
+    "                                     ",
+    "                                     ",
+    "                                     ",
+    "                                     ",
+};
+
+bool FindBitmapResource(int32_t number, BitmapResource& out) {
+    if (number != 1080) return false;
+    out.width = 37;
+    out.height = 32;
+    out.bitCount = 24;
+    const int32_t rowBytes = (out.width * 3 + 3) & ~3;
+    out.rows.assign(size_t(rowBytes) * size_t(out.height), 0);
+    for (int32_t y = 0; y < out.height; ++y) {
+        for (int32_t x = 0; x < out.width; ++x) {
+            const bool ink = kQuestionMark[y][x] == '#';
+            uint8_t* p = &out.rows[size_t(y) * size_t(rowBytes) + size_t(x) * 3u];
+            const uint8_t value = ink ? 40 : 210;
+            p[0] = ink ? 160 : value;  // a blue-grey glyph
+            p[1] = value;
+            p[2] = value;
+        }
+    }
+    return true;
+}

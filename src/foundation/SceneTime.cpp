@@ -1,0 +1,7 @@
+#include "foundation/SceneTime.h"
+
+static double sceneTime = 0.0;
+
+double CurrentSceneTime() { return sceneTime; }
+
+void SetCurrentSceneTime(double seconds) { sceneTime = seconds; }

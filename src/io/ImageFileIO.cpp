@@ -1,0 +1,112 @@
+#include "io/ImageFileIO.h"
+
+#include "render/ImageBuffer.h"
+
+#include <FreeImage.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace {
+struct BitmapDeleter {
+    void operator()(FIBITMAP* bitmap) const { FreeImage_Unload(bitmap); }
+};
+using BitmapPtr = std::unique_ptr<FIBITMAP, BitmapDeleter>;
+}  // namespace
+
+// Format numbers outside the library's table count as none.
+static bool IsKnownFormat(FREE_IMAGE_FORMAT format) { return format >= 0 && format <= 34; }
+
+static FREE_IMAGE_FORMAT ReadableFormat(const char* path) {
+    if (path == nullptr || path[0] == '\0') return FIF_UNKNOWN;
+    FREE_IMAGE_FORMAT format = FreeImage_GetFileType(path, 0);
+    if (!IsKnownFormat(format)) format = FreeImage_GetFIFFromFilename(path);
+    if (!IsKnownFormat(format)) return FIF_UNKNOWN;
+    return FreeImage_FIFSupportsReading(format) ? format : FIF_UNKNOWN;
+}
+
+bool CanReadImageFile(const char* path) { return ReadableFormat(path) != FIF_UNKNOWN; }
+
+int32_t LoadImageFile(ImageBuffer& image, const char* path) {
+    const FREE_IMAGE_FORMAT format = ReadableFormat(path);
+    if (format == FIF_UNKNOWN) return -1;
+    BitmapPtr bitmap(FreeImage_Load(format, path, 0));
+    if (!bitmap || FreeImage_GetBits(bitmap.get()) == nullptr) return -1;
+    if (FreeImage_GetImageType(bitmap.get()) != FIT_BITMAP) return -1;
+    const int32_t width = int32_t(FreeImage_GetWidth(bitmap.get()));
+    const int32_t height = int32_t(FreeImage_GetHeight(bitmap.get()));
+    if (width <= 0 || height <= 0) return -1;
+    const unsigned bpp = FreeImage_GetBPP(bitmap.get());
+    if (bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return -1;
+
+    // A palette or 16-bit packed colour holds no grey values: let the library expand it
+    // (palette transparency included) to 32 bits instead of reading indices as grey.
+    bool hasAlpha = bpp == 32;
+    const bool grey8 = bpp == 8 && FreeImage_GetColorType(bitmap.get()) == FIC_MINISBLACK;
+    if ((bpp == 8 && !grey8) || bpp == 16) {
+        hasAlpha = FreeImage_IsTransparent(bitmap.get()) != 0;
+        BitmapPtr converted(FreeImage_ConvertTo32Bits(bitmap.get()));
+        if (!converted || FreeImage_GetBits(converted.get()) == nullptr) return -1;
+        bitmap = std::move(converted);
+    }
+    const unsigned depth = FreeImage_GetBPP(bitmap.get());
+
+    image.Allocate(width, height, kPixelFloat);
+    image.SetHasAlphaChannel(hasAlpha);
+    image.SetHasPartialAlpha(false);
+    auto* rows = reinterpret_cast<FloatColor*>(image.PixelData());
+    bool partial = false;
+    constexpr float kByte = 1.0f / 255.0f;
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* line = FreeImage_GetScanLine(bitmap.get(), y);
+        FloatColor* row = rows + size_t(y) * size_t(width);
+        for (int32_t x = 0; x < width; ++x) {
+            FloatColor& c = row[x];
+            if (depth == 8) {
+                const float g = line[x] * kByte;
+                c = FloatColor{g, g, g, 1.0f};
+            } else {
+                const uint8_t* p = line + size_t(x) * (depth / 8);
+                c.red = p[FI_RGBA_RED] * kByte;
+                c.green = p[FI_RGBA_GREEN] * kByte;
+                c.blue = p[FI_RGBA_BLUE] * kByte;
+                c.alpha = depth == 32 ? p[FI_RGBA_ALPHA] * kByte : 1.0f;
+                if (c.alpha < 1.0f) partial = true;
+            }
+        }
+    }
+    image.SetHasPartialAlpha(hasAlpha && partial);
+    return 0;
+}
+
+static uint8_t ToByte(float value) {
+    const float scaled = value * 255.0f;
+    if (!(scaled > 0.0f)) return 0;
+    return scaled >= 255.0f ? 255 : uint8_t(scaled);
+}
+
+int32_t SaveImageFile(const ImageBuffer& image, const char* path, bool withAlpha) {
+    if (path == nullptr || image.IsEmpty() || image.PixelFormat() != kPixelFloat) return -1;
+    const FREE_IMAGE_FORMAT format = FreeImage_GetFIFFromFilename(path);
+    if (!IsKnownFormat(format) || !FreeImage_FIFSupportsWriting(format)) return -1;
+    const int bpp = withAlpha ? 32 : 24;
+    if (!FreeImage_FIFSupportsExportBPP(format, bpp)) return -1;
+    const int32_t width = image.GetWidth();
+    const int32_t height = image.GetHeight();
+    BitmapPtr bitmap(FreeImage_Allocate(width, height, bpp, 0, 0, 0));
+    if (!bitmap) return -1;
+    const auto* rows = reinterpret_cast<const FloatColor*>(image.PixelData());
+    for (int32_t r = 0; r < height; ++r) {
+        uint8_t* line = FreeImage_GetScanLine(bitmap.get(), height - 1 - r);
+        const FloatColor* row = rows + size_t(r) * size_t(width);
+        for (int32_t x = 0; x < width; ++x) {
+            uint8_t* p = line + size_t(x) * size_t(bpp / 8);
+            p[FI_RGBA_RED] = ToByte(row[x].red);
+            p[FI_RGBA_GREEN] = ToByte(row[x].green);
+            p[FI_RGBA_BLUE] = ToByte(row[x].blue);
+            if (withAlpha) p[FI_RGBA_ALPHA] = ToByte(row[x].alpha);
+        }
+    }
+    return FreeImage_Save(format, bitmap.get(), path, 0) ? 0 : -1;
+}

@@ -1,0 +1,188 @@
+#include "materials/ImageFile.h"
+
+#include "render/MediaCache.h"
+#include "toolkit/qvPicture.h"
+#include "foundation/AFile.h"
+#include "foundation/CommandIO.h"
+#include "foundation/FilePaths.h"
+
+#include <cstring>
+
+static std::unique_ptr<qvPicture>& Placeholder() {
+    static std::unique_ptr<qvPicture> picture;
+    return picture;
+}
+
+static bool textThumbnails = false;
+
+const qvPicture* ImageFile::PlaceholderThumbnail() { return Placeholder().get(); }
+bool ImageFile::WriteTextThumbnails() { return textThumbnails; }
+void ImageFile::SetWriteTextThumbnails(bool text) { textThumbnails = text; }
+
+static NameTable& ImageFileCommands() {
+    static NameTable table(NameTable::kDefaultBuckets);
+    return table;
+}
+
+NameTable* ImageFile::CommandTable() const { return &ImageFileCommands(); }
+
+ImageFile::ImageFile(SceneX& scene, const char* name) : SceneMember(scene, kKindImageFile, name) {
+    RegisterCommands();
+    if (!Placeholder()) Placeholder() = std::make_unique<qvPicture>(kPlaceholderResource);
+}
+
+ImageFile::ImageFile(SceneX& scene, const char* name, const ImageFile& source) : ImageFile(scene, name) {
+    AssignFrom(source);
+}
+
+ImageFile::ImageFile(SceneX& scene, const ImageFile& source, int32_t copyMode)
+    : SceneMember(scene, kKindImageFile, source, copyMode) {
+    RegisterCommands();
+    if (!Placeholder()) Placeholder() = std::make_unique<qvPicture>(kPlaceholderResource);
+    AssignFrom(source);
+}
+
+ImageFile::~ImageFile() {
+    MediaEntry* entry = texture;
+    texture = nullptr;
+    if (entry == nullptr) return;
+    if (entry->Owner() == this) entry->ClearOwner();
+    if (MediaCache* cache = GetMediaCache(); cache != nullptr) cache->Release(entry);
+}
+
+void ImageFile::AssignFrom(const ImageFile& source) {
+    if (&source == this) return;
+    missing = source.missing;
+    path = source.path;
+    thumbnail.reset(source.thumbnail ? new qvPicture(*source.thumbnail) : nullptr);
+}
+
+void ImageFile::SetPath(const char* text) { path.ConstructFromCString(text); }
+
+bool ImageFile::SamePath(const ImageFile& other) const { return SamePath(other.path.CStr()); }
+
+bool ImageFile::SamePath(const char* other) const {
+    return other != nullptr && std::strcmp(path.CStr(), other) == 0;
+}
+
+void ImageFile::DropTexture() {
+    if (texture != nullptr && texture->Owner() == this) texture->ClearOwner();
+    texture = nullptr;
+}
+
+void ImageFile::SetThumbnail(qvPicture* picture, bool copy) {
+    thumbnail.reset();
+    const bool usable = picture != nullptr && picture->GetWidth() != 0 && picture->GetHeight() != 0 &&
+                        picture->HasPixels();
+    if (!usable) return;
+    if (copy)
+        thumbnail = std::make_unique<qvPicture>(*picture);
+    else
+        thumbnail.reset(picture);
+}
+
+bool ImageFile::IsPlaceholderThumbnail() const {
+    const qvPicture* placeholder = Placeholder().get();
+    if (!thumbnail || placeholder == nullptr) return false;
+    if (thumbnail->GetWidth() != placeholder->GetWidth() || thumbnail->GetHeight() != placeholder->GetHeight())
+        return false;
+    for (int32_t y = 0; y < thumbnail->GetHeight(); ++y) {
+        for (int32_t x = 0; x < thumbnail->GetWidth(); ++x) {
+            const uint8_t* a = thumbnail->PixelAddress(x, y);
+            const uint8_t* b = placeholder->PixelAddress(x, y);
+            if (a == nullptr || b == nullptr || std::memcmp(a, b, 3) != 0) return false;
+        }
+    }
+    return true;
+}
+
+void ImageFile::LoadThumbnailFromPath() {
+    thumbnail = std::make_unique<qvPicture>(path.CStr(), kThumbnailWidth, kThumbnailHeight);
+    if (thumbnail->GetWidth() <= 0) (void)thumbnail->LoadImageFile(path.CStr(), kThumbnailWidth, kThumbnailHeight);
+}
+
+int32_t ImageFile::CheckFile(const LocateCallback& locate, bool* outMissing, bool ask) {
+    if (missing || path.CStr()[0] == '|') return 0;
+    AFile file(path.CStr());
+    if (file.OpenRead() != 0) {
+        if (outMissing != nullptr) *outMissing = true;
+        const char* slash = std::strrchr(path.CStr(), '/');
+        char fileName[kPathBufferSize];
+        std::strncpy(fileName, slash != nullptr ? slash + 1 : path.CStr(), sizeof fileName - 1);
+        fileName[sizeof fileName - 1] = '\0';
+        thumbnail.reset();
+        int32_t answer = -1;
+        if (locate) {
+            char buffer[kPathBufferSize];
+            std::memcpy(buffer, path.CStr(), kPathBufferSize);
+            answer = locate(fileName, buffer, thumbnail, ask);
+            buffer[kPathBufferSize - 1] = '\0';
+            path.ConstructFromCString(buffer);
+        }
+        if (answer == 0) {
+            if (!thumbnail || thumbnail->GetWidth() <= 0) LoadThumbnailFromPath();
+            DropTexture();
+            missing = false;
+            return 0;
+        }
+        thumbnail = std::make_unique<qvPicture>(kPlaceholderResource);
+        missing = true;
+        return answer == -3 ? -3 : 0;
+    }
+    file.Close();
+    if (IsPlaceholderThumbnail()) {
+        DropTexture();
+        missing = false;
+        LoadThumbnailFromPath();
+    }
+    return 0;
+}
+
+int ImageFile::WriteBody(CommandIO& stream) {
+    const int result = SceneMember::WriteBody(stream);
+    char buffer[kPathBufferSize];
+    std::memcpy(buffer, path.CStr(), kPathBufferSize);
+    buffer[kPathBufferSize - 1] = '\0';
+    stream.PrintLine("image \"%s\"\n", buffer);
+    if (thumbnail) (void)thumbnail->WriteThumbnail(stream, !textThumbnails);
+    return result;
+}
+
+static ImageFile& AsFile(CommandEnabler& object) { return static_cast<ImageFile&>(object); }
+
+int ImageFile::ReadThumbnailCommand(CommandIO& stream, bool raw) {
+    // Data with no thumbnail to fill is read on as further commands, which are skipped.
+    if (!thumbnail) return kCommandOk;
+    if (thumbnail->ReadThumbnail(stream, raw) != 0) thumbnail.reset();
+    return kCommandOk;
+}
+
+void ImageFile::RegisterCommands() {
+    if (ImageFileCommands().Count() != 0) return;
+    RegisterNameCommand();
+    RegisterCommand("image", [](CommandIO& stream, CommandEnabler& object) {
+        // One more byte than a path holds: a longer token is cut by the path itself.
+        char token[kPathBufferSize + 1];
+        if (stream.NextToken(token, sizeof token) != kCommandOk) return kCommandFailed;
+        ToInternalPath(AsFile(object).path, token, 1);
+        return kCommandOk;
+    });
+    RegisterCommand("ThumbnailSize", [](CommandIO& stream, CommandEnabler& object) {
+        int w = 0, h = 0;
+        if (stream.ReadSwitch(&w) != kCommandOk || stream.ReadSwitch(&h) != kCommandOk) return kCommandFailed;
+        ImageFile& file = AsFile(object);
+        file.thumbnail.reset();
+        // A size from a file is checked before anything is allocated for it.
+        if (w <= 0 || h <= 0 || w > qvPicture::kMaxThumbnailSide || h > qvPicture::kMaxThumbnailSide)
+            return kCommandOk;
+        file.thumbnail = std::make_unique<qvPicture>(w, h, 24);
+        return kCommandOk;
+    });
+    RegisterCommand("JPEGThumbnail", [](CommandIO& stream, CommandEnabler& object) {
+        return AsFile(object).ReadThumbnailCommand(stream, false);
+    });
+    RegisterCommand("JPEGBinaryThumbnail", [](CommandIO& stream, CommandEnabler& object) {
+        return AsFile(object).ReadThumbnailCommand(stream, true);
+    });
+    RegisterEndCommand();
+}

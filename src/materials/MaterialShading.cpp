@@ -1,0 +1,556 @@
+#include "materials/MaterialX.h"
+
+#include "materials/ShadingSample.h"
+
+#include "objects/Object.h"
+#include "mesh/Ray.h"
+#include "scene/LightX.h"
+#include "scene/SceneX.h"
+#include "foundation/Matrix4.h"
+#include "foundation/SceneTime.h"
+
+#include <algorithm>
+#include <cmath>
+
+MaterialRenderSettings& RenderSettingsForMaterials() {
+    static MaterialRenderSettings settings;
+    return settings;
+}
+
+bool UsesGLShaders(bool final) {
+    const MaterialRenderSettings& settings = RenderSettingsForMaterials();
+    return final ? settings.glShadersFinal : settings.glShadersDraft;
+}
+
+namespace {
+/// Four-component arithmetic of the shading, in the precision the colours are stored in.
+struct Rgba {
+    double r = 0.0, g = 0.0, b = 0.0, a = 0.0;
+
+    static Rgba From(const FloatColor& c) { return {c.red, c.green, c.blue, c.alpha}; }
+    FloatColor ToColor() const { return FloatColor{float(r), float(g), float(b), float(a)}; }
+    Rgba Scaled(double f) const {
+        // Products with a factor are taken in double precision and stored as floats.
+        return From(FloatColor{float(r * f), float(g * f), float(b * f), float(a * f)});
+    }
+};
+}  // namespace
+
+static const FloatColor kClear{0.0f, 0.0f, 0.0f, 0.0f};
+
+FloatColor CartoonShadowTone(const FloatColor& color) {
+    const double v = std::max({color.red, color.green, color.blue});
+    const double low = std::min({color.red, color.green, color.blue});
+    const double s = v == low ? 0.0 : (v - low) / v;
+    const double q = 1.0 - (0.5 - s) * 2.0;
+    double f = 0.5;
+    if (v <= 0.25) {
+        f = 0.5;
+    } else if (v <= 0.5) {
+        const double t = 1.0 - (0.5 - v) * 4.0;
+        f = 0.5 * (1.0 - t) + 0.67 * t;
+    } else if (v <= 0.75) {
+        const double t = 1.0 - (0.75 - v) * 4.0;
+        f = s <= 0.5 ? (0.8 * (1.0 - q) + 0.67 * q) * t + 0.67 * (1.0 - t) : 0.67;
+    } else {
+        const double t = 1.0 - (1.0 - v) * 4.0;
+        f = s <= 0.5 ? (0.67 * q + 0.8 * (1.0 - q)) * (1.0 - t) + (0.85 * (1.0 - q) + 0.75 * q) * t
+                     : 0.67 * (1.0 - t) + 0.75 * t;
+    }
+    return FloatColor{float(color.red * f), float(color.green * f), float(color.blue * f), color.alpha};
+}
+
+void CartoonToneRamp(const FloatColor& color, int32_t count, float* outRgb) {
+    if (outRgb == nullptr || count <= 0) return;
+    const FloatColor shadow = CartoonShadowTone(color);
+    for (int32_t i = 0; i < count; ++i) {
+        const double x = count > 1 ? double(i) / (count - 1) : 0.0;
+        float* rgb = outRgb + size_t(i) * 3u;
+        if (x <= 0.4) {
+            rgb[0] = shadow.red;
+            rgb[1] = shadow.green;
+            rgb[2] = shadow.blue;
+        } else if (x <= 0.75) {
+            rgb[0] = color.red;
+            rgb[1] = color.green;
+            rgb[2] = color.blue;
+        } else {
+            rgb[0] = 1.0f - (1.0f - color.red) * 0.5f;
+            rgb[1] = 1.0f - (1.0f - color.green) * 0.5f;
+            rgb[2] = 1.0f - (1.0f - color.blue) * 0.5f;
+        }
+    }
+}
+
+void MaterialX::AddRenderNeeds(ShadingSample& sample) {
+    sample.depth = 0;
+    sample.secondary = false;
+    if (style == kStyleMatte || style == kStyleShadowCatcher) return;
+    const bool bumpAll = style == kStyleStandard || style == kStyleAbsolute;
+    const uint32_t bumpNeeds = bumpAll ? 7u : 3u;
+    for (int32_t set = 0; set < (style == kStyleFresnel ? 2 : 1); ++set) {
+        const bool first = set == 0;
+        sample.needs |= kNeedTexCoords;  // the colour channel always has an effect
+        if (style != kStyleAbsolute && !SpecularChannel(first)->HasNoEffect()) sample.needs |= 1u;
+        if (!BumpChannel(first)->HasNoEffect()) sample.needs |= bumpNeeds;
+        if (!TransparencyChannel(first)->HasNoEffect()) sample.needs |= 1u;
+        if (!ReflectivityChannel(first)->HasNoEffect()) sample.needs |= 4u;
+    }
+}
+
+namespace {
+/// The values the channels give one sample before lighting.
+struct ChannelValues {
+    Rgba colour;
+    bool hasColour = false;
+    Rgba specular;
+    bool hasSpecular = false;
+    Rgba reflection;
+    double opacity = 1.0;             // T
+    double transparencyAmount = 0.0;  // W
+    double refraction = 1.0;
+    int32_t numRays = 1;
+    double spread = 0.0;
+    const RayDirections* rays = nullptr;
+};
+}  // namespace
+
+static void TakeTransparency(ChannelValues& values, const MaterialChannelTransparency& channel) {
+    if (!channel.active) {
+        values.transparencyAmount = 0.0;
+        return;
+    }
+    values.refraction = channel.refraction;
+    values.numRays = channel.numRays;
+    values.spread = channel.spread;
+    values.rays = &channel.rayDirections;
+    values.transparencyAmount = channel.amount;
+}
+
+FloatColor MaterialX::ShadeSample(ShadingSample& sample, bool fixedTime, int32_t styleOverride, int32_t channelMask,
+                                  int32_t channelSet, void* const* colourArgs, bool bake) {
+    (void)colourArgs;  // the shaders' own arguments; no channel reads them
+    const int32_t st = styleOverride >= 0 ? styleOverride : style;
+    const double time = fixedTime ? -10.0 : CurrentSceneTime();
+    SceneX* scene = GetScene();
+    if (st == kStyleMatte) return FloatColor{0.0f, 0.0f, 0.0f, -1.0f};
+
+    Rgba second;
+    if (style == kStyleFresnel && channelSet == 0 && !bake) {
+        const Point3 savedObjectNormal = sample.objectNormal;
+        const Point3 savedNormal = sample.normal;
+        Point3 savedCorners[4];
+        std::copy(std::begin(sample.cornerNormals), std::end(sample.cornerNormals), savedCorners);
+        second = Rgba::From(ShadeSample(sample, fixedTime, styleOverride, channelMask, 1, nullptr, false));
+        sample.objectNormal = savedObjectNormal;
+        sample.normal = savedNormal;
+        std::copy(std::begin(savedCorners), std::end(savedCorners), sample.cornerNormals);
+    }
+    const int32_t mask = channelMask == 0 ? 31 : channelMask;
+    const bool firstSet = !(st == kStyleFresnel && channelSet == 1);
+    const bool lit = IsLit(st) && sample.fragment >= 0;
+
+    ChannelValues v;
+    FloatColor c;
+    MaterialChannelColor& colourChannel = *ColorChannel(firstSet);
+    MaterialChannelSpecular& specularChannel = *SpecularChannel(firstSet);
+    MaterialChannelBump& bumpChannel = *BumpChannel(firstSet);
+    MaterialChannelTransparency& transparencyChannel = *TransparencyChannel(firstSet);
+    MaterialChannelReflectivity& reflectivityChannel = *ReflectivityChannel(firstSet);
+
+    if (bake && st == kStyleAbsolute) {
+        const double u = sample.footprint[0].x, w = sample.footprint[0].y;
+        const bool glDraft = UsesGLShaders(false);
+        auto bakeSet = [&](bool first, int32_t colourBit, int32_t specBit, int32_t bumpBit,
+                           int32_t reflBit) -> bool {
+            if ((mask & colourBit) != 0) {
+                v.colour = Rgba::From(ColorChannel(first)->EvaluateAt(c, false, u, w, time));
+                v.hasColour = true;
+                v.opacity = TransparencyChannel(first)->EvaluateAt(c, true, u, w, time).alpha;
+                if (!glDraft)
+                    TakeTransparency(v, *TransparencyChannel(first));
+                else
+                    v.transparencyAmount = 0.0;
+            }
+            if ((mask & specBit) != 0) {
+                v.colour = Rgba::From(SpecularChannel(first)->EvaluateAt(c, false, u, w, time));
+                v.hasColour = true;
+            }
+            if ((mask & bumpBit) != 0) {
+                v.colour = Rgba::From(BumpChannel(first)->EvaluateAt(c, true, u, w, time));
+                v.hasColour = true;
+            }
+            if ((mask & reflBit) != 0) {
+                Rgba r = Rgba::From(ReflectivityChannel(first)->EvaluateAt(c, false, u, w, time));
+                const double weight = v.transparencyAmount;
+                if (!glDraft && weight > 0.0) {
+                    const double l = MaterialLuminance(r.ToColor());
+                    const Rgba grey{std::min(l, r.r), std::min(l, r.g), std::min(l, r.b), l};
+                    r = Rgba{r.r * (1.0 - weight) + grey.r * weight, r.g * (1.0 - weight) + grey.g * weight,
+                             r.b * (1.0 - weight) + grey.b * weight, r.a * (1.0 - weight) + grey.a * weight};
+                }
+                v.reflection = r;
+                return true;
+            }
+            return false;
+        };
+        if (bakeSet(true, kMaskColor, kMaskSpecular, kMaskBump, kMaskReflectivity))
+            return v.reflection.ToColor();
+        if ((mask & kMaskReflectivity) == 0 &&
+            bakeSet(false, kMaskColor1, kMaskSpecular1, kMaskBump1, kMaskReflectivity1))
+            return v.reflection.ToColor();
+    } else {
+        switch (st) {
+            case kStyleShadowCatcher:
+                v.hasColour = true;
+                v.transparencyAmount = 1.0;
+                break;
+            case kStyleAbsolute:
+                if ((mask & kMaskBump) != 0) bumpChannel.Evaluate(c, scene, sample, time, lit);
+                if ((mask & kMaskColor) != 0) {
+                    v.colour = Rgba::From(colourChannel.Evaluate(c, scene, sample, time, lit));
+                    v.hasColour = true;
+                    v.opacity = transparencyChannel.Evaluate(c, scene, sample, time, lit).alpha;
+                    TakeTransparency(v, transparencyChannel);
+                }
+                if (mask == 31) {
+                    v.reflection = Rgba::From(reflectivityChannel.Evaluate(c, scene, sample, time, lit));
+                    v.specular = Rgba{1.0, 1.0, 1.0, 1.0};
+                }
+                break;
+            default: {
+                const bool hiddenFill = st == kStyleHiddenLine && sample.fragment < 0;
+                if ((mask & kMaskBump) != 0) bumpChannel.Evaluate(c, scene, sample, time, lit);
+                if ((mask & kMaskColor) != 0) {
+                    v.colour = Rgba::From(hiddenFill ? hiddenFillColor
+                                                     : colourChannel.Evaluate(c, scene, sample, time, lit));
+                    v.hasColour = true;
+                }
+                if ((mask & kMaskSpecular) != 0) {
+                    v.specular = Rgba::From(specularChannel.Evaluate(c, scene, sample, time, lit));
+                    v.hasSpecular = true;
+                    if (st != kStyleStandard || specularChannel.ActiveBlockCount() == 0)
+                        v.specular.a = float(v.specular.a * v.colour.a);
+                }
+                if ((mask & kMaskColor) != 0) {
+                    if (hiddenFill) {
+                        v.opacity = hiddenFillColor.alpha;
+                        v.transparencyAmount = 0.0;
+                    } else {
+                        v.opacity = transparencyChannel.Evaluate(c, scene, sample, time, lit).alpha;
+                        TakeTransparency(v, transparencyChannel);
+                    }
+                }
+                if ((mask & kMaskReflectivity) != 0)
+                    v.reflection = Rgba::From(reflectivityChannel.Evaluate(c, scene, sample, time, lit));
+                break;
+            }
+        }
+    }
+
+    // Object fade, then opacity.
+    const double k = sample.opacity;
+    if (k < 1.0) {
+        v.colour = v.colour.Scaled(k);
+        v.specular = v.specular.Scaled(k);
+        v.reflection = v.reflection.Scaled(k);
+    }
+    const double coverAlpha = v.opacity * v.colour.a;
+    const double x = v.opacity * (1.0 - v.transparencyAmount);
+    double alpha = x;
+    if (v.hasColour) {
+        v.colour = v.colour.Scaled(x);
+        alpha = v.colour.a;
+    }
+
+    const Point3 toPoint = sample.point - sample.eye;
+    Point3 view = toPoint;
+    {
+        Point3 unit;
+        double length = 0.0;
+        NormalizePoint3(unit, toPoint, &length);
+        if (length != 0.0) view = unit;
+    }
+    const Point3 unbentView = view;
+
+    bool castRay = false;
+    if (st == kStyleShadowCatcher) {
+        castRay = sample.secondary;
+    } else {
+        castRay = (mask & kMaskColor) != 0 &&
+                  (sample.secondary || v.refraction != 1.0 || (v.numRays > 1 && v.spread > 0.0)) &&
+                  (k < 1.0 || alpha < 1.0) && styleOverride == -1;
+        if (castRay && (mask & kMaskBump) != 0) bumpChannel.PerturbNormal(scene, sample, time, view);
+    }
+
+    Rgba transmitted;
+    if (castRay) {
+        const double refractWeight = 1.0 - alpha;
+        FloatColor one;
+        // The ray table holds a square number of directions; the loop covers exactly it.
+        if (v.numRays > 1 && v.spread > 0.0 && v.rays != nullptr && v.rays->Count() > 0) {
+            Matrix4 turn;
+            if (v.refraction == 1.0) Point3{0.0, 1.0, 0.0}.RotationTo(unbentView, turn);
+            const int32_t rays = v.rays->Count();
+            for (int32_t i = 0; i < rays; ++i) {
+                Point3 d = v.rays->Direction(i);
+                if (v.refraction == 1.0) TransformPoint3(d, turn, v.rays->Direction(i));
+                MaterialChannel::CastSecondaryRays(one, scene, sample, 0.0, refractWeight, v.refraction, 0.0, 0.0,
+                                                   &d, &view);
+                transmitted.r += one.red;
+                transmitted.g += one.green;
+                transmitted.b += one.blue;
+                transmitted.a += one.alpha;
+            }
+            transmitted = transmitted.Scaled(1.0 / rays);
+        } else {
+            MaterialChannel::CastSecondaryRays(one, scene, sample, 0.0, refractWeight, v.refraction, 0.0, 0.0,
+                                               nullptr, &view);
+            transmitted = Rgba::From(one);
+        }
+    }
+
+    if (st != kStyleFresnel && st != kStyleShadowCatcher) {
+        const bool nothing = !v.hasColour || (alpha <= 0.0 && v.reflection.a <= 0.0 && transmitted.a <= 0.0);
+        if (nothing && ((!lit && (mask & kMaskReflectivity) == 0) || (v.specular.a == 0.0 && v.reflection.a == 0.0)))
+            return kClear;
+    }
+
+    // Lights.
+    Rgba ambientSum;
+    Rgba diffuse;
+    Rgba highlight;
+    double dsum = 0.0;
+    const double brightness = v.hasSpecular ? specularChannel.brightness : 0.0;
+    const double sharpness = v.hasSpecular ? specularChannel.sharpness : 0.0;
+    if (lit && scene != nullptr) {
+        bool firstCartoonLight = true;
+        const int32_t maxBounces = RenderSettingsForMaterials().maxShadowBounces;
+        for (int32_t i = 0; i < scene->LightCount(); ++i) {
+            auto* light = dynamic_cast<LightX*>(scene->GetLight(i));
+            if (light == nullptr || !light->IsVisibleWithParents()) continue;
+            const FloatColor& lc = light->GetColor();
+            double sh = 0.0;
+            if (light->GetLightType() == LightType::Ambient) {
+                // Several ambient lights add up; the colour and the fade apply once below.
+                if (st != kStyleShadowCatcher) {
+                    const double intensity = light->GetIntensity();
+                    ambientSum.r += intensity * lc.red;
+                    ambientSum.g += intensity * lc.green;
+                    ambientSum.b += intensity * lc.blue;
+                }
+            } else if (v.hasColour) {
+                sh = 1.0;
+                if (!sample.noShadows && sample.depth < maxBounces + 1 && IsLit(style))
+                    sh = light->LightFactorAt(sample.point, sample.normal);
+                const double d = sh > 0.0 ? light->IntensityAt(sample.point, sample.normal) * sh : 0.0;
+                if (st == kStyleCartoon) {
+                    dsum += d;
+                    if (firstCartoonLight) diffuse = Rgba{v.colour.r, v.colour.g, v.colour.b, alpha};
+                    firstCartoonLight = false;
+                } else if (st == kStyleShadowCatcher) {
+                    if (sh < 1.0) diffuse.a += 1.0 - sh;
+                } else if (d > 0.0) {
+                    diffuse.r += float(v.colour.r * lc.red * d);
+                    diffuse.g += float(v.colour.g * lc.green * d);
+                    diffuse.b += float(v.colour.b * lc.blue * d);
+                    diffuse.a += float(alpha * lc.alpha * d);
+                }
+            }
+            const double s = sh * brightness;
+            if (v.hasSpecular && s > 0.0 && v.specular.a > 0.0) {
+                static const FloatColor kWhiteTint{1.0f, 1.0f, 1.0f, 1.0f};
+                FloatColor h;
+                light->ContributionAt(h, sample.eye, sample.point, sample.normal, sharpness,
+                                      st == kStyleCartoon ? &kWhiteTint : nullptr);
+                const Rgba hs{v.specular.r * h.red, v.specular.g * h.green, v.specular.b * h.blue,
+                              v.specular.a * h.alpha};
+                if (st == kStyleCartoon) {
+                    if (hs.r > 0.25) {
+                        highlight = Rgba{1.0, 1.0, 1.0, 1.0};
+                    } else if (hs.r >= 0.23) {
+                        const double t = std::clamp((0.25 - hs.r) * 50.0, 0.0, 1.0);
+                        const double value = (t * highlight.a + (1.0 - t)) * v.specular.a;
+                        highlight = Rgba{value, value, value, value};
+                    }
+                } else {
+                    highlight.r += hs.r * s;
+                    highlight.g += hs.g * s;
+                    highlight.b += hs.b * s;
+                    highlight.a += hs.a * s;
+                }
+            }
+        }
+    } else {
+        diffuse = Rgba{v.colour.r, v.colour.g, v.colour.b, alpha};
+    }
+    Rgba ambient;
+    if (lit) {
+        const double fade = k < 1.0 ? k : 1.0;
+        ambient = Rgba{ambientSum.r * v.colour.r * fade, ambientSum.g * v.colour.g * fade,
+                       ambientSum.b * v.colour.b * fade, 0.0};
+    }
+    if (st != kStyleShadowCatcher) diffuse.a = alpha;
+
+    Rgba surface = diffuse;
+    if (st == kStyleCartoon) {
+        if (highlight.a > 0.0) {
+            const double f = 1.0 - highlight.a * brightness;
+            highlight = Rgba{1.0 - (1.0 - diffuse.r) * f, 1.0 - (1.0 - diffuse.g) * f, 1.0 - (1.0 - diffuse.b) * f,
+                             diffuse.a};
+        }
+        constexpr double kShadowEdge = 0.42000000000000004;
+        if (dsum >= 0.75) {
+            const Rgba light{1.0 - (1.0 - diffuse.r) * 0.5, 1.0 - (1.0 - diffuse.g) * 0.5,
+                             1.0 - (1.0 - diffuse.b) * 0.5, 1.0};
+            if (dsum <= 0.76) {
+                const double t = std::clamp((0.76 - dsum) * 100.0, 0.0, 1.0);
+                surface = Rgba{light.r * (1.0 - t) + diffuse.r * t, light.g * (1.0 - t) + diffuse.g * t,
+                               light.b * (1.0 - t) + diffuse.b * t, diffuse.a * t + (1.0 - t)};
+            } else {
+                surface = light;
+            }
+        } else if (dsum < kShadowEdge) {
+            const double t = std::min((kShadowEdge - dsum) * 50.0, 1.0);
+            const Rgba tone = Rgba::From(CartoonShadowTone(diffuse.ToColor()));
+            surface = Rgba{diffuse.r * (1.0 - t) + tone.r * t, diffuse.g * (1.0 - t) + tone.g * t,
+                           diffuse.b * (1.0 - t) + tone.b * t, diffuse.a * (1.0 - t) + tone.a * t};
+        }
+    }
+
+    Rgba out;
+    if (v.hasColour && surface.a > 0.0) {
+        surface.r += ambient.r;
+        surface.g += ambient.g;
+        surface.b += ambient.b;
+        if (st != kStyleCartoon) {
+            surface.r = std::min(surface.r, v.colour.r);
+            surface.g = std::min(surface.g, v.colour.g);
+            surface.b = std::min(surface.b, v.colour.b);
+            surface.a = std::min(surface.a, 1.0);
+        }
+        out = surface;
+    }
+
+    Rgba reflected = v.reflection.Scaled(v.specular.a);
+    if (reflected.a > 0.0) {
+        FloatColor premultiplied = reflected.ToColor();
+        premultiplied.Premultiply();
+        const double w = v.transparencyAmount;
+        const Rgba pm = Rgba::From(premultiplied);
+        reflected = Rgba{reflected.r * (1.0 - w) + pm.r * w, reflected.g * (1.0 - w) + pm.g * w,
+                         reflected.b * (1.0 - w) + pm.b * w, reflected.a * (1.0 - w) + pm.a * w};
+        if (coverAlpha < 1.0) reflected = reflected.Scaled(coverAlpha);
+        FloatColor target = out.ToColor();
+        reflected.ToColor().BlendWithMode(RenderSettingsForMaterials().reflectivityBlendingStyle, target, false);
+        out = Rgba::From(target);
+    }
+    if (highlight.a > 0.0) {
+        const double t = v.opacity;
+        out.r += std::min(t * highlight.r, 1.0);
+        out.g += std::min(t * highlight.g, 1.0);
+        out.b += std::min(t * highlight.b, 1.0);
+        out.a += std::min(t * highlight.a, 1.0);
+    }
+    out = Rgba{std::min(out.r, 1.0), std::min(out.g, 1.0), std::min(out.b, 1.0), std::min(out.a, 1.0)};
+
+    if (st == kStyleFresnel && channelSet == 0) {
+        double cosine = Dot(unbentView, sample.normal);
+        cosine = std::clamp(cosine, -1.0, 1.0);
+        double angle = std::acos(cosine) * 57.2957786667;
+        if (angle > 90.0) angle = 180.0 - angle;
+        double f = angle / 90.0;
+        if (fresnelScale != 1.0) f = std::clamp((f - fresnelStart) * fresnelScale, 0.0, 1.0);
+        if (fresnelBlend > 0.0) f = std::pow(f, fresnelBlend * 10.0);
+        out = Rgba{out.r * (1.0 - f) + second.r * f, out.g * (1.0 - f) + second.g * f,
+                   out.b * (1.0 - f) + second.b * f, out.a * (1.0 - f) + second.a * f};
+    }
+    if (transmitted.a > 0.0) {
+        if (out.a <= 0.0) {
+            out = transmitted;
+        } else {
+            const double m = 1.0 - out.a;
+            out = Rgba{transmitted.r * m + out.r, transmitted.g * m + out.g, transmitted.b * m + out.b,
+                       transmitted.a * m + out.a};
+        }
+    }
+    out.r = std::min(out.r, out.a);
+    out.g = std::min(out.g, out.a);
+    out.b = std::min(out.b, out.a);
+    return out.ToColor();
+}
+
+// ---- Ray hits ----------------------------------------------------------------------------
+
+SurfaceHit SurfaceHit::FromRay(const Ray& ray) {
+    SurfaceHit hit;
+    hit.depth = ray.depth;
+    hit.secondary = ray.flagA != 0;
+    hit.noShadows = ray.flagC != 0;
+    hit.origin = ray.origin;
+    hit.direction = ray.direction;
+    hit.distance = ray.hitDistance;
+    hit.object = ray.hitObject;
+    hit.element = ray.hitFace;
+    hit.point = ray.hitPoint;
+    Point3 normal;
+    double length = 0.0;
+    NormalizePoint3(normal, ray.hitNormal, &length);
+    hit.normal = length != 0.0 ? normal : ray.hitNormal;
+    hit.uvw = ray.hitTexCoord;
+    hit.tangentU = ray.hitGradientU;
+    hit.tangentV = ray.hitGradientV;
+    for (int32_t i = 0; i < ray.exclude.Count(); ++i) hit.skipObjects.Append(ray.exclude[i]);
+    return hit;
+}
+
+FloatColor SurfaceHit::Shade(SurfaceHit& hit) {
+    if (hit.object == nullptr) return kClear;
+    Object& object = *hit.object;
+    MaterialStack* stack = object.MaterialStackForElement(hit.element, true, true);
+    const MaterialStackItem* item = stack != nullptr ? stack->FirstItem() : nullptr;
+    if (item == nullptr) return kClear;
+
+    ShadingSample sample;
+    sample.depth = hit.depth;
+    sample.secondary = hit.secondary;
+    sample.noShadows = hit.noShadows;
+    sample.element = hit.element;
+    sample.face = hit.element;
+    sample.eye = hit.origin;
+    sample.footprint[0] = sample.footprint[1] = hit.uvw;
+    sample.surfaceFootprint[0] = sample.surfaceFootprint[1] = hit.uvw;
+    sample.point = hit.point;
+    sample.normal = Dot(hit.normal, hit.direction) > 0.0 ? -hit.normal : hit.normal;
+    sample.tangentU = hit.tangentU;
+    sample.tangentV = hit.tangentV;
+    for (int32_t i = 0; i < 4; ++i) {
+        sample.cornerPoints[i] = hit.point;
+        sample.cornerNormals[i] = sample.normal;
+    }
+    if (item->mappingStyle >= kMappingSpherical && item->mappingStyle <= kMappingDrawing) {
+        Matrix4 toObject;
+        toObject.AssignInverse(object.GetWorldMatrix());
+        TransformPoint3(sample.objectPoint, toObject, hit.point);
+        Matrix4 normalMatrix = toObject;
+        normalMatrix.m[3][0] = normalMatrix.m[3][1] = normalMatrix.m[3][2] = 0.0;
+        TransformPoint3(sample.objectNormal, normalMatrix, hit.normal);
+    }
+    sample.opacity = object.Opacity();
+    if (sample.opacity < 1.0) {
+        SceneMember* skip = &object;
+        if (object.HasStateFlags(Object::kStateIsFragment)) {
+            if (DAGNode* parent = object.GetParent(); parent != nullptr) skip = parent;
+        }
+        hit.skipObjects.Append(skip);
+    }
+    for (int32_t i = 0; i < hit.skipObjects.Count(); ++i) sample.skipObjects.Append(hit.skipObjects[i]);
+    return item->Evaluate(sample, false, -1, 0, nullptr, false);
+}
+
+static void ShadeShadowBlocker(Ray& ray, FloatColor& out) {
+    SurfaceHit hit = SurfaceHit::FromRay(ray);
+    out = SurfaceHit::Shade(hit);
+}
+
+void InstallShadowHitShading() { ShadowSettings().shadeHit = &ShadeShadowBlocker; }

@@ -1,0 +1,351 @@
+#include "materials/MaterialStack.h"
+
+#include "materials/MaterialX.h"
+#include "materials/ShadingSample.h"
+
+#include "render/ImageBuffer.h"
+#include "scene/SceneX.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+static const FloatColor kClear{0.0f, 0.0f, 0.0f, 0.0f};
+
+// ---- Item questions ----------------------------------------------------------------------
+
+MaterialX* MaterialStackItem::GetMaterialX() const { return dynamic_cast<MaterialX*>(GetMaterial()); }
+
+void MaterialStackItem::AddRenderNeeds(ShadingSample& sample) const {
+    MaterialX* mat = GetMaterialX();
+    if (mat == nullptr) return;
+    if (mappingStyle >= kMappingSpherical && mappingStyle <= kMappingDrawing) sample.needs |= kNeedObjectPoint;
+    mat->AddRenderNeeds(sample);
+}
+
+void MaterialStackItem::RefreshMaterial() const {
+    if (MaterialX* mat = GetMaterialX(); mat != nullptr) mat->MarkChanged();
+}
+
+static void BaseName(const char* name, char (&out)[SceneMember::kNameSize]) {
+    std::strncpy(out, name != nullptr ? name : "", sizeof out - 1);
+    out[sizeof out - 1] = '\0';
+    StripNameSuffix(out);
+}
+
+bool MaterialStackItem::SameMaterialBaseName(const MaterialStackItem& other) const {
+    char mine[SceneMember::kNameSize], theirs[SceneMember::kNameSize];
+    BaseName(material.IsBound() ? material.Name() : "", mine);
+    BaseName(other.material.IsBound() ? other.material.Name() : "", theirs);
+    return std::strcmp(mine, theirs) == 0;
+}
+
+bool MaterialStackItem::UsesBackgroundMedia() const {
+    const MaterialX* mat = GetMaterialX();
+    return mat != nullptr && mat->UsesBackgroundMedia();
+}
+
+void MaterialStackItem::CollectMedia(PointerArray& list) const {
+    if (MaterialX* mat = GetMaterialX(); mat != nullptr) mat->CollectMedia(list);
+}
+
+void MaterialStackItem::GrowToChannelResolution(int32_t& width, int32_t& height, int32_t channelIndex) const {
+    if (const MaterialX* mat = GetMaterialX(); mat != nullptr) mat->GrowToChannelResolution(width, height, channelIndex);
+}
+
+// ---- Item evaluation ---------------------------------------------------------------------
+
+static double Clamp01(double value) { return value < 0.0 ? 0.0 : (value > 1.0 ? 1.0 : value); }
+
+// A seam of [a, b]: true when the footprint crosses 0 or another whole number.
+static bool FindSeam(double a, double b, double& seam) {
+    if (a < 0.0 && 0.0 <= b) {
+        seam = 0.0;
+        return true;
+    }
+    const double ta = std::trunc(a), tb = std::trunc(b);
+    if (ta == tb) return false;
+    seam = b < 0.0 ? ta : tb;
+    return true;
+}
+
+FloatColor MaterialStackItem::Evaluate(ShadingSample& sample, bool fixedTime, int32_t styleOverride,
+                                       int32_t channelMask, void* const* colourArgs, bool bake) const {
+    MaterialX* mat = GetMaterialX();
+    if (mat == nullptr) return kClear;
+    Point3 (&fp)[2] = sample.footprint;
+    if (bake) {
+        fp[0] = sample.surfaceFootprint[0];
+        fp[1] = sample.surfaceFootprint[1];
+    } else {
+        FillMappingFields(sample);
+        MapCoordinates(sample, true);
+    }
+    switch (tilingStyle) {
+        case kTilingNone:
+            for (Point3& corner : fp) {
+                corner.x = Clamp01(corner.x);
+                corner.y = Clamp01(corner.y);
+            }
+            break;
+        case kTilingRepeat:
+        case kTilingMirror:
+            break;
+        case kTilingNoneClip: {
+            const double ua = fp[0].x, ub = fp[1].x, va = fp[0].y, vb = fp[1].y;
+            if ((ua < 0.0 && ub < 0.0) || (ua > 1.0 && ub > 1.0) || (va < 0.0 && vb < 0.0) || (va > 1.0 && vb > 1.0))
+                return kClear;
+            if (fp[0].x < 0.0 && 0.0 < fp[1].x) fp[0].x = 0.0;
+            if (fp[0].x < 1.0 && 1.0 < fp[1].x) fp[1].x = 1.0;
+            if (fp[0].y < 0.0 && 0.0 < fp[1].y) fp[0].y = 0.0;
+            if (fp[0].y < 1.0 && 1.0 < fp[1].y) fp[1].y = 1.0;
+            WrapFootprint(fp);
+            break;
+        }
+        default:
+            WrapFootprint(fp);
+            break;
+    }
+    if (!bake) {
+        if (fp[0].x > fp[1].x) std::swap(fp[0].x, fp[1].x);
+        if (fp[0].y > fp[1].y) std::swap(fp[0].y, fp[1].y);
+    }
+    sample.surfaceCoordinates = bake;
+
+    const double ua = fp[0].x, ub = fp[1].x, va = fp[0].y, vb = fp[1].y;
+    double hu = 0.0, hv = 0.0;
+    const bool splitU = FindSeam(ua, ub, hu);
+    const bool splitV = FindSeam(va, vb, hv);
+    auto shade = [&](double u0, double u1, double v0, double v1) {
+        fp[0].x = u0;
+        fp[1].x = u1;
+        fp[0].y = v0;
+        fp[1].y = v1;
+        return mat->ShadeSample(sample, fixedTime, styleOverride, channelMask, 0, colourArgs, bake);
+    };
+    if (!splitU && !splitV) return mat->ShadeSample(sample, fixedTime, styleOverride, channelMask, 0, colourArgs, bake);
+
+    FloatColor sum = kClear;
+    auto add = [&sum](const FloatColor& c, double weight) {
+        sum.red += float(c.red * weight);
+        sum.green += float(c.green * weight);
+        sum.blue += float(c.blue * weight);
+        sum.alpha += float(c.alpha * weight);
+    };
+    if (splitU && !splitV) {
+        const double da = std::fabs(ua - hu), db = std::fabs(ub - hu), total = da + db;
+        if (total <= 0.0) return shade(ua, ub, va, vb);
+        add(shade(ua, hu, va, vb), da / total);
+        add(shade(hu, ub, va, vb), db / total);
+        return sum;
+    }
+    if (splitV && !splitU) {
+        const double da = std::fabs(va - hv), db = std::fabs(vb - hv), total = da + db;
+        if (total <= 0.0) return shade(ua, ub, va, vb);
+        add(shade(ua, ub, va, hv), da / total);
+        add(shade(ua, ub, hv, vb), db / total);
+        return sum;
+    }
+    const double da = std::fabs(ua - hu), db = std::fabs(ub - hu);
+    const double ea = std::fabs(va - hv), eb = std::fabs(vb - hv);
+    const double total = da * ea + da * eb + db * ea + db * eb;
+    if (total <= 0.0) return shade(ua, ub, va, vb);
+    add(shade(ua, hu, va, hv), da * ea / total);
+    add(shade(ua, hu, hv, vb), da * eb / total);
+    add(shade(hu, ub, va, hv), db * ea / total);
+    add(shade(hu, ub, hv, vb), db * eb / total);
+    return sum;
+}
+
+// The channel mask a baked texture of a channel index is made with.
+static int32_t BakeMask(int32_t channelIndex) {
+    switch (channelIndex) {
+        case 0: return 9;
+        case 1: return 2;
+        case 2: return 4;
+        case 4: return 24;
+        case 5: return 2304;
+        case 6: return 512;
+        case 7: return 1024;
+        case 9: return 6144;
+        default: return channelIndex;
+    }
+}
+
+std::unique_ptr<ImageBuffer> MaterialStackItem::BakeToImage(int32_t width, int32_t height,
+                                                            int32_t channelIndex) const {
+    if (width < 2 || height < 2) return nullptr;
+    auto image = std::make_unique<ImageBuffer>(width, height, kPixelBytes);
+    const int32_t mask = BakeMask(channelIndex);
+    {
+        ShadingSample warmUp;
+        (void)Evaluate(warmUp, false, kStyleAbsolute, mask, nullptr, true);
+    }
+    for (int32_t i = 0; i < height; ++i) {
+        for (int32_t j = 0; j < width; ++j) {
+            ShadingSample sample;
+            const Point3 uv{double(j) / (width - 1), double(i) / (height - 1), 0.0};
+            sample.surfaceFootprint[0] = sample.surfaceFootprint[1] = uv;
+            FloatColor color = Evaluate(sample, false, kStyleAbsolute, mask, nullptr, true);
+            if (channelIndex != 4 && channelIndex != 9) color.Unpremultiply();
+            image->SetPixel(j, i, color);
+        }
+    }
+    return image;
+}
+
+// ---- Stack questions ---------------------------------------------------------------------
+
+bool MaterialStack::SameMaterialBaseNames(const MaterialStack& other) const {
+    if (items.Count() != other.items.Count()) return false;
+    for (int32_t i = 0; i < items.Count(); ++i) {
+        if (!items[i].SameMaterialBaseName(other.items[i])) return false;
+    }
+    return true;
+}
+
+bool MaterialStack::UsesMaterial(const SceneMember* material) const {
+    if (material == nullptr) return false;
+    for (const MaterialStackItem& item : items) {
+        if (item.GetMaterial() == material) return true;
+    }
+    return false;
+}
+
+bool MaterialStack::UsesMaterialStyle(int32_t style) const { return FindMaterialWithStyle(style) != nullptr; }
+
+MaterialX* MaterialStack::FindMaterialWithStyle(int32_t style) const {
+    for (const MaterialStackItem& item : items) {
+        MaterialX* mat = item.GetMaterialX();
+        if (mat != nullptr && mat->GetStyle() == style) return mat;
+    }
+    return nullptr;
+}
+
+bool MaterialStack::NeedsBlending(bool checkRefraction, bool* outRefracts) const {
+    for (const MaterialStackItem& item : items) {
+        const MaterialX* mat = item.GetMaterialX();
+        if (mat == nullptr) continue;
+        if (mat->MayBeTransparent(checkRefraction, outRefracts) || item.blendingAmount < 1.0) return true;
+    }
+    return false;
+}
+
+void MaterialStack::GetRenderNeeds(ShadingSample& sample) const {
+    sample.evaluateAllBlocks = false;
+    sample.needs = 0;
+    for (const MaterialStackItem& item : items) item.AddRenderNeeds(sample);
+}
+
+bool MaterialStack::UsesBackgroundMedia() const {
+    for (const MaterialStackItem& item : items) {
+        if (item.UsesBackgroundMedia()) return true;
+    }
+    return false;
+}
+
+void MaterialStack::CollectMedia(PointerArray& list) const {
+    for (const MaterialStackItem& item : items) item.CollectMedia(list);
+}
+
+void MaterialStack::GrowToChannelResolution(int32_t& width, int32_t& height, int32_t channelIndex) const {
+    width = 0;
+    height = 0;
+    for (const MaterialStackItem& item : items) item.GrowToChannelResolution(width, height, channelIndex);
+}
+
+// The reference a material gets in the target scene by the copy mode.
+static NameRef TranslateMaterial(SceneX& target, const SceneMember& material, int32_t copyMode) {
+    NameRef result;
+    NameTable& names = target.GetNameTable();
+    auto refer = [&](const char* name) { result.Adopt(&names, names.Intern(name, nullptr)); };
+    if (copyMode == 5) {
+        result.Assign(material.GetNameRef());
+        return result;
+    }
+    const char* name = material.GetName();
+    SceneMember* existing = target.FindMember(name);
+    if (copyMode != 2 && existing != nullptr) {
+        if (copyMode != 0) {
+            refer(name);
+            return result;
+        }
+        if (&target == material.GetScene()) {
+            result.Assign(material.GetNameRef());
+            return result;
+        }
+        auto* to = dynamic_cast<MaterialX*>(existing);
+        const auto* from = dynamic_cast<const MaterialX*>(&material);
+        if (to != nullptr && from != nullptr) to->Assign(*from);
+        refer(name);
+        return result;
+    }
+    if (names.Contains(name, true, false) != 0 && std::strcmp(name, kDefaultMaterialName) == 0) {
+        refer(kDefaultMaterialName);
+        return result;
+    }
+    if (const auto* from = dynamic_cast<const MaterialX*>(&material); from != nullptr) {
+        auto* copy = new MaterialX(target, *from, copyMode);  // the scene owns it
+        result.Assign(copy->GetNameRef());
+        return result;
+    }
+    refer(kDefaultMaterialName);
+    return result;
+}
+
+void MaterialStack::CopyToScene(SceneX& target, const MaterialStack& source, int32_t copyMode) {
+    if (&source == this) return;
+    items.Clear();
+    NameTable& names = target.GetNameTable();
+    for (const MaterialStackItem& from : source.items) {
+        MaterialStackItem& item = AppendDefaultItem();
+        item.Assign(from);
+        if (const SceneMember* material = from.GetMaterial(); material != nullptr) {
+            item.material = TranslateMaterial(target, *material, copyMode);
+        } else {
+            item.material.Adopt(&names, names.Intern(from.material.IsBound() ? from.material.Name() : "", nullptr));
+        }
+    }
+}
+
+// ---- Stack composite ---------------------------------------------------------------------
+
+FloatColor MaterialStack::EvaluateAt(ShadingSample& sample, bool fixedTime, int32_t styleOverride,
+                                     int32_t channelMask) const {
+    struct Collected {
+        FloatColor color;
+        int32_t style;
+        double amount;
+    };
+    std::vector<Collected> collected;
+    collected.reserve(size_t(items.Count()));
+    for (const MaterialStackItem& item : items) {
+        const FloatColor color = item.Evaluate(sample, fixedTime, styleOverride, channelMask, nullptr, false);
+        collected.push_back({color, item.blendingStyle, item.blendingAmount});
+        if (color.alpha >= 1.0f && item.blendingStyle == 1) break;
+    }
+    FloatColor result = kClear;
+    for (size_t k = collected.size(); k-- > 0;) {
+        FloatColor c = collected[k].color;
+        c.alpha = float(c.alpha * collected[k].amount);
+        if (k == collected.size() - 1 && collected[k].style == 1)
+            result = c;
+        else
+            c.BlendWithMode(collected[k].style, result, true);
+    }
+    return result;
+}
+
+std::unique_ptr<ImageBuffer> MaterialStack::BakeToImage(int32_t width, int32_t height) const {
+    if (width < 2 || height < 2) return nullptr;
+    auto image = std::make_unique<ImageBuffer>(width, height, kPixelBytes);
+    for (int32_t i = 0; i < height; ++i) {
+        for (int32_t j = 0; j < width; ++j) {
+            ShadingSample sample;
+            const Point3 uv{double(j) / (width - 1), double(i) / (height - 1), 0.0};
+            sample.surfaceFootprint[0] = sample.surfaceFootprint[1] = uv;
+            image->SetPixel(j, i, EvaluateAt(sample, false, -1, 0));
+        }
+    }
+    return image;
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "materials/MaterialStack.h"
+
+#include "foundation/FloatColor.h"
+#include "foundation/GrowArray.h"
+#include "foundation/Point3.h"
+
+#include <cstdint>
+
+class Object;
+struct Ray;
+
+/// Bits of `ShadingSample::needs`: what the geometry must supply for the sample.
+inline constexpr uint32_t kNeedTexCoords = 1;
+inline constexpr uint32_t kNeedTangents = 2;
+inline constexpr uint32_t kNeedCornerNormals = 4;
+inline constexpr uint32_t kNeedObjectPoint = 8;
+
+/// One surface point on its way through the material code: built by the software
+/// renderer per fragment, by `SurfaceHit::Shade` per secondary or shadow ray hit and by
+/// the texture baker per texel; read by the stack items (mapping), the material
+/// (`MaterialX::ShadeSample`) and its channels (the bump channel bends its normals).
+/// Lives on its builder's stack for one shading call. The mapping part (footprints,
+/// placement copies, object-space point and normal) is the `MappingSample` base.
+struct ShadingSample : MappingSample {
+    /// Evaluate every block instead of stopping at an opaque one.
+    bool evaluateAllBlocks = false;
+    /// The footprint is the surface's own texture coordinates (bake mode).
+    bool surfaceCoordinates = false;
+    /// Ray generation: 0 for camera samples.
+    int32_t depth = 0;
+    bool secondary = false;
+    bool noShadows = false;
+    int32_t element = 0;
+    int32_t face = 0;
+    uint32_t stackSelector = 0;
+    /// `kNeed...` bits.
+    uint32_t needs = 0;
+    /// Negative for the hidden-surface fill fragments of the hidden-line drawing.
+    int32_t fragment = 0;
+    /// Origin of the ray that produced the sample (the camera for primary samples).
+    Point3 eye;
+    /// The surface point and its shading normal (facing the eye) in world space.
+    Point3 point;
+    Point3 normal;
+    Point3 tangentU;
+    Point3 tangentV;
+    Point3 cornerPoints[4];
+    Point3 cornerNormals[4];
+    /// The object's visibility fade, 0 to 1.
+    double opacity = 1.0;
+    /// Objects (`Object*`, borrowed) a ray continuing from this sample must not hit.
+    PointerArray skipObjects{10};
+};
+
+/// A ray and what it hit, as the material code reads it: the ray's depth and flags,
+/// origin and direction, and the hit object, element, point, normal, texture coordinates
+/// and tangents.
+struct SurfaceHit {
+    int32_t depth = 0;
+    bool secondary = false;
+    bool noShadows = false;
+    Point3 origin;
+    Point3 direction;
+    double distance = 0.0;
+    Object* object = nullptr;
+    int32_t element = -1;
+    Point3 point;
+    Point3 normal;
+    Point3 uvw;
+    Point3 tangentU;
+    Point3 tangentV;
+    PointerArray skipObjects{10};
+
+    /// The record of a cast ray (its hit fields, flags and exclusions).
+    static SurfaceHit FromRay(const Ray& ray);
+
+    /// The colour of the hit through the first item of the hit object's material stack;
+    /// (0, 0, 0, 0) without one. Appends the object to `skipObjects` when it is faded.
+    static FloatColor Shade(SurfaceHit& hit);
+};
+
+/// Installs `SurfaceHit::Shade` as the shadow rays' shading of transparent blockers.
+void InstallShadowHitShading();

@@ -1,0 +1,351 @@
+#include "toolkit/qvPicture.h"
+
+#include "render/ImageBuffer.h"
+#include "io/JpegMemory.h"
+#include "foundation/CommandIO.h"
+#include "platform/BitmapResources.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+qvPicture::qvPicture(int32_t w, int32_t h, int32_t bits) { CreateDIB(w, h, bits); }
+
+qvPicture::qvPicture(int32_t number) {
+    BitmapResource found;
+    if (!FindBitmapResource(number, found)) return;
+    resourceNumber = number;
+    resource.width = found.width;
+    resource.height = found.height;
+    resource.bitCount = found.bitCount;
+    resource.rows = std::move(found.rows);
+}
+
+qvPicture::qvPicture(const char* path, int32_t w, int32_t h) {
+    if (path != nullptr) (void)LoadImageFile(path, w, h);
+}
+
+qvPicture::qvPicture(const ImageBuffer& image) {
+    const int32_t w = image.GetWidth();
+    const int32_t h = image.GetHeight();
+    if (w <= 0 || h <= 0) return;
+    CreateDIB(w, h, 24);
+    for (int32_t i = 0; i < h; ++i) {
+        for (int32_t x = 0; x < w; ++x) SetPixel(x, i, image.GetPixel(x, h - 1 - i));
+    }
+}
+
+qvPicture::qvPicture(const qvPicture& source, int32_t w, int32_t h) {
+    if (source.GetWidth() <= 0 || source.GetHeight() <= 0 || !source.HasPixels()) return;
+    int32_t offset = 0;
+    if (w < 1 || h < 1) {
+        w = source.GetWidth();
+        h = source.GetHeight();
+    } else {
+        w = std::min(w, source.GetWidth());
+        h = std::min(h, source.GetHeight());
+        offset = int32_t((source.GetWidth() - w) * 0.5);
+    }
+    if (source.resourceNumber != 0) {
+        resourceNumber = source.resourceNumber;
+        resource = source.resource;
+        return;
+    }
+    CreateDIB(w, h, source.BitCount());
+    const size_t bytes = size_t(w) * size_t(source.BitCount() / 8);
+    for (int32_t y = 0; y < h; ++y) std::memcpy(PixelAddress(0, y), source.PixelAddress(offset, y), bytes);
+}
+
+void qvPicture::CreateDIB(int32_t w, int32_t h, int32_t bits) {
+    resourceNumber = 0;
+    resource = Resource{};
+    bitCount = bits == 32 ? 32 : 24;
+    width = std::max(w, 0);
+    height = std::max(h, 0);
+    pixels.assign(size_t(RowBytes()) * size_t(height), 0);
+}
+
+bool qvPicture::HasPixels() const { return resourceNumber != 0 ? !resource.rows.empty() : !pixels.empty(); }
+
+int32_t qvPicture::RowBytes() const {
+    const int32_t bytes = GetWidth() * (BitCount() / 8);
+    return (bytes + 3) & ~3;
+}
+
+const uint8_t* qvPicture::PixelAddress(int32_t x, int32_t y) const {
+    if (x < 0 || y < 0 || x >= GetWidth() || y >= GetHeight() || !HasPixels()) return nullptr;
+    const std::vector<uint8_t>& rows = resourceNumber != 0 ? resource.rows : pixels;
+    return rows.data() + size_t(y) * size_t(RowBytes()) + size_t(x) * size_t(BitCount() / 8);
+}
+
+uint8_t* qvPicture::PixelAddress(int32_t x, int32_t y) {
+    return const_cast<uint8_t*>(static_cast<const qvPicture*>(this)->PixelAddress(x, y));
+}
+
+FloatColor qvPicture::GetPixel(int32_t x, int32_t y) const {
+    const uint8_t* p = PixelAddress(x, y);
+    if (p == nullptr) return FloatColor{0.0f, 0.0f, 0.0f, 1.0f};
+    constexpr float kByte = 1.0f / 255.0f;
+    return FloatColor{p[2] * kByte, p[1] * kByte, p[0] * kByte, 1.0f};
+}
+
+static uint8_t ChannelByte(float value) {
+    const float scaled = value * 255.0f;
+    if (!(scaled > 0.0f)) return 0;
+    return scaled >= 255.0f ? 255 : uint8_t(scaled);
+}
+
+void qvPicture::SetPixel(int32_t x, int32_t y, const FloatColor& color) {
+    if (resourceNumber != 0) return;
+    uint8_t* p = PixelAddress(x, y);
+    if (p == nullptr) return;
+    if (color.alpha <= 0.0f) {
+        p[0] = p[1] = p[2] = 0;
+        return;
+    }
+    p[0] = ChannelByte(color.blue);
+    p[1] = ChannelByte(color.green);
+    p[2] = ChannelByte(color.red);
+}
+
+void qvPicture::FillRGB(double red, double green, double blue) {
+    const FloatColor color{float(red), float(green), float(blue), 1.0f};
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) SetPixel(x, y, color);
+    }
+}
+
+void qvPicture::FlipVertically() {
+    if (resourceNumber != 0 || height <= 0) return;
+    const size_t rowBytes = size_t(RowBytes());
+    std::vector<uint8_t> row(rowBytes);
+    for (int32_t i = 0; i < height - 1 - i; ++i) {
+        uint8_t* a = pixels.data() + size_t(i) * rowBytes;
+        uint8_t* b = pixels.data() + size_t(height - 1 - i) * rowBytes;
+        std::memcpy(row.data(), a, rowBytes);
+        std::memcpy(a, b, rowBytes);
+        std::memcpy(b, row.data(), rowBytes);
+    }
+}
+
+bool qvPicture::LoadImageFile(const char* path, int32_t w, int32_t h) {
+    resourceNumber = 0;
+    resource = Resource{};
+    width = height = 0;
+    pixels.clear();
+    if (path == nullptr || w <= 0 || h <= 0) return false;
+    std::unique_ptr<ImageBuffer> loaded = ImageBuffer::ImageBufferFromFile(path, false);
+    if (loaded->IsEmpty()) return false;
+    ImageBuffer fitted(w, h, kPixelFloat);
+    fitted.SetFileName(path);
+    loaded->ResampleInto(fitted);
+    CreateDIB(w, h, 24);
+    for (int32_t i = 0; i < h; ++i) {
+        for (int32_t x = 0; x < w; ++x) {
+            FloatColor c = fitted.GetPixel(x, i);
+            c.alpha = 1.0f;  // alpha is not shown in a picture
+            SetPixel(x, h - 1 - i, c);
+        }
+    }
+    return true;
+}
+
+// ---- JPEG coding -------------------------------------------------------------------------
+
+namespace {
+/// libjpeg's standard error manager whose error exit returns to the coder instead of
+/// ending the process.
+struct JpegErrorTrap {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+};
+}  // namespace
+
+[[noreturn]] static void JpegErrorExit(j_common_ptr info) {
+    auto* trap = reinterpret_cast<JpegErrorTrap*>(info->err);
+    std::longjmp(trap->jump, 1);
+}
+
+// Messages of damaged data stay quiet: the caller reports the failure.
+static void JpegQuietMessage(j_common_ptr) {}
+
+// Compresses rows (3 bytes a pixel, RGB) prepared by the caller. Kept apart with only
+// plain locals, since the error exit jumps back into it.
+static int32_t CompressRows(const uint8_t* rgb, int32_t w, int32_t h, int32_t quality, std::vector<uint8_t>& out) {
+    jpeg_compress_struct compressor;
+    JpegErrorTrap trap;
+    compressor.err = jpeg_std_error(&trap.manager);
+    trap.manager.error_exit = JpegErrorExit;
+    trap.manager.output_message = JpegQuietMessage;
+    if (setjmp(trap.jump) != 0) {
+        jpeg_destroy_compress(&compressor);
+        return -1;
+    }
+    jpeg_create_compress(&compressor);
+    uint32_t* written = nullptr;
+    jpegMemoryDest(&compressor, nullptr, &out, &written);
+    compressor.image_width = JDIMENSION(w);
+    compressor.image_height = JDIMENSION(h);
+    compressor.input_components = 3;
+    compressor.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&compressor);
+    jpeg_set_quality(&compressor, quality, TRUE);
+    jpeg_start_compress(&compressor, TRUE);
+    while (compressor.next_scanline < compressor.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(rgb + size_t(compressor.next_scanline) * size_t(w) * 3u);
+        jpeg_write_scanlines(&compressor, &row, 1);
+    }
+    jpeg_finish_compress(&compressor);
+    out.resize(*written);
+    jpeg_destroy_compress(&compressor);
+    return 0;
+}
+
+int32_t qvPicture::EncodeJPEG(std::vector<uint8_t>& out, int32_t quality) const {
+    out.clear();
+    if (resourceNumber != 0 || width <= 0 || height <= 0 || pixels.empty()) return -1;
+    const int32_t step = bitCount == 32 ? 4 : 3;
+    std::vector<uint8_t> rgb(size_t(width) * size_t(height) * 3u);
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* source = PixelAddress(0, y);
+        uint8_t* target = rgb.data() + size_t(y) * size_t(width) * 3u;
+        for (int32_t x = 0; x < width; ++x, source += step, target += 3) {
+            target[0] = source[2];
+            target[1] = source[1];
+            target[2] = source[0];
+        }
+    }
+    return CompressRows(rgb.data(), width, height, quality, out);
+}
+
+namespace {
+/// Where decoded rows go: the picture's rows, with their count and the bytes to copy.
+struct DecodeTarget {
+    uint8_t* rows;
+    int32_t rowBytes;
+    int32_t width;
+    int32_t height;
+    int32_t step;
+};
+}  // namespace
+
+static int32_t DecompressInto(const uint8_t* data, uint32_t length, const DecodeTarget& target) {
+    jpeg_decompress_struct decompressor;
+    JpegErrorTrap trap;
+    decompressor.err = jpeg_std_error(&trap.manager);
+    trap.manager.error_exit = JpegErrorExit;
+    trap.manager.output_message = JpegQuietMessage;
+    if (setjmp(trap.jump) != 0) {
+        jpeg_destroy_decompress(&decompressor);
+        return -1;
+    }
+    jpeg_create_decompress(&decompressor);
+    jpegMemorySrc(&decompressor, nullptr, data, length);
+    jpeg_read_header(&decompressor, TRUE);
+    // Grey or CMYK data is turned into RGB by the library, or refused.
+    decompressor.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&decompressor);
+    if (decompressor.output_components != 3) {
+        jpeg_destroy_decompress(&decompressor);
+        return -1;
+    }
+    const JDIMENSION outWidth = decompressor.output_width;
+    JSAMPARRAY line = (*decompressor.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&decompressor), JPOOL_IMAGE,
+                                                         outWidth * 3u, 1);
+    const int32_t columns = std::min<int32_t>(target.width, int32_t(outWidth));
+    while (decompressor.output_scanline < decompressor.output_height) {
+        const int32_t i = int32_t(decompressor.output_scanline);
+        jpeg_read_scanlines(&decompressor, line, 1);
+        if (i >= target.height) continue;
+        uint8_t* row = target.rows + size_t(i) * size_t(target.rowBytes);
+        const uint8_t* source = line[0];
+        for (int32_t x = 0; x < columns; ++x, row += target.step, source += 3) {
+            row[0] = source[2];
+            row[1] = source[1];
+            row[2] = source[0];
+        }
+    }
+    jpeg_finish_decompress(&decompressor);
+    jpeg_destroy_decompress(&decompressor);
+    return 0;
+}
+
+int32_t qvPicture::DecodeJPEG(const uint8_t* data, uint32_t length) {
+    if (resourceNumber != 0 || width <= 0 || height <= 0 || data == nullptr) return -1;
+    const DecodeTarget target{pixels.data(), RowBytes(), width, height, bitCount / 8};
+    return DecompressInto(data, length, target);
+}
+
+// ---- Thumbnail block ---------------------------------------------------------------------
+
+// The hex text of one line holds at most this many JPEG bytes (the line buffer's size).
+static constexpr int32_t kMaxHexBytes = (CommandIO::kLineBufferSize - 1) / 2;
+
+int32_t qvPicture::WriteThumbnail(CommandIO& io, bool raw) const {
+    if (GetWidth() == 0 || GetHeight() == 0 || width == 0 || height == 0) return -1;
+    std::vector<uint8_t> jpeg;
+    if (EncodeJPEG(jpeg, 100) != 0) return -1;
+    // A picture too large for one line of hex text at full quality is stored at the
+    // best quality that fits rather than cut.
+    for (int32_t quality = 90; !raw && int32_t(jpeg.size()) > kMaxHexBytes && quality > 0; quality -= 15) {
+        if (EncodeJPEG(jpeg, quality) != 0) return -1;
+    }
+    if (!raw && int32_t(jpeg.size()) > kMaxHexBytes) return -1;
+    io.PrintLine("ThumbnailSize %d %d\n", width, height);
+    io.PrintLine(raw ? "JPEGBinaryThumbnail\n" : "JPEGThumbnail\n");
+    const int32_t n = int32_t(jpeg.size());
+    if (raw) {
+        io.PrintLine("%d\n", n);
+        io.WriteBytes(jpeg.data(), n);
+        return 0;
+    }
+    io.PrintLine("%d\n", 2 * n);
+    io.FormatHex(jpeg.data(), n);
+    io.WriteLine();
+    return 0;
+}
+
+static int HexDigit(uint8_t c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+int32_t qvPicture::ReadThumbnail(CommandIO& io, bool raw) {
+    if (width == 0 || height == 0 || resourceNumber != 0) return -1;
+    int count = 0;
+    if (io.ReadSwitch(&count) != 0) return -1;
+    // A JPEG of this picture is never larger than a few times its raw pixels plus its
+    // headers; a larger count is damage, and would make the reader allocate without bound.
+    const int64_t limit = int64_t(width) * height * 3 * 4 + 65536;
+    if (count <= 0 || count > limit * 2) return -1;
+    std::vector<uint8_t> buffer(size_t(count) + 32u);
+    if (raw) {
+        if (io.ReadBytes(buffer.data(), count) != 0) return -1;
+        int32_t k = 0;
+        while (k < 20 && k < count && buffer[size_t(k)] == '\n') ++k;
+        if (k == 20) k = 0;
+        if (k > 0) {
+            if (io.ReadBytes(buffer.data() + count, k) != 0) return -1;
+        }
+        (void)DecodeJPEG(buffer.data() + k, uint32_t(count));
+        return 0;
+    }
+    uint8_t first = ' ';
+    do {
+        if (io.ReadBytes(&first, 1) != 0) return -1;
+    } while (first == ' ');
+    buffer[0] = first;
+    if (count > 1 && io.ReadBytes(buffer.data() + 1, count - 1) != 0) return -1;
+    const int32_t bytes = count / 2;
+    for (int32_t i = 0; i < bytes; ++i) {
+        const int high = HexDigit(buffer[size_t(2 * i)]);
+        const int low = HexDigit(buffer[size_t(2 * i + 1)]);
+        buffer[size_t(i)] = uint8_t(high < 0 || low < 0 ? 0 : (high << 4) | low);
+    }
+    (void)DecodeJPEG(buffer.data(), uint32_t(bytes));
+    return 0;
+}

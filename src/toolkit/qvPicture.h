@@ -1,0 +1,95 @@
+#pragma once
+
+#include "foundation/FloatColor.h"
+
+#include <cstdint>
+#include <vector>
+
+class CommandIO;
+class ImageBuffer;
+
+/// The toolkit's bitmap: either a bitmap resource of the module (read-only, its own
+/// size) or pixels of its own, rows from the top, each padded to a multiple of 4 bytes,
+/// 3 bytes a pixel (blue, green, red) for 24-bit pictures, 4 for 32-bit ones. Pictures
+/// travel inside scene text as a thumbnail block: a size line, a keyword line and the
+/// picture as a JPEG, raw ("JPEGBinaryThumbnail") or as hex text ("JPEGThumbnail").
+class qvPicture {
+public:
+    /// The most pixels a side of a picture read from scene text may have: thumbnails are
+    /// small, and a size from a file must not make the reader allocate without bound.
+    static constexpr int32_t kMaxThumbnailSide = 4096;
+
+    /// An empty picture.
+    qvPicture() = default;
+    /// A blank picture (black) of that size and bit count (24 or 32).
+    qvPicture(int32_t width, int32_t height, int32_t bitCount);
+    /// The module's bitmap resource of that number; empty when there is none.
+    explicit qvPicture(int32_t resourceNumber);
+    /// The image file squeezed into width × height (aspect not kept); empty when the
+    /// file cannot be read.
+    qvPicture(const char* path, int32_t width, int32_t height);
+    /// A 24-bit picture of the image; image row height - 1 - i becomes picture row i.
+    /// Pixels of alpha 0 or less are black; colours are not multiplied by alpha.
+    explicit qvPicture(const ImageBuffer& image);
+    /// A copy of source; with a width and height of at least 1, cut to that size from the
+    /// middle of the source's columns (at most the source's size).
+    qvPicture(const qvPicture& source, int32_t width, int32_t height);
+    qvPicture(const qvPicture& source) : qvPicture(source, -1, -1) {}
+    qvPicture& operator=(const qvPicture&) = delete;
+    ~qvPicture() = default;
+
+    /// The size: the resource's for a resource picture, else the pixels'.
+    int32_t GetWidth() const { return resourceNumber != 0 ? resource.width : width; }
+    int32_t GetHeight() const { return resourceNumber != 0 ? resource.height : height; }
+    int32_t BitCount() const { return resourceNumber != 0 ? resource.bitCount : bitCount; }
+    int32_t ResourceNumber() const { return resourceNumber; }
+    /// Whether the picture holds pixels (its own or a resource's).
+    bool HasPixels() const;
+    int32_t RowBytes() const;
+
+    /// The address of pixel (x, y), row 0 at the top; null outside the picture.
+    uint8_t* PixelAddress(int32_t x, int32_t y);
+    const uint8_t* PixelAddress(int32_t x, int32_t y) const;
+    /// The pixel as a colour (bytes × 1/255, alpha 1); black outside.
+    FloatColor GetPixel(int32_t x, int32_t y) const;
+    /// Stores red, green, blue × 255 (black for alpha 0 or less); nothing outside.
+    void SetPixel(int32_t x, int32_t y, const FloatColor& color);
+    /// Every pixel of one colour (red, green, blue in 0..1).
+    void FillRGB(double red, double green, double blue);
+    void FlipVertically();
+
+    /// Replaces the pixels by the image file squeezed into width × height. False (the
+    /// picture then empty) when the file cannot be read.
+    bool LoadImageFile(const char* path, int32_t width, int32_t height);
+
+    /// Writes the thumbnail block (raw or hex text). 0, or -1 (nothing written) for a
+    /// picture without pixels of its own or whose JPEG cannot be made.
+    int32_t WriteThumbnail(CommandIO& io, bool raw) const;
+    /// Reads the block's count and JPEG data (after its keyword) into the picture. 0 when
+    /// the data could be read (whether or not it decoded); -1 for a picture without
+    /// pixels of its own, a count that is not a sane size or data that cannot be read.
+    int32_t ReadThumbnail(CommandIO& io, bool raw);
+    /// The picture as an RGB JPEG (libjpeg defaults, the quality given). 0 or -1.
+    int32_t EncodeJPEG(std::vector<uint8_t>& out, int32_t quality) const;
+    /// Decodes a three-component JPEG into the picture, row i into row i; columns and
+    /// rows beyond the picture are dropped. Rows decoded before an error stay. 0 when
+    /// the whole image decoded, -1 otherwise.
+    int32_t DecodeJPEG(const uint8_t* data, uint32_t length);
+
+private:
+    void CreateDIB(int32_t width, int32_t height, int32_t bitCount);
+
+    struct Resource {
+        int32_t width = 0;
+        int32_t height = 0;
+        int32_t bitCount = 24;
+        std::vector<uint8_t> rows;
+    };
+
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t bitCount = 24;
+    std::vector<uint8_t> pixels;
+    int32_t resourceNumber = 0;
+    Resource resource;
+};
