@@ -73,8 +73,8 @@ MediaEntry::MediaEntry(uint32_t textureName, int32_t w, int32_t h, bool dynamic,
 
 MediaEntry::~MediaEntry() {
     UnlinkOwner();
+    delete sampler;  // made by the entry itself
     if (!ownsMedia) return;
-    delete sampler;
     delete image;
     if (texture != 0 && textureService != nullptr) textureService->DeleteTexture(texture);
 }
@@ -180,12 +180,10 @@ int32_t MediaEntry::SetMediaTime(double t) {
     const bool varying = isDynamic || mediaLength > 0.0;
     if (!varying && image != nullptr) return 0;
     if (sampler != nullptr && image == nullptr) return 0;
-    if (ownsMedia) {
-        if (sampler != nullptr)
-            delete sampler;
-        else
-            delete image;
-    }
+    if (sampler != nullptr)
+        delete sampler;
+    else if (ownsMedia)
+        delete image;
     sampler = nullptr;
     image = nullptr;
     if (texture != 0) {
@@ -227,11 +225,13 @@ MediaCache::MediaCache() {
     missingMedia = std::make_unique<MediaEntry>(missingImage.get(), false, false);
     char name[64];
     std::snprintf(name, sizeof name, "%s%d", kLayerPrefix, 54321);
-    imagePlaceholder = std::make_unique<MediaEntry>(
-        MakePlaceholder(256, FloatColor{0.6f, 0.7f, 0.85f, 1.0f}, FloatColor{}, name, false).release(), false, true);
+    // The cache keeps the placeholders' pictures itself, so a sampler made from one does
+    // not take its pixels away from the shaders that draw it directly.
+    imagePlaceholderImage = MakePlaceholder(256, FloatColor{0.6f, 0.7f, 0.85f, 1.0f}, FloatColor{}, name, false);
+    imagePlaceholder = std::make_unique<MediaEntry>(imagePlaceholderImage.get(), false, false);
     std::snprintf(name, sizeof name, "%s%d", kLayerPrefix, 12345);
-    layerPlaceholder = std::make_unique<MediaEntry>(
-        MakePlaceholder(256, FloatColor{0.85f, 0.75f, 0.55f, 1.0f}, FloatColor{}, name, false).release(), false, true);
+    layerPlaceholderImage = MakePlaceholder(256, FloatColor{0.85f, 0.75f, 0.55f, 1.0f}, FloatColor{}, name, false);
+    layerPlaceholder = std::make_unique<MediaEntry>(layerPlaceholderImage.get(), false, false);
 }
 
 MediaCache::~MediaCache() {

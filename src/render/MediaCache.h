@@ -187,6 +187,8 @@ private:
     std::vector<std::unique_ptr<MediaEntry>> entries;
     std::vector<std::unique_ptr<MediaEntry>> layerEntries;
     std::unique_ptr<ImageBuffer> missingImage;
+    std::unique_ptr<ImageBuffer> imagePlaceholderImage;
+    std::unique_ptr<ImageBuffer> layerPlaceholderImage;
     std::unique_ptr<MediaEntry> missingMedia;
     std::unique_ptr<MediaEntry> imagePlaceholder;
     std::unique_ptr<MediaEntry> layerPlaceholder;

@@ -1,0 +1,203 @@
+// Per-sample shading against lights whose answers are fixed by the test, so that every
+// expected value follows from the shading rules by hand.
+
+#include "materials/MaterialX.h"
+#include "materials/ShadingSample.h"
+
+#include "scene/LightX.h"
+#include "scene/SceneX.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+/// A directional light whose shadow factor, diffuse factor and highlight are set by the
+/// test.
+class FixedLight : public LightX {
+public:
+    FixedLight(SceneX& scene, const char* name, float factor, float intensity, float highlight)
+        : LightX(scene, name), factor(factor), intensity(intensity), highlight(highlight) {
+        SetType(LightType::Directional);
+    }
+    float LightFactorAt(const Point3&, const Point3&) override { return factor; }
+    float IntensityAt(const Point3&, const Point3&) override { return intensity; }
+    FloatColor& ContributionAt(FloatColor& out, const Point3&, const Point3&, const Point3&, double,
+                               const FloatColor*) override {
+        out = FloatColor{highlight, highlight, highlight, highlight};
+        return out;
+    }
+
+    float factor;
+    float intensity;
+    float highlight;
+};
+
+ShadingSample FacingSample(const Point3& eye = {0, 0, 10}) {
+    ShadingSample sample;
+    sample.point = {0, 0, 0};
+    sample.normal = {0, 0, 1};
+    sample.eye = eye;
+    sample.footprint[0] = sample.footprint[1] = {0.5, 0.5, 0};
+    for (Point3& corner : sample.cornerNormals) corner = sample.normal;
+    return sample;
+}
+
+void ExpectColor(const FloatColor& c, double r, double g, double b, double a, double tolerance = 1e-5) {
+    EXPECT_NEAR(c.red, r, tolerance);
+    EXPECT_NEAR(c.green, g, tolerance);
+    EXPECT_NEAR(c.blue, b, tolerance);
+    EXPECT_NEAR(c.alpha, a, tolerance);
+}
+
+FloatColor Shade(MaterialX& material, ShadingSample sample, int32_t styleOverride = -1) {
+    return material.ShadeSample(sample, false, styleOverride, 0, 0, nullptr, false);
+}
+
+TEST(ShadeSample, MatteAndStandard) {
+    SceneX scene;
+    auto* light = new FixedLight(scene, "sun", 1.0f, 1.0f, 0.0f);  // the scene owns it
+    MaterialX material(scene, "m");
+
+    material.SetStyle(kStyleMatte);
+    ExpectColor(Shade(material, FacingSample()), 0, 0, 0, -1);
+
+    // A plain Standard surface facing the light shows its colour; a stronger light does
+    // not push the diffuse part beyond it.
+    material.SetStyle(kStyleStandard);
+    ExpectColor(Shade(material, FacingSample()), 0.8, 0.8, 0.8, 1);
+    light->intensity = 2.0f;
+    ExpectColor(Shade(material, FacingSample()), 0.8, 0.8, 0.8, 1);
+    light->intensity = 0.5f;
+    ExpectColor(Shade(material, FacingSample()), 0.4, 0.4, 0.4, 1);
+
+    // The highlight adds brightness 0.2 × the light's highlight 0.5 on top.
+    light->intensity = 1.0f;
+    light->highlight = 0.5f;
+    ExpectColor(Shade(material, FacingSample()), 0.9, 0.9, 0.9, 1);
+
+    // Half faded: colour and alpha halve.
+    light->highlight = 0.0f;
+    ShadingSample faded = FacingSample();
+    faded.opacity = 0.5;
+    ExpectColor(Shade(material, faded), 0.4, 0.4, 0.4, 0.5);
+
+    // Transparency amount 1 leaves nothing but what shows through (nothing here).
+    material.SetTransparencyAmount(1.0);
+    ExpectColor(Shade(material, FacingSample()), 0, 0, 0, 0);
+}
+
+TEST(ShadeSample, ShadowCatcherShowsOnlyTheShadow) {
+    SceneX scene;
+    new FixedLight(scene, "one", 0.25f, 1.0f, 0.0f);  // the scene owns it
+    MaterialX material(scene, "m");
+    material.SetStyle(kStyleShadowCatcher);
+    ExpectColor(Shade(material, FacingSample()), 0, 0, 0, 0.75);
+    new FixedLight(scene, "two", 0.25f, 1.0f, 0.0f);  // the scene owns it
+    ExpectColor(Shade(material, FacingSample()), 0, 0, 0, 1);
+}
+
+TEST(ShadeSample, CartoonThresholds) {
+    SceneX scene;
+    auto* light = new FixedLight(scene, "sun", 1.0f, 0.5f, 0.0f);  // the scene owns it
+    MaterialX material(scene, "m");
+    material.SetStyle(kStyleCartoon);
+    // Shadow tone of grey 0.8 by hand: v 0.8, s 0, q 0, t 0.2: f = 0.8 × 0.8 + 0.85 × 0.2.
+    const double tone = 0.8 * (0.8 * 0.8 + 0.85 * 0.2);
+    struct Case {
+        const char* name;
+        float dsum;
+        double grey;
+        double alpha;
+    };
+    const Case kCases[] = {
+        {"middle band keeps the colour", 0.5f, 0.8, 1.0},
+        {"at 0.40 the shadow tone", 0.40f, tone, 1.0},
+        {"well below, still the tone", 0.1f, tone, 1.0},
+        {"half way into the shadow ramp", 0.41f, 0.8 * 0.5 + tone * 0.5, 1.0},
+        {"above 0.76 the highlight tone", 0.8f, 0.9, 1.0},
+        {"between 0.75 and 0.76, half way", 0.755f, 0.85, 1.0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        light->intensity = c.dsum;
+        // 1e-4: the blend weights come from float light sums.
+        ExpectColor(Shade(material, FacingSample()), c.grey, c.grey, c.grey, c.alpha, 1e-4);
+    }
+    EXPECT_NEAR(CartoonShadowTone(FloatColor{0.8f, 0.8f, 0.8f, 1.0f}).red, tone, 1e-6);
+    EXPECT_NEAR(CartoonShadowTone(FloatColor{0.2f, 0.1f, 0.0f, 0.5f}).red, 0.1, 1e-6);
+
+    float ramp[64 * 3];
+    CartoonToneRamp(FloatColor{0.8f, 0.8f, 0.8f, 1.0f}, 64, ramp);
+    EXPECT_NEAR(ramp[0], tone, 1e-6);
+    EXPECT_NEAR(ramp[40 * 3], 0.8, 1e-6);
+    EXPECT_NEAR(ramp[63 * 3], 0.9, 1e-6);
+}
+
+TEST(ShadeSample, FresnelBlendsBySetAndAngle) {
+    SceneX scene;
+    new FixedLight(scene, "sun", 1.0f, 1.0f, 0.0f);  // the scene owns it
+    MaterialX material(scene, "m");
+    material.SetStyle(kStyleFresnel);
+    material.ColorChannel(true)->color = FloatColor{1.0f, 0.0f, 0.0f, 1.0f};
+    material.ColorChannel(false)->color = FloatColor{0.0f, 0.0f, 1.0f, 1.0f};
+    // Seen from 45 degrees: f = 45 / 90 = 0.5 with a blend of 0.1 (exponent 1) and of 0.
+    for (double blend : {0.1, 0.0}) {
+        SCOPED_TRACE(blend);
+        material.SetFresnelBlend(blend);
+        ExpectColor(Shade(material, FacingSample({0, 10, 10})), 0.5, 0, 0.5, 1, 1e-4);
+    }
+    // Facing the viewer: set 0 alone; along the surface: set 1 alone.
+    ExpectColor(Shade(material, FacingSample({0, 0, 10})), 1, 0, 0, 1, 1e-4);
+    ExpectColor(Shade(material, FacingSample({0, 10, 1e-9})), 0, 0, 1, 1, 1e-4);
+    // Shaded as Standard, only set 0 counts.
+    ExpectColor(Shade(material, FacingSample({0, 10, 10}), kStyleStandard), 1, 0, 0, 1, 1e-4);
+}
+
+TEST(ShadeSample, UnlitStyles) {
+    SceneX scene;
+    new FixedLight(scene, "sun", 0.0f, 0.0f, 1.0f);  // the scene owns it: full shadow
+    MaterialX material(scene, "m");
+    material.SetBaseColor(FloatColor{0.2f, 0.4f, 0.6f, 1.0f});
+
+    material.SetStyle(kStyleAbsolute);
+    ExpectColor(Shade(material, FacingSample()), 0.2, 0.4, 0.6, 1);
+
+    material.SetStyle(kStyleWireframe);
+    material.SetIgnoreLighting(true);
+    ExpectColor(Shade(material, FacingSample()), 0.2, 0.4, 0.6, 1);
+
+    material.SetStyle(kStyleHiddenLine);
+    material.SetHiddenFillColor(FloatColor{0.0f, 1.0f, 0.0f, 1.0f});
+    ShadingSample fill = FacingSample();
+    fill.fragment = -1;
+    ExpectColor(Shade(material, fill), 0, 1, 0, 1);
+
+    MaterialX lit(scene, "lit");
+    lit.SetStyle(kStyleStandard);
+    ExpectColor(Shade(lit, FacingSample()), 0, 0, 0, 1);  // in full shadow, opaque black
+}
+
+TEST(ShadeSample, RenderNeedsFollowTheChannels) {
+    SceneX scene;
+    MaterialX material(scene, "m");
+    ShadingSample sample;
+    sample.depth = 3;
+    sample.secondary = true;
+    material.AddRenderNeeds(sample);
+    EXPECT_EQ(sample.depth, 0);
+    EXPECT_FALSE(sample.secondary);
+    EXPECT_EQ(sample.needs, kNeedTexCoords);
+    material.SetBumpAmount(0.5);
+    material.BumpChannel(true)->NoiseBlock();
+    material.AddRenderNeeds(sample);
+    EXPECT_EQ(sample.needs, kNeedTexCoords | kNeedTangents | kNeedCornerNormals);
+    material.SetStyle(kStyleMatte);
+    sample.needs = 0;
+    material.AddRenderNeeds(sample);
+    EXPECT_EQ(sample.needs, 0u);
+}
+
+}  // namespace
