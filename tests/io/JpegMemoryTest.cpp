@@ -80,7 +80,9 @@ TEST(JpegMemory, DestinationMatchesLibraryMemoryDestination) {
         ASSERT_GE(ours.size(), 2u);
         EXPECT_EQ(ours[0], 0xFF);
         EXPECT_EQ(ours[1], 0xD8);
-        if (w == 8) EXPECT_GT(ours.size(), size_t(w) * h * 3);
+        if (w == 8) {
+            EXPECT_GT(ours.size(), size_t(w) * h * 3);
+        }
     }
 }
 
