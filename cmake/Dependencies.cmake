@@ -27,3 +27,5 @@ target_include_directories(tolbrane_core SYSTEM PUBLIC ${FREEIMAGE_INCLUDE_DIR})
 target_link_libraries(tolbrane_core PUBLIC ${FREEIMAGE_LIBRARY})
 find_package(JPEG REQUIRED)
 target_link_libraries(tolbrane_core PUBLIC JPEG::JPEG)
+# The stand-in host loads the effect module with dlopen.
+target_link_libraries(tolbrane_core PUBLIC ${CMAKE_DL_LIBS})

@@ -45,6 +45,9 @@ struct HostUtilityCallbacks {
     HostError (*getPlatformData)(void* effectRef, HostPlatformData kind, void* buffer);
 };
 
+struct HostBasicSuite;
+struct HostInteractCallbacks;
+
 /// A rational number as the host gives scale factors.
 struct HostRational {
     int32_t num = 1;
@@ -68,8 +71,28 @@ struct HostInData {
     HostRational pixelAspectRatio;
     HostHandle globalData = nullptr;
     HostHandle sequenceData = nullptr;
-    /// The host's suite directory (opaque here).
-    void* basicSuite = nullptr;
+    /// The host's suite directory: suites are acquired from it by name and version.
+    const HostBasicSuite* basicSuite = nullptr;
+    /// Parameter check-out and check-in, parameter definition and custom-UI registration
+    /// (`platform/HostEffectAPI.h`).
+    const HostInteractCallbacks* interact = nullptr;
+    /// Times in units of timeScale per second: the frame asked for, the composition's
+    /// frame duration, the layer's whole duration and the layer's own frame duration.
+    int32_t currentTime = 0;
+    int32_t timeStep = 0;
+    int32_t totalTime = 0;
+    int32_t localTimeStep = 0;
+    uint32_t timeScale = 1;
+    /// The effect layer's size in pixels.
+    int32_t width = 0;
+    int32_t height = 0;
+    /// Render quality: 0 low (draft), 1 high.
+    int32_t quality = 1;
+    /// Motion-blur shutter in degrees × 65536.
+    int32_t shutterAngle = 0;
+    int32_t shutterPhase = 0;
+    /// The host application's four-character identifier.
+    uint32_t applId = 0;
 };
 
 /// The in-data record of the host command under way, or null between commands. The
