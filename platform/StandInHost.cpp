@@ -558,6 +558,9 @@ HostError StandInHost::Send(int32_t command, void* extra) {
     return error;
 }
 
+StandInHost::ActiveScope::ActiveScope(StandInHost& host) : saved(activeHost) { activeHost = &host; }
+StandInHost::ActiveScope::~ActiveScope() { activeHost = saved; }
+
 HostError StandInHost::About() { return Send(kCmdAbout, nullptr); }
 
 HostError StandInHost::GlobalSetup() {

@@ -129,6 +129,19 @@ public:
     void SetProgressListener(std::function<void(int32_t, int32_t)> listener) { progressListener = std::move(listener); }
     void SetAbortAnswer(HostError answer) { abortAnswer = answer; }
 
+    /// Makes the host the one its callbacks answer for, outside a command (for code that
+    /// talks to the host's suites directly).
+    class ActiveScope {
+    public:
+        explicit ActiveScope(StandInHost& host);
+        ~ActiveScope();
+        ActiveScope(const ActiveScope&) = delete;
+        ActiveScope& operator=(const ActiveScope&) = delete;
+
+    private:
+        StandInHost* saved;
+    };
+
     // Trampolines of the callbacks (one host is active while it sends a command).
     struct Callbacks;
     friend struct Callbacks;
