@@ -480,6 +480,18 @@ static void PutPixel(uint8_t* p, uint32_t format, const FloatColor& c) {
     }
 }
 
+void StandInHost::SetParamLayer(int32_t index, int32_t width, int32_t height, const FloatColor& fill) {
+    if (width <= 0 || height <= 0) {
+        paramLayers.erase(index);
+        return;
+    }
+    auto buffer = std::make_unique<WorldBuffer>();
+    MakeWorld(*buffer, width, height, kHostPixelFormatArgb32);
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) PutPixel(buffer->world.data + y * buffer->world.rowBytes + x * 4, kHostPixelFormatArgb32, fill);
+    paramLayers[index] = std::move(buffer);
+}
+
 static int32_t BytesPerPixel(uint32_t format) {
     return format == kHostPixelFormatArgb128 ? 16 : (format == kHostPixelFormatArgb64 ? 8 : 4);
 }
@@ -530,6 +542,7 @@ HostParamDef StandInHost::CheckoutValue(int32_t index, int32_t time) {
     auto keys = keyframes.find(index);
     if (keys != keyframes.end() && value.paramType == kParamFloatSlider && inData.timeStep != 0)
         value.floatSlider.value = KeyframeValue(keys->second, double(time) / inData.timeStep);
+    if (auto layer = paramLayers.find(index); layer != paramLayers.end()) value.layer = layer->second->world;
     if (index == 0) {
         // The input layer at full size, 8-bit, as the plain render reads it.
         auto& buffer = checkoutWorlds[-1 - int32_t(checkoutWorlds.size())];

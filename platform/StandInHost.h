@@ -71,6 +71,10 @@ public:
     void SetInputPixel(int32_t x, int32_t y, const FloatColor& color);
     void FillInput(const FloatColor& color);
 
+    /// Gives a layer parameter a layer of that size, filled with one colour (a size of 0
+    /// takes the layer away again).
+    void SetParamLayer(int32_t index, int32_t width, int32_t height, const FloatColor& fill);
+
     // The composition.
     int32_t AddLayer(const Layer& layer);
     Layer& LayerAt(int32_t i) { return *compLayers[size_t(i)]; }
@@ -187,6 +191,7 @@ private:
     /// Smart-render checkouts: id → parameter index.
     std::map<int32_t, int32_t> layerCheckouts;
     std::map<int32_t, std::unique_ptr<WorldBuffer>> checkoutWorlds;
+    std::map<int32_t, std::unique_ptr<WorldBuffer>> paramLayers;
 
     std::vector<std::unique_ptr<Layer>> compLayers;
     int32_t activeCamera = -1;
