@@ -192,6 +192,7 @@ void PlanarMappingExtent(int32_t style, const BoundingBox& box, int32_t& outWidt
 // whole number above 1 becomes 1, below 0 becomes 0), without looping: a tiling count
 // or a point from a file can be arbitrarily large.
 static double Wrap(double value) {
+    if (!std::isfinite(value)) return 0.0;
     if (value < 0.0) return value - std::floor(value);
     if (value > 1.0) return value - std::ceil(value) + 1.0;
     return value;

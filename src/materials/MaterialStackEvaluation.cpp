@@ -322,7 +322,9 @@ FloatColor MaterialStack::EvaluateAt(ShadingSample& sample, bool fixedTime, int3
     for (const MaterialStackItem& item : items) {
         const FloatColor color = item.Evaluate(sample, fixedTime, styleOverride, channelMask, nullptr, false);
         collected.push_back({color, item.blendingStyle, item.blendingAmount});
-        if (color.alpha >= 1.0f && item.blendingStyle == 1) break;
+        // Only an item that covers completely hides the ones below: at an amount below 1
+        // they show through it.
+        if (double(color.alpha) * item.blendingAmount >= 1.0 && item.blendingStyle == 1) break;
     }
     FloatColor result = kClear;
     for (size_t k = collected.size(); k-- > 0;) {
