@@ -129,6 +129,34 @@ TEST(AIParser, PdfContainers) {
     }
 }
 
+// Cross-reference edge cases: an offset past the end fails; the keyword found up to 64
+// bytes before the offset given still counts; a PDF without private data fails.
+TEST(AIParser, PdfCrossReferences) {
+    const std::string good = PdfWith({{std::string(kProlog) + kTwoFilledPaths, true}});
+    const size_t key = good.rfind("startxref\n") + 10;
+    const size_t offset = std::stoul(good.substr(key));
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool ok;
+    };
+    std::string early = good;
+    early.replace(key, good.find('\n', key) - key, std::to_string(offset + 40));
+    std::string past = good;
+    past.replace(key, good.find('\n', key) - key, "99999999");
+    std::string noPrivate = good;
+    noPrivate.replace(noPrivate.find("/AIPrivateData1"), 15, "/SomethingElse1");
+    const Case cases[] = {{"exact", good, true}, {"offset 40 bytes late", early, true}, {"offset past the end", past, false},
+                          {"no private data", noPrivate, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Parsed p;
+        ParseBytes(p, c.bytes, "in.pdf");
+        EXPECT_EQ(p.ok, c.ok);
+        EXPECT_EQ(p.parser->Status(), c.ok ? AIParser::kParsed : AIParser::kNotIllustrator);
+    }
+}
+
 TEST(AIParser, OperatorRules) {
     struct Case {
         const char* name;
