@@ -499,24 +499,10 @@ int read_lwo(const char* path, SceneMember& parent, PointerArray& created, const
             bool used = false;
             for (const RawPolygon& polygon : group.polygons) used = used || polygon.part == t;
             if (!used) continue;
-            std::string name = group.name;
-            if (name.empty()) name = "Object " + std::to_string(unnamed);
-            ++unnamed;
-            ObjectP* object = CreateImportObject(parent, name.c_str(), name.c_str(), path, created);
-            PackedObjDB* target = object->MeshForMode(1);
-            if (target == nullptr) {
-                DropImportObject(object, created);
-                continue;
-            }
-            target->Clear();
-            BuildPartMesh(group, t, *target);
-            target->ClearSources();
-            object->CommitImportedMesh();
-            const std::string& tag = reader.tags[t];
-            if (!tag.empty() && ParentScene(parent).FindMaterial<SceneMember>(tag.c_str()) != nullptr)
-                object->AssignMaterial(0, tag.c_str(), true);
             const double angle = group.creaseAngle >= 0 ? group.creaseAngle : defaultAngle;
-            FinishImportObject(object, created, angle, PivotRule::BoundsCentre, !group.uvs.empty(), false);
+            ImportGroupObject(
+                parent, group.name, unnamed, path, created, [&](PackedObjDB& target) { BuildPartMesh(group, t, target); },
+                reader.tags[t], angle, !group.uvs.empty());
         }
     }
     if (reader.damaged) std::printf("LWO import: damaged chunk, reading stopped.\n");

@@ -541,23 +541,11 @@ int read_3ds(const char* path, SceneMember& parent, PointerArray& created, const
             bool used = false;
             for (int32_t f = 0; f < source.FaceCount() && !used; ++f) used = source.faces[f].part == m;
             if (!used) continue;
-            std::string name = group.name;
-            if (name.empty()) name = "Object " + std::to_string(unnamed);
-            ++unnamed;
-            ObjectP* object = CreateImportObject(parent, name.c_str(), name.c_str(), path, created);
-            PackedObjDB* target = object->MeshForMode(1);
-            if (target == nullptr) {
-                DropImportObject(object, created);
-                continue;
-            }
-            target->Clear();
-            CopyPartTriangulated(source, m, *target);
-            target->ClearSources();
-            object->CommitImportedMesh();
-            if (m < reader.materials.Count() && !reader.materials[m].empty())
-                object->AssignMaterial(0, reader.materials[m].c_str(), true);
             const double angle = group.creaseAngle >= 0 ? group.creaseAngle : defaultAngle;
-            FinishImportObject(object, created, angle, PivotRule::BoundsCentre, hadTexCoords, false);
+            const std::string material = m < reader.materials.Count() ? reader.materials[m] : std::string();
+            ImportGroupObject(
+                parent, group.name, unnamed, path, created,
+                [&](PackedObjDB& target) { CopyPartTriangulated(source, m, target); }, material, angle, hadTexCoords);
         }
     }
     if (reader.damaged) std::printf("3DS import: damaged chunk, reading stopped.\n");

@@ -5,6 +5,7 @@
 #include "scene/SceneX.h"
 #include "mesh/PackedObjDB.h"
 
+#include "io/MeshIoTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -33,17 +34,10 @@ TEST(DxfColors, PaletteAndNearestNumbers) {
 
 namespace {
 
-struct Read {
-    SceneX scene;
-    PointerArray created;
-    int result = 0;
-};
+using Read = iotest::ReadResult;
 
-void ReadText(Read& r, const std::string& text) {
-    tolbtest::TempDir dir;
-    const std::string path = dir.File("in.dxf");
-    ASSERT_TRUE(tolbtest::WriteWholeFile(path, text));
-    r.result = read_dxf(path.c_str(), *r.scene.GetRoot(), r.created);
+void ReadText(Read& r, const std::string& bytes) {
+    iotest::ReadBytesWith(r, bytes, "in.dxf", read_dxf);
 }
 
 std::string Face(const char* layer, const char* extra = "") {

@@ -27,17 +27,10 @@ std::string Chunk(const char* id, const std::string& content) {
 }
 std::string Form(const char* type, const std::string& chunks) { return Chunk("FORM", std::string(type, 4) + chunks); }
 
-struct Read {
-    SceneX scene;
-    PointerArray created;
-    int result = 0;
-};
+using Read = iotest::ReadResult;
 
 void ReadBytes(Read& r, const std::string& bytes) {
-    tolbtest::TempDir dir;
-    const std::string path = dir.File("in.lwo");
-    ASSERT_TRUE(tolbtest::WriteWholeFile(path, bytes));
-    r.result = read_lwo(path.c_str(), *r.scene.GetRoot(), r.created, nullptr);
+    iotest::ReadBytesWith(r, bytes, "in.lwo", [](const char* p, SceneMember& parent, PointerArray& c) { return read_lwo(p, parent, c, nullptr); });
 }
 
 /// Four points of a unit square in z = 0 (file axes).

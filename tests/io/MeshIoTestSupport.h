@@ -1,9 +1,12 @@
 #pragma once
 
 #include "objects/ObjectP.h"
+#include "scene/Root.h"
 #include "scene/SceneX.h"
 #include "mesh/PackedObjDB.h"
 #include "foundation/GrowArray.h"
+
+#include "support/TestSupport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -114,6 +117,26 @@ inline PackedObjDB MergedMesh(const PointerArray& created) {
         if (mesh != nullptr) all.AppendMesh(*mesh);
     }
     return all;
+}
+
+/// What a reader made of a file: its scene, the objects it created and its result.
+struct ReadResult {
+    SceneX scene;
+    PointerArray created;
+    int result = 0;
+};
+
+/// Writes the bytes to a temporary file of the name and runs the reader on it (called as
+/// read(path, parent, created)).
+template <class Reader>
+void ReadBytesWith(ReadResult& out, const std::string& bytes, const char* name, Reader read) {
+    tolbtest::TempDir dir;
+    const std::string path = dir.File(name);
+    if (!tolbtest::WriteWholeFile(path, bytes)) {
+        out.result = -2;
+        return;
+    }
+    out.result = read(path.c_str(), *out.scene.GetRoot(), out.created);
 }
 
 /// Prefixes of the bytes and copies with random bytes changed, the inputs of the

@@ -45,17 +45,10 @@ std::string TriangleFile(const float uv[3][2]) {
     return Chunk(0x4D4D, Chunk(0x3D3D, Chunk(0x4000, std::string("Tri\0", 4) + Chunk(0x4100, mesh))));
 }
 
-struct Read {
-    SceneX scene;
-    PointerArray created;
-    int result = 0;
-};
+using Read = iotest::ReadResult;
 
 void ReadBytes(Read& r, const std::string& bytes) {
-    tolbtest::TempDir dir;
-    const std::string path = dir.File("in.3ds");
-    ASSERT_TRUE(tolbtest::WriteWholeFile(path, bytes));
-    r.result = read_3ds(path.c_str(), *r.scene.GetRoot(), r.created, nullptr);
+    iotest::ReadBytesWith(r, bytes, "in.3ds", [](const char* p, SceneMember& parent, PointerArray& c) { return read_3ds(p, parent, c, nullptr); });
 }
 
 }  // namespace

@@ -225,6 +225,28 @@ bool FinishImportObject(ObjectP* object, PointerArray& created, double creaseAng
     return true;
 }
 
+void ImportGroupObject(SceneMember& parent, const std::string& groupName, int32_t& unnamed, const char* path,
+                       PointerArray& created, const std::function<void(PackedObjDB&)>& fill,
+                       const std::string& material, double creaseAngle, bool hadTexCoords) {
+    std::string name = groupName;
+    if (name.empty()) name = "Object " + std::to_string(unnamed);
+    ++unnamed;
+    ObjectP* object = CreateImportObject(parent, name.c_str(), name.c_str(), path, created);
+    PackedObjDB* target = object->MeshForMode(1);
+    if (target == nullptr) {
+        DropImportObject(object, created);
+        return;
+    }
+    target->Clear();
+    fill(*target);
+    target->ClearSources();
+    object->CommitImportedMesh();
+    // The name is the file's: a material the scene held under it before the import is the
+    // one assigned.
+    if (!material.empty()) object->AssignMaterial(0, material.c_str(), true);
+    FinishImportObject(object, created, creaseAngle, PivotRule::BoundsCentre, hadTexCoords, false);
+}
+
 void CopyPartTriangulated(const PackedObjDB& source, int32_t part, PackedObjDB& target) {
     // Source lists of the target: one entry per packed vertex of the source that a copied
     // polygon uses, in order of first use.

@@ -130,6 +130,14 @@ enum class PivotRule { None, BoundsCentre };
 bool FinishImportObject(ObjectP* object, PointerArray& created, double creaseAngle, PivotRule pivot,
                         bool hadTexCoords, bool hadNormals);
 
+/// One object of a chunked reader's group and material: named after the group ("Object
+/// %d" with the unnamed counter, which every call advances, when the group has no name),
+/// its mode-1 mesh filled by `fill`, given the material when named and held by the scene,
+/// then finished as `FinishImportObject` says (bounds-centre pivot).
+void ImportGroupObject(SceneMember& parent, const std::string& groupName, int32_t& unnamed, const char* path,
+                       PointerArray& created, const std::function<void(PackedObjDB&)>& fill,
+                       const std::string& material, double creaseAngle, bool hadTexCoords);
+
 /// Copies the polygons of the part of source (as part 0) into target, each triangulated as
 /// a fan; the positions, texture coordinates and normals they use come along.
 void CopyPartTriangulated(const PackedObjDB& source, int32_t part, PackedObjDB& target);
