@@ -466,12 +466,8 @@ struct C4dReader {
                     const std::vector<std::pair<float, float>>& uvs, const std::vector<std::vector<int32_t>>& polygons,
                     uint32_t materialIndex) {
         ObjectP* object = CreateImportObject(parent, name.c_str(), name.c_str(), path, created);
-        PackedObjDB* target = object->MeshForMode(1);
-        if (target == nullptr) {
-            DropImportObject(object, created);
-            return;
-        }
-        target->Clear();
+        PackedObjDB* target = ImportMesh(object, created);
+        if (target == nullptr) return;
         // The polygons are added once everything of the object is known, so texture
         // coordinates apply whether they come before or after them.
         const bool mapped = !uvs.empty();

@@ -304,12 +304,8 @@ int read_dxf(const char* path, SceneMember& parent, PointerArray& created) {
     for (int32_t layer = 0; layer < layers.Count(); ++layer) {
         const std::string origName = layers[layer];
         ObjectP* object = CreateImportObject(parent, origName.c_str(), origName.c_str(), path, created);
-        PackedObjDB* target = object->MeshForMode(1);
-        if (target == nullptr) {
-            DropImportObject(object, created);
-            continue;
-        }
-        target->Clear();
+        PackedObjDB* target = ImportMesh(object, created);
+        if (target == nullptr) continue;
         // Corners that share a position become one vertex.
         std::vector<int32_t> welded;
         for (int32_t f = 0; f < faces.FaceCount(); ++f) {

@@ -339,12 +339,8 @@ int read_obj(const char* path, SceneMember& parent, PointerArray& created) {
     for (size_t g = 0; g < reader.groups.size(); ++g) {
         const std::string name = CutName(reader.groups[g].c_str(), 1024);
         ObjectP* object = CreateImportObject(parent, name.c_str(), name.c_str(), path, created);
-        PackedObjDB* target = object->MeshForMode(1);
-        if (target == nullptr) {
-            DropImportObject(object, created);
-            continue;
-        }
-        target->Clear();
+        PackedObjDB* target = ImportMesh(object, created);
+        if (target == nullptr) continue;
         ExtractMeshPart(mesh, *target, int32_t(g));
         FinishImportObject(object, created, fileNormals ? -1.0 : DefaultHardShadingAngle(), PivotRule::BoundsCentre,
                            hadTexCoords, true);

@@ -184,6 +184,16 @@ ObjectP* CreateImportObject(SceneMember& parent, const char* groupName, const ch
     return object;
 }
 
+PackedObjDB* ImportMesh(ObjectP* object, PointerArray& created) {
+    PackedObjDB* target = object->MeshForMode(1);
+    if (target == nullptr) {
+        DropImportObject(object, created);
+        return nullptr;
+    }
+    target->Clear();
+    return target;
+}
+
 void DropImportObject(ObjectP* object, PointerArray& created) {
     if (created.Count() > 0 && created.Last() == object) created.RemoveLast();
     if (SceneX* scene = object->GetScene(); scene != nullptr) scene->DeleteMember(object);
@@ -232,12 +242,8 @@ void ImportGroupObject(SceneMember& parent, const std::string& groupName, int32_
     if (name.empty()) name = "Object " + std::to_string(unnamed);
     ++unnamed;
     ObjectP* object = CreateImportObject(parent, name.c_str(), name.c_str(), path, created);
-    PackedObjDB* target = object->MeshForMode(1);
-    if (target == nullptr) {
-        DropImportObject(object, created);
-        return;
-    }
-    target->Clear();
+    PackedObjDB* target = ImportMesh(object, created);
+    if (target == nullptr) return;
     fill(*target);
     target->ClearSources();
     object->CommitImportedMesh();

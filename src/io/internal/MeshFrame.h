@@ -114,6 +114,10 @@ std::string UniqueImportName(SceneX& scene, const char* name, bool dotAfterDigit
 ObjectP* CreateImportObject(SceneMember& parent, const char* groupName, const char* origName, const char* path,
                             PointerArray& created);
 
+/// The new object's mode-1 mesh, emptied for filling; null (and the object dropped) when
+/// it has none.
+PackedObjDB* ImportMesh(ObjectP* object, PointerArray& created);
+
 /// Drops the object from the end of the created list and from its scene.
 void DropImportObject(ObjectP* object, PointerArray& created);
 
