@@ -1,21 +1,33 @@
 #include "io/internal/MeshFrame.h"
 
+#include "materials/MaterialX.h"
 #include "scene/SceneX.h"
+#include "foundation/FloatColor.h"
 
-// Materials carry no colour or shading values yet: exports write the defaults and imports
-// make no material, so faces keep the scene's default material.
 namespace io::detail {
 
 MaterialValues MaterialValuesOf(SceneX* scene, const char* name) {
-    (void)scene;
-    (void)name;
-    return MaterialValues{};
+    MaterialValues values;
+    if (scene == nullptr || name == nullptr) return values;
+    const auto* material = dynamic_cast<const MaterialX*>(scene->FindMaterial<SceneMember>(name));
+    if (material == nullptr) return values;
+    const FloatColor color = material->GetBaseColor();
+    values.red = color.red;
+    values.green = color.green;
+    values.blue = color.blue;
+    values.alpha = color.alpha;
+    material->GetSpecular(values.sharpness, values.brightness, true);
+    values.transparency = material->GetTransparencyAmount(true);
+    values.reflectivity = material->GetReflectivityAmount(true);
+    return values;
 }
 
 void CreateImportMaterial(SceneX& scene, const char* name, const MaterialValues& values) {
-    (void)scene;
-    (void)name;
-    (void)values;
+    auto* material = new MaterialX(scene, name);  // the scene owns its members
+    material->SetBaseColor(FloatColor{values.red, values.green, values.blue, 1.0f});
+    material->SetTransparencyAmount(values.transparency);
+    material->SetReflectivityAmount(values.reflectivity);
+    material->SetSpecular(values.sharpness, values.brightness);
 }
 
 }  // namespace io::detail
