@@ -2,6 +2,7 @@
 # Sets up a fresh Debian 12 machine, builds and runs.
 #   ./build.sh test    install what is missing, configure, build, run every test through ctest
 #   ./build.sh bench   Release build of the benchmarks, then run them
+#   ./build.sh fuzz [--quick|NAME...]  clang build of the libFuzzer harnesses, each run briefly (fuzz/run.sh)
 # Environment: SANITIZE=1 builds with AddressSanitizer and UndefinedBehaviorSanitizer;
 # JOBS=N sets the build parallelism (default: the number of cores).
 set -euo pipefail
@@ -17,6 +18,7 @@ packages=(
   fonts-dejavu-core fonts-liberation fonts-urw-base35
   libpolyclipping-dev libembree-dev
   assimp-utils libassimp-dev assimp-testmodels
+  clang libclang-rt-14-dev
 )
 
 install_packages() {
@@ -67,8 +69,13 @@ case "$cmd" in
       echo "no benchmarks yet"
     fi
     ;;
+  fuzz)
+    install_packages
+    shift
+    JOBS=$jobs fuzz/run.sh "$@"
+    ;;
   *)
-    echo "usage: $0 test|bench" >&2
+    echo "usage: $0 test|bench|fuzz" >&2
     exit 2
     ;;
 esac

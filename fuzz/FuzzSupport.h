@@ -1,0 +1,127 @@
+#pragma once
+
+// Shared pieces of the fuzz harnesses: the host memory the memory stream reads from, a
+// bounded reading loop, and a scratch file per process for the readers that take a path.
+
+#include "foundation/CommandEnabler.h"
+#include "foundation/CommandIO.h"
+#include "foundation/Failure.h"
+#include "foundation/MemCmdIO.h"
+
+#include "platform/HostInData.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+namespace tolbfuzz {
+
+/// Runs one input as a command boundary does: the system's failure exception (raised for a
+/// failed allocation or a broken command) ends the command and is reported, not a fault.
+template <class Body>
+int AtCommandBoundary(Body body) {
+    try {
+        body();
+    } catch (const SystemFailure&) {
+    }
+    return 0;
+}
+
+/// Makes the heap-backed host callbacks current for the whole run (the memory stream and
+/// the scene allocate through them).
+inline void InstallHost() {
+    static HostInData inData;
+    static ScopedHostInData* scope = nullptr;
+    if (scope != nullptr) return;
+    inData.utils = HeapHostMemory::Callbacks();
+    scope = new ScopedHostInData(&inData);  // lives for the process
+}
+
+/// An exact-size host handle holding the bytes (so that ASan sees any read past the end).
+class BytesHandle {
+public:
+    BytesHandle(const uint8_t* data, size_t size) {
+        const HostUtilityCallbacks* utils = HeapHostMemory::Callbacks();
+        handle = utils->newHandle(size);
+        if (handle != nullptr && size > 0) std::memcpy(utils->lockHandle(handle), data, size);
+        if (handle != nullptr) utils->unlockHandle(handle);
+    }
+    ~BytesHandle() {
+        if (handle != nullptr) HeapHostMemory::Callbacks()->disposeHandle(handle);
+    }
+    BytesHandle(const BytesHandle&) = delete;
+    BytesHandle& operator=(const BytesHandle&) = delete;
+    HostHandle Get() const { return handle; }
+
+private:
+    HostHandle handle = nullptr;
+};
+
+/// The loaders' loop with a bound: every command consumes at least one token, so more
+/// commands than bytes means the reader stopped making progress (a hang): abort so that
+/// libFuzzer keeps the input.
+inline void ReadBounded(CommandIO& io, CommandEnabler& receiver, size_t byteCount) {
+    const int depth = io.StackDepth();
+    io.PushObject(&receiver);
+    size_t commands = 0;
+    while (io.HasInput() && io.StackDepth() > depth) {
+        const int result = io.ProcessNextCommand();
+        if (result == kCommandEndOfInput) break;
+        if (++commands > byteCount + 2) {
+            std::fprintf(stderr, "reader makes no progress\n");
+            std::abort();
+        }
+    }
+    while (io.StackDepth() > depth) io.PopObject();
+}
+
+/// Reads one block into receiver through the memory stream. A first line "begin <class>"
+/// belongs to the receiver and is passed over, as the loaders do.
+inline void ReadBlockFromMemory(const uint8_t* data, size_t size, CommandEnabler& receiver) {
+    InstallHost();
+    size_t start = 0;
+    while (start < size && (data[start] == ' ' || data[start] == '\t')) ++start;
+    if (size - start >= 6 && std::memcmp(data + start, "begin ", 6) == 0) {
+        while (start < size && data[start] != '\n') ++start;
+        data += start;
+        size -= start;
+    }
+    BytesHandle bytes(data, size);
+    MemCmdIO io(nullptr);
+    if (io.AttachForReading(bytes.Get(), 0) != 0) return;
+    ReadBounded(io, receiver, size);
+}
+
+/// Writes the object's block into a fresh memory stream (the writers must survive
+/// whatever the readers accepted).
+inline void WriteToMemory(CommandEnabler& object) {
+    InstallHost();
+    const HostUtilityCallbacks* utils = HeapHostMemory::Callbacks();
+    // The stream grows a handle by its first free size, so it starts with some room.
+    HostHandle handle = utils->newHandle(4096);
+    if (handle == nullptr) return;
+    {
+        MemCmdIO io(nullptr);
+        if (io.AttachForWriting(handle, 0) == 0) {
+            (void)object.WriteBlock(io);
+            (void)io.FinishWriting();
+        }
+    }
+    utils->disposeHandle(handle);
+}
+
+/// A scratch file of this process with the bytes in it, for readers that take a path.
+inline std::string WriteScratchFile(const char* name, const uint8_t* data, size_t size) {
+    const char* dir = std::getenv("TMPDIR");
+    std::string path = std::string(dir != nullptr ? dir : "/tmp") + "/tolb-fuzz-" + std::to_string(getpid()) + "-" + name;
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return {};
+    if (size > 0) std::fwrite(data, 1, size, file);
+    std::fclose(file);
+    return path;
+}
+
+}  // namespace tolbfuzz
