@@ -357,8 +357,10 @@ int ObjectX::WriteBody(CommandIO& stream) {
     int lines = 0;
     EscapedName(face, name);
     lines |= stream.PrintLine("face \"%s\"\n", name);
+    // An object read without a style has none; a "style" line naming nothing would give
+    // it the default style on the next load.
     EscapedName(style, name);
-    lines |= stream.PrintLine("style \"%s\"\n", name);
+    if (name[0] != '\0') lines |= stream.PrintLine("style \"%s\"\n", name);
     lines |= stream.PrintLine("smoothnessPreview %f\n", Smoothness(kModePreview));
     lines |= stream.PrintLine("smoothnessRender %f\n", Smoothness(kModeRender));
     lines |= stream.PrintLine("selected %d\n", IsSelected() ? 1 : 0);

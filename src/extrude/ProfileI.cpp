@@ -9,6 +9,7 @@
 #include "foundation/CommandIO.h"
 #include "foundation/FilePaths.h"
 #include "foundation/PathString.h"
+#include "foundation/SceneTextValues.h"
 
 #include <algorithm>
 #include <cstring>
@@ -177,21 +178,10 @@ ProfileGeometry* ProfileI::FlattenedForMode(int mode) { return ports->FlattenedF
 
 // ---- Scene-command text ------------------------------------------------------------
 
-// The readers turn a backslash before a double quote into the quote, so a name holding
-// quotes survives the round trip only when each quote is escaped.
-static std::string Quoted(const char* text) {
-    std::string out;
-    for (const char* p = text; *p != '\0'; ++p) {
-        if (*p == '"') out += '\\';
-        out += *p;
-    }
-    return out;
-}
-
 int ProfileI::WriteBody(CommandIO& stream) {
     const int result = SceneMember::WriteBody(stream);
-    stream.PrintLine("filename \"%s\"\n", Quoted(fileName).c_str());
-    stream.PrintLine("layer \"%s\"\n", Quoted(layerName).c_str());
+    scenetext::PrintQuoted(stream, "filename", fileName);
+    scenetext::PrintQuoted(stream, "layer", layerName);
     const int outlineResult = ports->profile.outline.WriteBlock(stream);
     return result != kCommandOk ? result : outlineResult;
 }

@@ -204,7 +204,9 @@ int AFileIO::NextToken(char* out, int size) {
 
     // Each pass works on the current chunk from `current`; every byte passed over is
     // consumed and counted. A pass that reaches the chunk's end leaves tokenState saying
-    // what continues in the next chunk.
+    // what continues in the next chunk. A zero byte inside the chunk ends its line's text,
+    // as in the memory stream: it ends the token and the rest of the line is passed over
+    // like a comment, so that no token depends on where a chunk ends.
     for (;;) {
         if (current == nullptr && RefillBuffer() != kCommandOk) {
             // The end of the input also ends an unquoted token; an unclosed quote or a
@@ -213,14 +215,15 @@ int AFileIO::NextToken(char* out, int size) {
             return kCommandEndOfInput;
         }
         char* p = current;
+        const char* const chunkEnd = inputBuffer.get() + bufferBytes;
         auto endOfChunk = [&]() {
             byteCounter += static_cast<int>(p - current);
             current = nullptr;
         };
 
         if (tokenState == TokenState::Comment) {
-            while (*p != '\0' && *p != '\n' && *p != '\r') ++p;
-            if (*p == '\0') {
+            while (p < chunkEnd && *p != '\n' && *p != '\r') ++p;
+            if (p == chunkEnd) {
                 endOfChunk();
                 continue;
             }
@@ -230,9 +233,9 @@ int AFileIO::NextToken(char* out, int size) {
         if (tokenState == TokenState::None) {
             for (;;) {
                 while (IsTokenSpace(static_cast<unsigned char>(*p))) ++p;
-                if (*p != '#') break;
-                while (*p != '\0' && *p != '\n' && *p != '\r') ++p;
-                if (*p == '\0') {
+                if (*p != '#' && (*p != '\0' || p == chunkEnd)) break;
+                while (p < chunkEnd && *p != '\n' && *p != '\r') ++p;
+                if (p == chunkEnd) {
                     tokenState = TokenState::Comment;
                     break;
                 }
@@ -253,11 +256,11 @@ int AFileIO::NextToken(char* out, int size) {
             const char* first = p;
             while (*p != '\0' && !IsTokenSpace(static_cast<unsigned char>(*p))) ++p;
             AppendToToken(first, static_cast<int>(p - first));
-            if (*p == '\0') {
+            if (p == chunkEnd) {
                 endOfChunk();
                 continue;
             }
-            ++p;  // the delimiter
+            if (*p != '\0') ++p;  // the delimiter; a zero byte stays to start the skipped rest
             byteCounter += static_cast<int>(p - current);
             current = p;
             break;
@@ -278,7 +281,10 @@ int AFileIO::NextToken(char* out, int size) {
             const char* first = p;
             while (*p != '\0' && *p != '"' && *p != '\\') ++p;
             AppendToToken(first, static_cast<int>(p - first));
-            if (*p == '\0') break;
+            if (*p == '\0') {
+                closed = p < chunkEnd;  // a zero byte ends the token with its line
+                break;
+            }
             if (*p == '"') {
                 ++p;
                 closed = true;
@@ -291,7 +297,7 @@ int AFileIO::NextToken(char* out, int size) {
             }
             pendingBackslashKept = AppendToToken("\\", 1);
             ++p;
-            if (*p == '\0') {
+            if (p == chunkEnd) {
                 pendingBackslash = true;
                 break;
             }

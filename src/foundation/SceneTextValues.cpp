@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace scenetext {
 
@@ -78,6 +79,15 @@ int ReadToken(CommandIO& stream, char* buffer, int size) {
     if (stream.NextToken(buffer, size) != kCommandOk) return kCommandFailed;
     buffer[size - 1] = '\0';
     return kCommandOk;
+}
+
+int PrintQuoted(CommandIO& stream, const char* key, const char* text) {
+    std::string escaped;
+    for (const char* p = text != nullptr ? text : ""; *p != '\0'; ++p) {
+        if (*p == '"') escaped += '\\';
+        escaped += *p;
+    }
+    return stream.PrintLine("%s \"%s\"\n", key, escaped.c_str());
 }
 
 }  // namespace scenetext

@@ -38,4 +38,9 @@ template <int N>
     return ReadToken(stream, buffer, N);
 }
 
+/// Writes the line `key "text"` with every double quote of the text escaped as the readers
+/// expect (a quote left bare would end the value early and run the rest as commands).
+/// Answers PrintLine's result.
+int PrintQuoted(CommandIO& stream, const char* key, const char* text);
+
 }  // namespace scenetext

@@ -205,6 +205,11 @@ void CompositeCurve2::BuildMirroredCurves(bool useModified) {
     copy.curves = curves;
     if (copy.HasLinearCurve()) copy.ConvertToBezier();
     Curve2Array source = useModified ? modifiedCurves : copy.curves;
+    // A block cut off while it was read can leave curves without points anywhere in the
+    // list; the reflection indexes the ends of its first and last curves.
+    for (int32_t i = source.Count() - 1; i >= 0; --i) {
+        if (source[i].PointCount() == 0) source.RemoveAt(i);
+    }
 
     auto firstIsAnchor = [](const Curve2& curve) {
         return curve.PointCount() > 0 && curve.PointAt(0).IsAnchor();

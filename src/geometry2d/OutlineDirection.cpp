@@ -134,6 +134,13 @@ static void NormalizePointTypes(CompositeCurve2& outline) {
             Point2 v = Unit(fromEnd);
             double e = VectorLength(fromEnd) * kTwoThirds;
             curve.InsertPointAfter(Point2{p2.x + v.x * e, p2.y + v.y * e}, 1);
+            // The two new control points are handles: typed as anchors they would keep
+            // the pairing pass from seeing them, and the next normalisation (on every
+            // load) would retype them, so the stored outline changed on each round trip.
+            curve.PointAt(0).pType = CurvePoint::ANCHOR;
+            curve.PointAt(1).pType = CurvePoint::HANDLE_BROKEN;
+            curve.PointAt(2).pType = CurvePoint::HANDLE_BROKEN;
+            curve.PointAt(3).pType = CurvePoint::ANCHOR;
         } else if (curve.type == Curve2::Bezier && n == 4) {
             curve.PointAt(0).pType = CurvePoint::ANCHOR;
             curve.PointAt(1).pType = CurvePoint::HANDLE_BROKEN;

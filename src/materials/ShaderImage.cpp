@@ -4,6 +4,7 @@
 
 #include "foundation/CommandIO.h"
 #include "foundation/FilePaths.h"
+#include "foundation/SceneTextValues.h"
 
 #include <cctype>
 #include <cstdio>
@@ -50,7 +51,7 @@ void ShaderImage::RegisterCommands() {
 
 int ShaderImage::WriteBody(CommandIO& stream) {
     const int result = Shader::WriteBody(stream);
-    stream.PrintLine("image \"%.260s\"\n", imagePath.CStr());
+    scenetext::PrintQuoted(stream, "image", imagePath.CStr());
     return result;
 }
 

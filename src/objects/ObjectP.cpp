@@ -671,9 +671,9 @@ MaterialStack* ObjectP::MaterialStackForElement(int32_t element, bool front, int
 int ObjectP::WriteBody(CommandIO& stream) {
     int result = Object::WriteBody(stream);
     int lines = 0;
-    lines |= stream.PrintLine("filename \"%.259s\"\n", filename.CStr());
+    lines |= scenetext::PrintQuoted(stream, "filename", filename.CStr());
     lines |= stream.PrintLine("fileType \"%s\"\n", FileTypeTag(fileType));
-    lines |= stream.PrintLine("origName \"%s\"\n", origName);
+    lines |= scenetext::PrintQuoted(stream, "origName", origName);
     lines |= stream.PrintLine("selected %d\n", IsSelected() ? 1 : 0);
     lines |= stream.PrintLine("primitiveType %s\n", PrimitiveTypeKeyword(primitiveType));
     if (primitiveType == ::PrimitiveType::GroupNull && (nullType == kNull3D || nullType == kNullTextBlock)) {

@@ -12,7 +12,7 @@ static bool IsTaken(const Scene* scene, const char* candidate) {
 }
 
 void Scene::MakeUniqueNameAgainst(const Scene* other, char* text) const {
-    if (text == nullptr || text[0] == '|') return;
+    if (text == nullptr) return;
     constexpr int kMaxLength = kNameBufferSize - 1;
     char stem[kNameBufferSize];
     std::snprintf(stem, sizeof stem, "%s", text);

@@ -26,8 +26,8 @@ public:
     virtual int SetSceneName(const char* name) = 0;
 
     /// Rewrites `text` (a buffer of `kNameBufferSize`) into a name that no member of this
-    /// scene, nor of `other` when given, holds (compared in lower case). A name beginning
-    /// with "|" is left alone. A trailing ".<digits>" is replaced by the counter, else
+    /// scene, nor of `other` when given, holds (compared in lower case); names beginning
+    /// with "|" too, so that no two members share one. A trailing ".<digits>" is replaced by the counter, else
     /// ".<counter>" is appended; the counter starts at 1, so the unchanged name is never
     /// tried. The result never exceeds 255 characters: the stem is cut to make room.
     virtual void MakeUniqueNameAgainst(const Scene* other, char* text) const;

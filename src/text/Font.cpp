@@ -7,6 +7,7 @@
 
 #include "foundation/CommandIO.h"
 #include "foundation/NameTable.h"
+#include "foundation/SceneTextValues.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -70,7 +71,7 @@ static int HandleFontInfo(CommandIO& stream, CommandEnabler&) {
 NameTable* Font::CommandTable() const { return &FontCommands(); }
 
 int Font::WriteBody(CommandIO& stream) {
-    text::detail::PrintQuoted(stream, "fontName", name);
+    scenetext::PrintQuoted(stream, "fontName", name);
     char escaped[text::detail::kQuotedNameSize];
     text::detail::CopyEscaped(filePath, escaped);
     stream.PrintLine("fontInfo \"%s\" %d %d\n", escaped, infoA, infoB);

@@ -14,10 +14,10 @@
 #include <cstring>
 #include <vector>
 
+using scenetext::PrintQuoted;
 using scenetext::ReadFiniteDouble;
 using scenetext::ReadWholeInt;
 using text::detail::HandleBlockEnd;
-using text::detail::PrintQuoted;
 
 // The application's font list: the installed fonts, read once per process.
 static const std::vector<FontCatalogEntry>& FontList() {

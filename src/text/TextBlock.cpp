@@ -18,10 +18,10 @@
 #include <cstdio>
 #include <cstring>
 
+using scenetext::PrintQuoted;
 using scenetext::ReadFiniteTriple;
 using scenetext::ReadSwitchFlag;
 using scenetext::ReadWholeInt;
-using text::detail::PrintQuoted;
 
 // ---- Construction ------------------------------------------------------------------
 

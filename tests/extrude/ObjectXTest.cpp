@@ -115,14 +115,25 @@ TEST(ObjectXText, WrittenReadAndWrittenAgainIsByteIdentical) {
     EXPECT_EQ(WriteText(*target.object), written);
 }
 
-TEST(ObjectXText, UnsetReferencesWriteEmptyNames) {
+// An object without a style writes no "style" line: an empty one would read back as the
+// default style, so each save and load would change the object.
+TEST(ObjectXText, UnsetReferencesSurviveTheRoundTrip) {
     SceneX scene;
+    new ObjectXStyle(scene, ObjectX::kDefaultStyleName, kAllParts);
     auto* object = new ObjectX(scene, "bare");
     const std::string written = WriteText(*object);
     EXPECT_NE(written.find("face \"\"\n"), std::string::npos);
-    EXPECT_NE(written.find("style \"\"\n"), std::string::npos);
+    EXPECT_EQ(written.find("style "), std::string::npos);
     EXPECT_EQ(object->FaceProfile(), nullptr);
     EXPECT_EQ(object->Style(), nullptr);
+
+    SceneX other;
+    new ObjectXStyle(other, ObjectX::kDefaultStyleName, kAllParts);
+    auto* back = new ObjectX(other, "incoming");
+    const tolbtest::ReadOutcome outcome = ReadText(*back, written);
+    EXPECT_EQ(outcome.failures, 0);
+    EXPECT_EQ(back->Style(), nullptr);
+    EXPECT_EQ(WriteText(*back), written);
 }
 
 TEST(ObjectXText, OlderMappingKeysAreAcceptedAndIgnored) {
@@ -769,7 +780,7 @@ TEST(ObjectXCopies, ModeFiveIntoAnotherSceneDropsBothReferences) {
     EXPECT_EQ(copy.Style(), nullptr);
     const std::string written = WriteText(copy);
     EXPECT_NE(written.find("face \"\"\n"), std::string::npos);
-    EXPECT_NE(written.find("style \"\"\n"), std::string::npos);
+    EXPECT_EQ(written.find("style "), std::string::npos) << "no style, no style line";
     EXPECT_EQ(copy.MeshForMode(DAGNode::kModePreview) != nullptr, true) << "an empty face gives an empty mesh";
 }
 

@@ -266,6 +266,11 @@ TEST(SceneTextFileStream, ItemsStraddlingTheRefillReadTheSame) {
         {"empty quoted", "\"\" q", {"", "q"}},
         {"crlf separated", "k1\r\nk2", {"k1", "k2"}},
         {"long token over the refill", longWord, {longWord.substr(0, AFileIO::kMaxTokenChars)}},
+        // A zero byte ends its line's text, as in the memory stream, wherever the refill falls.
+        {"zero byte ends its line", std::string("ab\0cd ef\ngh", 11), {"ab", "gh"}},
+        {"zero byte in a quoted token", std::string("\"ab\0cd\" x\ny", 11), {"ab", "y"}},
+        {"zero byte in a comment", std::string("#a\0b\nz", 6), {"z"}},
+        {"zero byte alone on a line", std::string("\0\nq", 3), {"q"}},
     };
     tolbtest::TempDir dir;
     const std::string path = dir.File("straddle.txt");

@@ -30,6 +30,9 @@ std::vector<CompositeCurve2> OddOutlines() {
     outlines.push_back(
         Outline({Bezier({Hb(0, 0), Hb(1, 1), Hb(2, 2), Hb(3, 3)}), Bezier({{3, 3}, Hb(4, 4)})}));
     outlines.push_back(Outline({Linear({{0, 0}, {0, 0}, {0, 0}})}));
+    // A block cut off after two empty curves, then one whole curve.
+    outlines.push_back(Outline({Bezier({}), Bezier({}), Bezier({{0, 0}, Hb(1, 1), Hb(2, 1), {3, 0}})}));
+    outlines.push_back(Outline({Bezier({{0, 0}, Hb(1, 1), Hb(2, 1), {3, 0}}), Bezier({}), Bezier({})}));
     Curve2 empty;
     empty.type = Curve2::Empty;
     outlines.push_back(Outline({empty, Linear({{0, 0}, {1, 0}})}));

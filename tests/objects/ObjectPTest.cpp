@@ -457,6 +457,15 @@ TEST(ObjectP, SceneTextRoundTrip) {
              o->SetOrigName("teapot");
              return o;
          }},
+        // A bare quote would end the value and run the rest of the name as commands.
+        {"names holding quotes",
+         [](SceneX& s) {
+             auto* o = new ObjectP(s, "Quoted");
+             o->SetFileName("C:\\my \"best\" models\\teapot.obj");
+             o->SetFileTypeByName("OBJ");
+             o->SetOrigName("tea\" translate 5 5 5 origName \"pot");
+             return o;
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -468,6 +477,8 @@ TEST(ObjectP, SceneTextRoundTrip) {
         EXPECT_TRUE(back.outcome.closed);
         EXPECT_EQ(WriteText(*back.object), text);
         EXPECT_EQ(back.object->PrimitiveType(), original->PrimitiveType());
+        EXPECT_STREQ(back.object->OrigName(), original->OrigName());
+        EXPECT_STREQ(back.object->FileName(), original->FileName());
         PackedObjDB* before = original->MeshForMode(1);
         PackedObjDB* after = back.object->MeshForMode(1);
         ASSERT_EQ(before == nullptr, after == nullptr);

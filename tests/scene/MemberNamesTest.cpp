@@ -71,8 +71,9 @@ TEST(MemberNames, UniqueAgainstTwoScenes) {
     char out[256];
     MakeUniqueMemberName(a, "Cube", out, &b);
     EXPECT_STREQ(out, "Cube.3");
+    new Group(b, "|marker");
     MakeUniqueMemberName(a, "|marker", out, &b);
-    EXPECT_STREQ(out, "|marker");
+    EXPECT_STREQ(out, "|marker.1");
 }
 
 namespace {

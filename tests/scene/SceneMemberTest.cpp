@@ -39,7 +39,8 @@ TEST(UniqueName, Table) {
         {"a12", {}, "a12.1"},
         {"12", {}, "12.1"},
         {"", {}, "1"},
-        {"|marker", {"|marker"}, "|marker"},
+        // Marker names are made unique like any other: two members never share a name.
+        {"|marker", {"|marker"}, "|marker.1"},
         {"Box.3", {"Box.1", "Box.2"}, "Box.3"},
     };
     for (const Case& c : kCases) {
@@ -230,6 +231,9 @@ TEST(NameCommand, DuplicateRule) {
         {"long name taken", {longName}, longName,
          std::string(255 - 16 - 5, 'L') + "_DUPLICATE_FOUND.1"},
         {"sanitised before the test", {"B_x"}, "B\xF6x", "B_x_DUPLICATE_FOUND.1"},
+        // Marker names ("|") are made unique too: a shared name would gain another suffix
+        // on every save and load.
+        {"marker name taken twice", {"|grp", "|grp_DUPLICATE_FOUND.1"}, "|grp", "|grp_DUPLICATE_FOUND.2"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.label);

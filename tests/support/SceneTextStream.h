@@ -2,7 +2,7 @@
 
 // A scene-command stream over an in-memory text, shared by the tests: writes append lines
 // to a string, reads take blank-separated tokens (a double quote groups a token up to the
-// next double quote). Also the writers' and readers' loops the tests run over it.
+// next double quote that no backslash escapes). Also the writers' and readers' loops the tests run over it.
 //
 // The tests' expected texts were written for a few forms, chosen by TextStreamOptions:
 // how deep written lines are indented, whether "#" starts a comment to the end of the
@@ -64,10 +64,13 @@ public:
         if (position >= input.size()) return kCommandEndOfInput;
         std::string token;
         if (input[position] == '"') {
-            const size_t close = input.find('"', position + 1);
-            const size_t end = close == std::string::npos ? input.size() : close;
-            token = input.substr(position + 1, end - position - 1);
-            position = close == std::string::npos ? input.size() : close + 1;
+            // As the system's readers: a backslash before a double quote stands for the quote.
+            ++position;
+            while (position < input.size() && input[position] != '"') {
+                if (input[position] == '\\' && position + 1 < input.size() && input[position + 1] == '"') ++position;
+                token += input[position++];
+            }
+            if (position < input.size()) ++position;
         } else {
             const size_t start = position;
             while (position < input.size() && !IsTokenSpace(input[position])) ++position;

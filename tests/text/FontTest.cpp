@@ -292,6 +292,33 @@ TEST(FontLoading, RealFontsInEms) {
     EXPECT_TRUE(font.glyphs.IsEmpty());
 }
 
+// A quadratic piece made cubic gets two handles; typed as anchors they were retyped by the
+// normalisation every load runs, so each save and load changed every TrueType glyph.
+TEST(FontLoading, ConvertedOutlinesAreStableUnderNormalisation) {
+    CodeList list;
+    for (uint16_t code : {97, 103, 83, 38}) list.Append(code);  // a g S &
+    Font font(false, Font::kTrueType, "DejaVu Sans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+              &list);
+    ASSERT_EQ(font.errorCode, 0);
+    for (uint16_t code : {97, 103, 83, 38}) {
+        SCOPED_TRACE(code);
+        const InputProfile2& converted = font.GlyphOutline(code);
+        int32_t handles = 0;
+        for (const CompositeCurve2& outline : converted.outlines) {
+            for (const Curve2& curve : outline.curves) {
+                if (curve.type != Curve2::Bezier || curve.PointCount() != 4) continue;
+                EXPECT_NE(curve.PointAt(1).pType, CurvePoint::ANCHOR);
+                EXPECT_NE(curve.PointAt(2).pType, CurvePoint::ANCHOR);
+                ++handles;
+            }
+        }
+        EXPECT_GT(handles, 0);
+        InputProfile2 again = converted;
+        again.NormalizeHandles();
+        EXPECT_TRUE(again.Equals(converted));
+    }
+}
+
 TEST(FontLoading, FailuresAreReported) {
     struct Case {
         const char* name;

@@ -17,12 +17,6 @@ void CopyEscaped(const char* text, char (&out)[kQuotedNameSize]) {
     EscapeQuotes(out);
 }
 
-void PrintQuoted(CommandIO& stream, const char* key, const char* text) {
-    char escaped[kQuotedNameSize];
-    CopyEscaped(text, escaped);
-    stream.PrintLine("%s \"%s\"\n", key, escaped);
-}
-
 int HandleBlockEnd(CommandIO& stream, CommandEnabler& object) {
     char token[kEndTokenSize];
     if (stream.NextToken(token, sizeof token) != kCommandOk) return kCommandFailed;

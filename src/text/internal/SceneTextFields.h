@@ -11,8 +11,6 @@ namespace text::detail {
 inline constexpr int kQuotedNameSize = 256;
 /// Copies text into out, cut to 255 characters, with its quotes escaped for scene text.
 void CopyEscaped(const char* text, char (&out)[kQuotedNameSize]);
-/// Writes the line `key "text"`, text as `CopyEscaped` makes it.
-void PrintQuoted(CommandIO& stream, const char* key, const char* text);
 
 /// Handles "end <class>": pops the object when the token names its class, else fails.
 int HandleBlockEnd(CommandIO& stream, CommandEnabler& object);
