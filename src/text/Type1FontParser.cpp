@@ -531,11 +531,20 @@ enum EscapeCommand : int32_t {
 
 }  // namespace
 
+// A metric from hsbw or sbw, whose operands may be quotients (86 2500 9 div hsbw gives
+// 277.78, an advance of 278).
+static int32_t RoundedMetric(double value) {
+    const double limited = std::clamp(value, double(std::numeric_limits<int32_t>::min()),
+                                      double(std::numeric_limits<int32_t>::max()));
+    return int32_t(std::lround(limited));
+}
+
 static bool Push(Type1CharStringState& state, int64_t value) {
     if (state.count >= Type1CharStringState::kMaxOperands) {
         state.damaged = true;
         return false;
     }
+    state.exact[state.count] = double(int32_t(value));
     state.stack[state.count++] = int32_t(value);
     return true;
 }
@@ -656,8 +665,8 @@ void Type1FontParser::Execute(Type1CharStringState& state, int32_t op, int32_t o
             break;
         case kHsbw:
             if (!need(2)) return;
-            state.record->leftSideBearing = s[0];
-            state.record->advanceWidth = s[1];
+            state.record->leftSideBearing = RoundedMetric(state.exact[0]);
+            state.record->advanceWidth = RoundedMetric(state.exact[1]);
             state.x = s[0];
             state.y = 0;
             break;
@@ -681,8 +690,8 @@ void Type1FontParser::Execute(Type1CharStringState& state, int32_t op, int32_t o
                     break;
                 case kSbw:
                     if (!need(4)) return;
-                    state.record->leftSideBearing = s[0];
-                    state.record->advanceWidth = s[2];
+                    state.record->leftSideBearing = RoundedMetric(state.exact[0]);
+                    state.record->advanceWidth = RoundedMetric(state.exact[2]);
                     state.x = s[0];
                     state.y = s[1];
                     break;
@@ -694,11 +703,15 @@ void Type1FontParser::Execute(Type1CharStringState& state, int32_t op, int32_t o
                 case kDiv: {
                     keepStack = true;
                     if (!need(2)) return;
+                    const double real2 = state.exact[state.count - 1];
+                    const double real1 = state.exact[state.count - 2];
                     const int64_t num2 = state.stack[--state.count];
                     const int64_t num1 = state.stack[--state.count];
                     const int64_t quotient = num2 == 0 ? std::numeric_limits<int32_t>::max() : num1 / num2;
                     Push(state, std::clamp<int64_t>(quotient, std::numeric_limits<int32_t>::min(),
                                                     std::numeric_limits<int32_t>::max()));
+                    // Coordinates keep the integer quotient; the real one serves the metrics.
+                    if (real2 != 0.0 && !state.damaged) state.exact[state.count - 1] = real1 / real2;
                     break;
                 }
                 case kCallothersubr: {

@@ -45,6 +45,9 @@ struct Type1CharStringState {
     bool damaged = false;  ///< the charstring broke a rule of the format; the glyph is dropped
     int32_t steps = 0;     ///< bytes interpreted, subroutines included
     int32_t stack[kMaxOperands] = {};
+    /// Each operand as a real number: a `div` quotient keeps its fraction here (the format
+    /// defines real division), for the metrics, which are rounded to the nearest unit.
+    double exact[kMaxOperands] = {};
     int32_t count = 0;
     /// Stands in for the PostScript stack between callothersubr and pop.
     int32_t psStack[kMaxPsOperands] = {};

@@ -242,7 +242,11 @@ TEST(Type1CharStrings, NumbersMetricsAndOutlines) {
         std::vector<PointList> contours;  // on-curve points, each contour back at its start
     };
     const Case cases[] = {
-        {"div truncates toward zero", "50 3000 7 div hsbw endchar", 50, 428, {}},
+        // div is real division; metrics round to the nearest unit (428.57 gives 429).
+        {"div quotient advance rounds", "50 3000 7 div hsbw endchar", 50, 429, {}},
+        {"div quotient just below a whole unit", "86 2500 9 div hsbw endchar", 86, 278, {}},
+        {"div quotient as side bearing", "7 2 div 500 hsbw endchar", 4, 500, {}},
+        {"div of a quotient", "0 1000 3 div 2 div hsbw endchar", 0, 167, {}},
         {"five-byte number", "0 1200 hsbw endchar", 0, 1200, {}},
         {"negative two-byte and five-byte numbers", "-300 -2000 -1 div hsbw endchar", -300, 2000, {}},
         {"sbw sets the side bearing point",
