@@ -98,8 +98,9 @@ int SoftwareRenderTiles(RenderTarget& target, SceneX& scene, const ViewRenderSta
     }
 
     const Point3 eye = camera.GetWorldMatrix().Translation();
+    TileShadingContext context;
     for (int32_t i = 0; i < grid.TileCount(); ++i) {
-        if (RenderTile(grid, i, target, scene, state, shader, eye) != 0) return -1;
+        if (RenderTile(grid, i, target, scene, state, shader, eye, context) != 0) return -1;
     }
     return 0;
 }

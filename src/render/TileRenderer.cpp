@@ -27,10 +27,12 @@ static Point3 Unit(const Point3& v) {
 
 void TileShadingContext::PrepareTriangles() {
     const int32_t count = tile->TriangleCount();
-    triangles.assign(static_cast<size_t>(count), TriangleShading{});
+    triangles.resize(static_cast<size_t>(count));
     for (int32_t t = 0; t < count; ++t) {
         const FaceRecord& face = tile->Face(t);
         TriangleShading& shading = triangles[static_cast<size_t>(t)];
+        shading.sample = ElementShadingSample{};
+        shading.valid = false;
         shading.object = scene->GetObject(face.objectIndex);
         if (shading.object == nullptr) continue;
         const bool back = (face.flags & FaceRecord::kBackSide) != 0;
@@ -165,9 +167,8 @@ FloatColor ShadeFragmentTree(TileShadingContext& context, int32_t node, double& 
 }
 
 int RenderTile(ScreenTileGrid& grid, int32_t i, RenderTarget& target, SceneX& scene, const ViewRenderState& state,
-               FragmentShader& shader, const Point3& eye) {
+               FragmentShader& shader, const Point3& eye, TileShadingContext& context) {
     ScreenTile& tile = grid.TakeTile(i);
-    TileShadingContext context;
     context.scene = &scene;
     context.state = &state;
     context.shader = &shader;
