@@ -66,6 +66,8 @@ static void FillSample(TileShadingContext& context, const FragmentNode& node, in
     out.objectPosition = At(s.objectPosition, node.u, node.v);
     out.objectNormal = Unit(At(s.objectNormal, node.u, node.v));
     out.texCoord = At(s.texture, node.u, node.v);
+    out.tangentU = Unit(At(s.uGradient, node.u, node.v));
+    out.tangentV = Unit(At(s.vGradient, node.u, node.v));
     for (int c = 0; c < 4; ++c) {
         out.cornerPositions[c] = At(s.worldPosition, node.cornerU[c], node.cornerV[c]);
         out.cornerNormals[c] = Unit(At(s.worldNormal, node.cornerU[c], node.cornerV[c]));
