@@ -465,6 +465,11 @@ public:
     /// `PrepareForRayCasting`); on a hit writes the distance, object, face and, unless
     /// the ray wants the distance only, the surface values.
     bool IntersectFace(int32_t face, Ray& ray, double maxDistance = kNoMaxDistance);
+    /// The same against the Render mesh fetched once by the caller (`MeshForMode`).
+    bool IntersectFace(PackedObjDB& renderMesh, int32_t face, Ray& ray, double maxDistance = kNoMaxDistance);
+    /// The same when the caller has checked that the mesh's world cache covers its
+    /// vertices (the inner loop of a ray walking the object's tree).
+    bool IntersectPreparedFace(PackedObjDB& renderMesh, int32_t face, Ray& ray, double maxDistance = kNoMaxDistance);
 
     // ---- Non-virtual helpers -----------------------------------------------------------
 

@@ -444,18 +444,26 @@ void Object::BuildKdTree() {
 }
 
 bool Object::IntersectFace(int32_t face, Ray& ray, double maxDistance) {
+    PackedObjDB* mesh = MeshForMode(kModeRender);
+    return mesh != nullptr && IntersectFace(*mesh, face, ray, maxDistance);
+}
+
+bool Object::IntersectFace(PackedObjDB& mesh, int32_t face, Ray& ray, double maxDistance) {
+    // The world cache belongs to the last preparation; a mesh rebuilt since then has no
+    // valid entries for its new vertices.
+    if (mesh.worldVertices.Count() < mesh.vertices.Count() || mesh.worldVertexValid.Count() < mesh.vertices.Count())
+        return false;
+    return IntersectPreparedFace(mesh, face, ray, maxDistance);
+}
+
+bool Object::IntersectPreparedFace(PackedObjDB& meshRef, int32_t face, Ray& ray, double maxDistance) {
     GrowArray<BoundingBox>& boxes = FaceBoxes();
     if (face < 0 || face >= boxes.Count()) return false;
     if (!boxes[face].IntersectsSegment(ray.origin, ray.origin + ray.direction * 100000.0)) return false;
-    PackedObjDB* mesh = MeshForMode(kModeRender);
-    if (mesh == nullptr) return false;
+    PackedObjDB* mesh = &meshRef;
     const int32_t* corners = nullptr;
     int32_t n = 0;
     if (!FaceCorners(*mesh, face, corners, n) || n < 3) return false;
-    // The world cache belongs to the last preparation; a mesh rebuilt since then has no
-    // valid entries for its new vertices.
-    if (mesh->worldVertices.Count() < mesh->vertices.Count() || mesh->worldVertexValid.Count() < mesh->vertices.Count())
-        return false;
 
     const Point3& origin = ray.origin;
     const Point3& direction = ray.direction;

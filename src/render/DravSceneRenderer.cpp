@@ -1,16 +1,19 @@
 #include "render/DravSceneRenderer.h"
 
 #include "render/FloatAccumBuffer.h"
+#include "render/ImageBuffer.h"
 #include "render/MaterialFragmentShader.h"
 #include "render/RenderFrameSource.h"
 #include "render/SoftwareRenderer.h"
 #include "render/TileRenderer.h"
 
+#include "objects/Object.h"
 #include "scene/Progress.h"
 #include "scene/SceneX.h"
 #include "foundation/Failure.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -20,6 +23,66 @@ DravSceneRenderer::DravSceneRenderer() : materialShader(std::make_unique<Materia
 DravSceneRenderer::~DravSceneRenderer() = default;
 
 FragmentShader& DravSceneRenderer::Shader() { return customShader != nullptr ? *customShader : *materialShader; }
+
+int DravSceneRenderer::RenderWithOpenGL(ImageBuffer& image, SceneX& scene, ViewRenderState& renderState) {
+    (void)image;
+    (void)scene;
+    (void)renderState;
+    return -1;
+}
+
+std::unique_ptr<ImageBuffer> DravSceneRenderer::RenderSceneToImage(SceneX& scene, ViewRenderState& renderState,
+                                                                   uint32_t* elapsedMs) {
+    const auto start = std::chrono::steady_clock::now();
+    auto finish = [&](std::unique_ptr<ImageBuffer> image) {
+        if (elapsedMs != nullptr) {
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+            *elapsedMs = static_cast<uint32_t>(ms.count());
+        }
+        return image;
+    };
+    if (frames != nullptr) frames->MarkAnimatedObjects();
+    // An image without pixels draws nothing: that is a failed render, not an empty success.
+    constexpr double kMaxSide = 32768.0;
+    const double w = renderState.viewportWidth;
+    const double h = renderState.viewportHeight;
+    if (!(w >= 1.0 && h >= 1.0 && w <= kMaxSide && h <= kMaxSide)) return finish(nullptr);
+    auto image = std::make_unique<ImageBuffer>(static_cast<int32_t>(w), static_cast<int32_t>(h), kPixelFloat);
+    if (renderState.allocateAuxBuffer) image->AllocateAuxBuffer();
+    if (renderState.isFinal) renderState.renderMode = 1;
+    if (renderState.renderMode <= 0) renderState.renderMode = 1;
+
+    const bool renderMeshes = !(renderState.renderMode == 2 && !renderState.isFinal);
+    for (int32_t i = 0; i < scene.ObjectCount(); ++i) {
+        Object* object = scene.GetObject(i);
+        if (object == nullptr || !object->IsVisibleWithParents()) continue;
+        if (frames != nullptr && !frames->IsObjectShown(*object)) continue;
+        BoundingBox box;
+        object->GetLocalBounds(box, renderState.isFinal ? DAGNode::kModeRender : DAGNode::kModePreview);
+        object->MeshForMode(renderMeshes ? DAGNode::kModeRender : DAGNode::kModePreview);
+    }
+
+    int result = 0;
+    if (renderState.renderMode == 1) {
+        RenderTarget target;
+        target.pixels = reinterpret_cast<float*>(image->PixelData());
+        target.width = image->GetWidth();
+        target.height = image->GetHeight();
+        target.holdout = image->AuxBuffer();
+        result = SoftwareRenderWithMotionBlur(target, scene, renderState);
+        image->SetHasPartialAlpha(target.partialAlpha);
+    } else {
+        try {
+            result = RenderWithOpenGL(*image, scene, renderState);
+        } catch (...) {
+            result = -4;
+        }
+    }
+    if (result == -4) RaiseFailure();
+    if (result != 0) return finish(nullptr);
+    if (renderState.unpremultiplyResult) image->Unpremultiply();
+    return finish(std::move(image));
+}
 
 static void ClearTarget(RenderTarget& target) {
     std::fill(target.pixels, target.pixels + static_cast<size_t>(target.width) * target.height * 4u, 0.0f);

@@ -6,6 +6,7 @@
 #include <memory>
 
 class FragmentShader;
+class ImageBuffer;
 class RenderFrameSource;
 class SceneX;
 struct RenderTarget;
@@ -29,6 +30,18 @@ public:
     /// The shading of the software renderer (borrowed; null: the materials).
     void SetFragmentShader(FragmentShader* shader) { customShader = shader; }
     FragmentShader& Shader();
+
+    /// Renders the scene at the current frame into a new float RGBA image of the state's
+    /// viewport size (premultiplied unless the state asks to un-premultiply): the software
+    /// renderer when `renderMode` is 1 (which every final render takes), else the OpenGL
+    /// path. Null when the render failed, was aborted, or drew nothing (no size, no
+    /// camera, no OpenGL); raises the failure for no image memory or an exception inside the
+    /// software renderer. elapsedMs receives the wall-clock milliseconds of the call.
+    std::unique_ptr<ImageBuffer> RenderSceneToImage(SceneX& scene, ViewRenderState& renderState,
+                                                    uint32_t* elapsedMs = nullptr);
+    /// The draft path through OpenGL; -1 (nothing drawn) until an OpenGL renderer is
+    /// attached.
+    virtual int RenderWithOpenGL(ImageBuffer& image, SceneX& scene, ViewRenderState& renderState);
 
     /// Software render with motion blur, fields and background into the target (the
     /// image's pixels, cleared to transparent black by the caller). 0 rendered, -1 failed

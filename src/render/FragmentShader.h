@@ -45,6 +45,9 @@ struct FragmentSample {
     Point3 objectNormal;
     /// (u, v, 0).
     Point3 texCoord;
+    /// Unit tangents along u and v (zero when the mesh has none).
+    Point3 tangentU;
+    Point3 tangentV;
     Point3 cornerPositions[4];
     Point3 cornerNormals[4];
     Point3 cornerTexCoords[4];

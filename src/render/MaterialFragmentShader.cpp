@@ -1,13 +1,107 @@
 #include "render/MaterialFragmentShader.h"
 
+#include "objects/CustomGeometry.h"
+#include "objects/Object.h"
+#include "materials/MaterialStack.h"
+#include "materials/MaterialX.h"
+#include "materials/ShadingSample.h"
+#include "scene/SceneX.h"
+
+// The object-state bit that takes a back face's material from the back set.
+static constexpr uint32_t kStateBackMaterials = 0x1;
+
 SurfaceTraits MaterialFragmentShader::TraitsOf(Object& object, const MaterialStack* stack) {
     (void)object;
-    (void)stack;
-    return SurfaceTraits{};
+    SurfaceTraits traits;
+    if (stack == nullptr) return traits;
+    traits.opaque = !stack->NeedsBlending(false, nullptr);
+    traits.matte = stack->UsesMaterialStyle(kStyleMatte);
+    traits.wireframe = stack->UsesMaterialStyle(kStyleWireframe);
+    traits.hiddenLine = stack->UsesMaterialStyle(kStyleHiddenLine);
+    const MaterialX* style = stack->FindMaterialWithStyle(kStyleWireframe);
+    if (style == nullptr) style = stack->FindMaterialWithStyle(kStyleHiddenLine);
+    traits.hiddenFill = traits.hiddenLine && style != nullptr && style->UseHiddenFillMaterial();
+    traits.lineWidth = style != nullptr ? style->GetLineWidth() : 1.0;
+    ShadingSample needs;
+    stack->GetRenderNeeds(needs);
+    if ((needs.needs & kNeedTexCoords) != 0) traits.renderNeeds |= ElementHit::kNeedsTexCoords;
+    if ((needs.needs & kNeedTangents) != 0) traits.renderNeeds |= ElementHit::kNeedsGradients;
+    return traits;
 }
 
-FloatColor MaterialFragmentShader::Shade(FragmentSample& sample) {
-    (void)sample;
-    // A surface without material shading is mid-grey.
-    return {0.5f, 0.5f, 0.5f, 1.0f};
+bool MaterialFragmentShader::NeedsRayTracing(Object& object) {
+    for (const bool front : {true, false}) {
+        MaterialStackArray* stacks = object.AppliedMaterialStacks(front);
+        for (int32_t i = 0; stacks != nullptr && i < stacks->Count(); ++i) {
+            const MaterialStack& stack = (*stacks)[i];
+            for (int32_t k = 0; k < stack.ItemCount(); ++k) {
+                const MaterialStackItem* item = stack.GetItem(k);
+                const MaterialX* material = item != nullptr ? item->GetMaterialX() : nullptr;
+                if (material != nullptr && material->NeedsRayTracing()) return true;
+            }
+        }
+    }
+    return false;
+}
+
+void MaterialFragmentShader::PrepareObjects(Object* const* objects, int32_t count) {
+    // Materials build their caches before the pass: each is shaded once at an empty sample.
+    for (int32_t i = 0; i < count; ++i) {
+        MaterialStackArray* stacks = objects[i]->AppliedMaterialStacks(true);
+        for (int32_t s = 0; stacks != nullptr && s < stacks->Count(); ++s) {
+            const MaterialStack& stack = (*stacks)[s];
+            for (int32_t k = 0; k < stack.ItemCount(); ++k) {
+                const MaterialStackItem* item = stack.GetItem(k);
+                MaterialX* material = item != nullptr ? item->GetMaterialX() : nullptr;
+                if (material == nullptr) continue;
+                ShadingSample warm;
+                material->AddRenderNeeds(warm);
+                warm.evaluateAllBlocks = true;
+                warm.element = -1;
+                warm.noShadows = true;
+                material->ShadeSample(warm, false, -1, 0, 0, nullptr, false);
+            }
+        }
+    }
+}
+
+FloatColor MaterialFragmentShader::Shade(FragmentSample& fragment) {
+    Object& object = *fragment.object;
+    const bool front = !(object.HasStateFlags(kStateBackMaterials) && !fragment.front);
+    MaterialStack* stack = object.MaterialStackForElement(fragment.element, front, true);
+    const MaterialStackItem* item = stack != nullptr ? stack->FirstItem() : nullptr;
+    // An item whose material does not resolve shades like no item at all.
+    if (item != nullptr && item->GetMaterialX() == nullptr) item = nullptr;
+    Material* fallback = nullptr;
+    if (item == nullptr) {
+        SceneX* scene = object.GetScene();
+        fallback = scene != nullptr ? scene->FindMaterial("defaultMtl") : nullptr;
+        if (fallback == nullptr) return {0.5f, 0.5f, 0.5f, 1.0f};
+    }
+
+    ShadingSample sample;
+    if (stack != nullptr) stack->GetRenderNeeds(sample);
+    sample.element = fragment.element;
+    sample.face = fragment.element;
+    sample.fragment = fragment.fragmentCode;
+    sample.eye = fragment.eye;
+    // The footprint's opposite corners: the pixel's first and third corner.
+    sample.footprint[0] = fragment.cornerTexCoords[0];
+    sample.footprint[1] = fragment.cornerTexCoords[2];
+    sample.surfaceFootprint[0] = fragment.cornerTexCoords[0];
+    sample.surfaceFootprint[1] = fragment.cornerTexCoords[2];
+    sample.objectPoint = fragment.objectPosition;
+    sample.objectNormal = fragment.objectNormal;
+    sample.point = fragment.position;
+    sample.normal = fragment.normal;
+    sample.tangentU = fragment.tangentU;
+    sample.tangentV = fragment.tangentV;
+    for (int c = 0; c < 4; ++c) {
+        sample.cornerPoints[c] = fragment.cornerPositions[c];
+        sample.cornerNormals[c] = fragment.cornerNormals[c];
+    }
+    sample.opacity = object.Opacity();
+    if (item != nullptr) return item->Evaluate(sample, false, -1, 0, nullptr, false);
+    fallback->AddRenderNeeds(sample);
+    return fallback->ShadeSample(sample, false, -1, 0, 0, nullptr, false);
 }

@@ -50,17 +50,18 @@ void ScreenTile::AddTriangle(const ScreenTriangle& triangle, const FaceRecord& f
 }
 
 int32_t ScreenTile::NewRecord(const FragmentRecord& fragment, int32_t next) {
-    records.push_back(fragment);
-    records.back().next = next;
-    return static_cast<int32_t>(records.size() - 1);
+    work->records.push_back(fragment);
+    work->records.back().next = next;
+    return static_cast<int32_t>(work->records.size() - 1);
 }
 
-void ScreenTile::Prepare() {
-    heads.assign(static_cast<size_t>(x1 - x0 + 1) * static_cast<size_t>(y1 - y0 + 1), -1);
-    records.clear();
-    records.reserve(heads.size() + heads.size() / 4);
-    spanLeft.assign(static_cast<size_t>(y1 - y0 + 1), 1e20);
-    spanRight.assign(static_cast<size_t>(y1 - y0 + 1), -1e20);
+void ScreenTile::Prepare(FragmentScratch* shared) {
+    work = shared != nullptr ? shared : &ownScratch;
+    work->heads.assign(static_cast<size_t>(x1 - x0 + 1) * static_cast<size_t>(y1 - y0 + 1), -1);
+    work->records.clear();
+    work->records.reserve(work->heads.size() + work->heads.size() / 4);
+    work->spanLeft.assign(static_cast<size_t>(y1 - y0 + 1), 1e20);
+    work->spanRight.assign(static_cast<size_t>(y1 - y0 + 1), -1e20);
     for (int32_t t = 0; t < TriangleCount(); ++t) RasteriseTriangle(t);
 }
 
@@ -73,8 +74,8 @@ void ScreenTile::RasteriseTriangle(int32_t t) {
     const int32_t yhi = std::min(y1, FloorClamped(ymax - 0.5, y0 - 1, y1 + 1));
     if (ylo > yhi) return;
     for (int32_t r = ylo; r <= yhi; ++r) {
-        spanLeft[r - y0] = 1e20;
-        spanRight[r - y0] = -1e20;
+        work->spanLeft[r - y0] = 1e20;
+        work->spanRight[r - y0] = -1e20;
     }
     for (int e = 0; e < 3; ++e) {
         double xa = tri.x[e], ya = tri.y[e];
@@ -89,8 +90,8 @@ void ScreenTile::RasteriseTriangle(int32_t t) {
         const double slope = (xb - xa) / (yb - ya);
         for (int32_t r = first; r <= last; ++r) {
             const double x = xa + (r + 0.5 - ya) * slope;
-            spanLeft[r - y0] = std::min(spanLeft[r - y0], x);
-            spanRight[r - y0] = std::max(spanRight[r - y0], x);
+            work->spanLeft[r - y0] = std::min(work->spanLeft[r - y0], x);
+            work->spanRight[r - y0] = std::max(work->spanRight[r - y0], x);
         }
     }
 
@@ -110,8 +111,8 @@ void ScreenTile::RasteriseTriangle(int32_t t) {
     const double a = face.depthPlane[0], b = face.depthPlane[1], c = face.depthPlane[2];
     const EdgeCapsule* capsules = useEdges ? grid->edgeCapsules.data() + edges.first : nullptr;
     for (int32_t r = ylo; r <= yhi; ++r) {
-        const double left = spanLeft[r - y0];
-        const double right = spanRight[r - y0];
+        const double left = work->spanLeft[r - y0];
+        const double right = work->spanRight[r - y0];
         const int32_t cFirst = std::max(x0, FloorClamped(left + 0.5, x0 - 1, x1 + 1));
         const int32_t cLast = std::min(x1, FloorClamped(right - 0.5, x0 - 1, x1 + 1));
         const double yc = r + 0.5;
@@ -142,57 +143,57 @@ void ScreenTile::InsertFragment(int32_t x, int32_t y, const FragmentRecord& frag
     if (grid->farClip > 0.0 && (fragment.depth < grid->nearClip || fragment.depth > grid->farClip)) return;
     assert(x >= x0 && x <= x1 && y >= y0 && y <= y1 && "fragment inside its tile");
     const int32_t cell = CellIndex(x, y);
-    const int32_t head = heads[cell];
+    const int32_t head = work->heads[cell];
     if (head < 0) {
-        heads[cell] = NewRecord(fragment, -1);
+        work->heads[cell] = NewRecord(fragment, -1);
         return;
     }
-    if (fragment.depth < records[head].depth) {
+    if (fragment.depth < work->records[head].depth) {
         if (fragment.opaque != 0) {
-            records[head] = fragment;
-            records[head].next = -1;
+            work->records[head] = fragment;
+            work->records[head].next = -1;
             return;
         }
-        heads[cell] = NewRecord(fragment, head);
+        work->heads[cell] = NewRecord(fragment, head);
         return;
     }
-    if (records[head].opaque != 0) return;
+    if (work->records[head].opaque != 0) return;
     int32_t previous = head;
-    int32_t current = records[head].next;
+    int32_t current = work->records[head].next;
     while (current >= 0) {
-        if (fragment.depth < records[current].depth) {
+        if (fragment.depth < work->records[current].depth) {
             if (fragment.opaque != 0) {
-                records[current] = fragment;
-                records[current].next = -1;
+                work->records[current] = fragment;
+                work->records[current].next = -1;
                 return;
             }
             const int32_t added = NewRecord(fragment, current);
-            records[previous].next = added;
+            work->records[previous].next = added;
             return;
         }
-        if (records[current].opaque != 0) return;
+        if (work->records[current].opaque != 0) return;
         previous = current;
-        current = records[current].next;
+        current = work->records[current].next;
     }
     const int32_t added = NewRecord(fragment, -1);
-    records[previous].next = added;
+    work->records[previous].next = added;
 }
 
 int32_t ScreenTile::GatherPixel(int32_t px, int32_t py, std::vector<FragmentNode>& nodes) {
     const int32_t n = grid->antiAliasLevel;
     const size_t count = static_cast<size_t>(n) * static_cast<size_t>(n);
-    scratchHeads.resize(count);
+    work->scratchHeads.resize(count);
     size_t longest = 1;
     for (int32_t i = 0; i < n; ++i) {
         for (int32_t j = 0; j < n; ++j) {
             const int32_t x = px * n + j;
             const int32_t y = py * n + i;
-            int32_t head = (x >= x0 && x <= x1 && y >= y0 && y <= y1) ? heads[CellIndex(x, y)] : -1;
-            scratchHeads[static_cast<size_t>(i * n + j)] = head;
+            int32_t head = (x >= x0 && x <= x1 && y >= y0 && y <= y1) ? work->heads[CellIndex(x, y)] : -1;
+            work->scratchHeads[static_cast<size_t>(i * n + j)] = head;
             size_t length = 0;
-            for (int32_t r = head; r >= 0; r = records[r].next) {
+            for (int32_t r = head; r >= 0; r = work->records[r].next) {
                 if (++length == kMaxListLength) {
-                    records[r].next = -1;
+                    work->records[r].next = -1;
                     break;
                 }
             }
@@ -201,7 +202,49 @@ int32_t ScreenTile::GatherPixel(int32_t px, int32_t py, std::vector<FragmentNode
     }
     nodes.clear();
     nodes.reserve(count * (longest + 1));
+    // Most pixels see one surface in every subpixel and nothing behind it: one node.
+    if (longest == 1) {
+        const int32_t first = work->scratchHeads[0];
+        bool uniform = first >= 0;
+        for (size_t k = 1; k < count && uniform; ++k) {
+            const int32_t head = work->scratchHeads[k];
+            uniform = head >= 0 && work->records[head].code == work->records[first].code;
+        }
+        if (uniform) {
+            const double mean = (n - 1) / 2.0;
+            nodes.push_back(SingleNode(work->records[first].code, px * n, py * n, mean, mean, 1.0));
+            return 0;
+        }
+    }
     return BuildFragmentTree(px * n, py * n, 0, nodes);
+}
+
+FragmentNode ScreenTile::SingleNode(int32_t code, int32_t originX, int32_t originY, double meanJ, double meanI,
+                                    double weight) const {
+    const int32_t n = grid->antiAliasLevel;
+    FragmentNode node;
+    node.code = code;
+    node.weight = weight;
+    if (code < 0 || code >= TriangleCount()) return node;
+    const AttributePlanes& p = planes[static_cast<size_t>(code)];
+    const double* depth = faces[static_cast<size_t>(code)].depthPlane;
+    const bool perspective = grid->perspective;
+    auto weights = [&](double x, double y, double& outU, double& outV) {
+        outU = p.a[0] * x + p.a[1] * y + p.a[2];
+        outV = p.b[0] * x + p.b[1] * y + p.b[2];
+        if (perspective) {
+            const double w = depth[0] * x + depth[1] * y + depth[2];
+            if (w != 0.0) {
+                outU /= w;
+                outV /= w;
+            }
+        }
+    };
+    weights(originX + meanJ + 0.5, originY + meanI + 0.5, node.u, node.v);
+    const double cx[4] = {0.0, 0.0, static_cast<double>(n), static_cast<double>(n)};
+    const double cy[4] = {0.0, static_cast<double>(n), static_cast<double>(n), 0.0};
+    for (int c = 0; c < 4; ++c) weights(originX + cx[c], originY + cy[c], node.cornerU[c], node.cornerV[c]);
+    return node;
 }
 
 int32_t ScreenTile::BuildFragmentTree(int32_t originX, int32_t originY, size_t headsAt, std::vector<FragmentNode>& nodes) {
@@ -210,9 +253,9 @@ int32_t ScreenTile::BuildFragmentTree(int32_t originX, int32_t originY, size_t h
     int32_t code = 0;
     bool found = false;
     for (size_t k = 0; k < count && !found; ++k) {
-        const int32_t head = scratchHeads[headsAt + k];
+        const int32_t head = work->scratchHeads[headsAt + k];
         if (head >= 0) {
-            code = records[head].code;
+            code = work->records[head].code;
             found = true;
         }
     }
@@ -220,60 +263,40 @@ int32_t ScreenTile::BuildFragmentTree(int32_t originX, int32_t originY, size_t h
 
     // The other-lists and behind-lists of this level follow in the scratch list; indices,
     // not pointers, since deeper levels grow it.
-    const size_t otherAt = scratchHeads.size();
+    const size_t otherAt = work->scratchHeads.size();
     const size_t behindAt = otherAt + count;
-    scratchHeads.resize(behindAt + count, -1);
+    work->scratchHeads.resize(behindAt + count, -1);
     int32_t covered = 0;
     double sumI = 0.0, sumJ = 0.0;
     bool anyOther = false, anyBehind = false;
     for (int32_t i = 0; i < n; ++i) {
         for (int32_t j = 0; j < n; ++j) {
             const size_t k = static_cast<size_t>(i * n + j);
-            const int32_t head = scratchHeads[headsAt + k];
-            scratchHeads[otherAt + k] = -1;
-            scratchHeads[behindAt + k] = -1;
+            const int32_t head = work->scratchHeads[headsAt + k];
+            work->scratchHeads[otherAt + k] = -1;
+            work->scratchHeads[behindAt + k] = -1;
             if (head < 0) continue;
-            if (records[head].code == code) {
+            if (work->records[head].code == code) {
                 ++covered;
                 sumI += i;
                 sumJ += j;
-                scratchHeads[behindAt + k] = records[head].next;
-                anyBehind = anyBehind || records[head].next >= 0;
+                work->scratchHeads[behindAt + k] = work->records[head].next;
+                anyBehind = anyBehind || work->records[head].next >= 0;
             } else {
-                scratchHeads[otherAt + k] = head;
+                work->scratchHeads[otherAt + k] = head;
                 anyOther = true;
             }
         }
     }
 
-    FragmentNode node;
-    node.code = code;
-    node.weight = static_cast<double>(covered) / static_cast<double>(count);
-    if (code >= 0 && code < TriangleCount()) {
-        const AttributePlanes& p = planes[static_cast<size_t>(code)];
-        const double* depth = faces[static_cast<size_t>(code)].depthPlane;
-        const bool perspective = grid->perspective;
-        auto weights = [&](double x, double y, double& outU, double& outV) {
-            outU = p.a[0] * x + p.a[1] * y + p.a[2];
-            outV = p.b[0] * x + p.b[1] * y + p.b[2];
-            if (perspective) {
-                const double w = depth[0] * x + depth[1] * y + depth[2];
-                if (w != 0.0) {
-                    outU /= w;
-                    outV /= w;
-                }
-            }
-        };
-        weights(originX + sumJ / covered + 0.5, originY + sumI / covered + 0.5, node.u, node.v);
-        const double cx[4] = {0.0, 0.0, static_cast<double>(n), static_cast<double>(n)};
-        const double cy[4] = {0.0, static_cast<double>(n), static_cast<double>(n), 0.0};
-        for (int c = 0; c < 4; ++c) weights(originX + cx[c], originY + cy[c], node.cornerU[c], node.cornerV[c]);
-    }
+    FragmentNode node = SingleNode(code, originX, originY, covered > 0 ? sumJ / covered : 0.0,
+                                   covered > 0 ? sumI / covered : 0.0,
+                                   static_cast<double>(covered) / static_cast<double>(count));
     const int32_t other = anyOther ? BuildFragmentTree(originX, originY, otherAt, nodes) : -1;
     const int32_t behind = anyBehind ? BuildFragmentTree(originX, originY, behindAt, nodes) : -1;
     node.other = other;
     node.behind = behind;
-    scratchHeads.resize(otherAt);
+    work->scratchHeads.resize(otherAt);
     nodes.push_back(node);
     return static_cast<int32_t>(nodes.size() - 1);
 }

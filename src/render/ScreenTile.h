@@ -83,6 +83,19 @@ struct EdgeCapsule {
 /// True when every point lies beyond one side of the capsule's bounding rectangle.
 bool CapsuleMissesPolygon(const EdgeCapsule& capsule, const double* xs, const double* ys, int32_t count);
 
+/// The fragment lists of the tile being rasterised and the pixel's tree scratch; one
+/// per grid, reused tile after tile so that their memory is allocated once per pass.
+struct FragmentScratch {
+    /// One list head per subpixel of the tile, rows outer.
+    std::vector<int32_t> heads;
+    std::vector<FragmentRecord> records;
+    /// Left and right of each subpixel row's span of the triangle being rasterised.
+    std::vector<double> spanLeft;
+    std::vector<double> spanRight;
+    /// Head lists of the tree being built, N² entries per level.
+    std::vector<int32_t> scratchHeads;
+};
+
 /// The line style of a face whose material draws edges (wireframe, hidden line).
 struct EdgeStyle {
     bool wireframe = false;
@@ -113,8 +126,9 @@ public:
     void AddTriangle(const ScreenTriangle& triangle, const FaceRecord& face, const AttributePlanes* planes,
                      int32_t styleIndex, int32_t edgeFirst, int32_t edgeCount);
 
-    /// Resets the cells and rasterises every triangle into the fragment lists.
-    void Prepare();
+    /// Resets the cells and rasterises every triangle into the fragment lists, kept in
+    /// `shared` (valid until another tile is prepared with it) or the tile's own.
+    void Prepare(FragmentScratch* shared = nullptr);
     void RasteriseTriangle(int32_t t);
     /// Links the fragment into the subpixel's list by depth (opaque fragments cut off
     /// what lies behind them).
@@ -123,8 +137,8 @@ public:
     /// subpixel has a fragment.
     int32_t GatherPixel(int32_t px, int32_t py, std::vector<FragmentNode>& nodes);
     /// The head record index of a subpixel's list, or -1.
-    int32_t HeadAt(int32_t x, int32_t y) const { return heads[CellIndex(x, y)]; }
-    const FragmentRecord& Record(int32_t index) const { return records[index]; }
+    int32_t HeadAt(int32_t x, int32_t y) const { return work->heads[CellIndex(x, y)]; }
+    const FragmentRecord& Record(int32_t index) const { return work->records[index]; }
 
     const ScreenTriangle& Triangle(int32_t t) const { return triangles[t]; }
     const FaceRecord& Face(int32_t t) const { return faces[t]; }
@@ -140,6 +154,10 @@ private:
 
     int32_t CellIndex(int32_t x, int32_t y) const { return (y - y0) * (x1 - x0 + 1) + (x - x0); }
     int32_t NewRecord(const FragmentRecord& fragment, int32_t next);
+    /// A node of the code covering weight of the pixel at origin, its attribute values at
+    /// the mean covered subpixel (meanJ, meanI within the pixel) and at the corners.
+    FragmentNode SingleNode(int32_t code, int32_t originX, int32_t originY, double meanJ, double meanI,
+                            double weight) const;
     int32_t BuildFragmentTree(int32_t originX, int32_t originY, size_t headsAt, std::vector<FragmentNode>& nodes);
 
     const ScreenTileGrid* grid;
@@ -148,11 +166,7 @@ private:
     std::vector<AttributePlanes> planes;
     std::vector<TriangleEdges> triangleEdges;
 
-    std::vector<int32_t> heads;
-    std::vector<FragmentRecord> records;
-    /// Left and right of each subpixel row's span of the triangle being rasterised.
-    std::vector<double> spanLeft;
-    std::vector<double> spanRight;
-    /// Head lists of the tree being built, N² entries per level.
-    std::vector<int32_t> scratchHeads;
+    FragmentScratch ownScratch;
+    /// The lists of the prepared tile: the grid's shared scratch, or the tile's own.
+    FragmentScratch* work = &ownScratch;
 };

@@ -15,7 +15,7 @@
 
 ScreenTile& ScreenTileGrid::TakeTile(int32_t i) {
     ScreenTile& tile = *tiles[static_cast<size_t>(nonEmpty[static_cast<size_t>(i)])];
-    tile.Prepare();
+    tile.Prepare(&scratch);
     return tile;
 }
 

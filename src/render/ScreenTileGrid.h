@@ -89,6 +89,8 @@ public:
     std::vector<EdgeStyle> edgeStyles;
     std::vector<EdgeCapsule> edgeCapsules;
 
+    /// The fragment lists of the tile being rendered, reused tile after tile.
+    FragmentScratch scratch;
     std::vector<std::unique_ptr<ScreenTile>> tiles;
     /// Indices of the tiles that received a triangle, in tile order.
     std::vector<int32_t> nonEmpty;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -17,11 +18,8 @@ static constexpr int32_t kMaxShadowSide = 4096;
 
 ShadowMap::ShadowMap(LightX& light, int32_t w, int32_t h, int32_t maxFilterSize, bool draft)
     : width(std::clamp(w, 1, kMaxShadowSide)), height(std::clamp(h, 1, kMaxShadowSide)) {
-    try {
-        pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4u, 0.0f);
-    } catch (const std::bad_alloc&) {
-        RaiseFailure();
-    }
+    pixels.reset(static_cast<float*>(std::calloc(static_cast<size_t>(width) * static_cast<size_t>(height) * 4u, sizeof(float))));
+    if (pixels == nullptr) RaiseFailure();
     lightMatrix.SetIdentity();
     const LightType type = light.GetLightType();
     if (type != LightType::Directional && type != LightType::Spot) return;
@@ -147,6 +145,8 @@ ShadowMap::ShadowMap(LightX& light, int32_t w, int32_t h, int32_t maxFilterSize,
 }
 
 ShadowMap::~ShadowMap() = default;
+
+void ShadowMap::FreeDeleter::operator()(float* p) const { std::free(p); }
 
 void ShadowMap::GetExtents(double outExtents[6]) const { std::memcpy(outExtents, extents, sizeof extents); }
 

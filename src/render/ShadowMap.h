@@ -45,9 +45,9 @@ public:
     const std::vector<float>& Kernel() const { return kernel; }
 
     /// Pixel (x, y): red = depth, alpha = opacity (four floats).
-    float* PixelAt(int32_t x, int32_t y) { return pixels.data() + (static_cast<size_t>(y) * width + x) * 4u; }
+    float* PixelAt(int32_t x, int32_t y) { return pixels.get() + (static_cast<size_t>(y) * width + x) * 4u; }
     const float* PixelAt(int32_t x, int32_t y) const {
-        return pixels.data() + (static_cast<size_t>(y) * width + x) * 4u;
+        return pixels.get() + (static_cast<size_t>(y) * width + x) * 4u;
     }
     bool HasPartialAlpha() const { return partialAlpha; }
     void SetPartialAlpha() { partialAlpha = true; }
@@ -60,7 +60,12 @@ public:
 private:
     int32_t width = 0;
     int32_t height = 0;
-    std::vector<float> pixels;
+    struct FreeDeleter {
+        void operator()(float* p) const;
+    };
+    /// Zeroed by the allocator: the pages of a large image arrive zeroed and untouched, so
+    /// the parts no tile writes cost nothing.
+    std::unique_ptr<float, FreeDeleter> pixels;
     bool partialAlpha = false;
     bool directional = false;
     double spotAngle = 0.0;

@@ -2,6 +2,7 @@
 
 #include "render/FragmentShader.h"
 #include "render/HemisphereOcclusion.h"
+#include "render/ImageBuffer.h"
 #include "render/RenderFrameSource.h"
 #include "render/ScreenTileGrid.h"
 #include "render/ShadowImages.h"
@@ -18,6 +19,7 @@
 #include "mesh/KdTree.h"
 #include "mesh/Ray.h"
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -98,8 +100,9 @@ int SoftwareRenderTiles(RenderTarget& target, SceneX& scene, const ViewRenderSta
     }
 
     const Point3 eye = camera.GetWorldMatrix().Translation();
+    TileShadingContext context;
     for (int32_t i = 0; i < grid.TileCount(); ++i) {
-        if (RenderTile(grid, i, target, scene, state, shader, eye) != 0) return -1;
+        if (RenderTile(grid, i, target, scene, state, shader, eye, context) != 0) return -1;
     }
     return 0;
 }
@@ -143,5 +146,14 @@ int SoftwareRenderScene(RenderTarget& target, SceneX& scene, const ViewRenderSta
         }
     }
     for (LightX* light : shadowedLights) light->SetShadowImage(nullptr);
+
+    if (result == 0 && state.antiAliasSoftness > 0.0) {
+        // The softening blur works on straight colour.
+        ImageBuffer soft(target.width, target.height, kPixelFloat, target.pixels);
+        soft.Unpremultiply();
+        soft.Blur(static_cast<float>(state.antiAliasSoftness), nullptr);
+        soft.Premultiply();
+        std::memcpy(target.pixels, soft.PixelData(), static_cast<size_t>(target.width) * target.height * 16u);
+    }
     return result;
 }

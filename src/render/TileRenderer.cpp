@@ -27,10 +27,12 @@ static Point3 Unit(const Point3& v) {
 
 void TileShadingContext::PrepareTriangles() {
     const int32_t count = tile->TriangleCount();
-    triangles.assign(static_cast<size_t>(count), TriangleShading{});
+    triangles.resize(static_cast<size_t>(count));
     for (int32_t t = 0; t < count; ++t) {
         const FaceRecord& face = tile->Face(t);
         TriangleShading& shading = triangles[static_cast<size_t>(t)];
+        shading.sample = ElementShadingSample{};
+        shading.valid = false;
         shading.object = scene->GetObject(face.objectIndex);
         if (shading.object == nullptr) continue;
         const bool back = (face.flags & FaceRecord::kBackSide) != 0;
@@ -64,6 +66,8 @@ static void FillSample(TileShadingContext& context, const FragmentNode& node, in
     out.objectPosition = At(s.objectPosition, node.u, node.v);
     out.objectNormal = Unit(At(s.objectNormal, node.u, node.v));
     out.texCoord = At(s.texture, node.u, node.v);
+    out.tangentU = Unit(At(s.uGradient, node.u, node.v));
+    out.tangentV = Unit(At(s.vGradient, node.u, node.v));
     for (int c = 0; c < 4; ++c) {
         out.cornerPositions[c] = At(s.worldPosition, node.cornerU[c], node.cornerV[c]);
         out.cornerNormals[c] = Unit(At(s.worldNormal, node.cornerU[c], node.cornerV[c]));
@@ -165,9 +169,8 @@ FloatColor ShadeFragmentTree(TileShadingContext& context, int32_t node, double& 
 }
 
 int RenderTile(ScreenTileGrid& grid, int32_t i, RenderTarget& target, SceneX& scene, const ViewRenderState& state,
-               FragmentShader& shader, const Point3& eye) {
+               FragmentShader& shader, const Point3& eye, TileShadingContext& context) {
     ScreenTile& tile = grid.TakeTile(i);
-    TileShadingContext context;
     context.scene = &scene;
     context.state = &state;
     context.shader = &shader;

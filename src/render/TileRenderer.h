@@ -63,5 +63,6 @@ FloatColor ShadeFragmentTree(TileShadingContext& context, int32_t node, double& 
 /// Renders non-empty tile i of a camera pass into the target: rasterise, shade every
 /// pixel that has fragments, write it (bottom-up rows flipped), release the tile.
 /// 0, or -1 when aborted through the progress service.
+/// context is the caller's, reused tile after tile.
 int RenderTile(ScreenTileGrid& grid, int32_t i, RenderTarget& target, SceneX& scene, const ViewRenderState& state,
-               FragmentShader& shader, const Point3& eye);
+               FragmentShader& shader, const Point3& eye, TileShadingContext& context);

@@ -3,6 +3,7 @@
 #include "scene/SceneX.h"
 #include "objects/Object.h"
 #include "mesh/KdTree.h"
+#include "mesh/PackedObjDB.h"
 #include "mesh/Ray.h"
 
 #include <limits>
@@ -99,6 +100,11 @@ static bool IntersectSceneObject(SceneX& scene, Ray& ray, int32_t objectIndex, d
     const KdTree* tree = object->RayTree();
     if (tree == nullptr) return false;
     if (IsExcluded(ray, *object)) return false;
+    // The mesh is pulled from its port once per object, not once per face test.
+    PackedObjDB* mesh = object->MeshForMode(DAGNode::kModeRender);
+    if (mesh == nullptr || mesh->worldVertices.Count() < mesh->vertices.Count() ||
+        mesh->worldVertexValid.Count() < mesh->vertices.Count())
+        return false;
 
     Ray objectRay;
     objectRay.depth = 0;
@@ -119,7 +125,7 @@ static bool IntersectSceneObject(SceneX& scene, Ray& ray, int32_t objectIndex, d
 
     tree->Traverse(ray.origin, ray.direction, 0.0, false, [&](int32_t face, double& distance) {
         ++counters.facesTested;
-        if (!object->IntersectFace(face, objectRay, distance)) return false;
+        if (!object->IntersectPreparedFace(*mesh, face, objectRay, distance)) return false;
         distance = objectRay.hitDistance;
         return true;
     });

@@ -1,0 +1,79 @@
+// The software renderer on a frame of 20 bevelled letters (DejaVu Sans, default style) with
+// two shadow-casting lights: 1920 × 1080 at anti-alias level 3 and 1280 × 720 at level 1.
+// Items are output pixels.
+
+#include "render/DravSceneRenderer.h"
+#include "render/SoftwareRenderer.h"
+#include "render/TileRenderer.h"
+
+#include "managers/DravObjectManager.h"
+#include "objects/ObjectP.h"
+#include "scene/CameraX.h"
+#include "scene/DefaultScene.h"
+#include "scene/LightX.h"
+#include "scene/SceneX.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct LetterScene {
+    LetterScene() {
+        ShadowSettings().renderShadows = true;
+        scene = NewDefaultScene("bench", false);
+        manager.SetScene(scene.get());
+        Object* text = manager.MakeTextObjects("Tolbrane renders 3D.", "DejaVu Sans", 72.0);
+        const BoundingBox box = text->DrawnTreeBounds(DAGNode::kModeRender, false);
+        ObjectP* floor = CreateFloorPrimitive(*scene, "Floor", 3000, 3000, 0);
+        floor->GetLocalTransform().SetTranslate({0, box.minY - 0.5, 0});
+        // Two shadow-casting lights.
+        int32_t shadowing = 0;
+        for (int32_t i = 0; i < scene->LightCount(); ++i) {
+            auto* light = dynamic_cast<LightX*>(scene->GetLight(i));
+            if (light == nullptr || light->GetLightType() != LightType::Directional || !light->IsVisibleWithParents()) continue;
+            light->SetCastsShadow(shadowing < 2);
+            shadowing += 1;
+        }
+        CameraX* camera = scene->FindCamera("dflt_cam");
+        const Point3 centre{(box.minX + box.maxX) / 2, (box.minY + box.maxY) / 2, 0};
+        const double span = box.maxX - box.minX;
+        camera->SetMode(CameraMode::LookAt);
+        camera->SetTarget(centre);
+        camera->SetEye(centre + Point3{-0.25 * span, 0.5 * span, 1.15 * span});
+    }
+    ~LetterScene() {
+        manager.SetScene(nullptr);
+        ShadowSettings() = LightShadowSettings{};
+    }
+    std::unique_ptr<SceneX> scene;
+    DravObjectManager manager;
+};
+
+void BM_SoftwareRenderFrame(benchmark::State& state) {
+    LetterScene letters;
+    const int32_t width = static_cast<int32_t>(state.range(0));
+    const int32_t height = static_cast<int32_t>(state.range(1));
+    DravSceneRenderer renderer;
+    ViewRenderState view;
+    view.isFinal = true;
+    view.viewportWidth = view.outputWidth = width;
+    view.viewportHeight = view.outputHeight = height;
+    view.fitFrameAspect = true;
+    view.antiAliasLevel = static_cast<int32_t>(state.range(2));
+    view.renderShadows = true;
+    std::vector<float> pixels(static_cast<size_t>(width) * height * 4u);
+    for (auto _ : state) {
+        RenderTarget target;
+        target.pixels = pixels.data();
+        target.width = width;
+        target.height = height;
+        benchmark::DoNotOptimize(SoftwareRenderScene(target, *letters.scene, view, renderer.Shader(), nullptr));
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * width * height);
+}
+BENCHMARK(BM_SoftwareRenderFrame)->Args({1920, 1080, 3})->Args({1280, 720, 1})->Unit(benchmark::kMillisecond);
+
+}  // namespace

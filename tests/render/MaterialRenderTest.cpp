@@ -1,0 +1,154 @@
+// The software renderer shading through the materials: the default scene with the text
+// "Tolbrane" (its default style and "defaultMtl"), and a material of its own on the
+// fixture's cube, rendered through the scene renderer's entry point.
+
+#include "RenderTestSupport.h"
+
+#include "render/DravSceneRenderer.h"
+#include "render/ImageBuffer.h"
+#include "render/SoftwareRenderer.h"
+
+#include "managers/DravObjectManager.h"
+#include "materials/MaterialX.h"
+#include "scene/DefaultScene.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace rendertest;
+
+namespace {
+
+/// The default scene with the text "Tolbrane" in DejaVu Sans standing on a floor, every
+/// light casting shadows, seen from the front, above and to the left.
+class TextScene : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ShadowSettings() = LightShadowSettings{};
+        ShadowSettings().renderShadows = true;
+        scene = NewDefaultScene("Tolbrane", false);
+        manager.SetScene(scene.get());
+        Object* text = manager.MakeTextObjects("Tolbrane", "DejaVu Sans", 72.0);
+        ASSERT_NE(text, nullptr);
+        const BoundingBox box = text->DrawnTreeBounds(DAGNode::kModeRender, false);
+        ASSERT_FALSE(box.IsEmpty());
+        floor = CreateFloorPrimitive(*scene, "Floor", 2000, 2000, 0);
+        floor->GetLocalTransform().SetTranslate({0, box.minY - 0.5, 0});
+        for (int32_t i = 0; i < scene->LightCount(); ++i) {
+            if (auto* light = dynamic_cast<LightX*>(scene->GetLight(i)); light != nullptr) light->SetCastsShadow(true);
+        }
+        CameraX* camera = scene->FindCamera("dflt_cam");
+        ASSERT_NE(camera, nullptr);
+        const Point3 centre{(box.minX + box.maxX) / 2, (box.minY + box.maxY) / 2, (box.minZ + box.maxZ) / 2};
+        const double span = box.maxX - box.minX;
+        camera->SetMode(CameraMode::LookAt);
+        camera->SetTarget(centre);
+        camera->SetEye(centre + Point3{-0.25 * span, 0.5 * span, 1.15 * span});
+        camera->SetAspect(double(kWidth) / kHeight);
+        DravSceneRenderer::PrepareFinalRenderState(state, kWidth, kHeight, 1.0);
+        state.fitFrameAspect = true;
+        state.antiAliasLevel = 2;
+        state.renderShadows = true;
+        state.shadowMapSize = 512;
+        state.unpremultiplyResult = false;
+    }
+    void TearDown() override {
+        manager.SetScene(nullptr);
+        ShadowSettings() = LightShadowSettings{};
+    }
+    /// Pixels with alpha above one half.
+    static int32_t Covered(const float* rgba) {
+        int32_t covered = 0;
+        for (int32_t i = 0; i < kWidth * kHeight; ++i) covered += rgba[i * 4 + 3] > 0.5f;
+        return covered;
+    }
+
+    static constexpr int32_t kWidth = 320;
+    static constexpr int32_t kHeight = 180;
+    std::unique_ptr<SceneX> scene;
+    DravObjectManager manager;
+    ObjectP* floor = nullptr;
+    ViewRenderState state;
+};
+
+}  // namespace
+
+TEST_F(TextScene, ThroughTheMaterials) {
+    auto* floorMaterial = new MaterialX(*scene, "floor");  // the scene owns it
+    floorMaterial->SetBaseColor(FloatColor{0.35f, 0.45f, 0.6f, 1.0f});
+    const MaterialStack floorStack = Object::MakeSingleMaterialStack(*floorMaterial);
+    floor->SetMaterialStackAt(0, &floorStack, true);
+    floor->SyncMaterialStacks();
+    DravSceneRenderer renderer;
+    std::unique_ptr<ImageBuffer> image = renderer.RenderSceneToImage(*scene, state);
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->GetWidth(), kWidth);
+    const auto* pixels = reinterpret_cast<const float*>(image->PixelData());
+    WritePng(OutputFolder() + "/tolbrane-materials.png", pixels, kWidth, kHeight);
+    // The letters are not the fallback grey, and the frame is mostly covered.
+    int32_t grey = 0;
+    for (int32_t i = 0; i < kWidth * kHeight; ++i)
+        grey += pixels[i * 4] == 0.5f && pixels[i * 4 + 1] == 0.5f && pixels[i * 4 + 2] == 0.5f;
+    EXPECT_GT(Covered(pixels), kWidth * kHeight / 2);
+    EXPECT_EQ(grey, 0);
+}
+
+TEST_F(TextScene, FlatShading) {
+    FlatShader shader;
+    shader.colours[floor] = {0.85f, 0.85f, 0.85f, 1.0f};
+    for (int32_t i = 0; i < scene->ObjectCount(); ++i) {
+        Object* object = scene->GetObject(i);
+        if (object != floor) shader.colours[object] = {0.95f, 0.7f, 0.15f, 1.0f};
+    }
+    TestImage image(kWidth, kHeight);
+    RenderTarget target = image.Target();
+    ASSERT_EQ(SoftwareRenderScene(target, *scene, state, shader, nullptr), 0);
+    ASSERT_TRUE(WritePng(OutputFolder() + "/tolbrane-text.png", image.pixels.data(), kWidth, kHeight));
+    EXPECT_GT(Covered(image.pixels.data()), kWidth * kHeight / 2);
+}
+
+TEST(MaterialRender, CubeMaterialAndFailures) {
+    CubeScene fixture;
+    auto* red = new MaterialX(fixture.scene, "red");  // the scene owns it
+    red->SetBaseColor(FloatColor{0.9f, 0.05f, 0.05f, 1.0f});
+    const MaterialStack stack = Object::MakeSingleMaterialStack(*red);
+    for (int32_t part = 0; part < Object::kMaxMaterialParts; ++part) fixture.cube->SetMaterialStackAt(part, &stack, true);
+    fixture.cube->SyncMaterialStacks();
+
+    DravSceneRenderer renderer;
+    ViewRenderState state = fixture.State(160, 120, 2);
+    std::unique_ptr<ImageBuffer> image = renderer.RenderSceneToImage(fixture.scene, state);
+    ASSERT_NE(image, nullptr);
+    WritePng(OutputFolder() + "/cube-material.png", reinterpret_cast<const float*>(image->PixelData()), 160, 120);
+    // The cube's top is red; the ground, which has no material, is the fallback grey.
+    const FloatColor top = image->GetPixel(80, 41);
+    EXPECT_GT(top.red, 0.3f);
+    EXPECT_GT(top.red, 4.0f * top.green) << top.red << " " << top.green;
+    const FloatColor ground = image->GetPixel(20, 100);
+    EXPECT_EQ(ground.red, 0.5f);
+    EXPECT_EQ(ground.alpha, 1.0f);
+
+    struct Case {
+        const char* name;
+        double width;
+        double height;
+    };
+    const Case failures[] = {{"zero-size image", 0, 120}, {"negative size", -5, -5}, {"NaN size", std::nan(""), 10}};
+    for (const Case& c : failures) {
+        SCOPED_TRACE(c.name);
+        ViewRenderState bad = fixture.State(160, 120, 2);
+        bad.viewportWidth = c.width;
+        bad.viewportHeight = c.height;
+        EXPECT_EQ(renderer.RenderSceneToImage(fixture.scene, bad), nullptr);
+    }
+    // A draft render with no OpenGL renderer draws nothing, which is not a success.
+    ViewRenderState draft = fixture.State(160, 120, 1);
+    draft.isFinal = false;
+    draft.renderMode = 2;
+    EXPECT_EQ(renderer.RenderSceneToImage(fixture.scene, draft), nullptr);
+    // A final render always takes the software renderer.
+    draft.isFinal = true;
+    EXPECT_NE(renderer.RenderSceneToImage(fixture.scene, draft), nullptr);
+    EXPECT_EQ(draft.renderMode, 1);
+}
