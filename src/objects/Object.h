@@ -358,11 +358,8 @@ public:
 
     /// The material style of the stack that shades a part (2 cartoon, 5 wireframe,
     /// 6 hidden line), or -1 when the part has none; read by the display geometry.
-    /// Answered from the material stacks; -1 while an object has none.
-    virtual int32_t MaterialStyleOfPart(int32_t part) {
-        (void)part;
-        return -1;
-    }
+    /// Answered from the applied front stacks; -1 while an object has none.
+    virtual int32_t MaterialStyleOfPart(int32_t part);
 
     // ---- Material stacks and mapping ---------------------------------------------------
 

@@ -5,6 +5,7 @@
 
 #include "objects/ObjectP.h"
 #include "materials/MaterialStack.h"
+#include "materials/MaterialX.h"
 #include "scene/SceneX.h"
 #include "mesh/PackedObjDB.h"
 #include "foundation/CommandIO.h"
@@ -45,6 +46,15 @@ MaterialStack* Object::AppliedMaterialStackAt(int32_t part, bool front) {
         while (list->Count() < part + 1) list->Append(fresh);
     }
     return &(*list)[part];
+}
+
+int32_t Object::MaterialStyleOfPart(int32_t part) {
+    MaterialStackArray* list = AppliedMaterialStacks(true);
+    if (list == nullptr || part < 0 || part >= list->Count()) return -1;
+    for (int32_t style : {kStyleCartoon, kStyleWireframe, kStyleHiddenLine}) {
+        if ((*list)[part].UsesMaterialStyle(style)) return style;
+    }
+    return -1;
 }
 
 MaterialStack* Object::MaterialStackForElement(int32_t element, bool front, bool applied) {

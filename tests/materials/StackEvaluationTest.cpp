@@ -179,3 +179,21 @@ TEST(StackEvaluation, SeveralAmbientLightsAddUp) {
 }
 
 }  // namespace
+
+#include "objects/ObjectP.h"
+
+namespace {
+
+TEST(StackEvaluation, PartsReportTheirDrawingStyles) {
+    SceneX scene;
+    auto* cartoon = new MaterialX(scene, "toon");  // the scene owns it
+    cartoon->SetStyle(kStyleCartoon);
+    ObjectP* ball = CreateSpherePrimitive(scene, "ball", 10.0);
+    EXPECT_EQ(ball->MaterialStyleOfPart(0), -1);
+    const MaterialStack stack = Object::MakeSingleMaterialStack(*cartoon);
+    ball->SetAppliedMaterialStackAt(0, &stack, true);
+    EXPECT_EQ(ball->MaterialStyleOfPart(0), kStyleCartoon);
+    EXPECT_EQ(ball->MaterialStyleOfPart(9), -1);
+}
+
+}  // namespace
