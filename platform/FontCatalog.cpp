@@ -55,7 +55,7 @@ std::vector<FontCatalogEntry> FontCatalog::ListInstalledFonts() {
         entry.filePath = StringOf(font, FC_FILE);
         const std::string extension = LowerExtension(entry.filePath);
         const std::string format = StringOf(font, FC_FONTFORMAT);
-        if (extension == ".pfa" || extension == ".pfb")
+        if (extension == ".pfa" || extension == ".pfb" || extension == ".t1")
             entry.kind = 0;
         else if (extension == ".ttf" || extension == ".otf" || extension == ".ttc")
             // The outline kind, not the extension, decides how outlines are converted.

@@ -221,7 +221,8 @@ static bool ExtensionIs(const char* fileName, const char* const* candidates) {
 }
 
 bool Font::IsType1FontFile(const char* fileName) {
-    static const char* const kExtensions[] = {".pfa", ".pfb", nullptr};
+    // ".t1" is the binary form (as in ".pfb" segments or plain) that some font packages use.
+    static const char* const kExtensions[] = {".pfa", ".pfb", ".t1", nullptr};
     return ExtensionIs(fileName, kExtensions);
 }
 

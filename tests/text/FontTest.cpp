@@ -119,7 +119,8 @@ TEST(FontLookups, FileKindsByExtension) {
     const Case cases[] = {{"a/b/Font.PFB", true, false, ".PFB"}, {"x.pfa", true, false, ".pfa"},
                           {"x.ttf", false, true, ".ttf"},        {"x.OTF", false, true, ".OTF"},
                           {"x.ttc", false, true, ".ttc"},        {"x.ttf.bak", false, false, ".bak"},
-                          {"no-extension", false, false, ""},    {"x.ttfx", false, false, ".ttfx"}};
+                          {"no-extension", false, false, ""},    {"x.ttfx", false, false, ".ttfx"},
+                          {"urw/NimbusSans-Regular.t1", true, false, ".t1"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         EXPECT_EQ(Font::IsType1FontFile(c.file), c.type1);
@@ -416,4 +417,14 @@ TEST(FontCatalogTest, ListsInstalledFontsWithTheirOutlineKind) {
         Font font(false, found->kind, found->name.c_str(), found->filePath.c_str(), nullptr);
         EXPECT_EQ(font.errorCode, 0);
     }
+    // Type 1 fonts kept as ".t1" files are listed and load.
+    const char* const t1Path = "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1";
+    const FontCatalogEntry* t1 = nullptr;
+    for (const FontCatalogEntry& e : entries)
+        if (e.filePath == t1Path) t1 = &e;
+    ASSERT_NE(t1, nullptr);
+    EXPECT_EQ(t1->kind, Font::kType1);
+    EXPECT_TRUE(Font::IsType1FontFile(t1Path));
+    Font font(false, t1->kind, t1->name.c_str(), t1->filePath.c_str(), nullptr);
+    EXPECT_EQ(font.errorCode, 0);
 }
