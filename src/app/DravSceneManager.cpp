@@ -5,16 +5,21 @@
 #include "app/TolbraneApp.h"
 #include "managers/DravCameraManager.h"
 #include "managers/DravPrefs.h"
+#include "render/DravSceneRenderer.h"
+#include "render/MediaCache.h"
+#include "materials/MaterialX.h"
 #include "extrude/ObjectXStyle.h"
 #include "scene/CameraX.h"
 #include "scene/DefaultScene.h"
 #include "scene/SceneX.h"
 #include "foundation/BusyCursor.h"
+#include "foundation/Failure.h"
 #include "foundation/SystemUtilities.h"
 
 #include "platform/UIServices.h"
 
 #include <cstring>
+#include <new>
 
 void RegisterSceneManagerCommands(DravSceneManager& manager);
 
@@ -23,7 +28,13 @@ static constexpr int kVirtualKeyShift = 0x10;
 static constexpr int kVirtualKeyAlt = 0x12;
 
 DravSceneManager::DravSceneManager() {
-    renderSettings.shadows = true;
+    try {
+        mediaCache = std::make_unique<MediaCache>();
+        renderer = std::make_unique<DravSceneRenderer>();
+    } catch (const std::bad_alloc&) {
+        RaiseFailure();
+    }
+    renderer->state.renderShadows = true;
     GetProgramSettings().shadowsOn = true;
     // Holding Alt and Shift while an instance starts turns multi-threaded rendering off.
     UIServices& ui = GetUIServices();
@@ -34,8 +45,11 @@ DravSceneManager::DravSceneManager() {
 
 DravSceneManager::~DravSceneManager() {
     if (scene != nullptr) scene->ClearUndoHistory();
+    renderer->state.ClearMemberReferences();
     lightBinScene.reset();
     scene.reset();
+    renderer.reset();
+    mediaCache.reset();
 }
 
 void DravSceneManager::SetScene(std::unique_ptr<SceneX> newScene) {
@@ -89,13 +103,17 @@ int DravSceneManager::Redo() {
     return code;
 }
 
-void DravSceneManager::CloseScene(bool clearLibraries, bool /*clearMedia*/, bool /*closeFlag*/) {
+void DravSceneManager::CloseScene(bool clearLibraries, bool clearMedia, bool /*closeFlag*/) {
+    // The background entry is a host-layer entry and stays; the file entries go, without
+    // releasing their textures first.
+    if (clearMedia) mediaCache->ClearEntries(false);
     mediaRepairAsked = false;
     if (scene == nullptr) return;
     scene->ClearUndoHistory();
-    renderSettings.useBackgroundMedia = false;
+    renderer->state.useBackgroundMedia = false;
     if (SceneMember* map = GetDefaultBackgroundImageMap(); map != nullptr) map->SetAlwaysSaved(false);
-    backgroundBound = false;
+    renderer->state.ClearMemberReferences();
+    renderer->state.backgroundImageMap.Release();
     (void)clearLibraries;
     if (SetupWindowHooks* hooks = Hooks(); hooks != nullptr) hooks->SceneClosing();
     TolbraneApp* app = GetApp();
@@ -142,6 +160,8 @@ static constexpr ViewCamera kViewCameras[] = {
 void DravSceneManager::EnsureSceneBasics() {
     if (scene == nullptr) scene = std::make_unique<SceneX>();
     if (lightBinScene == nullptr) lightBinScene = std::make_unique<SceneX>(kLightBinSceneName);
+    if (scene->FindMaterial<SceneMember>("defaultMtl") == nullptr)
+        new MaterialX(*scene, "defaultMtl");  // the scene owns it
     if (scene->FindMember("defaultObjXStyle") == nullptr)
         new ObjectXStyle(*scene, "defaultObjXStyle", kAllParts);  // the scene owns it
     if (SceneMember* map = GetDefaultBackgroundImageMap(); map != nullptr) map->SetAlwaysSaved(true);
@@ -181,8 +201,12 @@ SceneMember* DravSceneManager::GetDefaultBackgroundImageMap() const {
 
 void DravSceneManager::BindBackgroundImageMap() {
     SceneMember* map = GetDefaultBackgroundImageMap();
-    backgroundBound = map != nullptr;
-    if (map != nullptr) map->SetAlwaysSaved(true);
+    if (map == nullptr) {
+        renderer->state.backgroundImageMap.Release();
+        return;
+    }
+    map->SetAlwaysSaved(true);
+    renderer->state.backgroundImageMap.Assign(map->GetNameRef());
 }
 
 // ---- Accessors ---------------------------------------------------------------------

@@ -15,6 +15,8 @@
 class AFile;
 class Camera;
 class CommandIO;
+class DravSceneRenderer;
+class MediaCache;
 class MemCmdIO;
 class NameTable;
 class SceneMember;
@@ -129,6 +131,11 @@ public:
     void BindBackgroundImageMap();
     SceneMember* GetDefaultBackgroundImageMap() const;
 
+    /// The scene renderer; most render settings live in its view state.
+    DravSceneRenderer& GetRenderer() const { return *renderer; }
+    /// The decoded images and textures of the scene.
+    MediaCache& GetMediaCache() const { return *mediaCache; }
+
     // Accessors.
     SceneRenderSettings& RenderSettings() { return renderSettings; }
     const SceneRenderSettings& RenderSettings() const { return renderSettings; }
@@ -183,9 +190,11 @@ private:
     void ApplyNewSceneSettings();
     int ProcessCommands(CommandIO& reader, int baseDepth, bool firstIsFormatCheck, bool stepCursor);
 
+    std::unique_ptr<MediaCache> mediaCache;
     uint32_t untitledCount = 0;
     std::unique_ptr<SceneX> scene;
     std::unique_ptr<SceneX> lightBinScene;
+    std::unique_ptr<DravSceneRenderer> renderer;
     SceneRenderSettings renderSettings;
     bool mediaRepairAsked = false;
     bool quietMode = false;
@@ -220,5 +229,4 @@ private:
     std::vector<int32_t> externalTrackerIndices;
     std::string lastPicturePath;
     TextDialogPlacement textDialog;
-    bool backgroundBound = false;
 };
