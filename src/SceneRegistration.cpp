@@ -16,6 +16,8 @@
 #include "scene/Group.h"
 #include "scene/LightX.h"
 #include "scene/SceneX.h"
+#include "anim/AnimGlobals.h"
+#include "anim/AnimTrack.h"
 
 #include <cstring>
 
@@ -55,6 +57,9 @@ static const MemberClass kMemberClasses[] = {
     {"ImageFile", kKindImageFile, "imagefile", false, &Make<ImageFile>},
     {"ImageMap", kKindImageMap, "imagemap", false, &Make<ImageMap>},
     {"MaterialX", kKindMaterial, "material", true, &Make<MaterialX>},
+    {"AnimGlobals", kKindAnimGlobals, "", false, &Make<AnimGlobals>},
+    {"AnimTrack", kKindAnimTrack, "anim_track", false,
+     [](SceneX& scene, const char* name) -> SceneMember* { return new AnimTrack(scene, name, AnimTrack::kObjectTrack); }},
 };
 
 const MemberClass* FindMemberClass(const char* className) {
@@ -93,6 +98,14 @@ static void AssignProfile(SceneMember& target, const SceneMember& source) {
     auto* to = dynamic_cast<T*>(&target);
     const auto* from = dynamic_cast<const T*>(&source);
     if (to != nullptr && from != nullptr) to->AssignFrom(*from);
+}
+
+// The animation records copy with their own Assign.
+template <class T>
+static void AssignRecord(SceneMember& target, const SceneMember& source) {
+    auto* to = dynamic_cast<T*>(&target);
+    const auto* from = dynamic_cast<const T*>(&source);
+    if (to != nullptr && from != nullptr) to->Assign(*from);
 }
 
 static void AssignCamera(SceneMember& target, const SceneMember& source) {
@@ -179,6 +192,8 @@ static const MemberCopier kMemberCopiers[] = {
     {"ImageFile", &CopyInto<ImageFile>, &CopyNamed<ImageFile>, &AssignProfile<ImageFile>, &AssignProfile<ImageFile>},
     {"ImageMap", &CopyInto<ImageMap>, &CopyNamed<ImageMap>, &AssignImageMap, &AssignImageMap},
     {"MaterialX", &CopyInto<MaterialX>, &CopyNamed<MaterialX>, &AssignMaterial, &AssignMaterial},
+    {"AnimGlobals", &CopyInto<AnimGlobals>, &CopyNamed<AnimGlobals>, &AssignRecord<AnimGlobals>, &AssignRecord<AnimGlobals>},
+    {"AnimTrack", &CopyInto<AnimTrack>, &CopyNamed<AnimTrack>, &AssignRecord<AnimTrack>, &AssignRecord<AnimTrack>},
 };
 
 const MemberCopier* FindMemberCopier(const char* className) {

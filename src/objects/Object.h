@@ -510,6 +510,9 @@ public:
     void SetOpacity(double value) { opacity = value; }
     int32_t AnimationState() const { return animationState; }
     void SetAnimationState(int32_t value) { animationState = value; }
+    /// The group type the animation gives the object: 0 none, 1 hard, 2 soft.
+    int32_t GetGroupType() const { return groupType; }
+    void SetGroupType(int32_t value) { groupType = value; }
 
     /// The object's ray tree (built by the render preparation), or null.
     KdTree* RayTree() const { return rayTree.get(); }
@@ -585,6 +588,7 @@ private:
     Point3 mapOffset{0.0, 0.0, 0.0};
     bool primitiveOption = false;
     uint32_t stateFlags = kDefaultStateFlags;
+    int32_t groupType = 0;
     double opacity = 1.0;
     int32_t animationState = 0;
     uint32_t updateFlags = 0;

@@ -114,6 +114,10 @@ public:
     /// The text block the object link names (never this block), or null.
     TextBlock* ObjectBlock() const;
 
+    /// How the animation takes the text apart: 1 block, 2 paragraph, 3 line, 4 word,
+    /// 5 character, 0 not set. Written by the animation's element caches.
+    int32_t GetAnimateBy() const { return animateBy; }
+    void SetAnimateBy(int32_t value) { animateBy = value; }
     int32_t GetMaxWidth() const { return MaxWidth; }
     void SetMaxWidth(int32_t width) { MaxWidth = width; }
 
@@ -232,4 +236,6 @@ private:
     static int EndCommand(CommandIO& stream, CommandEnabler& object);
     static int EditorCommand(CommandIO& stream, CommandEnabler& object);
     static int ObjectCommand(CommandIO& stream, CommandEnabler& object);
+
+    int32_t animateBy = 0;
 };

@@ -218,8 +218,8 @@ TEST(SceneXText, BadText) {
          "name \"S\"\nbegin Mystery\n name \"Evil\"\n translate 1 2 3\n begin Inner\n name \"Deeper\"\n end Inner\n"
          "end Mystery\nbegin Group\n name \"G\"\nend Group\nend SceneX\n",
          1, {"G"}, "S"},
-        {"globals without their class", "begin AnimGlobals\n name \"x\"\nend AnimGlobals\nend SceneX\n", 1, {},
-         "scene"},
+        {"globals with a key they do not know", "begin AnimGlobals\n name \"x\"\nend AnimGlobals\nend SceneX\n", 0,
+         {}, "scene"},
         {"unreadable value", "begin Group\n name \"G\"\n translate 1 two 3\nend Group\nend SceneX\n", 1, {"G"},
          "scene"},
         {"end of another class", "end ObjectX\nend SceneX\n", 1, {}, "scene"},

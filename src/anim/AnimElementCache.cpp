@@ -1,0 +1,570 @@
+#include "anim/AnimElementCache.h"
+
+#include "anim/AnimGroup.h"
+#include "anim/AnimTrack.h"
+#include "anim/AnimTrackSegment.h"
+#include "anim/internal/AnimReading.h"
+
+#include "scene/Root.h"
+#include "scene/SceneX.h"
+#include "objects/Object.h"
+#include "objects/ObjectP.h"
+#include "extrude/ObjectX.h"
+#include "extrude/ObjectXStyle.h"
+#include "text/TextBlock.h"
+
+#include "foundation/CommandIO.h"
+#include "foundation/NameTable.h"
+
+#include <cmath>
+#include <cstring>
+
+using namespace anim::detail;
+
+bool IsTextObject(const SceneMember* member) { return IsTextObjectMember(member); }
+
+AnimElementCache::AnimElementCache(SceneX& scene, int32_t versionMajor, int32_t versionMinor)
+    : scene(&scene), animVersionMajor(versionMajor), animVersionMinor(versionMinor) {
+    RegisterCommands();
+}
+
+AnimElementCache::AnimElementCache(const AnimElementCache& other)
+    : CommandEnabler(other),
+      isInherited(other.isInherited),
+      isAnimated(other.isAnimated),
+      parentIsText(other.parentIsText),
+      cameraCache(other.cameraCache),
+      tweakCameraCacheUsed(other.tweakCameraCacheUsed),
+      tweakCameraCache(other.tweakCameraCache),
+      groupType(other.groupType),
+      animateBy(other.animateBy),
+      animateFragmentsBy(other.animateFragmentsBy),
+      reverseArch(other.reverseArch),
+      scene(other.scene),
+      animVersionMajor(other.animVersionMajor),
+      animVersionMinor(other.animVersionMinor),
+      startTransform(other.startTransform),
+      poseTransforms(other.poseTransforms),
+      tweakTransform(other.tweakTransform),
+      motionTrace(other.motionTrace) {
+    parent.Assign(other.parent);
+    group.Assign(other.group);
+    object.Assign(other.object);
+    camera.Assign(other.camera);
+}
+
+NameTable* AnimElementCache::CommandTable() const {
+    static NameTable table(NameTable::kDefaultBuckets);
+    return &table;
+}
+
+// Copying.
+
+void AnimElementCache::CopyValues(const AnimElementCache& other) {
+    isInherited = other.isInherited;
+    isAnimated = other.isAnimated;
+    cameraCache = other.cameraCache;
+    tweakCameraCache = other.tweakCameraCache;
+    tweakCameraCacheUsed = other.tweakCameraCacheUsed;
+    reverseArch = other.reverseArch;
+    groupType = other.groupType;
+    animateBy = other.animateBy;
+    animateFragmentsBy = other.animateFragmentsBy;
+    startTransform = other.startTransform;
+    tweakTransform = other.tweakTransform;
+}
+
+void AnimElementCache::AssignFrom(const AnimElementCache& other) {
+    if (this == &other) return;
+    animVersionMajor = other.animVersionMajor;
+    animVersionMinor = other.animVersionMinor;
+    parent.Assign(other.parent);
+    group.Assign(other.group);
+    object.Assign(other.object);
+    camera.Assign(other.camera);
+    CopyValues(other);
+    poseTransforms = other.poseTransforms;
+}
+
+void AnimElementCache::CopyFromOtherScene(const AnimElementCache& other) {
+    animVersionMajor = other.animVersionMajor;
+    animVersionMinor = other.animVersionMinor;
+    parent = InternName(*scene, other.parent.Name());
+    group = InternName(*scene, other.group.Name());
+    object = InternName(*scene, other.object.Name());
+    camera = InternName(*scene, other.camera.Name());
+    CopyValues(other);
+    poseTransforms = other.poseTransforms;
+}
+
+void AnimElementCache::RemapReferences(AnimTrack* fromTrack, AnimTrack* toTrack, const NameRefArray& oldObjects,
+                                       const NameRefArray& newObjects, const std::vector<AnimGroup*>& oldGroups,
+                                       const std::vector<std::string>& newGroupNames) {
+    if (MemberOf(object) != nullptr) {
+        for (int32_t k = 0; k < oldObjects.Count() && k < newObjects.Count(); ++k) {
+            if (object.Equals(oldObjects[k])) {
+                object.Assign(newObjects[k]);
+                break;
+            }
+        }
+    } else if (MemberOf(group) != nullptr) {
+        for (size_t k = 0; k < oldGroups.size() && k < newGroupNames.size(); ++k) {
+            if (oldGroups[k] != nullptr && group.Equals(oldGroups[k]->GroupNameRef())) {
+                group = InternName(*scene, newGroupNames[k].c_str());
+                break;
+            }
+        }
+    }
+    SceneMember* parentMember = MemberOf(parent);
+    if (parentMember == nullptr) {
+        parent.Release();
+        return;
+    }
+    if (fromTrack != nullptr && toTrack != nullptr && parentMember == fromTrack->GetTargetObject()) {
+        parent = RefTo(toTrack->GetTargetObject());
+        return;
+    }
+    for (int32_t k = 0; k < oldObjects.Count() && k < newObjects.Count(); ++k) {
+        if (parent.Equals(oldObjects[k])) {
+            parent.Assign(newObjects[k]);
+            return;
+        }
+    }
+}
+
+// References.
+
+void AnimElementCache::SetObject(const SceneMember* member) { object = RefTo(member); }
+void AnimElementCache::SetGroup(const SceneMember* member) { group = RefTo(member); }
+void AnimElementCache::SetCamera(const SceneMember* member) { camera = RefTo(member); }
+
+void AnimElementCache::SetParent(const SceneMember* newParent) {
+    parentIsText = false;
+    if (newParent != nullptr && newParent == MemberOf(object)) {
+        parent = RefTo(scene->GetRoot());
+        return;
+    }
+    parent = RefTo(newParent);
+    parentIsText = newParent != nullptr && IsTextObject(newParent);
+}
+
+SceneMember* AnimElementCache::GetObjectMember() const { return MemberOf(object); }
+
+Object* AnimElementCache::GetObject() const {
+    SceneMember* member = MemberOf(object);
+    return member != nullptr && member->GetKind() == kKindObject ? static_cast<Object*>(member) : nullptr;
+}
+
+SceneMember* AnimElementCache::GetGroupMember() const { return MemberOf(group); }
+SceneMember* AnimElementCache::GetParentMember() const { return MemberOf(parent); }
+
+Camera* AnimElementCache::GetCamera() const {
+    SceneMember* member = MemberOf(camera);
+    return member != nullptr && member->GetKind() == kKindCamera ? static_cast<Camera*>(member) : nullptr;
+}
+
+// Transforms.
+
+static DAGNode* NodeOf(SceneMember* member) {
+    return member != nullptr && IsHierarchyNodeKind(member) ? static_cast<DAGNode*>(member) : nullptr;
+}
+
+NodeTransform& AnimElementCache::LiveTransform() {
+    if (DAGNode* node = NodeOf(MemberOf(object)); node != nullptr) return node->GetLocalTransform();
+    if (DAGNode* node = NodeOf(MemberOf(camera)); node != nullptr) return node->GetLocalTransform();
+    if (DAGNode* node = NodeOf(MemberOf(group)); node != nullptr) return node->GetLocalTransform();
+    return ownTransform;
+}
+
+void AnimElementCache::SetStartTransform(NodeTransform& t) {
+    startTransform.Assign(t);
+    poseTransforms.clear();
+    poseTransforms.shrink_to_fit();
+}
+
+void AnimElementCache::SetTweakTransform(NodeTransform& t) { tweakTransform.Assign(t); }
+
+void AnimElementCache::ApplyTweak(NodeTransform& t) {
+    if (animVersionMajor > 4) t.SetOrigin(t.GetOrigin() + tweakTransform.GetOrigin());
+    t.SetTranslate(t.GetTranslate() + tweakTransform.GetTranslate());
+    t.SetRotate(t.GetRotate() + tweakTransform.GetRotate());
+    const Point3 scale = t.GetScale();
+    const Point3 tweakScale = tweakTransform.GetScale();
+    t.SetScale(Point3{scale.x * tweakScale.x, scale.y * tweakScale.y, scale.z * tweakScale.z});
+}
+
+void AnimElementCache::TransformDifference(NodeTransform& a, NodeTransform& b) {
+    a.SetOrigin(a.GetOrigin() - b.GetOrigin());
+    a.SetTranslate(a.GetTranslate() - b.GetTranslate());
+    a.SetRotate(a.GetRotate() - b.GetRotate());
+    const Point3 divisor = b.GetScale();
+    if (std::fabs(divisor.x) < 1e-5 || std::fabs(divisor.y) < 1e-5 || std::fabs(divisor.z) < 1e-5) return;
+    const Point3 scale = a.GetScale();
+    a.SetScale(Point3{scale.x / divisor.x, scale.y / divisor.y, scale.z / divisor.z});
+}
+
+void AnimElementCache::RemoveTweak(NodeTransform& t) { TransformDifference(t, tweakTransform); }
+
+int32_t AnimElementCache::AppendPoseTransform(const NodeTransform& t) {
+    poseTransforms.push_back(t);
+    return int32_t(poseTransforms.size()) - 1;
+}
+
+void AnimElementCache::ClearPoseTransforms() {
+    poseTransforms.clear();
+    poseTransforms.shrink_to_fit();
+}
+
+NodeTransform& AnimElementCache::FirstPoseTransform() {
+    return poseTransforms.empty() ? startTransform : poseTransforms.front();
+}
+
+NodeTransform* AnimElementCache::LastPoseTransform() {
+    return poseTransforms.empty() ? nullptr : &poseTransforms.back();
+}
+
+NodeTransform* AnimElementCache::PoseTransformAt(int32_t index) {
+    if (index < 0 || index >= int32_t(poseTransforms.size())) return nullptr;
+    return &poseTransforms[size_t(index)];
+}
+
+NodeTransform& AnimElementCache::PushToObject(int32_t index) {
+    if (SceneMember* member = MemberOf(object); member != nullptr && member->GetKind() == kKindObject) {
+        auto* target = static_cast<Object*>(member);
+        TextBlock* block = IsTextObject(member) ? TextBlock::GetTextBlockOfObject(member) : nullptr;
+        if (block != nullptr) {
+            block->SetAnimateBy(animateBy);
+        } else {
+            target->SetStateFlags(Object::kStateAnimateFragments, animateFragmentsBy == kByFragment);
+            target->SetGroupType(groupType);
+        }
+        target->SetStateFlags(Object::kStateAnimated, isAnimated);
+    }
+    if (index < 0 || poseTransforms.empty()) return startTransform;
+    return poseTransforms[size_t(std::min<int32_t>(index, int32_t(poseTransforms.size()) - 1))];
+}
+
+bool AnimElementCache::IsTopLevel(bool fragmentsApart) const {
+    const Object* target = GetObject();
+    return target != nullptr && target->IsTopLevelForAnimation(fragmentsApart);
+}
+
+void AnimElementCache::CopyStartOriginToLive() { LiveTransform().SetOrigin(startTransform.GetOrigin()); }
+
+// Flags.
+
+bool AnimElementCache::SyncAnimated(const AnimElementCache& other) {
+    const bool changed = isAnimated != other.isAnimated;
+    isAnimated = other.isAnimated;
+    return changed;
+}
+
+void AnimElementCache::SetInherited(AnimTrackSegment& segment, bool value) {
+    isInherited = value;
+    SceneMember* node = MemberOf(group);
+    if (node == nullptr) return;
+    AnimGroup* animGroup = segment.FindGroupByNode(node, nullptr);
+    if (animGroup == nullptr) return;
+    // Groups never contain their own node, but a file could make one member list name the
+    // node of a group that holds this one: a depth bound keeps the recursion finite.
+    static int depth = 0;
+    if (depth > 64) return;
+    ++depth;
+    for (int32_t i = 0; i < animGroup->MemberCount(); ++i) {
+        SceneMember* member = animGroup->MemberAt(i);
+        if (member == nullptr) continue;
+        AnimElementCache* element = AnimTrackSegment::FindElementCache(segment.GetElementCaches(), member, nullptr);
+        if (element != nullptr && element != this) element->SetInherited(segment, value);
+    }
+    --depth;
+}
+
+const Point3* AnimElementCache::TracePoint(int32_t i) const {
+    if (i < 0 || i >= int32_t(motionTrace.size())) return nullptr;
+    return &motionTrace[size_t(i)];
+}
+
+void AnimElementCache::PackValues(std::vector<Point3>& list) {
+    if (Camera* target = GetCamera(); target != nullptr) {
+        list.push_back(target->GetEye());
+        list.push_back(target->GetTarget());
+        list.push_back(Point3{target->GetDistance(), 0.0, 0.0});
+        list.push_back(Point3{target->GetTumbleLeftRight(), 0.0, 0.0});
+        list.push_back(Point3{target->GetTumbleUpDown(), 0.0, 0.0});
+        list.push_back(Point3{target->GetRoll(), 0.0, 0.0});
+        return;
+    }
+    if (GetObjectMember() == nullptr) return;
+    NodeTransform& live = LiveTransform();
+    list.push_back(live.GetOrigin());
+    list.push_back(live.GetTranslate());
+    list.push_back(live.GetRotate());
+    list.push_back(live.GetScale());
+}
+
+void AnimElementCache::ApplyValues(const std::vector<Point3>& list) {
+    if (Camera* target = GetCamera(); target != nullptr) {
+        if (list.size() < 6) return;
+        target->SetEye(list[0]);
+        target->SetTarget(list[1]);
+        target->SetDistance(list[2].x);
+        target->SetTumbleLeftRight(list[3].x);
+        target->SetTumbleUpDown(list[4].x);
+        target->SetRoll(list[5].x);
+        return;
+    }
+    if (GetObjectMember() == nullptr || list.size() < 4) return;
+    NodeTransform& live = LiveTransform();
+    live.SetOrigin(list[0]);
+    live.SetTranslate(list[1]);
+    live.SetRotate(list[2]);
+    live.SetScale(list[3]);
+}
+
+// Scene text.
+
+static const char* const kGroupTypeWords[] = {"", "HARD", "SOFT"};
+static const char* const kAnimateByWords[] = {"", "BLOCK", "PARAGRAPH", "LINE", "WORD", "CHARACTER"};
+
+static int PrintCameraState(CommandIO& stream, const char* key, const CameraState& state) {
+    return stream.PrintLine("%s  %g %g %g  %g %g %g  %g %g %g %g\n", key, state.eye.x, state.eye.y, state.eye.z,
+                            state.target.x, state.target.y, state.target.z, state.distance, state.tumbleLeftRight,
+                            state.tumbleUpDown, state.roll);
+}
+
+int AnimElementCache::WriteBody(CommandIO& stream) {
+    int failed = 0;
+    failed |= stream.PrintLine("isInherited \"%s\"\n", isInherited ? "true" : "false");
+    failed |= stream.PrintLine("isAnimated \"%s\"\n", isAnimated ? "true" : "false");
+    if (groupType == kGroupHard || groupType == kGroupSoft)
+        failed |= stream.PrintLine("groupType %s\n", kGroupTypeWords[groupType]);
+    if (animateBy >= kByBlock && animateBy <= kByCharacter)
+        failed |= stream.PrintLine("animateBy %s\n", kAnimateByWords[animateBy]);
+    if (const Object* target = GetObject(); target != nullptr && target->HasStateFlags(Object::kStateHasFragments)) {
+        if (animateFragmentsBy == kByObject) failed |= stream.PrintLine("animateFragmentsBy OBJECT\n");
+        if (animateFragmentsBy == kByFragment) failed |= stream.PrintLine("animateFragmentsBy FRAGMENT\n");
+    }
+    if (SceneMember* member = MemberOf(group); member != nullptr)
+        failed |= stream.PrintLine("group \"%s\"\n", member->GetName());
+    const bool preset = stream.Mode() != 0;
+    if (SceneMember* member = MemberOf(object); member != nullptr) {
+        if (preset)
+            failed |= stream.PrintLine("object \"%d\"\n", scene->IndexOfObjectPointer(member));
+        else
+            failed |= stream.PrintLine("object \"%s\"\n", member->GetName());
+    }
+    if (SceneMember* member = MemberOf(camera); member != nullptr) {
+        if (preset)
+            failed |= stream.PrintLine("camera \"%d\"\n", scene->IndexOfMember(member, kKindCamera));
+        else
+            failed |= stream.PrintLine("camera \"%s\"\n", member->GetName());
+    }
+    if (SceneMember* member = MemberOf(parent); member != nullptr) {
+        if (preset)
+            failed |= stream.PrintLine("parent \"%d\"\n", scene->IndexOfObjectPointer(member));
+        else
+            failed |= stream.PrintLine("parent \"%s\"\n", member->GetName());
+    }
+    const Point3 t = startTransform.GetTranslate();
+    const Point3 r = startTransform.GetRotate();
+    const Point3 s = startTransform.GetScale();
+    const Point3 o = startTransform.GetOrigin();
+    failed |= stream.PrintLine("startTranslate %g %g %g\n", t.x, t.y, t.z);
+    failed |= stream.PrintLine("startRotate %g %g %g\n", r.x, r.y, r.z);
+    failed |= stream.PrintLine("startRotateOrder %s\n", startTransform.GetRotateOrder());
+    failed |= stream.PrintLine("startScale %g %g %g\n", s.x, s.y, s.z);
+    failed |= stream.PrintLine("startOrigin %g %g %g\n", o.x, o.y, o.z);
+    const Point3 tt = tweakTransform.GetTranslate();
+    const Point3 tr = tweakTransform.GetRotate();
+    const Point3 ts = tweakTransform.GetScale();
+    const Point3 to = tweakTransform.GetOrigin();
+    failed |= stream.PrintLine("tweakTranslate %g %g %g\n", tt.x, tt.y, tt.z);
+    failed |= stream.PrintLine("tweakRotate %g %g %g\n", tr.x, tr.y, tr.z);
+    failed |= stream.PrintLine("tweakScale %g %g %g\n", ts.x, ts.y, ts.z);
+    failed |= stream.PrintLine("tweakOrigin %g %g %g\n", to.x, to.y, to.z);
+    failed |= PrintCameraState(stream, "cameraCache", cameraCache);
+    failed |= stream.PrintLine("tweakCameraCacheUsed %d\n", tweakCameraCacheUsed ? 1 : 0);
+    failed |= PrintCameraState(stream, "tweakCameraCache", tweakCameraCache);
+    failed |= stream.PrintLine("reverseArch %d\n", reverseArch ? 1 : 0);
+    return failed != 0 ? -1 : 0;
+}
+
+static AnimElementCache& Cache(CommandEnabler& object) { return static_cast<AnimElementCache&>(object); }
+
+static bool ReadNameToken(CommandIO& stream, char (&name)[SceneMember::kNameSize]) {
+    return ReadWord(stream, name, sizeof name);
+}
+
+static bool ReadCameraState(CommandIO& stream, CameraState& state) {
+    double values[10];
+    for (double& value : values)
+        if (stream.ReadDouble(&value) != kCommandOk) return false;
+    state.eye = Point3{values[0], values[1], values[2]};
+    state.target = Point3{values[3], values[4], values[5]};
+    state.distance = values[6];
+    state.tumbleLeftRight = values[7];
+    state.tumbleUpDown = values[8];
+    state.roll = values[9];
+    return true;
+}
+
+enum class TransformPart { Translate, Rotate, Scale, Origin };
+
+template <bool Tweak, TransformPart Part>
+static int TransformCommand(CommandIO& stream, CommandEnabler& object) {
+    AnimElementCache& cache = Cache(object);
+    NodeTransform& t = Tweak ? cache.TweakTransform() : cache.StartTransform();
+    double xyz[3];
+    if (stream.ReadPoint3(xyz) != kCommandOk) return kCommandOk;
+    Point3 value{xyz[0], xyz[1], xyz[2]};
+    switch (Part) {
+        case TransformPart::Translate: t.SetTranslate(value); break;
+        case TransformPart::Rotate: t.SetRotate(value); break;
+        case TransformPart::Scale: t.SetScale(value); break;
+        case TransformPart::Origin:
+            if (Tweak) {
+                // Older data had no tweak origin of its own.
+                if (cache.VersionMajor() <= 4) value = Point3{};
+                t.SetOrigin(value);
+                break;
+            }
+            t.SetOrigin(value);
+            if (cache.VersionMajor() <= 3) {
+                // Old data kept half the extrusion depth in the start transform's z.
+                auto* extruded = dynamic_cast<ObjectX*>(cache.GetObject());
+                const ObjectXStyle* style = extruded != nullptr ? extruded->Style() : nullptr;
+                if (style != nullptr && std::isfinite(style->depth) && std::fabs(style->depth) < 1e9) {
+                    const double d = double(int32_t(style->depth)) * 0.5;
+                    NodeTransform& own = extruded->GetLocalTransform();
+                    own.SetOrigin(Point3{});
+                    own.SetTranslate(Point3{});
+                    const Point3 translate = t.GetTranslate();
+                    t.SetTranslate(Point3{translate.x, translate.y, translate.z - d});
+                    t.SetOrigin(Point3{value.x, value.y, value.z + d});
+                }
+            }
+            break;
+    }
+    return kCommandOk;
+}
+
+// Finds the member a reference line names: by name, or by list index in the preset form.
+static SceneMember* FindListedMember(CommandIO& stream, SceneX& scene, int32_t kind, const char* name) {
+    (void)stream;
+    return scene.FindMemberOfKind(kind, name);
+}
+
+void AnimElementCache::RegisterCommands() {
+    RegisterCommand("isAnimated", [](CommandIO& stream, CommandEnabler& object) {
+        char word[CommandIO::kTokenSize];
+        if (ReadWord(stream, word, sizeof word)) Cache(object).isAnimated = std::strcmp(word, "false") != 0;
+        return kCommandOk;
+    });
+    RegisterCommand("isInherited", [](CommandIO& stream, CommandEnabler& object) {
+        char word[CommandIO::kTokenSize];
+        if (ReadWord(stream, word, sizeof word)) Cache(object).isInherited = std::strcmp(word, "false") != 0;
+        return kCommandOk;
+    });
+    RegisterCommand("groupType", [](CommandIO& stream, CommandEnabler& object) {
+        char word[CommandIO::kTokenSize];
+        ReadWord(stream, word, sizeof word);
+        Cache(object).groupType = std::strcmp(word, "SOFT") == 0 ? kGroupSoft : (std::strcmp(word, "HARD") == 0 ? kGroupHard : kGroupNone);
+        return kCommandOk;
+    });
+    RegisterCommand("animateBy", [](CommandIO& stream, CommandEnabler& object) {
+        char word[CommandIO::kTokenSize];
+        ReadWord(stream, word, sizeof word);
+        int32_t value = kByNone;
+        for (int32_t i = 1; i <= 5; ++i)
+            if (std::strcmp(word, kAnimateByWords[i]) == 0) value = i;
+        Cache(object).animateBy = value;
+        return kCommandOk;
+    });
+    RegisterCommand("animateFragmentsBy", [](CommandIO& stream, CommandEnabler& object) {
+        // Written for fractured objects; kept on reading, so the choice survives a reload.
+        char word[CommandIO::kTokenSize];
+        ReadWord(stream, word, sizeof word);
+        if (std::strcmp(word, "OBJECT") == 0) Cache(object).animateFragmentsBy = kByObject;
+        if (std::strcmp(word, "FRAGMENT") == 0) Cache(object).animateFragmentsBy = kByFragment;
+        return kCommandOk;
+    });
+    RegisterCommand("group", [](CommandIO& stream, CommandEnabler& object) {
+        char name[SceneMember::kNameSize];
+        if (!ReadNameToken(stream, name)) return kCommandOk;
+        AnimElementCache& cache = Cache(object);
+        if (SceneMember* node = cache.GetScene().FindMemberOfKind(kKindGroup, name); node != nullptr)
+            cache.SetGroup(node);
+        return kCommandOk;
+    });
+    RegisterCommand("object", [](CommandIO& stream, CommandEnabler& object) {
+        char name[SceneMember::kNameSize];
+        if (!ReadNameToken(stream, name)) return kCommandOk;
+        AnimElementCache& cache = Cache(object);
+        SceneX& scene = cache.GetScene();
+        SceneMember* member = FindListedMember(stream, scene, kKindObject, name);
+        if (member == nullptr) {
+            if (stream.Mode() == 0 || name[0] == '\0' || scene.FindMember(name) != nullptr) return kCommandOk;
+            member = new ObjectP(scene, name);
+        }
+        cache.SetObject(member);
+        return kCommandOk;
+    });
+    RegisterCommand("camera", [](CommandIO& stream, CommandEnabler& object) {
+        char name[SceneMember::kNameSize];
+        if (!ReadNameToken(stream, name)) return kCommandOk;
+        AnimElementCache& cache = Cache(object);
+        SceneX& scene = cache.GetScene();
+        SceneMember* member = FindListedMember(stream, scene, kKindCamera, name);
+        if (member == nullptr) {
+            if (stream.Mode() == 0) return kCommandOk;
+            member = scene.MemberAt(kKindCamera, 0);
+        }
+        if (member != nullptr) cache.SetCamera(member);
+        return kCommandOk;
+    });
+    RegisterCommand("parent", [](CommandIO& stream, CommandEnabler& object) {
+        char name[SceneMember::kNameSize];
+        if (!ReadNameToken(stream, name)) return kCommandOk;
+        AnimElementCache& cache = Cache(object);
+        if (SceneMember* member = cache.GetScene().FindMemberOfKind(kKindObject, name); member != nullptr)
+            cache.SetParent(member);
+        return kCommandOk;
+    });
+    RegisterCommand("startTranslate", &TransformCommand<false, TransformPart::Translate>);
+    RegisterCommand("startRotate", &TransformCommand<false, TransformPart::Rotate>);
+    RegisterCommand("startRotateOrder", [](CommandIO& stream, CommandEnabler& object) {
+        char word[8];
+        if (ReadWord(stream, word, sizeof word) && word[0] != '\0') Cache(object).StartTransform().SetRotateOrder(word);
+        return kCommandOk;
+    });
+    RegisterCommand("startScale", &TransformCommand<false, TransformPart::Scale>);
+    RegisterCommand("startOrigin", &TransformCommand<false, TransformPart::Origin>);
+    RegisterCommand("tweakTranslate", &TransformCommand<true, TransformPart::Translate>);
+    RegisterCommand("tweakRotate", &TransformCommand<true, TransformPart::Rotate>);
+    RegisterCommand("tweakScale", &TransformCommand<true, TransformPart::Scale>);
+    RegisterCommand("tweakOrigin", &TransformCommand<true, TransformPart::Origin>);
+    RegisterCommand("cameraCache", [](CommandIO& stream, CommandEnabler& object) {
+        ReadCameraState(stream, Cache(object).cameraCache);
+        return kCommandOk;
+    });
+    RegisterCommand("tweakCameraCacheUsed", [](CommandIO& stream, CommandEnabler& object) {
+        int value = 0;
+        if (stream.ReadSwitch(&value) == kCommandOk) Cache(object).tweakCameraCacheUsed = value != 0;
+        return kCommandOk;
+    });
+    RegisterCommand("tweakCameraCache", [](CommandIO& stream, CommandEnabler& object) {
+        ReadCameraState(stream, Cache(object).tweakCameraCache);
+        return kCommandOk;
+    });
+    RegisterCommand("reverseArch", [](CommandIO& stream, CommandEnabler& object) {
+        int value = 0;
+        if (stream.ReadSwitch(&value) == kCommandOk) Cache(object).reverseArch = value != 0;
+        return kCommandOk;
+    });
+    RegisterCommand("begin", [](CommandIO& stream, CommandEnabler&) {
+        char word[65];
+        ReadWord(stream, word, sizeof word);
+        return kCommandFailed;
+    });
+    RegisterCommand("end", [](CommandIO& stream, CommandEnabler&) { return ReadEndOf(stream, "AnimElementCache"); });
+}

@@ -1,0 +1,24 @@
+#include "anim/internal/AnimSegmentFactory.h"
+
+#include "anim/AnimPose.h"
+#include "anim/AnimTrack.h"
+
+#include <cstring>
+
+namespace anim::detail {
+
+std::unique_ptr<AnimTrackSegment> MakeSegment(AnimTrack& track, const char* className) {
+    if (std::strcmp(className, "AnimPose") == 0) return std::make_unique<AnimPose>(*track.GetScene(), &track);
+    return nullptr;
+}
+
+std::unique_ptr<AnimTrackSegment> CopySegmentForTrack(AnimTrack& track, AnimTrackSegment& source) {
+    if (auto* pose = dynamic_cast<AnimPose*>(&source); pose != nullptr) {
+        auto copy = std::make_unique<AnimPose>(*track.GetScene(), &track);
+        copy->CopyFromOtherScene(*pose);
+        return copy;
+    }
+    return nullptr;
+}
+
+}  // namespace anim::detail
