@@ -11,6 +11,7 @@
 #include "foundation/SystemUtilities.h"
 
 #include <algorithm>
+#include <limits>
 
 using namespace anim::detail;
 
@@ -88,15 +89,16 @@ AnimGroup* AnimTrackSegment::CreateAnimGroup(SceneX& targetScene, const char* na
     AnimGroup* result = node != nullptr ? FindGroupByNode(node, nullptr) : nullptr;
     const bool isNew = result == nullptr;
     std::unique_ptr<AnimGroup> made;
-    int32_t position = 1000;
+    // The new group's element goes before its first member's element, wherever that is
+    // (a fixed start of 1000 left it short of members further down long lists).
+    int32_t position = std::numeric_limits<int32_t>::max();
     if (isNew) {
         made = std::make_unique<AnimGroup>(targetScene, name, hard);
         MoveUnderRoot(made->GetGroupNode());
         auto addObject = [&](SceneMember* object) {
             made->AddMember(object);
             int32_t e = -1;
-            FindElementCache(elements, object, &e);
-            if (e < position) position = e;
+            if (FindElementCache(elements, object, &e) != nullptr && e < position) position = e;
         };
         for (SceneMember* entry : objects) {
             if (entry == nullptr) continue;
@@ -127,8 +129,6 @@ AnimGroup* AnimTrackSegment::CreateAnimGroup(SceneX& targetScene, const char* na
     cache->isAnimated = true;
     cache->SetObject(nullptr);
     cache->SetGroup(result->GetGroupNode());
-    // The group's element goes before its first member's element, wherever that is (a
-    // fixed cap of 1000 used to leave it at the end of long lists).
     if (position < 0 || position > int32_t(elements.size())) position = int32_t(elements.size());
     elements.insert(elements.begin() + position, std::move(cache));
     groups.push_back(std::move(made));

@@ -1,0 +1,289 @@
+// The stored records of the animation: versions, visibility, path actions, pose settings,
+// element caches, groups and the fracture and warp records kept as text.
+
+#include "anim/AnimElementCache.h"
+#include "anim/AnimGroup.h"
+#include "anim/AnimPathAction.h"
+#include "anim/AnimPose.h"
+#include "anim/AnimPoseSettings.h"
+#include "anim/AnimRecordText.h"
+#include "anim/AnimVis.h"
+
+#include "scene/Group.h"
+#include "scene/Root.h"
+#include "scene/SceneX.h"
+#include "objects/ObjectP.h"
+
+#include "foundation/AttentionMessage.h"
+#include "platform/UIServices.h"
+
+#include "AnimTestSupport.h"
+#include "support/SceneTextStream.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+using tolbtest::ReadText;
+using tolbtest::WriteText;
+
+namespace {
+
+// Records the attention messages shown while a test runs.
+class MessageLog {
+public:
+    MessageLog() { SetUIServices(&services); }
+    ~MessageLog() { SetUIServices(nullptr); }
+    int Count() const { return int(services.Messages().size()); }
+    std::string Last() const { return services.Messages().empty() ? "" : services.Messages().back().text; }
+
+private:
+    HeadlessUIServices services;
+};
+
+const char kIncompatible[] = "The animation information in this file is incompatible with this version of the software.";
+
+}  // namespace
+
+TEST(AnimVersion, EveryRecordRefusesNewerData) {
+    struct Case {
+        const char* version;
+        bool accepted;
+        int32_t major;
+        int32_t minor;
+    };
+    // The tenth is rounded: 5.6 (read as 5.5999...) is refused like 5.7, 6.0 and 6.
+    const Case kCases[] = {{"5.0", true, 5, 0}, {"5.5", true, 5, 5}, {"5.6", false, 0, 0}, {"5.7", false, 0, 0},
+                           {"6.0", false, 0, 0}, {"6", false, 0, 0},   {"3.0", true, 3, 0}, {"4.3", true, 4, 3}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.version);
+        SceneX scene;
+        MessageLog log;
+        AnimPose pose(scene, nullptr);
+        const std::string line = std::string("animVersion \"") + c.version + "\"\nend AnimPose\n";
+        const tolbtest::ReadOutcome outcome = ReadText(pose, line);
+        EXPECT_EQ(outcome.failures, c.accepted ? 0 : 1);
+        EXPECT_EQ(log.Count(), c.accepted ? 0 : 1);
+        if (!c.accepted) EXPECT_EQ(log.Last(), kIncompatible);
+        if (c.accepted) {
+            EXPECT_EQ(pose.VersionMajor(), c.major);
+            EXPECT_EQ(pose.VersionMinor(), c.minor);
+        }
+        // The nested records check the same way; the path action's message starts with a return.
+        AnimVis vis;
+        AnimPoseSettings settings;
+        AnimPathAction action;
+        EXPECT_EQ(ReadText(vis, std::string("animVersion ") + c.version + "\nend AnimVis\n").failures, c.accepted ? 0 : 1);
+        EXPECT_EQ(ReadText(settings, std::string("animVersion ") + c.version + "\nend AnimPoseSettings\n").failures,
+                  c.accepted ? 0 : 1);
+        EXPECT_EQ(ReadText(action, std::string("animVersion ") + c.version + "\nend AnimPathAction\n").failures,
+                  c.accepted ? 0 : 1);
+        if (!c.accepted) EXPECT_EQ(log.Last(), std::string("\r") + kIncompatible);
+    }
+}
+
+TEST(AnimVis, FadeFactorsAndText) {
+    AnimVis vis;
+    vis.visType = AnimVis::kFadeOn;
+    EXPECT_DOUBLE_EQ(vis.FadeFactor(vis.FadeParameter(0.5, false)), 0.5);
+    EXPECT_DOUBLE_EQ(vis.FadeFactor(vis.FadeParameter(0.0, false)), 0.0);
+    EXPECT_DOUBLE_EQ(vis.FadeFactor(vis.FadeParameter(1.0, false)), 1.0);
+    vis.startTime = 25.0;
+    vis.endTime = 75.0;
+    const double progress[] = {0.2, 0.5, 0.8};
+    const double on[] = {0.0, 0.5, 1.0};
+    for (int i = 0; i < 3; ++i) {
+        vis.visType = AnimVis::kFadeOn;
+        EXPECT_DOUBLE_EQ(vis.FadeFactor(vis.FadeParameter(progress[i], false)), on[i]);
+        vis.visType = AnimVis::kFadeOff;
+        EXPECT_DOUBLE_EQ(vis.FadeFactor(vis.FadeParameter(progress[i], false)), 1.0 - on[i]);
+    }
+    vis.startTime = vis.endTime = 50.0;
+    EXPECT_EQ(vis.FadeParameter(0.5, false), 0.0);
+    EXPECT_EQ(vis.FadeParameter(0.51, false), 1.0);
+
+    AnimVis read;
+    ReadText(read, "visType Fade\nstartTime 33.3\nend AnimVis\n");
+    EXPECT_EQ(read.visType, AnimVis::kOn);
+    EXPECT_NE(WriteText(read).find("startTime 33.299999"), std::string::npos);
+}
+
+TEST(AnimPathAction, StoredForm) {
+    AnimPathAction action;
+    ReadText(action, "actionType \"Wobble\"\namount2 3\nfaceValue \"Top\"\namount1 0.1\nend AnimPathAction\n");
+    EXPECT_EQ(action.actionType, AnimPathAction::kNone);
+    EXPECT_EQ(action.amount[1], 3.0);
+    EXPECT_EQ(action.amount[4], 3.0);
+    EXPECT_EQ(action.faceValue, AnimPathAction::kTop);
+    EXPECT_EQ(action.amount[0], double(0.1f));
+    EXPECT_NE(WriteText(action).find("faceValue \"Top\""), std::string::npos);
+
+    AnimPathAction copy;
+    copy.randomSeed = 42;
+    AnimPathAction zeroSeed;
+    copy.CopyFrom(zeroSeed);
+    EXPECT_EQ(copy.randomSeed, 42u);
+    AnimPathAction fresh;
+    fresh.randomSeed = 1;
+    copy.CopyFrom(fresh);
+    EXPECT_NE(copy.randomSeed, 1u);
+    EXPECT_NE(copy.randomSeed, 0u);
+}
+
+TEST(AnimPoseSettings, StoredForm) {
+    struct Case {
+        const char* label;
+        const char* text;
+        double param2b;
+        int32_t type;
+        int32_t face;
+    };
+    const Case kCases[] = {
+        {"end angle from 30", "distributeParam2 30\nend AnimPoseSettings\n", -330.0, AnimPoseSettings::kNone,
+         AnimPoseSettings::kFront},
+        {"end angle from 0", "distributeParam2 0\nend AnimPoseSettings\n", 360.0, AnimPoseSettings::kNone,
+         AnimPoseSettings::kFront},
+        {"end angle from -30", "distributeParam2 -30\nend AnimPoseSettings\n", 330.0, AnimPoseSettings::kNone,
+         AnimPoseSettings::kFront},
+        {"old circle word", "distributeType \"Circle\"\nend AnimPoseSettings\n", 360.0, AnimPoseSettings::kCircleZ,
+         AnimPoseSettings::kFront},
+        {"constrained face", "distributeMenu2 \"FrontConstrained\"\nend AnimPoseSettings\n", 360.0,
+         AnimPoseSettings::kNone, AnimPoseSettings::kFrontConstrained},
+        {"unknown face keeps", "distributeMenu2 \"Sideways\"\nend AnimPoseSettings\n", 360.0, AnimPoseSettings::kNone,
+         AnimPoseSettings::kFront},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.label);
+        AnimPoseSettings settings;
+        EXPECT_EQ(ReadText(settings, c.text).failures, 0);
+        EXPECT_EQ(settings.distributeParam2b, c.param2b);
+        EXPECT_EQ(settings.distributeType, c.type);
+        EXPECT_EQ(settings.distributeMenu2, c.face);
+    }
+    AnimPoseSettings circle;
+    circle.distributeType = AnimPoseSettings::kCircleZ;
+    EXPECT_NE(WriteText(circle).find("distributeType \"CircleZ\""), std::string::npos);
+
+    AnimPoseSettings zeros, copy;
+    copy.AssignFrom(zeros);
+    EXPECT_NE(copy.shuffleSeed, 0);
+    EXPECT_NE(copy.distributeSeed, 0);
+    EXPECT_NE(copy.randomizeSeed, 0);
+    EXPECT_EQ(zeros.shuffleSeed, 0);
+}
+
+TEST(AnimElementCache, StoredFormAndTweaks) {
+    SceneX scene;
+    ObjectP* cube = animtest::MakeCube(scene, "Cube", 0.0);
+    cube->SetStateFlags(Object::kStateHasFragments, true);
+    AnimElementCache cache(scene, 5, 0);
+    const std::string fresh = WriteText(cache);
+    EXPECT_NE(fresh.find("isInherited \"true\""), std::string::npos);
+    EXPECT_EQ(fresh.find("groupType"), std::string::npos);
+    EXPECT_EQ(fresh.find("animateBy"), std::string::npos);
+    EXPECT_EQ(fresh.find("animateFragmentsBy"), std::string::npos);
+
+    // A fractured object's choice survives a reload (it used to be read and dropped).
+    AnimElementCache read(scene, 5, 0);
+    ReadText(read, "isAnimated 0\nobject \"Cube\"\nanimateFragmentsBy OBJECT\nend AnimElementCache\n");
+    EXPECT_TRUE(read.isAnimated);
+    EXPECT_EQ(read.animateFragmentsBy, AnimElementCache::kByObject);
+    EXPECT_NE(WriteText(read).find("animateFragmentsBy OBJECT"), std::string::npos);
+
+    read.SetParent(cube);
+    EXPECT_EQ(read.GetParentMember(), static_cast<SceneMember*>(scene.GetRoot()));
+
+    NodeTransform tweak("trs", "xyz");
+    tweak.SetTranslate(Point3{1, 2, 3});
+    tweak.SetScale(Point3{0, 2, 2});
+    tweak.SetOrigin(Point3{5, 5, 5});
+    read.SetTweakTransform(tweak);
+    NodeTransform t("trs", "xyz");
+    t.SetScale(Point3{3, 3, 3});
+    read.RemoveTweak(t);
+    EXPECT_EQ(t.GetScale().x, 3.0);
+    EXPECT_EQ(t.GetTranslate().y, -2.0);
+    EXPECT_EQ(t.GetOrigin().z, -5.0);
+
+    AnimElementCache old(scene, 4, 0);
+    ReadText(old, "tweakOrigin 1 2 3\nend AnimElementCache\n");
+    EXPECT_EQ(old.TweakTransform().GetOrigin().x, 0.0);
+    NodeTransform plain("trs", "xyz");
+    old.ApplyTweak(plain);
+    EXPECT_EQ(plain.GetOrigin().x, 0.0);
+
+    AnimElementCache poses(scene, 5, 0);
+    NodeTransform p1("trs", "xyz"), p2("trs", "xyz");
+    p2.SetTranslate(Point3{7, 0, 0});
+    poses.AppendPoseTransform(p1);
+    poses.AppendPoseTransform(p2);
+    EXPECT_EQ(poses.PushToObject(5).GetTranslate().x, 7.0);
+    EXPECT_EQ(&poses.PushToObject(-1), &poses.StartTransform());
+    std::vector<Point3> three(3);
+    poses.ApplyValues(three);
+}
+
+TEST(AnimElementCache, MemberlessElementsKeepTheirOwnTransform) {
+    SceneX scene;
+    AnimElementCache first(scene, 5, 0), second(scene, 5, 0);
+    first.LiveTransform().SetTranslate(Point3{4, 0, 0});
+    EXPECT_NE(&first.LiveTransform(), &second.LiveTransform());
+    EXPECT_EQ(second.LiveTransform().GetTranslate().x, 0.0);
+}
+
+TEST(AnimGroup, StoredFormAndPresets) {
+    SceneX scene;
+    animtest::MakeCube(scene, "A", 0.0);
+    animtest::MakeCube(scene, "B", 3.0);
+    AnimGroup group(scene, "G", true);
+    group.AddMember(scene.FindObject("A"));
+    group.AddMember(scene.FindObject("B"));
+    EXPECT_EQ(group.AddMember(scene.FindObject("A")), -1);
+    group.autoGroup = true;
+    const std::string text = WriteText(group);
+
+    SceneX other;
+    animtest::MakeCube(other, "A", 0.0);
+    animtest::MakeCube(other, "B", 3.0);
+    new Group(other, "G");
+    AnimGroup read(other, AnimGroup::kPlaceholderName, false);
+    EXPECT_EQ(ReadText(read, text).failures, 0);
+    EXPECT_EQ(read.GetGroupNode(), other.FindGroup("G"));
+    EXPECT_TRUE(read.hard);
+    EXPECT_TRUE(read.autoGroup);
+    ASSERT_EQ(read.MemberCount(), 2);
+    EXPECT_EQ(read.MemberAt(1), other.FindObject("B"));
+
+    AnimGroup soft(other, "H", true);
+    ReadText(soft, "groupType \"Hard\"\nend AnimGroup\n");
+    EXPECT_FALSE(soft.hard);
+}
+
+TEST(AnimRecordText, FractureAndWarpRecordsRoundTrip) {
+    AnimRecordText fracture(AnimRecordText::Kind::Fragmentation);
+    EXPECT_FALSE(fracture.IsEnabled());
+    const std::string text = WriteText(fracture);
+    AnimRecordText read(AnimRecordText::Kind::Fragmentation);
+    EXPECT_EQ(ReadText(read, text).failures, 0);
+    EXPECT_EQ(WriteText(read), text);
+
+    AnimRecordText enabled(AnimRecordText::Kind::Fragmentation);
+    ReadText(enabled, "Enabled 1\nStyle Radial\nbegin ChopParams\nNumSlices 5\nend ChopParams\nend FragmentationParams\n");
+    EXPECT_TRUE(enabled.IsEnabled());
+    const std::string written = WriteText(enabled);
+    EXPECT_EQ(written.find("Direction 0 0 90"), std::string::npos);  // the passes read replace the defaults
+    EXPECT_NE(written.find("NumSlices 5"), std::string::npos);
+
+    AnimRecordText bad(AnimRecordText::Kind::Fragmentation);
+    EXPECT_EQ(ReadText(bad, "Enabled yes\nCenterOffset 1 2\nend FragmentationParams\n").failures, 2);
+
+    AnimRecordText warp(AnimRecordText::Kind::Warp);
+    warp.SetWarpTarget(true);
+    const std::string warpText = WriteText(warp);
+    EXPECT_NE(warpText.find("Style \"BendFromCenter\""), std::string::npos);
+    AnimRecordText warpRead(AnimRecordText::Kind::Warp);
+    EXPECT_EQ(ReadText(warpRead, warpText).failures, 0);
+    EXPECT_TRUE(warpRead.HasWarpTarget());
+    EXPECT_EQ(WriteText(warpRead), warpText);
+}
