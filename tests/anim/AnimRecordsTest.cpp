@@ -65,8 +65,9 @@ TEST(AnimVersion, EveryRecordRefusesNewerData) {
         const tolbtest::ReadOutcome outcome = ReadText(pose, line);
         EXPECT_EQ(outcome.failures, c.accepted ? 0 : 1);
         EXPECT_EQ(log.Count(), c.accepted ? 0 : 1);
-        if (!c.accepted) EXPECT_EQ(log.Last(), kIncompatible);
-        if (c.accepted) {
+        if (!c.accepted) {
+            EXPECT_EQ(log.Last(), kIncompatible);
+        } else {
             EXPECT_EQ(pose.VersionMajor(), c.major);
             EXPECT_EQ(pose.VersionMinor(), c.minor);
         }
@@ -79,7 +80,9 @@ TEST(AnimVersion, EveryRecordRefusesNewerData) {
                   c.accepted ? 0 : 1);
         EXPECT_EQ(ReadText(action, std::string("animVersion ") + c.version + "\nend AnimPathAction\n").failures,
                   c.accepted ? 0 : 1);
-        if (!c.accepted) EXPECT_EQ(log.Last(), std::string("\r") + kIncompatible);
+        if (!c.accepted) {
+            EXPECT_EQ(log.Last(), std::string("\r") + kIncompatible);
+        }
     }
 }
 

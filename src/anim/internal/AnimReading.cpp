@@ -1,5 +1,6 @@
 #include "anim/internal/AnimReading.h"
 
+#include "app/AppStrings.h"
 #include "scene/SceneMember.h"
 #include "scene/SceneX.h"
 
@@ -15,7 +16,9 @@
 namespace anim::detail {
 
 const char* IncompatibleAnimationText() {
-    // The numbered UI string table does not exist yet; this is its entry 268.
+    // UI text 268 of the application's table; the same words when no application runs
+    // (reading a scene outside the effect, as the command-line tools do).
+    if (const char* text = GetAppString(268); text != nullptr) return text;
     return "The animation information in this file is incompatible with this version of the software.";
 }
 
