@@ -6,6 +6,7 @@
 #include "managers/DravCameraManager.h"
 #include "managers/DravForcesManager.h"
 #include "managers/DravObjectManager.h"
+#include "managers/DravTrackManager.h"
 #include "managers/DravPrefs.h"
 #include "scene/BuiltinBevelScene.h"
 #include "scene/SceneX.h"
@@ -61,6 +62,7 @@ TolbraneApp::~TolbraneApp() {
     prefs.reset();
     cameraManager.reset();
     objectManager.reset();
+    trackManager.reset();
     forcesManager.reset();
     sceneManager.reset();
     stringTable.reset();
@@ -75,7 +77,13 @@ int TolbraneApp::WriteBody(CommandIO&) { return 0; }
 
 DravObjectManager* TolbraneApp::GetObjectManager() const {
     if (objectManager != nullptr) objectManager->SetScene(sceneManager != nullptr ? sceneManager->GetScene() : nullptr);
+    if (trackManager != nullptr) trackManager->SetScene(sceneManager != nullptr ? sceneManager->GetScene() : nullptr);
     return objectManager.get();
+}
+
+DravTrackManager* TolbraneApp::GetTrackManager() const {
+    GetObjectManager();
+    return trackManager.get();
 }
 
 bool TolbraneApp::HandleBegin(CommandIO&, const char*) { return false; }
@@ -117,8 +125,11 @@ bool TolbraneApp::Initialise(bool interactive) {
     Create(sceneManager);
     Create(cameraManager);
     Create(objectManager);
-    // The object-style, material, light, lighting-style, track, text and
-    // flag-unit managers take their places here, in this order, as they are built.
+    // The object-style, material, light and lighting-style managers take their places
+    // here, in this order, as they are built.
+    Create(trackManager);
+    objectManager->SetTrackManager(trackManager.get());
+    // The text and flag-unit managers follow here.
     Create(forcesManager);
     if (!interactive) sceneManager->SetQuiet(true);
     return true;

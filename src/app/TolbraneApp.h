@@ -10,6 +10,7 @@
 class DravCameraManager;
 class DravForcesManager;
 class DravObjectManager;
+class DravTrackManager;
 class DravPrefs;
 class DravSceneManager;
 class NameTable;
@@ -78,6 +79,8 @@ public:
     DravForcesManager* GetForcesManager() const { return forcesManager.get(); }
     /// The object manager, working on the scene manager's current scene.
     DravObjectManager* GetObjectManager() const;
+    /// The track manager, working on the scene manager's current scene.
+    DravTrackManager* GetTrackManager() const;
     SceneX* GetHostPushPopScene() const { return hostPushPopScene.get(); }
     SceneX* GetOptionsPushPopScene() const { return optionsPushPopScene.get(); }
 
@@ -122,6 +125,7 @@ private:
     std::unique_ptr<DravSceneManager> sceneManager;
     std::unique_ptr<DravCameraManager> cameraManager;
     std::unique_ptr<DravObjectManager> objectManager;
+    std::unique_ptr<DravTrackManager> trackManager;
     std::unique_ptr<DravForcesManager> forcesManager;
     std::unique_ptr<DravPrefs> prefs;
     std::unique_ptr<qvStringTable> stringTable;

@@ -10,6 +10,7 @@
 #include <vector>
 
 class DAGNode;
+class DravTrackManager;
 class NodeTransform;
 struct Point2;
 class Object;
@@ -82,6 +83,9 @@ public:
     /// application hands over its working scene whenever it gives the manager out.
     void SetScene(SceneX* scene);
     SceneX* Scene() const { return scene; }
+    /// The track manager that animates the objects (null: objects are made without tracks).
+    void SetTrackManager(DravTrackManager* manager) { trackManager = manager; }
+    DravTrackManager* TrackManager() const { return trackManager; }
 
     /// Forgets the selection state when a new scene replaces the old one.
     void Reset();
@@ -129,9 +133,11 @@ public:
     /// Makes 3D text in one call: a new text block holding `text` (8-bit; 13 breaks a
     /// line) in the installed font of that name (the first font of the list when there is
     /// none) at `size` points, laid out and built into one extruded object per visible
-    /// character under a new text object (the block's NULL primitive, selected). Answers
-    /// the text object, or null when the text has no visible character. This is the text
-    /// dialog's OK on a new block, without the dialog.
+    /// character under a new text object (the block's NULL primitive, selected). With a
+    /// track manager the text goes on a new object track "Object Track.1" (its node, the
+    /// text object and the letters as elements) with a first pose over the scene's first
+    /// second. Answers the text object, or null when the text has no visible character.
+    /// This is the text dialog's OK on a new block, without the dialog.
     Object* MakeTextObjects(const char* text, const char* fontName, double size);
     /// The text dialog's OK without the dialog: the typed text of the block's editor block
     /// becomes the block's text (variables expanded), is laid out, its fonts are loaded and
@@ -266,6 +272,7 @@ private:
     SceneMember* CursorMember(int32_t index) const;
 
     SceneX* scene = nullptr;
+    DravTrackManager* trackManager = nullptr;
     bool selectionSynced = false;
     PointerArray lastSelection{10};
     Object* lastObject = nullptr;
