@@ -16,6 +16,7 @@ struct Point2;
 class Object;
 class ObjectX;
 class ObjectXStyle;
+class PackedObjDB;
 class Profile;
 class SceneMember;
 class SceneX;
@@ -128,6 +129,27 @@ public:
     bool SelectSet(int32_t number);
     bool SelectSetOfSelection(int32_t& outNumber);
     int32_t CurrentSetNumber() const;
+
+    // ---- Object creation: build the object, put it on the target track (a new one
+    // "Object Track.1" when none is targeted or newTrack is set), select it.
+    /// A primitive of the type (0 custom mesh .. 13 GROUP_NULL) with the standard sizes,
+    /// under `name` when given (used unchanged), else "Null.1", "Group.1" or "Primitive.1"
+    /// made unique. A mesh makes a custom-mesh object (a copy); a source object makes the
+    /// new one its fragment. 0, or -1 when it could not be put on its track.
+    int32_t CreatePrimitive(SceneX* target, bool place, int32_t primitiveType, bool newTrack, bool recordUndo,
+                            const PackedObjDB* mesh, Object* sourceObject, Object** outObject, const char* name);
+    int32_t CreateNull(SceneX* target, bool place, bool newTrack, bool recordUndo);
+    int32_t CreateGroupNull(SceneX* target, bool place, bool newTrack, bool recordUndo);
+    /// An extruded ("Vector Object.1") or lathe ("Lathe Object.1") object with its face
+    /// outline "%s-faceProfile" and a copy of "defaultObjXStyle" as "%s-style". The object
+    /// is handed out (outObject and result) only when it was made and placed; null when
+    /// placing failed, and then nothing of it is left in the scene.
+    ObjectX* CreateVectorObject(bool lathe, SceneX* target, bool place, Object* sourceObject, bool defaultShape,
+                                bool newTrack, bool recordUndo, bool customSize, double width, double height,
+                                ObjectX** outObject);
+    /// The refresh every editing command ends with: empty tracks removed (when asked), the
+    /// current object recomputed and the scene evaluated at the current frame. 0.
+    int32_t RefreshAfterEdit(bool removeEmptyRows, bool rebuildFragmentObjects);
 
     // ---- Text objects.
     /// Makes 3D text in one call: a new text block holding `text` (8-bit; 13 breaks a
