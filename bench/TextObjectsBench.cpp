@@ -3,6 +3,7 @@
 // pivots, which mesh every letter). Items are characters.
 
 #include "managers/DravObjectManager.h"
+#include "managers/DravTrackManager.h"
 
 #include "scene/DefaultScene.h"
 #include "scene/SceneX.h"
@@ -63,5 +64,27 @@ void BM_MakeTextObjects(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
 }
 BENCHMARK(BM_MakeTextObjects)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Scene time for the same paragraph on one track of two poses: every call evaluates
+// the track at a new frame (alternating between the poses).
+void BM_GoToFrame(benchmark::State& state) {
+    const std::string text = Paragraph(size_t(state.range(0)));
+    std::unique_ptr<SceneX> scene = NewDefaultScene("bench", false);
+    DravObjectManager objects;
+    DravTrackManager tracks;
+    objects.SetScene(scene.get());
+    tracks.SetScene(scene.get());
+    objects.SetTrackManager(&tracks);
+    objects.MakeTextObjects(text.c_str(), "DejaVu Sans", 72.0);
+    tracks.AddPose(0, 30, 30);
+    double frame = 0.0;
+    for (auto _ : state) {
+        frame = frame == 10.0 ? 40.0 : 10.0;
+        tracks.GoToFrame(frame, true, false, true);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+    objects.SetScene(nullptr);
+}
+BENCHMARK(BM_GoToFrame)->Arg(500)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -4,10 +4,12 @@
 #include "app/SetupWindowHooks.h"
 #include "app/TolbraneApp.h"
 #include "managers/DravCameraManager.h"
+#include "managers/DravObjectManager.h"
 #include "managers/DravPrefs.h"
 #include "render/DravSceneRenderer.h"
 #include "render/MediaCache.h"
 #include "materials/MaterialX.h"
+#include "managers/DravTrackManager.h"
 #include "extrude/ObjectXStyle.h"
 #include "scene/CameraX.h"
 #include "scene/DefaultScene.h"
@@ -138,6 +140,14 @@ void DravSceneManager::AfterProjectLoaded(bool rebuildUI, bool newScene, bool ke
     SetupWindowHooks* hooks = Hooks();
     if (hooks != nullptr && hooks->FrameExists() && innerWindowMaximized == 1) hooks->MaximizeInnerWindow();
     if (rebuildUI && app != nullptr && app->GetCameraManager() != nullptr) app->GetCameraManager()->ReapplyLens();
+    // The tracks: a scene keeps its own set mode, text blocks find their objects again and
+    // every track is rebuilt at the current frame.
+    if (DravTrackManager* tracks = app != nullptr ? app->GetTrackManager() : nullptr; tracks != nullptr) {
+        tracks->SetSetMode(DravTrackManager::SceneUsesSets(*scene), *scene);
+        if (DravObjectManager* objects = app->GetObjectManager(); objects != nullptr) objects->RelinkTextBlocks();
+        tracks->RebuildTracks();
+        tracks->GoToFrame(-1.0, true, false, true);
+    }
     if (rebuildUI && hooks != nullptr) hooks->RebuildPanels(newScene, keepWorkspace);
 }
 

@@ -7,6 +7,7 @@
 #include "managers/DravForcesManager.h"
 #include "managers/DravObjectManager.h"
 #include "managers/DravFrameManager.h"
+#include "managers/DravTrackManager.h"
 #include "managers/DravPrefs.h"
 #include "render/MediaCache.h"
 #include "scene/BuiltinBevelScene.h"
@@ -68,6 +69,7 @@ TolbraneApp::~TolbraneApp() {
     objectManager.reset();
     cameraManager.reset();
     frameManager.reset();
+    trackManager.reset();
     forcesManager.reset();
     sceneManager.reset();
     stringTable.reset();
@@ -82,7 +84,13 @@ int TolbraneApp::WriteBody(CommandIO&) { return 0; }
 
 DravObjectManager* TolbraneApp::GetObjectManager() const {
     if (objectManager != nullptr) objectManager->SetScene(sceneManager != nullptr ? sceneManager->GetScene() : nullptr);
+    if (trackManager != nullptr) trackManager->SetScene(sceneManager != nullptr ? sceneManager->GetScene() : nullptr);
     return objectManager.get();
+}
+
+DravTrackManager* TolbraneApp::GetTrackManager() const {
+    GetObjectManager();
+    return trackManager.get();
 }
 
 bool TolbraneApp::HandleBegin(CommandIO&, const char*) { return false; }
@@ -124,8 +132,11 @@ bool TolbraneApp::Initialise(bool interactive) {
     Create(sceneManager);
     Create(cameraManager);
     Create(objectManager);
-    // The object-style, material, light, lighting-style, track, text and
-    // flag-unit managers take their places here, in this order, as they are built.
+    // The object-style, material, light and lighting-style managers take their places
+    // here, in this order, as they are built.
+    Create(trackManager);
+    objectManager->SetTrackManager(trackManager.get());
+    // The text and flag-unit managers follow here.
     Create(frameManager);
     Create(forcesManager);
     if (!interactive) sceneManager->SetQuiet(true);

@@ -11,6 +11,7 @@ class DravCameraManager;
 class DravForcesManager;
 class DravObjectManager;
 class DravFrameManager;
+class DravTrackManager;
 class DravPrefs;
 class DravSceneManager;
 class NameTable;
@@ -80,6 +81,8 @@ public:
     DravForcesManager* GetForcesManager() const { return forcesManager.get(); }
     /// The object manager, working on the scene manager's current scene.
     DravObjectManager* GetObjectManager() const;
+    /// The track manager, working on the scene manager's current scene.
+    DravTrackManager* GetTrackManager() const;
     SceneX* GetHostPushPopScene() const { return hostPushPopScene.get(); }
     SceneX* GetOptionsPushPopScene() const { return optionsPushPopScene.get(); }
 
@@ -125,6 +128,7 @@ private:
     std::unique_ptr<DravCameraManager> cameraManager;
     std::unique_ptr<DravObjectManager> objectManager;
     std::unique_ptr<DravFrameManager> frameManager;
+    std::unique_ptr<DravTrackManager> trackManager;
     std::unique_ptr<DravForcesManager> forcesManager;
     std::unique_ptr<DravPrefs> prefs;
     std::unique_ptr<qvStringTable> stringTable;

@@ -10,11 +10,13 @@
 #include <vector>
 
 class DAGNode;
+class DravTrackManager;
 class NodeTransform;
 struct Point2;
 class Object;
 class ObjectX;
 class ObjectXStyle;
+class PackedObjDB;
 class Profile;
 class SceneMember;
 class SceneX;
@@ -82,6 +84,9 @@ public:
     /// application hands over its working scene whenever it gives the manager out.
     void SetScene(SceneX* scene);
     SceneX* Scene() const { return scene; }
+    /// The track manager that animates the objects (null: objects are made without tracks).
+    void SetTrackManager(DravTrackManager* manager) { trackManager = manager; }
+    DravTrackManager* TrackManager() const { return trackManager; }
 
     /// Forgets the selection state when a new scene replaces the old one.
     void Reset();
@@ -125,13 +130,36 @@ public:
     bool SelectSetOfSelection(int32_t& outNumber);
     int32_t CurrentSetNumber() const;
 
+    // ---- Object creation: build the object, put it on the target track (a new one
+    // "Object Track.1" when none is targeted or newTrack is set), select it.
+    /// A primitive of the type (0 custom mesh .. 13 GROUP_NULL) with the standard sizes,
+    /// under `name` when given (used unchanged), else "Null.1", "Group.1" or "Primitive.1"
+    /// made unique. A mesh makes a custom-mesh object (a copy); a source object makes the
+    /// new one its fragment. 0, or -1 when it could not be put on its track.
+    int32_t CreatePrimitive(SceneX* target, bool place, int32_t primitiveType, bool newTrack, bool recordUndo,
+                            const PackedObjDB* mesh, Object* sourceObject, Object** outObject, const char* name);
+    int32_t CreateNull(SceneX* target, bool place, bool newTrack, bool recordUndo);
+    int32_t CreateGroupNull(SceneX* target, bool place, bool newTrack, bool recordUndo);
+    /// An extruded ("Vector Object.1") or lathe ("Lathe Object.1") object with its face
+    /// outline "%s-faceProfile" and a copy of "defaultObjXStyle" as "%s-style". The object
+    /// is handed out (outObject and result) only when it was made and placed; null when
+    /// placing failed, and then nothing of it is left in the scene.
+    ObjectX* CreateVectorObject(bool lathe, SceneX* target, bool place, Object* sourceObject, bool defaultShape,
+                                bool newTrack, bool recordUndo, bool customSize, double width, double height,
+                                ObjectX** outObject);
+    /// The refresh every editing command ends with: empty tracks removed (when asked), the
+    /// current object recomputed and the scene evaluated at the current frame. 0.
+    int32_t RefreshAfterEdit(bool removeEmptyRows, bool rebuildFragmentObjects);
+
     // ---- Text objects.
     /// Makes 3D text in one call: a new text block holding `text` (8-bit; 13 breaks a
     /// line) in the installed font of that name (the first font of the list when there is
     /// none) at `size` points, laid out and built into one extruded object per visible
-    /// character under a new text object (the block's NULL primitive, selected). Answers
-    /// the text object, or null when the text has no visible character. This is the text
-    /// dialog's OK on a new block, without the dialog.
+    /// character under a new text object (the block's NULL primitive, selected). With a
+    /// track manager the text goes on a new object track "Object Track.1" (its node, the
+    /// text object and the letters as elements) with a first pose over the scene's first
+    /// second. Answers the text object, or null when the text has no visible character.
+    /// This is the text dialog's OK on a new block, without the dialog.
     Object* MakeTextObjects(const char* text, const char* fontName, double size);
     /// The text dialog's OK without the dialog: the typed text of the block's editor block
     /// becomes the block's text (variables expanded), is laid out, its fonts are loaded and
@@ -266,6 +294,7 @@ private:
     SceneMember* CursorMember(int32_t index) const;
 
     SceneX* scene = nullptr;
+    DravTrackManager* trackManager = nullptr;
     bool selectionSynced = false;
     PointerArray lastSelection{10};
     Object* lastObject = nullptr;

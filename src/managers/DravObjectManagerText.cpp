@@ -4,6 +4,8 @@
 
 #include "managers/DravObjectManager.h"
 
+#include "managers/DravTrackManager.h"
+
 #include "extrude/ObjectX.h"
 #include "extrude/ObjectXStyle.h"
 #include "extrude/ProfileT.h"
@@ -265,6 +267,12 @@ int32_t DravObjectManager::BuildTextObjects(TextBlock& block, const TextBlock& p
         if (!slot.remove || slot.object == nullptr) continue;
         removed.push_back(slot.object);
     }
+    if (trackManager != nullptr && !removed.empty())
+        trackManager->RemoveObjectsFromTracks(std::vector<SceneMember*>(removed.begin(), removed.end()));
+    const int32_t trackOfText =
+        trackManager != nullptr && existing.Count() > 0
+            ? trackManager->IndexOfTrackOfObject(static_cast<SceneMember*>(existing[0]))
+            : -1;
     std::vector<SceneMember*> orphans;
     for (ObjectX* object : removed) {
         if ((object->StateFlags() & Object::kStateHasFragments) != 0) {
@@ -449,6 +457,9 @@ int32_t DravObjectManager::BuildTextObjects(TextBlock& block, const TextBlock& p
                 local.SetOrigin(centre);
             }
             if (select) sc.AddToSelection(object, true, false, false);
+            if (!keep && trackManager != nullptr && trackOfText >= 0)
+                trackManager->PutObjectsOnTrack(trackOfText, {object}, handled.empty() ? textObject : handled.back(),
+                                                false, true);
             previewSmoothness = object->Smoothness(DAGNode::kModePreview);
             renderSmoothness = object->Smoothness(DAGNode::kModeRender);
             handled.push_back(object);
@@ -491,6 +502,11 @@ int32_t DravObjectManager::BuildTextObjects(TextBlock& block, const TextBlock& p
             block.FirstCharOffset[2] = (box.minZ + box.maxZ) * 0.5;
         }
         block.CreateWhitespaces = whitespace;
+    }
+
+    if (trackManager != nullptr && trackOfText >= 0) {
+        trackManager->RebuildTracks(trackManager->GetTrack(trackOfText));
+        trackManager->GoToFrame(trackManager->GetCurrentFrame(), true, false, true);
     }
 
     // Faces and styles of deleted characters that no object took over.
@@ -868,6 +884,15 @@ Object* DravObjectManager::MakeTextObjects(const char* text, const char* fontNam
         DestroyCharObjects(*block);
         sc.DeleteMember(block);
         return nullptr;
+    }
+    if (trackManager != nullptr) {
+        PointerArray letters;
+        CollectIndexedCharObjects(*block, letters);
+        std::vector<SceneMember*> members{textObject};
+        for (void* entry : letters) members.push_back(static_cast<SceneMember*>(entry));
+        trackManager->NewTrack("Object Track.1", members, DravTrackManager::kObjectTrack, true, false, true, false, -1,
+                               false);
+        trackManager->GoToFrame(trackManager->GetCurrentFrame(), true, false, true);
     }
     if (TextBlock::IsTextCharObject(sc.GetFirstSelected())) sc.SelectOnly(textObject, true);
     SelectionChanged(false);

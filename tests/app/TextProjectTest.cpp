@@ -6,7 +6,9 @@
 #include "extrude/ObjectX.h"
 #include "extrude/ProfileT.h"
 #include "managers/DravObjectManager.h"
+#include "managers/DravTrackManager.h"
 #include "objects/ObjectP.h"
+#include "scene/NodeTransform.h"
 #include "scene/SceneX.h"
 #include "text/TextBlock.h"
 #include "text/TextChar.h"
@@ -74,6 +76,36 @@ TEST_F(TextProject, TextObjectsSurviveAProjectRoundTrip) {
         EXPECT_EQ(after[i].parent, textName);
         EXPECT_DOUBLE_EQ(after[i].offsetX, before[i].offsetX);
     }
+}
+
+TEST_F(TextProject, AnimatedTextPlaysTheSameAfterTheProjectIsOpened) {
+    OpenNewScene();
+    DravObjectManager* objects = app->GetObjectManager();
+    DravTrackManager* tracks = app->GetTrackManager();
+    ASSERT_NE(tracks, nullptr);
+    Object* text = objects->MakeTextObjects("Hi", "Liberation Serif", 72.0);
+    ASSERT_NE(text, nullptr);
+    ASSERT_EQ(tracks->TrackCount(), 1);
+    ASSERT_TRUE(tracks->AddPose(0, 30, 30));
+    NodeTransform& local = text->GetLocalTransform();
+    local.SetRotate(Point3{0.0, 0.0, 45.0});
+    ASSERT_TRUE(tracks->StorePose(0, 30));
+    tracks->GoToFrame(40, true, false, true);
+    const Point3 turned = text->GetLocalTransform().GetRotate();
+    EXPECT_NEAR(turned.z, 45.0, 1e-9);
+    const std::string textName = text->GetName();
+    const std::string path = dir.File("animated.qvp");
+    ASSERT_EQ(Manager().SaveProject(path.c_str(), true), 0);
+
+    ASSERT_EQ(Manager().OpenProject(path.c_str(), false, true, false, true, true, false), 0);
+    tracks = app->GetTrackManager();
+    EXPECT_FALSE(tracks->IsSetMode()) << "a loaded scene keeps its own mode";
+    Object* reloaded = Manager().GetScene()->FindObject(textName.c_str());
+    ASSERT_NE(reloaded, nullptr);
+    tracks->GoToFrame(0, true, false, true);
+    EXPECT_NEAR(reloaded->GetLocalTransform().GetRotate().z, 0.0, 1e-6);
+    tracks->GoToFrame(40, true, false, true);
+    EXPECT_NEAR(reloaded->GetLocalTransform().GetRotate().z, 45.0, 1e-3);
 }
 
 TEST_F(TextProject, CursorsSurviveASceneReplacedUnderThem) {

@@ -1,0 +1,226 @@
+// The object manager's creation commands: primitives, nulls and extruded objects put on
+// their tracks.
+
+#include "managers/DravObjectManager.h"
+
+#include "managers/DravTrackManager.h"
+
+#include "app/TolbraneApp.h"
+#include "extrude/ObjectX.h"
+#include "extrude/ObjectXStyle.h"
+#include "extrude/ProfileI.h"
+#include "managers/DravPrefs.h"
+#include "objects/ObjectP.h"
+#include "objects/PrimitiveMeshes.h"
+#include "scene/MemberNames.h"
+#include "scene/NodeTransform.h"
+#include "scene/Root.h"
+#include "scene/SceneX.h"
+#include "scene/UndoHistory.h"
+#include "foundation/BusyCursor.h"
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+struct PrimitiveSizes {
+    double v1, v2, v3;
+    bool has1, has2, has3;
+};
+
+// Sizes by primitive type; a missing value keeps the primitive's own default.
+PrimitiveSizes SizesOf(int32_t type) {
+    switch (type) {
+        case 1: return {50, 0, 0, true, false, false};
+        case 2: case 3: case 9: case 10: return {100, 100, 0, true, true, false};
+        case 4: return {100, 100, 100, true, true, true};
+        case 5: return {100, 5, 100, true, true, true};
+        case 6: case 7: return {50, 100, 0, true, true, false};
+        case 8: return {50, 50, 12, true, true, true};
+        case 12: case 13: return {0, 0, 0, true, false, false};
+        default: return {0, 0, 0, false, false, false};
+    }
+}
+
+double PrefsHardShadingAngle() {
+    const TolbraneApp* app = GetApp();
+    const DravPrefs* prefs = app != nullptr ? app->GetPrefs() : nullptr;
+    return prefs != nullptr ? prefs->HardShadingAngle() : 40.0;
+}
+
+}  // namespace
+
+int32_t DravObjectManager::RefreshAfterEdit(bool removeEmptyRows, bool /*rebuildFragmentObjects*/) {
+    if (removeEmptyRows && trackManager != nullptr) trackManager->RemoveEmptyTracks(false);
+    SelectionChanged(false);
+    if (trackManager != nullptr) trackManager->GoToFrame(trackManager->GetCurrentFrame(), true, false, true);
+    return 0;
+}
+
+int32_t DravObjectManager::CreatePrimitive(SceneX* target, bool place, int32_t primitiveType, bool newTrack,
+                                           bool recordUndo, const PackedObjDB* mesh, Object* sourceObject,
+                                           Object** outObject, const char* name) {
+    SceneX* sc = target != nullptr ? target : scene;
+    if (sc == nullptr) return -1;
+    if (recordUndo) RecordUndoForScene(*sc, true);
+    Object* targetObject = nullptr;
+    int32_t trackIndex = trackManager != nullptr ? trackManager->FindTargetTrack(&targetObject) : -1;
+    const int32_t objectCount = sc->ObjectCount();
+    sc->ClearSelection(true);
+    currentObject = nullptr;
+    currentStyle = nullptr;
+    BusyCursor wait;
+
+    char objectName[SceneMember::kNameSize];
+    if (name != nullptr) {
+        std::snprintf(objectName, sizeof objectName, "%s", name);
+    } else {
+        const char* proposed = primitiveType == 12 ? "Null.1" : primitiveType == 13 ? "Group.1" : "Primitive.1";
+        MakeUniqueMemberName(*sc, proposed, objectName, nullptr);
+    }
+    ObjectP* object = mesh != nullptr ? new ObjectP(*sc, objectName, *mesh) : new ObjectP(*sc, objectName);
+    if (mesh != nullptr) object->SetHardShadingAngle(-1.0, false);
+    if (sourceObject != nullptr) {
+        sourceObject->SetStateFlags(Object::kStateHasFragments, true);
+        object->SetStateFlags(Object::kStateIsFragment, true);
+        if (targetObject == nullptr || !targetObject->HasStateFlags(Object::kStateIsFragment)) targetObject = sourceObject;
+    }
+    if (primitiveType >= 1 && primitiveType <= 13) {
+        object->SetPrimitiveType(PrimitiveType(primitiveType));
+        const PrimitiveSizes sizes = SizesOf(primitiveType);
+        if (sizes.has1) object->SetPrimVal1(sizes.v1);
+        if (sizes.has2) object->SetPrimVal2(sizes.v2);
+        if (sizes.has3) object->SetPrimVal3(sizes.v3);
+    }
+    object->SetParent(sc->GetRoot()->GetNameRef());
+    if (place && mesh != nullptr) {
+        BoundingBox bounds;
+        object->GetLocalBounds(bounds, DAGNode::kModePreview);
+        if (!bounds.IsEmpty()) object->GetLocalTransform().SetOrigin(bounds.Center());
+    }
+    if (mesh != nullptr && sourceObject != nullptr) {
+        const Point3 pivot = object->GetLocalTransform().GetOrigin();
+        object->SetParent(sourceObject->GetNameRef());
+        object->GetLocalTransform() = NodeTransform("trs", "xyz");
+        object->GetLocalTransform().SetOrigin(pivot);
+    }
+    if (place && trackManager != nullptr) {
+        if (trackIndex < 0 || newTrack) {
+            trackManager->NewTrack("Object Track.1", {}, DravTrackManager::kObjectTrack, true, false, true, false, -1,
+                                   false);
+            trackIndex = trackManager->TrackCount() - 1;
+        }
+        if ((!trackManager->IsSetMode() && newTrack) || trackIndex < 0)
+            trackManager->CreateTracksForObjects(objectCount, true);
+        else
+            trackManager->PutObjectsOnTrack(trackIndex, {object}, targetObject, true, sourceObject != nullptr);
+    }
+    if (place) {
+        sc->ClearSelection(true);
+        sc->AddToSelection(object, true, true, true);
+        if (mesh == nullptr) RefreshAfterEdit(primitiveType != 12 && primitiveType != 13, true);
+    }
+    if (outObject != nullptr) *outObject = object;
+    return 0;
+}
+
+int32_t DravObjectManager::CreateNull(SceneX* target, bool place, bool newTrack, bool recordUndo) {
+    return CreatePrimitive(target, place, 12, newTrack, recordUndo, nullptr, nullptr, nullptr, nullptr);
+}
+
+int32_t DravObjectManager::CreateGroupNull(SceneX* target, bool place, bool newTrack, bool recordUndo) {
+    return CreatePrimitive(target, place, 13, newTrack, recordUndo, nullptr, nullptr, nullptr, nullptr);
+}
+
+ObjectX* DravObjectManager::CreateVectorObject(bool lathe, SceneX* target, bool place, Object* sourceObject,
+                                               bool defaultShape, bool newTrack, bool recordUndo, bool customSize,
+                                               double width, double height, ObjectX** outObject) {
+    if (outObject != nullptr) *outObject = nullptr;
+    SceneX* sc = target != nullptr ? target : scene;
+    if (sc == nullptr) return nullptr;
+    if (recordUndo) RecordUndoForScene(*sc, true);
+    Object* targetObject = nullptr;
+    int32_t trackIndex = trackManager != nullptr ? trackManager->FindTargetTrack(&targetObject) : -1;
+    const int32_t objectCount = sc->ObjectCount();
+    sc->ClearSelection(true);
+    currentObject = nullptr;
+    currentStyle = nullptr;
+    BusyCursor wait;
+
+    char name[SceneMember::kNameSize];
+    MakeUniqueMemberName(*sc, lathe ? "Lathe Object.1" : "Vector Object.1", name, nullptr);
+    auto* object = new ObjectX(*sc, name);  // the scene owns it
+    char proposed[SceneMember::kNameSize + 16];  // cut to a member name below
+    char memberName[SceneMember::kNameSize];
+    std::snprintf(proposed, sizeof proposed, "%s-faceProfile", name);
+    MakeUniqueMemberName(*sc, proposed, memberName, nullptr);
+    auto* face = new ProfileI(*sc, memberName);
+    if (customSize)
+        face->SetShape(5, width, height);
+    else if (lathe)
+        face->SetShape(6, 50, 50);
+    else if (defaultShape)
+        face->SetShape(6, 100, 100);
+    object->SetFace(face->GetName());
+
+    std::snprintf(proposed, sizeof proposed, "%s-style", name);
+    MakeUniqueMemberName(*sc, proposed, memberName, nullptr);
+    const ObjectXStyle* model = sc->FindObjectStyle(ObjectX::kDefaultStyleName);
+    if (auto* source = dynamic_cast<ObjectX*>(sourceObject); source != nullptr && source->Style() != nullptr &&
+                                                             model != nullptr &&
+                                                             source->Style()->extrusionStyle == model->extrusionStyle)
+        model = source->Style();
+    ObjectXStyle* style = model != nullptr ? new ObjectXStyle(*sc, memberName, *model) : new ObjectXStyle(*sc, memberName, 15);
+    if (customSize) style->SetDepth(0.0);
+    object->SetStyle(style->GetName());
+    ProfileI* perimeter = nullptr;
+    if (lathe) {
+        object->SetExtrusionStyle(2);
+        std::snprintf(proposed, sizeof proposed, "%s-perimProfile", name);
+        MakeUniqueMemberName(*sc, proposed, memberName, nullptr);
+        if (defaultShape) {
+            perimeter = new ProfileI(*sc, memberName);
+            perimeter->SetShape(1, 20, 100);
+            if (InputProfile2* outline = perimeter->Outline(); outline != nullptr) {
+                outline->mirror = 1;
+                outline->Translate(10.0, 0.0);
+            }
+            perimeter->OutlineChanged();
+            style->SetPerimProfile(perimeter->GetName());
+        }
+        style->SetBuildAxis(2);
+    }
+    object->SetParent(sc->GetRoot()->GetNameRef());
+    if (place) object->SetHardShadingAngle(PrefsHardShadingAngle(), true);
+    sc->SelectOnly(object, true);
+
+    if (place && trackManager != nullptr) {
+        if (trackIndex < 0 || newTrack) {
+            trackManager->NewTrack("Object Track.1", {}, DravTrackManager::kObjectTrack, true, false, true, false, -1,
+                                   false);
+            trackIndex = trackManager->TrackCount() - 1;
+        }
+        if ((!trackManager->IsSetMode() && newTrack) || trackIndex < 0)
+            trackManager->CreateTracksForObjects(objectCount, true);
+        else
+            trackManager->PutObjectsOnTrack(trackIndex, {object}, targetObject, true, false);
+        if (trackManager->FindTrackOfObject(object) == nullptr) {
+            // Not placed: nothing of it stays, and nobody holds it.
+            sc->DeleteMember(object);
+            sc->DeleteMember(style);
+            sc->DeleteMember(face);
+            if (perimeter != nullptr) sc->DeleteMember(perimeter);
+            return nullptr;
+        }
+    }
+    if (place) {
+        object->AddFlags(Object::kUpdateWarps);
+        sc->ClearSelection(true);
+        sc->AddToSelection(object, true, true, true);
+        RefreshAfterEdit(true, true);
+        SelectionChanged(false);
+    }
+    if (outObject != nullptr) *outObject = object;
+    return object;
+}

@@ -1,0 +1,166 @@
+#pragma once
+
+#include "foundation/CommandEnabler.h"
+#include "foundation/GrowArray.h"
+
+#include <cstdint>
+#include <vector>
+
+class AnimGlobals;
+class AnimTrack;
+class AnimTrackSegment;
+class DAGNode;
+class NameTable;
+class Object;
+class SceneMember;
+class SceneX;
+
+/// The process-wide scene time in seconds (current frame / frames per second), written
+/// whenever scene time moves; read by time-dependent shading, image sequences and blur.
+extern double CurrentSceneSeconds;
+
+/// The owner of scene time and of the editing commands on animation tracks. `GoToFrame`
+/// moves the whole scene to a frame: it stores the frame in the scene's `AnimGlobals` and
+/// evaluates the camera and object tracks, parent tracks before the tracks whose poses
+/// hang on their objects. Track i of the scene is row i of the timeline; the manager works
+/// here without a timeline (the rows come with the user interface), on the scene given by
+/// `SetScene` (the application's working scene).
+///
+/// Typical use, after 3D text was made (`DravObjectManager::MakeTextObjects` puts the
+/// letters on a new track "Object Track.1" with a first pose over the first second):
+///
+///     tracks.AddPose(0, 30, 30);        // a second pose over frames 30..59, from the scene
+///     ... move the letters ...          // what the second pose shows
+///     tracks.StorePose(0, 30);          // the pose takes the letters' transforms
+///     tracks.GoToFrame(45, true, false, true);
+class DravTrackManager : public CommandEnabler {
+public:
+    /// Track types.
+    static constexpr int32_t kObjectTrack = 0;
+    static constexpr int32_t kCameraTrack = 1;
+    static constexpr int32_t kLightTrack = 2;
+    static constexpr int32_t kWarpTrack = 3;
+    /// The number of numbered sets of the set mode (sets 0 to 16).
+    static constexpr int32_t kSetCount = 17;
+
+    DravTrackManager();
+    ~DravTrackManager() override;
+
+    /// Nothing of the track manager is stored: an empty body and no keys.
+    int WriteBody(CommandIO& stream) override;
+    NameTable* CommandTable() const override;
+    const char* ClassName() const override { return "DravTrackManager"; }
+
+    void SetScene(SceneX* newScene) { scene = newScene; }
+    SceneX* Scene() const { return scene; }
+
+    // ---- Frame access (the scene's AnimGlobals; none of them evaluates the scene).
+    int32_t GetFrameStart() const;
+    /// Also moves the work area's start when it stood at the old first frame.
+    void SetFrameStart(int32_t frame);
+    int32_t GetFrameEnd() const;
+    void SetFrameEnd(int32_t frame);
+    double GetCurrentFrame() const;
+    void SetCurrentFrame(double frame);
+    double GetFramesPerSecond() const;
+    void SetFramesPerSecond(double fps);
+    /// "%d:%02d:%02d:%02d" with force hours or hours, else "%02d:%02d:%02d" with minutes,
+    /// else "%02d:%02d".
+    void FormatTimecode(int32_t frame, char* text, int size, bool forceHours) const;
+    int32_t ParseTimecode(const char* text) const;
+    void SetClampToRange(bool on) { clampToRange = on; }
+
+    // ---- Track lookups.
+    int32_t TrackCount() const;
+    /// Null outside 0 .. count - 1.
+    AnimTrack* GetTrack(int32_t index) const;
+    /// The first track when it is a camera track.
+    AnimTrack* GetCameraTrack() const;
+    void CollectTracks(std::vector<AnimTrack*>& out) const;
+    bool AnyPerSegmentTrack() const;
+    /// The object track that animates the object (after walking up to its animated top
+    /// node), with the object's element index (-1 when it is the track's node); null and
+    /// -1 for a member that is not an object or is on no track.
+    AnimTrack* FindTrackOfObject(const SceneMember* object, int32_t* outIndex = nullptr) const;
+    int32_t IndexOfTrackOfObject(const SceneMember* object) const;
+    int32_t IndexOfTrack(const AnimTrack* track) const;
+    /// The last object track before the warp track in scene order, with its index.
+    AnimTrack* FindObjectTrackBeforeWarp(const AnimTrack* warp, int32_t* outIndex) const;
+    /// The timeline row and object that new objects go to: without a timeline no row (-1)
+    /// and no object.
+    int32_t FindTargetTrack(Object** outObject) const;
+
+    // ---- Evaluation.
+    /// Moves the scene to the frame (-1: the current frame again) and evaluates it. With
+    /// force false and full true an unchanged frame costs nothing. With clamping on, the
+    /// frame is kept inside the scene's frame range. 0.
+    int GoToFrame(double frame, bool force, bool evaluationFlag, bool full);
+    /// The frame as `GoToFrame` sets it, then only that track is evaluated.
+    int GoToFrameOnTrack(double frame, int32_t trackIndex);
+    /// Moves the pending tracks whose current pose hangs on no object, or on an object of
+    /// a track in resolved, to the end of ordered, pass by pass (breadth first).
+    void OrderTracksByParent(double frame, std::vector<AnimTrack*>& pending, std::vector<AnimTrack*>& ordered,
+                             std::vector<AnimTrack*>& resolved) const;
+
+    // ---- Creation.
+    /// A new track. With own node a null named `name` (made unique when taken) becomes its
+    /// node and the track is named that name and "_AnimTrack"; without, the existing track
+    /// of that name is used. An object track moves the members (groups give their
+    /// children), with its node first; a camera track the scene's first camera. With first
+    /// pose, a pose over the first second of the scene. The track goes to the end of the
+    /// list (a camera track to the front, a warp track after `insertAfter`). 0.
+    int NewTrack(const char* name, const std::vector<SceneMember*>& members, int32_t type, bool ownNode, bool select,
+                 bool firstPose, bool detach, int32_t insertAfter, bool rebuild);
+    /// Puts the objects on the track of that index: under its node (or under the parent of
+    /// the object before), as elements of every segment and as associated objects after
+    /// `after`. A negative index makes a new track "Object Track.1" for them. 0.
+    int PutObjectsOnTrack(int32_t trackIndex, const std::vector<SceneMember*>& objects, SceneMember* after,
+                          bool afterSubtree, bool keepParents);
+    /// Takes the members (groups: their children; top-level nodes: their descendants) off
+    /// every track; members under a track node go back under the scene root. 0.
+    int DetachObjectsFromTracks(const std::vector<SceneMember*>& members);
+    /// `DetachObjectsFromTracks` of the objects.
+    void RemoveObjectsFromTracks(const std::vector<SceneMember*>& objects) { DetachObjectsFromTracks(objects); }
+    /// One new object track per object from the index on (or one for all). 0.
+    int CreateTracksForObjects(int32_t firstIndex, bool oneTrackPerObject);
+    /// A pose over start .. start + length - 1 on the track, made from the objects' current
+    /// transforms, inserted in frame order; false when the track does not exist or the
+    /// range meets a segment.
+    bool AddPose(int32_t trackIndex, int32_t start, int32_t length);
+    /// The pose of the track at the frame takes the current transforms of its objects;
+    /// false when there is no pose there.
+    bool StorePose(int32_t trackIndex, double frame);
+
+    // ---- Rebuild and deletion.
+    /// Brings the track's segments up to date (parent matrices, element caches), then the
+    /// tracks that depend on it, each track once; the scene stays at its frame. -1 for null.
+    int RebuildTrack(AnimTrack* track, int32_t segmentIndex);
+    /// Every segment of the track (or of every track) flagged changed and rebuilt; the
+    /// selection is kept.
+    void RebuildTracks(AnimTrack* track = nullptr);
+    /// The track's segments recomputed from the first changed one.
+    void UpdateSegments(AnimTrack& track);
+    /// Destroys the object tracks that move nothing but their node; true when one went.
+    /// Nothing in set mode.
+    bool RemoveEmptyTracks(bool ask);
+    /// Every segment's element groups brought in step. 0.
+    int ResetAllTracks();
+
+    // ---- Set mode: the scene edited as 17 numbered sets.
+    bool IsSetMode() const { return setMode; }
+    /// Stores the mode; on, every set track "Set n_AnimTrack" with its null "Set n" exists.
+    void SetSetMode(bool on, SceneX& target);
+    /// Whether a scene was made in set mode (it holds the track of set 0): what a loaded
+    /// scene passes to `SetSetMode`, so that loading never turns a scene into sets.
+    static bool SceneUsesSets(const SceneX& target);
+
+private:
+    AnimGlobals* Globals() const;
+    int RebuildTrackOnce(AnimTrack* track, int32_t segmentIndex, std::vector<AnimTrack*>& visited);
+    void EvaluateTrack(AnimTrack& track, double frame, bool evaluationFlag, bool parentLinkOnly);
+
+    SceneX* scene = nullptr;
+    bool simulationOn = true;
+    bool setMode = false;
+    bool clampToRange = true;
+};

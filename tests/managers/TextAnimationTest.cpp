@@ -1,0 +1,194 @@
+// The whole road without a window: "Hello" becomes 3D letters on an animation track, a
+// second pose moves them, the track manager takes the scene through time, and the scene
+// written and read back animates the same.
+
+#include "managers/DravObjectManager.h"
+#include "managers/DravTrackManager.h"
+
+#include "anim/AnimTrack.h"
+#include "anim/AnimTrackSegment.h"
+#include "extrude/ObjectX.h"
+#include "objects/ObjectP.h"
+#include "scene/DefaultScene.h"
+#include "scene/NodeTransform.h"
+#include "scene/SceneX.h"
+#include "text/TextBlock.h"
+
+#include "platform/UIServices.h"
+
+#include "support/SceneTextStream.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Managers {
+    explicit Managers(SceneX& scene) {
+        objects.SetScene(&scene);
+        tracks.SetScene(&scene);
+        objects.SetTrackManager(&tracks);
+    }
+    DravObjectManager objects;
+    DravTrackManager tracks;
+};
+
+// The world position of each letter's pivot, in object-list order.
+std::vector<Point3> LetterPivots(SceneX& scene) {
+    std::vector<Point3> out;
+    for (int32_t i = 0; i < scene.ObjectCount(); ++i) {
+        Object* object = scene.GetObject(i);
+        if (!TextBlock::IsTextCharObject(object)) continue;
+        Point3 p;
+        TransformPoint3(p, object->GetWorldMatrix(), object->GetLocalTransform().GetOrigin());
+        out.push_back(p);
+    }
+    return out;
+}
+
+void ExpectNear(const std::vector<Point3>& actual, const std::vector<Point3>& expected, double tolerance) {
+    ASSERT_EQ(actual.size(), expected.size());
+    for (size_t i = 0; i < actual.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(actual[i].x, expected[i].x, tolerance);
+        EXPECT_NEAR(actual[i].y, expected[i].y, tolerance);
+        EXPECT_NEAR(actual[i].z, expected[i].z, tolerance);
+    }
+}
+
+TEST(TextAnimation, HelloMovesThroughItsPosesAndSurvivesARoundTrip) {
+    DefaultHeadlessUIServices().Reset();
+    std::unique_ptr<SceneX> scene = NewDefaultScene("hello", false);
+    Managers m(*scene);
+    Object* text = m.objects.MakeTextObjects("Hello", "Liberation Serif", 72.0);
+    ASSERT_NE(text, nullptr);
+    ASSERT_EQ(m.tracks.TrackCount(), 1);
+    AnimTrack* track = m.tracks.GetTrack(0);
+    EXPECT_STREQ(track->GetName(), "Object Track.1_AnimTrack");
+    ASSERT_NE(track->GetTargetObject(), nullptr);
+    EXPECT_STREQ(track->GetTargetObject()->GetName(), "Object Track.1");
+    ASSERT_EQ(track->SegmentCount(), 1);
+    EXPECT_EQ(track->GetSegment(0)->GetFrameStart(), 0);
+    EXPECT_EQ(track->GetSegment(0)->GetFrameEnd(), 29) << "one second at 30 frames per second";
+
+    m.tracks.GoToFrame(0, true, false, true);
+    const std::vector<Point3> rest = LetterPivots(*scene);
+    ASSERT_EQ(rest.size(), 5u);
+
+    // A second pose over frames 30..59 lifts letter i by 20 (i + 1).
+    ASSERT_TRUE(m.tracks.AddPose(0, 30, 30));
+    std::vector<Point3> lifted = rest;
+    int32_t letter = 0;
+    for (int32_t i = 0; i < scene->ObjectCount(); ++i) {
+        Object* object = scene->GetObject(i);
+        if (!TextBlock::IsTextCharObject(object)) continue;
+        NodeTransform& local = object->GetLocalTransform();
+        Point3 t = local.GetTranslate();
+        t.y += 20.0 * (letter + 1);
+        local.SetTranslate(t);
+        lifted[size_t(letter)].y += 20.0 * (letter + 1);
+        ++letter;
+    }
+    ASSERT_TRUE(m.tracks.StorePose(0, 30));
+
+    struct Case {
+        double frame;
+        const std::vector<Point3>* expected;
+    };
+    const Case kCases[] = {{0.0, &rest}, {15.0, &rest}, {45.0, &lifted}, {30.0, &lifted}, {0.0, &rest}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.frame);
+        m.tracks.GoToFrame(c.frame, true, false, true);
+        EXPECT_EQ(m.tracks.GetCurrentFrame(), c.frame);
+        ExpectNear(LetterPivots(*scene), *c.expected, 1e-9);
+    }
+
+    // Written and read back, the scene animates the same.
+    scene->SetWriteAll(true);
+    const std::string written = tolbtest::WriteText(*scene);
+    SceneX read;
+    ASSERT_EQ(tolbtest::ReadText(read, written).failures, 0);
+    Managers reread(read);
+    reread.tracks.RebuildTracks();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.frame);
+        reread.tracks.GoToFrame(c.frame, true, false, true);
+        // The scene text keeps six significant digits of coordinates of up to ~150.
+        ExpectNear(LetterPivots(read), *c.expected, 1e-3);
+    }
+}
+
+TEST(TrackManager, FramesAreClampedAtBothEnds) {
+    std::unique_ptr<SceneX> scene = NewDefaultScene("frames", false);
+    DravTrackManager tracks;
+    tracks.SetScene(scene.get());
+    struct Case {
+        double asked;
+        bool clamp;
+        double stored;
+    };
+    const Case kCases[] = {{500.0, true, 300.0}, {-20.0, true, 0.0}, {500.0, false, 500.0}, {120.0, true, 120.0}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.asked);
+        tracks.SetClampToRange(c.clamp);
+        tracks.GoToFrame(c.asked, true, false, true);
+        EXPECT_EQ(tracks.GetCurrentFrame(), c.stored);
+    }
+    tracks.SetClampToRange(true);
+    tracks.GoToFrame(45.0, true, false, true);
+    tracks.GoToFrame(-1.0, true, false, true);
+    EXPECT_EQ(tracks.GetCurrentFrame(), 45.0) << "-1 is the current frame again";
+    tracks.SetFrameStart(10);
+    EXPECT_EQ(tracks.GetFrameStart(), 10);
+}
+
+TEST(TrackManager, EmptyTracksGoAndTheAnswerSaysSo) {
+    std::unique_ptr<SceneX> scene = NewDefaultScene("empty", false);
+    Managers m(*scene);
+    ASSERT_NE(m.objects.MakeTextObjects("AB", "DejaVu Sans", 72.0), nullptr);
+    m.tracks.NewTrack("Object Track.1", {}, DravTrackManager::kObjectTrack, true, false, true, false, -1, false);
+    ASSERT_EQ(m.tracks.TrackCount(), 2);
+    EXPECT_STREQ(m.tracks.GetTrack(1)->GetName(), "Object Track.2_AnimTrack") << "the taken name was made unique";
+    EXPECT_TRUE(m.tracks.RemoveEmptyTracks(false));
+    EXPECT_EQ(m.tracks.TrackCount(), 1);
+    EXPECT_FALSE(m.tracks.RemoveEmptyTracks(false)) << "nothing more to remove";
+}
+
+TEST(TrackManager, TracksHangingOnEachOtherRebuildOnce) {
+    std::unique_ptr<SceneX> scene = NewDefaultScene("cycle", false);
+    Managers m(*scene);
+    ObjectP* a = CreateCubePrimitive(*scene, "A", 10, 10, 10);
+    ObjectP* b = CreateCubePrimitive(*scene, "B", 10, 10, 10);
+    m.tracks.NewTrack("Track A", {a}, DravTrackManager::kObjectTrack, true, false, true, false, -1, false);
+    m.tracks.NewTrack("Track B", {b}, DravTrackManager::kObjectTrack, true, false, true, false, -1, false);
+    AnimTrack* trackA = m.tracks.GetTrack(0);
+    AnimTrack* trackB = m.tracks.GetTrack(1);
+    Matrix4 identity;
+    identity.SetIdentity();
+    // Each track's pose hangs on the other track's object.
+    trackA->GetSegment(0)->SetParentNode(&b->GetNameRef(), identity, false);
+    trackB->GetSegment(0)->SetParentNode(&a->GetNameRef(), identity, false);
+    EXPECT_EQ(m.tracks.RebuildTrack(trackA, -1), 0);
+    m.tracks.RebuildTracks();
+    EXPECT_EQ(m.tracks.RebuildTrack(nullptr, -1), -1);
+}
+
+TEST(TrackManager, SetModeMakesTheSeventeenSets) {
+    std::unique_ptr<SceneX> scene = NewDefaultScene("sets", false);
+    DravTrackManager tracks;
+    tracks.SetScene(scene.get());
+    tracks.SetSetMode(true, *scene);
+    EXPECT_TRUE(tracks.IsSetMode());
+    ASSERT_EQ(tracks.TrackCount(), DravTrackManager::kSetCount);
+    EXPECT_STREQ(tracks.GetTrack(16)->GetName(), "Set 16_AnimTrack");
+    ASSERT_NE(tracks.GetTrack(16)->GetTargetObject(), nullptr);
+    EXPECT_STREQ(tracks.GetTrack(16)->GetTargetObject()->GetName(), "Set 16");
+    tracks.SetSetMode(true, *scene);
+    EXPECT_EQ(tracks.TrackCount(), DravTrackManager::kSetCount) << "existing sets are kept";
+    EXPECT_FALSE(tracks.RemoveEmptyTracks(false)) << "nothing is removed in set mode";
+}
+
+}  // namespace
