@@ -15,6 +15,7 @@
 
 #include <FreeImage.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -29,9 +30,12 @@ bool EffectGlobals::RenderEngineMode() { return renderEngineMode; }
 const char* EffectGlobals::PluginPath() { return pluginPath; }
 void* EffectGlobals::HostMainWindow() { return hostMainWindow; }
 
+// The host shows at most 255 characters; longer texts are cut.
 static void SetReturnMessage(HostOutData* outData, const char* text) {
     if (outData == nullptr) return;
-    std::snprintf(outData->returnMsg, sizeof outData->returnMsg, "%s", text);
+    const size_t n = std::min(std::strlen(text), sizeof outData->returnMsg - 1);
+    std::memcpy(outData->returnMsg, text, n);
+    outData->returnMsg[n] = '\0';
 }
 
 // The failure message of each command that has its own handler.
