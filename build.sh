@@ -3,6 +3,7 @@
 #   ./build.sh test    install what is missing, configure, build, run every test through ctest
 #   ./build.sh bench   Release build of the benchmarks, then run them
 #   ./build.sh fuzz [--quick|NAME...]  clang build of the libFuzzer harnesses, each run briefly (fuzz/run.sh)
+#   ./build.sh demo    Release build, then the effect renders an animation of 3D text into demo/
 # Environment: SANITIZE=1 builds with AddressSanitizer and UndefinedBehaviorSanitizer;
 # JOBS=N sets the build parallelism (default: the number of cores).
 set -euo pipefail
@@ -74,8 +75,19 @@ case "$cmd" in
     shift
     JOBS=$jobs fuzz/run.sh "$@"
     ;;
+  demo)
+    # The system's main job: the effect module, loaded by the stand-in host, renders
+    # 3D text frame by frame into PNG files. No display is needed.
+    install_packages
+    configure_and_build build-demo -DCMAKE_BUILD_TYPE=Release -DTOLB_BUILD_TESTS=OFF -DTOLB_BUILD_BENCH=OFF
+    mkdir -p demo
+    rm -f demo/tolbrane_*.png
+    build-demo/tools/tolbrane-render --text "Tolbrane" --font "DejaVu Sans" --size 72 --view 0 \
+      --frames 0-47 --fps 24 --orbit 30 --resolution 640x360 --output demo --name tolbrane
+    echo "frames written to $root/demo"
+    ;;
   *)
-    echo "usage: $0 test|bench|fuzz" >&2
+    echo "usage: $0 test|bench|fuzz|demo" >&2
     exit 2
     ;;
 esac

@@ -695,6 +695,8 @@ std::vector<uint8_t> StandInHost::SequenceBytes() const {
 }
 
 void StandInHost::SetSequenceBytes(const std::vector<uint8_t>& bytes) {
+    if (inData.sequenceData != nullptr) inData.utils->disposeHandle(inData.sequenceData);
+    inData.sequenceData = nullptr;
     HostHandle handle = inData.utils->newHandle(bytes.size());
     if (handle == nullptr) return;
     auto* data = static_cast<uint8_t*>(inData.utils->lockHandle(handle));

@@ -125,7 +125,7 @@ public:
     void SetSequenceData(HostHandle handle) { inData.sequenceData = handle; }
     /// A copy of the bytes of the sequence data (empty when none).
     std::vector<uint8_t> SequenceBytes() const;
-    /// Replaces the sequence data by a new handle holding the bytes.
+    /// Replaces the sequence data (disposed) by a new handle holding the bytes.
     void SetSequenceBytes(const std::vector<uint8_t>& bytes);
 
     /// Progress reports (done, total) of renders; abort answers the effect's abort

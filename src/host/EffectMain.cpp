@@ -1,11 +1,14 @@
 #include "host/EffectMain.h"
 
+#include "host/DravonelPlug.h"
 #include "host/EffectParamSet.h"
+#include "host/internal/InstanceCommands.h"
 #include "host/EffectResources.h"
 #include "host/HostCallFrame.h"
 #include "host/HostSuiteCache.h"
 #include "host/qvParam.h"
 
+#include "app/TolbraneApp.h"
 #include "foundation/AttentionMessage.h"
 #include "foundation/Failure.h"
 #include "foundation/Folders.h"
@@ -27,6 +30,7 @@ static void* hostMainWindow = nullptr;
 
 int32_t EffectGlobals::PluginId() { return pluginId; }
 bool EffectGlobals::RenderEngineMode() { return renderEngineMode; }
+void SetRenderEngineMode(bool on) { renderEngineMode = on; }
 const char* EffectGlobals::PluginPath() { return pluginPath; }
 void* EffectGlobals::HostMainWindow() { return hostMainWindow; }
 
@@ -103,7 +107,7 @@ static HostError GlobalSetupCommand(const HostCallFrame& call) {
     GetPluginFilePath(&in, pluginPath, true);
     RememberInstallFolder(pluginPath);
     CreateLibraryFolders(kEffectProductName, LibraryReinstall{});
-    return SetupEffectParams(call);
+    return DravonelPlug::SetupParams(call);
 }
 
 static HostError GlobalSetdownCommand(const HostCallFrame& call) {
@@ -118,6 +122,7 @@ static HostError GlobalSetdownCommand(const HostCallFrame& call) {
 HostError EffectMain(int32_t command, HostInData* inData, HostOutData* outData, HostParamDef** params,
                      HostWorld* output, void* extra) {
     if (inData == nullptr) return kHostErrBadCallbackParam;
+    TolbraneApp* savedApp = GetApp();
     ScopedHostInData scopedInData(inData);
     const HostCallFrame call{command, inData, outData, params, output, extra};
     HostError error = kHostErrNone;
@@ -129,7 +134,7 @@ HostError EffectMain(int32_t command, HostInData* inData, HostOutData* outData, 
             case kCmdGlobalSetup: error = GlobalSetupCommand(call); break;
             case kCmdGlobalSetdown: error = GlobalSetdownCommand(call); break;
             case kCmdParamsSetup: error = AddParamsToHost(call); break;
-            default: break;
+            default: error = RunInstanceCommand(call, errorSet); break;
             }
         } catch (...) {
             const char* message = FailureMessage(command);
@@ -147,5 +152,6 @@ HostError EffectMain(int32_t command, HostInData* inData, HostOutData* outData, 
         }
         if (outData != nullptr) outData->outFlags |= kOutFlagDisplayErrorMessage;
     }
+    SetCurrentApp(savedApp);
     return error;
 }

@@ -1,0 +1,71 @@
+// Frames through the effect module as a host renders them: one 1280×720 frame of 3D text
+// (the stand-in host's smart render, the effect's output copy included), and the render
+// command's whole job of a few frames written as PNG files.
+#include "RenderJob.h"
+
+#include "platform/StandInHost.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+RenderJob BenchJob() {
+    RenderJob job;
+    job.modulePath = TOLB_EFFECT_MODULE;
+    job.text = "Tolbrane";
+    job.width = 1280;
+    job.height = 720;
+    job.orbitDegrees = 60;
+    job.outputFolder = (std::filesystem::temp_directory_path() / "tolbrane-bench-frames").string();
+    return job;
+}
+
+// Frames per second of the effect's render at 1280×720: an instance set up once renders
+// four frames of a camera move; the counter takes the frames' own times (render and
+// output copy), the iteration time includes the set-up.
+void BM_EffectRender1280x720(benchmark::State& state) {
+    RenderJob job = BenchJob();
+    job.lastFrame = 3;
+    std::string error;
+    double frameSeconds = 0;
+    int64_t frames = 0;
+    for (auto _ : state) {
+        StandInHost host;
+        if (!host.LoadModule(job.modulePath, error) ||
+            !RunRenderJobOnHost(host, job, false,
+                                [&](int32_t, int32_t, int32_t, double seconds) {
+                                    frameSeconds += seconds;
+                                    ++frames;
+                                },
+                                error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+    }
+    state.counters["frames/s"] = frameSeconds > 0 ? double(frames) / frameSeconds : 0.0;
+}
+BENCHMARK(BM_EffectRender1280x720)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// The render command's job: scene made, effect set up, four 1280×720 frames rendered and
+// written as PNG files.
+void BM_RenderCommandJob(benchmark::State& state) {
+    RenderJob job = BenchJob();
+    job.lastFrame = 3;
+    std::string error;
+    for (auto _ : state) {
+        if (!RunRenderJob(job, nullptr, error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+    }
+    state.counters["frames/s"] =
+        benchmark::Counter(double(state.iterations()) * (job.lastFrame + 1), benchmark::Counter::kIsRate);
+    std::error_code ignored;
+    std::filesystem::remove_all(job.outputFolder, ignored);
+}
+BENCHMARK(BM_RenderCommandJob)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,432 @@
+#include "host/DravonelPlug.h"
+
+#include "host/EffectParamSet.h"
+#include "host/HostSuiteCache.h"
+
+#include "render/DravSceneRenderer.h"
+#include "app/DravSceneManager.h"
+#include "app/TolbraneApp.h"
+#include "managers/DravCameraManager.h"
+#include "extrude/ProfileM.h"
+#include "scene/Camera.h"
+#include "scene/CameraX.h"
+#include "scene/Group.h"
+#include "scene/LightX.h"
+#include "scene/NodeTransform.h"
+#include "scene/SceneX.h"
+#include "foundation/Folders.h"
+
+#include "platform/UIServices.h"
+
+#include <cmath>
+#include <new>
+#include <string>
+
+using namespace EffectParams;
+using PushPop = DravonelPlug::PushPopDirection;
+
+DravonelPlug::DravonelPlug(int32_t kind) : TolbranePlug(kind) {}
+
+DravonelPlug::~DravonelPlug() = default;
+
+DravonelPlug* NewDravonelPlug(int32_t kind) { return new (std::nothrow) DravonelPlug(kind); }
+
+HostError DravonelPlug::SetupParams(const HostCallFrame& call) { return SetupEffectParams(call); }
+
+static SceneX* WorkingScene(const TolbraneApp* app) {
+    if (app == nullptr || app->GetSceneManager() == nullptr) return nullptr;
+    return app->GetSceneManager()->GetScene();
+}
+
+// The main camera of a scene: its first camera.
+static Camera* MainCamera(const SceneX* scene) {
+    if (scene == nullptr) return nullptr;
+    for (int32_t i = 0; i < scene->CameraCount(); ++i)
+        if (auto* camera = scene->GetCamera<Camera>(i)) return camera;
+    return nullptr;
+}
+
+static LightX* SceneLight(const SceneX* scene, int32_t i) {
+    if (scene == nullptr || i < 0 || i >= scene->LightCount()) return nullptr;
+    return dynamic_cast<LightX*>(scene->GetLight(i));
+}
+
+// Push-pop copies: the working scene's main camera and lights into another scene's
+// camera of the same name and lights of the same position, or back.
+static void CopyCamera(const SceneX* from, SceneX* to) {
+    Camera* source = MainCamera(from);
+    if (source == nullptr || to == nullptr) return;
+    Camera* target = to->FindCamera<Camera>(source->GetName());
+    if (target != nullptr) {
+        target->CopyFrom(*source);
+        return;
+    }
+    if (auto* sourceX = dynamic_cast<CameraX*>(source)) new CameraX(*to, source->GetName(), *sourceX);  // the scene owns it
+}
+
+static void CopyLights(const SceneX* from, SceneX* to) {
+    if (from == nullptr || to == nullptr) return;
+    for (int32_t i = 0; i < from->LightCount(); ++i) {
+        LightX* source = SceneLight(from, i);
+        if (source == nullptr) continue;
+        LightX* target = SceneLight(to, i);
+        if (target == nullptr) target = new LightX(*to, source->GetName(), *source);  // the scene owns it
+        else target->AssignLight(*source);
+    }
+}
+
+
+static void CopyCameraPushPop(TolbraneApp* app, SceneX* other, PushPop direction) {
+    SceneX* working = WorkingScene(app);
+    if (direction == PushPop::ToScene)
+        CopyCamera(working, other);
+    else
+        CopyCamera(other, working);
+}
+
+static void CopyLightsPushPop(TolbraneApp* app, SceneX* other, PushPop direction) {
+    SceneX* working = WorkingScene(app);
+    if (direction == PushPop::ToScene)
+        CopyLights(working, other);
+    else
+        CopyLights(other, working);
+}
+
+// The camera and/or the lights between the working scene and a push-pop scene.
+static void CopyPushPop(TolbraneApp* app, SceneX* other, PushPop direction, bool camera, bool lights) {
+    if (camera) CopyCameraPushPop(app, other, direction);
+    if (lights) CopyLightsPushPop(app, other, direction);
+}
+
+int DravonelPlug::StartApp(TolbraneApp* existing, bool showStartup) {
+    if (TolbranePlug::StartApp(existing, showStartup) != 0) return -1;
+    TolbraneApp* current = GetApp();
+    if (current != nullptr) {
+        // Without a window the start-up dialog has nothing to show; the start-up project
+        // stands and the parameters take the scene's camera at the next change.
+        if (showStartup) paramsNeedRefresh = true;
+        CopyPushPop(current, current->GetHostPushPopScene(), PushPop::ToScene, true, true);
+        CopyPushPop(current, current->GetOptionsPushPopScene(), PushPop::ToScene, showStartup, showStartup);
+    }
+    appRecord = std::make_unique<AppRecord>();
+    return 0;
+}
+
+int DravonelPlug::SaveToPushPopScenes(MemCmdIO*) {
+    TolbraneApp* current = GetApp();
+    if (current == nullptr) return 0;
+    CopyPushPop(current, current->GetHostPushPopScene(), PushPop::ToScene, true, true);
+    CopyPushPop(current, current->GetOptionsPushPopScene(), PushPop::ToScene, true, true);
+    return 0;
+}
+
+int DravonelPlug::CloseApp() {
+    appRecord.reset();
+    return TolbranePlug::CloseApp() == 0 ? 0 : -1;
+}
+
+int DravonelPlug::PushSceneToHost() {
+    TolbraneApp* current = GetApp();
+    if (current == nullptr) return 0;
+    CopyPushPop(current, current->GetHostPushPopScene(), PushPop::ToScene, true, true);
+    // The flat record carries the user's own camera and lights.
+    CopyPushPop(current, current->GetOptionsPushPopScene(), PushPop::FromScene, !ownCamera, !ownLights);
+    return 0;
+}
+
+int DravonelPlug::PopSceneFromHost() {
+    TolbraneApp* current = GetApp();
+    if (current == nullptr) return 0;
+    CopyPushPop(current, current->GetHostPushPopScene(), PushPop::FromScene, true, true);
+    return 0;
+}
+
+int DravonelPlug::OnSequenceSetup() {
+    TolbraneApp* current = GetApp();
+    if (current == nullptr) return 0;
+    CopyPushPop(current, current->GetHostPushPopScene(), PushPop::ToScene, true, true);
+    CopyPushPop(current, current->GetOptionsPushPopScene(), PushPop::ToScene, ownCamera, ownLights);
+    return 0;
+}
+
+int DravonelPlug::OnSequenceResetup() { return OnSequenceSetup(); }
+
+// Camera type menu item ↔ camera mode: Orbit 0 ↔ 0, Look At 1 ↔ 2, Hand Held 2 ↔ 1.
+static bool ModeOfItem(int32_t item, CameraMode& outMode) {
+    switch (item) {
+    case 0: outMode = CameraMode::Orbit; return true;
+    case 1: outMode = CameraMode::LookAt; return true;
+    case 2: outMode = CameraMode::Handheld; return true;
+    default: return false;
+    }
+}
+
+static bool ItemOfMode(CameraMode mode, int32_t& outItem) {
+    switch (mode) {
+    case CameraMode::Orbit: outItem = 0; return true;
+    case CameraMode::LookAt: outItem = 1; return true;
+    case CameraMode::Handheld: outItem = 2; return true;
+    default: return false;
+    }
+}
+
+void DravonelPlug::ReadCameraIntoParams() {
+    if (GetCheckboxParam(kUseCompCamera)) return;
+    Camera* camera = MainCamera(WorkingScene(GetApp()));
+    if (camera == nullptr) return;
+    int32_t item = 0;
+    if (ItemOfMode(camera->GetMode(), item)) SetPopupParam(kCameraType, item);
+    const Point3& eye = camera->GetEye();
+    const Point3& target = camera->GetTarget();
+    SetFloatParam(kCameraEyeX, eye.x);
+    SetFloatParam(kCameraEyeX + 1, eye.y);
+    SetFloatParam(kCameraEyeX + 2, eye.z);
+    SetFloatParam(kCameraTargetX, target.x);
+    SetFloatParam(kCameraTargetX + 1, target.y);
+    SetFloatParam(kCameraTargetX + 2, target.z);
+    SetFloatParam(kCameraDistance, camera->GetDistance());
+    SetFloatParam(kCameraTumbleLeft, camera->GetTumbleLeftRight());
+    SetFloatParam(kCameraTumbleUp, camera->GetTumbleUpDown());
+    SetFloatParam(kCameraRoll, camera->GetRoll());
+    SetFloatParam(kCameraOrthoSize, camera->GetOrthoWidth());
+}
+
+void DravonelPlug::ApplyCameraParams() {
+    if (GetCheckboxParam(kUseCompCamera)) return;
+    Camera* camera = MainCamera(WorkingScene(GetApp()));
+    if (camera == nullptr) return;
+    CameraMode mode;
+    if (ModeOfItem(GetPopupParam(kCameraType), mode)) camera->SetMode(mode);
+    camera->SetEye({GetFloatParam(kCameraEyeX), GetFloatParam(kCameraEyeX + 1), GetFloatParam(kCameraEyeX + 2)});
+    camera->SetTarget(
+        {GetFloatParam(kCameraTargetX), GetFloatParam(kCameraTargetX + 1), GetFloatParam(kCameraTargetX + 2)});
+    camera->SetDistance(GetFloatParam(kCameraDistance));
+    camera->SetTumbleLeftRight(GetFloatParam(kCameraTumbleLeft));
+    camera->SetTumbleUpDown(GetFloatParam(kCameraTumbleUp));
+    camera->SetRoll(GetFloatParam(kCameraRoll));
+    camera->SetOrthoWidth(GetFloatParam(kCameraOrthoSize));
+}
+
+void DravonelPlug::ReadLightsIntoParams() {
+    if (GetCheckboxParam(kUseCompLights)) return;
+    SceneX* scene = WorkingScene(GetApp());
+    for (int32_t k = 1; k <= 3; ++k) {
+        LightX* light = SceneLight(scene, k);
+        if (light == nullptr) continue;
+        const int32_t b = LightBase(k);
+        SetColorParam(b - 1, light->GetColor());
+        SetFloatParam(b, light->GetIntensity() * 100.0);
+        const Point3& rotate = light->GetLocalTransform().GetRotate();
+        SetFloatParam(b + 1, rotate.y);
+        SetFloatParam(b + 2, rotate.x);
+    }
+}
+
+void DravonelPlug::ApplyLightParams() {
+    SceneX* scene = WorkingScene(GetApp());
+    for (int32_t k = 1; k <= 3; ++k) {
+        LightX* light = SceneLight(scene, k);
+        if (light == nullptr) continue;
+        const int32_t b = LightBase(k);
+        FloatColor color = GetColorParam(b - 1);
+        color.alpha = 1.0f;
+        light->SetColor(color);
+        light->SetIntensity(GetFloatParam(b) * 0.01);
+        light->GetLocalTransform().SetRotate({GetFloatParam(b + 2), GetFloatParam(b + 1), 0.0});
+    }
+}
+
+static DAGNode* SetGroup(const SceneX* scene, int32_t n) {
+    if (scene == nullptr) return nullptr;
+    const std::string name = "Set " + std::to_string(n);
+    return dynamic_cast<DAGNode*>(scene->FindMember(name.c_str()));
+}
+
+void DravonelPlug::ReadSetsIntoParams(bool pivotsOnly) {
+    SceneX* scene = WorkingScene(GetApp());
+    for (int32_t n = 1; n <= kSetCount; ++n) {
+        DAGNode* group = SetGroup(scene, n);
+        if (group == nullptr) continue;
+        NodeTransform& t = group->GetLocalTransform();
+        const int32_t o = SetPivotX(n);
+        const Point3 origin = t.GetOrigin();
+        SetFloatParam(o - 1, origin.x);
+        SetFloatParam(o, origin.y);
+        SetFloatParam(o + 1, origin.z);
+        if (pivotsOnly) continue;
+        const Point3 translate = t.GetTranslate();
+        const Point3 rotate = t.GetRotate();
+        const Point3 scale = t.GetScale();
+        SetFloatParam(o - 5, translate.x);
+        SetFloatParam(o - 4, translate.y);
+        SetFloatParam(o - 3, translate.z);
+        SetFloatParam(o + 4, rotate.x);
+        SetFloatParam(o + 5, rotate.y);
+        SetFloatParam(o + 6, rotate.z);
+        SetFloatParam(o + 7, scale.x * 100.0);
+        SetFloatParam(o + 8, scale.y * 100.0);
+        SetFloatParam(o + 9, scale.z * 100.0);
+    }
+}
+
+void DravonelPlug::ApplySetParams() {
+    static const char* const kOrders[6] = {"xyz", "xzy", "yxz", "yzx", "zxy", "zyx"};
+    SceneX* scene = WorkingScene(GetApp());
+    for (int32_t n = 1; n <= kSetCount; ++n) {
+        DAGNode* group = SetGroup(scene, n);
+        if (group == nullptr) continue;
+        const int32_t o = SetPivotX(n);
+        const Point3 origin{GetFloatParam(o - 1), GetFloatParam(o), GetFloatParam(o + 1)};
+        const Point3 translate{GetFloatParam(o - 5), GetFloatParam(o - 4), GetFloatParam(o - 3)};
+        const Point3 rotate{GetFloatParam(o + 4), GetFloatParam(o + 5), GetFloatParam(o + 6)};
+        const Point3 scale{GetFloatParam(o + 7) * 0.01, GetFloatParam(o + 8) * 0.01, GetFloatParam(o + 9) * 0.01};
+        NodeTransform& t = group->GetLocalTransform();
+        const int32_t order = GetPopupParam(o + 3);
+        if (order >= 0 && order < 6) t.SetRotateOrder(kOrders[order]);
+        t.SetOrigin(origin);
+        t.SetTranslate(translate);
+        t.SetRotate(rotate);
+        t.SetScale(scale);
+    }
+}
+
+void DravonelPlug::ApplyAllParams() {
+    ApplyCameraParams();
+    ApplyLightParams();
+    ApplySetParams();
+}
+
+void DravonelPlug::ReadSceneIntoParams() {
+    if (HostParamDef* type = ParamAt(kCameraType)) type->changeFlags = kParamChangedValue;
+    ReadCameraIntoParams();
+    ReadLightsIntoParams();
+    ReadSetsIntoParams(false);
+}
+
+// Enables or disables (and collapses) a parameter group and tells the host; with copy the
+// working scene's camera or lights go into "HostPushPop" (disabling) or come back from it.
+void DravonelPlug::SetParamGroupEnabled(int32_t first, int32_t last, bool enable, bool copy,
+                                        void (*copyPushPop)(TolbraneApp*, SceneX*, PushPopDirection)) {
+    for (int32_t i = first; i <= last; ++i) {
+        if (HostParamDef* param = ParamAt(i)) {
+            if (enable) {
+                param->uiFlags &= ~kParamUIFlagDisabled;
+            } else {
+                param->uiFlags |= kParamUIFlagDisabled;
+                param->flags |= kParamFlagCollapse;
+            }
+        }
+        UpdateParamUI(i);
+    }
+    TolbraneApp* current = GetApp();
+    if (!copy || current == nullptr) return;
+    copyPushPop(current, current->GetHostPushPopScene(), enable ? PushPop::FromScene : PushPop::ToScene);
+}
+
+void DravonelPlug::SetCameraParamsEnabled(bool enable, bool copy) {
+    ownCamera = enable;
+    SetParamGroupEnabled(kCameraGroup, kCameraGroupEnd, enable, copy, CopyCameraPushPop);
+}
+
+void DravonelPlug::SetLightParamsEnabled(bool enable, bool copy) {
+    ownLights = enable;
+    SetParamGroupEnabled(kLightsGroup, kLightsGroupEnd, enable, copy, CopyLightsPushPop);
+}
+
+// The group starts and ends of the camera and lights groups and of sets 1 to 8: their
+// changes do not re-pose.
+static bool IsGroupBoundary(int32_t index) {
+    if (index == kCameraGroupEnd || index == kLightsGroup || index == kLightsGroupEnd || index == kSetsGroup)
+        return true;
+    if (index < kFirstSetParam || index > kFirstSetParam + 8 * kParamsPerSet - 1) return false;
+    const int32_t offset = (index - kFirstSetParam) % kParamsPerSet;
+    return offset == 0 || offset == 4 || offset == 8 || offset == 16;
+}
+
+void DravonelPlug::Repose() {
+    // The track manager re-evaluates the scene at the current frame once it exists; the
+    // parameters themselves are in the scene already.
+}
+
+int DravonelPlug::UserChangedParam(int32_t index) {
+    DravSceneManager* manager = GetApp() != nullptr ? GetApp()->GetSceneManager() : nullptr;
+    if (!setsLoaded && manager != nullptr && manager->FileIsOldFormat()) {
+        setsLoaded = true;
+        ReadSetsIntoParams(true);
+    }
+    if (paramsNeedRefresh) {
+        paramsNeedRefresh = false;
+        ReadCameraIntoParams();
+        if (HostParamDef* type = ParamAt(kCameraType)) type->changeFlags = kParamChangedValue;
+    }
+    if (index == kOnlineDocumentation) {
+        ByteString address;
+        BuildOnlineManualAddress(address);
+        GetUIServices().ShellOpen(address.CStr());
+        return 0;
+    }
+    if (index >= kFirstSetParam && index <= kLastSetParam) ApplySetParams();
+    if (index == kUseCompCamera) SetCameraParamsEnabled(!GetCheckboxParam(kUseCompCamera), true);
+    if (index == kUseCompLights) SetLightParamsEnabled(!GetCheckboxParam(kUseCompLights), true);
+    if (index == kScenePreview) ReadSceneIntoParams();
+    const bool repose = (index >= kCameraType && index <= 167 && !IsGroupBoundary(index)) ||
+                        (index >= 169 && index <= kLastSetParam);
+    if (repose) Repose();
+    return 0;
+}
+
+int DravonelPlug::UpdateParamsUI() {
+    if (paramsUIDone) return 0;
+    paramsUIDone = true;
+    ownCamera = !GetCheckboxParam(kUseCompCamera);
+    SetCameraParamsEnabled(ownCamera, false);
+    ownLights = !GetCheckboxParam(kUseCompLights);
+    SetLightParamsEnabled(ownLights, false);
+    return 0;
+}
+
+int32_t DialogFrameCount(const HostTime& inPoint, const HostTime& duration, double rate) {
+    if (duration.scale == 0 || inPoint.scale == 0) return 0;
+    // The layer's first and last frame, each rounded to a whole frame: a layer of 300
+    // frames at in-point 0 has 300 frames, as the render counts them.
+    const double first = double(inPoint.value) * rate / inPoint.scale;
+    const double length = double(duration.value) * rate / duration.scale;
+    return int32_t(std::floor(first + length + 0.5) - std::floor(first + 0.5));
+}
+
+int DravonelPlug::DoDialog() {
+    TolbraneApp* current = GetApp();
+    const HostInData* in = Call().inData;
+    if (current == nullptr || in == nullptr) return 0;
+    const double step = in->localTimeStep;
+    const double frame = step != 0 ? in->currentTime / step : 0.0;
+    const double rate = step != 0 ? in->timeScale / step : 0.0;
+    {
+        HostSuiteCache suites(in->basicSuite);
+        HostLayer layer = nullptr;
+        suites.Interface1().getEffectLayer(in->effectRef, &layer);
+        HostTime inPoint, duration;
+        suites.Layer11().getLayerInPoint(layer, &inPoint);
+        suites.Layer11().getLayerDuration(layer, &duration);
+        SetTotalFrames(DialogFrameCount(inPoint, duration, rate));
+        SetCurrentFrameClamped(int32_t(frame), WorkingScene(current));
+    }
+    // The Set-Up Window opens through the application; it reports when it is not there.
+    current->OpenSetupWindow(true);
+    if (appRecord != nullptr) {
+        appRecord->state = -2;
+        for (int32_t& entry : appRecord->first) entry = -2;
+    }
+    return 0;
+}
+
+int DravonelPlug::DrawCustomUI(int32_t, const HostColor16*) {
+    if (paramsNeedRefresh) {
+        paramsNeedRefresh = false;
+        ReadCameraIntoParams();
+        if (HostParamDef* type = ParamAt(kCameraType)) type->changeFlags = kParamChangedValue;
+    }
+    if (!customUIDrag) ApplyAllParams();
+    if (appRecord != nullptr && appRecord->state != -1) ApplySetParams();
+    return 0;
+}

@@ -1,0 +1,128 @@
+#include "EffectModuleFixture.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+class EffectInstance : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host = LoadEffectHost();
+        ASSERT_EQ(host->GlobalSetup(), 0);
+        ASSERT_EQ(host->ParamsSetup(), 0);
+    }
+    void TearDown() override {
+        host->SequenceSetdown();
+        host->GlobalSetdown();
+    }
+    static std::string Tag(const std::vector<uint8_t>& bytes) {
+        return bytes.size() >= 4 ? std::string(bytes.begin(), bytes.begin() + 4) : std::string();
+    }
+    static std::string FlatText(const std::vector<uint8_t>& bytes) {
+        return bytes.size() > 9 ? std::string(bytes.begin() + 8, bytes.end() - 1) : std::string();
+    }
+    std::unique_ptr<StandInHost> host;
+};
+
+TEST_F(EffectInstance, SetupFlattenResetupRoundTrip) {
+    ASSERT_EQ(host->SequenceSetup(), 0);
+    std::vector<uint8_t> live = host->SequenceBytes();
+    ASSERT_EQ(live.size(), 16u);
+    EXPECT_EQ(Tag(live), "LIVE");
+    EXPECT_NE(host->OutFlags() & kOutFlagForceRerender, 0u);
+
+    ASSERT_EQ(host->SequenceFlatten(), 0);
+    const std::vector<uint8_t> flat = host->SequenceBytes();
+    ASSERT_GT(flat.size(), 100u);
+    EXPECT_EQ(Tag(flat), "FLAT");
+    uint32_t size = 0;
+    std::memcpy(&size, flat.data() + 4, 4);
+    EXPECT_EQ(size, flat.size());
+    const std::string text = FlatText(flat);
+    EXPECT_EQ(text.rfind("begin DravSceneManager", 0), 0u) << text.substr(0, 80);
+    EXPECT_NE(text.find("end DravSceneManager"), std::string::npos);
+    const std::string endLine = "**EndOfStream**";
+    ASSERT_GE(text.size(), endLine.size() + 1);
+    EXPECT_EQ(text.substr(text.size() - endLine.size() - 1, endLine.size()), endLine);
+
+    ASSERT_EQ(host->SequenceResetup(), 0);
+    EXPECT_EQ(Tag(host->SequenceBytes()), "LIVE");
+    ASSERT_EQ(host->SequenceFlatten(), 0);
+    const std::vector<uint8_t> again = host->SequenceBytes();
+    EXPECT_EQ(again.size(), flat.size());
+    EXPECT_TRUE(again == flat) << "a flatten of a re-set-up instance differs";
+}
+
+TEST_F(EffectInstance, BadSequenceDataGivesErrorsAndKeepsTheSavedScene) {
+    ASSERT_EQ(host->SequenceSetup(), 0);
+    ASSERT_EQ(host->SequenceFlatten(), 0);
+    const std::vector<uint8_t> flat = host->SequenceBytes();
+
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool mustFail = true;  // a readable text of another version may be taken up with warnings
+    };
+    std::vector<Case> cases;
+    {
+        std::vector<uint8_t> b = flat;
+        b.resize(b.size() / 2);  // size field larger than the record
+        cases.push_back({"truncated", b});
+    }
+    {
+        std::vector<uint8_t> b = flat;
+        const uint32_t huge = 0x7FFFFFFF;
+        std::memcpy(b.data() + 4, &huge, 4);
+        cases.push_back({"size field too large", b});
+    }
+    {
+        std::vector<uint8_t> b = {'F', 'L', 'A', 'T', 5, 0, 0, 0};
+        cases.push_back({"header only", b});
+    }
+    {
+        std::string text = "begin DravSceneManager\n Version \"3D Dravonel (Windows x64 AE) v99.0.0\"\n";
+        text += " garbage\n end DravSceneManager\n**EndOfStream**\n";
+        std::vector<uint8_t> b = {'F', 'L', 'A', 'T', 0, 0, 0, 0};
+        b.insert(b.end(), text.begin(), text.end());
+        b.push_back(0);
+        const uint32_t size = uint32_t(b.size());
+        std::memcpy(b.data() + 4, &size, 4);
+        cases.push_back({"another version", b, false});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host->SetSequenceBytes(c.bytes);
+        const HostError error = host->SequenceResetup();
+        if (c.mustFail) {
+            EXPECT_NE(error, 0);
+        }
+        if (error != 0) {
+            EXPECT_EQ(error, kHostErrNotCompleted);
+            EXPECT_NE(std::string(host->ReturnMessage()), "");
+            EXPECT_TRUE(host->SequenceBytes() == c.bytes) << "the saved scene was lost";
+            // The data is still the flat record: a render finds no instance; set-down
+            // disposes the record without taking its text for an address.
+            EXPECT_NE(host->RenderFrame(0), 0);
+        }
+        EXPECT_EQ(host->SequenceSetdown(), 0);
+    }
+}
+
+TEST_F(EffectInstance, CommandsWithoutAnInstanceFailCleanly) {
+    // A render before set-up finds no instance.
+    EXPECT_EQ(host->RenderFrame(0), kHostErrNotCompleted);
+    // A set-down on a flat record disposes it.
+    host->SetSequenceBytes({'F', 'L', 'A', 'T', 16, 0, 0, 0, 'b', 'e', 'g', 'i', 'n', ' ', 'x', 0});
+    EXPECT_EQ(host->SequenceSetdown(), 0);
+    EXPECT_EQ(host->SequenceData(), nullptr);
+    // A live tag with an address that names no instance.
+    std::vector<uint8_t> forged = {'L', 'I', 'V', 'E', 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
+    host->SetSequenceBytes(forged);
+    EXPECT_EQ(host->RenderFrame(0), kHostErrNotCompleted);
+    EXPECT_EQ(host->SequenceResetup(), 0);  // a live record is left as it is
+    EXPECT_EQ(host->SequenceSetdown(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,275 @@
+#include "RenderJob.h"
+
+#include "host/EffectParamSet.h"
+
+#include "app/DravSceneManager.h"
+#include "app/TolbraneApp.h"
+#include "managers/DravCameraManager.h"
+#include "managers/DravObjectManager.h"
+#include "scene/Camera.h"
+#include "scene/DefaultScene.h"
+#include "scene/SceneX.h"
+#include "text/TextAttr.h"
+#include "foundation/AFile.h"
+
+#include "platform/FontCatalog.h"
+#include "platform/StandInHost.h"
+
+#include <FreeImage.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr int32_t kMaxSide = 16384;
+
+bool ReadFile(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    out = bytes.str();
+    return bool(in) || in.eof();
+}
+
+// Whether a font of that name (or alternative name) is installed.
+bool FontInstalled(const std::string& name) {
+    const int32_t index = TextAttr::FindFont(name.c_str());
+    const FontCatalogEntry* entry = TextAttr::FontEntry(index);
+    if (entry == nullptr) return false;
+    return entry->name == name || entry->faceName == name || entry->altName1 == name || entry->altName2 == name;
+}
+
+}  // namespace
+
+RenderJobError CheckRenderJob(const RenderJob& job) {
+    if (job.width <= 0 || job.height <= 0 || job.width > kMaxSide || job.height > kMaxSide)
+        return {"impossible frame size " + std::to_string(job.width) + "x" + std::to_string(job.height) +
+                " (each side must lie between 1 and " + std::to_string(kMaxSide) + " pixels)"};
+    if (job.firstFrame < 0 || job.lastFrame < job.firstFrame)
+        return {"impossible frame range " + std::to_string(job.firstFrame) + "-" + std::to_string(job.lastFrame)};
+    if (job.frameStep < 1) return {"the frame step must be 1 or more"};
+    if (job.bitDepth != 8 && job.bitDepth != 16 && job.bitDepth != 32)
+        return {"the bit depth must be 8, 16 or 32, not " + std::to_string(job.bitDepth)};
+    if (job.framesPerSecond <= 0 || job.framesPerSecond > 1000)
+        return {"impossible frame rate " + std::to_string(job.framesPerSecond)};
+    if (!(job.fontSize > 0.0) || job.fontSize > 100000.0) return {"impossible font size"};
+    if (job.projectPath.empty() && job.text.empty()) return {"no text to render"};
+    return {};
+}
+
+bool BuildProjectText(const RenderJob& job, std::string& outText, std::string& outError) {
+    if (!job.projectPath.empty()) {
+        if (!ReadFile(job.projectPath, outText) || outText.empty()) {
+            outError = "cannot read the project file " + job.projectPath;
+            return false;
+        }
+        if (outText.find("Version") == std::string::npos || outText.find("begin") == std::string::npos) {
+            outError = "the file " + job.projectPath + " is not a project";
+            return false;
+        }
+        return true;
+    }
+    if (!FontInstalled(job.fontName)) {
+        outError = "the font \"" + job.fontName + "\" is not installed";
+        return false;
+    }
+
+    // The scene is made here as the Set-Up Window would make it, and handed to the effect
+    // as the project the host saved.
+    TolbraneApp* saved = GetApp();
+    std::string error;
+    {
+        TolbraneApp app;
+        SetCurrentApp(&app);
+        app.Initialise(false);
+        DravSceneManager& manager = *app.GetSceneManager();
+        manager.EnsureSceneBasics();
+        manager.OpenProject(nullptr, false, true, false, false, false, false);
+        SceneX* scene = manager.GetScene();
+        DravObjectManager objects;
+        objects.SetScene(scene);
+        if (objects.MakeTextObjects(job.text.c_str(), job.fontName.c_str(), job.fontSize) == nullptr) {
+            error = "the text \"" + job.text + "\" has no visible character in " + job.fontName;
+        } else {
+            objects.DeselectAll();
+            Camera* camera = DravCameraManager::GetSceneCamera();
+            SetCameraPreset(camera, job.viewPreset, true, true, false, true);
+            const std::filesystem::path temp =
+                std::filesystem::temp_directory_path() / ("tolbrane-render-" + std::to_string(::getpid()) + ".qvp");
+            if (manager.SaveProject(temp.string().c_str(), false) != 0 || !ReadFile(temp.string(), outText))
+                error = "cannot write the scene's project";
+            std::error_code ignored;
+            std::filesystem::remove(temp, ignored);
+        }
+    }
+    SetCurrentApp(saved);
+    if (!error.empty()) {
+        outError = error;
+        return false;
+    }
+    return true;
+}
+
+std::vector<uint8_t> FlatRecordOfProject(const std::string& projectText) {
+    std::string text = projectText;
+    if (!text.empty() && text.back() != '\n') text += '\n';
+    text += "**EndOfStream**\n";
+    std::vector<uint8_t> record(8 + text.size() + 1, 0);
+    std::memcpy(record.data(), "FLAT", 4);
+    const uint32_t size = uint32_t(record.size());
+    std::memcpy(record.data() + 4, &size, 4);
+    std::memcpy(record.data() + 8, text.data(), text.size());
+    return record;
+}
+
+std::string FramePath(const RenderJob& job, int32_t frame) {
+    char name[64];
+    std::snprintf(name, sizeof name, "_%04d.png", frame);
+    return (std::filesystem::path(job.outputFolder) / (job.fileStem + name)).string();
+}
+
+bool WriteOutputPng(const StandInHost& host, const std::string& path, std::string& outError) {
+    const HostWorld& world = host.Output();
+    if (world.data == nullptr || world.width <= 0 || world.height <= 0) {
+        outError = "the render left no image";
+        return false;
+    }
+    const bool deep = host.OutputFormat() != kHostPixelFormatArgb32;
+    FIBITMAP* bitmap = deep ? FreeImage_AllocateT(FIT_RGBA16, world.width, world.height)
+                            : FreeImage_Allocate(world.width, world.height, 32);
+    if (bitmap == nullptr) {
+        outError = "out of memory for a " + std::to_string(world.width) + "x" + std::to_string(world.height) + " image";
+        return false;
+    }
+    for (int32_t y = 0; y < world.height; ++y) {
+        // FreeImage's scan line 0 is the bottom row.
+        BYTE* line = FreeImage_GetScanLine(bitmap, world.height - 1 - y);
+        for (int32_t x = 0; x < world.width; ++x) {
+            const FloatColor c = host.OutputPixel(x, y);
+            auto unit = [](float v) { return v > 1.0f ? 1.0f : (v > 0.0f ? v : 0.0f); };
+            if (deep) {
+                auto* px = reinterpret_cast<FIRGBA16*>(line) + x;
+                px->red = WORD(unit(c.red) * 65535.0f + 0.5f);
+                px->green = WORD(unit(c.green) * 65535.0f + 0.5f);
+                px->blue = WORD(unit(c.blue) * 65535.0f + 0.5f);
+                px->alpha = WORD(unit(c.alpha) * 65535.0f + 0.5f);
+            } else {
+                BYTE* px = line + x * 4;
+                px[FI_RGBA_RED] = BYTE(unit(c.red) * 255.0f + 0.5f);
+                px[FI_RGBA_GREEN] = BYTE(unit(c.green) * 255.0f + 0.5f);
+                px[FI_RGBA_BLUE] = BYTE(unit(c.blue) * 255.0f + 0.5f);
+                px[FI_RGBA_ALPHA] = BYTE(unit(c.alpha) * 255.0f + 0.5f);
+            }
+        }
+    }
+    const bool saved = FreeImage_Save(FIF_PNG, bitmap, path.c_str(), PNG_DEFAULT) != 0;
+    FreeImage_Unload(bitmap);
+    if (!saved) outError = "cannot write " + path;
+    return saved;
+}
+
+static uint32_t PixelFormatOfDepth(int32_t depth) {
+    if (depth == 16) return kHostPixelFormatArgb64;
+    if (depth == 32) return kHostPixelFormatArgb128;
+    return kHostPixelFormatArgb32;
+}
+
+static std::string HostFailure(const char* what, HostError error, const StandInHost& host) {
+    std::string message = std::string(what) + " failed (error " + std::to_string(error) + ")";
+    if (host.ReturnMessage()[0] != '\0') message += ": " + std::string(host.ReturnMessage());
+    return message;
+}
+
+bool RunRenderJobOnHost(StandInHost& host, const RenderJob& job, bool writeFiles,
+                        const std::function<void(int32_t, int32_t, int32_t, double)>& progress,
+                        std::string& outError) {
+    const RenderJobError check = CheckRenderJob(job);
+    if (!check.message.empty()) {
+        outError = check.message;
+        return false;
+    }
+    std::string project;
+    if (!BuildProjectText(job, project, outError)) return false;
+    if (writeFiles) {
+        std::error_code ignored;
+        std::filesystem::create_directories(job.outputFolder, ignored);
+        if (!std::filesystem::is_directory(job.outputFolder)) {
+            outError = "cannot make the output folder " + job.outputFolder;
+            return false;
+        }
+    }
+
+    host.SetLayerSize(job.width, job.height);
+    host.SetTiming(1, uint32_t(job.framesPerSecond), job.lastFrame + 1);
+    host.SetSmartRender(true);
+    host.SetOutputFormat(PixelFormatOfDepth(job.bitDepth));
+    host.SetRenderEngine(true);
+
+    HostError error = host.GlobalSetup();
+    if (error != kHostErrNone) {
+        outError = HostFailure("the effect's global set-up", error, host);
+        return false;
+    }
+    bool ok = true;
+    if ((error = host.ParamsSetup()) != kHostErrNone) {
+        outError = HostFailure("the effect's parameter set-up", error, host);
+        ok = false;
+    }
+    if (ok) {
+        host.SetSequenceBytes(FlatRecordOfProject(project));
+        if ((error = host.SequenceResetup()) != kHostErrNone) {
+            outError = HostFailure("reading the scene", error, host);
+            ok = false;
+        }
+    }
+    if (ok) {
+        // The parameters take the scene's camera, lights and sets, as when the effect's
+        // preview is clicked; the host then turns its camera over the range.
+        host.UserChangedParam(EffectParams::kScenePreview);
+        if (job.orbitDegrees != 0.0 && job.lastFrame > job.firstFrame) {
+            const double tumble = host.Value(EffectParams::kCameraTumbleLeft).floatSlider.value;
+            host.SetKeyframes(EffectParams::kCameraTumbleLeft,
+                              {{double(job.firstFrame), tumble - job.orbitDegrees * 0.5},
+                               {double(job.lastFrame), tumble + job.orbitDegrees * 0.5}});
+        }
+        const int32_t count = (job.lastFrame - job.firstFrame) / job.frameStep + 1;
+        for (int32_t frame = job.firstFrame; frame <= job.lastFrame && ok; frame += job.frameStep) {
+            const auto start = std::chrono::steady_clock::now();
+            error = host.RenderFrame(frame);
+            if (error != kHostErrNone) {
+                outError = HostFailure(("rendering frame " + std::to_string(frame)).c_str(), error, host);
+                ok = false;
+                break;
+            }
+            if (writeFiles && !WriteOutputPng(host, FramePath(job, frame), outError)) {
+                ok = false;
+                break;
+            }
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (progress) progress(frame, (frame - job.firstFrame) / job.frameStep + 1, count, seconds);
+        }
+    }
+    host.SequenceSetdown();
+    host.GlobalSetdown();
+    return ok;
+}
+
+bool RunRenderJob(const RenderJob& job, const std::function<void(int32_t, int32_t, int32_t, double)>& progress,
+                  std::string& outError) {
+    const RenderJobError check = CheckRenderJob(job);
+    if (!check.message.empty()) {
+        outError = check.message;
+        return false;
+    }
+    StandInHost host;
+    if (!host.LoadModule(job.modulePath, outError)) return false;
+    return RunRenderJobOnHost(host, job, true, progress, outError);
+}

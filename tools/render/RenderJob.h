@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class StandInHost;
+
+/// One render job of the command-line renderer: a scene (a project file, or 3D text made
+/// in a default scene) rendered by the effect module through the stand-in host, frame by
+/// frame, into numbered PNG files.
+struct RenderJob {
+    /// The effect module to load.
+    std::string modulePath;
+    /// A project file (".qvp"); empty: a default scene with `text`.
+    std::string projectPath;
+    std::string text = "Tolbrane";
+    std::string fontName = "DejaVu Sans";
+    double fontSize = 72.0;
+    int32_t firstFrame = 0;
+    int32_t lastFrame = 0;
+    /// Every n-th frame of the range is rendered (1: all).
+    int32_t frameStep = 1;
+    int32_t width = 640;
+    int32_t height = 360;
+    /// Bits per channel of the output world: 8, 16 or 32 (float).
+    int32_t bitDepth = 8;
+    int32_t framesPerSecond = 30;
+    /// The camera's view preset before it frames the text (4: the three-quarter view).
+    int32_t viewPreset = 4;
+    /// Degrees the host's camera turns about the scene over the frame range (0: none).
+    double orbitDegrees = 0.0;
+    /// The folder of the frames and the file name's stem ("<stem>_0001.png").
+    std::string outputFolder = ".";
+    std::string fileStem = "frame";
+};
+
+/// Why a job stopped.
+struct RenderJobError {
+    std::string message;
+};
+
+/// Checks the job's values; an empty message when they are usable.
+RenderJobError CheckRenderJob(const RenderJob& job);
+
+/// The scene of the job as project text (the body of a ".qvp" file): the project file's
+/// bytes, or a default scene holding the 3D text, framed by its camera. False with a
+/// message when the project cannot be read or the font is not installed.
+bool BuildProjectText(const RenderJob& job, std::string& outText, std::string& outError);
+
+/// The host's saved instance data for project text: the "FLAT" record the effect reads at
+/// re-set-up.
+std::vector<uint8_t> FlatRecordOfProject(const std::string& projectText);
+
+/// The output file of a frame.
+std::string FramePath(const RenderJob& job, int32_t frame);
+
+/// Writes the host's output world of the last render as a PNG file (8-bit output as 8
+/// bits per channel, deeper output as 16); false with a message when it cannot.
+bool WriteOutputPng(const StandInHost& host, const std::string& path, std::string& outError);
+
+/// Runs the whole job: loads the module, sets the effect up with the scene, renders every
+/// frame of the range and writes it; `progress` hears (frame, index, count, seconds) after
+/// each frame. False with a message on the first failure.
+bool RunRenderJob(const RenderJob& job, const std::function<void(int32_t, int32_t, int32_t, double)>& progress,
+                  std::string& outError);
+
+/// The same on a host the caller made and loaded (frames are rendered but not written
+/// when `writeFiles` is false).
+bool RunRenderJobOnHost(StandInHost& host, const RenderJob& job, bool writeFiles,
+                        const std::function<void(int32_t, int32_t, int32_t, double)>& progress,
+                        std::string& outError);
