@@ -1,5 +1,9 @@
 #include "foundation/qvRect.h"
 
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
 qvRect qvRect::Assign(const qvRect& other) {
     left = other.left;
     top = other.top;
@@ -177,4 +181,33 @@ bool qvRect::ContainsPoint(const qvPoint& point) const {
     if (x < left || x > right) return false;
     if (bottom < top) return bottom <= y && y <= top;
     return top <= y && y <= bottom;
+}
+
+bool qvRect::IntersectsSegment(const Point2& a, const Point2& b) const {
+    const double high = std::min(std::max(a.x, b.x), static_cast<double>(right));
+    const double low = std::max(std::min(a.x, b.x), static_cast<double>(left));
+    if (high < low) return false;
+    double yLow = a.y;
+    double yHigh = b.y;
+    if (std::fabs(b.x - a.x) > 1e-7) {
+        const double slope = (b.y - a.y) / (b.x - a.x);
+        yLow = a.y + (low - a.x) * slope;
+        yHigh = a.y + (high - a.x) * slope;
+    }
+    if (yLow > yHigh) std::swap(yLow, yHigh);
+    return std::min(yHigh, static_cast<double>(top)) >= std::max(yLow, static_cast<double>(bottom));
+}
+
+void qvRect::ToWin32Rect(RECT& out) const {
+    out.left = left;
+    out.top = top;
+    out.right = right;
+    out.bottom = bottom;
+}
+
+void qvRect::CentreOnScreen() {
+    // The screen sizes are taken as 16-bit values.
+    const int32_t screenWidth = static_cast<int16_t>(GetSystemMetrics(SM_CXSCREEN));
+    const int32_t screenHeight = static_cast<int16_t>(GetSystemMetrics(SM_CYSCREEN));
+    MoveTopLeftTo((screenWidth - GetWidth()) / 2, (screenHeight - GetHeight()) / 2);
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "foundation/Point2.h"
 #include "foundation/qvPoint.h"
+
+#include "platform/Win32Screen.h"
 
 #include <cstdint>
 
@@ -68,6 +71,14 @@ public:
     virtual int32_t GetArea() const;
     /// All four edges included; a rectangle with bottom < top is read with y up.
     virtual bool ContainsPoint(const qvPoint& point) const;
+    /// For a rectangle with the vertical axis up (top >= bottom): whether the segment a-b
+    /// meets it. A rectangle with top < bottom never meets a segment.
+    virtual bool IntersectsSegment(const Point2& a, const Point2& b) const;
+    /// The four edges as a Win32 rectangle.
+    virtual void ToWin32Rect(RECT& out) const;
+
+    /// Moves the rectangle so that it is centred on the primary screen.
+    void CentreOnScreen();
 
     int32_t left = 0;
     int32_t top = 0;

@@ -57,8 +57,32 @@ void qvColor::UpdateHSV() const {
 
 bool qvColor::Equals(const qvColor& other) const {
     if (model == kModelHSV) {
-        return hsvValid && hue == other.GetHue() && saturation == other.GetSaturation() &&
-               value == other.GetValue();
+        return hsvValid && hue == other.HueChannel() && saturation == other.SaturationChannel() &&
+               value == other.ValueChannel();
     }
-    return rgbValid && red == other.GetRed() && green == other.GetGreen() && blue == other.GetBlue();
+    if (model == kModelRGB)
+        return rgbValid && red == other.RedChannel() && green == other.GreenChannel() && blue == other.BlueChannel();
+    return false;
+}
+
+namespace {
+struct Shade {
+    uint8_t red;
+    uint8_t green;
+    uint8_t blue;
+};
+}  // namespace
+
+static constexpr Shade kShades[20] = {
+    {0xFF, 0xFF, 0xFF}, {0xEE, 0xEE, 0xEE}, {0xB4, 0xB4, 0xB4}, {0xCC, 0xCC, 0xCC}, {0xBB, 0xBB, 0xBB},
+    {0xAA, 0xAA, 0xAA}, {0x99, 0x99, 0x99}, {0x88, 0x88, 0x88}, {0x77, 0x77, 0x77}, {0x66, 0x66, 0x66},
+    {0x55, 0x55, 0x55}, {0x44, 0x44, 0x44}, {0x22, 0x22, 0x22}, {0x00, 0x00, 0x00}, {0x33, 0x33, 0x33},
+    {0x11, 0x11, 0x11}, {0xCC, 0xCC, 0xFF}, {0x99, 0x99, 0xFF}, {0x66, 0x66, 0xCC}, {0x33, 0x33, 0x99},
+};
+
+uint32_t GetShadeColorRef(int32_t index) {
+    const int32_t entry = static_cast<int8_t>(index);
+    if (entry < 0 || entry >= 20) return 0;
+    const Shade& shade = kShades[entry];
+    return static_cast<uint32_t>(shade.blue) << 16 | static_cast<uint32_t>(shade.green) << 8 | shade.red;
 }

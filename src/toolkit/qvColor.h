@@ -35,6 +35,8 @@ public:
     constexpr qvColor& operator=(const qvColor&) = default;
     constexpr virtual ~qvColor() = default;
 
+    /// The same as `SetFromPreset`, through its own slot.
+    virtual void SetPreset(int32_t presetIndex) { SetFromPreset(presetIndex); }
     /// Model 0, RGB valid, HSV invalid, then the preset's channels.
     virtual void SetFromPreset(int32_t presetIndex) { ApplyPreset(presetIndex); }
 
@@ -104,9 +106,11 @@ public:
     }
     /// Copies model, flags and channels.
     void Assign(const qvColor& other) { *this = other; }
-    /// In this colour's model: this colour's channels are valid and equal to the other's
-    /// three channels of that model (converted when needed).
+    /// In this colour's model only: this colour's triple of that model is valid and equal
+    /// to the other colour's stored triple of the same model (the other colour is not
+    /// converted). False for any other model.
     bool Equals(const qvColor& other) const;
+    bool NotEquals(const qvColor& other) const { return !Equals(other); }
 
     int32_t Model() const { return model; }
     bool IsRGBValid() const { return rgbValid; }
@@ -162,3 +166,8 @@ inline uint32_t PackedColorRef(const qvColor& color) {
     const auto eight = [](uint16_t channel) { return static_cast<uint32_t>(channel * kSixteenToEight); };
     return eight(color.GetBlue()) * 65536u + eight(color.GetGreen()) * 256u + eight(color.GetRed());
 }
+
+/// The Win32 colour (0x00BBGGRR) of the shade table's entry for an index 0 to 19, with
+/// which buttons, menus and track rows draw their faces and edges. The index is taken as a
+/// signed 8-bit number; indices outside the table give black.
+uint32_t GetShadeColorRef(int32_t index);

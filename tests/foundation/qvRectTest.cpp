@@ -160,3 +160,38 @@ TEST(qvRect, KeepInsideAndSnap) {
     onEdge.SnapToNearestEdge(outer);
     ExpectEdges(onEdge, {0, 40, 10, 50});
 }
+
+TEST(qvRect, IntersectsSegmentWithTheVerticalAxisUp) {
+    const qvRect up(0, 10, 10, 0);  // top 10 above bottom 0
+    struct Case {
+        const char* name;
+        Point2 a, b;
+        bool meets;
+    } const cases[] = {
+        {"crossing", {-5, 5}, {15, 5}, true},
+        {"diagonal through", {-5, -5}, {15, 15}, true},
+        {"passes above", {-5, 11}, {15, 12}, false},
+        {"left of it", {-9, 0}, {-1, 10}, false},
+        {"vertical inside", {5, -3}, {5, 3}, true},
+        {"vertical below", {5, -9}, {5, -1}, false},
+        {"touching the corner", {10, 10}, {20, 20}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(up.IntersectsSegment(c.a, c.b), c.meets);
+    }
+    const qvRect down(0, 0, 10, 10);  // y down: never met
+    EXPECT_FALSE(down.IntersectsSegment({-5, 5}, {15, 5}));
+}
+
+TEST(qvRect, Win32RectAndScreenCentre) {
+    RECT out;
+    qvRect(1, 2, 3, 4).ToWin32Rect(out);
+    EXPECT_EQ(out.left, 1);
+    EXPECT_EQ(out.bottom, 4);
+    SetHeadlessScreenSize(1000, 800);
+    qvRect box(5, 5, 105, 55);
+    box.CentreOnScreen();
+    ExpectEdges(box, {450, 375, 550, 425});
+    SetHeadlessScreenSize(1920, 1080);
+}

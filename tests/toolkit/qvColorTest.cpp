@@ -103,3 +103,25 @@ TEST(qvColorPacked, SixteenBitChannelsOver257) {
         EXPECT_EQ(PackedColorRef(qvColor(c.rgb[0], c.rgb[1], c.rgb[2], qvColor::kModelRGB)), c.packed);
     }
 }
+
+TEST(qvColor, EqualsComparesStoredChannelsOfItsOwnModel) {
+    qvColor red(65535, 0, 0, qvColor::kModelRGB);
+    qvColor redAsHsv(0, 65535, 65535, qvColor::kModelHSV);
+    // The other colour is not converted: its RGB triple was never filled.
+    EXPECT_FALSE(red.Equals(redAsHsv));
+    EXPECT_TRUE(red.NotEquals(redAsHsv));
+    redAsHsv.GetRed();  // fills its RGB triple
+    EXPECT_TRUE(red.Equals(redAsHsv));
+    qvColor odd(1, 2, 3, 7);
+    EXPECT_FALSE(odd.Equals(odd));
+}
+
+TEST(qvColor, SetPresetAndShadeTable) {
+    qvColor color(6);
+    color.SetPreset(10);
+    EXPECT_EQ(color.GetRed(), 0xFFFF);
+    EXPECT_EQ(GetShadeColorRef(0), 0x00FFFFFFu);
+    EXPECT_EQ(GetShadeColorRef(16), 0x00FFCCCCu);  // red CC, green CC, blue FF
+    EXPECT_EQ(GetShadeColorRef(19), 0x00993333u);
+    EXPECT_EQ(GetShadeColorRef(13), 0u);
+}
