@@ -6,6 +6,7 @@
 #include "app/SetupWindowHooks.h"
 #include "app/TolbraneApp.h"
 #include "managers/DravCameraManager.h"
+#include "managers/DravFrameManager.h"
 #include "managers/DravPrefs.h"
 #include "scene/CameraX.h"
 #include "scene/DefaultScene.h"
@@ -193,6 +194,8 @@ int DravSceneManager::OpenProject(const char* path, bool rebuildUI, bool startup
         prefs->ClearRecentScenes();
         prefs->ClearTextAttrs();
     }
+    DravFrameManager* frame = app != nullptr ? app->GetFrameManager() : nullptr;
+    if (frame != nullptr) frame->ClearWorkspaces();
 
     int result = 0;
     bool startupLoaded = false;
@@ -225,6 +228,8 @@ int DravSceneManager::OpenProject(const char* path, bool rebuildUI, bool startup
             result = ReadSceneFile(settings, false, true, true, false, clearMedia);
             if (withPath) SetScene(nullptr);
         }
+        if (frame != nullptr)
+            for (int32_t folder = 0; folder < 3; ++folder) frame->LoadWorkspaceFolder(folder);
     }
     readingPrefs = false;
     if (scene != nullptr) scene->SetSceneName(kUntitledName);

@@ -8,6 +8,7 @@
 #include "app/TolbraneApp.h"
 #include "managers/DravCameraManager.h"
 #include "managers/DravForcesManager.h"
+#include "managers/DravFrameManager.h"
 #include "managers/DravPrefs.h"
 #include "objects/Object.h"
 #include "scene/SceneMerge.h"
@@ -735,6 +736,11 @@ int SceneManagerCommands::Begin(CommandIO& stream, CommandEnabler& object) {
         stream.PushObject(forces);
         return kCommandOk;
     }
+    DravFrameManager* frame = app != nullptr ? app->GetFrameManager() : nullptr;
+    if (frame != nullptr && name == frame->ClassName()) {
+        stream.PushObject(frame);
+        return kCommandOk;
+    }
     return kCommandFailed;
 }
 
@@ -881,6 +887,8 @@ int DravSceneManager::WriteBody(CommandIO& stream) {
     }
     if (app != nullptr && app->GetForcesManager() != nullptr)
         if (app->GetForcesManager()->WriteBlock(stream) != 0) result = -1;
+    if (app != nullptr && app->GetFrameManager() != nullptr)
+        if (app->GetFrameManager()->WriteBlock(stream) != 0) result = -1;
     ParseRunningVersion();
     return result;
 }

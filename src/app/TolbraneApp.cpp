@@ -6,6 +6,7 @@
 #include "managers/DravCameraManager.h"
 #include "managers/DravForcesManager.h"
 #include "managers/DravObjectManager.h"
+#include "managers/DravFrameManager.h"
 #include "managers/DravPrefs.h"
 #include "scene/BuiltinBevelScene.h"
 #include "scene/SceneX.h"
@@ -59,8 +60,9 @@ TolbraneApp::~TolbraneApp() {
     // The fixed destruction order: the preferences before the managers, the scene
     // manager after every manager that may still reach its scene.
     prefs.reset();
-    cameraManager.reset();
     objectManager.reset();
+    cameraManager.reset();
+    frameManager.reset();
     forcesManager.reset();
     sceneManager.reset();
     stringTable.reset();
@@ -119,6 +121,7 @@ bool TolbraneApp::Initialise(bool interactive) {
     Create(objectManager);
     // The object-style, material, light, lighting-style, track, text and
     // flag-unit managers take their places here, in this order, as they are built.
+    Create(frameManager);
     Create(forcesManager);
     if (!interactive) sceneManager->SetQuiet(true);
     return true;

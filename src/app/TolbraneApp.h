@@ -10,6 +10,7 @@
 class DravCameraManager;
 class DravForcesManager;
 class DravObjectManager;
+class DravFrameManager;
 class DravPrefs;
 class DravSceneManager;
 class NameTable;
@@ -75,6 +76,7 @@ public:
     DravPrefs* GetPrefs() const { return prefs.get(); }
     DravSceneManager* GetSceneManager() const { return sceneManager.get(); }
     DravCameraManager* GetCameraManager() const { return cameraManager.get(); }
+    DravFrameManager* GetFrameManager() const { return frameManager.get(); }
     DravForcesManager* GetForcesManager() const { return forcesManager.get(); }
     /// The object manager, working on the scene manager's current scene.
     DravObjectManager* GetObjectManager() const;
@@ -122,6 +124,7 @@ private:
     std::unique_ptr<DravSceneManager> sceneManager;
     std::unique_ptr<DravCameraManager> cameraManager;
     std::unique_ptr<DravObjectManager> objectManager;
+    std::unique_ptr<DravFrameManager> frameManager;
     std::unique_ptr<DravForcesManager> forcesManager;
     std::unique_ptr<DravPrefs> prefs;
     std::unique_ptr<qvStringTable> stringTable;

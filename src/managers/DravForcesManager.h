@@ -37,14 +37,14 @@ public:
     double gravity = 9.8;
     uint32_t windGeneratorSeed = 0;
 
-    const std::vector<int32_t>& WindKeyFrames() const { return windKeyFrames; }
-    const std::vector<double>& WindKeySpeeds() const { return windKeySpeeds; }
+    /// The wind-speed curve: one key per entry (frame, speed), frames not decreasing;
+    /// both empty when there is no curve.
+    std::vector<int32_t> windKeyFrames;
+    std::vector<double> windKeySpeeds;
 
 private:
     void AddKey(int32_t frame, double speed);
 
-    std::vector<int32_t> windKeyFrames;
-    std::vector<double> windKeySpeeds;
     int32_t animationEndFrame = 299;
     double animationFramesPerSecond = 30.0;
 };

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "toolkit/qvFrameTree.h"
+#include "foundation/CommandEnabler.h"
+
+#include "platform/HostInData.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class NameTable;
+class qvUIState;
+
+/// The application's keeper of the Set-Up Window's frame: the panel table, the window and
+/// panel locations, one UI-state record per panel that keeps one, the current layout and
+/// the System, User and Button workspaces with their files, and the backup of the scene
+/// taken when the frame opens. The frame itself (windows and panels) is built on the
+/// toolkit; while it is closed every panel query answers null.
+class DravFrameManager : public CommandEnabler, public qvWorkspaceReceiver {
+public:
+    static constexpr int32_t kPanelCount = 17;
+    static constexpr int32_t kButtonSlots = 8;
+    /// Bytes of host memory taken for the scene backup before it is shrunk to its text.
+    static constexpr uint64_t kBackupHandleSize = 5'000'000;
+
+    /// One row of the panel table.
+    struct PanelInfo {
+        const char* title;
+        const char* panelClass;
+        int32_t minWidth;
+        int32_t minHeight;
+    };
+    static const PanelInfo& Panel(int32_t number);
+
+    /// A factory of a panel's UI-state record; the panel code registers it under the
+    /// panel's number and the record's class name.
+    using UIStateFactory = std::unique_ptr<qvUIState> (*)();
+    static void RegisterUIState(int32_t panel, UIStateFactory factory);
+
+    /// The default window location for the present screen, every panel location 0, 0, 1,
+    /// 1, eight empty button slots, the UI-state records of the registered panels.
+    DravFrameManager();
+    ~DravFrameManager() override;
+
+    int WriteBody(CommandIO& stream) override;
+    NameTable* CommandTable() const override;
+    const char* ClassName() const override { return "DravFrameManager"; }
+
+    // Panels.
+    int32_t DockedPanelNumberAt(int32_t index) const;
+    int32_t IndexOfDockedPanel(int32_t number) const;
+    qvUIState* GetUIState(int32_t number) const;
+    /// The frame is closed: no panel is built.
+    bool IsFrameOpen() const { return false; }
+
+    // Window and panel locations.
+    void StoreWindowLocation(int32_t left, int32_t top, int32_t width, int32_t height);
+    void GetWindowLocation(int32_t& left, int32_t& top, int32_t& width, int32_t& height) const;
+    const std::array<double, 4>& PanelLocation(int32_t number) const;
+
+    // Layouts and workspaces.
+    qvFrameTree* CurrentLayout() const { return currentLayout.get(); }
+    /// Replaces the current layout by the tree (the manager owns it); null deletes it.
+    void SetCurrentLayout(std::unique_ptr<qvFrameTree> tree);
+    /// A current layout named "Current": one frame with the panels 0 to 16.
+    void MakeCurrentLayout(const qvRect& rect);
+    /// A copy of the tree becomes the current layout when it differs from it.
+    void CaptureLayout(const qvFrameTree& tree);
+    void ApplyLayout(const qvFrameTree& tree);
+    void ApplySystemWorkspace(int32_t index);
+    void ApplyUserWorkspace(int32_t index);
+    /// Saves the current layout as a System or User workspace (replacing one of that name
+    /// in place) and writes its folder; the folder's result.
+    int SaveWorkspace(const char* name, bool toSystem);
+    /// Asks, then deletes the user workspace.
+    void DeleteUserWorkspace(int32_t index);
+    bool FindSystemWorkspace(const char* name, int32_t* outIndex) const;
+    bool FindUserWorkspace(const char* name, int32_t* outIndex) const;
+    void AddSystemWorkspace(std::unique_ptr<qvFrameTree> tree);
+    void AddUserWorkspace(std::unique_ptr<qvFrameTree> tree);
+    void AddButtonWorkspace(std::unique_ptr<qvFrameTree> tree);
+    void ClearWorkspaces();
+    /// Folder 0 System, 1 User, 2 Button workspaces. 0, or the open error.
+    int SaveWorkspaceFolder(int32_t folder);
+    int LoadWorkspaceFolder(int32_t folder);
+    static void WorkspaceFilePath(int32_t folder, std::string& outPath);
+
+    int32_t SystemWorkspaceCount() const { return static_cast<int32_t>(systemWorkspaces.size()); }
+    int32_t UserWorkspaceCount() const { return static_cast<int32_t>(userWorkspaces.size()); }
+    qvFrameTree* SystemWorkspace(int32_t index) const;
+    qvFrameTree* UserWorkspace(int32_t index) const;
+    /// The workspace of button slot 0..7, null for an unassigned slot.
+    qvFrameTree* ButtonWorkspace(int32_t slot) const;
+    int32_t ButtonSlotCount() const { return static_cast<int32_t>(buttonWorkspaces.size()); }
+
+    // Scene backup (host memory) for the Cancel of the Set-Up Window.
+    /// Writes the scene manager into a new host handle; a failure tells the user and
+    /// leaves no backup.
+    void SaveSceneBackup();
+    /// Reads the backup back (the start-up scene when that fails) and disposes of it.
+    void RestoreSceneFromBackup();
+    void DiscardSceneBackup();
+    bool HasSceneBackup() const { return sceneBackup != nullptr; }
+
+    /// A tree read from text lands in its list by its type.
+    void WorkspaceRead(qvFrameTree& tree) override;
+
+private:
+    friend struct FrameManagerCommands;
+    std::unique_ptr<qvFrameTree> TakePending(qvFrameTree& tree);
+
+    std::vector<int32_t> dockedPanelNumbers;
+    std::vector<int32_t> fixedPanelNumbers;
+    std::array<std::unique_ptr<qvUIState>, kPanelCount> uiStates;
+    int32_t origScreenWidth = 0;
+    int32_t origScreenHeight = 0;
+    int32_t windowLeft = 25;
+    int32_t windowTop = 25;
+    int32_t windowWidth = 0;
+    int32_t windowHeight = 0;
+    std::array<std::array<double, 4>, kPanelCount> panelLocations;
+    std::unique_ptr<qvFrameTree> currentLayout;
+    HostHandle sceneBackup = nullptr;
+    // The host's callbacks of the backup's handle, which may outlive the host command.
+    const HostUtilityCallbacks* backupUtils = nullptr;
+    std::vector<std::unique_ptr<qvFrameTree>> systemWorkspaces;
+    std::vector<std::unique_ptr<qvFrameTree>> userWorkspaces;
+    std::vector<std::unique_ptr<qvFrameTree>> buttonWorkspaces;
+    // Trees whose blocks are being read; filed by their end line.
+    std::vector<std::unique_ptr<qvFrameTree>> pendingTrees;
+};
