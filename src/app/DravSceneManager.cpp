@@ -5,16 +5,19 @@
 #include "app/TolbraneApp.h"
 #include "managers/DravCameraManager.h"
 #include "managers/DravPrefs.h"
+#include "render/DravSceneRenderer.h"
 #include "extrude/ObjectXStyle.h"
 #include "scene/CameraX.h"
 #include "scene/DefaultScene.h"
 #include "scene/SceneX.h"
 #include "foundation/BusyCursor.h"
+#include "foundation/Failure.h"
 #include "foundation/SystemUtilities.h"
 
 #include "platform/UIServices.h"
 
 #include <cstring>
+#include <new>
 
 void RegisterSceneManagerCommands(DravSceneManager& manager);
 
@@ -23,7 +26,12 @@ static constexpr int kVirtualKeyShift = 0x10;
 static constexpr int kVirtualKeyAlt = 0x12;
 
 DravSceneManager::DravSceneManager() {
-    renderSettings.shadows = true;
+    try {
+        renderer = std::make_unique<DravSceneRenderer>();
+    } catch (const std::bad_alloc&) {
+        RaiseFailure();
+    }
+    renderer->state.renderShadows = true;
     GetProgramSettings().shadowsOn = true;
     // Holding Alt and Shift while an instance starts turns multi-threaded rendering off.
     UIServices& ui = GetUIServices();
@@ -34,6 +42,7 @@ DravSceneManager::DravSceneManager() {
 
 DravSceneManager::~DravSceneManager() {
     if (scene != nullptr) scene->ClearUndoHistory();
+    renderer->state.ClearMemberReferences();
     lightBinScene.reset();
     scene.reset();
 }
@@ -93,9 +102,10 @@ void DravSceneManager::CloseScene(bool clearLibraries, bool /*clearMedia*/, bool
     mediaRepairAsked = false;
     if (scene == nullptr) return;
     scene->ClearUndoHistory();
-    renderSettings.useBackgroundMedia = false;
+    renderer->state.useBackgroundMedia = false;
     if (SceneMember* map = GetDefaultBackgroundImageMap(); map != nullptr) map->SetAlwaysSaved(false);
-    backgroundBound = false;
+    renderer->state.ClearMemberReferences();
+    renderer->state.backgroundImageMap.Release();
     (void)clearLibraries;
     if (SetupWindowHooks* hooks = Hooks(); hooks != nullptr) hooks->SceneClosing();
     TolbraneApp* app = GetApp();
@@ -181,8 +191,12 @@ SceneMember* DravSceneManager::GetDefaultBackgroundImageMap() const {
 
 void DravSceneManager::BindBackgroundImageMap() {
     SceneMember* map = GetDefaultBackgroundImageMap();
-    backgroundBound = map != nullptr;
-    if (map != nullptr) map->SetAlwaysSaved(true);
+    if (map == nullptr) {
+        renderer->state.backgroundImageMap.Release();
+        return;
+    }
+    map->SetAlwaysSaved(true);
+    renderer->state.backgroundImageMap.Assign(map->GetNameRef());
 }
 
 // ---- Accessors ---------------------------------------------------------------------

@@ -15,6 +15,7 @@
 class AFile;
 class Camera;
 class CommandIO;
+class DravSceneRenderer;
 class MemCmdIO;
 class NameTable;
 class SceneMember;
@@ -129,6 +130,9 @@ public:
     void BindBackgroundImageMap();
     SceneMember* GetDefaultBackgroundImageMap() const;
 
+    /// The scene renderer; most render settings live in its view state.
+    DravSceneRenderer& GetRenderer() const { return *renderer; }
+
     // Accessors.
     SceneRenderSettings& RenderSettings() { return renderSettings; }
     const SceneRenderSettings& RenderSettings() const { return renderSettings; }
@@ -186,6 +190,7 @@ private:
     uint32_t untitledCount = 0;
     std::unique_ptr<SceneX> scene;
     std::unique_ptr<SceneX> lightBinScene;
+    std::unique_ptr<DravSceneRenderer> renderer;
     SceneRenderSettings renderSettings;
     bool mediaRepairAsked = false;
     bool quietMode = false;
@@ -220,5 +225,4 @@ private:
     std::vector<int32_t> externalTrackerIndices;
     std::string lastPicturePath;
     TextDialogPlacement textDialog;
-    bool backgroundBound = false;
 };

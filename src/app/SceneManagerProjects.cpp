@@ -8,6 +8,8 @@
 #include "managers/DravCameraManager.h"
 #include "managers/DravFrameManager.h"
 #include "managers/DravPrefs.h"
+#include "render/DravSceneRenderer.h"
+#include "render/ViewRenderState.h"
 #include "scene/CameraX.h"
 #include "scene/DefaultScene.h"
 #include "scene/SceneX.h"
@@ -100,21 +102,20 @@ int DravSceneManager::ReadSceneFile(AFile& file, bool /*loadMedia*/, bool intoMa
 }
 
 void DravSceneManager::ApplyNewSceneSettings() {
+    ViewRenderState& state = renderer->state;
     qvColor preset(0);
-    renderSettings.background[0] = preset.GetRed() / 65535.0f;
-    renderSettings.background[1] = preset.GetGreen() / 65535.0f;
-    renderSettings.background[2] = preset.GetBlue() / 65535.0f;
-    renderSettings.background[3] = 1.0f;
-    renderSettings.requestedWidth = renderSettings.outputWidth = 640;
-    renderSettings.requestedHeight = renderSettings.outputHeight = 480;
-    renderSettings.antiAliasGrid = 3;
-    renderSettings.antiAliasBlur = 0.0;
-    renderSettings.renderMethod = 1;
+    state.backgroundColor = {preset.GetRed() / 65535.0f, preset.GetGreen() / 65535.0f, preset.GetBlue() / 65535.0f,
+                             1.0f};
+    state.viewportWidth = state.outputWidth = 640;
+    state.viewportHeight = state.outputHeight = 480;
+    state.antiAliasLevel = 3;
+    state.antiAliasSoftness = 0.0;
+    state.renderMode = 1;
     renderSettings.useAlphaMask = true;
     renderSettings.glRenderMode = 2;
-    renderSettings.shadows = true;
+    state.renderShadows = true;
     GetProgramSettings().shadowsOn = true;
-    renderSettings.shadowQuality = 512;
+    state.shadowMapSize = 512;
     TolbraneApp* app = GetApp();
     if (DravPrefs* prefs = app != nullptr ? app->GetPrefs() : nullptr; prefs != nullptr) {
         renderSettings.groundPlaneOn = prefs->groundPlaneOn;

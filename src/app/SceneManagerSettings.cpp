@@ -11,6 +11,8 @@
 #include "managers/DravFrameManager.h"
 #include "managers/DravPrefs.h"
 #include "objects/Object.h"
+#include "render/DravSceneRenderer.h"
+#include "render/ViewRenderState.h"
 #include "scene/SceneMerge.h"
 #include "scene/SceneX.h"
 #include "text/TextAttr.h"
@@ -233,6 +235,7 @@ static int SkipToken(CommandIO& stream) {
 struct SceneManagerCommands {
     static DravSceneManager& M(CommandEnabler& object) { return static_cast<DravSceneManager&>(object); }
     static SceneRenderSettings& R(CommandEnabler& object) { return M(object).renderSettings; }
+    static ViewRenderState& V(CommandEnabler& object) { return M(object).renderer->state; }
 
     static int Version(CommandIO& stream, CommandEnabler& object) {
         DravSceneManager& manager = M(object);
@@ -305,9 +308,9 @@ struct SceneManagerCommands {
         double width = 0, height = 0;
         if (stream.ReadDouble(&width) != kCommandOk || stream.ReadDouble(&height) != kCommandOk)
             return kCommandFailed;
-        SceneRenderSettings& r = R(object);
-        r.requestedWidth = r.outputWidth = width;
-        r.requestedHeight = r.outputHeight = height;
+        ViewRenderState& v = V(object);
+        v.viewportWidth = v.outputWidth = width;
+        v.viewportHeight = v.outputHeight = height;
         return kCommandOk;
     }
 
@@ -323,39 +326,42 @@ struct SceneManagerCommands {
         int32_t code = 0;
         if (scenetext::ReadSwitchInt(stream, code) != kCommandOk) return kCommandFailed;
         if (code < 1) code = 1;
-        if (code <= 8) R(object).pixelAspect = kPixelAspects[code - 1];
+        if (code <= 8) V(object).pixelAspect = kPixelAspects[code - 1];
         return kCommandOk;
     }
 
     static int MotionBlurShutter(CommandIO& stream, CommandEnabler& object) {
-        return scenetext::ReadFiniteDouble(stream, R(object).motionBlurShutterDegrees);
+        double degrees = 0;
+        if (scenetext::ReadFiniteDouble(stream, degrees) != kCommandOk) return kCommandFailed;
+        V(object).motionBlurShutter = degrees / 360.0;
+        return kCommandOk;
     }
 
     static int AntiAliasLevel(CommandIO& stream, CommandEnabler& object) {
         int32_t code = 0;
         if (scenetext::ReadSwitchInt(stream, code) != kCommandOk) return kCommandFailed;
-        AntiAliasFromCode(code, R(object).antiAliasGrid, R(object).antiAliasBlur);
+        AntiAliasFromCode(code, V(object).antiAliasLevel, V(object).antiAliasSoftness);
         return kCommandOk;
     }
 
     static int RenderShadows(CommandIO& stream, CommandEnabler& object) {
-        if (scenetext::ReadSwitchFlag(stream, R(object).shadows) != kCommandOk) return kCommandFailed;
-        GetProgramSettings().shadowsOn = R(object).shadows;
+        if (scenetext::ReadSwitchFlag(stream, V(object).renderShadows) != kCommandOk) return kCommandFailed;
+        GetProgramSettings().shadowsOn = V(object).renderShadows;
         return kCommandOk;
     }
     static int ShadowsHaveTransparency(CommandIO& stream, CommandEnabler& object) {
-        if (scenetext::ReadSwitchFlag(stream, R(object).shadowsHaveTransparency) != kCommandOk) return kCommandFailed;
-        GetProgramSettings().shadowsHaveTransparency = R(object).shadowsHaveTransparency;
+        if (scenetext::ReadSwitchFlag(stream, V(object).shadowsHaveTransparency) != kCommandOk) return kCommandFailed;
+        GetProgramSettings().shadowsHaveTransparency = V(object).shadowsHaveTransparency;
         return kCommandOk;
     }
     static int RayTraceShadows(CommandIO& stream, CommandEnabler& object) {
-        if (scenetext::ReadSwitchFlag(stream, R(object).rayTraceShadows) != kCommandOk) return kCommandFailed;
-        GetProgramSettings().rayTraceShadows = R(object).rayTraceShadows;
+        if (scenetext::ReadSwitchFlag(stream, V(object).rayTraceShadows) != kCommandOk) return kCommandFailed;
+        GetProgramSettings().rayTraceShadows = V(object).rayTraceShadows;
         return kCommandOk;
     }
     static int NumShadowRays(CommandIO& stream, CommandEnabler& object) {
-        if (scenetext::ReadSwitchInt(stream, R(object).numShadowRays) != kCommandOk) return kCommandFailed;
-        GetProgramSettings().numShadowRays = R(object).numShadowRays;
+        if (scenetext::ReadSwitchInt(stream, V(object).shadowRayCount) != kCommandOk) return kCommandFailed;
+        GetProgramSettings().numShadowRays = V(object).shadowRayCount;
         return kCommandOk;
     }
 
@@ -370,9 +376,8 @@ struct SceneManagerCommands {
         double rgb[3];
         for (double& channel : rgb)
             if (stream.ReadDouble(&channel) != kCommandOk) return kCommandFailed;
-        float* background = R(object).background;
-        for (int i = 0; i < 3; ++i) background[i] = static_cast<float>(rgb[i]);
-        background[3] = 1.0f;
+        V(object).backgroundColor = {static_cast<float>(rgb[0]), static_cast<float>(rgb[1]),
+                                     static_cast<float>(rgb[2]), 1.0f};
         return kCommandOk;
     }
 
@@ -385,14 +390,14 @@ struct SceneManagerCommands {
     static int CompBackgroundMedia(CommandIO& stream, CommandEnabler& object) {
         bool on = false;
         if (scenetext::ReadSwitchFlag(stream, on) != kCommandOk) return kCommandFailed;
-        if (on) R(object).useBackgroundMedia = true;
+        if (on) V(object).useBackgroundMedia = true;
         return kCommandOk;
     }
 
     static int ShadowQuality(CommandIO& stream, CommandEnabler& object) {
         TOLB_PREFS_OR_FAIL(prefs);
         if (scenetext::ReadSwitchInt(stream, prefs->shadowQuality) != kCommandOk) return kCommandFailed;
-        R(object).shadowQuality = prefs->shadowQuality;
+        V(object).shadowMapSize = prefs->shadowQuality;
         return kCommandOk;
     }
 
@@ -590,23 +595,23 @@ void SceneManagerCommands::Register(DravSceneManager& m) {
     reg("GLRenderMode", [](CommandIO& s, CommandEnabler& o) { return scenetext::ReadSwitchInt(s, R(o).glRenderMode); });
     reg("RenderSize", RenderSize);
     reg("RenderResolution", IgnoreOne);
-    reg("RenderWhat", [](CommandIO& s, CommandEnabler& o) { return ReadAtLeast(s, R(o).renderWhat, 1, 1); });
-    reg("RenderMethod", [](CommandIO& s, CommandEnabler& o) { return ReadAtLeast(s, R(o).renderMethod, 1, 1); });
-    reg("RenderFields", [](CommandIO& s, CommandEnabler& o) { return ReadAtLeast(s, R(o).renderFields, 1, 4); });
+    reg("RenderWhat", [](CommandIO& s, CommandEnabler& o) { return ReadAtLeast(s, V(o).renderWhat, 1, 1); });
+    reg("RenderMethod", [](CommandIO& s, CommandEnabler& o) { return ReadAtLeast(s, V(o).renderMode, 1, 1); });
+    reg("RenderFields", [](CommandIO& s, CommandEnabler& o) { return ReadAtLeast(s, V(o).renderFields, 1, 4); });
     static constexpr const char* kOverlayKeys[] = {"RenderAlphaCheckers", "RenderActionSafe",  "RenderTitleSafe",
                                                    "RenderLowerThird",    "RenderUpperThird",  "Render12FieldGrid",
                                                    "Render4x3Inside16x9"};
-    reg(kOverlayKeys[0], [](CommandIO& s, CommandEnabler& o) { return scenetext::ReadSwitchFlag(s, R(o).overlays[0]); });
-    reg(kOverlayKeys[1], [](CommandIO& s, CommandEnabler& o) { return scenetext::ReadSwitchFlag(s, R(o).overlays[1]); });
-    reg(kOverlayKeys[2], [](CommandIO& s, CommandEnabler& o) { return scenetext::ReadSwitchFlag(s, R(o).overlays[2]); });
-    reg(kOverlayKeys[3], [](CommandIO& s, CommandEnabler& o) { return scenetext::ReadSwitchFlag(s, R(o).overlays[3]); });
-    reg(kOverlayKeys[4], [](CommandIO& s, CommandEnabler& o) { return scenetext::ReadSwitchFlag(s, R(o).overlays[4]); });
-    reg(kOverlayKeys[5], [](CommandIO& s, CommandEnabler& o) { return scenetext::ReadSwitchFlag(s, R(o).overlays[5]); });
-    reg(kOverlayKeys[6], [](CommandIO& s, CommandEnabler& o) { return scenetext::ReadSwitchFlag(s, R(o).overlays[6]); });
+    reg(kOverlayKeys[0], [](CommandIO& s, CommandEnabler& o) { return scenetext::ReadSwitchFlag(s, V(o).showAlphaCheckers); });
+    reg(kOverlayKeys[1], [](CommandIO& s, CommandEnabler& o) { return scenetext::ReadSwitchFlag(s, V(o).showActionSafe); });
+    reg(kOverlayKeys[2], [](CommandIO& s, CommandEnabler& o) { return scenetext::ReadSwitchFlag(s, V(o).showTitleSafe); });
+    reg(kOverlayKeys[3], [](CommandIO& s, CommandEnabler& o) { return scenetext::ReadSwitchFlag(s, V(o).showLowerThird); });
+    reg(kOverlayKeys[4], [](CommandIO& s, CommandEnabler& o) { return scenetext::ReadSwitchFlag(s, V(o).showUpperThird); });
+    reg(kOverlayKeys[5], [](CommandIO& s, CommandEnabler& o) { return scenetext::ReadSwitchFlag(s, V(o).show12FieldGrid); });
+    reg(kOverlayKeys[6], [](CommandIO& s, CommandEnabler& o) { return scenetext::ReadSwitchFlag(s, V(o).show4x3Inside16x9); });
     reg("ShowPaths", IgnoreOne);
-    reg("DisplayPathType", [](CommandIO& s, CommandEnabler& o) { return scenetext::ReadSwitchInt(s, R(o).displayPathType); });
+    reg("DisplayPathType", [](CommandIO& s, CommandEnabler& o) { return scenetext::ReadSwitchInt(s, V(o).motionPathStyle); });
     reg("PixelAspect", PixelAspect);
-    reg("MotionBlurPasses", [](CommandIO& s, CommandEnabler& o) { return scenetext::ReadSwitchInt(s, R(o).motionBlurPasses); });
+    reg("MotionBlurPasses", [](CommandIO& s, CommandEnabler& o) { return scenetext::ReadSwitchInt(s, V(o).motionBlurPasses); });
     reg("MotionBlurShutter", MotionBlurShutter);
     reg("MotionBlurOffset", IgnoreOne);
     reg("RenderDPI", IgnoreOne);
@@ -617,18 +622,18 @@ void SceneManagerCommands::Register(DravSceneManager& m) {
     reg("RayTraceShadows", RayTraceShadows);
     reg("NumShadowRays", NumShadowRays);
     reg("ReflectivityBlendingStyle", ReflectivityBlendingStyle);
-    reg("AmbientOcclusion", [](CommandIO& s, CommandEnabler& o) { return scenetext::ReadSwitchInt(s, R(o).ambientOcclusion); });
-    reg("NumAmbientRays", [](CommandIO& s, CommandEnabler& o) { return scenetext::ReadSwitchInt(s, R(o).numAmbientRays); });
-    reg("AmbientDistance", [](CommandIO& s, CommandEnabler& o) { return scenetext::ReadFiniteDouble(s, R(o).ambientDistance); });
-    reg("AmbientDarkness", [](CommandIO& s, CommandEnabler& o) { return scenetext::ReadFiniteDouble(s, R(o).ambientDarkness); });
+    reg("AmbientOcclusion", [](CommandIO& s, CommandEnabler& o) { return scenetext::ReadSwitchInt(s, V(o).occlusionMode); });
+    reg("NumAmbientRays", [](CommandIO& s, CommandEnabler& o) { return scenetext::ReadSwitchInt(s, V(o).occlusionRayCount); });
+    reg("AmbientDistance", [](CommandIO& s, CommandEnabler& o) { return scenetext::ReadFiniteDouble(s, V(o).occlusionDistance); });
+    reg("AmbientDarkness", [](CommandIO& s, CommandEnabler& o) { return scenetext::ReadFiniteDouble(s, V(o).occlusionDarkness); });
     reg("MaxBounces", PrefsInt<&DravPrefs::SetMaxBounces>);
     reg("MaxShadowBounces", PrefsInt<&DravPrefs::SetMaxShadowBounces>);
     reg("BackgroundColor", BackgroundColor);
     reg("BackgroundMediaOpacity",
-        [](CommandIO& s, CommandEnabler& o) { return scenetext::ReadFiniteDouble(s, R(o).backgroundMediaOpacity); });
+        [](CommandIO& s, CommandEnabler& o) { return scenetext::ReadFiniteDouble(s, V(o).backgroundOpacity); });
     reg("BackgroundMedia", BackgroundMedia);
     reg("UseBackgroundMedia",
-        [](CommandIO& s, CommandEnabler& o) { return scenetext::ReadSwitchFlag(s, R(o).useBackgroundMedia); });
+        [](CommandIO& s, CommandEnabler& o) { return scenetext::ReadSwitchFlag(s, V(o).useBackgroundMedia); });
     reg("CompBackgroundMedia", CompBackgroundMedia);
     reg("DefaultGroup", PrefsField<&DravPrefs::defaultGroup>);
     reg("ShadowQuality", ShadowQuality);
@@ -752,6 +757,7 @@ int DravSceneManager::WriteBody(CommandIO& stream) {
     const bool settings = scene != nullptr && scene->WritingSettings();
     const bool project = !settings;
     const SceneRenderSettings& r = renderSettings;
+    const ViewRenderState& v = renderer->state;
     const ProgramSettings& program = GetProgramSettings();
     auto line = [&stream](const char* format, auto... values) { stream.PrintLine(format, values...); };
 
@@ -764,49 +770,51 @@ int DravSceneManager::WriteBody(CommandIO& stream) {
     line("ViewerTool \"%s\"\n", ViewerToolName(viewerTool));
     line("ObjectAxisMode \"%d\"\n", objectAxisMode ? 1 : 0);
     line("GLRenderMode \"%d\"\n", r.glRenderMode);
-    line("RenderSize %g %g\n", r.requestedWidth, r.requestedHeight);
+    line("RenderSize %g %g\n", v.viewportWidth, v.viewportHeight);
     line("RenderResolution \"%d\"\n", 0);
-    line("RenderMethod \"%d\"\n", r.renderMethod);
-    line("RenderWhat \"%d\"\n", r.renderWhat);
-    line("RenderFields \"%d\"\n", r.renderFields);
-    line("PixelAspect \"%d\"\n", PixelAspectCode(r.pixelAspect));
+    line("RenderMethod \"%d\"\n", v.renderMode);
+    line("RenderWhat \"%d\"\n", v.renderWhat);
+    line("RenderFields \"%d\"\n", v.renderFields);
+    line("PixelAspect \"%d\"\n", PixelAspectCode(v.pixelAspect));
     if (project) {
-        line("MotionBlurPasses %d\n", r.motionBlurPasses);
-        line("MotionBlurShutter %g\n", r.motionBlurShutterDegrees);
+        line("MotionBlurPasses %d\n", v.motionBlurPasses);
+        line("MotionBlurShutter %g\n", v.motionBlurShutter * 360.0);
         line("MotionBlurOffset %g\n", 0.0);
     }
-    line("RenderDPI %g\n", r.renderDPI);
-    line("AntiAliasLevel \"%d\"\n", AntiAliasCode(r.antiAliasGrid, r.antiAliasBlur));
+    line("RenderDPI %g\n", renderer->renderDPI);
+    line("AntiAliasLevel \"%d\"\n", AntiAliasCode(v.antiAliasLevel, v.antiAliasSoftness));
     static constexpr const char* kOverlayKeys[] = {"RenderAlphaCheckers", "RenderActionSafe", "RenderTitleSafe",
                                                    "RenderLowerThird",    "RenderUpperThird", "Render12FieldGrid",
                                                    "Render4x3Inside16x9"};
-    for (int i = 0; i < 7; ++i) line("%s \"%d\"\n", kOverlayKeys[i], r.overlays[i] ? 1 : 0);
+    const bool overlays[] = {v.showAlphaCheckers, v.showActionSafe,  v.showTitleSafe,     v.showLowerThird,
+                             v.showUpperThird,    v.show12FieldGrid, v.show4x3Inside16x9};
+    for (int i = 0; i < 7; ++i) line("%s \"%d\"\n", kOverlayKeys[i], overlays[i] ? 1 : 0);
     if (project) {
         line("UseAlphaMask \"%d\"\n", r.useAlphaMask ? 1 : 0);
-        line("RenderShadows \"%d\"\n", r.shadows ? 1 : 0);
-        line("ShadowsHaveTransparency \"%d\"\n", r.shadowsHaveTransparency ? 1 : 0);
-        line("RayTraceShadows \"%d\"\n", r.rayTraceShadows ? 1 : 0);
-        line("NumShadowRays \"%d\"\n", r.numShadowRays);
-        line("AmbientOcclusion \"%d\"\n", r.ambientOcclusion);
-        line("NumAmbientRays \"%d\"\n", r.numAmbientRays);
-        line("AmbientDistance %g\n", r.ambientDistance);
-        line("AmbientDarkness %g\n", r.ambientDarkness);
+        line("RenderShadows \"%d\"\n", v.renderShadows ? 1 : 0);
+        line("ShadowsHaveTransparency \"%d\"\n", v.shadowsHaveTransparency ? 1 : 0);
+        line("RayTraceShadows \"%d\"\n", v.rayTraceShadows ? 1 : 0);
+        line("NumShadowRays \"%d\"\n", v.shadowRayCount);
+        line("AmbientOcclusion \"%d\"\n", v.occlusionMode);
+        line("NumAmbientRays \"%d\"\n", v.occlusionRayCount);
+        line("AmbientDistance %g\n", v.occlusionDistance);
+        line("AmbientDarkness %g\n", v.occlusionDarkness);
         line("MaxBounces %d\n", prefs != nullptr ? prefs->MaxBounces() : program.maxBounces);
         line("MaxShadowBounces %d\n", prefs != nullptr ? prefs->MaxShadowBounces() : program.maxShadowBounces);
         line("ReflectivityBlendingStyle %s\n", BlendModeName(program.reflectivityBlendingStyle));
-        line("DisplayPathType \"%d\"\n", r.displayPathType);
+        line("DisplayPathType \"%d\"\n", v.motionPathStyle);
     }
     if (prefs != nullptr) line("HardShadingAngle \"%g\"\n", prefs->HardShadingAngle());
-    line("BackgroundColor %g %g %g\n", static_cast<double>(r.background[0]), static_cast<double>(r.background[1]),
-         static_cast<double>(r.background[2]));
+    line("BackgroundColor %g %g %g\n", static_cast<double>(v.backgroundColor.red),
+         static_cast<double>(v.backgroundColor.green), static_cast<double>(v.backgroundColor.blue));
     if (settings) {
         line("UseBackgroundMedia %d\n", 0);
         line("CompBackgroundMedia %d\n", 0);
     }
     if (project) {
         if (GetDefaultBackgroundImageMap() != nullptr) PrintQuotedValue(stream, "BackgroundMedia", kBackgroundMapName);
-        line("UseBackgroundMedia %d\n", r.useBackgroundMedia ? 1 : 0);
-        line("BackgroundMediaOpacity %g\n", r.backgroundMediaOpacity);
+        line("UseBackgroundMedia %d\n", v.useBackgroundMedia ? 1 : 0);
+        line("BackgroundMediaOpacity %g\n", v.backgroundOpacity);
     }
     if (prefs != nullptr) {
         line("DefaultGroup \"%d\"\n", prefs->defaultGroup);

@@ -3,6 +3,8 @@
 #include "app/TolbraneApp.h"
 #include "managers/DravPrefs.h"
 #include "objects/Object.h"
+#include "render/DravSceneRenderer.h"
+#include "render/ViewRenderState.h"
 #include "scene/SceneX.h"
 #include "toolkit/qvSwitches.h"
 
@@ -184,11 +186,11 @@ TEST_F(SettingsKeys, ValuesLandWhereTheyAreUsed) {
                 " OuterWindowPos -20000 40\n InnerWindowState X\n NumberUndos 7\n HardShadingAngle \"12\"\n"
                 " RealtimeSliders 0\n ShowToolTips 0\n ViewerMode \"GROUP\"\n AntiAliasLevel \"7\"\n");
     ASSERT_EQ(apptest::ReadManagerFromMemory(Manager(), text), 0);
-    const SceneRenderSettings& r = Manager().RenderSettings();
+    const ViewRenderState& r = Manager().GetRenderer().state;
     EXPECT_EQ(r.pixelAspect, 1.0);
     EXPECT_EQ(r.renderFields, 4);
-    EXPECT_FLOAT_EQ(r.background[0], 0.2f);
-    EXPECT_FLOAT_EQ(r.background[3], 1.0f);
+    EXPECT_FLOAT_EQ(r.backgroundColor.red, 0.2f);
+    EXPECT_FLOAT_EQ(r.backgroundColor.alpha, 1.0f);
     EXPECT_TRUE(app->GetPrefs()->highQualityGLTextures);
     int32_t x = 0, y = 0, w = 0, h = 0;
     Manager().GetOuterWindowGeometry(x, y, w, h);
@@ -200,8 +202,8 @@ TEST_F(SettingsKeys, ValuesLandWhereTheyAreUsed) {
     EXPECT_FALSE(qvRealtimeSliders());
     EXPECT_FALSE(qvShowToolTips());
     EXPECT_EQ(Manager().GetViewerMode(), 2);
-    EXPECT_EQ(r.antiAliasGrid, 3);
-    EXPECT_DOUBLE_EQ(r.antiAliasBlur, 0.6);
+    EXPECT_EQ(r.antiAliasLevel, 3);
+    EXPECT_DOUBLE_EQ(r.antiAliasSoftness, 0.6);
 }
 
 TEST_F(SettingsKeys, CodesAreWrittenFromTheNearestValue) {
@@ -211,7 +213,7 @@ TEST_F(SettingsKeys, CodesAreWrittenFromTheNearestValue) {
     } const aspects[] = {{1.2, " PixelAspect \"3\"\n"}, {1.25, " PixelAspect \"1\"\n"}, {0.9, " PixelAspect \"2\"\n"}};
     for (const AspectCase& c : aspects) {
         SCOPED_TRACE(c.aspect);
-        Manager().RenderSettings().pixelAspect = c.aspect;
+        Manager().GetRenderer().state.pixelAspect = c.aspect;
         EXPECT_NE(apptest::WriteManagerToMemory(Manager()).find(c.line), std::string::npos);
     }
     struct AliasCase {
@@ -224,8 +226,8 @@ TEST_F(SettingsKeys, CodesAreWrittenFromTheNearestValue) {
                          {2, 0.3, " AntiAliasLevel \"1\"\n"}};
     for (const AliasCase& c : aliases) {
         SCOPED_TRACE(c.grid);
-        Manager().RenderSettings().antiAliasGrid = c.grid;
-        Manager().RenderSettings().antiAliasBlur = c.blur;
+        Manager().GetRenderer().state.antiAliasLevel = c.grid;
+        Manager().GetRenderer().state.antiAliasSoftness = c.blur;
         EXPECT_NE(apptest::WriteManagerToMemory(Manager()).find(c.line), std::string::npos);
     }
 }
