@@ -4,7 +4,9 @@
 
 #include "foundation/internal/LineTokenizer.h"
 
+#include <algorithm>
 #include <cstring>
+#include <new>
 
 static const HostUtilityCallbacks* HostUtils() {
     const HostInData* inData = CurrentHostInData();
@@ -16,11 +18,16 @@ static constexpr char kEndOfStreamToken[] = "**EndOfStream**";
 
 MemCmdIO::MemCmdIO(CommandEnabler* root) : CommandIO(root, 0) {}
 
+// The write buffer shared by the streams of the process: its pages stay mapped between
+// writes, so a flatten after the first one touches no fresh memory while it writes.
+static MemCmdIO::WriteBuffer sharedWriteBuffer;
+static bool sharedWriteBufferInUse = false;
+
 MemCmdIO::~MemCmdIO() {
+    if (holdsSharedBuffer) sharedWriteBufferInUse = false;
     const HostUtilityCallbacks* utils = HostUtils();
     if (utils == nullptr) return;
     if (readAddress != nullptr) utils->unlockHandle(readHandle);
-    if (writeBase != nullptr) utils->unlockHandle(writeHandle);
 }
 
 int MemCmdIO::AttachForReading(HostHandle handle, int start) {
@@ -42,75 +49,57 @@ int MemCmdIO::AttachForReading(HostHandle handle, int start) {
 
 int MemCmdIO::AttachForWriting(HostHandle handle, int offset) {
     const HostUtilityCallbacks* utils = HostUtils();
-    if (writeBase != nullptr && utils != nullptr) utils->unlockHandle(writeHandle);
-    writeHandle = handle;
-    writeBase = nullptr;
+    writeHandle = nullptr;
     writeOffset = 0;
-    handleSize = 0;
-    growthAmount = freeBytes = 0;
+    written = 0;
+    if (writeBuffer == nullptr) {
+        holdsSharedBuffer = !sharedWriteBufferInUse;
+        if (holdsSharedBuffer) sharedWriteBufferInUse = true;
+        writeBuffer = holdsSharedBuffer ? &sharedWriteBuffer : &ownBuffer;
+    }
     if (utils == nullptr || handle == nullptr) return kCommandFailed;
-    writeBase = static_cast<char*>(utils->lockHandle(handle));
-    if (writeBase == nullptr) return kCommandFailed;
-    handleSize = static_cast<int64_t>(utils->getHandleSize(handle));
-    if (handleSize > kMaxHandleSize) handleSize = kMaxHandleSize;
+    if (utils->lockHandle(handle) == nullptr) return kCommandFailed;
+    utils->unlockHandle(handle);
+    int64_t size = static_cast<int64_t>(utils->getHandleSize(handle));
+    if (size > kMaxHandleSize) size = kMaxHandleSize;
     if (offset < 0) offset = 0;
-    if (offset > handleSize) offset = static_cast<int>(handleSize);
+    if (offset > size) offset = static_cast<int>(size);
+    writeHandle = handle;
     writeOffset = offset;
-    freeBytes = growthAmount = static_cast<int>(handleSize - offset);
     return kCommandOk;
 }
 
-int MemCmdIO::BytesWritten() const { return static_cast<int>(handleSize - freeBytes - writeOffset); }
+int MemCmdIO::BytesWritten() const { return static_cast<int>(written); }
 
-// Grows the write handle geometrically (by the first free size, or by what is already
-// used when that is more), so a long text costs few resizes. 100 when it cannot grow.
-int MemCmdIO::GrowHandle() {
-    const HostUtilityCallbacks* utils = HostUtils();
-    if (writeHandle == nullptr || growthAmount == 0 || utils == nullptr) return 100;
-    if (writeBase != nullptr) {
-        utils->unlockHandle(writeHandle);
-        writeBase = nullptr;
+char* MemCmdIO::AppendRoom(size_t n) {
+    if (writeBuffer == nullptr || written + n > static_cast<size_t>(kMaxHandleSize - writeOffset - 1)) RaiseFailure();
+    if (writeBuffer->capacity < written + n) {
+        const size_t capacity = std::max({written + n, writeBuffer->capacity * 2, size_t{1} << 16});
+        std::unique_ptr<char[]> grown(new (std::nothrow) char[capacity]);
+        if (!grown) RaiseFailure();
+        if (written > 0) std::memcpy(grown.get(), writeBuffer->bytes.get(), written);
+        writeBuffer->bytes = std::move(grown);
+        writeBuffer->capacity = capacity;
     }
-    int64_t oldSize = static_cast<int64_t>(utils->getHandleSize(writeHandle));
-    int64_t used = oldSize - freeBytes;
-    int64_t increment = growthAmount > used ? growthAmount : used;
-    int64_t newSize = oldSize + increment;
-    if (newSize > kMaxHandleSize) newSize = kMaxHandleSize;
-    HostHandle handle = writeHandle;
-    bool resized =
-        newSize > oldSize && utils->resizeHandle(static_cast<uint64_t>(newSize), &handle) == kHostErrNone;
-    writeHandle = handle;
-    writeBase = static_cast<char*>(utils->lockHandle(writeHandle));
-    if (writeBase == nullptr) return 100;
-    if (!resized) return 100;
-    handleSize = static_cast<int64_t>(utils->getHandleSize(writeHandle));
-    freeBytes = static_cast<int>(handleSize - used);
-    return 0;
+    char* room = writeBuffer->bytes.get() + written;
+    written += n;
+    return room;
 }
 
 int MemCmdIO::WriteLine() {
     const char* line = LineBuffer();
-    int length = static_cast<int>(strnlen(line, LineBufferSize() - 1));
-    int depth = StackDepth();
-    int needed = length + depth + 1;
-    while (writeBase == nullptr || freeBytes < needed) {
-        if (GrowHandle() != 0) RaiseFailure();
-    }
-    char* out = writeBase + (handleSize - freeBytes);
-    std::memset(out, ' ', static_cast<size_t>(depth));
-    std::memcpy(out + depth, line, static_cast<size_t>(length));
+    size_t length = strnlen(line, LineBufferSize() - 1);
+    size_t depth = static_cast<size_t>(StackDepth());
+    char* out = AppendRoom(depth + length + 1);
+    std::memset(out, ' ', depth);
+    std::memcpy(out + depth, line, length);
     out[depth + length] = '\n';
-    freeBytes -= needed;
     return kCommandOk;
 }
 
 int MemCmdIO::WriteBytes(const void* bytes, int count) {
     if (count <= 0) return kCommandOk;
-    while (writeBase == nullptr || count >= freeBytes) {
-        if (GrowHandle() != 0) RaiseFailure();
-    }
-    std::memcpy(writeBase + (handleSize - freeBytes), bytes, static_cast<size_t>(count));
-    freeBytes -= count;
+    std::memcpy(AppendRoom(static_cast<size_t>(count)), bytes, static_cast<size_t>(count));
     return kCommandOk;
 }
 
@@ -119,19 +108,16 @@ int MemCmdIO::FinishWriting() {
     WriteLine();
     const HostUtilityCallbacks* utils = HostUtils();
     if (utils == nullptr || writeHandle == nullptr) return kCommandOk;
-    int64_t used = handleSize - freeBytes;
-    if (freeBytes >= 1) writeBase[used] = '\0';
-    if (writeBase != nullptr) {
-        utils->unlockHandle(writeHandle);
-        writeBase = nullptr;
-    }
+    const uint64_t total = static_cast<uint64_t>(writeOffset) + written + 1;
     HostHandle handle = writeHandle;
-    if (utils->resizeHandle(static_cast<uint64_t>(used + 1), &handle) == kHostErrNone) {
-        writeHandle = handle;
-        handleSize = used + 1;
-    }
+    if (utils->getHandleSize(handle) != total && utils->resizeHandle(total, &handle) != kHostErrNone)
+        return kCommandFailed;
     writeHandle = handle;
-    freeBytes = static_cast<int>(handleSize - used);
+    auto* base = static_cast<char*>(utils->lockHandle(writeHandle));
+    if (base == nullptr) return kCommandFailed;
+    if (written > 0) std::memcpy(base + writeOffset, writeBuffer->bytes.get(), written);
+    base[writeOffset + written] = '\0';
+    utils->unlockHandle(writeHandle);
     return kCommandOk;
 }
 

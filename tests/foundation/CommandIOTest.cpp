@@ -221,7 +221,7 @@ TEST(SceneTextRoundTrip, TreeReadsBackAndWritesAgainByteIdentical) {
 
 int resizeCount = 0;
 
-TEST(SceneTextRoundTrip, MemoryHandleGrowsGeometricallyAndKeepsText) {
+TEST(SceneTextRoundTrip, MemoryHandleIsSizedOnceAndKeepsText) {
     HeapHost host;
     HostUtilityCallbacks counting = *HeapHostMemory::Callbacks();
     counting.resizeHandle = [](uint64_t size, HostHandle* handle) {
@@ -232,11 +232,9 @@ TEST(SceneTextRoundTrip, MemoryHandleGrowsGeometricallyAndKeepsText) {
     auto tree = scenetest::MakeSampleTree(4000);
     resizeCount = 0;
     std::string text = WriteTreeToMemory(*tree, 8);
-    // From a 64-byte handle, growth by the first free size (56 bytes) would resize
-    // thousands of times; growing by what is used doubles the handle each time.
+    // The text gathers apart and the 64-byte handle is resized once, to the text's size.
     ASSERT_GT(text.size(), 300000u);
-    EXPECT_LE(resizeCount, 20);
-    EXPECT_GE(resizeCount, 13) << "64 bytes doubled to hold 300,000";
+    EXPECT_EQ(resizeCount, 1);
     int result = 0;
     auto back = ReadTreeFromMemory(text, &result);
     ASSERT_NE(back, nullptr);
