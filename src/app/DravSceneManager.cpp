@@ -6,6 +6,8 @@
 #include "managers/DravCameraManager.h"
 #include "managers/DravPrefs.h"
 #include "render/DravSceneRenderer.h"
+#include "render/MediaCache.h"
+#include "materials/MaterialX.h"
 #include "extrude/ObjectXStyle.h"
 #include "scene/CameraX.h"
 #include "scene/DefaultScene.h"
@@ -27,6 +29,7 @@ static constexpr int kVirtualKeyAlt = 0x12;
 
 DravSceneManager::DravSceneManager() {
     try {
+        mediaCache = std::make_unique<MediaCache>();
         renderer = std::make_unique<DravSceneRenderer>();
     } catch (const std::bad_alloc&) {
         RaiseFailure();
@@ -45,6 +48,8 @@ DravSceneManager::~DravSceneManager() {
     renderer->state.ClearMemberReferences();
     lightBinScene.reset();
     scene.reset();
+    renderer.reset();
+    mediaCache.reset();
 }
 
 void DravSceneManager::SetScene(std::unique_ptr<SceneX> newScene) {
@@ -98,7 +103,10 @@ int DravSceneManager::Redo() {
     return code;
 }
 
-void DravSceneManager::CloseScene(bool clearLibraries, bool /*clearMedia*/, bool /*closeFlag*/) {
+void DravSceneManager::CloseScene(bool clearLibraries, bool clearMedia, bool /*closeFlag*/) {
+    // The background entry is a host-layer entry and stays; the file entries go, without
+    // releasing their textures first.
+    if (clearMedia) mediaCache->ClearEntries(false);
     mediaRepairAsked = false;
     if (scene == nullptr) return;
     scene->ClearUndoHistory();
@@ -152,6 +160,8 @@ static constexpr ViewCamera kViewCameras[] = {
 void DravSceneManager::EnsureSceneBasics() {
     if (scene == nullptr) scene = std::make_unique<SceneX>();
     if (lightBinScene == nullptr) lightBinScene = std::make_unique<SceneX>(kLightBinSceneName);
+    if (scene->FindMaterial<SceneMember>("defaultMtl") == nullptr)
+        new MaterialX(*scene, "defaultMtl");  // the scene owns it
     if (scene->FindMember("defaultObjXStyle") == nullptr)
         new ObjectXStyle(*scene, "defaultObjXStyle", kAllParts);  // the scene owns it
     if (SceneMember* map = GetDefaultBackgroundImageMap(); map != nullptr) map->SetAlwaysSaved(true);

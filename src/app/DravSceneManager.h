@@ -16,6 +16,7 @@ class AFile;
 class Camera;
 class CommandIO;
 class DravSceneRenderer;
+class MediaCache;
 class MemCmdIO;
 class NameTable;
 class SceneMember;
@@ -132,6 +133,8 @@ public:
 
     /// The scene renderer; most render settings live in its view state.
     DravSceneRenderer& GetRenderer() const { return *renderer; }
+    /// The decoded images and textures of the scene.
+    MediaCache& GetMediaCache() const { return *mediaCache; }
 
     // Accessors.
     SceneRenderSettings& RenderSettings() { return renderSettings; }
@@ -187,6 +190,7 @@ private:
     void ApplyNewSceneSettings();
     int ProcessCommands(CommandIO& reader, int baseDepth, bool firstIsFormatCheck, bool stepCursor);
 
+    std::unique_ptr<MediaCache> mediaCache;
     uint32_t untitledCount = 0;
     std::unique_ptr<SceneX> scene;
     std::unique_ptr<SceneX> lightBinScene;

@@ -8,6 +8,7 @@
 #include "managers/DravObjectManager.h"
 #include "managers/DravFrameManager.h"
 #include "managers/DravPrefs.h"
+#include "render/MediaCache.h"
 #include "scene/BuiltinBevelScene.h"
 #include "scene/SceneX.h"
 #include "toolkit/qvStringTable.h"
@@ -59,6 +60,10 @@ TolbraneApp::TolbraneApp() : setupHooks(std::make_unique<SetupWindowHooks>()) {
 TolbraneApp::~TolbraneApp() {
     // The fixed destruction order: the preferences before the managers, the scene
     // manager after every manager that may still reach its scene.
+    if (sceneManager != nullptr) {
+        sceneManager->GetMediaCache().ClearAll();
+        sceneManager->GetMediaCache().ExternalClear(false, true, true);
+    }
     prefs.reset();
     objectManager.reset();
     cameraManager.reset();

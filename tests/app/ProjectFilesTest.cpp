@@ -26,6 +26,7 @@ protected:
     void BuildScene() {
         OpenNewScene();
         new TextBlock(*Manager().GetScene(), "Text Block 1");  // the scene owns it
+
         app->GetCameraManager()->GetCurrentView();
         app->GetCameraManager()->SaveCurrentView("Close", nullptr);
         app->GetCameraManager()->SaveCurrentView("Far \"quoted\"", nullptr);
@@ -46,6 +47,8 @@ TEST_F(ProjectFiles, ProjectRewrittenByANewApplicationIsByteIdentical) {
     std::string first = Save("first.qvp");
     ASSERT_NE(first.find(" Version \"3D Dravonel (Win 64-Bit) v6.1.0\"\n"), std::string::npos);
     ASSERT_NE(first.find("begin TextBlock"), std::string::npos);
+    ASSERT_NE(first.find("name \"defaultMtl\""), std::string::npos);
+    ASSERT_NE(first.find("begin MaterialChannelColor"), std::string::npos);
     ASSERT_NE(first.find("Name \"Far \\\"quoted\\\"\""), std::string::npos);
     EXPECT_EQ(first.find("RecentProject"), std::string::npos);
     app.reset();
