@@ -137,6 +137,8 @@ bool TolbraneApp::Initialise(bool interactive) {
     Create(trackManager);
     objectManager->SetTrackManager(trackManager.get());
     // The text and flag-unit managers follow here.
+    // The object-style, material, light, lighting-style, track, text and
+    // flag-unit managers take their places here, in this order, as they are built.
     Create(frameManager);
     Create(forcesManager);
     if (!interactive) sceneManager->SetQuiet(true);
