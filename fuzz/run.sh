@@ -29,7 +29,7 @@ if [ ${#names[@]} -gt 0 ]; then
 elif [ $quick = 1 ]; then
   cmake --build "$dir" -j "$jobs" --target fuzz_quick
 else
-  cmake --build "$dir" -j "$jobs" --target fuzz_quick SceneTextFuzzer
+  cmake --build "$dir" -j "$jobs" --target fuzz_quick SceneTextFuzzer MeshFileFuzzer IllustratorFuzzer ImageFileFuzzer
 fi
 
 if [ ${#names[@]} -eq 0 ]; then
