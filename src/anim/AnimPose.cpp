@@ -101,7 +101,7 @@ void AnimPose::AssignFrom(const AnimPose& source) {
     if (source.warp != nullptr) SetWarpInstance(*source.warp);
 }
 
-void AnimPose::CopyFromSameScene(const AnimPose& source) {
+void AnimPose::CopySegmentAndSettings(const AnimPose& source) {
     SetDescription(source.description);
     changed = source.changed;
     frameStart = source.frameStart;
@@ -109,18 +109,16 @@ void AnimPose::CopyFromSameScene(const AnimPose& source) {
     AssignFrom(source);
     groups.clear();
     elements.clear();
+}
+
+void AnimPose::CopyFromSameScene(const AnimPose& source) {
+    CopySegmentAndSettings(source);
     for (const auto& group : source.groups) AppendGroup(nullptr).Assign(*group);
     for (const auto& element : source.elements) AppendElement().AssignFrom(*element);
 }
 
 void AnimPose::CopyFromOtherScene(const AnimPose& source) {
-    SetDescription(source.description);
-    changed = source.changed;
-    frameStart = source.frameStart;
-    length = source.length;
-    AssignFrom(source);
-    groups.clear();
-    elements.clear();
+    CopySegmentAndSettings(source);
     for (const auto& group : source.groups) {
         auto copy = std::make_unique<AnimGroup>(*scene, group->GroupNameRef().Name(), group->hard);
         copy->Assign(*group);

@@ -66,6 +66,8 @@ public:
     BoundingBox startBounds;
 
 private:
+    /// The frame range, description and pose settings of source; empties groups and elements.
+    void CopySegmentAndSettings(const AnimPose& source);
     void RegisterCommands();
     std::vector<SceneMember*> ElementObjects();
 

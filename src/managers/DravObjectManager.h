@@ -286,6 +286,17 @@ public:
     Profile* BevelProfileInstance(SceneX& target, int32_t index) const;
 
 private:
+    /// What a creation command notes before it makes its object: the track the new object
+    /// joins (and the object it follows there) and the object count before it.
+    struct CreationStart {
+        int32_t trackIndex = -1;
+        Object* targetObject = nullptr;
+        int32_t objectCount = 0;
+    };
+    /// Records undo, notes the target track and clears the selection (DravObjectManagerCreate.cpp).
+    CreationStart BeginCreation(SceneX& sc, bool recordUndo);
+    /// Puts a new object on its track: a new track when asked or when there is none.
+    void PutNewObjectOnTrack(CreationStart& start, Object* object, bool newTrack, bool isFragment);
     void RecordUndoForSelectedObjects(bool withStyles);
     /// Calls fn with every selected extruded object's style (DravObjectManagerEdits.cpp).
     template <typename Fn>

@@ -58,18 +58,35 @@ int32_t DravObjectManager::RefreshAfterEdit(bool removeEmptyRows, bool /*rebuild
     return 0;
 }
 
+DravObjectManager::CreationStart DravObjectManager::BeginCreation(SceneX& sc, bool recordUndo) {
+    if (recordUndo) RecordUndoForScene(sc, true);
+    CreationStart start;
+    start.trackIndex = trackManager != nullptr ? trackManager->FindTargetTrack(&start.targetObject) : -1;
+    start.objectCount = sc.ObjectCount();
+    sc.ClearSelection(true);
+    currentObject = nullptr;
+    currentStyle = nullptr;
+    return start;
+}
+
+void DravObjectManager::PutNewObjectOnTrack(CreationStart& start, Object* object, bool newTrack, bool isFragment) {
+    if (start.trackIndex < 0 || newTrack) {
+        trackManager->NewTrack("Object Track.1", {}, DravTrackManager::kObjectTrack, true, false, true, false, -1,
+                               false);
+        start.trackIndex = trackManager->TrackCount() - 1;
+    }
+    if ((!trackManager->IsSetMode() && newTrack) || start.trackIndex < 0)
+        trackManager->CreateTracksForObjects(start.objectCount, true);
+    else
+        trackManager->PutObjectsOnTrack(start.trackIndex, {object}, start.targetObject, true, isFragment);
+}
+
 int32_t DravObjectManager::CreatePrimitive(SceneX* target, bool place, int32_t primitiveType, bool newTrack,
                                            bool recordUndo, const PackedObjDB* mesh, Object* sourceObject,
                                            Object** outObject, const char* name) {
     SceneX* sc = target != nullptr ? target : scene;
     if (sc == nullptr) return -1;
-    if (recordUndo) RecordUndoForScene(*sc, true);
-    Object* targetObject = nullptr;
-    int32_t trackIndex = trackManager != nullptr ? trackManager->FindTargetTrack(&targetObject) : -1;
-    const int32_t objectCount = sc->ObjectCount();
-    sc->ClearSelection(true);
-    currentObject = nullptr;
-    currentStyle = nullptr;
+    CreationStart start = BeginCreation(*sc, recordUndo);
     BusyCursor wait;
 
     char objectName[SceneMember::kNameSize];
@@ -84,7 +101,8 @@ int32_t DravObjectManager::CreatePrimitive(SceneX* target, bool place, int32_t p
     if (sourceObject != nullptr) {
         sourceObject->SetStateFlags(Object::kStateHasFragments, true);
         object->SetStateFlags(Object::kStateIsFragment, true);
-        if (targetObject == nullptr || !targetObject->HasStateFlags(Object::kStateIsFragment)) targetObject = sourceObject;
+        if (start.targetObject == nullptr || !start.targetObject->HasStateFlags(Object::kStateIsFragment))
+            start.targetObject = sourceObject;
     }
     if (primitiveType >= 1 && primitiveType <= 13) {
         object->SetPrimitiveType(PrimitiveType(primitiveType));
@@ -105,17 +123,7 @@ int32_t DravObjectManager::CreatePrimitive(SceneX* target, bool place, int32_t p
         object->GetLocalTransform() = NodeTransform("trs", "xyz");
         object->GetLocalTransform().SetOrigin(pivot);
     }
-    if (place && trackManager != nullptr) {
-        if (trackIndex < 0 || newTrack) {
-            trackManager->NewTrack("Object Track.1", {}, DravTrackManager::kObjectTrack, true, false, true, false, -1,
-                                   false);
-            trackIndex = trackManager->TrackCount() - 1;
-        }
-        if ((!trackManager->IsSetMode() && newTrack) || trackIndex < 0)
-            trackManager->CreateTracksForObjects(objectCount, true);
-        else
-            trackManager->PutObjectsOnTrack(trackIndex, {object}, targetObject, true, sourceObject != nullptr);
-    }
+    if (place && trackManager != nullptr) PutNewObjectOnTrack(start, object, newTrack, sourceObject != nullptr);
     if (place) {
         sc->ClearSelection(true);
         sc->AddToSelection(object, true, true, true);
@@ -139,13 +147,7 @@ ObjectX* DravObjectManager::CreateVectorObject(bool lathe, SceneX* target, bool 
     if (outObject != nullptr) *outObject = nullptr;
     SceneX* sc = target != nullptr ? target : scene;
     if (sc == nullptr) return nullptr;
-    if (recordUndo) RecordUndoForScene(*sc, true);
-    Object* targetObject = nullptr;
-    int32_t trackIndex = trackManager != nullptr ? trackManager->FindTargetTrack(&targetObject) : -1;
-    const int32_t objectCount = sc->ObjectCount();
-    sc->ClearSelection(true);
-    currentObject = nullptr;
-    currentStyle = nullptr;
+    CreationStart start = BeginCreation(*sc, recordUndo);
     BusyCursor wait;
 
     char name[SceneMember::kNameSize];
@@ -196,15 +198,7 @@ ObjectX* DravObjectManager::CreateVectorObject(bool lathe, SceneX* target, bool 
     sc->SelectOnly(object, true);
 
     if (place && trackManager != nullptr) {
-        if (trackIndex < 0 || newTrack) {
-            trackManager->NewTrack("Object Track.1", {}, DravTrackManager::kObjectTrack, true, false, true, false, -1,
-                                   false);
-            trackIndex = trackManager->TrackCount() - 1;
-        }
-        if ((!trackManager->IsSetMode() && newTrack) || trackIndex < 0)
-            trackManager->CreateTracksForObjects(objectCount, true);
-        else
-            trackManager->PutObjectsOnTrack(trackIndex, {object}, targetObject, true, false);
+        PutNewObjectOnTrack(start, object, newTrack, false);
         if (trackManager->FindTrackOfObject(object) == nullptr) {
             // Not placed: nothing of it stays, and nobody holds it.
             sc->DeleteMember(object);

@@ -23,6 +23,8 @@
 
 #include "support/TestSupport.h"
 
+#include "support/SceneRays.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -34,18 +36,6 @@ namespace {
 constexpr char kDejaVuSans[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr int kRender = DAGNode::kModeRender;
 
-void PrepareForRays(SceneX& scene) {
-    for (int32_t i = 0; i < scene.ObjectCount(); ++i) {
-        Object* object = scene.GetObject(i);
-        object->MeshForMode(kRender);
-        object->WorldBoundingBox(DAGNode::kModePreview);
-        object->WorldBoundingBox(kRender);
-        BoundingBox box;
-        object->BoundsAtQuality(box, kRender);
-        object->PrepareForRayCasting();
-    }
-    ASSERT_NE(scene.RebuildKdTree(), nullptr);
-}
 
 struct LetterScene {
     std::unique_ptr<SceneX> scene;
@@ -106,7 +96,7 @@ TEST(LetterShading, LitFrontIsBrighterThanShadowedFront) {
     // No highlight and a full shadow, so that both values are known by hand.
     s.scene->FindMaterial<MaterialX>("defaultMtl")->SetSpecular(80.0, 0.0);
     s.sun->SetShadowDarkness(1.0);
-    PrepareForRays(*s.scene);
+    tolbtest::PrepareSceneForRays(*s.scene);
     const int columns = 48, rows = 48;
     std::vector<SurfaceHit> hits = FrontHits(s, columns, rows);
 
@@ -115,7 +105,7 @@ TEST(LetterShading, LitFrontIsBrighterThanShadowedFront) {
     const double middle = 0.5 * (b.minX + b.maxX);
     ObjectP* wall = CreateCubePrimitive(*s.scene, "wall", 400, 400, 5);
     wall->GetLocalTransform().SetTranslate({middle - 200.0, 0.5 * (b.minY + b.maxY), b.maxZ + 100.0});
-    PrepareForRays(*s.scene);
+    tolbtest::PrepareSceneForRays(*s.scene);
     LightShadowSettings& shadows = ShadowSettings();
     const LightShadowSettings saved = shadows;
     shadows.renderShadows = true;
@@ -177,7 +167,7 @@ TEST(LetterShading, ImageMapShowsItsTexels) {
     ASSERT_NE(material, nullptr);
     material->SetStyle(kStyleAbsolute);
     material->SetChannelMap(0, "quadrantsMap", 0.0, true, true);
-    PrepareForRays(*s.scene);
+    tolbtest::PrepareSceneForRays(*s.scene);
 
     int checked = 0;
     for (SurfaceHit& hit : FrontHits(s, 32, 32)) {

@@ -6,6 +6,8 @@
 #include "objects/Object.h"
 #include "objects/ObjectP.h"
 
+#include "support/SceneRays.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -64,21 +66,12 @@ void AddBox(SceneX& scene, const Point3& centre, const Point3& size) {
     box->SetRenderSmoothness(0.0);
 }
 
-/// Brings the objects up to date for ray casting as the renderer does and builds the
-/// scene's tree. A small box far away keeps a tree in the scene when a row has no
-/// blocker, so that the shadow rays are counted.
+/// Brings the objects up to date for ray casting and builds the scene's tree. A small box
+/// far away keeps a tree in the scene when a row has no blocker, so that the shadow rays
+/// are counted.
 void PrepareForRays(SceneX& scene) {
     AddBox(scene, {5000, 5000, -5000}, {1, 1, 1});
-    for (int32_t i = 0; i < scene.ObjectCount(); ++i) {
-        Object* object = scene.GetObject(i);
-        object->MeshForMode(DAGNode::kModeRender);
-        object->WorldBoundingBox(DAGNode::kModePreview);
-        object->WorldBoundingBox(DAGNode::kModeRender);
-        BoundingBox box;
-        object->BoundsAtQuality(box, DAGNode::kModeRender);
-        object->PrepareForRayCasting();
-    }
-    ASSERT_NE(scene.RebuildKdTree(), nullptr);
+    tolbtest::PrepareSceneForRays(scene);
 }
 
 class LightContribution : public ::testing::Test {

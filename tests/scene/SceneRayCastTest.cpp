@@ -7,6 +7,8 @@
 #include "mesh/PackedObjDB.h"
 #include "foundation/Matrix4.h"
 
+#include "support/SceneRays.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -44,21 +46,6 @@ struct BruteHit {
     double runnerUp = -1.0;
 };
 
-/// Brings every object of the scene up to date for ray casting, as the renderer does:
-/// bounds first (computing them later would drop the ray trees), then the world caches
-/// and object trees, then the scene's tree.
-void PrepareScene(SceneX& scene) {
-    for (int32_t i = 0; i < scene.ObjectCount(); ++i) {
-        Object* object = scene.GetObject(i);
-        object->MeshForMode(kRender);
-        object->WorldBoundingBox(DAGNode::kModePreview);
-        object->WorldBoundingBox(kRender);
-        BoundingBox box;
-        object->BoundsAtQuality(box, kRender);
-        object->PrepareForRayCasting();
-    }
-    ASSERT_NE(scene.RebuildKdTree(), nullptr);
-}
 
 /// Every fan triangle of every object's Render mesh, taken to world space here, in double
 /// precision, from the local positions and the world matrix.
@@ -136,7 +123,7 @@ protected:
         ASSERT_TRUE(e->SetParentByName("CubeB"));
         e->GetLocalTransform().SetTranslate({0, 12, 0});
         for (ObjectP* o : {a, b, c, d, e}) o->SetRenderSmoothness(10);
-        PrepareScene(scene);
+        tolbtest::PrepareSceneForRays(scene);
         triangles = WorldTriangles(scene);
         ASSERT_GT(triangles.size(), 100u);
     }
@@ -305,7 +292,7 @@ TEST(SceneRayCastExclude, TranslucentExcludedObjectsAreSkipped) {
             front->GetLocalTransform().SetTranslate({-50, -50, -45});
         }
         front->SetOpacity(c.frontOpacity);
-        PrepareScene(scene);
+        tolbtest::PrepareSceneForRays(scene);
 
         Ray ray;
         ray.origin = {0, 0, 20};
@@ -346,7 +333,7 @@ TEST(SceneRayCastDetails, CubeHitNormalsAndTextureCoordinates) {
     ObjectP* cube = CreateCubePrimitive(scene, "Cube", 4, 4, 4);
     cube->GetLocalTransform().SetTranslate({10, 0, 0});
     cube->GetLocalTransform().SetScale({2, 1, 0.5});
-    PrepareScene(scene);
+    tolbtest::PrepareSceneForRays(scene);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Ray ray;
