@@ -124,15 +124,6 @@ int TolbranePlug::SaveToPushPopScenes(MemCmdIO*) { return 0; }
 
 bool TolbranePlug::CanReadFlatData(const uint8_t*, int64_t, const HostInData*) { return true; }
 
-// Objects are read before the profiles they extrude (the scene text lists objects first),
-// so their ports could not reach the profiles while they were read: bind them again now
-// that every member is there.
-static void RebindObjectPorts(SceneX* scene) {
-    if (scene == nullptr) return;
-    for (int32_t i = 0; i < scene->ObjectCount(); ++i)
-        if (Object* object = scene->GetObject(i)) object->BindPorts();
-}
-
 HostError TolbranePlug::ReadFlatData(HostHandle handle, const uint8_t*, uint32_t size) {
     if (StartApp(nullptr, false) != 0) return kHostErrInternalStructDamaged;
     DravSceneManager* manager = app->GetSceneManager();
@@ -146,7 +137,6 @@ HostError TolbranePlug::ReadFlatData(HostHandle handle, const uint8_t*, uint32_t
         const int result = manager->ReadProjectFromMemory(handle, false, FlatSequenceData::kTextOffset, true, &reader,
                                                           true);
         if (result != 0) return result;
-        RebindObjectPorts(manager->GetScene());
     }
     SaveToPushPopScenes(&reader);
     return kHostErrNone;

@@ -380,6 +380,13 @@ int SceneX::EndSceneCommand(CommandIO& stream, CommandEnabler& object) {
     if (stream.NextToken(token, sizeof token) != kCommandOk) return kCommandFailed;
     if (std::strcmp(token, object.ClassName()) != 0) return kCommandFailed;
     stream.PopObject();
+    // Members are read before the members they take their input from (objects before the
+    // profiles and styles they extrude, styles before their bevel profiles), so their ports
+    // could not reach them while they were read: bind every member again now that all are
+    // there.
+    auto& scene = static_cast<SceneX&>(object);
+    for (GrowArray<SceneMember*>& list : scene.lists)
+        for (SceneMember* member : list) member->BindPorts();
     return kCommandOk;
 }
 

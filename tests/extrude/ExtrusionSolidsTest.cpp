@@ -531,6 +531,24 @@ TEST(ExtrusionSolids, StyleWrittenAndReadBackBuildsTheSameMesh) {
     }
 }
 
+// The scene text lists objects before the profiles and styles they extrude: a whole scene
+// read back must still bind its objects to them.
+TEST(ExtrusionSolids, SceneWrittenAndReadBackExtrudesTheSameMesh) {
+    Solid source(Outlines({StraightOutline(kRect100x50, true)}), kChamfer45, 10.0);
+    source.scene.SetWriteAll(true);
+    const std::string text = tolbtest::WriteText(source.scene);
+    SceneX target;
+    ASSERT_EQ(tolbtest::ReadBlockInto(text, target), 0);
+    ObjectX* object = dynamic_cast<ObjectX*>(target.FindMember("solid"));
+    ASSERT_NE(object, nullptr);
+    const PackedObjDB* built = source.object->MeshForMode(DAGNode::kModePreview);
+    const PackedObjDB* reread = object->MeshForMode(DAGNode::kModePreview);
+    ASSERT_NE(built, nullptr);
+    ASSERT_NE(reread, nullptr);
+    ASSERT_GT(built->faces.Count(), 0);
+    ExpectSameMesh(*built, *reread);
+}
+
 }  // namespace
 
 // ---- The solid check, shared with GlyphExtrusionTest.cpp ---------------------------------
