@@ -4,14 +4,11 @@
 // movie writer uses them. Here the layer writes RIFF AVI files itself: uncompressed video
 // ("DIB ") and PCM audio; other compressors are not available.
 
+#include "platform/Win32Types.h"
+
 #include <cstdint>
 
 using HRESULT = int32_t;
-using LONG = int32_t;
-using DWORD = uint32_t;
-using WORD = uint16_t;
-using UINT = uint32_t;
-using HWND = void*;
 
 constexpr HRESULT AVIERR_OK = 0;
 constexpr HRESULT REGDB_E_CLASSNOTREG = HRESULT(0x80040154u);

@@ -22,7 +22,7 @@ struct FontMetricsFont {
     bool italic = false;
 };
 
-struct FontMetricsContext {
+struct NativeDC {
     FontMetricsFont* current = nullptr;
 };
 
@@ -56,7 +56,7 @@ static double EmSize(const FontMetricsFont& font, const tolbrane::Font& parsed) 
     return font.cellHeight * double(parsed.unitsPerEm) / cell;
 }
 
-HDC GetDC(HWND /*window*/) { return new FontMetricsContext; }
+HDC GetDC(HWND /*window*/) { return new NativeDC; }
 
 int ReleaseDC(HWND /*window*/, HDC context) {
     if (context == nullptr) return 0;

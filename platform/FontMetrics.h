@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Win32Types.h"
+
 #include <cstdint>
 
 // The few calls of the platform's font interface that the text editors use to measure
@@ -8,12 +10,8 @@
 // (fontconfig) and measured with our own font readers.
 
 struct FontMetricsFont;
-struct FontMetricsContext;
 
-using HDC = FontMetricsContext*;
 using HFONT = FontMetricsFont*;
-using HGDIOBJ = void*;
-using HWND = void*;
 
 inline constexpr uint32_t DEFAULT_CHARSET = 1;
 inline constexpr uint32_t OUT_TT_ONLY_PRECIS = 7;
