@@ -1,6 +1,7 @@
 #include "app/DravSceneManager.h"
 
 #include "app/ProgramSettings.h"
+#include "app/RenderItemUnit.h"
 #include "app/SetupWindowHooks.h"
 #include "app/TolbraneApp.h"
 #include "managers/DravCameraManager.h"

@@ -8,6 +8,7 @@
 #include "platform/HostInData.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@ class DravSceneRenderer;
 class MediaCache;
 class MemCmdIO;
 class NameTable;
+class RenderItemUnit;
 class SceneMember;
 class SceneX;
 
@@ -175,6 +177,38 @@ public:
     bool IsReadingPrefs() const { return readingPrefs; }
     bool OffscreenCheckDone() const { return offscreenCheckDone; }
 
+    // Text variables: rows of a tab-separated text file that replace the variables of
+    // text blocks, one row per batch number.
+    void SetTextVariableFile(const char* path);
+    void SetTextVariableBatchNumber(int32_t number) { textVariableBatchNumber = number; }
+    /// Empties the table and fills it from `TextVariableFile`; a file that cannot be opened
+    /// leaves the table empty, without a message.
+    void LoadTextVariableFile();
+    /// The row at the index; a negative index gives the current batch's row (batch number
+    /// minus 1, limited to the rows), an index past the end the last row. With no rows,
+    /// one program-wide empty row.
+    const std::vector<std::string>& GetTextVariableRow(int32_t index) const;
+
+    // Batch render queue.
+    /// Renders one queue entry: opens its project, renders the frame range once per text
+    /// batch, saves each frame as a numbered picture and writes the render logs. -3 when
+    /// the project cannot be opened or the render was aborted (Escape, a cleared keep-going
+    /// flag, the progress report); else the last picture save's result (0 or -1), 0 when
+    /// nothing was saved.
+    int RenderQueueItem(RenderItemUnit& item, bool* keepGoing);
+    /// Who takes the entries read from a list file (the render-queue panel); without one a
+    /// read entry is dropped.
+    void SetRenderQueueReceiver(std::function<void(std::unique_ptr<RenderItemUnit>)> receiver);
+    /// Called by an entry whose "end" line was read: hands it to the receiver.
+    void AcceptReadRenderItem(RenderItemUnit* item);
+
+    /// Copies the files the working scene refers to into "Tolbrane Files" inside a folder
+    /// the user chooses and rewrites the references. With `keepReferences` the scene keeps
+    /// the new references; without, the project is saved first, written with the new
+    /// references into the folder, and opened again. 0, -1 when cancelled or a file cannot
+    /// be copied, or the writer's code.
+    int CollectFiles(bool keepReferences);
+
     /// The text dialog's stored geometry and last font (kept here for the text manager).
     struct TextDialogPlacement {
         int32_t x = 0, y = 0, width = 0, height = 0;
@@ -229,4 +263,7 @@ private:
     std::vector<int32_t> externalTrackerIndices;
     std::string lastPicturePath;
     TextDialogPlacement textDialog;
+    std::function<void(std::unique_ptr<RenderItemUnit>)> renderQueueReceiver;
+    /// Entries being read from a list file, owned until their "end" line.
+    std::vector<std::unique_ptr<RenderItemUnit>> renderItemsBeingRead;
 };

@@ -4,7 +4,9 @@
 #include "app/DravSceneManager.h"
 
 #include "app/ProgramSettings.h"
+#include "app/RenderItemUnit.h"
 #include "app/SceneTextValues.h"
+#include "app/TextVariables.h"
 #include "app/TolbraneApp.h"
 #include "managers/DravCameraManager.h"
 #include "managers/DravForcesManager.h"
@@ -555,13 +557,7 @@ struct SceneManagerCommands {
         std::string row;
         if (ReadTextValue(stream, row, 1023) != kCommandOk) return kCommandFailed;
         std::vector<std::string> fields;
-        size_t start = 0;
-        for (;;) {
-            size_t tab = row.find('\t', start);
-            fields.push_back(row.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-            if (tab == std::string::npos) break;
-            start = tab + 1;
-        }
+        if (!ParseTextVariableLine(row.c_str(), row.size(), fields)) return kCommandOk;
         M(object).textVariableRows.push_back(std::move(fields));
         return kCommandOk;
     }
@@ -723,6 +719,11 @@ int SceneManagerCommands::Begin(CommandIO& stream, CommandEnabler& object) {
         manager.BindBackgroundImageMap();
         return kCommandOk;
     }
+    if (name == "RenderItemUnit") {
+        manager.renderItemsBeingRead.push_back(std::make_unique<RenderItemUnit>());
+        stream.PushObject(manager.renderItemsBeingRead.back().get());
+        return kCommandOk;
+    }
     if (name == "TextAttr") {
         DravPrefs* prefs = app != nullptr ? app->GetPrefs() : nullptr;
         if (prefs == nullptr) return kCommandFailed;
@@ -855,7 +856,7 @@ int DravSceneManager::WriteBody(CommandIO& stream) {
         PrintQuotedValue(stream, "TextVariableFile", textVariableFile.substr(0, 259).c_str());
         for (const auto& row : textVariableRows) {
             std::string joined;
-            for (size_t i = 0; i < row.size(); ++i) joined += (i == 0 ? "" : "\t") + row[i];
+            JoinTextVariableRow(row, joined);
             PrintQuotedValue(stream, "TextVariableFileBatch", joined.c_str());
         }
     }

@@ -192,6 +192,10 @@ public:
     /// exception when the scene has no "defaultObjXStyle".
     int32_t RebuildTextBlock(TextBlock& block, bool rePivot, bool makeObjects);
     int32_t RebuildAllTextBlocks(bool rePivot);
+    /// Rebuilds the text of every block whose typed text holds variable references
+    /// ("<<n>>") from the row's values, and brings its character objects in step. Answers
+    /// how many blocks were rebuilt.
+    int32_t ApplyTextVariables(const ByteStringArray& row);
     /// Gives every text block its text object and puts the character objects under it
     /// (after a load or a new text); blocks without an editor block are destroyed.
     void RelinkTextBlocks();

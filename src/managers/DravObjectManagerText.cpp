@@ -575,6 +575,33 @@ int32_t DravObjectManager::RebuildAllTextBlocks(bool rePivot) {
     return 0;
 }
 
+int32_t DravObjectManager::ApplyTextVariables(const ByteStringArray& row) {
+    if (scene == nullptr) return 0;
+    ObjectXStyle* style = scene->FindObjectStyle(ObjectX::kDefaultStyleName);
+    const TextAttr defaultAttr;
+    int32_t rebuilt = 0;
+    for (const std::string& name : ObjectBlockNames(*scene)) {
+        TextBlock* block = scene->FindTextBlock(name.c_str());
+        TextBlock* editor = block != nullptr ? block->EditorBlock() : nullptr;
+        if (editor == nullptr || (!block->HasVariables && !editor->FlagVariableChars())) continue;
+        TextBlock* previous = TextBlock::TextBlockCopy(*block);  // the scene owns it until deleted below
+        try {
+            ByteString errorText;
+            (void)block->SetText(row, errorText);  // an unclosed reference stays as typed
+            LayOutTextBlock(*block, block->lines, block->MaxWidth, defaultAttr);
+            block->RebuildFonts();
+            BuildTextObjects(*block, *previous, style, false, false, -1, nullptr, false, false, false, false, true,
+                             true);
+        } catch (...) {
+            scene->DeleteMember(previous);
+            throw;
+        }
+        scene->DeleteMember(previous);
+        ++rebuilt;
+    }
+    return rebuilt;
+}
+
 // Whether two points agree within the tolerance in every component.
 static bool Near(const Point3& a, const Point3& b, double tolerance) {
     return std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance && std::fabs(a.z - b.z) <= tolerance;
