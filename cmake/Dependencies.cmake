@@ -3,6 +3,13 @@
 find_package(Threads REQUIRED)
 target_link_libraries(tolbrane_core PUBLIC Threads::Threads)
 
+# OpenGL through EGL off-screen (Mesa; platform/gl plays WGL over it) and GLU's mipmaps.
+find_package(OpenGL REQUIRED COMPONENTS OpenGL EGL)
+if(NOT TARGET OpenGL::GLU)
+  message(FATAL_ERROR "GLU is missing (libglu1-mesa-dev)")
+endif()
+target_link_libraries(tolbrane_core PUBLIC OpenGL::OpenGL OpenGL::EGL OpenGL::GLU)
+
 # Reference libraries used only by the tests (independent computations to compare with).
 add_library(tolb_test_deps INTERFACE)
 find_package(PkgConfig REQUIRED)
