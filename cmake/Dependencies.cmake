@@ -36,3 +36,9 @@ find_package(JPEG REQUIRED)
 target_link_libraries(tolbrane_core PUBLIC JPEG::JPEG)
 # The stand-in host loads the effect module with dlopen.
 target_link_libraries(tolbrane_core PUBLIC ${CMAKE_DL_LIBS})
+
+# The drawing layer (platform/gdi): text through FreeType, anti-aliased text and fills
+# through cairo.
+target_link_libraries(tolbrane_core PUBLIC Freetype::Freetype)
+pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
+target_link_libraries(tolbrane_core PUBLIC PkgConfig::CAIRO)

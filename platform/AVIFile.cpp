@@ -1,4 +1,4 @@
-#include "AVIFile.h"
+#include "platform/AVIFile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,72 +6,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-// ---- Bitmaps ---------------------------------------------------------------------------
-
-struct BitmapObject {
-    DIBSECTION section{};
-    std::vector<RGBQUAD> colors;
-    std::vector<uint8_t> bits;
-};
-
-HBITMAP CreateDIBSection(void*, const BITMAPINFO* info, UINT, void** bits, void*, DWORD) {
-    if (bits != nullptr) *bits = nullptr;
-    if (info == nullptr) return nullptr;
-    const BITMAPINFOHEADER& h = info->bmiHeader;
-    const int bpp = h.biBitCount;
-    if (h.biWidth <= 0 || h.biHeight == 0 || h.biWidth > 65536 || h.biHeight > 65536 || h.biHeight < -65536 ||
-        (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) || h.biCompression != 0)
-        return nullptr;
-    const uint64_t stride = ((uint64_t(h.biWidth) * uint64_t(bpp) + 31) / 32) * 4;
-    const uint64_t size = stride * uint64_t(h.biHeight < 0 ? -int64_t(h.biHeight) : h.biHeight);
-    if (size > (uint64_t(1) << 31)) return nullptr;
-    auto bitmap = std::make_unique<BitmapObject>();
-    bitmap->bits.assign(size_t(size), 0);
-    if (bpp <= 8) {
-        const uint32_t count = h.biClrUsed != 0 ? std::min<uint32_t>(h.biClrUsed, 1u << bpp) : (1u << bpp);
-        bitmap->colors.assign(info->bmiColors, info->bmiColors + count);
-    }
-    DIBSECTION& s = bitmap->section;
-    s.dsBm.bmType = 0;
-    s.dsBm.bmWidth = h.biWidth;
-    s.dsBm.bmHeight = h.biHeight < 0 ? -h.biHeight : h.biHeight;
-    s.dsBm.bmWidthBytes = LONG(stride);
-    s.dsBm.bmPlanes = 1;
-    s.dsBm.bmBitsPixel = WORD(bpp);
-    s.dsBm.bmBits = bitmap->bits.data();
-    s.dsBmih = h;
-    s.dsBmih.biSize = sizeof(BITMAPINFOHEADER);
-    s.dsBmih.biSizeImage = DWORD(size);
-    s.dsBmih.biClrUsed = DWORD(bitmap->colors.size());
-    if (bits != nullptr) *bits = bitmap->bits.data();
-    return bitmap.release();
-}
-
-int DeleteObject(HBITMAP bitmap) {
-    delete bitmap;
-    return 1;
-}
-
-int GetObject(HBITMAP bitmap, int size, void* out) {
-    if (bitmap == nullptr || out == nullptr) return 0;
-    if (size == int(sizeof(DIBSECTION))) {
-        std::memcpy(out, &bitmap->section, sizeof(DIBSECTION));
-        return int(sizeof(DIBSECTION));
-    }
-    if (size == int(sizeof(BITMAP))) {
-        std::memcpy(out, &bitmap->section.dsBm, sizeof(BITMAP));
-        return int(sizeof(BITMAP));
-    }
-    return 0;
-}
-
-UINT GetDIBColorTable(HBITMAP bitmap, UINT start, UINT count, RGBQUAD* out) {
-    if (bitmap == nullptr || out == nullptr || start >= bitmap->colors.size()) return 0;
-    const UINT n = std::min<UINT>(count, UINT(bitmap->colors.size()) - start);
-    std::copy_n(bitmap->colors.begin() + start, n, out);
-    return n;
-}
 
 // ---- Movie files -----------------------------------------------------------------------
 

@@ -1,10 +1,11 @@
 #pragma once
 
-// The Video for Windows movie-file calls and the GDI bitmap records they take, as the
-// movie writer uses them. Here the layer writes RIFF AVI files itself: uncompressed video
+// The Video for Windows movie-file calls, as the movie writer uses them (the bitmaps
+// they take are the drawing layer's DIB sections). Here the layer writes RIFF AVI files itself: uncompressed video
 // ("DIB ") and PCM audio; other compressors are not available.
 
 #include "platform/Win32Types.h"
+#include "platform/gdi/Gdi.h"
 
 #include <cstdint>
 
@@ -45,27 +46,7 @@ constexpr DWORD MakeFourCC(const char (&code)[5]) {
 constexpr DWORD streamtypeVIDEO = MakeFourCC("vids");
 constexpr DWORD streamtypeAUDIO = MakeFourCC("auds");
 
-struct RECT {
-    LONG left;
-    LONG top;
-    LONG right;
-    LONG bottom;
-};
-
 #pragma pack(push, 2)
-struct BITMAPINFOHEADER {
-    DWORD biSize;
-    LONG biWidth;
-    LONG biHeight;
-    WORD biPlanes;
-    WORD biBitCount;
-    DWORD biCompression;
-    DWORD biSizeImage;
-    LONG biXPelsPerMeter;
-    LONG biYPelsPerMeter;
-    DWORD biClrUsed;
-    DWORD biClrImportant;
-};
 struct WAVEFORMATEX {
     WORD wFormatTag;
     WORD nChannels;
@@ -76,55 +57,7 @@ struct WAVEFORMATEX {
     WORD cbSize;
 };
 #pragma pack(pop)
-static_assert(sizeof(BITMAPINFOHEADER) == 40, "the format's bitmap header");
 static_assert(sizeof(WAVEFORMATEX) == 18, "the format's wave format record");
-
-struct RGBQUAD {
-    uint8_t rgbBlue;
-    uint8_t rgbGreen;
-    uint8_t rgbRed;
-    uint8_t rgbReserved;
-};
-
-struct BITMAPINFO {
-    BITMAPINFOHEADER bmiHeader;
-    RGBQUAD bmiColors[1];
-};
-
-struct BITMAP {
-    LONG bmType;
-    LONG bmWidth;
-    LONG bmHeight;
-    LONG bmWidthBytes;
-    WORD bmPlanes;
-    WORD bmBitsPixel;
-    void* bmBits;
-};
-
-struct DIBSECTION {
-    BITMAP dsBm;
-    BITMAPINFOHEADER dsBmih;
-    DWORD dsBitfields[3];
-    void* dshSection;
-    DWORD dsOffset;
-};
-static_assert(sizeof(DIBSECTION) == 104, "the 64-bit DIB-section record");
-
-/// A bitmap handle: a DIB section made by `CreateDIBSection`.
-struct BitmapObject;
-using HBITMAP = BitmapObject*;
-
-/// A device-independent bitmap of the header's size and depth (its colour table copied
-/// when the depth has one); bits receives the pixel memory. Null on bad sizes.
-HBITMAP CreateDIBSection(void* deviceContext, const BITMAPINFO* info, UINT usage, void** bits, void* section,
-                         DWORD offset);
-/// Frees a bitmap made by `CreateDIBSection`.
-int DeleteObject(HBITMAP bitmap);
-/// Copies the bitmap's `DIBSECTION` (size 104) or `BITMAP` record; the bytes copied, 0 for
-/// a null bitmap or a size that fits neither.
-int GetObject(HBITMAP bitmap, int size, void* out);
-/// The bitmap's colour table (up to 256 entries); the number of entries.
-UINT GetDIBColorTable(HBITMAP bitmap, UINT start, UINT count, RGBQUAD* out);
 
 struct AVISTREAMINFOA {
     DWORD fccType;

@@ -71,6 +71,8 @@ std::vector<FontCatalogEntry> FontCatalog::ListInstalledFonts() {
         int weight = FC_WEIGHT_REGULAR;
         if (FcPatternGetInteger(font, FC_WEIGHT, 0, &weight) == FcResultMatch)
             entry.weight = FcWeightToOpenType(weight);
+        int faceIndex = 0;
+        if (FcPatternGetInteger(font, FC_INDEX, 0, &faceIndex) == FcResultMatch) entry.faceIndex = faceIndex;
         int slant = FC_SLANT_ROMAN;
         if (FcPatternGetInteger(font, FC_SLANT, 0, &slant) == FcResultMatch)
             entry.italic = slant != FC_SLANT_ROMAN;

@@ -8,6 +8,7 @@
 struct FontCatalogEntry {
     int32_t kind = 1;  ///< 0 Type 1, 1 TrueType outlines, 2 OpenType with CFF outlines
     std::string filePath;
+    int32_t faceIndex = 0;  ///< the face's index inside a collection file
     std::string faceName;  ///< the family name a GDI font request would use
     int32_t weight = 400;  ///< GDI weight (100 thin .. 900 black)
     bool italic = false;

@@ -1,18 +1,12 @@
 #pragma once
 
+#include "platform/Win32Types.h"
+
 #include <cstdint>
 
 /// Stand-ins for the few Win32 window-system values the toolkit reads: the rectangle
 /// record and the primary screen's metrics. There is no desktop here; the screen size is
 /// whatever was set (1920 x 1080 unless changed), so layouts computed from it are stable.
-
-/// A Win32 rectangle: left, top, right, bottom.
-struct RECT {
-    int32_t left = 0;
-    int32_t top = 0;
-    int32_t right = 0;
-    int32_t bottom = 0;
-};
 
 inline constexpr int SM_CXSCREEN = 0;
 inline constexpr int SM_CYSCREEN = 1;

@@ -36,3 +36,11 @@ struct SIZE {
     int32_t cx = 0;
     int32_t cy = 0;
 };
+
+/// A rectangle: left and top inside, right and bottom just outside.
+struct RECT {
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t right = 0;
+    int32_t bottom = 0;
+};

@@ -7,7 +7,7 @@
 #include "foundation/SceneTextValues.h"
 
 #include "platform/FontCatalog.h"
-#include "platform/FontMetrics.h"
+#include "platform/gdi/Gdi.h"
 
 #include <cmath>
 #include <cstdio>

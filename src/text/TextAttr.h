@@ -2,7 +2,7 @@
 
 #include "foundation/CommandEnabler.h"
 
-#include "platform/FontMetrics.h"
+#include "platform/gdi/GdiHandles.h"
 
 #include <cstdint>
 #include <memory>

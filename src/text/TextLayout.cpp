@@ -3,7 +3,7 @@
 #include "text/TextAttr.h"
 #include "text/TextChar.h"
 
-#include "platform/FontMetrics.h"
+#include "platform/gdi/Gdi.h"
 
 #include <algorithm>
 
