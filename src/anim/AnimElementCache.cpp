@@ -249,6 +249,23 @@ bool AnimElementCache::IsTopLevel(bool fragmentsApart) const {
     return target != nullptr && target->IsTopLevelForAnimation(fragmentsApart);
 }
 
+bool AnimElementCache::HasMovingAncestor() const {
+    if (IsTopLevel(false)) return false;
+    SceneMember* member = GetParentMember();
+    // The walk is bounded: a broken hierarchy must not hang the evaluation.
+    for (int depth = 0; member != nullptr && depth < 4096; ++depth) {
+        if (!IsHierarchyNodeKind(member)) return false;
+        auto* node = static_cast<DAGNode*>(member);
+        if (IsRootNode(node)) return false;
+        if (member->GetKind() == kKindObject) {
+            const auto* object = static_cast<const Object*>(member);
+            if (object->IsTopLevelForAnimation(false) && object->GetGroupType() != kGroupSoft) return true;
+        }
+        member = node->GetParent();
+    }
+    return false;
+}
+
 void AnimElementCache::CopyStartOriginToLive() { LiveTransform().SetOrigin(startTransform.GetOrigin()); }
 
 // Flags.

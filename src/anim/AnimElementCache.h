@@ -96,6 +96,9 @@ public:
     /// Whether the element's object is top level for animation; false without one.
     bool IsTopLevel(bool fragmentsApart) const;
     void CopyStartOriginToLive();
+    /// Whether an ancestor that moves as a whole (top level for animation, not a soft
+    /// group) carries the element, so that a transition does not move it itself.
+    bool HasMovingAncestor() const;
 
     // Flags.
     bool IsAnimated() const { return isAnimated; }

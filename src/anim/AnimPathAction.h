@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+class NodeTransform;
+class SceneX;
+
 /// What an element does while it moves or holds a pose: spin, tumble, wander, follow the
 /// way, face the camera, or (in poses) roll and crawl like a title, within a part of its
 /// segment's time. One per pose and per transition.
@@ -61,6 +64,45 @@ public:
     static int32_t ActionTypeFromWord(const char* word);
     /// The angle brought into [0, 360).
     static double WrapAngle(double degrees);
+    /// Each angle brought into [0, 360).
+    static Point3 WrapAngles(const Point3& angles);
+    /// Each angle of value moved by 360 towards the reference when they lie more than 180 apart.
+    static Point3 AnglesToward(Point3 value, const Point3& reference);
+
+    /// The per-element stores a transition keeps for its action between frames; all null
+    /// (pose mode) for a pose, which may give `rotatesAboutCentre` alone.
+    struct Stores {
+        Point3* blendStart = nullptr;  ///< rotation when the blend out began; null selects pose mode
+        Point3* followStart = nullptr; ///< rotation the follow types blend in from
+        Point3* blendEnd = nullptr;    ///< rotation the blend out ends at
+        uint8_t* blendStarted = nullptr;
+        int32_t* rotatesAboutCentre = nullptr;
+    };
+    /// The inputs of one evaluation besides the fractions.
+    struct Frame {
+        NodeTransform* start = nullptr;     ///< rotation at the start of the way
+        NodeTransform* end = nullptr;       ///< rotation at its end (null: zero)
+        NodeTransform* pathFrame = nullptr; ///< maps the way's local frame into the scene
+        Point3 up{0.0, 1.0, 0.0};           ///< the way's unit normal (local frame)
+        Point3 forward{0.0, 0.0, 1.0};      ///< the way's unit tangent (local frame)
+    };
+    /// Writes into T what the action adds for an element at path progress p and action
+    /// progress a (elapsed seconds for the title rolls of a pose): a rotation in degrees
+    /// (order "xyz") and for some types an offset. T starts as a copy of base; centreSource
+    /// gives the position the common centre is taken relative to. The scene gives the
+    /// first camera for "FaceCamera" (without a camera the rotation is left as base has it).
+    void Evaluate(NodeTransform& T, SceneX* scene, double p, double a, int32_t elementIndex, bool aboutCentre,
+                  bool centreRelative, const NodeTransform& centreSource, const NodeTransform& base,
+                  const Frame& frame, const Stores& stores) const;
+    /// The evaluator of data before version 4: one fraction for path and action.
+    void EvaluateLegacy(NodeTransform& T, SceneX* scene, double x, int32_t elementIndex, bool aboutCentre,
+                        bool centreRelative, const NodeTransform& centreSource, const NodeTransform& base,
+                        const Frame& frame, const Stores& stores) const;
+    /// Euler angles ("xyz") that turn an element to face along the way: the way's frame
+    /// (up × forward, up, forward) through pathFrame, chosen by `faceValue`, with
+    /// rollFraction × rollAmount added about z.
+    Point3 FaceAngles(NodeTransform& T, NodeTransform& pathFrame, const Point3& up, const Point3& forward,
+                      double rollFraction, double rollAmount) const;
 
     double blendingRange = 0.25;
     int32_t actionType = kNone;

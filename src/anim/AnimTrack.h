@@ -91,6 +91,38 @@ public:
     AnimTrackSegment& InsertSegmentAt(std::unique_ptr<AnimTrackSegment> segment, int32_t index);
     /// Destroys the segment at the index; no frames move.
     void RemoveSegment(int32_t index);
+
+    // Segment-list editing (AnimTrackEditing.cpp).
+    enum SegmentType : int32_t { kPoseSegment = 0, kTransitionSegment = 1 };
+    /// Inserts a new pose or transition over first .. last, trimming or splitting the
+    /// segment it lands in and clipped to end before the next one; answers its index, or
+    /// -1 when no frame is left for it. A split-off part and its index go to the outs.
+    /// The track never holds overlapping or empty segments afterwards.
+    int32_t InsertSegment(const std::vector<SceneMember*>& objects, const std::vector<SceneMember*>& cameras,
+                          int32_t type, int32_t first, int32_t last, AnimTrackSegment** outSplit = nullptr,
+                          int32_t* outSplitIndex = nullptr);
+    /// From the segment after the index (-1: from the second), each segment takes the
+    /// element list of the one before, until one is already in line.
+    void PropagateElements(int32_t index);
+    /// -1: poses first (their transitions flagged), then every segment; a valid index:
+    /// that segment rebuilt.
+    void UpdateSegments(int32_t index, bool forced = false);
+    /// Every segment rebuilt in order.
+    void RebuildSegments();
+    void SetFragmentationParams(const AnimRecordText& params);
+    void SetElementParent(int32_t elementIndex, const SceneMember* parent, double frame);
+    void SetElementParentFor(const SceneMember* object, const SceneMember* parent, double frame);
+    /// In the segment for the frame, or in every segment for frame -1.
+    void SetElementAnimated(const SceneMember* object, double frame, bool flag);
+    void UpdateElementGroupType(const SceneMember* object, double frame);
+    void SetElementPivot(const SceneMember* object, const Point3& point, const NameRefArray* children, double frame);
+    /// Takes the objects' elements out of every segment and the objects off the track.
+    void RemoveObjects(const std::vector<SceneMember*>& objects);
+    void RebuildChildAssociations(const SceneMember* object);
+    void AdoptSegmentElements(double frame);
+    /// Regroups a text object's letters in the segments in scope (see AnimTrackSegment).
+    void RegroupTextObject(SceneMember* object, double frame, bool regroup);
+    void UpdateFragmentMode(const SceneMember* object, double frame);
     bool FirstSegmentFlag() const;
     int32_t FirstSegmentVersion() const;
     int32_t FirstSegmentMinorVersion() const;

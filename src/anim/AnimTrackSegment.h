@@ -134,6 +134,44 @@ public:
     /// Old data (version 3 and below) to the current form.
     void ConvertToCurrentVersion();
 
+    // Element-list editing (AnimTrackSegmentElements.cpp).
+    /// Adds an element for the object behind (after) or before the reference's subtree,
+    /// at the front for a reference without an element, else at the end; answers its index
+    /// (the existing one when the object has an element).
+    int32_t AddElement(SceneMember* object, const SceneMember* reference, bool after, bool copyTweak);
+    /// The reference object for `AddElement` when a series of objects is placed.
+    SceneMember* FindPlacement(SceneMember* previous, SceneMember*& inOutParent, bool useFirst);
+    void RemoveElementsOfObjects(const std::vector<SceneMember*>& objects);
+    /// Fresh elements for the object's children, directly after the object's element.
+    void RebuildChildElements(const SceneMember* object);
+    void MoveElement(int32_t from, int32_t to);
+    void MoveElementOfObject(const SceneMember* object, int32_t to);
+    void SetAllInherited();
+    void CaptureStartTransforms();
+    void CaptureStartTransform(const SceneMember* object);
+    void SetElementPivot(const SceneMember* object, const Point3& point, const NameRefArray* children);
+    void SetElementAnimated(const SceneMember* object, bool value);
+    void UpdateElementGroupType(const SceneMember* object);
+    void ResetTweaks();
+    /// The values of an animation preset's segment, element by element.
+    void AssignElementValues(AnimTrackSegment& source);
+    std::vector<SceneMember*> CollectFragmentAnimatedObjects();
+    /// The objects ordered by the decimal names of this segment's placeholder elements.
+    std::vector<SceneMember*> OrderObjectsByElementNames(const std::vector<SceneMember*>& objects);
+    bool HasTrace(int32_t index) const;
+    /// Appends each flagged element's world position to its trace (see the .cpp); false
+    /// when Escape ended it (every trace is then cleared).
+    bool RecordTraceSample(double frame, const std::vector<uint8_t>& clearFlags, const std::vector<uint8_t>& sampleFlags,
+                           bool oneAtATime);
+    /// Rebuilds the grouping of a text object's letters in the segments (paragraph, line,
+    /// word or block nulls, or none by character) from its text block's animate-by mode.
+    static void RegroupTextObject(SceneMember* textObject, const std::vector<AnimTrackSegment*>& segments,
+                                  bool regroup);
+    /// One segment's part of `RegroupTextObject`: the first segment makes the group nulls
+    /// and their elements (into created), the others take copies.
+    void RegroupTextElements(SceneMember* textObject, std::vector<AnimElementCache*>& created,
+                             std::vector<SceneMember*>& nullsToDelete, bool first);
+
     // Groups.
     AnimGroup& AppendGroup(const char* name);
     AnimGroup* FindGroupContaining(const SceneMember* object, int32_t* outIndex);
