@@ -15,6 +15,7 @@
 
 class AFile;
 class Camera;
+class DravStyle;
 class CommandIO;
 class DravSceneRenderer;
 class MediaCache;
@@ -23,6 +24,7 @@ class NameTable;
 class RenderItemUnit;
 class SceneMember;
 class SceneX;
+enum class SwatchKind : int32_t;
 
 /// The version fields of a version line (the first line of a project).
 struct VersionLine {
@@ -121,6 +123,42 @@ public:
                       bool keepSaveStates);
     /// The settings file's path and name.
     static void SettingsFilePath(std::string& outPath, std::string& outName);
+
+    // Swatch libraries: one file per swatch and an index file per kind in the user's library
+    // folder (app/swatches/SceneManagerSwatches.cpp).
+    /// Writes the kind's index and, unless `indexOnly`, the swatch file of the style (of
+    /// every placed style when none is given). 0.
+    int WriteMaterialSwatchIndex(DravStyle* style, bool indexOnly);
+    int WriteObjectStyleSwatchIndex(DravStyle* style, bool indexOnly);
+    int WriteLightSwatchIndex(DravStyle* style, bool indexOnly);
+    int WriteLightingStyleSwatchIndex(DravStyle* style, bool indexOnly);
+    int WriteSwatchIndex(SwatchKind kind, DravStyle* style, bool indexOnly);
+    /// The four indexes with all swatch files; the first non-zero result.
+    int WriteAllSwatchIndexes();
+    /// Loads a kind's library into its manager's list. `outCount` receives how many of
+    /// the swatches placed before no library swatch matched. 0.
+    int LoadSwatches(SwatchKind kind, int32_t& outCount, bool reset, bool compare);
+    /// The four libraries (object styles, materials, lights, lighting styles).
+    void LoadSwatchLibraries(bool reset);
+    /// After a project was read: merges the swatches it carried that the libraries lack
+    /// into them, and tells the user.
+    void DetectNewSwatches();
+    /// Empties the four lists; the files stay.
+    void UnloadSwatchLibraries();
+    /// Deletes the style's swatch file (never a folder); 0.
+    int DeleteSwatchFile(SwatchKind kind, const DravStyle& style);
+    int DeleteMaterialSwatchFile(const DravStyle& style);
+    int DeleteObjectStyleSwatchFile(const DravStyle& style);
+    int DeleteLightSwatchFile(const DravStyle& style);
+    int DeleteLightingStyleSwatchFile(const DravStyle& style);
+    /// Moves a swatch file to its new name; 0, -1 when it could not be moved.
+    int RenameSwatchFile(SwatchKind kind, const char* oldName, const char* newName);
+    /// True when the swatch file of that name can be opened for reading.
+    bool SwatchFileExists(SwatchKind kind, const char* name) const;
+    /// The first material (object style) of the working scene whose name, cut at its last
+    /// ".", and values equal the member's; null when none.
+    SceneMember* FindEqualMaterial(const SceneMember& member) const;
+    SceneMember* FindEqualObjectStyle(const SceneMember& member) const;
 
     // Stored view states.
     void EnterSavedView(Camera& camera);

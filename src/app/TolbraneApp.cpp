@@ -5,6 +5,10 @@
 #include "app/SetupWindowHooks.h"
 #include "managers/DravCameraManager.h"
 #include "managers/DravForcesManager.h"
+#include "managers/DravLightManager.h"
+#include "managers/DravLightingStyleManager.h"
+#include "managers/DravMaterialManager.h"
+#include "managers/DravObjectStyleManager.h"
 #include "managers/DravObjectManager.h"
 #include "managers/DravFrameManager.h"
 #include "managers/DravTrackManager.h"
@@ -66,6 +70,10 @@ TolbraneApp::~TolbraneApp() {
         sceneManager->GetMediaCache().ExternalClear(false, true, true);
     }
     prefs.reset();
+    lightingStyleManager.reset();
+    lightManager.reset();
+    materialManager.reset();
+    objectStyleManager.reset();
     objectManager.reset();
     cameraManager.reset();
     frameManager.reset();
@@ -132,13 +140,13 @@ bool TolbraneApp::Initialise(bool interactive) {
     Create(sceneManager);
     Create(cameraManager);
     Create(objectManager);
-    // The object-style, material, light and lighting-style managers take their places
-    // here, in this order, as they are built.
+    Create(objectStyleManager);
+    Create(materialManager);
+    Create(lightManager);
+    Create(lightingStyleManager);
     Create(trackManager);
     objectManager->SetTrackManager(trackManager.get());
     // The text and flag-unit managers follow here.
-    // The object-style, material, light, lighting-style, track, text and
-    // flag-unit managers take their places here, in this order, as they are built.
     Create(frameManager);
     Create(forcesManager);
     if (!interactive) sceneManager->SetQuiet(true);

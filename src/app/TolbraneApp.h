@@ -9,6 +9,10 @@
 
 class DravCameraManager;
 class DravForcesManager;
+class DravLightManager;
+class DravLightingStyleManager;
+class DravMaterialManager;
+class DravObjectStyleManager;
 class DravObjectManager;
 class DravFrameManager;
 class DravTrackManager;
@@ -79,6 +83,10 @@ public:
     DravCameraManager* GetCameraManager() const { return cameraManager.get(); }
     DravFrameManager* GetFrameManager() const { return frameManager.get(); }
     DravForcesManager* GetForcesManager() const { return forcesManager.get(); }
+    DravObjectStyleManager* GetObjectStyleManager() const { return objectStyleManager.get(); }
+    DravMaterialManager* GetMaterialManager() const { return materialManager.get(); }
+    DravLightManager* GetLightManager() const { return lightManager.get(); }
+    DravLightingStyleManager* GetLightingStyleManager() const { return lightingStyleManager.get(); }
     /// The object manager, working on the scene manager's current scene.
     DravObjectManager* GetObjectManager() const;
     /// The track manager, working on the scene manager's current scene.
@@ -127,6 +135,10 @@ private:
     std::unique_ptr<DravSceneManager> sceneManager;
     std::unique_ptr<DravCameraManager> cameraManager;
     std::unique_ptr<DravObjectManager> objectManager;
+    std::unique_ptr<DravObjectStyleManager> objectStyleManager;
+    std::unique_ptr<DravMaterialManager> materialManager;
+    std::unique_ptr<DravLightManager> lightManager;
+    std::unique_ptr<DravLightingStyleManager> lightingStyleManager;
     std::unique_ptr<DravFrameManager> frameManager;
     std::unique_ptr<DravTrackManager> trackManager;
     std::unique_ptr<DravForcesManager> forcesManager;

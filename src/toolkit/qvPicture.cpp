@@ -292,6 +292,11 @@ int32_t qvPicture::WriteThumbnail(CommandIO& io, bool raw) const {
     for (int32_t quality = 90; !raw && int32_t(jpeg.size()) > kMaxHexBytes && quality > 0; quality -= 15) {
         if (EncodeJPEG(jpeg, quality) != 0) return -1;
     }
+    return WriteThumbnailBlock(io, raw, width, height, jpeg);
+}
+
+int32_t qvPicture::WriteThumbnailBlock(CommandIO& io, bool raw, int32_t width, int32_t height,
+                                       const std::vector<uint8_t>& jpeg) {
     if (!raw && int32_t(jpeg.size()) > kMaxHexBytes) return -1;
     io.PrintLine("ThumbnailSize %d %d\n", width, height);
     io.PrintLine(raw ? "JPEGBinaryThumbnail\n" : "JPEGThumbnail\n");
@@ -314,7 +319,10 @@ static int HexDigit(uint8_t c) {
     return -1;
 }
 
-int32_t qvPicture::ReadThumbnail(CommandIO& io, bool raw) {
+int32_t qvPicture::ReadThumbnail(CommandIO& io, bool raw) { return ReadThumbnail(io, raw, nullptr); }
+
+int32_t qvPicture::ReadThumbnail(CommandIO& io, bool raw, std::vector<uint8_t>* outJpeg) {
+    if (outJpeg != nullptr) outJpeg->clear();
     if (width == 0 || height == 0 || resourceNumber != 0) return -1;
     int count = 0;
     if (io.ReadSwitch(&count) != 0) return -1;
@@ -332,6 +340,7 @@ int32_t qvPicture::ReadThumbnail(CommandIO& io, bool raw) {
             if (io.ReadBytes(buffer.data() + count, k) != 0) return -1;
         }
         (void)DecodeJPEG(buffer.data() + k, uint32_t(count));
+        if (outJpeg != nullptr) outJpeg->assign(buffer.begin() + k, buffer.begin() + k + count);
         return 0;
     }
     uint8_t first = ' ';
@@ -347,5 +356,6 @@ int32_t qvPicture::ReadThumbnail(CommandIO& io, bool raw) {
         buffer[size_t(i)] = uint8_t(high < 0 || low < 0 ? 0 : (high << 4) | low);
     }
     (void)DecodeJPEG(buffer.data(), uint32_t(bytes));
+    if (outJpeg != nullptr) outJpeg->assign(buffer.begin(), buffer.begin() + bytes);
     return 0;
 }

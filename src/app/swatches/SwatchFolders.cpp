@@ -1,0 +1,104 @@
+#include "app/swatches/SwatchFolders.h"
+
+#include "scene/MemberNames.h"
+#include "foundation/AFile.h"
+#include "foundation/FilePaths.h"
+#include "foundation/Folders.h"
+#include "foundation/PathString.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+static constexpr char kSwatchRoot[] = "Tolbrane Swatches";
+
+const SwatchKindInfo& GetSwatchKindInfo(SwatchKind kind) {
+    static const SwatchKindInfo kKinds[] = {
+        {"Material Swatches", ".qvm", "_Material Swatches.idx", 50, 50},
+        {"Object Style Swatches", ".qvs", "_Object Style Swatches.idx", 64, 73},
+        {"Light Swatches", ".qvl", "_Light Swatches.idx", 50, 50},
+        {"Lighting Style Swatches", ".qvi", "_Lighting Style Swatches.idx", 110, 73},
+    };
+    switch (kind) {
+        case SwatchKind::ObjectStyle:
+            return kKinds[1];
+        case SwatchKind::Light:
+            return kKinds[2];
+        case SwatchKind::LightingStyle:
+            return kKinds[3];
+        default:
+            return kKinds[0];
+    }
+}
+
+bool BuildLibraryPath(const char* top, const char* subFolder, const char* fileName, PathString& out) {
+    PathString library;
+    GetDocumentsFolder(library, kProductFolderName, nullptr, FolderCreation::Create);
+    if (library.IsEmpty() || !PathExists(library.CStr())) return false;
+    std::string path = library.CStr();
+    path += '/';
+    path += top;
+    if (subFolder != nullptr) {
+        CreateFolder(path.c_str(), nullptr);
+        path += '/';
+        path += subFolder;
+        CreateFolder(path.c_str(), nullptr);
+    }
+    if (fileName != nullptr) {
+        path += '/';
+        path += fileName;
+    }
+    // A cut path would name another file (or the folder itself): refuse it instead.
+    if (path.size() > kMaxPathChars) return false;
+    CopyPathForwardSlashes(out, path.c_str());
+    return true;
+}
+
+bool BuildSwatchPath(const char* subFolder, const char* fileName, PathString& out) {
+    return BuildLibraryPath(kSwatchRoot, subFolder, fileName, out);
+}
+
+bool BuildSwatchFilePath(SwatchKind kind, const char* name, PathString& out) {
+    const SwatchKindInfo& info = GetSwatchKindInfo(kind);
+    char fileName[kMaxFileNameChars + 1];
+    std::snprintf(fileName, sizeof fileName, "%s", name != nullptr ? name : "");
+    SanitiseFileName(fileName);
+    // The extension must survive whole, so the name leaves room for it.
+    const size_t room = kMaxFileNameChars - std::strlen(info.extension);
+    if (std::strlen(fileName) > room) fileName[room] = '\0';
+    std::strcat(fileName, info.extension);
+    return BuildSwatchPath(info.folder, fileName, out);
+}
+
+void LoadLibraryFileList(const char* folder, const char* indexFile, const char* extension,
+                         std::vector<std::string>& outNames) {
+    outNames.clear();
+    std::string indexPath = std::string(folder) + "/" + indexFile;
+    {
+        AFile index(indexPath.c_str());
+        if (index.OpenRead() == 0) {
+            char line[256];
+            while (index.ReadLine(line, 255) > 0) outNames.emplace_back(line);
+        }
+    }
+    const size_t extensionLength = std::strlen(extension);
+    for (int n = 1;; ++n) {
+        std::unique_ptr<PathString> entry = GetFolderEntryPath(folder, n);
+        if (entry == nullptr) break;
+        char name[256];
+        GetFileNameOfPath(entry->CStr(), name, sizeof name);
+        const size_t length = std::strlen(name);
+        if (name[0] == '.' || std::strcmp(name, indexFile) == 0 || length <= 4 || length < extensionLength) continue;
+        if (std::strcmp(name + length - extensionLength, extension) != 0) continue;
+        name[length - extensionLength] = '\0';
+        if (std::find(outNames.begin(), outNames.end(), name) == outNames.end()) outNames.emplace_back(name);
+    }
+}
+
+void DeletePlainFile(const char* path) {
+    std::error_code error;
+    if (std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::regular) return;
+    std::filesystem::remove(path, error);
+}

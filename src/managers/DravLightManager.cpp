@@ -1,0 +1,148 @@
+#include "managers/DravLightManager.h"
+
+#include "managers/swatches/DravLightStyle.h"
+#include "managers/swatches/StyleList.h"
+#include "managers/swatches/SwatchLibrary.h"
+#include "app/DravSceneManager.h"
+#include "app/TolbraneApp.h"
+#include "scene/LightX.h"
+#include "scene/SceneMerge.h"
+#include "scene/SceneX.h"
+#include "foundation/CommandIO.h"
+#include "foundation/SceneTextValues.h"
+
+#include <cstring>
+
+static NameTable& LightManagerCommandTable() {
+    static NameTable table(NameTable::kDefaultBuckets);
+    return table;
+}
+
+NameTable* DravLightManager::CommandTable() const { return &LightManagerCommandTable(); }
+
+static DravSceneManager* SceneManager() { return GetApp() != nullptr ? GetApp()->GetSceneManager() : nullptr; }
+
+struct LightManagerCommands {
+    static int Begin(CommandIO& stream, CommandEnabler& object) {
+        auto& manager = static_cast<DravLightManager&>(object);
+        char className[CommandIO::kTokenSize];
+        if (scenetext::ReadToken(stream, className) != kCommandOk || manager.libraryScene == nullptr)
+            return kCommandFailed;
+        if (std::strcmp(className, "SceneX") == 0)
+            return LoadScene(stream, manager.libraryScene) != nullptr ? kCommandOk : kCommandFailed;
+        if (std::strcmp(className, "DravLightStyle") != 0 || manager.pending == nullptr) return kCommandFailed;
+        auto* record = new DravLightStyle(manager.libraryScene);
+        manager.pending->Add(record);
+        stream.PushObject(record);
+        return kCommandOk;
+    }
+};
+
+DravLightManager::DravLightManager() : list(std::make_unique<StyleList>(kColumns)) {
+    RegisterCommand("begin", LightManagerCommands::Begin);
+}
+
+DravLightManager::~DravLightManager() = default;
+
+int DravLightManager::WriteBody(CommandIO& stream) {
+    if (libraryScene != nullptr) libraryScene->WriteBlock(stream);
+    WritePlacedRecords(stream, *list);
+    return 0;
+}
+
+int DravLightManager::SaveLibrary(AFile& file) {
+    DravSceneManager* sceneManager = SceneManager();
+    if (sceneManager == nullptr || sceneManager->GetLightBinScene() == nullptr) return -1;
+    libraryScene = sceneManager->GetLightBinScene();
+    libraryScene->SetWriteAll(true);
+    const int result = WriteLibraryCommands(file, *libraryScene, *this);
+    libraryScene->SetWriteAll(false);
+    libraryScene = nullptr;
+    return result;
+}
+
+int DravLightManager::LoadLibrary(AFile& file, bool replace) {
+    DravSceneManager* sceneManager = SceneManager();
+    SceneX* bin = sceneManager != nullptr ? sceneManager->GetLightBinScene() : nullptr;
+    if (bin == nullptr) return -1;
+    if (replace) DeleteStyles(false, true);
+    std::unique_ptr<StyleList> kept = std::move(list);
+    list = std::make_unique<StyleList>(kColumns);
+    ownedLibraryScene = std::make_unique<SceneX>();
+    libraryScene = ownedLibraryScene.get();
+    PendingStyles made;
+    pending = &made;
+    const int result = ReadLibraryCommands(file, *libraryScene, *this);
+    pending = nullptr;
+    std::unique_ptr<StyleList> loaded = std::move(list);
+    list = std::move(kept);
+    made.Settle(loaded.get());
+
+    bin->MergeScene(*libraryScene, [](SceneMember*, SceneMember*) { return kMergeRename | kMergeForAll; }, nullptr,
+                    false);
+    const int32_t rowsBefore = list->RowCount();
+    for (int32_t i = 0; i < libraryScene->LightCount(); ++i) {
+        const char* name = libraryScene->MemberAt(kKindLight, i)->GetName();
+        LightX* light = bin->FindLight<LightX>(name);
+        DravStyle* incoming = loaded->FindByName(name);
+        if (light == nullptr || incoming == nullptr) continue;
+        list->AddAt(new DravLightStyle(bin, *incoming, name, 1), incoming->GetRow() + rowsBefore,
+                    incoming->GetColumn());
+    }
+    loaded.reset();
+    libraryScene = nullptr;
+    ownedLibraryScene.reset();
+    return result;
+}
+
+void DravLightManager::DeleteStyles(bool selectedOnly, bool deleteFiles) {
+    DravSceneManager* sceneManager = SceneManager();
+    SceneX* bin = sceneManager != nullptr ? sceneManager->GetLightBinScene() : nullptr;
+    for (int32_t i = list->Count() - 1; i >= 0; --i) {
+        auto* style = static_cast<DravLightStyle*>(list->At(i));
+        if (style == nullptr) break;
+        if (selectedOnly && style->GetSelectState() == 0) continue;
+        if (deleteFiles && sceneManager != nullptr) sceneManager->DeleteLightSwatchFile(*style);
+        LightX* light = style->GetLight();
+        list->Remove(style);
+        if (light != nullptr && bin != nullptr && bin->FindMember(light->GetName()) == light) bin->DeleteMember(light);
+    }
+    list->UpdateRowCount();
+    if (deleteFiles) {
+        list->CompactLayout();
+        if (sceneManager != nullptr) sceneManager->WriteLightSwatchIndex(nullptr, true);
+    }
+}
+
+void DravLightManager::DeleteAllStyles() { list->DeleteAll(); }
+
+DravLightStyle* DravLightManager::AddStyleForLight(LightX& light, int32_t row, int32_t column) {
+    DravSceneManager* sceneManager = SceneManager();
+    if (sceneManager == nullptr || sceneManager->GetLightBinScene() == nullptr) return nullptr;
+    auto* record = new DravLightStyle(sceneManager->GetLightBinScene(), light, 2);
+    list->AddAt(record, row, column);
+    return record;
+}
+
+void DravLightManager::CopyLightsToScene(SceneX* scene) {
+    DravSceneManager* sceneManager = SceneManager();
+    SceneX* working = sceneManager != nullptr ? sceneManager->GetScene() : nullptr;
+    if (scene == nullptr || working == nullptr) return;
+    for (int32_t i = 0; i < kSceneLights; ++i) {
+        LightX* light = working->GetLight<LightX>(i);
+        if (light == nullptr) continue;
+        auto* target = static_cast<LightX*>(scene->FindOrCopyMemberByName(*light));
+        if (target != nullptr && target != light) target->AssignLight(*light);
+    }
+}
+
+void DravLightManager::CopyLightsFromScene(SceneX* scene) {
+    DravSceneManager* sceneManager = SceneManager();
+    SceneX* working = sceneManager != nullptr ? sceneManager->GetScene() : nullptr;
+    if (scene == nullptr || working == nullptr) return;
+    for (int32_t i = 0; i < kSceneLights; ++i) {
+        LightX* light = working->GetLight<LightX>(i);
+        if (light != nullptr && scene->LightCount() >= i + 1) light->AssignLight(*scene->GetLight<LightX>(i));
+    }
+    while (working->LightCount() > kSceneLights) working->DeleteMember(working->GetLight<SceneMember>(working->LightCount() - 1));
+}

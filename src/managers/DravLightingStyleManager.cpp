@@ -1,0 +1,131 @@
+#include "managers/DravLightingStyleManager.h"
+
+#include "managers/swatches/DravLightingStyle.h"
+#include "managers/swatches/StyleList.h"
+#include "managers/swatches/SwatchLibrary.h"
+#include "app/DravSceneManager.h"
+#include "app/TolbraneApp.h"
+#include "scene/LightX.h"
+#include "scene/MemberNames.h"
+#include "scene/SceneX.h"
+#include "scene/UndoHistory.h"
+#include "foundation/CommandIO.h"
+#include "foundation/GrowArray.h"
+#include "foundation/SceneTextValues.h"
+
+#include <cstring>
+
+static NameTable& LightingStyleManagerCommandTable() {
+    static NameTable table(NameTable::kDefaultBuckets);
+    return table;
+}
+
+NameTable* DravLightingStyleManager::CommandTable() const { return &LightingStyleManagerCommandTable(); }
+
+static DravSceneManager* SceneManager() { return GetApp() != nullptr ? GetApp()->GetSceneManager() : nullptr; }
+
+struct LightingStyleManagerCommands {
+    static int Begin(CommandIO& stream, CommandEnabler& object) {
+        auto& manager = static_cast<DravLightingStyleManager&>(object);
+        char className[CommandIO::kTokenSize];
+        if (scenetext::ReadToken(stream, className) != kCommandOk || manager.libraryScene == nullptr)
+            return kCommandFailed;
+        if (std::strcmp(className, "DravLightingStyle") != 0 || manager.pending == nullptr) return kCommandFailed;
+        auto* record = new DravLightingStyle(manager.libraryScene.get(), nullptr);
+        manager.pending->Add(record);
+        stream.PushObject(record);
+        return kCommandOk;
+    }
+};
+
+DravLightingStyleManager::DravLightingStyleManager() : list(std::make_unique<StyleList>(1)) {
+    RegisterCommand("begin", LightingStyleManagerCommands::Begin);
+}
+
+DravLightingStyleManager::~DravLightingStyleManager() = default;
+
+int DravLightingStyleManager::WriteBody(CommandIO& stream) {
+    WritePlacedRecords(stream, *list);
+    return 0;
+}
+
+int DravLightingStyleManager::SaveLibrary(AFile& file) {
+    DravSceneManager* sceneManager = SceneManager();
+    if (sceneManager == nullptr || sceneManager->GetScene() == nullptr) return -1;
+    return WriteLibraryCommands(file, *sceneManager->GetScene(), *this);
+}
+
+int DravLightingStyleManager::LoadLibrary(AFile& file, bool replace) {
+    DravSceneManager* sceneManager = SceneManager();
+    SceneX* working = sceneManager != nullptr ? sceneManager->GetScene() : nullptr;
+    if (working == nullptr) return -1;
+    if (replace) DeleteStyles(false, true);
+    std::unique_ptr<StyleList> kept = std::move(list);
+    list = std::make_unique<StyleList>(1);
+    libraryScene = std::make_unique<SceneX>();
+    PendingStyles made;
+    pending = &made;
+    const int result = ReadLibraryCommands(file, *libraryScene, *this);
+    pending = nullptr;
+    std::unique_ptr<StyleList> loaded = std::move(list);
+    list = std::move(kept);
+    made.Settle(loaded.get());
+
+    int32_t answer = 0;
+    const int32_t rowsBefore = list->RowCount();
+    for (int32_t i = 0; i < loaded->Count(); ++i) {
+        auto* incoming = static_cast<DravLightingStyle*>(loaded->At(i));
+        int32_t row = incoming->GetRow() + rowsBefore, column = incoming->GetColumn();
+        if (DravStyle* old = list->FindByName(incoming->GetName())) {
+            if (answer == 0) answer = AskLibraryNameClash(256);
+            if (answer == kMergeIgnore) continue;
+            if (answer == kMergeReplace) {
+                row = old->GetRow(), column = old->GetColumn();
+                list->Remove(old);
+            }
+        }
+        list->AddAt(new DravLightingStyle(working, *incoming, incoming->GetName(), 2), row, column);
+    }
+    loaded.reset();
+    libraryScene.reset();
+    return result;
+}
+
+bool DravLightingStyleManager::ApplyLightingStyle(DravLightingStyle* style, SceneX* scene) {
+    if (style == nullptr || scene == nullptr || style->GetLightingScene() == nullptr) return false;
+    SceneX& lights = *style->GetLightingScene();
+    GrowArray<SceneMember*> changed;
+    for (int32_t i = 0; i < scene->LightCount(); ++i) {
+        SceneMember* target = scene->GetLight<SceneMember>(i);
+        SceneMember* source = lights.GetLight<SceneMember>(i);
+        if (target == nullptr || source == nullptr) return false;
+        changed.Append(target);
+        if (std::strcmp(target->GetName(), source->GetName()) == 0) continue;
+        if (SceneMember* holder = lights.FindMember(target->GetName()); holder != nullptr && holder != source) {
+            char unique[SceneMember::kNameSize];
+            MakeUniqueMemberName(lights, target->GetName(), unique, nullptr);
+            holder->SetName(unique);
+        }
+        source->SetName(target->GetName());
+    }
+    RecordUndoForMembers(changed, false);
+    for (int32_t i = 0; i < scene->LightCount() && i < lights.LightCount(); ++i)
+        scene->CloneMember(*lights.GetLight<SceneMember>(i), 0);
+    return true;
+}
+
+void DravLightingStyleManager::DeleteStyles(bool selectedOnly, bool deleteFiles) {
+    DravSceneManager* sceneManager = SceneManager();
+    for (int32_t i = list->Count() - 1; i >= 0; --i) {
+        DravStyle* style = list->At(i);
+        if (style == nullptr) break;
+        if (selectedOnly && style->GetSelectState() == 0) continue;
+        if (deleteFiles && sceneManager != nullptr) sceneManager->DeleteLightingStyleSwatchFile(*style);
+        list->Remove(style);
+    }
+    list->UpdateRowCount();
+    if (deleteFiles) {
+        list->CompactLayout();
+        if (sceneManager != nullptr) sceneManager->WriteLightingStyleSwatchIndex(nullptr, true);
+    }
+}
