@@ -314,5 +314,6 @@ void ObjectX::Rebuild() {
     ObjectDynSettings dynamics;
     dynamics.displacementImage = DisplacementImage();
     dynamics.warpMatrix = WarpMatrix();
+    dynamics.warps = Warps();
     for (ObjectDynPort& port : dynPorts) port.SetSettings(dynamics);
 }

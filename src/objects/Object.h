@@ -5,6 +5,7 @@
 #include "objects/OutputPort.h"
 #include "objects/Settings.h"
 
+#include "effects/WarpInstance.h"
 #include "materials/MaterialStack.h"
 #include "scene/BoundingBox.h"
 #include "scene/DAGNode.h"
@@ -15,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class CommandIO;
 struct ElementHit;
@@ -151,7 +153,8 @@ public:
     public:
         ObjectDynSettings();
         /// True when either side has a displacement image (a displaced object recomputes at
-        /// every `SetSettings`); false otherwise. The restore flag is not compared.
+        /// every `SetSettings`), or when the warps differ: in number, or, when there are
+        /// some, in the warp matrix or one instance. The restore flag is not compared.
         bool Differs(const Settings& other) const override;
         std::unique_ptr<Settings> Clone() const override;
 
@@ -159,6 +162,8 @@ public:
         bool restoreSource = false;
         const ImageSampler* displacementImage = nullptr;
         Matrix4 warpMatrix;
+        /// Applied in order to the built mesh.
+        std::vector<WarpInstance> warps;
     };
 
     // ---- Ports -------------------------------------------------------------------------
@@ -503,7 +508,16 @@ public:
     int32_t DisplacementChannel() const { return displacementChannel; }
 
     const Matrix4& WarpMatrix() const { return warpMatrix; }
+    /// The matrix the object's warps are applied relative to (the warp frame's reference).
     void SetWarpMatrix(const Matrix4& matrix) { warpMatrix = matrix; }
+    /// The warps that deform the object, applied in order by its dynamics ports.
+    const std::vector<WarpInstance>& Warps() const { return warps; }
+    void ClearWarps() { warps.clear(); }
+    /// Appends a copy of the instance.
+    void AddWarp(const WarpInstance& instance) { warps.push_back(instance); }
+    /// Tells the object that its warps changed: with warps it flags `kUpdateWarps`; then
+    /// its settings go to its ports again and the ports are bound again.
+    void WarpsChanged();
     bool DisplayRefreshRequest() const { return displayRefreshRequest; }
     void SetDisplayRefreshRequest(bool on) { displayRefreshRequest = on; }
     bool PrimitiveOption() const { return primitiveOption; }
@@ -579,6 +593,7 @@ private:
     /// Kept and copied; nothing fills it.
     GrowArray<BoundingBox> secondFaceBoxes{10};
     Matrix4 warpMatrix;
+    std::vector<WarpInstance> warps;
     bool inheritMaterials = false;
     bool displayRefreshRequest = false;
     double hardShadingAngle;

@@ -88,6 +88,12 @@ void Object::SetAppliedMaterialStackAt(int32_t part, const MaterialStack* stack,
     PutStack(AppliedMaterialStacks(front), part, stack);
 }
 
+void Object::WarpsChanged() {
+    if (!warps.empty()) AddFlags(kUpdateWarps);
+    Rebuild();
+    BindPorts();
+}
+
 int Object::SyncMaterialStacks() {
     if (MaterialStackArray* stored = MaterialStacks(true); stored != nullptr) {
         const int32_t parts = stored->Count();

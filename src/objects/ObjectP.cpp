@@ -439,6 +439,7 @@ void ObjectP::Rebuild() {
     ObjectDynSettings dynamics;
     dynamics.displacementImage = DisplacementImage();
     dynamics.warpMatrix = WarpMatrix();
+    dynamics.warps = Warps();
     dynamics.restoreSource = false;
     previewPrimitiveDyn.SetSettings(dynamics);
     renderPrimitiveDyn.SetSettings(dynamics);

@@ -4,8 +4,11 @@
 
 #include "objects/DisplayEdges.h"
 
+#include "effects/WarpUnit.h"
+
 #include "mesh/DisplayGeometry.h"
 #include "mesh/PackedObjDB.h"
+#include "scene/NodeTransform.h"
 #include "foundation/Matrix4.h"
 
 #include <algorithm>
@@ -60,13 +63,24 @@ bool Object::ObjectDynSettings::Differs(const Settings& other) const {
     // A displacement image may change its pixels without any notice, so a displaced
     // object is rebuilt whenever it is asked with settings.
     if (displacementImage != nullptr || o->displacementImage != nullptr) return true;
+    if (warps.size() != o->warps.size()) return true;
     // Without warps the warp matrix does not matter.
+    if (warps.empty()) return false;
+    if (!warpMatrix.Equals(o->warpMatrix)) return true;
+    for (size_t i = 0; i < warps.size(); ++i)
+        if (!warps[i].Equals(o->warps[i])) return true;
     return false;
 }
 
 std::unique_ptr<Settings> Object::ObjectDynSettings::Clone() const { return std::make_unique<ObjectDynSettings>(*this); }
 
 // ---- Ports ----------------------------------------------------------------------------
+
+// The one settings record every object's warps run on; nothing changes its values.
+static const WarpUnit& WarpEvaluator() {
+    static const WarpUnit unit;
+    return unit;
+}
 
 static Object& OwningObject(OutputPort& port) { return static_cast<Object&>(port.Owner()); }
 
@@ -337,7 +351,17 @@ bool Object::ObjectDynPort::Compute(Settings* settings) {
         source->Assign(mesh);
     else
         mesh.Assign(*source);
-    // Nothing deforms the copy yet: displacement sampling and warps join with the image
-    // sampler and the warp evaluator. Without a deformation the copied normals stay.
+    // Displacement sampling joins with the image sampler. Without a deformation the
+    // copied normals stay.
+    Object& object = OwningObject(*this);
+    if (s == nullptr || s->warps.empty() || !object.IsActivePiece()) return true;
+    const PackedObjDB input(mesh);
+    NodeTransform& local = object.GetLocalTransform();
+    const Point3 pivot = local.GetTranslate() + local.GetOrigin();
+    const Matrix4 world = object.GetWorldMatrix();
+    std::vector<Matrix4> perVertex;
+    for (const WarpInstance& warp : s->warps)
+        WarpEvaluator().ApplyWarp(warp, mesh, input, perVertex, s->warpMatrix, world, &pivot);
+    BuildNormals(mesh, DefaultHardShadingAngle());
     return true;
 }

@@ -51,6 +51,15 @@ void RefreshProfileOutlines(SceneX& scene) {
     }
 }
 
+void ClearAllWarps(SceneX& scene) {
+    for (int32_t i = 0; i < scene.ObjectCount(); ++i) {
+        Object* object = scene.GetObject(i);
+        if (object == nullptr) continue;
+        object->ClearWarps();
+        object->WarpsChanged();
+    }
+}
+
 static void AppendList(const SceneX& scene, int32_t kind, PointerArray& list) {
     const int32_t count = scene.MemberCount(kind);
     for (int32_t i = 0; i < count; ++i) list.Append(scene.MemberAt(kind, i));

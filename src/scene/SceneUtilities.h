@@ -22,6 +22,10 @@ Point3 ComputeNodesCenter(std::span<Object* const> objects, BoundingBox* outBox 
 /// (`Profile::OutlineChanged`).
 void RefreshProfileOutlines(SceneX& scene);
 
+/// Empties every object's warp list and lets each object react (`Object::ClearWarps`,
+/// `Object::WarpsChanged`).
+void ClearAllWarps(SceneX& scene);
+
 /// Appends every text block of the scene (`SceneMember*`, borrowed) to the list.
 void AppendTextBlocksTo(const SceneX& scene, PointerArray& list);
 /// Appends every animation track, object, object style and material of the scene, in that
