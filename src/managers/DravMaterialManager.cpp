@@ -104,6 +104,7 @@ int DravMaterialManager::LoadLibrary(AFile& file, bool replace) {
             list->AddAt(new DravMaterialStyle(working, *incoming, material->GetName(), 1), row, column);
         }
     }
+    loaded.reset();  // its records name members of the library scene
     libraryScene.reset();
     return result;
 }

@@ -94,6 +94,7 @@ int DravObjectStyleManager::ReadLibrary(AFile& file, bool replaceAll) {
     list = std::move(kept);
     made.Settle(loaded.get());
     if (loaded->Count() == 0 || librarySceneTemp->ObjectStyleCount() == 0) {
+        loaded.reset();
         librarySceneTemp.reset();
         return -1;
     }

@@ -9,6 +9,7 @@
 #include "materials/Gradient.h"
 #include "materials/ImageFile.h"
 #include "materials/MaterialX.h"
+#include "io/ImageFileIO.h"
 #include "render/ImageBuffer.h"
 #include "scene/LightX.h"
 #include "scene/SceneX.h"
@@ -41,6 +42,16 @@ void ReadRecord(DravStyle& record, const std::string& path) {
         if (result == -3) break;
         ASSERT_EQ(result, 0) << CommandEnabler::ReadingMessage();
     }
+}
+
+// The thumbnail as a picture file, to look at (the swatch_*.png in the test's temporary folder).
+void SaveThumbnail(const qvPicture& picture, const std::string& path) {
+    ImageBuffer image(picture.GetWidth(), picture.GetHeight(), 0);
+    for (int32_t y = 0; y < picture.GetHeight(); ++y) {
+        for (int32_t x = 0; x < picture.GetWidth(); ++x)
+            image.GetPixelStore()->SetPixelFloat(x, picture.GetHeight() - 1 - y, picture.GetPixel(x, y));
+    }
+    EXPECT_EQ(SaveImageFile(image, path.c_str(), false), 0);
 }
 
 class SwatchRecords : public AppFixture {
@@ -95,8 +106,8 @@ TEST_F(SwatchRecords, EachKindRoundTripsByteForByte) {
              return std::unique_ptr<DravStyle>(std::make_unique<DravObjectStyle>(&scene, source, "Chunky", 1));
          }},
         {"light",
-         [](SceneX& scene) {
-             auto* light = new LightX(scene, "Key");
+         [this](SceneX& scene) {
+             auto* light = new LightX(scene, "Key", *Working().GetLight<LightX>(1));
              auto record = std::make_unique<DravLightStyle>(&scene, *light, 1);
              record->GetThumbnail(50, 50);
              return std::unique_ptr<DravStyle>(std::move(record));
@@ -124,6 +135,7 @@ TEST_F(SwatchRecords, EachKindRoundTripsByteForByte) {
         SceneX source("source");
         std::unique_ptr<DravStyle> record = c.make(source);
         ASSERT_NE(record->Thumbnail(), nullptr);
+        SaveThumbnail(*record->Thumbnail(), testing::TempDir() + "swatch_" + c.kind + ".png");
         const std::string first = WriteRecord(*record, Path("first"));
         EXPECT_NE(first.find("JPEGBinaryThumbnail"), std::string::npos);
         EXPECT_EQ(first.find("Name"), std::string::npos);

@@ -1,0 +1,251 @@
+#include "AppTestSupport.h"
+
+#include "app/swatches/SwatchFolders.h"
+#include "managers/swatches/DravMaterialStyle.h"
+#include "managers/swatches/DravObjectStyle.h"
+#include "managers/swatches/StyleList.h"
+#include "managers/DravMaterialManager.h"
+#include "managers/DravObjectStyleManager.h"
+#include "extrude/ObjectXStyle.h"
+#include "materials/MaterialX.h"
+#include "scene/MemberNames.h"
+#include "scene/SceneX.h"
+#include "toolkit/qvPicture.h"
+#include "foundation/AFile.h"
+#include "foundation/FilePaths.h"
+#include "foundation/FloatColor.h"
+#include "foundation/PathString.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+namespace fs = std::filesystem;
+
+class SwatchLibrary : public apptest::AppFixture {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        OpenNewScene();
+    }
+    SceneX& Working() { return *Manager().GetScene(); }
+    StyleList& Materials() { return app->GetMaterialManager()->Styles(); }
+    fs::path KindFolder(SwatchKind kind) {
+        PathString folder;
+        EXPECT_TRUE(BuildSwatchPath(GetSwatchKindInfo(kind).folder, nullptr, folder));
+        return folder.CStr();
+    }
+    // A material of the working scene with a swatch at the next free cell (thumbnail made
+    // here, so that loading renders nothing).
+    DravMaterialStyle* AddMaterialSwatch(const char* name, float red) {
+        auto* material = new MaterialX(Working(), name);
+        material->SetBaseColor(FloatColor{red, 0.5f, 0.5f, 1.0f});
+        auto* style = new DravMaterialStyle(&Working(), *material, 1);
+        style->SetThumbnail(std::make_unique<qvPicture>(50, 50, 24));
+        Materials().AddAt(style, -2, -2);
+        return style;
+    }
+    std::vector<std::string> PlacedNames(StyleList& list) {
+        std::vector<std::string> names;
+        for (int32_t i = 0; i < list.Count(); ++i) {
+            if (list.At(i)->IsPlaced()) names.emplace_back(list.At(i)->GetName());
+        }
+        return names;
+    }
+    // Writes the material bin's files, then empties the bin and the scene's swatch materials.
+    void WriteAndForgetMaterials() {
+        ASSERT_EQ(Manager().WriteMaterialSwatchIndex(nullptr, false), 0);
+        Manager().UnloadSwatchLibraries();
+    }
+};
+}  // namespace
+
+TEST_F(SwatchLibrary, FileListFollowsTheIndexThenTheFolder) {
+    tolbtest::TempDir folder;
+    tolbtest::WriteWholeFile(folder.File("_Material Swatches.idx"), "Red\nMissing\nBlue\n");
+    for (const char* file : {"Blue.qvm", "Red.qvm", "Green.qvm", ".Hidden.qvm", "Upper.QVM", ".qvm", "notes.txt"})
+        tolbtest::WriteWholeFile(folder.File(file), "x");
+    std::vector<std::string> names;
+    LoadLibraryFileList(folder.Path().c_str(), "_Material Swatches.idx", ".qvm", names);
+    EXPECT_EQ(names, (std::vector<std::string>{"Red", "Missing", "Blue", "Green"}));
+}
+
+TEST_F(SwatchLibrary, MaterialsLoadBackInIndexOrder) {
+    AddMaterialSwatch("Gold", 0.9f);
+    AddMaterialSwatch("Jade", 0.1f);
+    AddMaterialSwatch("Rust", 0.6f);
+    WriteAndForgetMaterials();
+    EXPECT_EQ(tolbtest::ReadWholeFile(KindFolder(SwatchKind::Material) / "_Material Swatches.idx"), "Gold\nJade\nRust\n");
+    EXPECT_EQ(Materials().Count(), 0);
+
+    int32_t count = -1;
+    Manager().LoadSwatches(SwatchKind::Material, count, true, false);
+    EXPECT_EQ(PlacedNames(Materials()), (std::vector<std::string>{"Gold", "Jade", "Rust"}));
+    EXPECT_EQ(Materials().At(2)->GetRow(), 0);
+    EXPECT_EQ(Materials().At(2)->GetColumn(), 2);
+    auto* rust = Working().FindMaterial<MaterialX>("Rust");
+    ASSERT_NE(rust, nullptr);
+    EXPECT_FLOAT_EQ(rust->GetBaseColor().red, 0.6f);
+    EXPECT_TRUE(DefaultHeadlessUIServices().Messages().empty());
+}
+
+TEST_F(SwatchLibrary, LoadingRenamesADifferentSceneMaterialOfTheSameName) {
+    AddMaterialSwatch("Gold", 0.9f);
+    WriteAndForgetMaterials();
+    auto* other = new MaterialX(Working(), "Gold");
+    other->SetBaseColor(FloatColor{0.0f, 0.0f, 1.0f, 1.0f});
+    other->SetAlwaysSaved(true);  // in use, so the load keeps it
+    int32_t count = -1;
+    Manager().LoadSwatches(SwatchKind::Material, count, false, false);
+    auto* gold = Working().FindMaterial<MaterialX>("Gold");
+    ASSERT_NE(gold, nullptr);
+    EXPECT_FLOAT_EQ(gold->GetBaseColor().red, 0.9f);
+    EXPECT_STRNE(other->GetName(), "Gold");
+    EXPECT_EQ(PlacedNames(Materials()), (std::vector<std::string>{"Gold"}));
+}
+
+TEST_F(SwatchLibrary, NewSwatchesOfAProjectAreCountedAndAdded) {
+    AddMaterialSwatch("Gold", 0.9f);
+    WriteAndForgetMaterials();
+    // What a project brought: Gold (as in the library) and two the library lacks.
+    AddMaterialSwatch("Gold", 0.9f);
+    AddMaterialSwatch("Jade", 0.1f);
+    AddMaterialSwatch("Rust", 0.6f);
+    DefaultHeadlessUIServices().Reset();
+    Manager().DetectNewSwatches();
+    const auto& messages = DefaultHeadlessUIServices().Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "\rNew swatches have been found and added:\r- Materials (2)\r");
+    EXPECT_EQ(tolbtest::ReadWholeFile(KindFolder(SwatchKind::Material) / "_Material Swatches.idx"), "Gold\nJade\nRust\n");
+
+    // With Shift held nothing happens.
+    DefaultHeadlessUIServices().Reset();
+    DefaultHeadlessUIServices().SetKeyDown(0x10, true);
+    AddMaterialSwatch("Opal", 0.3f);
+    Manager().DetectNewSwatches();
+    EXPECT_TRUE(DefaultHeadlessUIServices().Messages().empty());
+    EXPECT_FALSE(fs::exists(KindFolder(SwatchKind::Material) / "Opal.qvm"));
+}
+
+// Names that a project brings in decide file names: they must stay inside the kind's folder,
+// and deleting a swatch never takes a folder with it.
+TEST_F(SwatchLibrary, SwatchNamesNeverLeaveTheLibraryFolder) {
+    const fs::path folder = KindFolder(SwatchKind::Material);
+    const fs::path home = dir.Path();
+    for (const char* name : {"../../../Escaped", "a/b:c", "..", "/etc/passwd"}) {
+        SCOPED_TRACE(name);
+        char safe[256];
+        std::snprintf(safe, sizeof safe, "%s", name);
+        SanitiseFileName(safe);
+        const fs::path file = folder / (std::string(safe) + ".qvm");
+        DravMaterialStyle* style = AddMaterialSwatch(name, 0.5f);
+        ASSERT_EQ(Manager().WriteMaterialSwatchIndex(style, false), 0);
+        EXPECT_TRUE(fs::is_regular_file(file));
+        EXPECT_EQ(Manager().DeleteMaterialSwatchFile(*style), 0);
+        EXPECT_FALSE(fs::exists(file));
+    }
+    EXPECT_FALSE(fs::exists(home / "Escaped.qvm"));
+    for (const auto& entry : fs::recursive_directory_iterator(home)) {
+        const std::string path = entry.path().string();
+        if (path.size() > 4 && path.compare(path.size() - 4, 4, ".qvm") == 0)
+            EXPECT_EQ(entry.path().parent_path(), folder) << path;
+    }
+
+    // A folder that happens to bear a swatch file's name stays where it is.
+    fs::create_directories(folder / "Shelf.qvm" / "inside");
+    DravMaterialStyle* shelf = AddMaterialSwatch("Shelf", 0.5f);
+    Manager().DeleteMaterialSwatchFile(*shelf);
+    EXPECT_TRUE(fs::is_directory(folder / "Shelf.qvm" / "inside"));
+}
+
+TEST_F(SwatchLibrary, DamagedSwatchFilesAreSkippedWithAMessage) {
+    AddMaterialSwatch("Gold", 0.9f);
+    AddMaterialSwatch("Jade", 0.1f);
+    WriteAndForgetMaterials();
+    const fs::path folder = KindFolder(SwatchKind::Material);
+    const std::string whole = tolbtest::ReadWholeFile(folder / "Gold.qvm");
+    ASSERT_GT(whole.size(), 100u);
+    // Every cut of the file, and one that claims an enormous thumbnail, loads without harm.
+    std::vector<std::string> damaged;
+    for (size_t cut = 0; cut < whole.size(); cut += whole.size() / 23 + 1) damaged.push_back(whole.substr(0, cut));
+    damaged.push_back(" ThumbnailSize 50 50\n JPEGBinaryThumbnail\n 2147483647\n");
+    damaged.push_back(" ThumbnailSize 99999 99999\n");
+    for (const std::string& text : damaged) {
+        SCOPED_TRACE(text.size());
+        tolbtest::WriteWholeFile(folder / "Gold.qvm", text);
+        Manager().UnloadSwatchLibraries();
+        DefaultHeadlessUIServices().Reset();
+        int32_t count = 0;
+        Manager().LoadSwatches(SwatchKind::Material, count, true, false);
+        const std::vector<std::string> names = PlacedNames(Materials());
+        EXPECT_NE(std::find(names.begin(), names.end(), "Jade"), names.end());
+    }
+    tolbtest::WriteWholeFile(folder / "Gold.qvm", "");
+    Manager().UnloadSwatchLibraries();
+    DefaultHeadlessUIServices().Reset();
+    int32_t count = 0;
+    Manager().LoadSwatches(SwatchKind::Material, count, true, false);
+    ASSERT_FALSE(DefaultHeadlessUIServices().Messages().empty());
+    EXPECT_EQ(DefaultHeadlessUIServices().Messages().back().text.rfind("\rUnable to load Material swatch: ", 0), 0u);
+}
+
+TEST_F(SwatchLibrary, MaterialLibraryClashIsAskedOnceAndMergedAsAnswered) {
+    AddMaterialSwatch("Gold", 0.9f);
+    AddMaterialSwatch("Jade", 0.1f);
+    const std::string path = dir.File("materials.lib");
+    {
+        AFile file(path.c_str());
+        ASSERT_EQ(file.OpenWrite(), 0);
+        ASSERT_EQ(app->GetMaterialManager()->SaveLibrary(file), 0);
+    }
+    struct Case {
+        int answer;  // button: 1 Replace old, 2 Rename new, 3 Ignore new
+        std::vector<std::string> placed;
+    };
+    const Case kCases[] = {
+        {3, {"Gold", "Jade"}},
+        {1, {"Gold", "Jade"}},
+        {2, {"Gold", "Jade", "Gold.1", "Jade.1"}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.answer);
+        DefaultHeadlessUIServices().Reset();
+        DefaultHeadlessUIServices().QueueAlertAnswer(c.answer);
+        AFile file(path.c_str());
+        ASSERT_EQ(file.OpenRead(), 0);
+        EXPECT_EQ(app->GetMaterialManager()->LoadLibrary(file, false), 0);
+        EXPECT_EQ(DefaultHeadlessUIServices().Alerts().size(), 1u);
+        std::vector<std::string> placed = PlacedNames(Materials());
+        std::vector<std::string> expected = c.placed;
+        std::sort(placed.begin(), placed.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(placed, expected);
+        // Back to the two swatches for the next answer.
+        while (Materials().Count() > 2) Materials().Remove(Materials().At(Materials().Count() - 1));
+    }
+}
+
+// An object-style library that cannot be read must not cost the user the library there is.
+TEST_F(SwatchLibrary, UnreadableObjectStyleLibraryKeepsTheSwatches) {
+    StyleList& styles = app->GetObjectStyleManager()->Styles();
+    auto* style = new ObjectXStyle(Working(), "Chunky", kAllParts);
+    auto* record = new DravObjectStyle(&Working(), *style, 1, false);
+    styles.AddAt(record, -2, -2);
+    ASSERT_EQ(Manager().WriteObjectStyleSwatchIndex(nullptr, false), 0);
+    const fs::path swatch = KindFolder(SwatchKind::ObjectStyle) / "Chunky.qvs";
+    ASSERT_TRUE(fs::exists(swatch));
+
+    for (const std::string text : {std::string(), std::string("not a library at all\n"),
+                                   std::string("begin SceneX\n name \"ObjectStyleLib\"\n")}) {
+        const std::string path = dir.File("broken.lib");
+        tolbtest::WriteWholeFile(path, text);
+        AFile file(path.c_str());
+        ASSERT_EQ(file.OpenRead(), 0);
+        EXPECT_EQ(app->GetObjectStyleManager()->ReadLibrary(file, true), -1);
+        EXPECT_EQ(styles.Count(), 1);
+        EXPECT_TRUE(fs::exists(swatch));
+    }
+}
