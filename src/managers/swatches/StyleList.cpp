@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 StyleList::StyleList(int32_t columns) : columns(columns < 1 ? 1 : columns) {}
 
@@ -141,20 +142,36 @@ void StyleList::UpdateRowCount() {
 }
 
 void StyleList::CompactLayout() {
+    // One pass over the cells in row-major order: once a gap has been met, each later style
+    // moves to the first free cell. The occupancy of every cell is counted up front, so the
+    // first free cell only ever moves forward (cells before it stay filled, and a style only
+    // leaves the cell being visited, which lies at or after it).
+    const int64_t cells = int64_t(rows) * columns;
+    std::vector<int32_t> occupants(static_cast<size_t>(cells), 0);
+    std::vector<DravStyle*> firstAt(static_cast<size_t>(cells), nullptr);
+    for (DravStyle* style : items) {
+        if (style == nullptr || style->GetRow() < 0 || style->GetColumn() < 0 || style->GetRow() >= rows ||
+            style->GetColumn() >= columns)
+            continue;
+        const size_t cell = size_t(style->GetRow()) * size_t(columns) + size_t(style->GetColumn());
+        if (occupants[cell]++ == 0) firstAt[cell] = style;
+    }
     bool gap = false;
-    for (int32_t r = 0; r < rows; ++r) {
-        for (int32_t c = 0; c < columns; ++c) {
-            DravStyle* style = FindAt(r, c);
-            if (style == nullptr) {
-                gap = true;
-                continue;
-            }
-            if (!gap) continue;
-            // The style leaves its cell first, so its own cell counts as free in the search.
-            style->SetGridPosition(-3, -3);
-            int32_t freeRow = 0, freeColumn = 0;
-            FindFreeCell(freeRow, freeColumn);
-            style->SetGridPosition(freeRow, freeColumn);
+    int64_t firstFree = 0;
+    for (int64_t cell = 0; cell < cells; ++cell) {
+        DravStyle* style = firstAt[size_t(cell)];
+        if (style == nullptr) {
+            gap = true;
+            continue;
+        }
+        if (!gap) continue;
+        --occupants[size_t(cell)];
+        while (firstFree < cells && occupants[size_t(firstFree)] > 0) ++firstFree;
+        if (firstFree < cells) {
+            ++occupants[size_t(firstFree)];
+            style->SetGridPosition(int32_t(firstFree / columns), int32_t(firstFree % columns));
+        } else {
+            style->SetGridPosition(rows, 0);
         }
     }
     UpdateRowCount();
