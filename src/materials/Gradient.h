@@ -42,6 +42,12 @@ public:
     /// The opacity alone, in 0..1.
     void EvaluateOpacity(double x, float& out, double offset, int32_t wrap) const;
     void EvaluateColorAndOpacity(double x, qvColor& outColor, double& outOpacity, double offset, int32_t wrap) const;
+    /// The colour (and opacity, out[3]) at a 2D point: the point (written back) is moved
+    /// into shape space, measured by the gradient type, mapped through the shape's size or
+    /// rings and looked up with the wrap mode. Without `fullColour` only out[3] is written.
+    /// Points beyond the last ring are transparent. Defined with `GradientShape`.
+    void EvaluateShape(double point[2], bool fullColour, int32_t mode, const struct GradientShape& shape,
+                       float out[4], int32_t* outIndexA, int32_t* outIndexB, bool keepRaw) const;
     /// Red, green, blue and opacity as bytes (channel × 255 / 65535, truncated).
     void EvaluateBytes(double x, uint8_t* outRgba, double offset, int32_t wrap) const;
     void EvaluateOpacityByte(double x, uint8_t& out, double offset, int32_t wrap) const;
