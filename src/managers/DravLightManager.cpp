@@ -20,21 +20,11 @@ static NameTable& LightManagerCommandTable() {
 
 NameTable* DravLightManager::CommandTable() const { return &LightManagerCommandTable(); }
 
-static DravSceneManager* SceneManager() { return GetApp() != nullptr ? GetApp()->GetSceneManager() : nullptr; }
-
 struct LightManagerCommands {
     static int Begin(CommandIO& stream, CommandEnabler& object) {
         auto& manager = static_cast<DravLightManager&>(object);
-        char className[CommandIO::kTokenSize];
-        if (scenetext::ReadToken(stream, className) != kCommandOk || manager.libraryScene == nullptr)
-            return kCommandFailed;
-        if (std::strcmp(className, "SceneX") == 0)
-            return LoadScene(stream, manager.libraryScene) != nullptr ? kCommandOk : kCommandFailed;
-        if (std::strcmp(className, "DravLightStyle") != 0 || manager.pending == nullptr) return kCommandFailed;
-        auto* record = new DravLightStyle(manager.libraryScene);
-        manager.pending->Add(record);
-        stream.PushObject(record);
-        return kCommandOk;
+        return ReadLibraryBegin(stream, manager.libraryScene, manager.pending, true, "DravLightStyle",
+                                [](SceneX* scene) -> DravStyle* { return new DravLightStyle(scene); });
     }
 };
 
@@ -51,7 +41,7 @@ int DravLightManager::WriteBody(CommandIO& stream) {
 }
 
 int DravLightManager::SaveLibrary(AFile& file) {
-    DravSceneManager* sceneManager = SceneManager();
+    DravSceneManager* sceneManager = CurrentSceneManager();
     if (sceneManager == nullptr || sceneManager->GetLightBinScene() == nullptr) return -1;
     libraryScene = sceneManager->GetLightBinScene();
     libraryScene->SetWriteAll(true);
@@ -62,21 +52,14 @@ int DravLightManager::SaveLibrary(AFile& file) {
 }
 
 int DravLightManager::LoadLibrary(AFile& file, bool replace) {
-    DravSceneManager* sceneManager = SceneManager();
+    DravSceneManager* sceneManager = CurrentSceneManager();
     SceneX* bin = sceneManager != nullptr ? sceneManager->GetLightBinScene() : nullptr;
     if (bin == nullptr) return -1;
     if (replace) DeleteStyles(false, true);
-    std::unique_ptr<StyleList> kept = std::move(list);
-    list = std::make_unique<StyleList>(kColumns);
     ownedLibraryScene = std::make_unique<SceneX>();
     libraryScene = ownedLibraryScene.get();
-    PendingStyles made;
-    pending = &made;
-    const int result = ReadLibraryCommands(file, *libraryScene, *this);
-    pending = nullptr;
-    std::unique_ptr<StyleList> loaded = std::move(list);
-    list = std::move(kept);
-    made.Settle(loaded.get());
+    int result = 0;
+    std::unique_ptr<StyleList> loaded = ReadLibraryIntoFreshList(file, *libraryScene, *this, list, pending, result);
 
     bin->MergeScene(*libraryScene, [](SceneMember*, SceneMember*) { return kMergeRename | kMergeForAll; }, nullptr,
                     false);
@@ -96,7 +79,7 @@ int DravLightManager::LoadLibrary(AFile& file, bool replace) {
 }
 
 void DravLightManager::DeleteStyles(bool selectedOnly, bool deleteFiles) {
-    DravSceneManager* sceneManager = SceneManager();
+    DravSceneManager* sceneManager = CurrentSceneManager();
     SceneX* bin = sceneManager != nullptr ? sceneManager->GetLightBinScene() : nullptr;
     for (int32_t i = list->Count() - 1; i >= 0; --i) {
         auto* style = static_cast<DravLightStyle*>(list->At(i));
@@ -117,7 +100,7 @@ void DravLightManager::DeleteStyles(bool selectedOnly, bool deleteFiles) {
 void DravLightManager::DeleteAllStyles() { list->DeleteAll(); }
 
 DravLightStyle* DravLightManager::AddStyleForLight(LightX& light, int32_t row, int32_t column) {
-    DravSceneManager* sceneManager = SceneManager();
+    DravSceneManager* sceneManager = CurrentSceneManager();
     if (sceneManager == nullptr || sceneManager->GetLightBinScene() == nullptr) return nullptr;
     auto* record = new DravLightStyle(sceneManager->GetLightBinScene(), light, 2);
     list->AddAt(record, row, column);
@@ -125,7 +108,7 @@ DravLightStyle* DravLightManager::AddStyleForLight(LightX& light, int32_t row, i
 }
 
 void DravLightManager::CopyLightsToScene(SceneX* scene) {
-    DravSceneManager* sceneManager = SceneManager();
+    DravSceneManager* sceneManager = CurrentSceneManager();
     SceneX* working = sceneManager != nullptr ? sceneManager->GetScene() : nullptr;
     if (scene == nullptr || working == nullptr) return;
     for (int32_t i = 0; i < kSceneLights; ++i) {
@@ -137,7 +120,7 @@ void DravLightManager::CopyLightsToScene(SceneX* scene) {
 }
 
 void DravLightManager::CopyLightsFromScene(SceneX* scene) {
-    DravSceneManager* sceneManager = SceneManager();
+    DravSceneManager* sceneManager = CurrentSceneManager();
     SceneX* working = sceneManager != nullptr ? sceneManager->GetScene() : nullptr;
     if (scene == nullptr || working == nullptr) return;
     for (int32_t i = 0; i < kSceneLights; ++i) {

@@ -22,19 +22,11 @@ static NameTable& LightingStyleManagerCommandTable() {
 
 NameTable* DravLightingStyleManager::CommandTable() const { return &LightingStyleManagerCommandTable(); }
 
-static DravSceneManager* SceneManager() { return GetApp() != nullptr ? GetApp()->GetSceneManager() : nullptr; }
-
 struct LightingStyleManagerCommands {
     static int Begin(CommandIO& stream, CommandEnabler& object) {
         auto& manager = static_cast<DravLightingStyleManager&>(object);
-        char className[CommandIO::kTokenSize];
-        if (scenetext::ReadToken(stream, className) != kCommandOk || manager.libraryScene == nullptr)
-            return kCommandFailed;
-        if (std::strcmp(className, "DravLightingStyle") != 0 || manager.pending == nullptr) return kCommandFailed;
-        auto* record = new DravLightingStyle(manager.libraryScene.get(), nullptr);
-        manager.pending->Add(record);
-        stream.PushObject(record);
-        return kCommandOk;
+        return ReadLibraryBegin(stream, manager.libraryScene.get(), manager.pending, false, "DravLightingStyle",
+                                [](SceneX* scene) -> DravStyle* { return new DravLightingStyle(scene, nullptr); });
     }
 };
 
@@ -50,26 +42,19 @@ int DravLightingStyleManager::WriteBody(CommandIO& stream) {
 }
 
 int DravLightingStyleManager::SaveLibrary(AFile& file) {
-    DravSceneManager* sceneManager = SceneManager();
+    DravSceneManager* sceneManager = CurrentSceneManager();
     if (sceneManager == nullptr || sceneManager->GetScene() == nullptr) return -1;
     return WriteLibraryCommands(file, *sceneManager->GetScene(), *this);
 }
 
 int DravLightingStyleManager::LoadLibrary(AFile& file, bool replace) {
-    DravSceneManager* sceneManager = SceneManager();
+    DravSceneManager* sceneManager = CurrentSceneManager();
     SceneX* working = sceneManager != nullptr ? sceneManager->GetScene() : nullptr;
     if (working == nullptr) return -1;
     if (replace) DeleteStyles(false, true);
-    std::unique_ptr<StyleList> kept = std::move(list);
-    list = std::make_unique<StyleList>(1);
     libraryScene = std::make_unique<SceneX>();
-    PendingStyles made;
-    pending = &made;
-    const int result = ReadLibraryCommands(file, *libraryScene, *this);
-    pending = nullptr;
-    std::unique_ptr<StyleList> loaded = std::move(list);
-    list = std::move(kept);
-    made.Settle(loaded.get());
+    int result = 0;
+    std::unique_ptr<StyleList> loaded = ReadLibraryIntoFreshList(file, *libraryScene, *this, list, pending, result);
 
     int32_t answer = 0;
     const int32_t rowsBefore = list->RowCount();
@@ -115,7 +100,7 @@ bool DravLightingStyleManager::ApplyLightingStyle(DravLightingStyle* style, Scen
 }
 
 void DravLightingStyleManager::DeleteStyles(bool selectedOnly, bool deleteFiles) {
-    DravSceneManager* sceneManager = SceneManager();
+    DravSceneManager* sceneManager = CurrentSceneManager();
     for (int32_t i = list->Count() - 1; i >= 0; --i) {
         DravStyle* style = list->At(i);
         if (style == nullptr) break;

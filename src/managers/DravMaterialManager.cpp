@@ -29,16 +29,8 @@ static SceneX* WorkingScene() {
 struct MaterialManagerCommands {
     static int Begin(CommandIO& stream, CommandEnabler& object) {
         auto& manager = static_cast<DravMaterialManager&>(object);
-        char className[CommandIO::kTokenSize];
-        if (scenetext::ReadToken(stream, className) != kCommandOk || manager.libraryScene == nullptr)
-            return kCommandFailed;
-        if (std::strcmp(className, "SceneX") == 0)
-            return LoadScene(stream, manager.libraryScene.get()) != nullptr ? kCommandOk : kCommandFailed;
-        if (std::strcmp(className, "DravMaterialStyle") != 0 || manager.pending == nullptr) return kCommandFailed;
-        auto* record = new DravMaterialStyle(manager.libraryScene.get());
-        manager.pending->Add(record);
-        stream.PushObject(record);
-        return kCommandOk;
+        return ReadLibraryBegin(stream, manager.libraryScene.get(), manager.pending, true, "DravMaterialStyle",
+                                [](SceneX* scene) -> DravStyle* { return new DravMaterialStyle(scene); });
     }
 };
 
@@ -71,16 +63,9 @@ int DravMaterialManager::LoadLibrary(AFile& file, bool replace) {
     SceneX* working = WorkingScene();
     if (working == nullptr) return -1;
     if (replace) DeleteStyles(false, true);
-    std::unique_ptr<StyleList> kept = std::move(list);
-    list = std::make_unique<StyleList>(kColumns);
     libraryScene = std::make_unique<SceneX>();
-    PendingStyles made;
-    pending = &made;
-    const int result = ReadLibraryCommands(file, *libraryScene, *this);
-    pending = nullptr;
-    std::unique_ptr<StyleList> loaded = std::move(list);
-    list = std::move(kept);
-    made.Settle(loaded.get());
+    int result = 0;
+    std::unique_ptr<StyleList> loaded = ReadLibraryIntoFreshList(file, *libraryScene, *this, list, pending, result);
 
     int32_t answer = 0;
     working->MergeScene(*libraryScene, [&answer](SceneMember*, SceneMember* incoming) {

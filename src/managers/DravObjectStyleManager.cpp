@@ -20,21 +20,11 @@ static NameTable& ObjectStyleManagerCommandTable() {
 
 NameTable* DravObjectStyleManager::CommandTable() const { return &ObjectStyleManagerCommandTable(); }
 
-static DravSceneManager* SceneManager() { return GetApp() != nullptr ? GetApp()->GetSceneManager() : nullptr; }
-
 struct ObjectStyleManagerCommands {
     static int Begin(CommandIO& stream, CommandEnabler& object) {
         auto& manager = static_cast<DravObjectStyleManager&>(object);
-        char className[CommandIO::kTokenSize];
-        if (scenetext::ReadToken(stream, className) != kCommandOk || manager.librarySceneTemp == nullptr)
-            return kCommandFailed;
-        if (std::strcmp(className, "SceneX") == 0)
-            return LoadScene(stream, manager.librarySceneTemp.get()) != nullptr ? kCommandOk : kCommandFailed;
-        if (std::strcmp(className, "DravObjectStyle") != 0 || manager.pending == nullptr) return kCommandFailed;
-        auto* record = new DravObjectStyle(manager.librarySceneTemp.get());
-        manager.pending->Add(record);
-        stream.PushObject(record);
-        return kCommandOk;
+        return ReadLibraryBegin(stream, manager.librarySceneTemp.get(), manager.pending, true, "DravObjectStyle",
+                                [](SceneX* scene) -> DravStyle* { return new DravObjectStyle(scene); });
     }
 };
 
@@ -78,21 +68,15 @@ int32_t DravObjectStyleManager::ResolveStyleNameClash(SceneMember*, SceneMember*
 }
 
 int DravObjectStyleManager::ReadLibrary(AFile& file, bool replaceAll) {
-    DravSceneManager* sceneManager = SceneManager();
+    DravSceneManager* sceneManager = CurrentSceneManager();
     SceneX* working = sceneManager != nullptr ? sceneManager->GetScene() : nullptr;
     if (working == nullptr) return -1;
     // The whole file is read into a list and scene of its own first: an unreadable file
     // must not cost the user the library that is there.
-    std::unique_ptr<StyleList> kept = std::move(list);
-    list = std::make_unique<StyleList>(1);
     librarySceneTemp = std::make_unique<SceneX>();
-    PendingStyles made;
-    pending = &made;
-    ReadLibraryCommands(file, *librarySceneTemp, *this);
-    pending = nullptr;
-    std::unique_ptr<StyleList> loaded = std::move(list);
-    list = std::move(kept);
-    made.Settle(loaded.get());
+    int result = 0;
+    std::unique_ptr<StyleList> loaded =
+        ReadLibraryIntoFreshList(file, *librarySceneTemp, *this, list, pending, result);
     if (loaded->Count() == 0 || librarySceneTemp->ObjectStyleCount() == 0) {
         loaded.reset();
         librarySceneTemp.reset();
@@ -130,7 +114,7 @@ DravObjectStyle* DravObjectStyleManager::FindStyle(const char* name) const {
 }
 
 void DravObjectStyleManager::DeleteStyles(bool selectedOnly, bool deleteFiles) {
-    DravSceneManager* sceneManager = SceneManager();
+    DravSceneManager* sceneManager = CurrentSceneManager();
     for (int32_t i = list->Count() - 1; i >= 0; --i) {
         DravStyle* style = list->At(i);
         if (style == nullptr) break;

@@ -11,6 +11,7 @@
 #include "materials/MaterialX.h"
 #include "materials/ShaderImage.h"
 #include "scene/MemberNames.h"
+#include "scene/SceneMerge.h"
 #include "scene/SceneX.h"
 #include "foundation/AFileIO.h"
 #include "foundation/AttentionMessage.h"
@@ -21,6 +22,7 @@
 #include "platform/UIServices.h"
 
 #include <algorithm>
+#include <cstring>
 
 int ReadLibraryCommands(AFile& file, SceneX& root, CommandEnabler& manager) {
     AFileIO reader(&root, 1);
@@ -32,6 +34,36 @@ int ReadLibraryCommands(AFile& file, SceneX& root, CommandEnabler& manager) {
         if (result != kCommandOk) return result;
     }
     return 0;
+}
+
+DravSceneManager* CurrentSceneManager() { return GetApp() != nullptr ? GetApp()->GetSceneManager() : nullptr; }
+
+int ReadLibraryBegin(CommandIO& stream, SceneX* libraryScene, PendingStyles* pending, bool acceptScene,
+                     const char* recordClass, DravStyle* (*makeRecord)(SceneX* libraryScene)) {
+    char className[CommandIO::kTokenSize];
+    if (scenetext::ReadToken(stream, className) != kCommandOk || libraryScene == nullptr) return kCommandFailed;
+    if (acceptScene && std::strcmp(className, "SceneX") == 0)
+        return LoadScene(stream, libraryScene) != nullptr ? kCommandOk : kCommandFailed;
+    if (std::strcmp(className, recordClass) != 0 || pending == nullptr) return kCommandFailed;
+    DravStyle* record = makeRecord(libraryScene);
+    pending->Add(record);
+    stream.PushObject(record);
+    return kCommandOk;
+}
+
+std::unique_ptr<StyleList> ReadLibraryIntoFreshList(AFile& file, SceneX& libraryScene, CommandEnabler& manager,
+                                                    std::unique_ptr<StyleList>& list, PendingStyles*& pending,
+                                                    int& outResult) {
+    std::unique_ptr<StyleList> kept = std::move(list);
+    list = std::make_unique<StyleList>(kept->ColumnCount());
+    PendingStyles made;
+    pending = &made;
+    outResult = ReadLibraryCommands(file, libraryScene, manager);
+    pending = nullptr;
+    std::unique_ptr<StyleList> loaded = std::move(list);
+    list = std::move(kept);
+    made.Settle(loaded.get());
+    return loaded;
 }
 
 int WriteLibraryCommands(AFile& file, SceneX& root, CommandEnabler& manager) {
