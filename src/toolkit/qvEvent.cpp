@@ -287,7 +287,11 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
     }
     case WM_DESTROY:
     case WM_NCDESTROY:
-        if (object != nullptr) RemovePropA(window, qvWindow::kPropertyName);
+        if (object != nullptr) {
+            RemovePropA(window, qvWindow::kPropertyName);
+            // The object must not keep a handle that a later window may reuse.
+            if (!object->IsWindowless() && object->GetNativeHandle() == window) object->SetNativeHandle(nullptr);
+        }
         return DefWindowProcA(window, message, wParam, lParam);
     default:
         break;
