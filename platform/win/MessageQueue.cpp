@@ -75,7 +75,9 @@ static bool TakeMessage(MSG* out, HWND filter, UINT first, UINT last, bool remov
         if (remove) q.posted.erase(it);
         return true;
     }
-    if (q.quitPosted) {  // a quit is taken whatever the filter
+    // A quit is taken whatever the window filter, but only by a range that holds it, so that
+    // clearing out mouse messages cannot swallow it.
+    if (q.quitPosted && ((first == 0 && last == 0) || (WM_QUIT >= first && WM_QUIT <= last))) {
         *out = MakeMessage(nullptr, WM_QUIT, static_cast<WPARAM>(q.quitCode), 0);
         if (remove) q.quitPosted = false;
         return true;

@@ -41,6 +41,15 @@ void RemoveFromRedrawWindowList(qvWindow* window) {
                            redrawWindowList.end());
 }
 
+void ResetMessageLoopState() {
+    currentModalWindow = nullptr;
+    modalDepth = 0;
+    quitFlag = false;
+    modalWindowStack.clear();
+    redrawWindowList.clear();
+    afterMessageTimerSet = idleTimerSet = false;
+}
+
 void QuitMessageLoop() {
     if (modalDepth == 0)
         PostQuitMessage(0);

@@ -38,6 +38,10 @@ void RedrawAllDirtyWindowsAndFocus();
 /// What ended it stays in the queue (a quit too) for the loop that runs it.
 void PumpUntilMouseOrCommand(qvWindow* window);
 
+/// Forgets the loops' process-wide state (modal stack, quit flag, auto-repeat timers, the
+/// redraw list), as at start-up.
+void ResetMessageLoopState();
+
 /// The innermost window under a point of the window's top-window coordinates.
 qvWindow* FindDeepestWindowAt(qvWindow* window, int32_t x, int32_t y);
 
