@@ -43,6 +43,16 @@ int HeadlessUIServices::ShowAlertDialog(const void*, const char* message, const 
     return alert.answer;
 }
 
+bool HeadlessUIServices::AskText(const void*, const char* caption, const char* prompt, const char* defaultText,
+                                 std::string& outText) {
+    prompts.push_back({TextOrEmpty(caption), TextOrEmpty(prompt), TextOrEmpty(defaultText)});
+    if (textAnswers.empty()) return false;
+    const auto [confirmed, text] = textAnswers.front();
+    textAnswers.pop_front();
+    if (confirmed) outText = text;
+    return confirmed;
+}
+
 void HeadlessUIServices::SetCursor(int resource) { cursors.push_back(resource); }
 
 void HeadlessUIServices::Beep() { ++beeps; }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 /// What the system needs of the desktop: modal message boxes and alerts, the mouse cursor, the
@@ -21,6 +22,13 @@ public:
     virtual int ShowAlertDialog(const void* owner, const char* message, const char* caption,
                                 const char* firstButton, const char* secondButton,
                                 const char* thirdButton) = 0;
+    /// A modal one-line text prompt: true with the text the person confirmed in `outText`,
+    /// false when cancelled or when no prompt can be shown (the default).
+    virtual bool AskText(const void* owner, const char* caption, const char* prompt, const char* defaultText,
+                         std::string& outText) {
+        (void)owner, (void)caption, (void)prompt, (void)defaultText, (void)outText;
+        return false;
+    }
     /// Shows the module's cursor resource of that number; -1 shows the standard arrow.
     virtual void SetCursor(int resource) = 0;
     /// The warning sound.
@@ -59,13 +67,26 @@ public:
     void ShowMessageBox(const void* owner, const char* text, const char* caption) override;
     int ShowAlertDialog(const void* owner, const char* message, const char* caption, const char* firstButton,
                         const char* secondButton, const char* thirdButton) override;
+    bool AskText(const void* owner, const char* caption, const char* prompt, const char* defaultText,
+                 std::string& outText) override;
     void SetCursor(int resource) override;
     void Beep() override;
     bool IsKeyDown(int virtualKey) override;
     std::uint32_t TickCount() override;
     bool ShellOpen(const char* target) override;
 
+    struct Prompt {
+        std::string caption;
+        std::string prompt;
+        std::string defaultText;
+    };
+
     const std::vector<Message>& Messages() const { return messages; }
+    const std::vector<Prompt>& Prompts() const { return prompts; }
+    /// The next text prompt is confirmed with `text` (answers are used in the order queued);
+    /// a prompt with no queued answer is cancelled.
+    void QueueTextAnswer(const std::string& text) { textAnswers.push_back({true, text}); }
+    void QueueTextCancel() { textAnswers.push_back({false, std::string()}); }
     const std::vector<Alert>& Alerts() const { return alerts; }
     /// Every cursor shown, in order (-1 for the arrow).
     const std::vector<int>& CursorHistory() const { return cursors; }
@@ -90,6 +111,8 @@ public:
 private:
     std::vector<Message> messages;
     std::vector<Alert> alerts;
+    std::vector<Prompt> prompts;
+    std::deque<std::pair<bool, std::string>> textAnswers;
     std::vector<int> cursors;
     std::vector<std::string> shellRequests;
     std::vector<int> keysDown;
