@@ -42,3 +42,7 @@ target_link_libraries(tolbrane_core PUBLIC ${CMAKE_DL_LIBS})
 target_link_libraries(tolbrane_core PUBLIC Freetype::Freetype)
 pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
 target_link_libraries(tolbrane_core PUBLIC PkgConfig::CAIRO)
+
+# Windows shown on a screen (platform/win's presentation) go through SDL2.
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+target_link_libraries(tolbrane_core PUBLIC PkgConfig::SDL2)

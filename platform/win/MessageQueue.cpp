@@ -257,8 +257,14 @@ BOOL TranslateMDISysAccel(HWND, MSG*) { return FALSE; }
 void win::detail::PumpPresenter() {
     WindowPresenter* presenter = GetWindowPresenter();
     if (presenter == nullptr) return;
+    // Painting marks a window for presenting; drawing outside painting is caught up with
+    // every tenth of a second.
+    static auto lastFullPresent = std::chrono::steady_clock::now();
+    const auto now = std::chrono::steady_clock::now();
+    const bool presentAll = now - lastFullPresent > std::chrono::milliseconds(100);
+    if (presentAll) lastFullPresent = now;
     for (HWND top : ThreadTopLevelWindows()) {
-        if (!top->presentPending || !(top->style & WS_VISIBLE) || top->surface == nullptr) continue;
+        if (!(top->presentPending || presentAll) || !(top->style & WS_VISIBLE) || top->surface == nullptr) continue;
         top->presentPending = false;
         PixelSurface& s = *top->surface;
         if (!s.Empty()) presenter->PresentPixels(top, s.pixels, s.width, s.height);
