@@ -99,7 +99,7 @@ private:
         RECT client;
         GetClientRect(window, &client);
         const POINT origin = win::detail::ClientOriginOnScreen(*window);
-        const Uint32 flags = (window->style & WS_THICKFRAME) ? SDL_WINDOW_RESIZABLE : 0u;
+        const Uint32 flags = (window->style & WS_THICKFRAME) ? Uint32(SDL_WINDOW_RESIZABLE) : 0u;
         SDL_Window* screen = SDL_CreateWindow(window->text.c_str(), origin.x, origin.y, std::max<int>(1, client.right),
                                               std::max<int>(1, client.bottom), flags | SDL_WINDOW_HIDDEN);
         if (screen == nullptr) return nullptr;

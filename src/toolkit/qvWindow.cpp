@@ -53,6 +53,7 @@ qvWindow::~qvWindow() {
     backgroundColor.reset();
     DestroyToolTipWindow();
     pixelBuffer.clear();
+    ReleaseDrawingContext();
     if (parent != nullptr) parent->RemoveChild(this);
     for (qvWindow* child : children)
         if (child->parent == this) child->parent = nullptr;

@@ -196,6 +196,13 @@ public:
     const uint8_t* GetBackBufferPixels();
 
 protected:
+    /// Fills the local bounds with the background colour and draws the background picture
+    /// (at minus the background offset); without a picture, the inherited background.
+    /// `drawInto` fills only with a colour of the window's own.
+    void PaintBackground(HDC dc, bool drawInto);
+    /// `DrawInheritedBackground` on a device context.
+    bool PaintInheritedBackground(HDC dc);
+
     HWND nativeWindow = nullptr;
     qvWindow* parent = nullptr;
     int32_t hostOriginX = 0;
@@ -240,6 +247,7 @@ protected:
 
 private:
     void DestroyToolTipWindow();
+    void ReleaseDrawingContext();
 };
 
 qvWindow* GetTopWindowOf(qvWindow* window);
@@ -256,6 +264,8 @@ void* GetActiveWindowData();
 int32_t GetScreenWidth();
 int32_t GetScreenHeight();
 bool IsAnyMouseButtonDown();
+/// Draws a picture's pixels with its top left at x, y of the context.
+void DrawPictureAt(HDC dc, const qvPicture& picture, int32_t x, int32_t y);
 /// Moves a native window so that its client area has the position and size given.
 void PlaceClientArea(HWND window, int32_t x, int32_t y, int32_t width, int32_t height);
 /// Sizes a native window's client area, keeping its place.

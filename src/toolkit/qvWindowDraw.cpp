@@ -1,20 +1,175 @@
 #include "toolkit/qvWindow.h"
 
+#include "toolkit/qvColor.h"
 #include "toolkit/qvEvent.h"
+#include "toolkit/qvPicture.h"
 
-// Drawing of the window base over the drawing devices.
+#include "platform/gdi/Gdi.h"
 
-bool qvWindow::Draw(qvEvent&) { return false; }
+#include <algorithm>
+#include <cstring>
 
-bool qvWindow::DrawInto(HDC) { return false; }
+// Drawing of the window base: its background colour and picture, and the back buffer of a
+// hosted windowless tree.
 
-bool qvWindow::DrawInheritedBackground(qvDevice&) { return false; }
+static COLORREF ColorRefOf(const qvColor& color) {
+    return static_cast<COLORREF>((color.GetRed() >> 8) | ((color.GetGreen() >> 8) << 8) |
+                                 ((color.GetBlue() >> 8) << 16));
+}
+
+static void FillWithColor(HDC dc, const qvRect& area, const qvColor& color) {
+    RECT r;
+    area.ToWin32Rect(r);
+    HBRUSH brush = CreateSolidBrush(ColorRefOf(color));
+    FillRect(dc, &r, brush);
+    DeleteObject(brush);
+}
+
+/// Draws a picture's pixels with its top left at x, y (picture rows are from the top).
+void DrawPictureAt(HDC dc, const qvPicture& picture, int32_t x, int32_t y) {
+    if (!picture.HasPixels()) return;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = picture.GetWidth();
+    info.bmiHeader.biHeight = -picture.GetHeight();  // top-down
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = static_cast<WORD>(picture.BitCount());
+    info.bmiHeader.biCompression = BI_RGB;
+    SetDIBitsToDevice(dc, x, y, static_cast<DWORD>(picture.GetWidth()), static_cast<DWORD>(picture.GetHeight()), 0,
+                      0, 0, static_cast<UINT>(picture.GetHeight()), picture.PixelAddress(0, 0), &info, DIB_RGB_COLORS);
+}
+
+void qvWindow::PaintBackground(HDC dc, bool drawInto) {
+    qvRect local;
+    GetLocalBounds(local);
+    if (backgroundPicture != nullptr && backgroundPicture->HasPixels()) {
+        if (backgroundColor != nullptr)
+            FillWithColor(dc, local, *backgroundColor);
+        else if (!drawInto)
+            FillWithColor(dc, local, qvColor(1));
+        DrawPictureAt(dc, *backgroundPicture, -backgroundOffsetX, -backgroundOffsetY);
+        return;
+    }
+    PaintInheritedBackground(dc);
+}
+
+bool qvWindow::PaintInheritedBackground(HDC dc) {
+    qvWindow* top = GetTopWindow();
+    qvWindow* pictured = nullptr;
+    for (qvWindow* a = parent; a != nullptr; a = a->parent) {
+        if (a->backgroundPicture != nullptr && a->backgroundPicture->HasPixels()) {
+            pictured = a;
+            break;
+        }
+        if (a == top) break;
+    }
+    qvRect local;
+    GetLocalBounds(local);
+    if (this == top || pictured == nullptr) {
+        FillWithColor(dc, local, backgroundColor != nullptr ? *backgroundColor : qvColor(1));
+        if (backgroundPicture != nullptr && backgroundPicture->HasPixels())
+            DrawPictureAt(dc, *backgroundPicture, backgroundOffsetX,
+                          local.bottom + backgroundOffsetY - backgroundPicture->GetHeight());
+        return false;
+    }
+    // Windowless children look transparent over an ancestor's picture.
+    qvRect ancestorBounds;
+    qvRect ownBounds;
+    pictured->GetBoundsInTopWindow(ancestorBounds, false);
+    GetBoundsInTopWindow(ownBounds, false);
+    DrawPictureAt(dc, *pictured->backgroundPicture, ancestorBounds.left - ownBounds.left,
+                  ancestorBounds.top - ownBounds.top);
+    return true;
+}
+
+bool qvWindow::Draw(qvEvent&) {
+    qvWindow* top = GetTopWindow();
+    if (windowless) {
+        // Windowless windows draw into their top window's context at their place in it.
+        HDC dc = top != nullptr ? top->drawingContext : nullptr;
+        const bool borrowed = dc == nullptr;
+        if (borrowed) dc = GetDC(GetNativeHandle());
+        if (dc == nullptr) return false;
+        qvRect bounds;
+        GetBoundsInTopWindow(bounds, top == nullptr || !top->usesBackBuffer);
+        const int saved = SaveDC(dc);
+        POINT old;
+        SetViewportOrgEx(dc, bounds.left, bounds.top, &old);
+        IntersectClipRect(dc, 0, 0, bounds.GetWidth(), bounds.GetHeight());
+        PaintBackground(dc, false);
+        RestoreDC(dc, saved);
+        if (borrowed) ReleaseDC(GetNativeHandle(), dc);
+        return false;
+    }
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(nativeWindow, &paint);
+    if (dc != nullptr) PaintBackground(dc, false);
+    EndPaint(nativeWindow, &paint);
+    return false;
+}
+
+bool qvWindow::DrawInto(HDC target) {
+    if (target == nullptr) return false;
+    PaintBackground(target, true);
+    return false;
+}
+
+bool qvWindow::DrawInheritedBackground(qvDevice&) {
+    HDC dc = GetDC(GetNativeHandle());
+    const bool drawn = dc != nullptr && PaintInheritedBackground(dc);
+    if (dc != nullptr) ReleaseDC(GetNativeHandle(), dc);
+    return drawn;
+}
 
 void qvWindow::SetDrawingContext(HDC context, bool owned) {
     qvWindow* top = this;
     while (top->GetTopWindow() != top) top = top->GetTopWindow();
     top->drawingContext = context;
     top->ownsDrawingContext = owned;
+    if (!top->usesBackBuffer || context == nullptr) return;
+    qvRect local;
+    top->GetLocalBounds(local);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = local.GetWidth();
+    info.bmiHeader.biHeight = local.GetHeight();
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    HDC screen = GetDC(nullptr);
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &top->backBufferBits, nullptr, 0);
+    ReleaseDC(nullptr, screen);
+    if (bitmap == nullptr) return;
+    top->backBufferBitmap = bitmap;
+    top->displacedBitmap = SelectObject(context, bitmap);
 }
 
-const uint8_t* qvWindow::GetBackBufferPixels() { return pixelBuffer.empty() ? nullptr : pixelBuffer.data(); }
+void qvWindow::ReleaseDrawingContext() {
+    if (drawingContext != nullptr && displacedBitmap != nullptr) SelectObject(drawingContext, displacedBitmap);
+    if (backBufferBitmap != nullptr) DeleteObject(backBufferBitmap);
+    backBufferBitmap = displacedBitmap = nullptr;
+    backBufferBits = nullptr;
+    if (ownsDrawingContext && drawingContext != nullptr) DeleteDC(drawingContext);
+    drawingContext = nullptr;
+}
+
+const uint8_t* qvWindow::GetBackBufferPixels() {
+    qvRect local;
+    GetLocalBounds(local);
+    ResizePixelBuffer(local.GetWidth(), local.GetHeight());
+    if (backBufferBits == nullptr || pixelBuffer.empty()) return pixelBuffer.empty() ? nullptr : pixelBuffer.data();
+    // The bitmap's 24-bit rows are padded to 4 bytes and stored from the bottom.
+    const size_t rowBytes = (static_cast<size_t>(pixelWidth) * 3u + 3u) & ~size_t(3);
+    const auto* bits = static_cast<const uint8_t*>(backBufferBits);
+    for (int32_t y = 0; y < pixelHeight; ++y) {
+        const uint8_t* in = bits + rowBytes * static_cast<size_t>(pixelHeight - 1 - y);
+        uint8_t* out = pixelBuffer.data() + static_cast<size_t>(y) * static_cast<size_t>(pixelWidth) * 4u;
+        for (int32_t x = 0; x < pixelWidth; ++x) {
+            out[x * 4 + 0] = in[x * 3 + 0];
+            out[x * 4 + 1] = in[x * 3 + 1];
+            out[x * 4 + 2] = in[x * 3 + 2];
+            out[x * 4 + 3] = 255;
+        }
+    }
+    return pixelBuffer.data();
+}
