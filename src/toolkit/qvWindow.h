@@ -264,6 +264,9 @@ void* GetActiveWindowData();
 int32_t GetScreenWidth();
 int32_t GetScreenHeight();
 bool IsAnyMouseButtonDown();
+/// The width of a text in pixels in the toolkit's small (11-pixel Arial) or large
+/// (14-pixel) label font, on a device over the control.
+int32_t MeasureLabelWidth(qvWindow* control, const char* text, bool small);
 /// Draws a picture's pixels with its top left at x, y of the context.
 void DrawPictureAt(HDC dc, const qvPicture& picture, int32_t x, int32_t y);
 /// Moves a native window so that its client area has the position and size given.

@@ -39,6 +39,22 @@ void DrawPictureAt(HDC dc, const qvPicture& picture, int32_t x, int32_t y) {
                       0, 0, static_cast<UINT>(picture.GetHeight()), picture.PixelAddress(0, 0), &info, DIB_RGB_COLORS);
 }
 
+int32_t MeasureLabelWidth(qvWindow* control, const char* text, bool small) {
+    if (text == nullptr || text[0] == '\0') return 0;
+    HWND window = control != nullptr ? control->GetNativeHandle() : nullptr;
+    HDC dc = GetDC(window);
+    if (dc == nullptr) return 0;
+    HFONT font = CreateFontA(small ? -11 : -14, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                             CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, 0, "Arial");
+    HGDIOBJ old = SelectObject(dc, font);
+    SIZE size;
+    if (!GetTextExtentPoint32A(dc, text, static_cast<int>(std::strlen(text)), &size)) size.cx = 0;
+    SelectObject(dc, old);
+    DeleteObject(font);
+    ReleaseDC(window, dc);
+    return size.cx;
+}
+
 void qvWindow::PaintBackground(HDC dc, bool drawInto) {
     qvRect local;
     GetLocalBounds(local);

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "toolkit/qvControl.h"
+
+#include "platform/gl/WGL.h"
+
+#include <cstdint>
+
+/// The control every OpenGL view draws on. It owns one OpenGL context for its native window;
+/// what the context draws is read back into the window's pixels at each buffer swap.
+class qvGLWindow : public qvControl {
+public:
+    /// The context and the device context it was made on; both null when there is none.
+    struct GLContextRecord {
+        HGLRC context = nullptr;
+        HDC dc = nullptr;
+    };
+
+    /// Creates the native window at once and, when asked, the context.
+    qvGLWindow(const qvRect& frame, qvWindow* parent, const char* title, int32_t controlId, bool makeContext);
+    /// Hides the window and deletes the context.
+    ~qvGLWindow() override;
+
+    void Hide() override { qvControl::Hide(); }
+
+    /// Creates the context first when there is none.
+    GLContextRecord GetGLContext();
+    void DeleteGLContext();
+    bool HasGLContext() const { return record.context != nullptr; }
+
+private:
+    bool CreateGLContext();
+
+    GLContextRecord record;
+};
