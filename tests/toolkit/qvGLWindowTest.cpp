@@ -24,6 +24,7 @@ TEST_F(GLWindows, ContextsAreKeptMadeAgainAndDrawIntoTheWindow) {
     EXPECT_EQ(GLLiveContextCount(), before);
 
     qvGLWindow view(qvRect(20, 10, 84, 58), &top, "view", 1, true);
+    PumpAll();  // the window's own first painting comes before the OpenGL drawing
     const qvGLWindow::GLContextRecord first = view.GetGLContext();
     ASSERT_NE(first.context, nullptr);
     const qvGLWindow::GLContextRecord again = view.GetGLContext();

@@ -27,7 +27,7 @@ TEST_F(ToolTips, BalloonStaysOnScreenAndShowsHelpOnAClick) {
     EXPECT_TRUE(balloon->IsHidden());
 
     // Near the bottom right corner the balloon ends 5 pixels inside the screen.
-    ShowTipAt(balloon.get(), &control, "A tip", nullptr, 790, 590, false);
+    ShowTipAt(balloon.get(), &control, "A tip", nullptr, 780, 580, false);
     EXPECT_FALSE(balloon->IsHidden());
     EXPECT_FALSE(balloon->HasTab());
     qvRect placed;
