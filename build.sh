@@ -14,7 +14,7 @@ packages=(
   cmake ninja-build g++ ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libfreeimage-dev libjpeg-dev zlib1g-dev
-  libegl-dev libgl-dev libglu1-mesa-dev libegl-mesa0 libgl1-mesa-dri
+  libegl-dev libgl-dev libglu1-mesa-dev libegl-mesa0 libgl1-mesa-dri glslang-tools
   libfontconfig-dev libfreetype-dev libcairo2-dev
   fonts-dejavu-core fonts-liberation fonts-urw-base35
   libpolyclipping-dev libembree-dev

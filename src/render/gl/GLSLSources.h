@@ -40,6 +40,12 @@ const int NUM_LIGHTS = 8;
 const float DEGREES = 57.2957786667;
 const float ALMOST_ONE = 0.999999;
 
+// acos through atan: drivers approximate acos coarsely (tenths of a degree near 25°).
+float AcosDegrees(float x) {
+    float c = clamp(x, -1.0, 1.0);
+    return DEGREES * atan(sqrt(max(0.0, 1.0 - c * c)), c);
+}
+
 uniform sampler2D color_texture;
 uniform sampler2D specular_texture;
 uniform sampler2D bump_texture;
@@ -194,8 +200,8 @@ void main() {
                 if (light_types[i] == 2) {
                     float e = dot(normalize(gl_LightSource[i].spotDirection), -L);
                     if (e > gl_LightSource[i].spotCosCutoff) {
-                        float outer = DEGREES * acos(gl_LightSource[i].spotCosCutoff);
-                        float angle = DEGREES * acos(clamp(e, -1.0, 1.0));
+                        float outer = AcosDegrees(gl_LightSource[i].spotCosCutoff);
+                        float angle = AcosDegrees(e);
                         float inner = gl_LightSource[i].spotExponent;
                         if (inner < outer && angle > inner) {
                             float x = 1.0 - (angle - inner) / (outer - inner);
@@ -251,7 +257,7 @@ void main() {
             firstNormal = fn;
         } else {
             float a = clamp(dot(-c, firstNormal), -1.0, 1.0);
-            float angle = DEGREES * acos(a);
+            float angle = AcosDegrees(a);
             if (angle > 90.0) angle = 180.0 - angle;
             float w = angle / 90.0;
             float span = fresnel_falloff_end - fresnel_falloff_start;

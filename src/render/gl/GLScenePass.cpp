@@ -107,7 +107,10 @@ void SetUpSceneLight(LightX* light, int index, SceneX&, const ViewRenderState& s
     Matrix4 world = light->GetWorldMatrix();
     glMultMatrixd(&world.m[0][0]);
     const LightType type = light->GetLightType();
-    const GLfloat position[4] = {0, 0, 1, type == LightType::Directional ? 0.0f : 1.0f};
+    // A directional light shines along its -z axis; point and spot lights sit at their origin
+    // (as the software renderer places them), not one unit behind it.
+    const bool directional = type == LightType::Directional;
+    const GLfloat position[4] = {0, 0, directional ? 1.0f : 0.0f, directional ? 0.0f : 1.0f};
     glLightfv(id, GL_POSITION, position);
     if (type == LightType::Spot) {
         const GLfloat direction[3] = {0, 0, -1};
