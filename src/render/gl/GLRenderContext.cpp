@@ -7,6 +7,7 @@
 #include "render/gl/GLDebugOutput.h"
 #include "render/gl/GLSLProgram.h"
 #include "render/gl/GLScenePass.h"
+#include "render/gl/GLTextureHelpers.h"
 
 #include "scene/CameraX.h"
 #include "scene/LightX.h"
@@ -107,6 +108,7 @@ void GLRenderContext::InitCapabilities() {
     GLSharedState& gl = SharedGL();
     if (!gl.extensionsLoaded) InitGLExtensions();
     CreateSharedContexts();
+    InstallGLMediaTextureService();
 }
 
 void GLRenderContext::ReleaseTargets() {
