@@ -104,6 +104,6 @@ void BM_GLDraftFrame(benchmark::State& state) {
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * width * height);
 }
-BENCHMARK(BM_GLDraftFrame)->Args({1920, 1080, 3})->Args({1280, 720, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GLDraftFrame)->Args({1920, 1080, 3})->Args({1920, 1080, 1})->Args({1280, 720, 1})->Unit(benchmark::kMillisecond);
 
 }  // namespace

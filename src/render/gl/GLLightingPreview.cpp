@@ -123,9 +123,7 @@ void SetUpPreviewLight(LightX& light, int index) {
         glLightfv(id, GL_SPOT_DIRECTION, direction);
         double inner = 0.0, outer = 0.0;
         light.GetSpotAngles(AngleUnit::Degrees, inner, outer);
-        const double half = std::cos((inner + outer) / 2.0 * M_PI / 180.0);
-        const double exponent = half > 0.0 && half < 1.0 ? std::log(0.9) / std::log(half) : 0.0;
-        glLightf(id, GL_SPOT_EXPONENT, GLfloat(std::clamp(exponent, 0.0, 128.0)));
+        glLightf(id, GL_SPOT_EXPONENT, GLfloat(SpotExponent(inner, outer)));
         glLightf(id, GL_SPOT_CUTOFF, GLfloat(std::min(outer, 89.0) + 1.0));
     } else {
         glLightf(id, GL_SPOT_CUTOFF, 180.0f);

@@ -323,7 +323,9 @@ int GLRenderContext::RenderPasses(SceneX& scene, ViewRenderState& state) {
         GLint maxSamples = 0;
         glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
         const int wanted = std::min(std::max(state.antiAliasLevel - 1, 0), int(maxSamples));
-        keep = !state.isFinal && mainTarget->SampleCount() == wanted;
+        // Compared with what was asked for: a driver may round the sample count up, and the
+        // targets would then be made again for every frame.
+        keep = !state.isFinal && mainTarget->requestedSamples == wanted;
     }
     if (keep && state.setUpFrame && compositeTarget != nullptr)
         keep = compositeTarget->width == width && compositeTarget->height == height;
@@ -401,11 +403,19 @@ int GLRenderContext::RenderToImage(ImageBuffer& image, SceneX& scene, ViewRender
         glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     };
     auto store = [&](const std::vector<uint8_t>& pixels, int onlyParity) {
+        float* floats =
+            image.PixelFormat() == kPixelFloat ? reinterpret_cast<float*>(image.PixelData()) : nullptr;
+        const double k = 1.0 / 255.0;
         for (int row = 0; row < height; ++row) {
             if (onlyParity >= 0 && (row & 1) != onlyParity) continue;
+            const uint8_t* from = &pixels[size_t(row) * size_t(width) * 4u];
+            if (floats != nullptr) {
+                float* to = floats + size_t(row) * size_t(width) * 4u;
+                for (size_t i = 0; i < size_t(width) * 4u; ++i) to[i] = float(from[i] * k);
+                continue;
+            }
             for (int x = 0; x < width; ++x) {
-                const uint8_t* p = &pixels[(size_t(row) * size_t(width) + size_t(x)) * 4u];
-                const double k = 1.0 / 255.0;
+                const uint8_t* p = from + size_t(x) * 4u;
                 image.SetPixel(
                     x, row, FloatColor{float(p[0] * k), float(p[1] * k), float(p[2] * k), float(p[3] * k)});
             }

@@ -43,6 +43,7 @@ GLRenderTarget::GLRenderTarget(const ViewRenderState* state, HGLRC shareContext,
         glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
         const int level = state->antiAliasLevel;
         const int samples = std::clamp(level - 1, 0, std::max(0, int(maxSamples)));
+        requestedSamples = samples;
         p.genFramebuffers(1, &multisampleFramebuffer);
         p.bindFramebuffer(GL_FRAMEBUFFER, multisampleFramebuffer);
         p.genRenderbuffers(1, &multisampleColor);

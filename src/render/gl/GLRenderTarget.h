@@ -29,8 +29,10 @@ public:
     void End();
     /// Enables rectangle texturing and binds the colour texture on the active unit.
     void BindAsTexture();
-    /// Samples of the multisample colour buffer (0 without one).
+    /// Samples of the multisample colour buffer as the driver made it (0 without one).
     int SampleCount() const;
+    /// The samples asked for when the target was made (the driver may round them up).
+    int requestedSamples = 0;
 
     bool eightBit = false;
     HGLRC context = nullptr;

@@ -92,6 +92,12 @@ bool SetUpViewCamera(SceneX&, ViewRenderState& state, Camera& camera) {
     return camera.UpdateFrustumPlanes(modelview, projected);
 }
 
+double SpotExponent(double innerDegrees, double outerDegrees) {
+    const double half = std::cos((innerDegrees + outerDegrees) / 2.0 * M_PI / 180.0);
+    const double exponent = half > 0.0 && half < 1.0 ? std::log(0.9) / std::log(half) : 0.0;
+    return std::clamp(exponent, 0.0, 128.0);
+}
+
 void SetUpSceneLight(LightX* light, int index, SceneX&, const ViewRenderState& state) {
     if (index < 0 || index > 7) return;
     const GLenum id = GLenum(GL_LIGHT0 + index);
@@ -117,12 +123,10 @@ void SetUpSceneLight(LightX* light, int index, SceneX&, const ViewRenderState& s
         glLightfv(id, GL_SPOT_DIRECTION, direction);
         double inner = 0.0, outer = 0.0;
         light->GetSpotAngles(AngleUnit::Degrees, inner, outer);
-        const double half = std::cos((inner + outer) / 2.0 * M_PI / 180.0);
-        double exponent = half > 0.0 && half < 1.0 ? std::log(0.9) / std::log(half) : 0.0;
-        exponent = std::clamp(exponent, 0.0, 128.0);
         glLightf(id, GL_SPOT_CUTOFF, GLfloat(std::min(outer, 89.0)));
         // The program reads the inner cone angle from the exponent.
-        glLightf(id, GL_SPOT_EXPONENT, GLfloat(glsl ? std::clamp(inner, 0.0, 128.0) : exponent));
+        glLightf(id, GL_SPOT_EXPONENT,
+                 GLfloat(glsl ? std::clamp(inner, 0.0, 128.0) : SpotExponent(inner, outer)));
     } else {
         glLightf(id, GL_SPOT_CUTOFF, 180.0f);
         glLightf(id, GL_SPOT_EXPONENT, 0.0f);

@@ -30,6 +30,10 @@ void BeginViewDraw(SceneX& scene, ViewRenderState& state);
 /// hidden or ambient, or the state draws outlines only).
 void SetUpSceneLight(LightX* light, int index, SceneX& scene, const ViewRenderState& state);
 
+/// The fixed-function spot exponent of a cone (inner and outer half-angles in degrees):
+/// ln 0.9 / ln cos((inner + outer) / 2), within 0..128.
+double SpotExponent(double innerDegrees, double outerDegrees);
+
 /// The three pass lists over the drawn objects (indices): depth-first and opaque sorted
 /// nearest first, transparent farthest first, objects at equal distance keeping their drawn
 /// order (the transparent list: reverse drawn order).
