@@ -8,6 +8,7 @@
 #include "render/gl/GLSLProgram.h"
 #include "render/gl/GLScenePass.h"
 #include "render/gl/GLTextureHelpers.h"
+#include "render/gl/GLViewTextures.h"
 
 #include "scene/CameraX.h"
 #include "scene/LightX.h"

@@ -68,7 +68,10 @@ bool SetUpViewCamera(SceneX&, ViewRenderState& state, Camera& camera) {
             camera.SetAspect(width / height);
         else if (!state.shadowDepthPass)
             camera.SetAspect(outputAspect);
-        camera.ProjectionMatrixFitWidth(projection, 1.0, jx, jy, outputAspect);
+        // A shadow map's orthographic light camera keeps its width: the map covers exactly the
+        // extents the lookups divide by.
+        camera.ProjectionMatrixFitWidth(projection, 1.0, jx, jy, outputAspect, nullptr, nullptr, nullptr, nullptr,
+                                        state.shadowDepthPass);
     } else {
         camera.ProjectionMatrixForViewport(projection, state.pixelAspect, width / height, jx, jy);
     }

@@ -466,3 +466,30 @@ TEST(GLRender, DraftOfTheTextScene) {
         Compare(*reference, *image, [](const FloatColor& c) { return c.alpha > 0.5f && c.red > 0.45f; }).iou,
         0.95);
 }
+
+TEST(GLRender, FinalRenderShadowsFollowTheSoftwareRender) {
+    // A final-quality OpenGL render (as the views' final preview draws) looks the shadow up in
+    // the program; the fixture's light is fully dark in shadow and there is no ambient light,
+    // so shadowed ground and faces turned from the light are black in both renderers.
+    MaterialCubeScene scene;
+    DravSceneRenderer renderer;
+    ViewRenderState soft = scene.fixture.State(kWidth, kHeight, 2);
+    soft.unpremultiplyResult = false;
+    std::unique_ptr<ImageBuffer> reference = Render(renderer, scene.fixture.scene, soft);
+    ASSERT_NE(reference, nullptr);
+    ImageBuffer image(kWidth, kHeight, kPixelFloat);
+    ViewRenderState final = scene.fixture.State(kWidth, kHeight, 2);
+    final.renderMode = 2;
+    final.clearColor = StateColor{0, 0, 0, 0};
+    GLRenderContext context;
+    ASSERT_EQ(context.RenderToImage(image, scene.fixture.scene, final), 0);
+    WritePng(OutputFolder() + "/gl-cube-final-shadows.png", Pixels(image), kWidth, kHeight);
+    WritePng(OutputFolder() + "/gl-cube-software-shadows.png", Pixels(*reference), kWidth, kHeight);
+    const auto black = [](const FloatColor& c) {
+        return c.alpha > 0.5f && c.red < 0.05f && c.green < 0.05f && c.blue < 0.05f;
+    };
+    const Agreement agreement = Compare(*reference, image, black);
+    RecordProperty("shadow-iou", std::to_string(agreement.iou));
+    // The program's depth bias (10 scene units) trims the shadow's edge next to the cube.
+    EXPECT_GE(agreement.iou, 0.8);
+}
