@@ -15,7 +15,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libfreeimage-dev libjpeg-dev zlib1g-dev
   libegl-dev libgl-dev libglu1-mesa-dev libegl-mesa0 libgl1-mesa-dri
-  libfontconfig-dev libfreetype-dev libcairo2-dev libsdl2-dev
+  libfontconfig-dev libfreetype-dev libcairo2-dev libsdl2-dev glslang-tools
   fonts-dejavu-core fonts-liberation fonts-urw-base35
   libpolyclipping-dev libembree-dev
   assimp-utils libassimp-dev assimp-testmodels

@@ -1,8 +1,10 @@
 // The software renderer on a frame of 20 bevelled letters (DejaVu Sans, default style) with
-// two shadow-casting lights: 1920 × 1080 at anti-alias level 3 and 1280 × 720 at level 1.
-// Items are output pixels.
+// two shadow-casting lights: 1920 × 1080 at anti-alias level 3 and 1280 × 720 at level 1;
+// next to it the OpenGL draft frame of the same scene (Mesa's llvmpipe, anti-aliased by
+// multisampling; LP_NUM_THREADS sets its threads). Items are output pixels.
 
 #include "render/DravSceneRenderer.h"
+#include "render/ImageBuffer.h"
 #include "render/SoftwareRenderer.h"
 #include "render/TileRenderer.h"
 
@@ -75,5 +77,33 @@ void BM_SoftwareRenderFrame(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * width * height);
 }
 BENCHMARK(BM_SoftwareRenderFrame)->Args({1920, 1080, 3})->Args({1280, 720, 1})->Unit(benchmark::kMillisecond);
+
+void BM_GLDraftFrame(benchmark::State& state) {
+    LetterScene letters;
+    const int32_t width = static_cast<int32_t>(state.range(0));
+    const int32_t height = static_cast<int32_t>(state.range(1));
+    DravSceneRenderer renderer;
+    ViewRenderState view;
+    DravSceneRenderer::PrepareDraftRenderState(view, width, height, 1.0);
+    view.renderMode = 2;
+    view.cameraName.AssignCString("dflt_cam");
+    view.outputWidth = width;
+    view.outputHeight = height;
+    view.fitFrameAspect = true;
+    view.antiAliasLevel = static_cast<int32_t>(state.range(2));
+    view.renderShadows = true;
+    view.unpremultiplyResult = false;
+    for (auto _ : state) {
+        ViewRenderState frame = view;
+        std::unique_ptr<ImageBuffer> image = renderer.RenderSceneToImage(*letters.scene, frame);
+        if (image == nullptr) {
+            state.SkipWithError("the OpenGL render failed");
+            break;
+        }
+        benchmark::DoNotOptimize(image->PixelData());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * width * height);
+}
+BENCHMARK(BM_GLDraftFrame)->Args({1920, 1080, 3})->Args({1920, 1080, 1})->Args({1280, 720, 1})->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "render/RenderFrameSource.h"
 #include "render/SoftwareRenderer.h"
 #include "render/TileRenderer.h"
+#include "render/gl/GLRenderContext.h"
 
 #include "objects/Object.h"
 #include "scene/Progress.h"
@@ -25,10 +26,26 @@ DravSceneRenderer::~DravSceneRenderer() = default;
 FragmentShader& DravSceneRenderer::Shader() { return customShader != nullptr ? *customShader : *materialShader; }
 
 int DravSceneRenderer::RenderWithOpenGL(ImageBuffer& image, SceneX& scene, ViewRenderState& renderState) {
-    (void)image;
-    (void)scene;
-    (void)renderState;
-    return -1;
+    if (glContext == nullptr) glContext = std::make_unique<GLRenderContext>();
+    glContext->SetFrameSource(frames);
+    // A render that could not be made (no frame buffers, a target or shadow frame buffer that
+    // is incomplete) is a failure, not an empty picture.
+    if (glContext->RenderToImage(image, scene, renderState) != 0) return -1;
+    if (renderState.antiAliasSoftness > 0.0) {
+        image.Unpremultiply();
+        image.Blur(static_cast<float>(renderState.antiAliasSoftness), nullptr);
+        image.Premultiply();
+    }
+    if (renderState.flattenOnBackground) {
+        image.Unpremultiply();
+        const StateColor& b = renderState.backgroundColor;
+        image.CompositeOverColor(FloatColor{b.red, b.green, b.blue, b.alpha}, true);
+    }
+    return 0;
+}
+
+void DravSceneRenderer::ReleaseGLContext() {
+    glContext.reset();
 }
 
 std::unique_ptr<ImageBuffer> DravSceneRenderer::RenderSceneToImage(SceneX& scene, ViewRenderState& renderState,

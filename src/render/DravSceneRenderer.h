@@ -6,6 +6,7 @@
 #include <memory>
 
 class FragmentShader;
+class GLRenderContext;
 class ImageBuffer;
 class RenderFrameSource;
 class SceneX;
@@ -39,9 +40,11 @@ public:
     /// software renderer. elapsedMs receives the wall-clock milliseconds of the call.
     std::unique_ptr<ImageBuffer> RenderSceneToImage(SceneX& scene, ViewRenderState& renderState,
                                                     uint32_t* elapsedMs = nullptr);
-    /// The draft path through OpenGL; -1 (nothing drawn) until an OpenGL renderer is
-    /// attached.
+    /// The draft path through OpenGL (off-screen frame buffers, multipass), then softening and
+    /// flattening as the state asks. 0, or -1 when OpenGL could not render.
     virtual int RenderWithOpenGL(ImageBuffer& image, SceneX& scene, ViewRenderState& renderState);
+    /// Deletes the OpenGL render context (made again by the next OpenGL render).
+    void ReleaseGLContext();
 
     /// Software render with motion blur, fields and background into the target (the
     /// image's pixels, cleared to transparent black by the caller). 0 rendered, -1 failed
@@ -76,4 +79,5 @@ private:
     RenderFrameSource* frames = nullptr;
     FragmentShader* customShader = nullptr;
     std::unique_ptr<FragmentShader> materialShader;
+    std::unique_ptr<GLRenderContext> glContext;
 };

@@ -142,11 +142,14 @@ TEST(MaterialRender, CubeMaterialAndFailures) {
         bad.viewportHeight = c.height;
         EXPECT_EQ(renderer.RenderSceneToImage(fixture.scene, bad), nullptr);
     }
-    // A draft render with no OpenGL renderer draws nothing, which is not a success.
+    // A draft render goes through OpenGL and shades the cube's material there too.
     ViewRenderState draft = fixture.State(160, 120, 1);
     draft.isFinal = false;
     draft.renderMode = 2;
-    EXPECT_EQ(renderer.RenderSceneToImage(fixture.scene, draft), nullptr);
+    std::unique_ptr<ImageBuffer> drafted = renderer.RenderSceneToImage(fixture.scene, draft);
+    ASSERT_NE(drafted, nullptr);
+    EXPECT_EQ(draft.renderMode, 2);
+    EXPECT_GT(drafted->GetPixel(80, 41).red, 4.0f * drafted->GetPixel(80, 41).green);
     // A final render always takes the software renderer.
     draft.isFinal = true;
     EXPECT_NE(renderer.RenderSceneToImage(fixture.scene, draft), nullptr);

@@ -42,6 +42,7 @@ void DrawRedOverBlue(int width, int height) {
 }  // namespace
 
 TEST(WGLLayer, OffscreenContextIsCompatibilityProfileAndDrawsIntoFramebufferObjects) {
+    const int liveBefore = GLLiveContextCount();
     HGLRC context = wglCreateContext(nullptr);
     ASSERT_NE(context, nullptr);
     ASSERT_TRUE(wglMakeCurrent(nullptr, context));
@@ -75,7 +76,7 @@ TEST(WGLLayer, OffscreenContextIsCompatibilityProfileAndDrawsIntoFramebufferObje
 
     EXPECT_TRUE(wglDeleteContext(context));
     EXPECT_EQ(wglGetCurrentContext(), nullptr) << "deleting the current context leaves none current";
-    EXPECT_EQ(GLLiveContextCount(), 0);
+    EXPECT_EQ(GLLiveContextCount(), liveBefore);
     EXPECT_FALSE(wglMakeCurrent(nullptr, context)) << "a deleted context cannot be made current";
 }
 

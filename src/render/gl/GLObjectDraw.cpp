@@ -1,0 +1,444 @@
+#include "render/gl/GLObjectDraw.h"
+
+#include "render/ShadowMap.h"
+#include "render/ViewRenderState.h"
+#include "render/gl/GLSLProgram.h"
+#include "render/gl/GLSharedContexts.h"
+
+#include "foundation/Matrix4.h"
+#include "materials/MaterialStack.h"
+#include "materials/MaterialX.h"
+#include "mesh/PackedObjDB.h"
+#include "objects/Object.h"
+#include "objects/ObjectP.h"
+#include "scene/CameraX.h"
+#include "scene/LightX.h"
+#include "scene/NodeTransform.h"
+#include "scene/SceneX.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+double ObjectDrawOpacity(Object& object, const ViewRenderState& state) {
+    if (state.vectorMode) return object.IsSelected() ? state.vectorSelectedOpacity : state.vectorOpacity;
+    if (state.isFinal) return object.Opacity();
+    return 1.0;
+}
+
+static MaterialStackArray* StacksOf(Object& object, bool front) {
+    MaterialStackArray* stacks = object.AppliedMaterialStacks(front);
+    if (!front && (stacks == nullptr || stacks->IsEmpty())) stacks = object.AppliedMaterialStacks(true);
+    return stacks;
+}
+
+template <class Test>
+static bool AnyStack(Object& object, Test test) {
+    MaterialStackArray* stacks = StacksOf(object, true);
+    if (stacks == nullptr) return false;
+    for (int32_t i = 0; i < stacks->Count(); ++i)
+        if (test((*stacks)[i])) return true;
+    return false;
+}
+
+static bool StackHasTransparency(const MaterialStack& stack) { return stack.NeedsBlending(false, nullptr); }
+
+bool UsesHiddenLineOrMatte(Object& object, const ViewRenderState& state) {
+    return AnyStack(object, [&](const MaterialStack& s) {
+        return s.UsesMaterialStyle(kStyleHiddenLine) || (state.isFinal && s.UsesMaterialStyle(kStyleMatte));
+    });
+}
+
+bool NeedsTransparentPass(Object& object, const ViewRenderState& state) {
+    const bool glsl = GLSLEnabled(state.isFinal);
+    const bool faded = ObjectDrawOpacity(object, state) < 1.0;
+    return AnyStack(object, [&](const MaterialStack& s) {
+        if (glsl && s.UsesMaterialStyle(kStyleShadowCatcher)) return true;
+        return (faded || StackHasTransparency(s)) && !s.UsesMaterialStyle(kStyleMatte) &&
+               !s.UsesMaterialStyle(kStyleShadowCatcher);
+    });
+}
+
+bool IsTransparent(Object& object, const ViewRenderState& state) {
+    const bool faded = ObjectDrawOpacity(object, state) < 1.0;
+    return AnyStack(object, [&](const MaterialStack& s) { return faded || StackHasTransparency(s); });
+}
+
+bool UsesLineStyles(Object& object) {
+    return AnyStack(object, [](const MaterialStack& s) {
+        return s.UsesMaterialStyle(kStyleWireframe) || s.UsesMaterialStyle(kStyleHiddenLine);
+    });
+}
+
+static int DrawingMode(const ViewRenderState& state) {
+    if (state.vectorMode) return DAGNode::kModePreview2D;
+    return state.isFinal ? DAGNode::kModeRender : DAGNode::kModePreview;
+}
+
+void PrepareDisplayGeometry(Object& object, SceneX&, const ViewRenderState& state) {
+    Object::DisplayGeometrySettings settings;
+    if (UsesLineStyles(object)) settings.flags |= Object::DisplayGeometrySettings::kPartOutlines;
+    if (IsTransparent(object, state)) {
+        settings.flags |= Object::DisplayGeometrySettings::kBackToFront;
+        SceneX* own = object.GetScene();
+        CameraX* camera = own != nullptr && state.cameraName.Length() > 0
+                              ? own->FindCamera(std::string(state.cameraName.View()).c_str())
+                              : nullptr;
+        if (camera != nullptr) settings.eyePoint = camera->GetLocalTransform().GetTranslate();
+    }
+    settings.matrix = object.GetWorldMatrix();
+    settings.gridParameters = Point3{15.0, 15.0, 25.0};
+    object.DisplayGeometryForMode(DrawingMode(state), &settings);
+}
+
+GLuint SolidColorTexture(const FloatColor& color) {
+    auto byte = [](float v) { return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f); };
+    const uint8_t rgba[4] = {byte(color.red), byte(color.green), byte(color.blue), byte(color.alpha)};
+    const uint32_t key =
+        uint32_t(rgba[0]) | uint32_t(rgba[1]) << 8 | uint32_t(rgba[2]) << 16 | uint32_t(rgba[3]) << 24;
+    static std::map<uint32_t, GLuint>& cache = *new std::map<uint32_t, GLuint>;
+    if (auto found = cache.find(key); found != cache.end() && glIsTexture(found->second))
+        return found->second;
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    cache[key] = texture;
+    return texture;
+}
+
+void ForgetSolidColorTextures() {
+    // The names die with their contexts; glIsTexture tells a stale one on the next use.
+}
+
+static bool RespondsToLighting(const MaterialX& material) {
+    const int32_t style = material.GetStyle();
+    return !material.IgnoresLighting() && style != kStyleAbsolute && style != kStyleMatte;
+}
+
+static void UniformMatrix(const char* name, const Matrix4& m) {
+    const GLint location = GLSLUniform(name);
+    if (location < 0) return;
+    GLfloat values[16];
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) values[r * 4 + c] = GLfloat(m.m[r][c]);
+    GLProcs().uniformMatrix4fv(location, 1, GL_FALSE, values);
+}
+
+static void Uniform1f(const char* name, double value) {
+    const GLint location = GLSLUniform(name);
+    if (location >= 0) GLProcs().uniform1f(location, GLfloat(value));
+}
+
+static void Uniform1i(const char* name, int value) {
+    const GLint location = GLSLUniform(name);
+    if (location >= 0) GLProcs().uniform1i(location, value);
+}
+
+static void SetShadowUniforms(SceneX& scene, const ViewRenderState& state) {
+    const GLSLState& glsl = GLSL();
+    const bool wanted = state.isFinal ? glsl.finalGLShaderShadows : glsl.draftGLShaderShadows;
+    LightX* light = nullptr;
+    ShadowMap* map = nullptr;
+    int index = -1;
+    for (int i = 0; wanted && i < scene.LightCount() && map == nullptr; ++i) {
+        light = dynamic_cast<LightX*>(scene.GetLight(i));
+        map = light != nullptr ? dynamic_cast<ShadowMap*>(light->GetShadowImage()) : nullptr;
+        index = i;
+    }
+    if (map == nullptr || map->LightCamera() == nullptr || state.shadowTexture == 0) {
+        Uniform1i("shad_light_index", -1);
+        return;
+    }
+    CameraX& camera = *map->LightCamera();
+    double extents[6];
+    map->GetExtents(extents);
+    UniformMatrix("shad_matrix", map->GetLightMatrix());
+    Uniform1i("shad_light_index", index);
+    Uniform1f("shad_darkness", 1.0 - light->GetShadowDarkness());
+    Uniform1f("shadLx", extents[0]);
+    Uniform1f("shadLy", extents[1]);
+    Uniform1f("shadDx", extents[3] - extents[0]);
+    Uniform1f("shadDy", extents[4] - extents[1]);
+    Uniform1f("shadFocal", map->IsDirectional() ? 0.0 : map->GetPerspectiveScale());
+    const double nearClip = camera.GetClipNear(), farClip = camera.GetClipFar();
+    Uniform1f("shadDepth", farClip - nearClip);
+    Uniform1f("shadNear", nearClip);
+    Uniform1f("shadFar", farClip);
+    Uniform1f("shadOffset", glsl.glslShadowOffset);
+    const int filterSize = map->FilterSize();
+    const int half = filterSize / 2;
+    Uniform1i("shadFilterSize", half);
+    Uniform1i("shadFilterSize2", 2 * half);
+    Uniform1i("shadFilterSize2p1", 2 * half + 1);
+    const int n = std::min(filterSize, 11);
+    const int k = 2 * light->GetShadowSoftness() - 1;
+    const double s = n > 0 && n < k ? double(k) / n : 1.0;
+    const double width = map->GetWidth() > 0 ? map->GetWidth() : 1;
+    Uniform1f("shadFilterScaleOffset", s / width);
+    Uniform1f("shadFilterScaleOffsetSize", half * s / width);
+    GLfloat filter[121] = {};
+    const std::vector<float>& kernel = map->Kernel();
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const size_t from = size_t(y) * size_t(filterSize) + size_t(x);
+            filter[y * n + x] = from < kernel.size() ? kernel[from] : 0.0f;
+        }
+    const GLint location = GLSLUniform("shadFilter");
+    if (location >= 0) GLProcs().uniform1fv(location, 121, filter);
+}
+
+static void SetMaterialUniforms(Object& object, const MaterialX& material, double visibility, SceneX& scene,
+                                const ViewRenderState& state) {
+    const GLExtensionProcs& p = GLProcs();
+    const int32_t style = material.GetStyle();
+    CameraX* camera = state.cameraName.Length() > 0
+                          ? scene.FindCamera(std::string(state.cameraName.View()).c_str())
+                          : nullptr;
+    const Point3 eye = camera != nullptr ? camera->GetLocalTransform().GetTranslate() : Point3{};
+    const GLint cameraLocation = GLSLUniform("camera_position");
+    if (cameraLocation >= 0) p.uniform3f(cameraLocation, GLfloat(eye.x), GLfloat(eye.y), GLfloat(eye.z));
+    const Matrix4& world = object.GetWorldMatrix();
+    UniformMatrix("modelview_matrix", world);
+    NodeTransform decomposed = NodeTransform::FromMatrix(world, Point3{}, "trs", "xyz");
+    UniformMatrix("normal_matrix", decomposed.GetRotationMatrix());
+    Uniform1i("lighting_amount", RespondsToLighting(material) ? 1 : 0);
+    Uniform1f("object_visibility", visibility);
+    Uniform1f("color_amount", style == kStyleShadowCatcher ? (state.isFinal ? 0.0 : 0.5) : 1.0);
+    Uniform1f("opacity_amount", 1.0 - material.GetTransparencyAmount(true));
+    double sharpness = 0.0, brightness = 0.0;
+    material.GetSpecular(sharpness, brightness, true);
+    Uniform1f("specular_amount", brightness);
+    Uniform1f("specular_texture_amount", 0.0);
+    const GLint bumpOffset = GLSLUniform("bump_offset");
+    if (bumpOffset >= 0) p.uniform2f(bumpOffset, 0.0f, 0.0f);
+    Uniform1f("bump_amount", 0.0);
+    Uniform1f("reflection_amount", 0.0);
+    GLint types[8];
+    for (int i = 0; i < 8; ++i) {
+        types[i] = -1;
+        if (i < scene.LightCount() && glIsEnabled(GLenum(GL_LIGHT0 + i)))
+            if (Light* light = scene.GetLight(i)) types[i] = int(light->GetLightType());
+    }
+    const GLint typesLocation = GLSLUniform("light_types");
+    if (typesLocation >= 0) p.uniform1iv(typesLocation, 8, types);
+    const bool fresnel = style == kStyleFresnel;
+    Uniform1f("fresnel_falloff_start", fresnel ? material.GetFresnelStart() : -1.0);
+    Uniform1f("fresnel_falloff_end", material.GetFresnelEnd());
+    Uniform1f("fresnel_falloff_tightness", material.GetFresnelBlend());
+    if (fresnel) {
+        Uniform1f("opacity_amount2", 1.0 - material.GetTransparencyAmount(false));
+        material.GetSpecular(sharpness, brightness, false);
+        Uniform1f("specular_amount2", brightness);
+        Uniform1f("specular_texture_amount2", 0.0);
+        Uniform1f("bump_amount2", 0.0);
+        Uniform1f("reflection_amount2", 0.0);
+    }
+    SetShadowUniforms(scene, state);
+}
+
+static void BindTexture2D(int unit, GLuint texture) {
+    if (GLProcs().activeTexture != nullptr) GLProcs().activeTexture(GLenum(GL_TEXTURE0 + unit));
+    glBindTexture(GL_TEXTURE_2D, texture);
+}
+
+void ApplyMaterialState(Object& object, const MaterialStackItem* item, const FloatColor* ambient,
+                        ViewRenderState& state) {
+    const MaterialX* material = item != nullptr ? dynamic_cast<MaterialX*>(item->GetMaterial()) : nullptr;
+    if (material == nullptr) return;
+    const bool glsl = GLSLEnabled(state.isFinal);
+    const int32_t style = material->GetStyle();
+    const double visibility = ObjectDrawOpacity(object, state);
+    const double transparency = material->GetTransparencyAmount(true);
+    const FloatColor base = material->GetBaseColor();
+    const bool responds = RespondsToLighting(*material);
+    const bool flat = state.vectorMode || (!responds && !(glsl && style == kStyleAbsolute)) ||
+                      style == kStyleMatte || (style == kStyleShadowCatcher && !glsl) ||
+                      style == kStyleCartoon;
+    if (flat) {
+        if (glsl) StopGLSLProgram();
+        glDisable(GL_LIGHTING);
+        const GLfloat black[4] = {0, 0, 0, 1};
+        glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, black);
+        const float faded = float((1.0 - transparency) * visibility);
+        if (style == kStyleMatte)
+            glColor4f(1, 1, 1, 1);
+        else if (style == kStyleShadowCatcher)
+            glColor4f(0, 0, 0, 1);
+        else if (style == kStyleWireframe || style == kStyleHiddenLine)
+            glColor4f(base.red, base.green, base.blue, faded);
+        else if (style == kStyleCartoon || state.shadingMode == 2)
+            glColor4f(base.alpha, base.alpha, base.alpha, faded);
+        else
+            glColor4f(base.red * base.alpha, base.green * base.alpha, base.blue * base.alpha,
+                      float(visibility));
+        return;
+    }
+    SceneX* scene = object.GetScene();
+    const bool programStyle = style == kStyleStandard || style == kStyleAbsolute ||
+                              style == kStyleShadowCatcher || style == kStyleFresnel;
+    if (!state.shadowDepthPass && programStyle && glsl && scene != nullptr) {
+        UseGLSLProgram(false);
+        if (GLSL().glslProgram != 0 && GLSLEnabled(state.isFinal))
+            SetMaterialUniforms(object, *material, visibility, *scene, state);
+    }
+    if (responds)
+        glEnable(GL_LIGHTING);
+    else
+        glDisable(GL_LIGHTING);
+    const float alpha = float((1.0 - transparency) * visibility);
+    const GLfloat ambientMaterial[4] = {ambient != nullptr ? ambient->red : 0.0f,
+                                        ambient != nullptr ? ambient->green : 0.0f,
+                                        ambient != nullptr ? ambient->blue : 0.0f, alpha};
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, ambientMaterial);
+    const GLfloat diffuse[4] = {1, 1, 1, float(visibility)};
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse);
+    double sharpness = 0.0, brightness = 0.0;
+    material->GetSpecular(sharpness, brightness, true);
+    const GLfloat specular[4] = {GLfloat(brightness), GLfloat(brightness), GLfloat(brightness),
+                                 GLfloat(brightness)};
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, GLfloat(std::clamp(sharpness, 1.0, 128.0)));
+}
+
+// The colour texture of the part: the program reads it on unit 0 (with the shadow map on
+// unit 4); the fixed-function path modulates the lit white material with it.
+static void BindMaterialTextures(Object& object, const MaterialStackItem* item,
+                                 const ViewRenderState& state) {
+    const MaterialX* material = item != nullptr ? dynamic_cast<MaterialX*>(item->GetMaterial()) : nullptr;
+    const double visibility = ObjectDrawOpacity(object, state);
+    if (material == nullptr || material->GetStyle() == kStyleMatte) {
+        glDisable(GL_TEXTURE_2D);
+        return;
+    }
+    FloatColor base = material->GetBaseColor();
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glColor4f(1, 1, 1, float(visibility));
+    BindTexture2D(0, SolidColorTexture(base));
+    if (GLSLEnabled(state.isFinal) && GLSL().glslProgram != 0 && state.shadowTexture != 0)
+        BindTexture2D(4, state.shadowTexture);
+    if (GLProcs().activeTexture != nullptr) GLProcs().activeTexture(GL_TEXTURE0);
+}
+
+bool SetUpPartMaterial(Object& object, const MaterialStackItem* item, PartDrawContext& context) {
+    ApplyMaterialState(object, item, context.ambient, *context.state);
+    const MaterialX* material = item != nullptr ? dynamic_cast<MaterialX*>(item->GetMaterial()) : nullptr;
+    if (material == nullptr || material->GetStyle() != kStyleMatte ||
+        !(context.state->isFinal && context.state->shadowDepthPass))
+        BindMaterialTextures(object, item, *context.state);
+    return true;
+}
+
+// The faces of one part side as triangles (fans of the polygons), in the mesh's order.
+static void GatherTriangles(const PackedObjDB& mesh, int32_t part, std::vector<GLuint>& out) {
+    out.clear();
+    const int32_t vertexCount = mesh.vertices.Count();
+    for (int32_t f = 0; f < mesh.faces.Count(); ++f) {
+        const PackedFace& face = mesh.faces[f];
+        if (face.kind != 0 || face.part != part || face.count < 3 || face.first < 0 ||
+            int64_t(face.first) + face.count > mesh.indices.Count())
+            continue;
+        const int32_t* corners = mesh.indices.Data() + face.first;
+        bool valid = true;
+        for (int32_t k = 0; k < face.count && valid; ++k) valid = corners[k] >= 0 && corners[k] < vertexCount;
+        if (!valid) continue;
+        for (int32_t k = 1; k + 1 < face.count; ++k) {
+            out.push_back(GLuint(corners[0]));
+            out.push_back(GLuint(corners[k]));
+            out.push_back(GLuint(corners[k + 1]));
+        }
+    }
+}
+
+void DrawObjectPass(Object& object, ViewRenderState& state, int32_t layerIndex, const FloatColor* ambient,
+                    int passKind, uint8_t* reflectionFlag) {
+    (void)layerIndex;
+    if (object.HasStateFlags(0x2) && object.HasStateFlags(0x4)) return;
+    if (state.isFinal && !object.IsDrawable()) return;
+    if (IsNullObject(&object)) return;
+    if (!object.IsVisibleWithParents() && !state.drawHiddenMembers) return;
+    DisplayRecord* record = object.DisplayGeometryForMode(DrawingMode(state));
+    if (record == nullptr || record->meshToDraw == nullptr) return;
+    const PackedObjDB& mesh = *record->meshToDraw;
+    if (mesh.vertices.IsEmpty() || mesh.faces.IsEmpty()) return;
+
+    glPushMatrix();
+    if (!state.objectSpaceDisplay) {
+        const Matrix4& world = object.GetWorldMatrix();
+        glMultMatrixd(&world.m[0][0]);
+    }
+    if (state.shadingMode != 0) {
+        glEnable(GL_LIGHTING);
+        glShadeModel(GL_SMOOTH);
+    } else {
+        glDisable(GL_LIGHTING);
+    }
+    glColor4f(1, 1, 1, 1);
+    glInterleavedArrays(GL_T2F_N3F_V3F, sizeof(PackedVertex), mesh.vertices.Data());
+
+    const bool cullSides =
+        object.HasStateFlags(0x1) || object.HasStateFlags(0x2) || object.HasStateFlags(0x4);
+    const int sidePasses = object.HasStateFlags(0x1) ? 2 : 1;
+    if (cullSides) glEnable(GL_CULL_FACE);
+    const double opacity = passKind == 2 && !state.vectorMode ? 1.0 : ObjectDrawOpacity(object, state);
+    PartDrawContext context;
+    context.state = &state;
+    context.ambient = ambient;
+    std::vector<GLuint> triangles;
+    for (int side = 0; side < sidePasses; ++side) {
+        if (side == 0 && object.HasStateFlags(0x2)) continue;
+        if (side == 1 && object.HasStateFlags(0x4)) continue;
+        const bool front = side == 0;
+        if (cullSides) {
+            const bool cullFront = (object.HasStateFlags(0x1) && side == 1) || object.HasStateFlags(0x2);
+            const bool cullBack = (object.HasStateFlags(0x1) && side == 0) || object.HasStateFlags(0x4);
+            glCullFace(cullFront && cullBack ? GL_FRONT_AND_BACK : cullFront ? GL_FRONT : GL_BACK);
+        }
+        MaterialStackArray* stacks = StacksOf(object, front);
+        int32_t layers = 1;
+        for (int32_t i = 0; stacks != nullptr && i < stacks->Count(); ++i)
+            layers = std::max(layers, (*stacks)[i].ItemCount());
+        for (int32_t layer = 0; layer < layers; ++layer) {
+            for (int32_t part = -1; part < Object::kMaxMaterialParts; ++part) {
+                const MaterialStack* stack =
+                    stacks != nullptr && part >= 0 && part < stacks->Count() ? &(*stacks)[part] : nullptr;
+                const MaterialStackItem* item = stack != nullptr ? stack->GetItem(layer) : nullptr;
+                const MaterialX* material =
+                    item != nullptr ? dynamic_cast<MaterialX*>(item->GetMaterial()) : nullptr;
+                // Faces without a material draw once, in the first layer, in the renderers'
+                // unlit fallback grey.
+                if (material == nullptr && (layer > 0 || stack != nullptr)) continue;
+                if (passKind == 3 && material != nullptr &&
+                    (opacity < 1.0 || material->GetTransparencyAmount(true) > 0.0))
+                    continue;
+                GatherTriangles(mesh, part, triangles);
+                if (triangles.empty()) continue;
+                if (passKind != 2 && material != nullptr) {
+                    SetUpPartMaterial(object, item, context);
+                } else if (passKind != 2) {
+                    StopGLSLProgram();
+                    glDisable(GL_LIGHTING);
+                    glDisable(GL_TEXTURE_2D);
+                    glColor4f(0.5f, 0.5f, 0.5f, 1.0f);
+                }
+                if (material != nullptr && material->GetStyle() == kStyleMatte && state.isFinal &&
+                    passKind != 2)
+                    continue;
+                glDrawElements(GL_TRIANGLES, GLsizei(triangles.size()), GL_UNSIGNED_INT, triangles.data());
+            }
+        }
+    }
+    if (reflectionFlag != nullptr && context.reflectionPass) *reflectionFlag = 1;
+    if (cullSides) glDisable(GL_CULL_FACE);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glPopMatrix();
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "foundation/FloatColor.h"
+
+#include <GL/gl.h>
+
+#include <cstdint>
+
+class MaterialStackItem;
+class MaterialX;
+class Object;
+class SceneX;
+class ViewRenderState;
+
+/// What the object drawing hands to the material set-up of each part.
+struct PartDrawContext {
+    ViewRenderState* state = nullptr;
+    const FloatColor* ambient = nullptr;
+    /// Raised when a material of the object needs the reflection pass.
+    bool reflectionPass = false;
+};
+
+/// The opacity an object is drawn with: the vector editor's opacities, the object's own in a
+/// final render, else 1.
+double ObjectDrawOpacity(Object& object, const ViewRenderState& state);
+
+/// Questions of the scene pass about an object's material stacks (false without stacks).
+bool UsesHiddenLineOrMatte(Object& object, const ViewRenderState& state);
+bool NeedsTransparentPass(Object& object, const ViewRenderState& state);
+bool IsTransparent(Object& object, const ViewRenderState& state);
+bool UsesLineStyles(Object& object);
+
+/// Asks the object for its display geometry for the state's drawing mode (faces sorted for a
+/// transparent object, part outlines for line styles).
+void PrepareDisplayGeometry(Object& object, SceneX& scene, const ViewRenderState& state);
+
+/// Draws the object's surfaces for pass kind 2 (depth only), 3 (opaque) or 4 (transparent);
+/// raises *reflectionFlag when one of its materials needs the reflection pass.
+void DrawObjectPass(Object& object, ViewRenderState& state, int32_t layerIndex, const FloatColor* ambient,
+                    int passKind, uint8_t* reflectionFlag);
+
+/// The material state of one part: the GLSL program and its uniforms, or the fixed-function
+/// material and colour; the part's colour texture. True: draw the part.
+bool SetUpPartMaterial(Object& object, const MaterialStackItem* item, PartDrawContext& context);
+void ApplyMaterialState(Object& object, const MaterialStackItem* item, const FloatColor* ambient,
+                        ViewRenderState& state);
+
+/// A 1 × 1 texture of one colour (shared by every context; made once per colour).
+GLuint SolidColorTexture(const FloatColor& color);
+/// Forgets the colour textures (their context is gone).
+void ForgetSolidColorTextures();

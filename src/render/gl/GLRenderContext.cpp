@@ -1,0 +1,449 @@
+#include "render/gl/GLRenderContext.h"
+
+#include "render/ImageBuffer.h"
+#include "render/RenderFrameSource.h"
+#include "render/ShadowMap.h"
+#include "render/ViewRenderState.h"
+#include "render/gl/GLDebugOutput.h"
+#include "render/gl/GLSLProgram.h"
+#include "render/gl/GLScenePass.h"
+#include "render/gl/GLTextureHelpers.h"
+#include "render/gl/GLViewTextures.h"
+
+#include "scene/CameraX.h"
+#include "scene/LightX.h"
+#include "scene/SceneX.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+// Fragment programs of the pass loop: the scale program multiplies the accumulated sum by
+// 1 / passes; the composite program lays the render (premultiplied) over the background.
+static constexpr const char* kScaleProgram =
+    "!!ARBfp1.0\n"
+    "TEMP t;\n"
+    "TEX t, fragment.texcoord[0], texture[0], RECT;\n"
+    "MUL result.color, t, program.local[0];\n"
+    "END\n";
+static constexpr const char* kCompositeProgram =
+    "!!ARBfp1.0\n"
+    "PARAM one = {1.0, 1.0, 1.0, 1.0};\n"
+    "TEMP r, b, w;\n"
+    "TEX r, fragment.texcoord[0], texture[0], RECT;\n"
+    "TEX b, fragment.texcoord[2], texture[2], 2D;\n"
+    "MUL b, b, program.local[0];\n"
+    "SUB w, one, r.w;\n"
+    "MAD result.color, b, w, r;\n"
+    "END\n";
+
+namespace {
+
+struct ArbProgramProcs {
+    PFNGLGENPROGRAMSARBPROC gen = nullptr;
+    PFNGLBINDPROGRAMARBPROC bind = nullptr;
+    PFNGLPROGRAMSTRINGARBPROC string = nullptr;
+    PFNGLPROGRAMLOCALPARAMETER4FARBPROC local = nullptr;
+    bool Usable() const { return gen && bind && string && local; }
+};
+
+}  // namespace
+
+static const ArbProgramProcs& ArbProcs() {
+    static const ArbProgramProcs procs = [] {
+        ArbProgramProcs p;
+        p.gen = reinterpret_cast<PFNGLGENPROGRAMSARBPROC>(wglGetProcAddress("glGenProgramsARB"));
+        p.bind = reinterpret_cast<PFNGLBINDPROGRAMARBPROC>(wglGetProcAddress("glBindProgramARB"));
+        p.string = reinterpret_cast<PFNGLPROGRAMSTRINGARBPROC>(wglGetProcAddress("glProgramStringARB"));
+        p.local = reinterpret_cast<PFNGLPROGRAMLOCALPARAMETER4FARBPROC>(
+            wglGetProcAddress("glProgramLocalParameter4fARB"));
+        return p;
+    }();
+    return procs;
+}
+
+// Binds the target's program of that kind, loading it on first use; false when fragment
+// programs are not available or the text does not load.
+static bool BindFragmentProgram(GLuint& slot, const char* text) {
+    const ArbProgramProcs& p = ArbProcs();
+    if (!p.Usable()) return false;
+    if (slot == 0) {
+        p.gen(1, &slot);
+        p.bind(GL_FRAGMENT_PROGRAM_ARB, slot);
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        p.string(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, GLsizei(std::strlen(text)), text);
+        if (glGetError() != GL_NO_ERROR) {
+            WriteGLDebugOutput(std::string("fragment program did not load: ") +
+                               reinterpret_cast<const char*>(glGetString(GL_PROGRAM_ERROR_STRING_ARB)) +
+                               "\n");
+            return false;
+        }
+    } else {
+        p.bind(GL_FRAGMENT_PROGRAM_ARB, slot);
+    }
+    glEnable(GL_FRAGMENT_PROGRAM_ARB);
+    return true;
+}
+
+// A quad over 0..width × 0..height whose texture coordinates are the pixel coordinates (rows
+// flipped when asked) and, on unit 2, 0..1 with (0, 0) at the top left.
+static void DrawTargetQuad(int width, int height, bool flipRows) {
+    const float w = float(width), h = float(height);
+    const float corners[4][2] = {{0, 0}, {w, 0}, {w, h}, {0, h}};
+    glBegin(GL_QUADS);
+    for (const auto& c : corners) {
+        const float v = flipRows ? h - c[1] : c[1];
+        glTexCoord2f(c[0], v);
+        glMultiTexCoord2f(GL_TEXTURE2, c[0] / w, 1.0f - c[1] / h);
+        glVertex2f(c[0], c[1]);
+    }
+    glEnd();
+}
+
+GLRenderContext::GLRenderContext(HWND w) : window(w) { InitCapabilities(); }
+
+GLRenderContext::~GLRenderContext() { ReleaseTargets(); }
+
+void GLRenderContext::InitCapabilities() {
+    GLSharedState& gl = SharedGL();
+    if (!gl.extensionsLoaded) InitGLExtensions();
+    CreateSharedContexts();
+    InstallGLMediaTextureService();
+}
+
+void GLRenderContext::ReleaseTargets() {
+    passList.clear();
+    // Every frame buffer of the render lives in the main target's context.
+    {
+        GLContextSaver saved;
+        const HGLRC owner = mainTarget != nullptr ? mainTarget->ownerContext : SharedGL().offscreenContext;
+        if (owner != nullptr) wglMakeCurrent(nullptr, owner);
+        compositeTarget.reset();
+        antiAliasPass.reset();
+        depthOfFieldPass.reset();
+        motionBlurPass.reset();
+        if (wglGetCurrentContext() != nullptr) {
+            if (shadowDepthTexture != 0) glDeleteTextures(1, &shadowDepthTexture);
+            if (shadowFramebuffer != 0 && GLProcs().deleteFramebuffers != nullptr)
+                GLProcs().deleteFramebuffers(1, &shadowFramebuffer);
+        }
+        shadowDepthTexture = 0;
+        shadowFramebuffer = 0;
+        shadowMapSizeInUse = 0;
+    }
+    mainTarget.reset();
+}
+
+int GLRenderContext::MakeShadowFramebuffer(int size) {
+    const GLExtensionProcs& p = GLProcs();
+    if (size == shadowMapSizeInUse && shadowFramebuffer != 0) return 0;
+    if (shadowDepthTexture != 0) glDeleteTextures(1, &shadowDepthTexture);
+    if (shadowFramebuffer != 0) p.deleteFramebuffers(1, &shadowFramebuffer);
+    shadowDepthTexture = 0;
+    shadowFramebuffer = 0;
+    shadowMapSizeInUse = size;
+    glGenTextures(1, &shadowDepthTexture);
+    glBindTexture(GL_TEXTURE_2D, shadowDepthTexture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+                 nullptr);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    p.genFramebuffers(1, &shadowFramebuffer);
+    p.bindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    p.framebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowDepthTexture, 0);
+    const bool complete = p.checkFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    p.bindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (complete) return 0;
+    // An incomplete shadow frame buffer would draw the depth pass nowhere and shade with a
+    // stale map: the render fails instead of reporting success.
+    WriteGLDebugOutput("GL_FRAMEBUFFER_COMPLETE_EXT failed, CANNOT use FBO\n");
+    glDeleteTextures(1, &shadowDepthTexture);
+    p.deleteFramebuffers(1, &shadowFramebuffer);
+    shadowDepthTexture = 0;
+    shadowFramebuffer = 0;
+    shadowMapSizeInUse = 0;
+    return -1;
+}
+
+static LightX* FirstShadowLight(SceneX& scene) {
+    for (int i = 0; i < scene.LightCount(); ++i) {
+        auto* light = dynamic_cast<LightX*>(scene.GetLight(i));
+        if (light == nullptr || !light->IsVisibleWithParents() || !light->CastsShadow()) continue;
+        const LightType type = light->GetLightType();
+        if (type == LightType::Directional || type == LightType::Spot) return light;
+    }
+    return nullptr;
+}
+
+int GLRenderContext::DrawPass(SceneX& scene, ViewRenderState& state, GLRenderTarget* target) {
+    state.shadowTexture = 0;
+    std::unique_ptr<ShadowMap> map;
+    LightX* light = state.renderShadows && scene.LightCount() > 0 ? FirstShadowLight(scene) : nullptr;
+    int result = 0;
+    if (light != nullptr && state.shadowMapSize > 0) {
+        map =
+            std::make_unique<ShadowMap>(*light, state.shadowMapSize, state.shadowMapSize, 11, !state.isFinal);
+        light->SetShadowImage(map.get());
+        if (map->LightCamera() != nullptr) {
+            if (MakeShadowFramebuffer(state.shadowMapSize) != 0) {
+                result = -1;
+            } else {
+                state.shadowTexture = shadowDepthTexture;
+                GLProcs().bindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer);
+                StopGLSLProgram();
+                ViewRenderState depthState(state);
+                depthState.cameraName.AssignCString(map->LightCamera()->GetName());
+                depthState.shadowDepthPass = true;
+                depthState.fitFrameAspect = true;
+                depthState.viewportWidth = depthState.outputWidth = state.shadowMapSize;
+                depthState.viewportHeight = depthState.outputHeight = state.shadowMapSize;
+                depthState.pixelAspect = 1.0;
+                depthState.cropEnabled = false;
+                depthState.jitterX = depthState.jitterY = 0.0;
+                depthState.straightenPartialAlpha = false;
+                depthState.pollEscape = false;
+                depthState.shadingMode = 2;
+                depthState.showFrameGuides = depthState.showLightIcons = depthState.showPointCloud = false;
+                depthState.drawBackground = depthState.showAlphaCheckers = false;
+                GLint viewport[4];
+                glGetIntegerv(GL_VIEWPORT, viewport);
+                glViewport(0, 0, state.shadowMapSize, state.shadowMapSize);
+                if (DrawSceneGL(scene, depthState) != 0) glClear(GL_DEPTH_BUFFER_BIT);
+                glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+                GLProcs().bindFramebuffer(GL_FRAMEBUFFER, 0);
+            }
+        }
+    }
+    if (target != nullptr && result == 0) {
+        target->Begin(true);
+        if (DrawSceneGL(scene, state) != 0) glClear(GL_COLOR_BUFFER_BIT);
+        target->End();
+    } else if (target == nullptr && result == 0) {
+        if (DrawSceneGL(scene, state) != 0) glClear(GL_COLOR_BUFFER_BIT);
+    }
+    state.drawPending = false;
+    if (map != nullptr) {
+        for (int i = 0; i < scene.LightCount(); ++i) {
+            auto* each = dynamic_cast<LightX*>(scene.GetLight(i));
+            if (each != nullptr && each->GetShadowImage() == map.get()) each->SetShadowImage(nullptr);
+        }
+    }
+    return result;
+}
+
+int GLRenderContext::RunPassLoop(size_t depth, SceneX& scene, ViewRenderState& state, GLRenderTarget& outer) {
+    if (depth >= passList.size()) return 0;
+    MultiPassGL& pass = *passList[depth];
+    pass.Begin(scene, state);
+    pass.accumTarget->Begin(true);
+    pass.accumTarget->End();
+    int result = 0;
+    for (int row = 0; row < pass.rows && result == 0; ++row) {
+        for (int column = 0; column < pass.columns && result == 0; ++column) {
+            pass.SetUpPass(scene, state, column, row);
+            if (depth + 1 == passList.size()) {
+                result = DrawPass(scene, state, pass.passTarget.get());
+            } else {
+                result = RunPassLoop(depth + 1, scene, state, *pass.passTarget);
+            }
+            pass.accumTarget->Begin(false);
+            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+            pass.passTarget->BindAsTexture();
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_ONE, GL_ONE);
+            DrawTargetQuad(pass.width, pass.height, false);
+            glDisable(GL_TEXTURE_RECTANGLE);
+            pass.accumTarget->End();
+        }
+    }
+    pass.End(scene, state);
+    outer.Begin(true);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    const float scale = 1.0f / float(pass.columns * pass.rows);
+    if (BindFragmentProgram(outer.scaleProgram, kScaleProgram)) {
+        ArbProcs().local(GL_FRAGMENT_PROGRAM_ARB, 0, scale, scale, scale, scale);
+    } else {
+        glColor4f(scale, scale, scale, scale);
+    }
+    pass.accumTarget->BindAsTexture();
+    DrawTargetQuad(pass.width, pass.height, false);
+    glDisable(GL_FRAGMENT_PROGRAM_ARB);
+    glDisable(GL_TEXTURE_RECTANGLE);
+    glDisable(GL_BLEND);
+    glColor4f(1, 1, 1, 1);
+    outer.End();
+    return result;
+}
+
+int GLRenderContext::Composite(ViewRenderState& state) {
+    const int width = mainTarget->width, height = mainTarget->height;
+    if (state.setUpFrame) {
+        if (compositeTarget == nullptr)
+            compositeTarget = std::make_unique<GLRenderTarget>(&state, SharedGL().offscreenContext,
+                                                               SharedGL().queryDC, width, height, 8, false);
+        if (!compositeTarget->IsComplete()) return -1;
+        compositeTarget->Begin(true);
+    }
+    const GLExtensionProcs& p = GLProcs();
+    if (p.activeTexture != nullptr) {
+        p.activeTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        p.activeTexture(GL_TEXTURE2);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        p.activeTexture(GL_TEXTURE0);
+    }
+    // The background media is left to the scene views: renders composite over nothing.
+    const float weight = 0.0f;
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    const bool programmed = BindFragmentProgram(mainTarget->compositeProgram, kCompositeProgram);
+    if (programmed) ArbProcs().local(GL_FRAGMENT_PROGRAM_ARB, 0, weight, weight, weight, weight);
+    mainTarget->BindAsTexture();
+    DrawTargetQuad(width, height, true);
+    glDisable(GL_FRAGMENT_PROGRAM_ARB);
+    glDisable(GL_TEXTURE_RECTANGLE);
+    if (compositeTarget != nullptr && state.setUpFrame) compositeTarget->End();
+    return 0;
+}
+
+int GLRenderContext::RenderPasses(SceneX& scene, ViewRenderState& state) {
+    GLSharedState& gl = SharedGL();
+    if (!gl.extensionsLoaded || gl.offscreenContext == nullptr) InitCapabilities();
+    if (!gl.framebufferObjectSupported || gl.offscreenContext == nullptr) return -1;
+    const int width = int(state.viewportWidth), height = int(state.viewportHeight);
+    if (width <= 0 || height <= 0) return -1;
+
+    bool keep = mainTarget != nullptr && mainTarget->width == width && mainTarget->height == height;
+    if (keep && gl.framebufferBlitSupported) {
+        wglMakeCurrent(nullptr, mainTarget->ownerContext);
+        GLint maxSamples = 0;
+        glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+        const int wanted = std::min(std::max(state.antiAliasLevel - 1, 0), int(maxSamples));
+        // Compared with what was asked for: a driver may round the sample count up, and the
+        // targets would then be made again for every frame.
+        keep = !state.isFinal && mainTarget->requestedSamples == wanted;
+    }
+    if (keep && state.setUpFrame && compositeTarget != nullptr)
+        keep = compositeTarget->width == width && compositeTarget->height == height;
+    if (!keep) ReleaseTargets();
+
+    if (motionBlurPass != nullptr && (state.motionBlurPasses < 2 || state.motionBlurShutter <= 0.0))
+        motionBlurPass.reset();
+    if (depthOfFieldPass != nullptr && state.depthOfFieldPasses <= 1) depthOfFieldPass.reset();
+    if (antiAliasPass != nullptr && state.antiAliasLevel <= 1) antiAliasPass.reset();
+
+    wglMakeCurrent(gl.queryDC, gl.offscreenContext);
+    if (mainTarget == nullptr) {
+        mainTarget =
+            std::make_unique<GLRenderTarget>(&state, gl.offscreenContext, gl.queryDC, width, height, 8, true);
+        if (!mainTarget->IsComplete()) {
+            ReleaseTargets();
+            return -1;
+        }
+    }
+    wglMakeCurrent(nullptr, mainTarget->ownerContext);
+
+    passList.clear();
+    auto ready = [](MultiPassGL* pass) { return pass == nullptr || pass->IsComplete(); };
+    if (state.motionBlurPasses > 1 && state.motionBlurShutter > 0.0) {
+        if (motionBlurPass == nullptr)
+            motionBlurPass = std::make_unique<MotionBlurMultiPassGL>(width, height, state.motionBlurPasses, 1,
+                                                                     state, frames);
+        motionBlurPass->columns = state.motionBlurPasses;
+        motionBlurPass->rows = 1;
+        motionBlurPass->frames = frames;
+        passList.push_back(motionBlurPass.get());
+    }
+    if (state.depthOfFieldPasses > 1) {
+        const int m = state.depthOfFieldPasses;
+        if (depthOfFieldPass == nullptr)
+            depthOfFieldPass = std::make_unique<DepthOfFieldMultiPassGL>(width, height, m, m, state);
+        depthOfFieldPass->columns = depthOfFieldPass->rows = m;
+        passList.push_back(depthOfFieldPass.get());
+    }
+    if ((state.isFinal || !gl.framebufferBlitSupported) && state.antiAliasLevel > 1) {
+        const int n = state.antiAliasLevel;
+        if (antiAliasPass == nullptr)
+            antiAliasPass = std::make_unique<AntiAliasMultiPassGL>(width, height, n, n, state);
+        antiAliasPass->columns = antiAliasPass->rows = n;
+        passList.push_back(antiAliasPass.get());
+    }
+    for (MultiPassGL* pass : passList) {
+        if (!ready(pass)) {
+            ReleaseTargets();
+            return -1;
+        }
+    }
+
+    int result = 0;
+    if (passList.empty()) {
+        result = DrawPass(scene, state, mainTarget.get());
+    } else {
+        mainTarget->Begin(true);
+        mainTarget->End();
+        passList.front()->accumTarget->Begin(true);
+        passList.front()->accumTarget->End();
+        result = RunPassLoop(0, scene, state, *mainTarget);
+    }
+    if (result != 0) return -1;
+    return Composite(state);
+}
+
+int GLRenderContext::RenderToImage(ImageBuffer& image, SceneX& scene, ViewRenderState& state) {
+    const int width = image.GetWidth(), height = image.GetHeight();
+    auto readComposite = [&](std::vector<uint8_t>& pixels) {
+        GLProcs().bindFramebuffer(GL_READ_FRAMEBUFFER, compositeTarget->framebuffer);
+        glReadBuffer(GL_COLOR_ATTACHMENT0);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        pixels.assign(size_t(width) * size_t(height) * 4u, 0);
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    };
+    auto store = [&](const std::vector<uint8_t>& pixels, int onlyParity) {
+        float* floats =
+            image.PixelFormat() == kPixelFloat ? reinterpret_cast<float*>(image.PixelData()) : nullptr;
+        const double k = 1.0 / 255.0;
+        for (int row = 0; row < height; ++row) {
+            if (onlyParity >= 0 && (row & 1) != onlyParity) continue;
+            const uint8_t* from = &pixels[size_t(row) * size_t(width) * 4u];
+            if (floats != nullptr) {
+                float* to = floats + size_t(row) * size_t(width) * 4u;
+                for (size_t i = 0; i < size_t(width) * 4u; ++i) to[i] = float(from[i] * k);
+                continue;
+            }
+            for (int x = 0; x < width; ++x) {
+                const uint8_t* p = from + size_t(x) * 4u;
+                image.SetPixel(
+                    x, row, FloatColor{float(p[0] * k), float(p[1] * k), float(p[2] * k), float(p[3] * k)});
+            }
+        }
+    };
+    int result = -1;
+    if (width > 0 && height > 0 && width == int(state.viewportWidth) && height == int(state.viewportHeight)) {
+        result = RenderPasses(scene, state) == 0 && compositeTarget != nullptr ? 0 : -1;
+        std::vector<uint8_t> pixels;
+        if (result == 0) {
+            readComposite(pixels);
+            store(pixels, -1);
+        }
+        if (result == 0 && state.renderFields != 4 && frames != nullptr) {
+            // The second field, half a frame later, on every other row.
+            frames->GoToFrame(frames->GetCurrentFrame() + 0.5);
+            if (RenderPasses(scene, state) == 0 && compositeTarget != nullptr) {
+                readComposite(pixels);
+                store(pixels, state.renderFields == 6 ? 0 : 1);
+            } else {
+                result = -1;
+            }
+        }
+    }
+    if (wglGetCurrentContext() != nullptr && GLProcs().bindFramebuffer != nullptr) {
+        GLProcs().bindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    wglMakeCurrent(nullptr, nullptr);
+    return result;
+}

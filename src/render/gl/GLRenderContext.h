@@ -1,0 +1,64 @@
+#pragma once
+
+#include "render/gl/MultiPassGL.h"
+
+#include <memory>
+#include <vector>
+
+class ImageBuffer;
+class RenderFrameSource;
+class SceneX;
+class ViewRenderState;
+
+/// The OpenGL renders of one owner (the scene renderer): the targets and pass objects of the
+/// multipass loop, kept from render to render while the size, anti-alias level and pass
+/// settings allow, and the shadow map's depth texture and frame buffer. Renders go to
+/// frame-buffer objects; without them an image render fails (pbuffers and bitmap contexts do
+/// not exist here).
+class GLRenderContext {
+public:
+    /// window: the window the context renders into, or none.
+    explicit GLRenderContext(HWND window = nullptr);
+    ~GLRenderContext();
+    GLRenderContext(const GLRenderContext&) = delete;
+    GLRenderContext& operator=(const GLRenderContext&) = delete;
+
+    /// Starts OpenGL when needed and reads the frame-buffer capabilities.
+    void InitCapabilities();
+    /// Deletes the composite and main targets, the pass objects and the shadow frame buffer.
+    void ReleaseTargets();
+
+    /// The multipass render into `mainTarget`, composited into `compositeTarget` when the state
+    /// sets up a frame. 0, or -1 when a target or the shadow frame buffer could not be made or
+    /// OpenGL is not available.
+    int RenderPasses(SceneX& scene, ViewRenderState& state);
+    /// One scene draw with the shadow-map pre-pass into target (none: the current frame
+    /// buffer). The scene draw's result (non-zero: failed), or -1 when the shadow frame buffer
+    /// is incomplete.
+    int DrawPass(SceneX& scene, ViewRenderState& state, GLRenderTarget* target);
+    /// Renders into the float image (row 0 the top row, premultiplied colour). 0, or -1 when
+    /// nothing could be rendered (the image then stays as it was). Ends with no current context.
+    int RenderToImage(ImageBuffer& image, SceneX& scene, ViewRenderState& state);
+
+    /// The animation the passes move through (borrowed; null: nothing moves).
+    void SetFrameSource(RenderFrameSource* source) { frames = source; }
+
+    std::unique_ptr<GLRenderTarget> compositeTarget;
+    std::unique_ptr<GLRenderTarget> mainTarget;
+    GLuint shadowDepthTexture = 0;
+    GLuint shadowFramebuffer = 0;
+    int shadowMapSizeInUse = 0;
+    std::unique_ptr<AntiAliasMultiPassGL> antiAliasPass;
+    std::unique_ptr<DepthOfFieldMultiPassGL> depthOfFieldPass;
+    std::unique_ptr<MotionBlurMultiPassGL> motionBlurPass;
+    /// The passes of the current render, outermost first.
+    std::vector<MultiPassGL*> passList;
+
+private:
+    int RunPassLoop(size_t depth, SceneX& scene, ViewRenderState& state, GLRenderTarget& outer);
+    int MakeShadowFramebuffer(int size);
+    int Composite(ViewRenderState& state);
+
+    HWND window = nullptr;
+    RenderFrameSource* frames = nullptr;
+};

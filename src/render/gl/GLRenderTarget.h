@@ -1,0 +1,60 @@
+#pragma once
+
+#include "render/gl/GLSharedContexts.h"
+
+class ViewRenderState;
+
+/// An off-screen target that is drawn into and then bound as a rectangle texture: a
+/// frame-buffer object with a colour texture (8-bit RGBA when `eightBit`, else half-float
+/// RGBA), with multisample colour and depth renderbuffers resolved by a blit when blits are
+/// supported. An eight-bit target has a context of its own (sharing objects with the share
+/// pair's); the others draw in the context current when they were made, and every later use
+/// must happen in that context (frame-buffer objects are not shared between contexts).
+/// Pbuffers do not exist here: a target whose frame buffer cannot be made reports it through
+/// `IsComplete`.
+class GLRenderTarget {
+public:
+    GLRenderTarget(const ViewRenderState* state, HGLRC shareContext, HDC shareDC, int width, int height,
+                   int channelBits, bool eightBit);
+    ~GLRenderTarget();
+    GLRenderTarget(const GLRenderTarget&) = delete;
+    GLRenderTarget& operator=(const GLRenderTarget&) = delete;
+
+    /// The frame buffer (and its multisample twin) was made and is complete.
+    bool IsComplete() const { return complete; }
+    /// Makes the target current and ready for 2D drawing over 0..width × 0..height; clear
+    /// clears it to transparent black (colour and depth).
+    void Begin(bool clear);
+    /// Finishes drawing: resolves the multisample buffer and leaves `framebuffer` bound.
+    void End();
+    /// Enables rectangle texturing and binds the colour texture on the active unit.
+    void BindAsTexture();
+    /// Samples of the multisample colour buffer as the driver made it (0 without one).
+    int SampleCount() const;
+    /// The samples asked for when the target was made (the driver may round them up).
+    int requestedSamples = 0;
+
+    bool eightBit = false;
+    HGLRC context = nullptr;
+    HDC deviceContext = nullptr;
+    /// The context the target's frame buffers belong to (its own, or the one current when made).
+    HGLRC ownerContext = nullptr;
+    GLuint framebuffer = 0;
+    GLuint multisampleFramebuffer = 0;
+    GLuint multisampleColor = 0;
+    GLuint depthBuffer = 0;
+    int width = 0;
+    int height = 0;
+    int channelBits = 8;
+    GLuint colorTexture = 0;
+    GLuint sumProgram = 0;
+    GLuint scaleProgram = 0;
+    GLuint compositeProgram = 0;
+    HGLRC savedContext = nullptr;
+    HDC savedDeviceContext = nullptr;
+    bool clearOnBegin = true;
+    bool needsFlush = false;
+
+private:
+    bool complete = false;
+};

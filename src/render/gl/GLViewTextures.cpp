@@ -1,0 +1,59 @@
+#include "render/gl/GLViewTextures.h"
+
+#include "render/ImageBuffer.h"
+#include "render/ViewRenderState.h"
+#include "render/gl/GLTextureHelpers.h"
+
+#include <algorithm>
+
+namespace {
+
+struct CheckerCache {
+    GLuint texture = 0;
+    int width = 0;
+    int height = 0;
+    StateColor color;
+};
+
+CheckerCache& Checker() {
+    static CheckerCache cache;
+    return cache;
+}
+
+}  // namespace
+
+GLuint CheckerTexture(int width, int height, const StateColor& color) {
+    CheckerCache& cache = Checker();
+    const bool same = cache.texture != 0 && cache.width == width && cache.height == height &&
+                      cache.color.red == color.red && cache.color.green == color.green &&
+                      cache.color.blue == color.blue && glIsTexture(cache.texture);
+    if (same) {
+        glBindTexture(GL_TEXTURE_2D, cache.texture);
+        return cache.texture;
+    }
+    if (cache.texture != 0) DeleteTextures(1, &cache.texture);
+    if (width <= 0 || height <= 0) return 0;
+    constexpr float kStep = 40.0f / 255.0f;
+    FloatColor light{color.red, color.green, color.blue, 1.0f};
+    FloatColor dark{std::max(0.0f, color.red - kStep), std::max(0.0f, color.green - kStep),
+                    std::max(0.0f, color.blue - kStep), 1.0f};
+    if (0.299f * color.red + 0.587f * color.green + 0.114f * color.blue < 0.15f) {
+        light = FloatColor{kStep, kStep, kStep, 1.0f};
+        dark = FloatColor{0.0f, 0.0f, 0.0f, 1.0f};
+    }
+    ImageBuffer image(width, height, kPixelFloat);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) image.SetPixel(x, y, ((x / 8 + y / 8) & 1) != 0 ? dark : light);
+    GenTextures(1, &cache.texture);
+    UploadImageTexture(cache.texture, &image);
+    cache.width = width;
+    cache.height = height;
+    cache.color = color;
+    return cache.texture;
+}
+
+void DeleteSharedViewTextures() {
+    CheckerCache& cache = Checker();
+    if (cache.texture != 0) DeleteTextures(1, &cache.texture);
+    cache = CheckerCache{};
+}
