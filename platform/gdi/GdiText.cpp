@@ -10,6 +10,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
+#include FT_TRUETYPE_TABLES_H
 
 #include <strings.h>
 #include <algorithm>
@@ -98,8 +99,17 @@ TextScale ScaleOf(const NativeFont& font) {
     }
     scale.em = em;
     scale.perUnit = em / unitsPerEm;
-    scale.ascent = int32_t(std::lround(double(loaded->face->bbox.yMax) * scale.perUnit));
-    scale.descent = int32_t(std::lround(-double(loaded->face->bbox.yMin) * scale.perUnit));
+    // The platform's cell is the OS/2 table's Windows ascent and descent (what the
+    // metric-compatible fonts copy); fonts without one use their bounding box.
+    double ascent = double(loaded->face->bbox.yMax);
+    double descent = -double(loaded->face->bbox.yMin);
+    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(loaded->face, FT_SFNT_OS2));
+    if (os2 != nullptr && os2->version != 0xFFFFu && (os2->usWinAscent != 0 || os2->usWinDescent != 0)) {
+        ascent = double(os2->usWinAscent);
+        descent = double(os2->usWinDescent);
+    }
+    scale.ascent = int32_t(std::lround(ascent * scale.perUnit));
+    scale.descent = int32_t(std::lround(descent * scale.perUnit));
     return scale;
 }
 
@@ -131,6 +141,9 @@ void DrawLine(NativeDC& context, int32_t x, int32_t baseline, std::string_view t
                             [back](int32_t, int32_t, uint32_t) { return back; });
     }
     FT_Face face = scale.face;
+    // The face is shared with the anti-aliased text layer, which sets sizes and
+    // transforms of its own.
+    FT_Set_Transform(face, nullptr, nullptr);
     if (FT_Set_Char_Size(face, 0, FT_F26Dot6(std::lround(scale.em * 64.0)), 72, 72) != 0) return;
     const uint32_t ink = PixelFromColorRef(state.textColor);
     int32_t penX = x;

@@ -4,6 +4,8 @@
 #include "foundation/NameTable.h"
 #include "foundation/SceneTextValues.h"
 
+#include "platform/UIServices.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -53,7 +55,9 @@ static void RegisterNodeCommands(qvFrameTreeNode& node) {
         char name[64];
         if (s.NextToken(name, sizeof name) != kCommandOk) return kCommandFailed;
         qvFrameTreeNode& parent = AsNode(o);
-        // A third child block replaces the second one.
+        ++parent.childBlocks;
+        // A third child block replaces the second one; the count makes the tree fail its
+        // check when the block ends.
         std::unique_ptr<qvFrameTreeNode>& slot = parent.first == nullptr ? parent.first : parent.second;
         slot = std::make_unique<qvFrameTreeNode>();
         s.PushObject(slot.get());
@@ -168,6 +172,14 @@ static void RegisterTreeCommands(qvFrameTree& tree) {
     tree.RegisterCommand("end", [](CommandIO& s, CommandEnabler& o) {
         qvFrameTree& ended = AsTree(o);
         if (EndBlock(s, o, 256) != kCommandOk) return kCommandFailed;
+        // A damaged layout would be built into frames that overlap or go missing: it is
+        // refused, and the rest of the file reads on.
+        std::string problem;
+        if (!ended.Validate(problem)) {
+            const std::string message = "The workspace \"" + ended.name + "\" cannot be used: " + problem + ".";
+            GetUIServices().ShowMessageBox(nullptr, message.c_str(), "");
+            return kCommandOk;
+        }
         // The receiver may take the tree over: nothing touches it afterwards.
         if (ended.Receiver() != nullptr) ended.Receiver()->WorkspaceRead(ended);
         return kCommandOk;

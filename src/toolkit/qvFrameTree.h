@@ -4,6 +4,7 @@
 #include "foundation/qvRect.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,35 @@ public:
     std::vector<int32_t> panels;
     int32_t selectedPanel = 0;
     uint32_t dragEdges = 0;
+    int32_t childBlocks = 0;     ///< child blocks read from text; more than two make the tree bad
+    bool layoutChanged = false;  ///< the rectangle or split amount changed in a drag
+
+    bool IsLeaf() const { return splitDirection == 0; }
+    /// Columns of the subtree: 1 for a leaf, summed across side-by-side splits and the
+    /// larger of stacked children's; rows likewise the other way.
+    int32_t Columns() const;
+    int32_t Rows() const;
+    /// Columns of the subtree left (right) of a line at x: the side-by-side split lines
+    /// strictly on that side along its most crowded row, plus 1; rows above and below a
+    /// line at y likewise.
+    int32_t ColumnsLeftOf(int32_t x) const;
+    int32_t ColumnsRightOf(int32_t x) const;
+    int32_t RowsAbove(int32_t y) const;
+    int32_t RowsBelow(int32_t y) const;
+
+    /// Fits the subtree into a new rectangle when the layout changes size: edges that lay
+    /// within the snap distance of the old layout's edges take the new layout's; split
+    /// amounts scale with the size but leave each side its minimum.
+    void FitToRect(const qvRect& rect, const qvRect& oldLayout, const qvRect& newLayout);
+    /// A step of an edge drag (Ctrl held): keeps the shared point where this node's
+    /// flagged edges and split line leave every side its minimum size.
+    void ClampEdgeMove(qvPoint& point) const;
+    /// Moves the flagged edges and split line to the point.
+    void ApplyEdgeMove(const qvPoint& point);
+    /// A step of a split-line drag: moves this node's split line towards the point, within
+    /// what the rail's other columns (rows) need, pushing neighbouring lines along.
+    /// False when the moves did not settle (the layout then shows a message).
+    bool MoveRail(const qvPoint& point, qvFrameTree& tree);
 };
 
 /// Where a workspace read from text goes when its block ends: the frame manager files it
@@ -74,6 +104,36 @@ public:
     qvFrameTreeNode* FindNodeAt(const qvPoint& point) const;
     /// Whether a stored leaf lists the panel.
     bool ContainsPanel(int32_t panel) const;
+
+    // Docking metrics, pixels.
+    static constexpr int32_t kMinFrameWidth = 50;
+    static constexpr int32_t kMinFrameHeight = 25;
+    static constexpr int32_t kSnapDistance = 4;
+    static constexpr int32_t kLineGrab = 3;
+    static constexpr int32_t kMaxRailMoves = 100;
+    enum Edge : int32_t { kTopEdge = 1, kBottomEdge = 2, kLeftEdge = 3, kRightEdge = 4 };
+
+    /// Splits the target and puts the panel into a new leaf on that side, taking the
+    /// fraction of the target's height (top, bottom) or width (left, right); a fraction
+    /// not strictly between 0 and 1 is 0.5. The new leaf; null for a bad edge or target.
+    qvFrameTreeNode* InsertPanelAtEdge(int32_t edge, qvFrameTreeNode* target, int32_t panel, double fraction);
+    /// Takes out the first leaf without panels (children before parents) and gives its
+    /// area to its sibling; the root is never taken out. Whether one was removed.
+    bool RemoveEmptyFrames();
+    /// The split nodes whose split line lies within 3 pixels of the point and whose
+    /// extent across the line holds it (the start of a split-line drag).
+    void CollectSplitLines(const qvPoint& point, std::vector<qvFrameTreeNode*>& outList) const;
+    /// The split nodes with an edge or split line on the line through the point (the
+    /// start of an edge drag), each flagged with what moves.
+    void CollectEdgeNodes(const qvPoint& point, std::vector<qvFrameTreeNode*>& outList) const;
+    /// Gives each split node's children its rectangle cut at the split line, top down.
+    void DistributeRects();
+    /// The node's parent; null for the root or a node not in the tree.
+    qvFrameTreeNode* ParentOf(const qvFrameTreeNode* node) const;
+    /// Whether the tree keeps the layout's rules: every node a leaf without children or a
+    /// split of direction 1 or 2 with two children, no extra child blocks, split amounts
+    /// within the node, children inside their parent. `outProblem` says what is wrong.
+    bool Validate(std::string& outProblem) const;
 
     std::string name;
     int32_t treeType = kCurrent;

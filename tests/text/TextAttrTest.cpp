@@ -7,6 +7,8 @@
 #include "support/SceneTextStream.h"
 
 #include <gtest/gtest.h>
+#include <ft2build.h>
+#include FT_TRUETYPE_TABLES_H
 
 #include <cmath>
 #include <cstring>
@@ -142,8 +144,12 @@ TEST(TextAttr, MetricsComeFromTheInstalledFont) {
     attr.Size = 100;
     EXPECT_EQ(attr.GetEmWidth(), std::lround(double(m.advance) / upem * 100.0));
     ASSERT_NE(attr.GdiFont(), nullptr);
-    EXPECT_EQ(attr.Ascent(), std::lround(double(face.Face()->bbox.yMax) / upem * 100.0));
-    EXPECT_EQ(attr.Descent(), std::lround(-double(face.Face()->bbox.yMin) / upem * 100.0));
+    // The platform's text metrics take the cell from the OS/2 table's Windows ascent and
+    // descent.
+    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face.Face(), FT_SFNT_OS2));
+    ASSERT_NE(os2, nullptr);
+    EXPECT_EQ(attr.Ascent(), std::lround(double(os2->usWinAscent) / upem * 100.0));
+    EXPECT_EQ(attr.Descent(), std::lround(double(os2->usWinDescent) / upem * 100.0));
 }
 
 TEST(TextAttr, AbsurdSizesGetNoMeasuringFont) {
