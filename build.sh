@@ -15,8 +15,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libfreeimage-dev libjpeg-dev zlib1g-dev
   libegl-dev libgl-dev libglu1-mesa-dev libegl-mesa0 libgl1-mesa-dri
-  libfontconfig-dev libfreetype-dev libcairo2-dev
-  fonts-dejavu-core fonts-liberation fonts-urw-base35
+  libfontconfig-dev libfreetype-dev libcairo2-dev fontconfig
+  fonts-dejavu-core fonts-dejavu-extra fonts-liberation fonts-urw-base35
   libpolyclipping-dev libembree-dev
   assimp-utils libassimp-dev assimp-testmodels
   clang libclang-rt-14-dev

@@ -13,6 +13,7 @@
 #include "managers/DravFrameManager.h"
 #include "managers/DravTrackManager.h"
 #include "managers/DravPrefs.h"
+#include "managers/DravTextManager.h"
 #include "render/MediaCache.h"
 #include "scene/BuiltinBevelScene.h"
 #include "scene/SceneX.h"
@@ -78,6 +79,7 @@ TolbraneApp::~TolbraneApp() {
     cameraManager.reset();
     frameManager.reset();
     trackManager.reset();
+    textManager.reset();
     forcesManager.reset();
     sceneManager.reset();
     stringTable.reset();
@@ -146,7 +148,8 @@ bool TolbraneApp::Initialise(bool interactive) {
     Create(lightingStyleManager);
     Create(trackManager);
     objectManager->SetTrackManager(trackManager.get());
-    // The text and flag-unit managers follow here.
+    Create(textManager);
+    // The flag-unit manager follows here.
     Create(frameManager);
     Create(forcesManager);
     if (!interactive) sceneManager->SetQuiet(true);

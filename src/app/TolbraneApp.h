@@ -17,6 +17,7 @@ class DravObjectManager;
 class DravFrameManager;
 class DravTrackManager;
 class DravPrefs;
+class DravTextManager;
 class DravSceneManager;
 class NameTable;
 class SceneX;
@@ -87,6 +88,7 @@ public:
     DravMaterialManager* GetMaterialManager() const { return materialManager.get(); }
     DravLightManager* GetLightManager() const { return lightManager.get(); }
     DravLightingStyleManager* GetLightingStyleManager() const { return lightingStyleManager.get(); }
+    DravTextManager* GetTextManager() const { return textManager.get(); }
     /// The object manager, working on the scene manager's current scene.
     DravObjectManager* GetObjectManager() const;
     /// The track manager, working on the scene manager's current scene.
@@ -141,6 +143,7 @@ private:
     std::unique_ptr<DravLightingStyleManager> lightingStyleManager;
     std::unique_ptr<DravFrameManager> frameManager;
     std::unique_ptr<DravTrackManager> trackManager;
+    std::unique_ptr<DravTextManager> textManager;
     std::unique_ptr<DravForcesManager> forcesManager;
     std::unique_ptr<DravPrefs> prefs;
     std::unique_ptr<qvStringTable> stringTable;
