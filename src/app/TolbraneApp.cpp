@@ -2,6 +2,7 @@
 
 #include "app/AppStrings.h"
 #include "app/DravSceneManager.h"
+#include "app/SceneClipboard.h"
 #include "app/SetupWindowHooks.h"
 #include "managers/DravCameraManager.h"
 #include "managers/DravForcesManager.h"
@@ -70,6 +71,7 @@ TolbraneApp::~TolbraneApp() {
         sceneManager->GetMediaCache().ClearAll();
         sceneManager->GetMediaCache().ExternalClear(false, true, true);
     }
+    clipboard.reset();
     prefs.reset();
     lightingStyleManager.reset();
     lightManager.reset();
@@ -152,6 +154,7 @@ bool TolbraneApp::Initialise(bool interactive) {
     // The flag-unit manager follows here.
     Create(frameManager);
     Create(forcesManager);
+    Create(clipboard);
     if (!interactive) sceneManager->SetQuiet(true);
     return true;
 }

@@ -20,6 +20,7 @@ class DravPrefs;
 class DravTextManager;
 class DravSceneManager;
 class NameTable;
+class SceneClipboard;
 class SceneX;
 class SetupWindowHooks;
 class qvStringTable;
@@ -89,6 +90,8 @@ public:
     DravLightManager* GetLightManager() const { return lightManager.get(); }
     DravLightingStyleManager* GetLightingStyleManager() const { return lightingStyleManager.get(); }
     DravTextManager* GetTextManager() const { return textManager.get(); }
+    /// The application's own copy-and-paste store.
+    SceneClipboard* GetClipboard() const { return clipboard.get(); }
     /// The object manager, working on the scene manager's current scene.
     DravObjectManager* GetObjectManager() const;
     /// The track manager, working on the scene manager's current scene.
@@ -144,6 +147,7 @@ private:
     std::unique_ptr<DravFrameManager> frameManager;
     std::unique_ptr<DravTrackManager> trackManager;
     std::unique_ptr<DravTextManager> textManager;
+    std::unique_ptr<SceneClipboard> clipboard;
     std::unique_ptr<DravForcesManager> forcesManager;
     std::unique_ptr<DravPrefs> prefs;
     std::unique_ptr<qvStringTable> stringTable;
