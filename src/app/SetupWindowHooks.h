@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 /// What the application and its scene manager ask of the Set-Up Window: its panels, its
 /// frame window and its dialogs. The window is built on the toolkit; until it is there,
@@ -27,4 +28,11 @@ public:
     /// opened or the user cancelled. `available` tells whether a window exists at all.
     virtual bool RunSetupWindow(bool /*modal*/) { return false; }
     virtual bool SetupWindowAvailable() { return false; }
+    /// The toolkit's save dialog with its title, one file type and a proposed path; true
+    /// and the chosen path (forward-slash form), false when the user cancelled or there is
+    /// no dialog.
+    virtual bool ChooseFileToSave(const char* /*title*/, int32_t /*fileType*/, const char* /*proposedPath*/,
+                                  std::string& /*outPath*/) {
+        return false;
+    }
 };

@@ -2,6 +2,7 @@
 
 #include "app/AppStrings.h"
 #include "app/DravSceneManager.h"
+#include "app/SceneClipboard.h"
 #include "app/SetupWindowHooks.h"
 #include "managers/DravCameraManager.h"
 #include "managers/DravForcesManager.h"
@@ -13,6 +14,7 @@
 #include "managers/DravFrameManager.h"
 #include "managers/DravTrackManager.h"
 #include "managers/DravPrefs.h"
+#include "managers/DravTextManager.h"
 #include "render/MediaCache.h"
 #include "scene/BuiltinBevelScene.h"
 #include "scene/SceneX.h"
@@ -69,6 +71,7 @@ TolbraneApp::~TolbraneApp() {
         sceneManager->GetMediaCache().ClearAll();
         sceneManager->GetMediaCache().ExternalClear(false, true, true);
     }
+    clipboard.reset();
     prefs.reset();
     lightingStyleManager.reset();
     lightManager.reset();
@@ -78,6 +81,7 @@ TolbraneApp::~TolbraneApp() {
     cameraManager.reset();
     frameManager.reset();
     trackManager.reset();
+    textManager.reset();
     forcesManager.reset();
     sceneManager.reset();
     stringTable.reset();
@@ -146,9 +150,11 @@ bool TolbraneApp::Initialise(bool interactive) {
     Create(lightingStyleManager);
     Create(trackManager);
     objectManager->SetTrackManager(trackManager.get());
-    // The text and flag-unit managers follow here.
+    Create(textManager);
+    // The flag-unit manager follows here.
     Create(frameManager);
     Create(forcesManager);
+    Create(clipboard);
     if (!interactive) sceneManager->SetQuiet(true);
     return true;
 }

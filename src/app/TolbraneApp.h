@@ -17,8 +17,10 @@ class DravObjectManager;
 class DravFrameManager;
 class DravTrackManager;
 class DravPrefs;
+class DravTextManager;
 class DravSceneManager;
 class NameTable;
+class SceneClipboard;
 class SceneX;
 class SetupWindowHooks;
 class qvStringTable;
@@ -87,6 +89,9 @@ public:
     DravMaterialManager* GetMaterialManager() const { return materialManager.get(); }
     DravLightManager* GetLightManager() const { return lightManager.get(); }
     DravLightingStyleManager* GetLightingStyleManager() const { return lightingStyleManager.get(); }
+    DravTextManager* GetTextManager() const { return textManager.get(); }
+    /// The application's own copy-and-paste store.
+    SceneClipboard* GetClipboard() const { return clipboard.get(); }
     /// The object manager, working on the scene manager's current scene.
     DravObjectManager* GetObjectManager() const;
     /// The track manager, working on the scene manager's current scene.
@@ -141,6 +146,8 @@ private:
     std::unique_ptr<DravLightingStyleManager> lightingStyleManager;
     std::unique_ptr<DravFrameManager> frameManager;
     std::unique_ptr<DravTrackManager> trackManager;
+    std::unique_ptr<DravTextManager> textManager;
+    std::unique_ptr<SceneClipboard> clipboard;
     std::unique_ptr<DravForcesManager> forcesManager;
     std::unique_ptr<DravPrefs> prefs;
     std::unique_ptr<qvStringTable> stringTable;
