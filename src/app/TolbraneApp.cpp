@@ -4,6 +4,7 @@
 #include "app/DravSceneManager.h"
 #include "app/SetupWindowHooks.h"
 #include "managers/DravCameraManager.h"
+#include "managers/DravFlagUnitManager.h"
 #include "managers/DravForcesManager.h"
 #include "managers/DravLightManager.h"
 #include "managers/DravLightingStyleManager.h"
@@ -79,6 +80,7 @@ TolbraneApp::~TolbraneApp() {
     frameManager.reset();
     trackManager.reset();
     forcesManager.reset();
+    flagUnitManager.reset();
     sceneManager.reset();
     stringTable.reset();
     hostPushPopScene.reset();
@@ -146,9 +148,11 @@ bool TolbraneApp::Initialise(bool interactive) {
     Create(lightingStyleManager);
     Create(trackManager);
     objectManager->SetTrackManager(trackManager.get());
-    // The text and flag-unit managers follow here.
+    // The text manager follows here.
+    Create(flagUnitManager);
     Create(frameManager);
     Create(forcesManager);
+    flagUnitManager->SetManagers(trackManager.get(), forcesManager.get());
     if (!interactive) sceneManager->SetQuiet(true);
     return true;
 }

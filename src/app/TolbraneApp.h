@@ -8,6 +8,7 @@
 #include <vector>
 
 class DravCameraManager;
+class DravFlagUnitManager;
 class DravForcesManager;
 class DravLightManager;
 class DravLightingStyleManager;
@@ -87,6 +88,7 @@ public:
     DravMaterialManager* GetMaterialManager() const { return materialManager.get(); }
     DravLightManager* GetLightManager() const { return lightManager.get(); }
     DravLightingStyleManager* GetLightingStyleManager() const { return lightingStyleManager.get(); }
+    DravFlagUnitManager* GetFlagUnitManager() const { return flagUnitManager.get(); }
     /// The object manager, working on the scene manager's current scene.
     DravObjectManager* GetObjectManager() const;
     /// The track manager, working on the scene manager's current scene.
@@ -142,6 +144,7 @@ private:
     std::unique_ptr<DravFrameManager> frameManager;
     std::unique_ptr<DravTrackManager> trackManager;
     std::unique_ptr<DravForcesManager> forcesManager;
+    std::unique_ptr<DravFlagUnitManager> flagUnitManager;
     std::unique_ptr<DravPrefs> prefs;
     std::unique_ptr<qvStringTable> stringTable;
     std::unique_ptr<SetupWindowHooks> setupHooks;
