@@ -10,6 +10,7 @@
 #include "extrude/ProfileL.h"
 #include "extrude/ProfileM.h"
 #include "extrude/ProfileT.h"
+#include "effects/FlagCluster.h"
 #include "objects/ObjectC.h"
 #include "objects/ObjectP.h"
 #include "scene/CameraX.h"
@@ -42,6 +43,7 @@ static SceneMember* Make(SceneX& scene, const char* name) {
 static const MemberClass kMemberClasses[] = {
     {"ObjectP", kKindObject, "object", false, &Make<ObjectP>},
     {"ObjectC", kKindObject, "object", false, &Make<ObjectC>},
+    {"ObjectC-FlagCluster", kKindObject, "object", false, &Make<FlagCluster>},
     {"ObjectX", kKindObject, "object", false, &Make<ObjectX>},
     {"Group", kKindGroup, "|DRAV_GROUP", false, &Make<Group>},
     {"LightX", kKindLight, "light", false, &Make<LightX>},
@@ -191,6 +193,8 @@ static const MemberCopier kMemberCopiers[] = {
     {"ObjectXStyle", &CopyInto<ObjectXStyle>, &CopyNamed<ObjectXStyle>, &AssignProfile<ObjectXStyle>, &AssignProfile<ObjectXStyle>},
     {"ImageFile", &CopyInto<ImageFile>, &CopyNamed<ImageFile>, &AssignProfile<ImageFile>, &AssignProfile<ImageFile>},
     {"ImageMap", &CopyInto<ImageMap>, &CopyNamed<ImageMap>, &AssignImageMap, &AssignImageMap},
+    {"ObjectC-FlagCluster", &CopyInto<FlagCluster>, &CopyNamed<FlagCluster>, &AssignProfile<FlagCluster>,
+     &AssignProfile<FlagCluster>},
     {"MaterialX", &CopyInto<MaterialX>, &CopyNamed<MaterialX>, &AssignMaterial, &AssignMaterial},
     {"AnimGlobals", &CopyInto<AnimGlobals>, &CopyNamed<AnimGlobals>, &AssignRecord<AnimGlobals>, &AssignRecord<AnimGlobals>},
     {"AnimTrack", &CopyInto<AnimTrack>, &CopyNamed<AnimTrack>, &AssignRecord<AnimTrack>, &AssignRecord<AnimTrack>},

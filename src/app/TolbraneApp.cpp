@@ -5,6 +5,7 @@
 #include "app/SceneClipboard.h"
 #include "app/SetupWindowHooks.h"
 #include "managers/DravCameraManager.h"
+#include "managers/DravFlagUnitManager.h"
 #include "managers/DravForcesManager.h"
 #include "managers/DravLightManager.h"
 #include "managers/DravLightingStyleManager.h"
@@ -83,6 +84,7 @@ TolbraneApp::~TolbraneApp() {
     trackManager.reset();
     textManager.reset();
     forcesManager.reset();
+    flagUnitManager.reset();
     sceneManager.reset();
     stringTable.reset();
     hostPushPopScene.reset();
@@ -151,10 +153,11 @@ bool TolbraneApp::Initialise(bool interactive) {
     Create(trackManager);
     objectManager->SetTrackManager(trackManager.get());
     Create(textManager);
-    // The flag-unit manager follows here.
+    Create(flagUnitManager);
     Create(frameManager);
     Create(forcesManager);
     Create(clipboard);
+    flagUnitManager->SetManagers(trackManager.get(), forcesManager.get());
     if (!interactive) sceneManager->SetQuiet(true);
     return true;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 class DravCameraManager;
+class DravFlagUnitManager;
 class DravForcesManager;
 class DravLightManager;
 class DravLightingStyleManager;
@@ -92,6 +93,7 @@ public:
     DravTextManager* GetTextManager() const { return textManager.get(); }
     /// The application's own copy-and-paste store.
     SceneClipboard* GetClipboard() const { return clipboard.get(); }
+    DravFlagUnitManager* GetFlagUnitManager() const { return flagUnitManager.get(); }
     /// The object manager, working on the scene manager's current scene.
     DravObjectManager* GetObjectManager() const;
     /// The track manager, working on the scene manager's current scene.
@@ -149,6 +151,7 @@ private:
     std::unique_ptr<DravTextManager> textManager;
     std::unique_ptr<SceneClipboard> clipboard;
     std::unique_ptr<DravForcesManager> forcesManager;
+    std::unique_ptr<DravFlagUnitManager> flagUnitManager;
     std::unique_ptr<DravPrefs> prefs;
     std::unique_ptr<qvStringTable> stringTable;
     std::unique_ptr<SetupWindowHooks> setupHooks;

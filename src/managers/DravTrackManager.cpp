@@ -238,7 +238,22 @@ int DravTrackManager::GoToFrame(double frame, bool force, bool evaluationFlag, b
         for (AnimTrack* track : list)
             if (track->GetTrackType() == kObjectTrack) EvaluateTrack(*track, frame, evaluationFlag, true);
     }
+    // Objects with dynamics step their simulation to the frame (or back to 0 while the
+    // simulation is off).
+    for (int32_t i = 0; i < scene->ObjectCount(); ++i) {
+        if (Object* object = scene->GetObject(i); object != nullptr) object->SetDynamicsFrame(frame, simulationOn);
+    }
     return 0;
+}
+
+void DravTrackManager::SetSimulationOn(bool on) {
+    if (on == simulationOn) return;
+    simulationOn = on;
+    if (scene == nullptr) return;
+    for (int32_t i = 0; i < scene->ObjectCount(); ++i) {
+        Object* object = scene->GetObject(i);
+        if (object != nullptr && object->ObjectType() == Object::kTypeC) object->AddFlags(0x20);
+    }
 }
 
 int DravTrackManager::GoToFrameOnTrack(double frame, int32_t trackIndex) {

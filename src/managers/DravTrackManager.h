@@ -69,6 +69,10 @@ public:
     void FormatTimecode(int32_t frame, char* text, int size, bool forceHours) const;
     int32_t ParseTimecode(const char* text) const;
     void SetClampToRange(bool on) { clampToRange = on; }
+    /// Whether object dynamics (flags) follow scene time; a change flags every cluster for
+    /// recording and simulating again.
+    bool SimulationOn() const { return simulationOn; }
+    void SetSimulationOn(bool on);
 
     // ---- Track lookups.
     int32_t TrackCount() const;

@@ -327,6 +327,12 @@ public:
         return part;
     }
     /// True when the level's final mesh port is not up to date.
+    /// Scene time reaches the object's dynamics: objects with a simulation step it to the
+    /// frame, or reset it to frame 0 when `active` is false. Nothing for plain objects.
+    virtual void SetDynamicsFrame(double frame, bool active) {
+        (void)frame;
+        (void)active;
+    }
     virtual bool IsStale(int mode) = 0;
     /// Pulls the level's final mesh; nothing here. 0.
     virtual int Refresh(int mode) {

@@ -112,6 +112,8 @@ public:
     /// holds it yet).
     void AddMember(const char* name);
     const NameRefArray& MemberList() const { return members; }
+    /// Empties the member list (the member objects stay in the scene).
+    void ClearMembers() { members.Clear(); }
     /// The object member i names now, or null (outside the list, or no such object).
     Object* MemberObject(int32_t i) const;
 
@@ -124,9 +126,11 @@ public:
     /// Advanced by every refresh; starts at 1.
     int32_t ChangeCounter() const { return changeCounter; }
 
+protected:
+    void AdvanceChangeCounter() { changeCounter = changeCounter == -1 ? 1 : changeCounter + 1; }
+
 private:
     void SetUpCommon();
-    void AdvanceChangeCounter() { changeCounter = changeCounter == -1 ? 1 : changeCounter + 1; }
 
     BoundingBox bounds;
     NameRefArray members{10};

@@ -314,8 +314,8 @@ TEST(ObjectC, SceneTextRoundTrip) {
     ExpectBox(read->GetLocalBounds(box, 0), BoundingBox{-1, 1, 0, 6, -3, 1});
 }
 
-// Only "ObjectC" itself makes a cluster; any other class beginning with "ObjectC" creates
-// nothing and fails, and its lines reach no member.
+// Only "ObjectC" itself and the flag's "ObjectC-FlagCluster" make a cluster; any other
+// class beginning with "ObjectC" creates nothing and fails, and its lines reach no member.
 TEST(ObjectC, FactoryMakesClustersOnlyFromItsOwnClassName) {
     struct Case {
         const char* className;
@@ -324,7 +324,7 @@ TEST(ObjectC, FactoryMakesClustersOnlyFromItsOwnClassName) {
     };
     const Case cases[] = {
         {"ObjectC", 0, 1},
-        {"ObjectC-FlagCluster", 1, 0},
+        {"ObjectC-FlagCluster", 0, 1},
         {"ObjectCx", 1, 0},
     };
     for (const Case& row : cases) {
