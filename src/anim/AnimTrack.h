@@ -123,6 +123,10 @@ public:
     /// Regroups a text object's letters in the segments in scope (see AnimTrackSegment).
     void RegroupTextObject(SceneMember* object, double frame, bool regroup);
     void UpdateFragmentMode(const SceneMember* object, double frame);
+    /// After this track was made as a duplicate of another together with its objects:
+    /// references to the old objects go to the new ones at the same positions, and the
+    /// groups get new group nodes of their own.
+    void RemapReferences(AnimTrack& duplicated, const NameRefArray& oldObjects, const NameRefArray& newObjects);
     bool FirstSegmentFlag() const;
     int32_t FirstSegmentVersion() const;
     int32_t FirstSegmentMinorVersion() const;

@@ -8,10 +8,13 @@
 #include "anim/internal/AnimReading.h"
 
 #include "scene/DAGNode.h"
+#include "scene/Group.h"
 #include "scene/SceneX.h"
 #include "objects/Object.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
 using namespace anim::detail;
 
@@ -311,4 +314,44 @@ void AnimTrack::UpdateFragmentMode(const SceneMember* object, double frame) {
             element != nullptr)
             element->animateFragmentsBy = byFragment ? AnimElementCache::kByFragment : AnimElementCache::kByObject;
     SetAssociatedObjects(ElementObjects(*scope.front()));
+}
+
+// The position of the first entry of the list that names the member, or -1.
+static int32_t PositionOf(const NameRefArray& list, const SceneMember* member) {
+    if (member == nullptr) return -1;
+    for (int32_t i = 0; i < list.Count(); ++i)
+        if (MemberOf(list[i]) == member) return i;
+    return -1;
+}
+
+void AnimTrack::RemapReferences(AnimTrack& duplicated, const NameRefArray& oldObjects, const NameRefArray& newObjects) {
+    auto remapped = [&](const NameRef& reference) -> NameRef {
+        const int32_t j = PositionOf(oldObjects, MemberOf(reference));
+        if (j < 0 || j >= newObjects.Count()) return reference;
+        return InternName(*GetScene(), newObjects[j].Name());
+    };
+    trackNode = remapped(trackNode);
+    for (int32_t i = 0; i < associatedObject.Count(); ++i) associatedObject[i] = remapped(associatedObject[i]);
+
+    std::vector<AnimGroup*> groups;
+    std::vector<SceneMember*> nodes;
+    for (int32_t s = 0; s < duplicated.SegmentCount(); ++s)
+        for (auto& group : duplicated.GetSegment(s)->GetGroups()) {
+            SceneMember* node = group->GetGroupNode();
+            if (node == nullptr || std::find(nodes.begin(), nodes.end(), node) != nodes.end()) continue;
+            nodes.push_back(node);
+            groups.push_back(group.get());
+        }
+    std::vector<std::string> names;
+    for (AnimGroup* group : groups) {
+        char name[SceneMember::kNameSize];
+        std::snprintf(name, sizeof name, "%s", group->GroupNameRef().Name());
+        GetScene()->MakeUniqueName(name);
+        new Group(*GetScene(), name);
+        names.emplace_back(name);
+    }
+    for (int32_t i = 0; i < SegmentCount(); ++i)
+        segments[size_t(i)]->AssignFromOtherScene(&duplicated, this, duplicated.GetSegment(i), oldObjects, newObjects,
+                                                   groups, names);
+    if (warp != nullptr && duplicated.warp != nullptr) *warp = *duplicated.warp;
 }

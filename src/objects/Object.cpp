@@ -305,10 +305,10 @@ bool Object::IsTopLevelForAnimation(bool fragmentsApart) const {
         }
     }
     if (ObjectOfType(parent, kTypeP) != nullptr && IsTextObjectMember(parent)) ++steps;
-    // The chain counts the object itself: the outermost of `steps` nodes must sit
-    // directly under the root.
+    // Animated objects hang under their track's node, which sits under the root: walk
+    // `steps` parents up and ask whether that node is directly under the root.
     const DAGNode* node = this;
-    for (int i = 1; i < steps; ++i) {
+    for (int i = 0; i < steps; ++i) {
         node = node->GetParent();
         if (node == nullptr) return false;
     }

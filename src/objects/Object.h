@@ -491,7 +491,8 @@ public:
     /// True for an object of type 1 that sits directly under the scene's root.
     static bool IsTopLevelObject(const SceneMember* member);
     /// Whether the object, stepping over the wrappers it lives in (the whole object of a
-    /// fragment, a text block's null, a cluster), sits directly under the scene's root.
+    /// fragment, a text block's null, a cluster), sits directly under a node that is
+    /// directly under the scene's root: the node of the track that animates it.
     /// With `fragmentsApart` fragments never count; without it, pieces that are not
     /// active do not.
     bool IsTopLevelForAnimation(bool fragmentsApart) const;

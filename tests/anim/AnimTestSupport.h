@@ -16,8 +16,16 @@
 
 namespace animtest {
 
-/// A null that heads a text, at the origin under the root.
-inline ObjectP* MakeTextNull(SceneX& scene, const char* name) { return CreateNullPrimitive(scene, name, ObjectP::kNullTextBlock); }
+/// A null that heads a text, at the origin under a track node ("<name> Node") at the
+/// origin under the root, as 3D text stands on its track: the letters are then top level
+/// for animation.
+inline ObjectP* MakeTextNull(SceneX& scene, const char* name) {
+    const std::string nodeName = std::string(name) + " Node";
+    CreateNullPrimitive(scene, nodeName.c_str(), ObjectP::kNull3D);
+    ObjectP* text = CreateNullPrimitive(scene, name, ObjectP::kNullTextBlock);
+    text->SetParentByName(nodeName.c_str());
+    return text;
+}
 
 /// A cube of edge `size` at x, under the root.
 inline ObjectP* MakeCube(SceneX& scene, const char* name, double x, double size = 2.0) {

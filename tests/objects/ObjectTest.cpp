@@ -317,9 +317,10 @@ TEST(Object, TopLevelForAnimation) {
     const uint32_t kWhole = Object::kDefaultStateFlags | Object::kStateHasFragments;
     const uint32_t kFragment = Object::kDefaultStateFlags | Object::kStateIsFragment;
     enum class Wrapper { None, Group, TextNull, Cluster, Object };
+    // Animated objects hang under their track's node, a null under the root.
     struct Case {
         const char* name;
-        Wrapper wrapper;     // what holds the object (or its whole) below the root
+        Wrapper wrapper;     // what holds the object (or its whole) below the track node
         bool fragment;       // the object is a fragment of a whole with fragments
         uint32_t wholeState;
         uint32_t state;      // of the object itself (ignored for a fragment)
@@ -327,7 +328,7 @@ TEST(Object, TopLevelForAnimation) {
         bool expected;
     };
     const Case kCases[] = {
-        {"object under the root", Wrapper::None, false, 0, 0x88, false, true},
+        {"object under the track node", Wrapper::None, false, 0, 0x88, false, true},
         {"same, fragments apart", Wrapper::None, false, 0, 0x88, true, true},
         {"object under a group", Wrapper::Group, false, 0, 0x88, false, false},
         {"object under a text null", Wrapper::TextNull, false, 0, 0x88, false, true},
@@ -344,15 +345,19 @@ TEST(Object, TopLevelForAnimation) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         SceneX scene;
+        CreateNullPrimitive(scene, "Track", ObjectP::kNull3D);
         std::unique_ptr<DAGNode> ownedWrapper;
         const char* wrapperName = "Wrapper";
         switch (c.wrapper) {
-            case Wrapper::None: wrapperName = "root"; break;
+            case Wrapper::None: wrapperName = "Track"; break;
             case Wrapper::Group: ownedWrapper = std::make_unique<Group>(scene, wrapperName); break;
             case Wrapper::TextNull: CreateNullPrimitive(scene, wrapperName, ObjectP::kNullTextBlock); break;
             case Wrapper::Cluster: ownedWrapper = std::make_unique<ClusterLike>(scene, wrapperName); break;
             case Wrapper::Object: ownedWrapper = std::make_unique<MeshObject>(scene, wrapperName); break;
         }
+        if (SceneMember* wrapper = c.wrapper != Wrapper::None ? scene.FindMember(wrapperName) : nullptr;
+            wrapper != nullptr && IsHierarchyNodeKind(wrapper))
+            static_cast<DAGNode*>(wrapper)->SetParentByName("Track");
         MeshObject whole(scene, "Whole");
         whole.SetParentByName(wrapperName);
         std::unique_ptr<MeshObject> fragment;
@@ -377,6 +382,8 @@ TEST(Object, TopLevelForAnimation) {
     ClusterLike cluster(scene, "Cluster");
     EXPECT_FALSE(textNull->IsTopLevelForAnimation(false));
     EXPECT_FALSE(cluster.IsTopLevelForAnimation(false));
+    MeshObject loose(scene, "Loose");
+    EXPECT_FALSE(loose.IsTopLevelForAnimation(false)) << "directly under the root: on no track";
 }
 
 TEST(Object, UsableQualityFallsBackToAnUpToDateLevel) {
