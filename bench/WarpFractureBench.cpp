@@ -1,12 +1,13 @@
 // The deformers' hot paths: one bend warp over a grid of 100,000 vertices (local, so the
 // per-vertex matrix list is built and composed), and the fracture of an extruded letter
-// into 50 closed pieces (two passes of plane cuts, each closing its openings).
+// into 50 closed slabs (49 plane cuts, each closing its openings).
 
 #include "effects/FragmentationParams.h"
 #include "effects/WarpInstance.h"
 #include "effects/WarpUnit.h"
 
 #include "managers/DravObjectManager.h"
+#include "objects/Object.h"
 #include "scene/BoundingBox.h"
 #include "scene/DefaultScene.h"
 #include "scene/SceneX.h"
@@ -56,8 +57,8 @@ static void BM_FractureLetter50(benchmark::State& state) {
     FragmentationParams params;
     params.enabled = true;
     params.divisionType = FragmentationParams::kDivisionRecursive;
-    params.passes[0].numSlices = 9;
-    params.passes[1].numSlices = 4;
+    params.passes[0].numSlices = 49;
+    params.passes[1].enabled = false;
     int64_t pieces = 0;
     for (auto _ : state) {
         PackedObjDBArray fragments{10};
