@@ -24,8 +24,12 @@ static void CopyWithLineFeeds(char* out, size_t size, const char* text) {
     out[n] = '\0';
 }
 
+// Copies at most size - 1 characters; longer texts are cut.
 static void CopyText(char* out, size_t size, const char* text) {
-    std::snprintf(out, size, "%s", text != nullptr ? text : "");
+    if (size == 0) return;
+    const size_t n = text != nullptr ? strnlen(text, size - 1) : 0;
+    if (n > 0) std::memcpy(out, text, n);
+    out[n] = '\0';
 }
 
 qvWindow::qvWindow(const qvRect& frameRect, qvWindow* parentWindow, const char* titleText, bool isVisible,
