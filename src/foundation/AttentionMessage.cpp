@@ -13,17 +13,6 @@ bool IsAlertBusy() { return alertBusy; }
 
 void SetAlertBusy(bool busy) { alertBusy = busy; }
 
-namespace {
-// Clears the busy flag however the message box ends.
-class AlertBusyScope {
-public:
-    AlertBusyScope() { SetAlertBusy(true); }
-    ~AlertBusyScope() { SetAlertBusy(false); }
-    AlertBusyScope(const AlertBusyScope&) = delete;
-    AlertBusyScope& operator=(const AlertBusyScope&) = delete;
-};
-}  // namespace
-
 void ShowAttentionMessage(const char* text, const qvWindow* owner) {
     if (alertsSuppressed || alertBusy) return;
     AlertBusyScope busy;

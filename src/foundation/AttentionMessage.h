@@ -15,6 +15,15 @@ void SetAlertsSuppressed(bool suppressed);
 bool IsAlertBusy();
 void SetAlertBusy(bool busy);
 
+/// Marks an alert as open for its lifetime, clearing the mark however the alert ends.
+class AlertBusyScope {
+public:
+    AlertBusyScope() { SetAlertBusy(true); }
+    ~AlertBusyScope() { SetAlertBusy(false); }
+    AlertBusyScope(const AlertBusyScope&) = delete;
+    AlertBusyScope& operator=(const AlertBusyScope&) = delete;
+};
+
 /// Shows the text in a message box captioned "Attention !" with an OK button, owned by the
 /// given window (else the current modal window, else the main window). Does nothing while
 /// alerts are suppressed or another alert or attention message is open.

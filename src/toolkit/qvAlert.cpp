@@ -17,17 +17,6 @@ HWND DefaultAlertOwner() { return defaultAlertOwner; }
 
 void SetDefaultAlertOwner(HWND window) { defaultAlertOwner = window; }
 
-namespace {
-// Clears the busy flag however the alert ends.
-class AlertBusyScope {
-public:
-    AlertBusyScope() { SetAlertBusy(true); }
-    ~AlertBusyScope() { SetAlertBusy(false); }
-    AlertBusyScope(const AlertBusyScope&) = delete;
-    AlertBusyScope& operator=(const AlertBusyScope&) = delete;
-};
-}  // namespace
-
 int32_t ShowAlert(qvWindow* owner, const char* message, const char* firstButton, const char* secondButton,
                   const char* thirdButton, int32_t, const char* caption) {
     if (AlertsSuppressed() || IsAlertBusy()) return -1;
