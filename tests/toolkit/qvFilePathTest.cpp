@@ -1,4 +1,4 @@
-#include "toolkit/qvFileSpec.h"
+#include "toolkit/qvFilePath.h"
 #include "toolkit/qvPicture.h"
 
 #include "support/TestSupport.h"
