@@ -2,6 +2,8 @@
 
 #include "anim/AnimPose.h"
 
+#include "anim/AnimGlobals.h"
+
 #include "anim/internal/AnimDistribution.h"
 #include "anim/internal/AnimReading.h"
 
@@ -273,7 +275,6 @@ void AnimPose::ApplyAtFrame(double frame, bool useStart, bool applyTweak) {
 
 void AnimPose::ElementTransformAt(NodeTransform& out, double frame, AnimElementCache& element, int32_t index,
                                   bool useStart, bool applyTweak, bool applyVisibility) {
-    (void)index;
     NodeTransform& base = element.PushToObject(0);
     if (Camera* camera = element.GetCamera(); camera != nullptr) {
         CameraState::ApplyTo(*camera, element.tweakCameraCacheUsed ? element.tweakCameraCache : element.cameraCache,
@@ -296,7 +297,55 @@ void AnimPose::ElementTransformAt(NodeTransform& out, double frame, AnimElementC
         return;
     }
     out.Assign(base);
+    if (PathActionApplies(element)) {
+        const double startTime = pathAction.startTime * 0.01, endTime = pathAction.endTime * 0.01;
+        double a = 0.0;
+        if (f >= endTime)
+            a = 1.0;
+        else if (f > startTime)
+            a = endTime - startTime > 0.0 ? (f - startTime) / (endTime - startTime) : 0.0;
+        const int32_t type = pathAction.actionType;
+        if (type == AnimPathAction::kPoseTitleRollUp || type == AnimPathAction::kPoseTitleRollDown ||
+            type == AnimPathAction::kPoseTitleCrawlRight || type == AnimPathAction::kPoseTitleCrawlLeft) {
+            // The title rolls and crawls move at a speed per second, so they take elapsed time.
+            const auto* globals = static_cast<const AnimGlobals*>(scene->GetAnimGlobals());
+            const double fps = globals != nullptr ? globals->GetFramesPerSecond() : 30.0;
+            if (fps > 0.0) a *= double(length) / fps;
+        }
+        NodeTransform action("trs", "xyz");
+        int32_t mode = 0;
+        AnimPathAction::Frame way;
+        way.start = &base;
+        AnimPathAction::Stores stores;
+        stores.rotatesAboutCentre = &mode;
+        const NodeTransform centreSource = out;
+        if (animVersionMajor > 3)
+            pathAction.Evaluate(action, scene, a, a, index, true, true, centreSource, base, way, stores);
+        else
+            pathAction.EvaluateLegacy(action, scene, a, index, true, true, centreSource, base, way, stores);
+        if (mode == 0) {
+            out.SetTranslate(out.GetTranslate() + action.GetTranslate());
+            out.SetRotate(out.GetRotate() + action.GetRotate());
+        } else {
+            const Point3 origin = out.GetOrigin();
+            const Point3 translate = out.GetTranslate() + action.GetTranslate();
+            Matrix4 product;
+            MultiplyMatrix4(product, out.GetMatrix(), action.GetMatrix());
+            out = NodeTransform::FromMatrix(product, Point3{}, "trs", "xyz");
+            out.SetOrigin(origin);
+            out.SetTranslate(translate);
+        }
+    }
     element.ApplyTweak(out);
+}
+
+// The path action moves an animated top-level element that is a group's own node or
+// belongs to no group of the pose.
+bool AnimPose::PathActionApplies(const AnimElementCache& element) {
+    if (pathAction.IsOff() || !element.IsAnimated() || !element.IsTopLevel(false)) return false;
+    if (element.GroupRef().IsBound()) return true;
+    const Object* object = element.GetObject();
+    return object == nullptr || !IsGroupMember(object);
 }
 
 void AnimPose::CaptureElementTransforms(double frame, const std::vector<SceneMember*>& objects,
