@@ -370,7 +370,14 @@ void AnimPose::CaptureElementTransforms(double frame, const std::vector<SceneMem
         if (DAGNode* parent = object->GetParent(); parent != nullptr && IsTextObject(parent)) {
             Matrix4 product;
             MultiplyMatrix4(product, t.GetMatrix(), parent->GetLocalTransform().GetMatrix());
+            // Decomposed about the object's own pivot: the pivot keeps its place in the
+            // object and the translate says where the product takes it.
+            const Point3 origin = t.GetOrigin();
+            Point3 landed;
+            TransformPoint3(landed, product, origin);
             t = NodeTransform::FromMatrix(product, Point3{}, "trs", "xyz");
+            t.SetOrigin(origin);
+            t.SetTranslate(landed - origin);
         }
         if (element == nullptr) continue;
         if (!object->HasStateFlags(Object::kStateIsFragment) && object->HasStateFlags(Object::kStateHasFragments) &&

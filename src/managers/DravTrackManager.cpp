@@ -511,7 +511,15 @@ bool DravTrackManager::StorePose(int32_t trackIndex, double frame) {
     if (pose == nullptr) return false;
     std::vector<SceneMember*> objects = track->CollectAssociatedObjects(-1.0, true);
     objects.erase(std::remove(objects.begin(), objects.end(), nullptr), objects.end());
-    pose->CreateElementCaches(objects);
+    // The pose's own elements take the transforms, so their settings (tweaks, the animated
+    // flag, groups) stay; an object new to the track gets an element after the one before it.
+    SceneMember* previous = nullptr;
+    for (SceneMember* object : objects) {
+        if (AnimTrackSegment::FindElementCache(pose->GetElementCaches(), object, nullptr) == nullptr)
+            pose->AddElement(object, previous, true, false);
+        previous = object;
+    }
+    pose->CaptureElementTransforms(frame, objects, nullptr, true);
     pose->SetChanged(true);
     UpdateSegments(*track);
     return true;

@@ -5,6 +5,7 @@
 #include "managers/DravObjectManager.h"
 #include "managers/DravTrackManager.h"
 
+#include "anim/AnimElementCache.h"
 #include "anim/AnimTrack.h"
 #include "anim/AnimTrackSegment.h"
 #include "anim/AnimTransition.h"
@@ -212,6 +213,39 @@ TEST(TextAnimation, RetypingWithoutALetterTakesItOffTheTrack) {
     flight.scene->DeleteMember(saved);
     flight.ExpectLetterGone();
     flight.ExpectEvaluationOrderIsAPermutation();
+}
+
+TEST(TrackManager, StoringAPoseKeepsItsElementsSettings) {
+    DefaultHeadlessUIServices().Reset();
+    std::unique_ptr<SceneX> scene = NewDefaultScene("hello", false);
+    Managers m(*scene);
+    ASSERT_NE(m.objects.MakeTextObjects("Hello", "Liberation Serif", 72.0), nullptr);
+    AnimTrack* track = m.tracks.GetTrack(0);
+    ASSERT_TRUE(m.tracks.AddPose(0, 30, 30));
+    AnimTrackSegment& pose = *track->GetSegment(1);
+    const size_t count = pose.GetElementCaches().size();
+    ASSERT_GE(count, 6u);
+    AnimElementCache& held = *pose.GetElementCaches()[2];
+    AnimElementCache& moved = *pose.GetElementCaches()[4];
+    held.isAnimated = false;
+    NodeTransform tweak("trs", "xyz");
+    tweak.SetTranslate(Point3{0.0, 5.0, 0.0});
+    held.SetTweakTransform(tweak);
+    m.tracks.RebuildTracks();
+    m.tracks.GoToFrame(30, true, false, true);
+
+    auto* letter = static_cast<DAGNode*>(moved.GetObjectMember());
+    Point3 t = letter->GetLocalTransform().GetTranslate();
+    letter->GetLocalTransform().SetTranslate(Point3{t.x, t.y + 10.0, t.z});
+    const Point3 target = letter->GetLocalTransform().GetTranslate();
+    ASSERT_TRUE(m.tracks.StorePose(0, 30));
+
+    ASSERT_EQ(pose.GetElementCaches().size(), count) << "the same elements";
+    EXPECT_EQ(pose.GetElementCaches()[2].get(), &held);
+    EXPECT_FALSE(held.isAnimated);
+    EXPECT_NEAR(held.TweakTransform().GetTranslate().y, 5.0, 1e-9);
+    m.tracks.GoToFrame(45, true, false, true);
+    EXPECT_NEAR(letter->GetLocalTransform().GetTranslate().y, target.y, 1e-9);
 }
 
 TEST(TrackManager, FramesAreClampedAtBothEnds) {
