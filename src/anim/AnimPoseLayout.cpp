@@ -62,7 +62,7 @@ int AnimPose::Evaluate(std::vector<AnimTrackSegment*>&, int32_t, bool forced) {
         if (listed[i]->IsAnimated() && listed[i]->GetObject() != nullptr) order.push_back(int32_t(i));
 
     if (settings.shuffleType != 0) {
-        RandomUnit(settings.shuffleSeed + 1);
+        RandomUnit(SeedPlus(settings.shuffleSeed, 1));
         int32_t k = 0;
         for (size_t l = 0; l < order.size(); ++l) {
             if (settings.shuffleType > 0 && k == settings.shuffleType) {
@@ -179,7 +179,7 @@ void AnimPose::Layout(const std::vector<SceneMember*>& objects, const std::vecto
     if (settings.randomizeDistance > 0.0) {
         const double dist = settings.randomizeDistance;
         for (size_t i = 0; i < objects.size(); ++i) {
-            RandomUnit(settings.randomizeSeed + 1 + int32_t(i));
+            RandomUnit(SeedPlus(settings.randomizeSeed, 1 + int64_t(i)));
             const double r1 = RandomUnit(0), r2 = RandomUnit(0), r3 = RandomUnit(0);
             Point3 offset{2 * dist * r1 - dist, 2 * dist * r2 - dist, 2 * dist * r3 - dist};
             if (!settings.randomizeXYZ[0]) offset.x = 0.0;

@@ -130,7 +130,7 @@ void AnimTransition::BuildLaunchOrder() {
         case AnimSequenceParams::kBirth: break;
         case AnimSequenceParams::kRevBirth: std::reverse(launchOrder.begin(), launchOrder.end()); break;
         case AnimSequenceParams::kRandom: {
-            RandomUnit(sequence.launchSeed + 1);
+            RandomUnit(SeedPlus(sequence.launchSeed, 1));
             for (size_t l = 1; l < launchOrder.size(); ++l) {
                 const float r = RandomUnit(0);
                 const auto k = std::min(size_t(float(r * float(l + 1))), l);

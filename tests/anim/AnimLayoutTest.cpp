@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -372,5 +373,21 @@ TEST(AnimPoseAction, PathActionsMoveTheElementsWithinThePose) {
             ExpectPoint(moving.At(i) - still.At(i), c.offset, 1e-6);
             ExpectPoint(moving.Rotation(i) - still.Rotation(i), c.rotation, 1e-6);
         }
+    }
+}
+
+TEST(AnimLayout, SeedsAtTheEndsOfTheirRangeLayOutWithoutOverflow) {
+    // A stored file may hold any 32-bit seed; the layout adds to them.
+    for (int32_t seed : {INT32_MAX, INT32_MIN, -1}) {
+        SCOPED_TRACE(seed);
+        Layout layout(4, 10.0, [seed](S& s) {
+            s.shuffleType = -1;
+            s.shuffleSeed = seed;
+            s.randomizeDistance = 5.0;
+            s.randomizeSeed = seed;
+            s.distributeType = S::kFilledSquareZ;
+            s.distributeSeed = seed;
+        });
+        for (int i = 0; i < 4; ++i) EXPECT_TRUE(std::isfinite(layout.At(i).x));
     }
 }

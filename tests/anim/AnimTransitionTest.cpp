@@ -178,6 +178,19 @@ TEST(AnimTransition, CommonCentreTurnConcernsTheElementItTurns) {
     EXPECT_NEAR(fly.cubes[0]->GetLocalTransform().GetRotate().y, 0.0, 1e-12);
 }
 
+TEST(AnimTransition, LaunchSeedsAtTheEndsOfTheirRangeBuildWithoutOverflow) {
+    for (int32_t seed : {INT32_MAX, INT32_MIN}) {
+        SCOPED_TRACE(seed);
+        FlyScene fly({{0.0, 0.0}, {0.0, 20.0}, {0.0, 40.0}});
+        fly.Transition().GetSequence().launchType = AnimSequenceParams::kRandom;
+        fly.Transition().GetSequence().launchSeed = seed;
+        fly.Rebuild();
+        std::vector<int32_t> order = fly.Transition().evalOrder;
+        std::sort(order.begin(), order.end());
+        EXPECT_EQ(order, (std::vector<int32_t>{0, 1, 2, 3}));
+    }
+}
+
 TEST(AnimTransition, EaseAndOverlapGuards) {
     struct Case {
         const char* name;
