@@ -286,6 +286,11 @@ void AnimTrack::RemoveSegment(int32_t index) {
     segments.erase(segments.begin() + index);
 }
 
+void AnimTrack::ReverseSegments(int32_t first, int32_t last) {
+    if (first < 0 || last >= int32_t(segments.size()) || last <= first) return;
+    std::reverse(segments.begin() + first, segments.begin() + last + 1);
+}
+
 bool AnimTrack::FirstSegmentFlag() const {
     return !segments.empty() && segments.front()->GetFragmentationParams().enabled;
 }

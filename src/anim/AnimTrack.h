@@ -92,6 +92,8 @@ public:
     AnimTrackSegment& InsertSegmentAt(std::unique_ptr<AnimTrackSegment> segment, int32_t index);
     /// Destroys the segment at the index; no frames move.
     void RemoveSegment(int32_t index);
+    /// Reverses the order of the segments first .. last in the list (frames unchanged).
+    void ReverseSegments(int32_t first, int32_t last);
 
     // Segment-list editing (AnimTrackEditing.cpp).
     enum SegmentType : int32_t { kPoseSegment = 0, kTransitionSegment = 1 };
