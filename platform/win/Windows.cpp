@@ -417,6 +417,7 @@ void ResetWindowSystem() {
     for (HWND w : tops) DestroyWindow(w);
     win::detail::ResetQueue();
     win::detail::ResetInputState();
+    win::detail::ResetMenus();
     focusWindow = captureWindow = activeWindow = nullptr;
     classes.clear();
     atoms.clear();

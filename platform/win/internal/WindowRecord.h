@@ -73,6 +73,8 @@ void ForgetWindowMessages(HWND window);
 void ForgetWindowInput(HWND window);
 void ResetInputState();
 void ResetQueue();
+/// Forgets queued menu scripts.
+void ResetMenus();
 /// Keeps a top-level window's pixels the size of its client area.
 void SyncSurfaceSize(NativeWindow& window);
 /// Hands painted top-level windows to the presenter (if any) and asks it for input that
