@@ -2,6 +2,8 @@
 
 #include "foundation/FloatColor.h"
 
+#include "platform/gdi/GdiHandles.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -36,7 +38,7 @@ public:
     qvPicture(const qvPicture& source, int32_t width, int32_t height);
     qvPicture(const qvPicture& source) : qvPicture(source, -1, -1) {}
     qvPicture& operator=(const qvPicture&) = delete;
-    ~qvPicture() = default;
+    ~qvPicture();
 
     /// The size: the resource's for a resource picture, else the pixels'.
     int32_t GetWidth() const { return resourceNumber != 0 ? resource.width : width; }
@@ -46,6 +48,9 @@ public:
     /// Whether the picture holds pixels (its own or a resource's).
     bool HasPixels() const;
     int32_t RowBytes() const;
+    /// The bitmap holding the picture's own pixels (a top-down DIB section), or null for
+    /// a resource picture or an empty one. Drawing into it changes the pixels.
+    HBITMAP GetBitmap() const { return dib; }
 
     /// The address of pixel (x, y), row 0 at the top; null outside the picture.
     uint8_t* PixelAddress(int32_t x, int32_t y);
@@ -85,6 +90,7 @@ public:
 
 private:
     void CreateDIB(int32_t width, int32_t height, int32_t bitCount);
+    void DeleteOwnBitmap();
 
     struct Resource {
         int32_t width = 0;
@@ -96,7 +102,8 @@ private:
     int32_t width = 0;
     int32_t height = 0;
     int32_t bitCount = 24;
-    std::vector<uint8_t> pixels;
+    HBITMAP dib = nullptr;
+    uint8_t* pixels = nullptr;  ///< the DIB section's rows
     int32_t resourceNumber = 0;
     Resource resource;
 };
