@@ -45,6 +45,11 @@ int GlobalUnlock(HGLOBAL handle) {
     return --block->locks;
 }
 
+std::size_t GlobalSize(HGLOBAL handle) {
+    auto* block = static_cast<GlobalBlock*>(handle);
+    return block != nullptr ? block->size : 0;
+}
+
 int GlobalLockCount(HGLOBAL handle) {
     auto* block = static_cast<GlobalBlock*>(handle);
     return block != nullptr ? block->locks : 0;

@@ -20,6 +20,8 @@ HGLOBAL GlobalFree(HGLOBAL block);
 void* GlobalLock(HGLOBAL block);
 /// Undoes one lock; answers non-zero while the block stays locked.
 int GlobalUnlock(HGLOBAL block);
+/// The block's size in bytes (0 for null).
+std::size_t GlobalSize(HGLOBAL block);
 /// The block's lock count (0 for null).
 int GlobalLockCount(HGLOBAL block);
 /// The bytes of a loaded resource; null for null.

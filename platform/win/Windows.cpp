@@ -78,7 +78,9 @@ static void RegisterSystemClasses() {
     for (const char* name : {"button", "static", "edit", "tooltips_class32", "MDICLIENT", "#32770"}) {
         ClassRecord c;
         c.name = Lower(name);
-        c.info.lpfnWndProc = c.name == "tooltips_class32" ? ToolTipProc : DefWindowProcA;
+        c.info.lpfnWndProc = c.name == "tooltips_class32" ? ToolTipProc
+                             : c.name == "edit"           ? win::detail::EditWindowProc
+                                                          : DefWindowProcA;
         c.info.style = CS_DBLCLKS;
         c.atom = nextClassAtom++;
         c.system = true;
@@ -417,6 +419,8 @@ void ResetWindowSystem() {
     for (HWND w : tops) DestroyWindow(w);
     win::detail::ResetQueue();
     win::detail::ResetInputState();
+    win::detail::ResetMenus();
+    win::detail::ResetClipboard();
     focusWindow = captureWindow = activeWindow = nullptr;
     classes.clear();
     atoms.clear();

@@ -9,6 +9,14 @@
 #include <utility>
 #include <vector>
 
+namespace win::detail {
+/// What a system control class keeps for each of its windows (an edit field's caret,
+/// selection and undo text); freed with the window.
+struct ClassState {
+    virtual ~ClassState() = default;
+};
+}  // namespace win::detail
+
 /// One native window: class, styles, text, properties, place in the tree and on the screen,
 /// update area and, for a top-level window, the pixels of its client area (children draw into
 /// their top window's pixels at their own place).
@@ -34,6 +42,7 @@ struct NativeWindow {
     bool erasePending = false;
     bool presentPending = false;  ///< painted since the presenter last saw it (top-level)
     std::unique_ptr<PixelSurface> surface;  ///< top-level windows only
+    std::unique_ptr<win::detail::ClassState> classState;  ///< the system control class's own record
 };
 
 namespace win::detail {
@@ -73,6 +82,12 @@ void ForgetWindowMessages(HWND window);
 void ForgetWindowInput(HWND window);
 void ResetInputState();
 void ResetQueue();
+/// Forgets queued menu scripts.
+void ResetMenus();
+/// Empties the clipboard.
+void ResetClipboard();
+/// Window procedures of the system's control classes.
+LRESULT EditWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 /// Keeps a top-level window's pixels the size of its client area.
 void SyncSurfaceSize(NativeWindow& window);
 /// Hands painted top-level windows to the presenter (if any) and asks it for input that

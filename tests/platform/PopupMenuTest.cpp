@@ -1,0 +1,144 @@
+#include "platform/win/Win32Menus.h"
+#include "platform/win/WindowInput.h"
+#include "platform/win/WindowPresentation.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+class PopupMenu : public ::testing::Test {
+protected:
+    void SetUp() override { ResetWindowSystem(); }
+    void TearDown() override {
+        if (menu != nullptr) DestroyMenu(menu);
+        ResetWindowSystem();
+    }
+
+    // File, with Open, a greyed Save, a separator, a checked Grid and a Recent sub-menu.
+    void BuildMenu() {
+        menu = CreatePopupMenu();
+        HMENU recent = CreatePopupMenu();
+        ASSERT_TRUE(AppendMenuA(recent, MF_STRING, 201, "first.qvp"));
+        ASSERT_TRUE(AppendMenuA(recent, MF_STRING, 202, "second.qvp"));
+        ASSERT_TRUE(AppendMenuA(menu, MF_STRING, 101, "Open"));
+        ASSERT_TRUE(AppendMenuA(menu, MF_STRING | MF_GRAYED, 102, "Save"));
+        ASSERT_TRUE(AppendMenuA(menu, MF_SEPARATOR, 0, nullptr));
+        ASSERT_TRUE(AppendMenuA(menu, MF_STRING | MF_CHECKED, 103, "Grid"));
+        ASSERT_TRUE(AppendMenuA(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(recent), "Recent"));
+    }
+
+    HMENU menu = nullptr;
+};
+
+TEST_F(PopupMenu, ItemsKeepTheirStates) {
+    BuildMenu();
+    EXPECT_EQ(GetMenuItemCount(menu), 5);
+    EXPECT_EQ(GetMenuItemID(menu, 0), 101u);
+    EXPECT_EQ(GetMenuItemID(menu, 4), static_cast<UINT>(-1));
+    EXPECT_EQ(GetMenuItemID(GetSubMenu(menu, 4), 1), 202u);
+    EXPECT_EQ(CheckMenuItem(menu, 103, MF_BYCOMMAND | MF_UNCHECKED), MF_CHECKED);
+    EXPECT_EQ(GetMenuState(menu, 103, MF_BYCOMMAND) & MF_CHECKED, 0u);
+    EXPECT_EQ(CheckMenuItem(menu, 202, MF_CHECKED), MF_UNCHECKED);  // found in the sub-menu
+    EXPECT_EQ(EnableMenuItem(menu, 102, MF_ENABLED), static_cast<BOOL>(MF_GRAYED));
+    EXPECT_EQ(CheckMenuItem(menu, 999, MF_CHECKED), static_cast<DWORD>(-1));
+    EXPECT_EQ(EnableMenuItem(menu, 999, MF_GRAYED), -1);
+    char text[8];
+    EXPECT_EQ(GetMenuStringA(menu, 3, text, sizeof text, MF_BYPOSITION), 4);
+    EXPECT_STREQ(text, "Grid");
+    HMENU sub = GetSubMenu(menu, 4);
+    ASSERT_TRUE(DestroyMenu(menu));
+    menu = nullptr;
+    EXPECT_FALSE(IsMenu(sub));  // the sub-menu went with its menu
+}
+
+TEST_F(PopupMenu, TrackingAnswersTheScriptedChoice) {
+    BuildMenu();
+    struct Case {
+        const char* name;
+        UINT scripted;
+        UINT answer;
+    };
+    const Case cases[] = {
+        {"plain entry", 101, 101},
+        {"entry of a sub-menu", 202, 202},
+        {"greyed entry cannot be chosen", 102, 0},
+        {"command the menu does not offer", 555, 0},
+        {"dismissed", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QueueMenuChoice(c.scripted);
+        EXPECT_EQ(static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD, 100, 100, 0, nullptr, nullptr)), c.answer);
+    }
+    // Without a script and without a person the menu is dismissed at once.
+    EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 100, 100, 0, nullptr, nullptr), 0);
+    EXPECT_EQ(LiveWindowCount(), 0);  // the menu window is gone
+}
+
+TEST_F(PopupMenu, ChoiceWithoutReturnCommandIsPostedToTheOwner) {
+    BuildMenu();
+    WNDCLASSA wc;
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "menu owner";
+    RegisterClassA(&wc);
+    HWND owner = CreateWindowExA(0, "menu owner", "", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 200, 200, nullptr, nullptr,
+                                 nullptr, nullptr);
+    QueueMenuChoice(103);
+    EXPECT_TRUE(TrackPopupMenu(menu, TPM_LEFTALIGN, 10, 10, 0, owner, nullptr));
+    MSG m;
+    ASSERT_TRUE(PeekMessageA(&m, owner, WM_COMMAND, WM_COMMAND, PM_REMOVE));
+    EXPECT_EQ(LOWORD(m.wParam), 103);
+}
+
+TEST_F(PopupMenu, MenuWindowIsOnScreenWhileTracked) {
+    BuildMenu();
+    const std::string path = (std::filesystem::temp_directory_path() / "tolbrane-popup-menu.png").string();
+    RECT frame{};
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+    QueueMenuScript([&](HWND menuWindow) -> UINT {
+        char className[16];
+        GetClassNameA(menuWindow, className, sizeof className);
+        EXPECT_STREQ(className, kMenuWindowClass);
+        EXPECT_TRUE(IsWindowVisible(menuWindow));
+        GetWindowRect(menuWindow, &frame);
+        EXPECT_TRUE(CaptureWindowPixels(menuWindow, pixels, width, height));
+        EXPECT_TRUE(SaveWindowScreenshot(menuWindow, path));
+        return 0;
+    });
+    TrackPopupMenu(menu, TPM_RETURNCMD, 300, 200, 0, nullptr, nullptr);
+    EXPECT_EQ(frame.left, 300);
+    EXPECT_EQ(frame.top, 200);
+    // Five entries: four text rows and a separator, with a frame.
+    EXPECT_EQ(height, 4 * 20 + 9 + 2);
+    ASSERT_EQ(static_cast<int>(pixels.size()), width * height);
+    // Text was drawn: some dark pixels in the first entry's row, grey ones in the greyed row.
+    auto rowHas = [&](int top, int bottom, auto test) {
+        for (int y = top; y < bottom; ++y)
+            for (int x = 20; x < width - 20; ++x)
+                if (test(pixels[size_t(y * width + x)])) return true;
+        return false;
+    };
+    EXPECT_TRUE(rowHas(1, 21, [](uint32_t p) { return (p & 0xFF) < 80; }));
+    EXPECT_FALSE(rowHas(21, 41, [](uint32_t p) { return (p & 0xFF) < 80; }));
+    EXPECT_TRUE(std::filesystem::exists(path));
+}
+
+TEST_F(PopupMenu, MenuNearTheScreenEdgeStaysOnScreen) {
+    BuildMenu();
+    RECT frame{};
+    QueueMenuScript([&](HWND menuWindow) -> UINT {
+        GetWindowRect(menuWindow, &frame);
+        return 0;
+    });
+    TrackPopupMenu(menu, TPM_RETURNCMD, GetSystemMetrics(SM_CXSCREEN) - 5, GetSystemMetrics(SM_CYSCREEN) - 5, 0,
+                   nullptr, nullptr);
+    EXPECT_LE(frame.right, GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_LE(frame.bottom, GetSystemMetrics(SM_CYSCREEN));
+}
+
+}  // namespace
