@@ -1,37 +1,17 @@
 #include "toolkit/controls/ControlPaint.h"
 
+#include "toolkit/qvDevice.h"
 #include "toolkit/qvWindow.h"
 
 #include <cstring>
 
-ControlCanvas::ControlCanvas(qvWindow& target) : window(target) {
-    if (!window.IsWindowless()) {
-        native = window.GetNativeHandle();
-        if (native == nullptr) return;
-        dc = BeginPaint(native, &paint);
-        painting = true;
-        if (dc != nullptr) saved = SaveDC(dc);
-        return;
-    }
-    qvWindow* top = window.GetTopWindow();
-    dc = top != nullptr ? top->GetDrawingContext() : nullptr;
-    if (dc == nullptr) {
-        native = window.GetNativeHandle();
-        dc = GetDC(native);
-        borrowed = true;
-    }
-    if (dc == nullptr) return;
-    qvRect bounds;
-    window.GetBoundsInTopWindow(bounds, top == nullptr || !top->UsesBackBuffer());
-    saved = SaveDC(dc);
-    SetViewportOrgEx(dc, bounds.left, bounds.top, nullptr);
-    IntersectClipRect(dc, 0, 0, bounds.GetWidth(), bounds.GetHeight());
+ControlCanvas::ControlCanvas(qvWindow& window)
+    : paint(std::make_unique<qvPaintDevice>(&window)), offscreen(std::make_unique<qvOffscreenDevice>(&window)) {
+    dc = offscreen->GetDC();
 }
 
 ControlCanvas::~ControlCanvas() {
-    if (dc != nullptr && saved != 0) RestoreDC(dc, saved);
-    if (painting) EndPaint(native, &paint);
-    if (borrowed && dc != nullptr) ReleaseDC(native, dc);
+    if (dc != nullptr && !discard) offscreen->CopyTo(*paint);
 }
 
 HFONT CreateKindFont(int32_t kind) {

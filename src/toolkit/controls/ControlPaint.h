@@ -7,12 +7,14 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 
+class qvOffscreenDevice;
+class qvPaintDevice;
 class qvWindow;
 
-/// The drawing context of one control's redraw: the paint context of its own native window,
-/// or, for a windowless control, its top window's context moved to the control's place and
-/// clipped to it. Coordinates are the control's local ones either way.
+/// One redraw of a control: it draws into an off-screen device of the control's size (local
+/// coordinates, flicker-free), which is copied to the control's paint device at the end.
 class ControlCanvas {
 public:
     explicit ControlCanvas(qvWindow& window);
@@ -22,15 +24,14 @@ public:
 
     HDC Context() const { return dc; }
     bool IsValid() const { return dc != nullptr; }
+    /// Leaves the window as it is: nothing is copied at the end.
+    void Discard() { discard = true; }
 
 private:
-    qvWindow& window;
-    HWND native = nullptr;
+    std::unique_ptr<qvPaintDevice> paint;
+    std::unique_ptr<qvOffscreenDevice> offscreen;
     HDC dc = nullptr;
-    PAINTSTRUCT paint{};
-    bool painting = false;
-    bool borrowed = false;
-    int saved = 0;
+    bool discard = false;
 };
 
 /// The toolkit's label fonts: kind 0 Arial 11 pixels, 2 Arial 14, 3 Arial 14 bold.

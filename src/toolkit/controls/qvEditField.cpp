@@ -3,18 +3,14 @@
 #include "toolkit/qvEvent.h"
 #include "toolkit/qvMessageLoop.h"
 
+#include "platform/win/Win32Edit.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 namespace {
-// Messages and styles of the system EDIT control.
-constexpr UINT kSetSelection = 0x00B1;  // EM_SETSEL
-constexpr UINT kSetFont = 0x0030;       // WM_SETFONT
-constexpr DWORD kAutoHorizontalScroll = 0x0080;  // ES_AUTOHSCROLL
-constexpr DWORD kMultiLineStyle = 0x0004;        // ES_MULTILINE
-constexpr DWORD kClientEdge = 0x00000200;        // WS_EX_CLIENTEDGE
 constexpr LPARAM kExtendedKeyBit = LPARAM(1) << 24;
 
 qvEditField* FieldOf(HWND window) {
@@ -38,7 +34,7 @@ qvEditField::qvEditField(const qvRect& frame, qvWindow* parent, int32_t id, bool
     SetWindowLongPtrA(nativeWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&qvEditField::EditFieldProc));
     font = CreateFontA(10, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                        ANTIALIASED_QUALITY, 0, "MS Sans Serif");
-    SendMessageA(nativeWindow, kSetFont, reinterpret_cast<WPARAM>(font), 1);
+    SendMessageA(nativeWindow, WM_SETFONT, reinterpret_cast<WPARAM>(font), 1);
 }
 
 qvEditField::~qvEditField() {
@@ -59,10 +55,10 @@ void qvEditField::Init() {
     spaceToParent = false;
 }
 
-DWORD qvEditField::GetExStyle() const { return kClientEdge; }
+DWORD qvEditField::GetExStyle() const { return WS_EX_CLIENTEDGE; }
 
 DWORD qvEditField::GetStyle() const {
-    return WS_CHILD | WS_VISIBLE | kAutoHorizontalScroll | (multiLine ? kMultiLineStyle : 0);
+    return WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL | (multiLine ? ES_MULTILINE : 0);
 }
 
 void qvEditField::SetFrame(const qvRect& rect) {
@@ -148,7 +144,7 @@ void qvEditField::Commit() {
         qvWindow* top = GetTopWindowOf(this);
         if (top != nullptr) SetFocus(top->GetNativeHandle());
         SetKeyboardFocusTo(this);
-        if (nativeWindow != nullptr) PostMessageA(nativeWindow, kSetSelection, 0, -1);
+        if (nativeWindow != nullptr) PostMessageA(nativeWindow, EM_SETSEL, 0, -1);
         return;
     }
     NotifyParent(kBeforeChangeValue, qvEvent::kOther);
@@ -189,11 +185,11 @@ LRESULT qvEditField::Filter(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         systemProc = nullptr;
         return 0;
     case WM_SETFOCUS:
-        if (!IsHidden()) PostMessageA(window, kSetSelection, 0, -1);
+        if (!IsHidden()) PostMessageA(window, EM_SETSEL, 0, -1);
         break;
     case WM_KILLFOCUS:
         OnFocusLost();
-        SendMessageA(window, kSetSelection, static_cast<WPARAM>(-1), 0);
+        SendMessageA(window, EM_SETSEL, static_cast<WPARAM>(-1), 0);
         break;
     case WM_LBUTTONDOWN:
         if (!IsHidden()) {

@@ -367,7 +367,11 @@ bool qvTimeline::Draw(qvEvent&) {
     HDC dc = canvas.Context();
     if (dc == nullptr) return true;
     PaintInheritedBackground(dc);
-    if (IsDisabled()) return true;
+    if (IsDisabled()) {
+        // A disabled ruler leaves the window as it was.
+        canvas.Discard();
+        return true;
+    }
     qvRect local;
     GetLocalBounds(local);
     const qvRect area = RulerArea();
