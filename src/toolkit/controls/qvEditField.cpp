@@ -1,5 +1,8 @@
 #include "toolkit/controls/qvEditField.h"
 
+#include "toolkit/controls/ControlPaint.h"
+#include "toolkit/controls/qvCaption.h"
+#include "toolkit/controls/qvScrollButton.h"
 #include "toolkit/qvEvent.h"
 #include "toolkit/qvMessageLoop.h"
 
@@ -261,4 +264,94 @@ LRESULT qvEditField::HandleCharacter(HWND window, WPARAM wParam, LPARAM lParam) 
     default:
         return filter(wParam);
     }
+}
+
+// ---- Caption-edit -----------------------------------------------------------------------
+
+qvCapEd::qvCapEd(qvWindow* owner, int32_t id, const char* text, bool above, int32_t x, int32_t y, int32_t width,
+                 double initialValue, double step, double shiftStep, int32_t newFieldWidth, bool digitsOnly)
+    : qvControl(qvRect(0, 0, 0, 0), owner, "", id), captionAbove(above), captionWidth(width), fieldWidth(newFieldWidth) {
+    Create();
+    if (above)
+        caption = new qvCaption(qvRect(x, y - 14, x + width, y - 2), owner, text, 0, qvCaption::kAlignCentre);
+    else
+        caption = new qvCaption(qvRect(x - width, y + 2, x, y + 14), owner, text, 0, qvCaption::kAlignNone);
+    field = new qvEditField(qvRect(x, y, x + fieldWidth, y + 17), owner, id, digitsOnly);
+    field->SetSpaceToParent(true);
+    field->SetDouble(initialValue);
+    if (auto* tabbed = dynamic_cast<qvTabbedWindow*>(owner)) tabbed->AddToTabOrder(field);
+    spin = new qvScrollButton(qvRect(x + fieldWidth, y, x + fieldWidth + 14, y + 17), owner, id + 10000, field, step,
+                              -step, shiftStep, -shiftStep);
+    spin->SetNormalPicture(1087);
+    spin->SetUpPressedPicture(1088);
+    spin->SetDownPressedPicture(1089);
+    spin->SetDisabledPicture(20635);
+}
+
+qvCapEd::~qvCapEd() {
+    if (auto* tabbed = dynamic_cast<qvTabbedWindow*>(parent)) tabbed->RemoveFromTabOrder(field);
+    delete spin;
+    delete field;
+    delete caption;
+}
+
+void qvCapEd::MoveParts(int32_t x, int32_t y) {
+    field->MoveTo(x, y);
+    spin->MoveTo(x + fieldWidth, y);
+    if (captionAbove)
+        caption->MoveTo(x, y - 18);
+    else
+        caption->MoveTo(x - captionWidth, y + 2);
+    Redraw();
+}
+
+void qvCapEd::SetToolTip(const char* text, bool force) {
+    caption->SetToolTip(text, force);
+    field->SetToolTip(text, force);
+    spin->SetToolTip(text, force);
+}
+
+void qvCapEd::SetHelpText(const char* text, bool force) {
+    caption->SetHelpText(text, force);
+    field->SetHelpText(text, force);
+    spin->SetHelpText(text, force);
+}
+
+void qvCapEd::SetBackgroundColor(const qvColor& color, bool forChildren) {
+    qvControl::SetBackgroundColor(color, forChildren);
+    caption->SetBackgroundColor(color, forChildren);
+    field->SetBackgroundColor(color, forChildren);
+    spin->SetBackgroundColor(color, forChildren);
+}
+
+void qvCapEd::Disable() {
+    qvControl::Disable();
+    caption->Disable();
+    field->Disable();
+    spin->Disable();
+}
+
+void qvCapEd::Enable() {
+    qvControl::Enable();
+    caption->Enable();
+    field->Enable();
+    spin->Enable();
+}
+
+void qvCapEd::SetKeyboardFocus(bool flag) { field->SetKeyboardFocus(flag); }
+
+bool qvCapEd::AcceptFocusForward() { return field->AcceptFocusForward(); }
+
+bool qvCapEd::AcceptFocusBackward() { return field->AcceptFocusBackward(); }
+
+void qvCapEd::Redraw() { field->Redraw(); }
+
+bool qvCapEd::IsHidden() { return field == nullptr || field->IsHidden(); }
+
+bool qvCapEd::HandleEvent(qvEvent& event) { return parent != nullptr ? parent->HandleEvent(event) : true; }
+
+bool qvCapEd::Draw(qvEvent&) {
+    ControlCanvas canvas(*this);
+    if (canvas.Context() != nullptr) PaintInheritedBackground(canvas.Context());
+    return false;
 }
