@@ -5,8 +5,8 @@
 
 /// A bitmap resource of the module as the picture code reads it: a 24-bit picture, rows
 /// from the top, each padded to a multiple of 4 bytes, pixels in the order blue, green,
-/// red. Stands in for the module's RT_BITMAP resources, which this build does not carry:
-/// the few pictures the model code needs are drawn here.
+/// red. The module's RT_BITMAP resources: the pictures of the resource store
+/// (platform/resources/ResourceStore.h) and the question mark drawn here.
 struct BitmapResource {
     int32_t width = 0;
     int32_t height = 0;
