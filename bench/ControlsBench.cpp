@@ -27,7 +27,7 @@ void PumpAll() {
 void BM_ControlGalleryRedraw(benchmark::State& state) {
     ResetWindowSystem();
     {
-        qvTabbedWindow top(qvRect(0, 0, 640, 480), nullptr, "Gallery", true, true);
+        qvTabbedWindow top(qvRect(0, 0, 960, 600), nullptr, "Gallery", true, true);
         top.Create();
         tolbtest::ControlGallery gallery(&top);
         PumpAll();

@@ -65,7 +65,17 @@ qvTextList::qvTextList(const qvRect& frame, qvWindow* parent, int32_t id, const 
     : qvControl(frame, parent, "qvTextList", id), lines(newLines) {
     Create();
     visibleLines = (frame.GetHeight() - 2) / kLineHeight;
-    for (const std::string& line : lines) widestLine = std::max(widestLine, static_cast<int32_t>(MeasureLabel(nullptr, line.c_str(), 2).cx));
+    HDC dc = GetDC(GetNativeHandle());
+    HFONT font = CreateKindFont(2);
+    HGDIOBJ old = SelectObject(dc, font);
+    for (const std::string& line : lines) {
+        SIZE size{0, 0};
+        if (GetTextExtentPoint32A(dc, line.c_str(), static_cast<int>(line.size()), &size))
+            widestLine = std::max(widestLine, static_cast<int32_t>(size.cx));
+    }
+    SelectObject(dc, old);
+    DeleteObject(font);
+    ReleaseDC(GetNativeHandle(), dc);
     vertical = new qvScrollbar(qvRect(0, 0, 16, 16), this, 1, true, 0, 0, 0);
     horizontal = new qvScrollbar(qvRect(0, 0, 16, 16), this, 2, false, 0, 0, 0);
     SetBackgroundColor(qvColor(0xDCDC, 0xDCDC, 0xDCDC, qvColor::kModelRGB), false);

@@ -3,9 +3,15 @@
 #include "toolkit/controls/qvButton.h"
 #include "toolkit/controls/qvCaption.h"
 #include "toolkit/controls/qvCheckbox.h"
+#include "toolkit/controls/qvColorControls.h"
 #include "toolkit/controls/qvDivider.h"
 #include "toolkit/controls/qvEditField.h"
+#include "toolkit/controls/qvMenu.h"
+#include "toolkit/controls/qvPictureButton.h"
+#include "toolkit/controls/qvRotation.h"
+#include "toolkit/controls/qvScrollButton.h"
 #include "toolkit/controls/qvSlider.h"
+#include "toolkit/controls/qvTabs.h"
 #include "toolkit/controls/qvTimeline.h"
 #include "toolkit/controls/qvWidthMarker.h"
 #include "toolkit/qvColor.h"
@@ -17,7 +23,7 @@
 namespace tolbtest {
 
 /// One of every control in its usual states (enabled, disabled, pressed, checked, with
-/// values), laid out on a 640 x 480 window; used by the gallery test and the benchmark.
+/// values), laid out on a 960 x 600 window; used by the gallery test and the benchmark.
 class ControlGallery {
 public:
     explicit ControlGallery(qvWindow* top) {
@@ -70,6 +76,40 @@ public:
         Add<qvTimeline>("Frames", qvRect(10, 340, 630, 372), top, 10017,
                         qvTimelineSetup{.current = 40, .start = 20, .end = 200, .workStart = 20, .workEnd = 120,
                                         .visibleEnd = 220, .showFrameNumbers = true});
+        // Menus, spin buttons and pictures.
+        Add<qvCaption>(qvRect(10, 384, 300, 398), top, "Menus and pictures", 1);
+        auto* menu = Add<qvMenu>(qvRect(10, 404, 150, 424), top, 40);
+        menu->AddItem("Shapes:Star", 1);
+        menu->AddSeparator();
+        menu->AddItem("Circle", 2);
+        menu->SelectValue(1);
+        auto* small = Add<qvMenu>(qvRect(160, 406, 280, 422), top, 41);
+        small->AddItem("Disabled menu", 1);
+        small->Disable();
+        auto* slider = Add<qvMenuSlider>(qvRect(290, 396, 450, 427), top, 42, 0, 100, 60, true, true);
+        slider->Menu()->AddItem("Menu slider", 1);
+        Add<qvCapEd>(top, 43, "Depth", false, 60, 440, 45, 12.5, 1, 10, 40, true);
+        Add<qvCapEd>(top, 44, "Bevel", true, 180, 452, 50, 3, 1, 10, 40, true);
+        auto* tool = Add<qvPictureButton>(qvRect(250, 440, 290, 470), top, 45);
+        tool->SetNormalPicture(1087);
+        auto* swatch = Add<qvColorControl>(qvRect(300, 440, 330, 462), top, "", 46,
+                                           qvColor(0xE000, 0x6000, 0x2000, qvColor::kModelRGB));
+        Add<qvDropper>(qvRect(336, 441, 356, 461), top, 47, swatch);
+        auto* tabs = Add<qvTabs>(qvRect(370, 440, 630, 462), top, 48);
+        tabs->AddTab(1600, 80);
+        tabs->AddTab(1601, 80);
+        tabs->SetSelected(0);
+        Add<qvTextList>(qvRect(10, 480, 310, 590), top, 49,
+                        std::vector<std::string>{"Tolbrane 3D", "A text list with scroll bars", "of lines that",
+                                                 "scroll up and down", "and sideways", "line 6", "line 7", "line 8"});
+        // Colour, rotation and scale.
+        Add<qvCaption>(qvRect(650, 6, 950, 22), top, "Colour and direction", 2);
+        auto* picker = Add<qvColorOpacityPicker>(qvRect(650, 28, 950, 258), top, 50, 51);
+        picker->SetColor(qvColor(0x3000, 0x9000, 0xE000, qvColor::kModelRGB), true, true);
+        auto* opacity = Add<qvColorOpacityPicker>(qvRect(650, 264, 950, 420), top, 52, 53);
+        opacity->SetOpacity(0.6);
+        Add<qvRotation>("Rotation", qvRect(650, 430, 800, 590), top, 54, 30, 45, 0, 50, true);
+        Add<qvScale>("Scale", qvRect(810, 430, 950, 590), top, 55, 100, 100, 100, true);
     }
 
     template <typename T, typename... Args>
