@@ -310,6 +310,18 @@ static void RepairCloseRuns(const Point2Array& ring, double d, Point2Array& out)
         return d > 0.0 && RingFirstNearEdge(p, ring, r, edge);
     };
     for (int32_t i = 0; i < n; ++i) tooClose[i] = isTooClose(out[i]) ? 1 : 0;
+    // A corner that turns toward the offset side has its true offset at the meeting point
+    // of its moved edges, nearer than any point the pull-back below could reach along a
+    // long edge; take it wherever it keeps its distance from the ring.
+    for (int32_t i = 0; i < n && d > 0.0; ++i) {
+        if (tooClose[i] == 0) continue;
+        const PointEdges edges = EdgesAt(ring, i);
+        if (!edges.found || !(Cross(edges.a, edges.b) < 0.0) || Dot(edges.a, edges.b) > kStraightCosine) continue;
+        Point2 meeting;
+        if (!MeetMovedEdges(edges, d, meeting) || isTooClose(meeting)) continue;
+        out[i] = meeting;
+        tooClose[i] = 0;
+    }
 
     int32_t c = -1;
     for (int32_t i = 0; i < n && c < 0; ++i) {
@@ -376,13 +388,9 @@ static void RepairCloseRuns(const Point2Array& ring, double d, Point2Array& out)
         const Point2 safe = BisectToRing(start, out[e], ring, r, g);
         int32_t f = step + 1;
         while (f < step + n && tooClose[Wrap(f, n)] != 0 && middleClose[Wrap(f - 1, n)] != 0) ++f;
-        const int32_t fm = Wrap(f, n);
         const int32_t gm = Wrap(g, n);
-        const int32_t difference = std::abs(fm - gm) % n;
-        if (difference > kMaxFanSpan) {
-            std::printf("no fan %d %d (diff %d/%d)\n", fm, gm, difference, n);
-            continue;
-        }
+        const int32_t difference = std::abs(Wrap(f, n) - gm) % n;
+        if (difference > kMaxFanSpan) continue;
         for (int32_t k = step; k < f; ++k) out[Wrap(k, n)] = safe;
         step = f - 1;
     }

@@ -178,6 +178,48 @@ TEST(OffsetFaceRing, PointsThatComeTooCloseArePulledBack) {
     }
 }
 
+// The turn at ring point i (radians, positive to the left) between the nearest edges of
+// non-zero length before and after it.
+double TurnAt(const Loop& ring, size_t i) {
+    const size_t n = ring.size();
+    size_t before = (i + n - 1) % n;
+    while (before != i && ring[before] == ring[i]) before = (before + n - 1) % n;
+    size_t after = (i + 1) % n;
+    while (after != i && ring[after] == ring[i]) after = (after + 1) % n;
+    const Point2 a{ring[i].x - ring[before].x, ring[i].y - ring[before].y};
+    const Point2 b{ring[after].x - ring[i].x, ring[after].y - ring[i].y};
+    return std::atan2(a.x * b.y - a.y * b.x, a.x * b.x + a.y * b.y);
+}
+
+TEST(OffsetFaceRing, NarrowNotchLeavesEveryPointNearItsCorner) {
+    // The V between a bold M's diagonal and its stem meeting in a slot narrower than
+    // two offsets, every corner doubled as the flattener delivers it.
+    const Loop corners = {{0, 0},           {40, 0},         {66.528, 46.008}, {66.600, 46.008}, {59.472, 3.384},
+                          {51.696, 3.384}, {51.12, 0},      {80, 0},          {80, 60},         {0, 60}};
+    Loop doubled;
+    for (const Point2& p : corners) {
+        doubled.push_back(p);
+        doubled.push_back(p);
+    }
+    constexpr double d = 0.03;
+    Point2Array ring;
+    for (const Point2& p : doubled) ring.Append(p);
+    Point2Array out;
+    testing::internal::CaptureStdout();
+    OffsetFaceRing(ring, d, out);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    ASSERT_EQ(out.Count(), ring.Count());
+    for (size_t i = 0; i < doubled.size(); ++i) {
+        SCOPED_TRACE(i);
+        // A mitre is d / cos(turn / 2) long; the slot's corners close to a point two
+        // offsets from them; 1e-3 for the bisection's steps.
+        const double mitre = std::max(d / std::max(std::cos(TurnAt(doubled, i) / 2.0), 0.05), 2.0 * d);
+        EXPECT_LE(std::hypot(out[int32_t(i)].x - doubled[i].x, out[int32_t(i)].y - doubled[i].y), mitre + 1e-3)
+            << "(" << doubled[i].x << ", " << doubled[i].y << ") went to (" << out[int32_t(i)].x << ", "
+            << out[int32_t(i)].y << ")";
+    }
+}
+
 TEST(BuildFaceOutline, FrontFaceOffsetGrowsOrShrinksTheFace) {
     struct Case {
         const char* name;
