@@ -379,6 +379,42 @@ TEST(BuildFaceOutline, GlyphWithTwoHolesKeepsItsArea) {
     EXPECT_EQ(holes, 2);
 }
 
+TEST(BuildFaceOutline, OverlappingContoursAreUnitedByTheNonZeroRule) {
+    struct Case {
+        const char* name;
+        std::vector<Loop> loops;
+        size_t loopCount;
+        double area;  // before the 0.03 offset
+        double perimeter;
+    };
+    const Loop bowl = Square(0, 0, 10);
+    const Case cases[] = {
+        // A cedilla drawn as its own contour, overlapping the bowl's lower edge.
+        {"overlap", {bowl, Square(4, -1.5, 2)}, 1, 100 + 2 * 1.5, 40 + 2 * 1.5},
+        // A ring whose flat bottom lies on the letter's flat top.
+        {"touch along a segment",
+         {Loop{{0, 0}, {10, 0}, {6, 10}, {4, 10}}, Loop{{4, 10}, {6, 10}, {6, 12}, {4, 12}}},
+         1,
+         60 + 4,
+         10 + 2 * std::hypot(4, 10) + 2 + 2 * 2},
+        // A counter inside the bowl and a separate dot: nothing touches, nothing changes.
+        {"apart", {bowl, Square(3, 3, 4, true), Square(0, 12, 2)}, 3, 100 - 16 + 4, 40 + 16 + 8},
+        // Fonts fill by the non-zero rule: the second loop runs the same way over part of
+        // the first.
+        {"same-direction overlap", {bowl, Square(5, 5, 10)}, 1, 175, 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shape2DB profile = ProfileOf(c.loops);
+        PolyShape2 outline;
+        BuildFaceOutline(PlainValues(0.0), profile, outline);
+        const std::vector<Loop> loops = LoopsOf(outline);
+        EXPECT_EQ(loops.size(), c.loopCount);
+        // Grown by 0.03 all round: A + P d, plus the corners' small squares.
+        EXPECT_NEAR(TotalSignedArea(loops), c.area + c.perimeter * kMinFaceOffset, 0.01);
+    }
+}
+
 TEST(BuildFaceOutline, MissingStyleBuildsNothing) {
     PolyShape2 outline;
     EXPECT_EQ(BuildFaceOutlineForStyle(nullptr, PlainValues(1.0), ProfileOf({Square(0, 0, 10)}), outline), 0);
