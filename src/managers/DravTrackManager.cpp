@@ -12,6 +12,7 @@
 #include "scene/SceneX.h"
 #include "foundation/Matrix4.h"
 #include "foundation/NameTable.h"
+#include "foundation/SceneTime.h"
 
 #include <algorithm>
 #include <cmath>
@@ -210,6 +211,7 @@ int DravTrackManager::GoToFrame(double frame, bool force, bool evaluationFlag, b
     SetCurrentFrameClamped(int32_t(frame), scene);
     const double fps = GetFramesPerSecond();
     CurrentSceneSeconds = fps > 0.0 ? frame / fps : 0.0;
+    SetCurrentSceneTime(CurrentSceneSeconds);
 
     // Tracks whose pose hangs on an object of another track come after that track.
     std::vector<AnimTrack*> list;
@@ -264,6 +266,7 @@ int DravTrackManager::GoToFrameOnTrack(double frame, int32_t trackIndex) {
     SetCurrentFrameClamped(int32_t(frame), scene);
     const double fps = GetFramesPerSecond();
     CurrentSceneSeconds = fps > 0.0 ? frame / fps : 0.0;
+    SetCurrentSceneTime(CurrentSceneSeconds);
     if (AnimTrack* track = GetTrack(trackIndex); track != nullptr) EvaluateTrack(*track, frame, false, false);
     return 0;
 }
