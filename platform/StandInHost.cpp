@@ -295,7 +295,12 @@ struct StandInHost::Callbacks {
         *outWorld = nullptr;
         auto found = host->layerCheckouts.find(checkoutId);
         if (found == host->layerCheckouts.end()) return kHostErrBadCallbackParam;
-        if (found->second != 0) return kHostErrNone;  // layer parameters hold no layer here
+        if (found->second != 0) {
+            // A layer parameter: the layer set for it, if any.
+            auto layer = host->paramLayers.find(found->second);
+            if (layer != host->paramLayers.end()) *outWorld = &layer->second->world;
+            return kHostErrNone;
+        }
         auto& buffer = host->checkoutWorlds[checkoutId];
         buffer = std::make_unique<WorldBuffer>();
         host->FillInputWorld(*buffer, host->outputFormat, host->OutputWidth(), host->OutputHeight());

@@ -141,7 +141,10 @@ std::unique_ptr<RenderedFrame> DravonelPlug::RenderFrame() {
     SetTotalFrames(int32_t(frameCount));
     SetCurrentFrameClamped(int32_t(frame), scene);
     SetCurrentSceneTime(rate != 0.0 ? frame / rate : 0.0);
-    if (DravTrackManager* tracks = current->GetTrackManager(); tracks != nullptr) tracks->GoToFrame(frame, true, false, true);
+    if (DravTrackManager* tracks = current->GetTrackManager(); tracks != nullptr) {
+        tracks->ClearHostCamera();
+        tracks->GoToFrame(frame, true, false, true);
+    }
 
     ownCamera = !GetCheckboxParam(kUseCompCamera);
     ownLights = !GetCheckboxParam(kUseCompLights);
@@ -154,12 +157,23 @@ std::unique_ptr<RenderedFrame> DravonelPlug::RenderFrame() {
     manager->ClearLinkedLayerMaps();
 
     Camera* mainCamera = DravCameraManager::GetSceneCamera();
+    DravTrackManager* tracks = current->GetTrackManager();
+    if (tracks != nullptr) tracks->ClearHostCamera();
     {
         HostSuiteCache suites(in->basicSuite);
         const HostCameraLightsResult host =
             ReadHostCameraAndLights(suites, *in, PluginId(), *scene, mainCamera, !ownCamera, !ownLights, -1);
         // The composition's lights bring their shadows.
         if (host.shadowsOn) manager->GetRenderer().state.renderShadows = true;
+        // The composition's camera drives the scene camera for this frame, also while
+        // motion blur moves scene time.
+        if (!ownCamera && host.cameraFound && tracks != nullptr && mainCamera != nullptr) {
+            tracks->SetHostCameraActive(true);
+            tracks->SetHostFrameInfo(in->width, in->height, Ratio(in->pixelAspectRatio));
+            const double fieldOfView = mainCamera->GetFieldOfView();
+            const double lens = mainCamera->GetLens();
+            tracks->RecordHostCameraSample(mainCamera->GetLocalTransform().GetMatrix(), &fieldOfView, &lens);
+        }
     }
     std::unique_ptr<RenderedFrame> image;
     try {

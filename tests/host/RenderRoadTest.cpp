@@ -7,7 +7,11 @@
 
 #include "host/EffectParamSet.h"
 
+#include <FreeImage.h>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <cmath>
 #include <cstdlib>
@@ -79,8 +83,8 @@ RenderJob SmallJob(const char* text) {
     RenderJob job;
     job.text = text;
     job.fontName = "DejaVu Sans";
-    job.width = 240;
-    job.height = 136;
+    job.width = 160;
+    job.height = 90;
     job.viewPreset = 0;
     job.frames = {0};
     job.outputFolder = EffectUserFolder().File("frames");
@@ -223,6 +227,64 @@ TEST(RenderRoad, ShadowsFallOnTheWallBehindTheLetters) {
     }
     EXPECT_GT(darker, 200);
     EXPECT_EQ(brighter, 0);
+}
+
+}  // namespace
+
+namespace {
+
+bool WriteSolidPng(const std::string& path, int width, int height, BYTE red, BYTE green, BYTE blue) {
+    FIBITMAP* bitmap = FreeImage_Allocate(width, height, 24);
+    if (bitmap == nullptr) return false;
+    for (int y = 0; y < height; ++y) {
+        BYTE* line = FreeImage_GetScanLine(bitmap, y);
+        for (int x = 0; x < width; ++x) {
+            line[x * 3 + FI_RGBA_RED] = red;
+            line[x * 3 + FI_RGBA_GREEN] = green;
+            line[x * 3 + FI_RGBA_BLUE] = blue;
+        }
+    }
+    const bool saved = FreeImage_Save(FIF_PNG, bitmap, path.c_str(), PNG_DEFAULT) != 0;
+    FreeImage_Unload(bitmap);
+    return saved;
+}
+
+// The share of the covered pixels whose colour is near the given one.
+double CoveredShareNear(const Frame& f, const FloatColor& colour) {
+    int32_t covered = 0, near = 0;
+    for (const FloatColor& c : f.pixels) {
+        if (c.alpha < 0.9f) continue;
+        ++covered;
+        const float r = c.red, g = c.green, b = c.blue;
+        // Shading scales the colour: compare the hue by the channel ratios.
+        const float peak = std::max({r, g, b, 1e-3f});
+        const float cr = colour.red, cg = colour.green, cb = colour.blue;
+        if (std::abs(r / peak - cr) < 0.25f && std::abs(g / peak - cg) < 0.25f && std::abs(b / peak - cb) < 0.25f) ++near;
+    }
+    return covered > 0 ? double(near) / covered : 0.0;
+}
+
+// The letters' materials take their colour from a picture, or from a host layer handed
+// to the first "Layer Map" parameter: the render shows that colour.
+TEST(RenderRoad, MapsColourTheLetters) {
+    const std::string picture = EffectUserFolder().File("magenta.png");
+    ASSERT_TRUE(WriteSolidPng(picture, 8, 8, 255, 0, 255));
+
+    RenderJob base = SmallJob("H");
+    const Frame plain = Render(ProjectJob(base, ProjectWith(base, {}), "map-none"), "map-none").at(0);
+    EXPECT_LT(CoveredShareNear(plain, {1, 0, 1, 1}), 0.05);
+
+    RenderJob imageJob = base;
+    imageJob.colorMap = picture;
+    const Frame image = Render(imageJob, "map-image").at(0);
+    EXPECT_GT(CoveredShareNear(image, {1, 0, 1, 1}), 0.5);
+
+    RenderJob layerJob = base;
+    layerJob.colorMap = "|ExtMap1";
+    const Frame layer = Render(layerJob, "map-layer", [](StandInHost& host) {
+        host.SetParamLayer(EffectParams::kLayerMapsGroup + 1, 16, 16, FloatColor{0, 1, 1, 1});
+    }).at(0);
+    EXPECT_GT(CoveredShareNear(layer, {0, 1, 1, 1}), 0.5);
 }
 
 }  // namespace

@@ -9,7 +9,10 @@
 #include "managers/DravTrackManager.h"
 #include "anim/AnimTrack.h"
 #include "anim/AnimTransition.h"
+#include "materials/ImageMap.h"
+#include "materials/MaterialX.h"
 #include "objects/Object.h"
+#include "render/MediaCache.h"
 #include "objects/PrimitiveMeshes.h"
 #include "scene/BoundingBox.h"
 #include "scene/LightX.h"
@@ -85,6 +88,21 @@ bool AddShadowWall(TolbraneApp& app, std::string& outError) {
         if (auto* light = dynamic_cast<LightX*>(scene->GetLight(i)); light != nullptr && std::strcmp(light->GetName(), "Light 1") == 0)
             light->SetCastsShadow(true);
     return true;
+}
+
+// Every material of the scene takes the map in its colour channel: a host layer map
+// ("|ExtMap" and its number) or a new image map of the picture file.
+void MapMaterialColors(TolbraneApp& app, const std::string& map) {
+    SceneX* scene = app.GetSceneManager()->GetScene();
+    std::string name = map;
+    if (map.rfind(MediaCache::kLayerPrefix, 0) != 0) {
+        auto* imageMap = new ImageMap(*scene, "ColorMap");  // the scene owns it
+        imageMap->SetImagePath(map.c_str());
+        name = imageMap->GetName();
+    }
+    for (int32_t i = 0; i < scene->MaterialCount(); ++i)
+        if (auto* material = scene->GetMaterial<MaterialX>(i); material != nullptr)
+            material->SetChannelMap(0, name.c_str(), 1.0, true, true);
 }
 
 // The letters of the text on track 0 fly in: the first pose gets them moved back and up,
@@ -196,6 +214,7 @@ bool BuildProjectText(const RenderJob& job, std::string& outText, std::string& o
             Camera* camera = DravCameraManager::GetSceneCamera();
             SetCameraPreset(camera, job.viewPreset, true, true, false, true);
             if (job.shadows) (void)AddShadowWall(app, error);
+            if (!job.colorMap.empty()) MapMaterialColors(app, job.colorMap);
             if (job.flyIn && error.empty()) (void)AnimateFlyIn(app, job, error);
         }
         if (error.empty()) {

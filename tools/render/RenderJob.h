@@ -39,6 +39,10 @@ struct RenderJob {
     int32_t flyInLength = 30;
     /// The key light casts shadows onto a wall behind the text ("Backdrop").
     bool shadows = false;
+    /// The map the colour channel of the scene's materials takes: an image file's path, or
+    /// "|ExtMap" and a layer-map number for the host layer of that "Layer Map" parameter
+    /// (empty: none).
+    std::string colorMap;
     /// Frames to render instead of the range (empty: the range by the step).
     std::vector<int32_t> frames;
     /// Where the job's scene is saved as a project before the render (empty: not saved).
