@@ -168,10 +168,10 @@ TEST(RenderRoad, HelloFliesInThroughTheEffectEntry) {
     EXPECT_NEAR(end.right, still0.right, 1);
     EXPECT_NEAR(end.top, still0.top, 1);
     EXPECT_NEAR(end.bottom, still0.bottom, 1);
-    // In the first pose they are further away, so smaller, and higher up.
+    // In the first pose they hang above their layout, mostly out of the picture.
     const Mask start = MeasureMask(frames[0]);
     EXPECT_LT(start.total, still0.total * 0.8);
-    EXPECT_LT(start.centreY, still0.centreY);
+    if (start.total > 0) EXPECT_LT(start.centreY, still0.centreY);
 }
 
 }  // namespace

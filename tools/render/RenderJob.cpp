@@ -59,8 +59,8 @@ bool FontInstalled(const std::string& name) {
     return entry->name == name || entry->faceName == name || entry->altName1 == name || entry->altName2 == name;
 }
 
-// The key light ("Light 1") casts shadows onto a wall behind the text, three times its
-// width and height.
+// The key light ("Light 1") casts shadows onto a blue-grey wall behind the text, six
+// times its width and ten times its height.
 bool AddShadowWall(TolbraneApp& app, std::string& outError) {
     SceneX* scene = app.GetSceneManager()->GetScene();
     BoundingBox bounds;
@@ -82,8 +82,11 @@ bool AddShadowWall(TolbraneApp& app, std::string& outError) {
     wall->GetLocalBounds(own, DAGNode::kModeRender);
     const double width = std::max(own.maxX - own.minX, 1e-6), height = std::max(own.maxY - own.minY, 1e-6);
     NodeTransform& transform = wall->GetLocalTransform();
-    transform.SetScale(Point3{3.0 * (bounds.maxX - bounds.minX) / width, 4.0 * (bounds.maxY - bounds.minY) / height, 1.0});
+    transform.SetScale(Point3{6.0 * (bounds.maxX - bounds.minX) / width, 10.0 * (bounds.maxY - bounds.minY) / height, 1.0});
     transform.SetTranslate(Point3{(bounds.minX + bounds.maxX) * 0.5, (bounds.minY + bounds.maxY) * 0.5, bounds.minZ - 40.0});
+    auto* paint = new MaterialX(*scene, "Backdrop Paint");  // the scene owns it
+    paint->SetBaseColor(FloatColor{0.52f, 0.58f, 0.68f, 1.0f});
+    app.GetObjectManager()->AssignMaterialToObject(wall, 0, paint->GetName());
     for (int32_t i = 0; i < scene->LightCount(); ++i)
         if (auto* light = dynamic_cast<LightX*>(scene->GetLight(i)); light != nullptr && std::strcmp(light->GetName(), "Light 1") == 0)
             light->SetCastsShadow(true);
@@ -105,7 +108,8 @@ void MapMaterialColors(TolbraneApp& app, const std::string& map) {
             material->SetChannelMap(0, name.c_str(), 1.0, true, true);
 }
 
-// The letters of the text on track 0 fly in: the first pose gets them moved back and up,
+// The letters of the text on track 0 fly in: the first pose gets them moved up and
+// towards the camera,
 // a transition launches them in reading order, and a pose at their layout ends it.
 bool AnimateFlyIn(TolbraneApp& app, const RenderJob& job, std::string& outError) {
     DravTrackManager* tracks = app.GetTrackManager();
@@ -136,8 +140,8 @@ bool AnimateFlyIn(TolbraneApp& app, const RenderJob& job, std::string& outError)
         Object* letter = scene->GetObject(i);
         if (!TextBlock::IsTextCharObject(letter)) continue;
         Point3 p = letter->GetLocalTransform().GetTranslate();
-        p.y += 150.0;
-        p.z -= 900.0;
+        p.y += 160.0;
+        p.z += 320.0;
         letter->GetLocalTransform().SetTranslate(p);
     }
     tracks->StorePose(0, 0);

@@ -31,8 +31,8 @@ struct RenderJob {
     int32_t viewPreset = 4;
     /// Degrees the host's camera turns about the scene over the frame range (0: none).
     double orbitDegrees = 0.0;
-    /// The text's letters fly in, one after the other, from a pose behind and above the
-    /// camera's view to their layout: the first pose holds frames 0 .. `flyInStart` - 1, a
+    /// The text's letters fly in, one after the other, from a pose above and in front of
+    /// their layout to the layout: the first pose holds frames 0 .. `flyInStart` - 1, a
     /// transition runs `flyInLength` frames and the layout pose holds to the scene's end.
     bool flyIn = false;
     int32_t flyInStart = 30;

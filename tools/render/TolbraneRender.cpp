@@ -23,7 +23,7 @@ static void Usage(FILE* out) {
                  "  --fps N            frames per second (default 30)\n"
                  "  --view N           camera view preset before framing (0 front, 4 three-quarter; default 4)\n"
                  "  --orbit DEGREES    turn the camera about the scene over the range\n"
-                 "  --fly-in A-B       the letters fly in from behind, one after the other, over frames A to B\n"
+                 "  --fly-in A-B       the letters fly in from above, one after the other, over frames A to B\n"
                  "  --shadows 0|1      the key light casts the letters' shadows onto a wall behind them\n"
                  "  --save-project FILE  also save the scene made from the text as a project\n"
                  "  --output FOLDER    where the frames go (default .)\n"
