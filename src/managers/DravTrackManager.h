@@ -2,11 +2,13 @@
 
 #include "foundation/CommandEnabler.h"
 #include "foundation/GrowArray.h"
+#include "foundation/Matrix4.h"
 
 #include <cstdint>
 #include <vector>
 
 class AnimGlobals;
+class Camera;
 class AnimTrack;
 class AnimTrackSegment;
 class DAGNode;
@@ -107,6 +109,25 @@ public:
     void OrderTracksByParent(double frame, std::vector<AnimTrack*>& pending, std::vector<AnimTrack*>& ordered,
                              std::vector<AnimTrack*>& resolved) const;
 
+    /// Whether the object is shown under the tracks' visibility and solo states: visible
+    /// with its parents, its track not hidden, and (while some track is soloed and none
+    /// is a ghost) on a track that is soloed.
+    bool IsObjectSoloShown(Object& object) const;
+
+    // ---- The host composition's camera, sampled per frame while a render uses it.
+    /// Empties the samples and lets the scene's own camera tracks drive the camera again.
+    void ClearHostCamera();
+    void SetHostCameraActive(bool on) { hostCameraActive = on; }
+    bool IsHostCameraActive() const { return hostCameraActive; }
+    void SetHostFrameInfo(int32_t width, int32_t height, double pixelAspect);
+    /// Appends one frame's sample: the camera's world matrix, and its field of view and
+    /// lens when given.
+    void RecordHostCameraSample(const Matrix4& matrix, const double* fieldOfView, const double* lens);
+    int32_t HostCameraSampleCount() const { return int32_t(hostMatrices.size()); }
+    /// Drives the camera from the sample of the whole frame (the last sample past the
+    /// end); nothing for a negative frame or without samples.
+    void ApplyHostCameraAtFrame(int32_t frame, Camera* camera);
+
     // ---- Creation.
     /// A new track. With own node a null named `name` (made unique when taken) becomes its
     /// node and the track is named that name and "_AnimTrack"; without, the existing track
@@ -200,8 +221,20 @@ private:
     int RebuildTrackOnce(AnimTrack* track, int32_t segmentIndex, std::vector<AnimTrack*>& visited);
     void EvaluateTrack(AnimTrack& track, double frame, bool evaluationFlag, bool parentLinkOnly);
 
+    /// The camera lock of the camera manager (the scene manager keeps it).
+    static bool CameraLocked();
+
     SceneX* scene = nullptr;
     bool simulationOn = true;
+    bool hostCameraActive = false;
+    int32_t hostFrameWidth = 0;
+    int32_t hostFrameHeight = 0;
+    double hostPixelAspect = 0.0;
+    bool hasHostFovs = false;
+    bool hasHostLenses = false;
+    std::vector<double> hostFovs;
+    std::vector<double> hostLenses;
+    std::vector<Matrix4> hostMatrices;
     bool setMode = false;
     bool clampToRange = true;
 };

@@ -11,6 +11,7 @@
 #include "anim/AnimTransition.h"
 #include "extrude/ObjectX.h"
 #include "objects/ObjectP.h"
+#include "scene/Camera.h"
 #include "scene/DefaultScene.h"
 #include "scene/NodeTransform.h"
 #include "scene/SceneX.h"
@@ -316,6 +317,46 @@ TEST(TrackManager, SetModeMakesTheSeventeenSets) {
     tracks.SetSetMode(true, *scene);
     EXPECT_EQ(tracks.TrackCount(), DravTrackManager::kSetCount) << "existing sets are kept";
     EXPECT_FALSE(tracks.RemoveEmptyTracks(false)) << "nothing is removed in set mode";
+}
+
+}  // namespace
+
+namespace {
+
+// While the host's camera drives the scene, moving through time takes each frame's sample
+// (the last one past the end) and leaves the camera in transform mode; cleared, the
+// camera stays where the last sample put it.
+TEST(TrackManager, HostCameraSamplesDriveTheCamera) {
+    DefaultHeadlessUIServices().Reset();
+    std::unique_ptr<SceneX> scene = NewDefaultScene("host camera", false);
+    Managers m(*scene);
+    Camera* camera = scene->GetCamera<Camera>(0);
+    ASSERT_NE(camera, nullptr);
+    camera->SetMode(CameraMode::Orbit);
+    m.tracks.SetHostCameraActive(true);
+    m.tracks.SetHostFrameInfo(640, 360, 1.0);
+    for (int i = 0; i < 3; ++i) {
+        Matrix4 matrix;
+        matrix.SetIdentity();
+        matrix.m[3][0] = 10.0 * i;
+        const double fov = 30.0 + i;
+        m.tracks.RecordHostCameraSample(matrix, &fov, nullptr);
+    }
+    struct Case {
+        double frame;
+        double x;
+        double fov;
+    };
+    for (const Case& c : {Case{0, 0, 30}, Case{2, 20, 32}, Case{1.7, 10, 31}, Case{50, 20, 32}}) {
+        SCOPED_TRACE(c.frame);
+        m.tracks.GoToFrame(c.frame, true, false, true);
+        EXPECT_EQ(camera->GetMode(), CameraMode::Transform);
+        EXPECT_NEAR(camera->GetLocalTransform().GetMatrix().m[3][0], c.x, 1e-9);
+        EXPECT_NEAR(camera->GetFieldOfView(), c.fov, 1e-6);
+    }
+    m.tracks.ClearHostCamera();
+    EXPECT_FALSE(m.tracks.IsHostCameraActive());
+    EXPECT_EQ(m.tracks.HostCameraSampleCount(), 0);
 }
 
 }  // namespace
