@@ -193,6 +193,17 @@ public:
     /// Handed to every pose store: record the change as the element's tweak.
     uint8_t poseStoreFlag = 1;
 
+    // ---- Animation presets (DravTrackManagerPresets.cpp).
+    /// Writes the one selected track (all segments, or the selected ones, as the person
+    /// answers) with the main camera and the time settings; -1 when nothing was saved.
+    int SaveAnimationPreset(const char* path);
+    /// Reads a preset and fits its segments into the one selected track at the current
+    /// frame (asking whether to clear or scale when they would overlap). 0; -1 or the
+    /// reader's error when nothing was applied.
+    int ApplyAnimationPreset(const char* path);
+    /// The fitting step of `ApplyAnimationPreset`. 0.
+    int ApplyPresetTrack(AnimTrack& preset);
+
     // ---- Rebuild and deletion.
     /// Brings the track's segments up to date (parent matrices, element caches), then the
     /// tracks that depend on it, each track once; the scene stays at its frame. -1 for null.

@@ -12,6 +12,8 @@
 
 #include "platform/UIServices.h"
 
+#include "TrackTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -21,17 +23,10 @@
 #include <string>
 #include <vector>
 
+using tracktest::Describe;
+
 namespace {
 
-// "P0-29 T30-39 P40-69": the kinds and frames of a track's segments.
-std::string Describe(const AnimTrack& track) {
-    std::ostringstream out;
-    for (int32_t i = 0; i < track.SegmentCount(); ++i) {
-        const AnimTrackSegment& s = *track.GetSegment(i);
-        out << (i > 0 ? " " : "") << (s.IsTransition() ? 'T' : 'P') << s.GetFrameStart() << '-' << s.GetFrameEnd();
-    }
-    return out.str();
-}
 
 // "Hi" on its track, whose segments are then replaced by the spans of a description;
 // segments whose span is marked with '*' are selected.
