@@ -293,7 +293,7 @@ void qvFrame::Redraw() {
 void qvFrame::DrawTabs(qvDevice& device, int32_t rowTop) {
     qvFont font(0);
     font.Select(device);
-    qvBrush text(0xE0E0, 0xE0E0, 0xE0E0);
+    qvBrush text(0x1818, 0x1818, 0x1818);
     text.Select(device);
     qvPen line(1, &kBorderColor);
     line.Select(device);

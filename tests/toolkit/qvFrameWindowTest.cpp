@@ -19,7 +19,7 @@ namespace {
 
 class PanelContent : public qvPanelChild {
 public:
-    explicit PanelContent(const qvColor& color) : qvPanelChild(qvRect(0, 0, 10, 10), nullptr, "content") {
+    PanelContent(const qvColor& color, qvWindow* panel) : qvPanelChild(qvRect(0, 0, 10, 10), panel, "content") {
         Create();
         SetBackgroundColor(color, false);
     }
@@ -48,7 +48,7 @@ protected:
         auto& panel = panels[number];
         if (panel == nullptr) {
             panel = std::make_unique<qvPanel>(qvRect(0, 0, 100, 100), window->LayoutArea(), kTitles[number], number);
-            panel->AttachChild(new PanelContent(kColors[number]));
+            panel->AttachChild(new PanelContent(kColors[number], panel.get()));
         }
         return panel.get();
     }
