@@ -1,5 +1,7 @@
 #include "toolkit/qvFrameTree.h"
 
+#include "toolkit/qvFrame.h"
+
 #include "foundation/AttentionMessage.h"
 
 #include <algorithm>
@@ -83,6 +85,23 @@ void qvFrameTree::DistributeRects() {
             node.second->frameRect.Set(r.left, r.top + node.splitAmount, r.right, r.bottom);
         }
     });
+    LayOutFrames(root.get(), false);
+}
+
+void qvFrameTree::DistributeChangedRects() {
+    PreOrder(root.get(), [](qvFrameTreeNode& node) {
+        if (node.IsLeaf() || node.first == nullptr || node.second == nullptr) return;
+        const qvRect& r = node.frameRect;
+        qvRect a = r;
+        qvRect b = r;
+        if (node.splitDirection == 1)
+            a.right = b.left = r.left + node.splitAmount;
+        else
+            a.bottom = b.top = r.top + node.splitAmount;
+        if (!node.first->frameRect.Equals(a)) node.first->frameRect = a;
+        if (!node.second->frameRect.Equals(b)) node.second->frameRect = b;
+    });
+    LayOutFrames(root.get(), true);
 }
 
 // ---- Inserting at an edge --------------------------------------------------------------
@@ -119,6 +138,7 @@ qvFrameTreeNode* qvFrameTree::InsertPanelAtEdge(int32_t edge, qvFrameTreeNode* t
 
     // The old content moves into a new node; the target keeps its place in the tree.
     auto old = std::make_unique<qvFrameTreeNode>();
+    old->frame = std::move(target->frame);
     old->splitDirection = target->splitDirection;
     old->frameRect = t;
     old->splitAmount = target->splitAmount;
@@ -183,6 +203,7 @@ qvFrameTreeNode* qvFrameTree::InsertPanelAtEdge(int32_t edge, qvFrameTreeNode* t
     target->second = newFirst ? std::move(old) : std::move(leaf);
     target->splitAmount = target->splitDirection == 2 ? target->first->frameRect.GetHeight()
                                                       : target->first->frameRect.GetWidth();
+    LayOutFrames(target, false);
     return created;
 }
 
@@ -213,9 +234,9 @@ static void AbsorbArea(qvFrameTreeNode& sibling, const qvRect& e) {
 }
 
 bool qvFrameTree::RemoveEmptyFrames() {
-    return PostOrderUntil(root.get(), [](qvFrameTreeNode& node) {
+    return PostOrderUntil(root.get(), [this](qvFrameTreeNode& node) {
         if (node.IsLeaf() || node.first == nullptr || node.second == nullptr) return false;
-        auto emptyLeaf = [](const qvFrameTreeNode& child) { return child.IsLeaf() && child.panels.empty(); };
+        auto emptyLeaf = [](const qvFrameTreeNode& child) { return child.IsLeaf() && child.IsEmptyLeaf(); };
         std::unique_ptr<qvFrameTreeNode>* empty = nullptr;
         std::unique_ptr<qvFrameTreeNode>* sibling = nullptr;
         if (emptyLeaf(*node.first)) {
@@ -227,9 +248,12 @@ bool qvFrameTree::RemoveEmptyFrames() {
         } else {
             return false;
         }
-        AbsorbArea(**sibling, (*empty)->frameRect);
+        AbsorbArea(**sibling, (*empty)->CurrentRect());
+        // The emptied frame may be the one whose handler asked for this: it is retired.
+        if ((*empty)->frame != nullptr) RetireFrame(std::move((*empty)->frame));
         // The parent takes the sibling's content; both children go.
         std::unique_ptr<qvFrameTreeNode> kept = std::move(*sibling);
+        node.frame = std::move(kept->frame);
         node.first.reset();
         node.second.reset();
         node.splitDirection = kept->splitDirection;
@@ -240,6 +264,7 @@ bool qvFrameTree::RemoveEmptyFrames() {
         node.first = std::move(kept->first);
         node.second = std::move(kept->second);
         node.layoutChanged = true;
+        LayOutFrames(&node, false);
         return true;
     });
 }
