@@ -1,6 +1,7 @@
 #include "platform/win/Win32Windows.h"
 
 #include "platform/win/CommonControls.h"
+#include "platform/win/Win32Dialogs.h"
 #include "platform/win/WindowInput.h"
 #include "platform/win/WindowPresentation.h"
 #include "platform/win/internal/WindowRecord.h"
@@ -80,6 +81,9 @@ static void RegisterSystemClasses() {
         c.name = Lower(name);
         c.info.lpfnWndProc = c.name == "tooltips_class32" ? ToolTipProc
                              : c.name == "edit"           ? win::detail::EditWindowProc
+                             : c.name == "button"         ? win::detail::ButtonWindowProc
+                             : c.name == "static"         ? win::detail::StaticWindowProc
+                             : c.name == "#32770"         ? DefDlgProcA
                                                           : DefWindowProcA;
         c.info.style = CS_DBLCLKS;
         c.atom = nextClassAtom++;
@@ -421,6 +425,7 @@ void ResetWindowSystem() {
     win::detail::ResetInputState();
     win::detail::ResetMenus();
     win::detail::ResetClipboard();
+    win::detail::ResetDialogs();
     focusWindow = captureWindow = activeWindow = nullptr;
     classes.clear();
     atoms.clear();
@@ -654,6 +659,12 @@ BOOL EnumThreadWindows(DWORD threadId, WNDENUMPROC procedure, LPARAM data) {
     for (HWND w : tops)
         if (Live(w) != nullptr && !procedure(w, data)) break;
     return TRUE;
+}
+
+HWND GetWindow(HWND window, UINT relation) {
+    NativeWindow* w = Live(window);
+    if (w == nullptr || relation != GW_OWNER || w->parent != nullptr) return nullptr;
+    return Live(w->owner);
 }
 
 HWND GetDlgItem(HWND dialog, int id) {
