@@ -76,13 +76,14 @@ static LRESULT ToolTipProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 // The system's own classes: their windows do nothing beyond the default processing.
 static void RegisterSystemClasses() {
     if (!classes.empty()) return;
-    for (const char* name : {"button", "static", "edit", "tooltips_class32", "MDICLIENT", "#32770"}) {
+    for (const char* name : {"button", "static", "edit", "listbox", "tooltips_class32", "MDICLIENT", "#32770"}) {
         ClassRecord c;
         c.name = Lower(name);
         c.info.lpfnWndProc = c.name == "tooltips_class32" ? ToolTipProc
                              : c.name == "edit"           ? win::detail::EditWindowProc
                              : c.name == "button"         ? win::detail::ButtonWindowProc
                              : c.name == "static"         ? win::detail::StaticWindowProc
+                             : c.name == "listbox"        ? win::detail::ListBoxWindowProc
                              : c.name == "#32770"         ? DefDlgProcA
                                                           : DefWindowProcA;
         c.info.style = CS_DBLCLKS;
@@ -379,7 +380,10 @@ static void DestroyTree(HWND w) {
 BOOL DestroyWindow(HWND window) {
     NativeWindow* w = Live(window);
     if (w == nullptr) return FALSE;
-    if (destroying.count(w) != 0) return TRUE;
+    // A window inside a tree that is being destroyed (a handler of WM_DESTROY destroying a
+    // child, say) goes with that tree.
+    for (NativeWindow* a = w; a != nullptr; a = a->parent)
+        if (destroying.count(a) != 0) return TRUE;
     // Windows this one owns go first.
     const std::vector<HWND> tops = topLevelWindows;
     for (HWND top : tops)

@@ -92,6 +92,7 @@ void ResetDialogs();
 LRESULT EditWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT ButtonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT StaticWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT ListBoxWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 /// Keeps a top-level window's pixels the size of its client area.
 void SyncSurfaceSize(NativeWindow& window);
 /// Hands painted top-level windows to the presenter (if any) and asks it for input that
