@@ -419,7 +419,7 @@ BOOL MapDialogRect(HWND dialog, RECT* rect) {
 
 void ClickDialogButton(HWND dialog, int id) {
     HWND button = GetDlgItem(dialog, id);
-    if (button != nullptr) SendMessageA(button, BM_CLICK, 0, 0);
+    if (button != nullptr && button->className == "button") SendMessageA(button, BM_CLICK, 0, 0);
     else Command(dialog, id);
 }
 

@@ -106,3 +106,34 @@ struct BROWSEINFOA {
 PIDLIST_ABSOLUTE SHBrowseForFolderA(BROWSEINFOA* request);
 BOOL SHGetPathFromIDListA(PIDLIST_ABSOLUTE item, char* outPath);
 void CoTaskMemFree(void* block);
+
+// The colour chooser: a palette of basic colours, the sixteen custom colours, the red,
+// green and blue values and a preview of the colour.
+inline constexpr DWORD CC_RGBINIT = 0x0001;
+inline constexpr DWORD CC_FULLOPEN = 0x0002;
+inline constexpr DWORD CC_ENABLEHOOK = 0x0010;
+using LPCCHOOKPROC = UINT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
+
+struct CHOOSECOLORA {
+    DWORD lStructSize = sizeof(CHOOSECOLORA);
+    HWND hwndOwner = nullptr;
+    HWND hInstance = nullptr;
+    COLORREF rgbResult = 0;  ///< in with CC_RGBINIT: the starting colour; out: the chosen one
+    COLORREF* lpCustColors = nullptr;  ///< sixteen colours, kept by the caller between openings
+    DWORD Flags = 0;
+    LPARAM lCustData = 0;
+    LPCCHOOKPROC lpfnHook = nullptr;  ///< with CC_ENABLEHOOK: sees every message first
+    const char* lpTemplateName = nullptr;
+};
+
+/// Ids of the chooser's controls.
+inline constexpr int kColorRedId = 706;
+inline constexpr int kColorGreenId = 707;
+inline constexpr int kColorBlueId = 708;
+inline constexpr int kColorPreviewId = 709;
+inline constexpr int kColorAddCustomId = 712;
+inline constexpr int kFirstBasicColorId = 720;  ///< 48 basic colours
+inline constexpr int kFirstCustomColorId = 800;  ///< 16 custom colours
+
+/// True with the chosen colour in `rgbResult`; false when cancelled.
+BOOL ChooseColorA(CHOOSECOLORA* request);

@@ -142,7 +142,8 @@ void QueueDialogScript(DialogScript script);
 void ClearDialogScripts();
 /// Whether scripts are waiting.
 bool HasDialogScripts();
-/// Presses a button of a dialog as a click would (BN_CLICKED to the dialog).
+/// Presses a button (or clicks another control) of a dialog as a click would: BN_CLICKED to
+/// the dialog.
 void ClickDialogButton(HWND dialog, int id);
 /// Handles every waiting message as a modal dialog's loop would (the dialog manager's keys
 /// first) and paints what waits to be painted; for scripts.
