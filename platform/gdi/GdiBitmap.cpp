@@ -51,8 +51,54 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT, void** bits, void*, 
         else
             bitmap->surface.View(first + ptrdiff_t(rows - 1) * h.biWidth, h.biWidth, rows, -ptrdiff_t(h.biWidth));
     }
+    if (bpp == 24) {
+        bitmap->surface.Allocate(h.biWidth, rows);
+        bitmap->mirrored = true;
+    }
     if (bits != nullptr) *bits = bitmap->bits.data();
     return bitmap.release();
+}
+
+// Rows of a 24-bit bitmap: blue, green, red, padded to 4 bytes, bottom-up unless the
+// header's height is negative.
+static uint8_t* MirrorRow(BitmapObject& bitmap, int32_t y) {
+    const DIBSECTION& s = bitmap.section;
+    const int32_t row = s.dsBmih.biHeight < 0 ? y : s.dsBm.bmHeight - 1 - y;
+    return bitmap.bits.data() + size_t(row) * size_t(s.dsBm.bmWidthBytes);
+}
+
+// The part of an area that lies on the surface; false when nothing does.
+static bool MirrorSpan(const PixelSurface& surface, const RECT& area, RECT& out) {
+    out.left = std::max<LONG>(area.left, 0);
+    out.top = std::max<LONG>(area.top, 0);
+    out.right = std::min<LONG>(area.right, surface.width);
+    out.bottom = std::min<LONG>(area.bottom, surface.height);
+    return out.left < out.right && out.top < out.bottom;
+}
+
+void BitmapObject::PullMirror(const RECT& area) {
+    RECT span;
+    if (!mirrored || !MirrorSpan(surface, area, span)) return;
+    for (int32_t y = span.top; y < span.bottom; ++y) {
+        const uint8_t* in = MirrorRow(*this, y) + size_t(span.left) * 3u;
+        uint32_t* out = surface.Row(y);
+        for (int32_t x = span.left; x < span.right; ++x, in += 3)
+            out[x] = uint32_t(in[0]) | (uint32_t(in[1]) << 8) | (uint32_t(in[2]) << 16);
+    }
+}
+
+void BitmapObject::PushMirror(const RECT& area) {
+    RECT span;
+    if (!mirrored || !MirrorSpan(surface, area, span)) return;
+    for (int32_t y = span.top; y < span.bottom; ++y) {
+        uint8_t* out = MirrorRow(*this, y) + size_t(span.left) * 3u;
+        const uint32_t* in = surface.Row(y);
+        for (int32_t x = span.left; x < span.right; ++x, out += 3) {
+            out[0] = uint8_t(in[x]);
+            out[1] = uint8_t(in[x] >> 8);
+            out[2] = uint8_t(in[x] >> 16);
+        }
+    }
 }
 
 HBITMAP CreateCompatibleBitmap(HDC context, int width, int height) {

@@ -20,16 +20,45 @@ Painter::Painter(NativeDC& context) : dc(context), state(context.state), surface
     if (surface == nullptr || surface->Empty()) return;
     const RECT area = Intersect(dc.bounds, RECT{0, 0, surface->width, surface->height});
     clip = RectsOf(area);
-    if (!state.hasClip || clip.empty()) return;
-    std::vector<RECT> region = state.clip;
-    for (RECT& r : region) {
-        r.left += dc.origin.x;
-        r.right += dc.origin.x;
-        r.top += dc.origin.y;
-        r.bottom += dc.origin.y;
+    if (state.hasClip && !clip.empty()) {
+        std::vector<RECT> region = state.clip;
+        for (RECT& r : region) {
+            r.left += dc.origin.x;
+            r.right += dc.origin.x;
+            r.top += dc.origin.y;
+            r.bottom += dc.origin.y;
+        }
+        clip = CombineRects(clip, region, RGN_AND);
     }
-    clip = CombineRects(clip, region, RGN_AND);
+    Mirror(true);
 }
+
+// A 24-bit bitmap's pixels are copied in before and out after each call, over the area
+// the call may touch.
+RECT Painter::ClipBox() const {
+    RECT box{0, 0, 0, 0};
+    for (const RECT& r : clip) {
+        if (box.left >= box.right) {
+            box = r;
+            continue;
+        }
+        box.left = std::min(box.left, r.left);
+        box.top = std::min(box.top, r.top);
+        box.right = std::max(box.right, r.right);
+        box.bottom = std::max(box.bottom, r.bottom);
+    }
+    return box;
+}
+
+void Painter::Mirror(bool in) {
+    if (dc.bitmap == nullptr || !dc.bitmap->mirrored || clip.empty()) return;
+    if (in)
+        dc.bitmap->PullMirror(ClipBox());
+    else
+        dc.bitmap->PushMirror(ClipBox());
+}
+
+Painter::~Painter() { Mirror(false); }
 
 bool Painter::Visible(int32_t sx, int32_t sy) const {
     for (const RECT& r : clip)

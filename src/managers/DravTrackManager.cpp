@@ -437,27 +437,25 @@ int DravTrackManager::DetachObjectsFromTracks(const std::vector<SceneMember*>& m
             for (const NameRef& ref : below) add(static_cast<SceneMember*>(ref.Value()));
             if (setMode) continue;
         }
+        if (member->GetKind() == kKindObject && static_cast<Object*>(member)->HasStateFlags(Object::kStateHasFragments))
+            for (int32_t i = 0; i < node->CountChildren(false); ++i) {
+                DAGNode* child = node->GetChild(i);
+                if (child != nullptr && child->GetKind() == kKindObject &&
+                    static_cast<Object*>(child)->HasStateFlags(Object::kStateIsFragment))
+                    add(child);
+            }
         add(member);
     }
+    // The track takes the elements out of its segments, so groups, child elements and the
+    // transitions' launch orders follow.
     for (int32_t t = 0; t < TrackCount(); ++t) {
         AnimTrack* track = GetTrack(t);
-        for (AnimTrackSegment* segment : track->SegmentList()) {
-            AnimElementList& elements = segment->GetElementCaches();
-            const size_t before = elements.size();
-            elements.erase(std::remove_if(elements.begin(), elements.end(),
-                                          [&list](const auto& element) {
-                                              SceneMember* object = element->GetObjectMember();
-                                              return std::find(list.begin(), list.end(), object) != list.end();
-                                          }),
-                           elements.end());
-            if (elements.size() != before) segment->SetChanged(true);
-        }
-        for (int32_t i = track->AssociatedObjects().Count() - 1; i >= 0; --i) {
-            auto* object = static_cast<SceneMember*>(track->AssociatedObjects()[i].Value());
-            if (object != nullptr && object != track->GetTargetObject() &&
-                std::find(list.begin(), list.end(), object) != list.end())
-                track->RemoveAssociatedObjectAt(i);
-        }
+        std::vector<size_t> counts;
+        for (AnimTrackSegment* segment : track->SegmentList()) counts.push_back(segment->GetElementCaches().size());
+        track->RemoveObjects(list);
+        std::vector<AnimTrackSegment*> segments = track->SegmentList();
+        for (size_t i = 0; i < segments.size() && i < counts.size(); ++i)
+            if (segments[i]->GetElementCaches().size() != counts[i]) segments[i]->SetChanged(true);
     }
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
         DAGNode* node = AsNode(*it);
@@ -513,7 +511,15 @@ bool DravTrackManager::StorePose(int32_t trackIndex, double frame) {
     if (pose == nullptr) return false;
     std::vector<SceneMember*> objects = track->CollectAssociatedObjects(-1.0, true);
     objects.erase(std::remove(objects.begin(), objects.end(), nullptr), objects.end());
-    pose->CreateElementCaches(objects);
+    // The pose's own elements take the transforms, so their settings (tweaks, the animated
+    // flag, groups) stay; an object new to the track gets an element after the one before it.
+    SceneMember* previous = nullptr;
+    for (SceneMember* object : objects) {
+        if (AnimTrackSegment::FindElementCache(pose->GetElementCaches(), object, nullptr) == nullptr)
+            pose->AddElement(object, previous, true, false);
+        previous = object;
+    }
+    pose->CaptureElementTransforms(frame, objects, nullptr, true);
     pose->SetChanged(true);
     UpdateSegments(*track);
     return true;

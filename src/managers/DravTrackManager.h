@@ -11,6 +11,7 @@ class AnimTrack;
 class AnimTrackSegment;
 class DAGNode;
 class NameTable;
+class NodeTransform;
 class Object;
 class SceneMember;
 class SceneX;
@@ -134,6 +135,42 @@ public:
     /// The pose of the track at the frame takes the current transforms of its objects;
     /// false when there is no pose there.
     bool StorePose(int32_t trackIndex, double frame);
+
+    // ---- Segment editing (DravTrackManagerSegments.cpp). Rows are tracks; a segment's
+    // timeline selection is its `selected` flag.
+    /// A pose over start .. end on the row's track, copying the pose at copyFrom (-1: none);
+    /// -1 when the start frame lies on a pose or the pose cannot be placed. 0.
+    int InsertPose(int32_t row, int32_t start, int32_t end, int32_t copyFrom, bool select);
+    /// A pose (kind 0) or transition (kind 1) over start .. end; a template's values go into
+    /// the new segment. -1 when it cannot be placed. 0.
+    int InsertSegment(int32_t row, int32_t kind, int32_t start, int32_t end, AnimTrackSegment* copyFrom, bool select,
+                      bool keepDescription, AnimTrackSegment* templateSegment);
+    int InsertTransition(int32_t row, int32_t start, int32_t end, AnimTrackSegment* templateSegment);
+    /// Deletes every track's selected segments (refused, with a message, when a track's
+    /// selection is one transition), closes the gaps and gives an emptied track a fresh
+    /// pose at the current frame. 0.
+    int DeleteSelectedSegments(bool undoableRepose);
+    /// Every segment of the row's track (or of every track with a selection) deleted; the
+    /// track then gets a fresh pose. 0.
+    int ClearSelectedTracks(int32_t row);
+    /// Reverses each track's selected run in time, keeping its first frame; -1 with a
+    /// message when a selection does not start and end with segments of one kind.
+    int FlipSelectedSegments();
+    /// Makes every track alternate pose and transition without holes: a transition between
+    /// poses with a gap, none at either end, none of length 0, none in a row. True when a
+    /// segment was inserted, deleted or merged.
+    bool FixSegmentGaps();
+    /// Writes the current transforms of what moved into the pose under the current frame
+    /// of every track concerned (or shows why it cannot); the listed objects (or the
+    /// tracks' own, or the selection) with the given transforms when there are some. 0.
+    int StoreTransformsAtCurrentPose(bool cameraMoved, bool objectsMoved, bool useTrackObjects,
+                                     const std::vector<SceneMember*>* objects,
+                                     std::vector<NodeTransform>* transforms, bool report);
+    /// Every pose under the current frame takes its objects' transforms as start
+    /// transforms (tweaks cleared); then the tracks are rebuilt. 0.
+    int UpdatePosesAtCurrentFrame();
+    /// Handed to every pose store: record the change as the element's tweak.
+    uint8_t poseStoreFlag = 1;
 
     // ---- Rebuild and deletion.
     /// Brings the track's segments up to date (parent matrices, element caches), then the

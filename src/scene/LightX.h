@@ -41,6 +41,13 @@ public:
     /// The lit fraction (0 in shadow, 1 lit) at the pixel for a point at the depth,
     /// filtered over the neighbouring texels. Called only for pixels inside the image.
     virtual double ShadowFactorAt(int32_t column, int32_t row, double depth) const = 0;
+    /// The lit fraction for a point at image coordinates (x, y) (pixel c spans x from c to
+    /// c + 1) at the depth from the light, on a receiving surface whose depth changes by
+    /// depthPerColumn and depthPerRow per pixel step. An image that knows the receiving
+    /// surface filters against it; this one answers `ShadowFactorAt` of pixel
+    /// (x + 0.5, y + 0.5) truncated, and 1 for a pixel outside the image.
+    virtual double ShadowFactorOnSurface(double x, double y, double depth, double depthPerColumn,
+                                         double depthPerRow) const;
 };
 
 /// The program-wide render settings that light shadows read, kept current by the scene

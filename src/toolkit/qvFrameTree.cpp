@@ -4,7 +4,7 @@
 #include "foundation/NameTable.h"
 #include "foundation/SceneTextValues.h"
 
-#include "platform/UIServices.h"
+#include "foundation/AttentionMessage.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -56,10 +56,18 @@ static void RegisterNodeCommands(qvFrameTreeNode& node) {
         if (s.NextToken(name, sizeof name) != kCommandOk) return kCommandFailed;
         qvFrameTreeNode& parent = AsNode(o);
         ++parent.childBlocks;
+        // Nesting deeper than any layout refuses the tree (its check fails on the extra
+        // count) and makes no node, so that a damaged file cannot build a chain of nodes
+        // whose destruction would run out of stack.
+        if (parent.depth >= qvFrameTree::kMaxDepth) {
+            parent.childBlocks = 3;
+            return kCommandFailed;
+        }
         // A third child block replaces the second one; the count makes the tree fail its
         // check when the block ends.
         std::unique_ptr<qvFrameTreeNode>& slot = parent.first == nullptr ? parent.first : parent.second;
         slot = std::make_unique<qvFrameTreeNode>();
+        slot->depth = parent.depth + 1;
         s.PushObject(slot.get());
         return kCommandOk;
     });
@@ -177,7 +185,7 @@ static void RegisterTreeCommands(qvFrameTree& tree) {
         std::string problem;
         if (!ended.Validate(problem)) {
             const std::string message = "The workspace \"" + ended.name + "\" cannot be used: " + problem + ".";
-            GetUIServices().ShowMessageBox(nullptr, message.c_str(), "");
+            ShowAttentionMessage(message.c_str());
             return kCommandOk;
         }
         // The receiver may take the tree over: nothing touches it afterwards.

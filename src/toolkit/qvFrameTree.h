@@ -38,6 +38,7 @@ public:
     uint32_t dragEdges = 0;
     int32_t childBlocks = 0;     ///< child blocks read from text; more than two make the tree bad
     bool layoutChanged = false;  ///< the rectangle or split amount changed in a drag
+    int32_t depth = 0;           ///< levels below the root, for a node read from text
 
     bool IsLeaf() const { return splitDirection == 0; }
     /// Columns of the subtree: 1 for a leaf, summed across side-by-side splits and the
@@ -104,6 +105,9 @@ public:
     qvFrameTreeNode* FindNodeAt(const qvPoint& point) const;
     /// Whether a stored leaf lists the panel.
     bool ContainsPanel(int32_t panel) const;
+
+    /// The deepest nesting of nodes a layout may have; deeper text is refused.
+    static constexpr int32_t kMaxDepth = 64;
 
     // Docking metrics, pixels.
     static constexpr int32_t kMinFrameWidth = 50;

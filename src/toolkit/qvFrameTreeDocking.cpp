@@ -1,6 +1,6 @@
 #include "toolkit/qvFrameTree.h"
 
-#include "platform/UIServices.h"
+#include "foundation/AttentionMessage.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -8,7 +8,9 @@
 #include <string>
 
 // Messages of the layout go to the person as the toolkit's attention messages do.
-static void ShowLayoutMessage(const char* text) { GetUIServices().ShowMessageBox(nullptr, text, ""); }
+// Layout messages are attention messages: silent while alerts are suppressed or another
+// one is open.
+static void ShowLayoutMessage(const char* text) { ShowAttentionMessage(text); }
 
 // ---- Columns and rows ------------------------------------------------------------------
 
@@ -458,8 +460,7 @@ void qvFrameTreeNode::FitToRect(const qvRect& rect, const qvRect& oldLayout, con
 static bool ValidNode(const qvFrameTreeNode& node, const qvRect* parent, int depth, std::string& outProblem) {
     // A layout of every panel in its own frame is far shallower; deeper trees come from
     // damaged files.
-    constexpr int kMaxDepth = 64;
-    if (depth > kMaxDepth) return outProblem = "the layout is nested too deeply", false;
+    if (depth > qvFrameTree::kMaxDepth) return outProblem = "the layout is nested too deeply", false;
     const qvRect& r = node.frameRect;
     if (r.right < r.left || r.bottom < r.top) return outProblem = "a frame rectangle is inside out", false;
     if (parent != nullptr && (r.left < parent->left || r.top < parent->top || r.right > parent->right ||

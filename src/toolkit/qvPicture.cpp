@@ -1,9 +1,12 @@
 #include "toolkit/qvPicture.h"
 
+#include "toolkit/qvDevice.h"
+
 #include "render/ImageBuffer.h"
 #include "io/JpegMemory.h"
 #include "foundation/CommandIO.h"
 #include "platform/BitmapResources.h"
+#include "platform/gdi/Gdi.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -58,16 +61,91 @@ qvPicture::qvPicture(const qvPicture& source, int32_t w, int32_t h) {
     for (int32_t y = 0; y < h; ++y) std::memcpy(PixelAddress(0, y), source.PixelAddress(offset, y), bytes);
 }
 
+qvPicture::~qvPicture() { DeleteOwnBitmap(); }
+
+void qvPicture::DeleteOwnBitmap() {
+    if (dib != nullptr) DeleteObject(dib);
+    dib = nullptr;
+    pixels = nullptr;
+}
+
 void qvPicture::CreateDIB(int32_t w, int32_t h, int32_t bits) {
+    DeleteOwnBitmap();
     resourceNumber = 0;
     resource = Resource{};
     bitCount = bits == 32 ? 32 : 24;
-    width = std::max(w, 0);
-    height = std::max(h, 0);
-    pixels.assign(size_t(RowBytes()) * size_t(height), 0);
+    width = height = 0;
+    if (w <= 0 || h <= 0) return;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;  // rows run from the top
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = WORD(bitCount);
+    info.bmiHeader.biCompression = BI_RGB;
+    HDC screen = GetDC(nullptr);
+    void* memory = nullptr;
+    dib = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &memory, nullptr, 0);
+    ReleaseDC(nullptr, screen);
+    if (dib == nullptr) return;  // a size the system cannot hold leaves the picture empty
+    pixels = static_cast<uint8_t*>(memory);
+    width = w;
+    height = h;
 }
 
-bool qvPicture::HasPixels() const { return resourceNumber != 0 ? !resource.rows.empty() : !pixels.empty(); }
+// A header for the picture's rows (from the top) as the drawing calls take them.
+static BITMAPINFO RowsHeader(int32_t w, int32_t h, int32_t bits) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = WORD(bits);
+    info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
+
+bool qvPicture::Draw(qvDevice& device, int32_t x, int32_t y, int32_t runWidth) const {
+    HDC dc = device.GetDC();
+    const int32_t w = GetWidth();
+    const int32_t h = GetHeight();
+    if (dc == nullptr || !HasPixels() || w <= 0 || h <= 0) return true;
+    const BITMAPINFO info = RowsHeader(w, h, BitCount());
+    const uint8_t* rows = PixelAddress(0, 0);
+    if (resourceNumber == 0) {
+        SetDIBitsToDevice(dc, x, y, DWORD(w), DWORD(h), 0, 0, 0, UINT(h), rows, &info, DIB_RGB_COLORS);
+        return true;
+    }
+    // A resource is tiled across the run; the device clips each copy.
+    const int64_t end = int64_t(x) + (runWidth > 0 ? runWidth : w);
+    for (int64_t p = x; p < end; p += w) {
+        if (p + w > end) p = end - w;
+        SetDIBitsToDevice(dc, int(p), y, DWORD(w), DWORD(h), 0, 0, 0, UINT(h), rows, &info, DIB_RGB_COLORS);
+    }
+    return true;
+}
+
+bool qvPicture::DrawInRect(qvDevice& device, const qvRect& source, const qvRect& destination) const {
+    HDC dc = device.GetDC();
+    if (dc == nullptr || !HasPixels()) return true;
+    RECT from;
+    RECT to;
+    source.ToWin32Rect(from);
+    destination.ToWin32Rect(to);
+    // Only the part of the source inside the picture is copied.
+    const int32_t left = std::max<int32_t>(from.left, 0);
+    const int32_t top = std::max<int32_t>(from.top, 0);
+    const int32_t right = std::min<int32_t>(from.right, GetWidth());
+    const int32_t bottom = std::min<int32_t>(from.bottom, GetHeight());
+    if (left >= right || top >= bottom) return true;
+    const BITMAPINFO info = RowsHeader(GetWidth(), GetHeight(), BitCount());
+    SetDIBitsToDevice(dc, to.left + (left - from.left), to.top + (top - from.top), DWORD(right - left),
+                      DWORD(bottom - top), left, top, 0, UINT(GetHeight()), PixelAddress(0, 0), &info,
+                      DIB_RGB_COLORS);
+    return true;
+}
+
+bool qvPicture::HasPixels() const { return resourceNumber != 0 ? !resource.rows.empty() : pixels != nullptr; }
 
 int32_t qvPicture::RowBytes() const {
     const int32_t bytes = GetWidth() * (BitCount() / 8);
@@ -76,8 +154,8 @@ int32_t qvPicture::RowBytes() const {
 
 const uint8_t* qvPicture::PixelAddress(int32_t x, int32_t y) const {
     if (x < 0 || y < 0 || x >= GetWidth() || y >= GetHeight() || !HasPixels()) return nullptr;
-    const std::vector<uint8_t>& rows = resourceNumber != 0 ? resource.rows : pixels;
-    return rows.data() + size_t(y) * size_t(RowBytes()) + size_t(x) * size_t(BitCount() / 8);
+    const uint8_t* rows = resourceNumber != 0 ? resource.rows.data() : pixels;
+    return rows + size_t(y) * size_t(RowBytes()) + size_t(x) * size_t(BitCount() / 8);
 }
 
 uint8_t* qvPicture::PixelAddress(int32_t x, int32_t y) {
@@ -122,8 +200,8 @@ void qvPicture::FlipVertically() {
     const size_t rowBytes = size_t(RowBytes());
     std::vector<uint8_t> row(rowBytes);
     for (int32_t i = 0; i < height - 1 - i; ++i) {
-        uint8_t* a = pixels.data() + size_t(i) * rowBytes;
-        uint8_t* b = pixels.data() + size_t(height - 1 - i) * rowBytes;
+        uint8_t* a = pixels + size_t(i) * rowBytes;
+        uint8_t* b = pixels + size_t(height - 1 - i) * rowBytes;
         std::memcpy(row.data(), a, rowBytes);
         std::memcpy(a, b, rowBytes);
         std::memcpy(b, row.data(), rowBytes);
@@ -134,7 +212,7 @@ bool qvPicture::LoadImageFile(const char* path, int32_t w, int32_t h) {
     resourceNumber = 0;
     resource = Resource{};
     width = height = 0;
-    pixels.clear();
+    DeleteOwnBitmap();
     if (path == nullptr || w <= 0 || h <= 0) return false;
     std::unique_ptr<ImageBuffer> loaded = ImageBuffer::ImageBufferFromFile(path, false);
     if (loaded->IsEmpty()) return false;
@@ -205,7 +283,7 @@ static int32_t CompressRows(const uint8_t* rgb, int32_t w, int32_t h, int32_t qu
 
 int32_t qvPicture::EncodeJPEG(std::vector<uint8_t>& out, int32_t quality) const {
     out.clear();
-    if (resourceNumber != 0 || width <= 0 || height <= 0 || pixels.empty()) return -1;
+    if (resourceNumber != 0 || width <= 0 || height <= 0 || pixels == nullptr) return -1;
     const int32_t step = bitCount == 32 ? 4 : 3;
     std::vector<uint8_t> rgb(size_t(width) * size_t(height) * 3u);
     for (int32_t y = 0; y < height; ++y) {
@@ -274,7 +352,7 @@ static int32_t DecompressInto(const uint8_t* data, uint32_t length, const Decode
 
 int32_t qvPicture::DecodeJPEG(const uint8_t* data, uint32_t length) {
     if (resourceNumber != 0 || width <= 0 || height <= 0 || data == nullptr) return -1;
-    const DecodeTarget target{pixels.data(), RowBytes(), width, height, bitCount / 8};
+    const DecodeTarget target{pixels, RowBytes(), width, height, bitCount / 8};
     return DecompressInto(data, length, target);
 }
 

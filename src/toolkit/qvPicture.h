@@ -2,11 +2,15 @@
 
 #include "foundation/FloatColor.h"
 
+#include "platform/gdi/GdiHandles.h"
+
 #include <cstdint>
 #include <vector>
 
 class CommandIO;
 class ImageBuffer;
+class qvDevice;
+class qvRect;
 
 /// The toolkit's bitmap: either a bitmap resource of the module (read-only, its own
 /// size) or pixels of its own, rows from the top, each padded to a multiple of 4 bytes,
@@ -36,7 +40,7 @@ public:
     qvPicture(const qvPicture& source, int32_t width, int32_t height);
     qvPicture(const qvPicture& source) : qvPicture(source, -1, -1) {}
     qvPicture& operator=(const qvPicture&) = delete;
-    ~qvPicture() = default;
+    ~qvPicture();
 
     /// The size: the resource's for a resource picture, else the pixels'.
     int32_t GetWidth() const { return resourceNumber != 0 ? resource.width : width; }
@@ -46,6 +50,16 @@ public:
     /// Whether the picture holds pixels (its own or a resource's).
     bool HasPixels() const;
     int32_t RowBytes() const;
+    /// Draws the picture with its top left at x, y. A picture of its own is drawn once; a
+    /// resource picture side by side across [x, x + width) (0: one copy), the last copy
+    /// moved left to end at the run's end. True.
+    bool Draw(qvDevice& device, int32_t x, int32_t y, int32_t width) const;
+    /// The part inside the source rectangle, unscaled, with its top left on the
+    /// destination's top left. True.
+    bool DrawInRect(qvDevice& device, const qvRect& source, const qvRect& destination) const;
+    /// The bitmap holding the picture's own pixels (a top-down DIB section), or null for
+    /// a resource picture or an empty one. Drawing into it changes the pixels.
+    HBITMAP GetBitmap() const { return dib; }
 
     /// The address of pixel (x, y), row 0 at the top; null outside the picture.
     uint8_t* PixelAddress(int32_t x, int32_t y);
@@ -85,6 +99,7 @@ public:
 
 private:
     void CreateDIB(int32_t width, int32_t height, int32_t bitCount);
+    void DeleteOwnBitmap();
 
     struct Resource {
         int32_t width = 0;
@@ -96,7 +111,8 @@ private:
     int32_t width = 0;
     int32_t height = 0;
     int32_t bitCount = 24;
-    std::vector<uint8_t> pixels;
+    HBITMAP dib = nullptr;
+    uint8_t* pixels = nullptr;  ///< the DIB section's rows
     int32_t resourceNumber = 0;
     Resource resource;
 };

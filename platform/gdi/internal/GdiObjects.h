@@ -57,8 +57,14 @@ struct BitmapObject : NativeGdiObject {
     DIBSECTION section{};
     std::vector<RGBQUAD> colors;
     std::vector<uint8_t> bits;
-    PixelSurface surface;  ///< the pixels as a drawing surface (32-bit bitmaps only)
+    PixelSurface surface;  ///< the pixels as a drawing surface (32- and 24-bit bitmaps)
     HDC selectedInto = nullptr;
+    /// A 24-bit bitmap draws through a 32-bit copy of its pixels: each drawing call reads
+    /// the bits into it first and writes them back after, so the bits are always current.
+    bool mirrored = false;
+    /// Bits into the copy, and back, inside an area of surface pixels.
+    void PullMirror(const RECT& area);
+    void PushMirror(const RECT& area);
 };
 
 namespace gdi::detail {

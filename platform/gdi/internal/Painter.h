@@ -35,6 +35,11 @@ inline uint32_t Rop3(DWORD rop, uint32_t pattern, uint32_t source, uint32_t dest
 class Painter {
 public:
     explicit Painter(NativeDC& context);
+    ~Painter();
+    Painter(const Painter&) = delete;
+    Painter& operator=(const Painter&) = delete;
+    /// The smallest surface rectangle around the clip.
+    RECT ClipBox() const;
 
     bool CanDraw() const { return surface != nullptr && !clip.empty(); }
     int32_t SurfaceX(int32_t x) const { return x - state.windowOrigin.x + state.viewportOrigin.x + dc.origin.x; }
@@ -69,6 +74,9 @@ public:
     const DCState& state;
     PixelSurface* surface;
     std::vector<RECT> clip;  ///< surface coordinates
+
+private:
+    void Mirror(bool in);
 };
 
 /// Stamps a line's pixels with the pen (Bresenham, the end point left out).
