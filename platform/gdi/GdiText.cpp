@@ -67,6 +67,18 @@ const FontFace* LoadFace(const NativeFont& font) {
     return found->second.get();
 }
 
+FT_Face OpenPrivateFace(const NativeFont& font) {
+    FT_Library library = Library();
+    FT_Face face = nullptr;
+    if (library == nullptr || FT_New_Face(library, font.filePath.c_str(), font.faceIndex, &face) != 0) return nullptr;
+    if (face->units_per_EM == 0) {
+        FT_Done_Face(face);
+        return nullptr;
+    }
+    if (face->charmap == nullptr && face->num_charmaps > 0) FT_Set_Charmap(face, face->charmaps[0]);
+    return face;
+}
+
 // Single-byte text is the platform's Western code page; its 0x80-0x9F block differs
 // from Latin-1.
 static uint32_t UnicodeOf(uint8_t code) {

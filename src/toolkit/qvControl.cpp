@@ -52,6 +52,10 @@ bool qvTabbedWindow::HandleEvent(qvEvent& event) {
 qvControl::qvControl(const qvRect& frame, qvWindow* parent, const char* title, int32_t id)
     : qvTabbedWindow(frame, parent, title, true, false, false, false, false), controlId(id) {}
 
+qvControl::~qvControl() {
+    if (auto* tabbed = dynamic_cast<qvTabbedWindow*>(GetParent())) tabbed->RemoveFromTabOrder(this);
+}
+
 void qvControl::Init() {
     qvTabbedWindow::Init();
     pressed = hoverNotify = hovering = auxFlag = disabled = highlighted = hoverRedraw = suppressClick = false;

@@ -43,7 +43,8 @@ public:
     static constexpr int32_t kHoverMessageSize = 256;
 
     qvControl(const qvRect& frame, qvWindow* parent, const char* title, int32_t controlId);
-    ~qvControl() override = default;
+    /// Leaves the parent's tab order, so that no later Tab reaches a dead control.
+    ~qvControl() override;
 
     bool GetHoverRedraw() const override { return hoverRedraw; }
     const char* GetTypeName() const override { return "qvControl"; }

@@ -82,6 +82,12 @@ HDC qvDevice::TopWindowContext(bool& outBorrowed) {
     return ::GetDC(top != nullptr ? top->GetNativeHandle() : window->GetNativeHandle());
 }
 
+bool qvDevice::WithHostOrigin() const {
+    // A back buffer holds the tree's top window alone, at its own 0, 0.
+    qvWindow* top = window->GetTopWindow();
+    return top == nullptr || !top->UsesBackBuffer();
+}
+
 void qvDevice::ReturnTopWindowContext(HDC context) {
     if (!borrowedContext || context == nullptr) return;
     qvWindow* top = window->GetTopWindow();
@@ -100,7 +106,7 @@ void qvDevice::AcquireDC() {
         savedOriginX = int16_t(origin.x);
         savedOriginY = int16_t(origin.y);
         qvRect bounds;
-        window->GetBoundsInTopWindow(bounds, true);
+        window->GetBoundsInTopWindow(bounds, WithHostOrigin());
         SetWindowOrgEx(deviceContext, savedOriginX - bounds.left, savedOriginY - bounds.top, nullptr);
         return;
     }
@@ -321,7 +327,7 @@ void qvPaintDevice::EnterChildOrigin() {
     GetWindowOrgEx(deviceContext, &origin);
     savedOriginX = int16_t(origin.x);
     savedOriginY = int16_t(origin.y);
-    window->GetBoundsInTopWindow(childBounds, true);
+    window->GetBoundsInTopWindow(childBounds, WithHostOrigin());
     HRGN clip = CreateRectRgn(0, 0, 1, 1);
     if (GetClipRgn(deviceContext, clip) == 1) {
         savedClip = clip;

@@ -80,6 +80,8 @@ protected:
     /// borrowed from `GetDC` because the top window keeps none.
     HDC TopWindowContext(bool& outBorrowed);
     void ReturnTopWindowContext(HDC context);
+    /// Whether a windowless window's place in its top window counts the host's origin.
+    bool WithHostOrigin() const;
     void DrawAntialiasedText(const char* text, const qvRect& rect, int32_t flags);
 
     qvWindow* window = nullptr;

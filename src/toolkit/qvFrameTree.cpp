@@ -1,10 +1,13 @@
 #include "toolkit/qvFrameTree.h"
 
+#include "toolkit/qvFrame.h"
+#include "toolkit/qvPanel.h"
+
 #include "foundation/CommandIO.h"
 #include "foundation/NameTable.h"
 #include "foundation/SceneTextValues.h"
 
-#include "platform/UIServices.h"
+#include "foundation/AttentionMessage.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -56,10 +59,18 @@ static void RegisterNodeCommands(qvFrameTreeNode& node) {
         if (s.NextToken(name, sizeof name) != kCommandOk) return kCommandFailed;
         qvFrameTreeNode& parent = AsNode(o);
         ++parent.childBlocks;
+        // Nesting deeper than any layout refuses the tree (its check fails on the extra
+        // count) and makes no node, so that a damaged file cannot build a chain of nodes
+        // whose destruction would run out of stack.
+        if (parent.depth >= qvFrameTree::kMaxDepth) {
+            parent.childBlocks = 3;
+            return kCommandFailed;
+        }
         // A third child block replaces the second one; the count makes the tree fail its
         // check when the block ends.
         std::unique_ptr<qvFrameTreeNode>& slot = parent.first == nullptr ? parent.first : parent.second;
         slot = std::make_unique<qvFrameTreeNode>();
+        slot->depth = parent.depth + 1;
         s.PushObject(slot.get());
         return kCommandOk;
     });
@@ -79,14 +90,28 @@ static int32_t ScaleEdge(int32_t value, int32_t originStart, double factor, int3
     return std::abs(scaled - snapTo) <= 4 ? snapTo : scaled;
 }
 
+// The panel numbers of a node: its stored ones, or its live frame's tabs and selection.
+static void CopyPanelsOf(const qvFrameTreeNode& node, std::vector<int32_t>& outPanels, int32_t& outSelected) {
+    if (!node.panels.empty() || node.frame == nullptr) {
+        outPanels = node.panels;
+        outSelected = node.panels.empty() ? 0 : node.selectedPanel;
+        return;
+    }
+    outPanels.clear();
+    for (int32_t i = 0; i < node.frame->PanelCount(); ++i) outPanels.push_back(node.frame->GetPanel(i)->PanelNumber());
+    outSelected = outPanels.empty() ? 0 : node.frame->SelectedTab();
+}
+
 qvFrameTreeNode::qvFrameTreeNode(const qvFrameTreeNode& source, double sx, double sy, const qvRect& origin)
     : qvFrameTreeNode() {
-    frameRect.left = ScaleEdge(source.frameRect.left, origin.left, sx, origin.left);
-    frameRect.top = ScaleEdge(source.frameRect.top, origin.top, sy, origin.top);
-    frameRect.right = ScaleEdge(source.frameRect.right, origin.left, sx, origin.right);
-    frameRect.bottom = ScaleEdge(source.frameRect.bottom, origin.top, sy, origin.bottom);
-    panels = source.panels;
-    selectedPanel = source.panels.empty() ? 0 : source.selectedPanel;
+    // A live frame's own rectangle is the current one.
+    qvRect from = source.frameRect;
+    if (source.frame != nullptr) source.frame->GetFrame(from);
+    frameRect.left = ScaleEdge(from.left, origin.left, sx, origin.left);
+    frameRect.top = ScaleEdge(from.top, origin.top, sy, origin.top);
+    frameRect.right = ScaleEdge(from.right, origin.left, sx, origin.right);
+    frameRect.bottom = ScaleEdge(from.bottom, origin.top, sy, origin.bottom);
+    CopyPanelsOf(source, panels, selectedPanel);
     splitDirection = source.splitDirection;
     splitAmount = static_cast<int32_t>(source.splitAmount * (source.splitDirection == 1 ? sx : sy));
     if (source.first != nullptr) first = std::make_unique<qvFrameTreeNode>(*source.first, sx, sy, origin);
@@ -98,7 +123,10 @@ int qvFrameTreeNode::WriteBody(CommandIO& stream) {
     stream.PrintLine("FrameRect %d %d %d %d\n", frameRect.left, frameRect.top, frameRect.right, frameRect.bottom);
     stream.PrintLine("SplitAmount %d\n", splitAmount);
     int result = 0;
-    if (splitDirection == 0) {
+    if (frame != nullptr) {
+        for (int32_t i = 0; i < frame->PanelCount(); ++i) stream.PrintLine("Panel %d\n", frame->GetPanel(i)->PanelNumber());
+        stream.PrintLine("SelectedPanel %d\n", frame->SelectedTab());
+    } else if (splitDirection == 0) {
         for (int32_t panel : panels) stream.PrintLine("Panel %d\n", panel);
         stream.PrintLine("SelectedPanel %d\n", selectedPanel);
     }
@@ -177,7 +205,7 @@ static void RegisterTreeCommands(qvFrameTree& tree) {
         std::string problem;
         if (!ended.Validate(problem)) {
             const std::string message = "The workspace \"" + ended.name + "\" cannot be used: " + problem + ".";
-            GetUIServices().ShowMessageBox(nullptr, message.c_str(), "");
+            ShowAttentionMessage(message.c_str());
             return kCommandOk;
         }
         // The receiver may take the tree over: nothing touches it afterwards.

@@ -10,7 +10,10 @@
 #include <vector>
 
 class NameTable;
+class qvFrame;
 class qvFrameTree;
+class qvPanel;
+class qvWindow;
 
 /// One rectangle of a workspace layout: a leaf that holds panel numbers, or a two-way
 /// split (1 side by side, 2 one above the other) whose children tile it, the first one
@@ -22,12 +25,16 @@ public:
     /// A copy of the source's subtree scaled by (sx, sy) about the origin rectangle's top
     /// left; edges within 4 pixels of the origin's edges snap onto them.
     qvFrameTreeNode(const qvFrameTreeNode& source, double sx, double sy, const qvRect& origin);
-    ~qvFrameTreeNode() override = default;
+    /// The leaf of a live frame (owned from now on), with the frame's rectangle.
+    explicit qvFrameTreeNode(qvFrame* liveFrame);
+    /// Destroys the subtree with its frames.
+    ~qvFrameTreeNode() override;
 
     int WriteBody(CommandIO& stream) override;
     NameTable* CommandTable() const override;
     const char* ClassName() const override { return "qvFrameTreeNode"; }
 
+    std::unique_ptr<qvFrame> frame;  ///< the live frame of a leaf; null in stored trees
     int32_t splitDirection = 0;
     qvRect frameRect;
     int32_t splitAmount = 0;
@@ -38,8 +45,13 @@ public:
     uint32_t dragEdges = 0;
     int32_t childBlocks = 0;     ///< child blocks read from text; more than two make the tree bad
     bool layoutChanged = false;  ///< the rectangle or split amount changed in a drag
+    int32_t depth = 0;           ///< levels below the root, for a node read from text
 
     bool IsLeaf() const { return splitDirection == 0; }
+    /// The rectangle, refreshed from the live frame when there is one.
+    const qvRect& CurrentRect();
+    /// Whether the leaf holds nothing: no stored panels and no panel in its frame.
+    bool IsEmptyLeaf() const;
     /// Columns of the subtree: 1 for a leaf, summed across side-by-side splits and the
     /// larger of stacked children's; rows likewise the other way.
     int32_t Columns() const;
@@ -88,7 +100,10 @@ public:
     /// A tree whose root is the scaled copy of the source's root; name empty, type and
     /// view settings at their defaults.
     qvFrameTree(const qvFrameTree& source, double sx, double sy, const qvRect& origin);
-    ~qvFrameTree() override = default;
+    /// A tree of one stored leaf with the node's panels (its frame's tabs, or its stored
+    /// panels) and the rectangle.
+    qvFrameTree(qvFrameTreeNode& node, const qvRect& rect);
+    ~qvFrameTree() override;
 
     int WriteBody(CommandIO& stream) override;
     NameTable* CommandTable() const override;
@@ -97,13 +112,16 @@ public:
     /// Only on an empty tree: one leaf with the rectangle, split amount half its width and
     /// the panels 0 to count - 1.
     void SetDefault(int32_t panelCount, const qvRect& rect);
-    /// Destroys every node.
+    /// Destroys every node with its frames.
     void Clear() { root.reset(); }
     /// The first node (children before their parent, first before second) whose
     /// rectangle contains the point, edges included; null when none.
     qvFrameTreeNode* FindNodeAt(const qvPoint& point) const;
     /// Whether a stored leaf lists the panel.
     bool ContainsPanel(int32_t panel) const;
+
+    /// The deepest nesting of nodes a layout may have; deeper text is refused.
+    static constexpr int32_t kMaxDepth = 64;
 
     // Docking metrics, pixels.
     static constexpr int32_t kMinFrameWidth = 50;
@@ -126,8 +144,41 @@ public:
     /// The split nodes with an edge or split line on the line through the point (the
     /// start of an edge drag), each flagged with what moves.
     void CollectEdgeNodes(const qvPoint& point, std::vector<qvFrameTreeNode*>& outList) const;
-    /// Gives each split node's children its rectangle cut at the split line, top down.
+    /// Gives each split node's children its rectangle cut at the split line, top down, and
+    /// lays every live frame out in its node's rectangle.
     void DistributeRects();
+    /// As `DistributeRects`, laying out only the frames whose rectangle changed.
+    void DistributeChangedRects();
+
+    // ---- The live layout (frames on screen) -------------------------------------------
+
+    /// Panels by number, or null for one that is not available.
+    using PanelLookup = std::function<qvPanel*(int32_t number)>;
+    /// Makes the frames of the stored leaves inside the window and attaches every frame.
+    void BuildFrames(qvWindow* window, const PanelLookup& lookup);
+    /// The window the live frames are in (the layout area).
+    qvWindow* FrameHolder() const { return frameHolder; }
+    void SetFrameHolder(qvWindow* window) { frameHolder = window; }
+    bool ContainsPanel(const qvPanel* panel, bool* outSelected) const;
+    void SelectPanel(qvPanel* panel);
+    void RemovePanel(qvPanel* panel);
+    void RedrawFrames(bool clearHighlights);
+    void RedrawChangedFrames(bool clearHighlights);
+    /// Hides the frame and keeps it until `DestroyRetiredFrames` (a handler of it may
+    /// still be running).
+    void RetireFrame(std::unique_ptr<qvFrame> frame);
+    void DestroyRetiredFrames();
+    int32_t RetiredFrameCount() const { return static_cast<int32_t>(retiredFrames.size()); }
+    /// Splits the target and puts the panel into a new frame on that side; with a null
+    /// panel, only makes the target the root of an empty tree. The new leaf or null.
+    qvFrameTreeNode* InsertPanelAtEdge(int32_t edge, qvFrameTreeNode* target, qvPanel* panel, double fraction);
+    /// Puts the panel where the rectangle (layout coordinates) says: as a tab of the frame
+    /// it covers, beside it, or along a whole side of the layout.
+    void PlacePanelByRect(qvPanel* panel, const qvRect& rect, qvWindow* window);
+    /// Moves a torn tab's panel into or beside the frame under the point.
+    void DropTabOnFrame(qvFrame* source, int32_t tab, const qvPoint& point);
+    /// Every live frame, children before parents, first before second.
+    void ForEachFrame(const std::function<void(qvFrameTreeNode&)>& visit) const;
     /// The node's parent; null for the root or a node not in the tree.
     qvFrameTreeNode* ParentOf(const qvFrameTreeNode* node) const;
     /// Whether the tree keeps the layout's rules: every node a leaf without children or a
@@ -146,5 +197,11 @@ public:
     qvWorkspaceReceiver* Receiver() const { return receiver; }
 
 private:
+    /// Lays every live frame of the subtree out in its node's rectangle (only those whose
+    /// rectangle differs with `onlyChanged`).
+    void LayOutFrames(qvFrameTreeNode* node, bool onlyChanged);
+
     qvWorkspaceReceiver* receiver;
+    qvWindow* frameHolder = nullptr;
+    std::vector<std::unique_ptr<qvFrame>> retiredFrames;
 };

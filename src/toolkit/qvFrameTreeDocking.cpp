@@ -1,6 +1,8 @@
 #include "toolkit/qvFrameTree.h"
 
-#include "platform/UIServices.h"
+#include "toolkit/qvFrame.h"
+
+#include "foundation/AttentionMessage.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -8,7 +10,9 @@
 #include <string>
 
 // Messages of the layout go to the person as the toolkit's attention messages do.
-static void ShowLayoutMessage(const char* text) { GetUIServices().ShowMessageBox(nullptr, text, ""); }
+// Layout messages are attention messages: silent while alerts are suppressed or another
+// one is open.
+static void ShowLayoutMessage(const char* text) { ShowAttentionMessage(text); }
 
 // ---- Columns and rows ------------------------------------------------------------------
 
@@ -81,6 +85,23 @@ void qvFrameTree::DistributeRects() {
             node.second->frameRect.Set(r.left, r.top + node.splitAmount, r.right, r.bottom);
         }
     });
+    LayOutFrames(root.get(), false);
+}
+
+void qvFrameTree::DistributeChangedRects() {
+    PreOrder(root.get(), [](qvFrameTreeNode& node) {
+        if (node.IsLeaf() || node.first == nullptr || node.second == nullptr) return;
+        const qvRect& r = node.frameRect;
+        qvRect a = r;
+        qvRect b = r;
+        if (node.splitDirection == 1)
+            a.right = b.left = r.left + node.splitAmount;
+        else
+            a.bottom = b.top = r.top + node.splitAmount;
+        if (!node.first->frameRect.Equals(a)) node.first->frameRect = a;
+        if (!node.second->frameRect.Equals(b)) node.second->frameRect = b;
+    });
+    LayOutFrames(root.get(), true);
 }
 
 // ---- Inserting at an edge --------------------------------------------------------------
@@ -117,6 +138,7 @@ qvFrameTreeNode* qvFrameTree::InsertPanelAtEdge(int32_t edge, qvFrameTreeNode* t
 
     // The old content moves into a new node; the target keeps its place in the tree.
     auto old = std::make_unique<qvFrameTreeNode>();
+    old->frame = std::move(target->frame);
     old->splitDirection = target->splitDirection;
     old->frameRect = t;
     old->splitAmount = target->splitAmount;
@@ -181,6 +203,7 @@ qvFrameTreeNode* qvFrameTree::InsertPanelAtEdge(int32_t edge, qvFrameTreeNode* t
     target->second = newFirst ? std::move(old) : std::move(leaf);
     target->splitAmount = target->splitDirection == 2 ? target->first->frameRect.GetHeight()
                                                       : target->first->frameRect.GetWidth();
+    LayOutFrames(target, false);
     return created;
 }
 
@@ -211,9 +234,9 @@ static void AbsorbArea(qvFrameTreeNode& sibling, const qvRect& e) {
 }
 
 bool qvFrameTree::RemoveEmptyFrames() {
-    return PostOrderUntil(root.get(), [](qvFrameTreeNode& node) {
+    return PostOrderUntil(root.get(), [this](qvFrameTreeNode& node) {
         if (node.IsLeaf() || node.first == nullptr || node.second == nullptr) return false;
-        auto emptyLeaf = [](const qvFrameTreeNode& child) { return child.IsLeaf() && child.panels.empty(); };
+        auto emptyLeaf = [](const qvFrameTreeNode& child) { return child.IsLeaf() && child.IsEmptyLeaf(); };
         std::unique_ptr<qvFrameTreeNode>* empty = nullptr;
         std::unique_ptr<qvFrameTreeNode>* sibling = nullptr;
         if (emptyLeaf(*node.first)) {
@@ -225,9 +248,12 @@ bool qvFrameTree::RemoveEmptyFrames() {
         } else {
             return false;
         }
-        AbsorbArea(**sibling, (*empty)->frameRect);
+        AbsorbArea(**sibling, (*empty)->CurrentRect());
+        // The emptied frame may be the one whose handler asked for this: it is retired.
+        if ((*empty)->frame != nullptr) RetireFrame(std::move((*empty)->frame));
         // The parent takes the sibling's content; both children go.
         std::unique_ptr<qvFrameTreeNode> kept = std::move(*sibling);
+        node.frame = std::move(kept->frame);
         node.first.reset();
         node.second.reset();
         node.splitDirection = kept->splitDirection;
@@ -238,6 +264,7 @@ bool qvFrameTree::RemoveEmptyFrames() {
         node.first = std::move(kept->first);
         node.second = std::move(kept->second);
         node.layoutChanged = true;
+        LayOutFrames(&node, false);
         return true;
     });
 }
@@ -458,8 +485,7 @@ void qvFrameTreeNode::FitToRect(const qvRect& rect, const qvRect& oldLayout, con
 static bool ValidNode(const qvFrameTreeNode& node, const qvRect* parent, int depth, std::string& outProblem) {
     // A layout of every panel in its own frame is far shallower; deeper trees come from
     // damaged files.
-    constexpr int kMaxDepth = 64;
-    if (depth > kMaxDepth) return outProblem = "the layout is nested too deeply", false;
+    if (depth > qvFrameTree::kMaxDepth) return outProblem = "the layout is nested too deeply", false;
     const qvRect& r = node.frameRect;
     if (r.right < r.left || r.bottom < r.top) return outProblem = "a frame rectangle is inside out", false;
     if (parent != nullptr && (r.left < parent->left || r.top < parent->top || r.right > parent->right ||

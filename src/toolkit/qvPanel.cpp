@@ -1,6 +1,8 @@
 #include "toolkit/qvPanel.h"
 
 #include "toolkit/qvColor.h"
+#include "toolkit/qvDevice.h"
+#include "toolkit/qvDrawingItem.h"
 #include "toolkit/qvEvent.h"
 #include "toolkit/qvScrollbar.h"
 
@@ -154,25 +156,16 @@ bool qvPanel::OnWheel(float dx, float dy) {
 
 bool qvPanel::Draw(qvEvent&) {
     if (IsWindowless() || nativeWindow == nullptr) return true;
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(nativeWindow, &paint);
-    if (dc != nullptr) {
-        const qvColor panelColor = GetBackgroundColor() != nullptr ? *GetBackgroundColor() : qvColor(1);
-        const COLORREF color = static_cast<COLORREF>((panelColor.GetRed() >> 8) | ((panelColor.GetGreen() >> 8) << 8) |
-                                                     ((panelColor.GetBlue() >> 8) << 16));
-        HBRUSH brush = CreateSolidBrush(color);
-        const int32_t W = frame.GetWidth();
-        const int32_t H = frame.GetHeight();
-        if (child == nullptr) {
-            RECT all{0, 0, W, H};
-            FillRect(dc, &all, brush);
-        } else if (horizontalBar != nullptr && verticalBar != nullptr && !horizontalBar->IsHidden() &&
-                   !verticalBar->IsHidden()) {
-            RECT corner{W - kBarThickness, H - kBarThickness, W, H};
-            FillRect(dc, &corner, brush);
-        }
-        DeleteObject(brush);
+    qvPaintDevice device(this);
+    if (device.GetDC() == nullptr) return true;
+    const qvBrush brush(GetBackgroundColor() != nullptr ? *GetBackgroundColor() : qvColor(1));
+    const int32_t W = frame.GetWidth();
+    const int32_t H = frame.GetHeight();
+    if (child == nullptr) {
+        device.FillRect(qvRect(0, 0, W, H), brush);
+    } else if (horizontalBar != nullptr && verticalBar != nullptr && !horizontalBar->IsHidden() &&
+               !verticalBar->IsHidden()) {
+        device.FillRect(qvRect(W - kBarThickness, H - kBarThickness, W, H), brush);
     }
-    EndPaint(nativeWindow, &paint);
     return true;
 }

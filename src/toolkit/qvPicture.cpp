@@ -1,5 +1,7 @@
 #include "toolkit/qvPicture.h"
 
+#include "toolkit/qvDevice.h"
+
 #include "render/ImageBuffer.h"
 #include "io/JpegMemory.h"
 #include "foundation/CommandIO.h"
@@ -89,6 +91,58 @@ void qvPicture::CreateDIB(int32_t w, int32_t h, int32_t bits) {
     pixels = static_cast<uint8_t*>(memory);
     width = w;
     height = h;
+}
+
+// A header for the picture's rows (from the top) as the drawing calls take them.
+static BITMAPINFO RowsHeader(int32_t w, int32_t h, int32_t bits) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = WORD(bits);
+    info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
+
+bool qvPicture::Draw(qvDevice& device, int32_t x, int32_t y, int32_t runWidth) const {
+    HDC dc = device.GetDC();
+    const int32_t w = GetWidth();
+    const int32_t h = GetHeight();
+    if (dc == nullptr || !HasPixels() || w <= 0 || h <= 0) return true;
+    const BITMAPINFO info = RowsHeader(w, h, BitCount());
+    const uint8_t* rows = PixelAddress(0, 0);
+    if (resourceNumber == 0) {
+        SetDIBitsToDevice(dc, x, y, DWORD(w), DWORD(h), 0, 0, 0, UINT(h), rows, &info, DIB_RGB_COLORS);
+        return true;
+    }
+    // A resource is tiled across the run; the device clips each copy.
+    const int64_t end = int64_t(x) + (runWidth > 0 ? runWidth : w);
+    for (int64_t p = x; p < end; p += w) {
+        if (p + w > end) p = end - w;
+        SetDIBitsToDevice(dc, int(p), y, DWORD(w), DWORD(h), 0, 0, 0, UINT(h), rows, &info, DIB_RGB_COLORS);
+    }
+    return true;
+}
+
+bool qvPicture::DrawInRect(qvDevice& device, const qvRect& source, const qvRect& destination) const {
+    HDC dc = device.GetDC();
+    if (dc == nullptr || !HasPixels()) return true;
+    RECT from;
+    RECT to;
+    source.ToWin32Rect(from);
+    destination.ToWin32Rect(to);
+    // Only the part of the source inside the picture is copied.
+    const int32_t left = std::max<int32_t>(from.left, 0);
+    const int32_t top = std::max<int32_t>(from.top, 0);
+    const int32_t right = std::min<int32_t>(from.right, GetWidth());
+    const int32_t bottom = std::min<int32_t>(from.bottom, GetHeight());
+    if (left >= right || top >= bottom) return true;
+    const BITMAPINFO info = RowsHeader(GetWidth(), GetHeight(), BitCount());
+    SetDIBitsToDevice(dc, to.left + (left - from.left), to.top + (top - from.top), DWORD(right - left),
+                      DWORD(bottom - top), left, top, 0, UINT(GetHeight()), PixelAddress(0, 0), &info,
+                      DIB_RGB_COLORS);
+    return true;
 }
 
 bool qvPicture::HasPixels() const { return resourceNumber != 0 ? !resource.rows.empty() : pixels != nullptr; }

@@ -9,6 +9,8 @@
 
 class CommandIO;
 class ImageBuffer;
+class qvDevice;
+class qvRect;
 
 /// The toolkit's bitmap: either a bitmap resource of the module (read-only, its own
 /// size) or pixels of its own, rows from the top, each padded to a multiple of 4 bytes,
@@ -48,6 +50,13 @@ public:
     /// Whether the picture holds pixels (its own or a resource's).
     bool HasPixels() const;
     int32_t RowBytes() const;
+    /// Draws the picture with its top left at x, y. A picture of its own is drawn once; a
+    /// resource picture side by side across [x, x + width) (0: one copy), the last copy
+    /// moved left to end at the run's end. True.
+    bool Draw(qvDevice& device, int32_t x, int32_t y, int32_t width) const;
+    /// The part inside the source rectangle, unscaled, with its top left on the
+    /// destination's top left. True.
+    bool DrawInRect(qvDevice& device, const qvRect& source, const qvRect& destination) const;
     /// The bitmap holding the picture's own pixels (a top-down DIB section), or null for
     /// a resource picture or an empty one. Drawing into it changes the pixels.
     HBITMAP GetBitmap() const { return dib; }

@@ -1,6 +1,7 @@
 #include "toolkit/qvToolTipWindow.h"
 
 #include "toolkit/qvColor.h"
+#include "toolkit/qvDevice.h"
 #include "toolkit/qvEvent.h"
 
 #include "platform/gdi/Gdi.h"
@@ -118,13 +119,13 @@ bool qvToolTipWindow::OnMouseUp(qvEvent&) {
 }
 
 bool qvToolTipWindow::Draw(qvEvent&) {
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(nativeWindow, &paint);
-    if (dc == nullptr) {
-        EndPaint(nativeWindow, &paint);
-        return false;
-    }
-    PaintInheritedBackground(dc);
+    // Drawn off screen and copied in one go, so that a tip that changes does not flicker.
+    qvPaintDevice paint(this);
+    if (paint.GetDC() == nullptr) return false;
+    qvOffscreenDevice offscreen(this);
+    HDC dc = offscreen.GetDC();
+    if (dc == nullptr) return false;
+    DrawInheritedBackground(offscreen);
     qvRect local;
     GetLocalBounds(local);
     HFONT font = CreateFontA(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
@@ -155,6 +156,6 @@ bool qvToolTipWindow::Draw(qvEvent&) {
     DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &textRect, DT_WORDBREAK | DT_VCENTER);
     SelectObject(dc, oldFont);
     DeleteObject(font);
-    EndPaint(nativeWindow, &paint);
+    offscreen.CopyTo(paint);
     return false;
 }

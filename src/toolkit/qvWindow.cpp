@@ -456,7 +456,8 @@ void qvWindow::Create() {
         AdjustWindowRectEx(&r, style, id != 0, exStyle);
         rect.Set(r.left, r.top, r.right, r.bottom);
     }
-    HMENU idAsMenu = reinterpret_cast<HMENU>(static_cast<intptr_t>(id));
+    // A control's child window carries its control id.
+    HMENU idAsMenu = reinterpret_cast<HMENU>(static_cast<intptr_t>(GetId()));
     if (!popup && !mdiChild && !toolTipKind) {
         nativeWindow = CreateWindowExA(0, className, title, style | WS_CHILD, frame.left, frame.top,
                                        frame.GetWidth(), frame.GetHeight(), parentHandle, idAsMenu, module, this);

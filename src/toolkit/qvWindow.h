@@ -199,7 +199,7 @@ protected:
     /// Fills the local bounds with the background colour and draws the background picture
     /// (at minus the background offset); without a picture, the inherited background.
     /// `drawInto` fills only with a colour of the window's own.
-    void PaintBackground(HDC dc, bool drawInto);
+    void PaintBackground(qvDevice& device, bool drawInto);
     /// `DrawInheritedBackground` on a device context.
     bool PaintInheritedBackground(HDC dc);
 
@@ -244,6 +244,8 @@ protected:
     HGDIOBJ backBufferBitmap = nullptr;
     HGDIOBJ displacedBitmap = nullptr;
     void* backBufferBits = nullptr;
+    int32_t backBufferWidth = 0;   ///< the size the back buffer's bitmap was made with
+    int32_t backBufferHeight = 0;
 
 private:
     void DestroyToolTipWindow();

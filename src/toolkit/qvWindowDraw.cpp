@@ -1,6 +1,8 @@
 #include "toolkit/qvWindow.h"
 
 #include "toolkit/qvColor.h"
+#include "toolkit/qvDevice.h"
+#include "toolkit/qvDrawingItem.h"
 #include "toolkit/qvEvent.h"
 #include "toolkit/qvPicture.h"
 
@@ -41,35 +43,34 @@ void DrawPictureAt(HDC dc, const qvPicture& picture, int32_t x, int32_t y) {
 
 int32_t MeasureLabelWidth(qvWindow* control, const char* text, bool small) {
     if (text == nullptr || text[0] == '\0') return 0;
-    HWND window = control != nullptr ? control->GetNativeHandle() : nullptr;
-    HDC dc = GetDC(window);
-    if (dc == nullptr) return 0;
-    HFONT font = CreateFontA(small ? -11 : -14, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
-                             CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, 0, "Arial");
-    HGDIOBJ old = SelectObject(dc, font);
-    SIZE size;
-    if (!GetTextExtentPoint32A(dc, text, static_cast<int>(std::strlen(text)), &size)) size.cx = 0;
-    SelectObject(dc, old);
-    DeleteObject(font);
-    ReleaseDC(window, dc);
-    return size.cx;
+    qvDevice device(control, true);
+    qvFont font(small ? 0 : 2);
+    font.Select(device);
+    return device.MeasureTextWidth(text);
 }
 
-void qvWindow::PaintBackground(HDC dc, bool drawInto) {
+void qvWindow::PaintBackground(qvDevice& device, bool drawInto) {
     qvRect local;
     GetLocalBounds(local);
     if (backgroundPicture != nullptr && backgroundPicture->HasPixels()) {
         if (backgroundColor != nullptr)
-            FillWithColor(dc, local, *backgroundColor);
+            FillWithColor(device.GetDC(), local, *backgroundColor);
         else if (!drawInto)
-            FillWithColor(dc, local, qvColor(1));
-        DrawPictureAt(dc, *backgroundPicture, -backgroundOffsetX, -backgroundOffsetY);
+            FillWithColor(device.GetDC(), local, qvColor(1));
+        backgroundPicture->Draw(device, -backgroundOffsetX, -backgroundOffsetY, 0);
         return;
     }
-    PaintInheritedBackground(dc);
+    DrawInheritedBackground(device);
 }
 
 bool qvWindow::PaintInheritedBackground(HDC dc) {
+    qvDevice device(dc);
+    return DrawInheritedBackground(device);
+}
+
+bool qvWindow::DrawInheritedBackground(qvDevice& device) {
+    HDC dc = device.GetDC();
+    if (dc == nullptr) return false;
     qvWindow* top = GetTopWindow();
     qvWindow* pictured = nullptr;
     for (qvWindow* a = parent; a != nullptr; a = a->parent) {
@@ -84,8 +85,8 @@ bool qvWindow::PaintInheritedBackground(HDC dc) {
     if (this == top || pictured == nullptr) {
         FillWithColor(dc, local, backgroundColor != nullptr ? *backgroundColor : qvColor(1));
         if (backgroundPicture != nullptr && backgroundPicture->HasPixels())
-            DrawPictureAt(dc, *backgroundPicture, backgroundOffsetX,
-                          local.bottom + backgroundOffsetY - backgroundPicture->GetHeight());
+            backgroundPicture->Draw(device, backgroundOffsetX,
+                                    local.bottom + backgroundOffsetY - backgroundPicture->GetHeight(), 0);
         return false;
     }
     // Windowless children look transparent over an ancestor's picture.
@@ -93,48 +94,22 @@ bool qvWindow::PaintInheritedBackground(HDC dc) {
     qvRect ownBounds;
     pictured->GetBoundsInTopWindow(ancestorBounds, false);
     GetBoundsInTopWindow(ownBounds, false);
-    DrawPictureAt(dc, *pictured->backgroundPicture, ancestorBounds.left - ownBounds.left,
-                  ancestorBounds.top - ownBounds.top);
+    pictured->backgroundPicture->Draw(device, ancestorBounds.left - ownBounds.left,
+                                      ancestorBounds.top - ownBounds.top, 0);
     return true;
 }
 
 bool qvWindow::Draw(qvEvent&) {
-    qvWindow* top = GetTopWindow();
-    if (windowless) {
-        // Windowless windows draw into their top window's context at their place in it.
-        HDC dc = top != nullptr ? top->drawingContext : nullptr;
-        const bool borrowed = dc == nullptr;
-        if (borrowed) dc = GetDC(GetNativeHandle());
-        if (dc == nullptr) return false;
-        qvRect bounds;
-        GetBoundsInTopWindow(bounds, top == nullptr || !top->usesBackBuffer);
-        const int saved = SaveDC(dc);
-        POINT old;
-        SetViewportOrgEx(dc, bounds.left, bounds.top, &old);
-        IntersectClipRect(dc, 0, 0, bounds.GetWidth(), bounds.GetHeight());
-        PaintBackground(dc, false);
-        RestoreDC(dc, saved);
-        if (borrowed) ReleaseDC(GetNativeHandle(), dc);
-        return false;
-    }
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(nativeWindow, &paint);
-    if (dc != nullptr) PaintBackground(dc, false);
-    EndPaint(nativeWindow, &paint);
+    qvPaintDevice device(this);
+    if (device.GetDC() != nullptr) PaintBackground(device, false);
     return false;
 }
 
 bool qvWindow::DrawInto(HDC target) {
     if (target == nullptr) return false;
-    PaintBackground(target, true);
+    qvDevice device(target);
+    PaintBackground(device, true);
     return false;
-}
-
-bool qvWindow::DrawInheritedBackground(qvDevice&) {
-    HDC dc = GetDC(GetNativeHandle());
-    const bool drawn = dc != nullptr && PaintInheritedBackground(dc);
-    if (dc != nullptr) ReleaseDC(GetNativeHandle(), dc);
-    return drawn;
 }
 
 void qvWindow::SetDrawingContext(HDC context, bool owned) {
@@ -157,6 +132,8 @@ void qvWindow::SetDrawingContext(HDC context, bool owned) {
     ReleaseDC(nullptr, screen);
     if (bitmap == nullptr) return;
     top->backBufferBitmap = bitmap;
+    top->backBufferWidth = local.GetWidth();
+    top->backBufferHeight = local.GetHeight();
     top->displacedBitmap = SelectObject(context, bitmap);
 }
 
@@ -165,6 +142,7 @@ void qvWindow::ReleaseDrawingContext() {
     if (backBufferBitmap != nullptr) DeleteObject(backBufferBitmap);
     backBufferBitmap = displacedBitmap = nullptr;
     backBufferBits = nullptr;
+    backBufferWidth = backBufferHeight = 0;
     if (ownsDrawingContext && drawingContext != nullptr) DeleteDC(drawingContext);
     drawingContext = nullptr;
 }
@@ -174,17 +152,23 @@ const uint8_t* qvWindow::GetBackBufferPixels() {
     GetLocalBounds(local);
     ResizePixelBuffer(local.GetWidth(), local.GetHeight());
     if (backBufferBits == nullptr || pixelBuffer.empty()) return pixelBuffer.empty() ? nullptr : pixelBuffer.data();
+    // The bitmap keeps the size it was made with: a window that has grown since shows
+    // black beyond it, and no row or column past the bitmap is read.
+    const int32_t rows = std::min(pixelHeight, backBufferHeight);
+    const int32_t columns = std::min(pixelWidth, backBufferWidth);
     // The bitmap's 24-bit rows are padded to 4 bytes and stored from the bottom.
-    const size_t rowBytes = (static_cast<size_t>(pixelWidth) * 3u + 3u) & ~size_t(3);
+    const size_t rowBytes = (static_cast<size_t>(backBufferWidth) * 3u + 3u) & ~size_t(3);
     const auto* bits = static_cast<const uint8_t*>(backBufferBits);
+    std::fill(pixelBuffer.begin(), pixelBuffer.end(), uint8_t(0));
     for (int32_t y = 0; y < pixelHeight; ++y) {
-        const uint8_t* in = bits + rowBytes * static_cast<size_t>(pixelHeight - 1 - y);
         uint8_t* out = pixelBuffer.data() + static_cast<size_t>(y) * static_cast<size_t>(pixelWidth) * 4u;
-        for (int32_t x = 0; x < pixelWidth; ++x) {
+        for (int32_t x = 0; x < pixelWidth; ++x) out[x * 4 + 3] = 255;
+        if (y >= rows) continue;
+        const uint8_t* in = bits + rowBytes * static_cast<size_t>(backBufferHeight - 1 - y);
+        for (int32_t x = 0; x < columns; ++x) {
             out[x * 4 + 0] = in[x * 3 + 0];
             out[x * 4 + 1] = in[x * 3 + 1];
             out[x * 4 + 2] = in[x * 3 + 2];
-            out[x * 4 + 3] = 255;
         }
     }
     return pixelBuffer.data();

@@ -2,6 +2,8 @@
 
 #include "support/SceneTextStream.h"
 
+#include "foundation/AttentionMessage.h"
+
 #include "platform/UIServices.h"
 
 #include <gtest/gtest.h>
@@ -217,6 +219,60 @@ TEST(qvFrameDocking, DamagedLayoutsReadFromFilesAreRefused) {
         Read("Name \"Bad\"\n" + c.root + "end qvFrameTree\n", tree);
         EXPECT_EQ(receiver.count, c.accepted ? 1 : 0);
         EXPECT_EQ(ui.Messages().size(), c.accepted ? 0u : 1u);
+    }
+    ui.Reset();
+}
+
+TEST(qvFrameDocking, DeeplyNestedLayoutsAreRefusedWhileRead) {
+    // Far deeper than any layout: reading must neither build the chain nor run out of
+    // stack when the tree goes.
+    constexpr int kLevels = 20000;
+    std::string text = "Name \"Deep\"\n";
+    for (int i = 0; i < kLevels; ++i) text += "begin qvFrameTreeNode\nSplitDirection 1\n";
+    for (int i = 0; i < kLevels; ++i) text += "end qvFrameTreeNode\n";
+    text += "end qvFrameTree\n";
+    HeadlessUIServices& ui = DefaultHeadlessUIServices();
+    ui.Reset();
+    Receiver receiver;
+    {
+        qvFrameTree tree(&receiver);
+        tolbtest::TextStream in(text);
+        in.PushObject(&tree);
+        for (int step = 0; step < 4 * kLevels && in.StackDepth() > 0 && in.HasInput(); ++step)
+            (void)in.ProcessNextCommand();
+        int depth = 0;
+        for (const qvFrameTreeNode* n = tree.root.get(); n != nullptr; n = n->first.get()) ++depth;
+        EXPECT_LE(depth, qvFrameTree::kMaxDepth + 1);
+    }
+    EXPECT_EQ(receiver.count, 0);
+    ui.Reset();
+}
+
+TEST(qvFrameDocking, LayoutMessagesAreAttentionMessages) {
+    const std::string bad = "Name \"Bad\"\n" + Node(0, "4 4 904 604", 0, Node(0, "4 4 304 604", 0, "")) +
+                            "end qvFrameTree\n";
+    HeadlessUIServices& ui = DefaultHeadlessUIServices();
+    struct Case {
+        const char* name;
+        bool suppressed;
+        bool busy;
+        size_t shown;
+    };
+    const Case cases[] = {{"shown", false, false, 1}, {"suppressed", true, false, 0}, {"busy", false, true, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.Reset();
+        SetAlertsSuppressed(c.suppressed);
+        SetAlertBusy(c.busy);
+        Receiver receiver;
+        qvFrameTree tree(&receiver);
+        Read(bad, tree);
+        SetAlertsSuppressed(false);
+        SetAlertBusy(false);
+        ASSERT_EQ(ui.Messages().size(), c.shown);
+        if (c.shown != 0) {
+            EXPECT_EQ(ui.Messages()[0].caption, kAttentionCaption);
+        }
     }
     ui.Reset();
 }

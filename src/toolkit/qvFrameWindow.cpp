@@ -1,0 +1,318 @@
+#include "toolkit/qvFrameWindow.h"
+
+#include "toolkit/qvColor.h"
+#include "toolkit/qvDevice.h"
+#include "toolkit/qvDrawingItem.h"
+#include "toolkit/qvEvent.h"
+#include "toolkit/qvFrame.h"
+#include "toolkit/qvFrameTree.h"
+#include "toolkit/qvPicture.h"
+
+#include "foundation/AttentionMessage.h"
+#include "foundation/Failure.h"
+
+#include <algorithm>
+
+static const qvColor kFrameWindowColor(0x3030, 0x3030, 0x3030, 0);
+static const qvColor kHolderBorderColor(0x2A2A, 0x2A2A, 0x2A2A, 0);
+static const qvColor kEdgeHighlightColor(0xF0F0, 0xA0A0, 0x2020, 0);
+static constexpr const char* kNoRoomMessage = "\rThere is not enough room to split this frame here.";
+
+// Bar heights shared by every frame window: the bottom bar is 16 pixels until a frame
+// window has loaded its picture.
+static int32_t bottomBarHeight = 16;
+static int32_t topBarHeight = 0;
+
+int32_t qvFrameWindow::BottomBarHeight() { return bottomBarHeight; }
+int32_t qvFrameWindow::TopBarHeight() { return topBarHeight; }
+
+// A picture stretched over a rectangle of the device.
+static void StretchPicture(qvDevice& device, const qvPicture& picture, const qvRect& rect) {
+    if (!picture.HasPixels() || device.GetDC() == nullptr) return;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = picture.GetWidth();
+    info.bmiHeader.biHeight = -picture.GetHeight();
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = WORD(picture.BitCount());
+    info.bmiHeader.biCompression = BI_RGB;
+    StretchDIBits(device.GetDC(), rect.left, rect.top, rect.GetWidth(), rect.GetHeight(), 0, 0, picture.GetWidth(),
+                  picture.GetHeight(), picture.PixelAddress(0, 0), &info, DIB_RGB_COLORS, SRCCOPY);
+}
+
+// ---- qvFrameHolderWindow --------------------------------------------------------------------
+
+qvFrameHolderWindow::qvFrameHolderWindow(const qvRect& rect, qvFrameWindow* window)
+    : qvPanel(rect, window, "Frame Holder", kFrameHolderNumber), frameWindow(window) {
+    SetBackgroundColor(kHolderBorderColor, false);
+}
+
+bool qvFrameHolderWindow::Draw(qvEvent&) {
+    qvPaintDevice device(this);
+    if (device.GetDC() == nullptr) return true;
+    qvRect local;
+    GetLocalBounds(local);
+    const int32_t W = local.GetWidth();
+    const int32_t H = local.GetHeight();
+    const qvBrush border(kHolderBorderColor);
+    const qvBrush highlight(kEdgeHighlightColor);
+    const int32_t zone = frameWindow != nullptr ? frameWindow->EdgeZone() : 0;
+    device.FillRect(qvRect(0, 0, kMargin, H), zone == 2 ? highlight : border);
+    device.FillRect(qvRect(W - kMargin, 0, W, H), zone == 3 ? highlight : border);
+    device.FillRect(qvRect(0, 0, W, kMargin), zone == 4 ? highlight : border);
+    device.FillRect(qvRect(0, H - kMargin, W, H), zone == 5 ? highlight : border);
+    return true;
+}
+
+// ---- qvFrameWindow --------------------------------------------------------------------------
+
+qvFrameWindow::qvFrameWindow(const qvRect& rect, qvWindow* parentWindow, const char* title, bool topBar,
+                             const qvFrameTree* workspace)
+    : qvWindow(rect, parentWindow, title, true, parentWindow == nullptr, false, false, true), showTopBar(topBar) {
+    Create();
+    SetBackgroundColor(kFrameWindowColor, false);
+    bottomBarPicture = std::make_unique<qvPicture>(kBottomBarPicture);
+    secondBottomPicture = std::make_unique<qvPicture>(kSecondBottomPicture);
+    topBarPicture = std::make_unique<qvPicture>(kTopBarPicture);
+    if (!bottomBarPicture->HasPixels() || !secondBottomPicture->HasPixels() || !topBarPicture->HasPixels())
+        RaiseFailure();
+    bottomBarHeight = bottomBarPicture->GetHeight();
+    topBarHeight = showTopBar ? topBarPicture->GetHeight() : 0;
+    qvRect local;
+    GetLocalBounds(local);
+    layoutArea = std::make_unique<qvFrameHolderWindow>(local, this);
+    layoutArea->Show();
+    edgeZone = 0;
+    if (workspace != nullptr && workspace->root != nullptr) {
+        layout = std::make_unique<qvFrameTree>(*workspace, 1.0, 1.0, workspace->root->frameRect);
+        layout->SetFrameHolder(layoutArea.get());
+    } else {
+        ResetLayout();
+    }
+    qvEvent size;
+    OnSize(size);
+}
+
+qvFrameWindow::~qvFrameWindow() {
+    // Frames hand their panels back to the layout area, which goes last.
+    layout.reset();
+    layoutArea.reset();
+}
+
+void qvFrameWindow::ResetLayout() {
+    layout = std::make_unique<qvFrameTree>();
+    layout->SetFrameHolder(layoutArea.get());
+    qvRect area;
+    layoutArea->GetLocalBounds(area);
+    area.Inset(qvFrameHolderWindow::kMargin, qvFrameHolderWindow::kMargin);
+    auto* node = new qvFrameTreeNode(new qvFrame(area, layoutArea.get()));
+    layout->InsertPanelAtEdge(0, node, nullptr, 0.0);
+}
+
+void qvFrameWindow::ApplyWorkspace(const qvFrameTree& tree) {
+    if (tree.root == nullptr) return;
+    qvRect area;
+    layoutArea->GetLocalBounds(area);
+    area.Inset(qvFrameHolderWindow::kMargin, qvFrameHolderWindow::kMargin);
+    const qvRect s = tree.root->frameRect;
+    if (s.GetWidth() <= 0 || s.GetHeight() <= 0) return;
+    // The old frames go before the new ones take the panels.
+    layout.reset();
+    layout = std::make_unique<qvFrameTree>(tree, double(area.GetWidth()) / s.GetWidth(),
+                                           double(area.GetHeight()) / s.GetHeight(), area);
+    layout->SetFrameHolder(layoutArea.get());
+    layout->BuildFrames(layoutArea.get(), panelSource);
+    RedrawAllFrames();
+    RequestRedraw();
+}
+
+qvRect qvFrameWindow::GetLayoutRect() const {
+    if (layout == nullptr || layout->root == nullptr) return qvRect(0, 0, 1, 1);
+    return layout->root->CurrentRect();
+}
+
+bool qvFrameWindow::ContainsPanel(const qvPanel* panel, bool* outSelected) const {
+    return layout != nullptr && layout->ContainsPanel(panel, outSelected);
+}
+
+void qvFrameWindow::SelectPanel(qvPanel* panel) {
+    if (layout != nullptr) layout->SelectPanel(panel);
+}
+
+qvFrameTreeNode* qvFrameWindow::FindNodeAt(const qvPoint& point) const {
+    return layout != nullptr ? layout->FindNodeAt(point) : nullptr;
+}
+
+void qvFrameWindow::RemovePanel(qvPanel* panel) {
+    if (layout == nullptr) return;
+    layout->RemovePanel(panel);
+    Refresh();
+    RedrawAllFrames();
+}
+
+void qvFrameWindow::OpenPanel(qvPanel* panel) {
+    if (layout == nullptr || panel == nullptr) return;
+    const qvRect o = GetLayoutRect();
+    const auto& f = panel->locationFractions;
+    const qvRect rect(int32_t(o.left + o.GetWidth() * f[0]), int32_t(o.top + o.GetHeight() * f[1]),
+                      int32_t(o.left + o.GetWidth() * f[2]), int32_t(o.top + o.GetHeight() * f[3]));
+    layout->PlacePanelByRect(panel, rect, layoutArea.get());
+    Refresh();
+    RedrawAllFrames();
+}
+
+void qvFrameWindow::RemoveEmptyFrames() {
+    if (layout == nullptr) return;
+    layout->RemoveEmptyFrames();
+    RedrawAllFrames();
+}
+
+void qvFrameWindow::DistributeRects() {
+    if (layout != nullptr) layout->DistributeRects();
+}
+
+void qvFrameWindow::DistributeChangedRects() {
+    if (layout != nullptr) layout->DistributeChangedRects();
+}
+
+void qvFrameWindow::RedrawChangedFrames() {
+    RequestRedraw();
+    if (layout != nullptr) layout->RedrawChangedFrames(true);
+}
+
+void qvFrameWindow::RedrawAllFrames() {
+    if (layout != nullptr) layout->RedrawFrames(true);
+}
+
+void qvFrameWindow::CollectSplitLines(const qvPoint& point, std::vector<qvFrameTreeNode*>& list) const {
+    if (layout != nullptr) layout->CollectSplitLines(point, list);
+}
+
+void qvFrameWindow::CollectEdgeNodes(const qvPoint& point, std::vector<qvFrameTreeNode*>& list) const {
+    if (layout != nullptr) layout->CollectEdgeNodes(point, list);
+}
+
+bool qvFrameWindow::IsOnLayoutBorder(const qvPoint& point) const {
+    qvRect area;
+    layoutArea->GetLocalBounds(area);
+    constexpr int32_t kGrab = qvFrame::kBorder + qvFrameHolderWindow::kMargin;
+    return !(point.x >= kGrab && point.x < area.GetWidth() - kGrab && point.y >= kGrab &&
+             point.y < area.GetHeight() - kGrab);
+}
+
+void qvFrameWindow::TrackTornTab(qvFrame*, int32_t, const qvPoint& point) {
+    qvRect area;
+    layoutArea->GetLocalBounds(area);
+    const int32_t W = area.GetWidth();
+    const int32_t H = area.GetHeight();
+    constexpr int32_t m = qvFrameHolderWindow::kMargin;
+    const int32_t before = edgeZone;
+    if (point.x < m)
+        edgeZone = 2;
+    else if (point.x > W - m - 1)
+        edgeZone = 3;
+    else if (point.y < m)
+        edgeZone = 4;
+    else if (point.y > H - m - 1)
+        edgeZone = 5;
+    else
+        edgeZone = 0;
+    if (before != 0 || edgeZone != 0) layoutArea->Refresh();
+    if (layout != nullptr)
+        layout->ForEachFrame([&](qvFrameTreeNode& node) { node.frame->UpdateDropHighlight(point); });
+}
+
+void qvFrameWindow::MinimumSize(const qvPanel* panel, int32_t& outWidth, int32_t& outHeight) {
+    outWidth = outHeight = 0;
+    if (panel == nullptr || panel->Child() == nullptr) return;
+    outWidth = panel->Child()->GetMinContentWidth();
+    outHeight = panel->Child()->GetMinContentHeight();
+}
+
+void qvFrameWindow::DropTornTab(qvFrame* frame, int32_t tab, const qvPoint& point) {
+    if (layout == nullptr || frame == nullptr) return;
+    if (edgeZone != 0) {
+        const int32_t W = this->frame.GetWidth();
+        const int32_t H = this->frame.GetHeight();
+        const bool across = edgeZone == 2 || edgeZone == 3;
+        if ((across && W <= 2 * qvFrameTree::kMinFrameWidth) || (!across && H <= 2 * qvFrameTree::kMinFrameHeight)) {
+            ShowAttentionMessage(kNoRoomMessage);
+        } else if (qvPanel* panel = frame->GetPanel(tab)) {
+            int32_t m = 0;
+            int32_t n = 0;
+            MinimumSize(panel, m, n);
+            const qvRect o = GetLayoutRect();
+            const double widthFraction = m >= 1 && 2 * (m + 8) < o.GetWidth() ? double(m + 8) / o.GetWidth() : 0.5;
+            const double heightFraction =
+                n >= 1 && 2 * (n + 20) < o.GetHeight() ? double(n + 16 + 4) / o.GetHeight() : 0.5;
+            frame->RemovePanelAt(tab);
+            const int32_t edge = edgeZone == 2   ? qvFrameTree::kLeftEdge
+                                 : edgeZone == 3 ? qvFrameTree::kRightEdge
+                                 : edgeZone == 4 ? qvFrameTree::kTopEdge
+                                                 : qvFrameTree::kBottomEdge;
+            layout->InsertPanelAtEdge(edge, layout->root.get(), panel, across ? widthFraction : heightFraction);
+        }
+        edgeZone = 0;
+        layoutArea->Refresh();
+        RequestRedraw();
+    } else {
+        layout->DropTabOnFrame(frame, tab, point);
+    }
+    while (layout->RemoveEmptyFrames()) {
+    }
+    RedrawAllFrames();
+    RequestRedraw();
+}
+
+bool qvFrameWindow::OnSize(qvEvent&) {
+    if (layoutArea == nullptr) return true;
+    RECT client;
+    if (GetClientRect(GetNativeHandle(), &client)) StoreFrame(qvRect(frame.left, frame.top, frame.left + client.right,
+                                                                      frame.top + client.bottom));
+    qvRect local;
+    GetLocalBounds(local);
+    const int32_t W = local.GetWidth();
+    const int32_t H = local.GetHeight();
+    qvRect area;
+    area.SetFromOriginSize(0, topBarHeight, W, std::max(0, H - topBarHeight - bottomBarHeight));
+    layoutArea->SetFrameAndLayout(area, true);
+    qvRect inner(0, 0, area.GetWidth(), area.GetHeight());
+    inner.Inset(qvFrameHolderWindow::kMargin, qvFrameHolderWindow::kMargin);
+    if (layout != nullptr && layout->root != nullptr) {
+        const qvRect old = layout->root->CurrentRect();
+        layout->root->FitToRect(inner, old, inner);
+        layout->DistributeRects();
+    }
+    RequestRedraw();
+    return true;
+}
+
+bool qvFrameWindow::Draw(qvEvent& event) {
+    if (layout != nullptr) layout->DestroyRetiredFrames();
+    qvPaintDevice device(this);
+    if (device.GetDC() == nullptr) return false;
+    qvRect local;
+    GetLocalBounds(local);
+    PaintBackground(device, false);
+    // The bars' pictures are stretched across the window.
+    if (topBarHeight > 0) StretchPicture(device, *topBarPicture, qvRect(0, 0, local.GetWidth(), topBarHeight));
+    StretchPicture(device, *bottomBarPicture,
+                   qvRect(0, local.GetHeight() - bottomBarHeight, local.GetWidth(), local.GetHeight()));
+    (void)event;
+    return false;
+}
+
+bool qvFrameWindow::OnMouseUp(qvEvent&) {
+    RequestRedraw();
+    return true;
+}
+
+bool qvFrameWindow::HandleEvent(qvEvent& event) {
+    if (event.value == -12345) return false;
+    if (event.id != kWorkspaceMenuId) return false;
+    const int32_t v = event.value;
+    if (v >= 300 && workspaceSource) {
+        if (const qvFrameTree* tree = workspaceSource(v)) ApplyWorkspace(*tree);
+    }
+    return true;
+}
