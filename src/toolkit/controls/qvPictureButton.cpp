@@ -134,3 +134,88 @@ bool qvPictureButton::OnDoubleClick(qvEvent& event) {
     if (userValue != 0) NotifyParent(kDoubleClickValue, qvEvent::kOther);
     return false;
 }
+
+// ---- Three-state picture button ---------------------------------------------------------
+
+qvTriPictureButton::qvTriPictureButton(const qvRect& frame, qvWindow* parent, int32_t id)
+    : qvDragCtl(frame, parent, "", id, 0) {
+    Create();
+}
+
+void qvTriPictureButton::Init() {
+    qvDragCtl::Init();
+    kind = 3;
+    state = 0;
+    for (int32_t i = 0; i < 4; ++i) {
+        numbers[i] = 0;
+        pictures[i] = nullptr;
+    }
+}
+
+void qvTriPictureButton::SetPicture(int32_t slot, int32_t number) {
+    if (numbers[slot] == number) return;
+    ReleaseStatePicture(slot);
+    numbers[slot] = number;
+    pictures[slot] = number != 0 ? GetSharedPicture(number) : nullptr;
+    Redraw();
+}
+
+void qvTriPictureButton::SetButtonKind(int32_t newKind) {
+    kind = newKind;
+    Redraw();
+}
+
+void qvTriPictureButton::SetState(int32_t newState) {
+    state = newState;
+    Redraw();
+}
+
+void qvTriPictureButton::AdvanceState() {
+    if (state >= 0 && state <= 2) state = (state + 1) % 3;
+    Redraw();
+}
+
+qvPicture* qvTriPictureButton::StatePicture() const {
+    qvPicture* chosen = nullptr;
+    if (IsDisabled())
+        chosen = pictures[kDisabledSlot];
+    else if (state == 1)
+        chosen = pictures[kStateOne];
+    else if (state == 2)
+        chosen = pictures[kStateTwo];
+    else
+        chosen = pictures[kStateZero];
+    return chosen != nullptr ? chosen : pictures[kStateZero];
+}
+
+bool qvTriPictureButton::Draw(qvEvent&) {
+    ControlCanvas canvas(*this);
+    HDC dc = canvas.Context();
+    if (dc == nullptr) return true;
+    PaintInheritedBackground(dc);
+    const qvPicture* picture = StatePicture();
+    if (picture != nullptr && picture->HasPixels()) DrawPictureAt(dc, *picture, 0, 0);
+    return true;
+}
+
+bool qvTriPictureButton::OnMouseDown(qvEvent& event) {
+    if (IsDisabled()) return true;
+    qvDragCtl::OnMouseDown(event);
+    if (notifyOnPress) {
+        if (GetAuxFlag()) NotifyParent(kBeforeChangeValue, qvEvent::kOther);
+        NotifyParent(kClick, qvEvent::kOther);
+    }
+    return false;
+}
+
+bool qvTriPictureButton::OnMouseUp(qvEvent& event) {
+    const bool wasSuppressed = suppressClick;
+    SetSuppressClick(true);
+    qvDragCtl::OnMouseUp(event);
+    SetSuppressClick(wasSuppressed);
+    if (!notifyOnPress) {
+        if (GetAuxFlag()) NotifyParent(kBeforeChangeValue, qvEvent::kOther);
+        NotifyParent(kClick, qvEvent::kOther);
+    }
+    return false;
+}

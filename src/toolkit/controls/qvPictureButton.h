@@ -71,3 +71,43 @@ protected:
 private:
     void SetPicture(int32_t slot, int32_t number);
 };
+
+/// A picture button with three states (0, 1, 2) and a disabled picture, drawn uncentred at
+/// its top left. A click reports 0 wherever the pointer is released; the owner changes the
+/// state (`AdvanceState`, `SetState`).
+class qvTriPictureButton : public qvDragCtl {
+public:
+    qvTriPictureButton(const qvRect& frame, qvWindow* parent, int32_t id);
+
+    bool Draw(qvEvent& event) override;
+    bool OnMouseDown(qvEvent& event) override;
+    bool OnMouseUp(qvEvent& event) override;
+    void Init() override;
+
+    virtual void SetButtonKind(int32_t newKind);
+    virtual int32_t GetButtonKind() const { return kind; }
+    virtual void SetState(int32_t newState);
+    virtual int32_t GetState() const { return state; }
+    virtual void SetNormalPicture(int32_t number) { SetPicture(kStateZero, number); }
+    virtual void SetDisabledPicture(int32_t number) { SetPicture(kDisabledSlot, number); }
+    virtual void SetStateOnePicture(int32_t number) { SetPicture(kStateOne, number); }
+    virtual void SetStateTwoPicture(int32_t number) { SetPicture(kStateTwo, number); }
+    virtual qvPicture* StateOnePicture() const { return pictures[kStateOne]; }
+    virtual qvPicture* StateTwoPicture() const { return pictures[kStateTwo]; }
+    virtual qvPicture* NormalPicture() const { return pictures[kStateZero]; }
+    virtual qvPicture* DisabledPicture() const { return pictures[kDisabledSlot]; }
+    virtual void ReleaseStatePicture(int32_t) {}
+    /// 0 -> 1 -> 2 -> 0; any other state is kept. Redraws in every case.
+    void AdvanceState();
+    /// The picture shown now, or null.
+    qvPicture* StatePicture() const;
+
+private:
+    enum Slot : int32_t { kStateOne = 0, kStateTwo = 1, kStateZero = 2, kDisabledSlot = 3 };
+    void SetPicture(int32_t slot, int32_t number);
+
+    int32_t kind = 3;
+    int32_t state = 0;
+    int32_t numbers[4] = {};
+    qvPicture* pictures[4] = {};
+};

@@ -124,6 +124,27 @@ TEST_F(Buttons, PictureChoiceFollowsTheState) {
     EXPECT_EQ(button.StatePictureSlot(), qvPictureButton::kDisabled);
 }
 
+TEST_F(Buttons, TriPictureButtonReportsAnyReleaseAndCyclesItsState) {
+    qvTriPictureButton button(qvRect(10, 10, 30, 30), top.get(), 85);
+    PumpAll();
+    Press(button, 5, 5);
+    MoveTo(button, 300, 300);
+    Release(button, 300, 300);
+    EXPECT_EQ(Values(), (std::vector<int32_t>{0}));
+    EXPECT_EQ(button.GetState(), 0);
+    std::vector<int32_t> states;
+    for (int i = 0; i < 4; ++i) {
+        button.AdvanceState();
+        states.push_back(button.GetState());
+    }
+    EXPECT_EQ(states, (std::vector<int32_t>{1, 2, 0, 1}));
+    button.SetState(7);
+    button.AdvanceState();
+    EXPECT_EQ(button.GetState(), 7);
+    button.SetNormalPicture(1087);
+    EXPECT_EQ(button.StatePicture(), button.NormalPicture());  // state 7 falls back to normal
+}
+
 // A drop target that accepts what it is given and logs the calls.
 struct Target : qvControl {
     Target(qvWindow* parent, const qvRect& frame, bool accepts)
