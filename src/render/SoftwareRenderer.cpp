@@ -116,12 +116,21 @@ int SoftwareRenderScene(RenderTarget& target, SceneX& scene, const ViewRenderSta
     int result = PrepareVisibleObjects(scene, state, false, shader);
     if (result == 0 && ReportProgress(0, 0) != 0) result = -1;
 
+    // The lights keep their world matrices for the frame's shading, however it ends.
+    struct FrameLights {
+        std::vector<LightX*> lights;
+        ~FrameLights() {
+            for (LightX* light : lights) light->EndFrame();
+        }
+    } frameLights;
     std::vector<std::unique_ptr<ShadowMap>> maps;
     // Declared after the maps, so the lights let go of them before they are freed.
     std::vector<AttachedShadowImage> attached;
     for (int32_t i = 0; result == 0 && i < scene.LightCount(); ++i) {
-        auto* light = dynamic_cast<LightX*>(scene.GetLight(i));
+        Light* member = scene.GetLight(i);
+        LightX* light = member != nullptr ? member->AsLightX() : nullptr;
         if (light == nullptr || !light->IsVisibleWithParents()) continue;
+        frameLights.lights.push_back(light);
         light->UpdateLightDirection();
         light->SetShadowImage(nullptr);
         if (!ShadowSettings().rayTraceShadows && state.renderShadows && light->CastsShadow()) {

@@ -150,7 +150,7 @@ double LightX::ConeFactorAt(const Point3& lightPosition, const Point3& point) co
 float LightX::IntensityAt(const Point3& point, const Point3& normal) {
     // Ambient light has no direction; the shading adds it on its own.
     if (lightType == LightType::Ambient) return 0.0f;
-    const Point3 lightPosition = GetWorldMatrix().Translation();
+    const Point3 lightPosition = FrameWorldMatrix().Translation();
     double f = FalloffAt(lightPosition, point);
     if (!(f > 0.0)) return 0.0f;
     Point3 toLight;
@@ -173,7 +173,7 @@ FloatColor& LightX::ContributionAt(FloatColor& out, const Point3& viewer, const 
                                    const Point3& normal, double exponent, const FloatColor* colour) {
     out = {0.0f, 0.0f, 0.0f, 0.0f};
     if (lightType == LightType::Ambient) return out;
-    const Point3 lightPosition = GetWorldMatrix().Translation();
+    const Point3 lightPosition = FrameWorldMatrix().Translation();
     double f = FalloffAt(lightPosition, point);
     if (!(f > 0.0)) return out;
     Point3 toViewer;
@@ -262,7 +262,7 @@ float LightX::LightFactorAt(const Point3& point, const Point3& normal) {
         // A surface turned away from the light gets none of it, whatever the image holds
         // (its depth may lie in front of a thin caster's midpoint).
         Point3 toLight = lightDirection;
-        if (lightType != LightType::Directional) NormalizePoint3(toLight, GetWorldMatrix().Translation() - point);
+        if (lightType != LightType::Directional) NormalizePoint3(toLight, FrameWorldMatrix().Translation() - point);
         if (Dot(toLight, normal) <= 0.0) return static_cast<float>(shadowed);
 
         const Matrix4& toImage = shadowImage->GetLightMatrix();
@@ -317,7 +317,7 @@ float LightX::LightFactorAt(const Point3& point, const Point3& normal) {
     const int32_t samples = ShadowSampleCount(shadowSoftness, settings.shadowRayCount);
     const Point3Array& table = ShadowSampleTable(samples);
     // A copy: the scene walk below may recompute other nodes' matrices.
-    const Matrix4 world = GetWorldMatrix();
+    const Matrix4 world = FrameWorldMatrix();
     const Point3 lightPosition = world.Translation();
 
     double sum = 0.0;

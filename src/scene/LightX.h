@@ -114,6 +114,7 @@ public:
                                const Point3& normal, double exponent,
                                const FloatColor* colour = nullptr) override;
     LightType GetLightType() const override { return lightType; }
+    LightX* AsLightX() override { return this; }
 
     /// Values 0 to 3 are stored, any other is ignored.
     void SetType(LightType value);
@@ -147,8 +148,11 @@ public:
     ShadowImage* GetShadowImage() const { return shadowImage; }
     /// For DIRECTIONAL and SPOT lights: the unit vector along the light's world z axis
     /// (from the scene toward the light), from the inverse of the world matrix; other
-    /// types keep theirs. A singular world matrix keeps the previous direction. 0.
+    /// types keep theirs. A singular world matrix keeps the previous direction. Every
+    /// type also keeps its world matrix for the frame's shading until `EndFrame`. 0.
     int UpdateLightDirection();
+    /// The frame is done: shading reads the world matrix afresh again.
+    void EndFrame() { frameWorldValid = false; }
     const Point3& GetLightDirection() const { return lightDirection; }
     /// `CopyFrom` the other light, then its light values as the copy constructors take
     /// them.
@@ -179,6 +183,11 @@ private:
     double cosInner = 1.0;
     double cosOuter = 1.0;
     Point3 lightDirection{0.0, 0.0, 1.0};
+    /// The world matrix taken by `UpdateLightDirection` for the frame, so that shading
+    /// does not rebuild it per sample; valid until `EndFrame`.
+    Matrix4 frameWorld;
+    bool frameWorldValid = false;
+    const Matrix4& FrameWorldMatrix() { return frameWorldValid ? frameWorld : GetWorldMatrix(); }
     ShadowImage* shadowImage = nullptr;
     int32_t shadowSoftness = 6;
     double shadowDarkness = 0.8;

@@ -3,14 +3,17 @@
 // which samples the same subpixel centres as the renderer's 3 × 3 grid. The alpha masks
 // must agree (intersection over union at least 0.99, mean alpha error at most 0.02).
 
+// Before any header that may bring in OpenGL's: the frame-buffer calls are called directly.
+#define GL_GLEXT_PROTOTYPES
+
 #include "RenderTestSupport.h"
 
 #include "render/SoftwareRenderer.h"
+#include "render/gl/GLRenderContext.h"
 
 #include "mesh/PackedObjDB.h"
 #include "support/OffscreenGlContext.h"
 
-#define GL_GLEXT_PROTOTYPES
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <gtest/gtest.h>
@@ -22,6 +25,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -169,10 +173,14 @@ TEST(MesaCoverageChild, WriteAlpha) {
 TEST(MesaCoverage, AlphaMaskMatchesOpenGL) {
     // This process's OpenGL driver runs its threads already, as after the OpenGL tests of
     // this program: the comparison must still finish.
-    OffscreenGlContext parentGl;
-    ASSERT_TRUE(parentGl.IsCurrent()) << parentGl.Error();
-    glClear(GL_COLOR_BUFFER_BIT);
-    glFinish();
+    {
+        auto context = std::make_unique<GLRenderContext>();
+        MakeSharedContextCurrent(nullptr);
+        ASSERT_NE(glGetString(GL_VERSION), nullptr) << "no OpenGL context";
+        glClear(GL_COLOR_BUFFER_BIT);
+        glFinish();
+        wglMakeCurrent(nullptr, nullptr);
+    }
 
     const CoverageCase cases[] = {{"cube alone", false}, {"cube over the ground", true}};
     for (const CoverageCase& c : cases) {

@@ -241,3 +241,18 @@ TEST(SoftwareRender, FailureDetachesEveryShadowImage) {
     EXPECT_EQ(fixture.light->GetShadowImage(), nullptr);
     EXPECT_EQ(second.GetShadowImage(), nullptr);
 }
+
+// Lights keep their world matrices only for the frame: a light moved after a render lights
+// from where it now stands.
+TEST(SoftwareRender, LightsReadTheirPlaceAfreshAfterTheFrame) {
+    CubeScene fixture;
+    LightX lamp(fixture.scene, "Lamp");
+    lamp.SetType(LightType::Point);
+    lamp.GetLocalTransform().SetTranslate({0, 100, 0});
+    TestImage image(32, 24);
+    RenderTarget target = image.Target();
+    ASSERT_EQ(SoftwareRenderScene(target, fixture.scene, fixture.State(32, 24, 1), fixture.shader, nullptr), 0);
+    EXPECT_NEAR(lamp.IntensityAt({0, 0, 0}, {0, 1, 0}), 1.0f, 1e-6);
+    lamp.GetLocalTransform().SetTranslate({100, 0, 0});
+    EXPECT_NEAR(lamp.IntensityAt({0, 0, 0}, {0, 1, 0}), 0.0f, 1e-6) << "the lamp now stands beside the point";
+}
