@@ -747,6 +747,8 @@ TEST_F(LightContribution, SoftShadowDiscTurnsWithTheLight) {
     l.SetCastsShadow(true);
     l.SetShadowSoftness(4);
     EXPECT_FLOAT_EQ(l.LightFactorAt({0, 0, 0}, {0, 0, 1}), 1.0f);
+    // The next frame: the light keeps its world matrix for a frame's shading only.
+    l.EndFrame();
     l.GetLocalTransform().SetRotate({0, 0, 0});
     EXPECT_NEAR(l.LightFactorAt({0, 0, 0}, {0, 0, 1}), 0.7, 1e-6);
 }
