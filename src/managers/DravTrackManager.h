@@ -156,6 +156,21 @@ public:
     /// false when there is no pose there.
     bool StorePose(int32_t trackIndex, double frame);
 
+    /// The pose under the current frame of every track takes its objects' current local
+    /// transforms; then every track is rebuilt and the scene evaluated there again. 0.
+    int UpdatePosesAtCurrentFrame();
+
+    // ---- Scene state copies (the host bridge's push and pop scenes).
+    /// Every top-level object of the scene gives its transform to the member of the same
+    /// name in the other scene, copied there when missing.
+    void CopyObjectStatesToScene(SceneX* other) const;
+    /// Every top-level object of the scene takes the transform of the object of the same
+    /// name in the other scene, when there is one.
+    void CopyObjectStatesFromScene(const SceneX* other) const;
+    /// Cleared by the host bridge each time it starts an instance.
+    void SetInstanceFlag(bool on) { instanceFlag = on; }
+    bool InstanceFlag() const { return instanceFlag; }
+
     // ---- Rebuild and deletion.
     /// Brings the track's segments up to date (parent matrices, element caches), then the
     /// tracks that depend on it, each track once; the scene stays at its frame. -1 for null.
@@ -189,6 +204,7 @@ private:
 
     SceneX* scene = nullptr;
     bool simulationOn = true;
+    bool instanceFlag = true;
     bool hostCameraActive = false;
     int32_t hostFrameWidth = 0;
     int32_t hostFrameHeight = 0;
