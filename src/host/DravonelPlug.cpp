@@ -5,6 +5,8 @@
 
 #include "render/DravSceneRenderer.h"
 #include "managers/DravTrackManager.h"
+#include "anim/AnimTrack.h"
+#include "anim/AnimTrackSegment.h"
 #include "app/DravSceneManager.h"
 #include "app/TolbraneApp.h"
 #include "managers/DravCameraManager.h"
@@ -361,7 +363,17 @@ static bool IsGroupBoundary(int32_t index) {
 
 void DravonelPlug::Repose() {
     DravTrackManager* tracks = GetApp() != nullptr ? GetApp()->GetTrackManager() : nullptr;
-    if (tracks != nullptr && tracks->Scene() != nullptr) tracks->UpdatePosesAtCurrentFrame();
+    if (tracks == nullptr || tracks->Scene() == nullptr) return;
+    // The pose under the current frame of every track takes its objects' transforms.
+    const double frame = tracks->GetCurrentFrame();
+    for (int32_t i = 0; i < tracks->TrackCount(); ++i) {
+        AnimTrack* track = tracks->GetTrack(i);
+        AnimTrackSegment* segment = track->FindSegmentNearFrame(frame, true);
+        if (segment == nullptr) segment = track->FindSegmentNearFrame(frame, false);
+        if (segment != nullptr && !segment->IsTransition()) segment->CaptureStartTransforms();
+    }
+    tracks->RebuildTracks();
+    tracks->GoToFrame(frame, true, false, true);
 }
 
 int DravonelPlug::UserChangedParam(int32_t index) {

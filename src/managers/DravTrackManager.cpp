@@ -263,20 +263,6 @@ int DravTrackManager::GoToFrame(double frame, bool force, bool evaluationFlag, b
     return 0;
 }
 
-int DravTrackManager::UpdatePosesAtCurrentFrame() {
-    if (scene == nullptr) return 0;
-    const double frame = GetCurrentFrame();
-    for (int32_t i = 0; i < TrackCount(); ++i) {
-        AnimTrack* track = GetTrack(i);
-        AnimTrackSegment* segment = track->FindSegmentNearFrame(frame, true);
-        if (segment == nullptr) segment = track->FindSegmentNearFrame(frame, false);
-        if (segment != nullptr && !segment->IsTransition()) segment->CaptureStartTransforms();
-    }
-    RebuildTracks();
-    GoToFrame(frame, true, false, true);
-    return 0;
-}
-
 // Objects that are their own top-level node: no object above them.
 static bool IsTopLevelObject(const Object& object) {
     const DAGNode* parent = object.GetParent();

@@ -127,6 +127,17 @@ public:
     /// end); nothing for a negative frame or without samples.
     void ApplyHostCameraAtFrame(int32_t frame, Camera* camera);
 
+    // ---- Scene state copies (the host bridge's push and pop scenes).
+    /// Every top-level object of the scene gives its transform to the member of the same
+    /// name in the other scene, copied there when missing.
+    void CopyObjectStatesToScene(SceneX* other) const;
+    /// Every top-level object of the scene takes the transform of the object of the same
+    /// name in the other scene, when there is one.
+    void CopyObjectStatesFromScene(const SceneX* other) const;
+    /// Cleared by the host bridge each time it starts an instance.
+    void SetInstanceFlag(bool on) { instanceFlag = on; }
+    bool InstanceFlag() const { return instanceFlag; }
+
     // ---- Creation.
     /// A new track. With own node a null named `name` (made unique when taken) becomes its
     /// node and the track is named that name and "_AnimTrack"; without, the existing track
@@ -155,21 +166,6 @@ public:
     /// The pose of the track at the frame takes the current transforms of its objects;
     /// false when there is no pose there.
     bool StorePose(int32_t trackIndex, double frame);
-
-    /// The pose under the current frame of every track takes its objects' current local
-    /// transforms; then every track is rebuilt and the scene evaluated there again. 0.
-    int UpdatePosesAtCurrentFrame();
-
-    // ---- Scene state copies (the host bridge's push and pop scenes).
-    /// Every top-level object of the scene gives its transform to the member of the same
-    /// name in the other scene, copied there when missing.
-    void CopyObjectStatesToScene(SceneX* other) const;
-    /// Every top-level object of the scene takes the transform of the object of the same
-    /// name in the other scene, when there is one.
-    void CopyObjectStatesFromScene(const SceneX* other) const;
-    /// Cleared by the host bridge each time it starts an instance.
-    void SetInstanceFlag(bool on) { instanceFlag = on; }
-    bool InstanceFlag() const { return instanceFlag; }
 
     // ---- Rebuild and deletion.
     /// Brings the track's segments up to date (parent matrices, element caches), then the
