@@ -4,6 +4,9 @@
 #include "host/HostSuiteCache.h"
 
 #include "render/DravSceneRenderer.h"
+#include "managers/DravTrackManager.h"
+#include "anim/AnimTrack.h"
+#include "anim/AnimTrackSegment.h"
 #include "app/DravSceneManager.h"
 #include "app/TolbraneApp.h"
 #include "managers/DravCameraManager.h"
@@ -93,9 +96,21 @@ static void CopyLightsPushPop(TolbraneApp* app, SceneX* other, PushPop direction
 }
 
 // The camera and/or the lights between the working scene and a push-pop scene.
-static void CopyPushPop(TolbraneApp* app, SceneX* other, PushPop direction, bool camera, bool lights) {
+// The top-level objects' transforms, through the track manager.
+static void CopyObjectsPushPop(TolbraneApp* app, SceneX* other, PushPop direction) {
+    DravTrackManager* tracks = app != nullptr ? app->GetTrackManager() : nullptr;
+    if (tracks == nullptr) return;
+    if (direction == PushPop::ToScene)
+        tracks->CopyObjectStatesToScene(other);
+    else
+        tracks->CopyObjectStatesFromScene(other);
+}
+
+static void CopyPushPop(TolbraneApp* app, SceneX* other, PushPop direction, bool camera, bool lights,
+                        bool objects) {
     if (camera) CopyCameraPushPop(app, other, direction);
     if (lights) CopyLightsPushPop(app, other, direction);
+    if (objects) CopyObjectsPushPop(app, other, direction);
 }
 
 int DravonelPlug::StartApp(TolbraneApp* existing, bool showStartup) {
@@ -105,8 +120,9 @@ int DravonelPlug::StartApp(TolbraneApp* existing, bool showStartup) {
         // Without a window the start-up dialog has nothing to show; the start-up project
         // stands and the parameters take the scene's camera at the next change.
         if (showStartup) paramsNeedRefresh = true;
-        CopyPushPop(current, current->GetHostPushPopScene(), PushPop::ToScene, true, true);
-        CopyPushPop(current, current->GetOptionsPushPopScene(), PushPop::ToScene, showStartup, showStartup);
+        CopyPushPop(current, current->GetHostPushPopScene(), PushPop::ToScene, true, true, false);
+        CopyPushPop(current, current->GetOptionsPushPopScene(), PushPop::ToScene, showStartup, showStartup, false);
+        if (DravTrackManager* tracks = current->GetTrackManager(); tracks != nullptr) tracks->SetInstanceFlag(false);
     }
     appRecord = std::make_unique<AppRecord>();
     return 0;
@@ -115,8 +131,8 @@ int DravonelPlug::StartApp(TolbraneApp* existing, bool showStartup) {
 int DravonelPlug::SaveToPushPopScenes(MemCmdIO*) {
     TolbraneApp* current = GetApp();
     if (current == nullptr) return 0;
-    CopyPushPop(current, current->GetHostPushPopScene(), PushPop::ToScene, true, true);
-    CopyPushPop(current, current->GetOptionsPushPopScene(), PushPop::ToScene, true, true);
+    CopyPushPop(current, current->GetHostPushPopScene(), PushPop::ToScene, true, true, true);
+    CopyPushPop(current, current->GetOptionsPushPopScene(), PushPop::ToScene, true, true, true);
     return 0;
 }
 
@@ -128,24 +144,26 @@ int DravonelPlug::CloseApp() {
 int DravonelPlug::PushSceneToHost() {
     TolbraneApp* current = GetApp();
     if (current == nullptr) return 0;
-    CopyPushPop(current, current->GetHostPushPopScene(), PushPop::ToScene, true, true);
-    // The flat record carries the user's own camera and lights.
-    CopyPushPop(current, current->GetOptionsPushPopScene(), PushPop::FromScene, !ownCamera, !ownLights);
+    CopyPushPop(current, current->GetHostPushPopScene(), PushPop::ToScene, true, true, true);
+    // The flat record carries the user's own camera and lights. The objects stay as they
+    // are: the options scene is not refreshed after edits in the Set-Up Window, and taking
+    // its object states here would write stale ones into the record.
+    CopyPushPop(current, current->GetOptionsPushPopScene(), PushPop::FromScene, !ownCamera, !ownLights, false);
     return 0;
 }
 
 int DravonelPlug::PopSceneFromHost() {
     TolbraneApp* current = GetApp();
     if (current == nullptr) return 0;
-    CopyPushPop(current, current->GetHostPushPopScene(), PushPop::FromScene, true, true);
+    CopyPushPop(current, current->GetHostPushPopScene(), PushPop::FromScene, true, true, true);
     return 0;
 }
 
 int DravonelPlug::OnSequenceSetup() {
     TolbraneApp* current = GetApp();
     if (current == nullptr) return 0;
-    CopyPushPop(current, current->GetHostPushPopScene(), PushPop::ToScene, true, true);
-    CopyPushPop(current, current->GetOptionsPushPopScene(), PushPop::ToScene, ownCamera, ownLights);
+    CopyPushPop(current, current->GetHostPushPopScene(), PushPop::ToScene, true, true, true);
+    CopyPushPop(current, current->GetOptionsPushPopScene(), PushPop::ToScene, ownCamera, ownLights, true);
     return 0;
 }
 
@@ -344,8 +362,18 @@ static bool IsGroupBoundary(int32_t index) {
 }
 
 void DravonelPlug::Repose() {
-    // The track manager re-evaluates the scene at the current frame once it exists; the
-    // parameters themselves are in the scene already.
+    DravTrackManager* tracks = GetApp() != nullptr ? GetApp()->GetTrackManager() : nullptr;
+    if (tracks == nullptr || tracks->Scene() == nullptr) return;
+    // The pose under the current frame of every track takes its objects' transforms.
+    const double frame = tracks->GetCurrentFrame();
+    for (int32_t i = 0; i < tracks->TrackCount(); ++i) {
+        AnimTrack* track = tracks->GetTrack(i);
+        AnimTrackSegment* segment = track->FindSegmentNearFrame(frame, true);
+        if (segment == nullptr) segment = track->FindSegmentNearFrame(frame, false);
+        if (segment != nullptr && !segment->IsTransition()) segment->CaptureStartTransforms();
+    }
+    tracks->RebuildTracks();
+    tracks->GoToFrame(frame, true, false, true);
 }
 
 int DravonelPlug::UserChangedParam(int32_t index) {

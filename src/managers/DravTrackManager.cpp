@@ -263,6 +263,32 @@ int DravTrackManager::GoToFrame(double frame, bool force, bool evaluationFlag, b
     return 0;
 }
 
+// Objects that are their own top-level node: no object above them.
+static bool IsTopLevelObject(const Object& object) {
+    const DAGNode* parent = object.GetParent();
+    return parent == nullptr || parent->GetKind() != kKindObject;
+}
+
+void DravTrackManager::CopyObjectStatesToScene(SceneX* other) const {
+    if (scene == nullptr || other == nullptr) return;
+    for (int32_t i = 0; i < scene->ObjectCount(); ++i) {
+        Object* object = scene->GetObject(i);
+        if (object == nullptr || !IsTopLevelObject(*object)) continue;
+        auto* copy = dynamic_cast<DAGNode*>(other->FindOrCopyMemberByName(*object));
+        if (copy != nullptr && copy != object) copy->GetLocalTransform().Assign(object->GetLocalTransform());
+    }
+}
+
+void DravTrackManager::CopyObjectStatesFromScene(const SceneX* other) const {
+    if (scene == nullptr || other == nullptr) return;
+    for (int32_t i = 0; i < scene->ObjectCount(); ++i) {
+        Object* object = scene->GetObject(i);
+        if (object == nullptr || !IsTopLevelObject(*object)) continue;
+        if (auto* source = other->FindObject<Object>(object->GetName()); source != nullptr && source != object)
+            object->GetLocalTransform().Assign(source->GetLocalTransform());
+    }
+}
+
 bool DravTrackManager::CameraLocked() {
     const TolbraneApp* app = GetApp();
     return app != nullptr && app->GetSceneManager() != nullptr && app->GetSceneManager()->IsCameraLocked();

@@ -128,6 +128,17 @@ public:
     /// end); nothing for a negative frame or without samples.
     void ApplyHostCameraAtFrame(int32_t frame, Camera* camera);
 
+    // ---- Scene state copies (the host bridge's push and pop scenes).
+    /// Every top-level object of the scene gives its transform to the member of the same
+    /// name in the other scene, copied there when missing.
+    void CopyObjectStatesToScene(SceneX* other) const;
+    /// Every top-level object of the scene takes the transform of the object of the same
+    /// name in the other scene, when there is one.
+    void CopyObjectStatesFromScene(const SceneX* other) const;
+    /// Cleared by the host bridge each time it starts an instance.
+    void SetInstanceFlag(bool on) { instanceFlag = on; }
+    bool InstanceFlag() const { return instanceFlag; }
+
     // ---- Creation.
     /// A new track. With own node a null named `name` (made unique when taken) becomes its
     /// node and the track is named that name and "_AnimTrack"; without, the existing track
@@ -237,6 +248,7 @@ private:
 
     SceneX* scene = nullptr;
     bool simulationOn = true;
+    bool instanceFlag = true;
     bool hostCameraActive = false;
     int32_t hostFrameWidth = 0;
     int32_t hostFrameHeight = 0;

@@ -360,3 +360,36 @@ TEST(TrackManager, HostCameraSamplesDriveTheCamera) {
 }
 
 }  // namespace
+
+namespace {
+
+// The push-pop copies: the top-level objects' transforms go to another scene (the objects
+// copied there when missing) and come back from it; objects below others stay.
+TEST(TrackManager, ObjectStatesGoToAnotherSceneAndBack) {
+    DefaultHeadlessUIServices().Reset();
+    std::unique_ptr<SceneX> scene = NewDefaultScene("states", false);
+    Managers m(*scene);
+    Object* text = m.objects.MakeTextObjects("ab", "Liberation Serif", 72.0);
+    ASSERT_NE(text, nullptr);
+    Object* top = text;
+    while (top->GetParent() != nullptr && top->GetParent()->GetKind() == kKindObject)
+        top = static_cast<Object*>(top->GetParent());
+    top->GetLocalTransform().SetTranslate(Point3{5, 6, 7});
+
+    SceneX side("HostPushPop");
+    m.tracks.CopyObjectStatesToScene(&side);
+    Object* copy = side.FindObject<Object>(top->GetName());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetLocalTransform().GetTranslate().x, 5.0);
+
+    top->GetLocalTransform().SetTranslate(Point3{-1, -2, -3});
+    m.tracks.CopyObjectStatesFromScene(&side);
+    const Point3 back = top->GetLocalTransform().GetTranslate();
+    EXPECT_EQ(back.x, 5.0);
+    EXPECT_EQ(back.y, 6.0);
+    EXPECT_EQ(back.z, 7.0);
+    m.tracks.CopyObjectStatesToScene(nullptr);
+    m.tracks.CopyObjectStatesFromScene(nullptr);
+}
+
+}  // namespace
