@@ -114,4 +114,37 @@ TEST(WarpTrack, BendTrackChangesTheLettersSilhouetteBetweenFrames) {
     }
 }
 
+// A hidden warp-track node switches the warp off; shown again, the warp returns.
+TEST(WarpTrack, HiddenWarpNodeLeavesTheLettersUnwarped) {
+    BentHello hello;
+    ASSERT_NE(hello.warpTrack, nullptr);
+    Object* node = hello.warpTrack->GetTargetObject();
+    ASSERT_NE(node, nullptr);
+    hello.tracks.GoToFrame(0, true, false, true);
+    const BoundingBox flat = hello.LetterBounds();
+
+    struct Case {
+        bool shown;
+        size_t warps;
+    };
+    const Case kCases[] = {{false, 0u}, {true, 1u}, {false, 0u}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.shown);
+        node->SetVisible(c.shown);
+        hello.tracks.GoToFrame(45, true, false, true);
+        for (int32_t i = 0; i < hello.scene->ObjectCount(); ++i) {
+            const Object* object = hello.scene->GetObject(i);
+            if (TextBlock::IsTextCharObject(object)) {
+                EXPECT_EQ(object->Warps().size(), c.warps);
+            }
+        }
+        const double height = Height(hello.LetterBounds());
+        if (c.shown) {
+            EXPECT_GT(std::fabs(height - Height(flat)), 0.1 * Height(flat));
+        } else {
+            EXPECT_NEAR(height, Height(flat), 1e-6);
+        }
+    }
+}
+
 }  // namespace
