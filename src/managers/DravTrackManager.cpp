@@ -220,9 +220,13 @@ int DravTrackManager::GoToFrame(double frame, bool force, bool evaluationFlag, b
     Camera* mainCamera = scene->GetCamera<Camera>(0);
     if (hostCamera && mainCamera != nullptr) mainCamera->SetMode(CameraMode::Transform);
 
-    // Tracks whose pose hangs on an object of another track come after that track.
     std::vector<AnimTrack*> list;
     CollectTracks(list);
+    bool hasWarpTrack = false;
+    for (const AnimTrack* track : list) hasWarpTrack = hasWarpTrack || track->GetTrackType() == kWarpTrack;
+    const bool warpsInvolved = ResetObjectWarps(hasWarpTrack);
+
+    // Tracks whose pose hangs on an object of another track come after that track.
     bool parented = false;
     for (AnimTrack* track : list) {
         if (track->GetTrackType() != kObjectTrack) continue;
@@ -236,6 +240,7 @@ int DravTrackManager::GoToFrame(double frame, bool force, bool evaluationFlag, b
         OrderTracksByParent(frame, pending, ordered, resolved);
         list = ordered;
     }
+    if (full && warpsInvolved && hasWarpTrack) FitWarps(list, frame);
 
     for (AnimTrack* track : list) {
         if (track->GetTrackType() == kCameraTrack) {
@@ -245,10 +250,7 @@ int DravTrackManager::GoToFrame(double frame, bool force, bool evaluationFlag, b
             EvaluateTrack(*track, frame, evaluationFlag, false);
         }
     }
-    if (parented) {
-        for (AnimTrack* track : list)
-            if (track->GetTrackType() == kObjectTrack) EvaluateTrack(*track, frame, evaluationFlag, true);
-    }
+    if (parented || (full && hasWarpTrack)) ApplyParentsAndWarps(list, frame, evaluationFlag, full);
     if (hostCamera) ApplyHostCameraAtFrame(int32_t(frame), mainCamera);
     // Objects with dynamics step their simulation to the frame (or back to 0 while the
     // simulation is off), unless the solo states hide them.

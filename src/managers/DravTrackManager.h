@@ -242,6 +242,14 @@ private:
     AnimGlobals* Globals() const;
     int RebuildTrackOnce(AnimTrack* track, int32_t segmentIndex, std::vector<AnimTrack*>& visited);
     void EvaluateTrack(AnimTrack& track, double frame, bool evaluationFlag, bool parentLinkOnly);
+    /// Empties every object's warp list (objects that had warps react); true when warps
+    /// are involved: no objects, some object had warps, or the scene has a warp track.
+    bool ResetObjectWarps(bool hasWarpTrack);
+    /// Fits each warp track that follows an object track to that track's objects: the
+    /// per-element matrices, the bounds and the warp's extents.
+    void FitWarps(const std::vector<AnimTrack*>& list, double frame);
+    /// Parent links again, then each warp track's warp goes to the objects it reaches.
+    void ApplyParentsAndWarps(const std::vector<AnimTrack*>& list, double frame, bool evaluationFlag, bool full);
 
     /// The camera lock of the camera manager (the scene manager keeps it).
     static bool CameraLocked();

@@ -5,7 +5,13 @@
 
 #include "RenderJob.h"
 
+#include "anim/AnimTrack.h"
+#include "anim/AnimTrackSegment.h"
+#include "app/DravSceneManager.h"
+#include "app/TolbraneApp.h"
+#include "effects/WarpInstance.h"
 #include "host/EffectParamSet.h"
+#include "managers/DravTrackManager.h"
 
 #include <FreeImage.h>
 
@@ -171,7 +177,9 @@ TEST(RenderRoad, HelloFliesInThroughTheEffectEntry) {
     // In the first pose they hang above their layout, mostly out of the picture.
     const Mask start = MeasureMask(frames[0]);
     EXPECT_LT(start.total, still0.total * 0.8);
-    if (start.total > 0) EXPECT_LT(start.centreY, still0.centreY);
+    if (start.total > 0) {
+        EXPECT_LT(start.centreY, still0.centreY);
+    }
 }
 
 }  // namespace
@@ -285,6 +293,68 @@ TEST(RenderRoad, MapsColourTheLetters) {
         host.SetParamLayer(EffectParams::kLayerMapsGroup + 1, 16, 16, FloatColor{0, 1, 1, 1});
     }).at(0);
     EXPECT_GT(CoveredShareNear(layer, {0, 1, 1, 1}), 0.5);
+}
+
+}  // namespace
+
+namespace {
+
+// The job's project with a bend track after the text's track: flat over frames 0..29,
+// bent over frames 30..59. Made as the Set-Up Window makes it, and saved as a project.
+std::string BentProject(const RenderJob& job) {
+    std::string base, error;
+    EXPECT_TRUE(BuildProjectText(job, base, error)) << error;
+    const std::string basePath = EffectUserFolder().File("bend-base.qvp");
+    const std::string bentPath = EffectUserFolder().File("bend.qvp");
+    EXPECT_TRUE(tolbtest::WriteWholeFile(basePath, base));
+    TolbraneApp* saved = GetApp();
+    {
+        TolbraneApp app;
+        SetCurrentApp(&app);
+        app.Initialise(false);
+        DravSceneManager& manager = *app.GetSceneManager();
+        manager.EnsureSceneBasics();
+        manager.OpenProject(basePath.c_str(), false, true, false, false, false, false);
+        DravTrackManager& tracks = *app.GetTrackManager();
+        tracks.SetFrameEnd(59);
+        EXPECT_EQ(tracks.NewTrack("Bend", {}, DravTrackManager::kWarpTrack, true, false, true, false, 0, true), 0);
+        const int32_t index = tracks.TrackCount() - 1;
+        AnimTrack* warpTrack = tracks.GetTrack(index);
+        WarpInstance bend;
+        bend.axis = WarpInstance::kAxisX;
+        bend.amount = 0.0;
+        warpTrack->GetSegment(0)->SetWarpInstance(bend);
+        EXPECT_TRUE(tracks.AddPose(index, 30, 30));
+        bend.amount = 120.0;
+        warpTrack->GetSegment(warpTrack->SegmentCount() - 1)->SetWarpInstance(bend);
+        EXPECT_EQ(manager.SaveProject(bentPath.c_str(), false), 0);
+    }
+    SetCurrentApp(saved);
+    return tolbtest::ReadWholeFile(bentPath);
+}
+
+// A bend track over the text reshapes the letters in the render: the bent frame's
+// silhouette differs from the flat one's, and a flat frame stays the plain layout.
+TEST(RenderRoad, BendTrackReshapesTheLetters) {
+    RenderJob base = SmallJob("Hello");
+    base.lastFrame = 59;
+    base.frames = {0, 45};
+    std::map<int32_t, Frame> frames = Render(ProjectJob(base, BentProject(base), "bend"), "bend");
+    ASSERT_EQ(frames.size(), 2u);
+    RenderJob still = SmallJob("Hello");
+    const Frame layout = Render(still, "bend-layout").at(0);
+
+    const Mask flat = MeasureMask(frames[0]);
+    const Mask bent = MeasureMask(frames[45]);
+    const Mask plain = MeasureMask(layout);
+    ASSERT_GT(flat.total, 100.0);
+    EXPECT_LT(frames[0].DifferenceTo(layout), 2.0) << "no bend at frame 0";
+    EXPECT_GT(frames[0].DifferenceTo(frames[45]), 50.0);
+    const int32_t flatHeight = flat.bottom - flat.top, bentHeight = bent.bottom - bent.top;
+    const int32_t flatWidth = flat.right - flat.left, bentWidth = bent.right - bent.left;
+    EXPECT_TRUE(std::abs(bentHeight - flatHeight) > 2 || std::abs(bentWidth - flatWidth) > 2)
+        << "silhouette " << flatWidth << "x" << flatHeight << " becomes " << bentWidth << "x" << bentHeight;
+    EXPECT_NEAR(plain.total, flat.total, 1.0);
 }
 
 }  // namespace
