@@ -183,6 +183,33 @@ public:
     /// The fitting step of `ApplyAnimationPreset`. 0.
     int ApplyPresetTrack(AnimTrack& preset);
 
+    // ---- Segment preset files (DravTrackManagerSegmentPresets.cpp): the settings of the
+    // first selected segment of a row, in the folder of their kind. A full path, when
+    // given, replaces the preset folder's path.
+    enum class PresetKind { Pose, PoseAction, Transition, PathAction, Fragmentation };
+    static const char* PresetFolderName(PresetKind kind);
+    /// Whether the name can name a preset file: not empty, ".", ".." or with a separator.
+    static bool IsPresetName(const char* name);
+    /// 0 (nothing written when the row's first selected segment is of the wrong kind); -1
+    /// without a row, for a name that names no file, or (with a message) when the file
+    /// cannot be written.
+    int SaveSegmentPreset(PresetKind kind, int32_t row, const char* name, const char* fullPath = nullptr);
+    int SavePosePreset(int32_t row, const char* name) { return SaveSegmentPreset(PresetKind::Pose, row, name); }
+    int SavePoseActionPreset(int32_t row, const char* name) { return SaveSegmentPreset(PresetKind::PoseAction, row, name); }
+    int SaveTransitionPreset(int32_t row, const char* name) { return SaveSegmentPreset(PresetKind::Transition, row, name); }
+    int SavePathActionPreset(int32_t row, const char* name) { return SaveSegmentPreset(PresetKind::PathAction, row, name); }
+    int SaveFragmentationPreset(int32_t row, const char* name) {
+        return SaveSegmentPreset(PresetKind::Fragmentation, row, name);
+    }
+    /// Deletes the preset file (after a question when confirm is set); a folder of that
+    /// name is left alone. 0.
+    int DeletePreset(PresetKind kind, const char* name, bool confirm, const char* fullPath = nullptr);
+    /// Renames the preset; an existing preset of the new name is replaced (never the
+    /// preset itself spelt otherwise). The move's result; -1 for a name that names no file.
+    int RenamePreset(PresetKind kind, const char* oldName, const char* newName, const char* fullPath = nullptr);
+    /// The panels call it before they list a preset folder; nothing to do. 0.
+    int RefreshPresetFolders() { return 0; }
+
     // ---- Rebuild and deletion.
     /// Brings the track's segments up to date (parent matrices, element caches), then the
     /// tracks that depend on it, each track once; the scene stays at its frame. -1 for null.

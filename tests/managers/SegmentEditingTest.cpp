@@ -2,8 +2,10 @@
 // closing gaps, each leaving the expected segment list.
 
 #include "managers/DravObjectManager.h"
+#include "managers/DravPrefs.h"
 #include "managers/DravTrackManager.h"
 
+#include "app/TolbraneApp.h"
 #include "anim/AnimPose.h"
 #include "anim/AnimTrack.h"
 #include "anim/AnimTransition.h"
@@ -13,10 +15,12 @@
 #include "platform/UIServices.h"
 
 #include "TrackTestSupport.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -132,4 +136,88 @@ TEST(SegmentEditing, FlipSwapsThePosesThemselves) {
     EXPECT_EQ(world.track->GetSegment(0), last);
     EXPECT_EQ(world.track->GetSegment(2), first);
     EXPECT_EQ(Describe(*world.track), "P0-29 T30-39 P40-69");
+}
+
+namespace {
+
+// An application made current, so that presets find the animator presets folder (under
+// the test's own home).
+struct CurrentApp {
+    CurrentApp() : app(std::make_unique<TolbraneApp>()) {
+        app->Initialise(true);
+        SetCurrentApp(app.get());
+    }
+    ~CurrentApp() { SetCurrentApp(nullptr); }
+    std::string PresetPath(DravTrackManager::PresetKind kind, const char* name) const {
+        char path[DravPrefs::kRecentPathSize] = {};
+        app->GetPrefs()->GetAnimatorPresetPath(DravTrackManager::PresetFolderName(kind), name, path);
+        return path;
+    }
+    std::unique_ptr<TolbraneApp> app;
+};
+
+}  // namespace
+
+TEST(SegmentPresetFiles, APosePresetHoldsItsSettingsThenItsAction) {
+    tolbtest::TempDir folder;
+    const std::string path = folder.File("Lift");
+    SegmentWorld world("P0-29 T30-39* P40-69");
+    EXPECT_EQ(world.tracks.SaveSegmentPreset(DravTrackManager::PresetKind::Pose, 0, "Lift", path.c_str()), 0);
+    EXPECT_FALSE(std::filesystem::exists(path)) << "a transition makes no pose preset";
+    ASSERT_EQ(world.tracks.SaveSegmentPreset(DravTrackManager::PresetKind::Transition, 0, "Lift", path.c_str()), 0);
+    const std::string transition = tolbtest::ReadWholeFile(path);
+    EXPECT_NE(transition.find("end AnimSequenceParams\n\n"), std::string::npos);
+    EXPECT_NE(transition.find("end AnimPath\n\n"), std::string::npos);
+    EXPECT_EQ(transition.find("end AnimPathAction"), std::string::npos);
+
+    world.track->GetSegment(1)->selected = false;
+    world.track->GetSegment(2)->selected = true;
+    ASSERT_EQ(world.tracks.SaveSegmentPreset(DravTrackManager::PresetKind::Pose, 0, "Lift", path.c_str()), 0);
+    const std::string pose = tolbtest::ReadWholeFile(path);
+    const size_t end = pose.find("end AnimPoseSettings\n\n");
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_NE(pose.find(" actionType", end), std::string::npos) << "the action follows the settings";
+    EXPECT_EQ(pose.find("begin"), std::string::npos);
+
+    EXPECT_EQ(world.tracks.SaveSegmentPreset(DravTrackManager::PresetKind::Pose, 0, "x", folder.File("no/dir/x").c_str()),
+              -1);
+    ASSERT_EQ(world.MessageCount(), 1u) << "a preset that cannot be created is reported";
+}
+
+TEST(SegmentPresetFiles, NamesDeletionAndRenaming) {
+    using Kind = DravTrackManager::PresetKind;
+    CurrentApp current;
+    SegmentWorld world("P0-29* T30-39 P40-69");
+    // Names that name no single file are refused.
+    for (const char* name : {"", ".", "..", "a/b", "..\\up"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(world.tracks.SavePosePreset(0, name), -1);
+        EXPECT_EQ(world.tracks.RenamePreset(Kind::Pose, "Lift", name), -1);
+    }
+    const std::string lift = current.PresetPath(Kind::Pose, "Lift");
+    std::filesystem::create_directories(std::filesystem::path(lift).parent_path());
+    ASSERT_EQ(world.tracks.SavePosePreset(0, "Lift"), 0);
+    ASSERT_TRUE(std::filesystem::is_regular_file(lift));
+
+    // Declining the question keeps the file; a folder of the name is never deleted.
+    DefaultHeadlessUIServices().QueueAlertAnswer(2);
+    world.tracks.DeletePreset(Kind::Pose, "Lift", true);
+    EXPECT_TRUE(std::filesystem::exists(lift));
+    const std::string folderPreset = current.PresetPath(Kind::Pose, "Folder");
+    std::filesystem::create_directories(std::filesystem::path(folderPreset) / "inside");
+    world.tracks.DeletePreset(Kind::Pose, "Folder", false);
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(folderPreset) / "inside"));
+
+    // Renaming onto an existing preset replaces it; onto the preset itself spelt otherwise
+    // (here a second name of the same file) keeps it.
+    ASSERT_TRUE(tolbtest::WriteWholeFile(current.PresetPath(Kind::Pose, "Old"), "old\n"));
+    EXPECT_EQ(world.tracks.RenamePreset(Kind::Pose, "Lift", "Old"), 0);
+    EXPECT_FALSE(std::filesystem::exists(lift));
+    EXPECT_NE(tolbtest::ReadWholeFile(current.PresetPath(Kind::Pose, "Old")).find("end AnimPoseSettings"),
+              std::string::npos);
+    const std::string alias = current.PresetPath(Kind::Pose, "OLD");
+    std::filesystem::create_hard_link(current.PresetPath(Kind::Pose, "Old"), alias);
+    EXPECT_EQ(world.tracks.RenamePreset(Kind::Pose, "Old", "OLD"), 0);
+    EXPECT_NE(tolbtest::ReadWholeFile(alias).find("end AnimPoseSettings"), std::string::npos)
+        << "the preset survives a rename to its other spelling";
 }
