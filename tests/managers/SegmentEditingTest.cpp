@@ -25,6 +25,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 using tracktest::Describe;
@@ -187,6 +188,19 @@ TEST(SegmentPresetFiles, APosePresetHoldsItsSettingsThenItsAction) {
 TEST(SegmentPresetFiles, NamesDeletionAndRenaming) {
     using Kind = DravTrackManager::PresetKind;
     CurrentApp current;
+    // The presets this test makes, gone before and after it (the folder is the user's).
+    struct Cleanup {
+        explicit Cleanup(const CurrentApp& app) {
+            for (const char* name : {"Lift", "Folder", "Old", "OLD"}) paths.push_back(app.PresetPath(Kind::Pose, name));
+            Run();
+        }
+        ~Cleanup() { Run(); }
+        void Run() {
+            std::error_code error;
+            for (const std::string& path : paths) std::filesystem::remove_all(path, error);
+        }
+        std::vector<std::string> paths;
+    } cleanup(current);
     SegmentWorld world("P0-29* T30-39 P40-69");
     // Names that name no single file are refused.
     for (const char* name : {"", ".", "..", "a/b", "..\\up"}) {
