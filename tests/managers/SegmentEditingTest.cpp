@@ -6,11 +6,14 @@
 #include "managers/DravTrackManager.h"
 
 #include "app/TolbraneApp.h"
+#include "anim/AnimElementCache.h"
 #include "anim/AnimPose.h"
 #include "anim/AnimTrack.h"
 #include "anim/AnimTransition.h"
 #include "scene/DefaultScene.h"
 #include "scene/SceneX.h"
+#include "objects/ObjectP.h"
+#include "text/TextBlock.h"
 
 #include "platform/UIServices.h"
 
@@ -234,4 +237,72 @@ TEST(SegmentPresetFiles, NamesDeletionAndRenaming) {
     EXPECT_EQ(world.tracks.RenamePreset(Kind::Pose, "Old", "OLD"), 0);
     EXPECT_NE(tolbtest::ReadWholeFile(alias).find("end AnimPoseSettings"), std::string::npos)
         << "the preset survives a rename to its other spelling";
+}
+
+TEST(TrackVisibility, SoloHideAndOpacityDecideWhatIsShown) {
+    struct Case {
+        const char* name;
+        int32_t solo0, solo1;  ///< the two tracks' solo states
+        bool hide0;            ///< the first track hidden
+        bool clearA;           ///< the first letter fully transparent
+        bool displayed[3];     ///< letter of track 0, letter of track 1, an object on no track
+        bool soloShown[3];
+    };
+    const Case kCases[] = {
+        {"nothing set", 1, 1, false, false, {true, true, true}, {true, true, true}},
+        {"first track solo", 0, 1, false, false, {true, false, false}, {true, false, false}},
+        {"second track ghost", 1, 2, false, false, {false, true, false}, {true, true, true}},
+        {"first track hidden", 1, 1, true, false, {false, true, true}, {false, true, true}},
+        {"a transparent letter", 1, 1, false, true, {false, true, true}, {true, true, true}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        SegmentWorld world("P0-29");
+        Object* second = world.objects.MakeTextObjects("Yo", "Liberation Serif", 72.0);
+        ASSERT_NE(second, nullptr);
+        ASSERT_EQ(world.tracks.TrackCount(), 2);
+        Object* loose = CreateCubePrimitive(*world.scene, "Loose", 10, 10, 10);
+        SceneMember* letters[2] = {};
+        for (int32_t i = 0; i < world.scene->ObjectCount(); ++i) {
+            Object* object = world.scene->GetObject(i);
+            if (!TextBlock::IsTextCharObject(object)) continue;
+            const int32_t row = world.tracks.IndexOfTrackOfObject(object);
+            if (row >= 0 && row < 2 && letters[row] == nullptr) letters[row] = object;
+        }
+        ASSERT_NE(letters[0], nullptr);
+        ASSERT_NE(letters[1], nullptr);
+        world.tracks.GetTrack(0)->SetSoloState(c.solo0);
+        world.tracks.GetTrack(1)->SetSoloState(c.solo1);
+        if (c.hide0) world.tracks.GetTrack(0)->SetVisState(1);
+        if (c.clearA) static_cast<Object*>(letters[0])->SetOpacity(0.0);
+        const SceneMember* members[3] = {letters[0], letters[1], loose};
+        world.tracks.FlagHiddenObjectsForRender();
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(world.tracks.IsObjectDisplayed(members[i]), c.displayed[i]);
+            EXPECT_EQ(world.tracks.IsObjectSoloShown(members[i]), c.soloShown[i]);
+        }
+        // The render leaves out what the track states hide (not what is merely transparent).
+        const auto suppressed = [](const SceneMember* m) {
+            return (static_cast<const DAGNode*>(m)->Flags() & DAGNode::kFlagSuppressed) != 0;
+        };
+        EXPECT_EQ(suppressed(letters[0]), c.hide0 || c.solo1 == 0 || (c.solo0 == 1 && c.solo1 == 2));
+        EXPECT_FALSE(suppressed(loose));
+    }
+}
+
+TEST(TrackVisibility, MovingAnElementMovesItInEverySegment) {
+    SegmentWorld world("P0-29 T30-39 P40-69");
+    AnimTrack& track = *world.track;
+    const std::vector<SceneMember*> before = track.CollectAssociatedObjects(0.0, false);
+    ASSERT_GE(before.size(), 3u);
+    EXPECT_EQ(world.tracks.MoveTrackElement(0, int32_t(before.size()), 0), -1);
+    ASSERT_EQ(world.tracks.MoveTrackElement(0, int32_t(before.size()) - 1, 1), 0);
+    const std::vector<SceneMember*> after = track.CollectAssociatedObjects(0.0, false);
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_EQ(after[1], before.back());
+    for (int32_t s = 0; s < track.SegmentCount(); ++s) {
+        SCOPED_TRACE(s);
+        EXPECT_EQ(track.GetSegment(s)->GetElementCaches()[1]->GetObjectMember(), before.back());
+    }
 }
