@@ -1,5 +1,6 @@
 #include "managers/DravTrackManager.h"
 
+#include "anim/AnimElementCache.h"
 #include "anim/AnimGlobals.h"
 #include "anim/AnimPose.h"
 #include "anim/AnimTrack.h"
@@ -12,6 +13,7 @@
 #include "managers/DravCameraManager.h"
 #include "scene/Camera.h"
 #include "scene/DAGNode.h"
+#include "scene/NodeTransform.h"
 #include "scene/Root.h"
 #include "scene/SceneX.h"
 #include "foundation/Matrix4.h"
@@ -597,6 +599,14 @@ bool DravTrackManager::StorePose(int32_t trackIndex, double frame) {
         previous = object;
     }
     pose->CaptureElementTransforms(frame, objects, nullptr, true);
+    // The capture passes over text nulls; the pose keeps where they stand now.
+    for (SceneMember* object : objects) {
+        AnimElementCache* element = AnimTrackSegment::FindElementCache(pose->GetElementCaches(), object, nullptr);
+        if (element == nullptr || !IsTextObjectMember(object)) continue;
+        NodeTransform start = static_cast<DAGNode*>(object)->GetLocalTransform();
+        element->RemoveTweak(start);
+        element->SetStartTransform(start);
+    }
     pose->SetChanged(true);
     UpdateSegments(*track);
     return true;

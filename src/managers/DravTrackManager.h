@@ -204,6 +204,54 @@ public:
     /// The fitting step of `ApplyAnimationPreset`. 0.
     int ApplyPresetTrack(AnimTrack& preset);
 
+    // ---- Segment preset files (DravTrackManagerSegmentPresets.cpp): the settings of the
+    // first selected segment of a row, in the folder of their kind. A full path, when
+    // given, replaces the preset folder's path.
+    enum class PresetKind { Pose, PoseAction, Transition, PathAction, Fragmentation };
+    static const char* PresetFolderName(PresetKind kind);
+    /// Whether the name can name a preset file: not empty, ".", ".." or with a separator.
+    static bool IsPresetName(const char* name);
+    /// 0 (nothing written when the row's first selected segment is of the wrong kind); -1
+    /// without a row, for a name that names no file, or (with a message) when the file
+    /// cannot be written.
+    int SaveSegmentPreset(PresetKind kind, int32_t row, const char* name, const char* fullPath = nullptr);
+    int SavePosePreset(int32_t row, const char* name) { return SaveSegmentPreset(PresetKind::Pose, row, name); }
+    int SavePoseActionPreset(int32_t row, const char* name) { return SaveSegmentPreset(PresetKind::PoseAction, row, name); }
+    int SaveTransitionPreset(int32_t row, const char* name) { return SaveSegmentPreset(PresetKind::Transition, row, name); }
+    int SavePathActionPreset(int32_t row, const char* name) { return SaveSegmentPreset(PresetKind::PathAction, row, name); }
+    int SaveFragmentationPreset(int32_t row, const char* name) {
+        return SaveSegmentPreset(PresetKind::Fragmentation, row, name);
+    }
+    /// Deletes the preset file (after a question when confirm is set); a folder of that
+    /// name is left alone. 0.
+    int DeletePreset(PresetKind kind, const char* name, bool confirm, const char* fullPath = nullptr);
+    /// Renames the preset; an existing preset of the new name is replaced (never the
+    /// preset itself spelt otherwise). The move's result; -1 for a name that names no file.
+    int RenamePreset(PresetKind kind, const char* oldName, const char* newName, const char* fullPath = nullptr);
+    /// The panels call it before they list a preset folder; nothing to do. 0.
+    int RefreshPresetFolders() { return 0; }
+
+    // ---- Visibility, solo and lock (DravTrackManagerVisibility.cpp).
+    /// The solo state (0 solo, 1 not, 2 ghost) or lock state (0 locked, 1 unlocked, 2
+    /// locked further) of the object's track; 1 for an object on no track.
+    int32_t SoloStateOfObject(const SceneMember* object) const;
+    int32_t LockStateOfObject(const SceneMember* object) const;
+    /// Whether a track is soloed or a ghost; `outGhost` tells whether one is a ghost.
+    bool AnyTrackSoloed(bool* outGhost) const;
+    /// Shown in the views: visible, its track not hidden, and soloed when a track is.
+    bool IsObjectSoloShown(const SceneMember* object) const;
+    /// Rendered: its track not hidden, not fully transparent, on a soloed track when a
+    /// track is soloed (ghosts included).
+    bool IsObjectDisplayed(const SceneMember* object) const;
+    /// Marks the objects that the track states hide (the suppressed flag) before a render;
+    /// the scene's object count.
+    int32_t FlagHiddenObjectsForRender();
+    /// Moves the track's element at `from` to `to` (the per-segment track's segment at the
+    /// current frame only); -1 when from is past the track's objects. 0.
+    int MoveTrackElement(int32_t trackIndex, int32_t from, int32_t to);
+    /// The object's child elements made again from its children on its track.
+    void ResyncObjectChildren(const SceneMember* object);
+
     // ---- Rebuild and deletion.
     /// Brings the track's segments up to date (parent matrices, element caches), then the
     /// tracks that depend on it, each track once; the scene stays at its frame. -1 for null.
