@@ -11,6 +11,7 @@
 
 class DAGNode;
 class DravTrackManager;
+class FlagUnit;
 class NodeTransform;
 struct Point2;
 class Object;
@@ -147,6 +148,11 @@ public:
     ObjectX* CreateVectorObject(bool lathe, SceneX* target, bool place, Object* sourceObject, bool defaultShape,
                                 bool newTrack, bool recordUndo, bool customSize, double width, double height,
                                 ObjectX** outObject);
+    /// A cloth flag "Flag.1" (made unique), a copy of the unit template when given, with the
+    /// unit's scale in x and y; when placed it goes on the target track (or a new one) with
+    /// its cloth, poles and caps. Always records an undo step. 0, or -1 when the flag could
+    /// not be made or put on a track (then nothing of it is left in the scene).
+    int32_t CreateFlagObject(SceneX* target, bool place, bool newTrack, double scale, const FlagUnit* unitTemplate);
     /// The refresh every editing command ends with: empty tracks removed (when asked), the
     /// current object recomputed and the scene evaluated at the current frame. 0.
     int32_t RefreshAfterEdit(bool removeEmptyRows, bool rebuildFragmentObjects);
@@ -300,7 +306,9 @@ private:
     /// Records undo, notes the target track and clears the selection (DravObjectManagerCreate.cpp).
     CreationStart BeginCreation(SceneX& sc, bool recordUndo);
     /// Puts a new object on its track: a new track when asked or when there is none.
-    void PutNewObjectOnTrack(CreationStart& start, Object* object, bool newTrack, bool isFragment);
+    /// `objects` (when given) are put on the track instead of the object alone.
+    void PutNewObjectOnTrack(CreationStart& start, Object* object, bool newTrack, bool isFragment,
+                             const std::vector<SceneMember*>* objects = nullptr);
     void RecordUndoForSelectedObjects(bool withStyles);
     /// Calls fn with every selected extruded object's style (DravObjectManagerEdits.cpp).
     template <typename Fn>

@@ -6,6 +6,8 @@
 #include "managers/DravTrackManager.h"
 
 #include "app/TolbraneApp.h"
+#include "effects/FlagCluster.h"
+#include "effects/FlagUnit.h"
 #include "extrude/ObjectX.h"
 #include "extrude/ObjectXStyle.h"
 #include "extrude/ProfileI.h"
@@ -69,7 +71,8 @@ DravObjectManager::CreationStart DravObjectManager::BeginCreation(SceneX& sc, bo
     return start;
 }
 
-void DravObjectManager::PutNewObjectOnTrack(CreationStart& start, Object* object, bool newTrack, bool isFragment) {
+void DravObjectManager::PutNewObjectOnTrack(CreationStart& start, Object* object, bool newTrack, bool isFragment,
+                                            const std::vector<SceneMember*>* objects) {
     if (start.trackIndex < 0 || newTrack) {
         trackManager->NewTrack("Object Track.1", {}, DravTrackManager::kObjectTrack, true, false, true, false, -1,
                                false);
@@ -78,7 +81,9 @@ void DravObjectManager::PutNewObjectOnTrack(CreationStart& start, Object* object
     if ((!trackManager->IsSetMode() && newTrack) || start.trackIndex < 0)
         trackManager->CreateTracksForObjects(start.objectCount, true);
     else
-        trackManager->PutObjectsOnTrack(start.trackIndex, {object}, start.targetObject, true, isFragment);
+        trackManager->PutObjectsOnTrack(start.trackIndex,
+                                        objects != nullptr ? *objects : std::vector<SceneMember*>{object},
+                                        start.targetObject, true, isFragment);
 }
 
 int32_t DravObjectManager::CreatePrimitive(SceneX* target, bool place, int32_t primitiveType, bool newTrack,
@@ -217,4 +222,44 @@ ObjectX* DravObjectManager::CreateVectorObject(bool lathe, SceneX* target, bool 
     }
     if (outObject != nullptr) *outObject = object;
     return object;
+}
+
+int32_t DravObjectManager::CreateFlagObject(SceneX* target, bool place, bool newTrack, double scale,
+                                            const FlagUnit* unitTemplate) {
+    SceneX* sc = target != nullptr ? target : scene;
+    if (sc == nullptr) return -1;
+    CreationStart start = BeginCreation(*sc, true);
+    BusyCursor wait;
+
+    char name[SceneMember::kNameSize];
+    MakeUniqueMemberName(*sc, "Flag.1", name, nullptr);
+    FlagCluster* flag = nullptr;
+    try {
+        flag = new FlagCluster(*sc, name, unitTemplate);  // the scene owns it
+    } catch (const std::exception&) {
+        return -1;
+    }
+    flag->Unit().scaleX = scale;
+    flag->Unit().scaleY = scale;
+    flag->SetParent(sc->GetRoot()->GetNameRef());
+    if (!place) return 0;
+    flag->SetHardShadingAngle(PrefsHardShadingAngle(), true);
+    if (trackManager != nullptr) {
+        std::vector<SceneMember*> members{flag};
+        NameRefArray descendants;
+        flag->CollectDescendants(descendants, false);
+        for (const NameRef& ref : descendants)
+            if (auto* member = static_cast<SceneMember*>(ref.Value()); member != nullptr) members.push_back(member);
+        PutNewObjectOnTrack(start, flag, newTrack, false, &members);
+        if (trackManager->FindTrackOfObject(flag) == nullptr) {
+            sc->DeleteMember(flag);  // not placed: nothing of it stays
+            return -1;
+        }
+    }
+    flag->AddFlags(FlagCluster::kUpdateSimulate);
+    sc->ClearSelection(true);
+    sc->AddToSelection(flag, true, true, true);
+    RefreshAfterEdit(true, true);
+    SelectionChanged(false);
+    return 0;
 }

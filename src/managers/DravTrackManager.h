@@ -272,6 +272,14 @@ public:
     void RebuildTracks(AnimTrack* track = nullptr);
     /// The track's segments recomputed from the first changed one.
     void UpdateSegments(AnimTrack& track);
+    /// Whether the track or one of its segments is selected (a row with a selection).
+    static bool TrackHasSelection(const AnimTrack& track);
+    /// Deletes the given row (its node goes, its other objects stay in the scene), or, with
+    /// row -1, every row with a selection together with the warp tracks that follow a
+    /// selected object track, and all their objects. Nothing is deleted when no row is
+    /// listed, nor unless a row had a selection or force is set. With ask, one question
+    /// covers all rows; "No" leaves everything as it was. 0.
+    int DeleteTracks(int32_t row, bool force, bool ask);
     /// Destroys the object tracks that move nothing but their node; true when one went.
     /// Nothing in set mode.
     bool RemoveEmptyTracks(bool ask);

@@ -34,7 +34,7 @@ static int AskUser(const char* message, const char* first, const char* second, c
     return answer != 0 ? answer : 1;
 }
 
-static bool HasSelection(const AnimTrack& track) {
+bool DravTrackManager::TrackHasSelection(const AnimTrack& track) {
     if (track.IsSelected()) return true;
     for (int32_t i = 0; i < track.SegmentCount(); ++i)
         if (track.GetSegment(i)->selected) return true;
@@ -45,7 +45,7 @@ static bool HasSelection(const AnimTrack& track) {
 static int32_t SingleSelectedRow(const DravTrackManager& manager) {
     int32_t first = -1, last = -1;
     for (int32_t row = 0; row < manager.TrackCount(); ++row)
-        if (HasSelection(*manager.GetTrack(row))) {
+        if (DravTrackManager::TrackHasSelection(*manager.GetTrack(row))) {
             if (first < 0) first = row;
             last = row;
         }
@@ -185,7 +185,7 @@ int DravTrackManager::ApplyPresetTrack(AnimTrack& preset) {
     const double cf = GetCurrentFrame();
     int32_t row = -1;
     for (int32_t r = 0; r < TrackCount() && row < 0; ++r)
-        if (HasSelection(*GetTrack(r))) row = r;
+        if (TrackHasSelection(*GetTrack(r))) row = r;
     if (row < 0) return 0;
     AnimTrack& target = *GetTrack(row);
     const int32_t count = preset.SegmentCount();

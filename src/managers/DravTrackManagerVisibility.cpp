@@ -9,6 +9,9 @@
 #include "scene/SceneX.h"
 #include "objects/Object.h"
 
+#include "foundation/AttentionMessage.h"
+#include "platform/UIServices.h"
+
 #include <algorithm>
 
 int32_t DravTrackManager::SoloStateOfObject(const SceneMember* object) const {
@@ -88,4 +91,70 @@ int DravTrackManager::MoveTrackElement(int32_t trackIndex, int32_t from, int32_t
 
 void DravTrackManager::ResyncObjectChildren(const SceneMember* object) {
     if (AnimTrack* track = FindTrackOfObject(object); track != nullptr) track->RebuildChildAssociations(object);
+}
+
+// ---- Deleting tracks ---------------------------------------------------------------------------
+
+static const char kDeleteObjectTracksQuestion[] =
+    "\rAre you sure you want to delete the selected tracks and the objects in them?";
+static const char kDeleteCameraTrackQuestion[] = "\rAre you sure you want to delete this camera track?";
+static const char kDeleteWarpTrackQuestion[] = "\rAre you sure you want to delete this warp track?";
+
+int DravTrackManager::DeleteTracks(int32_t row, bool force, bool ask) {
+    if (scene == nullptr || TrackCount() == 0) return 0;
+    if (row >= TrackCount()) return 0;  // a row that is not there names no track, never "every track"
+    std::vector<int32_t> rows;
+    bool anySelection = false, warpRun = false, asked = false;
+    for (int32_t r = 0; r < TrackCount(); ++r) {
+        AnimTrack& track = *GetTrack(r);
+        const int32_t type = track.GetTrackType();
+        const bool selected = TrackHasSelection(track);
+        anySelection = anySelection || selected;
+        bool listed = false;
+        if (type == kWarpTrack && warpRun) listed = true;
+        if (type != kWarpTrack) warpRun = false;
+        if (selected && type == kObjectTrack) warpRun = true;
+        if ((row < 0 && selected) || r == row) {
+            listed = true;
+            const char* question = nullptr;
+            if (type == kObjectTrack && (row < 0 || !track.CollectAssociatedObjects(-1.0, true).empty()))
+                question = kDeleteObjectTracksQuestion;
+            else if (type == kCameraTrack)
+                question = kDeleteCameraTrackQuestion;
+            else if (type == kWarpTrack)
+                question = kDeleteWarpTrackQuestion;
+            if (ask && !asked && question != nullptr) {
+                asked = true;
+                if (!AlertsSuppressed() &&
+                    GetUIServices().ShowAlertDialog(nullptr, question, "", "Yes", "No", nullptr) == 2)
+                    return 0;
+            }
+        }
+        if (listed) rows.push_back(r);
+    }
+    if (rows.empty() || !(anySelection || force)) return 0;
+    scene->ClearSelection(false);
+    if (row >= 0) {
+        // The row alone: its node goes (its children move up to the node's parent), the
+        // track's other objects stay in the scene.
+        AnimTrack* track = GetTrack(row);
+        Object* node = track->GetTargetObject();
+        scene->DeleteMember(track);
+        if (node != nullptr) scene->DeleteMember(node);
+        return 0;
+    }
+    std::vector<SceneMember*> doomed;
+    const auto addOnce = [&](SceneMember* member) {
+        if (member != nullptr && std::find(doomed.begin(), doomed.end(), member) == doomed.end())
+            doomed.push_back(member);
+    };
+    std::vector<AnimTrack*> listedTracks;
+    for (int32_t r : rows) listedTracks.push_back(GetTrack(r));
+    for (auto it = listedTracks.rbegin(); it != listedTracks.rend(); ++it) {
+        addOnce((*it)->GetTargetObject());
+        for (SceneMember* object : (*it)->CollectAssociatedObjects(-1.0, true)) addOnce(object);
+        scene->DeleteMember(*it);
+    }
+    for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) scene->DeleteMember(*it);
+    return 0;
 }
