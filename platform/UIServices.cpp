@@ -1,5 +1,8 @@
 #include "platform/UIServices.h"
 
+#include "platform/win/Win32Dialogs.h"
+#include "platform/win/WindowPresentation.h"
+
 #include <algorithm>
 #include <chrono>
 
@@ -17,13 +20,27 @@ UIServices& GetUIServices() {
 
 void SetUIServices(UIServices* services) { installedServices = services; }
 
+bool UIServices::ShowsDialogWindows() { return GetWindowPresenter() != nullptr; }
+
+static MessageBoxOwnerResolver ownerResolver = nullptr;
+
+void SetMessageBoxOwnerResolver(MessageBoxOwnerResolver resolver) { ownerResolver = resolver; }
+
+bool ShowMessageBoxWindow(const void* owner, const char* text, const char* caption) {
+    HWND native = ownerResolver != nullptr ? static_cast<HWND>(ownerResolver(owner)) : nullptr;
+    return MessageBoxA(native, text, caption, MB_OK) != 0;
+}
+
 static std::string TextOrEmpty(const char* text) {
     return text != nullptr ? std::string(text) : std::string();
 }
 
-void HeadlessUIServices::ShowMessageBox(const void*, const char* text, const char* caption) {
+void HeadlessUIServices::ShowMessageBox(const void* owner, const char* text, const char* caption) {
     messages.push_back({TextOrEmpty(caption), TextOrEmpty(text)});
+    if (ShowsDialogWindows()) ShowMessageBoxWindow(owner, text, caption);
 }
+
+bool HeadlessUIServices::ShowsDialogWindows() { return dialogWindows || UIServices::ShowsDialogWindows(); }
 
 int HeadlessUIServices::ShowAlertDialog(const void*, const char* message, const char* caption,
                                         const char* firstButton, const char* secondButton,

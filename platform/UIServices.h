@@ -29,6 +29,9 @@ public:
         (void)owner, (void)caption, (void)prompt, (void)defaultText, (void)outText;
         return false;
     }
+    /// Whether alerts, message boxes and prompts appear as dialog windows (a person answers
+    /// them on the screen) rather than through the answers of these services.
+    virtual bool ShowsDialogWindows();
     /// Shows the module's cursor resource of that number; -1 shows the standard arrow.
     virtual void SetCursor(int resource) = 0;
     /// The warning sound.
@@ -44,13 +47,23 @@ public:
 
 /// The services in use.
 UIServices& GetUIServices();
+
+/// How a message box finds its native owner from the toolkit window that asks (or null);
+/// the toolkit installs it. Without one, message boxes shown as windows have no owner.
+using MessageBoxOwnerResolver = void* (*)(const void* owner);
+void SetMessageBoxOwnerResolver(MessageBoxOwnerResolver resolver);
+/// A message box with an OK button shown as a dialog window over the owner the resolver
+/// finds; false when it could not be shown.
+bool ShowMessageBoxWindow(const void* owner, const char* text, const char* caption);
 /// Installs services that the caller keeps alive while they are installed; null puts the
 /// default headless services back.
 void SetUIServices(UIServices* services);
 
 /// Desktop services without a desktop: message boxes and alerts are recorded and answered from
 /// a script, the cursor, beeps and shell requests are recorded, keys are whatever was set, and
-/// the clock is the process's monotonic clock unless a fixed tick count was set.
+/// the clock is the process's monotonic clock unless a fixed tick count was set. While a
+/// screen presenter runs, or when asked to, message boxes are also shown as windows (and
+/// alerts and prompts appear as dialogs of the toolkit).
 class HeadlessUIServices : public UIServices {
 public:
     struct Message {
@@ -69,6 +82,10 @@ public:
                         const char* secondButton, const char* thirdButton) override;
     bool AskText(const void* owner, const char* caption, const char* prompt, const char* defaultText,
                  std::string& outText) override;
+    bool ShowsDialogWindows() override;
+    /// Shows alerts, message boxes and prompts as dialog windows even without a screen
+    /// presenter (tests answer them with dialog scripts).
+    void SetShowDialogWindows(bool show) { dialogWindows = show; }
     void SetCursor(int resource) override;
     void Beep() override;
     bool IsKeyDown(int virtualKey) override;
@@ -119,6 +136,7 @@ private:
     std::deque<int> alertAnswers;
     int defaultAlertAnswer = 1;
     int beeps = 0;
+    bool dialogWindows = false;
     bool clockFrozen = false;
     std::uint32_t frozenTicks = 0;
 };

@@ -359,6 +359,9 @@ BOOL EnumThreadWindows(DWORD threadId, WNDENUMPROC procedure, LPARAM data);
 DWORD GetCurrentThreadId();
 DWORD GetWindowThreadProcessId(HWND window, DWORD* outProcessId);
 HWND GetDlgItem(HWND dialog, int id);
+inline constexpr UINT GW_OWNER = 4;
+/// With GW_OWNER: the top-level window's owner (null for none or for a child window).
+HWND GetWindow(HWND window, UINT relation);
 
 // Geometry. Child rectangles are in the parent's client coordinates, top-level ones on the
 // screen.

@@ -1,6 +1,7 @@
 #include "platform/win/Win32Windows.h"
 
 #include "platform/win/CommonControls.h"
+#include "platform/win/Win32Dialogs.h"
 #include "platform/win/WindowInput.h"
 #include "platform/win/WindowPresentation.h"
 #include "platform/win/internal/WindowRecord.h"
@@ -75,11 +76,15 @@ static LRESULT ToolTipProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 // The system's own classes: their windows do nothing beyond the default processing.
 static void RegisterSystemClasses() {
     if (!classes.empty()) return;
-    for (const char* name : {"button", "static", "edit", "tooltips_class32", "MDICLIENT", "#32770"}) {
+    for (const char* name : {"button", "static", "edit", "listbox", "tooltips_class32", "MDICLIENT", "#32770"}) {
         ClassRecord c;
         c.name = Lower(name);
         c.info.lpfnWndProc = c.name == "tooltips_class32" ? ToolTipProc
                              : c.name == "edit"           ? win::detail::EditWindowProc
+                             : c.name == "button"         ? win::detail::ButtonWindowProc
+                             : c.name == "static"         ? win::detail::StaticWindowProc
+                             : c.name == "listbox"        ? win::detail::ListBoxWindowProc
+                             : c.name == "#32770"         ? DefDlgProcA
                                                           : DefWindowProcA;
         c.info.style = CS_DBLCLKS;
         c.atom = nextClassAtom++;
@@ -375,7 +380,10 @@ static void DestroyTree(HWND w) {
 BOOL DestroyWindow(HWND window) {
     NativeWindow* w = Live(window);
     if (w == nullptr) return FALSE;
-    if (destroying.count(w) != 0) return TRUE;
+    // A window inside a tree that is being destroyed (a handler of WM_DESTROY destroying a
+    // child, say) goes with that tree.
+    for (NativeWindow* a = w; a != nullptr; a = a->parent)
+        if (destroying.count(a) != 0) return TRUE;
     // Windows this one owns go first.
     const std::vector<HWND> tops = topLevelWindows;
     for (HWND top : tops)
@@ -421,6 +429,7 @@ void ResetWindowSystem() {
     win::detail::ResetInputState();
     win::detail::ResetMenus();
     win::detail::ResetClipboard();
+    win::detail::ResetDialogs();
     focusWindow = captureWindow = activeWindow = nullptr;
     classes.clear();
     atoms.clear();
@@ -654,6 +663,12 @@ BOOL EnumThreadWindows(DWORD threadId, WNDENUMPROC procedure, LPARAM data) {
     for (HWND w : tops)
         if (Live(w) != nullptr && !procedure(w, data)) break;
     return TRUE;
+}
+
+HWND GetWindow(HWND window, UINT relation) {
+    NativeWindow* w = Live(window);
+    if (w == nullptr || relation != GW_OWNER || w->parent != nullptr) return nullptr;
+    return Live(w->owner);
 }
 
 HWND GetDlgItem(HWND dialog, int id) {

@@ -1,11 +1,13 @@
 #include "toolkit/qvAlert.h"
 
 #include "toolkit/qvControl.h"
+#include "toolkit/qvMessageLoop.h"
 #include "toolkit/qvWindow.h"
 #include "foundation/AttentionMessage.h"
 #include "foundation/SystemUtilities.h"
 
 #include "platform/UIServices.h"
+#include "platform/win/Win32Edit.h"
 
 #include <cstdio>
 #include <cstring>
@@ -13,21 +15,85 @@
 
 static HWND defaultAlertOwner = nullptr;
 
+static HWND NativeOf(const qvWindow* window) {
+    return window != nullptr ? const_cast<qvWindow*>(window)->GetNativeHandle() : nullptr;
+}
+
 HWND DefaultAlertOwner() { return defaultAlertOwner; }
 
-void SetDefaultAlertOwner(HWND window) { defaultAlertOwner = window; }
+void SetDefaultAlertOwner(HWND window) {
+    defaultAlertOwner = window;
+    InstallMessageBoxOwner();
+}
+
+static void* MessageBoxOwner(const void* owner) {
+    if (HWND native = NativeOf(static_cast<const qvWindow*>(owner))) return native;
+    if (HWND modal = NativeOf(CurrentModalWindow())) return modal;
+    return DefaultAlertOwner();
+}
+
+void InstallMessageBoxOwner() { SetMessageBoxOwnerResolver(MessageBoxOwner); }
+
+static HINSTANCE Module() { return static_cast<HINSTANCE>(GetModuleInstance()); }
+
+INT_PTR AlertDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        const auto* record = reinterpret_cast<const AlertRecord*>(lParam);
+        SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
+        const std::pair<int, const char*> buttons[3] = {
+            {IDOK, record->firstButton}, {IDCANCEL, record->secondButton}, {10, record->thirdButton}};
+        for (const auto& [id, text] : buttons) {
+            if (text != nullptr) SetDlgItemTextA(dialog, id, text);
+            else ShowWindow(GetDlgItem(dialog, id), SW_HIDE);
+        }
+        SetDlgItemTextA(dialog, 11, record->message != nullptr ? record->message : "");
+        if (record->caption != nullptr && record->caption[0] != '\0') SetWindowTextA(dialog, record->caption);
+        // Centred on the primary screen, in the 16-bit arithmetic of the dialog's origin.
+        RECT frame;
+        GetWindowRect(dialog, &frame);
+        const int16_t x = static_cast<int16_t>((GetSystemMetrics(SM_CXSCREEN) - (frame.right - frame.left)) / 2);
+        const int16_t y = static_cast<int16_t>((GetSystemMetrics(SM_CYSCREEN) - (frame.bottom - frame.top)) / 2);
+        SetWindowPos(dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        return TRUE;
+    }
+    if (message == WM_COMMAND) {
+        switch (LOWORD(wParam)) {
+        case IDOK:
+            EndDialog(dialog, 1);
+            return TRUE;
+        case IDCANCEL:
+            EndDialog(dialog, 2);
+            return TRUE;
+        case 10:
+            EndDialog(dialog, 3);
+            return TRUE;
+        default:
+            break;
+        }
+    }
+    return FALSE;
+}
 
 int32_t ShowAlert(qvWindow* owner, const char* message, const char* firstButton, const char* secondButton,
-                  const char* thirdButton, int32_t, const char* caption) {
+                  const char* thirdButton, int32_t unused, const char* caption) {
     if (AlertsSuppressed() || IsAlertBusy()) return -1;
     AlertBusyScope busy;
     Beep();
     try {
-        // The desktop services show the dialog (a person answers) or answer it from their
-        // script when there is no person.
-        const int answer = GetUIServices().ShowAlertDialog(owner, message != nullptr ? message : "",
-                                                           caption != nullptr ? caption : "", firstButton,
-                                                           secondButton, thirdButton);
+        UIServices& services = GetUIServices();
+        if (services.ShowsDialogWindows()) {
+            // On the screen: the alert dialog of the module, a person answers.
+            InstallMessageBoxOwner();
+            AlertRecord record{firstButton, secondButton, thirdButton, message, caption, unused};
+            HWND native = owner != nullptr ? owner->GetNativeHandle() : DefaultAlertOwner();
+            const INT_PTR answer = DialogBoxParamA(Module(), MAKEINTRESOURCEA(1000), native, AlertDialogProc,
+                                                   reinterpret_cast<LPARAM>(&record));
+            return answer >= 1 && answer <= 3 ? static_cast<int32_t>(answer) : 0;
+        }
+        // Without a screen the desktop services answer from their script.
+        const int answer = services.ShowAlertDialog(owner, message != nullptr ? message : "",
+                                                    caption != nullptr ? caption : "", firstButton, secondButton,
+                                                    thirdButton);
         return answer >= 1 && answer <= 3 ? answer : 0;
     } catch (...) {
         return 0;
@@ -53,8 +119,52 @@ void qvInputDialog::Reset() {
     parent = nullptr;
 }
 
+INT_PTR InputDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        auto* input = reinterpret_cast<qvInputDialog*>(lParam);
+        SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
+        HWND parent = input->parent != nullptr ? input->parent->GetNativeHandle() : nullptr;
+        if (parent != nullptr) {
+            // The dialog's client centre over the parent's client centre; its size is kept.
+            RECT parentFrame, parentClient, client;
+            GetWindowRect(parent, &parentFrame);
+            GetClientRect(parent, &parentClient);
+            GetClientRect(dialog, &client);
+            const int x = parentFrame.left + parentClient.right / 2 - client.right / 2;
+            const int y = parentFrame.top + parentClient.bottom / 2 - client.bottom / 2;
+            SetWindowPos(dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOREDRAW);
+        }
+        SetWindowTextA(dialog, input->caption);
+        SetDlgItemTextA(dialog, input->promptItemId, input->promptText);
+        SetDlgItemTextA(dialog, input->editItemId, input->defaultText);
+        HWND edit = GetDlgItem(dialog, input->editItemId);
+        SendMessageA(edit, EM_SETSEL, 0, -1);
+        SetFocus(edit);
+        return FALSE;  // the focus is set
+    }
+    if (message != WM_COMMAND) return FALSE;
+    auto* input = reinterpret_cast<qvInputDialog*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
+    if (LOWORD(wParam) == IDOK && input != nullptr) {
+        GetDlgItemTextA(dialog, input->editItemId, input->resultText, qvInputDialog::kTextSize);
+        EndDialog(dialog, 0);
+        return TRUE;
+    }
+    if (LOWORD(wParam) == IDCANCEL) {
+        EndDialog(dialog, -1);
+        return TRUE;
+    }
+    return FALSE;
+}
+
 int32_t qvInputDialog::Run() {
     if (templateId == 0) return -1;
+    if (GetUIServices().ShowsDialogWindows()) {
+        InstallMessageBoxOwner();
+        HWND owner = parent != nullptr ? parent->GetNativeHandle() : nullptr;
+        const INT_PTR result =
+            DialogBoxParamA(Module(), MAKEINTRESOURCEA(templateId), owner, InputDialogProc, reinterpret_cast<LPARAM>(this));
+        return result == 0 ? 0 : -1;
+    }
     std::string answer;
     if (!GetUIServices().AskText(parent, caption, promptText, defaultText, answer)) return -1;
     CopyText(resultText, answer.c_str());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/win/Win32Dialogs.h"
 #include "platform/win/Win32Windows.h"
 
 #include <cstdint>
@@ -18,6 +19,29 @@ int32_t ShowAlert(qvWindow* owner, const char* message, const char* firstButton,
 /// frame window while it exists.
 HWND DefaultAlertOwner();
 void SetDefaultAlertOwner(HWND window);
+
+/// What an alert dialog shows: up to three button texts (null hides a button), the message
+/// and the caption (empty keeps the template's).
+struct AlertRecord {
+    const char* firstButton = nullptr;
+    const char* secondButton = nullptr;
+    const char* thirdButton = nullptr;
+    const char* message = nullptr;
+    const char* caption = nullptr;
+    int32_t unused = 0;
+};
+
+/// The dialog procedure of the alert (template 1000): the buttons 1, 2 and 10 end it with
+/// 1, 2 and 3.
+INT_PTR AlertDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+/// Lets message boxes shown as windows find their owner: the asking window, else the current
+/// modal window, else the default alert owner.
+void InstallMessageBoxOwner();
+
+/// The dialog procedure of `qvInputDialog`: centres the dialog over its parent, shows the
+/// prompt and the default text (selected, with the focus); OK keeps the entered text and
+/// ends with 0, Cancel ends with -1.
+INT_PTR InputDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 /// A one-line text or number prompt on a dialog template of the caller's choice.
 class qvInputDialog {
@@ -40,6 +64,7 @@ public:
     const char* ResultText() const { return resultText; }
 
 private:
+    friend INT_PTR InputDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
     int32_t Run();
 
     char resultText[kTextSize] = {};

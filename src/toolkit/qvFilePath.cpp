@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -26,6 +27,11 @@ qvFileSpec::qvFileSpec(const char* source) {
 bool qvFileSpec::Exists() const {
     struct stat info;
     return path[0] != '\0' && stat(path, &info) == 0;
+}
+
+void qvFileSpec::Set(const char* newPath, const char* newFileName) {
+    std::snprintf(path, kPathSize, "%s", newPath != nullptr ? newPath : "");
+    std::snprintf(fileName, kPathSize, "%s", newFileName != nullptr ? newFileName : "");
 }
 
 void qvFileSpec::Clear() {

@@ -87,7 +87,8 @@ bool qvScrollbar::ThumbGeometry(int32_t& outStart, int32_t& outLength) const {
     const double firstX = (c - 32) / static_cast<double>(n + 1);
     const int32_t thumb = firstX < 16.0 ? 16 : static_cast<int32_t>(firstX);
     const double x = PixelsPerUnit();
-    const int32_t offset = std::min(static_cast<int32_t>((position - minimum) * x), c - thumb - kArrowLength);
+    const int32_t offset =
+        x > 0.0 ? std::min(static_cast<int32_t>((position - minimum) * x), c - thumb - kArrowLength) : 0;
     outStart = kArrowLength + std::max(0, offset);
     outLength = std::min(thumb, c - 32);
     return true;
@@ -158,8 +159,11 @@ bool qvScrollbar::OnMouseDown(qvEvent& event) {
 bool qvScrollbar::OnMouseMove(qvEvent& event) {
     if (pressedPart != kThumb) return false;
     const double x = PixelsPerUnit();
+    // On a bar too short for the thumb to travel (under 48 pixels with a 16-pixel thumb)
+    // there is no pixel scale: a drag leaves the position alone.
+    if (x <= 0.0) return false;
     const int32_t p = Along(event.position);
-    const int32_t next = x > 0.0 ? static_cast<int32_t>((p - grabOffset - 16) / x + 0.5) : 0;
+    const int32_t next = static_cast<int32_t>((p - grabOffset - 16) / x + 0.5);
     if (next == position) return false;
     position = next;
     ClampPosition();

@@ -1,5 +1,6 @@
 #include "toolkit/qvWindow.h"
 
+#include "toolkit/qvAlert.h"
 #include "toolkit/qvColor.h"
 #include "toolkit/qvEvent.h"
 #include "toolkit/qvMessageLoop.h"
@@ -511,6 +512,7 @@ void qvWindow::MakePopup() {
 }
 
 void qvWindow::RegisterWindowClasses() {
+    InstallMessageBoxOwner();
     const char* names[2] = {kClassName, kMdiClassName};
     for (int i = 0; i < 2; ++i) {
         WNDCLASSA existing;

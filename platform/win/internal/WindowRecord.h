@@ -86,8 +86,13 @@ void ResetQueue();
 void ResetMenus();
 /// Empties the clipboard.
 void ResetClipboard();
+/// Forgets queued dialog scripts.
+void ResetDialogs();
 /// Window procedures of the system's control classes.
 LRESULT EditWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT ButtonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT StaticWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT ListBoxWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 /// Keeps a top-level window's pixels the size of its client area.
 void SyncSurfaceSize(NativeWindow& window);
 /// Hands painted top-level windows to the presenter (if any) and asks it for input that

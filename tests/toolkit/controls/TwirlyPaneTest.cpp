@@ -1,0 +1,92 @@
+#include "toolkit/controls/ControlTestSupport.h"
+
+#include "toolkit/controls/qvButton.h"
+#include "toolkit/controls/qvCheckbox.h"
+#include "toolkit/controls/qvEditField.h"
+#include "toolkit/controls/qvPictureButton.h"
+#include "toolkit/controls/qvTwirlyPane.h"
+
+namespace tolbtest {
+namespace {
+
+using TwirlyPanes = ControlsTest;
+
+qvRect FrameOf(const qvWindow& window) {
+    qvRect r;
+    window.GetFrame(r);
+    return r;
+}
+
+TEST_F(TwirlyPanes, HeaderPaneOpensAndClosesByItsButton) {
+    qvTwirlyPane pane(qvRect(10, 10, 210, 130), top.get(), 120, "Bevel", false, false, 0);
+    pane.Show();
+    PumpAll();
+    EXPECT_EQ(FrameOf(pane).GetHeight(), 15);
+    EXPECT_EQ(FrameOf(pane).GetWidth(), 200);
+    const qvRect contents = FrameOf(*pane.Contents());
+    EXPECT_EQ(contents.left, 5);
+    EXPECT_EQ(contents.top, 15);
+    EXPECT_EQ(contents.GetWidth(), 190);
+    EXPECT_EQ(contents.GetHeight(), 104);
+    EXPECT_FALSE(pane.IsExpanded());
+    Click(*pane.TwirlButton(), 5, 5);
+    EXPECT_TRUE(pane.IsExpanded());
+    EXPECT_EQ(FrameOf(pane).GetHeight(), 120);
+    EXPECT_EQ(top->notices, (std::vector<NotifyRecorder::Notice>{{120, 0}}));
+    Click(*pane.TwirlButton(), 5, 5);
+    EXPECT_FALSE(pane.IsExpanded());
+    EXPECT_EQ(FrameOf(pane).GetHeight(), 15);
+    EXPECT_EQ(top->notices.size(), 2u);
+    // Stacking: SetTop moves the pane, open or closed.
+    pane.SetTop(50);
+    EXPECT_EQ(FrameOf(pane).top, 50);
+    EXPECT_EQ(FrameOf(pane).GetHeight(), 15);
+}
+
+TEST_F(TwirlyPanes, BoxedPaneAndHeights) {
+    qvTwirlyPane box(qvRect(10, 150, 210, 250), top.get(), 121, "", false, true, 20);
+    box.Show();
+    PumpAll();
+    EXPECT_EQ(FrameOf(box).GetHeight(), 20);
+    EXPECT_EQ(FrameOf(*box.TwirlButton()).left, 1);
+    EXPECT_EQ(FrameOf(*box.TwirlButton()).top, 3);
+    EXPECT_EQ(FrameOf(*box.Contents()).GetHeight(), 18);
+    box.Expand(false);
+    EXPECT_EQ(FrameOf(box).GetHeight(), 100);
+    box.SetOpenHeight(80);
+    box.SetFrame(qvRect(10, 150, 210, 270));
+    EXPECT_EQ(box.OpenFrame().GetHeight(), 80);
+    box.TwirlButton()->Release();
+    box.Collapse(false);
+    box.SetFrame(qvRect(10, 150, 210, 300));
+    EXPECT_EQ(box.OpenFrame().GetHeight(), 80);
+}
+
+TEST_F(TwirlyPanes, AddedControlsReportThroughThePane) {
+    qvTwirlyPane pane(qvRect(10, 10, 310, 200), top.get(), 122, "Sides", true, false, 0);
+    pane.Show();
+    qvEditField* field = pane.AddEditField(10, 10, 7, "12", 0);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(FrameOf(*field).GetWidth(), 33);
+    qvButton* wide = pane.AddButton(10, 40, 8, "Reset", true);
+    EXPECT_EQ(FrameOf(*wide).GetWidth(), 135);
+    qvCheckbox* box = pane.AddCheckbox(10, 70, 9, "Cap", true);
+    EXPECT_TRUE(box->IsChecked());
+    EXPECT_EQ(pane.FindChild(8), wide);
+    EXPECT_EQ(pane.FindChild(7), field);  // by its notification id
+    EXPECT_EQ(pane.FindChild(99), nullptr);
+    PumpAll();
+    Click(*wide, 5, 5);
+    EXPECT_EQ(top->notices, (std::vector<NotifyRecorder::Notice>{{8, 0}}));
+    // A boxed pane keeps its controls' notices.
+    qvTwirlyPane boxed(qvRect(320, 10, 620, 200), top.get(), 123, "", true, true, 20);
+    boxed.Show();
+    qvButton* inner = boxed.AddButton(20, 40, 10, "Inner", false);
+    PumpAll();
+    top->notices.clear();
+    Click(*inner, 5, 5);
+    EXPECT_TRUE(top->notices.empty());
+}
+
+}  // namespace
+}  // namespace tolbtest
