@@ -1,6 +1,7 @@
 #pragma once
 
 #include "toolkit/qvColor.h"
+#include "toolkit/qvDevice.h"
 
 #include "platform/gdi/Gdi.h"
 #include "platform/win/Win32Windows.h"
@@ -23,6 +24,8 @@ public:
     ~ControlCanvas();
 
     HDC Context() const { return dc; }
+    /// The off-screen device the context belongs to.
+    qvDevice& Device() { return *offscreen; }
     bool IsValid() const { return dc != nullptr; }
     /// Leaves the window as it is: nothing is copied at the end.
     void Discard() { discard = true; }
