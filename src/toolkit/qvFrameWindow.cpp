@@ -1,5 +1,6 @@
 #include "toolkit/qvFrameWindow.h"
 
+#include "toolkit/qvAlert.h"
 #include "toolkit/qvColor.h"
 #include "toolkit/qvDevice.h"
 #include "toolkit/qvDrawingItem.h"
@@ -15,6 +16,7 @@
 #include "foundation/Failure.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 static const qvColor kFrameWindowColor(0x3030, 0x3030, 0x3030, 0);
@@ -374,11 +376,61 @@ bool qvFrameWindow::OnMouseUp(qvEvent&) {
     return true;
 }
 
+bool qvFrameWindow::AskWorkspaceName(std::string& name) {
+    qvInputDialog dialog(1084, nullptr, "Set workspace name:", 1004, 1003, name.c_str(), nullptr);
+    char text[qvInputDialog::kTextSize] = "";
+    if (dialog.AskText(text) != 0 || text[0] == '\0') return false;
+    name = text;
+    return true;
+}
+
+bool qvFrameWindow::HandleWorkspaceButton(int32_t slot, const qvEvent& event) {
+    qvButton* button = workspaceButtons[slot].get();
+    const WorkspaceNames names = namesSource ? namesSource() : WorkspaceNames{};
+    const std::string current = size_t(slot) < names.buttons.size() ? names.buttons[size_t(slot)] : std::string();
+    const bool assigned = !current.empty();
+    if (event.alt && assigned) {
+        char message[512];
+        std::snprintf(message, sizeof message, "\rWould you like to clear this button?\r\rCurrently named: %s",
+                      button->GetTitle());
+        if (ShowAlert(nullptr, message, "Yes", "No", nullptr, 0, nullptr) == 1) {
+            if (workspaceCommands.clearButton) workspaceCommands.clearButton(slot);
+            button->SetLabel(kUnassigned);
+        }
+    } else if (event.alt) {
+        // Clearing a button that holds nothing does nothing.
+    } else if (!assigned || event.shift || event.value == 1) {
+        std::string name = assigned ? current : std::string("Workspace");
+        if (AskWorkspaceName(name) && layout != nullptr && layout->root != nullptr) {
+            auto tree = std::make_unique<qvFrameTree>(*layout, 1.0, 1.0, layout->root->frameRect);
+            tree->treeType = qvFrameTree::kButton;
+            tree->name = name;
+            button->SetLabel(name.c_str());
+            if (workspaceCommands.assignButton) workspaceCommands.assignButton(slot, std::move(tree));
+        }
+    } else if (workspaceCommands.applyButton) {
+        workspaceCommands.applyButton(slot);
+    }
+    button->RequestRedraw();
+    return false;
+}
+
 bool qvFrameWindow::HandleEvent(qvEvent& event) {
     if (event.value == -12345) return false;
+    if (event.id >= kFirstWorkspaceButtonId && event.id < kFirstWorkspaceButtonId + kWorkspaceButtonCount)
+        return HandleWorkspaceButton(event.id - kFirstWorkspaceButtonId, event);
     if (event.id != kWorkspaceMenuId) return false;
     const int32_t v = event.value;
     workspaceMenu->SetTitle("Select", false, false);
+    if (v >= kAssignButtonBase && v < kSystemWorkspaceBase) {
+        PostNotify(v + kFirstWorkspaceButtonId - kAssignButtonBase - 1, 1, qvEvent::kOther);
+        return true;
+    }
+    if (v >= kDeleteUserBase && v < kAssignButtonBase) {
+        if (workspaceCommands.deleteUserWorkspace) workspaceCommands.deleteUserWorkspace(v - kDeleteUserBase);
+        BuildWorkspaceMenu();
+        return true;
+    }
     if (v >= kSystemWorkspaceBase && workspaceSource) {
         if (const qvFrameTree* tree = workspaceSource(v)) ApplyWorkspace(*tree);
     }

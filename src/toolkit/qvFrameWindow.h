@@ -95,6 +95,20 @@ public:
     const std::vector<std::unique_ptr<qvWindow>>& BarButtons() const { return barButtons; }
     const std::vector<std::unique_ptr<qvWindow>>& BarMenus() const { return barMenus; }
 
+    /// What the workspace buttons and menu ask of the workspaces' keeper: a slot is emptied
+    /// (its file written), a slot receives a new workspace (applied and written), a slot's
+    /// workspace is applied, a user workspace is deleted (asked first, file written).
+    struct WorkspaceCommands {
+        std::function<void(int32_t slot)> clearButton;
+        std::function<void(int32_t slot, std::unique_ptr<qvFrameTree> tree)> assignButton;
+        std::function<void(int32_t slot)> applyButton;
+        std::function<void(int32_t index)> deleteUserWorkspace;
+    };
+    void SetWorkspaceCommands(WorkspaceCommands commands) { workspaceCommands = std::move(commands); }
+    /// Asks for a workspace name with `name` as the default; true with the new name when a
+    /// name that is not empty was confirmed.
+    bool AskWorkspaceName(std::string& name);
+
     void ResetLayout();
     void ApplyWorkspace(const qvFrameTree& tree);
     qvRect GetLayoutRect() const;
@@ -134,6 +148,8 @@ private:
     PanelSource panelSource;
     WorkspaceSource workspaceSource;
     WorkspaceNamesSource namesSource;
+    WorkspaceCommands workspaceCommands;
+    bool HandleWorkspaceButton(int32_t slot, const qvEvent& event);
     std::vector<std::unique_ptr<qvWindow>> barButtons;
     std::vector<std::unique_ptr<qvWindow>> barMenus;
     std::unique_ptr<qvCaption> workspaceCaption;

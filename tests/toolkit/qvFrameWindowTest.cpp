@@ -406,4 +406,64 @@ TEST_F(FrameWindows, TheTopBarIsFilledByItsBuilder) {
     EXPECT_EQ(window->BarMenus()[0]->GetId(), 1000);
 }
 
+TEST_F(FrameWindows, WorkspaceButtonsClearAssignAndApply) {
+    HeadlessUIServices& ui = DefaultHeadlessUIServices();
+    qvFrameWindow::WorkspaceNames names;
+    names.buttons = {"Quick", ""};
+    std::vector<std::string> log;
+    std::string assignedName;
+    int32_t assignedType = -1;
+    window->SetWorkspaceNamesSource([&] { return names; });
+    qvFrameWindow::WorkspaceCommands commands;
+    commands.clearButton = [&](int32_t slot) { log.push_back("clear " + std::to_string(slot)); };
+    commands.assignButton = [&](int32_t slot, std::unique_ptr<qvFrameTree> tree) {
+        log.push_back("assign " + std::to_string(slot));
+        assignedName = tree->name;
+        assignedType = tree->treeType;
+    };
+    commands.applyButton = [&](int32_t slot) { log.push_back("apply " + std::to_string(slot)); };
+    commands.deleteUserWorkspace = [&](int32_t index) { log.push_back("delete " + std::to_string(index)); };
+    window->SetWorkspaceCommands(commands);
+    window->BuildWorkspaceMenu();
+
+    const auto press = [&](int32_t id, int32_t value, bool alt, bool shift) {
+        qvEvent click;
+        click.id = id;
+        click.value = value;
+        click.alt = alt;
+        click.shift = shift;
+        window->HandleEvent(click);
+    };
+    // A plain click on an assigned button applies its workspace.
+    press(500, 0, false, false);
+    // Alt on an empty button does nothing; on an assigned one it asks, "No" keeps it.
+    press(501, 0, true, false);
+    ui.QueueAlertAnswer(2);
+    press(500, 0, true, false);
+    EXPECT_STREQ(window->WorkspaceButton(0)->GetTitle(), "Quick");
+    ASSERT_FALSE(ui.Alerts().empty());
+    EXPECT_NE(ui.Alerts().back().message.find("Currently named: Quick"), std::string::npos);
+    ui.QueueAlertAnswer(1);
+    press(500, 0, true, false);
+    EXPECT_STREQ(window->WorkspaceButton(0)->GetTitle(), "- unassigned -");
+    // An empty button asks for a name and takes a copy of the layout; an empty name cancels.
+    ui.QueueTextCancel();
+    press(501, 0, false, false);
+    ui.QueueTextAnswer("");
+    press(501, 0, false, false);
+    ui.QueueTextAnswer("Editing");
+    press(501, 0, false, false);
+    EXPECT_STREQ(window->WorkspaceButton(1)->GetTitle(), "Editing");
+    EXPECT_EQ(assignedName, "Editing");
+    EXPECT_EQ(assignedType, int32_t(qvFrameTree::kButton));
+    // The assign sub-menu's "Button 3" names the third button.
+    ui.QueueTextAnswer("Third");
+    press(qvFrameWindow::kWorkspaceMenuId, 203, false, false);
+    EXPECT_STREQ(window->WorkspaceButton(2)->GetTitle(), "Third");
+    // Deleting a user workspace goes to the keeper.
+    press(qvFrameWindow::kWorkspaceMenuId, 101, false, false);
+    const std::vector<std::string> expected = {"apply 0", "clear 0", "assign 1", "assign 2", "delete 1"};
+    EXPECT_EQ(log, expected);
+}
+
 }  // namespace
