@@ -1,13 +1,18 @@
 #include "render/ImageBuffer.h"
 
 #include "io/ImageFileIO.h"
+#include "toolkit/qvPicture.h"
+#include "foundation/AttentionMessage.h"
 #include "foundation/Failure.h"
 #include "foundation/FilePaths.h"
+#include "platform/gdi/Gdi.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <climits>
 #include <new>
+#include <string>
 #include <vector>
 
 ImageBuffer::ImageBuffer() { Clear(); }
@@ -16,7 +21,7 @@ ImageBuffer::ImageBuffer(int32_t w, int32_t h, int32_t format, const void* sourc
     Allocate(w, h, format, source);
 }
 
-ImageBuffer::~ImageBuffer() = default;
+ImageBuffer::~ImageBuffer() { DeleteDIBSection(); }
 
 void ImageBuffer::Clear() {
     pixels.reset();
@@ -29,6 +34,8 @@ void ImageBuffer::Clear() {
     hasPartialAlpha = false;
     fileName[0] = '\0';
     auxBuffer.reset();
+    dibSection = nullptr;
+    dibBits = nullptr;
 }
 
 void ImageBuffer::Allocate(int32_t w, int32_t h, int32_t format, const void* source) {
@@ -323,4 +330,141 @@ void ImageBuffer::AllocateAuxBuffer() {
 
 int32_t ImageBuffer::SaveToFile(const char* filePath, bool withAlpha) const {
     return SaveImageFile(*this, filePath, withAlpha);
+}
+
+std::unique_ptr<ImageBuffer> ImageBuffer::ImageBufferFromPicture(int32_t resourceNumber, bool alphaFromRed) {
+    const qvPicture picture(resourceNumber);
+    if (picture.ResourceNumber() == 0) {
+        const std::string text = "ERROR: Missing resource #" + std::to_string(resourceNumber);
+        ShowAttentionMessage(text.c_str());
+        RaiseFailure();
+    }
+    auto image = std::make_unique<ImageBuffer>();
+    const int32_t w = picture.GetWidth();
+    const int32_t h = picture.GetHeight();
+    if (w <= 0 || h <= 0) return image;
+    image->Allocate(w, h, kPixelFloat);
+    const bool withAlpha = picture.BitCount() != 24;
+    constexpr float kByte = 1.0f / 255.0f;
+    for (int32_t y = 0; y < h; ++y) {
+        for (int32_t x = 0; x < w; ++x) {
+            const uint8_t* p = picture.PixelAddress(x, y);
+            if (p == nullptr) continue;
+            FloatColor color{p[2] * kByte, p[1] * kByte, p[0] * kByte, withAlpha ? p[3] * kByte : 1.0f};
+            if (alphaFromRed) color = FloatColor{1.0f, 1.0f, 1.0f, color.red};
+            image->SetPixel(x, y, color);
+        }
+    }
+    return image;
+}
+
+/// A channel as a byte: truncated, held to 0..255 so that a value outside 0..1 cannot wrap.
+static uint8_t TruncatedByte(double value) {
+    const double scaled = value * 255.0;
+    if (!(scaled > 0.0)) return 0;
+    return scaled >= 255.0 ? 255 : uint8_t(scaled);
+}
+
+HBITMAP ImageBuffer::ToDIBSection(bool flip) {
+    if (IsEmpty() || width <= 0 || height <= 0) return nullptr;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;  // rows run from the top
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    info.bmiHeader.biSizeImage = DWORD(uint64_t(width) * uint64_t(height) * 4u);
+    HDC screen = GetDC(nullptr);
+    void* bits = nullptr;
+    HBITMAP section = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ReleaseDC(nullptr, screen);
+    if (section == nullptr || bits == nullptr) {
+        if (section != nullptr) DeleteObject(section);
+        return nullptr;
+    }
+    dibSection = section;
+    dibBits = static_cast<uint8_t*>(bits);
+    for (int32_t i = 0; i < height; ++i) {
+        uint8_t* row = dibBits + size_t(flip ? height - 1 - i : i) * size_t(width) * 4u;
+        for (int32_t x = 0; x < width; ++x) {
+            const FloatColor color = GetPixel(x, i);
+            row[4 * x + 0] = TruncatedByte(color.blue);
+            row[4 * x + 1] = TruncatedByte(color.green);
+            row[4 * x + 2] = TruncatedByte(color.red);
+            row[4 * x + 3] = TruncatedByte(color.alpha);
+        }
+    }
+    return dibSection;
+}
+
+void ImageBuffer::DeleteDIBSection() {
+    if (dibSection != nullptr) DeleteObject(dibSection);
+    dibSection = nullptr;
+    dibBits = nullptr;
+}
+
+std::unique_ptr<qvPicture> ImageBuffer::ToPicture(const ImageBuffer* background, bool blankBorder, int32_t padX,
+                                                  int32_t padY) {
+    const int64_t w = int64_t(std::max(width, 0)) + 2 * int64_t(std::max(padX, 0));
+    const int64_t h = int64_t(std::max(height, 0)) + 2 * int64_t(std::max(padY, 0));
+    if (w > INT32_MAX || h > INT32_MAX) RaiseFailure();
+    auto picture = std::make_unique<qvPicture>(int32_t(w), int32_t(h), 24);
+    if (w > 0 && h > 0 && picture->GetBitmap() == nullptr) RaiseFailure();
+    ToPicture(background, blankBorder, padX, padY, *picture);
+    return picture;
+}
+
+static void SetPictureBlack(qvPicture& picture, int32_t x, int32_t y) {
+    if (uint8_t* p = picture.PixelAddress(x, y)) p[0] = p[1] = p[2] = 0;
+}
+
+void ImageBuffer::ToPicture(const ImageBuffer* background, bool blankBorder, int32_t padX, int32_t padY,
+                            qvPicture& picture) {
+    const int32_t pictureWidth = picture.GetWidth();
+    const int32_t pictureHeight = picture.GetHeight();
+    if (padX > 0) {
+        for (int32_t y = 0; y < pictureHeight; ++y) {
+            for (int32_t x = 0; x < padX; ++x) {
+                SetPictureBlack(picture, x, y);
+                SetPictureBlack(picture, pictureWidth - 1 - x, y);
+            }
+        }
+    } else {
+        for (int32_t y = 0; y < padY; ++y) {
+            for (int32_t x = 0; x < pictureWidth; ++x) {
+                SetPictureBlack(picture, x, y);
+                SetPictureBlack(picture, x, pictureHeight - 1 - y);
+            }
+        }
+    }
+    if (IsEmpty()) return;
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            uint8_t* p = picture.PixelAddress(padX + x, padY + y);
+            if (p == nullptr) continue;
+            FloatColor color = GetPixel(x, y);
+            if (color.alpha == 0.0f) {
+                color.red = color.green = color.blue = 0.0f;
+                SetPixel(x, y, color);
+            }
+            if (blankBorder && (x == 0 || y == 0 || x == width - 1 || y == height - 1)) {
+                p[0] = p[1] = p[2] = 0;
+                continue;
+            }
+            double red = color.red;
+            double green = color.green;
+            double blue = color.blue;
+            if (background != nullptr) {
+                const FloatColor under = background->GetPixel(x, y);
+                const double keep = 1.0 - double(color.alpha);
+                red += under.red * keep;
+                green += under.green * keep;
+                blue += under.blue * keep;
+            }
+            p[0] = TruncatedByte(blue);
+            p[1] = TruncatedByte(green);
+            p[2] = TruncatedByte(red);
+        }
+    }
 }

@@ -3,6 +3,7 @@
 #include "foundation/FloatColor.h"
 #include "foundation/PathString.h"
 #include "foundation/PixelStore.h"
+#include "platform/gdi/GdiHandles.h"
 
 #include <cstdint>
 #include <memory>
@@ -31,6 +32,8 @@ struct PixelBounds {
 /// (the row OpenGL receives first). Every pixel access goes through the `PixelStore`'s
 /// clamped get and set. `hasPartialAlpha` is set, never cleared, by every operation that
 /// writes an alpha below 1; only `UpdateTransparency` and loading recompute it.
+class qvPicture;
+
 class ImageBuffer {
 public:
     /// An empty image (no pixels, width and height reading -1).
@@ -51,6 +54,11 @@ public:
     /// get and set; size, path, name and the auxiliary buffer are copied, the alpha-channel
     /// flag is not.
     static std::unique_ptr<ImageBuffer> ImageBufferCopy(const ImageBuffer& source, int32_t pixelFormat);
+    /// A float image of the module's bitmap resource, image row i being the picture's row
+    /// i from the top. With `alphaFromRed` every pixel is white with its red as alpha. A
+    /// missing resource is reported ("ERROR: Missing resource #n") and raises the failure;
+    /// a resource without area gives an empty image.
+    static std::unique_ptr<ImageBuffer> ImageBufferFromPicture(int32_t resourceNumber, bool alphaFromRed);
 
     /// Makes the pixel store (replacing any pixels held before).
     void Allocate(int32_t width, int32_t height, int32_t pixelFormat, const void* pixels = nullptr);
@@ -140,6 +148,28 @@ public:
     int32_t OuterGlowMask(double radius, PixelBounds* bounds, bool box, ImageBuffer* colourCopy);
     /// 1 in a band about the outline of the thresholded key channel, 0 elsewhere.
     int32_t EdgesOnlyMask(double radius, PixelBounds* bounds, int32_t channelMask);
+    /// Makes a top-down 32-bit DIB section (bytes B, G, R, A, each channel × 255 truncated
+    /// and held to 0..255) and keeps it; image row i becomes DIB row i from the top, or
+    /// row height - 1 - i with `flip`. Null when it cannot be made. A section made before
+    /// is not deleted here: call `DeleteDIBSection` first.
+    HBITMAP ToDIBSection(bool flip);
+    /// Deletes the DIB section and forgets it.
+    void DeleteDIBSection();
+    HBITMAP DIBSection() const { return dibSection; }
+    /// The DIB section's pixel rows; null without one.
+    uint8_t* DIBBits() const { return dibBits; }
+    /// Writes the image into a new 24-bit picture of (width + 2 padX) × (height + 2 padY)
+    /// (see the overload). Raises the failure when the picture cannot be made.
+    std::unique_ptr<qvPicture> ToPicture(const ImageBuffer* background, bool blankBorder, int32_t padX,
+                                         int32_t padY);
+    /// Image pixel (x, y) goes to picture pixel (padX + x, padY + y), row 0 at the top, as
+    /// blue, green, red. The padX columns at each end of every row (or, without padX, the
+    /// padY rows at top and bottom) become black, and with `blankBorder` so do the image's
+    /// outermost rows and columns. Pixels of alpha 0 get their colour zeroed in this image.
+    /// Over a background (read at the same x, y, clamped) a channel is background × (1 -
+    /// alpha) + channel. Pixels falling outside the picture are skipped.
+    void ToPicture(const ImageBuffer* background, bool blankBorder, int32_t padX, int32_t padY,
+                   qvPicture& picture);
     /// An area-resampled copy of width × height in the source's format.
     static std::unique_ptr<ImageBuffer> Resize(const ImageBuffer& source, int32_t width, int32_t height);
 
@@ -157,6 +187,8 @@ private:
     bool hasPartialAlpha = false;
     char fileName[262] = {};
     std::unique_ptr<double[]> auxBuffer;
+    HBITMAP dibSection = nullptr;
+    uint8_t* dibBits = nullptr;
 };
 
 /// The kernel of `ImageBuffer::Blur`: n × n weights row by row, centred on the middle

@@ -1,5 +1,6 @@
 #include "toolkit/qvFrameWindow.h"
 
+#include "toolkit/qvAlert.h"
 #include "toolkit/qvColor.h"
 #include "toolkit/qvDevice.h"
 #include "toolkit/qvDrawingItem.h"
@@ -7,15 +8,22 @@
 #include "toolkit/qvFrame.h"
 #include "toolkit/qvFrameTree.h"
 #include "toolkit/qvPicture.h"
+#include "toolkit/controls/qvButton.h"
+#include "toolkit/controls/qvCaption.h"
+#include "toolkit/controls/qvMenu.h"
 
 #include "foundation/AttentionMessage.h"
 #include "foundation/Failure.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
 static const qvColor kFrameWindowColor(0x3030, 0x3030, 0x3030, 0);
 static const qvColor kHolderBorderColor(0x2A2A, 0x2A2A, 0x2A2A, 0);
 static const qvColor kEdgeHighlightColor(0xF0F0, 0xA0A0, 0x2020, 0);
+static constexpr const char* kButtonToolTip = "Arrange panel positions. Alt/Option click to clear.";
+static constexpr const char* kUnassigned = "- unassigned -";
 static constexpr const char* kNoRoomMessage = "\rThere is not enough room to split this frame here.";
 
 // Bar heights shared by every frame window: the bottom bar is 16 pixels until a frame
@@ -82,6 +90,19 @@ qvFrameWindow::qvFrameWindow(const qvRect& rect, qvWindow* parentWindow, const c
     GetLocalBounds(local);
     layoutArea = std::make_unique<qvFrameHolderWindow>(local, this);
     layoutArea->Show();
+    // The caption takes the bar's own colour, that of its picture's centre pixel.
+    const uint8_t* centre =
+        bottomBarPicture->PixelAddress(bottomBarPicture->GetWidth() / 2, bottomBarPicture->GetHeight() / 2);
+    const qvColor barColor = centre != nullptr ? qvColor(uint16_t(centre[2] * 257), uint16_t(centre[1] * 257),
+                                                         uint16_t(centre[0] * 257), 0)
+                                               : kFrameWindowColor;
+    workspaceCaption = std::make_unique<qvCaption>(qvRect(0, 0, 60, 15), this, "Workspace:", 0,
+                                                   qvCaption::kAlignNone, &barColor, true);
+    workspaceMenu = std::make_unique<qvMenu>(qvRect(0, 0, 75, 15), this, kWorkspaceMenuId);
+    for (int32_t i = 0; i < kWorkspaceButtonCount; ++i) {
+        workspaceButtons[i] = std::make_unique<qvButton>(qvRect(0, 0, 100, 15), this, "", kFirstWorkspaceButtonId + i);
+        workspaceButtons[i]->SetToolTip(kButtonToolTip, true);
+    }
     edgeZone = 0;
     if (workspace != nullptr && workspace->root != nullptr) {
         layout = std::make_unique<qvFrameTree>(*workspace, 1.0, 1.0, workspace->root->frameRect);
@@ -96,7 +117,55 @@ qvFrameWindow::qvFrameWindow(const qvRect& rect, qvWindow* parentWindow, const c
 qvFrameWindow::~qvFrameWindow() {
     // Frames hand their panels back to the layout area, which goes last.
     layout.reset();
+    for (auto& button : workspaceButtons) button.reset();
+    workspaceMenu.reset();
+    workspaceCaption.reset();
+    barMenus.clear();
+    barButtons.clear();
     layoutArea.reset();
+}
+
+void qvFrameWindow::BuildTopBar(const TopBarBuilder& builder) {
+    if (builder) builder(*this, 5, 2, *topBarPicture, barButtons, barMenus);
+    RequestRedraw();
+}
+
+qvButton* qvFrameWindow::WorkspaceButton(int32_t index) const {
+    return index >= 0 && index < kWorkspaceButtonCount ? workspaceButtons[index].get() : nullptr;
+}
+
+void qvFrameWindow::BuildWorkspaceMenu() {
+    const WorkspaceNames names = namesSource ? namesSource() : WorkspaceNames{};
+    workspaceMenu->Clear();
+    workspaceMenu->AddItem("Select", kSelectValue);
+    workspaceMenu->AddSeparator();
+    workspaceMenu->AddItem("Save User Workspace...", kSaveUserWorkspaceValue);
+    workspaceMenu->AddSeparator();
+    auto assign = std::make_unique<qvMenu>(qvRect(0, 0, 75, 15), this, kWorkspaceMenuId, false, true);
+    for (int32_t i = 0; i < kWorkspaceButtonCount; ++i)
+        assign->AddItem(("Button " + std::to_string(i + 1)).c_str(), kAssignButtonBase + 1 + i);
+    assignMenu = assign.get();
+    workspaceMenu->AddSubMenu("Assign Current Workspace To", assign.release());
+    auto remove = std::make_unique<qvMenu>(qvRect(0, 0, 75, 15), this, kWorkspaceMenuId, false, true);
+    for (size_t i = 0; i < names.user.size(); ++i)
+        remove->AddItem(names.user[i].c_str(), kDeleteUserBase + int32_t(i));
+    deleteMenu = remove.get();
+    workspaceMenu->AddSubMenu("Delete User Workspace", remove.release());
+    if (!names.system.empty()) {
+        workspaceMenu->AddSeparator();
+        for (size_t i = 0; i < names.system.size(); ++i)
+            workspaceMenu->AddItem(names.system[i].c_str(), kSystemWorkspaceBase + int32_t(i));
+    }
+    if (!names.user.empty()) {
+        workspaceMenu->AddSeparator();
+        for (size_t i = 0; i < names.user.size(); ++i)
+            workspaceMenu->AddItem(names.user[i].c_str(), kUserWorkspaceBase + int32_t(i));
+    }
+    for (int32_t i = 0; i < kWorkspaceButtonCount; ++i) {
+        const bool assigned = size_t(i) < names.buttons.size() && !names.buttons[size_t(i)].empty();
+        workspaceButtons[i]->SetLabel(assigned ? names.buttons[size_t(i)].c_str() : kUnassigned);
+    }
+    workspaceMenu->SetTitle("Select", false, false);
 }
 
 void qvFrameWindow::ResetLayout() {
@@ -276,6 +345,13 @@ bool qvFrameWindow::OnSize(qvEvent&) {
         layout->root->FitToRect(inner, old, inner);
         layout->DistributeRects();
     }
+    if (workspaceCaption != nullptr) workspaceCaption->SetFrame(qvRect(5, H - 16, 5 + 60, H - 16 + 15));
+    if (workspaceMenu != nullptr) workspaceMenu->SetFrame(qvRect(75, H - 17, 75 + 75, H - 17 + 15));
+    for (int32_t i = 0; i < kWorkspaceButtonCount; ++i) {
+        if (workspaceButtons[i] == nullptr) continue;
+        const int32_t x = 170 + 110 * i;
+        workspaceButtons[i]->SetFrame(qvRect(x, H - 17, x + 100, H - 17 + 15));
+    }
     RequestRedraw();
     return true;
 }
@@ -300,11 +376,62 @@ bool qvFrameWindow::OnMouseUp(qvEvent&) {
     return true;
 }
 
+bool qvFrameWindow::AskWorkspaceName(std::string& name) {
+    qvInputDialog dialog(1084, nullptr, "Set workspace name:", 1004, 1003, name.c_str(), nullptr);
+    char text[qvInputDialog::kTextSize] = "";
+    if (dialog.AskText(text) != 0 || text[0] == '\0') return false;
+    name = text;
+    return true;
+}
+
+bool qvFrameWindow::HandleWorkspaceButton(int32_t slot, const qvEvent& event) {
+    qvButton* button = workspaceButtons[slot].get();
+    const WorkspaceNames names = namesSource ? namesSource() : WorkspaceNames{};
+    const std::string current = size_t(slot) < names.buttons.size() ? names.buttons[size_t(slot)] : std::string();
+    const bool assigned = !current.empty();
+    if (event.alt && assigned) {
+        char message[512];
+        std::snprintf(message, sizeof message, "\rWould you like to clear this button?\r\rCurrently named: %s",
+                      button->GetTitle());
+        if (ShowAlert(nullptr, message, "Yes", "No", nullptr, 0, nullptr) == 1) {
+            if (workspaceCommands.clearButton) workspaceCommands.clearButton(slot);
+            button->SetLabel(kUnassigned);
+        }
+    } else if (event.alt) {
+        // Clearing a button that holds nothing does nothing.
+    } else if (!assigned || event.shift || event.value == 1) {
+        std::string name = assigned ? current : std::string("Workspace");
+        if (AskWorkspaceName(name) && layout != nullptr && layout->root != nullptr) {
+            auto tree = std::make_unique<qvFrameTree>(*layout, 1.0, 1.0, layout->root->frameRect);
+            tree->treeType = qvFrameTree::kButton;
+            tree->name = name;
+            button->SetLabel(name.c_str());
+            if (workspaceCommands.assignButton) workspaceCommands.assignButton(slot, std::move(tree));
+        }
+    } else if (workspaceCommands.applyButton) {
+        workspaceCommands.applyButton(slot);
+    }
+    button->RequestRedraw();
+    return false;
+}
+
 bool qvFrameWindow::HandleEvent(qvEvent& event) {
     if (event.value == -12345) return false;
+    if (event.id >= kFirstWorkspaceButtonId && event.id < kFirstWorkspaceButtonId + kWorkspaceButtonCount)
+        return HandleWorkspaceButton(event.id - kFirstWorkspaceButtonId, event);
     if (event.id != kWorkspaceMenuId) return false;
     const int32_t v = event.value;
-    if (v >= 300 && workspaceSource) {
+    workspaceMenu->SetTitle("Select", false, false);
+    if (v >= kAssignButtonBase && v < kSystemWorkspaceBase) {
+        PostNotify(v + kFirstWorkspaceButtonId - kAssignButtonBase - 1, 1, qvEvent::kOther);
+        return true;
+    }
+    if (v >= kDeleteUserBase && v < kAssignButtonBase) {
+        if (workspaceCommands.deleteUserWorkspace) workspaceCommands.deleteUserWorkspace(v - kDeleteUserBase);
+        BuildWorkspaceMenu();
+        return true;
+    }
+    if (v >= kSystemWorkspaceBase && workspaceSource) {
         if (const qvFrameTree* tree = workspaceSource(v)) ApplyWorkspace(*tree);
     }
     return true;

@@ -6,12 +6,16 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class qvFrame;
 class qvFrameTree;
 class qvFrameTreeNode;
 class qvFrameWindow;
+class qvButton;
+class qvCaption;
+class qvMenu;
 class qvPicture;
 
 /// The layout area of a frame window: a panel whose client area holds the docked frames.
@@ -37,6 +41,15 @@ public:
     static constexpr int32_t kSecondBottomPicture = 22021;
     static constexpr int32_t kTopBarPicture = 22022;
     static constexpr int32_t kWorkspaceMenuId = 12345;
+    static constexpr int32_t kWorkspaceButtonCount = 8;
+    static constexpr int32_t kFirstWorkspaceButtonId = 500;
+    /// Workspace menu values.
+    static constexpr int32_t kSelectValue = 1;
+    static constexpr int32_t kSaveUserWorkspaceValue = 3;
+    static constexpr int32_t kDeleteUserBase = 100;
+    static constexpr int32_t kAssignButtonBase = 200;
+    static constexpr int32_t kSystemWorkspaceBase = 300;
+    static constexpr int32_t kUserWorkspaceBase = 400;
 
     /// `workspace` (may be null) is copied; without it the layout is one empty frame.
     qvFrameWindow(const qvRect& rect, qvWindow* parent, const char* title, bool showTopBar,
@@ -56,6 +69,45 @@ public:
     /// with the workspace to apply, or null.
     using WorkspaceSource = std::function<const qvFrameTree*(int32_t value)>;
     void SetWorkspaceSource(WorkspaceSource source) { workspaceSource = std::move(source); }
+
+    /// Fills the top bar: called with the window, the bar origin (5, 2), the top bar
+    /// picture and the lists of bar buttons and bar menus the window keeps.
+    using TopBarBuilder = std::function<void(qvFrameWindow& window, int32_t x, int32_t y, qvPicture& picture,
+                                             std::vector<std::unique_ptr<qvWindow>>& buttons,
+                                             std::vector<std::unique_ptr<qvWindow>>& menus)>;
+    void BuildTopBar(const TopBarBuilder& builder);
+    /// The names the workspace menu and buttons show: the system and user workspaces, and
+    /// per button slot the name of its workspace (empty: the slot holds none).
+    struct WorkspaceNames {
+        std::vector<std::string> system;
+        std::vector<std::string> user;
+        std::vector<std::string> buttons;
+    };
+    using WorkspaceNamesSource = std::function<WorkspaceNames()>;
+    void SetWorkspaceNamesSource(WorkspaceNamesSource source) { namesSource = std::move(source); }
+    /// Refills the workspace menu and the buttons' captions from the names.
+    void BuildWorkspaceMenu();
+    qvCaption* WorkspaceCaption() const { return workspaceCaption.get(); }
+    qvMenu* WorkspaceMenu() const { return workspaceMenu.get(); }
+    qvMenu* AssignMenu() const { return assignMenu; }
+    qvMenu* DeleteMenu() const { return deleteMenu; }
+    qvButton* WorkspaceButton(int32_t index) const;
+    const std::vector<std::unique_ptr<qvWindow>>& BarButtons() const { return barButtons; }
+    const std::vector<std::unique_ptr<qvWindow>>& BarMenus() const { return barMenus; }
+
+    /// What the workspace buttons and menu ask of the workspaces' keeper: a slot is emptied
+    /// (its file written), a slot receives a new workspace (applied and written), a slot's
+    /// workspace is applied, a user workspace is deleted (asked first, file written).
+    struct WorkspaceCommands {
+        std::function<void(int32_t slot)> clearButton;
+        std::function<void(int32_t slot, std::unique_ptr<qvFrameTree> tree)> assignButton;
+        std::function<void(int32_t slot)> applyButton;
+        std::function<void(int32_t index)> deleteUserWorkspace;
+    };
+    void SetWorkspaceCommands(WorkspaceCommands commands) { workspaceCommands = std::move(commands); }
+    /// Asks for a workspace name with `name` as the default; true with the new name when a
+    /// name that is not empty was confirmed.
+    bool AskWorkspaceName(std::string& name);
 
     void ResetLayout();
     void ApplyWorkspace(const qvFrameTree& tree);
@@ -95,4 +147,14 @@ private:
     std::unique_ptr<qvPicture> topBarPicture;
     PanelSource panelSource;
     WorkspaceSource workspaceSource;
+    WorkspaceNamesSource namesSource;
+    WorkspaceCommands workspaceCommands;
+    bool HandleWorkspaceButton(int32_t slot, const qvEvent& event);
+    std::vector<std::unique_ptr<qvWindow>> barButtons;
+    std::vector<std::unique_ptr<qvWindow>> barMenus;
+    std::unique_ptr<qvCaption> workspaceCaption;
+    std::unique_ptr<qvMenu> workspaceMenu;
+    qvMenu* assignMenu = nullptr;  ///< owned by the workspace menu
+    qvMenu* deleteMenu = nullptr;  ///< owned by the workspace menu
+    std::unique_ptr<qvButton> workspaceButtons[kWorkspaceButtonCount];
 };

@@ -5,9 +5,15 @@
 #include "toolkit/qvFrameTree.h"
 #include "toolkit/qvFrameWindow.h"
 #include "toolkit/qvPanel.h"
+#include "toolkit/qvPicture.h"
+#include "toolkit/controls/qvButton.h"
+#include "toolkit/controls/qvCaption.h"
+#include "toolkit/controls/qvMenu.h"
 
 #include "support/SceneTextStream.h"
 
+#include "platform/win/Win32Menus.h"
+#include "platform/win/WindowInput.h"
 #include "platform/win/WindowPresentation.h"
 
 #include <filesystem>
@@ -146,6 +152,7 @@ TEST_F(FrameWindows, ThreeDockedPanelsSurviveALayoutRoundTrip) {
     EXPECT_EQ(FrameHolding(1)->GetPanel(0)->GetTitle(), std::string("Materials"));
 
     // What the window looks like, for a person to check.
+    window->BuildWorkspaceMenu();
     PumpAll();
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tolbrane-test-output";
     std::filesystem::create_directories(folder);
@@ -299,6 +306,164 @@ TEST_F(FrameWindows, TabsCloseReorderAndDockAlongTheLayoutsSide) {
     EXPECT_EQ(left.top, layout.top);
     EXPECT_EQ(left.bottom, layout.bottom);
     EXPECT_LT(left.right, layout.right);
+}
+
+TEST_F(FrameWindows, TheBottomBarHoldsTheWorkspaceMenuAndButtons) {
+    qvFrameWindow::WorkspaceNames names;
+    names.system = {"Modelling", "Animation"};
+    names.user = {"Mine"};
+    names.buttons = {"Quick", "", "Wide"};
+    window->SetWorkspaceNamesSource([&] { return names; });
+    window->BuildWorkspaceMenu();
+
+    // Placed along the bottom, relative to the window's height.
+    qvRect local;
+    window->GetLocalBounds(local);
+    const int32_t H = local.GetHeight();
+    struct Placed {
+        qvWindow* control;
+        qvRect rect;
+    };
+    const Placed placed[] = {
+        {window->WorkspaceCaption(), qvRect(5, H - 16, 65, H - 1)},
+        {window->WorkspaceMenu(), qvRect(75, H - 17, 150, H - 2)},
+        {window->WorkspaceButton(0), qvRect(170, H - 17, 270, H - 2)},
+        {window->WorkspaceButton(7), qvRect(940, H - 17, 1040, H - 2)},
+    };
+    for (const Placed& p : placed) {
+        ASSERT_NE(p.control, nullptr);
+        qvRect rect;
+        p.control->GetFrame(rect);
+        EXPECT_TRUE(rect.Equals(p.rect)) << p.control->GetTitle();
+    }
+    EXPECT_EQ(window->WorkspaceButton(8), nullptr);
+    EXPECT_STREQ(window->WorkspaceCaption()->GetTitle(), "Workspace:");
+    EXPECT_EQ(window->WorkspaceButton(0)->GetId(), 500);
+    EXPECT_EQ(window->WorkspaceButton(7)->GetId(), 507);
+
+    // Buttons show their slot's workspace, or that they hold none.
+    const char* const labels[] = {"Quick", "- unassigned -", "Wide", "- unassigned -"};
+    for (int32_t i = 0; i < 4; ++i) EXPECT_STREQ(window->WorkspaceButton(i)->GetTitle(), labels[i]) << i;
+
+    // The menu: title, saving, the two sub-menus, then system and user workspaces.
+    qvMenu* menu = window->WorkspaceMenu();
+    struct Item {
+        int32_t value;
+        bool present;
+    };
+    for (const Item& item : {Item{1, true}, Item{3, true}, Item{300, true}, Item{301, true}, Item{302, false},
+                             Item{400, true}, Item{401, false}}) {
+        EXPECT_EQ(menu->IndexOfValue(item.value) >= 0, item.present) << item.value;
+    }
+    ASSERT_NE(window->AssignMenu(), nullptr);
+    EXPECT_GE(window->AssignMenu()->IndexOfValue(201), 0);
+    EXPECT_GE(window->AssignMenu()->IndexOfValue(208), 0);
+    EXPECT_LT(window->AssignMenu()->IndexOfValue(209), 0);
+    ASSERT_NE(window->DeleteMenu(), nullptr);
+    EXPECT_GE(window->DeleteMenu()->IndexOfValue(100), 0);
+    EXPECT_LT(window->DeleteMenu()->IndexOfValue(101), 0);
+
+    // Rebuilding after the workspaces changed drops what went away.
+    names.user.clear();
+    names.buttons = {};
+    window->BuildWorkspaceMenu();
+    EXPECT_LT(menu->IndexOfValue(400), 0);
+    EXPECT_LT(window->DeleteMenu()->IndexOfValue(100), 0);
+    EXPECT_STREQ(window->WorkspaceButton(0)->GetTitle(), "- unassigned -");
+
+    // A workspace chosen from the menu by a click is applied, and the menu shows its title.
+    const std::unique_ptr<qvFrameTree> threeFrames = ThreePanelLayout();
+    window->SetWorkspaceSource([&](int32_t value) { return value == 300 ? threeFrames.get() : nullptr; });
+    window->Show();
+    PumpAll();
+    QueueMenuChoice(300);
+    POINT at{20, 7};
+    ClientToScreen(menu->GetNativeHandle(), &at);
+    SimulateMouse(MouseAction::LeftDown, at.x, at.y);
+    PumpAll();
+    SimulateMouse(MouseAction::LeftUp, at.x, at.y);
+    PumpAll();
+    EXPECT_EQ(FrameRects().size(), 3u);
+    EXPECT_EQ(menu->LabelText(), "Select");
+}
+
+TEST_F(FrameWindows, TheTopBarIsFilledByItsBuilder) {
+    int32_t calls = 0;
+    window->BuildTopBar([&](qvFrameWindow& built, int32_t x, int32_t y, qvPicture& picture,
+                            std::vector<std::unique_ptr<qvWindow>>& buttons,
+                            std::vector<std::unique_ptr<qvWindow>>& menus) {
+        ++calls;
+        EXPECT_EQ(&built, window.get());
+        EXPECT_EQ(x, 5);
+        EXPECT_EQ(y, 2);
+        EXPECT_EQ(picture.ResourceNumber(), qvFrameWindow::kTopBarPicture);
+        buttons.push_back(std::make_unique<qvButton>(qvRect(x, y, x + 40, y + 20), &built, "OK", 1));
+        menus.push_back(std::make_unique<qvMenu>(qvRect(x + 50, y, x + 100, y + 20), &built, 1000));
+    });
+    EXPECT_EQ(calls, 1);
+    ASSERT_EQ(window->BarButtons().size(), 1u);
+    ASSERT_EQ(window->BarMenus().size(), 1u);
+    EXPECT_EQ(window->BarMenus()[0]->GetId(), 1000);
+}
+
+TEST_F(FrameWindows, WorkspaceButtonsClearAssignAndApply) {
+    HeadlessUIServices& ui = DefaultHeadlessUIServices();
+    qvFrameWindow::WorkspaceNames names;
+    names.buttons = {"Quick", ""};
+    std::vector<std::string> log;
+    std::string assignedName;
+    int32_t assignedType = -1;
+    window->SetWorkspaceNamesSource([&] { return names; });
+    qvFrameWindow::WorkspaceCommands commands;
+    commands.clearButton = [&](int32_t slot) { log.push_back("clear " + std::to_string(slot)); };
+    commands.assignButton = [&](int32_t slot, std::unique_ptr<qvFrameTree> tree) {
+        log.push_back("assign " + std::to_string(slot));
+        assignedName = tree->name;
+        assignedType = tree->treeType;
+    };
+    commands.applyButton = [&](int32_t slot) { log.push_back("apply " + std::to_string(slot)); };
+    commands.deleteUserWorkspace = [&](int32_t index) { log.push_back("delete " + std::to_string(index)); };
+    window->SetWorkspaceCommands(commands);
+    window->BuildWorkspaceMenu();
+
+    const auto press = [&](int32_t id, int32_t value, bool alt, bool shift) {
+        qvEvent click;
+        click.id = id;
+        click.value = value;
+        click.alt = alt;
+        click.shift = shift;
+        window->HandleEvent(click);
+    };
+    // A plain click on an assigned button applies its workspace.
+    press(500, 0, false, false);
+    // Alt on an empty button does nothing; on an assigned one it asks, "No" keeps it.
+    press(501, 0, true, false);
+    ui.QueueAlertAnswer(2);
+    press(500, 0, true, false);
+    EXPECT_STREQ(window->WorkspaceButton(0)->GetTitle(), "Quick");
+    ASSERT_FALSE(ui.Alerts().empty());
+    EXPECT_NE(ui.Alerts().back().message.find("Currently named: Quick"), std::string::npos);
+    ui.QueueAlertAnswer(1);
+    press(500, 0, true, false);
+    EXPECT_STREQ(window->WorkspaceButton(0)->GetTitle(), "- unassigned -");
+    // An empty button asks for a name and takes a copy of the layout; an empty name cancels.
+    ui.QueueTextCancel();
+    press(501, 0, false, false);
+    ui.QueueTextAnswer("");
+    press(501, 0, false, false);
+    ui.QueueTextAnswer("Editing");
+    press(501, 0, false, false);
+    EXPECT_STREQ(window->WorkspaceButton(1)->GetTitle(), "Editing");
+    EXPECT_EQ(assignedName, "Editing");
+    EXPECT_EQ(assignedType, int32_t(qvFrameTree::kButton));
+    // The assign sub-menu's "Button 3" names the third button.
+    ui.QueueTextAnswer("Third");
+    press(qvFrameWindow::kWorkspaceMenuId, 203, false, false);
+    EXPECT_STREQ(window->WorkspaceButton(2)->GetTitle(), "Third");
+    // Deleting a user workspace goes to the keeper.
+    press(qvFrameWindow::kWorkspaceMenuId, 101, false, false);
+    const std::vector<std::string> expected = {"apply 0", "clear 0", "assign 1", "assign 2", "delete 1"};
+    EXPECT_EQ(log, expected);
 }
 
 }  // namespace
