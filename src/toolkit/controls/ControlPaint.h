@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <memory>
 
+class qvDevice;
 class qvOffscreenDevice;
 class qvPaintDevice;
 class qvWindow;
@@ -23,6 +24,8 @@ public:
     ~ControlCanvas();
 
     HDC Context() const { return dc; }
+    /// The off-screen device drawn into.
+    qvDevice& Device() const;
     bool IsValid() const { return dc != nullptr; }
     /// Leaves the window as it is: nothing is copied at the end.
     void Discard() { discard = true; }

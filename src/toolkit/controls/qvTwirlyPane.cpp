@@ -38,7 +38,7 @@ bool qvTwirlyPaneContents::Draw(qvEvent&) {
     ControlCanvas canvas(*this);
     HDC dc = canvas.Context();
     if (dc == nullptr) return false;
-    PaintBackground(dc, false);
+    PaintBackground(canvas.Device(), false);
     auto* pane = static_cast<qvTwirlyPane*>(parent);
     if (pane != nullptr && pane->IsExpanded()) pane->DrawContents(dc);
     return false;
