@@ -177,6 +177,8 @@ public:
     void PlacePanelByRect(qvPanel* panel, const qvRect& rect, qvWindow* window);
     /// Moves a torn tab's panel into or beside the frame under the point.
     void DropTabOnFrame(qvFrame* source, int32_t tab, const qvPoint& point);
+    /// The minimum content size of a panel's child; 0 for what it does not set.
+    static void PanelMinimumSize(const qvPanel* panel, int32_t& outWidth, int32_t& outHeight);
     /// Every live frame, children before parents, first before second.
     void ForEachFrame(const std::function<void(qvFrameTreeNode&)>& visit) const;
     /// The node's parent; null for the root or a node not in the tree.

@@ -176,7 +176,7 @@ qvFrameTreeNode* qvFrameTree::InsertPanelAtEdge(int32_t edge, qvFrameTreeNode* t
 
 static int64_t Area(const qvRect& r) { return int64_t(std::max(0, r.GetWidth())) * std::max(0, r.GetHeight()); }
 
-static void MinimumSizeOf(const qvPanel* panel, int32_t& outWidth, int32_t& outHeight) {
+void qvFrameTree::PanelMinimumSize(const qvPanel* panel, int32_t& outWidth, int32_t& outHeight) {
     outWidth = outHeight = 0;
     if (panel == nullptr || panel->Child() == nullptr) return;
     outWidth = panel->Child()->GetMinContentWidth();
@@ -199,7 +199,7 @@ void qvFrameTree::PlacePanelByRect(qvPanel* panel, const qvRect& rect, qvWindow*
     int64_t bestOverlap = 0;
     int32_t minWidth = 0;
     int32_t minHeight = 0;
-    MinimumSizeOf(panel, minWidth, minHeight);
+    PanelMinimumSize(panel, minWidth, minHeight);
     if (root->frame != nullptr && root->frame->PanelCount() == 0) {
         best = root.get();
         bestOverlap = Area(root->CurrentRect());

@@ -222,13 +222,6 @@ void qvFrameWindow::TrackTornTab(qvFrame*, int32_t, const qvPoint& point) {
         layout->ForEachFrame([&](qvFrameTreeNode& node) { node.frame->UpdateDropHighlight(point); });
 }
 
-void qvFrameWindow::MinimumSize(const qvPanel* panel, int32_t& outWidth, int32_t& outHeight) {
-    outWidth = outHeight = 0;
-    if (panel == nullptr || panel->Child() == nullptr) return;
-    outWidth = panel->Child()->GetMinContentWidth();
-    outHeight = panel->Child()->GetMinContentHeight();
-}
-
 void qvFrameWindow::DropTornTab(qvFrame* frame, int32_t tab, const qvPoint& point) {
     if (layout == nullptr || frame == nullptr) return;
     if (edgeZone != 0) {
@@ -240,7 +233,7 @@ void qvFrameWindow::DropTornTab(qvFrame* frame, int32_t tab, const qvPoint& poin
         } else if (qvPanel* panel = frame->GetPanel(tab)) {
             int32_t m = 0;
             int32_t n = 0;
-            MinimumSize(panel, m, n);
+            qvFrameTree::PanelMinimumSize(panel, m, n);
             const qvRect o = GetLayoutRect();
             const double widthFraction = m >= 1 && 2 * (m + 8) < o.GetWidth() ? double(m + 8) / o.GetWidth() : 0.5;
             const double heightFraction =

@@ -85,9 +85,6 @@ public:
     static int32_t TopBarHeight();
 
 private:
-    /// The panel child's minimum content size, 0 when it has none.
-    static void MinimumSize(const qvPanel* panel, int32_t& outWidth, int32_t& outHeight);
-
     bool cancelled = false;
     std::unique_ptr<qvFrameHolderWindow> layoutArea;
     std::unique_ptr<qvFrameTree> layout;

@@ -43,6 +43,10 @@ static void PresentIntoWindow(HWND window, HDC glDc) {
         GLSetDrawableSize(glDc, client.right, client.bottom);
 }
 
+static qvGLWindow::SharedContextHook sharedContextHook = nullptr;
+
+void qvGLWindow::SetSharedContextHook(SharedContextHook hook) { sharedContextHook = hook; }
+
 bool qvGLWindow::CreateGLContext() {
     HWND window = GetNativeHandle();
     if (window == nullptr) return false;
@@ -65,6 +69,9 @@ bool qvGLWindow::CreateGLContext() {
         GLReleaseDrawable(dc);
         ReleaseDC(window, dc);
         return false;
+    }
+    if (sharedContextHook != nullptr) {
+        if (HGLRC shared = sharedContextHook(); shared != nullptr && shared != context) wglShareLists(shared, context);
     }
     GLSetPresentHook(dc, [window](HDC glDc) { PresentIntoWindow(window, glDc); });
     record.context = context;

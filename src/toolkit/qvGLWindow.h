@@ -28,6 +28,12 @@ public:
     void DeleteGLContext();
     bool HasGLContext() const { return record.context != nullptr; }
 
+    /// Answers the renderer's shared context (or null), with which every new context
+    /// shares its display lists and textures. The renderer installs it; the toolkit does
+    /// not reach into the renderer.
+    using SharedContextHook = HGLRC (*)();
+    static void SetSharedContextHook(SharedContextHook hook);
+
 private:
     bool CreateGLContext();
 

@@ -145,6 +145,86 @@ bool qvPicture::DrawInRect(qvDevice& device, const qvRect& source, const qvRect&
     return true;
 }
 
+bool qvPicture::LoadBitmapResource(int32_t number, bool copy) {
+    ReleaseResource();
+    if (number != 0) resourceNumber = number;
+    if (resourceNumber == 0) return false;
+    BitmapResource found;
+    if (!FindBitmapResource(resourceNumber, found)) {
+        resourceNumber = 0;
+        return false;
+    }
+    if (!copy) {
+        resource.width = found.width;
+        resource.height = found.height;
+        resource.bitCount = found.bitCount;
+        resource.rows = std::move(found.rows);
+        return true;
+    }
+    // The resource's rows (kept from the top) go into a DIB of the picture's own.
+    CreateDIB(found.width, found.height, found.bitCount);
+    const size_t rowBytes = size_t((found.width * (found.bitCount / 8) + 3) & ~3);
+    for (int32_t y = 0; y < height; ++y)
+        if (uint8_t* row = PixelAddress(0, y)) std::memcpy(row, found.rows.data() + size_t(y) * rowBytes, rowBytes);
+    resourceNumber = 0;
+    return true;
+}
+
+void qvPicture::CombineWithMask(const qvPicture& color, const qvPicture& mask, ImageBuffer* image) {
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            uint8_t* out = PixelAddress(x, y);
+            const uint8_t* c = color.PixelAddress(x, y);
+            const uint8_t* m = mask.PixelAddress(x, y);
+            if (out == nullptr || c == nullptr || m == nullptr) continue;
+            const float a = m[2] * (1.0f / 255.0f);
+            for (int k = 0; k < 3; ++k) out[k] = uint8_t(c[k] * a);
+            if (image == nullptr) continue;
+            constexpr float kByte = 1.0f / 255.0f;
+            image->SetPixel(x, y, FloatColor{out[2] * kByte, out[1] * kByte, out[0] * kByte, a});
+            if (a < 1.0f) image->SetHasPartialAlpha(true);
+        }
+    }
+}
+
+void qvPicture::CopyFieldLines(const qvPicture& other, bool even) {
+    if (other.GetWidth() != GetWidth() || other.GetHeight() != GetHeight() || pixels == nullptr) return;
+    const size_t bytes = size_t(RowBytes());
+    for (int32_t y = 0; y < height; ++y) {
+        if (((height - 1 - y) % 2 == 0) != even) continue;
+        const uint8_t* from = other.PixelAddress(0, y);
+        if (from != nullptr && other.RowBytes() == RowBytes()) std::memcpy(PixelAddress(0, y), from, bytes);
+    }
+}
+
+void qvPicture::ClearFields() {
+    width = height = 0;
+    bitCount = 24;
+    dib = nullptr;
+    pixels = nullptr;
+    resourceNumber = 0;
+    resource = Resource{};
+}
+
+void qvPicture::ReleaseResource() { resource = Resource{}; }
+
+void qvPicture::DeleteDIB() {
+    // The pixel memory belongs to the section: it is forgotten with it.
+    DeleteOwnBitmap();
+}
+
+const uint8_t* qvPicture::PixelBits() const { return resource.rows.empty() ? nullptr : resource.rows.data(); }
+
+// The module's pictures are kept at 24 bits: they carry no colour table.
+int32_t qvPicture::ColorCount() const {
+    switch (resourceNumber != 0 ? resource.bitCount : 0) {
+        case 1: return 2;
+        case 4: return 16;
+        case 8: return 256;
+        default: return 0;
+    }
+}
+
 bool qvPicture::HasPixels() const { return resourceNumber != 0 ? !resource.rows.empty() : pixels != nullptr; }
 
 int32_t qvPicture::RowBytes() const {

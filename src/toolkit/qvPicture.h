@@ -57,6 +57,26 @@ public:
     /// The part inside the source rectangle, unscaled, with its top left on the
     /// destination's top left. True.
     bool DrawInRect(qvDevice& device, const qvRect& source, const qvRect& destination) const;
+    /// Reloads the remembered resource (a non-zero number replaces it). With `copy` the
+    /// resource's pixels become pixels of the picture's own and the resource is let go.
+    /// Whether the resource was found.
+    bool LoadBitmapResource(int32_t number, bool copy);
+    /// This picture becomes the colour picture's pixels scaled by the mask's red; the
+    /// image, when given, receives the same colours with the mask as alpha. All three
+    /// pictures are 24-bit and of one size.
+    void CombineWithMask(const qvPicture& color, const qvPicture& mask, ImageBuffer* image);
+    /// Copies the rows of a picture of the same size whose distance from the bottom row is
+    /// even (`even`) or odd.
+    void CopyFieldLines(const qvPicture& other, bool even);
+    /// Forgets everything without freeing it.
+    void ClearFields();
+    void ReleaseResource();
+    void DeleteDIB();
+    /// A resource picture's pixel rows; null without resource data.
+    const uint8_t* PixelBits() const;
+    /// The resource's colour table: entries, and bytes (4 each).
+    int32_t ColorCount() const;
+    int32_t ColorTableBytes() const { return ColorCount() * 4; }
     /// The bitmap holding the picture's own pixels (a top-down DIB section), or null for
     /// a resource picture or an empty one. Drawing into it changes the pixels.
     HBITMAP GetBitmap() const { return dib; }

@@ -246,4 +246,59 @@ TEST_F(FrameWindows, TabsOverflowIntoAScrollStrip) {
     EXPECT_EQ(frame->ThumbLength(), qvFrame::kMinThumb);
 }
 
+TEST_F(FrameWindows, TabsCloseReorderAndDockAlongTheLayoutsSide) {
+    auto tree = std::make_unique<qvFrameTree>();
+    tree->root = std::make_unique<qvFrameTreeNode>();
+    tree->root->frameRect = window->GetLayoutRect();
+    tree->root->panels = {0, 1, 2};
+    window->ApplyWorkspace(*tree);
+    qvFrame* frame = FrameHolding(0);
+    ASSERT_EQ(frame->PanelCount(), 3);
+    auto tabLeft = [&](int32_t index) {
+        int32_t x = qvFrame::kBorder;
+        for (int32_t i = 0; i < index; ++i) x += frame->TabWidth(i) + 1;
+        return x;
+    };
+    const int32_t rowY = 5 + 8;
+    auto drag = [&](int32_t fromX, int32_t toX, int32_t toY) {
+        qvEvent down = MouseAt(fromX, rowY);
+        frame->OnMouseDown(down);
+        qvEvent move = MouseAt(toX, toY);
+        frame->OnMouseMove(move);
+        qvEvent up = MouseAt(toX, toY);
+        frame->OnMouseUp(up);
+    };
+    // Over the left half of the tab to its right the order stays; over its right half
+    // the tab moves after it.
+    drag(tabLeft(0) + 20, tabLeft(1) + 5, rowY);
+    EXPECT_EQ(frame->GetPanel(0)->PanelNumber(), 0);
+    drag(tabLeft(0) + 20, tabLeft(1) + frame->TabWidth(1) - 3, rowY);
+    EXPECT_EQ(frame->GetPanel(0)->PanelNumber(), 1);
+    EXPECT_EQ(frame->GetPanel(1)->PanelNumber(), 0);
+
+    // A click on another tab selects it; a click on the selected tab's close box closes it.
+    drag(tabLeft(2) + 30, tabLeft(2) + 30, rowY);
+    ASSERT_EQ(frame->SelectedTab(), 2);
+    const int32_t closeX = tabLeft(2) + qvFrame::kCapWidth + 2;
+    qvEvent down = MouseAt(closeX, 5 + 8);
+    frame->OnMouseDown(down);
+    qvEvent up = MouseAt(closeX, 5 + 8);
+    frame->OnMouseUp(up);
+    EXPECT_EQ(frame->PanelCount(), 2);
+
+    // A tab torn out and dropped at the layout area's left side docks along all of it.
+    qvRect frameRect;
+    frame->GetFrame(frameRect);
+    drag(tabLeft(0) + 20, 1 - frameRect.left, 200);
+    EXPECT_EQ(window->EdgeZone(), 0);
+    ASSERT_EQ(FrameRects().size(), 2u);
+    qvRect left;
+    FrameHolding(1)->GetFrame(left);
+    const qvRect layout = window->GetLayoutRect();
+    EXPECT_EQ(left.left, layout.left);
+    EXPECT_EQ(left.top, layout.top);
+    EXPECT_EQ(left.bottom, layout.bottom);
+    EXPECT_LT(left.right, layout.right);
+}
+
 }  // namespace

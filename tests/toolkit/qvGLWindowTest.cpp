@@ -54,4 +54,39 @@ TEST_F(GLWindows, ContextsAreKeptMadeAgainAndDrawIntoTheWindow) {
     EXPECT_EQ(GLLiveContextCount(), before + 1);
 }
 
+int sharedAsked = 0;
+HGLRC sharedContext = nullptr;
+HGLRC AskShared() {
+    ++sharedAsked;
+    return sharedContext;
+}
+
+TEST_F(GLWindows, NewContextsAskForTheRenderersSharedContext) {
+    qvTabbedWindow top(qvRect(0, 0, 200, 150), nullptr, "top", true, true);
+    top.Create();
+    qvGLWindow first(qvRect(0, 0, 40, 40), &top, "first", 1, true);
+    ASSERT_TRUE(first.HasGLContext());
+    sharedContext = first.GetGLContext().context;
+    sharedAsked = 0;
+    qvGLWindow::SetSharedContextHook(AskShared);
+    {
+        qvGLWindow second(qvRect(50, 0, 90, 40), &top, "second", 2, true);
+        EXPECT_TRUE(second.HasGLContext());
+        EXPECT_EQ(sharedAsked, 1);
+        // A texture made in the shared context is known in the new one.
+        ASSERT_TRUE(wglMakeCurrent(first.GetGLContext().dc, sharedContext));
+        GLuint texture = 0;
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        const uint32_t pixel = 0xFF0000FFu;
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &pixel);
+        ASSERT_TRUE(wglMakeCurrent(second.GetGLContext().dc, second.GetGLContext().context));
+        EXPECT_TRUE(glIsTexture(texture));
+        wglMakeCurrent(nullptr, nullptr);
+    }
+    qvGLWindow::SetSharedContextHook(nullptr);
+    qvGLWindow third(qvRect(100, 0, 140, 40), &top, "third", 3, true);
+    EXPECT_EQ(sharedAsked, 1);
+}
+
 }  // namespace
