@@ -82,8 +82,12 @@ case "$cmd" in
     configure_and_build build-demo -DCMAKE_BUILD_TYPE=Release -DTOLB_BUILD_TESTS=OFF -DTOLB_BUILD_BENCH=OFF
     mkdir -p demo
     rm -f demo/tolbrane_*.png
-    build-demo/tools/tolbrane-render --text "Tolbrane" --font "DejaVu Sans" --size 72 --view 0 \
-      --frames 0-47 --fps 24 --orbit 30 --resolution 640x360 --output demo --name tolbrane
+    # docs/demo-project.qvp was made by tolbrane-render itself: the text "Tolbrane" whose
+    # letters fly in one after the other over frames 12-47, with the key light's shadows
+    # on a wall behind them (--fly-in 12-47 --shadows 1 --save-project); the host's
+    # camera turns about it.
+    build-demo/tools/tolbrane-render --project docs/demo-project.qvp \
+      --frames 0-71 --fps 24 --orbit 16 --resolution 640x360 --output demo --name tolbrane
     echo "frames written to $root/demo"
     ;;
   *)

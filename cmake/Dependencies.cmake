@@ -19,6 +19,9 @@ find_package(Freetype REQUIRED)
 find_package(OpenGL REQUIRED COMPONENTS OpenGL EGL)
 target_link_libraries(tolb_test_deps INTERFACE PkgConfig::POLYCLIPPING Freetype::Freetype OpenGL::OpenGL OpenGL::EGL)
 
+# Face outlines unite overlapping contours (a glyph drawn from several pieces) with Clipper.
+target_link_libraries(tolbrane_core PUBLIC PkgConfig::POLYCLIPPING)
+
 # The installed-font list (platform/FontCatalog) comes from fontconfig.
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 target_link_libraries(tolbrane_core PUBLIC PkgConfig::FONTCONFIG)

@@ -1,5 +1,7 @@
 #include "platform/StandInHost.h"
 
+#include "foundation/TextEncoding.h"
+
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -80,10 +82,12 @@ struct StandInHost::Callbacks {
             return kHostErrNone;
         }
         if (kind == HostPlatformData::PluginFilePathWide) {
+            // The path is UTF-8: whole characters, 259 code units at most.
             auto* out = static_cast<char16_t*>(buffer);
-            size_t n = std::min(modulePath.size(), kChars - 1);
-            for (size_t i = 0; i < n; ++i) out[i] = char16_t(static_cast<unsigned char>(modulePath[i]));
-            out[n] = 0;
+            const auto* source = reinterpret_cast<const std::uint8_t*>(modulePath.data());
+            char16_t* target = out;
+            Utf8ToUtf16(source, source + modulePath.size(), target, out + (kChars - 1), UtfMode::Lenient);
+            *target = 0;
             return kHostErrNone;
         }
         return kHostErrBadCallbackParam;
@@ -291,7 +295,12 @@ struct StandInHost::Callbacks {
         *outWorld = nullptr;
         auto found = host->layerCheckouts.find(checkoutId);
         if (found == host->layerCheckouts.end()) return kHostErrBadCallbackParam;
-        if (found->second != 0) return kHostErrNone;  // layer parameters hold no layer here
+        if (found->second != 0) {
+            // A layer parameter: the layer set for it, if any.
+            auto layer = host->paramLayers.find(found->second);
+            if (layer != host->paramLayers.end()) *outWorld = &layer->second->world;
+            return kHostErrNone;
+        }
         auto& buffer = host->checkoutWorlds[checkoutId];
         buffer = std::make_unique<WorldBuffer>();
         host->FillInputWorld(*buffer, host->outputFormat, host->OutputWidth(), host->OutputHeight());

@@ -176,6 +176,9 @@ BOOL SwapBuffers(HDC dc) {
 HGLRC wglCreateContext(HDC) {
     if (!StartLayer()) return nullptr;
     Layer& layer = TheLayer();
+    // The bound API is per thread and eglReleaseThread resets it to OpenGL ES: bind it
+    // again for every context, not only for the first.
+    if (eglBindAPI(EGL_OPENGL_API) != EGL_TRUE) return nullptr;
     EGLContext egl = eglCreateContext(layer.display, layer.config, layer.root, kContextAttributes);
     if (egl == EGL_NO_CONTEXT) return nullptr;
     HGLRC context = new NativeGLContext{egl};

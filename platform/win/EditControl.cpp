@@ -87,7 +87,8 @@ static std::string Shown(const NativeWindow& w, size_t start, size_t length) {
     return w.text.substr(start, length);
 }
 
-/// A device context for measuring with the field's font (released by the caller).
+namespace {
+/// A device context for measuring with the field's font, released when it goes.
 struct Measure {
     explicit Measure(HFONT font) : dc(GetDC(nullptr)) { previous = SelectObject(dc, font); }
     ~Measure() {
@@ -107,6 +108,7 @@ struct Measure {
     HDC dc;
     HGDIOBJ previous = nullptr;
 };
+}  // namespace
 
 /// The text area inside the border and the margins.
 static RECT TextArea(const NativeWindow& w) {

@@ -31,8 +31,8 @@ NameTable* AnimPose::CommandTable() const {
     return &table;
 }
 
-AnimRecordText* AnimPose::SetWarpInstance(const AnimRecordText& source) {
-    if (warp == nullptr) warp = std::make_unique<AnimRecordText>(AnimRecordText::Kind::Warp);
+WarpInstance* AnimPose::SetWarpInstance(const WarpInstance& source) {
+    if (warp == nullptr) warp = std::make_unique<WarpInstance>();
     *warp = source;
     return warp.get();
 }
@@ -55,14 +55,23 @@ void AnimPose::ResetActions() {
     if (warp != nullptr) warp->SetDefaults();
 }
 
-void AnimPose::SetWarpSettings(const AnimRecordText& source, bool keepShape) {
-    if (warp == nullptr) warp = std::make_unique<AnimRecordText>(AnimRecordText::Kind::Warp);
-    static const char* const kShapeKeys[] = {"Style",      "Axis",     "GlobLoc",   "WhatToWarp",
-                                             "UseRippleControls", "NumWaves", "FadeWaves", "SpherifyCustomWidth",
-                                             "SpherifyCustomHeight"};
-    // The four values after these in the warp record are not part of its stored text, so a
-    // text record has nothing further to copy.
-    if (!keepShape) warp->CopyKeys(source, kShapeKeys, int(std::size(kShapeKeys)));
+void AnimPose::SetWarpSettings(const WarpInstance& source, bool keepShape) {
+    if (warp == nullptr) warp = std::make_unique<WarpInstance>();
+    if (!keepShape) {
+        warp->style = source.style;
+        warp->axis = source.axis;
+        warp->globLoc = source.globLoc;
+        warp->whatToWarp = source.whatToWarp;
+        warp->useRippleControls = source.useRippleControls;
+        warp->numWaves = source.numWaves;
+        warp->fadeWaves = source.fadeWaves;
+        warp->spherifyCustomWidth = source.spherifyCustomWidth;
+        warp->spherifyCustomHeight = source.spherifyCustomHeight;
+    }
+    warp->extentLeft = source.extentLeft;
+    warp->extentRight = source.extentRight;
+    warp->extentTop = source.extentTop;
+    warp->extentBottom = source.extentBottom;
 }
 
 void AnimPose::SetElementTransform(const SceneMember* object, NodeTransform& transform, bool asStart, bool touchGroup,
@@ -247,7 +256,7 @@ void AnimPose::RegisterCommands() {
         const int base = pose.BeginBaseBlock(stream, className);
         if (base != -2) return base;
         if (std::strcmp(className, "WarpInstance") == 0) {
-            if (pose.warp == nullptr) pose.warp = std::make_unique<AnimRecordText>(AnimRecordText::Kind::Warp);
+            if (pose.warp == nullptr) pose.warp = std::make_unique<WarpInstance>();
             stream.PushObject(pose.warp.get());
             return kCommandOk;
         }

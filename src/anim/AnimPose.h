@@ -23,10 +23,10 @@ public:
     const char* ClassName() const override { return "AnimPose"; }
 
     bool IsTransition() const override { return false; }
-    AnimRecordText* SetWarpInstance(const AnimRecordText& warp) override;
+    WarpInstance* SetWarpInstance(const WarpInstance& warp) override;
     void CreateElementCaches(const std::vector<SceneMember*>& objects) override;
     void CreateCameraElementCaches(const std::vector<SceneMember*>& members) override;
-    AnimRecordText* GetWarpInstance() override { return warp.get(); }
+    WarpInstance* GetWarpInstance() override { return warp.get(); }
     int Evaluate(std::vector<AnimTrackSegment*>& segments, int32_t index, bool forced) override;
     void InitFromType(int32_t mode, AnimTrackSegment& source) override;
     int AssignSegment(AnimTrackSegment& source) override;
@@ -45,7 +45,7 @@ public:
     void SetVisibility(const AnimVis& visibility) { vis.Assign(visibility); }
     void SetPoseSettings(const AnimPoseSettings& newSettings) { settings.AssignFrom(newSettings); }
     void ResetActions();
-    void SetWarpSettings(const AnimRecordText& source, bool keepShape);
+    void SetWarpSettings(const WarpInstance& source, bool keepShape);
     void SetElementTransform(const SceneMember* object, NodeTransform& transform, bool asStart, bool touchGroup,
                              bool asTweak, bool clearTweak);
     void AssignFrom(const AnimPose& source);
@@ -70,10 +70,11 @@ private:
     void CopySegmentAndSettings(const AnimPose& source);
     void RegisterCommands();
     std::vector<SceneMember*> ElementObjects();
+    bool PathActionApplies(const AnimElementCache& element);
 
     AnimPoseSettings settings;
     AnimPathAction pathAction;
     AnimVis vis;
     Point3 commonCenter;
-    std::unique_ptr<AnimRecordText> warp;
+    std::unique_ptr<WarpInstance> warp;
 };

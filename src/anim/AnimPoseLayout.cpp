@@ -2,6 +2,8 @@
 
 #include "anim/AnimPose.h"
 
+#include "anim/AnimGlobals.h"
+
 #include "anim/internal/AnimDistribution.h"
 #include "anim/internal/AnimReading.h"
 
@@ -60,7 +62,7 @@ int AnimPose::Evaluate(std::vector<AnimTrackSegment*>&, int32_t, bool forced) {
         if (listed[i]->IsAnimated() && listed[i]->GetObject() != nullptr) order.push_back(int32_t(i));
 
     if (settings.shuffleType != 0) {
-        RandomUnit(settings.shuffleSeed + 1);
+        RandomUnit(SeedPlus(settings.shuffleSeed, 1));
         int32_t k = 0;
         for (size_t l = 0; l < order.size(); ++l) {
             if (settings.shuffleType > 0 && k == settings.shuffleType) {
@@ -177,7 +179,7 @@ void AnimPose::Layout(const std::vector<SceneMember*>& objects, const std::vecto
     if (settings.randomizeDistance > 0.0) {
         const double dist = settings.randomizeDistance;
         for (size_t i = 0; i < objects.size(); ++i) {
-            RandomUnit(settings.randomizeSeed + 1 + int32_t(i));
+            RandomUnit(SeedPlus(settings.randomizeSeed, 1 + int64_t(i)));
             const double r1 = RandomUnit(0), r2 = RandomUnit(0), r3 = RandomUnit(0);
             Point3 offset{2 * dist * r1 - dist, 2 * dist * r2 - dist, 2 * dist * r3 - dist};
             if (!settings.randomizeXYZ[0]) offset.x = 0.0;
@@ -273,7 +275,6 @@ void AnimPose::ApplyAtFrame(double frame, bool useStart, bool applyTweak) {
 
 void AnimPose::ElementTransformAt(NodeTransform& out, double frame, AnimElementCache& element, int32_t index,
                                   bool useStart, bool applyTweak, bool applyVisibility) {
-    (void)index;
     NodeTransform& base = element.PushToObject(0);
     if (Camera* camera = element.GetCamera(); camera != nullptr) {
         CameraState::ApplyTo(*camera, element.tweakCameraCacheUsed ? element.tweakCameraCache : element.cameraCache,
@@ -296,7 +297,55 @@ void AnimPose::ElementTransformAt(NodeTransform& out, double frame, AnimElementC
         return;
     }
     out.Assign(base);
+    if (PathActionApplies(element)) {
+        const double startTime = pathAction.startTime * 0.01, endTime = pathAction.endTime * 0.01;
+        double a = 0.0;
+        if (f >= endTime)
+            a = 1.0;
+        else if (f > startTime)
+            a = endTime - startTime > 0.0 ? (f - startTime) / (endTime - startTime) : 0.0;
+        const int32_t type = pathAction.actionType;
+        if (type == AnimPathAction::kPoseTitleRollUp || type == AnimPathAction::kPoseTitleRollDown ||
+            type == AnimPathAction::kPoseTitleCrawlRight || type == AnimPathAction::kPoseTitleCrawlLeft) {
+            // The title rolls and crawls move at a speed per second, so they take elapsed time.
+            const auto* globals = static_cast<const AnimGlobals*>(scene->GetAnimGlobals());
+            const double fps = globals != nullptr ? globals->GetFramesPerSecond() : 30.0;
+            if (fps > 0.0) a *= double(length) / fps;
+        }
+        NodeTransform action("trs", "xyz");
+        int32_t mode = 0;
+        AnimPathAction::Frame way;
+        way.start = &base;
+        AnimPathAction::Stores stores;
+        stores.rotatesAboutCentre = &mode;
+        const NodeTransform centreSource = out;
+        if (animVersionMajor > 3)
+            pathAction.Evaluate(action, scene, a, a, index, true, true, centreSource, base, way, stores);
+        else
+            pathAction.EvaluateLegacy(action, scene, a, index, true, true, centreSource, base, way, stores);
+        if (mode == 0) {
+            out.SetTranslate(out.GetTranslate() + action.GetTranslate());
+            out.SetRotate(out.GetRotate() + action.GetRotate());
+        } else {
+            const Point3 origin = out.GetOrigin();
+            const Point3 translate = out.GetTranslate() + action.GetTranslate();
+            Matrix4 product;
+            MultiplyMatrix4(product, out.GetMatrix(), action.GetMatrix());
+            out = NodeTransform::FromMatrix(product, Point3{}, "trs", "xyz");
+            out.SetOrigin(origin);
+            out.SetTranslate(translate);
+        }
+    }
     element.ApplyTweak(out);
+}
+
+// The path action moves an animated top-level element that is a group's own node or
+// belongs to no group of the pose.
+bool AnimPose::PathActionApplies(const AnimElementCache& element) {
+    if (pathAction.IsOff() || !element.IsAnimated() || !element.IsTopLevel(false)) return false;
+    if (element.GroupRef().IsBound()) return true;
+    const Object* object = element.GetObject();
+    return object == nullptr || !IsGroupMember(object);
 }
 
 void AnimPose::CaptureElementTransforms(double frame, const std::vector<SceneMember*>& objects,
@@ -321,7 +370,14 @@ void AnimPose::CaptureElementTransforms(double frame, const std::vector<SceneMem
         if (DAGNode* parent = object->GetParent(); parent != nullptr && IsTextObject(parent)) {
             Matrix4 product;
             MultiplyMatrix4(product, t.GetMatrix(), parent->GetLocalTransform().GetMatrix());
+            // Decomposed about the object's own pivot: the pivot keeps its place in the
+            // object and the translate says where the product takes it.
+            const Point3 origin = t.GetOrigin();
+            Point3 landed;
+            TransformPoint3(landed, product, origin);
             t = NodeTransform::FromMatrix(product, Point3{}, "trs", "xyz");
+            t.SetOrigin(origin);
+            t.SetTranslate(landed - origin);
         }
         if (element == nullptr) continue;
         if (!object->HasStateFlags(Object::kStateIsFragment) && object->HasStateFlags(Object::kStateHasFragments) &&

@@ -83,20 +83,20 @@ void AnimTrack::CopyFrom(const AnimTrack& other, bool withHost) {
         associatedObject.Append(InternName(*GetScene(), other.associatedObject[i].Name()));
     for (int32_t i = 0; i < other.trackCameras.Count(); ++i)
         trackCameras.Append(InternName(*GetScene(), other.trackCameras[i].Name()));
-    if (other.warp != nullptr) warp = std::make_unique<AnimRecordText>(*other.warp);
+    if (other.warp != nullptr) warp = std::make_unique<WarpInstance>(*other.warp);
     CopySegmentsFrom(other);
 }
 
 void AnimTrack::Assign(const AnimTrack& other) {
     if (this == &other) return;
     if (other.warp != nullptr) {
-        if (warp == nullptr) warp = std::make_unique<AnimRecordText>(AnimRecordText::Kind::Warp);
+        if (warp == nullptr) warp = std::make_unique<WarpInstance>();
         *warp = *other.warp;
     }
     segments.clear();
     associatedObject.Clear();
     trackCameras.Clear();
-    std::unique_ptr<AnimRecordText> keptWarp = std::move(warp);
+    std::unique_ptr<WarpInstance> keptWarp = std::move(warp);
     CopyFrom(other, true);
     if (warp == nullptr) warp = std::move(keptWarp);
 }
@@ -286,8 +286,13 @@ void AnimTrack::RemoveSegment(int32_t index) {
     segments.erase(segments.begin() + index);
 }
 
+void AnimTrack::ReverseSegments(int32_t first, int32_t last) {
+    if (first < 0 || last >= int32_t(segments.size()) || last <= first) return;
+    std::reverse(segments.begin() + first, segments.begin() + last + 1);
+}
+
 bool AnimTrack::FirstSegmentFlag() const {
-    return !segments.empty() && segments.front()->GetFragmentationParams().IsEnabled();
+    return !segments.empty() && segments.front()->GetFragmentationParams().enabled;
 }
 
 int32_t AnimTrack::FirstSegmentVersion() const { return segments.empty() ? 0 : segments.front()->VersionMajor(); }
@@ -296,9 +301,9 @@ int32_t AnimTrack::FirstSegmentMinorVersion() const {
     return segments.empty() ? 0 : segments.front()->VersionMinor();
 }
 
-void AnimTrack::SetWarpInstance(std::unique_ptr<AnimRecordText> instance) {
+void AnimTrack::SetWarpInstance(std::unique_ptr<WarpInstance> instance) {
     warp = std::move(instance);
-    if (warp != nullptr) warp->SetWarpTarget(true);
+    if (warp != nullptr) warp->hasTarget = true;
 }
 
 void AnimTrack::SetHostTransform(const NodeTransform& transform) {

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "anim/AnimRecordText.h"
 #include "anim/AnimTrackSegment.h"
+
+#include "effects/WarpInstance.h"
 
 #include "scene/BoundingBox.h"
 #include "scene/NodeTransform.h"
@@ -91,6 +92,8 @@ public:
     AnimTrackSegment& InsertSegmentAt(std::unique_ptr<AnimTrackSegment> segment, int32_t index);
     /// Destroys the segment at the index; no frames move.
     void RemoveSegment(int32_t index);
+    /// Reverses the order of the segments first .. last in the list (frames unchanged).
+    void ReverseSegments(int32_t first, int32_t last);
 
     // Segment-list editing (AnimTrackEditing.cpp).
     enum SegmentType : int32_t { kPoseSegment = 0, kTransitionSegment = 1 };
@@ -109,7 +112,7 @@ public:
     void UpdateSegments(int32_t index, bool forced = false);
     /// Every segment rebuilt in order.
     void RebuildSegments();
-    void SetFragmentationParams(const AnimRecordText& params);
+    void SetFragmentationParams(const FragmentationParams& params);
     void SetElementParent(int32_t elementIndex, const SceneMember* parent, double frame);
     void SetElementParentFor(const SceneMember* object, const SceneMember* parent, double frame);
     /// In the segment for the frame, or in every segment for frame -1.
@@ -132,9 +135,9 @@ public:
     int32_t FirstSegmentMinorVersion() const;
 
     // Warp record and host transform.
-    AnimRecordText* GetWarpInstance() const { return warp.get(); }
+    WarpInstance* GetWarpInstance() const { return warp.get(); }
     /// Takes the record over and sets its target flag.
-    void SetWarpInstance(std::unique_ptr<AnimRecordText> instance);
+    void SetWarpInstance(std::unique_ptr<WarpInstance> instance);
     void SetHostTransform(const NodeTransform& transform);
     NodeTransform& GetHostTransform() { return hostTransform; }
     bool HasHostTransform() const { return hasHostTransform; }
@@ -158,7 +161,7 @@ public:
     /// Evaluates the track at a frame: picks the segment, re-parents the objects under the
     /// target node and lets the segment write their transforms. Always 0.
     int EvaluateAtFrame(double frame, bool useStart, bool applyTweak, bool parentFollow, bool skipHost);
-    void ApplyWarpInstance(const AnimRecordText& instance, bool keepShape);
+    void ApplyWarpInstance(const WarpInstance& instance, bool keepShape);
     bool AnyPoseHasMovement() const;
     bool HasTweaks(const std::vector<SceneMember*>& objects) const;
     bool DependsOnTrack(const AnimTrack& other);
@@ -184,7 +187,7 @@ private:
     NameRef trackNode;
     NameRefArray associatedObject{10};
     NameRefArray trackCameras{10};
-    std::unique_ptr<AnimRecordText> warp;
+    std::unique_ptr<WarpInstance> warp;
     std::vector<std::unique_ptr<AnimTrackSegment>> segments;
     int32_t trackType = kObjectTrack;
     bool selected = false;

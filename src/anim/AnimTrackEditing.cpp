@@ -180,7 +180,7 @@ void AnimTrack::RebuildSegments() {
     }
 }
 
-void AnimTrack::SetFragmentationParams(const AnimRecordText& params) {
+void AnimTrack::SetFragmentationParams(const FragmentationParams& params) {
     for (auto& segment : segments) segment->GetFragmentationParams() = params;
 }
 

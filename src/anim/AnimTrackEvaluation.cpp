@@ -193,14 +193,14 @@ int AnimTrack::EvaluateAtFrame(double frame, bool useStart, bool applyTweak, boo
     if (!skipHost && hasHostTransform && !useStart && !collected.empty() && collected.front() != nullptr &&
         IsHierarchyNodeKind(collected.front()))
         static_cast<DAGNode*>(collected.front())->GetLocalTransform().SetMatrix(hostTransform.GetMatrix());
-    if (AnimRecordText* segmentWarp = segment->GetWarpInstance(); segmentWarp != nullptr) {
-        if (warp == nullptr) warp = std::make_unique<AnimRecordText>(AnimRecordText::Kind::Warp);
+    if (WarpInstance* segmentWarp = segment->GetWarpInstance(); segmentWarp != nullptr) {
+        if (warp == nullptr) warp = std::make_unique<WarpInstance>();
         *warp = *segmentWarp;
     }
     return 0;
 }
 
-void AnimTrack::ApplyWarpInstance(const AnimRecordText& instance, bool keepShape) {
+void AnimTrack::ApplyWarpInstance(const WarpInstance& instance, bool keepShape) {
     if (warp != nullptr && warp.get() != &instance) *warp = instance;
     std::vector<AnimTrackSegment*> list = SegmentList();
     for (AnimTrackSegment* segment : list)

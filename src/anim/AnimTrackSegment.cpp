@@ -97,7 +97,7 @@ void AnimTrackSegment::Assign(const AnimTrackSegment& source) {
     for (const auto& element : source.elements) AppendElement().AssignFrom(*element);
 }
 
-AnimRecordText* AnimTrackSegment::AssignFromOtherScene(AnimTrack* fromTrack, AnimTrack* toTrack,
+WarpInstance* AnimTrackSegment::AssignFromOtherScene(AnimTrack* fromTrack, AnimTrack* toTrack,
                                                        AnimTrackSegment* source, const NameRefArray& oldObjects,
                                                        const NameRefArray& newObjects,
                                                        const std::vector<AnimGroup*>& oldGroups,
@@ -113,7 +113,7 @@ AnimRecordText* AnimTrackSegment::AssignFromOtherScene(AnimTrack* fromTrack, Ani
     for (auto& element : elements)
         element->RemapReferences(fromTrack, toTrack, oldObjects, newObjects, oldGroups, newGroupNames);
     if (source == nullptr || GetWarpInstance() == nullptr) return nullptr;
-    AnimRecordText* warp = source->GetWarpInstance();
+    WarpInstance* warp = source->GetWarpInstance();
     return warp != nullptr ? SetWarpInstance(*warp) : nullptr;
 }
 

@@ -2,8 +2,9 @@
 
 #include "anim/AnimElementCache.h"
 #include "anim/AnimGroup.h"
-#include "anim/AnimRecordText.h"
 
+#include "effects/FragmentationParams.h"
+#include "effects/WarpInstance.h"
 #include "foundation/CommandEnabler.h"
 #include "foundation/Matrix4.h"
 #include "foundation/NameTable.h"
@@ -46,19 +47,19 @@ public:
     virtual void Assign(const AnimTrackSegment& source);
     /// After a track was duplicated with its objects: takes the source's settings and
     /// re-points this segment's references. Answers the warp record set from the source.
-    virtual AnimRecordText* AssignFromOtherScene(AnimTrack* fromTrack, AnimTrack* toTrack, AnimTrackSegment* source,
+    virtual WarpInstance* AssignFromOtherScene(AnimTrack* fromTrack, AnimTrack* toTrack, AnimTrackSegment* source,
                                                  const NameRefArray& oldObjects, const NameRefArray& newObjects,
                                                  const std::vector<AnimGroup*>& oldGroups,
                                                  const std::vector<std::string>& newGroupNames);
     /// Makes the element list follow another segment's objects and order.
     virtual void UpdateElementCaches(AnimTrackSegment& source);
     virtual bool IsTransition() const = 0;
-    virtual AnimRecordText* SetWarpInstance(const AnimRecordText& warp) = 0;
+    virtual WarpInstance* SetWarpInstance(const WarpInstance& warp) = 0;
     /// -1 when the index is outside the element list.
     virtual int SetElementParent(int32_t index, const SceneMember* object);
     virtual void CreateElementCaches(const std::vector<SceneMember*>& objects) = 0;
     virtual void CreateCameraElementCaches(const std::vector<SceneMember*>& members) = 0;
-    virtual AnimRecordText* GetWarpInstance() = 0;
+    virtual WarpInstance* GetWarpInstance() = 0;
     /// The rebuild: runs when the changed flag is set (or forced).
     virtual int Evaluate(std::vector<AnimTrackSegment*>& segments, int32_t index, bool forced) = 0;
     virtual void InitFromType(int32_t mode, AnimTrackSegment& source) = 0;
@@ -94,7 +95,7 @@ public:
     const NameRef& ParentNodeRef() const { return parentNode; }
     const Matrix4& GetParentMatrix() const { return parentMatrix; }
     bool GetParentNodeFlag() const { return parentNodeFlag; }
-    AnimRecordText& GetFragmentationParams() { return fragmentation; }
+    FragmentationParams& GetFragmentationParams() { return fragmentation; }
     int32_t VersionMajor() const { return animVersionMajor; }
     int32_t VersionMinor() const { return animVersionMinor; }
     void SetVersion(int32_t major, int32_t minor) {
@@ -203,7 +204,7 @@ protected:
     NameRef parentNode;
     Matrix4 parentMatrix;
     bool parentNodeFlag = true;
-    AnimRecordText fragmentation{AnimRecordText::Kind::Fragmentation};
+    FragmentationParams fragmentation;
     AnimGroupList groups;
     AnimElementList elements;
     int32_t animVersionMajor = 5;

@@ -41,10 +41,10 @@ public:
     const char* ClassName() const override { return "AnimTransition"; }
 
     bool IsTransition() const override { return true; }
-    AnimRecordText* SetWarpInstance(const AnimRecordText&) override { return nullptr; }
+    WarpInstance* SetWarpInstance(const WarpInstance&) override { return nullptr; }
     void CreateElementCaches(const std::vector<SceneMember*>& objects) override;
     void CreateCameraElementCaches(const std::vector<SceneMember*>& members) override;
-    AnimRecordText* GetWarpInstance() override { return warpCurrent.get(); }
+    WarpInstance* GetWarpInstance() override { return warpCurrent.get(); }
     /// The rebuild: 0 when done or nothing to do, -1 when the transition is not between
     /// two poses.
     int Evaluate(std::vector<AnimTrackSegment*>& segments, int32_t index, bool forced) override;
@@ -139,9 +139,9 @@ private:
 
     Curve2 easeCurve;
     AnimSmoothingParams smoothing;
-    std::unique_ptr<AnimRecordText> warpCurrent;
-    std::unique_ptr<AnimRecordText> warpFrom;
-    std::unique_ptr<AnimRecordText> warpTo;
+    std::unique_ptr<WarpInstance> warpCurrent;
+    std::unique_ptr<WarpInstance> warpFrom;
+    std::unique_ptr<WarpInstance> warpTo;
     AnimPath path;
     AnimSequenceParams sequence;
     AnimPathAction pathAction;

@@ -235,7 +235,7 @@ void AnimTransition::ApplyAtFrame(double frame, bool useStart, bool applyTweak) 
     const size_t n = elements.size();
     ReattachElementObjects();
     const int32_t type = pathAction.actionType;
-    const bool forced = sequence.fragOverlapCheck && sequence.fragOverlap == 0.0 && fragmentation.IsEnabled() &&
+    const bool forced = sequence.fragOverlapCheck && sequence.fragOverlap == 0.0 && fragmentation.enabled &&
                         (IsTurnType(type) || type == AnimPathAction::kFreeTumble ||
                          type == AnimPathAction::kPathWander || type == AnimPathAction::kPathFreeWander);
     const bool user = pathAction.useCommonCenter;
@@ -292,11 +292,12 @@ void AnimTransition::ApplyAtFrame(double frame, bool useStart, bool applyTweak) 
         const double e = 1.0 - b;
         const bool legacy = VersionMajor() <= 3;
         for (size_t i = 0; i < n && i < evalOrder.size(); ++i) {
-            if (!elements[i]->IsAnimated() || IsSkipped(*elements[i])) continue;
             const int32_t k = evalOrder[i];
             if (k < 0 || size_t(k) >= n) continue;
             const auto index = size_t(k);
+            // The element turned at this position is the one tested, as in the first pass.
             AnimElementCache& element = *elements[index];
+            if (!element.IsAnimated() || IsSkipped(element)) continue;
             NodeTransform& T = element.LiveTransform();
             int32_t seed = k;
             pathAction.commonCenter = sharedCentre;

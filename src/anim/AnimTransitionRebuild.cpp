@@ -130,7 +130,7 @@ void AnimTransition::BuildLaunchOrder() {
         case AnimSequenceParams::kBirth: break;
         case AnimSequenceParams::kRevBirth: std::reverse(launchOrder.begin(), launchOrder.end()); break;
         case AnimSequenceParams::kRandom: {
-            RandomUnit(sequence.launchSeed + 1);
+            RandomUnit(SeedPlus(sequence.launchSeed, 1));
             for (size_t l = 1; l < launchOrder.size(); ++l) {
                 const float r = RandomUnit(0);
                 const auto k = std::min(size_t(float(r * float(l + 1))), l);
@@ -196,7 +196,7 @@ void AnimTransition::BuildEvaluationOrder() {
         evalOrder[position] = int32_t(missing);
     }
 
-    const bool fragmentTiming = sequence.fragOverlapCheck && fragmentation.IsEnabled();
+    const bool fragmentTiming = sequence.fragOverlapCheck && fragmentation.enabled;
     if (fragmentTiming) {
         for (size_t e = 0; e < n; ++e) {
             Object* whole = ElementObject(*elements[e]);
@@ -405,7 +405,7 @@ void AnimTransition::BuildSmoothCurves(std::vector<AnimTrackSegment*>& segments,
         ReattachElementObjects();
         captured[c].assign(lists, {});
         if (warpMode) {
-            if (AnimRecordText* warp = pose->GetWarpInstance(); warp != nullptr)
+            if (WarpInstance* warp = pose->GetWarpInstance(); warp != nullptr)
                 PackWarpValues(*warp, frame, captured[c][0]);
             continue;
         }
@@ -564,15 +564,15 @@ int AnimTransition::Evaluate(std::vector<AnimTrackSegment*>& segments, int32_t i
 
     if (doAutoSmooth && prev->GetWarpInstance() != nullptr) {
         if (warpFrom == nullptr) {
-            warpCurrent = std::make_unique<AnimRecordText>(AnimRecordText::Kind::Warp);
-            warpFrom = std::make_unique<AnimRecordText>(AnimRecordText::Kind::Warp);
-            warpTo = std::make_unique<AnimRecordText>(AnimRecordText::Kind::Warp);
+            warpCurrent = std::make_unique<WarpInstance>();
+            warpFrom = std::make_unique<WarpInstance>();
+            warpTo = std::make_unique<WarpInstance>();
             startFraction.assign(1, 0.0);
             endFraction.assign(1, 1.0);
         }
         *warpCurrent = *prev->GetWarpInstance();
         *warpFrom = *prev->GetWarpInstance();
-        if (AnimRecordText* nextWarp = next->GetWarpInstance(); nextWarp != nullptr) *warpTo = *nextWarp;
+        if (WarpInstance* nextWarp = next->GetWarpInstance(); nextWarp != nullptr) *warpTo = *nextWarp;
         BuildSmoothCurves(segments, index);
         // A warp transition is built again at every call: the changed flag stays set.
         return 0;

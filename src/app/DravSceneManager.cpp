@@ -5,10 +5,19 @@
 #include "app/SetupWindowHooks.h"
 #include "app/TolbraneApp.h"
 #include "managers/DravCameraManager.h"
+#include "managers/DravLightManager.h"
+#include "managers/DravLightingStyleManager.h"
+#include "managers/DravMaterialManager.h"
+#include "managers/DravObjectStyleManager.h"
+#include "managers/swatches/DravStyle.h"
+#include "managers/swatches/StyleList.h"
 #include "managers/DravObjectManager.h"
 #include "managers/DravPrefs.h"
 #include "render/DravSceneRenderer.h"
 #include "render/MediaCache.h"
+#include "render/SceneShaderMedia.h"
+#include "app/TrackFrameSource.h"
+#include "materials/ShaderMedia.h"
 #include "materials/MaterialX.h"
 #include "managers/DravTrackManager.h"
 #include "extrude/ObjectXStyle.h"
@@ -21,7 +30,9 @@
 
 #include "platform/UIServices.h"
 
+#include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 
 void RegisterSceneManagerCommands(DravSceneManager& manager);
@@ -44,14 +55,21 @@ DravSceneManager::DravSceneManager() {
     if (ui.IsKeyDown(kVirtualKeyAlt) && ui.IsKeyDown(kVirtualKeyShift)) multiThreadedRendering = false;
     ParseRunningVersion();
     RegisterSceneManagerCommands(*this);
+    InstallServices();
 }
 
 DravSceneManager::~DravSceneManager() {
     if (scene != nullptr) scene->ClearUndoHistory();
     renderer->state.ClearMemberReferences();
+    // The process-wide services must not outlive this manager.
+    if (GetShaderMedia() == shaderMedia.get()) SetShaderMedia(nullptr);
+    if (::GetMediaCache() == mediaCache.get()) SetMediaCache(nullptr);
+    renderer->SetFrameSource(nullptr);
     lightBinScene.reset();
     scene.reset();
     renderer.reset();
+    frameSource.reset();
+    shaderMedia.reset();
     mediaCache.reset();
 }
 
@@ -106,6 +124,25 @@ int DravSceneManager::Redo() {
     return code;
 }
 
+// No swatch record outlives the scene that holds its member: the records of the scenes
+// about to go leave the four lists.
+static void DropStylesOfScenes(TolbraneApp& app, std::initializer_list<const SceneX*> scenes) {
+    StyleList* lists[] = {
+        app.GetMaterialManager() != nullptr ? &app.GetMaterialManager()->Styles() : nullptr,
+        app.GetObjectStyleManager() != nullptr ? &app.GetObjectStyleManager()->Styles() : nullptr,
+        app.GetLightManager() != nullptr ? &app.GetLightManager()->Styles() : nullptr,
+        app.GetLightingStyleManager() != nullptr ? &app.GetLightingStyleManager()->Styles() : nullptr,
+    };
+    for (StyleList* list : lists) {
+        if (list == nullptr) continue;
+        for (int32_t i = list->Count(); i-- > 0;) {
+            DravStyle* style = list->At(i);
+            if (style != nullptr && std::find(scenes.begin(), scenes.end(), style->GetScene()) != scenes.end())
+                list->Remove(style);
+        }
+    }
+}
+
 void DravSceneManager::CloseScene(bool clearLibraries, bool clearMedia, bool /*closeFlag*/) {
     // The background entry is a host-layer entry and stays; the file entries go, without
     // releasing their textures first.
@@ -117,11 +154,18 @@ void DravSceneManager::CloseScene(bool clearLibraries, bool clearMedia, bool /*c
     if (SceneMember* map = GetDefaultBackgroundImageMap(); map != nullptr) map->SetAlwaysSaved(false);
     renderer->state.ClearMemberReferences();
     renderer->state.backgroundImageMap.Release();
-    (void)clearLibraries;
-    if (SetupWindowHooks* hooks = Hooks(); hooks != nullptr) hooks->SceneClosing();
     TolbraneApp* app = GetApp();
+    if (clearLibraries && app != nullptr) {
+        if (DravMaterialManager* materials = app->GetMaterialManager(); materials != nullptr) materials->Styles().DeleteAll();
+        if (DravObjectStyleManager* styles = app->GetObjectStyleManager(); styles != nullptr) styles->Styles().DeleteAll();
+        if (DravLightingStyleManager* lighting = app->GetLightingStyleManager(); lighting != nullptr)
+            lighting->Styles().DeleteAll();
+    }
+    if (clearLibraries && app != nullptr && app->GetLightManager() != nullptr) app->GetLightManager()->DeleteAllStyles();
+    if (SetupWindowHooks* hooks = Hooks(); hooks != nullptr) hooks->SceneClosing();
     if (app != nullptr && app->GetCameraManager() != nullptr) app->GetCameraManager()->ResetCameras();
     scene->ClearSelection(false);
+    if (app != nullptr) DropStylesOfScenes(*app, {scene.get(), lightBinScene.get()});
     lightBinScene.reset();
     scene.reset();
     viewStateSaved = false;

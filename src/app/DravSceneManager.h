@@ -22,6 +22,8 @@ class MediaCache;
 class MemCmdIO;
 class NameTable;
 class RenderItemUnit;
+class SceneShaderMedia;
+class TrackFrameSource;
 class SceneMember;
 class SceneX;
 enum class SwatchKind : int32_t;
@@ -175,6 +177,16 @@ public:
     DravSceneRenderer& GetRenderer() const { return *renderer; }
     /// The decoded images and textures of the scene.
     MediaCache& GetMediaCache() const { return *mediaCache; }
+    /// Makes this manager's services the process-wide ones: its media cache, the shaders'
+    /// media over its scene, the shading of shadow-ray blockers, the render settings, the
+    /// scene time and the cache's purge handler; its renderer takes its frames from the
+    /// application's track manager. Run when the manager is made and whenever its
+    /// application becomes the current one.
+    void InstallServices();
+    /// Copies the user and project render settings (the renderer's view state, the
+    /// preferences, the program-wide values) into the records that lights, occlusion and
+    /// material shading read. Every render runs it first.
+    void SyncRenderSettings() const;
 
     // Accessors.
     SceneRenderSettings& RenderSettings() { return renderSettings; }
@@ -195,6 +207,11 @@ public:
     std::vector<int32_t>& GetHostLayerIndices() { return hostLayerIndices; }
     std::vector<int32_t>& GetExternalTrackerIndices() { return externalTrackerIndices; }
     void ClearHostLayerIndices() { hostLayerIndices.clear(); }
+    /// The numbers of the layer maps whose host layer has pixels (the effects window asks
+    /// the host bridge to refill it; every render empties it).
+    const std::vector<int32_t>& LinkedLayerMaps() const { return linkedLayerMaps; }
+    void ClearLinkedLayerMaps() { linkedLayerMaps.clear(); }
+    void AddLinkedLayerMap(int32_t number) { linkedLayerMaps.push_back(number); }
     void ClearExternalTrackerIndices() { externalTrackerIndices.clear(); }
     int32_t TextVariableRowCount() const { return static_cast<int32_t>(textVariableRows.size()); }
     const std::vector<std::vector<std::string>>& TextVariableRows() const { return textVariableRows; }
@@ -267,6 +284,8 @@ private:
     std::unique_ptr<SceneX> scene;
     std::unique_ptr<SceneX> lightBinScene;
     std::unique_ptr<DravSceneRenderer> renderer;
+    std::unique_ptr<SceneShaderMedia> shaderMedia;
+    std::unique_ptr<TrackFrameSource> frameSource;
     SceneRenderSettings renderSettings;
     bool mediaRepairAsked = false;
     bool quietMode = false;
@@ -299,6 +318,7 @@ private:
     std::vector<std::vector<std::string>> textVariableRows;
     std::vector<int32_t> hostLayerIndices;
     std::vector<int32_t> externalTrackerIndices;
+    std::vector<int32_t> linkedLayerMaps;
     std::string lastPicturePath;
     TextDialogPlacement textDialog;
     std::function<void(std::unique_ptr<RenderItemUnit>)> renderQueueReceiver;

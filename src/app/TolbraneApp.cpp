@@ -4,6 +4,7 @@
 #include "app/DravSceneManager.h"
 #include "app/SceneClipboard.h"
 #include "app/SetupWindowHooks.h"
+#include "render/DravSceneRenderer.h"
 #include "managers/DravCameraManager.h"
 #include "managers/DravFlagUnitManager.h"
 #include "managers/DravForcesManager.h"
@@ -34,7 +35,10 @@ static TolbraneApp* currentApp = nullptr;
 static bool setupWindowActive = false;
 
 TolbraneApp* GetApp() { return currentApp; }
-void SetCurrentApp(TolbraneApp* app) { currentApp = app; }
+void SetCurrentApp(TolbraneApp* app) {
+    currentApp = app;
+    if (app != nullptr && app->GetSceneManager() != nullptr) app->GetSceneManager()->InstallServices();
+}
 bool SetupWindowActive() { return setupWindowActive; }
 
 // This build carries its version as numbers of its own (there is no version resource).
@@ -69,6 +73,7 @@ TolbraneApp::~TolbraneApp() {
     // The fixed destruction order: the preferences before the managers, the scene
     // manager after every manager that may still reach its scene.
     if (sceneManager != nullptr) {
+        sceneManager->GetRenderer().SetFrameSource(nullptr);
         sceneManager->GetMediaCache().ClearAll();
         sceneManager->GetMediaCache().ExternalClear(false, true, true);
     }
@@ -159,6 +164,7 @@ bool TolbraneApp::Initialise(bool interactive) {
     Create(clipboard);
     flagUnitManager->SetManagers(trackManager.get(), forcesManager.get());
     if (!interactive) sceneManager->SetQuiet(true);
+    if (currentApp == this) sceneManager->InstallServices();
     return true;
 }
 

@@ -8,10 +8,13 @@
 #include "geometry2d/Geo2Interface.h"
 #include "geometry2d/PolyShape2.h"
 
+#include <clipper.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 // Degrees to radians as the face and bevel geometry has always converted them.
@@ -62,7 +65,125 @@ static int32_t LowestVertex(const Geo2Interface& profile, const IntArray& vertex
     return best;
 }
 
+// One edge of the loops being checked for contact, with its x range.
+struct LoopEdge {
+    double minX;
+    double maxX;
+    int32_t loop;
+    int32_t index;
+};
+
+static int Side(const Point2& p, const Point2& q, const Point2& r) {
+    const double cross = (q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x);
+    const double scale = std::fabs(q.x - p.x) + std::fabs(q.y - p.y) + std::fabs(r.x - p.x) + std::fabs(r.y - p.y);
+    const double tolerance = 1e-12 * scale * scale;
+    return cross > tolerance ? 1 : (cross < -tolerance ? -1 : 0);
+}
+
+static bool Between(double a, double b, double v) { return std::min(a, b) <= v && v <= std::max(a, b); }
+
+// Whether segments ab and cd meet; touching counts only when touchCounts is set.
+static bool SegmentsMeet(const Point2& a, const Point2& b, const Point2& c, const Point2& d, bool touchCounts) {
+    const int s1 = Side(a, b, c);
+    const int s2 = Side(a, b, d);
+    const int s3 = Side(c, d, a);
+    const int s4 = Side(c, d, b);
+    if (s1 * s2 < 0 && s3 * s4 < 0) return true;
+    if (!touchCounts) return false;
+    if (s1 * s2 > 0 || s3 * s4 > 0) return false;
+    const auto onSegment = [](const Point2& p, const Point2& q, const Point2& r) {
+        return Between(p.x, q.x, r.x) && Between(p.y, q.y, r.y);
+    };
+    return (s1 == 0 && onSegment(a, b, c)) || (s2 == 0 && onSegment(a, b, d)) || (s3 == 0 && onSegment(c, d, a)) ||
+           (s4 == 0 && onSegment(c, d, b)) || (s1 * s2 < 0 && s3 * s4 == 0) || (s3 * s4 < 0 && s1 * s2 == 0);
+}
+
+// Marks the loops whose edges cross or touch another loop's, or cross their own.
+static bool MarkLoopsInContact(const std::vector<Point2Array>& loops, std::vector<uint8_t>& inContact) {
+    inContact.assign(loops.size(), 0);
+    std::vector<LoopEdge> edges;
+    for (size_t l = 0; l < loops.size(); ++l) {
+        const Point2Array& loop = loops[l];
+        for (int32_t i = 0; i < loop.Count(); ++i) {
+            const Point2& a = loop[i];
+            const Point2& b = loop[(i + 1) % loop.Count()];
+            if (a == b) continue;
+            edges.push_back({std::min(a.x, b.x), std::max(a.x, b.x), int32_t(l), i});
+        }
+    }
+    std::sort(edges.begin(), edges.end(), [](const LoopEdge& e, const LoopEdge& f) { return e.minX < f.minX; });
+    bool any = false;
+    for (size_t i = 0; i < edges.size(); ++i) {
+        const LoopEdge& e = edges[i];
+        const Point2Array& el = loops[size_t(e.loop)];
+        const Point2& a = el[e.index];
+        const Point2& b = el[(e.index + 1) % el.Count()];
+        for (size_t j = i + 1; j < edges.size() && edges[j].minX <= e.maxX; ++j) {
+            const LoopEdge& f = edges[j];
+            const Point2Array& fl = loops[size_t(f.loop)];
+            const Point2& c = fl[f.index];
+            const Point2& d = fl[(f.index + 1) % fl.Count()];
+            if (std::max(a.y, b.y) < std::min(c.y, d.y) || std::max(c.y, d.y) < std::min(a.y, b.y)) continue;
+            // Neighbours along one loop share their ends; only a crossing counts there.
+            if (!SegmentsMeet(a, b, c, d, e.loop != f.loop)) continue;
+            inContact[size_t(e.loop)] = 1;
+            inContact[size_t(f.loop)] = 1;
+            any = true;
+        }
+    }
+    return any;
+}
+
+// Replaces the loops that overlap or touch by the outline of the region they fill by the
+// non-zero rule, as fonts fill their contours; loops without contact stay as they are.
+static void UniteOverlappingLoops(std::vector<Point2Array>& loops) {
+    std::vector<uint8_t> inContact;
+    if (!MarkLoopsInContact(loops, inContact)) return;
+    double largest = 1.0;
+    for (size_t l = 0; l < loops.size(); ++l) {
+        if (inContact[l] == 0) continue;
+        for (const Point2& p : loops[l]) largest = std::max({largest, std::fabs(p.x), std::fabs(p.y)});
+    }
+    // Clipper works on integers: the largest coordinate maps to about 2^30, where its
+    // faster arithmetic still holds.
+    const double scale = double(1 << 30) / largest;
+    ClipperLib::Paths paths;
+    std::vector<Point2Array> kept;
+    for (size_t l = 0; l < loops.size(); ++l) {
+        if (inContact[l] == 0) {
+            kept.push_back(loops[l]);
+            continue;
+        }
+        ClipperLib::Path path;
+        path.reserve(size_t(loops[l].Count()));
+        for (const Point2& p : loops[l])
+            path.push_back({ClipperLib::cInt(std::llround(p.x * scale)), ClipperLib::cInt(std::llround(p.y * scale))});
+        paths.push_back(std::move(path));
+    }
+    ClipperLib::Clipper clipper;
+    clipper.StrictlySimple(true);
+    clipper.AddPaths(paths, ClipperLib::ptSubject, true);
+    ClipperLib::Paths united;
+    if (!clipper.Execute(ClipperLib::ctUnion, united, ClipperLib::pftNonZero, ClipperLib::pftNonZero)) return;
+    for (const ClipperLib::Path& path : united) {
+        if (path.size() < 3) continue;
+        // Each loop starts at its lowest, then leftmost point, as the profile's loops do.
+        size_t start = 0;
+        for (size_t k = 1; k < path.size(); ++k) {
+            if (path[k].Y < path[start].Y || (path[k].Y == path[start].Y && path[k].X < path[start].X)) start = k;
+        }
+        Point2Array loop;
+        for (size_t k = 0; k < path.size(); ++k) {
+            const ClipperLib::IntPoint& p = path[(start + k) % path.size()];
+            loop.Append(Point2{double(p.X) / scale, double(p.Y) / scale});
+        }
+        kept.push_back(std::move(loop));
+    }
+    loops = std::move(kept);
+}
+
 int BuildFaceOutline(const FaceOutlineValues& values, const Geo2Interface& profile, PolyShape2& outline) {
+    std::vector<Point2Array> loops;
     IntArray vertexIndices;
     IntArray texCoordIndices;
     IntArray normalIndices;
@@ -90,8 +211,10 @@ int BuildFaceOutline(const FaceOutlineValues& values, const Geo2Interface& profi
         const int32_t start = LowestVertex(profile, vertexIndices);
         loop.Resize(0);
         for (int32_t k = 0; k < n; ++k) loop.Append(profile.Vertex(vertexIndices[(start + k) % n]));
-        outline.AddLoop(loop);
+        loops.push_back(loop);
     }
+    if (!values.noodle) UniteOverlappingLoops(loops);
+    for (const Point2Array& each : loops) outline.AddLoop(each);
     if (outline.prec.Count() == 0) return 0;
 
     (void)outline.OrientLoops();
@@ -310,6 +433,18 @@ static void RepairCloseRuns(const Point2Array& ring, double d, Point2Array& out)
         return d > 0.0 && RingFirstNearEdge(p, ring, r, edge);
     };
     for (int32_t i = 0; i < n; ++i) tooClose[i] = isTooClose(out[i]) ? 1 : 0;
+    // A corner that turns toward the offset side has its true offset at the meeting point
+    // of its moved edges, nearer than any point the pull-back below could reach along a
+    // long edge; take it wherever it keeps its distance from the ring.
+    for (int32_t i = 0; i < n && d > 0.0; ++i) {
+        if (tooClose[i] == 0) continue;
+        const PointEdges edges = EdgesAt(ring, i);
+        if (!edges.found || !(Cross(edges.a, edges.b) < 0.0) || Dot(edges.a, edges.b) > kStraightCosine) continue;
+        Point2 meeting;
+        if (!MeetMovedEdges(edges, d, meeting) || isTooClose(meeting)) continue;
+        out[i] = meeting;
+        tooClose[i] = 0;
+    }
 
     int32_t c = -1;
     for (int32_t i = 0; i < n && c < 0; ++i) {
@@ -376,13 +511,9 @@ static void RepairCloseRuns(const Point2Array& ring, double d, Point2Array& out)
         const Point2 safe = BisectToRing(start, out[e], ring, r, g);
         int32_t f = step + 1;
         while (f < step + n && tooClose[Wrap(f, n)] != 0 && middleClose[Wrap(f - 1, n)] != 0) ++f;
-        const int32_t fm = Wrap(f, n);
         const int32_t gm = Wrap(g, n);
-        const int32_t difference = std::abs(fm - gm) % n;
-        if (difference > kMaxFanSpan) {
-            std::printf("no fan %d %d (diff %d/%d)\n", fm, gm, difference, n);
-            continue;
-        }
+        const int32_t difference = std::abs(Wrap(f, n) - gm) % n;
+        if (difference > kMaxFanSpan) continue;
         for (int32_t k = step; k < f; ++k) out[Wrap(k, n)] = safe;
         step = f - 1;
     }

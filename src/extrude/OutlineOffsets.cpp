@@ -7,7 +7,6 @@
 #include "mesh/PackedObjDB.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 static constexpr double kPi = 3.14159265358979323846;
@@ -236,9 +235,9 @@ int OffsetOutline(const Point2Array& outline, double distance, Point2Array& outO
         const int32_t next = runEnd + 1;
         // The walk index runs past n on its way round; compare positions on the ring.
         const int32_t spread = std::abs(runEnd % n - reference % n) % n;
-        if (spread > 5) {
-            std::printf("no fan %d %d (diff %d/%d)\n", next % n, reference % n, spread, n);
-        } else {
+        // A run whose safe point lies more than five edges away keeps its points: that point
+        // is then too far from the run to stand for all of it.
+        if (spread <= 5) {
             for (int32_t k = walk; k <= runEnd; ++k) outOutline[k % n] = target;
         }
         walk = next;

@@ -90,10 +90,12 @@ int MemCmdIO::WriteLine() {
     const char* line = LineBuffer();
     size_t length = strnlen(line, LineBufferSize() - 1);
     size_t depth = static_cast<size_t>(StackDepth());
-    char* out = AppendRoom(depth + length + 1);
+    // A line that brings its own line end gets no second one.
+    const bool ended = length > 0 && line[length - 1] == '\n';
+    char* out = AppendRoom(depth + length + (ended ? 0 : 1));
     std::memset(out, ' ', depth);
     std::memcpy(out + depth, line, length);
-    out[depth + length] = '\n';
+    if (!ended) out[depth + length] = '\n';
     return kCommandOk;
 }
 

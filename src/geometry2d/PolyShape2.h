@@ -147,6 +147,10 @@ private:
     /// of retrying every such start for every piece. Reset with the hint.
     IntArray failedWalkNext;
     IntArray failedWalkNextNext;
+    /// Per entry, the copy that a bridge made of it (-1: none). The grid holds the entries
+    /// of its build; when a piece consumes one of them, a copy may still keep its point in
+    /// the loops, and the pieces must still see that point. Reset with the hint.
+    IntArray bridgeCopy;
 
     bool IsEntry(int32_t i) const { return i >= 0 && i < prec.Count(); }
     bool HasPoint(int32_t i) const { return IsEntry(i) && prec[i].vertexID >= 0 && prec[i].vertexID < points.Count(); }

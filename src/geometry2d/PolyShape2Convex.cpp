@@ -36,6 +36,7 @@ void PolyShape2::ResetPieceState()
     firstLiveHint = 0;
     failedWalkNext.Resize(0);
     failedWalkNextNext.Resize(0);
+    bridgeCopy.Resize(0);
 }
 
 // The live entry whose next is b: found by walking b's loop (a closed loop leads back to
@@ -70,6 +71,20 @@ int PolyShape2::Bridge(int32_t a, int32_t b)
     prec[a].next = b;
     const int32_t b2 = prec.Append(PrecEntry{prec[b].vertexID, a2});
     prec[p].next = b2;
+    if (bridgeCopy.Count() < prec.Count()) {
+        const int32_t old = bridgeCopy.Count();
+        bridgeCopy.Resize(prec.Count());
+        std::fill(bridgeCopy.begin() + old, bridgeCopy.end(), -1);
+    }
+    // Each entry is bridged from once at most before it is consumed; a second bridge
+    // chains through the first copy.
+    const auto remember = [this](int32_t original, int32_t copy) {
+        while (bridgeCopy[original] >= 0)
+            original = bridgeCopy[original];
+        bridgeCopy[original] = copy;
+    };
+    remember(a, a2);
+    remember(b, b2);
     return 0;
 }
 
@@ -202,7 +217,10 @@ int PolyShape2::NextConvexPiece(IntArray& out, int32_t maxVertices)
                     for (const int32_t item : candidates) {
                         if (item < 0 || item >= gridLinks.Count())
                             continue;
-                        const int32_t entry = gridLinks[item];
+                        int32_t entry = gridLinks[item];
+                        // A consumed entry may live on in a bridge's copy of it.
+                        while (!HasPoint(entry) && entry < bridgeCopy.Count() && bridgeCopy[entry] >= 0)
+                            entry = bridgeCopy[entry];
                         if (!HasPoint(entry))
                             continue;
                         const Point2 q = PointOf(entry);

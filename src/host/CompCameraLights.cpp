@@ -136,36 +136,47 @@ HostCameraLightsResult ReadHostCameraAndLights(HostSuiteCache& suites, const Hos
     bool taken = false;
     const HostLightSuite1& lightSuite = suites.Light1();
     const HostStreamSuite7& streams = suites.Stream7();
+    // A composition without layers takes no light of its own: no headlight, no shadows.
+    if (layerCount <= 0) {
+        for (int32_t i = e; i < scene.LightCount(); ++i)
+            if (auto* light = scene.GetLight(i)) light->SetVisible(false);
+        return result;
+    }
     for (int32_t i = 0; i < layerCount; ++i) {
-        HostLayer layer = nullptr;
-        if (layers.getCompLayerByIndex(comp, i, &layer) != kHostErrNone || layer == nullptr) continue;
-        int32_t objectType = 0;
-        uint32_t flags = 0;
-        layers.getLayerObjectType(layer, &objectType);
-        layers.getLayerFlags(layer, &flags);
-        if (objectType != kLayerObjectLight || (flags & kLayerFlagVideoActive) == 0) continue;
-        int32_t kind = 0;
-        result.error = lightSuite.getLightType(layer, &kind);
-        if (result.error != kHostErrNone) break;
-        const bool ambient = kind == kHostLightAmbient;
-        LightX* light = nullptr;
-        bool known = true;
-        if (ambient) {
-            light = EnsureLight(scene, 0);
-        } else {
-            light = EnsureLight(scene, e);
-            ++e;
-            const LightType type = SceneLightType(kind, known);
-            if (known && light != nullptr) light->SetType(type);
-        }
-        if (!known || light == nullptr) continue;
-        double layerMatrix[4][4];
-        layers.getLayerToWorldXform(layer, &compTime, layerMatrix);
-        const Matrix4 sceneMatrix = HostToSceneMatrix(ToMatrix(layerMatrix), planeWidth, planeHeight, aspect);
-        taken = true;
-        if (!ReadLightLayer(streams, pluginId, layer, compTime, *light, ambient, sceneMatrix)) {
-            result.error = kHostErrBadCallbackParam;
-            break;
+        try {
+            HostLayer layer = nullptr;
+            if (layers.getCompLayerByIndex(comp, i, &layer) != kHostErrNone || layer == nullptr) continue;
+            int32_t objectType = 0;
+            uint32_t flags = 0;
+            layers.getLayerObjectType(layer, &objectType);
+            layers.getLayerFlags(layer, &flags);
+            if (objectType != kLayerObjectLight || (flags & kLayerFlagVideoActive) == 0) continue;
+            int32_t kind = 0;
+            result.error = lightSuite.getLightType(layer, &kind);
+            if (result.error != kHostErrNone) break;
+            const bool ambient = kind == kHostLightAmbient;
+            LightX* light = nullptr;
+            bool known = true;
+            if (ambient) {
+                light = EnsureLight(scene, 0);
+            } else {
+                light = EnsureLight(scene, e);
+                ++e;
+                const LightType type = SceneLightType(kind, known);
+                if (known && light != nullptr) light->SetType(type);
+            }
+            if (!known || light == nullptr) continue;
+            double layerMatrix[4][4];
+            layers.getLayerToWorldXform(layer, &compTime, layerMatrix);
+            const Matrix4 sceneMatrix = HostToSceneMatrix(ToMatrix(layerMatrix), planeWidth, planeHeight, aspect);
+            taken = true;
+            if (!ReadLightLayer(streams, pluginId, layer, compTime, *light, ambient, sceneMatrix)) {
+                result.error = kHostErrBadCallbackParam;
+                break;
+            }
+        } catch (...) {
+            // A layer that cannot be read is passed over; the others still light the scene.
+            continue;
         }
     }
     if (!taken) {

@@ -9,6 +9,7 @@
 class DravSceneRenderer;
 class ImageBuffer;
 class SceneX;
+struct ViewRenderState;
 
 /// A rendered frame: float RGBA pixels, row 0 at the top, and the shadow mask of
 /// shadow-catching materials (one double per pixel).
@@ -53,8 +54,20 @@ public:
     /// The frame at the host's current time (parameters applied, composition camera and
     /// lights read); null when nothing was rendered.
     std::unique_ptr<RenderedFrame> RenderFrame();
-    /// The working scene as it stands into a new frame of the host's size.
+    /// The working scene as it stands into a new frame of the host's size, rendered by the
+    /// scene manager's renderer with its own view state.
     std::unique_ptr<RenderedFrame> RenderBase();
+    /// Fills the state for a frame of the host: draft (the host's low quality) or final
+    /// from the renderer's state, the host's motion blur when its shutter is open.
+    void PrepareRenderState(int32_t mode, int32_t width, int32_t height, double aspect, bool draft,
+                            double shutterAngle, double shutterPhase, ViewRenderState& state);
+    /// Copies the host layers named by the sixteen "Layer Map" parameters into the media
+    /// cache, each under "|ExtMap" and its number, where the scene's image map of that
+    /// name finds it. The last host error, 0 normally.
+    HostError LoadLayerMaps();
+    /// Replaces the scene manager's list of linked layer maps with the numbers of the
+    /// layer maps whose layer has pixels.
+    void UpdateLinkedLayerMaps();
     /// Writes the frame into the host's output world, composited over the input layer
     /// with composite set.
     HostError CopyToOutput(const RenderedFrame* frame, bool composite);
@@ -112,8 +125,6 @@ private:
     bool paramsNeedRefresh = false;
     bool paramsUIDone = false;
     FrameSize frameSize;
-    /// The instance's scene renderer (made at the first render).
-    std::unique_ptr<DravSceneRenderer> renderer;
     std::unique_ptr<AppRecord> appRecord;
 };
 

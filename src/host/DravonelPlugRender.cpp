@@ -7,14 +7,19 @@
 #include "host/internal/InstanceCommands.h"
 
 #include "render/DravSceneRenderer.h"
-#include "render/TileRenderer.h"
+#include "render/ImageBuffer.h"
+#include "render/MediaCache.h"
 #include "app/DravSceneManager.h"
 #include "app/TolbraneApp.h"
 #include "managers/DravCameraManager.h"
+#include "managers/DravPrefs.h"
+#include "managers/DravTrackManager.h"
+#include "anim/AnimGlobals.h"
 #include "extrude/ProfileM.h"
 #include "scene/Camera.h"
 #include "scene/SceneX.h"
 #include "foundation/PixelStore.h"
+#include "foundation/SceneTime.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,7 +41,7 @@ std::unique_ptr<RenderedFrame> DravonelPlug::RenderBase() {
     SceneX* scene = WorkingScene(current);
     DravSceneManager* manager = current != nullptr ? current->GetSceneManager() : nullptr;
     if (in == nullptr || scene == nullptr || manager == nullptr) return nullptr;
-    if (renderer == nullptr) renderer = std::make_unique<DravSceneRenderer>();
+    DravSceneRenderer& renderer = manager->GetRenderer();
 
     double width = frameSize.fullWidth;
     double height = frameSize.fullHeight;
@@ -46,61 +51,140 @@ std::unique_ptr<RenderedFrame> DravonelPlug::RenderBase() {
     }
     const int32_t w = int32_t(width), h = int32_t(height);
     if (w <= 0 || h <= 0) return nullptr;
+    const bool draft = in->quality == 0;
+    double shutterAngle = 0.0, shutterPhase = 0.0;
+    if (IsKindTwo()) {
+        shutterAngle = in->shutterAngle / 65536.0;
+        shutterPhase = in->shutterPhase / 65536.0;
+    }
 
-    ViewRenderState state = renderer->state;
-    if (auto* cameraManager = current->GetCameraManager()) cameraManager->SetDefaultCameraAspect(w, h);
-    if (Camera* camera = DravCameraManager::GetSceneCamera()) state.cameraName = ByteString(camera->GetName());
-    state.renderMode = 1;
-    DravSceneRenderer::PrepareFinalRenderState(state, w, h, frameSize.pixelAspect);
+    ViewRenderState state = renderer.state;
+    PrepareRenderState(renderer.state.renderMode, w, h, frameSize.pixelAspect, draft, shutterAngle, shutterPhase, state);
     state.downsampleX = frameSize.downsampleX;
     state.downsampleY = frameSize.downsampleY;
     state.outputWidth = w;
     state.outputHeight = h;
-    state.cropEnabled = false;
     // The bridge un-premultiplies the frame itself before the copy.
     state.unpremultiplyResult = false;
+    state.allocateAuxBuffer = true;
+
+    manager->SyncRenderSettings();
+    std::unique_ptr<ImageBuffer> image;
+    try {
+        image = renderer.RenderSceneToImage(*scene, state);
+    } catch (...) {
+        return nullptr;
+    }
+    if (image == nullptr || image->GetWidth() <= 0 || image->GetHeight() <= 0) return nullptr;
 
     auto frame = std::make_unique<RenderedFrame>();
-    frame->width = w;
-    frame->height = h;
-    frame->pixels.assign(size_t(w) * size_t(h) * 4, 0.0f);
-    frame->shadowMask.assign(size_t(w) * size_t(h), 0.0);
-    RenderTarget target;
-    target.pixels = frame->pixels.data();
-    target.width = w;
-    target.height = h;
-    target.holdout = frame->shadowMask.data();
-    if (renderer->SoftwareRenderWithMotionBlur(target, *scene, state) != 0) return nullptr;
+    frame->width = image->GetWidth();
+    frame->height = image->GetHeight();
+    const size_t count = size_t(frame->width) * size_t(frame->height);
+    const float* pixels = reinterpret_cast<const float*>(image->PixelData());
+    frame->pixels.assign(pixels, pixels + count * 4);
+    if (const double* mask = image->AuxBuffer(); mask != nullptr) frame->shadowMask.assign(mask, mask + count);
     return frame;
+}
+
+void DravonelPlug::PrepareRenderState(int32_t mode, int32_t width, int32_t height, double aspect, bool draft,
+                                      double shutterAngle, double shutterPhase, ViewRenderState& state) {
+    TolbraneApp* current = GetApp();
+    DravSceneManager* manager = current != nullptr ? current->GetSceneManager() : nullptr;
+    if (manager == nullptr) return;
+    DravSceneRenderer& renderer = manager->GetRenderer();
+    SceneX* scene = manager->GetScene();
+    const bool hostMotionBlur = !draft && shutterAngle > 0.0;
+    const bool forced = draft || mode == 2;
+    if (DravPrefs* prefs = current->GetPrefs(); prefs != nullptr) prefs->showTexturesComp = true;
+    if (auto* cameraManager = current->GetCameraManager()) cameraManager->SetDefaultCameraAspect(width, height);
+    const auto* globals = scene != nullptr ? dynamic_cast<const AnimGlobals*>(scene->GetAnimGlobals()) : nullptr;
+    const int32_t passes = globals != nullptr ? globals->GetMotionBlurPasses() : 1;
+    renderer.state.motionBlurPasses = passes;
+    renderer.state.motionBlurShutter = 0.0;
+    renderer.state.motionBlurOffset = 0.0;
+    const Camera* camera = DravCameraManager::GetSceneCamera();
+    const ByteString cameraName = camera != nullptr ? ByteString(camera->GetName()) : renderer.state.cameraName;
+    if (draft) {
+        state = renderer.state;
+        state.cameraName = cameraName;
+        DravSceneRenderer::PrepareDraftRenderState(state, width, height, aspect);
+        state.renderMode = 2;
+    } else {
+        renderer.state.renderMode = forced ? 2 : mode;
+        state = renderer.state;
+        state.cameraName = cameraName;
+        DravSceneRenderer::PrepareFinalRenderState(state, width, height, aspect);
+        state.motionBlurShutter = 0.0;
+        state.motionBlurOffset = 0.0;
+        if (hostMotionBlur) {
+            state.motionBlurShutter = shutterAngle;
+            state.motionBlurOffset = shutterPhase;
+            state.motionBlurPasses = passes;
+        }
+    }
+    state.cropEnabled = false;
 }
 
 std::unique_ptr<RenderedFrame> DravonelPlug::RenderFrame() {
     const HostInData* in = Call().inData;
     TolbraneApp* current = GetApp();
     SceneX* scene = WorkingScene(current);
-    if (in == nullptr || scene == nullptr) return nullptr;
+    DravSceneManager* manager = current != nullptr ? current->GetSceneManager() : nullptr;
+    if (in == nullptr || scene == nullptr || manager == nullptr) return nullptr;
 
-    // Host time to scene time.
+    // Host time to scene time; the scene moves there through the track manager.
     const double step = in->localTimeStep;
     const double frame = step != 0 ? double(in->currentTime) / step : 0.0;
     const double frameCount = step != 0 ? double(in->totalTime) / step : 0.0;
+    const double rate = step != 0 ? double(in->timeScale) / step : 30.0;
     SetTotalFrames(int32_t(frameCount));
     SetCurrentFrameClamped(int32_t(frame), scene);
+    SetCurrentSceneTime(rate != 0.0 ? frame / rate : 0.0);
+    if (DravTrackManager* tracks = current->GetTrackManager(); tracks != nullptr) {
+        tracks->ClearHostCamera();
+        tracks->GoToFrame(frame, true, false, true);
+    }
 
     ownCamera = !GetCheckboxParam(kUseCompCamera);
     ownLights = !GetCheckboxParam(kUseCompLights);
     SetOutputOption(GetCheckboxParam(kCompositeOnOriginal));
     ApplyAllParams();
 
+    MediaCache& cache = manager->GetMediaCache();
+    cache.ReleaseSceneMedia();
+    LoadLayerMaps();
+    manager->ClearLinkedLayerMaps();
+
     Camera* mainCamera = DravCameraManager::GetSceneCamera();
+    DravTrackManager* tracks = current->GetTrackManager();
+    if (tracks != nullptr) tracks->ClearHostCamera();
     {
         HostSuiteCache suites(in->basicSuite);
         const HostCameraLightsResult host =
             ReadHostCameraAndLights(suites, *in, PluginId(), *scene, mainCamera, !ownCamera, !ownLights, -1);
-        (void)host;
+        // The composition's lights bring their shadows.
+        if (host.shadowsOn) manager->GetRenderer().state.renderShadows = true;
+        // The composition's camera drives the scene camera for this frame, also while
+        // motion blur moves scene time.
+        if (!ownCamera && host.cameraFound && tracks != nullptr && mainCamera != nullptr) {
+            tracks->SetHostCameraActive(true);
+            tracks->SetHostFrameInfo(in->width, in->height, Ratio(in->pixelAspectRatio));
+            const double fieldOfView = mainCamera->GetFieldOfView();
+            const double lens = mainCamera->GetLens();
+            tracks->RecordHostCameraSample(mainCamera->GetLocalTransform().GetMatrix(), &fieldOfView, &lens);
+        }
     }
-    std::unique_ptr<RenderedFrame> image = RenderBase();
+    std::unique_ptr<RenderedFrame> image;
+    try {
+        image = RenderBase();
+    } catch (...) {
+        scene->MarkListsChanged(1, true);
+        cache.ReleaseSceneMedia();
+        throw;
+    }
     scene->MarkListsChanged(1, true);
+    cache.ReleaseSceneMedia();
     return image;
 }
 
@@ -137,18 +221,10 @@ HostError DravonelPlug::CopyToOutput(const RenderedFrame* frame, bool composite)
     error = extra->callbacks->checkoutOutput(in->effectRef, &output);
     if (error != kHostErrNone) return error;
     if (output == nullptr) return kHostErrNotCompleted;
-    HostSuiteCache suites(in->basicSuite);
-    const auto* worlds = static_cast<const HostWorldSuite2*>(suites.TryAcquire(kWorldSuiteName, 2));
-    if (worlds == nullptr) {
-        std::snprintf(call.outData->returnMsg, sizeof call.outData->returnMsg, "%s", "Couldn't load suite.");
-        return kHostErrMissingSuite;
-    }
     uint32_t format = kHostPixelFormatArgb32;
-    worlds->getPixelFormat(output, &format);
+    error = AskWorldPixelFormat(*in, call.outData, output, format);
+    if (error == kHostErrMissingSuite) return error;
     CopyImageToWorld(&view, input, format, *output, format, composite);
-    error = suites.Release(kWorldSuiteName, 2);
-    if (error != kHostErrNone)
-        std::snprintf(call.outData->returnMsg, sizeof call.outData->returnMsg, "%s", "Couldn't release suite.");
     return error;
 }
 

@@ -134,13 +134,13 @@ HostError SequenceSetup(const HostCallFrame& call) {
     return kHostErrNone;
 }
 
-// Whether the flat record is whole: its size field equals the handle's size and leaves
-// room for the text's end.
+// Whether the flat record is whole: its size field leaves room for the text's end and
+// lies inside the handle (hosts may hand the record back in a larger handle).
 bool FlatRecordIsWhole(const uint8_t* data, uint64_t handleSize) {
     if (handleSize < sizeof(FlatSequenceData) + 1) return false;
     FlatSequenceData head;
     std::memcpy(&head, data, sizeof head);
-    return head.size == handleSize;
+    return head.size >= sizeof(FlatSequenceData) + 1 && head.size <= handleSize;
 }
 
 HostError SequenceResetup(const HostCallFrame& call) {

@@ -1,5 +1,6 @@
 #include "host/HostSuiteCache.h"
 
+#include <cstdio>
 #include <cstring>
 
 HostSuiteCache::~HostSuiteCache() {
@@ -62,4 +63,22 @@ const HostParamUtilsSuite2& HostSuiteCache::ParamUtils2() {
 }
 const HostCustomUISuite1& HostSuiteCache::CustomUI1() {
     return *static_cast<const HostCustomUISuite1*>(Acquire(kCustomUISuiteName, 1));
+}
+
+HostError AskWorldPixelFormat(const HostInData& inData, HostOutData* outData, const HostWorld* world,
+                              uint32_t& outFormat) {
+    auto report = [outData](const char* text) {
+        if (outData != nullptr) std::snprintf(outData->returnMsg, sizeof outData->returnMsg, "%s", text);
+    };
+    outFormat = kHostPixelFormatArgb32;
+    HostSuiteCache suites(inData.basicSuite);
+    const auto* worlds = static_cast<const HostWorldSuite2*>(suites.TryAcquire(kWorldSuiteName, 2));
+    if (worlds == nullptr) {
+        report("Couldn't load suite.");
+        return kHostErrMissingSuite;
+    }
+    worlds->getPixelFormat(world, &outFormat);
+    const HostError error = suites.Release(kWorldSuiteName, 2);
+    if (error != kHostErrNone) report("Couldn't release suite.");
+    return error;
 }

@@ -68,3 +68,10 @@ inline constexpr const char* kDrawSuiteName = "DRAWBOT Draw Suite";
 inline constexpr const char* kSupplierSuiteName = "DRAWBOT Supplier Suite";
 inline constexpr const char* kSurfaceSuiteName = "DRAWBOT Surface Suite";
 inline constexpr const char* kPathSuiteName = "DRAWBOT Path Suite";
+
+/// The pixel format of a host world through "PF World Suite" version 2 (8-bit ARGB when
+/// the suite does not answer). A suite the host lacks gives the missing-suite error and
+/// "Couldn't load suite." in the return message; a failed release gives its error and
+/// "Couldn't release suite.". 0 normally.
+HostError AskWorldPixelFormat(const HostInData& inData, HostOutData* outData, const HostWorld* world,
+                              uint32_t& outFormat);

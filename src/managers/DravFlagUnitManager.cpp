@@ -160,7 +160,8 @@ bool DravFlagUnitManager::SimulationOn() {
 
 FlagSimulationHooks::Forces DravFlagUnitManager::ForcesAtFrame(double frame) {
     Forces out;
-    if (const DravForcesManager* f = ForcesManager(); f != nullptr) {
+    if (DravForcesManager* f = ForcesManager(); f != nullptr) {
+        if (const DravTrackManager* t = Tracks(); t != nullptr) f->SetAnimationRange(t->GetFrameEnd(), t->GetFramesPerSecond());
         out.windSpeed = f->WindSpeedAtFrame(frame);
         out.windDirAngle = f->windDirAngle;
         out.windDirElevation = f->windDirElevation;

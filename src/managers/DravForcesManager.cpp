@@ -77,8 +77,11 @@ int DravForcesManager::WriteBody(CommandIO& stream) {
 }
 
 void DravForcesManager::SetAnimationRange(int32_t endFrame, double framesPerSecond) {
+    if (endFrame == animationEndFrame && framesPerSecond == animationFramesPerSecond) return;
     animationEndFrame = endFrame;
     animationFramesPerSecond = framesPerSecond;
+    // The curve spans the scene's frames at its rate: a changed range or rate makes it again.
+    if (!windKeyFrames.empty()) GenerateWindCurve(currentWindSpeedPreset, endFrame, framesPerSecond);
 }
 
 double DravForcesManager::WindSpeedAtFrame(double frame) const {

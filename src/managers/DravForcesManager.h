@@ -26,8 +26,8 @@ public:
     /// Stores the preset and makes the curve over frames 0..endFrame for presets 2..9
     /// (none for others).
     void GenerateWindCurve(int32_t preset, int32_t endFrame, double framesPerSecond);
-    /// The animation range the reader regenerates the curve over (the scene's end frame
-    /// and frames per second).
+    /// The scene's end frame and frames per second, which the curve spans; a change makes
+    /// the curve again (the flag unit manager passes the scene's before it asks for wind).
     void SetAnimationRange(int32_t endFrame, double framesPerSecond);
 
     int32_t currentWindSpeedPreset = 1;

@@ -7,11 +7,16 @@
 #include "extrude/ProfileM.h"
 #include "objects/Object.h"
 #include "objects/ObjectP.h"
+#include "app/DravSceneManager.h"
+#include "app/TolbraneApp.h"
+#include "managers/DravCameraManager.h"
+#include "scene/Camera.h"
 #include "scene/DAGNode.h"
 #include "scene/Root.h"
 #include "scene/SceneX.h"
 #include "foundation/Matrix4.h"
 #include "foundation/NameTable.h"
+#include "foundation/SceneTime.h"
 
 #include <algorithm>
 #include <cmath>
@@ -210,6 +215,10 @@ int DravTrackManager::GoToFrame(double frame, bool force, bool evaluationFlag, b
     SetCurrentFrameClamped(int32_t(frame), scene);
     const double fps = GetFramesPerSecond();
     CurrentSceneSeconds = fps > 0.0 ? frame / fps : 0.0;
+    SetCurrentSceneTime(CurrentSceneSeconds);
+    const bool hostCamera = hostCameraActive && !CameraLocked();
+    Camera* mainCamera = scene->GetCamera<Camera>(0);
+    if (hostCamera && mainCamera != nullptr) mainCamera->SetMode(CameraMode::Transform);
 
     // Tracks whose pose hangs on an object of another track come after that track.
     std::vector<AnimTrack*> list;
@@ -229,21 +238,88 @@ int DravTrackManager::GoToFrame(double frame, bool force, bool evaluationFlag, b
     }
 
     for (AnimTrack* track : list) {
-        if (track->GetTrackType() == kCameraTrack)
-            EvaluateTrack(*track, frame, false, false);
-        else if (track->GetTrackType() == kObjectTrack)
+        if (track->GetTrackType() == kCameraTrack) {
+            // The host's camera, or the camera lock, keeps the camera where it is.
+            if (!hostCameraActive && !CameraLocked()) EvaluateTrack(*track, frame, false, false);
+        } else if (track->GetTrackType() == kObjectTrack) {
             EvaluateTrack(*track, frame, evaluationFlag, false);
+        }
     }
     if (parented) {
         for (AnimTrack* track : list)
             if (track->GetTrackType() == kObjectTrack) EvaluateTrack(*track, frame, evaluationFlag, true);
     }
+    if (hostCamera) ApplyHostCameraAtFrame(int32_t(frame), mainCamera);
     // Objects with dynamics step their simulation to the frame (or back to 0 while the
-    // simulation is off).
+    // simulation is off), unless the solo states hide them.
+    bool soloOrHidden = false;
+    for (const AnimTrack* track : list) soloOrHidden = soloOrHidden || track->GetSoloState() != 1 || track->IsHidden() != 0;
     for (int32_t i = 0; i < scene->ObjectCount(); ++i) {
-        if (Object* object = scene->GetObject(i); object != nullptr) object->SetDynamicsFrame(frame, simulationOn);
+        Object* object = scene->GetObject(i);
+        if (object == nullptr) continue;
+        const bool shown = soloOrHidden ? IsObjectSoloShown(*object) : object->IsVisibleWithParents();
+        if (shown) object->SetDynamicsFrame(frame, simulationOn);
     }
     return 0;
+}
+
+bool DravTrackManager::CameraLocked() {
+    const TolbraneApp* app = GetApp();
+    return app != nullptr && app->GetSceneManager() != nullptr && app->GetSceneManager()->IsCameraLocked();
+}
+
+bool DravTrackManager::IsObjectSoloShown(Object& object) const {
+    if (!object.IsVisibleWithParents()) return false;
+    const AnimTrack* track = FindTrackOfObject(&object);
+    if (track != nullptr && track->IsHidden() != 0) return false;
+    bool soloed = false, ghost = false;
+    std::vector<AnimTrack*> tracks;
+    CollectTracks(tracks);
+    for (const AnimTrack* t : tracks) {
+        const int32_t solo = t->GetSoloState();
+        soloed = soloed || solo == 0 || solo == 2;
+        ghost = ghost || solo == 2;
+    }
+    if (!soloed || ghost) return true;
+    return track != nullptr && track->GetSoloState() != 1;
+}
+
+void DravTrackManager::ClearHostCamera() {
+    hostFovs.clear();
+    hostLenses.clear();
+    hostMatrices.clear();
+    hostCameraActive = false;
+}
+
+void DravTrackManager::SetHostFrameInfo(int32_t width, int32_t height, double pixelAspect) {
+    hostFrameWidth = width;
+    hostFrameHeight = height;
+    hostPixelAspect = pixelAspect;
+}
+
+void DravTrackManager::RecordHostCameraSample(const Matrix4& matrix, const double* fieldOfView, const double* lens) {
+    if (fieldOfView != nullptr) {
+        hostFovs.push_back(*fieldOfView);
+        hasHostFovs = true;
+    }
+    if (lens != nullptr) {
+        hostLenses.push_back(*lens);
+        hasHostLenses = true;
+    }
+    hostMatrices.push_back(matrix);
+}
+
+void DravTrackManager::ApplyHostCameraAtFrame(int32_t frame, Camera* camera) {
+    if (frame < 0 || hostMatrices.empty() || camera == nullptr) return;
+    if (TolbraneApp* app = GetApp(); app != nullptr && app->GetCameraManager() != nullptr)
+        app->GetCameraManager()->SetDefaultCameraAspect(int32_t(hostFrameWidth * hostPixelAspect), hostFrameHeight);
+    camera->SetMode(CameraMode::Transform);
+    const size_t index = std::min(size_t(frame), hostMatrices.size() - 1);
+    camera->GetLocalTransform().SetMatrix(hostMatrices[index]);
+    camera->SetProjection(CameraProjection::Perspective);
+    camera->SetUnderScan(0.0);
+    if (hasHostFovs && index < hostFovs.size()) camera->SetFieldOfView(hostFovs[index]);
+    if (hasHostLenses && index < hostLenses.size()) camera->SetLens(hostLenses[index]);
 }
 
 void DravTrackManager::SetSimulationOn(bool on) {
@@ -264,6 +340,7 @@ int DravTrackManager::GoToFrameOnTrack(double frame, int32_t trackIndex) {
     SetCurrentFrameClamped(int32_t(frame), scene);
     const double fps = GetFramesPerSecond();
     CurrentSceneSeconds = fps > 0.0 ? frame / fps : 0.0;
+    SetCurrentSceneTime(CurrentSceneSeconds);
     if (AnimTrack* track = GetTrack(trackIndex); track != nullptr) EvaluateTrack(*track, frame, false, false);
     return 0;
 }
@@ -437,27 +514,25 @@ int DravTrackManager::DetachObjectsFromTracks(const std::vector<SceneMember*>& m
             for (const NameRef& ref : below) add(static_cast<SceneMember*>(ref.Value()));
             if (setMode) continue;
         }
+        if (member->GetKind() == kKindObject && static_cast<Object*>(member)->HasStateFlags(Object::kStateHasFragments))
+            for (int32_t i = 0; i < node->CountChildren(false); ++i) {
+                DAGNode* child = node->GetChild(i);
+                if (child != nullptr && child->GetKind() == kKindObject &&
+                    static_cast<Object*>(child)->HasStateFlags(Object::kStateIsFragment))
+                    add(child);
+            }
         add(member);
     }
+    // The track takes the elements out of its segments, so groups, child elements and the
+    // transitions' launch orders follow.
     for (int32_t t = 0; t < TrackCount(); ++t) {
         AnimTrack* track = GetTrack(t);
-        for (AnimTrackSegment* segment : track->SegmentList()) {
-            AnimElementList& elements = segment->GetElementCaches();
-            const size_t before = elements.size();
-            elements.erase(std::remove_if(elements.begin(), elements.end(),
-                                          [&list](const auto& element) {
-                                              SceneMember* object = element->GetObjectMember();
-                                              return std::find(list.begin(), list.end(), object) != list.end();
-                                          }),
-                           elements.end());
-            if (elements.size() != before) segment->SetChanged(true);
-        }
-        for (int32_t i = track->AssociatedObjects().Count() - 1; i >= 0; --i) {
-            auto* object = static_cast<SceneMember*>(track->AssociatedObjects()[i].Value());
-            if (object != nullptr && object != track->GetTargetObject() &&
-                std::find(list.begin(), list.end(), object) != list.end())
-                track->RemoveAssociatedObjectAt(i);
-        }
+        std::vector<size_t> counts;
+        for (AnimTrackSegment* segment : track->SegmentList()) counts.push_back(segment->GetElementCaches().size());
+        track->RemoveObjects(list);
+        std::vector<AnimTrackSegment*> segments = track->SegmentList();
+        for (size_t i = 0; i < segments.size() && i < counts.size(); ++i)
+            if (segments[i]->GetElementCaches().size() != counts[i]) segments[i]->SetChanged(true);
     }
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
         DAGNode* node = AsNode(*it);
@@ -513,7 +588,15 @@ bool DravTrackManager::StorePose(int32_t trackIndex, double frame) {
     if (pose == nullptr) return false;
     std::vector<SceneMember*> objects = track->CollectAssociatedObjects(-1.0, true);
     objects.erase(std::remove(objects.begin(), objects.end(), nullptr), objects.end());
-    pose->CreateElementCaches(objects);
+    // The pose's own elements take the transforms, so their settings (tweaks, the animated
+    // flag, groups) stay; an object new to the track gets an element after the one before it.
+    SceneMember* previous = nullptr;
+    for (SceneMember* object : objects) {
+        if (AnimTrackSegment::FindElementCache(pose->GetElementCaches(), object, nullptr) == nullptr)
+            pose->AddElement(object, previous, true, false);
+        previous = object;
+    }
+    pose->CaptureElementTransforms(frame, objects, nullptr, true);
     pose->SetChanged(true);
     UpdateSegments(*track);
     return true;

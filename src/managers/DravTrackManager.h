@@ -2,15 +2,18 @@
 
 #include "foundation/CommandEnabler.h"
 #include "foundation/GrowArray.h"
+#include "foundation/Matrix4.h"
 
 #include <cstdint>
 #include <vector>
 
 class AnimGlobals;
+class Camera;
 class AnimTrack;
 class AnimTrackSegment;
 class DAGNode;
 class NameTable;
+class NodeTransform;
 class Object;
 class SceneMember;
 class SceneX;
@@ -106,6 +109,25 @@ public:
     void OrderTracksByParent(double frame, std::vector<AnimTrack*>& pending, std::vector<AnimTrack*>& ordered,
                              std::vector<AnimTrack*>& resolved) const;
 
+    /// Whether the object is shown under the tracks' visibility and solo states: visible
+    /// with its parents, its track not hidden, and (while some track is soloed and none
+    /// is a ghost) on a track that is soloed.
+    bool IsObjectSoloShown(Object& object) const;
+
+    // ---- The host composition's camera, sampled per frame while a render uses it.
+    /// Empties the samples and lets the scene's own camera tracks drive the camera again.
+    void ClearHostCamera();
+    void SetHostCameraActive(bool on) { hostCameraActive = on; }
+    bool IsHostCameraActive() const { return hostCameraActive; }
+    void SetHostFrameInfo(int32_t width, int32_t height, double pixelAspect);
+    /// Appends one frame's sample: the camera's world matrix, and its field of view and
+    /// lens when given.
+    void RecordHostCameraSample(const Matrix4& matrix, const double* fieldOfView, const double* lens);
+    int32_t HostCameraSampleCount() const { return int32_t(hostMatrices.size()); }
+    /// Drives the camera from the sample of the whole frame (the last sample past the
+    /// end); nothing for a negative frame or without samples.
+    void ApplyHostCameraAtFrame(int32_t frame, Camera* camera);
+
     // ---- Creation.
     /// A new track. With own node a null named `name` (made unique when taken) becomes its
     /// node and the track is named that name and "_AnimTrack"; without, the existing track
@@ -135,6 +157,53 @@ public:
     /// false when there is no pose there.
     bool StorePose(int32_t trackIndex, double frame);
 
+    // ---- Segment editing (DravTrackManagerSegments.cpp). Rows are tracks; a segment's
+    // timeline selection is its `selected` flag.
+    /// A pose over start .. end on the row's track, copying the pose at copyFrom (-1: none);
+    /// -1 when the start frame lies on a pose or the pose cannot be placed. 0.
+    int InsertPose(int32_t row, int32_t start, int32_t end, int32_t copyFrom, bool select);
+    /// A pose (kind 0) or transition (kind 1) over start .. end; a template's values go into
+    /// the new segment. -1 when it cannot be placed. 0.
+    int InsertSegment(int32_t row, int32_t kind, int32_t start, int32_t end, AnimTrackSegment* copyFrom, bool select,
+                      bool keepDescription, AnimTrackSegment* templateSegment);
+    int InsertTransition(int32_t row, int32_t start, int32_t end, AnimTrackSegment* templateSegment);
+    /// Deletes every track's selected segments (refused, with a message, when a track's
+    /// selection is one transition), closes the gaps and gives an emptied track a fresh
+    /// pose at the current frame. 0.
+    int DeleteSelectedSegments(bool undoableRepose);
+    /// Every segment of the row's track (or of every track with a selection) deleted; the
+    /// track then gets a fresh pose. 0.
+    int ClearSelectedTracks(int32_t row);
+    /// Reverses each track's selected run in time, keeping its first frame; -1 with a
+    /// message when a selection does not start and end with segments of one kind.
+    int FlipSelectedSegments();
+    /// Makes every track alternate pose and transition without holes: a transition between
+    /// poses with a gap, none at either end, none of length 0, none in a row. True when a
+    /// segment was inserted, deleted or merged.
+    bool FixSegmentGaps();
+    /// Writes the current transforms of what moved into the pose under the current frame
+    /// of every track concerned (or shows why it cannot); the listed objects (or the
+    /// tracks' own, or the selection) with the given transforms when there are some. 0.
+    int StoreTransformsAtCurrentPose(bool cameraMoved, bool objectsMoved, bool useTrackObjects,
+                                     const std::vector<SceneMember*>* objects,
+                                     std::vector<NodeTransform>* transforms, bool report);
+    /// Every pose under the current frame takes its objects' transforms as start
+    /// transforms (tweaks cleared); then the tracks are rebuilt. 0.
+    int UpdatePosesAtCurrentFrame();
+    /// Handed to every pose store: record the change as the element's tweak.
+    uint8_t poseStoreFlag = 1;
+
+    // ---- Animation presets (DravTrackManagerPresets.cpp).
+    /// Writes the one selected track (all segments, or the selected ones, as the person
+    /// answers) with the main camera and the time settings; -1 when nothing was saved.
+    int SaveAnimationPreset(const char* path);
+    /// Reads a preset and fits its segments into the one selected track at the current
+    /// frame (asking whether to clear or scale when they would overlap). 0; -1 or the
+    /// reader's error when nothing was applied.
+    int ApplyAnimationPreset(const char* path);
+    /// The fitting step of `ApplyAnimationPreset`. 0.
+    int ApplyPresetTrack(AnimTrack& preset);
+
     // ---- Rebuild and deletion.
     /// Brings the track's segments up to date (parent matrices, element caches), then the
     /// tracks that depend on it, each track once; the scene stays at its frame. -1 for null.
@@ -163,8 +232,20 @@ private:
     int RebuildTrackOnce(AnimTrack* track, int32_t segmentIndex, std::vector<AnimTrack*>& visited);
     void EvaluateTrack(AnimTrack& track, double frame, bool evaluationFlag, bool parentLinkOnly);
 
+    /// The camera lock of the camera manager (the scene manager keeps it).
+    static bool CameraLocked();
+
     SceneX* scene = nullptr;
     bool simulationOn = true;
+    bool hostCameraActive = false;
+    int32_t hostFrameWidth = 0;
+    int32_t hostFrameHeight = 0;
+    double hostPixelAspect = 0.0;
+    bool hasHostFovs = false;
+    bool hasHostLenses = false;
+    std::vector<double> hostFovs;
+    std::vector<double> hostLenses;
+    std::vector<Matrix4> hostMatrices;
     bool setMode = false;
     bool clampToRange = true;
 };

@@ -327,7 +327,8 @@ FloatColor MaterialX::ShadeSample(ShadingSample& sample, bool fixedTime, int32_t
         bool firstCartoonLight = true;
         const int32_t maxBounces = RenderSettingsForMaterials().maxShadowBounces;
         for (int32_t i = 0; i < scene->LightCount(); ++i) {
-            auto* light = dynamic_cast<LightX*>(scene->GetLight(i));
+            Light* member = scene->GetLight(i);
+            LightX* light = member != nullptr ? member->AsLightX() : nullptr;
             if (light == nullptr || !light->IsVisibleWithParents()) continue;
             const FloatColor& lc = light->GetColor();
             double sh = 0.0;

@@ -251,6 +251,96 @@ void DravSceneRenderer::PrepareControlThumbnailState(ViewRenderState& s, int32_t
     s.viewportWidth = s.outputWidth = width;
 }
 
+// The part the two view presets share: OpenGL at one pass each, shadows as the
+// renderer's unless the views have them off, cleared with the background.
+static void PrepareViewCommon(ViewRenderState& s, const ViewRenderState& renderer, int32_t width, int32_t height) {
+    s.renderMode = 2;
+    s.renderFields = 4;
+    s.isFinal = false;
+    s.viewportHeight = height;
+    s.fitFrameAspect = true;
+    s.antiAliasLevel = 1;
+    s.motionBlurPasses = 1;
+    s.depthOfFieldPasses = 1;
+    s.viewportWidth = width;
+    s.straightenPartialAlpha = false;
+    s.antiAliasSoftness = 0.0;
+    s.jitterX = s.jitterY = 0.0;
+    s.renderShadows = renderer.noViewShadows ? false : renderer.renderShadows;
+    s.shadowMapSize = renderer.shadowMapSize;
+    s.shadowsHaveTransparency = renderer.shadowsHaveTransparency;
+    s.viewRender = true;
+    s.presetSwitchA = false;
+    s.clearColor = s.backgroundColor;
+}
+
+void DravSceneRenderer::PrepareViewState(ViewRenderState& s, int32_t width, int32_t height) const {
+    PrepareViewCommon(s, state, width, height);
+    s.showLightIcons = false;
+    s.showPlaybackNotice = true;
+    s.showFrameGuides = s.showEditAids = true;
+    s.showNullMarkers = s.showPivotMarkers = true;
+    s.showPointCloud = true;
+}
+
+void DravSceneRenderer::PrepareCleanViewState(ViewRenderState& s, int32_t width, int32_t height) const {
+    PrepareViewCommon(s, state, width, height);
+    s.showFrameGuides = s.showEditAids = false;
+    s.showLightIcons = false;
+    s.showPointCloud = false;
+    s.showFloorGrid = false;
+    s.showActionSafe = s.showTitleSafe = false;
+    s.showLowerThird = s.showUpperThird = false;
+    s.show12FieldGrid = s.show4x3Inside16x9 = false;
+}
+
+void DravSceneRenderer::PrepareViewFinalState(ViewRenderState& s, int32_t width, int32_t height, bool overlays) const {
+    s.renderMode = 2;
+    s.isFinal = true;
+    s.fitFrameAspect = true;
+    s.viewportHeight = height;
+    s.viewportWidth = width;
+    s.jitterX = s.jitterY = 0.0;
+    s.antiAliasLevel = state.antiAliasLevel;
+    s.motionBlurPasses = state.motionBlurPasses;
+    s.motionBlurShutter = state.motionBlurShutter;
+    s.motionBlurOffset = state.motionBlurOffset;
+    s.straightenPartialAlpha = false;
+    s.viewRender = true;
+    s.presetSwitchA = false;
+    s.hideCheckers = !overlays;
+    s.clearColor = s.backgroundColor;
+    s.showFrameGuides = s.showEditAids = overlays;
+    s.showLightIcons = false;
+    s.showPointCloud = false;
+}
+
+void DravSceneRenderer::PrepareSwatchViewState(ViewRenderState& s, int32_t width, int32_t height) {
+    s.Reset();
+    s.renderMode = 2;
+    s.isFinal = false;
+    s.fitFrameAspect = true;
+    s.useFrameProjection = false;
+    s.viewportHeight = s.outputHeight = height;
+    s.pixelAspect = 1.0;
+    s.viewportWidth = s.outputWidth = width;
+    s.backgroundColor = s.clearColor = {1.0f, 1.0f, 1.0f, 1.0f};
+    s.shadingMode = 0;
+}
+
+void DravSceneRenderer::PrepareLightingViewState(ViewRenderState& s, int32_t width, int32_t height) {
+    s.Reset();
+    s.renderMode = 2;
+    s.pixelAspect = 1.0;
+    s.viewportHeight = s.outputHeight = height;
+    s.viewportWidth = s.outputWidth = width;
+    s.isFinal = false;
+    s.fitFrameAspect = true;
+    s.shadingMode = 0;
+    // The lit ball shows best on an opaque dark grey.
+    s.backgroundColor = s.clearColor = {0.2f, 0.2f, 0.2f, 1.0f};
+}
+
 static constexpr double kPixelAspects[8] = {1.0, 0.91, 1.21, 1.09, 1.46, 1.33, 1.5, 2.0};
 
 void DravSceneRenderer::SetPixelAspectPreset(int32_t preset) {

@@ -57,6 +57,20 @@ public:
     static void PrepareWindowRenderState(ViewRenderState& state, int32_t width, int32_t height);
     static void PrepareThumbnailState(ViewRenderState& state, int32_t width, int32_t height);
     static void PrepareControlThumbnailState(ViewRenderState& state, int32_t width, int32_t height);
+    /// The interactive views, on a copy of this renderer's state (`Assign`): OpenGL at one
+    /// pass each, with the views' overlays; shadows as this renderer's unless the views
+    /// have them off.
+    void PrepareViewState(ViewRenderState& viewState, int32_t width, int32_t height) const;
+    /// `PrepareViewState` without frame guides, edit aids, light icons, point cloud, floor
+    /// grid and safe-area guides.
+    void PrepareCleanViewState(ViewRenderState& viewState, int32_t width, int32_t height) const;
+    /// A view's final-quality OpenGL preview, on a copy of this renderer's state: its
+    /// anti-aliasing and motion blur; the overlays only when asked.
+    void PrepareViewFinalState(ViewRenderState& viewState, int32_t width, int32_t height, bool overlays) const;
+    /// The bevel-profile viewer: a reset state drawn by OpenGL on opaque white.
+    static void PrepareSwatchViewState(ViewRenderState& state, int32_t width, int32_t height);
+    /// The lighting preview: a reset state drawn by OpenGL on the preview's dark grey.
+    static void PrepareLightingViewState(ViewRenderState& state, int32_t width, int32_t height);
 
     /// Pixel-aspect presets 1..8; other numbers leave the aspect unchanged.
     void SetPixelAspectPreset(int32_t preset);

@@ -296,7 +296,9 @@ MediaEntry* MediaCache::GetTexture(ImageMap* map, double time, bool useFallback,
     MediaEntry* entry = file->GetTexture();
     if (entry != nullptr && !entry->IsDynamic() && !(entry->mediaLength > 0.0)) return entry;
     const char* path = file->GetPath();
-    if (entry == nullptr && path[0] == '|') {
+    // A host layer is never read from a file: whatever the time asked, it is the layer the
+    // host handed over for this render, or the placeholder.
+    if (path[0] == '|') {
         MediaEntry* match = nullptr;
         for (const auto& layer : layerEntries) {
             if (std::strcmp(layer->Name(), path) == 0) match = layer.get();
@@ -367,6 +369,8 @@ bool MediaCache::GetMediaSize(ImageMap* map, double time, int32_t& outWidth, int
     outHeight = entry->Height();
     return true;
 }
+
+void MediaCache::ReleaseSceneMedia() { ExternalClear(true, false, false); }
 
 int32_t MediaCache::AddLayerImage(ImageBuffer* image, SceneX* scene, double time, bool ownsImage) {
     auto entry = std::make_unique<MediaEntry>(image, true, ownsImage);

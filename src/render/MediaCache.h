@@ -161,6 +161,9 @@ public:
     /// Drops host-layer entries (only the numbered ones with onlyNumbered; the background
     /// media only with dropBackground); the placeholder stays.
     void ExternalClear(bool onlyNumbered, bool forgetTextures, bool dropBackground);
+    /// Drops the numbered host-layer entries that a render handed to the scene's image
+    /// maps (the background media stays); run before and after every host render.
+    void ReleaseSceneMedia();
     /// `ExternalClear`, then releases the channel textures of the scene's materials that
     /// use host layers.
     void ExternalClearAndMaterials(SceneX* scene, bool forgetTextures, bool dropBackground);

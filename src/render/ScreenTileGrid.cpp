@@ -271,21 +271,8 @@ bool ProjectObject(ScreenTileGrid& grid, Object& object, int32_t objectIndex, Fr
     return bucketed;
 }
 
-bool BuildScreenTiles(ScreenTileGrid& grid, SceneX& scene, const ViewRenderState& state, Camera& camera,
-                      bool shadowPass, FragmentShader& shader, PointerArray* projectedObjects) {
-    const int32_t n = shadowPass ? 1 : state.ClampedAntiAliasLevel();
-    grid.antiAliasLevel = n;
-    grid.shadowPass = shadowPass;
-    grid.transparencyFlags = state.partialTransparency;
+bool SetUpGridProjection(ScreenTileGrid& grid, const ViewRenderState& state, Camera& camera, int32_t n) {
     grid.pixelAspect = state.pixelAspect > 0.0 && std::isfinite(state.pixelAspect) ? state.pixelAspect : 1.0;
-    grid.finalQuality = state.isFinal;
-    grid.scene = &scene;
-    grid.camera = &camera;
-    grid.tiles.clear();
-    grid.nonEmpty.clear();
-    grid.edgeStyles.clear();
-    grid.edgeCapsules.clear();
-
     // Sizes beyond this many output pixels a side are refused rather than allocated.
     constexpr double kMaxSide = 32768.0;
     const double width = state.viewportWidth;
@@ -330,6 +317,25 @@ bool BuildScreenTiles(ScreenTileGrid& grid, SceneX& scene, const ViewRenderState
 
     Matrix4 cameraWorld = camera.GetWorldMatrix();
     grid.viewMatrix.AssignInverse(cameraWorld);
+
+    return true;
+}
+
+bool BuildScreenTiles(ScreenTileGrid& grid, SceneX& scene, const ViewRenderState& state, Camera& camera,
+                      bool shadowPass, FragmentShader& shader, PointerArray* projectedObjects) {
+    const int32_t n = shadowPass ? 1 : state.ClampedAntiAliasLevel();
+    grid.antiAliasLevel = n;
+    grid.shadowPass = shadowPass;
+    grid.transparencyFlags = state.partialTransparency;
+    grid.finalQuality = state.isFinal;
+    grid.scene = &scene;
+    grid.camera = &camera;
+    grid.tiles.clear();
+    grid.nonEmpty.clear();
+    grid.edgeStyles.clear();
+    grid.edgeCapsules.clear();
+
+    if (!SetUpGridProjection(grid, state, camera, n)) return false;
 
     const int32_t tileW = ScreenTileGrid::kTileWidth * n;
     const int32_t tileH = ScreenTileGrid::kTileHeight * n;

@@ -108,6 +108,11 @@ public:
     double halfHOverFSy = 0.0;
 };
 
+/// Sets the grid's screen size (output size × n a side), projection factors and view
+/// matrix from the state and camera, without tiles; false when the image has no size or
+/// the camera cannot project.
+bool SetUpGridProjection(ScreenTileGrid& grid, const ViewRenderState& state, Camera& camera, int32_t n);
+
 /// Builds the grid of a pass and projects every eligible object of the scene: the state
 /// gives size, anti-alias level (1 in shadow passes), pixel aspect and crop; the camera
 /// looks. Projected objects are appended to `projectedObjects` when given. False (and no

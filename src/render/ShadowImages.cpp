@@ -4,24 +4,132 @@
 #include "render/TileRenderer.h"
 #include "render/ViewRenderState.h"
 
+#include "objects/Object.h"
+#include "objects/ObjectP.h"
+#include "scene/BoundingBox.h"
 #include "scene/CameraX.h"
 #include "scene/LightX.h"
 #include "scene/Progress.h"
 #include "scene/SceneX.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
 
-// Surfaces closer than this along the light count as one (the two sides of a thin part).
-static constexpr float kSurfaceSeparation = 2.0f;
+// Surfaces closer than this along the light count as one: coincident faces, or the two
+// sides of a face at its rim. The surface a lookup tests compares with its own tangent
+// plane, so anything wider would let a floor and the letters just above it count as one
+// and the letters see a light below the floor.
+static constexpr float kSurfaceSeparation = 1e-3f;
+
+// ---- The part of the scene a view sees ---------------------------------------------------
+
+namespace {
+
+/// A convex solid with six faces given by its eight corners: bit 0 of the index picks the
+/// x side, bit 1 the y side, bit 2 the z side (a box, or a view frustum from near to far).
+struct Hexahedron {
+    std::array<Point3, 8> corners;
+    /// Faces as planes n . p + d >= 0 inside.
+    std::array<std::array<double, 4>, 6> planes{};
+
+    void ComputePlanes() {
+        Point3 centre;
+        for (const Point3& c : corners) centre = centre + c * 0.125;
+        static constexpr int kFaces[6][3] = {{0, 2, 4}, {1, 3, 5}, {0, 1, 4}, {2, 3, 6}, {0, 1, 2}, {4, 5, 6}};
+        for (int f = 0; f < 6; ++f) {
+            const Point3& a = corners[static_cast<size_t>(kFaces[f][0])];
+            const Point3 normal = Cross(corners[static_cast<size_t>(kFaces[f][1])] - a, corners[static_cast<size_t>(kFaces[f][2])] - a);
+            double sign = Dot(normal, centre - a) >= 0.0 ? 1.0 : -1.0;
+            planes[static_cast<size_t>(f)] = {sign * normal.x, sign * normal.y, sign * normal.z, -sign * Dot(normal, a)};
+        }
+    }
+};
+
+}  // namespace
+
+// Adds the ends of the part of segment a-b inside the solid (none when it misses).
+static void ClipSegmentInto(const Point3& a, const Point3& b, const Hexahedron& solid, std::vector<Point3>& out) {
+    double t0 = 0.0;
+    double t1 = 1.0;
+    for (const auto& plane : solid.planes) {
+        const double fa = plane[0] * a.x + plane[1] * a.y + plane[2] * a.z + plane[3];
+        const double fb = plane[0] * b.x + plane[1] * b.y + plane[2] * b.z + plane[3];
+        if (fa < 0.0 && fb < 0.0) return;
+        if (fa >= 0.0 && fb >= 0.0) continue;
+        const double t = fa / (fa - fb);
+        if (fa < 0.0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1) return;
+    }
+    out.push_back(a + (b - a) * t0);
+    out.push_back(a + (b - a) * t1);
+}
+
+// The corners of the meeting of two convex solids are among the ends of each one's edges
+// clipped by the other.
+static void AddIntersection(const Hexahedron& first, const Hexahedron& second, std::vector<Point3>& out) {
+    const Hexahedron* solids[2] = {&first, &second};
+    for (int s = 0; s < 2; ++s) {
+        const Hexahedron& edges = *solids[s];
+        const Hexahedron& clip = *solids[1 - s];
+        for (int i = 0; i < 8; ++i) {
+            for (int bit = 1; bit < 8; bit <<= 1) {
+                if ((i & bit) != 0) continue;
+                ClipSegmentInto(edges.corners[static_cast<size_t>(i)], edges.corners[static_cast<size_t>(i | bit)], clip, out);
+            }
+        }
+    }
+}
+
+std::vector<Point3> ViewedSceneRegion(SceneX& scene, const ViewRenderState& state, Camera& camera) {
+    std::vector<Point3> points;
+    ScreenTileGrid grid;
+    if (!SetUpGridProjection(grid, state, camera, 1)) return points;
+    const double nearDepth = std::max(grid.nearClip, 1e-6);
+    const double farDepth = std::max(grid.farClip, nearDepth * 2.0);
+    const Matrix4 cameraWorld = camera.GetWorldMatrix();
+    Hexahedron frustum;
+    for (int i = 0; i < 8; ++i) {
+        const double z = (i & 4) != 0 ? farDepth : nearDepth;
+        const double sx = (i & 1) != 0 ? grid.widthN : 0.0;
+        const double sy = (i & 2) != 0 ? grid.heightN : 0.0;
+        const double k = grid.perspective ? z / grid.focal : 1.0;
+        const Point3 p{(sx - grid.widthN / 2.0) / grid.sx * k, (sy - grid.heightN / 2.0) / grid.sy * k, -z};
+        TransformPoint3(frustum.corners[static_cast<size_t>(i)], cameraWorld, p);
+    }
+    frustum.ComputePlanes();
+    for (int32_t i = 0; i < scene.ObjectCount(); ++i) {
+        Object* object = scene.GetObject(i);
+        if (object == nullptr || IsNullObject(object) || !object->IsDrawable()) continue;
+        BoundingBox box;
+        object->BoundsAtQuality(box, DAGNode::kModeRender);
+        if (box.IsEmpty()) continue;
+        // A flat box (a floor) gets a little thickness so that its faces have normals.
+        const double grow = 1e-6 * (1.0 + std::max({box.maxX - box.minX, box.maxY - box.minY, box.maxZ - box.minZ}));
+        Hexahedron solid;
+        for (int k = 0; k < 8; ++k) {
+            solid.corners[static_cast<size_t>(k)] = {(k & 1) ? box.maxX + grow : box.minX - grow,
+                                                     (k & 2) ? box.maxY + grow : box.minY - grow,
+                                                     (k & 4) ? box.maxZ + grow : box.minZ - grow};
+        }
+        solid.ComputePlanes();
+        AddIntersection(frustum, solid, points);
+    }
+    return points;
+}
 
 // One shadow pass: the light camera's grid, rasterised at one sample per pixel; every
 // pixel gets the midpoint depth of its first two surfaces.
 static int RenderShadowJob(SceneX& scene, ShadowMap& map, const ViewRenderState& callerState, FragmentShader& shader) {
     ViewRenderState state;
     state.isFinal = true;
-    const double side = std::clamp(callerState.shadowMapSize, 1, 4096);
-    state.viewportWidth = state.viewportHeight = side;
-    state.outputWidth = state.outputHeight = side;
+    // The map's own size: a soft map may be smaller than the state asks.
+    state.viewportWidth = state.outputWidth = map.GetWidth();
+    state.viewportHeight = state.outputHeight = map.GetHeight();
     state.antiAliasLevel = 1;
     state.partialTransparency = false;
     state.cropEnabled = false;
@@ -94,7 +202,7 @@ static int RenderShadowJob(SceneX& scene, ShadowMap& map, const ViewRenderState&
         grid.ReleaseTile(i);
         if (ReportProgress(i, grid.TileCount()) != 0) return -1;
     }
-    const double pad = map.FilterSize() * map.FilterStep();
+    const double pad = std::max(map.FilterSize() * map.FilterStep(), std::ceil(map.FilterReach()) + 1.0);
     if (map.pixelBounds[0] <= map.pixelBounds[1]) {
         map.pixelBounds[0] -= pad;
         map.pixelBounds[1] += pad;
@@ -105,12 +213,14 @@ static int RenderShadowJob(SceneX& scene, ShadowMap& map, const ViewRenderState&
 }
 
 std::unique_ptr<ShadowMap> RenderLightShadowImage(SceneX& scene, LightX& light, const ViewRenderState& state,
-                                                  FragmentShader& shader, bool& aborted) {
+                                                  FragmentShader& shader, bool& aborted, Camera* view) {
     aborted = false;
     const LightType type = light.GetLightType();
     if (type != LightType::Directional && type != LightType::Spot) return nullptr;
     const int32_t side = std::clamp(state.shadowMapSize, 1, 4096);
-    auto map = std::make_unique<ShadowMap>(light, side, side, -1, false);
+    std::vector<Point3> focus;
+    if (view != nullptr) focus = ViewedSceneRegion(scene, state, *view);
+    auto map = std::make_unique<ShadowMap>(light, side, side, -1, false, focus);
     aborted = RenderShadowJob(scene, *map, state, shader) != 0;
     return map;
 }

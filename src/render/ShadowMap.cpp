@@ -15,14 +15,22 @@
 
 // Largest side of a shadow image; bigger settings are held here rather than allocated.
 static constexpr int32_t kMaxShadowSide = 4096;
+// Taps of the soft filter on each side of a lookup.
+static constexpr int32_t kSoftTapsEachSide = 3;
 
-ShadowMap::ShadowMap(LightX& light, int32_t w, int32_t h, int32_t maxFilterSize, bool draft)
+ShadowMap::ShadowMap(LightX& light, int32_t w, int32_t h, int32_t maxFilterSize, bool draft,
+                     std::span<const Point3> focus)
     : width(std::clamp(w, 1, kMaxShadowSide)), height(std::clamp(h, 1, kMaxShadowSide)) {
-    pixels.reset(static_cast<float*>(std::calloc(static_cast<size_t>(width) * static_cast<size_t>(height) * 4u, sizeof(float))));
-    if (pixels == nullptr) RaiseFailure();
+    auto allocate = [this] {
+        pixels.reset(static_cast<float*>(std::calloc(static_cast<size_t>(width) * static_cast<size_t>(height) * 4u, sizeof(float))));
+        if (pixels == nullptr) RaiseFailure();
+    };
     lightMatrix.SetIdentity();
     const LightType type = light.GetLightType();
-    if (type != LightType::Directional && type != LightType::Spot) return;
+    if (type != LightType::Directional && type != LightType::Spot) {
+        allocate();
+        return;
+    }
     directional = type == LightType::Directional;
 
     const Matrix4 lightWorld = light.GetWorldMatrix();
@@ -60,6 +68,48 @@ ShadowMap::ShadowMap(LightX& light, int32_t w, int32_t h, int32_t maxFilterSize,
         }
     }
     const bool haveBox = lo[0] <= hi[0];
+
+    const int32_t softness = light.GetShadowSoftness();
+    int32_t n = draft ? (softness % 2 == 0 ? softness - 1 : softness) : 2 * softness - 1;
+    // A softness read from a file is unbounded; a kernel wider than the image filters nothing more.
+    n = std::clamp(n, 1, 2 * std::min(width, height) + 1);
+    if (maxFilterSize >= 0) n = std::max(1, std::min(n, maxFilterSize));
+    // The kernel's reach in the scene is that of a map spanning the whole box, so that a
+    // focused map keeps the softness the light asks for.
+    const double wholeTexel = haveBox ? std::max((hi[0] - lo[0]) / width, (hi[1] - lo[1]) / height) : 0.0;
+    const double reach = (n / 2) * wholeTexel;
+    if (directional && haveBox && !focus.empty()) {
+        double flo[2] = {1e20, 1e20};
+        double fhi[2] = {-1e20, -1e20};
+        for (const Point3& point : focus) {
+            Point3 p;
+            TransformPoint3(p, worldToLight, point);
+            if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
+            flo[0] = std::min(flo[0], p.x);
+            fhi[0] = std::max(fhi[0], p.x);
+            flo[1] = std::min(flo[1], p.y);
+            fhi[1] = std::max(fhi[1], p.y);
+        }
+        // Taps of the filter reach beyond the seen part, and so do a few texels more.
+        const double pad = reach + 2.0 * wholeTexel;
+        for (int a = 0; a < 2; ++a) {
+            const double from = std::max(lo[a], flo[a] - pad);
+            const double to = std::min(hi[a], fhi[a] + pad);
+            if (from >= to) continue;
+            lo[a] = from;
+            hi[a] = to;
+        }
+        // A soft shadow needs no finer texels than its filter can sample without leaving
+        // a pattern of its taps (about one and a half texels apart).
+        if (n > 1) {
+            const double finest = reach / (1.5 * kSoftTapsEachSide);
+            const double span = std::max(hi[0] - lo[0], hi[1] - lo[1]);
+            if (finest > 0.0 && span / finest < width) {
+                width = height = std::clamp(static_cast<int32_t>(std::ceil(span / finest)), 16, width);
+            }
+        }
+    }
+    allocate();
 
     Matrix4 cameraWorld;
     double farDistance = 1000.0;
@@ -102,6 +152,8 @@ ShadowMap::ShadowMap(LightX& light, int32_t w, int32_t h, int32_t maxFilterSize,
         extents[4] = boxH / 2.0;
         extents[5] = 1.05 * boxD;
         focal = 1.0;
+        texelSize = std::max(boxW / width, boxH / height);
+        if (n > 1 && texelSize > 0.0) filterReach = std::max(0.5, reach / texelSize);
     } else {
         double inner = 0.0, outer = 0.0;
         light.GetSpotAngles(AngleUnit::Degrees, inner, outer);
@@ -112,14 +164,10 @@ ShadowMap::ShadowMap(LightX& light, int32_t w, int32_t h, int32_t maxFilterSize,
         camera->SetFieldOfView(std::clamp(2.0 * outer, 1e-3, 179.0));
         spotAngle = outer;
         focal = camera->GetLens();
+        if (n > 1) filterReach = n / 2;
     }
     lightMatrix.AssignInverse(camera->GetWorldMatrix());
 
-    const int32_t softness = light.GetShadowSoftness();
-    int32_t n = draft ? (softness % 2 == 0 ? softness - 1 : softness) : 2 * softness - 1;
-    // A softness read from a file is unbounded; a kernel wider than the image filters nothing more.
-    n = std::clamp(n, 1, 2 * std::min(width, height) + 1);
-    if (maxFilterSize >= 0) n = std::max(1, std::min(n, maxFilterSize));
     filterSize = n;
     filterHalfSize = n / 2;
     filterStep = 1.0;
@@ -178,4 +226,53 @@ double ShadowMap::ShadowFactorAt(int32_t x, int32_t y, double depth) const {
         }
     }
     return 1.0 - sum;
+}
+
+double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double depthPerColumn,
+                                        double depthPerRow) const {
+    if (kernel.empty() || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(depth)) return 1.0;
+    if (x < pixelBounds[0] || x >= pixelBounds[1] + 1.0 || y < pixelBounds[2] || y >= pixelBounds[3] + 1.0) return 1.0;
+    // Pixel c is sampled at c + 0.5: coordinates relative to pixel centres.
+    const double cx = x - 0.5;
+    const double cy = y - 0.5;
+    // Depth differences the float store and the rasteriser's planes may carry.
+    const double bias = 1e-3 + 1e-5 * std::fabs(depth) + 0.05 * texelSize;
+    auto occlusion = [&](int32_t tx, int32_t ty) -> double {
+        if (tx < 0 || ty < 0 || tx >= width || ty >= height) return outsideValue;
+        const float* pixel = PixelAt(tx, ty);
+        if (!(pixel[0] > 0.00001f)) return 0.0;
+        const double expected = depth + depthPerColumn * (tx - cx) + depthPerRow * (ty - cy);
+        return expected > pixel[0] + bias ? pixel[3] : 0.0;
+    };
+    // The four texels around a point, weighed by their nearness: smooth edges, and taps
+    // between texels that make no pattern of the texel grid.
+    auto blended = [&](double px, double py) {
+        const double fx = std::floor(px);
+        const double fy = std::floor(py);
+        const auto x0 = static_cast<int32_t>(fx);
+        const auto y0 = static_cast<int32_t>(fy);
+        const double ax = px - fx;
+        const double ay = py - fy;
+        return (1.0 - ax) * (1.0 - ay) * occlusion(x0, y0) + ax * (1.0 - ay) * occlusion(x0 + 1, y0) +
+               (1.0 - ax) * ay * occlusion(x0, y0 + 1) + ax * ay * occlusion(x0 + 1, y0 + 1);
+    };
+    if (filterReach <= 0.5) return 1.0 - blended(cx, cy);
+    // Soft shadows: a Gaussian over the reach, at most 2 × kSoftTapsEachSide + 1 taps a side,
+    // each blended from its four texels.
+    const double reach = filterReach;
+    const double step = std::max(1.0, reach / kSoftTapsEachSide);
+    const auto taps = static_cast<int32_t>(std::ceil(reach / step));
+    const double scale = 1.0 / (reach * reach);
+    double weightSum = 0.0;
+    double sum = 0.0;
+    for (int32_t j = -taps; j <= taps; ++j) {
+        const double dy = j * step;
+        for (int32_t i = -taps; i <= taps; ++i) {
+            const double dx = i * step;
+            const double weight = std::exp2(-2.0 * (dx * dx + dy * dy) * scale);
+            weightSum += weight;
+            sum += weight * blended(cx + dx, cy + dy);
+        }
+    }
+    return weightSum > 0.0 ? 1.0 - sum / weightSum : 1.0;
 }

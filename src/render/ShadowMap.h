@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 class CameraX;
@@ -20,7 +21,11 @@ public:
     /// Builds the map of a "DIRECTIONAL" or "SPOT" light (any other type keeps only an
     /// empty image): width × height pixels, a filter of at most maxFilterSize taps a side
     /// (below 0: no limit); draft maps get a smaller filter. The image starts empty.
-    ShadowMap(LightX& light, int32_t width, int32_t height, int32_t maxFilterSize, bool draft);
+    /// A directional light's map spans the scene's box seen from the light, narrowed to the
+    /// light-space rectangle of the world points in `focus` (the part of the scene a view
+    /// sees) when there are any: the texels then go where shadows can be seen.
+    ShadowMap(LightX& light, int32_t width, int32_t height, int32_t maxFilterSize, bool draft,
+              std::span<const Point3> focus = {});
     ~ShadowMap() override;
     ShadowMap(const ShadowMap&) = delete;
     ShadowMap& operator=(const ShadowMap&) = delete;
@@ -34,6 +39,17 @@ public:
     /// the written pixel bounds; else 1 minus the kernel-weighted opacity of the taps whose
     /// stored depth lies more than 0.001 in front of the point.
     double ShadowFactorAt(int32_t x, int32_t y, double depth) const override;
+    /// The lit fraction filtered over the texels around image point (x, y): each tap
+    /// compares its stored depth with the receiving surface's depth at that tap (its tangent
+    /// plane), so a lit face does not shadow itself however wide the filter. Hard shadows
+    /// blend the four nearest texels; soft ones weigh a Gaussian of the kernel's reach in
+    /// the scene (the same reach as an unfocused map's kernel). 1 outside the written bounds.
+    double ShadowFactorOnSurface(double x, double y, double depth, double depthPerColumn,
+                                 double depthPerRow) const override;
+    /// World units per pixel along the image's x axis (directional lights), else 0.
+    double TexelSize() const { return texelSize; }
+    /// The filter's reach in pixels on each side of a lookup.
+    double FilterReach() const { return filterReach; }
 
     /// The light camera (null for a light of another type); owned by the map.
     CameraX* LightCamera() const { return camera.get(); }
@@ -78,4 +94,31 @@ private:
     int32_t filterHalfSize = 0;
     int32_t filterSize = 1;
     std::vector<float> kernel;
+    double texelSize = 0.0;
+    double filterReach = 0.5;
+};
+
+/// Hands a shadow image to its light for as long as this lives: the light lets go of the
+/// image when this ends, also when a failure unwinds the frame, so that a light never
+/// keeps an image that was freed.
+class AttachedShadowImage {
+public:
+    AttachedShadowImage(LightX& light, ShadowImage* image) : light(&light), image(image) { light.SetShadowImage(image); }
+    ~AttachedShadowImage() { Release(); }
+    AttachedShadowImage(AttachedShadowImage&& other) noexcept : light(other.light), image(other.image) {
+        other.light = nullptr;
+    }
+    AttachedShadowImage& operator=(AttachedShadowImage&&) = delete;
+    AttachedShadowImage(const AttachedShadowImage&) = delete;
+    AttachedShadowImage& operator=(const AttachedShadowImage&) = delete;
+
+    /// Detaches now (when the light still holds this image).
+    void Release() {
+        if (light != nullptr && light->GetShadowImage() == image) light->SetShadowImage(nullptr);
+        light = nullptr;
+    }
+
+private:
+    LightX* light;
+    ShadowImage* image;
 };

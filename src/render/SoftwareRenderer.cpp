@@ -116,21 +116,30 @@ int SoftwareRenderScene(RenderTarget& target, SceneX& scene, const ViewRenderSta
     int result = PrepareVisibleObjects(scene, state, false, shader);
     if (result == 0 && ReportProgress(0, 0) != 0) result = -1;
 
+    // The lights keep their world matrices for the frame's shading, however it ends.
+    struct FrameLights {
+        std::vector<LightX*> lights;
+        ~FrameLights() {
+            for (LightX* light : lights) light->EndFrame();
+        }
+    } frameLights;
     std::vector<std::unique_ptr<ShadowMap>> maps;
-    std::vector<LightX*> shadowedLights;
+    // Declared after the maps, so the lights let go of them before they are freed.
+    std::vector<AttachedShadowImage> attached;
     for (int32_t i = 0; result == 0 && i < scene.LightCount(); ++i) {
-        auto* light = dynamic_cast<LightX*>(scene.GetLight(i));
+        Light* member = scene.GetLight(i);
+        LightX* light = member != nullptr ? member->AsLightX() : nullptr;
         if (light == nullptr || !light->IsVisibleWithParents()) continue;
+        frameLights.lights.push_back(light);
         light->UpdateLightDirection();
         light->SetShadowImage(nullptr);
         if (!ShadowSettings().rayTraceShadows && state.renderShadows && light->CastsShadow()) {
             bool aborted = false;
-            std::unique_ptr<ShadowMap> map = RenderLightShadowImage(scene, *light, state, shader, aborted);
+            std::unique_ptr<ShadowMap> map = RenderLightShadowImage(scene, *light, state, shader, aborted, camera);
             if (aborted) result = -1;
             if (map != nullptr) {
-                light->SetShadowImage(map.get());
-                shadowedLights.push_back(light);
                 maps.push_back(std::move(map));
+                attached.emplace_back(*light, maps.back().get());
             }
         }
         if (result == 0 && ReportProgress(0, 0) != 0) result = -1;
@@ -138,14 +147,9 @@ int SoftwareRenderScene(RenderTarget& target, SceneX& scene, const ViewRenderSta
 
     if (result == 0) {
         if (frames != nullptr) frames->GoToFrame(frames->GetCurrentFrame());
-        try {
-            result = SoftwareRenderTiles(target, scene, state, shader, *camera) == 0 ? 0 : -1;
-        } catch (...) {
-            for (LightX* light : shadowedLights) light->SetShadowImage(nullptr);
-            throw;
-        }
+        result = SoftwareRenderTiles(target, scene, state, shader, *camera) == 0 ? 0 : -1;
     }
-    for (LightX* light : shadowedLights) light->SetShadowImage(nullptr);
+    attached.clear();
 
     if (result == 0 && state.antiAliasSoftness > 0.0) {
         // The softening blur works on straight colour.

@@ -17,6 +17,8 @@ enum class LightType : int32_t { Point = 0, Directional = 1, Spot = 2, Ambient =
 /// holds the light's values and answers the four shading queries, which the material
 /// shading asks for every shaded point and every visible light that is not AMBIENT.
 /// Positions and normals are world coordinates.
+class LightX;
+
 class Light : public Camera {
 public:
     /// A new light under the name: camera defaults, then the light's own defaults of the
@@ -44,4 +46,7 @@ public:
                                        const Point3& normal, double exponent,
                                        const FloatColor* colour = nullptr) = 0;
     virtual LightType GetLightType() const = 0;
+    /// The light as the concrete light member, or null for another kind of light; lets
+    /// the shading loop reach it without a dynamic cast per sample.
+    virtual LightX* AsLightX() { return nullptr; }
 };

@@ -150,7 +150,7 @@ double LightX::ConeFactorAt(const Point3& lightPosition, const Point3& point) co
 float LightX::IntensityAt(const Point3& point, const Point3& normal) {
     // Ambient light has no direction; the shading adds it on its own.
     if (lightType == LightType::Ambient) return 0.0f;
-    const Point3 lightPosition = GetWorldMatrix().Translation();
+    const Point3 lightPosition = FrameWorldMatrix().Translation();
     double f = FalloffAt(lightPosition, point);
     if (!(f > 0.0)) return 0.0f;
     Point3 toLight;
@@ -173,7 +173,7 @@ FloatColor& LightX::ContributionAt(FloatColor& out, const Point3& viewer, const 
                                    const Point3& normal, double exponent, const FloatColor* colour) {
     out = {0.0f, 0.0f, 0.0f, 0.0f};
     if (lightType == LightType::Ambient) return out;
-    const Point3 lightPosition = GetWorldMatrix().Translation();
+    const Point3 lightPosition = FrameWorldMatrix().Translation();
     double f = FalloffAt(lightPosition, point);
     if (!(f > 0.0)) return out;
     Point3 toViewer;
@@ -242,6 +242,13 @@ static int32_t ShadowSampleCount(int32_t softness, int32_t rayCount) {
     return 36;
 }
 
+double ShadowImage::ShadowFactorOnSurface(double x, double y, double depth, double, double) const {
+    int32_t column = 0;
+    int32_t row = 0;
+    if (!PixelIndex(x + 0.5, GetWidth(), column) || !PixelIndex(y + 0.5, GetHeight(), row)) return 1.0;
+    return ShadowFactorAt(column, row, depth);
+}
+
 float LightX::LightFactorAt(const Point3& point, const Point3& normal) {
     const LightShadowSettings& settings = ShadowSettings();
     if (!settings.renderShadows || !CastsShadow() || lightType == LightType::Ambient) return 1.0f;
@@ -251,26 +258,55 @@ float LightX::LightFactorAt(const Point3& point, const Point3& normal) {
         if (shadowImage == nullptr) return 1.0f;
         const int32_t width = shadowImage->GetWidth();
         const int32_t height = shadowImage->GetHeight();
+        if (width <= 0 || height <= 0) return 1.0f;
+        // A surface turned away from the light gets none of it, whatever the image holds
+        // (its depth may lie in front of a thin caster's midpoint).
+        Point3 toLight = lightDirection;
+        if (lightType != LightType::Directional) NormalizePoint3(toLight, FrameWorldMatrix().Translation() - point);
+        if (Dot(toLight, normal) <= 0.0) return static_cast<float>(shadowed);
+
+        const Matrix4& toImage = shadowImage->GetLightMatrix();
         Point3 p;
-        TransformPoint3(p, shadowImage->GetLightMatrix(), point);
+        TransformPoint3(p, toImage, point);
         const double depth = -p.z;
+        // Image coordinates of a light-space point, and the depth along the image ray
+        // through them that meets the receiving surface's tangent plane.
+        double extents[6] = {};
+        if (lightType == LightType::Directional) shadowImage->GetExtents(extents);
+        const double spanX = extents[3] - extents[0];
+        const double spanY = extents[4] - extents[1];
+        double k = shadowImage->GetPerspectiveScale();
+        if (lightType != LightType::Directional && depth > 0.001) k /= depth;
         double x = 0.0;
         double y = 0.0;
         if (lightType == LightType::Directional) {
-            double extents[6] = {};
-            shadowImage->GetExtents(extents);
-            x = width * (p.x - extents[0]) / (extents[3] - extents[0]) + 0.5;
-            y = height * (p.y - extents[1]) / (extents[4] - extents[1]) + 0.5;
+            x = width * (p.x - extents[0]) / spanX;
+            y = height * (p.y - extents[1]) / spanY;
         } else {
-            double k = shadowImage->GetPerspectiveScale();
-            if (depth > 0.001) k /= depth;
-            x = width * k * p.x + width * 0.5 + 0.5;
-            y = height * k * p.y + height * 0.5 + 0.5;
+            x = width * k * p.x + width * 0.5;
+            y = height * k * p.y + height * 0.5;
         }
-        int32_t column = 0;
-        int32_t row = 0;
-        if (!PixelIndex(x, width, column) || !PixelIndex(y, height, row)) return 1.0f;
-        double lit = shadowImage->ShadowFactorAt(column, row, depth);
+        if (!std::isfinite(x) || !std::isfinite(y)) return 1.0f;
+        const Point3 n = RotateVector(toImage, normal);
+        const double planeValue = n.x * p.x + n.y * p.y + n.z * p.z;
+        auto depthAt = [&](double ix, double iy) {
+            if (lightType == LightType::Directional) {
+                const double lx = extents[0] + ix * spanX / width;
+                const double ly = extents[1] + iy * spanY / height;
+                return (n.x * lx + n.y * ly - planeValue) / n.z;
+            }
+            const double focal = shadowImage->GetPerspectiveScale();
+            const Point3 d{(ix - width * 0.5) / (width * focal), (iy - height * 0.5) / (height * focal), -1.0};
+            return planeValue / Dot(n, d);
+        };
+        double perColumn = 0.0;
+        double perRow = 0.0;
+        if (std::fabs(n.z) > 1e-9) {
+            perColumn = depthAt(x + 1.0, y) - depthAt(x, y);
+            perRow = depthAt(x, y + 1.0) - depthAt(x, y);
+            if (!std::isfinite(perColumn) || !std::isfinite(perRow)) perColumn = perRow = 0.0;
+        }
+        double lit = shadowImage->ShadowFactorOnSurface(x, y, depth, perColumn, perRow);
         if (lit < 1.0) lit = 1.0 - (1.0 - lit) * shadowDarkness;
         return static_cast<float>(lit);
     }
@@ -281,7 +317,7 @@ float LightX::LightFactorAt(const Point3& point, const Point3& normal) {
     const int32_t samples = ShadowSampleCount(shadowSoftness, settings.shadowRayCount);
     const Point3Array& table = ShadowSampleTable(samples);
     // A copy: the scene walk below may recompute other nodes' matrices.
-    const Matrix4 world = GetWorldMatrix();
+    const Matrix4 world = FrameWorldMatrix();
     const Point3 lightPosition = world.Translation();
 
     double sum = 0.0;

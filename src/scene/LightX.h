@@ -41,6 +41,13 @@ public:
     /// The lit fraction (0 in shadow, 1 lit) at the pixel for a point at the depth,
     /// filtered over the neighbouring texels. Called only for pixels inside the image.
     virtual double ShadowFactorAt(int32_t column, int32_t row, double depth) const = 0;
+    /// The lit fraction for a point at image coordinates (x, y) (pixel c spans x from c to
+    /// c + 1) at the depth from the light, on a receiving surface whose depth changes by
+    /// depthPerColumn and depthPerRow per pixel step. An image that knows the receiving
+    /// surface filters against it; this one answers `ShadowFactorAt` of pixel
+    /// (x + 0.5, y + 0.5) truncated, and 1 for a pixel outside the image.
+    virtual double ShadowFactorOnSurface(double x, double y, double depth, double depthPerColumn,
+                                         double depthPerRow) const;
 };
 
 /// The program-wide render settings that light shadows read, kept current by the scene
@@ -107,6 +114,7 @@ public:
                                const Point3& normal, double exponent,
                                const FloatColor* colour = nullptr) override;
     LightType GetLightType() const override { return lightType; }
+    LightX* AsLightX() override { return this; }
 
     /// Values 0 to 3 are stored, any other is ignored.
     void SetType(LightType value);
@@ -140,8 +148,11 @@ public:
     ShadowImage* GetShadowImage() const { return shadowImage; }
     /// For DIRECTIONAL and SPOT lights: the unit vector along the light's world z axis
     /// (from the scene toward the light), from the inverse of the world matrix; other
-    /// types keep theirs. A singular world matrix keeps the previous direction. 0.
+    /// types keep theirs. A singular world matrix keeps the previous direction. Every
+    /// type also keeps its world matrix for the frame's shading until `EndFrame`. 0.
     int UpdateLightDirection();
+    /// The frame is done: shading reads the world matrix afresh again.
+    void EndFrame() { frameWorldValid = false; }
     const Point3& GetLightDirection() const { return lightDirection; }
     /// `CopyFrom` the other light, then its light values as the copy constructors take
     /// them.
@@ -172,6 +183,11 @@ private:
     double cosInner = 1.0;
     double cosOuter = 1.0;
     Point3 lightDirection{0.0, 0.0, 1.0};
+    /// The world matrix taken by `UpdateLightDirection` for the frame, so that shading
+    /// does not rebuild it per sample; valid until `EndFrame`.
+    Matrix4 frameWorld;
+    bool frameWorldValid = false;
+    const Matrix4& FrameWorldMatrix() { return frameWorldValid ? frameWorld : GetWorldMatrix(); }
     ShadowImage* shadowImage = nullptr;
     int32_t shadowSoftness = 6;
     double shadowDarkness = 0.8;

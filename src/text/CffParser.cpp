@@ -545,6 +545,17 @@ void CffParser::CloseContour(CharStringState& state) {
         GlyphContour& contour = state.record->contours.Last();
         if (contour.Count() > 0) {
             const GlyphPoint first = contour[0];
+            // A pen back at its start but for the fractions of its moves ends on the start
+            // point itself: rounding must not leave a closing segment one unit long. The
+            // points of the last segment that lie where the pen stopped move with it.
+            constexpr double kBackAtStart = 0.5;
+            if (std::fabs(state.x - state.startX) < kBackAtStart && std::fabs(state.y - state.startY) < kBackAtStart) {
+                const GlyphPoint stop = contour.Last();
+                for (int32_t k = contour.Count() - 1; k > 0 && contour[k].x == stop.x && contour[k].y == stop.y; --k) {
+                    contour[k].x = first.x;
+                    contour[k].y = first.y;
+                }
+            }
             const GlyphPoint last = contour.Last();
             // Compared in font units, so that a pen back at its start within rounding
             // adds no degenerate closing segment.

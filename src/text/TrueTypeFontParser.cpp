@@ -361,7 +361,7 @@ bool TrueTypeFontParser::ReadHhea(FontData& table) {
 
 namespace {
 
-/// One checked cmap subtable of a format we read (0, 4 or 6).
+/// One checked cmap subtable of a format we read (0, 2, 4 or 6).
 struct CmapSubtable {
     uint16_t format = 0;
     FontData data;  ///< the subtable, its length clamped to the table
@@ -374,6 +374,7 @@ struct CmapSubtable {
             if (code > 255) return 0;
             return d.At(6 + code);
         }
+        if (format == 2) return LookupHighByte(code);
         if (format == 6) {
             uint16_t first = 0, count = 0;
             d.Seek(6);
@@ -416,6 +417,33 @@ struct CmapSubtable {
         if (!d.Seek(at) || !d.ReadU16(glyph) || glyph == 0) return 0;
         return (glyph + delta) & 0xFFFFu;
     }
+
+    /// Format 2, the high-byte map of the East Asian double-byte encodings: a byte whose
+    /// sub-header key is 0 is a character of its own (through sub-header 0), any other
+    /// byte leads a two-byte code whose low byte its sub-header maps.
+    uint32_t LookupHighByte(uint32_t code) const {
+        constexpr uint32_t kKeys = 6;
+        constexpr uint32_t kSubHeaders = kKeys + 2 * 256;
+        FontData d = data;
+        if (code > 0xFFFF) return 0;
+        const uint32_t high = code >> 8;
+        const uint32_t low = code & 0xFF;
+        uint16_t key = 0;
+        if (!d.Seek(kKeys + 2 * (high == 0 ? low : high)) || !d.ReadU16(key)) return 0;
+        // A single byte that leads two-byte codes has no glyph; a two-byte code needs a lead.
+        if ((high == 0) != (key == 0)) return 0;
+        const uint32_t subHeader = kSubHeaders + key;  // keys are sub-header index x 8
+        uint16_t firstCode = 0, entryCount = 0, delta = 0, rangeOffset = 0;
+        if (!d.Seek(subHeader) || !d.ReadU16(firstCode) || !d.ReadU16(entryCount) || !d.ReadU16(delta) ||
+            !d.ReadU16(rangeOffset))
+            return 0;
+        if (low < firstCode || low - firstCode >= entryCount) return 0;
+        // The range offset counts from its own field, 6 bytes into the sub-header.
+        const uint32_t at = subHeader + 6 + rangeOffset + 2 * (low - firstCode);
+        uint16_t glyph = 0;
+        if (!d.Seek(at) || !d.ReadU16(glyph) || glyph == 0) return 0;
+        return (glyph + delta) & 0xFFFFu;
+    }
 };
 
 }  // namespace
@@ -429,7 +457,7 @@ static bool OpenCmapSubtable(const FontData& cmap, uint32_t offset, CmapSubtable
     if (!cmap.Sub(offset, cmap.Size() - std::min(offset, cmap.Size()), d)) return false;
     uint16_t format = 0, length = 0;
     if (!d.ReadU16(format)) return false;
-    if (format != 0 && format != 4 && format != 6) return true;
+    if (format != 0 && format != 2 && format != 4 && format != 6) return true;
     if (!d.ReadU16(length)) return false;
     // Some fonts give a format 4 length that runs past the table (it is only 16 bits
     // wide); the data that is there is what we can use.
@@ -440,6 +468,7 @@ static bool OpenCmapSubtable(const FontData& cmap, uint32_t offset, CmapSubtable
     out.data = sub;
     out.format = format;
     if (format == 0) return usable >= 6 + 256;
+    if (format == 2) return usable >= 6 + 2 * 256 + 8;  // the keys and sub-header 0
     if (format == 6) {
         uint16_t first = 0, count = 0;
         sub.Seek(6);

@@ -920,6 +920,25 @@ GlyphPoint Type1FontParser::TransformPoint(const GlyphPoint& p) const {
     return {int32_t(std::lround(x)), int32_t(std::lround(y)), p.onCurve};
 }
 
+// Whether some code of the 8-bit text names its character's glyph so (or lists it as an
+// alternative name).
+static bool IsTextGlyphName(std::string_view name) {
+    static const std::vector<std::string_view> names = [] {
+        std::vector<std::string_view> all;
+        for (int32_t code = 0; code < 256; ++code) {
+            std::string_view list = text::detail::Windows1252GlyphNames(code);
+            while (!list.empty()) {
+                const size_t space = list.find(' ');
+                all.push_back(list.substr(0, space));
+                list = space == std::string_view::npos ? std::string_view() : list.substr(space + 1);
+            }
+        }
+        std::sort(all.begin(), all.end());
+        return all;
+    }();
+    return std::binary_search(names.begin(), names.end(), name);
+}
+
 void Type1FontParser::DeliverGlyphs() {
     const bool fontSpecific = IsFontSpecificEncoding();
     for (int32_t code = 0; code < 256; ++code) {
@@ -936,6 +955,13 @@ void Type1FontParser::DeliverGlyphs() {
                 chosen = names.substr(0, space);
                 names = space == std::string_view::npos ? std::string_view() : names.substr(space + 1);
                 index = FindParsedGlyph(chosen);
+            }
+            // A text font's own vector may name a character's glyph outside the standard
+            // names (a math italic's old-style digits): the glyph at the code stands for it,
+            // unless its name is that of another character.
+            if (index < 0 && font.encodingKind == 2 && size_t(code) < encoding.size()) {
+                chosen = encoding[size_t(code)];
+                if (!chosen.empty() && chosen != ".notdef" && !IsTextGlyphName(chosen)) index = FindParsedGlyph(chosen);
             }
         }
         if (index < 0) continue;

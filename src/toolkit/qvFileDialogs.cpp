@@ -52,6 +52,7 @@ static std::string FilterOfCodes(int32_t count, const int32_t* codes) {
     return filter;
 }
 
+namespace {
 /// A request with the common settings: the owner, the module, the two 260-character
 /// buffers and the Explorer-style flags with the hook.
 struct DialogRequest {
@@ -74,6 +75,7 @@ struct DialogRequest {
     char title[qvFileSpec::kPathSize] = {};
     OPENFILENAMEA request;
 };
+}  // namespace
 
 /// The record a hook finds in its panel: what WM_INITDIALOG handed over.
 template <typename Record>

@@ -1,5 +1,6 @@
 // Pose layouts: distribution shapes, shuffles, the common steps and animation groups.
 
+#include "anim/AnimGlobals.h"
 #include "anim/AnimPose.h"
 #include "anim/AnimTrack.h"
 
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -333,4 +335,59 @@ TEST(AnimGroups, GroupElementGoesBeforeItsFirstMemberInLongLists) {
     int32_t at = -1;
     AnimTrackSegment::FindElementByGroupNode(pose.GetElementCaches(), scene.FindGroup("G"), &at);
     EXPECT_EQ(at, 1001);
+}
+
+TEST(AnimPoseAction, PathActionsMoveTheElementsWithinThePose) {
+    struct Case {
+        int32_t type;
+        double amount;
+        double frame;
+        Point3 offset;    ///< added to the element's position
+        Point3 rotation;  ///< added to its rotation
+    };
+    // The pose runs over frames 0..10 (11 frames) at 30 frames per second: the title rolls
+    // and crawls move `amount` per second, so over the whole pose 11/30 of it.
+    const Case kCases[] = {
+        {AnimPathAction::kPoseTitleRollUp, 30.0, 10.0, {0, 11, 0}, {}},
+        {AnimPathAction::kPoseTitleRollUp, 30.0, 5.0, {0, 5.5, 0}, {}},
+        {AnimPathAction::kPoseTitleRollDown, 30.0, 10.0, {0, -11, 0}, {}},
+        {AnimPathAction::kPoseTitleCrawlLeft, 30.0, 10.0, {-11, 0, 0}, {}},
+        {AnimPathAction::kPoseTitleCrawlRight, 30.0, 0.0, {}, {}},
+        {AnimPathAction::kPoseSpin, 90.0, 5.0, {}, {0, 45, 0}},
+        {AnimPathAction::kPoseTwirl, 90.0, 10.0, {}, {0, 0, 90}},
+        {AnimPathAction::kPoseNone, 90.0, 10.0, {}, {}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << AnimPathAction::ActionTypeWord(c.type) << " at " << c.frame);
+        Layout still(2, 10.0, [](S&) {});
+        Layout moving(2, 10.0, [](S&) {});
+        if (auto* globals = static_cast<AnimGlobals*>(moving.scene.GetAnimGlobals()); globals != nullptr)
+            globals->SetFramesPerSecond(30.0f);
+        AnimPathAction action;
+        action.actionType = c.type;
+        action.amount[0] = c.amount;
+        moving.Pose().SetPathAction(action);
+        still.track->EvaluateAtFrame(c.frame, false, false, false, false);
+        moving.track->EvaluateAtFrame(c.frame, false, false, false, false);
+        for (int i = 0; i < 2; ++i) {
+            ExpectPoint(moving.At(i) - still.At(i), c.offset, 1e-6);
+            ExpectPoint(moving.Rotation(i) - still.Rotation(i), c.rotation, 1e-6);
+        }
+    }
+}
+
+TEST(AnimLayout, SeedsAtTheEndsOfTheirRangeLayOutWithoutOverflow) {
+    // A stored file may hold any 32-bit seed; the layout adds to them.
+    for (int32_t seed : {INT32_MAX, INT32_MIN, -1}) {
+        SCOPED_TRACE(seed);
+        Layout layout(4, 10.0, [seed](S& s) {
+            s.shuffleType = -1;
+            s.shuffleSeed = seed;
+            s.randomizeDistance = 5.0;
+            s.randomizeSeed = seed;
+            s.distributeType = S::kFilledSquareZ;
+            s.distributeSeed = seed;
+        });
+        for (int i = 0; i < 4; ++i) EXPECT_TRUE(std::isfinite(layout.At(i).x));
+    }
 }

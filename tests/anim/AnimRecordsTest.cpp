@@ -1,12 +1,11 @@
 // The stored records of the animation: versions, visibility, path actions, pose settings,
-// element caches, groups and the fracture and warp records kept as text.
+// element caches, groups and the fracture and warp records a pose carries.
 
 #include "anim/AnimElementCache.h"
 #include "anim/AnimGroup.h"
 #include "anim/AnimPathAction.h"
 #include "anim/AnimPose.h"
 #include "anim/AnimPoseSettings.h"
-#include "anim/AnimRecordText.h"
 #include "anim/AnimVis.h"
 
 #include "scene/Group.h"
@@ -263,30 +262,44 @@ TEST(AnimGroup, StoredFormAndPresets) {
     EXPECT_FALSE(soft.hard);
 }
 
-TEST(AnimRecordText, FractureAndWarpRecordsRoundTrip) {
-    AnimRecordText fracture(AnimRecordText::Kind::Fragmentation);
-    EXPECT_FALSE(fracture.IsEnabled());
-    const std::string text = WriteText(fracture);
-    AnimRecordText read(AnimRecordText::Kind::Fragmentation);
-    EXPECT_EQ(ReadText(read, text).failures, 0);
+TEST(AnimPoseRecords, FractureAndWarpRecordsTravelWithThePose) {
+    SceneX scene;
+    AnimPose pose(scene, nullptr);
+    pose.SetLength(10);
+    pose.GetFragmentationParams().enabled = true;
+    pose.GetFragmentationParams().passes[0].numSlices = 5;
+    WarpInstance warp;
+    warp.style = int32_t(WarpStyle::TwistOneSide);
+    warp.amount = 40.0;
+    warp.center = Point3{1.0, 2.0, 3.0};
+    pose.SetWarpInstance(warp);
+    const std::string text = WriteText(pose);
+    EXPECT_NE(text.find("begin FragmentationParams"), std::string::npos);
+    EXPECT_NE(text.find("begin WarpInstance"), std::string::npos);
+
+    AnimPose read(scene, nullptr);
+    EXPECT_EQ(ReadText(read, text.substr(text.find('\n') + 1)).failures, 0);
+    EXPECT_TRUE(read.GetFragmentationParams().enabled);
+    EXPECT_EQ(read.GetFragmentationParams().passes[0].numSlices, 5);
+    ASSERT_NE(read.GetWarpInstance(), nullptr);
+    EXPECT_TRUE(read.GetWarpInstance()->Equals(warp));
     EXPECT_EQ(WriteText(read), text);
+}
 
-    AnimRecordText enabled(AnimRecordText::Kind::Fragmentation);
-    ReadText(enabled, "Enabled 1\nStyle Radial\nbegin ChopParams\nNumSlices 5\nend ChopParams\nend FragmentationParams\n");
-    EXPECT_TRUE(enabled.IsEnabled());
-    const std::string written = WriteText(enabled);
-    EXPECT_EQ(written.find("Direction 0 0 90"), std::string::npos);  // the passes read replace the defaults
-    EXPECT_NE(written.find("NumSlices 5"), std::string::npos);
-
-    AnimRecordText bad(AnimRecordText::Kind::Fragmentation);
-    EXPECT_EQ(ReadText(bad, "Enabled yes\nCenterOffset 1 2\nend FragmentationParams\n").failures, 2);
-
-    AnimRecordText warp(AnimRecordText::Kind::Warp);
-    warp.SetWarpTarget(true);
-    const std::string warpText = WriteText(warp);
-    EXPECT_NE(warpText.find("Style \"BendFromCenter\""), std::string::npos);
-    AnimRecordText warpRead(AnimRecordText::Kind::Warp);
-    EXPECT_EQ(ReadText(warpRead, warpText).failures, 0);
-    EXPECT_TRUE(warpRead.HasWarpTarget());
-    EXPECT_EQ(WriteText(warpRead), warpText);
+TEST(AnimPoseRecords, WarpSettingsCopyTheShapeUnlessKept) {
+    SceneX scene;
+    WarpInstance source;
+    source.style = int32_t(WarpStyle::Taper);
+    source.axis = WarpInstance::kAxisX;
+    source.amount = 70.0;
+    source.extentLeft = -5.0;
+    for (bool keepShape : {false, true}) {
+        AnimPose pose(scene, nullptr);
+        pose.SetWarpSettings(source, keepShape);
+        const WarpInstance& warp = *pose.GetWarpInstance();
+        EXPECT_EQ(warp.style, keepShape ? int32_t(WarpStyle::BendFromCenter) : source.style) << keepShape;
+        EXPECT_EQ(warp.axis, keepShape ? WarpInstance::kAxisY : source.axis) << keepShape;
+        EXPECT_EQ(warp.amount, 25.0) << "the animated values stay the pose's own";
+        EXPECT_EQ(warp.extentLeft, -5.0) << "the extents always follow";
+    }
 }

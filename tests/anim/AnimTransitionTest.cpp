@@ -158,6 +158,39 @@ TEST(AnimTransition, HiddenTestConcernsTheElementEvaluated) {
     EXPECT_NEAR(fly.cubes[0]->GetLocalTransform().GetTranslate().x, -7.0, 1e-12) << "a hidden one keeps its place";
 }
 
+TEST(AnimTransition, CommonCentreTurnConcernsTheElementItTurns) {
+    // As above, with a spin about the common centre: C2 (evaluated at position 1) turns,
+    // C0 (hidden, evaluated at position 3) stays where it is.
+    FlyScene fly({{0.0, 0.0}, {0.0, 20.0}, {0.0, 40.0}});
+    fly.Transition().GetSequence().launchType = AnimSequenceParams::kRevBirth;
+    AnimPathAction spin;
+    spin.actionType = AnimPathAction::kSpin;
+    spin.amount[0] = 90.0;
+    spin.useCommonCenter = true;
+    fly.Transition().GetPathAction() = spin;
+    fly.Rebuild();
+    ASSERT_EQ(fly.Transition().evalOrder, (std::vector<int32_t>{0, 3, 2, 1}));
+    fly.cubes[0]->SetVisible(false);
+    fly.cubes[0]->GetLocalTransform().SetTranslate(Point3{-7.0, 0.0, 0.0});
+    fly.track->EvaluateAtFrame(24.5, false, false, false, false);
+    EXPECT_GT(std::fabs(fly.cubes[2]->GetLocalTransform().GetRotate().y), 1.0) << "the visible element turns";
+    EXPECT_NEAR(fly.cubes[0]->GetLocalTransform().GetTranslate().x, -7.0, 1e-12) << "a hidden one keeps its place";
+    EXPECT_NEAR(fly.cubes[0]->GetLocalTransform().GetRotate().y, 0.0, 1e-12);
+}
+
+TEST(AnimTransition, LaunchSeedsAtTheEndsOfTheirRangeBuildWithoutOverflow) {
+    for (int32_t seed : {INT32_MAX, INT32_MIN}) {
+        SCOPED_TRACE(seed);
+        FlyScene fly({{0.0, 0.0}, {0.0, 20.0}, {0.0, 40.0}});
+        fly.Transition().GetSequence().launchType = AnimSequenceParams::kRandom;
+        fly.Transition().GetSequence().launchSeed = seed;
+        fly.Rebuild();
+        std::vector<int32_t> order = fly.Transition().evalOrder;
+        std::sort(order.begin(), order.end());
+        EXPECT_EQ(order, (std::vector<int32_t>{0, 1, 2, 3}));
+    }
+}
+
 TEST(AnimTransition, EaseAndOverlapGuards) {
     struct Case {
         const char* name;

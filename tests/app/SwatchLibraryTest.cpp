@@ -249,3 +249,27 @@ TEST_F(SwatchLibrary, UnreadableObjectStyleLibraryKeepsTheSwatches) {
         EXPECT_TRUE(fs::exists(swatch));
     }
 }
+
+// Closing a scene takes the swatch records of its members with it (they would otherwise
+// outlive the scene); clearing the libraries empties the lists whatever scene a record
+// belongs to.
+TEST_F(SwatchLibrary, ClosingASceneLeavesNoRecordOfIt) {
+    AddMaterialSwatch("Gold", 0.9f);
+    ASSERT_EQ(Materials().Count(), 1);
+    Manager().CloseScene(false, false, false);
+    EXPECT_EQ(Materials().Count(), 0);
+    OpenNewScene();
+
+    SceneX other("other");
+    auto* material = new MaterialX(other, "Elsewhere");
+    Materials().AddAt(new DravMaterialStyle(&other, *material, 1), -2, -2);
+    auto* objectStyle = new ObjectXStyle(other, "ElsewhereStyle", 0);
+    app->GetObjectStyleManager()->Styles().AddAt(new DravObjectStyle(&other, *objectStyle, 1, false), -2, -2);
+    Manager().CloseScene(false, false, false);
+    EXPECT_EQ(Materials().Count(), 1) << "a record of another scene stays";
+    OpenNewScene();
+    Manager().CloseScene(true, false, false);
+    EXPECT_EQ(Materials().Count(), 0);
+    EXPECT_EQ(app->GetObjectStyleManager()->Styles().Count(), 0);
+    OpenNewScene();
+}

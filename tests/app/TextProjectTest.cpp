@@ -4,6 +4,7 @@
 #include "app/DravSceneManager.h"
 #include "app/TolbraneApp.h"
 #include "extrude/ObjectX.h"
+#include "foundation/Matrix4.h"
 #include "extrude/ProfileT.h"
 #include "managers/DravObjectManager.h"
 #include "managers/DravTrackManager.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,16 @@ std::vector<Letter> Letters(DravObjectManager& manager, const TextBlock& block) 
                        block.chars[size_t(index)]->ProfileOffset[0]});
     }
     return out;
+}
+
+// How far a letter's x axis is turned about z in the world, in degrees: what a person sees,
+// whether the turn is kept on the text or on its letters.
+static double TurnAboutZ(Object& letter) {
+    const Matrix4& world = letter.GetWorldMatrix();
+    Point3 origin, unitX;
+    TransformPoint3(origin, world, Point3{0.0, 0.0, 0.0});
+    TransformPoint3(unitX, world, Point3{1.0, 0.0, 0.0});
+    return std::atan2(unitX.y - origin.y, unitX.x - origin.x) * 180.0 / M_PI;
 }
 
 TEST_F(TextProject, TextObjectsSurviveAProjectRoundTrip) {
@@ -91,9 +103,9 @@ TEST_F(TextProject, AnimatedTextPlaysTheSameAfterTheProjectIsOpened) {
     local.SetRotate(Point3{0.0, 0.0, 45.0});
     ASSERT_TRUE(tracks->StorePose(0, 30));
     tracks->GoToFrame(40, true, false, true);
-    const Point3 turned = text->GetLocalTransform().GetRotate();
-    EXPECT_NEAR(turned.z, 45.0, 1e-9);
     const std::string textName = text->GetName();
+    const std::string letterName = Letters(*objects, *TextBlock::GetTextBlockOfObject(text)).at(0).name;
+    EXPECT_NEAR(TurnAboutZ(*Manager().GetScene()->FindObject(letterName.c_str())), 45.0, 1e-6);
     const std::string path = dir.File("animated.qvp");
     ASSERT_EQ(Manager().SaveProject(path.c_str(), true), 0);
 
@@ -102,10 +114,12 @@ TEST_F(TextProject, AnimatedTextPlaysTheSameAfterTheProjectIsOpened) {
     EXPECT_FALSE(tracks->IsSetMode()) << "a loaded scene keeps its own mode";
     Object* reloaded = Manager().GetScene()->FindObject(textName.c_str());
     ASSERT_NE(reloaded, nullptr);
+    Object* letter = Manager().GetScene()->FindObject(letterName.c_str());
+    ASSERT_NE(letter, nullptr);
     tracks->GoToFrame(0, true, false, true);
-    EXPECT_NEAR(reloaded->GetLocalTransform().GetRotate().z, 0.0, 1e-6);
+    EXPECT_NEAR(TurnAboutZ(*letter), 0.0, 1e-6);
     tracks->GoToFrame(40, true, false, true);
-    EXPECT_NEAR(reloaded->GetLocalTransform().GetRotate().z, 45.0, 1e-3);
+    EXPECT_NEAR(TurnAboutZ(*letter), 45.0, 1e-3);
 }
 
 TEST_F(TextProject, CursorsSurviveASceneReplacedUnderThem) {

@@ -17,6 +17,8 @@
 
 #include "support/SceneTextStream.h"
 
+#include "GlyphSolidChecks.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -240,6 +242,47 @@ TEST(ExtrusionSolids, PrismsAreClosedSolidsOfTheFaceSizeAndVolume) {
         EXPECT_NEAR(box.lo[1], -0.03, 1e-4);
         EXPECT_NEAR(box.lo[2], -c.depth / 2, 1e-5);
         EXPECT_NEAR(box.hi[2], c.depth / 2, 1e-5);
+    }
+}
+
+// Faces whose loops meet awkwardly: the cap covers the face outline exactly, every cap
+// polygon faces out of the solid, and the walls close on the caps.
+TEST(ExtrusionSolids, AwkwardFacesGiveCleanCapsAndWalls) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<Point2>> loops;
+    };
+    const Case kCases[] = {
+        // A thorn: the outer contour runs along x = 1 below and above the bowl, the
+        // counter along x = 1 between.
+        {"thorn",
+         {{{0, -3}, {1, -3}, {1, 0}, {4, 0}, {4, 5}, {1, 5}, {1, 8}, {0, 8}}, {{1, 1}, {3, 1}, {3, 4}, {1, 4}}}},
+        // Points closer than the weld tolerance along the edges and at a corner.
+        {"near-duplicate points",
+         {{{0, 0}, {5, 0}, {5.0004, 0.0002}, {10, 0}, {10, 10}, {10.0003, 10.0004}, {0, 10}, {0, 0.0005}}}},
+        // A thin wedge in the outline where a bar meets a bowl at an acute angle.
+        {"thin wedge", {{{0, 0}, {10, 0}, {10, 10}, {2, 10}, {9, 9.9}, {0, 8}}}},
+    };
+    for (const Case& c : kCases) {
+        for (int mode : {DAGNode::kModePreview, DAGNode::kModeRender}) {
+            SCOPED_TRACE(std::string(c.name) + (mode == DAGNode::kModeRender ? ", Render" : ", Preview"));
+            InputProfile2 face;
+            for (const auto& loop : c.loops) face.outlines.Append(StraightOutline(loop, true));
+            face.Scale(10.0, 10.0);  // about a letter's size at 72 points
+            Solid s(face, kFlatSides, 2.0);
+            const PackedObjDB* mesh = s.object->MeshForMode(mode);
+            ASSERT_NE(mesh, nullptr);
+            const SolidReport report = AnalyzeSolid(*mesh, 1e-3);
+            EXPECT_TRUE(report.IsClosedAndOriented()) << report.Describe();
+            const double area = extrudetest::MeasureFaceOutline(*s.object, mode).area;
+            EXPECT_GT(area, 0.0);
+            for (const double facing : {1.0, -1.0}) {
+                SCOPED_TRACE(facing > 0 ? "front" : "back");
+                const extrudetest::CapCover cap = extrudetest::MeasureCap(*mesh, facing, facing);
+                EXPECT_NEAR(cap.signedArea, area, 1e-4 * area);
+                EXPECT_LT(cap.reversedArea, 1e-6);
+            }
+        }
     }
 }
 

@@ -178,6 +178,48 @@ TEST(OffsetFaceRing, PointsThatComeTooCloseArePulledBack) {
     }
 }
 
+// The turn at ring point i (radians, positive to the left) between the nearest edges of
+// non-zero length before and after it.
+double TurnAt(const Loop& ring, size_t i) {
+    const size_t n = ring.size();
+    size_t before = (i + n - 1) % n;
+    while (before != i && ring[before] == ring[i]) before = (before + n - 1) % n;
+    size_t after = (i + 1) % n;
+    while (after != i && ring[after] == ring[i]) after = (after + 1) % n;
+    const Point2 a{ring[i].x - ring[before].x, ring[i].y - ring[before].y};
+    const Point2 b{ring[after].x - ring[i].x, ring[after].y - ring[i].y};
+    return std::atan2(a.x * b.y - a.y * b.x, a.x * b.x + a.y * b.y);
+}
+
+TEST(OffsetFaceRing, NarrowNotchLeavesEveryPointNearItsCorner) {
+    // The V between a bold M's diagonal and its stem meeting in a slot narrower than
+    // two offsets, every corner doubled as the flattener delivers it.
+    const Loop corners = {{0, 0},           {40, 0},         {66.528, 46.008}, {66.600, 46.008}, {59.472, 3.384},
+                          {51.696, 3.384}, {51.12, 0},      {80, 0},          {80, 60},         {0, 60}};
+    Loop doubled;
+    for (const Point2& p : corners) {
+        doubled.push_back(p);
+        doubled.push_back(p);
+    }
+    constexpr double d = 0.03;
+    Point2Array ring;
+    for (const Point2& p : doubled) ring.Append(p);
+    Point2Array out;
+    testing::internal::CaptureStdout();
+    OffsetFaceRing(ring, d, out);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    ASSERT_EQ(out.Count(), ring.Count());
+    for (size_t i = 0; i < doubled.size(); ++i) {
+        SCOPED_TRACE(i);
+        // A mitre is d / cos(turn / 2) long; the slot's corners close to a point two
+        // offsets from them; 1e-3 for the bisection's steps.
+        const double mitre = std::max(d / std::max(std::cos(TurnAt(doubled, i) / 2.0), 0.05), 2.0 * d);
+        EXPECT_LE(std::hypot(out[int32_t(i)].x - doubled[i].x, out[int32_t(i)].y - doubled[i].y), mitre + 1e-3)
+            << "(" << doubled[i].x << ", " << doubled[i].y << ") went to (" << out[int32_t(i)].x << ", "
+            << out[int32_t(i)].y << ")";
+    }
+}
+
 TEST(BuildFaceOutline, FrontFaceOffsetGrowsOrShrinksTheFace) {
     struct Case {
         const char* name;
@@ -335,6 +377,42 @@ TEST(BuildFaceOutline, GlyphWithTwoHolesKeepsItsArea) {
     int holes = 0;
     for (const Loop& loop : loops) holes += SignedArea(loop) < 0.0;
     EXPECT_EQ(holes, 2);
+}
+
+TEST(BuildFaceOutline, OverlappingContoursAreUnitedByTheNonZeroRule) {
+    struct Case {
+        const char* name;
+        std::vector<Loop> loops;
+        size_t loopCount;
+        double area;  // before the 0.03 offset
+        double perimeter;
+    };
+    const Loop bowl = Square(0, 0, 10);
+    const Case cases[] = {
+        // A cedilla drawn as its own contour, overlapping the bowl's lower edge.
+        {"overlap", {bowl, Square(4, -1.5, 2)}, 1, 100 + 2 * 1.5, 40 + 2 * 1.5},
+        // A ring whose flat bottom lies on the letter's flat top.
+        {"touch along a segment",
+         {Loop{{0, 0}, {10, 0}, {6, 10}, {4, 10}}, Loop{{4, 10}, {6, 10}, {6, 12}, {4, 12}}},
+         1,
+         60 + 4,
+         10 + 2 * std::hypot(4, 10) + 2 + 2 * 2},
+        // A counter inside the bowl and a separate dot: nothing touches, nothing changes.
+        {"apart", {bowl, Square(3, 3, 4, true), Square(0, 12, 2)}, 3, 100 - 16 + 4, 40 + 16 + 8},
+        // Fonts fill by the non-zero rule: the second loop runs the same way over part of
+        // the first.
+        {"same-direction overlap", {bowl, Square(5, 5, 10)}, 1, 175, 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shape2DB profile = ProfileOf(c.loops);
+        PolyShape2 outline;
+        BuildFaceOutline(PlainValues(0.0), profile, outline);
+        const std::vector<Loop> loops = LoopsOf(outline);
+        EXPECT_EQ(loops.size(), c.loopCount);
+        // Grown by 0.03 all round: A + P d, plus the corners' small squares.
+        EXPECT_NEAR(TotalSignedArea(loops), c.area + c.perimeter * kMinFaceOffset, 0.01);
+    }
 }
 
 TEST(BuildFaceOutline, MissingStyleBuildsNothing) {

@@ -153,6 +153,10 @@ TEST(FrontBackFaces, FacesCoverTheOutlineAtBothDepths) {
         {"glyph B", GlyphB(), false},
         {"glyph B in 7 x 7 tiles", GlyphB(), true},
         {"frame in 25 x 25 tiles", {Rectangle(0, 0, 100, 100), Rectangle(25, 25, 50, 50, true)}, true},
+        // A thorn: the counter's left side lies on the line of the stem's outer edges.
+        {"thorn",
+         {{{0, -3}, {1, -3}, {1, 0}, {4, 0}, {4, 5}, {1, 5}, {1, 8}, {0, 8}}, {{1, 1}, {1, 4}, {3, 4}, {3, 1}}},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -169,6 +173,45 @@ TEST(FrontBackFaces, FacesCoverTheOutlineAtBothDepths) {
         EXPECT_GT(sums.frontPolygons, 0);
         EXPECT_EQ(sums.frontPolygons, sums.backPolygons);
     }
+}
+
+// The face outline of a typewriter italic w as the face builder leaves it (corners passed
+// twice by a second link to the same point): the deep notches between its strokes must
+// not lead the convex cut across them, into pieces that face into the solid.
+TEST(FrontBackFaces, NotchedItalicOutlineIsCutIntoOutwardPieces) {
+    const Point2 points[] = {
+        {3.4497107974012269, -0.030000000000001137}, {10.635534691414449, -0.029999999999999999}, {19.046404354695099, 16.404633224361831},
+        {20.206720491854611, 18.74285101801733}, {21.331882503849734, 21.08108383382341}, {22.479271363546943, 23.54459520905565},
+        {22.681058869267641, 21.05589793369332}, {22.89201676098223, 18.717790126071439}, {23.102986837661469, 16.555364219683089},
+        {24.898854300939256, -0.030000000000001137}, {32.118550060829108, -0.029999999999999999}, {46.20323120685498, 38.069062499999994},
+        {39.951587137285195, 38.069062500000001}, {32.245048185325246, 16.708929423106433}, {31.47143094325218, 14.317748475366704},
+        {30.45182567872271, 11.135876873990249}, {29.467181244373148, 7.8830336533711662}, {28.846895435087706, 5.4345370377707374},
+        {28.682282822485909, 8.298786004626761}, {28.524063299912182, 10.777558524948461}, {28.365803927208535, 12.729424121626806},
+        {26.710458991835498, 27.697968750000001}, {19.880090556036219, 27.697968750000001}, {12.24265102736204, 12.77503992228076},
+        {11.258091558971365, 10.788339566421005}, {10.097678136162047, 8.2741088975544201}, {8.81243799357566, 5.4399896087741828},
+        {9.1528588784740048, 7.8715673580480701}, {9.4517856598235053, 11.177373968300945}, {9.6978992099468915, 14.359270580610445},
+        {9.838556661776197, 16.697700717272639}, {10.718761018560684, 38.069062500000001}, {4.4004267747579746, 38.069062500000001},
+    };
+    const PrecEntry links[] = {
+        {0, 33}, {1, 2}, {2, 3}, {3, 4}, {4, 34}, {5, 6}, {6, 7}, {7, 8},
+        {8, 35}, {9, 36}, {10, 37}, {11, 38}, {12, 13}, {13, 14}, {14, 15}, {15, 16},
+        {16, 39}, {17, 18}, {18, 19}, {19, 20}, {20, 40}, {21, 41}, {22, 23}, {23, 24},
+        {24, 25}, {25, 42}, {26, 27}, {27, 28}, {28, 29}, {29, 30}, {30, 43}, {31, 44},
+        {32, 45}, {1, 1}, {5, 5}, {9, 9}, {10, 10}, {11, 11}, {12, 12}, {17, 17},
+        {21, 21}, {22, 22}, {26, 26}, {31, 31}, {32, 32}, {0, 0},
+    };
+    PolyShape2 outline;
+    for (const Point2& p : points) outline.points.Append(p);
+    for (const PrecEntry& link : links) outline.prec.Append(link);
+    Loop loop;
+    for (const Point2& p : points) loop.push_back(p);
+    const double expected = SignedArea(loop);
+    FrontBackValues values;
+    values.depth = 8.0;
+    const PackedObjDB mesh = Build(values, outline);
+    const SideSums sums = SumSides(mesh, values.depth);
+    EXPECT_NEAR(sums.frontArea, expected, 1e-3);
+    EXPECT_NEAR(sums.backArea, -expected, 1e-3);
 }
 
 TEST(FrontBackFaces, TextureCoordinatesSpanTheFaceBounds) {

@@ -20,6 +20,8 @@
 #include "scene/SceneX.h"
 #include "text/Font.h"
 
+#include "GlyphSolidChecks.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -37,6 +39,12 @@ std::string SolidProblems(const PackedObjDB& mesh, double weldTolerance, double&
 }  // namespace extrudetest
 
 namespace {
+
+using extrudetest::CapCover;
+using extrudetest::FirstCrossing;
+using extrudetest::MeasureCap;
+using extrudetest::MeasureFaceOutline;
+using extrudetest::OutlineMeasure;
 
 constexpr char kDejaVuSans[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 // Glyph outlines come in ems; a text object scales them by its size in points (72 by
@@ -81,89 +89,6 @@ std::vector<GlyphCase> AllCases() {
             for (uint16_t code = kFirstPrintable; code <= kLastPrintable; ++code)
                 cases.push_back({code, mode, bevel});
     return cases;
-}
-
-struct OutlineMeasure {
-    double area = 0.0;       ///< outer loops positive, holes negative
-    double perimeter = 0.0;  ///< all loops
-};
-
-// Area and perimeter of the face outline's loops.
-OutlineMeasure MeasureFaceOutline(ObjectX& object, int mode) {
-    OutlineMeasure measure;
-    auto* faces = static_cast<GrowArray<PolyShape2>*>(object.FacePortFor(mode).GetValue());
-    if (faces == nullptr || faces->Count() == 0) return measure;
-    Point2ArrayList loops;
-    (*faces)[0].ExtractLoops(loops);
-    for (const Point2Array& loop : loops) {
-        for (int32_t i = 0; i < loop.Count(); ++i) {
-            const Point2& a = loop[i];
-            const Point2& b = loop[(i + 1) % loop.Count()];
-            measure.area += 0.5 * (a.x * b.y - b.x * a.y);
-            measure.perimeter += std::hypot(b.x - a.x, b.y - a.y);
-        }
-    }
-    return measure;
-}
-
-// Where two edges of the face outline's loops cross (each loop closed, any pair of loops):
-// "" when none do. Edges that only touch, or share an end, do not count.
-std::string FirstCrossing(ObjectX& object, int mode) {
-    auto* faces = static_cast<GrowArray<PolyShape2>*>(object.FacePortFor(mode).GetValue());
-    if (faces == nullptr || faces->Count() == 0) return {};
-    Point2ArrayList loops;
-    (*faces)[0].ExtractLoops(loops);
-    struct Edge {
-        Point2 a, b;
-    };
-    std::vector<Edge> edges;
-    for (const Point2Array& loop : loops)
-        for (int32_t i = 0; i < loop.Count(); ++i) edges.push_back({loop[i], loop[(i + 1) % loop.Count()]});
-    const auto side = [](const Point2& p, const Point2& q, const Point2& r) {
-        const double cross = (q.x - p.x) * (r.y - p.y) - (q.y - p.y) * (r.x - p.x);
-        return cross > 1e-12 ? 1 : (cross < -1e-12 ? -1 : 0);
-    };
-    for (size_t i = 0; i < edges.size(); ++i) {
-        for (size_t j = i + 1; j < edges.size(); ++j) {
-            const Edge& e = edges[i];
-            const Edge& f = edges[j];
-            const int s1 = side(e.a, e.b, f.a), s2 = side(e.a, e.b, f.b);
-            const int s3 = side(f.a, f.b, e.a), s4 = side(f.a, f.b, e.b);
-            if (s1 * s2 >= 0 || s3 * s4 >= 0) continue;
-            return "(" + std::to_string(e.a.x) + ", " + std::to_string(e.a.y) + ")-(" +
-                   std::to_string(e.b.x) + ", " + std::to_string(e.b.y) + ") crosses (" +
-                   std::to_string(f.a.x) + ", " + std::to_string(f.a.y) + ")-(" + std::to_string(f.b.x) +
-                   ", " + std::to_string(f.b.y) + ")";
-        }
-    }
-    return {};
-}
-
-struct CapCover {
-    double signedArea = 0.0;    ///< seen from outside the solid
-    double reversedArea = 0.0;  ///< of the polygons that face into it
-};
-
-// The polygons lying in the plane z = height, measured as seen from outside: from +z for
-// the front (facing +1), from -z for the back (facing -1).
-CapCover MeasureCap(const PackedObjDB& mesh, double height, double facing) {
-    CapCover cover;
-    for (const PackedFace& face : mesh.faces) {
-        bool inPlane = face.count >= 3;
-        for (int32_t k = 0; k < face.count && inPlane; ++k)
-            inPlane = std::fabs(mesh.vertices[mesh.indices[face.first + k]].pz - height) < 1e-4;
-        if (!inPlane) continue;
-        double area = 0.0;
-        for (int32_t k = 0; k < face.count; ++k) {
-            const PackedVertex& a = mesh.vertices[mesh.indices[face.first + k]];
-            const PackedVertex& b = mesh.vertices[mesh.indices[face.first + (k + 1) % face.count]];
-            area += 0.5 * (double(a.px) * b.py - double(b.px) * a.py);
-        }
-        area *= facing;
-        cover.signedArea += area;
-        if (area < 0.0) cover.reversedArea -= area;
-    }
-    return cover;
 }
 
 // How far the style's perimeter bevel pushes the outline out at most: its largest x in

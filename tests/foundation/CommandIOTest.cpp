@@ -127,18 +127,20 @@ constexpr char kSmallTreeFileText[] =
     "  end TestLeaf\n"
     " end TestNode\n";
 
+// The memory stream ends each line once; a line without a line end of its own (the
+// hex line) gets one.
 constexpr char kSmallTreeMemoryText[] =
-    " begin TestNode\n\n"
-    "  name \"top\"\n\n"
-    "  begin TestLeaf 0\n\n"
-    "   label \"say \\\"hi\\\"\"\n\n"
-    "   weight 1.5\n\n"
-    "   on on\n\n"
-    "   rgba 0.250000 0.500000 0.750000 1.000000\n\n"
-    "   blob 3\n\n"
+    " begin TestNode\n"
+    "  name \"top\"\n"
+    "  begin TestLeaf 0\n"
+    "   label \"say \\\"hi\\\"\"\n"
+    "   weight 1.5\n"
+    "   on on\n"
+    "   rgba 0.250000 0.500000 0.750000 1.000000\n"
+    "   blob 3\n"
     "   000fff\n"
-    "  end TestLeaf\n\n"
-    " end TestNode\n\n"
+    "  end TestLeaf\n"
+    " end TestNode\n"
     " **EndOfStream**\n";
 
 std::unique_ptr<TestNode> MakeSmallTree() {
@@ -710,7 +712,7 @@ TEST(SceneTextMemory, EndOfStreamPeekAndRawBytes) {
         io.PrintLine("\"quoted \\\" \" rest\n");
         ASSERT_EQ(io.FinishWriting(), 0);
     }
-    const std::string expected = "  count 4\n\n\x01\x02\n\x04  \"quoted \\\" \" rest\n\n  **EndOfStream**\n";
+    const std::string expected = "  count 4\n\x01\x02\n\x04  \"quoted \\\" \" rest\n  **EndOfStream**\n";
     ASSERT_EQ(utils->getHandleSize(handle), expected.size() + 1);
     auto* bytes = static_cast<const char*>(utils->lockHandle(handle));
     EXPECT_EQ(std::string(bytes, expected.size()), expected);
@@ -727,11 +729,10 @@ TEST(SceneTextMemory, EndOfStreamPeekAndRawBytes) {
         EXPECT_STREQ(token, "count") << "a peek at a line's start leaves the line to read again";
         ASSERT_EQ(io.NextToken(token, sizeof token), 0);
         EXPECT_STREQ(token, "4");
-        // The raw bytes follow the line feed that ended the count's line: the extra line
-        // feed of the memory stream comes first.
+        // The raw bytes follow the line feed that ended the count's line, as in a file.
         char raw[5] = {};
-        ASSERT_EQ(io.ReadBytes(raw, 5), 0);
-        EXPECT_EQ(std::string(raw, 5), std::string("\n\x01\x02\n\x04", 5));
+        ASSERT_EQ(io.ReadBytes(raw, 4), 0);
+        EXPECT_EQ(std::string(raw, 4), std::string("\x01\x02\n\x04", 4));
         ASSERT_EQ(io.NextToken(token, sizeof token), 0);
         EXPECT_STREQ(token, "quoted \" ");
         ASSERT_EQ(io.NextToken(token, sizeof token), 0);

@@ -93,6 +93,16 @@ TEST(CompLights, OnlyLightSwitchedOffGivesTheHeadlight) {
     EXPECT_FALSE(comp.Light(0)->IsVisible(false));
 }
 
+// Without any layer the composition lights nothing: every light dark and hidden, no
+// headlight and no shadows switched on.
+TEST(CompLights, CompositionWithoutLayersGetsNoHeadlight) {
+    CompScene comp;
+    const HostCameraLightsResult result = comp.Read(false, true);
+    EXPECT_EQ(result.error, kHostErrNone);
+    EXPECT_FALSE(result.shadowsOn);
+    for (int32_t i = 0; i < comp.scene->LightCount(); ++i) EXPECT_FALSE(comp.Light(i)->IsVisible(false)) << i;
+}
+
 TEST(CompCamera, FieldOfViewAndDepthOfField) {
     // 2 atan(w a / 2, zoom) in the host's degree factor: w = zoom gives 2 atan(0.5).
     EXPECT_NEAR(HostCameraFieldOfView(100, 1, 100), 53.13010, 1e-4);

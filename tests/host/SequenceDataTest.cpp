@@ -126,3 +126,21 @@ TEST_F(EffectInstance, CommandsWithoutAnInstanceFailCleanly) {
 }
 
 }  // namespace
+
+namespace {
+
+// A flat record handed back in a handle larger than its size field (hosts round handle
+// sizes up) is read; its text ends each line once.
+TEST_F(EffectInstance, FlatRecordInALargerHandleIsRead) {
+    ASSERT_EQ(host->SequenceSetup(), 0);
+    ASSERT_EQ(host->SequenceFlatten(), 0);
+    std::vector<uint8_t> flat = host->SequenceBytes();
+    EXPECT_EQ(FlatText(flat).find("\n\n"), std::string::npos) << "a line end written twice";
+    flat.resize(flat.size() + 37, 0xCD);
+    host->SetSequenceBytes(flat);
+    ASSERT_EQ(host->SequenceResetup(), 0);
+    EXPECT_EQ(Tag(host->SequenceBytes()), "LIVE");
+    EXPECT_EQ(host->SequenceSetdown(), 0);
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 #include "managers/DravFlagUnitManager.h"
 
+#include "managers/DravForcesManager.h"
 #include "managers/DravTrackManager.h"
 #include "effects/FlagCluster.h"
 #include "effects/FlagUnit.h"
@@ -141,4 +142,27 @@ TEST(DravFlagUnitManager, FindFlagLoopFrame) {
     const int32_t backwards = s.manager.FindFlagLoopFrame("Flag.1", 0, 41, 5, true, best);
     EXPECT_GE(backwards, 36);
     EXPECT_LE(backwards, 40);
+}
+
+TEST(DravFlagUnitManager, TheWindCurveSpansTheScenesFramesAtItsRate) {
+    FlagScene world;
+    DravForcesManager forces;
+    forces.windGeneratorSeed = 4242;
+    forces.GenerateWindCurve(6, 299, 30.0);  // as a settings block read before any scene
+    world.manager.SetManagers(&world.tracks, &forces);
+    struct Case {
+        int32_t endFrame;
+        double fps;
+    };
+    for (const Case& c : {Case{40, 30.0}, Case{900, 30.0}, Case{900, 60.0}}) {
+        SCOPED_TRACE(testing::Message() << c.endFrame << " at " << c.fps);
+        world.tracks.SetFrameEnd(c.endFrame);
+        world.tracks.SetFramesPerSecond(c.fps);
+        world.manager.ForcesAtFrame(0.0);
+        DravForcesManager expected;
+        expected.windGeneratorSeed = 4242;
+        expected.GenerateWindCurve(6, c.endFrame, c.fps);
+        EXPECT_EQ(forces.windKeyFrames, expected.windKeyFrames);
+        EXPECT_EQ(forces.windKeySpeeds, expected.windKeySpeeds);
+    }
 }

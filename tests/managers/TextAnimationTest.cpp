@@ -5,14 +5,18 @@
 #include "managers/DravObjectManager.h"
 #include "managers/DravTrackManager.h"
 
+#include "anim/AnimElementCache.h"
 #include "anim/AnimTrack.h"
 #include "anim/AnimTrackSegment.h"
+#include "anim/AnimTransition.h"
 #include "extrude/ObjectX.h"
 #include "objects/ObjectP.h"
+#include "scene/Camera.h"
 #include "scene/DefaultScene.h"
 #include "scene/NodeTransform.h"
 #include "scene/SceneX.h"
 #include "text/TextBlock.h"
+#include "text/TextChar.h"
 
 #include "platform/UIServices.h"
 
@@ -20,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -121,6 +126,129 @@ TEST(TextAnimation, HelloMovesThroughItsPosesAndSurvivesARoundTrip) {
     }
 }
 
+// The typing of the text editor: the block's editor copy gets the new characters, each
+// with the index of the character it came from (-1 for a new one).
+void TypeText(TextBlock& block, const std::string& text, const std::vector<int32_t>& origins) {
+    TextBlock* editor = block.EditorBlock();
+    ASSERT_NE(editor, nullptr);
+    block.RenumberChars();
+    editor->chars.clear();
+    for (size_t i = 0; i < text.size(); ++i) {
+        TextChar* c = editor->AddChar();
+        c->Char = uint8_t(text[i]);
+        c->AttrIndex = 0;
+        c->OrigIndex = origins[i];
+        c->isNew = origins[i] < 0;
+    }
+}
+
+// "Hello" on its track: pose 0..29, a transition 30..59 launching the letters in reverse
+// selection order, pose 60..89; the last letter also forms an animation group in the
+// first pose.
+struct HelloFlight {
+    HelloFlight() : scene(NewDefaultScene("hello", false)), m(*scene) {
+        DefaultHeadlessUIServices().Reset();
+        text = m.objects.MakeTextObjects("Hello", "Liberation Serif", 72.0);
+        track = m.tracks.GetTrack(0);
+        EXPECT_TRUE(m.tracks.AddPose(0, 60, 30));
+        std::vector<SceneMember*> members;
+        for (const auto& element : track->GetSegment(0)->GetElementCaches())
+            members.push_back(element->GetObjectMember());
+        EXPECT_EQ(track->InsertSegment(members, {}, AnimTrack::kTransitionSegment, 30, 59), 1);
+        AnimTransition& transition = Transition();
+        count = transition.GetElementCaches().size();
+        transition.GetSequence().launchType = AnimSequenceParams::kSelection;
+        transition.launchOrder.clear();
+        for (size_t i = count; i-- > 0;) transition.launchOrder.push_back(int32_t(i));
+        m.tracks.RebuildTracks();
+        for (int32_t i = scene->ObjectCount(); i-- > 0 && lastLetter == nullptr;)
+            if (TextBlock::IsTextCharObject(scene->GetObject(i))) lastLetter = scene->GetObject(i);
+        group = &track->GetSegment(0)->AppendGroup("Tail");
+        group->SetMembers({lastLetter});
+    }
+    AnimTransition& Transition() { return static_cast<AnimTransition&>(*track->GetSegment(1)); }
+    void ExpectLetterGone() {
+        for (int32_t s = 0; s < track->SegmentCount(); ++s) {
+            SCOPED_TRACE(s);
+            const AnimElementList& elements = track->GetSegment(s)->GetElementCaches();
+            EXPECT_EQ(elements.size(), count - 1);
+            for (const auto& element : elements) EXPECT_NE(element->GetObjectMember(), lastLetter);
+        }
+        for (int32_t entry : Transition().launchOrder) EXPECT_LT(size_t(entry), count - 1) << "no stale launch place";
+    }
+    void ExpectEvaluationOrderIsAPermutation() {
+        m.tracks.RebuildTracks();
+        m.tracks.GoToFrame(45, true, false, true);
+        std::vector<int32_t> order = Transition().evalOrder;
+        std::sort(order.begin(), order.end());
+        ASSERT_EQ(order.size(), count - 1);
+        for (size_t i = 0; i < order.size(); ++i) EXPECT_EQ(order[i], int32_t(i));
+    }
+
+    std::unique_ptr<SceneX> scene;
+    Managers m;
+    Object* text = nullptr;
+    AnimTrack* track = nullptr;
+    size_t count = 0;
+    SceneMember* lastLetter = nullptr;
+    AnimGroup* group = nullptr;
+};
+
+TEST(TrackManager, DetachingALetterTakesItOutOfGroupsAndLaunchOrders) {
+    HelloFlight flight;
+    ASSERT_NE(flight.lastLetter, nullptr);
+    ASSERT_EQ(flight.m.tracks.DetachObjectsFromTracks({flight.lastLetter}), 0);
+    flight.ExpectLetterGone();
+    EXPECT_FALSE(flight.group->HasMember(flight.lastLetter)) << "the letter leaves its animation group";
+    flight.ExpectEvaluationOrderIsAPermutation();
+}
+
+TEST(TextAnimation, RetypingWithoutALetterTakesItOffTheTrack) {
+    HelloFlight flight;
+    ASSERT_NE(flight.text, nullptr);
+    TextBlock* block = TextBlock::GetTextBlockOfObject(flight.text);
+    ASSERT_NE(block, nullptr);
+    TypeText(*block, "Hell", {0, 1, 2, 3});
+    TextBlock* saved = TextBlock::TextBlockCopy(*block);
+    ASSERT_EQ(flight.m.objects.ApplyTextEdit(*block, *saved, TextEditOptions{}), TextEditResult::Applied);
+    flight.scene->DeleteMember(saved);
+    flight.ExpectLetterGone();
+    flight.ExpectEvaluationOrderIsAPermutation();
+}
+
+TEST(TrackManager, StoringAPoseKeepsItsElementsSettings) {
+    DefaultHeadlessUIServices().Reset();
+    std::unique_ptr<SceneX> scene = NewDefaultScene("hello", false);
+    Managers m(*scene);
+    ASSERT_NE(m.objects.MakeTextObjects("Hello", "Liberation Serif", 72.0), nullptr);
+    AnimTrack* track = m.tracks.GetTrack(0);
+    ASSERT_TRUE(m.tracks.AddPose(0, 30, 30));
+    AnimTrackSegment& pose = *track->GetSegment(1);
+    const size_t count = pose.GetElementCaches().size();
+    ASSERT_GE(count, 6u);
+    AnimElementCache& held = *pose.GetElementCaches()[2];
+    AnimElementCache& moved = *pose.GetElementCaches()[4];
+    held.isAnimated = false;
+    NodeTransform tweak("trs", "xyz");
+    tweak.SetTranslate(Point3{0.0, 5.0, 0.0});
+    held.SetTweakTransform(tweak);
+    m.tracks.RebuildTracks();
+    m.tracks.GoToFrame(30, true, false, true);
+
+    auto* letter = static_cast<DAGNode*>(moved.GetObjectMember());
+    Point3 t = letter->GetLocalTransform().GetTranslate();
+    letter->GetLocalTransform().SetTranslate(Point3{t.x, t.y + 10.0, t.z});
+    const Point3 target = letter->GetLocalTransform().GetTranslate();
+    ASSERT_TRUE(m.tracks.StorePose(0, 30));
+
+    ASSERT_EQ(pose.GetElementCaches().size(), count) << "the same elements";
+    EXPECT_EQ(pose.GetElementCaches()[2].get(), &held);
+    EXPECT_FALSE(held.isAnimated);
+    EXPECT_NEAR(held.TweakTransform().GetTranslate().y, 5.0, 1e-9);
+    m.tracks.GoToFrame(45, true, false, true);
+    EXPECT_NEAR(letter->GetLocalTransform().GetTranslate().y, target.y, 1e-9);
+}
+
 TEST(TrackManager, FramesAreClampedAtBothEnds) {
     std::unique_ptr<SceneX> scene = NewDefaultScene("frames", false);
     DravTrackManager tracks;
@@ -189,6 +317,46 @@ TEST(TrackManager, SetModeMakesTheSeventeenSets) {
     tracks.SetSetMode(true, *scene);
     EXPECT_EQ(tracks.TrackCount(), DravTrackManager::kSetCount) << "existing sets are kept";
     EXPECT_FALSE(tracks.RemoveEmptyTracks(false)) << "nothing is removed in set mode";
+}
+
+}  // namespace
+
+namespace {
+
+// While the host's camera drives the scene, moving through time takes each frame's sample
+// (the last one past the end) and leaves the camera in transform mode; cleared, the
+// camera stays where the last sample put it.
+TEST(TrackManager, HostCameraSamplesDriveTheCamera) {
+    DefaultHeadlessUIServices().Reset();
+    std::unique_ptr<SceneX> scene = NewDefaultScene("host camera", false);
+    Managers m(*scene);
+    Camera* camera = scene->GetCamera<Camera>(0);
+    ASSERT_NE(camera, nullptr);
+    camera->SetMode(CameraMode::Orbit);
+    m.tracks.SetHostCameraActive(true);
+    m.tracks.SetHostFrameInfo(640, 360, 1.0);
+    for (int i = 0; i < 3; ++i) {
+        Matrix4 matrix;
+        matrix.SetIdentity();
+        matrix.m[3][0] = 10.0 * i;
+        const double fov = 30.0 + i;
+        m.tracks.RecordHostCameraSample(matrix, &fov, nullptr);
+    }
+    struct Case {
+        double frame;
+        double x;
+        double fov;
+    };
+    for (const Case& c : {Case{0, 0, 30}, Case{2, 20, 32}, Case{1.7, 10, 31}, Case{50, 20, 32}}) {
+        SCOPED_TRACE(c.frame);
+        m.tracks.GoToFrame(c.frame, true, false, true);
+        EXPECT_EQ(camera->GetMode(), CameraMode::Transform);
+        EXPECT_NEAR(camera->GetLocalTransform().GetMatrix().m[3][0], c.x, 1e-9);
+        EXPECT_NEAR(camera->GetFieldOfView(), c.fov, 1e-6);
+    }
+    m.tracks.ClearHostCamera();
+    EXPECT_FALSE(m.tracks.IsHostCameraActive());
+    EXPECT_EQ(m.tracks.HostCameraSampleCount(), 0);
 }
 
 }  // namespace

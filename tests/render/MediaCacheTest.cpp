@@ -243,3 +243,30 @@ TEST(ImageMap, DomainAndTransformSurviveSaving) {
 }
 
 }  // namespace
+
+namespace {
+
+// A host layer handed over for a render serves its map at any scene time: the map's file
+// is never marked missing, and once the file member is gone the cache's clearing touches
+// nothing of it.
+TEST(MediaCache, HostLayerServesItsMapAtAnyTime) {
+    CacheScene s;
+    ImageMap* map = s.Map("layer", "|ExtMap2");
+    auto* image = new ImageBuffer(2, 2, kPixelFloat);
+    image->SetFileName("|ExtMap2");
+    SetCurrentSceneTime(2.0);
+    s.cache.AddLayerImage(image, &s.scene, 2.0, true);
+    MediaEntry* layer = s.cache.FindLayerEntry(2, false);
+    ASSERT_NE(layer, nullptr);
+    for (double time : {2.0, 0.0, 5.5, -1.0}) {
+        SCOPED_TRACE(time);
+        EXPECT_EQ(s.cache.GetTexture(map, time, true, false), layer);
+        EXPECT_FALSE(map->GetImageFile()->IsMissing());
+    }
+    delete map->GetImageFile();
+    s.cache.ReleaseSceneMedia();
+    EXPECT_EQ(s.cache.FindLayerEntry(2, false), nullptr);
+    SetCurrentSceneTime(0.0);
+}
+
+}  // namespace

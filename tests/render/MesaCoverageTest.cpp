@@ -3,23 +3,30 @@
 // which samples the same subpixel centres as the renderer's 3 × 3 grid. The alpha masks
 // must agree (intersection over union at least 0.99, mean alpha error at most 0.02).
 
+// Before any header that may bring in OpenGL's: the frame-buffer calls are called directly.
+#define GL_GLEXT_PROTOTYPES
+
 #include "RenderTestSupport.h"
 
 #include "render/SoftwareRenderer.h"
+#include "render/gl/GLRenderContext.h"
 
 #include "mesh/PackedObjDB.h"
 #include "support/OffscreenGlContext.h"
 
-#define GL_GLEXT_PROTOTYPES
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <gtest/gtest.h>
 
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
 #include <vector>
 
 using namespace rendertest;
@@ -91,64 +98,100 @@ struct CoverageCase {
 
 }  // namespace
 
-/// MesaAlpha in a child process: Mesa's drawing keeps a few allocations to the end of the
-/// process, which the leak checker would report; the child leaves with _exit. Empty when
-/// no OpenGL context could be made (the child reports why on standard error).
-std::vector<float> MesaAlphaInChild(CameraX& camera, const std::vector<Point3>& triangles) {
-    int fds[2];
-    if (pipe(fds) != 0) return {};
-    const pid_t child = fork();
-    if (child == 0) {
-        close(fds[0]);
-        OffscreenGlContext gl;
-        if (!gl.IsCurrent()) {
-            std::fprintf(stderr, "cannot make an off-screen OpenGL context through EGL: %s\n", gl.Error().c_str());
-            _exit(1);
-        }
-        const std::vector<float> alpha = MesaAlpha(camera, triangles);
-        const char* bytes = reinterpret_cast<const char*>(alpha.data());
-        size_t left = alpha.size() * sizeof(float);
-        while (left > 0) {
-            const ssize_t n = write(fds[1], bytes, left);
-            if (n <= 0) _exit(1);
-            bytes += n;
-            left -= static_cast<size_t>(n);
-        }
-        _exit(0);
+// The child's side: set in the environment of the program started by MesaAlphaInChild.
+constexpr const char* kChildCaseVariable = "TOLB_MESA_CHILD_CASE";
+constexpr const char* kChildOutputVariable = "TOLB_MESA_CHILD_OUTPUT";
+
+/// The drawn triangles of a case of the fixture (the ground too when asked).
+std::vector<Point3> CaseTriangles(CubeScene& fixture, bool withGround) {
+    std::vector<Object*> drawn{fixture.cube};
+    if (withGround) drawn.push_back(fixture.ground);
+    return WorldTriangles(drawn);
+}
+
+/// MesaAlpha in a fresh run of this test program: a forked copy of a process whose
+/// OpenGL driver already runs threads can wait forever on a lock one of them held, and
+/// Mesa's drawing keeps a few allocations to the end of the process, which the leak
+/// checker would report (the child leaves with _exit). The child rebuilds the case's
+/// triangles from the fixture and writes the alpha to a file. Empty when the child failed
+/// (it reports why on standard error).
+std::vector<float> MesaAlphaInChild(bool withGround) {
+    char outputPath[] = "/tmp/tolbrane-mesa-XXXXXX";
+    const int fd = mkstemp(outputPath);
+    if (fd < 0) return {};
+    close(fd);
+    // The child runs only its own test, unsharded, and writes no test report.
+    std::vector<std::string> variables;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        if (entry.rfind("GTEST_", 0) == 0 || entry.rfind(kChildCaseVariable, 0) == 0) continue;
+        variables.push_back(entry);
     }
-    close(fds[1]);
-    std::vector<float> alpha(static_cast<size_t>(kWidth) * kHeight);
-    char* bytes = reinterpret_cast<char*>(alpha.data());
-    size_t left = alpha.size() * sizeof(float);
-    while (left > 0) {
-        const ssize_t n = read(fds[0], bytes, left);
-        if (n <= 0) break;
-        bytes += n;
-        left -= static_cast<size_t>(n);
+    variables.push_back(std::string(kChildCaseVariable) + "=" + (withGround ? "1" : "0"));
+    variables.push_back(std::string(kChildOutputVariable) + "=" + outputPath);
+    std::vector<char*> envp;
+    for (std::string& v : variables) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    std::string program = "/proc/self/exe";
+    std::string filter = "--gtest_filter=MesaCoverageChild.WriteAlpha";
+    char* argv[] = {program.data(), filter.data(), nullptr};
+    pid_t child = 0;
+    std::vector<float> alpha;
+    if (posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, envp.data()) == 0) {
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+            alpha.resize(static_cast<size_t>(kWidth) * kHeight);
+            FILE* file = std::fopen(outputPath, "rb");
+            const size_t read = file != nullptr ? std::fread(alpha.data(), sizeof(float), alpha.size(), file) : 0;
+            if (file != nullptr) std::fclose(file);
+            if (read != alpha.size()) alpha.clear();
+        }
     }
-    close(fds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (left != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+    std::remove(outputPath);
     return alpha;
 }
 
+// Only does its work in the child started by MesaAlphaInChild.
+TEST(MesaCoverageChild, WriteAlpha) {
+    const char* which = std::getenv(kChildCaseVariable);
+    const char* output = std::getenv(kChildOutputVariable);
+    if (which == nullptr || output == nullptr) return;
+    OffscreenGlContext gl;
+    if (!gl.IsCurrent()) {
+        std::fprintf(stderr, "cannot make an off-screen OpenGL context through EGL: %s\n", gl.Error().c_str());
+        _exit(1);
+    }
+    CubeScene fixture;
+    const std::vector<float> alpha = MesaAlpha(*fixture.camera, CaseTriangles(fixture, which[0] == '1'));
+    FILE* file = std::fopen(output, "wb");
+    if (file == nullptr) _exit(1);
+    const bool written = std::fwrite(alpha.data(), sizeof(float), alpha.size(), file) == alpha.size();
+    _exit(std::fclose(file) == 0 && written ? 0 : 1);
+}
+
 TEST(MesaCoverage, AlphaMaskMatchesOpenGL) {
+    // This process's OpenGL driver runs its threads already, as after the OpenGL tests of
+    // this program: the comparison must still finish.
+    {
+        auto context = std::make_unique<GLRenderContext>();
+        MakeSharedContextCurrent(nullptr);
+        ASSERT_NE(glGetString(GL_VERSION), nullptr) << "no OpenGL context";
+        glClear(GL_COLOR_BUFFER_BIT);
+        glFinish();
+        wglMakeCurrent(nullptr, nullptr);
+    }
+
     const CoverageCase cases[] = {{"cube alone", false}, {"cube over the ground", true}};
     for (const CoverageCase& c : cases) {
         SCOPED_TRACE(c.name);
         CubeScene fixture;
-        std::vector<Object*> drawn{fixture.cube};
-        if (c.withGround) {
-            drawn.push_back(fixture.ground);
-        } else {
-            fixture.ground->SetOpacity(0.0);
-        }
+        if (!c.withGround) fixture.ground->SetOpacity(0.0);
         ViewRenderState state = fixture.State(kWidth, kHeight, kLevel);
         TestImage image(kWidth, kHeight);
         RenderTarget target = image.Target();
         ASSERT_EQ(SoftwareRenderScene(target, fixture.scene, state, fixture.shader, nullptr), 0);
-        const std::vector<float> reference = MesaAlphaInChild(*fixture.camera, WorldTriangles(drawn));
+        const std::vector<float> reference = MesaAlphaInChild(c.withGround);
         // A machine without a usable OpenGL is a broken test machine, not a reason to skip.
         ASSERT_FALSE(reference.empty()) << "Mesa's EGL and software drivers (libegl-mesa0, libgl1-mesa-dri) are needed";
 

@@ -270,6 +270,102 @@ TEST(DravSceneRenderer, Presets) {
     EXPECT_DOUBLE_EQ(pw, 720.0);
 }
 
+// The view presets work on a copy of the renderer's state: each row starts from a state
+// with everything the presets touch set the other way, and checks what the preset leaves.
+TEST(DravSceneRenderer, ViewPresets) {
+    DravSceneRenderer renderer;
+    renderer.state.renderShadows = true;
+    renderer.state.shadowMapSize = 2048;
+    renderer.state.shadowsHaveTransparency = true;
+    renderer.state.antiAliasLevel = 4;
+    renderer.state.motionBlurPasses = 6;
+    renderer.state.motionBlurShutter = 0.25;
+    renderer.state.motionBlurOffset = -0.5;
+    auto busy = [&renderer] {
+        ViewRenderState s;
+        s.Assign(renderer.state);
+        s.renderMode = 1;
+        s.isFinal = true;
+        s.renderShadows = false;
+        s.shadowMapSize = 64;
+        s.antiAliasLevel = 1;
+        s.motionBlurPasses = 1;
+        s.showFrameGuides = s.showEditAids = s.showPointCloud = s.showLightIcons = true;
+        s.showNullMarkers = s.showPivotMarkers = s.showPlaybackNotice = false;
+        s.showFloorGrid = s.showTitleSafe = s.show4x3Inside16x9 = true;
+        s.jitterX = 0.5;
+        s.backgroundColor = {0.1f, 0.2f, 0.3f, 1.0f};
+        s.clearColor = {0, 0, 0, 0};
+        return s;
+    };
+    {
+        SCOPED_TRACE("view");
+        ViewRenderState s = busy();
+        renderer.PrepareViewState(s, 320, 200);
+        EXPECT_EQ(s.renderMode, 2);
+        EXPECT_FALSE(s.isFinal);
+        EXPECT_EQ(s.viewportWidth, 320.0);
+        EXPECT_EQ(s.viewportHeight, 200.0);
+        EXPECT_EQ(s.antiAliasLevel, 1);
+        EXPECT_TRUE(s.renderShadows);
+        EXPECT_EQ(s.shadowMapSize, 2048);
+        EXPECT_TRUE(s.shadowsHaveTransparency);
+        EXPECT_EQ(s.clearColor.blue, 0.3f);
+        EXPECT_TRUE(s.showNullMarkers && s.showPivotMarkers && s.showPlaybackNotice && s.showPointCloud);
+        EXPECT_FALSE(s.showLightIcons);
+        EXPECT_EQ(s.jitterX, 0.0);
+        renderer.state.noViewShadows = true;
+        renderer.PrepareViewState(s, 320, 200);
+        EXPECT_FALSE(s.renderShadows) << "the views may have shadows off";
+        renderer.state.noViewShadows = false;
+    }
+    {
+        SCOPED_TRACE("clean view");
+        ViewRenderState s = busy();
+        renderer.PrepareCleanViewState(s, 320, 200);
+        EXPECT_EQ(s.renderMode, 2);
+        EXPECT_TRUE(s.renderShadows);
+        EXPECT_FALSE(s.showFrameGuides || s.showEditAids || s.showPointCloud || s.showLightIcons);
+        EXPECT_FALSE(s.showFloorGrid || s.showTitleSafe || s.show4x3Inside16x9);
+        EXPECT_FALSE(s.showNullMarkers || s.showPlaybackNotice) << "left as copied";
+    }
+    for (const bool overlays : {false, true}) {
+        SCOPED_TRACE(overlays ? "final view with overlays" : "final view");
+        ViewRenderState s = busy();
+        renderer.PrepareViewFinalState(s, 640, 360, overlays);
+        EXPECT_EQ(s.renderMode, 2);
+        EXPECT_TRUE(s.isFinal);
+        EXPECT_EQ(s.antiAliasLevel, 4);
+        EXPECT_EQ(s.motionBlurPasses, 6);
+        EXPECT_EQ(s.motionBlurShutter, 0.25);
+        EXPECT_EQ(s.motionBlurOffset, -0.5);
+        EXPECT_EQ(s.hideCheckers, !overlays);
+        EXPECT_EQ(s.showFrameGuides, overlays);
+        EXPECT_FALSE(s.showPointCloud || s.showLightIcons);
+    }
+    struct Reset {
+        const char* name;
+        void (*prepare)(ViewRenderState&, int32_t, int32_t);
+        float clear;
+    };
+    for (const Reset& r : {Reset{"swatch", &DravSceneRenderer::PrepareSwatchViewState, 1.0f},
+                           Reset{"lighting", &DravSceneRenderer::PrepareLightingViewState, 0.2f}}) {
+        SCOPED_TRACE(r.name);
+        ViewRenderState s = busy();
+        r.prepare(s, 96, 64);
+        EXPECT_EQ(s.renderMode, 2);
+        EXPECT_FALSE(s.isFinal);
+        EXPECT_EQ(s.outputWidth, 96.0);
+        EXPECT_EQ(s.outputHeight, 64.0);
+        EXPECT_EQ(s.pixelAspect, 1.0);
+        EXPECT_EQ(s.shadingMode, 0);
+        EXPECT_EQ(s.shadowMapSize, ViewRenderState().shadowMapSize) << "reset first";
+        EXPECT_EQ(s.clearColor.red, r.clear);
+        EXPECT_EQ(s.clearColor.alpha, 1.0f);
+        EXPECT_EQ(s.backgroundColor.red, r.clear);
+    }
+}
+
 TEST(ViewRenderState, ResetAndAssign) {
     ViewRenderState state;
     state.antiAliasLevel = 7;

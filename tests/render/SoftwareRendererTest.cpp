@@ -8,6 +8,7 @@
 #include "render/SoftwareRenderer.h"
 
 #include "scene/Progress.h"
+#include "foundation/Failure.h"
 
 #include <gtest/gtest.h>
 
@@ -210,4 +211,48 @@ TEST(SoftwareRender, AbortStopsTheRender) {
     SetProgressCallback(nullptr, nullptr);
     SetProgressStatus(0, 0);
     EXPECT_EQ(fixture.light->GetShadowImage(), nullptr) << "shadow images are detached after an abort";
+}
+
+// A failure while the second light's shadow image is made unwinds the frame: the first
+// light, whose image is freed on the way out, must not keep it.
+TEST(SoftwareRender, FailureDetachesEveryShadowImage) {
+    struct FailingShader : FlatShader {
+        void PrepareObjects(Object* const* objects, int32_t count) override {
+            if (++calls == failAt) RaiseFailure();
+            FlatShader::PrepareObjects(objects, count);
+        }
+        int calls = 0;
+        int failAt = 2;
+    };
+    CubeScene fixture;
+    LightX second(fixture.scene, "Second sun");
+    second.SetType(LightType::Directional);
+    second.SetMode(CameraMode::LookAt);
+    second.SetEye({100, 200, -60});
+    second.SetTarget({0, 0, 0});
+    second.SetCastsShadow(true);
+    FailingShader shader;
+    shader.colours = fixture.shader.colours;
+    shader.scene = &fixture.scene;
+    TestImage image(64, 48);
+    RenderTarget target = image.Target();
+    EXPECT_THROW(SoftwareRenderScene(target, fixture.scene, fixture.State(64, 48, 1), shader, nullptr), SystemFailure);
+    EXPECT_EQ(shader.calls, 2) << "the first shadow pass ran, the second failed";
+    EXPECT_EQ(fixture.light->GetShadowImage(), nullptr);
+    EXPECT_EQ(second.GetShadowImage(), nullptr);
+}
+
+// Lights keep their world matrices only for the frame: a light moved after a render lights
+// from where it now stands.
+TEST(SoftwareRender, LightsReadTheirPlaceAfreshAfterTheFrame) {
+    CubeScene fixture;
+    LightX lamp(fixture.scene, "Lamp");
+    lamp.SetType(LightType::Point);
+    lamp.GetLocalTransform().SetTranslate({0, 100, 0});
+    TestImage image(32, 24);
+    RenderTarget target = image.Target();
+    ASSERT_EQ(SoftwareRenderScene(target, fixture.scene, fixture.State(32, 24, 1), fixture.shader, nullptr), 0);
+    EXPECT_NEAR(lamp.IntensityAt({0, 0, 0}, {0, 1, 0}), 1.0f, 1e-6);
+    lamp.GetLocalTransform().SetTranslate({100, 0, 0});
+    EXPECT_NEAR(lamp.IntensityAt({0, 0, 0}, {0, 1, 0}), 0.0f, 1e-6) << "the lamp now stands beside the point";
 }

@@ -92,7 +92,8 @@ private:
             if (current) eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
             if (surface != EGL_NO_SURFACE) eglDestroySurface(display, surface);
             if (context != EGL_NO_CONTEXT) eglDestroyContext(display, context);
-            if (initialised) eglTerminate(display);
+            // No eglTerminate: the display is one per process and the WGL layer's contexts
+            // live on it too; terminating it would take them down with this one.
         }
         eglReleaseThread();
         display = EGL_NO_DISPLAY;

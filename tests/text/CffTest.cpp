@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -101,6 +103,14 @@ void ExpectPoints(const std::vector<P>& actual, const std::vector<P>& expected) 
     }
 }
 
+// A Type 2 charstring number in 16.16 fixed point.
+std::string CsFixed(double v) {
+    const auto bits = uint32_t(int32_t(std::lround(v * 65536.0)));
+    std::string s(1, char(255));
+    for (int shift = 24; shift >= 0; shift -= 8) s += char((bits >> shift) & 0xFF);
+    return s;
+}
+
 std::string FontMatrix(const char* scale, const char* dx) {
     return DictReal(scale) + DictInt(0) + DictInt(0) + DictReal(scale) + DictReal(dx) + DictInt(0) + Esc(7);
 }
@@ -170,6 +180,12 @@ TEST(CffCharStrings, Outlines) {
          1000,
          true,
          {{0, 0, true}, {30, 15, true}, {60, 0, true}, {0, 0, true}}},
+        {"a pen back at its start but for a fraction ends on the start point",
+         {{kEndChar, CsFixed(0.5) + Cs(0) + kRMoveTo + Cs(100) + Cs(0) + kRLineTo + CsFixed(-100.0 - 1.0 / 65536) +
+                         Cs(0) + kRLineTo + kEndChar}},
+         1000,
+         true,
+         {{1, 0, true}, {101, 0, true}, {1, 0, true}}},
         {"a contour ending on its start gets no closing segment",
          {{kEndChar,
            Cs(0) + Cs(0) + kRMoveTo + Cs(100) + Cs(0) + kRLineTo + Cs(-100) + Cs(0) + kRLineTo + kEndChar}},

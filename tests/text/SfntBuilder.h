@@ -147,6 +147,30 @@ inline std::string CmapFormat4(const std::map<uint32_t, uint32_t>& map) {
     return s;
 }
 
+/// A format 2 subtable: the single bytes 0x41 and 0x42 map to the glyph indices 1 and 2
+/// (plus delta), the byte 0x81 leads the two-byte code 0x8140, mapped to glyph 1.
+inline std::string CmapFormat2(uint16_t delta) {
+    std::string s;
+    PutU16(s, 2);
+    PutU16(s, 6 + 512 + 16 + 6);
+    PutU16(s, 0);
+    for (uint32_t b = 0; b < 256; ++b) PutU16(s, b == 0x81 ? 8 : 0);
+    // Sub-header 0 (single bytes), then 1 (lead byte 0x81); the range offsets count from
+    // their own field to the glyph index array after the sub-headers.
+    PutU16(s, 0x41);
+    PutU16(s, 2);
+    PutU16(s, delta);
+    PutU16(s, 10);
+    PutU16(s, 0x40);
+    PutU16(s, 1);
+    PutU16(s, 0);
+    PutU16(s, 6);
+    PutU16(s, 1);
+    PutU16(s, 2);
+    PutU16(s, 1);
+    return s;
+}
+
 /// A format 6 subtable: glyphs for the codes first, first + 1, ...
 inline std::string CmapFormat6(uint16_t first, const std::vector<uint16_t>& glyphs) {
     std::string s;

@@ -128,6 +128,11 @@ TEST(TrueTypeCharacterMap, EachCharacterGetsItsOwnGlyph) {
         {"unicode map on platform 0", {{0, 3, CmapFormat4(unicode)}}, 233, 2, 800},
         {"unicode format 6", {{3, 1, CmapFormat6(0xE8, {2, 3})}}, 233, 2, 800},
         {"unicode format 6: code before its range", {{3, 1, CmapFormat6(0xE8, {2, 3})}}, 65, 0, 500},
+        // The high-byte map of double-byte encodings (here Shift JIS), read by the raw code.
+        {"format 2: a single byte", {{3, 2, CmapFormat2(0)}}, 65, 1, 600},
+        {"format 2: a single byte with a delta", {{3, 2, CmapFormat2(1)}}, 66, 2, 800},
+        {"format 2: a lead byte alone has no glyph", {{3, 2, CmapFormat2(0)}}, 0x81, 0, 500},
+        {"format 2: a byte outside the sub-header's range", {{3, 2, CmapFormat2(0)}}, 67, 0, 500},
         // Symbol fonts keep their characters at U+F000 + code.
         {"symbol map", {{3, 0, CmapFormat4({{0xF041, 2}})}}, 65, 1, 700},
     };

@@ -605,12 +605,17 @@ TEST(Type1Codes, OwnEncodingVectors) {
          "256 array\ndup 32 /space put\ndup 65 /A put\ndup 142 /eacute put\ndup 213 /quoteright "
          "put\nreadonly def",
          {{32, "space"}, {65, "A"}, {233, "eacute"}, {146, "quoteright"}, {142, nullptr}, {213, nullptr}}},
+        // A math italic: letters as themselves, digits under names of its own.
+        {"text font with its own digit names",
+         "256 array\ndup 48 /zerooldstyle put\ndup 49 /oneoldstyle put\ndup 65 /A put\n"
+         "dup 50 /alpha put\nreadonly def",
+         {{48, "zerooldstyle"}, {49, "oneoldstyle"}, {65, "A"}, {50, "alpha"}, {51, nullptr}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         t1test::FontSpec spec;
         spec.encoding = c.vector;
-        for (const char* name : {"space", "alpha", "beta", "A", "eacute", "quoteright"})
+        for (const char* name : {"space", "alpha", "beta", "A", "eacute", "quoteright", "zerooldstyle", "oneoldstyle"})
             spec.glyphs.push_back(Box(name, 100));
         Font font;
         ASSERT_TRUE(ParseInto(font, t1test::ToPfb(t1test::Build(spec))));

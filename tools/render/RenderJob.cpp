@@ -6,6 +6,17 @@
 #include "app/TolbraneApp.h"
 #include "managers/DravCameraManager.h"
 #include "managers/DravObjectManager.h"
+#include "managers/DravTrackManager.h"
+#include "anim/AnimTrack.h"
+#include "anim/AnimTransition.h"
+#include "materials/ImageMap.h"
+#include "materials/MaterialX.h"
+#include "objects/Object.h"
+#include "render/MediaCache.h"
+#include "objects/PrimitiveMeshes.h"
+#include "scene/BoundingBox.h"
+#include "scene/LightX.h"
+#include "text/TextBlock.h"
 #include "scene/Camera.h"
 #include "scene/DefaultScene.h"
 #include "scene/SceneX.h"
@@ -17,6 +28,7 @@
 
 #include <FreeImage.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -47,6 +59,106 @@ bool FontInstalled(const std::string& name) {
     return entry->name == name || entry->faceName == name || entry->altName1 == name || entry->altName2 == name;
 }
 
+// The key light ("Light 1") casts shadows onto a blue-grey wall behind the text, six
+// times its width and ten times its height.
+bool AddShadowWall(TolbraneApp& app, std::string& outError) {
+    SceneX* scene = app.GetSceneManager()->GetScene();
+    BoundingBox bounds;
+    for (int32_t i = 0; i < scene->ObjectCount(); ++i) {
+        Object* letter = scene->GetObject(i);
+        if (!TextBlock::IsTextCharObject(letter)) continue;
+        BoundingBox box;
+        letter->GetWorldBounds(box);
+        bounds.Union(box);
+    }
+    Object* wall = nullptr;
+    if (app.GetObjectManager()->CreatePrimitive(scene, false, int32_t(PrimitiveType::Plane), true, false, nullptr,
+                                                nullptr, &wall, "Backdrop") != 0 ||
+        wall == nullptr || bounds.maxX < bounds.minX) {
+        outError = "the backdrop cannot be made";
+        return false;
+    }
+    BoundingBox own;
+    wall->GetLocalBounds(own, DAGNode::kModeRender);
+    const double width = std::max(own.maxX - own.minX, 1e-6), height = std::max(own.maxY - own.minY, 1e-6);
+    NodeTransform& transform = wall->GetLocalTransform();
+    transform.SetScale(Point3{6.0 * (bounds.maxX - bounds.minX) / width, 10.0 * (bounds.maxY - bounds.minY) / height, 1.0});
+    transform.SetTranslate(Point3{(bounds.minX + bounds.maxX) * 0.5, (bounds.minY + bounds.maxY) * 0.5, bounds.minZ - 40.0});
+    auto* paint = new MaterialX(*scene, "Backdrop Paint");  // the scene owns it
+    paint->SetBaseColor(FloatColor{0.52f, 0.58f, 0.68f, 1.0f});
+    app.GetObjectManager()->AssignMaterialToObject(wall, 0, paint->GetName());
+    for (int32_t i = 0; i < scene->LightCount(); ++i)
+        if (auto* light = dynamic_cast<LightX*>(scene->GetLight(i)); light != nullptr && std::strcmp(light->GetName(), "Light 1") == 0)
+            light->SetCastsShadow(true);
+    return true;
+}
+
+// Every material of the scene takes the map in its colour channel: a host layer map
+// ("|ExtMap" and its number) or a new image map of the picture file.
+void MapMaterialColors(TolbraneApp& app, const std::string& map) {
+    SceneX* scene = app.GetSceneManager()->GetScene();
+    std::string name = map;
+    if (map.rfind(MediaCache::kLayerPrefix, 0) != 0) {
+        auto* imageMap = new ImageMap(*scene, "ColorMap");  // the scene owns it
+        imageMap->SetImagePath(map.c_str());
+        name = imageMap->GetName();
+    }
+    for (int32_t i = 0; i < scene->MaterialCount(); ++i)
+        if (auto* material = scene->GetMaterial<MaterialX>(i); material != nullptr)
+            material->SetChannelMap(0, name.c_str(), 1.0, true, true);
+}
+
+// The letters of the text on track 0 fly in: the first pose gets them moved up and
+// towards the camera,
+// a transition launches them in reading order, and a pose at their layout ends it.
+bool AnimateFlyIn(TolbraneApp& app, const RenderJob& job, std::string& outError) {
+    DravTrackManager* tracks = app.GetTrackManager();
+    SceneX* scene = app.GetSceneManager()->GetScene();
+    AnimTrack* track = tracks != nullptr ? tracks->GetTrack(0) : nullptr;
+    if (track == nullptr || job.flyInStart < 1 || job.flyInLength < 1) {
+        outError = "the text has no track to animate";
+        return false;
+    }
+    const int32_t landed = job.flyInStart + job.flyInLength;
+    tracks->SetFrameEnd(std::max(job.lastFrame, landed));
+    // The first pose ends where the transition begins.
+    if (AnimTrackSegment* first = track->GetSegment(0); first != nullptr) {
+        first->SetLength(job.flyInStart);
+        first->SetChanged(true);
+    }
+    if (!tracks->AddPose(0, landed, std::max(1, tracks->GetFrameEnd() - landed + 1))) {
+        outError = "the layout pose does not fit the scene's frame range";
+        return false;
+    }
+    std::vector<SceneMember*> objects = track->CollectAssociatedObjects(-1.0, true);
+    objects.erase(std::remove(objects.begin(), objects.end(), nullptr), objects.end());
+    if (track->InsertSegment(objects, {}, AnimTrack::kTransitionSegment, job.flyInStart, landed - 1) < 0) {
+        outError = "the transition cannot be inserted";
+        return false;
+    }
+    for (int32_t i = 0; i < scene->ObjectCount(); ++i) {
+        Object* letter = scene->GetObject(i);
+        if (!TextBlock::IsTextCharObject(letter)) continue;
+        Point3 p = letter->GetLocalTransform().GetTranslate();
+        p.y += 160.0;
+        p.z += 320.0;
+        letter->GetLocalTransform().SetTranslate(p);
+    }
+    tracks->StorePose(0, 0);
+    for (int32_t i = 0; i < track->SegmentCount(); ++i) {
+        AnimTrackSegment* segment = track->GetSegment(i);
+        if (segment == nullptr || !segment->IsTransition()) continue;
+        auto& transition = static_cast<AnimTransition&>(*segment);
+        transition.GetSequence().launchType = AnimSequenceParams::kLeftRight;
+        transition.GetSequence().overlap = 70.0;
+        transition.GetPath().bowAmount = 40.0;
+        transition.SetChanged(true);
+    }
+    track->UpdateSegments(-1);
+    tracks->GoToFrame(0, true, false, true);
+    return true;
+}
+
 }  // namespace
 
 RenderJobError CheckRenderJob(const RenderJob& job) {
@@ -56,6 +168,8 @@ RenderJobError CheckRenderJob(const RenderJob& job) {
     if (job.firstFrame < 0 || job.lastFrame < job.firstFrame)
         return {"impossible frame range " + std::to_string(job.firstFrame) + "-" + std::to_string(job.lastFrame)};
     if (job.frameStep < 1) return {"the frame step must be 1 or more"};
+    for (int32_t frame : job.frames)
+        if (frame < 0) return {"impossible frame " + std::to_string(frame)};
     if (job.bitDepth != 8 && job.bitDepth != 16 && job.bitDepth != 32)
         return {"the bit depth must be 8, 16 or 32, not " + std::to_string(job.bitDepth)};
     if (job.framesPerSecond <= 0 || job.framesPerSecond > 1000)
@@ -93,15 +207,21 @@ bool BuildProjectText(const RenderJob& job, std::string& outText, std::string& o
         DravSceneManager& manager = *app.GetSceneManager();
         manager.EnsureSceneBasics();
         manager.OpenProject(nullptr, false, true, false, false, false, false);
-        SceneX* scene = manager.GetScene();
-        DravObjectManager objects;
-        objects.SetScene(scene);
-        if (objects.MakeTextObjects(job.text.c_str(), job.fontName.c_str(), job.fontSize) == nullptr) {
+        // The text is made as the text dialog's OK makes it: laid out, built into letters
+        // on a track of their own, and the scene evaluated at the current frame.
+        DravObjectManager& objects = *app.GetObjectManager();
+        Object* text = objects.MakeTextObjects(job.text.c_str(), job.fontName.c_str(), job.fontSize);
+        if (text == nullptr) {
             error = "the text \"" + job.text + "\" has no visible character in " + job.fontName;
         } else {
             objects.DeselectAll();
             Camera* camera = DravCameraManager::GetSceneCamera();
             SetCameraPreset(camera, job.viewPreset, true, true, false, true);
+            if (job.shadows) (void)AddShadowWall(app, error);
+            if (!job.colorMap.empty()) MapMaterialColors(app, job.colorMap);
+            if (job.flyIn && error.empty()) (void)AnimateFlyIn(app, job, error);
+        }
+        if (error.empty()) {
             const std::filesystem::path temp =
                 std::filesystem::temp_directory_path() / ("tolbrane-render-" + std::to_string(::getpid()) + ".qvp");
             if (manager.SaveProject(temp.string().c_str(), false) != 0 || !ReadFile(temp.string(), outText))
@@ -198,6 +318,13 @@ bool RunRenderJobOnHost(StandInHost& host, const RenderJob& job, bool writeFiles
     }
     std::string project;
     if (!BuildProjectText(job, project, outError)) return false;
+    if (!job.saveProjectPath.empty()) {
+        std::ofstream file(job.saveProjectPath, std::ios::binary);
+        if (!(file << project) || !file.flush()) {
+            outError = "cannot write the project " + job.saveProjectPath;
+            return false;
+        }
+    }
     if (writeFiles) {
         std::error_code ignored;
         std::filesystem::create_directories(job.outputFolder, ignored);
@@ -208,7 +335,9 @@ bool RunRenderJobOnHost(StandInHost& host, const RenderJob& job, bool writeFiles
     }
 
     host.SetLayerSize(job.width, job.height);
-    host.SetTiming(1, uint32_t(job.framesPerSecond), job.lastFrame + 1);
+    int32_t lastFrame = job.lastFrame;
+    for (int32_t frame : job.frames) lastFrame = std::max(lastFrame, frame);
+    host.SetTiming(1, uint32_t(job.framesPerSecond), lastFrame + 1);
     host.SetSmartRender(true);
     host.SetOutputFormat(PixelFormatOfDepth(job.bitDepth));
     host.SetRenderEngine(true);
@@ -240,8 +369,12 @@ bool RunRenderJobOnHost(StandInHost& host, const RenderJob& job, bool writeFiles
                               {{double(job.firstFrame), tumble - job.orbitDegrees * 0.5},
                                {double(job.lastFrame), tumble + job.orbitDegrees * 0.5}});
         }
-        const int32_t count = (job.lastFrame - job.firstFrame) / job.frameStep + 1;
-        for (int32_t frame = job.firstFrame; frame <= job.lastFrame && ok; frame += job.frameStep) {
+        std::vector<int32_t> frames = job.frames;
+        if (frames.empty())
+            for (int32_t frame = job.firstFrame; frame <= job.lastFrame; frame += job.frameStep) frames.push_back(frame);
+        const int32_t count = int32_t(frames.size());
+        for (int32_t index = 0; index < count && ok; ++index) {
+            const int32_t frame = frames[size_t(index)];
             const auto start = std::chrono::steady_clock::now();
             error = host.RenderFrame(frame);
             if (error != kHostErrNone) {
@@ -254,7 +387,7 @@ bool RunRenderJobOnHost(StandInHost& host, const RenderJob& job, bool writeFiles
                 break;
             }
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            if (progress) progress(frame, (frame - job.firstFrame) / job.frameStep + 1, count, seconds);
+            if (progress) progress(frame, index + 1, count, seconds);
         }
     }
     host.SequenceSetdown();

@@ -31,6 +31,22 @@ struct RenderJob {
     int32_t viewPreset = 4;
     /// Degrees the host's camera turns about the scene over the frame range (0: none).
     double orbitDegrees = 0.0;
+    /// The text's letters fly in, one after the other, from a pose above and in front of
+    /// their layout to the layout: the first pose holds frames 0 .. `flyInStart` - 1, a
+    /// transition runs `flyInLength` frames and the layout pose holds to the scene's end.
+    bool flyIn = false;
+    int32_t flyInStart = 30;
+    int32_t flyInLength = 30;
+    /// The key light casts shadows onto a wall behind the text ("Backdrop").
+    bool shadows = false;
+    /// The map the colour channel of the scene's materials takes: an image file's path, or
+    /// "|ExtMap" and a layer-map number for the host layer of that "Layer Map" parameter
+    /// (empty: none).
+    std::string colorMap;
+    /// Frames to render instead of the range (empty: the range by the step).
+    std::vector<int32_t> frames;
+    /// Where the job's scene is saved as a project before the render (empty: not saved).
+    std::string saveProjectPath;
     /// The folder of the frames and the file name's stem ("<stem>_0001.png").
     std::string outputFolder = ".";
     std::string fileStem = "frame";

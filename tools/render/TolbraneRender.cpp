@@ -23,6 +23,9 @@ static void Usage(FILE* out) {
                  "  --fps N            frames per second (default 30)\n"
                  "  --view N           camera view preset before framing (0 front, 4 three-quarter; default 4)\n"
                  "  --orbit DEGREES    turn the camera about the scene over the range\n"
+                 "  --fly-in A-B       the letters fly in from above, one after the other, over frames A to B\n"
+                 "  --shadows 0|1      the key light casts the letters' shadows onto a wall behind them\n"
+                 "  --save-project FILE  also save the scene made from the text as a project\n"
                  "  --output FOLDER    where the frames go (default .)\n"
                  "  --name STEM        file names STEM_0000.png (default frame)\n"
                  "  --module PATH      the effect module (default: next to this program)\n");
@@ -92,6 +95,17 @@ int main(int argc, char** argv) {
         else if (option == "--fps") ok = ParseInt(value, job.framesPerSecond);
         else if (option == "--view") ok = ParseInt(value, job.viewPreset) && job.viewPreset >= 0 && job.viewPreset <= 9;
         else if (option == "--orbit") ok = ParseDouble(value, job.orbitDegrees);
+        else if (option == "--fly-in") {
+            int32_t first = 0, last = 0;
+            ok = ParsePair(value, '-', first, last) && first >= 1 && last >= first;
+            job.flyIn = ok;
+            job.flyInStart = first;
+            job.flyInLength = last - first + 1;
+        } else if (option == "--shadows") {
+            int32_t on = 0;
+            ok = ParseInt(value, on) && (on == 0 || on == 1);
+            job.shadows = on == 1;
+        } else if (option == "--save-project") job.saveProjectPath = value;
         else if (option == "--output") job.outputFolder = value;
         else if (option == "--name") job.fileStem = value;
         else if (option == "--module") job.modulePath = value;

@@ -1,5 +1,7 @@
 #include "anim/internal/AnimDistribution.h"
 
+#include "anim/internal/AnimReading.h"
+
 #include "anim/AnimPoseSettings.h"
 
 #include "scene/DAGNode.h"
@@ -407,7 +409,7 @@ static void Filled(const S& settings, std::vector<LayoutItem>& items) {
     const int32_t columns = int32_t(std::clamp(std::isfinite(columnsWanted) ? columnsWanted : 1.0, 1.0, double(n)));
     const int32_t rows = std::max(int32_t(std::ceil(double(n) / columns - 0.5)), 1);
     const double sc = settings.distributeParam2 * 0.01;
-    RandomUnit(settings.distributeSeed + 1);
+    RandomUnit(SeedPlus(settings.distributeSeed, 1));
     for (int32_t i = 0; i < n; ++i) {
         int32_t r = i / columns;
         int32_t u = columns == 1 ? i : i % columns;

@@ -88,6 +88,8 @@ NameRef RefTo(const SceneMember* member) {
     return NameRef(member->GetNameRef());
 }
 
+int32_t SeedPlus(int32_t seed, int64_t offset) { return int32_t(uint32_t(seed) + uint32_t(uint64_t(offset))); }
+
 int32_t FreshSeed() {
     auto seed = static_cast<int32_t>(GetUIServices().TickCount() & 0x7fffffffu);
     if (seed == 0 || seed == 1) seed += 2;

@@ -49,6 +49,10 @@ NameRef RefTo(const SceneMember* member);
 /// A fresh random seed (the millisecond clock), never 0 or 1.
 int32_t FreshSeed();
 
+/// seed + offset for the random generator, wrapping around as 32-bit arithmetic does: a
+/// seed read from a file may be any 32-bit value.
+int32_t SeedPlus(int32_t seed, int64_t offset);
+
 /// True for a NaN or infinite value.
 bool IsBadNumber(double value);
 

@@ -4,16 +4,13 @@
 
 #include <vector>
 
-class AnimRecordText;
+class WarpInstance;
 
 namespace anim::detail {
 
-/// The number of numeric values a warp record blends.
-inline constexpr int kWarpValueCount = 10;
-
-/// Appends the warp record's ten numeric values, in stored order, as (frame, value, 0).
-void PackWarpValues(const AnimRecordText& warp, double frame, std::vector<Point3>& list);
+/// Appends the warp's ten animatable values, in stored order, as (frame, value, 0).
+void PackWarpValues(const WarpInstance& warp, double frame, std::vector<Point3>& list);
 /// Sets the ten values from the second coordinates of the list; a shorter list changes nothing.
-void ApplyWarpValues(AnimRecordText& warp, const std::vector<Point3>& list);
+void ApplyWarpValues(WarpInstance& warp, const std::vector<Point3>& list);
 
 }  // namespace anim::detail

@@ -15,6 +15,7 @@
 #include "scene/SceneX.h"
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -184,12 +185,13 @@ static LightX* FirstShadowLight(SceneX& scene) {
 int GLRenderContext::DrawPass(SceneX& scene, ViewRenderState& state, GLRenderTarget* target) {
     state.shadowTexture = 0;
     std::unique_ptr<ShadowMap> map;
+    std::optional<AttachedShadowImage> attached;
     LightX* light = state.renderShadows && scene.LightCount() > 0 ? FirstShadowLight(scene) : nullptr;
     int result = 0;
     if (light != nullptr && state.shadowMapSize > 0) {
         map =
             std::make_unique<ShadowMap>(*light, state.shadowMapSize, state.shadowMapSize, 11, !state.isFinal);
-        light->SetShadowImage(map.get());
+        attached.emplace(*light, map.get());
         if (map->LightCamera() != nullptr) {
             if (MakeShadowFramebuffer(state.shadowMapSize) != 0) {
                 result = -1;
@@ -228,12 +230,7 @@ int GLRenderContext::DrawPass(SceneX& scene, ViewRenderState& state, GLRenderTar
         if (DrawSceneGL(scene, state) != 0) glClear(GL_COLOR_BUFFER_BIT);
     }
     state.drawPending = false;
-    if (map != nullptr) {
-        for (int i = 0; i < scene.LightCount(); ++i) {
-            auto* each = dynamic_cast<LightX*>(scene.GetLight(i));
-            if (each != nullptr && each->GetShadowImage() == map.get()) each->SetShadowImage(nullptr);
-        }
-    }
+    attached.reset();
     return result;
 }
 

@@ -3,6 +3,7 @@
 
 #include "platform/gl/WGL.h"
 
+#include <EGL/egl.h>
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <gtest/gtest.h>
@@ -101,6 +102,22 @@ TEST(WGLLayer, ContextsShareTheirObjects) {
     wglMakeCurrent(nullptr, nullptr);
     EXPECT_TRUE(wglDeleteContext(first));
     EXPECT_FALSE(wglShareLists(first, second)) << "a deleted context shares nothing";
+    EXPECT_TRUE(wglDeleteContext(second));
+}
+
+// Another user of EGL on this thread (a test's own context, a library) may release the
+// thread, which binds OpenGL ES again: contexts made afterwards are still desktop OpenGL.
+TEST(WGLLayer, ContextsAreMadeAfterAnotherEglUserReleasedTheThread) {
+    HGLRC first = wglCreateContext(nullptr);
+    ASSERT_NE(first, nullptr);
+    wglMakeCurrent(nullptr, nullptr);
+    eglReleaseThread();
+    HGLRC second = wglCreateContext(nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(wglMakeCurrent(nullptr, second));
+    EXPECT_NE(glGetString(GL_VERSION), nullptr);
+    wglMakeCurrent(nullptr, nullptr);
+    EXPECT_TRUE(wglDeleteContext(first));
     EXPECT_TRUE(wglDeleteContext(second));
 }
 

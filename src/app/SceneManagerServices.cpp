@@ -1,0 +1,78 @@
+// The process-wide services a scene manager installs for the renders of its scene.
+#include "app/DravSceneManager.h"
+
+#include "app/ProgramSettings.h"
+#include "app/TolbraneApp.h"
+#include "managers/DravPrefs.h"
+#include "managers/DravTrackManager.h"
+#include "app/TrackFrameSource.h"
+#include "render/DravSceneRenderer.h"
+#include "render/MediaCache.h"
+#include "render/SceneShaderMedia.h"
+#include "materials/MaterialX.h"
+#include "materials/ShadingSample.h"
+#include "scene/LightX.h"
+#include "foundation/SceneTime.h"
+
+namespace {
+
+/// The shaders' media over whatever scene the manager holds at the time of the call.
+class ManagerShaderMedia : public SceneShaderMedia {
+public:
+    ManagerShaderMedia(const DravSceneManager& manager, MediaCache& cache) : SceneShaderMedia(&cache), manager(manager) {}
+    SceneX* CurrentScene() override { return manager.GetScene(); }
+
+private:
+    const DravSceneManager& manager;
+};
+
+// Before the cache loads a file under memory pressure: the textures of the current
+// application's cache go (their pictures stay).
+void PurgeTextures() {
+    if (MediaCache* cache = GetMediaCache(); cache != nullptr) cache->ClearAll();
+}
+
+}  // namespace
+
+void DravSceneManager::InstallServices() {
+    if (shaderMedia == nullptr) shaderMedia = std::make_unique<ManagerShaderMedia>(*this, *mediaCache);
+    SetMediaCache(mediaCache.get());
+    SetShaderMedia(shaderMedia.get());
+    mediaCache->SetPurgeHandler(&PurgeTextures);
+    InstallShadowHitShading();
+    SyncRenderSettings();
+
+    TolbraneApp* app = GetApp();
+    DravTrackManager* tracks = app != nullptr && app->GetSceneManager() == this ? app->GetTrackManager() : nullptr;
+    if (tracks != nullptr) {
+        if (frameSource == nullptr) frameSource = std::make_unique<TrackFrameSource>(*this, *tracks);
+        renderer->SetFrameSource(frameSource.get());
+        if (scene != nullptr) {
+            const double fps = tracks->GetFramesPerSecond();
+            SetCurrentSceneTime(fps > 0.0 ? tracks->GetCurrentFrame() / fps : 0.0);
+        }
+    }
+}
+
+void DravSceneManager::SyncRenderSettings() const {
+    const ViewRenderState& state = renderer->state;
+    ProgramSettings& program = GetProgramSettings();
+    program.shadowsOn = state.renderShadows;
+    program.shadowsHaveTransparency = state.shadowsHaveTransparency;
+    program.rayTraceShadows = state.rayTraceShadows;
+    program.numShadowRays = state.shadowRayCount;
+
+    LightShadowSettings& shadows = ShadowSettings();
+    shadows.renderShadows = state.renderShadows;
+    shadows.shadowsHaveTransparency = state.shadowsHaveTransparency;
+    shadows.rayTraceShadows = state.rayTraceShadows;
+    shadows.shadowRayCount = state.shadowRayCount;
+
+    const TolbraneApp* app = GetApp();
+    const DravPrefs* prefs = app != nullptr ? app->GetPrefs() : nullptr;
+    MaterialRenderSettings& materials = RenderSettingsForMaterials();
+    materials.maxShadowBounces = prefs != nullptr ? prefs->MaxShadowBounces() : program.maxShadowBounces;
+    materials.reflectivityBlendingStyle = program.reflectivityBlendingStyle;
+    materials.glShadersDraft = program.draftGLShaders;
+    materials.glShadersFinal = program.finalGLShaders;
+}

@@ -1,0 +1,37 @@
+#include "app/TrackFrameSource.h"
+
+#include "app/DravSceneManager.h"
+
+#include "managers/DravTrackManager.h"
+#include "objects/Object.h"
+#include "scene/Camera.h"
+#include "scene/SceneX.h"
+
+#include <cstring>
+
+DravTrackManager* TrackFrameSource::Tracks() {
+    tracks.SetScene(manager.GetScene());
+    return tracks.Scene() != nullptr ? &tracks : nullptr;
+}
+
+double TrackFrameSource::GetCurrentFrame() { return Tracks() != nullptr ? tracks.GetCurrentFrame() : 0.0; }
+
+void TrackFrameSource::GoToFrame(double frame) {
+    if (Tracks() != nullptr) tracks.GoToFrame(frame, true, false, true);
+}
+
+double TrackFrameSource::GetFramesPerSecond() { return Tracks() != nullptr ? tracks.GetFramesPerSecond() : 30.0; }
+
+bool TrackFrameSource::TakeMotionSnapshot() {
+    SceneX* scene = manager.GetScene();
+    std::vector<Matrix4> now;
+    if (scene != nullptr) {
+        if (Camera* camera = scene->GetCamera<Camera>(0); camera != nullptr) now.push_back(camera->GetWorldMatrix());
+        for (int32_t i = 0; i < scene->ObjectCount(); ++i)
+            if (Object* object = scene->GetObject(i); object != nullptr) now.push_back(object->GetWorldMatrix());
+    }
+    const bool moved = now.size() != snapshot.size() ||
+                       (!now.empty() && std::memcmp(now.data(), snapshot.data(), now.size() * sizeof(Matrix4)) != 0);
+    snapshot = std::move(now);
+    return moved;
+}

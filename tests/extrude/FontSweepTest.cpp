@@ -1,0 +1,256 @@
+// Every printable Windows-1252 character of every installed font (as the application's
+// font list finds them), extruded with the default style at Render quality, must come out
+// as a clean solid: no open edge, no edge of more than two faces, no front or back polygon
+// facing into the solid, face outline loops that do not cross (the walls are swept along
+// them), and a front face covering the glyph's non-zero fill. A table of characters with
+// thin strokes goes through every library bevel as well.
+//
+// CI runs a sample: each font a different stride of the characters, so that together the
+// fonts cover every code. TOLB_FONT_SWEEP=all runs every character of every font, and
+// every library bevel on the thin-stroke table of every font that has it.
+
+#include "extrude/ObjectX.h"
+
+#include "extrude/ObjectXStyle.h"
+#include "extrude/ProfileL.h"
+#include "extrude/ProfileT.h"
+
+#include "geometry2d/InputProfile2.h"
+#include "mesh/PackedObjDB.h"
+#include "objects/Profile.h"
+#include "scene/BuiltinBevelScene.h"
+#include "scene/DAGNode.h"
+#include "scene/DefaultScene.h"
+#include "scene/SceneX.h"
+#include "text/Font.h"
+#include "platform/FontCatalog.h"
+
+#include "GlyphSolidChecks.h"
+
+#include <clipper.hpp>
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace extrudetest {
+std::string SolidProblems(const PackedObjDB& mesh, double weldTolerance, double& outVolume);
+}  // namespace extrudetest
+
+namespace {
+
+constexpr double kTextSize = 72.0;
+// Codes of the sample each font extrudes in CI: every kStride-th printable code, starting
+// at the font's own place.
+constexpr size_t kStride = 23;
+
+bool FullSweep() {
+    const char* value = std::getenv("TOLB_FONT_SWEEP");
+    return value != nullptr && std::strcmp(value, "all") == 0;
+}
+
+// The printable characters of code page 1252: ASCII from "!", the defined codes of
+// 0x80 .. 0x9F, and 0xA1 .. 0xFF but the soft hyphen.
+std::vector<uint16_t> PrintableCodes() {
+    std::vector<uint16_t> codes;
+    for (uint16_t code = 0x21; code <= 0xFF; ++code) {
+        if (code == 0x7F || code == 0x81 || code == 0x8D || code == 0x8F || code == 0x90 || code == 0x9D ||
+            code == 0xA0 || code == 0xAD)
+            continue;
+        codes.push_back(code);
+    }
+    return codes;
+}
+
+struct FontCase {
+    FontCatalogEntry entry;
+    size_t index = 0;
+};
+
+std::vector<FontCase> InstalledFonts() {
+    std::vector<FontCase> cases;
+    for (const FontCatalogEntry& entry : FontCatalog::ListInstalledFonts()) {
+        if (entry.faceIndex != 0) continue;  // collections: their first face stands for them
+        cases.push_back({entry, cases.size()});
+    }
+    return cases;
+}
+
+std::string FontCaseName(const testing::TestParamInfo<FontCase>& info) {
+    std::string name = std::to_string(info.param.index) + "_";
+    for (char c : info.param.entry.name) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name;
+}
+
+std::unique_ptr<tolbrane::Font> LoadFont(const FontCatalogEntry& entry, const std::vector<uint16_t>& wanted) {
+    tolbrane::CodeList codes;
+    for (uint16_t code : wanted) codes.Append(code);
+    return std::make_unique<tolbrane::Font>(false, entry.kind, entry.name.c_str(), entry.filePath.c_str(), &codes);
+}
+
+// The area the glyph's flattened polygons fill by the non-zero rule, grown by the face
+// offset, by Clipper.
+double NonZeroFillArea(ProfileGeometry& flattened, double grow) {
+    constexpr double kScale = 1 << 20;
+    ClipperLib::Paths paths;
+    IntArray vertices, texCoords, normals;
+    for (int32_t p = 0; p < flattened.PolygonCount(); ++p) {
+        int32_t kind = 0, part = 0;
+        flattened.GetPolygon(p, kind, part, vertices, texCoords, normals);
+        ClipperLib::Path path;
+        for (int32_t v : vertices) {
+            const Point2& point = flattened.Vertex(v);
+            path.push_back({ClipperLib::cInt(std::llround(point.x * kScale)),
+                            ClipperLib::cInt(std::llround(point.y * kScale))});
+        }
+        paths.push_back(path);
+    }
+    ClipperLib::Clipper clipper;
+    clipper.AddPaths(paths, ClipperLib::ptSubject, true);
+    ClipperLib::Paths united;
+    clipper.Execute(ClipperLib::ctUnion, united, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+    ClipperLib::ClipperOffset offset(4.0);
+    offset.AddPaths(united, ClipperLib::jtMiter, ClipperLib::etClosedPolygon);
+    ClipperLib::Paths grown;
+    offset.Execute(grown, grow * kScale);
+    double area = 0.0;
+    for (const ClipperLib::Path& path : grown) area += ClipperLib::Area(path);
+    return area / (kScale * kScale);
+}
+
+// Extrudes one character of the font with the style's bevel (or the library bevel of that
+// index) at Render quality and reports every way it falls short of a clean solid.
+void ExpectCleanSolid(const tolbrane::Font& font, uint16_t code, int32_t libraryBevel) {
+    SCOPED_TRACE("code " + std::to_string(code));
+    InputProfile2 outline = font.GlyphOutline(code);
+    if (font.SlotForCode(code, false) < 0 || outline.outlines.Count() == 0) return;
+    outline.Scale(kTextSize, kTextSize);
+
+    std::unique_ptr<SceneX> scene = NewDefaultScene("sweep", true);
+    ASSERT_NE(scene, nullptr);
+    ObjectXStyle* style = scene->FindObjectStyle(ObjectX::kDefaultStyleName);
+    ASSERT_NE(style, nullptr);
+    if (libraryBevel >= 0) {
+        Profile* bevel = GetOrCopyBuiltinBevel(scene.get(), libraryBevel);
+        ASSERT_NE(bevel, nullptr);
+        style->SetPerimProfile(bevel->GetName());
+        style->SetHoleProfile(bevel->GetName());
+    }
+    auto* glyph = new ProfileT(*scene, "glyph", nullptr, 0);  // the scene owns it
+    glyph->SetOutline(outline);
+    auto* object = new ObjectX(*scene, "character");
+    object->SetFace("glyph");
+    object->SetStyle(ObjectX::kDefaultStyleName);
+
+    constexpr int kMode = DAGNode::kModeRender;
+    testing::internal::CaptureStdout();
+    const PackedObjDB* mesh = object->MeshForMode(kMode);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "the extrusion printed";
+    // The flattening the face was built from.
+    auto* flattened =
+        static_cast<ProfileGeometry*>(object->FacePortFor(kMode).flattenedProfileInput.GetSourceValue());
+    ASSERT_NE(flattened, nullptr);
+    const double fill = NonZeroFillArea(*flattened, 0.03);
+    if (fill <= 0.0) return;  // nothing to extrude
+    ASSERT_NE(mesh, nullptr);
+
+    double volume = 0.0;
+    EXPECT_EQ(extrudetest::SolidProblems(*mesh, 1e-3, volume), "");
+    EXPECT_EQ(extrudetest::FirstCrossing(*object, kMode), "");
+    const double depth = style->depth;
+    for (const double facing : {1.0, -1.0}) {
+        SCOPED_TRACE(facing > 0 ? "front face" : "back face");
+        const extrudetest::CapCover cap = extrudetest::MeasureCap(*mesh, facing * depth / 2, facing);
+        EXPECT_LT(cap.reversedArea, 1e-3 * fill);
+        if (libraryBevel < 0) {
+            EXPECT_NEAR(cap.signedArea, fill, 5e-3 * fill);
+        }
+    }
+}
+
+class FontSweep : public testing::TestWithParam<FontCase> {};
+
+TEST_P(FontSweep, EveryCharacterIsACleanSolid) {
+    const FontCase& c = GetParam();
+    SCOPED_TRACE(c.entry.filePath);
+    const std::vector<uint16_t> all = PrintableCodes();
+    std::vector<uint16_t> codes;
+    for (size_t k = FullSweep() ? 0 : c.index % kStride; k < all.size(); k += FullSweep() ? 1 : kStride)
+        codes.push_back(all[k]);
+    const std::unique_ptr<tolbrane::Font> font = LoadFont(c.entry, codes);
+    ASSERT_EQ(font->errorCode, 0) << (font->errorMessage != nullptr ? font->errorMessage : "");
+    for (uint16_t code : codes) ExpectCleanSolid(*font, code, -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Installed, FontSweep, testing::ValuesIn(InstalledFonts()), FontCaseName);
+
+// Thin strokes, hairline serifs and italics: the library bevels push such outlines in and
+// out by more than a stroke's width.
+struct ThinStrokeCase {
+    const char* file;
+    const char* characters;
+};
+
+const ThinStrokeCase kThinStrokes[] = {
+    {"/usr/share/fonts/truetype/dejavu/DejaVuSans-ExtraLight.ttf", "le"},
+    {"/usr/share/fonts/opentype/urw-base35/NimbusRoman-Italic.otf", "fM"},
+    {"/usr/share/fonts/type1/urw-base35/Z003-MediumItalic.t1", "a"},
+};
+constexpr int32_t kThinStrokeCount = 5;  // characters in the table
+
+// Fonts load once for all bevels.
+const tolbrane::Font& ThinStrokeFont(size_t index) {
+    static std::vector<std::unique_ptr<tolbrane::Font>> fonts = [] {
+        std::vector<std::unique_ptr<tolbrane::Font>> loaded;
+        for (const ThinStrokeCase& c : kThinStrokes) {
+            FontCatalogEntry entry;
+            entry.filePath = c.file;
+            entry.name = c.file;
+            const char* extension = std::strrchr(c.file, '.');
+            entry.kind = std::strcmp(extension, ".t1") == 0    ? tolbrane::Font::kType1
+                         : std::strcmp(extension, ".otf") == 0 ? tolbrane::Font::kOpenType
+                                                               : tolbrane::Font::kTrueType;
+            std::vector<uint16_t> codes;
+            for (const char* p = c.characters; *p != '\0'; ++p) codes.push_back(uint8_t(*p));
+            loaded.push_back(LoadFont(entry, codes));
+        }
+        return loaded;
+    }();
+    return *fonts[index];
+}
+
+// The library's size; BevelLibraryExtrusionTest checks it against the built scene.
+constexpr int32_t kLibraryBevels = 107;
+
+class LibraryBevelSweep : public testing::TestWithParam<int32_t> {
+protected:
+    static void SetUpTestSuite() { (void)BuildBuiltinBevelScene(); }
+    static void TearDownTestSuite() { BuiltinBevelScene::Free(); }
+};
+
+// CI takes one character of the table per bevel, in turn; the full sweep takes them all.
+TEST_P(LibraryBevelSweep, ThinStrokesStayCleanSolids) {
+    const int32_t bevel = GetParam();
+    ASSERT_NE(BuiltinBevelScene::Scene(), nullptr);
+    SCOPED_TRACE(BuiltinBevelScene::NameAt(bevel));
+    int32_t place = 0;
+    for (size_t f = 0; f < std::size(kThinStrokes); ++f) {
+        const tolbrane::Font& font = ThinStrokeFont(f);
+        ASSERT_EQ(font.errorCode, 0) << kThinStrokes[f].file;
+        SCOPED_TRACE(kThinStrokes[f].file);
+        for (const char* p = kThinStrokes[f].characters; *p != '\0'; ++p, ++place) {
+            if (FullSweep() || place == bevel % kThinStrokeCount) ExpectCleanSolid(font, uint8_t(*p), bevel);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Library, LibraryBevelSweep, testing::Range(0, kLibraryBevels));
+
+}  // namespace

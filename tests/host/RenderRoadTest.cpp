@@ -1,0 +1,290 @@
+// The road of one rendered frame through the effect's entry: an animated project moves
+// between frames, the project's render settings reach the pixels, shadows fall, and host
+// layers texture the letters.
+#include "EffectModuleFixture.h"
+
+#include "RenderJob.h"
+
+#include "host/EffectParamSet.h"
+
+#include <FreeImage.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+/// One rendered frame as straight RGBA floats, row 0 at the top.
+struct Frame {
+    int32_t width = 0, height = 0;
+    std::vector<FloatColor> pixels;
+
+    const FloatColor& At(int32_t x, int32_t y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+    double DifferenceTo(const Frame& other) const {
+        double sum = 0;
+        for (size_t i = 0; i < pixels.size() && i < other.pixels.size(); ++i) {
+            const FloatColor& a = pixels[i];
+            const FloatColor& b = other.pixels[i];
+            sum += std::abs(a.red - b.red) + std::abs(a.green - b.green) + std::abs(a.blue - b.blue) +
+                   std::abs(a.alpha - b.alpha);
+        }
+        return sum;
+    }
+};
+
+/// The alpha mask's weight, centre and extent (pixels with alpha above one half).
+struct Mask {
+    double total = 0, centreX = 0, centreY = 0;
+    int32_t left = 1 << 30, right = -1, top = 1 << 30, bottom = -1;
+};
+
+Mask MeasureMask(const Frame& f) {
+    Mask m;
+    for (int32_t y = 0; y < f.height; ++y)
+        for (int32_t x = 0; x < f.width; ++x) {
+            const double a = f.At(x, y).alpha;
+            m.total += a;
+            m.centreX += a * x;
+            m.centreY += a * y;
+            if (a > 0.5) {
+                m.left = std::min(m.left, x);
+                m.right = std::max(m.right, x);
+                m.top = std::min(m.top, y);
+                m.bottom = std::max(m.bottom, y);
+            }
+        }
+    if (m.total > 0) {
+        m.centreX /= m.total;
+        m.centreY /= m.total;
+    }
+    return m;
+}
+
+// Where the frames' pictures go: the folder named by TOLB_PICTURE_DIR, else the tests'
+// user folder.
+std::string PicturePath(const std::string& name) {
+    const char* dir = std::getenv("TOLB_PICTURE_DIR");
+    const std::filesystem::path folder = dir != nullptr ? std::filesystem::path(dir) : EffectUserFolder().Path();
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    return (folder / name).string();
+}
+
+RenderJob SmallJob(const char* text) {
+    RenderJob job;
+    job.text = text;
+    job.fontName = "DejaVu Sans";
+    job.width = 160;
+    job.height = 90;
+    job.viewPreset = 0;
+    job.frames = {0};
+    job.outputFolder = EffectUserFolder().File("frames");
+    return job;
+}
+
+/// Renders the job's frames through the effect's entry; the frames by number, each also
+/// written as "<stem>-<frame>.png".
+std::map<int32_t, Frame> Render(const RenderJob& job, const std::string& stem,
+                                const std::function<void(StandInHost&)>& prepare = {}) {
+    auto host = LoadEffectHost();
+    if (prepare) prepare(*host);
+    std::map<int32_t, Frame> frames;
+    std::string error;
+    const bool ok = RunRenderJobOnHost(
+        *host, job, false,
+        [&](int32_t frame, int32_t, int32_t, double) {
+            Frame f;
+            f.width = host->Output().width;
+            f.height = host->Output().height;
+            for (int32_t y = 0; y < f.height; ++y)
+                for (int32_t x = 0; x < f.width; ++x) f.pixels.push_back(host->OutputPixel(x, y));
+            frames[frame] = std::move(f);
+            std::string pngError;
+            EXPECT_TRUE(WriteOutputPng(*host, PicturePath(stem + "-" + std::to_string(frame) + ".png"), pngError))
+                << pngError;
+        },
+        error);
+    EXPECT_TRUE(ok) << error;
+    return frames;
+}
+
+/// The job's project with each setting line's value replaced ("Key" → value text).
+std::string ProjectWith(const RenderJob& job, const std::map<std::string, std::string>& settings) {
+    std::string text, error;
+    EXPECT_TRUE(BuildProjectText(job, text, error)) << error;
+    for (const auto& [key, value] : settings) {
+        const std::regex line("(^|\n)([ \t]*)" + key + " [^\r\n]*");
+        EXPECT_TRUE(std::regex_search(text, line)) << key << " in\n" << text.substr(0, 1500);
+        text = std::regex_replace(text, line, "$1$2" + key + " " + value);
+    }
+    return text;
+}
+
+RenderJob ProjectJob(const RenderJob& base, const std::string& projectText, const std::string& name) {
+    RenderJob job = base;
+    job.projectPath = EffectUserFolder().File(name + ".qvp");
+    EXPECT_TRUE(tolbtest::WriteWholeFile(job.projectPath, projectText));
+    return job;
+}
+
+TEST(RenderRoad, HelloFliesInThroughTheEffectEntry) {
+    RenderJob job = SmallJob("Hello");
+    job.flyIn = true;
+    job.flyInStart = 30;
+    job.flyInLength = 30;
+    job.lastFrame = 70;
+    job.frames = {0, 29, 45, 70};
+    std::map<int32_t, Frame> frames = Render(job, "hello-fly-in");
+    ASSERT_EQ(frames.size(), 4u);
+
+    RenderJob still = SmallJob("Hello");
+    std::map<int32_t, Frame> layout = Render(still, "hello-layout");
+    ASSERT_EQ(layout.size(), 1u);
+
+    // Before the transition every frame shows the first pose.
+    EXPECT_EQ(frames[0].DifferenceTo(frames[29]), 0.0);
+    // The letters move: the start, the middle and the end differ.
+    EXPECT_GT(frames[0].DifferenceTo(frames[45]), 50.0);
+    EXPECT_GT(frames[45].DifferenceTo(frames[70]), 50.0);
+    EXPECT_GT(frames[0].DifferenceTo(frames[70]), 50.0);
+
+    // At the end the letters sit where the layout puts them.
+    const Mask end = MeasureMask(frames[70]);
+    const Mask still0 = MeasureMask(layout[0]);
+    ASSERT_GT(still0.total, 100.0);
+    EXPECT_NEAR(end.total, still0.total, still0.total * 0.02);
+    EXPECT_NEAR(end.centreX, still0.centreX, 1.0);
+    EXPECT_NEAR(end.centreY, still0.centreY, 1.0);
+    EXPECT_NEAR(end.left, still0.left, 1);
+    EXPECT_NEAR(end.right, still0.right, 1);
+    EXPECT_NEAR(end.top, still0.top, 1);
+    EXPECT_NEAR(end.bottom, still0.bottom, 1);
+    // In the first pose they hang above their layout, mostly out of the picture.
+    const Mask start = MeasureMask(frames[0]);
+    EXPECT_LT(start.total, still0.total * 0.8);
+    if (start.total > 0) EXPECT_LT(start.centreY, still0.centreY);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RenderRoad, ProjectRenderSettingsReachThePixels) {
+    RenderJob base = SmallJob("Tg");
+    base.viewPreset = 4;
+    const std::map<int32_t, Frame> reference = Render(ProjectJob(base, ProjectWith(base, {}), "settings-base"), "settings-base");
+    ASSERT_EQ(reference.size(), 1u);
+    const Frame& before = reference.at(0);
+    ASSERT_GT(MeasureMask(before).total, 100.0);
+
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> settings;
+    };
+    const Case cases[] = {
+        {"anti-alias", {{"AntiAliasLevel", "\"1\""}}},
+        {"occlusion", {{"AmbientOcclusion", "\"3\""}, {"AmbientDistance", "\"200\""}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::map<int32_t, Frame> changed =
+            Render(ProjectJob(base, ProjectWith(base, c.settings), std::string("settings-") + c.name),
+                   std::string("settings-") + c.name);
+        ASSERT_EQ(changed.size(), 1u);
+        EXPECT_GT(before.DifferenceTo(changed.at(0)), 1.0);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The key light's shadow of the letters falls on the wall behind them: with the project's
+// shadows on, wall pixels beside the letters are darker than with them off, and none is
+// brighter.
+TEST(RenderRoad, ShadowsFallOnTheWallBehindTheLetters) {
+    RenderJob base = SmallJob("T");
+    base.shadows = true;
+    const Frame on = Render(ProjectJob(base, ProjectWith(base, {}), "shadows-on"), "shadows-on").at(0);
+    const Frame off =
+        Render(ProjectJob(base, ProjectWith(base, {{"RenderShadows", "\"0\""}}), "shadows-off"), "shadows-off").at(0);
+    ASSERT_EQ(on.pixels.size(), off.pixels.size());
+    auto luminance = [](const FloatColor& c) { return 0.3 * c.red + 0.59 * c.green + 0.11 * c.blue; };
+    int32_t darker = 0, brighter = 0;
+    for (size_t i = 0; i < on.pixels.size(); ++i) {
+        const double d = luminance(on.pixels[i]) - luminance(off.pixels[i]);
+        if (d < -0.1) ++darker;
+        if (d > 0.02) ++brighter;
+    }
+    EXPECT_GT(darker, 200);
+    EXPECT_EQ(brighter, 0);
+}
+
+}  // namespace
+
+namespace {
+
+bool WriteSolidPng(const std::string& path, int width, int height, BYTE red, BYTE green, BYTE blue) {
+    FIBITMAP* bitmap = FreeImage_Allocate(width, height, 24);
+    if (bitmap == nullptr) return false;
+    for (int y = 0; y < height; ++y) {
+        BYTE* line = FreeImage_GetScanLine(bitmap, y);
+        for (int x = 0; x < width; ++x) {
+            line[x * 3 + FI_RGBA_RED] = red;
+            line[x * 3 + FI_RGBA_GREEN] = green;
+            line[x * 3 + FI_RGBA_BLUE] = blue;
+        }
+    }
+    const bool saved = FreeImage_Save(FIF_PNG, bitmap, path.c_str(), PNG_DEFAULT) != 0;
+    FreeImage_Unload(bitmap);
+    return saved;
+}
+
+// The share of the covered pixels whose colour is near the given one.
+double CoveredShareNear(const Frame& f, const FloatColor& colour) {
+    int32_t covered = 0, near = 0;
+    for (const FloatColor& c : f.pixels) {
+        if (c.alpha < 0.9f) continue;
+        ++covered;
+        const float r = c.red, g = c.green, b = c.blue;
+        // Shading scales the colour: compare the hue by the channel ratios.
+        const float peak = std::max({r, g, b, 1e-3f});
+        const float cr = colour.red, cg = colour.green, cb = colour.blue;
+        if (std::abs(r / peak - cr) < 0.25f && std::abs(g / peak - cg) < 0.25f && std::abs(b / peak - cb) < 0.25f) ++near;
+    }
+    return covered > 0 ? double(near) / covered : 0.0;
+}
+
+// The letters' materials take their colour from a picture, or from a host layer handed
+// to the first "Layer Map" parameter: the render shows that colour.
+TEST(RenderRoad, MapsColourTheLetters) {
+    const std::string picture = EffectUserFolder().File("magenta.png");
+    ASSERT_TRUE(WriteSolidPng(picture, 8, 8, 255, 0, 255));
+
+    RenderJob base = SmallJob("H");
+    const Frame plain = Render(ProjectJob(base, ProjectWith(base, {}), "map-none"), "map-none").at(0);
+    EXPECT_LT(CoveredShareNear(plain, {1, 0, 1, 1}), 0.05);
+
+    RenderJob imageJob = base;
+    imageJob.colorMap = picture;
+    const Frame image = Render(imageJob, "map-image").at(0);
+    EXPECT_GT(CoveredShareNear(image, {1, 0, 1, 1}), 0.5);
+
+    RenderJob layerJob = base;
+    layerJob.colorMap = "|ExtMap1";
+    const Frame layer = Render(layerJob, "map-layer", [](StandInHost& host) {
+        host.SetParamLayer(EffectParams::kLayerMapsGroup + 1, 16, 16, FloatColor{0, 1, 1, 1});
+    }).at(0);
+    EXPECT_GT(CoveredShareNear(layer, {0, 1, 1, 1}), 0.5);
+}
+
+}  // namespace
