@@ -1,7 +1,6 @@
 #pragma once
 
 #include "toolkit/qvColor.h"
-#include "toolkit/qvDevice.h"
 
 #include "platform/gdi/Gdi.h"
 #include "platform/win/Win32Windows.h"
@@ -10,6 +9,7 @@
 #include <initializer_list>
 #include <memory>
 
+class qvDevice;
 class qvOffscreenDevice;
 class qvPaintDevice;
 class qvWindow;
@@ -24,8 +24,8 @@ public:
     ~ControlCanvas();
 
     HDC Context() const { return dc; }
-    /// The off-screen device the context belongs to.
-    qvDevice& Device() { return *offscreen; }
+    /// The off-screen device drawn into.
+    qvDevice& Device() const;
     bool IsValid() const { return dc != nullptr; }
     /// Leaves the window as it is: nothing is copied at the end.
     void Discard() { discard = true; }
