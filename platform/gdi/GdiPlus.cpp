@@ -138,18 +138,12 @@ GpStatus GdipCreateFont(const GpFontFamily* family, float emSize, int style, int
     const FontFace* face = LoadFace(*font->font);
     const TextScale scale = ScaleOf(*font->font);
     if (face == nullptr || scale.face == nullptr) return FontFamilyNotFound;
-    // Cairo keeps the size it last set on its face and does not set it again, so the face
-    // must be its own: the shared one changes size with every GDI text call.
-    FT_Face own = OpenPrivateFace(*font->font);
+    // Cairo keeps the size it last set on its face and does not set it again, so its face
+    // must be one that GDI text does not resize.
+    FT_Face own = AntialiasedFace(*font->font);
     if (own == nullptr) return FontFamilyNotFound;
     font->face = cairo_ft_font_face_create_for_ft_face(own, 0);
-    static const cairo_user_data_key_t kOwnFace{};
-    if (cairo_font_face_status(font->face) != CAIRO_STATUS_SUCCESS ||
-        cairo_font_face_set_user_data(font->face, &kOwnFace, own, [](void* f) { FT_Done_Face(FT_Face(f)); }) !=
-            CAIRO_STATUS_SUCCESS) {
-        FT_Done_Face(own);
-        return OutOfMemory;
-    }
+    if (cairo_font_face_status(font->face) != CAIRO_STATUS_SUCCESS) return OutOfMemory;
     *outFont = font.release();
     return Ok;
 }

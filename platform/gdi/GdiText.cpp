@@ -45,12 +45,12 @@ static FT_Library Library() {
     return holder.library;
 }
 
+using FaceCache = std::map<std::string, std::unique_ptr<FontFace>>;
+
 // Faces by file and index, read once: text is measured whenever an attribute changes.
-// The library outlives the faces (it is made first, so it goes last).
-const FontFace* LoadFace(const NativeFont& font) {
+// The library outlives the faces.
+static const FontFace* CachedFace(FaceCache& cache, const NativeFont& font) {
     FT_Library library = Library();
-    if (library == nullptr) return nullptr;
-    static std::map<std::string, std::unique_ptr<FontFace>> cache;
     const std::string key = font.filePath + '\n' + std::to_string(font.faceIndex);
     auto found = cache.find(key);
     if (found == cache.end()) {
@@ -67,16 +67,18 @@ const FontFace* LoadFace(const NativeFont& font) {
     return found->second.get();
 }
 
-FT_Face OpenPrivateFace(const NativeFont& font) {
-    FT_Library library = Library();
-    FT_Face face = nullptr;
-    if (library == nullptr || FT_New_Face(library, font.filePath.c_str(), font.faceIndex, &face) != 0) return nullptr;
-    if (face->units_per_EM == 0) {
-        FT_Done_Face(face);
-        return nullptr;
-    }
-    if (face->charmap == nullptr && face->num_charmaps > 0) FT_Set_Charmap(face, face->charmaps[0]);
-    return face;
+// Each cache is made after the library, so that it goes first.
+const FontFace* LoadFace(const NativeFont& font) {
+    if (Library() == nullptr) return nullptr;
+    static FaceCache cache;
+    return CachedFace(cache, font);
+}
+
+FT_Face AntialiasedFace(const NativeFont& font) {
+    if (Library() == nullptr) return nullptr;
+    static FaceCache cache;
+    const FontFace* face = CachedFace(cache, font);
+    return face != nullptr ? face->face : nullptr;
 }
 
 // Single-byte text is the platform's Western code page; its 0x80-0x9F block differs

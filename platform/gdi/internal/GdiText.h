@@ -20,10 +20,10 @@ struct TextScale {
 };
 
 TextScale ScaleOf(const NativeFont& font);
-/// A face of the font's file of its own, for a user that sets its size itself (the
-/// anti-aliased text layer): the shared faces change size with every GDI call. Freed by
-/// `FT_Done_Face`; null when the file is unreadable.
-FT_Face OpenPrivateFace(const NativeFont& font);
+/// The face of the font's file that the anti-aliased text layer alone uses: that layer
+/// keeps the size it last set on a face, while the faces of `LoadFace` change size with
+/// every GDI call. Kept for the process; null when the file is unreadable.
+FT_Face AntialiasedFace(const NativeFont& font);
 /// The advance of a single-byte code in whole pixels (0 when the font lacks it); text is
 /// drawn and measured with these same widths.
 int32_t AdvanceOf(const TextScale& scale, uint8_t code);

@@ -10,6 +10,8 @@ ControlCanvas::ControlCanvas(qvWindow& window)
     dc = offscreen->GetDC();
 }
 
+qvDevice& ControlCanvas::Device() const { return *offscreen; }
+
 ControlCanvas::~ControlCanvas() {
     if (dc != nullptr && !discard) offscreen->CopyTo(*paint);
 }

@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <memory>
 
+class qvDevice;
 class qvOffscreenDevice;
 class qvPaintDevice;
 class qvWindow;
@@ -24,8 +25,8 @@ public:
     ~ControlCanvas();
 
     HDC Context() const { return dc; }
-    /// The off-screen device the context belongs to.
-    qvDevice& Device() { return *offscreen; }
+    /// The off-screen device drawn into.
+    qvDevice& Device() const;
     bool IsValid() const { return dc != nullptr; }
     /// Leaves the window as it is: nothing is copied at the end.
     void Discard() { discard = true; }

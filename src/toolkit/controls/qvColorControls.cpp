@@ -9,6 +9,9 @@
 
 #include "foundation/SystemUtilities.h"
 
+#include "platform/win/Win32CommonDialogs.h"
+#include "platform/win/Win32Dialogs.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -42,9 +45,37 @@ bool qvColorControl::Draw(qvEvent&) {
     return false;
 }
 
+COLORREF CustomColors[16] = {};
+
+// Centres the colour dialog on the screen when it opens; every message goes on to the dialog.
+static UINT_PTR ColorDialogHook(HWND dialog, UINT message, WPARAM, LPARAM) {
+    if (message == WM_INITDIALOG) {
+        RECT r;
+        GetWindowRect(dialog, &r);
+        const int w = r.right - r.left;
+        const int h = r.bottom - r.top;
+        SetWindowPos(dialog, nullptr, (GetScreenWidth() - w) / 2, (GetScreenHeight() - h) / 2, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER);
+    }
+    return 0;
+}
+
 bool qvColorControl::OnMouseUp(qvEvent& event) {
     if (IsDisabled()) return false;
+    CHOOSECOLORA request;
+    qvWindow* top = GetTopWindow();
+    request.hwndOwner = top != nullptr ? top->GetNativeHandle() : nullptr;
+    request.rgbResult = RGB(color.GetRed() >> 8, color.GetGreen() >> 8, color.GetBlue() >> 8);
+    request.lpCustColors = CustomColors;
+    request.Flags = CC_RGBINIT | CC_FULLOPEN | CC_ENABLEHOOK;
+    request.lpfnHook = ColorDialogHook;
     if (IsMouseCaptured()) ReleaseMouse();
+    if (ChooseColorA(&request)) {
+        const COLORREF chosen = request.rgbResult;
+        color.SetRGB(static_cast<uint16_t>(GetRValue(chosen) * 256), static_cast<uint16_t>(GetGValue(chosen) * 256),
+                     static_cast<uint16_t>(GetBValue(chosen) * 256));
+        NotifyParent(kClick, qvEvent::kOther);
+    }
     Redraw();
     return qvControl::OnMouseUp(event);
 }

@@ -4,6 +4,8 @@
 #include "toolkit/qvColor.h"
 #include "toolkit/qvControl.h"
 
+#include "platform/gdi/Gdi.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -11,7 +13,11 @@ class qvCaption;
 class qvEditField;
 class qvPicture;
 
-/// A colour swatch. A click reports to the parent (value 0).
+/// The sixteen custom colours of the colour dialog, kept between openings (black at start).
+extern COLORREF CustomColors[16];
+
+/// A colour swatch. A click opens the colour dialog; a confirmed colour is taken and
+/// reported (value 0), and the click itself reports 0 as well.
 class qvColorControl : public qvControl {
 public:
     qvColorControl(const qvRect& frame, qvWindow* parent, const char* title, int32_t id, qvColor color);

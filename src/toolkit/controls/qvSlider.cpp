@@ -141,6 +141,7 @@ void qvSlider::Enable() {
 
 bool qvSlider::HandleEvent(qvEvent& event) {
     if (event.value < 0 || field1 == nullptr) return false;
+    if (event.value == kTabValue) NotifyParent(kBeforeChangeValue, qvEvent::kOther);
     const double typed1 = static_cast<float>(field1->GetDouble());
     const double typed2 = field2 != nullptr ? static_cast<float>(field2->GetDouble()) : value2;
     // The field whose text no longer shows what the slider wrote into it is the edited one;

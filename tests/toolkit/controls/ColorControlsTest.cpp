@@ -5,6 +5,9 @@
 #include "toolkit/qvPicture.h"
 
 #include "platform/gdi/Gdi.h"
+#include "platform/win/Win32CommonDialogs.h"
+#include "platform/win/Win32Dialogs.h"
+#include "platform/win/Win32Edit.h"
 
 #include <cmath>
 
@@ -13,15 +16,35 @@ namespace {
 
 using ColorControls = ControlsTest;
 
-TEST_F(ColorControls, SwatchClicksReportAndColoursAreKept) {
+TEST_F(ColorControls, SwatchClickOpensTheColourDialog) {
     qvColorControl swatch(qvRect(10, 10, 40, 30), top.get(), "", 3, qvColor(0x1000, 0x2000, 0x3000, qvColor::kModelRGB));
     PumpAll();
-    EXPECT_EQ(swatch.GetColor().GetGreen(), 0x2000);
+    // Cancelled: one click notice, the colour kept.
+    QueueDialogScript([](HWND dialog) {
+        char text[16] = {};
+        GetDlgItemTextA(dialog, kColorGreenId, text, sizeof text);
+        EXPECT_STREQ(text, "32");  // the starting colour's high byte
+        ClickDialogButton(dialog, IDCANCEL);
+    });
     Click(swatch, 5, 5);
     EXPECT_EQ(top->notices, (std::vector<NotifyRecorder::Notice>{{3, 0}}));
-    swatch.Disable();
+    EXPECT_EQ(swatch.GetColor().GetGreen(), 0x2000);
+    // Confirmed: the colour (8-bit channels x 256) and two notices.
+    top->notices.clear();
+    QueueDialogScript([](HWND dialog) {
+        SetDlgItemTextA(dialog, kColorRedId, "255");
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(kColorRedId, EN_CHANGE), 0);
+        ClickDialogButton(dialog, IDOK);
+    });
     Click(swatch, 5, 5);
-    EXPECT_EQ(top->notices.size(), 1u);
+    EXPECT_EQ(top->notices, (std::vector<NotifyRecorder::Notice>{{3, 0}, {3, 0}}));
+    EXPECT_EQ(swatch.GetColor().GetRed(), 0xFF00);
+    EXPECT_EQ(swatch.GetColor().GetGreen(), 0x2000);
+    // A disabled swatch opens nothing and says nothing.
+    swatch.Disable();
+    top->notices.clear();
+    Click(swatch, 5, 5);
+    EXPECT_TRUE(top->notices.empty());
 }
 
 // The dropper picks while a button is held, through the ordinary message loop: the queue

@@ -4,6 +4,7 @@
 #include "toolkit/controls/qvCaption.h"
 #include "toolkit/controls/qvCheckbox.h"
 #include "toolkit/controls/qvColorControls.h"
+#include "toolkit/controls/qvDirection.h"
 #include "toolkit/controls/qvDivider.h"
 #include "toolkit/controls/qvEditField.h"
 #include "toolkit/controls/qvMenu.h"
@@ -68,6 +69,7 @@ public:
         Add<qvWidthMarker>(qvRect(330, 104, 600, 118), top, 35, 0, 270, 120);
         Add<qvFill>(qvRect(330, 216, 380, 240), top, face, false);
         Add<qvFill>(qvRect(390, 216, 440, 240), top, grey, true);
+        Add<qvDirectionKnob>("Spread", qvRect(450, 214, 630, 268), top, 36, 30, 150, true, false, true);
         Add<qvDivider>(qvRect(10, 276, 630, 278), top, grey, true);
         Add<qvCaption>(qvRect(10, 284, 300, 298), top, "Timeline", 1);
         Add<qvTimeline>("Time", qvRect(10, 302, 630, 334), top, 10016,

@@ -27,7 +27,9 @@ TEST_F(Gallery, EveryControlDrawsIntoOneCoherentWindow) {
     std::vector<uint32_t> colours(pixels.begin(), pixels.end());
     std::sort(colours.begin(), colours.end());
     EXPECT_GT(std::unique(colours.begin(), colours.end()) - colours.begin(), 20);
-    const std::string path = (std::filesystem::current_path() / "controls_gallery.png").string();
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tolbrane-test-output";
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / "controls_gallery.png").string();
     ASSERT_TRUE(SaveWindowScreenshot(window.GetNativeHandle(), path));
     std::printf("gallery screenshot: %s\n", path.c_str());
 }
