@@ -167,7 +167,7 @@ qvWindow* qvTwirlyPane::FindChild(int32_t id) const {
 }
 
 bool qvTwirlyPane::HandleEvent(qvEvent& event) {
-    if (event.value == kTabValue && !qvTabbedWindow::HandleEvent(event)) return true;
+    if (event.value == kTabValue && qvTabbedWindow::HandleEvent(event)) return true;
     if (event.id == kTwirlId) {
         twirl->TogglePressed();
         if (twirl->IsPressed())

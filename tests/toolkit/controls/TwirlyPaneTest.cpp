@@ -120,8 +120,8 @@ TEST_F(TwirlyPanes, PictureFrameTransformAndKnobFactories) {
     PumpAll();
     top->notices.clear();
     Click(*frame, 5, 5);
-    ASSERT_FALSE(top->notices.empty());
-    EXPECT_EQ(top->notices.front(), (NotifyRecorder::Notice{40, 1}));
+    // The frame's "selected" notice (value 2) is not taken for a Tab: it reaches the owner.
+    EXPECT_EQ(top->notices, (std::vector<NotifyRecorder::Notice>{{40, 1}, {40, 2}}));
     EXPECT_TRUE(frame->IsSelected());
 }
 
