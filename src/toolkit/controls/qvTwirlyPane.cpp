@@ -4,11 +4,14 @@
 #include "toolkit/controls/qvButton.h"
 #include "toolkit/controls/qvCaption.h"
 #include "toolkit/controls/qvCheckbox.h"
+#include "toolkit/controls/qvDirection.h"
 #include "toolkit/controls/qvDivider.h"
 #include "toolkit/controls/qvEditField.h"
 #include "toolkit/controls/qvMenu.h"
 #include "toolkit/controls/qvPictureButton.h"
+#include "toolkit/controls/qvPictureFrame.h"
 #include "toolkit/controls/qvSlider.h"
+#include "toolkit/controls/qvTransform.h"
 #include "toolkit/qvColor.h"
 #include "toolkit/qvEvent.h"
 
@@ -164,7 +167,7 @@ qvWindow* qvTwirlyPane::FindChild(int32_t id) const {
 }
 
 bool qvTwirlyPane::HandleEvent(qvEvent& event) {
-    if (event.value == kTabValue && !qvTabbedWindow::HandleEvent(event)) return true;
+    if (event.value == kTabValue && qvTabbedWindow::HandleEvent(event)) return true;
     if (event.id == kTwirlId) {
         twirl->TogglePressed();
         if (twirl->IsPressed())
@@ -200,6 +203,20 @@ T* qvTwirlyPane::Adopt(T* control, bool grey) {
     control->SetBackgroundColor(grey ? kContentsGrey : kCaptionBoxGrey, false);
     children.push_back(control);
     return control;
+}
+
+qvPictureFrame* qvTwirlyPane::AddPictureFrame(int32_t x, int32_t y, int32_t width, int32_t height, int32_t id) {
+    return Adopt(MakePictureFrame(contents, x, y, width, height, id));
+}
+
+qvTransform* qvTwirlyPane::AddTransform(int32_t x, int32_t y, int32_t width, int32_t id, bool withPivot,
+                                        bool twoDimensional) {
+    return Adopt(MakeTransform(contents, x, y, width, id, withPivot, twoDimensional));
+}
+
+qvDirectionKnob* qvTwirlyPane::AddDirectionKnob(int32_t x, int32_t y, int32_t id, const char* label,
+                                                double firstAngle, double secondAngle, bool arcMode) {
+    return Adopt(MakeDirectionKnob(contents, x, y, id, label, firstAngle, secondAngle, arcMode));
 }
 
 qvPictureButton* qvTwirlyPane::AddPictureButton(int32_t x, int32_t y, int32_t width, int32_t height, int32_t id) {
@@ -266,6 +283,22 @@ qvFill* qvTwirlyPane::AddFill(int32_t x, int32_t y, int32_t width, int32_t heigh
 }
 
 // ---- Factories --------------------------------------------------------------------------
+
+qvPictureFrame* MakePictureFrame(qvWindow* parent, int32_t x, int32_t y, int32_t w, int32_t h, int32_t id) {
+    return new (std::nothrow) qvPictureFrame(Sized(x, y, w, h), parent, id);
+}
+
+qvTransform* MakeTransform(qvWindow* parent, int32_t x, int32_t y, int32_t w, int32_t id, bool withPivot,
+                           bool twoDimensional) {
+    return new (std::nothrow) qvTransform(Sized(x, y, w, twoDimensional ? 85 : 105), parent, id, withPivot,
+                                          twoDimensional);
+}
+
+qvDirectionKnob* MakeDirectionKnob(qvWindow* parent, int32_t x, int32_t y, int32_t id, const char* label,
+                                   double firstAngle, double secondAngle, bool arcMode) {
+    return new (std::nothrow)
+        qvDirectionKnob(label, Sized(x, y, 135, 40), parent, id, firstAngle, secondAngle, arcMode, true, false);
+}
 
 qvPictureButton* MakePictureButton(qvWindow* parent, int32_t x, int32_t y, int32_t w, int32_t h, int32_t id) {
     return new (std::nothrow) qvPictureButton(Sized(x, y, w, h), parent, id);

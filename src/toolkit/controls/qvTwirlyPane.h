@@ -10,12 +10,15 @@ class qvButton;
 class qvCaption;
 class qvCapEd;
 class qvCheckbox;
+class qvDirectionKnob;
 class qvDivider;
 class qvEditField;
 class qvFill;
 class qvMenu;
 class qvPictureButton;
+class qvPictureFrame;
 class qvSlider;
+class qvTransform;
 class qvTwirlyPane;
 
 /// The contents window of a twirl-down pane: it holds the pane's controls on a grey
@@ -64,7 +67,9 @@ public:
     void SetCaptionText(const char* text);
     qvWindow* FindChild(int32_t id) const;
 
+    qvPictureFrame* AddPictureFrame(int32_t x, int32_t y, int32_t width, int32_t height, int32_t id);
     qvPictureButton* AddPictureButton(int32_t x, int32_t y, int32_t width, int32_t height, int32_t id);
+    qvTransform* AddTransform(int32_t x, int32_t y, int32_t width, int32_t id, bool withPivot, bool twoDimensional);
     qvCaption* AddLabel(int32_t x, int32_t y, const char* text);
     qvCaption* AddCaptionBox(int32_t x, int32_t y, int32_t width, int32_t height, const char* text);
     qvEditField* AddEditField(int32_t x, int32_t y, int32_t id, const char* text, int32_t width);
@@ -78,6 +83,9 @@ public:
     qvCheckbox* AddCheckbox(int32_t x, int32_t y, int32_t id, const char* label, bool checked);
     qvCheckbox* AddTallCheckbox(int32_t x, int32_t y, int32_t id, const char* label, bool checked);
     qvButton* AddButton(int32_t x, int32_t y, int32_t id, const char* title, bool wide);
+    /// A single-angle knob with its number field, or (arc mode) two angles with two fields.
+    qvDirectionKnob* AddDirectionKnob(int32_t x, int32_t y, int32_t id, const char* label, double firstAngle,
+                                      double secondAngle, bool arcMode);
     qvDivider* AddVerticalDivider(int32_t x, int32_t y, int32_t height);
     qvDivider* AddHorizontalDivider(int32_t x, int32_t y, int32_t width);
     qvFill* AddFill(int32_t x, int32_t y, int32_t width, int32_t height);
@@ -109,7 +117,11 @@ private:
 
 // The control factories: each makes a control of its kind with its standard height in the
 // parent window, or answers null when it cannot be made.
+qvPictureFrame* MakePictureFrame(qvWindow* parent, int32_t x, int32_t y, int32_t w, int32_t h, int32_t id);
 qvPictureButton* MakePictureButton(qvWindow* parent, int32_t x, int32_t y, int32_t w, int32_t h, int32_t id);
+/// 85 pixels tall in two dimensions, else 105.
+qvTransform* MakeTransform(qvWindow* parent, int32_t x, int32_t y, int32_t w, int32_t id, bool withPivot,
+                           bool twoDimensional);
 qvCaption* MakeLabel(qvWindow* parent, int32_t x, int32_t y, int32_t w, const char* text);
 qvCaption* MakeCaptionBox(qvWindow* parent, int32_t x, int32_t y, int32_t w, int32_t h, const char* text);
 qvEditField* MakeEditField(qvWindow* parent, int32_t x, int32_t y, int32_t w, int32_t id, const char* text,
@@ -124,6 +136,9 @@ qvCheckbox* MakeCheckbox(qvWindow* parent, int32_t x, int32_t y, int32_t textWid
 qvCheckbox* MakeTallCheckbox(qvWindow* parent, int32_t x, int32_t y, int32_t textWidth, int32_t id,
                              const char* label, bool checked);
 qvButton* MakeButton(qvWindow* parent, int32_t x, int32_t y, int32_t w, int32_t id, const char* title);
+/// A 135 x 40 knob with number fields.
+qvDirectionKnob* MakeDirectionKnob(qvWindow* parent, int32_t x, int32_t y, int32_t id, const char* label,
+                                   double firstAngle, double secondAngle, bool arcMode);
 qvDivider* MakeVerticalDivider(qvWindow* parent, int32_t x, int32_t y, int32_t h);
 qvDivider* MakeHorizontalDivider(qvWindow* parent, int32_t x, int32_t y, int32_t w);
 qvFill* MakeFill(qvWindow* parent, int32_t x, int32_t y, int32_t w, int32_t h);

@@ -3,7 +3,10 @@
 #include "toolkit/controls/qvButton.h"
 #include "toolkit/controls/qvCheckbox.h"
 #include "toolkit/controls/qvEditField.h"
+#include "toolkit/controls/qvDirection.h"
 #include "toolkit/controls/qvPictureButton.h"
+#include "toolkit/controls/qvPictureFrame.h"
+#include "toolkit/controls/qvTransform.h"
 #include "toolkit/controls/qvTwirlyPane.h"
 
 namespace tolbtest {
@@ -86,6 +89,40 @@ TEST_F(TwirlyPanes, AddedControlsReportThroughThePane) {
     top->notices.clear();
     Click(*inner, 5, 5);
     EXPECT_TRUE(top->notices.empty());
+}
+
+TEST_F(TwirlyPanes, PictureFrameTransformAndKnobFactories) {
+    qvTwirlyPane pane(qvRect(10, 10, 410, 330), top.get(), 124, "Placement", true, false, 0);
+    pane.Show();
+    qvPictureFrame* frame = pane.AddPictureFrame(10, 10, 40, 30, 40);
+    qvTransform* flat = pane.AddTransform(10, 50, 320, 41, false, true);
+    qvTransform* full = pane.AddTransform(10, 140, 390, 42, true, false);
+    qvDirectionKnob* knob = pane.AddDirectionKnob(60, 10, 43, "Angle", 30.0, 90.0, true);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(flat, nullptr);
+    ASSERT_NE(full, nullptr);
+    ASSERT_NE(knob, nullptr);
+    struct Case {
+        qvWindow* control;
+        int32_t width;
+        int32_t height;
+    } cases[] = {{frame, 40, 30}, {flat, 320, 85}, {full, 390, 105}, {knob, 135, 40}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(FrameOf(*c.control).GetWidth(), c.width) << c.control->GetTypeName();
+        EXPECT_EQ(FrameOf(*c.control).GetHeight(), c.height) << c.control->GetTypeName();
+        EXPECT_EQ(pane.FindChild(c.control->GetId()), c.control);
+    }
+    EXPECT_TRUE(knob->IsArcMode());
+    EXPECT_EQ(knob->GetAngle(), 30.0);
+    EXPECT_EQ(knob->GetSecondAngle(), 90.0);
+    EXPECT_TRUE(flat->IsTwoDimensional());
+    EXPECT_FALSE(full->IsTwoDimensional());
+    PumpAll();
+    top->notices.clear();
+    Click(*frame, 5, 5);
+    // The frame's "selected" notice (value 2) is not taken for a Tab: it reaches the owner.
+    EXPECT_EQ(top->notices, (std::vector<NotifyRecorder::Notice>{{40, 1}, {40, 2}}));
+    EXPECT_TRUE(frame->IsSelected());
 }
 
 }  // namespace
