@@ -1,6 +1,8 @@
-// Whole-font loads: every character a font maps (its Basic Multilingual Plane) parsed
-// and converted to outlines by our font layer, next to FreeType loading and decomposing
-// the same glyphs. Items are glyphs.
+// Font loads, one font of each format (TrueType, OpenType CFF, Type 1): the whole font
+// (every character it maps in its Basic Multilingual Plane) and the subset a text uses
+// (the 217 printable characters of code page 1252), parsed and converted to outlines by
+// our font layer, next to FreeType loading and decomposing the same glyphs. The second
+// argument: 0 whole font, 1 subset. Items are glyphs.
 
 #include "text/Font.h"
 
@@ -17,8 +19,33 @@ namespace {
 const char* const kFonts[] = {
     "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
     "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf",
+    "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1",
 };
-const int32_t kKinds[] = {tolbrane::Font::kTrueType, tolbrane::Font::kOpenType};
+const int32_t kKinds[] = {tolbrane::Font::kTrueType, tolbrane::Font::kOpenType, tolbrane::Font::kType1};
+
+// Unicode of the code page's 0x80 .. 0x9F (0: undefined).
+constexpr uint16_t kHighCodes[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                     0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+struct Subset {
+    std::vector<uint16_t> codes;    ///< code page 1252, as a text object asks our fonts
+    std::vector<uint16_t> unicode;  ///< the same characters, as FreeType's map takes them
+};
+
+/// The printable characters of code page 1252.
+Subset PrintableSubset() {
+    Subset subset;
+    for (uint16_t code = 0x21; code <= 0xFF; ++code) {
+        if (code == 0x7F || code == 0xA0 || code == 0xAD) continue;
+        const uint16_t character = code >= 0x80 && code <= 0x9F ? kHighCodes[code - 0x80] : code;
+        if (character == 0) continue;
+        subset.codes.push_back(code);
+        subset.unicode.push_back(character);
+    }
+    return subset;
+}
 
 /// The characters below U+FFFF that the font maps, ascending (from FreeType's map).
 std::vector<uint16_t> MappedCharacters(const char* path) {
@@ -40,7 +67,7 @@ std::vector<uint16_t> MappedCharacters(const char* path) {
 
 void BM_FontToOutlines(benchmark::State& state) {
     const char* path = kFonts[state.range(0)];
-    const std::vector<uint16_t> characters = MappedCharacters(path);
+    const std::vector<uint16_t> characters = state.range(1) == 0 ? MappedCharacters(path) : PrintableSubset().codes;
     for (auto _ : state) {
         tolbrane::CodeList codes;
         for (uint16_t c : characters) codes.Append(c);
@@ -51,7 +78,7 @@ void BM_FontToOutlines(benchmark::State& state) {
     state.SetLabel(path);
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(characters.size()));
 }
-BENCHMARK(BM_FontToOutlines)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FontToOutlines)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 int CountMove(const FT_Vector*, void* user) {
     ++*static_cast<int*>(user);
@@ -72,7 +99,8 @@ int CountCubic(const FT_Vector*, const FT_Vector*, const FT_Vector*, void* user)
 
 void BM_FreeTypeLoadAndDecompose(benchmark::State& state) {
     const char* path = kFonts[state.range(0)];
-    const std::vector<uint16_t> characters = MappedCharacters(path);
+    const std::vector<uint16_t> characters =
+        state.range(1) == 0 ? MappedCharacters(path) : PrintableSubset().unicode;
     FT_Outline_Funcs funcs = {CountMove, CountLine, CountConic, CountCubic, 0, 0};
     FT_Library library = nullptr;
     FT_Init_FreeType(&library);
@@ -94,6 +122,6 @@ void BM_FreeTypeLoadAndDecompose(benchmark::State& state) {
     state.SetLabel(path);
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(characters.size()));
 }
-BENCHMARK(BM_FreeTypeLoadAndDecompose)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FreeTypeLoadAndDecompose)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 }  // namespace

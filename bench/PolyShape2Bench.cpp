@@ -3,9 +3,15 @@
 
 #include "geometry2d/PolyShape2.h"
 
+#include "geometry2d/InputProfile2.h"
+#include "geometry2d/Shape2DB.h"
+#include "text/Font.h"
+
 #include "tests/geometry2d/PolyShape2TestLoops.h"
 
 #include <benchmark/benchmark.h>
+
+#include <cstring>
 
 namespace {
 
@@ -16,20 +22,26 @@ const testloops::Loops& ParagraphLoops()
     return loops;
 }
 
-PolyShape2 OrientedParagraph()
+template <typename LoopList>
+PolyShape2 Oriented(const LoopList& loops)
 {
     PolyShape2 shape;
-    for (const Point2Array& loop : ParagraphLoops())
+    for (const Point2Array& loop : loops)
         shape.AddLoop(loop);
     shape.OrientLoops();
     return shape;
 }
 
+PolyShape2 OrientedParagraph()
+{
+    return Oriented(ParagraphLoops());
+}
+
 }  // namespace
 
-static void BM_PolyShape2Unite(benchmark::State& state)
+// Our kernel's union of the shape's loops, timed; items are links.
+static void RunUnite(benchmark::State& state, const PolyShape2& oriented)
 {
-    const PolyShape2 oriented = OrientedParagraph();
     for (auto _ : state) {
         state.PauseTiming();
         PolyShape2 shape = oriented;
@@ -38,12 +50,18 @@ static void BM_PolyShape2Unite(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * oriented.prec.Count());
 }
+
+static void BM_PolyShape2Unite(benchmark::State& state)
+{
+    RunUnite(state, OrientedParagraph());
+}
 BENCHMARK(BM_PolyShape2Unite)->Unit(benchmark::kMillisecond);
 
-static void BM_ClipperUnionReference(benchmark::State& state)
+// Clipper's union of the shape's loops, timed; items are vertices.
+static void RunClipperUnion(benchmark::State& state, const PolyShape2& oriented)
 {
     Point2ArrayList loops;
-    OrientedParagraph().ExtractLoops(loops);
+    oriented.ExtractLoops(loops);
     const ClipperLib::Paths paths = testloops::ToPaths(loops);
     size_t vertices = 0;
     for (const ClipperLib::Path& path : paths)
@@ -56,6 +74,11 @@ static void BM_ClipperUnionReference(benchmark::State& state)
         benchmark::DoNotOptimize(solution.data());
     }
     state.SetItemsProcessed(state.iterations() * int64_t(vertices));
+}
+
+static void BM_ClipperUnionReference(benchmark::State& state)
+{
+    RunClipperUnion(state, OrientedParagraph());
 }
 BENCHMARK(BM_ClipperUnionReference)->Unit(benchmark::kMillisecond);
 
@@ -80,3 +103,73 @@ static void BM_PolyShape2ConvexPieces(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * united.prec.Count());
 }
 BENCHMARK(BM_PolyShape2ConvexPieces)->Unit(benchmark::kMillisecond);
+
+// ---- Real glyph loops ----------------------------------------------------------------------
+
+namespace {
+
+// A paragraph of 500 letters of DejaVu Sans at 72 points, flattened as a text object's
+// Render faces are (tolerance 0.05), each letter placed at its advance along lines of 50.
+const Point2ArrayList& GlyphParagraphLoops()
+{
+    static const Point2ArrayList loops = [] {
+        Point2ArrayList all;
+        const char* text = "Sphinx of black quartz, judge my vow; The five boxing wizards jump quickly. ";
+        tolbrane::CodeList codes;
+        for (int code = 32; code < 127; ++code)
+            codes.Append(uint16_t(code));
+        tolbrane::Font font(false, tolbrane::Font::kTrueType, "DejaVu Sans",
+                            "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", &codes);
+        if (font.errorCode != 0)
+            return all;
+        constexpr double kSize = 72.0;
+        double x = 0.0, y = 0.0;
+        int letters = 0;
+        for (size_t i = 0; letters < 500; i = (i + 1) % std::strlen(text)) {
+            const auto code = uint16_t(uint8_t(text[i]));
+            InputProfile2 outline = font.GlyphOutline(code);
+            outline.Scale(kSize, kSize);
+            Shape2DB flat;
+            outline.FlattenAdaptive(false, false, 0.05, 0.0, flat);
+            IntArray vertices, texCoords, normals;
+            for (int32_t p = 0; p < flat.PolygonCount(); ++p) {
+                int32_t kind = 0, part = 0;
+                flat.GetPolygon(p, kind, part, vertices, texCoords, normals);
+                Point2Array loop;
+                for (int32_t v : vertices)
+                    loop.Append(Point2{flat.Vertex(v).x + x, flat.Vertex(v).y + y});
+                all.Append(loop);
+            }
+            if (code != ' ')
+                ++letters;
+            x += font.Advance(code) * kSize;
+            if (letters % 50 == 0 && code != ' ') {
+                x = 0.0;
+                y -= kSize * 1.2;
+            }
+        }
+        return all;
+    }();
+    return loops;
+}
+
+PolyShape2 OrientedGlyphParagraph()
+{
+    return Oriented(GlyphParagraphLoops());
+}
+
+}  // namespace
+
+// The union of real glyph loops (oriented by nesting first, as the face builders orient
+// them) by our kernel and by Clipper.
+static void BM_PolyShape2UniteGlyphs(benchmark::State& state)
+{
+    RunUnite(state, OrientedGlyphParagraph());
+}
+BENCHMARK(BM_PolyShape2UniteGlyphs)->Unit(benchmark::kMillisecond);
+
+static void BM_ClipperUnionGlyphs(benchmark::State& state)
+{
+    RunClipperUnion(state, OrientedGlyphParagraph());
+}
+BENCHMARK(BM_ClipperUnionGlyphs)->Unit(benchmark::kMillisecond);

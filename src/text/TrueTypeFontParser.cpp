@@ -3,9 +3,9 @@
 #include "text/CffParser.h"
 #include "text/internal/CharacterMaps.h"
 #include "text/internal/FontData.h"
+#include "text/internal/FontFileBytes.h"
 
 #include "foundation/BusyCursor.h"
-#include "foundation/ByteReader.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -65,26 +65,17 @@ TrueTypeFontParser::~TrueTypeFontParser() = default;
 
 void TrueTypeFontParser::Parse(const char* filePath, bool deferConversion) {
     (void)deferConversion;
-    ByteReader reader;
-    reader.OpenFileChecked(filePath);
-    std::string bytes;
-    char chunk[65536];
-    while (reader.HasMore()) {
-        const int n = reader.Read(chunk, int(sizeof chunk));
-        if (n <= 0) break;
-        if (bytes.size() + size_t(n) > size_t(kMaxFontFileSize)) {
-            reader.Close();
-            ReportError(kNotSfnt);
-            return;
-        }
-        bytes.append(chunk, size_t(n));
+    std::vector<uint8_t> bytes;
+    if (text::detail::ReadFontFileBytes(filePath, size_t(kMaxFontFileSize), bytes) ==
+        text::detail::FontFileRead::kTooLarge) {
+        ReportError(kNotSfnt);
+        return;
     }
-    reader.Close();
     if (bytes.empty()) {
         ReportError(kUnreadableFile);
         return;
     }
-    (void)ParseData(reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(bytes.size()));
+    (void)ParseData(bytes.data(), uint32_t(bytes.size()));
 }
 
 bool TrueTypeFontParser::ParseData(const uint8_t* data, uint32_t size) {

@@ -1,9 +1,8 @@
 #include "text/Type1FontParser.h"
 
+#include "text/internal/FontFileBytes.h"
 #include "text/internal/Type1Decrypt.h"
 #include "text/internal/Type1Encodings.h"
-
-#include "foundation/ByteReader.h"
 
 #include <algorithm>
 #include <charconv>
@@ -116,21 +115,11 @@ void Type1FontParser::Parse(const char* filePath, bool) {
         ReportError(kCannotOpen);
         return;
     }
-    ByteReader reader;
-    reader.OpenFileChecked(filePath);
     std::vector<uint8_t> bytes;
-    uint8_t chunk[1 << 16];
-    while (reader.HasMore()) {
-        const int n = reader.Read(chunk, int(sizeof chunk));
-        if (n <= 0) break;
-        if (bytes.size() + size_t(n) > kMaxFileSize) {
-            reader.Close();
-            ReportError(kDamagedFile);
-            return;
-        }
-        bytes.insert(bytes.end(), chunk, chunk + n);
+    if (text::detail::ReadFontFileBytes(filePath, kMaxFileSize, bytes) == text::detail::FontFileRead::kTooLarge) {
+        ReportError(kDamagedFile);
+        return;
     }
-    reader.Close();
     ParseData(bytes.data(), uint32_t(bytes.size()));
 }
 

@@ -37,6 +37,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,8 @@ struct FontCase {
     FontCatalogEntry entry;
     size_t index = 0;
 };
+
+void PrintTo(const FontCase& c, std::ostream* os) { *os << c.entry.filePath; }
 
 std::vector<FontCase> InstalledFonts() {
     std::vector<FontCase> cases;
@@ -190,6 +193,8 @@ TEST_P(FontSweep, EveryCharacterIsACleanSolid) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Installed, FontSweep, testing::ValuesIn(InstalledFonts()), FontCaseName);
+// A machine without fonts has nothing to sweep.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(FontSweep);
 
 // Thin strokes, hairline serifs and italics: the library bevels push such outlines in and
 // out by more than a stroke's width.
