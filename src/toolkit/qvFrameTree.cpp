@@ -1,5 +1,6 @@
 #include "toolkit/qvFrameTree.h"
 
+#include "foundation/CommandEnabler.h"
 #include "foundation/CommandIO.h"
 #include "foundation/NameTable.h"
 #include "foundation/SceneTextValues.h"
@@ -199,12 +200,7 @@ NameTable* qvFrameTree::CommandTable() const { return &TreeCommands(); }
 
 // A name between double quotes, its own double quotes escaped so that it reads back whole.
 static void PrintQuoted(CommandIO& stream, const char* key, const std::string& text) {
-    std::string escaped;
-    for (char c : text.substr(0, qvFrameTree::kNameSize - 1)) {
-        if (c == '"') escaped += '\\';
-        escaped += c;
-    }
-    stream.PrintLine("%s \"%s\"\n", key, escaped.c_str());
+    stream.PrintLine("%s \"%s\"\n", key, EscapeQuotedText(text.substr(0, qvFrameTree::kNameSize - 1).c_str()).c_str());
 }
 
 int qvFrameTree::WriteBody(CommandIO& stream) {
