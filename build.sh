@@ -2,7 +2,9 @@
 # Sets up a fresh Debian 12 machine, builds and runs.
 #   ./build.sh test    install what is missing, configure, build, run every test through ctest
 #   ./build.sh bench   Release build of the benchmarks, then run them
-#   ./build.sh fuzz [--quick|NAME...]  clang build of the libFuzzer harnesses, each run briefly (fuzz/run.sh)
+#   ./build.sh fuzz [NAME...]  clang build of the libFuzzer harnesses, each run briefly (fuzz/run.sh)
+#   ./build.sh ci      what CI runs: one clang build (sanitizers and fuzzer instrumentation) of
+#                      the tests and the fuzz harnesses; every harness runs briefly, then ctest
 #   ./build.sh demo    Release build, then the effect renders an animation of 3D text into demo/
 # Environment: SANITIZE=1 builds with AddressSanitizer and UndefinedBehaviorSanitizer;
 # JOBS=N sets the build parallelism (default: the number of cores).
@@ -19,7 +21,7 @@ packages=(
   fonts-dejavu-core fonts-liberation fonts-urw-base35 fontconfig fonts-dejavu-extra
   libpolyclipping-dev libembree-dev
   assimp-utils libassimp-dev assimp-testmodels
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev lld
 )
 
 install_packages() {
@@ -60,6 +62,22 @@ case "$cmd" in
     fi
     ctest --test-dir "$dir" --output-on-failure -j "$jobs"
     ;;
+  ci)
+    # The core is compiled once, for the fuzz harnesses and the tests alike.
+    install_packages
+    dir=build-ci
+    export CC=clang CXX=clang++
+    configure_and_build "$dir" -DCMAKE_BUILD_TYPE=None -DTOLB_SANITIZE=ON -DTOLB_FUZZ=ON -DTOLB_PCH=ON \
+      -DTOLB_BUILD_BENCH=OFF
+    fuzz_status=0
+    FUZZ_DIR=$dir FUZZ_NO_BUILD=1 FUZZ_SECONDS=${FUZZ_SECONDS:-3} JOBS=$jobs fuzz/run.sh || fuzz_status=1
+    [ $fuzz_status = 0 ] || echo "FUZZING FOUND A FAULT: see above, inputs in $dir/artifacts"
+    export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+    export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+    test_status=0
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs" || test_status=1
+    [ $fuzz_status = 0 ] && [ $test_status = 0 ]
+    ;;
   bench)
     install_packages
     configure_and_build build-release -DCMAKE_BUILD_TYPE=Release -DTOLB_BUILD_TESTS=OFF
@@ -91,7 +109,7 @@ case "$cmd" in
     echo "frames written to $root/demo"
     ;;
   *)
-    echo "usage: $0 test|bench|fuzz|demo" >&2
+    echo "usage: $0 test|ci|bench|fuzz|demo" >&2
     exit 2
     ;;
 esac

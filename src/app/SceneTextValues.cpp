@@ -17,12 +17,7 @@ int ReadTextValue(CommandIO& stream, std::string& field, int maxChars) {
 }
 
 void PrintQuotedValue(CommandIO& stream, const char* key, const char* text) {
-    std::string escaped;
-    for (const char* p = text != nullptr ? text : ""; *p != '\0'; ++p) {
-        if (*p == '"') escaped += '\\';
-        escaped += *p;
-    }
-    stream.PrintLine("%s \"%s\"\n", key, escaped.c_str());
+    stream.PrintLine("%s \"%s\"\n", key, EscapeQuotedText(text).c_str());
 }
 
 int ReadBlockEnd(CommandIO& stream, CommandEnabler& object) {

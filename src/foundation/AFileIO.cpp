@@ -199,8 +199,8 @@ int AFileIO::NextToken(char* out, int size) {
     if (input == nullptr) return kCommandEndOfInput;
     tokenState = TokenState::None;
     tokenLength = 0;
-    pendingBackslash = false;
-    pendingBackslashKept = false;
+    backslashRun = 0;
+    backslashesKept = 0;
 
     // Each pass works on the current chunk from `current`; every byte passed over is
     // consumed and counted. A pass that reaches the chunk's end leaves tokenState saying
@@ -266,41 +266,40 @@ int AFileIO::NextToken(char* out, int size) {
             break;
         }
 
-        // Quoted token. A backslash that ended the previous chunk pairs with a quote
-        // that begins this one.
-        if (pendingBackslash) {
-            pendingBackslash = false;
-            if (*p == '"') {
-                if (pendingBackslashKept) --tokenLength;
-                AppendToToken("\"", 1);
-                ++p;
-            }
-        }
+        // Quoted token. Before a quote, each pair of backslashes stands for one and an odd
+        // one left makes the quote part of the token; other backslashes stand for
+        // themselves. A run of backslashes may straddle chunks: every backslash goes into
+        // the token as it comes and the run's count decides when its end is seen.
         bool closed = false;
         for (;;) {
             const char* first = p;
             while (*p != '\0' && *p != '"' && *p != '\\') ++p;
-            AppendToToken(first, static_cast<int>(p - first));
+            if (p > first) {
+                AppendToToken(first, static_cast<int>(p - first));
+                backslashRun = 0;
+                backslashesKept = 0;
+            }
             if (*p == '\0') {
                 closed = p < chunkEnd;  // a zero byte ends the token with its line
                 break;
             }
-            if (*p == '"') {
+            if (*p == '\\') {
+                if (AppendToToken("\\", 1)) ++backslashesKept;
+                ++backslashRun;
                 ++p;
+                continue;
+            }
+            ++p;
+            int keep = backslashRun / 2;
+            if (backslashesKept > keep) tokenLength -= backslashesKept - keep;
+            bool escaped = backslashRun % 2 == 1;
+            backslashRun = 0;
+            backslashesKept = 0;
+            if (!escaped) {
                 closed = true;
                 break;
             }
-            if (p[1] == '"') {
-                AppendToToken("\"", 1);
-                p += 2;
-                continue;
-            }
-            pendingBackslashKept = AppendToToken("\\", 1);
-            ++p;
-            if (p == chunkEnd) {
-                pendingBackslash = true;
-                break;
-            }
+            AppendToToken("\"", 1);
         }
         if (!closed) {
             endOfChunk();

@@ -76,8 +76,8 @@ private:
     std::unique_ptr<char[]> tokenBuffer;  // kMaxTokenChars characters and a zero
     int tokenLength = 0;
     TokenState tokenState = TokenState::None;
-    bool pendingBackslash = false;      // a quoted token's chunk ended in a backslash
-    bool pendingBackslashKept = false;  // ... which went into the token buffer
+    int backslashRun = 0;     // backslashes just read in a quoted token, maybe over chunks
+    int backslashesKept = 0;  // ... of which went into the token buffer
     char* current = nullptr;            // next unread byte of inputBuffer; null: refill
     int bufferBytes = 0;
     AFile* output = nullptr;

@@ -108,17 +108,44 @@ int CommandEnabler::ProcessCommand(CommandIO& stream) {
     return kCommandFailed;
 }
 
+// The escaped form of the character at `p` (a whole run for backslashes); `next` is set
+// past what it stands for.
+static std::string EscapedPiece(const char* p, const char*& next) {
+    next = p + 1;
+    if (*p == '"') return "\\\"";
+    if (*p != '\\') return std::string(1, *p);
+    while (*next == '\\') ++next;
+    size_t run = static_cast<size_t>(next - p);
+    return std::string(*next == '"' || *next == '\0' ? run * 2 : run, '\\');
+}
+
+std::string EscapeQuotedText(const char* text) {
+    std::string escaped;
+    const char* next = nullptr;
+    for (const char* p = text != nullptr ? text : ""; *p != '\0'; p = next) escaped += EscapedPiece(p, next);
+    return escaped;
+}
+
 void EscapeQuotes(char* text) {
-    constexpr int kMaxChars = 255;
-    if (text == nullptr || std::strchr(text, '"') == nullptr) return;
-    char escaped[kMaxChars + 1];
-    int length = 0;
-    for (const char* p = text; *p != '\0'; ++p) {
-        int needed = *p == '"' ? 2 : 1;
-        if (length + needed > kMaxChars) break;
-        if (*p == '"') escaped[length++] = '\\';
-        escaped[length++] = *p;
+    constexpr size_t kMaxChars = 255;
+    if (text == nullptr) return;
+    size_t length = std::strlen(text);
+    if (std::strchr(text, '"') == nullptr && (length == 0 || text[length - 1] != '\\')) return;
+    std::string escaped;
+    const char* next = nullptr;
+    size_t lastPiece = 0;
+    bool lastSingleRun = false;  // the last piece is a run of backslashes left single
+    for (const char* p = text; *p != '\0'; p = next) {
+        std::string piece = EscapedPiece(p, next);
+        if (escaped.size() + piece.size() > kMaxChars) {
+            // The text ends here: a run of backslashes left single at its end would
+            // escape the closing quote, and there is no room to double it.
+            if (lastSingleRun) escaped.resize(lastPiece);
+            break;
+        }
+        lastPiece = escaped.size();
+        lastSingleRun = *p == '\\' && piece.size() == static_cast<size_t>(next - p);
+        escaped += piece;
     }
-    escaped[length] = '\0';
-    std::memcpy(text, escaped, static_cast<size_t>(length) + 1);
+    std::memcpy(text, escaped.c_str(), escaped.size() + 1);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 class CommandIO;
 class CommandEnabler;
 class NameTable;
@@ -60,6 +62,15 @@ public:
 };
 
 /// Puts a backslash before every double quote of a zero-terminated text held in a
-/// buffer of 256 bytes, in place. The result holds at most 255 characters; a character
-/// (or a quote with its backslash) that does not fit ends the text before it.
+/// buffer of 256 bytes, in place, and doubles the backslashes that stand before a double
+/// quote or at the end (see EscapeQuotedText). The result holds at most 255 characters; a
+/// character (or a quote or backslash with its escape) that does not fit ends the text
+/// before it.
 void EscapeQuotes(char* text);
+
+/// The text as it goes between the double quotes of a quoted value: a backslash before
+/// every double quote, and every backslash of a run that stands before a double quote or
+/// at the end of the text doubled, so that the file and memory streams read the same text
+/// back (a value ending in a backslash would otherwise turn its closing quote into a quote
+/// of the value). Other backslashes, as in paths, stay single.
+std::string EscapeQuotedText(const char* text);

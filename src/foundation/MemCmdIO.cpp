@@ -160,24 +160,40 @@ int MemCmdIO::NextToken(char* out, int size) {
         }
         const char* first = p;
         const char* last = nullptr;
-        if (*p == '"') {
-            // To the closing quote or the end of the line; backslash + quote is a quote.
+        const bool quoted = *p == '"';
+        if (quoted) {
+            // To the closing quote or the end of the line. Before a quote, each pair of
+            // backslashes stands for one and an odd one left makes the quote part of the
+            // token; other backslashes stand for themselves.
             ++p;
             int length = 0;
             int room = out != nullptr && size > 0 ? size - 1 : 0;
+            auto append = [&](char c, int count) {
+                for (; count > 0 && length < room; --count) out[length++] = c;
+            };
             bool closed = false;
             while (p < lineEnd) {
-                char c = *p;
-                if (c == '"') {
+                if (*p == '\\') {
+                    const char* runEnd = p;
+                    while (runEnd < lineEnd && *runEnd == '\\') ++runEnd;
+                    int run = static_cast<int>(runEnd - p);
+                    p = runEnd;
+                    if (p == lineEnd || *p != '"') {
+                        append('\\', run);
+                        continue;
+                    }
+                    append('\\', run / 2);
+                    if (run % 2 == 0) continue;  // the quote closes the token
+                    append('"', 1);
+                    ++p;
+                    continue;
+                }
+                if (*p == '"') {
                     ++p;
                     closed = true;
                     break;
                 }
-                if (c == '\\' && p + 1 < lineEnd && p[1] == '"') {
-                    c = '"';
-                    ++p;
-                }
-                if (length < room) out[length++] = c;
+                append(*p, 1);
                 ++p;
             }
             if (out != nullptr && size > 0) out[length] = '\0';
@@ -190,7 +206,9 @@ int MemCmdIO::NextToken(char* out, int size) {
             current = p < lineEnd ? p + 1 : nullptr;
             last = p;
         }
-        if (first != nullptr && static_cast<size_t>(last - first) == sizeof kEndOfStreamToken - 1 &&
+        // Only the bare mark ends the stream: a quoted value that reads the same (a name,
+        // a text) is data.
+        if (!quoted && first != nullptr && static_cast<size_t>(last - first) == sizeof kEndOfStreamToken - 1 &&
             std::memcmp(first, kEndOfStreamToken, sizeof kEndOfStreamToken - 1) == 0) {
             readPosition = readSize;
             current = nullptr;

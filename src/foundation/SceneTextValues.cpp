@@ -1,5 +1,6 @@
 #include "foundation/SceneTextValues.h"
 
+#include "foundation/CommandEnabler.h"
 #include "foundation/CommandIO.h"
 
 #include <charconv>
@@ -82,12 +83,7 @@ int ReadToken(CommandIO& stream, char* buffer, int size) {
 }
 
 int PrintQuoted(CommandIO& stream, const char* key, const char* text) {
-    std::string escaped;
-    for (const char* p = text != nullptr ? text : ""; *p != '\0'; ++p) {
-        if (*p == '"') escaped += '\\';
-        escaped += *p;
-    }
-    return stream.PrintLine("%s \"%s\"\n", key, escaped.c_str());
+    return stream.PrintLine("%s \"%s\"\n", key, EscapeQuotedText(text).c_str());
 }
 
 }  // namespace scenetext

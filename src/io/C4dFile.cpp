@@ -11,6 +11,7 @@
 #include "scene/SceneX.h"
 #include "mesh/PackedObjDB.h"
 #include "mesh/Quadrangulate.h"
+#include "foundation/Diagnostics.h"
 #include "foundation/BusyCursor.h"
 #include "foundation/Matrix4.h"
 
@@ -262,7 +263,7 @@ int write_c4d(const char* path, PointerArray objects, float creaseAngle, int qua
         const PartCensus census = TakeCensus(quads, cursor, faceCounter);
         const SectionPlan plan = PlanSections(census, quads);
         if (plan.empty) {
-            std::printf("write_c4d: no geometry to export!%s", "\r\n");
+            ReportDiagnostic("write_c4d: no geometry to export!%s", "\r\n");
             noGeometry = true;
             return;
         }
@@ -510,6 +511,6 @@ int read_c4d(const char* path, SceneMember& parent, PointerArray& created) {
         if (id == kPolygonObject) reader.ReadObject(content);
         else if (id == kMaterialChunk) reader.ReadMaterial(content);
     }
-    if (reader.damaged) std::printf("C4D import: damaged chunk, reading stopped.\n");
+    if (reader.damaged) ReportDiagnostic("C4D import: damaged chunk, reading stopped.\n");
     return reader.damaged ? -1 : 0;
 }

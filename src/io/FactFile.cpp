@@ -9,6 +9,7 @@
 #include "scene/NodeTransform.h"
 #include "scene/SceneX.h"
 #include "mesh/PackedObjDB.h"
+#include "foundation/Diagnostics.h"
 #include "foundation/BusyCursor.h"
 #include "foundation/Matrix4.h"
 
@@ -333,7 +334,7 @@ int write_fact(const char* path, PointerArray objects, int quality) {
         const PartCensus census = TakeCensus(*item.mesh, cursor, faceCounter);
         const SectionPlan plan = PlanSections(census, *item.mesh);
         if (plan.empty) {
-            std::printf("write_fact: no geometry to export!\n");
+            ReportDiagnostic("write_fact: no geometry to export!\n");
             return;
         }
         Object& object = *item.object;
@@ -597,6 +598,6 @@ int read_fact(const char* path, SceneMember& parent, PointerArray& created) {
         object->CommitImportedMesh();
         object->SetHardShadingAngle(fileNormals ? -1.0 : DefaultHardShadingAngle(), false);
     }
-    if (reader.damaged) std::printf("FACT import: damaged chunk, reading stopped.\n");
+    if (reader.damaged) ReportDiagnostic("FACT import: damaged chunk, reading stopped.\n");
     return reader.damaged ? -1 : 0;
 }

@@ -5,8 +5,11 @@
 #include <FreeImage.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 namespace {
 struct BitmapDeleter {
@@ -28,22 +31,44 @@ static FREE_IMAGE_FORMAT ReadableFormat(const char* path) {
 
 bool CanReadImageFile(const char* path) { return ReadableFormat(path) != FIF_UNKNOWN; }
 
+// A damaged header can claim a picture far larger than its file could hold (a 13-byte
+// icon of 20481 x 14592): sizes are checked against the file before pixels are stored.
+// No format packs more than 65,536 pixels into one byte of file (one-bit pictures under
+// deflate stay far below), and no picture is larger than 2^27 pixels (2 GB as floats).
+static bool PlausibleSize(uint64_t width, uint64_t height, uint64_t fileBytes) {
+    constexpr uint64_t kMaxPixels = uint64_t(1) << 27;
+    constexpr uint64_t kMaxPixelsPerFileByte = uint64_t(1) << 16;
+    if (width == 0 || height == 0 || width > kMaxPixels || height > kMaxPixels) return false;
+    const uint64_t pixels = width * height;
+    return pixels <= kMaxPixels && pixels <= fileBytes * kMaxPixelsPerFileByte;
+}
+
 int32_t LoadImageFile(ImageBuffer& image, const char* path) {
     const FREE_IMAGE_FORMAT format = ReadableFormat(path);
     if (format == FIF_UNKNOWN) return -1;
+    std::error_code error;
+    const uint64_t fileBytes = std::filesystem::file_size(path, error);
+    if (error) return -1;
+    if (FreeImage_FIFSupportsNoPixels(format)) {
+        BitmapPtr header(FreeImage_Load(format, path, FIF_LOAD_NOPIXELS));
+        if (!header || !PlausibleSize(FreeImage_GetWidth(header.get()), FreeImage_GetHeight(header.get()), fileBytes))
+            return -1;
+    }
     BitmapPtr bitmap(FreeImage_Load(format, path, 0));
     if (!bitmap || FreeImage_GetBits(bitmap.get()) == nullptr) return -1;
     if (FreeImage_GetImageType(bitmap.get()) != FIT_BITMAP) return -1;
+    if (!PlausibleSize(FreeImage_GetWidth(bitmap.get()), FreeImage_GetHeight(bitmap.get()), fileBytes)) return -1;
     const int32_t width = int32_t(FreeImage_GetWidth(bitmap.get()));
     const int32_t height = int32_t(FreeImage_GetHeight(bitmap.get()));
-    if (width <= 0 || height <= 0) return -1;
     const unsigned bpp = FreeImage_GetBPP(bitmap.get());
     if (bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return -1;
 
     // A palette or 16-bit packed colour holds no grey values: let the library expand it
-    // (palette transparency included) to 32 bits instead of reading indices as grey.
+    // (palette transparency included) to 32 bits instead of reading indices as grey. A
+    // grey picture with a transparency table goes the same way, to keep its alpha.
     bool hasAlpha = bpp == 32;
-    const bool grey8 = bpp == 8 && FreeImage_GetColorType(bitmap.get()) == FIC_MINISBLACK;
+    const bool grey8 = bpp == 8 && FreeImage_GetColorType(bitmap.get()) == FIC_MINISBLACK &&
+                       !FreeImage_IsTransparent(bitmap.get());
     if ((bpp == 8 && !grey8) || bpp == 16) {
         hasAlpha = FreeImage_IsTransparent(bitmap.get()) != 0;
         BitmapPtr converted(FreeImage_ConvertTo32Bits(bitmap.get()));

@@ -9,6 +9,7 @@
 #include "scene/NodeTransform.h"
 #include "scene/SceneX.h"
 #include "mesh/PackedObjDB.h"
+#include "foundation/Diagnostics.h"
 #include "foundation/BusyCursor.h"
 #include "foundation/Matrix4.h"
 
@@ -89,14 +90,30 @@ static void WriteLayer(ByteSink& out, const PackedObjDB& source, const SectionPl
     out.U32BE(24);
     for (double v : {box[0], box[1], -box[5], box[3], box[4], -box[2]}) out.F32BE(float(v));
 
+    // The corner count holds ten bits (the other six are flags): a larger polygon, such
+    // as an imported n-gon, goes out as a fan of pieces that share its first corner.
+    constexpr int32_t kMaxCorners = 0x3FF;
     const size_t pols = BeginChunk(out, "POLS");
     WriteId(out, "FACE");
+    uint32_t polygonCount = 0;
     for (int32_t f = 0; f < welded.FaceCount(); ++f) {
         const FaceView face = PackedFaceView(welded, f);
-        // The corner count field holds ten bits of count in the format's readers; larger
-        // polygons are not expected from this system's meshes.
-        out.U16BE(uint32_t(face.count) & 0xFFFF);
-        for (int32_t j = face.count - 1; j >= 0; --j) WriteVx(out, uint32_t(face.corners[j]));
+        const int32_t n = face.count;
+        auto corner = [&](int32_t k) { return uint32_t(face.corners[n - 1 - k]); };  // turned around
+        if (n <= kMaxCorners) {
+            out.U16BE(uint32_t(n));
+            for (int32_t k = 0; k < n; ++k) WriteVx(out, corner(k));
+            ++polygonCount;
+            continue;
+        }
+        for (int32_t first = 1; first < n - 1;) {
+            const int32_t last = std::min(first + kMaxCorners - 2, n - 1);
+            out.U16BE(uint32_t(last - first + 2));
+            WriteVx(out, corner(0));
+            for (int32_t k = first; k <= last; ++k) WriteVx(out, corner(k));
+            ++polygonCount;
+            first = last;
+        }
     }
     EndChunk(out, pols);
 
@@ -107,8 +124,8 @@ static void WriteLayer(ByteSink& out, const PackedObjDB& source, const SectionPl
         const int32_t row = tags.Find(materialName);
         surface = row >= 0 ? uint32_t(row) : 0xFFFF;
     }
-    for (int32_t f = 0; f < welded.FaceCount(); ++f) {
-        WriteVx(out, uint32_t(f));
+    for (uint32_t f = 0; f < polygonCount; ++f) {
+        WriteVx(out, f);
         out.U16BE(surface);
     }
     EndChunk(out, ptag);
@@ -505,6 +522,6 @@ int read_lwo(const char* path, SceneMember& parent, PointerArray& created, const
                 reader.tags[t], angle, !group.uvs.empty());
         }
     }
-    if (reader.damaged) std::printf("LWO import: damaged chunk, reading stopped.\n");
+    if (reader.damaged) ReportDiagnostic("LWO import: damaged chunk, reading stopped.\n");
     return reader.damaged ? -1 : 0;
 }

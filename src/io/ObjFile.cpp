@@ -9,6 +9,7 @@
 #include "mesh/FaceBuilder.h"
 #include "mesh/PackedObjDB.h"
 #include "mesh/Quadrangulate.h"
+#include "foundation/Diagnostics.h"
 #include "foundation/AFile.h"
 #include "foundation/BusyCursor.h"
 #include "foundation/Matrix4.h"
@@ -119,7 +120,7 @@ static void WriteObjMesh(LineWriter& out, const ExportMesh& item, bool bake, int
     const PartCensus census = TakeCensus(mesh, cursor, faceCounter);
     const SectionPlan plan = PlanSections(census, mesh);
     if (plan.empty) {
-        std::printf("write_obj: no geometry to export!\n");
+        ReportDiagnostic("write_obj: no geometry to export!\n");
     } else {
         auto writeSection = [&](const std::string& rawName, int32_t slot) {
             std::string name = rawName;
@@ -158,7 +159,7 @@ static void WriteObjMesh(LineWriter& out, const ExportMesh& item, bool bake, int
 int write_obj(const char* path, PointerArray objects, int quality, bool bake, const char* lineEnd) {
     AFile file(path);
     if (file.OpenWrite("TEXT") != 0) {
-        std::printf("Cannot open '%s'.\n", path);
+        ReportDiagnostic("Cannot open '%s'.\n", path);
         return -1;
     }
     BusyCursor cursor;
@@ -212,7 +213,7 @@ struct ObjReader {
         if (v >= 0 && v < positions) {
             builder.AddVertexIndex(int32_t(v));
         } else {
-            std::printf("OBJ Import: vertex reference %lld out of range !\n", static_cast<long long>(v));
+            ReportDiagnostic("OBJ Import: vertex reference %lld out of range !\n", static_cast<long long>(v));
         }
         if (fieldCount >= 2 && fields[1][0] != '\0') {
             const int64_t t = ResolveIndex(std::strtoll(fields[1], nullptr, 10), texCoords);
@@ -222,7 +223,7 @@ struct ObjReader {
                 // Files that pair vertex and normal with one slash still get their normals.
                 builder.AddNormalIndex(int32_t(t));
             } else {
-                std::printf("OBJ Import: texture vertex reference %lld out of range !\n", static_cast<long long>(t));
+                ReportDiagnostic("OBJ Import: texture vertex reference %lld out of range !\n", static_cast<long long>(t));
             }
         }
         if (fieldCount >= 3) {
@@ -230,7 +231,7 @@ struct ObjReader {
             if (n >= 0 && n < normals) {
                 builder.AddNormalIndex(int32_t(n));
             } else {
-                std::printf("OBJ Import: normal reference %lld out of range !\n", static_cast<long long>(n));
+                ReportDiagnostic("OBJ Import: normal reference %lld out of range !\n", static_cast<long long>(n));
             }
         }
     }
@@ -342,9 +343,13 @@ int read_obj(const char* path, SceneMember& parent, PointerArray& created) {
         PackedObjDB* target = ImportMesh(object, created);
         if (target == nullptr) continue;
         ExtractMeshPart(mesh, *target, int32_t(g));
-        FinishImportObject(object, created, fileNormals ? -1.0 : DefaultHardShadingAngle(), PivotRule::BoundsCentre,
-                           hadTexCoords, true);
+        // The normals built above for a file without normals are welded with the default
+        // angle, and later rebuilds must weld with it too: only a file's own normals are kept.
+        if (FinishImportObject(object, created, fileNormals ? -1.0 : DefaultHardShadingAngle(),
+                               PivotRule::BoundsCentre, hadTexCoords, true) &&
+            !fileNormals)
+            object->SetHardShadingAngle(DefaultHardShadingAngle(), false);
     }
-    std::printf("OBJ import done.\n");
+    ReportDiagnostic("OBJ import done.\n");
     return 0;
 }

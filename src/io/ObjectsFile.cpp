@@ -12,6 +12,7 @@
 #include "foundation/CommandEnabler.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -25,14 +26,34 @@ int exportObjectsFile(const char* path, PointerArray selection) {
     // written.
     std::vector<TextBlock*> blocks;
     GrowArray<SceneMember*> kept{10};
+    int32_t dropped = 0;
+    const char* droppedName = nullptr;
     for (int32_t i = selection.Count() - 1; i >= 0; --i) {
         auto* member = static_cast<SceneMember*>(selection[i]);
         TextBlock* block = nullptr;
         if (member != nullptr && TextBlock::IsTextCharObject(member, &block)) {
-            if (block != nullptr && std::find(blocks.begin(), blocks.end(), block) == blocks.end()) blocks.push_back(block);
+            if (block == nullptr) {
+                // A character whose text is gone cannot be written as a text.
+                ++dropped;
+                droppedName = member->GetName();
+            } else if (std::find(blocks.begin(), blocks.end(), block) == blocks.end()) {
+                blocks.push_back(block);
+            }
             continue;
         }
         if (member != nullptr) kept.Append(member);
+    }
+    if (dropped > 0) {
+        char message[400];
+        std::snprintf(message, sizeof message, "\r%d character object%s without a text (\"%.200s\"%s) could not be exported.",
+                      int(dropped), dropped == 1 ? "" : "s", droppedName, dropped == 1 ? "" : " and others");
+        ShowAttentionMessage(message);
+    }
+    // Nothing left to write: an empty file is no success.
+    if (kept.Count() == 0 && blocks.empty()) {
+        file.Close();
+        std::remove(path);
+        return -1;
     }
     auto* first = static_cast<SceneMember*>(selection[0]);
     SceneX* working = first != nullptr ? first->GetScene() : nullptr;

@@ -10,6 +10,7 @@
 #include "scene/SceneX.h"
 #include "mesh/PackedObjDB.h"
 #include "mesh/Quadrangulate.h"
+#include "foundation/Diagnostics.h"
 #include "foundation/AttentionMessage.h"
 #include "foundation/BusyCursor.h"
 #include "foundation/Matrix4.h"
@@ -548,6 +549,6 @@ int read_3ds(const char* path, SceneMember& parent, PointerArray& created, const
                 [&](PackedObjDB& target) { CopyPartTriangulated(source, m, target); }, material, angle, hadTexCoords);
         }
     }
-    if (reader.damaged) std::printf("3DS import: damaged chunk, reading stopped.\n");
+    if (reader.damaged) ReportDiagnostic("3DS import: damaged chunk, reading stopped.\n");
     return reader.damaged ? -1 : 0;
 }

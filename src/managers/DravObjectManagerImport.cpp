@@ -42,6 +42,7 @@
 namespace {
 
 constexpr char kNoUsablePaths[] = "\rThere were no usable vector paths in this file.";
+constexpr char kFbxNotSupported[] = "\rExporting to FBX is not supported.\rChoose another file type.";
 constexpr char kLayerGone[] =
     "\rThe original layer is no longer available.\rCheck to see if it is now invisible or has been renamed.";
 
@@ -94,6 +95,12 @@ int32_t DravObjectManager::ExportObjects(const char* path, ExportOptions& option
     }
     if (type < 0) return -1;
     options.fileType = type;
+    if (kModelTypes[type].tag == nullptr) {
+        // FBX is offered by the dialog but has no writer: telling success would leave the
+        // user looking for a file that was never written.
+        ShowAttentionMessage(kFbxNotSupported);
+        return -1;
+    }
     BusyCursor wait;
 
     // The root's scale carries the export scale while the writer runs.
@@ -131,7 +138,7 @@ int32_t DravObjectManager::ExportObjects(const char* path, ExportOptions& option
         case 4: result = write_dxf(path, list, options.bakeTransforms, quality, "\r\n"); break;
         case 5: result = write_lwo(path, list, crease, options.bakeTransforms, quality); break;
         case 6: result = write_3ds(path, list, crease, options.bakeTransforms, quality); break;
-        default: result = 0; break;  // no writer for this type
+        default: result = -1; break;
     }
     restore();
     return result;

@@ -5,6 +5,7 @@
 #include "foundation/AFile.h"
 #include "foundation/CommandIO.h"
 #include "foundation/FilePaths.h"
+#include "foundation/SceneTextValues.h"
 
 #include <cstring>
 
@@ -143,7 +144,7 @@ int ImageFile::WriteBody(CommandIO& stream) {
     char buffer[kPathBufferSize];
     std::memcpy(buffer, path.CStr(), kPathBufferSize);
     buffer[kPathBufferSize - 1] = '\0';
-    stream.PrintLine("image \"%s\"\n", buffer);
+    scenetext::PrintQuoted(stream, "image", buffer);
     if (thumbnail) (void)thumbnail->WriteThumbnail(stream, !textThumbnails);
     return result;
 }

@@ -9,6 +9,7 @@
 #include "foundation/CommandIO.h"
 #include "foundation/FilePaths.h"
 #include "foundation/SceneTime.h"
+#include "foundation/SceneTextValues.h"
 
 #include <cmath>
 #include <cstring>
@@ -320,7 +321,7 @@ void ImageMap::MarkChanged() {
 int ImageMap::WriteBody(CommandIO& stream) {
     const int result = SceneMember::WriteBody(stream);
     if (const ImageFile* file = GetImageFile(); file != nullptr)
-        stream.PrintLine("imageFile \"%s\"\n", imageFile.Name());
+        scenetext::PrintQuoted(stream, "imageFile", imageFile.Name());
     // The domain and the transform are written only when they differ from their
     // defaults, so a plain map keeps its short form.
     if (uMin != 0.0 || uMax != 1.0 || vMin != 0.0 || vMax != 1.0)

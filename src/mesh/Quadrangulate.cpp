@@ -1,12 +1,13 @@
 #include "mesh/Quadrangulate.h"
 
 #include "mesh/GeometryInterface.h"
+#include "foundation/Diagnostics.h"
 
 #include <cstdio>
 #include <vector>
 
 int Quadrangulate(const GeometryInterface& source, GeometryInterface& target, int32_t sides) {
-    std::printf("quadrangulating to %d sides.\n", sides);
+    ReportDiagnostic("quadrangulating to %d sides.\n", sides);
     for (int32_t i = 0; i < source.VertexCount(); ++i) target.AddVertex(source.Vertex(i));
     for (int32_t i = 0; i < source.TexCoordCount(); ++i) target.AddTexCoord(source.TexCoord(i));
     for (int32_t i = 0; i < source.NormalCount(); ++i) target.AddNormal(source.Normal(i));

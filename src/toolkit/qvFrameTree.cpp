@@ -3,6 +3,7 @@
 #include "toolkit/qvFrame.h"
 #include "toolkit/qvPanel.h"
 
+#include "foundation/CommandEnabler.h"
 #include "foundation/CommandIO.h"
 #include "foundation/NameTable.h"
 #include "foundation/SceneTextValues.h"
@@ -227,12 +228,7 @@ NameTable* qvFrameTree::CommandTable() const { return &TreeCommands(); }
 
 // A name between double quotes, its own double quotes escaped so that it reads back whole.
 static void PrintQuoted(CommandIO& stream, const char* key, const std::string& text) {
-    std::string escaped;
-    for (char c : text.substr(0, qvFrameTree::kNameSize - 1)) {
-        if (c == '"') escaped += '\\';
-        escaped += c;
-    }
-    stream.PrintLine("%s \"%s\"\n", key, escaped.c_str());
+    stream.PrintLine("%s \"%s\"\n", key, EscapeQuotedText(text.substr(0, qvFrameTree::kNameSize - 1).c_str()).c_str());
 }
 
 int qvFrameTree::WriteBody(CommandIO& stream) {

@@ -221,6 +221,34 @@ TEST(SceneTextRoundTrip, TreeReadsBackAndWritesAgainByteIdentical) {
     }
 }
 
+// Values that end in a backslash, hold backslashes before quotes or read like the memory
+// stream's end mark come back whole through both streams, and the lines after them stay
+// lines of their own.
+TEST(SceneTextRoundTrip, QuotedValuesReadBackWhole) {
+    HeapHost host;
+    tolbtest::TempDir dir;
+    const std::string labels[] = {
+        "dir\\", "\\", "\\\\server\\share\\", "a\\\"b", "\"\\\"", "c:\\dir\\x", "**EndOfStream**", "",
+    };
+    for (const std::string& label : labels) {
+        SCOPED_TRACE(label);
+        auto tree = scenetest::MakeSampleTree(2);
+        static_cast<TestLeaf&>(*tree->children[0]).label = label;
+        WriteTreeToFile(*tree, dir.File("q.txt"));
+        int result = -99;
+        auto fromFile = ReadTreeFromFile(dir.File("q.txt"), &result);
+        EXPECT_EQ(result, 0) << CommandEnabler::ReadingMessage();
+        auto fromMemory = ReadTreeFromMemory(WriteTreeToMemory(*tree), &result);
+        EXPECT_EQ(result, 0) << CommandEnabler::ReadingMessage();
+        for (TestNode* read : {fromFile.get(), fromMemory.get()}) {
+            ASSERT_NE(read, nullptr);
+            ASSERT_EQ(read->children.size(), tree->children.size());
+            EXPECT_EQ(static_cast<TestLeaf&>(*read->children[0]).label, label);
+            EXPECT_EQ(static_cast<TestLeaf&>(*read->children[1]).label, "plain 1");
+        }
+    }
+}
+
 int resizeCount = 0;
 
 TEST(SceneTextRoundTrip, MemoryHandleIsSizedOnceAndKeepsText) {
@@ -259,6 +287,10 @@ TEST(SceneTextFileStream, ItemsStraddlingTheRefillReadTheSame) {
         {"quoted token with blanks and #", "\"a b # c\"", {"a b # c"}},
         {"escaped quote", "\"x\\\"y\\\"z\"", {"x\"y\"z"}},
         {"backslash not before a quote", "\"c:\\dir\\x\"", {"c:\\dir\\x"}},
+        {"doubled backslash before the closing quote", "\"dir\\\\\" x", {"dir\\", "x"}},
+        {"odd run of backslashes before a quote", "\"a\\\\\\\"b\"", {"a\\\"b"}},
+        {"backslash pairs elsewhere stand for themselves", "\"\\\\srv\\x\"", {"\\\\srv\\x"}},
+        {"long run of backslashes", "\"" + std::string(40, '\\') + "\" q", {std::string(20, '\\'), "q"}},
         {"quoted over a line end", "\"one\ntwo\"", {"one\ntwo"}},
         {"comment", "# skip \"me\" please\nafter", {"after"}},
         {"two comment lines", "#a\n#bb\nz", {"z"}},
@@ -523,6 +555,11 @@ TEST(SceneTextReading, EscapeQuotes) {
         {"cut before a quote that does not fit", std::string(254, 'x') + "\"", std::string(254, 'x')},
         {"cut at 255 characters", std::string(200, 'y') + "\"" + std::string(54, 'y'),
          std::string(200, 'y') + "\\\"" + std::string(53, 'y')},
+        {"backslash at the end doubled", "dir\\", "dir\\\\"},
+        {"backslashes before a quote doubled", "a\\\"b", "a\\\\\\\"b"},
+        {"backslashes elsewhere single", "c:\\x\\y", "c:\\x\\y"},
+        {"single run cut at the end goes", "\"\"" + std::string(249, 'x') + "\\\\" + "zz",
+         "\\\"\\\"" + std::string(249, 'x')},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -761,7 +798,9 @@ TEST(SceneTextMemory, LineTokenizerLimits) {
          std::string(70000, 'L') + " tail",
          64,
          {std::string(63, 'L'), "tail"}},
-        {"quoted end-of-stream ends too", "a \"**EndOfStream**\" b", 64, {"a"}},
+        // A value (an object's name) that reads like the mark is data: only the bare mark ends.
+        {"quoted end-of-stream is a value", "a \"**EndOfStream**\" b", 64, {"a", "**EndOfStream**", "b"}},
+        {"bare end-of-stream ends", "a **EndOfStream** b", 64, {"a"}},
         {"zero byte ends the line text", std::string("a\0b c\nd", 7), 64, {"a", "d"}},
     };
     const HostUtilityCallbacks* utils = HeapHostMemory::Callbacks();

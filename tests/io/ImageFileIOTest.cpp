@@ -9,6 +9,7 @@
 
 #include <FreeImage.h>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <fstream>
@@ -173,3 +174,81 @@ TEST(ImageFileIO, DamagedFilesGiveAnError) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string PngChunk(const char* type, const std::string& data) {
+    auto u32 = [](uint32_t v) {
+        return std::string{char(v >> 24), char((v >> 16) & 0xFF), char((v >> 8) & 0xFF), char(v & 0xFF)};
+    };
+    const std::string body = std::string(type, 4) + data;
+    const uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()));
+    return u32(uint32_t(data.size())) + body + u32(uint32_t(crc));
+}
+
+// An 8-bit greyscale PNG of one row whose transparency chunk makes grey 0 transparent.
+std::string GreyPngWithTransparency(const std::string& row) {
+    const std::string raw = std::string(1, '\0') + row;  // filter byte: none
+    uLongf packedSize = compressBound(uLong(raw.size()));
+    std::string packed(packedSize, '\0');
+    compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(raw.data()),
+             uLong(raw.size()));
+    packed.resize(packedSize);
+    const uint32_t width = uint32_t(row.size());
+    const std::string header = {char(0), char(0), char(width >> 8), char(width & 0xFF), 0, 0, 0, 1, 8, 0, 0, 0, 0};
+    return std::string("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", header) + PngChunk("tRNS", std::string(2, '\0')) +
+           PngChunk("IDAT", packed) + PngChunk("IEND", "");
+}
+
+}  // namespace
+
+// A greyscale picture with a transparency table keeps its alpha.
+TEST(ImageFileIO, GreyWithTransparencyKeepsItsAlpha) {
+    tolbtest::TempDir dir;
+    const std::string path = dir.File("grey.png");
+    ASSERT_TRUE(tolbtest::WriteWholeFile(path, GreyPngWithTransparency(std::string("\x00\x80\xff", 3))));
+    ImageBuffer image;
+    ASSERT_EQ(LoadImageFile(image, path.c_str()), 0);
+    ASSERT_EQ(image.GetWidth(), 3);
+    const auto* pixels = reinterpret_cast<const FloatColor*>(image.PixelData());
+    EXPECT_TRUE(image.HasAlphaChannel());
+    EXPECT_EQ(pixels[0].alpha, 0.0f);
+    EXPECT_EQ(pixels[1].alpha, 1.0f);
+    EXPECT_NEAR(pixels[1].red, 128 / 255.0f, 1e-6);
+    EXPECT_EQ(pixels[2].alpha, 1.0f);
+}
+
+// Headers that claim pictures their files cannot hold are refused before anything is
+// allocated for them; small pictures of the same kinds still load.
+TEST(ImageFileIO, SizesAreCheckedAgainstTheFile) {
+    auto tga = [](uint16_t width, uint16_t height, size_t pixelBytes) {
+        std::string bytes(18, '\0');
+        bytes[2] = 2;  // uncompressed true colour
+        bytes[12] = char(width & 0xFF);
+        bytes[13] = char(width >> 8);
+        bytes[14] = char(height & 0xFF);
+        bytes[15] = char(height >> 8);
+        bytes[16] = 24;
+        return bytes + std::string(pixelBytes, '\x40');
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {"26-byte TGA of 8000 x 6000", tga(8000, 6000, 8), -1},
+        {"TGA of 60000 x 60000 without pixels", tga(60000, 60000, 0), -1},
+        {"13-byte icon", std::string("\0\0\1\0\1\0\x01\x50\0\x39\0\0\0", 13), -1},
+        {"whole small TGA", tga(4, 3, 36), 0},
+    };
+    tolbtest::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.File(std::string("in") + (c.name[0] == '1' ? ".ico" : ".tga"));
+        ASSERT_TRUE(tolbtest::WriteWholeFile(path, c.bytes));
+        ImageBuffer image;
+        EXPECT_EQ(LoadImageFile(image, path.c_str()), c.result);
+        if (c.result != 0) EXPECT_TRUE(image.IsEmpty());
+    }
+}

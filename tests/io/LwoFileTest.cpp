@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -104,4 +106,34 @@ TEST(LwoWrite, FieldEncodings) {
     // "Cube-Section 1" has 14 characters: its S0 takes 16 bytes in the layer chunk.
     EXPECT_NE(bytes.find(std::string("Cube-Section 1\0\0\xFF\xFF", 18)), std::string::npos);
     EXPECT_EQ(write_lwo("/nonexistent/dir/cube.lwo", PointerArray{}, 40.0f, false, 1), -1);
+}
+
+// The corner count of a polygon keeps ten bits: an n-gon of more corners is written as a
+// fan of pieces and reads back with its whole surface.
+TEST(LwoWrite, PolygonsBeyondTheCornerFieldAreSplit) {
+    for (int corners : {1023, 1024, 1500, 2046, 3000}) {
+        SCOPED_TRACE(corners);
+        SceneX scene;
+        PackedObjDB mesh;
+        std::vector<int32_t> ring;
+        for (int k = 0; k < corners; ++k) {
+            const double angle = k * 6.283185307179586 / corners;
+            ring.push_back(mesh.AddPackedVertex(Float3{float(std::cos(angle)), float(std::sin(angle)), 0}, Float2{},
+                                                Float3{0, 0, 1}));
+        }
+        mesh.AddFaceDirect(0, 0, int32_t(ring.size()), ring.data(), -1);
+        const double area = iotest::SurfaceArea(mesh);
+        PointerArray list;
+        list.Append(new ObjectP(scene, "Disc", mesh));
+        tolbtest::TempDir dir;
+        const std::string path = dir.File("disc.lwo");
+        ASSERT_EQ(write_lwo(path.c_str(), list, 40.0f, false, 1), 0);
+
+        SceneX target;
+        PointerArray created;
+        ASSERT_EQ(read_lwo(path.c_str(), *target.GetRoot(), created, nullptr), 0);
+        const PackedObjDB read = iotest::MergedMesh(created);
+        EXPECT_NEAR(iotest::SurfaceArea(read), area, 1e-4);
+        EXPECT_EQ(iotest::TriangleCount(read), corners - 2);
+    }
 }

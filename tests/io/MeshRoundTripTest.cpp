@@ -9,15 +9,18 @@
 #include "scene/Root.h"
 #include "scene/SceneX.h"
 #include "mesh/PackedObjDB.h"
+#include "foundation/Diagnostics.h"
 
 #include "io/MeshIoTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -82,11 +85,20 @@ TEST(MeshRoundTrip, TwoMaterialCubeInEveryFormat) {
     }
 }
 
+std::vector<std::string> diagnostics;
+
+void KeepDiagnostic(const char* line) { diagnostics.emplace_back(line); }
+
 // Every reader meets truncated and damaged copies of its own output and of random bytes
-// with a result, never a crash or a hang (the sanitizers watch the reads).
+// with a result, never a crash or a hang (the sanitizers watch the reads). What a reader
+// has to say about a damaged file goes to the diagnostic sink, never to standard output,
+// which belongs to the host or to a program's own output.
 TEST(MeshReaders, DamagedFilesNeverCrash) {
     for (const Format& format : kFormats) {
         SCOPED_TRACE(format.name);
+        diagnostics.clear();
+        const DiagnosticSink previous = SetDiagnosticSink(KeepDiagnostic);
+        testing::internal::CaptureStdout();
         tolbtest::TempDir dir;
         const std::string good = dir.File(std::string("good") + format.extension);
         SceneX source;
@@ -101,6 +113,14 @@ TEST(MeshReaders, DamagedFilesNeverCrash) {
             PointerArray created;
             const int result = format.read(bad.c_str(), *target.GetRoot(), created);
             EXPECT_TRUE(result == 0 || result == -1);
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        SetDiagnosticSink(previous);
+        const std::string name = format.name;
+        if (name != "OBJ" && name != "DXF") {
+            EXPECT_TRUE(std::any_of(diagnostics.begin(), diagnostics.end(), [](const std::string& line) {
+                return line.find("damaged chunk, reading stopped.") != std::string::npos;
+            }));
         }
     }
 }

@@ -4,6 +4,7 @@
 #include "scene/Root.h"
 #include "scene/SceneX.h"
 #include "mesh/PackedObjDB.h"
+#include "foundation/Diagnostics.h"
 
 #include "io/MeshIoTestSupport.h"
 #include "support/TestSupport.h"
@@ -28,9 +29,14 @@ void ReadObjText(ReadResult& out, const std::string& text) {
     tolbtest::TempDir dir;
     const std::string path = dir.File("in.obj");
     ASSERT_TRUE(tolbtest::WriteWholeFile(path, text));
+    // The reader's diagnostics go to the diagnostic sink; standard output stays silent.
+    static std::string* lines = nullptr;
+    lines = &out.output;
+    const DiagnosticSink previous = SetDiagnosticSink([](const char* line) { *lines += line; });
     testing::internal::CaptureStdout();
     out.result = read_obj(path.c_str(), *out.scene.GetRoot(), out.created);
-    out.output = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    SetDiagnosticSink(previous);
 }
 
 ObjectP* Created(const ReadResult& r, int32_t i) { return static_cast<ObjectP*>(r.created[i]); }
@@ -156,4 +162,29 @@ TEST(ObjWrite, LargeElements) {
     ASSERT_NE(f, std::string::npos);
     const std::string line = text.substr(f + 1, text.find('\n', f + 1) - f - 1);
     EXPECT_EQ(std::count(line.begin(), line.end(), ' '), 5000);
+}
+
+// A file without normals gets normals welded with the default hard-shading angle, and the
+// object keeps that angle for later rebuilds; a file's own normals are kept (-1).
+TEST(ObjRead, HardShadingAngleFollowsTheFilesNormals) {
+    struct Case {
+        const char* name;
+        const char* text;
+        double angle;
+    };
+    const Case cases[] = {
+        {"no normals", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n", DefaultHardShadingAngle()},
+        {"own normals", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvn 0 0 1\nf 1//1 2//1 3//1 4//1\n", -1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tolbtest::TempDir dir;
+        const std::string path = dir.File("quad.obj");
+        ASSERT_TRUE(tolbtest::WriteWholeFile(path, c.text));
+        SceneX target;
+        PointerArray created;
+        ASSERT_EQ(read_obj(path.c_str(), *target.GetRoot(), created), 0);
+        ASSERT_EQ(created.Count(), 1);
+        EXPECT_EQ(static_cast<ObjectP*>(created[0])->HardShadingAngle(), c.angle);
+    }
 }

@@ -1,16 +1,21 @@
 #include "io/ObjectsFile.h"
 
+#include "extrude/ObjectX.h"
+#include "extrude/ProfileT.h"
 #include "objects/ObjectP.h"
 #include "scene/Root.h"
 #include "scene/SceneX.h"
 #include "foundation/AttentionMessage.h"
+#include "platform/UIServices.h"
 
 #include "io/MeshIoTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -77,4 +82,37 @@ TEST(ObjectsFile, EmptyMissingAndDamaged) {
         importObjectsFile(bad.c_str(), *scene.GetRoot(), objects);
     }
     SetAlertsSuppressed(false);
+}
+
+// A character object whose text block is gone cannot be written: the export tells what it
+// left out, and an export left with nothing fails instead of writing an empty file.
+TEST(ObjectsFile, DroppedCharacterObjectsAreReported) {
+    SceneX source;
+    auto* glyph = new ProfileT(source, "glyph", nullptr, 0);
+    auto* letter = new ObjectX(source, "Letter");
+    ASSERT_EQ(letter->SetFace(glyph->GetName()), 0);
+    auto* cube = new ObjectP(source, "Cube", iotest::TwoPartCube());
+    tolbtest::TempDir dir;
+    struct Case {
+        const char* name;
+        std::vector<SceneMember*> selection;
+        int result;
+        bool written;
+    };
+    const Case cases[] = {
+        {"only the letter", {letter}, -1, false},
+        {"the letter and a cube", {letter, cube}, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DefaultHeadlessUIServices().Reset();
+        const std::string path = dir.File(std::string(c.name) + ".qvo");
+        PointerArray selection;
+        for (SceneMember* member : c.selection) selection.Append(member);
+        EXPECT_EQ(exportObjectsFile(path.c_str(), selection), c.result);
+        EXPECT_EQ(std::filesystem::exists(path), c.written);
+        ASSERT_EQ(DefaultHeadlessUIServices().Messages().size(), 1u);
+        EXPECT_EQ(DefaultHeadlessUIServices().Messages()[0].text,
+                  "\r1 character object without a text (\"Letter\") could not be exported.");
+    }
 }

@@ -100,6 +100,19 @@ TEST(IllustratorImport, NoUsablePathIsTold) {
     EXPECT_EQ(w.scene->ObjectCount(), 0);
 }
 
+// FBX has no writer: the export says so instead of reporting a file that was never written.
+TEST(ObjectExport, FbxIsReportedAsNotSupported) {
+    FileWorld w;
+    ASSERT_NE(w.manager.MakeTextObjects("A", "DejaVu Sans", 72.0), nullptr);
+    ExportOptions options;
+    const std::string path = w.dir.File("letters.fbx");
+    EXPECT_EQ(w.manager.ExportObjects(path.c_str(), options), -1);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    ASSERT_EQ(DefaultHeadlessUIServices().Messages().size(), 1u);
+    EXPECT_EQ(DefaultHeadlessUIServices().Messages()[0].text,
+              "\rExporting to FBX is not supported.\rChoose another file type.");
+}
+
 TEST(ObjectExport, ExtensionChoosesTheWriterAndTheSceneStaysAsItWas) {
     FileWorld w;
     ASSERT_NE(w.manager.MakeTextObjects("AB", "DejaVu Sans", 72.0), nullptr);
@@ -113,7 +126,7 @@ TEST(ObjectExport, ExtensionChoosesTheWriterAndTheSceneStaysAsItWas) {
     const Case kCases[] = {
         {"letters.obj", 0, false, 0, true},
         {"letters.OBJ", 0, false, -1, false},
-        {"letters.fbx", 0, false, 0, false},
+        {"letters.fbx", 0, false, -1, false},
         {"letters.txt", 0, false, -1, false},
         {"top.obj", 1, true, 203, false},
         {"letters.3ds", 2, false, 0, true},

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -221,3 +222,48 @@ TEST(ObjDB, CopyOnGrid) {
 }
 
 }  // namespace
+
+// Two squares that meet at a right angle along the edge x = 0, z = 0: one in the plane
+// z = 0 (normal +z), one in the plane x = 0 (normal +x). A corner on the shared edge joins
+// the other face when the angle allows it (or smoothAll); other corners keep their face's.
+TEST(ObjDBNormals, BuildNormalsJoinsFacesWithinTheAngle) {
+    struct Case {
+        const char* name;
+        double angle;
+        bool smoothAll;
+        bool joined;
+    };
+    const Case cases[] = {
+        {"within the angle", 100.0, false, true},
+        {"beyond the angle", 30.0, false, false},
+        {"smooth all", 1.0, true, true},
+        {"negative angle is 89.9 degrees", -1.0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ObjDB mesh;
+        for (const Point3& p : {Point3{0, 0, 0}, Point3{1, 0, 0}, Point3{1, 1, 0}, Point3{0, 1, 0}, Point3{0, 1, 1},
+                                Point3{0, 0, 1}})
+            mesh.AddVertex(p);
+        const int32_t floor[4] = {0, 1, 2, 3};
+        const int32_t wall[4] = {0, 3, 4, 5};
+        ASSERT_EQ(mesh.AddFace(0, 0, 4, floor, 0, nullptr, 0, nullptr, -1), 0);
+        ASSERT_EQ(mesh.AddFace(0, 0, 4, wall, 0, nullptr, 0, nullptr, -1), 1);
+        mesh.BuildNormals(c.angle, c.smoothAll);
+        const double h = std::sqrt(0.5);
+        const Point3 shared = c.joined ? Point3{h, 0, h} : Point3{0, 0, 1};
+        const Point3 expected[4] = {shared, Point3{0, 0, 1}, Point3{0, 0, 1}, shared};
+        const ObjDBFace* face = mesh.FaceAt(0);
+        ASSERT_NE(face, nullptr);
+        ASSERT_NE(face->normalList, nullptr);
+        for (int k = 0; k < 4; ++k) {
+            SCOPED_TRACE(k);
+            const Point3 n = mesh.Normal(face->normalList[k]);
+            EXPECT_NEAR(n.x, expected[k].x, 1e-9);
+            EXPECT_NEAR(n.y, expected[k].y, 1e-9);
+            EXPECT_NEAR(n.z, expected[k].z, 1e-9);
+        }
+        const Point3 wallCorner = mesh.Normal(mesh.FaceAt(1)->normalList[2]);
+        EXPECT_NEAR(wallCorner.x, 1.0, 1e-9);
+    }
+}
