@@ -47,9 +47,31 @@ configure_and_build() {  # build-dir, extra cmake args...
   cmake --build "$dir" -j "$jobs"
 }
 
+run_ci() {
+  # The core is compiled once, for the fuzz harnesses and the tests alike.
+  install_packages
+  dir=build-ci
+  export CC=clang CXX=clang++
+  configure_and_build "$dir" -DCMAKE_BUILD_TYPE=None -DTOLB_SANITIZE=ON -DTOLB_FUZZ=ON -DTOLB_PCH=ON \
+    -DTOLB_BUILD_BENCH=OFF
+  fuzz_status=0
+  FUZZ_DIR=$dir FUZZ_NO_BUILD=1 FUZZ_SECONDS=${FUZZ_SECONDS:-3} JOBS=$jobs fuzz/run.sh || fuzz_status=1
+  [ $fuzz_status = 0 ] || echo "FUZZING FOUND A FAULT: see above, inputs in $dir/artifacts"
+  export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+  export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+  test_status=0
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" || test_status=1
+  [ $fuzz_status = 0 ] && [ $test_status = 0 ]
+}
+
 cmd=${1:-test}
 case "$cmd" in
   test)
+    # Under CI (CI=true) the test command is the combined clang build of run_ci.
+    if [ "${CI:-}" = "true" ]; then
+      run_ci
+      exit $?
+    fi
     install_packages
     if [ "${SANITIZE:-0}" = "1" ]; then
       dir=build-asan
@@ -63,20 +85,7 @@ case "$cmd" in
     ctest --test-dir "$dir" --output-on-failure -j "$jobs"
     ;;
   ci)
-    # The core is compiled once, for the fuzz harnesses and the tests alike.
-    install_packages
-    dir=build-ci
-    export CC=clang CXX=clang++
-    configure_and_build "$dir" -DCMAKE_BUILD_TYPE=None -DTOLB_SANITIZE=ON -DTOLB_FUZZ=ON -DTOLB_PCH=ON \
-      -DTOLB_BUILD_BENCH=OFF
-    fuzz_status=0
-    FUZZ_DIR=$dir FUZZ_NO_BUILD=1 FUZZ_SECONDS=${FUZZ_SECONDS:-3} JOBS=$jobs fuzz/run.sh || fuzz_status=1
-    [ $fuzz_status = 0 ] || echo "FUZZING FOUND A FAULT: see above, inputs in $dir/artifacts"
-    export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
-    export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
-    test_status=0
-    ctest --test-dir "$dir" --output-on-failure -j "$jobs" || test_status=1
-    [ $fuzz_status = 0 ] && [ $test_status = 0 ]
+    run_ci
     ;;
   bench)
     install_packages
