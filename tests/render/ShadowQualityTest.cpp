@@ -304,25 +304,42 @@ TEST_P(LitLetterFaces, AreEvenlyLit) {
 INSTANTIATE_TEST_SUITE_P(Cases, LitLetterFaces,
                          ::testing::Values(LitFaceCase{"hard", 1, {-0.5, 1.0, 0.9}},
                                            LitFaceCase{"soft", 6, {-0.5, 1.0, 0.9}},
-                                           LitFaceCase{"grazing", 1, {-0.6, 1.0, 0.25}}),
+                                           LitFaceCase{"grazing", 1, {-0.6, 1.0, 0.25}},
+                                           LitFaceCase{"soft_grazing", 6, {-0.6, 1.0, 0.25}}),
                          [](const ::testing::TestParamInfo<LitFaceCase>& info) { return std::string(info.param.name); });
 
-// With the sun below the floor, no letter pixel gets any of its light.
+// With the sun below the floor, no letter pixel gets any of its light: from aslant, and
+// from nearly straight below, where the floor lies just under the letters along the light.
 TEST_F(LetterShadows, LightBelowTheFloorDoesNotReachTheLetters) {
-    SetSun({0.5, -1.0, 0.6});
-    sun->SetShadowSoftness(1);
-    ViewRenderState state = State(1);
-    const TestImage below = Render(state, "letters-light-below.png");
-    sun->SetIntensity(0.0);
-    const TestImage dark = Render(state, nullptr);
-    int32_t letterPixels = 0, lighter = 0;
-    for (int32_t y = 0; y < kHeight; ++y) {
-        for (int32_t x = 0; x < kWidth; ++x) {
-            if (std::fabs(dark.At(x, y)[2] - dark.At(x, y)[0] * 0.2f / 0.9f) > 1e-4f) continue;  // letter colour only
-            ++letterPixels;
-            lighter += below.At(x, y)[0] > dark.At(x, y)[0] + 1e-5f;
+    for (const Point3 towardLight : {Point3{0.5, -1.0, 0.6}, Point3{0.1, -1.0, 0.15}}) {
+        SCOPED_TRACE(towardLight.x);
+        SetSun(towardLight);
+        sun->SetShadowSoftness(1);
+        sun->SetIntensity(1.0);
+        ViewRenderState state = State(1);
+        const TestImage below = Render(state, "letters-light-below.png");
+        sun->SetIntensity(0.0);
+        const TestImage dark = Render(state, nullptr);
+        int32_t letterPixels = 0, lighter = 0;
+        float worst = 0.0f;
+        const Point3 eye = camera->GetWorldMatrix().Translation();
+        auto view = ViewBins(letterTriangles);
+        std::vector<int8_t> letterAt(static_cast<size_t>(kWidth) * kHeight, 0);
+        for (int32_t y = 0; y < kHeight; ++y) {
+            for (int32_t x = 0; x < kWidth; ++x) {
+                const Point3 d = ViewRayDirection(*camera, kWidth, kHeight, x, y);
+                letterAt[static_cast<size_t>(y) * kWidth + x] = view->Nearest(eye, d, eye + d) > 0.0;
+            }
         }
+        for (int32_t y = 0; y < kHeight; ++y) {
+            for (int32_t x = 0; x < kWidth; ++x) {
+                if (!letterAt[static_cast<size_t>(y) * kWidth + x]) continue;
+                ++letterPixels;
+                lighter += below.At(x, y)[0] > dark.At(x, y)[0] + 1e-5f;
+                worst = std::max(worst, below.At(x, y)[0] - dark.At(x, y)[0]);
+            }
+        }
+        ASSERT_GT(letterPixels, 600);
+        EXPECT_EQ(lighter, 0) << "of " << letterPixels << ", most " << worst;
     }
-    ASSERT_GT(letterPixels, 600);
-    EXPECT_EQ(lighter, 0) << "of " << letterPixels;
 }
