@@ -169,6 +169,19 @@ ShadowMap::ShadowMap(LightX& light, int32_t w, int32_t h, int32_t maxFilterSize,
     lightMatrix.AssignInverse(camera->GetWorldMatrix());
 
     filterSize = n;
+    if (filterReach > 0.5) {
+        // The soft taps: at most kSoftTapsEachSide each side of a lookup, a Gaussian over
+        // the reach whose weights (one factor per axis) sum to 1 over the square.
+        softStep = std::max(1.0, filterReach / kSoftTapsEachSide);
+        const auto taps = static_cast<int32_t>(std::ceil(filterReach / softStep));
+        softWeights.resize(static_cast<size_t>(2 * taps + 1));
+        double total = 0.0;
+        for (int32_t i = -taps; i <= taps; ++i) {
+            const double d = i * softStep / filterReach;
+            total += softWeights[static_cast<size_t>(i + taps)] = std::exp2(-2.0 * d * d);
+        }
+        for (double& weight : softWeights) weight /= total;
+    }
     filterHalfSize = n / 2;
     filterStep = 1.0;
     outsideValue = 0.0;
@@ -256,23 +269,18 @@ double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double
         return (1.0 - ax) * (1.0 - ay) * occlusion(x0, y0) + ax * (1.0 - ay) * occlusion(x0 + 1, y0) +
                (1.0 - ax) * ay * occlusion(x0, y0 + 1) + ax * ay * occlusion(x0 + 1, y0 + 1);
     };
-    if (filterReach <= 0.5) return 1.0 - blended(cx, cy);
-    // Soft shadows: a Gaussian over the reach, at most 2 × kSoftTapsEachSide + 1 taps a side,
-    // each blended from its four texels.
-    const double reach = filterReach;
-    const double step = std::max(1.0, reach / kSoftTapsEachSide);
-    const auto taps = static_cast<int32_t>(std::ceil(reach / step));
-    const double scale = 1.0 / (reach * reach);
-    double weightSum = 0.0;
+    if (softWeights.empty()) return 1.0 - blended(cx, cy);
+    // Soft shadows: the Gaussian taps laid out with the map, each blended from its four
+    // texels.
+    const auto taps = static_cast<int32_t>(softWeights.size() / 2);
     double sum = 0.0;
     for (int32_t j = -taps; j <= taps; ++j) {
-        const double dy = j * step;
-        for (int32_t i = -taps; i <= taps; ++i) {
-            const double dx = i * step;
-            const double weight = std::exp2(-2.0 * (dx * dx + dy * dy) * scale);
-            weightSum += weight;
-            sum += weight * blended(cx + dx, cy + dy);
-        }
+        const double wy = softWeights[static_cast<size_t>(j + taps)];
+        const double py = cy + j * softStep;
+        double row = 0.0;
+        for (int32_t i = -taps; i <= taps; ++i)
+            row += softWeights[static_cast<size_t>(i + taps)] * blended(cx + i * softStep, py);
+        sum += wy * row;
     }
-    return weightSum > 0.0 ? 1.0 - sum / weightSum : 1.0;
+    return 1.0 - sum;
 }

@@ -96,6 +96,10 @@ private:
     std::vector<float> kernel;
     double texelSize = 0.0;
     double filterReach = 0.5;
+    /// Soft lookups: the distance between taps in pixels and the per-axis tap weights
+    /// (empty for hard shadows).
+    double softStep = 1.0;
+    std::vector<double> softWeights;
 };
 
 /// Hands a shadow image to its light for as long as this lives: the light lets go of the

@@ -132,6 +132,7 @@ int SoftwareRenderScene(RenderTarget& target, SceneX& scene, const ViewRenderSta
         if (light == nullptr || !light->IsVisibleWithParents()) continue;
         frameLights.lights.push_back(light);
         light->UpdateLightDirection();
+        light->BeginFrame();
         light->SetShadowImage(nullptr);
         if (!ShadowSettings().rayTraceShadows && state.renderShadows && light->CastsShadow()) {
             bool aborted = false;

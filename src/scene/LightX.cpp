@@ -122,11 +122,8 @@ bool LightX::EqualValues(const SceneMember& other) const {
 }
 
 int LightX::UpdateLightDirection() {
-    frameWorldValid = false;
-    frameWorld = GetWorldMatrix();
-    frameWorldValid = true;
     if (lightType != LightType::Directional && lightType != LightType::Spot) return 0;
-    Matrix4 inverse = frameWorld;
+    Matrix4 inverse = GetWorldMatrix();
     // A light scaled to nothing has no direction; it keeps the last one.
     if (inverse.Invert() != 0) return 0;
     NormalizePoint3(lightDirection, Point3{inverse.m[0][2], inverse.m[1][2], inverse.m[2][2]});

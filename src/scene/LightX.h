@@ -148,9 +148,15 @@ public:
     ShadowImage* GetShadowImage() const { return shadowImage; }
     /// For DIRECTIONAL and SPOT lights: the unit vector along the light's world z axis
     /// (from the scene toward the light), from the inverse of the world matrix; other
-    /// types keep theirs. A singular world matrix keeps the previous direction. Every
-    /// type also keeps its world matrix for the frame's shading until `EndFrame`. 0.
+    /// types keep theirs. A singular world matrix keeps the previous direction. 0.
     int UpdateLightDirection();
+    /// A renderer's frame starts: shading keeps the light's present world matrix until
+    /// `EndFrame` instead of rebuilding it per sample.
+    void BeginFrame() {
+        frameWorldValid = false;
+        frameWorld = GetWorldMatrix();
+        frameWorldValid = true;
+    }
     /// The frame is done: shading reads the world matrix afresh again.
     void EndFrame() { frameWorldValid = false; }
     const Point3& GetLightDirection() const { return lightDirection; }
@@ -183,7 +189,7 @@ private:
     double cosInner = 1.0;
     double cosOuter = 1.0;
     Point3 lightDirection{0.0, 0.0, 1.0};
-    /// The world matrix taken by `UpdateLightDirection` for the frame, so that shading
+    /// The world matrix taken by `BeginFrame` for the frame, so that shading
     /// does not rebuild it per sample; valid until `EndFrame`.
     Matrix4 frameWorld;
     bool frameWorldValid = false;

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <string>
 
 using namespace rendertest;
 
@@ -77,8 +78,8 @@ private:
 /// lit only by the directional light "Sun" (the default lights are off).
 class LetterShadows : public ::testing::Test {
 protected:
-    static constexpr int32_t kWidth = 320;
-    static constexpr int32_t kHeight = 200;
+    static constexpr int32_t kWidth = 256;
+    static constexpr int32_t kHeight = 160;
 
     void SetUp() override {
         ShadowSettings() = LightShadowSettings{};
@@ -246,77 +247,99 @@ TEST_F(LetterShadows, FloorShadowMatchesTheLettersProjectedAlongTheLight) {
         }
     }
     WritePng(OutputFolder() + "/letters-shadow-masks.png", masks.data(), kWidth, kHeight);
-    ASSERT_GT(expectedCount, 1000) << "the letters should cast a visible shadow";
+    ASSERT_GT(expectedCount, 600) << "the letters should cast a visible shadow";
     EXPECT_GE(double(both) / either, 0.9) << both << " of " << either << ", expected " << expectedCount << ", rendered " << renderedCount;
 }
 
 // Every pixel of a letter face turned to the sun and seen from it is within 2 % of the
-// face's median brightness against the render without shadows.
-TEST_F(LetterShadows, LitFacesAreEvenlyLit) {
-    struct Case {
-        const char* name;
-        int32_t softness;
-        Point3 towardLight;
-    };
-    const Case cases[] = {{"hard, from the front", 1, {-0.5, 1.0, 0.9}},
-                          {"soft, from the front", 6, {-0.5, 1.0, 0.9}},
-                          {"hard, grazing the fronts", 1, {-0.6, 1.0, 0.25}}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        sun->SetShadowSoftness(c.softness);
-        SetSun(c.towardLight);
-        ViewRenderState state = State(1);
-        const TestImage lit = Render(state, c.softness == 1 ? "letters-lit-hard.png" : "letters-lit-soft.png");
-        state.renderShadows = false;
-        const TestImage plain = Render(state, nullptr);
+// face's median brightness against the render without shadows. One case a test, so that
+// the shards of the program share them out.
+struct LitFaceCase {
+    const char* name;
+    int32_t softness;
+    Point3 towardLight;
+};
 
+class LitLetterFaces : public LetterShadows, public ::testing::WithParamInterface<LitFaceCase> {};
+
+TEST_P(LitLetterFaces, AreEvenlyLit) {
+    const LitFaceCase& c = GetParam();
+    sun->SetShadowSoftness(c.softness);
+    SetSun(c.towardLight);
+    ViewRenderState state = State(1);
+    const TestImage lit = Render(state, (std::string("letters-lit-") + c.name + ".png").c_str());
+    state.renderShadows = false;
+    const TestImage plain = Render(state, nullptr);
+
+    const Point3 eye = camera->GetWorldMatrix().Translation();
+    auto view = ViewBins(letterTriangles);
+    auto towardSun = SunBins(letterTriangles);
+    // Per pixel: 1 when the first surface is a letter face toward the sun that sees it.
+    std::vector<int8_t> litFace(static_cast<size_t>(kWidth) * kHeight, 0);
+    for (int32_t y = 0; y < kHeight; ++y) {
+        for (int32_t x = 0; x < kWidth; ++x) {
+            const Point3 d = ViewRayDirection(*camera, kWidth, kHeight, x, y);
+            const double t = view->Nearest(eye, d, eye + d);
+            if (t <= 0.0) continue;
+            const Point3 point = eye + d * t;
+            litFace[static_cast<size_t>(y) * kWidth + x] = towardSun->Nearest(point, toLight, point, 1e-3) < 0.0;
+        }
+    }
+    std::vector<double> ratios;
+    for (int32_t y = 1; y < kHeight - 1; ++y) {
+        for (int32_t x = 1; x < kWidth - 1; ++x) {
+            if (!AllAround(litFace, x, y) || plain.At(x, y)[0] <= 0.0f) continue;
+            ratios.push_back(lit.At(x, y)[0] / plain.At(x, y)[0]);
+        }
+    }
+    ASSERT_GT(ratios.size(), 400u);
+    std::vector<double> sorted = ratios;
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2), sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    const auto darker = std::count_if(ratios.begin(), ratios.end(), [&](double r) { return r < 0.98 * median; });
+    EXPECT_EQ(darker, 0) << "of " << ratios.size() << ", median " << median;
+    EXPECT_GT(median, 0.99);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LitLetterFaces,
+                         ::testing::Values(LitFaceCase{"hard", 1, {-0.5, 1.0, 0.9}},
+                                           LitFaceCase{"soft", 6, {-0.5, 1.0, 0.9}},
+                                           LitFaceCase{"grazing", 1, {-0.6, 1.0, 0.25}},
+                                           LitFaceCase{"soft_grazing", 6, {-0.6, 1.0, 0.25}}),
+                         [](const ::testing::TestParamInfo<LitFaceCase>& info) { return std::string(info.param.name); });
+
+// With the sun below the floor, no letter pixel gets any of its light: from aslant, and
+// from nearly straight below, where the floor lies just under the letters along the light.
+TEST_F(LetterShadows, LightBelowTheFloorDoesNotReachTheLetters) {
+    for (const Point3 towardLight : {Point3{0.5, -1.0, 0.6}, Point3{0.1, -1.0, 0.15}}) {
+        SCOPED_TRACE(towardLight.x);
+        SetSun(towardLight);
+        sun->SetShadowSoftness(1);
+        sun->SetIntensity(1.0);
+        ViewRenderState state = State(1);
+        const TestImage below = Render(state, "letters-light-below.png");
+        sun->SetIntensity(0.0);
+        const TestImage dark = Render(state, nullptr);
+        int32_t letterPixels = 0, lighter = 0;
+        float worst = 0.0f;
         const Point3 eye = camera->GetWorldMatrix().Translation();
         auto view = ViewBins(letterTriangles);
-        auto towardSun = SunBins(letterTriangles);
-        // Per pixel: 1 when the first surface is a letter face toward the sun that sees it.
-        std::vector<int8_t> litFace(static_cast<size_t>(kWidth) * kHeight, 0);
+        std::vector<int8_t> letterAt(static_cast<size_t>(kWidth) * kHeight, 0);
         for (int32_t y = 0; y < kHeight; ++y) {
             for (int32_t x = 0; x < kWidth; ++x) {
                 const Point3 d = ViewRayDirection(*camera, kWidth, kHeight, x, y);
-                const double t = view->Nearest(eye, d, eye + d);
-                if (t <= 0.0) continue;
-                const Point3 point = eye + d * t;
-                litFace[static_cast<size_t>(y) * kWidth + x] = towardSun->Nearest(point, toLight, point, 1e-3) < 0.0;
+                letterAt[static_cast<size_t>(y) * kWidth + x] = view->Nearest(eye, d, eye + d) > 0.0;
             }
         }
-        std::vector<double> ratios;
-        for (int32_t y = 1; y < kHeight - 1; ++y) {
-            for (int32_t x = 1; x < kWidth - 1; ++x) {
-                if (!AllAround(litFace, x, y) || plain.At(x, y)[0] <= 0.0f) continue;
-                ratios.push_back(lit.At(x, y)[0] / plain.At(x, y)[0]);
+        for (int32_t y = 0; y < kHeight; ++y) {
+            for (int32_t x = 0; x < kWidth; ++x) {
+                if (!letterAt[static_cast<size_t>(y) * kWidth + x]) continue;
+                ++letterPixels;
+                lighter += below.At(x, y)[0] > dark.At(x, y)[0] + 1e-5f;
+                worst = std::max(worst, below.At(x, y)[0] - dark.At(x, y)[0]);
             }
         }
-        ASSERT_GT(ratios.size(), 500u);
-        std::vector<double> sorted = ratios;
-        std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2), sorted.end());
-        const double median = sorted[sorted.size() / 2];
-        const auto darker = std::count_if(ratios.begin(), ratios.end(), [&](double r) { return r < 0.98 * median; });
-        EXPECT_EQ(darker, 0) << "of " << ratios.size() << ", median " << median;
-        EXPECT_GT(median, 0.99);
+        ASSERT_GT(letterPixels, 600);
+        EXPECT_EQ(lighter, 0) << "of " << letterPixels << ", most " << worst;
     }
-}
-
-// With the sun below the floor, no letter pixel gets any of its light.
-TEST_F(LetterShadows, LightBelowTheFloorDoesNotReachTheLetters) {
-    SetSun({0.5, -1.0, 0.6});
-    sun->SetShadowSoftness(1);
-    ViewRenderState state = State(1);
-    const TestImage below = Render(state, "letters-light-below.png");
-    sun->SetIntensity(0.0);
-    const TestImage dark = Render(state, nullptr);
-    int32_t letterPixels = 0, lighter = 0;
-    for (int32_t y = 0; y < kHeight; ++y) {
-        for (int32_t x = 0; x < kWidth; ++x) {
-            if (std::fabs(dark.At(x, y)[2] - dark.At(x, y)[0] * 0.2f / 0.9f) > 1e-4f) continue;  // letter colour only
-            ++letterPixels;
-            lighter += below.At(x, y)[0] > dark.At(x, y)[0] + 1e-5f;
-        }
-    }
-    ASSERT_GT(letterPixels, 1000);
-    EXPECT_EQ(lighter, 0) << "of " << letterPixels;
 }
