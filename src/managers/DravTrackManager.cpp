@@ -627,14 +627,8 @@ bool DravTrackManager::StorePose(int32_t trackIndex, double frame) {
         previous = object;
     }
     pose->CaptureElementTransforms(frame, objects, nullptr, true);
-    // The capture passes over text nulls; the pose keeps where they stand now.
-    for (SceneMember* object : objects) {
-        AnimElementCache* element = AnimTrackSegment::FindElementCache(pose->GetElementCaches(), object, nullptr);
-        if (element == nullptr || !IsTextObjectMember(object)) continue;
-        NodeTransform start = static_cast<DAGNode*>(object)->GetLocalTransform();
-        element->RemoveTweak(start);
-        element->SetStartTransform(start);
-    }
+    // A text null's own place is carried by its letters (the capture multiplies it into
+    // theirs), so the null is not kept where it stands: that would turn the text twice.
     pose->SetChanged(true);
     UpdateSegments(*track);
     return true;
