@@ -331,7 +331,7 @@ namespace {
 /// write and puts back their states and always-saved flags afterwards.
 class UnsavedStates {
 public:
-    UnsavedStates(SceneX& scene, bool clearAlwaysSaved) : scene(scene) {
+    UnsavedStates(SceneX& scene, bool clearAlwaysSaved) {
         for (int32_t kind : {kKindObject, kKindAnimTrack, kKindTextBlock}) {
             for (int32_t i = 0; i < scene.MemberCount(kind); ++i) {
                 SceneMember* member = scene.MemberAt(kind, i);
@@ -356,7 +356,6 @@ private:
         uint8_t state;
         bool alwaysSaved;
     };
-    SceneX& scene;
     std::vector<Saved> saved;
 };
 

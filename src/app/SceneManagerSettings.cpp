@@ -760,7 +760,12 @@ int DravSceneManager::WriteBody(CommandIO& stream) {
     const SceneRenderSettings& r = renderSettings;
     const ViewRenderState& v = renderer->state;
     const ProgramSettings& program = GetProgramSettings();
-    auto line = [&stream](const char* format, auto... values) { stream.PrintLine(format, values...); };
+    auto line = [&stream](const char* format, auto... values) {
+        if constexpr (sizeof...(values) == 0)
+            stream.PrintLine("%s", format);
+        else
+            stream.PrintLine(format, values...);
+    };
 
     std::string version;
     if (project) {

@@ -9,7 +9,7 @@
 class DravSceneRenderer;
 class ImageBuffer;
 class SceneX;
-struct ViewRenderState;
+class ViewRenderState;
 
 /// A rendered frame: float RGBA pixels, row 0 at the top, and the shadow mask of
 /// shadow-catching materials (one double per pixel).

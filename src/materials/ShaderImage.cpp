@@ -12,8 +12,6 @@
 
 // The media cache is asked with this time when no particular time is meant.
 static constexpr double kAnyTime = -10.0;
-// Asking for the texture with this time loads it at once.
-static constexpr double kLoadNow = -2.0;
 
 static NameTable& ShaderImageCommands() {
     static NameTable table(97);

@@ -92,7 +92,7 @@ using PackedFaceArray = GrowArray<PackedFace>;
 /// arrives. Everything read through `GeometryInterface` is the packed side.
 ///
 /// A value: copies are deep. The mesh owns every list; a face owns its triangle list.
-class PackedObjDB : public GeometryInterface {
+class PackedObjDB final : public GeometryInterface {
 public:
     /// Bits of `flags`.
     static constexpr uint32_t kHasTexCoords = 1u;

@@ -22,7 +22,7 @@ protected:
 /// The key of one face corner: indices into the source's vertex, texture-coordinate and
 /// normal lists (-1 for none). Ordered by vertex, then texture coordinate, then normal;
 /// equal only when all three agree (no positional tolerance).
-class UnifiedVertex : public Comparable {
+class UnifiedVertex final : public Comparable {
 public:
     UnifiedVertex() = default;
     UnifiedVertex(int32_t vertex, int32_t texCoord, int32_t normal)

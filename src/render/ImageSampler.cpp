@@ -8,8 +8,7 @@
 #include <cstring>
 #include <new>
 
-ImageSampler::ImageSampler(ImageBuffer* image, const char* givenName, bool keepImage, bool premultiply)
-    : premultiplied(premultiply) {
+ImageSampler::ImageSampler(ImageBuffer* image, const char* givenName, bool keepImage, bool premultiply) {
     if (image == nullptr) return;
     if (premultiply) image->Premultiply();
     hasAlphaChannel = image->HasAlphaChannel();

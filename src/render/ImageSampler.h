@@ -64,7 +64,6 @@ private:
     char name[260] = {};
     bool hasAlphaChannel = false;
     bool hasPartialAlpha = false;
-    bool premultiplied = false;
     std::unique_ptr<double[]> table;
     std::unique_ptr<ImageBuffer> source;
 };

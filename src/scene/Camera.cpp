@@ -209,7 +209,7 @@ const Matrix4& Camera::GetWorldMatrix() {
 
 int Camera::WriteBody(CommandIO& stream) {
     int result = DAGNode::WriteBody(stream);
-    auto line = [&stream, &result](int written) {
+    auto line = [&result](int written) {
         if (written != 0) result = -1;
     };
     line(stream.PrintLine("mode %s\n", ModeWord(mode)));

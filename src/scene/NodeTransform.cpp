@@ -7,7 +7,6 @@
 
 // Angles and their search tolerance, as the math layer defines them.
 static constexpr double kDecomposeTolerance = 1e-6;
-static constexpr double kRadToDeg = 180.0 / 3.1415927;
 
 static Point3 Zero3() { return {0.0, 0.0, 0.0}; }
 
