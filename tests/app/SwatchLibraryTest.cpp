@@ -238,7 +238,7 @@ TEST_F(SwatchLibrary, UnreadableObjectStyleLibraryKeepsTheSwatches) {
     const fs::path swatch = KindFolder(SwatchKind::ObjectStyle) / "Chunky.qvs";
     ASSERT_TRUE(fs::exists(swatch));
 
-    for (const std::string text : {std::string(), std::string("not a library at all\n"),
+    for (const std::string& text : {std::string(), std::string("not a library at all\n"),
                                    std::string("begin SceneX\n name \"ObjectStyleLib\"\n")}) {
         const std::string path = dir.File("broken.lib");
         tolbtest::WriteWholeFile(path, text);

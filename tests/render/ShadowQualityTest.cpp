@@ -32,7 +32,7 @@ struct Point2d {
 class TriangleBins {
 public:
     TriangleBins(const std::vector<Point3>& triangles, std::function<Point2d(const Point3&)> project)
-        : triangles(triangles), project(std::move(project)) {
+        : project(std::move(project)) {
         std::vector<Point2d> flat(triangles.size());
         for (size_t i = 0; i < triangles.size(); ++i) {
             flat[i] = this->project(triangles[i]);
@@ -67,7 +67,6 @@ private:
     static int Cell(double value, double from, double to) {
         return std::clamp(static_cast<int>((value - from) / (to - from + 1e-12) * kCells), 0, kCells - 1);
     }
-    const std::vector<Point3>& triangles;
     std::function<Point2d(const Point3&)> project;
     Point2d lo{1e300, 1e300};
     Point2d hi{-1e300, -1e300};
