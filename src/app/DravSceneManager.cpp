@@ -77,6 +77,20 @@ void DravSceneManager::SetScene(std::unique_ptr<SceneX> newScene) {
     scene = std::move(newScene);
     if (scene != nullptr && lightBinScene == nullptr) lightBinScene = std::make_unique<SceneX>(kLightBinSceneName);
     if (scene == nullptr) lightBinScene.reset();
+    ShareScene();
+}
+
+void DravSceneManager::ReplaceScene(std::unique_ptr<SceneX> newScene) {
+    lightBinScene.reset();
+    scene = std::move(newScene);
+    lightBinScene = std::make_unique<SceneX>(kLightBinSceneName);
+    ShareScene();
+}
+
+void DravSceneManager::ShareScene() {
+    // The object and track managers keep a pointer to the working scene; reading a project
+    // evaluates objects (flags look up their tracks) before anyone asks for a manager again.
+    if (TolbraneApp* app = GetApp(); app != nullptr && app->GetSceneManager() == this) app->ShareSceneWithManagers();
 }
 
 Camera* DravSceneManager::GetMainCamera() const {
@@ -168,6 +182,7 @@ void DravSceneManager::CloseScene(bool clearLibraries, bool clearMedia, bool /*c
     if (app != nullptr) DropStylesOfScenes(*app, {scene.get(), lightBinScene.get()});
     lightBinScene.reset();
     scene.reset();
+    ShareScene();
     viewStateSaved = false;
 }
 
@@ -213,7 +228,10 @@ static constexpr ViewCamera kViewCameras[] = {
 };
 
 void DravSceneManager::EnsureSceneBasics() {
-    if (scene == nullptr) scene = std::make_unique<SceneX>();
+    if (scene == nullptr) {
+        scene = std::make_unique<SceneX>();
+        ShareScene();
+    }
     if (lightBinScene == nullptr) lightBinScene = std::make_unique<SceneX>(kLightBinSceneName);
     if (scene->FindMaterial<SceneMember>("defaultMtl") == nullptr)
         new MaterialX(*scene, "defaultMtl");  // the scene owns it

@@ -272,6 +272,10 @@ public:
     TextDialogPlacement& TextDialog() { return textDialog; }
 
 private:
+    /// Puts a new working scene in place with a fresh light-bin scene.
+    void ReplaceScene(std::unique_ptr<SceneX> newScene);
+    /// Hands the working scene to the application's object and track managers.
+    void ShareScene();
     friend struct SceneManagerCommands;
 
     void ParseRunningVersion();

@@ -86,9 +86,7 @@ int DravSceneManager::ReadSceneFile(AFile& file, bool /*loadMedia*/, bool intoMa
                                     bool newScene, bool clearMedia) {
     if (newScene) {
         if (scene != nullptr) CloseScene(true, clearMedia, true);
-        lightBinScene.reset();
-        scene = std::make_unique<SceneX>();
-        lightBinScene = std::make_unique<SceneX>(kLightBinSceneName);
+        ReplaceScene(std::make_unique<SceneX>());
     }
     if (scene == nullptr) EnsureSceneBasics();
     AFileIO reader(nullptr, 0);
@@ -130,9 +128,7 @@ void DravSceneManager::MakeDefaultScene() {
         std::snprintf(name, sizeof name, "%s", kUntitledName);
     else
         std::snprintf(name, sizeof name, "%s %u", kUntitledName, untitledCount);
-    lightBinScene.reset();
-    scene = NewDefaultScene(name, true);
-    lightBinScene = std::make_unique<SceneX>(kLightBinSceneName);
+    ReplaceScene(NewDefaultScene(name, true));
     EnsureSceneBasics();
     ApplyNewSceneSettings();
 }
@@ -222,9 +218,7 @@ int DravSceneManager::OpenProject(const char* path, bool rebuildUI, bool startup
                 SetScene(std::make_unique<SceneX>(kUntitledName));
             } else {
                 CloseScene(true, clearMedia, true);
-                lightBinScene.reset();
-                scene = NewDefaultScene(kUntitledName, true);
-                lightBinScene = std::make_unique<SceneX>(kLightBinSceneName);
+                ReplaceScene(NewDefaultScene(kUntitledName, true));
             }
             result = ReadSceneFile(settings, false, true, true, false, clearMedia);
             if (withPath) SetScene(nullptr);
@@ -408,9 +402,7 @@ int DravSceneManager::ReadProjectFromMemory(HostHandle handle, bool rebuildUI, i
         app->GetCameraManager()->ResetCameras();
     }
     offscreenCheckDone = false;
-    lightBinScene.reset();
-    scene = std::make_unique<SceneX>();
-    lightBinScene = std::make_unique<SceneX>(kLightBinSceneName);
+    ReplaceScene(std::make_unique<SceneX>());
 
     std::unique_ptr<MemCmdIO> own;
     int baseDepth = 0;

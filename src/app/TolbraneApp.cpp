@@ -101,9 +101,14 @@ TolbraneApp::~TolbraneApp() {
 
 int TolbraneApp::WriteBody(CommandIO&) { return 0; }
 
+void TolbraneApp::ShareSceneWithManagers() const {
+    SceneX* scene = sceneManager != nullptr ? sceneManager->GetScene() : nullptr;
+    if (objectManager != nullptr) objectManager->SetScene(scene);
+    if (trackManager != nullptr) trackManager->SetScene(scene);
+}
+
 DravObjectManager* TolbraneApp::GetObjectManager() const {
-    if (objectManager != nullptr) objectManager->SetScene(sceneManager != nullptr ? sceneManager->GetScene() : nullptr);
-    if (trackManager != nullptr) trackManager->SetScene(sceneManager != nullptr ? sceneManager->GetScene() : nullptr);
+    ShareSceneWithManagers();
     return objectManager.get();
 }
 

@@ -95,6 +95,8 @@ public:
     SceneClipboard* GetClipboard() const { return clipboard.get(); }
     DravFlagUnitManager* GetFlagUnitManager() const { return flagUnitManager.get(); }
     /// The object manager, working on the scene manager's current scene.
+    /// Hands the scene manager's working scene to the object and track managers.
+    void ShareSceneWithManagers() const;
     DravObjectManager* GetObjectManager() const;
     /// The track manager, working on the scene manager's current scene.
     DravTrackManager* GetTrackManager() const;

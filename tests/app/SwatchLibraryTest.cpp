@@ -150,8 +150,9 @@ TEST_F(SwatchLibrary, SwatchNamesNeverLeaveTheLibraryFolder) {
     EXPECT_FALSE(fs::exists(home / "Escaped.qvm"));
     for (const auto& entry : fs::recursive_directory_iterator(home)) {
         const std::string path = entry.path().string();
-        if (path.size() > 4 && path.compare(path.size() - 4, 4, ".qvm") == 0)
+        if (path.size() > 4 && path.compare(path.size() - 4, 4, ".qvm") == 0) {
             EXPECT_EQ(entry.path().parent_path(), folder) << path;
+        }
     }
 
     // A folder that happens to bear a swatch file's name stays where it is.
