@@ -1,0 +1,46 @@
+// Projects (a host's saved sequence data) read from memory through the application's scene
+// manager, which also evaluates the scene (flags, tracks, cameras), then written back.
+
+#include "app/DravSceneManager.h"
+#include "app/TolbraneApp.h"
+
+#include "FuzzSupport.h"
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+/// One application for the whole run, over a settings folder of this process.
+TolbraneApp& FuzzApp() {
+    static TolbraneApp* app = [] {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string home = std::string(tmp != nullptr ? tmp : "/tmp") + "/tolb-fuzz-home-" + std::to_string(getpid());
+        setenv("XDG_DATA_HOME", home.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+        tolbfuzz::InstallHost();
+        auto* made = new TolbraneApp();  // lives for the process
+        made->Initialise(false);
+        return made;
+    }();
+    return *app;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    TolbraneApp& app = FuzzApp();
+    return tolbfuzz::AtCommandBoundary([&] {
+        DravSceneManager* manager = app.GetSceneManager();
+        if (manager == nullptr) return;
+        tolbfuzz::BytesHandle bytes(data, size);
+        if (manager->ReadProjectFromMemory(bytes.Get(), false, 0, false, nullptr, true) != 0) return;
+        const HostUtilityCallbacks* utils = HeapHostMemory::Callbacks();
+        HostHandle out = utils->newHandle(4096);
+        if (out == nullptr) return;
+        int64_t written = 0;
+        (void)manager->WriteToMemory(out, 0, &written, false, true, false);
+        utils->disposeHandle(out);
+    });
+}
