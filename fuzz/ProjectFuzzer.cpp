@@ -29,6 +29,13 @@ TolbraneApp& FuzzApp() {
 
 }  // namespace
 
+// The application is made before the first input, so that what it keeps for the process
+// is not taken for a leak of that input.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    FuzzApp();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TolbraneApp& app = FuzzApp();
     return tolbfuzz::AtCommandBoundary([&] {
