@@ -31,6 +31,7 @@
 #include "platform/UIServices.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <new>
@@ -240,6 +241,15 @@ void DravSceneManager::EnsureSceneBasics() {
     if (SceneMember* map = GetDefaultBackgroundImageMap(); map != nullptr) map->SetAlwaysSaved(true);
     for (const ViewCamera& entry : kViewCameras) {
         if (scene->FindCamera(entry.name) != nullptr) continue;
+        if (SceneMember* holder = scene->FindMember(entry.name); holder != nullptr) {
+            // Another member carries the missing view camera's name: it takes a name of its
+            // own, as a duplicate read from a file would, so that the tracks and children
+            // that name it stay with it and not with the camera.
+            char name[SceneMember::kNameSize];
+            std::snprintf(name, sizeof name, "%s%s", entry.name, SceneMember::kDuplicateSuffix);
+            scene->MakeUniqueName(name);
+            holder->SetName(name);
+        }
         auto* camera = new CameraX(*scene, entry.name);  // the scene owns it
         SetCameraLensPreset(camera, entry.lensPreset);
         SetCameraPreset(camera, entry.viewPreset, true, false, false, true);
