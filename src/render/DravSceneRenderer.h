@@ -51,6 +51,12 @@ public:
     /// or aborted, -4 an exception inside the software renderer.
     int SoftwareRenderWithMotionBlur(RenderTarget& target, SceneX& scene, ViewRenderState& state);
 
+    /// Lays the premultiplied target over the background: the background image map's
+    /// media when the state uses it (the colour where it has nothing to sample), else the
+    /// background colour when the state flattens. Flattened pixels become opaque; over
+    /// media the alpha is the media's laid under the render's.
+    static void CompositeOverBackground(RenderTarget& target, const ViewRenderState& state);
+
     // Preparation presets (see each state field for what they mean).
     static void PrepareFinalRenderState(ViewRenderState& state, int32_t width, int32_t height, double pixelAspect);
     static void PrepareDraftRenderState(ViewRenderState& state, int32_t width, int32_t height, double pixelAspect);

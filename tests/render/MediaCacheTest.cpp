@@ -153,6 +153,17 @@ TEST(MediaCache, NoEntryOutlivesTheOwnerItWritesTo) {
     EXPECT_EQ(file->GetTexture(), entry);
     delete file;
     EXPECT_EQ(s.cache.EntryCount(), 0);
+
+    // The first question a map asks may be its media size (a background does): the entry
+    // it loads is linked both ways, so deleting the file leaves nothing pointing at it.
+    ImageMap* sized = s.Map("sized", s.Picture("sized.png"));
+    ImageFile* sizedFile = sized->GetImageFile();
+    ASSERT_TRUE(s.cache.GetMediaSize(sized, 0.0, w, h, true));
+    EXPECT_EQ(w, 4);
+    ASSERT_NE(sizedFile->GetTexture(), nullptr);
+    EXPECT_EQ(sizedFile->GetTexture()->Owner(), sizedFile);
+    delete sizedFile;
+    EXPECT_EQ(s.cache.EntryCount(), 0);
 }
 
 TEST(MediaCache, TexturesReloadTheirPixelsAndKeepTheCallersContext) {
