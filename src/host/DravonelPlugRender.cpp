@@ -169,7 +169,7 @@ std::unique_ptr<RenderedFrame> DravonelPlug::RenderFrame() {
         // motion blur moves scene time.
         if (!ownCamera && host.cameraFound && tracks != nullptr && mainCamera != nullptr) {
             tracks->SetHostCameraActive(true);
-            tracks->SetHostFrameInfo(in->width, in->height, Ratio(in->pixelAspectRatio));
+            tracks->SetHostFrameInfo(in->width, in->height, CompFramePixelAspect(*in));
             const double fieldOfView = mainCamera->GetFieldOfView();
             const double lens = mainCamera->GetLens();
             tracks->RecordHostCameraSample(mainCamera->GetLocalTransform().GetMatrix(), &fieldOfView, &lens);
