@@ -148,6 +148,8 @@ std::unique_ptr<RenderedFrame> DravonelPlug::RenderFrame() {
 
     ownCamera = !GetCheckboxParam(kUseCompCamera);
     ownLights = !GetCheckboxParam(kUseCompLights);
+    // Contexts that cannot share keep nothing from one render to the next.
+    manager->ReleaseGLUnlessShared();
     SetOutputOption(GetCheckboxParam(kCompositeOnOriginal));
     ApplyAllParams();
 

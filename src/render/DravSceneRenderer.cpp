@@ -7,6 +7,7 @@
 #include "render/SoftwareRenderer.h"
 #include "render/TileRenderer.h"
 #include "render/gl/GLRenderContext.h"
+#include "render/gl/GLSharedContexts.h"
 
 #include "materials/ImageMap.h"
 #include "objects/Object.h"
@@ -49,6 +50,12 @@ int DravSceneRenderer::RenderWithOpenGL(ImageBuffer& image, SceneX& scene, ViewR
 void DravSceneRenderer::ReleaseGLContext() {
     glContext.reset();
 }
+
+bool DravSceneRenderer::GLContextSharingAvailable() { return SharedGL().shareListsOK; }
+
+void DravSceneRenderer::SetGLContextSharingAvailable(bool available) { SharedGL().shareListsOK = available; }
+
+void DravSceneRenderer::ReleaseSharedContexts() { ReleaseSharedGLContexts(); }
 
 std::unique_ptr<ImageBuffer> DravSceneRenderer::RenderSceneToImage(SceneX& scene, ViewRenderState& renderState,
                                                                    uint32_t* elapsedMs) {

@@ -45,6 +45,11 @@ public:
     virtual int RenderWithOpenGL(ImageBuffer& image, SceneX& scene, ViewRenderState& renderState);
     /// Deletes the OpenGL render context (made again by the next OpenGL render).
     void ReleaseGLContext();
+    /// Whether OpenGL contexts of the process can share their objects (process-wide).
+    static bool GLContextSharingAvailable();
+    static void SetGLContextSharingAvailable(bool available);
+    /// Deletes the process-wide shared OpenGL contexts and their cached objects.
+    static void ReleaseSharedContexts();
 
     /// Software render with motion blur, fields and background into the target (the
     /// image's pixels, cleared to transparent black by the caller). 0 rendered, -1 failed

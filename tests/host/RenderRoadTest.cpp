@@ -9,9 +9,12 @@
 #include "anim/AnimTrackSegment.h"
 #include "app/DravSceneManager.h"
 #include "render/DravSceneRenderer.h"
+#include "render/ImageBuffer.h"
+#include "render/gl/GLSharedContexts.h"
 #include "app/TolbraneApp.h"
 #include "effects/WarpInstance.h"
 #include "materials/ImageMap.h"
+#include "host/EffectMain.h"
 #include "host/EffectParamSet.h"
 #include "managers/DravTrackManager.h"
 
@@ -102,8 +105,14 @@ RenderJob SmallJob(const char* text) {
 /// Renders the job's frames through the effect's entry; the frames by number, each also
 /// written as "<stem>-<frame>.png".
 std::map<int32_t, Frame> Render(const RenderJob& job, const std::string& stem,
-                                const std::function<void(StandInHost&)>& prepare = {}) {
-    auto host = LoadEffectHost();
+                                const std::function<void(StandInHost&)>& prepare = {}, bool inProcess = false) {
+    std::unique_ptr<StandInHost> host;
+    if (inProcess) {
+        host = std::make_unique<StandInHost>();
+        host->UseEntry(&EffectMain);
+    } else {
+        host = LoadEffectHost();
+    }
     if (prepare) prepare(*host);
     std::map<int32_t, Frame> frames;
     std::string error;
@@ -444,6 +453,48 @@ TEST(RenderRoad, BackgroundMediaFillsTheFrameBehindTheLetters) {
     ASSERT_GT(letters, 100);
     EXPECT_EQ(green, empty);
     EXPECT_EQ(letterKept, letters);
+}
+
+}  // namespace
+
+namespace {
+
+// Where OpenGL contexts cannot share their objects, every render starts from fresh
+// contexts: the scene manager lets go of them (and of the media cache's textures), and
+// draft frames through the effect come out as they do with sharing.
+TEST(RenderRoad, DraftFramesRenderAlikeWhenOpenGLContextsCannotShare) {
+    {
+        TolbraneApp app;
+        app.Initialise(false);
+        SetCurrentApp(&app);
+        DravSceneManager& manager = *app.GetSceneManager();
+        manager.EnsureSceneBasics();
+        ViewRenderState state = manager.GetRenderer().state;
+        DravSceneRenderer::PrepareDraftRenderState(state, 64, 48, 1.0);
+        state.renderMode = 2;
+        ASSERT_NE(manager.GetRenderer().RenderSceneToImage(*manager.GetScene(), state), nullptr);
+        ASSERT_NE(SharedGL().offscreenContext, nullptr);
+        EXPECT_FALSE(manager.ReleaseGLUnlessShared()) << "contexts that share are kept";
+        EXPECT_NE(SharedGL().offscreenContext, nullptr);
+        DravSceneRenderer::SetGLContextSharingAvailable(false);
+        EXPECT_TRUE(manager.ReleaseGLUnlessShared());
+        EXPECT_EQ(SharedGL().offscreenContext, nullptr);
+        EXPECT_FALSE(DravSceneRenderer::GLContextSharingAvailable()) << "releasing keeps the platform's answer";
+        DravSceneRenderer::SetGLContextSharingAvailable(true);
+        SetCurrentApp(nullptr);
+    }
+
+    RenderJob job = SmallJob("H");
+    const auto draft = [](StandInHost& host) { host.SetQuality(0); };
+    const Frame shared = Render(job, "draft-shared", draft, true).at(0);
+    DravSceneRenderer::SetGLContextSharingAvailable(false);
+    job.frames = {0, 1};
+    std::map<int32_t, Frame> unshared = Render(job, "draft-unshared", draft, true);
+    DravSceneRenderer::SetGLContextSharingAvailable(true);
+    ASSERT_GT(MeasureMask(shared).total, 100.0);
+    ASSERT_EQ(unshared.size(), 2u);
+    EXPECT_LT(shared.DifferenceTo(unshared[0]), 1.0);
+    EXPECT_LT(shared.DifferenceTo(unshared[1]), 1.0);
 }
 
 }  // namespace
