@@ -67,6 +67,14 @@ std::unique_ptr<ImageBuffer> DravSceneRenderer::RenderSceneToImage(SceneX& scene
         }
         return image;
     };
+    // Another scene than the animated one (a swatch's preview) renders as it stands and
+    // leaves the animation where it is.
+    struct FramesGuard {
+        RenderFrameSource*& frames;
+        RenderFrameSource* kept;
+        ~FramesGuard() { frames = kept; }
+    } guard{frames, frames};
+    if (frames != nullptr && !frames->Animates(scene)) frames = nullptr;
     if (frames != nullptr) frames->MarkAnimatedObjects();
     // An image without pixels draws nothing: that is a failed render, not an empty success.
     constexpr double kMaxSide = 32768.0;
