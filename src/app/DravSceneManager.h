@@ -187,6 +187,10 @@ public:
     /// preferences, the program-wide values) into the records that lights, occlusion and
     /// material shading read. Every render runs it first.
     void SyncRenderSettings() const;
+    /// Where OpenGL contexts cannot share their objects, lets go of every OpenGL resource
+    /// before a render: the media cache's entries and textures, the renderer's context and
+    /// the shared contexts. True when it released them.
+    bool ReleaseGLUnlessShared();
 
     // Accessors.
     SceneRenderSettings& RenderSettings() { return renderSettings; }

@@ -76,3 +76,11 @@ void DravSceneManager::SyncRenderSettings() const {
     materials.glShadersDraft = program.draftGLShaders;
     materials.glShadersFinal = program.finalGLShaders;
 }
+
+bool DravSceneManager::ReleaseGLUnlessShared() {
+    if (DravSceneRenderer::GLContextSharingAvailable()) return false;
+    mediaCache->ClearAll();
+    renderer->ReleaseGLContext();
+    DravSceneRenderer::ReleaseSharedContexts();
+    return true;
+}

@@ -35,3 +35,5 @@ bool TrackFrameSource::TakeMotionSnapshot() {
     snapshot = std::move(now);
     return moved;
 }
+
+bool TrackFrameSource::Animates(const SceneX& scene) { return &scene == manager.GetScene(); }

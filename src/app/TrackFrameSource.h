@@ -22,6 +22,8 @@ public:
     void GoToFrame(double frame) override;
     double GetFramesPerSecond() override;
     bool TakeMotionSnapshot() override;
+    /// Only the scene manager's working scene moves with the track manager.
+    bool Animates(const SceneX& scene) override;
 
 private:
     /// The track manager on the manager's scene as it is now, or null without a scene.

@@ -4,6 +4,8 @@
 #include "host/HostParamValues.h"
 #include "host/HostSuiteCache.h"
 
+#include "managers/DravCameraManager.h"
+
 #include "scene/Camera.h"
 #include "scene/LightX.h"
 #include "scene/SceneX.h"
@@ -15,6 +17,15 @@ double HostCameraFieldOfView(double width, double pixelAspect, double zoom) {
     // The degree factor is this constant, not 180/π, so that the host camera's view
     // matches the composition's own.
     return 2.0 * std::atan2(width * pixelAspect * 0.5, zoom) * 57.2957786667;
+}
+
+double CompFramePixelAspect(const HostInData& inData) {
+    const double den = inData.pixelAspectRatio.den;
+    const double aspect = den == 0 ? 1.0 : double(inData.pixelAspectRatio.num) / den;
+    // This host hands square pixels for video frame sizes; the frame size tells the truth.
+    constexpr uint32_t kMotionHost = uint32_t('M') << 24 | uint32_t('O') << 16 | uint32_t('T') << 8 | uint32_t('N');
+    if (inData.applId != kMotionHost) return aspect;
+    return DravCameraManager::PixelAspectForFrameSize(inData.width, inData.height, aspect);
 }
 
 static Matrix4 ToMatrix(const double m[4][4]) {

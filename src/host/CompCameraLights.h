@@ -32,3 +32,7 @@ HostCameraLightsResult ReadHostCameraAndLights(HostSuiteCache& suites, const Hos
 /// The field of view in degrees of a host camera of that zoom over a frame of that width
 /// and pixel aspect.
 double HostCameraFieldOfView(double width, double pixelAspect, double zoom);
+
+/// The pixel aspect of the composition's frame: the in-data record's, corrected by frame
+/// size for the motion-graphics host (application id 'MOTN'), which reports square pixels.
+double CompFramePixelAspect(const HostInData& inData);

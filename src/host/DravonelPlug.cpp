@@ -10,6 +10,7 @@
 #include "app/DravSceneManager.h"
 #include "app/TolbraneApp.h"
 #include "managers/DravCameraManager.h"
+#include "managers/DravObjectManager.h"
 #include "extrude/ProfileM.h"
 #include "scene/Camera.h"
 #include "scene/CameraX.h"
@@ -164,6 +165,24 @@ int DravonelPlug::OnSequenceSetup() {
     if (current == nullptr) return 0;
     CopyPushPop(current, current->GetHostPushPopScene(), PushPop::ToScene, true, true, true);
     CopyPushPop(current, current->GetOptionsPushPopScene(), PushPop::ToScene, ownCamera, ownLights, true);
+    // The selection keeps only the set of its first member that lies in one.
+    if (DravObjectManager* objects = current->GetObjectManager(); objects != nullptr) {
+        int32_t set = 0;
+        (void)objects->SelectSetOfSelection(set);
+    }
+    // The renderer shows the animation paths and learns the host's frame.
+    if (DravSceneManager* manager = current->GetSceneManager(); manager != nullptr)
+        manager->GetRenderer().state.showMotionPaths = true;
+    if (const HostInData* in = Call().inData; in != nullptr) {
+        auto ratio = [](const HostRational& r) { return r.den == 0 ? 1.0 : double(r.num) / double(r.den); };
+        FrameSize size;
+        size.downsampleX = ratio(in->downsampleX);
+        size.downsampleY = ratio(in->downsampleY);
+        size.fullHeight = size.downsampleY != 0.0 ? in->height / size.downsampleY : in->height;
+        size.pixelAspect = ratio(in->pixelAspectRatio);
+        size.fullWidth = size.downsampleX != 0.0 ? in->width / size.downsampleX : in->width;
+        SetFrameSize(size);
+    }
     return 0;
 }
 
@@ -456,5 +475,7 @@ int DravonelPlug::DrawCustomUI(int32_t, const HostColor16*) {
     }
     if (!customUIDrag) ApplyAllParams();
     if (appRecord != nullptr && appRecord->state != -1) ApplySetParams();
+    if (DravSceneManager* manager = GetApp() != nullptr ? GetApp()->GetSceneManager() : nullptr; manager != nullptr)
+        manager->ReleaseGLUnlessShared();
     return 0;
 }

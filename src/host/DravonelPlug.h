@@ -51,6 +51,7 @@ public:
         double pixelAspect = 1;
     };
     void SetFrameSize(const FrameSize& size);
+    const FrameSize& GetFrameSize() const { return frameSize; }
     /// The frame at the host's current time (parameters applied, composition camera and
     /// lights read); null when nothing was rendered.
     std::unique_ptr<RenderedFrame> RenderFrame();

@@ -148,6 +148,8 @@ std::unique_ptr<RenderedFrame> DravonelPlug::RenderFrame() {
 
     ownCamera = !GetCheckboxParam(kUseCompCamera);
     ownLights = !GetCheckboxParam(kUseCompLights);
+    // Contexts that cannot share keep nothing from one render to the next.
+    manager->ReleaseGLUnlessShared();
     SetOutputOption(GetCheckboxParam(kCompositeOnOriginal));
     ApplyAllParams();
 
@@ -169,7 +171,7 @@ std::unique_ptr<RenderedFrame> DravonelPlug::RenderFrame() {
         // motion blur moves scene time.
         if (!ownCamera && host.cameraFound && tracks != nullptr && mainCamera != nullptr) {
             tracks->SetHostCameraActive(true);
-            tracks->SetHostFrameInfo(in->width, in->height, Ratio(in->pixelAspectRatio));
+            tracks->SetHostFrameInfo(in->width, in->height, CompFramePixelAspect(*in));
             const double fieldOfView = mainCamera->GetFieldOfView();
             const double lens = mainCamera->GetLens();
             tracks->RecordHostCameraSample(mainCamera->GetLocalTransform().GetMatrix(), &fieldOfView, &lens);

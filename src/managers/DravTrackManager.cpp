@@ -10,6 +10,7 @@
 #include "objects/ObjectP.h"
 #include "app/DravSceneManager.h"
 #include "app/TolbraneApp.h"
+#include "render/DravSceneRenderer.h"
 #include "managers/DravCameraManager.h"
 #include "scene/Camera.h"
 #include "scene/DAGNode.h"
@@ -253,6 +254,7 @@ int DravTrackManager::GoToFrame(double frame, bool force, bool evaluationFlag, b
         }
     }
     if (parented || (full && hasWarpTrack)) ApplyParentsAndWarps(list, frame, evaluationFlag, full);
+    if (!setMode) BuildWarpGuides(frame);
     if (hostCamera) ApplyHostCameraAtFrame(int32_t(frame), mainCamera);
     // Objects with dynamics step their simulation to the frame (or back to 0 while the
     // simulation is off), unless the solo states hide them.
@@ -264,6 +266,7 @@ int DravTrackManager::GoToFrame(double frame, bool force, bool evaluationFlag, b
         const bool shown = soloOrHidden ? IsObjectSoloShown(*object) : object->IsVisibleWithParents();
         if (shown) object->SetDynamicsFrame(frame, simulationOn);
     }
+    RecordFlagUnitValues(frame);
     return 0;
 }
 
@@ -341,6 +344,11 @@ void DravTrackManager::RecordHostCameraSample(const Matrix4& matrix, const doubl
 
 void DravTrackManager::ApplyHostCameraAtFrame(int32_t frame, Camera* camera) {
     if (frame < 0 || hostMatrices.empty() || camera == nullptr) return;
+    if (ViewRenderState* state = RendererState(); state != nullptr) {
+        state->hostPixelAspect = hostPixelAspect;
+        state->hostFrameWidth = hostFrameWidth;
+        state->hostFrameHeight = hostFrameHeight;
+    }
     if (TolbraneApp* app = GetApp(); app != nullptr && app->GetCameraManager() != nullptr)
         app->GetCameraManager()->SetDefaultCameraAspect(int32_t(hostFrameWidth * hostPixelAspect), hostFrameHeight);
     camera->SetMode(CameraMode::Transform);
@@ -771,6 +779,7 @@ bool DravTrackManager::SceneUsesSets(const SceneX& target) {
 
 void DravTrackManager::SetSetMode(bool on, SceneX& target) {
     setMode = on;
+    if (ViewRenderState* state = RendererState(); state != nullptr) state->setMode = on;
     if (!on) return;
     SceneX* saved = scene;
     scene = &target;

@@ -17,6 +17,7 @@ class NodeTransform;
 class Object;
 class SceneMember;
 class SceneX;
+class ViewRenderState;
 
 /// The process-wide scene time in seconds (current frame / frames per second), written
 /// whenever scene time moves; read by time-dependent shading, image sequences and blur.
@@ -294,6 +295,11 @@ public:
     /// scene passes to `SetSetMode`, so that loading never turns a scene into sets.
     static bool SceneUsesSets(const SceneX& target);
 
+    /// Rebuilds the warp guide lines of the views in the renderer's state: each warp's
+    /// axis, range (bends and folds) and centre, bent by the warps acting on its object
+    /// track. None while the state is set for a final render.
+    void BuildWarpGuides(double frame);
+
 private:
     AnimGlobals* Globals() const;
     int RebuildTrackOnce(AnimTrack* track, int32_t segmentIndex, std::vector<AnimTrack*>& visited);
@@ -309,6 +315,10 @@ private:
 
     /// The camera lock of the camera manager (the scene manager keeps it).
     static bool CameraLocked();
+    /// The state of the current application's scene renderer, or null.
+    static ViewRenderState* RendererState();
+    /// The wind of the current flag's recording at the frame goes to the renderer's state.
+    void RecordFlagUnitValues(double frame);
 
     SceneX* scene = nullptr;
     bool simulationOn = true;

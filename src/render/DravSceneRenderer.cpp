@@ -7,11 +7,14 @@
 #include "render/SoftwareRenderer.h"
 #include "render/TileRenderer.h"
 #include "render/gl/GLRenderContext.h"
+#include "render/gl/GLSharedContexts.h"
 
+#include "materials/ImageMap.h"
 #include "objects/Object.h"
 #include "scene/Progress.h"
 #include "scene/SceneX.h"
 #include "foundation/Failure.h"
+#include "foundation/SceneTime.h"
 
 #include <algorithm>
 #include <chrono>
@@ -48,6 +51,12 @@ void DravSceneRenderer::ReleaseGLContext() {
     glContext.reset();
 }
 
+bool DravSceneRenderer::GLContextSharingAvailable() { return SharedGL().shareListsOK; }
+
+void DravSceneRenderer::SetGLContextSharingAvailable(bool available) { SharedGL().shareListsOK = available; }
+
+void DravSceneRenderer::ReleaseSharedContexts() { ReleaseSharedGLContexts(); }
+
 std::unique_ptr<ImageBuffer> DravSceneRenderer::RenderSceneToImage(SceneX& scene, ViewRenderState& renderState,
                                                                    uint32_t* elapsedMs) {
     const auto start = std::chrono::steady_clock::now();
@@ -58,6 +67,14 @@ std::unique_ptr<ImageBuffer> DravSceneRenderer::RenderSceneToImage(SceneX& scene
         }
         return image;
     };
+    // Another scene than the animated one (a swatch's preview) renders as it stands and
+    // leaves the animation where it is.
+    struct FramesGuard {
+        RenderFrameSource*& frames;
+        RenderFrameSource* kept;
+        ~FramesGuard() { frames = kept; }
+    } guard{frames, frames};
+    if (frames != nullptr && !frames->Animates(scene)) frames = nullptr;
     if (frames != nullptr) frames->MarkAnimatedObjects();
     // An image without pixels draws nothing: that is a failed render, not an empty success.
     constexpr double kMaxSide = 32768.0;
@@ -103,6 +120,56 @@ std::unique_ptr<ImageBuffer> DravSceneRenderer::RenderSceneToImage(SceneX& scene
 
 static void ClearTarget(RenderTarget& target) {
     std::fill(target.pixels, target.pixels + static_cast<size_t>(target.width) * target.height * 4u, 0.0f);
+}
+
+// The background image map the state names, when its media has a size now.
+static ImageMap* BackgroundMedia(const ViewRenderState& renderState, int32_t& outWidth, int32_t& outHeight) {
+    outWidth = outHeight = 0;
+    if (!renderState.useBackgroundMedia) return nullptr;
+    auto* map = dynamic_cast<ImageMap*>(static_cast<SceneMember*>(renderState.backgroundImageMap.Value()));
+    if (map == nullptr) return nullptr;
+    map->GetMediaSize(outWidth, outHeight, false);
+    return outWidth > 0 && outHeight > 0 ? map : nullptr;
+}
+
+void DravSceneRenderer::CompositeOverBackground(RenderTarget& target, const ViewRenderState& renderState) {
+    int32_t mediaWidth = 0, mediaHeight = 0;
+    ImageMap* media = BackgroundMedia(renderState, mediaWidth, mediaHeight);
+    if (media == nullptr && !renderState.flattenOnBackground) return;
+    const StateColor& colour = renderState.backgroundColor;
+    const double time = CurrentSceneTime();
+    const int32_t width = target.width, height = target.height;
+    // Equal sizes take the media's own pixels; other sizes average the pixel's footprint.
+    const bool pointSample = mediaWidth == width && mediaHeight == height;
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            float* p = target.pixels + (static_cast<size_t>(y) * width + x) * 4u;
+            FloatColor b{colour.red, colour.green, colour.blue, colour.alpha};
+            if (media != nullptr) {
+                FloatColor sample;
+                int32_t ok = 0;
+                const int32_t result =
+                    pointSample
+                        ? media->SamplePoint(mediaWidth > 1 ? double(x) / (mediaWidth - 1) : 0.0,
+                                             mediaHeight > 1 ? double(mediaHeight - 1 - y) / (mediaHeight - 1) : 0.0,
+                                             time, ok, sample)
+                        : media->AverageColor(double(x) / width, double(height - 1 - y) / height,
+                                              double(x + 1) / width, double(height - y) / height, time, ok, sample);
+                if (result == 0 && ok != 0) b = sample;
+            }
+            const float rest = 1.0f - p[3];
+            const float under[3] = {b.red, b.green, b.blue};
+            for (int c = 0; c < 3; ++c) p[c] = under[c] * rest + p[c];
+            if (media == nullptr || renderState.flattenOnBackground) {
+                p[3] = 1.0f;
+                continue;
+            }
+            const float alpha = b.alpha * rest + p[3];
+            if (alpha > 0.0f && alpha < 1.0f)
+                for (int c = 0; c < 3; ++c) p[c] = std::min(p[c] / alpha, 1.0f);
+            p[3] = alpha;
+        }
+    }
 }
 
 int DravSceneRenderer::SoftwareRenderWithMotionBlur(RenderTarget& target, SceneX& scene, ViewRenderState& renderState) {
@@ -171,17 +238,7 @@ int DravSceneRenderer::SoftwareRenderWithMotionBlur(RenderTarget& target, SceneX
     }
     if (ReportProgress(0, 0) != 0) failed = true;
 
-    if (!failed && renderState.flattenOnBackground) {
-        const StateColor& b = renderState.backgroundColor;
-        for (size_t i = 0; i < static_cast<size_t>(target.width) * target.height; ++i) {
-            float* p = target.pixels + i * 4u;
-            const float rest = 1.0f - p[3];
-            p[0] = b.red * rest + p[0];
-            p[1] = b.green * rest + p[1];
-            p[2] = b.blue * rest + p[2];
-            p[3] = 1.0f;
-        }
-    }
+    if (!failed) CompositeOverBackground(target, renderState);
     if (frames != nullptr) frames->GoToFrame(t0);
     if (!failed) return 0;
     return threw ? -4 : -1;

@@ -45,11 +45,22 @@ public:
     virtual int RenderWithOpenGL(ImageBuffer& image, SceneX& scene, ViewRenderState& renderState);
     /// Deletes the OpenGL render context (made again by the next OpenGL render).
     void ReleaseGLContext();
+    /// Whether OpenGL contexts of the process can share their objects (process-wide).
+    static bool GLContextSharingAvailable();
+    static void SetGLContextSharingAvailable(bool available);
+    /// Deletes the process-wide shared OpenGL contexts and their cached objects.
+    static void ReleaseSharedContexts();
 
     /// Software render with motion blur, fields and background into the target (the
     /// image's pixels, cleared to transparent black by the caller). 0 rendered, -1 failed
     /// or aborted, -4 an exception inside the software renderer.
     int SoftwareRenderWithMotionBlur(RenderTarget& target, SceneX& scene, ViewRenderState& state);
+
+    /// Lays the premultiplied target over the background: the background image map's
+    /// media when the state uses it (the colour where it has nothing to sample), else the
+    /// background colour when the state flattens. Flattened pixels become opaque; over
+    /// media the alpha is the media's laid under the render's.
+    static void CompositeOverBackground(RenderTarget& target, const ViewRenderState& state);
 
     // Preparation presets (see each state field for what they mean).
     static void PrepareFinalRenderState(ViewRenderState& state, int32_t width, int32_t height, double pixelAspect);

@@ -363,7 +363,8 @@ bool MediaCache::GetMediaSize(ImageMap* map, double time, int32_t& outWidth, int
         entry = loaded.get();
         entries.push_back(std::move(loaded));
     }
-    if (entry->Owner() != file) Link(file, entry);
+    // A freshly loaded entry names its file as owner already; the file must point back.
+    if (entry->Owner() != file || file->GetTexture() != entry) Link(file, entry);
     (void)time;
     outWidth = entry->Width();
     outHeight = entry->Height();

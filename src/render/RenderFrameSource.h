@@ -1,6 +1,7 @@
 #pragma once
 
 class Object;
+class SceneX;
 
 /// What the renderer asks of the animation while it renders a frame: the current frame,
 /// re-evaluating the scene at another frame, whether anything moved since the last
@@ -18,6 +19,12 @@ public:
     virtual bool TakeMotionSnapshot() = 0;
     /// Before a render: flags the objects the tracks animate.
     virtual void MarkAnimatedObjects() {}
+    /// Whether these are the animation of that scene; a render of any other scene (a
+    /// swatch's preview) neither moves nor asks them.
+    virtual bool Animates(const SceneX& scene) {
+        (void)scene;
+        return true;
+    }
     /// Whether the tracks' visibility and solo states show the object.
     virtual bool IsObjectShown(Object& object) {
         (void)object;

@@ -191,8 +191,22 @@ public:
     Point3Array cloudPoints{10};
     GrowArray<StateColor> cloudColors{10};
     bool showWind = false;
+    /// The wind of the current flag's recording at the current frame.
     Point3 windDirection;
     double windSpeed = 0.0;
+    /// The scene is edited as numbered sets (the track manager's set mode).
+    bool setMode = false;
+    /// The host composition's frame while its camera drives the scene camera.
+    int32_t hostFrameWidth = 0;
+    int32_t hostFrameHeight = 0;
+    double hostPixelAspect = 0.0;
+    /// The warp guide lines of the views: segment end points, three floats each, and one
+    /// colour per end point (the axis, range and centre colours below).
+    GrowArray<float> warpGuides{10};
+    GrowArray<StateColor> warpGuideColors{10};
+    StateColor warpAxisColor{1.0f, 0.55f, 0.0f, 1.0f};
+    StateColor warpRangeColor{0.0f, 0.6f, 1.0f, 1.0f};
+    StateColor warpCenterColor{1.0f, 1.0f, 0.0f, 1.0f};
     double vectorSelectedOpacity = 0.5;
     double vectorOpacity = 0.25;
     double orthoUnitsPerPixel = 1.0;

@@ -132,3 +132,32 @@ TEST(CompCamera, FieldOfViewAndDepthOfField) {
 }
 
 }  // namespace
+
+namespace {
+
+// The motion-graphics host reports square pixels for video frames: the frame size gives
+// the composition camera's pixel aspect there, and only there.
+TEST(CompCamera, MotionHostFramesTakeTheirAspectFromTheFrameSize) {
+    constexpr uint32_t kMotn = 0x4D4F544E, kOther = 0x46584745;
+    struct Case {
+        uint32_t host;
+        int32_t width, height, num;
+        uint32_t den;
+        double aspect;
+    };
+    const Case kCases[] = {
+        {kMotn, 720, 486, 1, 1, 0.91}, {kMotn, 720, 576, 1, 1, 1.09},  {kMotn, 1920, 1080, 1, 1, 1.0},
+        {kMotn, 720, 486, 9, 10, 0.9}, {kOther, 720, 486, 1, 1, 1.0},  {kMotn, 720, 486, 1, 0, 0.91},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " host " << c.host);
+        HostInData in;
+        in.applId = c.host;
+        in.width = c.width;
+        in.height = c.height;
+        in.pixelAspectRatio = {c.num, c.den};
+        EXPECT_DOUBLE_EQ(CompFramePixelAspect(in), c.aspect);
+    }
+}
+
+}  // namespace

@@ -7,6 +7,12 @@
 #include "host/HostParamValues.h"
 #include "host/qvParam.h"
 
+#include "render/DravSceneRenderer.h"
+#include "app/DravSceneManager.h"
+#include "app/TolbraneApp.h"
+#include "objects/ObjectP.h"
+#include "scene/SceneX.h"
+
 #include "platform/StandInHost.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +111,48 @@ TEST_F(PlugParams, HostCallFramesNest) {
     EXPECT_EQ(plug->Call().outData, &outer);
     plug->PopHostCall();  // an empty stack leaves the frame
     EXPECT_EQ(plug->Call().outData, &outer);
+}
+
+// The end of a sequence set-up keeps only the set of the first selected member that lies
+// in one (nothing when none does), switches the renderer's path overlay on and takes
+// the host's frame at full size.
+TEST_F(PlugParams, SequenceSetUpSelectsTheSetAndTakesTheHostFrame) {
+    host.SetLayerSize(320, 180);
+    host.SetDownsample(1, 2);
+    host.SetPixelAspect(9, 10);
+    ASSERT_EQ(plug->StartApp(nullptr, false), 0);
+    TolbraneApp* app = plug->GetApp();
+    ASSERT_NE(app, nullptr);
+    SetCurrentApp(app);
+    SceneX& scene = *app->GetSceneManager()->GetScene();
+    ObjectP* set = CreateNullPrimitive(scene, "Set 2", 0);
+    ObjectP* inner = CreateNullPrimitive(scene, "Inner", 0);
+    ASSERT_TRUE(inner->SetParentByName("Set 2"));
+    ObjectP* loose = CreateNullPrimitive(scene, "Loose", 0);
+
+    struct Case {
+        const char* name;
+        std::vector<SceneMember*> selected;
+        SceneMember* kept;
+    };
+    const Case kCases[] = {{"member of a set after a loose one", {loose, inner}, set},
+                           {"no set", {loose}, nullptr}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        scene.ClearSelection(false);
+        for (SceneMember* member : c.selected) scene.AddToSelection(member, false, false, false);
+        EXPECT_EQ(plug->OnSequenceSetup(), 0);
+        ASSERT_EQ(scene.SelectionCount(), c.kept != nullptr ? 1 : 0);
+        if (c.kept != nullptr) EXPECT_EQ(scene.GetSelected(0), c.kept);
+    }
+    EXPECT_TRUE(app->GetSceneManager()->GetRenderer().state.showMotionPaths);
+    const DravonelPlug::FrameSize& size = plug->GetFrameSize();
+    EXPECT_EQ(size.downsampleX, 0.5);
+    EXPECT_EQ(size.downsampleY, 0.5);
+    EXPECT_EQ(size.fullWidth, 640.0);
+    EXPECT_EQ(size.fullHeight, 360.0);
+    EXPECT_DOUBLE_EQ(size.pixelAspect, 0.9);
+    SetCurrentApp(nullptr);
 }
 
 TEST(DialogFrames, LayerFramesAgreeWithTheRender) {

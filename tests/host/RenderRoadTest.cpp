@@ -8,8 +8,13 @@
 #include "anim/AnimTrack.h"
 #include "anim/AnimTrackSegment.h"
 #include "app/DravSceneManager.h"
+#include "render/DravSceneRenderer.h"
+#include "render/ImageBuffer.h"
+#include "render/gl/GLSharedContexts.h"
 #include "app/TolbraneApp.h"
 #include "effects/WarpInstance.h"
+#include "materials/ImageMap.h"
+#include "host/EffectMain.h"
 #include "host/EffectParamSet.h"
 #include "managers/DravTrackManager.h"
 
@@ -100,8 +105,14 @@ RenderJob SmallJob(const char* text) {
 /// Renders the job's frames through the effect's entry; the frames by number, each also
 /// written as "<stem>-<frame>.png".
 std::map<int32_t, Frame> Render(const RenderJob& job, const std::string& stem,
-                                const std::function<void(StandInHost&)>& prepare = {}) {
-    auto host = LoadEffectHost();
+                                const std::function<void(StandInHost&)>& prepare = {}, bool inProcess = false) {
+    std::unique_ptr<StandInHost> host;
+    if (inProcess) {
+        host = std::make_unique<StandInHost>();
+        host->UseEntry(&EffectMain);
+    } else {
+        host = LoadEffectHost();
+    }
     if (prepare) prepare(*host);
     std::map<int32_t, Frame> frames;
     std::string error;
@@ -299,13 +310,13 @@ TEST(RenderRoad, MapsColourTheLetters) {
 
 namespace {
 
-// The job's project with a bend track after the text's track: flat over frames 0..29,
-// bent over frames 30..59. Made as the Set-Up Window makes it, and saved as a project.
-std::string BentProject(const RenderJob& job) {
+// The job's project opened in an application of its own, changed by `edit` as the Set-Up
+// Window changes it, and saved again: the saved text.
+std::string EditedProject(const RenderJob& job, const std::string& name, const std::function<void(TolbraneApp&)>& edit) {
     std::string base, error;
     EXPECT_TRUE(BuildProjectText(job, base, error)) << error;
-    const std::string basePath = EffectUserFolder().File("bend-base.qvp");
-    const std::string bentPath = EffectUserFolder().File("bend.qvp");
+    const std::string basePath = EffectUserFolder().File(name + "-base.qvp");
+    const std::string path = EffectUserFolder().File(name + ".qvp");
     EXPECT_TRUE(tolbtest::WriteWholeFile(basePath, base));
     TolbraneApp* saved = GetApp();
     {
@@ -315,6 +326,17 @@ std::string BentProject(const RenderJob& job) {
         DravSceneManager& manager = *app.GetSceneManager();
         manager.EnsureSceneBasics();
         manager.OpenProject(basePath.c_str(), false, true, false, false, false, false);
+        edit(app);
+        EXPECT_EQ(manager.SaveProject(path.c_str(), false), 0);
+    }
+    SetCurrentApp(saved);
+    return tolbtest::ReadWholeFile(path);
+}
+
+// The job's project with a bend track after the text's track: flat over frames 0..29,
+// bent over frames 30..59. Made as the Set-Up Window makes it, and saved as a project.
+std::string BentProject(const RenderJob& job) {
+    return EditedProject(job, "bend", [](TolbraneApp& app) {
         DravTrackManager& tracks = *app.GetTrackManager();
         tracks.SetFrameEnd(59);
         EXPECT_EQ(tracks.NewTrack("Bend", {}, DravTrackManager::kWarpTrack, true, false, true, false, 0, true), 0);
@@ -327,10 +349,7 @@ std::string BentProject(const RenderJob& job) {
         EXPECT_TRUE(tracks.AddPose(index, 30, 30));
         bend.amount = 120.0;
         warpTrack->GetSegment(warpTrack->SegmentCount() - 1)->SetWarpInstance(bend);
-        EXPECT_EQ(manager.SaveProject(bentPath.c_str(), false), 0);
-    }
-    SetCurrentApp(saved);
-    return tolbtest::ReadWholeFile(bentPath);
+    });
 }
 
 // A bend track over the text reshapes the letters in the render: the bent frame's
@@ -355,6 +374,127 @@ TEST(RenderRoad, BendTrackReshapesTheLetters) {
     EXPECT_TRUE(std::abs(bentHeight - flatHeight) > 2 || std::abs(bentWidth - flatWidth) > 2)
         << "silhouette " << flatWidth << "x" << flatHeight << " becomes " << bentWidth << "x" << bentHeight;
     EXPECT_NEAR(plain.total, flat.total, 1.0);
+}
+
+}  // namespace
+
+namespace {
+
+// The job's project with the scene's background image map on a picture and the
+// background media switched on, saved as the Set-Up Window saves it.
+std::string ProjectWithBackground(const RenderJob& job, const std::string& picture, const char* colour) {
+    std::string text = EditedProject(job, "background", [&](TolbraneApp& app) {
+        if (picture.empty()) return;
+        DravSceneManager& manager = *app.GetSceneManager();
+        auto* map = new ImageMap(*manager.GetScene(), DravSceneManager::kBackgroundMapName);  // the scene owns it
+        map->SetImagePath(picture.c_str());
+        manager.BindBackgroundImageMap();
+        manager.GetRenderer().state.useBackgroundMedia = true;
+    });
+    if (colour != nullptr) {
+        const std::regex line("(^|\n)([ \t]*)BackgroundColor [^\r\n]*");
+        EXPECT_TRUE(std::regex_search(text, line));
+        text = std::regex_replace(text, line, std::string("$1$2BackgroundColor ") + colour);
+    }
+    return text;
+}
+
+// The scene's background picture fills the frame behind the letters, opaque; the
+// letters stay in front of it. Without background media the effect leaves the empty
+// pixels transparent, whatever the background colour, so the host's layer shows there.
+TEST(RenderRoad, BackgroundMediaFillsTheFrameBehindTheLetters) {
+    // Green, with a blue top row and a yellow bottom row, which must stay the frame's top
+    // and bottom.
+    const std::string picture = EffectUserFolder().File("background-green.png");
+    {
+        FIBITMAP* bitmap = FreeImage_Allocate(40, 30, 24);
+        ASSERT_NE(bitmap, nullptr);
+        for (int y = 0; y < 30; ++y) {
+            BYTE* line = FreeImage_GetScanLine(bitmap, y);  // row 0 is the bottom
+            for (int x = 0; x < 40; ++x) {
+                line[x * 3 + FI_RGBA_RED] = y == 0 ? 255 : 0;
+                line[x * 3 + FI_RGBA_GREEN] = y == 29 ? 0 : 200;
+                line[x * 3 + FI_RGBA_BLUE] = y == 29 ? 255 : 0;
+            }
+        }
+        ASSERT_TRUE(FreeImage_Save(FIF_PNG, bitmap, picture.c_str(), PNG_DEFAULT));
+        FreeImage_Unload(bitmap);
+    }
+    RenderJob base = SmallJob("H");
+    const Frame plain = Render(ProjectJob(base, ProjectWithBackground(base, "", nullptr), "background-none"),
+                               "background-none").at(0);
+    const Frame red = Render(ProjectJob(base, ProjectWithBackground(base, "", "1 0 0"), "background-red"),
+                             "background-red").at(0);
+    const Frame media = Render(ProjectJob(base, ProjectWithBackground(base, picture, "1 0 0"), "background-media"),
+                               "background-media").at(0);
+    ASSERT_EQ(media.pixels.size(), plain.pixels.size());
+    EXPECT_EQ(plain.DifferenceTo(red), 0.0);
+
+    int32_t empty = 0, green = 0, letterKept = 0, letters = 0;
+    for (size_t i = 0; i < plain.pixels.size(); ++i) {
+        const FloatColor& before = plain.pixels[i];
+        const FloatColor& after = media.pixels[i];
+        EXPECT_NEAR(after.alpha, 1.0f, 1e-4f);
+        const int32_t y = int32_t(i) / plain.width;
+        if (before.alpha == 0.0f && (y == 0 || y == plain.height - 1)) {
+            const bool top = y == 0;
+            EXPECT_GT(top ? after.blue - after.red : after.red - after.blue, 0.2f) << "row " << y;
+        } else if (before.alpha == 0.0f && y > 6 && y < plain.height - 7) {  // away from the edge rows' blend
+            ++empty;
+            if (std::abs(after.red) < 0.02f && std::abs(after.green - 200 / 255.0f) < 0.02f && after.blue < 0.02f) ++green;
+        } else if (before.alpha > 0.999f) {
+            ++letters;
+            if (std::abs(after.red - before.red) + std::abs(after.green - before.green) +
+                    std::abs(after.blue - before.blue) < 0.01f)
+                ++letterKept;
+        }
+    }
+    ASSERT_GT(empty, 1000);
+    ASSERT_GT(letters, 100);
+    EXPECT_EQ(green, empty);
+    EXPECT_EQ(letterKept, letters);
+}
+
+}  // namespace
+
+namespace {
+
+// Where OpenGL contexts cannot share their objects, every render starts from fresh
+// contexts: the scene manager lets go of them (and of the media cache's textures), and
+// draft frames through the effect come out as they do with sharing.
+TEST(RenderRoad, DraftFramesRenderAlikeWhenOpenGLContextsCannotShare) {
+    {
+        TolbraneApp app;
+        app.Initialise(false);
+        SetCurrentApp(&app);
+        DravSceneManager& manager = *app.GetSceneManager();
+        manager.EnsureSceneBasics();
+        ViewRenderState state = manager.GetRenderer().state;
+        DravSceneRenderer::PrepareDraftRenderState(state, 64, 48, 1.0);
+        state.renderMode = 2;
+        ASSERT_NE(manager.GetRenderer().RenderSceneToImage(*manager.GetScene(), state), nullptr);
+        ASSERT_NE(SharedGL().offscreenContext, nullptr);
+        EXPECT_FALSE(manager.ReleaseGLUnlessShared()) << "contexts that share are kept";
+        EXPECT_NE(SharedGL().offscreenContext, nullptr);
+        DravSceneRenderer::SetGLContextSharingAvailable(false);
+        EXPECT_TRUE(manager.ReleaseGLUnlessShared());
+        EXPECT_EQ(SharedGL().offscreenContext, nullptr);
+        EXPECT_FALSE(DravSceneRenderer::GLContextSharingAvailable()) << "releasing keeps the platform's answer";
+        DravSceneRenderer::SetGLContextSharingAvailable(true);
+        SetCurrentApp(nullptr);
+    }
+
+    RenderJob job = SmallJob("H");
+    const auto draft = [](StandInHost& host) { host.SetQuality(0); };
+    const Frame shared = Render(job, "draft-shared", draft, true).at(0);
+    DravSceneRenderer::SetGLContextSharingAvailable(false);
+    job.frames = {0, 1};
+    std::map<int32_t, Frame> unshared = Render(job, "draft-unshared", draft, true);
+    DravSceneRenderer::SetGLContextSharingAvailable(true);
+    ASSERT_GT(MeasureMask(shared).total, 100.0);
+    ASSERT_EQ(unshared.size(), 2u);
+    EXPECT_LT(shared.DifferenceTo(unshared[0]), 1.0);
+    EXPECT_LT(shared.DifferenceTo(unshared[1]), 1.0);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "managers/DravFlagUnitManager.h"
 
 #include "managers/DravForcesManager.h"
+#include "app/DravSceneManager.h"
+#include "app/TolbraneApp.h"
+#include "render/DravSceneRenderer.h"
 #include "managers/DravTrackManager.h"
 #include "effects/FlagCluster.h"
 #include "effects/FlagUnit.h"
@@ -165,4 +168,36 @@ TEST(DravFlagUnitManager, TheWindCurveSpansTheScenesFramesAtItsRate) {
         EXPECT_EQ(forces.windKeyFrames, expected.windKeyFrames);
         EXPECT_EQ(forces.windKeySpeeds, expected.windKeySpeeds);
     }
+}
+
+// Moving scene time hands the renderer the wind of the current flag's recording at the
+// frame; past the recording's end its last entry holds.
+TEST(DravFlagUnitManager, SceneTimeShowsTheRecordedWindOfTheCurrentFlag) {
+    TolbraneApp app;
+    app.Initialise(false);
+    SetCurrentApp(&app);
+    app.GetSceneManager()->EnsureSceneBasics();
+    DravTrackManager& tracks = *app.GetTrackManager();
+    tracks.SetFrameEnd(40);
+    SceneX flagScene;
+    auto* flag = new FlagCluster(flagScene, "Flag.1");
+    FlagUnit& unit = flag->Unit();
+    for (int32_t i = 0; i < 4; ++i) {
+        unit.windSpeedRecord.Append(10.0 + i);
+        unit.windDirectionRecord.Append(Point3{double(i), 1.0, 0.0});
+    }
+    app.GetFlagUnitManager()->SetCurrentFlag(flag, nullptr);
+    const ViewRenderState& state = app.GetSceneManager()->GetRenderer().state;
+
+    struct Case {
+        double frame, speed, directionX;
+    };
+    for (const Case& c : {Case{2.0, 12.0, 2.0}, Case{1.5, 11.0, 1.0}, Case{30.0, 13.0, 3.0}, Case{0.0, 10.0, 0.0}}) {
+        SCOPED_TRACE(c.frame);
+        tracks.GoToFrame(c.frame, true, false, true);
+        EXPECT_EQ(state.windSpeed, c.speed);
+        EXPECT_EQ(state.windDirection.x, c.directionX);
+    }
+    app.GetFlagUnitManager()->SetCurrentFlag(nullptr, nullptr);
+    SetCurrentApp(nullptr);
 }

@@ -5,6 +5,9 @@
 #include "managers/DravObjectManager.h"
 #include "managers/DravTrackManager.h"
 
+#include "app/DravSceneManager.h"
+#include "app/TolbraneApp.h"
+#include "render/DravSceneRenderer.h"
 #include "anim/AnimTrack.h"
 #include "anim/AnimTrackSegment.h"
 #include "effects/WarpInstance.h"
@@ -19,8 +22,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -148,3 +153,82 @@ TEST(WarpTrack, HiddenWarpNodeLeavesTheLettersUnwarped) {
 }
 
 }  // namespace
+
+namespace {
+
+// The guide segments of one colour as world points: a chain of segments gives its
+// polyline (each joint once), separate segments both their ends.
+std::vector<Point3> GuidePoints(const ViewRenderState& state, const StateColor& colour) {
+    std::vector<Point3> points;
+    for (int32_t i = 0; i < state.warpGuideColors.Count(); ++i) {
+        const StateColor& c = state.warpGuideColors[i];
+        if (c.red != colour.red || c.green != colour.green || c.blue != colour.blue) continue;
+        const Point3 p{state.warpGuides[3 * i], state.warpGuides[3 * i + 1], state.warpGuides[3 * i + 2]};
+        const bool joint = i % 2 == 1 || points.empty() || points.back().x != p.x || points.back().y != p.y ||
+                           points.back().z != p.z;
+        if (joint) points.push_back(p);
+    }
+    return points;
+}
+
+// The largest distance of a point from the line through the first and last points.
+double Sag(const std::vector<Point3>& points) {
+    if (points.size() < 3) return 0.0;
+    const Point3 a = points.front(), d = points.back() - a;
+    const double length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    double most = 0.0;
+    for (const Point3& p : points) {
+        const Point3 v = p - a;
+        const Point3 c{v.y * d.z - v.z * d.y, v.z * d.x - v.x * d.z, v.x * d.y - v.y * d.x};
+        most = std::max(most, std::sqrt(c.x * c.x + c.y * c.y + c.z * c.z) / length);
+    }
+    return most;
+}
+
+}  // namespace
+
+// Moving to a frame rebuilds the views' warp guides in the renderer's state: the bend's
+// axis, its range and its centre, straight while the bend is 0 and bent with it; a
+// final render gets none.
+TEST(WarpTrack, GuidesFollowTheBendAndStayOutOfFinalRenders) {
+    TolbraneApp app;
+    app.Initialise(false);
+    SetCurrentApp(&app);
+    BentHello hello;
+    ViewRenderState& state = app.GetSceneManager()->GetRenderer().state;
+    // About y the bend's axis guide runs along the text, where the bend acts.
+    for (int32_t i = 0; i < hello.warpTrack->SegmentCount(); ++i) {
+        WarpInstance warp = *hello.warpTrack->GetSegment(i)->GetWarpInstance();
+        warp.axis = WarpInstance::kAxisY;
+        hello.warpTrack->GetSegment(i)->SetWarpInstance(warp);
+    }
+
+    hello.tracks.GoToFrame(0, true, false, true);
+    ASSERT_GT(state.warpGuides.Count(), 0);
+    EXPECT_EQ(state.warpGuides.Count(), 3 * state.warpGuideColors.Count());
+    EXPECT_EQ(state.warpGuideColors.Count() % 2, 0) << "segments";
+    const std::vector<Point3> straight = GuidePoints(state, state.warpAxisColor);
+    EXPECT_EQ(GuidePoints(state, state.warpCenterColor).size(), 6u);
+    // The axis line (without its end ticks) runs along the text, and so does the range.
+    ASSERT_EQ(straight.size(), 103u);
+    const std::vector<Point3> axis(straight.begin() + 2, straight.end() - 2);
+    EXPECT_LT(Sag(axis), 1e-3);
+    const double limits = hello.warpTrack->GetWarpInstance()->limits;
+    EXPECT_NEAR(axis.back().x - axis.front().x, 2 * limits, 1e-3);
+    const std::vector<Point3> range = GuidePoints(state, state.warpRangeColor);
+    ASSERT_GT(range.size(), 100u);
+    const BoundingBox letters = hello.LetterBounds();
+    EXPECT_NEAR(range[2].x, letters.minX, 1.0);
+    EXPECT_NEAR(range[range.size() - 3].x, letters.maxX, 1.0);
+
+    hello.tracks.GoToFrame(45, true, false, true);
+    const std::vector<Point3> bentAll = GuidePoints(state, state.warpAxisColor);
+    ASSERT_EQ(bentAll.size(), straight.size());
+    EXPECT_GT(Sag(std::vector<Point3>(bentAll.begin() + 2, bentAll.end() - 2)), 10.0) << "the guide bends with the text";
+
+    state.isFinal = true;
+    hello.tracks.GoToFrame(10, true, false, true);
+    EXPECT_EQ(state.warpGuides.Count(), 0);
+    EXPECT_EQ(state.warpGuideColors.Count(), 0);
+    SetCurrentApp(nullptr);
+}

@@ -3,8 +3,10 @@
 
 #include "render/MediaCache.h"
 
+#include "render/DravSceneRenderer.h"
 #include "render/ImageBuffer.h"
 #include "render/ImageSampler.h"
+#include "render/TileRenderer.h"
 #include "materials/ImageFile.h"
 #include "materials/ImageMap.h"
 #include "scene/SceneX.h"
@@ -16,8 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -153,6 +157,17 @@ TEST(MediaCache, NoEntryOutlivesTheOwnerItWritesTo) {
     EXPECT_EQ(file->GetTexture(), entry);
     delete file;
     EXPECT_EQ(s.cache.EntryCount(), 0);
+
+    // The first question a map asks may be its media size (a background does): the entry
+    // it loads is linked both ways, so deleting the file leaves nothing pointing at it.
+    ImageMap* sized = s.Map("sized", s.Picture("sized.png"));
+    ImageFile* sizedFile = sized->GetImageFile();
+    ASSERT_TRUE(s.cache.GetMediaSize(sized, 0.0, w, h, true));
+    EXPECT_EQ(w, 4);
+    ASSERT_NE(sizedFile->GetTexture(), nullptr);
+    EXPECT_EQ(sizedFile->GetTexture()->Owner(), sizedFile);
+    delete sizedFile;
+    EXPECT_EQ(s.cache.EntryCount(), 0);
 }
 
 TEST(MediaCache, TexturesReloadTheirPixelsAndKeepTheCallersContext) {
@@ -270,3 +285,48 @@ TEST(MediaCache, HostLayerServesItsMapAtAnyTime) {
 }
 
 }  // namespace
+
+// A render laid over the background: the picture of the background map (its own pixels
+// at equal size), or the background colour when flattening; the render's premultiplied
+// colour stays on top.
+TEST(MediaCache, RendersLieOverTheBackgroundPictureOrColour) {
+    CacheScene s;
+    ImageMap* picture = s.Map("background", s.Picture("background.png"));  // 4 x 2 of (0.2, 0.4, 0.6)
+    ImageMap* missing = s.Map("gone", s.dir.File("gone.png"));
+    struct Case {
+        const char* name;
+        ImageMap* map;
+        bool flatten;
+        FloatColor empty, half;  // where the render is empty, where it is half-covered red
+    };
+    const Case kCases[] = {
+        {"picture", picture, false, {0.2f, 0.4f, 0.6f, 1.0f}, {0.6f, 0.2f, 0.3f, 1.0f}},
+        {"colour", nullptr, true, {0.0f, 0.0f, 1.0f, 1.0f}, {0.5f, 0.0f, 0.5f, 1.0f}},
+        {"no media, no flattening", missing, false, {0.0f, 0.0f, 0.0f, 0.0f}, {0.5f, 0.0f, 0.0f, 0.5f}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<float> pixels(4 * 2 * 4, 0.0f);
+        const float halfRed[4] = {0.5f, 0.0f, 0.0f, 0.5f};
+        std::copy(halfRed, halfRed + 4, pixels.begin() + 4);  // pixel (1, 0)
+        RenderTarget target;
+        target.pixels = pixels.data();
+        target.width = 4;
+        target.height = 2;
+        ViewRenderState state;
+        state.backgroundColor = {0.0f, 0.0f, 1.0f, 1.0f};
+        state.flattenOnBackground = c.flatten;
+        state.useBackgroundMedia = c.map != nullptr;
+        if (c.map != nullptr) state.backgroundImageMap.Assign(c.map->GetNameRef());
+        DravSceneRenderer::CompositeOverBackground(target, state);
+        auto expect = [&](const float* p, const FloatColor& e) {
+            EXPECT_NEAR(p[0], e.red, 1e-3);
+            EXPECT_NEAR(p[1], e.green, 1e-3);
+            EXPECT_NEAR(p[2], e.blue, 1e-3);
+            EXPECT_NEAR(p[3], e.alpha, 1e-3);
+        };
+        expect(target.PixelAt(0, 0), c.empty);
+        expect(target.PixelAt(3, 1), c.empty);
+        expect(target.PixelAt(1, 0), c.half);
+    }
+}

@@ -2,6 +2,7 @@
 
 #include "app/DravSceneManager.h"
 #include "app/TolbraneApp.h"
+#include "managers/DravTrackManager.h"
 #include "render/DravSceneRenderer.h"
 #include "render/ImageBuffer.h"
 #include "render/ViewRenderState.h"
@@ -220,8 +221,12 @@ int ReadStyleSceneBegin(CommandIO& stream, CommandEnabler& object) {
 
 std::unique_ptr<ImageBuffer> RenderThumbnailScene(SceneX& scene, ViewRenderState& state) {
     TolbraneApp* app = GetApp();
-    if (app != nullptr && app->GetSceneManager() != nullptr)
+    if (app != nullptr && app->GetSceneManager() != nullptr) {
+        // The working scene shows as the current frame evaluates it.
+        DravTrackManager* tracks = app->GetTrackManager();
+        if (tracks != nullptr && &scene == app->GetSceneManager()->GetScene()) tracks->GoToFrame(-1, true, false, true);
         return app->GetSceneManager()->GetRenderer().RenderSceneToImage(scene, state);
+    }
     DravSceneRenderer renderer;
     return renderer.RenderSceneToImage(scene, state);
 }

@@ -144,5 +144,8 @@ void ReleaseSharedGLContexts() {
     if (gl.windowContext != nullptr) wglDeleteContext(gl.windowContext);
     if (gl.offscreenContext != nullptr) wglDeleteContext(gl.offscreenContext);
     delete gl.queryWindow;
+    // Whether contexts can share is the platform's answer, not a resource: it stays.
+    const bool shareLists = gl.shareListsOK;
     gl = GLSharedState{};
+    gl.shareListsOK = shareLists;
 }
