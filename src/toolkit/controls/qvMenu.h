@@ -68,6 +68,7 @@ public:
     virtual int32_t GetSelectedValue(int32_t* secondGroupValue = nullptr) const;
     virtual bool GetItemText(int32_t index, std::string& out) const;
     virtual void SetFocusable(bool flag) { focusable = flag; }
+    using qvWindow::SetTitle;
     virtual void SetTitle(const char* text, bool markSelection, bool titleOnlyAtFirst);
     virtual void HideSelectionMark() { markSelection = false; }
     virtual void SetExtraFlag() { extraFlag = true; }
