@@ -159,7 +159,7 @@ bool qvPictureSlider::OnMouseMove(qvEvent& event) {
     lastX = x;
     if (value == old) return false;
     Redraw();
-    if (ReportsDragStep(IsShiftKeyDown())) NotifyParent(kClick, qvEvent::kOther);
+    NotifyDragStep(*this);
     RedrawImageWell();
     return false;
 }
