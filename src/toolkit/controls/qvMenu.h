@@ -45,6 +45,9 @@ public:
     void OnKillFocus() override;
     bool OnKeyDown(qvEvent& event) override;
     void OnIdle() override;
+    /// Measures and draws the entries of its values that other code put into this window's
+    /// pop-ups as owner-drawn entries.
+    bool OnOtherMessage(qvEvent& event) override;
     void Init() override;
 
     virtual void SetSplitIndex(int32_t index) { splitIndex = index; }
