@@ -11,6 +11,8 @@
 #include "toolkit/qvFrameWindow.h"
 #include "toolkit/qvPanel.h"
 
+#include "../tools/frame_window/SideBySideLayout.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -77,16 +79,7 @@ void BM_FrameWindowFullRedraw(benchmark::State& state) {
     qvFrameTree layout;
     const qvRect area = window.GetLayoutRect();
     const int32_t split = area.GetWidth() / 2;
-    layout.root = std::make_unique<qvFrameTreeNode>();
-    layout.root->frameRect = area;
-    layout.root->splitDirection = 1;
-    layout.root->splitAmount = split;
-    layout.root->first = std::make_unique<qvFrameTreeNode>();
-    layout.root->first->frameRect = qvRect(area.left, area.top, area.left + split, area.bottom);
-    layout.root->first->panels = {0};
-    layout.root->second = std::make_unique<qvFrameTreeNode>();
-    layout.root->second->frameRect = qvRect(area.left + split, area.top, area.right, area.bottom);
-    layout.root->second->panels = {1};
+    MakeSideBySideLayout(layout, area, split, 0, 1);
     window.ApplyWorkspace(layout);
     for (auto _ : state) window.RedrawDirty(true);
     state.counters["controls"] = 200;

@@ -22,6 +22,7 @@ struct MenuItem {
     UINT id = 0;
     void* subMenu = nullptr;
     std::string text;
+    ULONG_PTR data = 0;  ///< an owner-drawn entry's data
 };
 
 struct MenuRecord {
@@ -32,6 +33,7 @@ struct MenuRecord {
 struct MenuView {
     MenuRecord* menu = nullptr;
     HWND window = nullptr;
+    HWND owner = nullptr;  ///< the window that measures and draws owner-drawn entries
     int hot = -1;  ///< the highlighted entry
     std::vector<RECT> itemRects;
 };
@@ -41,6 +43,7 @@ struct Tracking {
     std::vector<std::unique_ptr<MenuView>> views;  ///< root first, then each opened level
     bool done = false;
     UINT command = 0;
+    HWND owner = nullptr;  ///< TrackPopupMenu's owner
 };
 }  // namespace
 
@@ -81,7 +84,7 @@ BOOL AppendMenuA(HMENU menu, UINT flags, UINT_PTR idOrSubMenu, const char* text)
     MenuRecord* record = LiveMenu(menu);
     if (record == nullptr) return FALSE;
     MenuItem item;
-    item.flags = flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_POPUP | MF_SEPARATOR);
+    item.flags = flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_POPUP | MF_SEPARATOR | MF_OWNERDRAW);
     if (flags & MF_POPUP) {
         MenuRecord* sub = LiveMenu(reinterpret_cast<HMENU>(idOrSubMenu));
         if (sub == nullptr || sub == record) return FALSE;
@@ -89,7 +92,10 @@ BOOL AppendMenuA(HMENU menu, UINT flags, UINT_PTR idOrSubMenu, const char* text)
     } else {
         item.id = static_cast<UINT>(idOrSubMenu);
     }
-    if (!(flags & MF_SEPARATOR) && text != nullptr) item.text = text;
+    if (flags & MF_OWNERDRAW)
+        item.data = reinterpret_cast<ULONG_PTR>(text);
+    else if (!(flags & MF_SEPARATOR) && text != nullptr)
+        item.text = text;
     record->items.push_back(std::move(item));
     return TRUE;
 }
@@ -190,6 +196,20 @@ static LRESULT MenuWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM l
                 continue;
             }
             const bool hot = static_cast<int>(i) == view->hot && !(item.flags & (MF_GRAYED | MF_DISABLED));
+            if ((item.flags & MF_OWNERDRAW) && view->owner != nullptr) {
+                DRAWITEMSTRUCT draw{};
+                draw.CtlType = ODT_MENU;
+                draw.itemID = item.id;
+                draw.itemAction = ODA_DRAWENTIRE;
+                draw.itemState = (hot ? ODS_SELECTED : 0) | ((item.flags & (MF_GRAYED | MF_DISABLED)) ? ODS_GRAYED : 0) |
+                                 ((item.flags & MF_CHECKED) ? ODS_CHECKED : 0);
+                draw.hwndItem = static_cast<HWND>(static_cast<void*>(view->menu));
+                draw.hDC = dc;
+                draw.rcItem = r;
+                draw.itemData = item.data;
+                SendMessageA(view->owner, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&draw));
+                continue;
+            }
             if (hot) FillSolid(dc, r, kHighlightColor);
             const COLORREF ink = (item.flags & (MF_GRAYED | MF_DISABLED)) ? kGrayTextColor
                                  : hot                                   ? kHighlightTextColor
@@ -221,18 +241,28 @@ static MenuView* OpenView(Tracking& tracking, MenuRecord* menu, int x, int y, HW
     EnsureMenuClass();
     auto view = std::make_unique<MenuView>();
     view->menu = menu;
+    view->owner = tracking.owner;
     HDC measure = GetDC(nullptr);
     int width = 80;
     int height = 2;
+    std::vector<int> heights;
     for (const MenuItem& item : menu->items) {
-        const int textWidth = LabelWidth(measure, DefaultControlFont(), item.text);
-        width = std::max(width, kCheckColumn + textWidth + kArrowColumn);
-        height += (item.flags & MF_SEPARATOR) ? kSeparatorHeight : kItemHeight;
+        int itemWidth = LabelWidth(measure, DefaultControlFont(), item.text);
+        int h = (item.flags & MF_SEPARATOR) ? kSeparatorHeight : kItemHeight;
+        if ((item.flags & MF_OWNERDRAW) && view->owner != nullptr) {
+            // The owner gives the entry's size; an owner that answers nothing leaves it empty.
+            MEASUREITEMSTRUCT size{ODT_MENU, 0, item.id, 0, 0, item.data};
+            SendMessageA(view->owner, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&size));
+            itemWidth = static_cast<int>(std::min<UINT>(size.itemWidth, 2000));
+            h = static_cast<int>(std::min<UINT>(size.itemHeight, 200));
+        }
+        width = std::max(width, kCheckColumn + itemWidth + kArrowColumn);
+        heights.push_back(h);
+        height += h;
     }
     if (measure != nullptr) ReleaseDC(nullptr, measure);
     int top = 1;
-    for (const MenuItem& item : menu->items) {
-        const int h = (item.flags & MF_SEPARATOR) ? kSeparatorHeight : kItemHeight;
+    for (const int h : heights) {
         view->itemRects.push_back(RECT{1, top, width + 1, top + h});
         top += h;
     }
@@ -388,6 +418,7 @@ BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const
     MenuRecord* record = LiveMenu(menu);
     if (record == nullptr || record->items.empty()) return FALSE;
     Tracking tracking;
+    tracking.owner = Live(owner);
     if (OpenView(tracking, record, x, y, Live(owner)) == nullptr) return FALSE;
     if (!menuScripts.empty()) {
         MenuScript script = std::move(menuScripts.front());

@@ -17,6 +17,9 @@ inline constexpr UINT MF_GRAYED = 0x0001;
 inline constexpr UINT MF_DISABLED = 0x0002;
 inline constexpr UINT MF_CHECKED = 0x0008;
 inline constexpr UINT MF_POPUP = 0x0010;
+/// The entry is drawn by the menu's owner window (WM_MEASUREITEM, WM_DRAWITEM); the text
+/// argument of AppendMenuA is then the entry's data, handed back in both messages.
+inline constexpr UINT MF_OWNERDRAW = 0x0100;
 inline constexpr UINT MF_BYPOSITION = 0x0400;
 inline constexpr UINT MF_SEPARATOR = 0x0800;
 
@@ -25,6 +28,38 @@ inline constexpr UINT TPM_LEFTBUTTON = 0x0000;
 inline constexpr UINT TPM_RIGHTBUTTON = 0x0002;
 inline constexpr UINT TPM_NONOTIFY = 0x0080;
 inline constexpr UINT TPM_RETURNCMD = 0x0100;
+
+// Owner-drawn entries: the owner window of TrackPopupMenu is asked for each entry's size
+// when the menu opens and draws the entry whenever the menu window paints it.
+inline constexpr UINT WM_DRAWITEM = 0x002B;
+inline constexpr UINT WM_MEASUREITEM = 0x002C;
+inline constexpr UINT ODT_MENU = 1;
+inline constexpr UINT ODA_DRAWENTIRE = 0x0001;
+inline constexpr UINT ODA_SELECT = 0x0002;
+inline constexpr UINT ODS_SELECTED = 0x0001;
+inline constexpr UINT ODS_GRAYED = 0x0002;
+inline constexpr UINT ODS_CHECKED = 0x0008;
+
+struct MEASUREITEMSTRUCT {
+    UINT CtlType;
+    UINT CtlID;
+    UINT itemID;
+    UINT itemWidth;
+    UINT itemHeight;
+    ULONG_PTR itemData;
+};
+
+struct DRAWITEMSTRUCT {
+    UINT CtlType;
+    UINT CtlID;
+    UINT itemID;
+    UINT itemAction;
+    UINT itemState;
+    HWND hwndItem;  ///< for a menu, the menu's handle
+    HDC hDC;
+    RECT rcItem;
+    ULONG_PTR itemData;
+};
 
 /// The class of the window that shows a tracked menu.
 inline constexpr const char* kMenuWindowClass = "#32768";

@@ -20,6 +20,7 @@ using HBRUSH = NativeBrush*;
 using HACCEL = struct NativeAccelTable*;
 using LONG_PTR = intptr_t;
 using UINT_PTR = uintptr_t;
+using ULONG_PTR = uintptr_t;
 using HANDLE = void*;
 
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);

@@ -107,6 +107,11 @@ public:
     /// A tree read from text lands in its list by its type.
     void WorkspaceRead(qvFrameTree& tree) override;
 
+    /// Gives the frame window what its workspace menu and buttons show and ask: the names
+    /// of the workspaces, applying, saving and deleting them, and the button slots, whose
+    /// changes are written to their files at once.
+    void ConnectWorkspaces(class qvFrameWindow& window);
+
 private:
     friend struct FrameManagerCommands;
     std::unique_ptr<qvFrameTree> TakePending(qvFrameTree& tree);

@@ -20,15 +20,15 @@
 // 2 Cinema 4D, 3 OBJ, 4 DXF, 5 LightWave, 6 3D Studio, 7 FBX (which nothing reads or
 // writes), 9 "All formats".
 static const ObjectFormatEntry kObjectFormats[kObjectFormatCount] = {
-    {"All formats", "*.qvo;*.obj;*.3ds;*.lwo;*.fac;*.c4d;*.dxf", 9, false},
-    {"Tolbrane Objects (*.qvo)", "*.qvo", 0, true},
-    {"FBX Scenes (*.fbx)", "*.fbx", 7, false},
-    {"Maya/Wavefront Models (*.obj)", "*.obj", 3, true},
-    {"3D Studio Models (*.3ds)", "*.3ds", 6, true},
-    {"Lightwave Models (*.lwo)", "*.lwo", 5, true},
-    {"ElectricImage Models (*.fac)", "*.fac", 1, true},
-    {"Cinema 4D Models (*.c4d)", "*.c4d", 2, true},
-    {"Autocad Models (*.dxf)", "*.dxf", 4, true},
+    {"All formats", "*.qvo;*.obj;*.3ds;*.lwo;*.fac;*.c4d;*.dxf", 9, false, true},
+    {"Tolbrane Objects (*.qvo)", "*.qvo", 0, true, true},
+    {"FBX Scenes (*.fbx)", "*.fbx", 7, false, false},
+    {"Maya/Wavefront Models (*.obj)", "*.obj", 3, true, true},
+    {"3D Studio Models (*.3ds)", "*.3ds", 6, true, true},
+    {"Lightwave Models (*.lwo)", "*.lwo", 5, true, true},
+    {"ElectricImage Models (*.fac)", "*.fac", 1, true, true},
+    {"Cinema 4D Models (*.c4d)", "*.c4d", 2, true, true},
+    {"Autocad Models (*.dxf)", "*.dxf", 4, true, true},
 };
 
 const ObjectFormatEntry* ObjectFormatTable() { return kObjectFormats; }
@@ -516,9 +516,13 @@ bool ChooseImportFile(qvFileSpec& file, const char*, int32_t& formatCode, double
     options.scalePercent = static_cast<float>(scale * 100.0);
     std::string filter;
     DWORD preselected = 0;
+    DWORD offered = 0;
+    // Only formats that are read are offered.
     for (int entry = 0; entry < kObjectFormatCount; ++entry) {
+        if (!kObjectFormats[entry].readable) continue;
         AddFilter(filter, kObjectFormats[entry].name, kObjectFormats[entry].pattern);
-        if (kObjectFormats[entry].code == formatCode) preselected = static_cast<DWORD>(entry + 1);
+        ++offered;
+        if (kObjectFormats[entry].code == formatCode) preselected = offered;
     }
     DialogRequest dialog(filter, nullptr);
     dialog.request.nFilterIndex = preselected;

@@ -83,6 +83,7 @@ struct ObjectFormatEntry {
     const char* pattern;
     int32_t code;
     bool writable;
+    bool readable;
 };
 /// The nine entries; entry 0 ("All formats") only in the import dialog.
 const ObjectFormatEntry* ObjectFormatTable();

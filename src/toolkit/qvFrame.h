@@ -82,7 +82,7 @@ public:
     void ScrollTabIntoView(int32_t index);
     void LayOut(const qvRect& rect);
     void AttachTo(qvWindow* window);
-    void Redraw();
+    void Redraw() override;
     void ClearDropHighlight();
     /// The point is in layout coordinates.
     void UpdateDropHighlight(const qvPoint& point);

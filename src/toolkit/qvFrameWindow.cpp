@@ -7,6 +7,7 @@
 #include "toolkit/qvEvent.h"
 #include "toolkit/qvFrame.h"
 #include "toolkit/qvFrameTree.h"
+#include "toolkit/qvMessageLoop.h"
 #include "toolkit/qvPicture.h"
 #include "toolkit/controls/qvButton.h"
 #include "toolkit/controls/qvCaption.h"
@@ -415,12 +416,61 @@ bool qvFrameWindow::HandleWorkspaceButton(int32_t slot, const qvEvent& event) {
     return false;
 }
 
+// Asks for the name of a workspace to save until the user gives one that may be used or
+// cancels: a System workspace's name is refused, a User workspace's name is overwritten
+// only when the user agrees.
+void qvFrameWindow::SaveWorkspaceAs(int32_t value, const qvEvent& event) {
+    const WorkspaceNames names = namesSource ? namesSource() : WorkspaceNames{};
+    const auto isIn = [](const std::vector<std::string>& list, const std::string& name) {
+        return std::find(list.begin(), list.end(), name) != list.end();
+    };
+    char suggested[64];
+    std::snprintf(suggested, sizeof suggested, value == kSaveSystemWorkspaceValue ? "Sys Workspace %d" : "Workspace %d",
+                  int32_t(names.user.size()) + 1);
+    std::string name = suggested;
+    while (AskWorkspaceName(name)) {
+        if (isIn(names.system, name)) {
+            ShowAlert(nullptr, "\rThat is the name of a System Workspace and cannot be used.", "OK", nullptr, nullptr,
+                      0, nullptr);
+            continue;
+        }
+        if (isIn(names.user, name)) {
+            std::string question = "\rWould you like to overwrite '" + name + "'?";
+            if (ShowAlert(nullptr, question.c_str(), "Yes", "No", nullptr, 0, nullptr) != 1) continue;
+        }
+        const bool toSystem = value == kSaveSystemWorkspaceValue || (event.shift && event.control);
+        if (workspaceCommands.saveWorkspace) workspaceCommands.saveWorkspace(name, toSystem);
+        return;
+    }
+}
+
 bool qvFrameWindow::HandleEvent(qvEvent& event) {
     if (event.value == -12345) return false;
+    // The controls' notices carry no modifiers: the keys count as they are held now.
+    event.alt = event.alt || IsAltKeyDown();
+    event.control = event.control || IsControlKeyDown();
+    event.shift = event.shift || IsShiftKeyDown();
     if (event.id >= kFirstWorkspaceButtonId && event.id < kFirstWorkspaceButtonId + kWorkspaceButtonCount)
         return HandleWorkspaceButton(event.id - kFirstWorkspaceButtonId, event);
+    if (event.id == 0) {
+        if (closeCommands.accept) closeCommands.accept();
+        return true;
+    }
+    if (event.id == 1) {
+        if (closeCommands.sceneChanged && closeCommands.sceneChanged() &&
+            ShowAlert(nullptr, "\rAre you sure you want to cancel any changes\ryou've made and revert to your previous scene?",
+                      "Yes", "No", nullptr, 0, nullptr) != 1)
+            return true;
+        cancelled = true;
+        if (closeCommands.close) closeCommands.close();
+        return true;
+    }
+    if (IsBarMenuId(event.id)) {
+        if (barMenuCommand) barMenuCommand(event.id, event.value);
+        return true;
+    }
     if (event.id != kWorkspaceMenuId) return false;
-    const int32_t v = event.value;
+    int32_t v = event.value;
     workspaceMenu->SetTitle("Select", false, false);
     if (v >= kAssignButtonBase && v < kSystemWorkspaceBase) {
         PostNotify(v + kFirstWorkspaceButtonId - kAssignButtonBase - 1, 1, qvEvent::kOther);
@@ -433,6 +483,12 @@ bool qvFrameWindow::HandleEvent(qvEvent& event) {
     }
     if (v >= kSystemWorkspaceBase && workspaceSource) {
         if (const qvFrameTree* tree = workspaceSource(v)) ApplyWorkspace(*tree);
+        return true;
+    }
+    if (v == kSaveUserWorkspaceValue && event.control && event.alt) v = kSaveSystemWorkspaceValue;
+    if (v == kSaveSystemWorkspaceValue || v == kSaveUserWorkspaceValue) {
+        SaveWorkspaceAs(v, event);
+        BuildWorkspaceMenu();
     }
     return true;
 }

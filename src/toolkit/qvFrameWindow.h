@@ -45,6 +45,7 @@ public:
     static constexpr int32_t kFirstWorkspaceButtonId = 500;
     /// Workspace menu values.
     static constexpr int32_t kSelectValue = 1;
+    static constexpr int32_t kSaveSystemWorkspaceValue = 2;
     static constexpr int32_t kSaveUserWorkspaceValue = 3;
     static constexpr int32_t kDeleteUserBase = 100;
     static constexpr int32_t kAssignButtonBase = 200;
@@ -76,6 +77,11 @@ public:
                                              std::vector<std::unique_ptr<qvWindow>>& buttons,
                                              std::vector<std::unique_ptr<qvWindow>>& menus)>;
     void BuildTopBar(const TopBarBuilder& builder);
+    /// Carries out an item of a bar menu: the menu's id (1000 File, 2000 Edit, 3000 Object,
+    /// 4000 Panels, 5000 Window, 6000 Help) and the item's value.
+    using BarMenuCommand = std::function<void(int32_t menuId, int32_t value)>;
+    void SetBarMenuCommand(BarMenuCommand command) { barMenuCommand = std::move(command); }
+    static bool IsBarMenuId(int32_t id) { return id >= 1000 && id <= 6000 && id % 1000 == 0; }
     /// The names the workspace menu and buttons show: the system and user workspaces, and
     /// per button slot the name of its workspace (empty: the slot holds none).
     struct WorkspaceNames {
@@ -103,8 +109,20 @@ public:
         std::function<void(int32_t slot, std::unique_ptr<qvFrameTree> tree)> assignButton;
         std::function<void(int32_t slot)> applyButton;
         std::function<void(int32_t index)> deleteUserWorkspace;
+        /// Saves the live layout as a System (true) or User workspace under the name,
+        /// replacing one of that name, and writes its file.
+        std::function<void(const std::string& name, bool toSystem)> saveWorkspace;
     };
     void SetWorkspaceCommands(WorkspaceCommands commands) { workspaceCommands = std::move(commands); }
+    /// What OK (id 0) and Cancel (id 1) of the top bar ask of the Set-Up Window's keeper:
+    /// OK drops the scene's backup and closes; Cancel asks first when the scene has changes
+    /// (`sceneChanged`), then marks the window cancelled and closes.
+    struct CloseCommands {
+        std::function<void()> accept;
+        std::function<bool()> sceneChanged;
+        std::function<void()> close;
+    };
+    void SetCloseCommands(CloseCommands commands) { closeCommands = std::move(commands); }
     /// Asks for a workspace name with `name` as the default; true with the new name when a
     /// name that is not empty was confirmed.
     bool AskWorkspaceName(std::string& name);
@@ -149,7 +167,10 @@ private:
     WorkspaceSource workspaceSource;
     WorkspaceNamesSource namesSource;
     WorkspaceCommands workspaceCommands;
+    BarMenuCommand barMenuCommand;
+    CloseCommands closeCommands;
     bool HandleWorkspaceButton(int32_t slot, const qvEvent& event);
+    void SaveWorkspaceAs(int32_t value, const qvEvent& event);
     std::vector<std::unique_ptr<qvWindow>> barButtons;
     std::vector<std::unique_ptr<qvWindow>> barMenus;
     std::unique_ptr<qvCaption> workspaceCaption;

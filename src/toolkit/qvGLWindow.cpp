@@ -46,6 +46,7 @@ static void PresentIntoWindow(HWND window, HDC glDc) {
 static qvGLWindow::SharedContextHook sharedContextHook = nullptr;
 
 void qvGLWindow::SetSharedContextHook(SharedContextHook hook) { sharedContextHook = hook; }
+qvGLWindow::SharedContextHook qvGLWindow::GetSharedContextHook() { return sharedContextHook; }
 
 bool qvGLWindow::CreateGLContext() {
     HWND window = GetNativeHandle();

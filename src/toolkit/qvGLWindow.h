@@ -33,6 +33,7 @@ public:
     /// not reach into the renderer.
     using SharedContextHook = HGLRC (*)();
     static void SetSharedContextHook(SharedContextHook hook);
+    static SharedContextHook GetSharedContextHook();
 
 private:
     bool CreateGLContext();

@@ -32,6 +32,7 @@ public:
     bool IsShowingHelp() const { return showingHelp; }
     bool HasTab() const { return !showingHelp && !help.empty(); }
     qvWindow* Anchor() const { return anchor; }
+    qvControl* Control() const { return control; }
 
 private:
     friend void ShowTipAt(qvToolTipWindow*, qvWindow*, const char*, const char*, int32_t, int32_t, bool);

@@ -115,6 +115,9 @@ bool qvWindow::DrawInto(HDC target) {
 void qvWindow::SetDrawingContext(HDC context, bool owned) {
     qvWindow* top = this;
     while (top->GetTopWindow() != top) top = top->GetTopWindow();
+    // The old back buffer goes, and so does an owned context that the new one replaces.
+    if (top->drawingContext == context) top->ownsDrawingContext = false;
+    top->ReleaseDrawingContext();
     top->drawingContext = context;
     top->ownsDrawingContext = owned;
     if (!top->usesBackBuffer || context == nullptr) return;

@@ -319,7 +319,9 @@ TEST_F(FileDialogs, ExportNeverLengthensAPathPastItsBuffer) {
 
 TEST_F(FileDialogs, ImportListsEveryReadableFormat) {
     QueueDialogScript([&](HWND dialog) {
-        EXPECT_EQ(ListOf(dialog, kFileTypeListId).size(), 9u);
+        const std::vector<std::string> types = ListOf(dialog, kFileTypeListId);
+        EXPECT_EQ(types.size(), 8u);
+        EXPECT_EQ(std::find(types.begin(), types.end(), "FBX Scenes (*.fbx)"), types.end());  // reads nothing
         EXPECT_EQ(SendDlgItemMessageA(dialog, kFileTypeListId, LB_GETCURSEL, 0, 0), 0);  // "All formats"
         GoToFolder(dialog);
         EXPECT_TRUE(Lists(dialog, "model.obj"));

@@ -467,3 +467,106 @@ TEST_F(FrameWindows, WorkspaceButtonsClearAssignAndApply) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FrameWindows, SavingAWorkspaceAsksUntilANameMayBeUsed) {
+    HeadlessUIServices& ui = DefaultHeadlessUIServices();
+    qvFrameWindow::WorkspaceNames names;
+    names.system = {"Modelling"};
+    names.user = {"Mine", "Yours"};
+    window->SetWorkspaceNamesSource([&] { return names; });
+    std::vector<std::string> saved;
+    qvFrameWindow::WorkspaceCommands commands;
+    commands.saveWorkspace = [&](const std::string& name, bool toSystem) {
+        saved.push_back((toSystem ? "system " : "user ") + name);
+    };
+    window->SetWorkspaceCommands(commands);
+    window->BuildWorkspaceMenu();
+
+    struct Case {
+        const char* what;
+        int32_t value;
+        bool control, alt, shift;
+        std::vector<std::string> answers;  ///< "" cancels
+        std::vector<int> alertAnswers;
+        const char* suggested;
+        const char* expected;  ///< null: nothing saved
+        size_t alerts;
+    };
+    const Case cases[] = {
+        {"a new name", 3, false, false, false, {"Fresh"}, {}, "Workspace 3", "user Fresh", 0},
+        {"cancelled", 3, false, false, false, {""}, {}, "Workspace 3", nullptr, 0},
+        {"a system name is refused", 3, false, false, false, {"Modelling", "Other"}, {1}, "Workspace 3", "user Other", 1},
+        {"overwrite refused, then agreed", 3, false, false, false, {"Mine", "Mine"}, {2, 1}, "Workspace 3",
+         "user Mine", 2},
+        {"as a system workspace", 2, false, false, false, {"Shop"}, {}, "Sys Workspace 3", "system Shop", 0},
+        {"Ctrl+Alt makes it a system one", 3, true, true, false, {"Shop"}, {}, "Sys Workspace 3", "system Shop", 0},
+        {"Ctrl+Shift saves it as system", 3, true, false, true, {"Shop"}, {}, "Workspace 3", "system Shop", 0},
+    };
+    for (const Case& c : cases) {
+        ui.Reset();
+        saved.clear();
+        for (const std::string& answer : c.answers) {
+            if (answer.empty())
+                ui.QueueTextCancel();
+            else
+                ui.QueueTextAnswer(answer);
+        }
+        for (int answer : c.alertAnswers) ui.QueueAlertAnswer(answer);
+        qvEvent chosen;
+        chosen.id = qvFrameWindow::kWorkspaceMenuId;
+        chosen.value = c.value;
+        chosen.control = c.control;
+        chosen.alt = c.alt;
+        chosen.shift = c.shift;
+        EXPECT_TRUE(window->HandleEvent(chosen)) << c.what;
+        ASSERT_FALSE(ui.Prompts().empty()) << c.what;
+        EXPECT_EQ(ui.Prompts().front().defaultText, c.suggested) << c.what;
+        EXPECT_EQ(ui.Prompts().front().prompt, "Set workspace name:") << c.what;
+        EXPECT_EQ(ui.Prompts().size(), c.answers.size()) << c.what;
+        EXPECT_EQ(ui.Alerts().size(), c.alerts) << c.what;
+        if (c.expected == nullptr)
+            EXPECT_TRUE(saved.empty()) << c.what;
+        else
+            EXPECT_EQ(saved, std::vector<std::string>{c.expected}) << c.what;
+        EXPECT_EQ(window->WorkspaceMenu()->LabelText(), "Select") << c.what;
+    }
+}
+
+TEST_F(FrameWindows, BarMenusOkAndCancelReachTheirKeeper) {
+    HeadlessUIServices& ui = DefaultHeadlessUIServices();
+    std::vector<std::string> log;
+    window->SetBarMenuCommand(
+        [&](int32_t menu, int32_t value) { log.push_back(std::to_string(menu) + ":" + std::to_string(value)); });
+    bool changed = false;
+    qvFrameWindow::CloseCommands close;
+    close.accept = [&] { log.push_back("ok"); };
+    close.sceneChanged = [&] { return changed; };
+    close.close = [&] { log.push_back("close"); };
+    window->SetCloseCommands(close);
+    const auto send = [&](int32_t id, int32_t value) {
+        qvEvent e;
+        e.id = id;
+        e.value = value;
+        return window->HandleEvent(e);
+    };
+    for (int32_t menu = 1000; menu <= 6000; menu += 1000) EXPECT_TRUE(send(menu, menu + 1));
+    EXPECT_FALSE(send(1500, 1));
+    EXPECT_TRUE(send(0, 0));
+    // Cancel without changes closes at once; with changes it asks, and "No" stays.
+    EXPECT_TRUE(send(1, 0));
+    EXPECT_TRUE(window->IsCancelled());
+    changed = true;
+    ui.QueueAlertAnswer(2);
+    EXPECT_TRUE(send(1, 0));
+    ui.QueueAlertAnswer(1);
+    EXPECT_TRUE(send(1, 0));
+    const std::vector<std::string> expected = {"1000:1001", "2000:2001", "3000:3001", "4000:4001", "5000:5001",
+                                               "6000:6001", "ok",        "close",     "close"};
+    EXPECT_EQ(log, expected);
+    ASSERT_EQ(ui.Alerts().size(), 2u);
+    EXPECT_NE(ui.Alerts()[0].message.find("revert to your previous scene"), std::string::npos);
+}
+
+}  // namespace

@@ -63,6 +63,24 @@ TEST_F(WindowDrawing, BackBufferPixelsStayInsideTheBitmapAfterGrowth) {
     EXPECT_EQ(at(63, 47)[3], 255);
 }
 
+TEST_F(WindowDrawing, ANewDrawingContextReplacesTheOldAndItsBackBuffer) {
+    HostedRoot hosted(8, 6);
+    hosted.root.SetBackgroundColor(qvColor(0, 0xFFFF, 0, 0), false);
+    hosted.root.SetFrame(qvRect(0, 0, 64, 48));
+    // The host gives a context for the new size; the owned one it replaces is freed (the
+    // leak checker sees it otherwise), and giving the same context again keeps it.
+    HDC screen = GetDC(nullptr);
+    HDC context = CreateCompatibleDC(screen);
+    ReleaseDC(nullptr, screen);
+    hosted.root.SetDrawingContext(context, true);
+    hosted.root.SetDrawingContext(context, true);
+    EXPECT_EQ(hosted.root.GetDrawingContext(), context);
+    hosted.root.RedrawDirty(true);
+    const uint8_t* pixels = hosted.root.GetBackBufferPixels();
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(pixels[(47 * 64 + 63) * 4 + 1], 255);
+}
+
 TEST_F(WindowDrawing, LabelWidthsUseTheFontPresets) {
     qvWindow window(qvRect(0, 0, 100, 40), nullptr, "w", true, true);
     window.Create();

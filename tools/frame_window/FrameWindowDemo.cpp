@@ -12,6 +12,8 @@
 
 #include "platform/win/WindowPresentation.h"
 
+#include "SideBySideLayout.h"
+
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -73,17 +75,9 @@ int main(int argc, char** argv) {
         qvFrameTree layout;
         const qvRect area = window.GetLayoutRect();
         const int32_t split = area.GetWidth() / 3;
-        layout.root = std::make_unique<qvFrameTreeNode>();
-        layout.root->frameRect = area;
-        layout.root->splitDirection = 1;
-        layout.root->splitAmount = split;
-        layout.root->first = std::make_unique<qvFrameTreeNode>();
-        layout.root->first->frameRect = qvRect(area.left, area.top, area.left + split, area.bottom);
-        layout.root->first->panels = {0};
-        layout.root->second = std::make_unique<qvFrameTreeNode>();
-        layout.root->second->frameRect = qvRect(area.left + split, area.top, area.right, area.bottom);
-        layout.root->second->panels = {1};
+        MakeSideBySideLayout(layout, area, split, 0, 1);
         window.ApplyWorkspace(layout);
+        window.BuildWorkspaceMenu();
         window.Show();
         if (screenshot != nullptr) {
             if (!SaveWindowScreenshot(window.GetNativeHandle(), screenshot)) status = 1;

@@ -1,6 +1,7 @@
 #include "render/gl/GLSharedContexts.h"
 
 #include "render/gl/GLSLProgram.h"
+#include "toolkit/qvGLWindow.h"
 
 #include <cstring>
 
@@ -89,7 +90,11 @@ static void TestFramebufferSupport(GLSharedState& gl) {
     gl.framebufferObjectSupported = supported && FramebuffersUsable(gl.procs);
 }
 
+// The toolkit's OpenGL windows share their lists and textures with the window context.
+static HGLRC WindowSharedContext() { return SharedGL().windowContext; }
+
 void InitGLExtensions() {
+    qvGLWindow::SetSharedContextHook(WindowSharedContext);
     GLSharedState& gl = SharedGL();
     if (gl.extensionsLoaded) return;
     GLContextSaver saved;
@@ -118,6 +123,7 @@ void InitGLExtensions() {
 }
 
 void CreateSharedContexts() {
+    qvGLWindow::SetSharedContextHook(WindowSharedContext);
     GLSharedState& gl = SharedGL();
     if (gl.windowContext == nullptr) gl.windowContext = wglCreateContext(gl.queryDC);
     if (gl.offscreenContext == nullptr) {

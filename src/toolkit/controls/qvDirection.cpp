@@ -254,7 +254,7 @@ bool qvDirectionKnob::OnMouseMove(qvEvent& event) {
     }
     Redraw();
     UpdateFields();
-    if (ReportsDragStep(IsShiftKeyDown())) NotifyParent(kClick, qvEvent::kOther);
+    NotifyDragStep(*this);
     return false;
 }
 
@@ -262,7 +262,7 @@ bool qvDirectionKnob::OnMouseUp(qvEvent& event) {
     if (IsDisabled()) return false;
     const bool leftAfterDrag = !IsHighlighted() && dragStarted;
     qvControl::OnMouseUp(event);
-    if ((qvRealtimeSliders && event.shift) || leftAfterDrag) NotifyParent(kClick, qvEvent::kOther);
+    NotifyDragEnd(*this, event.shift, leftAfterDrag);
     UpdateFields();
     return false;
 }
@@ -468,7 +468,7 @@ bool qvDirection::OnMouseMove(qvEvent& event) {
                 elevation = elevationAtPress - (event.position.x - pressX);
             }
             Redraw();
-            if (ReportsDragStep(IsShiftKeyDown())) NotifyParent(kClick, qvEvent::kOther);
+            NotifyDragStep(*this);
         }
     } else {
         hoverX = event.position.x;
@@ -496,7 +496,7 @@ bool qvDirection::OnMouseUp(qvEvent& event) {
     }
     const bool leftAfterDrag = !IsHighlighted() && dragStarted;
     qvControl::OnMouseUp(event);
-    if (leftAfterDrag || (qvRealtimeSliders && event.shift)) NotifyParent(kClick, qvEvent::kOther);
+    NotifyDragEnd(*this, event.shift, leftAfterDrag);
     return false;
 }
 

@@ -83,6 +83,12 @@ void qvEditField::Enable() {
     if (nativeWindow != nullptr) EnableWindow(nativeWindow, 1);
 }
 
+bool qvEditField::ShowTextUnlessFocused(const std::string& text) {
+    if (HasFocus()) return false;
+    if (GetText() != text) SetText(text.c_str());
+    return true;
+}
+
 bool qvEditField::HasFocus() const { return nativeWindow != nullptr && GetFocus() == nativeWindow; }
 
 bool qvEditField::AcceptFocusForward() {

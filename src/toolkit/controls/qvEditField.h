@@ -58,6 +58,9 @@ public:
     virtual void Commit();
     virtual void Revert();
     virtual bool HasFocus() const;
+    /// Shows a text that a control's drawing gives, unless the field has the keyboard focus:
+    /// what the user is typing is not overwritten by a redraw. True when the text was set.
+    bool ShowTextUnlessFocused(const std::string& text);
     virtual void SetNotifyOnFocusLoss(bool flag) { notifyOnFocusLoss = flag; }
     virtual void SetMaxLines(int32_t count) {
         lineLimitSet = true;

@@ -686,3 +686,73 @@ void qvMenuSlider::SetHelpTextAll(const char* text) {
                             static_cast<qvWindow*>(bottomSlider)})
         if (child != nullptr) child->SetHelpText(text, false);
 }
+
+// ---- Owner-drawn entries ----------------------------------------------------------------
+
+namespace {
+/// A GDI font made for one measure or drawing, freed when it goes.
+struct ScopedFont {
+    ScopedFont(int height, bool bold, bool italic)
+        : font(CreateFontA(height, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, italic ? 1 : 0, 0, 0, ANSI_CHARSET, 0, 0,
+                           ANTIALIASED_QUALITY, 0, "MS Sans Serif")) {}
+    ~ScopedFont() {
+        if (font != nullptr) DeleteObject(font);
+    }
+    ScopedFont(const ScopedFont&) = delete;
+    ScopedFont& operator=(const ScopedFont&) = delete;
+    HFONT font;
+};
+}  // namespace
+
+bool qvMenu::OnOtherMessage(qvEvent& event) {
+    if (event.message != WM_MEASUREITEM && event.message != WM_DRAWITEM) return qvPictureButton::OnOtherMessage(event);
+    const bool measure = event.message == WM_MEASUREITEM;
+    auto* size = measure ? reinterpret_cast<MEASUREITEMSTRUCT*>(event.lParam) : nullptr;
+    auto* draw = measure ? nullptr : reinterpret_cast<DRAWITEMSTRUCT*>(event.lParam);
+    const UINT type = measure ? (size != nullptr ? size->CtlType : 0) : (draw != nullptr ? draw->CtlType : 0);
+    const int32_t value = static_cast<int32_t>(measure ? (size != nullptr ? size->itemID : 0)
+                                                       : (draw != nullptr ? draw->itemID : 0));
+    const int32_t index = type == ODT_MENU ? IndexOfValue(value) : -1;
+    if (index < 0) return qvPictureButton::OnOtherMessage(event);
+    const std::string& text = texts[static_cast<size_t>(index)];
+    if (measure) {
+        ScopedFont measuring(14, false, false);
+        HDC dc = GetDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, measuring.font);
+        SIZE extent{};
+        GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+        SelectObject(dc, old);
+        ReleaseDC(nullptr, dc);
+        size->itemWidth = static_cast<UINT>(std::max<LONG>(0, extent.cx) + 10);
+        size->itemHeight = static_cast<UINT>(std::max<LONG>(0, extent.cy));
+        event.SetResult(1);
+        return false;
+    }
+    HDC dc = draw->hDC;
+    const RECT r = draw->rcItem;
+    if (dc != nullptr && (draw->itemAction & ODA_DRAWENTIRE)) {
+        const qvMenuItemRecord* record = FindItemRecord(value);
+        ScopedFont font(12, record != nullptr && record->bold, record != nullptr && record->italic);
+        FillBox(dc, r.left, r.top, r.right, r.bottom, RGB(255, 255, 255));
+        if (!text.empty() && text[0] == '-') {
+            const int y = (r.top + r.bottom) / 2;
+            PenPath(dc, RGB(0, 0, 0), {{r.left, y}, {r.right, y}});
+        } else {
+            const bool marked = multiCheck ? GetItemFlag(index)
+                                           : markSelection && ((record != nullptr && record->checked) ||
+                                                               value == GetSelectedValue());
+            HGDIOBJ old = SelectObject(dc, font.font);
+            SetBkMode(dc, TRANSPARENT);
+            SetTextColor(dc, RGB(0, 0, 0));
+            SIZE extent{};
+            GetTextExtentPoint32A(dc, "X", 1, &extent);
+            const int y = r.top + (r.bottom - r.top - extent.cy) / 2;
+            if (marked) TextOutA(dc, r.left + 1, y, "\x95", 1);
+            TextOutA(dc, r.left + 10, y, text.c_str(), static_cast<int>(text.size()));
+            SelectObject(dc, old);
+        }
+    }
+    if (dc != nullptr && ((draw->itemState & ODS_SELECTED) || (draw->itemAction & ODA_SELECT))) InvertRect(dc, &r);
+    event.SetResult(1);
+    return false;
+}

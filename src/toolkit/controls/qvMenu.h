@@ -45,6 +45,9 @@ public:
     void OnKillFocus() override;
     bool OnKeyDown(qvEvent& event) override;
     void OnIdle() override;
+    /// Measures and draws the entries of its values that other code put into this window's
+    /// pop-ups as owner-drawn entries.
+    bool OnOtherMessage(qvEvent& event) override;
     void Init() override;
 
     virtual void SetSplitIndex(int32_t index) { splitIndex = index; }
@@ -68,6 +71,7 @@ public:
     virtual int32_t GetSelectedValue(int32_t* secondGroupValue = nullptr) const;
     virtual bool GetItemText(int32_t index, std::string& out) const;
     virtual void SetFocusable(bool flag) { focusable = flag; }
+    using qvWindow::SetTitle;
     virtual void SetTitle(const char* text, bool markSelection, bool titleOnlyAtFirst);
     virtual void HideSelectionMark() { markSelection = false; }
     virtual void SetExtraFlag() { extraFlag = true; }

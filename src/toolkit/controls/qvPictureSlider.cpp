@@ -1,6 +1,7 @@
 #include "toolkit/controls/qvPictureSlider.h"
 
 #include "toolkit/controls/ControlPaint.h"
+#include "toolkit/controls/qvPictureChooser.h"
 #include "toolkit/controls/qvSlider.h"
 #include "toolkit/qvEvent.h"
 #include "toolkit/qvMessageLoop.h"
@@ -8,10 +9,45 @@
 #include <algorithm>
 
 qvPictureSlider::qvPictureSlider(const qvRect& frame, qvWindow* parent, int32_t id, double min, double max,
-                                 double initial)
+                                 double initial, bool withImageWell)
     : qvPictureButton(frame, parent, id, 0, kTrackInset, kTrackInset, frame.GetWidth() - 2 * kTrackInset,
                       frame.GetHeight() - kTrackInset),
-      minimum(min), maximum(max), initialValue(initial), value(initial) {}
+      minimum(min), maximum(max), initialValue(initial), value(initial) {
+    if (withImageWell)
+        imageWell = std::make_unique<qvPictureChooser>(
+            qvRect(kTrackInset, kTrackInset, frame.GetWidth() - kTrackInset, frame.GetHeight()), this, id, true,
+            kImageWellPrompt);
+}
+
+qvPictureSlider::~qvPictureSlider() { imageWell.reset(); }
+
+void qvPictureSlider::RedrawImageWell() {
+    if (imageWell != nullptr) imageWell->Redraw();
+}
+
+void qvPictureSlider::SetToolTip(const char* text, bool force) {
+    qvPictureButton::SetToolTip(text, force);
+    if (imageWell != nullptr) imageWell->SetToolTip(text, force);
+}
+
+void qvPictureSlider::Disable() {
+    qvControl::Disable();
+    if (imageWell != nullptr) imageWell->Disable();
+}
+
+void qvPictureSlider::Enable() {
+    qvControl::Enable();
+    if (imageWell != nullptr) imageWell->Enable();
+}
+
+bool qvPictureSlider::HandleEvent(qvEvent& event) {
+    if (imageWell == nullptr || event.id != qvPictureChooser::kNoticeId) return qvPictureButton::HandleEvent(event);
+    const bool changing = event.value == 1 || event.value == 2 || event.value == kBeforeChangeValue;
+    if (changing && !IsDisabled()) NotifyParent(kBeforeChangeValue, qvEvent::kOther);
+    Redraw();
+    NotifyParent(event.value, qvEvent::kOther);
+    return false;
+}
 
 void qvPictureSlider::Init() {
     qvPictureButton::Init();
@@ -82,7 +118,10 @@ bool qvPictureSlider::Draw(qvEvent&) {
     HDC dc = canvas.Context();
     if (dc == nullptr) return true;
     PaintInheritedBackground(dc);
-    DrawStatePicture(dc);
+    if (imageWell != nullptr)
+        imageWell->MarkDirty();
+    else
+        DrawStatePicture(dc);
     if (!IsDisabled()) DrawHandle(dc);
     return true;
 }
@@ -103,6 +142,7 @@ bool qvPictureSlider::OnMouseDown(qvEvent& event) {
     dragging = true;
     OnMouseMove(event);
     Redraw();
+    RedrawImageWell();
     return false;
 }
 
@@ -119,7 +159,8 @@ bool qvPictureSlider::OnMouseMove(qvEvent& event) {
     lastX = x;
     if (value == old) return false;
     Redraw();
-    if (ReportsDragStep(IsShiftKeyDown())) NotifyParent(kClick, qvEvent::kOther);
+    NotifyDragStep(*this);
+    RedrawImageWell();
     return false;
 }
 
@@ -132,5 +173,6 @@ bool qvPictureSlider::OnMouseUp(qvEvent& event) {
     SetSuppressClick(wasSuppressed);
     if (moved && !ReportsDragStep(IsShiftKeyDown())) NotifyParent(kClick, qvEvent::kOther);
     Redraw();
+    RedrawImageWell();
     return false;
 }

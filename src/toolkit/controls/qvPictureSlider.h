@@ -3,17 +3,31 @@
 #include "toolkit/controls/qvPictureButton.h"
 
 #include <cstdint>
+#include <memory>
+
+class qvPictureChooser;
 
 /// A picture button with a triangular handle along its top edge that sets a value between a
 /// minimum and a maximum by dragging. The parent hears -12345 at a press and 0 while or after
 /// dragging (every step with real-time sliders, else at the release; Shift swaps the two).
+/// With an image well the well fills the picture's place, and its notices go on to the
+/// parent with the well's id as the value (-12345 first, as before a change).
 class qvPictureSlider : public qvPictureButton {
 public:
+    static constexpr const char* kImageWellPrompt = "Image or Movie Selected: ";
+
     static constexpr int32_t kTrackInset = 5;
     static constexpr int32_t kHandleHalfWidth = 6;
 
     qvPictureSlider(const qvRect& frame, qvWindow* parent, int32_t id, double minimum, double maximum,
-                    double initialValue);
+                    double initialValue, bool withImageWell = false);
+    ~qvPictureSlider() override;
+
+    void SetToolTip(const char* text, bool force) override;
+    bool HandleEvent(qvEvent& event) override;
+    void Disable() override;
+    void Enable() override;
+    virtual qvPictureChooser* Chooser() const { return imageWell.get(); }
 
     bool Draw(qvEvent& event) override;
     bool OnMouseDown(qvEvent& event) override;
@@ -45,6 +59,9 @@ public:
     bool IsDraggingHandle() const { return dragging; }
 
 private:
+    void RedrawImageWell();
+
+    std::unique_ptr<qvPictureChooser> imageWell;
     double minimum = 0.0;
     double maximum = 0.0;
     double initialValue = 0.0;

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -46,63 +47,131 @@ void DrawAxisLabels(HDC dc, int32_t x, int32_t y, int32_t spacing) {
 
 }  // namespace
 
-// ---- Rotation ---------------------------------------------------------------------------
+// ---- Three values ------------------------------------------------------------------------
 
-qvRotation::qvRotation(const char* title, const qvRect& frame, qvWindow* parent, int32_t id, double x, double y,
-                       double z, int32_t width, bool entryFields)
-    : qvControl(frame, parent, title, id), initial{x, y, z}, values{x, y, z}, labelWidth(width) {
+qvTripleControl::qvTripleControl(const char* title, const qvRect& frame, qvWindow* parent, int32_t id, double x,
+                                 double y, double z)
+    : qvControl(frame, parent, title, id), initial{x, y, z}, values{x, y, z} {
     Create();
-    for (int32_t i = 0; i < 5; ++i) pictures[i] = std::make_unique<qvPicture>(28110 + i);
-    qvRect local;
-    GetLocalBounds(local);
-    radius = std::max(0, std::min(local.GetHeight(), local.right - labelWidth - local.left)) / 2;
-    centreX = local.left + labelWidth + radius - 9;
-    centreY = local.top + radius + 1;
-    if (entryFields) {
-        for (int32_t i = 0; i < 3; ++i) {
-            const int32_t top = centreY + radius + 4 + 18 * i;
-            fields[i] = new qvEditField(qvRect(centreX - 15, top, centreX + 22, top + 16), this, id, true);
-        }
-        UpdateFields();
-    }
 }
 
-qvRotation::~qvRotation() {
+qvTripleControl::~qvTripleControl() {
     for (int32_t i = 2; i >= 0; --i) delete fields[i];
 }
 
-void qvRotation::UpdateFields() {
+void qvTripleControl::LoadPictures(int32_t first) {
+    for (int32_t i = 0; i < 5; ++i) pictures[i] = std::make_unique<qvPicture>(first + i);
+}
+
+const qvPicture* qvTripleControl::DragPicture() const { return pictures[std::clamp(dragPart, 0, 4)].get(); }
+
+void qvTripleControl::MakeFields(const qvRect (&rects)[3]) {
+    for (int32_t i = 0; i < 3; ++i) fields[i] = new qvEditField(rects[i], this, GetId(), true);
+    UpdateFields();
+}
+
+void qvTripleControl::UpdateFields() {
     WriteTruncated(fields[0], values.x);
     WriteTruncated(fields[1], values.y);
     WriteTruncated(fields[2], values.z);
 }
 
-void qvRotation::FocusFirstField() {
+void qvTripleControl::ShowFieldValues() {
+    const double v[3] = {values.x, values.y, values.z};
+    for (int32_t i = 0; i < 3; ++i)
+        if (fields[i] != nullptr) fields[i]->ShowTextUnlessFocused(std::to_string(static_cast<int32_t>(v[i])));
+}
+
+bool qvTripleControl::ReadFields() {
+    bool changed = false;
+    for (double* v : {&values.x, &values.y, &values.z}) {
+        const int32_t axis = v == &values.x ? 0 : v == &values.y ? 1 : 2;
+        const double read = ReadField(fields[axis], *v);
+        changed = changed || read != *v;
+        *v = read;
+    }
+    return changed;
+}
+
+void qvTripleControl::FocusFirstField() {
     if (!IsDisabled() && fields[0] != nullptr) SetKeyboardFocusTo(fields[0]);
 }
 
-bool qvRotation::AcceptFocusForward() { return FocusNext(fields, true); }
+bool qvTripleControl::AcceptFocusForward() { return FocusNext(fields, true); }
 
-bool qvRotation::AcceptFocusBackward() { return FocusNext(fields, false); }
+bool qvTripleControl::AcceptFocusBackward() { return FocusNext(fields, false); }
 
-void qvRotation::SetX(double v) {
-    values.x = v;
-    Redraw();
-}
+void qvTripleControl::SetX(double v) { SetValues(v, values.y, values.z); }
+void qvTripleControl::SetY(double v) { SetValues(values.x, v, values.z); }
+void qvTripleControl::SetZ(double v) { SetValues(values.x, values.y, v); }
 
-void qvRotation::SetY(double v) {
-    values.y = v;
-    Redraw();
-}
-
-void qvRotation::SetZ(double v) {
-    values.z = v;
-    Redraw();
-}
-
-void qvRotation::SetValues(double x, double y, double z) {
+void qvTripleControl::SetValues(double x, double y, double z) {
     values = {x, y, z};
     Redraw();
+    UpdateFields();
+}
+
+void qvTripleControl::BeginDrag(qvEvent& event, int32_t part) {
+    NotifyParent(kBeforeChangeValue, qvEvent::kOther);
+    pressX = event.position.x;
+    pressY = event.position.y;
+    moved = false;
+    start = values;
+    dragPart = part;
+    qvControl::OnMouseDown(event);
+    OnMouseMove(event);
+}
+
+bool qvTripleControl::TrackMove(const qvEvent& event) {
+    if (event.position.x != pressX || event.position.y != pressY) moved = true;
+    return moved;
+}
+
+void qvTripleControl::DragStepDone() {
+    Redraw();
+    UpdateFields();
+    NotifyDragStep(*this);
+}
+
+bool qvTripleControl::OnMouseUp(qvEvent& event) {
+    dragPart = 0;
+    if (IsDisabled()) return false;
+    const bool inside = IsHighlighted();
+    qvControl::OnMouseUp(event);
+    NotifyDragEnd(*this, event.shift, moved && !inside);
+    return false;
+}
+
+bool qvTripleControl::OnDoubleClick(qvEvent& event) {
+    if (!IsDisabled()) {
+        NotifyParent(kBeforeChangeValue, qvEvent::kOther);
+        values = initial;
+        Redraw();
+        UpdateFields();
+        NotifyParent(kClick, qvEvent::kOther);
+    }
+    OnMouseUp(event);
+    return false;
+}
+
+// ---- Rotation ---------------------------------------------------------------------------
+
+qvRotation::qvRotation(const char* title, const qvRect& frame, qvWindow* parent, int32_t id, double x, double y,
+                       double z, int32_t width, bool entryFields)
+    : qvTripleControl(title, frame, parent, id, x, y, z), labelWidth(width) {
+    LoadPictures(28110);
+    qvRect local;
+    GetLocalBounds(local);
+    radius = std::max(0, std::min(local.GetHeight(), local.right - labelWidth - local.left)) / 2;
+    centreX = local.left + labelWidth + radius - 9;
+    centreY = local.top + radius + 1;
+    if (!entryFields) return;
+    qvRect rects[3];
+    for (int32_t i = 0; i < 3; ++i) {
+        const int32_t top = centreY + radius + 4 + 18 * i;
+        rects[i] = qvRect(centreX - 15, top, centreX + 22, top + 16);
+    }
+    MakeFields(rects);
 }
 
 int32_t qvRotation::PickRing(int32_t x, int32_t y) const {
@@ -130,16 +199,7 @@ bool qvRotation::HandleEvent(qvEvent& event) {
         NotifyParent(kTabValue, qvEvent::kOther);
         return false;
     }
-    bool changed = false;
-    for (int32_t i = 0; i < 3; ++i) {
-        double& v = i == 0 ? values.x : i == 1 ? values.y : values.z;
-        const double read = ReadField(fields[i], v);
-        if (read != v) {
-            v = read;
-            changed = true;
-        }
-    }
-    if (changed && !IsHidden()) {
+    if (ReadFields() && !IsHidden()) {
         Redraw();
         NotifyParent(event.value, qvEvent::kOther);
     }
@@ -148,15 +208,7 @@ bool qvRotation::HandleEvent(qvEvent& event) {
 
 bool qvRotation::OnMouseDown(qvEvent& event) {
     if (IsDisabled()) return false;
-    NotifyParent(kBeforeChangeValue, qvEvent::kOther);
-    pressX = event.position.x;
-    pressY = event.position.y;
-    moved = false;
-    dragPart = kNothing;
-    start = values;
-    dragPart = PickRing(pressX, pressY);
-    qvControl::OnMouseDown(event);
-    OnMouseMove(event);
+    BeginDrag(event, PickRing(event.position.x, event.position.y));
     return false;
 }
 
@@ -164,9 +216,7 @@ bool qvRotation::OnMouseMove(qvEvent& event) {
     if (IsDisabled()) return false;
     SetCursorResource(kArrowCursor);
     qvControl::OnMouseMove(event);
-    if (!IsMouseDown()) return false;
-    if (event.position.x != pressX || event.position.y != pressY) moved = true;
-    if (!moved) return false;
+    if (!IsMouseDown() || !TrackMove(event)) return false;
     const double ex = event.position.x - pressX;
     const double ey = event.position.y - pressY;
     switch (dragPart) {
@@ -190,30 +240,7 @@ bool qvRotation::OnMouseMove(qvEvent& event) {
     default:
         return false;
     }
-    Redraw();
-    UpdateFields();
-    if (ReportsDragStep(IsShiftKeyDown())) NotifyParent(kClick, qvEvent::kOther);
-    return false;
-}
-
-bool qvRotation::OnMouseUp(qvEvent& event) {
-    dragPart = kNothing;
-    if (IsDisabled()) return false;
-    const bool inside = IsHighlighted();
-    qvControl::OnMouseUp(event);
-    if ((qvRealtimeSliders && event.shift) || (moved && !inside)) NotifyParent(kClick, qvEvent::kOther);
-    return false;
-}
-
-bool qvRotation::OnDoubleClick(qvEvent& event) {
-    if (!IsDisabled()) {
-        NotifyParent(kBeforeChangeValue, qvEvent::kOther);
-        values = initial;
-        Redraw();
-        UpdateFields();
-        NotifyParent(kClick, qvEvent::kOther);
-    }
-    OnMouseUp(event);
+    DragStepDone();
     return false;
 }
 
@@ -229,7 +256,7 @@ bool qvRotation::Draw(qvEvent&) {
     GetLocalBounds(local);
     FillBox(dc, local.left, local.top, local.right, local.bottom, PresetRef(1));
     PaintInheritedBackground(dc);
-    const qvPicture* picture = pictures[std::clamp(dragPart, 0, 4)].get();
+    const qvPicture* picture = DragPicture();
     if (picture != nullptr && picture->HasPixels()) {
         DrawPictureAt(dc, *picture, 40, 0);
     } else {
@@ -248,7 +275,7 @@ bool qvRotation::Draw(qvEvent&) {
         }
         SelectObject(dc, oldBrush);
     }
-    UpdateFields();
+    ShowFieldValues();
     DrawLabel(dc, GetTitle(), RECT{0, local.top, labelWidth + 5, local.bottom}, 0, RGB(0, 0, 0), DT_WORDBREAK);
     if (fields[0] != nullptr) DrawAxisLabels(dc, centreX - 26, centreY + radius + 7, 18);
     return true;
@@ -258,9 +285,8 @@ bool qvRotation::Draw(qvEvent&) {
 
 qvScale::qvScale(const char* title, const qvRect& frame, qvWindow* parent, int32_t id, double x, double y, double z,
                  bool entryFields)
-    : qvControl(frame, parent, title, id), initial{x, y, z}, values{x, y, z} {
-    Create();
-    for (int32_t i = 0; i < 5; ++i) pictures[i] = std::make_unique<qvPicture>(28120 + i);
+    : qvTripleControl(title, frame, parent, id, x, y, z) {
+    LoadPictures(28120);
     qvRect local;
     GetLocalBounds(local);
     titleWidth = local.GetWidth();
@@ -282,54 +308,10 @@ qvScale::qvScale(const char* title, const qvRect& frame, qvWindow* parent, int32
     corners[4] = qvPoint(x0 + t, y0 + t);
     corners[5] = qvPoint(x0 - t, y0 + t);
     corners[6] = qvPoint(x0 + t, y0 - t);
-    if (entryFields) {
-        for (int32_t i = 0; i < 3; ++i)
-            fields[i] = new qvEditField(qvRect(fieldsX, fieldsY + 20 * i, fieldsX + 30, fieldsY + 20 * i + 16), this, id,
-                                        true);
-        UpdateFields();
-    }
-}
-
-qvScale::~qvScale() {
-    for (int32_t i = 2; i >= 0; --i) delete fields[i];
-}
-
-void qvScale::UpdateFields() {
-    WriteTruncated(fields[0], values.x);
-    WriteTruncated(fields[1], values.y);
-    WriteTruncated(fields[2], values.z);
-}
-
-void qvScale::FocusFirstField() {
-    if (!IsDisabled() && fields[0] != nullptr) SetKeyboardFocusTo(fields[0]);
-}
-
-bool qvScale::AcceptFocusForward() { return FocusNext(fields, true); }
-
-bool qvScale::AcceptFocusBackward() { return FocusNext(fields, false); }
-
-void qvScale::SetX(double v) {
-    values.x = v;
-    Redraw();
-    UpdateFields();
-}
-
-void qvScale::SetY(double v) {
-    values.y = v;
-    Redraw();
-    UpdateFields();
-}
-
-void qvScale::SetZ(double v) {
-    values.z = v;
-    Redraw();
-    UpdateFields();
-}
-
-void qvScale::SetValues(double x, double y, double z) {
-    values = {x, y, z};
-    Redraw();
-    UpdateFields();
+    if (!entryFields) return;
+    qvRect rects[3];
+    for (int32_t i = 0; i < 3; ++i) rects[i] = qvRect(fieldsX, fieldsY + 20 * i, fieldsX + 30, fieldsY + 20 * i + 16);
+    MakeFields(rects);
 }
 
 int32_t qvScale::PickPart(int32_t mx, int32_t my) const {
@@ -356,9 +338,7 @@ bool qvScale::HandleEvent(qvEvent& event) {
     if (event.id == 0) return true;
     if ((event.value == 1 || event.value == kTabValue) && !IsDisabled())
         NotifyParent(kBeforeChangeValue, qvEvent::kOther);
-    values.x = ReadField(fields[0], values.x);
-    values.y = ReadField(fields[1], values.y);
-    values.z = ReadField(fields[2], values.z);
+    ReadFields();
     Redraw();
     NotifyParent(event.value, qvEvent::kOther);
     return false;
@@ -366,23 +346,14 @@ bool qvScale::HandleEvent(qvEvent& event) {
 
 bool qvScale::OnMouseDown(qvEvent& event) {
     if (IsDisabled()) return false;
-    NotifyParent(kBeforeChangeValue, qvEvent::kOther);
-    pressX = event.position.x;
-    pressY = event.position.y;
-    moved = false;
-    start = values;
-    dragPart = PickPart(pressX, pressY);
-    qvControl::OnMouseDown(event);
-    OnMouseMove(event);
+    BeginDrag(event, PickPart(event.position.x, event.position.y));
     return false;
 }
 
 bool qvScale::OnMouseMove(qvEvent& event) {
     if (IsDisabled()) return false;
     qvControl::OnMouseMove(event);
-    if (!IsMouseDown()) return false;
-    if (event.position.x != pressX || event.position.y != pressY) moved = true;
-    if (!moved || dragPart == kNothing) return false;
+    if (!IsMouseDown() || !TrackMove(event) || dragPart == kNothing) return false;
     const double ex = event.position.x - pressX;
     const double up = pressY - event.position.y;
     double c = std::fabs(ex) >= std::fabs(up) ? ex : up;
@@ -408,30 +379,7 @@ bool qvScale::OnMouseMove(qvEvent& event) {
     default:
         break;
     }
-    Redraw();
-    UpdateFields();
-    if (ReportsDragStep(IsShiftKeyDown())) NotifyParent(kClick, qvEvent::kOther);
-    return false;
-}
-
-bool qvScale::OnMouseUp(qvEvent& event) {
-    dragPart = kNothing;
-    if (IsDisabled()) return false;
-    const bool inside = IsHighlighted();
-    qvControl::OnMouseUp(event);
-    if ((qvRealtimeSliders && event.shift) || (moved && !inside)) NotifyParent(kClick, qvEvent::kOther);
-    return false;
-}
-
-bool qvScale::OnDoubleClick(qvEvent& event) {
-    if (!IsDisabled()) {
-        NotifyParent(kBeforeChangeValue, qvEvent::kOther);
-        values = initial;
-        Redraw();
-        UpdateFields();
-        NotifyParent(kClick, qvEvent::kOther);
-    }
-    OnMouseUp(event);
+    DragStepDone();
     return false;
 }
 
@@ -460,7 +408,7 @@ bool qvScale::Draw(qvEvent&) {
         return true;
     }
     if (fields[0] != nullptr) DrawAxisLabels(dc, fieldsX - 11, fieldsY + 2, 20);
-    const qvPicture* picture = pictures[std::clamp(dragPart, 0, 4)].get();
+    const qvPicture* picture = DragPicture();
     if (picture != nullptr && picture->HasPixels()) {
         DrawPictureAt(dc, *picture, -4, 23);
     } else {

@@ -15,6 +15,14 @@ bool qvRealtimeSliders = true;
 
 bool ReportsDragStep(bool shiftDown) { return qvRealtimeSliders ? !shiftDown : shiftDown; }
 
+void NotifyDragStep(qvControl& control) {
+    if (ReportsDragStep(IsShiftKeyDown())) control.NotifyParent(qvControl::kClick, qvEvent::kOther);
+}
+
+void NotifyDragEnd(qvControl& control, bool shiftDown, bool leftAfterDrag) {
+    if ((qvRealtimeSliders && shiftDown) || leftAfterDrag) control.NotifyParent(qvControl::kClick, qvEvent::kOther);
+}
+
 qvSlider::qvSlider(const char* title, const qvRect& frame, qvWindow* parent, int32_t id, const qvSliderSetup& setup)
     : qvControl(frame, parent, title, id),
       minimum(setup.minimum),
@@ -79,6 +87,26 @@ static std::string FormatDecimals(double v, int32_t decimals) {
     char text[64];
     std::snprintf(text, sizeof text, format, v);
     return text;
+}
+
+// A field's text at drawing: the value truncated with no decimals, else in the decimals
+// with trailing zeros and then a trailing point dropped ("1.50" shows "1.5", "2.00" "2").
+static std::string FieldText(double v, int32_t decimals) {
+    if (decimals == 0) return std::to_string(static_cast<int64_t>(v));
+    std::string text = FormatDecimals(v, decimals);
+    if (text.find('.') == std::string::npos) return text;
+    while (!text.empty() && text.back() == '0') text.pop_back();
+    if (!text.empty() && text.back() == '.') text.pop_back();
+    return text;
+}
+
+void qvSlider::ShowFieldValues() {
+    const auto show = [this](qvEditField* field, double v, double& shown) {
+        // What the field shows is what a typed value is told apart from.
+        if (field != nullptr && field->ShowTextUnlessFocused(FieldText(v, decimals))) shown = field->GetDouble();
+    };
+    show(field1, value, shownValue);
+    show(field2, value2, shownValue2);
 }
 
 void qvSlider::UpdateFields() {
@@ -473,7 +501,7 @@ bool qvSlider::OnMouseMove(qvEvent& event) {
     if (value == old1 && value2 == old2) return false;
     Redraw();
     UpdateFields();
-    if (ReportsDragStep(IsShiftKeyDown())) NotifyParent(kClick, qvEvent::kOther);
+    NotifyDragStep(*this);
     return false;
 }
 
@@ -549,6 +577,7 @@ bool qvSlider::Draw(qvEvent&) {
             DrawLabel(dc, formatValue(value2).c_str(), second, 0, textColor, DT_WORDBREAK);
         }
     }
+    ShowFieldValues();
     PenPath(dc, RGB(0, 0, 0), {{TrackLeft(), TrackY()}, {TrackRight() + 1, TrackY()}});
     if (!IsDisabled()) {
         if (dualValue) {

@@ -13,6 +13,11 @@ class qvEditField;
 extern bool qvRealtimeSliders;
 /// The real-time rule for a drag step with the Shift state given.
 bool ReportsDragStep(bool shiftDown);
+/// After a drag step changed a control's value: the change notice (0) by the real-time rule.
+void NotifyDragStep(qvControl& control);
+/// At the release of a drag: the change notice (0) when Shift kept real-time steps back, or
+/// when the pointer was released outside the control after moving.
+void NotifyDragEnd(qvControl& control, bool shiftDown, bool leftAfterDrag);
 
 /// The construction settings of a value slider (all given, in the order of the fields).
 struct qvSliderSetup {
@@ -101,6 +106,8 @@ public:
     virtual void ApplyLimits();
     /// Writes the values into the number fields (integers rounded and stored back).
     void UpdateFields();
+    /// The fields show the values in the slider's decimals; one being typed in keeps its text.
+    void ShowFieldValues();
 
     /// The track fraction (0 to 1) of a value, and its inverse: one monotonic mapping.
     double ValueToFraction(double v) const;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "toolkit/controls/qvBackgroundChooser.h"
 #include "toolkit/controls/qvButton.h"
 #include "toolkit/controls/qvCaption.h"
 #include "toolkit/controls/qvCheckbox.h"
@@ -9,6 +10,7 @@
 #include "toolkit/controls/qvEditField.h"
 #include "toolkit/controls/qvMenu.h"
 #include "toolkit/controls/qvPictureButton.h"
+#include "toolkit/controls/qvPictureChooser.h"
 #include "toolkit/controls/qvRotation.h"
 #include "toolkit/controls/qvScrollButton.h"
 #include "toolkit/controls/qvSlider.h"
@@ -112,6 +114,29 @@ public:
         opacity->SetOpacity(0.6);
         Add<qvRotation>("Rotation", qvRect(650, 430, 800, 590), top, 54, 30, 45, 0, 50, true);
         Add<qvScale>("Scale", qvRect(810, 430, 950, 590), top, 55, 100, 100, 100, true);
+        // States that input gives (the gallery test hovers, presses and focuses these) and
+        // image wells.
+        Add<qvCaption>(qvRect(330, 480, 630, 494), top, "States and images", 1);
+        Add<qvButton>(qvRect(330, 500, 380, 522), top, "Plain", 60);
+        pressedButton = Add<qvPictureButton>(qvRect(388, 500, 412, 522), top, 68);
+        pressedButton->SetNormalPicture(1600);
+        pressedButton->SetPressedPicture(1601);
+        pressedButton->Press();
+        hoveredButton = Add<qvPictureButton>(qvRect(420, 500, 444, 522), top, 61);
+        hoveredButton->SetNormalPicture(1604);
+        hoveredButton->SetHoverPicture(20628);
+        hoveredButton->SetPressedPicture(1605);
+        focusedField = Add<qvEditField>(qvRect(456, 502, 540, 520), top, 62);
+        focusedField->SetText("Focused");
+        Add<qvCheckbox>(qvRect(550, 502, 630, 520), top, "Box", 63);
+        Add<qvPictureChooser>(qvRect(330, 534, 370, 574), top, 64, true, "Image: ");
+        auto* hostImage = Add<qvPictureChooser>(qvRect(380, 534, 420, 574), top, 65, true, "Image: ");
+        hostImage->SetImage("|Layer 1", nullptr);
+        hostImage->SetSelected(true);
+        auto* background = Add<qvBackgroundChooser>(qvRect(430, 540, 513, 568), top, 66, true);
+        background->SetColor(0.2, 0.4, 0.8);
+        background->SetOpacity(0.7);
+        Add<qvBackgroundChooser>(qvRect(530, 540, 613, 568), top, 67, false)->Disable();
     }
 
     template <typename T, typename... Args>
@@ -123,6 +148,9 @@ public:
     }
 
     std::vector<std::unique_ptr<qvWindow>> controls;
+    qvPictureButton* pressedButton = nullptr;
+    qvPictureButton* hoveredButton = nullptr;
+    qvEditField* focusedField = nullptr;
 };
 
 }  // namespace tolbtest

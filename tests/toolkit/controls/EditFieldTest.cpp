@@ -1,6 +1,7 @@
 #include "toolkit/controls/ControlTestSupport.h"
 
 #include "toolkit/controls/qvEditField.h"
+#include "toolkit/controls/qvRotation.h"
 #include "toolkit/controls/qvSlider.h"
 
 #include <string>
@@ -183,6 +184,38 @@ TEST_F(EditFields, IntegerSliderRoundsDraggedValuesIntoItsField) {
     Type("500");
     Key(VK_RETURN);
     EXPECT_EQ(slider.GetValue(), 184.0);
+}
+
+TEST_F(EditFields, DrawingShowsValuesInTheirDecimalsAndKeepsWhatIsTyped) {
+    struct Case {
+        double value;
+        int32_t decimals;
+        const char* shown;
+    } cases[] = {{1.5, 2, "1.5"}, {2.0, 2, "2"}, {0.25, 2, "0.25"}, {10.0, 1, "10"}, {41.6, 0, "41"}};
+    qvSlider slider("Width", qvRect(10, 100, 310, 130), top.get(), 52,
+                    {.minimum = 0, .maximum = 100, .value = 0, .decimals = 2, .entryFields = true});
+    for (const Case& c : cases) {
+        slider.SetDecimals(c.decimals);
+        slider.SetValue(c.value);
+        top->RedrawDirty(false);
+        EXPECT_EQ(slider.GetField(1)->GetText(), c.shown) << c.value;
+    }
+    // A redraw while the user types leaves the typed text; Return takes it.
+    qvRotation rotation("Turn", qvRect(10, 140, 160, 290), top.get(), 53, 30, 45, 0, 50, true);
+    PumpAll();
+    for (qvEditField* field : {slider.GetField(1), rotation.Field(0)}) {
+        field->SetKeyboardFocus(true);
+        PumpAll();
+        SelectAll(*field);
+        Type("7");
+        slider.Redraw();
+        rotation.Redraw();
+        top->RedrawDirty(false);
+        EXPECT_EQ(field->GetText(), "7");
+        Key(VK_RETURN);
+    }
+    EXPECT_EQ(slider.GetValue(), 7.0);
+    EXPECT_EQ(rotation.GetX(), 7.0);
 }
 
 }  // namespace

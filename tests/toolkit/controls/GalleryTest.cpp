@@ -18,6 +18,12 @@ TEST_F(Gallery, EveryControlDrawsIntoOneCoherentWindow) {
     window.Create();
     ControlGallery gallery(&window);
     PumpAll();
+    // Input gives the states: focus in a field and the pointer over a picture button.
+    SetKeyboardFocusTo(gallery.focusedField);
+    MoveTo(*gallery.hoveredButton, 10, 10);
+    EXPECT_TRUE(gallery.hoveredButton->IsHighlighted());
+    EXPECT_TRUE(gallery.pressedButton->IsPressed());
+    EXPECT_TRUE(gallery.focusedField->HasFocus());
     std::vector<uint32_t> pixels;
     int width = 0;
     int height = 0;

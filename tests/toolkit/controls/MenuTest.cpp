@@ -3,7 +3,9 @@
 #include "toolkit/controls/qvMenu.h"
 #include "toolkit/controls/qvSlider.h"
 
+#include "platform/gdi/Gdi.h"
 #include "platform/win/Win32Menus.h"
+#include "platform/win/WindowPresentation.h"
 
 #include <string>
 
@@ -188,6 +190,53 @@ TEST_F(Menus, MenuSliderReportsItsChildren) {
     EXPECT_EQ(top->notices.back().value, qvMenuSlider::kBottomSliderId);
     EXPECT_GT(compound.GetSliderValue(false), 50.0);
     EXPECT_EQ(compound.GetSliderValue(true), 50.0);
+}
+
+TEST_F(Menus, OwnerDrawnEntriesAreMeasuredAndDrawnByTheMenu) {
+    auto menu = MakeColours();  // "Red" 1 (selected), "---", "Blue" 2
+    HMENU popup = CreatePopupMenu();
+    for (UINT id : {1u, 9999u, 2u}) AppendMenuA(popup, MF_OWNERDRAW, id, nullptr);
+    AppendMenuA(popup, MF_STRING, 77, "Plain");
+    std::vector<uint32_t> pixels;
+    int width = 0;
+    int height = 0;
+    QueueMenuScript([&](HWND menuWindow) {
+        CaptureWindowPixels(menuWindow, pixels, width, height);
+        return 2u;
+    });
+    POINT at{0, 0};
+    ClientToScreen(menu->GetNativeHandle(), &at);
+    EXPECT_EQ(TrackPopupMenu(popup, TPM_RETURNCMD, at.x, at.y, 0, menu->GetNativeHandle(), nullptr), 2);
+    DestroyMenu(popup);
+
+    // Each owner-drawn entry is as high as its text in the measuring font; the plain one 20.
+    HFONT measuring = CreateFontA(14, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, ANTIALIASED_QUALITY, 0,
+                                  "MS Sans Serif");
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, measuring);
+    SIZE text{};
+    GetTextExtentPoint32A(dc, "Red", 3, &text);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    DeleteObject(measuring);
+    ASSERT_GT(text.cy, 0);
+    ASSERT_EQ(height, 2 + 3 * text.cy + 20);
+    const auto darkIn = [&](int left, int right, int top, int bottom) {
+        int count = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x)
+                if ((pixels[size_t(y) * size_t(width) + size_t(x)] & 0xFFu) < 0x60u) ++count;
+        return count;
+    };
+    // The selected value carries the bullet left of its text, the other entry none; the
+    // "---" entry is a line through its middle.
+    const int red = 1;
+    const int separator = 1 + text.cy;
+    const int blue = 1 + 2 * text.cy;
+    EXPECT_GT(darkIn(1, 9, red, red + text.cy), 0);
+    EXPECT_EQ(darkIn(1, 9, blue, blue + text.cy), 0);
+    EXPECT_GT(darkIn(12, 30, blue, blue + text.cy), 0);  // "Blue"
+    EXPECT_GE(darkIn(2, width - 2, separator + text.cy / 2, separator + text.cy / 2 + 1), width - 4);
 }
 
 }  // namespace
