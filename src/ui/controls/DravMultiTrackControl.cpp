@@ -1,5 +1,7 @@
 #include "ui/controls/DravMultiTrackControl.h"
 
+#include "ui/controls/internal/ToolkitKeys.h"
+
 #include "ui/controls/DravTrackControl.h"
 #include "ui/controls/DravTrackSegmentControl.h"
 
@@ -20,14 +22,7 @@
 #include <cmath>
 #include <cstdio>
 
-namespace {
-
-constexpr int32_t kVirtualBack = 1008;
-constexpr int32_t kVirtualDelete = 1046;
-constexpr int32_t kVirtualLeft = 1037;
-constexpr int32_t kVirtualRight = 1039;
-
-}  // namespace
+using namespace controls::detail;
 
 DravMultiTrackControl::DravMultiTrackControl(const char* name, const qvRect& frame, qvWindow* parent,
                                              int32_t initialRows, DravTrackManager& manager)
@@ -292,8 +287,7 @@ bool DravMultiTrackControl::OnKeyDown(qvEvent& event) {
     if (event.control) return true;
     switch (event.keyCode) {
     case 8:
-    case kVirtualBack:
-    case kVirtualDelete:
+    case kKeyDelete:
         manager.DeleteSelectedSegments(true);
         manager.RebuildTracks();
         RebuildFromTracks();
@@ -309,13 +303,13 @@ bool DravMultiTrackControl::OnKeyDown(qvEvent& event) {
         control->SetPrimary(true);
         return false;
     }
-    case kVirtualLeft:
-    case kVirtualRight: {
+    case kKeyLeft:
+    case kKeyRight: {
         int32_t rowIndex = -1;
         manager.FindSelectedSegment(&rowIndex, nullptr);
         DravTrackControl* row = GetRow(rowIndex);
         if (row == nullptr) return false;
-        const bool next = event.keyCode == kVirtualRight;
+        const bool next = event.keyCode == kKeyRight;
         int32_t n = next ? row->LastSelectedIndex() + 1 : row->FirstSelectedIndex() - 1;
         const int32_t step = next ? 1 : -1;
         while (row->GetSegment(n) != nullptr && row->GetSegment(n)->GetSegment()->GetLength() < 1) n += step;

@@ -1,5 +1,7 @@
 #include "ui/controls/DravTextEdit.h"
 
+#include "ui/controls/internal/ToolkitKeys.h"
+
 #include "managers/DravPrefs.h"
 #include "app/TolbraneApp.h"
 #include "scene/SceneX.h"
@@ -17,22 +19,13 @@
 #include <cstdio>
 #include <cstring>
 
+using namespace controls::detail;
+
 namespace {
 
 constexpr uint16_t kReturn = 13;
 constexpr uint32_t kBlinkMilliseconds = 400;
 
-// Toolkit key codes (virtual keys + 1000 for the keys the window procedures remap).
-constexpr int32_t kKeyTab = 1009;
-constexpr int32_t kKeyPageUp = 1033;
-constexpr int32_t kKeyPageDown = 1034;
-constexpr int32_t kKeyEnd = 1035;
-constexpr int32_t kKeyHome = 1036;
-constexpr int32_t kKeyLeft = 1037;
-constexpr int32_t kKeyUp = 1038;
-constexpr int32_t kKeyRight = 1039;
-constexpr int32_t kKeyDown = 1040;
-constexpr int32_t kKeyDelete = 1046;
 
 int32_t NumberForInserted(int32_t k) { return k < -1 ? k : -k - 100; }
 
