@@ -213,6 +213,12 @@ void DravMultiTrackControl::RedrawRows() {
     ruler->Redraw();
 }
 
+void DravMultiTrackControl::SetTimeMarker(int32_t frame) {
+    manager.SetCurrentFrame(frame);
+    ruler->SetCurrentFrame(frame);
+    RedrawRows();
+}
+
 void DravMultiTrackControl::RefreshAllSegmentNames() {
     for (auto& row : rows) row->RefreshSegmentNames();
 }

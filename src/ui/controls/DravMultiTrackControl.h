@@ -65,6 +65,11 @@ public:
     void LayOutRows(int32_t visibleStart, int32_t visibleEnd, int32_t sceneStart, int32_t sceneEnd);
     void RedrawRows();
     void RefreshAllSegmentNames();
+    /// Moves the time marker to the frame without evaluating the scene.
+    void SetTimeMarker(int32_t frame);
+    /// Set while an animation value control is being handled (from its press to its release).
+    void SetControlEditInProgress(bool flag) { controlEditInProgress = flag; }
+    bool ControlEditInProgress() const { return controlEditInProgress; }
 
 private:
     DravTrackManager& manager;
@@ -72,4 +77,5 @@ private:
     std::vector<std::unique_ptr<DravTrackControl>> rows;
     std::unique_ptr<qvScrollbar> verticalBar;
     std::unique_ptr<qvScrollbar> horizontalBar;
+    bool controlEditInProgress = false;
 };

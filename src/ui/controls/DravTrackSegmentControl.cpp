@@ -4,6 +4,7 @@
 #include "ui/controls/DravTrackControl.h"
 
 #include "managers/DravObjectManager.h"
+#include "app/ProgramSettings.h"
 #include "app/TolbraneApp.h"
 #include "managers/DravTrackManager.h"
 #include "anim/AnimTrack.h"
@@ -493,8 +494,10 @@ void DravTrackSegmentControl::ReplayedRelease(qvEvent& event) {
     }
     copyDrag = false;
     dropBlocked = false;
-    if (!undoRecorded && event.value == 1 && zone != kNoZone)
-        manager->SelectSegmentControl(this, !(selected && shiftDown), shiftDown, true);
+    if (undoRecorded || event.value != 1 || zone == kNoZone) return;
+    manager->SelectSegmentControl(this, !(selected && shiftDown), shiftDown, true);
+    if (GetProgramSettings().timelineSync && selected && primary && manager->GetTimeline() != nullptr)
+        manager->GetTimeline()->SetTimeMarker(segment->GetFrameStart());
 }
 
 bool DravTrackSegmentControl::OnDoubleClick(qvEvent& event) {
