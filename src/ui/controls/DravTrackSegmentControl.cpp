@@ -197,17 +197,7 @@ void DravTrackSegmentControl::DrawSegment(HDC dc, const qvRect& r, int32_t track
         }
     }
 
-    if (segment != nullptr && segment->GetDescription()[0] != '\0') {
-        RECT box{r.left + 8, r.top + 3, r.right - 5, r.bottom};
-        const int available = int(box.right - box.left);
-        std::string text = segment->GetDescription();
-        if (available > 0 && MeasureLabel(dc, text.c_str(), 0).cx > available) {
-            while (!text.empty() && MeasureLabel(dc, (text + "...").c_str(), 0).cx > available) text.pop_back();
-            text += "...";
-            if (MeasureLabel(dc, text.c_str(), 0).cx > available) text.clear();
-        }
-        if (available > 0 && !text.empty()) DrawLabel(dc, text.c_str(), box, 0, RGB(0, 0, 0), DT_LEFT | DT_WORDBREAK);
-    }
+    if (segment != nullptr && segment->GetDescription()[0] != '\0') DrawDescription(dc, r);
 
     // The frame a warp takes its shape at, when it lies in this segment.
     AnimTrack* track = row != nullptr ? row->GetTrack() : nullptr;
@@ -221,6 +211,46 @@ void DravTrackSegmentControl::DrawSegment(HDC dc, const qvRect& r, int32_t track
             PenPath(dc, RGB(92, 92, 92), {{r.left + h + 1, r.bottom}, {r.left + h + 1, r.bottom - half - 1}});
         }
     }
+}
+
+void DravTrackSegmentControl::DrawDescription(HDC dc, const qvRect& r) const {
+    RECT box{r.left + 8, r.top + 3, r.right - 5, r.bottom};
+    const int available = int(box.right - box.left);
+    if (available <= 0) return;
+    HFONT font = CreateKindFont(0);
+    const HGDIOBJ old = SelectObject(dc, font);
+    const auto widthOf = [&](const std::string& text) {
+        SIZE size{0, 0};
+        GetTextExtentPoint32A(dc, text.c_str(), int(text.size()), &size);
+        return int(size.cx);
+    };
+    const auto cut = [](const std::string& text, size_t length) {
+        std::string out(text, 0, length);
+        out.append("...");
+        return out;
+    };
+    std::string text = segment->GetDescription();
+    if (widthOf(text) > available) {
+        // The longest start of the text that fits with "..." after it (a binary search: the
+        // widths of the starts grow with their length).
+        size_t low = 0, high = text.size();
+        while (low < high) {
+            const size_t mid = (low + high + 1) / 2;
+            if (widthOf(cut(text, mid)) <= available)
+                low = mid;
+            else
+                high = mid - 1;
+        }
+        text = cut(text, low);
+        if (widthOf(text) > available) text.clear();
+    }
+    if (!text.empty()) {
+        SetTextColor(dc, RGB(0, 0, 0));
+        SetBkMode(dc, TRANSPARENT);
+        DrawTextA(dc, text.c_str(), int(text.size()), &box, DT_LEFT | DT_WORDBREAK);
+    }
+    SelectObject(dc, old);
+    DeleteObject(font);
 }
 
 // ---- Mouse.

@@ -104,6 +104,8 @@ public:
 
 private:
     DravTrackManager* Manager() const;
+    /// The description, cut to "..." when it does not fit.
+    void DrawDescription(HDC dc, const qvRect& r) const;
     int32_t ComputeZone(int32_t x, bool alt);
     void SetUpDrag();
     void ReplayedMove(qvEvent& event);
