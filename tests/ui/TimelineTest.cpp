@@ -253,6 +253,61 @@ TEST_F(TimelineTest, DraggingSegmentsMovesTheTrackSegments) {
     }
 }
 
+TEST_F(TimelineTest, BodyDragsJumpFreeRangesAndStopAtBlockedOnes) {
+    struct Case {
+        const char* name;
+        const char* spans;
+        int segment, pressX, moveX;
+        const char* after;
+    };
+    const Case cases[] = {
+        // P0-19 (x 1..40) moved 100 pixels later lands on 49 .. 68, beyond P30-39: it jumps,
+        // the row is sorted again and the gaps between poses get transitions.
+        {"jumps a segment", "P0-19 P30-39 P90-99", 0, 20, 120, "P30-39 T40-48 P49-68 T69-89 P90-99"},
+        // The same move towards a pose at 40 stops right before it.
+        {"stops before a pose", "P0-19 P40-69", 0, 20, 120, "P20-39 P40-69"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto world = Make({c.spans});
+        Drag(world->Segment(0, c.segment), {{c.pressX, 8}, {c.moveX, 8}});
+        EXPECT_EQ(DescribeSegments(world->Track(0)), c.after);
+        EXPECT_TRUE(world->Row(0).InStepWithTrack());
+    }
+}
+
+TEST_F(TimelineTest, AltBodyDragCopiesTheSegmentToAFreeRange) {
+    auto world = Make({"P0-29 T30-59 P60-89"});
+    // P0-29 dragged 300 pixels later: its copy goes to 150 .. 179, the original stays, and
+    // the gap to the copy gets a transition.
+    WithKey(VK_MENU, [&] { Drag(world->Segment(0, 0), {{30, 8}, {330, 8}}); });
+    const std::string after = DescribeSegments(world->Track(0));
+    EXPECT_EQ(after.rfind("P0-29 T30-59 P60-89", 0), 0u) << after;
+    EXPECT_NE(after.find("P150-179"), std::string::npos) << after;
+    EXPECT_TRUE(world->Row(0).InStepWithTrack());
+    // Dropped onto a taken range, nothing is copied.
+    auto blocked = Make({"P0-29 T30-59 P60-89"});
+    WithKey(VK_MENU, [&] { Drag(blocked->Segment(0, 0), {{30, 8}, {150, 8}}); });
+    EXPECT_EQ(DescribeSegments(blocked->Track(0)), "P0-29 T30-59 P60-89");
+}
+
+TEST_F(TimelineTest, ClickOnTheStripSelectsTheRowAndLockedRowsRefuse) {
+    auto world = Make({"P0-29*", "P0-29", "P0-29"});
+    Drag(world->Row(1), {{400, 8}});
+    EXPECT_TRUE(world->Track(1).IsSelected());
+    EXPECT_FALSE(world->Track(0).IsSelected());
+    EXPECT_FALSE(world->Segment(0, 0).IsSelected()) << "the segment selection of every row is cleared";
+    WithKey(VK_SHIFT, [&] { Drag(world->Row(2), {{400, 8}}); });
+    EXPECT_TRUE(world->Track(1).IsSelected());
+    EXPECT_TRUE(world->Track(2).IsSelected()) << "Shift extends";
+
+    world->Track(0).SetLockState(2);
+    const int beeps = DefaultHeadlessUIServices().BeepCount();
+    Drag(world->Row(0), {{400, 8}});
+    EXPECT_EQ(DefaultHeadlessUIServices().BeepCount(), beeps + 1);
+    EXPECT_FALSE(world->Track(0).IsSelected());
+}
+
 TEST_F(TimelineTest, ClickSelectsAloneAndShiftClickDeselects) {
     auto world = Make({"P0-29 T30-59 P60-89"});
     Drag(world->Segment(0, 2), {{30, 8}});

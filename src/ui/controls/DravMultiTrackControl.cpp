@@ -144,13 +144,7 @@ void DravMultiTrackControl::RebuildFromTracks() {
                                                               this, track->GetDisplayName(), track));
         }
     }
-    for (auto& row : rows) {
-        AnimTrack* track = row->GetTrack();
-        bool segmentsInStep = track != nullptr && row->GetSegmentCount() == track->SegmentCount();
-        for (int32_t j = 0; segmentsInStep && j < row->GetSegmentCount(); ++j)
-            segmentsInStep = row->GetSegment(j)->GetSegment() == track->GetSegment(j);
-        if (!segmentsInStep) row->CreateSegmentControls();
-    }
+    for (auto& row : rows) row->SyncSegmentControls();
     if (!inStep) ScrollRowsTo(FirstVisibleRow(), false);
 }
 

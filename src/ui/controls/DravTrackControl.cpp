@@ -29,6 +29,7 @@ DravTrackControl::DravTrackControl(const qvRect& frame, qvWindow* parent, const 
 
 DravTrackControl::~DravTrackControl() {
     while (!segments.empty()) segments.pop_back();
+    retired.clear();
 }
 
 DravMultiTrackControl* DravTrackControl::MultiTrack() const { return dynamic_cast<DravMultiTrackControl*>(parent); }
@@ -290,6 +291,39 @@ void DravTrackControl::CreateSegmentControls() {
                                                                  !segment->IsTransition());
         segments.push_back(std::move(control));
     }
+}
+
+bool DravTrackControl::InStepWithTrack() const {
+    if (track == nullptr) return segments.empty();
+    if (GetSegmentCount() != track->SegmentCount()) return false;
+    for (int32_t j = 0; j < GetSegmentCount(); ++j)
+        if (segments[size_t(j)]->GetSegment() != track->GetSegment(j)) return false;
+    return true;
+}
+
+void DravTrackControl::SyncSegmentControls() {
+    retired.clear();
+    if (InStepWithTrack()) return;
+    std::vector<std::unique_ptr<DravTrackSegmentControl>> next;
+    for (int32_t i = 0; track != nullptr && i < track->SegmentCount(); ++i) {
+        AnimTrackSegment* segment = track->GetSegment(i);
+        auto kept = std::find_if(segments.begin(), segments.end(),
+                                 [&](const auto& c) { return c != nullptr && c->GetSegment() == segment; });
+        if (kept != segments.end()) {
+            next.push_back(std::move(*kept));
+            continue;
+        }
+        next.push_back(std::make_unique<DravTrackSegmentControl>(
+            SegmentRectNow(segment->GetFrameStart(), segment->GetFrameEnd()), this, "Segment", 0, segment, i,
+            !segment->IsTransition()));
+    }
+    for (auto& gone : segments) {
+        if (gone == nullptr) continue;
+        gone->Hide();
+        retired.push_back(std::move(gone));
+    }
+    segments = std::move(next);
+    for (const auto& control : segments) LayOutSegment(*control);
 }
 
 void DravTrackControl::InsertSegmentControl(std::unique_ptr<DravTrackSegmentControl> control, int32_t index) {

@@ -92,6 +92,13 @@ public:
     // ---- Structural edits (the track's segment list follows).
     /// A control for each segment of the track (the rows' controls are made here).
     void CreateSegmentControls();
+    /// Brings the controls in step with the track's segment list after the model changed
+    /// under them: a segment keeps its control, a new one gets one, and the controls of
+    /// segments that went are hidden and kept until the next call (one of them may be
+    /// handling the event that made the change).
+    void SyncSegmentControls();
+    /// Whether the i-th control shows the i-th segment of the track for every i.
+    bool InStepWithTrack() const;
     /// Inserts the control after the index (-1: at the front); the row takes it over.
     void InsertSegmentControl(std::unique_ptr<DravTrackSegmentControl> control, int32_t index);
     void DeleteSegment(int32_t index);
@@ -111,4 +118,5 @@ private:
 
     AnimTrack* track = nullptr;
     std::vector<std::unique_ptr<DravTrackSegmentControl>> segments;
+    std::vector<std::unique_ptr<DravTrackSegmentControl>> retired;
 };

@@ -507,10 +507,13 @@ void DravTrackSegmentControl::RealRelease(qvEvent& event) {
         manager->SyncTimelineRange(nullptr);
         manager->FixSegmentGaps();
         manager->RebuildTracks();
+        // Closing gaps adds and removes segments in the model: the rows follow. This control
+        // stays alive even when its segment went (its row keeps it hidden until the next sync).
+        manager->RebuildTimeline();
+        manager->SyncTimelineRange(nullptr);
         manager->RefreshTrackControl(nullptr);
     }
-    if (DravObjectManager* objects = manager->TimelineObjectManager())
-        objects->SelectionChanged(false);
+    if (DravObjectManager* objects = manager->TimelineObjectManager()) objects->SelectionChanged(false);
 }
 
 void DravTrackSegmentControl::ReplayedRelease(qvEvent& event) {
