@@ -140,6 +140,29 @@ TEST_F(TextEditTest, TypeSelectMakeBoldPasteAndUndo) {
     EXPECT_EQ(Text(block), "Hello");
 }
 
+TEST_F(TextEditTest, MouseDragSelectsAndDoubleClickTakesTheWord) {
+    DravTextEdit& edit = Open("Hello world");
+    top->RedrawDirty(false);  // lays the text out
+    const TextBlock& block = *edit.GetTextBlock();
+    // A character's left edge in the editor: its place from the middle of the wrap width,
+    // plus the 5-pixel margin.
+    const auto xOf = [&](int i) { return int(block.chars[size_t(i)]->CharPosX + 380 * 0.5 - 2.5) + 5; };
+    const int y = 20;
+    Press(edit, xOf(1) + 1, y);
+    MoveTo(edit, xOf(4) + 1, y);
+    Release(edit, xOf(4) + 1, y);
+    EXPECT_EQ(edit.SelectionStart(), 1);
+    EXPECT_EQ(edit.SelectionLength(), 3);
+    EXPECT_EQ(Values().back(), DravTextEdit::kNotifyChanged);
+    DefaultHeadlessUIServices().AdvanceTickCount(1000);
+    Mouse(MouseAction::LeftDown, edit, xOf(8), y);
+    Mouse(MouseAction::LeftUp, edit, xOf(8), y);
+    Mouse(MouseAction::LeftDown, edit, xOf(8), y);
+    Mouse(MouseAction::LeftUp, edit, xOf(8), y);
+    EXPECT_EQ(edit.SelectionStart(), 6) << "the word under a double click";
+    EXPECT_EQ(edit.SelectionLength(), 5);
+}
+
 TEST_F(TextEditTest, UndoStepsBackAWordAtATime) {
     DravTextEdit& edit = Open();
     Type("ab cd");

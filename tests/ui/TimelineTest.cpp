@@ -308,6 +308,16 @@ TEST_F(TimelineTest, ClickOnTheStripSelectsTheRowAndLockedRowsRefuse) {
     EXPECT_FALSE(world->Track(0).IsSelected());
 }
 
+TEST_F(TimelineTest, DeleteKeyRemovesTheSelectedSegmentsFromTrackAndRow) {
+    auto world = Make({"P0-29 T30-59 P60-89 T90-119 P120-149"});
+    Drag(world->Segment(0, 2), {{30, 8}});
+    ASSERT_TRUE(world->Segment(0, 2).IsSelected());
+    SimulateKeyStroke(VK_DELETE);
+    PumpAll();
+    EXPECT_EQ(world->Track(0).SegmentCount(), 3) << DescribeSegments(world->Track(0));
+    EXPECT_TRUE(world->Row(0).InStepWithTrack());
+}
+
 TEST_F(TimelineTest, ClickSelectsAloneAndShiftClickDeselects) {
     auto world = Make({"P0-29 T30-59 P60-89"});
     Drag(world->Segment(0, 2), {{30, 8}});
