@@ -291,6 +291,19 @@ void AnimTrack::ReverseSegments(int32_t first, int32_t last) {
     std::reverse(segments.begin() + first, segments.begin() + last + 1);
 }
 
+void AnimTrack::SwapSegments(int32_t a, int32_t b) {
+    const int32_t count = int32_t(segments.size());
+    if (a < 0 || b < 0 || a >= count || b >= count || a == b) return;
+    std::swap(segments[size_t(a)], segments[size_t(b)]);
+}
+
+std::unique_ptr<AnimTrackSegment> AnimTrack::TakeSegment(int32_t index) {
+    if (index < 0 || index >= int32_t(segments.size())) return nullptr;
+    std::unique_ptr<AnimTrackSegment> out = std::move(segments[size_t(index)]);
+    segments.erase(segments.begin() + index);
+    return out;
+}
+
 bool AnimTrack::FirstSegmentFlag() const {
     return !segments.empty() && segments.front()->GetFragmentationParams().enabled;
 }

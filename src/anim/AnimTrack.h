@@ -94,6 +94,10 @@ public:
     void RemoveSegment(int32_t index);
     /// Reverses the order of the segments first .. last in the list (frames unchanged).
     void ReverseSegments(int32_t first, int32_t last);
+    /// Exchanges the places of two segments in the list (frames unchanged).
+    void SwapSegments(int32_t a, int32_t b);
+    /// Takes the segment out of the list and hands it over; null outside the list.
+    std::unique_ptr<AnimTrackSegment> TakeSegment(int32_t index);
 
     // Segment-list editing (AnimTrackEditing.cpp).
     enum SegmentType : int32_t { kPoseSegment = 0, kTransitionSegment = 1 };

@@ -3,11 +3,18 @@
 #include "foundation/CommandEnabler.h"
 #include "foundation/GrowArray.h"
 #include "foundation/Matrix4.h"
+#include "foundation/NameTable.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class AnimGlobals;
+class DravMultiTrackControl;
+class DravObjectManager;
+class DravTrackControl;
+class DravTrackSegmentControl;
+class qvEvent;
 class Camera;
 class AnimTrack;
 class AnimTrackSegment;
@@ -334,4 +341,123 @@ private:
     std::vector<Matrix4> hostMatrices;
     bool setMode = false;
     bool clampToRange = true;
+
+    // ---- The timeline (DravTrackManagerTimeline.cpp). Row i of the multi-track control
+    // shows track i; without a timeline these do nothing and answer null, -1, 0 or false.
+public:
+    /// The multi-track control registers itself while it lives.
+    void SetTimeline(DravMultiTrackControl* control) { timeline = control; }
+    DravMultiTrackControl* GetTimeline() const { return timeline; }
+    /// The object manager the selection mirroring goes through (the application's when unset).
+    void SetObjectManager(DravObjectManager* manager) { objectManager = manager; }
+    DravObjectManager* TimelineObjectManager() const;
+    int32_t GetVisibleFrameStart() const;
+    void SetVisibleFrameStart(int32_t frame);
+    int32_t GetVisibleFrameEnd() const;
+    void SetVisibleFrameEnd(int32_t frame);
+
+    // Row look-ups.
+    DravTrackControl* TrackControlAt(int32_t index) const;
+    int32_t FirstRowWithSelection(bool singleRowShortcut) const;
+    int32_t LastRowWithSelection(bool singleRowShortcut) const;
+    DravTrackControl* FirstSelectedRow(int32_t* outIndex) const;
+    int32_t IndexOfRow(const DravTrackControl* row) const;
+    DravTrackControl* FindSelectedSegment(int32_t* outRow, int32_t* outSegment) const;
+    DravTrackSegmentControl* FindSelectedSegmentControl(int32_t* outRow, int32_t* outSegment) const;
+    DravTrackControl* FindPrimarySegment(int32_t* outRow, int32_t* outSegment) const;
+    /// The first selected and primary segment control, rows and segments in order.
+    DravTrackSegmentControl* CurrentSegmentControl() const;
+    DravTrackControl* FindTrackControlOfSegment(const DravTrackSegmentControl* control, int32_t* outRow) const;
+    /// The first row whose track holds the object at any frame.
+    DravTrackControl* FindTrackControlOfObject(const SceneMember* object, int32_t* outRow) const;
+    DravTrackControl* FindRowByTrackName(const char* name) const;
+    int32_t IndexOfRowByTrackName(const char* name) const;
+    DravTrackSegmentControl* SoleSegmentOfFirstRow() const;
+    /// The smallest segment start and largest segment end over all rows; -1 and -1 without.
+    void GetSegmentsExtent(int32_t& outFirst, int32_t& outLast) const;
+    void CollectSelectedSegments(std::vector<DravTrackSegmentControl*>& out) const;
+    std::string SegmentParentName(const AnimTrackSegment& segment) const;
+    /// The larger of the last frame and the end of the last segment of every row's track.
+    int32_t GetAnimationEnd() const;
+    DravTrackSegmentControl* SegmentControlAt(DravTrackControl* row, int32_t index) const;
+    int32_t IndexOfSegmentControl(DravTrackControl* row, const DravTrackSegmentControl* control) const;
+    int32_t FirstSelectedSegment(DravTrackControl* row) const;
+    int32_t LastSelectedSegment(DravTrackControl* row) const;
+    int MoveRowSegmentTo(DravTrackControl* row, int32_t index, int32_t frame);
+    int MoveRowSegmentEndTo(DravTrackControl* row, int32_t index, int32_t frame);
+
+    // Row content.
+    /// Shows the first pose at or after the segment at the frame on an object row. 0.
+    int ShowFirstPoseFrom(DravTrackControl* row, int32_t frame);
+    int ClearRowRange(DravTrackControl* row, int32_t first, int32_t last);
+    void SelectAllSegments(int32_t rowIndex, bool select);
+    void DeselectAllSegments(DravTrackControl* row);
+    void CommitAllNameEditors();
+    /// Orders objects by their rows, objects of one row in scene order.
+    void SortObjectsByTrackOrder(std::vector<SceneMember*>& objects) const;
+
+    // Refresh.
+    void RefreshTrackControl(DravTrackControl* row);
+    void RebuildTimeline();
+    void SyncTimelineRange(DravTrackControl* row);
+    /// Rows torn down and built again from the scene's tracks; with destroy, the tracks and
+    /// their node objects are deleted (the scene is being discarded).
+    void RefreshAfterSceneChange(bool destroy);
+    void RefreshAfterSceneChangeKeepSelection(bool destroy);
+    void SaveSelectionSnapshot();
+    void RestoreSelectionSnapshot(bool refresh3D);
+
+    // Timeline selection.
+    DravTrackControl* SelectTrackRow(DravTrackControl* row, bool extend, bool selectObjects);
+    void SelectSegmentControl(DravTrackSegmentControl* control, bool selectRow, bool extend, bool refreshPanel);
+
+    // Segment dragging. The in/out value: -10000 asks a step for its answer (nothing
+    // changes), anything else is an answer to apply.
+    static constexpr int32_t kAskValue = -10000;
+    int BeginSegmentDrag(qvEvent& event, DravTrackSegmentControl* control, int32_t zone, bool shift, bool alt);
+    int DragSegments(qvEvent& event, DravTrackSegmentControl* control, int32_t zone, bool shift, bool alt);
+    int EndSegmentDrag(qvEvent& event, DravTrackSegmentControl* control, int32_t zone, bool shift, bool alt);
+    int DragSegmentIn(DravTrackSegmentControl* control, int32_t pendingStart, int32_t pendingEnd, int32_t previousStart,
+                      int32_t previousEnd, bool keepAttached, bool push, int32_t pixelDelta, int32_t frame, bool snap,
+                      bool scale, int32_t& inOutValue);
+    int DragSegmentOut(DravTrackSegmentControl* control, int32_t pendingStart, int32_t pendingEnd, int32_t nextStart,
+                       int32_t nextEnd, bool keepAttached, bool push, int32_t pixelDelta, int32_t frame, bool snap,
+                       bool scale, int32_t& inOutValue);
+    int DragSegmentBody(DravTrackSegmentControl* control, int32_t pendingStart, int32_t pendingEnd,
+                        DravTrackSegmentControl* first, int32_t firstIndex, DravTrackSegmentControl* last,
+                        int32_t lastIndex, int32_t pixelDelta, bool& previousAdjacent, int32_t previousStart,
+                        int32_t previousEnd, bool& nextAdjacent, int32_t nextStart, int32_t nextEnd, bool snap, bool alt,
+                        int32_t& inOutValue);
+    int32_t SnapFrame(int32_t frame) const;
+    /// The frames drags snap to: the other segments' starts and ends (and the frame).
+    void CollectSnapFrames(int32_t frame, bool includeFrame, bool selectedOnly, DravTrackSegmentControl* exclude);
+    const std::vector<int32_t>& SnapFrames() const { return snapFrames; }
+    int CommitSegmentCopy(DravTrackControl* row, DravTrackSegmentControl* control, bool flag);
+    int32_t SegmentDragMode() const { return segmentDragMode; }
+
+    // Selection mirroring and the target track.
+    int SelectRowsOfSelectedObjects();
+    int SelectObjectsOfSelectedRows(SceneMember* primary);
+    int DeselectObjectsOfTrack(AnimTrack* track);
+    /// The row new objects go to and the element after which they go (see the source).
+    DravTrackControl* FindTargetTrack(int32_t* outRow, Object** outObject, bool preferSelectedRow, bool walkUp);
+    Object* LastElementUnderTrackNode(int32_t trackIndex) const;
+    /// False when the person declines removing a track that the removal would empty.
+    bool ConfirmTrackRemoval(int32_t skipRow, const NameRefArray& names, bool ask);
+
+private:
+    struct SelectionSnapshot {
+        DravTrackSegmentControl* primary = nullptr;
+        std::vector<std::vector<uint8_t>> segmentFlags;
+        std::vector<NameRef> objects;
+    };
+    void LayOutRowSegment(DravTrackSegmentControl& control);
+    void ClearRowSelections();
+
+    DravMultiTrackControl* timeline = nullptr;
+    DravObjectManager* objectManager = nullptr;
+    int32_t segmentDragMode = 0;
+    int32_t segmentDragOffset = 0;
+    std::vector<int32_t> snapFrames;
+    SelectionSnapshot selectionSnapshot;
 };

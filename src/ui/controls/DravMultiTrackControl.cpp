@@ -1,0 +1,323 @@
+#include "ui/controls/DravMultiTrackControl.h"
+
+#include "ui/controls/internal/ToolkitKeys.h"
+
+#include "ui/controls/DravTrackControl.h"
+#include "ui/controls/DravTrackSegmentControl.h"
+
+#include "managers/DravObjectManager.h"
+#include "managers/DravTrackManager.h"
+#include "app/TolbraneApp.h"
+#include "anim/AnimTrack.h"
+#include "anim/AnimTrackSegment.h"
+#include "scene/SceneX.h"
+#include "objects/Object.h"
+#include "toolkit/controls/ControlPaint.h"
+#include "toolkit/controls/qvTimeline.h"
+#include "toolkit/qvColor.h"
+#include "toolkit/qvEvent.h"
+#include "toolkit/qvScrollbar.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+using namespace controls::detail;
+
+DravMultiTrackControl::DravMultiTrackControl(const char* name, const qvRect& frame, qvWindow* parent,
+                                             int32_t initialRows, DravTrackManager& manager)
+    : qvWindow(frame, parent, name), manager(manager) {
+    qvColor background(1);
+    background.SetRGB(uint16_t(background.GetRed() * 0.9), uint16_t(background.GetGreen() * 0.9),
+                      uint16_t(background.GetBlue() * 0.9));
+    SetBackgroundColor(background, false);
+    manager.SetClampToRange(false);
+    Create();
+    const int32_t width = frame.GetWidth();
+    qvTimelineSetup setup;
+    setup.start = 0;
+    setup.end = 300;
+    setup.visibleStart = 0;
+    setup.visibleEnd = 300;
+    setup.workEnd = 300;
+    setup.framesPerSecond = 30.0;
+    ruler = std::make_unique<qvTimeline>("Time", qvRect(196, 0, 196 + width - 16 - 200 + 9, kHeaderHeight), this,
+                                         kRulerId, setup);
+    const int32_t fit = RowCapacity(frame.GetHeight());
+    for (int32_t i = 0; i < initialRows; ++i) {
+        char rowName[32];
+        std::snprintf(rowName, sizeof(rowName), "Track.%d", i + 1);
+        const int32_t y = kFirstRowY + i * kRowHeight;
+        auto row = std::make_unique<DravTrackControl>(qvRect(265, y, 265 + width - 216, y + kRowHeight), this, rowName,
+                                                      nullptr);
+        if (i >= fit) row->Hide();
+        rows.push_back(std::move(row));
+    }
+    horizontalBar = std::make_unique<qvScrollbar>(qvRect(275, 0, 475, kBarThickness), this, kHorizontalBarId, false,
+                                                  0, 10, 0);
+    verticalBar = std::make_unique<qvScrollbar>(qvRect(width - kBarThickness, kFirstRowY, width, frame.GetHeight()),
+                                                this, kVerticalBarId, true, 0,
+                                                std::max(0, initialRows - fit), 0);
+    manager.SetTimeline(this);
+}
+
+DravMultiTrackControl::~DravMultiTrackControl() {
+    if (manager.GetTimeline() == this) manager.SetTimeline(nullptr);
+    rows.clear();
+}
+
+DravTrackControl* DravMultiTrackControl::GetRow(int32_t index) const {
+    if (index < 0 || index >= RowCount()) return nullptr;
+    return rows[size_t(index)].get();
+}
+
+int32_t DravMultiTrackControl::FirstVisibleRow() const { return verticalBar ? verticalBar->GetPosition() : 0; }
+
+int32_t DravMultiTrackControl::ScrollRange() const {
+    return verticalBar ? verticalBar->GetMaximum() - verticalBar->GetMinimum() : 0;
+}
+
+int32_t DravMultiTrackControl::RowCapacity(int32_t height) const {
+    if (height < 0) height = frame.GetHeight();
+    return std::max(0, (height - 27) / kRowHeight);
+}
+
+DravTrackControl* DravMultiTrackControl::AddTrackRow(AnimTrack* track, int32_t position, bool rebuild) {
+    if (track == nullptr) return nullptr;
+    auto row = std::make_unique<DravTrackControl>(qvRect(kColumnWidth, kFirstRowY, kColumnWidth + 100,
+                                                         kFirstRowY + kRowHeight),
+                                                  this, track->GetDisplayName(), track);
+    row->Hide();
+    DravTrackControl* added = row.get();
+    if (track->GetTrackType() == DravTrackManager::kCameraTrack)
+        rows.insert(rows.begin(), std::move(row));
+    else if (track->GetTrackType() == DravTrackManager::kWarpTrack && position >= 0 && position < RowCount())
+        rows.insert(rows.begin() + position + 1, std::move(row));
+    else
+        rows.push_back(std::move(row));
+    added->CreateSegmentControls();
+    ScrollRowsTo(FirstVisibleRow(), false);
+    UpdateScrollRanges();
+    if (rebuild) RebuildFromTracks();
+    return added;
+}
+
+void DravMultiTrackControl::RemoveAllRows(bool deleteContent) {
+    SceneX* scene = manager.Scene();
+    for (auto& row : rows) {
+        AnimTrack* track = row->GetTrack();
+        if (deleteContent && track != nullptr && scene != nullptr) {
+            if (SceneMember* node = track->GetTargetObject()) scene->DeleteMember(node);
+            scene->DeleteMember(track);
+        }
+        row->DetachTrack();
+    }
+    rows.clear();
+    RebuildFromTracks();
+    UpdateScrollRanges();
+}
+
+void DravMultiTrackControl::MoveRow(int32_t from, int32_t to, bool placeAfter) {
+    SceneX* scene = manager.Scene();
+    if (from == to || (to == from + 1 && !placeAfter) || scene == nullptr) return;
+    if (from < 0 || from >= RowCount() || to < 0 || to >= RowCount()) return;
+    AnimTrack* track = rows[size_t(from)]->GetTrack();
+    int32_t target = to - (from < to ? 1 : 0) - (placeAfter ? 0 : 1);
+    std::unique_ptr<DravTrackControl> row = std::move(rows[size_t(from)]);
+    rows.erase(rows.begin() + from);
+    const int32_t at = std::clamp(target + 1, 0, RowCount());
+    rows.insert(rows.begin() + at, std::move(row));
+    if (track != nullptr && scene->RemoveAnimTrackByName(track->GetName()) != nullptr) scene->InsertAnimTrack(track, at);
+    ScrollRowsTo(FirstVisibleRow(), true);
+}
+
+void DravMultiTrackControl::RebuildFromTracks() {
+    // The rows follow the scene's track list: row i shows track i with one segment control
+    // per segment. Rows out of step are made again.
+    bool inStep = RowCount() == manager.TrackCount();
+    for (int32_t i = 0; inStep && i < RowCount(); ++i) inStep = rows[size_t(i)]->GetTrack() == manager.GetTrack(i);
+    if (!inStep) {
+        rows.clear();
+        for (int32_t i = 0; i < manager.TrackCount(); ++i) {
+            AnimTrack* track = manager.GetTrack(i);
+            rows.push_back(std::make_unique<DravTrackControl>(qvRect(kColumnWidth, 0, kColumnWidth + 100, kRowHeight),
+                                                              this, track->GetDisplayName(), track));
+        }
+    }
+    for (auto& row : rows) row->SyncSegmentControls();
+    if (!inStep) ScrollRowsTo(FirstVisibleRow(), false);
+}
+
+void DravMultiTrackControl::ScrollRowsTo(int32_t first, bool rebuild) {
+    if (rebuild) RebuildFromTracks();
+    const int32_t fit = RowCapacity(-1);
+    first = std::clamp(first, 0, std::max(0, RowCount() - fit));
+    const int32_t width = frame.GetWidth();
+    for (int32_t i = 0; i < RowCount(); ++i) {
+        DravTrackControl& row = *rows[size_t(i)];
+        if (i < first || i >= first + fit) {
+            row.Hide();
+            continue;
+        }
+        const int32_t y = kFirstRowY + (i - first) * kRowHeight;
+        row.SetFrame(qvRect(kColumnWidth, y, width - kBarThickness, y + kRowHeight));
+        row.Show();
+    }
+    if (verticalBar) verticalBar->SetRangeAndPosition(0, std::max(0, RowCount() - fit), first);
+    manager.CommitAllNameEditors();
+    manager.SyncTimelineRange(nullptr);
+}
+
+void DravMultiTrackControl::LayOut(bool rebuild) {
+    const int32_t width = frame.GetWidth();
+    const int32_t height = frame.GetHeight();
+    ruler->SetFrame(qvRect(196, 0, 196 + width - kBarThickness - kColumnWidth + 9, kHeaderHeight));
+    const int32_t barTop = height - kBarThickness;
+    horizontalBar->SetFrame(qvRect(275, barTop, 275 + std::max(kBarThickness, width - kBarThickness - kColumnWidth - 75),
+                                   height));
+    verticalBar->SetFrame(qvRect(width - kBarThickness, kFirstRowY, width,
+                                 kFirstRowY + std::max(kBarThickness, height - 5 - kBarThickness - kHeaderHeight)));
+    ScrollRowsTo(FirstVisibleRow(), rebuild);
+    manager.SyncTimelineRange(nullptr);
+}
+
+void DravMultiTrackControl::UpdateScrollRanges() {
+    const int32_t fit = RowCapacity(-1);
+    const int32_t maximum = std::max(0, RowCount() - fit);
+    verticalBar->SetRangeAndPosition(0, maximum, std::min(verticalBar->GetPosition(), maximum));
+    const int32_t a = manager.GetAnimationEnd();
+    const int32_t visibleStart = manager.GetVisibleFrameStart(), visibleEnd = manager.GetVisibleFrameEnd();
+    const int32_t f = std::max(int32_t(std::trunc(manager.GetFramesPerSecond() * 2 + a + 0.5)), visibleEnd);
+    ruler->SetExtent(a);
+    horizontalBar->SetRangeAndPosition(0, std::max(0, f - (visibleEnd - visibleStart)), visibleStart);
+    RedrawRows();
+}
+
+void DravMultiTrackControl::LayOutRows(int32_t visibleStart, int32_t visibleEnd, int32_t sceneStart,
+                                       int32_t sceneEnd) {
+    ruler->SetStartFrame(sceneStart);
+    ruler->SetEndFrame(sceneEnd);
+    ruler->SetVisibleRange(visibleStart, visibleEnd);
+    ruler->SetCurrentFrame(int32_t(manager.GetCurrentFrame()));
+    for (auto& row : rows) row->LayOutSegments(visibleStart, visibleEnd, sceneStart, sceneEnd);
+}
+
+void DravMultiTrackControl::RedrawRows() {
+    for (auto& row : rows) row->RedrawAll();
+    ruler->Redraw();
+}
+
+void DravMultiTrackControl::SetTimeMarker(int32_t frame) {
+    manager.SetCurrentFrame(frame);
+    ruler->SetCurrentFrame(frame);
+    RedrawRows();
+}
+
+void DravMultiTrackControl::RefreshAllSegmentNames() {
+    for (auto& row : rows) row->RefreshSegmentNames();
+}
+
+bool DravMultiTrackControl::HandleEvent(qvEvent& event) {
+    if (event.id == kRulerId) {
+        if (event.shift && ruler->GetDragTarget() == qvTimeline::kCurrentFrame) {
+            manager.CollectSnapFrames(ruler->GetCurrentFrame(), false, false, nullptr);
+            const int32_t snapped = manager.SnapFrame(ruler->GetCurrentFrame());
+            if (snapped != ruler->GetCurrentFrame()) ruler->SetCurrentFrame(snapped);
+        }
+        if (event.value == 1) manager.RefreshTrackControl(nullptr);
+    } else if (event.id == kVerticalBarId && event.kind >= qvEvent::kScrollLineDown &&
+               event.kind <= qvEvent::kScrollAltThumb) {
+        if (event.kind == qvEvent::kScrollLineDown) verticalBar->ScrollBy(1);
+        if (event.kind == qvEvent::kScrollLineUp) verticalBar->ScrollBy(-1);
+        if (event.kind == qvEvent::kScrollPageDown) verticalBar->ScrollByPages(1);
+        if (event.kind == qvEvent::kScrollPageUp) verticalBar->ScrollByPages(-1);
+        if (event.kind == qvEvent::kScrollThumb || event.kind == qvEvent::kScrollAltThumb)
+            verticalBar->SetPosition(event.value);
+        ScrollRowsTo(verticalBar->GetPosition(), false);
+    } else if (event.id == kHorizontalBarId && event.kind >= qvEvent::kScrollLineDown &&
+               event.kind <= qvEvent::kScrollAltThumb) {
+        const int32_t span = manager.GetVisibleFrameEnd() - manager.GetVisibleFrameStart();
+        if (event.kind == qvEvent::kScrollLineDown) horizontalBar->ScrollBy(1);
+        if (event.kind == qvEvent::kScrollLineUp) horizontalBar->ScrollBy(-1);
+        if (event.kind == qvEvent::kScrollPageDown) horizontalBar->ScrollByPages(1);
+        if (event.kind == qvEvent::kScrollPageUp) horizontalBar->ScrollByPages(-1);
+        if (event.kind == qvEvent::kScrollThumb || event.kind == qvEvent::kScrollAltThumb)
+            horizontalBar->SetPosition(event.value);
+        manager.SetVisibleFrameStart(horizontalBar->GetPosition());
+        manager.SetVisibleFrameEnd(horizontalBar->GetPosition() + span);
+        manager.SyncTimelineRange(nullptr);
+    }
+    return parent != nullptr ? parent->HandleEvent(event) : true;
+}
+
+bool DravMultiTrackControl::Draw(qvEvent&) {
+    ControlCanvas canvas(*this);
+    if (!canvas.IsValid()) return false;
+    qvRect local;
+    GetLocalBounds(local);
+    PaintInheritedBackground(canvas.Context());
+    FillBox(canvas.Context(), 0, 0, local.right, kFirstRowY, PresetRef(1));
+    FillBox(canvas.Context(), 76, kFirstRowY - 1, local.right, kFirstRowY, RGB(0, 0, 0));
+    return false;
+}
+
+bool DravMultiTrackControl::OnMouseUp(qvEvent&) {
+    if (DravObjectManager* objects = manager.TimelineObjectManager()) {
+        objects->DeselectAll();
+        objects->SelectionChanged(false);
+    }
+    manager.SelectTrackRow(nullptr, false, false);
+    return false;
+}
+
+bool DravMultiTrackControl::OnWheel(float dx, float dy) {
+    if (!horizontalBar || !verticalBar) return true;
+    if (int32_t(dx) != 0) {
+        horizontalBar->ScrollBy(int32_t(dx));
+        horizontalBar->NotifyPosition();
+    }
+    if (int32_t(dy) != 0) {
+        verticalBar->ScrollBy(int32_t(dy));
+        verticalBar->NotifyPosition();
+    }
+    return false;
+}
+
+bool DravMultiTrackControl::OnKeyDown(qvEvent& event) {
+    if (event.control) return true;
+    switch (event.keyCode) {
+    case 8:
+    case kKeyDelete:
+        manager.DeleteSelectedSegments(true);
+        manager.RebuildTracks();
+        RebuildFromTracks();
+        manager.SyncTimelineRange(nullptr);
+        RedrawRows();
+        return false;
+    case 13: {
+        DravTrackSegmentControl* control = manager.FindSelectedSegmentControl(nullptr, nullptr);
+        if (control == nullptr) return false;
+        qvEvent open;
+        control->OnDoubleClick(open);
+        control->SetSegmentSelected(true);
+        control->SetPrimary(true);
+        return false;
+    }
+    case kKeyLeft:
+    case kKeyRight: {
+        int32_t rowIndex = -1;
+        manager.FindSelectedSegment(&rowIndex, nullptr);
+        DravTrackControl* row = GetRow(rowIndex);
+        if (row == nullptr) return false;
+        const bool next = event.keyCode == kKeyRight;
+        int32_t n = next ? row->LastSelectedIndex() + 1 : row->FirstSelectedIndex() - 1;
+        const int32_t step = next ? 1 : -1;
+        while (row->GetSegment(n) != nullptr && row->GetSegment(n)->GetSegment()->GetLength() < 1) n += step;
+        if (DravTrackSegmentControl* control = row->GetSegment(n))
+            manager.SelectSegmentControl(control, true, event.shift, true);
+        return false;
+    }
+    default:
+        return true;
+    }
+}

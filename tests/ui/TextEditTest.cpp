@@ -1,0 +1,272 @@
+// The in-view text editor driven by scripted keys and the system clipboard: typing, the
+// selection, attribute setters, the undo list, the private scrap and the notifications.
+
+#include "ui/controls/DravTextEdit.h"
+
+#include "toolkit/qvEvent.h"
+
+#include "toolkit/controls/ControlTestSupport.h"
+
+#include "scene/DefaultScene.h"
+#include "scene/SceneX.h"
+#include "text/TextAttr.h"
+#include "text/TextBlock.h"
+#include "text/TextChar.h"
+
+#include "platform/win/Win32Clipboard.h"
+#include "platform/win/WindowPresentation.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tolbtest {
+namespace {
+
+constexpr const char* kRegular = "DejaVu Sans";
+constexpr const char* kBold = "DejaVu Sans Bold";
+
+class TextEditTest : public ControlsTest {
+protected:
+    void SetUp() override {
+        ControlsTest::SetUp();
+        ASSERT_NE(TextAttr::FontEntry(TextAttr::FindFont(kBold)), nullptr) << "the font must be installed";
+        scene = NewDefaultScene("text", false);
+        source = new TextBlock(*scene, "Text");  // the scene owns it
+    }
+    void TearDown() override {
+        editor.reset();
+        scene.reset();
+        ControlsTest::TearDown();
+    }
+    DravTextEdit& Open(const char* text = "") {
+        TextAttr attr;
+        std::snprintf(attr.Name, sizeof(attr.Name), "%s", kRegular);
+        attr.Size = 36;
+        attr.Index = TextAttr::FindFont(kRegular);
+        attr.UpdateGdiFont();
+        for (const char* c = text; *c != '\0'; ++c) source->InsertChar(source->CharCount(), uint8_t(*c), &attr, false);
+        editor = std::make_unique<DravTextEdit>(qvRect(10, 10, 410, 130), top.get(), 30, 380, source, attr);
+        SetKeyboardFocusTo(editor.get());
+        PumpAll();
+        top->notices.clear();
+        return *editor;
+    }
+    static void Key(int key, std::initializer_list<int> held = {}) {
+        for (int k : held) SetKeyStateDown(k, true);
+        SimulateKeyStroke(key);
+        PumpAll();
+        for (int k : held) SetKeyStateDown(k, false);
+    }
+    static void Type(const char* keys) {
+        for (const char* k = keys; *k != '\0'; ++k) {
+            if (*k >= 'A' && *k <= 'Z')
+                Key(*k, {VK_SHIFT});
+            else if (*k >= 'a' && *k <= 'z')
+                Key(*k - 'a' + 'A');
+            else
+                Key(*k);
+        }
+    }
+    static std::string Text(const TextBlock& block) {
+        std::string out;
+        for (const auto& c : block.chars) out += c->Char == 13 ? '|' : char(c->Char);
+        return out;
+    }
+    // The clipboard holds exactly these 16-bit units, without a terminating zero.
+    void PutClipboard(const std::u16string& units) {
+        ASSERT_TRUE(OpenClipboard(top->GetNativeHandle()));
+        EmptyClipboard();
+        HGLOBAL data = GlobalAlloc(0, units.size() * 2);
+        std::memcpy(GlobalLock(data), units.data(), units.size() * 2);
+        GlobalUnlock(data);
+        SetClipboardData(CF_UNICODETEXT, data);
+        CloseClipboard();
+    }
+
+    std::unique_ptr<SceneX> scene;
+    TextBlock* source = nullptr;
+    std::unique_ptr<DravTextEdit> editor;
+};
+
+TEST_F(TextEditTest, TypeSelectMakeBoldPasteAndUndo) {
+    DravTextEdit& edit = Open();
+    Type("Hello");
+    const TextBlock& block = *edit.GetTextBlock();
+    EXPECT_EQ(Text(block), "Hello");
+    for (const auto& c : block.chars) EXPECT_EQ(c->OrigIndex, -99) << "typed into an empty block";
+    EXPECT_EQ(edit.StateCount(), 1) << "typing letters records nothing";
+    EXPECT_EQ(Values(), std::vector<int32_t>(5, DravTextEdit::kNotifyKey));
+
+    // "ell": one step left, then three with Shift.
+    Key(VK_LEFT);
+    for (int i = 0; i < 3; ++i) Key(VK_LEFT, {VK_SHIFT});
+    EXPECT_EQ(edit.SelectionStart(), 1);
+    EXPECT_EQ(edit.SelectionLength(), 3);
+
+    edit.SetFontName(kBold);
+    EXPECT_EQ(edit.StateCount(), 2);
+    const auto fontOf = [&](int i) { return std::string(block.CharAttr(i)->Name); };
+    EXPECT_EQ(fontOf(0), kRegular);
+    for (int i = 1; i <= 3; ++i) EXPECT_EQ(fontOf(i), kBold);
+    EXPECT_EQ(fontOf(4), kRegular) << "the characters outside keep theirs";
+    EXPECT_EQ(edit.QueryFontIndex().value, TextAttr::FindFont(kBold));
+    EXPECT_TRUE(edit.QueryFontIndex().uniform);
+
+    // The clipboard's block has no terminating zero: the paste stops at its size. A line
+    // feed becomes a return.
+    PutClipboard(u"X\nY");
+    Key('V', {VK_CONTROL});
+    EXPECT_EQ(Text(block), "HX|Yo");
+    EXPECT_EQ(edit.StateCount(), 3);
+    EXPECT_EQ(fontOf(1), kBold) << "pasted with the typing attribute";
+    EXPECT_EQ(fontOf(3), kBold);
+    EXPECT_NE(block.chars[3]->AttrIndex, block.chars[1]->AttrIndex) << "after a return, a run of its own";
+    EXPECT_EQ(block.chars[1]->OrigIndex, -99);
+
+    Key('Z', {VK_CONTROL});
+    EXPECT_EQ(Text(block), "Hello");
+    EXPECT_EQ(fontOf(2), kBold);
+    Key('Z', {VK_CONTROL});
+    EXPECT_EQ(fontOf(2), kRegular);
+    EXPECT_EQ(edit.CurrentState(), 0);
+    Key('Y', {VK_CONTROL});
+    EXPECT_EQ(fontOf(2), kBold) << "redo brings back the bold letters";
+    EXPECT_EQ(Text(block), "Hello");
+}
+
+TEST_F(TextEditTest, MouseDragSelectsAndDoubleClickTakesTheWord) {
+    DravTextEdit& edit = Open("Hello world");
+    top->RedrawDirty(false);  // lays the text out
+    const TextBlock& block = *edit.GetTextBlock();
+    // A character's left edge in the editor: its place from the middle of the wrap width,
+    // plus the 5-pixel margin.
+    const auto xOf = [&](int i) { return int(block.chars[size_t(i)]->CharPosX + 380 * 0.5 - 2.5) + 5; };
+    const int y = 20;
+    Press(edit, xOf(1) + 1, y);
+    MoveTo(edit, xOf(4) + 1, y);
+    Release(edit, xOf(4) + 1, y);
+    EXPECT_EQ(edit.SelectionStart(), 1);
+    EXPECT_EQ(edit.SelectionLength(), 3);
+    EXPECT_EQ(Values().back(), DravTextEdit::kNotifyChanged);
+    DefaultHeadlessUIServices().AdvanceTickCount(1000);
+    Mouse(MouseAction::LeftDown, edit, xOf(8), y);
+    Mouse(MouseAction::LeftUp, edit, xOf(8), y);
+    Mouse(MouseAction::LeftDown, edit, xOf(8), y);
+    Mouse(MouseAction::LeftUp, edit, xOf(8), y);
+    EXPECT_EQ(edit.SelectionStart(), 6) << "the word under a double click";
+    EXPECT_EQ(edit.SelectionLength(), 5);
+}
+
+TEST_F(TextEditTest, UndoStepsBackAWordAtATime) {
+    DravTextEdit& edit = Open();
+    Type("ab cd");
+    EXPECT_EQ(edit.StateCount(), 2) << "the opening state and the one before the space";
+    edit.Undo();
+    EXPECT_EQ(Text(*edit.GetTextBlock()), "ab");
+    edit.Redo();
+    EXPECT_EQ(Text(*edit.GetTextBlock()), "ab cd");
+    edit.Undo();
+    edit.Undo();
+    EXPECT_EQ(Text(*edit.GetTextBlock()), "");
+    Type("x");
+    Key(VK_BACK);
+    EXPECT_EQ(edit.CurrentState(), edit.StateCount() - 1) << "a new change drops the redo steps";
+}
+
+TEST_F(TextEditTest, DeletingAtTheEdgesAndNumbering) {
+    DravTextEdit& edit = Open("Hello");
+    const TextBlock& block = *edit.GetTextBlock();
+    EXPECT_EQ(edit.SelectionStart(), 5) << "the caret starts at the end";
+    Key(VK_DELETE);
+    EXPECT_EQ(Text(block), "Hello") << "Delete at the end removes nothing";
+    Type("ab");
+    EXPECT_EQ(block.chars[5]->OrigIndex, -104) << "after the character numbered 4";
+    EXPECT_EQ(block.chars[6]->OrigIndex, -104);
+    Key(VK_HOME);
+    EXPECT_EQ(edit.SelectionStart(), 0);
+    const int32_t states = edit.StateCount();
+    Key(VK_BACK);
+    EXPECT_EQ(Text(block), "Helloab") << "Backspace at 0 removes nothing";
+    EXPECT_EQ(edit.StateCount(), states + 1) << "but records a state";
+    Key(VK_END);
+    Key(VK_RIGHT, {VK_SHIFT});
+    EXPECT_EQ(edit.SelectionLength(), 0) << "Shift+Right at the end";
+}
+
+TEST_F(TextEditTest, NotificationsOfTheDialogKeys) {
+    DravTextEdit& edit = Open("Hi");
+    // Ctrl+Enter reaches the editor as a line feed, as Windows translates it.
+    qvEvent lineFeed;
+    lineFeed.kind = qvEvent::kKeyDown;
+    lineFeed.keyCode = 10;
+    edit.OnKeyDown(lineFeed);
+    Key('J', {VK_CONTROL});
+    Key(VK_ESCAPE);
+    Key('1', {VK_CONTROL});
+    Key('5', {VK_CONTROL});
+    Key('F', {VK_CONTROL});
+    EXPECT_EQ(Values(), (std::vector<int32_t>{-1, -1234566, -1234567, -1234564, -1234560, -1234565}));
+}
+
+TEST_F(TextEditTest, PrivateScrapWinsOverTheClipboard) {
+    DravTextEdit& edit = Open("abc");
+    edit.Select(0, 2);
+    Key('C', {VK_CONTROL});
+    PutClipboard(u"zzz");
+    Key(VK_END);
+    Key('V', {VK_CONTROL});
+    EXPECT_EQ(Text(*edit.GetTextBlock()), "abcab");
+    int32_t start = 0, length = 0;
+    std::unique_ptr<TextBlock> scrap = edit.GetPrivateScrap(start, length);
+    ASSERT_NE(scrap, nullptr);
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(length, 2);
+}
+
+TEST_F(TextEditTest, UndoListHoldsAtMostTheUndoCount) {
+    DravTextEdit& edit = Open();
+    for (int i = 0; i < 49; ++i) edit.SetSize(10 + i);
+    EXPECT_EQ(edit.StateCount(), 50);
+    EXPECT_EQ(edit.State(0)->block->CharCount(), 0);
+    edit.SetSize(99);
+    EXPECT_EQ(edit.StateCount(), 50) << "the oldest state went";
+}
+
+TEST_F(TextEditTest, AltArrowsStepLeadingAndKerning) {
+    DravTextEdit& edit = Open("Hi");
+    edit.SelectAll();
+    edit.SetSize(72);
+    Key(VK_UP, {VK_MENU});
+    const TextBlock& block = *edit.GetTextBlock();
+    EXPECT_NEAR(block.CharAttr(0)->Leading, 84.4, 1e-9) << "72 x 1.2 - 2";
+    edit.Select(2, 0);
+    Key(VK_RIGHT, {VK_MENU});
+    EXPECT_EQ(block.CharAttr(1)->Kerning, 20.0) << "kerning of the character before the caret";
+    EXPECT_EQ(block.CharAttr(0)->Kerning, 0.0);
+}
+
+TEST_F(TextEditTest, DrawsTextSelectionAndWrapMargin) {
+    DravTextEdit& edit = Open("Tolbrane");
+    edit.Select(2, 3);
+    edit.SetFontName(kBold);
+    top->RedrawDirty(false);  // the idle redraw of the message loop
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+    ASSERT_TRUE(CaptureWindowPixels(edit.GetNativeHandle(), pixels, width, height));
+    EXPECT_GT(std::count(pixels.begin(), pixels.end(), 0xC5C5C5u), 50) << "the selection's grey";
+    EXPECT_GT(std::count(pixels.begin(), pixels.end(), 0x000000u), 50) << "black glyphs";
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tolbrane-test-output";
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / "text_edit.png").string();
+    ASSERT_TRUE(SaveWindowScreenshot(edit.GetNativeHandle(), path));
+    std::printf("text editor screenshot: %s\n", path.c_str());
+}
+
+}  // namespace
+}  // namespace tolbtest

@@ -1,0 +1,420 @@
+// The timeline's rows and segment controls with the track manager's timeline half: frame and
+// pixel mapping, row look-ups and selection, segment drags driven by scripted mouse input
+// (checked on the AnimTrack afterwards), and the mirroring of scene and timeline selection.
+
+#include "TimelineWorld.h"
+
+#include "toolkit/WindowTestSupport.h"
+
+#include "effects/WarpInstance.h"
+#include "objects/Object.h"
+
+#include "platform/win/WindowInput.h"
+#include "platform/win/WindowPresentation.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tolbtest {
+namespace {
+
+// A timeline 816 pixels wide: rows 600 wide, frames 0 .. 300 shown, the time marker at 200,
+// away from the handles (a handle dragged near the marker lands on it).
+class TimelineTest : public WindowTest {
+protected:
+    std::unique_ptr<TimelineWorld> Make(const std::vector<std::string>& spans, bool letters = false) {
+        auto world = std::make_unique<TimelineWorld>(spans, letters, qvRect(0, 0, 816, 160));
+        world->tracks.SetFrameStart(0);
+        world->tracks.SetFrameEnd(300);
+        world->tracks.SetVisibleFrameStart(0);
+        world->tracks.SetVisibleFrameEnd(300);
+        world->tracks.SetCurrentFrame(200);
+        world->tracks.SyncTimelineRange(nullptr);
+        PumpAll();
+        return world;
+    }
+    void Mouse(MouseAction action, qvWindow& control, int x, int y) {
+        POINT p{x, y};
+        ClientToScreen(control.GetNativeHandle(), &p);
+        SimulateMouse(action, p.x, p.y);
+        PumpAll();
+    }
+    // Press at the first point, move through the others, release at the last.
+    void Drag(qvWindow& control, std::initializer_list<std::pair<int, int>> path) {
+        auto it = path.begin();
+        Mouse(MouseAction::LeftDown, control, it->first, it->second);
+        std::pair<int, int> last = *it;
+        for (++it; it != path.end(); ++it) {
+            Mouse(MouseAction::Move, control, it->first, it->second);
+            last = *it;
+        }
+        Mouse(MouseAction::LeftUp, control, last.first, last.second);
+        DefaultHeadlessUIServices().AdvanceTickCount(1000);
+    }
+    static void WithKey(int key, const std::function<void()>& action) {
+        SetKeyStateDown(key, true);
+        action();
+        SetKeyStateDown(key, false);
+    }
+};
+
+TEST_F(TimelineTest, SegmentRectanglesAndFramesUnderPixels) {
+    auto world = Make({"P0-29"});
+    DravTrackControl& row = world->Row(0);
+    qvRect bounds;
+    row.GetLocalBounds(bounds);
+    ASSERT_EQ(bounds.GetWidth(), 600);
+    struct Case {
+        const char* name;
+        int first, last, visibleStart, visibleEnd, sceneStart, sceneEnd;
+        int left, right;
+    };
+    // x(f) = trunc(598 (f - visible start) / visible span); the rectangle runs from x(first) + 1
+    // for x(last + 1) - x(first) pixels.
+    const Case cases[] = {
+        {"first second", 0, 29, 0, 300, 0, 300, 1, 60},
+        {"abutting neighbour", 30, 59, 0, 300, 0, 300, 60, 120},
+        {"zoomed in", 10, 19, 0, 100, 0, 300, 60, 120},
+        {"one-frame scene", 0, 0, 0, 300, 0, 0, 1, 1},
+        {"no visible span", 0, 29, 50, 50, 0, 300, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qvRect r = row.SegmentRect(c.first, c.last, c.visibleStart, c.visibleEnd, c.sceneStart, c.sceneEnd);
+        EXPECT_EQ(r.left, c.left);
+        EXPECT_EQ(r.right, c.right);
+        EXPECT_EQ(r.top, 1);
+    }
+    // frame = trunc((x - 2) 300 / 596 + 0.5)
+    EXPECT_EQ(row.FrameAtPixel(2, 0, 300), 0);
+    EXPECT_EQ(row.FrameAtPixel(200, 0, 300), 100);
+    EXPECT_EQ(row.FrameAtPixel(598, 0, 300), 300);
+}
+
+TEST_F(TimelineTest, RowQueriesAndSegmentSelection) {
+    auto world = Make({"P0-9 T10-19 P20-29 T30-39 P40-49", ""});
+    DravTrackControl& row = world->Row(0);
+    DravTrackControl& empty = world->Row(1);
+    EXPECT_EQ(empty.GetSegmentCount(), 0);
+    EXPECT_EQ(empty.GetSegment(0), nullptr);
+    EXPECT_EQ(empty.FirstSelectedIndex(), -1);
+    EXPECT_EQ(empty.PrimarySelectedIndex(), -1);
+    EXPECT_EQ(row.GetSegment(-1), nullptr);
+    EXPECT_EQ(row.GetSegment(5), nullptr);
+
+    const auto selected = [&] {
+        std::string out;
+        for (int i = 0; i < row.GetSegmentCount(); ++i) out += row.GetSegment(i)->IsSelected() ? '*' : '.';
+        return out;
+    };
+    struct Step {
+        int index;
+        bool select, extend;
+        const char* after;
+    };
+    const Step steps[] = {
+        {2, true, true, "..*.."},   // extend with nothing selected selects that one
+        {4, true, true, "..***"},   // extending grows the run
+        {2, false, true, "...**"},  // Shift-deselecting the first of a run trims its start
+        {1, true, true, ".****"},   //
+        {2, false, true, ".*..."},  // deselecting inside the run ends it before the control
+        {3, true, false, "...*."},  // a plain select selects that one alone
+        {3, false, true, "....."},  // deselecting a run of one
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.after);
+        row.SelectSegment(row.GetSegment(s.index), s.select, s.extend);
+        EXPECT_EQ(selected(), s.after);
+        for (int i = 0; i < row.GetSegmentCount(); ++i)
+            EXPECT_EQ(row.GetSegment(i)->GetSegment()->selected, row.GetSegment(i)->IsSelected()) << "mirrored";
+    }
+    row.SelectSegment(row.GetSegment(1), true, false);
+    EXPECT_FALSE(row.SelectionIsUniform()) << "a single selected segment";
+    row.SelectSegment(row.GetSegment(3), true, true);
+    EXPECT_TRUE(row.SelectionIsUniform()) << "transition to transition";
+    row.SelectSegment(row.GetSegment(4), true, true);
+    EXPECT_FALSE(row.SelectionIsUniform()) << "transition to pose";
+}
+
+TEST_F(TimelineTest, RangesSortingAndReversal) {
+    auto world = Make({"P18-25", "P0-9 P20-29 P10-19", "P5-15 P10-12", "P0-9* P10-14*"});
+    DravTrackControl& row = world->Row(0);
+    EXPECT_TRUE(row.IsRangeFree(10, 20, 5, 30, false, false)) << "inside the bounds window";
+    EXPECT_FALSE(row.IsRangeFree(10, 20, -1, -1, false, false));
+    row.GetSegment(0)->SetSegmentSelected(true);
+    EXPECT_TRUE(row.IsRangeFree(10, 20, -1, -1, false, false)) << "selected segments are skipped";
+    EXPECT_FALSE(row.IsRangeFree(10, 20, -1, -1, true, false));
+
+    world->Row(1).SortSegments();
+    EXPECT_EQ(DescribeSegments(world->Track(1)), "P0-9 P10-19 P20-29");
+    EXPECT_EQ(world->Row(1).GetSegment(1)->GetSegment(), world->Track(1).GetSegment(1)) << "controls follow";
+    world->Row(2).SortSegments();
+    EXPECT_EQ(DescribeSegments(world->Track(2)), "P10-12 P5-15") << "one starting inside another goes first";
+
+    world->Row(3).ReverseSelectedSegments();
+    EXPECT_EQ(DescribeSegments(world->Track(3)), "P0-4 P5-14");
+    EXPECT_EQ(world->Row(3).GetSegment(0)->GetSegment()->GetLength(), 5);
+}
+
+TEST_F(TimelineTest, ManagerLookupsOverTheRows) {
+    auto world = Make({"P0-29 T30-59 P60-89", "P0-449", "P10-19*"});
+    DravTrackManager& tracks = world->tracks;
+    EXPECT_EQ(tracks.GetAnimationEnd(), 449) << "a segment past the last frame";
+    int32_t first = 0, last = 0;
+    tracks.GetSegmentsExtent(first, last);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(last, 449);
+    EXPECT_EQ(tracks.FirstRowWithSelection(false), 2);
+    int32_t rowIndex = -1, segmentIndex = -1;
+    EXPECT_EQ(tracks.FindSelectedSegmentControl(&rowIndex, &segmentIndex), &world->Segment(2, 0));
+    EXPECT_EQ(rowIndex, 2);
+    EXPECT_EQ(tracks.FindTrackControlOfSegment(&world->Segment(0, 1), &rowIndex), &world->Row(0));
+    EXPECT_EQ(rowIndex, 0);
+    EXPECT_EQ(tracks.FindTrackControlOfSegment(nullptr, &rowIndex), nullptr);
+    EXPECT_EQ(rowIndex, -1);
+    EXPECT_EQ(tracks.SoleSegmentOfFirstRow(), nullptr);
+    EXPECT_EQ(tracks.IndexOfRowByTrackName(world->Track(1).GetDisplayName()), 1);
+
+    // Without a timeline the row operations answer nothing.
+    world->timeline.reset();
+    EXPECT_EQ(tracks.GetTimeline(), nullptr);
+    EXPECT_EQ(tracks.GetAnimationEnd(), 300);
+    tracks.GetSegmentsExtent(first, last);
+    EXPECT_EQ(first, -1);
+    EXPECT_EQ(tracks.FirstRowWithSelection(true), -1);
+}
+
+TEST_F(TimelineTest, SingleRowShortcutAndEmptyTimeline) {
+    auto world = Make({"P0-29"});
+    EXPECT_EQ(world->tracks.FirstRowWithSelection(true), 0) << "one unselected row";
+    EXPECT_EQ(world->tracks.FirstRowWithSelection(false), -1);
+    EXPECT_EQ(world->tracks.SoleSegmentOfFirstRow(), &world->Segment(0, 0));
+    auto none = Make({});
+    int32_t first = 0, last = 0;
+    none->tracks.GetSegmentsExtent(first, last);
+    EXPECT_EQ(first, -1);
+    EXPECT_EQ(last, -1);
+}
+
+TEST_F(TimelineTest, SnapWindowIsAFiftiethOfTheShownRange) {
+    auto world = Make({"P0-29"});
+    world->tracks.CollectSnapFrames(0, false, false, nullptr);
+    // Frames 0 and 30 from the pose; a 300-frame range snaps within 6 frames.
+    EXPECT_EQ(world->tracks.SnapFrame(4), 0);
+    EXPECT_EQ(world->tracks.SnapFrame(26), 30);
+    EXPECT_EQ(world->tracks.SnapFrame(15), 15);
+    world->tracks.CollectSnapFrames(104, false, false, nullptr);
+    world->tracks.CollectSnapFrames(0, false, false, nullptr);
+}
+
+// Body, in-handle and out-handle drags with the mouse; the frames are worked out by hand from
+// the two mappings (598 pixels per 300 frames for rectangles, 596 for frames under pixels).
+TEST_F(TimelineTest, DraggingSegmentsMovesTheTrackSegments) {
+    struct Case {
+        const char* name;
+        int segment;
+        int pressX, moveX;
+        const char* after;
+    };
+    const Case cases[] = {
+        // P60-89 spans x 120..180 of the row. Moved 20 pixels later: its end goes to frame
+        // 99, the transition before it follows.
+        {"body later", 2, 30, 50, "P0-29 T30-69 P70-99"},
+        // The in handle 20 pixels earlier lands on frame 49; the transition gives way.
+        {"in handle earlier", 2, 2, -18, "P0-29 T30-48 P49-89"},
+        // The out handle of P0-29 (x 1..60) 20 pixels later ends it at frame 38.
+        {"out handle later", 0, 57, 77, "P0-38 T39-59 P60-89"},
+        // A pose's in handle cannot pass its last frame.
+        {"in handle past the end", 0, 2, 200, "P29-29 T30-59 P60-89"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto world = Make({"P0-29 T30-59 P60-89"});
+        DravTrackSegmentControl& control = world->Segment(0, c.segment);
+        Drag(control, {{c.pressX, 8}, {c.moveX, 8}});
+        EXPECT_EQ(DescribeSegments(world->Track(0)), c.after);
+        // The controls still mirror the segments, index for index, laid out at their frames.
+        for (int i = 0; i < world->Track(0).SegmentCount(); ++i) {
+            DravTrackSegmentControl& each = world->Segment(0, i);
+            EXPECT_EQ(each.GetSegment(), world->Track(0).GetSegment(i));
+            qvRect frame;
+            each.GetFrame(frame);
+            const AnimTrackSegment* s = each.GetSegment();
+            EXPECT_EQ(frame.left, world->Row(0).SegmentRectNow(s->GetFrameStart(), s->GetFrameEnd()).left);
+        }
+    }
+}
+
+TEST_F(TimelineTest, BodyDragsJumpFreeRangesAndStopAtBlockedOnes) {
+    struct Case {
+        const char* name;
+        const char* spans;
+        int segment, pressX, moveX;
+        const char* after;
+    };
+    const Case cases[] = {
+        // P0-19 (x 1..40) moved 100 pixels later lands on 49 .. 68, beyond P30-39: it jumps,
+        // the row is sorted again and the gaps between poses get transitions.
+        {"jumps a segment", "P0-19 P30-39 P90-99", 0, 20, 120, "P30-39 T40-48 P49-68 T69-89 P90-99"},
+        // The same move towards a pose at 40 stops right before it.
+        {"stops before a pose", "P0-19 P40-69", 0, 20, 120, "P20-39 P40-69"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto world = Make({c.spans});
+        Drag(world->Segment(0, c.segment), {{c.pressX, 8}, {c.moveX, 8}});
+        EXPECT_EQ(DescribeSegments(world->Track(0)), c.after);
+        EXPECT_TRUE(world->Row(0).InStepWithTrack());
+    }
+}
+
+TEST_F(TimelineTest, AltBodyDragCopiesTheSegmentToAFreeRange) {
+    auto world = Make({"P0-29 T30-59 P60-89"});
+    // P0-29 dragged 300 pixels later: its copy goes to 150 .. 179, the original stays, and
+    // the gap to the copy gets a transition.
+    WithKey(VK_MENU, [&] { Drag(world->Segment(0, 0), {{30, 8}, {330, 8}}); });
+    const std::string after = DescribeSegments(world->Track(0));
+    EXPECT_EQ(after.rfind("P0-29 T30-59 P60-89", 0), 0u) << after;
+    EXPECT_NE(after.find("P150-179"), std::string::npos) << after;
+    EXPECT_TRUE(world->Row(0).InStepWithTrack());
+    // Dropped onto a taken range, nothing is copied.
+    auto blocked = Make({"P0-29 T30-59 P60-89"});
+    WithKey(VK_MENU, [&] { Drag(blocked->Segment(0, 0), {{30, 8}, {150, 8}}); });
+    EXPECT_EQ(DescribeSegments(blocked->Track(0)), "P0-29 T30-59 P60-89");
+}
+
+TEST_F(TimelineTest, ClickOnTheStripSelectsTheRowAndLockedRowsRefuse) {
+    auto world = Make({"P0-29*", "P0-29", "P0-29"});
+    Drag(world->Row(1), {{400, 8}});
+    EXPECT_TRUE(world->Track(1).IsSelected());
+    EXPECT_FALSE(world->Track(0).IsSelected());
+    EXPECT_FALSE(world->Segment(0, 0).IsSelected()) << "the segment selection of every row is cleared";
+    WithKey(VK_SHIFT, [&] { Drag(world->Row(2), {{400, 8}}); });
+    EXPECT_TRUE(world->Track(1).IsSelected());
+    EXPECT_TRUE(world->Track(2).IsSelected()) << "Shift extends";
+
+    world->Track(0).SetLockState(2);
+    const int beeps = DefaultHeadlessUIServices().BeepCount();
+    Drag(world->Row(0), {{400, 8}});
+    EXPECT_EQ(DefaultHeadlessUIServices().BeepCount(), beeps + 1);
+    EXPECT_FALSE(world->Track(0).IsSelected());
+}
+
+TEST_F(TimelineTest, DeleteKeyRemovesTheSelectedSegmentsFromTrackAndRow) {
+    auto world = Make({"P0-29 T30-59 P60-89 T90-119 P120-149"});
+    Drag(world->Segment(0, 2), {{30, 8}});
+    ASSERT_TRUE(world->Segment(0, 2).IsSelected());
+    SimulateKeyStroke(VK_DELETE);
+    PumpAll();
+    EXPECT_EQ(world->Track(0).SegmentCount(), 3) << DescribeSegments(world->Track(0));
+    EXPECT_TRUE(world->Row(0).InStepWithTrack());
+}
+
+TEST_F(TimelineTest, ClickSelectsAloneAndShiftClickDeselects) {
+    auto world = Make({"P0-29 T30-59 P60-89"});
+    Drag(world->Segment(0, 2), {{30, 8}});
+    EXPECT_TRUE(world->Segment(0, 2).IsSelected());
+    EXPECT_TRUE(world->Segment(0, 2).IsPrimary());
+    EXPECT_EQ(DescribeSegments(world->Track(0)), "P0-29 T30-59 P60-89") << "a click moves nothing";
+    Drag(world->Segment(0, 0), {{30, 8}});
+    EXPECT_TRUE(world->Segment(0, 0).IsSelected());
+    EXPECT_FALSE(world->Segment(0, 2).IsSelected()) << "a plain click selects the segment alone";
+    WithKey(VK_SHIFT, [&] { Drag(world->Segment(0, 0), {{30, 8}}); });
+    EXPECT_FALSE(world->Segment(0, 0).IsSelected()) << "Shift-click on a selected segment deselects it";
+}
+
+TEST_F(TimelineTest, AltDraggingAHandleScalesTheSelection) {
+    auto world = Make({"P0-29* T30-59* P60-89*"});
+    // The selection 0 .. 89 is scaled about its end: the in handle 20 pixels later puts the
+    // start on frame 10, a factor of 80 / 90 (0.88888 as the rows pass it on).
+    WithKey(VK_MENU, [&] { Drag(world->Segment(0, 0), {{2, 8}, {22, 8}}); });
+    EXPECT_EQ(DescribeSegments(world->Track(0)), "P9-35 T36-62 P63-89");
+}
+
+TEST_F(TimelineTest, RowsDraggedTogetherMoveByWhatEveryRowAllows) {
+    auto world = Make({"P0-29 T30-59 P60-89*", "P0-29 T30-59 P60-69* P74-99"});
+    // Row 0 could move 10 frames, row 1 only 4 before the pose at 74.
+    Drag(world->Segment(0, 2), {{30, 8}, {50, 8}});
+    EXPECT_EQ(DescribeSegments(world->Track(0)), "P0-29 T30-63 P64-93");
+    EXPECT_EQ(DescribeSegments(world->Track(1)), "P0-29 T30-63 P64-73 P74-99");
+}
+
+TEST_F(TimelineTest, SelectingAnObjectSelectsItsRowAndBack) {
+    auto world = Make({"P0-99 T100-149 P150-299", "P0-299", "P0-299"}, true);
+    SceneX& scene = *world->scene;
+    Object* node = world->Track(0).GetTargetObject();
+    ASSERT_NE(node, nullptr);
+    scene.SelectOnly(node, false);
+    world->tracks.SelectRowsOfSelectedObjects();
+    EXPECT_TRUE(world->Track(0).IsSelected());
+    EXPECT_FALSE(world->Track(1).IsSelected());
+    // The segment under the time marker (200) is selected and primary.
+    EXPECT_TRUE(world->Segment(0, 2).IsSelected());
+    EXPECT_TRUE(world->Segment(0, 2).IsPrimary());
+    EXPECT_FALSE(world->Segment(0, 0).IsSelected());
+
+    // Ctrl-click on a segment of row 2 selects that track and the objects it moves.
+    WithKey(VK_CONTROL, [&] { Drag(world->Segment(2, 0), {{30, 8}}); });
+    EXPECT_TRUE(world->Track(2).IsSelected());
+    EXPECT_FALSE(world->Track(0).IsSelected());
+    const std::vector<SceneMember*> moved = world->Row(2).ObjectsAtFrame(200);
+    ASSERT_FALSE(moved.empty());
+    EXPECT_TRUE(scene.IsInSelection(moved.front()));
+    EXPECT_FALSE(scene.IsInSelection(node));
+}
+
+TEST_F(TimelineTest, SelectionSnapshotRestoresOnlyRowsThatKeptTheirSegments) {
+    auto world = Make({"P0-29*", "P0-29 T30-59*", "P0-29*"});
+    DravTrackManager& tracks = world->tracks;
+    tracks.SaveSelectionSnapshot();
+    tracks.DeselectAllSegments(nullptr);
+    world->Track(2).AppendPose().SetLength(10);
+    tracks.RestoreSelectionSnapshot(false);
+    EXPECT_TRUE(world->Segment(0, 0).IsSelected());
+    EXPECT_TRUE(world->Segment(1, 1).IsSelected());
+    EXPECT_FALSE(world->Segment(2, 0).IsSelected()) << "track 2 gained a segment";
+}
+
+TEST_F(TimelineTest, TargetTrackFollowsTheSelection) {
+    auto world = Make({"P0-299", "P0-299*"}, true);
+    int32_t row = 5;
+    Object* object = nullptr;
+    EXPECT_EQ(world->tracks.FindTargetTrack(&row, &object, true, false), &world->Row(1)) << "the selected row";
+    EXPECT_EQ(row, 1);
+    world->Segment(1, 0).SetSegmentSelected(false);
+    EXPECT_EQ(world->tracks.FindTargetTrack(&row, &object, true, false), nullptr);
+    EXPECT_EQ(row, -1);
+    EXPECT_EQ(object, nullptr);
+}
+
+TEST_F(TimelineTest, WarpMarkerWithoutVisibleSpanDrawsNothing) {
+    auto world = Make({"P0-29"});
+    AnimTrack& track = world->Track(0);
+    track.SetTrackType(DravTrackManager::kWarpTrack);
+    auto warp = std::make_unique<WarpInstance>();
+    warp->warpTargetFrame = 50;
+    track.SetWarpInstance(std::move(warp));
+    world->tracks.SetVisibleFrameStart(50);
+    world->tracks.SetVisibleFrameEnd(50);
+    world->timeline->RedrawRows();
+    PumpAll();
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+    ASSERT_TRUE(CaptureWindowPixels(world->Row(0).GetNativeHandle(), pixels, width, height));
+    EXPECT_EQ(width, 600);
+    EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 0xFFFFFF00u) +
+                  std::count(pixels.begin(), pixels.end(), 0x00FFFF00u),
+              0)
+        << "no yellow marker";
+}
+
+}  // namespace
+}  // namespace tolbtest
