@@ -1,0 +1,188 @@
+#include "ui/controls/DravLayerList.h"
+
+#include "toolkit/controls/ControlTestSupport.h"
+
+#include "managers/DravObjectManager.h"
+#include "managers/DravTrackManager.h"
+#include "anim/AnimTrack.h"
+#include "objects/ObjectP.h"
+#include "scene/DefaultScene.h"
+#include "scene/SceneX.h"
+#include "toolkit/qvScrollbar.h"
+
+#include "platform/UIServices.h"
+#include "platform/win/WindowInput.h"
+
+#include <memory>
+#include <string>
+
+namespace tolbtest {
+namespace {
+
+// One object track "Shapes" holding the cubes A, B and C, and a second track "Other" with D;
+// the object list shows them nested under their tracks.
+class LayerList : public ControlsTest {
+protected:
+    void SetUp() override {
+        ControlsTest::SetUp();
+        scene = NewDefaultScene("layers", false);
+        objects.SetScene(scene.get());
+        tracks.SetScene(scene.get());
+        objects.SetTrackManager(&tracks);
+        std::vector<SceneMember*> shapes;
+        for (const char* name : {"A", "B", "C"}) shapes.push_back(CreateCubePrimitive(*scene, name, 10, 10, 10));
+        tracks.NewTrack("Shapes", shapes, DravTrackManager::kObjectTrack, true, false, true, false, -1, true);
+        tracks.NewTrack("Other", {CreateCubePrimitive(*scene, "D", 10, 10, 10)}, DravTrackManager::kObjectTrack, true,
+                        false, true, false, -1, true);
+        scene->ClearSelection(false);
+        list = std::make_unique<DravLayerList>(qvRect(10, 10, 330, 410), top.get(), 7, DravLayerList::kObjectList, true);
+        list->SetManagers(&objects, &tracks);
+        Rebuild();
+    }
+    void TearDown() override {
+        list.reset();
+        scene.reset();
+        ControlsTest::TearDown();
+    }
+    void Rebuild() {
+        list->Clear();
+        list->AddTrackRows();
+        list->RefreshRows();
+        list->LayOutRows();
+        PumpAll();
+    }
+    DravLayer& RowOf(const char* name) {
+        DravLayer* row = list->FindRowOfMember(static_cast<DAGNode*>(scene->FindMember(name)));
+        EXPECT_NE(row, nullptr) << name;
+        return *row;
+    }
+    DAGNode* Node(const char* name) { return static_cast<DAGNode*>(scene->FindMember(name)); }
+    int NameX(DravLayer& row) { return row.NameAreaLeft() + 30; }
+
+    std::unique_ptr<SceneX> scene;
+    DravObjectManager objects;
+    DravTrackManager tracks;
+    std::unique_ptr<DravLayerList> list;
+};
+
+TEST_F(LayerList, RowsMirrorTracksAndTheirObjects) {
+    ASSERT_EQ(list->RowCount(), 2);
+    EXPECT_EQ(list->RowAt(0)->DisplayName(), "Shapes");
+    EXPECT_EQ(list->RowAt(0)->ChildCount(), 3);
+    EXPECT_EQ(list->RowAt(0)->ChildAt(1)->DisplayName(), "B");
+    EXPECT_EQ(list->VisibleRowCount(), 6);
+    // Each row takes a block of 16 ids in the flat order.
+    EXPECT_EQ(RowOf("C").GetId(), 3 * 16);
+    EXPECT_EQ(list->RowAtFlatIndex(4), list->RowAt(1));
+}
+
+TEST_F(LayerList, ClicksSelectRowsAndTheirNodes) {
+    Click(RowOf("B"), NameX(RowOf("B")), 10);
+    EXPECT_TRUE(scene->IsInSelection(Node("B")));
+    EXPECT_TRUE(RowOf("B").IsSelected());
+    // A plain click on another row makes it the only selection.
+    Click(RowOf("C"), NameX(RowOf("C")), 10);
+    EXPECT_FALSE(scene->IsInSelection(Node("B")));
+    EXPECT_TRUE(scene->IsInSelection(Node("C")));
+    // A press left of the name area clears the selection and selects nothing.
+    Click(RowOf("A"), 46, 10);  // the indent left of the name
+    EXPECT_EQ(scene->SelectionCount(), 0);
+}
+
+TEST_F(LayerList, DraggingRowsOntoAnotherRowGroupsThem) {
+    // B dropped into the middle of C becomes C's child, in the scene and in the list.
+    Click(RowOf("B"), NameX(RowOf("B")), 10);
+    DravLayer& c = RowOf("C");
+    const POINT to = ScreenPoint(c, NameX(c), 10);
+    Press(RowOf("B"), NameX(RowOf("B")), 10);
+    MoveTo(RowOf("B"), NameX(RowOf("B")) + 3, 14);
+    SimulateMouse(MouseAction::Move, to.x, to.y);
+    PumpAll();
+    EXPECT_TRUE(c.IsDropInto());
+    SimulateMouse(MouseAction::LeftUp, to.x, to.y);
+    PumpAll();
+    EXPECT_EQ(Node("B")->GetParent(), Node("C"));
+    EXPECT_EQ(RowOf("C").ChildCount(), 1);
+    EXPECT_EQ(list->ParentRowOf(&RowOf("B")), &RowOf("C"));
+    EXPECT_EQ(list->RowAt(0)->ChildCount(), 2);
+}
+
+TEST_F(LayerList, ControlDropWrapsTheRowsInANewGroup) {
+    Click(RowOf("A"), NameX(RowOf("A")), 10);
+    RowOf("B").SetSelected(true, true);
+    list->DropSelectedRows(&RowOf("C"), false, true, true);
+    DAGNode* group = Node("Group.1");
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->GetParent(), Node("C"));
+    EXPECT_EQ(Node("A")->GetParent(), group);
+    EXPECT_EQ(Node("B")->GetParent(), group);
+    EXPECT_EQ(list->MakeUniqueGroupName(), "Group.2");
+}
+
+TEST_F(LayerList, RefusedDrops) {
+    struct Case {
+        const char* name;
+        const char* moving;
+        const char* target;
+        bool into;
+        int32_t code;
+    };
+    const Case cases[] = {
+        {"a track into an object", "Shapes", "D", true, DravLayerList::kDropTracksOnlyBesideTracks},
+        {"an object into itself", "A", "A", true, DravLayerList::kDropIntoLoop},
+        {"beside another object", "A", "D", false, DravLayerList::kDropOk},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<DravLayer*> moving{&RowOf(c.moving)};
+        EXPECT_EQ(list->CheckDrop(moving, &RowOf(c.target), false, c.into), c.code);
+    }
+    RowOf("A").SetLocked(true);
+    std::vector<DravLayer*> locked{&RowOf("A")};
+    EXPECT_EQ(list->CheckDrop(locked, &RowOf("D"), false, false), DravLayerList::kDropLocked);
+}
+
+TEST_F(LayerList, StateButtonsSetNodeFlags) {
+    DravLayer& a = RowOf("A");
+    Click(a, 5, 10);  // the visibility button
+    EXPECT_FALSE(Node("A")->HasFlags(DAGNode::kFlagVisible));
+    Click(a, 25, 10);  // the lock button
+    EXPECT_TRUE(Node("A")->HasFlags(DAGNode::kFlagLocked));
+    a.SetSolo(true, true);  // ghost wins
+    EXPECT_TRUE(Node("A")->HasFlags(DAGNode::kFlagSoloGhost));
+    EXPECT_FALSE(Node("A")->HasFlags(DAGNode::kFlagSolo));
+}
+
+TEST_F(LayerList, ScrollRangeFollowsTheShownRows) {
+    list->SetFrame(qvRect(10, 10, 330, 232));  // 200 pixels of rows
+    for (int i = 0; i < 20; ++i) list->AddMemberRows(nullptr, {}, false, false, true, true, DravLayer::kObjectListRow);
+    list->LayOutRows();
+    ASSERT_EQ(list->VisibleRowCount(), 26);
+    EXPECT_EQ(list->ScrollBar()->GetMaximum(), 16);
+    EXPECT_EQ(list->ScrollBar()->GetPageSize(), 10);
+}
+
+TEST(IndentName, IsBoundedByLevelAndNameLength) {
+    const std::string longName(600, 'x');
+    struct Case {
+        const char* name;
+        const char* text;
+        int32_t level;
+        size_t length;
+    };
+    const Case cases[] = {
+        {"top level", "Cube", 0, 4},
+        {"two levels", "Cube", 2, 10},
+        {"name cut to 255", longName.c_str(), 1, 258},
+        {"levels capped", "Cube", 100000, 3 * DravLayer::kMaxIndentLevels + 4},
+        {"negative level", "Cube", -5, 4},
+        {"no name", nullptr, 1, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(IndentName(c.text, c.level).size(), c.length);
+    }
+}
+
+}  // namespace
+}  // namespace tolbtest
