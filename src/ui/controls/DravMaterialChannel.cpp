@@ -137,6 +137,8 @@ void DravMaterialChannel::LayOutEntries() {
         entry.SetControlId(kFirstEntryId + i);
         y += height + 1;
     }
+    // The connector lines follow the entries.
+    Contents()->Invalidate();
 }
 
 int32_t DravMaterialChannel::StackBottom() {
