@@ -4,6 +4,7 @@
 
 #include "managers/DravObjectManager.h"
 #include "managers/DravTrackManager.h"
+#include "app/RenderItemUnit.h"
 #include "anim/AnimTrack.h"
 #include "objects/ObjectP.h"
 #include "scene/DefaultScene.h"
@@ -182,6 +183,65 @@ TEST(IndentName, IsBoundedByLevelAndNameLength) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(IndentName(c.text, c.level).size(), c.length);
     }
+}
+
+}  // namespace
+}  // namespace tolbtest
+
+namespace tolbtest {
+namespace {
+
+using RenderQueue = ControlsTest;
+
+std::unique_ptr<RenderItemUnit> Entry(int32_t status, int32_t completed, int32_t variableIndex) {
+    auto item = std::make_unique<RenderItemUnit>();
+    item->renderStatus = status;
+    item->completedRenderStatus = completed;
+    item->outputPath = "/renders/out/frames";
+    item->outputType = RenderItemUnit::kTypePNG;
+    item->variableIndex = variableIndex;
+    return item;
+}
+
+TEST_F(RenderQueue, RowsShowTheirEntriesAndToggleTheStatus) {
+    DravLayerList queue(qvRect(10, 10, 410, 210), top.get(), 8, DravLayerList::kRenderQueue, false);
+    const std::pair<int32_t, int32_t> entries[] = {{RenderItemUnit::kRenderedOK, RenderItemUnit::kRenderedOK},
+                                                   {RenderItemUnit::kNotRendered, RenderItemUnit::kRenderedError}};
+    for (size_t i = 0; i < std::size(entries); ++i) {
+        auto row = queue.CreateRow(DravLayer::kRenderRow);
+        row->SetRenderItem(Entry(entries[i].first, entries[i].second, i == 0 ? -1 : 3));
+        row->Rename(i == 0 ? "Logo" : "Titles");
+        row->SetDepth(1);
+        queue.AppendRow(std::move(row));
+    }
+    queue.LayOutRows();
+    PumpAll();
+    EXPECT_EQ(queue.RowAt(0)->DisplayName(), "Logo    [frames_0000.png]");
+    EXPECT_EQ(queue.RowAt(1)->DisplayName(), "Titles    [frames_0000.png]    (3)");
+
+    // Clicking the done icon queues the entry again; clicking the queued icon gives back
+    // the status it finished with.
+    for (int32_t expected : {int32_t(RenderItemUnit::kNotRendered), int32_t(RenderItemUnit::kRenderedOK)}) {
+        Click(*queue.RowAt(0), 5, 10);
+        EXPECT_EQ(queue.RowAt(0)->GetRenderItem()->renderStatus, expected);
+    }
+    Click(*queue.RowAt(1), 5, 10);
+    EXPECT_EQ(queue.RowAt(1)->GetRenderItem()->renderStatus, RenderItemUnit::kRenderedError);
+
+    // Deleting with nothing selected beeps; a silent delete of a selected row asks nothing.
+    const int beeps = DefaultHeadlessUIServices().BeepCount();
+    qvEvent remove;
+    remove.kind = qvEvent::kCommand;
+    remove.id = DravLayerList::kDeleteId;
+    remove.value = 1;
+    queue.HandleEvent(remove);
+    EXPECT_EQ(DefaultHeadlessUIServices().BeepCount(), beeps + 1);
+    queue.RowAt(1)->SetSelected(true, false);
+    EXPECT_TRUE(queue.RowAt(1)->GetRenderItem()->selected);
+    queue.HandleEvent(remove);
+    ASSERT_EQ(queue.RowCount(), 1);
+    EXPECT_EQ(queue.RowAt(0)->DisplayName(), "Logo    [frames_0000.png]");
+    EXPECT_TRUE(DefaultHeadlessUIServices().Alerts().empty());
 }
 
 }  // namespace

@@ -81,8 +81,60 @@ qvTriPictureButton* DravLayer::AddTriButton(int32_t part, int32_t first, int32_t
     return raw;
 }
 
+namespace {
+
+// The status icons of a render row: the status each shows, its picture, tip and help.
+struct RenderStatusIcon {
+    int32_t status;
+    int32_t picture;
+    const char* tip;
+    const char* help;
+};
+const RenderStatusIcon kRenderStatusIcons[] = {
+    {RenderItemUnit::kNotRendered, 20816, "This project is Queued and ready to render.",
+     "It will be rendered in the next batch.\r\rIf you do not want to render this project\rin the next batch, click the "
+     "Q to change\rthe status to \"Waiting.\""},
+    {RenderItemUnit::kNotQueued, 20821, "This project is waiting to be rendered.",
+     "If you'd like to render this project click\rthe dash to change the status to \"Queued\""},
+    {RenderItemUnit::kRendering, 20817, "This project is currently rendering.", nullptr},
+    {RenderItemUnit::kRenderedError, 20818, "Rendering this project failed with an error.",
+     "While rendering this project, an error occurred.\rThe system may have run out of memory\ror the software may "
+     "have crashed.\r\rIt will not be rendered in the next batch.\r\rClick the exclamation point to reset the status "
+     "to Not Rendered."},
+    {RenderItemUnit::kRenderedPartial, 20819, "This project has been partially rendered.",
+     "A user interrupted this rendering.\r\rIt will not be be rendered in the next batch.\r\rClick the partially "
+     "filled circle to reset the status to Not Rendered."},
+    {RenderItemUnit::kRenderedOK, 20820, "This project has rendered successfully.",
+     "If you'd like to render this project again,\rclick the check mark to change the status to Not Rendered."},
+};
+
+}  // namespace
+
+void DravLayer::CreateRenderButtons() {
+    for (const RenderStatusIcon& icon : kRenderStatusIcons) {
+        qvPictureButton* button = AddStateButton(kPartRenderStatus, icon.picture, icon.picture, icon.tip, icon.help);
+        button->SetButtonKind(0);
+        button->Hide();
+        statusButtons.push_back(button);
+    }
+    AddStateButton(kPartRenderOptions, 20823, 20823, "Change the output location and/or Quicktime options.", nullptr)
+        ->SetButtonKind(0);
+    AddStateButton(kPartTextBatch, 20822, 20822, "Set which Text Batch Number(s) to use when rendering.",
+                   "The default is to render all Text Batches for the project,\rwhich will create one movie or image "
+                   "sequence\rfor each Text Batch Index.")
+        ->SetButtonKind(0);
+}
+
+int32_t DravLayer::ShownStatusIcon() const {
+    const int32_t status = renderItem != nullptr ? renderItem->renderStatus : 0;
+    for (size_t i = 0; i < std::size(kRenderStatusIcons); ++i) {
+        if (kRenderStatusIcons[i].status == status) return int32_t(i);
+    }
+    return 0;  // the queued icon stands for any other value
+}
+
 void DravLayer::CreateButtons() {
-    if (kind == kRenderRow) return;
+    if (kind == kRenderRow) return CreateRenderButtons();
     visibleButton = AddStateButton(
         kPartVisible, 1174, 1175, "Object Visibility",
         "Turns off the visibility of the object in both\rthe 3D scene, and the 2D drawing window.\r\rNote that "
@@ -170,6 +222,18 @@ void DravLayer::SetFrame(const qvRect& rect) {
         twirl->SetFrame(Box(LeftButtonCount() * kButtonWidth + kTwirlWidth * (depth - 1 + w), 0, kTwirlWidth, kRowHeight));
     if (editorSoloButton != nullptr) editorSoloButton->SetFrame(Box(width - 20, 0, kButtonWidth, kRowHeight));
     if (editorVisibleButton != nullptr) editorVisibleButton->SetFrame(Box(width - 40, 0, kButtonWidth, kRowHeight));
+    if (kind == kRenderRow) {
+        for (size_t i = 0; i < statusButtons.size(); ++i) {
+            statusButtons[i]->SetFrame(Box(0, 0, kTwirlWidth, kRowHeight));
+            if (int32_t(i) == ShownStatusIcon()) statusButtons[i]->Show();
+            else statusButtons[i]->Hide();
+        }
+        for (auto& button : buttons) {
+            const int32_t part = button->GetId() % 16;
+            if (part == kPartRenderOptions) button->SetFrame(Box(width - 20, 0, kButtonWidth, kRowHeight));
+            if (part == kPartTextBatch) button->SetFrame(Box(width - 40, 0, kButtonWidth, kRowHeight));
+        }
+    }
     if (renameField != nullptr) {
         const int32_t left = NameAreaLeft();
         renameField->SetFrame(qvRect(left, 0, width - RightButtonCount() * kButtonWidth, kRowHeight));
@@ -186,7 +250,10 @@ void DravLayer::SetMember(DAGNode* newNode) {
 
 DAGNode* DravLayer::GetMember() const { return static_cast<DAGNode*>(node.Value()); }
 
-void DravLayer::SetRenderItem(std::unique_ptr<RenderItemUnit> item) { renderItem = std::move(item); }
+void DravLayer::SetRenderItem(std::unique_ptr<RenderItemUnit> item) {
+    renderItem = std::move(item);
+    SetFrame(frame);
+}
 
 void DravLayer::SetSelected(bool state, bool withScene) {
     DAGNode* member = GetMember();
@@ -197,6 +264,7 @@ void DravLayer::SetSelected(bool state, bool withScene) {
         if (!state && inScene) scene->ToggleSelection(member, false);
     }
     selected = state;
+    if (renderItem != nullptr) renderItem->selected = state;
 }
 
 bool DravLayer::IsSelected() const {

@@ -142,6 +142,8 @@ public:
 
 private:
     void CreateButtons();
+    void CreateRenderButtons();
+    int32_t ShownStatusIcon() const;
     qvPictureButton* AddStateButton(int32_t part, int32_t up, int32_t down, const char* tip, const char* help);
     qvTriPictureButton* AddTriButton(int32_t part, int32_t first, int32_t second, int32_t third, const char* tip,
                                      const char* help);
@@ -178,6 +180,7 @@ private:
     qvPictureButton* editorVisibleButton = nullptr;
     qvTriPictureButton* editorSoloButton = nullptr;
     std::vector<std::unique_ptr<qvControl>> buttons;
+    std::vector<qvPictureButton*> statusButtons;
     std::unique_ptr<qvEditField> renameField;
 };
 

@@ -2,6 +2,7 @@
 
 #include "managers/DravObjectManager.h"
 #include "managers/DravTrackManager.h"
+#include "app/RenderItemUnit.h"
 #include "app/TolbraneApp.h"
 #include "anim/AnimTrack.h"
 #include "objects/Object.h"
@@ -553,8 +554,24 @@ void DravLayerList::HandleRowEvent(qvEvent& event) {
     case -100:
         HandleHolderEvent(event);
         return;
+    case -106:
+        DeleteSelection(false);
+        return;
     default:
         break;
+    }
+    if (mode == kRenderQueue && event.value == 0 && part == DravLayer::kPartRenderStatus) {
+        // A finished, failed or interrupted entry goes back to the queue; a queued one takes
+        // the status it last finished with.
+        if (RenderItemUnit* item = row->GetRenderItem()) {
+            item->renderStatus = item->renderStatus != 0 ? 0 : item->completedRenderStatus;
+            qvRect r;
+            row->GetFrame(r);
+            row->SetFrame(r);
+        }
+        NotifyOwner(kNotifyChanged);
+        Redraw();
+        return;
     }
     if (event.value != 0 && event.value >= -99 && event.value <= 99) {
         ApplyAcrossRows(*row, part, event.value);
