@@ -106,6 +106,9 @@ TEST_F(LayerList, DraggingRowsOntoAnotherRowGroupsThem) {
     EXPECT_EQ(RowOf("C").ChildCount(), 1);
     EXPECT_EQ(list->ParentRowOf(&RowOf("B")), &RowOf("C"));
     EXPECT_EQ(list->RowAt(0)->ChildCount(), 2);
+    // The track keeps the new hierarchy when the scene is evaluated again.
+    tracks.GoToFrame(tracks.GetCurrentFrame(), true, false, true);
+    EXPECT_EQ(Node("B")->GetParent(), Node("C"));
 }
 
 TEST_F(LayerList, ControlDropWrapsTheRowsInANewGroup) {
@@ -161,6 +164,43 @@ TEST_F(LayerList, ScrollRangeFollowsTheShownRows) {
     ASSERT_EQ(list->VisibleRowCount(), 26);
     EXPECT_EQ(list->ScrollBar()->GetMaximum(), 16);
     EXPECT_EQ(list->ScrollBar()->GetPageSize(), 10);
+}
+
+TEST_F(LayerList, GroupAndUngroupSelected) {
+    Node("A")->GetLocalTransform().SetTranslate({100, 0, 0});
+    std::vector<SceneMember*> movedA{Node("A")};
+    tracks.StoreTransformsAtCurrentPose(false, true, false, &movedA, nullptr, false);
+    RowOf("A").SetSelected(true, true);
+    RowOf("B").SetSelected(true, true);
+    DAGNode* group = list->GroupSelected("Logo");
+    ASSERT_NE(group, nullptr);
+    EXPECT_STREQ(group->GetName(), "Logo Group");
+    EXPECT_EQ(group->GetParent(), Node("Shapes"));
+    EXPECT_EQ(Node("A")->GetParent(), group);
+    EXPECT_EQ(Node("B")->GetParent(), group);
+    // The group's origin is the middle of the two cubes; A stays where it was in the world.
+    EXPECT_NEAR(group->GetWorldMatrix().m[3][0], 50.0, 1e-9);
+    EXPECT_NEAR(Node("A")->GetWorldMatrix().m[3][0], 100.0, 1e-9);
+    DravLayer& groupRow = RowOf("Logo Group");
+    EXPECT_EQ(list->ParentRowOf(&groupRow), list->RowAt(0));
+    EXPECT_EQ(list->RowAt(0)->ChildAt(0), &groupRow);
+    EXPECT_EQ(groupRow.ChildCount(), 2);
+
+    // Ungrouping one member moves it up a level; the group keeps the other.
+    list->DeselectAllRows();
+    RowOf("A").SetSelected(true, true);
+    list->UngroupSelected(true);
+    EXPECT_EQ(Node("A")->GetParent(), Node("Shapes"));
+    EXPECT_NEAR(Node("A")->GetWorldMatrix().m[3][0], 100.0, 1e-9);
+    ASSERT_NE(Node("Logo Group"), nullptr);
+    // Ungrouping the last member deletes the empty group without asking.
+    list->DeselectAllRows();
+    RowOf("B").SetSelected(true, true);
+    list->UngroupSelected(true);
+    EXPECT_EQ(Node("B")->GetParent(), Node("Shapes"));
+    EXPECT_EQ(Node("Logo Group"), nullptr);
+    EXPECT_EQ(list->FindRowOfMember(group), nullptr);
+    EXPECT_TRUE(DefaultHeadlessUIServices().Alerts().empty());
 }
 
 TEST(IndentName, IsBoundedByLevelAndNameLength) {

@@ -435,6 +435,13 @@ void DravLayer::AddChild(std::unique_ptr<DravLayer> row, int32_t index, bool rep
     UpdateTwirl();
 }
 
+void DravLayer::InsertChild(std::unique_ptr<DravLayer> row, int32_t position) {
+    row->SetParentWindow(GetParent());
+    const int32_t at = std::clamp(position, 0, ChildCount());
+    children.insert(children.begin() + at, std::move(row));
+    UpdateTwirl();
+}
+
 std::unique_ptr<DravLayer> DravLayer::RemoveFromTree(DravLayer* row) {
     for (size_t i = 0; i < children.size(); ++i) {
         if (children[i].get() == row) {

@@ -114,6 +114,8 @@ public:
 
     // Tree.
     void AddChild(std::unique_ptr<DravLayer> row, int32_t index, bool reparent);
+    /// Puts the row at that position among the children (clamped), without re-parenting.
+    void InsertChild(std::unique_ptr<DravLayer> row, int32_t position);
     /// Takes the row out of this row's subtree (searching all depths); null when absent.
     std::unique_ptr<DravLayer> RemoveFromTree(DravLayer* row);
     int32_t ChildCount() const { return int32_t(children.size()); }

@@ -640,6 +640,12 @@ void DravLayerList::HandleToolbarEvent(qvEvent& event) {
     case kDeleteId:
         DeleteSelection(event.value != 0);
         return;
+    case kGroupId:
+        GroupSelected(nullptr);
+        return;
+    case kUngroupId:
+        UngroupSelected(true);
+        return;
     case kCreatePrimitiveId: {
         DravObjectManager* objects = ObjectManager();
         auto* menu = dynamic_cast<qvMenu*>(ToolbarControl(kCreatePrimitiveId));
@@ -806,7 +812,10 @@ void DravLayerList::DetachRows(const std::vector<DravLayer*>& moving, std::vecto
 void DravLayerList::InsertRows(std::vector<std::unique_ptr<DravLayer>>& moving, DravLayer* target, bool above,
                                bool into) {
     if (into && target != nullptr) {
-        for (auto& row : moving) target->AddChild(std::move(row), -1, true);
+        for (auto& row : moving) {
+            ReparentNode(row->GetMember(), target->GetMember());
+            target->AddChild(std::move(row), -1, true);
+        }
         return;
     }
     if (target == nullptr) {
@@ -819,21 +828,23 @@ void DravLayerList::InsertRows(std::vector<std::unique_ptr<DravLayer>>& moving, 
     for (auto it = moving.rbegin(); it != moving.rend(); ++it) {
         std::unique_ptr<DravLayer>& row = *it;
         DAGNode* node = row->GetMember();
-        if (node != nullptr && newParent != nullptr && node->GetParent() != newParent)
-            node->SetParent(newParent->GetNameRef());
+        if (node != nullptr && newParent != nullptr && node->GetParent() != newParent) ReparentNode(node, newParent);
         if (parentRow != nullptr) {
             const int32_t index = parentRow->IndexOfChild(target);
-            if (above && index == 0) {
-                // Inserting before the first child: append, then rotate it to the front.
-                parentRow->AddChild(std::move(row), -1, false);
-                continue;
-            }
-            parentRow->AddChild(std::move(row), above ? index - 1 : index, false);
+            parentRow->InsertChild(std::move(row), above ? index : index + 1);
         } else {
             const auto at = std::find_if(rows.begin(), rows.end(), [target](const auto& r) { return r.get() == target; });
             rows.insert(above ? at : std::next(at), std::move(row));
         }
     }
+}
+
+void DravLayerList::ReparentNode(DAGNode* node, DAGNode* newParent) {
+    if (node == nullptr || newParent == nullptr) return;
+    if (DravTrackManager* tracks = TrackManager()) {
+        if (AnimTrack* track = tracks->FindTrackOfObject(node)) track->SetElementParentFor(node, newParent, -1.0);
+    }
+    node->SetParent(newParent->GetNameRef());
 }
 
 std::string DravLayerList::MakeUniqueGroupName() const {
@@ -871,7 +882,10 @@ void DravLayerList::DropSelectedRows(DravLayer* target, bool above, bool into, b
         const std::string name = MakeUniqueGroupName();
         auto groupRow = DravLayer::Create(qvRect(0, 0, 100, DravLayer::kRowHeight), holder.get(), 0, name.c_str(),
                                           DravLayer::kObjectListRow, this);
-        for (auto& row : detached) groupRow->AddChild(std::move(row), -1, true);
+        for (auto& row : detached) {
+            ReparentNode(row->GetMember(), groupRow->GetMember());
+            groupRow->AddChild(std::move(row), -1, true);
+        }
         groupRow->SetSelectedFlag(true);
         detached.clear();
         detached.push_back(std::move(groupRow));

@@ -129,10 +129,21 @@ public:
     void DetachRows(const std::vector<DravLayer*>& moving, std::vector<std::unique_ptr<DravLayer>>& out);
     void InsertRows(std::vector<std::unique_ptr<DravLayer>>& moving, DravLayer* target, bool above, bool into);
     std::string MakeUniqueGroupName() const;
+    /// Puts the selected objects of one track under a new GROUP_NULL at the centre of their
+    /// bounds (named "<name> Group" when a name is given); the new group, or null.
+    DAGNode* GroupSelected(const char* name);
+    DAGNode* GroupSelectedRows(const char* name);
+    /// Moves the selected rows up one level and deletes GROUP_NULL groups left empty.
+    void UngroupSelected(bool recordUndo);
+    void UngroupSelectedRows();
     /// Puts the track manager's tracks in the order of the top-level rows.
     void SyncTracksToRows();
     /// Deletes rows whose nodes are gone and that have no children; true when any went.
     bool RemoveEmptyLayers();
+
+    /// Puts the node under the parent in the scene and in every pose of its track, so that
+    /// evaluating the track keeps the new hierarchy.
+    void ReparentNode(DAGNode* node, DAGNode* newParent);
 
     /// Notifies the owner (`NotifyParent` with the list's id).
     void NotifyOwner(int32_t value) { NotifyParent(value, qvEvent::kOther); }
