@@ -9,6 +9,7 @@
 #include "objects/ObjectP.h"
 #include "scene/DefaultScene.h"
 #include "scene/SceneX.h"
+#include "toolkit/controls/qvMenu.h"
 #include "toolkit/qvScrollbar.h"
 
 #include "platform/UIServices.h"
@@ -155,6 +156,43 @@ TEST_F(LayerList, StateButtonsSetNodeFlags) {
     a.SetSolo(true, true);  // ghost wins
     EXPECT_TRUE(Node("A")->HasFlags(DAGNode::kFlagSoloGhost));
     EXPECT_FALSE(Node("A")->HasFlags(DAGNode::kFlagSolo));
+}
+
+TEST_F(LayerList, ParentMenuListsATracksNodesByDepth) {
+    // C holds B: the track's sub-menu lists A, C and B one level deeper.
+    RowOf("B").SetSelected(true, true);
+    list->DropSelectedRows(&RowOf("C"), false, true, false);
+    qvMenu menu(qvRect(0, 0, 143, 18), top.get(), 90);
+    int32_t counter = 0;
+    list->RowAt(0)->AddToParentMenu(menu, 0, counter);
+    EXPECT_EQ(counter, 3);
+    ASSERT_EQ(menu.GetItemCount(), 1);
+    qvMenu* sub = menu.GetSubMenu(0);
+    ASSERT_NE(sub, nullptr);
+    std::vector<std::string> texts;
+    for (int32_t i = 0; i < sub->GetItemCount(); ++i) {
+        std::string text;
+        sub->GetItemText(i, text);
+        texts.push_back(text);
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"A", "C", "   B"}));
+}
+
+TEST_F(LayerList, RowsDroppedIntoATrackMoveTheirObjectsOntoIt) {
+    RowOf("D").SetSelected(true, true);
+    list->DropSelectedRows(list->RowAt(0), false, true, false);
+    list->SyncTracksToRows();
+    EXPECT_EQ(tracks.FindTrackOfObject(Node("D")), tracks.GetTrack(0));
+    EXPECT_EQ(Node("D")->GetParent(), Node("Shapes"));
+    tracks.GoToFrame(tracks.GetCurrentFrame(), true, false, true);
+    EXPECT_EQ(Node("D")->GetParent(), Node("Shapes"));
+    // Reordered top-level rows reorder the tracks.
+    std::vector<DravLayer*> second{list->RowAt(1)};
+    std::vector<std::unique_ptr<DravLayer>> moved;
+    list->DetachRows(second, moved);
+    list->InsertRows(moved, list->RowAt(0), true, false);
+    list->SyncTracksToRows();
+    EXPECT_STREQ(tracks.GetTrack(0)->GetDisplayName(), "Other");
 }
 
 TEST_F(LayerList, ScrollRangeFollowsTheShownRows) {

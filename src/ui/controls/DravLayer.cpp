@@ -517,6 +517,43 @@ void DravLayer::CollectFlat(std::vector<DravLayer*>& out) {
     for (auto& child : children) child->CollectFlat(out);
 }
 
+void DravLayer::SyncTrackElements(int32_t& trackIndex, int32_t& elementIndex) {
+    ++elementIndex;
+    DravTrackManager* tracks = list != nullptr ? list->TrackManager() : nullptr;
+    DAGNode* member = GetMember();
+    if (trackRow) {
+        ++trackIndex;
+        elementIndex = 0;
+    } else if (tracks != nullptr && member != nullptr && tracks->GetTrack(trackIndex) != nullptr) {
+        AnimTrack* track = tracks->GetTrack(trackIndex);
+        const double frameNow = tracks->GetCurrentFrame();
+        const std::vector<SceneMember*> elements = track->CollectAssociatedObjects(frameNow, false);
+        const auto found = std::find(elements.begin(), elements.end(), member);
+        const int32_t c = found == elements.end() ? -1 : int32_t(found - elements.begin());
+        if (c < 0) {
+            // The node comes from another track, with its subtree.
+            SceneMember* anchor = elementIndex - 1 >= 0 && elementIndex - 1 < int32_t(elements.size())
+                                      ? elements[size_t(elementIndex - 1)]
+                                      : nullptr;
+            std::vector<DravLayer*> subtree;
+            CollectFlat(subtree);
+            std::vector<SceneMember*> nodes;
+            for (DravLayer* row : subtree) {
+                if (row->GetMember() != nullptr) nodes.push_back(row->GetMember());
+            }
+            DAGNode* parentNode = member->GetParent();
+            tracks->DetachObjectsFromTracks(nodes);
+            if (parentNode != nullptr) member->SetParent(parentNode->GetNameRef());
+            tracks->PutObjectsOnTrack(trackIndex, nodes, anchor, true, true);
+        } else if (c != elementIndex) {
+            tracks->MoveTrackElement(trackIndex, c, elementIndex);
+        }
+        if (DravLayer* parentRow = list->ParentRowOf(this); parentRow != nullptr && parentRow->GetMember() != nullptr)
+            track->SetElementParentFor(member, parentRow->GetMember(), frameNow);
+    }
+    for (auto& child : children) child->SyncTrackElements(trackIndex, elementIndex);
+}
+
 void DravLayer::CollectShown(std::vector<DravLayer*>& out) {
     out.push_back(this);
     if (!IsExpanded()) return;
@@ -530,10 +567,17 @@ void DravLayer::AddToParentMenu(qvMenu& menu, int32_t level, int32_t& counter) {
         menu.AddItem(IndentName(name, level).c_str(), counter++);
         return;
     }
-    for (auto& child : children) {
-        if (child.get() == children.front().get()) menu.AddItem(IndentName(name, level).c_str(), counter++);
-        child->AddToParentMenu(menu, level + 1, counter);
+    const DAGNode* parentNode = member != nullptr ? member->GetParent() : nullptr;
+    const bool topLevel = parentNode != nullptr && parentNode->GetParent() == nullptr;
+    if (topLevel) {
+        // The menu owns the sub-menu, which lists the track's nodes.
+        auto* sub = new qvMenu(qvRect(-100, -100, 43, -82), menu.GetParent(), -1);
+        for (auto& child : children) child->AddToParentMenu(*sub, level, counter);
+        menu.AddSubMenu(name, sub);
+        return;
     }
+    if (!IsTextObjectMember(member)) menu.AddItem(IndentName(name, level).c_str(), counter++);
+    for (auto& child : children) child->AddToParentMenu(menu, level + 1, counter);
 }
 
 void DravLayer::NotifyList(int32_t value) { NotifyParent(value, qvEvent::kOther); }

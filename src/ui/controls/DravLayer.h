@@ -128,6 +128,10 @@ public:
     void AssignIds(int32_t& counter);
     void UpdateTwirl();
     void CollectFlat(std::vector<DravLayer*>& out);
+    /// Puts the nodes of this row's subtree on track `trackIndex` (the track of the nearest
+    /// track row above) in row order, with their rows' parents. `trackIndex` and
+    /// `elementIndex` run over the rows in flat order.
+    void SyncTrackElements(int32_t& trackIndex, int32_t& elementIndex);
     void CollectShown(std::vector<DravLayer*>& out);
     void AddToParentMenu(qvMenu& menu, int32_t level, int32_t& counter);
 

@@ -907,6 +907,9 @@ void DravLayerList::SyncTracksToRows() {
         scene->RemoveMember(track, kKindAnimTrack);
         scene->InsertMember(track, kKindAnimTrack, i);
     }
+    int32_t trackIndex = -1;
+    int32_t elementIndex = 0;
+    for (auto& row : rows) row->SyncTrackElements(trackIndex, elementIndex);
     tracks->RebuildTracks();
 }
 
