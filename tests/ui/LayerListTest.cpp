@@ -78,6 +78,16 @@ TEST_F(LayerList, RowsMirrorTracksAndTheirObjects) {
     EXPECT_EQ(list->RowAtFlatIndex(4), list->RowAt(1));
 }
 
+TEST_F(LayerList, NodesSkippingALevelHangUnderTheDeepestRow) {
+    Node("B")->SetParent(Node("C")->GetNameRef());
+    list->Clear();
+    list->AddMemberRows(Node("Shapes"), {Node("Shapes"), Node("B")}, true, false, true, true,
+                        DravLayer::kObjectListRow);
+    ASSERT_EQ(list->RowCount(), 1);
+    ASSERT_EQ(list->RowAt(0)->ChildCount(), 1);
+    EXPECT_EQ(list->RowAt(0)->ChildAt(0)->GetMember(), Node("B"));
+}
+
 TEST_F(LayerList, ClicksSelectRowsAndTheirNodes) {
     Click(RowOf("B"), NameX(RowOf("B")), 10);
     EXPECT_TRUE(scene->IsInSelection(Node("B")));

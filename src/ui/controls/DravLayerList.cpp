@@ -265,7 +265,6 @@ void DravLayerList::AddMemberRows(DAGNode* node, const std::vector<DAGNode*>& no
     top->SetTrackFlags(trackRow, objectOrWarpTrackRow, objectTrackRow);
     top->SetWarpTrack(warpTrackRow);
     std::vector<DravLayer*> chain{top.get()};
-    DravLayer* topRaw = top.get();
     AppendRow(std::move(top));
     const int32_t topDepth = node != nullptr ? AncestorCount(node) : 0;
     for (size_t i = 0; i < nodes.size(); ++i) {
@@ -280,15 +279,15 @@ void DravLayerList::AddMemberRows(DAGNode* node, const std::vector<DAGNode*>& no
             row->SuppressTwirl(true);
             row->SetExpanded(false);
         }
-        const int32_t level = std::max(AncestorCount(member) - topDepth, 1);
+        // A node deeper than the chain of rows so far (a list that skips a level) hangs
+        // under the deepest row there is.
+        const int32_t level = std::clamp(AncestorCount(member) - topDepth, 1, int32_t(chain.size()));
         row->SetDepth(level);
-        if (level > int32_t(chain.size())) chain.resize(size_t(level));
         chain.resize(size_t(level));
         DravLayer* raw = row.get();
         chain.back()->AddChild(std::move(row), -1, false);
         chain.push_back(raw);
     }
-    (void)topRaw;
 }
 
 void DravLayerList::AddTrackRows() {
