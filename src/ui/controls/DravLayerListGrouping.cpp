@@ -1,0 +1,241 @@
+// The Group Selected and Ungroup Selected commands of the layer list.
+
+#include "ui/controls/DravLayerList.h"
+
+#include "managers/DravObjectManager.h"
+#include "managers/DravTrackManager.h"
+#include "anim/AnimTrack.h"
+#include "objects/ObjectP.h"
+#include "scene/BoundingBox.h"
+#include "scene/DAGNode.h"
+#include "scene/SceneX.h"
+#include "scene/UndoHistory.h"
+#include "foundation/AttentionMessage.h"
+#include "foundation/Matrix4.h"
+#include "foundation/SystemUtilities.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+static bool IsGroupNull(const DAGNode* node) {
+    const auto* primitive = dynamic_cast<const ObjectP*>(node);
+    return primitive != nullptr && primitive->PrimitiveType() == PrimitiveType::GroupNull;
+}
+
+static void GoToCurrentFrame(DravTrackManager* tracks) {
+    if (tracks != nullptr) tracks->GoToFrame(tracks->GetCurrentFrame(), true, false, true);
+}
+
+DAGNode* DravLayerList::GroupSelected(const char* name) {
+    SceneX* scene = Scene();
+    DravTrackManager* tracks = TrackManager();
+    if (scene == nullptr || scene->SelectionCount() == 0) {
+        ShowAttentionMessage("No objects are selected.\r\rSelect some objects and try again.", GetTopWindow());
+        return nullptr;
+    }
+    const AnimTrack* first = nullptr;
+    for (int32_t i = 0; tracks != nullptr && i < scene->SelectionCount(); ++i) {
+        const AnimTrack* track = tracks->FindTrackOfObject(scene->GetSelected(i));
+        if (track == nullptr) continue;
+        if (first == nullptr) first = track;
+        if (track != first) {
+            ShowAttentionMessage("You cannot group objects on different tracks.", GetTopWindow());
+            return nullptr;
+        }
+    }
+    RecordUndoForScene(*scene, true);
+    DAGNode* group = GroupSelectedRows(name);
+    RefreshRows();
+    LayOutRows();
+    NotifyOwner(kNotifyMoved);
+    GoToCurrentFrame(tracks);
+    if (DravObjectManager* objects = ObjectManager()) objects->RefreshAfterEdit(true, true);
+    LayOutRows();
+    Redraw();
+    return group;
+}
+
+DAGNode* DravLayerList::GroupSelectedRows(const char* name) {
+    SceneX* scene = Scene();
+    DravObjectManager* objects = ObjectManager();
+    std::vector<DravLayer*> selected;
+    CollectSelectedRows(selected, false);
+    selected.erase(std::remove_if(selected.begin(), selected.end(), [](DravLayer* r) { return r->IsTrackRow(); }),
+                   selected.end());
+    DravLayer* oldParentRow = selected.empty() ? nullptr : ParentRowOf(selected.front());
+    if (scene == nullptr || objects == nullptr || scene->SelectionCount() == 0 || oldParentRow == nullptr) {
+        Beep();
+        return nullptr;
+    }
+    std::vector<DAGNode*> members;
+    for (DravLayer* row : selected) {
+        row->SetSelectedFlag(false);
+        if (DAGNode* node = row->GetMember()) members.push_back(node);
+    }
+    DAGNode* oldParent = oldParentRow->GetMember();
+    const int32_t oldIndex = oldParentRow->IndexOfChild(selected.front());
+    GoToCurrentFrame(TrackManager());
+    DeselectAllRows();
+    scene->ClearSelection(false);
+    if (!members.empty()) scene->AddToSelection(members.front(), false, false, false);
+
+    Object* created = nullptr;
+    objects->CreatePrimitive(scene, true, int32_t(PrimitiveType::GroupNull), false, false, nullptr, nullptr, &created,
+                             nullptr);
+    auto* group = dynamic_cast<DAGNode*>(created);
+    if (group == nullptr || oldParent == nullptr) {
+        Beep();
+        return nullptr;
+    }
+    // The group sits at the centre of the members' combined bounds, in the old parent's
+    // frame; every member keeps its place in the world.
+    BoundingBox bounds;
+    for (DAGNode* node : members) {
+        BoundingBox box;
+        node->GetWorldBounds(box);
+        if (!box.IsEmpty()) bounds.Union(box);
+    }
+    ReparentNode(group, oldParent);
+    if (!bounds.IsEmpty()) {
+        Matrix4 toParent;
+        toParent.AssignInverse(oldParent->GetWorldMatrix());
+        Point3 centre;
+        TransformPoint3(centre, toParent, bounds.Center());
+        group->GetLocalTransform().SetTranslate(centre);
+    }
+    for (DAGNode* node : members) ReparentNode(node, group);
+    if (!members.empty()) {
+        scene->RemoveMember(group, kKindObject);
+        int32_t firstIndex = 0;
+        while (firstIndex < scene->MemberCount(kKindObject) && scene->MemberAt(kKindObject, firstIndex) != members[0])
+            ++firstIndex;
+        scene->InsertMember(group, kKindObject, firstIndex);
+    }
+    if (name != nullptr) {
+        char groupName[SceneMember::kNameSize] = {};
+        std::snprintf(groupName, sizeof groupName, "%s Group", name);
+        if (scene->FindMember(groupName) != nullptr) scene->MakeUniqueName(groupName);
+        scene->RenameMember(group, groupName);
+    }
+
+    // Rows: the group's row takes the first member's place and holds the members' rows.
+    if (DravLayer* stray = FindRowOfMember(group)) {
+        std::vector<std::unique_ptr<DravLayer>> dropped;
+        DetachRows({stray}, dropped);
+    }
+    std::vector<std::unique_ptr<DravLayer>> moved;
+    DetachRows(selected, moved);
+    auto groupRow = CreateRow(oldParentRow->GetKind());
+    groupRow->SetMember(group);
+    DravLayer* groupRaw = groupRow.get();
+    oldParentRow->InsertChild(std::move(groupRow), oldIndex);
+    for (auto& row : moved) {
+        row->SetSelectedFlag(true);
+        groupRaw->AddChild(std::move(row), -1, false);
+    }
+    groupRaw->SetSelectedFlag(true);
+    groupRaw->SetExpanded(name == nullptr);
+    scene->ClearSelection(false);
+    scene->AddToSelection(group, false, false, false);
+    for (DAGNode* node : members) scene->AddToSelection(node, false, false, false);
+    // The pose under the time marker takes the new hierarchy, so evaluating keeps it.
+    if (DravTrackManager* tracks = TrackManager()) {
+        std::vector<SceneMember*> stored(members.begin(), members.end());
+        stored.push_back(group);
+        tracks->StoreTransformsAtCurrentPose(false, true, false, &stored, nullptr, false);
+    }
+    GoToCurrentFrame(TrackManager());
+    return group;
+}
+
+void DravLayerList::UngroupSelected(bool recordUndo) {
+    SceneX* scene = Scene();
+    if (scene == nullptr || scene->SelectionCount() == 0) {
+        ShowAttentionMessage("No objects are selected.\r\rSelect some objects and try again.", GetTopWindow());
+        return;
+    }
+    if (recordUndo) RecordUndoForScene(*scene, true);
+    UngroupSelectedRows();
+    RefreshRows();
+    LayOutRows();
+    NotifyOwner(kNotifyMoved);
+    if (DravObjectManager* objects = ObjectManager()) {
+        objects->RefreshAfterEdit(true, true);
+        objects->SelectionChanged(false);
+    }
+    LayOutRows();
+    Redraw();
+}
+
+// Moves the selected rows up one level; a GROUP_NULL left without children is deleted.
+void DravLayerList::UngroupSelectedRows() {
+    SceneX* scene = Scene();
+    if (scene == nullptr) return;
+    GoToCurrentFrame(TrackManager());
+    std::vector<DravLayer*> selected;
+    CollectSelectedRows(selected, true);
+    selected.erase(std::remove_if(selected.begin(), selected.end(),
+                                  [&](DravLayer* r) {
+                                      return std::any_of(selected.begin(), selected.end(), [r](DravLayer* other) {
+                                          return other != r && other->HasDescendant(r);
+                                      });
+                                  }),
+                   selected.end());
+    bool skippedTrack = false;
+    std::vector<DAGNode*> emptied;
+    std::vector<SceneMember*> moved;
+    for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
+        DravLayer* row = *it;
+        if (row->IsTrackRow()) {
+            skippedTrack = true;
+            continue;
+        }
+        DravLayer* parentRow = ParentRowOf(row);
+        if (parentRow == nullptr) continue;
+        if (row->ChildCount() == 0) {
+            if (parentRow->IsTrackRow()) continue;  // nothing leaves a track this way
+            DravLayer* grandRow = ParentRowOf(parentRow);
+            if (grandRow == nullptr || grandRow->GetMember() == nullptr) continue;
+            if (DAGNode* node = row->GetMember()) {
+                ReparentNode(node, grandRow->GetMember());
+                moved.push_back(node);
+            }
+            std::unique_ptr<DravLayer> taken = parentRow->RemoveFromTree(row);
+            grandRow->AddChild(std::move(taken), grandRow->IndexOfChild(parentRow), false);
+            if (parentRow->ChildCount() == 0 && IsGroupNull(parentRow->GetMember()))
+                emptied.push_back(parentRow->GetMember());
+            continue;
+        }
+        DAGNode* target = parentRow->GetMember();
+        const int32_t at = parentRow->IndexOfChild(row);
+        for (int32_t c = row->ChildCount() - 1; c >= 0; --c) {
+            DravLayer* child = row->ChildAt(c);
+            if (DAGNode* node = child->GetMember(); node != nullptr && target != nullptr) {
+                ReparentNode(node, target);
+                moved.push_back(node);
+            }
+            std::unique_ptr<DravLayer> taken = row->RemoveFromTree(child);
+            parentRow->AddChild(std::move(taken), at, false);
+        }
+        if (IsGroupNull(row->GetMember())) emptied.push_back(row->GetMember());
+    }
+    if (DravTrackManager* tracks = TrackManager(); tracks != nullptr && !moved.empty())
+        tracks->StoreTransformsAtCurrentPose(false, true, false, &moved, nullptr, false);
+    if (!emptied.empty()) {
+        RefreshRows();
+        scene->ClearSelection(false);
+        for (DAGNode* node : emptied) scene->AddToSelection(node, false, false, false);
+        std::vector<SceneMember*> members(emptied.begin(), emptied.end());
+        if (DravTrackManager* tracks = TrackManager()) tracks->DetachObjectsFromTracks(members);
+        for (DAGNode* node : emptied) {
+            if (DravLayer* row = FindRowOfMember(node)) {
+                std::vector<std::unique_ptr<DravLayer>> gone;
+                DetachRows({row}, gone);
+            }
+        }
+        scene->DeleteSelection(false);
+    }
+    if (skippedTrack) Beep();
+    GoToCurrentFrame(TrackManager());
+}

@@ -1,0 +1,432 @@
+#include "ui/controls/DravShaderBlock.h"
+
+#include "app/DravSceneManager.h"
+#include "app/TolbraneApp.h"
+#include "render/ImageBuffer.h"
+#include "materials/Shader.h"
+#include "materials/ShaderColor.h"
+#include "materials/ShaderGradient.h"
+#include "materials/ShaderGrid.h"
+#include "materials/ShaderImage.h"
+#include "materials/ShaderLayerMap.h"
+#include "materials/ShaderNoisePerlin.h"
+#include "materials/ShaderNoiseWorley.h"
+#include "foundation/Matrix4.h"
+#include "foundation/SystemUtilities.h"
+#include "toolkit/controls/ControlPaint.h"
+#include "toolkit/controls/qvCaption.h"
+#include "toolkit/controls/qvCheckbox.h"
+#include "toolkit/controls/qvMenu.h"
+#include "toolkit/controls/qvPictureButton.h"
+#include "toolkit/controls/qvPictureFrame.h"
+#include "toolkit/qvEvent.h"
+#include "toolkit/qvPicture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace {
+
+constexpr uint16_t kGrey70 = 45874;
+const qvColor kEntryGrey(kGrey70, kGrey70, kGrey70, qvColor::kModelRGB);
+
+constexpr const char* kTypeMenuHelp =
+    "If you are running the plug-in version,\rLayer Maps will appear at the bottom\rof this menu.\r\rTo get Layer "
+    "Maps to appear, activate\rthem in the After Effects, Effect Controls\rwindow.";
+
+qvRect Box(int32_t x, int32_t y, int32_t width, int32_t height) { return qvRect(x, y, x + width, y + height); }
+
+}  // namespace
+
+// Brings a repeated texture coordinate into 0..1. A coordinate already inside stays as it is
+// (1 stays 1); a far one wraps in one step, and one that is not finite becomes 0.
+static double WrapUnit(double value) {
+    if (!std::isfinite(value)) return 0.0;
+    if (value >= 0.0 && value <= 1.0) return value;
+    return value - std::floor(value);
+}
+
+DravShaderBlock::DravShaderBlock(const qvRect& frame, qvWindow* parent, int32_t id, bool grey)
+    : qvControl(frame, parent, "", id), greyValue(grey) {
+    Create();
+    SetBackgroundColor(kEntryGrey, false);
+    BuildControls();
+    thumbnailImage = std::make_unique<ImageBuffer>(kThumbWidth, kThumbHeight, kPixelFloat);
+    block.Reset(true);
+}
+
+DravShaderBlock::~DravShaderBlock() {
+    // Children first: they refer to this window as their parent.
+    children.clear();
+}
+
+void DravShaderBlock::BuildControls() {
+    const int32_t w = frame.GetWidth();
+    auto add = [this](auto control) {
+        auto* raw = control.get();
+        children.push_back(std::move(control));
+        return raw;
+    };
+    auto thumb = [&](qvRect rect, int32_t id, const char* tip) {
+        auto* control = add(std::make_unique<qvPictureFrame>(rect, this, id));
+        control->SetToolTip(tip, false);
+        return control;
+    };
+    auto button = [&](qvRect rect, int32_t id, int32_t up, int32_t down, const char* tip) {
+        auto* control = add(std::make_unique<qvPictureButton>(rect, this, id));
+        control->SetNormalPicture(up);
+        control->SetPressedPicture(down);
+        control->SetToolTip(tip, false);
+        return control;
+    };
+    auto typeMenu = [&](qvRect rect, int32_t id, const char* tip) {
+        auto* menu = add(std::make_unique<qvMenu>(rect, this, id));
+        menu->AddItem("None", 1);
+        menu->AddSeparator();
+        const char* names[] = {"Color", "Image", "Gradient", "Cloudy Noise", "Cellular Noise", "Grid"};
+        for (int32_t i = 0; i < 6; ++i) menu->AddItem(names[i], i + 2);
+        TolbraneApp* app = GetApp();
+        DravSceneManager* manager = app != nullptr ? app->GetSceneManager() : nullptr;
+        if (manager != nullptr && !manager->LinkedLayerMaps().empty()) {
+            menu->AddSeparator();
+            for (int32_t n : manager->LinkedLayerMaps()) menu->AddItem(("Layer Map " + std::to_string(n)).c_str(), n + 7);
+        }
+        menu->SetToolTip(tip, false);
+        menu->SetHelpText(kTypeMenuHelp, false);
+        return menu;
+    };
+
+    combinedThumb = thumb(Box(5, 5, kThumbWidth, kThumbHeight), kCombinedThumb, "Click to select the Shader Block");
+    combinedThumb->SetHelpText("Select this thumbnail to use the Delete, Duplicate,\rCopy and Paste commands, found in "
+                               "the Material\rCommands menu.",
+                               false);
+    activeBox = add(std::make_unique<qvCheckbox>(Box(42, 1, 18, 18), this, "", kActiveBox, true, false, &kEntryGrey));
+    activeBox->SetToolTip("Turn this shader On or Off", false);
+    blendSlider = add(std::make_unique<qvMenuSlider>(Box(102, 6, 100, 24), this, kBlendMenu, 0, 100, 100, true, false));
+    const char* blends[] = {"Normal", "Screen", "Multiply", "Overlay", "Soft Light", "Add",
+                            "Magic Glue 1", "Magic Glue 2", "Magic Glue 3"};
+    for (int32_t i = 0; i < 9; ++i) blendSlider->Menu()->AddItem(blends[i], i + 1);
+    blendSlider->SetToolTipAll("Blend Mode\rThe slider sets Opacity");
+    button(Box(w - 52, 5, 15, 15), kMoveUp, 20649, 20649, "Move this shader up in the stack");
+    button(Box(w - 37, 5, 15, 15), kMoveDown, 20650, 20650, "Move this shader down in the stack");
+    button(Box(w - 22, 5, 15, 15), kDelete, 20645, 20645, "Delete this shader");
+
+    add(std::make_unique<qvCaption>(Box(24, 53, 29, 15), this, "RGB"));
+    rgbThumb = thumb(Box(53, 44, kThumbWidth, kThumbHeight), kRgbThumb,
+                     "Double-click to change the settings for the RGB shader");
+    button(Box(91, 44, 14, 14), kRgbSettings, 20638, 20638, "Change the settings for the RGB shader");
+    button(Box(105, 44, 14, 14), kRgbTransform, 20651, 20651, "Change the transform for the RGB shader");
+    button(Box(119, 44, 14, 14), kRgbBlur, 20837, 20837, "Change the blur amount for the RGB shader");
+    invertButtons[0] = button(Box(133, 44, 14, 14), kRgbInvert, 20652, 20653, "Invert the RGB shader");
+    repeatButtons[0] = button(Box(147, 44, 14, 14), kRgbRepeat, 20654, 20655,
+                              "ON repeats the texture. OFF limits\rthe texture to 1 application.");
+    rgbType = typeMenu(Box(91, 59, 70, 17), kRgbType, "Choose which type of shader\rwill create the RGB color");
+
+    add(std::make_unique<qvCaption>(Box(162, 53, 33, 15), this, "Alpha"));
+    alphaThumb = thumb(Box(195, 44, kThumbWidth, kThumbHeight), kAlphaThumb,
+                       "Double-click to change the settings for the Alpha shader");
+    button(Box(233, 44, 14, 14), kAlphaSettings, 20638, 20638, "Change the settings for the Alpha shader");
+    button(Box(247, 44, 14, 14), kAlphaTransform, 20651, 20651, "Change the transform for the Alpha shader");
+    button(Box(261, 44, 14, 14), kAlphaBlur, 20837, 20837, "Change the blur amount for the Alpha shader");
+    invertButtons[1] = button(Box(275, 44, 14, 14), kAlphaInvert, 20652, 20653, "Flips the effect of the alpha channel");
+    repeatButtons[1] = button(Box(289, 44, 14, 14), kAlphaRepeat, 20654, 20655,
+                              "ON repeats the texture. OFF limits\rthe texture to 1 application.");
+    alphaType = typeMenu(Box(233, 59, 70, 17), kAlphaType, "Choose which type of shader\rwill create the Alpha mask");
+
+    qvPicture black(kThumbWidth, kThumbHeight, 32);
+    black.FillRGB(0, 0, 0);
+    rgbThumb->SetPicture(&black);
+    combinedThumb->SetPicture(&black);
+    qvPicture white(kThumbWidth, kThumbHeight, 32);
+    white.FillRGB(1, 1, 1);
+    alphaThumb->SetPicture(&white);
+}
+
+void DravShaderBlock::LoadTypeMenu(qvMenu& menu, const Shader* shader) {
+    if (shader == nullptr) {
+        menu.SelectValue(1);
+        menu.SetTitle("None", true, false);
+        return;
+    }
+    menu.SelectValue(shader->Kind());
+    menu.SetTitle(shader->ShortName(), true, false);
+}
+
+void DravShaderBlock::LoadFromBlock(const ShaderBlock& source, bool grey) {
+    if (&source != &block) {
+        const bool lumForAlpha = block.useLumForAlpha;
+        block.AssignFrom(source);
+        block.useLumForAlpha = lumForAlpha;
+    }
+    TolbraneApp* app = GetApp();
+    if (app != nullptr && app->GetSceneManager() != nullptr) block.RelinkImages(app->GetSceneManager()->GetScene());
+    if (block.active) activeBox->Check();
+    else activeBox->Uncheck();
+    blendSlider->Menu()->SelectValue(block.blendingStyle);
+    blendSlider->SetSliderValue(block.blendingAmount * 100.0, true);
+    const bool states[4] = {block.rgbInverted, block.rgbRepeat, block.alphaInverted, block.alphaRepeat};
+    qvPictureButton* buttons[4] = {invertButtons[0], repeatButtons[0], invertButtons[1], repeatButtons[1]};
+    for (int32_t i = 0; i < 4; ++i) {
+        if (states[i]) buttons[i]->Press();
+        else buttons[i]->Release();
+    }
+    LoadTypeMenu(*rgbType, block.GetRgbShader());
+    LoadTypeMenu(*alphaType, block.GetAlphaShader());
+    RenderThumbnails(grey, 7);
+    Redraw();
+}
+
+void DravShaderBlock::RenderShaderThumbnail(const Shader* shader, qvPicture& picture, bool grey, bool alphaMode,
+                                            bool invert, bool repeat, bool lumForAlpha) {
+    const int32_t w = picture.GetWidth();
+    const int32_t h = picture.GetHeight();
+    Shader* evaluated = const_cast<Shader*>(shader);
+    for (int32_t i = 0; i < h; ++i) {
+        for (int32_t j = 0; j < w; ++j) {
+            FloatColor c{1, 1, 1, 1};
+            if (shader == nullptr) {
+                picture.SetPixel(j, i, c);
+                continue;
+            }
+            double u = w > 1 ? double(j) / (w - 1) : 0.0;
+            double v = h > 1 ? 1.0 - double(i) / (h - 1) : 1.0;
+            if (shader->HasTransform()) {
+                Point3 moved;
+                TransformPoint3(moved, shader->TextureMatrix(), Point3{u, v, 0});
+                u = moved.x;
+                v = moved.y;
+                if (repeat) {
+                    u = WrapUnit(u);
+                    v = WrapUnit(v);
+                }
+            }
+            if (!repeat && (u < 0 || u > 1 || v < 0 || v > 1)) {
+                c = FloatColor{0, 0, 0, 0};
+            } else {
+                evaluated->Evaluate(c, alphaMode ? false : grey, u, v, u, v, 0.0, true);
+                if (lumForAlpha) {
+                    c.alpha = ShaderLuminance(c.red, c.green, c.blue);
+                    c.Premultiply();
+                    c.Unpremultiply();
+                }
+            }
+            FloatColor out;
+            if (!invert) {
+                out = alphaMode ? FloatColor{c.alpha, c.alpha, c.alpha, c.alpha} : FloatColor{c.red * c.alpha, c.green * c.alpha, c.blue * c.alpha, c.alpha};
+            } else if (alphaMode) {
+                const float k = 1.0f - c.alpha;
+                out = FloatColor{k, k, k, k};
+            } else if (grey) {
+                const float k = 1.0f - c.red;
+                out = FloatColor{k * k, k * k, k * k, k};
+            } else {
+                out = FloatColor{(1 - c.red) * c.alpha, (1 - c.green) * c.alpha, (1 - c.blue) * c.alpha, c.alpha};
+            }
+            picture.SetPixel(j, i, out);
+        }
+    }
+}
+
+void DravShaderBlock::RenderThumbnails(bool grey, int32_t parts) {
+    Shader* rgb = block.GetRgbShader();
+    Shader* alpha = block.GetAlphaShader();
+    qvPicture rgbPicture(kThumbWidth, kThumbHeight, 32);
+    qvPicture alphaPicture(kThumbWidth, kThumbHeight, 32);
+    RenderShaderThumbnail(rgb, rgbPicture, grey, false, block.rgbInverted, block.rgbRepeat, false);
+    if (alpha != nullptr)
+        RenderShaderThumbnail(alpha, alphaPicture, true, false, block.alphaInverted, block.alphaRepeat, false);
+    else if (rgb != nullptr)
+        RenderShaderThumbnail(rgb, alphaPicture, grey, true, block.alphaInverted, block.rgbRepeat, block.useLumForAlpha);
+    else
+        RenderShaderThumbnail(nullptr, alphaPicture, grey, true, block.alphaInverted, block.alphaRepeat, false);
+    if ((parts & 2) != 0) rgbThumb->SetPicture(&rgbPicture);
+    if ((parts & 4) != 0) alphaThumb->SetPicture(&alphaPicture);
+    if ((parts & 1) == 0) return;
+    qvPicture combined(kThumbWidth, kThumbHeight, 32);
+    for (int32_t y = 0; y < kThumbHeight; ++y) {
+        for (int32_t x = 0; x < kThumbWidth; ++x) {
+            const uint8_t* colour = rgbPicture.PixelAddress(x, y);
+            const uint8_t* mask = alphaPicture.PixelAddress(x, y);
+            const double a = mask[2] / 255.0;
+            const auto b = uint8_t(colour[0] * a);
+            const auto g = uint8_t(colour[1] * a);
+            const auto r = uint8_t(colour[2] * a);
+            uint8_t* out = combined.PixelAddress(x, y);
+            out[0] = b;
+            out[1] = g;
+            out[2] = r;
+            out[3] = mask[2];
+            thumbnailImage->SetPixel(x, y, FloatColor{r / 255.0f, g / 255.0f, b / 255.0f, float(a)});
+        }
+    }
+    combinedThumb->SetPicture(&combined);
+    for (qvPictureFrame* frameControl : {rgbThumb, alphaThumb, combinedThumb}) frameControl->Redraw();
+}
+
+std::unique_ptr<Shader> DravShaderBlock::CreateShader(int32_t type, int32_t editorEventId, const Shader* current) {
+    std::unique_ptr<Shader> shader;
+    switch (type) {
+    case Shader::kKindColor: shader = std::make_unique<ShaderColor>(); break;
+    case Shader::kKindImage: shader = std::make_unique<ShaderImage>(); break;
+    case Shader::kKindGradient: shader = std::make_unique<ShaderGradient>(); break;
+    case Shader::kKindNoisePerlin: shader = std::make_unique<ShaderNoisePerlin>(); break;
+    case Shader::kKindNoiseWorley: shader = std::make_unique<ShaderNoiseWorley>(); break;
+    case Shader::kKindGrid: shader = std::make_unique<ShaderGrid>(); break;
+    default:
+        if (type >= Shader::kKindLayerMap) {
+            auto layer = std::make_unique<ShaderLayerMap>();
+            layer->SetLayerIndex(type - 7);
+            shader = std::move(layer);
+        }
+        break;
+    }
+    if (shader == nullptr) return nullptr;
+    if (type < Shader::kKindLayerMap && current != nullptr && current->Kind() == type) shader->AssignSameClass(*current);
+    shader->RunEditor(this, editorEventId, 0, false);
+    return shader;
+}
+
+bool DravShaderBlock::EditShaderSettings(Shader* shader, int32_t editorEventId, bool fromThumbnail) {
+    NotifyParent(kBeforeChangeValue, qvEvent::kOther);
+    if (shader == nullptr) return false;
+    if (!shader->IsEditable()) {
+        Beep();
+        return false;
+    }
+    return shader->RunEditor(this, editorEventId, 0, fromThumbnail);
+}
+
+bool DravShaderBlock::HandleEvent(qvEvent& event) {
+    if (event.value == kBeforeChangeValue) {
+        NotifyParent(kBeforeChangeValue, qvEvent::kOther);
+        return true;
+    }
+    int32_t passOn = event.id;
+    auto before = [this] { NotifyParent(kBeforeChangeValue, qvEvent::kOther); };
+    const bool rgbSide = event.id <= kRgbType;
+    switch (event.id) {
+    case 1: case 2: case 5: case 6:
+        passOn = (event.id % 2 == 1) ? kRgbSettings : kAlphaSettings;
+        break;
+    case 3:
+    case 4:
+        passOn = event.id == 3 ? kRgbSettings : kAlphaSettings;
+        break;
+    case kCombinedThumb:
+        if (event.value == 1 || event.value == 2) {
+            NotifyParent(event.value == 1 ? kNotifySelecting : kNotifySelected, qvEvent::kOther);
+            return true;
+        }
+        break;
+    case kActiveBox:
+        before();
+        block.active = activeBox->IsChecked();
+        break;
+    case kBlendMenu:
+        if (blendSlider->Menu()->GetSelectedValue() != block.blendingStyle) before();
+        block.blendingStyle = blendSlider->Menu()->GetSelectedValue();
+        block.blendingAmount = blendSlider->GetSliderValue(true) * 0.01;
+        break;
+    case kRgbThumb:
+    case kAlphaThumb:
+        if (event.value == 1 || event.value == 2) {
+            NotifyParent(event.value == 1 ? kNotifySelecting : kNotifySelected, qvEvent::kOther);
+            return true;
+        }
+        if (event.value != 0) break;
+        [[fallthrough]];
+    case kRgbSettings:
+    case kAlphaSettings: {
+        if (event.value != 0) break;
+        const bool fromThumbnail = event.id == kRgbThumb || event.id == kAlphaThumb;
+        Shader* shader = rgbSide ? block.GetRgbShader() : block.GetAlphaShader();
+        if (!EditShaderSettings(shader, rgbSide ? 5 : 6, fromThumbnail)) return true;
+        break;
+    }
+    case kRgbTransform:
+    case kAlphaTransform:
+    case kRgbBlur:
+    case kAlphaBlur:
+        // The transform and blur dialogs belong to the dialogs of the Set-Up Window; without
+        // a shader there is nothing to change.
+        if ((rgbSide ? block.GetRgbShader() : block.GetAlphaShader()) == nullptr) Beep();
+        break;
+    case kRgbInvert:
+        before();
+        block.rgbInverted = !block.rgbInverted;
+        break;
+    case kRgbRepeat:
+        before();
+        block.rgbRepeat = !block.rgbRepeat;
+        break;
+    case kAlphaInvert:
+        before();
+        block.alphaInverted = !block.alphaInverted;
+        break;
+    case kAlphaRepeat:
+        before();
+        block.alphaRepeat = !block.alphaRepeat;
+        break;
+    case kRgbType:
+        before();
+        block.SetRgbShader(CreateShader(rgbType->GetSelectedValue(), 5, block.GetRgbShader()));
+        break;
+    case kAlphaType:
+        before();
+        block.SetAlphaShader(CreateShader(alphaType->GetSelectedValue(), 6, block.GetAlphaShader()));
+        break;
+    default:
+        break;
+    }
+    LoadFromBlock(block, greyValue);
+    NotifyParent(passOn, qvEvent::kOther);
+    return true;
+}
+
+void DravShaderBlock::SelectEntry() { combinedThumb->Select(); }
+
+void DravShaderBlock::DeselectAll() {
+    for (qvPictureFrame* frameControl : {combinedThumb, rgbThumb, alphaThumb}) {
+        if (frameControl->IsSelected()) frameControl->SetSelected(false, false);
+    }
+}
+
+ShaderBlock* DravShaderBlock::SelectedBlock() { return combinedThumb->IsSelected() ? &block : nullptr; }
+
+Shader* DravShaderBlock::SelectedShader() {
+    if (rgbThumb->IsSelected() && block.GetRgbShader() != nullptr) return block.GetRgbShader();
+    if (alphaThumb->IsSelected() && block.GetAlphaShader() != nullptr) return block.GetAlphaShader();
+    return nullptr;
+}
+
+bool DravShaderBlock::HasSelectedShaderThumbnail() const { return rgbThumb->IsSelected() || alphaThumb->IsSelected(); }
+
+bool DravShaderBlock::PasteShader(const Shader& shader) {
+    if (rgbThumb->IsSelected()) {
+        block.SetRgbShader(shader.Clone());
+        rgbThumb->Select();
+    } else if (alphaThumb->IsSelected()) {
+        block.SetAlphaShader(shader.Clone());
+        alphaThumb->Select();
+    } else {
+        return false;
+    }
+    Redraw();
+    return true;
+}
+
+bool DravShaderBlock::Draw(qvEvent&) {
+    ControlCanvas canvas(*this);
+    HDC dc = canvas.Context();
+    if (dc == nullptr) return true;
+    const int32_t w = frame.GetWidth();
+    const int32_t h = frame.GetHeight();
+    FillBox(dc, 0, 0, w, h, ColorRef(kEntryGrey));
+    FillBox(dc, 0, 41, 24, h, GreyRef(0x8000));
+    const COLORREF line = GreyRef(39321);
+    PenPath(dc, line, {{0, 0}, {w - 1, 0}, {w - 1, h - 1}, {23, h - 1}, {23, 40}, {0, 40}, {0, 0}});
+    PenPath(dc, line, {{23, 40}, {w - 1, 40}});
+    if (qvPicture* mark = GetSharedPicture(20656)) mark->Draw(canvas.Device(), 12, 41, mark->GetWidth());
+    return true;
+}

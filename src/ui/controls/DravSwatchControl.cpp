@@ -1,0 +1,170 @@
+#include "ui/controls/DravSwatchControl.h"
+
+#include "managers/swatches/DravPresetStyle.h"
+#include "managers/swatches/DravStyle.h"
+#include "toolkit/controls/ControlPaint.h"
+#include "toolkit/qvPicture.h"
+
+#include <array>
+
+namespace {
+
+using PenSet = std::array<int32_t, 5>;  // preset colours, outer ring to inner
+
+constexpr PenSet kNormalPens{11, 12, 13, 14, 11};
+constexpr PenSet kHighlightPens{6, 25, 25, 25, 6};
+constexpr PenSet kSelectedPens{6, 25, 25, 25, 6};
+constexpr PenSet kAlsoSelectedPens{6, 27, 27, 27, 6};
+
+}  // namespace
+
+DravSwatchControl::DravSwatchControl(const qvRect& frame, qvWindow* parent, int32_t id, int32_t dragKind,
+                                     bool selection, bool always, bool replace, bool across)
+    : qvDragCtl(frame, parent, "", id, dragKind), showSelection(selection), highlightAlways(always),
+      offersReplace(replace), splitAcross(across) {
+    SetAutoRepeatMouse(true);
+    Create();
+}
+
+bool DravSwatchControl::HandleEvent(qvEvent& event) {
+    return GetParent() != nullptr ? GetParent()->HandleEvent(event) : true;
+}
+
+bool DravSwatchControl::OnKeyDown(qvEvent& event) {
+    return GetParent() != nullptr ? GetParent()->OnKeyDown(event) : false;
+}
+
+void* DravSwatchControl::DragData() {
+    if (style != nullptr) return style;
+    return preset;
+}
+
+void DravSwatchControl::SetFallbackPicture(int32_t resource) {
+    fallbackPicture = resource;
+    SetBackgroundPictureId(resource);
+}
+
+void DravSwatchControl::UpdateToolTip() {
+    const char* name = style != nullptr ? style->GetName() : (preset != nullptr ? preset->GetName() : "");
+    SetToolTip(name != nullptr ? name : "", false);
+}
+
+void DravSwatchControl::SetStyle(DravStyle* record, bool redraw) {
+    style = record;
+    if (redraw) Redraw();
+    UpdateToolTip();
+}
+
+void DravSwatchControl::SetPreset(DravPresetStyle* newPreset, bool redraw) {
+    preset = newPreset;
+    if (redraw) Redraw();
+    UpdateToolTip();
+}
+
+void DravSwatchControl::SetCell(int32_t newRow, int32_t newColumn) {
+    row = newRow;
+    column = newColumn;
+}
+
+void DravSwatchControl::GetCell(int32_t& outRow, int32_t& outColumn) const {
+    outRow = row;
+    outColumn = column;
+}
+
+void DravSwatchControl::RedrawUnlessHidden() {
+    if (!IsHidden()) Redraw();
+}
+
+int32_t DravSwatchControl::DrawFrame(HDC dc) {
+    const PenSet* pens = &kNormalPens;
+    const int32_t state = style != nullptr ? style->GetSelectState() : (preset != nullptr && preset->IsSelected());
+    if (showSelection && state != 0) pens = state == 1 ? &kSelectedPens : &kAlsoSelectedPens;
+    else if (dragHighlight) pens = &kHighlightPens;
+    const int32_t w = frame.GetWidth();
+    const int32_t h = frame.GetHeight();
+    for (int32_t i = 0; i < kFrameWidth; ++i) FrameBox(dc, i, i, w - i, h - i, PresetRef((*pens)[size_t(i)]));
+    return kFrameWidth;
+}
+
+bool DravSwatchControl::Draw(qvEvent&) {
+    ControlCanvas canvas(*this);
+    HDC dc = canvas.Context();
+    if (dc == nullptr) return true;
+    const int32_t border = DrawFrame(dc);
+    const int32_t w = frame.GetWidth() - 2 * border;
+    const int32_t h = frame.GetHeight() - 2 * border;
+    qvPicture* picture = nullptr;
+    if (style != nullptr && w > 0 && h > 0) picture = style->GetThumbnail(w, h);
+    else if (preset != nullptr) picture = preset->Thumbnail();
+    if (picture != nullptr) {
+        if (replacePreview) {
+            // The thumbnail slides half a cell aside, framed by two outlines.
+            const int32_t dx = splitAcross ? frame.GetWidth() / 2 - border : 0;
+            const int32_t dy = splitAcross ? 0 : frame.GetHeight() / 2 - border;
+            FillBox(dc, border, border, border + w, border + h, PresetRef(29));
+            FrameBox(dc, border + dx, border + dy, border + dx + w, border + dy + h, PresetRef(6));
+            picture->Draw(canvas.Device(), border + dx, border + dy, w);
+        } else {
+            picture->Draw(canvas.Device(), border, border, w);
+        }
+        if (style != nullptr && style->QueryContent()) {
+            if (qvPicture* badge = GetSharedPicture(kBadgePicture))
+                badge->Draw(canvas.Device(), 4, picture->GetHeight() - 10, badge->GetWidth());
+        }
+        return true;
+    }
+    if (style == nullptr && preset == nullptr && fallbackPicture != 0) {
+        if (qvPicture* fallback = GetSharedPicture(fallbackPicture)) {
+            fallback->Draw(canvas.Device(), border, border, fallback->GetWidth());
+            return true;
+        }
+    }
+    FillBox(dc, 0, 0, frame.GetWidth(), frame.GetHeight(), PresetRef(29));
+    return true;
+}
+
+bool DravSwatchControl::OnDragEnter(qvEvent&) {
+    const qvDragCtl* source = CurrentDragSource();
+    if (source == nullptr || source->GetDragKind() != GetDragKind()) return false;
+    if ((style == nullptr && preset == nullptr) || highlightAlways) {
+        dragHighlight = true;
+        Redraw();
+        return true;
+    }
+    if (!offersReplace) return false;
+    const void* held = style != nullptr ? static_cast<const void*>(style) : preset;
+    replacePreview = held != CurrentDragData;
+    Redraw();
+    return true;
+}
+
+bool DravSwatchControl::OnDragLeave(qvEvent&) {
+    dragHighlight = replacePreview = false;
+    Redraw();
+    return true;
+}
+
+bool DravSwatchControl::OnDragOver(qvEvent&) { return true; }
+
+bool DravSwatchControl::OnDrop(qvEvent&) {
+    dragHighlight = replacePreview = false;
+    Redraw();
+    return false;
+}
+
+bool DravSwatchControl::OnDoubleClick(qvEvent& event) {
+    qvDragCtl::OnMouseUp(event);
+    SetCurrentDragData();
+    return true;
+}
+
+bool DravSwatchControl::OnMouseDown(qvEvent& event) {
+    if (style != nullptr && style->QueryContent()) {
+        qvPicture* badge = GetSharedPicture(kBadgePicture);
+        const int32_t badgeWidth = badge != nullptr ? badge->GetWidth() : 0;
+        const int32_t badgeHeight = badge != nullptr ? badge->GetHeight() : 0;
+        if (event.position.x <= badgeWidth + 5 && event.position.y >= frame.GetHeight() - badgeHeight) return true;
+    }
+    SetKeyboardFocusTo(this);
+    return qvDragCtl::OnMouseDown(event);
+}

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "toolkit/qvControl.h"
+#include "toolkit/qvEvent.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class DravObjectManager;
+class DravTrackManager;
+class qvWindow;
+
+/// What the tool shelf asks of each scene view registered with it: the view's controller
+/// takes the mode and tool, and the view hears when the editing context changed and when
+/// the shelf's display options changed. Scene views implement it; the shelf does not own them.
+class DravToolShelfView {
+public:
+    virtual ~DravToolShelfView() = default;
+    virtual void SetControllerMode(int32_t mode) = 0;
+    virtual void SetControllerTool(int32_t tool) = 0;
+    virtual void UpdateFromToolShelf(bool contextChanged, bool redraw, bool refreshTools) = 0;
+    /// 2 shaded with textures, 0 without.
+    virtual void SetShadingMode(int32_t mode) = 0;
+    virtual void SetDrawingQuality(bool first, bool second) = 0;
+    virtual void SetAutoFit(bool on) = 0;
+    virtual void SetFinalQuality(bool on) = 0;
+    virtual void FitView() = 0;
+    virtual void RedrawView() = 0;
+};
+
+/// The tool bar above a scene view: mode buttons (camera, object, group, light), the view and
+/// drawing tools with their sub-tool rows, and option items. It keeps the current mode, tool
+/// and sub-tool, tells every registered view when they change, and answers which editing
+/// context (object, path or point editing) a tool and sub-tool give. One number space serves
+/// modes (0-3), tools (4-19), option items (20-39) and sub-tools (40-64); the id is also the
+/// item's control id.
+class DravToolShelf : public qvControl {
+public:
+    DravToolShelf(const qvRect& frame, qvWindow* parent, int32_t id, bool showSubTools, uint8_t cameraOptionA,
+                  uint8_t cameraOptionB, bool followsPrefs);
+    ~DravToolShelf() override;
+
+    void SetFrame(const qvRect& rect) override;
+    bool HandleEvent(qvEvent& event) override;
+    bool Draw(qvEvent& event) override;
+
+    /// Creates the item of the id (with its sub-tool items); ids without an item add nothing.
+    void AddTool(int32_t id, bool endsGroup);
+    void AddGap(int32_t width);
+    void AddSceneView(DravToolShelfView* view);
+    void SetManagers(DravObjectManager* objects, DravTrackManager* tracks) {
+        objectManager = objects;
+        trackManager = tracks;
+    }
+
+    int32_t GetMode() const { return mode; }
+    int32_t GetTool() const { return tool; }
+    int32_t GetSubTool() const { return subTool; }
+    qvControl* FindItem(int32_t id) const;
+    qvControl* FindSubToolItem(int32_t id) const;
+    bool SetMode(int32_t id);
+    bool SetTool(int32_t id, int32_t newSubTool, bool notify);
+    bool SetSubTool(int32_t id, bool notify);
+    bool EnableItem(int32_t id);
+    void SetLastSubTool(int32_t itemIndex, int32_t value);
+    int32_t LastSubTool(int32_t itemIndex) const;
+    /// Chooses the mouse cursor for a tool and sub-tool (-1: the current ones); -1 is the
+    /// standard arrow.
+    void UpdateCursor(int32_t forTool = -1, int32_t forSubTool = -1);
+    int32_t CursorResource() const { return cursorResource; }
+    void Relayout() { SetFrame(frame); }
+    void NotifyParentOfChange() { NotifyParent(0, qvEvent::kOther); }
+
+    bool IsViewTool(int32_t forTool = -1) const;
+    bool IsPointEditing(int32_t forTool = -1, int32_t forSubTool = -1) const;
+    bool IsPathEditing(int32_t forTool = -1, int32_t forSubTool = -1) const;
+    bool IsObjectEditing(int32_t forTool = -1, int32_t forSubTool = -1) const;
+    bool IsNotLightOrZoom() const { return mode != 3 && tool != 9 && tool != 10; }
+
+    static int32_t ControllerModeForMode(int32_t id);
+    static int32_t ControllerToolForTool(int32_t id);
+
+private:
+    struct SubToolEntry {
+        std::unique_ptr<qvControl> control;  ///< null: a 7-pixel gap
+        qvControl* owner = nullptr;
+    };
+
+    void LayOut();
+    void AddSubTools(int32_t toolId, qvControl* owner);
+    int32_t IndexOfItem(const qvControl* item) const;
+    void ForEachView(void (*action)(DravToolShelfView&, int32_t), int32_t value);
+
+    std::vector<DravToolShelfView*> views;
+    std::vector<std::unique_ptr<qvControl>> items;
+    std::vector<int32_t> lastSubTool;
+    std::vector<SubToolEntry> subTools;
+    std::vector<int32_t> groupEnds;
+    std::vector<int32_t> gapPositions;
+    std::vector<int32_t> gapWidths;
+    DravObjectManager* objectManager = nullptr;
+    DravTrackManager* trackManager = nullptr;
+    int32_t mode = 0;
+    int32_t tool = 4;
+    int32_t subTool = 40;
+    int32_t cursorResource = -1;
+    bool showSubTools = false;
+    uint8_t cameraOptionA = 0;
+    uint8_t cameraOptionB = 0;
+    bool followsPrefs = false;
+};
+
+/// The saved name of a mode, tool or sub-tool id ("" for ids without one).
+const char* ToolNameFromId(int32_t id);
+/// The id of a saved name (exact, case-sensitive); any other name gives 4.
+int32_t ToolIdFromName(const char* name);

@@ -1,0 +1,336 @@
+#include "ui/controls/DravLayerList.h"
+
+#include "toolkit/controls/ControlTestSupport.h"
+
+#include "managers/DravObjectManager.h"
+#include "managers/DravTrackManager.h"
+#include "app/RenderItemUnit.h"
+#include "anim/AnimTrack.h"
+#include "objects/ObjectP.h"
+#include "scene/DefaultScene.h"
+#include "scene/SceneX.h"
+#include "toolkit/controls/qvMenu.h"
+#include "toolkit/qvScrollbar.h"
+
+#include "platform/UIServices.h"
+#include "platform/win/WindowInput.h"
+
+#include <memory>
+#include <string>
+
+namespace tolbtest {
+namespace {
+
+// One object track "Shapes" holding the cubes A, B and C, and a second track "Other" with D;
+// the object list shows them nested under their tracks.
+class LayerList : public ControlsTest {
+protected:
+    void SetUp() override {
+        ControlsTest::SetUp();
+        scene = NewDefaultScene("layers", false);
+        objects.SetScene(scene.get());
+        tracks.SetScene(scene.get());
+        objects.SetTrackManager(&tracks);
+        std::vector<SceneMember*> shapes;
+        for (const char* name : {"A", "B", "C"}) shapes.push_back(CreateCubePrimitive(*scene, name, 10, 10, 10));
+        tracks.NewTrack("Shapes", shapes, DravTrackManager::kObjectTrack, true, false, true, false, -1, true);
+        tracks.NewTrack("Other", {CreateCubePrimitive(*scene, "D", 10, 10, 10)}, DravTrackManager::kObjectTrack, true,
+                        false, true, false, -1, true);
+        scene->ClearSelection(false);
+        list = std::make_unique<DravLayerList>(qvRect(10, 10, 330, 410), top.get(), 7, DravLayerList::kObjectList, true);
+        list->SetManagers(&objects, &tracks);
+        Rebuild();
+    }
+    void TearDown() override {
+        list.reset();
+        scene.reset();
+        ControlsTest::TearDown();
+    }
+    void Rebuild() {
+        list->Clear();
+        list->AddTrackRows();
+        list->RefreshRows();
+        list->LayOutRows();
+        PumpAll();
+    }
+    DravLayer& RowOf(const char* name) {
+        DravLayer* row = list->FindRowOfMember(static_cast<DAGNode*>(scene->FindMember(name)));
+        EXPECT_NE(row, nullptr) << name;
+        return *row;
+    }
+    DAGNode* Node(const char* name) { return static_cast<DAGNode*>(scene->FindMember(name)); }
+    int NameX(DravLayer& row) { return row.NameAreaLeft() + 30; }
+
+    std::unique_ptr<SceneX> scene;
+    DravObjectManager objects;
+    DravTrackManager tracks;
+    std::unique_ptr<DravLayerList> list;
+};
+
+TEST_F(LayerList, RowsMirrorTracksAndTheirObjects) {
+    ASSERT_EQ(list->RowCount(), 2);
+    EXPECT_EQ(list->RowAt(0)->DisplayName(), "Shapes");
+    EXPECT_EQ(list->RowAt(0)->ChildCount(), 3);
+    EXPECT_EQ(list->RowAt(0)->ChildAt(1)->DisplayName(), "B");
+    EXPECT_EQ(list->VisibleRowCount(), 6);
+    // Each row takes a block of 16 ids in the flat order.
+    EXPECT_EQ(RowOf("C").GetId(), 3 * 16);
+    EXPECT_EQ(list->RowAtFlatIndex(4), list->RowAt(1));
+}
+
+TEST_F(LayerList, NodesSkippingALevelHangUnderTheDeepestRow) {
+    Node("B")->SetParent(Node("C")->GetNameRef());
+    list->Clear();
+    list->AddMemberRows(Node("Shapes"), {Node("Shapes"), Node("B")}, true, false, true, true,
+                        DravLayer::kObjectListRow);
+    ASSERT_EQ(list->RowCount(), 1);
+    ASSERT_EQ(list->RowAt(0)->ChildCount(), 1);
+    EXPECT_EQ(list->RowAt(0)->ChildAt(0)->GetMember(), Node("B"));
+}
+
+TEST_F(LayerList, ClicksSelectRowsAndTheirNodes) {
+    Click(RowOf("B"), NameX(RowOf("B")), 10);
+    EXPECT_TRUE(scene->IsInSelection(Node("B")));
+    EXPECT_TRUE(RowOf("B").IsSelected());
+    // A plain click on another row makes it the only selection.
+    Click(RowOf("C"), NameX(RowOf("C")), 10);
+    EXPECT_FALSE(scene->IsInSelection(Node("B")));
+    EXPECT_TRUE(scene->IsInSelection(Node("C")));
+    // A press left of the name area clears the selection and selects nothing.
+    Click(RowOf("A"), 46, 10);  // the indent left of the name
+    EXPECT_EQ(scene->SelectionCount(), 0);
+}
+
+TEST_F(LayerList, DraggingRowsOntoAnotherRowGroupsThem) {
+    // B dropped into the middle of C becomes C's child, in the scene and in the list.
+    Click(RowOf("B"), NameX(RowOf("B")), 10);
+    DravLayer& c = RowOf("C");
+    const POINT to = ScreenPoint(c, NameX(c), 10);
+    Press(RowOf("B"), NameX(RowOf("B")), 10);
+    MoveTo(RowOf("B"), NameX(RowOf("B")) + 3, 14);
+    SimulateMouse(MouseAction::Move, to.x, to.y);
+    PumpAll();
+    EXPECT_TRUE(c.IsDropInto());
+    SimulateMouse(MouseAction::LeftUp, to.x, to.y);
+    PumpAll();
+    EXPECT_EQ(Node("B")->GetParent(), Node("C"));
+    EXPECT_EQ(RowOf("C").ChildCount(), 1);
+    EXPECT_EQ(list->ParentRowOf(&RowOf("B")), &RowOf("C"));
+    EXPECT_EQ(list->RowAt(0)->ChildCount(), 2);
+    // The track keeps the new hierarchy when the scene is evaluated again.
+    tracks.GoToFrame(tracks.GetCurrentFrame(), true, false, true);
+    EXPECT_EQ(Node("B")->GetParent(), Node("C"));
+}
+
+TEST_F(LayerList, ControlDropWrapsTheRowsInANewGroup) {
+    Click(RowOf("A"), NameX(RowOf("A")), 10);
+    RowOf("B").SetSelected(true, true);
+    list->DropSelectedRows(&RowOf("C"), false, true, true);
+    DAGNode* group = Node("Group.1");
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->GetParent(), Node("C"));
+    EXPECT_EQ(Node("A")->GetParent(), group);
+    EXPECT_EQ(Node("B")->GetParent(), group);
+    EXPECT_EQ(list->MakeUniqueGroupName(), "Group.2");
+}
+
+TEST_F(LayerList, RefusedDrops) {
+    struct Case {
+        const char* name;
+        const char* moving;
+        const char* target;
+        bool into;
+        int32_t code;
+    };
+    const Case cases[] = {
+        {"a track into an object", "Shapes", "D", true, DravLayerList::kDropTracksOnlyBesideTracks},
+        {"an object into itself", "A", "A", true, DravLayerList::kDropIntoLoop},
+        {"beside another object", "A", "D", false, DravLayerList::kDropOk},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<DravLayer*> moving{&RowOf(c.moving)};
+        EXPECT_EQ(list->CheckDrop(moving, &RowOf(c.target), false, c.into), c.code);
+    }
+    RowOf("A").SetLocked(true);
+    std::vector<DravLayer*> locked{&RowOf("A")};
+    EXPECT_EQ(list->CheckDrop(locked, &RowOf("D"), false, false), DravLayerList::kDropLocked);
+}
+
+TEST_F(LayerList, StateButtonsSetNodeFlags) {
+    DravLayer& a = RowOf("A");
+    Click(a, 5, 10);  // the visibility button
+    EXPECT_FALSE(Node("A")->HasFlags(DAGNode::kFlagVisible));
+    Click(a, 25, 10);  // the lock button
+    EXPECT_TRUE(Node("A")->HasFlags(DAGNode::kFlagLocked));
+    a.SetSolo(true, true);  // ghost wins
+    EXPECT_TRUE(Node("A")->HasFlags(DAGNode::kFlagSoloGhost));
+    EXPECT_FALSE(Node("A")->HasFlags(DAGNode::kFlagSolo));
+}
+
+TEST_F(LayerList, ParentMenuListsATracksNodesByDepth) {
+    // C holds B: the track's sub-menu lists A, C and B one level deeper.
+    RowOf("B").SetSelected(true, true);
+    list->DropSelectedRows(&RowOf("C"), false, true, false);
+    qvMenu menu(qvRect(0, 0, 143, 18), top.get(), 90);
+    int32_t counter = 0;
+    list->RowAt(0)->AddToParentMenu(menu, 0, counter);
+    EXPECT_EQ(counter, 3);
+    ASSERT_EQ(menu.GetItemCount(), 1);
+    qvMenu* sub = menu.GetSubMenu(0);
+    ASSERT_NE(sub, nullptr);
+    std::vector<std::string> texts;
+    for (int32_t i = 0; i < sub->GetItemCount(); ++i) {
+        std::string text;
+        sub->GetItemText(i, text);
+        texts.push_back(text);
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"A", "C", "   B"}));
+}
+
+TEST_F(LayerList, RowsDroppedIntoATrackMoveTheirObjectsOntoIt) {
+    RowOf("D").SetSelected(true, true);
+    list->DropSelectedRows(list->RowAt(0), false, true, false);
+    list->SyncTracksToRows();
+    EXPECT_EQ(tracks.FindTrackOfObject(Node("D")), tracks.GetTrack(0));
+    EXPECT_EQ(Node("D")->GetParent(), Node("Shapes"));
+    tracks.GoToFrame(tracks.GetCurrentFrame(), true, false, true);
+    EXPECT_EQ(Node("D")->GetParent(), Node("Shapes"));
+    // Reordered top-level rows reorder the tracks.
+    std::vector<DravLayer*> second{list->RowAt(1)};
+    std::vector<std::unique_ptr<DravLayer>> moved;
+    list->DetachRows(second, moved);
+    list->InsertRows(moved, list->RowAt(0), true, false);
+    list->SyncTracksToRows();
+    EXPECT_STREQ(tracks.GetTrack(0)->GetDisplayName(), "Other");
+}
+
+TEST_F(LayerList, ScrollRangeFollowsTheShownRows) {
+    list->SetFrame(qvRect(10, 10, 330, 232));  // 200 pixels of rows
+    for (int i = 0; i < 20; ++i) list->AddMemberRows(nullptr, {}, false, false, true, true, DravLayer::kObjectListRow);
+    list->LayOutRows();
+    ASSERT_EQ(list->VisibleRowCount(), 26);
+    EXPECT_EQ(list->ScrollBar()->GetMaximum(), 16);
+    EXPECT_EQ(list->ScrollBar()->GetPageSize(), 10);
+}
+
+TEST_F(LayerList, GroupAndUngroupSelected) {
+    Node("A")->GetLocalTransform().SetTranslate({100, 0, 0});
+    std::vector<SceneMember*> movedA{Node("A")};
+    tracks.StoreTransformsAtCurrentPose(false, true, false, &movedA, nullptr, false);
+    RowOf("A").SetSelected(true, true);
+    RowOf("B").SetSelected(true, true);
+    DAGNode* group = list->GroupSelected("Logo");
+    ASSERT_NE(group, nullptr);
+    EXPECT_STREQ(group->GetName(), "Logo Group");
+    EXPECT_EQ(group->GetParent(), Node("Shapes"));
+    EXPECT_EQ(Node("A")->GetParent(), group);
+    EXPECT_EQ(Node("B")->GetParent(), group);
+    // The group's origin is the middle of the two cubes; A stays where it was in the world.
+    EXPECT_NEAR(group->GetWorldMatrix().m[3][0], 50.0, 1e-9);
+    EXPECT_NEAR(Node("A")->GetWorldMatrix().m[3][0], 100.0, 1e-9);
+    DravLayer& groupRow = RowOf("Logo Group");
+    EXPECT_EQ(list->ParentRowOf(&groupRow), list->RowAt(0));
+    EXPECT_EQ(list->RowAt(0)->ChildAt(0), &groupRow);
+    EXPECT_EQ(groupRow.ChildCount(), 2);
+
+    // Ungrouping one member moves it up a level; the group keeps the other.
+    list->DeselectAllRows();
+    RowOf("A").SetSelected(true, true);
+    list->UngroupSelected(true);
+    EXPECT_EQ(Node("A")->GetParent(), Node("Shapes"));
+    EXPECT_NEAR(Node("A")->GetWorldMatrix().m[3][0], 100.0, 1e-9);
+    ASSERT_NE(Node("Logo Group"), nullptr);
+    // Ungrouping the last member deletes the empty group without asking.
+    list->DeselectAllRows();
+    RowOf("B").SetSelected(true, true);
+    list->UngroupSelected(true);
+    EXPECT_EQ(Node("B")->GetParent(), Node("Shapes"));
+    EXPECT_EQ(Node("Logo Group"), nullptr);
+    EXPECT_EQ(list->FindRowOfMember(group), nullptr);
+    EXPECT_TRUE(DefaultHeadlessUIServices().Alerts().empty());
+}
+
+TEST(IndentName, IsBoundedByLevelAndNameLength) {
+    const std::string longName(600, 'x');
+    struct Case {
+        const char* name;
+        const char* text;
+        int32_t level;
+        size_t length;
+    };
+    const Case cases[] = {
+        {"top level", "Cube", 0, 4},
+        {"two levels", "Cube", 2, 10},
+        {"name cut to 255", longName.c_str(), 1, 258},
+        {"levels capped", "Cube", 100000, 3 * DravLayer::kMaxIndentLevels + 4},
+        {"negative level", "Cube", -5, 4},
+        {"no name", nullptr, 1, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(IndentName(c.text, c.level).size(), c.length);
+    }
+}
+
+}  // namespace
+}  // namespace tolbtest
+
+namespace tolbtest {
+namespace {
+
+using RenderQueue = ControlsTest;
+
+std::unique_ptr<RenderItemUnit> Entry(int32_t status, int32_t completed, int32_t variableIndex) {
+    auto item = std::make_unique<RenderItemUnit>();
+    item->renderStatus = status;
+    item->completedRenderStatus = completed;
+    item->outputPath = "/renders/out/frames";
+    item->outputType = RenderItemUnit::kTypePNG;
+    item->variableIndex = variableIndex;
+    return item;
+}
+
+TEST_F(RenderQueue, RowsShowTheirEntriesAndToggleTheStatus) {
+    DravLayerList queue(qvRect(10, 10, 410, 210), top.get(), 8, DravLayerList::kRenderQueue, false);
+    const std::pair<int32_t, int32_t> entries[] = {{RenderItemUnit::kRenderedOK, RenderItemUnit::kRenderedOK},
+                                                   {RenderItemUnit::kNotRendered, RenderItemUnit::kRenderedError}};
+    for (size_t i = 0; i < std::size(entries); ++i) {
+        auto row = queue.CreateRow(DravLayer::kRenderRow);
+        row->SetRenderItem(Entry(entries[i].first, entries[i].second, i == 0 ? -1 : 3));
+        row->Rename(i == 0 ? "Logo" : "Titles");
+        row->SetDepth(1);
+        queue.AppendRow(std::move(row));
+    }
+    queue.LayOutRows();
+    PumpAll();
+    EXPECT_EQ(queue.RowAt(0)->DisplayName(), "Logo    [frames_0000.png]");
+    EXPECT_EQ(queue.RowAt(1)->DisplayName(), "Titles    [frames_0000.png]    (3)");
+
+    // Clicking the done icon queues the entry again; clicking the queued icon gives back
+    // the status it finished with.
+    for (int32_t expected : {int32_t(RenderItemUnit::kNotRendered), int32_t(RenderItemUnit::kRenderedOK)}) {
+        Click(*queue.RowAt(0), 5, 10);
+        EXPECT_EQ(queue.RowAt(0)->GetRenderItem()->renderStatus, expected);
+    }
+    Click(*queue.RowAt(1), 5, 10);
+    EXPECT_EQ(queue.RowAt(1)->GetRenderItem()->renderStatus, RenderItemUnit::kRenderedError);
+
+    // Deleting with nothing selected beeps; a silent delete of a selected row asks nothing.
+    const int beeps = DefaultHeadlessUIServices().BeepCount();
+    qvEvent remove;
+    remove.kind = qvEvent::kCommand;
+    remove.id = DravLayerList::kDeleteId;
+    remove.value = 1;
+    queue.HandleEvent(remove);
+    EXPECT_EQ(DefaultHeadlessUIServices().BeepCount(), beeps + 1);
+    queue.RowAt(1)->SetSelected(true, false);
+    EXPECT_TRUE(queue.RowAt(1)->GetRenderItem()->selected);
+    queue.HandleEvent(remove);
+    ASSERT_EQ(queue.RowCount(), 1);
+    EXPECT_EQ(queue.RowAt(0)->DisplayName(), "Logo    [frames_0000.png]");
+    EXPECT_TRUE(DefaultHeadlessUIServices().Alerts().empty());
+}
+
+}  // namespace
+}  // namespace tolbtest

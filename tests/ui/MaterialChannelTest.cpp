@@ -1,0 +1,161 @@
+#include "ui/controls/DravMaterialChannel.h"
+#include "ui/controls/DravShaderBlock.h"
+
+#include "toolkit/controls/ControlTestSupport.h"
+
+#include "materials/MaterialChannel.h"
+#include "materials/ShaderBlock.h"
+#include "materials/ShaderColor.h"
+#include "scene/NodeTransform.h"
+#include "toolkit/controls/qvMenu.h"
+#include "toolkit/controls/qvPictureFrame.h"
+#include "toolkit/qvPicture.h"
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace tolbtest {
+namespace {
+
+std::unique_ptr<ShaderColor> RedShader(const Point3& translate, const Point3& scale) {
+    auto shader = std::make_unique<ShaderColor>(FloatColor{1.0f, 0.0f, 0.0f, 1.0f});
+    NodeTransform transform;
+    transform.SetTranslate(translate);
+    transform.SetScale(scale);
+    shader->SetTransform(transform);
+    return shader;
+}
+
+// A repeated texture far from the origin, or at a coordinate that is not a number, wraps at
+// once instead of stepping back one unit at a time (which never ends for 1e15).
+TEST(ShaderThumbnail, RepeatWrapsFarCoordinatesAtOnce) {
+    const double huge = 1e15;
+    const double inf = std::numeric_limits<double>::infinity();
+    const Point3 cases[] = {{huge, -huge, 0}, {-3.25, 7.5, 0}, {inf, 0, 0}};
+    for (const Point3& translate : cases) {
+        SCOPED_TRACE(translate.x);
+        auto shader = RedShader(translate, {1, 1, 1});
+        qvPicture picture(36, 32, 32);
+        const auto start = std::chrono::steady_clock::now();
+        DravShaderBlock::RenderShaderThumbnail(shader.get(), picture, false, false, false, true, false);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        const FloatColor pixel = picture.GetPixel(17, 16);
+        EXPECT_FLOAT_EQ(pixel.red, 1.0f);
+        EXPECT_FLOAT_EQ(pixel.green, 0.0f);
+    }
+}
+
+TEST(ShaderThumbnail, PreviewModes) {
+    struct Case {
+        const char* name;
+        bool withShader, grey, alphaMode, invert, repeat;
+        Point3 scale;
+        int x, y;
+        float red, green;
+    };
+    // The red shader's grey value (its luminance) is 0.37333333.
+    const Case cases[] = {
+        {"no shader is white", false, false, false, false, true, {1, 1, 1}, 5, 5, 1, 1},
+        {"colour", true, false, false, false, true, {1, 1, 1}, 5, 5, 1, 0},
+        {"inverted colour", true, false, false, true, true, {1, 1, 1}, 5, 5, 0, 1},
+        {"alpha mode shows alpha", true, false, true, false, true, {1, 1, 1}, 5, 5, 1, 1},
+        {"inverted alpha", true, false, true, true, true, {1, 1, 1}, 5, 5, 0, 0},
+        {"outside the texture without repeat", true, false, false, false, false, {3, 3, 1}, 35, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto shader = RedShader({0, 0, 0}, c.scale);
+        qvPicture picture(36, 32, 32);
+        DravShaderBlock::RenderShaderThumbnail(c.withShader ? shader.get() : nullptr, picture, c.grey, c.alphaMode,
+                                               c.invert, c.repeat, false);
+        const FloatColor pixel = picture.GetPixel(c.x, c.y);
+        EXPECT_FLOAT_EQ(pixel.red, c.red);
+        EXPECT_FLOAT_EQ(pixel.green, c.green);
+    }
+}
+
+using MaterialPane = ControlsTest;
+
+TEST_F(MaterialPane, AddMoveAndDeleteEntriesThroughTheControls) {
+    MaterialChannelColor channel;
+    DravMaterialChannelColor pane(qvRect(0, 0, 343, 45), top.get(), 100, 45, false);
+    pane.SetTitle("Color");
+    pane.SetChannel(&channel);
+    pane.Show();
+    PumpAll();
+    EXPECT_EQ(pane.EntryCount(), 0);
+    EXPECT_TRUE(pane.TwirlButton()->IsHidden());
+
+    // The add button appends an entry from the channel's template and opens the pane.
+    Click(*pane.AddButton(), 7, 7);
+    Click(*pane.AddButton(), 7, 7);
+    ASSERT_EQ(pane.EntryCount(), 2);
+    EXPECT_TRUE(pane.IsChannelOn());
+    EXPECT_TRUE(pane.IsExpanded());
+    EXPECT_EQ(top->notices.back(), (NotifyRecorder::Notice{100, DravMaterialChannel::kNotifyStack}));
+    EXPECT_EQ(pane.StackBottom(), 45 + 80 + 1 + 80);
+
+    // The first entry's "down" button moves it; ids follow the positions.
+    DravShaderBlock* first = pane.Entry(0);
+    first->Block().blendingStyle = 3;
+    qvEvent down;
+    down.kind = qvEvent::kCommand;
+    down.id = DravShaderBlock::kMoveDown;
+    down.value = 0;
+    first->HandleEvent(down);
+    PumpAll();
+    EXPECT_EQ(pane.Entry(1), first);
+    EXPECT_EQ(pane.Entry(1)->GetId(), DravMaterialChannel::kFirstEntryId + 1);
+    EXPECT_EQ(pane.Entry(0)->GetId(), DravMaterialChannel::kFirstEntryId);
+
+    pane.ApplyToChannel(channel);
+    ASSERT_EQ(channel.BlockCount(), 2);
+    EXPECT_EQ(channel.GetBlock(1)->blendingStyle, 3);
+
+    // Deleting both entries closes the pane and hides its disclosure button.
+    for (int i = 0; i < 2; ++i) {
+        qvEvent remove = down;
+        remove.id = DravShaderBlock::kDelete;
+        pane.Entry(0)->HandleEvent(remove);
+        PumpAll();
+    }
+    EXPECT_EQ(pane.EntryCount(), 0);
+    EXPECT_FALSE(pane.IsExpanded());
+    EXPECT_TRUE(pane.TwirlButton()->IsHidden());
+}
+
+TEST_F(MaterialPane, ChoosingNoneRemovesTheShaderAndTheThumbnailTurnsWhite) {
+    DravMaterialChannelColor pane(qvRect(0, 0, 343, 45), top.get(), 100, 45, false);
+    MaterialChannelColor channel;
+    pane.SetChannel(&channel);
+    pane.AddEntry(nullptr, -1);
+    DravShaderBlock& entry = *pane.Entry(0);
+    ShaderBlock block;
+    block.SetRgbShader(RedShader({0, 0, 0}, {1, 1, 1}));
+    entry.LoadFromBlock(block, false);
+    EXPECT_FLOAT_EQ(entry.RgbThumbnail()->Picture()->GetPixel(4, 4).green, 0.0f);
+    entry.RgbTypeMenu()->SelectValue(1);
+    qvEvent choose;
+    choose.kind = qvEvent::kCommand;
+    choose.id = DravShaderBlock::kRgbType;
+    choose.value = 0;
+    entry.HandleEvent(choose);
+    EXPECT_EQ(entry.Block().GetRgbShader(), nullptr);
+    EXPECT_FLOAT_EQ(entry.RgbThumbnail()->Picture()->GetPixel(4, 4).green, 1.0f);
+    EXPECT_EQ(entry.RgbTypeMenu()->LabelText(), "None");
+
+    // With the base colour on, the channel previews the stack over it.
+    pane.SetChannelOn(true);
+    pane.SetBaseColorOn(true);
+    pane.SetBaseColor(0, 0, 1);
+    entry.Block().active = false;
+    pane.RenderThumbnail(&channel);
+    const FloatColor shown = pane.Thumbnail()->Picture()->GetPixel(10, 10);
+    EXPECT_FLOAT_EQ(shown.blue, 1.0f);
+    EXPECT_FLOAT_EQ(shown.red, 0.0f);
+}
+
+}  // namespace
+}  // namespace tolbtest

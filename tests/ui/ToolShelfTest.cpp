@@ -1,0 +1,161 @@
+#include "ui/controls/DravToolShelf.h"
+
+#include "toolkit/controls/ControlTestSupport.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tolbtest {
+namespace {
+
+// A scene view that records what the shelf tells it.
+class RecordingView : public DravToolShelfView {
+public:
+    void SetControllerMode(int32_t m) override { mode = m; }
+    void SetControllerTool(int32_t t) override { tool = t; }
+    void UpdateFromToolShelf(bool contextChanged, bool, bool) override { contexts.push_back(contextChanged); }
+    void SetShadingMode(int32_t m) override { shading = m; }
+    void SetDrawingQuality(bool a, bool b) override { quality = {a, b}; }
+    void SetAutoFit(bool on) override { autoFit = on; }
+    void SetFinalQuality(bool on) override { finalQuality = on; }
+    void FitView() override { ++fits; }
+    void RedrawView() override { ++redraws; }
+
+    int32_t mode = -1, tool = -1, shading = -1, fits = 0, redraws = 0;
+    std::pair<bool, bool> quality{false, false};
+    bool autoFit = false, finalQuality = false;
+    std::vector<bool> contexts;
+};
+
+TEST(ToolShelfNames, SavedNamesBothWays) {
+    const std::pair<const char*, int32_t> names[] = {
+        {"Tumble", 4}, {"tumble", 4}, {"SplitSub", 64}, {"", 4}, {"PenAuto", 47}, {"Camera", 0}, {"ZoomOut", 10},
+    };
+    for (const auto& [name, id] : names) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ToolIdFromName(name), id);
+    }
+    EXPECT_STREQ(ToolNameFromId(61), "");
+    EXPECT_STREQ(ToolNameFromId(20), "");
+    EXPECT_STREQ(ToolNameFromId(52), "RoundCorner2");
+}
+
+class ToolShelf : public ControlsTest {
+protected:
+    std::unique_ptr<DravToolShelf> MakeShelf(bool subTools, std::initializer_list<int32_t> ids) {
+        auto shelf = std::make_unique<DravToolShelf>(qvRect(0, 0, 600, 70), top.get(), 77, subTools, 0, 0, false);
+        for (int32_t id : ids) shelf->AddTool(id, false);
+        shelf->AddSceneView(&view);
+        shelf->Relayout();
+        PumpAll();
+        return shelf;
+    }
+    static int32_t LeftOf(qvControl* control) {
+        qvRect r;
+        control->GetFrame(r);
+        return r.left;
+    }
+    RecordingView view;
+};
+
+TEST_F(ToolShelf, ModesEnableTheirTools) {
+    auto shelf = MakeShelf(false, {0, 1, 3, 4, 5, 6, 8, 11});
+    shelf->SetMode(3);
+    for (int32_t id : {5, 6, 8, 11}) EXPECT_TRUE(shelf->FindItem(id)->IsDisabled()) << id;
+    EXPECT_FALSE(shelf->FindItem(4)->IsDisabled());
+    EXPECT_EQ(view.mode, 1);
+    shelf->SetMode(1);
+    for (int32_t id : {4, 5, 6, 8, 11}) EXPECT_FALSE(shelf->FindItem(id)->IsDisabled()) << id;
+    EXPECT_EQ(shelf->GetMode(), 1);
+    EXPECT_FALSE(shelf->SetMode(2));  // no item
+}
+
+TEST_F(ToolShelf, ToolsRememberTheirSubTools) {
+    auto shelf = MakeShelf(true, {4, 13, 14});
+    EXPECT_TRUE(shelf->SetTool(14, -1, true));
+    EXPECT_EQ(shelf->GetSubTool(), 43);
+    shelf->SetSubTool(45, true);
+    shelf->SetTool(4, -1, true);
+    shelf->SetTool(14, -1, true);
+    EXPECT_EQ(shelf->GetSubTool(), 45);
+    EXPECT_EQ(shelf->CursorResource(), 712);
+    // 43 and 47 are both point editing, yet the views hear of a new context.
+    shelf->SetSubTool(43, true);
+    view.contexts.clear();
+    shelf->SetSubTool(47, true);
+    ASSERT_EQ(view.contexts.size(), 1u);
+    EXPECT_TRUE(view.contexts[0]);
+    EXPECT_FALSE(shelf->SetTool(30, -1, true));  // no item of that id
+}
+
+TEST_F(ToolShelf, LayoutOfItemsGapsAndSubToolRow) {
+    auto shelf = MakeShelf(true, {13, 14});
+    shelf->SetTool(14, -1, true);
+    const int32_t expected[][2] = {{43, 5}, {47, 36}, {44, 67}, {45, 91}, {46, 115}};
+    for (const auto& [id, x] : expected) {
+        qvControl* item = shelf->FindSubToolItem(id);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(LeftOf(item), x) << id;
+        qvRect r;
+        item->GetFrame(r);
+        EXPECT_EQ(r.bottom, 65);
+        EXPECT_FALSE(item->IsHidden());
+    }
+    EXPECT_TRUE(shelf->FindSubToolItem(40)->IsHidden());
+
+    auto spaced = std::make_unique<DravToolShelf>(qvRect(0, 0, 600, 40), top.get(), 78, false, 0, 0, false);
+    for (int32_t id : {0, 1, 4, 8, 9}) {
+        spaced->AddTool(id, false);
+        if (id == 1 || id == 8) spaced->AddGap(10);
+    }
+    spaced->Relayout();
+    const int32_t xs[][2] = {{0, 5}, {1, 29}, {4, 63}, {8, 87}, {9, 121}};
+    for (const auto& [id, x] : xs) EXPECT_EQ(LeftOf(spaced->FindItem(id)), x) << id;
+}
+
+TEST_F(ToolShelf, ClickedItemsSendTheirCommands) {
+    auto shelf = MakeShelf(false, {0, 1, 4, 9, 20, 21});
+    qvControl* zoom = shelf->FindItem(9);
+    Click(*zoom, 10, 10);
+    EXPECT_EQ(shelf->GetTool(), 9);
+    EXPECT_EQ(view.tool, 4);
+    EXPECT_EQ(view.fits, 0);
+    EXPECT_EQ(top->notices.back(), (NotifyRecorder::Notice{77, 0}));
+    // A double click on Zoom fits every view.
+    Press(*zoom, 10, 10);
+    Release(*zoom, 10, 10);
+    Press(*zoom, 10, 10);
+    Release(*zoom, 10, 10);
+    EXPECT_EQ(view.fits, 1);
+
+    Click(*shelf->FindItem(20), 10, 10);  // the shading button goes up
+    EXPECT_EQ(view.shading, 0);
+    Click(*shelf->FindItem(21), 10, 10);  // drawing quality 2 -> 0
+    EXPECT_EQ(view.quality, std::make_pair(false, false));
+    Click(*shelf->FindItem(0), 10, 10);
+    EXPECT_EQ(shelf->GetMode(), 0);
+    EXPECT_EQ(view.mode, 2);
+}
+
+TEST_F(ToolShelf, ContextQuestions) {
+    auto shelf = MakeShelf(false, {});
+    struct Case {
+        int32_t tool, subTool;
+        bool point, path, object;
+    };
+    const Case cases[] = {
+        {4, 40, false, false, true},  {13, 40, false, false, true}, {13, 41, false, true, false},
+        {13, 42, true, false, false}, {14, 43, true, false, false}, {17, 53, false, true, false},
+        {18, 62, false, false, true}, {18, 63, false, true, false}, {19, 64, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tool * 100 + c.subTool);
+        EXPECT_EQ(shelf->IsPointEditing(c.tool, c.subTool), c.point);
+        EXPECT_EQ(shelf->IsPathEditing(c.tool, c.subTool), c.path);
+        EXPECT_EQ(shelf->IsObjectEditing(c.tool, c.subTool), c.object);
+    }
+}
+
+}  // namespace
+}  // namespace tolbtest
