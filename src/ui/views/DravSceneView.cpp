@@ -310,6 +310,18 @@ bool DravSceneView::Draw(qvEvent&) {
     if (scene != nullptr && w > 0 && h > 0) {
         ViewRenderState working = renderState;
         working.cameraName = cameraName;
+        if (const DravSceneRenderer* renderer = CurrentRenderer()) {
+            // The renderer's interactive settings, with the view's own choice of overlays.
+            if (renderState.showFrameGuides || renderState.showEditAids)
+                renderer->PrepareViewState(working, w, h);
+            else
+                renderer->PrepareCleanViewState(working, w, h);
+            working.showFrameGuides = renderState.showFrameGuides;
+            working.showEditAids = renderState.showEditAids;
+            working.showLightIcons = renderState.showLightIcons;
+            working.showFloorGrid = renderState.showFloorGrid;
+            working.showSelection = renderState.showSelection;
+        }
         // The renderer may ask for a second paint (media still loading): one retry only, so
         // a renderer that keeps asking cannot keep the view painting for ever.
         for (int attempt = 0; attempt < 2; ++attempt) {
