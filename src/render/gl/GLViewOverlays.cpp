@@ -198,6 +198,84 @@ void DrawLightGlyphs(SceneX& scene, ViewRenderState& state) {
     glDepthMask(GL_TRUE);
 }
 
+void DrawOrthoGrid(ViewRenderState& state) {
+    if (!state.showEditorGrid || state.profileEditMode) return;
+    const double spacing = state.editorGridSpacing;
+    const double* r = state.orthoVisibleRect;
+    if (!(spacing > 0.0) || !(r[1] > r[0]) || !(r[3] > r[2])) return;
+    if ((r[1] - r[0]) / spacing > 2000.0 || (r[3] - r[2]) / spacing > 2000.0) return;
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_DEPTH_TEST);
+    const float alpha = float(state.editorGridAlpha);
+    const StateColor& line = state.gridLineColor;
+    glColor4f(line.red, line.green, line.blue, alpha);
+    glBegin(GL_LINES);
+    for (double x = std::ceil(r[0] / spacing) * spacing; x <= r[1]; x += spacing) {
+        glVertex3d(x, r[2], 0.0);
+        glVertex3d(x, r[3], 0.0);
+    }
+    for (double y = std::ceil(r[2] / spacing) * spacing; y <= r[3]; y += spacing) {
+        glVertex3d(r[0], y, 0.0);
+        glVertex3d(r[1], y, 0.0);
+    }
+    glEnd();
+    const StateColor& axes = state.gridAxesColor;
+    glColor4f(axes.red, axes.green, axes.blue, std::min(1.0f, alpha * 2.0f));
+    glBegin(GL_LINES);
+    glVertex3d(0.0, r[2], 0.0);
+    glVertex3d(0.0, r[3], 0.0);
+    glVertex3d(r[0], 0.0, 0.0);
+    glVertex3d(r[1], 0.0, 0.0);
+    glEnd();
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_DEPTH_TEST);
+}
+
+void DrawPolyline(ViewRenderState& state) {
+    if (state.polylinePoints.IsEmpty()) return;
+    const double u = state.orthoUnitsPerPixel > 0.0 ? state.orthoUnitsPerPixel : 1.0;
+    const double e = 3.0 * u;
+    glDisable(GL_DEPTH_TEST);
+    Color(state.polylineColor);
+    const Point2& first = state.polylinePoints[0];
+    glRectd(first.x - e, first.y - e - u, first.x + e + u, first.y + e);
+    glBegin(GL_LINE_STRIP);
+    for (const Point2& p : state.polylinePoints) glVertex3d(p.x, p.y, 0.0);
+    glEnd();
+    glEnable(GL_DEPTH_TEST);
+}
+
+void DrawVectorFrame(ViewRenderState& state) {
+    if (!state.vectorMode || !state.showVectorFrame || state.profileHandlesAll) return;
+    const double u = state.orthoUnitsPerPixel > 0.0 ? state.orthoUnitsPerPixel : 1.0;
+    const double h = 3.0 * u;
+    Point3 c[8];
+    for (int k = 0; k < 8; ++k) TransformPoint3(c[k], state.vectorFrameMatrix, state.vectorFrameCorners[k]);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    Color(state.highlightColor);
+    glLineWidth(2.0f);
+    glBegin(GL_LINE_LOOP);
+    glVertex3d(c[0].x, c[0].y, 0.0);
+    glVertex3d(c[1].x + u, c[1].y, 0.0);
+    glVertex3d(c[3].x + u, c[3].y + u, 0.0);
+    glVertex3d(c[2].x, c[2].y + u, 0.0);
+    glEnd();
+    glLineWidth(1.0f);
+    glColor4f(1.0f, 0.0f, 0.0f, 1.0f);
+    auto handle = [&](const Point3& p) { glRectd(p.x - h, p.y - h - u, p.x + h + u, p.y + h); };
+    auto middle = [](const Point3& a, const Point3& b) { return Point3{(a.x + b.x) / 2, (a.y + b.y) / 2, 0.0}; };
+    for (int k : {0, 1, 3, 2}) handle(c[k]);
+    handle(middle(c[0], c[1]));
+    handle(middle(c[1], c[3]));
+    handle(middle(c[2], c[3]));
+    handle(middle(c[0], c[2]));
+    glEnable(GL_DEPTH_TEST);
+}
+
 void DrawSceneOverlays(SceneX& scene, ViewRenderState& state) {
     if (state.shadowDepthPass) return;
     glPushAttrib(GL_ALL_ATTRIB_BITS);
@@ -205,9 +283,12 @@ void DrawSceneOverlays(SceneX& scene, ViewRenderState& state) {
     glDisable(GL_ALPHA_TEST);
     glDisable(GL_TEXTURE_1D);
     glDisable(GL_TEXTURE_2D);
+    DrawOrthoGrid(state);
     DrawFloorGrid(scene, state);
     DrawSelectionBoxes(scene, state);
     DrawLightGlyphs(scene, state);
+    DrawVectorFrame(state);
+    DrawPolyline(state);
     glPopAttrib();
 }
 

@@ -23,6 +23,12 @@ void DrawSceneOverlays(SceneX& scene, ViewRenderState& state);
 void DrawPixelOverlays(SceneX& scene, ViewRenderState& state);
 
 void DrawFloorGrid(SceneX& scene, ViewRenderState& state);
+/// The 2D editors' grid over the orthographic camera's visible rectangle.
+void DrawOrthoGrid(ViewRenderState& state);
+/// The path being drawn: a square on its first point and a line through its points.
+void DrawPolyline(ViewRenderState& state);
+/// The vector editor's transform box with its handles.
+void DrawVectorFrame(ViewRenderState& state);
 void DrawSelectionBoxes(SceneX& scene, ViewRenderState& state);
 void DrawLightGlyphs(SceneX& scene, ViewRenderState& state);
 void DrawViewBorder(ViewRenderState& state);
