@@ -186,6 +186,27 @@ TEST_F(ViewController, DragsActOnlyOnHierarchyNodesOfTheSelection) {
     c.SetDragUsingObjectAxes(false);
 }
 
+TEST_F(ViewController, AMarqueeSelectsWhatItCovers) {
+    view->GetController().SetTool(ControllerTool::Select);
+    struct Case {
+        int x0, y0, x1, y1;
+        bool shift;
+        int32_t count;  // selected after the gesture
+    };
+    const Case cases[] = {
+        {0, 0, kW - 1, 40, false, 2},        // the two upper corners
+        {kW / 2, kH / 2, kW / 2, kH / 2, true, 3},  // a click-sized marquee adds the centre
+        {60, 60, 80, 70, false, 0},           // empty space clears the selection
+    };
+    for (const Case& c : cases) {
+        SceneViewController& controller = view->GetController();
+        controller.MouseDown(c.x0, c.y0, c.shift, false, false);
+        EXPECT_EQ(controller.MouseDrag(c.x1, c.y1, c.shift, false, false, false, false), 1);
+        controller.MouseUp(false, nullptr, false);
+        EXPECT_EQ(Scene().SelectionCount(), c.count) << c.x0 << "," << c.y0;
+    }
+}
+
 TEST_F(ViewController, ArrowKeysNudgeTheSelection) {
     view->GetController().SetTool(ControllerTool::Track);
     Click(*view, kW / 2, kH / 2);  // selects the cube and gives the view the focus

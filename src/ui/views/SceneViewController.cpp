@@ -12,6 +12,8 @@
 #include "scene/Camera.h"
 #include "scene/DAGNode.h"
 #include "scene/Light.h"
+#include "scene/Group.h"
+#include "scene/MemberNames.h"
 #include "scene/NodeTransform.h"
 #include "scene/ScenePicking.h"
 #include "scene/SceneX.h"
@@ -424,7 +426,7 @@ void SceneViewController::MouseUp(bool topLevelPicking, int32_t* outGroup, bool 
     } else if (moved == 0 && pressMode != int32_t(ControllerMode::Light)) {
         ClickPick(topLevelPicking, outGroup, altKey);
     } else if (pressedTool == ControllerTool::Select) {
-        // The marquee selection is drawn and applied by the view that owns a marquee.
+        MarqueeSelect(topLevelPicking, outGroup, altKey);
     } else if (tracks != nullptr && moved != 0) {
         if (objectDragDone && camera != nullptr && std::strcmp(camera->GetName(), "profile_cam") != 0) {
             StoreObjectMoves();
@@ -503,6 +505,64 @@ void SceneViewController::ClickPick(bool topLevelPicking, int32_t* outGroup, boo
     else
         scene->ToggleSelection(picked, true);
     (void)altKey;
+}
+
+void SceneViewController::MarqueeSelect(bool topLevelPicking, int32_t* outGroup, bool) {
+    SceneX* scene = Scene();
+    ViewRenderState* state = PickState();
+    const double w = rect.x1 - rect.x0;
+    const double h = rect.y1 - rect.y0;
+    if (scene == nullptr || camera == nullptr || w == 0.0 || h == 0.0) return;
+    // The rectangle is never empty: a click selects what lies under one pixel.
+    double x = currentX, y = currentY;
+    if (x == pressX) x += 1.0;
+    if (y == pressY) y += 1.0;
+    double left = (std::min(pressX, x) - rect.x0) / w;
+    double right = (std::max(pressX, x) - rect.x0) / w;
+    double low = (std::min(pressY, y) - rect.y0) / h;
+    double high = (std::max(pressY, y) - rect.y0) / h;
+    if (state != nullptr && state->outputHeight > 0.0) {
+        // A camera wider than the frame is letter-boxed inside the view.
+        const double frame = state->outputWidth * state->pixelAspect / state->outputHeight;
+        const double a = camera->GetAspect();
+        if (frame > 0.0 && a > frame)
+            for (double* c : {&left, &right, &low, &high}) *c = 0.5 - (0.5 - *c) * a / frame;
+    }
+    const double corners[4][2] = {{left, low}, {right, low}, {left, high}, {right, high}};
+    Point3 volume[8];
+    for (int k = 0; k < 4; ++k) {
+        ViewSegment ray;
+        camera->GetViewRay(ray, corners[k][0], corners[k][1]);
+        volume[k] = ray.start;
+        volume[k + 4] = ray.end;
+    }
+    if (!shift) scene->ClearSelection(true);
+    DravTrackManager* tracks = Tracks();
+    std::vector<Object*> candidates;
+    if (pickListSet) {
+        for (const NameRef& ref : pickList)
+            if (Object* object = scene->FindObject(ref.Name())) candidates.push_back(object);
+    } else {
+        for (int32_t i = 0; i < scene->ObjectCount(); ++i)
+            if (Object* object = scene->GetObject(i)) candidates.push_back(object);
+    }
+    for (Object* object : candidates) {
+        if (!object->IsVisibleWithParents() || object->IsLocked(true)) continue;
+        if (tracks != nullptr && !tracks->IsObjectSoloShown(object)) continue;
+        if (!object->IntersectsVolume(volume, false)) continue;
+        if (topLevelPicking) {
+            // Only members of numbered groups count; the first one selects its group.
+            DAGNode* parent = object->GetParent();
+            if (parent == nullptr || !IsGroupMarkerName(parent->GetName())) continue;
+            const int32_t number = ParseGroupNumber(parent->GetName());
+            if (number <= 0) continue;
+            if (outGroup != nullptr) *outGroup = number;
+            scene->SelectOnly(scene->FindGroup(parent->GetName()), true);
+            break;
+        }
+        scene->AddToSelection(object, true, true, false);
+    }
+    scene->PromoteLinkedSelection();
 }
 
 int SceneViewController::Nudge(int32_t direction, bool shiftKey, bool alternate) {
