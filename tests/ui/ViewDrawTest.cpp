@@ -302,3 +302,25 @@ TEST_F(ViewDraw, ViewGeometryHelpers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ViewDraw, AViewWithoutOpenGLShowsTheDraftPicture) {
+    FrontCamera("|CamFront", true, 400.0);
+    Cube("Box", 150, {0, 0, 0});
+    DravSceneView view(qvRect(0, 0, 120, 90), top.get(), 1, "|CamFront", false);
+    view.SetCameraByName(&Scene(), "|CamFront");
+    view.SetBorderShown(false);
+    view.ClearOverlayFlags(false);
+    qvEvent paint;
+    view.Draw(paint);
+    EXPECT_EQ(view.DrawCount(), 1);
+    std::vector<uint32_t> pixels;
+    int w = 0, h = 0;
+    ASSERT_TRUE(CaptureWindowPixels(view.GetNativeHandle(), pixels, w, h));
+    ASSERT_EQ(w, 120);
+    // The box covers the middle, the background the corner.
+    EXPECT_NE(pixels[size_t(45) * 120 + 60] & 0xFFFFFF, pixels[size_t(2) * 120 + 2] & 0xFFFFFF);
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 #include "app/TolbraneApp.h"
 #include "managers/DravTrackManager.h"
 #include "render/DravSceneRenderer.h"
+#include "render/ImageBuffer.h"
 #include "render/gl/GLWindowRender.h"
 #include "scene/Camera.h"
 #include "scene/SceneX.h"
@@ -13,6 +14,7 @@
 #include "toolkit/qvDevice.h"
 #include "toolkit/qvDrawingItem.h"
 #include "toolkit/qvEvent.h"
+#include "toolkit/qvPicture.h"
 #include "foundation/AttentionMessage.h"
 
 #include "platform/win/Win32Windows.h"
@@ -287,9 +289,38 @@ void DravSceneView::PaintBackgroundOnly() {
     device.FillRect(local, qvBrush(qvColor(byte(c.red), byte(c.green), byte(c.blue), qvColor::kModelRGB)));
 }
 
+// Whether the "not available" notice was shown in this process.
+static bool glNoticeShown = false;
+
 int DravSceneView::DrawScene(SceneX& scene, ViewRenderState& working, int32_t width, int32_t height) {
-    const GLContextRecord record = GetGLContext();
-    return RenderSceneToWindow(record.dc, record.context, scene, working, width, height);
+    if (drawsWithGL) {
+        const GLContextRecord record = GetGLContext();
+        if (record.context != nullptr) return RenderSceneToWindow(record.dc, record.context, scene, working, width, height);
+        if (!glNoticeShown) {
+            glNoticeShown = true;
+            ShowAttentionMessage("\rOpenGL rendering is not available with your system.\r\rDraft rendering will be used "
+                                 "instead.",
+                                 this);
+        }
+    }
+    // Draft: the renderer draws a picture, which the view shows at its top left corner. A
+    // failure of the render leaves the view as it was.
+    DravSceneRenderer* renderer = CurrentRenderer();
+    if (renderer == nullptr) return -1;
+    if (Camera* camera = FindCamera()) camera->SetAspect(double(width) / height);
+    try {
+        working.outputWidth = working.viewportWidth = width;
+        working.outputHeight = working.viewportHeight = height;
+        std::unique_ptr<ImageBuffer> image = renderer->RenderSceneToImage(scene, working);
+        if (image == nullptr) return -1;
+        std::unique_ptr<qvPicture> picture = image->ToPicture(nullptr, false, 0, 0);
+        if (picture == nullptr) return -1;
+        qvPaintDevice device(this);
+        if (device.GetDC() != nullptr) picture->Draw(device, 0, 0, 0);
+    } catch (...) {
+        return -1;
+    }
+    return 0;
 }
 
 bool DravSceneView::Draw(qvEvent&) {
