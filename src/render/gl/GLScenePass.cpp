@@ -5,6 +5,7 @@
 #include "render/gl/GLObjectDraw.h"
 #include "render/gl/GLSLProgram.h"
 #include "render/gl/GLSharedContexts.h"
+#include "render/gl/GLViewOverlays.h"
 
 #include "foundation/Matrix4.h"
 #include "objects/Object.h"
@@ -340,6 +341,7 @@ int DrawScenePass(SceneX& scene, ViewRenderState& state) {
     if (GLSLEnabled(state.isFinal)) StopGLSLProgram();
     glDisable(GL_ALPHA_TEST);
     glDisable(GL_BLEND);
+    DrawSceneOverlays(scene, state);
     glPopAttrib();
     return 0;
 }

@@ -1,0 +1,484 @@
+#include "render/gl/GLViewOverlays.h"
+
+#include "render/ViewRenderState.h"
+
+#include "objects/Object.h"
+#include "objects/ObjectP.h"
+#include "scene/BoundingBox.h"
+#include "scene/LightX.h"
+#include "scene/SceneX.h"
+#include "foundation/Matrix4.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+
+static void Color(const StateColor& c) { glColor4f(c.red, c.green, c.blue, c.alpha); }
+
+static double FrameAspect(const ViewRenderState& state) {
+    return state.outputHeight > 0.0 ? state.outputWidth * state.pixelAspect / state.outputHeight : 1.0;
+}
+
+static double ViewportAspect(const ViewRenderState& state) {
+    return state.viewportHeight > 0.0 ? state.viewportWidth / state.viewportHeight : 1.0;
+}
+
+void ComputeLetterboxMargins(ViewRenderState& state) {
+    const double a = ViewportAspect(state);
+    const double g = FrameAspect(state);
+    state.frameMarginX = state.frameMarginY = 0;
+    if (std::fabs(a - g) < 0.001 || !(g > 0.0)) return;
+    if (a > g)
+        state.frameMarginX = int32_t((state.viewportWidth - std::trunc(state.viewportHeight * g)) * 0.5);
+    else
+        state.frameMarginY = int32_t((state.viewportHeight - std::trunc(state.viewportWidth / g)) * 0.5);
+}
+
+void DrawFloorGrid(SceneX&, ViewRenderState& state) {
+    if (!state.showEditAids || !state.showFloorGrid) return;
+    const double spacing = state.floorGridSpacing;
+    const double extent = state.floorGridExtent;
+    if (!(spacing > 0.0) || !(extent > 0.0) || extent / spacing > 10000.0) return;
+    const double y = state.floorGridHeight;
+    glDisable(GL_LIGHTING);
+    Color(state.floorGridColor);
+    glBegin(GL_LINES);
+    for (double v = spacing; v <= extent; v += spacing) {
+        for (double s : {v, -v}) {
+            glVertex3d(s, y, -extent);
+            glVertex3d(s, y, extent);
+            glVertex3d(-extent, y, s);
+            glVertex3d(extent, y, s);
+        }
+    }
+    glEnd();
+    glLineWidth(2.0f);
+    Color(state.floorAxesColor);
+    glBegin(GL_LINES);
+    glVertex3d(0.0, y, -extent);
+    glVertex3d(0.0, y, extent);
+    glVertex3d(-extent, y, 0.0);
+    glVertex3d(extent, y, 0.0);
+    glEnd();
+    glLineWidth(1.0f);
+}
+
+static void DrawBox(const BoundingBox& box) {
+    Point3 corners[8];
+    for (int k = 0; k < 8; ++k)
+        corners[k] = Point3{(k & 1) ? box.maxX : box.minX, (k & 2) ? box.maxY : box.minY, (k & 4) ? box.maxZ : box.minZ};
+    static const int kLoops[2][4] = {{0, 1, 3, 2}, {4, 5, 7, 6}};
+    for (const auto& loop : kLoops) {
+        glBegin(GL_LINE_LOOP);
+        for (int k : loop) glVertex3d(corners[k].x, corners[k].y, corners[k].z);
+        glEnd();
+    }
+    glBegin(GL_LINES);
+    for (int k = 0; k < 4; ++k) {
+        glVertex3d(corners[k].x, corners[k].y, corners[k].z);
+        glVertex3d(corners[k + 4].x, corners[k + 4].y, corners[k + 4].z);
+    }
+    glEnd();
+}
+
+void DrawSelectionBoxes(SceneX& scene, ViewRenderState& state) {
+    if (state.vectorMode || (!state.showEditAids && !state.showSelection)) return;
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_LIGHTING);
+    for (int32_t i = 0; i < scene.SelectionCount(); ++i) {
+        SceneMember* member = scene.GetSelected(i);
+        if (member == nullptr || member->GetKind() != kKindObject) continue;
+        auto* object = static_cast<Object*>(member);
+        Color(i == 0 ? state.primarySelectedColor : state.selectedColor);
+        BoundingBox box;
+        glPushMatrix();
+        if (IsTextObjectMember(object) || object->CountChildren(false) > 0) {
+            // A text or a group is boxed by what it draws, in world space.
+            box = object->DrawnTreeBounds(DAGNode::kModePreview, false);
+        } else {
+            const Matrix4& world = object->GetWorldMatrix();
+            if (!state.objectSpaceDisplay) glMultMatrixd(world.Data());
+            object->GetLocalBounds(box, DAGNode::kModePreview);
+        }
+        if (!box.IsEmpty()) DrawBox(box);
+        glPopMatrix();
+    }
+}
+
+static void CircleXY(double radius, int segments, double z) {
+    glBegin(GL_LINE_LOOP);
+    for (int k = 0; k < segments; ++k) {
+        const double a = 2.0 * M_PI * k / segments;
+        glVertex3d(std::cos(a) * radius, std::sin(a) * radius, z);
+    }
+    glEnd();
+}
+
+void DrawLightGlyphs(SceneX& scene, ViewRenderState& state) {
+    if (!state.showLightIcons) return;
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_TEXTURE_2D);
+    for (int32_t i = 0; i < scene.LightCount(); ++i) {
+        auto* light = scene.GetLight<LightX>(i);
+        if (light == nullptr || !light->IsVisibleWithParents()) continue;
+        const LightType type = light->GetLightType();
+        if (type == LightType::Ambient) continue;
+        const FloatColor& c = light->GetColor();
+        const float intensity = float(light->GetIntensity());
+        float r = c.red * intensity, g = c.green * intensity, b = c.blue * intensity;
+        if (r > 0.95f && g > 0.95f && b > 0.95f) r = g = b = 0.95f;
+        if (r < 0.1f && g < 0.1f && b < 0.1f) r = g = b = 0.1f;
+        glColor4f(r, g, b, 1.0f);
+        glPushMatrix();
+        if (type == LightType::Point) {
+            const Point3 t = light->GetLocalTransform().GetTranslate();
+            glTranslated(t.x, t.y, t.z);
+            CircleXY(35.0, 32, 0.0);
+            glBegin(GL_LINES);
+            for (int k = 0; k <= 16; ++k) {
+                const double a = k * 22.5 * M_PI / 180.0;
+                glVertex3d(std::cos(a) * 42.0, std::sin(a) * 42.0, 0.0);
+                glVertex3d(std::cos(a) * 49.0, std::sin(a) * 49.0, 0.0);
+                glVertex3d(0.0, std::cos(a) * 42.0, std::sin(a) * 42.0);
+                glVertex3d(0.0, std::cos(a) * 49.0, std::sin(a) * 49.0);
+            }
+            glEnd();
+            glBegin(GL_LINE_LOOP);
+            for (int k = 0; k < 16; ++k) {
+                const double a = k * 22.5 * M_PI / 180.0;
+                glVertex3d(0.0, std::cos(a) * 35.0, std::sin(a) * 35.0);
+            }
+            glEnd();
+        } else if (type == LightType::Directional) {
+            glMultMatrixd(light->GetWorldMatrix().Data());
+            CircleXY(20.0, 16, 150.0);
+            glBegin(GL_LINES);
+            for (int k = 0; k <= 16; ++k) {
+                const double a = k * 22.5 * M_PI / 180.0;
+                glVertex3d(std::cos(a) * 20.0, std::sin(a) * 20.0, 140.0);
+                glVertex3d(std::cos(a) * 20.0, std::sin(a) * 20.0, 120.0);
+            }
+            glVertex3d(0.0, 0.0, 150.0);
+            glVertex3d(0.0, 0.0, -50.0);
+            glEnd();
+        } else if (type == LightType::Spot) {
+            glMultMatrixd(light->GetWorldMatrix().Data());
+            double inner = 0.0, outer = 0.0;
+            light->GetSpotAngles(AngleUnit::Degrees, inner, outer);
+            const double o = outer * M_PI / 180.0;
+            auto edge = [&](double theta, double radius) {
+                glVertex3d(std::sin(theta) * std::sin(o) * radius, std::cos(theta) * std::sin(o) * radius,
+                           -std::cos(o) * radius);
+            };
+            glBegin(GL_LINES);
+            for (int k = 0; k < 8; ++k) {
+                const double theta = k * M_PI / 4.0;
+                glVertex3d(0.0, 0.0, 0.0);
+                edge(theta, 100.0);
+                edge(theta, 110.0);
+                edge(theta, 120.0);
+            }
+            glVertex3d(0.0, 0.0, 0.0);
+            glVertex3d(0.0, 0.0, -350.0);
+            glEnd();
+            glBegin(GL_LINE_LOOP);
+            for (int k = 0; k < 36; ++k) edge(k * M_PI / 18.0, 100.0);
+            glEnd();
+        }
+        glPopMatrix();
+    }
+    glEnable(GL_LIGHTING);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+}
+
+void DrawOrthoGrid(ViewRenderState& state) {
+    if (!state.showEditorGrid || state.profileEditMode) return;
+    const double spacing = state.editorGridSpacing;
+    const double* r = state.orthoVisibleRect;
+    if (!(spacing > 0.0) || !(r[1] > r[0]) || !(r[3] > r[2])) return;
+    if ((r[1] - r[0]) / spacing > 2000.0 || (r[3] - r[2]) / spacing > 2000.0) return;
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_DEPTH_TEST);
+    const float alpha = float(state.editorGridAlpha);
+    const StateColor& line = state.gridLineColor;
+    glColor4f(line.red, line.green, line.blue, alpha);
+    glBegin(GL_LINES);
+    for (double x = std::ceil(r[0] / spacing) * spacing; x <= r[1]; x += spacing) {
+        glVertex3d(x, r[2], 0.0);
+        glVertex3d(x, r[3], 0.0);
+    }
+    for (double y = std::ceil(r[2] / spacing) * spacing; y <= r[3]; y += spacing) {
+        glVertex3d(r[0], y, 0.0);
+        glVertex3d(r[1], y, 0.0);
+    }
+    glEnd();
+    const StateColor& axes = state.gridAxesColor;
+    glColor4f(axes.red, axes.green, axes.blue, std::min(1.0f, alpha * 2.0f));
+    glBegin(GL_LINES);
+    glVertex3d(0.0, r[2], 0.0);
+    glVertex3d(0.0, r[3], 0.0);
+    glVertex3d(r[0], 0.0, 0.0);
+    glVertex3d(r[1], 0.0, 0.0);
+    glEnd();
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_DEPTH_TEST);
+}
+
+void DrawPolyline(ViewRenderState& state) {
+    if (state.polylinePoints.IsEmpty()) return;
+    const double u = state.orthoUnitsPerPixel > 0.0 ? state.orthoUnitsPerPixel : 1.0;
+    const double e = 3.0 * u;
+    glDisable(GL_DEPTH_TEST);
+    Color(state.polylineColor);
+    const Point2& first = state.polylinePoints[0];
+    glRectd(first.x - e, first.y - e - u, first.x + e + u, first.y + e);
+    glBegin(GL_LINE_STRIP);
+    for (const Point2& p : state.polylinePoints) glVertex3d(p.x, p.y, 0.0);
+    glEnd();
+    glEnable(GL_DEPTH_TEST);
+}
+
+void DrawVectorFrame(ViewRenderState& state) {
+    if (!state.vectorMode || !state.showVectorFrame || state.profileHandlesAll) return;
+    const double u = state.orthoUnitsPerPixel > 0.0 ? state.orthoUnitsPerPixel : 1.0;
+    const double h = 3.0 * u;
+    Point3 c[8];
+    for (int k = 0; k < 8; ++k) TransformPoint3(c[k], state.vectorFrameMatrix, state.vectorFrameCorners[k]);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    Color(state.highlightColor);
+    glLineWidth(2.0f);
+    glBegin(GL_LINE_LOOP);
+    glVertex3d(c[0].x, c[0].y, 0.0);
+    glVertex3d(c[1].x + u, c[1].y, 0.0);
+    glVertex3d(c[3].x + u, c[3].y + u, 0.0);
+    glVertex3d(c[2].x, c[2].y + u, 0.0);
+    glEnd();
+    glLineWidth(1.0f);
+    glColor4f(1.0f, 0.0f, 0.0f, 1.0f);
+    auto handle = [&](const Point3& p) { glRectd(p.x - h, p.y - h - u, p.x + h + u, p.y + h); };
+    auto middle = [](const Point3& a, const Point3& b) { return Point3{(a.x + b.x) / 2, (a.y + b.y) / 2, 0.0}; };
+    for (int k : {0, 1, 3, 2}) handle(c[k]);
+    handle(middle(c[0], c[1]));
+    handle(middle(c[1], c[3]));
+    handle(middle(c[2], c[3]));
+    handle(middle(c[0], c[2]));
+    glEnable(GL_DEPTH_TEST);
+}
+
+void DrawSceneOverlays(SceneX& scene, ViewRenderState& state) {
+    if (state.shadowDepthPass) return;
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glDisable(GL_BLEND);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_TEXTURE_1D);
+    glDisable(GL_TEXTURE_2D);
+    DrawOrthoGrid(state);
+    DrawFloorGrid(scene, state);
+    DrawSelectionBoxes(scene, state);
+    DrawLightGlyphs(scene, state);
+    DrawVectorFrame(state);
+    DrawPolyline(state);
+    glPopAttrib();
+}
+
+// The pixel overlay frame: one unit per pixel of the viewport, origin at its bottom left.
+class PixelFrame {
+public:
+    explicit PixelFrame(const ViewRenderState& state) {
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glLoadIdentity();
+        glOrtho(0.0, viewport[2], 0.0, viewport[3], -1.0, 1.0);
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadIdentity();
+        glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LINE_BIT | GL_DEPTH_BUFFER_BIT | GL_COLOR_BUFFER_BIT);
+        glDisable(GL_LIGHTING);
+        glDisable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+        glDisable(GL_TEXTURE_2D);
+        glDisable(GL_ALPHA_TEST);
+        width = state.viewportWidth > 0.0 ? state.viewportWidth : viewport[2];
+        height = state.viewportHeight > 0.0 ? state.viewportHeight : viewport[3];
+    }
+    ~PixelFrame() {
+        glPopAttrib();
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+        glPopMatrix();
+    }
+    PixelFrame(const PixelFrame&) = delete;
+    PixelFrame& operator=(const PixelFrame&) = delete;
+
+    GLint viewport[4] = {0, 0, 1, 1};
+    double width = 1.0;
+    double height = 1.0;
+};
+
+static void Rectangle(double x0, double y0, double x1, double y1) {
+    glBegin(GL_LINE_LOOP);
+    glVertex2d(x0, y0);
+    glVertex2d(x1, y0);
+    glVertex2d(x1, y1);
+    glVertex2d(x0, y1);
+    glEnd();
+}
+
+static void Line(double x0, double y0, double x1, double y1) {
+    glBegin(GL_LINES);
+    glVertex2d(x0, y0);
+    glVertex2d(x1, y1);
+    glEnd();
+}
+
+void DrawViewBorder(ViewRenderState& state) {
+    if (!state.showViewBorder) return;
+    PixelFrame frame(state);
+    glDisable(GL_BLEND);
+    const double w = frame.width, h = frame.height;
+    const int rings = state.borderHighlight ? std::clamp(state.borderWidth, 1, 64) : 1;
+    for (int i = 0; i < rings; ++i) {
+        if (i == 0 && state.borderActive)
+            glColor4f(1.0f, 0.91f, 0.0f, 1.0f);
+        else
+            glColor4f(0.237f, 0.237f, 0.237f, 1.0f);
+        Rectangle(0.5 + i, 0.5 + i, w - 0.5 - i, h - 0.5 - i);
+    }
+    if (state.borderHighlight) {
+        const double s = std::clamp(state.borderWidth, 1, 64) + 2.0;
+        glColor4f(0.5f, 0.5f, 0.5f, 1.0f);
+        glRectd(0.0, 0.0, s, s);
+        glRectd(w - s, 0.0, w, s);
+        glRectd(0.0, h - s, s, h);
+        glRectd(w - s, h - s, w, h);
+    }
+}
+
+void DrawFrameGuides(ViewRenderState& state) {
+    const bool any = state.showActionSafe || state.showTitleSafe || state.showLowerThird || state.showUpperThird ||
+                     state.show12FieldGrid || state.show4x3Inside16x9;
+    if (!any) return;
+    PixelFrame frame(state);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    const double g = FrameAspect(state);
+    double c = frame.width, d = frame.height, f = 0.0, e = 0.0;
+    if (ViewportAspect(state) >= g) {
+        c = frame.height * g;
+        f = state.frameMarginX;
+    } else {
+        d = frame.width / g;
+        e = state.frameMarginY;
+    }
+    glColor4f(0.5f, 0.5f, 0.5f, 0.3f);
+    if (state.showActionSafe) Rectangle(f + c * 0.05, e + d * 0.05, f + c * 0.95, e + d * 0.95);
+    if (state.showTitleSafe) Rectangle(f + c * 0.1, e + d * 0.1, f + c * 0.9, e + d * 0.9);
+    if (state.showLowerThird) Line(f, e + d / 3.0, f + c, e + d / 3.0);
+    if (state.showUpperThird) Line(f, e + d * 2.0 / 3.0, f + c, e + d * 2.0 / 3.0);
+    if (state.show12FieldGrid) {
+        for (int i = 1; i <= 11; ++i) {
+            if (i == 3 || i == 9)
+                glColor4f(0.6f, 0.6f, 0.6f, 0.3f);
+            else if (i == 6)
+                glColor4f(0.5f, 0.5f, 0.5f, 0.3f);
+            else
+                glColor4f(0.7f, 0.7f, 0.7f, 0.1f);
+            Line(f, e + d * i / 12.0, f + c, e + d * i / 12.0);
+            Line(f + c * i / 12.0, e, f + c * i / 12.0, e + d);
+        }
+    }
+    if (state.show4x3Inside16x9) {
+        glColor4f(0.5f, 0.5f, 0.5f, 0.3f);
+        const double inset = c / 8.0;
+        Line(f + inset, e, f + inset, e + d);
+        Line(f + c - inset, e, f + c - inset, e + d);
+        const double inner = (c - 2.0 * inset) / 10.0;
+        Rectangle(f + inset + inner, e + d / 10.0, f + c - inset - inner, e + d - d / 10.0);
+    }
+    if (state.show4x3Inside16x9 || state.showActionSafe || state.showTitleSafe || state.showLowerThird ||
+        state.showUpperThird) {
+        glColor4f(0.7f, 0.7f, 0.7f, 0.1f);
+        const double cx = frame.width / 2.0, cy = frame.height / 2.0;
+        Line(cx - c / 12.0, cy, cx + c / 12.0, cy);
+        Line(cx, cy - d / 12.0, cx, cy + d / 12.0);
+    }
+    glDisable(GL_BLEND);
+}
+
+void DrawDropBoxAndMarquee(ViewRenderState& state) {
+    const bool drop = state.dropBoxX >= 0 && state.dropBoxY >= 0;
+    const bool marquee = state.marqueeLeft >= 0 && state.marqueeTop >= 0 &&
+                         (state.marqueeLeft != state.marqueeRight || state.marqueeTop != state.marqueeBottom);
+    if (!drop && !marquee) return;
+    PixelFrame frame(state);
+    glDisable(GL_BLEND);
+    // Window rows grow downward, the frame's rows upward.
+    auto row = [&](double y) { return frame.height - y; };
+    if (drop) {
+        glColor4f(0.75f, 0.75f, 0.75f, 0.25f);
+        const double hw = std::max(state.dropBoxHalfWidth, 0) / 2.0, hh = std::max(state.dropBoxHalfHeight, 0) / 2.0;
+        Rectangle(state.dropBoxX - hw, row(state.dropBoxY - hh), state.dropBoxX + hw, row(state.dropBoxY + hh));
+    }
+    if (marquee) {
+        glColor4f(0.9f, 0.2f, 0.2f, 0.8f);
+        Rectangle(state.marqueeLeft, row(state.marqueeTop), state.marqueeRight, row(state.marqueeBottom));
+    }
+}
+
+void DrawLetterboxMasks(ViewRenderState& state) {
+    if (state.frameMarginX == 0 && state.frameMarginY == 0) return;
+    PixelFrame frame(state);
+    const StateColor& bg = state.backgroundColor;
+    const bool dark = 0.37333333f * bg.red + 0.32f * bg.green + 0.30666667f * bg.blue < 0.13f;
+    const double w = frame.width, h = frame.height;
+    const double mx = state.frameMarginX, my = state.frameMarginY;
+    const bool sideMasks = ViewportAspect(state) >= FrameAspect(state);
+    if (dark)
+        glColor4f(0.39f, 0.39f, 0.39f, 1.0f);
+    else
+        glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
+    if (sideMasks) {
+        Line(mx + 0.5, -1.0, mx + 0.5, h + 1.0);
+        Line(w - mx - 0.5, -1.0, w - mx - 0.5, h + 1.0);
+    } else {
+        Line(0.0, my + 0.5, w, my + 0.5);
+        Line(0.0, h - my - 0.5, w, h - my - 0.5);
+    }
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    if (state.hideCheckers)
+        glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
+    else if (dark)
+        glColor4f(0.78f, 0.78f, 0.78f, 0.3f);
+    else
+        glColor4f(0.0f, 0.0f, 0.0f, 0.3f);
+    if (sideMasks) {
+        glRectd(0.0, 0.0, mx, h);
+        glRectd(w - mx, 0.0, w, h);
+    } else {
+        glRectd(0.0, 0.0, w, my);
+        glRectd(0.0, h - my, w, h);
+    }
+    glDisable(GL_BLEND);
+}
+
+void DrawPixelOverlays(SceneX&, ViewRenderState& state) {
+    if (state.shadowDepthPass) return;
+    DrawViewBorder(state);
+    if (state.showFrameGuides) DrawFrameGuides(state);
+    DrawDropBoxAndMarquee(state);
+    if (state.showFrameGuides || state.hideCheckers) DrawLetterboxMasks(state);
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+
+class Camera;
+class SceneX;
+class ViewRenderState;
+
+// The overlays the scene pass draws around the objects of an interactive view: the floor
+// grid, the selection boxes, the light glyphs, and the frame overlays drawn in pixels (view
+// border, safe-area and composition guides, drop box and marquee, letterbox masks). Each
+// tests its own switches of the render state; all run with the view's context current and
+// restore the matrices and enable bits they change.
+
+/// The letterbox margins of the frame inside the viewport, stored into the state's
+/// `frameMarginX` and `frameMarginY`.
+void ComputeLetterboxMargins(ViewRenderState& state);
+/// The overlays drawn in the camera's space (floor grid, selection boxes, light glyphs);
+/// the camera's matrices are loaded.
+void DrawSceneOverlays(SceneX& scene, ViewRenderState& state);
+/// The overlays drawn in the viewport's pixels (border, guides, drop box and marquee,
+/// letterbox masks).
+void DrawPixelOverlays(SceneX& scene, ViewRenderState& state);
+
+void DrawFloorGrid(SceneX& scene, ViewRenderState& state);
+/// The 2D editors' grid over the orthographic camera's visible rectangle.
+void DrawOrthoGrid(ViewRenderState& state);
+/// The path being drawn: a square on its first point and a line through its points.
+void DrawPolyline(ViewRenderState& state);
+/// The vector editor's transform box with its handles.
+void DrawVectorFrame(ViewRenderState& state);
+void DrawSelectionBoxes(SceneX& scene, ViewRenderState& state);
+void DrawLightGlyphs(SceneX& scene, ViewRenderState& state);
+void DrawViewBorder(ViewRenderState& state);
+void DrawFrameGuides(ViewRenderState& state);
+void DrawDropBoxAndMarquee(ViewRenderState& state);
+void DrawLetterboxMasks(ViewRenderState& state);

@@ -1,0 +1,436 @@
+#include "ui/views/DravSceneView.h"
+
+#include "ui/views/DravSceneViewTopMenu.h"
+
+#include "app/DravSceneManager.h"
+#include "app/TolbraneApp.h"
+#include "managers/DravTrackManager.h"
+#include "render/DravSceneRenderer.h"
+#include "render/ImageBuffer.h"
+#include "render/gl/GLWindowRender.h"
+#include "scene/Camera.h"
+#include "scene/SceneX.h"
+#include "toolkit/qvColor.h"
+#include "toolkit/qvDevice.h"
+#include "toolkit/qvDrawingItem.h"
+#include "toolkit/qvEvent.h"
+#include "toolkit/qvPicture.h"
+#include "foundation/AttentionMessage.h"
+
+#include "platform/win/Win32Windows.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+const char* const DravSceneView::kStandardCameraNames[9] = {"dflt_cam",  "|CamAlt1", "|CamAlt2",
+                                                            "|CamFront", "|CamBack", "|CamLeft",
+                                                            "|CamRight", "|CamTop",  "|CamBottom"};
+const char* const DravSceneView::kStandardCameraTitles[9] = {
+    "Main Camera",  "User Camera 1", "User Camera 2", "Front Camera", "Back Camera",
+    "Left Camera", "Right Camera",  "Top Camera",    "Bottom Camera"};
+
+// One paint at a time across every view: a paint that starts while any view paints returns.
+static bool paintingNow = false;
+
+static SceneX* CurrentScene() {
+    TolbraneApp* app = GetApp();
+    if (app == nullptr || app->GetSceneManager() == nullptr) return nullptr;
+    return app->GetSceneManager()->GetScene();
+}
+
+static DravSceneRenderer* CurrentRenderer() {
+    TolbraneApp* app = GetApp();
+    if (app == nullptr || app->GetSceneManager() == nullptr) return nullptr;
+    return &app->GetSceneManager()->GetRenderer();
+}
+
+// Installs the shared-context hook before the window makes its context, so every view's
+// context shares the renderer's programs and textures.
+static bool WithSharedContexts(bool makeContext) {
+    if (makeContext) qvGLWindow::SetSharedContextHook(SharedContextForWindows);
+    return makeContext;
+}
+
+DravSceneView::DravSceneView(const qvRect& frame, qvWindow* parent, int32_t controlId, const char* name,
+                             bool withGL)
+    : qvGLWindow(frame, parent, "", controlId, WithSharedContexts(withGL)), drawsWithGL(withGL) {
+    EnableHoverRedraw();
+    cameraName = ByteString(name != nullptr ? name : "");
+    SceneX* scene = CurrentScene();
+    Camera* camera = scene != nullptr ? scene->FindCamera<Camera>(cameraName.CStr()) : nullptr;
+    const DravSceneRenderer* renderer = CurrentRenderer();
+    if (renderer != nullptr) renderState.Assign(renderer->state);
+    if (camera != nullptr) renderState.cameraName = cameraName;
+    DravTrackManager* tracks = GetApp() != nullptr ? GetApp()->GetTrackManager() : nullptr;
+    const bool setMode = tracks != nullptr && tracks->IsSetMode();
+    qvRect local(0, 0, frame.GetWidth(), frame.GetHeight());
+    controller = std::make_unique<SceneViewController>(&renderState, camera, ViewRect::FromRect(local), setMode);
+    renderState.showViewBorder = true;
+    renderState.borderActive = false;
+    renderState.useMemberList = false;
+    renderState.showNullMarkers = true;
+    renderState.outputWidth = frame.GetWidth();
+    renderState.outputHeight = frame.GetHeight();
+    SetColorScheme(1);
+}
+
+DravSceneView::~DravSceneView() = default;
+
+Camera* DravSceneView::FindCamera() const {
+    SceneX* scene = CurrentScene();
+    if (scene == nullptr && controller->GetCamera() != nullptr) scene = controller->GetCamera()->GetScene();
+    return scene != nullptr ? scene->FindCamera<Camera>(cameraName.CStr()) : nullptr;
+}
+
+bool DravSceneView::IsMainCameraView() const { return std::strcmp(cameraName.CStr(), "dflt_cam") == 0; }
+
+bool DravSceneView::IsStandardCameraName(const char* name) {
+    if (name == nullptr) return false;
+    for (const char* standard : kStandardCameraNames)
+        if (std::strcmp(name, standard) == 0) return true;
+    return false;
+}
+
+int32_t DravSceneView::StandardCameraType(const char* name) {
+    if (name == nullptr) return 1;
+    for (int32_t i = 0; i < 9; ++i)
+        if (std::strcmp(name, kStandardCameraNames[i]) == 0) return i + 1;
+    return 1;
+}
+
+void DravSceneView::SetTopMenu(DravSceneViewTopMenu* strip) { topMenu.reset(strip); }
+
+ViewRect DravSceneView::LocalViewRect() {
+    qvRect local;
+    GetLocalBounds(local);
+    return ViewRect::FromRect(local);
+}
+
+void DravSceneView::SetCameraByName(SceneX* scene, const char* name) {
+    cameraName = ByteString(name != nullptr ? name : "");
+    renderState.cameraName = cameraName;
+    const ViewRect rect = LocalViewRect();
+    Camera* camera = scene != nullptr ? scene->FindCamera<Camera>(cameraName.CStr()) : nullptr;
+    if (camera == nullptr) {
+        const std::string message = std::string("Missing Camera: ") + cameraName.CStr();
+        ShowAttentionMessage(message.c_str(), this);
+        return;
+    }
+    if (rect.Height() != 0) camera->SetAspect(double(rect.Width()) / rect.Height());
+    controller->SetCamera(camera, rect);
+}
+
+void DravSceneView::SelectStandardCamera(int32_t type) {
+    renderState.pixelAspect = 1.0;
+    renderState.drawBackground = false;
+    mainCameraDecor = false;
+    renderState.showFrameGuides = false;
+    if (type >= 1 && type <= 9) {
+        SetCameraByName(CurrentScene(), kStandardCameraNames[type - 1]);
+        if (type == 1) {
+            renderState.drawBackground = mainCameraDecor = renderState.showFrameGuides = true;
+            if (const DravSceneRenderer* renderer = CurrentRenderer()) {
+                renderState.pixelAspect = renderer->state.pixelAspect;
+                renderState.outputWidth = renderer->state.outputWidth;
+                renderState.outputHeight = renderer->state.outputHeight;
+            }
+        }
+    }
+    UpdateToolsForCamera();
+    if (topMenu) topMenu->SelectCamera(type);
+}
+
+void DravSceneView::UpdateToolsForCamera() {
+    Camera* camera = FindCamera();
+    if (camera == nullptr) return;
+    const char* name = cameraName.CStr();
+    const bool free = std::strcmp(name, "dflt_cam") == 0 || std::strcmp(name, "|CamAlt1") == 0 ||
+                      std::strcmp(name, "|CamAlt2") == 0;
+    if (camera->GetProjection() == CameraProjection::Orthographic)
+        controller->SetFixedView(!free);
+    else
+        controller->SetFixedView(false);
+}
+
+void DravSceneView::SetFrame(const qvRect& rect) {
+    qvWindow::SetFrame(rect);
+    const ViewRect local = LocalViewRect();
+    if (Camera* camera = FindCamera()) {
+        controller->SetCamera(camera, local);
+        if (local.Height() != 0) camera->SetAspect(double(local.Width()) / local.Height());
+    } else {
+        controller->SetCamera(nullptr, local);
+    }
+    if (!IsWindowless() && !IsMainCameraView()) {
+        renderState.outputWidth = local.Width();
+        renderState.outputHeight = local.Height();
+        renderState.pixelAspect = 1.0;
+    } else if (const DravSceneRenderer* renderer = CurrentRenderer()) {
+        renderState.outputWidth = renderer->state.outputWidth;
+        renderState.outputHeight = renderer->state.outputHeight;
+        renderState.pixelAspect = renderer->state.pixelAspect;
+    }
+}
+
+void DravSceneView::SetColorScheme(int32_t n) {
+    colorScheme = n;
+    struct Scheme {
+        float background, selectedOpacity, unselectedOpacity;
+        StateColor highlight;
+        float gridLine, gridAxis;
+        StateColor drawnPath;
+    };
+    static const Scheme kSchemes[3] = {
+        {0.63f, 0.5f, 0.2f, {0.66f, 0.09f, 0.07f, 1}, 0.73f, 0.83f, {0.42f, 0.29f, 0.05f, 1}},
+        {0.93f, 0.8f, 0.3f, {0.82f, 0.11f, 0.09f, 1}, 0.77f, 0.65f, {0.42f, 0.29f, 0.05f, 1}},
+        {0.1f, 0.5f, 0.17f, {0.41f, 0.05f, 0.04f, 1}, 0.28f, 0.36f, {0.53f, 0.36f, 0.07f, 1}},
+    };
+    const Scheme& s = kSchemes[n == 2 ? 1 : n == 3 ? 2 : 0];
+    renderState.backgroundColor = StateColor{s.background, s.background, s.background, 1.0f};
+    renderState.clearColor = renderState.backgroundColor;
+    renderState.vectorSelectedOpacity = s.selectedOpacity;
+    renderState.vectorOpacity = s.unselectedOpacity;
+    renderState.highlightColor = s.highlight;
+    renderState.gridLineColor = StateColor{s.gridLine, s.gridLine, s.gridLine, 1.0f};
+    renderState.gridAxesColor = StateColor{s.gridAxis, s.gridAxis, s.gridAxis, 1.0f};
+    renderState.polylineColor = s.drawnPath;
+}
+
+void DravSceneView::GetBackgroundColor(float out[4]) const {
+    out[0] = renderState.backgroundColor.red;
+    out[1] = renderState.backgroundColor.green;
+    out[2] = renderState.backgroundColor.blue;
+    out[3] = renderState.backgroundColor.alpha;
+}
+
+void DravSceneView::SetBackgroundColor(const float rgba[4]) {
+    renderState.backgroundColor = StateColor{rgba[0], rgba[1], rgba[2], 1.0f};
+    renderState.clearColor = renderState.backgroundColor;
+    renderState.backgroundOpacity = double(rgba[3]);
+}
+
+void DravSceneView::ClearOverlayFlags(bool keep) {
+    if (keep) return;
+    renderState.showFrameGuides = false;
+    renderState.showEditAids = false;
+    renderState.showLightIcons = false;
+    renderState.showFloorGrid = false;
+    renderState.showActionSafe = renderState.showTitleSafe = renderState.showLowerThird = false;
+    renderState.showUpperThird = renderState.show12FieldGrid = renderState.show4x3Inside16x9 = false;
+}
+
+double DravSceneView::AngleOfPoints(const qvPoint& point, const qvRect& rect) {
+    double dx = point.x - (rect.GetLeft() + rect.GetRight()) / 2.0;
+    double dy = (rect.GetTop() + rect.GetBottom()) / 2.0 - point.y;
+    const double squared = dx * dx + dy * dy;
+    if (squared > 0.0) {
+        const double length = std::sqrt(squared);
+        dx /= length;
+        dy /= length;
+    }
+    const double v = std::clamp(dy, -1.0, 1.0);
+    const double angle = std::acos(v) * 57.2957786667;
+    return dx < 0.0 ? 360.0 - angle : angle;
+}
+
+// The orthographic mapping between view pixels and scene units of the view's camera.
+struct OrthoMapping {
+    double height = 0.0, aspect = 1.0, orthoWidth = 0.0, unitsPerPixel = 0.0;
+    Point3 translation;
+};
+
+static bool OrthoMappingOf(Camera* camera, const qvRect& local, OrthoMapping& out) {
+    const double w = local.GetWidth(), h = local.GetHeight();
+    if (camera == nullptr || camera->GetProjection() != CameraProjection::Orthographic || !(w > 0.0) || !(h > 0.0))
+        return false;
+    out.height = h;
+    out.aspect = w / h;
+    out.translation = camera->GetWorldMatrix().Translation();
+    out.orthoWidth = camera->GetOrthoWidth();
+    out.unitsPerPixel = out.orthoWidth / w;
+    return out.unitsPerPixel > 0.0;
+}
+
+Point3 DravSceneView::ScreenToScene(const qvPoint& point, double* outUnitsPerPixel) {
+    qvRect local;
+    GetLocalBounds(local);
+    OrthoMapping o;
+    if (!OrthoMappingOf(controller->GetCamera(), local, o)) return Point3{};
+    if (outUnitsPerPixel != nullptr) *outUnitsPerPixel = o.unitsPerPixel;
+    return Point3{point.x * o.unitsPerPixel + (o.translation.x - o.orthoWidth * 0.5),
+                  (o.height - point.y) * o.unitsPerPixel + (o.translation.y - (o.orthoWidth / o.aspect) * 0.5), 0.0};
+}
+
+qvPoint DravSceneView::SceneToScreen(const Point3& point, double* outUnitsPerPixel) {
+    qvRect local;
+    GetLocalBounds(local);
+    OrthoMapping o;
+    if (!OrthoMappingOf(controller->GetCamera(), local, o)) return qvPoint(0, 0);
+    if (outUnitsPerPixel != nullptr) *outUnitsPerPixel = o.unitsPerPixel;
+    return qvPoint(int32_t((point.x + (o.orthoWidth * 0.5 - o.translation.x)) / o.unitsPerPixel),
+                   int32_t(o.height) -
+                       int32_t((point.y + ((o.orthoWidth / o.aspect) * 0.5 - o.translation.y)) / o.unitsPerPixel));
+}
+
+void DravSceneView::DeselectAll() {
+    if (Camera* camera = controller->GetCamera(); camera != nullptr && camera->GetScene() != nullptr)
+        camera->GetScene()->ClearSelection(true);
+    MarkDirty();
+}
+
+void DravSceneView::PaintBackgroundOnly() {
+    qvPaintDevice device(this);
+    if (device.GetDC() == nullptr) return;
+    const StateColor& c = renderState.backgroundColor;
+    auto byte = [](float v) { return uint16_t(uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f)) * 257; };
+    qvRect local;
+    GetLocalBounds(local);
+    device.FillRect(local, qvBrush(qvColor(byte(c.red), byte(c.green), byte(c.blue), qvColor::kModelRGB)));
+}
+
+// Whether the "not available" notice was shown in this process.
+static bool glNoticeShown = false;
+
+int DravSceneView::DrawScene(SceneX& scene, ViewRenderState& working, int32_t width, int32_t height) {
+    if (drawsWithGL) {
+        const GLContextRecord record = GetGLContext();
+        if (record.context != nullptr) return RenderSceneToWindow(record.dc, record.context, scene, working, width, height);
+        if (!glNoticeShown) {
+            glNoticeShown = true;
+            ShowAttentionMessage("\rOpenGL rendering is not available with your system.\r\rDraft rendering will be used "
+                                 "instead.",
+                                 this);
+        }
+    }
+    // Draft: the renderer draws a picture, which the view shows at its top left corner. A
+    // failure of the render leaves the view as it was.
+    DravSceneRenderer* renderer = CurrentRenderer();
+    if (renderer == nullptr) return -1;
+    if (Camera* camera = FindCamera()) camera->SetAspect(double(width) / height);
+    try {
+        working.outputWidth = working.viewportWidth = width;
+        working.outputHeight = working.viewportHeight = height;
+        std::unique_ptr<ImageBuffer> image = renderer->RenderSceneToImage(scene, working);
+        if (image == nullptr) return -1;
+        std::unique_ptr<qvPicture> picture = image->ToPicture(nullptr, false, 0, 0);
+        if (picture == nullptr) return -1;
+        qvPaintDevice device(this);
+        if (device.GetDC() != nullptr) picture->Draw(device, 0, 0, 0);
+    } catch (...) {
+        return -1;
+    }
+    return 0;
+}
+
+bool DravSceneView::Draw(qvEvent&) {
+    if (IsHidden()) return false;
+    if (paintingNow) return false;
+    paintingNow = true;
+    if (!drawingEnabled) {
+        PaintBackgroundOnly();
+        paintingNow = false;
+        return false;
+    }
+    qvRect local;
+    GetLocalBounds(local);
+    const int32_t w = local.GetWidth(), h = local.GetHeight();
+    SceneX* scene = nullptr;
+    if (Camera* camera = FindCamera()) scene = camera->GetScene();
+    if (scene == nullptr && controller->GetCamera() != nullptr) scene = controller->GetCamera()->GetScene();
+    if (scene != nullptr && w > 0 && h > 0) {
+        ViewRenderState working = renderState;
+        working.cameraName = cameraName;
+        if (const DravSceneRenderer* renderer = CurrentRenderer()) {
+            // The renderer's interactive settings, with the view's own choice of overlays.
+            if (renderState.showFrameGuides || renderState.showEditAids)
+                renderer->PrepareViewState(working, w, h);
+            else
+                renderer->PrepareCleanViewState(working, w, h);
+            working.showFrameGuides = renderState.showFrameGuides;
+            working.showEditAids = renderState.showEditAids;
+            working.showLightIcons = renderState.showLightIcons;
+            working.showFloorGrid = renderState.showFloorGrid;
+            working.showSelection = renderState.showSelection;
+        }
+        // The renderer may ask for a second paint (media still loading): one retry only, so
+        // a renderer that keeps asking cannot keep the view painting for ever.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            working.drawPending = false;
+            if (DrawScene(*scene, working, w, h) == 0) ++drawCount;
+            if (!working.drawPending) break;
+        }
+    }
+    paintingNow = false;
+    return false;
+}
+
+bool DravSceneView::OnMouseDown(qvEvent& event) {
+    renderState.borderActive = true;
+    buttonDown = true;
+    controller->MouseDown(event.position.x, event.position.y, event.shift, event.control, event.alt);
+    pressPoint = lastPoint = event.position;
+    if (controller->GetTool() == ControllerTool::Select || controller->GetTool() == ControllerTool::Zoom) {
+        renderState.marqueeLeft = renderState.marqueeRight = event.position.x;
+        renderState.marqueeTop = renderState.marqueeBottom = event.position.y;
+    }
+    dragMoved = false;
+    return qvControl::OnMouseDown(event);
+}
+
+bool DravSceneView::OnMouseMove(qvEvent& event) {
+    if (!buttonDown) return qvControl::OnMouseMove(event);
+    if (!editingEnabled && controller->GetMode() != ControllerMode::Camera) return false;
+    lastPoint = event.position;
+    controller->MouseDrag(event.position.x, event.position.y, event.shift, event.control, false, event.alt, false);
+    if (!dragMoved && std::abs(event.position.x - pressPoint.x) > 5 && std::abs(event.position.y - pressPoint.y) > 5)
+        dragMoved = true;
+    if (controller->GetTool() == ControllerTool::Select) {
+        renderState.marqueeRight = event.position.x;
+        renderState.marqueeBottom = event.position.y;
+    }
+    MarkDirty();
+    return qvControl::OnMouseMove(event);
+}
+
+bool DravSceneView::OnMouseUp(qvEvent& event) {
+    buttonDown = false;
+    lastPoint = event.position;
+    if (selectionEnabled) {
+        int32_t group = -1;
+        controller->MouseUp(controllerFlag, &group, event.alt);
+    }
+    renderState.marqueeLeft = renderState.marqueeTop = renderState.marqueeRight = renderState.marqueeBottom = -1;
+    MarkDirty();
+    return qvControl::OnMouseUp(event);
+}
+
+bool DravSceneView::OnKeyDown(qvEvent& event) {
+    if (!enabled) return true;
+    // The window system hands arrows and other navigation keys on as their key code + 1000.
+    constexpr int32_t kRemapped = 1000;
+    switch (event.keyCode) {
+    case VK_ESCAPE:
+        if (selectionEnabled) DeselectAll();
+        return true;
+    case VK_LEFT + kRemapped:
+    case VK_RIGHT + kRemapped:
+    case VK_UP + kRemapped:
+    case VK_DOWN + kRemapped: {
+        if (!editingEnabled || event.alt) return true;
+        const int32_t key = event.keyCode - kRemapped;
+        const int32_t direction = key == VK_LEFT ? 0 : key == VK_RIGHT ? 1 : key == VK_UP ? 2 : 3;
+        controller->Nudge(direction, event.shift, false);
+        MarkDirty();
+        return true;
+    }
+    default:
+        if (GetParent() != nullptr) GetParent()->OnKeyDown(event);
+        return false;
+    }
+}
+
+void DravSceneView::OnKillFocus() {
+    renderState.borderActive = false;
+    MarkDirty();
+}

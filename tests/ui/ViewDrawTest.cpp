@@ -1,0 +1,326 @@
+// What the views draw: the multi-view's layouts and its screenshot with 3D text, a selection
+// box, the floor grid and the light glyphs; the OpenGL window picture against the software
+// renderer's; the header strip's lens menu fed from scene files; the paint guards.
+
+#include "ViewTestSupport.h"
+
+#include "ui/views/DravMultiSceneView.h"
+#include "ui/views/DravSceneViewTopMenu.h"
+
+#include "managers/DravObjectManager.h"
+#include "render/DravSceneRenderer.h"
+#include "render/ImageBuffer.h"
+#include "scene/BoundingBox.h"
+#include "toolkit/controls/qvMenu.h"
+#include "toolkit/qvEvent.h"
+
+#include "platform/win/WindowPresentation.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+using namespace viewtest;
+
+namespace {
+
+class ViewDraw : public ViewFixture {
+protected:
+    Object* Text(const char* text) {
+        Object* object = app->GetObjectManager()->MakeTextObjects(text, "DejaVu Sans", 72.0);
+        EXPECT_NE(object, nullptr);
+        return object;
+    }
+};
+
+TEST_F(ViewDraw, MultiViewSwitchesLayouts) {
+    DravMultiSceneView multi(qvRect(0, 0, 600, 440), top.get(), 7);
+    multi.AddStandardViews(false);
+    ASSERT_EQ(multi.ViewCount(), 4);
+    struct Case {
+        int32_t layout;
+        int32_t shown;
+        qvRect first;  // view 0's frame
+    };
+    // Dividers at x 297 and y 217 (split 0.5 less the half width 3); views sit 27 pixels
+    // below their cell's top, under the header strip.
+    const Case cases[] = {
+        {1, 1, qvRect(0, 27, 600, 440)},
+        {2, 2, qvRect(0, 27, 600, 217)},
+        {3, 2, qvRect(0, 27, 297, 440)},
+        {4, 4, qvRect(0, 27, 297, 217)},
+        {5, 1, qvRect(0, 0, 600, 440)},
+    };
+    for (const Case& c : cases) {
+        multi.SetLayout(c.layout, true);
+        EXPECT_EQ(multi.GetLayout(), c.layout);
+        int32_t shown = 0;
+        for (int32_t i = 0; i < multi.ViewCount(); ++i) shown += multi.GetView(i)->IsHidden() ? 0 : 1;
+        EXPECT_EQ(shown, c.shown) << c.layout;
+        qvRect frame;
+        multi.GetView(0)->GetFrame(frame);
+        EXPECT_EQ(frame.GetLeft(), c.first.GetLeft()) << c.layout;
+        EXPECT_EQ(frame.GetTop(), c.first.GetTop()) << c.layout;
+        EXPECT_EQ(frame.GetRight(), c.first.GetRight()) << c.layout;
+        EXPECT_EQ(frame.GetBottom(), c.first.GetBottom()) << c.layout;
+    }
+    // The last view of layout 4 starts after both dividers; the strips name their cameras.
+    multi.SetLayout(4, true);
+    qvRect last;
+    multi.GetView(3)->GetFrame(last);
+    EXPECT_EQ(last.GetLeft(), 304);
+    EXPECT_EQ(last.GetTop(), 224 + 27);
+    EXPECT_STREQ(multi.GetView(3)->GetTopMenu()->GetCameraName(), "|CamTop");
+
+    // Dragging the vertical divider moves the split; a container with one view refuses four.
+    qvEvent press;
+    press.position = qvPoint(300, 100);
+    multi.OnMouseDown(press);
+    qvEvent move;
+    move.position = qvPoint(420, 100);
+    multi.OnMouseMove(move);
+    multi.OnMouseUp(move);
+    EXPECT_NEAR(multi.GetHorizontalSplit(), 0.7, 0.01);
+    DravMultiSceneView single(qvRect(0, 0, 100, 100), top.get(), 8);
+    single.AddView(new DravSceneView(qvRect(0, 0, 10, 10), &single, 1, "dflt_cam", false), false);
+    single.SetLayout(4, true);
+    EXPECT_EQ(single.GetLayout(), 1);
+}
+
+TEST_F(ViewDraw, FourViewsOfTextWithSelectionGridAndLightGlyphs) {
+    Object* text = Text("Tolb");
+    ASSERT_NE(text, nullptr);
+    Scene().MakePrimarySelection(text);
+    // One view of a custom front camera at the text, with every aid on.
+    DravMultiSceneView multi(qvRect(0, 0, 480, 360), top.get(), 7);
+    multi.AddStandardViews(true);
+    multi.SetLayout(4, true);
+    for (int32_t i = 0; i < 4; ++i) {
+        DravSceneView* view = multi.GetView(i);
+        view->SelectStandardCamera(i == 0 ? 1 : i == 1 ? 2 : i == 2 ? 4 : 8);
+        ViewRenderState& state = view->GetRenderState();
+        state.showEditAids = true;
+        state.showFloorGrid = true;
+        state.showLightIcons = true;
+        state.showSelection = true;
+        view->SetBorderShown(true);
+    }
+    // Frame the text in the free cameras and the side views.
+    for (const char* name : {"dflt_cam", "|CamAlt1", "|CamFront", "|CamTop"}) {
+        Camera* camera = Scene().FindCamera<Camera>(name);
+        ASSERT_NE(camera, nullptr);
+        std::vector<DAGNode*> nodes{text};
+        camera->FrameObjects(nodes, 0.3, true, false);
+    }
+    std::vector<std::vector<uint32_t>> pictures;
+    for (int32_t i = 0; i < 4; ++i) {
+        DravSceneView* view = multi.GetView(i);
+        qvEvent paint;
+        view->Draw(paint);
+        std::vector<uint32_t> pixels;
+        int w = 0, h = 0;
+        ASSERT_TRUE(CaptureWindowPixels(view->GetNativeHandle(), pixels, w, h));
+        pictures.push_back(pixels);
+    }
+    const std::string path = OutputFolder() + "/multi-view.png";
+    ASSERT_TRUE(SaveWindowScreenshot(multi.GetNativeHandle(), path));
+    // Every view shows more than its background: the letters, the box, grid or glyphs.
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        int32_t colours = 0;
+        const uint32_t first = pictures[i][40];
+        for (uint32_t p : pictures[i]) colours += (p & 0xFFFFFF) != (first & 0xFFFFFF) ? 1 : 0;
+        EXPECT_GT(colours, 200) << i;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ViewDraw, TheWindowPictureMatchesTheSoftwareRenderInSilhouette) {
+    Object* text = Text("Tb");
+    ASSERT_NE(text, nullptr);
+    Scene().ClearSelection(false);
+    constexpr int kW = 160;
+    constexpr int kH = 120;
+    DravSceneView view(qvRect(10, 10, 10 + kW, 10 + kH), top.get(), 1, "|CamAlt1", true);
+    view.SetCameraByName(&Scene(), "|CamAlt1");
+    view.SetBorderShown(false);
+    view.ClearOverlayFlags(false);
+    // Look straight at the letters from a distance where they fill about 60 % of the width.
+    const BoundingBox box = text->DrawnTreeBounds(DAGNode::kModePreview, false);
+    ASSERT_FALSE(box.IsEmpty());
+    const Point3 centre{(box.minX + box.maxX) / 2, (box.minY + box.maxY) / 2, (box.minZ + box.maxZ) / 2};
+    Camera& camera = FrontCamera("|CamAlt1", false);
+    const double distance = (box.maxX - box.minX) / 0.6 * camera.GetLens() / camera.GetAperture();
+    camera.SetEye(centre + Point3{0, 0, distance});
+    camera.SetTarget(centre);
+    qvEvent paint;
+    view.Draw(paint);
+    std::vector<uint32_t> pixels;
+    int w = 0, h = 0;
+    ASSERT_TRUE(CaptureWindowPixels(view.GetNativeHandle(), pixels, w, h));
+    ASSERT_EQ(w, kW);
+    ASSERT_EQ(h, kH);
+    ASSERT_TRUE(SaveWindowScreenshot(view.GetNativeHandle(), OutputFolder() + "/view-gl.png"));
+
+    // The same frame through the software renderer, from the state the view draws with.
+    DravSceneRenderer& renderer = Manager().GetRenderer();
+    ViewRenderState soft = view.GetRenderState();
+    renderer.PrepareCleanViewState(soft, kW, kH);
+    soft.renderMode = 1;
+    soft.outputWidth = kW;
+    soft.outputHeight = kH;
+    soft.unpremultiplyResult = false;
+    soft.renderShadows = false;
+    soft.antiAliasLevel = 1;
+    std::unique_ptr<ImageBuffer> reference = renderer.RenderSceneToImage(Scene(), soft);
+    ASSERT_NE(reference, nullptr);
+    ASSERT_EQ(reference->GetWidth(), kW);
+
+    const uint32_t background = pixels[0] & 0xFFFFFF;
+    auto differs = [background](uint32_t p) {
+        for (int shift : {0, 8, 16})
+            if (std::abs(int((p >> shift) & 0xFF) - int((background >> shift) & 0xFF)) > 12) return true;
+        return false;
+    };
+    int32_t both = 0, either = 0, softCount = 0;
+    for (int y = 0; y < kH; ++y) {
+        for (int x = 0; x < kW; ++x) {
+            const bool inGL = differs(pixels[size_t(y) * kW + x]);
+            const bool inSoft = reference->GetPixel(x, y).alpha > 0.5f;
+            both += inGL && inSoft;
+            either += inGL || inSoft;
+            softCount += inSoft;
+        }
+    }
+    ASSERT_GT(softCount, 500);
+    const double iou = either > 0 ? double(both) / either : 0.0;
+    RecordProperty("iou", std::to_string(iou));
+    EXPECT_GE(iou, 0.98);
+}
+
+TEST_F(ViewDraw, LensMenuReadsSceneTextSafely) {
+    DravSceneView view(qvRect(0, 30, 200, 180), top.get(), 1, "dflt_cam", false);
+    auto* strip = new DravSceneViewTopMenu(qvRect(0, 0, 400, 27), top.get(), "dflt_cam", &view);
+    view.SetTopMenu(strip);
+    struct Case {
+        const char* lens;
+        int32_t selected;  // the value the menu then shows
+    };
+    // Numbers outside the menu (from damaged or foreign files) leave it as it was.
+    const Case cases[] = {
+        {"0", 10503}, {"3", 10506}, {"6", 10509}, {"99", 10509}, {"-4", 10509},
+        {"2", 10505}, {"7", 10505}, {"#35", 10505}, {"abc", 10503},
+    };
+    for (const Case& c : cases) {
+        strip->UpdateLensMenu(c.lens);
+        EXPECT_EQ(strip->LensMenu()->GetSelectedValue(), c.selected) << c.lens;
+    }
+    // A lens text longer than the camera keeps is cut, not overrun, when the strip reads it.
+    Camera* camera = Scene().FindCamera<Camera>("dflt_cam");
+    camera->SetLensType("123456789012345678");
+    strip->SelectCamera(1);
+    EXPECT_EQ(strip->LensMenu()->GetSelectedValue(), 10503);  // "1234567" is no preset
+    camera->SetLensType("4");
+    strip->SelectCamera(1);
+    EXPECT_EQ(strip->LensMenu()->GetSelectedValue(), 10507);
+    // Side views offer only the camera menu.
+    strip->SelectCamera(4);
+    EXPECT_TRUE(strip->LensMenu()->IsHidden());
+    EXPECT_STREQ(strip->GetCameraName(), "|CamFront");
+}
+
+/// A view whose renderer stand-in asks for another paint every time.
+class InsistentView : public DravSceneView {
+public:
+    using DravSceneView::DravSceneView;
+    int calls = 0;
+
+protected:
+    int DrawScene(SceneX&, ViewRenderState& working, int32_t, int32_t) override {
+        ++calls;
+        working.drawPending = true;
+        return 0;
+    }
+};
+
+TEST_F(ViewDraw, PaintsRetryOnceAndHonourTheDrawingSwitch) {
+    InsistentView view(qvRect(0, 0, 100, 80), top.get(), 1, "dflt_cam", false);
+    qvEvent paint;
+    view.Draw(paint);
+    EXPECT_EQ(view.calls, 2);  // the first paint and one retry, not more
+    view.SetDrawingEnabled(false);
+    view.Draw(paint);
+    EXPECT_EQ(view.calls, 2);  // only the background
+}
+
+TEST_F(ViewDraw, ViewGeometryHelpers) {
+    struct Case {
+        int x, y;
+        double angle;
+    };
+    const qvRect rect(0, 0, 100, 100);
+    const Case cases[] = {{50, 0, 0.0}, {100, 50, 90.0}, {50, 100, 180.0}, {0, 50, 270.0}, {50, 50, 90.0}};
+    for (const Case& c : cases)
+        EXPECT_NEAR(DravSceneView::AngleOfPoints(qvPoint(c.x, c.y), rect), c.angle, 1e-4) << c.x << "," << c.y;
+
+    // Orthographic view: the top left pixel is the visible rectangle's top left corner, and
+    // the mapping goes back; a perspective camera maps to the origin.
+    FrontCamera("|CamFront", true, 400.0);
+    DravSceneView view(qvRect(0, 0, 200, 100), top.get(), 1, "|CamFront", false);
+    view.SetCameraByName(&Scene(), "|CamFront");
+    double units = 0.0;
+    const Point3 corner = view.ScreenToScene(qvPoint(0, 0), &units);
+    EXPECT_NEAR(corner.x, -200.0, 1e-9);
+    EXPECT_NEAR(corner.y, 100.0, 1e-9);
+    EXPECT_NEAR(units, 2.0, 1e-12);
+    const qvPoint back = view.SceneToScreen(Point3{20.0, -40.0, 0.0}, nullptr);
+    EXPECT_EQ(back.x, 110);
+    EXPECT_EQ(back.y, 70);
+    FrontCamera("|CamFront", false);
+    EXPECT_EQ(view.ScreenToScene(qvPoint(3, 4), nullptr).x, 0.0);
+
+    // Colour schemes 0 and 4 take the default colours but keep their number.
+    for (int32_t scheme : {0, 4}) {
+        view.SetColorScheme(scheme);
+        EXPECT_EQ(view.GetColorScheme(), scheme);
+        EXPECT_FLOAT_EQ(view.GetRenderState().backgroundColor.red, 0.63f);
+    }
+    const float colour[4] = {0.2f, 0.3f, 0.4f, 0.3f};
+    view.SetBackgroundColor(colour);
+    float read[4];
+    view.GetBackgroundColor(read);
+    EXPECT_EQ(read[3], 1.0f);
+    EXPECT_NEAR(view.GetRenderState().backgroundOpacity, 0.3, 1e-6);
+
+    // A missing camera shows one notice and leaves nothing bound to fail later.
+    view.SetCameraByName(&Scene(), "no such camera");
+    EXPECT_EQ(view.FindCamera(), nullptr);
+    qvEvent paint;
+    view.Draw(paint);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ViewDraw, AViewWithoutOpenGLShowsTheDraftPicture) {
+    FrontCamera("|CamFront", true, 400.0);
+    Cube("Box", 150, {0, 0, 0});
+    DravSceneView view(qvRect(0, 0, 120, 90), top.get(), 1, "|CamFront", false);
+    view.SetCameraByName(&Scene(), "|CamFront");
+    view.SetBorderShown(false);
+    view.ClearOverlayFlags(false);
+    qvEvent paint;
+    view.Draw(paint);
+    EXPECT_EQ(view.DrawCount(), 1);
+    std::vector<uint32_t> pixels;
+    int w = 0, h = 0;
+    ASSERT_TRUE(CaptureWindowPixels(view.GetNativeHandle(), pixels, w, h));
+    ASSERT_EQ(w, 120);
+    // The box covers the middle, the background the corner.
+    EXPECT_NE(pixels[size_t(45) * 120 + 60] & 0xFFFFFF, pixels[size_t(2) * 120 + 2] & 0xFFFFFF);
+}
+
+}  // namespace
