@@ -215,6 +215,7 @@ bool TolbraneApp::OpenSetupWindow(bool modal) {
                 RunStartupAction(1, -1, -1, false);
             }
             frameManager->BuildFrame(true, modal);
+            sceneManager->CheckOffscreenWindows();
             char title[256];
             std::snprintf(title, sizeof title, "Tolbrane %s Set-Up Window", kProductWord);
             RenameWindows("", title);

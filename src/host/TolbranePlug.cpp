@@ -203,6 +203,16 @@ int TolbranePlug::RestoreSequenceData() {
     return 0;
 }
 
+void TolbranePlug::RunWithFlatData(const std::function<void()>& work) {
+    struct Restore {
+        TolbranePlug& plug;
+        ~Restore() { plug.RestoreSequenceData(); }
+    };
+    SwapInFlatData();
+    Restore restore{*this};
+    work();
+}
+
 static void GrowRect(HostRect& target, const HostRect& source) {
     if (source.left >= source.right || source.top >= source.bottom) return;
     if (target.left >= target.right || target.top >= target.bottom) {

@@ -1,14 +1,11 @@
 // The Set-Up Window through the host's dialog command: the effect's entry runs in this
 // process, a script works the window, and the renders and the saved instance data show
 // what the window did to the scene.
-#include "RenderJob.h"
+#include "SetupWindowFixture.h"
 
-#include "ui/SetupWindowHooksImpl.h"
 #include "ui/panels/DravFrameWindow.h"
-#include "app/DravSceneManager.h"
-#include "app/TolbraneApp.h"
-#include "host/EffectMain.h"
-#include "host/EffectParamSet.h"
+#include "host/DravonelPlug.h"
+#include "host/HostCallFrame.h"
 #include "managers/DravFrameManager.h"
 #include "objects/Object.h"
 #include "scene/SceneX.h"
@@ -47,46 +44,8 @@ Coverage Measure(const StandInHost& host) {
     return c;
 }
 
-class SetupWindowRoad : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ClearSetupWindowScripts();
-        host.UseEntry(&EffectMain);
-        host.SetLayerSize(240, 135);
-        host.SetTiming(1, 30, 30);
-        host.SetSmartRender(true);
-        host.SetRenderEngine(true);
-        ASSERT_EQ(host.GlobalSetup(), kHostErrNone);
-        ASSERT_EQ(host.ParamsSetup(), kHostErrNone);
-        RenderJob job;
-        job.text = "Tol";
-        std::string project;
-        std::string error;
-        ASSERT_TRUE(BuildProjectText(job, project, error)) << error;
-        host.SetSequenceBytes(FlatRecordOfProject(project));
-        ASSERT_EQ(host.SequenceResetup(), kHostErrNone);
-        host.UserChangedParam(EffectParams::kScenePreview);
-    }
-    void TearDown() override {
-        host.SequenceSetdown();
-        host.GlobalSetdown();
-        ClearSetupWindowScripts();
-    }
-    // The instance's scene as the host keeps it between sessions; the instance is set up
-    // again from it, as the host does after saving.
-    std::vector<uint8_t> FlattenAndReload() {
-        EXPECT_EQ(host.SequenceFlatten(), kHostErrNone);
-        std::vector<uint8_t> bytes = host.SequenceBytes();
-        EXPECT_EQ(host.SequenceResetup(), kHostErrNone);
-        return bytes;
-    }
 
-    StandInHost host;
-};
-
-SceneX& Scene() { return *GetApp()->GetSceneManager()->GetScene(); }
-
-TEST_F(SetupWindowRoad, OkKeepsTheEditsAndCancelRevertsThem) {
+TEST_F(SetupWindowSession, OkKeepsTheEditsAndCancelRevertsThem) {
     ASSERT_EQ(host.RenderFrame(0), kHostErrNone);
     const Coverage before = Measure(host);
     ASSERT_GT(before.total, 100.0);
@@ -141,7 +100,7 @@ TEST_F(SetupWindowRoad, OkKeepsTheEditsAndCancelRevertsThem) {
     EXPECT_EQ(FlattenAndReload(), kept) << "Cancel gives back the scene as it was";
 }
 
-TEST_F(SetupWindowRoad, ScreenshotOfTheOpenedWindow) {
+TEST_F(SetupWindowSession, ScreenshotOfTheOpenedWindow) {
     bool saved = false;
     int32_t shownPanels = 0;
     const std::string path = (std::filesystem::temp_directory_path() / "tolbrane-setup-window.png").string();
@@ -159,7 +118,7 @@ TEST_F(SetupWindowRoad, ScreenshotOfTheOpenedWindow) {
     EXPECT_EQ(shownPanels, 13) << "every docked panel has its tab";
 }
 
-TEST_F(SetupWindowRoad, WithoutScriptOrScreenNoLoopRunsAndTheNextSessionRuns) {
+TEST_F(SetupWindowSession, WithoutScriptOrScreenNoLoopRunsAndTheNextSessionRuns) {
     ASSERT_EQ(GetWindowPresenter(), nullptr);
     ASSERT_EQ(host.DoDialog(), kHostErrNone);
     // Closing the frame outside its loop leaves no quit behind that would end the next
@@ -172,6 +131,34 @@ TEST_F(SetupWindowRoad, WithoutScriptOrScreenNoLoopRunsAndTheNextSessionRuns) {
     ASSERT_EQ(host.DoDialog(), kHostErrNone);
     EXPECT_TRUE(ran);
     EXPECT_EQ(host.RenderFrame(0), kHostErrNone);
+}
+
+TEST_F(SetupWindowSession, TheHostHoldsTheFlatRecordWhileTheWindowRunsAndTheLiveOneAfter) {
+    auto tag = [](const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.begin() + 4); };
+    ASSERT_EQ(tag(host.SequenceBytes()), "LIVE");
+    std::string during;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        during = tag(host.SequenceBytes());
+        frame.PostNotify(0, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_EQ(during, "FLAT");
+    EXPECT_EQ(tag(host.SequenceBytes()), "LIVE");
+
+    // A failure while the flat record is swapped in still puts the live record back.
+    std::vector<HostParamDef*> params;
+    for (int32_t i = 0; i < host.ParamCount(); ++i) params.push_back(&host.Value(i));
+    DravonelPlug plug(1);
+    HostCallFrame call;
+    call.inData = &host.InData();
+    call.params = params.data();
+    plug.StoreHostCall(call);
+    const HostHandle live = host.InData().sequenceData;
+    EXPECT_ANY_THROW(plug.RunWithFlatData([&] {
+        EXPECT_NE(host.InData().sequenceData, live);
+        throw 7;
+    }));
+    EXPECT_EQ(host.InData().sequenceData, live);
 }
 
 }  // namespace
