@@ -77,6 +77,8 @@ public:
     /// Asks for a project file (proposing `projectPath`) and saves there; 0 also when the
     /// user cancelled.
     int SaveProjectAs();
+    /// Asks for a project file and opens it; 0 also when the user cancelled.
+    int ChooseAndOpenProject();
     virtual void Idle() {}
     /// The application has no native menus to cache: true.
     virtual bool CacheSubMenus() { return true; }

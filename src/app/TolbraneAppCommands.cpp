@@ -9,6 +9,7 @@
 #include "managers/DravObjectManager.h"
 #include "scene/SceneX.h"
 #include "toolkit/qvEvent.h"
+#include "toolkit/qvFilePath.h"
 #include "toolkit/qvFrameWindow.h"
 #include "toolkit/qvMessageLoop.h"
 #include "toolkit/qvPanel.h"
@@ -44,6 +45,9 @@ void TolbraneApp::DoFileCommand(int32_t id) {
             sceneManager->SavePrefs();
             sceneManager->OpenProject(nullptr, true, true, false, true, true, false);
             projectPath.clear();
+            return;
+        case 1002:
+            if (AskToSaveScene()) ChooseAndOpenProject();
             return;
         case 1007:
         case 1008: SaveProjectAs(); return;
@@ -211,6 +215,16 @@ int TolbraneApp::SaveProjectAs() {
     std::string path;
     if (!setupHooks->ChooseFileToSave("Save Project As:", kProjectFileType, projectPath.c_str(), path)) return 0;
     const int result = sceneManager->SaveProject(path.c_str(), false);
+    if (result == 0) projectPath = path;
+    return result;
+}
+
+int TolbraneApp::ChooseAndOpenProject() {
+    if (sceneManager == nullptr) return -1;
+    qvFileSpec spec(projectPath.c_str());
+    if (!spec.ChooseFileToOpen(1, &kProjectFileType, "Open Project:", "Open Scene")) return 0;
+    const std::string path = spec.GetPath();
+    const int result = sceneManager->OpenProject(path.c_str(), true, true, false, true, true, false);
     if (result == 0) projectPath = path;
     return result;
 }

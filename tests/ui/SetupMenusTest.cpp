@@ -10,9 +10,14 @@
 #include "toolkit/qvEvent.h"
 #include "toolkit/controls/qvMenu.h"
 
+#include "support/TestSupport.h"
+
 #include "platform/UIServices.h"
+#include "platform/win/Win32CommonDialogs.h"
+#include "platform/win/Win32Dialogs.h"
 #include "platform/win/WindowInput.h"
 
+#include <filesystem>
 #include <functional>
 
 namespace {
@@ -138,6 +143,41 @@ TEST_F(SetupWindowSession, ControlHeldAtOpeningResetsTheWindowPlace) {
     EXPECT_EQ(x, 10);
     EXPECT_EQ(y, 50);
     EXPECT_EQ(alertsDuring, alertsBefore) << "Control alone resets without asking";
+}
+
+}  // namespace
+
+namespace {
+
+// Save Scene As writes the project where the save dialog points; Open Scene reads it back
+// into the window, replacing the scene.
+TEST_F(SetupWindowSession, SaveAsAndOpenThroughTheFileMenu) {
+    const tolbtest::TempDir folder;
+    const std::string path = (folder.Path() / "edited.qvp").string();
+    int32_t savedObjects = 0;
+    int32_t objectsAfterNew = 0;
+    int32_t objectsAfterOpen = 0;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        savedObjects = Scene().ObjectCount();
+        QueueDialogScript([&](HWND dialog) {
+            SetDlgItemTextA(dialog, kFileNameFieldId, path.c_str());
+            ClickDialogButton(dialog, IDOK);
+        });
+        frame.PostNotify(1000, 1008, qvEvent::kOther);  // File > Save Scene As...
+        frame.PostNotify(1000, 1001, qvEvent::kOther);  // File > New Scene (answered Yes)
+        objectsAfterNew = Scene().ObjectCount();
+        QueueDialogScript([&](HWND dialog) {
+            SetDlgItemTextA(dialog, kFileNameFieldId, path.c_str());
+            ClickDialogButton(dialog, IDOK);
+        });
+        frame.PostNotify(1000, 1002, qvEvent::kOther);  // File > Open Scene...
+        objectsAfterOpen = Scene().ObjectCount();
+        frame.PostNotify(0, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_LT(objectsAfterNew, savedObjects);
+    EXPECT_EQ(objectsAfterOpen, savedObjects);
 }
 
 }  // namespace

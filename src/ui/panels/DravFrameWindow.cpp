@@ -150,6 +150,7 @@ bool DravFrameWindow::HandleControlKey(qvEvent& event) {
             return true;
         case 'd': app->DoEditCommand(2014); return true;
         case 'n': app->DoFileCommand(1001); return true;
+        case 'o': app->ChooseAndOpenProject(); return true;
         case 'p':
             if (!event.shift) {
                 if (DravObjectManager* objects = app->GetObjectManager())
