@@ -639,6 +639,8 @@ HostError StandInHost::UserChangedParam(int32_t index) {
 
 HostError StandInHost::UpdateParamsUI() { return Send(kCmdUpdateParamsUI, nullptr); }
 
+HostError StandInHost::DoDialog() { return Send(kCmdDoDialog, nullptr); }
+
 HostError StandInHost::Event(HostEventExtra& event) { return Send(kCmdEvent, &event); }
 
 HostError StandInHost::RenderFrame(int32_t frame) {

@@ -92,6 +92,8 @@ public:
     HostError GlobalSetdown();
     HostError UserChangedParam(int32_t index);
     HostError UpdateParamsUI();
+    /// The dialog command (the effect's options button).
+    HostError DoDialog();
     HostError Event(HostEventExtra& event);
     /// Renders the frame (pre-render and smart render, or the plain render).
     HostError RenderFrame(int32_t frame);

@@ -235,6 +235,10 @@ public:
     int32_t TextVariableBatchNumber() const { return textVariableBatchNumber; }
     bool IsReadingPrefs() const { return readingPrefs; }
     bool OffscreenCheckDone() const { return offscreenCheckDone; }
+    /// Once the Set-Up Window's frame is built: when it or the text dialog lies off the
+    /// screen (or Control alone is held), offers to put the windows back where they can be
+    /// seen.
+    void CheckOffscreenWindows();
 
     // Text variables: rows of a tab-separated text file that replace the variables of
     // text blocks, one row per batch number.

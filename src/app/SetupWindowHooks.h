@@ -1,7 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+class qvFrameTree;
+class qvFrameWindow;
+class qvPanelChild;
+class qvRect;
+class qvWindow;
 
 /// What the application and its scene manager ask of the Set-Up Window: its panels, its
 /// frame window and its dialogs. The window is built on the toolkit; until it is there,
@@ -24,10 +31,20 @@ public:
     virtual void RebuildPanels(bool /*newScene*/, bool /*keepWorkspace*/) {}
     /// The panels forget what they showed of a scene being closed.
     virtual void SceneClosing() {}
-    /// Opens the Set-Up Window and runs its loop; answers false when it could not be
-    /// opened or the user cancelled. `available` tells whether a window exists at all.
+    /// Runs the message loop of the frame window the frame manager built (modal or main);
+    /// false when no loop ran (no window, or nobody to work it).
     virtual bool RunSetupWindow(bool /*modal*/) { return false; }
     virtual bool SetupWindowAvailable() { return false; }
+    /// The Set-Up Window's frame window, as the frame manager builds it (null: no window).
+    virtual std::unique_ptr<qvFrameWindow> MakeFrameWindow(const qvRect& rect, const char* title, bool hasMenuBar,
+                                                           bool modal, const qvFrameTree* layout);
+    /// The panel of a number as a child of its holder, or null for a panel not built.
+    virtual qvPanelChild* MakePanel(int32_t /*number*/, const qvRect& /*rect*/, qvWindow* /*holder*/) {
+        return nullptr;
+    }
+    /// Carries out an Edit command on the frame window: Cut 2004, Copy 2005, Paste 2006,
+    /// Paste On New Layer 2007, Duplicate 2014; false when there is no frame.
+    virtual bool FrameEditCommand(int32_t /*command*/) { return false; }
     /// The toolkit's save dialog with its title, one file type and a proposed path; true
     /// and the chosen path (forward-slash form), false when the user cancelled or there is
     /// no dialog.

@@ -19,7 +19,10 @@
 #include "managers/DravTextManager.h"
 #include "render/MediaCache.h"
 #include "scene/BuiltinBevelScene.h"
+#include "scene/Camera.h"
 #include "scene/SceneX.h"
+#include "toolkit/qvFrameWindow.h"
+#include "toolkit/qvMessageLoop.h"
 #include "toolkit/qvStringTable.h"
 #include "foundation/AttentionMessage.h"
 #include "foundation/CommandIO.h"
@@ -179,28 +182,100 @@ const char* TolbraneApp::SetupFailureMessage() {
            "usable project.";
 }
 
+// Keeps the material last edited in the Set-Up Window across a change of scene: a copy
+// taken before the start-up steps comes back under its name when the scene lost it.
+class KeptMaterial {
+public:
+    explicit KeptMaterial(DravSceneManager& manager) : manager(manager) {
+        const std::string& name = manager.LastEditedMaterialName();
+        SceneX* scene = manager.GetScene();
+        if (name.empty() || scene == nullptr) return;
+        const SceneMember* material = scene->FindMaterial<SceneMember>(name.c_str());
+        if (material == nullptr) return;
+        keeper = std::make_unique<SceneX>("__qvSaveMatScene");
+        kept = keeper->CloneMember(*material, 0, "__qvSaveMat");
+    }
+    void PutBack() {
+        SceneX* scene = manager.GetScene();
+        const std::string& name = manager.LastEditedMaterialName();
+        if (kept == nullptr || scene == nullptr || scene->FindMaterial<SceneMember>(name.c_str()) != nullptr) return;
+        scene->CloneMember(*kept, 0, name.c_str());
+    }
+
+private:
+    DravSceneManager& manager;
+    std::unique_ptr<SceneX> keeper;
+    SceneMember* kept = nullptr;
+};
+
 bool TolbraneApp::OpenSetupWindow(bool modal) {
     setupWindowActive = true;
     bool result = false;
     try {
-        if (!setupHooks->SetupWindowAvailable()) {
+        if (!setupHooks->SetupWindowAvailable() || sceneManager == nullptr || frameManager == nullptr) {
             ShowMessage("\rThe Set-Up Window is not available in this version.", false);
         } else {
-            if (!modal && (sceneManager == nullptr || sceneManager->GetScene() == nullptr)) {
-                // Without a window there is no start-up dialog either: start a new scene.
+            if (!modal && sceneManager->GetScene() == nullptr) {
+                // There is no start-up dialog to ask with: start a new scene.
                 RunStartupAction(1, -1, -1, false);
             }
-            if (sceneManager != nullptr) sceneManager->AfterProjectLoaded(true, false, false);
-            result = setupHooks->RunSetupWindow(modal);
+            frameManager->BuildFrame(true, modal);
+            sceneManager->CheckOffscreenWindows();
+            char title[256];
+            std::snprintf(title, sizeof title, "Tolbrane %s Set-Up Window", kProductWord);
+            RenameWindows("", title);
+            sceneManager->AfterProjectLoaded(true, false, false);
+            RunStartupAction(-1, -1, -1, modal);
+            KeptMaterial keptMaterial(*sceneManager);
+            sceneManager->LoadSwatchLibraries(true);
+            keptMaterial.PutBack();
+            frameManager->RestoreUIStates();
+            frameManager->ShowFrame();
+            setupHooks->RunSetupWindow(modal);
             SetCurrentApp(this);
+            const bool cancelled = frameManager->IsCancelled();
+            if (sceneManager->IsCameraLocked()) {
+                if (SceneX* scene = sceneManager->GetScene(); scene != nullptr && scene->CameraCount() > 0)
+                    sceneManager->LeaveSavedView(*scene->GetCamera<Camera>(0));
+                sceneManager->SetCameraLocked(false);
+            }
+            CloseSetupFrame(modal);
+            if (cancelled) {
+                frameManager->RestoreSceneFromBackup();
+                if (DravTrackManager* tracks = GetTrackManager()) tracks->RebuildTracks();
+            } else {
+                frameManager->DiscardSceneBackup();
+            }
+            result = !cancelled;
         }
     } catch (...) {
+        // The frame goes with whatever the loop left behind.
+        if (frameManager != nullptr) frameManager->CloseFrame();
         ShowMessage(SetupFailureMessage(), false);
         result = false;
     }
     setupWindowActive = false;
     return result;
 }
+
+void TolbraneApp::CloseSetupFrame(bool) {
+    if (frameManager == nullptr) return;
+    if (qvFrameWindow* window = frameManager->GetFrameWindow()) {
+        qvRect frame;
+        window->GetFrame(frame);
+        frameManager->StoreWindowLocation(frame.left, frame.top, frame.GetWidth(), frame.GetHeight());
+    }
+    frameManager->HideFrame();
+    frameManager->CloseFrame();
+}
+
+bool TolbraneApp::Quit(bool askToSave) {
+    if (askToSave && !AskToSaveScene()) return false;
+    QuitMessageLoop();
+    return true;
+}
+
+void TolbraneApp::ShowHelp(int32_t) { ShowAttentionMessage("\rNo Help Available."); }
 
 int TolbraneApp::RunGuarded(bool modal) {
     try {
@@ -250,7 +325,9 @@ void TolbraneApp::SetSetupWindowHooks(std::unique_ptr<SetupWindowHooks> hooks) {
 }
 
 void TolbraneApp::AddWindow(std::unique_ptr<Window> window) {
-    if (window != nullptr) windows.push_back(std::move(window));
+    if (window == nullptr) return;
+    windows.push_back(std::move(window));
+    SyncRedrawList();
 }
 
 void TolbraneApp::RemoveWindow(Window* window) {
@@ -258,6 +335,7 @@ void TolbraneApp::RemoveWindow(Window* window) {
         if (it->get() == window) {
             windows.erase(it);
             windows.shrink_to_fit();
+            SyncRedrawList();
             return;
         }
     }
@@ -269,9 +347,15 @@ TolbraneApp::Window* TolbraneApp::GetWindow(int32_t index) const {
 }
 
 void TolbraneApp::RenameWindows(const char* prefix, const char* title) {
-    if (title == nullptr || title[0] == '\0' || prefix == nullptr || prefix[0] == '\0') return;
+    if (title == nullptr || title[0] == '\0') return;
     char buffer[256];
     std::snprintf(buffer, sizeof buffer, "%s", title);
+    if (frameManager != nullptr && frameManager->GetFrameWindow() != nullptr)
+        frameManager->GetFrameWindow()->SetTitle(buffer);
+    if (prefix == nullptr || prefix[0] == '\0') {
+        SyncRedrawList();
+        return;
+    }
     const size_t prefixLength = std::strlen(prefix);
     for (const auto& window : windows) {
         const char* old = window->Title();
@@ -279,4 +363,5 @@ void TolbraneApp::RenameWindows(const char* prefix, const char* title) {
         std::string renamed = std::string(buffer) + (old + prefixLength);
         window->SetTitle(renamed.c_str());
     }
+    SyncRedrawList();
 }

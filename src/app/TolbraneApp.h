@@ -74,7 +74,36 @@ public:
     virtual bool AskToSaveScene();
     /// Saves the project to `projectPath`; 0 on success.
     virtual int SaveProject();
+    /// Asks for a project file (proposing `projectPath`) and saves there; 0 also when the
+    /// user cancelled.
+    int SaveProjectAs();
+    /// Asks for a project file and opens it; 0 also when the user cancelled.
+    int ChooseAndOpenProject();
     virtual void Idle() {}
+    /// The application has no native menus to cache: true.
+    virtual bool CacheSubMenus() { return true; }
+    /// Hides the frame window and lets the frame manager close the frame (the flag is not
+    /// used).
+    virtual void CloseSetupFrame(bool modal);
+    /// Stops playback; with `askToSave` asks first (false when the user keeps the scene);
+    /// then ends the innermost message loop.
+    virtual bool Quit(bool askToSave);
+    /// The help window; "\rNo Help Available." while it cannot be made.
+    virtual void ShowHelp(int32_t topic);
+
+    // ---- Menu commands of the Set-Up Window (groups 1000 File ... 6000 Help). Ids outside
+    // a group's table do nothing.
+    void DoFileCommand(int32_t id);
+    void DoEditCommand(int32_t id);
+    void DoObjectCommand(int32_t id);
+    void DoPanelCommand(int32_t id);
+    void DoWindowCommand(int32_t id);
+    void DoHelpCommand(int32_t id);
+    /// Enables and ticks the bar menus' entries for the present state (-1: all); answers
+    /// whether the command `id` is enabled (true for a command it does not govern).
+    virtual bool UpdateMenus(int32_t id);
+    /// The frame's Window menu and the idle redraw list follow the window list.
+    void SyncRedrawList();
 
     void SetCurrentEnabler(CommandEnabler* enabler) { currentEnabler = enabler; }
     CommandEnabler* GetCurrentEnabler() const { return currentEnabler; }
@@ -127,6 +156,7 @@ public:
     /// Sets the title of every listed window whose title begins with `prefix` to `title`
     /// followed by the rest of its old title (nothing for an empty title).
     void RenameWindows(const char* prefix, const char* title);
+    void RenameWindow(Window* window, const char* title);
     int32_t WindowCount() const { return static_cast<int32_t>(windows.size()); }
     Window* GetWindow(int32_t index) const;
 

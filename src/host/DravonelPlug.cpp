@@ -459,7 +459,7 @@ int DravonelPlug::DoDialog() {
         SetCurrentFrameClamped(int32_t(frame), WorkingScene(current));
     }
     // The Set-Up Window opens through the application; it reports when it is not there.
-    current->OpenSetupWindow(true);
+    RunWithFlatData([current] { current->OpenSetupWindow(true); });
     if (appRecord != nullptr) {
         appRecord->state = -2;
         for (int32_t& entry : appRecord->first) entry = -2;

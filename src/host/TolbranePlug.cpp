@@ -5,6 +5,8 @@
 #include "host/HostSuiteCache.h"
 #include "host/qvParam.h"
 
+#include "ui/SetupWindowHooksImpl.h"
+
 #include "app/DravSceneManager.h"
 #include "app/ProgramSettings.h"
 #include "app/TolbraneApp.h"
@@ -69,6 +71,7 @@ bool TolbranePlug::GetLayerParamSize(int32_t index, int32_t& outWidth, int32_t& 
 int TolbranePlug::StartApp(TolbraneApp* existing, bool) {
     if (existing == nullptr) {
         app = std::make_unique<TolbraneApp>();
+        app->SetSetupWindowHooks(std::make_unique<SetupWindowHooksImpl>());
         SetCurrentApp(app.get());
     }
     runningState = 0;
@@ -198,6 +201,16 @@ int TolbranePlug::RestoreSequenceData() {
     in->sequenceData = savedSequenceData;
     savedSequenceData = nullptr;
     return 0;
+}
+
+void TolbranePlug::RunWithFlatData(const std::function<void()>& work) {
+    struct Restore {
+        TolbranePlug& plug;
+        ~Restore() { plug.RestoreSequenceData(); }
+    };
+    SwapInFlatData();
+    Restore restore{*this};
+    work();
 }
 
 static void GrowRect(HostRect& target, const HostRect& source) {

@@ -9,6 +9,7 @@
 #include "platform/HostEffectAPI.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class ImageBuffer;
@@ -94,6 +95,10 @@ public:
     HostError SmartPreRender();
     int SwapInFlatData();
     int RestoreSequenceData();
+    /// Runs the work with the flat record in the host's sequence-data slot (so that the
+    /// host can save the project meanwhile); the live record is back afterwards, also when
+    /// the work raises.
+    void RunWithFlatData(const std::function<void()>& work);
     virtual int PushSceneToHost();
     virtual int PopSceneFromHost();
     virtual int OnSequenceSetup();

@@ -3,6 +3,8 @@
 #include "app/DravSceneManager.h"
 #include "app/SceneTextValues.h"
 #include "app/TolbraneApp.h"
+#include "toolkit/qvFrameWindow.h"
+#include "toolkit/qvPanel.h"
 #include "toolkit/qvUIState.h"
 #include "foundation/AFile.h"
 #include "foundation/AFileIO.h"
@@ -139,7 +141,10 @@ DravFrameManager::DravFrameManager() {
     }
 }
 
-DravFrameManager::~DravFrameManager() { DiscardSceneBackup(); }
+DravFrameManager::~DravFrameManager() {
+    CloseFrame();
+    DiscardSceneBackup();
+}
 
 int DravFrameManager::WriteBody(CommandIO& stream) {
     stream.PrintLine("OrigScreenSize %d %d\n", GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));

@@ -11,7 +11,12 @@
 #include <vector>
 
 class NameTable;
+class qvFrameWindow;
+class qvPanel;
+class qvPanelChild;
+class qvPicture;
 class qvUIState;
+class qvWindow;
 
 /// The application's keeper of the Set-Up Window's frame: the panel table, the window and
 /// panel locations, one UI-state record per panel that keeps one, the current layout and
@@ -52,8 +57,51 @@ public:
     int32_t DockedPanelNumberAt(int32_t index) const;
     int32_t IndexOfDockedPanel(int32_t number) const;
     qvUIState* GetUIState(int32_t number) const;
-    /// The frame is closed: no panel is built.
-    bool IsFrameOpen() const { return false; }
+    /// Whether the Set-Up Window's frame is built (its panels exist only then).
+    bool IsFrameOpen() const { return frameWindow != nullptr; }
+
+    // ---- The frame: window, panels and menu bar (open while the Set-Up Window runs).
+    static constexpr int32_t kBarHeight = 25;
+    /// The frame window, null while the Set-Up Window is closed.
+    qvFrameWindow* GetFrameWindow() const { return frameWindow.get(); }
+    /// The panel of a number, null when it is not built or the frame is closed.
+    qvPanelChild* GetPanel(int32_t number) const;
+    /// The holder of a panel: the docked one, or with `includeFixed` else the fixed one; a
+    /// docked holder only while it is available.
+    qvPanel* GetPanelHolder(int32_t number, bool includeFixed) const;
+    bool IsPanelShown(int32_t number) const;
+    void ShowPanel(int32_t number);
+    /// As `ShowPanel`, but a panel already in front leaves the layout.
+    void TogglePanel(int32_t number);
+    /// Builds the frame window (through the application's Set-Up Window services) at the
+    /// stored location scaled to the present screen, with its panels; nothing when the
+    /// services make no window.
+    void BuildFrame(bool hasMenuBar, bool modal);
+    /// Fits the window to the screen, fills the workspace menu, shows it and applies the
+    /// current layout.
+    void ShowFrame();
+    void HideFrame();
+    /// Stores the panel states, releases the windows' resources and deletes the frame.
+    void CloseFrame();
+    /// Stops playback and rendering, saves the settings and ends the window's loop.
+    void CloseSetupWindow();
+    /// The menu-bar builder given to the frame window: OK, Cancel and the six menus.
+    void BuildMenuBar(qvFrameWindow& window, int32_t x, int32_t y, qvPicture& barPicture,
+                      std::vector<std::unique_ptr<qvWindow>>& buttons, std::vector<std::unique_ptr<qvWindow>>& menus);
+    /// The bar menu of a group (1000 File ... 6000 Help), null without a menu bar.
+    qvWindow* BarMenu(int32_t group) const;
+    void RebuildWindowMenu();
+    void RebuildPanels(bool resetStates);
+    void SaveUIStates();
+    void RestoreUIStates();
+    /// Calls every window's release hook, children before their parents.
+    void ReleaseWindowResources();
+    /// Shows one layout node over the whole frame, or gives back the layout put aside.
+    void ToggleZoomedPanel(qvFrameTreeNode* node);
+    /// Whether the frame window was left with Cancel.
+    bool IsCancelled() const;
+    /// Whether OK or Cancel has ended the open frame's loop.
+    bool IsClosing() const { return closing; }
 
     // Window and panel locations.
     void StoreWindowLocation(int32_t left, int32_t top, int32_t width, int32_t height);
@@ -115,6 +163,7 @@ public:
 private:
     friend struct FrameManagerCommands;
     std::unique_ptr<qvFrameTree> TakePending(qvFrameTree& tree);
+    qvPanel* HolderOf(int32_t number) const;
 
     std::vector<int32_t> dockedPanelNumbers;
     std::vector<int32_t> fixedPanelNumbers;
@@ -135,4 +184,14 @@ private:
     std::vector<std::unique_ptr<qvFrameTree>> buttonWorkspaces;
     // Trees whose blocks are being read; filed by their end line.
     std::vector<std::unique_ptr<qvFrameTree>> pendingTrees;
+    // The frame while the Set-Up Window is open; the holders are children of its layout
+    // area and go before it.
+    std::unique_ptr<qvFrameWindow> frameWindow;
+    std::vector<std::unique_ptr<qvPanel>> dockedHolders;
+    std::vector<std::unique_ptr<qvPanel>> fixedHolders;
+    std::unique_ptr<qvFrameTree> zoomSavedLayout;
+    int32_t windowMenuIndex = -1;
+    bool hasMenuBar = false;
+    bool lastCancelled = false;
+    bool closing = false;
 };

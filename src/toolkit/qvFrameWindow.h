@@ -154,6 +154,10 @@ public:
     static int32_t BottomBarHeight();
     static int32_t TopBarHeight();
 
+protected:
+    /// Marks the window as left with Cancel (its owner reverts the scene).
+    void SetCancelled(bool flag) { cancelled = flag; }
+
 private:
     bool cancelled = false;
     std::unique_ptr<qvFrameHolderWindow> layoutArea;

@@ -138,6 +138,9 @@ public:
     virtual qvColor* GetBackgroundColor() const { return backgroundColor.get(); }
     virtual void OnIdle() {}
     virtual void OnIdleAll() {}
+    /// Frees what the window holds of a device (scene views: their OpenGL state) before
+    /// the media it shows are dropped; the window stays usable.
+    virtual void ReleaseResources() {}
     /// Re-parents the own native window; the previous parent handle.
     virtual HWND SetParentHandle(HWND handle);
     virtual void SetScreenOffset(int32_t x, int32_t y);

@@ -1,0 +1,230 @@
+// The Set-Up Window's menu commands and the enabling of their entries.
+
+#include "app/TolbraneApp.h"
+
+#include "app/DravSceneManager.h"
+#include "app/SceneClipboard.h"
+#include "app/SetupWindowHooks.h"
+#include "managers/DravFrameManager.h"
+#include "managers/DravObjectManager.h"
+#include "scene/SceneX.h"
+#include "toolkit/qvEvent.h"
+#include "toolkit/qvFilePath.h"
+#include "toolkit/qvFrameWindow.h"
+#include "toolkit/qvMessageLoop.h"
+#include "toolkit/qvPanel.h"
+#include "toolkit/qvWindow.h"
+#include "toolkit/controls/qvMenu.h"
+#include "foundation/AttentionMessage.h"
+
+#include "platform/UIServices.h"
+
+// The project type of the file dialogs ("*.qvp;*.qva").
+static constexpr int32_t kProjectFileType = 22;
+
+// Panel commands arrive as if the panel's own control had been used.
+static constexpr int32_t kPanelNotifyKind = 22;
+
+static void NotifyPanel(const TolbraneApp& app, int32_t panel, int32_t id, int32_t value) {
+    DravFrameManager* frames = app.GetFrameManager();
+    qvPanelChild* target = frames != nullptr ? frames->GetPanel(panel) : nullptr;
+    if (target != nullptr) target->PostNotify(id, value, kPanelNotifyKind);
+}
+
+// The focused window when it takes edit commands, else none.
+static qvWindow* EditTarget() {
+    qvWindow* focus = GetFocusWindow();
+    return focus != nullptr && focus->TakesEditCommands() ? focus : nullptr;
+}
+
+void TolbraneApp::DoFileCommand(int32_t id) {
+    if (sceneManager == nullptr) return;
+    switch (id) {
+        case 1001:
+            if (!AskToSaveScene()) return;
+            sceneManager->SavePrefs();
+            sceneManager->OpenProject(nullptr, true, true, false, true, true, false);
+            projectPath.clear();
+            return;
+        case 1002:
+            if (AskToSaveScene()) ChooseAndOpenProject();
+            return;
+        case 1007:
+        case 1008: SaveProjectAs(); return;
+        case 1010:
+            if (GetUIServices().ShowAlertDialog(nullptr,
+                                                "\rAre you sure you want to revert to the last saved scene?\r\rAny "
+                                                "unsaved changes will be lost.",
+                                                kAttentionCaption, "Yes", "No", nullptr) != 1)
+                return;
+            if (!projectPath.empty()) sceneManager->OpenProject(projectPath.c_str(), true, true, false, true, true, false);
+            return;
+        case 1012: sceneManager->CollectFiles(true); return;
+        case 1014: NotifyPanel(*this, 0, 1, 0); return;
+        case 1018:
+            if (!AskToSaveScene()) return;
+            sceneManager->SavePrefs();
+            QuitMessageLoop();
+            return;
+        default: return;
+    }
+}
+
+void TolbraneApp::DoEditCommand(int32_t id) {
+    if (sceneManager == nullptr) return;
+    switch (id) {
+        case 2001: sceneManager->Undo(); return;
+        case 2002: sceneManager->Redo(); return;
+        case 2004:
+        case 2005:
+        case 2014: {
+            qvWindow* target = EditTarget();
+            const bool done = target != nullptr && (id == 2004   ? target->Cut()
+                                                    : id == 2005 ? target->Copy()
+                                                                 : target->Duplicate());
+            if (!done) setupHooks->FrameEditCommand(id);
+            return;
+        }
+        case 2006: {
+            if (IsShiftKeyDown()) {
+                DoEditCommand(2007);
+                return;
+            }
+            qvWindow* target = EditTarget();
+            if (target == nullptr || !target->Paste()) setupHooks->FrameEditCommand(2006);
+            return;
+        }
+        case 2007: setupHooks->FrameEditCommand(2007); return;
+        case 2009: NotifyPanel(*this, 4, 10, 0); return;
+        case 2010: NotifyPanel(*this, 4, 6, 0); return;
+        case 2011: NotifyPanel(*this, 4, 7, 0); return;
+        case 2012: NotifyPanel(*this, 1, 16, 0); return;
+        case 2015: NotifyPanel(*this, 4, 2, 1001); return;
+        case 2016: NotifyPanel(*this, 4, 2, 1003); return;
+        case 2017: NotifyPanel(*this, 4, 2, 1002); return;
+        case 2019: NotifyPanel(*this, 4, 11, 0); return;
+        default: return;
+    }
+}
+
+void TolbraneApp::DoObjectCommand(int32_t id) {
+    switch (id) {
+        case 3001: NotifyPanel(*this, 4, 8, 0); return;
+        case 3003: NotifyPanel(*this, 4, 3, 3); return;
+        case 3004: NotifyPanel(*this, 4, 3, 4); return;
+        case 3009: NotifyPanel(*this, 4, 3, 1); return;
+        default:
+            if (id >= 7001 && id <= 7010) NotifyPanel(*this, 4, 3, id - 6996);
+            return;
+    }
+}
+
+void TolbraneApp::DoPanelCommand(int32_t id) {
+    if (frameManager == nullptr || id < 4001 || id > 4014) return;
+    frameManager->TogglePanel(frameManager->DockedPanelNumberAt(id - 4001));
+}
+
+void TolbraneApp::DoWindowCommand(int32_t id) {
+    if (id == 5002) {
+        ShowHelp(0);
+        return;
+    }
+    if (id == 5004) {
+        if (frameManager != nullptr && frameManager->GetFrameWindow() != nullptr) {
+            HWND handle = frameManager->GetFrameWindow()->GetNativeHandle();
+            SetFocus(handle);
+        }
+        return;
+    }
+    (void)GetWindow(id - 5005);  // the listed windows have no native window of their own yet
+}
+
+void TolbraneApp::DoHelpCommand(int32_t id) {
+    if (id == 6001) ShowHelp(0);
+}
+
+bool TolbraneApp::UpdateMenus(int32_t id) {
+    const bool all = id < 0;
+    qvFrameWindow* frame = frameManager != nullptr ? frameManager->GetFrameWindow() : nullptr;
+    auto menu = [&](int32_t group) -> qvMenu* {
+        return frameManager != nullptr ? static_cast<qvMenu*>(frameManager->BarMenu(group)) : nullptr;
+    };
+    qvMenu* fileMenu = menu(1000);
+    qvMenu* editMenu = menu(2000);
+    qvMenu* panelsMenu = menu(4000);
+    qvMenu* windowMenu = menu(5000);
+    bool enabled = true;
+    auto set = [&](qvMenu* target, int32_t command, bool on) {
+        if (target != nullptr) target->EnableItem(command, on);
+        if (command == id) enabled = on;
+    };
+    qvWindow* focusTop = GetFocusTopWindow();
+    const bool floatingFocus = focusTop != nullptr && focusTop != frame;
+    set(fileMenu, 1009, floatingFocus);
+    set(fileMenu, 1006, floatingFocus);
+    set(fileMenu, 1007, true);
+    set(fileMenu, 1008, true);
+    int32_t undoCount = 0;
+    int32_t redoCount = 0;
+    SceneX* scene = sceneManager != nullptr ? sceneManager->GetScene() : nullptr;
+    if (scene != nullptr) scene->GetUndoState(undoCount, redoCount);
+    set(editMenu, 2001, undoCount > 0);
+    set(editMenu, 2002, redoCount > 0);
+    if (frame != nullptr) {
+        qvWindow* target = EditTarget();
+        if (target == nullptr) target = frame;
+        const bool canCopy = target->CanCopy();
+        set(editMenu, 2004, canCopy);
+        set(editMenu, 2005, canCopy);
+        set(editMenu, 2006, target->CanPaste());
+    }
+    // The 3D panel tells whether it shows a background image once it is built.
+    set(editMenu, 2012, false);
+    const bool selection = scene != nullptr && scene->SelectionCount() > 0;
+    set(editMenu, 2009, selection);
+    set(editMenu, 2014, selection);
+    set(menu(3000), 3001, selection);
+    if (windowMenu != nullptr) windowMenu->SelectIndex(0);
+    if (frameManager != nullptr) {
+        for (int32_t position = 0; frameManager->DockedPanelNumberAt(position) >= 0; ++position) {
+            if (!all && id != 4001 + position) continue;
+            if (panelsMenu == nullptr) continue;
+            panelsMenu->SetItemMarks(4001 + position, false, false,
+                                     frameManager->IsPanelShown(frameManager->DockedPanelNumberAt(position)));
+        }
+    }
+    switch (id) {
+        case 1006: case 1007: case 1008: case 1009: case 2001: case 2002: case 2004: case 2005: case 2006:
+        case 2009: case 2012: case 2014: case 3001: return enabled;
+        default: return true;
+    }
+}
+
+void TolbraneApp::SyncRedrawList() {
+    if (frameManager != nullptr && frameManager->GetFrameWindow() != nullptr) frameManager->RebuildWindowMenu();
+}
+
+void TolbraneApp::RenameWindow(Window* window, const char* title) {
+    if (window == nullptr || title == nullptr) return;
+    window->SetTitle(title);
+    SyncRedrawList();
+}
+
+int TolbraneApp::SaveProjectAs() {
+    if (sceneManager == nullptr) return -1;
+    std::string path;
+    if (!setupHooks->ChooseFileToSave("Save Project As:", kProjectFileType, projectPath.c_str(), path)) return 0;
+    const int result = sceneManager->SaveProject(path.c_str(), false);
+    if (result == 0) projectPath = path;
+    return result;
+}
+
+int TolbraneApp::ChooseAndOpenProject() {
+    if (sceneManager == nullptr) return -1;
+    qvFileSpec spec(projectPath.c_str());
+    if (!spec.ChooseFileToOpen(1, &kProjectFileType, "Open Project:", "Open Scene")) return 0;
+    const std::string path = spec.GetPath();
+    const int result = sceneManager->OpenProject(path.c_str(), true, true, false, true, true, false);
+    if (result == 0) projectPath = path;
+    return result;
+}

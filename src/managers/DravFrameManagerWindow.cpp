@@ -1,0 +1,446 @@
+#include "managers/DravFrameManager.h"
+
+#include "app/DravSceneManager.h"
+#include "app/SetupWindowHooks.h"
+#include "app/TolbraneApp.h"
+#include "managers/DravObjectManager.h"
+#include "render/MediaCache.h"
+#include "toolkit/qvColor.h"
+#include "toolkit/qvEvent.h"
+#include "toolkit/qvFrameTree.h"
+#include "toolkit/qvFrameWindow.h"
+#include "toolkit/qvMessageLoop.h"
+#include "toolkit/qvPanel.h"
+#include "toolkit/qvPicture.h"
+#include "toolkit/qvUIState.h"
+#include "toolkit/controls/qvButton.h"
+#include "toolkit/controls/qvMenu.h"
+
+#include "platform/Win32Screen.h"
+
+#include <algorithm>
+#include <string>
+
+// The scroll permissions of the docked panels' holders (horizontal, vertical), by number.
+static constexpr bool kScrollAllowed[DravFrameManager::kPanelCount][2] = {
+    {false, false}, {false, false}, {false, false}, {true, true},   {true, true},   {false, false},
+    {true, true},   {true, true},   {false, false}, {true, true},   {false, false}, {false, false},
+    {false, false}, {false, true},  {false, false}, {false, false}, {false, false},
+};
+
+static bool Holds(const std::vector<int32_t>& list, int32_t number) {
+    return std::find(list.begin(), list.end(), number) != list.end();
+}
+
+qvPanel* DravFrameManager::HolderOf(int32_t number) const {
+    if (number < 0 || number >= static_cast<int32_t>(dockedHolders.size())) return nullptr;
+    qvPanel* docked = dockedHolders[static_cast<size_t>(number)].get();
+    if (docked != nullptr) return docked;
+    if (number >= static_cast<int32_t>(fixedHolders.size())) return nullptr;
+    return fixedHolders[static_cast<size_t>(number)].get();
+}
+
+qvPanelChild* DravFrameManager::GetPanel(int32_t number) const {
+    qvPanel* holder = HolderOf(number);
+    return holder != nullptr ? holder->Child() : nullptr;
+}
+
+qvPanel* DravFrameManager::GetPanelHolder(int32_t number, bool includeFixed) const {
+    if (number < 0 || number >= static_cast<int32_t>(dockedHolders.size())) return nullptr;
+    if (includeFixed) return HolderOf(number);
+    qvPanel* docked = dockedHolders[static_cast<size_t>(number)].get();
+    return docked != nullptr && docked->available ? docked : nullptr;
+}
+
+bool DravFrameManager::IsPanelShown(int32_t number) const {
+    qvPanel* holder = GetPanelHolder(number, false);
+    return holder != nullptr && frameWindow != nullptr && frameWindow->ContainsPanel(holder, nullptr);
+}
+
+void DravFrameManager::ShowPanel(int32_t number) {
+    qvPanel* holder = GetPanelHolder(number, false);
+    if (holder == nullptr || frameWindow == nullptr) return;
+    bool selected = false;
+    if (!frameWindow->ContainsPanel(holder, &selected))
+        frameWindow->OpenPanel(holder);
+    else if (!selected)
+        frameWindow->SelectPanel(holder);
+}
+
+void DravFrameManager::TogglePanel(int32_t number) {
+    qvPanel* holder = GetPanelHolder(number, false);
+    if (holder == nullptr || frameWindow == nullptr) return;
+    bool selected = false;
+    if (!frameWindow->ContainsPanel(holder, &selected))
+        frameWindow->OpenPanel(holder);
+    else if (!selected)
+        frameWindow->SelectPanel(holder);
+    else
+        frameWindow->RemovePanel(holder);
+}
+
+bool DravFrameManager::IsCancelled() const {
+    return frameWindow != nullptr ? frameWindow->IsCancelled() : lastCancelled;
+}
+
+// ---- Building and closing the frame -------------------------------------------------
+
+void DravFrameManager::BuildFrame(bool withMenuBar, bool modal) {
+    TolbraneApp* app = GetApp();
+    if (app == nullptr || frameWindow != nullptr) return;
+    const int32_t screenWidth = GetSystemMetrics(SM_CXSCREEN);
+    const int32_t screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    int32_t left = windowLeft;
+    int32_t top = windowTop;
+    int32_t width = windowWidth;
+    int32_t height = windowHeight;
+    if (width < 100 || height < 100 || left < -10000 || left > 10000 || top < -10000 || top > 10000) {
+        left = 25;
+        top = 25;
+        width = screenWidth - 175;
+        height = screenHeight - 200;
+    }
+    // A location taken on another screen scales with the screen; an unknown one stays.
+    const double h = origScreenWidth > 0 ? double(screenWidth) / origScreenWidth : 1.0;
+    const double v = origScreenHeight > 0 ? double(screenHeight) / origScreenHeight : 1.0;
+    int32_t x = int32_t(left * h);
+    int32_t y = int32_t(top * v);
+    const int32_t w = int32_t(width * h);
+    int32_t bottom = y + int32_t(height * v);
+    origScreenWidth = screenWidth;
+    origScreenHeight = screenHeight;
+    if (y < 0) y = 0;
+    bottom = std::max(bottom, y + 1);
+    lastCancelled = false;
+    closing = false;
+    frameWindow = app->SetupWindow().MakeFrameWindow(qvRect(x, y, x + std::max(w, 1), bottom), "Untitled",
+                                                     withMenuBar, modal, currentLayout.get());
+    if (frameWindow == nullptr) return;
+    hasMenuBar = withMenuBar;
+    if (withMenuBar) {
+        windowMenuIndex = 4;
+        frameWindow->BuildTopBar([this](qvFrameWindow& window, int32_t bx, int32_t by, qvPicture& picture,
+                                        std::vector<std::unique_ptr<qvWindow>>& buttons,
+                                        std::vector<std::unique_ptr<qvWindow>>& menus) {
+            BuildMenuBar(window, bx, by, picture, buttons, menus);
+        });
+    }
+    for (auto& slot : buttonWorkspaces)
+        if (slot != nullptr && (slot->name.empty() || slot->root == nullptr)) slot.reset();
+
+    dockedHolders.clear();
+    fixedHolders.clear();
+    qvWindow* area = frameWindow->LayoutArea();
+    for (int32_t number = 0; number < kPanelCount; ++number) {
+        const bool docked = Holds(dockedPanelNumbers, number);
+        const bool fixed = !docked && Holds(fixedPanelNumbers, number);
+        if (!docked && !fixed) {
+            dockedHolders.push_back(nullptr);
+            fixedHolders.push_back(nullptr);
+            continue;
+        }
+        const PanelInfo& info = Panel(number);
+        auto holder = std::make_unique<qvPanel>(qvRect(0, 0, std::max(info.minWidth, 1), std::max(info.minHeight, 1)),
+                                                area, info.title, number);
+        const std::array<double, 4>& location = panelLocations[static_cast<size_t>(number)];
+        const bool negative = std::any_of(location.begin(), location.end(), [](double d) { return d < 0; });
+        holder->locationFractions = negative ? std::array<double, 4>{0, 0, 0, 0} : location;
+        // A panel not built yet leaves its holder empty: the tab shows the title over an
+        // empty page, and every user of `GetPanel` finds none.
+        qvPanelChild* child =
+            app->SetupWindow().MakePanel(number, qvRect(0, 0, info.minWidth, info.minHeight), holder.get());
+        if (child != nullptr) {
+            const int32_t minWidth = number == 0 ? child->GetMinContentWidth() : info.minWidth;
+            const int32_t minHeight = number == 0 ? child->GetMinContentHeight() : info.minHeight;
+            child->SetMinContentWidth(minWidth, false);
+            child->SetMinContentHeight(minHeight, false);
+            child->Hide();
+            holder->AttachChild(child);
+        }
+        if (docked) holder->SetScrollAllowed(kScrollAllowed[number][0], kScrollAllowed[number][1]);
+        holder->available = true;
+        holder->Hide();
+        if (docked) {
+            dockedHolders.push_back(std::move(holder));
+            fixedHolders.push_back(nullptr);
+        } else {
+            dockedHolders.push_back(nullptr);
+            fixedHolders.push_back(std::move(holder));
+        }
+    }
+    frameWindow->SetPanelSource([this](int32_t number) { return GetPanelHolder(number, false); });
+}
+
+// Moves the window so that as much of it as fits lies on the screen, its top left first.
+static void FitFrameToScreen(qvWindow& window) {
+    qvRect frame;
+    window.GetFrame(frame);
+    const int32_t screenWidth = GetSystemMetrics(SM_CXSCREEN);
+    const int32_t screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    int32_t x = std::min(frame.left, screenWidth - frame.GetWidth());
+    int32_t y = std::min(frame.top, screenHeight - frame.GetHeight());
+    x = std::max(x, 0);
+    y = std::max(y, 0);
+    if (x != frame.left || y != frame.top) window.MoveTo(x, y);
+}
+
+void DravFrameManager::ShowFrame() {
+    if (frameWindow == nullptr) return;
+    FitFrameToScreen(*frameWindow);
+    frameWindow->SetWorkspaceNamesSource([this] {
+        qvFrameWindow::WorkspaceNames names;
+        for (const auto& tree : systemWorkspaces) names.system.push_back(tree != nullptr ? tree->name : "");
+        for (const auto& tree : userWorkspaces) names.user.push_back(tree != nullptr ? tree->name : "");
+        for (const auto& tree : buttonWorkspaces)
+            names.buttons.push_back(tree != nullptr && tree->root != nullptr ? tree->name : "");
+        return names;
+    });
+    frameWindow->BuildWorkspaceMenu();
+    frameWindow->Show();
+    frameWindow->RequestRedraw();
+    if (currentLayout == nullptr || currentLayout->root == nullptr) MakeCurrentLayout(frameWindow->GetLayoutRect());
+    frameWindow->ApplyWorkspace(*currentLayout);
+}
+
+void DravFrameManager::HideFrame() {
+    if (frameWindow != nullptr) frameWindow->Hide();
+}
+
+void DravFrameManager::CloseSetupWindow() {
+    closing = true;
+    TolbraneApp* app = GetApp();
+    if (app != nullptr && app->GetSceneManager() != nullptr) app->GetSceneManager()->SavePrefs();
+    QuitMessageLoop();
+}
+
+void DravFrameManager::CloseFrame() {
+    if (frameWindow == nullptr) return;
+    SaveUIStates();
+    ReleaseWindowResources();
+    TolbraneApp* app = GetApp();
+    if (app != nullptr && app->GetSceneManager() != nullptr)
+        app->GetSceneManager()->GetMediaCache().ExternalClear(false, true, false);
+    // Keep what the user arranged as the current layout for the next opening.
+    if (frameWindow->Layout() != nullptr && frameWindow->Layout()->root != nullptr)
+        CaptureLayout(*frameWindow->Layout());
+    lastCancelled = frameWindow->IsCancelled();
+    if (frameWindow->Layout() != nullptr) frameWindow->Layout()->Clear();
+    zoomSavedLayout.reset();
+    dockedHolders.clear();
+    fixedHolders.clear();
+    frameWindow.reset();
+    windowMenuIndex = -1;
+}
+
+// ---- Menu bar ------------------------------------------------------------------------
+
+namespace {
+struct MenuEntry {
+    int32_t group;  ///< the bar menu, -1 for the primitive sub-menu
+    const char* label;
+    int32_t value;  ///< 0: separator
+};
+}  // namespace
+
+static constexpr MenuEntry kMenuTable[] = {
+    {1000, "New Scene      Ctrl+N", 1001},
+    {1000, "Open Scene...    Ctrl+O", 1002},
+    {1000, nullptr, 0},
+    {1000, "Save Scene As...", 1008},
+    {1000, nullptr, 0},
+    {1000, "Collect Files...    Ctrl+Shift+C", 1012},
+    {2000, "Undo      Ctrl+Z", 2001},
+    {2000, "Redo      Ctrl+Y", 2002},
+    {2000, nullptr, 0},
+    {2000, "Cut        Ctrl+X", 2004},
+    {2000, "Copy      Ctrl+C", 2005},
+    {2000, "Paste      Ctrl+V", 2006},
+    {2000, "Paste On New Layer", 2007},
+    {2000, nullptr, 0},
+    {2000, "Delete", 2009},
+    {2000, "Clear Objects", 2010},
+    {2000, "Clear Scene", 2011},
+    {2000, "Clear Background", 2012},
+    {2000, nullptr, 0},
+    {2000, "Duplicate    Ctrl+D", 2014},
+    {2000, "Select All    Ctrl+A", 2015},
+    {2000, "Select Invisible", 2016},
+    {2000, "Deselect All", 2017},
+    {2000, nullptr, 0},
+    {2000, "Move To 3D Center", 2019},
+    {3000, "Create 3D Text...          Ctrl+T", 3003},
+    {3000, "Create 3D Primitive", -1},
+    {3000, nullptr, 0},
+    {3000, "Import Image Object...        Ctrl+Shift+I", 3006},
+    {3000, "Import Folder of Images...      Ctrl+Shift+F", 3007},
+    {3000, nullptr, 0},
+    {3000, "Import Illustrator File...        Ctrl+F", 3009},
+    {-1, "Sphere      Ctrl+P", 7001},
+    {-1, "Plane (Wall)", 7002},
+    {-1, "Plane (Floor)", 7003},
+    {-1, "Cube", 7004},
+    {-1, "Slab", 7005},
+    {-1, "Cylinder", 7006},
+    {-1, "Cone", 7007},
+    {-1, "Torus", 7008},
+    {-1, "Pyramid (3)", 7009},
+    {-1, "Pyramid (4)", 7010},
+    {4000, "Output Settings", 4001},
+    {4000, "3D Preview", 4002},
+    {4000, "Object List", 4003},
+    {4000, "Object Controls", 4004},
+    {4000, "Object Drawing", 4005},
+    {4000, "Object Style Swatches", 4006},
+    {4000, "Material Editor", 4007},
+    {4000, "Material Docks", 4008},
+    {4000, "Material Splits", 4009},
+    {4000, "Material Swatches", 4010},
+    {4000, "Light Editor", 4011},
+    {4000, "Light Swatches", 4012},
+    {4000, "Lighting Style Swatches", 4013},
+    {6000, "Dravonel Help...", 6001},
+    {6000, nullptr, 0},
+    {6000, "Preferences...", 1016},
+};
+
+namespace {
+struct BarMenuEntry {
+    int32_t id;
+    const char* title;
+    int32_t width;
+};
+}  // namespace
+
+static constexpr BarMenuEntry kBarMenus[] = {{1000, "File", 45},   {2000, "Edit", 45},   {3000, "Object", 60},
+                                        {4000, "Panels", 65}, {5000, "Window", 75}, {6000, "Help", 50}};
+
+// Before a bar menu opens, the application brings the entries up to date.
+static void UpdateMenusBeforePopup(const qvRect&, qvEvent&) {
+    if (TolbraneApp* app = GetApp(); app != nullptr) app->UpdateMenus(-1);
+}
+
+void DravFrameManager::BuildMenuBar(qvFrameWindow& window, int32_t x, int32_t y, qvPicture& barPicture,
+                                    std::vector<std::unique_ptr<qvWindow>>& buttons,
+                                    std::vector<std::unique_ptr<qvWindow>>& menus) {
+    SaveSceneBackup();
+    buttons.clear();
+    menus.clear();
+    qvColor color(0x8080, 0x8080, 0x8080, 0);
+    if (const uint8_t* centre = barPicture.PixelAddress(barPicture.GetWidth() / 2, barPicture.GetHeight() / 2))
+        color = qvColor(uint16_t(centre[2] * 257), uint16_t(centre[1] * 257), uint16_t(centre[0] * 257), 0);
+    const int32_t itemHeight = kBarHeight - 2 * y;
+    buttons.push_back(std::make_unique<qvButton>(qvRect(x, y, x + 60, y + itemHeight), &window, "OK", 0));
+    buttons.push_back(std::make_unique<qvButton>(qvRect(x + 65, y, x + 65 + 60, y + itemHeight), &window, "Cancel", 1));
+    int32_t left = x + 65 + 75;
+    qvMenu* subMenu = nullptr;
+    for (const BarMenuEntry& bar : kBarMenus) {
+        auto menu = std::make_unique<qvMenu>(qvRect(left, y, left + bar.width, y + itemHeight), &window, bar.id, false,
+                                             false, &color);
+        menu->SetMenuBarStyle();
+        for (const MenuEntry& entry : kMenuTable) {
+            if (entry.group != bar.id) continue;
+            if (entry.label == nullptr) {
+                menu->AddSeparator();
+            } else if (entry.value == -1) {
+                auto primitives = std::make_unique<qvMenu>(qvRect(0, 0, 75, 15), &window, -1, false, true);
+                for (const MenuEntry& item : kMenuTable)
+                    if (item.group == -1) primitives->AddItem(item.label, item.value);
+                subMenu = primitives.get();
+                menu->AddSubMenu(entry.label, primitives.release());
+            } else {
+                menu->AddItem(entry.label, entry.value);
+            }
+        }
+        if (bar.id == 4000) menu->SetMultiCheck(true);
+        menu->SetTitle(bar.title, false, false);
+        left += bar.width;
+        menus.push_back(std::move(menu));
+    }
+    (void)subMenu;
+    windowMenuIndex = 4;
+    RebuildWindowMenu();
+    MenuPopupHook = UpdateMenusBeforePopup;
+}
+
+qvWindow* DravFrameManager::BarMenu(int32_t group) const {
+    if (frameWindow == nullptr || group < 1000 || group % 1000 != 0) return nullptr;
+    const size_t index = size_t(group / 1000 - 1);
+    const auto& menus = frameWindow->BarMenus();
+    return index < menus.size() ? menus[index].get() : nullptr;
+}
+
+void DravFrameManager::RebuildWindowMenu() {
+    if (windowMenuIndex < 0 || frameWindow == nullptr) return;
+    const auto& menus = frameWindow->BarMenus();
+    if (size_t(windowMenuIndex) >= menus.size()) return;
+    auto* menu = static_cast<qvMenu*>(menus[size_t(windowMenuIndex)].get());
+    menu->Clear();
+    menu->AddItem(frameWindow->GetTitle(), 5004);
+    menu->AddSeparator();
+    TolbraneApp* app = GetApp();
+    const int32_t count = app != nullptr ? app->WindowCount() : 0;
+    for (int32_t j = 0; j < count; ++j) {
+        const char* title = app->GetWindow(j)->Title();
+        menu->AddItem(title != nullptr ? title : "", 5005 + j);
+    }
+    menu->SelectIndex(0);
+    menu->SetTitle("Window", false, false);
+}
+
+// ---- Panels --------------------------------------------------------------------------
+
+void DravFrameManager::RebuildPanels(bool resetStates) {
+    for (int32_t number = 0; number < static_cast<int32_t>(dockedHolders.size()); ++number) {
+        if (dockedHolders[size_t(number)] != nullptr) {
+            qvPanelChild* panel = dockedHolders[size_t(number)]->Child();
+            if (panel == nullptr) continue;
+            panel->RebuildFromScene(0);
+            if (resetStates) panel->ResetUIState(GetUIState(number));
+        } else if (size_t(number) < fixedHolders.size() && fixedHolders[size_t(number)] != nullptr) {
+            if (qvPanelChild* panel = fixedHolders[size_t(number)]->Child()) panel->RebuildFromScene(0);
+        }
+    }
+}
+
+void DravFrameManager::SaveUIStates() {
+    for (int32_t number = 0; number < static_cast<int32_t>(dockedHolders.size()); ++number) {
+        qvUIState* state = GetUIState(number);
+        qvPanel* holder = dockedHolders[size_t(number)].get();
+        if (state != nullptr && holder != nullptr && holder->Child() != nullptr) holder->Child()->SaveUIState(state);
+    }
+}
+
+void DravFrameManager::RestoreUIStates() {
+    for (int32_t number = 0; number < static_cast<int32_t>(dockedHolders.size()); ++number) {
+        qvUIState* state = GetUIState(number);
+        qvPanel* holder = dockedHolders[size_t(number)].get();
+        if (state != nullptr && holder != nullptr && holder->Child() != nullptr) holder->Child()->RestoreUIState(state);
+    }
+    if (TolbraneApp* app = GetApp(); app != nullptr && app->GetObjectManager() != nullptr)
+        app->GetObjectManager()->SelectionChanged(true);
+}
+
+static void ReleaseTree(qvWindow* window, void*) {
+    // Children first: a view's resources go before its parent's.
+    for (qvWindow* child : std::vector<qvWindow*>(window->Children())) ReleaseTree(child, nullptr);
+    window->ReleaseResources();
+}
+
+void DravFrameManager::ReleaseWindowResources() {
+    if (frameWindow == nullptr) return;
+    for (qvWindow* child : std::vector<qvWindow*>(frameWindow->Children())) ReleaseTree(child, nullptr);
+}
+
+void DravFrameManager::ToggleZoomedPanel(qvFrameTreeNode* node) {
+    if (frameWindow == nullptr) return;
+    if (zoomSavedLayout != nullptr) {
+        std::unique_ptr<qvFrameTree> saved = std::move(zoomSavedLayout);
+        frameWindow->ApplyWorkspace(*saved);
+        return;
+    }
+    qvFrameTree* live = frameWindow->Layout();
+    if (node == nullptr || live == nullptr || live->root == nullptr) return;
+    zoomSavedLayout = std::make_unique<qvFrameTree>(*live, 1.0, 1.0, live->root->CurrentRect());
+    qvFrameTree zoomed(*node, frameWindow->GetLayoutRect());
+    frameWindow->ApplyWorkspace(zoomed);
+}

@@ -1,0 +1,314 @@
+#include "ui/panels/DravFrameWindow.h"
+
+#include "app/DravSceneManager.h"
+#include "app/SceneClipboard.h"
+#include "app/TolbraneApp.h"
+#include "extrude/ObjectX.h"
+#include "managers/DravFrameManager.h"
+#include "managers/DravObjectManager.h"
+#include "managers/DravPrefs.h"
+#include "managers/DravTrackManager.h"
+#include "objects/Object.h"
+#include "objects/Profile.h"
+#include "scene/DAGNode.h"
+#include "scene/SceneX.h"
+#include "scene/UndoHistory.h"
+#include "toolkit/qvEvent.h"
+#include "toolkit/qvMessageLoop.h"
+#include "toolkit/qvPanel.h"
+#include "foundation/AttentionMessage.h"
+#include "render/MediaCache.h"
+
+#include "platform/UIServices.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <vector>
+
+bool IsSetGroupName(const char* name) {
+    return name != nullptr && std::strncmp(name, "Set ", 4) == 0 &&
+           std::isdigit(static_cast<unsigned char>(name[4])) != 0;
+}
+
+// A member directly under the scene's root.
+static bool IsTopLevel(const DAGNode* node) {
+    const DAGNode* parent = node != nullptr ? node->GetParent() : nullptr;
+    return parent != nullptr && parent->GetKind() == kKindRoot;
+}
+
+static SceneX* WorkingScene() {
+    TolbraneApp* app = GetApp();
+    return app != nullptr && app->GetSceneManager() != nullptr ? app->GetSceneManager()->GetScene() : nullptr;
+}
+
+DravFrameWindow::DravFrameWindow(const qvRect& rect, qvWindow* parentWindow, const char* title, bool hasMenuBar,
+                                 bool, const qvFrameTree* layout)
+    : qvFrameWindow(rect, parentWindow, title, hasMenuBar, layout) {}
+
+void DravFrameWindow::SendToPanel(int32_t panel, int32_t id, int32_t value) {
+    TolbraneApp* app = GetApp();
+    DravFrameManager* frames = app != nullptr ? app->GetFrameManager() : nullptr;
+    if (qvPanelChild* target = frames != nullptr ? frames->GetPanel(panel) : nullptr)
+        target->PostNotify(id, value, qvEvent::kOther);
+}
+
+bool DravFrameWindow::HandleEvent(qvEvent& event) {
+    if (event.id == kWorkspaceMenuId ||
+        (event.id >= kFirstWorkspaceButtonId && event.id < kFirstWorkspaceButtonId + kWorkspaceButtonCount)) {
+        qvFrameWindow::HandleEvent(event);
+        return true;
+    }
+    TolbraneApp* app = GetApp();
+    if (app == nullptr || app->GetFrameManager() == nullptr) return true;
+    DravFrameManager& frames = *app->GetFrameManager();
+    switch (event.id) {
+        case 0:
+            frames.DiscardSceneBackup();
+            frames.CloseSetupWindow();
+            return true;
+        case 1: {
+            int32_t undoCount = 0;
+            int32_t redoCount = 0;
+            if (SceneX* scene = WorkingScene()) scene->GetUndoState(undoCount, redoCount);
+            if ((undoCount > 0 || redoCount > 0) &&
+                GetUIServices().ShowAlertDialog(nullptr,
+                                                "\rAre you sure you want to cancel any changes\ryou've made and "
+                                                "revert to your previous scene?",
+                                                kAttentionCaption, "Yes", "No", nullptr) == 2)
+                return true;
+            SetCancelled(true);
+            frames.CloseSetupWindow();
+            return true;
+        }
+        case 1000: app->DoFileCommand(event.value); return true;
+        case 2000: app->DoEditCommand(event.value); return true;
+        case 3000: app->DoObjectCommand(event.value); return true;
+        case 4000: app->DoPanelCommand(event.value); return true;
+        case 5000: app->DoWindowCommand(event.value); return true;
+        case 6000: app->DoHelpCommand(event.value); return true;
+        default: return true;
+    }
+}
+
+bool DravFrameWindow::OnDestroy(qvEvent&) {
+    TolbraneApp* app = GetApp();
+    if (app != nullptr && app->GetSceneManager() != nullptr) {
+        app->GetSceneManager()->GetMediaCache().ExternalClear(false, true, true);
+        app->GetSceneManager()->SavePrefs();
+    }
+    if (loopRunning) QuitMessageLoop();
+    return false;
+}
+
+// ---- Keys ------------------------------------------------------------------------------
+
+static constexpr int32_t kKeyLeft = 1037;
+static constexpr int32_t kKeyUp = 1038;
+static constexpr int32_t kKeyRight = 1039;
+static constexpr int32_t kKeyDown = 1040;
+static constexpr int32_t kKeyDelete = 1046;
+static constexpr int32_t kKeyBackspace = 8;
+static constexpr int32_t kKeyEscape = 27;
+
+bool DravFrameWindow::OnKeyDown(qvEvent& event) {
+    if (event.control)
+        HandleControlKey(event);
+    else if (event.keyCode == kKeyEscape) {
+        if (SceneX* scene = WorkingScene()) {
+            scene->ClearSelection(true);
+            if (DravObjectManager* objects = GetApp()->GetObjectManager()) objects->SelectionChanged(true);
+            SendToPanel(1, 0, 0);
+        }
+    } else {
+        HandlePlainKey(event);
+    }
+    return false;
+}
+
+bool DravFrameWindow::HandleControlKey(qvEvent& event) {
+    TolbraneApp* app = GetApp();
+    if (app == nullptr) return false;
+    DravSceneManager* scenes = app->GetSceneManager();
+    const int32_t key = event.keyCode;
+    if (key == 13 || key == 10) {
+        PostNotify(0, 0, qvEvent::kOther);
+        return true;
+    }
+    if (key >= 1049 && key <= 1057) {
+        PostNotify(kFirstWorkspaceButtonId + (key - 1049), 0, qvEvent::kOther);
+        return true;
+    }
+    switch (std::tolower(key)) {
+        case 'a': SendToPanel(4, 2, event.shift ? 1002 : 1001); return true;
+        case 'c':
+            if (event.shift) {
+                if (scenes != nullptr) scenes->CollectFiles(true);
+            } else {
+                app->DoEditCommand(2005);
+            }
+            return true;
+        case 'd': app->DoEditCommand(2014); return true;
+        case 'n': app->DoFileCommand(1001); return true;
+        case 'o': app->ChooseAndOpenProject(); return true;
+        case 'p':
+            if (!event.shift) {
+                if (DravObjectManager* objects = app->GetObjectManager())
+                    objects->CreatePrimitive(WorkingScene(), true, 1, true, true, nullptr, nullptr, nullptr, nullptr);
+                SendToPanel(1, 0, 0);
+            }
+            return true;
+        case 's': app->SaveProjectAs(); return true;
+        case 'v': app->DoEditCommand(event.shift ? 2007 : 2006); return true;
+        case 'x': app->DoEditCommand(2004); return true;
+        case 'y':
+            if (scenes != nullptr) scenes->Redo();
+            return true;
+        case 'z':
+            if (scenes != nullptr) event.shift ? scenes->Redo() : scenes->Undo();
+            return true;
+        default: return HandlePlainKey(event);
+    }
+}
+
+bool DravFrameWindow::HandlePlainKey(qvEvent& event) {
+    const int32_t key = event.keyCode;
+    if (key == kKeyBackspace || key == kKeyDelete) return true;  // the track edits need Alt and a timeline
+    if (key == kKeyLeft || key == kKeyUp || key == kKeyRight || key == kKeyDown) return event.alt;
+    return false;
+}
+
+// ---- Edit commands ---------------------------------------------------------------------
+
+bool DravFrameWindow::CanCopy() {
+    SceneX* scene = WorkingScene();
+    return scene != nullptr && scene->SelectionCount() > 0;
+}
+
+bool DravFrameWindow::CanPaste() {
+    TolbraneApp* app = GetApp();
+    SceneClipboard* clipboard = app != nullptr ? app->GetClipboard() : nullptr;
+    return clipboard != nullptr && (clipboard->HasObjects() || !clipboard->GetCurves().empty());
+}
+
+bool DravFrameWindow::Copy() {
+    SceneX* scene = WorkingScene();
+    TolbraneApp* app = GetApp();
+    if (scene == nullptr || app == nullptr || app->GetClipboard() == nullptr) return false;
+    if (scene->SelectionCount() == 0) {
+        GetUIServices().Beep();
+        return true;
+    }
+    std::vector<Object*> selected;
+    for (int32_t i = 0; i < scene->SelectionCount(); ++i)
+        if (auto* object = dynamic_cast<Object*>(scene->GetSelected(i))) selected.push_back(object);
+    app->GetClipboard()->CopyObjects(selected);
+    return true;
+}
+
+bool DravFrameWindow::Cut() {
+    SceneX* scene = WorkingScene();
+    if (scene == nullptr) return false;
+    if (scene->SelectionCount() == 0) {
+        GetUIServices().Beep();
+        return true;
+    }
+    Copy();
+    RecordUndoForScene(*scene, true);
+    std::vector<SceneMember*> doomed;
+    for (int32_t i = 0; i < scene->SelectionCount(); ++i) doomed.push_back(scene->GetSelected(i));
+    scene->ClearSelection(true);
+    TolbraneApp* app = GetApp();
+    if (DravTrackManager* tracks = app->GetTrackManager()) tracks->RemoveObjectsFromTracks(doomed);
+    for (SceneMember* member : doomed) scene->DeleteMember(member);
+    if (DravObjectManager* objects = app->GetObjectManager()) objects->SelectionChanged(true);
+    return true;
+}
+
+bool DravFrameWindow::DuplicateSelection(bool withOffset) {
+    SceneX* scene = WorkingScene();
+    if (scene == nullptr) return false;
+    auto* first = scene->SelectionCount() > 0 ? dynamic_cast<DAGNode*>(scene->GetSelected(0)) : nullptr;
+    if (IsTopLevel(first)) {
+        Copy();
+        ShowAttentionMessage("\rYou cannot duplicate Sets, but the contents of this one have been copied.\r\rSelect "
+                             "a Set and then choose\rEdit> Paste or type Ctrl+V.");
+        return true;
+    }
+    Copy();
+    Paste(withOffset, true);
+    return true;
+}
+
+// Moves a pasted object by the offset the way its kind is placed: an extruded object's
+// outline in x and y and its translate in z; anything else by its translate.
+static void MoveByOffset(Object& object, const double offset[3]) {
+    NodeTransform& transform = object.GetLocalTransform();
+    Point3 translate = transform.GetTranslate();
+    if (dynamic_cast<ObjectX*>(&object) != nullptr) {
+        translate.z += offset[2];
+        transform.SetTranslate(translate);
+        if (Profile* shape = static_cast<ObjectX&>(object).ShapeProfile(); shape != nullptr && shape->Outline()) {
+            shape->Outline()->Translate(offset[0], offset[1]);
+            shape->OutlineChanged();
+        }
+        return;
+    }
+    translate.x += offset[0];
+    translate.y += offset[1];
+    translate.z += offset[2];
+    transform.SetTranslate(translate);
+}
+
+bool DravFrameWindow::Paste(bool withOffset, bool onNewLayer) {
+    TolbraneApp* app = GetApp();
+    SceneX* scene = WorkingScene();
+    if (app == nullptr || scene == nullptr || app->GetClipboard() == nullptr) return false;
+    RecordUndoForScene(*scene, true);
+    const int32_t firstNew = scene->ObjectCount();
+    DravTrackManager* tracks = app->GetTrackManager();
+    Object* target = nullptr;
+    const int32_t row = tracks != nullptr ? tracks->FindTargetTrack(&target) : -1;
+
+    std::vector<Object*> pasted;
+    app->GetClipboard()->PasteObjects(pasted, *scene, withOffset);
+    pasted.erase(std::remove(pasted.begin(), pasted.end(), nullptr), pasted.end());
+    if (pasted.empty()) return false;
+
+    // A pasted set group hands its children to its own parent; its transform goes to the
+    // target object, and without a target the group's children simply stay where they are.
+    for (size_t i = pasted.size(); i-- > 0;) {
+        Object* member = pasted[i];
+        if (!IsTopLevel(member) || !IsSetGroupName(member->GetName())) continue;
+        for (int32_t c = scene->ObjectCount(); c-- > 0;) {
+            Object* child = scene->GetObject(c);
+            if (child == nullptr || child->GetParent() != member) continue;
+            child->SetParent(member->GetParent() != nullptr ? member->GetParent()->GetNameRef() : NameRef());
+            child->GetLocalTransform() = member->GetLocalTransform();
+        }
+        if (target != nullptr) target->GetLocalTransform() = member->GetLocalTransform();
+        pasted.erase(pasted.begin() + std::ptrdiff_t(i));
+        scene->DeleteMember(member);
+    }
+
+    const DravPrefs* prefs = app->GetPrefs();
+    const double offset[3] = {prefs != nullptr ? prefs->duplicationOffset[0] : 50.0,
+                              prefs != nullptr ? prefs->duplicationOffset[1] : -50.0,
+                              prefs != nullptr ? prefs->duplicationOffset[2] : 0.0};
+    scene->ClearSelection(true);
+    for (Object* member : pasted) {
+        if (withOffset) MoveByOffset(*member, offset);
+        scene->AddToSelection(member, true, false, false);
+    }
+    if (tracks != nullptr) {
+        if (row >= 0 && !onNewLayer) {
+            std::vector<SceneMember*> members(pasted.begin(), pasted.end());
+            tracks->PutObjectsOnTrack(row, members, target, true, true);
+        } else {
+            tracks->CreateTracksForObjects(firstNew, false);
+        }
+        tracks->RebuildTracks();
+    }
+    if (DravObjectManager* objects = app->GetObjectManager()) objects->SelectionChanged(true);
+    return true;
+}

@@ -1,0 +1,183 @@
+// The enabling of the Set-Up Window's menu entries, and menu commands reaching the scene.
+#include "SetupWindowFixture.h"
+
+#include "ui/panels/DravFrameWindow.h"
+#include "app/SceneClipboard.h"
+#include "managers/DravFrameManager.h"
+#include "objects/Object.h"
+#include "scene/NodeTransform.h"
+#include "scene/UndoHistory.h"
+#include "toolkit/qvEvent.h"
+#include "toolkit/controls/qvMenu.h"
+
+#include "support/TestSupport.h"
+
+#include "platform/UIServices.h"
+#include "platform/win/Win32CommonDialogs.h"
+#include "platform/win/Win32Dialogs.h"
+#include "platform/win/WindowInput.h"
+
+#include <filesystem>
+#include <functional>
+
+namespace {
+
+struct MenuCase {
+    const char* name;
+    std::function<void(SceneX&)> state;
+    bool undo, cut, paste, delete_;
+};
+
+TEST_F(SetupWindowSession, MenuEntriesFollowTheState) {
+    const MenuCase kCases[] = {
+        {"nothing selected, empty clipboard, no history", [](SceneX&) {}, false, false, false, false},
+        {"an object selected",
+         [](SceneX& scene) { scene.AddToSelection(scene.GetObject(0), true, false, false); }, false, true, false, true},
+        {"clipboard full, nothing selected",
+         [](SceneX& scene) {
+             GetApp()->GetClipboard()->CopyObjects({scene.GetObject(0)});
+         },
+         false, false, true, false},
+        {"an undo step recorded", [](SceneX& scene) { RecordUndoForScene(scene, true); }, true, false, false, false},
+    };
+    for (const MenuCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        bool ran = false;
+        QueueSetupWindowScript([&](DravFrameWindow& frame) {
+            ran = true;
+            TolbraneApp& app = *GetApp();
+            SceneX& scene = Scene();
+            scene.ClearSelection(true);
+            app.GetClipboard()->CopyObjects({});
+            c.state(scene);
+            DravFrameManager& frames = *app.GetFrameManager();
+            auto* edit = static_cast<qvMenu*>(frames.BarMenu(2000));
+            auto* panels = static_cast<qvMenu*>(frames.BarMenu(4000));
+            ASSERT_NE(edit, nullptr);
+            app.UpdateMenus(-1);
+            EXPECT_EQ(edit->IsItemEnabled(2001), c.undo);
+            EXPECT_EQ(edit->IsItemEnabled(2004), c.cut);
+            EXPECT_EQ(edit->IsItemEnabled(2005), c.cut);
+            EXPECT_EQ(edit->IsItemEnabled(2006), c.paste);
+            EXPECT_EQ(edit->IsItemEnabled(2009), c.delete_);
+            EXPECT_EQ(edit->IsItemEnabled(2014), c.delete_);
+            // The answers for single commands agree with the entries.
+            EXPECT_EQ(app.UpdateMenus(2001), c.undo);
+            EXPECT_EQ(app.UpdateMenus(2006), c.paste);
+            EXPECT_EQ(app.UpdateMenus(2014), c.delete_);
+            EXPECT_EQ(app.UpdateMenus(3001), c.delete_) << "an object command without an entry";
+            EXPECT_TRUE(app.UpdateMenus(2015)) << "a command it does not govern";
+            // The Panels menu ticks the panels the layout shows.
+            const qvMenuItemRecord* output = panels->FindItemRecord(4001);
+            EXPECT_TRUE(output != nullptr && output->checked);
+            frame.PostNotify(1, 0, qvEvent::kOther);
+        });
+        ASSERT_EQ(host.DoDialog(), kHostErrNone);
+        EXPECT_TRUE(ran);
+    }
+}
+
+TEST_F(SetupWindowSession, PanelsMenuTogglesAPanelOutOfTheLayoutAndBack) {
+    std::vector<bool> shown;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravFrameManager& frames = *GetApp()->GetFrameManager();
+        const int32_t objectList = 15;  // third entry of the Panels menu
+        shown.push_back(frames.IsPanelShown(objectList));
+        frame.PostNotify(4000, 4003, qvEvent::kOther);  // brings the tab to the front
+        shown.push_back(frames.IsPanelShown(objectList));
+        frame.PostNotify(4000, 4003, qvEvent::kOther);  // in front: removed
+        shown.push_back(frames.IsPanelShown(objectList));
+        frame.PostNotify(4000, 4003, qvEvent::kOther);  // back at its place
+        shown.push_back(frames.IsPanelShown(objectList));
+        frame.PostNotify(0, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_EQ(shown, (std::vector<bool>{true, true, false, true}));
+}
+
+TEST_F(SetupWindowSession, UndoAndRedoFromTheEditMenuAndKeys) {
+    double x[3] = {};
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        SceneX& scene = Scene();
+        Object* object = scene.GetObject(0);
+        const std::string name = object->GetName();
+        const Point3 start = object->GetLocalTransform().GetTranslate();
+        RecordUndoForScene(scene, true);
+        object->GetLocalTransform().SetTranslate(Point3(start.x + 25.0, start.y, start.z));
+        x[0] = scene.FindObject(name.c_str())->GetLocalTransform().GetTranslate().x - start.x;
+        frame.PostNotify(2000, 2001, qvEvent::kOther);  // Edit > Undo
+        x[1] = Scene().FindObject(name.c_str())->GetLocalTransform().GetTranslate().x - start.x;
+        qvEvent redo;
+        redo.kind = qvEvent::kKeyDown;
+        redo.control = true;
+        redo.keyCode = 'y';
+        frame.OnKeyDown(redo);
+        x[2] = Scene().FindObject(name.c_str())->GetLocalTransform().GetTranslate().x - start.x;
+        frame.PostNotify(0, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_DOUBLE_EQ(x[0], 25.0);
+    EXPECT_DOUBLE_EQ(x[1], 0.0);
+    EXPECT_DOUBLE_EQ(x[2], 25.0);
+}
+
+}  // namespace
+
+namespace {
+
+// Holding Control alone while the window opens puts it back on the screen without asking.
+TEST_F(SetupWindowSession, ControlHeldAtOpeningResetsTheWindowPlace) {
+    int32_t x = -1, y = -1, w = 0, h = 0;
+    size_t alertsBefore = DefaultHeadlessUIServices().Alerts().size();
+    size_t alertsDuring = 0;
+    SetKeyStateDown(VK_CONTROL, true);
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        SetKeyStateDown(VK_CONTROL, false);
+        frame.GetScreenPosition(x, y);
+        frame.GetScreenSize(w, h);
+        alertsDuring = DefaultHeadlessUIServices().Alerts().size();
+        frame.PostNotify(0, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    SetKeyStateDown(VK_CONTROL, false);
+    EXPECT_EQ(x, 10);
+    EXPECT_EQ(y, 50);
+    EXPECT_EQ(alertsDuring, alertsBefore) << "Control alone resets without asking";
+}
+
+}  // namespace
+
+namespace {
+
+// Save Scene As writes the project where the save dialog points; Open Scene reads it back
+// into the window, replacing the scene.
+TEST_F(SetupWindowSession, SaveAsAndOpenThroughTheFileMenu) {
+    const tolbtest::TempDir folder;
+    const std::string path = (folder.Path() / "edited.qvp").string();
+    int32_t savedObjects = 0;
+    int32_t objectsAfterNew = 0;
+    int32_t objectsAfterOpen = 0;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        savedObjects = Scene().ObjectCount();
+        QueueDialogScript([&](HWND dialog) {
+            SetDlgItemTextA(dialog, kFileNameFieldId, path.c_str());
+            ClickDialogButton(dialog, IDOK);
+        });
+        frame.PostNotify(1000, 1008, qvEvent::kOther);  // File > Save Scene As...
+        frame.PostNotify(1000, 1001, qvEvent::kOther);  // File > New Scene (answered Yes)
+        objectsAfterNew = Scene().ObjectCount();
+        QueueDialogScript([&](HWND dialog) {
+            SetDlgItemTextA(dialog, kFileNameFieldId, path.c_str());
+            ClickDialogButton(dialog, IDOK);
+        });
+        frame.PostNotify(1000, 1002, qvEvent::kOther);  // File > Open Scene...
+        objectsAfterOpen = Scene().ObjectCount();
+        frame.PostNotify(0, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_LT(objectsAfterNew, savedObjects);
+    EXPECT_EQ(objectsAfterOpen, savedObjects);
+}
+
+}  // namespace

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "RenderJob.h"
+
+#include "ui/SetupWindowHooksImpl.h"
+#include "app/DravSceneManager.h"
+#include "app/TolbraneApp.h"
+#include "host/EffectMain.h"
+#include "host/EffectParamSet.h"
+#include "scene/SceneX.h"
+
+#include "platform/StandInHost.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+/// An effect instance on the stand-in host, set up from a project of the text "Tol"; the
+/// effect's entry runs in this process, so that Set-Up Window scripts reach its windows.
+class SetupWindowSession : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ClearSetupWindowScripts();
+        host.UseEntry(&EffectMain);
+        host.SetLayerSize(240, 135);
+        host.SetTiming(1, 30, 30);
+        host.SetSmartRender(true);
+        host.SetRenderEngine(true);
+        ASSERT_EQ(host.GlobalSetup(), kHostErrNone);
+        ASSERT_EQ(host.ParamsSetup(), kHostErrNone);
+        RenderJob job;
+        job.text = "Tol";
+        std::string project;
+        std::string error;
+        ASSERT_TRUE(BuildProjectText(job, project, error)) << error;
+        host.SetSequenceBytes(FlatRecordOfProject(project));
+        ASSERT_EQ(host.SequenceResetup(), kHostErrNone);
+        host.UserChangedParam(EffectParams::kScenePreview);
+    }
+    void TearDown() override {
+        host.SequenceSetdown();
+        host.GlobalSetdown();
+        ClearSetupWindowScripts();
+    }
+    // The instance's scene as the host keeps it between sessions; the instance is set up
+    // again from it, as the host does after saving.
+    std::vector<uint8_t> FlattenAndReload() {
+        EXPECT_EQ(host.SequenceFlatten(), kHostErrNone);
+        std::vector<uint8_t> bytes = host.SequenceBytes();
+        EXPECT_EQ(host.SequenceResetup(), kHostErrNone);
+        return bytes;
+    }
+
+    StandInHost host;
+};
+
+
+/// The working scene of the current application (inside a Set-Up Window script).
+inline SceneX& Scene() { return *GetApp()->GetSceneManager()->GetScene(); }

@@ -1,0 +1,164 @@
+// The Set-Up Window through the host's dialog command: the effect's entry runs in this
+// process, a script works the window, and the renders and the saved instance data show
+// what the window did to the scene.
+#include "SetupWindowFixture.h"
+
+#include "ui/panels/DravFrameWindow.h"
+#include "host/DravonelPlug.h"
+#include "host/HostCallFrame.h"
+#include "managers/DravFrameManager.h"
+#include "objects/Object.h"
+#include "scene/SceneX.h"
+#include "toolkit/qvEvent.h"
+#include "toolkit/qvFrameWindow.h"
+#include "toolkit/qvPanel.h"
+
+#include "platform/StandInHost.h"
+#include "platform/win/WindowPresentation.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Coverage {
+    double total = 0;
+    double centreX = 0;
+};
+
+Coverage Measure(const StandInHost& host) {
+    Coverage c;
+    const HostWorld& world = host.Output();
+    for (int32_t y = 0; y < world.height; ++y)
+        for (int32_t x = 0; x < world.width; ++x) {
+            const float a = host.OutputPixel(x, y).alpha;
+            c.total += a;
+            c.centreX += a * x;
+        }
+    if (c.total > 0) c.centreX /= c.total;
+    return c;
+}
+
+
+TEST_F(SetupWindowSession, OkKeepsTheEditsAndCancelRevertsThem) {
+    ASSERT_EQ(host.RenderFrame(0), kHostErrNone);
+    const Coverage before = Measure(host);
+    ASSERT_GT(before.total, 100.0);
+
+    // First session: duplicate a letter through the Edit menu, move another one, OK.
+    int32_t objectsBefore = 0;
+    int32_t objectsAfter = 0;
+    std::string title;
+    std::vector<std::string> panelTitles;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        title = frame.GetTitle();
+        SceneX& scene = Scene();
+        objectsBefore = scene.ObjectCount();
+        Object* letter = nullptr;
+        for (int32_t i = 0; i < scene.ObjectCount() && letter == nullptr; ++i)
+            if (std::string(scene.GetObject(i)->GetName()).rfind("T", 0) == 0) letter = scene.GetObject(i);
+        ASSERT_NE(letter, nullptr);
+        scene.ClearSelection(true);
+        scene.AddToSelection(letter, true, false, false);
+        frame.PostNotify(2000, 2014, qvEvent::kOther);  // Edit > Duplicate
+        objectsAfter = scene.ObjectCount();
+        Point3 at = letter->GetLocalTransform().GetTranslate();
+        at.x += 40.0;
+        letter->GetLocalTransform().SetTranslate(at);
+        frame.PostNotify(0, 0, qvEvent::kOther);  // OK
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_EQ(title, "Tolbrane Dravonel Set-Up Window");
+    EXPECT_GT(objectsAfter, objectsBefore) << "the duplicate joins the scene";
+
+    ASSERT_EQ(host.RenderFrame(0), kHostErrNone);
+    const Coverage edited = Measure(host);
+    EXPECT_GT(edited.total, before.total * 1.1) << "the duplicate adds a letter";
+    EXPECT_NE(edited.centreX, before.centreX);
+
+    FlattenAndReload();
+    // Read back once, the scene is what the host holds before the next session.
+    const std::vector<uint8_t> kept = FlattenAndReload();
+
+    // Second session: another edit, then Cancel (answering the question with Yes).
+    int32_t edits = 0;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        SceneX& scene = Scene();
+        scene.ClearSelection(true);
+        scene.AddToSelection(scene.GetObject(0), true, false, false);
+        frame.PostNotify(2000, 2014, qvEvent::kOther);
+        edits = scene.ObjectCount();
+        frame.PostNotify(1, 0, qvEvent::kOther);  // Cancel
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_GT(edits, objectsAfter);
+    EXPECT_EQ(FlattenAndReload(), kept) << "Cancel gives back the scene as it was";
+}
+
+TEST_F(SetupWindowSession, ScreenshotOfTheOpenedWindow) {
+    bool saved = false;
+    int32_t shownPanels = 0;
+    const std::string path = (std::filesystem::temp_directory_path() / "tolbrane-setup-window.png").string();
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravFrameManager& frames = *GetApp()->GetFrameManager();
+        for (int32_t number = 0; number < DravFrameManager::kPanelCount; ++number)
+            if (frames.IsPanelShown(number)) ++shownPanels;
+        EXPECT_NE(frames.GetPanel(0), nullptr) << "the output panel is built";
+        EXPECT_EQ(frames.GetPanel(3), nullptr);
+        saved = SaveWindowScreenshot(frame.GetNativeHandle(), path);
+        frame.PostNotify(0, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_TRUE(saved) << path;
+    EXPECT_EQ(shownPanels, 13) << "every docked panel has its tab";
+}
+
+TEST_F(SetupWindowSession, WithoutScriptOrScreenNoLoopRunsAndTheNextSessionRuns) {
+    ASSERT_EQ(GetWindowPresenter(), nullptr);
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    // Closing the frame outside its loop leaves no quit behind that would end the next
+    // session before its script ran.
+    bool ran = false;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        ran = true;
+        frame.PostNotify(0, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(host.RenderFrame(0), kHostErrNone);
+}
+
+TEST_F(SetupWindowSession, TheHostHoldsTheFlatRecordWhileTheWindowRunsAndTheLiveOneAfter) {
+    auto tag = [](const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.begin() + 4); };
+    ASSERT_EQ(tag(host.SequenceBytes()), "LIVE");
+    std::string during;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        during = tag(host.SequenceBytes());
+        frame.PostNotify(0, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_EQ(during, "FLAT");
+    EXPECT_EQ(tag(host.SequenceBytes()), "LIVE");
+
+    // A failure while the flat record is swapped in still puts the live record back.
+    std::vector<HostParamDef*> params;
+    for (int32_t i = 0; i < host.ParamCount(); ++i) params.push_back(&host.Value(i));
+    DravonelPlug plug(1);
+    HostCallFrame call;
+    call.inData = &host.InData();
+    call.params = params.data();
+    plug.StoreHostCall(call);
+    const HostHandle live = host.InData().sequenceData;
+    EXPECT_ANY_THROW(plug.RunWithFlatData([&] {
+        EXPECT_NE(host.InData().sequenceData, live);
+        throw 7;
+    }));
+    EXPECT_EQ(host.InData().sequenceData, live);
+}
+
+}  // namespace

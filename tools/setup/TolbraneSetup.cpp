@@ -1,0 +1,128 @@
+// tolbrane-setup: opens a project in the Set-Up Window on the screen, as the host's effect
+// options would, and saves the scene back when the window is left with OK. A project that
+// does not exist yet starts as the default scene of a text. With --screenshot the window
+// is drawn once, saved as a PNG and closed with OK (with --driver offscreen no display is
+// needed).
+#include "RenderJob.h"
+
+#include "ui/SetupWindowHooksImpl.h"
+#include "ui/panels/DravFrameWindow.h"
+#include "host/EffectMain.h"
+#include "toolkit/qvEvent.h"
+
+#include "platform/StandInHost.h"
+#include "platform/win/WindowPresentation.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+static void Usage(FILE* out) {
+    std::fprintf(out,
+                 "usage: tolbrane-setup [options] PROJECT\n"
+                 "  PROJECT            the project file (.qvp) to edit; made when it does not exist\n"
+                 "  --text TEXT        the text of a new project (default \"Tolbrane\")\n"
+                 "  --font NAME        installed font of a new project (default \"DejaVu Sans\")\n"
+                 "  --driver NAME      SDL video driver (\"offscreen\" needs no display)\n"
+                 "  --screenshot PNG   draw the window once into the file and leave with OK\n");
+}
+
+// The project text of the host's saved instance data: the "FLAT" record's text.
+static bool ProjectTextOfRecord(const std::vector<uint8_t>& record, std::string& outText) {
+    if (record.size() < 8 || std::memcmp(record.data(), "FLAT", 4) != 0) return false;
+    outText.assign(record.begin() + 8, record.end());
+    while (!outText.empty() && outText.back() == '\0') outText.pop_back();
+    return !outText.empty();
+}
+
+int main(int argc, char** argv) {
+    RenderJob job;
+    const char* driver = nullptr;
+    const char* screenshot = nullptr;
+    std::string project;
+    for (int i = 1; i < argc; ++i) {
+        const bool hasValue = i + 1 < argc;
+        if (std::strcmp(argv[i], "--help") == 0) {
+            Usage(stdout);
+            return 0;
+        } else if (std::strcmp(argv[i], "--text") == 0 && hasValue) {
+            job.text = argv[++i];
+        } else if (std::strcmp(argv[i], "--font") == 0 && hasValue) {
+            job.fontName = argv[++i];
+        } else if (std::strcmp(argv[i], "--driver") == 0 && hasValue) {
+            driver = argv[++i];
+        } else if (std::strcmp(argv[i], "--screenshot") == 0 && hasValue) {
+            screenshot = argv[++i];
+        } else if (argv[i][0] != '-' && project.empty()) {
+            project = argv[i];
+        } else {
+            Usage(stderr);
+            return 2;
+        }
+    }
+    if (project.empty()) {
+        Usage(stderr);
+        return 2;
+    }
+    std::error_code ignored;
+    if (std::filesystem::exists(project, ignored)) job.projectPath = project;
+    std::string text;
+    std::string error;
+    if (!BuildProjectText(job, text, error)) {
+        std::fprintf(stderr, "tolbrane-setup: %s\n", error.c_str());
+        return 1;
+    }
+    if (!StartScreenPresentation(driver, &error)) {
+        std::fprintf(stderr, "tolbrane-setup: cannot open the screen: %s\n", error.c_str());
+        return 1;
+    }
+    int status = 0;
+    {
+        // The effect runs in this process, so that its Set-Up Window shows on this screen.
+        StandInHost host;
+        host.UseEntry(&EffectMain);
+        host.SetLayerSize(1280, 720);
+        host.SetTiming(1, 30, 300);
+        if (host.GlobalSetup() != kHostErrNone || host.ParamsSetup() != kHostErrNone) {
+            std::fprintf(stderr, "tolbrane-setup: the effect did not set up: %s\n", host.ReturnMessage());
+            status = 1;
+        }
+        if (status == 0) {
+            host.SetSequenceBytes(FlatRecordOfProject(text));
+            if (host.SequenceResetup() != kHostErrNone) {
+                std::fprintf(stderr, "tolbrane-setup: the project could not be read: %s\n", host.ReturnMessage());
+                status = 1;
+            }
+        }
+        if (status == 0 && screenshot != nullptr) {
+            const std::string path = screenshot;
+            QueueSetupWindowScript([path, &status](DravFrameWindow& frame) {
+                if (!SaveWindowScreenshot(frame.GetNativeHandle(), path)) status = 1;
+                frame.PostNotify(0, 0, qvEvent::kOther);
+            });
+        }
+        if (status == 0 && host.DoDialog() != kHostErrNone) {
+            std::fprintf(stderr, "tolbrane-setup: the Set-Up Window failed: %s\n", host.ReturnMessage());
+            status = 1;
+        }
+        std::string saved;
+        if (status == 0 && (host.SequenceFlatten() != kHostErrNone || !ProjectTextOfRecord(host.SequenceBytes(), saved))) {
+            std::fprintf(stderr, "tolbrane-setup: the scene could not be written\n");
+            status = 1;
+        }
+        if (status == 0) {
+            std::ofstream out(project, std::ios::binary | std::ios::trunc);
+            out << saved;
+            if (!out) {
+                std::fprintf(stderr, "tolbrane-setup: cannot write %s\n", project.c_str());
+                status = 1;
+            }
+        }
+        host.SequenceSetdown();
+        host.GlobalSetdown();
+    }
+    StopScreenPresentation();
+    return status;
+}
