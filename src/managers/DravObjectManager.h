@@ -12,8 +12,10 @@
 class DAGNode;
 class DravTrackManager;
 class FlagUnit;
+class FragmentationParams;
 class NodeTransform;
 struct Point2;
+struct Point3;
 class Object;
 class ObjectX;
 class ObjectXStyle;
@@ -85,8 +87,9 @@ public:
     /// application hands over its working scene whenever it gives the manager out.
     void SetScene(SceneX* scene);
     SceneX* Scene() const { return scene; }
-    /// The track manager that animates the objects (null: objects are made without tracks).
-    void SetTrackManager(DravTrackManager* manager) { trackManager = manager; }
+    /// The track manager that animates the objects (null: objects are made without tracks);
+    /// it is told of this manager in turn.
+    void SetTrackManager(DravTrackManager* manager);
     DravTrackManager* TrackManager() const { return trackManager; }
 
     /// Forgets the selection state when a new scene replaces the old one.
@@ -252,6 +255,33 @@ public:
     void RefreshAllMeshes(int mode);
     /// Whether every object is a NULL or GROUP_NULL primitive.
     bool OnlyNullObjects() const;
+
+    // ---- Deleting, duplicating and copying objects (DravObjectManagerDelete.cpp).
+    /// Deletes the selected members (children before parents; characters leave their text
+    /// blocks) and the tracks left moving nothing. With ask, a track that would lose every
+    /// object is first asked about; "No" changes nothing. Panels are refreshed in any case.
+    void DeleteSelectedObjects(bool ask, bool checkTextBlocks, bool recordUndo);
+    /// Copies the selected objects (a character stands for its whole text) moved by the
+    /// offset (null: the preferences' duplication offset) onto the track of the originals.
+    /// One undo step. Sets are refused with a message; a selected track node duplicates
+    /// its track.
+    void DuplicateSelectedObjects(const Point3* offset);
+    /// Copies the selection into the scene clipboard and pastes it in place; `out` receives
+    /// the pasted objects. Nothing for an empty `objects` list. With refresh the tracks and
+    /// panels follow.
+    void CopyPasteObjects(const PointerArray& objects, const PointerArray* second, PointerArray& out, bool refresh);
+
+    // ---- Fragmentation (DravObjectManagerFragments.cpp).
+    /// Removes the fragments of the listed objects and, when the parameters are active,
+    /// cuts the objects anew into "Fragment.n" pieces under them. mode 0 keeps the objects
+    /// that had fragments selected, others every object that was cut. False when Escape
+    /// aborted the pass.
+    bool FragmentObjects(const PointerArray& objects, int32_t mode, FragmentationParams& params, bool recordUndo);
+    /// Re-fragments the listed objects with the parameters of their track's first segment,
+    /// track by track. `everyFragmented` with an empty list takes every object that has
+    /// fragments (the list comes back filled); without it an empty list does nothing.
+    /// True when anything was fragmented.
+    bool UpdateFragmentedObjects(PointerArray& objects, bool everyFragmented = true);
 
     // ---- Import, export and Illustrator outlines.
     /// Writes the scene's objects as the options say to the path, whose extension (".qvo",
