@@ -13,6 +13,7 @@ class DAGNode;
 class DravTrackManager;
 class FlagUnit;
 class FragmentationParams;
+class MaterialX;
 class NodeTransform;
 struct Point2;
 struct Point3;
@@ -283,6 +284,43 @@ public:
     /// True when anything was fragmented.
     bool UpdateFragmentedObjects(PointerArray& objects, bool everyFragmented = true);
 
+    // ---- Maintenance and pictures (DravObjectManagerMaintain.cpp). Result codes: 0 done,
+    // 202 more than one object selected, 203 no current object, 204 the wrong kind of
+    // object, 206 no face outline, 209 cancelled.
+    /// The statistics of the object's Preview mesh: name, counts, bounds and the first 20
+    /// elements with their corners' positions, normals and texture coordinates.
+    static std::string ObjectStatsText(Object& object);
+    /// Shows the first selected object's statistics through the text-file viewer from a
+    /// temporary file of the call's own, deleted afterwards. 0; -1 when it cannot be written.
+    int32_t ShowObjectStats();
+    /// How the user interface shows a text file (title, path); null: nothing is shown.
+    using TextFileViewer = void (*)(const char* title, const char* path);
+    void SetTextFileViewer(TextFileViewer viewer) { textFileViewer = viewer; }
+    /// Each selected extruded object gets its own copy of its style ("<object>-style.1").
+    void MakeStylesUnique();
+    /// Each selected extruded object gets a fresh copy of "defaultObjXStyle".
+    void ResetStylesToDefault();
+    /// The library style (copied into the scene when missing; cloned unless shared) goes to
+    /// the selected vector objects; lathes are refused with a message. True when applied,
+    /// or when no vector object was selected.
+    bool ApplyObjectStyle(const ObjectXStyle* style, bool shared);
+    /// The current object's face outline read again from the whole file, keeping its name.
+    int32_t ReplaceFaceFromFile(const char* path);
+    /// Stands for the import of 3D model files, which reads nothing: one undo step, 209.
+    int32_t Import3DModel();
+    /// The replace command of a custom-mesh object: 203, 202, 204, or what
+    /// `Import3DModel` answers.
+    int32_t ReplaceMeshObjectFile();
+    /// One flat picture object per image file (names beginning with "." skipped, files that
+    /// do not load skipped): a vector object the picture's size (the longer side 200) with
+    /// a new material whose colour channel maps the image, copied from the template when
+    /// given. The new objects are appended to `outCreated`. 0.
+    int32_t ImportImageFiles(const std::vector<std::string>& files, const MaterialX* templateMaterial,
+                             PointerArray& outCreated);
+    /// Asks for an image (or a folder of them) and whether to use the template material,
+    /// then `ImportImageFiles`. 0.
+    int32_t ImportImageObjects(bool fromFolder, bool useTemplate, const MaterialX* templateMaterial);
+
     // ---- Import, export and Illustrator outlines.
     /// Writes the scene's objects as the options say to the path, whose extension (".qvo",
     /// ".obj", ".fac", ".c4d", ".dxf", ".lwo", ".3ds", ".fbx", compared exactly) chooses the
@@ -348,6 +386,7 @@ private:
 
     SceneX* scene = nullptr;
     DravTrackManager* trackManager = nullptr;
+    TextFileViewer textFileViewer = nullptr;
     bool selectionSynced = false;
     PointerArray lastSelection{10};
     Object* lastObject = nullptr;
