@@ -146,12 +146,12 @@ static bool CopyAndPasteSelection(SceneX& scene, bool setMode, const Point3* off
     return !out.empty();
 }
 
-// Puts pasted objects on the target track after the target object, or on a new track each
-// when there is no target track.
+// Puts pasted objects on the target track after the target object, or together on a new
+// track when there is no target track.
 static void PlacePastedObjects(DravTrackManager& tracks, const std::vector<Object*>& pasted, int32_t firstNew,
                                int32_t targetRow, Object* targetObject) {
     if (targetRow < 0) {
-        tracks.CreateTracksForObjects(firstNew, true);
+        tracks.CreateTracksForObjects(firstNew, false);
         return;
     }
     std::vector<SceneMember*> topmost;

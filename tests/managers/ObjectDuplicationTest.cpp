@@ -273,3 +273,39 @@ TEST(ObjectDuplication, TextWithAMissingLetterObjectPairsWithinTheShorterList) {
     EXPECT_NEAR(d.x, 50, 1e-6);
     EXPECT_NEAR(d.y, -50, 1e-6);
 }
+
+TEST(TrackDuplication, ObjectTrackWithItsWarpTracks) {
+    ObjectWorld w;
+    // Rows: "Hi" text, its two warp tracks, the cube's track.
+    w.tracks.NewTrack("Bend", {}, DravTrackManager::kWarpTrack, true, false, true, false, 0, true);
+    w.tracks.NewTrack("Twist", {}, DravTrackManager::kWarpTrack, true, false, true, false, 1, true);
+    ASSERT_EQ(w.tracks.TrackCount(), 4);
+    auto types = [&w] {
+        std::string out;
+        for (int32_t i = 0; i < w.tracks.TrackCount(); ++i) out += char('0' + w.tracks.GetTrack(i)->GetTrackType());
+        return out;
+    };
+    ASSERT_EQ(types(), "0330");
+    for (int32_t i = 0; i < w.tracks.TrackCount(); ++i) w.tracks.GetTrack(i)->SetSelected(i == 0);
+    const int32_t objectsBefore = w.scene->ObjectCount();
+    ASSERT_EQ(w.tracks.DuplicateSelectedTrack(), 0);
+    // The copies stand after the second warp row: object copy, then the warp copies.
+    EXPECT_EQ(types(), "0330330");
+    AnimTrack* copy = w.tracks.GetTrack(3);
+    EXPECT_NE(copy, w.tracks.GetTrack(0));
+    EXPECT_STRNE(copy->GetDisplayName(), w.tracks.GetTrack(0)->GetDisplayName());
+    EXPECT_TRUE(copy->IsSelected());
+    // The copy animates copies of the letters, not the originals.
+    const std::vector<SceneMember*> copied = copy->CollectAssociatedObjects(-1.0, true);
+    EXPECT_GE(w.scene->ObjectCount(), objectsBefore + 3);
+    for (SceneMember* member : copied) {
+        ASSERT_NE(member, nullptr);
+        EXPECT_NE(w.tracks.FindTrackOfObject(member), w.tracks.GetTrack(0)) << member->GetName();
+    }
+    EXPECT_EQ(copy->SegmentCount(), w.tracks.GetTrack(0)->SegmentCount());
+
+    // Two selected track nodes: refused with a message, nothing changes.
+    w.Select({w.tracks.GetTrack(0)->GetTargetObject(), w.tracks.GetTrack(6)->GetTargetObject()});
+    EXPECT_EQ(w.tracks.DuplicateSelectedTrack(), -1);
+    EXPECT_EQ(w.tracks.TrackCount(), 7);
+}
