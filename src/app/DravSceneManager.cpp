@@ -66,6 +66,8 @@ DravSceneManager::~DravSceneManager() {
     if (GetShaderMedia() == shaderMedia.get()) SetShaderMedia(nullptr);
     if (::GetMediaCache() == mediaCache.get()) SetMediaCache(nullptr);
     renderer->SetFrameSource(nullptr);
+    // The file entries go while the members they point back at still live.
+    if (mediaCache != nullptr) mediaCache->ClearEntries(false);
     lightBinScene.reset();
     scene.reset();
     renderer.reset();

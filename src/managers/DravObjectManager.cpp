@@ -1,5 +1,7 @@
 #include "managers/DravObjectManager.h"
 
+#include "managers/DravTrackManager.h"
+
 #include "extrude/ObjectX.h"
 #include "extrude/ObjectXStyle.h"
 #include "objects/Object.h"
@@ -90,6 +92,11 @@ void DravObjectManager::SetScene(SceneX* newScene) {
     lastObject = nullptr;
     lastStyle = nullptr;
     Reset();
+}
+
+void DravObjectManager::SetTrackManager(DravTrackManager* manager) {
+    trackManager = manager;
+    if (manager != nullptr) manager->SetObjectManager(this);
 }
 
 void DravObjectManager::Reset() {

@@ -12,8 +12,11 @@
 class DAGNode;
 class DravTrackManager;
 class FlagUnit;
+class FragmentationParams;
+class MaterialX;
 class NodeTransform;
 struct Point2;
+struct Point3;
 class Object;
 class ObjectX;
 class ObjectXStyle;
@@ -85,8 +88,9 @@ public:
     /// application hands over its working scene whenever it gives the manager out.
     void SetScene(SceneX* scene);
     SceneX* Scene() const { return scene; }
-    /// The track manager that animates the objects (null: objects are made without tracks).
-    void SetTrackManager(DravTrackManager* manager) { trackManager = manager; }
+    /// The track manager that animates the objects (null: objects are made without tracks);
+    /// it is told of this manager in turn.
+    void SetTrackManager(DravTrackManager* manager);
     DravTrackManager* TrackManager() const { return trackManager; }
 
     /// Forgets the selection state when a new scene replaces the old one.
@@ -253,6 +257,70 @@ public:
     /// Whether every object is a NULL or GROUP_NULL primitive.
     bool OnlyNullObjects() const;
 
+    // ---- Deleting, duplicating and copying objects (DravObjectManagerDelete.cpp).
+    /// Deletes the selected members (children before parents; characters leave their text
+    /// blocks) and the tracks left moving nothing. With ask, a track that would lose every
+    /// object is first asked about; "No" changes nothing. Panels are refreshed in any case.
+    void DeleteSelectedObjects(bool ask, bool checkTextBlocks, bool recordUndo);
+    /// Copies the selected objects (a character stands for its whole text) moved by the
+    /// offset (null: the preferences' duplication offset) onto the track of the originals.
+    /// One undo step. Sets are refused with a message; a selected track node duplicates
+    /// its track.
+    void DuplicateSelectedObjects(const Point3* offset);
+    /// Copies the selection into the scene clipboard and pastes it in place; `out` receives
+    /// the pasted objects. Nothing for an empty `objects` list. With refresh the tracks and
+    /// panels follow.
+    void CopyPasteObjects(const PointerArray& objects, const PointerArray* second, PointerArray& out, bool refresh);
+
+    // ---- Fragmentation (DravObjectManagerFragments.cpp).
+    /// Removes the fragments of the listed objects and, when the parameters are active,
+    /// cuts the objects anew into "Fragment.n" pieces under them. mode 0 keeps the objects
+    /// that had fragments selected, others every object that was cut. False when Escape
+    /// aborted the pass.
+    bool FragmentObjects(const PointerArray& objects, int32_t mode, FragmentationParams& params, bool recordUndo);
+    /// Re-fragments the listed objects with the parameters of their track's first segment,
+    /// track by track. `everyFragmented` with an empty list takes every object that has
+    /// fragments (the list comes back filled); without it an empty list does nothing.
+    /// True when anything was fragmented.
+    bool UpdateFragmentedObjects(PointerArray& objects, bool everyFragmented = true);
+
+    // ---- Maintenance and pictures (DravObjectManagerMaintain.cpp). Result codes: 0 done,
+    // 202 more than one object selected, 203 no current object, 204 the wrong kind of
+    // object, 206 no face outline, 209 cancelled.
+    /// The statistics of the object's Preview mesh: name, counts, bounds and the first 20
+    /// elements with their corners' positions, normals and texture coordinates.
+    static std::string ObjectStatsText(Object& object);
+    /// Shows the first selected object's statistics through the text-file viewer from a
+    /// temporary file of the call's own, deleted afterwards. 0; -1 when it cannot be written.
+    int32_t ShowObjectStats();
+    /// How the user interface shows a text file (title, path); null: nothing is shown.
+    using TextFileViewer = void (*)(const char* title, const char* path);
+    void SetTextFileViewer(TextFileViewer viewer) { textFileViewer = viewer; }
+    /// Each selected extruded object gets its own copy of its style ("<object>-style.1").
+    void MakeStylesUnique();
+    /// Each selected extruded object gets a fresh copy of "defaultObjXStyle".
+    void ResetStylesToDefault();
+    /// The library style (copied into the scene when missing; cloned unless shared) goes to
+    /// the selected vector objects; lathes are refused with a message. True when applied,
+    /// or when no vector object was selected.
+    bool ApplyObjectStyle(const ObjectXStyle* style, bool shared);
+    /// The current object's face outline read again from the whole file, keeping its name.
+    int32_t ReplaceFaceFromFile(const char* path);
+    /// Stands for the import of 3D model files, which reads nothing: one undo step, 209.
+    int32_t Import3DModel();
+    /// The replace command of a custom-mesh object: 203, 202, 204, or what
+    /// `Import3DModel` answers.
+    int32_t ReplaceMeshObjectFile();
+    /// One flat picture object per image file (names beginning with "." skipped, files that
+    /// do not load skipped): a vector object the picture's size (the longer side 200) with
+    /// a new material whose colour channel maps the image, copied from the template when
+    /// given. The new objects are appended to `outCreated`. 0.
+    int32_t ImportImageFiles(const std::vector<std::string>& files, const MaterialX* templateMaterial,
+                             PointerArray& outCreated);
+    /// Asks for an image (or a folder of them) and whether to use the template material,
+    /// then `ImportImageFiles`. 0.
+    int32_t ImportImageObjects(bool fromFolder, bool useTemplate, const MaterialX* templateMaterial);
+
     // ---- Import, export and Illustrator outlines.
     /// Writes the scene's objects as the options say to the path, whose extension (".qvo",
     /// ".obj", ".fac", ".c4d", ".dxf", ".lwo", ".3ds", ".fbx", compared exactly) chooses the
@@ -318,6 +386,7 @@ private:
 
     SceneX* scene = nullptr;
     DravTrackManager* trackManager = nullptr;
+    TextFileViewer textFileViewer = nullptr;
     bool selectionSynced = false;
     PointerArray lastSelection{10};
     Object* lastObject = nullptr;

@@ -108,6 +108,9 @@ int32_t DravObjectManager::CreatePrimitive(SceneX* target, bool place, int32_t p
         object->SetStateFlags(Object::kStateIsFragment, true);
         if (start.targetObject == nullptr || !start.targetObject->HasStateFlags(Object::kStateIsFragment))
             start.targetObject = sourceObject;
+        // A fragment joins the track of the object it was cut from.
+        if (start.trackIndex < 0 && trackManager != nullptr)
+            start.trackIndex = trackManager->IndexOfTrackOfObject(sourceObject);
     }
     if (primitiveType >= 1 && primitiveType <= 13) {
         object->SetPrimitiveType(PrimitiveType(primitiveType));

@@ -4,6 +4,8 @@
 
 #include "managers/DravObjectManager.h"
 
+#include "managers/internal/UserQuestions.h"
+
 #include "managers/DravTrackManager.h"
 
 #include "extrude/ObjectX.h"
@@ -781,12 +783,7 @@ void DravObjectManager::DeleteUntrackedObjects() {
 
 // ---- The text dialog's OK ---------------------------------------------------------------------
 
-// A question with up to three buttons; the first button when alerts are suppressed.
-static int AskUser(const char* message, const char* first, const char* second, const char* third) {
-    if (AlertsSuppressed()) return 1;
-    const int answer = GetUIServices().ShowAlertDialog(nullptr, message, "", first, second, third);
-    return answer != 0 ? answer : 1;
-}
+using managers::detail::AskUser;
 
 // The objects' scales and pivots agree when no object differs from the first by more than
 // a squared distance of 0.01.

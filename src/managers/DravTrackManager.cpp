@@ -749,18 +749,32 @@ void DravTrackManager::RebuildTracks(AnimTrack* only) {
 
 bool DravTrackManager::RemoveEmptyTracks(bool /*ask*/) {
     if (scene == nullptr || setMode) return false;
-    bool removed = false;
-    for (int32_t i = TrackCount() - 1; i >= 0; --i) {
-        AnimTrack* track = GetTrack(i);
-        if (track->GetTrackType() != kObjectTrack) continue;
+    // An object track whose objects are only its node and group nulls goes, with the warp
+    // tracks that follow it; a warp track whose node is gone goes too.
+    std::vector<int32_t> rows;
+    bool removedRun = false;
+    for (int32_t r = 0; r < TrackCount(); ++r) {
+        AnimTrack* track = GetTrack(r);
+        const int32_t type = track->GetTrackType();
+        if (type == kWarpTrack) {
+            if (removedRun || track->GetTargetObject() == nullptr) rows.push_back(r);
+            continue;
+        }
+        removedRun = false;
+        if (type != kObjectTrack) continue;
         bool movesSomething = false;
-        for (SceneMember* object : track->CollectAssociatedObjects(-1.0, true))
-            movesSomething = movesSomething || (object != nullptr && object != track->GetTargetObject());
+        for (SceneMember* object : track->CollectAssociatedObjects(-1.0, true)) {
+            const auto* primitive = dynamic_cast<const ObjectP*>(object);
+            const bool groupNull = primitive != nullptr && primitive->PrimitiveType() == PrimitiveType::GroupNull;
+            movesSomething = movesSomething || (object != nullptr && object != track->GetTargetObject() && !groupNull);
+        }
         if (movesSomething) continue;
-        scene->DeleteMember(track);
-        removed = true;
+        rows.push_back(r);
+        removedRun = true;
     }
-    return removed;
+    // The question was the caller's: each row goes without another.
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) DeleteTracks(*it, true, false);
+    return !rows.empty();
 }
 
 int DravTrackManager::ResetAllTracks() {

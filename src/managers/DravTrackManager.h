@@ -19,6 +19,7 @@ class Camera;
 class AnimTrack;
 class AnimTrackSegment;
 class DAGNode;
+class DravObjectManager;
 class NameTable;
 class NodeTransform;
 class Object;
@@ -294,6 +295,29 @@ public:
     /// Every segment's element groups brought in step. 0.
     int ResetAllTracks();
 
+    // ---- Duplication, placement and fragments (DravTrackManagerDuplicate.cpp).
+    /// The object manager whose copy and paste duplicates tracks' objects (the current
+    /// application's when none is set and it works on this scene).
+    void SetObjectManager(DravObjectManager* manager);
+    DravObjectManager* ObjectManager() const;
+    /// Duplicates each track with a selection (its row, a segment or its node selected):
+    /// an object track with copies of its objects and the warp tracks that follow it, a
+    /// warp track alone; copies stand right after their sources and end up selected. One
+    /// undo step. -1, with a message, when two or more track nodes are selected.
+    int DuplicateSelectedTrack();
+    /// Puts the object alone on the track, after the scene object at afterIndex (the last
+    /// object, with its subtree, when that index names none). 0.
+    int PutObjectOnTrackAt(Object* object, int32_t objectIndex, int32_t trackIndex, int32_t afterIndex,
+                           bool afterSubtree);
+    /// One new object track for every object that stands alone and is on no track. 0.
+    int PutLooseObjectsOnTrack();
+    /// Whether the member is the node of one of the scene's tracks.
+    bool IsTopLevelTrackNode(const SceneMember* member) const;
+    /// In every pose of the object's track: from fragments, the object's element takes the
+    /// tweak of its first child's element; otherwise each fragment's element is placed
+    /// where the object's start and tweak carry the fragment's own pivot.
+    void SyncFragmentTransforms(Object* object, bool fromFragments);
+
     // ---- Set mode: the scene edited as 17 numbered sets.
     bool IsSetMode() const { return setMode; }
     /// Stores the mode; on, every set track "Set n_AnimTrack" with its null "Set n" exists.
@@ -340,6 +364,7 @@ private:
     std::vector<double> hostLenses;
     std::vector<Matrix4> hostMatrices;
     bool setMode = false;
+    DravObjectManager* objectManager = nullptr;
     bool clampToRange = true;
 
     // ---- The timeline (DravTrackManagerTimeline.cpp). Row i of the multi-track control

@@ -3,6 +3,8 @@
 
 #include "managers/DravTrackManager.h"
 
+#include "managers/internal/UserQuestions.h"
+
 #include "anim/AnimElementCache.h"
 #include "anim/AnimGlobals.h"
 #include "anim/AnimPose.h"
@@ -27,12 +29,7 @@ static const char kSingleTrackMessage[] = "\rPlease select a single track first.
 static const char kIncompatibleMessage[] =
     "The animation information in this file is incompatible with this version of the software.";
 
-// A question with up to three buttons; the first button when alerts are suppressed.
-static int AskUser(const char* message, const char* first, const char* second, const char* third) {
-    if (AlertsSuppressed()) return 1;
-    const int answer = GetUIServices().ShowAlertDialog(nullptr, message, "", first, second, third);
-    return answer != 0 ? answer : 1;
-}
+using managers::detail::AskUser;
 
 bool DravTrackManager::TrackHasSelection(const AnimTrack& track) {
     if (track.IsSelected()) return true;
