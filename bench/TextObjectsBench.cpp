@@ -64,6 +64,10 @@ void BM_MakeTextObjects(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
 }
 BENCHMARK(BM_MakeTextObjects)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(3);
+// The same road from 100 to 20,000 letters: the time per letter stays flat, since naming
+// a letter no longer searches every name of the scene.
+BENCHMARK(BM_MakeTextObjects)->Name("BM_MakeTextObjects/letters")->Arg(100)->Arg(1000)->Arg(20000)
+    ->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Scene time for the same paragraph on one track of two poses: every call evaluates
 // the track at a new frame (alternating between the poses).
