@@ -525,18 +525,45 @@ static bool ParseWholeNumber(const std::string& text, double& out) {
     return end != text.c_str() && *end == '\0' && std::isfinite(out);
 }
 
-bool SetParamByName(StandInHost& host, const std::string& name, const std::string& value, std::string& outError) {
-    const std::string wanted = LowerText(name);
-    int32_t index = -1;
-    for (int32_t i = 1; i < host.ParamCount() && index < 0; ++i) {
-        const int32_t type = host.Definition(i).paramType;
-        if (type == kParamGroupStart || type == kParamGroupEnd) continue;
-        if (LowerText(host.Definition(i).name) == wanted) index = i;
+namespace {
+
+struct ParamName {
+    int32_t index;
+    std::string group;  ///< the innermost group's name, or ""
+    std::string name;
+};
+
+}  // namespace
+
+// The parameters a job can set, with the groups they sit in.
+static std::vector<ParamName> ParamNames(const StandInHost& host) {
+    std::vector<ParamName> names;
+    std::vector<std::string> groups;
+    for (int32_t i = 1; i < host.ParamCount(); ++i) {
+        const HostParamDef& d = host.Definition(i);
+        if (d.paramType == kParamGroupStart) groups.emplace_back(d.name);
+        else if (d.paramType == kParamGroupEnd && !groups.empty()) groups.pop_back();
+        else if (d.paramType == kParamFloatSlider || d.paramType == kParamCheckbox || d.paramType == kParamColor ||
+                 d.paramType == kParamPopup)
+            names.push_back({i, groups.empty() ? std::string() : groups.back(), d.name});
     }
-    if (index < 0) {
-        outError = "the effect has no parameter \"" + name + "\" (--list-params lists them)";
+    return names;
+}
+
+bool SetParamByName(StandInHost& host, const std::string& name, const std::string& value, std::string& outError) {
+    // A name several groups share ("Rotation Order") is given with its group: "Set 2/Rotation Order".
+    const std::string wanted = LowerText(name);
+    std::vector<int32_t> found;
+    for (const ParamName& param : ParamNames(host))
+        if (LowerText(param.name) == wanted || LowerText(param.group + "/" + param.name) == wanted)
+            found.push_back(param.index);
+    if (found.size() != 1) {
+        outError = found.empty() ? "the effect has no parameter \"" + name + "\" (--list-params lists them)"
+                                 : "several parameters are named \"" + name + "\": give its group as \"GROUP/" +
+                                       name + "\" (--list-params lists them)";
         return false;
     }
+    const int32_t index = found.front();
     HostParamDef& param = host.Value(index);
     const HostParamDef& definition = host.Definition(index);
     const std::string refused = "the parameter \"" + name + "\" does not take \"" + value + "\"";
@@ -609,21 +636,20 @@ bool SetParamByName(StandInHost& host, const std::string& name, const std::strin
 
 std::string ListParams(const StandInHost& host) {
     std::string text;
-    for (int32_t i = 1; i < host.ParamCount(); ++i) {
-        const HostParamDef& d = host.Definition(i);
-        std::string line = d.name;
-        switch (d.paramType) {
-        case kParamFloatSlider: line += "\tnumber " + std::to_string(d.floatSlider.validMin) + " .. " + std::to_string(d.floatSlider.validMax); break;
-        case kParamCheckbox: line += "\ton|off"; break;
-        case kParamColor: line += "\tcolour R,G,B"; break;
-        case kParamPopup: {
+    for (const ParamName& param : ParamNames(host)) {
+        const HostParamDef& d = host.Definition(param.index);
+        std::string line = param.group.empty() ? param.name : param.group + "/" + param.name;
+        if (d.paramType == kParamFloatSlider)
+            line += "\tnumber " + std::to_string(d.floatSlider.validMin) + " .. " + std::to_string(d.floatSlider.validMax);
+        else if (d.paramType == kParamCheckbox)
+            line += "\ton|off";
+        else if (d.paramType == kParamColor)
+            line += "\tcolour R,G,B";
+        else {
             std::string list;
             for (const std::string& choice : SplitChoices(d.popup.names))
                 if (choice != "(-") list += (list.empty() ? "" : "|") + choice;
             line += "\tone of " + list;
-            break;
-        }
-        default: continue;
         }
         text += line + "\n";
     }
