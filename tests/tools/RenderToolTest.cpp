@@ -312,7 +312,8 @@ TEST(RenderTool, FailuresAreReportedAndLeaveNoPartialFile) {
     }
 }
 
-// A float render read back as 32-bit float: its shades are finer than 8 bits could hold.
+// A float render read back as 32-bit float (OpenEXR, and TIFF when asked): its shades are
+// finer than 8 bits could hold.
 TEST(RenderTool, FloatRenderWrittenAsOpenExrReadsBackAsFloat) {
     tolbtest::TempDir dir;
     const ToolRun run = RunTool(SmallJob(dir, "hdr") + std::vector<std::string>{"--text", "O", "--depth", "32",
@@ -334,6 +335,14 @@ TEST(RenderTool, FloatRenderWrittenAsOpenExrReadsBackAsFloat) {
     FreeImage_Unload(image);
     EXPECT_GT(covered, 20);
     EXPECT_GT(fine, covered / 2);
+
+    const ToolRun tiff = RunTool(SmallJob(dir, "tif") + std::vector<std::string>{"--text", "O", "--depth", "32",
+                                                                                 "--format", "tiff"});
+    ASSERT_EQ(tiff.exitCode, 0) << tiff.output;
+    FIBITMAP* floatTiff = FreeImage_Load(FIF_TIFF, dir.File("out/tif_0000.tif").c_str(), 0);
+    ASSERT_NE(floatTiff, nullptr);
+    EXPECT_EQ(FreeImage_GetImageType(floatTiff), FIT_RGBAF);
+    FreeImage_Unload(floatTiff);
 }
 
 // A movie at 29.97 frames per second, read by an outside tool.
