@@ -47,11 +47,12 @@ void BM_LayOutTextBlock(benchmark::State& state) {
 }
 BENCHMARK(BM_LayOutTextBlock)->Arg(500)->Unit(benchmark::kMillisecond);
 
-void BM_MakeTextObjects(benchmark::State& state) {
+// Typed text to letters in a new scene, with or without the bevel library.
+void MakeTextObjectsInNewScenes(benchmark::State& state, bool withBevel) {
     const std::string text = Paragraph(size_t(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
-        std::unique_ptr<SceneX> scene = NewDefaultScene("bench", false);
+        std::unique_ptr<SceneX> scene = NewDefaultScene("bench", withBevel);
         DravObjectManager manager;
         manager.SetScene(scene.get());
         state.ResumeTiming();
@@ -63,7 +64,15 @@ void BM_MakeTextObjects(benchmark::State& state) {
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
 }
+
+void BM_MakeTextObjects(benchmark::State& state) { MakeTextObjectsInNewScenes(state, false); }
 BENCHMARK(BM_MakeTextObjects)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same road from 100 to 20,000 letters in a scene made as the application makes it
+// (with the bevel library): the time per letter stays flat, since naming a letter no
+// longer searches every name of the scene.
+void BM_MakeTextObjectsLetters(benchmark::State& state) { MakeTextObjectsInNewScenes(state, true); }
+BENCHMARK(BM_MakeTextObjectsLetters)->Arg(100)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Scene time for the same paragraph on one track of two poses: every call evaluates
 // the track at a new frame (alternating between the poses).

@@ -1,5 +1,6 @@
 #include "foundation/NameTable.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <new>
@@ -22,15 +23,10 @@ static void LowerName(char* out, const char* name) {
     for (char* p = out; *p != 0; ++p) *p = char(std::tolower(static_cast<unsigned char>(*p)));
 }
 
-/// Whether the stored name, lowered, equals an already lowered name. Compares in place
-/// and stops at the first difference, since the case-blind lookup visits every entry.
-static bool SameLoweredName(const char* stored, const char* lowered) {
-    for (size_t i = 0; i < size_t(NameEntry::kMaxNameLength); ++i) {
-        const char c = char(std::tolower(static_cast<unsigned char>(stored[i])));
-        if (c != lowered[i]) return false;
-        if (c == 0) return true;
-    }
-    return lowered[NameEntry::kMaxNameLength] == 0;
+static std::string LoweredKey(const char* name) {
+    char lowered[NameEntry::kMaxNameLength + 1];
+    LowerName(lowered, name);
+    return lowered;
 }
 
 /// Hash over the name's bytes as unsigned values: h ^= c << (i mod 32). Only the first
@@ -90,6 +86,7 @@ NameEntry* NameTable::Intern(const char* name, void* value) {
     NameEntry* entry = NewEntry(name, value);
     entry->next = buckets[bucket];
     buckets[bucket] = entry;
+    byLoweredName[LoweredKey(entry->name)].push_back(entry);
     return entry;
 }
 
@@ -99,6 +96,13 @@ bool NameTable::Unlink(NameEntry* entry) {
     if (*link == nullptr) return false;
     *link = entry->next;
     entry->next = nullptr;
+    const std::string key = LoweredKey(entry->name);
+    if (auto found = byLoweredName.find(key); found != byLoweredName.end()) {
+        std::vector<NameEntry*>& same = found->second;
+        same.erase(std::remove(same.begin(), same.end(), entry), same.end());
+        if (same.empty()) byLoweredName.erase(found);
+    }
+    ForgetCounter(key.c_str());
     return true;
 }
 
@@ -153,19 +157,35 @@ int32_t NameTable::Contains(const char* name, bool caseSensitive, bool onlyWithV
         }
         return 0;
     }
-    // A case variant hashes to its own bucket, so the case-blind lookup looks through
-    // the name's own bucket first and then every other one.
-    char lowered[NameEntry::kMaxNameLength + 1];
-    LowerName(lowered, name);
-    const int32_t n = buckets.Count();
-    for (int32_t k = 0; k < n; ++k) {
-        const int32_t bucket = k == 0 ? home : (k <= home ? k - 1 : k);
-        for (const NameEntry* e = buckets[bucket]; e != nullptr; e = e->next) {
-            if (onlyWithValue && e->value == nullptr) continue;
-            if (SameLoweredName(e->name, lowered)) return 1;
-        }
-    }
+    // A case variant hashes to its own bucket; the index by lowered name finds them all.
+    const auto found = byLoweredName.find(LoweredKey(name));
+    if (found == byLoweredName.end()) return 0;
+    for (const NameEntry* e : found->second)
+        if (!onlyWithValue || e->value != nullptr) return 1;
     return 0;
+}
+
+int32_t NameTable::CounterHint(const std::string& stemKey) const {
+    const auto found = counterHints.find(stemKey);
+    return found != counterHints.end() ? found->second : 1;
+}
+
+void NameTable::RememberCounter(const std::string& stemKey, int32_t counter) const {
+    if (counter > 1) counterHints[stemKey] = counter;
+}
+
+void NameTable::ForgetCounter(const char* name) const {
+    if (counterHints.empty() || name == nullptr) return;
+    // "<stem>.<digits>" or all digits (the numbered names of an empty stem).
+    const std::string key = LoweredKey(name);
+    size_t digits = key.size();
+    while (digits > 0 && std::isdigit(static_cast<unsigned char>(key[digits - 1]))) --digits;
+    if (digits == key.size() || key.size() - digits > 9) return;
+    if (digits > 0 && key[digits - 1] != '.') return;
+    const auto found = counterHints.find(key.substr(0, digits));
+    if (found == counterHints.end()) return;
+    const int32_t counter = std::stoi(key.substr(digits));
+    if (counter < found->second) found->second = std::max(counter, 1);
 }
 
 NameEntry* NameTable::First() {

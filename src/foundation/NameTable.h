@@ -3,6 +3,9 @@
 #include "foundation/GrowArray.h"
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 /// One interned name: the name (at most 255 characters), the value bound to it (a command
 /// handler, a scene member, or null) and its reference count. An entry whose `forward` is
@@ -58,12 +61,27 @@ public:
     /// The bucket a name belongs to.
     int32_t BucketOf(const char* name) const;
 
+    /// Numbered names "<stem>.<n>" (`Scene::MakeUniqueNameAgainst`): the first counter
+    /// worth trying for a lowered stem key (the stem and its dot); every lower counter
+    /// named a member when last tried. 1 when nothing is known.
+    int32_t CounterHint(const std::string& stemKey) const;
+    /// Records that every counter below `counter` of the stem key names a member.
+    void RememberCounter(const std::string& stemKey, int32_t counter) const;
+    /// The name stops naming a member (its value cleared or its entry unlinked): its
+    /// stem's counter hint falls back to the name's own counter.
+    void ForgetCounter(const char* name) const;
+
 private:
     /// Deletes an entry that nothing refers to any more, releasing its forward link.
     void DestroyUnlinked(NameEntry* entry);
     bool Unlink(NameEntry* entry);
 
     GrowArray<NameEntry*> buckets{10};
+    /// The linked entries by lowered name, so that a case-blind lookup does not visit
+    /// every bucket.
+    std::unordered_map<std::string, std::vector<NameEntry*>> byLoweredName;
+    /// Counter hints by lowered stem key; a cache, refreshed by MakeUniqueNameAgainst.
+    mutable std::unordered_map<std::string, int32_t> counterHints;
     int32_t iterBucket = -1;
     int32_t iterPosition = -1;
 };

@@ -169,8 +169,9 @@ public:
     /// track manager the text goes on a new object track "Object Track.1" (its node, the
     /// text object and the letters as elements) with a first pose over the scene's first
     /// second. Answers the text object, or null when the text has no visible character.
-    /// This is the text dialog's OK on a new block, without the dialog.
-    Object* MakeTextObjects(const char* text, const char* fontName, double size);
+    /// This is the text dialog's OK on a new block, without the dialog. Lines wrap at
+    /// `wrapWidth` (layout units) when it is above 0, else at the block's default width.
+    Object* MakeTextObjects(const char* text, const char* fontName, double size, int32_t wrapWidth = 0);
     /// The text dialog's OK without the dialog: the typed text of the block's editor block
     /// becomes the block's text (variables expanded), is laid out, its fonts are loaded and
     /// the character objects are rebuilt. saved is the copy of the block taken before the

@@ -862,7 +862,7 @@ TextEditResult DravObjectManager::ApplyTextEdit(TextBlock& block, const TextBloc
     return built != 0 ? TextEditResult::BlockDeleted : TextEditResult::Applied;
 }
 
-Object* DravObjectManager::MakeTextObjects(const char* text, const char* fontName, double size) {
+Object* DravObjectManager::MakeTextObjects(const char* text, const char* fontName, double size, int32_t wrapWidth) {
     if (scene == nullptr || text == nullptr) return nullptr;
     SceneX& sc = *scene;
 
@@ -878,6 +878,10 @@ Object* DravObjectManager::MakeTextObjects(const char* text, const char* fontNam
     block->SetOfficialName(ByteString(official));
     TextBlock* editor = block->EditorBlock();
     if (editor == nullptr) RaiseFailure();
+    if (wrapWidth > 0) {
+        block->SetMaxWidth(wrapWidth);
+        editor->SetMaxWidth(wrapWidth);
+    }
 
     // The typed text, in one attribute.
     TextAttr* attr = editor->AddAttr();

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 // Whether a candidate is held by a member of the table, compared in lower case.
 static bool IsTaken(const Scene* scene, const char* candidate) {
@@ -35,14 +36,27 @@ void Scene::MakeUniqueNameAgainst(const Scene* other, char* text) const {
     }
     // Otherwise the whole text is the stem and ".<counter>" is appended.
 
+    // Counters below the table's hint for the stem are known taken, so a text of many
+    // equal letters does not try every earlier counter again. Stems so long that the
+    // counter cuts them are tried from 1.
+    std::string stemKey;
+    const bool hinted = static_cast<int>(std::strlen(stem)) + 11 < kMaxLength;
+    if (hinted) {
+        stemKey = stem;
+        if (dotBeforeCounter) stemKey += '.';
+        for (char& c : stemKey) c = char(std::tolower(static_cast<unsigned char>(c)));
+    }
+    const NameTable& table = GetNameTable();
     char candidate[kNameBufferSize];
-    for (int counter = 1;; ++counter) {
+    for (int counter = hinted ? table.CounterHint(stemKey) : 1;; ++counter) {
         char digits[16];
         int digitCount = std::snprintf(digits, sizeof digits, "%d", counter);
         // Cut the stem so that stem, dot and counter fit in 255 characters.
         int room = kMaxLength - digitCount - (dotBeforeCounter ? 1 : 0);
         std::snprintf(candidate, sizeof candidate, "%.*s%s%s", room, stem, dotBeforeCounter ? "." : "", digits);
-        if (!IsTaken(this, candidate) && !IsTaken(other, candidate)) break;
+        if (IsTaken(this, candidate)) continue;
+        if (hinted && (other == nullptr || other == this)) table.RememberCounter(stemKey, counter);
+        if (!IsTaken(other, candidate)) break;
     }
     std::memcpy(text, candidate, std::strlen(candidate) + 1);
 }

@@ -50,7 +50,10 @@ SceneMember::~SceneMember() {
     scene->RemoveMember(this, listKind);
     scene->ForgetSelected(this);
     // A member that took this name over keeps it.
-    if (NameEntry* entry = nameRef.Entry(); entry != nullptr && entry->value == this) entry->value = nullptr;
+    if (NameEntry* entry = nameRef.Entry(); entry != nullptr && entry->value == this) {
+        entry->value = nullptr;
+        if (NameTable* table = nameRef.Table(); table != nullptr) table->ForgetCounter(entry->name);
+    }
     nameRef.Release();
 }
 

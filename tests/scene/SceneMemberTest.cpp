@@ -82,6 +82,27 @@ TEST(UniqueName, LongNamesStayWithinTheirBuffer) {
     EXPECT_EQ(ten, std::string(252, 'k') + ".10");
 }
 
+// Naming many members of one stem must not try every earlier counter again, yet a
+// counter freed by a deleted or renamed member is the next one given.
+TEST(UniqueName, FreedCountersComeBackAndManyNamesStayQuick) {
+    SceneX scene;
+    std::vector<std::unique_ptr<TestMaterial>> members;
+    for (int i = 0; i < 20000; ++i) members.push_back(std::make_unique<TestMaterial>(scene, Unique(scene, "Letter").c_str()));
+    EXPECT_STREQ(members.back()->GetName(), "Letter.20000");
+    EXPECT_EQ(Unique(scene, "LETTER"), "LETTER.20001");  // compared without regard to case
+
+    members[1].reset();  // "Letter.2"
+    EXPECT_EQ(Unique(scene, "Letter"), "Letter.2");
+    members[1] = std::make_unique<TestMaterial>(scene, "Letter.2");
+    members[4]->SetName("Renamed");  // frees "Letter.5"
+    EXPECT_EQ(Unique(scene, "letter.9"), "letter.5");
+    // A name taken behind the counter's back (made by hand) is still skipped.
+    TestMaterial byHand(scene, "Letter.20001");
+    EXPECT_EQ(Unique(scene, "Letter"), "Letter.5");
+    members[4] = std::make_unique<TestMaterial>(scene, "Letter.5");
+    EXPECT_EQ(Unique(scene, "Letter"), "Letter.20002");
+}
+
 TEST(SceneMember, SetNameSanitisesAndCuts) {
     struct Case {
         const char* label;

@@ -1,5 +1,9 @@
 #include "RenderJob.h"
 
+#include "FileOutput.h"
+#include "MovieOutput.h"
+#include "TextSource.h"
+
 #include "host/EffectParamSet.h"
 
 #include "app/DravSceneManager.h"
@@ -30,10 +34,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <numeric>
 #include <sstream>
 
 #include <unistd.h>
@@ -41,6 +48,11 @@
 namespace {
 
 constexpr int32_t kMaxSide = 16384;
+// A 32-bit float frame of this many pixels already takes a gigabyte in each of the
+// render's buffers.
+constexpr int64_t kMaxPixels = int64_t(8192) * 8192;
+// The room around the text when the camera frames it, as a fraction of its extent.
+constexpr double kTextFramingMargin = 0.08;
 
 bool ReadFile(const std::string& path, std::string& out) {
     std::ifstream in(path, std::ios::binary);
@@ -51,26 +63,80 @@ bool ReadFile(const std::string& path, std::string& out) {
     return bool(in) || in.eof();
 }
 
-// Whether a font of that name (or alternative name) is installed.
-bool FontInstalled(const std::string& name) {
-    const int32_t index = TextAttr::FindFont(name.c_str());
-    const FontCatalogEntry* entry = TextAttr::FontEntry(index);
-    if (entry == nullptr) return false;
-    return entry->name == name || entry->faceName == name || entry->altName1 == name || entry->altName2 == name;
+// The world box of the scene's letters; empty (min above max) without letters.
+BoundingBox LetterBounds(SceneX& scene) {
+    BoundingBox bounds;
+    for (int32_t i = 0; i < scene.ObjectCount(); ++i) {
+        Object* letter = scene.GetObject(i);
+        if (!TextBlock::IsTextCharObject(letter)) continue;
+        BoundingBox box;
+        letter->GetWorldBounds(box);
+        bounds.Union(box);
+    }
+    return bounds;
+}
+
+// The camera looks at the middle of the text's box and backs off until the whole box
+// fits the frame's aspect with a margin. With an orbit, the box's corners turned over
+// the orbit's angles about the vertical axis through its middle are fitted too, so the
+// text stays whole in every view of the turn.
+void FrameText(Camera& camera, SceneX& scene, const RenderJob& job) {
+    const BoundingBox bounds = LetterBounds(scene);
+    if (bounds.maxX < bounds.minX) return;
+    const Point3 centre = bounds.Center();
+    Point3Array points;
+    constexpr int kTurnSteps = 16;
+    const int steps = job.orbitDegrees != 0.0 ? kTurnSteps : 0;
+    for (int step = -steps; step <= steps; ++step) {
+        const double angle = steps == 0 ? 0.0 : job.orbitDegrees * 0.5 * step / steps * M_PI / 180.0;
+        const double c = std::cos(angle), s = std::sin(angle);
+        for (int corner = 0; corner < 8; ++corner) {
+            const double x = (corner & 1 ? bounds.maxX : bounds.minX) - centre.x;
+            const double y = corner & 2 ? bounds.maxY : bounds.minY;
+            const double z = (corner & 4 ? bounds.maxZ : bounds.minZ) - centre.z;
+            points.Append(Point3{centre.x + c * x + s * z, y, centre.z - s * x + c * z});
+        }
+    }
+    BoundingBox box;
+    for (const Point3& p : points) box.AddPoint(p);
+    camera.SetAspect(double(job.width) / double(job.height));
+    camera.FrameBox(box, points, kTextFramingMargin, false);
+    if (camera.GetProjection() != CameraProjection::Perspective) return;
+    // In perspective the near end of a turned text looks larger than the far end, so the
+    // box's middle is not the middle of the picture: aim at the middle of the projected
+    // extents instead (the camera looks down its -z axis) and fit again.
+    for (int pass = 0; pass < 3; ++pass) {
+        Matrix4 inverse = camera.GetWorldMatrix();
+        if (inverse.Invert() != 0) return;
+        double minU = 1e300, maxU = -1e300, minV = 1e300, maxV = -1e300;
+        for (const Point3& point : points) {
+            Point3 p;
+            TransformPoint3(p, inverse, point);
+            if (p.z > -1e-9) return;
+            minU = std::min(minU, p.x / -p.z);
+            maxU = std::max(maxU, p.x / -p.z);
+            minV = std::min(minV, p.y / -p.z);
+            maxV = std::max(maxV, p.y / -p.z);
+        }
+        Point3 aim;
+        TransformPoint3(aim, inverse, box.Center());
+        const Matrix4& world = camera.GetWorldMatrix();
+        Point3 xAxis, yAxis;
+        NormalizePoint3(xAxis, world.Row(0));
+        NormalizePoint3(yAxis, world.Row(1));
+        const Point3 shift = xAxis * ((minU + maxU) * 0.5 * -aim.z) + yAxis * ((minV + maxV) * 0.5 * -aim.z);
+        box.minX += shift.x, box.maxX += shift.x;
+        box.minY += shift.y, box.maxY += shift.y;
+        box.minZ += shift.z, box.maxZ += shift.z;
+        camera.FrameBox(box, points, kTextFramingMargin, false);
+    }
 }
 
 // The key light ("Light 1") casts shadows onto a blue-grey wall behind the text, six
 // times its width and ten times its height.
 bool AddShadowWall(TolbraneApp& app, std::string& outError) {
     SceneX* scene = app.GetSceneManager()->GetScene();
-    BoundingBox bounds;
-    for (int32_t i = 0; i < scene->ObjectCount(); ++i) {
-        Object* letter = scene->GetObject(i);
-        if (!TextBlock::IsTextCharObject(letter)) continue;
-        BoundingBox box;
-        letter->GetWorldBounds(box);
-        bounds.Union(box);
-    }
+    const BoundingBox bounds = LetterBounds(*scene);
     Object* wall = nullptr;
     if (app.GetObjectManager()->CreatePrimitive(scene, false, int32_t(PrimitiveType::Plane), true, false, nullptr,
                                                 nullptr, &wall, "Backdrop") != 0 ||
@@ -120,7 +186,9 @@ bool AnimateFlyIn(TolbraneApp& app, const RenderJob& job, std::string& outError)
         return false;
     }
     const int32_t landed = job.flyInStart + job.flyInLength;
-    tracks->SetFrameEnd(std::max(job.lastFrame, landed));
+    // The animation's length is the scene's own, never the frames a job asks for, so
+    // that a job split across machines sees the same animation.
+    tracks->SetFrameEnd(std::max(tracks->GetFrameEnd(), landed));
     // The first pose ends where the transition begins.
     if (AnimTrackSegment* first = track->GetSegment(0); first != nullptr) {
         first->SetLength(job.flyInStart);
@@ -162,9 +230,11 @@ bool AnimateFlyIn(TolbraneApp& app, const RenderJob& job, std::string& outError)
 }  // namespace
 
 RenderJobError CheckRenderJob(const RenderJob& job) {
-    if (job.width <= 0 || job.height <= 0 || job.width > kMaxSide || job.height > kMaxSide)
+    if (job.width <= 0 || job.height <= 0 || job.width > kMaxSide || job.height > kMaxSide ||
+        int64_t(job.width) * job.height > kMaxPixels)
         return {"impossible frame size " + std::to_string(job.width) + "x" + std::to_string(job.height) +
-                " (each side must lie between 1 and " + std::to_string(kMaxSide) + " pixels)"};
+                " (each side must lie between 1 and " + std::to_string(kMaxSide) + " pixels, at most " +
+                std::to_string(kMaxPixels / 1000000) + " million pixels in all)"};
     if (job.firstFrame < 0 || job.lastFrame < job.firstFrame)
         return {"impossible frame range " + std::to_string(job.firstFrame) + "-" + std::to_string(job.lastFrame)};
     if (job.frameStep < 1) return {"the frame step must be 1 or more"};
@@ -172,11 +242,59 @@ RenderJobError CheckRenderJob(const RenderJob& job) {
         if (frame < 0) return {"impossible frame " + std::to_string(frame)};
     if (job.bitDepth != 8 && job.bitDepth != 16 && job.bitDepth != 32)
         return {"the bit depth must be 8, 16 or 32, not " + std::to_string(job.bitDepth)};
-    if (job.framesPerSecond <= 0 || job.framesPerSecond > 1000)
+    if (job.bitDepth == 32 && job.frameFormat == FrameFormat::Png && job.moviePath.empty())
+        return {"a PNG file holds 8 or 16 bits per channel: write a 32-bit float render as EXR or TIFF"};
+    if (!std::isfinite(job.framesPerSecond) || job.framesPerSecond < 1.0 || job.framesPerSecond > 1000.0)
         return {"impossible frame rate " + std::to_string(job.framesPerSecond)};
-    if (!(job.fontSize > 0.0) || job.fontSize > 100000.0) return {"impossible font size"};
+    if (!std::isfinite(job.fontSize) || !(job.fontSize > 0.0) || job.fontSize > 100000.0)
+        return {"impossible font size"};
+    if (!std::isfinite(job.orbitDegrees) || std::fabs(job.orbitDegrees) > 36000.0)
+        return {"impossible camera turn"};
+    if (job.wrapWidth < 0) return {"the wrap width must be 0 (no wrap) or more"};
     if (job.projectPath.empty() && job.text.empty()) return {"no text to render"};
     return {};
+}
+
+int32_t ProjectFrameEnd(const std::string& projectText) {
+    const size_t globals = projectText.find("begin AnimGlobals");
+    if (globals == std::string::npos) return -1;
+    const size_t key = projectText.find("frameEnd ", globals);
+    const size_t close = projectText.find("end AnimGlobals", globals);
+    if (key == std::string::npos || key > close) return -1;
+    const double value = std::strtod(projectText.c_str() + key + 9, nullptr);
+    return std::isfinite(value) && value >= 0.0 && value < 1e9 ? int32_t(value) : -1;
+}
+
+bool CheckProjectText(const std::string& projectText, std::string& outError) {
+    if (projectText.find("Version") == std::string::npos || projectText.find("begin SceneX") == std::string::npos) {
+        outError = "it is not a project";
+        return false;
+    }
+    // The blocks nest: every "begin <kind>" closes with "end <kind>" in order.
+    std::vector<std::string> open;
+    std::istringstream lines(projectText);
+    std::string line;
+    int32_t number = 0;
+    while (std::getline(lines, line)) {
+        ++number;
+        std::istringstream words(line);
+        std::string keyword, kind;
+        words >> keyword >> kind;
+        if (keyword == "begin" && !kind.empty()) {
+            open.push_back(kind);
+        } else if (keyword == "end" && !kind.empty()) {
+            if (open.empty() || open.back() != kind) {
+                outError = "it is damaged (line " + std::to_string(number) + " closes \"" + kind + "\", which is not open)";
+                return false;
+            }
+            open.pop_back();
+        }
+    }
+    if (!open.empty()) {
+        outError = "it is cut short (the block \"" + open.back() + "\" does not end)";
+        return false;
+    }
+    return true;
 }
 
 bool BuildProjectText(const RenderJob& job, std::string& outText, std::string& outError) {
@@ -185,22 +303,53 @@ bool BuildProjectText(const RenderJob& job, std::string& outText, std::string& o
             outError = "cannot read the project file " + job.projectPath;
             return false;
         }
-        if (outText.find("Version") == std::string::npos || outText.find("begin") == std::string::npos) {
-            outError = "the file " + job.projectPath + " is not a project";
+        std::string why;
+        if (!CheckProjectText(outText, why)) {
+            outError = "the file " + job.projectPath + " cannot be rendered: " + why;
             return false;
         }
         return true;
     }
-    if (!FontInstalled(job.fontName)) {
-        outError = "the font \"" + job.fontName + "\" is not installed";
+    TextCodes text;
+    if (!DecodeUtf8Text(job.text, text, outError)) return false;
+    const FontCatalogEntry* font = FindInstalledFont(job.fontName, outError);
+    if (font == nullptr) return false;
+    // The text model finds its font by name: one of the face's names must lead to it.
+    std::string modelName;
+    for (const std::string* name : {&font->name, &font->altName1, &font->altName2})
+        if (!name->empty() && TextAttr::FontEntry(TextAttr::FindFont(name->c_str())) == font) {
+            modelName = *name;
+            break;
+        }
+    if (modelName.empty()) {
+        const FontCatalogEntry* other = TextAttr::FontEntry(TextAttr::FindFont(font->name.c_str()));
+        outError = "the font file " + font->filePath + " has the name of the installed font \"" + font->name + "\"" +
+                   (other != nullptr ? " (" + other->filePath + ")" : "") + ", which would be used instead";
         return false;
+    }
+    std::vector<uint32_t> missing = text.unrepresentable;
+    for (uint32_t code : MissingGlyphs(*font, text.codes))
+        if (std::find(missing.begin(), missing.end(), code) == missing.end()) missing.push_back(code);
+    if (!missing.empty() && job.warn)
+        job.warn("the font \"" + font->name + "\" has no glyph for " + DescribeCodePoints(missing) +
+                 "; they are left blank");
+    // Lines break where the text does; a wrap width only when one is asked for. The
+    // widest character of a font is well within two ems, so this width never wraps.
+    int32_t wrapWidth = job.wrapWidth;
+    if (wrapWidth == 0) {
+        size_t longest = 0, length = 0;
+        for (char c : text.codes) {
+            length = c == char(13) ? 0 : length + 1;
+            longest = std::max(longest, length);
+        }
+        wrapWidth = int32_t(std::min(1e9, double(longest + 1) * job.fontSize * 2.0 + 64.0));
     }
 
     // The scene is made here as the Set-Up Window would make it, and handed to the effect
     // as the project the host saved.
     TolbraneApp* saved = GetApp();
     std::string error;
-    {
+    try {
         TolbraneApp app;
         SetCurrentApp(&app);
         app.Initialise(false);
@@ -210,13 +359,14 @@ bool BuildProjectText(const RenderJob& job, std::string& outText, std::string& o
         // The text is made as the text dialog's OK makes it: laid out, built into letters
         // on a track of their own, and the scene evaluated at the current frame.
         DravObjectManager& objects = *app.GetObjectManager();
-        Object* text = objects.MakeTextObjects(job.text.c_str(), job.fontName.c_str(), job.fontSize);
-        if (text == nullptr) {
-            error = "the text \"" + job.text + "\" has no visible character in " + job.fontName;
+        Object* made = objects.MakeTextObjects(text.codes.c_str(), modelName.c_str(), job.fontSize, wrapWidth);
+        if (made == nullptr) {
+            error = "the text has no visible character in " + font->name;
         } else {
             objects.DeselectAll();
             Camera* camera = DravCameraManager::GetSceneCamera();
-            SetCameraPreset(camera, job.viewPreset, true, true, false, true);
+            SetCameraPreset(camera, job.viewPreset, true, true, false, false);
+            if (camera != nullptr) FrameText(*camera, *manager.GetScene(), job);
             if (job.shadows) (void)AddShadowWall(app, error);
             if (!job.colorMap.empty()) MapMaterialColors(app, job.colorMap);
             if (job.flyIn && error.empty()) (void)AnimateFlyIn(app, job, error);
@@ -229,6 +379,12 @@ bool BuildProjectText(const RenderJob& job, std::string& outText, std::string& o
             std::error_code ignored;
             std::filesystem::remove(temp, ignored);
         }
+    } catch (const std::bad_alloc&) {
+        error = "out of memory making the scene of the text";
+    } catch (...) {
+        // The font readers and the scene's commands fail with the system's failure.
+        error = "the scene of the text cannot be made: the font \"" + font->name + "\" (" + font->filePath +
+                ") cannot be read";
     }
     SetCurrentApp(saved);
     if (!error.empty()) {
@@ -251,31 +407,28 @@ std::vector<uint8_t> FlatRecordOfProject(const std::string& projectText) {
 }
 
 std::string FramePath(const RenderJob& job, int32_t frame) {
+    const char* extension = job.frameFormat == FrameFormat::Exr ? "exr" : job.frameFormat == FrameFormat::Tiff ? "tif" : "png";
     char name[64];
-    std::snprintf(name, sizeof name, "_%04d.png", frame);
+    std::snprintf(name, sizeof name, "_%04d.%s", frame, extension);
     return (std::filesystem::path(job.outputFolder) / (job.fileStem + name)).string();
 }
 
-bool WriteOutputPng(const StandInHost& host, const std::string& path, std::string& outError) {
+// The host's output world as a FreeImage bitmap: 8-bit RGBA, 16-bit RGBA or float RGBA.
+static FIBITMAP* OutputBitmap(const StandInHost& host, FREE_IMAGE_TYPE type) {
     const HostWorld& world = host.Output();
-    if (world.data == nullptr || world.width <= 0 || world.height <= 0) {
-        outError = "the render left no image";
-        return false;
-    }
-    const bool deep = host.OutputFormat() != kHostPixelFormatArgb32;
-    FIBITMAP* bitmap = deep ? FreeImage_AllocateT(FIT_RGBA16, world.width, world.height)
-                            : FreeImage_Allocate(world.width, world.height, 32);
-    if (bitmap == nullptr) {
-        outError = "out of memory for a " + std::to_string(world.width) + "x" + std::to_string(world.height) + " image";
-        return false;
-    }
+    FIBITMAP* bitmap = type == FIT_BITMAP ? FreeImage_Allocate(world.width, world.height, 32)
+                                          : FreeImage_AllocateT(type, world.width, world.height);
+    if (bitmap == nullptr) return nullptr;
+    auto unit = [](float v) { return v > 1.0f ? 1.0f : (v > 0.0f ? v : 0.0f); };
     for (int32_t y = 0; y < world.height; ++y) {
         // FreeImage's scan line 0 is the bottom row.
         BYTE* line = FreeImage_GetScanLine(bitmap, world.height - 1 - y);
         for (int32_t x = 0; x < world.width; ++x) {
             const FloatColor c = host.OutputPixel(x, y);
-            auto unit = [](float v) { return v > 1.0f ? 1.0f : (v > 0.0f ? v : 0.0f); };
-            if (deep) {
+            if (type == FIT_RGBAF) {
+                auto* px = reinterpret_cast<FIRGBAF*>(line) + x;
+                *px = FIRGBAF{c.red, c.green, c.blue, c.alpha};
+            } else if (type == FIT_RGBA16) {
                 auto* px = reinterpret_cast<FIRGBA16*>(line) + x;
                 px->red = WORD(unit(c.red) * 65535.0f + 0.5f);
                 px->green = WORD(unit(c.green) * 65535.0f + 0.5f);
@@ -290,10 +443,38 @@ bool WriteOutputPng(const StandInHost& host, const std::string& path, std::strin
             }
         }
     }
-    const bool saved = FreeImage_Save(FIF_PNG, bitmap, path.c_str(), PNG_DEFAULT) != 0;
-    FreeImage_Unload(bitmap);
-    if (!saved) outError = "cannot write " + path;
-    return saved;
+    return bitmap;
+}
+
+bool WriteOutputFrame(const StandInHost& host, FrameFormat format, const std::string& path, std::string& outError) {
+    const HostWorld& world = host.Output();
+    if (world.data == nullptr || world.width <= 0 || world.height <= 0) {
+        outError = "the render left no image";
+        return false;
+    }
+    const bool deep = host.OutputFormat() != kHostPixelFormatArgb32;
+    const FREE_IMAGE_TYPE type = format != FrameFormat::Png ? FIT_RGBAF : deep ? FIT_RGBA16 : FIT_BITMAP;
+    const FREE_IMAGE_FORMAT fif = format == FrameFormat::Exr ? FIF_EXR : format == FrameFormat::Tiff ? FIF_TIFF : FIF_PNG;
+    const int flags = format == FrameFormat::Exr ? EXR_FLOAT | EXR_ZIP : format == FrameFormat::Tiff ? TIFF_DEFLATE : PNG_DEFAULT;
+    std::unique_ptr<FIBITMAP, decltype(&FreeImage_Unload)> bitmap(OutputBitmap(host, type), FreeImage_Unload);
+    std::unique_ptr<FIMEMORY, decltype(&FreeImage_CloseMemory)> memory(FreeImage_OpenMemory(nullptr, 0),
+                                                                       FreeImage_CloseMemory);
+    if (!bitmap || !memory) {
+        outError = "out of memory for a " + std::to_string(world.width) + "x" + std::to_string(world.height) + " image";
+        return false;
+    }
+    BYTE* bytes = nullptr;
+    DWORD size = 0;
+    if (!FreeImage_SaveToMemory(fif, bitmap.get(), memory.get(), flags) ||
+        !FreeImage_AcquireMemory(memory.get(), &bytes, &size) || bytes == nullptr) {
+        outError = "cannot encode " + path;
+        return false;
+    }
+    return WriteFileWhole(path, bytes, size, outError);
+}
+
+bool WriteOutputPng(const StandInHost& host, const std::string& path, std::string& outError) {
+    return WriteOutputFrame(host, FrameFormat::Png, path, outError);
 }
 
 static uint32_t PixelFormatOfDepth(int32_t depth) {
@@ -308,6 +489,173 @@ static std::string HostFailure(const char* what, HostError error, const StandInH
     return message;
 }
 
+// The host's time base for a frame rate: a step of 1001 for the NTSC rates (29.97 is
+// 30000/1001), else whole or thousandth frames.
+static std::pair<int32_t, uint32_t> TimeBaseOfRate(double framesPerSecond) {
+    const double ntsc = framesPerSecond * 1.001;
+    if (std::fabs(ntsc - std::round(ntsc)) < 0.002 && std::fabs(framesPerSecond - std::round(framesPerSecond)) > 0.002)
+        return {1001, uint32_t(std::lround(ntsc) * 1000)};
+    if (std::fabs(framesPerSecond - std::round(framesPerSecond)) < 1e-9) return {1, uint32_t(std::lround(framesPerSecond))};
+    const auto scale = uint32_t(std::lround(framesPerSecond * 1000.0));
+    const auto common = std::gcd(scale, 1000u);
+    return {int32_t(1000 / common), scale / common};
+}
+
+static std::vector<std::string> SplitChoices(const char* names) {
+    std::vector<std::string> choices;
+    std::string text = names != nullptr ? names : "";
+    size_t start = 0;
+    while (true) {
+        const size_t bar = text.find('|', start);
+        choices.push_back(text.substr(start, bar - start));
+        if (bar == std::string::npos) break;
+        start = bar + 1;
+    }
+    return choices;
+}
+
+static std::string LowerText(std::string text) {
+    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+static bool ParseWholeNumber(const std::string& text, double& out) {
+    char* end = nullptr;
+    out = std::strtod(text.c_str(), &end);
+    return end != text.c_str() && *end == '\0' && std::isfinite(out);
+}
+
+namespace {
+
+struct ParamName {
+    int32_t index;
+    std::string group;  ///< the innermost group's name, or ""
+    std::string name;
+};
+
+}  // namespace
+
+// The parameters a job can set, with the groups they sit in.
+static std::vector<ParamName> ParamNames(const StandInHost& host) {
+    std::vector<ParamName> names;
+    std::vector<std::string> groups;
+    for (int32_t i = 1; i < host.ParamCount(); ++i) {
+        const HostParamDef& d = host.Definition(i);
+        if (d.paramType == kParamGroupStart) groups.emplace_back(d.name);
+        else if (d.paramType == kParamGroupEnd && !groups.empty()) groups.pop_back();
+        else if (d.paramType == kParamFloatSlider || d.paramType == kParamCheckbox || d.paramType == kParamColor ||
+                 d.paramType == kParamPopup)
+            names.push_back({i, groups.empty() ? std::string() : groups.back(), d.name});
+    }
+    return names;
+}
+
+bool SetParamByName(StandInHost& host, const std::string& name, const std::string& value, std::string& outError) {
+    // A name several groups share ("Rotation Order") is given with its group: "Set 2/Rotation Order".
+    const std::string wanted = LowerText(name);
+    std::vector<int32_t> found;
+    for (const ParamName& param : ParamNames(host))
+        if (LowerText(param.name) == wanted || LowerText(param.group + "/" + param.name) == wanted)
+            found.push_back(param.index);
+    if (found.size() != 1) {
+        outError = found.empty() ? "the effect has no parameter \"" + name + "\" (--list-params lists them)"
+                                 : "several parameters are named \"" + name + "\": give its group as \"GROUP/" +
+                                       name + "\" (--list-params lists them)";
+        return false;
+    }
+    const int32_t index = found.front();
+    HostParamDef& param = host.Value(index);
+    const HostParamDef& definition = host.Definition(index);
+    const std::string refused = "the parameter \"" + name + "\" does not take \"" + value + "\"";
+    double number = 0;
+    switch (param.paramType) {
+    case kParamFloatSlider:
+        if (!ParseWholeNumber(value, number) || number < definition.floatSlider.validMin ||
+            number > definition.floatSlider.validMax) {
+            outError = refused + " (a number from " + std::to_string(definition.floatSlider.validMin) + " to " +
+                       std::to_string(definition.floatSlider.validMax) + ")";
+            return false;
+        }
+        param.floatSlider.value = number;
+        break;
+    case kParamCheckbox: {
+        const std::string v = LowerText(value);
+        if (v == "1" || v == "on" || v == "true" || v == "yes") param.checkbox.value = 1;
+        else if (v == "0" || v == "off" || v == "false" || v == "no") param.checkbox.value = 0;
+        else {
+            outError = refused + " (on or off)";
+            return false;
+        }
+        break;
+    }
+    case kParamPopup: {
+        const std::vector<std::string> choices = SplitChoices(definition.popup.names);
+        int32_t chosen = 0;
+        for (size_t i = 0; i < choices.size() && chosen == 0; ++i)
+            if (choices[i] != "(-" && LowerText(choices[i]) == LowerText(value)) chosen = int32_t(i) + 1;
+        if (chosen == 0 && ParseWholeNumber(value, number) && number == std::floor(number) && number >= 1 &&
+            number <= double(choices.size()) && choices[size_t(number) - 1] != "(-")
+            chosen = int32_t(number);
+        if (chosen == 0) {
+            std::string list;
+            for (const std::string& choice : choices)
+                if (choice != "(-") list += (list.empty() ? "" : ", ") + choice;
+            outError = refused + " (one of: " + list + ")";
+            return false;
+        }
+        param.popup.value = chosen;
+        break;
+    }
+    case kParamColor: {
+        unsigned r = 0, g = 0, b = 0;
+        char rest = 0;
+        const bool hex = value.size() == 7 && value[0] == '#' &&
+                         std::sscanf(value.c_str() + 1, "%2x%2x%2x%c", &r, &g, &b, &rest) == 3;
+        const bool triple = !hex && std::sscanf(value.c_str(), "%u,%u,%u%c", &r, &g, &b, &rest) == 3;
+        if ((!hex && !triple) || r > 255 || g > 255 || b > 255) {
+            outError = refused + " (\"R,G,B\" from 0 to 255, or \"#RRGGBB\")";
+            return false;
+        }
+        param.color.alpha = 255;
+        param.color.red = uint8_t(r);
+        param.color.green = uint8_t(g);
+        param.color.blue = uint8_t(b);
+        break;
+    }
+    default:
+        outError = "the parameter \"" + name + "\" cannot be set from the command line";
+        return false;
+    }
+    const HostError error = host.UserChangedParam(index);
+    if (error != kHostErrNone) {
+        outError = HostFailure(("setting \"" + name + "\"").c_str(), error, host);
+        return false;
+    }
+    return true;
+}
+
+std::string ListParams(const StandInHost& host) {
+    std::string text;
+    for (const ParamName& param : ParamNames(host)) {
+        const HostParamDef& d = host.Definition(param.index);
+        std::string line = param.group.empty() ? param.name : param.group + "/" + param.name;
+        if (d.paramType == kParamFloatSlider)
+            line += "\tnumber " + std::to_string(d.floatSlider.validMin) + " .. " + std::to_string(d.floatSlider.validMax);
+        else if (d.paramType == kParamCheckbox)
+            line += "\ton|off";
+        else if (d.paramType == kParamColor)
+            line += "\tcolour R,G,B";
+        else {
+            std::string list;
+            for (const std::string& choice : SplitChoices(d.popup.names))
+                if (choice != "(-") list += (list.empty() ? "" : "|") + choice;
+            line += "\tone of " + list;
+        }
+        text += line + "\n";
+    }
+    return text;
+}
+
 bool RunRenderJobOnHost(StandInHost& host, const RenderJob& job, bool writeFiles,
                         const std::function<void(int32_t, int32_t, int32_t, double)>& progress,
                         std::string& outError) {
@@ -318,14 +666,24 @@ bool RunRenderJobOnHost(StandInHost& host, const RenderJob& job, bool writeFiles
     }
     std::string project;
     if (!BuildProjectText(job, project, outError)) return false;
-    if (!job.saveProjectPath.empty()) {
-        std::ofstream file(job.saveProjectPath, std::ios::binary);
-        if (!(file << project) || !file.flush()) {
-            outError = "cannot write the project " + job.saveProjectPath;
-            return false;
-        }
+    if (!job.saveProjectPath.empty() && !WriteFileWhole(job.saveProjectPath, project.data(), project.size(), outError))
+        return false;
+
+    std::vector<int32_t> frames = job.frames;
+    if (frames.empty())
+        for (int32_t frame = job.firstFrame; frame <= job.lastFrame; frame += job.frameStep) frames.push_back(frame);
+    // The animation's own length sets the host's duration and the camera's turn, so a
+    // frame renders alike whichever range of the job it falls in.
+    const int32_t frameEnd = ProjectFrameEnd(project);
+    const int32_t lastAsked = frames.empty() ? 0 : *std::max_element(frames.begin(), frames.end());
+    if (frameEnd >= 0 && lastAsked > frameEnd) {
+        outError = "frame " + std::to_string(lastAsked) + " lies past the end of the animation (frames 0-" +
+                   std::to_string(frameEnd) + ")";
+        return false;
     }
-    if (writeFiles) {
+    const int32_t duration = std::max(frameEnd, lastAsked) + 1;
+
+    if (writeFiles && job.moviePath.empty()) {
         std::error_code ignored;
         std::filesystem::create_directories(job.outputFolder, ignored);
         if (!std::filesystem::is_directory(job.outputFolder)) {
@@ -335,9 +693,8 @@ bool RunRenderJobOnHost(StandInHost& host, const RenderJob& job, bool writeFiles
     }
 
     host.SetLayerSize(job.width, job.height);
-    int32_t lastFrame = job.lastFrame;
-    for (int32_t frame : job.frames) lastFrame = std::max(lastFrame, frame);
-    host.SetTiming(1, uint32_t(job.framesPerSecond), lastFrame + 1);
+    const auto [timeStep, timeScale] = TimeBaseOfRate(job.framesPerSecond);
+    host.SetTiming(timeStep, timeScale, duration);
     host.SetSmartRender(true);
     host.SetOutputFormat(PixelFormatOfDepth(job.bitDepth));
     host.SetRenderEngine(true);
@@ -361,35 +718,38 @@ bool RunRenderJobOnHost(StandInHost& host, const RenderJob& job, bool writeFiles
     }
     if (ok) {
         // The parameters take the scene's camera, lights and sets, as when the effect's
-        // preview is clicked; the host then turns its camera over the range.
+        // preview is clicked; then the job's own values; the host then turns its camera
+        // over the animation.
         host.UserChangedParam(EffectParams::kScenePreview);
-        if (job.orbitDegrees != 0.0 && job.lastFrame > job.firstFrame) {
+        for (const auto& [name, value] : job.params)
+            if (ok && !SetParamByName(host, name, value, outError)) ok = false;
+        if (ok && job.orbitDegrees != 0.0 && duration > 1) {
             const double tumble = host.Value(EffectParams::kCameraTumbleLeft).floatSlider.value;
-            host.SetKeyframes(EffectParams::kCameraTumbleLeft,
-                              {{double(job.firstFrame), tumble - job.orbitDegrees * 0.5},
-                               {double(job.lastFrame), tumble + job.orbitDegrees * 0.5}});
-        }
-        std::vector<int32_t> frames = job.frames;
-        if (frames.empty())
-            for (int32_t frame = job.firstFrame; frame <= job.lastFrame; frame += job.frameStep) frames.push_back(frame);
-        const int32_t count = int32_t(frames.size());
-        for (int32_t index = 0; index < count && ok; ++index) {
-            const int32_t frame = frames[size_t(index)];
-            const auto start = std::chrono::steady_clock::now();
-            error = host.RenderFrame(frame);
-            if (error != kHostErrNone) {
-                outError = HostFailure(("rendering frame " + std::to_string(frame)).c_str(), error, host);
-                ok = false;
-                break;
-            }
-            if (writeFiles && !WriteOutputPng(host, FramePath(job, frame), outError)) {
-                ok = false;
-                break;
-            }
-            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            if (progress) progress(frame, index + 1, count, seconds);
+            host.SetKeyframes(EffectParams::kCameraTumbleLeft, {{0.0, tumble - job.orbitDegrees * 0.5},
+                                                                {double(duration - 1), tumble + job.orbitDegrees * 0.5}});
         }
     }
+    MovieOutput movie;
+    if (ok && writeFiles && !job.moviePath.empty()) ok = movie.Open(job.moviePath, job.framesPerSecond, outError);
+    const int32_t count = int32_t(frames.size());
+    for (int32_t index = 0; index < count && ok; ++index) {
+        const int32_t frame = frames[size_t(index)];
+        const auto start = std::chrono::steady_clock::now();
+        error = host.RenderFrame(frame);
+        if (error != kHostErrNone) {
+            outError = HostFailure(("rendering frame " + std::to_string(frame)).c_str(), error, host);
+            ok = false;
+            break;
+        }
+        if (writeFiles) {
+            ok = job.moviePath.empty() ? WriteOutputFrame(host, job.frameFormat, FramePath(job, frame), outError)
+                                       : movie.Add(host, outError);
+            if (!ok) break;
+        }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (progress) progress(frame, index + 1, count, seconds);
+    }
+    if (ok && writeFiles && !job.moviePath.empty()) ok = movie.Close(outError);
     host.SequenceSetdown();
     host.GlobalSetdown();
     return ok;

@@ -3,20 +3,29 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class StandInHost;
 
+/// How frames are written: PNG holds 8 or 16 bits per channel, OpenEXR and TIFF hold the
+/// 32-bit float render.
+enum class FrameFormat { Png, Exr, Tiff };
+
 /// One render job of the command-line renderer: a scene (a project file, or 3D text made
 /// in a default scene) rendered by the effect module through the stand-in host, frame by
-/// frame, into numbered PNG files.
+/// frame, into numbered image files or one AVI movie.
 struct RenderJob {
     /// The effect module to load.
     std::string modulePath;
     /// A project file (".qvp"); empty: a default scene with `text`.
     std::string projectPath;
+    /// UTF-8; a line break starts a new line.
     std::string text = "Tolbrane";
+    /// A font's full, PostScript, "Family Style" or family name, or a font file's path.
     std::string fontName = "DejaVu Sans";
+    /// Lines wrap at this width (in the text layout's units); 0: only at line breaks.
+    int32_t wrapWidth = 0;
     double fontSize = 72.0;
     int32_t firstFrame = 0;
     int32_t lastFrame = 0;
@@ -26,10 +35,13 @@ struct RenderJob {
     int32_t height = 360;
     /// Bits per channel of the output world: 8, 16 or 32 (float).
     int32_t bitDepth = 8;
-    int32_t framesPerSecond = 30;
+    FrameFormat frameFormat = FrameFormat::Png;
+    /// Frames per second; 29.97 and 23.976 are taken as 30000/1001 and 24000/1001.
+    double framesPerSecond = 30.0;
     /// The camera's view preset before it frames the text (4: the three-quarter view).
     int32_t viewPreset = 4;
-    /// Degrees the host's camera turns about the scene over the frame range (0: none).
+    /// Degrees the host's camera turns about the scene over the whole animation (frames 0
+    /// to the scene's end), whichever frames the job renders (0: none).
     double orbitDegrees = 0.0;
     /// The text's letters fly in, one after the other, from a pose above and in front of
     /// their layout to the layout: the first pose holds frames 0 .. `flyInStart` - 1, a
@@ -47,6 +59,13 @@ struct RenderJob {
     std::vector<int32_t> frames;
     /// Where the job's scene is saved as a project before the render (empty: not saved).
     std::string saveProjectPath;
+    /// Effect parameters by the host's names and their values as text ("Render Mode",
+    /// "Draft"), set in this order after the scene is read.
+    std::vector<std::pair<std::string, std::string>> params;
+    /// The frames go into this AVI movie instead of image files (empty: image files).
+    std::string moviePath;
+    /// Hears warnings that do not stop the job (characters without a glyph).
+    std::function<void(const std::string&)> warn;
     /// The folder of the frames and the file name's stem ("<stem>_0001.png").
     std::string outputFolder = ".";
     std::string fileStem = "frame";
@@ -75,6 +94,24 @@ std::string FramePath(const RenderJob& job, int32_t frame);
 /// Writes the host's output world of the last render as a PNG file (8-bit output as 8
 /// bits per channel, deeper output as 16); false with a message when it cannot.
 bool WriteOutputPng(const StandInHost& host, const std::string& path, std::string& outError);
+/// The same in any frame format (OpenEXR and TIFF as 32-bit float). The file appears
+/// under its name only when wholly written.
+bool WriteOutputFrame(const StandInHost& host, FrameFormat format, const std::string& path, std::string& outError);
+
+/// The last frame of the project's animation ("frameEnd" of its globals); -1 without one.
+int32_t ProjectFrameEnd(const std::string& projectText);
+
+/// Checks that project text is whole: its blocks open and close in order and the scene
+/// is there. False with a message for a cut or damaged file.
+bool CheckProjectText(const std::string& projectText, std::string& outError);
+
+/// Sets an effect parameter by its name as a host would: a number for a slider, a choice
+/// (its name or number) for a menu, on/off for a check box, "R,G,B" (0-255) or "#RRGGBB"
+/// for a colour. False with a message for an unknown name or a value it does not take.
+bool SetParamByName(StandInHost& host, const std::string& name, const std::string& value, std::string& outError);
+
+/// Every parameter a job can set: its name, kind and choices, one per line.
+std::string ListParams(const StandInHost& host);
 
 /// Runs the whole job: loads the module, sets the effect up with the scene, renders every
 /// frame of the range and writes it; `progress` hears (frame, index, count, seconds) after

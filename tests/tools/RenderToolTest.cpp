@@ -1,0 +1,369 @@
+// tolbrane-render run as a user runs it: a process with options, frames read back from
+// the files it writes.
+#include "TextSource.h"
+
+#include "support/TestSupport.h"
+
+#include <FreeImage.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+
+namespace {
+
+struct ToolRun {
+    int exitCode = -1;
+    std::string output;  ///< standard error and output together
+};
+
+std::string Quoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+/// Runs the tool with the arguments; `prefix` goes before it on the shell's line (variables,
+/// a limit). The home folder is the test's own, so no settings file of the user's is read.
+ToolRun RunTool(const std::vector<std::string>& args, const std::string& prefix = "") {
+    std::string command = prefix + " " + Quoted(TOLB_RENDER_TOOL);
+    for (const std::string& arg : args) command += " " + Quoted(arg);
+    command += " 2>&1";
+    ToolRun run;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return run;
+    std::array<char, 4096> buffer{};
+    while (size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) run.output.append(buffer.data(), n);
+    const int status = ::pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return run;
+}
+
+/// A PNG frame as RGBA bytes, row 0 at the top.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<std::array<uint8_t, 4>> pixels;
+    const std::array<uint8_t, 4>& At(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+Picture ReadPng(const std::string& path) {
+    Picture picture;
+    FIBITMAP* loaded = FreeImage_Load(FIF_PNG, path.c_str(), 0);
+    if (loaded == nullptr) return picture;
+    FIBITMAP* rgba = FreeImage_ConvertTo32Bits(loaded);
+    FreeImage_Unload(loaded);
+    picture.width = int(FreeImage_GetWidth(rgba));
+    picture.height = int(FreeImage_GetHeight(rgba));
+    for (int y = 0; y < picture.height; ++y) {
+        const BYTE* line = FreeImage_GetScanLine(rgba, picture.height - 1 - y);
+        for (int x = 0; x < picture.width; ++x) {
+            const BYTE* p = line + 4 * x;
+            picture.pixels.push_back({p[FI_RGBA_RED], p[FI_RGBA_GREEN], p[FI_RGBA_BLUE], p[FI_RGBA_ALPHA]});
+        }
+    }
+    FreeImage_Unload(rgba);
+    return picture;
+}
+
+/// Rows whose alpha is set somewhere, as runs of consecutive rows (lines of text).
+int CountRowBands(const Picture& picture) {
+    int bands = 0;
+    bool inside = false;
+    for (int y = 0; y < picture.height; ++y) {
+        bool any = false;
+        for (int x = 0; x < picture.width && !any; ++x) any = picture.At(x, y)[3] > 32;
+        if (any && !inside) ++bands;
+        inside = any;
+    }
+    return bands;
+}
+
+/// The character codes of the project's text block, in order ("Char <n>" lines).
+std::vector<int> ProjectChars(const std::string& projectText) {
+    std::vector<int> codes;
+    size_t at = 0;
+    // The editor block repeats the characters; the first block is the text's own.
+    const size_t end = projectText.find("end TextBlock");
+    while ((at = projectText.find("\n", at)) != std::string::npos && at < end) {
+        ++at;
+        size_t first = projectText.find_first_not_of(" \t", at);
+        if (first == std::string::npos || projectText.compare(first, 5, "Char ") != 0) continue;
+        codes.push_back(std::atoi(projectText.c_str() + first + 5));
+    }
+    return codes;
+}
+
+std::vector<std::string> SmallJob(const tolbtest::TempDir& dir, const std::string& stem) {
+    return {"--resolution", "64x36", "--output", dir.File("out"), "--name", stem};
+}
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
+}  // namespace
+
+TEST(RenderToolText, Utf8DecodingTable) {
+    struct Case {
+        const char* name;
+        std::string utf8;
+        bool ok;
+        std::string codes;
+        std::vector<uint32_t> left;
+    };
+    const Case kCases[] = {
+        {"accents", "\xC3\x87" "a d\xC3\xA9j\xC3\xA0", true, "\xC7" "a d\xE9j\xE0", {}},
+        {"code page high range", "\xE2\x82\xAC \xE2\x80\x9Cq\xE2\x80\x9D", true, "\x80 \x93q\x94", {}},
+        {"line breaks", "a\nb\r\nc\rd", true, "a\rb\rc\rd", {}},
+        {"outside the code page", "a\xE2\x98\x83" "b\xF0\x9F\x98\x80", true, "ab", {0x2603, 0x1F600}},
+        {"lone continuation byte", "a\x80", false, "", {}},
+        {"overlong slash", "\xC0\xAF", false, "", {}},
+        {"surrogate", "\xED\xA0\x80", false, "", {}},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", false, "", {}},
+        {"cut sequence", "ab\xE2\x82", false, "", {}},
+        {"control character", std::string("a\x01", 2), false, "", {}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TextCodes out;
+        std::string error;
+        EXPECT_EQ(DecodeUtf8Text(c.utf8, out, error), c.ok) << error;
+        if (!c.ok) {
+            EXPECT_FALSE(error.empty());
+            continue;
+        }
+        EXPECT_EQ(out.codes, c.codes);
+        EXPECT_EQ(out.unrepresentable, c.left);
+    }
+}
+
+// UTF-8 from a file: the letters are the code page's own (no mojibake), the line break
+// makes two lines, and a character the font lacks is named while the render goes on.
+TEST(RenderTool, Utf8TextFileWithLineBreakAndMissingCharacter) {
+    tolbtest::TempDir dir;
+    const std::string textFile = dir.File("text.txt");
+    std::ofstream(textFile) << "\xC3\x87" "a\nd\xC3\xA9j\xC3\xA0\xE2\x98\x83";
+    const ToolRun run = RunTool(SmallJob(dir, "utf") + std::vector<std::string>{"--text-file", textFile, "--view", "0",
+                                                                                "--save-project", dir.File("p.qvp")});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("U+2603"), std::string::npos) << run.output;
+    EXPECT_EQ(ProjectChars(tolbtest::ReadWholeFile(dir.File("p.qvp"))),
+              (std::vector<int>{0xC7, 'a', 13, 'd', 0xE9, 'j', 0xE0}));
+    const Picture frame = ReadPng(dir.File("out/utf_0000.png"));
+    ASSERT_EQ(frame.width, 64);
+    EXPECT_EQ(CountRowBands(frame), 2);
+
+    const ToolRun invalid = RunTool(SmallJob(dir, "bad") + std::vector<std::string>{"--text", "a\xC0\xAF"});
+    EXPECT_NE(invalid.exitCode, 0);
+    EXPECT_NE(invalid.output.find("UTF-8"), std::string::npos) << invalid.output;
+}
+
+// One face by its family (any case), "Family Style", full and PostScript names, and file.
+TEST(RenderTool, FontNamesAndFileSelectTheSameFace) {
+    tolbtest::TempDir dir;
+    const char* kRequests[] = {"dejavu sans", "DejaVu Sans Book", "DejaVuSans",
+                               "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
+    std::string first;
+    for (const char* request : kRequests) {
+        SCOPED_TRACE(request);
+        const ToolRun run = RunTool({"--text", "A", "--font", request, "--resolution", "8x8", "--output",
+                                     dir.File("out"), "--save-project", dir.File("font.qvp")});
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const std::string project = tolbtest::ReadWholeFile(dir.File("font.qvp"));
+        const size_t name = project.find("begin TextAttr");
+        ASSERT_NE(name, std::string::npos);
+        const std::string attr = project.substr(name, project.find("end TextAttr", name) - name);
+        if (first.empty()) first = attr;
+        EXPECT_EQ(attr, first);
+    }
+    const ToolRun missing = RunTool({"--text", "A", "--font", "No Such Family", "--output", dir.File("out")});
+    EXPECT_NE(missing.exitCode, 0);
+    EXPECT_NE(missing.output.find("No Such Family"), std::string::npos) << missing.output;
+}
+
+// A long sentence stays on one line and whole inside the frame of the three-quarter view.
+TEST(RenderTool, LongSentenceIsWholeInsideTheFrame) {
+    tolbtest::TempDir dir;
+    const ToolRun run = RunTool({"--text", "The quick brown fox jumps over the lazy dog today", "--resolution", "160x90",
+                                 "--output", dir.File("out"), "--name", "long"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const Picture frame = ReadPng(dir.File("out/long_0000.png"));
+    ASSERT_EQ(frame.width, 160);
+    int left = frame.width, right = -1;
+    for (int y = 0; y < frame.height; ++y)
+        for (int x = 0; x < frame.width; ++x) {
+            const bool border = x == 0 || y == 0 || x == frame.width - 1 || y == frame.height - 1;
+            if (border) {
+                EXPECT_EQ(frame.At(x, y)[3], 0) << x << "," << y;
+            }
+            if (frame.At(x, y)[3] > 128) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    // Framed, not lost in the middle: the line spans most of the width, about centred.
+    EXPECT_GT(right - left, frame.width * 6 / 10);
+    EXPECT_NEAR((left + right) * 0.5, frame.width * 0.5, frame.width * 0.08);
+    EXPECT_EQ(CountRowBands(frame), 1);
+}
+
+// A farm splits a job into ranges: each frame's file is the same byte for byte as from
+// one whole run, and a settings file in the user's home changes nothing. The pieces render
+// the project the whole run saved, so the project also keeps its animation and camera.
+TEST(RenderTool, SplitJobAndSettingsFileGiveTheSameBytes) {
+    tolbtest::TempDir dir;
+    const std::vector<std::string> common = {"--resolution", "48x27", "--orbit", "40", "--fps", "24"};
+    const ToolRun whole =
+        RunTool(common + std::vector<std::string>{"--text", "Hi", "--fly-in", "1-4", "--frames", "0-5", "--output",
+                                                  dir.File("whole"), "--save-project", dir.File("hi.qvp")});
+    ASSERT_EQ(whole.exitCode, 0) << whole.output;
+    // A settings file with other render settings in a home of its own.
+    const std::string home = dir.File("home");
+    const std::string prefsFolder = home + "/.local/share/Tolbrane";
+    std::filesystem::create_directories(prefsFolder);
+    std::ofstream(prefsFolder + "/Tolbrane 3D Dravonel Zoruzod 6 Prefs")
+        << " AntiAliasLevel \"0\"\n BackgroundColor 1 0 0\n HardShadingAngle \"5\"\n";
+    const char* kPieces[] = {"0-1", "2-3", "4-5"};
+    for (const char* piece : kPieces) {
+        const ToolRun run = RunTool(common + std::vector<std::string>{"--project", dir.File("hi.qvp"), "--frames", piece,
+                                                                      "--output", dir.File("split")},
+                                    "env HOME=" + Quoted(home) + " XDG_DATA_HOME=" + Quoted(home + "/.local/share"));
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+    }
+    for (int frame = 0; frame <= 5; ++frame) {
+        SCOPED_TRACE(frame);
+        char name[32];
+        std::snprintf(name, sizeof name, "frame_%04d.png", frame);
+        const std::string a = tolbtest::ReadWholeFile(dir.File("whole/") + name);
+        ASSERT_FALSE(a.empty());
+        EXPECT_TRUE(a == tolbtest::ReadWholeFile(dir.File("split/") + name));
+    }
+    // The camera turns and the letters fly: the frames differ from each other.
+    EXPECT_NE(tolbtest::ReadWholeFile(dir.File("whole/frame_0000.png")),
+              tolbtest::ReadWholeFile(dir.File("whole/frame_0005.png")));
+}
+
+// Failures exit non-zero with a message and leave no file under a final name.
+TEST(RenderTool, FailuresAreReportedAndLeaveNoPartialFile) {
+    tolbtest::TempDir dir;
+    // A project cut in half.
+    const std::string project = tolbtest::ReadWholeFile(TOLB_DEMO_PROJECT);
+    ASSERT_FALSE(project.empty());
+    std::ofstream(dir.File("cut.qvp"), std::ios::binary) << project.substr(0, project.size() / 2);
+    // A font whose glyph data is damaged, renamed so that no installed font shares its name.
+    std::string font = tolbtest::ReadWholeFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    ASSERT_FALSE(font.empty());
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"DejaVu", "Broken"},
+                                   {std::string("\0D\0e\0j\0a\0V\0u", 12), std::string("\0B\0r\0o\0k\0e\0n", 12)}}) {
+        for (size_t at = font.find(from); at != std::string::npos; at = font.find(from, at + 1)) font.replace(at, to.size(), to);
+    }
+    const size_t glyf = font.find("glyf");
+    ASSERT_NE(glyf, std::string::npos);
+    const uint32_t glyfOffset = (uint8_t(font[glyf + 8]) << 24) | (uint8_t(font[glyf + 9]) << 16) |
+                                (uint8_t(font[glyf + 10]) << 8) | uint8_t(font[glyf + 11]);
+    for (size_t i = glyfOffset; i < font.size() && i < glyfOffset + 600000; i += 7) font[i] = char(0xFF);
+    std::ofstream(dir.File("damaged.ttf"), std::ios::binary) << font;
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        const char* prefix;
+        const char* message;
+    };
+    const std::string out = dir.File("out");
+    const Case kCases[] = {
+        {"cut project", {"--project", dir.File("cut.qvp")}, "", "cut short"},
+        {"not a number", {"--orbit", "nan"}, "", "bad value"},
+        {"infinite size", {"--size", "inf"}, "", "bad value"},
+        {"impossible frame size", {"--resolution", "100000x10"}, "", "impossible frame size"},
+        {"float frames as PNG", {"--depth", "32", "--format", "png"}, "", "EXR or TIFF"},
+        {"damaged font", {"--text", "Tg", "--font", dir.File("damaged.ttf")}, "", "cannot"},
+        {"full device", {"--text", "T", "--save-project", "/dev/full"}, "", "No space left"},
+        {"file size limit", {"--project", TOLB_DEMO_PROJECT, "--resolution", "160x90"}, "ulimit -f 1;", "File too large"},
+        {"unknown parameter", {"--param", "No Such Knob=1"}, "", "No Such Knob"},
+        {"refused parameter value", {"--param", "Light 1 Intensity=-5"}, "", "does not take"},
+        {"frame past the animation", {"--project", TOLB_DEMO_PROJECT, "--frames", "500"}, "", "past the end"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const ToolRun run = RunTool(std::vector<std::string>{"--resolution", "8x8", "--output", out} + c.args, c.prefix);
+        EXPECT_NE(run.exitCode, 0) << run.output;
+        EXPECT_LT(run.exitCode, 100) << run.output;  // reported, not a crash or an abort
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+        EXPECT_TRUE(FilesIn(out).empty()) << FilesIn(out).front();
+    }
+}
+
+// A float render read back as 32-bit float (OpenEXR, and TIFF when asked): its shades are
+// finer than 8 bits could hold.
+TEST(RenderTool, FloatRenderWrittenAsOpenExrReadsBackAsFloat) {
+    tolbtest::TempDir dir;
+    const ToolRun run = RunTool(SmallJob(dir, "hdr") + std::vector<std::string>{"--text", "O", "--depth", "32",
+                                                                                "--param", "Light 1 Intensity=300"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    FIBITMAP* image = FreeImage_Load(FIF_EXR, dir.File("out/hdr_0000.exr").c_str(), 0);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(FreeImage_GetImageType(image), FIT_RGBAF);
+    int covered = 0, fine = 0;
+    for (unsigned y = 0; y < FreeImage_GetHeight(image); ++y) {
+        const auto* line = reinterpret_cast<const FIRGBAF*>(FreeImage_GetScanLine(image, int(y)));
+        for (unsigned x = 0; x < FreeImage_GetWidth(image); ++x) {
+            if (line[x].alpha < 0.99f) continue;
+            ++covered;
+            const float step = line[x].red * 255.0f;
+            if (std::abs(step - std::round(step)) > 0.01f) ++fine;
+        }
+    }
+    FreeImage_Unload(image);
+    EXPECT_GT(covered, 20);
+    EXPECT_GT(fine, covered / 2);
+
+    const ToolRun tiff = RunTool(SmallJob(dir, "tif") + std::vector<std::string>{"--text", "O", "--depth", "32",
+                                                                                 "--format", "tiff"});
+    ASSERT_EQ(tiff.exitCode, 0) << tiff.output;
+    FIBITMAP* floatTiff = FreeImage_Load(FIF_TIFF, dir.File("out/tif_0000.tif").c_str(), 0);
+    ASSERT_NE(floatTiff, nullptr);
+    EXPECT_EQ(FreeImage_GetImageType(floatTiff), FIT_RGBAF);
+    FreeImage_Unload(floatTiff);
+}
+
+// A movie at 29.97 frames per second, read by an outside tool.
+TEST(RenderTool, AviMovieOpensWithItsFrameCountAndRate) {
+    tolbtest::TempDir dir;
+    const std::string movie = dir.File("take.avi");
+    const ToolRun run = RunTool({"--text", "Go", "--resolution", "32x18", "--frames", "0-2", "--fps", "29.97",
+                                 "--movie", movie});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::string command = std::string(TOLB_FFPROBE) +
+                                " -v error -select_streams v:0 -count_frames -show_entries "
+                                "stream=nb_read_frames,r_frame_rate,width,height -of default=noprint_wrappers=1 " +
+                                Quoted(movie);
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string probe;
+    std::array<char, 512> buffer{};
+    while (size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) probe.append(buffer.data(), n);
+    EXPECT_EQ(::pclose(pipe), 0) << probe;
+    EXPECT_NE(probe.find("width=32"), std::string::npos) << probe;
+    EXPECT_NE(probe.find("height=18"), std::string::npos) << probe;
+    EXPECT_NE(probe.find("r_frame_rate=30000/1001"), std::string::npos) << probe;
+    EXPECT_NE(probe.find("nb_read_frames=3"), std::string::npos) << probe;
+}

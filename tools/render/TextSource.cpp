@@ -1,0 +1,227 @@
+#include "TextSource.h"
+
+#include "text/TextAttr.h"
+
+#include "platform/FontCatalog.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+// Code page 1252 at 0x80..0x9F; 0: the code is unassigned.
+constexpr uint16_t kHighCodes[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                     0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+// The text-model code of a character, or -1.
+int32_t TextCodeOf(uint32_t unicode) {
+    if (unicode < 0x80 || (unicode >= 0xA0 && unicode <= 0xFF)) return int32_t(unicode);
+    for (int32_t i = 0; i < 32; ++i)
+        if (kHighCodes[i] != 0 && kHighCodes[i] == unicode) return 0x80 + i;
+    return -1;
+}
+
+std::string Lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code error;
+    return std::filesystem::equivalent(a, b, error) && !error;
+}
+
+bool LooksLikePath(const std::string& request) {
+    return request.find('/') != std::string::npos || std::filesystem::is_regular_file(request);
+}
+
+}  // namespace
+
+bool DecodeUtf8Text(std::string_view utf8, TextCodes& out, std::string& outError) {
+    out = TextCodes{};
+    size_t i = 0;
+    while (i < utf8.size()) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        uint32_t code = 0;
+        size_t length = 0;
+        uint32_t least = 0;
+        if (lead < 0x80) {
+            code = lead;
+            length = 1;
+        } else if ((lead & 0xE0) == 0xC0) {
+            code = lead & 0x1F;
+            length = 2;
+            least = 0x80;
+        } else if ((lead & 0xF0) == 0xE0) {
+            code = lead & 0x0F;
+            length = 3;
+            least = 0x800;
+        } else if ((lead & 0xF8) == 0xF0) {
+            code = lead & 0x07;
+            length = 4;
+            least = 0x10000;
+        } else {
+            outError = "the text is not valid UTF-8 (byte " + std::to_string(i + 1) + ")";
+            return false;
+        }
+        if (i + length > utf8.size()) {
+            outError = "the text is not valid UTF-8 (it ends inside a character)";
+            return false;
+        }
+        for (size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(utf8[i + k]);
+            if ((next & 0xC0) != 0x80) {
+                outError = "the text is not valid UTF-8 (byte " + std::to_string(i + k + 1) + ")";
+                return false;
+            }
+            code = (code << 6) | (next & 0x3F);
+        }
+        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+            outError = "the text is not valid UTF-8 (byte " + std::to_string(i + 1) + ")";
+            return false;
+        }
+        i += length;
+        if (code == '\r' || code == '\n') {
+            // "\r\n" is one break.
+            if (code == '\r' && i < utf8.size() && utf8[i] == '\n') ++i;
+            out.codes += char(13);
+            continue;
+        }
+        if (code < 0x20 && code != '\t') {
+            char text[64];
+            std::snprintf(text, sizeof text, "the text holds the control character U+%04X", unsigned(code));
+            outError = text;
+            return false;
+        }
+        const int32_t textCode = TextCodeOf(code);
+        if (textCode < 0) {
+            if (std::find(out.unrepresentable.begin(), out.unrepresentable.end(), code) == out.unrepresentable.end())
+                out.unrepresentable.push_back(code);
+            continue;
+        }
+        out.codes += char(textCode);
+    }
+    return true;
+}
+
+uint32_t UnicodeOfTextCode(uint8_t code) {
+    if (code >= 0x80 && code < 0xA0 && kHighCodes[code - 0x80] != 0) return kHighCodes[code - 0x80];
+    return code;
+}
+
+std::string DescribeCodePoints(const std::vector<uint32_t>& codePoints) {
+    std::string text;
+    for (uint32_t code : codePoints) {
+        char item[48];
+        std::snprintf(item, sizeof item, "%sU+%04X", text.empty() ? "" : ", ", unsigned(code));
+        text += item;
+        // The character itself, written back as UTF-8.
+        std::string utf8;
+        if (code < 0x20 || code == 0x7F) continue;
+        if (code < 0x80) {
+            utf8 += char(code);
+        } else if (code < 0x800) {
+            utf8 += char(0xC0 | (code >> 6));
+            utf8 += char(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            utf8 += char(0xE0 | (code >> 12));
+            utf8 += char(0x80 | ((code >> 6) & 0x3F));
+            utf8 += char(0x80 | (code & 0x3F));
+        } else {
+            utf8 += char(0xF0 | (code >> 18));
+            utf8 += char(0x80 | ((code >> 12) & 0x3F));
+            utf8 += char(0x80 | ((code >> 6) & 0x3F));
+            utf8 += char(0x80 | (code & 0x3F));
+        }
+        text += " (" + utf8 + ")";
+    }
+    return text;
+}
+
+bool AddFontFile(const std::string& path, std::string& outError) {
+    if (!std::filesystem::is_regular_file(path)) {
+        outError = "the font file " + path + " does not exist";
+        return false;
+    }
+    if (FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(path.c_str())) != FcTrue) {
+        outError = "the font file " + path + " cannot be read as a font";
+        return false;
+    }
+    return true;
+}
+
+const FontCatalogEntry* FindInstalledFont(const std::string& request, std::string& outError) {
+    const int32_t count = TextAttr::FontCount();
+    auto entry = [](int32_t i) { return TextAttr::FontEntry(i); };
+    if (LooksLikePath(request)) {
+        for (int32_t i = 0; i < count; ++i)
+            if (SameFile(entry(i)->filePath, request)) return entry(i);
+        outError = "the font file " + request + " holds no font that can be used";
+        return nullptr;
+    }
+    const std::string wanted = Lower(request);
+    // Full, PostScript and "Family Style" names name one face.
+    for (int32_t i = 0; i < count; ++i) {
+        const FontCatalogEntry* e = entry(i);
+        if (Lower(e->name) == wanted || Lower(e->altName1) == wanted || Lower(e->altName2) == wanted) return e;
+    }
+    // A family name: its upright face nearest to the regular weight.
+    const FontCatalogEntry* best = nullptr;
+    auto distance = [](const FontCatalogEntry* e) { return std::abs(e->weight - 400) + (e->italic ? 1000 : 0); };
+    for (int32_t i = 0; i < count; ++i) {
+        const FontCatalogEntry* e = entry(i);
+        if (Lower(e->faceName) != wanted) continue;
+        if (best == nullptr || distance(e) < distance(best)) best = e;
+    }
+    if (best != nullptr) return best;
+    std::string near;
+    for (int32_t i = 0; i < count && near.size() < 200; ++i) {
+        const FontCatalogEntry* e = entry(i);
+        if (Lower(e->name).find(wanted) == std::string::npos && Lower(e->faceName).find(wanted) == std::string::npos)
+            continue;
+        near += (near.empty() ? "" : ", ") + e->name;
+    }
+    outError = "no installed font is named \"" + request + "\"" +
+               (near.empty() ? " (--list-fonts lists them)" : " (near: " + near + ")");
+    return nullptr;
+}
+
+std::vector<uint32_t> MissingGlyphs(const FontCatalogEntry& font, std::string_view codes) {
+    std::vector<uint32_t> missing;
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0) return missing;
+    FT_Face face = nullptr;
+    if (FT_New_Face(library, font.filePath.c_str(), font.faceIndex, &face) == 0) {
+        for (char c : codes) {
+            const auto code = static_cast<uint8_t>(c);
+            if (code == 13 || code == ' ' || code == '\t') continue;
+            const uint32_t unicode = UnicodeOfTextCode(code);
+            if (FT_Get_Char_Index(face, unicode) != 0) continue;
+            if (std::find(missing.begin(), missing.end(), unicode) == missing.end()) missing.push_back(unicode);
+        }
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(library);
+    return missing;
+}
+
+std::string ListFonts() {
+    std::string text;
+    for (int32_t i = 0; i < TextAttr::FontCount(); ++i) {
+        const FontCatalogEntry* e = TextAttr::FontEntry(i);
+        std::string style = e->altName2;
+        if (style.rfind(e->faceName, 0) == 0) style = style.substr(std::min(style.size(), e->faceName.size() + 1));
+        text += e->name + "\t" + e->faceName + "\t" + style + "\t" + e->altName1 + "\t" + e->filePath + "\n";
+    }
+    return text;
+}
