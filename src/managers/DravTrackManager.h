@@ -373,8 +373,8 @@ public:
     /// The multi-track control registers itself while it lives.
     void SetTimeline(DravMultiTrackControl* control) { timeline = control; }
     DravMultiTrackControl* GetTimeline() const { return timeline; }
-    /// The object manager the selection mirroring goes through (the application's when unset).
-    void SetObjectManager(DravObjectManager* manager) { objectManager = manager; }
+    /// The object manager the selection mirroring goes through (the application's when
+    /// unset; `SetObjectManager` sets it).
     DravObjectManager* TimelineObjectManager() const;
     int32_t GetVisibleFrameStart() const;
     void SetVisibleFrameStart(int32_t frame);
@@ -480,7 +480,6 @@ private:
     void ClearRowSelections();
 
     DravMultiTrackControl* timeline = nullptr;
-    DravObjectManager* objectManager = nullptr;
     int32_t segmentDragMode = 0;
     int32_t segmentDragOffset = 0;
     std::vector<int32_t> snapFrames;
