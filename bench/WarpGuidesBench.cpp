@@ -22,12 +22,21 @@
 
 namespace {
 
-void BM_WarpGuides(benchmark::State& state) {
+// An application made current, with its working scene.
+struct CurrentApp {
+    CurrentApp() {
+        app.Initialise(false);
+        SetCurrentApp(&app);
+        app.GetSceneManager()->EnsureSceneBasics();
+    }
+    ~CurrentApp() { SetCurrentApp(nullptr); }
     TolbraneApp app;
-    app.Initialise(false);
-    SetCurrentApp(&app);
+};
+
+void BM_WarpGuides(benchmark::State& state) {
+    CurrentApp current;
+    TolbraneApp& app = current.app;
     DravSceneManager& manager = *app.GetSceneManager();
-    manager.EnsureSceneBasics();
     DravTrackManager& tracks = *app.GetTrackManager();
     app.GetObjectManager()->MakeTextObjects("Hello", "DejaVu Sans", 72.0);
     tracks.NewTrack("Bend", {}, DravTrackManager::kWarpTrack, true, false, true, false, 0, true);
@@ -42,16 +51,12 @@ void BM_WarpGuides(benchmark::State& state) {
         benchmark::DoNotOptimize(manager.GetRenderer().state.warpGuides.Count());
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * manager.GetRenderer().state.warpGuideColors.Count() / 2);
-    SetCurrentApp(nullptr);
 }
 BENCHMARK(BM_WarpGuides)->Unit(benchmark::kMicrosecond);
 
 void BM_CompositeOverBackgroundPicture(benchmark::State& state) {
-    TolbraneApp app;
-    app.Initialise(false);
-    SetCurrentApp(&app);
-    DravSceneManager& manager = *app.GetSceneManager();
-    manager.EnsureSceneBasics();
+    CurrentApp current;
+    DravSceneManager& manager = *current.app.GetSceneManager();
     const std::string path = (std::filesystem::temp_directory_path() / "tolbrane-bench-background.png").string();
     {
         ImageBuffer picture(320, 180, kPixelFloat);
@@ -75,7 +80,6 @@ void BM_CompositeOverBackgroundPicture(benchmark::State& state) {
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);
     renderState.backgroundImageMap.Release();
-    SetCurrentApp(nullptr);
     std::filesystem::remove(path);
 }
 BENCHMARK(BM_CompositeOverBackgroundPicture)->Unit(benchmark::kMillisecond);
