@@ -37,3 +37,11 @@ bool TrackFrameSource::TakeMotionSnapshot() {
 }
 
 bool TrackFrameSource::Animates(const SceneX& scene) { return &scene == manager.GetScene(); }
+
+void TrackFrameSource::MarkAnimatedObjects() {
+    if (Tracks() != nullptr) tracks.FlagHiddenObjectsForRender();
+}
+
+bool TrackFrameSource::IsObjectShown(Object& object) {
+    return Tracks() == nullptr || tracks.IsObjectSoloShown(object);
+}

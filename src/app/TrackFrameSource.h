@@ -24,6 +24,9 @@ public:
     bool TakeMotionSnapshot() override;
     /// Only the scene manager's working scene moves with the track manager.
     bool Animates(const SceneX& scene) override;
+    /// Objects that hidden or soloed-away tracks leave out are not drawn.
+    void MarkAnimatedObjects() override;
+    bool IsObjectShown(Object& object) override;
 
 private:
     /// The track manager on the manager's scene as it is now, or null without a scene.

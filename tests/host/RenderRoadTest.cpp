@@ -16,7 +16,10 @@
 #include "materials/ImageMap.h"
 #include "host/EffectMain.h"
 #include "host/EffectParamSet.h"
+#include "managers/DravObjectManager.h"
 #include "managers/DravTrackManager.h"
+#include "objects/Object.h"
+#include "scene/NodeTransform.h"
 
 #include <FreeImage.h>
 
@@ -495,6 +498,32 @@ TEST(RenderRoad, DraftFramesRenderAlikeWhenOpenGLContextsCannotShare) {
     ASSERT_EQ(unshared.size(), 2u);
     EXPECT_LT(shared.DifferenceTo(unshared[0]), 1.0);
     EXPECT_LT(shared.DifferenceTo(unshared[1]), 1.0);
+}
+
+}  // namespace
+
+namespace {
+
+// A soloed track leaves the other tracks' letters out of the render.
+TEST(RenderRoad, SoloedTrackLeavesTheOtherTracksOut) {
+    RenderJob base = SmallJob("H");
+    auto twoTexts = [&](bool solo) {
+        return EditedProject(base, solo ? "solo" : "duo", [solo](TolbraneApp& app) {
+            DravTrackManager& tracks = *app.GetTrackManager();
+            const int32_t before = tracks.TrackCount();
+            Object* second = app.GetObjectManager()->MakeTextObjects("I", "DejaVu Sans", 40.0);
+            ASSERT_NE(second, nullptr);
+            second->GetLocalTransform().SetTranslate({0.0, -60.0, 0.0});
+            ASSERT_GT(tracks.TrackCount(), before) << "the second text has a track of its own";
+            if (solo) tracks.GetTrack(0)->SetSoloState(0);
+        });
+    };
+    const Frame both = Render(ProjectJob(base, twoTexts(false), "duo"), "solo-off").at(0);
+    const Frame soloed = Render(ProjectJob(base, twoTexts(true), "solo"), "solo-on").at(0);
+    const Frame alone = Render(ProjectJob(base, ProjectWith(base, {}), "alone"), "solo-alone").at(0);
+    ASSERT_GT(MeasureMask(alone).total, 100.0);
+    EXPECT_GT(MeasureMask(both).total, MeasureMask(alone).total + 50.0);
+    EXPECT_NEAR(MeasureMask(soloed).total, MeasureMask(alone).total, 1.0);
 }
 
 }  // namespace
