@@ -499,23 +499,17 @@ bool qvFrameWindow::HandleEvent(qvEvent& event) {
     if (event.id != kWorkspaceMenuId) return false;
     int32_t v = event.value;
     workspaceMenu->SetTitle("Select", false, false);
-    if (v >= kAssignButtonBase && v < kSystemWorkspaceBase) {
-        PostNotify(v + kFirstWorkspaceButtonId - kAssignButtonBase - 1, 1, qvEvent::kOther);
-        return true;
-    }
-    if (v >= kDeleteUserBase && v < kAssignButtonBase) {
-        if (workspaceCommands.deleteUserWorkspace) workspaceCommands.deleteUserWorkspace(v - kDeleteUserBase);
-        BuildWorkspaceMenu();
-        return true;
-    }
-    if (v >= kSystemWorkspaceBase && workspaceSource) {
-        if (const qvFrameTree* tree = workspaceSource(v)) ApplyWorkspace(*tree);
-        return true;
-    }
     if (v == kSaveUserWorkspaceValue && event.control && event.alt) v = kSaveSystemWorkspaceValue;
-    if (v == kSaveSystemWorkspaceValue || v == kSaveUserWorkspaceValue) {
+    if (v >= kSystemWorkspaceBase) {
+        if (const qvFrameTree* tree = workspaceSource ? workspaceSource(v) : nullptr) ApplyWorkspace(*tree);
+    } else if (v >= kAssignButtonBase) {
+        PostNotify(v + kFirstWorkspaceButtonId - kAssignButtonBase - 1, 1, qvEvent::kOther);
+    } else if (v >= kDeleteUserBase) {
+        if (workspaceCommands.deleteUserWorkspace) workspaceCommands.deleteUserWorkspace(v - kDeleteUserBase);
+    } else if (v == kSaveSystemWorkspaceValue || v == kSaveUserWorkspaceValue) {
         SaveWorkspaceAs(v, event);
-        BuildWorkspaceMenu();
     }
+    // The menu shows what the command changed, under its title.
+    BuildWorkspaceMenu();
     return true;
 }

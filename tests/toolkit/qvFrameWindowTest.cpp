@@ -420,6 +420,9 @@ TEST_F(FrameWindows, WorkspaceButtonsClearAssignAndApply) {
         log.push_back("assign " + std::to_string(slot));
         assignedName = tree->name;
         assignedType = tree->treeType;
+        // The keeper's names follow, as the menu is rebuilt from them.
+        names.buttons.resize(size_t(qvFrameWindow::kWorkspaceButtonCount));
+        names.buttons[size_t(slot)] = tree->name;
     };
     commands.applyButton = [&](int32_t slot) { log.push_back("apply " + std::to_string(slot)); };
     commands.deleteUserWorkspace = [&](int32_t index) { log.push_back("delete " + std::to_string(index)); };
