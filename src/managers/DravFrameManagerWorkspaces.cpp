@@ -45,6 +45,7 @@ void DravFrameManager::ConnectWorkspaces(qvFrameWindow& window) {
         SaveWorkspaceFolder(2);
     };
     commands.applyButton = [this, &window](int32_t slot) { ApplyToWindow(*this, window, ButtonWorkspace(slot)); };
+    commands.buttonWorkspace = [this](int32_t slot) -> const qvFrameTree* { return ButtonWorkspace(slot); };
     commands.deleteUserWorkspace = [this](int32_t index) {
         const int32_t before = UserWorkspaceCount();
         DeleteUserWorkspace(index);

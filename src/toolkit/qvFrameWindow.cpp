@@ -15,10 +15,12 @@
 
 #include "foundation/AttentionMessage.h"
 #include "foundation/Failure.h"
+#include "foundation/SystemUtilities.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 static const qvColor kFrameWindowColor(0x3030, 0x3030, 0x3030, 0);
 static const qvColor kHolderBorderColor(0x2A2A, 0x2A2A, 0x2A2A, 0);
@@ -385,6 +387,24 @@ bool qvFrameWindow::AskWorkspaceName(std::string& name) {
     return true;
 }
 
+// Switching workspaces keeps the cameras the user looks through: between a one- or two-view
+// layout (1, 2) and a three- or four-view one (3, 4) the first two views trade cameras.
+void qvFrameWindow::ApplyButtonKeepingCameras(int32_t slot) {
+    ViewLayout views;
+    const bool hasViews = viewAccess.get && viewAccess.get(views);
+    const qvFrameTree* target = workspaceCommands.buttonWorkspace ? workspaceCommands.buttonWorkspace(slot) : nullptr;
+    if (hasViews && target != nullptr) {
+        const auto few = [](int32_t type) { return type == 1 || type == 2; };
+        const auto many = [](int32_t type) { return type == 3 || type == 4; };
+        const int32_t next = target->threeDViewType;
+        if ((few(views.type) && many(next)) || (many(views.type) && few(next)))
+            std::swap(views.cameras[0], views.cameras[1]);
+    }
+    if (workspaceCommands.applyButton) workspaceCommands.applyButton(slot);
+    if (hasViews && viewAccess.setCameras) viewAccess.setCameras(views.cameras);
+    SetCursorResource(kArrowCursor);
+}
+
 bool qvFrameWindow::HandleWorkspaceButton(int32_t slot, const qvEvent& event) {
     qvButton* button = workspaceButtons[slot].get();
     const WorkspaceNames names = namesSource ? namesSource() : WorkspaceNames{};
@@ -406,11 +426,18 @@ bool qvFrameWindow::HandleWorkspaceButton(int32_t slot, const qvEvent& event) {
             auto tree = std::make_unique<qvFrameTree>(*layout, 1.0, 1.0, layout->root->frameRect);
             tree->treeType = qvFrameTree::kButton;
             tree->name = name;
+            ViewLayout views;
+            if (viewAccess.get && viewAccess.get(views)) {
+                tree->threeDViewType = views.type;
+                tree->threeDHorizSplit = views.horizSplit;
+                tree->threeDVertSplit = views.vertSplit;
+                for (int32_t i = 0; i < 4; ++i) tree->threeDCamera[i] = views.cameras[i];
+            }
             button->SetLabel(name.c_str());
             if (workspaceCommands.assignButton) workspaceCommands.assignButton(slot, std::move(tree));
         }
-    } else if (workspaceCommands.applyButton) {
-        workspaceCommands.applyButton(slot);
+    } else {
+        ApplyButtonKeepingCameras(slot);
     }
     button->RequestRedraw();
     return false;
@@ -472,23 +499,17 @@ bool qvFrameWindow::HandleEvent(qvEvent& event) {
     if (event.id != kWorkspaceMenuId) return false;
     int32_t v = event.value;
     workspaceMenu->SetTitle("Select", false, false);
-    if (v >= kAssignButtonBase && v < kSystemWorkspaceBase) {
-        PostNotify(v + kFirstWorkspaceButtonId - kAssignButtonBase - 1, 1, qvEvent::kOther);
-        return true;
-    }
-    if (v >= kDeleteUserBase && v < kAssignButtonBase) {
-        if (workspaceCommands.deleteUserWorkspace) workspaceCommands.deleteUserWorkspace(v - kDeleteUserBase);
-        BuildWorkspaceMenu();
-        return true;
-    }
-    if (v >= kSystemWorkspaceBase && workspaceSource) {
-        if (const qvFrameTree* tree = workspaceSource(v)) ApplyWorkspace(*tree);
-        return true;
-    }
     if (v == kSaveUserWorkspaceValue && event.control && event.alt) v = kSaveSystemWorkspaceValue;
-    if (v == kSaveSystemWorkspaceValue || v == kSaveUserWorkspaceValue) {
+    if (v >= kSystemWorkspaceBase) {
+        if (const qvFrameTree* tree = workspaceSource ? workspaceSource(v) : nullptr) ApplyWorkspace(*tree);
+    } else if (v >= kAssignButtonBase) {
+        PostNotify(v + kFirstWorkspaceButtonId - kAssignButtonBase - 1, 1, qvEvent::kOther);
+    } else if (v >= kDeleteUserBase) {
+        if (workspaceCommands.deleteUserWorkspace) workspaceCommands.deleteUserWorkspace(v - kDeleteUserBase);
+    } else if (v == kSaveSystemWorkspaceValue || v == kSaveUserWorkspaceValue) {
         SaveWorkspaceAs(v, event);
-        BuildWorkspaceMenu();
     }
+    // The menu shows what the command changed, under its title.
+    BuildWorkspaceMenu();
     return true;
 }

@@ -112,6 +112,8 @@ public:
         /// Saves the live layout as a System (true) or User workspace under the name,
         /// replacing one of that name, and writes its file.
         std::function<void(const std::string& name, bool toSystem)> saveWorkspace;
+        /// The workspace a button slot holds, or null.
+        std::function<const qvFrameTree*(int32_t slot)> buttonWorkspace;
     };
     void SetWorkspaceCommands(WorkspaceCommands commands) { workspaceCommands = std::move(commands); }
     /// What OK (id 0) and Cancel (id 1) of the top bar ask of the Set-Up Window's keeper:
@@ -123,6 +125,21 @@ public:
         std::function<void()> close;
     };
     void SetCloseCommands(CloseCommands commands) { closeCommands = std::move(commands); }
+    /// The 3D panel's views as a button's workspace records them: the view layout type (0:
+    /// none recorded), the two split fractions and the cameras of the four views.
+    struct ViewLayout {
+        int32_t type = 0;
+        double horizSplit = 0.5;
+        double vertSplit = 0.5;
+        std::string cameras[4];
+    };
+    /// Reads the 3D panel's views (false without a 3D panel), and gives its four views
+    /// their cameras again after a workspace was applied.
+    struct ViewLayoutAccess {
+        std::function<bool(ViewLayout& out)> get;
+        std::function<void(const std::string (&cameras)[4])> setCameras;
+    };
+    void SetViewLayoutAccess(ViewLayoutAccess access) { viewAccess = std::move(access); }
     /// Asks for a workspace name with `name` as the default; true with the new name when a
     /// name that is not empty was confirmed.
     bool AskWorkspaceName(std::string& name);
@@ -173,6 +190,8 @@ private:
     WorkspaceCommands workspaceCommands;
     BarMenuCommand barMenuCommand;
     CloseCommands closeCommands;
+    ViewLayoutAccess viewAccess;
+    void ApplyButtonKeepingCameras(int32_t slot);
     bool HandleWorkspaceButton(int32_t slot, const qvEvent& event);
     void SaveWorkspaceAs(int32_t value, const qvEvent& event);
     std::vector<std::unique_ptr<qvWindow>> barButtons;

@@ -420,6 +420,9 @@ TEST_F(FrameWindows, WorkspaceButtonsClearAssignAndApply) {
         log.push_back("assign " + std::to_string(slot));
         assignedName = tree->name;
         assignedType = tree->treeType;
+        // The keeper's names follow, as the menu is rebuilt from them.
+        names.buttons.resize(size_t(qvFrameWindow::kWorkspaceButtonCount));
+        names.buttons[size_t(slot)] = tree->name;
     };
     commands.applyButton = [&](int32_t slot) { log.push_back("apply " + std::to_string(slot)); };
     commands.deleteUserWorkspace = [&](int32_t index) { log.push_back("delete " + std::to_string(index)); };
@@ -567,6 +570,69 @@ TEST_F(FrameWindows, BarMenusOkAndCancelReachTheirKeeper) {
     EXPECT_EQ(log, expected);
     ASSERT_EQ(ui.Alerts().size(), 2u);
     EXPECT_NE(ui.Alerts()[0].message.find("revert to your previous scene"), std::string::npos);
+}
+
+TEST_F(FrameWindows, ButtonWorkspacesRecordAndKeepTheViewsCameras) {
+    HeadlessUIServices& ui = DefaultHeadlessUIServices();
+    qvFrameWindow::ViewLayout panel;  // the 3D panel as the double shows it
+    panel.type = 4;
+    panel.horizSplit = 0.3;
+    panel.vertSplit = 0.6;
+    panel.cameras[0] = "Front";
+    panel.cameras[1] = "Top";
+    panel.cameras[2] = "Left";
+    panel.cameras[3] = "Camera";
+    qvFrameWindow::ViewLayoutAccess access;
+    access.get = [&](qvFrameWindow::ViewLayout& out) {
+        out = panel;
+        return true;
+    };
+    std::vector<std::string> setCameras;
+    access.setCameras = [&](const std::string (&cameras)[4]) { setCameras.assign(cameras, cameras + 4); };
+    window->SetViewLayoutAccess(access);
+    std::unique_ptr<qvFrameTree> held;
+    qvFrameWindow::WorkspaceNames names;
+    names.buttons = {""};
+    window->SetWorkspaceNamesSource([&] { return names; });
+    qvFrameWindow::WorkspaceCommands commands;
+    commands.assignButton = [&](int32_t, std::unique_ptr<qvFrameTree> tree) {
+        held = std::move(tree);
+        names.buttons = {held->name};
+    };
+    commands.buttonWorkspace = [&](int32_t slot) { return slot == 0 ? held.get() : nullptr; };
+    commands.applyButton = [](int32_t) {};
+    window->SetWorkspaceCommands(commands);
+    window->BuildWorkspaceMenu();
+    qvEvent click;
+    click.id = qvFrameWindow::kFirstWorkspaceButtonId;
+    click.value = 0;
+
+    // Assigning records the panel's views with the layout.
+    ui.QueueTextAnswer("Four views");
+    window->HandleEvent(click);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->threeDViewType, 4);
+    EXPECT_DOUBLE_EQ(held->threeDHorizSplit, 0.3);
+    EXPECT_DOUBLE_EQ(held->threeDVertSplit, 0.6);
+    EXPECT_EQ(held->threeDCamera[3], "Camera");
+
+    // Applying keeps the cameras; between one or two and three or four views the first two trade.
+    struct Case {
+        int32_t shown;
+        int32_t workspace;
+        bool swapped;
+    };
+    for (const Case& c : {Case{4, 1, true}, Case{1, 3, true}, Case{2, 4, true}, Case{4, 3, false},
+                          Case{1, 2, false}, Case{2, 0, false}}) {
+        panel.type = c.shown;
+        held->threeDViewType = c.workspace;
+        setCameras.clear();
+        window->HandleEvent(click);
+        ASSERT_EQ(setCameras.size(), 4u);
+        EXPECT_EQ(setCameras[0], c.swapped ? "Top" : "Front") << c.shown << " to " << c.workspace;
+        EXPECT_EQ(setCameras[1], c.swapped ? "Front" : "Top") << c.shown << " to " << c.workspace;
+        EXPECT_EQ(setCameras[2], "Left");
+    }
 }
 
 }  // namespace
