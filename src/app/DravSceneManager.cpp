@@ -110,7 +110,19 @@ static SetupWindowHooks* Hooks() {
 }
 
 void DravSceneManager::BroadcastSceneChange(int32_t changeCode) {
+    TolbraneApp* app = GetApp();
+    DravTrackManager* tracks = app != nullptr ? app->GetTrackManager() : nullptr;
+    DravObjectManager* objects = app != nullptr ? app->GetObjectManager() : nullptr;
+    // The panels follow first; then the scene is evaluated at its frame again and the
+    // object manager finds its current object.
     if (SetupWindowHooks* hooks = Hooks(); hooks != nullptr) hooks->SceneChanged(changeCode);
+    switch (changeCode) {
+        case 1: case 2: case 3: case 4: case 5: case 6: case 8: case 9: case 12: case 15:
+            if (tracks != nullptr) tracks->GoToFrame(tracks->GetCurrentFrame(), true, false, true);
+            if (objects != nullptr && changeCode != 3) objects->SelectionChanged(changeCode != 12 && changeCode != 15);
+            break;
+        default: break;
+    }
 }
 
 int DravSceneManager::Undo() {
@@ -212,6 +224,7 @@ void DravSceneManager::AfterProjectLoaded(bool rebuildUI, bool newScene, bool ke
         tracks->GoToFrame(-1.0, true, false, true);
     }
     if (rebuildUI && hooks != nullptr) hooks->RebuildPanels(newScene, keepWorkspace);
+    if (rebuildUI) RefreshMainPanels();
 }
 
 // ---- Scene basics ------------------------------------------------------------------

@@ -239,6 +239,9 @@ public:
     /// screen (or Control alone is held), offers to put the windows back where they can be
     /// seen.
     void CheckOffscreenWindows();
+    /// Refreshes the open 3D, output, material, light-style, lighting-style, object-style,
+    /// object-drawing and object-list panels, in that order.
+    void RefreshMainPanels();
 
     // Text variables: rows of a tab-separated text file that replace the variables of
     // text blocks, one row per batch number.

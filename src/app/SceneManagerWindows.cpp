@@ -10,6 +10,7 @@
 #include "toolkit/qvEvent.h"
 #include "toolkit/qvFrameWindow.h"
 #include "toolkit/qvMessageLoop.h"
+#include "toolkit/qvPanel.h"
 #include "foundation/AttentionMessage.h"
 
 #include "platform/UIServices.h"
@@ -85,4 +86,12 @@ void DravSceneManager::CheckOffscreenWindows() {
     }
     fragDialogX = 50;
     fragDialogY = 100;
+}
+
+void DravSceneManager::RefreshMainPanels() {
+    TolbraneApp* app = GetApp();
+    DravFrameManager* frames = app != nullptr ? app->GetFrameManager() : nullptr;
+    if (frames == nullptr) return;
+    for (int32_t number : {1, 0, 6, 10, 11, 5, 14, 15})
+        if (qvPanelChild* panel = frames->GetPanel(number)) panel->Refresh(0);
 }

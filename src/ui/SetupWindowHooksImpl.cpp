@@ -13,6 +13,7 @@
 #include "platform/win/WindowPresentation.h"
 
 #include <deque>
+#include <vector>
 
 static std::deque<SetupWindowScript>& Scripts() {
     static std::deque<SetupWindowScript> scripts;
@@ -34,11 +35,36 @@ static DravFrameWindow* Frame() {
 
 bool SetupWindowHooksImpl::FrameExists() { return Frame() != nullptr; }
 
+namespace {
+// A panel refresh of the change broadcast: the panel's number and the refresh flag.
+struct PanelRefresh {
+    int32_t panel;
+    int32_t flag;
+};
+}  // namespace
+
+// The panels each change code refreshes, in order (object, material and general edits;
+// lights; scene range; tracks; track structure); other codes refresh nothing.
+static std::vector<PanelRefresh> PanelsOfChange(int32_t changeCode) {
+    switch (changeCode) {
+        case 1: case 2: case 4: case 5: case 6: case 8: case 9: return {{7, 0}, {3, 0}, {2, 0}, {15, 1}};
+        case 3: return {{9, 0}, {15, 1}};
+        case 11: return {{2, 0}, {3, 0}};
+        case 12: return {{3, 0}, {2, 0}, {4, 0}, {15, 1}, {1, 0}};
+        case 15: return {{3, 0}, {2, 0}, {4, 0}, {15, 1}};
+        default: return {};
+    }
+}
+
 void SetupWindowHooksImpl::SceneChanged(int32_t changeCode) {
     DravFrameManager* frames = Frames();
     if (frames == nullptr || !frames->IsFrameOpen()) return;
-    for (int32_t number = 0; number < DravFrameManager::kPanelCount; ++number)
-        if (qvPanelChild* panel = frames->GetPanel(number)) panel->Refresh(changeCode > 0 ? 0 : changeCode);
+    const std::vector<PanelRefresh> refreshes = PanelsOfChange(changeCode);
+    if (refreshes.empty()) return;
+    for (const PanelRefresh& refresh : refreshes)
+        if (qvPanelChild* panel = frames->GetPanel(refresh.panel)) panel->Refresh(refresh.flag);
+    // Every handled change ends with the 3D view drawn again.
+    if (qvPanelChild* view = frames->GetPanel(1)) view->Refresh(1);
 }
 
 void SetupWindowHooksImpl::RebuildPanels(bool newScene, bool) {

@@ -105,3 +105,22 @@ TEST_F(SetupWindowSession, ATestRenderThatDrewNothingSaysSoAndOneThatWorksGivesT
 }
 
 }  // namespace
+
+namespace {
+
+// After a project is read with the panels rebuilt, the main panels refresh: the output
+// panel makes the final render the software renderer's again.
+TEST_F(SetupWindowSession, ReadingAProjectRefreshesTheMainPanels) {
+    int32_t method = 0;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravSceneManager& scenes = *GetApp()->GetSceneManager();
+        scenes.GetRenderer().state.renderMode = 3;
+        scenes.AfterProjectLoaded(true, false, false);
+        method = scenes.GetRenderer().state.renderMode;
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_EQ(method, 1);
+}
+
+}  // namespace

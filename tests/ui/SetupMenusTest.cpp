@@ -5,7 +5,6 @@
 #include "app/SceneClipboard.h"
 #include "managers/DravFrameManager.h"
 #include "objects/Object.h"
-#include "scene/NodeTransform.h"
 #include "scene/UndoHistory.h"
 #include "toolkit/qvEvent.h"
 #include "toolkit/controls/qvMenu.h"
@@ -95,30 +94,31 @@ TEST_F(SetupWindowSession, PanelsMenuTogglesAPanelOutOfTheLayoutAndBack) {
     EXPECT_EQ(shown, (std::vector<bool>{true, true, false, true}));
 }
 
+// The undo steps reach the scene from the Edit menu and the keys (a setting the animation
+// does not drive, since each step evaluates the scene at its frame again).
 TEST_F(SetupWindowSession, UndoAndRedoFromTheEditMenuAndKeys) {
-    double x[3] = {};
+    double angle[4] = {};
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
         SceneX& scene = Scene();
-        Object* object = scene.GetObject(0);
-        const std::string name = object->GetName();
-        const Point3 start = object->GetLocalTransform().GetTranslate();
+        const std::string name = scene.GetObject(0)->GetName();
+        angle[0] = scene.GetObject(0)->HardShadingAngle();
         RecordUndoForScene(scene, true);
-        object->GetLocalTransform().SetTranslate(Point3(start.x + 25.0, start.y, start.z));
-        x[0] = scene.FindObject(name.c_str())->GetLocalTransform().GetTranslate().x - start.x;
+        scene.GetObject(0)->SetHardShadingAngle(angle[0] + 25.0, false);
+        angle[1] = scene.FindObject(name.c_str())->HardShadingAngle();
         frame.PostNotify(2000, 2001, qvEvent::kOther);  // Edit > Undo
-        x[1] = Scene().FindObject(name.c_str())->GetLocalTransform().GetTranslate().x - start.x;
+        angle[2] = Scene().FindObject(name.c_str())->HardShadingAngle();
         qvEvent redo;
         redo.kind = qvEvent::kKeyDown;
         redo.control = true;
         redo.keyCode = 'y';
         frame.OnKeyDown(redo);
-        x[2] = Scene().FindObject(name.c_str())->GetLocalTransform().GetTranslate().x - start.x;
+        angle[3] = Scene().FindObject(name.c_str())->HardShadingAngle();
         frame.PostNotify(0, 0, qvEvent::kOther);
     });
     ASSERT_EQ(host.DoDialog(), kHostErrNone);
-    EXPECT_DOUBLE_EQ(x[0], 25.0);
-    EXPECT_DOUBLE_EQ(x[1], 0.0);
-    EXPECT_DOUBLE_EQ(x[2], 25.0);
+    EXPECT_DOUBLE_EQ(angle[1], angle[0] + 25.0);
+    EXPECT_DOUBLE_EQ(angle[2], angle[0]);
+    EXPECT_DOUBLE_EQ(angle[3], angle[0] + 25.0);
 }
 
 }  // namespace
