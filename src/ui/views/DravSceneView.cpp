@@ -430,6 +430,21 @@ bool DravSceneView::OnKeyDown(qvEvent& event) {
     }
 }
 
+void DravSceneView::OnEnter(const qvPoint& point) {
+    if (buttonDown) return;
+    qvControl::OnEnter(point);
+    renderState.borderActive = true;
+    UpdateToolsForCamera();
+    MarkDirty();
+}
+
+void DravSceneView::OnLeave(const qvPoint& point) {
+    if (buttonDown) return;
+    renderState.borderActive = false;
+    MarkDirty();
+    qvControl::OnLeave(point);
+}
+
 void DravSceneView::OnKillFocus() {
     renderState.borderActive = false;
     MarkDirty();

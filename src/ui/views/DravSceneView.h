@@ -36,6 +36,8 @@ public:
     bool OnMouseUp(qvEvent& event) override;
     bool OnKeyDown(qvEvent& event) override;
     void OnKillFocus() override;
+    void OnEnter(const qvPoint& point) override;
+    void OnLeave(const qvPoint& point) override;
 
     // Camera binding.
     virtual void SetCameraByName(SceneX* scene, const char* name);
