@@ -212,6 +212,13 @@ TEST_F(LayerList, ScrollRangeFollowsTheShownRows) {
     ASSERT_EQ(list->VisibleRowCount(), 26);
     EXPECT_EQ(list->ScrollBar()->GetMaximum(), 16);
     EXPECT_EQ(list->ScrollBar()->GetPageSize(), 10);
+    // Only the rows in the view are shown; scrolled down, the last ones are.
+    EXPECT_FALSE(list->VisibleRowAt(0)->IsHidden());
+    EXPECT_TRUE(list->VisibleRowAt(25)->IsHidden());
+    list->ScrollBar()->SetPosition(16);
+    list->LayOutRows();
+    EXPECT_TRUE(list->VisibleRowAt(0)->IsHidden());
+    EXPECT_FALSE(list->VisibleRowAt(25)->IsHidden());
 }
 
 TEST_F(LayerList, GroupAndUngroupSelected) {
