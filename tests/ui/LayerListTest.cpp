@@ -96,6 +96,15 @@ TEST_F(LayerList, ClicksSelectRowsAndTheirNodes) {
     Click(RowOf("C"), NameX(RowOf("C")), 10);
     EXPECT_FALSE(scene->IsInSelection(Node("B")));
     EXPECT_TRUE(scene->IsInSelection(Node("C")));
+    // Down and Up move the selection to the row shown below or above.
+    Click(RowOf("B"), NameX(RowOf("B")), 10);
+    SimulateKeyStroke(VK_DOWN);
+    PumpAll();
+    EXPECT_TRUE(scene->IsInSelection(Node("C")));
+    EXPECT_FALSE(scene->IsInSelection(Node("B")));
+    SimulateKeyStroke(VK_UP);
+    PumpAll();
+    EXPECT_TRUE(scene->IsInSelection(Node("B")));
     // A press left of the name area clears the selection and selects nothing.
     Click(RowOf("A"), 46, 10);  // the indent left of the name
     EXPECT_EQ(scene->SelectionCount(), 0);
