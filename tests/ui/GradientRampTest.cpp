@@ -120,6 +120,33 @@ TEST_F(GradientRamp, DragMovesTearsOffAndBringsBackStops) {
     EXPECT_EQ(gradient.colorStops[1].color.GetRed(), 0);
 }
 
+TEST_F(GradientRamp, AltDragDuplicatesOrStretchesTheSelection) {
+    // Two selected stops: Alt-dragging one duplicates both; the copies stay behind.
+    gradient.SelectColorStop(0, false);
+    gradient.SelectColorStop(1, true);
+    SetKeyStateDown(VK_MENU, true);
+    const int from = ramp->MarkerX(0.0);
+    Drag(*ramp, {{from, MarkerY()}, {from + 20, MarkerY()}, {from + 50, MarkerY()}});
+    ASSERT_EQ(gradient.colorStops.Count(), 4);
+    EXPECT_DOUBLE_EQ(gradient.colorStops[0].position, 0.0);
+    EXPECT_DOUBLE_EQ(gradient.colorStops.Last().position, 1.0);
+    EXPECT_NEAR(gradient.colorStops[1].position, ramp->PositionFromX(from + 50), 0.01);
+
+    // Three stops selected, the leftmost dragged: the selection stretches about the rightmost.
+    gradient.SetWhiteToBlack();
+    gradient.AddColorStop(ColorStop(0.5, 0, 65535, 0));
+    ramp->SelectAllStops();
+    gradient.opacityStops[0].selected = false;
+    const int left = ramp->MarkerX(0.0);
+    const int to = ramp->MarkerX(0.5);
+    Drag(*ramp, {{left, MarkerY()}, {left + 30, MarkerY()}, {to, MarkerY()}});
+    SetKeyStateDown(VK_MENU, false);
+    ASSERT_EQ(gradient.colorStops.Count(), 3);
+    EXPECT_NEAR(gradient.colorStops[0].position, ramp->PositionFromX(to), 1e-9);
+    EXPECT_NEAR(gradient.colorStops[1].position, 0.75, 0.01);  // halfway between, as before
+    EXPECT_DOUBLE_EQ(gradient.colorStops[2].position, 1.0);
+}
+
 TEST_F(GradientRamp, KeyboardOperations) {
     // The selection moves as a block and stops at either end.
     ramp->SelectAllStops();

@@ -96,6 +96,15 @@ TEST_F(LayerList, ClicksSelectRowsAndTheirNodes) {
     Click(RowOf("C"), NameX(RowOf("C")), 10);
     EXPECT_FALSE(scene->IsInSelection(Node("B")));
     EXPECT_TRUE(scene->IsInSelection(Node("C")));
+    // Down and Up move the selection to the row shown below or above.
+    Click(RowOf("B"), NameX(RowOf("B")), 10);
+    SimulateKeyStroke(VK_DOWN);
+    PumpAll();
+    EXPECT_TRUE(scene->IsInSelection(Node("C")));
+    EXPECT_FALSE(scene->IsInSelection(Node("B")));
+    SimulateKeyStroke(VK_UP);
+    PumpAll();
+    EXPECT_TRUE(scene->IsInSelection(Node("B")));
     // A press left of the name area clears the selection and selects nothing.
     Click(RowOf("A"), 46, 10);  // the indent left of the name
     EXPECT_EQ(scene->SelectionCount(), 0);
@@ -212,6 +221,13 @@ TEST_F(LayerList, ScrollRangeFollowsTheShownRows) {
     ASSERT_EQ(list->VisibleRowCount(), 26);
     EXPECT_EQ(list->ScrollBar()->GetMaximum(), 16);
     EXPECT_EQ(list->ScrollBar()->GetPageSize(), 10);
+    // Only the rows in the view are shown; scrolled down, the last ones are.
+    EXPECT_FALSE(list->VisibleRowAt(0)->IsHidden());
+    EXPECT_TRUE(list->VisibleRowAt(25)->IsHidden());
+    list->ScrollBar()->SetPosition(16);
+    list->LayOutRows();
+    EXPECT_TRUE(list->VisibleRowAt(0)->IsHidden());
+    EXPECT_FALSE(list->VisibleRowAt(25)->IsHidden());
 }
 
 TEST_F(LayerList, GroupAndUngroupSelected) {

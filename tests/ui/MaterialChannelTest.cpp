@@ -97,6 +97,18 @@ TEST_F(MaterialPane, AddMoveAndDeleteEntriesThroughTheControls) {
     EXPECT_EQ(top->notices.back(), (NotifyRecorder::Notice{100, DravMaterialChannel::kNotifyStack}));
     EXPECT_EQ(pane.StackBottom(), 45 + 80 + 1 + 80);
 
+    // Clicking an entry's thumbnail selects it: the panel hears 9, then 10.
+    pane.SetOpenHeight(pane.StackBottom() + 2);
+    pane.Expand(false);
+    PumpAll();
+    top->notices.clear();
+    Click(*pane.Entry(1)->CombinedThumbnail(), 10, 10);
+    EXPECT_EQ(top->Values(), (std::vector<int32_t>{DravMaterialChannel::kNotifySelecting,
+                                                   DravMaterialChannel::kNotifySelected}));
+    EXPECT_EQ(pane.SelectedEntryBlock(), &pane.Entry(1)->Block());
+    pane.DeselectAll();
+    EXPECT_EQ(pane.SelectedEntryBlock(), nullptr);
+
     // The first entry's "down" button moves it; ids follow the positions.
     DravShaderBlock* first = pane.Entry(0);
     first->Block().blendingStyle = 3;

@@ -693,29 +693,33 @@ void DravLayer::OnLeave(const qvPoint& point) {
     qvDragCtl::OnLeave(point);
 }
 
+// Navigation keys (arrows, Delete, Tab, paging) arrive 1000 above their virtual-key code.
+static int32_t PlainKey(int32_t code) { return code >= 1000 ? code - 1000 : code; }
+
 bool DravLayer::OnKeyDown(qvEvent& event) {
-    if (kind == kRenderRow && (event.keyCode == VK_BACK || event.keyCode == VK_DELETE)) {
+    const int32_t key = PlainKey(event.keyCode);
+    if (kind == kRenderRow && (key == VK_BACK || key == VK_DELETE)) {
         NotifyList(-106);
         return true;
     }
-    if (event.keyCode == VK_SPACE && twirl != nullptr) {
+    if (key == VK_SPACE && twirl != nullptr) {
         twirl->TogglePressed();
         SetExpanded(twirl->IsPressed());
         NotifyParent(-102, qvEvent::kOther);
         return true;
     }
-    if (event.keyCode == VK_UP || event.keyCode == VK_DOWN) {
-        qvEvent key = event;
-        key.id = GetId();
-        key.value = event.keyCode == VK_UP ? -107 : -108;
-        if (GetParent() != nullptr) GetParent()->HandleEvent(key);
+    if (key == VK_UP || key == VK_DOWN) {
+        qvEvent move = event;
+        move.id = GetId();
+        move.value = key == VK_UP ? -107 : -108;
+        if (GetParent() != nullptr) GetParent()->HandleEvent(move);
         return true;
     }
     return qvDragCtl::OnKeyDown(event);
 }
 
 bool DravLayer::OnKeyUp(qvEvent& event) {
-    if (event.keyCode == VK_SPACE) return true;
+    if (PlainKey(event.keyCode) == VK_SPACE) return true;
     return qvDragCtl::OnKeyUp(event);
 }
 

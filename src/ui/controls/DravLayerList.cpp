@@ -309,6 +309,8 @@ void DravLayerList::AddTrackRows() {
     }
 }
 
+static std::vector<DravLayer*> ShownRows(const std::vector<std::unique_ptr<DravLayer>>& rows);
+
 void DravLayerList::RefreshRows() {
     for (auto& row : rows) row->RefreshFromMember();
 }
@@ -337,6 +339,14 @@ void DravLayerList::LayOutRows() {
             continue;
         }
         row->LayOut(0, y, width, 0, false);
+    }
+    // Rows scrolled out of the holder are hidden, so that a long list draws only what shows.
+    qvRect view;
+    holder->GetFrame(view);
+    for (DravLayer* row : ShownRows(rows)) {
+        qvRect r;
+        row->GetFrame(r);
+        if (r.bottom <= 0 || r.top >= view.GetHeight()) row->Hide();
     }
     int32_t counter = 0;
     for (auto& row : rows) row->AssignIds(counter);
