@@ -371,6 +371,16 @@ TEST_F(TimelineTest, SelectingAnObjectSelectsItsRowAndBack) {
     EXPECT_FALSE(scene.IsInSelection(node));
 }
 
+TEST_F(TimelineTest, ObjectsLeaveARow) {
+    auto world = Make({"P0-149 T150-199 P200-299"}, true);
+    std::vector<SceneMember*> moved = world->Row(0).ObjectsAtFrame(200);
+    ASSERT_GE(moved.size(), 2u) << "the node and its letter";
+    const SceneMember* letter = moved.back();
+    EXPECT_TRUE(world->tracks.RemoveObjectsFromRow({moved.back()}, &world->Row(0)));
+    EXPECT_FALSE(world->Track(0).FindAssociatedObject(letter, nullptr, -1.0));
+    EXPECT_FALSE(world->tracks.RemoveObjectsFromRow({}, nullptr));
+}
+
 TEST_F(TimelineTest, SelectionSnapshotRestoresOnlyRowsThatKeptTheirSegments) {
     auto world = Make({"P0-29*", "P0-29 T30-59*", "P0-29*"});
     DravTrackManager& tracks = world->tracks;
