@@ -371,6 +371,17 @@ TEST_F(TimelineTest, SelectingAnObjectSelectsItsRowAndBack) {
     EXPECT_FALSE(scene.IsInSelection(node));
 }
 
+TEST_F(TimelineTest, RowsAreMadeAgainAfterASceneChangeKeepingTheSelection) {
+    auto world = Make({"P0-299", "P0-299"}, true);
+    Object* node = world->Track(1).GetTargetObject();
+    world->scene->SelectOnly(node, false);
+    world->tracks.RefreshAfterSceneChangeKeepSelection(false);
+    ASSERT_EQ(world->timeline->RowCount(), 2);
+    EXPECT_EQ(world->Row(1).GetTrack(), &world->Track(1));
+    EXPECT_TRUE(world->Row(1).InStepWithTrack());
+    EXPECT_TRUE(world->scene->IsInSelection(node));
+}
+
 TEST_F(TimelineTest, ObjectsLeaveARow) {
     auto world = Make({"P0-149 T150-199 P200-299"}, true);
     std::vector<SceneMember*> moved = world->Row(0).ObjectsAtFrame(200);
