@@ -410,6 +410,8 @@ public:
     int32_t LastSelectedSegment(DravTrackControl* row) const;
     int MoveRowSegmentTo(DravTrackControl* row, int32_t index, int32_t frame);
     int MoveRowSegmentEndTo(DravTrackControl* row, int32_t index, int32_t frame);
+    /// The objects leave the row's track; false without a row.
+    bool RemoveObjectsFromRow(const std::vector<SceneMember*>& objects, DravTrackControl* row);
 
     // Row content.
     /// Shows the first pose at or after the segment at the frame on an object row. 0.

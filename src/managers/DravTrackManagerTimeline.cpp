@@ -251,6 +251,12 @@ int DravTrackManager::MoveRowSegmentEndTo(DravTrackControl* row, int32_t index, 
     return 0;
 }
 
+bool DravTrackManager::RemoveObjectsFromRow(const std::vector<SceneMember*>& objects, DravTrackControl* row) {
+    if (row == nullptr) return false;
+    row->RemoveObjects(objects);
+    return true;
+}
+
 // ---- Row content.
 
 int DravTrackManager::ShowFirstPoseFrom(DravTrackControl* row, int32_t frame) {

@@ -160,6 +160,34 @@ TEST_F(FontPaneTest, FavouritesAndTheirDeletion) {
     EXPECT_EQ(pane->GetSelectedName(), "Liberation Serif") << "the family of the deleted favourite";
 }
 
+TEST_F(FontPaneTest, FavouriteCountChangesKeepTheFamily) {
+    ASSERT_GE(pane->FindRow("DejaVu Serif", false, true), 4);
+    const std::string name = pane->GetSelectedName();
+    const int32_t row = pane->SelectedRow();
+    struct Case {
+        int count;
+        int shift;
+    };
+    // 3 -> 2 favourites: one row up; 2 -> 0: the separator goes too; 0 -> 3: back.
+    for (const Case c : {Case{2, -1}, Case{0, -4}, Case{3, 0}}) {
+        SCOPED_TRACE(c.count);
+        pane->SetFavouriteCount(c.count, true);
+        EXPECT_EQ(pane->SelectedRow(), row + c.shift);
+    }
+    EXPECT_EQ(pane->GetSelectedName(), name);
+}
+
+TEST_F(FontPaneTest, ClickOnTheSeparatorKeepsTheFocus) {
+    pane->SelectByIndex(2);
+    ASSERT_EQ(pane->FocusRow(), 1);
+    // Row 3 is the separator; rows are 20 pixels high from the top of the family column.
+    Click(*pane, 300, 3 * 20 + 5);
+    EXPECT_EQ(pane->FocusRow(), 1);
+    Click(*pane, 300, 4 * 20 + 5);
+    EXPECT_EQ(pane->FocusRow(), 4);
+    EXPECT_EQ(pane->SelectedRow(), 4);
+}
+
 TEST_F(FontPaneTest, SplitterKeepsRoomForBothColumns) {
     struct Case {
         int to;

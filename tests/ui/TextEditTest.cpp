@@ -163,6 +163,30 @@ TEST_F(TextEditTest, MouseDragSelectsAndDoubleClickTakesTheWord) {
     EXPECT_EQ(edit.SelectionLength(), 5);
 }
 
+TEST_F(TextEditTest, CaretKeysOverLinesAndParagraphs) {
+    DravTextEdit& edit = Open("ab");
+    Key(VK_RETURN);
+    Type("cd");
+    ASSERT_EQ(Text(*edit.GetTextBlock()), "ab|cd");
+    struct Step {
+        int key;
+        int caret;
+    };
+    // From the end (5): up to the end of the first line, then paragraph and line moves.
+    const Step steps[] = {{VK_UP, 2},   {VK_PRIOR, 0}, {VK_NEXT, 2}, {VK_NEXT, 5}, {VK_HOME, 3},
+                          {VK_END, 5},  {VK_HOME, 3},  {VK_UP, 0},   {VK_DOWN, 3}, {VK_DOWN, 5},
+                          {VK_LEFT, 4}, {VK_RIGHT, 5}, {VK_RIGHT, 5}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.key);
+        Key(s.key);
+        EXPECT_EQ(edit.SelectionStart(), s.caret);
+        EXPECT_EQ(edit.SelectionLength(), 0);
+    }
+    Key(VK_PRIOR, {VK_SHIFT});
+    EXPECT_EQ(edit.SelectionStart(), 3);
+    EXPECT_EQ(edit.SelectionLength(), 2) << "Shift extends from the caret";
+}
+
 TEST_F(TextEditTest, UndoStepsBackAWordAtATime) {
     DravTextEdit& edit = Open();
     Type("ab cd");

@@ -1,6 +1,6 @@
 // The timeline as a person sees it: three tracks of poses and transitions (an object track
 // with a selected run, a second object track and a warp track with its marker) under the time
-// ruler, written as a screenshot.
+// ruler, and a camera track that the composition's camera took over, written as a screenshot.
 
 #include "TimelineWorld.h"
 
@@ -23,8 +23,8 @@ using TimelineGallery = WindowTest;
 
 TEST_F(TimelineGallery, ThreeTracksWithPosesAndTransitions) {
     TimelineWorld world({"P0-44 T45-89 P90-149 T150-209 P210-299", "P0-59 T60-119 P120-179 T180-239 P240-299",
-                         "P0-99 T100-159 P160-299"},
-                        false, qvRect(0, 0, 900, 120));
+                         "P0-99 T100-159 P160-299", "P0-299"},
+                        false, qvRect(0, 0, 900, 140));
     DravTrackManager& tracks = world.tracks;
     tracks.SetFrameStart(0);
     tracks.SetFrameEnd(300);
@@ -41,6 +41,10 @@ TEST_F(TimelineGallery, ThreeTracksWithPosesAndTransitions) {
     auto warp = std::make_unique<WarpInstance>();
     warp->warpTargetFrame = 200;
     warpTrack.SetWarpInstance(std::move(warp));
+    // A camera track taken over by the composition's camera shows the notice instead.
+    world.Track(3).SetTrackType(DravTrackManager::kCameraTrack);
+    world.Track(3).SetLockState(2);
+    tracks.SetHostCameraActive(true);
     tracks.SelectSegmentControl(&world.Segment(0, 1), true, false, true);
     tracks.SelectSegmentControl(&world.Segment(0, 2), true, true, true);
     world.timeline->LayOut(false);

@@ -371,6 +371,27 @@ TEST_F(TimelineTest, SelectingAnObjectSelectsItsRowAndBack) {
     EXPECT_FALSE(scene.IsInSelection(node));
 }
 
+TEST_F(TimelineTest, RowsAreMadeAgainAfterASceneChangeKeepingTheSelection) {
+    auto world = Make({"P0-299", "P0-299"}, true);
+    Object* node = world->Track(1).GetTargetObject();
+    world->scene->SelectOnly(node, false);
+    world->tracks.RefreshAfterSceneChangeKeepSelection(false);
+    ASSERT_EQ(world->timeline->RowCount(), 2);
+    EXPECT_EQ(world->Row(1).GetTrack(), &world->Track(1));
+    EXPECT_TRUE(world->Row(1).InStepWithTrack());
+    EXPECT_TRUE(world->scene->IsInSelection(node));
+}
+
+TEST_F(TimelineTest, ObjectsLeaveARow) {
+    auto world = Make({"P0-149 T150-199 P200-299"}, true);
+    std::vector<SceneMember*> moved = world->Row(0).ObjectsAtFrame(200);
+    ASSERT_GE(moved.size(), 2u) << "the node and its letter";
+    const SceneMember* letter = moved.back();
+    EXPECT_TRUE(world->tracks.RemoveObjectsFromRow({moved.back()}, &world->Row(0)));
+    EXPECT_FALSE(world->Track(0).FindAssociatedObject(letter, nullptr, -1.0));
+    EXPECT_FALSE(world->tracks.RemoveObjectsFromRow({}, nullptr));
+}
+
 TEST_F(TimelineTest, SelectionSnapshotRestoresOnlyRowsThatKeptTheirSegments) {
     auto world = Make({"P0-29*", "P0-29 T30-59*", "P0-29*"});
     DravTrackManager& tracks = world->tracks;

@@ -43,9 +43,9 @@ DravTextEdit::DravTextEdit(const qvRect& frame, qvWindow* parent, int32_t id, in
                            const TextAttr& defaultAttr)
     : qvControl(frame, parent, "", id), wrapWidth(wrapWidth), currentAttr(defaultAttr) {
     Create();
+    if (source == nullptr) return;
     TextBlock* sourceBlock = dynamic_cast<TextBlock*>(source);
     if (sourceBlock == nullptr) sourceBlock = TextBlock::GetTextBlockOfObject(source);
-    if (source == nullptr) return;
     SceneX& scene = *source->GetScene();
     block = std::make_unique<TextBlock>(scene, "__TempDravTextBlock");
     if (sourceBlock != nullptr) {

@@ -443,6 +443,14 @@ void DravTrackControl::RefreshSegmentNames() {
     }
 }
 
+void DravTrackControl::RemoveObjects(const std::vector<SceneMember*>& objects) {
+    if (track != nullptr) track->RemoveObjects(objects);
+}
+
+void DravTrackControl::SetCameraList(const std::vector<SceneMember*>& members) {
+    if (track != nullptr) track->SetCameraList(members);
+}
+
 void DravTrackControl::RedrawAll() {
     Redraw();
     for (const auto& control : segments) control->Redraw();

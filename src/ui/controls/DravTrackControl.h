@@ -110,6 +110,11 @@ public:
     void MoveStrayTransitions();
     void RefreshSegmentNames();
     void RedrawAll();
+    /// The objects leave every segment's elements (transitions forget their launch order)
+    /// and the track's associated objects.
+    void RemoveObjects(const std::vector<SceneMember*>& objects);
+    /// The track's second member list (a camera track's cameras).
+    void SetCameraList(const std::vector<SceneMember*>& members);
 
 private:
     void SwapSegments(int32_t i, int32_t l);
