@@ -125,9 +125,12 @@ void FrameText(Camera& camera, SceneX& scene, const RenderJob& job) {
         NormalizePoint3(xAxis, world.Row(0));
         NormalizePoint3(yAxis, world.Row(1));
         const Point3 shift = xAxis * ((minU + maxU) * 0.5 * -aim.z) + yAxis * ((minV + maxV) * 0.5 * -aim.z);
-        box.minX += shift.x, box.maxX += shift.x;
-        box.minY += shift.y, box.maxY += shift.y;
-        box.minZ += shift.z, box.maxZ += shift.z;
+        box.minX += shift.x;
+        box.maxX += shift.x;
+        box.minY += shift.y;
+        box.maxY += shift.y;
+        box.minZ += shift.z;
+        box.maxZ += shift.z;
         camera.FrameBox(box, points, kTextFramingMargin, false);
     }
 }
