@@ -42,7 +42,9 @@ TEST_F(ViewCameraNames, AnObjectNamedLikeAMissingViewCameraKeepsItsPlace) {
         EXPECT_EQ(camera->GetParent(), static_cast<DAGNode*>(scene->GetRoot()));
         previous = text;
         text = apptest::WriteManagerToMemory(Manager());
-        if (round > 0) EXPECT_EQ(text, previous);
+        if (round > 0) {
+            EXPECT_EQ(text, previous);
+        }
     }
 }
 

@@ -143,7 +143,9 @@ TEST_F(PlugParams, SequenceSetUpSelectsTheSetAndTakesTheHostFrame) {
         for (SceneMember* member : c.selected) scene.AddToSelection(member, false, false, false);
         EXPECT_EQ(plug->OnSequenceSetup(), 0);
         ASSERT_EQ(scene.SelectionCount(), c.kept != nullptr ? 1 : 0);
-        if (c.kept != nullptr) EXPECT_EQ(scene.GetSelected(0), c.kept);
+        if (c.kept != nullptr) {
+            EXPECT_EQ(scene.GetSelected(0), c.kept);
+        }
     }
     EXPECT_TRUE(app->GetSceneManager()->GetRenderer().state.showMotionPaths);
     const DravonelPlug::FrameSize& size = plug->GetFrameSize();

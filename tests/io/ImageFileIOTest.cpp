@@ -249,6 +249,8 @@ TEST(ImageFileIO, SizesAreCheckedAgainstTheFile) {
         ASSERT_TRUE(tolbtest::WriteWholeFile(path, c.bytes));
         ImageBuffer image;
         EXPECT_EQ(LoadImageFile(image, path.c_str()), c.result);
-        if (c.result != 0) EXPECT_TRUE(image.IsEmpty());
+        if (c.result != 0) {
+            EXPECT_TRUE(image.IsEmpty());
+        }
     }
 }
