@@ -15,6 +15,7 @@
 #include "managers/DravObjectManager.h"
 #include "managers/DravFrameManager.h"
 #include "managers/DravTrackManager.h"
+#include "managers/DravUndoHooks.h"
 #include "managers/DravPrefs.h"
 #include "managers/DravTextManager.h"
 #include "render/MediaCache.h"
@@ -151,6 +152,8 @@ static void Create(std::unique_ptr<T>& field, Args&&... args) {
 }
 
 bool TolbraneApp::Initialise(bool interactive) {
+    // Undo, picking and renames ask the managers of the current application.
+    DravUndoHooks::Install();
     Create(stringTable);
     FillAppStrings(*stringTable);
     if (BuiltinBevelScene::Scene() == nullptr) (void)BuildBuiltinBevelScene();

@@ -2,6 +2,7 @@
 
 #include "managers/DravTrackManager.h"
 
+#include "anim/AnimTrack.h"
 #include "extrude/ObjectX.h"
 #include "extrude/ObjectXStyle.h"
 #include "objects/Object.h"
@@ -14,6 +15,7 @@
 #include "text/TextBlock.h"
 
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 
 static bool StandsAlone(const SceneMember* member) {
@@ -40,6 +42,12 @@ void ExpandSelection(NameRefArray& out, const PointerArray& members, bool withDe
             for (const NameRef& item : static_cast<DAGNode*>(member)->GetChildRefs()) out.Append(item);
         }
     }
+}
+
+void ExpandListToObjects(PointerArray& out, const PointerArray& members, bool withDescendants) {
+    PointerArray copy;
+    copy.Assign(members);
+    ExpandSelectionToObjects(out, copy, withDescendants);
 }
 
 void ExpandSelectionToObjects(PointerArray& out, const PointerArray& members, bool withDescendants) {
@@ -219,6 +227,35 @@ bool DravObjectManager::SelectionChanged(bool force) {
 
 // ---- Selection commands --------------------------------------------------------------
 
+bool DravObjectManager::TrackLocked(const SceneMember* object) const {
+    return trackManager != nullptr && trackManager->LockStateOfObject(object) != 1;
+}
+
+bool DravObjectManager::GetFirstSelectedName(char* out, size_t size) {
+    if (out == nullptr || size == 0) return false;
+    out[0] = '\0';
+    Object* first = FirstSelectedObject();
+    if (first == nullptr) return false;
+    std::snprintf(out, size, "%s", first->GetName());
+    return true;
+}
+
+bool DravObjectManager::NextObjectListEntry(int32_t& cursor, char* name, size_t size, bool& outSelected,
+                                            bool& outShown) {
+    Object* object = NextObject(cursor);
+    if (object == nullptr) return false;
+    if (name != nullptr && size > 0) std::snprintf(name, size, "%s", object->GetName());
+    outSelected = scene->IsInSelection(object);
+    outShown = object->IsVisibleWithParents();
+    if (trackManager != nullptr) {
+        AnimTrack* track = trackManager->FindTrackOfObject(object);
+        bool ghost = false;
+        const bool soloed = trackManager->AnyTrackSoloed(&ghost);
+        if (track != nullptr && (track->IsHidden() != 0 || (soloed && track->GetSoloState() == 1))) outShown = false;
+    }
+    return true;
+}
+
 void DravObjectManager::DeselectAll() {
     if (scene != nullptr) scene->ClearSelection(true);
     currentObject = nullptr;
@@ -232,6 +269,9 @@ void DravObjectManager::SelectAllObjects(bool shownOnly, bool includeAll) {
         Object* object = scene->GetObject(i);
         if (object == nullptr) break;
         if (!includeAll && (Object::IsTopLevelObject(object) || IsTextObjectMember(object))) continue;
+        if (trackManager != nullptr &&
+            (trackManager->LockStateOfObject(object) != 1 || (shownOnly && !trackManager->IsObjectDisplayed(object))))
+            continue;
         if (shownOnly ? !object->IsVisibleWithParents() : object->IsVisible(false)) continue;
         if (object->IsLocked(true)) continue;
         scene->AddToSelection(object, true, false, false);
@@ -241,7 +281,7 @@ void DravObjectManager::SelectAllObjects(bool shownOnly, bool includeAll) {
 bool DravObjectManager::SelectObjectByName(const char* name, bool toggle) {
     if (scene == nullptr || name == nullptr) return false;
     Object* object = scene->FindObject(name);
-    if (object == nullptr) return false;
+    if (object == nullptr || TrackLocked(object)) return false;
     if (toggle) {
         scene->ToggleSelection(object, true);
         return true;
@@ -262,6 +302,7 @@ void DravObjectManager::SelectTextBlockObjects(const char* blockName, bool toggl
     CollectIndexedCharObjects(*block, objects);
     for (void* entry : objects) {
         auto* object = static_cast<SceneMember*>(entry);
+        if (TrackLocked(object)) continue;
         if (toggle)
             scene->ToggleSelection(object, true);
         else

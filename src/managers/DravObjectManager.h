@@ -4,6 +4,7 @@
 #include "foundation/GrowArray.h"
 #include "foundation/NameTable.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -101,6 +102,8 @@ public:
     /// null at the end.
     Object* NextSelectedObject(int32_t& cursor);
     Object* FirstSelectedObject();
+    /// The first selected object's name; false (and out emptied) when none is selected.
+    bool GetFirstSelectedName(char* out, size_t size);
     /// The style of the next selected extruded object (null for other objects); null at the
     /// end, where the cursor passes the count.
     ObjectXStyle* NextSelectedStyle(int32_t& cursor, bool& outEnd);
@@ -110,6 +113,10 @@ public:
     int32_t ObjectCount() const;
     /// The scene's object at the cursor, advancing it; null at the end.
     Object* NextObject(int32_t& cursor) const;
+    /// The object list's row at the cursor (advanced): its name, whether it is selected and
+    /// whether it is shown (visible with its parents, its track not hidden, and soloed when
+    /// a track is). False at the end.
+    bool NextObjectListEntry(int32_t& cursor, char* name, size_t size, bool& outSelected, bool& outShown);
     Object* CurrentObject() const { return currentObject; }
     ObjectXStyle* CurrentStyle() const { return currentStyle; }
     /// The current object, or the first character object of its text block when the
@@ -383,6 +390,8 @@ private:
     template <typename Fn>
     void ForEachSelectedStyle(Fn&& fn);
     void RebuildCursorList(bool withDescendants);
+    /// Whether the object's track is locked (never without a track manager).
+    bool TrackLocked(const SceneMember* object) const;
     SceneMember* CursorMember(int32_t index) const;
 
     SceneX* scene = nullptr;
@@ -405,6 +414,8 @@ private:
 void ExpandSelection(NameRefArray& out, const PointerArray& members, bool withDescendants);
 /// `ExpandSelection`, resolved to members.
 void ExpandSelectionToObjects(PointerArray& out, const PointerArray& members, bool withDescendants);
+/// `ExpandSelectionToObjects` over a copy of the list (out may be the list itself).
+void ExpandListToObjects(PointerArray& out, const PointerArray& members, bool withDescendants);
 /// Whether each member's translate, rotate and scale - 1 lie within 0.000001 of zero.
 bool HaveIdentityTransforms(const PointerArray& members);
 /// Whether x or y differ by 0.000001 or more.

@@ -14,6 +14,7 @@
 #include "managers/DravCameraManager.h"
 #include "scene/Camera.h"
 #include "scene/DAGNode.h"
+#include "scene/Group.h"
 #include "scene/NodeTransform.h"
 #include "scene/Root.h"
 #include "scene/SceneX.h"
@@ -811,7 +812,11 @@ void DravTrackManager::SetSetMode(bool on, SceneX& target) {
             pose.SetLength(std::max(1, last - first + 1));
         }
         if (track->GetTargetObject() == nullptr) {
+            // A group null, placed where the scene's group of the same number stands.
             ObjectP* node = CreateNullPrimitive(target, nodeName, 0);
+            node->SetPrimitiveType(PrimitiveType::GroupNull);
+            if (Group* group = i < target.GroupCount() ? target.GetGroup(i) : nullptr; group != nullptr)
+                node->GetLocalTransform().SetTranslate(group->GetLocalTransform().GetTranslate());
             track->SetTargetNode(node->GetNameRef());
             track->SetAssociatedObjects({node});
             if (AnimTrackSegment* first = track->GetSegment(0); first != nullptr) {

@@ -318,6 +318,19 @@ public:
     /// where the object's start and tweak carry the fragment's own pivot.
     void SyncFragmentTransforms(Object* object, bool fromFragments);
 
+    // ---- Load fix-ups (DravTrackManagerUpgrades.cpp), run after a scene was loaded.
+    /// Element groups of earlier scenes become null objects "Updated <group>" that the
+    /// group's members hang under and the element animates; a per-track track whose
+    /// segments list different objects becomes per-segment. 0.
+    int UpgradeGroupedElements();
+    /// Every element of a text object starts at rest (identity start and tweak); nothing
+    /// in set mode. 0.
+    int ResetTextBlockElements();
+    /// Every track without a node gets a null named as the track was (the track takes
+    /// the name and "_AnimTrack"), placed before its first object and carrying the
+    /// track's states; elements without a parent hang under their track's node. 0.
+    int AddMissingTrackNodes();
+
     // ---- Set mode: the scene edited as 17 numbered sets.
     bool IsSetMode() const { return setMode; }
     /// Stores the mode; on, every set track "Set n_AnimTrack" with its null "Set n" exists.

@@ -201,3 +201,44 @@ TEST(ImageImport, NothingImportedReCutsNoFragmentedObject) {
     EXPECT_EQ(w.scene->ObjectCount(), objectsBefore);
     EXPECT_EQ(w.scene->GetObject(objectsBefore - 1), lastPiece);
 }
+
+TEST(ObjectSelection, LockedAndHiddenTracksInTheSelectionCommandsAndTheList) {
+    MaintainWorld w;
+    Object* ball = w.Primitive(1, "Ball");
+    Object* cube = w.Primitive(4, "Cube");
+    ASSERT_NE(w.tracks.FindTrackOfObject(ball), nullptr);
+    // The cube on a track of its own, locked.
+    w.tracks.PutObjectsOnTrack(-1, {cube}, nullptr, true, false);
+    AnimTrack* cubeTrack = w.tracks.FindTrackOfObject(cube);
+    ASSERT_NE(cubeTrack, nullptr);
+    ASSERT_NE(cubeTrack, w.tracks.FindTrackOfObject(ball));
+    cubeTrack->SetLockState(0);
+
+    w.objects.SelectAllObjects(true, false);
+    EXPECT_TRUE(w.scene->IsInSelection(ball));
+    EXPECT_FALSE(w.scene->IsInSelection(cube));
+    EXPECT_FALSE(w.objects.SelectObjectByName("Cube", false));
+    EXPECT_TRUE(w.objects.SelectObjectByName("Ball", false));
+    char name[64] = "x";
+    EXPECT_TRUE(w.objects.GetFirstSelectedName(name, sizeof name));
+    EXPECT_STREQ(name, "Ball");
+    w.objects.DeselectAll();
+    EXPECT_FALSE(w.objects.GetFirstSelectedName(name, sizeof name));
+    EXPECT_STREQ(name, "");
+
+    // The list rows: the hidden track's objects are not shown.
+    w.tracks.FindTrackOfObject(ball)->SetVisState(1);
+    int32_t cursor = 0;
+    bool selected = true, shown = true, sawBall = false;
+    while (w.objects.NextObjectListEntry(cursor, name, sizeof name, selected, shown)) {
+        EXPECT_FALSE(selected) << name;
+        if (std::string(name) == "Ball") {
+            sawBall = true;
+            EXPECT_FALSE(shown);
+        }
+        if (std::string(name) == "Cube") {
+            EXPECT_TRUE(shown);
+        }
+    }
+    EXPECT_TRUE(sawBall);
+}

@@ -13,6 +13,7 @@
 #include "objects/ObjectP.h"
 #include "scene/Camera.h"
 #include "scene/DefaultScene.h"
+#include "scene/Group.h"
 #include "scene/NodeTransform.h"
 #include "scene/SceneX.h"
 #include "text/TextBlock.h"
@@ -306,9 +307,16 @@ TEST(TrackManager, TracksHangingOnEachOtherRebuildOnce) {
 
 TEST(TrackManager, SetModeMakesTheSeventeenSets) {
     std::unique_ptr<SceneX> scene = NewDefaultScene("sets", false);
+    // The scene's first group places set 0's node.
+    auto* group = new Group(*scene, "Layout");  // the scene owns it
+    group->GetLocalTransform().SetTranslate(Point3{5, 6, 7});
     DravTrackManager tracks;
     tracks.SetScene(scene.get());
     tracks.SetSetMode(true, *scene);
+    auto* setZero = dynamic_cast<ObjectP*>(tracks.GetTrack(0)->GetTargetObject());
+    ASSERT_NE(setZero, nullptr);
+    EXPECT_EQ(setZero->PrimitiveType(), PrimitiveType::GroupNull);
+    EXPECT_EQ(setZero->GetLocalTransform().GetTranslate().y, 6.0);
     EXPECT_TRUE(tracks.IsSetMode());
     ASSERT_EQ(tracks.TrackCount(), DravTrackManager::kSetCount);
     EXPECT_STREQ(tracks.GetTrack(16)->GetName(), "Set 16_AnimTrack");

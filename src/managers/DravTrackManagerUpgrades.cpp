@@ -1,0 +1,141 @@
+// Repairs of the element lists of scenes written by earlier versions, run after a scene
+// was loaded: element groups become null objects, text-block elements start at rest.
+
+#include "managers/DravTrackManager.h"
+
+#include "anim/AnimElementCache.h"
+#include "anim/AnimGroup.h"
+#include "anim/AnimTrack.h"
+#include "anim/AnimTrackSegment.h"
+#include "objects/ObjectP.h"
+#include "scene/NodeTransform.h"
+#include "scene/SceneX.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+int DravTrackManager::UpgradeGroupedElements() {
+    if (scene == nullptr) return 0;
+    SceneX& sc = *scene;
+    for (int32_t t = 0; t < TrackCount(); ++t) {
+        AnimTrack& track = *GetTrack(t);
+        if (track.GetTrackType() != kObjectTrack) continue;
+        int32_t animType = track.GetAnimType();
+        bool compared = animType != AnimTrack::kPerTrack;
+        const std::vector<AnimTrackSegment*> segments = track.SegmentList();
+        for (size_t s = 0; s < segments.size(); ++s) {
+            AnimTrackSegment& segment = *segments[s];
+            SceneMember* anchor = track.GetTargetObject();
+            for (auto& element : segment.GetElementCaches()) {
+                SceneMember* groupMember = element->GetGroupMember();
+                if (groupMember == nullptr) {
+                    if (SceneMember* object = element->GetObjectMember(); object != nullptr) anchor = object;
+                    continue;
+                }
+                AnimGroup* group = segment.FindGroupByNode(groupMember, nullptr);
+                const std::vector<SceneMember*> members =
+                    group != nullptr ? group->GetMembers() : std::vector<SceneMember*>{};
+                char name[256];
+                std::snprintf(name, sizeof name, "Updated %s", groupMember->GetName());
+                Object* null = sc.FindObject(name);
+                if (null == nullptr) null = CreateNullPrimitive(sc, name, 0);
+                // The null stands just before the group's first member in the object list.
+                if (!members.empty() && members.front() != nullptr) {
+                    sc.RemoveMember(null, kKindObject);
+                    sc.InsertObject(null, sc.IndexOfObjectPointer(members.front()) - 1);
+                }
+                const bool hard = group != nullptr && group->hard;
+                element->SetObject(null);
+                element->SetGroup(nullptr);
+                element->SetParent(nullptr);
+                element->groupType = hard ? AnimElementCache::kGroupHard : AnimElementCache::kGroupSoft;
+                SceneMember* first = !members.empty() ? members.front() : anchor;
+                if (!track.FindAssociatedObject(null, nullptr, -1.0)) track.InsertAssociatedObjects({null}, first, true);
+                anchor = first;
+                for (SceneMember* member : members) {
+                    if (member == nullptr) continue;
+                    if (AnimElementCache* own = AnimTrackSegment::FindElementCache(segment.GetElementCaches(), member,
+                                                                                   nullptr);
+                        own != nullptr)
+                        own->SetParent(null);
+                    if (auto* node = dynamic_cast<DAGNode*>(member); node != nullptr) node->SetParentByName(name);
+                }
+            }
+            segment.GetGroups().clear();
+            segment.SetChanged(true);
+            // A per-track track whose segments list different objects animates per segment.
+            if (compared || s == 0) continue;
+            AnimElementList& previous = segments[s - 1]->GetElementCaches();
+            AnimElementList& current = segment.GetElementCaches();
+            bool differs = previous.size() != current.size();
+            for (size_t e = 0; !differs && e < current.size(); ++e)
+                differs = previous[e]->GetObjectMember() != current[e]->GetObjectMember();
+            if (differs) {
+                animType = AnimTrack::kPerSegment;
+                compared = true;
+            }
+        }
+        track.SetAnimType(animType);
+    }
+    return 0;
+}
+
+int DravTrackManager::ResetTextBlockElements() {
+    if (scene == nullptr || setMode) return 0;
+    for (int32_t t = 0; t < TrackCount(); ++t)
+        for (AnimTrackSegment* segment : GetTrack(t)->SegmentList())
+            for (auto& element : segment->GetElementCaches()) {
+                if (!IsTextObjectMember(element->GetObjectMember())) continue;
+                NodeTransform identity("trs", "xyz");
+                element->SetStartTransform(identity);
+                NodeTransform tweak("trs", "xyz");
+                element->SetTweakTransform(tweak);
+            }
+    return 0;
+}
+
+int DravTrackManager::AddMissingTrackNodes() {
+    if (scene == nullptr) return 0;
+    SceneX& sc = *scene;
+    const double frame = GetCurrentFrame();
+    for (int32_t t = 0; t < TrackCount(); ++t) {
+        AnimTrack& track = *GetTrack(t);
+        if (track.GetTargetObject() == nullptr) {
+            std::vector<SceneMember*> objects;
+            for (SceneMember* object : track.CollectAssociatedObjects(frame, false))
+                if (object != nullptr) objects.push_back(object);
+            SceneMember* anchor = objects.empty() ? nullptr : objects.front();
+            const std::string name = track.GetName();
+            const std::string trackName = name + "_AnimTrack";
+            sc.RenameMember(&track, trackName.c_str());
+            const int32_t states[3] = {track.IsHidden(), track.GetSoloState(), track.GetLockState()};
+            ObjectP* node = CreateNullPrimitive(sc, name.c_str(), 0);
+            node->SetVisible(states[0] == 0);
+            node->SetSolo(states[1] == 0);
+            node->SetSoloGhost(states[1] == 2);
+            node->SetLocked(states[2] == 0);
+            // The node stands just before the track's first object.
+            const int32_t at = anchor != nullptr ? sc.IndexOfObjectPointer(anchor) : 0;
+            sc.RemoveMember(node, kKindObject);
+            sc.InsertObject(node, at - 1);
+            track.SetTargetNode(node->GetNameRef());
+            node->SetOpenHierarchy(true);
+            track.EnsureTargetFirst();
+            PutObjectsOnTrack(t, {node}, anchor, false, true);
+        }
+        Object* node = track.GetTargetObject();
+        if (node == nullptr) continue;
+        for (AnimTrackSegment* segment : track.SegmentList())
+            for (auto& element : segment->GetElementCaches()) {
+                SceneMember* parent = element->GetParentMember();
+                auto* object = dynamic_cast<DAGNode*>(element->GetObjectMember());
+                if (object == nullptr || object == node) continue;
+                if (parent != nullptr && parent->GetKind() != kKindRoot) continue;
+                object->SetParent(node->GetNameRef());
+                element->SetParent(node);
+            }
+    }
+    return 0;
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "scene/UndoHooks.h"
+
+/// The application's answers to the scene's undo, picking and rename calls: they go to the
+/// current application's object and track managers when those work on the scene asked
+/// about, else the scene-only defaults apply. One process-wide instance serves every
+/// effect instance; `Install` puts it in force (once is enough).
+class DravUndoHooks : public UndoHooks {
+public:
+    static void Install();
+
+    void DeselectAll(SceneX& scene) override;
+    bool HasTrackManager() const override;
+    void CollectTracks(SceneX& scene, GrowArray<SceneMember*>& out) override;
+    void RefreshAfterSceneChange(bool reresolve) override;
+    bool IsObjectDisplayed(const Object& object) override;
+    void StoreTransformsAtCurrentPose() override;
+    bool RenameTrackWithTarget(SceneMember& track, const char* newName) override;
+};
