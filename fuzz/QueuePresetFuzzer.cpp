@@ -12,19 +12,15 @@
 #include <memory>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size == 0) return 0;
-    const uint8_t pick = data[0] % 2;
-    ++data;
-    --size;
+    uint8_t pick = 0;
+    if (!tolbfuzz::TakePick(data, size, 2, pick)) return 0;
     return tolbfuzz::AtCommandBoundary([&] {
         if (pick == 0) {
             RenderItemUnit item;
-            tolbfuzz::ReadBlockFromMemory(data, size, item);
-            tolbfuzz::WriteToMemory(item);
-            return;
+            tolbfuzz::ReadAndWriteBack(data, size, item);
+        } else {
+            DravPresetStyle preset("Preset", std::make_unique<Gradient>());
+            tolbfuzz::ReadAndWriteBack(data, size, preset);
         }
-        DravPresetStyle preset("Preset", std::make_unique<Gradient>());
-        tolbfuzz::ReadBlockFromMemory(data, size, preset);
-        tolbfuzz::WriteToMemory(preset);
     });
 }

@@ -55,10 +55,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size == 0) return 0;
-    const uint8_t pick = data[0] % 6;
-    ++data;
-    --size;
+    uint8_t pick = 0;
+    if (!tolbfuzz::TakePick(data, size, 6, pick)) return 0;
     TolbraneApp& app = FuzzApp();
     return tolbfuzz::AtCommandBoundary([&] {
         if (pick == 4) {
