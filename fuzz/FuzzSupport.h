@@ -113,6 +113,21 @@ inline void WriteToMemory(CommandEnabler& object) {
     utils->disposeHandle(handle);
 }
 
+/// Splits the first byte off as the choice among count readers; false for an empty input.
+inline bool TakePick(const uint8_t*& data, size_t& size, uint8_t count, uint8_t& outPick) {
+    if (size == 0) return false;
+    outPick = data[0] % count;
+    ++data;
+    --size;
+    return true;
+}
+
+/// Reads one block into the record, then writes the record back.
+inline void ReadAndWriteBack(const uint8_t* data, size_t size, CommandEnabler& record) {
+    ReadBlockFromMemory(data, size, record);
+    WriteToMemory(record);
+}
+
 /// A scratch file of this process with the bytes in it, for readers that take a path.
 inline std::string WriteScratchFile(const char* name, const uint8_t* data, size_t size) {
     const char* dir = std::getenv("TMPDIR");

@@ -4,30 +4,10 @@
 #include "app/DravSceneManager.h"
 #include "app/TolbraneApp.h"
 
+#include "FuzzApp.h"
 #include "FuzzSupport.h"
 
-#include <cstdlib>
-#include <memory>
-#include <string>
-
-namespace {
-
-/// One application for the whole run, over a settings folder of this process.
-TolbraneApp& FuzzApp() {
-    static TolbraneApp* app = [] {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string home = std::string(tmp != nullptr ? tmp : "/tmp") + "/tolb-fuzz-home-" + std::to_string(getpid());
-        setenv("XDG_DATA_HOME", home.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-        tolbfuzz::InstallHost();
-        auto* made = new TolbraneApp();  // lives for the process
-        made->Initialise(false);
-        return made;
-    }();
-    return *app;
-}
-
-}  // namespace
+using tolbfuzz::FuzzApp;
 
 // The application is made before the first input, so that what it keeps for the process
 // is not taken for a leak of that input.

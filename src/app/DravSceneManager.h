@@ -4,6 +4,7 @@
 
 #include "scene/Camera.h"
 #include "foundation/CommandEnabler.h"
+#include "foundation/FileLock.h"
 
 #include "platform/HostInData.h"
 
@@ -109,11 +110,13 @@ public:
                       bool clearMedia);
     /// Replaces the working scene with the project at `path` (or a new scene when null),
     /// after the start-up scene and the settings file. A project that cannot be opened or
-    /// read leaves the scene that was open before it. 0, or the settings file's status.
+    /// read leaves the scene that was open before it; so does a project that is open
+    /// elsewhere (its file locked), which is reported. 0, or the settings file's status.
     int OpenProject(const char* path, bool rebuildUI, bool startupFlag, bool libraryFlag, bool clearMedia,
                     bool closeFlag, bool keepWorkspace);
     /// Writes the project to `path` (".qvp" appended when the name has no extension);
-    /// 0, or the open error or the writer's result.
+    /// 0, or the open error or the writer's result; -1 (reported, nothing written) when
+    /// the file is a project open elsewhere. The saved file becomes the open project.
     int SaveProject(const char* path, bool keepUndo);
     /// Reads settings and scene from scene-command text in a host handle (from `start`),
     /// or from a reader handed in (positioned after the data's head). 0 or the error code.
@@ -311,6 +314,9 @@ private:
     bool paramsUIInitialised = false;
     bool motionPathWarningShown = false;
     bool olderVersionProject = false;
+    /// Held on the open project's file from a successful open or save until another
+    /// project or a new scene is opened.
+    FileLock projectLock;
     CameraState savedViewState;
     CameraState savedViewState2;
     bool cameraLocked = false;

@@ -18,6 +18,7 @@
 #include "foundation/AFileIO.h"
 #include "foundation/BusyCursor.h"
 #include "foundation/ByteString.h"
+#include "foundation/FileLock.h"
 #include "foundation/FilePaths.h"
 #include "foundation/Folders.h"
 #include "foundation/MemCmdIO.h"
@@ -37,6 +38,12 @@ static constexpr char kUntitledName[] = "Untitled";
 
 static void ShowAppMessage(const char* text) {
     if (TolbraneApp* app = GetApp(); app != nullptr) app->ShowMessage(text, false);
+}
+
+static void ShowLockedMessage(const char* path) {
+    char message[400];
+    std::snprintf(message, sizeof message, "\rThis project is open elsewhere:\r%s", path);
+    ShowAppMessage(message);
 }
 
 // The reader's last message, when there is one.
@@ -183,6 +190,13 @@ int DravSceneManager::OpenProject(const char* path, bool rebuildUI, bool startup
     ParseRunningVersion();
     const bool withPath = path != nullptr && path[0] != '\0';
     std::string projectPath = withPath ? path : "";
+    // The project stays locked while it is open, so a second open (here or in another
+    // instance) is refused before anything changes.
+    FileLock newLock;
+    if (withPath && !projectLock.Covers(path) && newLock.Acquire(path) == FileLock::kHeldElsewhere) {
+        ShowLockedMessage(path);
+        return -1;
+    }
     std::unique_ptr<SceneSnapshot> snapshot;
     if (withPath && scene != nullptr) snapshot = std::make_unique<SceneSnapshot>(*this);
 
@@ -259,6 +273,10 @@ int DravSceneManager::OpenProject(const char* path, bool rebuildUI, bool startup
         CloseScene(true, clearMedia, true);
         if (snapshot != nullptr && snapshot->Held() && snapshot->Restore() != 0) SetScene(nullptr);
     }
+    if (!withPath)
+        projectLock.Release();
+    else if (projectRead && newLock.Held())
+        projectLock.Swap(newLock);
     if (scene == nullptr) MakeDefaultScene();
     AfterProjectLoaded(rebuildUI, !withPath, keepWorkspace);
     if (!withPath && app != nullptr && app->GetCameraManager() != nullptr)
@@ -281,11 +299,21 @@ int DravSceneManager::SaveProject(const char* path, bool keepUndo) {
     PathString internal;
     CopyPathForwardSlashes(internal, path);
     std::string fullPath = WithProjectExtension(internal.CStr());
+    const bool ours = projectLock.Covers(fullPath.c_str());
+    FileLock newLock;
+    if (!ours && newLock.Acquire(fullPath.c_str()) == FileLock::kHeldElsewhere) {
+        ShowLockedMessage(fullPath.c_str());
+        return -1;
+    }
     AFile file(fullPath.c_str());
     int openResult = file.OpenWrite();
     if (openResult != 0) return openResult;
     int result = WriteSettingsFile(file, keepUndo);
     file.Close();
+    if (!ours && result == 0) {
+        if (!newLock.Held()) newLock.Acquire(fullPath.c_str());  // the file is new
+        projectLock.Swap(newLock);
+    }
     if (TolbraneApp* app = GetApp(); app != nullptr) app->SetProjectPath(fullPath.c_str());
     return result;
 }

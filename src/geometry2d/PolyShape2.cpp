@@ -166,14 +166,14 @@ int PolyShape2::loopContainsPoint(int32_t entry, int32_t pointIndex) const
 int PolyShape2::IsClockwise(int32_t entry) const
 {
     if (!HasPoint(entry) || prec[entry].next < 0)
-        return 1;
+        return -1;
     double sum = 0.0;
     int32_t from = entry;
     // Every entry of a closed loop is visited once; more steps mean a broken loop.
     for (int32_t steps = 0; steps <= prec.Count(); ++steps) {
         const int32_t to = prec[from].next;
         if (!HasPoint(to))
-            return 1;
+            return -1;
         const Point2& a = PointOf(from);
         const Point2& b = PointOf(to);
         sum += a.y * b.x - a.x * b.y;
@@ -181,7 +181,7 @@ int PolyShape2::IsClockwise(int32_t entry) const
             return sum > 0.0 ? 1 : 0;
         from = to;
     }
-    return 1;
+    return -1;
 }
 
 // Finds the loops for OrientLoops and ListLoops: starts in scan order and each loop's box
@@ -285,7 +285,7 @@ int PolyShape2::OrientLoops()
 
 int PolyShape2::Weld(double tolerance)
 {
-    if (!VertexIdsInRange())
+    if (!VertexIdsInRange() || !LinksFormChains())
         return -1;
     const int32_t n = prec.Count();
     IntervalArray ranges;
@@ -455,6 +455,22 @@ bool PolyShape2::VertexIdsInRange() const
     for (const PrecEntry& entry : prec) {
         if (entry.vertexID >= points.Count() || entry.vertexID < -1)
             return false;
+    }
+    return true;
+}
+
+bool PolyShape2::LinksFormChains() const
+{
+    const int32_t n = prec.Count();
+    ByteArray led;
+    led.Resize(n);
+    std::fill(led.begin(), led.end(), uint8_t{0});
+    for (const PrecEntry& entry : prec) {
+        if (entry.vertexID < 0 || entry.next == -1)
+            continue;
+        if (!IsEntry(entry.next) || led[entry.next])
+            return false;
+        led[entry.next] = 1;
     }
     return true;
 }

@@ -53,7 +53,8 @@ public:
     /// 1 when the point (an index into points) lies inside the loop through entry. An odd
     /// crossing count (a broken loop) is reported on standard output and gives 0.
     int loopContainsPoint(int32_t entry, int32_t pointIndex) const;
-    /// 1 when the loop through entry has negative area or is broken, else 0.
+    /// 1 when the loop through entry has negative area, 0 when not, -1 when it is broken
+    /// (an entry naming no point, an open end or a walk that never returns to entry).
     int IsClockwise(int32_t entry) const;
     /// Outer loops counterclockwise, holes clockwise. 0, or -1 (nothing changed) for a
     /// malformed set.
@@ -62,7 +63,9 @@ public:
     /// as OrientLoops does when orient is non-zero. 0, or -1 for a malformed set.
     int ListLoops(IntArray& firsts, IntArray& depths, int orient);
     /// Entries whose points lie within tolerance share one point; repeated vertices this
-    /// makes are removed. 0, or -1 (nothing changed) when an entry names no point.
+    /// makes are removed. 0, or -1 (nothing changed) when an entry names no point or the
+    /// links do not form separate loops and chains (a link out of range or to a deleted
+    /// entry, or two entries leading to one).
     int Weld(double tolerance);
     /// Drops deleted entries and unreferenced points and renumbers.
     void Compact();
@@ -158,6 +161,9 @@ private:
     bool HasValidEdge(int32_t i) const;
     bool PointsAreFinite() const;
     bool VertexIdsInRange() const;
+    /// True when every live entry's `next` is -1 or within the table and no entry is the
+    /// `next` of two live ones, so no walk runs into another loop.
+    bool LinksFormChains() const;
     int32_t AppendPointOnEdge(const Point2& point, int32_t fromVertex, int32_t toVertex, double t);
     /// Parity test of a location against the loop through entry, walking at most maxEdges
     /// edges: 1 inside, 0 outside, -1 when the crossing counts disagree (a broken loop).

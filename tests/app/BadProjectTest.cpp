@@ -1,5 +1,6 @@
 #include "app/DravSceneManager.h"
 #include "app/TolbraneApp.h"
+#include "foundation/FileLock.h"
 #include "managers/DravCameraManager.h"
 #include "scene/SceneX.h"
 #include "text/TextBlock.h"
@@ -87,4 +88,37 @@ TEST_F(BadProjects, TenThousandMembers) {
     ASSERT_TRUE(tolbtest::WriteWholeFile(dir.File("big.qvp"), text));
     EXPECT_EQ(Manager().OpenProject(dir.File("big.qvp").c_str(), false, true, false, true, true, false), 0);
     EXPECT_EQ(Manager().GetScene()->CameraCount(), 10000 + 8);
+}
+
+// The open project's file is locked: another holder cannot take it, and an open or a save
+// onto a file locked elsewhere is refused with a message and leaves the scene as it was.
+TEST_F(BadProjects, OpenProjectIsLocked) {
+    const std::string path = dir.File("good.qvp");
+    ASSERT_EQ(Manager().OpenProject(path.c_str(), false, true, false, true, true, false), 0);
+    FileLock other;
+    EXPECT_EQ(other.Acquire(path.c_str()), FileLock::kHeldElsewhere);
+    // Opened again and saved again by its own holder, under another name for it too.
+    EXPECT_EQ(Manager().OpenProject((dir.Path().string() + "/./good.qvp").c_str(), false, true, false, true, true, false), 0);
+    EXPECT_EQ(Manager().SaveProject(path.c_str(), true), 0);
+
+    // Saving elsewhere moves the lock to the new file.
+    const std::string copy = dir.File("copy.qvp");
+    ASSERT_EQ(Manager().SaveProject(copy.c_str(), true), 0);
+    EXPECT_EQ(other.Acquire(path.c_str()), FileLock::kLocked);
+    const std::string held = apptest::WriteManagerToMemory(Manager());
+    DefaultHeadlessUIServices().Reset();
+    EXPECT_EQ(Manager().OpenProject(path.c_str(), false, true, false, true, true, false), -1);
+    EXPECT_EQ(Manager().SaveProject(path.c_str(), true), -1);
+    EXPECT_EQ(apptest::WriteManagerToMemory(Manager()), held);
+    EXPECT_EQ(ReadFile(path), good);
+    const auto& messages = DefaultHeadlessUIServices().Messages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_NE(messages[0].text.find("open elsewhere"), std::string::npos);
+
+    // A new scene gives the lock up.
+    other.Release();
+    FileLock third;
+    EXPECT_EQ(third.Acquire(copy.c_str()), FileLock::kHeldElsewhere);
+    OpenNewScene();
+    EXPECT_EQ(third.Acquire(copy.c_str()), FileLock::kLocked);
 }

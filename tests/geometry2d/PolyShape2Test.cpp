@@ -250,20 +250,22 @@ TEST(PolyShape2Loops, MalformedLinksGiveErrorsNotHangs)
     };
     {
         PolyShape2 shape = makeRho();
-        EXPECT_EQ(shape.IsClockwise(5), 1);
+        EXPECT_EQ(shape.IsClockwise(5), -1);
         EXPECT_EQ(shape.ReverseLoop(5), -1);
         EXPECT_EQ(shape.OrientLoops(), -1);
         IntArray firsts;
         IntArray depths;
         EXPECT_EQ(shape.ListLoops(firsts, depths, 1), -1);
-        EXPECT_EQ(shape.Weld(0.001), 0);
+        EXPECT_EQ(shape.Weld(0.001), -1);
+        EXPECT_EQ(shape.prec[4].next, 1);  // nothing changed
         EXPECT_EQ(shape.CutSector(0, 90), -1);
     }
     {
         PolyShape2 shape = makeRho();
         shape.prec[2].next = 99;  // out of range
         EXPECT_FALSE(shape.LinksInRange());
-        EXPECT_EQ(shape.IsClockwise(0), 1);
+        EXPECT_EQ(shape.IsClockwise(0), -1);
+        EXPECT_EQ(shape.Weld(0.001), -1);
         EXPECT_EQ(shape.Unite(), -1);
         Point2ArrayList loops;
         EXPECT_EQ(shape.ExtractLoops(loops), -1);
