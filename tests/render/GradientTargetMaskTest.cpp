@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -123,4 +124,38 @@ TEST(GradientTargetMask, AbortLeavesTheMaskAndReturnsTheResult) {
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(mask.GetPixel(5, 5).alpha, 0.25f);
     EXPECT_TRUE(maskBounds.IsEmpty());
+}
+
+TEST(GradientTargetMask, OutlinesAndGlowsOfASquare) {
+    // A 20 × 20 square centred at (50, 50): probes at its middle, just inside its left side
+    // and 3 pixels outside it.
+    struct Case {
+        const char* name;
+        int32_t processing;
+        double feather;
+        bool middle, inside, outside;  // whether the mask covers each probe at all
+    };
+    const Case cases[] = {
+        {"edges only", 3, 0.0, false, true, false},
+        {"inner glow", 4, 4.0, false, true, false},
+        {"outer glow", 5, 4.0, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Source source({1, 1, 1, 1});
+        ImageBuffer mask(kSize, kSize, kPixelFloat);
+        GradientTargetSettings settings;
+        settings.targetType = 7, settings.sizeH = 10, settings.sizeV = 10;
+        settings.positionX = 50, settings.positionY = 50;
+        settings.targetProcessing = c.processing;
+        settings.thickness = 2, settings.feather = c.feather;
+        PixelBounds maskBounds, sourceBounds;
+        ASSERT_EQ(source.Build(mask, settings, maskBounds, sourceBounds), 0);
+        const float middle = MaskAt(mask, 50, 50), inside = MaskAt(mask, 41, 50), outside = MaskAt(mask, 37, 50);
+        RecordProperty(c.name, std::to_string(middle) + " " + std::to_string(inside) + " " + std::to_string(outside));
+        EXPECT_EQ(middle > 0.01f, c.middle) << middle;
+        EXPECT_EQ(inside > 0.01f, c.inside) << inside;
+        EXPECT_EQ(outside > 0.01f, c.outside) << outside;
+        EXPECT_EQ(MaskAt(mask, 5, 5), 0.0f);
+    }
 }
