@@ -1,5 +1,7 @@
 #include "RenderTestSupport.h"
 
+#include "materials/MaterialStack.h"
+#include "materials/MaterialX.h"
 #include "mesh/PackedObjDB.h"
 
 #include <gtest/gtest.h>
@@ -199,6 +201,17 @@ Point3 ViewRayDirection(Camera& camera, int32_t width, int32_t height, double x,
 }
 
 // ---- Fixture -------------------------------------------------------------------------------
+
+void CubeScene::ApplyMaterials(MaterialX& cubeMaterial, MaterialX& groundMaterial) {
+    const MaterialStack cubeStack = Object::MakeSingleMaterialStack(cubeMaterial);
+    const MaterialStack groundStack = Object::MakeSingleMaterialStack(groundMaterial);
+    for (int32_t part = 0; part < Object::kMaxMaterialParts; ++part) {
+        cube->SetMaterialStackAt(part, &cubeStack, true);
+        ground->SetMaterialStackAt(part, &groundStack, true);
+    }
+    cube->SyncMaterialStacks();
+    ground->SyncMaterialStacks();
+}
 
 CubeScene::CubeScene() {
     ShadowSettings() = LightShadowSettings{};

@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+class MaterialX;
+
 namespace rendertest {
 
 /// Flat materials: each object has one colour (grey by default), lit by the scene's lights
@@ -104,6 +106,8 @@ struct CubeScene {
     std::unique_ptr<CameraX> camera;
     std::unique_ptr<LightX> light;
     FlatShader shader;
+    /// Gives every part of the cube and of the ground one material each.
+    void ApplyMaterials(MaterialX& cubeMaterial, MaterialX& groundMaterial);
     /// The state of a final 320 × 240 render at level 3 through the fixture camera.
     ViewRenderState State(int32_t width = 320, int32_t height = 240, int32_t level = 3) const;
 };

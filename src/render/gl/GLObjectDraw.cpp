@@ -334,25 +334,97 @@ bool SetUpPartMaterial(Object& object, const MaterialStackItem* item, PartDrawCo
     return true;
 }
 
+// The corners of a polygon of the part with at least minCorners corners, all naming vertices
+// of the mesh; null for any other face.
+static const int32_t* PolygonCorners(const PackedObjDB& mesh, const PackedFace& face, int32_t part,
+                                     int32_t minCorners) {
+    if (face.kind != 0 || face.part != part || face.count < minCorners || face.first < 0 ||
+        int64_t(face.first) + face.count > mesh.indices.Count())
+        return nullptr;
+    const int32_t* corners = mesh.indices.Data() + face.first;
+    for (int32_t k = 0; k < face.count; ++k)
+        if (corners[k] < 0 || corners[k] >= mesh.vertices.Count()) return nullptr;
+    return corners;
+}
+
 // The faces of one part side as triangles (fans of the polygons), in the mesh's order.
 static void GatherTriangles(const PackedObjDB& mesh, int32_t part, std::vector<GLuint>& out) {
     out.clear();
-    const int32_t vertexCount = mesh.vertices.Count();
     for (int32_t f = 0; f < mesh.faces.Count(); ++f) {
         const PackedFace& face = mesh.faces[f];
-        if (face.kind != 0 || face.part != part || face.count < 3 || face.first < 0 ||
-            int64_t(face.first) + face.count > mesh.indices.Count())
-            continue;
-        const int32_t* corners = mesh.indices.Data() + face.first;
-        bool valid = true;
-        for (int32_t k = 0; k < face.count && valid; ++k) valid = corners[k] >= 0 && corners[k] < vertexCount;
-        if (!valid) continue;
+        const int32_t* corners = PolygonCorners(mesh, face, part, 3);
+        if (corners == nullptr) continue;
         for (int32_t k = 1; k + 1 < face.count; ++k) {
             out.push_back(GLuint(corners[0]));
             out.push_back(GLuint(corners[k]));
             out.push_back(GLuint(corners[k + 1]));
         }
     }
+}
+
+// The closed ring of every face of one part, as line segments (the faces' outlines, as the
+// software renderer draws them for the line styles).
+static void GatherFaceEdges(const PackedObjDB& mesh, int32_t part, std::vector<GLuint>& out) {
+    out.clear();
+    for (int32_t f = 0; f < mesh.faces.Count(); ++f) {
+        const PackedFace& face = mesh.faces[f];
+        const int32_t* corners = PolygonCorners(mesh, face, part, 2);
+        if (corners == nullptr) continue;
+        for (int32_t k = 0; k < face.count; ++k) {
+            const int32_t a = corners[k], b = corners[(k + 1) % face.count];
+            if (a == b) continue;
+            out.push_back(GLuint(a));
+            out.push_back(GLuint(b));
+        }
+    }
+}
+
+// Wireframe and HiddenLine edges at the material's line width, lit by the fixed-function
+// lights (the program shades faces only): the part's outline edges when the display geometry
+// has them, else the ring of each of its faces.
+static void DrawPartEdges(const DisplayRecord& record, int32_t part, const MaterialX& material,
+                          std::vector<GLuint>& edges) {
+    const PackedObjDB& mesh = *record.meshToDraw;
+    const VertexPairArray* outline = record.PartEdges(part);
+    if (outline != nullptr && !outline->IsEmpty()) {
+        edges.clear();
+        const int32_t vertexCount = mesh.vertices.Count();
+        for (const VertexPair& pair : *outline) {
+            if (pair.first < 0 || pair.second < 0 || pair.first >= vertexCount || pair.second >= vertexCount)
+                continue;
+            edges.push_back(GLuint(pair.first));
+            edges.push_back(GLuint(pair.second));
+        }
+    } else {
+        GatherFaceEdges(mesh, part, edges);
+    }
+    if (edges.empty()) return;
+    StopGLSLProgram();
+    glLineWidth(GLfloat(std::max(material.GetLineWidth(), 1.0)));
+    glDrawElements(GL_LINES, GLsizei(edges.size()), GL_UNSIGNED_INT, edges.data());
+    glLineWidth(1.0f);
+}
+
+// The depth-first fill of a HiddenLine part, pushed back behind its own edges; with the
+// material's hidden fill it also paints the fill colour.
+static void DrawHiddenLineFill(const MaterialX& material, const ViewRenderState& state,
+                               const std::vector<GLuint>& triangles) {
+    const bool paint = material.UseHiddenFillMaterial() && !state.shadowDepthPass;
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.0f, 2.0f);
+    if (paint) {
+        StopGLSLProgram();
+        glDisable(GL_LIGHTING);
+        glDisable(GL_TEXTURE_2D);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        const FloatColor& fill = material.GetHiddenFillColor();
+        glColor4f(fill.red, fill.green, fill.blue, fill.alpha);
+    } else {
+        glColor4f(1, 1, 1, 1);
+    }
+    glDrawElements(GL_TRIANGLES, GLsizei(triangles.size()), GL_UNSIGNED_INT, triangles.data());
+    if (paint) glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
 void DrawObjectPass(Object& object, ViewRenderState& state, int32_t layerIndex, const FloatColor* ambient,
@@ -389,7 +461,7 @@ void DrawObjectPass(Object& object, ViewRenderState& state, int32_t layerIndex, 
     PartDrawContext context;
     context.state = &state;
     context.ambient = ambient;
-    std::vector<GLuint> triangles;
+    std::vector<GLuint> triangles, edges;
     for (int side = 0; side < sidePasses; ++side) {
         if (side == 0 && object.HasStateFlags(0x2)) continue;
         if (side == 1 && object.HasStateFlags(0x4)) continue;
@@ -426,9 +498,16 @@ void DrawObjectPass(Object& object, ViewRenderState& state, int32_t layerIndex, 
                     glDisable(GL_TEXTURE_2D);
                     glColor4f(0.5f, 0.5f, 0.5f, 1.0f);
                 }
-                if (material != nullptr && material->GetStyle() == kStyleMatte && state.isFinal &&
-                    passKind != 2)
+                const int32_t style = material != nullptr ? material->GetStyle() : kStyleStandard;
+                if (style == kStyleMatte && state.isFinal && passKind != 2) continue;
+                if (style == kStyleWireframe || (style == kStyleHiddenLine && passKind != 2)) {
+                    DrawPartEdges(*record, part, *material, edges);
                     continue;
+                }
+                if (style == kStyleHiddenLine) {
+                    DrawHiddenLineFill(*material, state, triangles);
+                    continue;
+                }
                 glDrawElements(GL_TRIANGLES, GLsizei(triangles.size()), GL_UNSIGNED_INT, triangles.data());
             }
         }

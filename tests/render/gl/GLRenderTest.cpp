@@ -46,14 +46,7 @@ struct MaterialCubeScene {
         auto* grey = new MaterialX(fixture.scene, "grey");
         grey->SetBaseColor(FloatColor{0.8f, 0.8f, 0.8f, 1.0f});
         grey->SetSpecular(10.0, 0.0);
-        const MaterialStack redStack = Object::MakeSingleMaterialStack(*red);
-        const MaterialStack greyStack = Object::MakeSingleMaterialStack(*grey);
-        for (int32_t part = 0; part < Object::kMaxMaterialParts; ++part) {
-            fixture.cube->SetMaterialStackAt(part, &redStack, true);
-            fixture.ground->SetMaterialStackAt(part, &greyStack, true);
-        }
-        fixture.cube->SyncMaterialStacks();
-        fixture.ground->SyncMaterialStacks();
+        fixture.ApplyMaterials(*red, *grey);
     }
     /// A draft OpenGL render of the fixture's camera view.
     ViewRenderState DraftState(int32_t level, int32_t depthOfField, int32_t motionBlur) const {

@@ -1,0 +1,165 @@
+// Wireframe and HiddenLine materials in the OpenGL draft (Mesa's software driver,
+// off-screen) against the software renderer's pictures of the same frame: both draw the
+// faces' edges, the hidden-line fill hides the edges behind it and paints its fill colour.
+
+#include "../RenderTestSupport.h"
+
+#include "render/DravSceneRenderer.h"
+#include "render/ImageBuffer.h"
+
+#include "materials/MaterialX.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+using namespace rendertest;
+
+namespace {
+
+constexpr int32_t kWidth = 320;
+constexpr int32_t kHeight = 240;
+
+using Mask = std::vector<bool>;
+
+template <class Inside>
+Mask MaskOf(const ImageBuffer& image, Inside inside) {
+    Mask mask(size_t(kWidth) * kHeight);
+    for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < kWidth; ++x) mask[size_t(y) * kWidth + x] = inside(image.GetPixel(x, y));
+    return mask;
+}
+
+int32_t Count(const Mask& mask) { return int32_t(std::count(mask.begin(), mask.end(), true)); }
+
+/// The share of a's pixels that have a pixel of b within `reach` pixels (1 when a is empty).
+double ShareNear(const Mask& a, const Mask& b, int32_t reach) {
+    int32_t near = 0, total = 0;
+    for (int32_t y = 0; y < kHeight; ++y) {
+        for (int32_t x = 0; x < kWidth; ++x) {
+            if (!a[size_t(y) * kWidth + x]) continue;
+            ++total;
+            bool found = false;
+            for (int32_t dy = -reach; dy <= reach && !found; ++dy)
+                for (int32_t dx = -reach; dx <= reach && !found; ++dx) {
+                    const int32_t u = x + dx, v = y + dy;
+                    found = u >= 0 && v >= 0 && u < kWidth && v < kHeight && b[size_t(v) * kWidth + u];
+                }
+            near += found;
+        }
+    }
+    return total > 0 ? double(near) / total : 1.0;
+}
+
+double Iou(const Mask& a, const Mask& b) {
+    int32_t both = 0, either = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        both += a[i] && b[i];
+        either += a[i] || b[i];
+    }
+    return either > 0 ? double(both) / either : 1.0;
+}
+
+/// A pixel of the cube in the fixture's light: its red lit sides or its dark sides (the grey
+/// ground, the white clear colour and the blue fill are none of them).
+bool Cube(const FloatColor& c) {
+    return c.alpha > 0.5f && (c.red > 2.0f * c.green + 0.05f || std::max({c.red, c.green, c.blue}) < 0.25f);
+}
+bool Blue(const FloatColor& c) { return c.alpha > 0.5f && c.blue > 0.5f && c.red < 0.2f && c.green < 0.2f; }
+
+const float* Pixels(const ImageBuffer& image) { return reinterpret_cast<const float*>(image.PixelData()); }
+
+/// The fixture's cube in one red material of the given style over the grey ground.
+struct StyledCube {
+    explicit StyledCube(int32_t style, bool hiddenFill) {
+        auto* red = new MaterialX(fixture.scene, "red");  // the scene owns it
+        red->SetBaseColor(FloatColor{0.9f, 0.1f, 0.1f, 1.0f});
+        red->SetSpecular(10.0, 0.0);
+        red->SetStyle(style);
+        red->SetLineWidth(2.0);
+        red->SetUseHiddenFillMaterial(hiddenFill);
+        red->SetHiddenFillColor(FloatColor{0.1f, 0.1f, 0.9f, 1.0f});
+        auto* grey = new MaterialX(fixture.scene, "grey");
+        grey->SetBaseColor(FloatColor{0.8f, 0.8f, 0.8f, 1.0f});
+        grey->SetSpecular(10.0, 0.0);
+        fixture.ApplyMaterials(*red, *grey);
+    }
+    std::unique_ptr<ImageBuffer> Software() {
+        ViewRenderState state = fixture.State(kWidth, kHeight, 3);
+        state.unpremultiplyResult = false;
+        state.renderShadows = false;
+        return renderer.RenderSceneToImage(fixture.scene, state);
+    }
+    std::unique_ptr<ImageBuffer> Draft() {
+        ViewRenderState state = fixture.State(kWidth, kHeight, 1);
+        DravSceneRenderer::PrepareDraftRenderState(state, kWidth, kHeight, 1.0);
+        state.renderMode = 2;
+        state.antiAliasLevel = 3;
+        state.unpremultiplyResult = false;
+        state.renderShadows = false;
+        return renderer.RenderSceneToImage(fixture.scene, state);
+    }
+    CubeScene fixture;
+    DravSceneRenderer renderer;
+};
+
+}  // namespace
+
+TEST(GLLineStyles, EdgesAndFillsFollowTheSoftwareRender) {
+    // The pixels of a solid cube bound how many an edge drawing may have.
+    StyledCube solid(kStyleStandard, false);
+    std::unique_ptr<ImageBuffer> solidDraft = solid.Draft();
+    ASSERT_NE(solidDraft, nullptr);
+    const int32_t solidCube = Count(MaskOf(*solidDraft, Cube));
+    ASSERT_GT(solidCube, 800);
+
+    struct Case {
+        const char* name;
+        int32_t style;
+        bool hiddenFill;
+    };
+    const Case cases[] = {
+        {"wireframe", kStyleWireframe, false},
+        {"hiddenline", kStyleHiddenLine, false},
+        {"hiddenline-fill", kStyleHiddenLine, true},
+    };
+    int32_t wireframeEdges = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StyledCube cube(c.style, c.hiddenFill);
+        std::unique_ptr<ImageBuffer> soft = cube.Software();
+        std::unique_ptr<ImageBuffer> draft = cube.Draft();
+        ASSERT_NE(soft, nullptr);
+        ASSERT_NE(draft, nullptr);
+        WritePng(OutputFolder() + "/gl-" + c.name + "-software.png", Pixels(*soft), kWidth, kHeight);
+        WritePng(OutputFolder() + "/gl-" + c.name + "-draft.png", Pixels(*draft), kWidth, kHeight);
+
+        const Mask softEdges = MaskOf(*soft, Cube);
+        const Mask draftEdges = MaskOf(*draft, Cube);
+        const int32_t edges = Count(draftEdges);
+        RecordProperty(std::string(c.name) + "-edges", std::to_string(edges));
+        // Edges, not faces: some red, far less than the solid cube's.
+        EXPECT_GT(edges, 60);
+        EXPECT_LT(edges, solidCube / 2);
+        // The same edges in both pictures, give or take the lines' anti-aliased width.
+        EXPECT_GE(ShareNear(draftEdges, softEdges, 2), 0.9);
+        EXPECT_GE(ShareNear(softEdges, draftEdges, 2), 0.9);
+        if (c.style == kStyleWireframe) wireframeEdges = edges;
+        // The hidden-line fill hides the cube's back edges.
+        if (c.style == kStyleHiddenLine) {
+            EXPECT_LT(edges, wireframeEdges);
+        }
+
+        const Mask softBlue = MaskOf(*soft, Blue);
+        const Mask draftBlue = MaskOf(*draft, Blue);
+        if (c.hiddenFill) {
+            EXPECT_GT(Count(draftBlue), solidCube / 2);
+            EXPECT_GE(Iou(softBlue, draftBlue), 0.9);
+        } else {
+            EXPECT_EQ(Count(draftBlue), 0);
+        }
+    }
+}
