@@ -12,9 +12,17 @@
 #include "managers/DravForcesManager.h"
 #include "managers/DravFrameManager.h"
 #include "managers/DravPrefs.h"
+#include "managers/DravTrackManager.h"
+#include "managers/swatches/DravLightStyle.h"
+#include "managers/swatches/DravLightingStyle.h"
+#include "managers/swatches/DravMaterialStyle.h"
+#include "managers/swatches/DravObjectStyle.h"
+#include "managers/swatches/StyleList.h"
+#include "anim/AnimGlobals.h"
 #include "objects/Object.h"
 #include "render/DravSceneRenderer.h"
 #include "render/ViewRenderState.h"
+#include "scene/MemberNames.h"
 #include "scene/SceneMerge.h"
 #include "scene/SceneX.h"
 #include "text/TextAttr.h"
@@ -29,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 // ---- Version line ------------------------------------------------------------------
@@ -332,10 +341,34 @@ struct SceneManagerCommands {
         return kCommandOk;
     }
 
+    static AnimGlobals* Globals(CommandEnabler& object) {
+        SceneX* scene = M(object).scene.get();
+        return scene != nullptr ? dynamic_cast<AnimGlobals*>(scene->GetAnimGlobals()) : nullptr;
+    }
+
+    // The motion blur of a project is the scene's: its animation globals take the values
+    // along with the renderer.
+    static int MotionBlurPasses(CommandIO& stream, CommandEnabler& object) {
+        int32_t passes = 0;
+        if (scenetext::ReadSwitchInt(stream, passes) != kCommandOk) return kCommandFailed;
+        V(object).motionBlurPasses = passes;
+        if (AnimGlobals* globals = Globals(object)) globals->SetMotionBlurPasses(passes);
+        return kCommandOk;
+    }
+
     static int MotionBlurShutter(CommandIO& stream, CommandEnabler& object) {
         double degrees = 0;
         if (scenetext::ReadFiniteDouble(stream, degrees) != kCommandOk) return kCommandFailed;
         V(object).motionBlurShutter = degrees / 360.0;
+        if (AnimGlobals* globals = Globals(object)) globals->SetMotionBlurShutter(degrees);
+        return kCommandOk;
+    }
+
+    static int SimulationOn(CommandIO& stream, CommandEnabler&) {
+        bool on = false;
+        if (scenetext::ReadSwitchFlag(stream, on) != kCommandOk) return kCommandFailed;
+        TolbraneApp* app = GetApp();
+        if (DravTrackManager* tracks = app != nullptr ? app->GetTrackManager() : nullptr) tracks->SetSimulationOn(on);
         return kCommandOk;
     }
 
@@ -607,7 +640,7 @@ void SceneManagerCommands::Register(DravSceneManager& m) {
     reg("ShowPaths", IgnoreOne);
     reg("DisplayPathType", [](CommandIO& s, CommandEnabler& o) { return scenetext::ReadSwitchInt(s, V(o).motionPathStyle); });
     reg("PixelAspect", PixelAspect);
-    reg("MotionBlurPasses", [](CommandIO& s, CommandEnabler& o) { return scenetext::ReadSwitchInt(s, V(o).motionBlurPasses); });
+    reg("MotionBlurPasses", MotionBlurPasses);
     reg("MotionBlurShutter", MotionBlurShutter);
     reg("MotionBlurOffset", IgnoreOne);
     reg("RenderDPI", IgnoreOne);
@@ -688,7 +721,7 @@ void SceneManagerCommands::Register(DravSceneManager& m) {
     reg("ShowToolTips", PrefsSwitch<&DravPrefs::SetShowToolTips>);
     reg("ShowNativeFonts", PrefsFlag<&DravPrefs::showNativeFonts>);
     reg("SaveRenderLogs", PrefsFlag<&DravPrefs::saveRenderLogs>);
-    reg("SimulationOn", IgnoreOne);
+    reg("SimulationOn", SimulationOn);
     reg("RecentProject", RecentProject);
     reg("LastVersionCheck", LastVersionCheck);
     reg("TextVariableBatchNumber",
@@ -704,6 +737,30 @@ void RegisterSceneManagerCommands(DravSceneManager& manager) {
 }
 
 // ---- "begin" at the top level ------------------------------------------------------
+
+// A style record's block, read to its "end". The record's "Name" line files it in its swatch
+// list, which owns it from then on; a record that was not filed is dropped.
+static int ReadStyleBlock(CommandIO& stream, std::unique_ptr<DravStyle> record, SwatchKind kind) {
+    const int depth = stream.StackDepth();
+    stream.PushObject(record.get());
+    int outcome = kCommandOk;
+    while (stream.StackDepth() > depth && stream.HasInput()) {
+        const int result = stream.ProcessNextCommand();
+        if (result == kCommandEndOfInput) break;
+        if (result != kCommandOk) {
+            outcome = kCommandFailed;
+            break;
+        }
+    }
+    while (stream.StackDepth() > depth) stream.PopObject();
+    if (StyleList* list = CurrentSwatchList(kind))
+        for (int32_t i = 0; i < list->Count(); ++i)
+            if (list->At(i) == record.get()) {
+                record.release();
+                break;
+            }
+    return outcome;
+}
 
 int SceneManagerCommands::Begin(CommandIO& stream, CommandEnabler& object) {
     DravSceneManager& manager = M(object);
@@ -736,6 +793,17 @@ int SceneManagerCommands::Begin(CommandIO& stream, CommandEnabler& object) {
         if (cameras == nullptr) return kCommandFailed;
         stream.PushObject(cameras->BeginReadView());
         return kCommandOk;
+    }
+    if (name == "DravMaterialStyle")
+        return ReadStyleBlock(stream, std::make_unique<DravMaterialStyle>(manager.scene.get()), SwatchKind::Material);
+    if (name == "DravObjectStyle")
+        return ReadStyleBlock(stream, std::make_unique<DravObjectStyle>(manager.scene.get()), SwatchKind::ObjectStyle);
+    if (name == "DravLightingStyle")
+        return ReadStyleBlock(stream, std::make_unique<DravLightingStyle>(manager.scene.get(), nullptr),
+                              SwatchKind::LightingStyle);
+    if (name == "DravLightStyle") {
+        if (manager.lightBinScene == nullptr) return kCommandFailed;
+        return ReadStyleBlock(stream, std::make_unique<DravLightStyle>(manager.lightBinScene.get()), SwatchKind::Light);
     }
     DravForcesManager* forces = app != nullptr ? app->GetForcesManager() : nullptr;
     if (forces != nullptr && name == forces->ClassName()) {
@@ -783,8 +851,10 @@ int DravSceneManager::WriteBody(CommandIO& stream) {
     line("RenderFields \"%d\"\n", v.renderFields);
     line("PixelAspect \"%d\"\n", PixelAspectCode(v.pixelAspect));
     if (project) {
-        line("MotionBlurPasses %d\n", v.motionBlurPasses);
-        line("MotionBlurShutter %g\n", v.motionBlurShutter * 360.0);
+        const auto* globals = scene != nullptr ? dynamic_cast<const AnimGlobals*>(scene->GetAnimGlobals()) : nullptr;
+        line("MotionBlurPasses %d\n", globals != nullptr ? globals->GetMotionBlurPasses() : v.motionBlurPasses);
+        line("MotionBlurShutter %g\n",
+             globals != nullptr ? globals->GetMotionBlurShutter() : v.motionBlurShutter * 360.0);
         line("MotionBlurOffset %g\n", 0.0);
     }
     line("RenderDPI %g\n", renderer->renderDPI);
@@ -854,6 +924,10 @@ int DravSceneManager::WriteBody(CommandIO& stream) {
             line("ShowToolTips %d\n", prefs->ShowToolTips() ? 1 : 0);
             line("ShowNativeFonts %d\n", prefs->showNativeFonts ? 1 : 0);
         }
+    }
+    if (DravTrackManager* tracks = app != nullptr ? app->GetTrackManager() : nullptr) {
+        if (project) line("SimulationOn %d\n", tracks->SimulationOn() ? 1 : 0);
+        line("AnimationWindowIsAdvanced %d\n", advancedAnimationWindow2 ? 1 : 0);
     }
     if (project) {
         line("MultiThreadedRendering %d\n", multiThreadedRendering ? 1 : 0);

@@ -1,5 +1,6 @@
 #include "managers/DravCameraManager.h"
 
+#include "app/AppStrings.h"
 #include "app/DravSceneManager.h"
 #include "app/SceneTextValues.h"
 #include "app/TolbraneApp.h"
@@ -8,6 +9,7 @@
 #include "scene/DefaultScene.h"
 #include "scene/SceneX.h"
 #include "scene/UndoHistory.h"
+#include "toolkit/controls/qvMenu.h"
 #include "foundation/CommandIO.h"
 #include "foundation/SceneTextValues.h"
 #include "foundation/NameTable.h"
@@ -263,6 +265,46 @@ void DravCameraManager::SetDefaultCameraAspect(double width, double height) {
     if (CameraX* lighting = scene->FindCamera("lighting_cam"); lighting != nullptr) {
         SetCameraPreset(lighting, 10, true, false, false, false);
         SetCameraLensPreset(lighting, 4);
+    }
+}
+
+void DravCameraManager::SetProfileCameraAspect(int32_t width, int32_t height, bool) {
+    double w = 100.0;
+    double h = 100.0;
+    if (width != 0 && height != 0) {
+        w = width;
+        h = height;
+    }
+    TolbraneApp* app = GetApp();
+    SceneX* scene = app != nullptr && app->GetSceneManager() != nullptr ? app->GetSceneManager()->GetScene() : nullptr;
+    if (scene == nullptr) return;
+    if (CameraX* camera = scene->FindCamera("profile_cam")) camera->SetAspect(h != 0.0 ? w / h : 1.0);
+}
+
+// The preset entries in menu order: the UI text and the value the menu reports.
+static constexpr int32_t kViewMenuPresets[][2] = {{79, 10512}, {80, 10513}, {81, 10514}, {82, 10515},
+                                                  {83, 10516}, {84, 10517}, {85, 10518}, {86, 10519},
+                                                  {87, 10520}, {88, 10521}};
+
+static const char* MenuText(int32_t number) {
+    const char* text = GetAppString(number);
+    return text != nullptr ? text : "";
+}
+
+void DravCameraManager::FillViewMenu(qvMenu& menu, bool full) const {
+    menu.Clear();
+    for (const auto& preset : kViewMenuPresets) menu.AddItem(MenuText(preset[0]), preset[1]);
+    if (full && views.size() > 1) {
+        menu.AddSeparator();
+        for (size_t i = 1; i < views.size(); ++i) menu.AddItem(views[i]->name.c_str(), 10525 + static_cast<int32_t>(i));
+    }
+    menu.AddSeparator();
+    if (full) {
+        menu.AddItem(MenuText(89), 10522);
+        menu.AddItem(MenuText(90), 10523);
+        menu.AddItem(MenuText(91), 10524);
+    } else {
+        menu.AddItem(MenuText(89), 10523);
     }
 }
 

@@ -46,6 +46,8 @@ public:
 /// The keeper of camera views: the current-view record (entry 0) and the saved views,
 /// the view and lens presets and the aspect of the special cameras. Every operation
 /// given no camera works on the main camera (the working scene's first camera).
+class qvMenu;
+
 class DravCameraManager {
 public:
     static constexpr char kCurrentViewName[] = "##DravCurrentCameraView##";
@@ -76,6 +78,10 @@ public:
     void ApplyView(const DravCameraView& view, Camera* camera);
     /// Types 0..10 are view presets, 12 and up saved view type - 11; others do nothing.
     void ApplyViewPreset(int32_t type, bool recordUndo, Camera* camera, bool fit);
+    /// Fills the menu with the view presets (10512 ... 10521), with `full` the saved views
+    /// (10525 + entry), and the fitting entries: "Fit All" 10522, "Fit Selected" 10523 and
+    /// "Save View..." 10524 with `full`, else one "Fit All" entry with the value 10523.
+    void FillViewMenu(qvMenu& menu, bool full) const;
     void ApplyLensPreset(int32_t code, bool recordUndo, Camera* camera);
     void ApplyCustomLens(int32_t millimetres, bool recordUndo, Camera* camera);
     void ReapplyLens();
@@ -83,6 +89,8 @@ public:
     /// Lens preset 3 on the main camera, then every view is deleted.
     void ResetCameras();
     void SetDefaultCameraAspect(double width, double height);
+    /// The "profile_cam" takes the aspect width / height; without both a square.
+    void SetProfileCameraAspect(int32_t width, int32_t height, bool refresh);
     void SetCameraLocked(bool locked);
     void CopyMainCameraToScene(SceneX* scene);
     void CopyMainCameraFromScene(SceneX* scene);

@@ -187,15 +187,7 @@ static void FitFrameToScreen(qvWindow& window) {
 void DravFrameManager::ShowFrame() {
     if (frameWindow == nullptr) return;
     FitFrameToScreen(*frameWindow);
-    frameWindow->SetWorkspaceNamesSource([this] {
-        qvFrameWindow::WorkspaceNames names;
-        for (const auto& tree : systemWorkspaces) names.system.push_back(tree != nullptr ? tree->name : "");
-        for (const auto& tree : userWorkspaces) names.user.push_back(tree != nullptr ? tree->name : "");
-        for (const auto& tree : buttonWorkspaces)
-            names.buttons.push_back(tree != nullptr && tree->root != nullptr ? tree->name : "");
-        return names;
-    });
-    frameWindow->BuildWorkspaceMenu();
+    ConnectWorkspaces(*frameWindow);
     frameWindow->Show();
     frameWindow->RequestRedraw();
     if (currentLayout == nullptr || currentLayout->root == nullptr) MakeCurrentLayout(frameWindow->GetLayoutRect());

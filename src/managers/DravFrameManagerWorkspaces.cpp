@@ -17,8 +17,8 @@ static void ApplyToWindow(DravFrameManager& manager, qvFrameWindow& window, cons
 void DravFrameManager::ConnectWorkspaces(qvFrameWindow& window) {
     window.SetWorkspaceNamesSource([this] {
         qvFrameWindow::WorkspaceNames names;
-        for (const auto& tree : systemWorkspaces) names.system.push_back(tree->name);
-        for (const auto& tree : userWorkspaces) names.user.push_back(tree->name);
+        for (const auto& tree : systemWorkspaces) names.system.push_back(tree != nullptr ? tree->name : "");
+        for (const auto& tree : userWorkspaces) names.user.push_back(tree != nullptr ? tree->name : "");
         for (const auto& tree : buttonWorkspaces)
             names.buttons.push_back(tree != nullptr && tree->root != nullptr ? tree->name : std::string());
         return names;

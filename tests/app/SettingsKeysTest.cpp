@@ -100,6 +100,8 @@ const KeyCase kKeyCases[] = {
     {"TextDialogPos 5 6\nTextDialogSize 300 200\nTextDialogLastFontUsed \"Arial\"",
      "TextDialogPos 5 6\n TextDialogSize 300 200\n TextDialogLastFontUsed \"Arial\""},
     {"GradientEditorPos 44", ""},
+    {"SimulationOn 0", ""},
+    {"AnimationWindowIsAdvanced 1", ""},
     // Read and dropped, never written.
     {"HighQualityGLTextures 0", nullptr},
     {"HideGLRenderWindows 0", nullptr},
@@ -121,8 +123,6 @@ const KeyCase kKeyCases[] = {
     {"BlurRadius 2", nullptr},
     {"BlurContrast 3", nullptr},
     {"DoIMentionWebUpdates 0", nullptr},
-    {"AnimationWindowIsAdvanced 1", nullptr},
-    {"SimulationOn 1", nullptr},
 };
 
 class SettingsKeys : public AppFixture {

@@ -10,6 +10,7 @@
 #include "objects/Object.h"
 #include "scene/SceneX.h"
 #include "toolkit/qvEvent.h"
+#include "toolkit/qvFrameTree.h"
 #include "toolkit/qvFrameWindow.h"
 #include "toolkit/qvPanel.h"
 
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -159,6 +161,31 @@ TEST_F(SetupWindowSession, TheHostHoldsTheFlatRecordWhileTheWindowRunsAndTheLive
         throw 7;
     }));
     EXPECT_EQ(host.InData().sequenceData, live);
+}
+
+// The live frame's workspace menu is the frame manager's: a System workspace chosen there
+// shows its panels and becomes the layout the next opening starts from.
+TEST_F(SetupWindowSession, TheWorkspaceMenuAppliesTheManagersWorkspaces) {
+    bool shownAfter = false;
+    bool outputAfter = true;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravFrameManager& frames = *GetApp()->GetFrameManager();
+        auto tree = std::make_unique<qvFrameTree>();
+        tree->name = "Only Materials";
+        tree->treeType = qvFrameTree::kSystem;
+        tree->SetDefault(1, qvRect(0, 0, 600, 400));
+        tree->root->panels = {1};
+        frames.AddSystemWorkspace(std::move(tree));
+        frame.BuildWorkspaceMenu();
+        frame.PostNotify(qvFrameWindow::kWorkspaceMenuId,
+                         qvFrameWindow::kSystemWorkspaceBase + frames.SystemWorkspaceCount() - 1, qvEvent::kOther);
+        shownAfter = frames.IsPanelShown(1);
+        outputAfter = frames.IsPanelShown(0);
+        frame.PostNotify(0, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_TRUE(shownAfter);
+    EXPECT_FALSE(outputAfter) << "the workspace holds one panel only";
 }
 
 }  // namespace

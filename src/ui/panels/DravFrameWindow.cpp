@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 bool IsSetGroupName(const char* name) {
@@ -42,9 +43,49 @@ static SceneX* WorkingScene() {
     return app != nullptr && app->GetSceneManager() != nullptr ? app->GetSceneManager()->GetScene() : nullptr;
 }
 
+static DravFrameManager* FrameManager() {
+    TolbraneApp* app = GetApp();
+    return app != nullptr ? app->GetFrameManager() : nullptr;
+}
+
+// The bar menus' items go to the application's command of that menu.
+static void RunBarMenuCommand(int32_t menuId, int32_t value) {
+    TolbraneApp* app = GetApp();
+    if (app == nullptr || app->GetFrameManager() == nullptr) return;
+    switch (menuId) {
+        case 1000: app->DoFileCommand(value); break;
+        case 2000: app->DoEditCommand(value); break;
+        case 3000: app->DoObjectCommand(value); break;
+        case 4000: app->DoPanelCommand(value); break;
+        case 5000: app->DoWindowCommand(value); break;
+        case 6000: app->DoHelpCommand(value); break;
+        default: break;
+    }
+}
+
 DravFrameWindow::DravFrameWindow(const qvRect& rect, qvWindow* parentWindow, const char* title, bool hasMenuBar,
                                  bool, const qvFrameTree* layout)
-    : qvFrameWindow(rect, parentWindow, title, hasMenuBar, layout) {}
+    : qvFrameWindow(rect, parentWindow, title, hasMenuBar, layout) {
+    SetBarMenuCommand(RunBarMenuCommand);
+    CloseCommands commands;
+    commands.accept = [] {
+        if (DravFrameManager* frames = FrameManager()) {
+            frames->DiscardSceneBackup();
+            frames->CloseSetupWindow();
+        }
+    };
+    // The scene has changes when there is anything to undo or redo.
+    commands.sceneChanged = [] {
+        int32_t undoCount = 0;
+        int32_t redoCount = 0;
+        if (SceneX* scene = WorkingScene()) scene->GetUndoState(undoCount, redoCount);
+        return undoCount > 0 || redoCount > 0;
+    };
+    commands.close = [] {
+        if (DravFrameManager* frames = FrameManager()) frames->CloseSetupWindow();
+    };
+    SetCloseCommands(std::move(commands));
+}
 
 void DravFrameWindow::SendToPanel(int32_t panel, int32_t id, int32_t value) {
     TolbraneApp* app = GetApp();
@@ -54,41 +95,8 @@ void DravFrameWindow::SendToPanel(int32_t panel, int32_t id, int32_t value) {
 }
 
 bool DravFrameWindow::HandleEvent(qvEvent& event) {
-    if (event.id == kWorkspaceMenuId ||
-        (event.id >= kFirstWorkspaceButtonId && event.id < kFirstWorkspaceButtonId + kWorkspaceButtonCount)) {
-        qvFrameWindow::HandleEvent(event);
-        return true;
-    }
-    TolbraneApp* app = GetApp();
-    if (app == nullptr || app->GetFrameManager() == nullptr) return true;
-    DravFrameManager& frames = *app->GetFrameManager();
-    switch (event.id) {
-        case 0:
-            frames.DiscardSceneBackup();
-            frames.CloseSetupWindow();
-            return true;
-        case 1: {
-            int32_t undoCount = 0;
-            int32_t redoCount = 0;
-            if (SceneX* scene = WorkingScene()) scene->GetUndoState(undoCount, redoCount);
-            if ((undoCount > 0 || redoCount > 0) &&
-                GetUIServices().ShowAlertDialog(nullptr,
-                                                "\rAre you sure you want to cancel any changes\ryou've made and "
-                                                "revert to your previous scene?",
-                                                kAttentionCaption, "Yes", "No", nullptr) == 2)
-                return true;
-            SetCancelled(true);
-            frames.CloseSetupWindow();
-            return true;
-        }
-        case 1000: app->DoFileCommand(event.value); return true;
-        case 2000: app->DoEditCommand(event.value); return true;
-        case 3000: app->DoObjectCommand(event.value); return true;
-        case 4000: app->DoPanelCommand(event.value); return true;
-        case 5000: app->DoWindowCommand(event.value); return true;
-        case 6000: app->DoHelpCommand(event.value); return true;
-        default: return true;
-    }
+    qvFrameWindow::HandleEvent(event);
+    return true;
 }
 
 bool DravFrameWindow::OnDestroy(qvEvent&) {
