@@ -2,7 +2,7 @@
 // test finds every handle, box drags move, scale and turn the outline's points from where
 // they were at the press, and the Shape tool's drags give the expected outlines.
 
-#include "ViewTestSupport.h"
+#include "VectorEditorFixture.h"
 
 #include "ui/views/DravSceneViewVector.h"
 
@@ -22,26 +22,12 @@ using namespace viewtest;
 
 namespace {
 
-constexpr int kW = 300;
-constexpr int kH = 200;
-
 struct Bounds {
     double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
 };
 
-class VectorEditorSelect : public ViewFixture {
+class VectorEditorSelect : public VectorEditorFixture {
 protected:
-    void SetUp() override {
-        ViewFixture::SetUp();
-        // One unit a pixel; scene x = pixel x - 150, scene y = 100 - pixel y.
-        FrontCamera("|CamFront", true, 300.0);
-        view = std::make_unique<DravSceneViewVector>(qvRect(10, 10, 10 + kW, 10 + kH), top.get(), "|CamFront");
-        view->SetCameraByName(&Scene(), "|CamFront");
-    }
-    void TearDown() override {
-        view.reset();
-        ViewFixture::TearDown();
-    }
     // A closed square of the Pen from (-50, -50) to (50, 50), then the Path Selection tool.
     void DrawSquare() {
         view->DeselectAll();
@@ -51,12 +37,6 @@ protected:
         ASSERT_EQ(view->EditedOutline()->closed, 1);
         view->SetEditorTool(DravSceneViewVector::kToolArrow, DravSceneViewVector::kSubToolPathSelect);
     }
-    std::vector<Point2> Points(const CompositeCurve2& outline) {
-        std::vector<Point2> out;
-        for (const Curve2& curve : outline.curves)
-            for (int32_t i = 0; i < curve.PointCount(); ++i) out.push_back({curve.PointAt(i).x, curve.PointAt(i).y});
-        return out;
-    }
     Bounds BoundsOf(const CompositeCurve2& outline) {
         Bounds b;
         for (const Point2& p : Points(outline)) {
@@ -65,7 +45,6 @@ protected:
         }
         return b;
     }
-    std::unique_ptr<DravSceneViewVector> view;
 };
 
 TEST_F(VectorEditorSelect, HitTestFindsEveryPartOfTheBox) {
