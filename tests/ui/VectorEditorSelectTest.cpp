@@ -110,6 +110,33 @@ TEST_F(VectorEditorSelect, BoxDragsMoveScaleAndTurnTheOutline) {
     EXPECT_NEAR(view->Pivot().y, 0.0, 1e-9);
 }
 
+TEST_F(VectorEditorSelect, NudgesMoveTheSelectionAndItsPivot) {
+    struct Case {
+        int32_t direction;
+        bool shift, alt;
+        Point2 offset;
+        bool pivotMoves;
+    };
+    const Case cases[] = {
+        {0, false, false, {-1, 0}, true}, {1, true, false, {10, 0}, true},
+        {2, false, true, {0, 0.1}, false}, {3, false, false, {0, -1}, true},
+    };
+    for (const Case& c : cases) {
+        DrawSquare();
+        CompositeCurve2* outline = view->EditedOutline();
+        const std::vector<Point2> before = Points(*outline);
+        view->TransformSelection(c.direction, c.shift, c.alt);
+        const std::vector<Point2> after = Points(*outline);
+        ASSERT_EQ(after.size(), before.size());
+        for (size_t i = 0; i < before.size(); ++i) {
+            EXPECT_NEAR(after[i].x, before[i].x + c.offset.x, 1e-9) << c.direction;
+            EXPECT_NEAR(after[i].y, before[i].y + c.offset.y, 1e-9) << c.direction;
+        }
+        EXPECT_NEAR(view->Pivot().x, c.pivotMoves ? c.offset.x : 0.0, 1e-9) << c.direction;
+        EXPECT_NEAR(view->Pivot().y, c.pivotMoves ? c.offset.y : 0.0, 1e-9) << c.direction;
+    }
+}
+
 TEST_F(VectorEditorSelect, PressesSelectAndDeselectOutlines) {
     DrawSquare();
     ObjectX* object = view->EditedObject();

@@ -74,6 +74,11 @@ public:
     /// One step of a box drag: the selected points become T0 (after the box placement at
     /// the press, or before it for a rotation) times their positions at the press.
     void ApplyBoxTransform(const Matrix4& step, bool keepPivot, const Point3& dragOffset);
+    /// Nudges the selection one scene unit (0 left, 1 right, 2 up, 3 down; times 10 with
+    /// Shift, 0.1 with Alt) or moves it by the given matrix, turning parametric shapes by
+    /// angle and sizing them by the scale factors. The pivot follows unless Alt is held.
+    void TransformSelection(int32_t direction, bool shift, bool alt, const Matrix4* matrix = nullptr,
+                            double angle = 0.0, double scaleX = 1.0, double scaleY = 1.0);
     const Matrix4& BoxTransform() const { return boxTransform; }
     Point3 Pivot() const { return pivot; }
     /// The box corners in its own frame: 0 bottom-left, 1 bottom-right, 2 top-left, 3 top-right.
@@ -88,6 +93,7 @@ private:
     void ToolMouse(qvEvent& event, int32_t phase);
     void ClearHit();
     void SnapshotSelectedPoints();
+    void SelectionMoved();
     void SelectOnlyOutline(CompositeCurve2* outline);
     Matrix4 BoxDragMatrix(int32_t handle, const Point3& press, const Point3& current, bool shift, bool alt,
                           Point3& sceneOffset) const;

@@ -210,6 +210,16 @@ void DravSceneViewVector::SnapshotSelectedPoints() {
             }
 }
 
+// The box follows the moved points on screen, and the object extrudes them again.
+void DravSceneViewVector::SelectionMoved() {
+    ViewRenderState& state = GetRenderState();
+    state.vectorFrameMatrix = boxTransform;
+    state.vectorFrameAnchor = pivot;
+    if (Profile* profile = editedObject != nullptr ? editedObject->ShapeProfile() : nullptr) profile->OutlineChanged();
+    if (editedObject != nullptr) editedObject->SetChanged(true);
+    MarkDirty();
+}
+
 void DravSceneViewVector::ApplyBoxTransform(const Matrix4& step, bool keepPivot, const Point3& dragOffset) {
     const bool rotation = activeHandle == kHitRotate;
     const Matrix4 full = rotation ? Product(boxTransformAtPress, step) : Product(step, boxTransformAtPress);
@@ -228,12 +238,47 @@ void DravSceneViewVector::ApplyBoxTransform(const Matrix4& step, bool keepPivot,
         pivot = Point3{pivotAtPress.x + dragOffset.x, pivotAtPress.y + dragOffset.y, 0.0};
     else if (!rotation && !keepPivot)
         pivot = Apply(change, pivotAtPress);
-    ViewRenderState& state = GetRenderState();
-    state.vectorFrameMatrix = boxTransform;
-    state.vectorFrameAnchor = pivot;
-    if (Profile* profile = editedObject != nullptr ? editedObject->ShapeProfile() : nullptr) profile->OutlineChanged();
-    if (editedObject != nullptr) editedObject->SetChanged(true);
-    MarkDirty();
+    SelectionMoved();
+}
+
+void DravSceneViewVector::TransformSelection(int32_t direction, bool shift, bool alt, const Matrix4* matrix,
+                                             double angle, double scaleX, double scaleY) {
+    if (!BoxShown() || editedObject == nullptr) return;
+    Matrix4 move;
+    if (matrix != nullptr) {
+        move = *matrix;
+    } else {
+        static const double steps[4][2] = {{-1, 0}, {1, 0}, {0, 1}, {0, -1}};
+        if (direction < 0 || direction > 3) return;
+        const double length = shift ? 10.0 : alt ? 0.1 : 1.0;
+        move = Translation(steps[direction][0] * length, steps[direction][1] * length);
+    }
+    RecordUndoForMember(*editedObject, true);
+    for (CompositeCurve2* outline : SelectedOutlines()) {
+        if (outline->shapeType != CompositeCurve2::CUSTOM) {
+            // A parametric shape is moved by its centre and generated again.
+            const Point3 centre = Apply(move, Point3{outline->shapeX, outline->shapeY, 0.0});
+            outline->shapeX = centre.x;
+            outline->shapeY = centre.y;
+            outline->shapeWidth *= scaleX;
+            outline->shapeHeight *= scaleY;
+            outline->rotAngle += angle;
+            outline->RebuildShape();
+        } else {
+            for (Curve2& curve : outline->curves)
+                for (int32_t i = 0; i < curve.PointCount(); ++i) {
+                    CurvePoint& point = curve.PointAt(i);
+                    const Point3 p = Apply(move, Point3{point.x, point.y, 0.0});
+                    point.x = p.x;
+                    point.y = p.y;
+                }
+            outline->rotAngle += angle;
+        }
+        outline->UpdateAttachments();
+    }
+    boxTransform = Product(boxTransform, move);
+    if (!alt) pivot = Apply(move, pivot);
+    SelectionMoved();
 }
 
 Matrix4 DravSceneViewVector::BoxDragMatrix(int32_t handle, const Point3& press, const Point3& current, bool shift,
