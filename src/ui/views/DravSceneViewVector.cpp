@@ -38,7 +38,7 @@ CompositeCurve2* DravSceneViewVector::EditedOutline() const {
     return &input->outlines[editedOutlineIndex];
 }
 
-bool DravSceneViewVector::StartObject() {
+bool DravSceneViewVector::StartShapeObject() {
     TolbraneApp* app = GetApp();
     DravObjectManager* objects = app != nullptr ? app->GetObjectManager() : nullptr;
     if (objects == nullptr) return false;
@@ -48,13 +48,21 @@ bool DravSceneViewVector::StartObject() {
     Profile* profile = object->ShapeProfile();
     InputProfile2* input = profile != nullptr ? profile->Outline() : nullptr;
     if (input == nullptr) return false;
+    editedObject = object;
+    editedOutlineIndex = -1;
+    return true;
+}
+
+bool DravSceneViewVector::StartObject() {
+    if (!StartShapeObject()) return false;
+    InputProfile2* input = editedObject->ShapeProfile()->Outline();
+    ClearOutlineSelection();
     CompositeCurve2 outline;
     outline.selected = 1;
     Curve2 curve;
     curve.type = Curve2::Linear;
     outline.curves.Append(curve);
     editedOutlineIndex = input->outlines.Append(outline);
-    editedObject = object;
     return true;
 }
 
@@ -123,59 +131,60 @@ void DravSceneViewVector::PenToolMouse(qvEvent& event, int32_t phase, int32_t su
     OutlineEdited();
 }
 
-void DravSceneViewVector::RebuildSelectionBox() {
-    ViewRenderState& state = GetRenderState();
-    state.showVectorFrame = false;
-    state.polylinePoints = GrowArray<Point2>(10);
-    CompositeCurve2* outline = EditedOutline();
-    if (outline == nullptr) return;
-    double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
-    for (const Curve2& curve : outline->curves) {
-        for (int32_t i = 0; i < curve.PointCount(); ++i) {
-            const CurvePoint& point = curve.PointAt(i);
-            minX = std::min(minX, point.x);
-            maxX = std::max(maxX, point.x);
-            minY = std::min(minY, point.y);
-            maxY = std::max(maxY, point.y);
-            // An open outline is shown as the path being drawn.
-            if (outline->closed == 0) state.polylinePoints.Append(Point2{point.x, point.y});
-        }
-    }
-    if (minX > maxX) return;
-    for (int k = 0; k < 8; ++k)
-        state.vectorFrameCorners[k] = Point3{(k & 1) ? maxX : minX, (k & 2) ? maxY : minY, 0.0};
-    state.vectorFrameAnchor = Point3{(minX + maxX) / 2, (minY + maxY) / 2, 0.0};
-    state.vectorFrameMatrix.SetIdentity();
-    state.showVectorFrame = true;
+// The tools share one press/drag/release road; other tools fall to the scene view.
+bool DravSceneViewVector::HandlesTool() const {
+    return editorTool == kToolPen || editorTool == kToolArrow || editorTool == kToolShape;
+}
+
+void DravSceneViewVector::ToolMouse(qvEvent& event, int32_t phase) {
+    if (editorTool == kToolPen)
+        PenToolMouse(event, phase, editorSubTool, event.shift, false, event.control, event.alt);
+    else if (editorTool == kToolArrow)
+        ArrowToolMouse(event, phase, editorSubTool, event.shift, false, event.control, event.alt);
+    else
+        ShapeToolMouse(event, phase, editorSubTool, event.shift, false, event.control, event.alt);
 }
 
 bool DravSceneViewVector::OnMouseDown(qvEvent& event) {
-    if (editorTool != kToolPen) return DravSceneView::OnMouseDown(event);
+    if (!HandlesTool()) return DravSceneView::OnMouseDown(event);
     SetKeyboardFocusTo(this);
     buttonDown = true;
+    moved = false;
     pressPoint = lastPoint = event.position;
-    PenToolMouse(event, 0, editorSubTool, event.shift, false, event.control, event.alt);
+    ToolMouse(event, 0);
     Refresh();
     return false;
 }
 
 bool DravSceneViewVector::OnMouseMove(qvEvent& event) {
-    if (editorTool != kToolPen) return DravSceneView::OnMouseMove(event);
-    if (buttonDown) PenToolMouse(event, 1, editorSubTool, event.shift, false, event.control, event.alt);
+    if (!HandlesTool()) return DravSceneView::OnMouseMove(event);
+    if (!buttonDown) return false;
+    lastPoint = event.position;
+    // Past the Pen, a drag starts once the mouse is 5 pixels or more from the press in x or y.
+    if (editorTool != kToolPen && !moved && std::abs(event.position.x - pressPoint.x) < 5 &&
+        std::abs(event.position.y - pressPoint.y) < 5)
+        return false;
+    if (editorTool == kToolArrow) moved = true;
+    ToolMouse(event, 1);
+    Refresh();
     return false;
 }
 
 bool DravSceneViewVector::OnMouseUp(qvEvent& event) {
-    if (editorTool != kToolPen) return DravSceneView::OnMouseUp(event);
+    if (!HandlesTool()) return DravSceneView::OnMouseUp(event);
     buttonDown = false;
-    PenToolMouse(event, 2, editorSubTool, event.shift, false, event.control, event.alt);
+    ToolMouse(event, 2);
     closingPath = false;
+    Refresh();
     return false;
 }
 
 void DravSceneViewVector::DeselectAll() {
     editedObject = nullptr;
     editedOutlineIndex = -1;
+    ClearHit();
+    selectedPoints.clear();
+    pointSnapshot.clear();
     RebuildSelectionBox();
     DravSceneView::DeselectAll();
 }

@@ -2,12 +2,16 @@
 
 #include "ui/views/DravSceneView.h"
 
+#include "foundation/Matrix4.h"
 #include "foundation/Point3.h"
+#include "geometry2d/CompositeCurve2.h"
+
+#include <vector>
 
 #include <cstdint>
 
-class CompositeCurve2;
 class ObjectX;
+struct CurvePoint;
 class Profile;
 
 /// The 2D editor of the Object Drawing panel: a scene view through an orthographic camera in
@@ -18,7 +22,12 @@ class DravSceneViewVector : public DravSceneView {
 public:
     static constexpr int32_t kToolArrow = 13;
     static constexpr int32_t kToolPen = 14;
+    static constexpr int32_t kToolShape = 17;
+    static constexpr int32_t kSubToolObjectSelect = 40;
+    static constexpr int32_t kSubToolPathSelect = 41;
     static constexpr int32_t kSubToolBezierPen = 43;
+    static constexpr int32_t kSubToolSquare = 53;
+    static constexpr int32_t kSubToolGear = 61;
     /// Pixels within which a press lands on an existing anchor.
     static constexpr double kPickPixels = 4.0;
 
@@ -44,10 +53,52 @@ public:
     /// The object whose outline the Pen draws, and that outline (null when none).
     ObjectX* EditedObject() const { return editedObject; }
     CompositeCurve2* EditedOutline() const;
-    /// Places the transform box around the selected outline (hidden without one).
-    void RebuildSelectionBox();
+    /// Places the transform box around the selected outlines (hidden without one); the
+    /// pivot moves to the box centre when recentre is set.
+    void RebuildSelectionBox(bool recentre = true);
+
+    // Hit kinds of the transform box: 1-4 corners top-left, top-right, bottom-left,
+    // bottom-right; 5 top, 6 right, 7 left, 8 bottom edge; 9 inside; 10 pivot; 11 rotation.
+    static constexpr int32_t kHitInside = 9;
+    static constexpr int32_t kHitPivot = 10;
+    static constexpr int32_t kHitRotate = 11;
+    /// Finds the outline point and the box part under a view pixel.
+    void EditorHitTest(const qvPoint& position);
+    int32_t HitKind() const { return hitKind; }
+    CompositeCurve2* HitOutline() const { return hitOutline; }
+    /// The Selection tool: phase 0 press, 1 drag step, 2 release; sub-tool 40 selects every
+    /// outline of the object under the press, 41 one outline.
+    void ArrowToolMouse(qvEvent& event, int32_t phase, int32_t subTool, bool shift, bool spare, bool ctrl, bool alt);
+    /// The Shape tool: a drag draws the sub-tool's parametric shape (53 square .. 61 gear).
+    void ShapeToolMouse(qvEvent& event, int32_t phase, int32_t subTool, bool shift, bool spare, bool ctrl, bool alt);
+    /// One step of a box drag: the selected points become T0 (after the box placement at
+    /// the press, or before it for a rotation) times their positions at the press.
+    void ApplyBoxTransform(const Matrix4& step, bool keepPivot, const Point3& dragOffset);
+    /// Nudges the selection one scene unit (0 left, 1 right, 2 up, 3 down; times 10 with
+    /// Shift, 0.1 with Alt) or moves it by the given matrix, turning parametric shapes by
+    /// angle and sizing them by the scale factors. The pivot follows unless Alt is held.
+    void TransformSelection(int32_t direction, bool shift, bool alt, const Matrix4* matrix = nullptr,
+                            double angle = 0.0, double scaleX = 1.0, double scaleY = 1.0);
+    const Matrix4& BoxTransform() const { return boxTransform; }
+    Point3 Pivot() const { return pivot; }
+    /// The box corners in its own frame: 0 bottom-left, 1 bottom-right, 2 top-left, 3 top-right.
+    const Point3* BoxCorners() const { return boxCorners; }
+    bool BoxShown() const { return GetRenderStateConst().showVectorFrame; }
+    /// The outlines flagged selected among the edited object's outlines.
+    std::vector<CompositeCurve2*> SelectedOutlines() const;
 
 private:
+    const ViewRenderState& GetRenderStateConst() const { return renderState; }
+    bool HandlesTool() const;
+    void ToolMouse(qvEvent& event, int32_t phase);
+    void ClearHit();
+    void SnapshotSelectedPoints();
+    void SelectionMoved();
+    void SelectOnlyOutline(CompositeCurve2* outline);
+    Matrix4 BoxDragMatrix(int32_t handle, const Point3& press, const Point3& current, bool shift, bool alt,
+                          Point3& sceneOffset) const;
+    bool StartShapeObject();
+    void ClearOutlineSelection();
     bool StartObject();
     void OutlineEdited();
 
@@ -58,4 +109,22 @@ private:
     Point3 pressScenePoint;
     double unitsPerPixel = 1.0;
     bool closingPath = false;
+
+    // Hit state of the last hit test.
+    int32_t hitKind = 0;
+    CompositeCurve2* hitOutline = nullptr;
+    CurvePoint* hitPoint = nullptr;
+    // The transform box: its placement, its corners in its own frame and the pivot.
+    Matrix4 boxTransform;
+    Matrix4 boxTransformAtPress;
+    Point3 boxCorners[4];
+    Point3 pivot;
+    Point3 pivotAtPress;
+    int32_t activeHandle = 0;
+    bool moved = false;
+    std::vector<CurvePoint*> selectedPoints;
+    std::vector<Point3> pointSnapshot;
+    // The Shape tool's shape under construction and its gesture's failure flag.
+    CompositeCurve2 shapeInProgress;
+    bool shapeFailed = false;
 };

@@ -1,0 +1,375 @@
+// The vector editor's hit test, outline selection and transform box, and the Selection
+// tool that drags the box's handles.
+
+#include "ui/views/DravSceneViewVector.h"
+
+#include "extrude/ObjectX.h"
+#include "geometry2d/Curve2.h"
+#include "geometry2d/CurvePoint.h"
+#include "geometry2d/InputProfile2.h"
+#include "objects/Profile.h"
+#include "scene/UndoHistory.h"
+#include "toolkit/qvEvent.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Point size of the editor's marks in pixels; the pick tolerance is one pixel more.
+constexpr double kPointSize = 3.0;
+constexpr double kHandleReach = kPointSize + 1.0;
+
+Matrix4 Translation(double x, double y) {
+    Matrix4 m;
+    m.SetTranslation(x, y, 0.0);
+    return m;
+}
+
+Matrix4 Product(const Matrix4& first, const Matrix4& second) {
+    Matrix4 m;
+    MultiplyMatrix4(m, first, second);
+    return m;
+}
+
+// Scale (sx, sy) about a point of the plane.
+Matrix4 ScaleAbout(const Point3& at, double sx, double sy) {
+    Matrix4 scale;
+    scale.SetScale(sx, sy, 1.0);
+    return Product(Product(Translation(-at.x, -at.y), scale), Translation(at.x, at.y));
+}
+
+// Counter-clockwise turn by degrees about a point of the plane.
+Matrix4 RotateAbout(const Point3& at, double degrees) {
+    const double r = degrees * M_PI / 180.0;
+    Matrix4 turn;
+    turn.SetIdentity();
+    turn.m[0][0] = std::cos(r);
+    turn.m[0][1] = std::sin(r);
+    turn.m[1][0] = -std::sin(r);
+    turn.m[1][1] = std::cos(r);
+    return Product(Product(Translation(-at.x, -at.y), turn), Translation(at.x, at.y));
+}
+
+Point3 Apply(const Matrix4& m, const Point3& p) {
+    Point3 out;
+    TransformPoint3(out, m, p);
+    return out;
+}
+
+Point3 Middle(const Point3& a, const Point3& b) { return Point3{(a.x + b.x) / 2, (a.y + b.y) / 2, 0.0}; }
+
+}  // namespace
+
+std::vector<CompositeCurve2*> DravSceneViewVector::SelectedOutlines() const {
+    std::vector<CompositeCurve2*> out;
+    Profile* profile = editedObject != nullptr ? editedObject->ShapeProfile() : nullptr;
+    InputProfile2* input = profile != nullptr ? profile->Outline() : nullptr;
+    if (input == nullptr) return out;
+    for (CompositeCurve2& outline : input->outlines)
+        if (outline.selected != 0) out.push_back(&outline);
+    return out;
+}
+
+void DravSceneViewVector::ClearHit() {
+    hitKind = 0;
+    hitOutline = nullptr;
+    hitPoint = nullptr;
+}
+
+void DravSceneViewVector::ClearOutlineSelection() {
+    Profile* profile = editedObject != nullptr ? editedObject->ShapeProfile() : nullptr;
+    if (InputProfile2* input = profile != nullptr ? profile->Outline() : nullptr)
+        for (CompositeCurve2& outline : input->outlines) {
+            outline.selected = 0;
+            for (Curve2& curve : outline.curves)
+                for (int32_t i = 0; i < curve.PointCount(); ++i) curve.PointAt(i).selected = 0;
+        }
+    selectedPoints.clear();
+    pointSnapshot.clear();
+}
+
+void DravSceneViewVector::SelectOnlyOutline(CompositeCurve2* outline) {
+    ClearOutlineSelection();
+    if (outline != nullptr) outline->selected = 1;
+}
+
+void DravSceneViewVector::EditorHitTest(const qvPoint& position) {
+    ClearHit();
+    double pixel = 1.0;
+    const Point3 at = ScreenToScene(position, &pixel);
+    pressScenePoint = at;
+    const double reach = kHandleReach * pixel;
+    // An anchor or handle of an outline of the edited object, the first within reach.
+    Profile* profile = editedObject != nullptr ? editedObject->ShapeProfile() : nullptr;
+    if (InputProfile2* input = profile != nullptr ? profile->Outline() : nullptr) {
+        for (CompositeCurve2& outline : input->outlines) {
+            for (Curve2& curve : outline.curves)
+                for (int32_t i = 0; i < curve.PointCount() && hitPoint == nullptr; ++i) {
+                    CurvePoint& point = curve.PointAt(i);
+                    if (std::fabs(point.x - at.x) <= reach && std::fabs(point.y - at.y) <= reach) {
+                        hitPoint = &point;
+                        hitOutline = &outline;
+                    }
+                }
+            if (hitPoint != nullptr) break;
+        }
+    }
+    if (!BoxShown()) return;
+    // The box: its handles (when it has an area), the pivot, its inside and the rotation handle.
+    boxTransformAtPress = boxTransform;
+    pivotAtPress = pivot;
+    Matrix4 inverse;
+    inverse.AssignInverse(boxTransform);
+    const Point3 local = Apply(inverse, at);
+    const double sx = std::hypot(boxTransform.m[0][0], boxTransform.m[0][1]);
+    const double sy = std::hypot(boxTransform.m[1][0], boxTransform.m[1][1]);
+    Point3 scene[4];
+    for (int k = 0; k < 4; ++k) scene[k] = Apply(boxTransform, boxCorners[k]);
+    const double width = boxCorners[1].x - boxCorners[0].x, height = boxCorners[2].y - boxCorners[0].y;
+    if (width > 1e-5 && height > 1e-5) {
+        const Point3 handles[8] = {scene[2],
+                                   scene[3],
+                                   scene[0],
+                                   scene[1],
+                                   Middle(scene[3], scene[2]),
+                                   Middle(scene[1], scene[3]),
+                                   Middle(scene[0], scene[2]),
+                                   Middle(scene[1], scene[0])};
+        // Tested in the order top-left, top-right, bottom-left, bottom-right, top, left, right, bottom.
+        const int order[8] = {0, 1, 2, 3, 4, 6, 5, 7};
+        for (int k : order)
+            if (std::fabs(at.x - handles[k].x) <= reach && std::fabs(at.y - handles[k].y) <= reach) {
+                hitKind = k + 1;
+                return;
+            }
+    }
+    if (std::fabs(at.x - pivot.x) <= 2 * reach && std::fabs(at.y - pivot.y) <= 2 * reach) {
+        hitKind = kHitPivot;
+        return;
+    }
+    const double left = boxCorners[0].x, right = boxCorners[1].x, bottom = boxCorners[0].y, top = boxCorners[2].y;
+    const double midX = (left + right) / 2;
+    const double unitX = sx > 0 ? pixel / sx : pixel, unitY = sy > 0 ? pixel / sy : pixel;
+    const bool inside = local.x >= left && local.x <= right && local.y >= bottom && local.y <= top;
+    const bool onStem = std::fabs(local.x - midX) <= 17 * unitX && local.y >= top && local.y <= top + 8.5 * unitY;
+    if (inside || onStem) {
+        hitKind = kHitInside;
+        return;
+    }
+    const double dx = (local.x - midX) * sx / pixel;
+    const double dy = (local.y - top) * sy / pixel - 7.5;
+    if (dx * dx + dy * dy <= 17 * kHandleReach * kHandleReach) hitKind = kHitRotate;
+}
+
+void DravSceneViewVector::RebuildSelectionBox(bool recentre) {
+    ViewRenderState& state = GetRenderState();
+    state.showVectorFrame = false;
+    state.polylinePoints = GrowArray<Point2>(10);
+    // An open outline that the Pen is drawing is shown as its path.
+    if (CompositeCurve2* drawn = EditedOutline(); drawn != nullptr && drawn->closed == 0)
+        for (const Curve2& curve : drawn->curves)
+            for (int32_t i = 0; i < curve.PointCount(); ++i)
+                state.polylinePoints.Append(Point2{curve.PointAt(i).x, curve.PointAt(i).y});
+    const std::vector<CompositeCurve2*> outlines = SelectedOutlines();
+    double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
+    for (const CompositeCurve2* outline : outlines)
+        for (const Curve2& curve : outline->curves)
+            for (int32_t i = 0; i < curve.PointCount(); ++i) {
+                const CurvePoint& point = curve.PointAt(i);
+                minX = std::min(minX, point.x);
+                maxX = std::max(maxX, point.x);
+                minY = std::min(minY, point.y);
+                maxY = std::max(maxY, point.y);
+            }
+    if (minX > maxX) return;
+    if (maxX - minX <= 0.0 && maxY - minY <= 0.0) {
+        // A box of a single spot is widened to be seen and grabbed.
+        minX -= 2.0, maxX += 2.0, minY -= 2.0, maxY += 2.0;
+    }
+    for (int k = 0; k < 4; ++k) boxCorners[k] = Point3{(k & 1) ? maxX : minX, (k & 2) ? maxY : minY, 0.0};
+    boxTransform.SetIdentity();
+    boxTransformAtPress.SetIdentity();
+    if (recentre) pivot = Point3{(minX + maxX) / 2, (minY + maxY) / 2, 0.0};
+    pivotAtPress = pivot;
+    for (int k = 0; k < 8; ++k) state.vectorFrameCorners[k] = boxCorners[k & 3];
+    state.vectorFrameAnchor = pivot;
+    state.vectorFrameMatrix = boxTransform;
+    state.showVectorFrame = true;
+}
+
+void DravSceneViewVector::SnapshotSelectedPoints() {
+    selectedPoints.clear();
+    pointSnapshot.clear();
+    for (CompositeCurve2* outline : SelectedOutlines())
+        for (Curve2& curve : outline->curves)
+            for (int32_t i = 0; i < curve.PointCount(); ++i) {
+                CurvePoint& point = curve.PointAt(i);
+                selectedPoints.push_back(&point);
+                pointSnapshot.push_back(Point3{point.x, point.y, 0.0});
+            }
+}
+
+// The box follows the moved points on screen, and the object extrudes them again.
+void DravSceneViewVector::SelectionMoved() {
+    ViewRenderState& state = GetRenderState();
+    state.vectorFrameMatrix = boxTransform;
+    state.vectorFrameAnchor = pivot;
+    if (Profile* profile = editedObject != nullptr ? editedObject->ShapeProfile() : nullptr) profile->OutlineChanged();
+    if (editedObject != nullptr) editedObject->SetChanged(true);
+    MarkDirty();
+}
+
+void DravSceneViewVector::ApplyBoxTransform(const Matrix4& step, bool keepPivot, const Point3& dragOffset) {
+    const bool rotation = activeHandle == kHitRotate;
+    const Matrix4 full = rotation ? Product(boxTransformAtPress, step) : Product(step, boxTransformAtPress);
+    // Every step starts again from the press, so errors do not add up.
+    Matrix4 fromPress;
+    fromPress.AssignInverse(boxTransformAtPress);
+    const Matrix4 change = Product(fromPress, full);
+    for (size_t i = 0; i < selectedPoints.size() && i < pointSnapshot.size(); ++i) {
+        const Point3 p = Apply(change, pointSnapshot[i]);
+        selectedPoints[i]->x = p.x;
+        selectedPoints[i]->y = p.y;
+    }
+    for (CompositeCurve2* outline : SelectedOutlines()) outline->UpdateAttachments();
+    boxTransform = full;
+    if (activeHandle == kHitInside)
+        pivot = Point3{pivotAtPress.x + dragOffset.x, pivotAtPress.y + dragOffset.y, 0.0};
+    else if (!rotation && !keepPivot)
+        pivot = Apply(change, pivotAtPress);
+    SelectionMoved();
+}
+
+void DravSceneViewVector::TransformSelection(int32_t direction, bool shift, bool alt, const Matrix4* matrix,
+                                             double angle, double scaleX, double scaleY) {
+    if (!BoxShown() || editedObject == nullptr) return;
+    Matrix4 move;
+    if (matrix != nullptr) {
+        move = *matrix;
+    } else {
+        static const double steps[4][2] = {{-1, 0}, {1, 0}, {0, 1}, {0, -1}};
+        if (direction < 0 || direction > 3) return;
+        const double length = shift ? 10.0 : alt ? 0.1 : 1.0;
+        move = Translation(steps[direction][0] * length, steps[direction][1] * length);
+    }
+    RecordUndoForMember(*editedObject, true);
+    for (CompositeCurve2* outline : SelectedOutlines()) {
+        if (outline->shapeType != CompositeCurve2::CUSTOM) {
+            // A parametric shape is moved by its centre and generated again.
+            const Point3 centre = Apply(move, Point3{outline->shapeX, outline->shapeY, 0.0});
+            outline->shapeX = centre.x;
+            outline->shapeY = centre.y;
+            outline->shapeWidth *= scaleX;
+            outline->shapeHeight *= scaleY;
+            outline->rotAngle += angle;
+            outline->RebuildShape();
+        } else {
+            for (Curve2& curve : outline->curves)
+                for (int32_t i = 0; i < curve.PointCount(); ++i) {
+                    CurvePoint& point = curve.PointAt(i);
+                    const Point3 p = Apply(move, Point3{point.x, point.y, 0.0});
+                    point.x = p.x;
+                    point.y = p.y;
+                }
+            outline->rotAngle += angle;
+        }
+        outline->UpdateAttachments();
+    }
+    boxTransform = Product(boxTransform, move);
+    if (!alt) pivot = Apply(move, pivot);
+    SelectionMoved();
+}
+
+Matrix4 DravSceneViewVector::BoxDragMatrix(int32_t handle, const Point3& press, const Point3& current, bool shift,
+                                           bool alt, Point3& sceneOffset) const {
+    sceneOffset = Point3{current.x - press.x, current.y - press.y, 0.0};
+    Matrix4 inverse;
+    inverse.AssignInverse(boxTransformAtPress);
+    const Point3 p0 = Apply(inverse, press), p1 = Apply(inverse, current), localPivot = Apply(inverse, pivotAtPress);
+    const double dx = p1.x - p0.x, dy = p1.y - p0.y;
+    const double left = boxCorners[0].x, right = boxCorners[1].x, bottom = boxCorners[0].y, top = boxCorners[2].y;
+    const double w = right - left, h = top - bottom;
+    if (handle == kHitInside) return Translation(dx, dy);
+    if (handle == kHitRotate) {
+        double angle = (std::atan2(current.y - pivotAtPress.y, current.x - pivotAtPress.x) -
+                        std::atan2(press.y - pivotAtPress.y, press.x - pivotAtPress.x)) *
+                       57.2957786667;
+        if (angle > 180.0) angle -= 360.0;
+        if (angle < -180.0) angle += 360.0;
+        if (shift) angle = 45.0 * std::floor((angle + 22.5) / 45.0);
+        return RotateAbout(pivotAtPress, angle);
+    }
+    struct Rule {
+        double fx, fy;  // signs of dx/w and dy/h in the two factors (0: factor 1)
+        double ax, ay;  // the anchor corner: 0 left/bottom, 1 right/top, 0.5 middle
+    };
+    static const Rule rules[8] = {{-1, 1, 1, 0},  {1, 1, 0, 0},   {-1, -1, 1, 1}, {1, -1, 0, 1},
+                                  {0, 1, 0.5, 0}, {1, 0, 0, 0.5}, {-1, 0, 1, 0.5}, {0, -1, 0.5, 1}};
+    if (handle < 1 || handle > 8 || w <= 0.0 || h <= 0.0) {
+        Matrix4 identity;
+        identity.SetIdentity();
+        return identity;
+    }
+    const Rule& rule = rules[handle - 1];
+    double sx = 1.0 + rule.fx * dx / w, sy = 1.0 + rule.fy * dy / h;
+    if (shift && handle <= 4) sx = sy = std::max(sx, sy);
+    const Point3 anchor =
+        alt ? localPivot : Point3{left + rule.ax * w, bottom + rule.ay * h, 0.0};
+    return ScaleAbout(anchor, sx, sy);
+}
+
+void DravSceneViewVector::ArrowToolMouse(qvEvent& event, int32_t phase, int32_t subTool, bool shift, bool, bool,
+                                         bool alt) {
+    if (phase == 0) {
+        activeHandle = 0;
+        EditorHitTest(event.position);
+        if (hitKind != 0 && hitKind != kHitInside) {
+            activeHandle = hitKind;
+        } else if (hitOutline != nullptr) {
+            Profile* profile = editedObject->ShapeProfile();
+            if (shift) {
+                hitOutline->selected = hitOutline->selected != 0 ? 0 : 1;
+            } else if (hitOutline->selected == 0) {
+                if (subTool == kSubToolObjectSelect) {
+                    // The object level takes every outline of the object.
+                    ClearOutlineSelection();
+                    for (CompositeCurve2& outline : profile->Outline()->outlines) outline.selected = 1;
+                } else {
+                    SelectOnlyOutline(hitOutline);
+                }
+            }
+            RebuildSelectionBox(true);
+            activeHandle = BoxShown() ? kHitInside : 0;
+        } else if (hitKind == kHitInside) {
+            activeHandle = kHitInside;
+        } else if (!shift) {
+            ClearOutlineSelection();
+            RebuildSelectionBox(true);
+        }
+        if (activeHandle != 0 && editedObject != nullptr) {
+            RecordUndoForMember(*editedObject, true);
+            boxTransformAtPress = boxTransform;
+            pivotAtPress = pivot;
+            SnapshotSelectedPoints();
+        }
+        return;
+    }
+    if (activeHandle == 0 || editedObject == nullptr) return;
+    double pixel = 1.0;
+    const Point3 current = ScreenToScene(event.position, &pixel);
+    if (phase == 1) {
+        Point3 offset;
+        if (activeHandle == kHitPivot) {
+            const Point3 press = ScreenToScene(pressPoint, &pixel);
+            pivot = Point3{pivotAtPress.x + current.x - press.x, pivotAtPress.y + current.y - press.y, 0.0};
+            GetRenderState().vectorFrameAnchor = pivot;
+            MarkDirty();
+            return;
+        }
+        const Matrix4 step = BoxDragMatrix(activeHandle, ScreenToScene(pressPoint, &pixel), current, shift, alt, offset);
+        ApplyBoxTransform(step, alt, offset);
+        return;
+    }
+    activeHandle = 0;
+}
