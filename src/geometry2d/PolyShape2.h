@@ -155,6 +155,7 @@ private:
     /// the loops, and the pieces must still see that point. Reset with the hint.
     IntArray bridgeCopy;
 
+    bool BridgeIsClear(const Point2& p, const Point2& q) const;
     bool IsEntry(int32_t i) const { return i >= 0 && i < prec.Count(); }
     bool HasPoint(int32_t i) const { return IsEntry(i) && prec[i].vertexID >= 0 && prec[i].vertexID < points.Count(); }
     const Point2& PointOf(int32_t i) const { return points[prec[i].vertexID]; }

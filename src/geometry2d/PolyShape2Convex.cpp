@@ -112,6 +112,25 @@ bool PolyShape2::WalkIsKnownToFail(int32_t start) const
     return nextNext == failedWalkNextNext[start] && nextNext != start && HasPoint(nextNext) && HasPoint(start);
 }
 
+// Whether the segment from p to q crosses no live edge of the outline; edges that only
+// touch it (at p, at q, or along it) do not count.
+bool PolyShape2::BridgeIsClear(const Point2& p, const Point2& q) const
+{
+    const auto side = [](const Point2& a, const Point2& b, const Point2& c) {
+        const double cross = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+        return cross > 0.0 ? 1 : (cross < 0.0 ? -1 : 0);
+    };
+    for (int32_t i = 0; i < prec.Count(); ++i) {
+        if (!HasPoint(i) || !HasPoint(prec[i].next))
+            continue;
+        const Point2& e = PointOf(i);
+        const Point2& f = PointOf(prec[i].next);
+        if (side(p, q, e) * side(p, q, f) < 0 && side(e, f, p) * side(e, f, q) < 0)
+            return false;
+    }
+    return true;
+}
+
 int PolyShape2::NextConvexPiece(IntArray& out, int32_t maxVertices)
 {
     UIServices& services = GetUIServices();
@@ -235,8 +254,11 @@ int PolyShape2::NextConvexPiece(IntArray& out, int32_t maxVertices)
                             continue;
                         if (!ap.IsOnPositiveSide(q) || !pd.IsOnPositiveSide(q) || !da.IsOnPositiveSide(q))
                             continue;
+                        // The intruder nearest the line AP of those the bridge from P
+                        // reaches without crossing the outline: an edge running into the
+                        // triangle from A (a notch at A) can pass between P and the nearest.
                         const double value = lastEdge.Evaluate(q);
-                        if (best < 0 || value < bestValue) {
+                        if ((best < 0 || value < bestValue) && BridgeIsClear(p, q)) {
                             best = entry;
                             bestValue = value;
                         }
