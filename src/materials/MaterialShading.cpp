@@ -476,9 +476,12 @@ FloatColor MaterialX::ShadeSample(ShadingSample& sample, bool fixedTime, int32_t
                        transmitted.a * m + out.a};
         }
     }
-    out.r = std::min(out.r, out.a);
-    out.g = std::min(out.g, out.a);
-    out.b = std::min(out.b, out.a);
+    // Premultiplied colour stays within its alpha, unless brighter than white is kept.
+    if (!RenderSettingsForMaterials().keepOverbright) {
+        out.r = std::min(out.r, out.a);
+        out.g = std::min(out.g, out.a);
+        out.b = std::min(out.b, out.a);
+    }
     return out.ToColor();
 }
 

@@ -2,7 +2,13 @@
 // the files it writes.
 #include "TextSource.h"
 
+#include "app/DravSceneManager.h"
+#include "app/TolbraneApp.h"
+#include "managers/DravMaterialManager.h"
 #include "managers/DravObjectManager.h"
+#include "managers/swatches/DravMaterialStyle.h"
+#include "managers/swatches/StyleList.h"
+#include "materials/MaterialX.h"
 #include "managers/DravPrefs.h"
 #include "managers/DravTrackManager.h"
 #include "anim/AnimTrack.h"
@@ -351,7 +357,7 @@ TEST(RenderTool, FloatRenderWrittenAsOpenExrReadsBackAsFloat) {
     FreeImage_Unload(image);
     EXPECT_GT(covered, 20);
     EXPECT_GT(fine, covered / 2);
-    (void)overbright;
+    EXPECT_GT(overbright, 0) << "the brightest channel is " << brightest;
 
     const ToolRun tiff = RunTool(SmallJob(dir, "tif") + std::vector<std::string>{"--text", "O", "--depth", "32",
                                                                                  "--format", "tiff"});
@@ -443,5 +449,59 @@ TEST(RenderTool, AnimationPresetByName) {
     EXPECT_NE(unknown.exitCode, 0);
     EXPECT_NE(unknown.output.find("Fall"), std::string::npos) << unknown.output;
     EXPECT_NE(unknown.output.find("Test Moves/Rise"), std::string::npos) << unknown.output;
+    ::unsetenv("XDG_DOCUMENTS_DIR");
+}
+
+// A material saved into the user's swatch library is given to the text by its name: the
+// letters take its colour, and in a float render its highlights stay above white. An
+// unknown name lists the swatches there are.
+TEST(RenderTool, StyleByNameFromTheSwatchLibrary) {
+    tolbtest::TempDir dir;
+    const std::string documents = dir.File("Documents");
+    std::filesystem::create_directories(documents);
+    ::setenv("XDG_DOCUMENTS_DIR", documents.c_str(), 1);
+    {
+        TolbraneApp* saved = GetApp();
+        TolbraneApp app;
+        SetCurrentApp(&app);
+        app.Initialise(false);
+        app.GetSceneManager()->EnsureSceneBasics();
+        auto* shiny = new MaterialX(*app.GetSceneManager()->GetScene(), "Shiny Red");  // the scene owns it
+        shiny->SetBaseColor(FloatColor{0.9f, 0.1f, 0.1f, 1.0f});
+        shiny->SetSpecular(0.3, 1.0);
+        DravMaterialStyle* record = app.GetMaterialManager()->AddStyleForMaterial(*shiny);
+        ASSERT_NE(record, nullptr);
+        app.GetMaterialManager()->Styles().AddAt(record, -2, -2);  // into the bin's first free cell
+        app.GetSceneManager()->WriteMaterialSwatchIndex(record, false);
+        SetCurrentApp(saved);
+    }
+    const std::string env = "env XDG_DOCUMENTS_DIR=" + Quoted(documents);
+    const ToolRun run = RunTool(SmallJob(dir, "red") + std::vector<std::string>{"--text", "O", "--depth", "32",
+                                                                                 "--style", "Shiny Red"},
+                                env);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    FIBITMAP* image = FreeImage_Load(FIF_EXR, dir.File("out/red_0000.exr").c_str(), 0);
+    ASSERT_NE(image, nullptr);
+    int covered = 0, red = 0, overbright = 0;
+    float brightest = 0.0f;
+    for (unsigned y = 0; y < FreeImage_GetHeight(image); ++y) {
+        const auto* line = reinterpret_cast<const FIRGBAF*>(FreeImage_GetScanLine(image, int(y)));
+        for (unsigned x = 0; x < FreeImage_GetWidth(image); ++x) {
+            if (line[x].alpha < 0.99f) continue;
+            ++covered;
+            red += line[x].red > line[x].green + 0.3f;
+            brightest = std::max({brightest, line[x].red, line[x].green, line[x].blue});
+            overbright += std::max({line[x].red, line[x].green, line[x].blue}) > 1.05f;
+        }
+    }
+    FreeImage_Unload(image);
+    EXPECT_GT(covered, 20);
+    EXPECT_GT(red, covered / 2);
+    EXPECT_GT(overbright, 0) << "the brightest channel is " << brightest;
+
+    const ToolRun unknown = RunTool(SmallJob(dir, "none") + std::vector<std::string>{"--style", "Matte Blue"}, env);
+    EXPECT_NE(unknown.exitCode, 0);
+    EXPECT_NE(unknown.output.find("Matte Blue"), std::string::npos) << unknown.output;
+    EXPECT_NE(unknown.output.find("Shiny Red"), std::string::npos) << unknown.output;
     ::unsetenv("XDG_DOCUMENTS_DIR");
 }
