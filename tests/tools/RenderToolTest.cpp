@@ -138,6 +138,28 @@ std::vector<std::string> FilesIn(const std::string& folder) {
     return names;
 }
 
+/// The wholly covered pixels of a float RGBA OpenEXR frame (none when it is not one).
+std::vector<FIRGBAF> CoveredFloatPixels(const std::string& path) {
+    std::vector<FIRGBAF> pixels;
+    FIBITMAP* image = FreeImage_Load(FIF_EXR, path.c_str(), 0);
+    if (image == nullptr) return pixels;
+    if (FreeImage_GetImageType(image) == FIT_RGBAF)
+        for (unsigned y = 0; y < FreeImage_GetHeight(image); ++y) {
+            const auto* line = reinterpret_cast<const FIRGBAF*>(FreeImage_GetScanLine(image, int(y)));
+            for (unsigned x = 0; x < FreeImage_GetWidth(image); ++x)
+                if (line[x].alpha >= 0.99f) pixels.push_back(line[x]);
+        }
+    FreeImage_Unload(image);
+    return pixels;
+}
+
+/// Some highlight is brighter than white.
+void ExpectAboveWhite(const std::vector<FIRGBAF>& pixels) {
+    float brightest = 0.0f;
+    for (const FIRGBAF& pixel : pixels) brightest = std::max({brightest, pixel.red, pixel.green, pixel.blue});
+    EXPECT_GT(brightest, 1.05f);
+}
+
 }  // namespace
 
 TEST(RenderToolText, Utf8DecodingTable) {
@@ -338,26 +360,15 @@ TEST(RenderTool, FloatRenderWrittenAsOpenExrReadsBackAsFloat) {
     const ToolRun run = RunTool(SmallJob(dir, "hdr") + std::vector<std::string>{"--text", "O", "--depth", "32",
                                                                                 "--param", "Light 1 Intensity=300"});
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    FIBITMAP* image = FreeImage_Load(FIF_EXR, dir.File("out/hdr_0000.exr").c_str(), 0);
-    ASSERT_NE(image, nullptr);
-    EXPECT_EQ(FreeImage_GetImageType(image), FIT_RGBAF);
-    int covered = 0, fine = 0, overbright = 0;
-    float brightest = 0.0f;
-    for (unsigned y = 0; y < FreeImage_GetHeight(image); ++y) {
-        const auto* line = reinterpret_cast<const FIRGBAF*>(FreeImage_GetScanLine(image, int(y)));
-        for (unsigned x = 0; x < FreeImage_GetWidth(image); ++x) {
-            if (line[x].alpha < 0.99f) continue;
-            ++covered;
-            brightest = std::max({brightest, line[x].red, line[x].green, line[x].blue});
-            if (std::max({line[x].red, line[x].green, line[x].blue}) > 1.05f) ++overbright;
-            const float step = line[x].red * 255.0f;
-            if (std::abs(step - std::round(step)) > 0.01f) ++fine;
-        }
+    const std::vector<FIRGBAF> covered = CoveredFloatPixels(dir.File("out/hdr_0000.exr"));
+    int fine = 0;
+    for (const FIRGBAF& pixel : covered) {
+        const float step = pixel.red * 255.0f;
+        if (std::abs(step - std::round(step)) > 0.01f) ++fine;
     }
-    FreeImage_Unload(image);
-    EXPECT_GT(covered, 20);
-    EXPECT_GT(fine, covered / 2);
-    EXPECT_GT(overbright, 0) << "the brightest channel is " << brightest;
+    EXPECT_GT(covered.size(), 20u);
+    EXPECT_GT(fine, int(covered.size()) / 2);
+    ExpectAboveWhite(covered);
 
     const ToolRun tiff = RunTool(SmallJob(dir, "tif") + std::vector<std::string>{"--text", "O", "--depth", "32",
                                                                                  "--format", "tiff"});
@@ -480,24 +491,12 @@ TEST(RenderTool, StyleByNameFromTheSwatchLibrary) {
                                                                                  "--style", "Shiny Red"},
                                 env);
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    FIBITMAP* image = FreeImage_Load(FIF_EXR, dir.File("out/red_0000.exr").c_str(), 0);
-    ASSERT_NE(image, nullptr);
-    int covered = 0, red = 0, overbright = 0;
-    float brightest = 0.0f;
-    for (unsigned y = 0; y < FreeImage_GetHeight(image); ++y) {
-        const auto* line = reinterpret_cast<const FIRGBAF*>(FreeImage_GetScanLine(image, int(y)));
-        for (unsigned x = 0; x < FreeImage_GetWidth(image); ++x) {
-            if (line[x].alpha < 0.99f) continue;
-            ++covered;
-            red += line[x].red > line[x].green + 0.3f;
-            brightest = std::max({brightest, line[x].red, line[x].green, line[x].blue});
-            overbright += std::max({line[x].red, line[x].green, line[x].blue}) > 1.05f;
-        }
-    }
-    FreeImage_Unload(image);
-    EXPECT_GT(covered, 20);
-    EXPECT_GT(red, covered / 2);
-    EXPECT_GT(overbright, 0) << "the brightest channel is " << brightest;
+    const std::vector<FIRGBAF> covered = CoveredFloatPixels(dir.File("out/red_0000.exr"));
+    int red = 0;
+    for (const FIRGBAF& pixel : covered) red += pixel.red > pixel.green + 0.3f;
+    EXPECT_GT(covered.size(), 20u);
+    EXPECT_GT(red, int(covered.size()) / 2);
+    ExpectAboveWhite(covered);
 
     const ToolRun unknown = RunTool(SmallJob(dir, "none") + std::vector<std::string>{"--style", "Matte Blue"}, env);
     EXPECT_NE(unknown.exitCode, 0);
