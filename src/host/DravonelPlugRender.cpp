@@ -14,6 +14,7 @@
 #include "managers/DravCameraManager.h"
 #include "managers/DravPrefs.h"
 #include "managers/DravTrackManager.h"
+#include "materials/MaterialX.h"
 #include "anim/AnimGlobals.h"
 #include "extrude/ProfileM.h"
 #include "scene/Camera.h"
@@ -231,13 +232,29 @@ HostError DravonelPlug::CopyToOutput(const RenderedFrame* frame, bool composite)
 }
 
 // Where a pixel's alpha lies strictly between 0 and 1, its colour is divided by it and
-// capped at 1.
-static void Unpremultiply(RenderedFrame& frame) {
+// capped at 1 (unless colours brighter than white are kept).
+static void Unpremultiply(RenderedFrame& frame, bool keepOverbright) {
+    const float cap = keepOverbright ? HUGE_VALF : 1.0f;
     for (size_t i = 0; i + 3 < frame.pixels.size(); i += 4) {
         const float a = frame.pixels[i + 3];
         if (!(a > 0.0f && a < 1.0f)) continue;
-        for (size_t c = 0; c < 3; ++c) frame.pixels[i + c] = std::min(frame.pixels[i + c] / a, 1.0f);
+        for (size_t c = 0; c < 3; ++c) frame.pixels[i + c] = std::min(frame.pixels[i + c] / a, cap);
     }
+}
+
+// Whether the host's output world of this smart render holds float pixels: only then
+// may the render keep colours brighter than white.
+static bool OutputIsFloat(DravonelPlug& plug) {
+    const HostCallFrame& call = plug.Call();
+    if (!plug.WantsInputLayer() || call.inData == nullptr) return false;
+    auto* extra = static_cast<HostSmartRenderExtra*>(call.extra);
+    HostWorld* output = nullptr;
+    if (extra == nullptr || extra->callbacks == nullptr ||
+        extra->callbacks->checkoutOutput(call.inData->effectRef, &output) != kHostErrNone || output == nullptr)
+        return false;
+    uint32_t format = kHostPixelFormatArgb32;
+    return AskWorldPixelFormat(*call.inData, nullptr, output, format) == kHostErrNone &&
+           format == kHostPixelFormatArgb128;
 }
 
 HostError RenderPlugFrame(DravonelPlug& plug) {
@@ -262,6 +279,8 @@ HostError RenderPlugFrame(DravonelPlug& plug) {
     size.pixelAspect = Ratio(in.pixelAspectRatio);
     plug.SetFrameSize(size);
 
+    const bool keepOverbright = OutputIsFloat(plug);
+    RenderSettingsForMaterials().keepOverbright = keepOverbright;
     std::unique_ptr<RenderedFrame> frame;
     bool failed = false;
     try {
@@ -269,7 +288,8 @@ HostError RenderPlugFrame(DravonelPlug& plug) {
     } catch (...) {
         failed = true;
     }
+    RenderSettingsForMaterials().keepOverbright = false;
     if (frame == nullptr) return failed ? 4 : kHostErrNotCompleted;
-    Unpremultiply(*frame);
+    Unpremultiply(*frame, keepOverbright);
     return plug.CopyToOutput(frame.get(), plug.GetOutputOption());
 }

@@ -453,7 +453,8 @@ FloatColor MaterialX::ShadeSample(ShadingSample& sample, bool fixedTime, int32_t
         out.b += std::min(t * highlight.b, 1.0);
         out.a += std::min(t * highlight.a, 1.0);
     }
-    out = Rgba{std::min(out.r, 1.0), std::min(out.g, 1.0), std::min(out.b, 1.0), std::min(out.a, 1.0)};
+    const double cap = RenderSettingsForMaterials().keepOverbright ? HUGE_VAL : 1.0;
+    out = Rgba{std::min(out.r, cap), std::min(out.g, cap), std::min(out.b, cap), std::min(out.a, 1.0)};
 
     if (st == kStyleFresnel && channelSet == 0) {
         double cosine = Dot(unbentView, sample.normal);
@@ -475,9 +476,12 @@ FloatColor MaterialX::ShadeSample(ShadingSample& sample, bool fixedTime, int32_t
                        transmitted.a * m + out.a};
         }
     }
-    out.r = std::min(out.r, out.a);
-    out.g = std::min(out.g, out.a);
-    out.b = std::min(out.b, out.a);
+    // Premultiplied colour stays within its alpha, unless brighter than white is kept.
+    if (!RenderSettingsForMaterials().keepOverbright) {
+        out.r = std::min(out.r, out.a);
+        out.g = std::min(out.g, out.a);
+        out.b = std::min(out.b, out.a);
+    }
     return out.ToColor();
 }
 

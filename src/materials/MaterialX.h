@@ -200,6 +200,9 @@ struct MaterialRenderSettings {
     /// OpenGL shader rendering is on and the user asked for it in draft (or final) renders.
     bool glShadersDraft = false;
     bool glShadersFinal = false;
+    /// Shaded colours brighter than white are kept (the render goes into a float world);
+    /// otherwise each channel is capped at 1.
+    bool keepOverbright = false;
 };
 
 /// The process-wide settings (one thread shades).

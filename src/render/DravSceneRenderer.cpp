@@ -10,6 +10,7 @@
 #include "render/gl/GLSharedContexts.h"
 
 #include "materials/ImageMap.h"
+#include "materials/MaterialX.h"
 #include "objects/Object.h"
 #include "scene/Progress.h"
 #include "scene/SceneX.h"
@@ -201,6 +202,7 @@ int DravSceneRenderer::SoftwareRenderWithMotionBlur(RenderTarget& target, SceneX
     // Averages the sub-frames from tb + offset into the target.
     auto blur = [&](double offset) {
         FloatAccumBuffer accumulator(target.width, target.height, target.pixels);
+        accumulator.keepOverbright = RenderSettingsForMaterials().keepOverbright;
         for (int32_t k = 0; k < passes && !failed; ++k) {
             if (k > 0) {
                 const double t = tb + offset + k * shutter / passes;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <limits>
 #include <new>
 
 FloatAccumBuffer::FloatAccumBuffer(int32_t width, int32_t height, float* target)
@@ -36,9 +37,10 @@ void FloatAccumBuffer::Accumulate(float* newTarget, int32_t fieldMode) {
 void FloatAccumBuffer::Resolve(bool flipRows) {
     if (target == nullptr) return;
     const float factor = passCount == 0 ? 1.0f : 1.0f / static_cast<float>(passCount);
+    const float cap = keepOverbright ? std::numeric_limits<float>::infinity() : 1.0f;
     for (int32_t y = 0; y < height; ++y) {
         const float* sum = sums.data() + static_cast<size_t>(y) * static_cast<size_t>(rowStride);
         float* row = Row(flipRows ? height - 1 - y : y);
-        for (int32_t i = 0; i < rowStride; ++i) row[i] = std::min(factor * sum[i], 1.0f);
+        for (int32_t i = 0; i < rowStride; ++i) row[i] = std::min(factor * sum[i], cap);
     }
 }

@@ -21,9 +21,13 @@ public:
     /// Points at newTarget when it is given, then adds the rows the field mode selects
     /// (0 all, 1 even rows, 2 odd rows) into the sums; counts one pass whatever the mode.
     virtual void Accumulate(float* newTarget, int32_t fieldMode);
-    /// Writes sum / passes (the raw sums without a pass), each channel at most 1, into
-    /// the target; flipRows writes sum row y into target row height - 1 - y.
+    /// Writes sum / passes (the raw sums without a pass), each channel at most 1 unless
+    /// `keepOverbright`, into the target; flipRows writes sum row y into target row
+    /// height - 1 - y.
     virtual void Resolve(bool flipRows);
+
+    /// Averages above 1 are written as they are (the image goes into a float world).
+    bool keepOverbright = false;
 
     int32_t Width() const { return width; }
     int32_t Height() const { return height; }

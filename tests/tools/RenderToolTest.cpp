@@ -2,17 +2,36 @@
 // the files it writes.
 #include "TextSource.h"
 
+#include "app/DravSceneManager.h"
+#include "app/TolbraneApp.h"
+#include "managers/DravMaterialManager.h"
+#include "managers/DravObjectManager.h"
+#include "managers/swatches/DravMaterialStyle.h"
+#include "managers/swatches/StyleList.h"
+#include "materials/MaterialX.h"
+#include "managers/DravPrefs.h"
+#include "managers/DravTrackManager.h"
+#include "anim/AnimTrack.h"
+#include "objects/Object.h"
+#include "scene/DefaultScene.h"
+#include "scene/SceneX.h"
+#include "text/TextBlock.h"
+
+#include "platform/UIServices.h"
+
 #include "support/TestSupport.h"
 
 #include <FreeImage.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -117,6 +136,28 @@ std::vector<std::string> FilesIn(const std::string& folder) {
     for (const auto& entry : std::filesystem::directory_iterator(folder, ignored))
         names.push_back(entry.path().filename().string());
     return names;
+}
+
+/// The wholly covered pixels of a float RGBA OpenEXR frame (none when it is not one).
+std::vector<FIRGBAF> CoveredFloatPixels(const std::string& path) {
+    std::vector<FIRGBAF> pixels;
+    FIBITMAP* image = FreeImage_Load(FIF_EXR, path.c_str(), 0);
+    if (image == nullptr) return pixels;
+    if (FreeImage_GetImageType(image) == FIT_RGBAF)
+        for (unsigned y = 0; y < FreeImage_GetHeight(image); ++y) {
+            const auto* line = reinterpret_cast<const FIRGBAF*>(FreeImage_GetScanLine(image, int(y)));
+            for (unsigned x = 0; x < FreeImage_GetWidth(image); ++x)
+                if (line[x].alpha >= 0.99f) pixels.push_back(line[x]);
+        }
+    FreeImage_Unload(image);
+    return pixels;
+}
+
+/// Some highlight is brighter than white.
+void ExpectAboveWhite(const std::vector<FIRGBAF>& pixels) {
+    float brightest = 0.0f;
+    for (const FIRGBAF& pixel : pixels) brightest = std::max({brightest, pixel.red, pixel.green, pixel.blue});
+    EXPECT_GT(brightest, 1.05f);
 }
 
 }  // namespace
@@ -313,28 +354,21 @@ TEST(RenderTool, FailuresAreReportedAndLeaveNoPartialFile) {
 }
 
 // A float render read back as 32-bit float (OpenEXR, and TIFF when asked): its shades are
-// finer than 8 bits could hold.
+// finer than 8 bits could hold, and a very bright light leaves highlights above white.
 TEST(RenderTool, FloatRenderWrittenAsOpenExrReadsBackAsFloat) {
     tolbtest::TempDir dir;
     const ToolRun run = RunTool(SmallJob(dir, "hdr") + std::vector<std::string>{"--text", "O", "--depth", "32",
                                                                                 "--param", "Light 1 Intensity=300"});
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    FIBITMAP* image = FreeImage_Load(FIF_EXR, dir.File("out/hdr_0000.exr").c_str(), 0);
-    ASSERT_NE(image, nullptr);
-    EXPECT_EQ(FreeImage_GetImageType(image), FIT_RGBAF);
-    int covered = 0, fine = 0;
-    for (unsigned y = 0; y < FreeImage_GetHeight(image); ++y) {
-        const auto* line = reinterpret_cast<const FIRGBAF*>(FreeImage_GetScanLine(image, int(y)));
-        for (unsigned x = 0; x < FreeImage_GetWidth(image); ++x) {
-            if (line[x].alpha < 0.99f) continue;
-            ++covered;
-            const float step = line[x].red * 255.0f;
-            if (std::abs(step - std::round(step)) > 0.01f) ++fine;
-        }
+    const std::vector<FIRGBAF> covered = CoveredFloatPixels(dir.File("out/hdr_0000.exr"));
+    int fine = 0;
+    for (const FIRGBAF& pixel : covered) {
+        const float step = pixel.red * 255.0f;
+        if (std::abs(step - std::round(step)) > 0.01f) ++fine;
     }
-    FreeImage_Unload(image);
-    EXPECT_GT(covered, 20);
-    EXPECT_GT(fine, covered / 2);
+    EXPECT_GT(covered.size(), 20u);
+    EXPECT_GT(fine, int(covered.size()) / 2);
+    ExpectAboveWhite(covered);
 
     const ToolRun tiff = RunTool(SmallJob(dir, "tif") + std::vector<std::string>{"--text", "O", "--depth", "32",
                                                                                  "--format", "tiff"});
@@ -366,4 +400,107 @@ TEST(RenderTool, AviMovieOpensWithItsFrameCountAndRate) {
     EXPECT_NE(probe.find("height=18"), std::string::npos) << probe;
     EXPECT_NE(probe.find("r_frame_rate=30000/1001"), std::string::npos) << probe;
     EXPECT_NE(probe.find("nb_read_frames=3"), std::string::npos) << probe;
+}
+
+// An animation preset saved by the track manager into the user's preset folders is found by
+// its name: the letters rise over the preset's frames. An unknown name lists the presets.
+TEST(RenderTool, AnimationPresetByName) {
+    tolbtest::TempDir dir;
+    const std::string documents = dir.File("Documents");
+    std::filesystem::create_directories(documents);
+    ::setenv("XDG_DOCUMENTS_DIR", documents.c_str(), 1);
+    {
+        std::unique_ptr<SceneX> scene(NewDefaultScene("preset", false));
+        DefaultHeadlessUIServices().Reset();
+        DravObjectManager objects;
+        DravTrackManager tracks;
+        objects.SetScene(scene.get());
+        tracks.SetScene(scene.get());
+        objects.SetTrackManager(&tracks);
+        ASSERT_NE(objects.MakeTextObjects("Hi", "DejaVu Sans", 72.0), nullptr);
+        ASSERT_EQ(tracks.InsertPose(0, 40, 49, -1, false), 0);
+        tracks.GoToFrame(40, true, false, true);
+        for (int32_t i = 0; i < scene->ObjectCount(); ++i) {
+            Object* letter = scene->GetObject(i);
+            if (!TextBlock::IsTextCharObject(letter)) continue;
+            NodeTransform& t = letter->GetLocalTransform();
+            t.SetTranslate(t.GetTranslate() + Point3{0.0, 20.0, 0.0});
+        }
+        ASSERT_EQ(tracks.StoreTransformsAtCurrentPose(false, true, true, nullptr, nullptr, false), 0);
+        ASSERT_EQ(tracks.InsertTransition(0, 30, 39, nullptr), 0);
+        tracks.GetTrack(0)->SetSelected(true);
+        DravPrefs prefs;
+        char path[DravPrefs::kRecentPathSize];
+        prefs.GetAnimatorPresetPath("Test Moves", nullptr, path);
+        std::filesystem::create_directories(path);
+        prefs.GetAnimatorPresetPath("Test Moves", "Rise", path);
+        DefaultHeadlessUIServices().QueueAlertAnswer(1);  // the entire track
+        ASSERT_EQ(tracks.SaveAnimationPreset(path), 0);
+    }
+    const std::string env = "env XDG_DOCUMENTS_DIR=" + Quoted(documents);
+    const ToolRun run = RunTool(SmallJob(dir, "rise") + std::vector<std::string>{"--text", "Hi", "--frames", "0-45",
+                                                                                  "--step", "45", "--animation-preset",
+                                                                                  "Rise"},
+                                env);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    // The highest row the letters cover, at rest and risen.
+    auto top = [](const Picture& picture) {
+        for (int y = 0; y < picture.height; ++y)
+            for (int x = 0; x < picture.width; ++x)
+                if (picture.At(x, y)[3] > 32) return y;
+        return picture.height;
+    };
+    const Picture rest = ReadPng(dir.File("out/rise_0000.png"));
+    const Picture risen = ReadPng(dir.File("out/rise_0045.png"));
+    ASSERT_GT(rest.width, 0);
+    ASSERT_GT(risen.width, 0);
+    EXPECT_LT(top(risen), top(rest));
+
+    const ToolRun unknown = RunTool(SmallJob(dir, "none") + std::vector<std::string>{"--animation-preset", "Fall"}, env);
+    EXPECT_NE(unknown.exitCode, 0);
+    EXPECT_NE(unknown.output.find("Fall"), std::string::npos) << unknown.output;
+    EXPECT_NE(unknown.output.find("Test Moves/Rise"), std::string::npos) << unknown.output;
+    ::unsetenv("XDG_DOCUMENTS_DIR");
+}
+
+// A material saved into the user's swatch library is given to the text by its name: the
+// letters take its colour, and in a float render its highlights stay above white. An
+// unknown name lists the swatches there are.
+TEST(RenderTool, StyleByNameFromTheSwatchLibrary) {
+    tolbtest::TempDir dir;
+    const std::string documents = dir.File("Documents");
+    std::filesystem::create_directories(documents);
+    ::setenv("XDG_DOCUMENTS_DIR", documents.c_str(), 1);
+    {
+        TolbraneApp* saved = GetApp();
+        TolbraneApp app;
+        SetCurrentApp(&app);
+        app.Initialise(false);
+        app.GetSceneManager()->EnsureSceneBasics();
+        auto* shiny = new MaterialX(*app.GetSceneManager()->GetScene(), "Shiny Red");  // the scene owns it
+        shiny->SetBaseColor(FloatColor{0.9f, 0.1f, 0.1f, 1.0f});
+        shiny->SetSpecular(0.3, 1.0);
+        DravMaterialStyle* record = app.GetMaterialManager()->AddStyleForMaterial(*shiny);
+        ASSERT_NE(record, nullptr);
+        app.GetMaterialManager()->Styles().AddAt(record, -2, -2);  // into the bin's first free cell
+        app.GetSceneManager()->WriteMaterialSwatchIndex(record, false);
+        SetCurrentApp(saved);
+    }
+    const std::string env = "env XDG_DOCUMENTS_DIR=" + Quoted(documents);
+    const ToolRun run = RunTool(SmallJob(dir, "red") + std::vector<std::string>{"--text", "O", "--depth", "32",
+                                                                                 "--style", "Shiny Red"},
+                                env);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const std::vector<FIRGBAF> covered = CoveredFloatPixels(dir.File("out/red_0000.exr"));
+    int red = 0;
+    for (const FIRGBAF& pixel : covered) red += pixel.red > pixel.green + 0.3f;
+    EXPECT_GT(covered.size(), 20u);
+    EXPECT_GT(red, int(covered.size()) / 2);
+    ExpectAboveWhite(covered);
+
+    const ToolRun unknown = RunTool(SmallJob(dir, "none") + std::vector<std::string>{"--style", "Matte Blue"}, env);
+    EXPECT_NE(unknown.exitCode, 0);
+    EXPECT_NE(unknown.output.find("Matte Blue"), std::string::npos) << unknown.output;
+    EXPECT_NE(unknown.output.find("Shiny Red"), std::string::npos) << unknown.output;
+    ::unsetenv("XDG_DOCUMENTS_DIR");
 }

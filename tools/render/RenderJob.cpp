@@ -7,9 +7,16 @@
 #include "host/EffectParamSet.h"
 
 #include "app/DravSceneManager.h"
+#include "app/swatches/SwatchFolders.h"
 #include "app/TolbraneApp.h"
 #include "managers/DravCameraManager.h"
 #include "managers/DravObjectManager.h"
+#include "managers/DravPrefs.h"
+#include "managers/swatches/DravObjectStyle.h"
+#include "managers/swatches/DravStyle.h"
+#include "managers/swatches/StyleList.h"
+#include "scene/MemberNames.h"
+#include "foundation/PathString.h"
 #include "managers/DravTrackManager.h"
 #include "anim/AnimTrack.h"
 #include "anim/AnimTransition.h"
@@ -42,6 +49,8 @@
 #include <memory>
 #include <numeric>
 #include <sstream>
+#include <system_error>
+#include <vector>
 
 #include <unistd.h>
 
@@ -230,7 +239,111 @@ bool AnimateFlyIn(TolbraneApp& app, const RenderJob& job, std::string& outError)
     return true;
 }
 
+// The text takes the object style or the material of that name from the user's swatch
+// libraries, loaded as the Set-Up Window loads them: a style goes to every letter as the
+// object-style bin applies it, a material into every material dock of the letters.
+bool ApplyStyleByName(TolbraneApp& app, Object& text, const std::string& name, std::string& outError) {
+    SwatchKind kind = SwatchKind::None;
+    for (SwatchKind candidate : {SwatchKind::ObjectStyle, SwatchKind::Material}) {
+        PathString path;
+        std::error_code ignored;
+        if (kind == SwatchKind::None && BuildSwatchFilePath(candidate, name.c_str(), path) &&
+            std::filesystem::is_regular_file(path.CStr(), ignored))
+            kind = candidate;
+    }
+    if (kind == SwatchKind::None) {
+        outError = "no object style or material is called \"" + name + "\"";
+        std::string listed;
+        for (SwatchKind candidate : {SwatchKind::ObjectStyle, SwatchKind::Material}) {
+            const SwatchKindInfo& info = GetSwatchKindInfo(candidate);
+            PathString folder;
+            std::vector<std::string> names;
+            if (BuildSwatchPath(info.folder, nullptr, folder))
+                LoadLibraryFileList(folder.CStr(), info.indexFile, info.extension, names);
+            for (const std::string& entry : names) listed += "\n  " + entry + " (" + info.folder + ")";
+        }
+        outError += listed.empty() ? std::string(" (the swatch libraries are empty)") : "; there are:" + listed;
+        return false;
+    }
+    int32_t count = 0;
+    app.GetSceneManager()->LoadSwatches(kind, count, false, false);
+    StyleList* list = CurrentSwatchList(kind);
+    DravStyle* style = list != nullptr ? list->FindByName(name.c_str()) : nullptr;
+    DravObjectManager& objects = *app.GetObjectManager();
+    bool applied = false;
+    if (kind == SwatchKind::ObjectStyle) {
+        auto* record = dynamic_cast<DravObjectStyle*>(style);
+        objects.SelectTextBlockObjects(text.GetName(), false);
+        applied = record != nullptr && record->GetStyledObject() != nullptr &&
+                  objects.ApplyObjectStyle(record->GetStyledObject(), true);
+        objects.DeselectAll();
+    } else if (style != nullptr && style->GetMember() != nullptr) {
+        SceneX* scene = app.GetSceneManager()->GetScene();
+        for (int32_t i = 0; i < scene->ObjectCount(); ++i) {
+            Object* letter = scene->GetObject(i);
+            if (!TextBlock::IsTextCharObject(letter)) continue;
+            for (int32_t dock = 0; dock <= 5; ++dock)
+                applied = objects.AssignMaterialToObject(letter, dock, style->GetMember()->GetName()) != 0 || applied;
+        }
+    }
+    if (!applied) outError = "the swatch \"" + name + "\" cannot be given to the text";
+    return applied;
+}
+
+// The text's track (the only one the default scene has) takes the animation preset at
+// frame 0, as the timeline's preset menu applies it to a selected track.
+bool ApplyAnimationPresetByName(TolbraneApp& app, const std::string& name, std::string& outError) {
+    const std::string path = FindAnimationPreset(*app.GetPrefs(), name, outError);
+    if (path.empty()) return false;
+    DravTrackManager* tracks = app.GetTrackManager();
+    if (tracks == nullptr || tracks->TrackCount() < 1) {
+        outError = "the text has no track to animate";
+        return false;
+    }
+    for (int32_t row = 0; row < tracks->TrackCount(); ++row) tracks->GetTrack(row)->SetSelected(row == 0);
+    tracks->GoToFrame(0, true, false, true);
+    if (tracks->ApplyAnimationPreset(path.c_str()) != 0) {
+        outError = "the animation preset " + path + " cannot be applied";
+        return false;
+    }
+    tracks->GetTrack(0)->SetSelected(false);
+    return true;
+}
+
 }  // namespace
+
+std::string FindAnimationPreset(const DravPrefs& prefs, const std::string& name, std::string& outError) {
+    char root[DravPrefs::kRecentPathSize];
+    prefs.GetAnimatorPresetPath(nullptr, nullptr, root);
+    // The segment presets keep their own folders beside the categories.
+    std::vector<std::string> segmentFolders;
+    for (auto kind : {DravTrackManager::PresetKind::Pose, DravTrackManager::PresetKind::PoseAction,
+                      DravTrackManager::PresetKind::Transition, DravTrackManager::PresetKind::PathAction,
+                      DravTrackManager::PresetKind::Fragmentation})
+        segmentFolders.emplace_back(DravTrackManager::PresetFolderName(kind));
+    std::vector<std::string> all, matches;
+    std::error_code error;
+    for (const auto& category : std::filesystem::directory_iterator(root, error)) {
+        const std::string folder = category.path().filename().string();
+        if (!category.is_directory(error) ||
+            std::find(segmentFolders.begin(), segmentFolders.end(), folder) != segmentFolders.end())
+            continue;
+        for (const auto& entry : std::filesystem::directory_iterator(category.path(), error)) {
+            const std::string file = entry.path().filename().string();
+            if (!entry.is_regular_file(error) || file.empty() || file[0] == '.') continue;
+            all.push_back(folder + "/" + file);
+            if (file == name || folder + "/" + file == name) matches.push_back(entry.path().string());
+        }
+    }
+    if (matches.size() == 1) return matches.front();
+    std::sort(all.begin(), all.end());
+    std::string listed;
+    for (const std::string& preset : all) listed += "\n  " + preset;
+    outError = matches.empty() ? "no animation preset is called \"" + name + "\" in " + root
+                               : "several animation presets are called \"" + name + "\"; name one as Category/Name";
+    outError += all.empty() ? std::string(" (there are no animation presets)") : "; the presets are:" + listed;
+    return {};
+}
 
 RenderJobError CheckRenderJob(const RenderJob& job) {
     if (job.width <= 0 || job.height <= 0 || job.width > kMaxSide || job.height > kMaxSide ||
@@ -243,6 +356,10 @@ RenderJobError CheckRenderJob(const RenderJob& job) {
     if (job.frameStep < 1) return {"the frame step must be 1 or more"};
     for (int32_t frame : job.frames)
         if (frame < 0) return {"impossible frame " + std::to_string(frame)};
+    if (!job.projectPath.empty() && !job.animationPreset.empty())
+        return {"an animation preset is applied to the text's scene: a project keeps its own animation"};
+    if (!job.projectPath.empty() && !job.styleName.empty())
+        return {"a style is given to the text's scene: a project keeps its own styles"};
     if (job.bitDepth != 8 && job.bitDepth != 16 && job.bitDepth != 32)
         return {"the bit depth must be 8, 16 or 32, not " + std::to_string(job.bitDepth)};
     if (job.bitDepth == 32 && job.frameFormat == FrameFormat::Png && job.moviePath.empty())
@@ -369,6 +486,10 @@ bool BuildProjectText(const RenderJob& job, std::string& outText, std::string& o
             objects.DeselectAll();
             Camera* camera = DravCameraManager::GetSceneCamera();
             SetCameraPreset(camera, job.viewPreset, true, true, false, false);
+            if (!job.styleName.empty()) (void)ApplyStyleByName(app, *made, job.styleName, error);
+            // The preset brings its camera; the text is then framed from its direction.
+            if (!job.animationPreset.empty() && error.empty())
+                (void)ApplyAnimationPresetByName(app, job.animationPreset, error);
             if (camera != nullptr) FrameText(*camera, *manager.GetScene(), job);
             if (job.shadows) (void)AddShadowWall(app, error);
             if (!job.colorMap.empty()) MapMaterialColors(app, job.colorMap);

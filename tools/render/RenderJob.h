@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+class DravPrefs;
 class StandInHost;
 
 /// How frames are written: PNG holds 8 or 16 bits per channel, OpenEXR and TIFF hold the
@@ -57,6 +58,12 @@ struct RenderJob {
     std::string colorMap;
     /// Frames to render instead of the range (empty: the range by the step).
     std::vector<int32_t> frames;
+    /// An object style or a material of the user's swatch libraries, by its name, given to
+    /// the text (empty: the default look).
+    std::string styleName;
+    /// An animation preset the track manager saved, by its name, applied to the text's
+    /// track at frame 0 (empty: none).
+    std::string animationPreset;
     /// Where the job's scene is saved as a project before the render (empty: not saved).
     std::string saveProjectPath;
     /// Effect parameters by the host's names and their values as text ("Render Mode",
@@ -97,6 +104,10 @@ bool WriteOutputPng(const StandInHost& host, const std::string& path, std::strin
 /// The same in any frame format (OpenEXR and TIFF as 32-bit float). The file appears
 /// under its name only when wholly written.
 bool WriteOutputFrame(const StandInHost& host, FrameFormat format, const std::string& path, std::string& outError);
+
+/// The file of the animation preset of that name in the user's preset categories; empty,
+/// with a message listing the presets there are, when there is none (or more than one).
+std::string FindAnimationPreset(const DravPrefs& prefs, const std::string& name, std::string& outError);
 
 /// The last frame of the project's animation ("frameEnd" of its globals); -1 without one.
 int32_t ProjectFrameEnd(const std::string& projectText);

@@ -38,6 +38,10 @@ static void Usage(FILE* out) {
                  "  --orbit DEGREES    turn the camera about the scene over the whole animation\n"
                  "  --fly-in A-B       the letters fly in from above, one after the other, over frames A to B\n"
                  "  --shadows 0|1      the key light casts the letters' shadows onto a wall behind them\n"
+                 "  --style NAME       give the text the object style or material of that name from\n"
+                 "                     the swatch libraries\n"
+                 "  --animation-preset NAME  apply the animation preset of that name (or Category/Name)\n"
+                 "                     saved from the timeline to the text's track at frame 0\n"
                  "  --param NAME=VALUE set an effect parameter by its name (repeatable)\n"
                  "  --list-params      list the effect's parameters and their values and stop\n"
                  "  --save-project FILE  also save the scene made from the text as a project\n"
@@ -214,7 +218,9 @@ static int Run(int argc, char** argv) {
             const char* equals = std::strchr(value, '=');
             ok = equals != nullptr && equals != value;
             if (ok) job.params.emplace_back(std::string(value, equals), std::string(equals + 1));
-        } else if (option == "--save-project") job.saveProjectPath = value;
+        } else if (option == "--animation-preset") job.animationPreset = value;
+        else if (option == "--style") job.styleName = value;
+        else if (option == "--save-project") job.saveProjectPath = value;
         else if (option == "--output") job.outputFolder = value;
         else if (option == "--name") job.fileStem = value;
         else if (option == "--module") job.modulePath = value;
