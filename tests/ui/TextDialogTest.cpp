@@ -6,7 +6,9 @@
 
 #include "toolkit/controls/ControlTestSupport.h"
 
+#include "SetupWindowFixture.h"
 #include "ui/SetupWindowHooksImpl.h"
+#include "ui/panels/DravFrameWindow.h"
 #include "ui/controls/DravFontPane.h"
 #include "ui/controls/DravTextEdit.h"
 #include "app/DravSceneManager.h"
@@ -39,7 +41,7 @@ namespace {
 constexpr const char* kFont = "DejaVu Sans";
 
 class TextDialogTest : public ControlsTest {
-protected:
+public:
     void SetUp() override {
         ControlsTest::SetUp();
         DefaultHeadlessUIServices().Reset();
@@ -234,6 +236,32 @@ TEST_F(TextDialogTest, Screenshot) {
         std::printf("text dialog screenshot: %s\n", path.c_str());
     });
     objects->CreateTextObject(nullptr, false, 0);
+}
+
+// The road a person takes: the host opens the Set-Up Window, Object > Create 3D Text opens
+// the dialog, the typed text comes back as letters on a track of the window's scene.
+TEST_F(SetupWindowSession, CreateTextFromTheObjectMenu) {
+    std::string built;
+    bool onTrack = false;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        QueueTextDialogScript([](DravTextDialog& dialog) {
+            TextDialogTest::Type("Hi");
+            dialog.PostNotify(DravTextDialog::kOkId, 0, qvEvent::kCommand);
+        });
+        frame.PostNotify(3000, 3003, qvEvent::kOther);  // Object > Create 3D Text
+        ClearTextDialogScripts();
+        TolbraneApp& app = *GetApp();
+        SceneMember* selected = Scene().GetFirstSelected();
+        if (TextBlock* block = TextBlock::GetTextBlockOfObject(selected); block != nullptr) {
+            for (int32_t i = 0; i < block->CharCount(); ++i) built += char(block->chars[i]->Char);
+            onTrack = app.GetTrackManager()->FindTrackOfObject(app.GetObjectManager()->TextObjectOfBlock(*block)) !=
+                      nullptr;
+        }
+        frame.PostNotify(0, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_EQ(built, "Hi");
+    EXPECT_TRUE(onTrack);
 }
 
 }  // namespace
