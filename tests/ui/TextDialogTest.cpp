@@ -228,6 +228,8 @@ TEST_F(TextDialogTest, SmallSizeWarnsOnceAndEditKeepsTheDialogOpen) {
 TEST_F(TextDialogTest, Screenshot) {
     QueueTextDialogScript([](DravTextDialog& dialog) {
         Type("Hello World");
+        EXPECT_EQ(dialog.ValueField(16).GetText(), "(86)") << "automatic leading at 72";
+        EXPECT_EQ(dialog.ValueField(DravTextDialog::kSizeFieldId).GetText(), "72");
         dialog.RedrawDirty(true);
         const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tolbrane-test-output";
         std::filesystem::create_directories(folder);

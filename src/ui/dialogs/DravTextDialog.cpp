@@ -321,7 +321,7 @@ void DravTextDialog::UpdateFromSelection() {
         if (fieldId == 16) {
             // Automatic leading shows 1.2 x Size in parentheses.
             double leading = v.value;
-            if (leading == kAutoLeading) leading = -1.2 * editor->QuerySize().value;
+            if (editor->CurrentAttr().Leading == kAutoLeading) leading = -std::abs(leading);
             char text[32];
             if (leading < 0)
                 std::snprintf(text, sizeof text, "(%d)", int32_t(std::floor(-leading)));
