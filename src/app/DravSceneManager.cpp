@@ -38,6 +38,13 @@
 
 void RegisterSceneManagerCommands(DravSceneManager& manager);
 
+DravSceneManager::TextDialogPlacement& DravSceneManager::TextDialog() {
+    TolbraneApp* app = GetApp();
+    if (app != nullptr && app->GetSceneManager() == this && app->GetTextManager() != nullptr)
+        return app->GetTextManager()->DialogPlacement();
+    return textDialog;
+}
+
 // Virtual-key codes of the modifier keys read while the manager is made.
 static constexpr int kVirtualKeyShift = 0x10;
 static constexpr int kVirtualKeyAlt = 0x12;

@@ -2,6 +2,7 @@
 
 #include "app/SceneRenderSettings.h"
 
+#include "managers/DravTextManager.h"
 #include "scene/Camera.h"
 #include "foundation/CommandEnabler.h"
 #include "foundation/FileLock.h"
@@ -278,12 +279,10 @@ public:
     /// be copied, or the writer's code.
     int CollectFiles(bool keepReferences);
 
-    /// The text dialog's stored geometry and last font (kept here for the text manager).
-    struct TextDialogPlacement {
-        int32_t x = 0, y = 0, width = 0, height = 0;
-        std::string lastFontUsed;
-    };
-    TextDialogPlacement& TextDialog() { return textDialog; }
+    /// The text dialog's stored geometry and last font: the text manager's one record
+    /// (this manager's own while the application has no text manager).
+    using TextDialogPlacement = DravTextManager::TextDialogPlacement;
+    TextDialogPlacement& TextDialog();
 
 private:
     /// Puts a new working scene in place with a fresh light-bin scene.

@@ -697,12 +697,12 @@ void SceneManagerCommands::Register(DravSceneManager& m) {
     });
     reg("InnerWindowState", InnerWindowState);
     reg("TextDialogPos",
-        [](CommandIO& s, CommandEnabler& o) { return TwoInts(s, M(o).textDialog.x, M(o).textDialog.y); });
+        [](CommandIO& s, CommandEnabler& o) { return TwoInts(s, M(o).TextDialog().x, M(o).TextDialog().y); });
     reg("TextDialogSize", [](CommandIO& s, CommandEnabler& o) {
-        return TwoInts(s, M(o).textDialog.width, M(o).textDialog.height);
+        return TwoInts(s, M(o).TextDialog().width, M(o).TextDialog().height);
     });
     reg("TextDialogLastFontUsed",
-        [](CommandIO& s, CommandEnabler& o) { return ReadTextValue(s, M(o).textDialog.lastFontUsed, 254); });
+        [](CommandIO& s, CommandEnabler& o) { return ReadTextValue(s, M(o).TextDialog().lastFontUsed, 254); });
     reg("FragDialogPos", [](CommandIO& s, CommandEnabler& o) { return TwoInts(s, M(o).fragDialogX, M(o).fragDialogY); });
     reg("GradientEditorPos",
         [](CommandIO& s, CommandEnabler&) { return scenetext::ReadSwitchInt(s, GetProgramSettings().gradientEditorPos); });
@@ -944,7 +944,7 @@ int DravSceneManager::WriteBody(CommandIO& stream) {
         line("OuterWindowSize %d %d\n", outerWindowWidth, outerWindowHeight);
     }
     if (innerWindowMaximized == 1) line("InnerWindowState MAXIMIZED\n");
-    if (textDialog.width != 0 && textDialog.height != 0) {
+    if (const TextDialogPlacement& textDialog = TextDialog(); textDialog.width != 0 && textDialog.height != 0) {
         line("TextDialogPos %d %d\n", textDialog.x, textDialog.y);
         line("TextDialogSize %d %d\n", textDialog.width, textDialog.height);
         PrintQuotedValue(stream, "TextDialogLastFontUsed", textDialog.lastFontUsed.c_str());

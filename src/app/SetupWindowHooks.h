@@ -9,6 +9,7 @@ class qvFrameWindow;
 class qvPanelChild;
 class qvRect;
 class qvWindow;
+struct TextDialogSession;
 
 /// What the application and its scene manager ask of the Set-Up Window: its panels, its
 /// frame window and its dialogs. The window is built on the toolkit; until it is there,
@@ -42,6 +43,9 @@ public:
     virtual qvPanelChild* MakePanel(int32_t /*number*/, const qvRect& /*rect*/, qvWindow* /*holder*/) {
         return nullptr;
     }
+    /// Runs the "3D Text" dialog on the session's block until OK or Cancel and fills in
+    /// the session's answers; false when no dialog could be run (nobody to work it).
+    virtual bool RunTextDialog(TextDialogSession& /*session*/) { return false; }
     /// Carries out an Edit command on the frame window: Cut 2004, Copy 2005, Paste 2006,
     /// Paste On New Layer 2007, Duplicate 2014; false when there is no frame.
     virtual bool FrameEditCommand(int32_t /*command*/) { return false; }

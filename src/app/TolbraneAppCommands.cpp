@@ -110,7 +110,14 @@ void TolbraneApp::DoEditCommand(int32_t id) {
 void TolbraneApp::DoObjectCommand(int32_t id) {
     switch (id) {
         case 3001: NotifyPanel(*this, 4, 8, 0); return;
-        case 3003: NotifyPanel(*this, 4, 3, 3); return;
+        case 3003:
+            // The object panel makes the text when it is open; without it the object
+            // manager opens the text dialog itself.
+            if (frameManager != nullptr && frameManager->GetPanel(4) != nullptr)
+                NotifyPanel(*this, 4, 3, 3);
+            else if (objectManager != nullptr)
+                objectManager->CreateTextObject(nullptr, false, 0);
+            return;
         case 3004: NotifyPanel(*this, 4, 3, 4); return;
         case 3009: NotifyPanel(*this, 4, 3, 1); return;
         default:

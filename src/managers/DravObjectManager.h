@@ -51,6 +51,27 @@ enum class TextEditResult {
     Cancelled,     ///< the user chose to go back to the editor: the scene is as it was
 };
 
+/// The text dialog as the object manager runs it: what it opens on, and what the object
+/// manager reads back after the dialog's loop. The Set-Up Window's hooks run the dialog.
+struct TextDialogSession {
+    /// The edited block (the scene owns it); the dialog's OK builds its objects.
+    TextBlock* block = nullptr;
+    /// Screen placement, already brought onto the screen.
+    int32_t left = 0, top = 0, width = 0, height = 0;
+    /// The font of the first attributes of a new text (empty for an existing block).
+    std::string fontName;
+    /// The text is typed in a view and deleted afterwards: OK leaves tracks and selection.
+    bool temporary = false;
+    /// Handed to the object building: keep a text without a chosen track off the tracks.
+    bool buildFlag = false;
+    /// The "Center Text Block" and "Rebuild all characters" boxes, in and out.
+    bool centerTextBlock = false;
+    bool rebuildAll = false;
+    /// Out: OK applied the text; the block was deleted (the text was empty).
+    bool accepted = false;
+    bool blockDeleted = false;
+};
+
 /// Options of an export, kept from one export to the next by the export command.
 struct ExportOptions {
     /// Model type code: 0 objects file, 1 FACT, 2 Cinema 4D, 3 OBJ, 4 DXF, 5 LightWave,
@@ -186,6 +207,16 @@ public:
     /// may reset) go through the alert service; the answer "go back" restores the block
     /// from saved and answers `Cancelled`.
     TextEditResult ApplyTextEdit(TextBlock& block, const TextBlock& saved, const TextEditOptions& options);
+    /// Opens the text dialog on the block (a new block when null) and builds the text's
+    /// objects when the user confirms; a new text goes on a new object track. The dialog's
+    /// placement and last font come from the text manager and go back to it. While a
+    /// dialog runs, a nested call (a double click on a text object behind it) leaves the
+    /// open dialog alone. Answers 0.
+    int32_t CreateTextObject(TextBlock* block, bool inView, int32_t dialogFlag);
+    /// Reopens the text dialog on the block behind a text object or one of its letters;
+    /// false when the object has no text block.
+    bool EditTextOfObject(SceneMember& object);
+    bool IsTextDialogOpen() const { return textDialogOpen; }
     /// Brings the character objects of a laid-out text block in step with its text:
     /// deletes the objects of characters that went away, makes objects for new or changed
     /// characters, re-places the outlines of the others, keeps them in character order.
@@ -372,6 +403,9 @@ public:
     Profile* BevelProfileInstance(SceneX& target, int32_t index) const;
 
 private:
+    /// A new text's objects after the dialog: its text object on a new object track (when
+    /// not on one yet) and selected; an empty text's block is deleted. The text object.
+    Object* FinishNewText(TextBlock& block);
     /// What a creation command notes before it makes its object: the track the new object
     /// joins (and the object it follows there) and the object count before it.
     struct CreationStart {
@@ -397,6 +431,10 @@ private:
     SceneX* scene = nullptr;
     DravTrackManager* trackManager = nullptr;
     TextFileViewer textFileViewer = nullptr;
+    bool textDialogOpen = false;
+    /// The text dialog's boxes, remembered from one opening to the next.
+    bool textCenterTextBlock = false;
+    bool textRebuildAll = false;
     bool selectionSynced = false;
     PointerArray lastSelection{10};
     Object* lastObject = nullptr;

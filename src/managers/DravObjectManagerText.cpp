@@ -6,7 +6,10 @@
 
 #include "managers/internal/UserQuestions.h"
 
+#include "managers/DravTextManager.h"
 #include "managers/DravTrackManager.h"
+#include "app/SetupWindowHooks.h"
+#include "app/TolbraneApp.h"
 
 #include "extrude/ObjectX.h"
 #include "extrude/ObjectXStyle.h"
@@ -24,6 +27,7 @@
 #include "scene/Root.h"
 #include "scene/SceneUtilities.h"
 #include "scene/SceneX.h"
+#include "scene/UndoHistory.h"
 #include "text/Font.h"
 #include "text/TextAttr.h"
 #include "text/TextBlock.h"
@@ -35,6 +39,7 @@
 #include "foundation/Matrix4.h"
 
 #include "platform/UIServices.h"
+#include "platform/Win32Screen.h"
 
 #include <algorithm>
 #include <cmath>
@@ -862,20 +867,13 @@ TextEditResult DravObjectManager::ApplyTextEdit(TextBlock& block, const TextBloc
     return built != 0 ? TextEditResult::BlockDeleted : TextEditResult::Applied;
 }
 
+static TextBlock* NewTextBlock(SceneX& sc);
+
 Object* DravObjectManager::MakeTextObjects(const char* text, const char* fontName, double size, int32_t wrapWidth) {
     if (scene == nullptr || text == nullptr) return nullptr;
     SceneX& sc = *scene;
 
-    // A new block: "TextBlock" made unique is its official name, that name and " Block"
-    // made unique its own.
-    char official[SceneMember::kNameSize];
-    MakeUniqueMemberName(sc, "TextBlock", official, nullptr);
-    char proposed[SceneMember::kNameSize + 8];  // cut to a member name below
-    std::snprintf(proposed, sizeof proposed, "%s Block", official);
-    char blockName[SceneMember::kNameSize];
-    MakeUniqueMemberName(sc, proposed, blockName, nullptr);
-    auto* block = new TextBlock(sc, blockName);  // the scene owns it
-    block->SetOfficialName(ByteString(official));
+    TextBlock* block = NewTextBlock(sc);
     TextBlock* editor = block->EditorBlock();
     if (editor == nullptr) RaiseFailure();
     if (wrapWidth > 0) {
@@ -906,16 +904,35 @@ Object* DravObjectManager::MakeTextObjects(const char* text, const char* fontNam
     sc.DeleteMember(saved);
     if (result != TextEditResult::Applied) return nullptr;
 
+    return FinishNewText(*block);
+}
+
+// A new block: "TextBlock" made unique is its official name, that name and " Block" made
+// unique its own.
+static TextBlock* NewTextBlock(SceneX& sc) {
+    char official[SceneMember::kNameSize];
+    MakeUniqueMemberName(sc, "TextBlock", official, nullptr);
+    char proposed[SceneMember::kNameSize + 8];  // cut to a member name below
+    std::snprintf(proposed, sizeof proposed, "%s Block", official);
+    char blockName[SceneMember::kNameSize];
+    MakeUniqueMemberName(sc, proposed, blockName, nullptr);
+    auto* block = new TextBlock(sc, blockName);  // the scene owns it
+    block->SetOfficialName(ByteString(official));
+    return block;
+}
+
+Object* DravObjectManager::FinishNewText(TextBlock& block) {
+    SceneX& sc = *scene;
     RelinkTextBlocks();
-    Object* textObject = TextObjectOfBlock(*block);
+    Object* textObject = TextObjectOfBlock(block);
     if (textObject == nullptr) {
-        DestroyCharObjects(*block);
-        sc.DeleteMember(block);
+        DestroyCharObjects(block);
+        sc.DeleteMember(&block);
         return nullptr;
     }
-    if (trackManager != nullptr) {
+    if (trackManager != nullptr && trackManager->FindTrackOfObject(textObject) == nullptr) {
         PointerArray letters;
-        CollectIndexedCharObjects(*block, letters);
+        CollectIndexedCharObjects(block, letters);
         std::vector<SceneMember*> members{textObject};
         for (void* entry : letters) members.push_back(static_cast<SceneMember*>(entry));
         trackManager->NewTrack("Object Track.1", members, DravTrackManager::kObjectTrack, true, false, true, false, -1,
@@ -925,4 +942,84 @@ Object* DravObjectManager::MakeTextObjects(const char* text, const char* fontNam
     if (TextBlock::IsTextCharObject(sc.GetFirstSelected())) sc.SelectOnly(textObject, true);
     SelectionChanged(false);
     return textObject;
+}
+
+// ---- The text dialog ---------------------------------------------------------------------------
+
+int32_t DravObjectManager::CreateTextObject(TextBlock* given, bool inView, int32_t dialogFlag) {
+    // One dialog at a time: a nested call comes from the scene behind the running dialog,
+    // which still works on its block.
+    if (textDialogOpen || scene == nullptr) return 0;
+    SceneX& sc = *scene;
+    TolbraneApp* app = GetApp();
+    RecordUndoForScene(sc, true);
+
+    TextDialogSession session;
+    DravTextManager* text = app != nullptr ? app->GetTextManager() : nullptr;
+    DravTextManager::TextDialogPlacement placement;
+    if (text != nullptr) placement = text->DialogPlacement();
+    const int32_t screenWidth = std::max(1, int32_t(GetSystemMetrics(SM_CXSCREEN)));
+    const int32_t screenHeight = std::max(1, int32_t(GetSystemMetrics(SM_CYSCREEN)));
+    session.width = std::clamp(placement.width, 1, screenWidth);
+    session.height = std::clamp(placement.height, 1, screenHeight);
+    session.left = std::clamp(placement.x, 0, screenWidth - session.width);
+    session.top = std::clamp(placement.y, 0, screenHeight - session.height);
+    session.width = std::max(session.width, 970);
+
+    TextBlock* block = given;
+    if (block != nullptr) {
+        block->RenumberChars();
+    } else {
+        block = NewTextBlock(sc);
+        session.fontName = placement.lastFontUsed;
+    }
+    session.block = block;
+    session.temporary = inView;
+    session.buildFlag = dialogFlag != 0;
+    session.centerTextBlock = given != nullptr ? block->CenterTextBlock : textCenterTextBlock;
+    session.rebuildAll = textRebuildAll;
+
+    bool ran = false;
+    {
+        textDialogOpen = true;
+        struct Closed {
+            bool& open;
+            ~Closed() { open = false; }
+        } closed{textDialogOpen};
+        ran = app != nullptr && app->SetupWindow().RunTextDialog(session);
+    }
+
+    if (text != nullptr && ran) {
+        DravTextManager::TextDialogPlacement& stored = text->DialogPlacement();
+        stored.x = session.left;
+        stored.y = session.top;
+        stored.width = session.width;
+        stored.height = session.height;
+    }
+    textCenterTextBlock = session.centerTextBlock;
+    textRebuildAll = session.rebuildAll;
+    if (session.blockDeleted) block = nullptr;
+    if (block != nullptr && session.accepted && text != nullptr && block->CharCount() > 0)
+        text->SetLastFontUsed(block->CharAttr(block->CharCount() - 1)->Name);
+
+    if (given == nullptr && block != nullptr) {
+        // A new text that was cancelled or typed in a view leaves no empty block behind.
+        if (!session.accepted || inView) {
+            DestroyCharObjects(*block);
+            sc.DeleteMember(block);
+        } else {
+            FinishNewText(*block);
+        }
+    }
+    RelinkTextBlocks();
+    RefreshAfterEdit(true, true);
+    SelectionChanged(false);
+    return 0;
+}
+
+bool DravObjectManager::EditTextOfObject(SceneMember& object) {
+    TextBlock* block = TextBlock::GetTextBlockOfObject(&object);
+    if (block == nullptr) return false;
+    CreateTextObject(block, false, 0);
+    return true;
 }

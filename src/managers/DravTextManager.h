@@ -127,12 +127,19 @@ public:
     const std::vector<int32_t>& RecentFonts() const { return recentFonts; }
     bool FontsScanned() const { return fontsScanned; }
 
-    void SetTextDialogPos(int32_t x, int32_t y) { textDialogX = x, textDialogY = y; }
-    void SetTextDialogSize(int32_t width, int32_t height) { textDialogWidth = width, textDialogHeight = height; }
-    void GetTextDialogPos(int32_t& x, int32_t& y) const { x = textDialogX, y = textDialogY; }
-    void GetTextDialogSize(int32_t& width, int32_t& height) const { width = textDialogWidth, height = textDialogHeight; }
-    const std::string& LastFontUsed() const { return lastFontUsed; }
-    void SetLastFontUsed(const char* face) { lastFontUsed = face != nullptr ? face : ""; }
+    /// The text dialog's screen place and size and the last font used for new text, as the
+    /// settings file keeps them ("TextDialogPos", "TextDialogSize", "TextDialogLastFontUsed").
+    struct TextDialogPlacement {
+        int32_t x = 100, y = 100, width = 990, height = 500;
+        std::string lastFontUsed;
+    };
+    TextDialogPlacement& DialogPlacement() { return textDialog; }
+    void SetTextDialogPos(int32_t x, int32_t y) { textDialog.x = x, textDialog.y = y; }
+    void SetTextDialogSize(int32_t width, int32_t height) { textDialog.width = width, textDialog.height = height; }
+    void GetTextDialogPos(int32_t& x, int32_t& y) const { x = textDialog.x, y = textDialog.y; }
+    void GetTextDialogSize(int32_t& width, int32_t& height) const { width = textDialog.width, height = textDialog.height; }
+    const std::string& LastFontUsed() const { return textDialog.lastFontUsed; }
+    void SetLastFontUsed(const char* face) { textDialog.lastFontUsed = face != nullptr ? face : ""; }
 
 private:
     void RebuildMenuList();
@@ -140,8 +147,6 @@ private:
 
     std::vector<int32_t> recentFonts;
     bool fontsScanned = false;
-    int32_t textDialogX = 100, textDialogY = 100;
-    int32_t textDialogWidth = 990, textDialogHeight = 500;
-    std::string lastFontUsed;
+    TextDialogPlacement textDialog;
     FontList menuFontList;
 };

@@ -1,5 +1,7 @@
 #include "ui/SetupWindowHooksImpl.h"
 
+#include "ui/dialogs/DravTextDialog.h"
+
 #include "ui/panels/DravFrameWindow.h"
 #include "ui/panels/DravOutputPanel.h"
 #include "app/TolbraneApp.h"
@@ -119,6 +121,8 @@ bool SetupWindowHooksImpl::RunSetupWindow(bool modal) {
     if (Frame() == frame) frame->SetLoopRunning(false);
     return true;
 }
+
+bool SetupWindowHooksImpl::RunTextDialog(TextDialogSession& session) { return ::RunTextDialog(session); }
 
 bool SetupWindowHooksImpl::FrameEditCommand(int32_t command) {
     DravFrameWindow* frame = Frame();

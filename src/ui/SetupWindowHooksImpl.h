@@ -22,6 +22,7 @@ public:
     /// Runs the frame window's loop when a person can work it (a screen) or a script
     /// answers it; without either no loop runs and false is answered.
     bool RunSetupWindow(bool modal) override;
+    bool RunTextDialog(TextDialogSession& session) override;
     bool FrameEditCommand(int32_t command) override;
     bool ChooseFileToSave(const char* title, int32_t fileType, const char* proposedPath,
                           std::string& outPath) override;

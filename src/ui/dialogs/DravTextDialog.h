@@ -1,0 +1,113 @@
+#pragma once
+
+#include "toolkit/qvControl.h"
+
+#include "text/TextAttr.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class DravFontPane;
+class DravTextEdit;
+class qvButton;
+class qvCaption;
+class qvCheckbox;
+class qvEditField;
+class qvMenu;
+class TextBlock;
+struct TextDialogSession;
+
+/// The "3D Text" dialog: the font pane with the favourites on the left, the rows of
+/// character values, the check boxes and the text editor on the right, OK and Cancel. It
+/// edits the session's text block; OK turns the typed text into the block's objects
+/// through the object manager and ends the modal loop, Cancel leaves the scene as it was.
+class DravTextDialog : public qvTabbedWindow {
+public:
+    static constexpr int32_t kOkId = 1;
+    static constexpr int32_t kCancelId = 2;
+    static constexpr int32_t kRebuildAllId = 3;
+    static constexpr int32_t kFontMenuId = 4;
+    static constexpr int32_t kCenterTextBlockId = 11;
+    static constexpr int32_t kFontPreviewsId = 13;
+    static constexpr int32_t kSizeFieldId = 14;
+    static constexpr int32_t kSizeMenuId = 15;
+    static constexpr int32_t kEditorId = 30;
+    static constexpr int32_t kFontPaneId = 34;
+    static constexpr int32_t kPaneWidth = 400;
+
+    /// Opens on the session's block at the session's place; the session's font names the
+    /// first attributes of a new text.
+    DravTextDialog(const qvRect& frame, const char* title, TextDialogSession& session);
+    ~DravTextDialog() override;
+
+    const char* GetTypeName() const override { return "DravTextDialog"; }
+    bool HandleEvent(qvEvent& event) override;
+    bool Draw(qvEvent& event) override;
+    bool OnSize(qvEvent& event) override;
+    void OnSetFocus() override;
+    bool OnKeyDown(qvEvent& event) override;
+    bool OnMouseUp(qvEvent& event) override;
+
+    /// Shows the attributes of the editor's selection in the controls.
+    void UpdateFromSelection();
+    void LayOut(int32_t width, int32_t height);
+
+    DravTextEdit& Editor() const { return *editor; }
+    DravFontPane& FontPane() const { return *pane; }
+    qvEditField& ValueField(int32_t fieldId) const;
+    qvMenu& ValueMenu(int32_t menuId) const;
+    qvButton& OkButton() const { return *okButton; }
+    qvCheckbox& CenterTextBlockBox() const { return *centerBox; }
+    const std::string& FontCaptionText() const { return captionText; }
+    const TextAttr& CurrentAttr() const { return *currentAttr; }
+    bool Accepted() const { return okFlag; }
+
+    /// Forgets that the small-size warning was shown (it is shown once a process).
+    static void ResetSizeWarning();
+
+private:
+    struct ValueRow;
+    static const std::vector<ValueRow>& Rows();
+    void Notify(int32_t id, int32_t value);
+    void FieldChanged(const ValueRow& row);
+    void MenuChosen(const ValueRow& row);
+    void FontChosen();
+    void Confirm();
+    void SetCaption(const char* text);
+    bool SizeWarningDeclined() const;
+
+    TextDialogSession& session;
+    TextBlock* block = nullptr;
+    TextBlock* savedCopy = nullptr;  // the scene owns it; deleted with the dialog
+    std::unique_ptr<TextAttr> currentAttr;
+    bool okFlag = false;
+    std::string captionText;
+    std::vector<qvWindow*> sideControls;
+    std::vector<int32_t> sideOffsets;
+    std::unique_ptr<qvMenu> fontMenu;
+    std::unique_ptr<qvCaption> fontCaption;
+    std::unique_ptr<DravFontPane> pane;
+    std::unique_ptr<qvCheckbox> previewBox;
+    std::unique_ptr<qvCheckbox> centerBox;
+    std::unique_ptr<qvCheckbox> rebuildBox;
+    std::unique_ptr<qvButton> okButton;
+    std::unique_ptr<qvButton> cancelButton;
+    std::vector<std::unique_ptr<qvCaption>> rowCaptions;
+    std::vector<std::unique_ptr<qvEditField>> rowFields;
+    std::vector<std::unique_ptr<qvMenu>> rowMenus;
+    std::unique_ptr<DravTextEdit> editor;
+};
+
+/// Works the next text dialog without a person: called with the dialog once its loop runs;
+/// it may type, pick fonts and values, and end the dialog with OK or Cancel. A dialog the
+/// script leaves open is cancelled. Scripts are used in the order queued.
+using TextDialogScript = std::function<void(DravTextDialog& dialog)>;
+void QueueTextDialogScript(TextDialogScript script);
+void ClearTextDialogScripts();
+
+/// Builds the dialog for the session, runs its modal loop (when a person or a queued
+/// script can work it) and fills in the session's answers; false when it did not run.
+bool RunTextDialog(TextDialogSession& session);
