@@ -69,7 +69,7 @@ void DravDirectionControl::RenderPreview() {
     if (Group* group = scene->GetGroup(0)) {
         NodeTransform& transform = group->GetLocalTransform();
         transform.SetRotateOrder("zyx");
-        transform.SetRotate(IsThreeD() ? Point3(-a, -b, 0.0) : Point3(-90.0, a, 0.0));
+        transform.SetRotate(IsThreeD() ? Point3{-a, -b, 0.0} : Point3{-90.0, a, 0.0});
         group->MarkChanged();
     }
     ViewRenderState state;

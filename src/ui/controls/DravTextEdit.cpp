@@ -421,7 +421,7 @@ void DravTextEdit::FollowCaretAttr() {
     if (const TextAttr* attr = block->CharAttr(selStart > 0 ? selStart - 1 : 0)) currentAttr.Assign(*attr);
 }
 
-void DravTextEdit::MoveTo(int32_t position, bool extend) {
+void DravTextEdit::MoveCaretTo(int32_t position, bool extend) {
     position = std::clamp(position, 0, block->CharCount());
     if (!extend) {
         selStart = position;
@@ -507,7 +507,7 @@ int32_t DravTextEdit::ParagraphMove(bool up) const {
     return end;
 }
 
-int32_t DravTextEdit::HitTest(int32_t x, int32_t y, bool drag) const {
+int32_t DravTextEdit::PositionAt(int32_t x, int32_t y, bool drag) const {
     if (lines.IsEmpty()) return block->CharCount();
     const int32_t yy = std::max(y + scrollY - 5, 0);
     int32_t line = -1, top = 0;
@@ -619,11 +619,11 @@ bool DravTextEdit::OnKeyDown(qvEvent& event) {
         int32_t number = ReplaceSelection();
         InsertAtCaret(kReturn, currentAttr, true, number);
     } else if (code == kKeyPageUp || code == kKeyPageDown) {
-        MoveTo(ParagraphMove(code == kKeyPageUp), shift);
+        MoveCaretTo(ParagraphMove(code == kKeyPageUp), shift);
     } else if (code == kKeyEnd) {
-        MoveTo(LineEndPosition(LineOf(caretAtEnd ? selStart + selLen : selStart)), shift);
+        MoveCaretTo(LineEndPosition(LineOf(caretAtEnd ? selStart + selLen : selStart)), shift);
     } else if (code == kKeyHome) {
-        MoveTo(LineStart(LineOf(caretAtEnd ? selStart + selLen : selStart)), shift);
+        MoveCaretTo(LineStart(LineOf(caretAtEnd ? selStart + selLen : selStart)), shift);
     } else if (code == kKeyLeft || code == kKeyRight) {
         const bool right = code == kKeyRight;
         const double step = (right ? 1.0 : -1.0) * (ctrl ? 100.0 : 20.0);
@@ -635,11 +635,11 @@ bool DravTextEdit::OnKeyDown(qvEvent& event) {
         } else if (shift) {
             if (selLen == 0) caretAtEnd = right;
             const int32_t moving = caretAtEnd ? selStart + selLen : selStart;
-            MoveTo(moving + (right ? 1 : -1), true);
+            MoveCaretTo(moving + (right ? 1 : -1), true);
         } else if (selLen > 0) {
-            MoveTo(right ? selStart + selLen : selStart, false);
+            MoveCaretTo(right ? selStart + selLen : selStart, false);
         } else {
-            MoveTo(selStart + (right ? 1 : -1), false);
+            MoveCaretTo(selStart + (right ? 1 : -1), false);
         }
     } else if (code == kKeyUp || code == kKeyDown) {
         const bool up = code == kKeyUp;
@@ -647,7 +647,7 @@ bool DravTextEdit::OnKeyDown(qvEvent& event) {
             const double step = (ctrl ? 10.0 : 2.0) * (up ? -1.0 : 1.0);
             SetLeading(std::abs(QueryLeading().value) + step);
         } else {
-            MoveTo(LineUpDown(up), shift);
+            MoveCaretTo(LineUpDown(up), shift);
         }
     } else if (code == kKeyDelete) {
         DeleteSelectionOrChar(false);
@@ -677,7 +677,7 @@ bool DravTextEdit::OnMouseDown(qvEvent& event) {
     dragging = true;
     selLen = 0;
     LayOut();
-    const int32_t hit = HitTest(pressX, pressY, false);
+    const int32_t hit = PositionAt(pressX, pressY, false);
     if (hit != selStart) PushState(false);
     selStart = hit;
     anchor = hit;
@@ -692,7 +692,7 @@ bool DravTextEdit::OnMouseDown(qvEvent& event) {
 
 bool DravTextEdit::OnMouseMove(qvEvent& event) {
     if (block == nullptr || IsHidden() || IsDisabled() || !dragging) return false;
-    const int32_t hit = HitTest(event.position.x, event.position.y, true);
+    const int32_t hit = PositionAt(event.position.x, event.position.y, true);
     selStart = std::min(hit, anchor);
     selLen = std::abs(hit - anchor);
     caretAtEnd = hit >= anchor;
@@ -713,7 +713,7 @@ bool DravTextEdit::OnMouseUp(qvEvent&) {
 bool DravTextEdit::OnDoubleClick(qvEvent& event) {
     if (block == nullptr) return false;
     LayOut();
-    const TextSpan word = block->WordBounds(HitTest(event.position.x, event.position.y, false));
+    const TextSpan word = block->WordBounds(PositionAt(event.position.x, event.position.y, false));
     selStart = std::clamp(word.first, 0, block->CharCount());
     selLen = std::max(0, std::min(word.last, block->CharCount() - 1) - selStart + 1);
     caretAtEnd = true;

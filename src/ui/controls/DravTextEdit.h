@@ -125,13 +125,13 @@ private:
     void PasteText();
     void CopyToScrap();
     void FollowCaretAttr();
-    void MoveTo(int32_t position, bool extend);
+    void MoveCaretTo(int32_t position, bool extend);
     int32_t LineOf(int32_t position) const;
     int32_t LineStart(int32_t line) const;
     int32_t LineEndPosition(int32_t line) const;
     int32_t LineUpDown(bool up) const;
     int32_t ParagraphMove(bool up) const;
-    int32_t HitTest(int32_t x, int32_t y, bool dragging) const;
+    int32_t PositionAt(int32_t x, int32_t y, bool dragging) const;
     double CharScreenX(int32_t index) const;
     void LayOut();
     void ComputeCaret();

@@ -181,10 +181,11 @@ int32_t DravToolShelf::ControllerToolForTool(int32_t id) {
     }
 }
 
-DravToolShelf::DravToolShelf(const qvRect& frame, qvWindow* parent, int32_t id, bool withSubTools, uint8_t optionA,
-                             uint8_t optionB, bool prefs)
-    : qvControl(frame, parent, "Toolbar", id), showSubTools(withSubTools), cameraOptionA(optionA),
-      cameraOptionB(optionB), followsPrefs(prefs) {
+// The camera options and the preferences switch are taken for the callers' sake; no tool
+// of the shelf depends on them.
+DravToolShelf::DravToolShelf(const qvRect& frame, qvWindow* parent, int32_t id, bool withSubTools,
+                             uint8_t /*optionA*/, uint8_t /*optionB*/, bool /*prefs*/)
+    : qvControl(frame, parent, "Toolbar", id), showSubTools(withSubTools) {
     Create();
 }
 

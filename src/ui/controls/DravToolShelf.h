@@ -106,9 +106,6 @@ private:
     int32_t subTool = 40;
     int32_t cursorResource = -1;
     bool showSubTools = false;
-    uint8_t cameraOptionA = 0;
-    uint8_t cameraOptionB = 0;
-    bool followsPrefs = false;
 };
 
 /// The saved name of a mode, tool or sub-tool id ("" for ids without one).

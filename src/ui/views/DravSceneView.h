@@ -56,6 +56,8 @@ public:
     // Looks.
     virtual int32_t GetColorScheme() const { return colorScheme; }
     virtual void SetColorScheme(int32_t n);
+    using qvWindow::GetBackgroundColor;
+    using qvWindow::SetBackgroundColor;
     virtual void GetBackgroundColor(float out[4]) const;
     virtual void SetBackgroundColor(const float rgba[4]);
     virtual bool GetGridLimited() const { return gridLimited; }
