@@ -157,7 +157,7 @@ static SourceBlock ReadSource(HDC source, int x, int y, int width, int height) {
     block.pixels.assign(size_t(width) * size_t(height), 0);
     block.present.assign(block.pixels.size(), 0);
     if (source == nullptr || source->surface == nullptr) return block;
-    Painter reader(*source);
+    Painter reader(*source, RECT{x, y, x + width, y + height});
     const PixelSurface& s = *source->surface;
     for (int32_t j = 0; j < height; ++j) {
         const int32_t sy = reader.SurfaceY(y + j);
@@ -175,7 +175,7 @@ static SourceBlock ReadSource(HDC source, int x, int y, int width, int height) {
 // the source pixel for destination offset (i, j), false where there is none.
 template <class Sample>
 static void WriteBlock(HDC destination, int x, int y, int width, int height, DWORD rop, Sample sample) {
-    Painter painter(*destination);
+    Painter painter(*destination, RECT{x, y, x + width, y + height});
     if (!painter.CanDraw()) return;
     const NativeBrush* brush = destination->state.brush;
     const bool usesSource = UsesSource(rop);

@@ -16,9 +16,25 @@ static RECT Intersect(const RECT& a, const RECT& b) {
                 std::min(a.bottom, b.bottom)};
 }
 
-Painter::Painter(NativeDC& context) : dc(context), state(context.state), surface(context.surface) {
+Painter::Painter(NativeDC& context) : dc(context), state(context.state), surface(context.surface) { Begin(nullptr); }
+
+Painter::Painter(NativeDC& context, const RECT* extent)
+    : dc(context), state(context.state), surface(context.surface) {
+    Begin(extent);
+}
+
+// A logical coordinate on the surface, kept within a range where sums cannot overflow.
+static int32_t Bounded(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN / 4, INT32_MAX / 4)); }
+
+void Painter::Begin(const RECT* extent) {
     if (surface == nullptr || surface->Empty()) return;
-    const RECT area = Intersect(dc.bounds, RECT{0, 0, surface->width, surface->height});
+    RECT area = Intersect(dc.bounds, RECT{0, 0, surface->width, surface->height});
+    if (extent != nullptr) {
+        const int64_t dx = int64_t(state.viewportOrigin.x) - state.windowOrigin.x + dc.origin.x;
+        const int64_t dy = int64_t(state.viewportOrigin.y) - state.windowOrigin.y + dc.origin.y;
+        area = Intersect(area, RECT{Bounded(extent->left + dx), Bounded(extent->top + dy),
+                                    Bounded(extent->right + dx), Bounded(extent->bottom + dy)});
+    }
     clip = RectsOf(area);
     if (state.hasClip && !clip.empty()) {
         std::vector<RECT> region = state.clip;
@@ -251,13 +267,34 @@ static RECT Ordered(int left, int top, int right, int bottom) {
     return RECT{std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
 }
 
+// The area a pen can mark around the points of a figure: its stamps reach half the pen's
+// width beyond each point.
+static RECT PenExtent(const POINT* points, int count, const NativePen* pen) {
+    RECT box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (int i = 0; i < count; ++i) {
+        box.left = std::min(box.left, points[i].x);
+        box.top = std::min(box.top, points[i].y);
+        box.right = std::max(box.right, points[i].x);
+        box.bottom = std::max(box.bottom, points[i].y);
+    }
+    const int32_t margin = (pen != nullptr ? std::clamp(pen->width, 1, 1 << 16) : 1) + 1;
+    const auto widen = [](int64_t v, int64_t by) { return int32_t(std::clamp<int64_t>(v + by, INT32_MIN, INT32_MAX)); };
+    return RECT{widen(box.left, -margin), widen(box.top, -margin), widen(box.right, margin + 1),
+                widen(box.bottom, margin + 1)};
+}
+
+static RECT PenExtent(const RECT& r, const NativePen* pen) {
+    const POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
+    return PenExtent(corners, 2, pen);
+}
+
 }  // namespace gdi::detail
 
 using namespace gdi::detail;
 
 COLORREF SetPixel(HDC context, int x, int y, COLORREF color) {
     if (context == nullptr) return CLR_INVALID;
-    Painter painter(*context);
+    Painter painter(*context, PenExtent(RECT{x, y, x, y}, nullptr));
     const int32_t sx = painter.SurfaceX(x);
     const int32_t sy = painter.SurfaceY(y);
     if (!painter.Visible(sx, sy)) return CLR_INVALID;
@@ -267,7 +304,7 @@ COLORREF SetPixel(HDC context, int x, int y, COLORREF color) {
 
 COLORREF GetPixel(HDC context, int x, int y) {
     if (context == nullptr) return CLR_INVALID;
-    Painter painter(*context);
+    Painter painter(*context, PenExtent(RECT{x, y, x, y}, nullptr));
     const int32_t sx = painter.SurfaceX(x);
     const int32_t sy = painter.SurfaceY(y);
     if (!painter.Visible(sx, sy)) return CLR_INVALID;
@@ -276,7 +313,8 @@ COLORREF GetPixel(HDC context, int x, int y) {
 
 BOOL LineTo(HDC context, int x, int y) {
     if (context == nullptr) return 0;
-    Painter painter(*context);
+    const POINT ends[2] = {context->state.position, POINT{x, y}};
+    Painter painter(*context, PenExtent(ends, 2, context->state.pen));
     if (painter.CanDraw() && context->state.pen != nullptr)
         DrawPenLine(painter, context->state.position, POINT{x, y}, *context->state.pen);
     context->state.position = POINT{x, y};
@@ -285,7 +323,7 @@ BOOL LineTo(HDC context, int x, int y) {
 
 BOOL Polyline(HDC context, const POINT* points, int count) {
     if (context == nullptr || points == nullptr || count < 2) return 0;
-    Painter painter(*context);
+    Painter painter(*context, PenExtent(points, count, context->state.pen));
     if (painter.CanDraw() && context->state.pen != nullptr)
         for (int i = 0; i + 1 < count; ++i) DrawPenLine(painter, points[i], points[i + 1], *context->state.pen);
     return 1;
@@ -300,7 +338,7 @@ static void FillLogical(Painter& painter, const RECT& rect, const NativeBrush& b
 
 BOOL Rectangle(HDC context, int left, int top, int right, int bottom) {
     if (context == nullptr) return 0;
-    Painter painter(*context);
+    Painter painter(*context, PenExtent(Ordered(left, top, right, bottom), context->state.pen));
     if (!painter.CanDraw()) return 1;
     const RECT r = Ordered(left, top, right, bottom);
     const NativePen* pen = context->state.pen;
@@ -327,7 +365,7 @@ BOOL Rectangle(HDC context, int left, int top, int right, int bottom) {
 
 BOOL Ellipse(HDC context, int left, int top, int right, int bottom) {
     if (context == nullptr) return 0;
-    Painter painter(*context);
+    Painter painter(*context, PenExtent(Ordered(left, top, right, bottom), context->state.pen));
     if (!painter.CanDraw()) return 1;
     RECT r = Ordered(left, top, right, bottom);
     const NativePen* pen = context->state.pen;
@@ -378,7 +416,7 @@ BOOL Ellipse(HDC context, int left, int top, int right, int bottom) {
 
 BOOL Arc(HDC context, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd) {
     if (context == nullptr) return 0;
-    Painter painter(*context);
+    Painter painter(*context, PenExtent(Ordered(left, top, right, bottom), context->state.pen));
     if (!painter.CanDraw() || context->state.pen == nullptr) return 1;
     const RECT r = Ordered(left, top, right, bottom);
     const double cx = 0.5 * (r.left + r.right);
@@ -415,7 +453,7 @@ BOOL AngleArc(HDC context, int x, int y, DWORD radius, float startAngle, float s
 
 BOOL Polygon(HDC context, const POINT* points, int count) {
     if (context == nullptr || points == nullptr || count < 2) return 0;
-    Painter painter(*context);
+    Painter painter(*context, PenExtent(points, count, context->state.pen));
     if (!painter.CanDraw()) return 1;
     if (context->state.brush != nullptr)
         for (const RECT& r : PolygonRects(points, count, context->state.fillMode))
@@ -427,7 +465,7 @@ BOOL Polygon(HDC context, const POINT* points, int count) {
 
 int FillRect(HDC context, const RECT* rect, HBRUSH brush) {
     if (context == nullptr || rect == nullptr || brush == nullptr) return 0;
-    Painter painter(*context);
+    Painter painter(*context, *rect);
     if (painter.CanDraw()) FillLogical(painter, *rect, *brush);
     return 1;
 }
@@ -436,7 +474,7 @@ int FrameRect(HDC context, const RECT* rect, HBRUSH brush) {
     if (context == nullptr || rect == nullptr || brush == nullptr) return 0;
     const RECT& r = *rect;
     if (r.right <= r.left || r.bottom <= r.top) return 1;
-    Painter painter(*context);
+    Painter painter(*context, r);
     if (!painter.CanDraw()) return 1;
     FillLogical(painter, RECT{r.left, r.top, r.right, r.top + 1}, *brush);
     FillLogical(painter, RECT{r.left, r.bottom - 1, r.right, r.bottom}, *brush);
@@ -447,7 +485,7 @@ int FrameRect(HDC context, const RECT* rect, HBRUSH brush) {
 
 BOOL InvertRect(HDC context, const RECT* rect) {
     if (context == nullptr || rect == nullptr) return 0;
-    Painter painter(*context);
+    Painter painter(*context, *rect);
     const int32_t x0 = painter.SurfaceX(rect->left);
     const int32_t x1 = painter.SurfaceX(rect->right);
     for (int32_t y = rect->top; y < rect->bottom; ++y)
@@ -459,7 +497,7 @@ BOOL DrawFocusRect(HDC context, const RECT* rect) {
     if (context == nullptr || rect == nullptr) return 0;
     const RECT& r = *rect;
     if (r.right <= r.left || r.bottom <= r.top) return 1;
-    Painter painter(*context);
+    Painter painter(*context, r);
     // Every other pixel of the frame by device position, so that two calls cancel.
     auto invertDots = [&](int32_t x, int32_t y, uint32_t dest) {
         const POINT device = painter.ToDevice(x, y);
@@ -479,8 +517,8 @@ BOOL DrawFocusRect(HDC context, const RECT* rect) {
 
 BOOL PatBlt(HDC context, int x, int y, int width, int height, DWORD rop) {
     if (context == nullptr) return 0;
-    Painter painter(*context);
     const RECT r = Ordered(x, y, x + width, y + height);
+    Painter painter(*context, r);
     const int32_t x0 = painter.SurfaceX(r.left);
     const int32_t x1 = painter.SurfaceX(r.right);
     for (int32_t row = r.top; row < r.bottom; ++row) painter.PatternSpan(painter.SurfaceY(row), x0, x1, rop);
@@ -491,7 +529,12 @@ BOOL PatBlt(HDC context, int x, int y, int width, int height, DWORD rop) {
 
 BOOL FillRgn(HDC context, HRGN region, HBRUSH brush) {
     if (context == nullptr || region == nullptr || brush == nullptr) return 0;
-    Painter painter(*context);
+    RECT box{0, 0, 0, 0};
+    for (const RECT& r : region->rects)
+        box = box.left >= box.right ? r
+                                    : RECT{std::min(box.left, r.left), std::min(box.top, r.top),
+                                           std::max(box.right, r.right), std::max(box.bottom, r.bottom)};
+    Painter painter(*context, box);
     if (painter.CanDraw())
         for (const RECT& r : region->rects) FillLogical(painter, r, *brush);
     return 1;

@@ -197,7 +197,8 @@ namespace {
 // is drawn through a copy.
 class CairoTarget {
 public:
-    explicit CairoTarget(HDC context) : painter(*context) {
+    /// `extent`, when given, bounds what the drawing may touch (logical units).
+    explicit CairoTarget(HDC context, const RECT* extent = nullptr) : painter(*context, extent) {
         if (!painter.CanDraw()) return;
         PixelSurface& s = *painter.surface;
         unsigned char* data = nullptr;
@@ -240,6 +241,16 @@ private:
     cairo_surface_t* surface = nullptr;
     cairo_t* cr = nullptr;
 };
+
+// The whole pixels a shape of the box can touch, with a pixel to spare for smoothing.
+RECT OuterRect(double x, double y, double width, double height) {
+    const auto bound = [](double v) { return LONG(std::isfinite(v) ? std::clamp(v, -1e9, 1e9) : 0.0); };
+    if (!std::isfinite(x + width + y + height)) return RECT{-1000000000, -1000000000, 1000000000, 1000000000};
+    const double left = std::min(x, x + width), right = std::max(x, x + width);
+    const double top = std::min(y, y + height), bottom = std::max(y, y + height);
+    return RECT{bound(std::floor(left) - 1.0), bound(std::floor(top) - 1.0), bound(std::ceil(right) + 2.0),
+                bound(std::ceil(bottom) + 2.0)};
+}
 
 // A cairo context for measuring only.
 struct MeasureContext {
@@ -322,7 +333,9 @@ StringLayout LayOut(cairo_t* cr, const GpFont& font, const std::string& text, do
 GpStatus GdipDrawString(GpGraphics* graphics, const WCHAR* text, int length, const GpFont* font,
                         const RectF* layout, const GpStringFormat* format, const GpBrush* brush) {
     if (graphics == nullptr || font == nullptr || layout == nullptr || brush == nullptr) return InvalidParameter;
-    CairoTarget target(graphics->context);
+    const bool boxed = layout->Width > 0 && layout->Height > 0;
+    const RECT box = boxed ? OuterRect(layout->X, layout->Y, layout->Width, layout->Height) : RECT{};
+    CairoTarget target(graphics->context, boxed ? &box : nullptr);
     cairo_t* cr = target.Cairo();
     if (cr == nullptr) return Ok;
     SetFont(cr, *font);
@@ -367,9 +380,9 @@ GpStatus GdipMeasureString(GpGraphics* graphics, const WCHAR* text, int length, 
 }
 
 template <class Shape>
-static GpStatus FillShape(GpGraphics* graphics, GpBrush* brush, Shape shape) {
+static GpStatus FillShape(GpGraphics* graphics, GpBrush* brush, const RECT* extent, Shape shape) {
     if (graphics == nullptr || brush == nullptr) return InvalidParameter;
-    CairoTarget target(graphics->context);
+    CairoTarget target(graphics->context, extent);
     cairo_t* cr = target.Cairo();
     if (cr == nullptr) return Ok;
     cairo_set_antialias(cr, graphics->smoothing == SmoothingModeAntiAlias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
@@ -380,12 +393,14 @@ static GpStatus FillShape(GpGraphics* graphics, GpBrush* brush, Shape shape) {
 }
 
 GpStatus GdipFillRectangle(GpGraphics* graphics, GpBrush* brush, float x, float y, float width, float height) {
-    return FillShape(graphics, brush, [&](cairo_t* cr) { cairo_rectangle(cr, x, y, width, height); });
+    const RECT box = OuterRect(x, y, width, height);
+    return FillShape(graphics, brush, &box, [&](cairo_t* cr) { cairo_rectangle(cr, x, y, width, height); });
 }
 
 GpStatus GdipFillEllipse(GpGraphics* graphics, GpBrush* brush, float x, float y, float width, float height) {
     if (!(width > 0.0f) || !(height > 0.0f)) return InvalidParameter;
-    return FillShape(graphics, brush, [&](cairo_t* cr) {
+    const RECT box = OuterRect(x, y, width, height);
+    return FillShape(graphics, brush, &box, [&](cairo_t* cr) {
         cairo_save(cr);
         cairo_translate(cr, x + width * 0.5, y + height * 0.5);
         cairo_scale(cr, width * 0.5, height * 0.5);

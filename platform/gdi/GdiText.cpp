@@ -144,10 +144,13 @@ int32_t LineWidth(const TextScale& scale, std::string_view text) {
 
 void DrawLine(NativeDC& context, int32_t x, int32_t baseline, std::string_view text, const TextScale& scale,
               int underlineIndex) {
-    Painter painter(context);
+    const int32_t width = LineWidth(scale, text);
+    // Glyphs may reach past their advances (italics, accents) by about a line's height.
+    const int32_t reach = std::max(scale.ascent + scale.descent, 1) + 2;
+    Painter painter(context, RECT{x - reach, baseline - scale.ascent - reach, x + width + reach,
+                                  baseline + scale.descent + reach});
     if (!painter.CanDraw() || scale.face == nullptr) return;
     const DCState& state = context.state;
-    const int32_t width = LineWidth(scale, text);
     if (state.backMode == OPAQUE) {
         const uint32_t back = PixelFromColorRef(state.backColor);
         for (int32_t y = baseline - scale.ascent; y < baseline + scale.descent; ++y)

@@ -20,6 +20,7 @@ bool win::detail::DrawTargetOf(HWND window, PixelSurface*& outSurface, POINT& ou
     if (w == nullptr) return false;
     NativeWindow* top = w;
     while (top->parent != nullptr) top = top->parent;
+    SyncSurfaceSize(*top);
     if (top->surface == nullptr) return false;
     const POINT topOrigin = ClientOriginOnScreen(*top);
     // The window's client area and each ancestor's, in the top window's client coordinates.

@@ -242,8 +242,11 @@ void win::detail::SyncSurfaceSize(NativeWindow& w) {
         w.surface.reset();
         return;
     }
-    const RECT client = ClientSizeRect(w);
     if (w.surface == nullptr) w.surface = std::make_unique<PixelSurface>();
+    // Nothing draws on a hidden window: its pixels are made when it is first shown (many
+    // windows, tool tips among them, never are).
+    if (!(w.style & WS_VISIBLE)) return;
+    const RECT client = ClientSizeRect(w);
     if (w.surface->width == client.right && w.surface->height == client.bottom) return;
     w.surface->Allocate(client.right, client.bottom);
 }

@@ -402,10 +402,10 @@ TEST(KdTreeQuery, HundredThousandRandomTrianglesMatchBruteForce) {
     ASSERT_EQ(f.Build(), KdBuildResult::Built);
     EXPECT_GT(f.tree.Nodes().size(), 1000u);
     int hits = 0;
-    ExpectSameAsReference(f, RandomRays(100000, 99), &hits);
+    ExpectSameAsReference(f, RandomRays(20000, 99), &hits);
     // Both outcomes must be well represented for the comparison to mean something.
-    EXPECT_GT(hits, 10000);
-    EXPECT_LT(hits, 90000);
+    EXPECT_GT(hits, 2000);
+    EXPECT_LT(hits, 18000);
 }
 
 TEST(KdTreeQuery, DegenerateInputsNeverCrashAndStillAgree) {

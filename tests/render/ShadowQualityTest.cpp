@@ -92,7 +92,12 @@ protected:
         ASSERT_FALSE(box.IsEmpty());
         floor = CreateFloorPrimitive(*scene, "Floor", 2000, 2000, 0);
         floor->GetLocalTransform().SetTranslate({0, box.minY - 0.5, 0});
-        for (int32_t i = 0; i < scene->LightCount(); ++i) scene->GetLight(i)->SetVisible(false);
+        // The default lights are hidden and never move: they keep their world matrices for
+        // the whole test instead of rebuilding them for every shaded sample.
+        for (int32_t i = 0; i < scene->LightCount(); ++i) {
+            scene->GetLight(i)->SetVisible(false);
+            if (LightX* light = scene->GetLight(i)->AsLightX()) light->BeginFrame();
+        }
         centre = {(box.minX + box.maxX) / 2, (box.minY + box.maxY) / 2, (box.minZ + box.maxZ) / 2};
         span = box.maxX - box.minX;
 

@@ -35,6 +35,12 @@ inline uint32_t Rop3(DWORD rop, uint32_t pattern, uint32_t source, uint32_t dest
 class Painter {
 public:
     explicit Painter(NativeDC& context);
+    /// A call that touches no pixel outside `extent` (logical units, right and bottom
+    /// open): the clip is cut to it, so that a 24-bit bitmap copies only that part in and
+    /// out.
+    Painter(NativeDC& context, const RECT& extent) : Painter(context, &extent) {}
+    /// As above when `extent` is given; the whole clip otherwise.
+    Painter(NativeDC& context, const RECT* extent);
     ~Painter();
     Painter(const Painter&) = delete;
     Painter& operator=(const Painter&) = delete;
@@ -76,6 +82,7 @@ public:
     std::vector<RECT> clip;  ///< surface coordinates
 
 private:
+    void Begin(const RECT* extent);
     void Mirror(bool in);
 };
 
