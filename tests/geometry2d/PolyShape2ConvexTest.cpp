@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <ctime>
 #include <string>
 #include <cmath>
 #include <vector>
@@ -15,6 +15,12 @@ using testloops::MakeLoop;
 using testloops::SignedArea;
 
 namespace {
+
+double ThreadMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) * 1e-6;
+}
 
 struct Decomposition {
     std::vector<Point2Array> pieces;
@@ -29,10 +35,10 @@ Decomposition Decompose(PolyShape2& shape)
     shape.BuildPointGrid();
     IntArray ids;
     for (int guard = 0; guard < 100000; ++guard) {
-        const auto start = std::chrono::steady_clock::now();
+        // The thread's own processor time, so that a busy machine does not count.
+        const double start = ThreadMs();
         const int piece = shape.NextConvexPiece(ids, 4096);
-        const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
-        result.slowestCallMs = std::max(result.slowestCallMs, elapsed.count());
+        result.slowestCallMs = std::max(result.slowestCallMs, ThreadMs() - start);
         if (piece < 1) {
             if (shape.NextLoop(ids, 4096) == 0)
                 break;
