@@ -16,6 +16,7 @@
 #include "scene/DAGNode.h"
 #include "scene/Root.h"
 #include "scene/SceneX.h"
+#include "scene/UndoHistory.h"
 #include "objects/Object.h"
 #include "objects/ObjectP.h"
 #include "toolkit/qvEvent.h"
@@ -257,6 +258,11 @@ bool DravTrackManager::RemoveObjectsFromRow(const std::vector<SceneMember*>& obj
     return true;
 }
 
+int32_t DravTrackManager::RowLockState(const DravTrackControl* row) const {
+    const AnimTrack* track = row != nullptr ? row->GetTrack() : nullptr;
+    return track != nullptr ? track->GetLockState() : 1;
+}
+
 // ---- Row content.
 
 int DravTrackManager::ShowFirstPoseFrom(DravTrackControl* row, int32_t frame) {
@@ -330,6 +336,27 @@ void DravTrackManager::SortObjectsByTrackOrder(std::vector<SceneMember*>& object
         for (size_t k = 0; k < j; ++k)
             if (rowOf(objects[j]) == rowOf(objects[k]) && sceneIndex(objects[j]) < sceneIndex(objects[k]))
                 std::swap(objects[j], objects[k]);
+}
+
+void DravTrackManager::ResyncObjectTrack(SceneMember* object, bool regroup) {
+    DravTrackControl* row = FindTrackControlOfObject(object, nullptr);
+    if (row != nullptr && row->GetTrack() != nullptr)
+        row->GetTrack()->RegroupTextObject(object, GetCurrentFrame(), regroup);
+}
+
+void DravTrackManager::MoveRows(int32_t from, int32_t to, bool placeAfter, bool recordUndo) {
+    if (timeline != nullptr) timeline->MoveRow(from, to, placeAfter, recordUndo);
+}
+
+void DravTrackManager::RecordUndoForTracks() const {
+    if (scene == nullptr) return;
+    GrowArray<SceneMember*> members;
+    std::vector<AnimTrack*> tracks;
+    CollectTracks(tracks);
+    for (AnimTrack* track : tracks) members.Append(track);
+    for (AnimTrack* track : tracks)
+        if (Object* node = track->GetTargetObject()) members.Append(node);
+    RecordUndoForMembers(members, false);
 }
 
 // ---- Refresh.

@@ -117,10 +117,11 @@ void DravMultiTrackControl::RemoveAllRows(bool deleteContent) {
     UpdateScrollRanges();
 }
 
-void DravMultiTrackControl::MoveRow(int32_t from, int32_t to, bool placeAfter) {
+void DravMultiTrackControl::MoveRow(int32_t from, int32_t to, bool placeAfter, bool recordUndo) {
     SceneX* scene = manager.Scene();
     if (from == to || (to == from + 1 && !placeAfter) || scene == nullptr) return;
     if (from < 0 || from >= RowCount() || to < 0 || to >= RowCount()) return;
+    if (recordUndo) manager.RecordUndoForTracks();
     AnimTrack* track = rows[size_t(from)]->GetTrack();
     int32_t target = to - (from < to ? 1 : 0) - (placeAfter ? 0 : 1);
     std::unique_ptr<DravTrackControl> row = std::move(rows[size_t(from)]);
@@ -211,6 +212,17 @@ void DravMultiTrackControl::SetTimeMarker(int32_t frame) {
     manager.SetCurrentFrame(frame);
     ruler->SetCurrentFrame(frame);
     RedrawRows();
+}
+
+void DravMultiTrackControl::SetTimeMarkerNear(DravTrackControl& row, int32_t x) {
+    const int32_t a = manager.GetVisibleFrameStart(), b = manager.GetVisibleFrameEnd();
+    const double now = manager.GetCurrentFrame();
+    if (now >= row.FrameAtPixel(x - 10, a, b) && now <= row.FrameAtPixel(x + 10, a, b)) return;
+    SetTimeMarker(row.FrameAtPixel(x, a, b));
+}
+
+void DravMultiTrackControl::RequestPlacePose() {
+    if (parent != nullptr) parent->PostNotify(kPlacePoseCommand, 1, qvEvent::kOther);
 }
 
 void DravMultiTrackControl::RefreshAllSegmentNames() {

@@ -28,6 +28,8 @@ public:
     static constexpr int32_t kRulerId = 10016;
     static constexpr int32_t kHorizontalBarId = 10018;
     static constexpr int32_t kVerticalBarId = 10019;
+    /// The timeline panel's command that puts a pose at the time marker.
+    static constexpr int32_t kPlacePoseCommand = 10049;
 
     DravMultiTrackControl(const char* name, const qvRect& frame, qvWindow* parent, int32_t initialRows,
                           DravTrackManager& manager);
@@ -54,8 +56,9 @@ public:
     DravTrackControl* AddTrackRow(AnimTrack* track, int32_t position, bool rebuild);
     /// Deletes every row; with delete content also their tracks' target objects and tracks.
     void RemoveAllRows(bool deleteContent);
-    /// Moves row (and scene track) `from` after `to`.
-    void MoveRow(int32_t from, int32_t to, bool placeAfter);
+    /// Moves row (and scene track) `from` after `to`; with record undo, every track and
+    /// track node is recorded first.
+    void MoveRow(int32_t from, int32_t to, bool placeAfter, bool recordUndo = false);
     /// One row per scene track, in track order, each with its segment controls.
     void RebuildFromTracks();
     void Rebuild() { RebuildFromTracks(); }
@@ -67,6 +70,11 @@ public:
     void RefreshAllSegmentNames();
     /// Moves the time marker to the frame without evaluating the scene.
     void SetTimeMarker(int32_t frame);
+    /// Moves the time marker to the frame under a row-relative x, unless the marker already
+    /// stands within 10 pixels of it.
+    void SetTimeMarkerNear(DravTrackControl& row, int32_t x);
+    /// Asks the timeline panel (the parent) to put a pose at the time marker.
+    void RequestPlacePose();
     /// Set while an animation value control is being handled (from its press to its release).
     void SetControlEditInProgress(bool flag) { controlEditInProgress = flag; }
     bool ControlEditInProgress() const { return controlEditInProgress; }

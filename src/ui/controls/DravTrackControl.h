@@ -115,6 +115,19 @@ public:
     void RemoveObjects(const std::vector<SceneMember*>& objects);
     /// The track's second member list (a camera track's cameras).
     void SetCameraList(const std::vector<SceneMember*>& members);
+    /// Hands the objects to the track: each gets an element in every segment (a per-segment
+    /// track gets none this way), then they become the track's associated objects. With
+    /// replace they first leave the segments and go to the end of every element list;
+    /// without, each goes after the one before it.
+    void SetObjects(const std::vector<SceneMember*>& objects, bool replace);
+    /// Makes this row's track a copy of the other row's track whose references to the
+    /// sources point at their copies (same positions), with segment controls made afresh;
+    /// the copies become the track's objects.
+    void CopyTrackFrom(DravTrackControl& other, const NameRefArray& sources, const NameRefArray& copies);
+    /// The element of `object` in the segments holding the current frame moves `replacement`.
+    void SetElementObjectAtCurrentFrame(const SceneMember* object, SceneMember* replacement);
+    /// The element at the index in the segments holding the current frame moves the object.
+    void SetElementObjectByIndex(int32_t elementIndex, SceneMember* object);
 
 private:
     void SwapSegments(int32_t i, int32_t l);
