@@ -7,6 +7,7 @@
 #include "toolkit/WindowTestSupport.h"
 
 #include "anim/AnimElementCache.h"
+#include "app/SceneClipboard.h"
 #include "effects/WarpInstance.h"
 #include "objects/Object.h"
 
@@ -608,6 +609,67 @@ TEST_F(TimelineTest, RowLockStateAndMovingRows) {
     EXPECT_EQ(after, undos + 1);
     tracks.MoveRows(1, 1, true, false);  // onto itself: nothing
     EXPECT_EQ(DescribeSegments(*tracks.GetTrack(1)), "P0-29");
+}
+
+TEST_F(TimelineTest, SegmentsAreCopiedAndPastedKeepingTheTargetsFrames) {
+    auto world = Make({"P0-29* T30-59 P60-89*", "P0-19 T20-39 P40-69 T70-99 P100-129", "P0-29"});
+    DravMultiTrackControl& timeline = *world->timeline;
+    world->Track(2).SetTrackType(DravTrackManager::kCameraTrack);
+    ReplaceSegments(*world->scene, world->Track(2), "P0-29");  // segments of a camera track
+    timeline.RebuildFromTracks();
+    world->Segment(0, 0).SetDescription("first");
+    world->Segment(0, 2).SetDescription("second");
+    auto& ui = DefaultHeadlessUIServices();
+    EXPECT_FALSE(timeline.CanPaste());
+    // Copy reaches the multi-track control from a segment control through its row; Cut
+    // only copies.
+    EXPECT_TRUE(world->Segment(0, 0).Cut());
+    EXPECT_EQ(DescribeSegments(world->Track(0)), "P0-29 T30-59 P60-89") << "cut leaves the segments";
+    ASSERT_TRUE(timeline.CanPaste());
+    ASSERT_EQ(timeline.SegmentClipboard().GetSegments().size(), 2u);
+
+    const auto select = [&](std::initializer_list<std::pair<int, int>> segments) {
+        world->tracks.DeselectAllSegments(nullptr);
+        for (auto [row, index] : segments) world->Segment(row, index).SetSegmentSelected(true);
+    };
+    struct Case {
+        const char* name;
+        std::initializer_list<std::pair<int, int>> targets;
+        const char* descriptions;  // of row 1's segments, then row 2's pose
+        size_t messages;
+    };
+    const Case cases[] = {
+        {"two poses onto two poses", {{1, 2}, {1, 4}}, ", , first, , second | ", 0},
+        // The transition does not match: the pose before it is pasted, nothing after.
+        {"onto a transition", {{1, 0}, {1, 1}}, "first, , , ,  | ", 1},
+        {"more selected than copied", {{1, 0}, {1, 2}, {1, 4}}, "first, , second, ,  | ", 1},
+        // Selected segments pair with the scrap's row by row: row 1's pose, then row 2's.
+        {"onto another track type", {{2, 0}, {1, 2}}, ", , first, ,  | ", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < 5; ++i) world->Segment(1, i).SetDescription("");
+        world->Segment(2, 0).SetDescription("");
+        select(c.targets);
+        const size_t before = ui.Messages().size();
+        EXPECT_TRUE(world->Segment(1, 0).Paste());
+        std::string descriptions;
+        for (int i = 0; i < 5; ++i) descriptions += std::string(i ? ", " : "") + world->Track(1).GetSegment(i)->GetDescription();
+        descriptions += std::string(" | ") + world->Track(2).GetSegment(0)->GetDescription();
+        EXPECT_EQ(descriptions, c.descriptions);
+        EXPECT_EQ(DescribeSegments(world->Track(1)), "P0-19 T20-39 P40-69 T70-99 P100-129") << "frames kept";
+        ASSERT_EQ(ui.Messages().size() - before, c.messages);
+        if (c.messages > 0)
+            EXPECT_EQ(ui.Messages().back().text,
+                      "The items in the scrap do not match the items selected, therefore some items were not pasted.");
+    }
+    // Without a selection there is nothing to paste onto.
+    world->tracks.DeselectAllSegments(nullptr);
+    const int beeps = ui.BeepCount();
+    EXPECT_FALSE(timeline.Paste());
+    EXPECT_EQ(ui.BeepCount(), beeps + 1);
+    EXPECT_FALSE(timeline.CanCopy());
+    EXPECT_FALSE(timeline.Copy());
 }
 
 }  // namespace

@@ -7,7 +7,11 @@
 
 #include "managers/DravObjectManager.h"
 #include "managers/DravTrackManager.h"
+#include "app/SceneClipboard.h"
 #include "app/TolbraneApp.h"
+#include "anim/AnimPose.h"
+#include "anim/AnimTransition.h"
+#include "foundation/AttentionMessage.h"
 #include "anim/AnimTrack.h"
 #include "anim/AnimTrackSegment.h"
 #include "scene/SceneX.h"
@@ -17,6 +21,8 @@
 #include "toolkit/qvColor.h"
 #include "toolkit/qvEvent.h"
 #include "toolkit/qvScrollbar.h"
+
+#include "platform/UIServices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -332,4 +338,110 @@ bool DravMultiTrackControl::OnKeyDown(qvEvent& event) {
     default:
         return true;
     }
+}
+
+// ---- Copy and paste of segments.
+
+namespace {
+
+/// The content of a pose or transition (settings, paths, visibility, parent link, warp;
+/// not the elements, which belong to the objects of the segment's own track) copied into a
+/// segment of the same kind; false for segments of different kinds.
+bool AssignSegmentContent(AnimTrackSegment& target, const AnimTrackSegment& source) {
+    if (auto* pose = dynamic_cast<AnimPose*>(&target)) {
+        const auto* from = dynamic_cast<const AnimPose*>(&source);
+        if (from == nullptr) return false;
+        pose->AssignFrom(*from);
+        return true;
+    }
+    auto* transition = dynamic_cast<AnimTransition*>(&target);
+    const auto* from = dynamic_cast<const AnimTransition*>(&source);
+    if (transition == nullptr || from == nullptr) return false;
+    transition->AssignFrom(*from);
+    return true;
+}
+
+bool HasWarp(AnimTrackSegment& segment) { return segment.GetWarpInstance() != nullptr; }
+
+constexpr const char* kScrapMismatch =
+    "The items in the scrap do not match the items selected, therefore some items were not pasted.";
+
+}  // namespace
+
+SceneClipboard& DravMultiTrackControl::SegmentClipboard() {
+    TolbraneApp* app = GetApp();
+    if (app != nullptr && app->GetClipboard() != nullptr) return *app->GetClipboard();
+    if (ownClipboard == nullptr) ownClipboard = std::make_unique<SceneClipboard>();
+    return *ownClipboard;
+}
+
+bool DravMultiTrackControl::CanCopy() {
+    std::vector<DravTrackSegmentControl*> selected;
+    manager.CollectSelectedSegments(selected);
+    return !selected.empty();
+}
+
+bool DravMultiTrackControl::CanPaste() { return !SegmentClipboard().GetSegments().empty(); }
+
+bool DravMultiTrackControl::Copy() {
+    std::vector<DravTrackSegmentControl*> selected;
+    manager.CollectSelectedSegments(selected);
+    if (selected.empty()) return false;
+    SceneClipboard& clipboard = SegmentClipboard();
+    SceneX& scrap = clipboard.GetSegmentScene();
+    SceneClipboard::SegmentArray copies;
+    for (DravTrackSegmentControl* control : selected) {
+        const AnimTrackSegment& source = *control->GetSegment();
+        // Made with the source's track for its track type only; the copy stands alone.
+        const AnimTrack* track = control->Row()->GetTrack();
+        std::unique_ptr<AnimTrackSegment> copy;
+        if (source.IsTransition())
+            copy = std::make_unique<AnimTransition>(scrap, track);
+        else
+            copy = std::make_unique<AnimPose>(scrap, track);
+        AssignSegmentContent(*copy, source);
+        copy->SetFrameStart(source.GetFrameStart());
+        copy->SetLength(source.GetLength());
+        copy->selected = copy->active = false;
+        copies.push_back(std::move(copy));
+    }
+    clipboard.CopySegments(std::move(copies));
+    return true;
+}
+
+bool DravMultiTrackControl::Paste() {
+    if (!CanPaste()) return false;
+    std::vector<DravTrackSegmentControl*> selected;
+    manager.CollectSelectedSegments(selected);
+    if (selected.empty()) {
+        GetUIServices().Beep();
+        return false;
+    }
+    const SceneClipboard::SegmentArray& scrap = SegmentClipboard().GetSegments();
+    bool matched = selected.size() == scrap.size();
+    for (size_t i = 0; i < selected.size() && i < scrap.size(); ++i) {
+        AnimTrackSegment& target = *selected[i]->GetSegment();
+        AnimTrackSegment& source = *scrap[i];
+        const bool sameKind = target.IsTransition() == source.IsTransition() &&
+                              target.GetTrackType() == source.GetTrackType() &&
+                              (target.IsTransition() || HasWarp(target) == HasWarp(source));
+        if (!sameKind) {
+            matched = false;
+            break;
+        }
+        const int32_t start = target.GetFrameStart(), length = target.GetLength();
+        const bool wasSelected = target.selected, wasActive = target.active;
+        AssignSegmentContent(target, source);
+        target.SetFrameStart(start);
+        target.SetLength(length);
+        target.selected = wasSelected;
+        target.active = wasActive;
+        target.SetChanged(true);
+    }
+    if (!matched) ShowAttentionMessage(kScrapMismatch);
+    manager.RebuildTracks();
+    RefreshAllSegmentNames();
+    RedrawRows();
+    if (DravObjectManager* objects = manager.TimelineObjectManager()) objects->SelectionChanged(false);
+    return true;
 }

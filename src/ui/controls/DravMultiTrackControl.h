@@ -7,6 +7,7 @@
 #include <vector>
 
 class AnimTrack;
+class SceneClipboard;
 class DravTrackControl;
 class DravTrackManager;
 class qvScrollbar;
@@ -41,6 +42,19 @@ public:
     bool OnMouseUp(qvEvent& event) override;
     bool OnWheel(float dx, float dy) override;
     bool OnKeyDown(qvEvent& event) override;
+    /// Copy and paste of segments through the scene clipboard's segment scrap: Copy puts
+    /// copies of the selected segments there (Cut does the same: segments are deleted with
+    /// the Delete key); Paste gives the selected segments, in order, the content of the
+    /// scrap's, keeping their own frames, while kinds and track types match.
+    bool TakesEditCommands() override { return true; }
+    bool CanCopy() override;
+    bool CanPaste() override;
+    bool Cut() override { return Copy(); }
+    bool Copy() override;
+    bool Paste() override;
+    bool Duplicate() override { return false; }
+    /// The application's clipboard, else one the control keeps.
+    SceneClipboard& SegmentClipboard();
 
     DravTrackManager& Manager() const { return manager; }
     qvTimeline* Ruler() const { return ruler.get(); }
@@ -86,4 +100,5 @@ private:
     std::unique_ptr<qvScrollbar> verticalBar;
     std::unique_ptr<qvScrollbar> horizontalBar;
     bool controlEditInProgress = false;
+    std::unique_ptr<SceneClipboard> ownClipboard;
 };
