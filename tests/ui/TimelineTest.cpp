@@ -8,6 +8,7 @@
 
 #include "anim/AnimElementCache.h"
 #include "app/SceneClipboard.h"
+#include "ui/controls/DravLayerList.h"
 #include "effects/WarpInstance.h"
 #include "objects/Object.h"
 
@@ -670,6 +671,60 @@ TEST_F(TimelineTest, SegmentsAreCopiedAndPastedKeepingTheTargetsFrames) {
     EXPECT_EQ(ui.BeepCount(), beeps + 1);
     EXPECT_FALSE(timeline.CanCopy());
     EXPECT_FALSE(timeline.Copy());
+}
+
+TEST_F(TimelineTest, ObjectColumnNamesTracksAfterTheirNodes) {
+    auto world = Make({"P0-29", "P0-29", "P0-29"});
+    SceneX& scene = *world->scene;
+    DravMultiTrackControl& timeline = *world->timeline;
+    // Row 0's node was renamed; row 1's track lost its suffix; two tracks without a node: an
+    // object track and a camera track.
+    world->Track(0).GetTargetObject()->SetName("Renamed");
+    world->Track(1).SetName("Plain");
+    auto* loose = new AnimTrack(scene, "Loose_AnimTrack", DravTrackManager::kObjectTrack);  // the scene owns it
+    ReplaceSegments(scene, *loose, "P0-29");
+    auto* camera = new AnimTrack(scene, "Cam", DravTrackManager::kCameraTrack);
+    ReplaceSegments(scene, *camera, "P0-29");
+    timeline.RebuildFromTracks();
+
+    ASSERT_EQ(timeline.RowCount(), 5);
+    struct Expect {
+        int row;
+        const char* track;
+        const char* node;  // null: none
+    };
+    const Expect expects[] = {
+        {0, "Track 1_AnimTrack", "Track 1"},
+        {1, "Plain_AnimTrack", "Plain"},
+        {2, "Track 3_AnimTrack", "Track 3"},
+        {3, "Loose_AnimTrack", "Loose"},
+        {4, "Cam_AnimTrack", nullptr},
+    };
+    for (const Expect& e : expects) {
+        SCOPED_TRACE(e.track);
+        AnimTrack& track = world->Track(e.row);
+        EXPECT_STREQ(track.GetName(), e.track);
+        Object* node = track.GetTargetObject();
+        if (e.node == nullptr) {
+            EXPECT_EQ(node, nullptr);
+            continue;
+        }
+        ASSERT_NE(node, nullptr);
+        EXPECT_STREQ(node->GetName(), e.node);
+    }
+    // One entry per row with a node, in row order; the camera track without one has none.
+    DravLayerList& column = *timeline.ObjectColumn();
+    ASSERT_EQ(column.RowCount(), 4);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(column.RowAt(i)->GetMember(), world->Track(i).GetTargetObject()) << i;
+
+    // The scene's objects follow the column's order.
+    SceneMember* last = scene.RemoveObjectByName("Loose");
+    ASSERT_NE(last, nullptr);
+    scene.InsertObject(last, -1);
+    ASSERT_STREQ(scene.GetObject(0)->GetName(), "Loose");
+    timeline.ApplyRowOrderToScene();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(scene.GetObject(i), world->Track(i).GetTargetObject()) << i;
 }
 
 }  // namespace

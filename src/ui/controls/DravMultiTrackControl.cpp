@@ -2,6 +2,7 @@
 
 #include "ui/controls/internal/ToolkitKeys.h"
 
+#include "ui/controls/DravLayerList.h"
 #include "ui/controls/DravTrackControl.h"
 #include "ui/controls/DravTrackSegmentControl.h"
 
@@ -16,7 +17,11 @@
 #include "anim/AnimTrackSegment.h"
 #include "scene/SceneX.h"
 #include "objects/Object.h"
+#include "objects/ObjectP.h"
 #include "toolkit/controls/ControlPaint.h"
+#include "toolkit/controls/qvDivider.h"
+#include "toolkit/controls/qvEditField.h"
+#include "toolkit/controls/qvPictureButton.h"
 #include "toolkit/controls/qvTimeline.h"
 #include "toolkit/qvColor.h"
 #include "toolkit/qvEvent.h"
@@ -40,6 +45,7 @@ DravMultiTrackControl::DravMultiTrackControl(const char* name, const qvRect& fra
     manager.SetClampToRange(false);
     Create();
     const int32_t width = frame.GetWidth();
+    frameField = std::make_unique<qvEditField>(qvRect(85, 2, 85 + 90, 2 + 22), this, kFrameFieldId);
     qvTimelineSetup setup;
     setup.start = 0;
     setup.end = 300;
@@ -49,6 +55,16 @@ DravMultiTrackControl::DravMultiTrackControl(const char* name, const qvRect& fra
     setup.framesPerSecond = 30.0;
     ruler = std::make_unique<qvTimeline>("Time", qvRect(196, 0, 196 + width - 16 - 200 + 9, kHeaderHeight), this,
                                          kRulerId, setup);
+    // The header's three legend pictures notify nothing.
+    for (int32_t i = 0; i < 3; ++i) {
+        legend[i] = std::make_unique<qvPictureButton>(qvRect(5 + 20 * i, 3, 25 + 20 * i, 23), this, -1);
+        legend[i]->SetButtonKind(5);
+        legend[i]->SetNormalPicture(1195 + i);
+    }
+    objectColumn = std::make_unique<DravLayerList>(qvRect(0, 0, kColumnWidth, 100), this, kObjectColumnId,
+                                                   DravLayerList::kTimelineStrip, false);
+    objectColumn->SetManagers(manager.TimelineObjectManager(), &manager);
+    headerLine = std::make_unique<qvFill>(qvRect(76, kFirstRowY - 1, width, kFirstRowY), this, qvColor(0, 0, 0, qvColor::kModelRGB), false);
     const int32_t fit = RowCapacity(frame.GetHeight());
     for (int32_t i = 0; i < initialRows; ++i) {
         char rowName[32];
@@ -58,6 +74,19 @@ DravMultiTrackControl::DravMultiTrackControl(const char* name, const qvRect& fra
                                                       nullptr);
         if (i >= fit) row->Hide();
         rows.push_back(std::move(row));
+    }
+    // Normal and pressed pictures of the buttons under the column (hover as normal,
+    // hover-down as pressed).
+    const int32_t pictures[3][2] = {{1071, 1069}, {1070, 1072}, {1505, 1506}};
+    const int32_t barTop = kFirstRowY + fit * kRowHeight;
+    for (int32_t i = 0; i < 3; ++i) {
+        buttons[i] = std::make_unique<qvPictureButton>(
+            qvRect(kColumnWidth + 25 * i, barTop, kColumnWidth + 25 * i + 25, barTop + kBarThickness), this,
+            kButtonIds[i]);
+        buttons[i]->SetNormalPicture(pictures[i][0]);
+        buttons[i]->SetHoverPicture(pictures[i][0]);
+        buttons[i]->SetPressedPicture(pictures[i][1]);
+        buttons[i]->SetHoverDownPicture(pictures[i][1]);
     }
     horizontalBar = std::make_unique<qvScrollbar>(qvRect(275, 0, 475, kBarThickness), this, kHorizontalBarId, false,
                                                   0, 10, 0);
@@ -70,6 +99,13 @@ DravMultiTrackControl::DravMultiTrackControl(const char* name, const qvRect& fra
 DravMultiTrackControl::~DravMultiTrackControl() {
     if (manager.GetTimeline() == this) manager.SetTimeline(nullptr);
     rows.clear();
+    objectColumn.reset();
+}
+
+qvPictureButton* DravMultiTrackControl::Button(int32_t id) const {
+    for (int32_t i = 0; i < 3; ++i)
+        if (kButtonIds[i] == id) return buttons[i].get();
+    return nullptr;
 }
 
 DravTrackControl* DravMultiTrackControl::GetRow(int32_t index) const {
@@ -153,6 +189,73 @@ void DravMultiTrackControl::RebuildFromTracks() {
     }
     for (auto& row : rows) row->SyncSegmentControls();
     if (!inStep) ScrollRowsTo(FirstVisibleRow(), false);
+    RebuildObjectColumn();
+}
+
+void DravMultiTrackControl::RebuildObjectColumn() {
+    static constexpr char kSuffix[] = "_AnimTrack";
+    static constexpr size_t kSuffixLength = sizeof(kSuffix) - 1;
+    SceneX* scene = manager.Scene();
+    objectColumn->Clear();
+    if (scene == nullptr) return;
+    const double now = manager.GetCurrentFrame();
+    for (int32_t i = 0; i < RowCount(); ++i) {
+        DravTrackControl* row = manager.TrackControlAt(i);
+        AnimTrack* track = row != nullptr ? row->GetTrack() : nullptr;
+        if (track == nullptr) continue;
+        std::string base = track->GetName();
+        if (base.size() > kSuffixLength && base.compare(base.size() - kSuffixLength, kSuffixLength, kSuffix) == 0)
+            base.resize(base.size() - kSuffixLength);
+        const int32_t type = track->GetTrackType();
+        Object* node = track->GetTargetObject();
+        if (node == nullptr && type == DravTrackManager::kObjectTrack) {
+            ObjectP* made = CreateNullPrimitive(*scene, base.c_str(), 0);
+            made->SetOpenHierarchy(true);
+            track->SetTargetNode(made->GetNameRef());
+            node = made;
+        }
+        const std::vector<SceneMember*> animated = row->ObjectsAtFrame(now);
+        if (node == nullptr) {
+            track->SetName((base + kSuffix).c_str());
+            continue;  // a camera or warp track without a node has no entry
+        }
+        if (base != node->GetName() || std::string(track->GetName()) != base + kSuffix) {
+            // The node takes the track's name; a name another member holds is made unique.
+            const SceneMember* holder = scene->FindMember(base.c_str());
+            if (holder != nullptr && holder != node && holder != track) {
+                char unique[SceneMember::kNameSize];
+                std::snprintf(unique, sizeof(unique), "%s", base.c_str());
+                scene->MakeUniqueName(unique);
+                base = unique;
+            }
+            // The track lets go of the base name (it may hold it) before the node takes it.
+            track->SetName((base + kSuffix).c_str());
+            node->SetName(base.c_str());
+        }
+        std::vector<DAGNode*> nodes;
+        for (SceneMember* member : animated)
+            if (auto* dag = dynamic_cast<DAGNode*>(member)) nodes.push_back(dag);
+        objectColumn->AddMemberRows(node, nodes, true, type == DravTrackManager::kWarpTrack,
+                                    type == DravTrackManager::kObjectTrack || type == DravTrackManager::kWarpTrack,
+                                    type == DravTrackManager::kObjectTrack, DravLayer::kTimelineRow);
+        if (type == DravTrackManager::kCameraTrack) {
+            DravLayer* entry = objectColumn->RowAt(objectColumn->RowCount() - 1);
+            entry->SetDraggable(false);
+            entry->DisableStateButtons();
+        }
+    }
+    objectColumn->RefreshRows();
+    objectColumn->LayOutRows();
+}
+
+void DravMultiTrackControl::ApplyRowOrderToScene() {
+    SceneX* scene = manager.Scene();
+    if (scene == nullptr) return;
+    for (int32_t i = objectColumn->RowCount() - 1; i >= 0; --i) {
+        const DAGNode* node = objectColumn->RowAt(i)->GetMember();
+        if (node == nullptr) continue;
+        if (SceneMember* object = scene->RemoveObjectByName(node->GetName())) scene->InsertObject(object, -1);
+    }
 }
 
 void DravMultiTrackControl::ScrollRowsTo(int32_t first, bool rebuild) {
@@ -160,6 +263,8 @@ void DravMultiTrackControl::ScrollRowsTo(int32_t first, bool rebuild) {
     const int32_t fit = RowCapacity(-1);
     first = std::clamp(first, 0, std::max(0, RowCount() - fit));
     const int32_t width = frame.GetWidth();
+    objectColumn->SetFrame(qvRect(5, kFirstRowY, kColumnWidth,
+                                  std::max(kFirstRowY + 1, frame.GetHeight() - kBarThickness - 1)));
     for (int32_t i = 0; i < RowCount(); ++i) {
         DravTrackControl& row = *rows[size_t(i)];
         if (i < first || i >= first + fit) {
@@ -171,6 +276,7 @@ void DravMultiTrackControl::ScrollRowsTo(int32_t first, bool rebuild) {
         row.Show();
     }
     if (verticalBar) verticalBar->SetRangeAndPosition(0, std::max(0, RowCount() - fit), first);
+    objectColumn->SetScrollOffset(first);
     manager.CommitAllNameEditors();
     manager.SyncTimelineRange(nullptr);
 }
@@ -180,6 +286,11 @@ void DravMultiTrackControl::LayOut(bool rebuild) {
     const int32_t height = frame.GetHeight();
     ruler->SetFrame(qvRect(196, 0, 196 + width - kBarThickness - kColumnWidth + 9, kHeaderHeight));
     const int32_t barTop = height - kBarThickness;
+    headerLine->SetFrame(qvRect(76, kFirstRowY - 1, std::max(77, width), kFirstRowY));
+    // Left to right: 10014, 10013, 10015.
+    const int32_t order[3] = {1, 0, 2};
+    for (int32_t i = 0; i < 3; ++i)
+        buttons[order[i]]->SetFrame(qvRect(kColumnWidth + 25 * i, barTop, kColumnWidth + 25 * i + 25, height));
     horizontalBar->SetFrame(qvRect(275, barTop, 275 + std::max(kBarThickness, width - kBarThickness - kColumnWidth - 75),
                                    height));
     verticalBar->SetFrame(qvRect(width - kBarThickness, kFirstRowY, width,
@@ -243,6 +354,16 @@ bool DravMultiTrackControl::HandleEvent(qvEvent& event) {
             if (snapped != ruler->GetCurrentFrame()) ruler->SetCurrentFrame(snapped);
         }
         if (event.value == 1) manager.RefreshTrackControl(nullptr);
+    } else if (event.id == kObjectColumnButtonId) {
+        objectColumn->CommitRenames();
+    } else if (event.id == kObjectColumnId) {
+        if (event.value == DravLayerList::kNotifyMoved) {
+            ApplyRowOrderToScene();
+            objectColumn->SyncTracksToRows();
+        } else {
+            if (DravObjectManager* objects = manager.TimelineObjectManager()) objects->SelectionChanged(true);
+            manager.GoToFrame(manager.GetCurrentFrame(), true, false, true);
+        }
     } else if (event.id == kVerticalBarId && event.kind >= qvEvent::kScrollLineDown &&
                event.kind <= qvEvent::kScrollAltThumb) {
         if (event.kind == qvEvent::kScrollLineDown) verticalBar->ScrollBy(1);
@@ -275,7 +396,6 @@ bool DravMultiTrackControl::Draw(qvEvent&) {
     GetLocalBounds(local);
     PaintInheritedBackground(canvas.Context());
     FillBox(canvas.Context(), 0, 0, local.right, kFirstRowY, PresetRef(1));
-    FillBox(canvas.Context(), 76, kFirstRowY - 1, local.right, kFirstRowY, RGB(0, 0, 0));
     return false;
 }
 

@@ -7,7 +7,11 @@
 #include <vector>
 
 class AnimTrack;
+class DravLayerList;
 class SceneClipboard;
+class qvEditField;
+class qvFill;
+class qvPictureButton;
 class DravTrackControl;
 class DravTrackManager;
 class qvScrollbar;
@@ -29,6 +33,11 @@ public:
     static constexpr int32_t kRulerId = 10016;
     static constexpr int32_t kHorizontalBarId = 10018;
     static constexpr int32_t kVerticalBarId = 10019;
+    static constexpr int32_t kFrameFieldId = 10079;
+    static constexpr int32_t kObjectColumnId = 10028;
+    static constexpr int32_t kObjectColumnButtonId = 10026;
+    /// The three buttons under the object column; their notifications go to the panel.
+    static constexpr int32_t kButtonIds[3] = {10013, 10014, 10015};
     /// The timeline panel's command that puts a pose at the time marker.
     static constexpr int32_t kPlacePoseCommand = 10049;
 
@@ -58,6 +67,11 @@ public:
 
     DravTrackManager& Manager() const { return manager; }
     qvTimeline* Ruler() const { return ruler.get(); }
+    /// The object column: the animated objects, one entry per row, in the rows' order.
+    DravLayerList* ObjectColumn() const { return objectColumn.get(); }
+    qvEditField* FrameField() const { return frameField.get(); }
+    /// The button of that id (`kButtonIds`), or null.
+    qvPictureButton* Button(int32_t id) const;
     int32_t RowCount() const { return int32_t(rows.size()); }
     DravTrackControl* GetRow(int32_t index) const;
     int32_t FirstVisibleRow() const;
@@ -73,8 +87,13 @@ public:
     /// Moves row (and scene track) `from` after `to`; with record undo, every track and
     /// track node is recorded first.
     void MoveRow(int32_t from, int32_t to, bool placeAfter, bool recordUndo = false);
-    /// One row per scene track, in track order, each with its segment controls.
+    /// One row per scene track, in track order, each with its segment controls; then the
+    /// object column is made again from the rows: each track is named after its node
+    /// ("<node>_AnimTrack"), an object track without a node gets a null of the track's
+    /// name, and each row's node heads an entry with the objects the row animates.
     void RebuildFromTracks();
+    /// Puts the scene's objects in the order of the object column's entries.
+    void ApplyRowOrderToScene();
     void Rebuild() { RebuildFromTracks(); }
     void ScrollRowsTo(int32_t first, bool rebuild);
     void LayOut(bool rebuild);
@@ -94,11 +113,18 @@ public:
     bool ControlEditInProgress() const { return controlEditInProgress; }
 
 private:
+    void RebuildObjectColumn();
+
     DravTrackManager& manager;
+    std::unique_ptr<qvEditField> frameField;
     std::unique_ptr<qvTimeline> ruler;
+    std::unique_ptr<qvPictureButton> legend[3];
+    std::unique_ptr<DravLayerList> objectColumn;
+    std::unique_ptr<qvFill> headerLine;
     std::vector<std::unique_ptr<DravTrackControl>> rows;
     std::unique_ptr<qvScrollbar> verticalBar;
     std::unique_ptr<qvScrollbar> horizontalBar;
+    std::unique_ptr<qvPictureButton> buttons[3];
     bool controlEditInProgress = false;
     std::unique_ptr<SceneClipboard> ownClipboard;
 };
