@@ -166,6 +166,57 @@ TEST_F(LayerList, RefusedDrops) {
     EXPECT_EQ(list->CheckDrop(locked, &RowOf("D"), false, false), DravLayerList::kDropLocked);
 }
 
+TEST_F(LayerList, TextFragmentAndWarpTrackRefusals) {
+    Object* text = objects.MakeTextObjects("Hi", "Liberation Serif", 72.0);
+    ASSERT_NE(text, nullptr);
+    ASSERT_EQ(tracks.TrackCount(), 3);
+    const std::string textName = text->GetName();
+    const std::string letter = static_cast<const SceneMember*>(text->GetChildRefs()[0].Value())->GetName();
+    static_cast<Object*>(Node("B"))->SetStateFlags(Object::kStateIsFragment, true);
+    static_cast<Object*>(Node("A"))->SetStateFlags(Object::kStateHasFragments, true);
+    scene->ClearSelection(false);
+    Rebuild();
+    struct Case {
+        const char* name;
+        std::vector<std::string> moving;
+        std::string target;
+        bool above, into;
+        int32_t code;
+    };
+    const Case cases[] = {
+        {"a letter above its text object", {letter}, textName, true, false, DravLayerList::kDropPartOfTextBlock},
+        {"a letter out of its text block", {letter}, "D", false, false, DravLayerList::kDropPartOfTextBlock},
+        {"a cube into a letter", {"C"}, letter, false, true, DravLayerList::kDropIntoTextGroup},
+        {"the whole text object beside a cube", {textName}, "D", false, false, DravLayerList::kDropOk},
+        {"a fragment under another parent", {"B"}, "D", false, false, DravLayerList::kDropFragments},
+        {"a fragment into a sibling", {"B"}, "C", false, true, DravLayerList::kDropFragments},
+        {"a fragment beside a sibling", {"B"}, "C", false, false, DravLayerList::kDropOk},
+        {"fragments' object to another track", {"A"}, "D", false, false, DravLayerList::kDropObjectsWithFragments},
+        {"fragments' object on its track", {"A"}, "C", false, false, DravLayerList::kDropOk},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<DravLayer*> moving;
+        for (const std::string& name : c.moving) moving.push_back(&RowOf(name.c_str()));
+        EXPECT_EQ(list->CheckDrop(moving, &RowOf(c.target.c_str()), c.above, c.into), c.code);
+    }
+
+    // Track rows: Shapes, Other, the text's track. Warp tracks go below object or warp tracks;
+    // no other track goes between two warp tracks.
+    DravLayer& shapes = *list->RowAt(0);
+    DravLayer& other = *list->RowAt(1);
+    DravLayer& third = *list->RowAt(2);
+    other.SetWarpTrack(true);
+    third.SetTrackFlags(true, false, false);  // as a camera or light track
+    EXPECT_EQ(list->CheckDrop({&other}, &third, false, false), DravLayerList::kDropWarpsHere);
+    EXPECT_EQ(list->CheckDrop({&other}, &shapes, true, false), DravLayerList::kDropOk) << "above the first track";
+    EXPECT_EQ(list->CheckDrop({&other}, &shapes, false, false), DravLayerList::kDropOk);
+    third.SetTrackFlags(true, true, false);
+    third.SetWarpTrack(true);
+    EXPECT_EQ(list->CheckDrop({&shapes}, &other, false, false), DravLayerList::kDropBetweenWarps);
+    EXPECT_EQ(list->CheckDrop({&shapes}, &third, false, false), DravLayerList::kDropOk) << "after the last warp";
+}
+
 TEST_F(LayerList, StateButtonsSetNodeFlags) {
     DravLayer& a = RowOf("A");
     Click(a, 5, 10);  // the visibility button
