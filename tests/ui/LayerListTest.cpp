@@ -9,6 +9,7 @@
 #include "objects/ObjectP.h"
 #include "scene/DefaultScene.h"
 #include "scene/SceneX.h"
+#include "text/TextBlock.h"
 #include "toolkit/controls/qvMenu.h"
 #include "toolkit/qvScrollbar.h"
 
@@ -215,6 +216,47 @@ TEST_F(LayerList, TextFragmentAndWarpTrackRefusals) {
     third.SetWarpTrack(true);
     EXPECT_EQ(list->CheckDrop({&shapes}, &other, false, false), DravLayerList::kDropBetweenWarps);
     EXPECT_EQ(list->CheckDrop({&shapes}, &third, false, false), DravLayerList::kDropOk) << "after the last warp";
+}
+
+TEST_F(LayerList, SelectAllChildrenAndLinkButtons) {
+    Object* text = objects.MakeTextObjects("Hi", "Liberation Serif", 72.0);
+    ASSERT_NE(text, nullptr);
+    static_cast<Object*>(Node("A"))->SetStateFlags(Object::kStateHasFragments, true);
+    scene->ClearSelection(false);
+    Rebuild();
+    // The buttons sit right of the name: "Select All Children" at right - 60, the link
+    // button at right - 80; a click goes to the button under the pointer.
+    const auto clickAt = [&](DravLayer& row, int fromRight) {
+        qvRect bounds;
+        row.GetLocalBounds(bounds);
+        Click(row, bounds.right - fromRight + 10, 10);
+        DefaultHeadlessUIServices().AdvanceTickCount(1000);  // no double click
+    };
+    DravLayer& shapes = RowOf("Shapes");
+    EXPECT_EQ(shapes.RightButtonCount(), 3) << "a node with children shows Select All Children";
+    EXPECT_EQ(RowOf("D").RightButtonCount(), 2);
+    clickAt(shapes, 60);
+    for (const char* name : {"A", "B", "C"}) EXPECT_TRUE(scene->IsInSelection(Node(name))) << name;
+    EXPECT_FALSE(scene->IsInSelection(Node("D")));
+
+    // A text object's link button switches its block between linked and unlinked.
+    TextBlock* block = TextBlock::GetTextBlockOfObject(text);
+    ASSERT_NE(block, nullptr);
+    DravLayer& textRow = RowOf(text->GetName());
+    EXPECT_EQ(textRow.RightButtonCount(), 4);
+    clickAt(textRow, 80);
+    EXPECT_EQ(block->IsLinked, 2) << "a block never set counts as linked: the click unlinks it";
+    clickAt(RowOf(text->GetName()), 80);
+    EXPECT_EQ(block->IsLinked, 1);
+
+    // An object with fragments links them through its node's flag.
+    DravLayer& a = RowOf("A");
+    EXPECT_EQ(a.RightButtonCount(), 3);
+    const bool linked = Node("A")->HasFlags(DAGNode::kFlagLinkChildren);
+    clickAt(a, 80);
+    EXPECT_EQ(Node("A")->HasFlags(DAGNode::kFlagLinkChildren), !linked);
+    clickAt(RowOf("A"), 80);
+    EXPECT_EQ(Node("A")->HasFlags(DAGNode::kFlagLinkChildren), linked);
 }
 
 TEST_F(LayerList, StateButtonsSetNodeFlags) {
