@@ -438,8 +438,9 @@ public:
     void CommitAllNameEditors();
     /// Orders objects by their rows, objects of one row in scene order.
     void SortObjectsByTrackOrder(std::vector<SceneMember*>& objects) const;
-    /// The object's element on its row's track made again at the current frame (a text
-    /// object's letters regrouped by its block's animate-by mode; `regroup` as the model's).
+    /// The object's element on its row's track (its track when no timeline is open) made
+    /// again at the current frame: a text object's letters regrouped by its block's
+    /// animate-by mode (`regroup` as the model's).
     void ResyncObjectTrack(SceneMember* object, bool regroup);
     /// Moves the row `from` (and its scene track) to `to` through the multi-track control.
     void MoveRows(int32_t from, int32_t to, bool placeAfter, bool recordUndo);

@@ -339,9 +339,11 @@ void DravTrackManager::SortObjectsByTrackOrder(std::vector<SceneMember*>& object
 }
 
 void DravTrackManager::ResyncObjectTrack(SceneMember* object, bool regroup) {
+    // The element must follow even while no timeline is open: evaluating the track hands the
+    // element's mode back to the object, which would undo the change.
     DravTrackControl* row = FindTrackControlOfObject(object, nullptr);
-    if (row != nullptr && row->GetTrack() != nullptr)
-        row->GetTrack()->RegroupTextObject(object, GetCurrentFrame(), regroup);
+    AnimTrack* track = row != nullptr ? row->GetTrack() : FindTrackOfObject(object);
+    if (track != nullptr) track->RegroupTextObject(object, GetCurrentFrame(), regroup);
 }
 
 void DravTrackManager::MoveRows(int32_t from, int32_t to, bool placeAfter, bool recordUndo) {

@@ -61,6 +61,16 @@ protected:
     }
     DAGNode* Node(const char* name) { return static_cast<DAGNode*>(scene->FindMember(name)); }
     int NameX(DravLayer& row) { return row.NameAreaLeft() + 30; }
+    // Presses on the row's name and drags it over the middle of the target's name; the
+    // screen point to release at.
+    POINT DragOver(DravLayer& row, DravLayer& target) {
+        const POINT to = ScreenPoint(target, NameX(target), 10);
+        Press(row, NameX(row), 10);
+        MoveTo(row, NameX(row) + 3, 14);
+        SimulateMouse(MouseAction::Move, to.x, to.y);
+        PumpAll();
+        return to;
+    }
 
     std::unique_ptr<SceneX> scene;
     DravObjectManager objects;
@@ -115,11 +125,7 @@ TEST_F(LayerList, DraggingRowsOntoAnotherRowGroupsThem) {
     // B dropped into the middle of C becomes C's child, in the scene and in the list.
     Click(RowOf("B"), NameX(RowOf("B")), 10);
     DravLayer& c = RowOf("C");
-    const POINT to = ScreenPoint(c, NameX(c), 10);
-    Press(RowOf("B"), NameX(RowOf("B")), 10);
-    MoveTo(RowOf("B"), NameX(RowOf("B")) + 3, 14);
-    SimulateMouse(MouseAction::Move, to.x, to.y);
-    PumpAll();
+    const POINT to = DragOver(RowOf("B"), c);
     EXPECT_TRUE(c.IsDropInto());
     SimulateMouse(MouseAction::LeftUp, to.x, to.y);
     PumpAll();
@@ -130,6 +136,19 @@ TEST_F(LayerList, DraggingRowsOntoAnotherRowGroupsThem) {
     // The track keeps the new hierarchy when the scene is evaluated again.
     tracks.GoToFrame(tracks.GetCurrentFrame(), true, false, true);
     EXPECT_EQ(Node("B")->GetParent(), Node("C"));
+}
+
+TEST_F(LayerList, ADropClearsAwayTracksLeftMovingNothing) {
+    tracks.NewTrack("Empty", {}, DravTrackManager::kObjectTrack, true, false, true, false, -1, true);
+    ASSERT_EQ(tracks.TrackCount(), 3);
+    Rebuild();
+    Click(RowOf("B"), NameX(RowOf("B")), 10);
+    const POINT to = DragOver(RowOf("B"), RowOf("C"));
+    SimulateMouse(MouseAction::LeftUp, to.x, to.y);
+    PumpAll();
+    EXPECT_EQ(Node("B")->GetParent(), Node("C"));
+    EXPECT_EQ(tracks.TrackCount(), 2) << "the track that moved nothing but its node went";
+    EXPECT_EQ(tracks.FindTrackOfObject(Node("B")), tracks.GetTrack(0));
 }
 
 TEST_F(LayerList, ControlDropWrapsTheRowsInANewGroup) {
@@ -257,6 +276,36 @@ TEST_F(LayerList, SelectAllChildrenAndLinkButtons) {
     EXPECT_EQ(Node("A")->HasFlags(DAGNode::kFlagLinkChildren), !linked);
     clickAt(RowOf("A"), 80);
     EXPECT_EQ(Node("A")->HasFlags(DAGNode::kFlagLinkChildren), linked);
+}
+
+TEST_F(LayerList, GroupingLettersRevertsTheirBlockToAnimateByCharacter) {
+    Object* text = objects.MakeTextObjects("Hey", "Liberation Serif", 72.0);
+    ASSERT_NE(text, nullptr);
+    TextBlock* block = TextBlock::GetTextBlockOfObject(text);
+    ASSERT_NE(block, nullptr);
+    auto& ui = DefaultHeadlessUIServices();
+    for (const int answer : {2, 1}) {  // "Cancel", then "OK"
+        SCOPED_TRACE(answer);
+        block->SetAnimateBy(4);  // by word
+        scene->ClearSelection(false);
+        Rebuild();
+        for (int i = 0; i < 2; ++i) {
+            auto* letter = static_cast<DAGNode*>(text->GetChildRefs()[i].Value());
+            RowOf(letter->GetName()).SetSelected(true, true);
+        }
+        const size_t alerts = ui.Alerts().size();
+        ui.QueueAlertAnswer(answer);
+        DAGNode* group = list->GroupSelected(nullptr);
+        ASSERT_EQ(ui.Alerts().size(), alerts + 1);
+        EXPECT_NE(ui.Alerts().back().message.find("to Animate By Character."), std::string::npos);
+        if (answer == 2) {
+            EXPECT_EQ(group, nullptr);
+            EXPECT_EQ(block->GetAnimateBy(), 4) << "cancelled: nothing changes";
+        } else {
+            EXPECT_NE(group, nullptr);
+            EXPECT_EQ(block->GetAnimateBy(), 5);
+        }
+    }
 }
 
 TEST_F(LayerList, StateButtonsSetNodeFlags) {

@@ -712,7 +712,14 @@ void DravLayerList::HandleDrop(DravLayer& target, bool control) {
     DropSelectedRows(&target, target.IsDropAbove(), target.IsDropInto(), control);
     target.ClearDropFlags();
     if (tracks != nullptr) tracks->GoToFrame(frameNow, false, false, true);
+    // Objects that changed parent keep their place in the world: the poses take it.
+    if (mode == kObjectList && tracks != nullptr)
+        tracks->StoreTransformsAtCurrentPose(true, true, false, nullptr, nullptr, false);
     NotifyOwner(kNotifyMoved);
+    if (mode == kObjectList && tracks != nullptr) {
+        tracks->ResetAllTracks();
+        tracks->RemoveEmptyTracks(false);
+    }
     RefreshRows();
     LayOutRows();
     Redraw();
