@@ -48,6 +48,10 @@ public:
     void SetChannel(MaterialChannel* newChannel);
     MaterialChannel* GetChannel() const { return channel; }
     void ApplyToChannel(MaterialChannel& target);
+    /// The stack made again from the blocks (a pasted stack) and written into the channel.
+    void ReplaceBlocks(const std::vector<ShaderBlock>& blocks);
+    /// Copies of every entry's block while the channel's thumbnail is selected; else none.
+    std::vector<ShaderBlock> CopyBlocksIfSelected() const;
     void RelinkImages(SceneX* scene);
 
     void SetTitle(const char* text) override;
@@ -70,6 +74,12 @@ public:
     void DeselectAll();
     ShaderBlock* SelectedEntryBlock() const;
     Shader* SelectedShader() const;
+    /// The first entry whose combined thumbnail is selected, with its index (-1 without).
+    DravShaderBlock* SelectedEntry(int32_t* outIndex) const;
+    bool HasSelectedShaderThumbnail() const;
+    /// The shader goes into the first entry with a selected shader thumbnail; false when
+    /// none takes it.
+    bool PasteShader(const Shader& shader);
 
     /// Whether the channel has any effect now.
     virtual bool IsActive() const;
