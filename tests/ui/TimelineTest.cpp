@@ -340,6 +340,10 @@ TEST_F(TimelineTest, AltDraggingAHandleScalesTheSelection) {
     // start on frame 10, a factor of 80 / 90 (0.88888 as the rows pass it on).
     WithKey(VK_MENU, [&] { Drag(world->Segment(0, 0), {{2, 8}, {22, 8}}); });
     EXPECT_EQ(DescribeSegments(world->Track(0)), "P9-35 T36-62 P63-89");
+    // The out handle 20 pixels earlier scales about the start: the end goes to frame 79.
+    auto out = Make({"P0-29* T30-59* P60-89*"});
+    WithKey(VK_MENU, [&] { Drag(out->Segment(0, 2), {{58, 8}, {38, 8}}); });
+    EXPECT_EQ(DescribeSegments(out->Track(0)), "P0-25 T26-52 P53-79");
 }
 
 TEST_F(TimelineTest, RowsDraggedTogetherMoveByWhatEveryRowAllows) {

@@ -152,30 +152,16 @@ private:
     qvSlider* slider2 = nullptr;
 };
 
-class DravMaterialChannelSingleSlider : public DravMaterialChannelSlider {
+/// The slider panes by kind: bump, specular, transparency and reflectivity.
+template <DravMaterialChannelSlider::Kind K>
+class DravMaterialChannelOfKind : public DravMaterialChannelSlider {
 public:
-    DravMaterialChannelSingleSlider(const qvRect& frame, qvWindow* parent, int32_t id, int32_t collapsedHeight,
-                                    bool greyValue)
-        : DravMaterialChannelSlider(frame, parent, id, collapsedHeight, greyValue, Kind::Single) {}
+    DravMaterialChannelOfKind(const qvRect& frame, qvWindow* parent, int32_t id, int32_t collapsedHeight,
+                              bool greyValue)
+        : DravMaterialChannelSlider(frame, parent, id, collapsedHeight, greyValue, K) {}
 };
 
-class DravMaterialChannelDoubleSlider : public DravMaterialChannelSlider {
-public:
-    DravMaterialChannelDoubleSlider(const qvRect& frame, qvWindow* parent, int32_t id, int32_t collapsedHeight,
-                                    bool greyValue)
-        : DravMaterialChannelSlider(frame, parent, id, collapsedHeight, greyValue, Kind::Double) {}
-};
-
-class DravMaterialChannelTransparency : public DravMaterialChannelSlider {
-public:
-    DravMaterialChannelTransparency(const qvRect& frame, qvWindow* parent, int32_t id, int32_t collapsedHeight,
-                                    bool greyValue)
-        : DravMaterialChannelSlider(frame, parent, id, collapsedHeight, greyValue, Kind::Transparency) {}
-};
-
-class DravMaterialChannelReflectivity : public DravMaterialChannelSlider {
-public:
-    DravMaterialChannelReflectivity(const qvRect& frame, qvWindow* parent, int32_t id, int32_t collapsedHeight,
-                                    bool greyValue)
-        : DravMaterialChannelSlider(frame, parent, id, collapsedHeight, greyValue, Kind::Reflectivity) {}
-};
+using DravMaterialChannelSingleSlider = DravMaterialChannelOfKind<DravMaterialChannelSlider::Kind::Single>;
+using DravMaterialChannelDoubleSlider = DravMaterialChannelOfKind<DravMaterialChannelSlider::Kind::Double>;
+using DravMaterialChannelTransparency = DravMaterialChannelOfKind<DravMaterialChannelSlider::Kind::Transparency>;
+using DravMaterialChannelReflectivity = DravMaterialChannelOfKind<DravMaterialChannelSlider::Kind::Reflectivity>;

@@ -23,7 +23,7 @@
 #include <cstdio>
 
 DravTrackControl::DravTrackControl(const qvRect& frame, qvWindow* parent, const char* name, AnimTrack* track)
-    : qvControl(frame, parent, name, 0), track(track) {
+    : ForwardsEditCommands(frame, parent, name, 0), track(track) {
     SetSuppressClick(true);
     Create();
 }
@@ -594,13 +594,6 @@ bool DravTrackControl::OnDoubleClick(qvEvent& event) {
 }
 
 bool DravTrackControl::OnKeyDown(qvEvent& event) { return parent != nullptr ? parent->OnKeyDown(event) : true; }
-bool DravTrackControl::TakesEditCommands() { return parent != nullptr && parent->TakesEditCommands(); }
-bool DravTrackControl::CanCopy() { return parent != nullptr && parent->CanCopy(); }
-bool DravTrackControl::CanPaste() { return parent != nullptr && parent->CanPaste(); }
-bool DravTrackControl::Cut() { return parent != nullptr && parent->Cut(); }
-bool DravTrackControl::Copy() { return parent != nullptr && parent->Copy(); }
-bool DravTrackControl::Paste() { return parent != nullptr && parent->Paste(); }
-bool DravTrackControl::Duplicate() { return parent != nullptr && parent->Duplicate(); }
 
 void DravTrackControl::OnIdle() {
     static uint32_t lastTick = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "toolkit/qvControl.h"
+#include "ui/controls/internal/EditForwarding.h"
 
 #include "foundation/GrowArray.h"
 #include "foundation/NameTable.h"
@@ -20,7 +21,7 @@ class SceneMember;
 /// owns the rows. The i-th segment control shows the i-th segment of the track; whenever the
 /// row reorders, inserts or removes controls it does the same to the track's segment list.
 /// The track is borrowed (null for an empty row); the segment controls are owned.
-class DravTrackControl : public qvControl {
+class DravTrackControl : public controls::detail::ForwardsEditCommands<qvControl> {
 public:
     DravTrackControl(const qvRect& frame, qvWindow* parent, const char* name, AnimTrack* track);
     ~DravTrackControl() override;
@@ -30,13 +31,6 @@ public:
     bool OnDoubleClick(qvEvent& event) override;
     bool OnMouseDown(qvEvent& event) override;
     bool OnKeyDown(qvEvent& event) override;
-    bool TakesEditCommands() override;
-    bool CanCopy() override;
-    bool CanPaste() override;
-    bool Cut() override;
-    bool Copy() override;
-    bool Paste() override;
-    bool Duplicate() override;
     void OnIdle() override;
 
     AnimTrack* GetTrack() const { return track; }

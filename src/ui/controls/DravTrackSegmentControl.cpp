@@ -53,7 +53,7 @@ SegmentColours ColoursFor(int32_t trackType, bool pose) {
 
 DravTrackSegmentControl::DravTrackSegmentControl(const qvRect& frame, DravTrackControl* row, const char* name,
                                                  int32_t id, AnimTrackSegment* segment, int32_t index, bool isPose)
-    : qvControl(frame, row, name, id), row(row), segment(segment), isPose(isPose) {
+    : ForwardsEditCommands(frame, row, name, id), row(row), segment(segment), isPose(isPose) {
     (void)index;
     SetSuppressClick(true);
     if (segment != nullptr) {
@@ -584,10 +584,3 @@ bool DravTrackSegmentControl::OnDoubleClick(qvEvent& event) {
     return false;
 }
 
-bool DravTrackSegmentControl::TakesEditCommands() { return row != nullptr && row->TakesEditCommands(); }
-bool DravTrackSegmentControl::CanCopy() { return row != nullptr && row->CanCopy(); }
-bool DravTrackSegmentControl::CanPaste() { return row != nullptr && row->CanPaste(); }
-bool DravTrackSegmentControl::Cut() { return row != nullptr && row->Cut(); }
-bool DravTrackSegmentControl::Copy() { return row != nullptr && row->Copy(); }
-bool DravTrackSegmentControl::Paste() { return row != nullptr && row->Paste(); }
-bool DravTrackSegmentControl::Duplicate() { return row != nullptr && row->Duplicate(); }
