@@ -1,6 +1,7 @@
 #include "app/SceneClipboard.h"
 
 #include "app/TolbraneApp.h"
+#include "anim/AnimTrackSegment.h"
 #include "managers/DravObjectManager.h"
 #include "managers/DravPrefs.h"
 #include "managers/DravTrackManager.h"
@@ -25,6 +26,13 @@ static constexpr char kScrapSceneName[] = "Object Scrap";
 SceneClipboard::SceneClipboard() { NewScrapScene(); }
 
 SceneClipboard::~SceneClipboard() = default;
+
+SceneX& SceneClipboard::GetSegmentScene() {
+    if (segmentScene == nullptr) segmentScene = std::make_unique<SceneX>("Segment Scrap");
+    return *segmentScene;
+}
+
+void SceneClipboard::CopySegments(SegmentArray copies) { segments = std::move(copies); }
 
 void SceneClipboard::NewScrapScene() { scrapScene = std::make_unique<SceneX>(kScrapSceneName); }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+class AnimTrackSegment;
 class Object;
 class SceneX;
 class Shader;
@@ -22,6 +23,7 @@ public:
     using CurveArray = std::vector<CompositeCurve2>;
     using InputProfileArray = std::vector<InputProfile2>;
     using ShaderBlockArray = std::vector<ShaderBlock>;
+    using SegmentArray = std::vector<std::unique_ptr<AnimTrackSegment>>;
 
     /// Everything empty and an empty scrap scene.
     SceneClipboard();
@@ -65,6 +67,15 @@ public:
     /// `out` in the scrap scene's order.
     void PasteObjects(std::vector<Object*>& out, SceneX& target, bool offset);
 
+    /// The segment scrap: free-standing copies of timeline segments (poses and transitions
+    /// belonging to no track), kept apart from the other kinds.
+    const SegmentArray& GetSegments() const { return segments; }
+    /// The scene the segment copies are made in: the clipboard's own, so that the scrap
+    /// outlives the scene it was copied from.
+    SceneX& GetSegmentScene();
+    /// The copies (made in the segment scene) replace the segment scrap.
+    void CopySegments(SegmentArray copies);
+
     /// One entry per copied object: the index of its parent among the copies, or -1.
     const std::vector<int32_t>& ParentIndices() const { return parentIndices; }
     /// One entry per copied object: the index of its text block among the copied blocks, or -1.
@@ -81,4 +92,6 @@ private:
     ShaderBlockArray shaderBlocks;
     std::unique_ptr<ShaderBlock> shaderBlock;
     std::unique_ptr<Shader> shader;
+    std::unique_ptr<SceneX> segmentScene;
+    SegmentArray segments;
 };

@@ -425,6 +425,9 @@ public:
     int MoveRowSegmentEndTo(DravTrackControl* row, int32_t index, int32_t frame);
     /// The objects leave the row's track; false without a row.
     bool RemoveObjectsFromRow(const std::vector<SceneMember*>& objects, DravTrackControl* row);
+    /// The lock state of the row's track (0 locked, 1 unlocked, 2 held by the composition's
+    /// camera); 1 without a row.
+    int32_t RowLockState(const DravTrackControl* row) const;
 
     // Row content.
     /// Shows the first pose at or after the segment at the frame on an object row. 0.
@@ -435,6 +438,14 @@ public:
     void CommitAllNameEditors();
     /// Orders objects by their rows, objects of one row in scene order.
     void SortObjectsByTrackOrder(std::vector<SceneMember*>& objects) const;
+    /// The object's element on its row's track (its track when no timeline is open) made
+    /// again at the current frame: a text object's letters regrouped by its block's
+    /// animate-by mode (`regroup` as the model's).
+    void ResyncObjectTrack(SceneMember* object, bool regroup);
+    /// Moves the row `from` (and its scene track) to `to` through the multi-track control.
+    void MoveRows(int32_t from, int32_t to, bool placeAfter, bool recordUndo);
+    /// One undo step holding every track and every track's node (before a timeline edit).
+    void RecordUndoForTracks() const;
 
     // Refresh.
     void RefreshTrackControl(DravTrackControl* row);

@@ -16,6 +16,7 @@
 #include "scene/DAGNode.h"
 #include "scene/Root.h"
 #include "scene/SceneX.h"
+#include "scene/UndoHistory.h"
 #include "objects/Object.h"
 #include "objects/ObjectP.h"
 #include "toolkit/qvEvent.h"
@@ -257,6 +258,11 @@ bool DravTrackManager::RemoveObjectsFromRow(const std::vector<SceneMember*>& obj
     return true;
 }
 
+int32_t DravTrackManager::RowLockState(const DravTrackControl* row) const {
+    const AnimTrack* track = row != nullptr ? row->GetTrack() : nullptr;
+    return track != nullptr ? track->GetLockState() : 1;
+}
+
 // ---- Row content.
 
 int DravTrackManager::ShowFirstPoseFrom(DravTrackControl* row, int32_t frame) {
@@ -330,6 +336,29 @@ void DravTrackManager::SortObjectsByTrackOrder(std::vector<SceneMember*>& object
         for (size_t k = 0; k < j; ++k)
             if (rowOf(objects[j]) == rowOf(objects[k]) && sceneIndex(objects[j]) < sceneIndex(objects[k]))
                 std::swap(objects[j], objects[k]);
+}
+
+void DravTrackManager::ResyncObjectTrack(SceneMember* object, bool regroup) {
+    // The element must follow even while no timeline is open: evaluating the track hands the
+    // element's mode back to the object, which would undo the change.
+    DravTrackControl* row = FindTrackControlOfObject(object, nullptr);
+    AnimTrack* track = row != nullptr ? row->GetTrack() : FindTrackOfObject(object);
+    if (track != nullptr) track->RegroupTextObject(object, GetCurrentFrame(), regroup);
+}
+
+void DravTrackManager::MoveRows(int32_t from, int32_t to, bool placeAfter, bool recordUndo) {
+    if (timeline != nullptr) timeline->MoveRow(from, to, placeAfter, recordUndo);
+}
+
+void DravTrackManager::RecordUndoForTracks() const {
+    if (scene == nullptr) return;
+    GrowArray<SceneMember*> members;
+    std::vector<AnimTrack*> tracks;
+    CollectTracks(tracks);
+    for (AnimTrack* track : tracks) members.Append(track);
+    for (AnimTrack* track : tracks)
+        if (Object* node = track->GetTargetObject()) members.Append(node);
+    RecordUndoForMembers(members, false);
 }
 
 // ---- Refresh.
@@ -875,6 +904,48 @@ int DravTrackManager::CommitSegmentCopy(DravTrackControl* row, DravTrackSegmentC
     return 0;
 }
 
+namespace {
+
+/// What an Alt handle drag did to a row's selected run.
+struct ScaledRun {
+    int32_t firstNewStart = 0;
+    int32_t lastNewEnd = 0;
+    int32_t lastPendingEnd = 0;
+};
+
+/// The selected segments of first .. last scaled in time by u about the fixed frame, from
+/// the frames they covered when the drag began; a segment that touched its predecessor then
+/// starts right after the predecessor's new end, and none is left without a frame.
+ScaledRun ScaleSelectedRun(DravTrackControl& row, int32_t first, int32_t last, int32_t fixed, double u) {
+    ScaledRun run;
+    int32_t previousNewEnd = 0, previousPendingEnd = 0;
+    bool anyBefore = false;
+    const auto scaled = [&](int32_t frame) { return int32_t(fixed + (frame - fixed) * u); };
+    for (int32_t j = first; j <= last; ++j) {
+        DravTrackSegmentControl* each = row.GetSegment(j);
+        if (!each->IsSelected()) continue;
+        int32_t newStart = scaled(each->pendingStart);
+        if (anyBefore && previousPendingEnd == each->pendingStart - 1) newStart = previousNewEnd + 1;
+        const int32_t newEnd = std::max(newStart, scaled(each->pendingEnd));
+        each->GetSegment()->SetFrameStart(newStart);
+        each->GetSegment()->SetLength(newEnd - newStart + 1);
+        row.LayOutSegment(*each);
+        if (!anyBefore) run.firstNewStart = newStart;
+        anyBefore = true;
+        previousNewEnd = run.lastNewEnd = newEnd;
+        previousPendingEnd = run.lastPendingEnd = each->pendingEnd;
+    }
+    return run;
+}
+
+/// Whether the time marker lies within 5 pixels of the row-relative x.
+bool MarkerNear(DravTrackControl& row, int32_t x, double current, int32_t visibleStart, int32_t visibleEnd) {
+    return current >= row.FrameAtPixel(x - 5, visibleStart, visibleEnd) &&
+           current <= row.FrameAtPixel(x + 5, visibleStart, visibleEnd);
+}
+
+}  // namespace
+
 int DravTrackManager::DragSegmentIn(DravTrackSegmentControl* control, int32_t pendingStart, int32_t pendingEnd,
                                     int32_t previousStart, int32_t previousEnd, bool keepAttached, bool push,
                                     int32_t pixelDelta, int32_t frame, bool snap, bool scale, int32_t& inOutValue) {
@@ -903,22 +974,7 @@ int DravTrackManager::DragSegmentIn(DravTrackSegmentControl* control, int32_t pe
             inOutValue = int32_t(u * 100000.0);
             return 0;
         }
-        int32_t firstNewStart = 0, previousNewEnd = 0, previousPendingEnd = 0;
-        bool anyBefore = false;
-        for (int32_t j = first; j <= last; ++j) {
-            DravTrackSegmentControl* each = row->GetSegment(j);
-            if (!each->IsSelected()) continue;
-            int32_t newStart = int32_t(T - (T - each->pendingStart) * u);
-            if (anyBefore && previousPendingEnd == each->pendingStart - 1) newStart = previousNewEnd + 1;
-            const int32_t newEnd = std::max(newStart, int32_t(T - (T - each->pendingEnd) * u));
-            each->GetSegment()->SetFrameStart(newStart);
-            each->GetSegment()->SetLength(newEnd - newStart + 1);
-            LayOutRowSegment(*each);
-            if (!anyBefore) firstNewStart = newStart;
-            anyBefore = true;
-            previousNewEnd = newEnd;
-            previousPendingEnd = each->pendingEnd;
-        }
+        const int32_t firstNewStart = ScaleSelectedRun(*row, first, last, T, u).firstNewStart;
         if (DravTrackSegmentControl* before = row->GetSegment(first - 1)) {
             AnimTrackSegment* p = before->GetSegment();
             const bool touched = previousEnd == row->GetSegment(first)->pendingStart - 1;
@@ -939,12 +995,8 @@ int DravTrackManager::DragSegmentIn(DravTrackSegmentControl* control, int32_t pe
     const qvRect rect = row->SegmentRectNow(pendingStart, pendingEnd);
     int32_t target = pixelDrag ? row->FrameAtPixel(rect.left + pixelDelta, visibleStart, visibleEnd) : frame;
     if (snap) target = SnapFrame(target);
-    if (pixelDrag) {
-        const double current = GetCurrentFrame();
-        const int32_t low = row->FrameAtPixel(rect.left + pixelDelta - 5, visibleStart, visibleEnd);
-        const int32_t high = row->FrameAtPixel(rect.left + pixelDelta + 5, visibleStart, visibleEnd);
-        if (current >= low && current <= high) target = int32_t(current);
-    }
+    if (pixelDrag && MarkerNear(*row, rect.left + pixelDelta, GetCurrentFrame(), visibleStart, visibleEnd))
+        target = int32_t(GetCurrentFrame());
     int32_t E = 0;
     if (pixelDrag) {
         E = std::max(std::min(target, pendingEnd + 1), lowest);
@@ -998,21 +1050,8 @@ int DravTrackManager::DragSegmentOut(DravTrackSegmentControl* control, int32_t p
             inOutValue = int32_t(u * 100000.0);
             return 0;
         }
-        int32_t lastNewEnd = 0, previousNewEnd = 0, previousPendingEnd = 0, lastPendingEnd = 0;
-        bool anyBefore = false;
-        for (int32_t j = first; j <= last; ++j) {
-            DravTrackSegmentControl* each = row->GetSegment(j);
-            if (!each->IsSelected()) continue;
-            int32_t newStart = int32_t((each->pendingStart - S) * u + S);
-            if (anyBefore && previousPendingEnd == each->pendingStart - 1) newStart = previousNewEnd + 1;
-            const int32_t newEnd = std::max(newStart, int32_t((each->pendingEnd - S) * u + S));
-            each->GetSegment()->SetFrameStart(newStart);
-            each->GetSegment()->SetLength(newEnd - newStart + 1);
-            LayOutRowSegment(*each);
-            anyBefore = true;
-            previousNewEnd = lastNewEnd = newEnd;
-            previousPendingEnd = lastPendingEnd = each->pendingEnd;
-        }
+        const ScaledRun run = ScaleSelectedRun(*row, first, last, S, u);
+        const int32_t lastNewEnd = run.lastNewEnd, lastPendingEnd = run.lastPendingEnd;
         if (DravTrackSegmentControl* after = row->GetSegment(last + 1)) {
             AnimTrackSegment* n = after->GetSegment();
             const int32_t end = n->GetFrameEnd();
@@ -1038,12 +1077,8 @@ int DravTrackManager::DragSegmentOut(DravTrackSegmentControl* control, int32_t p
     if (snap) target = SnapFrame(target);
     int32_t t = std::max(pendingStart - 1, target - 1);
     if (clampToRange) t = std::min(t, GetFrameEnd() - 1);
-    if (pixelDrag) {
-        const double current = GetCurrentFrame();
-        const int32_t low = row->FrameAtPixel(rect.right + pixelDelta - 5, visibleStart, visibleEnd);
-        const int32_t high = row->FrameAtPixel(rect.right + pixelDelta + 5, visibleStart, visibleEnd);
-        if (current >= low && current <= high) t = int32_t(current) - 1;
-    }
+    if (pixelDrag && MarkerNear(*row, rect.right + pixelDelta, GetCurrentFrame(), visibleStart, visibleEnd))
+        t = int32_t(GetCurrentFrame()) - 1;
     if (!segment->IsTransition()) t = std::max(t, pendingStart);
     const int32_t index = row->IndexOfSegment(control);
     if (DravTrackSegmentControl* next = row->GetSegment(index + 1)) {

@@ -9,6 +9,7 @@
 #include "objects/ObjectP.h"
 #include "scene/DefaultScene.h"
 #include "scene/SceneX.h"
+#include "text/TextBlock.h"
 #include "toolkit/controls/qvMenu.h"
 #include "toolkit/qvScrollbar.h"
 
@@ -60,6 +61,16 @@ protected:
     }
     DAGNode* Node(const char* name) { return static_cast<DAGNode*>(scene->FindMember(name)); }
     int NameX(DravLayer& row) { return row.NameAreaLeft() + 30; }
+    // Presses on the row's name and drags it over the middle of the target's name; the
+    // screen point to release at.
+    POINT DragOver(DravLayer& row, DravLayer& target) {
+        const POINT to = ScreenPoint(target, NameX(target), 10);
+        Press(row, NameX(row), 10);
+        MoveTo(row, NameX(row) + 3, 14);
+        SimulateMouse(MouseAction::Move, to.x, to.y);
+        PumpAll();
+        return to;
+    }
 
     std::unique_ptr<SceneX> scene;
     DravObjectManager objects;
@@ -114,11 +125,7 @@ TEST_F(LayerList, DraggingRowsOntoAnotherRowGroupsThem) {
     // B dropped into the middle of C becomes C's child, in the scene and in the list.
     Click(RowOf("B"), NameX(RowOf("B")), 10);
     DravLayer& c = RowOf("C");
-    const POINT to = ScreenPoint(c, NameX(c), 10);
-    Press(RowOf("B"), NameX(RowOf("B")), 10);
-    MoveTo(RowOf("B"), NameX(RowOf("B")) + 3, 14);
-    SimulateMouse(MouseAction::Move, to.x, to.y);
-    PumpAll();
+    const POINT to = DragOver(RowOf("B"), c);
     EXPECT_TRUE(c.IsDropInto());
     SimulateMouse(MouseAction::LeftUp, to.x, to.y);
     PumpAll();
@@ -129,6 +136,19 @@ TEST_F(LayerList, DraggingRowsOntoAnotherRowGroupsThem) {
     // The track keeps the new hierarchy when the scene is evaluated again.
     tracks.GoToFrame(tracks.GetCurrentFrame(), true, false, true);
     EXPECT_EQ(Node("B")->GetParent(), Node("C"));
+}
+
+TEST_F(LayerList, ADropClearsAwayTracksLeftMovingNothing) {
+    tracks.NewTrack("Empty", {}, DravTrackManager::kObjectTrack, true, false, true, false, -1, true);
+    ASSERT_EQ(tracks.TrackCount(), 3);
+    Rebuild();
+    Click(RowOf("B"), NameX(RowOf("B")), 10);
+    const POINT to = DragOver(RowOf("B"), RowOf("C"));
+    SimulateMouse(MouseAction::LeftUp, to.x, to.y);
+    PumpAll();
+    EXPECT_EQ(Node("B")->GetParent(), Node("C"));
+    EXPECT_EQ(tracks.TrackCount(), 2) << "the track that moved nothing but its node went";
+    EXPECT_EQ(tracks.FindTrackOfObject(Node("B")), tracks.GetTrack(0));
 }
 
 TEST_F(LayerList, ControlDropWrapsTheRowsInANewGroup) {
@@ -164,6 +184,128 @@ TEST_F(LayerList, RefusedDrops) {
     RowOf("A").SetLocked(true);
     std::vector<DravLayer*> locked{&RowOf("A")};
     EXPECT_EQ(list->CheckDrop(locked, &RowOf("D"), false, false), DravLayerList::kDropLocked);
+}
+
+TEST_F(LayerList, TextFragmentAndWarpTrackRefusals) {
+    Object* text = objects.MakeTextObjects("Hi", "Liberation Serif", 72.0);
+    ASSERT_NE(text, nullptr);
+    ASSERT_EQ(tracks.TrackCount(), 3);
+    const std::string textName = text->GetName();
+    const std::string letter = static_cast<const SceneMember*>(text->GetChildRefs()[0].Value())->GetName();
+    static_cast<Object*>(Node("B"))->SetStateFlags(Object::kStateIsFragment, true);
+    static_cast<Object*>(Node("A"))->SetStateFlags(Object::kStateHasFragments, true);
+    scene->ClearSelection(false);
+    Rebuild();
+    struct Case {
+        const char* name;
+        std::vector<std::string> moving;
+        std::string target;
+        bool above, into;
+        int32_t code;
+    };
+    const Case cases[] = {
+        {"a letter above its text object", {letter}, textName, true, false, DravLayerList::kDropPartOfTextBlock},
+        {"a letter out of its text block", {letter}, "D", false, false, DravLayerList::kDropPartOfTextBlock},
+        {"a cube into a letter", {"C"}, letter, false, true, DravLayerList::kDropIntoTextGroup},
+        {"the whole text object beside a cube", {textName}, "D", false, false, DravLayerList::kDropOk},
+        {"a fragment under another parent", {"B"}, "D", false, false, DravLayerList::kDropFragments},
+        {"a fragment into a sibling", {"B"}, "C", false, true, DravLayerList::kDropFragments},
+        {"a fragment beside a sibling", {"B"}, "C", false, false, DravLayerList::kDropOk},
+        {"fragments' object to another track", {"A"}, "D", false, false, DravLayerList::kDropObjectsWithFragments},
+        {"fragments' object on its track", {"A"}, "C", false, false, DravLayerList::kDropOk},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<DravLayer*> moving;
+        for (const std::string& name : c.moving) moving.push_back(&RowOf(name.c_str()));
+        EXPECT_EQ(list->CheckDrop(moving, &RowOf(c.target.c_str()), c.above, c.into), c.code);
+    }
+
+    // Track rows: Shapes, Other, the text's track. Warp tracks go below object or warp tracks;
+    // no other track goes between two warp tracks.
+    DravLayer& shapes = *list->RowAt(0);
+    DravLayer& other = *list->RowAt(1);
+    DravLayer& third = *list->RowAt(2);
+    other.SetWarpTrack(true);
+    third.SetTrackFlags(true, false, false);  // as a camera or light track
+    EXPECT_EQ(list->CheckDrop({&other}, &third, false, false), DravLayerList::kDropWarpsHere);
+    EXPECT_EQ(list->CheckDrop({&other}, &shapes, true, false), DravLayerList::kDropOk) << "above the first track";
+    EXPECT_EQ(list->CheckDrop({&other}, &shapes, false, false), DravLayerList::kDropOk);
+    third.SetTrackFlags(true, true, false);
+    third.SetWarpTrack(true);
+    EXPECT_EQ(list->CheckDrop({&shapes}, &other, false, false), DravLayerList::kDropBetweenWarps);
+    EXPECT_EQ(list->CheckDrop({&shapes}, &third, false, false), DravLayerList::kDropOk) << "after the last warp";
+}
+
+TEST_F(LayerList, SelectAllChildrenAndLinkButtons) {
+    Object* text = objects.MakeTextObjects("Hi", "Liberation Serif", 72.0);
+    ASSERT_NE(text, nullptr);
+    static_cast<Object*>(Node("A"))->SetStateFlags(Object::kStateHasFragments, true);
+    scene->ClearSelection(false);
+    Rebuild();
+    // The buttons sit right of the name: "Select All Children" at right - 60, the link
+    // button at right - 80; a click goes to the button under the pointer.
+    const auto clickAt = [&](DravLayer& row, int fromRight) {
+        qvRect bounds;
+        row.GetLocalBounds(bounds);
+        Click(row, bounds.right - fromRight + 10, 10);
+        DefaultHeadlessUIServices().AdvanceTickCount(1000);  // no double click
+    };
+    DravLayer& shapes = RowOf("Shapes");
+    EXPECT_EQ(shapes.RightButtonCount(), 3) << "a node with children shows Select All Children";
+    EXPECT_EQ(RowOf("D").RightButtonCount(), 2);
+    clickAt(shapes, 60);
+    for (const char* name : {"A", "B", "C"}) EXPECT_TRUE(scene->IsInSelection(Node(name))) << name;
+    EXPECT_FALSE(scene->IsInSelection(Node("D")));
+
+    // A text object's link button switches its block between linked and unlinked.
+    TextBlock* block = TextBlock::GetTextBlockOfObject(text);
+    ASSERT_NE(block, nullptr);
+    DravLayer& textRow = RowOf(text->GetName());
+    EXPECT_EQ(textRow.RightButtonCount(), 4);
+    clickAt(textRow, 80);
+    EXPECT_EQ(block->IsLinked, 2) << "a block never set counts as linked: the click unlinks it";
+    clickAt(RowOf(text->GetName()), 80);
+    EXPECT_EQ(block->IsLinked, 1);
+
+    // An object with fragments links them through its node's flag.
+    DravLayer& a = RowOf("A");
+    EXPECT_EQ(a.RightButtonCount(), 3);
+    const bool linked = Node("A")->HasFlags(DAGNode::kFlagLinkChildren);
+    clickAt(a, 80);
+    EXPECT_EQ(Node("A")->HasFlags(DAGNode::kFlagLinkChildren), !linked);
+    clickAt(RowOf("A"), 80);
+    EXPECT_EQ(Node("A")->HasFlags(DAGNode::kFlagLinkChildren), linked);
+}
+
+TEST_F(LayerList, GroupingLettersRevertsTheirBlockToAnimateByCharacter) {
+    Object* text = objects.MakeTextObjects("Hey", "Liberation Serif", 72.0);
+    ASSERT_NE(text, nullptr);
+    TextBlock* block = TextBlock::GetTextBlockOfObject(text);
+    ASSERT_NE(block, nullptr);
+    auto& ui = DefaultHeadlessUIServices();
+    for (const int answer : {2, 1}) {  // "Cancel", then "OK"
+        SCOPED_TRACE(answer);
+        block->SetAnimateBy(4);  // by word
+        scene->ClearSelection(false);
+        Rebuild();
+        for (int i = 0; i < 2; ++i) {
+            auto* letter = static_cast<DAGNode*>(text->GetChildRefs()[i].Value());
+            RowOf(letter->GetName()).SetSelected(true, true);
+        }
+        const size_t alerts = ui.Alerts().size();
+        ui.QueueAlertAnswer(answer);
+        DAGNode* group = list->GroupSelected(nullptr);
+        ASSERT_EQ(ui.Alerts().size(), alerts + 1);
+        EXPECT_NE(ui.Alerts().back().message.find("to Animate By Character."), std::string::npos);
+        if (answer == 2) {
+            EXPECT_EQ(group, nullptr);
+            EXPECT_EQ(block->GetAnimateBy(), 4) << "cancelled: nothing changes";
+        } else {
+            EXPECT_NE(group, nullptr);
+            EXPECT_EQ(block->GetAnimateBy(), 5);
+        }
+    }
 }
 
 TEST_F(LayerList, StateButtonsSetNodeFlags) {

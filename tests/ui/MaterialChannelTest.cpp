@@ -169,5 +169,50 @@ TEST_F(MaterialPane, ChoosingNoneRemovesTheShaderAndTheThumbnailTurnsWhite) {
     EXPECT_FLOAT_EQ(shown.red, 0.0f);
 }
 
+TEST_F(MaterialPane, StacksAreCopiedFromASelectedThumbnailAndPastedWhole) {
+    MaterialChannelColor source;
+    DravMaterialChannelColor from(qvRect(0, 0, 343, 45), top.get(), 100, 45, false);
+    from.SetChannel(&source);
+    from.Show();
+    PumpAll();
+    Click(*from.AddButton(), 7, 7);
+    Click(*from.AddButton(), 7, 7);
+    from.Entry(0)->Block().blendingStyle = 3;
+    from.Entry(1)->Block().blendingStyle = 5;
+    EXPECT_TRUE(from.CopyBlocksIfSelected().empty()) << "nothing while the thumbnail is not selected";
+    Click(*from.Thumbnail(), 10, 10);
+    ASSERT_TRUE(from.IsThumbnailSelected());
+    const std::vector<ShaderBlock> copied = from.CopyBlocksIfSelected();
+    ASSERT_EQ(copied.size(), 2u);
+
+    MaterialChannelReflectivity target;
+    DravMaterialChannelReflectivity to(qvRect(0, 60, 343, 105), top.get(), 101, 45, false);
+    to.SetChannel(&target);
+    to.Show();
+    PumpAll();
+    top->notices.clear();
+    to.ReplaceBlocks(copied);
+    ASSERT_EQ(to.EntryCount(), 2);
+    ASSERT_EQ(target.BlockCount(), 2) << "written into the channel";
+    EXPECT_EQ(target.GetBlock(0)->blendingStyle, 3);
+    EXPECT_EQ(target.GetBlock(1)->blendingStyle, 5);
+    EXPECT_TRUE(to.Entry(0)->Block().useLumForAlpha) << "a reflectivity channel is ray traced";
+    EXPECT_FALSE(to.TwirlButton()->IsHidden());
+    EXPECT_EQ(top->notices.back(), (NotifyRecorder::Notice{101, DravMaterialChannel::kNotifyStack}));
+
+    // A shader pastes into the entry whose shader thumbnail is selected, and only there.
+    auto red = RedShader({0, 0, 0}, {1, 1, 1});
+    EXPECT_FALSE(to.HasSelectedShaderThumbnail());
+    EXPECT_FALSE(to.PasteShader(*red));
+    int32_t index = 5;
+    EXPECT_EQ(to.SelectedEntry(&index), nullptr);
+    EXPECT_EQ(index, -1);
+    to.Entry(1)->RgbThumbnail()->Select();
+    EXPECT_TRUE(to.HasSelectedShaderThumbnail());
+    EXPECT_TRUE(to.PasteShader(*red));
+    ASSERT_NE(to.Entry(1)->Block().GetRgbShader(), nullptr);
+    EXPECT_NE(to.Entry(1)->Block().GetRgbShader(), red.get()) << "a copy";
+}
+
 }  // namespace
 }  // namespace tolbtest

@@ -6,6 +6,9 @@
 
 #include "toolkit/WindowTestSupport.h"
 
+#include "anim/AnimElementCache.h"
+#include "app/SceneClipboard.h"
+#include "ui/controls/DravLayerList.h"
 #include "effects/WarpInstance.h"
 #include "objects/Object.h"
 
@@ -337,6 +340,10 @@ TEST_F(TimelineTest, AltDraggingAHandleScalesTheSelection) {
     // start on frame 10, a factor of 80 / 90 (0.88888 as the rows pass it on).
     WithKey(VK_MENU, [&] { Drag(world->Segment(0, 0), {{2, 8}, {22, 8}}); });
     EXPECT_EQ(DescribeSegments(world->Track(0)), "P9-35 T36-62 P63-89");
+    // The out handle 20 pixels earlier scales about the start: the end goes to frame 79.
+    auto out = Make({"P0-29* T30-59* P60-89*"});
+    WithKey(VK_MENU, [&] { Drag(out->Segment(0, 2), {{58, 8}, {38, 8}}); });
+    EXPECT_EQ(DescribeSegments(out->Track(0)), "P0-25 T26-52 P53-79");
 }
 
 TEST_F(TimelineTest, RowsDraggedTogetherMoveByWhatEveryRowAllows) {
@@ -435,6 +442,293 @@ TEST_F(TimelineTest, WarpMarkerWithoutVisibleSpanDrawsNothing) {
                   std::count(pixels.begin(), pixels.end(), 0x00FFFF00u),
               0)
         << "no yellow marker";
+}
+
+TEST_F(TimelineTest, RowsTakeObjectsAndCopyAnotherRowsTrack) {
+    auto world = Make({"P0-99 T100-149 P150-299", "P0-299", "P0-299"}, true);
+    DravTrackControl& first = world->Row(0);
+    std::vector<SceneMember*> second = world->Row(1).ObjectsAtFrame(200);
+    ASSERT_GE(second.size(), 2u) << "the node and its letter";
+    SceneMember* letter = second.back();
+    world->tracks.RemoveObjectsFromRow({letter}, &world->Row(1));
+
+    // Handed to row 0: an element in every segment, and an associated object of the track.
+    const std::vector<SceneMember*> before = first.ObjectsAtFrame(200);
+    std::vector<SceneMember*> objects = before;
+    objects.push_back(letter);
+    first.SetObjects(objects, false);
+    EXPECT_TRUE(world->Track(0).FindAssociatedObject(letter, nullptr, -1.0));
+    for (int i = 0; i < world->Track(0).SegmentCount(); ++i) {
+        AnimTrackSegment* segment = world->Track(0).GetSegment(i);
+        EXPECT_NE(AnimTrackSegment::FindElementCache(segment->GetElementCaches(), letter, nullptr), nullptr) << i;
+    }
+    // A per-segment track gets no elements this way.
+    SceneMember* third = world->Row(2).ObjectsAtFrame(200).back();
+    world->tracks.RemoveObjectsFromRow({third}, &world->Row(2));
+    world->Track(1).SetAnimType(AnimTrack::kPerSegment);
+    world->Row(1).SetObjects({third}, true);
+    EXPECT_EQ(AnimTrackSegment::FindElementCache(world->Track(1).GetSegment(0)->GetElementCaches(), third, nullptr),
+              nullptr);
+
+    // Row 2 becomes a copy of row 0 whose elements move row 2's own node and letter.
+    world->Segment(0, 2).SetSegmentSelected(true);
+    Object* sourceNode = world->Track(0).GetTargetObject();
+    Object* copyNode = world->Track(2).GetTargetObject();
+    auto* sourceLetter = before.back();
+    const std::vector<SceneMember*> copyObjects = world->Row(2).ObjectsAtFrame(200);
+    NameRefArray sources, copies;
+    sources.Append(sourceNode->GetNameRef());
+    sources.Append(sourceLetter->GetNameRef());
+    copies.Append(copyNode->GetNameRef());
+    copies.Append(copyObjects.back()->GetNameRef());
+    world->Row(2).CopyTrackFrom(first, sources, copies);
+    AnimTrack& copy = world->Track(2);
+    EXPECT_EQ(DescribeSegments(copy), "P0-99 T100-149 P150-299");
+    EXPECT_TRUE(world->Row(2).InStepWithTrack());
+    EXPECT_TRUE(world->Segment(2, 2).IsSelected()) << "the control takes the stored selected flag";
+    EXPECT_EQ(copy.GetTargetObject(), copyNode);
+    EXPECT_STREQ(copy.GetDisplayName(), copyNode->GetName());
+    for (int i = 0; i < copy.SegmentCount(); ++i) {
+        AnimElementList& elements = copy.GetSegment(i)->GetElementCaches();
+        EXPECT_EQ(AnimTrackSegment::FindElementCache(elements, sourceLetter, nullptr), nullptr) << i;
+        EXPECT_NE(AnimTrackSegment::FindElementCache(elements, copyObjects.back(), nullptr), nullptr) << i;
+    }
+    EXPECT_FALSE(copy.FindAssociatedObject(sourceLetter, nullptr, -1.0));
+    EXPECT_TRUE(copy.FindAssociatedObject(copyObjects.back(), nullptr, -1.0));
+
+    // The element of an object at the current frame can move another object.
+    world->Row(2).SetElementObjectAtCurrentFrame(copyObjects.back(), letter);
+    for (int i = 0; i < copy.SegmentCount(); ++i) {
+        AnimElementList& elements = copy.GetSegment(i)->GetElementCaches();
+        EXPECT_NE(AnimTrackSegment::FindElementCache(elements, letter, nullptr), nullptr) << "a per-track track: " << i;
+    }
+    world->Row(2).SetElementObjectByIndex(1000, letter);  // no such element: nothing happens
+}
+
+TEST_F(TimelineTest, ADragRecordsOneUndoStepThatPutsTheSegmentsBack) {
+    auto world = Make({"P0-29 T30-59 P60-89"});
+    SceneX& scene = *world->scene;
+    int32_t undos = 0, redos = 0;
+    scene.GetUndoState(undos, redos);
+    Drag(world->Segment(0, 2), {{30, 8}});
+    int32_t afterClick = 0;
+    scene.GetUndoState(afterClick, redos);
+    EXPECT_EQ(afterClick, undos) << "a click moves nothing and records nothing";
+
+    Drag(world->Segment(0, 2), {{30, 8}, {40, 8}, {50, 8}});
+    ASSERT_EQ(DescribeSegments(world->Track(0)), "P0-29 T30-69 P70-99");
+    int32_t afterDrag = 0;
+    scene.GetUndoState(afterDrag, redos);
+    EXPECT_EQ(afterDrag, undos + 1) << "one step for the whole drag";
+    world->tracks.RefreshAfterSceneChange(false);
+    scene.Undo();
+    world->tracks.RefreshAfterSceneChange(false);
+    EXPECT_EQ(DescribeSegments(*world->tracks.GetTrack(0)), "P0-29 T30-59 P60-89");
+    EXPECT_TRUE(world->Row(0).InStepWithTrack());
+}
+
+TEST_F(TimelineTest, ShiftDraggingAPoseAwayFromAPoseOpensATransitionAtOnce) {
+    struct Case {
+        const char* name;
+        bool shift;
+        std::initializer_list<std::pair<int, int>> path;
+        const char* during;
+        const char* after;
+    };
+    // P30-59 spans x 61..120; its in handle is grabbed at x 2.
+    const Case cases[] = {
+        // Without Shift the pose before stays attached and follows the handle.
+        {"attached", false, {{2, 8}, {22, 8}}, "P0-38 P39-59", "P0-38 P39-59"},
+        // With Shift the gap opened gets a transition during the drag; moving back, the
+        // handle trims that transition instead of leaving it and a second gap.
+        {"detached", true, {{2, 8}, {22, 8}}, "P0-29 T30-38 P39-59", "P0-29 T30-38 P39-59"},
+        {"detached and back", true, {{2, 8}, {32, 8}, {22, 8}}, "P0-29 T30-38 P39-59", "P0-29 T30-38 P39-59"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto world = Make({"P0-29 P30-59"});
+        DravTrackSegmentControl& control = world->Segment(0, 1);
+        const auto run = [&] {
+            auto it = c.path.begin();
+            Mouse(MouseAction::LeftDown, control, it->first, it->second);
+            std::pair<int, int> last = *it;
+            for (++it; it != c.path.end(); ++it) {
+                Mouse(MouseAction::Move, control, it->first, it->second);
+                last = *it;
+            }
+            EXPECT_EQ(DescribeSegments(world->Track(0)), c.during);
+            Mouse(MouseAction::LeftUp, control, last.first, last.second);
+        };
+        if (c.shift)
+            WithKey(VK_SHIFT, run);
+        else
+            run();
+        EXPECT_EQ(DescribeSegments(world->Track(0)), c.after);
+        EXPECT_TRUE(world->Row(0).InStepWithTrack());
+    }
+}
+
+TEST_F(TimelineTest, AltClickSplitsOnlyTransitionsOfThreeFramesOrMore) {
+    struct Case {
+        const char* name;
+        const char* spans;
+        int segment, x;
+        bool beep;
+        int marker;
+    };
+    // T30-32 spans x 61..66; T30-31 x 61..64. The click selects the segment, which brings
+    // the marker to its start; it then moves to the frame clicked unless it is within 10
+    // pixels of it already.
+    const Case cases[] = {
+        {"three-frame transition", "P0-29 T30-32 P33-59", 1, 2, false, 30},
+        {"two-frame transition", "P0-29 T30-31 P32-59", 1, 2, true, 30},
+        {"pose", "P0-29 T30-32 P33-59", 0, 20, true, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto world = Make({c.spans});
+        const int beeps = DefaultHeadlessUIServices().BeepCount();
+        WithKey(VK_MENU, [&] { Drag(world->Segment(0, c.segment), {{c.x, 8}}); });
+        EXPECT_EQ(DefaultHeadlessUIServices().BeepCount(), beeps + (c.beep ? 1 : 0));
+        EXPECT_EQ(int(world->tracks.GetCurrentFrame()), c.marker);
+        EXPECT_EQ(DescribeSegments(world->Track(0)), c.spans) << "the panel places the pose";
+    }
+}
+
+TEST_F(TimelineTest, RowLockStateAndMovingRows) {
+    auto world = Make({"P0-9", "P0-19", "P0-29"});
+    DravTrackManager& tracks = world->tracks;
+    EXPECT_EQ(tracks.RowLockState(nullptr), 1);
+    world->Track(1).SetLockState(0);
+    EXPECT_EQ(tracks.RowLockState(&world->Row(1)), 0);
+    EXPECT_EQ(tracks.RowLockState(&world->Row(0)), 1);
+
+    int32_t undos = 0, redos = 0;
+    world->scene->GetUndoState(undos, redos);
+    tracks.MoveRows(0, 2, true, true);
+    EXPECT_EQ(DescribeSegments(*tracks.GetTrack(0)), "P0-19");
+    EXPECT_EQ(DescribeSegments(*tracks.GetTrack(2)), "P0-9");
+    EXPECT_EQ(world->Row(2).GetTrack(), tracks.GetTrack(2)) << "the rows follow the tracks";
+    int32_t after = 0;
+    world->scene->GetUndoState(after, redos);
+    EXPECT_EQ(after, undos + 1);
+    tracks.MoveRows(1, 1, true, false);  // onto itself: nothing
+    EXPECT_EQ(DescribeSegments(*tracks.GetTrack(1)), "P0-29");
+}
+
+TEST_F(TimelineTest, SegmentsAreCopiedAndPastedKeepingTheTargetsFrames) {
+    auto world = Make({"P0-29* T30-59 P60-89*", "P0-19 T20-39 P40-69 T70-99 P100-129", "P0-29"});
+    DravMultiTrackControl& timeline = *world->timeline;
+    world->Track(2).SetTrackType(DravTrackManager::kCameraTrack);
+    ReplaceSegments(*world->scene, world->Track(2), "P0-29");  // segments of a camera track
+    timeline.RebuildFromTracks();
+    world->Segment(0, 0).SetDescription("first");
+    world->Segment(0, 2).SetDescription("second");
+    auto& ui = DefaultHeadlessUIServices();
+    EXPECT_FALSE(timeline.CanPaste());
+    // Copy reaches the multi-track control from a segment control through its row; Cut
+    // only copies.
+    EXPECT_TRUE(world->Segment(0, 0).Cut());
+    EXPECT_EQ(DescribeSegments(world->Track(0)), "P0-29 T30-59 P60-89") << "cut leaves the segments";
+    ASSERT_TRUE(timeline.CanPaste());
+    ASSERT_EQ(timeline.SegmentClipboard().GetSegments().size(), 2u);
+
+    const auto select = [&](std::initializer_list<std::pair<int, int>> segments) {
+        world->tracks.DeselectAllSegments(nullptr);
+        for (auto [row, index] : segments) world->Segment(row, index).SetSegmentSelected(true);
+    };
+    struct Case {
+        const char* name;
+        std::initializer_list<std::pair<int, int>> targets;
+        const char* descriptions;  // of row 1's segments, then row 2's pose
+        size_t messages;
+    };
+    const Case cases[] = {
+        {"two poses onto two poses", {{1, 2}, {1, 4}}, ", , first, , second | ", 0},
+        // The transition does not match: the pose before it is pasted, nothing after.
+        {"onto a transition", {{1, 0}, {1, 1}}, "first, , , ,  | ", 1},
+        {"more selected than copied", {{1, 0}, {1, 2}, {1, 4}}, "first, , second, ,  | ", 1},
+        // Selected segments pair with the scrap's row by row: row 1's pose, then row 2's.
+        {"onto another track type", {{2, 0}, {1, 2}}, ", , first, ,  | ", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < 5; ++i) world->Segment(1, i).SetDescription("");
+        world->Segment(2, 0).SetDescription("");
+        select(c.targets);
+        const size_t before = ui.Messages().size();
+        EXPECT_TRUE(world->Segment(1, 0).Paste());
+        std::string descriptions;
+        for (int i = 0; i < 5; ++i) descriptions += std::string(i ? ", " : "") + world->Track(1).GetSegment(i)->GetDescription();
+        descriptions += std::string(" | ") + world->Track(2).GetSegment(0)->GetDescription();
+        EXPECT_EQ(descriptions, c.descriptions);
+        EXPECT_EQ(DescribeSegments(world->Track(1)), "P0-19 T20-39 P40-69 T70-99 P100-129") << "frames kept";
+        ASSERT_EQ(ui.Messages().size() - before, c.messages);
+        if (c.messages > 0)
+            EXPECT_EQ(ui.Messages().back().text,
+                      "The items in the scrap do not match the items selected, therefore some items were not pasted.");
+    }
+    // Without a selection there is nothing to paste onto.
+    world->tracks.DeselectAllSegments(nullptr);
+    const int beeps = ui.BeepCount();
+    EXPECT_FALSE(timeline.Paste());
+    EXPECT_EQ(ui.BeepCount(), beeps + 1);
+    EXPECT_FALSE(timeline.CanCopy());
+    EXPECT_FALSE(timeline.Copy());
+}
+
+TEST_F(TimelineTest, ObjectColumnNamesTracksAfterTheirNodes) {
+    auto world = Make({"P0-29", "P0-29", "P0-29"});
+    SceneX& scene = *world->scene;
+    DravMultiTrackControl& timeline = *world->timeline;
+    // Row 0's node was renamed; row 1's track lost its suffix; two tracks without a node: an
+    // object track and a camera track.
+    world->Track(0).GetTargetObject()->SetName("Renamed");
+    world->Track(1).SetName("Plain");
+    auto* loose = new AnimTrack(scene, "Loose_AnimTrack", DravTrackManager::kObjectTrack);  // the scene owns it
+    ReplaceSegments(scene, *loose, "P0-29");
+    auto* camera = new AnimTrack(scene, "Cam", DravTrackManager::kCameraTrack);
+    ReplaceSegments(scene, *camera, "P0-29");
+    timeline.RebuildFromTracks();
+
+    ASSERT_EQ(timeline.RowCount(), 5);
+    struct Expect {
+        int row;
+        const char* track;
+        const char* node;  // null: none
+    };
+    const Expect expects[] = {
+        {0, "Track 1_AnimTrack", "Track 1"},
+        {1, "Plain_AnimTrack", "Plain"},
+        {2, "Track 3_AnimTrack", "Track 3"},
+        {3, "Loose_AnimTrack", "Loose"},
+        {4, "Cam_AnimTrack", nullptr},
+    };
+    for (const Expect& e : expects) {
+        SCOPED_TRACE(e.track);
+        AnimTrack& track = world->Track(e.row);
+        EXPECT_STREQ(track.GetName(), e.track);
+        Object* node = track.GetTargetObject();
+        if (e.node == nullptr) {
+            EXPECT_EQ(node, nullptr);
+            continue;
+        }
+        ASSERT_NE(node, nullptr);
+        EXPECT_STREQ(node->GetName(), e.node);
+    }
+    // One entry per row with a node, in row order; the camera track without one has none.
+    DravLayerList& column = *timeline.ObjectColumn();
+    ASSERT_EQ(column.RowCount(), 4);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(column.RowAt(i)->GetMember(), world->Track(i).GetTargetObject()) << i;
+
+    // The scene's objects follow the column's order.
+    SceneMember* last = scene.RemoveObjectByName("Loose");
+    ASSERT_NE(last, nullptr);
+    scene.InsertObject(last, -1);
+    ASSERT_STREQ(scene.GetObject(0)->GetName(), "Loose");
+    timeline.ApplyRowOrderToScene();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(scene.GetObject(i), world->Track(i).GetTargetObject()) << i;
 }
 
 }  // namespace

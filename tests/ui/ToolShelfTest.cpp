@@ -2,6 +2,9 @@
 
 #include "toolkit/controls/ControlTestSupport.h"
 
+#include "render/gl/GLSLProgram.h"
+#include "toolkit/controls/qvCheckbox.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -136,6 +139,24 @@ TEST_F(ToolShelf, ClickedItemsSendTheirCommands) {
     Click(*shelf->FindItem(0), 10, 10);
     EXPECT_EQ(shelf->GetMode(), 0);
     EXPECT_EQ(view.mode, 2);
+}
+
+TEST_F(ToolShelf, UseGlslBoxSwitchesTheViewsShading) {
+    const GLSLState saved = GLSL();
+    GLSL().glslSupported = true;
+    GLSL().draftGLShaders = true;
+    auto shelf = MakeShelf(false, {38});
+    auto* box = dynamic_cast<qvCheckbox*>(shelf->FindItem(38));
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->IsChecked()) << "checked while GLSL shading is on";
+    const int32_t redraws = view.redraws;
+    Click(*box, 5, 8);
+    EXPECT_FALSE(box->IsChecked());
+    EXPECT_FALSE(GLSLEnabled(false));
+    EXPECT_GT(view.redraws, redraws);
+    Click(*box, 5, 8);
+    EXPECT_TRUE(GLSLEnabled(false));
+    GLSL() = saved;
 }
 
 TEST_F(ToolShelf, ContextQuestions) {

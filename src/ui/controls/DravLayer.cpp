@@ -9,6 +9,7 @@
 #include "objects/ObjectP.h"
 #include "scene/DAGNode.h"
 #include "scene/SceneX.h"
+#include "text/TextBlock.h"
 #include "toolkit/controls/ControlPaint.h"
 #include "toolkit/controls/qvEditField.h"
 #include "toolkit/controls/qvMenu.h"
@@ -51,6 +52,12 @@ std::unique_ptr<DravLayer> DravLayer::Create(const qvRect& frame, qvWindow* pare
     SceneX* scene = list != nullptr ? list->Scene() : nullptr;
     if (name != nullptr && scene != nullptr) row->SetMember(CreateNullPrimitive(*scene, name, 12));
     return row;
+}
+
+static void SetPressed(qvPictureButton* button, bool on) {
+    if (button == nullptr) return;
+    if (on) button->Press();
+    else button->Release();
 }
 
 SceneX* DravLayer::Scene() const { return list != nullptr ? list->Scene() : nullptr; }
@@ -164,7 +171,70 @@ void DravLayer::CreateButtons() {
                                              "Only affects the visibility in the Object\rDrawing panel.\r\rUsed to clean "
                                              "up the drawing window\rwithout affecting the 3D scene.");
         editorVisibleButton->Press();
+        selectChildrenButton = AddStateButton(kPartSelectChildren, 20805, 20805, "Select All Children", nullptr);
+        selectChildrenButton->SetDisabledPicture(20806);
+        selectChildrenButton->SetButtonKind(1);
+        selectChildrenButton->Hide();
+        linkButton = AddStateButton(kPartLink, 20829, 20830, nullptr, nullptr);
+        linkButton->SetButtonKind(1);
+        linkButton->Hide();
     }
+}
+
+bool DravLayer::LinkState(bool& outApplies) const {
+    outApplies = false;
+    const DAGNode* member = GetMember();
+    if (member == nullptr) return false;
+    const auto* object = dynamic_cast<const Object*>(member);
+    if (object != nullptr && object->HasStateFlags(Object::kStateHasFragments)) {
+        outApplies = true;
+        return member->HasFlags(DAGNode::kFlagLinkChildren);
+    }
+    if (!IsTextObjectMember(member)) return false;
+    const TextBlock* block = TextBlock::GetTextBlockOfObject(member);
+    outApplies = block != nullptr;
+    return block != nullptr && block->IsLinked != 2;
+}
+
+void DravLayer::UpdateLinkButtons() {
+    const DAGNode* member = GetMember();
+    if (linkButton == nullptr || selectChildrenButton == nullptr || member == nullptr) return;
+    bool applies = false;
+    const bool linked = LinkState(applies);
+    if (applies) {
+        const auto* object = dynamic_cast<const Object*>(member);
+        const bool fragments = object != nullptr && object->HasStateFlags(Object::kStateHasFragments);
+        linkButton->SetToolTip(fragments ? "Link/Unlink Fragments" : "Link/Unlink Text Characters", false);
+        SetPressed(linkButton, linked);
+        linkButton->Show();
+    } else {
+        linkButton->Hide();
+    }
+    if (member->CountChildren(false) > 0)
+        selectChildrenButton->Show();
+    else
+        selectChildrenButton->Hide();
+    if (applies && linked)
+        selectChildrenButton->Disable();
+    else
+        selectChildrenButton->Enable();
+}
+
+void DravLayer::ToggleLink() {
+    DAGNode* member = GetMember();
+    bool applies = false;
+    const bool linked = LinkState(applies);
+    if (member == nullptr || !applies) return;
+    const auto* object = dynamic_cast<const Object*>(member);
+    if (object != nullptr && object->HasStateFlags(Object::kStateHasFragments))
+        member->SetFlags(DAGNode::kFlagLinkChildren, !linked);
+    else if (TextBlock* block = TextBlock::GetTextBlockOfObject(member))
+        block->IsLinked = linked ? 2 : 1;
+    UpdateLinkButtons();
+    if (linked) return;
+    // Now linked: a selected child stands for its whole group.
+    if (SceneX* scene = Scene()) scene->PromoteLinkedSelection();
+    if (DravObjectManager* objects = list != nullptr ? list->ObjectManager() : nullptr) objects->SelectionChanged(false);
 }
 
 void DravLayer::DisableStateButtons() {
@@ -204,7 +274,15 @@ void DravLayer::SuppressTwirl(bool on) {
 
 int32_t DravLayer::LeftButtonCount() const { return kind == kObjectListRow ? 2 : (kind == kTimelineRow ? 3 : 0); }
 
-int32_t DravLayer::RightButtonCount() const { return kind == kObjectListRow ? 2 : 0; }
+int32_t DravLayer::RightButtonCount() const {
+    if (kind != kObjectListRow) return 0;
+    const DAGNode* member = GetMember();
+    const auto* object = dynamic_cast<const Object*>(member);
+    const bool linkable =
+        member != nullptr && (IsTextObjectMember(member) || (object != nullptr && object->HasStateFlags(Object::kStateHasFragments)));
+    const bool selectShown = member != nullptr && member->CountChildren(false) > 0;
+    return 2 + (linkable ? 1 : 0) + (selectShown ? 1 : 0);
+}
 
 int32_t DravLayer::NameAreaLeft() const {
     const int32_t w = warpTrackRow ? 1 : 0;
@@ -222,6 +300,8 @@ void DravLayer::SetFrame(const qvRect& rect) {
         twirl->SetFrame(Box(LeftButtonCount() * kButtonWidth + kTwirlWidth * (depth - 1 + w), 0, kTwirlWidth, kRowHeight));
     if (editorSoloButton != nullptr) editorSoloButton->SetFrame(Box(width - 20, 0, kButtonWidth, kRowHeight));
     if (editorVisibleButton != nullptr) editorVisibleButton->SetFrame(Box(width - 40, 0, kButtonWidth, kRowHeight));
+    if (selectChildrenButton != nullptr) selectChildrenButton->SetFrame(Box(width - 60, 0, kButtonWidth, kRowHeight));
+    if (linkButton != nullptr) linkButton->SetFrame(Box(width - 80, 0, kButtonWidth, kRowHeight));
     if (kind == kRenderRow) {
         for (size_t i = 0; i < statusButtons.size(); ++i) {
             statusButtons[i]->SetFrame(Box(0, 0, kTwirlWidth, kRowHeight));
@@ -246,6 +326,7 @@ void DravLayer::SetMember(DAGNode* newNode) {
         return;
     }
     node = newNode->GetNameRef();
+    UpdateLinkButtons();
 }
 
 DAGNode* DravLayer::GetMember() const { return static_cast<DAGNode*>(node.Value()); }
@@ -296,11 +377,6 @@ void DravLayer::ApplyNodeFlag(uint32_t mask, bool on) {
     if (DAGNode* member = GetMember()) member->SetFlags(mask, on);
 }
 
-static void SetPressed(qvPictureButton* button, bool on) {
-    if (button == nullptr) return;
-    if (on) button->Press();
-    else button->Release();
-}
 
 void DravLayer::SetVisible(bool on) {
     SetPressed(visibleButton, on);
@@ -359,6 +435,7 @@ void DravLayer::RefreshFromMember() {
     if (member == nullptr) return;
     UpdateTwirl();
     SetPressed(twirl, member->HasFlags(DAGNode::kFlagOpenHierarchy));
+    UpdateLinkButtons();
     SetPressed(visibleButton, member->HasFlags(DAGNode::kFlagVisible));
     SetPressed(lockButton, member->HasFlags(DAGNode::kFlagLocked));
     SetPressed(editorVisibleButton, member->HasFlags(DAGNode::kFlagEditorVisible));
@@ -777,6 +854,15 @@ bool DravLayer::HandleEvent(qvEvent& event) {
         editorSoloButton->SetState((editorSoloButton->GetState() + 1) % 3);
         SetEditorSolo(editorSoloButton->GetState() == 1, editorSoloButton->GetState() == 2);
         selectedRowTells();
+        return true;
+    case kPartSelectChildren:
+        if (DravObjectManager* objects = list != nullptr ? list->ObjectManager() : nullptr)
+            objects->SelectGroupMembers(GetMember(), true);
+        passOn();
+        return true;
+    case kPartLink:
+        ToggleLink();
+        passOn();
         return true;
     default:
         passOn();

@@ -156,6 +156,14 @@ private:
     void ClickRow(const qvEvent& event);
     void NotifyList(int32_t value);
     void ApplyNodeFlag(uint32_t mask, bool on);
+    /// Shows the "Select All Children" button while the node has children, and the link
+    /// button for a text object (its block's link state) or an object with fragments (its
+    /// link-children flag); "Select All Children" is out of use while linked.
+    void UpdateLinkButtons();
+    /// Whether the node's children move as one: a linked text block, or fragments linked
+    /// to their object; `outApplies` tells whether the node has such children at all.
+    bool LinkState(bool& outApplies) const;
+    void ToggleLink();
     SceneX* Scene() const;
 
     DravLayerList* list = nullptr;
@@ -183,6 +191,8 @@ private:
     qvPictureButton* visibleButton = nullptr;
     qvPictureButton* lockButton = nullptr;
     qvTriPictureButton* soloButton = nullptr;
+    qvPictureButton* selectChildrenButton = nullptr;
+    qvPictureButton* linkButton = nullptr;
     qvPictureButton* editorVisibleButton = nullptr;
     qvTriPictureButton* editorSoloButton = nullptr;
     std::vector<std::unique_ptr<qvControl>> buttons;

@@ -6,6 +6,8 @@
 #include "app/TolbraneApp.h"
 #include "anim/AnimTrack.h"
 #include "objects/Object.h"
+#include "objects/ObjectP.h"
+#include "text/TextBlock.h"
 #include "scene/DAGNode.h"
 #include "scene/SceneX.h"
 #include "scene/UndoHistory.h"
@@ -710,7 +712,14 @@ void DravLayerList::HandleDrop(DravLayer& target, bool control) {
     DropSelectedRows(&target, target.IsDropAbove(), target.IsDropInto(), control);
     target.ClearDropFlags();
     if (tracks != nullptr) tracks->GoToFrame(frameNow, false, false, true);
+    // Objects that changed parent keep their place in the world: the poses take it.
+    if (mode == kObjectList && tracks != nullptr)
+        tracks->StoreTransformsAtCurrentPose(true, true, false, nullptr, nullptr, false);
     NotifyOwner(kNotifyMoved);
+    if (mode == kObjectList && tracks != nullptr) {
+        tracks->ResetAllTracks();
+        tracks->RemoveEmptyTracks(false);
+    }
     RefreshRows();
     LayOutRows();
     Redraw();
@@ -779,24 +788,95 @@ static bool IsTopLevelNode(const DAGNode* node) {
     return node != nullptr && node->GetParent() != nullptr && node->GetParent()->GetParent() == nullptr;
 }
 
+namespace {
+
+bool HasObjectState(const DAGNode* node, uint32_t flags) {
+    const auto* object = dynamic_cast<const Object*>(node);
+    return object != nullptr && object->HasStateFlags(flags);
+}
+
+/// The text block of the node's text group: the block of the node or of its nearest
+/// ancestor that is a text object; null outside text groups.
+TextBlock* EnclosingTextBlock(const DAGNode* node) {
+    for (const DAGNode* at = node; at != nullptr; at = at->GetParent())
+        if (IsTextObjectMember(at)) return TextBlock::GetTextBlockOfObject(at);
+    return nullptr;
+}
+
+}  // namespace
+
 int32_t DravLayerList::CheckDrop(const std::vector<DravLayer*>& moving, const DravLayer* target, bool above,
                                  bool into) {
-    (void)above;
     if (moving.empty()) return kDropOk;
     if (target->IsSelected()) return kDropOnSelected;
     if (mode == kRenderQueue) return kDropOk;
+    const DAGNode* targetNode = target->GetMember();
     for (const DravLayer* row : moving) {
-        if (IsTopLevelNode(row->GetMember()) && (into || !IsTopLevelNode(target->GetMember())))
+        if (IsTopLevelNode(row->GetMember()) && (into || !IsTopLevelNode(targetNode)))
             return kDropTracksOnlyBesideTracks;
     }
+
+    // Fragments stay beside the rows under their own parent; an object with fragments stays
+    // on its track.
+    DravTrackManager* tracks = TrackManager();
+    const DAGNode* targetParent = targetNode != nullptr ? targetNode->GetParent() : nullptr;
+    for (const DravLayer* row : moving) {
+        const DAGNode* node = row->GetMember();
+        if (node == nullptr) continue;
+        if (HasObjectState(node, Object::kStateIsFragment)) {
+            if (into && node->GetParent() != targetNode) return kDropFragments;
+            if (!into && node->GetParent() != targetParent) return kDropFragments;
+        }
+        if (HasObjectState(node, Object::kStateHasFragments) && tracks != nullptr &&
+            tracks->FindTrackOfObject(node) != tracks->FindTrackOfObject(targetNode))
+            return kDropObjectsWithFragments;
+    }
+
+    // Text blocks move whole: characters stay in their text group, and a text group takes
+    // nothing from outside.
+    TextBlock* textBlock = EnclosingTextBlock(targetNode);
+    if (TextBlock* own = TextBlock::GetTextBlockOfObject(targetNode); own != nullptr && !IsTextObjectMember(targetNode))
+        textBlock = own;
+    const bool onText = targetNode != nullptr && IsTextObjectMember(targetNode);
+    std::vector<const DAGNode*> movingNodes;
+    for (const DravLayer* row : moving) movingNodes.push_back(row->GetMember());
+    for (const DravLayer* row : moving) {
+        TextBlock* source = EnclosingTextBlock(row->GetMember());
+        if (textBlock != nullptr && (!above || !onText) && source != textBlock) return kDropIntoTextGroup;
+    }
+    DravObjectManager* objects = ObjectManager();
+    for (const DravLayer* row : moving) {
+        TextBlock* source = EnclosingTextBlock(row->GetMember());
+        if (above && onText && source == textBlock) return kDropPartOfTextBlock;
+        if (source == nullptr || source == textBlock) continue;
+        const Object* textObject = objects != nullptr ? objects->TextObjectOfBlock(*source) : nullptr;
+        if (textObject == nullptr ||
+            std::find(movingNodes.begin(), movingNodes.end(), textObject) == movingNodes.end())
+            return kDropPartOfTextBlock;
+    }
+    if (!above && !into && onText) return kDropOk;
+
+    int32_t k = -1;
+    for (int32_t i = 0; i < RowCount(); ++i)
+        if (rows[size_t(i)].get() == target) k = above ? i - 1 : i;
+
     for (const DravLayer* row : moving) {
         if (row->IsLockedDown()) return kDropLocked;
     }
     for (const DravLayer* row : moving) {
         if (row == target || row->HasDescendant(target)) return kDropIntoLoop;
         const DAGNode* node = row->GetMember();
-        if (node != nullptr && target->GetMember() != nullptr && node->IsSelfOrAncestorOf(target->GetMember()))
-            return kDropIntoLoop;
+        if (node != nullptr && targetNode != nullptr && node->IsSelfOrAncestorOf(targetNode)) return kDropIntoLoop;
+    }
+
+    // Warp tracks follow object tracks or other warp tracks; other tracks do not go between
+    // two warp tracks.
+    const bool allWarps = std::all_of(moving.begin(), moving.end(), [](const DravLayer* r) { return r->IsWarpTrackRow(); });
+    if (allWarps) {
+        if (k >= 0 && !rows[size_t(k)]->IsObjectOrWarpTrackRow()) return kDropWarpsHere;
+    } else if (k >= 0 && k + 1 < RowCount() && rows[size_t(k)]->IsWarpTrackRow() &&
+               rows[size_t(k + 1)]->IsWarpTrackRow()) {
+        return kDropBetweenWarps;
     }
     return kDropOk;
 }

@@ -63,7 +63,9 @@ public:
     static constexpr int32_t kNotifyExpanded = 2;
     /// Drop refusals of `CheckDrop`.
     enum DropRefusal : int32_t {
-        kDropOk = 0, kDropOnSelected = 1, kDropLocked = 2, kDropIntoLoop = 8, kDropTracksOnlyBesideTracks = 11,
+        kDropOk = 0, kDropOnSelected = 1, kDropLocked = 2, kDropPartOfTextBlock = 4, kDropIntoTextGroup = 5,
+        kDropIntoLoop = 8, kDropWarpsHere = 9, kDropBetweenWarps = 10, kDropTracksOnlyBesideTracks = 11,
+        kDropFragments = 12, kDropObjectsWithFragments = 13,
     };
 
     DravLayerList(const qvRect& frame, qvWindow* parent, int32_t id, int32_t mode, bool withScrollBar);

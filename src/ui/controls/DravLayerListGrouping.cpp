@@ -10,6 +10,9 @@
 #include "scene/DAGNode.h"
 #include "scene/SceneX.h"
 #include "scene/UndoHistory.h"
+#include "text/TextBlock.h"
+#include "foundation/ByteString.h"
+#include "toolkit/qvAlert.h"
 #include "foundation/AttentionMessage.h"
 #include "foundation/Matrix4.h"
 #include "foundation/SystemUtilities.h"
@@ -17,6 +20,9 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+
+/// The animate-by setting of a text block that animates each letter on its own.
+static constexpr int32_t kAnimateByCharacter = 5;
 
 static bool IsGroupNull(const DAGNode* node) {
     const auto* primitive = dynamic_cast<const ObjectP*>(node);
@@ -44,13 +50,36 @@ DAGNode* DravLayerList::GroupSelected(const char* name) {
             return nullptr;
         }
     }
+    // Letters grouped on their own: their text block goes back to animating by character
+    // (after a question when it animated by larger units).
+    for (int32_t i = 0; i < scene->SelectionCount(); ++i) {
+        SceneMember* member = scene->GetSelected(i);
+        TextBlock* block = nullptr;
+        const auto* character = dynamic_cast<const DAGNode*>(member);
+        if (character == nullptr || !TextBlock::IsTextCharObject(member, &block) || block == nullptr) continue;
+        if (character->GetParent() != nullptr && scene->IsInSelection(character->GetParent())) continue;
+        const ByteString officialName = block->GetOfficialName(false);
+        const std::string official(officialName.View());
+        if (block->GetAnimateBy() != kAnimateByCharacter && block->GetAnimateBy() != 0) {
+            const std::string question =
+                "\rThis will revert " + official + " to Animate By Character.\r\rNo existing groups will be removed.";
+            if (ShowAlert(GetTopWindow(), question.c_str(), "OK", "Cancel", nullptr, 0, nullptr) != 1) return nullptr;
+        }
+        block->SetAnimateBy(kAnimateByCharacter);
+        if (Object* textObject = scene->FindObject(official.c_str()); textObject != nullptr && tracks != nullptr)
+            tracks->ResyncObjectTrack(textObject, false);
+        break;
+    }
+    DravObjectManager* objects = ObjectManager();
+    if (objects != nullptr && objects->SelectWholeTextBlocks(true)) RefreshRows();
     RecordUndoForScene(*scene, true);
     DAGNode* group = GroupSelectedRows(name);
     RefreshRows();
     LayOutRows();
     NotifyOwner(kNotifyMoved);
     GoToCurrentFrame(tracks);
-    if (DravObjectManager* objects = ObjectManager()) objects->RefreshAfterEdit(true, true);
+    if (tracks != nullptr) tracks->StoreTransformsAtCurrentPose(true, true, false, nullptr, nullptr, false);
+    if (objects != nullptr) objects->RefreshAfterEdit(true, true);
     LayOutRows();
     Redraw();
     return group;

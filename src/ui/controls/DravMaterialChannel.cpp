@@ -86,6 +86,30 @@ void DravMaterialChannel::ApplyToChannel(MaterialChannel& target) {
     for (auto& entry : entries) target.AddBlock(&entry->Block());
 }
 
+void DravMaterialChannel::ReplaceBlocks(const std::vector<ShaderBlock>& blocks) {
+    if (channel == nullptr) return;
+    entries.clear();
+    const bool rayTraced = dynamic_cast<const MaterialChannelReflectivity*>(channel) != nullptr;
+    for (const ShaderBlock& block : blocks) {
+        AddEntry(&channel->BlockFromSettings(), -1);
+        entries.back()->Block().useLumForAlpha = rayTraced;
+        entries.back()->LoadFromBlock(block, greyValue);
+    }
+    ApplyToChannel(*channel);
+    Notify(kNotifyStack);
+    RenderThumbnail(channel);
+    ShowOrHideTwirl();
+    LayOutEntries();
+}
+
+std::vector<ShaderBlock> DravMaterialChannel::CopyBlocksIfSelected() const {
+    std::vector<ShaderBlock> out;
+    if (!IsThumbnailSelected()) return out;
+    out.reserve(entries.size());
+    for (const auto& entry : entries) out.push_back(entry->Block());
+    return out;
+}
+
 void DravMaterialChannel::RelinkImages(SceneX* scene) {
     if (channel != nullptr) channel->RelinkImages(scene);
     for (auto& entry : entries) entry->RelinkImage(scene);
@@ -175,6 +199,24 @@ Shader* DravMaterialChannel::SelectedShader() const {
         if (Shader* shader = entry->SelectedShader()) return shader;
     }
     return nullptr;
+}
+
+DravShaderBlock* DravMaterialChannel::SelectedEntry(int32_t* outIndex) const {
+    for (int32_t i = 0; i < EntryCount(); ++i) {
+        if (!entries[size_t(i)]->CombinedThumbnail()->IsSelected()) continue;
+        if (outIndex != nullptr) *outIndex = i;
+        return entries[size_t(i)].get();
+    }
+    if (outIndex != nullptr) *outIndex = -1;
+    return nullptr;
+}
+
+bool DravMaterialChannel::HasSelectedShaderThumbnail() const {
+    return std::any_of(entries.begin(), entries.end(), [](const auto& e) { return e->HasSelectedShaderThumbnail(); });
+}
+
+bool DravMaterialChannel::PasteShader(const Shader& shader) {
+    return std::any_of(entries.begin(), entries.end(), [&](const auto& e) { return e->PasteShader(shader); });
 }
 
 bool DravMaterialChannel::AnyBlockOn() const {

@@ -48,6 +48,10 @@ public:
     void SetChannel(MaterialChannel* newChannel);
     MaterialChannel* GetChannel() const { return channel; }
     void ApplyToChannel(MaterialChannel& target);
+    /// The stack made again from the blocks (a pasted stack) and written into the channel.
+    void ReplaceBlocks(const std::vector<ShaderBlock>& blocks);
+    /// Copies of every entry's block while the channel's thumbnail is selected; else none.
+    std::vector<ShaderBlock> CopyBlocksIfSelected() const;
     void RelinkImages(SceneX* scene);
 
     void SetTitle(const char* text) override;
@@ -70,6 +74,12 @@ public:
     void DeselectAll();
     ShaderBlock* SelectedEntryBlock() const;
     Shader* SelectedShader() const;
+    /// The first entry whose combined thumbnail is selected, with its index (-1 without).
+    DravShaderBlock* SelectedEntry(int32_t* outIndex) const;
+    bool HasSelectedShaderThumbnail() const;
+    /// The shader goes into the first entry with a selected shader thumbnail; false when
+    /// none takes it.
+    bool PasteShader(const Shader& shader);
 
     /// Whether the channel has any effect now.
     virtual bool IsActive() const;
@@ -142,30 +152,16 @@ private:
     qvSlider* slider2 = nullptr;
 };
 
-class DravMaterialChannelSingleSlider : public DravMaterialChannelSlider {
+/// The slider panes by kind: bump, specular, transparency and reflectivity.
+template <DravMaterialChannelSlider::Kind K>
+class DravMaterialChannelOfKind : public DravMaterialChannelSlider {
 public:
-    DravMaterialChannelSingleSlider(const qvRect& frame, qvWindow* parent, int32_t id, int32_t collapsedHeight,
-                                    bool greyValue)
-        : DravMaterialChannelSlider(frame, parent, id, collapsedHeight, greyValue, Kind::Single) {}
+    DravMaterialChannelOfKind(const qvRect& frame, qvWindow* parent, int32_t id, int32_t collapsedHeight,
+                              bool greyValue)
+        : DravMaterialChannelSlider(frame, parent, id, collapsedHeight, greyValue, K) {}
 };
 
-class DravMaterialChannelDoubleSlider : public DravMaterialChannelSlider {
-public:
-    DravMaterialChannelDoubleSlider(const qvRect& frame, qvWindow* parent, int32_t id, int32_t collapsedHeight,
-                                    bool greyValue)
-        : DravMaterialChannelSlider(frame, parent, id, collapsedHeight, greyValue, Kind::Double) {}
-};
-
-class DravMaterialChannelTransparency : public DravMaterialChannelSlider {
-public:
-    DravMaterialChannelTransparency(const qvRect& frame, qvWindow* parent, int32_t id, int32_t collapsedHeight,
-                                    bool greyValue)
-        : DravMaterialChannelSlider(frame, parent, id, collapsedHeight, greyValue, Kind::Transparency) {}
-};
-
-class DravMaterialChannelReflectivity : public DravMaterialChannelSlider {
-public:
-    DravMaterialChannelReflectivity(const qvRect& frame, qvWindow* parent, int32_t id, int32_t collapsedHeight,
-                                    bool greyValue)
-        : DravMaterialChannelSlider(frame, parent, id, collapsedHeight, greyValue, Kind::Reflectivity) {}
-};
+using DravMaterialChannelSingleSlider = DravMaterialChannelOfKind<DravMaterialChannelSlider::Kind::Single>;
+using DravMaterialChannelDoubleSlider = DravMaterialChannelOfKind<DravMaterialChannelSlider::Kind::Double>;
+using DravMaterialChannelTransparency = DravMaterialChannelOfKind<DravMaterialChannelSlider::Kind::Transparency>;
+using DravMaterialChannelReflectivity = DravMaterialChannelOfKind<DravMaterialChannelSlider::Kind::Reflectivity>;

@@ -2,21 +2,32 @@
 
 #include "ui/controls/internal/ToolkitKeys.h"
 
+#include "ui/controls/DravLayerList.h"
 #include "ui/controls/DravTrackControl.h"
 #include "ui/controls/DravTrackSegmentControl.h"
 
 #include "managers/DravObjectManager.h"
 #include "managers/DravTrackManager.h"
+#include "app/SceneClipboard.h"
 #include "app/TolbraneApp.h"
+#include "anim/AnimPose.h"
+#include "anim/AnimTransition.h"
+#include "foundation/AttentionMessage.h"
 #include "anim/AnimTrack.h"
 #include "anim/AnimTrackSegment.h"
 #include "scene/SceneX.h"
 #include "objects/Object.h"
+#include "objects/ObjectP.h"
 #include "toolkit/controls/ControlPaint.h"
+#include "toolkit/controls/qvDivider.h"
+#include "toolkit/controls/qvEditField.h"
+#include "toolkit/controls/qvPictureButton.h"
 #include "toolkit/controls/qvTimeline.h"
 #include "toolkit/qvColor.h"
 #include "toolkit/qvEvent.h"
 #include "toolkit/qvScrollbar.h"
+
+#include "platform/UIServices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,6 +45,7 @@ DravMultiTrackControl::DravMultiTrackControl(const char* name, const qvRect& fra
     manager.SetClampToRange(false);
     Create();
     const int32_t width = frame.GetWidth();
+    frameField = std::make_unique<qvEditField>(qvRect(85, 2, 85 + 90, 2 + 22), this, kFrameFieldId);
     qvTimelineSetup setup;
     setup.start = 0;
     setup.end = 300;
@@ -43,6 +55,16 @@ DravMultiTrackControl::DravMultiTrackControl(const char* name, const qvRect& fra
     setup.framesPerSecond = 30.0;
     ruler = std::make_unique<qvTimeline>("Time", qvRect(196, 0, 196 + width - 16 - 200 + 9, kHeaderHeight), this,
                                          kRulerId, setup);
+    // The header's three legend pictures notify nothing.
+    for (int32_t i = 0; i < 3; ++i) {
+        legend[i] = std::make_unique<qvPictureButton>(qvRect(5 + 20 * i, 3, 25 + 20 * i, 23), this, -1);
+        legend[i]->SetButtonKind(5);
+        legend[i]->SetNormalPicture(1195 + i);
+    }
+    objectColumn = std::make_unique<DravLayerList>(qvRect(0, 0, kColumnWidth, 100), this, kObjectColumnId,
+                                                   DravLayerList::kTimelineStrip, false);
+    objectColumn->SetManagers(manager.TimelineObjectManager(), &manager);
+    headerLine = std::make_unique<qvFill>(qvRect(76, kFirstRowY - 1, width, kFirstRowY), this, qvColor(0, 0, 0, qvColor::kModelRGB), false);
     const int32_t fit = RowCapacity(frame.GetHeight());
     for (int32_t i = 0; i < initialRows; ++i) {
         char rowName[32];
@@ -52,6 +74,19 @@ DravMultiTrackControl::DravMultiTrackControl(const char* name, const qvRect& fra
                                                       nullptr);
         if (i >= fit) row->Hide();
         rows.push_back(std::move(row));
+    }
+    // Normal and pressed pictures of the buttons under the column (hover as normal,
+    // hover-down as pressed).
+    const int32_t pictures[3][2] = {{1071, 1069}, {1070, 1072}, {1505, 1506}};
+    const int32_t barTop = kFirstRowY + fit * kRowHeight;
+    for (int32_t i = 0; i < 3; ++i) {
+        buttons[i] = std::make_unique<qvPictureButton>(
+            qvRect(kColumnWidth + 25 * i, barTop, kColumnWidth + 25 * i + 25, barTop + kBarThickness), this,
+            kButtonIds[i]);
+        buttons[i]->SetNormalPicture(pictures[i][0]);
+        buttons[i]->SetHoverPicture(pictures[i][0]);
+        buttons[i]->SetPressedPicture(pictures[i][1]);
+        buttons[i]->SetHoverDownPicture(pictures[i][1]);
     }
     horizontalBar = std::make_unique<qvScrollbar>(qvRect(275, 0, 475, kBarThickness), this, kHorizontalBarId, false,
                                                   0, 10, 0);
@@ -64,6 +99,13 @@ DravMultiTrackControl::DravMultiTrackControl(const char* name, const qvRect& fra
 DravMultiTrackControl::~DravMultiTrackControl() {
     if (manager.GetTimeline() == this) manager.SetTimeline(nullptr);
     rows.clear();
+    objectColumn.reset();
+}
+
+qvPictureButton* DravMultiTrackControl::Button(int32_t id) const {
+    for (int32_t i = 0; i < 3; ++i)
+        if (kButtonIds[i] == id) return buttons[i].get();
+    return nullptr;
 }
 
 DravTrackControl* DravMultiTrackControl::GetRow(int32_t index) const {
@@ -117,10 +159,11 @@ void DravMultiTrackControl::RemoveAllRows(bool deleteContent) {
     UpdateScrollRanges();
 }
 
-void DravMultiTrackControl::MoveRow(int32_t from, int32_t to, bool placeAfter) {
+void DravMultiTrackControl::MoveRow(int32_t from, int32_t to, bool placeAfter, bool recordUndo) {
     SceneX* scene = manager.Scene();
     if (from == to || (to == from + 1 && !placeAfter) || scene == nullptr) return;
     if (from < 0 || from >= RowCount() || to < 0 || to >= RowCount()) return;
+    if (recordUndo) manager.RecordUndoForTracks();
     AnimTrack* track = rows[size_t(from)]->GetTrack();
     int32_t target = to - (from < to ? 1 : 0) - (placeAfter ? 0 : 1);
     std::unique_ptr<DravTrackControl> row = std::move(rows[size_t(from)]);
@@ -146,6 +189,73 @@ void DravMultiTrackControl::RebuildFromTracks() {
     }
     for (auto& row : rows) row->SyncSegmentControls();
     if (!inStep) ScrollRowsTo(FirstVisibleRow(), false);
+    RebuildObjectColumn();
+}
+
+void DravMultiTrackControl::RebuildObjectColumn() {
+    static constexpr char kSuffix[] = "_AnimTrack";
+    static constexpr size_t kSuffixLength = sizeof(kSuffix) - 1;
+    SceneX* scene = manager.Scene();
+    objectColumn->Clear();
+    if (scene == nullptr) return;
+    const double now = manager.GetCurrentFrame();
+    for (int32_t i = 0; i < RowCount(); ++i) {
+        DravTrackControl* row = manager.TrackControlAt(i);
+        AnimTrack* track = row != nullptr ? row->GetTrack() : nullptr;
+        if (track == nullptr) continue;
+        std::string base = track->GetName();
+        if (base.size() > kSuffixLength && base.compare(base.size() - kSuffixLength, kSuffixLength, kSuffix) == 0)
+            base.resize(base.size() - kSuffixLength);
+        const int32_t type = track->GetTrackType();
+        Object* node = track->GetTargetObject();
+        if (node == nullptr && type == DravTrackManager::kObjectTrack) {
+            ObjectP* made = CreateNullPrimitive(*scene, base.c_str(), 0);
+            made->SetOpenHierarchy(true);
+            track->SetTargetNode(made->GetNameRef());
+            node = made;
+        }
+        const std::vector<SceneMember*> animated = row->ObjectsAtFrame(now);
+        if (node == nullptr) {
+            track->SetName((base + kSuffix).c_str());
+            continue;  // a camera or warp track without a node has no entry
+        }
+        if (base != node->GetName() || std::string(track->GetName()) != base + kSuffix) {
+            // The node takes the track's name; a name another member holds is made unique.
+            const SceneMember* holder = scene->FindMember(base.c_str());
+            if (holder != nullptr && holder != node && holder != track) {
+                char unique[SceneMember::kNameSize];
+                std::snprintf(unique, sizeof(unique), "%s", base.c_str());
+                scene->MakeUniqueName(unique);
+                base = unique;
+            }
+            // The track lets go of the base name (it may hold it) before the node takes it.
+            track->SetName((base + kSuffix).c_str());
+            node->SetName(base.c_str());
+        }
+        std::vector<DAGNode*> nodes;
+        for (SceneMember* member : animated)
+            if (auto* dag = dynamic_cast<DAGNode*>(member)) nodes.push_back(dag);
+        objectColumn->AddMemberRows(node, nodes, true, type == DravTrackManager::kWarpTrack,
+                                    type == DravTrackManager::kObjectTrack || type == DravTrackManager::kWarpTrack,
+                                    type == DravTrackManager::kObjectTrack, DravLayer::kTimelineRow);
+        if (type == DravTrackManager::kCameraTrack) {
+            DravLayer* entry = objectColumn->RowAt(objectColumn->RowCount() - 1);
+            entry->SetDraggable(false);
+            entry->DisableStateButtons();
+        }
+    }
+    objectColumn->RefreshRows();
+    objectColumn->LayOutRows();
+}
+
+void DravMultiTrackControl::ApplyRowOrderToScene() {
+    SceneX* scene = manager.Scene();
+    if (scene == nullptr) return;
+    for (int32_t i = objectColumn->RowCount() - 1; i >= 0; --i) {
+        const DAGNode* node = objectColumn->RowAt(i)->GetMember();
+        if (node == nullptr) continue;
+        if (SceneMember* object = scene->RemoveObjectByName(node->GetName())) scene->InsertObject(object, -1);
+    }
 }
 
 void DravMultiTrackControl::ScrollRowsTo(int32_t first, bool rebuild) {
@@ -153,6 +263,8 @@ void DravMultiTrackControl::ScrollRowsTo(int32_t first, bool rebuild) {
     const int32_t fit = RowCapacity(-1);
     first = std::clamp(first, 0, std::max(0, RowCount() - fit));
     const int32_t width = frame.GetWidth();
+    objectColumn->SetFrame(qvRect(5, kFirstRowY, kColumnWidth,
+                                  std::max(kFirstRowY + 1, frame.GetHeight() - kBarThickness - 1)));
     for (int32_t i = 0; i < RowCount(); ++i) {
         DravTrackControl& row = *rows[size_t(i)];
         if (i < first || i >= first + fit) {
@@ -164,6 +276,7 @@ void DravMultiTrackControl::ScrollRowsTo(int32_t first, bool rebuild) {
         row.Show();
     }
     if (verticalBar) verticalBar->SetRangeAndPosition(0, std::max(0, RowCount() - fit), first);
+    objectColumn->SetScrollOffset(first);
     manager.CommitAllNameEditors();
     manager.SyncTimelineRange(nullptr);
 }
@@ -173,6 +286,11 @@ void DravMultiTrackControl::LayOut(bool rebuild) {
     const int32_t height = frame.GetHeight();
     ruler->SetFrame(qvRect(196, 0, 196 + width - kBarThickness - kColumnWidth + 9, kHeaderHeight));
     const int32_t barTop = height - kBarThickness;
+    headerLine->SetFrame(qvRect(76, kFirstRowY - 1, std::max(77, width), kFirstRowY));
+    // Left to right: 10014, 10013, 10015.
+    const int32_t order[3] = {1, 0, 2};
+    for (int32_t i = 0; i < 3; ++i)
+        buttons[order[i]]->SetFrame(qvRect(kColumnWidth + 25 * i, barTop, kColumnWidth + 25 * i + 25, height));
     horizontalBar->SetFrame(qvRect(275, barTop, 275 + std::max(kBarThickness, width - kBarThickness - kColumnWidth - 75),
                                    height));
     verticalBar->SetFrame(qvRect(width - kBarThickness, kFirstRowY, width,
@@ -213,6 +331,17 @@ void DravMultiTrackControl::SetTimeMarker(int32_t frame) {
     RedrawRows();
 }
 
+void DravMultiTrackControl::SetTimeMarkerNear(DravTrackControl& row, int32_t x) {
+    const int32_t a = manager.GetVisibleFrameStart(), b = manager.GetVisibleFrameEnd();
+    const double now = manager.GetCurrentFrame();
+    if (now >= row.FrameAtPixel(x - 10, a, b) && now <= row.FrameAtPixel(x + 10, a, b)) return;
+    SetTimeMarker(row.FrameAtPixel(x, a, b));
+}
+
+void DravMultiTrackControl::RequestPlacePose() {
+    if (parent != nullptr) parent->PostNotify(kPlacePoseCommand, 1, qvEvent::kOther);
+}
+
 void DravMultiTrackControl::RefreshAllSegmentNames() {
     for (auto& row : rows) row->RefreshSegmentNames();
 }
@@ -225,6 +354,16 @@ bool DravMultiTrackControl::HandleEvent(qvEvent& event) {
             if (snapped != ruler->GetCurrentFrame()) ruler->SetCurrentFrame(snapped);
         }
         if (event.value == 1) manager.RefreshTrackControl(nullptr);
+    } else if (event.id == kObjectColumnButtonId) {
+        objectColumn->CommitRenames();
+    } else if (event.id == kObjectColumnId) {
+        if (event.value == DravLayerList::kNotifyMoved) {
+            ApplyRowOrderToScene();
+            objectColumn->SyncTracksToRows();
+        } else {
+            if (DravObjectManager* objects = manager.TimelineObjectManager()) objects->SelectionChanged(true);
+            manager.GoToFrame(manager.GetCurrentFrame(), true, false, true);
+        }
     } else if (event.id == kVerticalBarId && event.kind >= qvEvent::kScrollLineDown &&
                event.kind <= qvEvent::kScrollAltThumb) {
         if (event.kind == qvEvent::kScrollLineDown) verticalBar->ScrollBy(1);
@@ -257,7 +396,6 @@ bool DravMultiTrackControl::Draw(qvEvent&) {
     GetLocalBounds(local);
     PaintInheritedBackground(canvas.Context());
     FillBox(canvas.Context(), 0, 0, local.right, kFirstRowY, PresetRef(1));
-    FillBox(canvas.Context(), 76, kFirstRowY - 1, local.right, kFirstRowY, RGB(0, 0, 0));
     return false;
 }
 
@@ -320,4 +458,110 @@ bool DravMultiTrackControl::OnKeyDown(qvEvent& event) {
     default:
         return true;
     }
+}
+
+// ---- Copy and paste of segments.
+
+namespace {
+
+/// The content of a pose or transition (settings, paths, visibility, parent link, warp;
+/// not the elements, which belong to the objects of the segment's own track) copied into a
+/// segment of the same kind; false for segments of different kinds.
+bool AssignSegmentContent(AnimTrackSegment& target, const AnimTrackSegment& source) {
+    if (auto* pose = dynamic_cast<AnimPose*>(&target)) {
+        const auto* from = dynamic_cast<const AnimPose*>(&source);
+        if (from == nullptr) return false;
+        pose->AssignFrom(*from);
+        return true;
+    }
+    auto* transition = dynamic_cast<AnimTransition*>(&target);
+    const auto* from = dynamic_cast<const AnimTransition*>(&source);
+    if (transition == nullptr || from == nullptr) return false;
+    transition->AssignFrom(*from);
+    return true;
+}
+
+bool HasWarp(AnimTrackSegment& segment) { return segment.GetWarpInstance() != nullptr; }
+
+constexpr const char* kScrapMismatch =
+    "The items in the scrap do not match the items selected, therefore some items were not pasted.";
+
+}  // namespace
+
+SceneClipboard& DravMultiTrackControl::SegmentClipboard() {
+    TolbraneApp* app = GetApp();
+    if (app != nullptr && app->GetClipboard() != nullptr) return *app->GetClipboard();
+    if (ownClipboard == nullptr) ownClipboard = std::make_unique<SceneClipboard>();
+    return *ownClipboard;
+}
+
+bool DravMultiTrackControl::CanCopy() {
+    std::vector<DravTrackSegmentControl*> selected;
+    manager.CollectSelectedSegments(selected);
+    return !selected.empty();
+}
+
+bool DravMultiTrackControl::CanPaste() { return !SegmentClipboard().GetSegments().empty(); }
+
+bool DravMultiTrackControl::Copy() {
+    std::vector<DravTrackSegmentControl*> selected;
+    manager.CollectSelectedSegments(selected);
+    if (selected.empty()) return false;
+    SceneClipboard& clipboard = SegmentClipboard();
+    SceneX& scrap = clipboard.GetSegmentScene();
+    SceneClipboard::SegmentArray copies;
+    for (DravTrackSegmentControl* control : selected) {
+        const AnimTrackSegment& source = *control->GetSegment();
+        // Made with the source's track for its track type only; the copy stands alone.
+        const AnimTrack* track = control->Row()->GetTrack();
+        std::unique_ptr<AnimTrackSegment> copy;
+        if (source.IsTransition())
+            copy = std::make_unique<AnimTransition>(scrap, track);
+        else
+            copy = std::make_unique<AnimPose>(scrap, track);
+        AssignSegmentContent(*copy, source);
+        copy->SetFrameStart(source.GetFrameStart());
+        copy->SetLength(source.GetLength());
+        copy->selected = copy->active = false;
+        copies.push_back(std::move(copy));
+    }
+    clipboard.CopySegments(std::move(copies));
+    return true;
+}
+
+bool DravMultiTrackControl::Paste() {
+    if (!CanPaste()) return false;
+    std::vector<DravTrackSegmentControl*> selected;
+    manager.CollectSelectedSegments(selected);
+    if (selected.empty()) {
+        GetUIServices().Beep();
+        return false;
+    }
+    const SceneClipboard::SegmentArray& scrap = SegmentClipboard().GetSegments();
+    bool matched = selected.size() == scrap.size();
+    for (size_t i = 0; i < selected.size() && i < scrap.size(); ++i) {
+        AnimTrackSegment& target = *selected[i]->GetSegment();
+        AnimTrackSegment& source = *scrap[i];
+        const bool sameKind = target.IsTransition() == source.IsTransition() &&
+                              target.GetTrackType() == source.GetTrackType() &&
+                              (target.IsTransition() || HasWarp(target) == HasWarp(source));
+        if (!sameKind) {
+            matched = false;
+            break;
+        }
+        const int32_t start = target.GetFrameStart(), length = target.GetLength();
+        const bool wasSelected = target.selected, wasActive = target.active;
+        AssignSegmentContent(target, source);
+        target.SetFrameStart(start);
+        target.SetLength(length);
+        target.selected = wasSelected;
+        target.active = wasActive;
+        target.SetChanged(true);
+    }
+    if (!matched) ShowAttentionMessage(kScrapMismatch);
+    manager.RebuildTracks();
+    RefreshAllSegmentNames();
+    RedrawRows();
+    if (DravObjectManager* objects = manager.TimelineObjectManager()) objects->SelectionChanged(false);
+    return true;
 }

@@ -7,6 +7,11 @@
 #include <vector>
 
 class AnimTrack;
+class DravLayerList;
+class SceneClipboard;
+class qvEditField;
+class qvFill;
+class qvPictureButton;
 class DravTrackControl;
 class DravTrackManager;
 class qvScrollbar;
@@ -28,6 +33,13 @@ public:
     static constexpr int32_t kRulerId = 10016;
     static constexpr int32_t kHorizontalBarId = 10018;
     static constexpr int32_t kVerticalBarId = 10019;
+    static constexpr int32_t kFrameFieldId = 10079;
+    static constexpr int32_t kObjectColumnId = 10028;
+    static constexpr int32_t kObjectColumnButtonId = 10026;
+    /// The three buttons under the object column; their notifications go to the panel.
+    static constexpr int32_t kButtonIds[3] = {10013, 10014, 10015};
+    /// The timeline panel's command that puts a pose at the time marker.
+    static constexpr int32_t kPlacePoseCommand = 10049;
 
     DravMultiTrackControl(const char* name, const qvRect& frame, qvWindow* parent, int32_t initialRows,
                           DravTrackManager& manager);
@@ -39,9 +51,27 @@ public:
     bool OnMouseUp(qvEvent& event) override;
     bool OnWheel(float dx, float dy) override;
     bool OnKeyDown(qvEvent& event) override;
+    /// Copy and paste of segments through the scene clipboard's segment scrap: Copy puts
+    /// copies of the selected segments there (Cut does the same: segments are deleted with
+    /// the Delete key); Paste gives the selected segments, in order, the content of the
+    /// scrap's, keeping their own frames, while kinds and track types match.
+    bool TakesEditCommands() override { return true; }
+    bool CanCopy() override;
+    bool CanPaste() override;
+    bool Cut() override { return Copy(); }
+    bool Copy() override;
+    bool Paste() override;
+    bool Duplicate() override { return false; }
+    /// The application's clipboard, else one the control keeps.
+    SceneClipboard& SegmentClipboard();
 
     DravTrackManager& Manager() const { return manager; }
     qvTimeline* Ruler() const { return ruler.get(); }
+    /// The object column: the animated objects, one entry per row, in the rows' order.
+    DravLayerList* ObjectColumn() const { return objectColumn.get(); }
+    qvEditField* FrameField() const { return frameField.get(); }
+    /// The button of that id (`kButtonIds`), or null.
+    qvPictureButton* Button(int32_t id) const;
     int32_t RowCount() const { return int32_t(rows.size()); }
     DravTrackControl* GetRow(int32_t index) const;
     int32_t FirstVisibleRow() const;
@@ -54,10 +84,16 @@ public:
     DravTrackControl* AddTrackRow(AnimTrack* track, int32_t position, bool rebuild);
     /// Deletes every row; with delete content also their tracks' target objects and tracks.
     void RemoveAllRows(bool deleteContent);
-    /// Moves row (and scene track) `from` after `to`.
-    void MoveRow(int32_t from, int32_t to, bool placeAfter);
-    /// One row per scene track, in track order, each with its segment controls.
+    /// Moves row (and scene track) `from` after `to`; with record undo, every track and
+    /// track node is recorded first.
+    void MoveRow(int32_t from, int32_t to, bool placeAfter, bool recordUndo = false);
+    /// One row per scene track, in track order, each with its segment controls; then the
+    /// object column is made again from the rows: each track is named after its node
+    /// ("<node>_AnimTrack"), an object track without a node gets a null of the track's
+    /// name, and each row's node heads an entry with the objects the row animates.
     void RebuildFromTracks();
+    /// Puts the scene's objects in the order of the object column's entries.
+    void ApplyRowOrderToScene();
     void Rebuild() { RebuildFromTracks(); }
     void ScrollRowsTo(int32_t first, bool rebuild);
     void LayOut(bool rebuild);
@@ -67,15 +103,28 @@ public:
     void RefreshAllSegmentNames();
     /// Moves the time marker to the frame without evaluating the scene.
     void SetTimeMarker(int32_t frame);
+    /// Moves the time marker to the frame under a row-relative x, unless the marker already
+    /// stands within 10 pixels of it.
+    void SetTimeMarkerNear(DravTrackControl& row, int32_t x);
+    /// Asks the timeline panel (the parent) to put a pose at the time marker.
+    void RequestPlacePose();
     /// Set while an animation value control is being handled (from its press to its release).
     void SetControlEditInProgress(bool flag) { controlEditInProgress = flag; }
     bool ControlEditInProgress() const { return controlEditInProgress; }
 
 private:
+    void RebuildObjectColumn();
+
     DravTrackManager& manager;
+    std::unique_ptr<qvEditField> frameField;
     std::unique_ptr<qvTimeline> ruler;
+    std::unique_ptr<qvPictureButton> legend[3];
+    std::unique_ptr<DravLayerList> objectColumn;
+    std::unique_ptr<qvFill> headerLine;
     std::vector<std::unique_ptr<DravTrackControl>> rows;
     std::unique_ptr<qvScrollbar> verticalBar;
     std::unique_ptr<qvScrollbar> horizontalBar;
+    std::unique_ptr<qvPictureButton> buttons[3];
     bool controlEditInProgress = false;
+    std::unique_ptr<SceneClipboard> ownClipboard;
 };

@@ -112,27 +112,38 @@ void DravShaderBlock::BuildControls() {
     button(Box(w - 37, 5, 15, 15), kMoveDown, 20650, 20650, "Move this shader down in the stack");
     button(Box(w - 22, 5, 15, 15), kDelete, 20645, 20645, "Delete this shader");
 
-    add(std::make_unique<qvCaption>(Box(24, 53, 29, 15), this, "RGB"));
-    rgbThumb = thumb(Box(53, 44, kThumbWidth, kThumbHeight), kRgbThumb,
-                     "Double-click to change the settings for the RGB shader");
-    button(Box(91, 44, 14, 14), kRgbSettings, 20638, 20638, "Change the settings for the RGB shader");
-    button(Box(105, 44, 14, 14), kRgbTransform, 20651, 20651, "Change the transform for the RGB shader");
-    button(Box(119, 44, 14, 14), kRgbBlur, 20837, 20837, "Change the blur amount for the RGB shader");
-    invertButtons[0] = button(Box(133, 44, 14, 14), kRgbInvert, 20652, 20653, "Invert the RGB shader");
-    repeatButtons[0] = button(Box(147, 44, 14, 14), kRgbRepeat, 20654, 20655,
-                              "ON repeats the texture. OFF limits\rthe texture to 1 application.");
-    rgbType = typeMenu(Box(91, 59, 70, 17), kRgbType, "Choose which type of shader\rwill create the RGB color");
-
-    add(std::make_unique<qvCaption>(Box(162, 53, 33, 15), this, "Alpha"));
-    alphaThumb = thumb(Box(195, 44, kThumbWidth, kThumbHeight), kAlphaThumb,
-                       "Double-click to change the settings for the Alpha shader");
-    button(Box(233, 44, 14, 14), kAlphaSettings, 20638, 20638, "Change the settings for the Alpha shader");
-    button(Box(247, 44, 14, 14), kAlphaTransform, 20651, 20651, "Change the transform for the Alpha shader");
-    button(Box(261, 44, 14, 14), kAlphaBlur, 20837, 20837, "Change the blur amount for the Alpha shader");
-    invertButtons[1] = button(Box(275, 44, 14, 14), kAlphaInvert, 20652, 20653, "Flips the effect of the alpha channel");
-    repeatButtons[1] = button(Box(289, 44, 14, 14), kAlphaRepeat, 20654, 20655,
-                              "ON repeats the texture. OFF limits\rthe texture to 1 application.");
-    alphaType = typeMenu(Box(233, 59, 70, 17), kAlphaType, "Choose which type of shader\rwill create the Alpha mask");
+    // The RGB and alpha halves: caption, thumbnail, settings, transform, blur, invert and
+    // repeat buttons, and the type menu; the alpha half's ids follow the RGB half's by 7.
+    struct Half {
+        const char* caption;
+        int32_t captionX, captionWidth, thumbX;
+        const char* name;
+        const char* invertTip;
+        const char* typeTip;
+    };
+    const Half halves[2] = {
+        {"RGB", 24, 29, 53, "RGB", "Invert the RGB shader", "Choose which type of shader\rwill create the RGB color"},
+        {"Alpha", 162, 33, 195, "Alpha", "Flips the effect of the alpha channel",
+         "Choose which type of shader\rwill create the Alpha mask"},
+    };
+    for (int32_t h = 0; h < 2; ++h) {
+        const Half& half = halves[h];
+        const int32_t id = kRgbThumb + 7 * h;  // the thumbnail; settings .. type follow
+        const int32_t x = half.thumbX + 38;    // the first button
+        const std::string shader = std::string(" the ") + half.name + " shader";
+        add(std::make_unique<qvCaption>(Box(half.captionX, 53, half.captionWidth, 15), this, half.caption));
+        qvPictureFrame* picture = thumb(Box(half.thumbX, 44, kThumbWidth, kThumbHeight), id,
+                                       ("Double-click to change the settings for" + shader).c_str());
+        button(Box(x, 44, 14, 14), id + 1, 20638, 20638, ("Change the settings for" + shader).c_str());
+        button(Box(x + 14, 44, 14, 14), id + 2, 20651, 20651, ("Change the transform for" + shader).c_str());
+        button(Box(x + 28, 44, 14, 14), id + 3, 20837, 20837, ("Change the blur amount for" + shader).c_str());
+        invertButtons[h] = button(Box(x + 42, 44, 14, 14), id + 4, 20652, 20653, half.invertTip);
+        repeatButtons[h] = button(Box(x + 56, 44, 14, 14), id + 5, 20654, 20655,
+                                  "ON repeats the texture. OFF limits\rthe texture to 1 application.");
+        qvMenu* menu = typeMenu(Box(x, 59, 70, 17), id + 6, half.typeTip);
+        (h == 0 ? rgbThumb : alphaThumb) = picture;
+        (h == 0 ? rgbType : alphaType) = menu;
+    }
 
     qvPicture black(kThumbWidth, kThumbHeight, 32);
     black.FillRGB(0, 0, 0);

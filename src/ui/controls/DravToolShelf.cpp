@@ -2,6 +2,7 @@
 
 #include "managers/DravObjectManager.h"
 #include "managers/DravTrackManager.h"
+#include "render/gl/GLSLProgram.h"
 #include "toolkit/controls/ControlPaint.h"
 #include "toolkit/controls/qvCheckbox.h"
 #include "toolkit/controls/qvMenu.h"
@@ -308,8 +309,9 @@ void DravToolShelf::AddTool(int32_t id, bool endsGroup) {
         box->SetToolTip(b.tip, false);
         if (b.help > 0) box->SetHelpText(kHelpTexts[b.help], false);
         item = std::move(box);
-    } else if (id == 39) {
-        auto box = std::make_unique<qvCheckbox>(ItemFrame(84, 17), this, "Final Quality", id);
+    } else if (id == 38 || id == 39) {
+        auto box = std::make_unique<qvCheckbox>(ItemFrame(84, 17), this, id == 38 ? "Use GLSL" : "Final Quality", id);
+        if (id == 38 && GLSLEnabled(false)) box->Check();
         box->SetToolTip("For debugging.", false);
         item = std::move(box);
     }
@@ -613,6 +615,11 @@ bool DravToolShelf::HandleEvent(qvEvent& event) {
             trackManager->SetSimulationOn(box->IsChecked());
             trackManager->GoToFrame(trackManager->GetCurrentFrame(), true, false, true);
         }
+    } else if (id == 38) {
+        // GLSL shading of the views follows the box; the views draw again with or without it.
+        auto* box = dynamic_cast<qvCheckbox*>(FindItem(38));
+        GLSL().draftGLShaders = box != nullptr && box->IsChecked();
+        ForEachView([](DravToolShelfView& v, int32_t) { v.RedrawView(); }, 0);
     } else if (id == 34 || id == 39) {
         auto* box = dynamic_cast<qvCheckbox*>(FindItem(id));
         const int32_t on = box != nullptr && box->IsChecked() ? 1 : 0;

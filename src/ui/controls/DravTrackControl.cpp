@@ -6,6 +6,7 @@
 #include "managers/DravObjectManager.h"
 #include "managers/DravTrackManager.h"
 #include "app/TolbraneApp.h"
+#include "anim/AnimElementCache.h"
 #include "anim/AnimTrack.h"
 #include "anim/AnimTrackSegment.h"
 #include "effects/WarpInstance.h"
@@ -22,7 +23,7 @@
 #include <cstdio>
 
 DravTrackControl::DravTrackControl(const qvRect& frame, qvWindow* parent, const char* name, AnimTrack* track)
-    : qvControl(frame, parent, name, 0), track(track) {
+    : ForwardsEditCommands(frame, parent, name, 0), track(track) {
     SetSuppressClick(true);
     Create();
 }
@@ -451,6 +452,54 @@ void DravTrackControl::SetCameraList(const std::vector<SceneMember*>& members) {
     if (track != nullptr) track->SetCameraList(members);
 }
 
+void DravTrackControl::SetObjects(const std::vector<SceneMember*>& objects, bool replace) {
+    if (track == nullptr) return;
+    if (replace) RemoveObjects(objects);
+    if (track->GetAnimType() != AnimTrack::kPerSegment) {
+        for (int32_t s = 0; s < track->SegmentCount(); ++s) {
+            AnimTrackSegment* segment = track->GetSegment(s);
+            const SceneMember* previous = nullptr;
+            for (SceneMember* object : objects) {
+                segment->AddElement(object, replace ? nullptr : previous, true, false);
+                previous = object;
+            }
+        }
+    }
+    track->SetAssociatedObjects(objects);
+}
+
+void DravTrackControl::CopyTrackFrom(DravTrackControl& other, const NameRefArray& sources,
+                                     const NameRefArray& copies) {
+    if (track == nullptr || other.track == nullptr || track == other.track) return;
+    segments.clear();
+    const NameRef node = track->TargetNodeRef();
+    track->Assign(*other.track);
+    track->SetTargetNode(node);
+    track->RemapReferences(*other.track, sources, copies);
+    CreateSegmentControls();  // each control takes the selected and primary flags its segment stores
+    std::vector<SceneMember*> members;
+    for (int32_t i = 0; i < copies.Count(); ++i)
+        if (auto* member = static_cast<SceneMember*>(copies[i].Value())) members.push_back(member);
+    SetObjects(members, false);
+}
+
+void DravTrackControl::SetElementObjectAtCurrentFrame(const SceneMember* object, SceneMember* replacement) {
+    DravTrackManager* manager = Manager();
+    if (track == nullptr || manager == nullptr || object == nullptr) return;
+    for (AnimTrackSegment* segment : track->SegmentsInScope(manager->GetCurrentFrame()))
+        if (AnimElementCache* element = AnimTrackSegment::FindElementCache(segment->GetElementCaches(), object, nullptr))
+            element->SetObject(replacement);
+}
+
+void DravTrackControl::SetElementObjectByIndex(int32_t elementIndex, SceneMember* object) {
+    DravTrackManager* manager = Manager();
+    if (track == nullptr || manager == nullptr || elementIndex < 0) return;
+    for (AnimTrackSegment* segment : track->SegmentsInScope(manager->GetCurrentFrame())) {
+        AnimElementList& elements = segment->GetElementCaches();
+        if (size_t(elementIndex) < elements.size()) elements[size_t(elementIndex)]->SetObject(object);
+    }
+}
+
 void DravTrackControl::RedrawAll() {
     Redraw();
     for (const auto& control : segments) control->Redraw();
@@ -532,19 +581,19 @@ bool DravTrackControl::OnMouseDown(qvEvent& event) {
 }
 
 bool DravTrackControl::OnDoubleClick(qvEvent& event) {
-    if (track == nullptr || track->GetLockState() != 1) GetUIServices().Beep();
+    DravMultiTrackControl* owner = MultiTrack();
+    if (track == nullptr || track->GetLockState() != 1 || owner == nullptr) {
+        GetUIServices().Beep();
+    } else {
+        // A double click on the strip puts a pose at the frame clicked.
+        owner->SetTimeMarkerNear(*this, event.position.x);
+        owner->RequestPlacePose();
+    }
     qvControl::OnMouseUp(event);
     return false;
 }
 
 bool DravTrackControl::OnKeyDown(qvEvent& event) { return parent != nullptr ? parent->OnKeyDown(event) : true; }
-bool DravTrackControl::TakesEditCommands() { return parent != nullptr && parent->TakesEditCommands(); }
-bool DravTrackControl::CanCopy() { return parent != nullptr && parent->CanCopy(); }
-bool DravTrackControl::CanPaste() { return parent != nullptr && parent->CanPaste(); }
-bool DravTrackControl::Cut() { return parent != nullptr && parent->Cut(); }
-bool DravTrackControl::Copy() { return parent != nullptr && parent->Copy(); }
-bool DravTrackControl::Paste() { return parent != nullptr && parent->Paste(); }
-bool DravTrackControl::Duplicate() { return parent != nullptr && parent->Duplicate(); }
 
 void DravTrackControl::OnIdle() {
     static uint32_t lastTick = 0;

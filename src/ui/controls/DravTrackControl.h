@@ -1,6 +1,7 @@
 #pragma once
 
 #include "toolkit/qvControl.h"
+#include "ui/controls/internal/EditForwarding.h"
 
 #include "foundation/GrowArray.h"
 #include "foundation/NameTable.h"
@@ -20,7 +21,7 @@ class SceneMember;
 /// owns the rows. The i-th segment control shows the i-th segment of the track; whenever the
 /// row reorders, inserts or removes controls it does the same to the track's segment list.
 /// The track is borrowed (null for an empty row); the segment controls are owned.
-class DravTrackControl : public qvControl {
+class DravTrackControl : public controls::detail::ForwardsEditCommands<qvControl> {
 public:
     DravTrackControl(const qvRect& frame, qvWindow* parent, const char* name, AnimTrack* track);
     ~DravTrackControl() override;
@@ -30,13 +31,6 @@ public:
     bool OnDoubleClick(qvEvent& event) override;
     bool OnMouseDown(qvEvent& event) override;
     bool OnKeyDown(qvEvent& event) override;
-    bool TakesEditCommands() override;
-    bool CanCopy() override;
-    bool CanPaste() override;
-    bool Cut() override;
-    bool Copy() override;
-    bool Paste() override;
-    bool Duplicate() override;
     void OnIdle() override;
 
     AnimTrack* GetTrack() const { return track; }
@@ -115,6 +109,19 @@ public:
     void RemoveObjects(const std::vector<SceneMember*>& objects);
     /// The track's second member list (a camera track's cameras).
     void SetCameraList(const std::vector<SceneMember*>& members);
+    /// Hands the objects to the track: each gets an element in every segment (a per-segment
+    /// track gets none this way), then they become the track's associated objects. With
+    /// replace they first leave the segments and go to the end of every element list;
+    /// without, each goes after the one before it.
+    void SetObjects(const std::vector<SceneMember*>& objects, bool replace);
+    /// Makes this row's track a copy of the other row's track whose references to the
+    /// sources point at their copies (same positions), with segment controls made afresh;
+    /// the copies become the track's objects.
+    void CopyTrackFrom(DravTrackControl& other, const NameRefArray& sources, const NameRefArray& copies);
+    /// The element of `object` in the segments holding the current frame moves `replacement`.
+    void SetElementObjectAtCurrentFrame(const SceneMember* object, SceneMember* replacement);
+    /// The element at the index in the segments holding the current frame moves the object.
+    void SetElementObjectByIndex(int32_t elementIndex, SceneMember* object);
 
 private:
     void SwapSegments(int32_t i, int32_t l);

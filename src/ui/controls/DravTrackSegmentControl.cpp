@@ -53,7 +53,7 @@ SegmentColours ColoursFor(int32_t trackType, bool pose) {
 
 DravTrackSegmentControl::DravTrackSegmentControl(const qvRect& frame, DravTrackControl* row, const char* name,
                                                  int32_t id, AnimTrackSegment* segment, int32_t index, bool isPose)
-    : qvControl(frame, row, name, id), row(row), segment(segment), isPose(isPose) {
+    : ForwardsEditCommands(frame, row, name, id), row(row), segment(segment), isPose(isPose) {
     (void)index;
     SetSuppressClick(true);
     if (segment != nullptr) {
@@ -424,21 +424,38 @@ bool DravTrackSegmentControl::OnMouseMove(qvEvent& event) {
 void DravTrackSegmentControl::ReplayedMove(qvEvent& event) {
     DravTrackManager* manager = Manager();
     const int32_t delta = event.value;
-    if (IsMouseDown() && delta != 0 && !undoRecorded) undoRecorded = true;
+    if (IsMouseDown() && delta != 0 && !undoRecorded) {
+        // The first step of a drag that moves something keeps the tracks as they were.
+        manager->RecordUndoForTracks();
+        undoRecorded = true;
+    }
     int32_t inOut = event.id;
     switch (zone) {
     case kInHandle:
-        manager->DragSegmentIn(this, pendingStart, pendingEnd, prevStart, prevEnd, keepAttached, false, delta, -1,
-                               event.shift, altDown, inOut);
+    case kOutHandle: {
+        const bool in = zone == kInHandle;
+        const bool asking = inOut == DravTrackManager::kAskValue;
+        if (in)
+            manager->DragSegmentIn(this, pendingStart, pendingEnd, prevStart, prevEnd, keepAttached, false, delta, -1,
+                                   event.shift, altDown, inOut);
+        else
+            manager->DragSegmentOut(this, pendingStart, pendingEnd, nextStart, nextEnd, keepAttached, false, delta,
+                                    -1, event.shift, altDown, inOut);
         event.id = inOut;
         GetUIServices().SetCursor(217);
+        if (asking) break;
+        // A pose Shift-dragged away from a neighbouring pose leaves a gap that gets a
+        // transition at once; the handle then pushes that transition, and detaches again
+        // when the neighbour is still a pose.
+        if (shiftDown && isPose && manager->FixSegmentGaps()) {
+            manager->RebuildTimeline();
+            keepAttached = true;
+            const int32_t index = row->IndexOfSegment(this);
+            const DravTrackSegmentControl* neighbour = row->GetSegment(in ? index - 1 : index + 1);
+            if (index >= 0 && neighbour != nullptr && neighbour->isPose) keepAttached = false;
+        }
         break;
-    case kOutHandle:
-        manager->DragSegmentOut(this, pendingStart, pendingEnd, nextStart, nextEnd, keepAttached, false, delta, -1,
-                                event.shift, altDown, inOut);
-        event.id = inOut;
-        GetUIServices().SetCursor(217);
-        break;
+    }
     case kBody:
         manager->DragSegmentBody(this, pendingStart, pendingEnd, firstSelected, firstSelectedIndex, lastSelected,
                                  lastSelectedIndex, delta, prevAdjacent, prevStart, prevEnd, nextAdjacent, nextStart,
@@ -487,6 +504,7 @@ bool DravTrackSegmentControl::OnMouseUp(qvEvent& event) {
 
 void DravTrackSegmentControl::RealRelease(qvEvent& event) {
     DravTrackManager* manager = Manager();
+    const int32_t releaseX = event.position.x;  // the replayed releases overwrite the event
     manager->EndSegmentDrag(event, this, zone, shiftDown, altDown);
     bool moved = false;
     for (int32_t i = 0;; ++i) {
@@ -502,7 +520,19 @@ void DravTrackSegmentControl::RealRelease(qvEvent& event) {
         if (moved) other->SortSegments();
     }
     pressedFlag = false;
-    if (DravMultiTrackControl* timeline = manager->GetTimeline()) timeline->UpdateScrollRanges();
+    DravMultiTrackControl* timeline = manager->GetTimeline();
+    if (altDown && !moved && timeline != nullptr) {
+        // Alt-click on a transition splits it with a new pose at the frame clicked.
+        timeline->SetTimeMarkerNear(*row, releaseX + frame.left);
+        if (segment != nullptr && segment->IsTransition() && segment->GetLength() >= 3) {
+            timeline->RequestPlacePose();
+            manager->FixSegmentGaps();
+            manager->RebuildTracks(row->GetTrack());
+        } else {
+            GetUIServices().Beep();
+        }
+    }
+    if (timeline != nullptr) timeline->UpdateScrollRanges();
     if (moved) {
         manager->SyncTimelineRange(nullptr);
         manager->FixSegmentGaps();
@@ -554,10 +584,3 @@ bool DravTrackSegmentControl::OnDoubleClick(qvEvent& event) {
     return false;
 }
 
-bool DravTrackSegmentControl::TakesEditCommands() { return row != nullptr && row->TakesEditCommands(); }
-bool DravTrackSegmentControl::CanCopy() { return row != nullptr && row->CanCopy(); }
-bool DravTrackSegmentControl::CanPaste() { return row != nullptr && row->CanPaste(); }
-bool DravTrackSegmentControl::Cut() { return row != nullptr && row->Cut(); }
-bool DravTrackSegmentControl::Copy() { return row != nullptr && row->Copy(); }
-bool DravTrackSegmentControl::Paste() { return row != nullptr && row->Paste(); }
-bool DravTrackSegmentControl::Duplicate() { return row != nullptr && row->Duplicate(); }

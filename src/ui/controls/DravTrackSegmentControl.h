@@ -1,6 +1,7 @@
 #pragma once
 
 #include "toolkit/qvControl.h"
+#include "ui/controls/internal/EditForwarding.h"
 
 #include "platform/win/Win32Windows.h"
 
@@ -19,7 +20,7 @@ class qvEditField;
 /// segment of every row: the pressed control classifies the press and the track manager
 /// replays the press, each move and the release on every taking part control as events whose
 /// x is `kReplayed`. The segment is borrowed from the row's track.
-class DravTrackSegmentControl : public qvControl {
+class DravTrackSegmentControl : public controls::detail::ForwardsEditCommands<qvControl> {
 public:
     static constexpr int32_t kReplayed = -10000;
     static constexpr int32_t kNameEditorId = 10101;
@@ -38,13 +39,6 @@ public:
     bool OnMouseDown(qvEvent& event) override;
     bool OnMouseUp(qvEvent& event) override;
     bool OnMouseMove(qvEvent& event) override;
-    bool TakesEditCommands() override;
-    bool CanCopy() override;
-    bool CanPaste() override;
-    bool Cut() override;
-    bool Copy() override;
-    bool Paste() override;
-    bool Duplicate() override;
 
     /// Paints the segment into `dc` over `r` with the colours of the track type.
     virtual void DrawSegment(HDC dc, const qvRect& r, int32_t trackType);
