@@ -162,6 +162,11 @@ public:
     bool SelectSet(int32_t number);
     bool SelectSetOfSelection(int32_t& outNumber);
     int32_t CurrentSetNumber() const;
+    /// After objects were made: the object panels refresh (the drawing panel fitting its
+    /// views with fitFlag), the main camera takes the 50 mm lens and the High Right view
+    /// (framing the objects with fitFlag) when asked and not locked, and the timeline's
+    /// rows follow the selection.
+    void FrameNewObjects(bool aimCamera, bool fitFlag);
 
     // ---- Object creation: build the object, put it on the target track (a new one
     // "Object Track.1" when none is targeted or newTrack is set), select it.

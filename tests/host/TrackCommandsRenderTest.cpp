@@ -5,6 +5,7 @@
 
 #include "RenderJob.h"
 
+#include "anim/AnimElementCache.h"
 #include "anim/AnimTrack.h"
 #include "anim/AnimTrackSegment.h"
 #include "app/DravSceneManager.h"
@@ -16,6 +17,7 @@
 #include "objects/Object.h"
 #include "scene/DefaultScene.h"
 #include "scene/NodeTransform.h"
+#include "scene/Root.h"
 #include "scene/SceneX.h"
 #include "text/TextBlock.h"
 
@@ -219,4 +221,57 @@ TEST(TrackCommandsRender, AWordCutIntoFragmentsRenders) {
     // faces) and leave cracks between them.
     EXPECT_NEAR(after[0].total, before[0].total, before[0].total * 0.2);
     EXPECT_NE(after[0].total, before[0].total);
+}
+
+TEST(TrackCommandsRender, AnOlderScenesTrackWithoutNodeIsUpgradedAndRendersAsBefore) {
+    const std::string current = EffectUserFolder().File("track-current.qvp");
+    const std::string older = EffectUserFolder().File("track-older.qvp");
+    for (const bool old : {false, true}) {
+        ASSERT_TRUE(MakeProject(old ? older : current, [&](TolbraneApp& app) {
+            DravObjectManager& objects = *app.GetObjectManager();
+            SceneX& scene = *objects.Scene();
+            ASSERT_NE(objects.MakeTextObjects("Old", "DejaVu Sans", 72.0), nullptr);
+            objects.DeselectAll();
+            if (!old) return;
+            // As an earlier version wrote it: the track has no node and its name is the
+            // visible one.
+            AnimTrack& track = *app.GetTrackManager()->GetTrack(0);
+            Object* node = track.GetTargetObject();
+            ASSERT_NE(node, nullptr);
+            for (AnimTrackSegment* segment : track.SegmentList()) {
+                segment->RemoveElementsOfObjects({node});
+                for (auto& element : segment->GetElementCaches())
+                    if (element->GetParentMember() == node) element->SetParent(nullptr);
+            }
+            track.RemoveAssociatedObjectAt(0);
+            while (node->CountChildren(false) > 0) {
+                DAGNode* child = node->GetChild(0);
+                child->SetParent(scene.GetRoot()->GetNameRef());
+                for (AnimTrackSegment* segment : track.SegmentList()) segment->CaptureStartTransform(child);
+            }
+            track.SetTargetNode(NameRef());
+            scene.RenameMember(&track, "Older Track");
+            scene.DeleteMember(node);
+        }));
+    }
+    // Opened again, the track has its node back under the name it showed.
+    {
+        TolbraneApp* saved = GetApp();
+        TolbraneApp app;
+        SetCurrentApp(&app);
+        app.Initialise(false);
+        DravSceneManager& manager = *app.GetSceneManager();
+        ASSERT_EQ(manager.OpenProject(older.c_str(), false, false, false, false, false, false), 0);
+        DravTrackManager& tracks = *app.GetTrackManager();
+        ASSERT_EQ(tracks.TrackCount(), 1);
+        EXPECT_STREQ(tracks.GetTrack(0)->GetName(), "Older Track_AnimTrack");
+        ASSERT_NE(tracks.GetTrack(0)->GetTargetObject(), nullptr);
+        EXPECT_STREQ(tracks.GetTrack(0)->GetTargetObject()->GetName(), "Older Track");
+        SetCurrentApp(saved);
+    }
+    std::map<int32_t, Picture> before = RenderProject(current, {0}, "track-current");
+    std::map<int32_t, Picture> after = RenderProject(older, {0}, "track-older");
+    ASSERT_GT(before[0].total, 100.0);
+    EXPECT_NEAR(after[0].total, before[0].total, before[0].total * 0.01);
+    EXPECT_NEAR(after[0].centreY, before[0].centreY, 0.5);
 }
