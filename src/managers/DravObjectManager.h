@@ -294,6 +294,34 @@ public:
     void ApplyTransformToSelection(NodeTransform& transform, Object* object);
     void ResetSelectionTransforms();
     void SetSelectionVisible(bool on);
+    /// One undo record of every track and the selected objects, or of the selected
+    /// objects' styles.
+    void RecordUndoForTrackedAndSelected();
+    void RecordUndoForSelectedTextStyles();
+    /// The dock of the object's material owner that the dock of the object maps to.
+    static int32_t ResolveMaterialDock(Object* object, int32_t dock);
+    /// The first material of the dock's front stack of the current object (its text's
+    /// first letter for a text object); null without one.
+    const NameRef* CurrentMaterialName(int32_t dock) const;
+    /// Whether every selected style has the first one's materials.
+    bool SelectedStylesShareMaterials();
+    /// The transform of the node of set n; false when there is none.
+    bool GetSetTransform(int32_t number, NodeTransform& out) const;
+    /// The node of set n takes the transform's translate, rotate and scale.
+    void SetSetTransform(int32_t number, NodeTransform& transform, bool recordUndo);
+    /// The bevel catalogue's entry becomes every selected style's hole or perimeter
+    /// profile (one undo record); nothing outside the catalogue.
+    void SetSelectedBevelProfile(bool hole, int32_t index);
+    /// Every selected style's perimeter rows (and hole rows unless the hole follows the
+    /// perimeter) become one interval of the first material.
+    void ResetSelectedBevelProperties();
+    /// The pivots of the selected objects (not those below a selected object; text
+    /// objects only in set mode) move to the centre of their hierarchies' world boxes
+    /// (flatten: z 0), each object keeping its placement. One undo record.
+    void CentreSelectionPivots(bool flatten);
+    /// The current object's pivot, when it stands directly under the root, centred on its
+    /// descendants.
+    void CentreTopLevelPivot();
     /// Destroys every object of the scene; the selection and current object are cleared.
     void DeleteAllObjects();
     /// Pulls every object's mesh at the quality mode (before rendering).
@@ -425,9 +453,10 @@ private:
     void PutNewObjectOnTrack(CreationStart& start, Object* object, bool newTrack, bool isFragment,
                              const std::vector<SceneMember*>* objects = nullptr);
     void RecordUndoForSelectedObjects(bool withStyles);
-    /// Calls fn with every selected extruded object's style (DravObjectManagerEdits.cpp).
+    /// Calls fn with every selected extruded object's style (DravObjectManagerEdits.cpp);
+    /// with changes, each style's swatch is flagged for a new thumbnail.
     template <typename Fn>
-    void ForEachSelectedStyle(Fn&& fn);
+    void ForEachSelectedStyle(Fn&& fn, bool changes = true);
     void RebuildCursorList(bool withDescendants);
     /// Whether the object's track is locked (never without a track manager).
     bool TrackLocked(const SceneMember* object) const;
