@@ -19,6 +19,7 @@ class NodeTransform;
 struct Point2;
 struct Point3;
 class Object;
+class ObjectP;
 class ObjectX;
 class ObjectXStyle;
 class PackedObjDB;
@@ -92,6 +93,13 @@ struct ExportOptions {
 /// The reader's result; -1 for a type without reader.
 int32_t importModelByType(int32_t type, char (&outTag)[8], const char* path, SceneMember& root,
                           PointerArray& created);
+
+/// A scene read from a mesh file, kept by the caller between reloads of the objects
+/// imported from that file.
+struct ImportSideScene {
+    std::string fileName;
+    std::unique_ptr<SceneX> scene;
+};
 
 /// The editing manager between the panels and the objects of the working scene: the
 /// current object and style, cursors over the selection, the selection commands, and 3D
@@ -378,6 +386,13 @@ public:
     bool ApplyObjectStyle(const ObjectXStyle* style, bool shared);
     /// The current object's face outline read again from the whole file, keeping its name.
     int32_t ReplaceFaceFromFile(const char* path);
+    /// The imported object takes again the mesh of its source object (by its original
+    /// name) in the file, which is read into the side scene unless that holds it already.
+    /// 0, or -1 when the file has no such object.
+    int32_t ReloadCustomGeometry(ImportSideScene& side, const char* path, ObjectP* object);
+    /// The object takes the mesh of the scene's first object: 0, or 207 when that is no
+    /// primitive or mesh object.
+    static int32_t TakeMeshFromScene(SceneX& source, ObjectP* object);
     /// Stands for the import of 3D model files, which reads nothing: one undo step, 209.
     int32_t Import3DModel();
     /// The replace command of a custom-mesh object: 203, 202, 204, or what

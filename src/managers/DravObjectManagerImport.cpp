@@ -62,14 +62,7 @@ float HardShadingAngleOfPrefs() {
 
 }  // namespace
 
-int32_t importModelByType(int32_t type, char (&outTag)[8], const char* path, SceneMember& root,
-                          PointerArray& created) {
-    std::memset(outTag, 0, sizeof outTag);
-    if (type < 0 || type >= kModelTypeCount || kModelTypes[type].tag == nullptr) {
-        std::snprintf(outTag, sizeof outTag, "Unknown");
-        return -1;
-    }
-    std::memcpy(outTag, kModelTypes[type].tag, std::strlen(kModelTypes[type].tag));
+static int32_t ReadModel(int32_t type, const char* path, SceneMember& root, PointerArray& created) {
     float crease = float(DefaultHardShadingAngle());
     switch (type) {
         case 0: return importObjectsFile(path, root, created);
@@ -81,6 +74,53 @@ int32_t importModelByType(int32_t type, char (&outTag)[8], const char* path, Sce
         case 6: return read_3ds(path, root, created, &crease);
         default: return -1;
     }
+}
+
+// Meshes read without texture coordinates get spherical ones, so that image maps land
+// on them; coordinates the file gave are kept.
+static void EnsureTexCoords(const PointerArray& objects) {
+    for (void* entry : objects)
+        if (auto* object = dynamic_cast<ObjectP*>(static_cast<SceneMember*>(entry)); object != nullptr)
+            object->AssignSphericalTexCoords();
+}
+
+int32_t importModelByType(int32_t type, char (&outTag)[8], const char* path, SceneMember& root,
+                          PointerArray& created) {
+    std::memset(outTag, 0, sizeof outTag);
+    int32_t result = -1;
+    if (type < 0 || type >= kModelTypeCount || kModelTypes[type].tag == nullptr) {
+        std::snprintf(outTag, sizeof outTag, "Unknown");
+    } else {
+        std::memcpy(outTag, kModelTypes[type].tag, std::strlen(kModelTypes[type].tag));
+        result = ReadModel(type, path, root, created);
+    }
+    // Whatever the reader answered, what it made (and what the list held) is usable.
+    EnsureTexCoords(created);
+    return result;
+}
+
+int32_t DravObjectManager::ReloadCustomGeometry(ImportSideScene& side, const char* path, ObjectP* object) {
+    if (object == nullptr || path == nullptr) return -1;
+    if (side.scene == nullptr || side.fileName != object->FileName()) {
+        // The side scene holds one file: another file is read into a fresh one.
+        side.scene = std::make_unique<SceneX>();
+        side.fileName = object->FileName();
+        PointerArray created;
+        char tag[8];
+        importModelByType(object->FileType(), tag, path, *side.scene->GetRoot(), created);
+    }
+    auto* source = dynamic_cast<ObjectP*>(side.scene->FindObject(object->OrigName()));
+    if (source == nullptr) return -1;
+    RecordUndoForMember(*object, false);
+    object->CopyCustomMeshFrom(*source);
+    return 0;
+}
+
+int32_t DravObjectManager::TakeMeshFromScene(SceneX& source, ObjectP* object) {
+    auto* first = source.ObjectCount() > 0 ? dynamic_cast<ObjectP*>(source.GetObject(0)) : nullptr;
+    if (first == nullptr || object == nullptr) return 207;
+    object->CopyCustomMeshFrom(*first);
+    return 0;
 }
 
 // ---- Export --------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "extrude/ProfileM.h"
 #include "objects/ObjectP.h"
 #include "scene/BoundingBox.h"
+#include "mesh/PackedObjDB.h"
 #include "scene/DefaultScene.h"
 #include "scene/NodeTransform.h"
 #include "scene/Root.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -159,6 +161,67 @@ TEST(ObjectExport, ExtensionChoosesTheWriterAndTheSceneStaysAsItWas) {
     EXPECT_GT(fromObjectsFile.Count(), 0);
     EXPECT_EQ(importModelByType(9, tag, "nothing", *target.GetRoot(), created), -1);
     EXPECT_STREQ(tag, "Unknown");
+}
+
+
+// A triangle named "Tri" in OBJ text, with texture coordinates or without.
+std::string TriangleObj(bool withTexCoords) {
+    std::string text = "o Tri\nv 0 0 0\nv 10 0 0\nv 0 10 0\n";
+    if (withTexCoords) return text + "vt 0.25 0.25\nvt 0.75 0.25\nvt 0.25 0.75\nf 1/1 2/2 3/3\n";
+    return text + "f 1 2 3\n";
+}
+
+ObjectP* OnlyMesh(const PointerArray& created) {
+    return created.Count() == 1 ? dynamic_cast<ObjectP*>(static_cast<SceneMember*>(created[0])) : nullptr;
+}
+
+TEST(ModelImport, ReadMeshesGetTextureCoordinatesUnlessTheFileHasThem) {
+    FileWorld w;
+    for (const bool withTexCoords : {false, true}) {
+        SCOPED_TRACE(withTexCoords);
+        SceneX target;
+        PointerArray created;
+        char tag[8];
+        const std::string path = w.Write(withTexCoords ? "uv.obj" : "plain.obj", TriangleObj(withTexCoords));
+        ASSERT_EQ(importModelByType(3, tag, path.c_str(), *target.GetRoot(), created), 0);
+        ObjectP* mesh = OnlyMesh(created);
+        ASSERT_NE(mesh, nullptr);
+        const PackedObjDB& packed = mesh->CustomGeometry().mesh;
+        EXPECT_NE(packed.flags & PackedObjDB::kHasTexCoords, 0u);
+        ASSERT_GT(packed.vertices.Count(), 0);
+        bool fromFile = false;
+        for (const PackedVertex& v : packed.vertices) fromFile = fromFile || std::fabs(v.u - 0.75f) < 1e-6f;
+        EXPECT_EQ(fromFile, withTexCoords);
+    }
+}
+
+TEST(ModelImport, AnImportedObjectTakesItsMeshAgainFromItsFile) {
+    FileWorld w;
+    const std::string path = w.Write("tri.obj", TriangleObj(false));
+    PointerArray created;
+    char tag[8];
+    ASSERT_EQ(importModelByType(3, tag, path.c_str(), *w.scene->GetRoot(), created), 0);
+    ObjectP* object = OnlyMesh(created);
+    ASSERT_NE(object, nullptr);
+    object->SetFileName(path.c_str());
+    object->SetFileTypeByName(tag);
+    object->SetOrigName(object->GetName());
+    const int32_t vertices = object->CustomGeometry().mesh.vertices.Count();
+    // The object's mesh is replaced by a cube's, then read back from the file.
+    SceneX other;
+    ObjectP* cube = CreateCubePrimitive(other, "Box", 2, 2, 2);
+    ASSERT_NE(cube, nullptr);
+    EXPECT_EQ(DravObjectManager::TakeMeshFromScene(other, object), 0);
+    EXPECT_NE(object->CustomGeometry().mesh.vertices.Count(), vertices);
+    SceneX empty;
+    EXPECT_EQ(DravObjectManager::TakeMeshFromScene(empty, object), 207);
+
+    ImportSideScene side;
+    EXPECT_EQ(w.manager.ReloadCustomGeometry(side, path.c_str(), object), 0);
+    EXPECT_EQ(object->CustomGeometry().mesh.vertices.Count(), vertices);
+    EXPECT_EQ(side.fileName, object->FileName());
+    object->SetOrigName("Gone");
+    EXPECT_EQ(w.manager.ReloadCustomGeometry(side, path.c_str(), object), -1);
 }
 
 }  // namespace

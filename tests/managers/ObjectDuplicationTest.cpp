@@ -360,6 +360,8 @@ TEST(ObjectUndo, UndoOfADeleteOrADuplicateRestoresTheScene) {
         // The copies go; what was deleted comes back in its place, under its parent.
         EXPECT_EQ(ObjectTree(*w.scene), tree);
         EXPECT_EQ(w.tracks.TrackCount(), tracks);
-        if (c.sameText) EXPECT_TRUE(WithoutFontIndices(w.Text()) == before);  // not printed: long
+        if (c.sameText) {
+            EXPECT_TRUE(WithoutFontIndices(w.Text()) == before);  // not printed: long
+        }
     }
 }
