@@ -4,7 +4,11 @@
 #include "managers/DravObjectManager.h"
 
 #include "extrude/ObjectX.h"
+#include "extrude/ObjectXStyle.h"
 #include "extrude/ProfileM.h"
+#include "extrude/ProfileProperty.h"
+#include "materials/MaterialStack.h"
+#include "materials/MaterialX.h"
 #include "objects/ObjectP.h"
 #include "scene/BoundingBox.h"
 #include "mesh/PackedObjDB.h"
@@ -77,6 +81,50 @@ TEST(IllustratorImport, EveryPathBecomesAnObjectCentredTogether) {
     EXPECT_NEAR(all.minX + all.maxX, 0.0, 0.1);
     EXPECT_NEAR(all.minY + all.maxY, 0.0, 0.1);
     EXPECT_LT(all.minX, -140.0);
+}
+
+TEST(IllustratorImport, FillAndStrokeColoursBecomeMaterials) {
+    FileWorld w;
+    // Cyan, magenta, cyan again, and cyan filled with a yellow stroke.
+    const std::string paths =
+        "1 0 0 0 k\n0 0 m\n100 0 l\n50 80 l\nf\n"
+        "0 1 0 0 k\n200 0 m\n300 0 l\n250 80 l\nf\n"
+        "1 0 0 0 k\n400 0 m\n500 0 l\n450 80 l\nf\n"
+        "1 0 0 0 k\n0 0 1 0 K\n600 0 m\n700 0 l\n650 80 l\nb\n"
+        "%%PageTrailer\n%%Trailer\n%%EOF\n";
+    const std::string path = w.Write("colours.ai", std::string(kProlog) + paths);
+    PointerArray made;
+    ASSERT_EQ(w.manager.ImportIllustratorPaths(path.c_str(), DravObjectManager::PathsMode::PerPath, false, true,
+                                               false, false, &made),
+              0);
+    ASSERT_EQ(made.Count(), 4);
+    auto material = [&](int32_t object, int32_t index) -> std::string {
+        ObjectXStyle* style = static_cast<ObjectX*>(made[object])->Style();
+        const MaterialStack* stack = style->MaterialStackAt(index, true);
+        const MaterialStackItem* item = stack != nullptr ? stack->FirstItem() : nullptr;
+        const SceneMember* m = item != nullptr ? item->GetMaterial() : nullptr;
+        return m != nullptr ? m->GetName() : "";
+    };
+    EXPECT_EQ(material(0, 0), "AIColor 1");
+    EXPECT_EQ(material(1, 0), "AIColor 2");
+    EXPECT_EQ(material(2, 0), "AIColor 1") << "a colour met again uses its material again";
+    EXPECT_EQ(material(3, 0), "AIColor 1");
+    EXPECT_EQ(material(3, 1), "AIColor 3") << "the stroke";
+    ObjectXStyle& stroked = *static_cast<ObjectX*>(made[3])->Style();
+    ASSERT_GT(stroked.PerimProperties().RowCount(), 0);
+    EXPECT_EQ(stroked.PerimProperties().RowAt(0).intervals[0].type, 1);
+    EXPECT_EQ(stroked.FrontMtlIdx(), 0);
+    auto* cyan = w.scene->FindMaterial<MaterialX>("AIColor 1");
+    ASSERT_NE(cyan, nullptr);
+    EXPECT_LT(cyan->GetBaseColor().red, 0.1f);
+    EXPECT_GT(cyan->GetBaseColor().blue, 0.9f);
+    // Without the option no material is made.
+    PointerArray plain;
+    ASSERT_EQ(w.manager.ImportIllustratorPaths(path.c_str(), DravObjectManager::PathsMode::PerPath, false, false,
+                                               false, false, &plain),
+              0);
+    EXPECT_EQ(w.scene->FindMaterial<MaterialX>("AIColor 1.1"), nullptr);
+    EXPECT_EQ(w.scene->FindMaterial<MaterialX>("AIColor 4"), nullptr);
 }
 
 TEST(IllustratorImport, LayerCycleMakesOneObject) {
