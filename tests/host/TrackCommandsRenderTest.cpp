@@ -275,3 +275,66 @@ TEST(TrackCommandsRender, AnOlderScenesTrackWithoutNodeIsUpgradedAndRendersAsBef
     EXPECT_NEAR(after[0].total, before[0].total, before[0].total * 0.01);
     EXPECT_NEAR(after[0].centreY, before[0].centreY, 0.5);
 }
+
+TEST(TrackCommandsRender, AnIllustratorLogosColoursRenderAsItsMaterials) {
+    const std::string project = EffectUserFolder().File("logo-colours.qvp");
+    const std::string logo = EffectUserFolder().File("logo-colours.ai");
+    {
+        std::FILE* file = std::fopen(logo.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        // A red triangle and a blue square side by side.
+        std::fputs("%!PS-Adobe-3.0\n%%Creator: test\n%%EndProlog\n%%BeginSetup\n%%EndSetup\n"
+                   "0 1 1 0 k\n0 0 m\n100 0 l\n50 90 l\nf\n"
+                   "1 1 0 0 k\n150 0 m\n250 0 l\n250 90 l\n150 90 l\nf\n"
+                   "%%PageTrailer\n%%Trailer\n%%EOF\n",
+                   file);
+        std::fclose(file);
+    }
+    ASSERT_TRUE(MakeProject(project, [&](TolbraneApp& app) {
+        DravObjectManager& objects = *app.GetObjectManager();
+        PointerArray made;
+        ASSERT_EQ(objects.ImportIllustratorPaths(logo.c_str(), DravObjectManager::PathsMode::PerPath, false, true,
+                                                 false, true, &made),
+                  0);
+        ASSERT_EQ(made.Count(), 2);
+        std::vector<SceneMember*> members;
+        for (void* entry : made) members.push_back(static_cast<SceneMember*>(entry));
+        app.GetTrackManager()->PutObjectsOnTrack(-1, members, nullptr, true, false);
+        objects.DeselectAll();
+        app.GetTrackManager()->GoToFrame(0, true, false, true);
+    }));
+    RenderJob job;
+    job.projectPath = project;
+    job.width = 320;
+    job.height = 180;
+    job.frames = {0};
+    job.outputFolder = EffectUserFolder().File("frames");
+    auto host = LoadEffectHost();
+    int32_t reddish = 0, bluish = 0;
+    double redX = 0, blueX = 0;
+    std::string error;
+    ASSERT_TRUE(RunRenderJobOnHost(
+        *host, job, false,
+        [&](int32_t, int32_t, int32_t, double) {
+            for (int32_t y = 0; y < host->Output().height; ++y)
+                for (int32_t x = 0; x < host->Output().width; ++x) {
+                    const FloatColor p = host->OutputPixel(x, y);
+                    if (p.alpha < 0.5f) continue;
+                    if (p.red > 2.0f * p.blue && p.red > 2.0f * p.green) {
+                        ++reddish;
+                        redX += x;
+                    } else if (p.blue > 2.0f * p.red && p.blue > 2.0f * p.green) {
+                        ++bluish;
+                        blueX += x;
+                    }
+                }
+            std::string pngError;
+            EXPECT_TRUE(WriteOutputPng(*host, PicturePath("logo-colours-0.png"), pngError)) << pngError;
+        },
+        error))
+        << error;
+    // The triangle shows red on the left, the square blue on the right.
+    ASSERT_GT(reddish, 200);
+    ASSERT_GT(bluish, 200);
+    EXPECT_LT(redX / reddish, blueX / bluish);
+}
