@@ -85,6 +85,19 @@ void AnimTrack::CopyFrom(const AnimTrack& other, bool withHost) {
         trackCameras.Append(InternName(*GetScene(), other.trackCameras[i].Name()));
     if (other.warp != nullptr) warp = std::make_unique<WarpInstance>(*other.warp);
     CopySegmentsFrom(other);
+    // A copy of a track (undo snapshots and what they restore, merged scenes) keeps its
+    // poses' seeds as they were, unset ones included, where copying a pose's settings
+    // draws new ones.
+    for (int32_t i = 0; i < SegmentCount() && i < other.SegmentCount(); ++i) {
+        auto* pose = dynamic_cast<AnimPose*>(GetSegment(i));
+        const auto* source = dynamic_cast<AnimPose*>(other.GetSegment(i));
+        if (pose == nullptr || source == nullptr) continue;
+        AnimPoseSettings& mine = pose->GetSettings();
+        const AnimPoseSettings& theirs = const_cast<AnimPose*>(source)->GetSettings();
+        mine.shuffleSeed = theirs.shuffleSeed;
+        mine.distributeSeed = theirs.distributeSeed;
+        mine.randomizeSeed = theirs.randomizeSeed;
+    }
 }
 
 void AnimTrack::Assign(const AnimTrack& other) {

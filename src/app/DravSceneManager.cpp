@@ -222,11 +222,13 @@ void DravSceneManager::AfterProjectLoaded(bool rebuildUI, bool newScene, bool ke
     SetupWindowHooks* hooks = Hooks();
     if (hooks != nullptr && hooks->FrameExists() && innerWindowMaximized == 1) hooks->MaximizeInnerWindow();
     if (rebuildUI && app != nullptr && app->GetCameraManager() != nullptr) app->GetCameraManager()->ReapplyLens();
-    // The tracks: a scene keeps its own set mode, earlier scenes' tracks get nodes and
-    // their element groups become nulls, text objects start at rest, text blocks find
-    // their objects again and every track is rebuilt at the current frame.
+    // The tracks: a scene keeps its own set mode (its groups become the sets' contents),
+    // earlier scenes' tracks get nodes and their element groups become nulls, text objects
+    // start at rest, text blocks find their objects again and every track is rebuilt at
+    // the current frame.
     if (DravTrackManager* tracks = app != nullptr ? app->GetTrackManager() : nullptr; tracks != nullptr) {
         tracks->SetSetMode(DravTrackManager::SceneUsesSets(*scene), *scene);
+        tracks->ConvertGroupsToTracks();
         tracks->AddMissingTrackNodes();
         tracks->UpgradeGroupedElements();
         tracks->ResetTextBlockElements();

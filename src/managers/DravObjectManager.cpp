@@ -1,18 +1,24 @@
 #include "managers/DravObjectManager.h"
 
+#include "managers/DravCameraManager.h"
+#include "managers/DravFrameManager.h"
 #include "managers/DravTrackManager.h"
 
 #include "anim/AnimTrack.h"
+#include "app/DravSceneManager.h"
+#include "app/TolbraneApp.h"
 #include "extrude/ObjectX.h"
 #include "extrude/ObjectXStyle.h"
 #include "objects/Object.h"
 #include "objects/ObjectP.h"
+#include "objects/Profile.h"
 #include "scene/DAGNode.h"
 #include "scene/Group.h"
 #include "scene/MemberNames.h"
 #include "scene/Root.h"
 #include "scene/SceneX.h"
 #include "text/TextBlock.h"
+#include "toolkit/qvPanel.h"
 
 #include <charconv>
 #include <cstdio>
@@ -225,6 +231,21 @@ bool DravObjectManager::SelectionChanged(bool force) {
     return true;
 }
 
+void DravObjectManager::FrameNewObjects(bool aimCamera, bool fitFlag) {
+    TolbraneApp* app = GetApp();
+    if (DravFrameManager* frames = app != nullptr ? app->GetFrameManager() : nullptr; frames != nullptr) {
+        if (qvPanelChild* controls = frames->GetPanel(4)) controls->Refresh(0);
+        if (qvPanelChild* drawing = frames->GetPanel(14)) drawing->Refresh(fitFlag ? 2 : 0);
+    }
+    DravCameraManager* cameras = app != nullptr ? app->GetCameraManager() : nullptr;
+    const DravSceneManager* scenes = app != nullptr ? app->GetSceneManager() : nullptr;
+    if (aimCamera && cameras != nullptr && (scenes == nullptr || !scenes->IsCameraLocked())) {
+        cameras->ApplyLensPreset(3, false, nullptr);           // 50 mm
+        cameras->ApplyViewPreset(5, false, nullptr, fitFlag);  // High Right
+    }
+    if (trackManager != nullptr) trackManager->SelectRowsOfSelectedObjects();
+}
+
 // ---- Selection commands --------------------------------------------------------------
 
 bool DravObjectManager::TrackLocked(const SceneMember* object) const {
@@ -275,6 +296,12 @@ void DravObjectManager::SelectAllObjects(bool shownOnly, bool includeAll) {
         if (shownOnly ? !object->IsVisibleWithParents() : object->IsVisible(false)) continue;
         if (object->IsLocked(true)) continue;
         scene->AddToSelection(object, true, false, false);
+        // An extruded object's outline points come selected with it.
+        if (auto* extruded = dynamic_cast<ObjectX*>(object); extruded != nullptr)
+            if (Profile* face = extruded->FaceProfile(); face != nullptr) {
+                PointerArray points;
+                face->SelectPoints(points, false);
+            }
     }
 }
 

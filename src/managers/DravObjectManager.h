@@ -19,6 +19,7 @@ class NodeTransform;
 struct Point2;
 struct Point3;
 class Object;
+class ObjectP;
 class ObjectX;
 class ObjectXStyle;
 class PackedObjDB;
@@ -93,6 +94,13 @@ struct ExportOptions {
 int32_t importModelByType(int32_t type, char (&outTag)[8], const char* path, SceneMember& root,
                           PointerArray& created);
 
+/// A scene read from a mesh file, kept by the caller between reloads of the objects
+/// imported from that file.
+struct ImportSideScene {
+    std::string fileName;
+    std::unique_ptr<SceneX> scene;
+};
+
 /// The editing manager between the panels and the objects of the working scene: the
 /// current object and style, cursors over the selection, the selection commands, and 3D
 /// text: every character of a `TextBlock` becomes one extruded object (`ObjectX` with a
@@ -162,6 +170,11 @@ public:
     bool SelectSet(int32_t number);
     bool SelectSetOfSelection(int32_t& outNumber);
     int32_t CurrentSetNumber() const;
+    /// After objects were made: the object panels refresh (the drawing panel fitting its
+    /// views with fitFlag), the main camera takes the 50 mm lens and the High Right view
+    /// (framing the objects with fitFlag) when asked and not locked, and the timeline's
+    /// rows follow the selection.
+    void FrameNewObjects(bool aimCamera, bool fitFlag);
 
     // ---- Object creation: build the object, put it on the target track (a new one
     // "Object Track.1" when none is targeted or newTrack is set), select it.
@@ -289,6 +302,34 @@ public:
     void ApplyTransformToSelection(NodeTransform& transform, Object* object);
     void ResetSelectionTransforms();
     void SetSelectionVisible(bool on);
+    /// One undo record of every track and the selected objects, or of the selected
+    /// objects' styles.
+    void RecordUndoForTrackedAndSelected();
+    void RecordUndoForSelectedTextStyles();
+    /// The dock of the object's material owner that the dock of the object maps to.
+    static int32_t ResolveMaterialDock(Object* object, int32_t dock);
+    /// The first material of the dock's front stack of the current object (its text's
+    /// first letter for a text object); null without one.
+    const NameRef* CurrentMaterialName(int32_t dock) const;
+    /// Whether every selected style has the first one's materials.
+    bool SelectedStylesShareMaterials();
+    /// The transform of the node of set n; false when there is none.
+    bool GetSetTransform(int32_t number, NodeTransform& out) const;
+    /// The node of set n takes the transform's translate, rotate and scale.
+    void SetSetTransform(int32_t number, NodeTransform& transform, bool recordUndo);
+    /// The bevel catalogue's entry becomes every selected style's hole or perimeter
+    /// profile (one undo record); nothing outside the catalogue.
+    void SetSelectedBevelProfile(bool hole, int32_t index);
+    /// Every selected style's perimeter rows (and hole rows unless the hole follows the
+    /// perimeter) become one interval of the first material.
+    void ResetSelectedBevelProperties();
+    /// The pivots of the selected objects (not those below a selected object; text
+    /// objects only in set mode) move to the centre of their hierarchies' world boxes
+    /// (flatten: z 0), each object keeping its placement. One undo record.
+    void CentreSelectionPivots(bool flatten);
+    /// The current object's pivot, when it stands directly under the root, centred on its
+    /// descendants.
+    void CentreTopLevelPivot();
     /// Destroys every object of the scene; the selection and current object are cleared.
     void DeleteAllObjects();
     /// Pulls every object's mesh at the quality mode (before rendering).
@@ -345,6 +386,13 @@ public:
     bool ApplyObjectStyle(const ObjectXStyle* style, bool shared);
     /// The current object's face outline read again from the whole file, keeping its name.
     int32_t ReplaceFaceFromFile(const char* path);
+    /// The imported object takes again the mesh of its source object (by its original
+    /// name) in the file, which is read into the side scene unless that holds it already.
+    /// 0, or -1 when the file has no such object.
+    int32_t ReloadCustomGeometry(ImportSideScene& side, const char* path, ObjectP* object);
+    /// The object takes the mesh of the scene's first object: 0, or 207 when that is no
+    /// primitive or mesh object.
+    static int32_t TakeMeshFromScene(SceneX& source, ObjectP* object);
     /// Stands for the import of 3D model files, which reads nothing: one undo step, 209.
     int32_t Import3DModel();
     /// The replace command of a custom-mesh object: 203, 202, 204, or what
@@ -420,9 +468,10 @@ private:
     void PutNewObjectOnTrack(CreationStart& start, Object* object, bool newTrack, bool isFragment,
                              const std::vector<SceneMember*>* objects = nullptr);
     void RecordUndoForSelectedObjects(bool withStyles);
-    /// Calls fn with every selected extruded object's style (DravObjectManagerEdits.cpp).
+    /// Calls fn with every selected extruded object's style (DravObjectManagerEdits.cpp);
+    /// with changes, each style's swatch is flagged for a new thumbnail.
     template <typename Fn>
-    void ForEachSelectedStyle(Fn&& fn);
+    void ForEachSelectedStyle(Fn&& fn, bool changes = true);
     void RebuildCursorList(bool withDescendants);
     /// Whether the object's track is locked (never without a track manager).
     bool TrackLocked(const SceneMember* object) const;

@@ -2,13 +2,19 @@
 
 #include "managers/DravObjectManager.h"
 
+#include "app/TolbraneApp.h"
+#include "managers/DravObjectStyleManager.h"
+
+#include "managers/DravTrackManager.h"
 #include "extrude/ObjectX.h"
 #include "extrude/ObjectXStyle.h"
+#include "extrude/ProfileProperty.h"
 #include "objects/Object.h"
 #include "objects/ObjectC.h"
 #include "objects/ObjectP.h"
 #include "materials/MaterialStack.h"
 #include "scene/DAGNode.h"
+#include "scene/Group.h"
 #include "scene/NodeTransform.h"
 #include "scene/SceneX.h"
 #include "scene/SelectionSets.h"
@@ -21,6 +27,7 @@
 #include <cmath>
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 bool HaveIdentityTransforms(const PointerArray& members) {
@@ -57,14 +64,32 @@ void DravObjectManager::RecordUndoForSelectedObjects(bool withStyles) {
 }
 
 template <typename Fn>
-void DravObjectManager::ForEachSelectedStyle(Fn&& fn) {
+void DravObjectManager::ForEachSelectedStyle(Fn&& fn, bool changes) {
     int32_t cursor = 0;
     bool end = false;
     while (true) {
         ObjectXStyle* style = NextSelectedStyle(cursor, end);
         if (end) break;
-        if (style != nullptr) fn(*style);
+        if (style == nullptr) continue;
+        fn(*style);
+        // A changed style's swatch shows it anew.
+        if (const TolbraneApp* app = GetApp(); changes && app != nullptr && app->GetObjectStyleManager() != nullptr)
+            app->GetObjectStyleManager()->MarkNeedsUpdate(style->GetName());
     }
+}
+
+void DravObjectManager::RecordUndoForTrackedAndSelected() {
+    GrowArray<SceneMember*> members;
+    for (int32_t i = 0; scene != nullptr && i < scene->AnimTrackCount(); ++i) members.Append(scene->GetAnimTrack<SceneMember>(i));
+    int32_t cursor = 0;
+    while (Object* object = NextSelectedObject(cursor)) members.AppendUnique(object);
+    if (members.Count() > 0) RecordUndoForMembers(members, false);
+}
+
+void DravObjectManager::RecordUndoForSelectedTextStyles() {
+    GrowArray<SceneMember*> styles;
+    ForEachSelectedStyle([&](ObjectXStyle& style) { styles.AppendUnique(&style); }, false);
+    if (styles.Count() > 0) RecordUndoForMembers(styles, false);
 }
 
 // ---- Style values ------------------------------------------------------------------------
@@ -362,14 +387,14 @@ void DravObjectManager::ApplyTransformToSelection(NodeTransform& transform, Obje
         ApplyTransformParts(*object, transform, masks);
         return;
     }
-    RecordUndoForSelectedObjects(false);
+    RecordUndoForTrackedAndSelected();
     int32_t cursor = 0;
     while (Object* selected = NextSelectedObject(cursor)) ApplyTransformParts(*selected, transform, masks);
 }
 
 void DravObjectManager::ResetSelectionTransforms() {
     if (currentObject == nullptr) return;
-    RecordUndoForSelectedObjects(false);
+    RecordUndoForTrackedAndSelected();
     int32_t cursor = 0;
     while (Object* object = NextSelectedObject(cursor)) {
         NodeTransform& local = object->GetLocalTransform();
@@ -411,4 +436,139 @@ bool DravObjectManager::OnlyNullObjects() const {
     for (int32_t i = 0; i < scene->ObjectCount(); ++i)
         if (!IsNullObject(scene->GetObject(i))) return false;
     return true;
+}
+
+// ---- Docks, sets, bevel profiles and pivots -----------------------------------------------
+
+int32_t DravObjectManager::ResolveMaterialDock(Object* object, int32_t dock) {
+    if (object != nullptr) MaterialOwner(object, dock);
+    return dock;
+}
+
+const NameRef* DravObjectManager::CurrentMaterialName(int32_t dock) const {
+    Object* object = CurrentOrFirstCharObject();
+    if (object == nullptr || dock < 0 || dock > 5) return nullptr;
+    MaterialStackArray* stacks = object->MaterialStacks(true);
+    if (stacks == nullptr || dock >= stacks->Count()) return nullptr;
+    const MaterialStackItem* item = (*stacks)[dock].FirstItem();
+    return item != nullptr ? &item->MaterialRef() : nullptr;
+}
+
+bool DravObjectManager::SelectedStylesShareMaterials() {
+    const ObjectXStyle* first = nullptr;
+    bool same = true;
+    ForEachSelectedStyle(
+        [&](ObjectXStyle& style) {
+            if (first == nullptr)
+                first = &style;
+            else if (same && !style.EqualPart(4, *first))
+                same = false;
+        },
+        false);
+    return same;
+}
+
+// The node of set n: a group or an object directly under the root named after the set.
+static DAGNode* FindSetNode(const SceneX* scene, int32_t number) {
+    if (scene == nullptr) return nullptr;
+    char name[SceneMember::kNameSize];
+    FormatSetName(number, name, sizeof name);
+    DAGNode* node = scene->FindGroup(name);
+    if (node == nullptr) node = scene->FindObject(name);
+    return node;
+}
+
+bool DravObjectManager::GetSetTransform(int32_t number, NodeTransform& out) const {
+    DAGNode* node = FindSetNode(scene, number);
+    if (node == nullptr) return false;
+    out = node->GetLocalTransform();
+    return true;
+}
+
+void DravObjectManager::SetSetTransform(int32_t number, NodeTransform& transform, bool recordUndo) {
+    DAGNode* node = FindSetNode(scene, number);
+    if (node == nullptr) return;
+    if (recordUndo) RecordUndoForMember(*node, false);
+    NodeTransform& local = node->GetLocalTransform();
+    local.SetTranslate(transform.GetTranslate());
+    local.SetRotate(transform.GetRotate());
+    local.SetScale(transform.GetScale());
+}
+
+void DravObjectManager::SetSelectedBevelProfile(bool hole, int32_t index) {
+    if (currentStyle == nullptr || scene == nullptr) return;
+    Profile* profile = BevelProfileInstance(*scene, index);
+    if (profile == nullptr) return;
+    RecordUndoForSelectedTextStyles();
+    const std::string name = profile->GetName();
+    ForEachSelectedStyle([&](ObjectXStyle& style) {
+        if (hole) {
+            style.SetHoleProfile(name.c_str());
+            style.ExtendHoleProperties();
+        } else {
+            style.SetPerimProfile(name.c_str());
+            style.ExtendPerimProperties();
+        }
+    });
+}
+
+void DravObjectManager::ResetSelectedBevelProperties() {
+    if (currentStyle == nullptr) return;
+    RecordUndoForSelectedTextStyles();
+    const MaterialIntervalRow single(0);
+    ForEachSelectedStyle([&](ObjectXStyle& style) {
+        for (int32_t r = 0; r < style.PerimProperties().RowCount(); ++r) style.PerimProperties().RowAt(r).Reset();
+        style.SetPerimPropertyRows(-1, single);
+        if (style.trackProfile != 0) return;
+        for (int32_t r = 0; r < style.HoleProperties().RowCount(); ++r) style.HoleProperties().RowAt(r).Reset();
+        style.SetHolePropertyRows(-1, single);
+    });
+}
+
+// Moves the node's pivot onto the world point without moving the node.
+static void PutPivotAt(DAGNode& node, const Point3& world, bool flatten) {
+    Matrix4 inverse = node.GetWorldMatrix();
+    if (inverse.Invert() != 0) return;
+    Point3 centre;
+    TransformPoint3(centre, inverse, world);
+    if (flatten) centre.z = 0.0;
+    NodeTransform& local = node.GetLocalTransform();
+    const Matrix4 keep = local.GetMatrix();
+    local.SetOrigin(centre);
+    local.SetMatrix(keep);
+}
+
+void DravObjectManager::CentreSelectionPivots(bool flatten) {
+    if (scene == nullptr) return;
+    RecordUndoForTrackedAndSelected();
+    // Text objects stand for their letters outside the set mode: they neither move nor
+    // hide a selected letter below them.
+    const bool sets = trackManager != nullptr && trackManager->IsSetMode();
+    std::vector<Object*> chosen;
+    int32_t cursor = 0;
+    while (Object* object = NextSelectedObject(cursor)) {
+        if (!sets && IsTextObjectMember(object)) continue;
+        bool belowSelected = false;
+        for (DAGNode* up = object->GetParent(); up != nullptr && !belowSelected; up = up->GetParent())
+            belowSelected = (sets || !IsTextObjectMember(up)) && scene->IsInSelection(up);
+        if (!belowSelected) chosen.push_back(object);
+    }
+    BoundingBox all;
+    for (Object* object : chosen) {
+        NameRefArray tree;
+        tree.Append(object->GetNameRef());
+        object->CollectDescendants(tree, false);
+        for (const NameRef& ref : tree)
+            if (auto* node = dynamic_cast<DAGNode*>(static_cast<SceneMember*>(ref.Value())); node != nullptr) {
+                BoundingBox box;
+                all.Union(node->GetWorldBounds(box));
+            }
+    }
+    if (all.IsEmpty()) return;
+    for (Object* object : chosen) PutPivotAt(*object, all.Center(), flatten);
+}
+
+void DravObjectManager::CentreTopLevelPivot() {
+    if (currentObject == nullptr || !Object::IsTopLevelObject(currentObject)) return;
+    currentObject->CenterPivotOnChildren(false);
 }

@@ -9,6 +9,7 @@
 #include "extrude/ProfileI.h"
 #include "extrude/ProfileL.h"
 #include "extrude/ProfileM.h"
+#include "extrude/ProfileProperty.h"
 #include "geometry2d/InputProfile2.h"
 #include "geometry2d/Shape2DB.h"
 #include "io/AIParser.h"
@@ -20,6 +21,7 @@
 #include "io/ObjectsFile.h"
 #include "io/ThreeDsFile.h"
 #include "managers/DravPrefs.h"
+#include "materials/MaterialX.h"
 #include "mesh/PackedObjDB.h"
 #include "objects/Object.h"
 #include "objects/ObjectP.h"
@@ -33,6 +35,7 @@
 #include "foundation/BusyCursor.h"
 #include "foundation/Failure.h"
 #include "foundation/FilePaths.h"
+#include "foundation/FloatColor.h"
 
 #include <cstdio>
 #include <cstring>
@@ -62,14 +65,7 @@ float HardShadingAngleOfPrefs() {
 
 }  // namespace
 
-int32_t importModelByType(int32_t type, char (&outTag)[8], const char* path, SceneMember& root,
-                          PointerArray& created) {
-    std::memset(outTag, 0, sizeof outTag);
-    if (type < 0 || type >= kModelTypeCount || kModelTypes[type].tag == nullptr) {
-        std::snprintf(outTag, sizeof outTag, "Unknown");
-        return -1;
-    }
-    std::memcpy(outTag, kModelTypes[type].tag, std::strlen(kModelTypes[type].tag));
+static int32_t ReadModel(int32_t type, const char* path, SceneMember& root, PointerArray& created) {
     float crease = float(DefaultHardShadingAngle());
     switch (type) {
         case 0: return importObjectsFile(path, root, created);
@@ -81,6 +77,53 @@ int32_t importModelByType(int32_t type, char (&outTag)[8], const char* path, Sce
         case 6: return read_3ds(path, root, created, &crease);
         default: return -1;
     }
+}
+
+// Meshes read without texture coordinates get spherical ones, so that image maps land
+// on them; coordinates the file gave are kept.
+static void EnsureTexCoords(const PointerArray& objects) {
+    for (void* entry : objects)
+        if (auto* object = dynamic_cast<ObjectP*>(static_cast<SceneMember*>(entry)); object != nullptr)
+            object->AssignSphericalTexCoords();
+}
+
+int32_t importModelByType(int32_t type, char (&outTag)[8], const char* path, SceneMember& root,
+                          PointerArray& created) {
+    std::memset(outTag, 0, sizeof outTag);
+    int32_t result = -1;
+    if (type < 0 || type >= kModelTypeCount || kModelTypes[type].tag == nullptr) {
+        std::snprintf(outTag, sizeof outTag, "Unknown");
+    } else {
+        std::memcpy(outTag, kModelTypes[type].tag, std::strlen(kModelTypes[type].tag));
+        result = ReadModel(type, path, root, created);
+    }
+    // Whatever the reader answered, what it made (and what the list held) is usable.
+    EnsureTexCoords(created);
+    return result;
+}
+
+int32_t DravObjectManager::ReloadCustomGeometry(ImportSideScene& side, const char* path, ObjectP* object) {
+    if (object == nullptr || path == nullptr) return -1;
+    if (side.scene == nullptr || side.fileName != object->FileName()) {
+        // The side scene holds one file: another file is read into a fresh one.
+        side.scene = std::make_unique<SceneX>();
+        side.fileName = object->FileName();
+        PointerArray created;
+        char tag[8];
+        importModelByType(object->FileType(), tag, path, *side.scene->GetRoot(), created);
+    }
+    auto* source = dynamic_cast<ObjectP*>(side.scene->FindObject(object->OrigName()));
+    if (source == nullptr) return -1;
+    RecordUndoForMember(*object, false);
+    object->CopyCustomMeshFrom(*source);
+    return 0;
+}
+
+int32_t DravObjectManager::TakeMeshFromScene(SceneX& source, ObjectP* object) {
+    auto* first = source.ObjectCount() > 0 ? dynamic_cast<ObjectP*>(source.GetObject(0)) : nullptr;
+    if (first == nullptr || object == nullptr) return 207;
+    object->CopyCustomMeshFrom(*first);
+    return 0;
 }
 
 // ---- Export --------------------------------------------------------------------------------
@@ -163,8 +206,44 @@ bool DravObjectManager::CurrentObjectSourceFile(char (&out)[260]) const {
 
 // ---- Illustrator outlines --------------------------------------------------------------------
 
+// The material of a colour of the file: made on first use under the colour's "AIColor n"
+// name (made unique when taken) with the colour as its base colour. Its name.
+static std::string MaterialOfColor(SceneX& scene, AIParser& parser, const float color[4]) {
+    AIColorEntry* entry = parser.ColorEntry(color);
+    if (entry == nullptr) return std::string();
+    if (entry->material == nullptr) {
+        char name[SceneMember::kNameSize];
+        std::snprintf(name, sizeof name, "%s", entry->name);
+        if (scene.FindMember(name) != nullptr) scene.MakeUniqueName(name);
+        auto* material = new MaterialX(scene, name);  // the scene owns it
+        material->SetBaseColor(FloatColor{entry->red, entry->green, entry->blue, entry->alpha});
+        entry->material = material;
+    }
+    return entry->material->GetName();
+}
+
+// A fill colours the faces (material 0); a stroke the whole perimeter (material 0 of a
+// stroked path, 1 of a filled and stroked one).
+static void ApplyPaintMaterials(ObjectXStyle& style, int32_t paintKind, const std::string& fill,
+                                const std::string& stroke) {
+    if (paintKind >= 1 && !fill.empty()) {
+        style.AssignMaterial(0, fill.c_str(), true);
+        style.SetFrontMtlIdx(0);
+        style.SetBackMtlIdx(0);
+    }
+    const int32_t strokeIndex = paintKind == 0 ? 0 : (paintKind == 2 ? 1 : -1);
+    if (strokeIndex < 0 || stroke.empty()) return;
+    style.AssignMaterial(strokeIndex, stroke.c_str(), true);
+    MaterialIntervalRow whole(0);
+    whole.intervals[0].type = strokeIndex;
+    ProfileProperty& rows = style.PerimProperties();
+    if (rows.RowCount() == 0) rows.AddRow(0);
+    for (int32_t r = 0; r < rows.RowCount(); ++r) rows.RowAt(r).intervals = whole.intervals;
+    style.SetPerimPropertyRows(-1, whole);
+}
+
 int32_t DravObjectManager::ImportIllustratorPaths(const char* path, PathsMode mode, bool layerCycle,
-                                                  bool /*makeMaterials*/, bool ignoreGroups, bool centre,
+                                                  bool makeMaterials, bool ignoreGroups, bool centre,
                                                   PointerArray* outObjects) {
     if (scene == nullptr) return -1;
     SceneX& sc = *scene;
@@ -202,6 +281,10 @@ int32_t DravObjectManager::ImportIllustratorPaths(const char* path, PathsMode mo
 
     ObjectX* kept = nullptr;
     bool first = true;
+    // The materials last given to a fill and to a stroke serve the paths that carry no
+    // colour of their own for that role.
+    std::string fillMaterial;
+    std::string strokeMaterial;
     for (const auto& record : parser.Records()) {
         char name[SceneMember::kNameSize];
         std::snprintf(name, sizeof name, "%s", record->name[0] != '\0' ? record->name : "Vector Object");
@@ -230,6 +313,11 @@ int32_t DravObjectManager::ImportIllustratorPaths(const char* path, PathsMode mo
             sc.DeleteMember(object);
             sc.DeleteMember(style);
             continue;
+        }
+        if (makeMaterials) {
+            if (record->noFill == 0) fillMaterial = MaterialOfColor(sc, parser, record->fill);
+            if (record->noStroke == 0) strokeMaterial = MaterialOfColor(sc, parser, record->stroke);
+            ApplyPaintMaterials(*style, record->paintKind, fillMaterial, strokeMaterial);
         }
         BoundingBox local;
         object->GetLocalBounds(local, DAGNode::kModePreview);

@@ -331,6 +331,24 @@ public:
     /// track's states; elements without a parent hang under their track's node. 0.
     int AddMissingTrackNodes();
 
+    // ---- Format conversion (DravTrackManagerConvert.cpp).
+    /// Before an operation that needs the current animation format: the row's object
+    /// track (-1: the only row, else the first with a selection), when its first segment
+    /// is of the old format or it has none, is converted once the person agrees. False
+    /// when they cancelled.
+    bool ConfirmTrackConversion(int32_t row);
+    /// Every old-format segment of the track (null: of every track) converted: extruded
+    /// objects' whole depth moves from their origins into the poses, the pose under the
+    /// current frame keeps what they show, and the tracks are rebuilt. 0.
+    int ConvertTrackToNewFormat(AnimTrack* track);
+    /// In set mode: the scene's groups, last to first, give their children to the track of
+    /// the same number (groups 17 and above to group 0's) and are destroyed. 0.
+    int ConvertGroupsToTracks();
+    /// The timeline's rows made again from the scene's tracks: the object list and every
+    /// segment's elements follow the tracks' order, and rows and segment controls show the
+    /// stored selection. -1 without a timeline, else 0.
+    int BuildTimelineFromScene();
+
     // ---- Set mode: the scene edited as 17 numbered sets.
     bool IsSetMode() const { return setMode; }
     /// Stores the mode; on, every set track "Set n_AnimTrack" with its null "Set n" exists.

@@ -1,6 +1,8 @@
 #include "scene/UndoHistory.h"
 
 #include "scene/SceneMember.h"
+#include "scene/DAGNode.h"
+#include "scene/NodeTransform.h"
 #include "scene/SceneX.h"
 #include "scene/UndoHooks.h"
 
@@ -9,7 +11,10 @@
 
 #include <cstdio>
 #include <new>
+#include <set>
+#include <string>
 #include <utility>
+#include <vector>
 
 // Change codes of a restore that does not answer a member's kind.
 static constexpr int kChangeNone = -1;
@@ -43,6 +48,7 @@ UndoRecord::~UndoRecord() {
 
 void UndoRecord::Clear() {
     names.Clear();
+    parentNames.clear();
     snapshot.reset();
 }
 
@@ -182,7 +188,13 @@ bool UndoHistory::FillMembers(int32_t slot, const GrowArray<SceneMember*>& membe
                 record.names.Append(NameRef());
                 continue;
             }
-            if (copying) snapshot.CloneMember(*member, mode);
+            if (copying) {
+                snapshot.CloneMember(*member, mode);
+                // Copies stand under the snapshot's root: the parent is noted by name.
+                const auto* node = dynamic_cast<const DAGNode*>(member);
+                const DAGNode* parent = node != nullptr ? node->GetParent() : nullptr;
+                record.parentNames.emplace_back(parent != nullptr ? parent->GetName() : "");
+            }
             record.names.Append(InternRef(snapshot.GetNameTable(), member->GetName()));
         }
         return true;
@@ -365,15 +377,53 @@ int UndoHistory::RestoreScene(SceneX& scene, UndoRecord& record) {
     hooks.DeselectAll(scene);
     hooks.RefreshAfterSceneChange(true);
     const int32_t count = record.names.Count();
-    int32_t i = 0;
+    int32_t copied = 0;
+    while (copied < count && record.names[copied].IsBound()) ++copied;
+    // The record holds every object, text block and track the scene had: those made since
+    // (copies a duplicate made, say) go.
+    if (record.snapshot != nullptr) {
+        std::set<std::string> kept;
+        for (int32_t k = 0; k < copied; ++k) kept.insert(record.names[k].Name());
+        GrowArray<SceneMember*> live{10};
+        CollectSceneMembers(scene, live);
+        std::vector<std::string> added;
+        for (int32_t k = live.Count() - 1; k >= 0; --k)
+            if (live[k] != nullptr && kept.count(live[k]->GetName()) == 0) added.emplace_back(live[k]->GetName());
+        for (const std::string& name : added)
+            if (SceneMember* member = scene.FindMember(name.c_str()); member != nullptr && kept.count(name) == 0)
+                scene.DeleteMember(member);
+    }
     // The copied members: each overwrites the live member of its name in place, or comes
     // back when it was deleted. A live member of that name but of another class is not
     // overwritten (the clone then arrives beside it under a unique name).
-    for (; i < count && record.names[i].IsBound(); ++i) {
+    int32_t i = 0;
+    for (; i < copied; ++i) {
         SceneMember* saved =
             record.snapshot != nullptr ? record.snapshot->FindMember(record.names[i].Name()) : nullptr;
         if (saved == nullptr) continue;
         scene.CloneMember(*saved, kCopyModeRestore);
+    }
+    // The objects stand in the list as they stood (one that came back was appended).
+    int32_t position = 0;
+    for (int32_t k = 0; k < copied; ++k) {
+        auto* object = dynamic_cast<Object*>(scene.FindMemberOfKind(kKindObject, record.names[k].Name()));
+        if (object == nullptr) continue;
+        if (scene.IndexOfObjectPointer(object) != position) {
+            scene.RemoveMember(object, kKindObject);
+            scene.InsertObject(object, position - 1);
+        }
+        ++position;
+    }
+    // A node that came back before its parent did hangs under the root: it goes back under
+    // its parent, with its own transform as it was.
+    for (int32_t k = 0; k < copied && size_t(k) < record.parentNames.size(); ++k) {
+        auto* node = dynamic_cast<DAGNode*>(scene.FindMember(record.names[k].Name()));
+        const std::string& parentName = record.parentNames[size_t(k)];
+        if (node == nullptr || parentName.empty()) continue;
+        auto* parent = dynamic_cast<DAGNode*>(scene.FindMember(parentName.c_str()));
+        if (parent == nullptr || node->GetParent() == parent || parent->GetKind() == kKindRoot) continue;
+        const NodeTransform own = node->GetLocalTransform();
+        if (node->SetParent(parent->GetNameRef())) node->GetLocalTransform() = own;
     }
     // The members that were selected; the selection was cleared above, so toggling selects.
     for (++i; i < count; ++i) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class SceneMember;
@@ -41,6 +42,9 @@ public:
     /// the live scene's table). Members records: the members' names. Rename records: the
     /// name before and the name after.
     NameRefArray names{10};
+    /// The parents' names of the copied members, in their order ("" for a member that is
+    /// no node or stands alone); the copies themselves stand under the snapshot's root.
+    std::vector<std::string> parentNames;
 };
 
 /// The snapshot undo history of one scene: `Limit()` records for undo and redo plus one

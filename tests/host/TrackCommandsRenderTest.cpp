@@ -5,6 +5,7 @@
 
 #include "RenderJob.h"
 
+#include "anim/AnimElementCache.h"
 #include "anim/AnimTrack.h"
 #include "anim/AnimTrackSegment.h"
 #include "app/DravSceneManager.h"
@@ -16,6 +17,7 @@
 #include "objects/Object.h"
 #include "scene/DefaultScene.h"
 #include "scene/NodeTransform.h"
+#include "scene/Root.h"
 #include "scene/SceneX.h"
 #include "text/TextBlock.h"
 
@@ -219,4 +221,120 @@ TEST(TrackCommandsRender, AWordCutIntoFragmentsRenders) {
     // faces) and leave cracks between them.
     EXPECT_NEAR(after[0].total, before[0].total, before[0].total * 0.2);
     EXPECT_NE(after[0].total, before[0].total);
+}
+
+TEST(TrackCommandsRender, AnOlderScenesTrackWithoutNodeIsUpgradedAndRendersAsBefore) {
+    const std::string current = EffectUserFolder().File("track-current.qvp");
+    const std::string older = EffectUserFolder().File("track-older.qvp");
+    for (const bool old : {false, true}) {
+        ASSERT_TRUE(MakeProject(old ? older : current, [&](TolbraneApp& app) {
+            DravObjectManager& objects = *app.GetObjectManager();
+            SceneX& scene = *objects.Scene();
+            ASSERT_NE(objects.MakeTextObjects("Old", "DejaVu Sans", 72.0), nullptr);
+            objects.DeselectAll();
+            if (!old) return;
+            // As an earlier version wrote it: the track has no node and its name is the
+            // visible one.
+            AnimTrack& track = *app.GetTrackManager()->GetTrack(0);
+            Object* node = track.GetTargetObject();
+            ASSERT_NE(node, nullptr);
+            for (AnimTrackSegment* segment : track.SegmentList()) {
+                segment->RemoveElementsOfObjects({node});
+                for (auto& element : segment->GetElementCaches())
+                    if (element->GetParentMember() == node) element->SetParent(nullptr);
+            }
+            track.RemoveAssociatedObjectAt(0);
+            while (node->CountChildren(false) > 0) {
+                DAGNode* child = node->GetChild(0);
+                child->SetParent(scene.GetRoot()->GetNameRef());
+                for (AnimTrackSegment* segment : track.SegmentList()) segment->CaptureStartTransform(child);
+            }
+            track.SetTargetNode(NameRef());
+            scene.RenameMember(&track, "Older Track");
+            scene.DeleteMember(node);
+        }));
+    }
+    // Opened again, the track has its node back under the name it showed.
+    {
+        TolbraneApp* saved = GetApp();
+        TolbraneApp app;
+        SetCurrentApp(&app);
+        app.Initialise(false);
+        DravSceneManager& manager = *app.GetSceneManager();
+        ASSERT_EQ(manager.OpenProject(older.c_str(), false, false, false, false, false, false), 0);
+        DravTrackManager& tracks = *app.GetTrackManager();
+        ASSERT_EQ(tracks.TrackCount(), 1);
+        EXPECT_STREQ(tracks.GetTrack(0)->GetName(), "Older Track_AnimTrack");
+        ASSERT_NE(tracks.GetTrack(0)->GetTargetObject(), nullptr);
+        EXPECT_STREQ(tracks.GetTrack(0)->GetTargetObject()->GetName(), "Older Track");
+        SetCurrentApp(saved);
+    }
+    std::map<int32_t, Picture> before = RenderProject(current, {0}, "track-current");
+    std::map<int32_t, Picture> after = RenderProject(older, {0}, "track-older");
+    ASSERT_GT(before[0].total, 100.0);
+    EXPECT_NEAR(after[0].total, before[0].total, before[0].total * 0.01);
+    EXPECT_NEAR(after[0].centreY, before[0].centreY, 0.5);
+}
+
+TEST(TrackCommandsRender, AnIllustratorLogosColoursRenderAsItsMaterials) {
+    const std::string project = EffectUserFolder().File("logo-colours.qvp");
+    const std::string logo = EffectUserFolder().File("logo-colours.ai");
+    {
+        std::FILE* file = std::fopen(logo.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        // A red triangle and a blue square side by side.
+        std::fputs("%!PS-Adobe-3.0\n%%Creator: test\n%%EndProlog\n%%BeginSetup\n%%EndSetup\n"
+                   "0 1 1 0 k\n0 0 m\n100 0 l\n50 90 l\nf\n"
+                   "1 1 0 0 k\n150 0 m\n250 0 l\n250 90 l\n150 90 l\nf\n"
+                   "%%PageTrailer\n%%Trailer\n%%EOF\n",
+                   file);
+        std::fclose(file);
+    }
+    ASSERT_TRUE(MakeProject(project, [&](TolbraneApp& app) {
+        DravObjectManager& objects = *app.GetObjectManager();
+        PointerArray made;
+        ASSERT_EQ(objects.ImportIllustratorPaths(logo.c_str(), DravObjectManager::PathsMode::PerPath, false, true,
+                                                 false, true, &made),
+                  0);
+        ASSERT_EQ(made.Count(), 2);
+        std::vector<SceneMember*> members;
+        for (void* entry : made) members.push_back(static_cast<SceneMember*>(entry));
+        app.GetTrackManager()->PutObjectsOnTrack(-1, members, nullptr, true, false);
+        objects.DeselectAll();
+        app.GetTrackManager()->GoToFrame(0, true, false, true);
+    }));
+    RenderJob job;
+    job.projectPath = project;
+    job.width = 320;
+    job.height = 180;
+    job.frames = {0};
+    job.outputFolder = EffectUserFolder().File("frames");
+    auto host = LoadEffectHost();
+    int32_t reddish = 0, bluish = 0;
+    double redX = 0, blueX = 0;
+    std::string error;
+    ASSERT_TRUE(RunRenderJobOnHost(
+        *host, job, false,
+        [&](int32_t, int32_t, int32_t, double) {
+            for (int32_t y = 0; y < host->Output().height; ++y)
+                for (int32_t x = 0; x < host->Output().width; ++x) {
+                    const FloatColor p = host->OutputPixel(x, y);
+                    if (p.alpha < 0.5f) continue;
+                    if (p.red > 2.0f * p.blue && p.red > 2.0f * p.green) {
+                        ++reddish;
+                        redX += x;
+                    } else if (p.blue > 2.0f * p.red && p.blue > 2.0f * p.green) {
+                        ++bluish;
+                        blueX += x;
+                    }
+                }
+            std::string pngError;
+            EXPECT_TRUE(WriteOutputPng(*host, PicturePath("logo-colours-0.png"), pngError)) << pngError;
+        },
+        error))
+        << error;
+    // The triangle shows red on the left, the square blue on the right.
+    ASSERT_GT(reddish, 200);
+    ASSERT_GT(bluish, 200);
+    EXPECT_LT(redX / reddish, blueX / bluish);
 }

@@ -4,9 +4,14 @@
 #include "managers/DravObjectManager.h"
 
 #include "extrude/ObjectX.h"
+#include "extrude/ObjectXStyle.h"
 #include "extrude/ProfileM.h"
+#include "extrude/ProfileProperty.h"
+#include "materials/MaterialStack.h"
+#include "materials/MaterialX.h"
 #include "objects/ObjectP.h"
 #include "scene/BoundingBox.h"
+#include "mesh/PackedObjDB.h"
 #include "scene/DefaultScene.h"
 #include "scene/NodeTransform.h"
 #include "scene/Root.h"
@@ -18,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -75,6 +81,50 @@ TEST(IllustratorImport, EveryPathBecomesAnObjectCentredTogether) {
     EXPECT_NEAR(all.minX + all.maxX, 0.0, 0.1);
     EXPECT_NEAR(all.minY + all.maxY, 0.0, 0.1);
     EXPECT_LT(all.minX, -140.0);
+}
+
+TEST(IllustratorImport, FillAndStrokeColoursBecomeMaterials) {
+    FileWorld w;
+    // Cyan, magenta, cyan again, and cyan filled with a yellow stroke.
+    const std::string paths =
+        "1 0 0 0 k\n0 0 m\n100 0 l\n50 80 l\nf\n"
+        "0 1 0 0 k\n200 0 m\n300 0 l\n250 80 l\nf\n"
+        "1 0 0 0 k\n400 0 m\n500 0 l\n450 80 l\nf\n"
+        "1 0 0 0 k\n0 0 1 0 K\n600 0 m\n700 0 l\n650 80 l\nb\n"
+        "%%PageTrailer\n%%Trailer\n%%EOF\n";
+    const std::string path = w.Write("colours.ai", std::string(kProlog) + paths);
+    PointerArray made;
+    ASSERT_EQ(w.manager.ImportIllustratorPaths(path.c_str(), DravObjectManager::PathsMode::PerPath, false, true,
+                                               false, false, &made),
+              0);
+    ASSERT_EQ(made.Count(), 4);
+    auto material = [&](int32_t object, int32_t index) -> std::string {
+        ObjectXStyle* style = static_cast<ObjectX*>(made[object])->Style();
+        const MaterialStack* stack = style->MaterialStackAt(index, true);
+        const MaterialStackItem* item = stack != nullptr ? stack->FirstItem() : nullptr;
+        const SceneMember* m = item != nullptr ? item->GetMaterial() : nullptr;
+        return m != nullptr ? m->GetName() : "";
+    };
+    EXPECT_EQ(material(0, 0), "AIColor 1");
+    EXPECT_EQ(material(1, 0), "AIColor 2");
+    EXPECT_EQ(material(2, 0), "AIColor 1") << "a colour met again uses its material again";
+    EXPECT_EQ(material(3, 0), "AIColor 1");
+    EXPECT_EQ(material(3, 1), "AIColor 3") << "the stroke";
+    ObjectXStyle& stroked = *static_cast<ObjectX*>(made[3])->Style();
+    ASSERT_GT(stroked.PerimProperties().RowCount(), 0);
+    EXPECT_EQ(stroked.PerimProperties().RowAt(0).intervals[0].type, 1);
+    EXPECT_EQ(stroked.FrontMtlIdx(), 0);
+    auto* cyan = w.scene->FindMaterial<MaterialX>("AIColor 1");
+    ASSERT_NE(cyan, nullptr);
+    EXPECT_LT(cyan->GetBaseColor().red, 0.1f);
+    EXPECT_GT(cyan->GetBaseColor().blue, 0.9f);
+    // Without the option no material is made.
+    PointerArray plain;
+    ASSERT_EQ(w.manager.ImportIllustratorPaths(path.c_str(), DravObjectManager::PathsMode::PerPath, false, false,
+                                               false, false, &plain),
+              0);
+    EXPECT_EQ(w.scene->FindMaterial<MaterialX>("AIColor 1.1"), nullptr);
+    EXPECT_EQ(w.scene->FindMaterial<MaterialX>("AIColor 4"), nullptr);
 }
 
 TEST(IllustratorImport, LayerCycleMakesOneObject) {
@@ -159,6 +209,67 @@ TEST(ObjectExport, ExtensionChoosesTheWriterAndTheSceneStaysAsItWas) {
     EXPECT_GT(fromObjectsFile.Count(), 0);
     EXPECT_EQ(importModelByType(9, tag, "nothing", *target.GetRoot(), created), -1);
     EXPECT_STREQ(tag, "Unknown");
+}
+
+
+// A triangle named "Tri" in OBJ text, with texture coordinates or without.
+std::string TriangleObj(bool withTexCoords) {
+    std::string text = "o Tri\nv 0 0 0\nv 10 0 0\nv 0 10 0\n";
+    if (withTexCoords) return text + "vt 0.25 0.25\nvt 0.75 0.25\nvt 0.25 0.75\nf 1/1 2/2 3/3\n";
+    return text + "f 1 2 3\n";
+}
+
+ObjectP* OnlyMesh(const PointerArray& created) {
+    return created.Count() == 1 ? dynamic_cast<ObjectP*>(static_cast<SceneMember*>(created[0])) : nullptr;
+}
+
+TEST(ModelImport, ReadMeshesGetTextureCoordinatesUnlessTheFileHasThem) {
+    FileWorld w;
+    for (const bool withTexCoords : {false, true}) {
+        SCOPED_TRACE(withTexCoords);
+        SceneX target;
+        PointerArray created;
+        char tag[8];
+        const std::string path = w.Write(withTexCoords ? "uv.obj" : "plain.obj", TriangleObj(withTexCoords));
+        ASSERT_EQ(importModelByType(3, tag, path.c_str(), *target.GetRoot(), created), 0);
+        ObjectP* mesh = OnlyMesh(created);
+        ASSERT_NE(mesh, nullptr);
+        const PackedObjDB& packed = mesh->CustomGeometry().mesh;
+        EXPECT_NE(packed.flags & PackedObjDB::kHasTexCoords, 0u);
+        ASSERT_GT(packed.vertices.Count(), 0);
+        bool fromFile = false;
+        for (const PackedVertex& v : packed.vertices) fromFile = fromFile || std::fabs(v.u - 0.75f) < 1e-6f;
+        EXPECT_EQ(fromFile, withTexCoords);
+    }
+}
+
+TEST(ModelImport, AnImportedObjectTakesItsMeshAgainFromItsFile) {
+    FileWorld w;
+    const std::string path = w.Write("tri.obj", TriangleObj(false));
+    PointerArray created;
+    char tag[8];
+    ASSERT_EQ(importModelByType(3, tag, path.c_str(), *w.scene->GetRoot(), created), 0);
+    ObjectP* object = OnlyMesh(created);
+    ASSERT_NE(object, nullptr);
+    object->SetFileName(path.c_str());
+    object->SetFileTypeByName(tag);
+    object->SetOrigName(object->GetName());
+    const int32_t vertices = object->CustomGeometry().mesh.vertices.Count();
+    // The object's mesh is replaced by a cube's, then read back from the file.
+    SceneX other;
+    ObjectP* cube = CreateCubePrimitive(other, "Box", 2, 2, 2);
+    ASSERT_NE(cube, nullptr);
+    EXPECT_EQ(DravObjectManager::TakeMeshFromScene(other, object), 0);
+    EXPECT_NE(object->CustomGeometry().mesh.vertices.Count(), vertices);
+    SceneX empty;
+    EXPECT_EQ(DravObjectManager::TakeMeshFromScene(empty, object), 207);
+
+    ImportSideScene side;
+    EXPECT_EQ(w.manager.ReloadCustomGeometry(side, path.c_str(), object), 0);
+    EXPECT_EQ(object->CustomGeometry().mesh.vertices.Count(), vertices);
+    EXPECT_EQ(side.fileName, object->FileName());
+    object->SetOrigName("Gone");
+    EXPECT_EQ(w.manager.ReloadCustomGeometry(side, path.c_str(), object), -1);
 }
 
 }  // namespace

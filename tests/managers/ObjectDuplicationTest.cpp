@@ -309,3 +309,59 @@ TEST(TrackDuplication, ObjectTrackWithItsWarpTracks) {
     EXPECT_EQ(w.tracks.DuplicateSelectedTrack(), -1);
     EXPECT_EQ(w.tracks.TrackCount(), 7);
 }
+
+// The scene text without the fonts' list indices, which a text block read back settles.
+std::string WithoutFontIndices(const std::string& text) {
+    std::string out;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(start, end - start);
+        if (line.find("Index ") != 3) out += line + "\n";
+        start = end + 1;
+    }
+    return out;
+}
+
+// Each object's name and parent, in list order.
+std::vector<std::string> ObjectTree(const SceneX& scene) {
+    std::vector<std::string> out;
+    for (int32_t i = 0; i < scene.ObjectCount(); ++i) {
+        const Object* object = scene.GetObject(i);
+        out.push_back(std::string(object->GetName()) + " < " +
+                      (object->GetParent() != nullptr ? object->GetParent()->GetName() : "-"));
+    }
+    return out;
+}
+
+TEST(ObjectUndo, UndoOfADeleteOrADuplicateRestoresTheScene) {
+    struct Case {
+        const char* what;
+        bool duplicate;
+        bool letter;
+        bool sameText;  // a letter's copies leave their own styles and outlines behind
+    };
+    for (const Case c : {Case{"delete the cube", false, false, true}, Case{"delete a letter", false, true, false},
+                         Case{"duplicate the cube", true, false, true}, Case{"duplicate a letter", true, true, false}}) {
+        SCOPED_TRACE(c.what);
+        ObjectWorld w;
+        Object* victim = c.letter ? w.Letters().front() : w.cube;
+        w.Select({victim});
+        const std::string before = WithoutFontIndices(w.Text());
+        const std::vector<std::string> tree = ObjectTree(*w.scene);
+        const int32_t tracks = w.tracks.TrackCount();
+        if (c.duplicate)
+            w.objects.DuplicateSelectedObjects(nullptr);
+        else
+            w.objects.DeleteSelectedObjects(false, true, true);
+        ASSERT_NE(ObjectTree(*w.scene), tree);
+        w.scene->Undo();
+        // The copies go; what was deleted comes back in its place, under its parent.
+        EXPECT_EQ(ObjectTree(*w.scene), tree);
+        EXPECT_EQ(w.tracks.TrackCount(), tracks);
+        if (c.sameText) {
+            EXPECT_TRUE(WithoutFontIndices(w.Text()) == before);  // not printed: long
+        }
+    }
+}

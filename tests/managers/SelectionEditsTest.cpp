@@ -4,8 +4,10 @@
 
 #include "extrude/ObjectX.h"
 #include "extrude/ObjectXStyle.h"
+#include "extrude/ProfileProperty.h"
 #include "materials/MaterialStack.h"
 #include "objects/ObjectP.h"
+#include "scene/BuiltinBevelScene.h"
 #include "scene/DefaultScene.h"
 #include "scene/NodeTransform.h"
 #include "scene/SceneX.h"
@@ -154,3 +156,118 @@ TEST(SelectionCommands, SelectingASelectedObjectByNameMakesItFirst) {
 }
 
 }  // namespace
+
+TEST(SelectionEdits, SelectAllTakesTheLettersWithTheirOutlinePoints) {
+    EditWorld w;
+    w.manager.SelectAllObjects(true, false);
+    const std::vector<ObjectX*> letters = w.Letters();
+    ASSERT_EQ(letters.size(), 3u);
+    for (ObjectX* letter : letters) {
+        EXPECT_TRUE(w.scene->IsInSelection(letter));
+        ASSERT_NE(letter->FaceProfile(), nullptr);
+        EXPECT_TRUE(letter->FaceProfile()->HasSelection()) << letter->GetName();
+    }
+    EXPECT_FALSE(w.scene->IsInSelection(w.textObject));
+}
+
+TEST(SelectionEdits, BevelProfilesAndPropertiesOfTheSelectedStyles) {
+    BuildBuiltinBevelScene();  // the catalogue's built-in entries
+    EditWorld w;
+    w.SelectLetters();
+    Profile* bevel = w.manager.BevelProfileInstance(*w.scene, 2);
+    ASSERT_NE(bevel, nullptr);
+    const int32_t before = w.UndoCount();
+    w.manager.SetSelectedBevelProfile(false, 2);
+    EXPECT_EQ(w.UndoCount(), before + 1);
+    for (ObjectX* letter : w.Letters()) EXPECT_EQ(letter->Style()->PerimProfile(), bevel);
+    w.manager.SetSelectedBevelProfile(false, 100000);  // outside the catalogue: nothing
+    EXPECT_EQ(w.UndoCount(), before + 1);
+    EXPECT_EQ(w.Letters()[0]->Style()->PerimProfile(), bevel);
+
+    // A perimeter row split in two materials goes back to one interval of the first.
+    ObjectXStyle& style = *w.Letters()[0]->Style();
+    MaterialIntervalRow split(0);
+    ASSERT_EQ(split.SplitAt(0.5), 0);
+    split.intervals[1].type = 1;
+    style.SetPerimPropertyRows(0, split);
+    ASSERT_EQ(style.PerimProperties().FindRow(0)->intervals.Count(), 2);
+    w.manager.ResetSelectedBevelProperties();
+    EXPECT_EQ(w.UndoCount(), before + 2);
+    const MaterialIntervalRow& reset = *style.PerimProperties().FindRow(0);
+    ASSERT_EQ(reset.intervals.Count(), 1);
+    EXPECT_EQ(reset.intervals[0].type, 0);
+    EXPECT_DOUBLE_EQ(reset.intervals[0].start, 0.0);
+    EXPECT_DOUBLE_EQ(reset.intervals[0].end, 1.0);
+}
+
+TEST(SelectionEdits, MaterialReadOutsOfTheCurrentObjectAndStyles) {
+    EditWorld w;
+    new TestMaterial(*w.scene, "Gold");  // the scene owns it
+    w.SelectLetters();
+    EXPECT_TRUE(w.manager.SelectedStylesShareMaterials());
+    EXPECT_EQ(w.manager.CurrentMaterialName(6), nullptr);
+    ASSERT_EQ(w.manager.AssignMaterialToObject(w.Letters()[0], 0, "Gold"), 1);
+    const NameRef* name = w.manager.CurrentMaterialName(0);
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(name->Value(), nullptr);
+    // The letters share one style: they keep sharing the materials.
+    if (w.Letters()[0]->Style() == w.Letters()[1]->Style()) {
+        EXPECT_TRUE(w.manager.SelectedStylesShareMaterials());
+    } else {
+        EXPECT_FALSE(w.manager.SelectedStylesShareMaterials());
+    }
+    EXPECT_STREQ(static_cast<SceneMember*>(name->Value())->GetName(), "Gold");
+}
+
+TEST(SelectionEdits, PivotsCentreOnTheSelectionWithoutMovingAnything) {
+    EditWorld w;
+    Object* parent = nullptr;
+    Object* child = nullptr;
+    w.manager.CreatePrimitive(nullptr, false, 4, false, false, nullptr, nullptr, &parent, "Parent");
+    w.manager.CreatePrimitive(nullptr, false, 4, false, false, nullptr, nullptr, &child, "Child");
+    ASSERT_NE(parent, nullptr);
+    ASSERT_NE(child, nullptr);
+    child->GetLocalTransform().SetTranslate(Point3{100.0, 0.0, 0.0});
+    child->SetParent(parent->GetNameRef());
+    w.scene->ClearSelection(true);
+    w.scene->AddToSelection(parent, true, false, false);
+    w.scene->AddToSelection(child, true, false, false);
+    w.manager.SelectionChanged(true);
+    const Matrix4 parentWorld = parent->GetWorldMatrix();
+    const Matrix4 childWorld = child->GetWorldMatrix();
+    const Point3 childPivot = child->GetLocalTransform().GetOrigin();
+    const int32_t before = w.UndoCount();
+    w.manager.CentreSelectionPivots(false);
+    EXPECT_EQ(w.UndoCount(), before + 1);
+    // Only the parent's pivot moves, half-way to the child; nothing moves in the world.
+    EXPECT_NEAR(ObjectCenterWorld(*parent).x, 50.0, 1e-6);
+    EXPECT_NEAR(child->GetLocalTransform().GetOrigin().x, childPivot.x, 1e-9);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_NEAR(parent->GetWorldMatrix().m[r][c], parentWorld.m[r][c], 1e-6);
+            EXPECT_NEAR(child->GetWorldMatrix().m[r][c], childWorld.m[r][c], 1e-6);
+        }
+    // The top-level pivot centres on the descendants alone.
+    w.manager.CentreTopLevelPivot();
+    EXPECT_NEAR(ObjectCenterWorld(*parent).x, 100.0, 1e-6);
+}
+
+TEST(SelectionEdits, SetTransformsReadAndWriteTheSetsNode) {
+    EditWorld w;
+    Object* set = nullptr;
+    w.manager.CreatePrimitive(nullptr, false, 12, false, false, nullptr, nullptr, &set, "Set 3");
+    ASSERT_NE(set, nullptr);
+    NodeTransform wanted("trs", "xyz");
+    wanted.SetTranslate(Point3{1.0, 2.0, 3.0});
+    wanted.SetRotate(Point3{0.0, 45.0, 0.0});
+    const int32_t before = w.UndoCount();
+    w.manager.SetSetTransform(3, wanted, true);
+    EXPECT_EQ(w.UndoCount(), before + 1);
+    NodeTransform read;
+    ASSERT_TRUE(w.manager.GetSetTransform(3, read));
+    EXPECT_DOUBLE_EQ(read.GetTranslate().y, 2.0);
+    EXPECT_DOUBLE_EQ(read.GetRotate().y, 45.0);
+    EXPECT_FALSE(w.manager.GetSetTransform(4, read));
+    w.manager.SetSetTransform(4, wanted, true);  // no such set: nothing
+    EXPECT_EQ(w.UndoCount(), before + 1);
+}

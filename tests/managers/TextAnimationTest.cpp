@@ -401,3 +401,50 @@ TEST(TrackManager, ObjectStatesGoToAnotherSceneAndBack) {
 }
 
 }  // namespace
+
+TEST(TextAnimation, AnEditedAnimatedTextKeepsItsAnimation) {
+    DefaultHeadlessUIServices().Reset();
+    std::unique_ptr<SceneX> scene = NewDefaultScene("edited", false);
+    Managers m(*scene);
+    Object* text = m.objects.MakeTextObjects("Hello", "Liberation Serif", 72.0);
+    ASSERT_NE(text, nullptr);
+    // A second pose over frames 30..59 lifts letter i by 20 (i + 1) and turns it.
+    ASSERT_TRUE(m.tracks.AddPose(0, 30, 30));
+    m.tracks.GoToFrame(30, true, false, true);
+    int32_t letter = 0;
+    for (int32_t i = 0; i < scene->ObjectCount(); ++i) {
+        Object* object = scene->GetObject(i);
+        if (!TextBlock::IsTextCharObject(object)) continue;
+        NodeTransform& local = object->GetLocalTransform();
+        local.SetTranslate(local.GetTranslate() + Point3{0.0, 20.0 * ++letter, 0.0});
+        local.SetRotate(Point3{0.0, 0.0, 30.0});
+    }
+    ASSERT_TRUE(m.tracks.StorePose(0, 30));
+    m.tracks.GoToFrame(0, true, false, true);
+    const std::vector<Point3> rest = LetterPivots(*scene);
+    m.tracks.GoToFrame(45, true, false, true);
+    const std::vector<Point3> lifted = LetterPivots(*scene);
+
+    // "Hello" becomes "Jello": the first letter is new, the others keep their objects.
+    TextBlock* block = TextBlock::GetTextBlockOfObject(text);
+    ASSERT_NE(block, nullptr);
+    TypeText(*block, "Jello", {-1, 1, 2, 3, 4});
+    TextBlock* saved = TextBlock::TextBlockCopy(*block);
+    ASSERT_EQ(m.objects.ApplyTextEdit(*block, *saved, TextEditOptions{}), TextEditResult::Applied);
+    scene->DeleteMember(saved);
+    m.tracks.RebuildTracks();
+
+    m.tracks.GoToFrame(0, true, false, true);
+    const std::vector<Point3> restAfter = LetterPivots(*scene);
+    m.tracks.GoToFrame(45, true, false, true);
+    const std::vector<Point3> liftedAfter = LetterPivots(*scene);
+    ASSERT_EQ(restAfter.size(), 5u);
+    ASSERT_EQ(liftedAfter.size(), 5u);
+    // The kept letters stand lifted in the second pose as much as before the edit, over
+    // wherever the new layout puts them at rest.
+    for (size_t i = 1; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(liftedAfter[i].y - restAfter[i].y, lifted[i].y - rest[i].y, 0.5);
+        EXPECT_NEAR(liftedAfter[i].x - restAfter[i].x, lifted[i].x - rest[i].x, 0.5);
+    }
+}

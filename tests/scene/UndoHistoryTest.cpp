@@ -218,11 +218,12 @@ TEST(UndoHistory, SceneRecordRestoresMembersAndSelection) {
     EXPECT_NE(scene.FindObject("A"), nullptr) << "deleted members come back";
     EXPECT_EQ(scene.FindObject("B"), b);
     ExpectPoint(b->GetLocalTransform().GetTranslate(), {0, 3, 0});
-    EXPECT_EQ(scene.FindObject("C"), c) << "members made later stay";
+    EXPECT_EQ(scene.FindObject("C"), nullptr) << "members made later go";
     EXPECT_EQ(SelectedNames(scene), Names{"B"});
 
     EXPECT_EQ(scene.Redo(), 12);
     ExpectPoint(b->GetLocalTransform().GetTranslate(), {9, 9, 9});
+    EXPECT_NE(scene.FindObject("C"), nullptr) << "and come back";
     EXPECT_EQ(SelectedNames(scene), Names{"C"});
 }
 
