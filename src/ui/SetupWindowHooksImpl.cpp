@@ -2,6 +2,7 @@
 
 #include "ui/dialogs/DravTextDialog.h"
 
+#include "ui/panels/DravAnimTimelinePanel.h"
 #include "ui/panels/DravForcesPanel.h"
 #include "ui/panels/DravFrameWindow.h"
 #include "ui/panels/DravOutputPanel.h"
@@ -83,6 +84,7 @@ std::unique_ptr<qvFrameWindow> SetupWindowHooksImpl::MakeFrameWindow(const qvRec
 qvPanelChild* SetupWindowHooksImpl::MakePanel(int32_t number, const qvRect& rect, qvWindow* holder) {
     switch (number) {
         case 0: return new DravOutputPanel(rect, holder);
+        case 2: return new DravAnimTimelinePanel(rect, holder);
         case 13: return new DravForcesPanel(rect, holder);
         default: return nullptr;
     }
