@@ -386,3 +386,49 @@ TEST_F(TimelinePanelSession, ScreenshotOfThreeTracksDuringPlayback) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TimelinePanelSession, AddPoseAndTheCameraTrackCommand) {
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        Panel& panel = PrepareTimeline(30);
+        DravTrackManager& tracks = Tracks();
+        auto& messages = Services().Messages();
+        tolbtest::ReplaceSegments(Scene(), *tracks.GetTrack(0), "P0-5");
+        tracks.RebuildTracks();
+        panel.RebuildTrackRows();
+        tracks.SelectTrackRow(tracks.TrackControlAt(0), false, false);
+
+        // At 30 fps a pose on an object track lasts a second.
+        panel.GoToFrame(10, false);
+        panel.PostNotify(Panel::kAddPoseId, 0, qvEvent::kOther);
+        const std::string added = tolbtest::DescribeSegments(*tracks.GetTrack(0));
+        EXPECT_NE(added.find("P10-39"), std::string::npos) << added;
+        const size_t before = messages.size();
+        panel.GoToFrame(20, false);
+        panel.PostNotify(Panel::kAddPoseId, 0, qvEvent::kOther);
+        ASSERT_EQ(messages.size(), before + 1);
+        EXPECT_EQ(messages.back().text, "\rYou cannot place a pose here.");
+        EXPECT_EQ(tolbtest::DescribeSegments(*tracks.GetTrack(0)), added);
+
+        // One camera track, whose poses last one frame.
+        panel.PostNotify(Panel::kTrackCommandsId, Panel::kAddCameraTrack, qvEvent::kOther);
+        AnimTrack* camera = tracks.GetCameraTrack();
+        ASSERT_NE(camera, nullptr);
+        panel.PostNotify(Panel::kTrackCommandsId, Panel::kAddCameraTrack, qvEvent::kOther);
+        EXPECT_EQ(messages.back().text, "\rOnly one camera track is allowed.");
+        const int32_t row = tracks.IndexOfTrack(camera);
+        tolbtest::ReplaceSegments(Scene(), *camera, "P0-0");
+        tracks.RebuildTracks();
+        panel.RebuildTrackRows();
+        tracks.SelectTrackRow(tracks.TrackControlAt(row), false, false);
+        panel.GoToFrame(10, false);
+        panel.PostNotify(Panel::kAddPoseId, 0, qvEvent::kOther);
+        const std::string cameraPoses = tolbtest::DescribeSegments(*tracks.GetCameraTrack());
+        EXPECT_NE(cameraPoses.find("P10-10"), std::string::npos) << cameraPoses;
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+}
+
+}  // namespace
