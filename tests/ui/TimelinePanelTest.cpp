@@ -7,6 +7,7 @@
 #include "ui/controls/DravTrackControl.h"
 #include "ui/panels/DravAnimTimelinePanel.h"
 #include "ui/panels/DravFrameWindow.h"
+#include "anim/AnimElementCache.h"
 #include "anim/AnimGlobals.h"
 #include "anim/AnimTrack.h"
 #include "managers/DravFrameManager.h"
@@ -426,6 +427,56 @@ TEST_F(TimelinePanelSession, AddPoseAndTheCameraTrackCommand) {
         panel.PostNotify(Panel::kAddPoseId, 0, qvEvent::kOther);
         const std::string cameraPoses = tolbtest::DescribeSegments(*tracks.GetCameraTrack());
         EXPECT_NE(cameraPoses.find("P10-10"), std::string::npos) << cameraPoses;
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TimelinePanelSession, SetAsStartingPositionAndReverseArchDirection) {
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        Panel& panel = PrepareTimeline(30);
+        DravTrackManager& tracks = Tracks();
+        auto& messages = Services().Messages();
+        AnimTrack& track = *tracks.GetTrack(0);
+        Object* letter = Scene().GetObject(Scene().ObjectCount() - 1);
+        ASSERT_NE(letter, nullptr);
+
+        // The only pose of the object track takes the letters where they stand now.
+        tolbtest::ReplaceSegments(Scene(), track, "P0-89");
+        tracks.RebuildTracks();
+        panel.RebuildTrackRows();
+        Point3 moved = letter->GetLocalTransform().GetTranslate();
+        moved.x += 100.0;
+        letter->GetLocalTransform().SetTranslate(moved);
+        panel.PostNotify(Panel::kSetStartId, 0, qvEvent::kOther);
+        tracks.GoToFrame(20, true, true, true);
+        EXPECT_NEAR(letter->GetLocalTransform().GetTranslate().x, moved.x, 1e-6);
+
+        // Reversing the arch needs a transition and some of its objects selected.
+        tolbtest::ReplaceSegments(Scene(), track, "P0-29 T30-59 P60-89");
+        tracks.RebuildTracks();
+        panel.RebuildTrackRows();
+        size_t before = messages.size();
+        panel.PostNotify(Panel::kReverseArchId, 0, qvEvent::kOther);
+        ASSERT_EQ(messages.size(), before + 1);
+        EXPECT_EQ(messages.back().text,
+                  "\rPlease select a Transition and some objects associated with that Transition.");
+        tracks.SelectSegmentControl(tracks.TrackControlAt(0)->GetSegment(1), true, false, true);
+        Scene().ClearSelection(false);
+        Scene().AddToSelection(letter, false, false, false);
+        panel.PostNotify(Panel::kReverseArchId, 0, qvEvent::kOther);
+        int32_t reversed = 0;
+        for (auto& element : track.GetSegment(1)->GetElementCaches()) {
+            if (element->GetObject() == letter) {
+                EXPECT_TRUE(element->reverseArch);
+            }
+            reversed += element->reverseArch ? 1 : 0;
+        }
+        EXPECT_EQ(reversed, 1) << "only the selected letter turns its arch";
         frame.PostNotify(1, 0, qvEvent::kOther);
     });
     ASSERT_EQ(host.DoDialog(), kHostErrNone);

@@ -129,6 +129,9 @@ private:
     void ApplyStartAndDuration();
     void ChangeTimebase(int32_t value);
     void AddPose(int32_t value);
+    void AddTransition();
+    void SetAsStartingPosition();
+    void ReverseArchDirection();
     void HandleTrackCommand(int32_t value);
     void AfterTrackCommand();
     void TryPreset(bool isCamera, bool stepBack);

@@ -6,10 +6,14 @@
 
 #include "ui/controls/DravMultiTrackControl.h"
 #include "ui/controls/DravTrackControl.h"
+#include "anim/AnimElementCache.h"
 #include "anim/AnimGlobals.h"
+#include "anim/AnimPathAction.h"
+#include "anim/AnimPose.h"
 #include "anim/AnimTrack.h"
 #include "anim/AnimTrackSegment.h"
 #include "managers/DravTrackManager.h"
+#include "objects/Object.h"
 #include "render/ViewRenderState.h"
 #include "scene/SceneX.h"
 #include "scene/UndoHistory.h"
@@ -116,6 +120,15 @@ bool DravAnimTimelinePanel::HandleCommand(qvEvent& event) {
             break;
         case kAddPoseId:
             AddPose(event.value);
+            break;
+        case kAddTransitionId:
+            AddTransition();
+            break;
+        case kSetStartId:
+            SetAsStartingPosition();
+            break;
+        case kReverseArchId:
+            ReverseArchDirection();
             break;
         case kTrackCommandsId:
             if (event.value != qvControl::kBeforeChangeValue && event.value != qvEvent::kNoValue)
@@ -250,6 +263,84 @@ void DravAnimTimelinePanel::AddPose(int32_t value) {
         tracks->RefreshTrackControl(nullptr);
         GoToRulerFrame();
     }
+}
+
+void DravAnimTimelinePanel::AddTransition() {
+    DravTrackManager* tracks = Tracks();
+    SceneX* scene = CurrentScene();
+    if (tracks == nullptr || scene == nullptr) return;
+    const int32_t row = tracks->FirstRowWithSelection(false);
+    if (row < 0) {
+        if (scene->SelectionCount() == 0) ShowAttentionMessage(kSelectTrackFirst);
+        return;
+    }
+    const AnimTrack& track = *tracks->GetTrack(row);
+    const int32_t frame = multiTrack->Ruler()->GetCurrentFrame();
+    const AnimTrackSegment* before = track.FindSegmentNearFrame(frame - 1, true);
+    const AnimTrackSegment* after = track.FindSegmentNearFrame(frame, false);
+    if (before == nullptr || after == nullptr || before == after) return;
+    tracks->InsertTransition(row, before->GetFrameEnd() + 1, after->GetFrameStart() - 1, nullptr);
+    tracks->RefreshTrackControl(nullptr);
+}
+
+// The pose a pose command works on: the primary selected segment, or the only segment of a
+// first row that is an object track; null when there is none.
+static AnimTrackSegment* PoseForCommand(DravTrackManager& tracks, int32_t& outRow, int32_t& outIndex) {
+    if (tracks.FindPrimarySegment(&outRow, &outIndex) != nullptr) return tracks.GetTrack(outRow)->GetSegment(outIndex);
+    outRow = 0;
+    outIndex = 0;
+    AnimTrack* first = tracks.TrackCount() > 0 ? tracks.GetTrack(0) : nullptr;
+    if (first == nullptr || first->GetTrackType() != DravTrackManager::kObjectTrack || first->SegmentCount() != 1)
+        return nullptr;
+    return first->GetSegment(0);
+}
+
+void DravAnimTimelinePanel::SetAsStartingPosition() {
+    DravTrackManager* tracks = Tracks();
+    if (tracks == nullptr) return;
+    RecordTracksUndo(*tracks);
+    int32_t row = -1;
+    int32_t index = -1;
+    AnimTrackSegment* segment = PoseForCommand(*tracks, row, index);
+    auto* pose = dynamic_cast<AnimPose*>(segment);
+    if (pose == nullptr) {
+        ShowAttentionMessage("\rPlease select a Pose and try again.");
+        return;
+    }
+    pose->CaptureStartTransforms();
+    pose->GetPathAction().Reset();
+    pose->ResetTweaks();
+    RefreshPanel(3, 0);
+    tracks->RebuildTrack(tracks->GetTrack(row), index);
+    GoToFrame(multiTrack->Ruler()->GetCurrentFrame(), true);
+    RefreshPanel(1, 1);
+}
+
+void DravAnimTimelinePanel::ReverseArchDirection() {
+    DravTrackManager* tracks = Tracks();
+    SceneX* scene = CurrentScene();
+    if (tracks == nullptr || scene == nullptr) return;
+    RecordTracksUndo(*tracks);
+    int32_t row = -1;
+    int32_t index = -1;
+    AnimTrackSegment* segment =
+        tracks->FindPrimarySegment(&row, &index) != nullptr ? tracks->GetTrack(row)->GetSegment(index) : nullptr;
+    bool toggled = false;
+    if (scene->SelectionCount() > 0 && segment != nullptr && segment->IsTransition()) {
+        for (auto& element : segment->GetElementCaches()) {
+            const Object* object = element->GetObject();
+            if (object == nullptr || !object->IsSelected()) continue;
+            element->reverseArch = !element->reverseArch;
+            toggled = true;
+        }
+    }
+    if (!toggled) {
+        ShowAttentionMessage("\rPlease select a Transition and some objects associated with that Transition.");
+        return;
+    }
+    tracks->RebuildTrack(tracks->GetTrack(row), index);
+    GoToFrame(multiTrack->Ruler()->GetCurrentFrame(), true);
+    RefreshPanel(1, 1);
 }
 
 void DravAnimTimelinePanel::RebuildTrackCommandsMenu() {
