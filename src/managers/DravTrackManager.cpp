@@ -364,6 +364,10 @@ void DravTrackManager::ApplyHostCameraAtFrame(int32_t frame, Camera* camera) {
 void DravTrackManager::SetSimulationOn(bool on) {
     if (on == simulationOn) return;
     simulationOn = on;
+    RefreshSimulatedObjects();
+}
+
+void DravTrackManager::RefreshSimulatedObjects() {
     if (scene == nullptr) return;
     for (int32_t i = 0; i < scene->ObjectCount(); ++i) {
         Object* object = scene->GetObject(i);

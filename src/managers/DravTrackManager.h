@@ -85,6 +85,9 @@ public:
     /// recording and simulating again.
     bool SimulationOn() const { return simulationOn; }
     void SetSimulationOn(bool on);
+    /// Flags every simulated object (cloth flags) for an update, after a change of the
+    /// forces or of the simulation switch.
+    void RefreshSimulatedObjects();
 
     // ---- Track lookups.
     int32_t TrackCount() const;

@@ -2,6 +2,10 @@
 
 #include "ui/dialogs/DravTextDialog.h"
 
+#include "ui/panels/Drav3DPanel.h"
+#include "ui/panels/Drav3DPanelUIState.h"
+#include "ui/panels/DravAnimTimelinePanel.h"
+#include "ui/panels/DravForcesPanel.h"
 #include "ui/panels/DravFrameWindow.h"
 #include "ui/panels/DravOutputPanel.h"
 #include "app/TolbraneApp.h"
@@ -34,6 +38,8 @@ static DravFrameWindow* Frame() {
     DravFrameManager* frames = Frames();
     return frames != nullptr ? dynamic_cast<DravFrameWindow*>(frames->GetFrameWindow()) : nullptr;
 }
+
+SetupWindowHooksImpl::SetupWindowHooksImpl() { DravFrameManager::RegisterUIState(1, CreateDrav3DPanelUIState); }
 
 bool SetupWindowHooksImpl::FrameExists() { return Frame() != nullptr; }
 
@@ -82,6 +88,9 @@ std::unique_ptr<qvFrameWindow> SetupWindowHooksImpl::MakeFrameWindow(const qvRec
 qvPanelChild* SetupWindowHooksImpl::MakePanel(int32_t number, const qvRect& rect, qvWindow* holder) {
     switch (number) {
         case 0: return new DravOutputPanel(rect, holder);
+        case 1: return new Drav3DPanel(rect, holder);
+        case 2: return new DravAnimTimelinePanel(rect, holder);
+        case 13: return new DravForcesPanel(rect, holder);
         default: return nullptr;
     }
 }

@@ -4,6 +4,7 @@
 #include "managers/DravTrackManager.h"
 #include "render/gl/GLSLProgram.h"
 #include "toolkit/controls/ControlPaint.h"
+#include "toolkit/controls/qvBackgroundChooser.h"
 #include "toolkit/controls/qvCheckbox.h"
 #include "toolkit/controls/qvMenu.h"
 #include "toolkit/controls/qvPictureButton.h"
@@ -272,6 +273,10 @@ void DravToolShelf::AddTool(int32_t id, bool endsGroup) {
         button->SetState(id == 21 ? 2 : 0);
         button->SetToolTip("Drawing Quality", false);
         item = std::move(button);
+    } else if (id == 25 || id == 26) {
+        // The background chooser (control id 25 either way); item 25 carries the lock button
+        // that a composition background needs.
+        item = std::make_unique<qvBackgroundChooser>(ItemFrame(82, 27), this, 25, id == 25);
     } else if (id == 30 || id == 31) {
         auto menu = std::make_unique<qvMenu>(ItemFrame(80, 17), this, id);
         if (id == 30) {

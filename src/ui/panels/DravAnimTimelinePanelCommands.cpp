@@ -1,0 +1,431 @@
+// The timeline panel's commands: the ruler, zoom, transport, Start and Duration, timebase,
+// poses and the Track Commands menu.
+#include "ui/panels/DravAnimTimelinePanel.h"
+
+#include "ui/panels/internal/PanelServices.h"
+
+#include "ui/controls/DravMultiTrackControl.h"
+#include "ui/controls/DravTrackControl.h"
+#include "anim/AnimElementCache.h"
+#include "anim/AnimGlobals.h"
+#include "anim/AnimPathAction.h"
+#include "anim/AnimPose.h"
+#include "anim/AnimTrack.h"
+#include "anim/AnimTrackSegment.h"
+#include "managers/DravTrackManager.h"
+#include "objects/Object.h"
+#include "render/ViewRenderState.h"
+#include "scene/SceneX.h"
+#include "scene/UndoHistory.h"
+#include "toolkit/qvEvent.h"
+#include "toolkit/controls/qvEditField.h"
+#include "toolkit/controls/qvMenu.h"
+#include "toolkit/controls/qvPictureButton.h"
+#include "toolkit/controls/qvTimeline.h"
+#include "foundation/AttentionMessage.h"
+
+#include <algorithm>
+#include <string>
+
+using namespace panels::detail;
+
+static constexpr const char* kSelectTrackFirst = "\rFirst select a track, then use this command.";
+static constexpr const char* kCannotPlacePose = "\rYou cannot place a pose here.";
+
+static void RecordTimingUndo() {
+    if (AnimGlobals* globals = Timing()) RecordUndoForMember(*globals, true);
+}
+
+static void RecordTracksUndo(DravTrackManager& tracks) {
+    GrowArray<SceneMember*> members;
+    for (int32_t i = 0; i < tracks.TrackCount(); ++i) members.Append(tracks.GetTrack(i));
+    if (members.Count() > 0) RecordUndoForMembers(members, true);
+}
+
+bool DravAnimTimelinePanel::HandleCommand(qvEvent& event) {
+    DravTrackManager* tracks = Tracks();
+    if (tracks == nullptr || multiTrack == nullptr) return false;
+    qvTimeline& ruler = *multiTrack->Ruler();
+    switch (event.id) {
+        case kZoomInId:
+        case kZoomOutId:
+            RecordTimingUndo();
+            if (event.id == kZoomInId)
+                ruler.ZoomIn(ruler.GetCurrentFrame());
+            else
+                ruler.ZoomOut(ruler.GetCurrentFrame());
+            tracks->SetVisibleFrameStart(ruler.GetVisibleStart());
+            tracks->SetVisibleFrameEnd(ruler.GetVisibleEnd());
+            tracks->SyncTimelineRange(nullptr);
+            multiTrack->MarkDirty();
+            break;
+        case kZoomToSelectionId: {
+            RecordTimingUndo();
+            int32_t first = -1;
+            int32_t last = -1;
+            if (!event.shift) tracks->GetSegmentsExtent(first, last);
+            if (event.shift || first < 0)
+                ruler.SetVisibleRange(ruler.GetStartFrame(), ruler.GetEndFrame());
+            else
+                ruler.SetVisibleRange(first, last + 1);
+            tracks->SetVisibleFrameStart(ruler.GetVisibleStart());
+            tracks->SetVisibleFrameEnd(ruler.GetVisibleEnd());
+            GoToRulerFrame();
+            tracks->SyncTimelineRange(nullptr);
+            multiTrack->MarkDirty();
+            break;
+        }
+        case kRulerId:
+            RulerFrameChanged(event.value > 0);
+            break;
+        case kStartFieldId:
+        case kDurationFieldId:
+            if (event.value != qvControl::kBeforeChangeValue) ApplyStartAndDuration();
+            break;
+        case kTimebaseId:
+            ChangeTimebase(event.value);
+            break;
+        case kFirstFrameId:
+            ruler.SetCurrentFrame(ruler.GetStartFrame());
+            GoToRulerFrame();
+            break;
+        case kPreviousFrameId:
+            ruler.SetCurrentFrame(std::max(0, ruler.GetCurrentFrame() - 1));
+            GoToRulerFrame();
+            break;
+        case kNextFrameId:
+            ruler.SetCurrentFrame(ruler.GetCurrentFrame() + 1);
+            GoToRulerFrame();
+            break;
+        case kLastFrameId:
+            ruler.SetCurrentFrame(ruler.GetEndFrame());
+            GoToRulerFrame();
+            break;
+        case kLoopNoPauseId:
+            loopNoPauseButton->TogglePressed();
+            if (loopNoPauseButton->IsPressed()) loopPauseButton->Release();
+            break;
+        case kLoopPauseId:
+            loopPauseButton->TogglePressed();
+            if (loopPauseButton->IsPressed()) loopNoPauseButton->Release();
+            break;
+        case kMotionPathsId:
+            motionPathsButton->TogglePressed();
+            if (ViewRenderState* state = RendererState()) state->motionPathStyle = motionPathsButton->IsPressed() ? 3 : 4;
+            RefreshPanel(1, 1);
+            break;
+        case kPlayStopId:
+        case kPlayWorkAreaId:
+            StartPlayback(event.id);
+            break;
+        case kAddPoseId:
+            AddPose(event.value);
+            break;
+        case kAddTransitionId:
+            AddTransition();
+            break;
+        case kSetStartId:
+            SetAsStartingPosition();
+            break;
+        case kReverseArchId:
+            ReverseArchDirection();
+            break;
+        case kTrackCommandsId:
+            if (event.value != qvControl::kBeforeChangeValue && event.value != qvEvent::kNoValue)
+                HandleTrackCommand(event.value);
+            break;
+        case kObjectAnimationsId:
+        case kCameraAnimationsId: {
+            const bool isCamera = event.id == kCameraAnimationsId;
+            if (event.value == qvControl::kBeforeChangeValue)
+                if (SceneX* scene = CurrentScene()) RecordUndoForScene(*scene, true);
+            HandlePresetMenu(event, isCamera);
+            break;
+        }
+        case kObjectTryId:
+        case kCameraTryId:
+            TryPreset(event.id == kCameraTryId, event.alt);
+            break;
+        default:
+            break;
+    }
+    return false;
+}
+
+void DravAnimTimelinePanel::RulerFrameChanged(bool redrawRows) {
+    DravTrackManager* tracks = Tracks();
+    AnimGlobals* globals = Timing();
+    if (tracks == nullptr || globals == nullptr) return;
+    qvTimeline& ruler = *multiTrack->Ruler();
+    const int32_t frame = ruler.GetCurrentFrame();
+    tracks->GoToFrame(frame, true, true, true);
+    ruler.MarkDirty();
+    ShowTimingFields();
+    globals->SetWorkFrameStart(ruler.GetWorkStart());
+    globals->SetWorkFrameEnd(ruler.GetWorkEnd());
+    if (ruler.GetVisibleStart() != tracks->GetVisibleFrameStart() ||
+        ruler.GetVisibleEnd() != tracks->GetVisibleFrameEnd()) {
+        tracks->SetVisibleFrameStart(ruler.GetVisibleStart());
+        tracks->SetVisibleFrameEnd(ruler.GetVisibleEnd());
+        tracks->SyncTimelineRange(nullptr);
+    }
+    if (redrawRows) multiTrack->MarkDirty();
+    tracks->SyncTimelineRange(nullptr);
+    RefreshPanel(1, 1);
+    RefreshPanel(14, 1);
+}
+
+void DravAnimTimelinePanel::ApplyStartAndDuration() {
+    DravTrackManager* tracks = Tracks();
+    AnimGlobals* globals = Timing();
+    if (tracks == nullptr || globals == nullptr) return;
+    RecordTimingUndo();
+    const int32_t visibleStart = tracks->GetVisibleFrameStart();
+    const int32_t visibleEnd = tracks->GetVisibleFrameEnd();
+    int32_t first = 0;
+    int32_t duration = 0;
+    if (globals->GetDisplayAsFrames()) {
+        first = startField->GetInt();
+        duration = durationField->GetInt();
+    } else {
+        first = tracks->ParseTimecode(startField->GetText().c_str());
+        duration = tracks->ParseTimecode(durationField->GetText().c_str());
+    }
+    // A timeline cannot end before it starts: the fields go back to the scene's values.
+    if (duration < 0 || first < 0) {
+        ShowTimingFields();
+        return;
+    }
+    tracks->SetFrameStart(first);
+    tracks->SetFrameEnd(first + duration);
+    ShowTimingFields();
+    qvTimeline& ruler = *multiTrack->Ruler();
+    ruler.SetStartFrame(first);
+    ruler.SetEndFrame(first + duration);
+    tracks->SetVisibleFrameStart(visibleStart);
+    tracks->SetVisibleFrameEnd(visibleEnd);
+    ruler.SetVisibleRange(visibleStart, visibleEnd);
+    tracks->SyncTimelineRange(nullptr);
+    multiTrack->MarkDirty();
+}
+
+void DravAnimTimelinePanel::ChangeTimebase(int32_t value) {
+    DravTrackManager* tracks = Tracks();
+    AnimGlobals* globals = Timing();
+    if (tracks == nullptr || globals == nullptr) return;
+    if (value == qvControl::kBeforeChangeValue || value == qvEvent::kNoValue) {
+        RecordTimingUndo();
+        return;
+    }
+    if (value != kShowTimeCode && value != kShowFrames) return;
+    qvTimeline& ruler = *multiTrack->Ruler();
+    const bool frames = value == kShowFrames;
+    ruler.SetShowFrameNumbers(frames);
+    globals->SetDisplayAsFrames(frames);
+    ShowTimingFields();
+    PostNotify(kDurationFieldId, 0, qvEvent::kOther);
+    globals->SetWorkFrameStart(globals->GetWorkFrameStart());
+    globals->SetWorkFrameEnd(globals->GetWorkFrameEnd());
+    ruler.SetWorkStart(globals->GetWorkFrameStart());
+    ruler.SetWorkEnd(globals->GetWorkFrameEnd());
+    ruler.SetFramesPerSecond(PlaybackRate(tracks->GetFramesPerSecond()));
+    tracks->FixSegmentGaps();
+    RefreshPanel(3, 0);
+    RefreshPanel(1, 1);
+}
+
+void DravAnimTimelinePanel::AddPose(int32_t value) {
+    DravTrackManager* tracks = Tracks();
+    if (tracks == nullptr) return;
+    if (value == 0 || value == 5) RecordTracksUndo(*tracks);
+    const int32_t row = tracks->FirstRowWithSelection(false);
+    AnimTrack* track = row >= 0 ? tracks->GetTrack(row) : nullptr;
+    if (track == nullptr) {
+        ShowAttentionMessage(kSelectTrackFirst);
+        return;
+    }
+    const int32_t e = multiTrack->Ruler()->GetCurrentFrame();
+    const double fps = PlaybackRate(tracks->GetFramesPerSecond());
+    const int32_t last =
+        track->GetTrackType() == DravTrackManager::kCameraTrack ? e : int32_t(fps + e + 0.5 - 1.0);
+    const AnimTrackSegment* before = track->FindSegmentNearFrame(e - 1, true);
+    if (before != nullptr && !before->IsTransition() && e >= before->GetFrameStart() && e <= before->GetFrameEnd()) {
+        ShowAttentionMessage(kCannotPlacePose);
+        return;
+    }
+    if (tracks->InsertPose(row, e, last, -1, false) < 0) {
+        ShowAttentionMessage(kCannotPlacePose);
+        return;
+    }
+    tracks->RebuildTimeline();
+    tracks->FixSegmentGaps();
+    if (value != 5) {
+        tracks->RefreshTrackControl(nullptr);
+        GoToRulerFrame();
+    }
+}
+
+void DravAnimTimelinePanel::AddTransition() {
+    DravTrackManager* tracks = Tracks();
+    SceneX* scene = CurrentScene();
+    if (tracks == nullptr || scene == nullptr) return;
+    const int32_t row = tracks->FirstRowWithSelection(false);
+    if (row < 0) {
+        if (scene->SelectionCount() == 0) ShowAttentionMessage(kSelectTrackFirst);
+        return;
+    }
+    const AnimTrack& track = *tracks->GetTrack(row);
+    const int32_t frame = multiTrack->Ruler()->GetCurrentFrame();
+    const AnimTrackSegment* before = track.FindSegmentNearFrame(frame - 1, true);
+    const AnimTrackSegment* after = track.FindSegmentNearFrame(frame, false);
+    if (before == nullptr || after == nullptr || before == after) return;
+    tracks->InsertTransition(row, before->GetFrameEnd() + 1, after->GetFrameStart() - 1, nullptr);
+    tracks->RefreshTrackControl(nullptr);
+}
+
+// The pose a pose command works on: the primary selected segment, or the only segment of a
+// first row that is an object track; null when there is none.
+static AnimTrackSegment* PoseForCommand(DravTrackManager& tracks, int32_t& outRow, int32_t& outIndex) {
+    if (tracks.FindPrimarySegment(&outRow, &outIndex) != nullptr) return tracks.GetTrack(outRow)->GetSegment(outIndex);
+    outRow = 0;
+    outIndex = 0;
+    AnimTrack* first = tracks.TrackCount() > 0 ? tracks.GetTrack(0) : nullptr;
+    if (first == nullptr || first->GetTrackType() != DravTrackManager::kObjectTrack || first->SegmentCount() != 1)
+        return nullptr;
+    return first->GetSegment(0);
+}
+
+void DravAnimTimelinePanel::SetAsStartingPosition() {
+    DravTrackManager* tracks = Tracks();
+    if (tracks == nullptr) return;
+    RecordTracksUndo(*tracks);
+    int32_t row = -1;
+    int32_t index = -1;
+    AnimTrackSegment* segment = PoseForCommand(*tracks, row, index);
+    auto* pose = dynamic_cast<AnimPose*>(segment);
+    if (pose == nullptr) {
+        ShowAttentionMessage("\rPlease select a Pose and try again.");
+        return;
+    }
+    pose->CaptureStartTransforms();
+    pose->GetPathAction().Reset();
+    pose->ResetTweaks();
+    RefreshPanel(3, 0);
+    tracks->RebuildTrack(tracks->GetTrack(row), index);
+    GoToFrame(multiTrack->Ruler()->GetCurrentFrame(), true);
+    RefreshPanel(1, 1);
+}
+
+void DravAnimTimelinePanel::ReverseArchDirection() {
+    DravTrackManager* tracks = Tracks();
+    SceneX* scene = CurrentScene();
+    if (tracks == nullptr || scene == nullptr) return;
+    RecordTracksUndo(*tracks);
+    int32_t row = -1;
+    int32_t index = -1;
+    AnimTrackSegment* segment =
+        tracks->FindPrimarySegment(&row, &index) != nullptr ? tracks->GetTrack(row)->GetSegment(index) : nullptr;
+    bool toggled = false;
+    if (scene->SelectionCount() > 0 && segment != nullptr && segment->IsTransition()) {
+        for (auto& element : segment->GetElementCaches()) {
+            const Object* object = element->GetObject();
+            if (object == nullptr || !object->IsSelected()) continue;
+            element->reverseArch = !element->reverseArch;
+            toggled = true;
+        }
+    }
+    if (!toggled) {
+        ShowAttentionMessage("\rPlease select a Transition and some objects associated with that Transition.");
+        return;
+    }
+    tracks->RebuildTrack(tracks->GetTrack(row), index);
+    GoToFrame(multiTrack->Ruler()->GetCurrentFrame(), true);
+    RefreshPanel(1, 1);
+}
+
+void DravAnimTimelinePanel::RebuildTrackCommandsMenu() {
+    DravTrackManager* tracks = Tracks();
+    trackCommandsMenu->Clear();
+    trackCommandsMenu->AddItem(UiText(286, "Add Camera Track"), kAddCameraTrack);
+    trackCommandsMenu->AddItem("Add Warp Track", kAddWarpTrack);
+    trackCommandsMenu->AddItem(UiText(290, "Duplicate Track"), kDuplicateTrack);
+    trackCommandsMenu->AddItem(UiText(292, "Delete Track"), kDeleteTrack);
+    trackCommandsMenu->AddSeparator();
+    trackCommandsMenu->AddItem(UiText(291, "Reset Track"), kResetTrack);
+    moveToTrackMenu = AddSubMenu(*trackCommandsMenu, UiText(288, "Move Objects To Track"));
+    selectSegmentsMenu = AddSubMenu(*trackCommandsMenu, UiText(293, "Select All Segments"));
+    trackCommandsMenu->AddItem(UiText(295, "Flip Selected Segments"), kFlipSegments);
+    const int32_t rows = multiTrack != nullptr ? multiTrack->RowCount() : 0;
+    for (int32_t i = 0; tracks != nullptr && i < rows && i < tracks->TrackCount(); ++i) {
+        const AnimTrack* track = tracks->GetTrack(i);
+        if (track->GetTrackType() == DravTrackManager::kObjectTrack) moveToTrackMenu->AddItem(track->GetName(), 11000 + i);
+        selectSegmentsMenu->AddItem(track->GetName(), 12000 + i);
+    }
+    moveToTrackMenu->AddSeparator();
+    moveToTrackMenu->AddItem(UiText(289, "New Object Track"), kNewObjectTrack);
+    selectSegmentsMenu->AddSeparator();
+    selectSegmentsMenu->AddItem(UiText(294, "All Tracks"), kSelectAllTracks);
+}
+
+void DravAnimTimelinePanel::HandleTrackCommand(int32_t value) {
+    DravTrackManager* tracks = Tracks();
+    SceneX* scene = CurrentScene();
+    if (tracks == nullptr || scene == nullptr) return;
+    switch (value) {
+        case kAddCameraTrack:
+            if (tracks->GetCameraTrack() != nullptr) {
+                ShowAttentionMessage("\rOnly one camera track is allowed.");
+                break;
+            }
+            RecordTracksUndo(*tracks);
+            tracks->NewTrack("Camera Track", {}, DravTrackManager::kCameraTrack, true, true, false, false, -1, true);
+            break;
+        case kDuplicateTrack:
+            tracks->DuplicateSelectedTrack();
+            break;
+        case kResetTrack: {
+            const int32_t row = tracks->FirstRowWithSelection(true);
+            if (row < 0) {
+                ShowAttentionMessage("No Tracks are selected.\r\rSelect a Track and try again.");
+                break;
+            }
+            RecordUndoForScene(*scene, true);
+            tracks->ClearSelectedTracks(row);
+            break;
+        }
+        case kDeleteTrack:
+            RecordUndoForSceneType1(*scene, true);
+            tracks->DeleteTracks(tracks->FirstRowWithSelection(false), false, true);
+            RebuildTrackRows();
+            break;
+        case kSelectAllTracks:
+            RecordTracksUndo(*tracks);
+            tracks->SelectAllSegments(-1, true);
+            break;
+        case kFlipSegments:
+            RecordTracksUndo(*tracks);
+            tracks->FlipSelectedSegments();
+            break;
+        default:
+            if (value >= 12000 && value < 12000 + tracks->TrackCount()) {
+                RecordTracksUndo(*tracks);
+                tracks->SelectAllSegments(value - 12000, true);
+                break;
+            }
+            return;
+    }
+    AfterTrackCommand();
+}
+
+void DravAnimTimelinePanel::AfterTrackCommand() {
+    DravTrackManager* tracks = Tracks();
+    if (tracks == nullptr) return;
+    tracks->RebuildTracks();
+    RebuildTrackRows();
+    GoToFrame(int32_t(tracks->GetCurrentFrame()), false);
+    RefreshFromScene(true);
+    RefreshPanel(15, 0);
+    RefreshPanel(1, 0);
+    RefreshPanel(4, 0);
+    RefreshPanel(3, 0);
+}

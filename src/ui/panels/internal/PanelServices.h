@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+
+class AnimGlobals;
+class DravTrackManager;
+class SceneX;
+class ViewRenderState;
+class qvEvent;
+class qvMenu;
+class qvPanelChild;
+
+namespace panels::detail {
+
+/// The current application's track manager, scene, scene timing and renderer settings;
+/// null while there is none.
+DravTrackManager* Tracks();
+SceneX* CurrentScene();
+AnimGlobals* Timing();
+ViewRenderState* RendererState();
+/// The UI text of that number, or the fallback when the table has none.
+const char* UiText(int32_t number, const char* fallback);
+/// The Set-Up Window's panel of that number, null when it is not built.
+qvPanelChild* PanelNumber(int32_t number);
+/// Refreshes the panel of that number when it is built.
+void RefreshPanel(int32_t number, int32_t kind);
+/// A new, empty sub-menu added to the menu under that text; the menu owns it.
+qvMenu* AddSubMenu(qvMenu& menu, const char* text);
+/// Hands a key the panel does not use to the frame window.
+void ForwardKeyToFrame(qvEvent& event, bool down);
+
+}  // namespace panels::detail

@@ -1,0 +1,485 @@
+// The timeline panel in the Set-Up Window: playback on the platform timer against a frozen
+// clock, the ruler, Start and Duration, and the animation presets of a temporary library.
+#include "SetupWindowFixture.h"
+#include "TimelineWorld.h"
+
+#include "ui/controls/DravMultiTrackControl.h"
+#include "ui/controls/DravTrackControl.h"
+#include "ui/panels/DravAnimTimelinePanel.h"
+#include "ui/panels/DravFrameWindow.h"
+#include "anim/AnimElementCache.h"
+#include "anim/AnimGlobals.h"
+#include "anim/AnimTrack.h"
+#include "managers/DravFrameManager.h"
+#include "managers/DravTrackManager.h"
+#include "objects/Object.h"
+#include "scene/UndoHistory.h"
+#include "toolkit/qvEvent.h"
+#include "toolkit/controls/qvEditField.h"
+#include "toolkit/controls/qvMenu.h"
+#include "toolkit/controls/qvPictureButton.h"
+#include "toolkit/controls/qvTimeline.h"
+
+#include "platform/UIServices.h"
+#include "platform/win/WindowPresentation.h"
+
+#include "support/TestSupport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+
+namespace {
+
+using Panel = DravAnimTimelinePanel;
+
+TEST(TimelinePanel, TimerPeriodFollowsTheScenesRate) {
+    struct Case {
+        double fps;
+        uint32_t period;
+    };
+    const Case kCases[] = {{30, 33}, {29.97, 33}, {24, 41}, {25, 40}, {15, 66},
+                           // A rate of 0 or below from a scene file plays at 30; a huge one
+                           // still waits a millisecond.
+                           {0, 33}, {-24, 33}, {std::numeric_limits<double>::quiet_NaN(), 33},
+                           {std::numeric_limits<double>::infinity(), 33}, {5000, 1}};
+    for (const Case& c : kCases) EXPECT_EQ(Panel::PlaybackTimerPeriod(c.fps), c.period) << c.fps;
+}
+
+TEST(TimelinePanel, PresetNamesThatCannotNameAFileAreRefused) {
+    struct Case {
+        std::string name;
+        bool usable;
+    };
+    const Case kCases[] = {{"Rise", true},        {"Fly In 2", true},  {"...", true}, {std::string(63, 'a'), true},
+                           {"", false},           {".", false},        {"..", false}, {"../Rise", false},
+                           {"a/b", false},        {"a\\b", false},     {"C:x", false}, {std::string(64, 'a'), false}};
+    for (const Case& c : kCases) EXPECT_EQ(Panel::IsUsablePresetName(c.name), c.usable) << '"' << c.name << '"';
+}
+
+Panel* TimelinePanel() { return dynamic_cast<Panel*>(GetApp()->GetFrameManager()->GetPanel(2)); }
+DravTrackManager& Tracks() { return *GetApp()->GetTrackManager(); }
+HeadlessUIServices& Services() { return DefaultHeadlessUIServices(); }
+
+void PumpMessages() {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&m);
+        DispatchMessageA(&m);
+    }
+}
+
+// The clock moves on and the timer messages that fall due are served.
+void Advance(uint32_t milliseconds) {
+    Services().AdvanceTickCount(milliseconds);
+    PumpMessages();
+}
+
+// A scene of frames 0 .. 90 at the rate given, shown at frame 10.
+Panel& PrepareTimeline(double fps) {
+    DravTrackManager& tracks = Tracks();
+    tracks.SetFramesPerSecond(fps);
+    tracks.SetFrameStart(0);
+    tracks.SetFrameEnd(90);
+    tracks.SetCurrentFrame(10);
+    Panel* panel = TimelinePanel();
+    EXPECT_NE(panel, nullptr);
+    panel->Refresh(0);
+    return *panel;
+}
+
+int32_t Frame() { return int32_t(Tracks().GetCurrentFrame()); }
+
+class TimelinePanelSession : public SetupWindowSession {
+protected:
+    void TearDown() override {
+        Services().UseRealClock();
+        SetupWindowSession::TearDown();
+    }
+};
+
+TEST_F(TimelinePanelSession, PlaybackRunsOnTheTimerAtTheScenesRateAndWraps) {
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        Services().SetTickCount(50000);
+        Panel& panel = PrepareTimeline(30);
+        panel.PostNotify(Panel::kPlayStopId, 0, qvEvent::kOther);
+        ASSERT_TRUE(panel.IsPlaying());
+        EXPECT_TRUE(panel.HasTimer());
+        EXPECT_EQ(panel.TimerPeriod(), 33u);
+        Advance(32);
+        EXPECT_EQ(Frame(), 10) << "no tick before the period";
+        Advance(68);
+        EXPECT_EQ(Frame(), 13) << "100 ms at 30 fps are three frames";
+        // Past the end the no-pause loop starts again at the first frame at once.
+        Advance(2700);
+        EXPECT_EQ(Frame(), 0);
+        Advance(200);
+        EXPECT_EQ(Frame(), 6);
+        // The same button again stops where it is.
+        panel.PostNotify(Panel::kPlayStopId, 0, qvEvent::kOther);
+        EXPECT_FALSE(panel.IsPlaying());
+        EXPECT_FALSE(panel.HasTimer());
+        Advance(500);
+        EXPECT_EQ(Frame(), 6);
+
+        // With both loop buttons released, playback ends on the last frame.
+        panel.PostNotify(Panel::kLoopNoPauseId, 0, qvEvent::kOther);
+        ASSERT_FALSE(panel.LoopNoPauseButton()->IsPressed());
+        panel.PostNotify(Panel::kPlayStopId, 0, qvEvent::kOther);
+        Advance(4000);
+        EXPECT_EQ(Frame(), 90);
+        EXPECT_FALSE(panel.IsPlaying());
+        EXPECT_FALSE(panel.HasTimer());
+
+        // Pause between loops: the last frame is held two seconds, then it starts again.
+        panel.PostNotify(Panel::kLoopPauseId, 0, qvEvent::kOther);
+        Tracks().SetCurrentFrame(80);
+        panel.PostNotify(Panel::kPlayStopId, 0, qvEvent::kOther);
+        Advance(400);
+        EXPECT_EQ(Frame(), 90);
+        Advance(1500);
+        EXPECT_EQ(Frame(), 90) << "held at the end";
+        EXPECT_TRUE(panel.IsPlaying());
+        Advance(1000);
+        EXPECT_EQ(Frame(), 0);
+        panel.StopPlayback();
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+}
+
+TEST_F(TimelinePanelSession, AZeroRateFromTheSceneStillPlaysAndAStartAtTheEndBeginsAtTheStart) {
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        Services().SetTickCount(1000);
+        Panel& panel = PrepareTimeline(0);
+        Tracks().SetCurrentFrame(90);
+        panel.PostNotify(Panel::kPlayStopId, 0, qvEvent::kOther);
+        EXPECT_EQ(panel.TimerPeriod(), 33u);
+        EXPECT_EQ(Frame(), 0) << "a start at the range end starts from the range start";
+        Advance(1000);
+        EXPECT_EQ(Frame(), 30);
+        panel.StopPlayback();
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+}
+
+// A letter moved by hand stays where it is over a tick that lands on the frame already
+// shown; the next frame evaluates the scene again.
+TEST_F(TimelinePanelSession, ATickOnTheSameFrameLeavesTheSceneAlone) {
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        Services().SetTickCount(1000);
+        Panel& panel = PrepareTimeline(30);
+        panel.PostNotify(Panel::kPlayStopId, 0, qvEvent::kOther);
+        Advance(40);
+        ASSERT_EQ(Frame(), 11);
+        Object* letter = Scene().GetObject(Scene().ObjectCount() - 1);
+        ASSERT_NE(letter, nullptr);
+        const Point3 evaluated = letter->GetLocalTransform().GetTranslate();
+        Point3 moved = evaluated;
+        moved.x += 500.0;
+        letter->GetLocalTransform().SetTranslate(moved);
+        EXPECT_TRUE(panel.PlaybackTick());
+        EXPECT_DOUBLE_EQ(letter->GetLocalTransform().GetTranslate().x, moved.x);
+        Advance(33);
+        EXPECT_EQ(Frame(), 12);
+        EXPECT_NE(letter->GetLocalTransform().GetTranslate().x, moved.x) << "a new frame is evaluated";
+        panel.StopPlayback();
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+}
+
+TEST_F(TimelinePanelSession, ScrubbingTheRulerMovesTheFrameAndPlaybackFollowsIt) {
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        Services().SetTickCount(1000);
+        Panel& panel = PrepareTimeline(30);
+        qvTimeline& ruler = *panel.GetMultiTrackControl()->Ruler();
+        const auto drag = [&](int32_t toFrame) {
+            qvEvent press;
+            press.kind = qvEvent::kMouseDown;
+            press.position = {ruler.FrameToPixel(ruler.GetCurrentFrame()) + ruler.RulerArea().left, 5};
+            ruler.OnMouseDown(press);
+            qvEvent move = press;
+            move.kind = qvEvent::kMouseMove;
+            move.position.x = ruler.FrameToPixel(toFrame) + ruler.RulerArea().left;
+            ruler.OnMouseMove(move);
+            move.kind = qvEvent::kMouseUp;
+            ruler.OnMouseUp(move);
+        };
+        drag(40);
+        EXPECT_NEAR(Frame(), 40, 1);
+        EXPECT_EQ(Frame(), ruler.GetCurrentFrame());
+        // During playback time runs on from where the ruler was put.
+        panel.PostNotify(Panel::kPlayStopId, 0, qvEvent::kOther);
+        Advance(100);
+        const int32_t playing = Frame();
+        drag(60);
+        const int32_t dropped = Frame();
+        EXPECT_NEAR(dropped, 60, 1);
+        EXPECT_NE(dropped, playing);
+        Advance(33);
+        EXPECT_EQ(Frame(), dropped) << "the tick that sees the move starts timing from there";
+        Advance(100);
+        EXPECT_EQ(Frame(), dropped + 3);
+        panel.StopPlayback();
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+}
+
+TEST_F(TimelinePanelSession, StartAndDurationSetTheRangeAndANegativeDurationIsRefused) {
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        Panel& panel = PrepareTimeline(30);
+        panel.PostNotify(Panel::kTimebaseId, Panel::kShowFrames, qvEvent::kOther);
+        EXPECT_TRUE(dynamic_cast<AnimGlobals*>(Scene().GetAnimGlobals())->GetDisplayAsFrames());
+        panel.StartField()->SetInt(10);
+        panel.DurationField()->SetInt(50);
+        panel.PostNotify(Panel::kStartFieldId, 1, qvEvent::kOther);
+        EXPECT_EQ(Tracks().GetFrameStart(), 10);
+        EXPECT_EQ(Tracks().GetFrameEnd(), 60);
+        EXPECT_EQ(panel.GetMultiTrackControl()->Ruler()->GetEndFrame(), 60);
+
+        panel.DurationField()->SetInt(-20);
+        panel.PostNotify(Panel::kDurationFieldId, 1, qvEvent::kOther);
+        EXPECT_EQ(Tracks().GetFrameStart(), 10);
+        EXPECT_EQ(Tracks().GetFrameEnd(), 60);
+        EXPECT_EQ(panel.DurationField()->GetInt(), 50) << "the field shows the scene's duration again";
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+}
+
+}  // namespace
+
+namespace {
+
+// The presets of a library in a temporary documents folder: a category made, a preset saved
+// into it, listed, applied (one undo step brings the old segments back), an unreadable one
+// refused without touching the track, renamed (the same name leaves the file alone), names
+// that are no file names refused, and deleted.
+TEST_F(TimelinePanelSession, PresetsSaveListApplyRenameAndDeleteInTheLibrary) {
+    tolbtest::TempDir documents;
+    setenv("XDG_DOCUMENTS_DIR", documents.File("Documents").c_str(), 1);
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        Panel& panel = PrepareTimeline(30);
+        DravTrackManager& tracks = Tracks();
+        ASSERT_GE(tracks.TrackCount(), 1);
+        AnimTrack& track = *tracks.GetTrack(0);
+        ASSERT_EQ(track.GetTrackType(), DravTrackManager::kObjectTrack);
+        const auto choose = [&](int32_t value) { panel.PostNotify(Panel::kObjectAnimationsId, value, qvEvent::kOther); };
+
+        Services().QueueTextAnswer("Moves");
+        choose(Panel::kSaveIntoCategory);
+        ASSERT_EQ(panel.PresetCategories(), std::vector<std::string>{"Moves"});
+        // Saved from the first frame, the preset lands on the first frame again.
+        tolbtest::ReplaceSegments(Scene(), track, "P0-29 T30-44 P45-74");
+        tracks.RebuildTracks();
+        panel.RebuildTrackRows();
+        const std::string saved = tolbtest::DescribeSegments(track);
+        Services().QueueTextAnswer("Rise");
+        choose(Panel::kSaveIntoCategory + 1);
+        ASSERT_EQ(panel.PresetNames(false), std::vector<std::string>{"Moves/Rise"});
+        EXPECT_EQ(panel.TryOrder(false), std::vector<int32_t>{0});
+        const std::filesystem::path category =
+            std::filesystem::path(documents.File("Documents")) / "Tolbrane" / "Libraries" / "Animator Presets" / "Moves";
+        ASSERT_TRUE(std::filesystem::exists(category / "Rise"));
+
+        // Names that are no file names make no file anywhere.
+        const size_t messages = Services().Messages().size();
+        Services().QueueTextAnswer("../Escape");
+        choose(Panel::kSaveIntoCategory + 1);
+        EXPECT_FALSE(std::filesystem::exists(category.parent_path() / "Escape"));
+        EXPECT_EQ(Services().Messages().size(), messages + 1);
+
+        // Applying replaces the track's segments; one undo step gives them back.
+        tolbtest::ReplaceSegments(Scene(), track, "P0-9 T10-19 P20-29 T30-39 P40-49");
+        tracks.RebuildTracks();
+        panel.RebuildTrackRows();
+        choose(Panel::kApplyPreset + 0);
+        EXPECT_EQ(tolbtest::DescribeSegments(*tracks.GetTrack(0)), saved);
+        EXPECT_TRUE(panel.IsPlaying()) << "an applied preset plays its work area";
+        panel.StopPlayback();
+        Scene().GetUndoHistory().Undo(Scene());
+        EXPECT_EQ(tolbtest::DescribeSegments(*tracks.GetTrack(0)), "P0-9 T10-19 P20-29 T30-39 P40-49");
+
+        // A file that is no preset leaves the animation as it is.
+        ASSERT_TRUE(tolbtest::WriteWholeFile(category / "Broken", "this is not a preset\n"));
+        panel.RebuildPresetMenus();
+        ASSERT_EQ(panel.PresetNames(false), (std::vector<std::string>{"Moves/Broken", "Moves/Rise"}));
+        tracks.RebuildTracks();
+        panel.RebuildTrackRows();
+        choose(Panel::kApplyPreset + 0);
+        EXPECT_EQ(tolbtest::DescribeSegments(*tracks.GetTrack(0)), "P0-9 T10-19 P20-29 T30-39 P40-49");
+
+        // Renaming to the same name leaves the file; another name moves it.
+        const std::string bytes = tolbtest::ReadWholeFile(category / "Rise");
+        Services().QueueTextAnswer("Rise");
+        choose(Panel::kRenamePreset + 1);
+        EXPECT_EQ(tolbtest::ReadWholeFile(category / "Rise"), bytes);
+        Services().QueueTextAnswer("Lift");
+        choose(Panel::kRenamePreset + 1);
+        EXPECT_EQ(panel.PresetNames(false), (std::vector<std::string>{"Moves/Broken", "Moves/Lift"}));
+        EXPECT_EQ(tolbtest::ReadWholeFile(category / "Lift"), bytes);
+
+        Services().QueueAlertAnswer(1);
+        choose(Panel::kDeletePreset + 1);
+        EXPECT_FALSE(std::filesystem::exists(category / "Lift"));
+        EXPECT_EQ(panel.PresetNames(false), std::vector<std::string>{"Moves/Broken"});
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    unsetenv("XDG_DOCUMENTS_DIR");
+}
+
+}  // namespace
+
+namespace {
+
+// The timeline panel as a person sees it while three tracks play, written as a screenshot.
+TEST_F(TimelinePanelSession, ScreenshotOfThreeTracksDuringPlayback) {
+    std::string path;
+    std::vector<uint32_t> pixels;
+    int32_t shownFrame = -1;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        Services().SetTickCount(1000);
+        Panel& panel = PrepareTimeline(30);
+        DravTrackManager& tracks = Tracks();
+        const char* spans[] = {"P0-20 T21-50 P51-90", "P0-35 T36-60 P61-90"};
+        const char* names[] = {"Sweep", "Spin"};
+        for (int i = 0; i < 2; ++i) {
+            tracks.NewTrack(names[i], {}, DravTrackManager::kObjectTrack, true, false, false, false, -1, false);
+            tolbtest::ReplaceSegments(Scene(), *tracks.GetTrack(tracks.TrackCount() - 1), spans[i]);
+        }
+        tracks.RebuildTracks();
+        qvPanel* holder = GetApp()->GetFrameManager()->GetPanelHolder(2, true);
+        ASSERT_NE(holder, nullptr);
+        holder->Show();
+        panel.Show();
+        holder->SetFrameAndLayout(qvRect(0, 0, 1000, 190), true);
+        panel.Refresh(0);
+        ASSERT_EQ(panel.GetMultiTrackControl()->RowCount(), 3);
+        panel.PostNotify(Panel::kPlayStopId, 0, qvEvent::kOther);
+        Advance(1000);
+        shownFrame = Frame();
+        panel.RedrawDirty(true);
+        PumpMessages();
+        int width = 0, height = 0;
+        ASSERT_TRUE(CaptureWindowPixels(panel.GetNativeHandle(), pixels, width, height));
+        const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tolbrane-test-output";
+        std::filesystem::create_directories(folder);
+        path = (folder / "timeline_panel_playing.png").string();
+        EXPECT_TRUE(SaveWindowScreenshot(panel.GetNativeHandle(), path));
+        panel.StopPlayback();
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_EQ(shownFrame, 40);
+    // Pose and transition fills of the object tracks are drawn.
+    for (uint32_t fill : {0x607191u, 0x9FA9C2u}) {
+        SCOPED_TRACE(fill);
+        EXPECT_GT(std::count(pixels.begin(), pixels.end(), fill), 100);
+    }
+    std::printf("timeline panel screenshot: %s\n", path.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TimelinePanelSession, AddPoseAndTheCameraTrackCommand) {
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        Panel& panel = PrepareTimeline(30);
+        DravTrackManager& tracks = Tracks();
+        auto& messages = Services().Messages();
+        tolbtest::ReplaceSegments(Scene(), *tracks.GetTrack(0), "P0-5");
+        tracks.RebuildTracks();
+        panel.RebuildTrackRows();
+        tracks.SelectTrackRow(tracks.TrackControlAt(0), false, false);
+
+        // At 30 fps a pose on an object track lasts a second.
+        panel.GoToFrame(10, false);
+        panel.PostNotify(Panel::kAddPoseId, 0, qvEvent::kOther);
+        const std::string added = tolbtest::DescribeSegments(*tracks.GetTrack(0));
+        EXPECT_NE(added.find("P10-39"), std::string::npos) << added;
+        const size_t before = messages.size();
+        panel.GoToFrame(20, false);
+        panel.PostNotify(Panel::kAddPoseId, 0, qvEvent::kOther);
+        ASSERT_EQ(messages.size(), before + 1);
+        EXPECT_EQ(messages.back().text, "\rYou cannot place a pose here.");
+        EXPECT_EQ(tolbtest::DescribeSegments(*tracks.GetTrack(0)), added);
+
+        // One camera track, whose poses last one frame.
+        panel.PostNotify(Panel::kTrackCommandsId, Panel::kAddCameraTrack, qvEvent::kOther);
+        AnimTrack* camera = tracks.GetCameraTrack();
+        ASSERT_NE(camera, nullptr);
+        panel.PostNotify(Panel::kTrackCommandsId, Panel::kAddCameraTrack, qvEvent::kOther);
+        EXPECT_EQ(messages.back().text, "\rOnly one camera track is allowed.");
+        const int32_t row = tracks.IndexOfTrack(camera);
+        tolbtest::ReplaceSegments(Scene(), *camera, "P0-0");
+        tracks.RebuildTracks();
+        panel.RebuildTrackRows();
+        tracks.SelectTrackRow(tracks.TrackControlAt(row), false, false);
+        panel.GoToFrame(10, false);
+        panel.PostNotify(Panel::kAddPoseId, 0, qvEvent::kOther);
+        const std::string cameraPoses = tolbtest::DescribeSegments(*tracks.GetCameraTrack());
+        EXPECT_NE(cameraPoses.find("P10-10"), std::string::npos) << cameraPoses;
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TimelinePanelSession, SetAsStartingPositionAndReverseArchDirection) {
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        Panel& panel = PrepareTimeline(30);
+        DravTrackManager& tracks = Tracks();
+        auto& messages = Services().Messages();
+        AnimTrack& track = *tracks.GetTrack(0);
+        Object* letter = Scene().GetObject(Scene().ObjectCount() - 1);
+        ASSERT_NE(letter, nullptr);
+
+        // The only pose of the object track takes the letters where they stand now.
+        tolbtest::ReplaceSegments(Scene(), track, "P0-89");
+        tracks.RebuildTracks();
+        panel.RebuildTrackRows();
+        Point3 moved = letter->GetLocalTransform().GetTranslate();
+        moved.x += 100.0;
+        letter->GetLocalTransform().SetTranslate(moved);
+        panel.PostNotify(Panel::kSetStartId, 0, qvEvent::kOther);
+        tracks.GoToFrame(20, true, true, true);
+        EXPECT_NEAR(letter->GetLocalTransform().GetTranslate().x, moved.x, 1e-6);
+
+        // Reversing the arch needs a transition and some of its objects selected.
+        tolbtest::ReplaceSegments(Scene(), track, "P0-29 T30-59 P60-89");
+        tracks.RebuildTracks();
+        panel.RebuildTrackRows();
+        size_t before = messages.size();
+        panel.PostNotify(Panel::kReverseArchId, 0, qvEvent::kOther);
+        ASSERT_EQ(messages.size(), before + 1);
+        EXPECT_EQ(messages.back().text,
+                  "\rPlease select a Transition and some objects associated with that Transition.");
+        tracks.SelectSegmentControl(tracks.TrackControlAt(0)->GetSegment(1), true, false, true);
+        Scene().ClearSelection(false);
+        Scene().AddToSelection(letter, false, false, false);
+        panel.PostNotify(Panel::kReverseArchId, 0, qvEvent::kOther);
+        int32_t reversed = 0;
+        for (auto& element : track.GetSegment(1)->GetElementCaches()) {
+            if (element->GetObject() == letter) {
+                EXPECT_TRUE(element->reverseArch);
+            }
+            reversed += element->reverseArch ? 1 : 0;
+        }
+        EXPECT_EQ(reversed, 1) << "only the selected letter turns its arch";
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+}
+
+}  // namespace
