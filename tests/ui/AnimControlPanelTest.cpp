@@ -27,6 +27,7 @@
 #include "foundation/AttentionMessage.h"
 
 #include "platform/UIServices.h"
+#include "platform/win/WindowPresentation.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -303,6 +304,57 @@ TEST_F(AnimControlSession, StartAndEndOfASegmentAndOfAGap) {
     }
     EXPECT_EQ(lastFrameAfterEnd, 120);
     EXPECT_EQ(typedEnd, "120");
+}
+
+void PumpMessages() {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+
+// The pose page and the transition page as a person sees them, each in a window of its own
+// beside the Set-Up Window's panel, written as screenshots.
+TEST_F(AnimControlSession, ScreenshotsOfThePosePageAndTheTransitionPage) {
+    struct Shot {
+        const char* file;
+        int32_t segment;
+        uint32_t titleColour;
+    };
+    const Shot kShots[] = {{"anim_controls_pose_page.png", 2, 0x607191u},
+                           {"anim_controls_transition_page.png", 1, 0x9FA9C2u}};
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tolbrane-test-output";
+    std::filesystem::create_directories(folder);
+    std::vector<long> titlePixels;
+    std::vector<bool> saved;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        SessionTimeline timeline;
+        Panel()->PostNotify(2, 0, qvEvent::kOther);
+        qvTabbedWindow window(qvRect(0, 0, 960, 255), nullptr, "Animation Controls", true, true);
+        window.Create();
+        DravAnimControlPanel panel(qvRect(0, 0, 960, 255), &window);
+        panel.Show();
+        for (const Shot& shot : kShots) {
+            timeline.Select(shot.segment);
+            panel.Refresh(0);
+            window.RedrawDirty(true);
+            PumpMessages();
+            std::vector<uint32_t> pixels;
+            int width = 0, height = 0;
+            CaptureWindowPixels(window.GetNativeHandle(), pixels, width, height);
+            titlePixels.push_back(std::count(pixels.begin(), pixels.end(), shot.titleColour));
+            saved.push_back(SaveWindowScreenshot(window.GetNativeHandle(), (folder / shot.file).string()));
+        }
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    ASSERT_EQ(saved.size(), std::size(kShots));
+    for (size_t i = 0; i < saved.size(); ++i) {
+        SCOPED_TRACE(kShots[i].file);
+        EXPECT_TRUE(saved[i]);
+        EXPECT_GT(titlePixels[i], 5000) << "the page's title bars in the colour of its kind";
+    }
 }
 
 std::string ReadAll(const std::filesystem::path& path) {

@@ -679,12 +679,11 @@ void DravAnimControlPanel::BuildObjectTransitionPage() {
     page->AddToTabOrder(AddSlider(page, GetAppString(460), 132, 186, 141, 10147, Range(0, 25, 0),
                                   "Makes objects cascade in little groups."));
     AddDivider(page, 278, false);
-    AddCheckbox(page, GetAppString(463), 450, 10, 110, 17, 10124, true, false,
-                "When this is on, the shape of the path is\rcreated based on an object's position at\reach pose.");
     AddTitleBar(page, 286, 299, GetAppString(456), kTransitionColor,
                 "These settings control the curve and\rdirection of the motion paths.");
-    // The check box sits on the title bar: bring it to the front by creating it again last
-    // would change its id order, so it keeps its place and the bar is drawn first.
+    // The check box sits on the title bar, so it comes after it.
+    AddCheckbox(page, GetAppString(463), 450, 10, 110, 17, 10124, true, false,
+                "When this is on, the shape of the path is\rcreated based on an object's position at\reach pose.");
     page->AddToTabOrder(AddSlider(page, GetAppString(464), 287, 114, 143, 10125, Range(0, 100, 100),
                                   "Adds smoothing to the beginning of the\rtransition segment."));
     page->AddToTabOrder(AddSlider(page, GetAppString(465), 443, 114, 143, 10128, Range(0, 100, 100),
