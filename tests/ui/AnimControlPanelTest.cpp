@@ -15,6 +15,8 @@
 #include "anim/AnimPose.h"
 #include "anim/AnimSequenceParams.h"
 #include "anim/AnimTransition.h"
+#include "scene/CameraX.h"
+#include "foundation/Matrix4.h"
 #include "objects/Object.h"
 #include "scene/UndoHistory.h"
 #include "toolkit/qvEvent.h"
@@ -355,6 +357,123 @@ TEST_F(AnimControlSession, ScreenshotsOfThePosePageAndTheTransitionPage) {
         EXPECT_TRUE(saved[i]);
         EXPECT_GT(titlePixels[i], 5000) << "the page's title bars in the colour of its kind";
     }
+}
+
+// Each step picks a distribution shape (or an axis box) on the layout pose, in order: the
+// sliders are relabelled and keep or reset their values as the step before left them.
+TEST_F(AnimControlSession, DistributionShapesRelabelAndKeepOrResetTheirValues) {
+    struct Step {
+        const char* name;
+        int32_t control, value;  ///< the shape menu (10204) or an axis box
+        const char* p1Label;
+        double size, p1, p2;
+        int32_t storedType;
+    };
+    const Step kSteps[] = {
+        {"None to a line sets its defaults", 10204, 10206, "Num Lines", 100, 1, 500, 10206},
+        {"a line to another line keeps them", 10204, 10207, "Num Lines", 100, 1, 500, 10207},
+        {"a ring from a line: size 100, shape 0, range 0, axis Z", 10204, 10211, "Shape", 100, 0, 0, 10214},
+        {"clicking Y stores the ring's Y type", 10209, 0, "Shape", 100, 0, 0, 10213},
+        {"ring to square ring keeps the range and the axis", 10204, 10219, "Shape", 100, 0, 0, 10221},
+        {"push out", 10204, 10230, "Random Extra", 0, 0, 123, 10230},
+    };
+    struct Seen {
+        std::string p1Label;
+        double size, p1, p2, range2;
+        int32_t storedType;
+    };
+    std::vector<Seen> seen;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravAnimControlPanel& panel = *Panel();
+        SessionTimeline timeline;
+        panel.PostNotify(2, 0, qvEvent::kOther);
+        timeline.Select(2);
+        for (const Step& step : kSteps) {
+            if (step.control == 10204) {
+                Choose(panel, 10204, step.value);
+            } else {
+                panel.CheckboxOf(step.control)->Check();
+                panel.PostNotify(step.control, 0, qvEvent::kOther);
+            }
+            seen.push_back({panel.SliderOf(10237)->GetTitle(), panel.SliderOf(10236)->GetValue(),
+                            panel.SliderOf(10237)->GetValue(), panel.SliderOf(10238)->GetValue(),
+                            panel.SliderOf(10238)->GetValue2(), timeline.LayoutPose().GetSettings().distributeType});
+        }
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    ASSERT_EQ(seen.size(), std::size(kSteps));
+    for (size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE(kSteps[i].name);
+        EXPECT_EQ(seen[i].p1Label, kSteps[i].p1Label);
+        EXPECT_EQ(seen[i].size, kSteps[i].size);
+        EXPECT_EQ(seen[i].p1, kSteps[i].p1);
+        EXPECT_EQ(seen[i].p2, kSteps[i].p2);
+        EXPECT_EQ(seen[i].storedType, kSteps[i].storedType);
+    }
+    EXPECT_EQ(seen[2].range2, 360) << "a new ring spans the whole circle";
+    EXPECT_EQ(seen[4].range2, 360);
+}
+
+TEST_F(AnimControlSession, AParentChoiceCoversTheTrackOrWithShiftTheSelection) {
+    struct Case {
+        const char* name;
+        bool shift;
+        bool expectFirstParented;
+        bool expectWholeTrack;
+    };
+    const Case kCases[] = {{"without Shift every segment", false, true, true},
+                           {"with Shift the selected transition only", true, false, false}};
+    struct Seen {
+        bool firstParented, transitionParented, wholeTrack;
+    };
+    std::vector<Seen> seen;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravAnimControlPanel& panel = *Panel();
+        SessionTimeline timeline;
+        panel.PostNotify(2, 0, qvEvent::kOther);
+        const std::string camera = Scene().GetCamera(0)->GetName();
+        for (const Case& c : kCases) {
+            for (int32_t i = 0; i < timeline.Track().SegmentCount(); ++i) {
+                Matrix4 identity;
+                identity.SetIdentity();
+                timeline.Track().GetSegment(i)->SetParentNode(nullptr, identity, false);
+            }
+            timeline.Select(1);
+            // The items the object list panel gives the menu.
+            qvMenu* menu = panel.MenuOf(10075);
+            menu->Clear();
+            menu->AddItem("No Parent", 1);
+            menu->AddSeparator();
+            menu->AddItem("Camera", 2);
+            menu->SelectValue(2);
+            qvEvent event;
+            event.id = 10075;
+            event.value = 2;
+            event.shift = c.shift;
+            event.kind = qvEvent::kCommand;
+            panel.HandleEvent(event);
+            AnimTrack& track = timeline.Track();
+            seen.push_back({track.GetSegment(0)->ParentNodeRef().Name() == camera,
+                            track.GetSegment(1)->ParentNodeRef().Name() == camera,
+                            track.GetSegment(1)->GetParentNodeFlag()});
+        }
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    ASSERT_EQ(seen.size(), std::size(kCases));
+    for (size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE(kCases[i].name);
+        EXPECT_TRUE(seen[i].transitionParented);
+        EXPECT_EQ(seen[i].firstParented, kCases[i].expectFirstParented);
+        EXPECT_EQ(seen[i].wholeTrack, kCases[i].expectWholeTrack);
+    }
+}
+
+TEST(AnimControlPanel, AParentNameOfTwelveOrMoreIsShownByItsEnd) {
+    EXPECT_EQ(DravAnimControlPanel::ParentMenuTitle("Letter T"), "Letter T");
+    EXPECT_EQ(DravAnimControlPanel::ParentMenuTitle("Eleven char"), "Eleven char");
+    EXPECT_EQ(DravAnimControlPanel::ParentMenuTitle("Twelve chars"), "...welve chars");
 }
 
 std::string ReadAll(const std::filesystem::path& path) {

@@ -32,10 +32,16 @@
 #include "toolkit/controls/qvPictureButton.h"
 #include "toolkit/controls/qvSlider.h"
 #include "toolkit/controls/qvTimeline.h"
+#include "objects/Object.h"
+#include "scene/CameraX.h"
 #include "foundation/GrowArray.h"
+#include "foundation/Matrix4.h"
+#include "foundation/NameTable.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 using namespace panels::detail;
 
@@ -160,8 +166,10 @@ void DravAnimControlPanel::UpdateSegment(DravTrackControl* row, int32_t index) c
     AnimTrack* track = row != nullptr ? row->GetTrack() : nullptr;
     AnimTrackSegment* segment = track != nullptr ? track->GetSegment(index) : nullptr;
     if (tracks == nullptr || segment == nullptr) return;
+    // The segment and the transitions that lead into and out of a changed pose; the track's
+    // parent chain is not rebuilt here, so a parent just chosen stays as it was stored.
     segment->SetChanged(true);
-    tracks->RebuildTrack(track, index);
+    track->UpdateSegments(-1, false);
 }
 
 void DravAnimControlPanel::FinishAtCurrentFrame() const {
@@ -731,3 +739,105 @@ void DravAnimControlPanel::SetDirectionButtons(double elevation, double azimuth)
 
 // The object list panel fills the parent menus; without it they are left as they are.
 void DravAnimControlPanel::FillParentMenus() {}
+
+static constexpr int32_t kExternalTracker = 32000;
+
+// The scene's name table holds each member under its name.
+static SceneMember* MemberNamed(const NameRef& reference) { return static_cast<SceneMember*>(reference.Value()); }
+static constexpr const char* kTrackerPrefix = "|ExtTracker";
+
+void DravAnimControlPanel::ShowParentInMenu(int32_t menuId, AnimTrackSegment& segment) {
+    qvMenu* menu = MenuOf(menuId);
+    if (menu == nullptr) return;
+    const std::string name = segment.ParentNodeRef().Name() != nullptr ? segment.ParentNodeRef().Name() : "";
+    SceneX& scene = segment.GetScene();
+    CameraX* mainCamera = scene.GetCamera(0);
+    if (name.empty() || MemberNamed(segment.ParentNodeRef()) == nullptr) {
+        if (name.rfind(kTrackerPrefix, 0) != 0) {
+            menu->SelectValue(1);
+            return;
+        }
+    }
+    if (name.rfind(kTrackerPrefix, 0) == 0) {
+        const int32_t number = std::atoi(name.c_str() + std::strlen(kTrackerPrefix));
+        menu->SelectValue(kExternalTracker + number);
+        menu->SetTitle(("External " + std::to_string(number)).c_str(), false, false);
+        return;
+    }
+    if (mainCamera != nullptr && name == mainCamera->GetName()) {
+        menu->SelectValue(2);
+        return;
+    }
+    // The object's item carries its name indented by three blanks a level.
+    for (int32_t level = 0; level < 10; ++level) {
+        const std::string item = std::string(size_t(3 * level), ' ') + name;
+        const int32_t index = menu->IndexOfText(item.c_str());
+        if (index < 0) continue;
+        menu->SelectIndex(index);
+        menu->SetTitle(ParentMenuTitle(name).c_str(), false, false);
+        return;
+    }
+}
+
+std::string DravAnimControlPanel::ParentMenuTitle(const std::string& name) {
+    return name.size() < 12 ? name : "..." + name.substr(name.size() - 11);
+}
+
+void DravAnimControlPanel::ChooseParent(qvEvent& event, bool transition) {
+    DravTrackManager* tracks = Tracks();
+    int32_t index = -1;
+    DravTrackControl* row = PrimaryRow(nullptr, &index);
+    AnimTrack* track = row != nullptr ? row->GetTrack() : nullptr;
+    if (tracks == nullptr || track == nullptr || track->GetSegment(index) == nullptr) return;
+    SceneX& scene = track->GetSegment(index)->GetScene();
+    qvMenu* menu = MenuOf(track->GetSegment(index)->IsTransition() ? 10075 : 10074);
+    std::string text;
+    menu->GetItemText(menu->GetSelectedIndex(), text);
+    text.erase(0, text.find_first_not_of(' ') == std::string::npos ? text.size() : text.find_first_not_of(' '));
+    const bool shift = event.shift;
+    const int32_t first = shift ? row->FirstSelectedIndex() : 0;
+    const int32_t last = shift ? row->LastSelectedIndex() : track->SegmentCount() - 1;
+    if (first < 0 || last < first) return;
+    const double frameBefore = tracks->GetCurrentFrame();
+
+    Matrix4 compensation;
+    compensation.SetIdentity();
+    if (first > 0) {
+        AnimTrackSegment* before = track->GetSegment(first - 1);
+        if (Object* parent = before->GetParentObject()) {
+            tracks->GoToFrame(before->GetFrameEnd(), true, false, true);
+            Matrix4 inverse;
+            inverse.AssignInverse(parent->GetWorldMatrix());
+            MultiplyMatrix4(compensation, inverse, before->GetParentMatrix());
+        }
+    }
+    std::string parentName;
+    if (event.value == 2) {
+        if (CameraX* camera = scene.GetCamera(0)) parentName = camera->GetName();
+    } else if (event.value >= kExternalTracker) {
+        parentName = kTrackerPrefix + std::to_string(event.value - kExternalTracker);
+    } else if (event.value != 1) {
+        parentName = text;
+    }
+    NameRef reference;
+    if (!parentName.empty()) {
+        NameTable& table = scene.GetNameTable();
+        reference.Adopt(&table, table.Intern(parentName.c_str(), nullptr));
+    }
+    for (int32_t i = first; i <= last; ++i) {
+        tracks->GoToFrame(track->GetSegment(first)->GetFrameStart(), true, false, true);
+        Matrix4 matrix;
+        matrix.SetIdentity();
+        if (auto* parent = dynamic_cast<Object*>(reference.IsBound() ? MemberNamed(reference) : nullptr))
+            MultiplyMatrix4(matrix, parent->GetWorldMatrix(), compensation);
+        track->GetSegment(i)->SetParentNode(reference.IsBound() ? &reference : nullptr, matrix, !shift);
+        UpdateSegment(row, i);
+    }
+    AnimTrackSegment* firstSegment = track->GetSegment(first);
+    if (transition && firstSegment->IsTransition())
+        LoadTransitionControls(row, static_cast<AnimTransition&>(*firstSegment));
+    else if (!firstSegment->IsTransition())
+        LoadPoseControls(*firstSegment);
+    tracks->GoToFrame(transition ? tracks->GetCurrentFrame() : frameBefore, true, false, true);
+    RefreshPanel(1, 1);
+}

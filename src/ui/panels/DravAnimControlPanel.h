@@ -103,6 +103,10 @@ public:
     void ReadWarpControls(WarpInstance& warp);
     void ReadPathActionControls(AnimPathAction& action, int32_t eventId);
 
+    /// The title a parent menu shows for an object: its name, or "..." and its last 11
+    /// characters for a name of 12 or more.
+    static std::string ParentMenuTitle(const std::string& name);
+
     // ---- What tests and the other panels look at.
     Page ShownPage() const { return shownPage; }
     bool IsFullSet() const;
@@ -192,12 +196,20 @@ private:
     void ResetSelectedPoses(bool completely);
     void RelabelCameraTransitionPage(bool warp);
     void ShowConversionPage(Page titleOf);
+    /// The segment's parent selected in a parent menu (10074 or 10075).
+    void ShowParentInMenu(int32_t menuId, AnimTrackSegment& segment);
+    /// The parent menu's choice stored in the track's segments (with Shift the selected
+    /// ones only), each with the matrix that keeps it where it was.
+    void ChooseParent(qvEvent& event, bool transition);
     /// An offset action shows its two extra sliders, every other one the rotation knob;
     /// the action's timing is enabled either way.
     void ShowKnobOrOffsets(bool offset, int32_t offsetY, int32_t offsetX, int32_t knob, qvWindow* knobBox,
                            int32_t timing);
     bool HandlePresetMenu(int32_t kind, qvEvent& event);
     void ShowPoseActionTab(int32_t tab);
+    /// Fragmentation on or off for the primary segment's track: value 0 takes the check
+    /// box's state, any other the state stored in the segment.
+    void SwitchFragmentation(int32_t value);
 
     DravAnimPane* fullSetPage = nullptr;
     DravAnimPane* conversionPage = nullptr;

@@ -10,6 +10,7 @@
 #include "ui/controls/DravTrackControl.h"
 #include "app/AppStrings.h"
 #include "app/TolbraneApp.h"
+#include "managers/DravObjectManager.h"
 #include "managers/DravTrackManager.h"
 #include "anim/AnimElementCache.h"
 #include "anim/AnimPathAction.h"
@@ -17,7 +18,9 @@
 #include "anim/AnimPoseSettings.h"
 #include "anim/AnimTrack.h"
 #include "anim/AnimVis.h"
+#include "effects/FragmentationParams.h"
 #include "effects/WarpInstance.h"
+#include "foundation/GrowArray.h"
 #include "toolkit/qvEvent.h"
 #include "toolkit/controls/qvButton.h"
 #include "toolkit/controls/qvCheckbox.h"
@@ -108,6 +111,7 @@ void DravAnimControlPanel::LoadPoseControls(AnimTrackSegment& segment) {
         return;
     }
     SetShown(10074, true);
+    ShowParentInMenu(10074, pose);
     resetPoseButton->SetLabel(GetAppString(319));
     AnimPoseSettings& settings = pose.GetSettings();
     auto check = [&](int32_t id, bool on) {
@@ -546,6 +550,36 @@ void DravAnimControlPanel::ReadWarpControls(WarpInstance& warp) {
     warp.spherifyCustomHeight = SliderOf(10366)->GetValue();
 }
 
+// Fragmentation is one setting of the whole track: the switch is stored in every segment
+// and the track's objects are cut (or made whole) again at once.
+void DravAnimControlPanel::SwitchFragmentation(int32_t value) {
+    DravTrackManager* tracks = Tracks();
+    TolbraneApp* app = GetApp();
+    DravObjectManager* objects = app != nullptr ? app->GetObjectManager() : nullptr;
+    DravTrackControl* row = nullptr;
+    int32_t index = -1;
+    AnimTrackSegment* segment = PrimarySegment(&row, &index);
+    AnimTrack* track = row != nullptr ? row->GetTrack() : nullptr;
+    if (tracks == nullptr || segment == nullptr || track == nullptr) return;
+    if (value == 0) RecordSceneUndo();
+    tracks->SaveSelectionSnapshot();
+    const double frame = tracks->GetCurrentFrame();
+    PointerArray collected;
+    for (SceneMember* member : track->CollectAssociatedObjects(frame, true)) collected.Append(member);
+    FragmentationParams& fragments = segment->GetFragmentationParams();
+    if (value == 0) fragments.enabled = CheckboxOf(10314)->IsChecked();
+    fragments.enabled ? CheckboxOf(10314)->Check() : CheckboxOf(10314)->Uncheck();
+    track->SetFragmentationParams(fragments);
+    if (objects != nullptr) objects->UpdateFragmentedObjects(collected);
+    tracks->RestoreSelectionSnapshot(true);
+    LoadPoseControls(*segment);
+    tracks->RebuildTracks(track);
+    if (objects != nullptr) objects->RefreshAfterEdit(false, false);
+    tracks->GoToFrame(frame, true, false, true);
+    if (value == 1)
+        if (qvWindow* top = GetTopWindow()) top->RedrawDirty(true);
+}
+
 // ---- The pose command handler ----------------------------------------------------------------
 
 void DravAnimControlPanel::ShowPoseActionTab(int32_t tab) {
@@ -642,7 +676,10 @@ bool DravAnimControlPanel::HandlePoseCommand(qvEvent& event) {
             return false;
         }
         case 10074:
-            if (value == kPress) RecordTracksUndo();
+            if (value == kPress)
+                RecordTracksUndo();
+            else
+                ChooseParent(event, false);
             return false;
         case 10076:
         case 10078:
@@ -710,6 +747,10 @@ bool DravAnimControlPanel::HandlePoseCommand(qvEvent& event) {
         static_cast<AnimPose&>(*segment).SetVisibility(vis);
         UpdateSegment(row, index);
         FinishAtCurrentFrame();
+        return false;
+    }
+    if (id == 10314) {
+        if (value != kPress) SwitchFragmentation(value);
         return false;
     }
     if (id >= 10316 && id <= 10320) {

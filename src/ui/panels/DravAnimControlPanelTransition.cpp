@@ -43,6 +43,7 @@ static qvDirectionKnob* Knob(DravAnimControlPanel& panel, int32_t id) {
 
 void DravAnimControlPanel::LoadTransitionControls(DravTrackControl* row, AnimTransition& transition) {
     SetShown(10075, true);
+    ShowParentInMenu(10075, transition);
     AnimElementList& elements = transition.GetElementCaches();
     const bool camera = !elements.empty() && elements.front()->GetCamera() != nullptr;
     AnimTrack* track = row != nullptr ? row->GetTrack() : nullptr;
@@ -271,7 +272,10 @@ bool DravAnimControlPanel::HandleTransitionCommand(qvEvent& event) {
     bool pressOnly = false;
     switch (id) {
         case 10075:
-            if (press) RecordTracksUndo();
+            if (press)
+                RecordTracksUndo();
+            else
+                ChooseParent(event, true);
             return false;
         case 10077:
             RecordTracksUndo();
