@@ -179,6 +179,7 @@ TEST_F(AnimControlSession, TransitionControlsChangeTheScenesTransition) {
     int32_t launchBefore = -1;
     bool warnedWithoutSelection = false;
     int32_t launchAfterRefusal = -1;
+    double overlapAfterReset = -1, shownCascadeAfterReset = -1;
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
         DravAnimControlPanel& panel = *Panel();
         SessionTimeline timeline;
@@ -210,6 +211,11 @@ TEST_F(AnimControlSession, TransitionControlsChangeTheScenesTransition) {
         Choose(panel, 10109, 10114);
         warnedWithoutSelection = DefaultHeadlessUIServices().Messages().size() == messages + 1;
         launchAfterRefusal = timeline.Transition().GetSequence().launchType;
+
+        // Reset Transition puts the launch record back to its defaults.
+        panel.PostNotify(10077, 0, qvEvent::kOther);
+        overlapAfterReset = timeline.Transition().GetSequence().overlap;
+        shownCascadeAfterReset = panel.SliderOf(10141)->GetValue();
         frame.PostNotify(1, 0, qvEvent::kOther);
     });
     ASSERT_EQ(host.DoDialog(), kHostErrNone);
@@ -224,6 +230,8 @@ TEST_F(AnimControlSession, TransitionControlsChangeTheScenesTransition) {
     EXPECT_EQ(ease2Shown, 80);
     EXPECT_TRUE(warnedWithoutSelection);
     EXPECT_EQ(launchAfterRefusal, AnimSequenceParams::kRightLeft);
+    EXPECT_EQ(overlapAfterReset, AnimSequenceParams().overlap);
+    EXPECT_EQ(shownCascadeAfterReset, overlapAfterReset) << "the page shows the reset values";
 }
 
 TEST_F(AnimControlSession, APosePageEditMovesTheLettersAtThatFrame) {

@@ -137,6 +137,7 @@ private:
     void BuildObjectTransitionPage();
     void BuildPathActionPages();
     void BuildCameraTransitionPage();
+    void ApplyHelpTexts();
 
     // Construction helpers: each control is owned by the panel and registered by its id.
     template <class T>

@@ -156,6 +156,124 @@ qvMenu* DravAnimControlPanel::AddPresetMenu(qvWindow* page, int32_t x, int32_t y
     return Own(std::move(menu), id);
 }
 
+// The help texts shown under the tool tips, each for the control of its id and for its
+// limited twin (0: none).
+namespace {
+struct HelpText {
+    int32_t id;
+    int32_t twin;
+    const char* text;
+};
+const HelpText kHelpTexts[] = {
+    {10074, 0,
+     "Choosing a parent locks this track\rto the motion of the parent object.\r\rParenting can be changed at every "
+     "segment.\rHold Shift to parent for a single segment."},
+    {10075, 0,
+     "Choosing a parent locks this track to the\rmotion of the parent object.\r\rParenting can be changed at every "
+     "segment.\rHold Shift to parent for a single segment."},
+    {10076, 0, "Works only on the selected Pose(s)."},
+    {10078, 0,
+     "Works only on the selected Pose(s).\r\rThe Original Starting Position is where an\robject was located before "
+     "using the Set As\rStarting Position command. This is usually\rwhere objects were located when they were\rcreated."},
+    {10073, 0,
+     "Use this button to remove tweaks for the\rselected Pose but still keep the Pose settings.\r\rTweaks are applied "
+     "when you use the\rmanipulation tools in the 3D Preview window\rto change an object's position.\r\rIf you are "
+     "creating an Object Animation\rPreset do NOT use tweaks or else objects\rwill not end up in the correct "
+     "positions."},
+    {10196, 10197,
+     "Mix 2 shuffles objects in pairs of 2.\rMix 3 shuffles objects in groups of 3.\rMix It Up randomly shuffles all "
+     "objects.\r\rHint: use low numbers to keep words sort of\rreadable. Use Mix It Up to totally scramble\rwords."},
+    {10191, 10195, "This control doesn't work if you\rare also using a Distribution."},
+    {10256, 10260, "The Randomize value sets the max\rdistance the objects will be moved."},
+    {10240, 0, "Constrained faces will only be rotated about the face pointing up."},
+    {10295, 0,
+     "The timing bar represents the duration of\rthe pose segment.\r\rThe white arrow sets when the action "
+     "starts.\r\rThe black arrow sets when the action finishes."},
+    {10309, 0,
+     "The timing bar represents the duration of\rthe pose segment.\r\rThe white arrow sets when the fade "
+     "starts.\r\rThe black arrow sets when the fade finishes."},
+    {10350, 0, "Local warping is locked to the objects.\r\rGlobal warping is locked to the world space."},
+    {10351, 0,
+     "Warp Geometry changes the shape of the\robjects.\r\rThe other options will change the object's\rlocation and "
+     "orientation but leaves the base\rgeometry unwarped."},
+    {10349, 10344, "When the pose is selected this axis appears\ras a yellow line in the 3D Preview window."},
+    {10361, 0,
+     "A value of 100 moves the wave\rone wave length.\r\rUse this control to smoothly keep\ra wave going without "
+     "having to\ranimate the Warp Center Offsets."},
+    {10362, 0, "If turned off, the waves won't ever die out."},
+    {10269, 0,
+     "Drag inside the circle to rotate the direction\rpointer.\r\rDouble click to point the arrow backwards.\r\rClick "
+     "on the edge of the circle to point the\rarrow directly to the side."},
+    {10300, 0, "When OFF sets the rotation pivot at the\rcenter of each object."},
+    {10141, 0,
+     "0 means no delay so all objects move at the\rsame time.\r\r100 means each object will fully complete "
+     "its\rmotion before the next object starts to\rmove.\r\rLower values create a \"rope\" or \"chain\" type \rof "
+     "animation.  Higher values create a \"type-\ron\" style of animation."},
+    {10144, 0,
+     "0 means no delay so all objects move at the\rsame time.\r\r100 means each object will fully complete "
+     "its\rmotion before the next object starts to\rmove.\r\rLower values create a \"rope\" or \"chain\" type \rof "
+     "animation.  Higher values create a \"type-\ron\" style of animation."},
+    {10143, 0,
+     "0 means no delay so all fragments move with the\robject timing.\r\r100 means each fragment will fully "
+     "complete its\rmotion before the next fragment starts to\rmove.\r\rLower values create a \"rope\" or \"chain\" "
+     "type \rof animation. Higher values create a \"type-\ron\" style of animation."},
+    {10142, 0, "If this is unchecked, fragments will be controlled\rby the Cascade slider."},
+    {10109, 10110,
+     "This menu sets the order in which objects\rwill move during a cascade.\r\rTo use the Selection Order option, "
+     "first\rselect the objects in the order you want\rthem to cascade, then choose Selection\rOrder from the menu."},
+    {10151, 0,
+     "0 produces no ease.  Objects start and stop\rwith no acceleration.\r\r100 produces a lot of ease, where "
+     "objects\rstart and stop moving very slowly.\r\r50 is a typical, gentle ease."},
+    {10152, 0,
+     "0 produces no ease. The move starts and\rstops with no acceleration.\r\r100 produces a lot of ease, where the "
+     "move\rstarts and stops very slowly.\r\r50 is a typical, gentle ease."},
+    {10148, 10149,
+     "The line represents the duration of the\rtransition segment.\r\rThe white arrow sets how long it takes "
+     "the\robjects to ramp up to full speed.\r\rThe black arrow sets how long it takes the\robjects to slow down from "
+     "full speed as they\rhit their next pose."},
+    {10150, 0,
+     "The line represents the duration of the\rtransition segment.\r\rThe white arrow sets how long it takes "
+     "the\rmove to ramp up to full speed.\r\rThe black arrow sets how long it takes the\rmove to slow down from full "
+     "speed as it gets\rto the next pose."},
+    {10147, 0,
+     "Used to make cascades less regular.\r\rThe Clump Size value is the maximum\rnumber of objects that will move as "
+     "a clump."},
+    {10124, 0,
+     "When doing keyframe-based animation,\rposes are typically a single frame long.\r\rIt takes at least 3 poses to "
+     "get a curved\rpath."},
+    {10125, 10126, "A value of 0 gives you linear interpolation.\rHigher values give you curved interpolation."},
+    {10128, 10129, "A value of 0 gives you linear interpolation.\rHigher values give you curved interpolation."},
+    {10127, 10130, "A value of 0 gives you linear interpolation.\rHigher values give you curved interpolation."},
+    {10133, 0,
+     "Negative values move the belly toward the\rstart pose.  Positive values move the belly\rtoward the end pose."},
+    {10138, 10139,
+     "A value of 100 will completely flatten the\rcurve. A value of 200 will bend it in the\ropposite direction."},
+    {10140, 0, "There must be some amount of Arch in\rorder to see the twisting."},
+    {10321, 0,
+     "Same For All gives the same amount of arch\rto every object on the track.\r\rA Spread Style gives each object a "
+     "different\ramount of arch.\r\rWhen a Spread Style is selected the Arch\rslider will show two arrows for you to "
+     "set\rthe range of arches."},
+    {10322, 0,
+     "Same For All uses the same arch direction\rfor every object on the track.\r\rA Spread Style gives each object "
+     "a different\rarch direction.\r\rWhen a Spread Style is selected the Arch\rDirection knob will show two arrows "
+     "for you\rto set the range of directions."},
+    {10134, 10135, "An arch begins life pointing up."},
+    {10165, 0,
+     "The timing bar represents the duration of\rthe transition segment.\r\rThe white arrow sets when the action "
+     "starts.\r\rThe black arrow sets when the action finishes."},
+    {10170, 0, "Makes objects spin as a group instead of\rspinning on their own axes."},
+};
+}  // namespace
+
+void DravAnimControlPanel::ApplyHelpTexts() {
+    for (const auto& window : owned) {
+        const int32_t id = window->GetId();
+        if (id <= 0) continue;
+        for (const HelpText& help : kHelpTexts)
+            if (help.id == id || help.twin == id) window->SetHelpText(help.text, false);
+    }
+}
+
 // ---- Construction --------------------------------------------------------------------------
 
 DravAnimControlPanel::DravAnimControlPanel(const qvRect& frame, qvWindow* parentWindow)
@@ -175,6 +293,7 @@ DravAnimControlPanel::DravAnimControlPanel(const qvRect& frame, qvWindow* parent
     BuildLimitedTransitionPage();
     BuildObjectTransitionPage();
     BuildCameraTransitionPage();
+    ApplyHelpTexts();
     RebuildPresetMenus();
     HidePages();
     fullSetPage->Show();
