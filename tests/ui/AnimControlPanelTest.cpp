@@ -18,6 +18,7 @@
 #include "scene/CameraX.h"
 #include "foundation/Matrix4.h"
 #include "objects/Object.h"
+#include "effects/WarpInstance.h"
 #include "scene/UndoHistory.h"
 #include "toolkit/qvEvent.h"
 #include "toolkit/controls/qvCaption.h"
@@ -475,6 +476,96 @@ TEST_F(AnimControlSession, AParentChoiceCoversTheTrackOrWithShiftTheSelection) {
         EXPECT_TRUE(seen[i].transitionParented);
         EXPECT_EQ(seen[i].firstParented, kCases[i].expectFirstParented);
         EXPECT_EQ(seen[i].wholeTrack, kCases[i].expectWholeTrack);
+    }
+}
+
+// Pose actions and the visibility action of the layout pose, step by step: the sliders are
+// relabelled for the action, Offset resets them once, and the records follow.
+TEST_F(AnimControlSession, PoseActionsRelabelTheirSlidersAndReachThePose) {
+    struct Seen {
+        std::string label;
+        double value, minimum;
+        int32_t storedType;
+        bool timingEnabled;
+    };
+    std::vector<Seen> seen;
+    int32_t visType = -1;
+    bool fadeTimingEnabled = false;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravAnimControlPanel& panel = *Panel();
+        SessionTimeline timeline;
+        panel.PostNotify(2, 0, qvEvent::kOther);
+        timeline.Select(2);
+        auto look = [&] {
+            qvSlider* amount = panel.SliderOf(10297);
+            seen.push_back({amount->GetTitle(), amount->GetValue(), amount->GetMinimum(),
+                            timeline.LayoutPose().GetPathAction().actionType, !panel.SliderOf(10295)->IsDisabled()});
+        };
+        Choose(panel, 10281, 10287);  // Pitch X
+        look();
+        Choose(panel, 10281, 10291);  // Offset: the sliders start at 0
+        look();
+        Drag(panel, 10297, -200);
+        Choose(panel, 10281, 10291);  // Offset again keeps them
+        look();
+        Choose(panel, 10281, 10282);  // Hold Still
+        look();
+        Choose(panel, 10304, 10307);  // Fade On
+        visType = timeline.LayoutPose().GetVis().visType;
+        fadeTimingEnabled = !panel.SliderOf(10309)->IsDisabled();
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[0].storedType, 10287);
+    EXPECT_EQ(seen[1].label, "Offset Z");
+    EXPECT_EQ(seen[1].minimum, -500);
+    EXPECT_EQ(seen[1].value, 0);
+    EXPECT_EQ(seen[2].value, -200) << "choosing Offset again keeps the offsets";
+    EXPECT_EQ(seen[2].storedType, 10291);
+    EXPECT_EQ(seen[3].storedType, 10282);
+    EXPECT_FALSE(seen[3].timingEnabled) << "Hold Still has no timing";
+    EXPECT_EQ(visType, 2);
+    EXPECT_TRUE(fadeTimingEnabled);
+}
+
+// A warp pose shows its record (limits doubled on both sliders) and takes a warp control's
+// value; the same control on an object track's pose changes nothing.
+TEST_F(AnimControlSession, WarpControlsEditOnlyAWarpTracksPose) {
+    struct Case {
+        const char* name;
+        int32_t trackType;
+        double expectedAmount;
+    };
+    const Case kCases[] = {{"warp track", DravTrackManager::kWarpTrack, 60},
+                           {"object track", DravTrackManager::kObjectTrack, 25}};
+    std::vector<double> limitsShown, limitsShownLimited, amounts;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravAnimControlPanel& panel = *Panel();
+        SessionTimeline timeline;
+        panel.PostNotify(2, 0, qvEvent::kOther);
+        for (const Case& c : kCases) {
+            timeline.Track().SetTrackType(c.trackType);
+            WarpInstance warp;
+            warp.limits = 300;
+            warp.amount = 25;
+            WarpInstance* stored = timeline.LayoutPose().SetWarpInstance(warp);
+            timeline.Select(2);
+            limitsShown.push_back(panel.SliderOf(10353)->GetValue());
+            limitsShownLimited.push_back(panel.SliderOf(10346)->GetValue());
+            Drag(panel, 10352, 60);
+            amounts.push_back(stored != nullptr ? stored->amount : -1);
+        }
+        timeline.Track().SetTrackType(DravTrackManager::kObjectTrack);
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    ASSERT_EQ(amounts.size(), std::size(kCases));
+    for (size_t i = 0; i < amounts.size(); ++i) {
+        SCOPED_TRACE(kCases[i].name);
+        EXPECT_EQ(limitsShown[i], 600);
+        EXPECT_EQ(limitsShownLimited[i], 600);
+        EXPECT_EQ(amounts[i], kCases[i].expectedAmount);
     }
 }
 
