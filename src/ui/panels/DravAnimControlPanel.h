@@ -122,7 +122,6 @@ public:
     bool IsPageShown(Page page, bool limited) const;
 
 private:
-    struct PresetMenu;
 
     // Construction (one function per part of the panel).
     void BuildTopBar();
@@ -246,8 +245,6 @@ private:
     std::vector<qvWindow*> fragmentationControls;
     qvWindow* poseKnobBox = nullptr;
     qvWindow* pathKnobBox = nullptr;
-    qvWindow* limitedArchBox = nullptr;
-    qvWindow* limitedSmoothBox = nullptr;
     std::vector<qvEditField*> moveFields;
     qvMenu* presetMenus[5] = {};
     std::vector<std::string> presetNames[5];
