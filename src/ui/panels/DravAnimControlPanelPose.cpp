@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 using panels::detail::ShownItself;
 
@@ -654,6 +655,9 @@ bool DravAnimControlPanel::HandlePoseCommand(qvEvent& event) {
     SyncTimelineToSegment();
     const int32_t id = event.id;
     const int32_t value = event.value;
+    // Menus and buttons take their undo step with their change, not at the press.
+    static constexpr int32_t kChoices[] = {10073, 10076, 10078, 10204, 10281, 10304, 10313, 10330, 10331};
+    if (value == kPress && std::find(std::begin(kChoices), std::end(kChoices), id) != std::end(kChoices)) return false;
     DravTrackControl* row = nullptr;
     int32_t index = -1;
     switch (id) {

@@ -27,6 +27,7 @@
 #include "foundation/AttentionMessage.h"
 
 #include <algorithm>
+#include <iterator>
 
 static constexpr int32_t kFirstLaunchOrder = 10111;
 
@@ -259,6 +260,9 @@ bool DravAnimControlPanel::HandleTransitionCommand(qvEvent& event) {
         (id == 10154 ? pathMotionActionPage : pathVisibilityActionPage)->Hide();
         return false;
     }
+    // Menus, check boxes and buttons take their undo step with their change, not at the press.
+    static constexpr int32_t kChoices[] = {10077, 10107, 10109, 10124, 10155, 10171, 10184, 10321, 10322, 10332, 10333};
+    if (value == kPress && std::find(std::begin(kChoices), std::end(kChoices), id) != std::end(kChoices)) return false;
     DravTrackManager* tracks = Tracks();
     DravTrackControl* row = nullptr;
     int32_t index = -1;
