@@ -656,7 +656,7 @@ bool DravAnimControlPanel::HandlePoseCommand(qvEvent& event) {
     const int32_t id = event.id;
     const int32_t value = event.value;
     // Menus and buttons take their undo step with their change, not at the press.
-    static constexpr int32_t kChoices[] = {10073, 10076, 10078, 10204, 10281, 10304, 10313, 10330, 10331};
+    static constexpr int32_t kChoices[] = {10073, 10076, 10078, 10281, 10304, 10313, 10330, 10331};
     if (value == kPress && std::find(std::begin(kChoices), std::end(kChoices), id) != std::end(kChoices)) return false;
     DravTrackControl* row = nullptr;
     int32_t index = -1;
@@ -691,7 +691,7 @@ bool DravAnimControlPanel::HandlePoseCommand(qvEvent& event) {
             ResetSelectedPoses(id == 10078);
             return false;
         case 10204:
-            ConfigurePoseControls(true, false);
+            if (value != kPress) ConfigurePoseControls(true, false);
             ApplyPoseSettings(id, value);
             return false;
         case 10279:
