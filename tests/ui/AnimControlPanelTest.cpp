@@ -595,6 +595,7 @@ TEST_F(AnimControlSession, PresetsSaveListApplyAndRename) {
     bool replaceAsked = false;
     std::string textBefore, textAfter;
     std::vector<std::string> afterRename;
+    int32_t refusedWithMessage = 0;
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
         DravAnimControlPanel& panel = *Panel();
         HeadlessUIServices& ui = DefaultHeadlessUIServices();
@@ -628,6 +629,13 @@ TEST_F(AnimControlSession, PresetsSaveListApplyAndRename) {
         replaceAsked = ui.Alerts().size() == alerts + 1;
         textAfter = ReadAll(preset);
 
+        // A name that would leave the preset folder is refused with a message.
+        for (const char* bad : {"../Outside", "Sub/Name", ".."}) {
+            const size_t messages = ui.Messages().size();
+            ui.QueueTextAnswer(bad);
+            panel.PostNotify(10330, 10334, qvEvent::kOther);
+            refusedWithMessage += ui.Messages().size() == messages + 1 ? 1 : 0;
+        }
         ui.QueueTextAnswer("Spread Wider");
         panel.PostNotify(10330, 16000, qvEvent::kOther);
         for (const auto& entry : std::filesystem::directory_iterator(preset.parent_path()))
@@ -650,7 +658,8 @@ TEST_F(AnimControlSession, PresetsSaveListApplyAndRename) {
     EXPECT_TRUE(replaceAsked);
     EXPECT_FALSE(textBefore.empty());
     EXPECT_EQ(textAfter, textBefore) << "renaming a preset to its own name keeps the file";
-    EXPECT_EQ(afterRename, std::vector<std::string>{"Spread Wider"});
+    EXPECT_EQ(afterRename, std::vector<std::string>{"Spread Wider"}) << "and nothing was written elsewhere";
+    EXPECT_EQ(refusedWithMessage, 3);
 }
 
 }  // namespace

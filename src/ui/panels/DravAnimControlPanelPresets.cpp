@@ -8,6 +8,7 @@
 #include "toolkit/qvAlert.h"
 #include "toolkit/qvEvent.h"
 #include "toolkit/controls/qvMenu.h"
+#include "foundation/AttentionMessage.h"
 
 #include "platform/UIServices.h"
 
@@ -72,6 +73,14 @@ bool DravAnimControlPanel::AskForPresetName(std::string& name) {
     return true;
 }
 
+// A typed name becomes a file name in the preset folder: one that would name another
+// folder or file is refused, saying why.
+static bool IsUsableName(const std::string& name) {
+    if (DravTrackManager::IsPresetName(name.c_str())) return true;
+    ShowAttentionMessage("\rA preset name cannot contain \"/\", \"\\\" or \":\", nor be \".\" or \"..\".");
+    return false;
+}
+
 // A name already listed must be answered Yes to be replaced; a suppressed alert refuses.
 static bool MayReplace(const std::vector<std::string>& names, const std::string& name, qvWindow* owner) {
     if (std::find(names.begin(), names.end(), name) == names.end()) return true;
@@ -93,7 +102,7 @@ bool DravAnimControlPanel::HandlePresetMenu(int32_t k, qvEvent& event) {
     const std::vector<std::string> names = presetNames[k];
     if (value == kSave) {
         std::string name = kDefaultNames[k];
-        if (!AskForPresetName(name)) return false;
+        if (!AskForPresetName(name) || !IsUsableName(name)) return false;
         if (!MayReplace(names, name, GetTopWindow())) return false;
         if (row >= 0) tracks->SaveSegmentPreset(kind, row, name.c_str());
         RebuildPresetMenus();
@@ -108,7 +117,7 @@ bool DravAnimControlPanel::HandlePresetMenu(int32_t k, qvEvent& event) {
         RebuildPresetMenus();
     } else if (value >= kRename) {
         std::string newName = name;
-        if (!AskForPresetName(newName)) return false;
+        if (!AskForPresetName(newName) || !IsUsableName(newName)) return false;
         if (!MayReplace(names, newName, GetTopWindow())) return false;
         tracks->RenamePreset(kind, name.c_str(), newName.c_str());
         RebuildPresetMenus();
