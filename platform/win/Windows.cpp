@@ -289,8 +289,11 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* windowNam
         x = y = 40 + 24 * (cascade++ % 8);
     }
     if (width == CW_USEDEFAULT) {
-        width = 640;
-        height = 480;
+        // A tool-tip window sizes itself to its text when it shows; until then it holds no
+        // pixels (a panel makes hundreds of them).
+        const bool toolTip = c->name == "tooltips_class32";
+        width = toolTip ? 0 : 640;
+        height = toolTip ? 0 : 480;
     }
     auto* w = new NativeWindow;
     w->className = c->name;

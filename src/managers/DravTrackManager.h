@@ -251,6 +251,13 @@ public:
     /// Renames the preset; an existing preset of the new name is replaced (never the
     /// preset itself spelt otherwise). The move's result; -1 for a name that names no file.
     int RenamePreset(PresetKind kind, const char* oldName, const char* newName, const char* fullPath = nullptr);
+    /// The names of the kind's preset files, sorted (none when the folder is missing).
+    std::vector<std::string> ListSegmentPresets(PresetKind kind) const;
+    /// Reads the preset, then copies it into the row's first selected segment of the kind's
+    /// sort (fragmentation: every segment of the row's track) and evaluates the current
+    /// frame (fragmentation without refresh: only the records change). -1 when the file
+    /// cannot be read, with the reader's message; the segments are then left as they were.
+    int ApplySegmentPreset(PresetKind kind, int32_t row, const char* name, bool refresh = true);
     /// The panels call it before they list a preset folder; nothing to do. 0.
     int RefreshPresetFolders() { return 0; }
 

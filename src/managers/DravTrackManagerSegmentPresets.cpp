@@ -7,9 +7,14 @@
 
 #include "app/AppStrings.h"
 #include "app/TolbraneApp.h"
+#include "anim/AnimPath.h"
+#include "anim/AnimPathAction.h"
 #include "anim/AnimPose.h"
+#include "anim/AnimPoseSettings.h"
+#include "anim/AnimSequenceParams.h"
 #include "anim/AnimTrack.h"
 #include "anim/AnimTransition.h"
+#include "effects/FragmentationParams.h"
 #include "foundation/AFileIO.h"
 #include "foundation/AttentionMessage.h"
 #include "foundation/FilePaths.h"
@@ -18,6 +23,7 @@
 
 #include "platform/UIServices.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -78,6 +84,11 @@ int DravTrackManager::SaveSegmentPreset(PresetKind kind, int32_t row, const char
     const std::string path = PresetPath(kind, name, fullPath);
     if (path.empty()) return -1;
 
+    // A person's first preset of a kind finds no folder for it yet.
+    if (fullPath == nullptr) {
+        std::error_code folderError;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), folderError);
+    }
     AFileIO writer(nullptr, 0);
     if (writer.OpenOutput(path.c_str()) != 0) {
         // A preset that could not be created is said, not passed over.
@@ -159,4 +170,118 @@ int DravTrackManager::RenamePreset(PresetKind kind, const char* oldName, const c
     if (fullPath == nullptr && !sameFile) DeletePresetFile(target);
     PathString destination(target.c_str());
     return MovePath(source.c_str(), destination);
+}
+
+std::vector<std::string> DravTrackManager::ListSegmentPresets(PresetKind kind) const {
+    std::vector<std::string> names;
+    const std::string probe = PresetPath(kind, "x", nullptr);
+    if (probe.empty()) return names;
+    std::error_code error;
+    std::filesystem::directory_iterator it(std::filesystem::path(probe).parent_path(), error);
+    for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+        std::error_code statusError;
+        if (!it->is_regular_file(statusError)) continue;
+        const std::string name = it->path().filename().string();
+        if (IsPresetName(name.c_str()) && name[0] != '.') names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The records a preset file holds, read into fresh copies before anything is changed: a
+// file that cannot be read leaves the segments as they were.
+namespace {
+struct PresetRecords {
+    AnimPoseSettings settings;
+    AnimPathAction action;
+    AnimSequenceParams sequence;
+    AnimPath path;
+    FragmentationParams fragmentation;
+};
+}  // namespace
+
+static int ReadPresetRecords(DravTrackManager::PresetKind kind, const std::string& path, PresetRecords& records) {
+    using Kind = DravTrackManager::PresetKind;
+    AFileIO reader(nullptr, 0);
+    if (reader.OpenInput(path.c_str()) != 0) return -1;
+    // The blocks were written in this order, each closed by its "end" line but the last.
+    switch (kind) {
+        case Kind::Pose:
+            reader.PushObject(&records.action);
+            reader.PushObject(&records.settings);
+            break;
+        case Kind::PoseAction:
+        case Kind::PathAction: reader.PushObject(&records.action); break;
+        case Kind::Transition:
+            reader.PushObject(&records.action);
+            reader.PushObject(&records.path);
+            reader.PushObject(&records.sequence);
+            break;
+        case Kind::Fragmentation: reader.PushObject(&records.fragmentation); break;
+    }
+    CommandEnabler::ClearReadingMessage();
+    int failure = 0;
+    while (reader.StackDepth() > 0 && reader.HasInput()) {
+        const int result = reader.ProcessNextCommand();
+        const char* warning = CommandEnabler::ReadingMessage();
+        if (warning != nullptr && warning[0] != '\0') ShowAttentionMessage(warning);
+        CommandEnabler::ClearReadingMessage();
+        if (result == kCommandEndOfInput) break;
+        if (result != kCommandOk) {
+            failure = result;
+            break;
+        }
+    }
+    return failure;
+}
+
+int DravTrackManager::ApplySegmentPreset(PresetKind kind, int32_t row, const char* name, bool refresh) {
+    AnimTrack* track = GetTrack(row);
+    if (track == nullptr) return -1;
+    const std::string path = PresetPath(kind, name, nullptr);
+    if (path.empty()) return -1;
+    PresetRecords records;
+    if (const int result = ReadPresetRecords(kind, path, records); result != 0) {
+        if (result == -1) {
+            char message[700];
+            std::snprintf(message, sizeof message, "\rUnable to open '%s' file for reading.", path.c_str());
+            ShowAttentionMessage(message);
+        }
+        return -1;
+    }
+    if (kind == PresetKind::Fragmentation) {
+        track->SetFragmentationParams(records.fragmentation);
+        if (refresh) GoToFrame(GetCurrentFrame(), true, false, true);
+        return 0;
+    }
+    const bool wantsPose = kind == PresetKind::Pose || kind == PresetKind::PoseAction;
+    int32_t index = -1;
+    for (int32_t i = 0; i < track->SegmentCount(); ++i) {
+        AnimTrackSegment* candidate = track->GetSegment(i);
+        if (!candidate->selected || candidate->IsTransition() == wantsPose) continue;
+        index = i;
+        break;
+    }
+    if (index < 0) return 0;
+    AnimTrackSegment* segment = track->GetSegment(index);
+    switch (kind) {
+        case PresetKind::Pose:
+            static_cast<AnimPose*>(segment)->SetPoseSettings(records.settings);
+            static_cast<AnimPose*>(segment)->SetPathAction(records.action);
+            break;
+        case PresetKind::PoseAction: static_cast<AnimPose*>(segment)->SetPathAction(records.action); break;
+        case PresetKind::Transition: {
+            auto* transition = static_cast<AnimTransition*>(segment);
+            transition->SetSequenceParams(records.sequence);
+            transition->SetPath(records.path);
+            transition->SetPathAction(records.action);
+            break;
+        }
+        case PresetKind::PathAction: static_cast<AnimTransition*>(segment)->SetPathAction(records.action); break;
+        case PresetKind::Fragmentation: break;
+    }
+    segment->SetChanged(true);
+    RebuildTrack(track, index);
+    GoToFrame(GetCurrentFrame(), true, false, true);
+    return 0;
 }

@@ -6,6 +6,7 @@
 #include "ui/panels/Drav3DPanelUIState.h"
 #include "ui/panels/DravAnimTimelinePanel.h"
 #include "ui/panels/DravForcesPanel.h"
+#include "ui/panels/DravAnimControlPanel.h"
 #include "ui/panels/DravFrameWindow.h"
 #include "ui/panels/DravOutputPanel.h"
 #include "app/TolbraneApp.h"
@@ -91,6 +92,7 @@ qvPanelChild* SetupWindowHooksImpl::MakePanel(int32_t number, const qvRect& rect
         case 1: return new Drav3DPanel(rect, holder);
         case 2: return new DravAnimTimelinePanel(rect, holder);
         case 13: return new DravForcesPanel(rect, holder);
+        case 3: return new DravAnimControlPanel(rect, holder);
         default: return nullptr;
     }
 }

@@ -31,6 +31,7 @@ protected:
         ASSERT_EQ(host.ParamsSetup(), kHostErrNone);
         RenderJob job;
         job.text = "Tol";
+        ConfigureJob(job);
         std::string project;
         std::string error;
         ASSERT_TRUE(BuildProjectText(job, project, error)) << error;
@@ -38,6 +39,8 @@ protected:
         ASSERT_EQ(host.SequenceResetup(), kHostErrNone);
         host.UserChangedParam(EffectParams::kScenePreview);
     }
+    /// A derived fixture changes the project's job here (an animation, another text).
+    virtual void ConfigureJob(RenderJob&) {}
     void TearDown() override {
         host.SequenceSetdown();
         host.GlobalSetdown();

@@ -111,7 +111,7 @@ TEST_F(SetupWindowSession, ScreenshotOfTheOpenedWindow) {
         for (int32_t number = 0; number < DravFrameManager::kPanelCount; ++number)
             if (frames.IsPanelShown(number)) ++shownPanels;
         EXPECT_NE(frames.GetPanel(0), nullptr) << "the output panel is built";
-        EXPECT_EQ(frames.GetPanel(3), nullptr);
+        EXPECT_NE(frames.GetPanel(3), nullptr) << "the animation controls are built beside the timeline";
         saved = SaveWindowScreenshot(frame.GetNativeHandle(), path);
         frame.PostNotify(0, 0, qvEvent::kOther);
     });
