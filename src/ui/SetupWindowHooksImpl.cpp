@@ -3,6 +3,7 @@
 #include "ui/dialogs/DravTextDialog.h"
 
 #include "ui/panels/DravFrameWindow.h"
+#include "ui/panels/DravObjectEditorPanel.h"
 #include "ui/panels/DravObjectListPanel.h"
 #include "ui/panels/DravObjectPanel.h"
 #include "ui/panels/DravOutputPanel.h"
@@ -85,6 +86,7 @@ qvPanelChild* SetupWindowHooksImpl::MakePanel(int32_t number, const qvRect& rect
     switch (number) {
         case 0: return new DravOutputPanel(rect, holder);
         case 4: return new DravObjectPanel(rect, holder);
+        case 14: return new DravObjectEditorPanel(rect, holder);
         case 15: return new DravObjectListPanel(rect, holder);
         default: return nullptr;
     }
