@@ -7,6 +7,7 @@
 #include "ui/panels/DravObjectListPanel.h"
 #include "ui/panels/DravObjectPanel.h"
 #include "ui/panels/DravOutputPanel.h"
+#include "ui/panels/DravProfilePanel.h"
 #include "app/TolbraneApp.h"
 #include "managers/DravFrameManager.h"
 #include "toolkit/qvEvent.h"
@@ -86,6 +87,7 @@ qvPanelChild* SetupWindowHooksImpl::MakePanel(int32_t number, const qvRect& rect
     switch (number) {
         case 0: return new DravOutputPanel(rect, holder);
         case 4: return new DravObjectPanel(rect, holder);
+        case 12: return new DravProfilePanel(rect, holder);
         case 14: return new DravObjectEditorPanel(rect, holder);
         case 15: return new DravObjectListPanel(rect, holder);
         default: return nullptr;

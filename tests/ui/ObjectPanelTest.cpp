@@ -11,9 +11,12 @@
 #include "managers/DravFrameManager.h"
 #include "managers/DravObjectManager.h"
 #include "managers/DravPrefs.h"
+#include "effects/FlagCluster.h"
+#include "effects/FlagUnit.h"
 #include "mesh/PackedObjDB.h"
 #include "objects/ObjectP.h"
 #include "scene/BoundingBox.h"
+#include "toolkit/controls/qvCheckbox.h"
 #include "toolkit/controls/qvEditField.h"
 #include "toolkit/controls/qvMenu.h"
 #include "toolkit/controls/qvSlider.h"
@@ -251,6 +254,116 @@ TEST_F(SetupWindowSession, DeletingAUserDrawnBevelFromTheMenuHappensOnce) {
     EXPECT_EQ(bevelsAfter, 0);
     EXPECT_EQ(asked, 1) << "one question, no loop";
     EXPECT_EQ(perimeterAfter, perimeterBefore);
+}
+
+// Primitive type changes keep a similar size, the hard shading field's words, and the flag
+// panes' quick size, cloth preset, pre-roll and self-collision.
+TEST_F(SetupWindowSession, PrimitiveShadingAndFlagEdits) {
+    struct Sizes {
+        double s1, s2, s3;
+    };
+    std::vector<Sizes> sizes;
+    std::vector<double> angles;
+    std::vector<std::string> angleTexts;
+    std::string flagTitle;
+    double radius = 0, width = 0, height = 0, pivotY = 0;
+    Point3 nudge;
+    int32_t conform = 0, preRollFrames = 0;
+    double shear = 0;
+    std::vector<int32_t> collisions;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravObjectPanel* panel = ObjectPanel();
+        ASSERT_NE(panel, nullptr);
+        DravObjectManager& objects = *GetApp()->GetObjectManager();
+        Object* made = nullptr;
+        objects.CreatePrimitive(&Scene(), true, 4, false, false, nullptr, nullptr, &made, "Box");
+        auto* box = dynamic_cast<ObjectP*>(made);
+        ASSERT_NE(box, nullptr);
+        box->SetPrimVal1(100);
+        box->SetPrimVal2(50);
+        box->SetPrimVal3(20);
+        SelectOnly({box});
+        panel->Refresh(0);
+        for (int32_t type : {1, 4, 5}) {  // sphere, cube, slab
+            panel->PostNotify(301, type, qvEvent::kOther);
+            sizes.push_back({box->PrimVal1(), box->PrimVal2(), box->PrimVal3()});
+        }
+        auto* angle = dynamic_cast<qvEditField*>(panel->FindControl(19));
+        ASSERT_NE(angle, nullptr);
+        for (const char* typed : {"40.7", "AUTO", "0", "-5"}) {
+            angle->SetText(typed);
+            panel->PostNotify(19, 0, qvEvent::kOther);
+            angles.push_back(box->HardShadingAngle());
+            angleTexts.push_back(angle->GetText());
+        }
+
+        ASSERT_EQ(objects.CreateFlagObject(&Scene(), true, false, 10, nullptr), 0);
+        FlagCluster* flag = nullptr;
+        for (int32_t i = 0; i < Scene().ObjectCount() && flag == nullptr; ++i)
+            flag = dynamic_cast<FlagCluster*>(Scene().GetObject(i));
+        ASSERT_NE(flag, nullptr);
+        FlagUnit& unit = flag->Unit();
+        unit.flagpoleLength = 100;
+        unit.lockEdge = FlagUnit::kLockLeft;
+        unit.width = 64;
+        unit.height = 48;
+        // A coarse cloth without pre-roll keeps the simulation behind each edit short.
+        unit.nu = 3;
+        unit.nv = 3;
+        unit.preRollTime = 0;
+        unit.preRollFrames = 0;
+        SelectOnly({flag});
+        panel->Refresh(0);
+        flagTitle = panel->KindTitle();
+        panel->PostNotify(606, 2, qvEvent::kOther);  // Quick Size "Medium"
+        radius = unit.flagpoleRadius;
+        width = unit.width;
+        height = unit.height;
+        nudge = unit.flagNudge;
+        pivotY = flag->GetLocalTransform().GetOrigin().y;
+        panel->PostNotify(621, 4, qvEvent::kOther);  // "Rubbery Flag"
+        conform = unit.accuracySteps;
+        shear = unit.shear;
+        auto* preRoll = dynamic_cast<qvSlider*>(panel->FindControl(628));
+        ASSERT_NE(preRoll, nullptr);
+        preRoll->SetValue(2.5);
+        panel->PostNotify(628, 0, qvEvent::kOther);
+        preRollFrames = unit.preRollFrames;
+        auto* collision = dynamic_cast<qvCheckbox*>(panel->FindControl(632));
+        ASSERT_NE(collision, nullptr);
+        collision->Uncheck();
+        panel->PostNotify(632, 0, qvEvent::kOther);
+        collisions.push_back(unit.selfCollision);
+        collision->Check();
+        panel->PostNotify(632, 1, qvEvent::kOther);
+        collisions.push_back(unit.selfCollision);
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    ASSERT_EQ(sizes.size(), 3u);
+    EXPECT_DOUBLE_EQ(sizes[0].s1, 50) << "a cube 100 x 50 x 20 becomes a sphere of radius 50";
+    EXPECT_DOUBLE_EQ(sizes[1].s1, 100);
+    EXPECT_DOUBLE_EQ(sizes[1].s2, 100);
+    EXPECT_DOUBLE_EQ(sizes[1].s3, 100);
+    EXPECT_DOUBLE_EQ(sizes[2].s1, 100);
+    EXPECT_DOUBLE_EQ(sizes[2].s2, 5);
+    EXPECT_DOUBLE_EQ(sizes[2].s3, 100);
+    EXPECT_EQ(angles, (std::vector<double>{40, -1, -1, -1}));
+    EXPECT_EQ(angleTexts[0], "40.7");
+    EXPECT_EQ(angleTexts[1], "AUTO");
+    EXPECT_EQ(angleTexts[3], "AUTO");
+    EXPECT_EQ(flagTitle, "Marvane");
+    EXPECT_DOUBLE_EQ(radius, 1);
+    EXPECT_DOUBLE_EQ(height, 35);
+    EXPECT_DOUBLE_EQ(width, 46);
+    EXPECT_DOUBLE_EQ(nudge.x, 0);
+    EXPECT_DOUBLE_EQ(nudge.y, 30);
+    EXPECT_DOUBLE_EQ(nudge.z, 0);
+    EXPECT_DOUBLE_EQ(pivotY, 50);
+    EXPECT_EQ(conform, 2);
+    EXPECT_DOUBLE_EQ(shear, 50);
+    EXPECT_EQ(preRollFrames, 75);
+    EXPECT_EQ(collisions, (std::vector<int32_t>{1, 2}));
 }
 
 TEST_F(SetupWindowSession, ScreenshotOfTheObjectPanel) {

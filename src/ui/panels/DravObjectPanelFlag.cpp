@@ -240,6 +240,9 @@ void DravObjectPanel::HandleFlagCommand(qvEvent& event, FlagCluster& flag) {
         default: break;
     }
     flag.AddFlags(flags);
+    // A new pivot is part of the flag's pose, or the next evaluation puts the old one back.
+    if ((id == 615 || id == 606) && tracks != nullptr)
+        tracks->StoreTransformsAtCurrentPose(false, true, false, nullptr, nullptr, false);
     flag.Refresh(DAGNode::kModePreview);
     if (tracks != nullptr) tracks->ResyncObjectChildren(&flag);
     RefreshPanel(2, 0);
