@@ -4,16 +4,19 @@
 #include "app/DravSceneManager.h"
 #include "app/SceneTextValues.h"
 #include "app/TolbraneApp.h"
+#include "managers/DravFrameManager.h"
 #include "scene/Camera.h"
 #include "scene/CameraX.h"
 #include "scene/DefaultScene.h"
 #include "scene/SceneX.h"
 #include "scene/UndoHistory.h"
 #include "toolkit/controls/qvMenu.h"
+#include "toolkit/qvPanel.h"
 #include "foundation/CommandIO.h"
 #include "foundation/SceneTextValues.h"
 #include "foundation/NameTable.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -274,6 +277,17 @@ void DravCameraManager::SetProfileCameraAspect(int32_t width, int32_t height, bo
     if (width != 0 && height != 0) {
         w = width;
         h = height;
+    } else if (width == 0 && height == 0) {
+        // The Material Splits panel's profile view covers the panel below its 41-pixel
+        // tool row.
+        TolbraneApp* app = GetApp();
+        DravFrameManager* frames = app != nullptr ? app->GetFrameManager() : nullptr;
+        if (qvPanelChild* splits = frames != nullptr ? frames->GetPanel(12) : nullptr) {
+            qvRect bounds;
+            splits->GetLocalBounds(bounds);
+            w = bounds.GetWidth();
+            h = std::max(bounds.GetHeight() - 41, 0);
+        }
     }
     TolbraneApp* app = GetApp();
     SceneX* scene = app != nullptr && app->GetSceneManager() != nullptr ? app->GetSceneManager()->GetScene() : nullptr;

@@ -204,6 +204,13 @@ Object* DravObjectManager::CurrentOrFirstCharObject() const {
     return first != nullptr ? first : currentObject;
 }
 
+void DravObjectManager::SetCurrentObject(Object* object) {
+    currentObject = object;
+    currentStyle = nullptr;
+    if (auto* extruded = dynamic_cast<ObjectX*>(CurrentOrFirstCharObject()); extruded != nullptr)
+        currentStyle = extruded->Style();
+}
+
 bool DravObjectManager::SelectionChanged(bool force) {
     if (scene == nullptr) return false;
     currentStyle = nullptr;

@@ -148,6 +148,9 @@ public:
     bool NextObjectListEntry(int32_t& cursor, char* name, size_t size, bool& outSelected, bool& outShown);
     Object* CurrentObject() const { return currentObject; }
     ObjectXStyle* CurrentStyle() const { return currentStyle; }
+    /// The object a panel shows becomes the current one; an extruded object's style (or
+    /// its text block's first character's) the current style.
+    void SetCurrentObject(Object* object);
     /// The current object, or the first character object of its text block when the
     /// current object is a text object.
     Object* CurrentOrFirstCharObject() const;

@@ -4,11 +4,15 @@
 
 #include "ui/panels/Drav3DPanel.h"
 #include "ui/panels/Drav3DPanelUIState.h"
+#include "ui/panels/DravAnimControlPanel.h"
 #include "ui/panels/DravAnimTimelinePanel.h"
 #include "ui/panels/DravForcesPanel.h"
-#include "ui/panels/DravAnimControlPanel.h"
 #include "ui/panels/DravFrameWindow.h"
+#include "ui/panels/DravObjectEditorPanel.h"
+#include "ui/panels/DravObjectListPanel.h"
+#include "ui/panels/DravObjectPanel.h"
 #include "ui/panels/DravOutputPanel.h"
+#include "ui/panels/DravProfilePanel.h"
 #include "app/TolbraneApp.h"
 #include "managers/DravFrameManager.h"
 #include "toolkit/qvEvent.h"
@@ -91,8 +95,12 @@ qvPanelChild* SetupWindowHooksImpl::MakePanel(int32_t number, const qvRect& rect
         case 0: return new DravOutputPanel(rect, holder);
         case 1: return new Drav3DPanel(rect, holder);
         case 2: return new DravAnimTimelinePanel(rect, holder);
-        case 13: return new DravForcesPanel(rect, holder);
         case 3: return new DravAnimControlPanel(rect, holder);
+        case 4: return new DravObjectPanel(rect, holder);
+        case 12: return new DravProfilePanel(rect, holder);
+        case 13: return new DravForcesPanel(rect, holder);
+        case 14: return new DravObjectEditorPanel(rect, holder);
+        case 15: return new DravObjectListPanel(rect, holder);
         default: return nullptr;
     }
 }

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "toolkit/qvPanel.h"
+#include "toolkit/qvUIState.h"
+#include "foundation/Point3.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class DravMultiSceneView;
+class DravSceneViewVector;
+class DravToolShelf;
+class SceneX;
+
+/// The drawing panel's saved state: the shelf's tools, the drawing quality, the canvas's
+/// colours and background picture settings, and the inset of a bevel-edge view.
+class DravObjectEditorPanelUIState : public qvUIState {
+public:
+    /// The shelf remembers one sub-tool per item; no shelf has more items than this.
+    static constexpr int32_t kMaxToolSlots = 64;
+
+    DravObjectEditorPanelUIState();
+    ~DravObjectEditorPanelUIState() override = default;
+
+    int WriteBody(CommandIO& stream) override;
+    NameTable* CommandTable() const override;
+    const char* ClassName() const override { return "DravObjectEditorPanelUIState"; }
+
+    int32_t mode = 0;
+    int32_t tool = 4;
+    int32_t subTool = 4;
+    std::vector<int32_t> lastSubTool;
+    int32_t viewQuality = 2;
+    std::array<float, 4> backgroundColor{0.9f, 0.9f, 0.9f, 1.0f};
+    std::string backgroundImage;
+    double backgroundOpacity = 1.0;
+    bool backgroundImageOn = true;
+    bool backgroundImageLocked = false;
+    /// Origin, translate, rotate and scale of the background picture's transform.
+    std::array<Point3, 4> backgroundImageTransform{Point3{0, 0, 0}, Point3{0, 0, 0}, Point3{0, 0, 0},
+                                                   Point3{1, 1, 1}};
+    int32_t colorScheme = 2;
+    double colorSchemeSelectedOpacity = 0.75;
+    double colorSchemeUnselectedOpacity = 0.25;
+    std::array<double, 4> insetView{0.65, 1.0, 0.65, 1.0};  ///< left, right, top, bottom
+};
+
+/// Panel 14 of the Set-Up Window ("Object Drawing"): the 2D canvas on which outlines of
+/// vector and lathe objects and text are drawn, with its tool shelf.
+class DravObjectEditorPanel : public qvPanelChild {
+public:
+    static constexpr int32_t kToolShelfId = 1;
+    static constexpr int32_t kCanvasId = 2;
+    static constexpr int32_t kMultiViewId = 4;
+
+    DravObjectEditorPanel(const qvRect& frame, qvWindow* parent);
+    ~DravObjectEditorPanel() override;
+
+    const char* GetTypeName() const override { return "DravObjectEditorPanel"; }
+    /// The shelf and the canvas handle their own controls.
+    bool HandleEvent(qvEvent&) override { return true; }
+    bool OnSize(qvEvent& event) override;
+    void RebuildFromScene(int32_t code) override;
+    void Refresh(int32_t code) override;
+    using qvPanelChild::Refresh;
+    void ResetUIState(qvUIState* state) override;
+    void SaveUIState(qvUIState* state) override;
+    void RestoreUIState(qvUIState* state) override;
+
+    /// Makes the canvas and edge cameras when the scene lacks them and binds the canvas.
+    void SetUpCameras(SceneX& scene);
+    /// After every selection change.
+    void OnSelectionChanged();
+
+    DravSceneViewVector* Canvas() const { return canvas; }
+    DravToolShelf* ToolShelf() const { return toolShelf.get(); }
+
+private:
+    DravSceneViewVector* canvas = nullptr;  ///< owned by the multi-view
+    std::unique_ptr<DravToolShelf> toolShelf;
+    std::unique_ptr<DravMultiSceneView> multiView;
+};

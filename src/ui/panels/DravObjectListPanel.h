@@ -1,0 +1,127 @@
+#pragma once
+
+#include "managers/DravViewSet.h"
+#include "toolkit/qvPanel.h"
+#include "toolkit/qvUIState.h"
+#include "foundation/NameTable.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class DAGNode;
+class DravLayer;
+class DravLayerList;
+class DravSceneView;
+class DravToolShelf;
+class Object;
+class SceneMember;
+class SceneX;
+class qvCaption;
+class qvFill;
+class qvPictureButton;
+
+/// The object list panel's saved state: the preview's height, tool and quality, and the
+/// eight view sets as member names (bound to the scene when restored).
+class DravObjectListPanelUIState : public qvUIState {
+public:
+    static constexpr int32_t kViewSetCount = 8;
+
+    DravObjectListPanelUIState();
+    ~DravObjectListPanelUIState() override = default;
+
+    int WriteBody(CommandIO& stream) override;
+    NameTable* CommandTable() const override;
+    const char* ClassName() const override { return "DravObjectListPanelUIState"; }
+
+    int32_t previewHeight = 185;
+    int32_t mode = 0;
+    int32_t tool = 4;
+    int32_t viewQuality = 2;
+    bool autoFit = true;
+    /// Empty until a panel saved its sets; then exactly eight.
+    std::vector<DravViewSetFlat> viewSets;
+    /// Where a "ViewSet" line with an index outside 0 to 7 sends its block, so that the
+    /// lines after it are read and dropped rather than taken for the record's own.
+    DravViewSetFlat discarded;
+};
+
+/// Panel 15 of the Set-Up Window ("Object List"): a row per animation track with the objects
+/// it animates nested below, a small preview of the scene above, and eight view-set buttons
+/// that store and restore every row's display state.
+class DravObjectListPanel : public qvPanelChild {
+public:
+    static constexpr int32_t kToolShelfId = 1;
+    static constexpr int32_t kPreviewId = 2;
+    static constexpr int32_t kLayerListId = 3;
+    static constexpr int32_t kFirstViewSetId = 5;
+    static constexpr int32_t kViewSetCount = DravObjectListPanelUIState::kViewSetCount;
+    static constexpr int32_t kMinPreviewHeight = 20;
+
+    DravObjectListPanel(const qvRect& frame, qvWindow* parent);
+    ~DravObjectListPanel() override;
+
+    const char* GetTypeName() const override { return "DravObjectListPanel"; }
+    bool HandleEvent(qvEvent& event) override;
+    bool Draw(qvEvent& event) override;
+    bool OnSize(qvEvent& event) override;
+    bool OnMouseDown(qvEvent& event) override;
+    bool OnMouseUp(qvEvent& event) override;
+    bool OnMouseMove(qvEvent& event) override;
+    void OnIdle() override;
+    void RebuildFromScene(int32_t code) override;
+    void Refresh(int32_t code) override;
+    using qvPanelChild::Refresh;
+    void ResetUIState(qvUIState* state) override;
+    void SaveUIState(qvUIState* state) override;
+    void RestoreUIState(qvUIState* state) override;
+
+    /// Rebuilds every row from the tracks (track and node names put in step first).
+    void RebuildLayerList(bool reselect);
+    /// Puts the scene's object list in the rows' order (objects without a row after them).
+    void SyncSceneObjectOrder();
+    void ApplyLayerOrderToTracks();
+    void GroupSelectedLayers(bool flag);
+    void UngroupSelectedLayers(bool flag);
+    bool HasRowForMember(const SceneMember* member) const;
+    /// The Object Visibility state of the row showing the member; false without one.
+    bool IsMemberRowVisible(const SceneMember* member) const;
+    void OnFrameChanged();
+    /// Replaces the child rows of the row that shows the object.
+    void RebuildChildRows(Object& object);
+    void ResetViewSets(SceneX& scene);
+    void UpdateViewSetButtons();
+    /// Asks for a name, then stores every row's state into set i.
+    void StoreViewSet(int32_t index);
+    void ApplyViewSet(int32_t index);
+    void AskClearViewSet(int32_t index);
+
+    DravLayerList* LayerList() const { return layerList.get(); }
+    DravSceneView* Preview() const { return preview.get(); }
+    qvPictureButton* ViewSetButton(int32_t index) const;
+    const DravViewSet* ViewSetAt(int32_t index) const;
+    int32_t PreviewHeight() const { return previewHeight; }
+
+private:
+    bool IsStored(int32_t index) const;
+    void LayOut();
+    int32_t SplitterTop() const { return 41 + previewHeight; }
+
+    bool reorderPending = false;
+    bool rebuildPending = false;
+    bool dragging = false;
+    int32_t dragOffset = 0;
+    int32_t previewHeight = 185;
+    std::vector<DravViewSet> viewSets;
+    NameRefArray shownMembers{10};
+    std::unique_ptr<DravToolShelf> toolShelf;
+    std::unique_ptr<DravSceneView> preview;
+    std::unique_ptr<qvCaption> viewSetCaption;
+    std::array<std::unique_ptr<qvPictureButton>, kViewSetCount> viewSetButtons;
+    std::unique_ptr<qvFill> separator;
+    std::unique_ptr<DravLayerList> layerList;
+};
+
+/// The scene member a row shows (its reference followed through renames), or null.
+SceneMember* GetLayerMember(const DravLayer* row);

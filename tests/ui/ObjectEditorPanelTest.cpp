@@ -1,0 +1,100 @@
+// The object drawing panel: its cameras in the scene through the Set-Up Window, and its saved
+// state read back with the remembered sub-tools bounded.
+#include "SetupWindowFixture.h"
+
+#include "ui/controls/DravToolShelf.h"
+#include "ui/panels/DravFrameWindow.h"
+#include "ui/panels/DravObjectEditorPanel.h"
+#include "managers/DravFrameManager.h"
+#include "scene/CameraX.h"
+#include "toolkit/controls/qvPictureButton.h"
+#include "toolkit/qvEvent.h"
+
+#include "support/SceneTextStream.h"
+
+#include <string>
+
+namespace {
+
+std::string StateText(const std::string& lines) {
+    return "begin DravObjectEditorPanelUIState\n" + lines + "end DravObjectEditorPanelUIState\n";
+}
+
+TEST(ObjectEditorPanelState, RememberedSubToolsAreReadWithinTheShelf) {
+    const std::string pen = ToolNameFromId(45);
+    const std::string corner = ToolNameFromId(52);
+    struct Case {
+        const char* name;
+        std::string lines;
+        std::vector<int32_t> expected;
+    };
+    const Case kCases[] = {
+        {"in order", "LastSubTool 0 \"" + pen + "\"\nLastSubTool 2 \"" + corner + "\"\n", {45, -1, 52}},
+        {"a line out of order keeps the later slots", "LastSubTool 3 \"" + corner + "\"\nLastSubTool 1 \"" + pen + "\"\n",
+         {-1, 45, -1, 52}},
+        {"a huge slot is refused", "LastSubTool 2147483647 \"" + pen + "\"\nLastSubTool 0 \"" + corner + "\"\n", {52}},
+        {"a negative slot is refused", "LastSubTool -4 \"" + pen + "\"\n", {}},
+        {"an unknown name reads as Tumble", "LastSubTool 0 \"Nothing\"\n", {4}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        DravObjectEditorPanelUIState state;
+        tolbtest::ReadText(state, StateText(c.lines));
+        EXPECT_EQ(state.lastSubTool, c.expected);
+        const std::string written = tolbtest::WriteText(state);
+        DravObjectEditorPanelUIState again;
+        tolbtest::ReadText(again, written);
+        EXPECT_EQ(tolbtest::WriteText(again), written);
+    }
+}
+
+TEST(ObjectEditorPanelState, SchemeWordsAndInsetsRoundTrip) {
+    DravObjectEditorPanelUIState state;
+    tolbtest::ReadText(state, StateText("ColorScheme Default\nInsetViewLeft 0.3\nInsetViewBottom 0.8\n"
+                                        "BackgroundColor 0.1 0.2 0.3 0.5\n"));
+    EXPECT_EQ(state.colorScheme, 1);
+    EXPECT_DOUBLE_EQ(state.insetView[0], 0.3);
+    EXPECT_DOUBLE_EQ(state.insetView[3], 0.8);
+    const std::string written = tolbtest::WriteText(state);
+    EXPECT_NE(written.find("ColorScheme Default\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("InsetViewLeft 0.3\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("BackgroundColor 0.1 0.2 0.3 0.5\n"), std::string::npos) << written;
+    DravObjectEditorPanelUIState unknown;
+    tolbtest::ReadText(unknown, StateText("ColorScheme Purple\n"));
+    EXPECT_EQ(unknown.colorScheme, 2) << "another word leaves the value";
+}
+
+TEST_F(SetupWindowSession, ObjectDrawingPanelMakesItsCamerasAndRestoresItsQuality) {
+    bool canvasCamera = false;
+    bool edgeCamera = false;
+    bool pressedAfterRestore = true;
+    std::vector<int32_t> savedSlots;
+    double savedInset = 0;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        auto* panel = dynamic_cast<DravObjectEditorPanel*>(GetApp()->GetFrameManager()->GetPanel(14));
+        ASSERT_NE(panel, nullptr) << "the frame manager builds panel 14";
+        canvasCamera = Scene().FindCamera("|VectorCanvasCam") != nullptr;
+        edgeCamera = Scene().FindCamera("|VectorEdgeCam") != nullptr;
+        DravObjectEditorPanelUIState record;
+        record.viewQuality = 0;
+        record.lastSubTool = {-1, 45};
+        record.insetView[0] = 0.4;
+        panel->RestoreUIState(&record);
+        auto* quality = dynamic_cast<qvPictureButton*>(panel->ToolShelf()->FindItem(20));
+        ASSERT_NE(quality, nullptr);
+        pressedAfterRestore = quality->IsPressed();
+        panel->SaveUIState(&record);
+        savedSlots = record.lastSubTool;
+        savedInset = record.insetView[0];
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_TRUE(canvasCamera);
+    EXPECT_TRUE(edgeCamera);
+    EXPECT_FALSE(pressedAfterRestore) << "quality 0 releases the shading-mode button";
+    ASSERT_GE(savedSlots.size(), 2u);
+    EXPECT_EQ(savedSlots[1], 45);
+    EXPECT_DOUBLE_EQ(savedInset, 0.4) << "without an edge view the record keeps its insets";
+}
+
+}  // namespace

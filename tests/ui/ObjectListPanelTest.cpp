@@ -1,0 +1,180 @@
+// The object list panel in the Set-Up Window: its rows rename, hide, lock and reorder what
+// the scene holds, view sets store and restore the rows' states, and its saved state reads
+// back without trusting the view-set indices of the text.
+#include "SetupWindowFixture.h"
+
+#include "ui/controls/DravLayer.h"
+#include "ui/controls/DravLayerList.h"
+#include "ui/panels/DravFrameWindow.h"
+#include "ui/panels/DravObjectListPanel.h"
+#include "extrude/ObjectX.h"
+#include "managers/DravFrameManager.h"
+#include "managers/DravObjectManager.h"
+#include "managers/DravTrackManager.h"
+#include "anim/AnimTrack.h"
+#include "toolkit/controls/qvPictureButton.h"
+#include "toolkit/qvEvent.h"
+
+#include "platform/UIServices.h"
+
+#include "support/SceneTextStream.h"
+
+#include <string>
+
+namespace {
+
+DravObjectListPanel* ListPanel() {
+    return dynamic_cast<DravObjectListPanel*>(GetApp()->GetFrameManager()->GetPanel(15));
+}
+
+Object* LetterT() {
+    SceneX& scene = Scene();
+    for (int32_t i = 0; i < scene.ObjectCount(); ++i)
+        if (auto* letter = dynamic_cast<ObjectX*>(scene.GetObject(i)); letter != nullptr)
+            if (std::string(letter->GetName()) == "TextBlock.1 T") return letter;
+    return nullptr;
+}
+
+double Coverage(const StandInHost& host) {
+    double total = 0;
+    const HostWorld& world = host.Output();
+    for (int32_t y = 0; y < world.height; ++y)
+        for (int32_t x = 0; x < world.width; ++x) total += host.OutputPixel(x, y).alpha;
+    return total;
+}
+
+TEST_F(SetupWindowSession, ObjectListRowsRenameHideAndLockTheScene) {
+    // The render after a session that changed nothing, to compare with.
+    QueueSetupWindowScript([](DravFrameWindow& frame) { frame.PostNotify(0, 0, qvEvent::kOther); });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    ASSERT_EQ(host.RenderFrame(0), kHostErrNone);
+    const double before = Coverage(host);
+    std::string renamed;
+    bool hidden = false;
+    bool rowShown = true;
+    bool locked = false;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravObjectListPanel* panel = ListPanel();
+        ASSERT_NE(panel, nullptr) << "the frame manager builds panel 15";
+        Object* letter = LetterT();
+        ASSERT_NE(letter, nullptr);
+        panel->Refresh(2);
+        DravLayerList& list = *panel->LayerList();
+        DravLayer* row = list.FindRowOfMember(letter);
+        ASSERT_NE(row, nullptr) << "the letter has a row under its track";
+
+        row->Rename("Tee");
+        renamed = letter->GetName();
+        row->SetVisible(false);
+        panel->PostNotify(DravObjectListPanel::kLayerListId, DravLayerList::kNotifyChanged, qvEvent::kOther);
+        hidden = !letter->IsVisible(false);
+        rowShown = panel->IsMemberRowVisible(letter);
+        row->SetLocked(true);
+        locked = letter->IsLocked(false);
+
+        frame.PostNotify(0, 0, qvEvent::kOther);  // OK
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_EQ(renamed, "Tee");
+    EXPECT_TRUE(hidden);
+    EXPECT_FALSE(rowShown);
+    EXPECT_TRUE(locked);
+    ASSERT_EQ(host.RenderFrame(0), kHostErrNone);
+    EXPECT_LT(Coverage(host), before * 0.9) << "the hidden letter leaves the render";
+}
+
+// View sets, and rows dragged into another order.
+TEST_F(SetupWindowSession, ViewSetsStoreApplyAndProposeAndRowsReorderTheTracks) {
+    bool storedPressed = false;
+    bool hiddenBetween = false;
+    bool shownAfterApply = false;
+    std::string proposal;
+    std::string tip;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravObjectListPanel* panel = ListPanel();
+        ASSERT_NE(panel, nullptr);
+        panel->Refresh(2);
+        Object* letter = LetterT();
+        ASSERT_NE(letter, nullptr);
+        auto& ui = DefaultHeadlessUIServices();
+        ui.QueueTextAnswer("All shown");
+        panel->PostNotify(DravObjectListPanel::kFirstViewSetId, 0, qvEvent::kOther);
+        storedPressed = panel->ViewSetButton(0)->IsPressed();
+        tip = panel->ViewSetButton(0)->GetToolTip();
+        letter->SetVisible(false);
+        hiddenBetween = !letter->IsVisible(false);
+        panel->PostNotify(DravObjectListPanel::kFirstViewSetId, 0, qvEvent::kOther);
+        shownAfterApply = letter->IsVisible(false);
+        // An empty third button proposes its number; a cancelled prompt stores nothing.
+        ui.QueueTextCancel();
+        panel->PostNotify(DravObjectListPanel::kFirstViewSetId + 2, 0, qvEvent::kOther);
+        if (!ui.Prompts().empty()) proposal = ui.Prompts().back().defaultText;
+        EXPECT_FALSE(panel->ViewSetButton(2)->IsPressed());
+
+        Object* box = nullptr;
+        GetApp()->GetObjectManager()->CreatePrimitive(&Scene(), true, 4, true, false, nullptr, nullptr, &box, "Box");
+        ASSERT_NE(box, nullptr);
+        panel->Refresh(2);
+        DravLayerList& list = *panel->LayerList();
+        std::string firstTrackTarget;
+        std::string firstObject;
+        // The box's track row dragged above the first row: the tracks and the scene's
+        // object list follow the rows.
+        DravLayer* boxTrack = list.ParentRowOf(list.FindRowOfMember(box));
+        ASSERT_NE(boxTrack, nullptr);
+        DravLayer* first = list.RowAt(0);
+        ASSERT_NE(first, boxTrack);
+        list.DeselectAllRows();
+        boxTrack->SetSelected(true, false);
+        list.DropSelectedRows(first, true, false, false);
+        panel->PostNotify(DravObjectListPanel::kLayerListId, DravLayerList::kNotifyMoved, qvEvent::kOther);
+        DravTrackManager& tracks = *GetApp()->GetTrackManager();
+        if (Object* target = tracks.GetTrack(0)->GetTargetObject()) firstTrackTarget = target->GetName();
+        firstObject = Scene().GetObject(0)->GetName();
+        const std::string expectedFirst = boxTrack->GetMember()->GetName();
+        EXPECT_EQ(firstTrackTarget, expectedFirst);
+        EXPECT_EQ(firstObject, expectedFirst);
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_TRUE(storedPressed);
+    EXPECT_EQ(tip, "Click to activate 'All shown' (reset by Option clicking)");
+    EXPECT_TRUE(hiddenBetween);
+    EXPECT_TRUE(shownAfterApply);
+    EXPECT_EQ(proposal, "ViewSet 3");
+}
+
+TEST(ObjectListPanelState, ViewSetIndicesFromTheTextAreChecked) {
+    struct Case {
+        const char* name;
+        const char* index;
+    };
+    const Case kCases[] = {{"past the eight sets", "8"}, {"negative", "-1"}, {"huge", "2147483647"}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = std::string("begin DravObjectListPanelUIState\nPreviewHeight 150\nViewSet ") + c.index +
+                                 "\nbegin DravViewSetFlat\nName \"Stray\"\nSetItem \"A\" 16\nend DravViewSetFlat\n"
+                                 "ViewSet 1\nbegin DravViewSetFlat\nName \"Kept\"\nSetItem \"B\" 144\n"
+                                 "end DravViewSetFlat\nAutoFit 0\nend DravObjectListPanelUIState\n";
+        DravObjectListPanelUIState state;
+        tolbtest::ReadText(state, text);
+        EXPECT_EQ(state.previewHeight, 150);
+        EXPECT_FALSE(state.autoFit) << "the lines after the stray block still reach the record";
+        ASSERT_EQ(state.viewSets.size(), 8u);
+        EXPECT_STREQ(state.viewSets[1].name.CStr(), "Kept");
+        ASSERT_EQ(state.viewSets[1].memberNames.size(), 1u);
+        EXPECT_EQ(state.viewSets[1].memberNames[0], "B");
+        for (size_t i = 0; i < state.viewSets.size(); ++i) {
+            if (i != 1) {
+                EXPECT_TRUE(state.viewSets[i].name.IsEmpty()) << i;
+            }
+        }
+        // Written again, the record reads back to the same text.
+        const std::string written = tolbtest::WriteText(state);
+        DravObjectListPanelUIState again;
+        tolbtest::ReadText(again, written);
+        EXPECT_EQ(tolbtest::WriteText(again), written);
+    }
+}
+
+}  // namespace
