@@ -3,6 +3,7 @@
 #include "ui/dialogs/DravTextDialog.h"
 
 #include "ui/panels/DravFrameWindow.h"
+#include "ui/panels/DravMaterialStylePanel.h"
 #include "ui/panels/DravOutputPanel.h"
 #include "app/TolbraneApp.h"
 #include "managers/DravFrameManager.h"
@@ -82,6 +83,7 @@ std::unique_ptr<qvFrameWindow> SetupWindowHooksImpl::MakeFrameWindow(const qvRec
 qvPanelChild* SetupWindowHooksImpl::MakePanel(int32_t number, const qvRect& rect, qvWindow* holder) {
     switch (number) {
         case 0: return new DravOutputPanel(rect, holder);
+        case 8: return new DravMaterialStylePanel(rect, holder);
         default: return nullptr;
     }
 }
