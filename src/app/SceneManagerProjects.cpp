@@ -7,6 +7,7 @@
 #include "app/TolbraneApp.h"
 #include "managers/DravCameraManager.h"
 #include "managers/DravFrameManager.h"
+#include "managers/DravObjectManager.h"
 #include "managers/DravPrefs.h"
 #include "render/DravSceneRenderer.h"
 #include "render/ViewRenderState.h"
@@ -89,7 +90,7 @@ int DravSceneManager::ProcessCommands(CommandIO& reader, int baseDepth, bool fir
     return kCommandOk;
 }
 
-int DravSceneManager::ReadSceneFile(AFile& file, bool /*loadMedia*/, bool intoManager, bool /*skipSwatchCheck*/,
+int DravSceneManager::ReadSceneFile(AFile& file, bool /*loadMedia*/, bool intoManager, bool skipSwatchCheck,
                                     bool newScene, bool clearMedia) {
     if (newScene) {
         if (scene != nullptr) CloseScene(true, clearMedia, true);
@@ -103,6 +104,12 @@ int DravSceneManager::ReadSceneFile(AFile& file, bool /*loadMedia*/, bool intoMa
     int result = ProcessCommands(reader, baseDepth, true, true);
     file.Close();
     EnsureSceneBasics();
+    // Swatches the file brought along join the user's libraries; the bins are filled anew
+    // when the libraries are loaded.
+    if (olderVersionProject || !skipSwatchCheck) {
+        DetectNewSwatches();
+        UnloadSwatchLibraries();
+    }
     return result;
 }
 
@@ -181,7 +188,7 @@ private:
 };
 }  // namespace
 
-int DravSceneManager::OpenProject(const char* path, bool rebuildUI, bool startupFlag, bool /*libraryFlag*/,
+int DravSceneManager::OpenProject(const char* path, bool rebuildUI, bool startupFlag, bool libraryFlag,
                                   bool clearMedia, bool closeFlag, bool keepWorkspace) {
     TolbraneApp* app = GetApp();
     DravPrefs* prefs = app != nullptr ? app->GetPrefs() : nullptr;
@@ -278,6 +285,12 @@ int DravSceneManager::OpenProject(const char* path, bool rebuildUI, bool startup
     else if (projectRead && newLock.Held())
         projectLock.Swap(newLock);
     if (scene == nullptr) MakeDefaultScene();
+    // The project's swatches went into the libraries as it was read; the bins are filled
+    // from the libraries again.
+    if (startupFlag || libraryFlag) {
+        if (DravObjectManager* objects = app != nullptr ? app->GetObjectManager() : nullptr) objects->DeselectAll();
+        LoadSwatchLibraries(true);
+    }
     AfterProjectLoaded(rebuildUI, !withPath, keepWorkspace);
     if (!withPath && app != nullptr && app->GetCameraManager() != nullptr)
         app->GetCameraManager()->ApplyViewPreset(5, false, nullptr, true);
@@ -455,7 +468,10 @@ int DravSceneManager::ReadProjectFromMemory(HostHandle handle, bool rebuildUI, i
         if (result != kCommandOk) return result;
     }
     EnsureSceneBasics();
-    if (finish) AfterProjectLoaded(rebuildUI, false, false);
+    if (finish) {
+        AfterProjectLoaded(rebuildUI, false, false);
+        DetectNewSwatches();
+    }
     return kCommandOk;
 }
 

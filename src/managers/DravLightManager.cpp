@@ -1,17 +1,25 @@
 #include "managers/DravLightManager.h"
 
+#include "managers/internal/SwatchPanels.h"
+
 #include "managers/swatches/DravLightStyle.h"
 #include "managers/swatches/StyleList.h"
 #include "managers/swatches/SwatchLibrary.h"
 #include "app/DravSceneManager.h"
 #include "app/TolbraneApp.h"
+#include "ui/controls/DravSwatchControl.h"
 #include "scene/LightX.h"
 #include "scene/SceneMerge.h"
 #include "scene/SceneX.h"
+#include "toolkit/controls/qvDragCtl.h"
 #include "foundation/CommandIO.h"
 #include "foundation/SceneTextValues.h"
 
 #include <cstring>
+
+using managers::detail::EditedLightStyle;
+using managers::detail::RefreshPanel;
+using managers::detail::ShowEditedLightAgain;
 
 static NameTable& LightManagerCommandTable() {
     static NameTable table(NameTable::kDefaultBuckets);
@@ -128,4 +136,59 @@ void DravLightManager::CopyLightsFromScene(SceneX* scene) {
         if (light != nullptr && scene->LightCount() >= i + 1) light->AssignLight(*scene->GetLight<LightX>(i));
     }
     while (working->LightCount() > kSceneLights) working->DeleteMember(working->GetLight<SceneMember>(working->LightCount() - 1));
+}
+
+bool DravLightManager::DropStyle(DravSwatchControl* source, DravSwatchControl* target) {
+    if (source == nullptr || source->GetDragKind() != 5) return false;
+    auto* dragged = static_cast<DravLightStyle*>(CurrentDragData);
+    if (target != nullptr && (target->GetDragKind() != 5 || target->HeldStyle() == dragged)) return false;
+    DravSceneManager* sceneManager = GetApp() != nullptr ? GetApp()->GetSceneManager() : nullptr;
+    DravLightStyle* edited = EditedLightStyle();
+    DravStyle* toWrite = nullptr;
+    bool made = false;
+
+    DravStyle* shown = target != nullptr ? target->HeldStyle() : nullptr;
+    if (shown != nullptr && shown->IsPlaced()) {
+        if (dragged != nullptr && dragged == edited && !edited->IsPlaced() && edited->GetLight() != nullptr) {
+            dragged = AddStyleForLight(*edited->GetLight(), -2, -2);
+            made = true;
+        }
+        if (list->InsertBefore(dragged, shown)) {
+            list->UpdateRowCount();
+            list->CompactLayout();
+            RefreshPanel(10, 0);
+            RefreshPanel(9, 0);
+            if (sceneManager != nullptr) sceneManager->WriteLightSwatchIndex(made ? dragged : nullptr, !made);
+            return true;
+        }
+    }
+    if (dragged == nullptr) return false;
+    const bool ontoEditor = target != nullptr && edited != nullptr && shown == edited;
+    if (target != nullptr && !ontoEditor) {
+        int32_t row = 0, column = 0;
+        target->GetCell(row, column);
+        if (dragged == edited) {
+            if (edited->GetLight() == nullptr) return false;
+            toWrite = AddStyleForLight(*edited->GetLight(), row, column);
+        } else {
+            DravLightStyle* placed = dragged;
+            if (source->WasAltAtPress()) {
+                placed = list->DuplicateLightStyle(*dragged, false);
+                toWrite = placed;
+            }
+            list->AddAt(placed, row, column);
+        }
+        made = true;
+        RefreshPanel(10, 1);
+    } else if (edited != nullptr && dragged->GetLight() != nullptr) {
+        dragged->CopyLightTo(*edited);
+        ShowEditedLightAgain();
+        RefreshPanel(1, 1);
+    }
+    list->SelectOnly(target != nullptr && !ontoEditor ? target->HeldStyle() : nullptr);
+    list->CompactLayout();
+    RefreshPanel(10, 0);
+    RefreshPanel(9, 0);
+    if (sceneManager != nullptr) sceneManager->WriteLightSwatchIndex(toWrite, !made);
+    return true;
 }

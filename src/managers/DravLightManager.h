@@ -6,6 +6,7 @@
 #include <memory>
 
 class AFile;
+class DravSwatchControl;
 class DravLightStyle;
 class LightX;
 class SceneX;
@@ -52,6 +53,10 @@ public:
     /// The scene's lights 0 to 6 into the working scene's lights by index; the working
     /// scene then keeps at most seven lights.
     void CopyLightsFromScene(SceneX* scene);
+
+    /// A swatch of the bin dropped on another (`target` null: double-clicked). True when
+    /// handled.
+    bool DropStyle(DravSwatchControl* source, DravSwatchControl* target);
 
 private:
     friend struct LightManagerCommands;

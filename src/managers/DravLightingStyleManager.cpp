@@ -1,19 +1,25 @@
 #include "managers/DravLightingStyleManager.h"
 
+#include "managers/internal/SwatchPanels.h"
+
 #include "managers/swatches/DravLightingStyle.h"
 #include "managers/swatches/StyleList.h"
 #include "managers/swatches/SwatchLibrary.h"
 #include "app/DravSceneManager.h"
 #include "app/TolbraneApp.h"
+#include "ui/controls/DravSwatchControl.h"
 #include "scene/LightX.h"
 #include "scene/MemberNames.h"
 #include "scene/SceneX.h"
 #include "scene/UndoHistory.h"
+#include "toolkit/controls/qvDragCtl.h"
 #include "foundation/CommandIO.h"
 #include "foundation/GrowArray.h"
 #include "foundation/SceneTextValues.h"
 
 #include <cstring>
+
+using managers::detail::RefreshPanel;
 
 static NameTable& LightingStyleManagerCommandTable() {
     static NameTable table(NameTable::kDefaultBuckets);
@@ -113,4 +119,45 @@ void DravLightingStyleManager::DeleteStyles(bool selectedOnly, bool deleteFiles)
         list->CompactLayout();
         if (sceneManager != nullptr) sceneManager->WriteLightingStyleSwatchIndex(nullptr, true);
     }
+}
+
+bool DravLightingStyleManager::DropStyle(DravSwatchControl* source, DravSwatchControl* target) {
+    if (source == nullptr || source->GetDragKind() != 4) return false;
+    if (target != nullptr && target->GetDragKind() != 4) return false;
+    DravSceneManager* sceneManager = GetApp() != nullptr ? GetApp()->GetSceneManager() : nullptr;
+    auto* dragged = static_cast<DravLightingStyle*>(CurrentDragData);
+    if (DravStyle* shown = target != nullptr ? target->HeldStyle() : nullptr; shown != nullptr && shown != dragged) {
+        if (list->InsertBefore(dragged, shown)) {
+            list->UpdateRowCount();
+            list->CompactLayout();
+            RefreshPanel(11, 0);
+            if (sceneManager != nullptr) sceneManager->WriteLightingStyleSwatchIndex(nullptr, true);
+            return true;
+        }
+    }
+    if (dragged == nullptr) return false;
+    DravStyle* toWrite = nullptr;
+    bool made = false;
+    if (target == nullptr) {
+        ApplyLightingStyle(dragged, sceneManager != nullptr ? sceneManager->GetScene() : nullptr);
+        list->DeselectAll();
+    } else {
+        if (target != source) {
+            DravLightingStyle* placed = dragged;
+            if (source->WasAltAtPress()) {
+                placed = list->DuplicateLightingStyle(*dragged, false);
+                toWrite = placed;
+                made = true;
+            }
+            int32_t row = 0, column = 0;
+            target->GetCell(row, column);
+            list->AddAt(placed, row, column);
+            RefreshPanel(11, 0);
+        }
+        list->SelectOnly(target->HeldStyle());
+    }
+    list->CompactLayout();
+    RefreshPanel(11, 0);
+    if (sceneManager != nullptr) sceneManager->WriteLightingStyleSwatchIndex(toWrite, !made);
+    return true;
 }

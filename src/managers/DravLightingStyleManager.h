@@ -6,6 +6,7 @@
 #include <memory>
 
 class AFile;
+class DravSwatchControl;
 class DravLightingStyle;
 class SceneX;
 class StyleList;
@@ -37,6 +38,10 @@ public:
     /// names, as one undo step. False (no light changed) when the style has fewer lights.
     bool ApplyLightingStyle(DravLightingStyle* style, SceneX* scene);
     void DeleteStyles(bool selectedOnly, bool deleteFiles);
+
+    /// A swatch of the bin dropped on another (`target` null: double-clicked). True when
+    /// handled.
+    bool DropStyle(DravSwatchControl* source, DravSwatchControl* target);
 
 private:
     friend struct LightingStyleManagerCommands;

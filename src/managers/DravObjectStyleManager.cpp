@@ -3,15 +3,30 @@
 #include "managers/swatches/DravObjectStyle.h"
 #include "managers/swatches/StyleList.h"
 #include "managers/swatches/SwatchLibrary.h"
+#include "managers/internal/SwatchPanels.h"
+#include "managers/DravObjectManager.h"
 #include "app/DravSceneManager.h"
+#include "ui/controls/DravSwatchControl.h"
+#include "render/ViewRenderState.h"
+#include "extrude/ObjectX.h"
 #include "app/TolbraneApp.h"
 #include "extrude/ObjectXStyle.h"
 #include "scene/SceneMerge.h"
+#include "scene/Camera.h"
+#include "scene/MemberNames.h"
+#include "scene/ScenePicking.h"
 #include "scene/SceneX.h"
+#include "scene/UndoHistory.h"
+#include "toolkit/controls/qvDragCtl.h"
+#include "foundation/AttentionMessage.h"
+#include "foundation/qvPoint.h"
+#include "foundation/qvRect.h"
 #include "foundation/CommandIO.h"
 #include "foundation/SceneTextValues.h"
 
 #include <cstring>
+
+using managers::detail::RefreshPanel;
 
 static NameTable& ObjectStyleManagerCommandTable() {
     static NameTable table(NameTable::kDefaultBuckets);
@@ -135,4 +150,114 @@ void DravObjectStyleManager::DeleteStyles(bool selectedOnly, bool deleteFiles) {
 
 void DravObjectStyleManager::MarkNeedsUpdate(const char* name) {
     if (auto* style = static_cast<DravObjectStyle*>(list->FindByName(name))) style->SetNeedsUpdate(true);
+}
+
+bool DravObjectStyleManager::HandleSwatchDrop(DravSwatchControl* source, DravSwatchControl* target, bool alt) {
+    if (source == nullptr || source->GetDragKind() != 3) return false;
+    if (target != nullptr && target->GetDragKind() != 3) return false;
+    DravSceneManager* sceneManager = GetApp() != nullptr ? GetApp()->GetSceneManager() : nullptr;
+    auto* dragged = static_cast<DravObjectStyle*>(CurrentDragData);
+    auto finish = [&](DravStyle* created) {
+        list->CompactLayout();
+        RefreshPanel(5, 0);
+        RefreshPanel(1, 1);
+        if (sceneManager != nullptr) sceneManager->WriteObjectStyleSwatchIndex(created, created == nullptr);
+        return true;
+    };
+
+    if (DravStyle* shown = target != nullptr ? target->HeldStyle() : nullptr; shown != nullptr) {
+        if (dragged == nullptr || dragged->GetRow() == shown->GetRow()) return true;
+        if (list->InsertBefore(dragged, shown)) return finish(nullptr);
+    }
+    if (dragged == nullptr) return false;
+    DravStyle* created = nullptr;
+    if (target != nullptr) {
+        if (!(target == source && target->HeldStyle() == dragged)) {
+            DravObjectStyle* placed = dragged;
+            if (source->WasAltAtPress()) {
+                placed = list->DuplicateObjectStyle(*dragged, false);
+                created = placed;
+            }
+            int32_t row = 0, column = 0;
+            target->GetCell(row, column);
+            list->AddAt(placed, row, column);
+            RefreshPanel(5, 0);
+        }
+        list->SelectOnly(target->HeldStyle());
+    } else {
+        DravObjectManager* objects = GetApp() != nullptr ? GetApp()->GetObjectManager() : nullptr;
+        if (ObjectXStyle* styled = dragged->GetStyledObject(); styled != nullptr && objects != nullptr)
+            objects->ApplyObjectStyle(styled, alt);
+        list->DeselectAll();
+    }
+    return finish(created);
+}
+
+// The object under a drop point of a view (y down), or null.
+static Object* ObjectAtDropPoint(ViewRenderState* state, const qvRect& rect, const qvPoint& point, Camera* camera,
+                                 const NameRefArray* candidates) {
+    if (camera == nullptr) return nullptr;
+    PickViewState pick;
+    pick.outputWidth = state != nullptr ? state->outputWidth : rect.GetWidth();
+    pick.outputHeight = state != nullptr ? state->outputHeight : rect.GetHeight();
+    if (state != nullptr) {
+        pick.pixelAspect = state->pixelAspect;
+        pick.useOwnList = state->useMemberList;
+        pick.objectList = &state->memberList;
+    }
+    const int32_t height = rect.GetHeight();
+    return PickObjectAt(pick, *camera, rect.GetWidth(), height, point.x, height - point.y - 1, FitAspect::No,
+                        candidates);
+}
+
+static Camera* DropCamera(Camera* camera) {
+    if (camera != nullptr) return camera;
+    SceneX* working = GetApp() != nullptr && GetApp()->GetSceneManager() != nullptr
+                          ? GetApp()->GetSceneManager()->GetScene()
+                          : nullptr;
+    return working != nullptr ? working->FindCamera<Camera>("dflt_cam") : nullptr;
+}
+
+bool DravObjectStyleManager::ApplyToSelectionAtPoint(ViewRenderState* state, DravObjectStyle* style,
+                                                     const qvRect& rect, const qvPoint& point, bool alt,
+                                                     Camera* camera, const NameRefArray* candidates) {
+    if (style == nullptr) return false;
+    if (state != nullptr) {
+        Object* hit = ObjectAtDropPoint(state, rect, point, DropCamera(camera), candidates);
+        if (hit != nullptr && !hit->IsSelected()) return false;
+    }
+    DravObjectManager* objects = GetApp() != nullptr ? GetApp()->GetObjectManager() : nullptr;
+    ObjectXStyle* styled = style->GetStyledObject();
+    if (styled == nullptr || objects == nullptr) return false;
+    objects->SelectionChanged(false);
+    return objects->ApplyObjectStyle(styled, alt);
+}
+
+bool DravObjectStyleManager::ApplyToObjectAtPoint(ViewRenderState* state, DravObjectStyle* style, const qvRect& rect,
+                                                  const qvPoint& point, bool alt, Camera* camera,
+                                                  const NameRefArray* candidates) {
+    SceneX* working = GetApp() != nullptr && GetApp()->GetSceneManager() != nullptr
+                          ? GetApp()->GetSceneManager()->GetScene()
+                          : nullptr;
+    if (style == nullptr || working == nullptr || style->GetStyledObject() == nullptr) return false;
+    Object* hit = ObjectAtDropPoint(state, rect, point, DropCamera(camera), candidates);
+    auto* extruded = dynamic_cast<ObjectX*>(hit);
+    if (extruded == nullptr) return false;
+    if (extruded->IsLathe()) {
+        ShowAttentionMessage(
+            "\rObject Styles cannot be applied to Lathe Objects. Only materials can be applied to Lathe Objects.");
+        return false;
+    }
+    if (extruded->IsNoodle()) return false;
+    ObjectXStyle* styled = style->GetStyledObject();
+    auto* member = dynamic_cast<ObjectXStyle*>(working->FindOrCopyMember(*styled, styled->GetName()));
+    if (member == nullptr) return false;
+    RecordUndoForMember(*extruded, false);
+    if (!alt) {
+        char name[SceneMember::kNameSize];
+        MakeUniqueMemberName(*working, member->GetName(), name, nullptr);
+        member = new ObjectXStyle(*working, name, *member);  // the scene owns the copy
+    }
+    extruded->SetStyle(member->GetName());
+    return true;
 }

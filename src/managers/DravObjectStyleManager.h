@@ -1,12 +1,18 @@
 #pragma once
 
 #include "foundation/CommandEnabler.h"
+#include "foundation/NameTable.h"
 
 #include <cstdint>
 #include <memory>
 
 class AFile;
+class Camera;
 class DravObjectStyle;
+class DravSwatchControl;
+class ViewRenderState;
+class qvPoint;
+class qvRect;
 class SceneMember;
 class SceneX;
 class StyleList;
@@ -42,6 +48,19 @@ public:
     void DeleteStyles(bool selectedOnly, bool deleteFiles);
     /// Flags the record of that name for a new thumbnail.
     void MarkNeedsUpdate(const char* name);
+    /// An object-style swatch dropped on another (`target` null: double-clicked): moves it
+    /// before the target, places it (a copy with `alt`) on an empty cell, or applies it to
+    /// the selection. True when handled.
+    bool HandleSwatchDrop(DravSwatchControl* source, DravSwatchControl* target, bool alt);
+    /// A swatch dropped on a scene view: applied to the selection unless the point lies on
+    /// an object that is not selected. True when the selection took it.
+    bool ApplyToSelectionAtPoint(ViewRenderState* state, DravObjectStyle* style, const qvRect& rect,
+                                 const qvPoint& point, bool alt, Camera* camera,
+                                 const NameRefArray* candidates = nullptr);
+    /// The object under the point takes the style (its own copy without `alt`). True when
+    /// an object took it.
+    bool ApplyToObjectAtPoint(ViewRenderState* state, DravObjectStyle* style, const qvRect& rect,
+                              const qvPoint& point, bool alt, Camera* camera, const NameRefArray* candidates = nullptr);
     /// The merge's clash answer for an incoming member (asked once per read and kind).
     int32_t ResolveStyleNameClash(SceneMember* existing, SceneMember* incoming);
 

@@ -8,6 +8,7 @@
 #include "ui/panels/DravAnimTimelinePanel.h"
 #include "ui/panels/DravForcesPanel.h"
 #include "ui/panels/DravFrameWindow.h"
+#include "ui/panels/DravMaterialStylePanel.h"
 #include "ui/panels/DravObjectEditorPanel.h"
 #include "ui/panels/DravObjectListPanel.h"
 #include "ui/panels/DravObjectPanel.h"
@@ -97,6 +98,7 @@ qvPanelChild* SetupWindowHooksImpl::MakePanel(int32_t number, const qvRect& rect
         case 2: return new DravAnimTimelinePanel(rect, holder);
         case 3: return new DravAnimControlPanel(rect, holder);
         case 4: return new DravObjectPanel(rect, holder);
+        case 8: return new DravMaterialStylePanel(rect, holder);
         case 12: return new DravProfilePanel(rect, holder);
         case 13: return new DravForcesPanel(rect, holder);
         case 14: return new DravObjectEditorPanel(rect, holder);

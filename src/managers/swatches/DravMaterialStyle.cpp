@@ -7,12 +7,14 @@
 #include "render/DravSceneRenderer.h"
 #include "render/ImageBuffer.h"
 #include "render/ViewRenderState.h"
+#include "materials/MaterialChannel.h"
 #include "materials/MaterialX.h"
 #include "scene/DAGNode.h"
 #include "scene/DefaultScene.h"
 #include "scene/Light.h"
 #include "scene/MemberNames.h"
 #include "scene/SceneX.h"
+#include "scene/UndoHistory.h"
 #include "toolkit/qvPicture.h"
 #include "foundation/CommandIO.h"
 #include "foundation/Failure.h"
@@ -93,6 +95,34 @@ MaterialX* DravMaterialStyle::GetMaterial() const {
 int32_t DravMaterialStyle::GetMaterialStyle() const {
     MaterialX* material = GetMaterial();
     return material != nullptr ? material->GetStyle() : 0;
+}
+
+void DravMaterialStyle::SetMaterialStyle(int32_t style) {
+    MaterialX* material = GetMaterial();
+    if (material == nullptr) return;
+    RecordUndoForMember(*material, false);
+    material->SetStyle(style);
+    SetThumbnailStale(true);
+}
+
+void DravMaterialStyle::CopyMaterialTo(DravMaterialStyle& other) const {
+    MaterialX* from = GetMaterial();
+    MaterialX* into = other.GetMaterial();
+    if (into == nullptr) return;
+    RecordUndoForMember(*into, false);
+    if (from != nullptr) {
+        into->SetBaseColor(from->GetBaseColor());
+        double sharpness = 0.0, brightness = 0.0;
+        from->GetSpecular(sharpness, brightness, true);
+        into->SetSpecular(sharpness, brightness);
+        into->SetTransparencyAmount(from->TransparencyChannel(true)->amount);
+        into->SetReflectivityAmount(from->ReflectivityChannel(true)->amount);
+        into->SetBumpAmount(from->BumpChannel(true)->amount);
+    }
+    if (Thumbnail() == nullptr)
+        other.SetThumbnail(nullptr);
+    else
+        other.CopyThumbnailFrom(*this);
 }
 
 int DravMaterialStyle::WriteBody(CommandIO& stream) {

@@ -29,6 +29,12 @@ public:
     MaterialX* GetMaterial() const;
     /// The material's style number (0 Standard .. 7 Fresnel); 0 without a material.
     int32_t GetMaterialStyle() const;
+    /// Sets the material's style (an undo step) and marks the thumbnail stale.
+    void SetMaterialStyle(int32_t style);
+    /// Gives the other record's material this material's base colour, specular sharpness and
+    /// brightness, transparency, reflectivity and bump amounts (an undo step), and the other
+    /// record this thumbnail (or none). Nothing when the other names no material.
+    void CopyMaterialTo(DravMaterialStyle& other) const;
 
 private:
     void RegisterCommands();

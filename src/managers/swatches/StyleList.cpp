@@ -5,6 +5,7 @@
 #include "managers/swatches/DravMaterialStyle.h"
 #include "managers/swatches/DravObjectStyle.h"
 #include "managers/swatches/DravStyle.h"
+#include "scene/SceneX.h"
 #include "foundation/NameTable.h"
 
 #include <algorithm>
@@ -126,6 +127,13 @@ void StyleList::ClickSelect(DravStyle* style, bool extend) {
     ++selectedCount;
 }
 
+void StyleList::SelectOnly(DravStyle* style) {
+    DeselectAll();
+    if (style == nullptr) return;
+    style->Select();
+    selectedCount = 1;
+}
+
 void StyleList::DeselectAll() {
     for (DravStyle* style : items) {
         if (style != nullptr) style->Deselect();
@@ -242,4 +250,51 @@ DravObjectStyle* StyleList::DuplicateObjectStyle(DravObjectStyle& style, bool pl
     auto* copy = new DravObjectStyle(style.GetScene(), style, style.GetName(), 2);
     AddAt(copy, place ? -2 : -1, place ? -2 : -1);
     return copy;
+}
+
+void StyleList::NextCell(int32_t& row, int32_t& column) const {
+    if (column + 1 >= columns) {
+        ++row;
+        column = 0;
+    } else {
+        ++column;
+    }
+}
+
+bool StyleList::InsertBefore(DravStyle* dragged, DravStyle* target) {
+    if (target == nullptr || !target->IsPlaced()) return false;
+    const int32_t targetRow = target->GetRow(), targetColumn = target->GetColumn();
+    for (int32_t i = items.Count() - 1; i >= 0; --i) {
+        DravStyle* style = items[i];
+        if (style == nullptr || !style->IsPlaced()) continue;
+        int32_t row = style->GetRow(), column = style->GetColumn();
+        NextCell(row, column);
+        style->SetGridPosition(row, column);
+        if (style != target) continue;
+        if (dragged != nullptr && dragged->IsPlaced()) dragged->SetGridPosition(targetRow, targetColumn);
+        UpdateRowCount();
+        return true;
+    }
+    UpdateRowCount();
+    return false;
+}
+
+DravStyle* StyleList::FirstSelected() const {
+    for (DravStyle* style : items)
+        if (style != nullptr && style->GetSelectState() != 0) return style;
+    return nullptr;
+}
+
+void StyleList::SelectAllUnused() {
+    DeselectAll();
+    for (DravStyle* style : items) {
+        SceneMember* member = style != nullptr ? style->GetMember() : nullptr;
+        SceneX* scene = style != nullptr ? style->GetScene() : nullptr;
+        if (member == nullptr || scene == nullptr) continue;
+        const bool kept = member->IsAlwaysSaved();
+        member->SetAlwaysSaved(false);
+        const bool used = scene->MarkDependentsChanged(member);
+        member->SetAlwaysSaved(kept);
+        if (!used) ClickSelect(style, true);
+    }
 }

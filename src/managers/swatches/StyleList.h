@@ -62,6 +62,8 @@ public:
     /// style's selection toggles (state 2 when others are selected).
     void ClickSelect(DravStyle* style, bool extend);
     void DeselectAll();
+    /// Only the style is selected (none: nothing is).
+    void SelectOnly(DravStyle* style);
     /// rows = highest row of any style + 1 (0 when none is placed).
     void UpdateRowCount();
     /// Moves the placed styles into the first cells without gaps, keeping their order,
@@ -69,6 +71,18 @@ public:
     void CompactLayout();
     /// Puts the styles that stand at cell i at index i; unplaced styles follow.
     void SortIntoGridOrder();
+    /// The cell after (row, column) in row-major order.
+    void NextCell(int32_t& row, int32_t& column) const;
+    /// A dragged swatch dropped on the placed swatch `target`: from the last style back to
+    /// the target every placed style moves on one cell, then the dragged style (when it has
+    /// a cell) takes the target's old cell. False, with nothing moved back, when the walk
+    /// never met the target.
+    bool InsertBefore(DravStyle* dragged, DravStyle* target);
+    /// The first selected style in list order, or null.
+    DravStyle* FirstSelected() const;
+    /// Selects (as an extending click) every style whose member nothing in its scene uses.
+    void SelectAllUnused();
+
     /// Puts the style first (inserting it when it is not in the list) at (0, 0) and lays
     /// the other placed styles after it in their list order.
     void MoveToFront(DravStyle* style);

@@ -1,6 +1,11 @@
 #include "ui/controls/DravSwatchControl.h"
 
 #include "managers/swatches/DravPresetStyle.h"
+#include "managers/DravLightManager.h"
+#include "managers/DravLightingStyleManager.h"
+#include "managers/DravMaterialManager.h"
+#include "managers/DravObjectStyleManager.h"
+#include "app/TolbraneApp.h"
 #include "managers/swatches/DravStyle.h"
 #include "toolkit/controls/ControlPaint.h"
 #include "toolkit/qvPicture.h"
@@ -146,15 +151,38 @@ bool DravSwatchControl::OnDragLeave(qvEvent&) {
 
 bool DravSwatchControl::OnDragOver(qvEvent&) { return true; }
 
+// The swatch manager of the kind takes a drop (or, without target, a double-click). The
+// manager may rebuild the bin, so the controls are not touched afterwards.
+static bool HandOverToManager(DravSwatchControl* source, DravSwatchControl* target) {
+    TolbraneApp* app = GetApp();
+    if (app == nullptr || source == nullptr) return false;
+    switch (source->GetDragKind()) {
+        case 1: return app->GetMaterialManager() != nullptr && app->GetMaterialManager()->DropStyle(source, target);
+        case 3:
+            return app->GetObjectStyleManager() != nullptr &&
+                   app->GetObjectStyleManager()->HandleSwatchDrop(source, target, source->WasAltAtPress());
+        case 4:
+            return app->GetLightingStyleManager() != nullptr &&
+                   app->GetLightingStyleManager()->DropStyle(source, target);
+        case 5: return app->GetLightManager() != nullptr && app->GetLightManager()->DropStyle(source, target);
+        default: return false;
+    }
+}
+
 bool DravSwatchControl::OnDrop(qvEvent&) {
     dragHighlight = replacePreview = false;
     Redraw();
-    return false;
+    auto* source = dynamic_cast<DravSwatchControl*>(CurrentDragSource());
+    if (source == nullptr || source->GetDragKind() != GetDragKind()) return false;
+    return HandOverToManager(source, this);
 }
 
 bool DravSwatchControl::OnDoubleClick(qvEvent& event) {
     qvDragCtl::OnMouseUp(event);
     SetCurrentDragData();
+    const bool handled = HandOverToManager(this, nullptr);
+    CurrentDragData = nullptr;
+    (void)handled;
     return true;
 }
 

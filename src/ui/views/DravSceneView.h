@@ -38,6 +38,15 @@ public:
     void OnKillFocus() override;
     void OnEnter(const qvPoint& point) override;
     void OnLeave(const qvPoint& point) override;
+    /// Swatches dropped on the view: a material goes to the part under the point, an object
+    /// style to the selection or the object under the point, a lighting style to the scene.
+    bool OnDragEnter(qvEvent& event) override;
+    bool OnDragOver(qvEvent& event) override;
+    bool OnDragLeave(qvEvent& event) override;
+    bool OnDrop(qvEvent& event) override;
+    void SetDropEnabled(bool on) { dropEnabled = on; }
+    /// 0 no swatch over the view, 1 material, 2 object style, 3 lighting style.
+    int32_t DropKind() const { return dropKind; }
 
     // Camera binding.
     virtual void SetCameraByName(SceneX* scene, const char* name);
@@ -123,4 +132,6 @@ protected:
     qvPoint pressPoint;
     qvPoint lastPoint;
     int32_t drawCount = 0;
+    bool dropEnabled = true;
+    int32_t dropKind = 0;
 };

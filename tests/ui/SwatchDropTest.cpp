@@ -1,0 +1,150 @@
+// Swatches dragged with the mouse: a material swatch dropped on an object of a scene view
+// dresses the part under the pointer (a copy of the material, or the swatch's own with Alt,
+// every selected object when the object is selected), and swatches dropped on swatches
+// reorder the bin through the material manager.
+
+#include "ViewTestSupport.h"
+
+#include "managers/swatches/DravMaterialStyle.h"
+#include "managers/swatches/StyleList.h"
+#include "managers/DravMaterialManager.h"
+#include "managers/DravObjectManager.h"
+#include "ui/controls/DravSwatchControl.h"
+
+#include "materials/MaterialStack.h"
+#include "materials/MaterialX.h"
+#include "toolkit/qvPicture.h"
+#include "foundation/FloatColor.h"
+
+#include "platform/win/Win32Windows.h"
+
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace viewtest;
+
+namespace {
+
+constexpr int kW = 200;
+constexpr int kH = 150;
+
+class SwatchDrop : public ViewFixture {
+protected:
+    void SetUp() override {
+        ViewFixture::SetUp();
+        FrontCamera("|CamFront", true, 400.0);
+        left = Cube("Left", 120, {-100, 0, 0});
+        right = Cube("Right", 120, {100, 0, 0});
+        view = std::make_unique<DravSceneView>(qvRect(20, 20, 20 + kW, 20 + kH), top.get(), 1, "|CamFront", false);
+        view->SetCameraByName(&Scene(), "|CamFront");
+        gold = AddSwatch("Gold", 0.9f);
+        jade = AddSwatch("Jade", 0.1f);
+        for (int i = 0; i < 2; ++i) {
+            const int x = 240 + i * 60;
+            swatches.push_back(std::make_unique<DravSwatchControl>(qvRect(x, 20, x + 60, 80), top.get(),
+                                                                   DravMaterialManager::kBinSwatchId + i, 1, true,
+                                                                   false, true, false));
+            swatches.back()->SetStyle(Materials().At(i), false);
+            swatches.back()->SetCell(0, i);
+        }
+    }
+    void TearDown() override {
+        swatches.clear();
+        view.reset();
+        ViewFixture::TearDown();
+    }
+    StyleList& Materials() { return app->GetMaterialManager()->Styles(); }
+    DravMaterialStyle* AddSwatch(const char* name, float red) {
+        auto* material = new MaterialX(Scene(), name);
+        material->SetBaseColor(FloatColor{red, 0.5f, 0.5f, 1.0f});
+        auto* style = new DravMaterialStyle(&Scene(), *material, 1);
+        style->SetThumbnail(std::make_unique<qvPicture>(50, 50, 24));
+        Materials().AddAt(style, -2, -2);
+        return style;
+    }
+    // The materials the object's six parts use.
+    static std::set<std::string> PartMaterials(Object& object) {
+        std::set<std::string> names;
+        for (int32_t part = 0; part < 6; ++part) {
+            MaterialStack* stack = object.MaterialStackAt(part, true);
+            SceneMember* material = stack != nullptr ? stack->GetFirstMaterial() : nullptr;
+            if (material != nullptr) names.insert(material->GetName());
+        }
+        return names;
+    }
+    // Presses on one window and releases on another (window pixels), moving in steps.
+    static void DragBetween(qvWindow& from, int x0, int y0, qvWindow& to, int x1, int y1, bool alt = false) {
+        int fx = 0, fy = 0, tx = 0, ty = 0;
+        from.GetScreenPosition(fx, fy);
+        to.GetScreenPosition(tx, ty);
+        if (alt) SetKeyStateDown(VK_MENU, true);
+        DefaultHeadlessUIServices().AdvanceTickCount(1000);
+        SimulateMouse(MouseAction::Move, fx + x0, fy + y0);
+        SimulateMouse(MouseAction::LeftDown, fx + x0, fy + y0);
+        Pump();
+        for (int step = 1; step <= 4; ++step)
+            SimulateMouse(MouseAction::Move, fx + x0 + (tx + x1 - fx - x0) * step / 4,
+                          fy + y0 + (ty + y1 - fy - y0) * step / 4);
+        Pump();
+        SimulateMouse(MouseAction::LeftUp, tx + x1, ty + y1);
+        Pump();
+        if (alt) SetKeyStateDown(VK_MENU, false);
+    }
+
+    ObjectP* left = nullptr;
+    ObjectP* right = nullptr;
+    DravMaterialStyle* gold = nullptr;
+    DravMaterialStyle* jade = nullptr;
+    std::unique_ptr<DravSceneView> view;
+    std::vector<std::unique_ptr<DravSwatchControl>> swatches;
+};
+
+TEST_F(SwatchDrop, AMaterialDroppedOnAnObjectGivesItsPartACopyAndWithAltTheSwatchsOwn) {
+    // The left cube covers view pixels 25..75 across, the right one 125..175.
+    DragBetween(*swatches[0], 30, 30, *view, 50, 75);
+    const std::set<std::string> afterFirst = PartMaterials(*left);
+    EXPECT_EQ(afterFirst.count("Gold"), 0u) << "without Alt the object gets a copy";
+    bool copied = false;
+    for (const std::string& name : afterFirst) copied = copied || name.rfind("Gold", 0) == 0;
+    EXPECT_TRUE(copied);
+    EXPECT_EQ(PartMaterials(*right).count("Gold"), 0u) << "only the object under the pointer";
+    EXPECT_EQ(gold->GetSelectState(), 1) << "the dropped swatch is the bin's selection";
+
+    // Each drop without Alt makes a material of its own; with Alt the swatch's own is shared.
+    const int32_t materialsBefore = Scene().MaterialCount();
+    DragBetween(*swatches[0], 30, 30, *view, 150, 75);
+    EXPECT_EQ(Scene().MaterialCount(), materialsBefore + 1);
+    DragBetween(*swatches[1], 30, 30, *view, 150, 75, true);
+    EXPECT_EQ(PartMaterials(*right).count("Jade"), 1u);
+    EXPECT_EQ(jade->GetMaterial()->GetName(), std::string("Jade"));
+}
+
+TEST_F(SwatchDrop, DroppingOnASelectedObjectDressesTheWholeSelection) {
+    Scene().AddToSelection(left, false, false, false);
+    Scene().AddToSelection(right, false, false, false);
+    app->GetObjectManager()->SelectionChanged(true);
+    DragBetween(*swatches[1], 30, 30, *view, 150, 75, true);
+    EXPECT_EQ(PartMaterials(*left).count("Jade"), 1u);
+    EXPECT_EQ(PartMaterials(*right).count("Jade"), 1u);
+}
+
+TEST_F(SwatchDrop, ADropOnEmptySpaceOrOnTheSwatchItselfChangesNothing) {
+    const std::set<std::string> before = PartMaterials(*left);
+    const int32_t materialsBefore = Scene().MaterialCount();
+    DragBetween(*swatches[0], 30, 30, *view, 100, 5);
+    EXPECT_EQ(PartMaterials(*left), before);
+    EXPECT_EQ(Scene().MaterialCount(), materialsBefore) << "no stray material from a missed drop";
+    DragBetween(*swatches[0], 10, 10, *swatches[0], 50, 50);
+    EXPECT_EQ(Materials().At(0), gold);
+}
+
+TEST_F(SwatchDrop, ABinSwatchDroppedOnAnotherGoesBeforeIt) {
+    DragBetween(*swatches[1], 30, 30, *swatches[0], 30, 30);
+    EXPECT_EQ(jade->GetRow(), 0);
+    EXPECT_EQ(jade->GetColumn(), 0);
+    EXPECT_EQ(gold->GetColumn(), 1);
+    EXPECT_EQ(Materials().At(0), jade) << "the list follows the grid";
+}
+
+}  // namespace
