@@ -1,6 +1,7 @@
 #include "ui/SetupWindowHooksImpl.h"
 
 #include "ui/dialogs/DravTextDialog.h"
+#include "ui/dialogs/ShaderEditorWindows.h"
 
 #include "ui/panels/DravFrameWindow.h"
 #include "ui/panels/DravOutputPanel.h"
@@ -34,6 +35,8 @@ static DravFrameWindow* Frame() {
     DravFrameManager* frames = Frames();
     return frames != nullptr ? dynamic_cast<DravFrameWindow*>(frames->GetFrameWindow()) : nullptr;
 }
+
+SetupWindowHooksImpl::SetupWindowHooksImpl() { InstallShaderEditorWindows(); }
 
 bool SetupWindowHooksImpl::FrameExists() { return Frame() != nullptr; }
 

@@ -12,6 +12,8 @@ class DravFrameWindow;
 /// refreshes after scene changes.
 class SetupWindowHooksImpl : public SetupWindowHooks {
 public:
+    /// Also lets the shaders open their editor windows.
+    SetupWindowHooksImpl();
     bool FrameExists() override;
     void SceneChanged(int32_t changeCode) override;
     void RebuildPanels(bool newScene, bool keepWorkspace) override;
