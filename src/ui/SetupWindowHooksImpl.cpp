@@ -1,5 +1,6 @@
 #include "ui/SetupWindowHooksImpl.h"
 
+#include "ui/dialogs/DravPrefsDialog.h"
 #include "ui/dialogs/DravTextDialog.h"
 #include "ui/dialogs/ShaderEditorWindows.h"
 
@@ -126,6 +127,14 @@ bool SetupWindowHooksImpl::RunSetupWindow(bool modal) {
 }
 
 bool SetupWindowHooksImpl::RunTextDialog(TextDialogSession& session) { return ::RunTextDialog(session); }
+
+bool SetupWindowHooksImpl::RunPreferences() {
+    DravFrameWindow* frame = Frame();
+    if (frame != nullptr) EnableWindow(frame->GetNativeHandle(), FALSE);
+    const bool ran = RunPrefsDialog();
+    if (frame != nullptr) EnableWindow(frame->GetNativeHandle(), TRUE);
+    return ran;
+}
 
 bool SetupWindowHooksImpl::FrameEditCommand(int32_t command) {
     DravFrameWindow* frame = Frame();

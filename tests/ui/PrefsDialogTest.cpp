@@ -6,6 +6,10 @@
 
 #include "toolkit/controls/ControlTestSupport.h"
 
+#include "SetupWindowFixture.h"
+#include "ui/SetupWindowHooksImpl.h"
+#include "ui/panels/DravFrameWindow.h"
+
 #include "app/DravSceneManager.h"
 #include "app/ProgramSettings.h"
 #include "app/TolbraneApp.h"
@@ -177,6 +181,32 @@ TEST_F(PrefsDialogTest, Screenshot) {
         std::printf("preferences screenshot: %s\n", path.c_str());
     });
     ASSERT_TRUE(RunPrefsDialog());
+}
+
+}  // namespace
+}  // namespace tolbtest
+
+namespace tolbtest {
+namespace {
+
+// The road a person takes: Help > Preferences... in the Set-Up Window that the host opened.
+TEST_F(SetupWindowSession, PreferencesFromTheHelpMenu) {
+    int32_t width = 0;
+    const ProgramSettings saved = GetProgramSettings();
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        QueuePrefsDialogScript([](DravPrefsDialog& dialog) {
+            dialog.Field(DravPrefsDialog::kTextureWidthId).SetText("5000");
+            dialog.PostNotify(DravPrefsDialog::kTextureWidthId, 0, qvEvent::kCommand);
+            dialog.PostNotify(DravPrefsDialog::kOkId, 0, qvEvent::kCommand);
+        });
+        frame.PostNotify(6000, 1016, qvEvent::kOther);  // Help > Preferences...
+        ClearPrefsDialogScripts();
+        width = GetApp()->GetPrefs()->ShaderTextureWidth();
+        frame.PostNotify(0, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_EQ(width, DravPrefsDialog::kMaxTextureSide);
+    GetProgramSettings() = saved;
 }
 
 }  // namespace
