@@ -148,6 +148,7 @@ void TolbraneApp::DoWindowCommand(int32_t id) {
 
 void TolbraneApp::DoHelpCommand(int32_t id) {
     if (id == 6001) ShowHelp(0);
+    if (id == 1016 && setupHooks != nullptr) setupHooks->RunPreferences();
 }
 
 bool TolbraneApp::UpdateMenus(int32_t id) {

@@ -2,6 +2,7 @@
 
 #include "materials/Gradient.h"
 #include "materials/GradientShape.h"
+#include "render/ImageBuffer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -151,21 +152,44 @@ int32_t RenderGradient(const Gradient& gradient, const GradientRenderSettings& s
         return source[y * (w + size_t(sourceExtra)) + x];
     };
 
-    // The area: coverage of every pixel, and the bounds of covered and of source pixels.
-    std::vector<float> coverage(w * h, 0.0f);
-    BoundsRect covered, sourceBounds;
-    for (size_t y = 0; y < h; ++y) {
-        int32_t code = 0;
-        if (progress && progress(int32_t(y), height, code)) return code;
-        for (size_t x = 0; x < w; ++x) {
-            const float alpha = sourceAt(x, y).alpha;
-            if (alpha > 0.0f) sourceBounds.Include(double(x), double(y));
-            const float m = settings.areaType == 1 ? 1.0f : std::clamp(alpha, 0.0f, 1.0f);
-            coverage[y * w + x] = m;
-            if (m > 0.0f) covered.Include(double(x), double(y));
-        }
+    // The area: the target mask gives the coverage of every pixel and the bounds of the
+    // covered and of the source's pixels (its rows run from the bottom, ours from the top).
+    std::vector<FloatColor> blank;
+    const FloatColor* pixels = source;
+    int32_t pixelsExtra = sourceExtra;
+    if (pixels == nullptr) {
+        blank.assign(w * h, FloatColor{0, 0, 0, 0});
+        pixels = blank.data();
+        pixelsExtra = 0;
     }
-    if (!sourceBounds.IsEmpty()) covered.Include(sourceBounds.xMin, sourceBounds.yMin), covered.Include(sourceBounds.xMax, sourceBounds.yMax);
+    ImageBuffer mask(width, height, kPixelFloat);
+    GradientTargetSettings target = settings.target;
+    PixelBounds maskBounds, sourceMaskBounds;
+    const int32_t maskResult = BuildGradientTargetMask(
+        mask, target, &pixels[0].red, pixelsExtra, width, height, xScale, false, maskBounds, sourceMaskBounds,
+        [&progress](int32_t row, int32_t rows, int32_t* outCode) {
+            int32_t code = 0;
+            if (!progress || !progress(row, rows, code)) return false;
+            *outCode = code;
+            return true;
+        });
+    if (maskResult != 0) return maskResult;
+    std::vector<float> coverage(w * h, 0.0f);
+    for (size_t y = 0; y < h; ++y) {
+        for (size_t x = 0; x < w; ++x)
+            coverage[y * w + x] = std::clamp(mask.GetPixel(int32_t(x), height - 1 - int32_t(y)).alpha, 0.0f, 1.0f);
+    }
+    auto topDown = [height](const PixelBounds& b) {
+        BoundsRect out;
+        if (b.IsEmpty()) return out;
+        out.Include(b.minX, double(height - 1) - b.maxY);
+        out.Include(b.maxX, double(height - 1) - b.minY);
+        return out;
+    };
+    BoundsRect covered = topDown(maskBounds);
+    const BoundsRect sourceBounds = topDown(sourceMaskBounds);
+    if (!settings.boundsFlag && !sourceBounds.IsEmpty())
+        covered.Include(sourceBounds.xMin, sourceBounds.yMin), covered.Include(sourceBounds.xMax, sourceBounds.yMax);
 
     std::vector<FloatColor> image(w * h, FloatColor{0, 0, 0, 0});
     BoundsRect drawn;

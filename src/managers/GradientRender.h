@@ -1,5 +1,6 @@
 #pragma once
 
+#include "render/GradientTargetMask.h"
 #include "foundation/FloatColor.h"
 
 #include <cstdint>
@@ -27,8 +28,10 @@ struct GradientRenderSettings {
     /// overlay, multiply, 8 multiply then screen.
     int32_t blendMode = 1;
     bool composite = false;
-    /// Coverage of the gradient: 1 the whole frame, 2 the source's alpha.
-    int32_t areaType = 1;
+    /// Where the gradient applies (the area pass): the whole frame unless set otherwise.
+    GradientTargetSettings target{.targetType = 1};
+    /// Keeps the covered area from growing over the source's opaque pixels.
+    bool boundsFlag = false;
 };
 
 /// Asked once per row with (row, rows); answers true, with a code, to stop the render.

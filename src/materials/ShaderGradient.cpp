@@ -1,5 +1,6 @@
 #include "materials/ShaderGradient.h"
 
+#include "materials/ShaderEditors.h"
 #include "materials/internal/GradientMapping.h"
 
 #include "foundation/CommandIO.h"
@@ -18,6 +19,11 @@ ShaderGradient::ShaderGradient() {
 }
 
 ShaderGradient::ShaderGradient(const ShaderGradient& other) : Shader(other), gradientUnit(other.gradientUnit) {}
+
+bool ShaderGradient::RunEditor(qvWindow* parent, int32_t, int32_t, bool fromSwatch) {
+    const ShaderEditorHooks& hooks = GetShaderEditorHooks();
+    return hooks.runGradientEditor != nullptr && hooks.runGradientEditor(*this, parent, fromSwatch);
+}
 
 NameTable* ShaderGradient::CommandTable() const {
     return &ShaderGradientCommands();

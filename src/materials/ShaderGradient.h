@@ -3,6 +3,22 @@
 #include "materials/Shader.h"
 
 #include "effects/GradientUnit.h"
+#include "materials/Gradient.h"
+
+#include <cstdint>
+#include <vector>
+
+/// The gradient editor's undo history of one shader: snapshots of the edited gradient and
+/// the index of the one the next undo restores (-1 for none). It outlives each opening of
+/// the editor; a copied shader starts with an empty history of its own.
+struct GradientEditHistory {
+    std::vector<Gradient> snapshots;
+    int32_t position = -1;
+
+    GradientEditHistory() = default;
+    GradientEditHistory(const GradientEditHistory&) {}
+    GradientEditHistory& operator=(const GradientEditHistory&) { return *this; }
+};
 
 /// A colour ramp laid over the unit square in one of the six gradient types. The ramp is
 /// the gradient of the owned `GradientUnit`; only the ramp is used here.
@@ -30,6 +46,11 @@ public:
     FloatColor& Evaluate(FloatColor& out, bool alphaMode, double uMin, double vMin, double uMax, double vMax,
                          double time, bool pointSample) override;
 
+    /// Opens the gradient editor on the unit (when the Set-Up Window's dialogs are there);
+    /// true when the person confirmed and the unit changed to the edited one.
+    bool RunEditor(qvWindow* parent, int32_t which, int32_t reserved, bool fromSwatch) override;
+
+    GradientEditHistory& EditHistory() { return editHistory; }
     GradientUnit& GetGradientUnit() { return gradientUnit; }
     const GradientUnit& GetGradientUnit() const { return gradientUnit; }
 
@@ -37,4 +58,5 @@ private:
     void RegisterCommands();
 
     GradientUnit gradientUnit;
+    GradientEditHistory editHistory;
 };

@@ -1,5 +1,7 @@
 #include "materials/ShaderNoisePerlin.h"
 
+#include "materials/DravShaderParam.h"
+#include "materials/ShaderEditors.h"
 #include "materials/internal/RecordKeys.h"
 
 #include "foundation/CommandIO.h"
@@ -8,6 +10,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -219,6 +225,167 @@ void ShaderNoisePerlin::ResetToDefaults() {
 
 bool ShaderNoisePerlin::HasTransparency() const {
     return settings.color1.alpha < 1.0f || settings.color2.alpha < 1.0f;
+}
+
+// ---- The editor ---------------------------------------------------------------------------------
+
+// The editor's rows, in the order `ApplyEditorValues` reads them.
+namespace {
+enum PerlinRow : size_t {
+    kRowPresets, kRowDivider1, kRowType, kRowColor1, kRowOpacity1, kRowColor2, kRowOpacity2, kRowDivider2,
+    kRowSize, kRowComplexity, kRowPoints, kRowSmoothing, kRowGamma, kRowPersistence, kRowStretch, kRowNarrow,
+    kRowStripes, kRowSeed, kRowCount
+};
+
+struct SliderSpec {
+    PerlinRow row;
+    const char* label;
+    double minimum, maximum;
+    int32_t decimals;
+    const char* tip;
+};
+constexpr SliderSpec kSliders[] = {
+    {kRowOpacity1, "Color 1 Opacity", 0, 1, 2, "Sets the opacity level for this color."},
+    {kRowOpacity2, "Color 2 Opacity", 0, 1, 2, ""},
+    {kRowSize, "Size", 0.1, 200, 1, "Makes the Noise pattern larger or smaller"},
+    {kRowComplexity, "Complexity", 1, 20, 0, "Makes the Noise smoother or more agitated"},
+    {kRowSmoothing, "Smoothing", 0, 1, 1, "Sets the smoothing amount used between the black and white points"},
+    {kRowGamma, "Gamma", -1, 1, 2, "Pushes the smooth mix more toward Color 1 or Color 2"},
+    {kRowPersistence, "Persistence", 0.1, 0.9, 2, "Sets the amount of internal noise overlap"},
+    {kRowStretch, "Stretch", -100, 100, 1, "Pulls the noise in a horizontal or vertical direction"},
+    {kRowNarrow, "Marble - Stripe Width", 0.01, 1, 2, "Adds black between the marble layers"},
+    {kRowStripes, "Marble - Num Stripes", 1, 100, 0, "Increases the number of marble layers"},
+    {kRowSeed, "Random Seed", 1, 100, 0, "Creates variations on the same settings"},
+};
+}  // namespace
+
+template <class Row>
+static Row* RowAt(std::span<DravShaderParam* const> rows, size_t index) {
+    return index < rows.size() ? dynamic_cast<Row*>(rows[index]) : nullptr;
+}
+
+// Writes the settings into the rows' value fields.
+static void SettingsToRows(const PerlinNoiseSettings& s, std::span<DravShaderParam* const> rows) {
+    if (auto* menu = RowAt<DravShaderParamMenu>(rows, kRowType)) menu->selectedValue = s.type;
+    auto colour = [&](size_t row, const FloatColor& c) {
+        if (auto* r = RowAt<DravShaderParamColor>(rows, row)) r->red = c.red, r->green = c.green, r->blue = c.blue;
+    };
+    colour(kRowColor1, s.color1);
+    colour(kRowColor2, s.color2);
+    auto slider = [&](size_t row, double value) {
+        if (auto* r = RowAt<DravShaderParamSlider>(rows, row)) r->value = value;
+    };
+    slider(kRowOpacity1, s.color1.alpha);
+    slider(kRowOpacity2, s.color2.alpha);
+    slider(kRowSize, s.size);
+    slider(kRowComplexity, s.complexity);
+    if (auto* r = RowAt<DravShaderParamDoubleSlider>(rows, kRowPoints))
+        r->firstValue = s.blackPoint, r->secondValue = s.whitePoint;
+    slider(kRowSmoothing, s.pointSmooth);
+    slider(kRowGamma, s.gamma);
+    slider(kRowPersistence, s.persistence);
+    slider(kRowStretch, s.stretch);
+    slider(kRowNarrow, s.narrow);
+    slider(kRowStripes, s.numStripes);
+    slider(kRowSeed, double(s.seed));
+}
+
+void ShaderNoisePerlin::ApplyEditorValues(std::span<DravShaderParam* const> rows) {
+    auto* presets = RowAt<DravShaderParamMenu>(rows, kRowPresets);
+    const int32_t preset = presets != nullptr ? presets->selectedValue : -1;
+    if (presets != nullptr) presets->selectedValue = -1;
+    const GrowArray<PerlinNoiseSettings>& list = Presets();
+    if (preset >= 1 && preset <= list.Count()) {
+        SettingsToRows(list[preset - 1], rows);
+        for (DravShaderParam* row : rows) row->ShowValue();
+        ApplyEditorValues(rows);
+        return;
+    }
+    PerlinNoiseSettings s = settings;
+    if (auto* r = RowAt<DravShaderParamMenu>(rows, kRowType); r != nullptr && r->selectedValue > 0) s.type = r->selectedValue;
+    auto value = [&](size_t row, double fallback) {
+        const auto* r = RowAt<DravShaderParamSlider>(rows, row);
+        return r != nullptr ? r->value : fallback;
+    };
+    auto colour = [&](size_t colourRow, size_t opacityRow, const FloatColor& fallback) {
+        const auto* r = RowAt<DravShaderParamColor>(rows, colourRow);
+        FloatColor c = r != nullptr ? FloatColor{r->red, r->green, r->blue, 1.0f} : fallback;
+        c.alpha = float(value(opacityRow, fallback.alpha));
+        return c;
+    };
+    s.SetColor1(colour(kRowColor1, kRowOpacity1, s.color1));
+    s.SetColor2(colour(kRowColor2, kRowOpacity2, s.color2));
+    s.size = value(kRowSize, s.size);
+    s.complexity = value(kRowComplexity, s.complexity);
+    if (const auto* r = RowAt<DravShaderParamDoubleSlider>(rows, kRowPoints))
+        s.blackPoint = r->firstValue, s.whitePoint = r->secondValue;
+    s.pointSmooth = value(kRowSmoothing, s.pointSmooth);
+    s.gamma = value(kRowGamma, s.gamma);
+    s.persistence = value(kRowPersistence, s.persistence);
+    s.stretch = value(kRowStretch, s.stretch);
+    s.narrow = value(kRowNarrow, s.narrow);
+    s.numStripes = value(kRowStripes, s.numStripes);
+    s.seed = uint32_t(std::max(0.0, value(kRowSeed, double(s.seed))));
+    settings = s;
+    Rebuild();
+}
+
+bool ShaderNoisePerlin::RunEditor(qvWindow* parent, int32_t which, int32_t, bool) {
+    const ShaderEditorHooks& hooks = GetShaderEditorHooks();
+    if (hooks.runShaderDialog == nullptr) return false;
+    const std::unique_ptr<Shader> backup = Clone();
+
+    std::vector<std::unique_ptr<DravShaderParam>> owned(kRowCount);
+    auto presets = std::make_unique<DravShaderParamMenu>();
+    presets->label.AssignCString("Presets");
+    const GrowArray<PerlinNoiseSettings>& list = Presets();
+    for (int32_t i = 0; i < list.Count(); ++i) {
+        const std::string name(list[i].name.View());
+        presets->AddItem(name.c_str(), i + 1);
+    }
+    owned[kRowPresets] = std::move(presets);
+    owned[kRowDivider1] = std::make_unique<DravShaderParamDivider>();
+    auto type = std::make_unique<DravShaderParamMenu>();
+    type->SetLabel("Noise Type");
+    type->AddItem("Cloud", PerlinNoiseSettings::kCloud);
+    type->AddItem("Lava", PerlinNoiseSettings::kLava);
+    type->AddItem("Marble", PerlinNoiseSettings::kMarble);
+    type->toolTip.AssignCString("Select the noise calculation");
+    owned[kRowType] = std::move(type);
+    for (auto [row, label] : {std::pair{kRowColor1, "Color 1"}, std::pair{kRowColor2, "Color 2"}}) {
+        auto colour = std::make_unique<DravShaderParamColor>();
+        colour->label.AssignCString(label);
+        owned[row] = std::move(colour);
+    }
+    owned[kRowColor1]->toolTip.AssignCString(
+        "Select the noise colors.\rCloudy Noise varies between two colors and two\rlevels of opacity.");
+    owned[kRowDivider2] = std::make_unique<DravShaderParamDivider>();
+    for (const SliderSpec& spec : kSliders) {
+        auto slider = std::make_unique<DravShaderParamSlider>();
+        slider->label.AssignCString(spec.label);
+        slider->minimum = spec.minimum, slider->maximum = spec.maximum, slider->decimals = spec.decimals;
+        slider->toolTip.AssignCString(spec.tip);
+        if (spec.row == kRowSize) slider->curve = true, slider->curveMiddle = 25;
+        owned[spec.row] = std::move(slider);
+    }
+    auto points = std::make_unique<DravShaderParamDoubleSlider>();
+    points->label.AssignCString("Black/White Points");
+    points->toolTip.AssignCString("Sets the hard mix between Color 1 or Color 2");
+    owned[kRowPoints] = std::move(points);
+
+    std::vector<DravShaderParam*> rows;
+    for (const auto& row : owned) rows.push_back(row.get());
+    SettingsToRows(settings, rows);
+
+    static int32_t left = -10000, top = -10000;
+    const bool accepted =
+        hooks.runShaderDialog(*this, "Cloudy Noise Editor", 485, 620, rows, parent, which, left, top);
+    if (accepted) {
+        ApplyEditorValues(rows);
+    } else {
+        AssignSameClass(*backup);
+    }
+    return accepted;
 }
 
 void ShaderNoisePerlin::SetSettings(const PerlinNoiseSettings& value) {

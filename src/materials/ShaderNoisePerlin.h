@@ -62,7 +62,13 @@ public:
     const char* MenuName() const override { return "Cloudy Noise"; }
     const char* ToolTip() const override { return "Double-click to open the Noise Editor"; }
     void ResetToDefaults() override;
+    /// Reads the editor's rows into the settings; a preset chosen in the first row is
+    /// written into the rows first.
+    void ApplyEditorValues(std::span<DravShaderParam* const> rows) override;
     bool IsEditable() const override { return true; }
+    /// The "Cloudy Noise Editor": every change shows at once; Cancel gives the settings
+    /// back as they were. True when OK ended it.
+    bool RunEditor(qvWindow* parent, int32_t which, int32_t reserved, bool fromSwatch) override;
     /// True when either colour's alpha is below 1.
     bool HasTransparency() const override;
     FloatColor& Evaluate(FloatColor& out, bool alphaMode, double uMin, double vMin, double uMax, double vMax,

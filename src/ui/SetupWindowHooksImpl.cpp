@@ -1,6 +1,8 @@
 #include "ui/SetupWindowHooksImpl.h"
 
+#include "ui/dialogs/DravPrefsDialog.h"
 #include "ui/dialogs/DravTextDialog.h"
+#include "ui/dialogs/ShaderEditorWindows.h"
 
 #include "ui/panels/Drav3DPanel.h"
 #include "ui/panels/Drav3DPanelUIState.h"
@@ -45,7 +47,10 @@ static DravFrameWindow* Frame() {
     return frames != nullptr ? dynamic_cast<DravFrameWindow*>(frames->GetFrameWindow()) : nullptr;
 }
 
-SetupWindowHooksImpl::SetupWindowHooksImpl() { DravFrameManager::RegisterUIState(1, CreateDrav3DPanelUIState); }
+SetupWindowHooksImpl::SetupWindowHooksImpl() {
+    DravFrameManager::RegisterUIState(1, CreateDrav3DPanelUIState);
+    InstallShaderEditorWindows();
+}
 
 bool SetupWindowHooksImpl::FrameExists() { return Frame() != nullptr; }
 
@@ -144,6 +149,14 @@ bool SetupWindowHooksImpl::RunSetupWindow(bool modal) {
 }
 
 bool SetupWindowHooksImpl::RunTextDialog(TextDialogSession& session) { return ::RunTextDialog(session); }
+
+bool SetupWindowHooksImpl::RunPreferences() {
+    DravFrameWindow* frame = Frame();
+    if (frame != nullptr) EnableWindow(frame->GetNativeHandle(), FALSE);
+    const bool ran = RunPrefsDialog();
+    if (frame != nullptr) EnableWindow(frame->GetNativeHandle(), TRUE);
+    return ran;
+}
 
 bool SetupWindowHooksImpl::FrameEditCommand(int32_t command) {
     DravFrameWindow* frame = Frame();

@@ -12,7 +12,8 @@ class DravFrameWindow;
 /// refreshes after scene changes.
 class SetupWindowHooksImpl : public SetupWindowHooks {
 public:
-    /// Registers the panels' UI-state records with the frame manager.
+    /// Registers the panels' UI-state records with the frame manager and lets the shaders
+    /// open their editor windows.
     SetupWindowHooksImpl();
     bool FrameExists() override;
     void SceneChanged(int32_t changeCode) override;
@@ -25,6 +26,7 @@ public:
     /// answers it; without either no loop runs and false is answered.
     bool RunSetupWindow(bool modal) override;
     bool RunTextDialog(TextDialogSession& session) override;
+    bool RunPreferences() override;
     bool FrameEditCommand(int32_t command) override;
     bool ChooseFileToSave(const char* title, int32_t fileType, const char* proposedPath,
                           std::string& outPath) override;

@@ -83,7 +83,7 @@ TEST(RenderGradient, EmptyAreaLeavesTheSourceOrNothing) {
     std::vector<FloatColor> source(kSide * kSide, FloatColor{0.2f, 0.4f, 0.6f, 0.0f});
     std::vector<FloatColor> out(source.size(), FloatColor{1, 1, 1, 1});
     GradientRenderSettings settings;
-    settings.areaType = 2;  // the source's alpha, which is 0 everywhere
+    settings.target.targetType = 2;  // the source's alpha, which is 0 everywhere
     const Gradient gradient = BlackToWhite(3);
     ASSERT_EQ(RenderGradient(gradient, settings, source.data(), 0, out.data(), 0, kSide, kSide, 1.0, false, false, nullptr), 0);
     for (const FloatColor& pixel : out) EXPECT_EQ(pixel.alpha, 0.0f);

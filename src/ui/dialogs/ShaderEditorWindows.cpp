@@ -1,0 +1,12 @@
+#include "ui/dialogs/ShaderEditorWindows.h"
+
+#include "ui/dialogs/DravGradientEditor.h"
+#include "ui/dialogs/DravShaderDialog.h"
+#include "materials/ShaderEditors.h"
+
+void InstallShaderEditorWindows() {
+    ShaderEditorHooks hooks = GetShaderEditorHooks();
+    hooks.runGradientEditor = &RunGradientEditor;
+    hooks.runShaderDialog = &RunShaderDialog;
+    SetShaderEditorHooks(hooks);
+}
