@@ -1,5 +1,6 @@
 #include "ui/SetupWindowHooksImpl.h"
 
+#include "ui/dialogs/DravStartupDialog.h"
 #include "ui/dialogs/DravTextDialog.h"
 
 #include "ui/panels/DravFrameWindow.h"
@@ -123,6 +124,16 @@ bool SetupWindowHooksImpl::RunSetupWindow(bool modal) {
 }
 
 bool SetupWindowHooksImpl::RunTextDialog(TextDialogSession& session) { return ::RunTextDialog(session); }
+
+bool SetupWindowHooksImpl::RunStartupDialog(const char* title, int32_t& outChoice, int32_t& outValue,
+                                            int32_t& outRecentIndex) {
+    StartupDialogResult result;
+    if (!::RunStartupDialog(title, result)) return false;
+    outChoice = result.choice;
+    outValue = result.value;
+    outRecentIndex = result.recentIndex;
+    return true;
+}
 
 bool SetupWindowHooksImpl::FrameEditCommand(int32_t command) {
     DravFrameWindow* frame = Frame();
