@@ -1,5 +1,7 @@
 #include "ui/dialogs/DravStartupDialog.h"
 
+#include "ui/dialogs/internal/DialogScripts.h"
+
 #include "app/DravSceneManager.h"
 #include "app/TolbraneApp.h"
 #include "managers/DravPrefs.h"
@@ -14,7 +16,6 @@
 #include "platform/UIServices.h"
 #include "platform/win/WindowPresentation.h"
 
-#include <deque>
 
 // A rectangle from its left, top, width and height.
 static qvRect Box(int32_t left, int32_t top, int32_t width, int32_t height) {
@@ -113,46 +114,26 @@ bool DravStartupDialog::OnKeyDown(qvEvent& event) {
 
 // ---- Running the dialog --------------------------------------------------------------------------
 
-static std::deque<StartupDialogScript>& Scripts() {
-    static std::deque<StartupDialogScript> scripts;
-    return scripts;
-}
+using Scripts = dialogs::detail::DialogScripts<DravStartupDialog>;
 
-void QueueStartupDialogScript(StartupDialogScript script) { Scripts().push_back(std::move(script)); }
-void ClearStartupDialogScripts() { Scripts().clear(); }
+void QueueStartupDialogScript(StartupDialogScript script) { Scripts::Queue(std::move(script)); }
+void ClearStartupDialogScripts() { Scripts::Clear(); }
 
-static StartupDialogScript pendingScript;
-static DravStartupDialog* runningDialog = nullptr;
-static constexpr UINT_PTR kScriptTimer = 0x57A;
-
-static void RunPendingScript(HWND window, UINT, UINT_PTR id, DWORD) {
-    KillTimer(window, id);
-    StartupDialogScript script = std::move(pendingScript);
-    pendingScript = nullptr;
-    DravStartupDialog* dialog = runningDialog;
-    if (dialog == nullptr) return;
-    if (script) script(*dialog);
-    // A dialog the script left open is closed, as a person closing its window would.
-    if (runningDialog == dialog && dialog->Choice() == DravStartupDialog::kNoChoice) QuitMessageLoop();
+// A dialog the script left open is closed, as a person closing its window would.
+static void CloseLeftOpen(DravStartupDialog& dialog) {
+    if (dialog.Choice() == DravStartupDialog::kNoChoice) QuitMessageLoop();
 }
 
 bool RunStartupDialog(const char* title, StartupDialogResult& out) {
-    const bool scripted = !Scripts().empty();
+    const bool scripted = Scripts::HasWaiting();
     if (!scripted && GetWindowPresenter() == nullptr) return false;  // nobody is there to work it
     DravStartupDialog dialog(qvRect(0, 0, DravStartupDialog::kWidth, DravStartupDialog::kHeight),
                              title != nullptr && title[0] != '\0' ? title : kProductName);
-    if (scripted) {
-        pendingScript = std::move(Scripts().front());
-        Scripts().pop_front();
-        SetTimer(dialog.GetNativeHandle(), kScriptTimer, 0, RunPendingScript);
-    }
+    Scripts::Arm(dialog, 0x57A, CloseLeftOpen);
     GetUIServices().SetCursor(-1);
     dialog.CentreOnScreen();
     dialog.Show();
-    DravStartupDialog* outer = runningDialog;
-    runningDialog = &dialog;
-    RunModalLoop(&dialog);
-    runningDialog = outer;
+    Scripts::RunLoop(dialog);
     dialog.Hide();
     out.choice = dialog.Choice();
     out.value = dialog.ChoiceValue();
