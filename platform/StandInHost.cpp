@@ -20,13 +20,6 @@ struct HostCompRecord;
 static HostLayer ToHandle(StandInHost::Layer* layer) { return reinterpret_cast<HostLayer>(layer); }
 static StandInHost::Layer* FromHandle(HostLayer layer) { return reinterpret_cast<StandInHost::Layer*>(layer); }
 
-// A drawing surface of the custom-UI stand-in: the event's context points at one.
-struct StandInCanvasImage {
-    int32_t width;
-    int32_t height;
-    std::vector<uint8_t> bgra;
-};
-
 struct StandInHost::Callbacks {
     static StandInHost& Host() { return *activeHost; }
 

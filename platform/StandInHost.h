@@ -11,6 +11,15 @@
 #include <string>
 #include <vector>
 
+/// A drawing surface of the custom-UI stand-in: a draw event's context points at one,
+/// and the effect's drawn images land in its blue, green, red, alpha bytes (rows from the
+/// top).
+struct StandInCanvasImage {
+    int32_t width;
+    int32_t height;
+    std::vector<uint8_t> bgra;
+};
+
 /// A compositing host for one effect instance on one layer, as far as the effect uses
 /// one: it loads the effect module (a shared library exporting `main`), keeps the
 /// effect's global and sequence data in heap-backed memory handles, defines and keeps its

@@ -467,6 +467,16 @@ int DravSceneManager::ReadProjectFromMemory(HostHandle handle, bool rebuildUI, i
         if (result == kCommandEndOfInput) break;
         if (result != kCommandOk) return result;
     }
+    // The first camera is the main one, and a project without "dflt_cam" does not open:
+    // instance data that lost it gets a new one in front, so that what is saved from it
+    // opens again.
+    if (scene->FindCamera("dflt_cam") == nullptr) {
+        auto* camera = new CameraX(*scene, "dflt_cam");  // the scene owns it
+        scene->RemoveMember(camera, kKindCamera);
+        scene->InsertMember(camera, kKindCamera, -1);
+        SetCameraLensPreset(camera, 3);
+        SetCameraPreset(camera, 5, true, false, false, true);
+    }
     EnsureSceneBasics();
     if (finish) {
         AfterProjectLoaded(rebuildUI, false, false);

@@ -49,6 +49,12 @@ public:
     /// Runs the "User Preferences" dialog with the frame window disabled meanwhile; false
     /// when no dialog could be run.
     virtual bool RunPreferences() { return false; }
+    /// Runs the start-up dialog with the title and gives its choice, the choice's value and
+    /// the recent-scene index; false when no dialog could be run (nobody to work it).
+    virtual bool RunStartupDialog(const char* /*title*/, int32_t& /*outChoice*/, int32_t& /*outValue*/,
+                                  int32_t& /*outRecentIndex*/) {
+        return false;
+    }
     /// Carries out an Edit command on the frame window: Cut 2004, Copy 2005, Paste 2006,
     /// Paste On New Layer 2007, Duplicate 2014; false when there is no frame.
     virtual bool FrameEditCommand(int32_t /*command*/) { return false; }

@@ -22,9 +22,11 @@
 #include "scene/BuiltinBevelScene.h"
 #include "scene/Camera.h"
 #include "scene/SceneX.h"
+#include "toolkit/qvFilePath.h"
 #include "toolkit/qvFrameWindow.h"
 #include "toolkit/qvMessageLoop.h"
 #include "toolkit/qvStringTable.h"
+#include "toolkit/qvWindow.h"
 #include "foundation/AttentionMessage.h"
 #include "foundation/CommandIO.h"
 #include "foundation/Failure.h"
@@ -76,6 +78,7 @@ TolbraneApp::TolbraneApp() : setupHooks(std::make_unique<SetupWindowHooks>()) {
 TolbraneApp::~TolbraneApp() {
     // The fixed destruction order: the preferences before the managers, the scene
     // manager after every manager that may still reach its scene.
+    effectsWindow.reset();
     if (sceneManager != nullptr) {
         sceneManager->GetRenderer().SetFrameSource(nullptr);
         sceneManager->GetMediaCache().ClearAll();
@@ -218,9 +221,16 @@ bool TolbraneApp::OpenSetupWindow(bool modal) {
         if (!setupHooks->SetupWindowAvailable() || sceneManager == nullptr || frameManager == nullptr) {
             ShowMessage("\rThe Set-Up Window is not available in this version.", false);
         } else {
+            StartupDialogResult startup;
             if (!modal && sceneManager->GetScene() == nullptr) {
-                // There is no start-up dialog to ask with: start a new scene.
-                RunStartupAction(1, -1, -1, false);
+                startup = RunStartupDialog(nullptr);
+                if (!startup.ran) {
+                    // There is no start-up dialog to ask with: start a new scene.
+                    RunStartupAction(1, -1, -1, false);
+                } else if (startup.choice == 13) {
+                    setupWindowActive = false;
+                    return true;
+                }
             }
             frameManager->BuildFrame(true, modal);
             sceneManager->CheckOffscreenWindows();
@@ -228,9 +238,9 @@ bool TolbraneApp::OpenSetupWindow(bool modal) {
             std::snprintf(title, sizeof title, "Tolbrane %s Set-Up Window", kProductWord);
             RenameWindows("", title);
             sceneManager->AfterProjectLoaded(true, false, false);
-            RunStartupAction(-1, -1, -1, modal);
+            RunStartupAction(startup.choice, startup.value, startup.recentIndex, modal);
             KeptMaterial keptMaterial(*sceneManager);
-            sceneManager->LoadSwatchLibraries(true);
+            if (!startup.ran) sceneManager->LoadSwatchLibraries(true);
             keptMaterial.PutBack();
             frameManager->RestoreUIStates();
             frameManager->ShowFrame();
@@ -289,20 +299,99 @@ int TolbraneApp::RunGuarded(bool modal) {
     }
 }
 
-int TolbraneApp::RunStartupAction(int32_t choice, int32_t /*second*/, int32_t third, bool clearMedia) {
+TolbraneApp::StartupDialogResult TolbraneApp::RunStartupDialog(const char* title) {
+    StartupDialogResult result;
+    result.ran = setupHooks->RunStartupDialog(title != nullptr && title[0] != '\0' ? title : kProductName,
+                                              result.choice, result.value, result.recentIndex);
+    if (!result.ran) result = StartupDialogResult{};
+    return result;
+}
+
+int32_t TolbraneApp::ShowStartupDialog(int32_t* outSecond, const char* title, int32_t* outThird, bool carryOut) {
+    const StartupDialogResult result = RunStartupDialog(title);
+    const int32_t choice = result.ran ? result.choice : 13;
+    if (outSecond != nullptr) *outSecond = result.value;
+    if (outThird != nullptr) *outThird = result.recentIndex;
+    if (carryOut) RunStartupAction(choice, result.value, outThird != nullptr ? result.recentIndex : 0, false);
+    return choice;
+}
+
+// Objects from an Illustrator file the user picks, in the mode of the start-up choice; 0
+// when objects were made, 1 when the user cancelled.
+static int ImportChosenIllustratorFile(DravObjectManager& objects, bool perLayer, bool layerCycle) {
+    qvFileSpec spec("");
+    bool asLayers = perLayer;
+    bool asLayerCycle = layerCycle;
+    bool useColors = false;
+    bool dismantleGroups = false;
+    bool moveToCenter = true;
+    if (!spec.ChooseIllustratorFile(nullptr, false, true, asLayers, asLayerCycle, useColors, dismantleGroups,
+                                    moveToCenter, 0, nullptr))
+        return 1;
+    const std::string path = spec.GetPath();
+    const auto mode = asLayers ? DravObjectManager::PathsMode::PerLayer : DravObjectManager::PathsMode::WholeFile;
+    return objects.ImportIllustratorPaths(path.c_str(), mode, asLayerCycle, useColors, dismantleGroups, moveToCenter,
+                                          nullptr);
+}
+
+int TolbraneApp::RunStartupAction(int32_t choice, int32_t second, int32_t third, bool clearMedia) {
     if (sceneManager == nullptr) return -1;
+    auto newScene = [&](bool startup) {
+        return sceneManager->OpenProject(nullptr, true, true, false, clearMedia, startup, false);
+    };
     switch (choice) {
-        case 1:
-            return sceneManager->OpenProject(nullptr, true, true, false, clearMedia, true, false);
+        case 1: return newScene(true);
+        case 2: {
+            GetUIServices().SetCursor(-1);
+            qvFileSpec spec("");
+            if (spec.ChooseFileToOpen(1, &kProjectFileType, "Open Project:", "Open Scene")) {
+                const std::string path = spec.GetPath();
+                const int opened = sceneManager->OpenProject(path.c_str(), true, true, false, clearMedia, true, false);
+                if (opened == 0) {
+                    projectPath = path;
+                    return 0;
+                }
+            }
+            const int result = newScene(true);
+            if (result != 0 || GetObjectManager() == nullptr) return result;
+            return ImportChosenIllustratorFile(*GetObjectManager(), false, false);
+        }
         case 12:
             if (prefs != nullptr && third >= 0 && third < prefs->GetRecentSceneCount()) {
                 SetProjectPath(prefs->GetRecentScenePath(third));
                 return sceneManager->OpenProject(projectPath.c_str(), true, true, false, clearMedia, true, false);
             }
-            return sceneManager->OpenProject(nullptr, true, true, false, clearMedia, true, false);
-        default:
-            return -1;
+            return newScene(true);
+        default: break;
     }
+    if (choice < 3 || choice > 11) return -1;
+    if (newScene(false) != 0) RaiseFailure();
+    GetUIServices().SetCursor(-1);
+    DravObjectManager* objects = GetObjectManager();
+    SceneX* scene = sceneManager->GetScene();
+    if (objects == nullptr || scene == nullptr) return -1;
+    int result = 0;
+    switch (choice) {
+        case 3: result = ImportChosenIllustratorFile(*objects, false, false); break;
+        case 4: result = ImportChosenIllustratorFile(*objects, true, false); break;
+        case 6: result = objects->CreateTextObject(nullptr, false, 0); break;
+        case 7: result = objects->CreateFlagObject(scene, true, false, 10.0, nullptr); break;
+        case 8:
+            result = objects->CreatePrimitive(scene, true, second, false, true, nullptr, nullptr, nullptr, nullptr);
+            break;
+        case 9:
+        case 10:
+            result = objects->CreateVectorObject(choice == 9, scene, true, nullptr, true, false, true, false, 0.0, 0.0,
+                                                 nullptr) != nullptr
+                         ? 0
+                         : -1;
+            break;
+        case 11: result = ImportChosenIllustratorFile(*objects, false, true); break;
+        default: return 0;
+    }
+    // New objects are seen from the "High Right" view.
+    if (result == 0 && cameraManager != nullptr) cameraManager->ApplyViewPreset(5, false, nullptr, true);
+    return result;
 }
 
 void TolbraneApp::ShowMessage(const char* text, bool askToSave) {
@@ -326,6 +415,8 @@ int TolbraneApp::SaveProject() {
 void TolbraneApp::SetSetupWindowHooks(std::unique_ptr<SetupWindowHooks> hooks) {
     setupHooks = hooks != nullptr ? std::move(hooks) : std::make_unique<SetupWindowHooks>();
 }
+
+void TolbraneApp::SetEffectsWindow(std::unique_ptr<qvWindow> window) { effectsWindow = std::move(window); }
 
 void TolbraneApp::AddWindow(std::unique_ptr<Window> window) {
     if (window == nullptr) return;

@@ -25,12 +25,15 @@ class SceneClipboard;
 class SceneX;
 class SetupWindowHooks;
 class qvStringTable;
+class qvWindow;
 
 /// The product's name in window titles, messages, the version line of projects and the
 /// name of the settings file.
 inline constexpr const char* kProductName = "3D Dravonel";
 /// The product word used in the window titles ("Tolbrane %s Set-Up Window").
 inline constexpr const char* kProductWord = "Dravonel";
+/// The file-type code of projects in the file dialogs.
+inline constexpr int32_t kProjectFileType = 22;
 
 /// The application object of one effect instance. It owns the UI string table, the
 /// preferences, the scene manager and the editing managers, the two side scenes and the
@@ -66,8 +69,14 @@ public:
     /// no window exists the user is told so and false is answered.
     virtual bool OpenSetupWindow(bool modal);
     /// Carries out a start-up choice; 0, the failing operation's code, -1 for a choice it
-    /// does not know.
+    /// does not know. A creating choice (3 to 11) whose new scene cannot be opened raises
+    /// the failure.
     virtual int RunStartupAction(int32_t choice, int32_t second, int32_t third, bool clearMedia);
+    /// Runs the start-up dialog (titled `title`, else the product name) and answers its
+    /// choice (13 when nothing was chosen or no dialog could run); the choice's value and
+    /// the recent-scene index go to the out integers given. With `carryOut` the choice is
+    /// carried out at once.
+    virtual int32_t ShowStartupDialog(int32_t* outSecond, const char* title, int32_t* outThird, bool carryOut);
     /// Shows the text unless the instance is quiet; then, when asked, `AskToSaveScene`.
     virtual void ShowMessage(const char* text, bool askToSave);
     /// Whether the working scene may be discarded (asks the user).
@@ -129,6 +138,9 @@ public:
     DravObjectManager* GetObjectManager() const;
     /// The track manager, working on the scene manager's current scene.
     DravTrackManager* GetTrackManager() const;
+    /// The instance's effects window (owned; null until the host bridge makes it).
+    qvWindow* GetEffectsWindow() const { return effectsWindow.get(); }
+    void SetEffectsWindow(std::unique_ptr<qvWindow> window);
     SceneX* GetHostPushPopScene() const { return hostPushPopScene.get(); }
     SceneX* GetOptionsPushPopScene() const { return optionsPushPopScene.get(); }
 
@@ -164,9 +176,18 @@ public:
     static const char* SetupFailureMessage();
 
 private:
+    /// The answers of the start-up dialog; `ran` false when no dialog could be run.
+    struct StartupDialogResult {
+        bool ran = false;
+        int32_t choice = -1;
+        int32_t value = -1;
+        int32_t recentIndex = -1;
+    };
+    StartupDialogResult RunStartupDialog(const char* title);
     static int ReadBegin(CommandIO& stream, CommandEnabler& object);
     static int ReadEnd(CommandIO& stream, CommandEnabler& object);
 
+    std::unique_ptr<qvWindow> effectsWindow;
     std::unique_ptr<SceneX> hostPushPopScene;
     std::unique_ptr<SceneX> optionsPushPopScene;
     bool startupPending = false;

@@ -20,7 +20,6 @@
 #include "platform/UIServices.h"
 
 // The project type of the file dialogs ("*.qvp;*.qva").
-static constexpr int32_t kProjectFileType = 22;
 
 // Panel commands arrive as if the panel's own control had been used.
 static constexpr int32_t kPanelNotifyKind = 22;

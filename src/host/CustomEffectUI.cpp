@@ -4,8 +4,15 @@
 #include "host/EffectResources.h"
 #include "host/HostSuiteCache.h"
 #include "host/qvParam.h"
+#include "host/HostLayerSpace.h"
+
+#include "app/TolbraneApp.h"
+#include "toolkit/qvColor.h"
+#include "toolkit/qvEvent.h"
+#include "toolkit/qvWindow.h"
 
 #include "platform/UIServices.h"
+#include "platform/gdi/Gdi.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -39,14 +46,10 @@ struct DrawingSuites {
     const void* path;
 };
 
-HostError DrawCustomUIParam(const HostInData& inData, HostOutData& outData, HostEventExtra& event) {
-    if (event.context == nullptr) return kHostErrNone;
-    qvCustomUIParam* param = CustomParam(event.effectWin.index);
-    if (param == nullptr) return kHostErrNone;
-    const ResourcePicture* picture = param->GetPicture();
-    if (picture == nullptr) return kHostErrNone;  // window areas show the effects window, not made here
-
-    HostSuiteCache suites(inData.basicSuite);
+// Hands the BGRA pixels (rows from the top) to the host's surface at the left and top of
+// the parameter's frame; a step that fails leaves the area undrawn.
+static HostError DrawPixels(HostSuiteCache& suites, HostOutData& outData, HostEventExtra& event,
+                            const uint8_t* bgra, int32_t w, int32_t h) {
     void* drawingRef = nullptr;
     if (suites.CustomUI1().getDrawingReference(event.context, &drawingRef) != kHostErrNone) return kHostErrNone;
     DrawingSuites drawing(suites);
@@ -60,21 +63,8 @@ HostError DrawCustomUIParam(const HostInData& inData, HostOutData& outData, Host
     if (drawing.draw->getSupplier(drawingRef, &supplier) != kHostErrNone ||
         drawing.draw->getSurface(drawingRef, &surface) != kHostErrNone)
         return kHostErrNone;
-
-    const int32_t w = picture->width, h = picture->height;
-    std::vector<uint8_t> bgra(size_t(w) * size_t(h) * 4);
-    for (int32_t y = 0; y < h; ++y) {
-        for (int32_t x = 0; x < w; ++x) {
-            const uint8_t* source = picture->bgr + (size_t(y) * size_t(w) + size_t(x)) * 3;
-            uint8_t* target = &bgra[(size_t(y) * size_t(w) + size_t(x)) * 4];
-            target[0] = source[0];
-            target[1] = source[1];
-            target[2] = source[2];
-            target[3] = 255;
-        }
-    }
     void* image = nullptr;
-    if (drawing.supplier->newImageFromBuffer(supplier, w, h, w * 4, kHostPixelLayoutBgra, bgra.data(), &image) !=
+    if (drawing.supplier->newImageFromBuffer(supplier, w, h, w * 4, kHostPixelLayoutBgra, bgra, &image) !=
         kHostErrNone)
         return kHostErrNone;
     drawing.surface->drawImage(surface, image, float(event.effectWin.currentFrame.left),
@@ -84,7 +74,74 @@ HostError DrawCustomUIParam(const HostInData& inData, HostOutData& outData, Host
     return released;
 }
 
-uint32_t HandleCustomUIMouse(const HostInData&, HostOutData&, HostEventExtra& event, DravonelPlug& plug,
+static HostError DrawPictureParam(const ResourcePicture& picture, HostSuiteCache& suites, HostOutData& outData,
+                                  HostEventExtra& event) {
+    const int32_t w = picture.width, h = picture.height;
+    std::vector<uint8_t> bgra(size_t(w) * size_t(h) * 4);
+    for (int32_t y = 0; y < h; ++y) {
+        for (int32_t x = 0; x < w; ++x) {
+            const uint8_t* source = picture.bgr + (size_t(y) * size_t(w) + size_t(x)) * 3;
+            uint8_t* target = &bgra[(size_t(y) * size_t(w) + size_t(x)) * 4];
+            target[0] = source[0];
+            target[1] = source[1];
+            target[2] = source[2];
+            target[3] = 255;
+        }
+    }
+    return DrawPixels(suites, outData, event, bgra.data(), w, h);
+}
+
+// A window area shows the application's effects window, drawn whole into its off-screen
+// bitmap on the host's background colour.
+static HostError DrawWindowParam(qvWindowParam& param, const HostInData& inData, HostSuiteCache& suites,
+                                 HostOutData& outData, HostEventExtra& event) {
+    TolbraneApp* app = GetApp();
+    qvWindow* window = app != nullptr ? app->GetEffectsWindow() : nullptr;
+    param.SetWindow(window);
+    if (window == nullptr) return kHostErrNone;
+    if (window->GetDrawingContext() == nullptr) {
+        window->SetUsesBackBuffer(true);
+        HDC screen = GetDC(nullptr);
+        window->SetDrawingContext(CreateCompatibleDC(screen), true);
+        ReleaseDC(nullptr, screen);
+    }
+    qvColor color(6);
+    HostColor16 host;
+    if (GetHostBackgroundColor(inData, host) == kHostErrNone) color.SetRGB(host.red, host.green, host.blue);
+    window->SetHostWindow(nullptr, 0, 0);
+    window->SetBackgroundColor(color, false);
+    window->MarkWindowTreeDirty();
+    window->RedrawDirty(true);
+    const uint8_t* pixels = window->GetBackBufferPixels();
+    qvRect bounds;
+    window->GetLocalBounds(bounds);
+    if (pixels == nullptr || bounds.GetWidth() <= 0 || bounds.GetHeight() <= 0) return kHostErrNone;
+    return DrawPixels(suites, outData, event, pixels, bounds.GetWidth(), bounds.GetHeight());
+}
+
+HostError DrawCustomUIParam(const HostInData& inData, HostOutData& outData, HostEventExtra& event) {
+    if (event.context == nullptr) return kHostErrNone;
+    qvCustomUIParam* param = CustomParam(event.effectWin.index);
+    if (param == nullptr) return kHostErrNone;
+    HostSuiteCache suites(inData.basicSuite);
+    if (const ResourcePicture* picture = param->GetPicture()) return DrawPictureParam(*picture, suites, outData, event);
+    if (auto* area = dynamic_cast<qvWindowParam*>(param)) return DrawWindowParam(*area, inData, suites, outData, event);
+    return kHostErrNone;
+}
+
+// The window under the mouse at the last click of a window area; the drags that follow
+// go to it while it is still part of the effects window.
+static qvWindow* windowUnderMouse = nullptr;
+
+// Compares pointers only: a remembered window that has been deleted is never touched.
+static bool ContainsWindow(const qvWindow* root, const qvWindow* target) {
+    if (root == target) return true;
+    for (const qvWindow* child : root->Children())
+        if (ContainsWindow(child, target)) return true;
+    return false;
+}
+
+uint32_t HandleCustomUIMouse(const HostInData& inData, HostOutData&, HostEventExtra& event, DravonelPlug& plug,
                              CustomUIAction& outAction) {
     outAction = CustomUIAction::Down;
     const int32_t index = event.effectWin.index;
@@ -99,26 +156,50 @@ uint32_t HandleCustomUIMouse(const HostInData&, HostOutData&, HostEventExtra& ev
         }
         return 0;
     }
-    // Window areas show the effects window, which reacts to the mouse itself; without a
-    // window there is nothing under the mouse.
-    if (param->GetWindow() == nullptr) return 0;
+    auto* area = dynamic_cast<qvWindowParam*>(param);
+    TolbraneApp* app = GetApp();
+    qvWindow* window = area != nullptr && app != nullptr ? app->GetEffectsWindow() : nullptr;
+    if (area != nullptr) area->SetWindow(window);
+    if (window == nullptr) return 0;
+    if (event.eType != kEventClick && event.eType != kEventDrag) return 0;
+    HostSuiteCache suites(inData.basicSuite);
+    void* mainWindow = nullptr;
+    suites.Utility3().getMainWindow(&mainWindow);
+    window->SetScreenOffset(0, 0);
+    window->SetHostWindow(static_cast<HWND>(mainWindow), event.effectWin.currentFrame.left,
+                          event.effectWin.currentFrame.top);
+    const int32_t h = event.doClick.h, v = event.doClick.v;
+    qvWindow* target = nullptr;
     if (event.eType == kEventClick) {
-        if (IsDoubleClick(*param, GetUIServices().TickCount(), event.doClick.h, event.doClick.v)) {
+        target = window->ChildAtPoint(h, v);
+        windowUnderMouse = target;
+    } else if (windowUnderMouse != nullptr && ContainsWindow(window, windowUnderMouse)) {
+        target = windowUnderMouse;
+    }
+    uint32_t result = 0;
+    if (target != nullptr) {
+        const LPARAM point = LPARAM((uint32_t(uint16_t(v)) << 16) | uint16_t(h));
+        int32_t answer = 0;
+        if (event.eType == kEventClick && IsDoubleClick(*param, GetUIServices().TickCount(), h, v)) {
+            DispatchWindowEvent(target, WM_LBUTTONDBLCLK, 1, point, answer);
             outAction = CustomUIAction::DoubleClick;
             plug.UserChangedParam(index);
-            event.evtOutFlags = kEventOutHandled | kEventOutAlwaysUpdate;
-            return kOutFlagRefreshUI | kOutFlagForceRerender;
+            result = kOutFlagRefreshUI | kOutFlagForceRerender;
+        } else if (event.eType == kEventClick) {
+            DispatchWindowEvent(target, WM_LBUTTONDOWN, 1, point, answer);
+            result = kOutFlagRefreshUI;
+        } else if (event.doClick.lastTime) {
+            DispatchWindowEvent(target, WM_LBUTTONUP, 1, point, answer);
+            outAction = CustomUIAction::Up;
+            plug.UserChangedParam(index);
+            result = kOutFlagRefreshUI | kOutFlagForceRerender;
+        } else {
+            DispatchWindowEvent(target, WM_MOUSEMOVE, 1, point, answer);
+            outAction = CustomUIAction::Move;
+            result = kOutFlagRefreshUI;
         }
         event.evtOutFlags = kEventOutHandled | kEventOutAlwaysUpdate;
-        return kOutFlagRefreshUI;
     }
-    if (event.eType != kEventDrag) return 0;
-    event.evtOutFlags = kEventOutHandled | kEventOutAlwaysUpdate;
-    if (event.doClick.lastTime) {
-        outAction = CustomUIAction::Up;
-        plug.UserChangedParam(index);
-        return kOutFlagRefreshUI | kOutFlagForceRerender;
-    }
-    outAction = CustomUIAction::Move;
-    return kOutFlagRefreshUI;
+    window->SetHostWindow(nullptr, 0, 0);
+    return result;
 }

@@ -4,6 +4,7 @@
 #include "host/HostSuiteCache.h"
 
 #include "render/DravSceneRenderer.h"
+#include "render/MediaCache.h"
 #include "managers/DravTrackManager.h"
 #include "anim/AnimTrack.h"
 #include "anim/AnimTrackSegment.h"
@@ -18,6 +19,7 @@
 #include "scene/LightX.h"
 #include "scene/NodeTransform.h"
 #include "scene/SceneX.h"
+#include "toolkit/qvColor.h"
 #include "foundation/Folders.h"
 
 #include "platform/UIServices.h"
@@ -183,6 +185,7 @@ int DravonelPlug::OnSequenceSetup() {
         size.fullWidth = size.downsampleX != 0.0 ? in->width / size.downsampleX : in->width;
         SetFrameSize(size);
     }
+    RefreshEffectsWindow();
     return 0;
 }
 
@@ -334,6 +337,7 @@ void DravonelPlug::ApplyAllParams() {
 }
 
 void DravonelPlug::ReadSceneIntoParams() {
+    RefreshEffectsWindow();
     if (HostParamDef* type = ParamAt(kCameraType)) type->changeFlags = kParamChangedValue;
     ReadCameraIntoParams();
     ReadLightsIntoParams();
@@ -363,11 +367,13 @@ void DravonelPlug::SetParamGroupEnabled(int32_t first, int32_t last, bool enable
 void DravonelPlug::SetCameraParamsEnabled(bool enable, bool copy) {
     ownCamera = enable;
     SetParamGroupEnabled(kCameraGroup, kCameraGroupEnd, enable, copy, CopyCameraPushPop);
+    if (DravEffectsWindow* window = EffectsWindow()) window->SetOwnCameraEnabled(enable);
 }
 
 void DravonelPlug::SetLightParamsEnabled(bool enable, bool copy) {
     ownLights = enable;
     SetParamGroupEnabled(kLightsGroup, kLightsGroupEnd, enable, copy, CopyLightsPushPop);
+    if (DravEffectsWindow* window = EffectsWindow()) window->SetOwnLightsEnabled(enable);
 }
 
 // The group starts and ends of the camera and lights groups and of sets 1 to 8: their
@@ -393,6 +399,7 @@ void DravonelPlug::Repose() {
     }
     tracks->RebuildTracks();
     tracks->GoToFrame(frame, true, false, true);
+    RefreshEffectsWindow();
 }
 
 int DravonelPlug::UserChangedParam(int32_t index) {
@@ -425,6 +432,7 @@ int DravonelPlug::UserChangedParam(int32_t index) {
 int DravonelPlug::UpdateParamsUI() {
     if (paramsUIDone) return 0;
     paramsUIDone = true;
+    RefreshEffectsWindow();
     ownCamera = !GetCheckboxParam(kUseCompCamera);
     SetCameraParamsEnabled(ownCamera, false);
     ownLights = !GetCheckboxParam(kUseCompLights);
@@ -441,10 +449,41 @@ int32_t DialogFrameCount(const HostTime& inPoint, const HostTime& duration, doub
     return int32_t(std::floor(first + length + 0.5) - std::floor(first + 0.5));
 }
 
+static void ReleaseGL(TolbraneApp& app) {
+    if (DravSceneManager* manager = app.GetSceneManager()) {
+        manager->GetMediaCache().ClearAll();
+        manager->GetRenderer().ReleaseGLContext();
+    }
+}
+
+std::unique_ptr<DravEffectsWindow> DravonelPlug::CreateEffectsWindow(int32_t width, int32_t height) {
+    auto window = std::make_unique<DravEffectsWindow>(qvRect(0, 0, width, height), nullptr, 0, nullptr);
+    window->SetPlug(this);
+    return window;
+}
+
+DravEffectsWindow* DravonelPlug::EffectsWindow() const {
+    TolbraneApp* current = GetApp();
+    return current != nullptr ? dynamic_cast<DravEffectsWindow*>(current->GetEffectsWindow()) : nullptr;
+}
+
+void DravonelPlug::RefreshEffectsWindow() {
+    if (DravEffectsWindow* window = EffectsWindow()) window->Refresh(false);
+}
+
+void DravonelPlug::MarkHostSetParamsStale() {
+    if (appRecord == nullptr) return;
+    appRecord->state = -2;
+    for (int32_t& entry : appRecord->first) entry = -2;
+}
+
 int DravonelPlug::DoDialog() {
     TolbraneApp* current = GetApp();
     const HostInData* in = Call().inData;
     if (current == nullptr || in == nullptr) return 0;
+    ReleaseGL(*current);
+    if (EffectsWindow() == nullptr)
+        current->SetEffectsWindow(CreateEffectsWindow(DravEffectsWindow::kWidth, DravEffectsWindow::kHeight));
     const double step = in->localTimeStep;
     const double frame = step != 0 ? in->currentTime / step : 0.0;
     const double rate = step != 0 ? in->timeScale / step : 0.0;
@@ -458,16 +497,16 @@ int DravonelPlug::DoDialog() {
         SetTotalFrames(DialogFrameCount(inPoint, duration, rate));
         SetCurrentFrameClamped(int32_t(frame), WorkingScene(current));
     }
-    // The Set-Up Window opens through the application; it reports when it is not there.
-    RunWithFlatData([current] { current->OpenSetupWindow(true); });
-    if (appRecord != nullptr) {
-        appRecord->state = -2;
-        for (int32_t& entry : appRecord->first) entry = -2;
-    }
+    // The effects window runs the Set-Up Window and puts the host's data back on every
+    // way out.
+    if (DravEffectsWindow* window = EffectsWindow()) window->OpenSetupWindow();
+    ReleaseGL(*current);
+    RefreshEffectsWindow();
+    MarkHostSetParamsStale();
     return 0;
 }
 
-int DravonelPlug::DrawCustomUI(int32_t, const HostColor16*) {
+int DravonelPlug::DrawCustomUI(int32_t, const HostColor16* background) {
     if (paramsNeedRefresh) {
         paramsNeedRefresh = false;
         ReadCameraIntoParams();
@@ -475,7 +514,26 @@ int DravonelPlug::DrawCustomUI(int32_t, const HostColor16*) {
     }
     if (!customUIDrag) ApplyAllParams();
     if (appRecord != nullptr && appRecord->state != -1) ApplySetParams();
-    if (DravSceneManager* manager = GetApp() != nullptr ? GetApp()->GetSceneManager() : nullptr; manager != nullptr)
-        manager->ReleaseGLUnlessShared();
+    TolbraneApp* current = GetApp();
+    if (current == nullptr) return 0;
+    if (EffectsWindow() == nullptr) {
+        std::unique_ptr<DravEffectsWindow> window =
+            CreateEffectsWindow(DravEffectsWindow::kWidth, DravEffectsWindow::kHeight);
+        if (background != nullptr) {
+            qvColor color(6);
+            color.SetRGB(background->red, background->green, background->blue);
+            window->SetBackgroundColor(color, false);
+        }
+        DravEffectsWindow* shown = window.get();
+        current->SetEffectsWindow(std::move(window));
+        ownCamera = !GetCheckboxParam(kUseCompCamera);
+        shown->SetOwnCameraEnabled(ownCamera);
+        ownLights = !GetCheckboxParam(kUseCompLights);
+        shown->SetOwnLightsEnabled(ownLights);
+        shown->Refresh(false);
+        shown->Show();
+    }
+    if (DravSceneManager* manager = current->GetSceneManager(); manager != nullptr && manager->ReleaseGLUnlessShared())
+        EffectsWindow()->ReleaseViewContext();
     return 0;
 }

@@ -2,6 +2,8 @@
 
 #include "host/TolbranePlug.h"
 
+#include "ui/dialogs/DravEffectsWindow.h"
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -24,7 +26,7 @@ struct RenderedFrame {
 /// each other (camera, three lights, sixteen "Set" groups), the render applies the
 /// parameters and the composition's camera and lights, and the instance's scene is kept
 /// in "HostPushPop" and "OptionsPushPop" side scenes while the host drives it.
-class DravonelPlug : public TolbranePlug {
+class DravonelPlug : public TolbranePlug, public DravEffectsWindowPlug {
 public:
     explicit DravonelPlug(int32_t kind);
     ~DravonelPlug() override;
@@ -74,6 +76,17 @@ public:
     HostError CopyToOutput(const RenderedFrame* frame, bool composite);
 
     int DrawCustomUI(int32_t index, const HostColor16* background);
+    /// A new effects window of that size for this instance (owned by the caller).
+    std::unique_ptr<DravEffectsWindow> CreateEffectsWindow(int32_t width, int32_t height);
+    /// The application's effects window, or null.
+    DravEffectsWindow* EffectsWindow() const;
+    void RefreshEffectsWindow();
+
+    // What the effects window asks of its instance.
+    void RefreshLayerMaps() override { UpdateLinkedLayerMaps(); }
+    void PutFlatDataInHost() override { SwapInFlatData(); }
+    void RestoreLiveData() override { RestoreSequenceData(); }
+    void MarkHostSetParamsStale() override;
     int EndDrawCustomUI(int32_t) { return 0; }
     int BeginCustomUIClick(int32_t) {
         customUIDrag = true;

@@ -595,7 +595,11 @@ void qvWindow::ClearDirtyTree() {
 void qvWindow::RedrawDirty(bool force) {
     const bool needsDrawing = force || dirty;
     const bool isHidden = IsHidden();
-    if (needsDrawing && usesBackBuffer && !isHidden && windowless) {
+    // In a back-buffered tree every windowless window paints before its children, so that
+    // a container's fill does not cover the controls it holds.
+    const qvWindow* top = GetTopWindow();
+    const bool parentFirst = windowless && (usesBackBuffer || (top != nullptr && top->usesBackBuffer));
+    if (needsDrawing && parentFirst && !isHidden) {
         qvEvent event;
         Draw(event);
     }
@@ -603,7 +607,7 @@ void qvWindow::RedrawDirty(bool force) {
         const std::vector<qvWindow*> list = children;
         for (qvWindow* child : list) child->RedrawDirty(force || dirty);
     }
-    if (needsDrawing && !usesBackBuffer && !isHidden) {
+    if (needsDrawing && !parentFirst && !usesBackBuffer && !isHidden) {
         if (windowless) {
             qvEvent event;
             Draw(event);

@@ -1,6 +1,7 @@
 #include "ui/SetupWindowHooksImpl.h"
 
 #include "ui/dialogs/DravPrefsDialog.h"
+#include "ui/dialogs/DravStartupDialog.h"
 #include "ui/dialogs/DravTextDialog.h"
 #include "ui/dialogs/ShaderEditorWindows.h"
 
@@ -156,6 +157,16 @@ bool SetupWindowHooksImpl::RunPreferences() {
     const bool ran = RunPrefsDialog();
     if (frame != nullptr) EnableWindow(frame->GetNativeHandle(), TRUE);
     return ran;
+}
+
+bool SetupWindowHooksImpl::RunStartupDialog(const char* title, int32_t& outChoice, int32_t& outValue,
+                                            int32_t& outRecentIndex) {
+    StartupDialogResult result;
+    if (!::RunStartupDialog(title, result)) return false;
+    outChoice = result.choice;
+    outValue = result.value;
+    outRecentIndex = result.recentIndex;
+    return true;
 }
 
 bool SetupWindowHooksImpl::FrameEditCommand(int32_t command) {

@@ -2,6 +2,8 @@
 #include "app/TolbraneApp.h"
 #include "managers/DravCameraManager.h"
 #include "managers/DravPrefs.h"
+#include "scene/Camera.h"
+#include "scene/CameraX.h"
 #include "scene/SceneX.h"
 #include "text/TextAttr.h"
 #include "text/TextBlock.h"
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include <sstream>
@@ -154,4 +157,24 @@ TEST_F(ProjectFiles, FlattenedDataReadOverASceneWithCamerasComesBackAsSaved) {
     apptest::DisposeHandle(handle);
     EXPECT_EQ(Manager().GetLightBinScene()->CameraCount(), 0);
     EXPECT_EQ(apptest::WriteManagerToMemory(Manager()), saved);
+}
+
+// Instance data whose scene lost its main camera gets one again, so that the project
+// saved from it opens.
+TEST_F(ProjectFiles, MemoryDataWithoutTheMainCameraGetsOneAndSavesAnOpenableProject) {
+    OpenNewScene();
+    std::string text = apptest::WriteManagerToMemory(Manager());
+    const size_t at = text.find("name \"dflt_cam\"");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, std::strlen("name \"dflt_cam\""), "name \"my_cam\"");
+    ASSERT_EQ(apptest::ReadManagerFromMemory(Manager(), text), 0);
+    ASSERT_NE(Manager().GetMainCamera(), nullptr);
+    EXPECT_STREQ(Manager().GetMainCamera()->GetName(), "dflt_cam");
+    EXPECT_NE(Manager().GetScene()->FindCamera("my_cam"), nullptr) << "the scene's own camera stays";
+
+    const std::string path = dir.File("from-memory.qvp");
+    ASSERT_EQ(Manager().SaveProject(path.c_str(), true), 0);
+    ASSERT_EQ(Manager().OpenProject(path.c_str(), false, true, false, true, true, false), 0);
+    EXPECT_STREQ(Manager().GetMainCamera()->GetName(), "dflt_cam");
+    EXPECT_NE(Manager().GetScene()->FindCamera("my_cam"), nullptr);
 }

@@ -2,7 +2,10 @@
 #include "SetupWindowFixture.h"
 
 #include "ui/panels/DravFrameWindow.h"
+#include "extrude/ObjectX.h"
+#include "geometry2d/InputProfile2.h"
 #include "managers/DravObjectManager.h"
+#include "objects/Profile.h"
 #include "objects/Object.h"
 #include "scene/DAGNode.h"
 #include "toolkit/qvEvent.h"
@@ -70,6 +73,41 @@ TEST_F(SetupWindowSession, CopyWithNothingSelectedBeepsAndPasteOfNothingPastesNo
     ASSERT_EQ(host.DoDialog(), kHostErrNone);
     EXPECT_EQ(beeps, 1);
     EXPECT_FALSE(pasted);
+}
+
+// Pasting an extruded object onto a selected one merges its outlines into the selected
+// object; the pasted copy itself does not stay behind in the scene.
+TEST_F(SetupWindowSession, PastedOutlinesJoinTheSelectedExtrudedObjectWithoutAStrayCopy) {
+    int32_t outlinesBefore = 0, outlinesAfter = 0, sourceOutlines = 0;
+    int32_t objectsBefore = 0, objectsAfter = 0;
+    bool pasted = false;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        SceneX& scene = Scene();
+        DravObjectManager& objects = *GetApp()->GetObjectManager();
+        ObjectX* source = objects.CreateVectorObject(false, &scene, true, nullptr, true, true, false, false, 0, 0,
+                                                     nullptr);
+        ObjectX* receiving = objects.CreateVectorObject(false, &scene, true, nullptr, true, true, false, false, 0, 0,
+                                                        nullptr);
+        ASSERT_NE(source, nullptr);
+        ASSERT_NE(receiving, nullptr);
+        sourceOutlines = source->ShapeProfile()->Outline()->outlines.Count();
+        outlinesBefore = receiving->ShapeProfile()->Outline()->outlines.Count();
+        scene.ClearSelection(true);
+        scene.AddToSelection(source, true, false, false);
+        frame.PostNotify(2000, 2005, qvEvent::kOther);  // Copy
+        scene.ClearSelection(true);
+        scene.AddToSelection(receiving, true, false, false);
+        objectsBefore = scene.ObjectCount();
+        pasted = frame.Paste(false, false);
+        objectsAfter = scene.ObjectCount();
+        outlinesAfter = receiving->ShapeProfile()->Outline()->outlines.Count();
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_TRUE(pasted);
+    EXPECT_GT(sourceOutlines, 0);
+    EXPECT_EQ(outlinesAfter, outlinesBefore + sourceOutlines);
+    EXPECT_EQ(objectsAfter, objectsBefore) << "the pasted copy went into the outlines, not the scene";
 }
 
 }  // namespace

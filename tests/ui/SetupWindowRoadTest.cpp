@@ -63,7 +63,7 @@ TEST_F(SetupWindowSession, OkKeepsTheEditsAndCancelRevertsThem) {
         objectsBefore = scene.ObjectCount();
         Object* letter = nullptr;
         for (int32_t i = 0; i < scene.ObjectCount() && letter == nullptr; ++i)
-            if (std::string(scene.GetObject(i)->GetName()).rfind("T", 0) == 0) letter = scene.GetObject(i);
+            if (std::string(scene.GetObject(i)->GetName()) == "TextBlock.1 T") letter = scene.GetObject(i);  // the letter T
         ASSERT_NE(letter, nullptr);
         scene.ClearSelection(true);
         scene.AddToSelection(letter, true, false, false);

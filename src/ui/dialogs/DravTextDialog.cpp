@@ -1,5 +1,7 @@
 #include "ui/dialogs/DravTextDialog.h"
 
+#include "ui/dialogs/internal/DialogScripts.h"
+
 #include "ui/controls/DravFontPane.h"
 #include "ui/controls/DravTextEdit.h"
 #include "managers/DravObjectManager.h"
@@ -23,7 +25,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <deque>
 #include <string>
 #include <utility>
 
@@ -485,42 +486,22 @@ bool DravTextDialog::HandleEvent(qvEvent& event) {
 
 // ---- Running the dialog --------------------------------------------------------------------------
 
-static std::deque<TextDialogScript>& Scripts() {
-    static std::deque<TextDialogScript> scripts;
-    return scripts;
-}
+using Scripts = dialogs::detail::DialogScripts<DravTextDialog>;
 
-void QueueTextDialogScript(TextDialogScript script) { Scripts().push_back(std::move(script)); }
-void ClearTextDialogScripts() { Scripts().clear(); }
+void QueueTextDialogScript(TextDialogScript script) { Scripts::Queue(std::move(script)); }
+void ClearTextDialogScripts() { Scripts::Clear(); }
 
-static TextDialogScript pendingScript;
-static DravTextDialog* runningDialog = nullptr;
-static constexpr UINT_PTR kScriptTimer = 0x7E7;
-
-static void RunPendingScript(HWND window, UINT, UINT_PTR id, DWORD) {
-    KillTimer(window, id);
-    TextDialogScript script = std::move(pendingScript);
-    pendingScript = nullptr;
-    DravTextDialog* dialog = runningDialog;
-    if (dialog == nullptr) return;
-    if (script) script(*dialog);
-    // A dialog the script left open is cancelled, as a person pressing Cancel would.
-    if (runningDialog == dialog) dialog->PostNotify(DravTextDialog::kCancelId, 0, qvEvent::kCommand);
+// A dialog the script left open is cancelled, as a person pressing Cancel would.
+static void CancelLeftOpen(DravTextDialog& dialog) {
+    dialog.PostNotify(DravTextDialog::kCancelId, 0, qvEvent::kCommand);
 }
 
 bool RunTextDialog(TextDialogSession& session) {
-    const bool scripted = !Scripts().empty();
+    const bool scripted = Scripts::HasWaiting();
     if (!scripted && GetWindowPresenter() == nullptr) return false;  // nobody is there to work it
     DravTextDialog dialog(qvRect(0, 0, session.width, session.height), "3D Text", session);
-    if (scripted) {
-        pendingScript = std::move(Scripts().front());
-        Scripts().pop_front();
-        SetTimer(dialog.GetNativeHandle(), kScriptTimer, 0, RunPendingScript);
-    }
-    DravTextDialog* outer = runningDialog;
-    runningDialog = &dialog;
-    RunModalLoop(&dialog);
-    runningDialog = outer;
+    Scripts::Arm(dialog, 0x7E7, CancelLeftOpen);
+    Scripts::RunLoop(dialog);
     session.accepted = dialog.Accepted();
     session.centerTextBlock = dialog.CenterTextBlockBox().IsChecked();
     int32_t x = 0, y = 0, w = 0, h = 0;

@@ -4,6 +4,8 @@
 #include "app/SceneClipboard.h"
 #include "app/TolbraneApp.h"
 #include "extrude/ObjectX.h"
+#include "geometry2d/CompositeCurve2.h"
+#include "geometry2d/InputProfile2.h"
 #include "managers/DravFrameManager.h"
 #include "managers/DravObjectManager.h"
 #include "managers/DravPrefs.h"
@@ -268,20 +270,79 @@ static void MoveByOffset(Object& object, const double offset[3]) {
     transform.SetTranslate(translate);
 }
 
+// Set while duplicating outlines with a zero offset still asks first; the first "Paste"
+// clears it for the rest of the process.
+static bool curvePasteWarning = true;
+
+// The first selected extruded object whose parent is not selected: pasted outlines join it.
+static ObjectX* ReceivingOutlineObject(SceneX& scene) {
+    for (int32_t i = 0; i < scene.SelectionCount(); ++i) {
+        auto* object = dynamic_cast<ObjectX*>(scene.GetSelected(i));
+        if (object == nullptr) continue;
+        const DAGNode* parent = object->GetParent();
+        bool parentSelected = false;
+        for (int32_t j = 0; j < scene.SelectionCount() && parent != nullptr; ++j)
+            if (scene.GetSelected(j) == parent) parentSelected = true;
+        if (!parentSelected) return object;
+    }
+    return nullptr;
+}
+
+// Appends copies of the outlines to the receiving object's shape, selected and, with an
+// offset, moved (by (1, -1) when the offset is zero); false when the user declined.
+static bool MergeOutlines(ObjectX& receiving, const std::vector<CompositeCurve2>& outlines, bool withOffset,
+                          double dx, double dy) {
+    if (curvePasteWarning && withOffset && dx == 0.0 && dy == 0.0 &&
+        GetUIServices().ShowAlertDialog(nullptr,
+                                        "Pasting a curve directly on top of another curve without an offset may "
+                                        "cause problems.\r\rWould you like to paste with a small offset or cancel "
+                                        "the paste?",
+                                        "", "Paste", "Don't Paste", nullptr) != 1)
+        return false;
+    Profile* shape = receiving.ShapeProfile();
+    InputProfile2* target = shape != nullptr ? shape->Outline() : nullptr;
+    if (target == nullptr) return false;
+    shape->ClearPointSelection();
+    for (const CompositeCurve2& outline : outlines) {
+        CompositeCurve2 copy(outline);
+        copy.mirror = 0;
+        if (withOffset) {
+            const bool zero = dx == 0.0 && dy == 0.0;
+            copy.Translate(zero ? 1.0 : dx, zero ? -1.0 : dy);
+            if (zero) curvePasteWarning = false;
+        }
+        copy.StartAtBreak();
+        copy.UpdateAttachments();
+        copy.selected = 1;
+        PointerArray points;
+        copy.SelectAllPoints(points, true);
+        target->outlines.Append(copy);
+    }
+    shape->SplitAtBreaks();
+    shape->DropDegenerateEndCurves();
+    for (int32_t i = 0; i < target->outlines.Count(); ++i) target->outlines[i].UpdateAttachments();
+    shape->OutlineChanged();
+    return true;
+}
+
 bool DravFrameWindow::Paste(bool withOffset, bool onNewLayer) {
     TolbraneApp* app = GetApp();
     SceneX* scene = WorkingScene();
     if (app == nullptr || scene == nullptr || app->GetClipboard() == nullptr) return false;
     RecordUndoForScene(*scene, true);
-    const int32_t firstNew = scene->ObjectCount();
+    int32_t firstNew = scene->ObjectCount();
     DravTrackManager* tracks = app->GetTrackManager();
+    DravObjectManager* objects = app->GetObjectManager();
     Object* target = nullptr;
     const int32_t row = tracks != nullptr ? tracks->FindTargetTrack(&target) : -1;
+    ObjectX* receiving = ReceivingOutlineObject(*scene);
 
     std::vector<Object*> pasted;
     app->GetClipboard()->PasteObjects(pasted, *scene, withOffset);
     pasted.erase(std::remove(pasted.begin(), pasted.end(), nullptr), pasted.end());
-    if (pasted.empty()) return false;
+    std::vector<CompositeCurve2> outlines(app->GetClipboard()->GetCurves().begin(),
+                                          app->GetClipboard()->GetCurves().end());
+    if (pasted.empty() && outlines.empty()) return false;
 
     // A pasted set group hands its children to its own parent; its transform goes to the
     // target object, and without a target the group's children simply stay where they are.
@@ -303,20 +364,43 @@ bool DravFrameWindow::Paste(bool withOffset, bool onNewLayer) {
     const double offset[3] = {prefs != nullptr ? prefs->duplicationOffset[0] : 50.0,
                               prefs != nullptr ? prefs->duplicationOffset[1] : -50.0,
                               prefs != nullptr ? prefs->duplicationOffset[2] : 0.0};
+    if (!outlines.empty() && (onNewLayer || receiving == nullptr) && objects != nullptr) {
+        receiving = objects->CreateVectorObject(false, scene, true, nullptr, false, false, false, false, 0.0, 0.0,
+                                                nullptr);
+        firstNew = scene->ObjectCount();
+    }
+    // Pasted extruded objects give their outlines to the receiving object; the copies
+    // themselves go, so that no stray object is left behind the merge.
+    if (receiving != nullptr) {
+        for (size_t i = pasted.size(); i-- > 0;) {
+            auto* extruded = dynamic_cast<ObjectX*>(pasted[i]);
+            Profile* shape = extruded != nullptr ? extruded->ShapeProfile() : nullptr;
+            if (shape == nullptr || shape->Outline() == nullptr) continue;
+            const InputProfile2& source = *shape->Outline();
+            for (int32_t o = 0; o < source.outlines.Count(); ++o) outlines.push_back(source.outlines[o]);
+            pasted.erase(pasted.begin() + std::ptrdiff_t(i));
+            scene->DeleteMember(extruded);
+        }
+    }
+    bool merged = false;
+    if (receiving != nullptr && !outlines.empty())
+        merged = MergeOutlines(*receiving, outlines, withOffset, offset[0], offset[1]);
+
     scene->ClearSelection(true);
     for (Object* member : pasted) {
         if (withOffset) MoveByOffset(*member, offset);
         scene->AddToSelection(member, true, false, false);
     }
+    if (merged) scene->AddToSelection(receiving, true, false, false);
     if (tracks != nullptr) {
         if (row >= 0 && !onNewLayer) {
             std::vector<SceneMember*> members(pasted.begin(), pasted.end());
-            tracks->PutObjectsOnTrack(row, members, target, true, true);
+            if (!members.empty()) tracks->PutObjectsOnTrack(row, members, target, true, true);
         } else {
             tracks->CreateTracksForObjects(firstNew, false);
         }
         tracks->RebuildTracks();
     }
-    if (DravObjectManager* objects = app->GetObjectManager()) objects->SelectionChanged(true);
+    if (objects != nullptr) objects->SelectionChanged(true);
     return true;
 }

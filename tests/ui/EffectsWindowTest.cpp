@@ -1,0 +1,231 @@
+// The effects window: the host's dialog command and the custom UI reach it, it runs the
+// Set-Up Window with the host's camera put aside, and it hands the host its data back.
+#include "SetupWindowFixture.h"
+
+#include "app/AppTestSupport.h"
+
+#include "ui/dialogs/DravEffectsWindow.h"
+#include "ui/panels/DravFrameWindow.h"
+#include "ui/controls/DravToolShelf.h"
+#include "host/DravonelPlug.h"
+#include "host/TolbranePlug.h"
+#include "managers/DravCameraManager.h"
+#include "scene/Camera.h"
+#include "toolkit/controls/qvMenu.h"
+#include "toolkit/controls/qvPictureButton.h"
+#include "toolkit/qvEvent.h"
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Tag(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.begin() + 4); }
+
+// The instance's application, made current for the checks between host commands.
+class AppOfHost {
+public:
+    explicit AppOfHost(const StandInHost& host) {
+        const std::vector<uint8_t> bytes = host.SequenceBytes();
+        LiveSequenceData live{};
+        if (bytes.size() >= sizeof live) std::memcpy(&live, bytes.data(), sizeof live);
+        app = live.plug != nullptr ? live.plug->GetApp() : nullptr;
+        SetCurrentApp(app);
+    }
+    ~AppOfHost() { SetCurrentApp(nullptr); }
+    TolbraneApp* app = nullptr;
+    DravEffectsWindow* Window() const {
+        return app != nullptr ? dynamic_cast<DravEffectsWindow*>(app->GetEffectsWindow()) : nullptr;
+    }
+};
+
+double MainCameraDistance() { return DravCameraManager::GetSceneCamera()->GetDistance(); }
+
+// Custom-UI events of the "Scene Preview" area, whose frame starts at (left, top) of the
+// effect-controls window.
+class PreviewArea {
+public:
+    static constexpr int32_t kLeft = 20, kTop = 40;
+    explicit PreviewArea(StandInHost& host) : host(host) {
+        canvas.width = kLeft + DravEffectsWindow::kWidth;
+        canvas.height = kTop + DravEffectsWindow::kHeight;
+        canvas.bgra.assign(size_t(canvas.width) * size_t(canvas.height) * 4, 0);
+    }
+    HostError Draw() { return Send(kEventDraw, 0, 0, false); }
+    // A press and release on the point of the effects window.
+    void Click(int32_t x, int32_t y) {
+        Send(kEventClick, kLeft + x, kTop + y, false);
+        Send(kEventDrag, kLeft + x, kTop + y, true);
+    }
+    const uint8_t* Pixel(int32_t x, int32_t y) const {
+        return &canvas.bgra[(size_t(kTop + y) * size_t(canvas.width) + size_t(kLeft + x)) * 4];
+    }
+    bool SavePng(const std::string& path) {
+        cairo_surface_t* surface =
+            cairo_image_surface_create_for_data(canvas.bgra.data(), CAIRO_FORMAT_RGB24, canvas.width, canvas.height,
+                                                canvas.width * 4);
+        const bool ok = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+        cairo_surface_destroy(surface);
+        return ok;
+    }
+
+private:
+    HostError Send(int32_t type, int32_t h, int32_t v, bool last) {
+        HostEventExtra event;
+        event.context = type == kEventDraw ? &canvas : nullptr;
+        event.eType = type;
+        event.effectWin.index = EffectParams::kScenePreview;
+        event.effectWin.currentFrame = {kLeft, kTop, kLeft + DravEffectsWindow::kWidth,
+                                        kTop + DravEffectsWindow::kHeight};
+        event.doClick.h = h;
+        event.doClick.v = v;
+        event.doClick.lastTime = last ? 1 : 0;
+        return host.Event(event);
+    }
+
+    StandInHost& host;
+    StandInCanvasImage canvas{0, 0, {}};
+};
+
+// The camera moved in the Set-Up Window stays there: the effect renders the host's camera
+// until the update-camera button carries the Set-Up Window's camera over into the
+// parameters.
+TEST_F(SetupWindowSession, TheSetupWindowsCameraReachesTheRenderOnlyThroughTheUpdateButton) {
+    const double hostDistance = host.Value(EffectParams::kCameraDistance).floatSlider.value;
+    double distanceInWindow = 0;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        distanceInWindow = MainCameraDistance() * 2.0;
+        DravCameraManager::GetSceneCamera()->SetDistance(distanceInWindow);
+        frame.PostNotify(0, 0, qvEvent::kOther);  // OK
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    {
+        AppOfHost current(host);
+        ASSERT_NE(current.Window(), nullptr) << "the dialog made the effects window";
+        EXPECT_TRUE(current.Window()->SelectionExpanded());
+        EXPECT_DOUBLE_EQ(MainCameraDistance(), hostDistance) << "the host's camera is back";
+        EXPECT_DOUBLE_EQ(current.app->GetOptionsPushPopScene()->GetCamera<Camera>(0)->GetDistance(),
+                         distanceInWindow);
+    }
+    EXPECT_DOUBLE_EQ(host.Value(EffectParams::kCameraDistance).floatSlider.value, hostDistance);
+
+    PreviewArea area(host);
+    ASSERT_EQ(area.Draw(), kHostErrNone);
+    area.Click(255 + 9, 250 + 8);  // update camera
+    EXPECT_NEAR(host.Value(EffectParams::kCameraDistance).floatSlider.value, distanceInWindow, 1e-3)
+        << "the release re-reads the scene into the parameters";
+}
+
+TEST_F(SetupWindowSession, TheSetupButtonOfTheDrawnPreviewOpensTheSetupWindow) {
+    PreviewArea area(host);
+    ASSERT_EQ(area.Draw(), kHostErrNone);
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tolbrane-test-output";
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / "effects_window.png").string();
+    ASSERT_TRUE(area.SavePng(path));
+    std::printf("effects window screenshot: %s\n", path.c_str());
+    // The window's light grey background around the view, the view's black outline.
+    EXPECT_EQ(area.Pixel(2, 2)[0], area.Pixel(360, 262)[0]);
+    EXPECT_EQ(area.Pixel(8, 3)[0], 0);
+
+    bool ran = false;
+    std::string during;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        ran = true;
+        during = Tag(host.SequenceBytes());
+        frame.PostNotify(1, 0, qvEvent::kOther);  // Cancel
+    });
+    area.Click(327 + 9, 250 + 8);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(during, "FLAT");
+    EXPECT_EQ(Tag(host.SequenceBytes()), "LIVE");
+}
+
+// ---- The window on its own, with an application that fails inside the Set-Up Window.
+
+struct RecordingPlug : DravEffectsWindowPlug {
+    void RefreshLayerMaps() override { calls += "maps "; }
+    void PutFlatDataInHost() override { calls += "flat "; }
+    void RestoreLiveData() override { calls += "live "; }
+    void MarkHostSetParamsStale() override { calls += "stale "; }
+    std::string calls;
+};
+
+class FailingSetupApp : public TolbraneApp {
+public:
+    bool OpenSetupWindow(bool) override {
+        DravCameraManager::GetSceneCamera()->SetDistance(12345.0);
+        throw std::runtime_error("failure inside the Set-Up Window");
+    }
+};
+
+class EffectsWindowAlone : public apptest::AppFixture {
+protected:
+    void SetUp() override {
+        apptest::AppFixture::SetUp();
+        app.reset();
+        app = std::make_unique<FailingSetupApp>();
+        app->Initialise(false);
+        OpenNewScene();
+        window = std::make_unique<DravEffectsWindow>(qvRect(0, 0, DravEffectsWindow::kWidth, DravEffectsWindow::kHeight),
+                                                     nullptr, 0, nullptr);
+        window->SetPlug(&plug);
+    }
+    void TearDown() override {
+        window.reset();
+        apptest::AppFixture::TearDown();
+    }
+    RecordingPlug plug;
+    std::unique_ptr<DravEffectsWindow> window;
+};
+
+TEST_F(EffectsWindowAlone, AFailureInsideTheRunPutsTheHostsDataAndCameraBack) {
+    const double before = MainCameraDistance();
+    EXPECT_ANY_THROW(window->OpenSetupWindow());
+    EXPECT_EQ(plug.calls, "maps flat live ") << "the live record goes back on the way out";
+    EXPECT_DOUBLE_EQ(MainCameraDistance(), before) << "the host's camera comes back from HostPushPop";
+}
+
+TEST_F(EffectsWindowAlone, ModesShowTheirMenuAndCaption) {
+    struct Case {
+        int32_t mode;
+        int32_t shownMenu;
+        const char* caption;
+    };
+    const Case cases[] = {{0, DravEffectsWindow::kViewsMenuId, "Camera Mode"},
+                          {2, DravEffectsWindow::kSetMenuId, "Set Mode"},
+                          {3, DravEffectsWindow::kLightMenuId, "Light Mode"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        window->ToolShelf()->PostNotify(c.mode, 0, qvEvent::kCommand);
+        for (int32_t menu : {DravEffectsWindow::kViewsMenuId, DravEffectsWindow::kSetMenuId,
+                             DravEffectsWindow::kLightMenuId})
+            EXPECT_EQ(window->Menu(menu)->IsHidden(), menu != c.shownMenu) << menu;
+        EXPECT_STREQ(window->ModeCaption(), c.caption);
+    }
+    // Without the own camera, Camera mode goes and the shelf moves to Set mode.
+    window->ToolShelf()->PostNotify(0, 0, qvEvent::kCommand);
+    window->SetOwnCameraEnabled(false);
+    EXPECT_EQ(window->ToolShelf()->GetMode(), 2);
+    EXPECT_TRUE(window->Button(DravEffectsWindow::kUpdateCameraId)->IsDisabled());
+    window->SetOwnCameraEnabled(true);
+    EXPECT_FALSE(window->Button(DravEffectsWindow::kUpdateCameraId)->IsDisabled());
+}
+
+TEST_F(EffectsWindowAlone, TheSetMenuShowsTheChosenSet) {
+    window->PostNotify(DravEffectsWindow::kSetMenuId, 4, qvEvent::kCommand);  // "Set 3"
+    EXPECT_EQ(window->CurrentSetItem(), 4);
+    std::string title = window->Menu(DravEffectsWindow::kSetMenuId)->LabelText();
+    EXPECT_EQ(title, "Set 3");
+    window->PostNotify(DravEffectsWindow::kSetMenuId, 1, qvEvent::kCommand);  // "None"
+    EXPECT_EQ(window->CurrentSetItem(), 1);
+    EXPECT_EQ(window->Menu(DravEffectsWindow::kSetMenuId)->LabelText(), "None");
+}
+
+}  // namespace
