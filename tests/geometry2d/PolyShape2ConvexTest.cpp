@@ -4,9 +4,10 @@
 
 #include "platform/UIServices.h"
 
+#include "support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <string>
 #include <cmath>
 #include <vector>
@@ -15,12 +16,6 @@ using testloops::MakeLoop;
 using testloops::SignedArea;
 
 namespace {
-
-double ThreadMs() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) * 1e-6;
-}
 
 struct Decomposition {
     std::vector<Point2Array> pieces;
@@ -36,9 +31,9 @@ Decomposition Decompose(PolyShape2& shape)
     IntArray ids;
     for (int guard = 0; guard < 100000; ++guard) {
         // The thread's own processor time, so that a busy machine does not count.
-        const double start = ThreadMs();
+        const double start = tolbtest::ThreadSeconds() * 1e3;
         const int piece = shape.NextConvexPiece(ids, 4096);
-        result.slowestCallMs = std::max(result.slowestCallMs, ThreadMs() - start);
+        result.slowestCallMs = std::max(result.slowestCallMs, tolbtest::ThreadSeconds() * 1e3 - start);
         if (piece < 1) {
             if (shape.NextLoop(ids, 4096) == 0)
                 break;

@@ -27,4 +27,8 @@ std::string ReadWholeFile(const std::filesystem::path& file);
 /// Writes bytes to a file, replacing it; false when it cannot be written.
 bool WriteWholeFile(const std::filesystem::path& file, const std::string& bytes);
 
+/// The processor time this thread has used, in seconds: limits on how long a call may take
+/// measured with it do not fail when other programs keep the machine busy.
+double ThreadSeconds();
+
 }  // namespace tolbtest

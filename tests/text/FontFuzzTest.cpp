@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 #include <random>
 #include <string>
@@ -32,7 +31,7 @@ struct LoadOutcome {
 };
 
 LoadOutcome Load(const std::string& bytes, int32_t kind, const char* name = "Test Font") {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = tolbtest::ThreadSeconds();
     Font font;
     font.fileKind = kind;
     std::snprintf(font.name, sizeof font.name, "%s", name);
@@ -44,7 +43,7 @@ LoadOutcome Load(const std::string& bytes, int32_t kind, const char* name = "Tes
     outcome.errorCode = font.errorCode;
     // Whatever a damaged font delivered must also survive the outline conversion.
     font.ConvertGlyphs();
-    outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    outcome.seconds = tolbtest::ThreadSeconds() - start;
     return outcome;
 }
 
