@@ -664,9 +664,10 @@ TEST_F(TimelineTest, SegmentsAreCopiedAndPastedKeepingTheTargetsFrames) {
         EXPECT_EQ(descriptions, c.descriptions);
         EXPECT_EQ(DescribeSegments(world->Track(1)), "P0-19 T20-39 P40-69 T70-99 P100-129") << "frames kept";
         ASSERT_EQ(ui.Messages().size() - before, c.messages);
-        if (c.messages > 0)
+        if (c.messages > 0) {
             EXPECT_EQ(ui.Messages().back().text,
                       "The items in the scrap do not match the items selected, therefore some items were not pasted.");
+        }
     }
     // Without a selection there is nothing to paste onto.
     world->tracks.DeselectAllSegments(nullptr);

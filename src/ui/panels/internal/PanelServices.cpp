@@ -22,12 +22,6 @@ DravTrackManager* Tracks() {
     return app != nullptr ? app->GetTrackManager() : nullptr;
 }
 
-SceneX* CurrentScene() {
-    TolbraneApp* app = GetApp();
-    DravSceneManager* scenes = app != nullptr ? app->GetSceneManager() : nullptr;
-    return scenes != nullptr ? scenes->GetScene() : nullptr;
-}
-
 AnimGlobals* Timing() {
     SceneX* scene = CurrentScene();
     return scene != nullptr ? dynamic_cast<AnimGlobals*>(scene->GetAnimGlobals()) : nullptr;
@@ -42,16 +36,6 @@ ViewRenderState* RendererState() {
 const char* UiText(int32_t number, const char* fallback) {
     const char* text = GetAppString(number);
     return text != nullptr && text[0] != '\0' ? text : fallback;
-}
-
-qvPanelChild* PanelNumber(int32_t number) {
-    TolbraneApp* app = GetApp();
-    DravFrameManager* frames = app != nullptr ? app->GetFrameManager() : nullptr;
-    return frames != nullptr ? frames->GetPanel(number) : nullptr;
-}
-
-void RefreshPanel(int32_t number, int32_t kind) {
-    if (qvPanelChild* panel = PanelNumber(number)) panel->Refresh(kind);
 }
 
 qvMenu* AddSubMenu(qvMenu& menu, const char* text) {

@@ -316,16 +316,6 @@ void DeselectAllStyles(StyleList& list) {
     list.SetSelectedCount(0);
 }
 
-qvPanelChild* OpenPanel(int32_t number) {
-    TolbraneApp* app = GetApp();
-    DravFrameManager* frames = app != nullptr ? app->GetFrameManager() : nullptr;
-    return frames != nullptr ? frames->GetPanel(number) : nullptr;
-}
-
-void RefreshOpenPanel(int32_t number, int32_t code) {
-    if (qvPanelChild* panel = OpenPanel(number)) panel->Refresh(code);
-}
-
 void WriteBinIndex(SwatchKind kind, DravStyle* style, bool indexOnly) {
     TolbraneApp* app = GetApp();
     if (app != nullptr && app->GetSceneManager() != nullptr) app->GetSceneManager()->WriteSwatchIndex(kind, style, indexOnly);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/panels/internal/PanelAccess.h"
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -126,8 +128,7 @@ void DuplicateSelectedStyles(SwatchKind kind, StyleList& list);
 void MoveSelectedToEnd(SwatchKind kind, StyleList& list);
 /// Every selected style is deselected.
 void DeselectAllStyles(StyleList& list);
-/// The frame manager's panel, when it is open.
-qvPanelChild* OpenPanel(int32_t number);
-void RefreshOpenPanel(int32_t number, int32_t code);
+/// Refreshes the frame manager's panel of that number when it is open.
+inline void RefreshOpenPanel(int32_t number, int32_t code) { RefreshPanel(number, code); }
 
 }  // namespace panels::detail
