@@ -732,5 +732,26 @@ TEST_F(TimelineTest, ObjectColumnNamesTracksAfterTheirNodes) {
         EXPECT_EQ(scene.GetObject(i), world->Track(i).GetTargetObject()) << i;
 }
 
+TEST_F(TimelineTest, DoubleClickOnTheStripMovesTheMarkerToTheFrameClicked) {
+    auto world = Make({"P0-29", "P0-29"});
+    const auto doubleClick = [&](DravTrackControl& row, int x) {
+        for (int i = 0; i < 2; ++i) {
+            Mouse(MouseAction::LeftDown, row, x, 8);
+            Mouse(MouseAction::LeftUp, row, x, 8);
+        }
+        DefaultHeadlessUIServices().AdvanceTickCount(1000);
+    };
+    doubleClick(world->Row(0), 300);  // frame 150
+    EXPECT_EQ(int(world->tracks.GetCurrentFrame()), 150);
+    doubleClick(world->Row(0), 306);  // within 10 pixels of the marker: it stays
+    EXPECT_EQ(int(world->tracks.GetCurrentFrame()), 150);
+
+    world->Track(1).SetLockState(0);
+    const int beeps = DefaultHeadlessUIServices().BeepCount();
+    doubleClick(world->Row(1), 100);
+    EXPECT_GT(DefaultHeadlessUIServices().BeepCount(), beeps);
+    EXPECT_EQ(int(world->tracks.GetCurrentFrame()), 150) << "a locked row leaves the marker";
+}
+
 }  // namespace
 }  // namespace tolbtest
