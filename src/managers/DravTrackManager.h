@@ -248,6 +248,26 @@ public:
     /// Renames the preset; an existing preset of the new name is replaced (never the
     /// preset itself spelt otherwise). The move's result; -1 for a name that names no file.
     int RenamePreset(PresetKind kind, const char* oldName, const char* newName, const char* fullPath = nullptr);
+    /// Reads the preset into the first selected segment of the row's track when it is of
+    /// the preset's kind (a fragmentation preset into every segment of the track, each
+    /// keeping the selected segment's cut-face material; with applyNow the track's
+    /// objects are cut again). 0 (also when nothing fitted); -1 without a row or when the
+    /// file cannot be opened; the reader's error, with nothing applied.
+    int ApplySegmentPreset(PresetKind kind, int32_t row, const char* name, bool applyNow = false,
+                           const char* fullPath = nullptr);
+    int ApplyPosePreset(int32_t row, const char* name) { return ApplySegmentPreset(PresetKind::Pose, row, name); }
+    int ApplyPoseActionPreset(int32_t row, const char* name) {
+        return ApplySegmentPreset(PresetKind::PoseAction, row, name);
+    }
+    int ApplyTransitionPreset(int32_t row, const char* name) {
+        return ApplySegmentPreset(PresetKind::Transition, row, name);
+    }
+    int ApplyPathActionPreset(int32_t row, const char* name) {
+        return ApplySegmentPreset(PresetKind::PathAction, row, name);
+    }
+    int ApplyFragmentationPreset(int32_t row, const char* name, bool applyNow) {
+        return ApplySegmentPreset(PresetKind::Fragmentation, row, name, applyNow);
+    }
     /// The panels call it before they list a preset folder; nothing to do. 0.
     int RefreshPresetFolders() { return 0; }
 

@@ -3,13 +3,20 @@
 
 #include "managers/DravTrackManager.h"
 
+#include "managers/DravObjectManager.h"
 #include "managers/DravPrefs.h"
+#include "managers/internal/PresetReading.h"
 
 #include "app/AppStrings.h"
 #include "app/TolbraneApp.h"
+#include "anim/AnimPath.h"
+#include "anim/AnimPathAction.h"
 #include "anim/AnimPose.h"
+#include "anim/AnimPoseSettings.h"
+#include "anim/AnimSequenceParams.h"
 #include "anim/AnimTrack.h"
 #include "anim/AnimTransition.h"
+#include "effects/FragmentationParams.h"
 #include "foundation/AFileIO.h"
 #include "foundation/AttentionMessage.h"
 #include "foundation/FilePaths.h"
@@ -23,6 +30,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 const char* DravTrackManager::PresetFolderName(PresetKind kind) {
     const char* name = nullptr;
@@ -159,4 +167,87 @@ int DravTrackManager::RenamePreset(PresetKind kind, const char* oldName, const c
     if (fullPath == nullptr && !sameFile) DeletePresetFile(target);
     PathString destination(target.c_str());
     return MovePath(source.c_str(), destination);
+}
+
+// Reads the preset's blocks into the records, the first record receiving the file's first
+// block (each block's end line hands on to the next record). 0, -1 when the file cannot be
+// opened, or the reader's error; the reader's warnings are shown as they come.
+static int ReadPresetRecords(const std::string& path, const std::vector<CommandEnabler*>& records) {
+    if (path.empty()) return -1;
+    AFileIO reader(nullptr, 1);
+    if (reader.OpenInput(path.c_str()) != 0) return -1;
+    const int depth = reader.StackDepth();
+    for (auto record = records.rbegin(); record != records.rend(); ++record) reader.PushObject(*record);
+    return managers::detail::ReadPresetCommands(reader, depth);
+}
+
+int managers::detail::ReadPresetCommands(CommandIO& reader, int depth) {
+    CommandEnabler::ClearReadingMessage();
+    while (reader.StackDepth() > depth && reader.HasInput()) {
+        const int result = reader.ProcessNextCommand();
+        const char* warning = CommandEnabler::ReadingMessage();
+        if (warning != nullptr && warning[0] != '\0') ShowAttentionMessage(warning);
+        CommandEnabler::ClearReadingMessage();
+        if (result == kCommandEndOfInput) break;
+        if (result != kCommandOk) return result;
+    }
+    return 0;
+}
+
+int DravTrackManager::ApplySegmentPreset(PresetKind kind, int32_t row, const char* name, bool applyNow,
+                                         const char* fullPath) {
+    AnimTrack* track = GetTrack(row);
+    if (track == nullptr) return -1;
+    AnimPathAction action;
+    AnimPoseSettings settings;
+    AnimPath path;
+    AnimSequenceParams sequence;
+    FragmentationParams fragmentation;
+    std::vector<CommandEnabler*> records;
+    switch (kind) {
+        case PresetKind::Pose: records = {&settings, &action}; break;
+        case PresetKind::PoseAction:
+        case PresetKind::PathAction: records = {&action}; break;
+        case PresetKind::Transition: records = {&sequence, &path, &action}; break;
+        case PresetKind::Fragmentation: records = {&fragmentation}; break;
+    }
+    if (const int result = ReadPresetRecords(PresetPath(kind, name, fullPath), records); result != 0) return result;
+
+    int32_t index = -1;
+    for (int32_t i = 0; i < track->SegmentCount() && index < 0; ++i)
+        if (track->GetSegment(i)->selected) index = i;
+    if (index < 0) return 0;
+    AnimTrackSegment& segment = *track->GetSegment(index);
+    if (kind == PresetKind::Fragmentation) {
+        // The segment keeps the material of its cut faces.
+        fragmentation.solidMtlIdx = segment.GetFragmentationParams().solidMtlIdx;
+        track->SetFragmentationParams(fragmentation);
+        if (applyNow)
+            if (DravObjectManager* objects = ObjectManager(); objects != nullptr) {
+                PointerArray members;
+                for (SceneMember* member : track->CollectAssociatedObjects(GetCurrentFrame(), true))
+                    if (member != nullptr) members.Append(member);
+                objects->UpdateFragmentedObjects(members, false);
+            }
+        GoToFrame(-1.0, false, false, true);
+        return 0;
+    }
+    const bool wantsPose = kind == PresetKind::Pose || kind == PresetKind::PoseAction;
+    if (wantsPose == segment.IsTransition()) return 0;
+    if (wantsPose) {
+        auto& pose = static_cast<AnimPose&>(segment);
+        if (kind == PresetKind::Pose) pose.SetPoseSettings(settings);
+        pose.SetPathAction(action);
+    } else {
+        auto& transition = static_cast<AnimTransition&>(segment);
+        if (kind == PresetKind::Transition) {
+            transition.SetSequenceParams(sequence);
+            transition.SetPath(path);
+        }
+        transition.SetPathAction(action);
+    }
+    segment.SetChanged(true);
+    RebuildTrack(track, index);
+    GoToFrame(-1.0, false, false, true);
+    return 0;
 }
