@@ -4,6 +4,7 @@
 #include "foundation/GrowArray.h"
 #include "foundation/Matrix4.h"
 #include "foundation/NameTable.h"
+#include "scene/NodeTransform.h"
 
 #include <cstdint>
 #include <string>
@@ -117,6 +118,14 @@ public:
     /// a track in resolved, to the end of ordered, pass by pass (breadth first).
     void OrderTracksByParent(double frame, std::vector<AnimTrack*>& pending, std::vector<AnimTrack*>& ordered,
                              std::vector<AnimTrack*>& resolved) const;
+
+    /// Compares the camera's and every object's transform with those of the last check
+    /// (tolerance 0.1; warped objects and simulated cloth always count as moved) and keeps
+    /// the new ones: `SceneMoved` then says whether a motion-blur sub-frame must be drawn
+    /// afresh. The first check, and one after objects came or went, counts as moved.
+    void CheckSceneMotion();
+    bool SceneMoved() const { return sceneMoved; }
+    double MotionCheckFrame() const { return motionCheckFrame; }
 
     /// Whether the object is shown under the tracks' visibility and solo states: visible
     /// with its parents, its track not hidden, and (while some track is soloed and none
@@ -403,6 +412,9 @@ private:
     void RecordFlagUnitValues(double frame);
 
     SceneX* scene = nullptr;
+    std::vector<NodeTransform> motionTransforms;
+    double motionCheckFrame = -1.0;
+    bool sceneMoved = true;
     bool simulationOn = true;
     bool instanceFlag = true;
     bool hostCameraActive = false;
