@@ -277,6 +277,9 @@ public:
     int ApplyFragmentationPreset(int32_t row, const char* name, bool applyNow) {
         return ApplySegmentPreset(PresetKind::Fragmentation, row, name, applyNow);
     }
+    /// `SaveAnimationPreset` into the preset folder of the animator presets under the
+    /// name; -1 for a name that names no file.
+    int SaveAnimationPresetAs(const char* folder, const char* name);
     /// The panels call it before they list a preset folder; nothing to do. 0.
     int RefreshPresetFolders() { return 0; }
 

@@ -251,3 +251,12 @@ int DravTrackManager::ApplySegmentPreset(PresetKind kind, int32_t row, const cha
     GoToFrame(-1.0, false, false, true);
     return 0;
 }
+
+int DravTrackManager::SaveAnimationPresetAs(const char* folder, const char* name) {
+    TolbraneApp* app = GetApp();
+    const DravPrefs* prefs = app != nullptr ? app->GetPrefs() : nullptr;
+    if (prefs == nullptr || folder == nullptr || !IsPresetName(name)) return -1;
+    char path[DravPrefs::kRecentPathSize] = {};
+    prefs->GetAnimatorPresetPath(folder, name, path);
+    return SaveAnimationPreset(path);
+}

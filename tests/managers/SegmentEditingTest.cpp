@@ -292,6 +292,22 @@ TEST(SegmentPresetFiles, NamesDeletionAndRenaming) {
         << "the preset survives a rename to its other spelling";
 }
 
+TEST(SegmentPresetFiles, AnAnimationPresetIsSavedUnderItsFolderAndName) {
+    CurrentApp current;
+    char path[DravPrefs::kRecentPathSize] = {};
+    current.app->GetPrefs()->GetAnimatorPresetPath("Test Animations", "Rise", path);
+    std::error_code error;
+    std::filesystem::remove(path, error);
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+    SegmentWorld world("P0-29 T30-39 P40-69");
+    world.track->SetSelected(true);
+    DefaultHeadlessUIServices().QueueAlertAnswer(1);  // the whole track
+    EXPECT_EQ(world.tracks.SaveAnimationPresetAs("Test Animations", "Rise"), 0);
+    EXPECT_TRUE(std::filesystem::is_regular_file(path));
+    EXPECT_EQ(world.tracks.SaveAnimationPresetAs("Test Animations", ".."), -1);
+    std::filesystem::remove_all(std::filesystem::path(path).parent_path(), error);
+}
+
 TEST(TrackVisibility, SoloHideAndOpacityDecideWhatIsShown) {
     struct Case {
         const char* name;
