@@ -4,6 +4,7 @@
 #include "foundation/GrowArray.h"
 #include "foundation/Matrix4.h"
 #include "foundation/NameTable.h"
+#include "scene/NodeTransform.h"
 
 #include <cstdint>
 #include <string>
@@ -120,6 +121,14 @@ public:
     /// a track in resolved, to the end of ordered, pass by pass (breadth first).
     void OrderTracksByParent(double frame, std::vector<AnimTrack*>& pending, std::vector<AnimTrack*>& ordered,
                              std::vector<AnimTrack*>& resolved) const;
+
+    /// Compares the camera's and every object's transform with those of the last check
+    /// (tolerance 0.1; warped objects and simulated cloth always count as moved) and keeps
+    /// the new ones: `SceneMoved` then says whether a motion-blur sub-frame must be drawn
+    /// afresh. The first check, and one after objects came or went, counts as moved.
+    void CheckSceneMotion();
+    bool SceneMoved() const { return sceneMoved; }
+    double MotionCheckFrame() const { return motionCheckFrame; }
 
     /// Whether the object is shown under the tracks' visibility and solo states: visible
     /// with its parents, its track not hidden, and (while some track is soloed and none
@@ -253,11 +262,29 @@ public:
     int RenamePreset(PresetKind kind, const char* oldName, const char* newName, const char* fullPath = nullptr);
     /// The names of the kind's preset files, sorted (none when the folder is missing).
     std::vector<std::string> ListSegmentPresets(PresetKind kind) const;
-    /// Reads the preset, then copies it into the row's first selected segment of the kind's
-    /// sort (fragmentation: every segment of the row's track) and evaluates the current
-    /// frame (fragmentation without refresh: only the records change). -1 when the file
-    /// cannot be read, with the reader's message; the segments are then left as they were.
-    int ApplySegmentPreset(PresetKind kind, int32_t row, const char* name, bool refresh = true);
+    /// Reads the preset into the first selected segment of the row's track when it is of
+    /// the preset's kind (a fragmentation preset into every segment of the track, each
+    /// keeping the selected segment's cut-face material; with applyNow the track's
+    /// objects are cut again). 0 (also when nothing fitted); -1 without a row or when the
+    /// file cannot be opened; the reader's error, with nothing applied.
+    int ApplySegmentPreset(PresetKind kind, int32_t row, const char* name, bool applyNow = false,
+                           const char* fullPath = nullptr);
+    int ApplyPosePreset(int32_t row, const char* name) { return ApplySegmentPreset(PresetKind::Pose, row, name); }
+    int ApplyPoseActionPreset(int32_t row, const char* name) {
+        return ApplySegmentPreset(PresetKind::PoseAction, row, name);
+    }
+    int ApplyTransitionPreset(int32_t row, const char* name) {
+        return ApplySegmentPreset(PresetKind::Transition, row, name);
+    }
+    int ApplyPathActionPreset(int32_t row, const char* name) {
+        return ApplySegmentPreset(PresetKind::PathAction, row, name);
+    }
+    int ApplyFragmentationPreset(int32_t row, const char* name, bool applyNow) {
+        return ApplySegmentPreset(PresetKind::Fragmentation, row, name, applyNow);
+    }
+    /// `SaveAnimationPreset` into the preset folder of the animator presets under the
+    /// name; -1 for a name that names no file.
+    int SaveAnimationPresetAs(const char* folder, const char* name);
     /// The panels call it before they list a preset folder; nothing to do. 0.
     int RefreshPresetFolders() { return 0; }
 
@@ -393,6 +420,9 @@ private:
     void RecordFlagUnitValues(double frame);
 
     SceneX* scene = nullptr;
+    std::vector<NodeTransform> motionTransforms;
+    double motionCheckFrame = -1.0;
+    bool sceneMoved = true;
     bool simulationOn = true;
     bool instanceFlag = true;
     bool hostCameraActive = false;

@@ -3,6 +3,7 @@
 
 #include "managers/DravTrackManager.h"
 
+#include "managers/internal/PresetReading.h"
 #include "managers/internal/UserQuestions.h"
 
 #include "anim/AnimElementCache.h"
@@ -143,15 +144,7 @@ int DravTrackManager::ApplyAnimationPreset(const char* path) {
         ShowAttentionMessage(kIncompatibleMessage);
         return -1;
     }
-    CommandEnabler::ClearReadingMessage();
-    while (reader.StackDepth() > 1 && reader.HasInput()) {
-        const int result = reader.ProcessNextCommand();
-        const char* warning = CommandEnabler::ReadingMessage();
-        if (warning != nullptr && warning[0] != '\0') ShowAttentionMessage(warning);
-        CommandEnabler::ClearReadingMessage();
-        if (result == kCommandEndOfInput) break;
-        if (result != kCommandOk) return result;
-    }
+    if (const int result = managers::detail::ReadPresetCommands(reader, 1); result != 0) return result;
     if (mainCamera != nullptr) {
         const double nearClip = mainCamera->GetClipNear(), farClip = mainCamera->GetClipFar();
         mainCamera->CopyCameraValues(*camera);

@@ -3,7 +3,9 @@
 
 #include "managers/DravTrackManager.h"
 
+#include "managers/DravObjectManager.h"
 #include "managers/DravPrefs.h"
+#include "managers/internal/PresetReading.h"
 
 #include "app/AppStrings.h"
 #include "app/TolbraneApp.h"
@@ -29,6 +31,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 const char* DravTrackManager::PresetFolderName(PresetKind kind) {
     const char* name = nullptr;
@@ -188,100 +191,102 @@ std::vector<std::string> DravTrackManager::ListSegmentPresets(PresetKind kind) c
     return names;
 }
 
-// The records a preset file holds, read into fresh copies before anything is changed: a
-// file that cannot be read leaves the segments as they were.
-namespace {
-struct PresetRecords {
-    AnimPoseSettings settings;
-    AnimPathAction action;
-    AnimSequenceParams sequence;
-    AnimPath path;
-    FragmentationParams fragmentation;
-};
-}  // namespace
-
-static int ReadPresetRecords(DravTrackManager::PresetKind kind, const std::string& path, PresetRecords& records) {
-    using Kind = DravTrackManager::PresetKind;
-    AFileIO reader(nullptr, 0);
+// Reads the preset's blocks into the records, the first record receiving the file's first
+// block (each block's end line hands on to the next record). 0, -1 when the file cannot be
+// opened, or the reader's error; the reader's warnings are shown as they come.
+static int ReadPresetRecords(const std::string& path, const std::vector<CommandEnabler*>& records) {
+    if (path.empty()) return -1;
+    AFileIO reader(nullptr, 1);
     if (reader.OpenInput(path.c_str()) != 0) return -1;
-    // The blocks were written in this order, each closed by its "end" line but the last.
-    switch (kind) {
-        case Kind::Pose:
-            reader.PushObject(&records.action);
-            reader.PushObject(&records.settings);
-            break;
-        case Kind::PoseAction:
-        case Kind::PathAction: reader.PushObject(&records.action); break;
-        case Kind::Transition:
-            reader.PushObject(&records.action);
-            reader.PushObject(&records.path);
-            reader.PushObject(&records.sequence);
-            break;
-        case Kind::Fragmentation: reader.PushObject(&records.fragmentation); break;
-    }
+    const int depth = reader.StackDepth();
+    for (auto record = records.rbegin(); record != records.rend(); ++record) reader.PushObject(*record);
+    return managers::detail::ReadPresetCommands(reader, depth);
+}
+
+int managers::detail::ReadPresetCommands(CommandIO& reader, int depth) {
     CommandEnabler::ClearReadingMessage();
-    int failure = 0;
-    while (reader.StackDepth() > 0 && reader.HasInput()) {
+    while (reader.StackDepth() > depth && reader.HasInput()) {
         const int result = reader.ProcessNextCommand();
         const char* warning = CommandEnabler::ReadingMessage();
         if (warning != nullptr && warning[0] != '\0') ShowAttentionMessage(warning);
         CommandEnabler::ClearReadingMessage();
         if (result == kCommandEndOfInput) break;
-        if (result != kCommandOk) {
-            failure = result;
-            break;
-        }
+        if (result != kCommandOk) return result;
     }
-    return failure;
+    return 0;
 }
 
-int DravTrackManager::ApplySegmentPreset(PresetKind kind, int32_t row, const char* name, bool refresh) {
+int DravTrackManager::ApplySegmentPreset(PresetKind kind, int32_t row, const char* name, bool applyNow,
+                                         const char* fullPath) {
     AnimTrack* track = GetTrack(row);
     if (track == nullptr) return -1;
-    const std::string path = PresetPath(kind, name, nullptr);
-    if (path.empty()) return -1;
-    PresetRecords records;
-    if (const int result = ReadPresetRecords(kind, path, records); result != 0) {
-        if (result == -1) {
+    AnimPathAction action;
+    AnimPoseSettings settings;
+    AnimPath path;
+    AnimSequenceParams sequence;
+    FragmentationParams fragmentation;
+    std::vector<CommandEnabler*> records;
+    switch (kind) {
+        case PresetKind::Pose: records = {&settings, &action}; break;
+        case PresetKind::PoseAction:
+        case PresetKind::PathAction: records = {&action}; break;
+        case PresetKind::Transition: records = {&sequence, &path, &action}; break;
+        case PresetKind::Fragmentation: records = {&fragmentation}; break;
+    }
+    const std::string presetPath = PresetPath(kind, name, fullPath);
+    if (const int result = ReadPresetRecords(presetPath, records); result != 0) {
+        if (result == -1 && !presetPath.empty()) {
             char message[700];
-            std::snprintf(message, sizeof message, "\rUnable to open '%s' file for reading.", path.c_str());
+            std::snprintf(message, sizeof message, "\rUnable to open '%s' file for reading.", presetPath.c_str());
             ShowAttentionMessage(message);
         }
-        return -1;
+        return result;
     }
+
+    int32_t index = -1;
+    for (int32_t i = 0; i < track->SegmentCount() && index < 0; ++i)
+        if (track->GetSegment(i)->selected) index = i;
+    if (index < 0) return 0;
+    AnimTrackSegment& segment = *track->GetSegment(index);
     if (kind == PresetKind::Fragmentation) {
-        track->SetFragmentationParams(records.fragmentation);
-        if (refresh) GoToFrame(GetCurrentFrame(), true, false, true);
+        // The segment keeps the material of its cut faces.
+        fragmentation.solidMtlIdx = segment.GetFragmentationParams().solidMtlIdx;
+        track->SetFragmentationParams(fragmentation);
+        if (applyNow)
+            if (DravObjectManager* objects = ObjectManager(); objects != nullptr) {
+                PointerArray members;
+                for (SceneMember* member : track->CollectAssociatedObjects(GetCurrentFrame(), true))
+                    if (member != nullptr) members.Append(member);
+                objects->UpdateFragmentedObjects(members, false);
+            }
+        GoToFrame(-1.0, false, false, true);
         return 0;
     }
     const bool wantsPose = kind == PresetKind::Pose || kind == PresetKind::PoseAction;
-    int32_t index = -1;
-    for (int32_t i = 0; i < track->SegmentCount(); ++i) {
-        AnimTrackSegment* candidate = track->GetSegment(i);
-        if (!candidate->selected || candidate->IsTransition() == wantsPose) continue;
-        index = i;
-        break;
-    }
-    if (index < 0) return 0;
-    AnimTrackSegment* segment = track->GetSegment(index);
-    switch (kind) {
-        case PresetKind::Pose:
-            static_cast<AnimPose*>(segment)->SetPoseSettings(records.settings);
-            static_cast<AnimPose*>(segment)->SetPathAction(records.action);
-            break;
-        case PresetKind::PoseAction: static_cast<AnimPose*>(segment)->SetPathAction(records.action); break;
-        case PresetKind::Transition: {
-            auto* transition = static_cast<AnimTransition*>(segment);
-            transition->SetSequenceParams(records.sequence);
-            transition->SetPath(records.path);
-            transition->SetPathAction(records.action);
-            break;
+    if (wantsPose == segment.IsTransition()) return 0;
+    if (wantsPose) {
+        auto& pose = static_cast<AnimPose&>(segment);
+        if (kind == PresetKind::Pose) pose.SetPoseSettings(settings);
+        pose.SetPathAction(action);
+    } else {
+        auto& transition = static_cast<AnimTransition&>(segment);
+        if (kind == PresetKind::Transition) {
+            transition.SetSequenceParams(sequence);
+            transition.SetPath(path);
         }
-        case PresetKind::PathAction: static_cast<AnimTransition*>(segment)->SetPathAction(records.action); break;
-        case PresetKind::Fragmentation: break;
+        transition.SetPathAction(action);
     }
-    segment->SetChanged(true);
+    segment.SetChanged(true);
     RebuildTrack(track, index);
-    GoToFrame(GetCurrentFrame(), true, false, true);
+    GoToFrame(-1.0, false, false, true);
     return 0;
+}
+
+int DravTrackManager::SaveAnimationPresetAs(const char* folder, const char* name) {
+    TolbraneApp* app = GetApp();
+    const DravPrefs* prefs = app != nullptr ? app->GetPrefs() : nullptr;
+    if (prefs == nullptr || folder == nullptr || !IsPresetName(name)) return -1;
+    char path[DravPrefs::kRecentPathSize] = {};
+    prefs->GetAnimatorPresetPath(folder, name, path);
+    return SaveAnimationPreset(path);
 }

@@ -8,8 +8,11 @@
 #include "app/TolbraneApp.h"
 #include "anim/AnimElementCache.h"
 #include "anim/AnimPose.h"
+#include "anim/AnimPoseSettings.h"
+#include "anim/AnimSequenceParams.h"
 #include "anim/AnimTrack.h"
 #include "anim/AnimTransition.h"
+#include "effects/FragmentationParams.h"
 #include "scene/DefaultScene.h"
 #include "scene/SceneX.h"
 #include "objects/ObjectP.h"
@@ -188,6 +191,56 @@ TEST(SegmentPresetFiles, APosePresetHoldsItsSettingsThenItsAction) {
     ASSERT_EQ(world.MessageCount(), 1u) << "a preset that cannot be created is reported";
 }
 
+TEST(SegmentPresetFiles, PresetsGoBackIntoSegmentsOfTheirKind) {
+    using Kind = DravTrackManager::PresetKind;
+    tolbtest::TempDir folder;
+    const std::string posePath = folder.File("Spread");
+    const std::string transitionPath = folder.File("Blend");
+    const std::string cutPath = folder.File("Cut");
+    SegmentWorld world("P0-29 T30-39* P40-69");
+    auto& firstPose = static_cast<AnimPose&>(*world.track->GetSegment(0));
+    auto& transition = static_cast<AnimTransition&>(*world.track->GetSegment(1));
+    auto& lastPose = static_cast<AnimPose&>(*world.track->GetSegment(2));
+    auto selectOnly = [&](int32_t index) {
+        for (int32_t i = 0; i < world.track->SegmentCount(); ++i) world.track->GetSegment(i)->selected = i == index;
+    };
+
+    transition.GetSequence().blendingRange = 0.75;
+    ASSERT_EQ(world.tracks.SaveSegmentPreset(Kind::Transition, 0, "Blend", transitionPath.c_str()), 0);
+    transition.GetSequence().blendingRange = 0.25;
+    lastPose.GetSettings().spread = 3.5;
+    selectOnly(2);
+    ASSERT_EQ(world.tracks.SaveSegmentPreset(Kind::Pose, 0, "Spread", posePath.c_str()), 0);
+    FragmentationParams cut;
+    cut.enabled = true;
+    cut.trackFrame = 12.0;
+    cut.solidMtlIdx = 3;
+    lastPose.GetFragmentationParams() = cut;
+    ASSERT_EQ(world.tracks.SaveSegmentPreset(Kind::Fragmentation, 0, "Cut", cutPath.c_str()), 0);
+
+    // A pose preset fits a pose only: the transition selected takes nothing.
+    selectOnly(1);
+    EXPECT_EQ(world.tracks.ApplySegmentPreset(Kind::Pose, 0, "Spread", false, posePath.c_str()), 0);
+    EXPECT_DOUBLE_EQ(firstPose.GetSettings().spread, AnimPoseSettings().spread);
+    EXPECT_EQ(world.tracks.ApplySegmentPreset(Kind::Transition, 0, "Blend", false, transitionPath.c_str()), 0);
+    EXPECT_DOUBLE_EQ(transition.GetSequence().blendingRange, 0.75);
+    selectOnly(0);
+    EXPECT_EQ(world.tracks.ApplySegmentPreset(Kind::Pose, 0, "Spread", false, posePath.c_str()), 0);
+    EXPECT_DOUBLE_EQ(firstPose.GetSettings().spread, 3.5);
+
+    // A fragmentation preset goes to every segment, each keeping the selected segment's
+    // cut-face material.
+    firstPose.GetFragmentationParams().solidMtlIdx = 5;
+    EXPECT_EQ(world.tracks.ApplySegmentPreset(Kind::Fragmentation, 0, "Cut", false, cutPath.c_str()), 0);
+    for (AnimTrackSegment* segment : world.track->SegmentList()) {
+        EXPECT_TRUE(segment->GetFragmentationParams().enabled);
+        EXPECT_DOUBLE_EQ(segment->GetFragmentationParams().trackFrame, 12.0);
+        EXPECT_EQ(segment->GetFragmentationParams().solidMtlIdx, 5);
+    }
+    EXPECT_EQ(world.tracks.ApplySegmentPreset(Kind::Pose, 0, "Gone", false, folder.File("Gone").c_str()), -1);
+    EXPECT_EQ(world.tracks.ApplySegmentPreset(Kind::Pose, 4, "Spread", false, posePath.c_str()), -1);
+}
+
 TEST(SegmentPresetFiles, NamesDeletionAndRenaming) {
     using Kind = DravTrackManager::PresetKind;
     CurrentApp current;
@@ -237,6 +290,22 @@ TEST(SegmentPresetFiles, NamesDeletionAndRenaming) {
     EXPECT_EQ(world.tracks.RenamePreset(Kind::Pose, "Old", "OLD"), 0);
     EXPECT_NE(tolbtest::ReadWholeFile(alias).find("end AnimPoseSettings"), std::string::npos)
         << "the preset survives a rename to its other spelling";
+}
+
+TEST(SegmentPresetFiles, AnAnimationPresetIsSavedUnderItsFolderAndName) {
+    CurrentApp current;
+    char path[DravPrefs::kRecentPathSize] = {};
+    current.app->GetPrefs()->GetAnimatorPresetPath("Test Animations", "Rise", path);
+    std::error_code error;
+    std::filesystem::remove(path, error);
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+    SegmentWorld world("P0-29 T30-39 P40-69");
+    world.track->SetSelected(true);
+    DefaultHeadlessUIServices().QueueAlertAnswer(1);  // the whole track
+    EXPECT_EQ(world.tracks.SaveAnimationPresetAs("Test Animations", "Rise"), 0);
+    EXPECT_TRUE(std::filesystem::is_regular_file(path));
+    EXPECT_EQ(world.tracks.SaveAnimationPresetAs("Test Animations", ".."), -1);
+    std::filesystem::remove_all(std::filesystem::path(path).parent_path(), error);
 }
 
 TEST(TrackVisibility, SoloHideAndOpacityDecideWhatIsShown) {

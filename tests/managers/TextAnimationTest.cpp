@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -446,5 +447,38 @@ TEST(TextAnimation, AnEditedAnimatedTextKeepsItsAnimation) {
         SCOPED_TRACE(i);
         EXPECT_NEAR(liftedAfter[i].y - restAfter[i].y, lifted[i].y - rest[i].y, 0.5);
         EXPECT_NEAR(liftedAfter[i].x - restAfter[i].x, lifted[i].x - rest[i].x, 0.5);
+    }
+}
+
+TEST(TrackManager, SceneMotionCheckSaysWhatMovedSinceTheLastCheck) {
+    std::unique_ptr<SceneX> scene = NewDefaultScene("motion", false);
+    Managers m(*scene);
+    Object* text = m.objects.MakeTextObjects("Hi", "Liberation Serif", 72.0);
+    ASSERT_NE(text, nullptr);
+    m.tracks.CheckSceneMotion();
+    EXPECT_TRUE(m.tracks.SceneMoved()) << "the first check knows nothing before it";
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool moved;
+    };
+    const Step steps[] = {
+        {"nothing", [] {}, false},
+        {"a letter within the tolerance", [&] { text->GetLocalTransform().SetTranslate(Point3{0.05, 0, 0}); }, false},
+        {"the text moved", [&] { text->GetLocalTransform().SetTranslate(Point3{5, 0, 0}); }, true},
+        {"the camera turned",
+         [&] {
+             Camera* camera = scene->GetCamera<Camera>(0);
+             camera->SetTumbleLeftRight(camera->GetTumbleLeftRight() + 10.0);
+         },
+         true},
+        {"nothing again", [] {}, false},
+        {"an object more", [&] { m.objects.MakeTextObjects("!", "Liberation Serif", 72.0); }, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        m.tracks.CheckSceneMotion();
+        EXPECT_EQ(m.tracks.SceneMoved(), step.moved);
     }
 }
