@@ -397,7 +397,9 @@ std::string ProjectWithBackground(const RenderJob& job, const std::string& pictu
     if (colour != nullptr) {
         const std::regex line("(^|\n)([ \t]*)BackgroundColor [^\r\n]*");
         EXPECT_TRUE(std::regex_search(text, line));
-        text = std::regex_replace(text, line, std::string("$1$2BackgroundColor ") + colour);
+        // The scene's own key comes first; a panel's saved state may hold a key of that name.
+        text = std::regex_replace(text, line, std::string("$1$2BackgroundColor ") + colour,
+                                  std::regex_constants::format_first_only);
     }
     return text;
 }

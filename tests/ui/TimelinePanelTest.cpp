@@ -427,6 +427,22 @@ TEST_F(TimelinePanelSession, AddPoseAndTheCameraTrackCommand) {
         panel.PostNotify(Panel::kAddPoseId, 0, qvEvent::kOther);
         const std::string cameraPoses = tolbtest::DescribeSegments(*tracks.GetCameraTrack());
         EXPECT_NE(cameraPoses.find("P10-10"), std::string::npos) << cameraPoses;
+
+        // A warp track joins an object track, right after it.
+        for (int32_t i = 0; i < tracks.TrackCount(); ++i) tracks.GetTrack(i)->SetSelected(false);
+        panel.PostNotify(Panel::kTrackCommandsId, Panel::kAddWarpTrack, qvEvent::kOther);
+        EXPECT_EQ(messages.back().text, "\rWarp Tracks are added to Object Tracks.\r\rSelect an Object Track and try again.");
+        int32_t objectRow = -1;
+        for (int32_t i = 0; i < tracks.TrackCount() && objectRow < 0; ++i)
+            if (tracks.GetTrack(i)->GetTrackType() == DravTrackManager::kObjectTrack) objectRow = i;
+        ASSERT_GE(objectRow, 0);
+        const int32_t count = tracks.TrackCount();
+        tracks.GetTrack(objectRow)->SetSelected(true);
+        panel.PostNotify(Panel::kTrackCommandsId, Panel::kAddWarpTrack, qvEvent::kOther);
+        ASSERT_EQ(tracks.TrackCount(), count + 1);
+        EXPECT_EQ(tracks.GetTrack(objectRow + 1)->GetTrackType(), DravTrackManager::kWarpTrack);
+        EXPECT_EQ(std::string(tracks.GetTrack(objectRow + 1)->GetDisplayName()).rfind("Warp Track", 0), 0u);
+        EXPECT_EQ(panel.GetMultiTrackControl()->RowCount(), count + 1) << "the rows follow the tracks";
         frame.PostNotify(1, 0, qvEvent::kOther);
     });
     ASSERT_EQ(host.DoDialog(), kHostErrNone);

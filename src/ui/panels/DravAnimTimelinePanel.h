@@ -133,6 +133,7 @@ private:
     void SetAsStartingPosition();
     void ReverseArchDirection();
     void HandleTrackCommand(int32_t value);
+    void AddWarpTrack();
     void AfterTrackCommand();
     void TryPreset(bool isCamera, bool stepBack);
     // Presets (DravAnimTimelinePanelPresets.cpp).

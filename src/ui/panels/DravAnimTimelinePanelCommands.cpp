@@ -380,6 +380,9 @@ void DravAnimTimelinePanel::HandleTrackCommand(int32_t value) {
             RecordTracksUndo(*tracks);
             tracks->NewTrack("Camera Track", {}, DravTrackManager::kCameraTrack, true, true, false, false, -1, true);
             break;
+        case kAddWarpTrack:
+            AddWarpTrack();
+            break;
         case kDuplicateTrack:
             tracks->DuplicateSelectedTrack();
             break;
@@ -415,6 +418,36 @@ void DravAnimTimelinePanel::HandleTrackCommand(int32_t value) {
             return;
     }
     AfterTrackCommand();
+}
+
+// A warp track bends the objects of the object track above it: it goes after the selected
+// track, or after the warp tracks that already follow a selected object track.
+void DravAnimTimelinePanel::AddWarpTrack() {
+    DravTrackManager* tracks = Tracks();
+    if (tracks == nullptr) return;
+    int32_t selected = -1;
+    bool objectTrackAbove = false;
+    for (int32_t i = 0; i < tracks->TrackCount() && selected < 0; ++i) {
+        const AnimTrack* track = tracks->GetTrack(i);
+        if (track->IsSelected())
+            selected = i;
+        else
+            objectTrackAbove = objectTrackAbove || track->GetTrackType() == DravTrackManager::kObjectTrack;
+    }
+    const bool onObjectTrack =
+        selected >= 0 && tracks->GetTrack(selected)->GetTrackType() == DravTrackManager::kObjectTrack;
+    if (selected < 0 || (!onObjectTrack && !objectTrackAbove)) {
+        ShowAttentionMessage("\rWarp Tracks are added to Object Tracks.\r\rSelect an Object Track and try again.");
+        return;
+    }
+    RecordTracksUndo(*tracks);
+    int32_t after = selected;
+    if (onObjectTrack)
+        while (after + 1 < tracks->TrackCount() &&
+               tracks->GetTrack(after + 1)->GetTrackType() == DravTrackManager::kWarpTrack)
+            ++after;
+    tracks->NewTrack("Warp Track.1", {}, DravTrackManager::kWarpTrack, true, true, false, false, after, true);
+    for (int32_t i = 0; i < tracks->TrackCount(); ++i) tracks->GetTrack(i)->SetSelected(i == after + 1);
 }
 
 void DravAnimTimelinePanel::AfterTrackCommand() {
