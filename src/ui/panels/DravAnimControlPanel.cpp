@@ -590,7 +590,9 @@ bool DravAnimControlPanel::HandleSegmentCommand(qvEvent& event) {
         }
         case 10069:
         case 10071: {
-            if (event.value == kPress) return false;
+            // Only a typed value that was taken (Enter); the field's closing report and a
+            // lost focus change nothing.
+            if (event.value != qvEditField::kTakenValue) return false;
             DravTrackManager* tracks = Tracks();
             int32_t rowIndex = -1;
             DravTrackControl* row = PrimaryRow(&rowIndex, nullptr);
