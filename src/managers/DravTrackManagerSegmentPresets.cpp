@@ -3,6 +3,7 @@
 
 #include "managers/DravTrackManager.h"
 
+#include "managers/DravObjectManager.h"
 #include "managers/DravPrefs.h"
 
 #include "app/AppStrings.h"
@@ -18,6 +19,7 @@
 #include "foundation/AFileIO.h"
 #include "foundation/AttentionMessage.h"
 #include "foundation/FilePaths.h"
+#include "foundation/GrowArray.h"
 #include "foundation/Folders.h"
 #include "foundation/PathString.h"
 
@@ -251,7 +253,14 @@ int DravTrackManager::ApplySegmentPreset(PresetKind kind, int32_t row, const cha
     }
     if (kind == PresetKind::Fragmentation) {
         track->SetFragmentationParams(records.fragmentation);
-        if (refresh) GoToFrame(GetCurrentFrame(), true, false, true);
+        if (!refresh) return 0;
+        // The track's objects are cut again with the new settings where they stand now.
+        if (DravObjectManager* objects = ObjectManager()) {
+            PointerArray collected;
+            for (SceneMember* member : track->CollectAssociatedObjects(GetCurrentFrame(), true)) collected.Append(member);
+            objects->UpdateFragmentedObjects(collected);
+        }
+        GoToFrame(GetCurrentFrame(), true, false, true);
         return 0;
     }
     const bool wantsPose = kind == PresetKind::Pose || kind == PresetKind::PoseAction;

@@ -12,11 +12,13 @@
 #include "managers/DravFrameManager.h"
 #include "managers/DravTrackManager.h"
 #include "anim/AnimGlobals.h"
+#include "anim/AnimPathAction.h"
 #include "anim/AnimPose.h"
 #include "anim/AnimSequenceParams.h"
 #include "anim/AnimTransition.h"
 #include "scene/CameraX.h"
 #include "foundation/Matrix4.h"
+#include "foundation/NameTable.h"
 #include "objects/Object.h"
 #include "effects/WarpInstance.h"
 #include "scene/UndoHistory.h"
@@ -566,6 +568,55 @@ TEST_F(AnimControlSession, WarpControlsEditOnlyAWarpTracksPose) {
         EXPECT_EQ(limitsShown[i], 600);
         EXPECT_EQ(limitsShownLimited[i], 600);
         EXPECT_EQ(amounts[i], kCases[i].expectedAmount);
+    }
+}
+
+// Reset Pose puts the selected pose's settings and action back; Reset All also drops its
+// parent.
+TEST_F(AnimControlSession, ResetPoseAndResetAll) {
+    struct Case {
+        const char* name;
+        int32_t button;
+        bool parentKept;
+    };
+    const Case kCases[] = {{"Reset Pose", 10076, true}, {"Reset All", 10078, false}};
+    struct Seen {
+        double spread;
+        int32_t action;
+        bool parented;
+        double spreadShown;
+    };
+    std::vector<Seen> seen;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravAnimControlPanel& panel = *Panel();
+        SessionTimeline timeline;
+        panel.PostNotify(2, 0, qvEvent::kOther);
+        NameTable& names = Scene().GetNameTable();
+        for (const Case& c : kCases) {
+            timeline.Select(2);
+            Drag(panel, 10191, 120);
+            Choose(panel, 10281, 10288);  // Spin Y
+            NameRef camera;
+            camera.Adopt(&names, names.Intern(Scene().GetCamera(0)->GetName(), nullptr));
+            Matrix4 identity;
+            identity.SetIdentity();
+            timeline.LayoutPose().SetParentNode(&camera, identity, true);
+            panel.PostNotify(c.button, 0, qvEvent::kOther);
+            AnimPose& pose = timeline.LayoutPose();
+            seen.push_back({pose.GetSettings().spread, pose.GetPathAction().actionType, pose.GetParentObject() != nullptr ||
+                                                                                            pose.ParentNodeRef().IsBound(),
+                            panel.SliderOf(10191)->GetValue()});
+        }
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    ASSERT_EQ(seen.size(), std::size(kCases));
+    for (size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE(kCases[i].name);
+        EXPECT_EQ(seen[i].spread, 0);
+        EXPECT_EQ(seen[i].spreadShown, 0) << "the page shows the reset pose";
+        EXPECT_NE(seen[i].action, AnimPathAction::kPoseSpin);
+        EXPECT_EQ(seen[i].parented, kCases[i].parentKept);
     }
 }
 
