@@ -100,6 +100,8 @@ DravAnimPane* DravAnimControlPanel::PageWindow(Page page, bool limited) const {
 
 bool DravAnimControlPanel::IsPageShown(Page page, bool limited) const { return ShownItself(PageWindow(page, limited)); }
 
+bool DravAnimControlPanel::IsShownItself(int32_t id) const { return ShownItself(Control(id)); }
+
 void DravAnimControlPanel::SetShown(int32_t id, bool shown) const {
     qvWindow* control = Control(id);
     if (control == nullptr) return;
