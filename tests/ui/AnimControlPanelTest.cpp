@@ -284,7 +284,7 @@ TEST_F(AnimControlSession, StartAndEndOfASegmentAndOfAGap) {
         {"a gap between segments", "P0-29 T30-59 P100-199", 80, "60", "99"},
     };
     std::vector<std::pair<std::string, std::string>> shown;
-    std::string typedEnd;
+    std::string typedEnd, startAsTimecode, startAsFrames;
     int32_t lastFrameAfterEnd = -1;
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
         DravAnimControlPanel& panel = *Panel();
@@ -308,6 +308,11 @@ TEST_F(AnimControlSession, StartAndEndOfASegmentAndOfAGap) {
         panel.PostNotify(10071, 1, qvEvent::kOther);
         typedEnd = panel.FieldOf(10071)->GetText();
         lastFrameAfterEnd = timeline.Track().GetSegment(2)->GetFrameEnd();
+        // The timeline switches its display: the fields follow as timecode and back.
+        panel.ShowRangeAsTimecode();
+        startAsTimecode = panel.FieldOf(10069)->GetText();
+        panel.ShowRangeAsFrames();
+        startAsFrames = panel.FieldOf(10069)->GetText();
         frame.PostNotify(1, 0, qvEvent::kOther);
     });
     ASSERT_EQ(host.DoDialog(), kHostErrNone);
@@ -319,6 +324,8 @@ TEST_F(AnimControlSession, StartAndEndOfASegmentAndOfAGap) {
     }
     EXPECT_EQ(lastFrameAfterEnd, 120);
     EXPECT_EQ(typedEnd, "120");
+    EXPECT_EQ(startAsTimecode, "02:00") << "frame 60 at 30 frames per second";
+    EXPECT_EQ(startAsFrames, "60");
 }
 
 void PumpMessages() {
