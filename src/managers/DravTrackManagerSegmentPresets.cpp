@@ -20,6 +20,7 @@
 #include "foundation/AFileIO.h"
 #include "foundation/AttentionMessage.h"
 #include "foundation/FilePaths.h"
+#include "foundation/GrowArray.h"
 #include "foundation/Folders.h"
 #include "foundation/PathString.h"
 

@@ -9,14 +9,17 @@
 #include "ui/panels/DravAnimPane.h"
 #include "ui/panels/DravFrameWindow.h"
 #include "ui/controls/DravMultiTrackControl.h"
+#include "ui/controls/DravTrackSegmentControl.h"
 #include "managers/DravFrameManager.h"
 #include "managers/DravTrackManager.h"
 #include "anim/AnimGlobals.h"
+#include "anim/AnimPathAction.h"
 #include "anim/AnimPose.h"
 #include "anim/AnimSequenceParams.h"
 #include "anim/AnimTransition.h"
 #include "scene/CameraX.h"
 #include "foundation/Matrix4.h"
+#include "foundation/NameTable.h"
 #include "objects/Object.h"
 #include "effects/WarpInstance.h"
 #include "scene/UndoHistory.h"
@@ -25,6 +28,7 @@
 #include "toolkit/controls/qvCheckbox.h"
 #include "toolkit/controls/qvEditField.h"
 #include "toolkit/controls/qvMenu.h"
+#include "toolkit/controls/qvPictureButton.h"
 #include "toolkit/controls/qvSlider.h"
 #include "toolkit/controls/qvTimeline.h"
 #include "foundation/AttentionMessage.h"
@@ -280,7 +284,7 @@ TEST_F(AnimControlSession, StartAndEndOfASegmentAndOfAGap) {
         {"a gap between segments", "P0-29 T30-59 P100-199", 80, "60", "99"},
     };
     std::vector<std::pair<std::string, std::string>> shown;
-    std::string typedEnd;
+    std::string typedEnd, startAsTimecode, startAsFrames;
     int32_t lastFrameAfterEnd = -1;
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
         DravAnimControlPanel& panel = *Panel();
@@ -304,6 +308,11 @@ TEST_F(AnimControlSession, StartAndEndOfASegmentAndOfAGap) {
         panel.PostNotify(10071, 1, qvEvent::kOther);
         typedEnd = panel.FieldOf(10071)->GetText();
         lastFrameAfterEnd = timeline.Track().GetSegment(2)->GetFrameEnd();
+        // The timeline switches its display: the fields follow as timecode and back.
+        panel.ShowRangeAsTimecode();
+        startAsTimecode = panel.FieldOf(10069)->GetText();
+        panel.ShowRangeAsFrames();
+        startAsFrames = panel.FieldOf(10069)->GetText();
         frame.PostNotify(1, 0, qvEvent::kOther);
     });
     ASSERT_EQ(host.DoDialog(), kHostErrNone);
@@ -315,6 +324,8 @@ TEST_F(AnimControlSession, StartAndEndOfASegmentAndOfAGap) {
     }
     EXPECT_EQ(lastFrameAfterEnd, 120);
     EXPECT_EQ(typedEnd, "120");
+    EXPECT_EQ(startAsTimecode, "02:00") << "frame 60 at 30 frames per second";
+    EXPECT_EQ(startAsFrames, "60");
 }
 
 void PumpMessages() {
@@ -567,6 +578,116 @@ TEST_F(AnimControlSession, WarpControlsEditOnlyAWarpTracksPose) {
         EXPECT_EQ(limitsShownLimited[i], 600);
         EXPECT_EQ(amounts[i], kCases[i].expectedAmount);
     }
+}
+
+// Reset Pose puts the selected pose's settings and action back; Reset All also drops its
+// parent.
+TEST_F(AnimControlSession, ResetPoseAndResetAll) {
+    struct Case {
+        const char* name;
+        int32_t button;
+        bool parentKept;
+    };
+    const Case kCases[] = {{"Reset Pose", 10076, true}, {"Reset All", 10078, false}};
+    struct Seen {
+        double spread;
+        int32_t action;
+        bool parented;
+        double spreadShown;
+    };
+    std::vector<Seen> seen;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravAnimControlPanel& panel = *Panel();
+        SessionTimeline timeline;
+        panel.PostNotify(2, 0, qvEvent::kOther);
+        NameTable& names = Scene().GetNameTable();
+        for (const Case& c : kCases) {
+            timeline.Select(2);
+            Drag(panel, 10191, 120);
+            Choose(panel, 10281, 10288);  // Spin Y
+            NameRef camera;
+            camera.Adopt(&names, names.Intern(Scene().GetCamera(0)->GetName(), nullptr));
+            Matrix4 identity;
+            identity.SetIdentity();
+            timeline.LayoutPose().SetParentNode(&camera, identity, true);
+            panel.PostNotify(c.button, 0, qvEvent::kOther);
+            AnimPose& pose = timeline.LayoutPose();
+            seen.push_back({pose.GetSettings().spread, pose.GetPathAction().actionType, pose.GetParentObject() != nullptr ||
+                                                                                            pose.ParentNodeRef().IsBound(),
+                            panel.SliderOf(10191)->GetValue()});
+        }
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    ASSERT_EQ(seen.size(), std::size(kCases));
+    for (size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE(kCases[i].name);
+        EXPECT_EQ(seen[i].spread, 0);
+        EXPECT_EQ(seen[i].spreadShown, 0) << "the page shows the reset pose";
+        EXPECT_NE(seen[i].action, AnimPathAction::kPoseSpin);
+        EXPECT_EQ(seen[i].parented, kCases[i].parentKept);
+    }
+}
+
+// Keyframe-Based turned on for the selected transitions of two rows changes all of them,
+// and the page trades the path controls for the smoothing sliders.
+TEST_F(AnimControlSession, KeyframeBasedCoversEverySelectedTransition) {
+    int32_t smoothed = 0;
+    bool smoothingShown = false, archShown = true;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravAnimControlPanel& panel = *Panel();
+        DravTrackManager& tracks = Tracks();
+        tracks.NewTrack("Second", {}, DravTrackManager::kObjectTrack, true, false, false, false, -1, false);
+        AnimTrack& second = *tracks.GetTrack(tracks.TrackCount() - 1);
+        tolbtest::ReplaceSegments(Scene(), second, "P0-9 T10-19* P20-29 T30-39* P40-49");
+        SessionTimeline timeline;
+        panel.PostNotify(2, 0, qvEvent::kOther);
+        timeline.Select(1);
+        // The second row's two transitions join the selection.
+        for (int32_t r = 0; r < timeline.timeline->RowCount(); ++r) {
+            if (timeline.timeline->GetRow(r)->GetTrack() != &second) continue;
+            for (int32_t i : {1, 3}) timeline.timeline->GetRow(r)->GetSegment(i)->SetSegmentSelected(true);
+        }
+        panel.CheckboxOf(10124)->Check();
+        panel.PostNotify(10124, 0, qvEvent::kOther);
+        for (AnimTrack* track : {&timeline.Track(), &second})
+            for (int32_t i = 0; i < track->SegmentCount(); ++i)
+                if (track->GetSegment(i)->IsTransition() && static_cast<AnimTransition*>(track->GetSegment(i))->doAutoSmooth)
+                    ++smoothed;
+        smoothingShown = panel.IsShownItself(10125);
+        archShown = panel.IsShownItself(10131);
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_EQ(smoothed, 3);
+    EXPECT_TRUE(smoothingShown);
+    EXPECT_FALSE(archShown);
+}
+
+// The limited page's arrows show the direction the pose moves its objects in.
+TEST_F(AnimControlSession, TheLimitedArrowsShowTheMoveDirection) {
+    struct Case {
+        double elevation, azimuth;
+        int32_t down;  ///< the button put down, 0 for none
+    };
+    const Case kCases[] = {{90, 0, 10270}, {0, 90, 10271}, {-90, 0, 10272}, {0, -90, 10273}, {0, 0, 10274}, {30, 40, 0}};
+    std::vector<int32_t> down;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravAnimControlPanel& panel = *Panel();
+        SessionTimeline timeline;
+        for (const Case& c : kCases) {
+            timeline.LayoutPose().GetSettings().moveDirection = Point3{c.elevation, c.azimuth, 0};
+            timeline.Select(2);
+            int32_t pressed = 0;
+            for (int32_t id = 10270; id <= 10274; ++id)
+                if (dynamic_cast<qvPictureButton*>(panel.Control(id))->IsPressed()) pressed = pressed == 0 ? id : -1;
+            down.push_back(pressed);
+        }
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    ASSERT_EQ(down.size(), std::size(kCases));
+    for (size_t i = 0; i < down.size(); ++i) EXPECT_EQ(down[i], kCases[i].down) << kCases[i].elevation << ", " << kCases[i].azimuth;
 }
 
 TEST(AnimControlPanel, AParentNameOfTwelveOrMoreIsShownByItsEnd) {

@@ -100,6 +100,8 @@ DravAnimPane* DravAnimControlPanel::PageWindow(Page page, bool limited) const {
 
 bool DravAnimControlPanel::IsPageShown(Page page, bool limited) const { return ShownItself(PageWindow(page, limited)); }
 
+bool DravAnimControlPanel::IsShownItself(int32_t id) const { return ShownItself(Control(id)); }
+
 void DravAnimControlPanel::SetShown(int32_t id, bool shown) const {
     qvWindow* control = Control(id);
     if (control == nullptr) return;
@@ -590,7 +592,9 @@ bool DravAnimControlPanel::HandleSegmentCommand(qvEvent& event) {
         }
         case 10069:
         case 10071: {
-            if (event.value == kPress) return false;
+            // Only a typed value that was taken (Enter); the field's closing report and a
+            // lost focus change nothing.
+            if (event.value != qvEditField::kTakenValue) return false;
             DravTrackManager* tracks = Tracks();
             int32_t rowIndex = -1;
             DravTrackControl* row = PrimaryRow(&rowIndex, nullptr);

@@ -118,8 +118,10 @@ public:
     qvEditField* FieldOf(int32_t id) const;
     qvCaption* SegmentTitle() const { return segmentTitle; }
     DravAnimPane* PageWindow(Page page, bool limited) const;
-    /// Whether the page itself is shown (the panel may be hidden in its holder).
+    /// Whether the page, or the first control of that id, is itself shown (the panel may be
+    /// hidden in its holder).
     bool IsPageShown(Page page, bool limited) const;
+    bool IsShownItself(int32_t id) const;
 
 private:
 
