@@ -401,6 +401,7 @@ TEST_F(SetupWindowSession, ScreenshotOfTheObjectPanel) {
         SelectOnly({Letter("T")});
         panel->Refresh(0);
         saved = SaveWindowScreenshot(frame.GetNativeHandle(), path);
+        frames.ShowPanel(15);  // the layout lasts for the process: the object list in front again
         frame.PostNotify(1, 0, qvEvent::kOther);
     });
     ASSERT_EQ(host.DoDialog(), kHostErrNone);
