@@ -91,6 +91,12 @@ void SetupWindowHooksImpl::RebuildPanels(bool newScene, bool) {
     if (DravFrameManager* frames = Frames(); frames != nullptr && frames->IsFrameOpen()) frames->RebuildPanels(newScene);
 }
 
+void SetupWindowHooksImpl::SceneClosing() {
+    DravFrameManager* frames = Frames();
+    if (auto* list = frames != nullptr ? dynamic_cast<DravObjectListPanel*>(frames->GetPanel(15)) : nullptr)
+        list->SceneClosing();
+}
+
 std::unique_ptr<qvFrameWindow> SetupWindowHooksImpl::MakeFrameWindow(const qvRect& rect, const char* title,
                                                                      bool hasMenuBar, bool modal,
                                                                      const qvFrameTree* layout) {

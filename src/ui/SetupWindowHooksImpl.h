@@ -18,6 +18,7 @@ public:
     bool FrameExists() override;
     void SceneChanged(int32_t changeCode) override;
     void RebuildPanels(bool newScene, bool keepWorkspace) override;
+    void SceneClosing() override;
     bool SetupWindowAvailable() override { return true; }
     std::unique_ptr<qvFrameWindow> MakeFrameWindow(const qvRect& rect, const char* title, bool hasMenuBar, bool modal,
                                                    const qvFrameTree* layout) override;

@@ -395,7 +395,9 @@ std::string ProjectWithBackground(const RenderJob& job, const std::string& pictu
         manager.GetRenderer().state.useBackgroundMedia = true;
     });
     if (colour != nullptr) {
-        const std::regex line("(^|\n)([ \t]*)BackgroundColor [^\r\n]*");
+        // The scene's line has three values; the drawing panel's saved state has a
+        // four-value line of the same key.
+        const std::regex line("(^|\n)([ \t]*)BackgroundColor [^ \r\n]+ [^ \r\n]+ [^ \r\n]+(?=\r?\n)");
         EXPECT_TRUE(std::regex_search(text, line));
         // The scene's own key comes first; a panel's saved state may hold a key of that name.
         text = std::regex_replace(text, line, std::string("$1$2BackgroundColor ") + colour,

@@ -48,6 +48,16 @@ TEST(ObjectEditorPanelState, RememberedSubToolsAreReadWithinTheShelf) {
     }
 }
 
+TEST(ObjectEditorPanelState, AWrittenRecordReadsBackWithoutAFailure) {
+    DravObjectEditorPanelUIState state;
+    state.lastSubTool = {45};
+    const std::string written = tolbtest::WriteText(state);
+    DravObjectEditorPanelUIState again;
+    const tolbtest::ReadOutcome outcome = tolbtest::ReadText(again, written);
+    EXPECT_EQ(outcome.failures, 0) << written;
+    EXPECT_TRUE(outcome.closed);
+}
+
 TEST(ObjectEditorPanelState, SchemeWordsAndInsetsRoundTrip) {
     DravObjectEditorPanelUIState state;
     tolbtest::ReadText(state, StateText("ColorScheme Default\nInsetViewLeft 0.3\nInsetViewBottom 0.8\n"

@@ -144,6 +144,19 @@ TEST_F(SetupWindowSession, ViewSetsStoreApplyAndProposeAndRowsReorderTheTracks) 
     EXPECT_EQ(proposal, "ViewSet 3");
 }
 
+TEST(ObjectListPanelState, AWrittenRecordReadsBackWithoutAFailure) {
+    DravObjectListPanelUIState state;
+    state.viewSets.resize(8);
+    state.viewSets[3].name = ByteString("Three");
+    state.viewSets[3].AddItem("A", 16);
+    const std::string written = tolbtest::WriteText(state);
+    DravObjectListPanelUIState again;
+    const tolbtest::ReadOutcome outcome = tolbtest::ReadText(again, written);
+    EXPECT_EQ(outcome.failures, 0) << written;
+    EXPECT_TRUE(outcome.closed);
+    EXPECT_EQ(tolbtest::WriteText(again), written);
+}
+
 TEST(ObjectListPanelState, ViewSetIndicesFromTheTextAreChecked) {
     struct Case {
         const char* name;

@@ -187,6 +187,10 @@ TEST_F(SetupWindowSession, RenamingHandsTheWholeNameOverAndRefusesAUsedOne) {
 TEST_F(SetupWindowSession, TheScaleLockKeepsEachObjectsProportions) {
     Point3 first;
     Point3 second;
+    bool warned = false;
+    Point3 scaleAfterWarning;
+    Point3 scaleAfterReset;
+    bool keptObjects = false;
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
         DravObjectPanel* panel = ObjectPanel();
         ASSERT_NE(panel, nullptr);
@@ -209,9 +213,29 @@ TEST_F(SetupWindowSession, TheScaleLockKeepsEachObjectsProportions) {
         panel->PostNotify(33, 0, qvEvent::kOther);
         first = a->GetLocalTransform().GetScale();
         second = b->GetLocalTransform().GetScale();
+
+        // Reset Transforms warns about tweaks the first time only.
+        auto& ui = DefaultHeadlessUIServices();
+        const size_t messages = ui.Messages().size();
+        panel->PostNotify(8, 0, qvEvent::kOther);
+        warned = ui.Messages().size() == messages + 1;
+        scaleAfterWarning = b->GetLocalTransform().GetScale();
+        panel->PostNotify(8, 0, qvEvent::kOther);
+        scaleAfterReset = b->GetLocalTransform().GetScale();
+        // "Clear Scene" answered "No" changes nothing.
+        const int32_t count = Scene().ObjectCount();
+        ui.QueueAlertAnswer(2);
+        panel->PostNotify(7, 0, qvEvent::kOther);
+        keptObjects = Scene().ObjectCount() == count;
         frame.PostNotify(1, 0, qvEvent::kOther);
     });
     ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_TRUE(warned);
+    EXPECT_DOUBLE_EQ(scaleAfterWarning.x, 2.0) << "the warning carries nothing out";
+    EXPECT_DOUBLE_EQ(scaleAfterReset.x, 1.0);
+    EXPECT_DOUBLE_EQ(scaleAfterReset.y, 1.0);
+    EXPECT_DOUBLE_EQ(scaleAfterReset.z, 1.0);
+    EXPECT_TRUE(keptObjects);
     // Exact: ratios of binary fractions.
     EXPECT_DOUBLE_EQ(first.x, 2.0);
     EXPECT_DOUBLE_EQ(first.y, 1.0);
@@ -377,6 +401,7 @@ TEST_F(SetupWindowSession, ScreenshotOfTheObjectPanel) {
         SelectOnly({Letter("T")});
         panel->Refresh(0);
         saved = SaveWindowScreenshot(frame.GetNativeHandle(), path);
+        frames.ShowPanel(15);  // the layout lasts for the process: the object list in front again
         frame.PostNotify(1, 0, qvEvent::kOther);
     });
     ASSERT_EQ(host.DoDialog(), kHostErrNone);

@@ -148,7 +148,8 @@ int DravObjectEditorPanelUIState::WriteBody(CommandIO& stream) {
     stream.PrintLine("BackgroundOpacity %g\n", backgroundOpacity);
     SceneX* scene = CurrentScene();
     if (scene == nullptr || !scene->WritingSettings()) {
-        PrintQuotedValue(stream, "BackgroundImage", backgroundImage.c_str());
+        // Without a picture the line is left out: an empty quoted token does not read back.
+        if (!backgroundImage.empty()) PrintQuotedValue(stream, "BackgroundImage", backgroundImage.c_str());
         stream.PrintLine("BackgroundImageOn %d\n", backgroundImageOn ? 1 : 0);
         stream.PrintLine("BackgroundImageLocked %d\n", backgroundImageLocked ? 1 : 0);
         const auto& t = backgroundImageTransform;

@@ -292,7 +292,7 @@ void DravObjectListPanel::RebuildLayerList(bool reselect) {
         std::string base = track->GetName();
         if (base.size() > suffixLength && base.compare(base.size() - suffixLength, suffixLength, kTrackSuffix) == 0)
             base.resize(base.size() - suffixLength);
-        track->SetName((base + kTrackSuffix).c_str());
+        if (base + kTrackSuffix != track->GetName()) track->SetName((base + kTrackSuffix).c_str());
         DAGNode* node = dynamic_cast<DAGNode*>(static_cast<SceneMember*>(track->TargetNodeRef().Value()));
         std::vector<DAGNode*> nodes;
         for (SceneMember* member : track->CollectAssociatedObjects(frameNow, true))
@@ -379,8 +379,12 @@ void DravObjectListPanel::RebuildChildRows(Object& object) {
 
 // ---- Refresh ------------------------------------------------------------------------------------
 
+void DravObjectListPanel::SceneClosing() {
+    layerList->Clear();
+    for (DravViewSet& set : viewSets) set.Clear();
+}
+
 void DravObjectListPanel::RebuildFromScene(int32_t) {
-    shownMembers.Clear();
     if (SceneX* scene = CurrentScene()) ResetViewSets(*scene);
 }
 
@@ -398,14 +402,6 @@ void DravObjectListPanel::Refresh(int32_t code) {
     layerList->LayOutRows();
     RefreshPanel(14, 0);
     layerList->qvWindow::Refresh();
-    NameRefArray shown;
-    for (int32_t i = 0; i < scene->ObjectCount(); ++i) {
-        auto* object = dynamic_cast<Object*>(scene->GetObject(i));
-        if (object == nullptr || IsNullObject(object)) continue;
-        if (object->HasStateFlags(Object::kStateIsFragment) && !object->IsActivePiece()) continue;
-        shown.Append(object->GetNameRef());
-    }
-    shownMembers = shown;
     UpdateViewSetButtons();
     preview->qvWindow::Refresh();
     OnIdle();
@@ -472,7 +468,6 @@ void DravObjectListPanel::ResetViewSets(SceneX& scene) {
         SetCameraLensPreset(camera, 3);
     }
     preview->SetCameraByName(&scene, kPreviewCamera);
-    shownMembers.Clear();
     layerList->Clear();
     UpdateViewSetButtons();
 }

@@ -91,6 +91,9 @@ public:
     /// Replaces the child rows of the row that shows the object.
     void RebuildChildRows(Object& object);
     void ResetViewSets(SceneX& scene);
+    /// Before the working scene goes: drops the rows and the view sets, which refer to the
+    /// scene's members by name.
+    void SceneClosing();
     void UpdateViewSetButtons();
     /// Asks for a name, then stores every row's state into set i.
     void StoreViewSet(int32_t index);
@@ -114,7 +117,6 @@ private:
     int32_t dragOffset = 0;
     int32_t previewHeight = 185;
     std::vector<DravViewSet> viewSets;
-    NameRefArray shownMembers{10};
     std::unique_ptr<DravToolShelf> toolShelf;
     std::unique_ptr<DravSceneView> preview;
     std::unique_ptr<qvCaption> viewSetCaption;

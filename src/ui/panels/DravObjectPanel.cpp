@@ -848,6 +848,29 @@ void DravObjectPanel::BuildBevelMenu(qvMenu& menu) {
     menu.AddSubMenu("Delete User-Drawn Bevel", deletes);
 }
 
+// The scene's copies of the user's bevels take the outlines the preferences hold now: a
+// user-drawn bevel by its name, an edge style by "file:entry".
+static void RefreshBevelsFromPreferences(DravObjectManager& objects, SceneX& scene) {
+    auto refresh = [&scene](Profile* source, const char* label) {
+        auto* from = dynamic_cast<ProfileI*>(source);
+        auto* copy = dynamic_cast<ProfileI*>(scene.FindProfile(label));
+        if (from == nullptr || copy == nullptr || copy == from) return;
+        copy->AssignFrom(*from);
+        copy->MarkChanged();
+    };
+    int32_t index = 0;
+    for (; Profile* style = objects.UserEdgeStyleAt(index); ++index) {
+        char label[256];
+        DravObjectManager::UserEdgeStyleLabel(*style, label);
+        refresh(style, label);
+    }
+    for (int32_t drawn = index; Profile* bevel = objects.UserDrawnBevelAt(drawn); ++drawn) {
+        char label[256];
+        DravObjectManager::UserBevelLabel(*bevel, label);
+        refresh(bevel, label);
+    }
+}
+
 void DravObjectPanel::FillBevelMenus(bool rebuild, bool allStyles) {
     auto* perimeter = AsControl<qvMenu>(FindControl(46));
     auto* hole = AsControl<qvMenu>(FindControl(50));
@@ -866,6 +889,7 @@ void DravObjectPanel::FillBevelMenus(bool rebuild, bool allStyles) {
     DravObjectManager* objects = ObjectManager();
     SceneX* scene = panels::detail::CurrentScene();
     if (objects == nullptr || scene == nullptr) return;
+    RefreshBevelsFromPreferences(*objects, *scene);
     auto showStyle = [&](ObjectXStyle& style) {
         SelectBevelEntry(*perimeter, style.PerimName());
         SelectBevelEntry(*hole, style.trackProfile != 0 ? style.PerimName() : style.HoleName());

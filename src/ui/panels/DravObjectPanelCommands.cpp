@@ -122,6 +122,23 @@ void DravObjectPanel::AfterEdit(const qvEvent& event, bool refresh) {
     for (int32_t number : {1, 14, 7, 12}) RefreshPanel(number, 0);
 }
 
+// The first reset or move of objects outside the Set mode only warns that it tweaks the
+// poses (once per process, while the preference asks for it); true when it warned.
+static bool tweakWarningShown = false;
+
+static bool TweakWarningShown() {
+    TolbraneApp* app = GetApp();
+    DravPrefs* prefs = app != nullptr ? app->GetPrefs() : nullptr;
+    if (TrackManager() == nullptr || SetModeOn() || prefs == nullptr || !prefs->alertAboutTweaks || tweakWarningShown)
+        return false;
+    tweakWarningShown = true;
+    ShowAttentionMessage(
+        "You are about to Tweak something. Using Tweaks may make it difficult to make changes or apply the animation "
+        "to other objects. We recommend that you use the Pose controls for positioning objects. \r\r\r\rSee the User "
+        "Guide for more about Tweaks.");
+    return true;
+}
+
 bool DravObjectPanel::HandlePanelCommand(qvEvent& event, Object* primary) {
     DravObjectManager* objects = ObjectManager();
     SceneX* scene = CurrentScene();
@@ -153,6 +170,29 @@ bool DravObjectPanel::HandlePanelCommand(qvEvent& event, Object* primary) {
                 AnnounceSelection();
             }
             return true;
+        case 8:
+            if (!TweakWarningShown()) {
+                objects->ResetSelectionTransforms();
+                if (DravTrackManager* tracks = TrackManager()) {
+                    tracks->StoreTransformsAtCurrentPose(false, true, false, nullptr, nullptr, false);
+                    tracks->GoToFrame(tracks->GetCurrentFrame(), true, false, true);
+                }
+                AfterEdit(event, true);
+            }
+            return true;
+        case 16: {
+            // Replacing a vector object's outline from another file is not offered here.
+            if (dynamic_cast<ObjectX*>(primary) != nullptr) return true;
+            int32_t result = 204;
+            if (primary != nullptr && primary->ObjectType() == Object::kTypeP) result = objects->ReplaceMeshObjectFile();
+            static constexpr const char* kReplaceMessages[] = {"You can only replace a single object at a time.",
+                                                               "Select an object to be replaced.",
+                                                               "Selected type of object cannot be replaced."};
+            if (result >= 202 && result <= 204) ShowAttentionMessage(kReplaceMessages[result - 202]);
+            AnnounceSelection();
+            AfterEdit(event, true);
+            return true;
+        }
         case 10:
             objects->DeleteSelectedObjects(true, true, true);
             AnnounceSelection();
@@ -216,6 +256,8 @@ void DravObjectPanel::RunObjectCommand(int32_t value) {
         objects->CreatePrimitive(scene, true, 1, false, true, nullptr, nullptr, nullptr, nullptr);
     } else if (value >= 5 && value <= 14) {
         objects->CreatePrimitive(scene, true, value - 4, false, true, nullptr, nullptr, nullptr, nullptr);
+    } else if (value == 17) {
+        objects->CreateFlagObject(scene, true, false, 10, nullptr);
     } else if (value == 18 || value == 19) {
         objects->CreateVectorObject(value == 19, scene, true, nullptr, true, false, true, false, 0, 0, nullptr);
     } else if (value == 20) {
