@@ -2,9 +2,17 @@
 
 #include "ui/dialogs/DravTextDialog.h"
 
+#include "ui/panels/DravBinUIStates.h"
 #include "ui/panels/DravFrameWindow.h"
+#include "ui/panels/DravLightPanel.h"
+#include "ui/panels/DravLightStylePanel.h"
+#include "ui/panels/DravLightingStylePanel.h"
+#include "ui/panels/DravMaterialPanel.h"
 #include "ui/panels/DravMaterialStylePanel.h"
+#include "ui/panels/DravObjectStylePanel.h"
 #include "ui/panels/DravOutputPanel.h"
+#include "ui/panels/DravPalettePanel.h"
+#include "ui/panels/internal/SwatchBin.h"
 #include "app/TolbraneApp.h"
 #include "managers/DravFrameManager.h"
 #include "toolkit/qvEvent.h"
@@ -80,10 +88,30 @@ std::unique_ptr<qvFrameWindow> SetupWindowHooksImpl::MakeFrameWindow(const qvRec
     return std::make_unique<DravFrameWindow>(rect, nullptr, title, hasMenuBar, modal, layout);
 }
 
+SetupWindowHooksImpl::SetupWindowHooksImpl() { RegisterSwatchPanelUIStates(); }
+
+void SetupWindowHooksImpl::SceneClosing() {
+    DravFrameManager* frames = Frames();
+    if (frames == nullptr) return;
+    if (auto* lights = dynamic_cast<DravLightPanel*>(frames->GetPanel(9))) lights->ReleaseLightStyle();
+    if (auto* editor = dynamic_cast<DravMaterialPanel*>(frames->GetPanel(6))) editor->ForgetMaterial();
+    if (auto* docks = dynamic_cast<DravPalettePanel*>(frames->GetPanel(7))) docks->ForgetDocks();
+    if (auto* bin = dynamic_cast<DravObjectStylePanel*>(frames->GetPanel(5))) bin->Bin().DropSwatchControls();
+    if (auto* bin = dynamic_cast<DravMaterialStylePanel*>(frames->GetPanel(8))) bin->Bin().DropSwatchControls();
+    if (auto* bin = dynamic_cast<DravLightStylePanel*>(frames->GetPanel(10))) bin->Bin().DropSwatchControls();
+    if (auto* bin = dynamic_cast<DravLightingStylePanel*>(frames->GetPanel(11))) bin->Bin().DropSwatchControls();
+}
+
 qvPanelChild* SetupWindowHooksImpl::MakePanel(int32_t number, const qvRect& rect, qvWindow* holder) {
     switch (number) {
         case 0: return new DravOutputPanel(rect, holder);
+        case 5: return new DravObjectStylePanel(rect, holder);
+        case 6: return new DravMaterialPanel(rect, holder);
+        case 7: return new DravPalettePanel(rect, holder);
         case 8: return new DravMaterialStylePanel(rect, holder);
+        case 9: return new DravLightPanel(rect, holder);
+        case 10: return new DravLightStylePanel(rect, holder);
+        case 11: return new DravLightingStylePanel(rect, holder);
         default: return nullptr;
     }
 }

@@ -12,9 +12,13 @@ class DravFrameWindow;
 /// refreshes after scene changes.
 class SetupWindowHooksImpl : public SetupWindowHooks {
 public:
+    /// Gives the frame manager the panels' saved-state records.
+    SetupWindowHooksImpl();
     bool FrameExists() override;
     void SceneChanged(int32_t changeCode) override;
     void RebuildPanels(bool newScene, bool keepWorkspace) override;
+    /// The panels let go of the swatch records and members of the scene that goes.
+    void SceneClosing() override;
     bool SetupWindowAvailable() override { return true; }
     std::unique_ptr<qvFrameWindow> MakeFrameWindow(const qvRect& rect, const char* title, bool hasMenuBar, bool modal,
                                                    const qvFrameTree* layout) override;
