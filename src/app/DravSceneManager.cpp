@@ -191,6 +191,7 @@ void DravSceneManager::CloseScene(bool clearLibraries, bool clearMedia, bool /*c
     renderer->state.ClearMemberReferences();
     renderer->state.backgroundImageMap.Release();
     TolbraneApp* app = GetApp();
+    if (SetupWindowHooks* hooks = Hooks(); hooks != nullptr) hooks->SceneClosing();
     if (clearLibraries && app != nullptr) {
         if (DravMaterialManager* materials = app->GetMaterialManager(); materials != nullptr) materials->Styles().DeleteAll();
         if (DravObjectStyleManager* styles = app->GetObjectStyleManager(); styles != nullptr) styles->Styles().DeleteAll();
@@ -198,7 +199,6 @@ void DravSceneManager::CloseScene(bool clearLibraries, bool clearMedia, bool /*c
             lighting->Styles().DeleteAll();
     }
     if (clearLibraries && app != nullptr && app->GetLightManager() != nullptr) app->GetLightManager()->DeleteAllStyles();
-    if (SetupWindowHooks* hooks = Hooks(); hooks != nullptr) hooks->SceneClosing();
     if (app != nullptr && app->GetCameraManager() != nullptr) app->GetCameraManager()->ResetCameras();
     scene->ClearSelection(false);
     if (app != nullptr) DropStylesOfScenes(*app, {scene.get(), lightBinScene.get()});

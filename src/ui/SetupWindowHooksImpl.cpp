@@ -9,14 +9,22 @@
 #include "ui/panels/Drav3DPanelUIState.h"
 #include "ui/panels/DravAnimControlPanel.h"
 #include "ui/panels/DravAnimTimelinePanel.h"
+#include "ui/panels/DravBinUIStates.h"
 #include "ui/panels/DravForcesPanel.h"
 #include "ui/panels/DravFrameWindow.h"
+#include "ui/panels/DravLightPanel.h"
+#include "ui/panels/DravLightStylePanel.h"
+#include "ui/panels/DravLightingStylePanel.h"
+#include "ui/panels/DravMaterialPanel.h"
 #include "ui/panels/DravMaterialStylePanel.h"
 #include "ui/panels/DravObjectEditorPanel.h"
 #include "ui/panels/DravObjectListPanel.h"
 #include "ui/panels/DravObjectPanel.h"
+#include "ui/panels/DravObjectStylePanel.h"
 #include "ui/panels/DravOutputPanel.h"
+#include "ui/panels/DravPalettePanel.h"
 #include "ui/panels/DravProfilePanel.h"
+#include "ui/panels/internal/SwatchBin.h"
 #include "app/TolbraneApp.h"
 #include "managers/DravFrameManager.h"
 #include "toolkit/qvEvent.h"
@@ -50,6 +58,7 @@ static DravFrameWindow* Frame() {
 
 SetupWindowHooksImpl::SetupWindowHooksImpl() {
     DravFrameManager::RegisterUIState(1, CreateDrav3DPanelUIState);
+    RegisterSwatchPanelUIStates();
     InstallShaderEditorWindows();
 }
 
@@ -91,16 +100,23 @@ void SetupWindowHooksImpl::RebuildPanels(bool newScene, bool) {
     if (DravFrameManager* frames = Frames(); frames != nullptr && frames->IsFrameOpen()) frames->RebuildPanels(newScene);
 }
 
-void SetupWindowHooksImpl::SceneClosing() {
-    DravFrameManager* frames = Frames();
-    if (auto* list = frames != nullptr ? dynamic_cast<DravObjectListPanel*>(frames->GetPanel(15)) : nullptr)
-        list->SceneClosing();
-}
-
 std::unique_ptr<qvFrameWindow> SetupWindowHooksImpl::MakeFrameWindow(const qvRect& rect, const char* title,
                                                                      bool hasMenuBar, bool modal,
                                                                      const qvFrameTree* layout) {
     return std::make_unique<DravFrameWindow>(rect, nullptr, title, hasMenuBar, modal, layout);
+}
+
+void SetupWindowHooksImpl::SceneClosing() {
+    DravFrameManager* frames = Frames();
+    if (frames == nullptr) return;
+    if (auto* list = dynamic_cast<DravObjectListPanel*>(frames->GetPanel(15))) list->SceneClosing();
+    if (auto* lights = dynamic_cast<DravLightPanel*>(frames->GetPanel(9))) lights->ReleaseLightStyle();
+    if (auto* editor = dynamic_cast<DravMaterialPanel*>(frames->GetPanel(6))) editor->ForgetMaterial();
+    if (auto* docks = dynamic_cast<DravPalettePanel*>(frames->GetPanel(7))) docks->ForgetDocks();
+    if (auto* bin = dynamic_cast<DravObjectStylePanel*>(frames->GetPanel(5))) bin->Bin().DropSwatchControls();
+    if (auto* bin = dynamic_cast<DravMaterialStylePanel*>(frames->GetPanel(8))) bin->Bin().DropSwatchControls();
+    if (auto* bin = dynamic_cast<DravLightStylePanel*>(frames->GetPanel(10))) bin->Bin().DropSwatchControls();
+    if (auto* bin = dynamic_cast<DravLightingStylePanel*>(frames->GetPanel(11))) bin->Bin().DropSwatchControls();
 }
 
 qvPanelChild* SetupWindowHooksImpl::MakePanel(int32_t number, const qvRect& rect, qvWindow* holder) {
@@ -110,7 +126,13 @@ qvPanelChild* SetupWindowHooksImpl::MakePanel(int32_t number, const qvRect& rect
         case 2: return new DravAnimTimelinePanel(rect, holder);
         case 3: return new DravAnimControlPanel(rect, holder);
         case 4: return new DravObjectPanel(rect, holder);
+        case 5: return new DravObjectStylePanel(rect, holder);
+        case 6: return new DravMaterialPanel(rect, holder);
+        case 7: return new DravPalettePanel(rect, holder);
         case 8: return new DravMaterialStylePanel(rect, holder);
+        case 9: return new DravLightPanel(rect, holder);
+        case 10: return new DravLightStylePanel(rect, holder);
+        case 11: return new DravLightingStylePanel(rect, holder);
         case 12: return new DravProfilePanel(rect, holder);
         case 13: return new DravForcesPanel(rect, holder);
         case 14: return new DravObjectEditorPanel(rect, holder);

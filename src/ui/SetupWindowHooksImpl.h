@@ -12,12 +12,13 @@ class DravFrameWindow;
 /// refreshes after scene changes.
 class SetupWindowHooksImpl : public SetupWindowHooks {
 public:
-    /// Registers the panels' UI-state records with the frame manager and lets the shaders
-    /// open their editor windows.
+    /// Gives the frame manager the panels' saved-state records and lets the shaders open
+    /// their editor windows.
     SetupWindowHooksImpl();
     bool FrameExists() override;
     void SceneChanged(int32_t changeCode) override;
     void RebuildPanels(bool newScene, bool keepWorkspace) override;
+    /// The panels let go of the swatch records and members of the scene that goes.
     void SceneClosing() override;
     bool SetupWindowAvailable() override { return true; }
     std::unique_ptr<qvFrameWindow> MakeFrameWindow(const qvRect& rect, const char* title, bool hasMenuBar, bool modal,

@@ -175,3 +175,35 @@ TEST_F(MaterialSteps, ARecordCopiesItsMaterialsValuesAndSetsItsStyleWithUndo) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two names that make one file name (a leading "." and characters a file name cannot hold
+// are replaced) would write one file: the later swatch gets a name of its own, and both
+// come back from the library.
+TEST_F(MaterialSteps, NamesThatMakeOneFileNameGetFilesOfTheirOwn) {
+    AddStyle("_Gold", true);
+    AddStyle(".Gold", true);
+    PathString first, second;
+    ASSERT_TRUE(BuildSwatchFilePath(SwatchKind::Material, "_Gold", first));
+    ASSERT_TRUE(BuildSwatchFilePath(SwatchKind::Material, ".Gold", second));
+    ASSERT_EQ(std::string(first.CStr()), std::string(second.CStr())) << "the names share one file name";
+
+    ASSERT_EQ(Manager().WriteMaterialSwatchIndex(nullptr, false), 0);
+    ASSERT_EQ(List().Count(), 2);
+    const std::string renamed = List().At(1)->GetName();
+    EXPECT_EQ(std::string(List().At(0)->GetName()), "_Gold");
+    EXPECT_NE(renamed, ".Gold");
+    PathString renamedPath;
+    ASSERT_TRUE(BuildSwatchFilePath(SwatchKind::Material, renamed.c_str(), renamedPath));
+    EXPECT_NE(std::string(renamedPath.CStr()), std::string(first.CStr()));
+    EXPECT_TRUE(SwatchFileExists("_Gold"));
+    EXPECT_TRUE(SwatchFileExists(renamed.c_str()));
+
+    Manager().UnloadSwatchLibraries();
+    Manager().LoadSwatchLibraries(true);
+    EXPECT_NE(List().FindByName("_Gold"), nullptr);
+    EXPECT_NE(List().FindByName(renamed.c_str()), nullptr);
+}
+
+}  // namespace

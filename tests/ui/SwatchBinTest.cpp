@@ -5,27 +5,41 @@
 
 #include "ui/controls/DravSwatchControl.h"
 #include "ui/panels/DravFrameWindow.h"
+#include "ui/panels/DravLightPanel.h"
 #include "ui/panels/DravMaterialStylePanel.h"
+#include "ui/panels/DravObjectStylePanel.h"
 #include "ui/panels/internal/SwatchBin.h"
 #include "app/swatches/SwatchFolders.h"
 #include "managers/swatches/DravMaterialStyle.h"
+#include "managers/swatches/DravObjectStyle.h"
 #include "managers/swatches/StyleList.h"
 #include "managers/DravFrameManager.h"
 #include "managers/DravMaterialManager.h"
+#include "managers/DravObjectStyleManager.h"
+#include "extrude/ObjectXStyle.h"
 #include "materials/MaterialX.h"
+#include "scene/LightX.h"
+#include "scene/NodeTransform.h"
 #include "scene/MemberNames.h"
 #include "toolkit/qvEvent.h"
+#include "toolkit/controls/qvCheckbox.h"
+#include "toolkit/controls/qvEditField.h"
+#include "toolkit/controls/qvMenu.h"
 #include "toolkit/qvPicture.h"
 #include "foundation/FloatColor.h"
 #include "foundation/PathString.h"
 
 #include "platform/UIServices.h"
+#include "platform/win/Win32Windows.h"
+#include "platform/win/WindowInput.h"
 #include "platform/win/WindowPresentation.h"
 
 #include "support/TestSupport.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -47,6 +61,14 @@ protected:
     }
     tolbtest::TempDir library;
 };
+
+void PumpMessages() {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&m);
+        DispatchMessageA(&m);
+    }
+}
 
 StyleList& MaterialBin() { return GetApp()->GetMaterialManager()->Styles(); }
 
@@ -143,6 +165,119 @@ TEST_F(SwatchBinSession, DeletingSelectedMaterialsAsksAndRemovesTheirFiles) {
     EXPECT_EQ(afterYes, (std::vector<std::string>{"Brick"}));
     EXPECT_FALSE(mossFile);
     EXPECT_TRUE(brickFile);
+}
+
+}  // namespace
+
+namespace {
+
+// The Light Editor: the menu names the lights by their state, the ambient light cannot be
+// turned, and a drag in the viewer turns the selected light.
+TEST_F(SwatchBinSession, TheLightEditorsViewerTurnsTheSelectedLight) {
+    std::vector<std::string> entries;
+    bool ambientDrag = true, ambientShadows = true, saved = false;
+    Point3 before, after;
+    std::string entryAfterOff;
+    const std::string path = Screenshot("tolbrane-light-panel.png");
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravFrameManager& frames = *GetApp()->GetFrameManager();
+        frames.ShowPanel(9);
+        auto* panel = dynamic_cast<DravLightPanel*>(frames.GetPanel(9));
+        ASSERT_NE(panel, nullptr);
+        ASSERT_GE(Scene().LightCount(), 3);
+        for (int32_t i = 0; i < 3; ++i) {
+            std::string text;
+            panel->LightMenu().GetTextOfValue(DravLightPanel::kFirstLightValue + i, text);
+            entries.push_back(text);
+        }
+        panel->PostNotify(DravLightPanel::kLightMenuId, DravLightPanel::kFirstLightValue, qvEvent::kOther);
+        ambientDrag = panel->Viewer().IsDragEnabled();
+        ambientShadows = !panel->ShadowsBox().IsDisabled();
+
+        panel->PostNotify(DravLightPanel::kLightMenuId, DravLightPanel::kFirstLightValue + 1, qvEvent::kOther);
+        LightX* light = panel->CurrentLight();
+        ASSERT_NE(light, nullptr);
+        before = light->GetLocalTransform().GetRotate();
+        // Straight down over the whole viewer, then right over half of it.
+        DravLightingViewer& viewer = panel->Viewer();
+        qvRect bounds;
+        viewer.GetLocalBounds(bounds);
+        const int w = bounds.GetWidth(), h = bounds.GetHeight();
+        int sx = 0, sy = 0;
+        viewer.GetScreenPosition(sx, sy);
+        SimulateMouse(MouseAction::Move, sx + 10, sy);
+        SimulateMouse(MouseAction::LeftDown, sx + 10, sy);
+        PumpMessages();
+        SimulateMouse(MouseAction::Move, sx + 10, sy + h / 2);
+        SimulateMouse(MouseAction::Move, sx + 10 + (w - 1) / 2, sy + h - 1);
+        PumpMessages();
+        SimulateMouse(MouseAction::LeftUp, sx + 10 + (w - 1) / 2, sy + h - 1);
+        PumpMessages();
+        after = light->GetLocalTransform().GetRotate();
+        saved = SaveWindowScreenshot(panel->GetNativeHandle(), path);
+
+        panel->PostNotify(DravLightPanel::kLightMenuId, DravLightPanel::kFirstLightValue + 2, qvEvent::kOther);
+        Scene().GetLight(2)->SetFlags(DAGNode::kFlagVisible, false);
+        panel->NameLightMenuItems();
+        panel->LightMenu().GetTextOfValue(DravLightPanel::kFirstLightValue + 2, entryAfterOff);
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0], "Ambient");
+    EXPECT_EQ(entries[1].rfind("Light 1 (ON", 0), 0u) << entries[1];
+    EXPECT_FALSE(ambientDrag);
+    EXPECT_FALSE(ambientShadows);
+    EXPECT_NEAR(after.x, std::min(90.0, before.x + 180.0), 1e-6) << "down over the whole height, stopped at 90";
+    EXPECT_NEAR(after.y - before.y, 180.0, 3.5) << "right over half the width";
+    EXPECT_EQ(entryAfterOff, "Light 2 (OFF)");
+    EXPECT_TRUE(saved) << path;
+}
+
+}  // namespace
+
+namespace {
+
+// A bin of more than 200 object styles keeps the ids of its swatches, names and
+// descriptions apart, and a name typed into a field goes to its style whole.
+TEST_F(SwatchBinSession, TheObjectStyleBinKeepsItsIdsApartAndTakesWholeNames) {
+    constexpr int32_t kStyles = 206;
+    bool disjoint = true;
+    std::string renamed, described, otherName;
+    const std::string longName(200, 'N');
+    const std::string longText(250, 'd');
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        StyleList& list = GetApp()->GetObjectStyleManager()->Styles();
+        // One thumbnail is rendered; the other records copy it.
+        auto* first = new DravObjectStyle(&Scene(), *new ObjectXStyle(Scene(), "Style 0", 15), 1, false);
+        list.AddAt(first, -2, -2);
+        for (int32_t i = 1; i < kStyles; ++i)
+            list.AddAt(new DravObjectStyle(&Scene(), *first, ("Style " + std::to_string(i)).c_str(), 2), -2, -2);
+        DravFrameManager& frames = *GetApp()->GetFrameManager();
+        frames.ShowPanel(5);
+        auto* panel = dynamic_cast<DravObjectStylePanel*>(frames.GetPanel(5));
+        ASSERT_NE(panel, nullptr);
+        panel->HandleBinCommand(DravObjectStylePanel::kShowNames, false, false, false);
+        panels::detail::SwatchBin& bin = panel->Bin();
+        ASSERT_EQ(bin.SwatchCount(), kStyles);
+        std::set<int32_t> ids;
+        for (int32_t i = 0; i < kStyles; ++i)
+            for (int32_t id : {bin.SwatchId(i), bin.NameId(i), bin.DescriptionId(i)}) disjoint = ids.insert(id).second && disjoint;
+        // The name field of swatch 205 renames style 205 and no other.
+        bin.NameField(205)->SetText(longName.c_str());
+        panel->PostNotify(bin.NameId(205), 0, qvEvent::kOther);
+        renamed = bin.Swatch(205)->HeldStyle()->GetName();
+        otherName = bin.Swatch(0)->HeldStyle()->GetName();
+        bin.DescriptionField(201)->SetText(longText.c_str());
+        panel->PostNotify(bin.DescriptionId(201), 0, qvEvent::kOther);
+        described = static_cast<DravObjectStyle*>(bin.Swatch(201)->HeldStyle())->Description();
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_TRUE(disjoint);
+    EXPECT_EQ(renamed, longName);
+    EXPECT_EQ(otherName, "Style 0");
+    EXPECT_EQ(described, longText);
 }
 
 }  // namespace

@@ -6,9 +6,13 @@
 #include "ViewTestSupport.h"
 
 #include "managers/swatches/DravMaterialStyle.h"
+#include "managers/swatches/DravObjectStyle.h"
 #include "managers/swatches/StyleList.h"
 #include "managers/DravMaterialManager.h"
 #include "managers/DravObjectManager.h"
+#include "managers/DravObjectStyleManager.h"
+#include "extrude/ObjectX.h"
+#include "extrude/ObjectXStyle.h"
 #include "ui/controls/DravSwatchControl.h"
 
 #include "materials/MaterialStack.h"
@@ -145,6 +149,42 @@ TEST_F(SwatchDrop, ABinSwatchDroppedOnAnotherGoesBeforeIt) {
     EXPECT_EQ(jade->GetColumn(), 0);
     EXPECT_EQ(gold->GetColumn(), 1);
     EXPECT_EQ(Materials().At(0), jade) << "the list follows the grid";
+}
+
+}  // namespace
+
+namespace {
+
+// An object-style swatch dropped on the view beside the selected letters restyles them all:
+// each gets one new copy of the swatch's style, or with Alt the swatch's own.
+TEST_F(SwatchDrop, AnObjectStyleDroppedOnTheViewRestylesTheSelection) {
+    Object* text = app->GetObjectManager()->MakeTextObjects("Hi", "DejaVu Sans", 72.0);
+    ASSERT_NE(text, nullptr);
+    std::vector<ObjectX*> letters;
+    for (int32_t i = 0; i < Scene().ObjectCount(); ++i)
+        if (auto* letter = dynamic_cast<ObjectX*>(Scene().GetObject(i))) letters.push_back(letter);
+    ASSERT_EQ(letters.size(), 2u);
+    Scene().ClearSelection(false);
+    for (ObjectX* letter : letters) Scene().AddToSelection(letter, false, false, false);
+    app->GetObjectManager()->SelectionChanged(true);
+
+    auto* chunky = new ObjectXStyle(Scene(), "Chunky", *dynamic_cast<ObjectXStyle*>(Scene().FindMember("defaultObjXStyle")));
+    auto* record = new DravObjectStyle(&Scene(), *chunky, 1, true);
+    app->GetObjectStyleManager()->Styles().AddAt(record, -2, -2);
+    DravSwatchControl swatch(qvRect(240, 100, 314, 183), top.get(), 11400, 3, true, false, true, true);
+    swatch.SetStyle(record, false);
+
+    // The top left corner of the view shows no object.
+    DragBetween(swatch, 30, 30, *view, 3, 3);
+    const std::string first = letters[0]->Style()->GetName();
+    EXPECT_NE(first, "Chunky") << "without Alt the letters share a new copy";
+    EXPECT_EQ(first.rfind("Chunky", 0), 0u) << first;
+    EXPECT_EQ(std::string(letters[1]->Style()->GetName()), first);
+    EXPECT_EQ(record->GetSelectState(), 1);
+
+    DragBetween(swatch, 30, 30, *view, 3, 3, true);
+    EXPECT_EQ(std::string(letters[0]->Style()->GetName()), "Chunky");
+    EXPECT_EQ(std::string(letters[1]->Style()->GetName()), "Chunky");
 }
 
 }  // namespace

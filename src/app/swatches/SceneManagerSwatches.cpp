@@ -25,9 +25,11 @@
 
 #include "platform/UIServices.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -50,8 +52,33 @@ int DravSceneManager::WriteLightingStyleSwatchIndex(DravStyle* style, bool index
     return WriteSwatchIndex(SwatchKind::LightingStyle, style, indexOnly);
 }
 
+// Two names can make one file name (a long name is cut to fit, characters a file name
+// cannot hold are replaced): the later swatch is renamed until its file is its own, so
+// that no swatch file silently replaces another's.
+static void KeepSwatchFilesApart(SwatchKind kind, StyleList& list) {
+    std::set<std::string> taken;
+    for (int32_t i = 0; i < list.Count(); ++i) {
+        DravStyle* entry = list.At(i);
+        if (entry == nullptr || !entry->IsPlaced() || entry->GetName()[0] == '\0') continue;
+        PathString path;
+        if (!BuildSwatchFilePath(kind, entry->GetName(), path)) continue;
+        for (int32_t n = 2; taken.count(path.CStr()) != 0 && n < 1000; ++n) {
+            const std::string base = entry->GetName();
+            char suffix[16];
+            std::snprintf(suffix, sizeof suffix, " %d", int(n));
+            // The number goes where the file name keeps it: before the cut.
+            const size_t keep = std::min(base.size(), size_t(200));
+            char name[DravStyle::kNameSize];
+            std::snprintf(name, sizeof name, "%s%s", base.substr(0, keep).c_str(), suffix);
+            if (entry->Rename(name)) BuildSwatchFilePath(kind, entry->GetName(), path);
+        }
+        taken.insert(path.CStr());
+    }
+}
+
 int DravSceneManager::WriteSwatchIndex(SwatchKind kind, DravStyle* style, bool indexOnly) {
     StyleList* list = CurrentSwatchList(kind);
+    if (list != nullptr && !indexOnly) KeepSwatchFilesApart(kind, *list);
     const SwatchKindInfo& info = GetSwatchKindInfo(kind);
     PathString indexPath;
     if (list == nullptr || !BuildSwatchPath(info.folder, info.indexFile, indexPath)) return 0;

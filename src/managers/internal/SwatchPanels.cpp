@@ -2,6 +2,10 @@
 
 #include "managers/DravFrameManager.h"
 #include "app/TolbraneApp.h"
+#include "ui/controls/DravSwatchControl.h"
+#include "ui/panels/DravLightPanel.h"
+#include "ui/panels/DravMaterialPanel.h"
+#include "ui/panels/DravPalettePanel.h"
 #include "toolkit/qvPanel.h"
 
 namespace managers::detail {
@@ -21,19 +25,42 @@ void ShowPanel(int32_t number) {
     if (DravFrameManager* frames = app != nullptr ? app->GetFrameManager() : nullptr) frames->ShowPanel(number);
 }
 
-DravMaterialStyle* EditedMaterialStyle() { return nullptr; }
-void SetEditedMaterialStyle(DravMaterialStyle*) {}
-void RedrawEditorSwatch() {}
-bool MaterialDocksOpen() { return false; }
-bool IsDockMaterial(const char*) { return false; }
-DravStyle* DockStyle(int32_t) { return nullptr; }
-void SetDockMaterial(int32_t, DravMaterialStyle*) {}
+static DravMaterialPanel* Editor() { return dynamic_cast<DravMaterialPanel*>(Panel(6)); }
+static DravPalettePanel* Docks() { return dynamic_cast<DravPalettePanel*>(Panel(7)); }
+
+DravMaterialStyle* EditedMaterialStyle() { return Editor() != nullptr ? Editor()->CurrentStyle() : nullptr; }
+
+void SetEditedMaterialStyle(DravMaterialStyle* style) {
+    if (DravMaterialPanel* editor = Editor()) editor->SetMaterialStyle(style);
+}
+
+void RedrawEditorSwatch() {
+    if (DravMaterialPanel* editor = Editor()) editor->RedrawSwatch();
+}
+
+bool MaterialDocksOpen() { return Docks() != nullptr; }
+
+bool IsDockMaterial(const char* name) { return Docks() != nullptr && Docks()->IsDockMaterial(name); }
+
+DravStyle* DockStyle(int32_t dock) {
+    return Docks() != nullptr && dock >= 0 && dock < DravPalettePanel::kDocks ? Docks()->Dock(dock).HeldStyle()
+                                                                             : nullptr;
+}
+
+void SetDockMaterial(int32_t dock, DravMaterialStyle* style) {
+    if (DravPalettePanel* docks = Docks()) docks->SetDockMaterial(dock, style);
+}
 
 }  // namespace managers::detail
 
 namespace managers::detail {
 
-DravLightStyle* EditedLightStyle() { return nullptr; }
-void ShowEditedLightAgain() {}
+static DravLightPanel* LightEditor() { return dynamic_cast<DravLightPanel*>(Panel(9)); }
+
+DravLightStyle* EditedLightStyle() { return LightEditor() != nullptr ? LightEditor()->LightStyle() : nullptr; }
+
+void ShowEditedLightAgain() {
+    if (DravLightPanel* editor = LightEditor()) editor->ShowLight(editor->CurrentLight());
+}
 
 }  // namespace managers::detail

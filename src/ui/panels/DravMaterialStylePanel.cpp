@@ -1,6 +1,5 @@
 #include "ui/panels/DravMaterialStylePanel.h"
 
-#include "ui/panels/internal/BinUIState.h"
 #include "ui/panels/internal/SwatchBin.h"
 
 #include "ui/controls/DravSwatchControl.h"
@@ -62,14 +61,12 @@ bool DravMaterialStylePanel::OnSize(qvEvent&) {
 }
 
 bool DravMaterialStylePanel::OnWheel(float, float dy) {
-    qvEvent event;
-    event.kind = dy > 0 ? qvEvent::kScrollLineUp : qvEvent::kScrollLineDown;
-    bin->Scroll(event);
+    bin->Wheel(dy);
     return true;
 }
 
 bool DravMaterialStylePanel::OnKeyDown(qvEvent& event) {
-    if (event.keyCode == 8 || event.keyCode == 1046) PostNotify(SwatchBin::kMenuId, kDeleteSelected, qvEvent::kOther);
+    bin->PostDeleteOnKey(event, kDeleteSelected);
     return false;
 }
 
@@ -82,14 +79,9 @@ void DravMaterialStylePanel::Refresh(int32_t mode) { bin->LayOut(true, mode == 1
 
 void DravMaterialStylePanel::RedrawSwatches() { bin->RedrawSwatches(true); }
 
-void DravMaterialStylePanel::SaveUIState(qvUIState* state) {
-    if (auto* binState = dynamic_cast<BinUIState*>(state)) binState->scrollPosition = bin->Scrollbar().GetPosition();
-}
+void DravMaterialStylePanel::SaveUIState(qvUIState* state) { bin->SaveState(state); }
 
-void DravMaterialStylePanel::RestoreUIState(qvUIState* state) {
-    if (auto* binState = dynamic_cast<BinUIState*>(state)) bin->Scrollbar().SetPosition(binState->scrollPosition);
-    bin->LayOut(true, false);
-}
+void DravMaterialStylePanel::RestoreUIState(qvUIState* state) { bin->RestoreState(state); }
 
 bool DravMaterialStylePanel::HandleEvent(qvEvent& event) {
     StyleList* list = MaterialList();

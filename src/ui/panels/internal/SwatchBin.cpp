@@ -2,6 +2,7 @@
 
 #include "ui/controls/DravSwatchControl.h"
 #include "ui/panels/DravPane.h"
+#include "ui/panels/internal/BinUIState.h"
 #include "managers/swatches/DravLightStyle.h"
 #include "managers/swatches/DravLightingStyle.h"
 #include "managers/swatches/DravMaterialStyle.h"
@@ -23,6 +24,9 @@
 #include "toolkit/qvPanel.h"
 #include "toolkit/qvScrollbar.h"
 #include "scene/MemberNames.h"
+#include "scene/Light.h"
+#include "scene/SceneX.h"
+#include "scene/UndoHistory.h"
 #include "foundation/AttentionMessage.h"
 
 #include "platform/UIServices.h"
@@ -105,6 +109,12 @@ std::vector<DravStyle*> SwatchBin::ShownStyles() const {
     return shown;
 }
 
+const char* StyleDescription(const DravStyle& style) {
+    if (auto* objectStyle = dynamic_cast<const DravObjectStyle*>(&style)) return objectStyle->Description();
+    if (auto* lighting = dynamic_cast<const DravLightingStyle*>(&style)) return lighting->Description();
+    return "";
+}
+
 void SwatchBin::DropSwatchControls() {
     names.clear();
     descriptions.clear();
@@ -170,7 +180,8 @@ void SwatchBin::LayOut(bool redraw, bool forceRebuild) {
         }
         DravSwatchControl& swatch = *swatches[size_t(i)];
         swatch.SetCell(row - position, column);
-        swatch.SetStyle(style, true);
+        swatch.SetStyle(style, false);
+        swatch.RequestRedraw();
         if (layout.fields != SwatchBinLayout::Fields::None) {
             for (qvEditField* field : {names[size_t(i)].get(), descriptions[size_t(i)].get()}) {
                 if (fieldsShown && field->IsHidden()) field->Show();
@@ -178,8 +189,7 @@ void SwatchBin::LayOut(bool redraw, bool forceRebuild) {
             }
             if (rebuild || layout.fields == SwatchBinLayout::Fields::Always) {
                 names[size_t(i)]->SetText(style->GetName());
-                auto* objectStyle = dynamic_cast<DravObjectStyle*>(style);
-                descriptions[size_t(i)]->SetText(objectStyle != nullptr ? objectStyle->Description() : "");
+                descriptions[size_t(i)]->SetText(StyleDescription(*style));
             }
         }
         if (singleColumn) {
@@ -209,6 +219,32 @@ bool SwatchBin::Scroll(const qvEvent& event) {
     if (!thumb && !layout.placedOnly && scroll->GetPosition() == before) return false;
     LayOut(true, false);
     return true;
+}
+
+void SwatchBin::Wheel(float dy) {
+    qvEvent event;
+    event.kind = dy > 0 ? qvEvent::kScrollLineUp : qvEvent::kScrollLineDown;
+    Scroll(event);
+}
+
+void SwatchBin::PostDeleteOnKey(const qvEvent& event, int32_t deleteCommand) {
+    if (event.keyCode == 8 || event.keyCode == 1046) panel.PostNotify(kMenuId, deleteCommand, qvEvent::kOther);
+}
+
+void SwatchBin::SaveState(qvUIState* state) const {
+    auto* binState = dynamic_cast<BinUIState*>(state);
+    if (binState == nullptr) return;
+    binState->scrollPosition = scroll->GetPosition();
+    binState->showNames = showNames;
+}
+
+void SwatchBin::RestoreState(qvUIState* state) {
+    if (auto* binState = dynamic_cast<BinUIState*>(state)) {
+        scroll->SetRange(0, std::max(scroll->GetMaximum(), binState->scrollPosition));
+        scroll->SetPosition(binState->scrollPosition);
+        if (layout.fields == SwatchBinLayout::Fields::InNamesLayout) showNames = binState->showNames;
+    }
+    LayOut(true, false);
 }
 
 void SwatchBin::ClickSelect(int32_t index, bool shift) {
@@ -314,6 +350,15 @@ void DeselectAllStyles(StyleList& list) {
     for (int32_t i = list.Count() - 1; i >= 0; --i)
         if (list.At(i) != nullptr && list.At(i)->GetSelectState() != 0) list.At(i)->Deselect();
     list.SetSelectedCount(0);
+}
+
+void RecordSceneLightsUndo() {
+    SceneX* scene = GetApp() != nullptr && GetApp()->GetSceneManager() != nullptr ? GetApp()->GetSceneManager()->GetScene()
+                                                                                  : nullptr;
+    if (scene == nullptr) return;
+    GrowArray<SceneMember*> lights(10);
+    for (int32_t i = 0; i < scene->LightCount(); ++i) lights.Append(scene->GetLight(i));
+    if (lights.Count() > 0) RecordUndoForMembers(lights, false);
 }
 
 void WriteBinIndex(SwatchKind kind, DravStyle* style, bool indexOnly) {

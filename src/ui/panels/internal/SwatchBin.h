@@ -17,6 +17,7 @@ class qvMenu;
 class qvPanelChild;
 class qvPictureButton;
 class qvScrollbar;
+class qvUIState;
 enum class SwatchKind : int32_t;
 
 namespace panels::detail {
@@ -82,6 +83,14 @@ public:
     void LayOut(bool redraw, bool forceRebuild);
     /// The scroll bar's events: true when the bin was laid out again.
     bool Scroll(const qvEvent& event);
+    /// The wheel scrolls the bin by rows.
+    void Wheel(float dy);
+    /// Backspace and Delete send the bin's delete command to the panel.
+    void PostDeleteOnKey(const qvEvent& event, int32_t deleteCommand);
+    /// The scroll position (and the names layout) into a saved state and back; restoring
+    /// lays the bin out.
+    void SaveState(qvUIState* state) const;
+    void RestoreState(qvUIState* state);
     /// A click on swatch (or field) i selects its style (Shift extends); the index file is
     /// written again.
     void ClickSelect(int32_t index, bool shift);
@@ -130,5 +139,9 @@ void MoveSelectedToEnd(SwatchKind kind, StyleList& list);
 void DeselectAllStyles(StyleList& list);
 /// Refreshes the frame manager's panel of that number when it is open.
 inline void RefreshOpenPanel(int32_t number, int32_t code) { RefreshPanel(number, code); }
+/// The description of an object or lighting style ("" for the other kinds).
+const char* StyleDescription(const DravStyle& style);
+/// One undo step for every light of the working scene.
+void RecordSceneLightsUndo();
 
 }  // namespace panels::detail

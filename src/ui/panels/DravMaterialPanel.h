@@ -1,0 +1,104 @@
+#pragma once
+
+#include "toolkit/qvPanel.h"
+#include "toolkit/qvUIState.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class DravMaterialChannel;
+class DravMaterialStyle;
+class DravSwatchControl;
+class qvCaption;
+class qvDivider;
+class qvEditField;
+class qvMenu;
+class qvPictureButton;
+
+/// The saved state of the Material Editor: the edited material's name and which channel
+/// panes are open. It is not written into the preferences file.
+class DravMaterialPanelUIState : public qvUIState {
+public:
+    static constexpr int32_t kChannels = 10;
+
+    DravMaterialPanelUIState();
+    int WriteBody(CommandIO& stream) override;
+    NameTable* CommandTable() const override;
+    const char* ClassName() const override { return "DravMaterialPanelUIState"; }
+
+    std::string materialName;
+    /// One flag per channel pane that the state names; never more than the panel has.
+    std::vector<uint8_t> openFlags;
+};
+
+/// Panel 6 of the Set-Up Window ("Material Editor"): one material of the working scene at
+/// a time, shown by its swatch record: its name, its swatch, a commands menu and one
+/// collapsible pane per channel that its style uses. Every edit goes straight into the
+/// material, which is then shown again by the bins, the docks, the views and the objects
+/// that use it.
+class DravMaterialPanel : public qvPanelChild {
+public:
+    static constexpr int32_t kNameId = 1;
+    static constexpr int32_t kMenuId = 2;
+    static constexpr int32_t kSwatchId = 3;
+    static constexpr int32_t kPreviewId = 5;
+    static constexpr int32_t kFirstPaneId = 100;
+    static constexpr int32_t kChannels = 10;
+
+    DravMaterialPanel(const qvRect& frame, qvWindow* parent);
+    ~DravMaterialPanel() override;
+
+    const char* GetTypeName() const override { return "DravMaterialPanel"; }
+    bool HandleEvent(qvEvent& event) override;
+    bool OnSize(qvEvent& event) override;
+    bool OnMouseDown(qvEvent& event) override;
+    void RebuildFromScene(int32_t code) override;
+    void Refresh(int32_t code) override;
+    using qvPanelChild::Refresh;
+    void ResetUIState(qvUIState* state) override { SaveUIState(state); }
+    void SaveUIState(qvUIState* state) override;
+    void RestoreUIState(qvUIState* state) override;
+
+    /// Makes the swatch the edited material (null: a new material from the default one).
+    void SetMaterialStyle(DravMaterialStyle* style);
+    DravMaterialStyle* CurrentStyle() const { return currentStyle; }
+    bool IsPristine() const { return pristine; }
+    void RedrawSwatch();
+    /// Shows the edited material again everywhere after a change.
+    void PublishMaterialChange();
+    void ShowChannelsForStyle();
+    void LoadChannels();
+    /// Places the shown panes from y 105 down; answers the y below the last.
+    int32_t LayOutChannels(bool flag);
+    void HandleMaterialCommand(int32_t command);
+    void DeselectAllBlocks();
+    /// Lets go of the edited material without asking (its scene is closing).
+    void ForgetMaterial();
+
+    DravMaterialChannel* Pane(int32_t channel) const;
+    /// The channels whose panes are shown, top to bottom.
+    const std::vector<int32_t>& ShownChannels() const { return shown; }
+    qvEditField& NameField() const { return *nameField; }
+    DravSwatchControl& Swatch() const { return *swatch; }
+
+private:
+    /// The pane's controls into the material's channel.
+    void WritePane(int32_t channel);
+    /// Objects whose styles use the edited material are rebuilt with it.
+    void UpdateObjectsUsingMaterial();
+    void RenameMaterial();
+
+    DravMaterialStyle* currentStyle = nullptr;
+    bool pristine = true;
+    std::unique_ptr<qvEditField> nameField;
+    std::unique_ptr<qvMenu> menu;
+    std::unique_ptr<DravSwatchControl> swatch;
+    std::unique_ptr<qvPictureButton> previewButton;
+    std::unique_ptr<qvCaption> styleCaption;
+    std::unique_ptr<qvDivider> divider;
+    std::array<std::unique_ptr<DravMaterialChannel>, kChannels> panes;
+    std::vector<int32_t> shown;
+};

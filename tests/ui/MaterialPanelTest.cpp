@@ -1,0 +1,190 @@
+// The Material Editor and the Material Docks: a channel edited in the editor changes how
+// the letters render; the docks show the primary selection's materials; the saved states
+// read only what they can hold; the mapping extent stays finite.
+#include "SetupWindowFixture.h"
+
+#include "ui/controls/DravMaterialChannel.h"
+#include "ui/controls/DravSwatchControl.h"
+#include "ui/panels/DravBinUIStates.h"
+#include "ui/panels/DravFrameWindow.h"
+#include "ui/panels/DravMaterialPanel.h"
+#include "ui/panels/DravPalettePanel.h"
+#include "managers/swatches/DravMaterialStyle.h"
+#include "managers/swatches/StyleList.h"
+#include "managers/DravFrameManager.h"
+#include "managers/DravMaterialManager.h"
+#include "managers/DravObjectManager.h"
+#include "render/DravSceneRenderer.h"
+#include "render/ImageBuffer.h"
+#include "render/ViewRenderState.h"
+#include "extrude/ObjectX.h"
+#include "materials/MaterialX.h"
+#include "scene/SceneX.h"
+#include "toolkit/qvEvent.h"
+#include "foundation/FloatColor.h"
+
+#include "platform/win/WindowPresentation.h"
+
+#include "support/SceneTextStream.h"
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+// The mean colour of the covered pixels of a render of the working scene.
+FloatColor MeanColour(const std::string& png) {
+    SceneX& scene = Scene();
+    DravSceneRenderer& renderer = GetApp()->GetSceneManager()->GetRenderer();
+    ViewRenderState state;
+    state.Assign(renderer.state);
+    DravSceneRenderer::PrepareDraftRenderState(state, 240, 135, 1.0);
+    std::unique_ptr<ImageBuffer> image = renderer.RenderSceneToImage(scene, state);
+    FloatColor sum{0, 0, 0, 0};
+    if (image == nullptr) return sum;
+    if (!png.empty()) image->SaveToFile(png.c_str(), false);
+    // The letters are the pixels that differ from the background in the corner.
+    const FloatColor corner = image->GetPixel(0, 0);
+    double count = 0;
+    for (int32_t y = 0; y < image->GetHeight(); ++y)
+        for (int32_t x = 0; x < image->GetWidth(); ++x) {
+            const FloatColor p = image->GetPixel(x, y);
+            if (std::fabs(p.red - corner.red) + std::fabs(p.green - corner.green) + std::fabs(p.blue - corner.blue) < 0.05f)
+                continue;
+            sum.red += p.red, sum.green += p.green, sum.blue += p.blue;
+            ++count;
+        }
+    if (count > 0) sum.red /= float(count), sum.green /= float(count), sum.blue /= float(count);
+    sum.alpha = float(count);
+    return sum;
+}
+
+TEST_F(SetupWindowSession, TheMaterialEditorsColourChannelChangesHowTheLettersRender) {
+    FloatColor before, after;
+    std::vector<int32_t> shownChannels;
+    std::string editedName;
+    bool saved = false;
+    const auto folder = std::filesystem::temp_directory_path();
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravObjectManager& objects = *GetApp()->GetObjectManager();
+        for (int32_t i = 0; i < Scene().ObjectCount(); ++i)
+            if (dynamic_cast<ObjectX*>(Scene().GetObject(i)) != nullptr)
+                Scene().AddToSelection(Scene().GetObject(i), false, false, false);
+        objects.SelectionChanged(true);
+        auto* paint = new MaterialX(Scene(), "Paint");
+        paint->SetBaseColor(FloatColor{0.9f, 0.1f, 0.1f, 1.0f});
+        for (int32_t part = 0; part < 6; ++part) objects.AssignMaterialToSelection(part, "Paint", false, false);
+        before = MeanColour("");
+
+        DravFrameManager& frames = *GetApp()->GetFrameManager();
+        frames.ShowPanel(6);
+        auto* editor = dynamic_cast<DravMaterialPanel*>(frames.GetPanel(6));
+        ASSERT_NE(editor, nullptr);
+        DravMaterialStyle* style = GetApp()->GetMaterialManager()->AddStyleForMaterial(*paint);
+        editor->SetMaterialStyle(style);
+        editedName = editor->CurrentStyle()->GetName();
+        shownChannels = editor->ShownChannels();
+        auto* colour = dynamic_cast<DravMaterialChannelColor*>(editor->Pane(0));
+        ASSERT_NE(colour, nullptr);
+        colour->SetBaseColor(0.1, 0.9, 0.1);
+        editor->PostNotify(DravMaterialPanel::kFirstPaneId, DravMaterialChannel::kNotifyValue, qvEvent::kOther);
+        after = MeanColour((folder / "tolbrane-material-edit-render.png").string());
+        saved = SaveWindowScreenshot(editor->GetNativeHandle(), (folder / "tolbrane-material-panel.png").string());
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_EQ(editedName, "Paint");
+    EXPECT_EQ(shownChannels, (std::vector<int32_t>{0, 1, 2, 3, 4}));
+    ASSERT_GT(before.alpha, 50.0f) << "the letters cover the picture";
+    EXPECT_GT(before.red, before.green + 0.05f);
+    EXPECT_GT(after.green, before.green + 0.05f) << "the letters turned green";
+    EXPECT_LT(after.red, before.red - 0.05f);
+    EXPECT_TRUE(saved);
+}
+
+TEST_F(SetupWindowSession, TheDocksShowThePrimarySelectionsMaterials) {
+    std::string docked;
+    int32_t shownDocks = 0;
+    bool saved = false;
+    const auto path = (std::filesystem::temp_directory_path() / "tolbrane-material-docks.png").string();
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravObjectManager& objects = *GetApp()->GetObjectManager();
+        // The first letter alone is the primary selection.
+        for (int32_t i = 0; i < Scene().ObjectCount(); ++i)
+            if (dynamic_cast<ObjectX*>(Scene().GetObject(i)) != nullptr) {
+                Scene().SelectOnly(Scene().GetObject(i), true);
+                break;
+            }
+        objects.SelectionChanged(true);
+        auto* paint = new MaterialX(Scene(), "Paint");
+        paint->SetBaseColor(FloatColor{0.2f, 0.3f, 0.9f, 1.0f});
+        objects.AssignMaterialToSelection(1, "Paint", false, false);
+        DravFrameManager& frames = *GetApp()->GetFrameManager();
+        frames.ShowPanel(7);
+        auto* docks = dynamic_cast<DravPalettePanel*>(frames.GetPanel(7));
+        ASSERT_NE(docks, nullptr);
+        docks->Refresh(0);
+        for (int32_t i = 0; i < DravPalettePanel::kDocks; ++i) shownDocks += docks->Dock(i).IsHidden() ? 0 : 1;
+        if (docks->Dock(1).HeldStyle() != nullptr) docked = docks->Dock(1).HeldStyle()->GetName();
+        saved = SaveWindowScreenshot(docks->GetNativeHandle(), path);
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_EQ(docked, "Paint");
+    EXPECT_EQ(shownDocks, 6) << "a letter has six parts";
+    EXPECT_TRUE(saved);
+}
+
+TEST(MaterialPanelState, ChannelOpenTakesOnlyTheEditorsChannels) {
+    DravMaterialPanelUIState state;
+    const tolbtest::ReadOutcome outcome = tolbtest::ReadText(
+        state, "ChannelOpen 3 on\nChannelOpen 2147483647 1\nChannelOpen -4 1\nChannelOpen 9 1\nChannelOpen 10 1\n"
+               "CurrentMaterial \"Gold\"\nend DravMaterialPanelUIState\n");
+    EXPECT_TRUE(outcome.closed);
+    EXPECT_EQ(outcome.failures, 3) << "indices outside the ten panes are refused";
+    ASSERT_EQ(state.openFlags.size(), 10u);
+    EXPECT_EQ(state.openFlags[3], 1);
+    EXPECT_EQ(state.openFlags[9], 1);
+    EXPECT_EQ(state.openFlags[0], 0);
+    EXPECT_EQ(state.materialName, "Gold");
+}
+
+TEST(MaterialPanelState, BinStatesCloseOnlyOnTheirOwnName) {
+    std::unique_ptr<qvUIState> state = NewObjectStylePanelUIState();
+    const tolbtest::ReadOutcome wrong = tolbtest::ReadText(
+        *state, "BinScrollPos 4\nShowStyleNamesAndNotes 1\nend " + std::string(300, 'D') + "\n");
+    EXPECT_FALSE(wrong.closed) << "a long or foreign name does not close the block";
+    const tolbtest::ReadOutcome right = tolbtest::ReadText(*state, "BinScrollPos -3\nend DravObjectStylePanelUIState\n");
+    EXPECT_TRUE(right.closed);
+    EXPECT_EQ(tolbtest::WriteText(*state),
+              "begin DravObjectStylePanelUIState\n BinScrollPos 0\n ShowStyleNamesAndNotes 1\nend DravObjectStylePanelUIState\n");
+}
+
+TEST(MaterialDocks, TheMappingExtentStaysFinite) {
+    struct Case {
+        const char* name;
+        double width, height;
+        int32_t tilesX, tilesY;
+        double expectedWidth, expectedHeight;
+    };
+    const Case kCases[] = {
+        {"square part, square tiles", 100, 100, 1, 1, 100, 100},
+        {"wide extent, square tiles", 200, 100, 1, 1, 200, 200},
+        {"tall extent, square tiles", 100, 200, 1, 1, 200, 200},
+        {"two tiles across", 200, 100, 2, 1, 200, 100},
+        {"UV, spherical and camera mappings have no extent", 0, 0, 1, 1, 0, 0},
+        {"a flat box", 150, 0, 1, 1, 150, 0},
+        {"no tiles", 100, 50, 0, 0, 100, 100},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        double w = -1, h = -1;
+        DravPalettePanel::AspectCorrectedExtent(c.width, c.height, c.tilesX, c.tilesY, w, h);
+        EXPECT_TRUE(std::isfinite(w) && std::isfinite(h));
+        EXPECT_DOUBLE_EQ(w, c.expectedWidth);
+        EXPECT_DOUBLE_EQ(h, c.expectedHeight);
+    }
+}
+
+}  // namespace
