@@ -1,5 +1,7 @@
 #include "ui/dialogs/DravTransformDialog.h"
 
+#include "ui/dialogs/internal/DialogKeys.h"
+
 #include "toolkit/controls/qvButton.h"
 #include "toolkit/controls/qvCaption.h"
 #include "toolkit/controls/qvCheckbox.h"
@@ -241,14 +243,4 @@ bool DravTransformDialog::HandleEvent(qvEvent& event) {
     return true;
 }
 
-bool DravTransformDialog::OnKeyDown(qvEvent& event) {
-    if (event.keyCode == 13 || event.keyCode == 3) {
-        PostNotify(kOkId, 0, qvEvent::kCommand);
-        return true;
-    }
-    if (event.keyCode == 27) {
-        PostNotify(kCancelId, 0, qvEvent::kCommand);
-        return true;
-    }
-    return false;
-}
+bool DravTransformDialog::OnKeyDown(qvEvent& event) { return dialogs::detail::PostOkOrCancelForKey(*this, event); }
