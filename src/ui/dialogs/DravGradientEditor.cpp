@@ -632,11 +632,13 @@ std::string DravGradientEditor::MakeUniquePresetName(const char* name, const std
 
 std::string DravGradientEditor::UniqueName(const char* name) const { return MakeUniquePresetName(name, PresetNames()); }
 
-// The thumbnail's picture arguments by gradient type: shape, angle, scale.
+// The thumbnail's picture arguments by gradient type: angle and scale.
+namespace {
 struct ThumbnailShape {
     double angle;
     double scale;
 };
+}  // namespace
 static constexpr ThumbnailShape kThumbnailShapes[6] = {{45, 1}, {0, 1}, {0, 0.5}, {0, 0.6}, {0, 0.52}, {0, 0.9}};
 
 std::unique_ptr<DravPresetStyle> DravGradientEditor::NewPreset(const char* name, const Gradient& gradient) const {
@@ -900,12 +902,14 @@ static void RunPendingScript(HWND window, UINT, UINT_PTR id, DWORD) {
 }
 
 // What the editor keeps from one opening to the next (beside the shader's own history).
+namespace {
 struct GradientEditorMemory {
     int32_t left = -10000, top = -10000;
     int32_t scrollRow = 0;
     bool hasColorStop = false, hasOpacityStop = false;
     ColorStop colorStop, opacityStop;
 };
+}  // namespace
 
 bool RunGradientEditor(ShaderGradient& shader, qvWindow*, bool fromSwatch) {
     static GradientEditorMemory memory;

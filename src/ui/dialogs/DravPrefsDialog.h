@@ -70,7 +70,6 @@ private:
     void Restore();
 
     std::vector<std::unique_ptr<qvControl>> controls;
-    std::vector<qvEditField*> tabFields;
     qvSlider* shadowOffset = nullptr;
 };
 

@@ -1,5 +1,7 @@
 #include "ui/dialogs/DravShaderDialog.h"
 
+#include "ui/dialogs/internal/DialogKeys.h"
+
 #include "materials/DravShaderParam.h"
 #include "materials/Shader.h"
 #include "toolkit/controls/qvButton.h"
@@ -128,15 +130,7 @@ bool DravShaderDialog::HandleEvent(qvEvent& event) {
 }
 
 bool DravShaderDialog::OnKeyDown(qvEvent& event) {
-    if (event.keyCode == 13 || event.keyCode == 3) {
-        PostNotify(kOkId, 0, qvEvent::kCommand);
-        return true;
-    }
-    if (event.keyCode == 27) {
-        PostNotify(kCancelId, 0, qvEvent::kCommand);
-        return true;
-    }
-    return qvTabbedWindow::OnKeyDown(event);
+    return dialogs::detail::PostOkOrCancelForKey(*this, event) || qvTabbedWindow::OnKeyDown(event);
 }
 
 // ---- Running the dialog -----------------------------------------------------------------------
