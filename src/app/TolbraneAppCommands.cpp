@@ -131,6 +131,10 @@ void TolbraneApp::DoPanelCommand(int32_t id) {
 }
 
 void TolbraneApp::DoWindowCommand(int32_t id) {
+    if (id == 5001) {
+        ShowAbout(0);
+        return;
+    }
     if (id == 5002) {
         ShowHelp(0);
         return;
@@ -147,6 +151,7 @@ void TolbraneApp::DoWindowCommand(int32_t id) {
 
 void TolbraneApp::DoHelpCommand(int32_t id) {
     if (id == 6001) ShowHelp(0);
+    if (id == 6003) ShowAbout(0);
 }
 
 bool TolbraneApp::UpdateMenus(int32_t id) {
