@@ -55,6 +55,8 @@ public:
                                   int32_t& /*outRecentIndex*/) {
         return false;
     }
+    /// Runs the About box until it is closed; false when it could not run.
+    virtual bool RunAboutDialog() { return false; }
     /// Carries out an Edit command on the frame window: Cut 2004, Copy 2005, Paste 2006,
     /// Paste On New Layer 2007, Duplicate 2014; false when there is no frame.
     virtual bool FrameEditCommand(int32_t /*command*/) { return false; }

@@ -290,6 +290,12 @@ bool TolbraneApp::Quit(bool askToSave) {
 
 void TolbraneApp::ShowHelp(int32_t) { ShowAttentionMessage("\rNo Help Available."); }
 
+void TolbraneApp::ShowAbout(int32_t) {
+    setupHooks->RunAboutDialog();
+    if (frameManager != nullptr && frameManager->GetFrameWindow() != nullptr)
+        SetKeyboardFocusTo(frameManager->GetFrameWindow());
+}
+
 int TolbraneApp::RunGuarded(bool modal) {
     try {
         return OpenSetupWindow(modal) ? 0 : -1;

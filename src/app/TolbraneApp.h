@@ -99,6 +99,9 @@ public:
     virtual bool Quit(bool askToSave);
     /// The help window; "\rNo Help Available." while it cannot be made.
     virtual void ShowHelp(int32_t topic);
+    /// The About box with the module's version; the frame window has the keyboard focus
+    /// again afterwards.
+    virtual void ShowAbout(int32_t unused);
 
     // ---- Menu commands of the Set-Up Window (groups 1000 File ... 6000 Help). Ids outside
     // a group's table do nothing.

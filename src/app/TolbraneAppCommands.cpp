@@ -58,6 +58,11 @@ void TolbraneApp::DoFileCommand(int32_t id) {
                 return;
             if (!projectPath.empty()) sceneManager->OpenProject(projectPath.c_str(), true, true, false, true, true, false);
             return;
+        case 1009:
+            // The rendering windows of the list have no window of their own that could be
+            // the active one, so the picture is never theirs to save.
+            ShowAttentionMessage("\rA rendering window must be selected to save a picture.");
+            return;
         case 1012: sceneManager->CollectFiles(true); return;
         case 1014: NotifyPanel(*this, 0, 1, 0); return;
         case 1018:
@@ -118,6 +123,10 @@ void TolbraneApp::DoObjectCommand(int32_t id) {
                 objectManager->CreateTextObject(nullptr, false, 0);
             return;
         case 3004: NotifyPanel(*this, 4, 3, 4); return;
+        case 3006:
+        case 3007:
+            if (objectManager != nullptr) objectManager->ImportImageObjects(id == 3007, false, nullptr);
+            return;
         case 3009: NotifyPanel(*this, 4, 3, 1); return;
         default:
             if (id >= 7001 && id <= 7010) NotifyPanel(*this, 4, 3, id - 6996);
@@ -131,6 +140,10 @@ void TolbraneApp::DoPanelCommand(int32_t id) {
 }
 
 void TolbraneApp::DoWindowCommand(int32_t id) {
+    if (id == 5001) {
+        ShowAbout(0);
+        return;
+    }
     if (id == 5002) {
         ShowHelp(0);
         return;
@@ -148,6 +161,7 @@ void TolbraneApp::DoWindowCommand(int32_t id) {
 void TolbraneApp::DoHelpCommand(int32_t id) {
     if (id == 6001) ShowHelp(0);
     if (id == 1016 && setupHooks != nullptr) setupHooks->RunPreferences();
+    if (id == 6003) ShowAbout(0);
 }
 
 bool TolbraneApp::UpdateMenus(int32_t id) {

@@ -19,6 +19,7 @@
 #include "platform/Win32Screen.h"
 
 #include <algorithm>
+#include <span>
 #include <string>
 
 // The scroll permissions of the docked panels' holders (horizontal, vertical), by number.
@@ -57,26 +58,25 @@ bool DravFrameManager::IsPanelShown(int32_t number) const {
     return holder != nullptr && frameWindow != nullptr && frameWindow->ContainsPanel(holder, nullptr);
 }
 
-void DravFrameManager::ShowPanel(int32_t number) {
-    qvPanel* holder = GetPanelHolder(number, false);
+// Opens the panel, or brings it forward in its tab group; a panel already in front is
+// closed when asked to.
+static void ShowOrTogglePanel(qvFrameWindow* frameWindow, qvPanel* holder, bool closeWhenInFront) {
     if (holder == nullptr || frameWindow == nullptr) return;
     bool selected = false;
     if (!frameWindow->ContainsPanel(holder, &selected))
         frameWindow->OpenPanel(holder);
     else if (!selected)
         frameWindow->SelectPanel(holder);
+    else if (closeWhenInFront)
+        frameWindow->RemovePanel(holder);
+}
+
+void DravFrameManager::ShowPanel(int32_t number) {
+    ShowOrTogglePanel(frameWindow.get(), GetPanelHolder(number, false), false);
 }
 
 void DravFrameManager::TogglePanel(int32_t number) {
-    qvPanel* holder = GetPanelHolder(number, false);
-    if (holder == nullptr || frameWindow == nullptr) return;
-    bool selected = false;
-    if (!frameWindow->ContainsPanel(holder, &selected))
-        frameWindow->OpenPanel(holder);
-    else if (!selected)
-        frameWindow->SelectPanel(holder);
-    else
-        frameWindow->RemovePanel(holder);
+    ShowOrTogglePanel(frameWindow.get(), GetPanelHolder(number, false), true);
 }
 
 bool DravFrameManager::IsCancelled() const {
@@ -227,84 +227,58 @@ void DravFrameManager::CloseFrame() {
 // ---- Menu bar ------------------------------------------------------------------------
 
 namespace {
-struct MenuEntry {
-    int32_t group;  ///< the bar menu, -1 for the primitive sub-menu
+/// An entry of a bar menu: a null label is a separator, the value -1 the primitive sub-menu.
+struct MenuItem {
     const char* label;
-    int32_t value;  ///< 0: separator
+    int32_t value;
 };
-}  // namespace
-
-static constexpr MenuEntry kMenuTable[] = {
-    {1000, "New Scene      Ctrl+N", 1001},
-    {1000, "Open Scene...    Ctrl+O", 1002},
-    {1000, nullptr, 0},
-    {1000, "Save Scene As...", 1008},
-    {1000, nullptr, 0},
-    {1000, "Collect Files...    Ctrl+Shift+C", 1012},
-    {2000, "Undo      Ctrl+Z", 2001},
-    {2000, "Redo      Ctrl+Y", 2002},
-    {2000, nullptr, 0},
-    {2000, "Cut        Ctrl+X", 2004},
-    {2000, "Copy      Ctrl+C", 2005},
-    {2000, "Paste      Ctrl+V", 2006},
-    {2000, "Paste On New Layer", 2007},
-    {2000, nullptr, 0},
-    {2000, "Delete", 2009},
-    {2000, "Clear Objects", 2010},
-    {2000, "Clear Scene", 2011},
-    {2000, "Clear Background", 2012},
-    {2000, nullptr, 0},
-    {2000, "Duplicate    Ctrl+D", 2014},
-    {2000, "Select All    Ctrl+A", 2015},
-    {2000, "Select Invisible", 2016},
-    {2000, "Deselect All", 2017},
-    {2000, nullptr, 0},
-    {2000, "Move To 3D Center", 2019},
-    {3000, "Create 3D Text...          Ctrl+T", 3003},
-    {3000, "Create 3D Primitive", -1},
-    {3000, nullptr, 0},
-    {3000, "Import Image Object...        Ctrl+Shift+I", 3006},
-    {3000, "Import Folder of Images...      Ctrl+Shift+F", 3007},
-    {3000, nullptr, 0},
-    {3000, "Import Illustrator File...        Ctrl+F", 3009},
-    {-1, "Sphere      Ctrl+P", 7001},
-    {-1, "Plane (Wall)", 7002},
-    {-1, "Plane (Floor)", 7003},
-    {-1, "Cube", 7004},
-    {-1, "Slab", 7005},
-    {-1, "Cylinder", 7006},
-    {-1, "Cone", 7007},
-    {-1, "Torus", 7008},
-    {-1, "Pyramid (3)", 7009},
-    {-1, "Pyramid (4)", 7010},
-    {4000, "Output Settings", 4001},
-    {4000, "3D Preview", 4002},
-    {4000, "Object List", 4003},
-    {4000, "Object Controls", 4004},
-    {4000, "Object Drawing", 4005},
-    {4000, "Object Style Swatches", 4006},
-    {4000, "Material Editor", 4007},
-    {4000, "Material Docks", 4008},
-    {4000, "Material Splits", 4009},
-    {4000, "Material Swatches", 4010},
-    {4000, "Light Editor", 4011},
-    {4000, "Light Swatches", 4012},
-    {4000, "Lighting Style Swatches", 4013},
-    {6000, "Dravonel Help...", 6001},
-    {6000, nullptr, 0},
-    {6000, "Preferences...", 1016},
+/// Labels whose values run on one after the other from `first`.
+struct NumberedItems {
+    std::span<const char* const> labels;
+    int32_t first;
 };
-
-namespace {
 struct BarMenuEntry {
     int32_t id;
     const char* title;
     int32_t width;
+    std::span<const MenuItem> items;
+    NumberedItems numbered;
 };
 }  // namespace
 
-static constexpr BarMenuEntry kBarMenus[] = {{1000, "File", 45},   {2000, "Edit", 45},   {3000, "Object", 60},
-                                        {4000, "Panels", 65}, {5000, "Window", 75}, {6000, "Help", 50}};
+static constexpr MenuItem kSeparator{nullptr, 0};
+static constexpr MenuItem kFileItems[] = {
+    {"New Scene      Ctrl+N", 1001}, {"Open Scene...    Ctrl+O", 1002}, kSeparator, {"Save Scene As...", 1008},
+    kSeparator, {"Collect Files...    Ctrl+Shift+C", 1012}};
+static constexpr MenuItem kEditItems[] = {
+    {"Undo      Ctrl+Z", 2001}, {"Redo      Ctrl+Y", 2002}, kSeparator, {"Cut        Ctrl+X", 2004},
+    {"Copy      Ctrl+C", 2005}, {"Paste      Ctrl+V", 2006}, {"Paste On New Layer", 2007}, kSeparator,
+    {"Delete", 2009}, {"Clear Objects", 2010}, {"Clear Scene", 2011}, {"Clear Background", 2012}, kSeparator,
+    {"Duplicate    Ctrl+D", 2014}, {"Select All    Ctrl+A", 2015}, {"Select Invisible", 2016},
+    {"Deselect All", 2017}, kSeparator, {"Move To 3D Center", 2019}};
+static constexpr MenuItem kObjectItems[] = {
+    {"Create 3D Text...          Ctrl+T", 3003}, {"Create 3D Primitive", -1}, kSeparator,
+    {"Import Image Object...        Ctrl+Shift+I", 3006}, {"Import Folder of Images...      Ctrl+Shift+F", 3007},
+    kSeparator, {"Import Illustrator File...        Ctrl+F", 3009}};
+static constexpr MenuItem kHelpItems[] = {{"Dravonel Help...", 6001}, kSeparator, {"Preferences...", 1016}};
+static constexpr const char* kPrimitiveLabels[] = {"Sphere      Ctrl+P", "Plane (Wall)", "Plane (Floor)", "Cube",
+                                                   "Slab", "Cylinder", "Cone", "Torus", "Pyramid (3)", "Pyramid (4)"};
+static constexpr const char* kPanelLabels[] = {
+    "Output Settings", "3D Preview", "Object List", "Object Controls", "Object Drawing", "Object Style Swatches",
+    "Material Editor", "Material Docks", "Material Splits", "Material Swatches", "Light Editor", "Light Swatches",
+    "Lighting Style Swatches"};
+
+static constexpr BarMenuEntry kBarMenus[] = {{1000, "File", 45, kFileItems, {}},
+                                             {2000, "Edit", 45, kEditItems, {}},
+                                             {3000, "Object", 60, kObjectItems, {}},
+                                             {4000, "Panels", 65, {}, {kPanelLabels, 4001}},
+                                             {5000, "Window", 75, {}, {}},
+                                             {6000, "Help", 50, kHelpItems, {}}};
+
+static void AddNumberedItems(qvMenu& menu, const NumberedItems& numbered) {
+    for (size_t i = 0; i < numbered.labels.size(); ++i)
+        menu.AddItem(numbered.labels[i], numbered.first + int32_t(i));
+}
 
 // Before a bar menu opens, the application brings the entries up to date.
 static void UpdateMenusBeforePopup(const qvRect&, qvEvent&) {
@@ -329,20 +303,19 @@ void DravFrameManager::BuildMenuBar(qvFrameWindow& window, int32_t x, int32_t y,
         auto menu = std::make_unique<qvMenu>(qvRect(left, y, left + bar.width, y + itemHeight), &window, bar.id, false,
                                              false, &color);
         menu->SetMenuBarStyle();
-        for (const MenuEntry& entry : kMenuTable) {
-            if (entry.group != bar.id) continue;
+        for (const MenuItem& entry : bar.items) {
             if (entry.label == nullptr) {
                 menu->AddSeparator();
             } else if (entry.value == -1) {
                 auto primitives = std::make_unique<qvMenu>(qvRect(0, 0, 75, 15), &window, -1, false, true);
-                for (const MenuEntry& item : kMenuTable)
-                    if (item.group == -1) primitives->AddItem(item.label, item.value);
+                AddNumberedItems(*primitives, {kPrimitiveLabels, 7001});
                 subMenu = primitives.get();
                 menu->AddSubMenu(entry.label, primitives.release());
             } else {
                 menu->AddItem(entry.label, entry.value);
             }
         }
+        AddNumberedItems(*menu, bar.numbered);
         if (bar.id == 4000) menu->SetMultiCheck(true);
         menu->SetTitle(bar.title, false, false);
         left += bar.width;

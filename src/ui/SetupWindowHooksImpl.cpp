@@ -1,5 +1,6 @@
 #include "ui/SetupWindowHooksImpl.h"
 
+#include "ui/dialogs/DravAboutDialog.h"
 #include "ui/dialogs/DravPrefsDialog.h"
 #include "ui/dialogs/DravStartupDialog.h"
 #include "ui/dialogs/DravTextDialog.h"
@@ -196,6 +197,8 @@ bool SetupWindowHooksImpl::RunStartupDialog(const char* title, int32_t& outChoic
     outRecentIndex = result.recentIndex;
     return true;
 }
+
+bool SetupWindowHooksImpl::RunAboutDialog() { return ::RunAboutDialog(); }
 
 bool SetupWindowHooksImpl::FrameEditCommand(int32_t command) {
     DravFrameWindow* frame = Frame();

@@ -4,6 +4,7 @@
 #include "ui/panels/DravFrameWindow.h"
 #include "extrude/ObjectX.h"
 #include "geometry2d/InputProfile2.h"
+#include "app/SceneClipboard.h"
 #include "managers/DravObjectManager.h"
 #include "objects/Profile.h"
 #include "objects/Object.h"
@@ -75,12 +76,12 @@ TEST_F(SetupWindowSession, CopyWithNothingSelectedBeepsAndPasteOfNothingPastesNo
     EXPECT_FALSE(pasted);
 }
 
-// Pasting an extruded object onto a selected one merges its outlines into the selected
-// object; the pasted copy itself does not stay behind in the scene.
-TEST_F(SetupWindowSession, PastedOutlinesJoinTheSelectedExtrudedObjectWithoutAStrayCopy) {
-    int32_t outlinesBefore = 0, outlinesAfter = 0, sourceOutlines = 0;
-    int32_t objectsBefore = 0, objectsAfter = 0;
-    bool pasted = false;
+// Copied outlines paste into the selected extruded object; with nothing selected they
+// make a new vector object.
+TEST_F(SetupWindowSession, PastedOutlinesJoinTheSelectedExtrudedObjectOrMakeANewOne) {
+    int32_t outlinesBefore = 0, outlinesAfter = 0, copied = 0;
+    int32_t objectsBefore = 0, objectsAfterJoin = 0, objectsAfterNew = 0;
+    bool pastedIntoSelection = false, pastedAlone = false;
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
         SceneX& scene = Scene();
         DravObjectManager& objects = *GetApp()->GetObjectManager();
@@ -90,24 +91,30 @@ TEST_F(SetupWindowSession, PastedOutlinesJoinTheSelectedExtrudedObjectWithoutASt
                                                         nullptr);
         ASSERT_NE(source, nullptr);
         ASSERT_NE(receiving, nullptr);
-        sourceOutlines = source->ShapeProfile()->Outline()->outlines.Count();
+        const InputProfile2& outline = *source->ShapeProfile()->Outline();
+        SceneClipboard::CurveArray curves;
+        for (int32_t i = 0; i < outline.outlines.Count(); ++i) curves.push_back(outline.outlines[i]);
+        copied = int32_t(curves.size());
+        GetApp()->GetClipboard()->CopyCurves(curves);
         outlinesBefore = receiving->ShapeProfile()->Outline()->outlines.Count();
-        scene.ClearSelection(true);
-        scene.AddToSelection(source, true, false, false);
-        frame.PostNotify(2000, 2005, qvEvent::kOther);  // Copy
         scene.ClearSelection(true);
         scene.AddToSelection(receiving, true, false, false);
         objectsBefore = scene.ObjectCount();
-        pasted = frame.Paste(false, false);
-        objectsAfter = scene.ObjectCount();
+        pastedIntoSelection = frame.Paste(false, false);
+        objectsAfterJoin = scene.ObjectCount();
         outlinesAfter = receiving->ShapeProfile()->Outline()->outlines.Count();
+        scene.ClearSelection(true);
+        pastedAlone = frame.Paste(false, false);
+        objectsAfterNew = scene.ObjectCount();
         frame.PostNotify(1, 0, qvEvent::kOther);
     });
     ASSERT_EQ(host.DoDialog(), kHostErrNone);
-    EXPECT_TRUE(pasted);
-    EXPECT_GT(sourceOutlines, 0);
-    EXPECT_EQ(outlinesAfter, outlinesBefore + sourceOutlines);
-    EXPECT_EQ(objectsAfter, objectsBefore) << "the pasted copy went into the outlines, not the scene";
+    EXPECT_TRUE(pastedIntoSelection);
+    EXPECT_GT(copied, 0);
+    EXPECT_EQ(outlinesAfter, outlinesBefore + copied);
+    EXPECT_EQ(objectsAfterJoin, objectsBefore) << "the outlines went into the selected object";
+    EXPECT_TRUE(pastedAlone);
+    EXPECT_GT(objectsAfterNew, objectsAfterJoin) << "a new vector object holds them";
 }
 
 }  // namespace

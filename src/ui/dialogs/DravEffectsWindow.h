@@ -78,6 +78,7 @@ public:
     bool OwnLightsEnabled() const { return ownLights; }
     /// Brings the view, the shelf's shading button, the mode menus and the Set menu in step
     /// with the scene; with `keepShownMembers` the view keeps the objects it shows.
+    using qvWindow::Refresh;
     void Refresh(bool keepShownMembers);
     /// Shows set n (0: "None") in the Set menu.
     void ShowSet(int32_t number);

@@ -54,6 +54,8 @@ bool DravStartupDialog::Draw(qvEvent&) {
 }
 
 void DravStartupDialog::Choose(int32_t id, int32_t value) {
+    if (finished) return;
+    finished = true;
     choice = id;
     choiceValue = value;
     QuitMessageLoop();
@@ -121,7 +123,7 @@ void ClearStartupDialogScripts() { Scripts::Clear(); }
 
 // A dialog the script left open is closed, as a person closing its window would.
 static void CloseLeftOpen(DravStartupDialog& dialog) {
-    if (dialog.Choice() == DravStartupDialog::kNoChoice) QuitMessageLoop();
+    if (!dialog.IsFinished()) QuitMessageLoop();
 }
 
 bool RunStartupDialog(const char* title, StartupDialogResult& out) {

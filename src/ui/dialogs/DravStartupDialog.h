@@ -41,6 +41,8 @@ public:
     int32_t ChoiceValue() const { return choiceValue; }
     int32_t RecentSceneIndex() const { return recentIndex; }
     qvMenu& PrimitiveMenu() const { return *primitiveMenu; }
+    /// Whether a choice (or the close) has ended the dialog's loop.
+    bool IsFinished() const { return finished; }
 
 private:
     void Choose(int32_t id, int32_t value);
@@ -48,6 +50,7 @@ private:
     int32_t choice = kNoChoice;
     int32_t choiceValue = 0;
     int32_t recentIndex = -1;
+    bool finished = false;
     std::unique_ptr<qvButton> textButton;
     std::unique_ptr<qvButton> illustratorButton;
     std::unique_ptr<qvMenu> primitiveMenu;

@@ -335,13 +335,14 @@ bool DravFrameWindow::Paste(bool withOffset, bool onNewLayer) {
     DravObjectManager* objects = app->GetObjectManager();
     Object* target = nullptr;
     const int32_t row = tracks != nullptr ? tracks->FindTargetTrack(&target) : -1;
-    ObjectX* receiving = ReceivingOutlineObject(*scene);
+    std::vector<CompositeCurve2> outlines(app->GetClipboard()->GetCurves().begin(),
+                                          app->GetClipboard()->GetCurves().end());
+    // Copied outlines join the selected extruded object; pasted objects alone join nothing.
+    ObjectX* receiving = outlines.empty() ? nullptr : ReceivingOutlineObject(*scene);
 
     std::vector<Object*> pasted;
     app->GetClipboard()->PasteObjects(pasted, *scene, withOffset);
     pasted.erase(std::remove(pasted.begin(), pasted.end(), nullptr), pasted.end());
-    std::vector<CompositeCurve2> outlines(app->GetClipboard()->GetCurves().begin(),
-                                          app->GetClipboard()->GetCurves().end());
     if (pasted.empty() && outlines.empty()) return false;
 
     // A pasted set group hands its children to its own parent; its transform goes to the
