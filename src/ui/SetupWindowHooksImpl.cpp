@@ -1,5 +1,6 @@
 #include "ui/SetupWindowHooksImpl.h"
 
+#include "ui/controls/DravMultiTrackControl.h"
 #include "ui/dialogs/DravAboutDialog.h"
 #include "ui/dialogs/DravPrefsDialog.h"
 #include "ui/dialogs/DravStartupDialog.h"
@@ -111,6 +112,8 @@ void SetupWindowHooksImpl::SceneClosing() {
     DravFrameManager* frames = Frames();
     if (frames == nullptr) return;
     if (auto* list = dynamic_cast<DravObjectListPanel*>(frames->GetPanel(15))) list->SceneClosing();
+    if (auto* timeline = dynamic_cast<DravAnimTimelinePanel*>(frames->GetPanel(2)))
+        if (DravMultiTrackControl* tracks = timeline->GetMultiTrackControl()) tracks->ForgetScene();
     if (auto* lights = dynamic_cast<DravLightPanel*>(frames->GetPanel(9))) lights->ReleaseLightStyle();
     if (auto* editor = dynamic_cast<DravMaterialPanel*>(frames->GetPanel(6))) editor->ForgetMaterial();
     if (auto* docks = dynamic_cast<DravPalettePanel*>(frames->GetPanel(7))) docks->ForgetDocks();

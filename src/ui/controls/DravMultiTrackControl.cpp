@@ -144,6 +144,12 @@ DravTrackControl* DravMultiTrackControl::AddTrackRow(AnimTrack* track, int32_t p
     return added;
 }
 
+void DravMultiTrackControl::ForgetScene() {
+    objectColumn->Clear();
+    for (auto& row : rows) row->DetachTrack();
+    rows.clear();
+}
+
 void DravMultiTrackControl::RemoveAllRows(bool deleteContent) {
     SceneX* scene = manager.Scene();
     for (auto& row : rows) {
@@ -188,8 +194,10 @@ void DravMultiTrackControl::RebuildFromTracks() {
         }
     }
     for (auto& row : rows) row->SyncSegmentControls();
-    if (!inStep) ScrollRowsTo(FirstVisibleRow(), false);
+    // The object column first: its rows may still name members of a scene that is gone,
+    // and laying the rows out reads them.
     RebuildObjectColumn();
+    if (!inStep) ScrollRowsTo(FirstVisibleRow(), false);
 }
 
 void DravMultiTrackControl::RebuildObjectColumn() {

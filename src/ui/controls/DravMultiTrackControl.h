@@ -84,6 +84,9 @@ public:
     DravTrackControl* AddTrackRow(AnimTrack* track, int32_t position, bool rebuild);
     /// Deletes every row; with delete content also their tracks' target objects and tracks.
     void RemoveAllRows(bool deleteContent);
+    /// The scene is closing: the rows and the object column let go of its tracks and
+    /// members (the next rebuild makes them from the scene that follows).
+    void ForgetScene();
     /// Moves row (and scene track) `from` after `to`; with record undo, every track and
     /// track node is recorded first.
     void MoveRow(int32_t from, int32_t to, bool placeAfter, bool recordUndo = false);
