@@ -66,7 +66,12 @@ TEST_F(SetupWindowSession, MenuEntriesFollowTheState) {
             EXPECT_EQ(app.UpdateMenus(2014), c.delete_);
             EXPECT_EQ(app.UpdateMenus(3001), c.delete_) << "an object command without an entry";
             EXPECT_TRUE(app.UpdateMenus(2015)) << "a command it does not govern";
-            // The Panels menu ticks the panels the layout shows.
+            // The Panels menu ticks the panels the layout shows (a test before this one in
+            // the same process may have left another panel in front of the output panel).
+            if (!frames.IsPanelShown(0)) {
+                frames.ShowPanel(0);
+                app.UpdateMenus(-1);
+            }
             const qvMenuItemRecord* output = panels->FindItemRecord(4001);
             EXPECT_TRUE(output != nullptr && output->checked);
             frame.PostNotify(1, 0, qvEvent::kOther);
