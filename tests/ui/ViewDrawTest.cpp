@@ -104,6 +104,14 @@ TEST_F(ViewDraw, FourViewsOfTextWithSelectionGridAndLightGlyphs) {
         state.showLightIcons = true;
         state.showSelection = true;
         view->SetBorderShown(true);
+        // The main camera's view names the selection, the others their camera.
+        if (i == 0) {
+            state.showSelectionName = true;
+            state.memberList.Append(text->GetNameRef());
+        } else {
+            state.showViewTitle = true;
+            state.viewTitle = ByteString(DravSceneView::kStandardCameraTitles[i == 1 ? 1 : i == 2 ? 3 : 7]);
+        }
     }
     // Frame the text in the free cameras and the side views.
     for (const char* name : {"dflt_cam", "|CamAlt1", "|CamFront", "|CamTop"}) {
@@ -130,6 +138,18 @@ TEST_F(ViewDraw, FourViewsOfTextWithSelectionGridAndLightGlyphs) {
         const uint32_t first = pictures[i][40];
         for (uint32_t p : pictures[i]) colours += (p & 0xFFFFFF) != (first & 0xFFFFFF) ? 1 : 0;
         EXPECT_GT(colours, 200) << i;
+    }
+    // The text line in each view's top left corner is dark grey on the light background.
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        qvRect local;
+        multi.GetView(int32_t(i))->GetLocalBounds(local);
+        int32_t dark = 0;
+        for (int y = 6; y < 20; ++y)
+            for (int x = 6; x < 60; ++x) {
+                const uint32_t p = pictures[i][size_t(y * local.GetWidth() + x)];
+                dark += ((p >> 16) & 0xFF) < 0x60 && ((p >> 8) & 0xFF) < 0x60 && (p & 0xFF) < 0x60 ? 1 : 0;
+            }
+        EXPECT_GT(dark, 15) << i;
     }
 }
 

@@ -1,5 +1,7 @@
 #include "render/gl/GLViewOverlays.h"
 
+#include "render/gl/GLViewText.h"
+
 #include "render/ViewRenderState.h"
 
 #include "objects/Object.h"
@@ -475,10 +477,13 @@ void DrawLetterboxMasks(ViewRenderState& state) {
     glDisable(GL_BLEND);
 }
 
-void DrawPixelOverlays(SceneX&, ViewRenderState& state) {
+void DrawPixelOverlays(SceneX& scene, ViewRenderState& state) {
     if (state.shadowDepthPass) return;
     DrawViewBorder(state);
     if (state.showFrameGuides) DrawFrameGuides(state);
     DrawDropBoxAndMarquee(state);
     if (state.showFrameGuides || state.hideCheckers) DrawLetterboxMasks(state);
+    if (state.showSelectionName || state.showViewTitle || state.showPlaybackNotice || state.hudMessage.Length() > 0 ||
+        state.hudExtraText.Length() > 0)
+        DrawViewText(scene, state);
 }
