@@ -8,9 +8,11 @@
 #include "ui/views/DravSceneViewTopMenu.h"
 
 #include "managers/DravObjectManager.h"
+#include "materials/ImageMap.h"
 #include "render/DravSceneRenderer.h"
 #include "render/ImageBuffer.h"
 #include "scene/BoundingBox.h"
+#include "foundation/FloatColor.h"
 #include "toolkit/controls/qvMenu.h"
 #include "toolkit/qvEvent.h"
 
@@ -341,6 +343,57 @@ TEST_F(ViewDraw, AViewWithoutOpenGLShowsTheDraftPicture) {
     ASSERT_EQ(w, 120);
     // The box covers the middle, the background the corner.
     EXPECT_NE(pixels[size_t(45) * 120 + 60] & 0xFFFFFF, pixels[size_t(2) * 120 + 2] & 0xFFFFFF);
+}
+
+}  // namespace
+
+namespace {
+
+// The main camera's view shows the background image chosen for its camera behind the
+// objects; choosing no image removes the camera's image map.
+TEST_F(ViewDraw, TheMainCameraViewShowsItsBackgroundImage) {
+    ImageBuffer red(32, 24, kPixelFloat);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 32; ++x) red.SetPixel(x, y, FloatColor{0.9f, 0.1f, 0.1f, 1.0f});
+    const std::string path = dir.File("backdrop.png");
+    ASSERT_EQ(red.SaveToFile(path.c_str(), false), 0);
+
+    constexpr int kW = 160;
+    constexpr int kH = 120;
+    DravSceneView view(qvRect(10, 10, 10 + kW, 10 + kH), top.get(), 1, "dflt_cam", true);
+    view.SelectStandardCamera(1);
+    view.SetBorderShown(false);
+    view.SetBackgroundImage(path.c_str(), nullptr, true, false, false);
+    ASSERT_NE(view.GetBackgroundImagePath(), nullptr);
+    EXPECT_EQ(std::string(view.GetBackgroundImagePath()), path);
+    EXPECT_EQ(view.GetRenderState().backgroundMediaWidth, 32);
+    ASSERT_NE(Scene().FindImageMap("dflt_cam_BKGDIMG"), nullptr);
+
+    struct Case {
+        bool shown;
+        bool redCentre;
+    };
+    for (const Case c : {Case{true, true}, Case{false, false}}) {
+        view.SetBackgroundImage(path.c_str(), nullptr, c.shown, false, false);
+        qvEvent paint;
+        view.Draw(paint);
+        std::vector<uint32_t> pixels;
+        int w = 0, h = 0;
+        ASSERT_TRUE(CaptureWindowPixels(view.GetNativeHandle(), pixels, w, h));
+        if (c.shown) {
+            ASSERT_TRUE(SaveWindowScreenshot(view.GetNativeHandle(), OutputFolder() + "/view-backdrop.png"));
+        }
+        const uint32_t p = pixels[size_t(kH / 2) * kW + 8];
+        const bool red = ((p >> 16) & 0xFF) > 0xA0 && ((p >> 8) & 0xFF) < 0x60;
+        EXPECT_EQ(red, c.redCentre) << std::hex << p;
+    }
+    // The same image again keeps its map; no image removes it.
+    ImageMap* map = Scene().FindImageMap("dflt_cam_BKGDIMG");
+    view.SetBackgroundImage(path.c_str(), nullptr, true, false, false);
+    EXPECT_EQ(Scene().FindImageMap("dflt_cam_BKGDIMG"), map);
+    view.SetBackgroundImage("", nullptr, false, false, false);
+    EXPECT_EQ(Scene().FindImageMap("dflt_cam_BKGDIMG"), nullptr);
+    EXPECT_EQ(view.GetBackgroundImagePath(), nullptr);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // into Zoom Out, F and f frame the shown members, the 5-pixel press zone, and the tweak
 // warning on the first object drag.
 
+#include "TimelineWorld.h"
 #include "ViewTestSupport.h"
 
 #include "ui/controls/DravToolShelf.h"
@@ -197,6 +198,45 @@ TEST_F(ViewInput, TheFirstObjectDragWarnsOfTweaksOnceAndMovesNothing) {
     EXPECT_EQ(left->GetLocalTransform().GetTranslate().x, start.x) << "the warning ends the press";
     Drag(*view, 25, 75, 55, 75);
     EXPECT_NEAR(left->GetLocalTransform().GetTranslate().x, start.x + 60.0, 1.0) << "warned only once";
+}
+
+TEST_F(ViewInput, AltWithTheArrowsStepsTheTimelinesSegmentSelection) {
+    DravTrackManager& tracks = *app->GetTrackManager();
+    ASSERT_EQ(tracks.NewTrack("Steps", {}, DravTrackManager::kObjectTrack, true, false, false, false, -1, false), 0);
+    AnimTrack* track = tracks.GetTrack(tracks.TrackCount() - 1);
+    ASSERT_NE(track, nullptr);
+    tolbtest::ReplaceSegments(Scene(), *track, "P0-29 T30-39 P40-69");
+    tracks.RebuildTracks();
+    DravMultiTrackControl timeline("Tracks", qvRect(0, 200, 600, 300), top.get(), 0, tracks);
+    timeline.RebuildFromTracks();
+    timeline.LayOut(false);
+    const int32_t row = timeline.RowCount() - 1;
+    tracks.SelectSegmentControl(timeline.GetRow(row)->GetSegment(0), true, false, true);
+    SetKeyboardFocusTo(view.get());
+    auto selected = [&] {
+        std::string marks;
+        for (int32_t i = 0; i < timeline.GetRow(row)->GetSegmentCount(); ++i)
+            marks += timeline.GetRow(row)->GetSegment(i)->IsSelected() ? '*' : '-';
+        return marks;
+    };
+    struct Step {
+        int key;
+        bool shift;
+        const char* marks;
+    };
+    const Step steps[] = {
+        {VK_RIGHT, false, "-*-"}, {VK_DOWN, false, "--*"}, {VK_RIGHT, false, "--*"},  // no segment after the last
+        {VK_LEFT, false, "-*-"},  {VK_UP, true, "**-"},
+    };
+    for (const Step& s : steps) {
+        SetKeyStateDown(VK_MENU, true);
+        Type(s.key, s.shift);
+        SetKeyStateDown(VK_MENU, false);
+        EXPECT_EQ(selected(), s.marks) << s.key;
+    }
+    // Without Alt an arrow nudges the selection instead.
+    Type(VK_RIGHT);
+    EXPECT_EQ(selected(), "**-");
 }
 
 }  // namespace

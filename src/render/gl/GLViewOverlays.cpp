@@ -1,15 +1,22 @@
 #include "render/gl/GLViewOverlays.h"
 
+#include "render/gl/GLSharedContexts.h"
 #include "render/gl/GLViewText.h"
+#include "render/gl/GLViewTextures.h"
 
+#include "render/MediaCache.h"
 #include "render/ViewRenderState.h"
+#include "materials/ImageMap.h"
 
 #include "objects/Object.h"
 #include "objects/ObjectP.h"
 #include "scene/BoundingBox.h"
+#include "scene/Camera.h"
 #include "scene/LightX.h"
+#include "scene/NodeTransform.h"
 #include "scene/SceneX.h"
 #include "foundation/Matrix4.h"
+#include "foundation/SceneTime.h"
 
 #include <GL/gl.h>
 
@@ -35,6 +42,83 @@ void ComputeLetterboxMargins(ViewRenderState& state) {
         state.frameMarginX = int32_t((state.viewportWidth - std::trunc(state.viewportHeight * g)) * 0.5);
     else
         state.frameMarginY = int32_t((state.viewportHeight - std::trunc(state.viewportWidth / g)) * 0.5);
+}
+
+// The picture behind the objects: the background media of the state's image map, or the
+// alpha checkerboard over the frame; on a plane near the camera's far clip that fills its
+// view, or on a fixed plane of the media's size.
+void DrawSceneBackground(SceneX& scene, ViewRenderState& state) {
+    // Final renders put the media under the finished picture, keeping the alpha the host gets.
+    if (!state.drawBackground || state.isFinal || state.shadowDepthPass) return;
+    if (!state.showAlphaCheckers && !state.useBackgroundMedia) return;
+    if (state.showAlphaCheckers && !state.useBackgroundMedia && state.hideCheckers) return;
+    Camera* camera = scene.FindCamera<Camera>(state.cameraName.CStr());
+    if (camera == nullptr) return;
+    auto* map = dynamic_cast<ImageMap*>(static_cast<SceneMember*>(state.backgroundImageMap.Value()));
+    const double frameAspect = FrameAspect(state);
+    const double viewAspect = ViewportAspect(state);
+    double mediaWidth = 0.0, mediaHeight = 0.0;
+    if ((map != nullptr && state.useBackgroundMedia) || !state.showAlphaCheckers) {
+        if (map == nullptr || state.backgroundMediaWidth <= 0 || state.backgroundMediaHeight <= 0) return;
+        MediaCache* cache = GetMediaCache();
+        MediaEntry* entry = cache != nullptr ? cache->GetTexture(map, CurrentSceneTime(), true, false) : nullptr;
+        const GLuint texture = entry != nullptr ? entry->GetTexture() : 0;
+        if (texture == 0) return;
+        glBindTexture(GL_TEXTURE_2D, texture);
+        mediaWidth = state.backgroundMediaWidth;
+        mediaHeight = state.backgroundMediaHeight;
+    } else {
+        GLint viewport[4] = {0, 0, 1, 1};
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        const int marginX = viewAspect >= frameAspect ? state.frameMarginX : 0;
+        const int marginY = viewAspect >= frameAspect ? 0 : state.frameMarginY;
+        if (CheckerTexture(viewport[2] - 2 * marginX, viewport[3] - 2 * marginY, state.backgroundColor) == 0) return;
+    }
+    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_TEXTURE_BIT);
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_LEQUAL, 1.0f);
+    glEnable(GL_BLEND);
+    if (GLProcs().blendFuncSeparate != nullptr)
+        GLProcs().blendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    else
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_DEPTH_TEST);
+    Point3 corners[4];
+    if (state.backgroundOnCamera) {
+        const double depth = 0.95 * camera->GetClipFar();
+        const double halfWidth = camera->GetProjection() == CameraProjection::Orthographic
+                                     ? camera->GetOrthoWidth() * 0.5
+                                     : 0.5 * camera->GetAperture() * depth / std::max(camera->GetLens(), 1e-6);
+        const double halfHeight = halfWidth / frameAspect;
+        const Point3 local[4] = {{-halfWidth, -halfHeight, -depth},
+                                 {halfWidth, -halfHeight, -depth},
+                                 {halfWidth, halfHeight, -depth},
+                                 {-halfWidth, halfHeight, -depth}};
+        const Matrix4 world = camera->GetWorldMatrix();
+        for (int i = 0; i < 4; ++i) TransformPoint3(corners[i], world, local[i]);
+    } else {
+        const Point3 local[4] = {{-mediaWidth / 2, -mediaHeight / 2, -9000.0},
+                                 {mediaWidth / 2, -mediaHeight / 2, -9000.0},
+                                 {mediaWidth / 2, mediaHeight / 2, -9000.0},
+                                 {-mediaWidth / 2, mediaHeight / 2, -9000.0}};
+        NodeTransform placement = state.backgroundTransform;
+        const Matrix4 matrix = placement.GetMatrix();
+        for (int i = 0; i < 4; ++i) TransformPoint3(corners[i], matrix, local[i]);
+    }
+    glDisable(GL_LIGHTING);
+    glColor4f(1.0f, 1.0f, 1.0f, float(state.backgroundOpacity));
+    glEnable(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    static constexpr double kTexCoords[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    glBegin(GL_QUADS);
+    for (int i = 0; i < 4; ++i) {
+        glTexCoord2d(kTexCoords[i][0], kTexCoords[i][1]);
+        glVertex3d(corners[i].x, corners[i].y, corners[i].z);
+    }
+    glEnd();
+    glPopAttrib();
 }
 
 void DrawFloorGrid(SceneX&, ViewRenderState& state) {

@@ -302,12 +302,9 @@ void DravSceneView::SetBackgroundImage(const char* path, qvPicture* picture, boo
     renderState.backgroundImageMap.Release();
     if (shared != nullptr) shared->backgroundImageMap.Release();
     if (map != nullptr) {
-        map->SetAlwaysSaved(false);
-        if (ImageFile* file = map->GetImageFile()) {
-            file->SetAlwaysSaved(false);
-            scene->DeleteMember(file);
-        }
-        scene->DeleteMember(map);
+        // The image file may serve other maps: it is only no longer kept for this one.
+        if (ImageFile* file = map->GetImageFile()) file->SetAlwaysSaved(false);
+        delete map;  // leaves the scene with it
     }
     if (empty) return;
     map = new ImageMap(*scene, name.c_str());  // the scene owns it
