@@ -8,6 +8,11 @@
 #include "ui/views/DravSceneViewTopMenu.h"
 
 #include "managers/DravObjectManager.h"
+#include "managers/DravTrackManager.h"
+#include "anim/AnimElementCache.h"
+#include "anim/AnimTrack.h"
+#include "anim/AnimTrackSegment.h"
+#include "scene/NodeTransform.h"
 #include "materials/ImageMap.h"
 #include "render/DravSceneRenderer.h"
 #include "render/ImageBuffer.h"
@@ -92,6 +97,18 @@ TEST_F(ViewDraw, MultiViewSwitchesLayouts) {
 TEST_F(ViewDraw, FourViewsOfTextWithSelectionGridAndLightGlyphs) {
     Object* text = Text("Tolb");
     ASSERT_NE(text, nullptr);
+    // The text rests over 0..29, glides right over 30..59 and rests again over 60..89: the
+    // views show the glide's motion path.
+    DravTrackManager& tracks = *app->GetTrackManager();
+    const int32_t row = tracks.TrackCount() - 1;
+    ASSERT_EQ(tracks.InsertPose(row, 60, 89, -1, false), 0);
+    tracks.GoToFrame(60, true, false, true);
+    NodeTransform& place = text->GetLocalTransform();
+    place.SetTranslate(place.GetTranslate() + Point3{150.0, 60.0, 0.0});
+    ASSERT_EQ(tracks.StoreTransformsAtCurrentPose(false, true, true, nullptr, nullptr, false), 0);
+    ASSERT_EQ(tracks.InsertTransition(row, 30, 59, nullptr), 0);
+    tracks.RebuildTracks();
+    tracks.GoToFrame(0, true, false, true);
     Scene().MakePrimarySelection(text);
     // One view of a custom front camera at the text, with every aid on.
     DravMultiSceneView multi(qvRect(0, 0, 480, 360), top.get(), 7);
@@ -132,6 +149,14 @@ TEST_F(ViewDraw, FourViewsOfTextWithSelectionGridAndLightGlyphs) {
         ASSERT_TRUE(CaptureWindowPixels(view->GetNativeHandle(), pixels, w, h));
         pictures.push_back(pixels);
     }
+    // The paths were recorded once, stepping the scene, which is back at its frame.
+    EXPECT_EQ(tracks.GetCurrentFrame(), 0.0);
+    AnimTrack* track = tracks.GetTrack(row);
+    ASSERT_NE(track, nullptr);
+    size_t traced = 0;
+    for (int32_t i = 0; i < track->SegmentCount(); ++i)
+        for (const auto& element : track->GetSegment(i)->GetElementCaches()) traced += element->TraceList().size();
+    EXPECT_GE(traced, 90u);
     const std::string path = OutputFolder() + "/multi-view.png";
     ASSERT_TRUE(SaveWindowScreenshot(multi.GetNativeHandle(), path));
     // Every view shows more than its background: the letters, the box, grid or glyphs.

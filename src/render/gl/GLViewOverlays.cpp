@@ -8,6 +8,9 @@
 #include "render/ViewRenderState.h"
 #include "materials/ImageMap.h"
 
+#include "anim/AnimElementCache.h"
+#include "anim/AnimTrack.h"
+#include "anim/AnimTrackSegment.h"
 #include "objects/Object.h"
 #include "objects/ObjectP.h"
 #include "scene/BoundingBox.h"
@@ -118,6 +121,49 @@ void DrawSceneBackground(SceneX& scene, ViewRenderState& state) {
         glVertex3d(corners[i].x, corners[i].y, corners[i].z);
     }
     glEnd();
+    glPopAttrib();
+}
+
+void DrawMotionPaths(SceneX& scene, ViewRenderState& state) {
+    if (!state.showMotionPaths || state.motionPathStyle == 4) return;
+    const bool points = state.motionPathStyle == 1 || state.motionPathStyle == 3 || state.motionPathStyle == 5;
+    const bool lines = state.motionPathStyle == 2 || state.motionPathStyle == 3 || state.motionPathStyle == 5;
+    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_POINT_BIT | GL_LINE_BIT);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glPointSize(2.0f);
+    for (int32_t t = 0; t < scene.AnimTrackCount(); ++t) {
+        AnimTrack* track = scene.GetAnimTrack(t);
+        if (track == nullptr || track->IsHidden() != 0) continue;
+        for (int32_t s = 0; s < track->SegmentCount(); ++s) {
+            AnimTrackSegment* segment = track->GetSegment(s);
+            if (segment == nullptr) continue;
+            for (const auto& element : segment->GetElementCaches()) {
+                const std::vector<Point3>& trace = element->TraceList();
+                SceneMember* member = element->GetObjectMember();
+                if (member == nullptr) member = element->GetCamera();
+                auto* node = dynamic_cast<DAGNode*>(member);
+                if (trace.empty() || node == nullptr) continue;
+                // A path of something that carries others is drawn in the first pair.
+                auto* object = dynamic_cast<Object*>(node);
+                bool carries = node->CountChildren(false) > 0;
+                if (carries && object != nullptr && object->HasStateFlags(Object::kStateHasFragments))
+                    carries = !object->IsActivePiece();
+                if (lines) {
+                    Color(carries ? state.pathLineSelectedColor : state.pathLineColor);
+                    glBegin(GL_LINE_STRIP);
+                    for (const Point3& p : trace) glVertex3d(p.x, p.y, p.z);
+                    glEnd();
+                }
+                if (points) {
+                    Color(carries ? state.pathPointSelectedColor : state.pathPointColor);
+                    glBegin(GL_POINTS);
+                    for (const Point3& p : trace) glVertex3d(p.x, p.y, p.z);
+                    glEnd();
+                }
+            }
+        }
+    }
     glPopAttrib();
 }
 
@@ -370,6 +416,7 @@ void DrawSceneOverlays(SceneX& scene, ViewRenderState& state) {
     glDisable(GL_TEXTURE_1D);
     glDisable(GL_TEXTURE_2D);
     DrawOrthoGrid(state);
+    if (state.showEditAids) DrawMotionPaths(scene, state);
     DrawFloorGrid(scene, state);
     DrawSelectionBoxes(scene, state);
     DrawLightGlyphs(scene, state);

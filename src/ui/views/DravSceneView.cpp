@@ -368,6 +368,9 @@ bool DravSceneView::Draw(qvEvent&) {
         if (renderState.showPlaybackNotice && working.hudMessage.Length() == 0 && timeline != nullptr &&
             timeline->IsPlaying())
             working.hudMessage = ByteString("Animation Playing...");
+        // The timeline's motion-path menu chooses the style; style 4 shows none.
+        working.showMotionPaths = working.showEditAids && working.motionPathStyle != 4;
+        GenerateMotionPaths(*scene, working);
         // The renderer may ask for a second paint (media still loading): one retry only, so
         // a renderer that keeps asking cannot keep the view painting for ever.
         for (int attempt = 0; attempt < 2; ++attempt) {

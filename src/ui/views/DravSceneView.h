@@ -194,6 +194,9 @@ protected:
     bool ShelfKey(int32_t key);
     void StepTimelineSelection(int32_t key, bool extend);
     bool WarnAboutTweak(qvEvent& event);
+    /// Records the motion paths the animation's segments still lack, stepping the scene
+    /// through their frames and back; the scene pass draws them.
+    void GenerateMotionPaths(SceneX& scene, ViewRenderState& state);
     void RebuildFromLayers(const std::vector<DravLayer*>& rows);
 
     ByteString cameraName;
