@@ -143,6 +143,39 @@ TEST_F(SwatchDrop, ADropOnEmptySpaceOrOnTheSwatchItselfChangesNothing) {
     EXPECT_EQ(Materials().At(0), gold);
 }
 
+// A swatch that passes over the view and is let go elsewhere copies nothing, however often
+// it enters; the box that shows where it would land follows the pointer and goes with it.
+TEST_F(SwatchDrop, ASwatchPassingOverTheViewCopiesNothingUntilItIsDropped) {
+    const int32_t materialsBefore = Scene().MaterialCount();
+    int fx = 0, fy = 0, vx = 0, vy = 0;
+    swatches[0]->GetScreenPosition(fx, fy);
+    view->GetScreenPosition(vx, vy);
+    DefaultHeadlessUIServices().AdvanceTickCount(1000);
+    SimulateMouse(MouseAction::Move, fx + 30, fy + 30);
+    SimulateMouse(MouseAction::LeftDown, fx + 30, fy + 30);
+    Pump();
+    struct Step {
+        int x, y;  // view pixels
+        int32_t dropKind, boxX;
+    };
+    const Step path[] = {{50, 75, 1, 50}, {60, 70, 1, 60}, {-40, 70, 0, -1}, {150, 75, 1, 150}, {-40, 70, 0, -1}};
+    for (const Step& step : path) {
+        SimulateMouse(MouseAction::Move, vx + step.x, vy + step.y);
+        Pump();
+        EXPECT_EQ(view->DropKind(), step.dropKind) << step.x;
+        EXPECT_EQ(view->GetRenderState().dropBoxX, step.boxX) << step.x;
+        EXPECT_EQ(Scene().MaterialCount(), materialsBefore) << "nothing is copied on the way";
+    }
+    SimulateMouse(MouseAction::LeftUp, vx - 40, vy + 70);
+    Pump();
+    EXPECT_EQ(Scene().MaterialCount(), materialsBefore) << "let go beside the view";
+    // The drop is where the copy is made, once.
+    DragBetween(*swatches[0], 30, 30, *view, 150, 75);
+    EXPECT_EQ(Scene().MaterialCount(), materialsBefore + 1);
+    EXPECT_EQ(view->GetRenderState().dropBoxX, -1);
+    EXPECT_EQ(view->DropKind(), 0);
+}
+
 TEST_F(SwatchDrop, ABinSwatchDroppedOnAnotherGoesBeforeIt) {
     DragBetween(*swatches[1], 30, 30, *swatches[0], 30, 30);
     EXPECT_EQ(jade->GetRow(), 0);

@@ -8,9 +8,16 @@
 #include "ui/views/DravSceneViewTopMenu.h"
 
 #include "managers/DravObjectManager.h"
+#include "managers/DravTrackManager.h"
+#include "anim/AnimElementCache.h"
+#include "anim/AnimTrack.h"
+#include "anim/AnimTrackSegment.h"
+#include "scene/NodeTransform.h"
+#include "materials/ImageMap.h"
 #include "render/DravSceneRenderer.h"
 #include "render/ImageBuffer.h"
 #include "scene/BoundingBox.h"
+#include "foundation/FloatColor.h"
 #include "toolkit/controls/qvMenu.h"
 #include "toolkit/qvEvent.h"
 
@@ -90,6 +97,18 @@ TEST_F(ViewDraw, MultiViewSwitchesLayouts) {
 TEST_F(ViewDraw, FourViewsOfTextWithSelectionGridAndLightGlyphs) {
     Object* text = Text("Tolb");
     ASSERT_NE(text, nullptr);
+    // The text rests over 0..29, glides right over 30..59 and rests again over 60..89: the
+    // views show the glide's motion path.
+    DravTrackManager& tracks = *app->GetTrackManager();
+    const int32_t row = tracks.TrackCount() - 1;
+    ASSERT_EQ(tracks.InsertPose(row, 60, 89, -1, false), 0);
+    tracks.GoToFrame(60, true, false, true);
+    NodeTransform& place = text->GetLocalTransform();
+    place.SetTranslate(place.GetTranslate() + Point3{150.0, 60.0, 0.0});
+    ASSERT_EQ(tracks.StoreTransformsAtCurrentPose(false, true, true, nullptr, nullptr, false), 0);
+    ASSERT_EQ(tracks.InsertTransition(row, 30, 59, nullptr), 0);
+    tracks.RebuildTracks();
+    tracks.GoToFrame(0, true, false, true);
     Scene().MakePrimarySelection(text);
     // One view of a custom front camera at the text, with every aid on.
     DravMultiSceneView multi(qvRect(0, 0, 480, 360), top.get(), 7);
@@ -104,6 +123,14 @@ TEST_F(ViewDraw, FourViewsOfTextWithSelectionGridAndLightGlyphs) {
         state.showLightIcons = true;
         state.showSelection = true;
         view->SetBorderShown(true);
+        // The main camera's view names the selection, the others their camera.
+        if (i == 0) {
+            state.showSelectionName = true;
+            state.memberList.Append(text->GetNameRef());
+        } else {
+            state.showViewTitle = true;
+            state.viewTitle = ByteString(DravSceneView::kStandardCameraTitles[i == 1 ? 1 : i == 2 ? 3 : 7]);
+        }
     }
     // Frame the text in the free cameras and the side views.
     for (const char* name : {"dflt_cam", "|CamAlt1", "|CamFront", "|CamTop"}) {
@@ -122,6 +149,14 @@ TEST_F(ViewDraw, FourViewsOfTextWithSelectionGridAndLightGlyphs) {
         ASSERT_TRUE(CaptureWindowPixels(view->GetNativeHandle(), pixels, w, h));
         pictures.push_back(pixels);
     }
+    // The paths were recorded once, stepping the scene, which is back at its frame.
+    EXPECT_EQ(tracks.GetCurrentFrame(), 0.0);
+    AnimTrack* track = tracks.GetTrack(row);
+    ASSERT_NE(track, nullptr);
+    size_t traced = 0;
+    for (int32_t i = 0; i < track->SegmentCount(); ++i)
+        for (const auto& element : track->GetSegment(i)->GetElementCaches()) traced += element->TraceList().size();
+    EXPECT_GE(traced, 90u);
     const std::string path = OutputFolder() + "/multi-view.png";
     ASSERT_TRUE(SaveWindowScreenshot(multi.GetNativeHandle(), path));
     // Every view shows more than its background: the letters, the box, grid or glyphs.
@@ -130,6 +165,18 @@ TEST_F(ViewDraw, FourViewsOfTextWithSelectionGridAndLightGlyphs) {
         const uint32_t first = pictures[i][40];
         for (uint32_t p : pictures[i]) colours += (p & 0xFFFFFF) != (first & 0xFFFFFF) ? 1 : 0;
         EXPECT_GT(colours, 200) << i;
+    }
+    // The text line in each view's top left corner is dark grey on the light background.
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        qvRect local;
+        multi.GetView(int32_t(i))->GetLocalBounds(local);
+        int32_t dark = 0;
+        for (int y = 6; y < 20; ++y)
+            for (int x = 6; x < 60; ++x) {
+                const uint32_t p = pictures[i][size_t(y * local.GetWidth() + x)];
+                dark += ((p >> 16) & 0xFF) < 0x60 && ((p >> 8) & 0xFF) < 0x60 && (p & 0xFF) < 0x60 ? 1 : 0;
+            }
+        EXPECT_GT(dark, 15) << i;
     }
 }
 
@@ -321,6 +368,57 @@ TEST_F(ViewDraw, AViewWithoutOpenGLShowsTheDraftPicture) {
     ASSERT_EQ(w, 120);
     // The box covers the middle, the background the corner.
     EXPECT_NE(pixels[size_t(45) * 120 + 60] & 0xFFFFFF, pixels[size_t(2) * 120 + 2] & 0xFFFFFF);
+}
+
+}  // namespace
+
+namespace {
+
+// The main camera's view shows the background image chosen for its camera behind the
+// objects; choosing no image removes the camera's image map.
+TEST_F(ViewDraw, TheMainCameraViewShowsItsBackgroundImage) {
+    ImageBuffer red(32, 24, kPixelFloat);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 32; ++x) red.SetPixel(x, y, FloatColor{0.9f, 0.1f, 0.1f, 1.0f});
+    const std::string path = dir.File("backdrop.png");
+    ASSERT_EQ(red.SaveToFile(path.c_str(), false), 0);
+
+    constexpr int kW = 160;
+    constexpr int kH = 120;
+    DravSceneView view(qvRect(10, 10, 10 + kW, 10 + kH), top.get(), 1, "dflt_cam", true);
+    view.SelectStandardCamera(1);
+    view.SetBorderShown(false);
+    view.SetBackgroundImage(path.c_str(), nullptr, true, false, false);
+    ASSERT_NE(view.GetBackgroundImagePath(), nullptr);
+    EXPECT_EQ(std::string(view.GetBackgroundImagePath()), path);
+    EXPECT_EQ(view.GetRenderState().backgroundMediaWidth, 32);
+    ASSERT_NE(Scene().FindImageMap("dflt_cam_BKGDIMG"), nullptr);
+
+    struct Case {
+        bool shown;
+        bool redCentre;
+    };
+    for (const Case c : {Case{true, true}, Case{false, false}}) {
+        view.SetBackgroundImage(path.c_str(), nullptr, c.shown, false, false);
+        qvEvent paint;
+        view.Draw(paint);
+        std::vector<uint32_t> pixels;
+        int w = 0, h = 0;
+        ASSERT_TRUE(CaptureWindowPixels(view.GetNativeHandle(), pixels, w, h));
+        if (c.shown) {
+            ASSERT_TRUE(SaveWindowScreenshot(view.GetNativeHandle(), OutputFolder() + "/view-backdrop.png"));
+        }
+        const uint32_t p = pixels[size_t(kH / 2) * kW + 8];
+        const bool red = ((p >> 16) & 0xFF) > 0xA0 && ((p >> 8) & 0xFF) < 0x60;
+        EXPECT_EQ(red, c.redCentre) << std::hex << p;
+    }
+    // The same image again keeps its map; no image removes it.
+    ImageMap* map = Scene().FindImageMap("dflt_cam_BKGDIMG");
+    view.SetBackgroundImage(path.c_str(), nullptr, true, false, false);
+    EXPECT_EQ(Scene().FindImageMap("dflt_cam_BKGDIMG"), map);
+    view.SetBackgroundImage("", nullptr, false, false, false);
+    EXPECT_EQ(Scene().FindImageMap("dflt_cam_BKGDIMG"), nullptr);
+    EXPECT_EQ(view.GetBackgroundImagePath(), nullptr);
 }
 
 }  // namespace

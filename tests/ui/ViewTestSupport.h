@@ -5,6 +5,7 @@
 
 #include "app/DravSceneManager.h"
 #include "app/TolbraneApp.h"
+#include "managers/DravPrefs.h"
 #include "ui/views/DravSceneView.h"
 
 #include "objects/ObjectP.h"
@@ -42,6 +43,9 @@ protected:
         app = std::make_unique<TolbraneApp>();
         app->Initialise(true);
         ASSERT_EQ(Manager().OpenProject(nullptr, false, true, false, true, true, false), 0);
+        // The once-per-process tweak warning would end the first object drag; the test of
+        // the warning switches it back on.
+        app->GetPrefs()->alertAboutTweaks = false;
         top = std::make_unique<qvTabbedWindow>(qvRect(0, 0, 640, 480), nullptr, "top", true, true);
         top->Create();
     }

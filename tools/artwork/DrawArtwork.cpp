@@ -35,7 +35,7 @@ enum class Glyph {
     AddFromDisk, AddCurrent, Queued, Waiting, Rendering, RenderError, Partial, Done, OutputOptions, TextBatches,
     Warning, Matte, ShadowCatcher, BlankThumbnail, FontNotice, StackMark, ChannelMark, HelpPage, TabCap,
     TabMiddle, CloseBox, ThumbCap, ThumbMiddle, ThumbGrip, ThumbTrack, BarBottom, BarBottom2, BarTop,
-    AppIcon, EyeClosed, Warp, SelectChildren, Unlink,
+    AppIcon, EyeClosed, Warp, SelectChildren, Unlink, ViewFont,
     // Cursors.
     CursorDropper, CursorEdge, CursorCross, CursorTabMove, CursorTabTear, CursorFourWay, CursorLeftRight,
     CursorUpDown, CursorPointer, CursorHollow, CursorPoint, CursorPen, CursorPenPlus, CursorPenMinus,
@@ -43,6 +43,8 @@ enum class Glyph {
     CursorText, CursorHand, CursorDolly, CursorTumble, CursorRoll, CursorZoomIn, CursorZoomOut, CursorScale,
     CursorSplit,
 };
+
+constexpr int kViewFontNumber = 29500;
 
 struct Art {
     int number;
@@ -1871,6 +1873,7 @@ std::vector<Art> Catalogue() {
     plain(22022, 20, 25, Glyph::BarTop);
 
     list.push_back({209, Kind::Icon, 32, 32, Glyph::AppIcon, Look::Plain});
+    list.push_back({kViewFontNumber, Kind::Bitmap, 256, 256, Glyph::ViewFont, Look::Plain});
 
     // Cursors (32 × 32, hot spot given).
     cursor(208, Glyph::CursorDropper, 2, 30);
@@ -1906,6 +1909,44 @@ std::vector<Art> Catalogue() {
     return list;
 }
 
+// The views' text font: a 16 x 16 grid of 16 x 16-pixel cells, one per 8-bit character code
+// (column = code mod 16, row = code div 16), white glyphs on black with their left edge at
+// the cell's left and their baseline 12 pixels down. Codes 128 to 159 and the control codes
+// stay empty; 160 to 255 are the Latin-1 characters.
+void DrawViewFont(cairo_t* cr) {
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_paint(cr);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, 11.0);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_FULL);
+    cairo_set_font_options(cr, options);
+    cairo_font_options_destroy(options);
+    for (int code = 33; code < 256; ++code) {
+        if (code >= 127 && code < 161) continue;
+        char text[3] = {};
+        if (code < 128) {
+            text[0] = char(code);
+        } else {
+            text[0] = char(0xC0 | (code >> 6));
+            text[1] = char(0x80 | (code & 0x3F));
+        }
+        cairo_text_extents_t extents;
+        cairo_text_extents(cr, text, &extents);
+        // The ink starts at the cell's left edge.
+        const double x = (code % 16) * 16 - extents.x_bearing;
+        const double y = (code / 16) * 16 + 12;
+        cairo_save(cr);
+        cairo_rectangle(cr, (code % 16) * 16, (code / 16) * 16, 16, 16);
+        cairo_clip(cr);
+        cairo_move_to(cr, x, y);
+        cairo_show_text(cr, text);
+        cairo_restore(cr);
+    }
+}
+
 bool Draw(const Art& art, const std::string& folder) {
     // Bitmaps are opaque 24-bit pictures; cursors and the icon keep transparency.
     const bool alpha = art.kind != Kind::Bitmap;
@@ -1918,6 +1959,8 @@ bool Draw(const Art& art, const std::string& folder) {
     }
     if (art.kind == Kind::Cursor) {
         DrawCursor(art, cr);
+    } else if (art.glyph == Glyph::ViewFont) {
+        DrawViewFont(cr);
     } else {
         Face(cr, art.width, art.height, art.look);
         const double inset = art.look == Look::Plain ? 1 : std::max(2.0, std::min(art.width, art.height) * 0.16);

@@ -243,6 +243,7 @@ int DrawScenePass(SceneX& scene, ViewRenderState& state) {
     }
     glEnable(GL_NORMALIZE);
     glDisable(GL_LIGHTING);
+    DrawSceneBackground(scene, state);
     glDisable(GL_BLEND);
     glDisable(GL_ALPHA_TEST);
     glDisable(GL_TEXTURE_1D);

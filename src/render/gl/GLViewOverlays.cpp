@@ -1,13 +1,25 @@
 #include "render/gl/GLViewOverlays.h"
 
-#include "render/ViewRenderState.h"
+#include "render/gl/GLSharedContexts.h"
+#include "render/gl/GLViewText.h"
+#include "render/gl/GLViewTextures.h"
 
+#include "render/MediaCache.h"
+#include "render/ViewRenderState.h"
+#include "materials/ImageMap.h"
+
+#include "anim/AnimElementCache.h"
+#include "anim/AnimTrack.h"
+#include "anim/AnimTrackSegment.h"
 #include "objects/Object.h"
 #include "objects/ObjectP.h"
 #include "scene/BoundingBox.h"
+#include "scene/Camera.h"
 #include "scene/LightX.h"
+#include "scene/NodeTransform.h"
 #include "scene/SceneX.h"
 #include "foundation/Matrix4.h"
+#include "foundation/SceneTime.h"
 
 #include <GL/gl.h>
 
@@ -33,6 +45,126 @@ void ComputeLetterboxMargins(ViewRenderState& state) {
         state.frameMarginX = int32_t((state.viewportWidth - std::trunc(state.viewportHeight * g)) * 0.5);
     else
         state.frameMarginY = int32_t((state.viewportHeight - std::trunc(state.viewportWidth / g)) * 0.5);
+}
+
+// The picture behind the objects: the background media of the state's image map, or the
+// alpha checkerboard over the frame; on a plane near the camera's far clip that fills its
+// view, or on a fixed plane of the media's size.
+void DrawSceneBackground(SceneX& scene, ViewRenderState& state) {
+    // Final renders put the media under the finished picture, keeping the alpha the host gets.
+    if (!state.drawBackground || state.isFinal || state.shadowDepthPass) return;
+    if (!state.showAlphaCheckers && !state.useBackgroundMedia) return;
+    if (state.showAlphaCheckers && !state.useBackgroundMedia && state.hideCheckers) return;
+    Camera* camera = scene.FindCamera<Camera>(state.cameraName.CStr());
+    if (camera == nullptr) return;
+    auto* map = dynamic_cast<ImageMap*>(static_cast<SceneMember*>(state.backgroundImageMap.Value()));
+    const double frameAspect = FrameAspect(state);
+    const double viewAspect = ViewportAspect(state);
+    double mediaWidth = 0.0, mediaHeight = 0.0;
+    if ((map != nullptr && state.useBackgroundMedia) || !state.showAlphaCheckers) {
+        if (map == nullptr || state.backgroundMediaWidth <= 0 || state.backgroundMediaHeight <= 0) return;
+        MediaCache* cache = GetMediaCache();
+        MediaEntry* entry = cache != nullptr ? cache->GetTexture(map, CurrentSceneTime(), true, false) : nullptr;
+        const GLuint texture = entry != nullptr ? entry->GetTexture() : 0;
+        if (texture == 0) return;
+        glBindTexture(GL_TEXTURE_2D, texture);
+        mediaWidth = state.backgroundMediaWidth;
+        mediaHeight = state.backgroundMediaHeight;
+    } else {
+        GLint viewport[4] = {0, 0, 1, 1};
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        const int marginX = viewAspect >= frameAspect ? state.frameMarginX : 0;
+        const int marginY = viewAspect >= frameAspect ? 0 : state.frameMarginY;
+        if (CheckerTexture(viewport[2] - 2 * marginX, viewport[3] - 2 * marginY, state.backgroundColor) == 0) return;
+    }
+    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_TEXTURE_BIT);
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_LEQUAL, 1.0f);
+    glEnable(GL_BLEND);
+    if (GLProcs().blendFuncSeparate != nullptr)
+        GLProcs().blendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    else
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_DEPTH_TEST);
+    Point3 corners[4];
+    if (state.backgroundOnCamera) {
+        const double depth = 0.95 * camera->GetClipFar();
+        const double halfWidth = camera->GetProjection() == CameraProjection::Orthographic
+                                     ? camera->GetOrthoWidth() * 0.5
+                                     : 0.5 * camera->GetAperture() * depth / std::max(camera->GetLens(), 1e-6);
+        const double halfHeight = halfWidth / frameAspect;
+        const Point3 local[4] = {{-halfWidth, -halfHeight, -depth},
+                                 {halfWidth, -halfHeight, -depth},
+                                 {halfWidth, halfHeight, -depth},
+                                 {-halfWidth, halfHeight, -depth}};
+        const Matrix4 world = camera->GetWorldMatrix();
+        for (int i = 0; i < 4; ++i) TransformPoint3(corners[i], world, local[i]);
+    } else {
+        const Point3 local[4] = {{-mediaWidth / 2, -mediaHeight / 2, -9000.0},
+                                 {mediaWidth / 2, -mediaHeight / 2, -9000.0},
+                                 {mediaWidth / 2, mediaHeight / 2, -9000.0},
+                                 {-mediaWidth / 2, mediaHeight / 2, -9000.0}};
+        NodeTransform placement = state.backgroundTransform;
+        const Matrix4 matrix = placement.GetMatrix();
+        for (int i = 0; i < 4; ++i) TransformPoint3(corners[i], matrix, local[i]);
+    }
+    glDisable(GL_LIGHTING);
+    glColor4f(1.0f, 1.0f, 1.0f, float(state.backgroundOpacity));
+    glEnable(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    static constexpr double kTexCoords[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    glBegin(GL_QUADS);
+    for (int i = 0; i < 4; ++i) {
+        glTexCoord2d(kTexCoords[i][0], kTexCoords[i][1]);
+        glVertex3d(corners[i].x, corners[i].y, corners[i].z);
+    }
+    glEnd();
+    glPopAttrib();
+}
+
+void DrawMotionPaths(SceneX& scene, ViewRenderState& state) {
+    if (!state.showMotionPaths || state.motionPathStyle == 4) return;
+    const bool points = state.motionPathStyle == 1 || state.motionPathStyle == 3 || state.motionPathStyle == 5;
+    const bool lines = state.motionPathStyle == 2 || state.motionPathStyle == 3 || state.motionPathStyle == 5;
+    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_POINT_BIT | GL_LINE_BIT);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glPointSize(2.0f);
+    for (int32_t t = 0; t < scene.AnimTrackCount(); ++t) {
+        AnimTrack* track = scene.GetAnimTrack(t);
+        if (track == nullptr || track->IsHidden() != 0) continue;
+        for (int32_t s = 0; s < track->SegmentCount(); ++s) {
+            AnimTrackSegment* segment = track->GetSegment(s);
+            if (segment == nullptr) continue;
+            for (const auto& element : segment->GetElementCaches()) {
+                const std::vector<Point3>& trace = element->TraceList();
+                SceneMember* member = element->GetObjectMember();
+                if (member == nullptr) member = element->GetCamera();
+                auto* node = dynamic_cast<DAGNode*>(member);
+                if (trace.empty() || node == nullptr) continue;
+                // A path of something that carries others is drawn in the first pair.
+                auto* object = dynamic_cast<Object*>(node);
+                bool carries = node->CountChildren(false) > 0;
+                if (carries && object != nullptr && object->HasStateFlags(Object::kStateHasFragments))
+                    carries = !object->IsActivePiece();
+                if (lines) {
+                    Color(carries ? state.pathLineSelectedColor : state.pathLineColor);
+                    glBegin(GL_LINE_STRIP);
+                    for (const Point3& p : trace) glVertex3d(p.x, p.y, p.z);
+                    glEnd();
+                }
+                if (points) {
+                    Color(carries ? state.pathPointSelectedColor : state.pathPointColor);
+                    glBegin(GL_POINTS);
+                    for (const Point3& p : trace) glVertex3d(p.x, p.y, p.z);
+                    glEnd();
+                }
+            }
+        }
+    }
+    glPopAttrib();
 }
 
 void DrawFloorGrid(SceneX&, ViewRenderState& state) {
@@ -284,6 +416,7 @@ void DrawSceneOverlays(SceneX& scene, ViewRenderState& state) {
     glDisable(GL_TEXTURE_1D);
     glDisable(GL_TEXTURE_2D);
     DrawOrthoGrid(state);
+    if (state.showEditAids) DrawMotionPaths(scene, state);
     DrawFloorGrid(scene, state);
     DrawSelectionBoxes(scene, state);
     DrawLightGlyphs(scene, state);
@@ -475,10 +608,13 @@ void DrawLetterboxMasks(ViewRenderState& state) {
     glDisable(GL_BLEND);
 }
 
-void DrawPixelOverlays(SceneX&, ViewRenderState& state) {
+void DrawPixelOverlays(SceneX& scene, ViewRenderState& state) {
     if (state.shadowDepthPass) return;
     DrawViewBorder(state);
     if (state.showFrameGuides) DrawFrameGuides(state);
     DrawDropBoxAndMarquee(state);
     if (state.showFrameGuides || state.hideCheckers) DrawLetterboxMasks(state);
+    if (state.showSelectionName || state.showViewTitle || state.showPlaybackNotice || state.hudMessage.Length() > 0 ||
+        state.hudExtraText.Length() > 0)
+        DrawViewText(scene, state);
 }

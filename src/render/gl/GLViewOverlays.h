@@ -22,6 +22,12 @@ void DrawSceneOverlays(SceneX& scene, ViewRenderState& state);
 /// letterbox masks).
 void DrawPixelOverlays(SceneX& scene, ViewRenderState& state);
 
+/// The picture behind the objects: the state's background media, or the alpha checkerboard;
+/// drawn after the camera's matrices are loaded and before any object.
+void DrawSceneBackground(SceneX& scene, ViewRenderState& state);
+/// The recorded motion paths of the animation's segments: points, lines or both by the
+/// state's path style (4: none).
+void DrawMotionPaths(SceneX& scene, ViewRenderState& state);
 void DrawFloorGrid(SceneX& scene, ViewRenderState& state);
 /// The 2D editors' grid over the orthographic camera's visible rectangle.
 void DrawOrthoGrid(ViewRenderState& state);

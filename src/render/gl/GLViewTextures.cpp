@@ -3,6 +3,7 @@
 #include "render/ImageBuffer.h"
 #include "render/ViewRenderState.h"
 #include "render/gl/GLTextureHelpers.h"
+#include "render/gl/GLViewText.h"
 
 #include <algorithm>
 
@@ -56,4 +57,5 @@ void DeleteSharedViewTextures() {
     CheckerCache& cache = Checker();
     if (cache.texture != 0) DeleteTextures(1, &cache.texture);
     cache = CheckerCache{};
+    DeleteViewFontTexture();
 }

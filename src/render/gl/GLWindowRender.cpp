@@ -3,6 +3,7 @@
 #include "render/ViewRenderState.h"
 #include "render/gl/GLScenePass.h"
 #include "render/gl/GLSharedContexts.h"
+#include "render/gl/GLTextureHelpers.h"
 #include "render/gl/GLViewOverlays.h"
 
 #include "scene/SceneX.h"
@@ -19,6 +20,7 @@ int RenderSceneToWindow(HDC dc, HGLRC context, SceneX& scene, ViewRenderState& s
                         int32_t height) {
     if (dc == nullptr || context == nullptr || width < 1 || height < 1) return -1;
     InitGLExtensions();
+    InstallGLMediaTextureService();
     GLContextSaver saver;
     if (!wglMakeCurrent(dc, context)) return -1;
     glViewport(0, 0, width, height);

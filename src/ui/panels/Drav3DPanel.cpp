@@ -177,6 +177,8 @@ Drav3DPanel::Drav3DPanel(const qvRect& frame, qvWindow* parentWindow)
         multiView->AddView(view, true);  // the multi view owns it
         view->SelectStandardCamera(kInitialCameraTypes[i]);
         view->SetSelectionEnabled(true);
+        view->SetToolShelf(toolShelf.get());
+        toolShelf->AddSceneView(view);
         view->UpdateToolsForCamera();
     }
     multiView->SetLayout(4, false);
@@ -188,6 +190,7 @@ Drav3DPanel::Drav3DPanel(const qvRect& frame, qvWindow* parentWindow)
 }
 
 Drav3DPanel::~Drav3DPanel() {
+    for (int32_t i = 0; i < multiView->ViewCount(); ++i) View(i)->SetToolShelf(nullptr);
     toolShelf.reset();
     separator.reset();
     multiView.reset();

@@ -88,6 +88,7 @@ public:
     void HandlePresetMenu(qvEvent& event, bool isCamera);
     /// The space bar held (its tick count) or released (0) in a scene view.
     void SetSpaceHeld(uint32_t tick);
+    uint32_t GetSpaceHeld() const { return spaceDownTick; }
     void HideMotionPaths();
 
     /// The milliseconds between playback ticks at a frame rate: 1000 / fps, truncated. A rate

@@ -2,6 +2,8 @@
 
 #include "ui/views/DravSceneViewTopMenu.h"
 
+#include "ui/panels/DravAnimTimelinePanel.h"
+
 #include "app/DravSceneManager.h"
 #include "app/TolbraneApp.h"
 #include "managers/DravTrackManager.h"
@@ -147,10 +149,16 @@ void DravSceneView::UpdateToolsForCamera() {
     const char* name = cameraName.CStr();
     const bool free = std::strcmp(name, "dflt_cam") == 0 || std::strcmp(name, "|CamAlt1") == 0 ||
                       std::strcmp(name, "|CamAlt2") == 0;
-    if (camera->GetProjection() == CameraProjection::Orthographic)
+    if (camera->GetProjection() == CameraProjection::Orthographic) {
         controller->SetFixedView(!free);
-    else
+    } else {
+        if (toolShelf != nullptr && renderState.borderActive && toolShelf->GetMode() != 3) {
+            toolShelf->EnableItem(4);
+            toolShelf->EnableItem(5);
+        }
         controller->SetFixedView(false);
+    }
+    if (toolShelf != nullptr) toolShelf->SetTool(toolShelf->GetTool(), -1, false);
 }
 
 void DravSceneView::SetFrame(const qvRect& rect) {
@@ -273,12 +281,6 @@ qvPoint DravSceneView::SceneToScreen(const Point3& point, double* outUnitsPerPix
                        int32_t((point.y + ((o.orthoWidth / o.aspect) * 0.5 - o.translation.y)) / o.unitsPerPixel));
 }
 
-void DravSceneView::DeselectAll() {
-    if (Camera* camera = controller->GetCamera(); camera != nullptr && camera->GetScene() != nullptr)
-        camera->GetScene()->ClearSelection(true);
-    MarkDirty();
-}
-
 void DravSceneView::PaintBackgroundOnly() {
     qvPaintDevice device(this);
     if (device.GetDC() == nullptr) return;
@@ -325,6 +327,14 @@ int DravSceneView::DrawScene(SceneX& scene, ViewRenderState& working, int32_t wi
 
 bool DravSceneView::Draw(qvEvent&) {
     if (IsHidden()) return false;
+    if (previewShown) {
+        if (previewPicture != nullptr) {
+            qvPaintDevice device(this);
+            if (device.GetDC() != nullptr) previewPicture->Draw(device, 0, 0, 0);
+        }
+        return false;
+    }
+    SetPreviewPicture(nullptr);
     if (paintingNow) return false;
     paintingNow = true;
     if (!drawingEnabled) {
@@ -353,6 +363,14 @@ bool DravSceneView::Draw(qvEvent&) {
             working.showFloorGrid = renderState.showFloorGrid;
             working.showSelection = renderState.showSelection;
         }
+        // While the timeline plays the notice takes the place of the title.
+        auto* timeline = dynamic_cast<DravAnimTimelinePanel*>(OpenPanel(2));
+        if (renderState.showPlaybackNotice && working.hudMessage.Length() == 0 && timeline != nullptr &&
+            timeline->IsPlaying())
+            working.hudMessage = ByteString("Animation Playing...");
+        // The timeline's motion-path menu chooses the style; style 4 shows none.
+        working.showMotionPaths = working.showEditAids && working.motionPathStyle != 4;
+        GenerateMotionPaths(*scene, working);
         // The renderer may ask for a second paint (media still loading): one retry only, so
         // a renderer that keeps asking cannot keep the view painting for ever.
         for (int attempt = 0; attempt < 2; ++attempt) {
@@ -363,89 +381,4 @@ bool DravSceneView::Draw(qvEvent&) {
     }
     paintingNow = false;
     return false;
-}
-
-bool DravSceneView::OnMouseDown(qvEvent& event) {
-    renderState.borderActive = true;
-    buttonDown = true;
-    controller->MouseDown(event.position.x, event.position.y, event.shift, event.control, event.alt);
-    pressPoint = lastPoint = event.position;
-    if (controller->GetTool() == ControllerTool::Select || controller->GetTool() == ControllerTool::Zoom) {
-        renderState.marqueeLeft = renderState.marqueeRight = event.position.x;
-        renderState.marqueeTop = renderState.marqueeBottom = event.position.y;
-    }
-    dragMoved = false;
-    return qvControl::OnMouseDown(event);
-}
-
-bool DravSceneView::OnMouseMove(qvEvent& event) {
-    if (!buttonDown) return qvControl::OnMouseMove(event);
-    if (!editingEnabled && controller->GetMode() != ControllerMode::Camera) return false;
-    lastPoint = event.position;
-    controller->MouseDrag(event.position.x, event.position.y, event.shift, event.control, false, event.alt, false);
-    if (!dragMoved && std::abs(event.position.x - pressPoint.x) > 5 && std::abs(event.position.y - pressPoint.y) > 5)
-        dragMoved = true;
-    if (controller->GetTool() == ControllerTool::Select) {
-        renderState.marqueeRight = event.position.x;
-        renderState.marqueeBottom = event.position.y;
-    }
-    MarkDirty();
-    return qvControl::OnMouseMove(event);
-}
-
-bool DravSceneView::OnMouseUp(qvEvent& event) {
-    buttonDown = false;
-    lastPoint = event.position;
-    if (selectionEnabled) {
-        int32_t group = -1;
-        controller->MouseUp(controllerFlag, &group, event.alt);
-    }
-    renderState.marqueeLeft = renderState.marqueeTop = renderState.marqueeRight = renderState.marqueeBottom = -1;
-    MarkDirty();
-    return qvControl::OnMouseUp(event);
-}
-
-bool DravSceneView::OnKeyDown(qvEvent& event) {
-    if (!enabled) return true;
-    // The window system hands arrows and other navigation keys on as their key code + 1000.
-    constexpr int32_t kRemapped = 1000;
-    switch (event.keyCode) {
-    case VK_ESCAPE:
-        if (selectionEnabled) DeselectAll();
-        return true;
-    case VK_LEFT + kRemapped:
-    case VK_RIGHT + kRemapped:
-    case VK_UP + kRemapped:
-    case VK_DOWN + kRemapped: {
-        if (!editingEnabled || event.alt) return true;
-        const int32_t key = event.keyCode - kRemapped;
-        const int32_t direction = key == VK_LEFT ? 0 : key == VK_RIGHT ? 1 : key == VK_UP ? 2 : 3;
-        controller->Nudge(direction, event.shift, false);
-        MarkDirty();
-        return true;
-    }
-    default:
-        if (GetParent() != nullptr) GetParent()->OnKeyDown(event);
-        return false;
-    }
-}
-
-void DravSceneView::OnEnter(const qvPoint& point) {
-    if (buttonDown) return;
-    qvControl::OnEnter(point);
-    renderState.borderActive = true;
-    UpdateToolsForCamera();
-    MarkDirty();
-}
-
-void DravSceneView::OnLeave(const qvPoint& point) {
-    if (buttonDown) return;
-    renderState.borderActive = false;
-    MarkDirty();
-    qvControl::OnLeave(point);
-}
-
-void DravSceneView::OnKillFocus() {
-    renderState.borderActive = false;
-    MarkDirty();
 }

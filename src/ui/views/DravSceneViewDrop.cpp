@@ -19,33 +19,55 @@
 
 static DravSwatchControl* DraggedSwatch() { return dynamic_cast<DravSwatchControl*>(CurrentDragSource()); }
 
-static void RefreshPanels(std::initializer_list<int32_t> numbers, int32_t code) {
+qvPanelChild* DravSceneView::OpenPanel(int32_t number) {
     TolbraneApp* app = GetApp();
     DravFrameManager* frames = app != nullptr ? app->GetFrameManager() : nullptr;
-    if (frames == nullptr) return;
-    for (int32_t number : numbers)
-        if (qvPanelChild* panel = frames->GetPanel(number)) panel->Refresh(code);
+    return frames != nullptr ? frames->GetPanel(number) : nullptr;
 }
 
-bool DravSceneView::OnDragEnter(qvEvent&) {
+void DravSceneView::RefreshPanels(std::initializer_list<int32_t> numbers, int32_t code) {
+    for (int32_t number : numbers)
+        if (qvPanelChild* panel = OpenPanel(number)) panel->Refresh(code);
+}
+
+// Nothing is copied or applied while a swatch passes over the view: only the drop acts, so
+// a drag that enters and leaves, or ends elsewhere, leaves the scene as it was.
+bool DravSceneView::OnDragEnter(qvEvent& event) {
     if (!dropEnabled) return false;
+    if (previewShown) SetPreviewShown(false);
+    OnEnter(qvPoint(0, 0));
     DravSwatchControl* source = DraggedSwatch();
     if (source == nullptr || source->HeldStyle() == nullptr) return false;
-    switch (source->GetDragKind()) {
-        case 1: dropKind = 1; break;
-        case 3: dropKind = 2; break;
-        case 4: dropKind = 3; break;
-        default: return false;
+    struct Feedback {
+        int32_t swatchKind, dropKind, width, height;
+    };
+    static constexpr Feedback kFeedback[3] = {{1, 1, 60, 60}, {3, 2, 74, 83}, {4, 3, 120, 83}};
+    for (const Feedback& f : kFeedback) {
+        if (source->GetDragKind() != f.swatchKind) continue;
+        dropKind = f.dropKind;
+        renderState.dropBoxX = event.position.x;
+        renderState.dropBoxY = event.position.y;
+        renderState.dropBoxHalfWidth = f.width;
+        renderState.dropBoxHalfHeight = f.height;
+        Redraw();
+        return true;
     }
-    Redraw();
-    return true;
+    return false;
 }
 
-bool DravSceneView::OnDragOver(qvEvent&) { return false; }
+bool DravSceneView::OnDragOver(qvEvent& event) {
+    if (!dropEnabled || dropKind < 1 || dropKind > 3) return false;
+    renderState.dropBoxX = event.position.x;
+    renderState.dropBoxY = event.position.y;
+    Redraw();
+    return false;
+}
 
 bool DravSceneView::OnDragLeave(qvEvent&) {
+    OnLeave(qvPoint(0, 0));
     if (!dropEnabled) return true;
     dropKind = 0;
+    renderState.dropBoxX = renderState.dropBoxY = -1;
     Redraw();
     return true;
 }
@@ -56,6 +78,7 @@ bool DravSceneView::OnDrop(qvEvent& event) {
     TolbraneApp* app = GetApp();
     const int32_t kind = dropKind;
     dropKind = 0;
+    renderState.dropBoxX = renderState.dropBoxY = -1;
     if (source == nullptr || app == nullptr || source->HeldStyle() == nullptr) return false;
     // The event comes in the source's coordinates.
     qvRect sourceBounds, ownBounds, local;

@@ -5,11 +5,15 @@
 #include "app/DravSceneManager.h"
 #include "app/TolbraneApp.h"
 #include "managers/DravCameraManager.h"
+#include "managers/DravTrackManager.h"
+#include "ui/dialogs/InputPrompts.h"
 #include "scene/Camera.h"
 #include "scene/SceneX.h"
 #include "toolkit/controls/qvMenu.h"
+#include "toolkit/qvControl.h"
 #include "toolkit/qvEvent.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,10 +27,14 @@ DravSceneViewTopMenu::DravSceneViewTopMenu(const qvRect& frame, qvWindow* parent
     Create();
     cameraName = ByteString(name != nullptr ? name : "");
     cameraMenu = std::make_unique<qvMenu>(qvRect(5, 5, 155, 22), this, 1);
+    TolbraneApp* app = GetApp();
+    const bool compLocked = app != nullptr && app->GetSceneManager() != nullptr && app->GetSceneManager()->IsCameraLocked();
     for (int32_t type = 1; type <= 9; ++type) {
-        cameraMenu->AddItem(DravSceneView::kStandardCameraTitles[type - 1], type);
+        cameraMenu->AddItem(type == 1 && compLocked ? "Comp Camera (Locked)" : DravSceneView::kStandardCameraTitles[type - 1],
+                            type);
         if (type == 3) cameraMenu->AddSeparator();
     }
+    cameraMenu->SetToolTip("Switches between cameras", false);
     cameraMenu->SelectValue(DravSceneView::StandardCameraType(cameraName.CStr()));
     lensMenu = std::make_unique<qvMenu>(qvRect(160, 5, 260, 22), this, 2);
     lensMenu->AddItem("Orthographic", 10503);
@@ -39,7 +47,14 @@ DravSceneViewTopMenu::DravSceneViewTopMenu(const qvRect& frame, qvWindow* parent
     lensMenu->AddItem("Wildlife (1000mm)", 10509);
     lensMenu->AddItem("Other...", kLensOther);
     lensMenu->SelectIndex(4);
+    lensMenu->SetToolTip("Changes lens perspective", false);
+    lensMenu->SetHelpText("Orthographic has no perspective.\rIt is used for positioning and aligning objects.\r\rThe "
+                          "other lenses influence perspective.\rThe lower the mm rating, the more\rperspective affects "
+                          "the image.",
+                          false);
     viewMenu = std::make_unique<qvMenu>(qvRect(265, 5, 365, 22), this, 3);
+    viewMenu->SetToolTip("Snaps the current camera to a new view", false);
+    RefillViewMenu();
     if (Camera* camera = FindStripCamera()) {
         char lens[Camera::kLensTypeSize + 1] = {};
         camera->GetLensType(lens, sizeof lens);
@@ -77,6 +92,13 @@ void DravSceneViewTopMenu::SelectCamera(int32_t type) {
         UpdateLensMenu(lens);
     }
     cameraMenu->SelectValue(type);
+    RefillViewMenu();
+}
+
+void DravSceneViewTopMenu::RefillViewMenu() {
+    TolbraneApp* app = GetApp();
+    if (app != nullptr && app->GetCameraManager() != nullptr) app->GetCameraManager()->FillViewMenu(*viewMenu, true);
+    viewMenu->SetTitle("View", false, false);
 }
 
 void DravSceneViewTopMenu::UpdateLensMenu(const char* lensText) {
@@ -102,6 +124,10 @@ void DravSceneViewTopMenu::UpdateLensMenu(const char* lensText) {
 
 void DravSceneViewTopMenu::OnLensMenu(int32_t value) {
     if (value < 0) return;
+    if (value == kLensOther) {
+        AskCustomLens();
+        return;
+    }
     if (value < 10503 || value > 10509) return;
     TolbraneApp* app = GetApp();
     if (app != nullptr && app->GetCameraManager() != nullptr)
@@ -109,18 +135,79 @@ void DravSceneViewTopMenu::OnLensMenu(int32_t value) {
     lensMenu->SetTitle(kLensTitles[value - 10503], true, false);
 }
 
+bool DravSceneViewTopMenu::AskCustomLens() {
+    TolbraneApp* app = GetApp();
+    DravCameraManager* cameras = app != nullptr ? app->GetCameraManager() : nullptr;
+    if (cameras == nullptr) return false;
+    Camera* camera = FindStripCamera();
+    int32_t millimetres = int32_t(cameras->GetCameraLens(camera));
+    auto* owner = dynamic_cast<qvTabbedWindow*>(GetTopWindow());
+    if (!AskForInteger(owner, "", "Lens (mm):", 5, millimetres, &millimetres)) return false;
+    // The focal length is kept as "#n" in an 8-byte lens text; 0 or less has no meaning.
+    millimetres = std::clamp(millimetres, 1, kMaxCustomLens);
+    cameras->ApplyCustomLens(millimetres, true, camera);
+    char title[32];
+    std::snprintf(title, sizeof title, "%d mm", millimetres);
+    lensMenu->SetTitle(title, false, false);
+    return true;
+}
+
+void DravSceneViewTopMenu::OnViewMenu(int32_t value) {
+    if (value < 0) return;
+    TolbraneApp* app = GetApp();
+    DravCameraManager* cameras = app != nullptr ? app->GetCameraManager() : nullptr;
+    Camera* camera = FindStripCamera();
+    struct Preset {
+        int32_t value, preset;
+    };
+    static constexpr Preset kPresets[] = {{10512, 0}, {10513, 1}, {10514, 5}, {10515, 7}, {10516, 6},
+                                          {10517, 8}, {10518, 2}, {10519, 3}, {10520, 4}, {10521, 10}};
+    for (const Preset& p : kPresets) {
+        if (p.value != value) continue;
+        if (cameras != nullptr) cameras->ApplyViewPreset(p.preset, true, camera, true);
+        return;
+    }
+    switch (value) {
+        case 10522:
+        case 10523:
+            if (view != nullptr) view->FitView(value == 10523, 0, false);
+            return;
+        case 10524:
+            if (view != nullptr) view->SaveNamedView();
+            RefillViewMenu();
+            return;
+        default:
+            if (cameras != nullptr && value > 10525) cameras->ApplyViewPreset(value - 10514, true, camera, false);
+            return;
+    }
+}
+
 bool DravSceneViewTopMenu::HandleEvent(qvEvent& event) {
-    if (event.id == 1) {
-        if (event.value != -12345 && view != nullptr) {
-            view->SelectStandardCamera(event.value);
-            view->MarkDirty();
+    switch (event.id) {
+        case 1:
+            if (event.value != -12345 && view != nullptr) view->SelectStandardCamera(event.value);
+            break;
+        case 2:
+            OnLensMenu(event.value);
+            break;
+        case 3: {
+            OnViewMenu(event.value);
+            if (view == nullptr) break;
+            view->SetMainCameraDecor(IsMainCamera());
+            if (!IsMainCamera()) break;
+            TolbraneApp* app = GetApp();
+            if (app != nullptr && app->GetTrackManager() != nullptr)
+                app->GetTrackManager()->StoreTransformsAtCurrentPose(true, false, false, nullptr, nullptr, true);
+            DravSceneView::RefreshPanels({9}, 0);
+            break;
         }
-        return true;
+        default:
+            return false;
     }
-    if (event.id == 2) {
-        OnLensMenu(event.value);
-        if (view != nullptr) view->MarkDirty();
-        return true;
+    if (view != nullptr) {
+        view->SetPreviewShown(false);
+        view->MarkDirty();
+        view->NotifyHeaderChanged();
     }
-    return false;
+    return true;
 }

@@ -17,6 +17,7 @@ class DravSceneViewTopMenu : public qvWindow {
 public:
     static constexpr int32_t kLensOrthographic = 10503;
     static constexpr int32_t kLensOther = 10510;
+    static constexpr int32_t kMaxCustomLens = 99999;
 
     DravSceneViewTopMenu(const qvRect& frame, qvWindow* parent, const char* cameraName, DravSceneView* view);
     ~DravSceneViewTopMenu() override;
@@ -35,6 +36,12 @@ public:
     /// (0 orthographic, 1..6 the lenses); a number outside the menu leaves it alone.
     void UpdateLensMenu(const char* lensText);
     void OnLensMenu(int32_t value);
+    /// "Other...": asks for a focal length in millimetres; true when one was chosen.
+    bool AskCustomLens();
+    /// Snaps the strip's camera to a preset direction or a saved view, frames the view's
+    /// members, or saves the camera as a named view.
+    void OnViewMenu(int32_t value);
+    void RefillViewMenu();
 
     qvMenu* CameraMenu() const { return cameraMenu.get(); }
     qvMenu* LensMenu() const { return lensMenu.get(); }
