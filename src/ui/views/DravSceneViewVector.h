@@ -87,6 +87,8 @@ public:
     /// The Pencil: a drag records a stroke that is fitted with curves and merged into the
     /// selected outlines (or a new object's) at the release; a click selects a point.
     void PencilToolMouse(qvEvent& event, int32_t phase, int32_t subTool, bool shift, bool spare, bool ctrl, bool alt);
+    /// The Pencil's stroke of the gesture under way (scene units).
+    const Point2Array& PencilStroke() const { return stroke; }
     /// The Pencil's tightness slider, 1 (loose) to 100 (tight).
     void SetPencilTightness(int32_t value) { pencilTightness = std::clamp(value, 1, 100); }
     /// Deletes what is selected: whole objects when every point of their outlines is
