@@ -19,6 +19,7 @@
 #include "platform/win/WindowInput.h"
 #include "platform/win/Win32Windows.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -48,6 +49,19 @@ protected:
         view->SetEditorTool(DravSceneViewVector::kToolArrow, DravSceneViewVector::kSubToolPointSelect);
     }
     InputProfile2& Outlines() { return *view->EditedObject()->ShapeProfile()->Outline(); }
+    // Two presses in quick succession: the second arrives as a double click.
+    void DoubleClick(int x, int y) {
+        int sx = 0, sy = 0;
+        view->GetScreenPosition(sx, sy);
+        DefaultHeadlessUIServices().AdvanceTickCount(1000);
+        SimulateMouse(MouseAction::Move, sx + x, sy + y);
+        for (int i = 0; i < 2; ++i) {
+            SimulateMouse(MouseAction::LeftDown, sx + x, sy + y);
+            Pump();
+            SimulateMouse(MouseAction::LeftUp, sx + x, sy + y);
+            Pump();
+        }
+    }
     static void Key(int key, int modifier = 0) {
         if (modifier != 0) SetKeyStateDown(modifier, true);
         SimulateKeyStroke(key);
@@ -228,6 +242,60 @@ TEST_F(VectorEditorPoint, DeleteAtThePathLevelRemovesTheSelectedPath) {
     ASSERT_NE(view->EditedObject(), nullptr);
     ASSERT_EQ(Outlines().outlines.Count(), 1);
     EXPECT_NEAR(Anchors(Outlines().outlines[0])[0].x, 80.0, 1e-9);
+}
+
+TEST_F(VectorEditorPoint, DoubleClicksDeleteOrInsertAnchors) {
+    struct Case {
+        const char* name;
+        int x, y;
+        std::vector<Point2> anchors;  // in any order of the line
+    };
+    const Case cases[] = {
+        {"the line's end: no change", 50, 150, {{-100, -50}, {0, -50}, {100, -50}}},
+        {"a middle anchor goes", 150, 150, {{-100, -50}, {100, -50}}},
+        {"the path gains an anchor", 100, 150, {{-100, -50}, {-50, -50}, {0, -50}, {100, -50}}},
+        {"empty space: no change", 100, 110, {{-100, -50}, {0, -50}, {100, -50}}},
+    };
+    for (const Case& c : cases) {
+        DrawLine({50, 150, 250});
+        DoubleClick(c.x, c.y);
+        ASSERT_NE(view->EditedObject(), nullptr) << c.name;
+        ASSERT_EQ(Outlines().outlines.Count(), 1) << c.name;
+        std::vector<Point2> got = Anchors(Outlines().outlines[0]);
+        std::sort(got.begin(), got.end(), [](const Point2& a, const Point2& b) { return a.x < b.x; });
+        ASSERT_EQ(got.size(), c.anchors.size()) << c.name;
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_NEAR(got[i].x, c.anchors[i].x, 1e-6) << c.name << " " << i;
+            EXPECT_NEAR(got[i].y, c.anchors[i].y, 1e-6) << c.name << " " << i;
+        }
+    }
+}
+
+TEST_F(VectorEditorPoint, PenDoubleClickOnTheLastAnchorClosesTheOutline) {
+    DrawWithPen({{50, 150}, {250, 150}, {150, 50}});
+    ASSERT_EQ(view->EditedOutline()->closed, 0);
+    DoubleClick(150, 50);
+    EXPECT_EQ(view->EditedOutline()->closed, 1);
+    ExpectAnchors(*view->EditedOutline(), {{-100, -50}, {100, -50}, {0, 50}}, "closed");
+}
+
+TEST_F(VectorEditorPoint, EditMenuCopiesCutsAndPastesPaths) {
+    DrawSquare();
+    view->SetEditorTool(DravSceneViewVector::kToolArrow, DravSceneViewVector::kSubToolPathSelect);
+    Click(*view, 200, 100);
+    ASSERT_TRUE(view->CanCopy());
+    app->DoEditCommand(2005);  // Copy
+    EXPECT_TRUE(view->CanPaste());
+    app->DoEditCommand(2006);  // Paste: a second square, the selection
+    ASSERT_EQ(Outlines().outlines.Count(), 2);
+    EXPECT_EQ(Outlines().outlines[0].selected, 0);
+    EXPECT_EQ(Outlines().outlines[1].selected, 1);
+    ExpectAnchors(Outlines().outlines[1], {{-50, -50}, {50, -50}, {50, 50}, {-50, 50}}, "pasted");
+    app->DoEditCommand(2004);  // Cut takes the pasted one away again
+    ASSERT_NE(view->EditedObject(), nullptr);
+    EXPECT_EQ(Outlines().outlines.Count(), 1);
+    app->DoEditCommand(2014);  // Duplicate of nothing selected: nothing
+    EXPECT_EQ(Outlines().outlines.Count(), 1);
 }
 
 }  // namespace

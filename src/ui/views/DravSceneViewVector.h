@@ -51,6 +51,24 @@ public:
     /// with the Corner tool they take the corner treatment off the selected points.
     bool OnKeyDown(qvEvent& event) override;
     void DeselectAll() override;
+    /// A double click on an anchor of a selected outline deletes it, on its path inserts an
+    /// anchor there; with the Pen, on the open outline's last anchor it closes the outline.
+    bool OnDoubleClick(qvEvent& event) override;
+
+    // Edit commands. At the path and point level they work on outlines; at the object level
+    // they decline, and the frame window's object commands run instead.
+    bool TakesEditCommands() override { return true; }
+    bool CanCopy() override { return !SelectedOutlines().empty(); }
+    bool CanPaste() override;
+    bool Copy() override;
+    bool Cut() override;
+    bool Paste() override;
+    bool Duplicate() override;
+    /// Appends a copy of every selected outline, in list order; true when out is then not empty.
+    bool CopySelectedOutlines(std::vector<CompositeCurve2>& out) const;
+    /// The clipboard's outlines join the edited object (a new one when none) as the
+    /// selection; a beep and false when the clipboard holds none.
+    bool PasteOutlines();
 
     /// The tool and sub-tool the shelf has chosen (13 Arrow, 14 Pen, ...).
     /// The Pen, Pencil and Corner tools start from the first selected outline without a
