@@ -244,6 +244,50 @@ TEST_F(VectorEditorPoint, DeleteAtThePathLevelRemovesTheSelectedPath) {
     EXPECT_NEAR(Anchors(Outlines().outlines[0])[0].x, 80.0, 1e-9);
 }
 
+TEST_F(VectorEditorPoint, DroppedEndAnchorClosesOrJoinsOnlyWhenAccepted) {
+    struct Case {
+        const char* name;
+        bool twoLines;
+        int answer;  // 1 close or join, 2 decline
+        int outlines;
+        int closed;
+    };
+    const Case cases[] = {
+        {"close declined", false, 2, 1, 0},
+        {"close accepted", false, 1, 1, 1},
+        {"join declined", true, 2, 2, 0},
+        {"join accepted", true, 1, 1, 0},
+    };
+    SetAlertsSuppressed(false);
+    for (const Case& c : cases) {
+        DrawLine({50, 150, 250});  // (-100, -50) .. (100, -50)
+        view->SetEditorTool(DravSceneViewVector::kToolPen, DravSceneViewVector::kSubToolBezierPen);
+        Click(*view, 250, 40);     // and on up to (100, 60)
+        if (c.twoLines) {
+            // A second open line in the same object, from (-100, 80) to (0, 80), by paste.
+            PointTool();
+            Click(*view, 150, 150);
+            app->DoEditCommand(2005);
+            app->DoEditCommand(2006);
+            ASSERT_EQ(Outlines().outlines.Count(), 2) << c.name;
+            CompositeCurve2& copy = Outlines().outlines[1];
+            copy.Translate(0.0, 130.0);
+            copy.UpdateAttachments();
+        }
+        PointTool();
+        const size_t alerts = DefaultHeadlessUIServices().Alerts().size();
+        DefaultHeadlessUIServices().QueueAlertAnswer(c.answer);
+        // The end at (100, 60) onto (-100, -50), the first anchor (or the copy's start at (-100, 80)).
+        Drag(*view, 250, 40, 50, c.twoLines ? 20 : 150);
+        ASSERT_EQ(DefaultHeadlessUIServices().Alerts().size(), alerts + 1) << c.name;
+        const std::string& message = DefaultHeadlessUIServices().Alerts().back().message;
+        EXPECT_NE(message.find(c.twoLines ? "join these curves" : "close this curve"), std::string::npos) << c.name;
+        EXPECT_EQ(Outlines().outlines.Count(), c.outlines) << c.name;
+        EXPECT_EQ(Outlines().outlines[0].closed & 1, c.closed) << c.name;
+    }
+    SetAlertsSuppressed(true);
+}
+
 TEST_F(VectorEditorPoint, DoubleClicksDeleteOrInsertAnchors) {
     struct Case {
         const char* name;

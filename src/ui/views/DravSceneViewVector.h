@@ -154,6 +154,7 @@ private:
     void PointDrag(qvEvent& event, const Point3& current, double pixel, bool shift, bool ctrl, bool alt);
     void PointRelease(qvEvent& event, bool shift, bool alt);
     void FillPointList();
+    void CloseOrJoinAt(qvEvent& event);
     bool HasPointSelection() const;
     Point3 PressScene();
     void PointsChanged();
@@ -196,6 +197,7 @@ private:
     CompositeCurve2* pointHitOutline = nullptr;
     bool pointLevel = false;
     double pressTightness = 0.0;
+    bool pressOutlineOpen = false;
     // The Corner tool: the anchor where the gesture started, the anchor whose rounding
     // circle was grabbed and the radius of the last drag.
     CurvePoint cornerPoint;

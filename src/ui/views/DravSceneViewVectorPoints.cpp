@@ -13,6 +13,7 @@
 #include "objects/Profile.h"
 #include "scene/SceneX.h"
 #include "scene/UndoHistory.h"
+#include "toolkit/qvAlert.h"
 #include "toolkit/qvEvent.h"
 
 #include <cmath>
@@ -95,6 +96,7 @@ void DravSceneViewVector::PointPress(qvEvent& event, bool shift, bool alt, bool 
     const Point3 at = ScreenToScene(event.position, &pixel);
     PickPointAt(at, pixel, editorTool == kToolCorner);
     pressTightness = hitAnchor != nullptr ? hitAnchor->pPointTightness : 0.0;
+    pressOutlineOpen = pointHitOutline != nullptr && (pointHitOutline->closed & 1) == 0;
     const bool plainHit = hitKind == 0 || hitKind == kHitInside;
     if (editedObject != nullptr && hitPoint != nullptr && hitPoint->IsAnchor() && shift && plainHit) {
         // Shift toggles the anchor with its coincident anchor and handles.
@@ -266,7 +268,10 @@ void DravSceneViewVector::PointRelease(qvEvent& event, bool shift, bool alt) {
         }
         return;
     }
-    if (hitPoint != nullptr) return;
+    if (hitPoint != nullptr) {
+        if (hitPoint == hitAnchor && !selectedPoints.empty()) CloseOrJoinAt(event);
+        return;
+    }
     // A rubber band, widened by the point size and one pixel, selects the anchors inside
     // with their handles (Shift toggles them and keeps the rest).
     if (!shift) ClearOutlineSelection();
@@ -285,6 +290,56 @@ void DravSceneViewVector::PointRelease(qvEvent& event, bool shift, bool alt) {
         pointSnapshot.push_back(Point3{point->x, point->y, 0.0});
     }
     RebuildSelectionBox(true);
+}
+
+// An open outline's end anchor dropped on an end anchor of an open outline: the user is
+// asked whether to close the outline (its own first anchor) or join the two.
+void DravSceneViewVector::CloseOrJoinAt(qvEvent& event) {
+    Profile* profile = editedObject != nullptr ? editedObject->ShapeProfile() : nullptr;
+    InputProfile2* input = profile != nullptr ? profile->Outline() : nullptr;
+    CompositeCurve2* dragged = pointHitOutline;
+    // The drag may have put the end on the first anchor, which marks the outline closed:
+    // whether it was open is what the press saw.
+    if (input == nullptr || dragged == nullptr || !pressOutlineOpen || dragged->curves.Count() == 0) return;
+    const CurvePoint* last = dragged->LastAnchor();
+    if (last != hitAnchor && last != twinAnchor) return;
+    double pixel = 1.0;
+    const Point3 at = ScreenToScene(event.position, &pixel);
+    const double reach = kPointReach * pixel;
+    CompositeCurve2* target = nullptr;
+    Point2 targetEnd;
+    for (CompositeCurve2& outline : input->outlines) {
+        if ((&outline != dragged && (outline.closed & 1) != 0) || outline.curves.Count() == 0) continue;
+        for (const CurvePoint* end : {outline.FirstAnchor(), outline.LastAnchor()}) {
+            if (end == nullptr || end == hitAnchor || end == twinAnchor || target != nullptr) continue;
+            if (std::fabs(end->x - at.x) <= reach && std::fabs(end->y - at.y) <= reach) {
+                target = &outline;
+                targetEnd = end->XY();
+            }
+        }
+    }
+    if (target == nullptr) return;
+    const bool closing = target == dragged;
+    const bool bezier = dragged->curves[0].type == Curve2::Bezier || target->curves[0].type == Curve2::Bezier;
+    const char* message = closing ? "\rWould you like to close this curve?" : "\rWould you like to join these curves?";
+    const char* decline = closing ? "Don't Close" : "Don't Join";
+    const int32_t answer =
+        bezier ? ShowAlert(nullptr, message, "Smooth Point", "Corner Point", decline, 0, "")
+               : ShowAlert(nullptr, message, closing ? "Close Curve" : "Join Curves", decline, nullptr, 0, "");
+    const bool accepted = answer == -1 || answer == 1 || (bezier && answer == 2);
+    dragged->closed &= ~1;
+    if (!accepted) return;
+    const bool corner = !bezier || answer == 2;
+    bool absorbed = false;
+    const bool joined = dragged->JoinOrClose(*target, targetEnd, corner, absorbed);
+    ClearHit();
+    selectedPoints.clear();
+    pointSnapshot.clear();
+    if (joined && absorbed) profile->RemoveOutline(target);
+    profile->OutlineChanged();
+    ClearOutlineSelection();
+    editedOutlineIndex = -1;
+    OutlineEdited();
 }
 
 // ---- Delete --------------------------------------------------------------------------------
