@@ -4,6 +4,7 @@
 // front face's marker gives the face that slot; the screenshot shows the profiles.
 
 #include "SetupWindowFixture.h"
+#include "VectorEditorFixture.h"
 
 #include "ui/panels/DravFrameWindow.h"
 #include "ui/panels/DravProfilePanel.h"
@@ -24,6 +25,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -150,6 +153,105 @@ TEST_F(SetupWindowSession, BevelEditorSplitsOutlinesAndTakesMaterials) {
     EXPECT_NEAR(r.split, 0.25, 0.02);
     EXPECT_EQ(r.afterDragOff, r.intervalsBefore);
     EXPECT_EQ(r.frontAfter, r.slot);
+}
+
+// The point editor alone on the bevel profiles of a vector object drawn with the Pen, in
+// a 300 by 200 view of "profile_cam".
+class ProfilePointEditing : public viewtest::VectorEditorFixture {
+protected:
+    void SetUp() override {
+        VectorEditorFixture::SetUp();
+        DrawWithPen({{100, 150}, {200, 150}, {200, 50}, {100, 50}, {100, 150}});
+        ASSERT_NE(view->EditedObject(), nullptr);
+        style = view->EditedObject()->Style();
+        ASSERT_NE(style, nullptr);
+        ASSERT_NE(style->PerimProfile(), nullptr);
+        camera = Scene().FindCamera<Camera>("profile_cam");
+        ASSERT_NE(camera, nullptr);
+        camera->SetAspect(1.5);
+        editor = std::make_unique<ProfilePointEditor>(camera, ViewRect(0, 299, 199, 0));
+        editor->SetStyle(style, true);
+        editor->SetMode(ProfilePointEditor::kModeSplit);
+        ASSERT_NE(style->PerimProperty(0), nullptr);
+    }
+    // The pixel of the perimeter outline at a fraction of its length.
+    ViewPoint OnPerimeter(double fraction) {
+        CompositeCurve2 upward = style->PerimProfile()->Outline()->outlines[0];
+        upward.MakeRunUpward();
+        const Point2 p = upward.PointAtFraction(false, fraction);
+        return PixelOf(*editor, Point2{MirroredProfileX(p.x), p.y});
+    }
+    void Gesture(std::initializer_list<ViewPoint> path) {
+        const ViewPoint* first = path.begin();
+        editor->MouseDown(first->x, first->y, false);
+        for (const ViewPoint* p = first + 1; p != path.end(); ++p) editor->MouseDrag(p->x, p->y);
+        editor->MouseUp();
+    }
+    std::vector<double> Splits() {
+        std::vector<double> out;
+        const MaterialIntervalRow& row = *style->PerimProperty(0);
+        for (int32_t k = 1; k < row.intervals.Count(); ++k) out.push_back(row.intervals[k].start);
+        return out;
+    }
+    ObjectXStyle* style = nullptr;
+    Camera* camera = nullptr;
+    std::unique_ptr<ProfilePointEditor> editor;
+};
+
+TEST_F(ProfilePointEditing, ClicksSplitAnIntervalAwayFromItsEnds) {
+    struct Case {
+        double fraction;
+        size_t splits;
+    };
+    for (const Case c : {Case{0.3, 1}, Case{0.0005, 0}, Case{0.9995, 0}}) {
+        style->PerimProperty(0)->Reset();
+        const ViewPoint at = OnPerimeter(c.fraction);
+        Gesture({at});
+        const std::vector<double> splits = Splits();
+        ASSERT_EQ(splits.size(), c.splits) << c.fraction;
+        if (c.splits == 1) {
+            EXPECT_NEAR(splits[0], c.fraction, 0.02);
+            // Both halves keep the slot of the interval they came from.
+            EXPECT_EQ(style->PerimProperty(0)->intervals[0].type, style->PerimProperty(0)->intervals[1].type);
+        }
+    }
+}
+
+TEST_F(ProfilePointEditing, SplitsSlideAndGoWhenDraggedPastANeighbourOrOffTheOutlines) {
+    Gesture({OnPerimeter(0.25)});
+    Gesture({OnPerimeter(0.5)});
+    ASSERT_EQ(Splits().size(), 2u);
+    MaterialIntervalRow& row = *style->PerimProperty(0);
+    for (int32_t k = 0; k < 3; ++k) row.intervals[k].type = k;
+    // Slid between its neighbours: it follows.
+    Gesture({OnPerimeter(0.25), OnPerimeter(0.3), OnPerimeter(0.35)});
+    ASSERT_EQ(Splits().size(), 2u);
+    EXPECT_NEAR(Splits()[0], 0.35, 0.02);
+    // Dragged past the next split and released on the outline: it goes, the merged
+    // interval takes the slot of the side it was dragged towards, a split is made there.
+    Gesture({OnPerimeter(0.35), OnPerimeter(0.6), OnPerimeter(0.75)});
+    ASSERT_EQ(Splits().size(), 2u);
+    EXPECT_NEAR(Splits()[0], 0.5, 1e-9);
+    EXPECT_NEAR(Splits()[1], 0.75, 0.02);
+    EXPECT_EQ(row.intervals[0].type, 1);
+    // Dragged far off every outline: it goes.
+    Gesture({OnPerimeter(0.75), ViewPoint{5, 5}});
+    EXPECT_EQ(Splits().size(), 1u);
+}
+
+TEST_F(ProfilePointEditing, MaterialsGoOnlyToSlotsTheStyleHas) {
+    editor->SetMode(ProfilePointEditor::kModeMaterial);
+    const int32_t stacks = style->MaterialStacks(true).Count();
+    editor->SetCurrentMaterial(stacks);  // no such slot: kept
+    EXPECT_EQ(editor->CurrentMaterial(), 0);
+    editor->SetCurrentMaterial(stacks - 1);
+    EXPECT_EQ(editor->CurrentMaterial(), stacks - 1);
+    // Released away from every marker: nothing changes.
+    const int32_t front = style->FrontMtlIdx(), back = style->BackMtlIdx();
+    Gesture({ViewPoint{2, 100}});
+    EXPECT_EQ(style->FrontMtlIdx(), front);
+    EXPECT_EQ(style->BackMtlIdx(), back);
+    EXPECT_EQ(style->PerimProperty(0)->intervals[0].type, 0);
 }
 
 }  // namespace
