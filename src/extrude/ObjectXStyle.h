@@ -175,6 +175,8 @@ public:
     void SetHoleProfile(const char* name);
     void SetTrackProfile(bool on);
     void SetTrackProperties(bool on);
+    /// Whether the hole outlines take the perimeter's material intervals.
+    bool TrackProperties() const { return trackProperties != 0; }
     /// Gives the row (all rows of the profile's outlines for a negative row) a copy of the
     /// intervals, takes new stamps on the three perimeter ports and rebuilds. 0.
     int SetPerimPropertyRows(int32_t row, const MaterialIntervalRow& intervals);

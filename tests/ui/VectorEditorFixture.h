@@ -10,7 +10,10 @@
 #include "geometry2d/CompositeCurve2.h"
 #include "geometry2d/Curve2.h"
 
+#include <cmath>
+#include <initializer_list>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace viewtest {
@@ -30,6 +33,17 @@ protected:
     void TearDown() override {
         view.reset();
         ViewFixture::TearDown();
+    }
+    /// Pen clicks at view pixels into a new object (a click on the first anchor closes it).
+    void DrawWithPen(std::initializer_list<std::pair<int, int>> clicks) {
+        view->DeselectAll();
+        view->SetEditorTool(DravSceneViewVector::kToolPen, DravSceneViewVector::kSubToolBezierPen);
+        for (const auto& c : clicks) Click(*view, c.first, c.second);
+    }
+    /// The scene point of a view pixel, and back.
+    static Point2 SceneAt(int x, int y) { return {x - 150.0, 100.0 - y}; }
+    static std::pair<int, int> PixelAt(double x, double y) {
+        return {static_cast<int>(std::lround(x + 150.0)), static_cast<int>(std::lround(100.0 - y))};
     }
     /// Every point of the outline's curves, in order.
     static std::vector<Point2> Points(const CompositeCurve2& outline) {

@@ -1,6 +1,9 @@
 #include "ui/panels/DravProfilePanel.h"
 
+#include "app/DravSceneManager.h"
 #include "app/TolbraneApp.h"
+#include "extrude/ObjectX.h"
+#include "ui/views/DravProfileViewer.h"
 #include "managers/DravCameraManager.h"
 #include "toolkit/controls/qvDivider.h"
 #include "toolkit/qvColor.h"
@@ -18,11 +21,15 @@ DravProfilePanel::DravProfilePanel(const qvRect& frame, qvWindow* parentWindow)
     const qvColor lineColor(4);
     upperLine = std::make_unique<qvFill>(qvRect(0, kViewTop - 1, 1, kViewTop), this, lineColor, false);
     lowerLine = std::make_unique<qvFill>(qvRect(0, kViewTop - 1, 1, kViewTop), this, lineColor, false);
+    toolbar = std::make_unique<DravProfileToolbar>(qvRect(3, 12, 303, 42), this);
+    viewer = std::make_unique<DravProfileViewer>(ProfileViewBounds(), this, *toolbar);
     qvEvent size;
     OnSize(size);
 }
 
 DravProfilePanel::~DravProfilePanel() {
+    viewer.reset();
+    toolbar.reset();
     upperLine.reset();
     lowerLine.reset();
 }
@@ -31,6 +38,11 @@ qvRect DravProfilePanel::ProfileViewBounds() const {
     qvRect local;
     const_cast<DravProfilePanel*>(this)->GetLocalBounds(local);
     return qvRect(local.left, kViewTop, local.right, std::max(local.bottom, int32_t(kViewTop)));
+}
+
+static SceneX* WorkingScene() {
+    TolbraneApp* app = GetApp();
+    return app != nullptr && app->GetSceneManager() != nullptr ? app->GetSceneManager()->GetScene() : nullptr;
 }
 
 static DravCameraManager* Cameras() {
@@ -47,6 +59,13 @@ bool DravProfilePanel::OnSize(qvEvent&) {
     upperLine->SetFrame(qvRect(0, kViewTop - 1, w, kViewTop));
     const int32_t bottom = std::max(local.bottom, int32_t(kViewTop));
     lowerLine->SetFrame(qvRect(0, bottom - 1, w, bottom));
+    toolbar->SetFrame(qvRect(10, 7, 10 + w, 37));
+    viewer->SetFrame(view);
+    if (viewShown)
+        viewer->Show();
+    else
+        viewer->Hide();
+    toolbar->SetViewRect(WorkingScene(), view.GetWidth(), view.GetHeight());
     // The camera takes the view's own proportions (both sizes 0 ask for them).
     if (DravCameraManager* cameras = Cameras()) cameras->SetProfileCameraAspect(0, 0, false);
     return true;
@@ -54,10 +73,22 @@ bool DravProfilePanel::OnSize(qvEvent&) {
 
 void DravProfilePanel::RebuildFromScene(int32_t) {
     const qvRect view = ProfileViewBounds();
+    if (SceneX* scene = WorkingScene()) {
+        toolbar->RebuildEditors(*scene, std::max(view.GetWidth(), 1), std::max(view.GetHeight(), 1));
+        toolbar->SetMode(DravProfileToolbar::kModeSplit);
+    }
     if (DravCameraManager* cameras = Cameras()) cameras->SetProfileCameraAspect(view.GetWidth(), view.GetHeight(), true);
+    if (SceneX* scene = WorkingScene()) SetEditedObject(DravProfileViewer::EditedObject(*scene));
+    Refresh(0);
+}
+
+void DravProfilePanel::SetEditedObject(ObjectX* object) {
+    toolbar->SetStyle(object != nullptr ? object->Style() : nullptr);
     Refresh(0);
 }
 
 void DravProfilePanel::Refresh(int32_t) {
-    if (viewShown) qvWindow::Refresh();
+    if (!viewShown) return;
+    qvWindow::Refresh();
+    viewer->Refresh();
 }

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <memory>
 
+class DravProfileToolbar;
+class DravProfileViewer;
+class ObjectX;
 class qvFill;
 
 /// Panel 12 of the Set-Up Window ("Material Splits"): where the bevel profile of the selected
@@ -30,8 +33,14 @@ public:
     /// when the panel is not taller than the row.
     qvRect ProfileViewBounds() const;
     bool IsViewShown() const { return viewShown; }
+    /// The point editor shows the object's extrusion style (none: nothing to edit).
+    void SetEditedObject(ObjectX* object);
+    DravProfileToolbar* Toolbar() const { return toolbar.get(); }
+    DravProfileViewer* Viewer() const { return viewer.get(); }
 
 private:
+    std::unique_ptr<DravProfileViewer> viewer;
+    std::unique_ptr<DravProfileToolbar> toolbar;
     std::unique_ptr<qvFill> upperLine;
     std::unique_ptr<qvFill> lowerLine;
     bool viewShown = false;

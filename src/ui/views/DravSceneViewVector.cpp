@@ -131,9 +131,25 @@ void DravSceneViewVector::PenToolMouse(qvEvent& event, int32_t phase, int32_t su
     OutlineEdited();
 }
 
+void DravSceneViewVector::SetEditorTool(int32_t tool, int32_t subTool) {
+    editorTool = tool;
+    editorSubTool = subTool;
+    pointLevel = tool == kToolCorner || (tool == kToolArrow && subTool == kSubToolPointSelect);
+    if ((tool == kToolPen || tool == kToolPencil || tool == kToolCorner) && BoxShown()) {
+        std::vector<CompositeCurve2*> outlines = SelectedOutlines();
+        ClearOutlineSelection();
+        if (!outlines.empty()) outlines[0]->selected = 1;
+        ClearHit();
+        RebuildSelectionBox(true);
+    } else {
+        RebuildSelectionBox(false);
+    }
+}
+
 // The tools share one press/drag/release road; other tools fall to the scene view.
 bool DravSceneViewVector::HandlesTool() const {
-    return editorTool == kToolPen || editorTool == kToolArrow || editorTool == kToolShape;
+    return editorTool == kToolPen || editorTool == kToolArrow || editorTool == kToolShape ||
+           editorTool == kToolPencil || editorTool == kToolCorner;
 }
 
 void DravSceneViewVector::ToolMouse(qvEvent& event, int32_t phase) {
@@ -141,6 +157,10 @@ void DravSceneViewVector::ToolMouse(qvEvent& event, int32_t phase) {
         PenToolMouse(event, phase, editorSubTool, event.shift, false, event.control, event.alt);
     else if (editorTool == kToolArrow)
         ArrowToolMouse(event, phase, editorSubTool, event.shift, false, event.control, event.alt);
+    else if (editorTool == kToolPencil)
+        PencilToolMouse(event, phase, editorSubTool, event.shift, false, event.control, event.alt);
+    else if (editorTool == kToolCorner)
+        CornerToolMouse(event, phase, editorSubTool, event.shift, false, event.control, event.alt);
     else
         ShapeToolMouse(event, phase, editorSubTool, event.shift, false, event.control, event.alt);
 }
@@ -160,11 +180,11 @@ bool DravSceneViewVector::OnMouseMove(qvEvent& event) {
     if (!HandlesTool()) return DravSceneView::OnMouseMove(event);
     if (!buttonDown) return false;
     lastPoint = event.position;
-    // Past the Pen, a drag starts once the mouse is 5 pixels or more from the press in x or y.
-    if (editorTool != kToolPen && !moved && std::abs(event.position.x - pressPoint.x) < 5 &&
-        std::abs(event.position.y - pressPoint.y) < 5)
-        return false;
-    if (editorTool == kToolArrow) moved = true;
+    // Past the Pen, a drag starts once the mouse is 5 pixels or more from the press in x or
+    // y; the Pencil records its stroke from the first move on.
+    const bool far = std::abs(event.position.x - pressPoint.x) >= 5 || std::abs(event.position.y - pressPoint.y) >= 5;
+    if (editorTool != kToolPen && editorTool != kToolPencil && !moved && !far) return false;
+    if (far && (editorTool == kToolArrow || editorTool == kToolCorner || editorTool == kToolPencil)) moved = true;
     ToolMouse(event, 1);
     Refresh();
     return false;

@@ -5,13 +5,15 @@
 #include "foundation/Matrix4.h"
 #include "foundation/Point3.h"
 #include "geometry2d/CompositeCurve2.h"
+#include "geometry2d/CurvePoint.h"
+#include "foundation/Point2.h"
 
+#include <algorithm>
 #include <vector>
 
 #include <cstdint>
 
 class ObjectX;
-struct CurvePoint;
 class Profile;
 
 /// The 2D editor of the Object Drawing panel: a scene view through an orthographic camera in
@@ -22,12 +24,19 @@ class DravSceneViewVector : public DravSceneView {
 public:
     static constexpr int32_t kToolArrow = 13;
     static constexpr int32_t kToolPen = 14;
+    static constexpr int32_t kToolPencil = 15;
+    static constexpr int32_t kToolCorner = 16;
     static constexpr int32_t kToolShape = 17;
     static constexpr int32_t kSubToolObjectSelect = 40;
     static constexpr int32_t kSubToolPathSelect = 41;
+    static constexpr int32_t kSubToolPointSelect = 42;
     static constexpr int32_t kSubToolBezierPen = 43;
     static constexpr int32_t kSubToolSquare = 53;
     static constexpr int32_t kSubToolGear = 61;
+    static constexpr int32_t kSubToolPencil = 48;
+    static constexpr int32_t kSubToolBevelCorner = 50;
+    static constexpr int32_t kSubToolRoundCorner = 51;
+    static constexpr int32_t kSubToolRoundCorner2 = 52;
     /// Pixels within which a press lands on an existing anchor.
     static constexpr double kPickPixels = 4.0;
 
@@ -38,13 +47,33 @@ public:
     bool OnMouseDown(qvEvent& event) override;
     bool OnMouseMove(qvEvent& event) override;
     bool OnMouseUp(qvEvent& event) override;
+    /// Delete and Backspace delete the selection (Alt breaks outlines where points go);
+    /// with the Corner tool they take the corner treatment off the selected points.
+    bool OnKeyDown(qvEvent& event) override;
     void DeselectAll() override;
+    /// A double click on an anchor of a selected outline deletes it, on its path inserts an
+    /// anchor there; with the Pen, on the open outline's last anchor it closes the outline.
+    bool OnDoubleClick(qvEvent& event) override;
+
+    // Edit commands. At the path and point level they work on outlines; at the object level
+    // they decline, and the frame window's object commands run instead.
+    bool TakesEditCommands() override { return true; }
+    bool CanCopy() override { return !SelectedOutlines().empty(); }
+    bool CanPaste() override;
+    bool Copy() override;
+    bool Cut() override;
+    bool Paste() override;
+    bool Duplicate() override;
+    /// Appends a copy of every selected outline, in list order; true when out is then not empty.
+    bool CopySelectedOutlines(std::vector<CompositeCurve2>& out) const;
+    /// The clipboard's outlines join the edited object (a new one when none) as the
+    /// selection; a beep and false when the clipboard holds none.
+    bool PasteOutlines();
 
     /// The tool and sub-tool the shelf has chosen (13 Arrow, 14 Pen, ...).
-    void SetEditorTool(int32_t tool, int32_t subTool) {
-        editorTool = tool;
-        editorSubTool = subTool;
-    }
+    /// The Pen, Pencil and Corner tools start from the first selected outline without a
+    /// point selection; every change rebuilds the transform box for the new level.
+    void SetEditorTool(int32_t tool, int32_t subTool);
     int32_t GetEditorTool() const { return editorTool; }
 
     /// The Pen: phase 0 press, 1 drag step, 2 release.
@@ -69,6 +98,24 @@ public:
     /// The Selection tool: phase 0 press, 1 drag step, 2 release; sub-tool 40 selects every
     /// outline of the object under the press, 41 one outline.
     void ArrowToolMouse(qvEvent& event, int32_t phase, int32_t subTool, bool shift, bool spare, bool ctrl, bool alt);
+    /// The Corner tool: a press on an anchor (or on the rounding circle of a treated one)
+    /// and a drag give the selected anchors the sub-tool's corner (50 bevel, 51 round, 52
+    /// round of the second kind) with the dragged radius; a click repeats the last radius.
+    void CornerToolMouse(qvEvent& event, int32_t phase, int32_t subTool, bool shift, bool spare, bool ctrl, bool alt);
+    /// The Pencil: a drag records a stroke that is fitted with curves and merged into the
+    /// selected outlines (or a new object's) at the release; a click selects a point.
+    void PencilToolMouse(qvEvent& event, int32_t phase, int32_t subTool, bool shift, bool spare, bool ctrl, bool alt);
+    /// The Pencil's stroke of the gesture under way (scene units).
+    const Point2Array& PencilStroke() const { return stroke; }
+    /// The Pencil's tightness slider, 1 (loose) to 100 (tight).
+    void SetPencilTightness(int32_t value) { pencilTightness = std::clamp(value, 1, 100); }
+    /// Deletes what is selected: whole objects when every point of their outlines is
+    /// selected, else the selected points (their neighbours joined with rejoin, the
+    /// outline broken there without) or the selected paths.
+    void DeleteSelection(bool rejoin);
+    /// The points the last point-level press or rubber band selected, in list order.
+    const std::vector<CurvePoint*>& SelectedPoints() const { return selectedPoints; }
+    CurvePoint* HitPoint() const { return hitPoint; }
     /// The Shape tool: a drag draws the sub-tool's parametric shape (53 square .. 61 gear).
     void ShapeToolMouse(qvEvent& event, int32_t phase, int32_t subTool, bool shift, bool spare, bool ctrl, bool alt);
     /// One step of a box drag: the selected points become T0 (after the box placement at
@@ -101,6 +148,23 @@ private:
     void ClearOutlineSelection();
     bool StartObject();
     void OutlineEdited();
+    // Point level (DravSceneViewVectorPoints.cpp).
+    void PickPointAt(const Point3& at, double pixel, bool anchorsOnly);
+    void PointPress(qvEvent& event, bool shift, bool alt, bool ctrl);
+    void PointDrag(qvEvent& event, const Point3& current, double pixel, bool shift, bool ctrl, bool alt);
+    void PointRelease(qvEvent& event, bool shift, bool alt);
+    void FillPointList();
+    void CloseOrJoinAt(qvEvent& event);
+    bool HasPointSelection() const;
+    Point3 PressScene();
+    void PointsChanged();
+    void DeleteEditedObject();
+    /// Horizontal when |dx| >= 2|dy|, vertical when |dx| < |dy| / 2, else the 45-degree
+    /// diagonal through the larger offset.
+    static Point2 ConstrainDragPoint(const Point2& anchor, const Point2& p);
+    // Corner and Pencil tools (DravSceneViewVectorTools.cpp).
+    void SelectCornerAnchor(CurvePoint* anchor, CompositeCurve2* outline, double pixel);
+    void CornersChanged(bool apply = true);
 
     int32_t editorTool = kToolPen;
     int32_t editorSubTool = kSubToolBezierPen;
@@ -124,6 +188,28 @@ private:
     bool moved = false;
     std::vector<CurvePoint*> selectedPoints;
     std::vector<Point3> pointSnapshot;
+    // The point hit of the last point-level press: the anchor of the hit point, the anchor
+    // of the neighbouring curve lying on it, its two handles and the outline they are on.
+    CurvePoint* hitAnchor = nullptr;
+    CurvePoint* twinAnchor = nullptr;
+    CurvePoint* handleBefore = nullptr;
+    CurvePoint* handleAfter = nullptr;
+    CompositeCurve2* pointHitOutline = nullptr;
+    bool pointLevel = false;
+    double pressTightness = 0.0;
+    bool pressOutlineOpen = false;
+    // The Corner tool: the anchor where the gesture started, the anchor whose rounding
+    // circle was grabbed and the radius of the last drag.
+    CurvePoint cornerPoint;
+    CurvePoint* grabbedCorner = nullptr;
+    double lastCornerRadius = 0.0;
+    bool cornerReplay = false;
+    bool pencilOnBox = false;
+    // The Pencil's stroke in scene units, its Shift constraint and its tightness slider.
+    Point2Array stroke;
+    bool strokeConstrained = false;
+    Point2 constrainAnchor;
+    int32_t pencilTightness = 50;
     // The Shape tool's shape under construction and its gesture's failure flag.
     CompositeCurve2 shapeInProgress;
     bool shapeFailed = false;

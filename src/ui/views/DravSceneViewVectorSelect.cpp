@@ -74,7 +74,8 @@ std::vector<CompositeCurve2*> DravSceneViewVector::SelectedOutlines() const {
 void DravSceneViewVector::ClearHit() {
     hitKind = 0;
     hitOutline = nullptr;
-    hitPoint = nullptr;
+    hitPoint = hitAnchor = twinAnchor = handleBefore = handleAfter = nullptr;
+    pointHitOutline = nullptr;
 }
 
 void DravSceneViewVector::ClearOutlineSelection() {
@@ -113,6 +114,12 @@ void DravSceneViewVector::EditorHitTest(const qvPoint& position) {
                     }
                 }
             if (hitPoint != nullptr) break;
+        }
+        if (hitPoint == nullptr) {
+            // Else the outline whose path passes within reach.
+            int32_t index = -1;
+            hitOutline = profile->FirstOutlineInRect(true, Point2{at.x - reach, at.y - reach},
+                                                     Point2{at.x + reach, at.y + reach}, index);
         }
     }
     if (!BoxShown()) return;
@@ -172,11 +179,28 @@ void DravSceneViewVector::RebuildSelectionBox(bool recentre) {
             for (int32_t i = 0; i < curve.PointCount(); ++i)
                 state.polylinePoints.Append(Point2{curve.PointAt(i).x, curve.PointAt(i).y});
     const std::vector<CompositeCurve2*> outlines = SelectedOutlines();
+    // At the point level the box frames the selected points, and only when they hold two
+    // anchors at different places (a single anchor and its twin give no box).
+    const bool pointsOnly = pointLevel;
+    if (pointLevel) {
+        std::vector<Point2> anchors;
+        for (const CompositeCurve2* outline : outlines)
+            for (const Curve2& curve : outline->curves)
+                for (int32_t i = 0; i < curve.PointCount(); ++i) {
+                    const CurvePoint& point = curve.PointAt(i);
+                    if (point.selected == 0 || !point.IsAnchor()) continue;
+                    if (anchors.empty() || std::fabs(point.x - anchors[0].x) >= 1e-6 ||
+                        std::fabs(point.y - anchors[0].y) >= 1e-6)
+                        anchors.push_back(Point2{point.x, point.y});
+                }
+        if (anchors.size() < 2) return;
+    }
     double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
     for (const CompositeCurve2* outline : outlines)
         for (const Curve2& curve : outline->curves)
             for (int32_t i = 0; i < curve.PointCount(); ++i) {
                 const CurvePoint& point = curve.PointAt(i);
+                if (pointsOnly && point.selected == 0) continue;
                 minX = std::min(minX, point.x);
                 maxX = std::max(maxX, point.x);
                 minY = std::min(minY, point.y);
@@ -201,10 +225,12 @@ void DravSceneViewVector::RebuildSelectionBox(bool recentre) {
 void DravSceneViewVector::SnapshotSelectedPoints() {
     selectedPoints.clear();
     pointSnapshot.clear();
+    const bool pointsOnly = pointLevel && HasPointSelection();
     for (CompositeCurve2* outline : SelectedOutlines())
         for (Curve2& curve : outline->curves)
             for (int32_t i = 0; i < curve.PointCount(); ++i) {
                 CurvePoint& point = curve.PointAt(i);
+                if (pointsOnly && point.selected == 0) continue;
                 selectedPoints.push_back(&point);
                 pointSnapshot.push_back(Point3{point.x, point.y, 0.0});
             }
@@ -254,6 +280,7 @@ void DravSceneViewVector::TransformSelection(int32_t direction, bool shift, bool
         move = Translation(steps[direction][0] * length, steps[direction][1] * length);
     }
     RecordUndoForMember(*editedObject, true);
+    const bool pointsOnly = pointLevel && HasPointSelection();
     for (CompositeCurve2* outline : SelectedOutlines()) {
         if (outline->shapeType != CompositeCurve2::CUSTOM) {
             // A parametric shape is moved by its centre and generated again.
@@ -268,6 +295,7 @@ void DravSceneViewVector::TransformSelection(int32_t direction, bool shift, bool
             for (Curve2& curve : outline->curves)
                 for (int32_t i = 0; i < curve.PointCount(); ++i) {
                     CurvePoint& point = curve.PointAt(i);
+                    if (pointsOnly && point.selected == 0) continue;
                     const Point3 p = Apply(move, Point3{point.x, point.y, 0.0});
                     point.x = p.x;
                     point.y = p.y;
@@ -319,8 +347,20 @@ Matrix4 DravSceneViewVector::BoxDragMatrix(int32_t handle, const Point3& press, 
     return ScaleAbout(anchor, sx, sy);
 }
 
-void DravSceneViewVector::ArrowToolMouse(qvEvent& event, int32_t phase, int32_t subTool, bool shift, bool, bool,
+void DravSceneViewVector::ArrowToolMouse(qvEvent& event, int32_t phase, int32_t subTool, bool shift, bool, bool ctrl,
                                          bool alt) {
+    if (phase == 0) pointLevel = subTool == kSubToolPointSelect;
+    if (pointLevel && (phase == 0 || activeHandle == 0)) {
+        double pixel = 1.0;
+        const Point3 current = ScreenToScene(event.position, &pixel);
+        if (phase == 0)
+            PointPress(event, shift, alt, ctrl);
+        else if (phase == 1)
+            PointDrag(event, current, pixel, shift, ctrl, alt);
+        else
+            PointRelease(event, shift, alt);
+        return;
+    }
     if (phase == 0) {
         activeHandle = 0;
         EditorHitTest(event.position);

@@ -1,0 +1,239 @@
+// The bevel profile viewer: the perimeter profile of an extrusion style drawn mirrored to
+// the left of its hole profile, between the front and back faces, with the material
+// intervals of every outline and the pointer's hover mark.
+
+#include "render/gl/GLProfileViews.h"
+
+#include "render/gl/GLSharedContexts.h"
+
+#include "extrude/ObjectX.h"
+#include "extrude/ObjectXStyle.h"
+#include "extrude/ProfileProperty.h"
+#include "geometry2d/CompositeCurve2.h"
+#include "geometry2d/InputProfile2.h"
+#include "geometry2d/Shape2DB.h"
+#include "objects/Profile.h"
+#include "scene/Camera.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+
+SampledOutline SampleProfileOutline(const CompositeCurve2& outline) {
+    SampledOutline out;
+    CompositeCurve2 upward = outline;
+    upward.MakeRunUpward();
+    out.points.reserve(kProfileSamples);
+    out.normals.reserve(kProfileSamples);
+    for (int32_t k = 0; k < kProfileSamples; ++k) {
+        Point2 normal;
+        out.points.push_back(upward.PointAtFraction(false, double(k) / (kProfileSamples - 1), &normal));
+        out.normals.push_back(normal);
+    }
+    GrowArray<double> anchors;
+    upward.AnchorFractions(anchors);
+    for (double f : anchors) out.anchorFractions.push_back(f);
+    return out;
+}
+
+Point2 IntervalMarkerAnchor(const CompositeCurve2& upward, const MaterialInterval& interval, double u) {
+    constexpr double kMarkerOffset = 9.5;
+    Point2 normal;
+    const Point2 c = upward.PointAtFraction(false, interval.start + 0.5 * (interval.end - interval.start), &normal);
+    return Point2{c.x - kMarkerOffset * u * normal.x, c.y - kMarkerOffset * u * normal.y};
+}
+
+namespace {
+
+// Colours of the material slots 0 to 5, and of any other slot.
+constexpr float kSlotColors[7][3] = {{0.85f, 0.2f, 0.2f}, {0.2f, 0.6f, 0.95f}, {0.25f, 0.75f, 0.3f},
+                                     {0.95f, 0.75f, 0.15f}, {0.65f, 0.3f, 0.85f}, {0.2f, 0.8f, 0.8f},
+                                     {0.5f, 0.5f, 0.5f}};
+constexpr double kMarkerOffset = 9.5;
+constexpr double kIconHalf = 6.5;
+constexpr double kArrowPixels = 7.0;
+
+double MapX(bool mirrored, double x) { return mirrored ? MirroredProfileX(x) : x; }
+
+void Line(double x0, double y0, double x1, double y1) {
+    glVertex3d(x0, y0, 0.0);
+    glVertex3d(x1, y1, 0.0);
+}
+
+void DashedLines(bool on) {
+    if (on) {
+        glLineStipple(1, 0x0F0F);
+        glEnable(GL_LINE_STIPPLE);
+    } else {
+        glDisable(GL_LINE_STIPPLE);
+    }
+}
+
+// A 13-pixel square in the slot's colour, with a dark rim, its lower left corner at (x, y).
+void MaterialIcon(double x, double y, int32_t slot, double u) {
+    const float* c = kSlotColors[slot >= 0 && slot < 6 ? slot : 6];
+    const double s = 2.0 * kIconHalf * u;
+    auto square = [&](GLenum kind) {
+        glBegin(kind);
+        glVertex3d(x, y, 1.0);
+        glVertex3d(x + s, y, 1.0);
+        glVertex3d(x + s, y + s, 1.0);
+        glVertex3d(x, y + s, 1.0);
+        glEnd();
+    };
+    glColor3f(c[0], c[1], c[2]);
+    square(GL_QUADS);
+    glColor3f(0.1f, 0.1f, 0.1f);
+    square(GL_LINE_LOOP);
+}
+
+// An arrow head at p pointing against the normal n (x of n already mapped).
+void ArrowHead(const Point2& p, const Point2& n, double u, bool filled) {
+    const double length = std::hypot(n.x, n.y);
+    if (!(length > 0.0)) return;
+    const double dx = -n.x / length, dy = -n.y / length, a = kArrowPixels * u;
+    const Point2 back{p.x - dx * a, p.y - dy * a};
+    const Point2 left{back.x - dy * a * 0.5, back.y + dx * a * 0.5};
+    const Point2 right{back.x + dy * a * 0.5, back.y - dx * a * 0.5};
+    glBegin(filled ? GL_TRIANGLES : GL_LINE_LOOP);
+    glVertex3d(p.x, p.y, 2.0);
+    glVertex3d(left.x, left.y, 2.0);
+    glVertex3d(right.x, right.y, 2.0);
+    glEnd();
+}
+
+// One side's outlines, anchors, split arrows and interval markers.
+void DrawSide(const ObjectXStyle& style, Profile* profile, bool perimeter, bool dashed, const ProfileViewMarks& marks,
+              double u) {
+    InputProfile2* input = profile != nullptr ? profile->Outline() : nullptr;
+    if (input == nullptr) return;
+    const bool mirrored = perimeter;
+    for (int32_t j = 0; j < input->outlines.Count(); ++j) {
+        const SampledOutline samples = SampleProfileOutline(input->outlines[j]);
+        const float shade = dashed ? 0.45f : 0.1f;
+        glColor3f(shade, shade, shade);
+        DashedLines(dashed);
+        glLineWidth(dashed ? 1.0f : 2.0f);
+        glBegin(GL_LINE_STRIP);
+        for (const Point2& p : samples.points) glVertex3d(MapX(mirrored, p.x), p.y, 0.0);
+        glEnd();
+        glLineWidth(1.0f);
+        DashedLines(false);
+        if (dashed) continue;
+        if ((marks.flags & ProfileViewMarks::kShowPoints) != 0) {
+            glColor3f(0.0f, 0.3f, 1.0f);
+            glPointSize(3.0f);
+            glBegin(GL_POINTS);
+            for (double f : samples.anchorFractions) {
+                const auto k = static_cast<size_t>(std::lround(f * (kProfileSamples - 1)));
+                if (k < samples.points.size()) glVertex3d(MapX(mirrored, samples.points[k].x), samples.points[k].y, 0.1);
+            }
+            glEnd();
+        }
+        if ((marks.flags & ProfileViewMarks::kShowMarkers) == 0) continue;
+        const MaterialIntervalRow* row = perimeter ? style.PerimProperty(j) : style.HoleProperty(j);
+        if (row == nullptr) continue;
+        CompositeCurve2 upward = input->outlines[j];
+        upward.MakeRunUpward();
+        for (int32_t k = 0; k < row->intervals.Count(); ++k) {
+            const MaterialInterval& interval = row->intervals[k];
+            Point2 normal;
+            if (k > 0) {
+                const Point2 at = upward.PointAtFraction(false, interval.start, &normal);
+                glColor3f(0.1f, 0.1f, 0.1f);
+                ArrowHead(Point2{MapX(mirrored, at.x), at.y}, Point2{mirrored ? -normal.x : normal.x, normal.y}, u, true);
+            }
+            const Point2 a = IntervalMarkerAnchor(upward, interval, u);
+            MaterialIcon(MapX(mirrored, a.x) - kIconHalf * u, a.y - kIconHalf * u, interval.type, u);
+        }
+    }
+}
+
+}  // namespace
+
+int DrawProfileViewerScene(SceneX&, ViewRenderState& state, Camera& camera, ObjectX* extrusion, ProfileViewMarks& marks) {
+    const double width = std::max(state.viewportWidth, 1.0);
+    const double height = std::max(state.viewportHeight, 1.0);
+    const bool ortho = camera.GetProjection() == CameraProjection::Orthographic && camera.GetOrthoWidth() > 0.0;
+    const double orthoWidth = ortho ? camera.GetOrthoWidth() : 200.0;
+    const double u = orthoWidth / width;
+    const Point3 centre = camera.GetWorldMatrix().Translation();
+    const ObjectXStyle* style = marks.style;
+    const bool lathe = extrusion != nullptr && style != nullptr && style->IsLathe();
+
+    // The depths of the faces: 0 and 100, or for a lathe just beyond its perimeter's ends.
+    double front = 0.0, back = 100.0;
+    if (lathe && style->PerimProfile() != nullptr) {
+        PolygonBox bounds;
+        style->PerimProfile()->Bounds2D(bounds);
+        if (bounds.minY <= bounds.maxY) front = std::trunc(bounds.minY) - 25.0, back = std::trunc(bounds.maxY) + 25.0;
+    }
+    marks.frontFaceY = front;
+    marks.backFaceY = back;
+
+    const StateColor& bg = state.backgroundColor;
+    glClearColor(bg.red, bg.green, bg.blue, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_TEXTURE_2D);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(centre.x - orthoWidth / 2, centre.x + orthoWidth / 2, centre.y - height * u / 2, centre.y + height * u / 2,
+            -10000.0, 10000.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    if (style == nullptr) return 0;
+
+    // The frame: dashed axis lines, then the solid limit lines of the two faces.
+    glColor3f(0.72f, 0.72f, 0.72f);
+    DashedLines(true);
+    glBegin(GL_LINES);
+    if (lathe) {
+        Line(-33.0, front + 15.0, -33.0, back - 15.0);
+    } else {
+        Line(0.0, front, 0.0, back);
+        Line(-33.0, front - 10.0, -33.0, back + 10.0);
+    }
+    glEnd();
+    DashedLines(false);
+    glColor3f(0.0f, 0.0f, 0.0f);
+    glBegin(GL_LINES);
+    const double x0 = lathe ? -16.0 : -2.0, x1 = lathe ? -50.0 : -31.0;
+    Line(x0, front, x1, front);
+    Line(x0, back, x1, back);
+    glEnd();
+
+    DrawSide(*style, style->PerimProfile(), true, false, marks, u);
+    if (!lathe) DrawSide(*style, style->HoleProfile(), false, style->TrackProperties(), marks, u);
+
+    if ((marks.flags & ProfileViewMarks::kShowMarkers) != 0) {
+        const double fx = lathe ? -32.5 : -16.5;
+        MaterialIcon(fx - kIconHalf * u, front - kMarkerOffset * u - kIconHalf * u, style->FrontMtlIdx(), u);
+        MaterialIcon(fx - kIconHalf * u, back + kMarkerOffset * u - kIconHalf * u, style->BackMtlIdx(), u);
+    }
+    // The pointer: an orange arrow where a split would go, the dragged material's icon.
+    if ((marks.flags & ProfileViewMarks::kMaterialDrag) != 0) {
+        MaterialIcon(marks.hoverPoint.x, marks.hoverPoint.y, marks.currentMaterial, u);
+    } else if ((marks.flags & ProfileViewMarks::kOnCurve) != 0 && marks.hoverFraction >= 0.0) {
+        glColor3f(1.0f, 0.2f, 0.0f);
+        const Point2 normal{marks.side == 0 ? -marks.hoverNormal.x : marks.hoverNormal.x, marks.hoverNormal.y};
+        ArrowHead(marks.hoverPoint, normal, u, true);
+    }
+    return 0;
+}
+
+int RenderProfileViewerToWindow(HDC dc, HGLRC context, SceneX& scene, ViewRenderState& state, Camera& camera,
+                                ObjectX* extrusion, ProfileViewMarks& marks, int32_t width, int32_t height) {
+    if (dc == nullptr || context == nullptr || width < 1 || height < 1) return -1;
+    GLContextSaver saver;
+    if (!wglMakeCurrent(dc, context)) return -1;
+    glViewport(0, 0, width, height);
+    state.viewportWidth = width;
+    state.viewportHeight = height;
+    DrawProfileViewerScene(scene, state, camera, extrusion, marks);
+    glFinish();
+    SwapBuffers(dc);
+    return 0;
+}

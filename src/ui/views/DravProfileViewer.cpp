@@ -1,0 +1,219 @@
+#include "ui/views/DravProfileViewer.h"
+
+#include "app/DravSceneManager.h"
+#include "app/TolbraneApp.h"
+#include "extrude/ObjectX.h"
+#include "render/gl/GLProfileViews.h"
+#include "scene/Camera.h"
+#include "scene/SceneX.h"
+#include "toolkit/controls/qvPictureButton.h"
+#include "toolkit/qvEvent.h"
+
+namespace {
+
+struct ButtonSpec {
+    int32_t id, x, normal, pressed;
+    const char* tip;
+};
+
+constexpr ButtonSpec kButtons[5] = {
+    {DravProfileToolbar::kVisibilityButton, 0, 168, 174, "Turn the visibility of Splits on or off"},
+    {DravProfileToolbar::kSplitButton, 36, 178, 179, "Create or move a Split"},
+    {DravProfileToolbar::kMoveButton, 72, 171, 189, "Move the profile side to side."},
+    {DravProfileToolbar::kSizeButton, 96, 119, 120, "Move the profile bigger or smaller\rby dragging up or down."},
+    {DravProfileToolbar::kZoomButton, 120, 170, 190,
+     "Click to zoom in, Option/Alt click to zoom out.\r\rDouble click to Fit All."},
+};
+
+Camera* ProfileCamera(SceneX* scene) { return scene != nullptr ? scene->FindCamera<Camera>("profile_cam") : nullptr; }
+
+}  // namespace
+
+// ---- Tool row ------------------------------------------------------------------------------
+
+DravProfileToolbar::DravProfileToolbar(const qvRect& frame, qvWindow* parentWindow)
+    : qvWindow(frame, parentWindow, "Profile Toolbar") {
+    Create();
+    for (int32_t i = 0; i < 5; ++i) {
+        const ButtonSpec& spec = kButtons[i];
+        buttons[i] = std::make_unique<qvPictureButton>(qvRect(spec.x, 5, spec.x + 24, 27), this, spec.id);
+        buttons[i]->SetNormalPicture(spec.normal);
+        buttons[i]->SetPressedPicture(spec.pressed);
+        buttons[i]->SetHoverDownPicture(spec.pressed);
+        buttons[i]->SetToolTip(spec.tip, false);
+    }
+    Button(kSplitButton)
+        ->SetHelpText("Click on a profile's edge to split it.\r\rCreate Splits to color bevels differently from "
+                      "sides.\r\rSlide an arrow along the edge to move the Split.\r\rDrag a Split arrow off the "
+                      "profile to delete it.",
+                      false);
+    Button(kZoomButton)->SetUserValue(1);
+    Button(kVisibilityButton)->Press();
+    current = Button(kSplitButton);
+    current->Press();
+}
+
+DravProfileToolbar::~DravProfileToolbar() = default;
+
+qvPictureButton* DravProfileToolbar::Button(int32_t id) const {
+    for (const auto& button : buttons)
+        if (button != nullptr && button->GetId() == id) return button.get();
+    return nullptr;
+}
+
+void DravProfileToolbar::RebuildEditors(SceneX& scene, int32_t width, int32_t height) {
+    editor.reset();
+    controller.reset();
+    Camera* camera = ProfileCamera(&scene);
+    const ViewRect rect(0, width - 1, height - 1, 0);
+    controller = std::make_unique<SceneViewController>(nullptr, camera, rect, false);
+    editor = std::make_unique<ProfilePointEditor>(camera, rect);
+}
+
+void DravProfileToolbar::SetViewRect(SceneX* scene, int32_t width, int32_t height) {
+    const ViewRect rect(0, width - 1, height - 1, 0);
+    if (controller != nullptr) controller->SetCamera(nullptr, rect);
+    if (editor != nullptr) editor->SetCamera(ProfileCamera(scene), rect);
+}
+
+void DravProfileToolbar::SetStyle(ObjectXStyle* style) {
+    if (editor != nullptr) editor->SetStyle(style, true);
+}
+
+void DravProfileToolbar::SelectToolButton(qvPictureButton* button) {
+    if (current != nullptr) current->Release();
+    current = button;
+    if (current != nullptr) current->Press();
+}
+
+void DravProfileToolbar::SetControllerTool(ControllerTool tool) {
+    state = 1;
+    if (controller == nullptr) return;
+    controller->SetMode(ControllerMode::Camera);
+    controller->SetTool(tool);
+}
+
+void DravProfileToolbar::SetMode(int32_t mode) {
+    const int32_t id = mode == kModeSize ? kSizeButton : mode == kModeMove ? kMoveButton
+                                                     : mode == kModeZoom ? kZoomButton
+                                                                         : kSplitButton;
+    if (mode == kModeSplit && !Button(kVisibilityButton)->IsPressed()) {
+        // Split editing shows the splits again.
+        Button(kVisibilityButton)->Press();
+        if (editor != nullptr)
+            editor->Marks().flags |= ProfileViewMarks::kShowMarkers | ProfileViewMarks::kShowPoints;
+    }
+    SelectToolButton(Button(id));
+    if (mode == kModeSplit || mode == kModeMaterial) {
+        state = 0;
+        if (editor != nullptr) editor->SetMode(mode + 1);
+    } else if (mode == kModeSize || mode == kModeMove || mode == kModeZoom) {
+        SetControllerTool(mode == kModeSize ? ControllerTool::Dolly : mode == kModeMove ? ControllerTool::Track
+                                                                                          : ControllerTool::Zoom);
+    }
+}
+
+int32_t DravProfileToolbar::GetMode() const {
+    if (state == 0) return editor != nullptr && editor->GetMode() == ProfilePointEditor::kModeMaterial ? 1 : 0;
+    if (state != 1 || controller == nullptr) return 0;
+    switch (controller->GetTool()) {
+    case ControllerTool::Track: return kModeMove;
+    case ControllerTool::Dolly: return kModeSize;
+    case ControllerTool::Zoom: return kModeZoom;
+    default: return 0;
+    }
+}
+
+bool DravProfileToolbar::HandleEvent(qvEvent& event) {
+    switch (event.id) {
+    case kVisibilityButton: {
+        qvPictureButton* visibility = Button(kVisibilityButton);
+        visibility->TogglePressed();
+        const int32_t bits = ProfileViewMarks::kShowMarkers | ProfileViewMarks::kShowPoints;
+        if (editor != nullptr) {
+            if (visibility->IsPressed())
+                editor->Marks().flags |= bits;
+            else
+                editor->Marks().flags &= ~bits;
+        }
+        break;
+    }
+    case kSplitButton: SetMode(kModeSplit); break;
+    case kMoveButton: SetMode(kModeMove); return true;
+    case kSizeButton: SetMode(kModeSize); return true;
+    case kZoomButton:
+        SetMode(kModeZoom);
+        if (event.value == 1 && editor != nullptr) editor->FitCamera();
+        break;
+    default: return true;
+    }
+    if (qvWindow* panel = GetParent()) panel->Refresh();
+    return true;
+}
+
+// ---- View ----------------------------------------------------------------------------------
+
+DravProfileViewer::DravProfileViewer(const qvRect& frame, qvWindow* parentWindow, DravProfileToolbar& tools)
+    : qvGLWindow(frame, parentWindow, "", 0, true), toolbar(tools) {}
+
+DravProfileViewer::~DravProfileViewer() = default;
+
+ObjectX* DravProfileViewer::EditedObject(SceneX& scene) {
+    auto* object = dynamic_cast<ObjectX*>(scene.GetFirstSelected());
+    return object != nullptr && object->ObjectType() == 2 ? object : nullptr;
+}
+
+bool DravProfileViewer::Draw(qvEvent&) {
+    static bool drawing = false;
+    TolbraneApp* app = GetApp();
+    SceneX* scene = app != nullptr && app->GetSceneManager() != nullptr ? app->GetSceneManager()->GetScene() : nullptr;
+    Camera* camera = ProfileCamera(scene);
+    ProfilePointEditor* editor = toolbar.Editor();
+    if (drawing || IsHidden() || camera == nullptr || editor == nullptr) return false;
+    drawing = true;
+    qvRect local;
+    GetLocalBounds(local);
+    ViewRenderState state;
+    const GLContextRecord record = GetGLContext();
+    if (RenderProfileViewerToWindow(record.dc, record.context, *scene, state, *camera, EditedObject(*scene),
+                                    editor->Marks(), local.GetWidth(), local.GetHeight()) == 0)
+        ++drawCount;
+    drawing = false;
+    return false;
+}
+
+bool DravProfileViewer::OnMouseDown(qvEvent& event) {
+    buttonDown = true;
+    if (toolbar.State() == 1 && toolbar.Controller() != nullptr)
+        toolbar.Controller()->MouseDown(event.position.x, event.position.y, event.shift, event.control, event.alt);
+    else if (toolbar.State() == 0 && toolbar.Editor() != nullptr)
+        toolbar.Editor()->MouseDown(event.position.x, event.position.y, event.shift);
+    CaptureMouse();
+    Refresh();
+    return false;
+}
+
+bool DravProfileViewer::OnMouseMove(qvEvent& event) {
+    if (!buttonDown) return false;
+    if (toolbar.State() == 1 && toolbar.Controller() != nullptr)
+        toolbar.Controller()->MouseDrag(event.position.x, event.position.y, event.shift, event.control, event.alt,
+                                        event.alt, false);
+    else if (toolbar.State() == 0 && toolbar.Editor() != nullptr)
+        toolbar.Editor()->MouseDrag(event.position.x, event.position.y);
+    Refresh();
+    return false;
+}
+
+bool DravProfileViewer::OnMouseUp(qvEvent& event) {
+    if (!buttonDown) return false;
+    buttonDown = false;
+    if (toolbar.State() == 1 && toolbar.Controller() != nullptr) {
+        int32_t group = 0;
+        toolbar.Controller()->MouseUp(false, &group, event.alt);
+    } else if (toolbar.State() == 0 && toolbar.Editor() != nullptr) {
+        toolbar.Editor()->MouseUp();
+    }
+    ReleaseMouse();
+    Refresh();
+    return false;
+}

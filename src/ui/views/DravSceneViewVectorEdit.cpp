@@ -1,0 +1,153 @@
+// The vector editor's edit commands (cut, copy, paste and duplicate of outlines) and its
+// double clicks (deleting or inserting an anchor, closing the Pen's outline).
+
+#include "ui/views/DravSceneViewVector.h"
+
+#include "app/SceneClipboard.h"
+#include "app/TolbraneApp.h"
+#include "extrude/ObjectX.h"
+#include "foundation/SystemUtilities.h"
+#include "geometry2d/Curve2.h"
+#include "geometry2d/InputProfile2.h"
+#include "objects/Profile.h"
+#include "scene/UndoHistory.h"
+#include "toolkit/qvEvent.h"
+
+#include <cmath>
+
+namespace {
+
+SceneClipboard* Clipboard() {
+    TolbraneApp* app = GetApp();
+    return app != nullptr ? app->GetClipboard() : nullptr;
+}
+
+// A double click lands on an anchor when it is this close to it.
+constexpr double kSameAnchor = 0.001;
+
+bool Near(const CurvePoint* point, const CurvePoint* anchor) {
+    return point != nullptr && anchor != nullptr && std::hypot(point->x - anchor->x, point->y - anchor->y) < kSameAnchor;
+}
+
+const CurvePoint* FirstAnchor(const CompositeCurve2& outline) {
+    return outline.curves.Count() > 0 && outline.curves[0].PointCount() > 0 ? &outline.curves[0].PointAt(0) : nullptr;
+}
+
+const CurvePoint* LastAnchor(const CompositeCurve2& outline) {
+    if (outline.curves.Count() == 0) return nullptr;
+    const Curve2& last = outline.curves[outline.curves.Count() - 1];
+    return last.PointCount() > 0 ? &last.PointAt(last.PointCount() - 1) : nullptr;
+}
+
+}  // namespace
+
+bool DravSceneViewVector::CopySelectedOutlines(std::vector<CompositeCurve2>& out) const {
+    for (const CompositeCurve2* outline : SelectedOutlines()) out.push_back(*outline);
+    return !out.empty();
+}
+
+bool DravSceneViewVector::CanPaste() {
+    const SceneClipboard* clipboard = Clipboard();
+    return clipboard != nullptr && (clipboard->HasObjects() || !clipboard->GetCurves().empty());
+}
+
+bool DravSceneViewVector::Copy() {
+    SceneClipboard* clipboard = Clipboard();
+    const bool objectLevel = editorTool == kToolArrow && editorSubTool == kSubToolObjectSelect;
+    std::vector<CompositeCurve2> outlines;
+    if (objectLevel || clipboard == nullptr || !CopySelectedOutlines(outlines)) return false;
+    clipboard->CopyCurves(outlines);
+    return true;
+}
+
+bool DravSceneViewVector::Cut() {
+    if (!Copy()) return false;
+    DeleteSelection(false);
+    return true;
+}
+
+bool DravSceneViewVector::Paste() {
+    const SceneClipboard* clipboard = Clipboard();
+    if (clipboard == nullptr || clipboard->GetCurves().empty()) return false;
+    return PasteOutlines();
+}
+
+bool DravSceneViewVector::Duplicate() {
+    if (editorTool == kToolArrow && editorSubTool == kSubToolObjectSelect) return false;
+    return Copy() && Paste();
+}
+
+bool DravSceneViewVector::PasteOutlines() {
+    const SceneClipboard* clipboard = Clipboard();
+    if (clipboard == nullptr || clipboard->GetCurves().empty()) {
+        Beep();
+        return false;
+    }
+    if (editedObject == nullptr) {
+        if (!StartShapeObject()) {
+            Beep();
+            return false;
+        }
+    } else {
+        RecordUndoForMember(*editedObject, true);
+    }
+    InputProfile2* input = editedObject->ShapeProfile()->Outline();
+    ClearOutlineSelection();
+    ClearHit();
+    for (const CompositeCurve2& copy : clipboard->GetCurves()) {
+        CompositeCurve2& pasted = input->outlines[input->outlines.Append(copy)];
+        pasted.selected = 1;
+    }
+    editedOutlineIndex = -1;
+    OutlineEdited();
+    return true;
+}
+
+bool DravSceneViewVector::OnDoubleClick(qvEvent& event) {
+    if (!HandlesTool() || editedObject == nullptr) return OnMouseUp(event);
+    double pixel = 1.0;
+    const Point3 at = ScreenToScene(event.position, &pixel);
+    Profile* profile = editedObject->ShapeProfile();
+    const bool pointTool = (editorTool == kToolArrow && editorSubTool == kSubToolPointSelect) ||
+                           (editorTool == kToolPen && editorSubTool == kSubToolBezierPen);
+    if (pointTool && profile != nullptr) {
+        PickPointAt(at, pixel, false);
+        CompositeCurve2* outline = pointHitOutline;
+        const bool open = outline != nullptr && (outline->closed & 1) == 0;
+        const bool onEnd =
+            open && hitPoint != nullptr && (Near(hitPoint, FirstAnchor(*outline)) || Near(hitPoint, LastAnchor(*outline)));
+        if (outline != nullptr && outline->selected != 0 && !onEnd) {
+            GetRenderState().showVectorFrame = false;
+            closingPath = false;
+            RecordUndoForMember(*editedObject, true);
+            const bool onAnchor = hitPoint != nullptr && hitPoint->IsAnchor();
+            const Point2 anchor = onAnchor ? hitPoint->XY() : Point2{at.x, at.y};
+            ClearOutlineSelection();
+            ClearHit();
+            if (onAnchor) {
+                profile->DeletePoints(&anchor, true);
+                InputProfile2* input = profile->Outline();
+                if (input == nullptr || input->outlines.Count() == 0 || input->outlines[0].curves.Count() == 0)
+                    DeleteEditedObject();
+            } else {
+                CurvePoint* added = nullptr;
+                profile->InsertPointNear(anchor, kPickPixels * pixel, false, false, added, false);
+            }
+            editedOutlineIndex = -1;
+            if (editedObject != nullptr) OutlineEdited();
+            return OnMouseUp(event);
+        }
+        if (editorTool == kToolPen && open && hitPoint != nullptr && Near(hitPoint, LastAnchor(*outline)) &&
+            outline == EditedOutline() && outline->curves.Count() > 0) {
+            // The Pen's outline closes at its first anchor.
+            const CurvePoint* first = FirstAnchor(*outline);
+            RecordUndoForMember(*editedObject, true);
+            outline->curves[outline->curves.Count() - 1].AppendPoint(first->x, first->y);
+            outline->closed = 1;
+            outline->UpdateAttachments();
+            ClearHit();
+            OutlineEdited();
+        }
+    }
+    return OnMouseUp(event);
+}

@@ -1,0 +1,257 @@
+// The bevel editor of the Material Splits panel through the Set-Up Window of the effect: the
+// view shows the selected letter's bevel profiles; a click on an outline splits its
+// material interval, a split dragged off the outlines goes again, a material dropped on the
+// front face's marker gives the face that slot; the screenshot shows the profiles.
+
+#include "SetupWindowFixture.h"
+#include "VectorEditorFixture.h"
+
+#include "ui/panels/DravFrameWindow.h"
+#include "ui/panels/DravProfilePanel.h"
+#include "ui/views/DravProfileViewer.h"
+#include "ui/views/ProfilePointEditor.h"
+
+#include "extrude/ObjectX.h"
+#include "extrude/ObjectXStyle.h"
+#include "extrude/ProfileProperty.h"
+#include "geometry2d/CompositeCurve2.h"
+#include "geometry2d/InputProfile2.h"
+#include "managers/DravFrameManager.h"
+#include "objects/Profile.h"
+#include "scene/Camera.h"
+#include "toolkit/qvEvent.h"
+
+#include "platform/win/WindowPresentation.h"
+
+#include <cmath>
+#include <filesystem>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ViewPoint {
+    int32_t x = 0, y = 0;
+};
+
+// The view pixel of a profile-plane point (the inverse of the editor's mapping).
+ViewPoint PixelOf(ProfilePointEditor& editor, const Point2& p) {
+    double u = 1.0;
+    const Point2 origin = editor.PixelToPlane(0, 0, u);
+    return ViewPoint{static_cast<int32_t>(std::lround((p.x - origin.x) / u)),
+                     static_cast<int32_t>(std::lround((origin.y - p.y) / u))};
+}
+
+void Press(DravProfileViewer& viewer, ViewPoint at, bool down) {
+    qvEvent event;
+    event.position = qvPoint(at.x, at.y);
+    if (down)
+        viewer.OnMouseDown(event);
+    else
+        viewer.OnMouseUp(event);
+}
+
+void MoveTo(DravProfileViewer& viewer, ViewPoint at) {
+    qvEvent event;
+    event.position = qvPoint(at.x, at.y);
+    viewer.OnMouseMove(event);
+}
+
+TEST_F(SetupWindowSession, BevelEditorSplitsOutlinesAndTakesMaterials) {
+    struct Results {
+        bool ready = false;
+        int drawn = 0;
+        int intervalsBefore = 0, afterClick = 0, afterDragOff = 0;
+        double split = -1.0;
+        int32_t frontBefore = -1, frontAfter = -1;
+        int32_t slot = -1;
+        bool screenshot = false;
+    } r;
+    const std::string png =
+        (std::filesystem::temp_directory_path() / "tolbrane-view-tests" / "bevel-editor.png").string();
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravFrameManager& frames = *GetApp()->GetFrameManager();
+        // The panels in front now are brought back to the front at the end: the layout
+        // lasts for the process.
+        std::vector<int32_t> inFront;
+        for (int32_t number = 0; number < 32; ++number)
+            if (qvPanelChild* shown = frames.GetPanel(number); shown != nullptr && !shown->IsHidden())
+                inFront.push_back(number);
+        frames.ShowPanel(12);
+        auto* panel = dynamic_cast<DravProfilePanel*>(frames.GetPanel(12));
+        ASSERT_NE(panel, nullptr);
+        // The first letter, selected.
+        ObjectX* letter = nullptr;
+        for (int32_t i = 0; i < Scene().ObjectCount() && letter == nullptr; ++i) {
+            auto* object = dynamic_cast<ObjectX*>(Scene().GetObject(i));
+            if (object != nullptr && object->ObjectType() == 2 && object->Style() != nullptr) letter = object;
+        }
+        ASSERT_NE(letter, nullptr);
+        Scene().ClearSelection(false);
+        Scene().AddToSelection(letter, false, false, false);
+        qvEvent size;
+        panel->SetFrame(qvRect(0, 0, 300, 241));
+        panel->OnSize(size);
+        panel->RebuildFromScene(0);
+        DravProfileViewer& viewer = *panel->Viewer();
+        ProfilePointEditor* editor = panel->Toolbar()->Editor();
+        ASSERT_NE(editor, nullptr);
+        ObjectXStyle* style = letter->Style();
+        ASSERT_EQ(editor->GetStyle(), style);
+        ASSERT_NE(style->PerimProfile(), nullptr);
+        qvEvent paint;
+        viewer.Draw(paint);
+        r.drawn = viewer.DrawCount();
+        std::filesystem::create_directories(std::filesystem::path(png).parent_path());
+        r.screenshot = SaveWindowScreenshot(viewer.GetNativeHandle(), png);
+
+        // A click on the perimeter outline at a quarter of its length splits it there.
+        MaterialIntervalRow* row = style->PerimProperty(0);
+        ASSERT_NE(row, nullptr);
+        r.intervalsBefore = row->intervals.Count();
+        CompositeCurve2 upward = style->PerimProfile()->Outline()->outlines[0];
+        upward.MakeRunUpward();
+        const Point2 onOutline = upward.PointAtFraction(false, 0.25);
+        const ViewPoint at = PixelOf(*editor, Point2{MirroredProfileX(onOutline.x), onOutline.y});
+        Press(viewer, at, true);
+        Press(viewer, at, false);
+        r.afterClick = row->intervals.Count();
+        if (r.afterClick > 1) r.split = row->intervals[1].start;
+        // Pressed again it slides; dragged far off the outlines and released it goes.
+        Press(viewer, at, true);
+        MoveTo(viewer, ViewPoint{at.x, at.y - 40});
+        MoveTo(viewer, ViewPoint{at.x - 5, 235});
+        Press(viewer, ViewPoint{at.x - 5, 235}, false);
+        r.afterDragOff = row->intervals.Count();
+
+        // A material dragged onto the front face's marker gives the front face its slot.
+        r.frontBefore = style->FrontMtlIdx();
+        panel->Toolbar()->SetMode(DravProfileToolbar::kModeMaterial);
+        const int32_t slot = style->MaterialStacks(true).Count() > 1 ? 1 : 0;
+        editor->SetCurrentMaterial(slot);
+        r.slot = editor->CurrentMaterial();
+        double u = 1.0;
+        editor->PixelToPlane(0, 0, u);
+        const double fx = style->IsLathe() ? -32.5 : -16.5;
+        const ViewPoint marker =
+            PixelOf(*editor, Point2{fx, editor->Marks().frontFaceY - 9.5 * u - 8.0 * u});
+        Press(viewer, marker, true);
+        Press(viewer, marker, false);
+        r.frontAfter = style->FrontMtlIdx();
+        panel->Toolbar()->SetMode(DravProfileToolbar::kModeSplit);
+        for (int32_t number : inFront) frames.ShowPanel(number);
+        r.ready = true;
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    ASSERT_TRUE(r.ready);
+    EXPECT_GE(r.drawn, 1);
+    EXPECT_TRUE(r.screenshot) << png;
+    EXPECT_EQ(r.afterClick, r.intervalsBefore + 1);
+    EXPECT_NEAR(r.split, 0.25, 0.02);
+    EXPECT_EQ(r.afterDragOff, r.intervalsBefore);
+    EXPECT_EQ(r.frontAfter, r.slot);
+}
+
+// The point editor alone on the bevel profiles of a vector object drawn with the Pen, in
+// a 300 by 200 view of "profile_cam".
+class ProfilePointEditing : public viewtest::VectorEditorFixture {
+protected:
+    void SetUp() override {
+        VectorEditorFixture::SetUp();
+        DrawWithPen({{100, 150}, {200, 150}, {200, 50}, {100, 50}, {100, 150}});
+        ASSERT_NE(view->EditedObject(), nullptr);
+        style = view->EditedObject()->Style();
+        ASSERT_NE(style, nullptr);
+        ASSERT_NE(style->PerimProfile(), nullptr);
+        camera = Scene().FindCamera<Camera>("profile_cam");
+        ASSERT_NE(camera, nullptr);
+        camera->SetAspect(1.5);
+        editor = std::make_unique<ProfilePointEditor>(camera, ViewRect(0, 299, 199, 0));
+        editor->SetStyle(style, true);
+        editor->SetMode(ProfilePointEditor::kModeSplit);
+        ASSERT_NE(style->PerimProperty(0), nullptr);
+    }
+    // The pixel of the perimeter outline at a fraction of its length.
+    ViewPoint OnPerimeter(double fraction) {
+        CompositeCurve2 upward = style->PerimProfile()->Outline()->outlines[0];
+        upward.MakeRunUpward();
+        const Point2 p = upward.PointAtFraction(false, fraction);
+        return PixelOf(*editor, Point2{MirroredProfileX(p.x), p.y});
+    }
+    void Gesture(std::initializer_list<ViewPoint> path) {
+        const ViewPoint* first = path.begin();
+        editor->MouseDown(first->x, first->y, false);
+        for (const ViewPoint* p = first + 1; p != path.end(); ++p) editor->MouseDrag(p->x, p->y);
+        editor->MouseUp();
+    }
+    std::vector<double> Splits() {
+        std::vector<double> out;
+        const MaterialIntervalRow& row = *style->PerimProperty(0);
+        for (int32_t k = 1; k < row.intervals.Count(); ++k) out.push_back(row.intervals[k].start);
+        return out;
+    }
+    ObjectXStyle* style = nullptr;
+    Camera* camera = nullptr;
+    std::unique_ptr<ProfilePointEditor> editor;
+};
+
+TEST_F(ProfilePointEditing, ClicksSplitAnIntervalAwayFromItsEnds) {
+    struct Case {
+        double fraction;
+        size_t splits;
+    };
+    for (const Case c : {Case{0.3, 1}, Case{0.0005, 0}, Case{0.9995, 0}}) {
+        style->PerimProperty(0)->Reset();
+        const ViewPoint at = OnPerimeter(c.fraction);
+        Gesture({at});
+        const std::vector<double> splits = Splits();
+        ASSERT_EQ(splits.size(), c.splits) << c.fraction;
+        if (c.splits == 1) {
+            EXPECT_NEAR(splits[0], c.fraction, 0.02);
+            // Both halves keep the slot of the interval they came from.
+            EXPECT_EQ(style->PerimProperty(0)->intervals[0].type, style->PerimProperty(0)->intervals[1].type);
+        }
+    }
+}
+
+TEST_F(ProfilePointEditing, SplitsSlideAndGoWhenDraggedPastANeighbourOrOffTheOutlines) {
+    Gesture({OnPerimeter(0.25)});
+    Gesture({OnPerimeter(0.5)});
+    ASSERT_EQ(Splits().size(), 2u);
+    MaterialIntervalRow& row = *style->PerimProperty(0);
+    for (int32_t k = 0; k < 3; ++k) row.intervals[k].type = k;
+    // Slid between its neighbours: it follows.
+    Gesture({OnPerimeter(0.25), OnPerimeter(0.3), OnPerimeter(0.35)});
+    ASSERT_EQ(Splits().size(), 2u);
+    EXPECT_NEAR(Splits()[0], 0.35, 0.02);
+    // Dragged past the next split and released on the outline: it goes, the merged
+    // interval takes the slot of the side it was dragged towards, a split is made there.
+    Gesture({OnPerimeter(0.35), OnPerimeter(0.6), OnPerimeter(0.75)});
+    ASSERT_EQ(Splits().size(), 2u);
+    EXPECT_NEAR(Splits()[0], 0.5, 1e-9);
+    EXPECT_NEAR(Splits()[1], 0.75, 0.02);
+    EXPECT_EQ(row.intervals[0].type, 1);
+    // Dragged far off every outline: it goes.
+    Gesture({OnPerimeter(0.75), ViewPoint{5, 5}});
+    EXPECT_EQ(Splits().size(), 1u);
+}
+
+TEST_F(ProfilePointEditing, MaterialsGoOnlyToSlotsTheStyleHas) {
+    editor->SetMode(ProfilePointEditor::kModeMaterial);
+    const int32_t stacks = style->MaterialStacks(true).Count();
+    editor->SetCurrentMaterial(stacks);  // no such slot: kept
+    EXPECT_EQ(editor->CurrentMaterial(), 0);
+    editor->SetCurrentMaterial(stacks - 1);
+    EXPECT_EQ(editor->CurrentMaterial(), stacks - 1);
+    // Released away from every marker: nothing changes.
+    const int32_t front = style->FrontMtlIdx(), back = style->BackMtlIdx();
+    Gesture({ViewPoint{2, 100}});
+    EXPECT_EQ(style->FrontMtlIdx(), front);
+    EXPECT_EQ(style->BackMtlIdx(), back);
+    EXPECT_EQ(style->PerimProperty(0)->intervals[0].type, 0);
+}
+
+}  // namespace

@@ -1,0 +1,216 @@
+// The vector editor's Corner and Pencil tools through the view's window: a drag from an
+// anchor gives it a rounding of the dragged radius, a click repeats it, a press on the
+// rounding circle grabs the corner, parametric shapes are converted first; the Pencil
+// records a stroke (Shift keeps it on a line) and fits it into an outline.
+
+#include "VectorEditorFixture.h"
+
+#include "ui/views/DravSceneViewVector.h"
+
+#include "extrude/ObjectX.h"
+#include "geometry2d/CompositeCurve2.h"
+#include "geometry2d/Curve2.h"
+#include "geometry2d/InputProfile2.h"
+#include "objects/Profile.h"
+
+#include "platform/win/WindowInput.h"
+#include "platform/win/Win32Windows.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace viewtest;
+
+namespace {
+
+class VectorEditorTools : public VectorEditorFixture {
+protected:
+    // A closed square of the Pen from (-50, -50) to (50, 50).
+    void DrawSquare() {
+        DrawWithPen({{100, 150}, {200, 150}, {200, 50}, {100, 50}, {100, 150}});
+        ASSERT_EQ(view->EditedOutline()->closed, 1);
+    }
+    void Corner(int32_t subTool) { view->SetEditorTool(DravSceneViewVector::kToolCorner, subTool); }
+    InputProfile2& Outlines() { return *view->EditedObject()->ShapeProfile()->Outline(); }
+    // The anchors of the outline at a scene position (the closing anchor and its twin too).
+    std::vector<CurvePoint*> AnchorsAt(double x, double y) {
+        std::vector<CurvePoint*> out;
+        for (CompositeCurve2& outline : Outlines().outlines)
+            for (Curve2& curve : outline.curves)
+                for (int32_t i = 0; i < curve.PointCount(); ++i)
+                    if (CurvePoint& p = curve.PointAt(i); p.IsAnchor() && std::fabs(p.x - x) < 1e-6 && std::fabs(p.y - y) < 1e-6) out.push_back(&p);
+        return out;
+    }
+    // Press, a move to every point (each delivered), release; Shift held from step shiftFrom.
+    void Gesture(const std::vector<std::pair<int, int>>& path, size_t shiftFrom = 0) {
+        int sx = 0, sy = 0;
+        view->GetScreenPosition(sx, sy);
+        DefaultHeadlessUIServices().AdvanceTickCount(1000);
+        SimulateMouse(MouseAction::Move, sx + path[0].first, sy + path[0].second);
+        SimulateMouse(MouseAction::LeftDown, sx + path[0].first, sy + path[0].second);
+        Pump();
+        for (size_t i = 1; i < path.size(); ++i) {
+            if (shiftFrom != 0 && i == shiftFrom) SetKeyStateDown(VK_SHIFT, true);
+            SimulateMouse(MouseAction::Move, sx + path[i].first, sy + path[i].second);
+            Pump();
+        }
+        strokeAtRelease = view->PencilStroke();
+        SimulateMouse(MouseAction::LeftUp, sx + path.back().first, sy + path.back().second);
+        Pump();
+        if (shiftFrom != 0) SetKeyStateDown(VK_SHIFT, false);
+    }
+    Point2Array strokeAtRelease;
+};
+
+TEST_F(VectorEditorTools, CornerDragSetsTheRadiusAndAClickRepeatsIt) {
+    DrawSquare();
+    Corner(DravSceneViewVector::kSubToolRoundCorner);
+    // Dragged 40 pixels out from the top-right anchor: a rounding of 40 on it and its handles.
+    Gesture({{200, 50}, {210, 50}, {225, 50}, {240, 50}});
+    for (CurvePoint* p : AnchorsAt(50, 50)) {
+        EXPECT_EQ(p->pCornerType, CurvePoint::ROUND);
+        EXPECT_DOUBLE_EQ(p->pCornerRadius, 40.0);
+    }
+    EXPECT_TRUE(Outlines().PointModification());
+    // A click on another anchor gives it the same treatment.
+    Click(*view, 100, 50);
+    for (CurvePoint* p : AnchorsAt(-50, 50)) {
+        EXPECT_EQ(p->pCornerType, CurvePoint::ROUND);
+        EXPECT_DOUBLE_EQ(p->pCornerRadius, 40.0);
+    }
+    // Out and back to within 5 pixels takes the treatment off.
+    Gesture({{100, 150}, {120, 150}, {140, 150}, {103, 150}});
+    for (CurvePoint* p : AnchorsAt(-50, -50)) {
+        EXPECT_EQ(p->pCornerType, CurvePoint::NONE);
+        EXPECT_EQ(p->pCornerRadius, 0.0);
+    }
+}
+
+TEST_F(VectorEditorTools, PressOnTheRoundingCircleGrabsTheCorner) {
+    struct Case {
+        const char* name;
+        int x;        // press at (x, 50), the anchor at pixel (200, 50) rounded by 40
+        int16_t type; // the anchor's treatment after a Point Bevel click there
+    };
+    const Case cases[] = {
+        {"2 pixels outside the circle", 242, CurvePoint::BEVEL},
+        {"4 pixels outside the circle", 244, CurvePoint::ROUND},
+    };
+    for (const Case& c : cases) {
+        DrawSquare();
+        Corner(DravSceneViewVector::kSubToolRoundCorner);
+        Gesture({{200, 50}, {220, 50}, {240, 50}});
+        ASSERT_EQ(AnchorsAt(50, 50)[0]->pCornerType, CurvePoint::ROUND) << c.name;
+        Corner(DravSceneViewVector::kSubToolBevelCorner);
+        Click(*view, c.x, 50);
+        EXPECT_EQ(AnchorsAt(50, 50)[0]->pCornerType, c.type) << c.name;
+        EXPECT_DOUBLE_EQ(AnchorsAt(50, 50)[0]->pCornerRadius, 40.0) << c.name;
+    }
+}
+
+TEST_F(VectorEditorTools, DeleteKeyTakesCornersOff) {
+    DrawSquare();
+    Corner(DravSceneViewVector::kSubToolRoundCorner2);
+    Gesture({{200, 50}, {220, 50}, {230, 50}});
+    ASSERT_EQ(AnchorsAt(50, 50)[0]->pCornerType, CurvePoint::ROUND2);
+    SimulateKeyStroke(VK_DELETE);
+    Pump();
+    ASSERT_NE(view->EditedObject(), nullptr);
+    for (CurvePoint* p : AnchorsAt(50, 50)) {
+        EXPECT_EQ(p->pCornerType, CurvePoint::NONE);
+        EXPECT_EQ(p->pCornerRadius, 0.0);
+    }
+    EXPECT_EQ(Outlines().outlines.Count(), 1);
+}
+
+TEST_F(VectorEditorTools, CornerOnAParametricShapeOffersToConvertIt) {
+    struct Case {
+        int answer;
+        bool converted;
+    };
+    SetAlertsSuppressed(false);
+    for (const Case c : {Case{2, false}, Case{1, true}}) {
+        view->DeselectAll();
+        view->SetEditorTool(DravSceneViewVector::kToolShape, DravSceneViewVector::kSubToolSquare + 6);  // star
+        Drag(*view, 100, 50, 200, 150);
+        ASSERT_EQ(Outlines().outlines[0].shapeType, CompositeCurve2::STAR);
+        Corner(DravSceneViewVector::kSubToolRoundCorner);
+        const size_t alerts = DefaultHeadlessUIServices().Alerts().size();
+        DefaultHeadlessUIServices().QueueAlertAnswer(c.answer);
+        Click(*view, 150, 50);  // the star's top point
+        ASSERT_EQ(DefaultHeadlessUIServices().Alerts().size(), alerts + 1);
+        EXPECT_NE(DefaultHeadlessUIServices().Alerts().back().message.find("convert it to outlines"),
+                  std::string::npos);
+        EXPECT_EQ(Outlines().outlines[0].shapeType == CompositeCurve2::CUSTOM, c.converted) << c.answer;
+    }
+    SetAlertsSuppressed(true);
+}
+
+TEST_F(VectorEditorTools, PencilStrokeBecomesAnOutlineOfANewObject) {
+    for (int tightness : {1, 50, 100}) {
+        view->DeselectAll();
+        view->SetEditorTool(DravSceneViewVector::kToolPencil, DravSceneViewVector::kSubToolPencil);
+        view->SetPencilTightness(tightness);
+        std::vector<std::pair<int, int>> path;
+        for (int i = 0; i <= 40; ++i) {
+            const double t = i / 40.0;
+            path.push_back({50 + 5 * i, static_cast<int>(std::lround(100 - 50 * std::sin(t * M_PI)))});
+        }
+        Gesture(path);
+        ASSERT_NE(view->EditedObject(), nullptr) << tightness;
+        ASSERT_EQ(Outlines().outlines.Count(), 1) << tightness;
+        const std::vector<Point2> points = Points(Outlines().outlines[0]);
+        ASSERT_GE(points.size(), 2u) << tightness;
+        // The fitted curve runs from the stroke's start to its end through its top.
+        EXPECT_NEAR(points.front().x, -100.0, 1.0) << tightness;
+        EXPECT_NEAR(points.back().x, 100.0, 1.0) << tightness;
+        EXPECT_NEAR(points.back().y, 0.0, 1.0) << tightness;
+        double top = -1e9;
+        for (const Point2& p : points) top = std::max(top, p.y);
+        EXPECT_GT(top, 40.0) << tightness;
+        EXPECT_TRUE(view->BoxShown()) << tightness;
+        EXPECT_EQ(view->PencilStroke().Count(), 0) << tightness;
+    }
+}
+
+TEST_F(VectorEditorTools, PencilShiftKeepsTheStrokeOnALine) {
+    view->SetEditorTool(DravSceneViewVector::kToolPencil, DravSceneViewVector::kSubToolPencil);
+    // Shift goes down at the fourth point (100, 110): the rest keeps that point's height.
+    Gesture({{50, 100}, {70, 105}, {90, 108}, {100, 110}, {130, 118}, {160, 104}, {200, 112}}, 4);
+    ASSERT_GE(strokeAtRelease.Count(), 7);
+    const Point2 anchor = SceneAt(100, 110);
+    bool afterAnchor = false;
+    for (int32_t i = 0; i < strokeAtRelease.Count(); ++i) {
+        const Point2& p = strokeAtRelease[i];
+        if (afterAnchor) {
+            EXPECT_DOUBLE_EQ(p.y, anchor.y) << i;
+        }
+        if (p.x == anchor.x && p.y == anchor.y) afterAnchor = true;
+    }
+    EXPECT_TRUE(afterAnchor);
+    EXPECT_DOUBLE_EQ(strokeAtRelease.Last().x, SceneAt(200, 112).x);
+}
+
+TEST_F(VectorEditorTools, PencilClickSelectsAPointAndAStrokeOnAHandleScales) {
+    DrawSquare();
+    view->SetEditorTool(DravSceneViewVector::kToolPencil, DravSceneViewVector::kSubToolPencil);
+    Click(*view, 200, 50);
+    ASSERT_NE(view->HitPoint(), nullptr);
+    EXPECT_NE(view->HitPoint()->selected, 0);
+    EXPECT_EQ(Outlines().outlines.Count(), 1);
+    // The whole square selected with its box: a stroke from the top-right corner handle
+    // scales it instead of drawing.
+    view->SetEditorTool(DravSceneViewVector::kToolArrow, DravSceneViewVector::kSubToolObjectSelect);
+    Click(*view, 150, 150);
+    ASSERT_TRUE(view->BoxShown());
+    view->SetEditorTool(DravSceneViewVector::kToolPencil, DravSceneViewVector::kSubToolPencil);
+    ASSERT_TRUE(view->BoxShown());
+    Gesture({{200, 50}, {210, 40}, {225, 25}});
+    EXPECT_EQ(Outlines().outlines.Count(), 1);
+    EXPECT_EQ(AnchorsAt(75, 75).size() + AnchorsAt(-50, -50).size(), 3u);  // scaled about the far corner
+}
+
+}  // namespace
