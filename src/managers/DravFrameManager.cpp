@@ -44,10 +44,11 @@ static constexpr DravFrameManager::PanelInfo kPanels[DravFrameManager::kPanelCou
     {"Batch Project Rendering", "DravRenderPanel", 300, 300},
 };
 
-// The docked panels in the order of the Panels menu, and the timeline and its animation
-// controls outside the layout (the controls are built so that the timeline's selection can
-// be edited; without a holder the panel would never exist).
-static constexpr int32_t kDockedPanels[] = {0, 1, 15, 4, 14, 5, 6, 7, 12, 8, 9, 10, 11};
+// The docked panels in the order of the Panels menu (the Forces panel last, so that the
+// others keep their menu places), and the timeline and its animation controls outside the
+// layout (the controls are built so that the timeline's selection can be edited; without a
+// holder the panel would never exist).
+static constexpr int32_t kDockedPanels[] = {0, 1, 15, 4, 14, 5, 6, 7, 12, 8, 9, 10, 11, 13};
 static constexpr int32_t kFixedPanels[] = {2, 3};
 
 static constexpr const char* kFolderSuffixes[] = {"System Workspaces", "User Workspaces", "Button Workspaces"};

@@ -266,7 +266,7 @@ static constexpr const char* kPrimitiveLabels[] = {"Sphere      Ctrl+P", "Plane 
 static constexpr const char* kPanelLabels[] = {
     "Output Settings", "3D Preview", "Object List", "Object Controls", "Object Drawing", "Object Style Swatches",
     "Material Editor", "Material Docks", "Material Splits", "Material Swatches", "Light Editor", "Light Swatches",
-    "Lighting Style Swatches"};
+    "Lighting Style Swatches", "Forces"};
 
 static constexpr BarMenuEntry kBarMenus[] = {{1000, "File", 45, kFileItems, {}},
                                              {2000, "Edit", 45, kEditItems, {}},

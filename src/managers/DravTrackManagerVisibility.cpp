@@ -3,6 +3,8 @@
 
 #include "managers/DravTrackManager.h"
 
+#include "ui/controls/DravMultiTrackControl.h"
+
 #include "anim/AnimTrack.h"
 #include "anim/AnimTrackSegment.h"
 #include "scene/DAGNode.h"
@@ -134,6 +136,12 @@ int DravTrackManager::DeleteTracks(int32_t row, bool force, bool ask) {
     }
     if (rows.empty() || !(anySelection || force)) return 0;
     scene->ClearSelection(false);
+    if (row >= 0 && timeline != nullptr) {
+        // The row alone, through the timeline: its first pose from the current frame on is
+        // applied before its node and track go.
+        timeline->DeleteRow(TrackControlAt(row));
+        return 0;
+    }
     if (row >= 0) {
         // The row alone: its node goes (its children move up to the node's parent), the
         // track's other objects stay in the scene.

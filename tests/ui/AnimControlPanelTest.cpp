@@ -31,6 +31,8 @@
 #include "toolkit/controls/qvPictureButton.h"
 #include "toolkit/controls/qvSlider.h"
 #include "toolkit/controls/qvTimeline.h"
+#include "objects/ObjectP.h"
+#include "app/DravSceneManager.h"
 #include "foundation/AttentionMessage.h"
 
 #include "platform/UIServices.h"
@@ -488,6 +490,61 @@ TEST_F(AnimControlSession, AParentChoiceCoversTheTrackOrWithShiftTheSelection) {
         EXPECT_EQ(seen[i].firstParented, kCases[i].expectFirstParented);
         EXPECT_EQ(seen[i].wholeTrack, kCases[i].expectWholeTrack);
     }
+}
+
+// The parent menus list no parent, the camera, the other tracks' objects (children indented)
+// and the host's external trackers; an object chosen there becomes the segment's parent and
+// the menu shows it.
+TEST_F(AnimControlSession, ParentMenusListTheOtherTracksObjectsAndTheTrackers) {
+    std::vector<std::string> items, expected;
+    std::string parent, title;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravAnimControlPanel& panel = *Panel();
+        SessionTimeline timeline;
+        // Another track whose node holds a child.
+        Tracks().NewTrack("Holder", {}, DravTrackManager::kObjectTrack, true, false, true, false, -1, true);
+        AnimTrack& holder = *Tracks().GetTrack(Tracks().TrackCount() - 1);
+        ObjectP* child = CreateNullPrimitive(Scene(), "Inner", 0);
+        child->SetParent(holder.GetTargetObject()->GetNameRef());
+        GetApp()->GetSceneManager()->GetExternalTrackerIndices() = {3};
+        timeline.timeline->RebuildFromTracks();
+        timeline.Select(1);
+        qvMenu* menu = panel.MenuOf(10075);
+        for (int32_t i = 0; i < menu->GetItemCount(); ++i) {
+            std::string text;
+            menu->GetItemText(i, text);
+            items.push_back(text);
+        }
+        expected = {"No Parent", "---", "Camera"};
+        for (int32_t i = 0; i < Tracks().TrackCount(); ++i) {
+            const Object* node = Tracks().GetTrack(i)->GetTargetObject();
+            if (node == nullptr || Tracks().GetTrack(i) == &timeline.Track()) continue;
+            expected.push_back(node->GetName());
+            if (node == holder.GetTargetObject()) expected.push_back("   Inner");
+        }
+        expected.push_back("External Tracker 3");
+        EXPECT_EQ(panel.MenuOf(10074)->GetItemCount(), menu->GetItemCount());
+
+        const int32_t index = menu->IndexOfText("   Inner");
+        ASSERT_GE(index, 0);
+        menu->SelectIndex(index);
+        qvEvent event;
+        event.id = 10075;
+        event.value = 0;
+        event.kind = qvEvent::kCommand;
+        if (const qvMenuItemRecord* record = menu->ItemRecordAt(index)) event.value = record->value;
+        panel.HandleEvent(event);
+        const char* name = timeline.Transition().ParentNodeRef().Name();
+        parent = name != nullptr ? name : "";
+        timeline.Select(1);
+        title = menu->LabelText();
+        GetApp()->GetSceneManager()->ClearExternalTrackerIndices();
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_EQ(items, expected);
+    EXPECT_EQ(parent, "Inner");
+    EXPECT_EQ(title, "Inner");
 }
 
 // Pose actions and the visibility action of the layout pose, step by step: the sliders are

@@ -7,13 +7,17 @@
 #include "ui/panels/DravFrameWindow.h"
 #include "managers/DravFlagUnitManager.h"
 #include "managers/DravForcesManager.h"
+#include "managers/DravFrameManager.h"
 #include "toolkit/qvEvent.h"
 #include "toolkit/controls/qvMenu.h"
 #include "toolkit/controls/qvSlider.h"
 
 #include "platform/UIServices.h"
+#include "platform/win/WindowPresentation.h"
 
+#include <filesystem>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -99,6 +103,34 @@ TEST_F(SetupWindowSession, ForcesPanelSpeedAndGravityReachTheFlagUnits) {
         frame.PostNotify(1, 0, qvEvent::kOther);
     });
     ASSERT_EQ(host.DoDialog(), kHostErrNone);
+}
+
+// The Forces panel is a docked panel of the Set-Up Window, the Panels menu's last entry:
+// what it sets reaches the flag units, and the entry takes it out of the layout and back.
+TEST_F(SetupWindowSession, PanelsMenuOpensTheForcesPanelInTheWindow) {
+    bool saved = false;
+    const std::string path = (std::filesystem::temp_directory_path() / "tolbrane-forces-panel.png").string();
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravFrameManager& frames = *GetApp()->GetFrameManager();
+        constexpr int32_t kForces = 13;
+        const int32_t entry = 4001 + frames.IndexOfDockedPanel(kForces);
+        EXPECT_EQ(entry, 4014);
+        frame.PostNotify(4000, entry, qvEvent::kOther);  // its tab in front (or back in the layout)
+        EXPECT_TRUE(frames.IsPanelShown(kForces));
+        auto* panel = dynamic_cast<DravForcesPanel*>(frames.GetPanel(kForces));
+        ASSERT_NE(panel, nullptr);
+        panel->GravitySlider()->SetValue(2.5);
+        panel->PostNotify(DravForcesPanel::kGravitySliderId, 0, qvEvent::kOther);
+        EXPECT_DOUBLE_EQ(FlagForces().gravity, 2.5);
+        saved = SaveWindowScreenshot(frame.GetNativeHandle(), path);
+        frame.PostNotify(4000, entry, qvEvent::kOther);  // in front: out of the layout
+        EXPECT_FALSE(frames.IsPanelShown(kForces));
+        frame.PostNotify(4000, entry, qvEvent::kOther);
+        EXPECT_TRUE(frames.IsPanelShown(kForces));
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_TRUE(saved) << path;
 }
 
 }  // namespace

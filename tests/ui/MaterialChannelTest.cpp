@@ -1,5 +1,7 @@
 #include "ui/controls/DravMaterialChannel.h"
 #include "ui/controls/DravShaderBlock.h"
+#include "ui/dialogs/DravTransformDialog.h"
+#include "ui/dialogs/DravValueDialog.h"
 
 #include "toolkit/controls/ControlTestSupport.h"
 
@@ -7,7 +9,9 @@
 #include "materials/ShaderBlock.h"
 #include "materials/ShaderColor.h"
 #include "scene/NodeTransform.h"
+#include "toolkit/controls/qvEditField.h"
 #include "toolkit/controls/qvMenu.h"
+#include "toolkit/controls/qvSlider.h"
 #include "toolkit/controls/qvPictureFrame.h"
 #include "toolkit/qvPicture.h"
 
@@ -212,6 +216,85 @@ TEST_F(MaterialPane, StacksAreCopiedFromASelectedThumbnailAndPastedWhole) {
     EXPECT_TRUE(to.PasteShader(*red));
     ASSERT_NE(to.Entry(1)->Block().GetRgbShader(), nullptr);
     EXPECT_NE(to.Entry(1)->Block().GetRgbShader(), red.get()) << "a copy";
+}
+
+// The transform and blur buttons run their dialogs over the entry's shader: the transform
+// applies live while the dialog runs, a cancel puts back what the shader had, OK keeps what
+// was typed; without a shader they only beep.
+TEST_F(MaterialPane, TransformAndBlurDialogsEditTheEntrysShader) {
+    DefaultHeadlessUIServices().Reset();  // a running clock: the scripts start on a timer
+    DravMaterialChannelColor pane(qvRect(0, 0, 343, 45), top.get(), 100, 45, false);
+    MaterialChannelColor channel;
+    pane.SetChannel(&channel);
+    pane.AddEntry(nullptr, -1);
+    DravShaderBlock& entry = *pane.Entry(0);
+    ShaderBlock block;
+    block.SetRgbShader(RedShader({0, 0, 0}, {1, 1, 1}));
+    entry.LoadFromBlock(block, false);
+    const auto press = [&](int32_t id) {
+        qvEvent click;
+        click.kind = qvEvent::kCommand;
+        click.id = id;
+        click.value = 0;
+        entry.HandleEvent(click);
+    };
+    const auto transform = [&] { return NodeTransform(entry.Block().GetRgbShader()->GetTransform()); };
+    const auto translateX = [&] { return transform().GetTranslate().x; };
+    // Types 50 into the offset and scale fields and applies; `finish` ends the dialog.
+    const auto typeAndApply = [&](int32_t finish, double& live) {
+        QueueShaderBlockDialogScript([&, finish](qvWindow& window) {
+            auto& dialog = dynamic_cast<DravTransformDialog&>(window);
+            EXPECT_EQ(entry.RunningTransformDialog(), &dialog);
+            dialog.Field(DravTransformDialog::kTranslateXId)->GetField()->SetText("50");
+            dialog.Field(DravTransformDialog::kScaleXId)->GetField()->SetText("50");
+            dialog.PostNotify(DravTransformDialog::kApplyId, 0, qvEvent::kCommand);
+            PumpAll();
+            live = translateX();
+            dialog.PostNotify(finish, 0, qvEvent::kCommand);
+        });
+        press(DravShaderBlock::kRgbTransform);
+    };
+    double live = 0.0;
+    typeAndApply(DravTransformDialog::kCancelId, live);
+    EXPECT_NE(live, 0.0) << "Apply changes the shader while the dialog runs";
+    EXPECT_EQ(translateX(), 0.0) << "a cancel puts the transform back";
+    EXPECT_EQ(transform().GetScale().x, 1.0);
+
+    typeAndApply(DravTransformDialog::kOkId, live);
+    EXPECT_EQ(translateX(), live);
+    EXPECT_DOUBLE_EQ(transform().GetScale().x, 2.0)
+        << "the dialog shows the texture's scale inverted";
+    EXPECT_EQ(entry.RunningTransformDialog(), nullptr);
+
+    struct BlurCase {
+        const char* name;
+        double typed;
+        int32_t finish;
+        double expected;
+    };
+    const BlurCase blurs[] = {
+        {"accepted", 4.5, DravValueDialog::kOkId, 4.5},
+        {"cancelled", 7.0, DravValueDialog::kCancelId, 4.5},
+        {"accepted at 0", 0.0, DravValueDialog::kOkId, 0.0},
+    };
+    for (const BlurCase& c : blurs) {
+        SCOPED_TRACE(c.name);
+        QueueShaderBlockDialogScript([&c](qvWindow& window) {
+            auto& dialog = dynamic_cast<DravValueDialog&>(window);
+            dialog.Slider()->SetValue(c.typed);
+            dialog.PostNotify(c.finish, 0, qvEvent::kCommand);
+        });
+        press(DravShaderBlock::kRgbBlur);
+        EXPECT_DOUBLE_EQ(entry.Block().RgbBlur(), c.expected);
+    }
+
+    // The alpha side has no shader: nothing runs (a queued script stays unused).
+    bool ran = false;
+    QueueShaderBlockDialogScript([&](qvWindow&) { ran = true; });
+    press(DravShaderBlock::kAlphaTransform);
+    press(DravShaderBlock::kAlphaBlur);
+    EXPECT_FALSE(ran);
+    ClearShaderBlockDialogScripts();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "SetupWindowFixture.h"
 
 #include "ui/panels/Drav3DPanel.h"
+#include "ui/views/SceneViewController.h"
 #include "ui/panels/Drav3DPanelUIState.h"
 #include "ui/panels/DravFrameWindow.h"
 #include "ui/controls/DravToolShelf.h"
@@ -15,6 +16,7 @@
 #include "render/ImageBuffer.h"
 #include "render/ViewRenderState.h"
 #include "scene/Camera.h"
+#include "scene/Light.h"
 #include "toolkit/qvEvent.h"
 #include "toolkit/qvPicture.h"
 #include "toolkit/controls/qvButton.h"
@@ -29,6 +31,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace {
@@ -211,6 +214,38 @@ TEST_F(SetupWindowSession, The3DPanelShowsFourViewsAndKeepsTheCamerasOfEachLayou
     EXPECT_TRUE(rendered) << "the render test renders view 0 through the output panel";
     EXPECT_EQ(afterRoundTrip, "|CamTop dflt_cam |CamFront |CamLeft");
     std::printf("3D panel screenshot: %s\n", screenshot.c_str());
+}
+
+// The shelf drives all four views: a tool and a mode chosen on it reach every view's
+// controller; the views' light trackers move the light the panel names.
+TEST_F(SetupWindowSession, The3DPanelShelfDrivesEveryViewAndTheActiveLight) {
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        Drav3DPanel* panel = Panel();
+        ASSERT_NE(panel, nullptr);
+        const auto controllers = [&](const std::function<void(SceneViewController&)>& check) {
+            for (int32_t i = 0; i < 4; ++i) {
+                SCOPED_TRACE(i);
+                check(panel->View(i)->GetController());
+            }
+        };
+        panel->ToolShelf()->SetMode(1);
+        panel->ToolShelf()->SetTool(11, -1, true);
+        controllers([](SceneViewController& c) {
+            EXPECT_EQ(c.GetMode(), ControllerMode(DravToolShelf::ControllerModeForMode(1)));
+            EXPECT_EQ(c.GetTool(), ControllerTool(DravToolShelf::ControllerToolForTool(11)));
+        });
+        SceneX& scene = *GetApp()->GetSceneManager()->GetScene();
+        ASSERT_GE(scene.LightCount(), 2);
+        for (int32_t n : {0, scene.LightCount() - 1}) {
+            panel->SetActiveLightInViews(n);
+            controllers([&](SceneViewController& c) {
+                ASSERT_NE(c.GetLightTracker(), nullptr);
+                EXPECT_EQ(c.GetLightTracker()->GetLight(), scene.GetLight(n));
+            });
+        }
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
 }
 
 TEST_F(SetupWindowSession, The3DPanelGridsAndClipRange) {

@@ -116,12 +116,13 @@ TEST_F(SetupWindowSession, OkKeepsTheEditsAndCancelRevertsThem) {
 
 TEST_F(SetupWindowSession, ScreenshotOfTheOpenedWindow) {
     bool saved = false;
-    int32_t shownPanels = 0;
+    int32_t shownPanels = 0, dockedPanels = 0;
     const std::string path = (std::filesystem::temp_directory_path() / "tolbrane-setup-window.png").string();
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
         DravFrameManager& frames = *GetApp()->GetFrameManager();
         for (int32_t number = 0; number < DravFrameManager::kPanelCount; ++number)
             if (frames.IsPanelShown(number)) ++shownPanels;
+        while (frames.DockedPanelNumberAt(dockedPanels) >= 0) ++dockedPanels;
         EXPECT_NE(frames.GetPanel(0), nullptr) << "the output panel is built";
         EXPECT_NE(frames.GetPanel(3), nullptr) << "the animation controls are built beside the timeline";
         saved = SaveWindowScreenshot(frame.GetNativeHandle(), path);
@@ -129,7 +130,8 @@ TEST_F(SetupWindowSession, ScreenshotOfTheOpenedWindow) {
     });
     ASSERT_EQ(host.DoDialog(), kHostErrNone);
     EXPECT_TRUE(saved) << path;
-    EXPECT_EQ(shownPanels, 13) << "every docked panel has its tab";
+    EXPECT_EQ(dockedPanels, 14);
+    EXPECT_EQ(shownPanels, dockedPanels) << "every docked panel has its tab";
 }
 
 TEST_F(SetupWindowSession, WithoutScriptOrScreenNoLoopRunsAndTheNextSessionRuns) {

@@ -10,6 +10,9 @@
 #include "anim/AnimElementCache.h"
 #include "anim/AnimGlobals.h"
 #include "anim/AnimTrack.h"
+#include "effects/WarpInstance.h"
+#include "managers/DravObjectManager.h"
+#include "text/TextBlock.h"
 #include "managers/DravFrameManager.h"
 #include "managers/DravTrackManager.h"
 #include "objects/Object.h"
@@ -493,6 +496,95 @@ TEST_F(TimelinePanelSession, SetAsStartingPositionAndReverseArchDirection) {
             reversed += element->reverseArch ? 1 : 0;
         }
         EXPECT_EQ(reversed, 1) << "only the selected letter turns its arch";
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+}
+
+}  // namespace
+
+namespace {
+
+// The Track Commands that move objects between tracks, reset a track, convert it and set a
+// warp track's target.
+TEST_F(TimelinePanelSession, TrackCommandsMoveObjectsResetAndSetTheWarpTarget) {
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        Panel& panel = PrepareTimeline(30);
+        DravTrackManager& tracks = Tracks();
+        SceneX& scene = Scene();
+        auto& messages = Services().Messages();
+        const auto command = [&](int32_t value) { panel.PostNotify(Panel::kTrackCommandsId, value, qvEvent::kOther); };
+        AnimTrack* text = tracks.GetTrack(0);
+        tolbtest::ReplaceSegments(scene, *text, "P0-29 T30-59 P60-89");
+        tracks.RebuildTracks();
+        panel.RebuildTrackRows();
+
+        // Reset rebuilds the selected track's segments and keeps them.
+        tracks.SelectTrackRow(tracks.TrackControlAt(0), false, false);
+        command(Panel::kResetTrack);
+        EXPECT_EQ(tolbtest::DescribeSegments(*tracks.GetTrack(0)), "P0-29 T30-59 P60-89");
+
+        // Refusals: nothing selected, a track node alone, a letter without its text object.
+        Object* node = text->GetTargetObject();
+        ASSERT_NE(node, nullptr);
+        Object* letter = nullptr;
+        for (SceneMember* member : text->CollectAssociatedObjects(-1.0, true))
+            if (letter == nullptr && TextBlock::IsTextCharObject(member)) letter = dynamic_cast<Object*>(member);
+        ASSERT_NE(letter, nullptr);
+        struct Refusal {
+            std::vector<SceneMember*> selected;
+            int32_t value;
+            const char* message;
+        };
+        const Refusal refusals[] = {
+            {{}, Panel::kNewObjectTrack, "\rFirst select some (non-track) objects, then use this command."},
+            {{node}, Panel::kNewObjectTrack, "\rFirst select some (non-track) objects, then use this command."},
+            {{letter}, Panel::kNewObjectTrack, "\rIndividual text objects cannot be moved to other tracks."},
+            {{letter}, 11000, "\rIndividual text objects cannot be moved to other tracks."},
+        };
+        for (const Refusal& r : refusals) {
+            SCOPED_TRACE(r.message);
+            scene.ClearSelection(false);
+            for (SceneMember* member : r.selected) scene.AddToSelection(member, true, false, false);
+            const size_t before = messages.size();
+            const int32_t count = tracks.TrackCount();
+            command(r.value);
+            ASSERT_EQ(messages.size(), before + 1);
+            EXPECT_EQ(messages.back().text, r.message);
+            EXPECT_EQ(tracks.TrackCount(), count);
+        }
+
+        // The whole text goes to a new object track; its former track, left empty, goes.
+        scene.ClearSelection(false);
+        scene.AddToSelection(letter, true, false, false);
+        GetApp()->GetObjectManager()->SelectWholeTextBlocks(true);
+        const int32_t count = tracks.TrackCount();
+        command(Panel::kNewObjectTrack);
+        EXPECT_EQ(tracks.TrackCount(), count) << "one new track, one emptied";
+        AnimTrack* moved = tracks.FindTrackOfObject(letter);
+        ASSERT_NE(moved, nullptr);
+        EXPECT_NE(moved, text);
+        EXPECT_EQ(panel.GetMultiTrackControl()->RowCount(), tracks.TrackCount());
+
+        // A warp track after it takes the object track's frame as its target.
+        const int32_t objectRow = tracks.IndexOfTrack(moved);
+        for (int32_t i = 0; i < tracks.TrackCount(); ++i) tracks.GetTrack(i)->SetSelected(i == objectRow);
+        tracks.SetCurrentFrame(12);
+        command(Panel::kAddWarpTrack);
+        AnimTrack* warp = tracks.GetTrack(objectRow + 1);
+        ASSERT_EQ(warp->GetTrackType(), DravTrackManager::kWarpTrack);
+        EXPECT_EQ(warp->GetWarpInstance(), nullptr) << "no warp yet: nothing to aim";
+        warp->SetWarpInstance(std::make_unique<WarpInstance>());
+        tracks.SetCurrentFrame(20);
+        panel.PostNotify(Panel::kSetWarpTargetId, 0, qvEvent::kOther);
+        EXPECT_EQ(warp->GetWarpInstance()->warpTargetFrame, 20.0);
+
+        // Convert Track asks first; Cancel leaves the track alone.
+        Services().QueueAlertAnswer(2);
+        const size_t alerts = Services().Alerts().size();
+        panel.PostNotify(Panel::kConvertTrackId, 0, qvEvent::kOther);
+        ASSERT_EQ(Services().Alerts().size(), alerts + 1);
+        EXPECT_EQ(Services().Alerts().back().message, "\rAre you sure you want to convert this track?\rThis cannot be undone.");
         frame.PostNotify(1, 0, qvEvent::kOther);
     });
     ASSERT_EQ(host.DoDialog(), kHostErrNone);

@@ -753,5 +753,61 @@ TEST_F(TimelineTest, DoubleClickOnTheStripMovesTheMarkerToTheFrameClicked) {
     EXPECT_EQ(int(world->tracks.GetCurrentFrame()), 150) << "a locked row leaves the marker";
 }
 
+TEST_F(TimelineTest, DeletingRowsTakesTheirNodesAndTracksAndKeepsTheOthers) {
+    struct Case {
+        const char* name;
+        int given;  // the row given, -1: none (the rows with a selection)
+        std::vector<std::string> spans;
+        std::vector<std::string> left;  // the nodes of the tracks that stay, in order
+    };
+    const Case cases[] = {
+        {"given row", 1, {"P0-29", "P0-29*", "P0-29"}, {"Track 1", "Track 3"}},
+        {"selected rows", -1, {"P0-29*", "P0-29", "P0-29*"}, {"Track 2"}},
+        {"nothing selected", -1, {"P0-29", "P0-29"}, {"Track 1", "Track 2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto world = Make(c.spans);
+        std::vector<std::string> doomed;
+        for (int i = 0; i < world->timeline->RowCount(); ++i)
+            if (std::find(c.left.begin(), c.left.end(), world->Track(i).GetTargetObject()->GetName()) == c.left.end())
+                doomed.push_back(world->Track(i).GetTargetObject()->GetName());
+        world->timeline->DeleteRow(c.given >= 0 ? &world->Row(c.given) : nullptr);
+        ASSERT_EQ(world->timeline->RowCount(), int32_t(c.left.size()));
+        ASSERT_EQ(world->tracks.TrackCount(), int32_t(c.left.size()));
+        for (size_t i = 0; i < c.left.size(); ++i) {
+            EXPECT_EQ(world->Row(int32_t(i)).GetTrack(), &world->Track(int32_t(i)));
+            EXPECT_STREQ(world->Track(int32_t(i)).GetTargetObject()->GetName(), c.left[i].c_str());
+        }
+        for (const std::string& name : doomed) EXPECT_EQ(world->scene->FindMember(name.c_str()), nullptr) << name;
+        EXPECT_EQ(world->timeline->ObjectColumn()->RowCount(), int32_t(c.left.size()));
+    }
+}
+
+TEST_F(TimelineTest, DeletingATrackRowAppliesItsFirstPoseFromTheCurrentFrame) {
+    // A letter's track: its pose at 60 holds the letter moved 100 to the right; deleting the
+    // row with the marker in the transition before it leaves the letter where that pose has it.
+    auto world = Make({"P0-29 T30-59 P60-99"}, true);
+    AnimTrack& track = world->Track(0);
+    std::vector<SceneMember*> letters = track.CollectAssociatedObjects(-1.0, true);
+    Object* letter = nullptr;
+    for (SceneMember* member : letters)
+        if (member != track.GetTargetObject() && dynamic_cast<Object*>(member) != nullptr)
+            letter = static_cast<Object*>(member);
+    ASSERT_NE(letter, nullptr);
+    world->tracks.GoToFrame(60, true, false, true);
+    Point3 moved = letter->GetLocalTransform().GetTranslate();
+    moved.x += 100.0;
+    letter->GetLocalTransform().SetTranslate(moved);
+    track.GetSegment(2)->CreateElementCaches(letters);
+    world->tracks.GoToFrame(0, true, false, true);
+    const double before = letter->GetLocalTransform().GetTranslate().x;
+    world->tracks.SetCurrentFrame(40);
+    world->tracks.DeleteTracks(0, true, false);
+    EXPECT_EQ(world->tracks.TrackCount(), 0);
+    ASSERT_EQ(world->scene->FindMember(letter->GetName()), letter);
+    EXPECT_NEAR(letter->GetLocalTransform().GetTranslate().x, before + 100.0, 1e-6);
+}
+
 }  // namespace
 }  // namespace tolbtest

@@ -150,6 +150,29 @@ void DravMultiTrackControl::ForgetScene() {
     rows.clear();
 }
 
+void DravMultiTrackControl::DeleteRow(DravTrackControl* row) {
+    SceneX* scene = manager.Scene();
+    const auto removeAt = [&](size_t index, int32_t poseFrom) {
+        DravTrackControl& doomed = *rows[index];
+        manager.ShowFirstPoseFrom(&doomed, poseFrom);
+        AnimTrack* track = doomed.GetTrack();
+        doomed.DetachTrack();
+        rows.erase(rows.begin() + std::ptrdiff_t(index));
+        if (track == nullptr || scene == nullptr) return;
+        if (SceneMember* node = track->GetTargetObject()) scene->DeleteMember(node);
+        scene->DeleteMember(track);
+    };
+    if (row != nullptr) {
+        const auto it = std::find_if(rows.begin(), rows.end(), [&](const auto& each) { return each.get() == row; });
+        if (it == rows.end()) return;
+        removeAt(size_t(it - rows.begin()), int32_t(std::lround(manager.GetCurrentFrame())));
+    } else {
+        for (size_t i = rows.size(); i-- > 0;)
+            if (rows[i]->HasSelection()) removeAt(i, manager.GetFrameStart());
+    }
+    ScrollRowsTo(FirstVisibleRow(), true);
+}
+
 void DravMultiTrackControl::RemoveAllRows(bool deleteContent) {
     SceneX* scene = manager.Scene();
     for (auto& row : rows) {

@@ -82,6 +82,11 @@ public:
     /// A row for the track: camera tracks at the top, warp tracks after `position` when it is
     /// not negative, others at the bottom.
     DravTrackControl* AddTrackRow(AnimTrack* track, int32_t position, bool rebuild);
+    /// Deletes a row: the row's first pose from the current frame on is applied to its
+    /// objects, then its node object and the row go, and with them the row's track (the rows
+    /// mirror the scene's tracks). Without a row, every row with a selection goes the same way
+    /// (last to first), each showing its first pose from the scene's first frame on.
+    void DeleteRow(DravTrackControl* row);
     /// Deletes every row; with delete content also their tracks' target objects and tracks.
     void RemoveAllRows(bool deleteContent);
     /// The scene is closing: the rows and the object column let go of its tracks and

@@ -2,6 +2,8 @@
 
 #include "app/DravSceneManager.h"
 #include "app/TolbraneApp.h"
+#include "ui/dialogs/DravTransformDialog.h"
+#include "ui/dialogs/DravValueDialog.h"
 #include "render/ImageBuffer.h"
 #include "materials/Shader.h"
 #include "materials/ShaderColor.h"
@@ -20,9 +22,15 @@
 #include "toolkit/controls/qvPictureButton.h"
 #include "toolkit/controls/qvPictureFrame.h"
 #include "toolkit/qvEvent.h"
+#include "toolkit/qvMessageLoop.h"
+#include "toolkit/controls/qvSlider.h"
+#include "toolkit/controls/qvEditField.h"
 #include "toolkit/qvPicture.h"
 
+#include "platform/win/WindowPresentation.h"
+
 #include <algorithm>
+#include <deque>
 #include <cmath>
 #include <string>
 
@@ -317,8 +325,19 @@ bool DravShaderBlock::HandleEvent(qvEvent& event) {
     auto before = [this] { NotifyParent(kBeforeChangeValue, qvEvent::kOther); };
     const bool rgbSide = event.id <= kRgbType;
     switch (event.id) {
-    case 1: case 2: case 5: case 6:
-        passOn = (event.id % 2 == 1) ? kRgbSettings : kAlphaSettings;
+    case 1:
+    case 2:
+        // The transform dialog's values apply live (its scale is shown inverted).
+        if (Shader* shader = event.id == 1 ? block.GetRgbShader() : block.GetAlphaShader();
+            shader != nullptr && transformDialog != nullptr) {
+            bool translateOn = true, rotateOn = true, scaleOn = true;
+            shader->SetTransform(transformDialog->GetTransform(translateOn, rotateOn, scaleOn, true));
+        }
+        passOn = event.id == 1 ? kRgbSettings : kAlphaSettings;
+        break;
+    case 5:
+    case 6:
+        passOn = event.id == 5 ? kRgbSettings : kAlphaSettings;
         break;
     case 3:
     case 4:
@@ -358,11 +377,21 @@ bool DravShaderBlock::HandleEvent(qvEvent& event) {
     case kRgbTransform:
     case kAlphaTransform:
     case kRgbBlur:
-    case kAlphaBlur:
-        // The transform and blur dialogs belong to the dialogs of the Set-Up Window; without
-        // a shader there is nothing to change.
-        if ((rgbSide ? block.GetRgbShader() : block.GetAlphaShader()) == nullptr) Beep();
+    case kAlphaBlur: {
+        Shader* shader = rgbSide ? block.GetRgbShader() : block.GetAlphaShader();
+        if (shader == nullptr) {
+            Beep();
+            break;
+        }
+        before();
+        if (event.id == kRgbTransform || event.id == kAlphaTransform)
+            shader->SetTransform(EditTransform(shader->GetTransform(), rgbSide ? 1 : 2));
+        else if (rgbSide)
+            block.SetRgbBlur(EditBlur(block.RgbBlur(), 3));
+        else
+            block.SetAlphaBlur(EditBlur(block.AlphaBlur(), 4));
         break;
+    }
     case kRgbInvert:
         before();
         block.rgbInverted = !block.rgbInverted;
@@ -393,6 +422,108 @@ bool DravShaderBlock::HandleEvent(qvEvent& event) {
     LoadFromBlock(block, greyValue);
     NotifyParent(passOn, qvEvent::kOther);
     return true;
+}
+
+// ---- The transform and blur dialogs ------------------------------------------------------------
+
+static std::deque<ShaderBlockDialogScript>& DialogScripts() {
+    static std::deque<ShaderBlockDialogScript> scripts;
+    return scripts;
+}
+
+void QueueShaderBlockDialogScript(ShaderBlockDialogScript script) { DialogScripts().push_back(std::move(script)); }
+void ClearShaderBlockDialogScripts() { DialogScripts().clear(); }
+
+namespace {
+
+struct RunningDialog {
+    qvWindow* dialog = nullptr;
+    int32_t cancelId = 0;
+    std::function<bool()> finished;
+    ShaderBlockDialogScript script;
+};
+RunningDialog running;
+constexpr UINT_PTR kDialogScriptTimer = 0x7EA;
+
+void RunPendingDialogScript(HWND window, UINT, UINT_PTR id, DWORD) {
+    KillTimer(window, id);
+    ShaderBlockDialogScript script = std::move(running.script);
+    running.script = nullptr;
+    qvWindow* dialog = running.dialog;
+    if (dialog == nullptr) return;
+    if (script) script(*dialog);
+    if (running.dialog == dialog && !running.finished()) dialog->PostNotify(running.cancelId, 0, qvEvent::kCommand);
+}
+
+// Nobody could work a dialog: no screen and no test script.
+bool DialogCannotRun() { return DialogScripts().empty() && GetWindowPresenter() == nullptr; }
+
+// Runs the dialog modally (with the next script when one is queued).
+void RunDialog(qvWindow& dialog, int32_t cancelId, std::function<bool()> finished) {
+    const RunningDialog outer = std::move(running);
+    running = RunningDialog{&dialog, cancelId, std::move(finished), nullptr};
+    if (!DialogScripts().empty()) {
+        running.script = std::move(DialogScripts().front());
+        DialogScripts().pop_front();
+        SetTimer(dialog.GetNativeHandle(), kDialogScriptTimer, 0, RunPendingDialogScript);
+    }
+    RunModalLoop(&dialog);
+    running = outer;
+}
+
+// Where the dialogs were last (-10000: never shown yet) and the "Auto Apply" state, for
+// the whole program.
+struct DialogPlace {
+    int32_t left = -10000, top = -10000;
+    qvRect Rect() const {
+        const int32_t x = left <= -10000 ? 100 : left, y = top <= -10000 ? 60 : top;
+        return qvRect(x, y, x + 300, y + 190);
+    }
+};
+DialogPlace transformPlace, blurPlace;
+bool transformAutoApply = true;
+
+NodeTransform WithInvertedScale(NodeTransform transform) {
+    Point3 scale = transform.GetScale();
+    for (double* axis : {&scale.x, &scale.y, &scale.z})
+        if (*axis != 0.0) *axis = 1.0 / *axis;
+    transform.SetScale(scale);
+    return transform;
+}
+
+}  // namespace
+
+NodeTransform DravShaderBlock::EditTransform(NodeTransform current, int32_t which) {
+    if (DialogCannotRun()) return current;
+    DravTransformDialog dialog(transformPlace.Rect(), "Transform", false, false, this, which, true);
+    dialog.SetAutoApply(transformAutoApply);
+    NodeTransform shown = WithInvertedScale(current);
+    dialog.SetTransform(shown, true, true, true);
+    transformDialog = &dialog;
+    RunDialog(dialog, DravTransformDialog::kCancelId, [&dialog] { return dialog.Accepted(); });
+    transformDialog = nullptr;
+    dialog.GetScreenPosition(transformPlace.left, transformPlace.top);
+    transformAutoApply = dialog.IsAutoApply();
+    dialog.Hide();
+    // A cancel undoes what applied live.
+    if (!dialog.Accepted()) return current;
+    bool translateOn = true, rotateOn = true, scaleOn = true;
+    return dialog.GetTransform(translateOn, rotateOn, scaleOn, true);
+}
+
+double DravShaderBlock::EditBlur(double current, int32_t eventId) {
+    if (DialogCannotRun()) return current;
+    DravValueDialog dialog(blurPlace.Rect(), nullptr, "Shader Blur", "Blur Amount", 0, true, 0.0, 10.0, this,
+                           eventId);
+    dialog.Slider()->SetValue(current);
+    blurDialog = &dialog;
+    RunDialog(dialog, DravValueDialog::kCancelId, [&dialog] { return dialog.Done(); });
+    blurDialog = nullptr;
+    dialog.GetScreenPosition(blurPlace.left, blurPlace.top);
+    dialog.Hide();
+    if (!dialog.Accepted()) return current;
+    if (dialog.Field() != nullptr) return std::max(0.0, std::atof(dialog.Field()->GetText().c_str()));
+    return dialog.Slider()->GetValue();
 }
 
 void DravShaderBlock::SelectEntry() { combinedThumb->Select(); }

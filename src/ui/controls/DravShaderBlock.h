@@ -1,11 +1,15 @@
 #pragma once
 
 #include "materials/ShaderBlock.h"
+#include "scene/NodeTransform.h"
 #include "toolkit/qvControl.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
+class DravTransformDialog;
+class DravValueDialog;
 class ImageBuffer;
 class Shader;
 class qvCaption;
@@ -55,6 +59,15 @@ public:
     /// the current shader's settings when it is of the same type; none for "None".
     std::unique_ptr<Shader> CreateShader(int32_t type, int32_t editorEventId, const Shader* current);
 
+    /// Runs the "Transform" dialog over a shader's texture transform (which: 1 RGB, 2 alpha);
+    /// its changes apply live. The typed transform when accepted, else the one given (a copy:
+    /// the shader's own changes while the dialog runs).
+    NodeTransform EditTransform(NodeTransform current, int32_t which);
+    /// Runs the "Shader Blur" dialog (event id 3 RGB, 4 alpha): the amount set when accepted,
+    /// else the one given.
+    double EditBlur(double current, int32_t eventId);
+    /// The transform dialog while it runs, else null.
+    DravTransformDialog* RunningTransformDialog() const { return transformDialog; }
     void SelectEntry();
     void DeselectAll();
     ShaderBlock* SelectedBlock();
@@ -77,6 +90,8 @@ private:
     void LoadTypeMenu(qvMenu& menu, const Shader* shader);
 
     ShaderBlock block;
+    DravTransformDialog* transformDialog = nullptr;
+    DravValueDialog* blurDialog = nullptr;
     bool greyValue = false;
     qvPictureFrame* combinedThumb = nullptr;
     qvCheckbox* activeBox = nullptr;
@@ -90,3 +105,10 @@ private:
     std::vector<std::unique_ptr<qvWindow>> children;
     std::unique_ptr<ImageBuffer> thumbnailImage;
 };
+
+/// A test's hands on the transform or blur dialog of a shader-block entry: each running
+/// dialog takes the next queued script once its loop runs; a dialog the script leaves open
+/// is cancelled. Without a script and without a screen the dialogs are not shown.
+using ShaderBlockDialogScript = std::function<void(qvWindow& dialog)>;
+void QueueShaderBlockDialogScript(ShaderBlockDialogScript script);
+void ClearShaderBlockDialogScripts();

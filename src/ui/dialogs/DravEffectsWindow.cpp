@@ -2,6 +2,7 @@
 
 #include "ui/controls/DravToolShelf.h"
 #include "ui/views/DravSceneView.h"
+#include "ui/views/SceneViewShelfLink.h"
 #include "app/DravSceneManager.h"
 #include "app/TolbraneApp.h"
 #include "managers/DravCameraManager.h"
@@ -24,23 +25,10 @@
 
 #include <cstdio>
 
-// The tool shelf drives the scene view through this link: modes and tools reach the
-// view's controller, the shading button its render state.
-class DravEffectsWindow::ShelfLink : public DravToolShelfView {
+// The tool shelf drives the scene view through this link.
+class DravEffectsWindow::ShelfLink : public SceneViewShelfLink {
 public:
-    explicit ShelfLink(DravSceneView& view) : view(view) {}
-    void SetControllerMode(int32_t mode) override { view.GetController().SetMode(ControllerMode(mode)); }
-    void SetControllerTool(int32_t tool) override { view.GetController().SetTool(ControllerTool(tool)); }
-    void UpdateFromToolShelf(bool, bool, bool) override { view.MarkDirty(); }
-    void SetShadingMode(int32_t mode) override { view.GetRenderState().shadingMode = mode; }
-    void SetDrawingQuality(bool, bool) override {}
-    void SetAutoFit(bool) override {}
-    void SetFinalQuality(bool) override {}
-    void FitView() override {}
-    void RedrawView() override { view.MarkDirty(); }
-
-private:
-    DravSceneView& view;
+    using SceneViewShelfLink::SceneViewShelfLink;
 };
 
 static DravSceneManager* SceneManager() {

@@ -8,6 +8,8 @@
 #include "ui/controls/DravToolShelf.h"
 #include "ui/views/DravMultiSceneView.h"
 #include "ui/views/DravSceneView.h"
+#include "ui/views/SceneViewShelfLink.h"
+#include "ui/panels/DravLightPanel.h"
 #include "app/DravSceneManager.h"
 #include "app/TolbraneApp.h"
 #include "managers/DravTrackManager.h"
@@ -15,6 +17,7 @@
 #include "render/ImageBuffer.h"
 #include "render/ViewRenderState.h"
 #include "scene/Camera.h"
+#include "scene/LightX.h"
 #include "objects/Object.h"
 #include "scene/SceneX.h"
 #include "toolkit/qvColor.h"
@@ -180,6 +183,8 @@ Drav3DPanel::Drav3DPanel(const qvRect& frame, qvWindow* parentWindow)
         view->SetToolShelf(toolShelf.get());
         toolShelf->AddSceneView(view);
         view->UpdateToolsForCamera();
+        shelfLinks.push_back(std::make_unique<SceneViewShelfLink>(*view));
+        toolShelf->AddSceneView(shelfLinks.back().get());
     }
     multiView->SetLayout(4, false);
     multiView->SetHorizontalSplit(0.5);
@@ -192,6 +197,7 @@ Drav3DPanel::Drav3DPanel(const qvRect& frame, qvWindow* parentWindow)
 Drav3DPanel::~Drav3DPanel() {
     for (int32_t i = 0; i < multiView->ViewCount(); ++i) View(i)->SetToolShelf(nullptr);
     toolShelf.reset();
+    shelfLinks.clear();
     separator.reset();
     multiView.reset();
     viewCountMenu.reset();
@@ -270,6 +276,21 @@ void Drav3DPanel::Refresh(int32_t kind) {
     }
     HandViewSettings();
     multiView->Relayout();
+    // The light panel's light is the one the views' light trackers move.
+    if (const auto* lights = dynamic_cast<DravLightPanel*>(PanelNumber(9)); lights != nullptr) {
+        const SceneX* scene = CurrentScene();
+        for (int32_t i = 0; scene != nullptr && i < scene->LightCount(); ++i)
+            if (lights->CurrentLight() != nullptr && scene->GetLight<LightX>(i) == lights->CurrentLight())
+                SetActiveLightInViews(i);
+    }
+}
+
+void Drav3DPanel::SetActiveLightInViews(int32_t n) {
+    for (int32_t i = 0; i < multiView->ViewCount(); ++i) {
+        SceneViewController& controller = View(i)->GetController();
+        controller.SetCamera(controller.GetCamera(), controller.GetViewRect());
+        controller.SetActiveLight(n);
+    }
 }
 
 // ---- Views and cameras -----------------------------------------------------------------------
@@ -410,6 +431,13 @@ void Drav3DPanel::ShelfChanged() {
     }
     RebuildRenderTestMenu();
     HandViewSettings();
+    // The object list shows its rows over the first view's background.
+    if (qvPanelChild* objectList = PanelNumber(15); objectList != nullptr && multiView->ViewCount() > 0) {
+        const std::array<float, 4> rgba = GetFirstViewBackgroundColor();
+        state->backgroundColor = {rgba[0], rgba[1], rgba[2], 1.0f};
+        state->backgroundOpacity = rgba[3];
+        objectList->Refresh(1);
+    }
     RedrawAllViews();
 }
 

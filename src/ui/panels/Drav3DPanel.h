@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class DravMultiSceneView;
+class SceneViewShelfLink;
 class DravSceneView;
 class DravToolShelf;
 class ImageBuffer;
@@ -58,6 +60,9 @@ public:
     /// with force, also when it is hidden).
     void SetViewCamera(int32_t view, const char* name, bool force);
     void RebuildRenderTestMenu();
+    /// Every view's controller aims its light tracker from the view's camera again and makes
+    /// light n the one it moves.
+    void SetActiveLightInViews(int32_t n);
     void RedrawAllViews();
     std::array<float, 4> GetFirstViewBackgroundColor() const;
     bool HasBackgroundImage() const;
@@ -97,6 +102,8 @@ private:
     std::unique_ptr<qvMenu> renderTestMenu;
     std::array<std::string, 9> cameraNames;
     std::unique_ptr<ImageBuffer> testRender;
+    /// The views as the tool shelf drives them.
+    std::vector<std::unique_ptr<SceneViewShelfLink>> shelfLinks;
 };
 
 /// The clip range the preferences give the main and user cameras: a near distance of 0 or

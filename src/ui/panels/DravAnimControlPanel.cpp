@@ -741,10 +741,41 @@ void DravAnimControlPanel::SetDirectionButtons(double elevation, double azimuth)
 
 // ---- Parent menus --------------------------------------------------------------------------
 
-// The object list panel fills the parent menus; without it they are left as they are.
-void DravAnimControlPanel::FillParentMenus() {}
-
 static constexpr int32_t kExternalTracker = 32000;
+
+// A node and its children as menu items, three blanks of indent a level.
+static void AddNodeItems(qvMenu& menu, const DAGNode& node, int32_t level, int32_t& value) {
+    if (level > 64) return;  // a damaged scene's cycle ends here
+    menu.AddItem((std::string(size_t(3 * level), ' ') + node.GetName()).c_str(), value++);
+    for (int32_t i = 0; i < node.GetChildRefs().Count(); ++i)
+        if (const DAGNode* child = node.GetChild(i)) AddNodeItems(menu, *child, level + 1, value);
+}
+
+// The parent menus offer no parent, the camera, the objects of the other tracks and the
+// host's external trackers. They are filled while the object list panel is open, as it
+// lists the same objects; without it they are left as they are.
+void DravAnimControlPanel::FillParentMenus() {
+    int32_t rowIndex = -1;
+    DravTrackControl* row = PrimaryRow(&rowIndex, nullptr);
+    DravTrackManager* tracks = Tracks();
+    if (row == nullptr || tracks == nullptr || OpenPanel(15) == nullptr) return;
+    for (int32_t id : {10074, 10075}) {
+        qvMenu* menu = MenuOf(id);
+        if (menu == nullptr) continue;
+        menu->Clear();
+        menu->AddItem("No Parent", 1);
+        menu->AddSeparator();
+        menu->AddItem("Camera", 2);
+        int32_t value = 3;
+        for (int32_t i = 0; i < tracks->TrackCount(); ++i) {
+            const Object* node = i != rowIndex ? tracks->GetTrack(i)->GetTargetObject() : nullptr;
+            if (node != nullptr) AddNodeItems(*menu, *node, 0, value);
+        }
+        if (TolbraneApp* app = GetApp(); app != nullptr && app->GetSceneManager() != nullptr)
+            for (int32_t number : app->GetSceneManager()->GetExternalTrackerIndices())
+                menu->AddItem(("External Tracker " + std::to_string(number)).c_str(), kExternalTracker + number);
+    }
+}
 
 // The scene's name table holds each member under its name.
 static SceneMember* MemberNamed(const NameRef& reference) { return static_cast<SceneMember*>(reference.Value()); }

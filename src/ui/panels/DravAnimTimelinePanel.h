@@ -34,6 +34,7 @@ public:
     static constexpr int32_t kLoopPauseId = 10088, kPlayWorkAreaId = 10089;
     static constexpr int32_t kObjectAnimationsId = 10323, kObjectTryId = 10324;
     static constexpr int32_t kCameraAnimationsId = 10325, kCameraTryId = 10326, kSetWarpTargetId = 10329;
+    static constexpr int32_t kConvertTrackId = 10072;
     // Values of the Track Commands menu and of the timebase menu.
     static constexpr int32_t kAddCameraTrack = 10032, kAddWarpTrack = 10033, kNewObjectTrack = 10036;
     static constexpr int32_t kDuplicateTrack = 10037, kResetTrack = 10038, kDeleteTrack = 10039;
@@ -135,6 +136,14 @@ private:
     void ReverseArchDirection();
     void HandleTrackCommand(int32_t value);
     void AddWarpTrack();
+    /// Puts the selected objects on the track of that row (-1: a new object track); false
+    /// when the command was refused.
+    bool MoveObjectsToTrack(int32_t row);
+    /// The selected tracks rebuild their segments: each segment takes its element groups
+    /// from the one before.
+    void ResetSelectedTracks(int32_t firstRow);
+    void ConvertSelectedTrack();
+    void SetWarpTarget();
     void AfterTrackCommand();
     void TryPreset(bool isCamera, bool stepBack);
     // Presets (DravAnimTimelinePanelPresets.cpp).

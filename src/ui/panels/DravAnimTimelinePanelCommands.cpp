@@ -12,9 +12,15 @@
 #include "anim/AnimPose.h"
 #include "anim/AnimTrack.h"
 #include "anim/AnimTrackSegment.h"
+#include "managers/DravObjectManager.h"
 #include "managers/DravTrackManager.h"
+#include "app/TolbraneApp.h"
+#include "effects/WarpInstance.h"
+#include "text/TextBlock.h"
+#include "platform/UIServices.h"
 #include "objects/Object.h"
 #include "render/ViewRenderState.h"
+#include "scene/Root.h"
 #include "scene/SceneX.h"
 #include "scene/UndoHistory.h"
 #include "toolkit/qvEvent.h"
@@ -129,6 +135,12 @@ bool DravAnimTimelinePanel::HandleCommand(qvEvent& event) {
             break;
         case kReverseArchId:
             ReverseArchDirection();
+            break;
+        case kConvertTrackId:
+            ConvertSelectedTrack();
+            break;
+        case kSetWarpTargetId:
+            SetWarpTarget();
             break;
         case kTrackCommandsId:
             if (event.value != qvControl::kBeforeChangeValue && event.value != qvEvent::kNoValue)
@@ -393,9 +405,12 @@ void DravAnimTimelinePanel::HandleTrackCommand(int32_t value) {
                 break;
             }
             RecordUndoForScene(*scene, true);
-            tracks->ClearSelectedTracks(row);
+            ResetSelectedTracks(row);
             break;
         }
+        case kNewObjectTrack:
+            if (!MoveObjectsToTrack(-1)) return;
+            break;
         case kDeleteTrack:
             RecordUndoForSceneType1(*scene, true);
             tracks->DeleteTracks(tracks->FirstRowWithSelection(false), false, true);
@@ -410,6 +425,10 @@ void DravAnimTimelinePanel::HandleTrackCommand(int32_t value) {
             tracks->FlipSelectedSegments();
             break;
         default:
+            if (value >= 11000 && value < 11000 + tracks->TrackCount()) {
+                if (!MoveObjectsToTrack(value - 11000)) return;
+                break;
+            }
             if (value >= 12000 && value < 12000 + tracks->TrackCount()) {
                 RecordTracksUndo(*tracks);
                 tracks->SelectAllSegments(value - 12000, true);
@@ -418,6 +437,127 @@ void DravAnimTimelinePanel::HandleTrackCommand(int32_t value) {
             return;
     }
     AfterTrackCommand();
+}
+
+void DravAnimTimelinePanel::ResetSelectedTracks(int32_t firstRow) {
+    DravTrackManager* tracks = Tracks();
+    if (tracks == nullptr) return;
+    for (int32_t i = 0; i < tracks->TrackCount(); ++i) {
+        const DravTrackControl* row = tracks->TrackControlAt(i);
+        if (i != firstRow && (row == nullptr || !row->HasSelection())) continue;
+        std::vector<AnimTrackSegment*> segments = tracks->GetTrack(i)->SegmentList();
+        for (size_t k = 1; k < segments.size(); ++k) segments[k]->SyncGroupsFrom(*segments[k - 1]);
+    }
+}
+
+bool DravAnimTimelinePanel::MoveObjectsToTrack(int32_t row) {
+    DravTrackManager* tracks = Tracks();
+    SceneX* scene = CurrentScene();
+    if (tracks == nullptr || scene == nullptr) return false;
+    PointerArray selection;
+    for (int32_t i = 0; i < scene->SelectionCount(); ++i) selection.Append(scene->GetSelected(i));
+    if (row < 0) {
+        for (void* entry : selection) {
+            const AnimTrack* track = tracks->FindTrackOfObject(static_cast<SceneMember*>(entry));
+            if (track != nullptr && track->FirstSegmentFlag()) {
+                ShowAttentionMessage("\rFragmented objects cannot be moved to a new track.\r\r"
+                                     "Turn off Fragmentation before using this command.");
+                return false;
+            }
+        }
+    }
+    // Track nodes (top-level objects) and children of selected objects do not count.
+    bool anyMovable = false;
+    for (void* entry : selection) {
+        auto* node = dynamic_cast<DAGNode*>(static_cast<SceneMember*>(entry));
+        DAGNode* parent = node != nullptr ? node->GetParent() : nullptr;
+        if (node != nullptr && parent != nullptr && parent != static_cast<DAGNode*>(scene->GetRoot()) && !scene->IsInSelection(parent))
+            anyMovable = true;
+    }
+    if (!anyMovable) {
+        ShowAttentionMessage("\rFirst select some (non-track) objects, then use this command.");
+        return false;
+    }
+    PointerArray expanded;
+    ExpandSelectionToObjects(expanded, selection, false);
+    const DravObjectManager* objectManager = GetApp() != nullptr ? GetApp()->GetObjectManager() : nullptr;
+    std::vector<SceneMember*> objects;
+    for (void* entry : expanded) {
+        auto* member = static_cast<SceneMember*>(entry);
+        if (std::find(objects.begin(), objects.end(), member) != objects.end()) continue;
+        TextBlock* block = nullptr;
+        if (TextBlock::IsTextCharObject(member, &block) && block != nullptr) {
+            const Object* textObject = objectManager != nullptr ? objectManager->TextObjectOfBlock(*block) : nullptr;
+            if (textObject == nullptr || !scene->IsInSelection(textObject)) {
+                ShowAttentionMessage("\rIndividual text objects cannot be moved to other tracks.");
+                return false;
+            }
+        }
+        objects.push_back(member);
+    }
+    RecordUndoForScene(*scene, true);
+    tracks->SortObjectsByTrackOrder(objects);
+    scene->ClearSelection(false);
+    if (row >= 0 && !tracks->ConfirmTrackConversion(row)) return false;
+    NameRefArray names;
+    for (SceneMember* member : objects) names.Append(member->GetNameRef());
+    if (tracks->ConfirmTrackRemoval(row, names, true)) {
+        tracks->PutObjectsOnTrack(row, objects, nullptr, false, false);
+        tracks->ResetAllTracks();
+        tracks->RemoveEmptyTracks(false);
+    }
+    return true;
+}
+
+void DravAnimTimelinePanel::ConvertSelectedTrack() {
+    DravTrackManager* tracks = Tracks();
+    if (tracks == nullptr) return;
+    const int32_t row = tracks->FirstRowWithSelection(true);
+    if (row < 0) {
+        ShowAttentionMessage("\rPlease select an object track first.");
+        return;
+    }
+    if (GetUIServices().ShowAlertDialog(nullptr, "\rAre you sure you want to convert this track?\rThis cannot be undone.",
+                                        "", "Yes", "Cancel", nullptr) != 1)
+        return;
+    tracks->ConvertTrackToNewFormat(tracks->GetTrack(row));
+    if (DravTrackControl* control = tracks->TrackControlAt(row)) control->SyncSegmentControls();
+    RefreshPanel(3, 0);
+    GoToFrame(int32_t(tracks->GetCurrentFrame()), false);
+}
+
+void DravAnimTimelinePanel::SetWarpTarget() {
+    DravTrackManager* tracks = Tracks();
+    if (tracks == nullptr) return;
+    const int32_t row = tracks->FirstRowWithSelection(true);
+    AnimTrack* warpTrack = row >= 0 ? tracks->GetTrack(row) : nullptr;
+    WarpInstance* warp = warpTrack != nullptr && warpTrack->GetTrackType() == DravTrackManager::kWarpTrack
+                             ? warpTrack->GetWarpInstance()
+                             : nullptr;
+    if (warp == nullptr) return;
+    AnimTrack* objectTrack = nullptr;
+    for (int32_t i = row - 1; i >= 0 && objectTrack == nullptr; --i)
+        if (tracks->GetTrack(i)->GetTrackType() == DravTrackManager::kObjectTrack) objectTrack = tracks->GetTrack(i);
+    if (objectTrack == nullptr) return;
+    const double now = tracks->GetCurrentFrame();
+    tracks->GoToFrame(now, true, false, true);
+    for (SceneMember* member : objectTrack->CollectAssociatedObjects(now, false))
+        if (auto* object = dynamic_cast<Object*>(member)) object->WarpsChanged();
+    // The warp takes the object track as it stands at this frame.
+    Object* node = objectTrack->GetTargetObject();
+    Matrix4 target;
+    target.SetIdentity();
+    if (node != nullptr) target = node->GetWorldMatrix();
+    const auto take = [&](WarpInstance& record) {
+        record.warpTargetFrame = now;
+        record.SetTargetMatrix(target);
+    };
+    take(*warp);
+    for (AnimTrackSegment* segment : warpTrack->SegmentList())
+        if (WarpInstance* record = segment->GetWarpInstance()) take(*record);
+    tracks->RebuildTracks();
+    tracks->GoToFrame(now, true, true, true);
+    Refresh(0);
 }
 
 // A warp track bends the objects of the object track above it: it goes after the selected
@@ -448,6 +588,7 @@ void DravAnimTimelinePanel::AddWarpTrack() {
             ++after;
     tracks->NewTrack("Warp Track.1", {}, DravTrackManager::kWarpTrack, true, true, false, false, after, true);
     for (int32_t i = 0; i < tracks->TrackCount(); ++i) tracks->GetTrack(i)->SetSelected(i == after + 1);
+    PostNotify(kSetWarpTargetId, 0, qvEvent::kCommand);
 }
 
 void DravAnimTimelinePanel::AfterTrackCommand() {
