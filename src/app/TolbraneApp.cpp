@@ -380,6 +380,7 @@ int TolbraneApp::RunStartupAction(int32_t choice, int32_t second, int32_t third,
     switch (choice) {
         case 3: result = ImportChosenIllustratorFile(*objects, false, false); break;
         case 4: result = ImportChosenIllustratorFile(*objects, true, false); break;
+        case 5: result = objects->Import3DModel(); break;
         case 6: result = objects->CreateTextObject(nullptr, false, 0); break;
         case 7: result = objects->CreateFlagObject(scene, true, false, 10.0, nullptr); break;
         case 8:

@@ -164,6 +164,8 @@ public:
         virtual ~Window() = default;
         virtual const char* Title() const = 0;
         virtual void SetTitle(const char* title) = 0;
+        /// The toolkit window that shows it on the screen; none while it is not shown.
+        virtual qvWindow* View() const { return nullptr; }
     };
     void AddWindow(std::unique_ptr<Window> window);
     /// Deletes the window and closes the gap; nothing when it is not listed.

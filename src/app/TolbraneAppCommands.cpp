@@ -48,6 +48,16 @@ void TolbraneApp::DoFileCommand(int32_t id) {
         case 1002:
             if (AskToSaveScene()) ChooseAndOpenProject();
             return;
+        case 1006: {
+            // Closes the floating window that has the keyboard focus.
+            qvWindow* focus = GetFocusTopWindow();
+            for (const auto& window : windows) {
+                if (focus == nullptr || window->View() != focus) continue;
+                RemoveWindow(window.get());
+                return;
+            }
+            return;
+        }
         case 1007:
         case 1008: SaveProjectAs(); return;
         case 1010:
@@ -155,7 +165,11 @@ void TolbraneApp::DoWindowCommand(int32_t id) {
         }
         return;
     }
-    (void)GetWindow(id - 5005);  // the listed windows have no native window of their own yet
+    Window* window = GetWindow(id - 5005);
+    qvWindow* view = window != nullptr ? window->View() : nullptr;
+    if (view == nullptr) return;
+    SetFocus(view->GetNativeHandle());
+    SetKeyboardFocusTo(view);
 }
 
 void TolbraneApp::DoHelpCommand(int32_t id) {

@@ -10,6 +10,7 @@
 #include "scene/DAGNode.h"
 #include "scene/SceneX.h"
 #include "objects/Object.h"
+#include "ui/controls/DravMultiTrackControl.h"
 
 #include "foundation/AttentionMessage.h"
 #include "platform/UIServices.h"
@@ -102,6 +103,12 @@ static const char kDeleteObjectTracksQuestion[] =
 static const char kDeleteCameraTrackQuestion[] = "\rAre you sure you want to delete this camera track?";
 static const char kDeleteWarpTrackQuestion[] = "\rAre you sure you want to delete this warp track?";
 
+// The timeline's rows hold the deleted tracks' segments: they are made again at once, so
+// that no later layout or playback tick reaches a freed segment.
+static void DropDeletedTrackRows(DravMultiTrackControl* timeline) {
+    if (timeline != nullptr) timeline->RebuildFromTracks();
+}
+
 int DravTrackManager::DeleteTracks(int32_t row, bool force, bool ask) {
     if (scene == nullptr || TrackCount() == 0) return 0;
     if (row >= TrackCount()) return 0;  // a row that is not there names no track, never "every track"
@@ -149,6 +156,7 @@ int DravTrackManager::DeleteTracks(int32_t row, bool force, bool ask) {
         Object* node = track->GetTargetObject();
         scene->DeleteMember(track);
         if (node != nullptr) scene->DeleteMember(node);
+        DropDeletedTrackRows(timeline);
         return 0;
     }
     std::vector<SceneMember*> doomed;
@@ -164,5 +172,6 @@ int DravTrackManager::DeleteTracks(int32_t row, bool force, bool ask) {
         scene->DeleteMember(*it);
     }
     for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) scene->DeleteMember(*it);
+    DropDeletedTrackRows(timeline);
     return 0;
 }

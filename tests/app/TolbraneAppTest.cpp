@@ -132,6 +132,11 @@ TEST_F(AppFixture, StartupChoices) {
     EXPECT_EQ(app->RunStartupAction(12, 0, app->GetPrefs()->GetRecentSceneCount(), false), 0);
     EXPECT_NE(Manager().GetScene(), nullptr);
     EXPECT_EQ(app->RunStartupAction(13, 0, 0, false), -1);
+    // Importing 3D objects starts a new scene and hands over to the object manager's
+    // import, which reads no file: the scene stays empty, no view preset follows.
+    EXPECT_EQ(app->RunStartupAction(5, 0, 0, false), 209);
+    ASSERT_NE(Manager().GetScene(), nullptr);
+    EXPECT_EQ(Manager().GetScene()->ObjectCount(), 0);
 }
 
 TEST_F(AppFixture, AskToSaveSceneAlwaysAsks) {

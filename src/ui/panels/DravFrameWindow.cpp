@@ -1,7 +1,14 @@
 #include "ui/panels/DravFrameWindow.h"
 
+#include "ui/panels/Drav3DPanel.h"
+#include "ui/panels/DravAnimTimelinePanel.h"
+#include "ui/panels/DravObjectListPanel.h"
+#include "ui/panels/DravOutputPanel.h"
+
+#include "ui/controls/DravToolShelf.h"
 #include "app/DravSceneManager.h"
 #include "app/SceneClipboard.h"
+#include "app/SetupWindowHooks.h"
 #include "app/TolbraneApp.h"
 #include "extrude/ObjectX.h"
 #include "geometry2d/CompositeCurve2.h"
@@ -15,6 +22,7 @@
 #include "scene/DAGNode.h"
 #include "scene/SceneX.h"
 #include "scene/UndoHistory.h"
+#include "toolkit/qvAlert.h"
 #include "toolkit/qvEvent.h"
 #include "toolkit/qvMessageLoop.h"
 #include "toolkit/qvPanel.h"
@@ -22,6 +30,7 @@
 #include "render/MediaCache.h"
 
 #include "platform/UIServices.h"
+#include "platform/win/Win32Windows.h"
 
 #include <algorithm>
 #include <cctype>
@@ -87,7 +96,11 @@ DravFrameWindow::DravFrameWindow(const qvRect& rect, qvWindow* parentWindow, con
         if (DravFrameManager* frames = FrameManager()) frames->CloseSetupWindow();
     };
     SetCloseCommands(std::move(commands));
+    previousAlertOwner = DefaultAlertOwner();
+    SetDefaultAlertOwner(GetNativeHandle());
 }
+
+DravFrameWindow::~DravFrameWindow() { SetDefaultAlertOwner(previousAlertOwner); }
 
 void DravFrameWindow::SendToPanel(int32_t panel, int32_t id, int32_t value) {
     TolbraneApp* app = GetApp();
@@ -113,6 +126,7 @@ bool DravFrameWindow::OnDestroy(qvEvent&) {
 
 // ---- Keys ------------------------------------------------------------------------------
 
+static constexpr int32_t kKeyHome = 1036;
 static constexpr int32_t kKeyLeft = 1037;
 static constexpr int32_t kKeyUp = 1038;
 static constexpr int32_t kKeyRight = 1039;
@@ -120,15 +134,90 @@ static constexpr int32_t kKeyDown = 1040;
 static constexpr int32_t kKeyDelete = 1046;
 static constexpr int32_t kKeyBackspace = 8;
 static constexpr int32_t kKeyEscape = 27;
+static constexpr int32_t kKeySpace = 32;
+static constexpr int32_t kKeyBackquote = 96;
+
+static qvPanelChild* PanelIfOpen(int32_t number) {
+    DravFrameManager* frames = FrameManager();
+    return frames != nullptr ? frames->GetPanel(number) : nullptr;
+}
+
+static void RefreshPanel(int32_t number, int32_t reason) {
+    if (qvPanelChild* panel = PanelIfOpen(number)) panel->Refresh(reason);
+}
+
+static DravAnimTimelinePanel* TimelinePanel() { return dynamic_cast<DravAnimTimelinePanel*>(PanelIfOpen(2)); }
+
+// The 3D panel's tool shelf carries the edit mode (0 Camera, 1 Object, 3 Light) and the
+// tool (by shelf id) for the views.
+static void SetEditMode(int32_t mode) {
+    if (auto* panel = dynamic_cast<Drav3DPanel*>(PanelIfOpen(1)); panel != nullptr && panel->ToolShelf() != nullptr)
+        panel->ToolShelf()->SetMode(mode);
+}
+
+static void SetTool(int32_t tool) {
+    if (auto* panel = dynamic_cast<Drav3DPanel*>(PanelIfOpen(1)); panel != nullptr && panel->ToolShelf() != nullptr)
+        panel->ToolShelf()->SetTool(tool, -1, true);
+}
+
+// The timeline steps from the current frame, kept inside the scene's frame range.
+static void StepTimeline(bool forward, bool bigStep) {
+    DravAnimTimelinePanel* timeline = TimelinePanel();
+    DravTrackManager* tracks = GetApp()->GetTrackManager();
+    if (timeline == nullptr || tracks == nullptr) return;
+    const double step = bigStep ? 10.0 : 1.0;
+    const double current = tracks->GetCurrentFrame();
+    const double target = forward ? std::min(current + step, double(tracks->GetFrameEnd()))
+                                  : std::max(current - step, double(tracks->GetFrameStart()));
+    timeline->GoToFrame(int32_t(target), true);
+}
+
+// The panel under the mouse is shown over the whole frame, or the layout put aside comes
+// back.
+void DravFrameWindow::ToggleZoomUnderCursor() {
+    POINT cursor{};
+    if (!GetCursorPos(&cursor)) return;
+    HWND top = GetAncestorTopLevel(WindowFromPoint(cursor));
+    if (top == nullptr || top != GetNativeHandle()) return;
+    int32_t left = 0, top_ = 0, width = 0, height = 0, clientWidth = 0, clientHeight = 0;
+    GetScreenPosition(left, top_);
+    GetScreenSize(width, height);
+    qvRect client;
+    GetLocalBounds(client);
+    clientWidth = client.GetWidth();
+    clientHeight = client.GetHeight();
+    const double border = (width - clientWidth) * 0.5;
+    const double caption = height - clientHeight;
+    const qvPoint point{int32_t(cursor.x - left - border), int32_t(cursor.y - top_ - (caption - border))};
+    if (qvFrameTreeNode* node = FindNodeAt(point))
+        if (DravFrameManager* frames = FrameManager()) frames->ToggleZoomedPanel(node);
+}
 
 bool DravFrameWindow::OnKeyDown(qvEvent& event) {
-    if (event.control)
+    if (event.keyCode == kKeyBackquote) ToggleZoomUnderCursor();
+    if (event.control) {
         HandleControlKey(event);
-    else if (event.keyCode == kKeyEscape) {
+        return false;
+    }
+    const int32_t key = event.keyCode;
+    if (key == kKeyEscape) {
         if (SceneX* scene = WorkingScene()) {
             scene->ClearSelection(true);
             if (DravObjectManager* objects = GetApp()->GetObjectManager()) objects->SelectionChanged(true);
-            SendToPanel(1, 0, 0);
+            RefreshPanel(1, 0);
+        }
+    } else if (key == kKeyBackspace || key == kKeyDelete) {
+        qvPanelChild* objectPanel = PanelIfOpen(4);
+        if (event.alt || objectPanel == nullptr)
+            HandlePlainKey(event);
+        else
+            objectPanel->PostNotify(10, 0, qvEvent::kOther);
+    } else if (key == kKeySpace) {
+        DravAnimTimelinePanel* timeline = TimelinePanel();
+        if (timeline != nullptr) {
+            if (!timeline->IsPlaying()) timeline->PostNotify(DravAnimTimelinePanel::kPlayStopId, 0, qvEvent::kOther);
+        } else {
+            HandlePlainKey(event);
         }
     } else {
         HandlePlainKey(event);
@@ -140,6 +229,7 @@ bool DravFrameWindow::HandleControlKey(qvEvent& event) {
     TolbraneApp* app = GetApp();
     if (app == nullptr) return false;
     DravSceneManager* scenes = app->GetSceneManager();
+    DravObjectManager* objects = app->GetObjectManager();
     const int32_t key = event.keyCode;
     if (key == 13 || key == 10) {
         PostNotify(0, 0, qvEvent::kOther);
@@ -149,7 +239,14 @@ bool DravFrameWindow::HandleControlKey(qvEvent& event) {
         PostNotify(kFirstWorkspaceButtonId + (key - 1049), 0, qvEvent::kOther);
         return true;
     }
-    switch (std::tolower(key)) {
+    if (key == kKeyLeft || key == kKeyUp || key == kKeyRight || key == kKeyDown) {
+        StepTimeline(key == kKeyRight || key == kKeyDown, event.shift);
+        return true;
+    }
+    // Character 168 is what Alt+R types on some keyboards.
+    const int32_t letter = key == 168 && event.alt ? 'r' : std::tolower(key);
+    switch (letter) {
+        case ',': app->SetupWindow().RunPreferences(); return true;
         case 'a': SendToPanel(4, 2, event.shift ? 1002 : 1001); return true;
         case 'c':
             if (event.shift) {
@@ -159,16 +256,33 @@ bool DravFrameWindow::HandleControlKey(qvEvent& event) {
             }
             return true;
         case 'd': app->DoEditCommand(2014); return true;
+        case 'f': app->DoObjectCommand(event.shift ? 3007 : 3009); return true;
+        case 'g':
+            if (auto* list = dynamic_cast<DravObjectListPanel*>(PanelIfOpen(15)))
+                event.shift ? list->UngroupSelectedLayers(true) : list->GroupSelectedLayers(true);
+            return true;
+        case 'm': return true;
         case 'n': app->DoFileCommand(1001); return true;
         case 'o': app->ChooseAndOpenProject(); return true;
         case 'p':
-            if (!event.shift) {
-                if (DravObjectManager* objects = app->GetObjectManager())
-                    objects->CreatePrimitive(WorkingScene(), true, 1, true, true, nullptr, nullptr, nullptr, nullptr);
-                SendToPanel(1, 0, 0);
+            if (objects == nullptr) return true;
+            if (event.shift) {
+                objects->ShowObjectStats();
+                return true;
             }
+            objects->CreatePrimitive(WorkingScene(), true, 1, true, true, nullptr, nullptr, nullptr, nullptr);
+            RefreshPanel(1, 0);
+            return true;
+        case 'r':
+            if (event.alt)
+                SendToPanel(1, Drav3DPanel::kRenderTestId, 0);
+            else
+                SendToPanel(0, DravOutputPanel::kRenderCommand, 0);
             return true;
         case 's': app->SaveProjectAs(); return true;
+        case 't':
+            if (objects != nullptr) objects->CreateTextObject(nullptr, false, 0);
+            return true;
         case 'v': app->DoEditCommand(event.shift ? 2007 : 2006); return true;
         case 'x': app->DoEditCommand(2004); return true;
         case 'y':
@@ -183,8 +297,36 @@ bool DravFrameWindow::HandleControlKey(qvEvent& event) {
 
 bool DravFrameWindow::HandlePlainKey(qvEvent& event) {
     const int32_t key = event.keyCode;
-    if (key == kKeyBackspace || key == kKeyDelete) return true;  // the track edits need Alt and a timeline
+    DravTrackManager* tracks = GetApp() != nullptr ? GetApp()->GetTrackManager() : nullptr;
+    if (key == kKeyBackspace || key == kKeyDelete) {
+        // Alt deletes the selected segments of the timeline, leaving the objects.
+        if (event.alt && tracks != nullptr && tracks->FindSelectedSegment(nullptr, nullptr) != nullptr) {
+            tracks->DeleteSelectedSegments(true);
+            tracks->RebuildTracks();
+        }
+        return true;
+    }
+    if (key == kKeyHome) {
+        // The timeline goes to its first frame, or with Shift to the work area's start.
+        DravAnimTimelinePanel* timeline = TimelinePanel();
+        if (event.alt && timeline != nullptr) timeline->OnKeyDown(event);
+        return true;
+    }
     if (key == kKeyLeft || key == kKeyUp || key == kKeyRight || key == kKeyDown) return event.alt;
+    static constexpr struct {
+        char letter;
+        bool mode;
+        int32_t id;
+    } kLetters[] = {{'c', true, 0},   {'l', true, 3},   {'o', true, 1},  {'d', false, 8},
+                    {'m', false, 6},  {'r', false, 5},  {'s', false, 11}, {'t', false, 4},
+                    {'v', false, 12}, {'z', false, 9}};
+    const int32_t letter = std::tolower(key);
+    for (const auto& entry : kLetters) {
+        if (entry.letter != letter) continue;
+        entry.mode ? SetEditMode(entry.id) : SetTool(entry.id);
+        RefreshPanel(1, 0);
+        return true;
+    }
     return false;
 }
 

@@ -2,6 +2,8 @@
 
 #include "toolkit/qvFrameWindow.h"
 
+#include "platform/Win32Types.h"
+
 #include <cstdint>
 
 class Object;
@@ -10,12 +12,15 @@ class SceneX;
 /// The Set-Up Window's frame: the docked panels, the workspace buttons and the menu bar
 /// (built by the frame manager), with the whole window's keyboard shortcuts, OK and
 /// Cancel, and the scene-level Cut, Copy, Paste and Duplicate through the application's
-/// scene clipboard. Destroying it saves the settings and ends the window's loop.
+/// scene clipboard. While it exists it owns the message boxes and alerts that name no
+/// window. Destroying it saves the settings and ends the window's loop.
 class DravFrameWindow : public qvFrameWindow {
 public:
     DravFrameWindow(const qvRect& rect, qvWindow* parent, const char* title, bool hasMenuBar, bool modal,
                     const qvFrameTree* layout);
-    ~DravFrameWindow() override = default;
+    /// Gives message boxes and alerts that name no window back to their owner before the
+    /// frame.
+    ~DravFrameWindow() override;
 
     const char* GetTypeName() const override { return "DravFrameWindow"; }
     /// Workspace commands, OK (0), Cancel (1) and the bar menus (1000 ... 6000); always true.
@@ -47,7 +52,9 @@ public:
 
 private:
     bool loopRunning = false;
+    HWND previousAlertOwner = nullptr;
     bool HandleControlKey(qvEvent& event);
+    void ToggleZoomUnderCursor();
     void SendToPanel(int32_t panel, int32_t id, int32_t value);
 };
 

@@ -1,0 +1,222 @@
+// The Set-Up Window's keyboard shortcuts, and the application's floating windows reached
+// from the File and Window menus.
+#include "SetupWindowFixture.h"
+
+#include "ui/panels/Drav3DPanel.h"
+#include "ui/panels/DravAnimTimelinePanel.h"
+#include "ui/panels/DravFrameWindow.h"
+#include "ui/controls/DravToolShelf.h"
+#include "managers/DravFrameManager.h"
+#include "managers/DravTrackManager.h"
+#include "objects/Object.h"
+#include "toolkit/qvAlert.h"
+#include "toolkit/qvEvent.h"
+#include "toolkit/qvWindow.h"
+
+#include "platform/UIServices.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+enum Mods { kPlain = 0, kCtrl = 1, kShift = 2, kAlt = 4 };
+
+void Press(DravFrameWindow& frame, int32_t key, int mods) {
+    qvEvent event;
+    event.kind = qvEvent::kKeyDown;
+    event.keyCode = key;
+    event.control = (mods & kCtrl) != 0;
+    event.shift = (mods & kShift) != 0;
+    event.alt = (mods & kAlt) != 0;
+    EXPECT_FALSE(frame.OnKeyDown(event)) << "every key press is used up";
+}
+
+/// The project's letters fly in over frames 30..59, so the timeline has a range to step in.
+class FrameKeysSession : public SetupWindowSession {
+protected:
+    void ConfigureJob(RenderJob& job) override {
+        job.flyIn = true;
+        job.flyInStart = 30;
+        job.flyInLength = 30;
+    }
+};
+
+DravAnimTimelinePanel* Timeline() {
+    DravFrameManager& frames = *GetApp()->GetFrameManager();
+    if (frames.GetPanel(2) == nullptr) frames.ShowPanel(2);
+    return dynamic_cast<DravAnimTimelinePanel*>(frames.GetPanel(2));
+}
+
+// Ctrl with the arrows steps the timeline by 1 (10 with Shift), never past the scene's
+// first or last frame.
+TEST_F(FrameKeysSession, ControlArrowsStepTheTimelineInsideTheRange) {
+    struct Step {
+        const char* name;
+        int32_t fromEndOffset;  // start from the first frame (-1) or this many before the end
+        int32_t key;
+        int mods;
+        int32_t expectFromEnd;  // expected frame: -1 the first frame, else this many before the end
+    };
+    const Step kSteps[] = {
+        {"Left at the first frame stays there", -1, 1037, kCtrl, -1},
+        {"Up at the first frame stays there", -1, 1038, kCtrl, -1},
+        {"Shift+Right nine before the end goes to the end", 9, 1039, kCtrl | kShift, 0},
+        {"Down one before the end goes to the end", 1, 1040, kCtrl, 0},
+        {"Shift+Left from the end goes ten back", 0, 1037, kCtrl | kShift, 10},
+        {"Right steps one", 5, 1039, kCtrl, 4},
+    };
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravTrackManager& tracks = *GetApp()->GetTrackManager();
+        ASSERT_NE(Timeline(), nullptr);
+        const int32_t first = tracks.GetFrameStart();
+        const int32_t last = tracks.GetFrameEnd();
+        ASSERT_GT(last - first, 20);
+        for (const Step& s : kSteps) {
+            SCOPED_TRACE(s.name);
+            Timeline()->GoToFrame(s.fromEndOffset < 0 ? first : last - s.fromEndOffset, true);
+            Press(frame, s.key, s.mods);
+            EXPECT_EQ(int32_t(tracks.GetCurrentFrame()), s.expectFromEnd < 0 ? first : last - s.expectFromEnd);
+        }
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+}
+
+// The letters without Ctrl choose the edit mode and the tool of the 3D panel's shelf.
+TEST_F(SetupWindowSession, LettersChooseTheEditModeAndTheTool) {
+    struct Letter {
+        int32_t key;
+        bool mode;
+        int32_t expected;
+    };
+    const Letter kLetters[] = {{'l', true, 3}, {'C', true, 0}, {'o', true, 1}, {'d', false, 8}, {'m', false, 6},
+                               {'R', false, 5}, {'s', false, 11}, {'z', false, 9}, {'t', false, 4}};
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravFrameManager& frames = *GetApp()->GetFrameManager();
+        if (frames.GetPanel(1) == nullptr) frames.ShowPanel(1);
+        auto* panel = dynamic_cast<Drav3DPanel*>(frames.GetPanel(1));
+        ASSERT_TRUE(panel != nullptr && panel->ToolShelf() != nullptr);
+        for (const Letter& l : kLetters) {
+            SCOPED_TRACE(std::string(1, char(l.key)));
+            Press(frame, l.key, kPlain);
+            EXPECT_EQ(l.mode ? panel->ToolShelf()->GetMode() : panel->ToolShelf()->GetTool(), l.expected);
+        }
+        // With Ctrl the same letters are commands: Ctrl+M does nothing at all.
+        const int32_t tool = panel->ToolShelf()->GetTool();
+        Press(frame, 'm', kCtrl);
+        EXPECT_EQ(panel->ToolShelf()->GetTool(), tool);
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+}
+
+// Delete goes to the object panel, which deletes the selection; with Alt it deletes only
+// timeline segments and leaves the objects. Space starts playback, and a second Space
+// while playing changes nothing.
+TEST_F(FrameKeysSession, DeleteAndSpace) {
+    int32_t objects[3] = {};
+    bool playing[2] = {};
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        SceneX& scene = Scene();
+        DravFrameManager& frames = *GetApp()->GetFrameManager();
+        if (frames.GetPanel(4) == nullptr) frames.ShowPanel(4);
+        ASSERT_NE(frames.GetPanel(4), nullptr);
+        objects[0] = scene.ObjectCount();
+        scene.ClearSelection(true);
+        scene.AddToSelection(scene.GetObject(scene.ObjectCount() - 1), true, false, false);
+        Press(frame, 1046, kAlt);
+        objects[1] = scene.ObjectCount();
+        DefaultHeadlessUIServices().QueueAlertAnswer(1);  // the object panel may ask first
+        Press(frame, 1046, kPlain);
+        objects[2] = scene.ObjectCount();
+        ASSERT_NE(Timeline(), nullptr);
+        Timeline()->StopPlayback();
+        Press(frame, ' ', kPlain);
+        playing[0] = Timeline()->IsPlaying();
+        Press(frame, ' ', kPlain);
+        playing[1] = Timeline()->IsPlaying();
+        Timeline()->StopPlayback();
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_EQ(objects[1], objects[0]) << "Alt+Delete leaves the objects";
+    EXPECT_LT(objects[2], objects[0]) << "Delete removes the selected object";
+    EXPECT_TRUE(playing[0]);
+    EXPECT_TRUE(playing[1]) << "Space while playing does nothing";
+}
+
+// A floating window of the application as a render window is listed: its own window on
+// the screen.
+class FloatingWindow : public TolbraneApp::Window {
+public:
+    explicit FloatingWindow(bool* deleted) : deleted(deleted) {
+        view = std::make_unique<qvWindow>(qvRect(40, 40, 200, 150), nullptr, "Render 1", true, true);
+        view->Create();
+        view->Show();
+    }
+    ~FloatingWindow() override { *deleted = true; }
+    const char* Title() const override { return "Render 1"; }
+    void SetTitle(const char*) override {}
+    qvWindow* View() const override { return view.get(); }
+
+private:
+    bool* deleted;
+    std::unique_ptr<qvWindow> view;
+};
+
+// Window > (a listed window) gives it the keyboard focus; File's close command (1006)
+// closes the focused floating window and is enabled only while one has the focus.
+TEST_F(SetupWindowSession, WindowMenuFocusesAFloatingWindowAndCloseRemovesIt) {
+    bool deleted = false;
+    bool enabled[2] = {true, false};
+    bool focused = false;
+    int32_t counts[2] = {-1, -1};
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        TolbraneApp& app = *GetApp();
+        app.AddWindow(std::make_unique<FloatingWindow>(&deleted));
+        const int32_t index = app.WindowCount() - 1;
+        SetKeyboardFocusTo(&frame);
+        enabled[0] = app.UpdateMenus(1006);
+        app.DoFileCommand(1006);  // the frame has the focus: nothing to close
+        counts[0] = app.WindowCount();
+        frame.PostNotify(5000, 5005 + index, qvEvent::kOther);
+        focused = GetFocusTopWindow() == app.GetWindow(index)->View();
+        enabled[1] = app.UpdateMenus(1006);
+        app.DoFileCommand(1006);
+        counts[1] = app.WindowCount();
+        SetKeyboardFocusTo(&frame);
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_FALSE(enabled[0]);
+    EXPECT_EQ(counts[0], 1);
+    EXPECT_TRUE(focused);
+    EXPECT_TRUE(enabled[1]);
+    EXPECT_EQ(counts[1], 0);
+    EXPECT_TRUE(deleted);
+}
+
+}  // namespace
+
+namespace {
+
+// Message boxes and alerts that name no window belong to the frame while it exists; the
+// owner before it comes back when it closes.
+TEST_F(SetupWindowSession, TheFrameOwnsAlertsThatNameNoWindowWhileItExists) {
+    const HWND before = DefaultAlertOwner();
+    HWND during = nullptr;
+    HWND frameHandle = nullptr;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        during = DefaultAlertOwner();
+        frameHandle = frame.GetNativeHandle();
+        frame.PostNotify(0, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_NE(frameHandle, nullptr);
+    EXPECT_EQ(during, frameHandle);
+    EXPECT_EQ(DefaultAlertOwner(), before);
+}
+
+}  // namespace
