@@ -94,6 +94,9 @@ struct ExportOptions {
 /// The reader's result; -1 for a type without reader.
 int32_t importModelByType(int32_t type, char (&outTag)[8], const char* path, SceneMember& root,
                           PointerArray& created);
+/// The model type a mesh file's extension names (any case): 0 ".qvo", 1 ".fac", 2 ".c4d",
+/// 3 ".obj", 4 ".dxf", 5 ".lwo", 6 ".3ds"; -1 for any other (".fbx" is not read).
+int32_t ModelTypeOfPath(const char* path);
 
 /// A scene read from a mesh file, kept by the caller between reloads of the objects
 /// imported from that file.
@@ -458,6 +461,10 @@ public:
     /// a track. 0; 209 when cancelled; -1 when the file had no usable path or the objects
     /// could not be placed (nothing of them stays).
     int32_t ImportIllustratorObject(bool openAsLayers, bool forceCentre, bool newTrack);
+    /// Asks for a 3D objects file (with its scale and centring options) and reads its
+    /// objects into the scene, scaled, selected and put on a track. 0; 209 when cancelled;
+    /// -1 (told) for a file of no readable type or without objects.
+    int32_t ImportObjectsFile(bool newTrack);
     /// Moves the selected objects (those under a selected parent go with it) together so
     /// that the middle of their boxes lies on the world's origin.
     void MoveSelectionTo3DCenter(bool recordUndo);

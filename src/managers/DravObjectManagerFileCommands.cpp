@@ -17,6 +17,7 @@
 #include "scene/UndoHistory.h"
 #include "text/TextBlock.h"
 #include "toolkit/qvFilePath.h"
+#include "foundation/AttentionMessage.h"
 #include "foundation/BusyCursor.h"
 #include "foundation/FilePaths.h"
 #include "foundation/Matrix4.h"
@@ -233,5 +234,59 @@ int32_t DravObjectManager::ConvertTextToOutlines(Object& textNull) {
     }
     RefreshAfterEdit(false, true);
     SelectionChanged(true);
+    return 0;
+}
+
+int32_t DravObjectManager::ImportObjectsFile(bool newTrack) {
+    if (scene == nullptr) return -1;
+    SceneX& sc = *scene;
+    CreationStart start = BeginCreation(sc, true);
+    // The choices of the dialog are kept from one import to the next.
+    static int32_t formatCode = 9;
+    static double scale = 1.0;
+    static bool centre = true;
+    qvFileSpec spec;
+    if (!ChooseImportFile(spec, nullptr, formatCode, scale, centre)) return 209;
+    PathString path;
+    spec.CopyPathTo(path);
+    const int32_t type = ModelTypeOfPath(path.CStr());
+    if (type < 0) {
+        ShowAttentionMessage("\rThis type of file cannot be imported.");
+        return -1;
+    }
+    BusyCursor wait;
+    PointerArray created;
+    char tag[8];
+    importModelByType(type, tag, path.CStr(), *sc.GetRoot(), created);
+    // The file's top objects carry the rest with them.
+    std::vector<SceneMember*> tops;
+    for (void* entry : created) {
+        auto* object = dynamic_cast<Object*>(static_cast<SceneMember*>(entry));
+        if (object != nullptr && object->GetParent() == static_cast<DAGNode*>(sc.GetRoot())) tops.push_back(object);
+    }
+    if (tops.empty()) {
+        for (int32_t i = created.Count() - 1; i >= 0; --i) sc.DeleteMember(static_cast<SceneMember*>(created[i]));
+        ShowAttentionMessage("\rThere were no objects in this file.");
+        return -1;
+    }
+    sc.ClearSelection(true);
+    for (SceneMember* top : tops) {
+        auto* object = static_cast<Object*>(top);
+        const Point3 size = object->GetLocalTransform().GetScale();
+        object->GetLocalTransform().SetScale(Point3{size.x * scale, size.y * scale, size.z * scale});
+        sc.AddToSelection(object, true, false, false);
+    }
+    SelectionChanged(true);
+    if (centre) MoveSelectionTo3DCenter(false);
+    if (trackManager != nullptr) {
+        PutNewObjectOnTrack(start, static_cast<Object*>(tops.front()), newTrack, false, &tops);
+        if (trackManager->FindTrackOfObject(tops.front()) == nullptr) {
+            for (int32_t i = created.Count() - 1; i >= 0; --i) sc.DeleteMember(static_cast<SceneMember*>(created[i]));
+            return -1;
+        }
+    }
+    RefreshAfterEdit(true, true);
+    FrameNewObjects(false, false);
+    SelectionChanged(false);
     return 0;
 }

@@ -23,6 +23,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -142,6 +143,62 @@ TEST_F(SetupWindowSession, IllustratorImportReloadAndReplaceFromTheObjectPanel) 
                          "turned on.");
     EXPECT_NEAR(replaced, 3 * before, 10.0);
     EXPECT_EQ(refused, "Unable to reload the selected object(s).");
+}
+
+// Object menu "Import 3D Objects" (command 3, value 15): a mesh file's objects join the
+// scene on a track, centred; a file of another type or without objects is refused.
+TEST_F(SetupWindowSession, ImportingA3DObjectsFileFromTheObjectMenu) {
+    tolbtest::TempDir folder;
+    const std::string cube = (folder.Path() / "quad.OBJ").string();
+    const std::string notes = (folder.Path() / "notes.txt").string();
+    const std::string empty = (folder.Path() / "empty.obj").string();
+    ASSERT_TRUE(tolbtest::WriteWholeFile(cube, "o Quad\nv 100 0 0\nv 140 0 0\nv 140 40 0\nv 100 40 0\nf 1 2 3 4\n"));
+    ASSERT_TRUE(tolbtest::WriteWholeFile(notes, "hello"));
+    ASSERT_TRUE(tolbtest::WriteWholeFile(empty, "# nothing\n"));
+    struct Case {
+        const std::string* path;
+        int32_t added;
+        std::string message;
+    };
+    const Case cases[] = {{&cube, 1, ""},
+                          {&notes, 0, "\rThis type of file cannot be imported."},
+                          {&empty, 0, "\rThere were no objects in this file."}};
+    std::vector<int32_t> added;
+    std::vector<std::string> messages;
+    bool placed = false;
+    BoundingBox box;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravObjectPanel* panel = ObjectPanel();
+        ASSERT_NE(panel, nullptr);
+        for (const Case& c : cases) {
+            const int32_t before = Scene().ObjectCount();
+            const size_t shown = DefaultHeadlessUIServices().Messages().size();
+            AnswerFileDialogWith(*c.path);
+            panel->PostNotify(3, 15, qvEvent::kOther);
+            added.push_back(Scene().ObjectCount() - before);
+            messages.push_back(LastMessage(shown));
+            if (c.added == 0) continue;
+            Object* made = GetApp()->GetObjectManager()->CurrentObject();
+            ASSERT_NE(made, nullptr);
+            placed = GetApp()->GetTrackManager()->FindTrackOfObject(made) != nullptr;
+            box = made->DrawnTreeBounds(DAGNode::kModePreview, false);
+        }
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    ASSERT_EQ(added.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(*cases[i].path);
+        if (cases[i].added > 0)
+            EXPECT_GE(added[i], cases[i].added);
+        else
+            EXPECT_EQ(added[i], 0) << "nothing of a refused file stays";
+        EXPECT_EQ(messages[i], cases[i].message);
+    }
+    EXPECT_TRUE(placed);
+    ASSERT_FALSE(box.IsEmpty());
+    EXPECT_NEAR(box.Center().x, 0.0, 1e-6) << "moved to the centre";
+    EXPECT_NEAR(box.maxX - box.minX, 40.0, 1e-6) << "at the file's size (scale 100 percent)";
 }
 
 TEST_F(SetupWindowSession, MoveTo3DCenterAndConvertToOutlines) {

@@ -296,6 +296,8 @@ void DravObjectPanel::RunObjectCommand(int32_t value) {
         objects->CreatePrimitive(scene, true, 1, false, true, nullptr, nullptr, nullptr, nullptr);
     } else if (value >= 5 && value <= 14) {
         objects->CreatePrimitive(scene, true, value - 4, false, true, nullptr, nullptr, nullptr, nullptr);
+    } else if (value == 15) {
+        objects->ImportObjectsFile(false);
     } else if (value == 17) {
         objects->CreateFlagObject(scene, true, false, 10, nullptr);
     } else if (value == 18 || value == 19) {
