@@ -11,6 +11,7 @@
 #include <vector>
 
 class DAGNode;
+struct PathString;
 class DravTrackManager;
 class FlagUnit;
 class FragmentationParams;
@@ -93,6 +94,9 @@ struct ExportOptions {
 /// The reader's result; -1 for a type without reader.
 int32_t importModelByType(int32_t type, char (&outTag)[8], const char* path, SceneMember& root,
                           PointerArray& created);
+/// The model type a mesh file's extension names (any case): 0 ".qvo", 1 ".fac", 2 ".c4d",
+/// 3 ".obj", 4 ".dxf", 5 ".lwo", 6 ".3ds"; -1 for any other (".fbx" is not read).
+int32_t ModelTypeOfPath(const char* path);
 
 /// A scene read from a mesh file, kept by the caller between reloads of the objects
 /// imported from that file.
@@ -438,6 +442,36 @@ public:
     /// The whole file as one outline becomes the object's face; 207 when it has no usable
     /// path.
     int32_t ReplaceOutlineFromFile(const char* path, Object* object);
+
+    // ---- File commands (DravObjectManagerFileCommands.cpp).
+    /// Reads each selected object again from its source file: a mesh object's mesh, an
+    /// outline opened by layers by its layer name, a layer cycle's layers; a file that is
+    /// gone is asked for. 0 when all were read; 203 without a current object; 204 when the
+    /// current object cannot be read again; 209 when a locate dialog was cancelled; -1 or
+    /// 205 when a file lacked the object or the layer.
+    int32_t ReloadSelectedObjects();
+    /// The replace command of a vector object: its face outline taken from the whole of an
+    /// Illustrator file the person chooses. 0; 203, 202, 204 as `ReplaceFaceFromFile`; 209
+    /// when cancelled.
+    int32_t ReplaceVectorObject();
+    /// The Illustrator open dialog with its options locked; the chosen path in internal
+    /// form. 0, or 209 when cancelled.
+    int32_t ChooseIllustratorFile(PathString& outPath);
+    /// Asks for an Illustrator file and its options and makes objects of its paths, put on
+    /// a track. 0; 209 when cancelled; -1 when the file had no usable path or the objects
+    /// could not be placed (nothing of them stays).
+    int32_t ImportIllustratorObject(bool openAsLayers, bool forceCentre, bool newTrack);
+    /// Asks for a 3D objects file (with its scale and centring options) and reads its
+    /// objects into the scene, scaled, selected and put on a track. 0; 209 when cancelled;
+    /// -1 (told) for a file of no readable type or without objects.
+    int32_t ImportObjectsFile(bool newTrack);
+    /// Moves the selected objects (those under a selected parent go with it) together so
+    /// that the middle of their boxes lies on the world's origin.
+    void MoveSelectionTo3DCenter(bool recordUndo);
+    /// Turns every character of the text block of that text-block null into a plain
+    /// extruded object with an outline of its own; the block and its text profiles go and
+    /// the null stays as a plain null. One undo step. 0; -1 when the null has no block.
+    int32_t ConvertTextToOutlines(Object& textNull);
 
     // ---- The bevel catalogue: the user edge styles (E), the user-drawn bevels (D), then the
     // built-in bevels, in one index space.

@@ -39,6 +39,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <memory>
 #include <string>
 
@@ -100,6 +101,17 @@ int32_t importModelByType(int32_t type, char (&outTag)[8], const char* path, Sce
     // Whatever the reader answered, what it made (and what the list held) is usable.
     EnsureTexCoords(created);
     return result;
+}
+
+int32_t ModelTypeOfPath(const char* path) {
+    const size_t length = path != nullptr ? std::strlen(path) : 0;
+    for (int32_t t = 0; t < kModelTypeCount; ++t) {
+        const size_t extension = std::strlen(kModelTypes[t].extension);
+        if (kModelTypes[t].tag != nullptr && length >= extension &&
+            strcasecmp(path + length - extension, kModelTypes[t].extension) == 0)
+            return t;
+    }
+    return -1;
 }
 
 int32_t DravObjectManager::ReloadCustomGeometry(ImportSideScene& side, const char* path, ObjectP* object) {

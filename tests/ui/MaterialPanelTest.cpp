@@ -4,6 +4,7 @@
 #include "SetupWindowFixture.h"
 
 #include "ui/controls/DravMaterialChannel.h"
+#include "ui/controls/DravShaderBlock.h"
 #include "ui/controls/DravSwatchControl.h"
 #include "ui/panels/DravBinUIStates.h"
 #include "ui/panels/DravFrameWindow.h"
@@ -18,7 +19,11 @@
 #include "render/ImageBuffer.h"
 #include "render/ViewRenderState.h"
 #include "extrude/ObjectX.h"
+#include "materials/MaterialChannel.h"
 #include "materials/MaterialX.h"
+#include "materials/ShaderBlock.h"
+#include "toolkit/controls/qvMenu.h"
+#include "toolkit/controls/qvPictureFrame.h"
 #include "scene/SceneX.h"
 #include "toolkit/qvEvent.h"
 #include "foundation/FloatColor.h"
@@ -185,6 +190,87 @@ TEST(MaterialDocks, TheMappingExtentStaysFinite) {
         EXPECT_DOUBLE_EQ(w, c.expectedWidth);
         EXPECT_DOUBLE_EQ(h, c.expectedHeight);
     }
+}
+
+// Copy and paste in the Material Editor: a channel's whole block list onto another
+// material's channel, one block onto a selected row; the menu offers only what the
+// selection takes.
+TEST_F(SetupWindowSession, TheMaterialEditorCopiesAndPastesBlocks) {
+    struct MenuState {
+        bool copy, paste;
+    };
+    std::vector<MenuState> menus;
+    int32_t listPasted = 0, rowPasted = 0;
+    double pastedBlend = 0, rowBlend = 0, untouchedBlend = 0;
+    bool refused = true;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        auto make = [](const char* name, int32_t blocks) {
+            auto* material = new MaterialX(Scene(), name);
+            MaterialChannel* colour = material->Channel(0);
+            colour->ForgetBlocks();
+            for (int32_t i = 0; i < blocks; ++i) {
+                ShaderBlock block;
+                block.blendingAmount = i == 1 ? 0.25 : 1.0;
+                colour->AddBlock(&block);
+            }
+            return GetApp()->GetMaterialManager()->AddStyleForMaterial(*material);
+        };
+        DravMaterialStyle* source = make("Source", 2);
+        DravMaterialStyle* target = make("Target", 1);
+        DravFrameManager& frames = *GetApp()->GetFrameManager();
+        frames.ShowPanel(6);
+        auto* editor = dynamic_cast<DravMaterialPanel*>(frames.GetPanel(6));
+        ASSERT_NE(editor, nullptr);
+        auto menuState = [&] {
+            editor->UpdateCommandMenu();
+            qvMenu& menu = editor->CommandMenu();
+            menus.push_back({menu.IsItemEnabled(6), menu.IsItemEnabled(7)});
+        };
+        editor->SetMaterialStyle(source);
+        menuState();  // nothing selected
+        editor->Pane(0)->Thumbnail()->SetSelected(true, false);
+        menuState();
+        editor->PostNotify(DravMaterialPanel::kMenuId, 6, qvEvent::kOther);
+
+        editor->SetMaterialStyle(target);
+        editor->DeselectAllBlocks();
+        refused = !editor->PasteSelection();  // nothing selected takes the list
+        editor->Pane(0)->Thumbnail()->SetSelected(true, false);
+        menuState();
+        editor->PostNotify(DravMaterialPanel::kMenuId, 7, qvEvent::kOther);
+        MaterialChannel& pasted = *target->GetMaterial()->Channel(0);
+        listPasted = pasted.BlockCount();
+        pastedBlend = pasted.BlockCount() > 1 ? pasted.GetBlock(1)->blendingAmount : 0;
+
+        // One block: row 1 of the source onto row 0 of the target.
+        editor->SetMaterialStyle(source);
+        editor->DeselectAllBlocks();
+        editor->Pane(0)->Entry(1)->CombinedThumbnail()->SetSelected(true, false);
+        editor->PostNotify(DravMaterialPanel::kMenuId, 6, qvEvent::kOther);
+        editor->SetMaterialStyle(target);
+        editor->DeselectAllBlocks();
+        pasted.GetBlock(1)->blendingAmount = 0.5;
+        editor->SetMaterialStyle(target);
+        editor->Pane(0)->Entry(0)->CombinedThumbnail()->SetSelected(true, false);
+        editor->PostNotify(DravMaterialPanel::kMenuId, 7, qvEvent::kOther);
+        rowPasted = pasted.BlockCount();
+        rowBlend = pasted.GetBlock(0)->blendingAmount;
+        untouchedBlend = pasted.GetBlock(1)->blendingAmount;
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    ASSERT_EQ(menus.size(), 3u);
+    EXPECT_FALSE(menus[0].copy) << "nothing selected: nothing to copy";
+    EXPECT_FALSE(menus[0].paste);
+    EXPECT_TRUE(menus[1].copy);
+    EXPECT_FALSE(menus[1].paste) << "the clipboard holds no block list yet";
+    EXPECT_TRUE(menus[2].paste);
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(listPasted, 2) << "the whole list replaces the target's";
+    EXPECT_DOUBLE_EQ(pastedBlend, 0.25);
+    EXPECT_EQ(rowPasted, 2) << "a row paste keeps the stack's length";
+    EXPECT_DOUBLE_EQ(rowBlend, 0.25);
+    EXPECT_DOUBLE_EQ(untouchedBlend, 0.5);
 }
 
 }  // namespace

@@ -6,14 +6,17 @@
 #include "ui/controls/DravSwatchControl.h"
 #include "ui/panels/DravFrameWindow.h"
 #include "ui/panels/DravLightPanel.h"
+#include "ui/panels/DravLightingStylePanel.h"
 #include "ui/panels/DravMaterialStylePanel.h"
 #include "ui/panels/DravObjectStylePanel.h"
 #include "ui/panels/internal/SwatchBin.h"
 #include "app/swatches/SwatchFolders.h"
+#include "managers/swatches/DravLightingStyle.h"
 #include "managers/swatches/DravMaterialStyle.h"
 #include "managers/swatches/DravObjectStyle.h"
 #include "managers/swatches/StyleList.h"
 #include "managers/DravFrameManager.h"
+#include "managers/DravLightingStyleManager.h"
 #include "managers/DravMaterialManager.h"
 #include "managers/DravObjectStyleManager.h"
 #include "extrude/ObjectXStyle.h"
@@ -278,6 +281,51 @@ TEST_F(SwatchBinSession, TheObjectStyleBinKeepsItsIdsApartAndTakesWholeNames) {
     EXPECT_EQ(renamed, longName);
     EXPECT_EQ(otherName, "Style 0");
     EXPECT_EQ(described, longText);
+}
+
+// The lighting-style bin shares the bins' field edits and menu commands: its name and
+// description fields reach their style, Duplicate copies the selected style, and Clear
+// Bin with Alt empties every bin.
+TEST_F(SwatchBinSession, TheLightingStyleBinEditsDuplicatesAndClearsEveryBin) {
+    std::string renamed, described;
+    int32_t afterDuplicate = 0, lightingLeft = -1, materialsLeft = -1;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        StyleList& list = GetApp()->GetLightingStyleManager()->Styles();
+        auto* first = new DravLightingStyle(&Scene(), &Scene());
+        list.AddAt(first, -2, -2);
+        list.AddAt(new DravLightingStyle(&Scene(), *first, "Rig B", 2), -2, -2);
+        auto* material = new MaterialX(Scene(), "Bin Red");
+        MaterialBin().AddAt(new DravMaterialStyle(&Scene(), *material, 1), -2, -2);
+        DravFrameManager& frames = *GetApp()->GetFrameManager();
+        frames.ShowPanel(11);
+        auto* panel = dynamic_cast<DravLightingStylePanel*>(frames.GetPanel(11));
+        ASSERT_NE(panel, nullptr);
+        panels::detail::SwatchBin& bin = panel->Bin();
+        ASSERT_EQ(bin.SwatchCount(), 2);
+        bin.NameField(1)->SetText("Sunset Rig");
+        panel->PostNotify(bin.NameId(1), 0, qvEvent::kOther);
+        renamed = bin.Swatch(1)->HeldStyle()->GetName();
+        bin.DescriptionField(1)->SetText("Warm key, cool rim");
+        panel->PostNotify(bin.DescriptionId(1), 0, qvEvent::kOther);
+        described = static_cast<DravLightingStyle*>(bin.Swatch(1)->HeldStyle())->Description();
+        panel->PostNotify(bin.SwatchId(1), 0, qvEvent::kOther);  // selects it
+        panel->HandleBinCommand(DravLightingStylePanel::kDuplicate, false, false);
+        afterDuplicate = list.Count();
+        ASSERT_GE(MaterialBin().At(MaterialBin().Count() - 1)->GetRow(), 0) << "the material sits in its bin";
+        DefaultHeadlessUIServices().QueueAlertAnswer(1);
+        panel->HandleBinCommand(DravLightingStylePanel::kClearBin, false, true);
+        lightingLeft = list.Count();
+        materialsLeft = 0;  // a material the editor shows stays listed but leaves the grid
+        for (int32_t i = 0; i < MaterialBin().Count(); ++i)
+            if (MaterialBin().At(i)->GetRow() >= 0) ++materialsLeft;
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_EQ(renamed, "Sunset Rig");
+    EXPECT_EQ(described, "Warm key, cool rim");
+    EXPECT_EQ(afterDuplicate, 3);
+    EXPECT_EQ(lightingLeft, 0);
+    EXPECT_EQ(materialsLeft, 0) << "Alt clears the other bins too";
 }
 
 }  // namespace

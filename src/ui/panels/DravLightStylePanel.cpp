@@ -9,7 +9,6 @@
 #include "app/TolbraneApp.h"
 #include "scene/MemberNames.h"
 #include "toolkit/controls/qvMenu.h"
-#include "toolkit/qvEvent.h"
 
 using namespace panels::detail;
 
@@ -32,12 +31,11 @@ static constexpr SwatchBinLayout kLightBin{SwatchKind::Light,
                                            0};
 
 DravLightStylePanel::DravLightStylePanel(const qvRect& frame, qvWindow* parentWindow)
-    : qvPanelChild(frame, parentWindow, "DravLightStylePanel") {
-    Create();
+    : DravSwatchBinPanel(frame, parentWindow, "DravLightStylePanel", kLightBin, LightList,
+                         {kDuplicate, kDeleteSelected, kClearBin}, false) {
     SetPanelToolTip("Contains a bin of pre-made light\rswatches.");
     SetPanelHelpText("Double click a swatch to apply it to the\rselected light.");
-    bin = std::make_unique<SwatchBin>(*this, kLightBin, LightList);
-    qvMenu& menu = bin->Menu();
+    qvMenu& menu = Bin().Menu();
     menu.AddItem("Apply Swatch to Light", kApply);
     menu.AddSeparator();
     menu.AddItem("Duplicate Light Swatch", kDuplicate);
@@ -45,84 +43,22 @@ DravLightStylePanel::DravLightStylePanel(const qvRect& frame, qvWindow* parentWi
     menu.AddSeparator();
     menu.AddItem("Clear Bin", kClearBin);
     menu.SetToolTip("Commands which act on the selected\rswatches.", false);
-    if (!IsHidden()) bin->LayOut(false, false);
+    FinishConstruction();
 }
 
-DravLightStylePanel::~DravLightStylePanel() { bin.reset(); }
-
-bool DravLightStylePanel::OnSize(qvEvent&) {
-    bin->LayOut(true, false);
-    return true;
-}
-
-bool DravLightStylePanel::OnWheel(float, float dy) {
-    bin->Wheel(dy);
-    return true;
-}
-
-bool DravLightStylePanel::OnKeyDown(qvEvent& event) {
-    bin->PostDeleteOnKey(event, kDeleteSelected);
-    return false;
-}
-
-void DravLightStylePanel::RebuildFromScene(int32_t) {
-    bin->DropSwatchControls();
-    Refresh(0);
-}
-
-void DravLightStylePanel::Refresh(int32_t mode) { bin->LayOut(true, mode == 1); }
-void DravLightStylePanel::SaveUIState(qvUIState* state) { bin->SaveState(state); }
-void DravLightStylePanel::RestoreUIState(qvUIState* state) { bin->RestoreState(state); }
-
-bool DravLightStylePanel::HandleEvent(qvEvent& event) {
-    const int32_t id = event.id;
-    if (id == kDeleteButtonId) {
-        PostNotify(SwatchBin::kMenuId, kDeleteSelected, qvEvent::kOther);
-    } else if (id == SwatchBin::kMenuId) {
-        HandleBinCommand(event.value, event.alt);
-    } else if (id == SwatchBin::kScrollId) {
-        bin->Scroll(event);
-    } else if (const int32_t index = bin->SwatchIndexOfId(id); index >= 0) {
-        bin->ClickSelect(index, event.shift);
-        bin->RedrawSwatches(false);
-    }
-    return false;
-}
-
-void DravLightStylePanel::HandleBinCommand(int32_t command, bool alt) {
+void DravLightStylePanel::HandleBinCommand(int32_t command, bool, bool alt, bool) {
     StyleList* list = LightList();
     if (list == nullptr) return;
-    switch (command) {
-        case kApply: {
-            RecordSceneLightsUndo();
-            auto* style = dynamic_cast<DravLightStyle*>(list->FirstSelected());
-            auto* editor = dynamic_cast<DravLightPanel*>(OpenPanel(9));
-            if (style == nullptr || editor == nullptr || editor->LightStyle() == nullptr) break;
-            style->CopyLightTo(*editor->LightStyle());
-            editor->ShowLight(editor->CurrentLight());
-            editor->Refresh(0);
-            RefreshOpenPanel(1, 1);
-            break;
-        }
-        case kDuplicate:
-            DuplicateSelectedStyles(SwatchKind::Light, *list);
-            bin->LayOut(true, false);
-            break;
-        case kDeleteSelected:
-            if (list->FirstSelected() == nullptr || !ConfirmSwatchDeletion(GetNativeHandle())) break;
-            DeleteSwatchesOfKind(SwatchKind::Light, true);
-            Refresh(0);
-            break;
-        case kClearBin:
-            if (!ConfirmSwatchDeletion(GetNativeHandle())) break;
-            DeleteSwatchesOfKind(SwatchKind::Light, false);
-            Refresh(0);
-            if (alt) {
-                for (SwatchKind kind : {SwatchKind::Material, SwatchKind::ObjectStyle, SwatchKind::LightingStyle})
-                    DeleteSwatchesOfKind(kind, false);
-                for (int32_t panel : {8, 5, 11}) RefreshOpenPanel(panel, 0);
-            }
-            break;
-        default: break;
+    if (command != kApply) {
+        HandleSharedCommand(command, alt);
+        return;
     }
+    RecordSceneLightsUndo();
+    auto* style = dynamic_cast<DravLightStyle*>(list->FirstSelected());
+    auto* editor = dynamic_cast<DravLightPanel*>(OpenPanel(9));
+    if (style == nullptr || editor == nullptr || editor->LightStyle() == nullptr) return;
+    style->CopyLightTo(*editor->LightStyle());
+    editor->ShowLight(editor->CurrentLight());
+    editor->Refresh(0);
+    RefreshOpenPanel(1, 1);
 }

@@ -176,6 +176,8 @@ DravMaterialPanel::DravMaterialPanel(const qvRect& frame, qvWindow* parentWindow
     menu->AddSeparator();
     menu->AddItem("Delete Selected Shader Block", 4);
     menu->AddItem("Duplicate Selected Shader Block", 5);
+    menu->AddItem("Copy Selection", 6);
+    menu->AddItem("Paste Selection", 7);
     menu->SetToolTip("These commands apply to the material\rloaded into this panel ", false);
     swatch = std::make_unique<DravSwatchControl>(qvRect(11, 32, 71, 92), this, kSwatchId, 1, true, false, false, false);
     previewButton = std::make_unique<qvPictureButton>(qvRect(74, 32, 88, 46), this, kPreviewId);
@@ -191,6 +193,7 @@ DravMaterialPanel::DravMaterialPanel(const qvRect& frame, qvWindow* parentWindow
         y += kPaneInfo[channel].height + 2;
     }
     LayOutChannels(false);
+    UpdateCommandMenu();
 }
 
 DravMaterialPanel::~DravMaterialPanel() = default;
@@ -506,6 +509,8 @@ void DravMaterialPanel::HandleMaterialCommand(int32_t command) {
             if (!done) GetUIServices().Beep();
             break;
         }
+        case 6: CopySelection(); break;
+        case 7: PasteSelection(); break;
         default: break;
     }
 }
@@ -536,6 +541,7 @@ bool DravMaterialPanel::HandleEvent(qvEvent& event) {
         const bool write = value == DravMaterialChannel::kNotifyStack || value == DravMaterialChannel::kNotifyValue;
         if (write) WritePane(channel);
         LayOutChannels(true);
+        UpdateCommandMenu();
         if (!write) return false;
         UpdateObjectsUsingMaterial();
     } else if (id == kNameId) {
@@ -544,6 +550,7 @@ bool DravMaterialPanel::HandleEvent(qvEvent& event) {
         return false;
     } else if (id == kMenuId) {
         HandleMaterialCommand(value);
+        UpdateCommandMenu();
         RefreshPanel(8, 0);
         RefreshPanel(7, 0);
         return false;

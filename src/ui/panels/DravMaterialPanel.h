@@ -47,6 +47,11 @@ public:
     static constexpr int32_t kPreviewId = 5;
     static constexpr int32_t kFirstPaneId = 100;
     static constexpr int32_t kChannels = 10;
+    /// What `SelectionKind` answers.
+    static constexpr int32_t kNothingSelected = 0;
+    static constexpr int32_t kThumbnailSelected = 1;
+    static constexpr int32_t kRowSelected = 2;
+    static constexpr int32_t kShaderSelected = 3;
 
     DravMaterialPanel(const qvRect& frame, qvWindow* parent);
     ~DravMaterialPanel() override;
@@ -75,6 +80,21 @@ public:
     int32_t LayOutChannels(bool flag);
     void HandleMaterialCommand(int32_t command);
     void DeselectAllBlocks();
+    // Copy and paste (DravMaterialPanelClipboard.cpp).
+    /// A channel's thumbnail, a block row, a shader part, or nothing (the first shown pane
+    /// with a selection decides).
+    int32_t SelectionKind() const;
+    /// Whether the clipboard holds what the selection takes: a block list for a thumbnail,
+    /// one block for a row, a shader for a shader part.
+    bool CanPaste() const;
+    /// The selected channel's blocks, the selected block or the selected shader go to the
+    /// clipboard; false when nothing is selected.
+    bool CopySelection();
+    /// The clipboard's blocks, block or shader replace the selected ones (one undo step);
+    /// false when the selection does not take what the clipboard holds.
+    bool PasteSelection();
+    /// The block, copy and paste entries of the menu follow the selection.
+    void UpdateCommandMenu();
     /// Lets go of the edited material without asking (its scene is closing).
     void ForgetMaterial();
 
@@ -82,6 +102,7 @@ public:
     /// The channels whose panes are shown, top to bottom.
     const std::vector<int32_t>& ShownChannels() const { return shown; }
     qvEditField& NameField() const { return *nameField; }
+    qvMenu& CommandMenu() const { return *menu; }
     DravSwatchControl& Swatch() const { return *swatch; }
 
 private:

@@ -127,6 +127,8 @@ private:
     // Commands (DravObjectPanelCommands.cpp).
     bool HandlePanelCommand(qvEvent& event, Object* primary);
     void RenamePrimary(Object& primary);
+    /// The header's "Convert to Outlines": a text block's letters become plain objects.
+    void ConvertToOutlines(Object& primary);
     void TakeUndoSnapshot(int32_t id, int32_t value);
     void ApplyPaneEdit(qvEvent& event);
     bool SkipForTransform(Object& object) const;

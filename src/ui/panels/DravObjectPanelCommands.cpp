@@ -171,8 +171,12 @@ bool DravObjectPanel::HandlePanelCommand(qvEvent& event, Object* primary) {
             }
             return true;
         case 8:
+        case 11:
             if (!TweakWarningShown()) {
-                objects->ResetSelectionTransforms();
+                if (event.id == 8)
+                    objects->ResetSelectionTransforms();
+                else
+                    objects->MoveSelectionTo3DCenter(true);
                 if (DravTrackManager* tracks = TrackManager()) {
                     tracks->StoreTransformsAtCurrentPose(false, true, false, nullptr, nullptr, false);
                     tracks->GoToFrame(tracks->GetCurrentFrame(), true, false, true);
@@ -180,11 +184,21 @@ bool DravObjectPanel::HandlePanelCommand(qvEvent& event, Object* primary) {
                 AfterEdit(event, true);
             }
             return true;
+        case 15:
+            if (objects->ReloadSelectedObjects() != 0)
+                ShowAttentionMessage(dynamic_cast<ObjectP*>(objects->CurrentObject()) != nullptr
+                                         ? "Unable to reload the selected object(s)."
+                                         : "You can only \"Reload\" object(s) that have been created with the \"Open as "
+                                           "Layers\" option turned on.");
+            AnnounceSelection();
+            AfterEdit(event, true);
+            return true;
         case 16: {
-            // Replacing a vector object's outline from another file is not offered here.
-            if (dynamic_cast<ObjectX*>(primary) != nullptr) return true;
             int32_t result = 204;
-            if (primary != nullptr && primary->ObjectType() == Object::kTypeP) result = objects->ReplaceMeshObjectFile();
+            if (dynamic_cast<ObjectX*>(primary) != nullptr)
+                result = objects->ReplaceVectorObject();
+            else if (primary != nullptr && primary->ObjectType() == Object::kTypeP)
+                result = objects->ReplaceMeshObjectFile();
             static constexpr const char* kReplaceMessages[] = {"You can only replace a single object at a time.",
                                                                "Select an object to be replaced.",
                                                                "Selected type of object cannot be replaced."};
@@ -210,6 +224,9 @@ bool DravObjectPanel::HandlePanelCommand(qvEvent& event, Object* primary) {
         case 17:
             if (primary != nullptr)
                 if (TextBlock* block = TextBlock::GetTextBlockOfObject(primary)) objects->CreateTextObject(block, false, 0);
+            return true;
+        case kConvertId:
+            if (primary != nullptr) ConvertToOutlines(*primary);
             return true;
         default: (void)scene; return false;
     }
@@ -246,16 +263,41 @@ void DravObjectPanel::RenamePrimary(Object& primary) {
     RefreshPanel(15, 2);
 }
 
+void DravObjectPanel::ConvertToOutlines(Object& primary) {
+    if (!IsTextBlockNull(primary)) {
+        ShowAttentionMessage("Only text objects can be converted.\r\rPlease select a text object or a text block and try "
+                             "again.");
+        return;
+    }
+    if (ShowAlert(nullptr,
+                  "The text in this block will no longer be editable as text and the Text Block Object will be "
+                  "removed.\r\rWould you like to proceed?",
+                  "Yes", "No", nullptr, 0, nullptr) != 1)
+        return;
+    DravObjectManager* objects = ObjectManager();
+    if (objects == nullptr || objects->ConvertTextToOutlines(primary) != 0) {
+        ShowAttentionMessage("An error occurred. This operation has been cancelled. Please contact Tolbrane Support.");
+        return;
+    }
+    AnnounceSelection();
+    RefreshPanel(15, 1);
+    Refresh(0);
+}
+
 void DravObjectPanel::RunObjectCommand(int32_t value) {
     DravObjectManager* objects = ObjectManager();
     SceneX* scene = CurrentScene();
     if (objects == nullptr || scene == nullptr) return;
-    if (value == 3) {
+    if (value == 1 || value == 2) {
+        objects->ImportIllustratorObject(value == 2, false, false);
+    } else if (value == 3) {
         objects->CreateTextObject(nullptr, false, 0);
     } else if (value == 4) {
         objects->CreatePrimitive(scene, true, 1, false, true, nullptr, nullptr, nullptr, nullptr);
     } else if (value >= 5 && value <= 14) {
         objects->CreatePrimitive(scene, true, value - 4, false, true, nullptr, nullptr, nullptr, nullptr);
+    } else if (value == 15) {
+        objects->ImportObjectsFile(false);
     } else if (value == 17) {
         objects->CreateFlagObject(scene, true, false, 10, nullptr);
     } else if (value == 18 || value == 19) {

@@ -1,23 +1,18 @@
 #pragma once
 
-#include "toolkit/qvPanel.h"
+#include "ui/panels/DravSwatchBinPanel.h"
 
 #include <cstdint>
-#include <memory>
 
 class DravStyle;
 class MaterialX;
 class ObjectXStyle;
 
-namespace panels::detail {
-class SwatchBin;
-}
-
 /// Panel 5 of the Set-Up Window ("Object Style Swatches"): the bin of the object-style
 /// library, 74 x 83 swatches, or one a row with their names and descriptions beside them.
 /// Its menu also saves the primary selection's style as a swatch, applies a swatch to the
 /// selection, and unlinks or removes the selected objects' styles.
-class DravObjectStylePanel : public qvPanelChild {
+class DravObjectStylePanel : public DravSwatchBinPanel {
 public:
     static constexpr int32_t kPaneId = 3;
     static constexpr int32_t kDeleteButtonId = 4;
@@ -34,23 +29,11 @@ public:
     static constexpr int32_t kThumbnailHeight = 83;
 
     DravObjectStylePanel(const qvRect& frame, qvWindow* parent);
-    ~DravObjectStylePanel() override;
 
     const char* GetTypeName() const override { return "DravObjectStylePanel"; }
-    bool HandleEvent(qvEvent& event) override;
-    bool OnSize(qvEvent& event) override;
-    bool OnWheel(float dx, float dy) override;
-    bool OnKeyDown(qvEvent& event) override;
-    void RebuildFromScene(int32_t code) override;
-    void Refresh(int32_t mode) override;
-    using qvPanelChild::Refresh;
-    void SaveUIState(qvUIState* state) override;
     void RestoreUIState(qvUIState* state) override;
-
-    panels::detail::SwatchBin& Bin() const { return *bin; }
-    void RedrawSwatches();
     /// The bin command of the menu (modifiers as held when it was chosen).
-    void HandleBinCommand(int32_t command, bool shift, bool alt, bool control);
+    void HandleBinCommand(int32_t command, bool shift, bool alt, bool control = false) override;
     /// Redraws the controls of the swatch that shows the style (null: of every swatch).
     void RefreshSwatchControls(DravStyle* style);
     /// The swatch whose style is that extrusion style renders again and is saved.
@@ -60,10 +43,5 @@ public:
 
 private:
     void SaveObjectStyle(bool control);
-    /// The text of a name or description field i goes to its style.
-    void EditName(int32_t index);
-    void EditDescription(int32_t index);
     void RenderAndSave(DravStyle& style);
-
-    std::unique_ptr<panels::detail::SwatchBin> bin;
 };

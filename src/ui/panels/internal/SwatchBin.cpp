@@ -32,6 +32,8 @@
 #include "platform/UIServices.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 
 namespace panels::detail {
 
@@ -113,6 +115,20 @@ const char* StyleDescription(const DravStyle& style) {
     if (auto* objectStyle = dynamic_cast<const DravObjectStyle*>(&style)) return objectStyle->Description();
     if (auto* lighting = dynamic_cast<const DravLightingStyle*>(&style)) return lighting->Description();
     return "";
+}
+
+bool SetStyleDescription(DravStyle& style, const char* text) {
+    static_assert(DravObjectStyle::kDescriptionSize == DravLightingStyle::kDescriptionSize);
+    char cut[DravObjectStyle::kDescriptionSize];
+    std::snprintf(cut, sizeof cut, "%s", text != nullptr ? text : "");
+    if (std::strcmp(cut, StyleDescription(style)) == 0) return false;
+    if (auto* objectStyle = dynamic_cast<DravObjectStyle*>(&style))
+        objectStyle->SetDescription(cut);
+    else if (auto* lighting = dynamic_cast<DravLightingStyle*>(&style))
+        lighting->SetDescription(cut);
+    else
+        return false;
+    return true;
 }
 
 void SwatchBin::DropSwatchControls() {

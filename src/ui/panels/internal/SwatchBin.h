@@ -141,6 +141,9 @@ void DeselectAllStyles(StyleList& list);
 inline void RefreshOpenPanel(int32_t number, int32_t code) { RefreshPanel(number, code); }
 /// The description of an object or lighting style ("" for the other kinds).
 const char* StyleDescription(const DravStyle& style);
+/// An object or lighting style takes the text (cut to its description's size) as its
+/// description; false when it had that description already or has none.
+bool SetStyleDescription(DravStyle& style, const char* text);
 /// One undo step for every light of the working scene.
 void RecordSceneLightsUndo();
 

@@ -1,0 +1,255 @@
+// The object panel's commands that go back to files or move the selection, posted as the
+// menus and header buttons post them: Illustrator import, Reload, Replace, Move To 3D
+// Center and Convert to Outlines, each checked on the scene.
+#include "SetupWindowFixture.h"
+
+#include "ui/panels/DravFrameWindow.h"
+#include "ui/panels/DravObjectPanel.h"
+#include "extrude/ObjectX.h"
+#include "extrude/ProfileI.h"
+#include "managers/DravFrameManager.h"
+#include "managers/DravObjectManager.h"
+#include "managers/DravTrackManager.h"
+#include "objects/ObjectP.h"
+#include "scene/BoundingBox.h"
+#include "text/TextBlock.h"
+#include "toolkit/qvEvent.h"
+
+#include "platform/UIServices.h"
+#include "platform/win/Win32CommonDialogs.h"
+#include "platform/win/Win32Dialogs.h"
+
+#include "support/TestSupport.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+DravObjectPanel* ObjectPanel() { return dynamic_cast<DravObjectPanel*>(GetApp()->GetFrameManager()->GetPanel(4)); }
+
+const char* kProlog = "%!PS-Adobe-3.0\n%%Creator: test\n%%EndProlog\n%%BeginSetup\n%%EndSetup\n";
+
+// An Illustrator file of two layers, "Front" a triangle `size` wide and "Back" a square.
+std::string TwoLayers(int size) {
+    const std::string s = std::to_string(size);
+    return std::string(kProlog) + "%AI5_BeginLayer\n1 1 1 0 1 1 1 Lb\n(Front) Ln\n0 0 0 1 k\n0 0 m\n" + s + " 0 l\n" +
+           std::to_string(size / 2) + " " + s + " l\nf\n%AI5_EndLayer--\n" +
+           "%AI5_BeginLayer\n1 1 1 0 1 1 1 Lb\n(Back) Ln\n0 0 0 1 k\n0 0 m\n40 0 l\n40 40 l\n0 40 l\nf\n%AI5_EndLayer--\n"
+           "%%PageTrailer\n%%Trailer\n%%EOF\n";
+}
+
+// The next file dialog gets the path typed into its name field and OK.
+void AnswerFileDialogWith(const std::string& path) {
+    QueueDialogScript([path](HWND dialog) {
+        SetDlgItemTextA(dialog, kFileNameFieldId, path.c_str());
+        ClickDialogButton(dialog, IDOK);
+    });
+}
+
+void SelectOnly(SceneMember* member) {
+    Scene().ClearSelection(true);
+    if (member != nullptr) Scene().AddToSelection(member, true, false, false);
+    GetApp()->GetObjectManager()->SelectionChanged(true);
+}
+
+double WidthOf(Object& object) {
+    BoundingBox box;
+    object.GetLocalBounds(box, DAGNode::kModePreview);
+    return box.maxX - box.minX;
+}
+
+std::string LastMessage(size_t before) {
+    const auto& messages = DefaultHeadlessUIServices().Messages();
+    return messages.size() > before ? messages.back().text : std::string();
+}
+
+// The panel's "Move To 3D Center" and "Reset" warn once per process about tweaks: posts
+// the command again when the first post only warned.
+void PostTransformCommand(DravObjectPanel& panel, int32_t id) {
+    const size_t before = DefaultHeadlessUIServices().Messages().size();
+    panel.PostNotify(id, 0, qvEvent::kOther);
+    if (LastMessage(before).rfind("You are about to Tweak", 0) == 0) panel.PostNotify(id, 0, qvEvent::kOther);
+}
+
+TEST_F(SetupWindowSession, IllustratorImportReloadAndReplaceFromTheObjectPanel) {
+    tolbtest::TempDir folder;
+    const std::string layered = (folder.Path() / "layers.ai").string();
+    const std::string moved = (folder.Path() / "moved.ai").string();
+    const std::string whole = (folder.Path() / "whole.ai").string();
+    ASSERT_TRUE(tolbtest::WriteWholeFile(layered, TwoLayers(100)));
+    ASSERT_TRUE(tolbtest::WriteWholeFile(whole, std::string(kProlog) + "0 0 m\n300 0 l\n150 60 l\nf\n%%EOF\n"));
+    int32_t objectsBefore = 0, objectsAfter = 0;
+    bool onTracks = false;
+    double before = 0, reloaded = 0, relocated = 0, replaced = 0;
+    std::string faceFile, refused, cancelled;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravObjectPanel* panel = ObjectPanel();
+        ASSERT_NE(panel, nullptr);
+        // Object menu: "Import Illustrator File by Layers" (command 3, value 2).
+        objectsBefore = Scene().ObjectCount();
+        AnswerFileDialogWith(layered);
+        panel->PostNotify(3, 2, qvEvent::kOther);
+        objectsAfter = Scene().ObjectCount();
+        auto* front = dynamic_cast<ObjectX*>(Scene().FindMember("Front"));
+        ASSERT_NE(front, nullptr) << "one object per layer, named by it";
+        DravTrackManager* tracks = GetApp()->GetTrackManager();
+        onTracks = tracks != nullptr && tracks->FindTrackOfObject(front) != nullptr &&
+                   tracks->FindTrackOfObject(Scene().FindMember("Back")) != nullptr;
+        before = WidthOf(*front);
+
+        // Reload reads the layer again from the changed file.
+        ASSERT_TRUE(tolbtest::WriteWholeFile(layered, TwoLayers(200)));
+        SelectOnly(front);
+        panel->PostNotify(DravObjectPanel::kReloadId, 0, qvEvent::kOther);
+        reloaded = WidthOf(*front);
+        // A file that moved is asked for, and the object remembers where it went.
+        std::filesystem::rename(layered, moved);
+        ASSERT_TRUE(tolbtest::WriteWholeFile(moved, TwoLayers(50)));
+        AnswerFileDialogWith(moved);
+        panel->PostNotify(DravObjectPanel::kReloadId, 0, qvEvent::kOther);
+        relocated = WidthOf(*front);
+        faceFile = dynamic_cast<ProfileI*>(front->FaceProfile())->FileName();
+        // Cancelling the question leaves the object and tells so.
+        std::filesystem::remove(moved);
+        QueueDialogScript([](HWND dialog) { ClickDialogButton(dialog, IDCANCEL); });
+        size_t shown = DefaultHeadlessUIServices().Messages().size();
+        panel->PostNotify(DravObjectPanel::kReloadId, 0, qvEvent::kOther);
+        cancelled = LastMessage(shown);
+
+        // Replace takes the whole of another file as the face.
+        AnswerFileDialogWith(whole);
+        panel->PostNotify(DravObjectPanel::kReplaceId, 0, qvEvent::kOther);
+        replaced = WidthOf(*front);
+        // A primitive has no file to read again.
+        Object* box = nullptr;
+        GetApp()->GetObjectManager()->CreatePrimitive(&Scene(), true, 4, true, false, nullptr, nullptr, &box, "Box");
+        ASSERT_NE(box, nullptr);
+        SelectOnly(box);
+        shown = DefaultHeadlessUIServices().Messages().size();
+        panel->PostNotify(DravObjectPanel::kReloadId, 0, qvEvent::kOther);
+        refused = LastMessage(shown);
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_GE(objectsAfter, objectsBefore + 2);
+    EXPECT_TRUE(onTracks) << "imported objects are placed on a track";
+    EXPECT_GT(before, 90.0);
+    EXPECT_NEAR(reloaded, 2 * before, 5.0);
+    EXPECT_NEAR(relocated, before / 2, 5.0);
+    EXPECT_EQ(faceFile, moved);
+    EXPECT_EQ(cancelled, "You can only \"Reload\" object(s) that have been created with the \"Open as Layers\" option "
+                         "turned on.");
+    EXPECT_NEAR(replaced, 3 * before, 10.0);
+    EXPECT_EQ(refused, "Unable to reload the selected object(s).");
+}
+
+// Object menu "Import 3D Objects" (command 3, value 15): a mesh file's objects join the
+// scene on a track, centred; a file of another type or without objects is refused.
+TEST_F(SetupWindowSession, ImportingA3DObjectsFileFromTheObjectMenu) {
+    tolbtest::TempDir folder;
+    const std::string cube = (folder.Path() / "quad.OBJ").string();
+    const std::string notes = (folder.Path() / "notes.txt").string();
+    const std::string empty = (folder.Path() / "empty.obj").string();
+    ASSERT_TRUE(tolbtest::WriteWholeFile(cube, "o Quad\nv 100 0 0\nv 140 0 0\nv 140 40 0\nv 100 40 0\nf 1 2 3 4\n"));
+    ASSERT_TRUE(tolbtest::WriteWholeFile(notes, "hello"));
+    ASSERT_TRUE(tolbtest::WriteWholeFile(empty, "# nothing\n"));
+    struct Case {
+        const std::string* path;
+        int32_t added;
+        std::string message;
+    };
+    const Case cases[] = {{&cube, 1, ""},
+                          {&notes, 0, "\rThis type of file cannot be imported."},
+                          {&empty, 0, "\rThere were no objects in this file."}};
+    std::vector<int32_t> added;
+    std::vector<std::string> messages;
+    bool placed = false;
+    BoundingBox box;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravObjectPanel* panel = ObjectPanel();
+        ASSERT_NE(panel, nullptr);
+        for (const Case& c : cases) {
+            const int32_t before = Scene().ObjectCount();
+            const size_t shown = DefaultHeadlessUIServices().Messages().size();
+            AnswerFileDialogWith(*c.path);
+            panel->PostNotify(3, 15, qvEvent::kOther);
+            added.push_back(Scene().ObjectCount() - before);
+            messages.push_back(LastMessage(shown));
+            if (c.added == 0) continue;
+            Object* made = GetApp()->GetObjectManager()->CurrentObject();
+            ASSERT_NE(made, nullptr);
+            placed = GetApp()->GetTrackManager()->FindTrackOfObject(made) != nullptr;
+            box = made->DrawnTreeBounds(DAGNode::kModePreview, false);
+        }
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    ASSERT_EQ(added.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(*cases[i].path);
+        if (cases[i].added > 0)
+            EXPECT_GE(added[i], cases[i].added);
+        else
+            EXPECT_EQ(added[i], 0) << "nothing of a refused file stays";
+        EXPECT_EQ(messages[i], cases[i].message);
+    }
+    EXPECT_TRUE(placed);
+    ASSERT_FALSE(box.IsEmpty());
+    EXPECT_NEAR(box.Center().x, 0.0, 1e-6) << "moved to the centre";
+    EXPECT_NEAR(box.maxX - box.minX, 40.0, 1e-6) << "at the file's size (scale 100 percent)";
+}
+
+TEST_F(SetupWindowSession, MoveTo3DCenterAndConvertToOutlines) {
+    BoundingBox centred;
+    std::string notText;
+    int32_t blocksAfter = -1;
+    bool nullKept = false, lettersPlain = true;
+    int32_t letters = 0;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravObjectPanel* panel = ObjectPanel();
+        ASSERT_NE(panel, nullptr);
+        Object* box = nullptr;
+        GetApp()->GetObjectManager()->CreatePrimitive(&Scene(), true, 4, true, false, nullptr, nullptr, &box, "Box");
+        ASSERT_NE(box, nullptr);
+        box->GetLocalTransform().SetTranslate(Point3{300.0, -120.0, 75.0});
+        SelectOnly(box);
+        PostTransformCommand(*panel, 11);
+        centred = box->DrawnTreeBounds(DAGNode::kModePreview, false);
+
+        // A primitive is no text.
+        size_t shown = DefaultHeadlessUIServices().Messages().size();
+        panel->PostNotify(DravObjectPanel::kConvertId, 0, qvEvent::kOther);
+        notText = LastMessage(shown);
+        // The text block's null: its letters become plain outlines, the block goes.
+        auto* null = dynamic_cast<ObjectP*>(Scene().FindMember("TextBlock.1"));
+        ASSERT_NE(null, nullptr);
+        ASSERT_TRUE(IsTextObjectMember(null));
+        SelectOnly(null);
+        panel->Refresh(0);
+        DefaultHeadlessUIServices().QueueAlertAnswer(1);
+        panel->PostNotify(DravObjectPanel::kConvertId, 0, qvEvent::kOther);
+        blocksAfter = Scene().TextBlockCount();
+        nullKept = Scene().FindMember("TextBlock.1") == null && !IsTextObjectMember(null);
+        for (int32_t i = 0; i < Scene().ObjectCount(); ++i)
+            if (auto* letter = dynamic_cast<ObjectX*>(Scene().GetObject(i))) {
+                ++letters;
+                if (TextBlock::IsTextCharObject(letter) || dynamic_cast<ProfileI*>(letter->FaceProfile()) == nullptr)
+                    lettersPlain = false;
+            }
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    ASSERT_FALSE(centred.IsEmpty());
+    EXPECT_NEAR(centred.Center().x, 0.0, 1e-6);
+    EXPECT_NEAR(centred.Center().y, 0.0, 1e-6);
+    EXPECT_NEAR(centred.Center().z, 0.0, 1e-6);
+    EXPECT_EQ(notText, "Only text objects can be converted.\r\rPlease select a text object or a text block and try again.");
+    EXPECT_EQ(blocksAfter, 0);
+    EXPECT_TRUE(nullKept);
+    EXPECT_EQ(letters, 3);
+    EXPECT_TRUE(lettersPlain);
+}
+
+}  // namespace
