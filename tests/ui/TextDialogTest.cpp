@@ -418,7 +418,7 @@ TEST_F(TextDialogTest, MissingFontsAreNamedAndSubstituted) {
         std::snprintf(typed->attrs[size_t(i)]->Name, sizeof typed->attrs[size_t(i)]->Name, "Gone\xE9 Face");
     HeadlessUIServices& ui = DefaultHeadlessUIServices();
     QueueTextDialogScript([](DravTextDialog& dialog) {
-        EXPECT_TRUE(dialog.SubstituteMissingFonts());
+        EXPECT_STREQ(dialog.CurrentAttr().Name, TextAttr().Name) << "the opened text's fonts are substituted";
         const TextBlock& text = *dialog.Editor().GetTextBlock();
         for (int32_t i = 0; i < text.AttrCount(); ++i) EXPECT_STREQ(text.attrs[size_t(i)]->Name, TextAttr().Name);
     });

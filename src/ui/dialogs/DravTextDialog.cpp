@@ -677,6 +677,17 @@ bool DravTextDialog::SubstituteMissingFonts() {
     return true;
 }
 
+void DravTextDialog::ReloadFonts() {
+    SubstituteMissingFonts();
+    const TextBlock* text = editor->GetTextBlock();
+    if (text == nullptr || text->CharCount() == 0) return;
+    currentAttr->Assign(*text->CharAttr(text->CharCount() - 1));
+    if (DravTextManager* manager = TextManager(); manager != nullptr)
+        fontMenu->SelectValue(manager->MenuIndexOfFace(currentAttr->Name) + 1);
+    SetCaption(currentAttr->Name);
+    currentAttr->EmWidth = currentAttr->GetEmWidth();
+}
+
 bool DravTextDialog::SizeWarningDeclined() const {
     if (sizeWarningShown) return false;
     const TextBlock* text = editor->GetTextBlock();
@@ -812,6 +823,9 @@ bool RunTextDialog(TextDialogSession& session) {
     const bool scripted = Scripts::HasWaiting();
     if (!scripted && GetWindowPresenter() == nullptr) return false;  // nobody is there to work it
     DravTextDialog dialog(qvRect(0, 0, session.width, session.height), "3D Text", session);
+    if (dialog.SubstituteMissingFonts() && dialog.Editor().GetTextBlock() != nullptr &&
+        dialog.Editor().GetTextBlock()->CharCount() > 0)
+        dialog.ReloadFonts();
     Scripts::Arm(dialog, 0x7E7, CancelLeftOpen);
     Scripts::RunLoop(dialog);
     session.accepted = dialog.Accepted();

@@ -70,6 +70,9 @@ public:
     /// Replaces the fonts of the editor's text that the font list does not hold by the
     /// default font; true.
     bool SubstituteMissingFonts();
+    /// Substitutes missing fonts, then takes the attributes of the text's last character
+    /// as the current ones.
+    void ReloadFonts();
 
     DravTextEdit& Editor() const { return *editor; }
     DravFontPane& FontPane() const { return *pane; }
