@@ -5,6 +5,7 @@
 #include "ui/dialogs/DravPrefsDialog.h"
 #include "ui/dialogs/DravStartupDialog.h"
 #include "ui/dialogs/DravTextDialog.h"
+#include "ui/dialogs/DravTextFileViewer.h"
 #include "ui/dialogs/ShaderEditorWindows.h"
 
 #include "ui/panels/Drav3DPanel.h"
@@ -29,6 +30,7 @@
 #include "ui/panels/internal/SwatchBin.h"
 #include "app/TolbraneApp.h"
 #include "managers/DravFrameManager.h"
+#include "managers/DravObjectManager.h"
 #include "toolkit/qvEvent.h"
 #include "toolkit/qvFilePath.h"
 #include "toolkit/qvMessageLoop.h"
@@ -105,6 +107,8 @@ void SetupWindowHooksImpl::RebuildPanels(bool newScene, bool) {
 std::unique_ptr<qvFrameWindow> SetupWindowHooksImpl::MakeFrameWindow(const qvRect& rect, const char* title,
                                                                      bool hasMenuBar, bool modal,
                                                                      const qvFrameTree* layout) {
+    if (TolbraneApp* app = GetApp(); app != nullptr && app->GetObjectManager() != nullptr)
+        app->GetObjectManager()->SetTextFileViewer(&RunTextFileViewer);
     return std::make_unique<DravFrameWindow>(rect, nullptr, title, hasMenuBar, modal, layout);
 }
 

@@ -162,7 +162,9 @@ bool DravFrameWindow::HandleControlKey(qvEvent& event) {
         case 'n': app->DoFileCommand(1001); return true;
         case 'o': app->ChooseAndOpenProject(); return true;
         case 'p':
-            if (!event.shift) {
+            if (event.shift) {
+                if (DravObjectManager* objects = app->GetObjectManager()) objects->ShowObjectStats();
+            } else {
                 if (DravObjectManager* objects = app->GetObjectManager())
                     objects->CreatePrimitive(WorkingScene(), true, 1, true, true, nullptr, nullptr, nullptr, nullptr);
                 SendToPanel(1, 0, 0);
