@@ -2,6 +2,7 @@
 
 #include "ui/controls/DravMultiTrackControl.h"
 #include "ui/dialogs/DravAboutDialog.h"
+#include "ui/dialogs/DravHelpDialog.h"
 #include "ui/dialogs/DravPrefsDialog.h"
 #include "ui/dialogs/DravStartupDialog.h"
 #include "ui/dialogs/DravTextDialog.h"
@@ -203,6 +204,10 @@ bool SetupWindowHooksImpl::RunStartupDialog(const char* title, int32_t& outChoic
     outValue = result.value;
     outRecentIndex = result.recentIndex;
     return true;
+}
+
+bool SetupWindowHooksImpl::RunHelpDialog(const char* title, int32_t width, int32_t height, int32_t picture) {
+    return ::RunHelpDialog(title, width, height, picture);
 }
 
 bool SetupWindowHooksImpl::RunAboutDialog() { return ::RunAboutDialog(); }

@@ -1,5 +1,6 @@
 #include "ui/dialogs/DravGradientEditor.h"
 
+#include "ui/dialogs/DravHelpDialog.h"
 #include "ui/dialogs/InputPrompts.h"
 #include "ui/controls/DravGradient.h"
 #include "ui/controls/DravSwatchControl.h"
@@ -472,6 +473,12 @@ bool DravGradientEditor::HandleEvent(qvEvent& event) {
             break;
         case kNameFieldId: RenamePreset(); break;
         case kScrollId: Scroll(event); break;
+        case kHelpId:
+            if (event.value == qvControl::kBeforeChangeValue) break;
+            RunHelpDialog("Gradient Editor Help", 562, 587, 1100);
+            SetKeyboardFocusTo(this);
+            helpButton->Redraw();
+            break;
         default:
             if (id >= kFirstTypeId && id < kFirstTypeId + 12) TypeChosen(id);
             break;

@@ -1,5 +1,7 @@
 #include "ui/views/DravSceneViewTopMenu.h"
 
+#include "ui/dialogs/DravLensDialog.h"
+
 #include "ui/views/DravSceneView.h"
 
 #include "app/DravSceneManager.h"
@@ -102,11 +104,29 @@ void DravSceneViewTopMenu::UpdateLensMenu(const char* lensText) {
 
 void DravSceneViewTopMenu::OnLensMenu(int32_t value) {
     if (value < 0) return;
+    if (value == kLensOther) {
+        AskCustomLens();
+        return;
+    }
     if (value < 10503 || value > 10509) return;
     TolbraneApp* app = GetApp();
     if (app != nullptr && app->GetCameraManager() != nullptr)
         app->GetCameraManager()->ApplyLensPreset(value - 10503, true, FindStripCamera());
     lensMenu->SetTitle(kLensTitles[value - 10503], true, false);
+}
+
+bool DravSceneViewTopMenu::AskCustomLens() {
+    TolbraneApp* app = GetApp();
+    DravCameraManager* cameras = app != nullptr ? app->GetCameraManager() : nullptr;
+    if (cameras == nullptr) return false;
+    LensRecord record;
+    record.focalLength = int32_t(cameras->GetCameraLens(FindStripCamera()));
+    if (!RunLensDialog(record) || !record.accepted) return false;
+    cameras->ApplyCustomLens(record.focalLength, true, FindStripCamera());
+    char title[32];
+    std::snprintf(title, sizeof title, "%d mm", record.focalLength);
+    lensMenu->SetTitle(title, false, false);
+    return true;
 }
 
 bool DravSceneViewTopMenu::HandleEvent(qvEvent& event) {

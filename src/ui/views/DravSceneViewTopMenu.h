@@ -35,6 +35,9 @@ public:
     /// (0 orthographic, 1..6 the lenses); a number outside the menu leaves it alone.
     void UpdateLensMenu(const char* lensText);
     void OnLensMenu(int32_t value);
+    /// "Other...": the lens dialog on the strip camera's focal length; true when the camera
+    /// took the typed one.
+    bool AskCustomLens();
 
     qvMenu* CameraMenu() const { return cameraMenu.get(); }
     qvMenu* LensMenu() const { return lensMenu.get(); }
