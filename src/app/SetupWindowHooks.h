@@ -57,6 +57,11 @@ public:
     }
     /// Runs the About box until it is closed; false when it could not run.
     virtual bool RunAboutDialog() { return false; }
+    /// Shows a help picture in a help page of that size and title until it is closed; false
+    /// when it could not run.
+    virtual bool RunHelpDialog(const char* /*title*/, int32_t /*width*/, int32_t /*height*/, int32_t /*picture*/) {
+        return false;
+    }
     /// Carries out an Edit command on the frame window: Cut 2004, Copy 2005, Paste 2006,
     /// Paste On New Layer 2007, Duplicate 2014; false when there is no frame.
     virtual bool FrameEditCommand(int32_t /*command*/) { return false; }

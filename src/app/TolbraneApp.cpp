@@ -288,7 +288,18 @@ bool TolbraneApp::Quit(bool askToSave) {
     return true;
 }
 
-void TolbraneApp::ShowHelp(int32_t) { ShowAttentionMessage("\rNo Help Available."); }
+void TolbraneApp::ShowHelp(int32_t topic) {
+    // The effect controls' page (asked for by the effects window) is wider than the Set-Up
+    // Window's and has a title of its own.
+    constexpr int32_t kEffectsHelpPicture = 20800;
+    constexpr int32_t kSetupHelpPicture = 20803;
+    char title[64];
+    std::snprintf(title, sizeof title, "%s Help", kProductName);
+    const bool effects = topic == kEffectsHelpPicture;
+    if (!setupHooks->RunHelpDialog(effects ? "Dravonel Help" : title, effects ? 1000 : 850, 635,
+                                   effects ? kEffectsHelpPicture : kSetupHelpPicture))
+        ShowAttentionMessage("\rNo Help Available.");
+}
 
 void TolbraneApp::ShowAbout(int32_t) {
     setupHooks->RunAboutDialog();

@@ -2,9 +2,11 @@
 
 #include "ui/controls/DravMultiTrackControl.h"
 #include "ui/dialogs/DravAboutDialog.h"
+#include "ui/dialogs/DravHelpDialog.h"
 #include "ui/dialogs/DravPrefsDialog.h"
 #include "ui/dialogs/DravStartupDialog.h"
 #include "ui/dialogs/DravTextDialog.h"
+#include "ui/dialogs/DravTextFileViewer.h"
 #include "ui/dialogs/ShaderEditorWindows.h"
 
 #include "ui/panels/Drav3DPanel.h"
@@ -29,6 +31,7 @@
 #include "ui/panels/internal/SwatchBin.h"
 #include "app/TolbraneApp.h"
 #include "managers/DravFrameManager.h"
+#include "managers/DravObjectManager.h"
 #include "toolkit/qvEvent.h"
 #include "toolkit/qvFilePath.h"
 #include "toolkit/qvMessageLoop.h"
@@ -105,6 +108,8 @@ void SetupWindowHooksImpl::RebuildPanels(bool newScene, bool) {
 std::unique_ptr<qvFrameWindow> SetupWindowHooksImpl::MakeFrameWindow(const qvRect& rect, const char* title,
                                                                      bool hasMenuBar, bool modal,
                                                                      const qvFrameTree* layout) {
+    if (TolbraneApp* app = GetApp(); app != nullptr && app->GetObjectManager() != nullptr)
+        app->GetObjectManager()->SetTextFileViewer(&RunTextFileViewer);
     return std::make_unique<DravFrameWindow>(rect, nullptr, title, hasMenuBar, modal, layout);
 }
 
@@ -199,6 +204,10 @@ bool SetupWindowHooksImpl::RunStartupDialog(const char* title, int32_t& outChoic
     outValue = result.value;
     outRecentIndex = result.recentIndex;
     return true;
+}
+
+bool SetupWindowHooksImpl::RunHelpDialog(const char* title, int32_t width, int32_t height, int32_t picture) {
+    return ::RunHelpDialog(title, width, height, picture);
 }
 
 bool SetupWindowHooksImpl::RunAboutDialog() { return ::RunAboutDialog(); }

@@ -31,6 +31,7 @@ public:
     bool RunPreferences() override;
     bool RunStartupDialog(const char* title, int32_t& outChoice, int32_t& outValue, int32_t& outRecentIndex) override;
     bool RunAboutDialog() override;
+    bool RunHelpDialog(const char* title, int32_t width, int32_t height, int32_t picture) override;
     bool FrameEditCommand(int32_t command) override;
     bool ChooseFileToSave(const char* title, int32_t fileType, const char* proposedPath,
                           std::string& outPath) override;

@@ -14,6 +14,7 @@
 #include "app/DravSceneManager.h"
 #include "app/TolbraneApp.h"
 #include "managers/DravObjectManager.h"
+#include "managers/DravPrefs.h"
 #include "managers/DravTextManager.h"
 #include "managers/DravTrackManager.h"
 #include "anim/AnimTrack.h"
@@ -22,6 +23,11 @@
 #include "text/TextAttr.h"
 #include "text/TextBlock.h"
 #include "text/TextChar.h"
+#include "text/Font.h"
+#include "toolkit/controls/qvPictureButton.h"
+#include "toolkit/controls/qvScrollButton.h"
+#include "toolkit/controls/qvWidthMarker.h"
+#include "toolkit/qvScrollbar.h"
 #include "toolkit/controls/qvEditField.h"
 #include "toolkit/qvEvent.h"
 
@@ -238,6 +244,194 @@ TEST_F(TextDialogTest, Screenshot) {
         std::printf("text dialog screenshot: %s\n", path.c_str());
     });
     objects->CreateTextObject(nullptr, false, 0);
+}
+
+// The side controls of the dialog reach the built text: an alignment button (clicked), a
+// stepper with Shift (its large step), the width marker (the block's wrap width).
+TEST_F(TextDialogTest, AlignmentStepperAndWidthMarkerReachTheBuiltText) {
+    QueueTextDialogScript([this](DravTextDialog& dialog) {
+        EXPECT_EQ(dialog.AlignmentIndex(), 1) << "a new text opens centred";
+        Type("Hi");
+        dialog.Editor().SelectAll();
+        qvRect r;
+        dialog.AlignButton(2).GetFrame(r);
+        Click(dialog, r.left + 12, r.top + 6);  // "Align Right"
+        for (int32_t i = 0; i < DravTextDialog::kAlignmentCount; ++i)
+            EXPECT_EQ(dialog.AlignButton(i).IsPressed(), i == 2) << i;
+        dialog.Stepper(DravTextDialog::kSizeFieldId).GetFrame(r);
+        SetKeyStateDown(VK_SHIFT, true);
+        Click(dialog, r.left + 7, r.top + 4);  // the upper half: +4 with Shift
+        SetKeyStateDown(VK_SHIFT, false);
+        EXPECT_EQ(dialog.ValueField(DravTextDialog::kSizeFieldId).GetText(), "76");
+        dialog.Stepper(DravTextDialog::kSizeFieldId).GetFrame(r);
+        Click(dialog, r.left + 7, r.bottom - 3);  // the lower half: -1
+        EXPECT_EQ(dialog.ValueField(DravTextDialog::kSizeFieldId).GetText(), "75");
+        dialog.WidthMarker().SetValue(300);
+        dialog.PostNotify(DravTextDialog::kWidthMarkerId, 0, qvEvent::kCommand);
+        EXPECT_EQ(dialog.Editor().GetWrapWidth(), 300);
+        PressOk(dialog);
+    });
+    objects->CreateTextObject(nullptr, false, 0);
+    TextBlock* block = SelectedBlock();
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->GetMaxWidth(), 300);
+    for (int32_t i = 0; i < block->CharCount(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(block->CharAttr(i)->Alignment, 2);
+        EXPECT_EQ(block->CharAttr(i)->Size, 75.0);
+    }
+}
+
+// A selection over lines of different alignments presses no button; a line of one presses
+// its own.
+TEST_F(TextDialogTest, AlignmentButtonsFollowTheSelection) {
+    QueueTextDialogScript([](DravTextDialog& dialog) {
+        Type("Ab\rCd");
+        dialog.Editor().Select(0, 1);
+        dialog.PostNotify(DravTextDialog::kAlignLeftId + 4, 0, qvEvent::kCommand);  // "Justify all lines"
+        struct Case {
+            const char* name;
+            int32_t start, length;
+            int32_t pressed;  // -1: none
+        };
+        const Case cases[] = {{"first line", 1, 0, 4}, {"second line", 4, 1, 1}, {"both lines", 0, 5, -1}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            dialog.Editor().Select(c.start, c.length);
+            dialog.UpdateFromSelection();
+            for (int32_t i = 0; i < DravTextDialog::kAlignmentCount; ++i)
+                EXPECT_EQ(dialog.AlignButton(i).IsPressed(), i == c.pressed) << i;
+        }
+    });
+    objects->CreateTextObject(nullptr, false, 0);
+}
+
+// The scroll bars cover what the editor cannot show: a wide wrap width gives a horizontal
+// range in steps of 10 pixels, typed lines below the bottom scroll the caret into view.
+TEST_F(TextDialogTest, ScrollBarsFollowTheTextAndTheCaret) {
+    QueueTextDialogScript([](DravTextDialog& dialog) {
+        qvRect editorFrame;
+        dialog.Editor().GetFrame(editorFrame);
+        const int32_t editorWidth = editorFrame.right - editorFrame.left;
+        EXPECT_EQ(dialog.HorizontalScroll().GetMaximum(), 0) << "the default wrap width fits";
+        EXPECT_EQ(dialog.VerticalScroll().GetMaximum(), 0);
+        dialog.WidthMarker().SetValue(3000);
+        dialog.PostNotify(DravTextDialog::kWidthMarkerId, 0, qvEvent::kCommand);
+        EXPECT_EQ(dialog.HorizontalScroll().GetMaximum(), (3000 - editorWidth + 6 + 9) / 10);
+        qvEvent page;
+        page.kind = qvEvent::kScrollPageDown;
+        page.id = DravTextDialog::kHorizontalScrollId;
+        dialog.HandleEvent(page);
+        EXPECT_EQ(dialog.HorizontalScroll().GetPosition(), 25) << "a page is 25 steps";
+        EXPECT_EQ(dialog.WidthMarker().MarkerX(), 3000 - 250) << "the marker scrolls with the text";
+        for (int line = 0; line < 8; ++line) Type("Line\r");
+        EXPECT_GT(dialog.VerticalScroll().GetMaximum(), 0);
+        EXPECT_GT(dialog.VerticalScroll().GetPosition(), 0) << "the caret on the last line is in view";
+        int32_t x = 0, y = 0, h = 0;
+        dialog.Editor().GetCaret(x, y, h);
+        const int32_t shownY = y - dialog.VerticalScroll().GetPosition() * 20;
+        EXPECT_GE(shownY, 0);
+        EXPECT_LT(shownY, editorFrame.bottom - editorFrame.top);
+    });
+    objects->CreateTextObject(nullptr, false, 0);
+}
+
+// "Add Font To Favorites": the proposed name is font-size, numbered past a favourite of that
+// name; an existing favourite's name asks to replace it; a font's name asks for another. A
+// font name of the longest kind still gives a name that fits a favourite's record.
+TEST_F(TextDialogTest, FavouritesAreNamedReplacedAndBounded) {
+    DravPrefs& prefs = *app->GetPrefs();
+    prefs.ClearTextAttrs();
+    HeadlessUIServices& ui = DefaultHeadlessUIServices();
+    QueueTextDialogScript([&](DravTextDialog& dialog) {
+        ASSERT_GE(dialog.FontPane().FindRow(kFont, false, true), 0);
+        PumpAll();
+        ui.QueueTextAnswer(std::string(kFont) + "-72");
+        dialog.PostNotify(DravTextDialog::kAddFavouriteId, 0, qvEvent::kCommand);
+        ASSERT_FALSE(ui.Prompts().empty());
+        EXPECT_EQ(ui.Prompts().back().defaultText, std::string(kFont) + "-72");
+        EXPECT_EQ(ui.Prompts().back().prompt, "Give this favorite a name:");
+        ASSERT_EQ(prefs.GetTextAttrCount(), 1);
+        EXPECT_STREQ(prefs.GetTextAttr(0)->DisplayName, (std::string(kFont) + "-72").c_str());
+        EXPECT_EQ(dialog.FontPane().GetFavouriteCount(), 1) << "the pane lists the new favourite";
+
+        // The same name again: the proposal is numbered; the person types the taken name and
+        // replaces the favourite with a size of 90.
+        SetField(dialog, DravTextDialog::kSizeFieldId, "90");
+        ui.QueueTextAnswer(std::string(kFont) + "-72");
+        ui.QueueAlertAnswer(1);  // "Replace"
+        dialog.PostNotify(DravTextDialog::kAddFavouriteId, 0, qvEvent::kCommand);
+        EXPECT_EQ(ui.Prompts().back().defaultText, std::string(kFont) + "-90");
+        ASSERT_FALSE(ui.Alerts().empty());
+        EXPECT_NE(ui.Alerts().back().message.find("This favorite already exists"), std::string::npos);
+        ASSERT_EQ(prefs.GetTextAttrCount(), 1);
+        EXPECT_EQ(prefs.GetTextAttr(0)->Size, 90.0);
+
+        // A font's name is refused; Cancel at the second alert ends the command.
+        ui.QueueTextAnswer(kFont);
+        ui.QueueAlertAnswer(2);
+        dialog.PostNotify(DravTextDialog::kAddFavouriteId, 0, qvEvent::kCommand);
+        EXPECT_NE(ui.Alerts().back().message.find("already exists as a font name"), std::string::npos);
+        EXPECT_EQ(prefs.GetTextAttrCount(), 1);
+        PressOk(dialog);
+    });
+    objects->CreateTextObject(nullptr, false, 0);
+
+    // A favourite of the proposed name numbers the next proposal.
+    TextAttr taken;
+    std::snprintf(taken.Name, sizeof taken.Name, "%s", kFont);
+    std::snprintf(taken.DisplayName, sizeof taken.DisplayName, "%s-72", kFont);
+    prefs.ClearTextAttrs();
+    prefs.AddTextAttr(taken);
+    app->GetTextManager()->SetLastFontUsed(kFont);
+    QueueTextDialogScript([&](DravTextDialog& dialog) {
+        ui.QueueTextCancel();
+        dialog.PostNotify(DravTextDialog::kAddFavouriteId, 0, qvEvent::kCommand);
+        EXPECT_EQ(ui.Prompts().back().defaultText, std::string(kFont) + "-72 1");
+    });
+    objects->CreateTextObject(nullptr, false, 0);
+
+    const std::string longName(255, 'W');
+    app->GetTextManager()->SetLastFontUsed(longName.c_str());
+    QueueTextDialogScript([&](DravTextDialog& dialog) {
+        ui.QueueTextCancel();
+        dialog.PostNotify(DravTextDialog::kAddFavouriteId, 0, qvEvent::kCommand);
+        const std::string& proposed = ui.Prompts().back().defaultText;
+        EXPECT_LE(proposed.size(), 255u);
+        EXPECT_EQ(proposed.substr(proposed.size() - 3), "-72") << "the size is kept, the font name cut";
+    });
+    objects->CreateTextObject(nullptr, false, 0);
+    EXPECT_EQ(prefs.GetTextAttrCount(), 1);
+}
+
+// Opening on a text whose fonts are not installed names them once, bytes above 127 blanked;
+// substitution gives the text the default font.
+TEST_F(TextDialogTest, MissingFontsAreNamedAndSubstituted) {
+    Object* textObject = objects->MakeTextObjects("Ab", kFont, 72.0);
+    ASSERT_NE(textObject, nullptr);
+    TextBlock* block = TextBlock::GetTextBlockOfObject(textObject);
+    ASSERT_NE(block, nullptr);
+    ASSERT_FALSE(block->fonts.empty());
+    std::snprintf(block->fonts[0]->name, sizeof block->fonts[0]->name, "Gone\xE9 Face");
+    TextBlock* typed = block->EditorBlock() != nullptr ? block->EditorBlock() : block;
+    for (int32_t i = 0; i < typed->AttrCount(); ++i)
+        std::snprintf(typed->attrs[size_t(i)]->Name, sizeof typed->attrs[size_t(i)]->Name, "Gone\xE9 Face");
+    HeadlessUIServices& ui = DefaultHeadlessUIServices();
+    QueueTextDialogScript([](DravTextDialog& dialog) {
+        EXPECT_STREQ(dialog.CurrentAttr().Name, TextAttr().Name) << "the opened text's fonts are substituted";
+        const TextBlock& text = *dialog.Editor().GetTextBlock();
+        for (int32_t i = 0; i < text.AttrCount(); ++i) EXPECT_STREQ(text.attrs[size_t(i)]->Name, TextAttr().Name);
+    });
+    objects->EditTextOfObject(*textObject);
+    int notices = 0;
+    for (const HeadlessUIServices::Message& m : ui.Messages()) {
+        const size_t at = m.text.find("Missing fonts: ");
+        if (at == std::string::npos) continue;
+        ++notices;
+        EXPECT_EQ(m.text.substr(at + 15), "Gone  Face");
+        EXPECT_EQ(m.text.rfind("This text uses fonts that are not available on this computer.", 0), 0u);
+    }
+    EXPECT_EQ(notices, 1);
 }
 
 // The road a person takes: the host opens the Set-Up Window, Object > Create 3D Text opens

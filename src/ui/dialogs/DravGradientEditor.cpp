@@ -1,6 +1,8 @@
 #include "ui/dialogs/DravGradientEditor.h"
 
+#include "ui/dialogs/DravHelpDialog.h"
 #include "ui/dialogs/InputPrompts.h"
+#include "ui/dialogs/internal/DialogScripts.h"
 #include "ui/controls/DravGradient.h"
 #include "ui/controls/DravSwatchControl.h"
 #include "ui/controls/RenderGradientPicture.h"
@@ -34,7 +36,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <filesystem>
 
 static constexpr const char kSelectFirstMessage[] = "\rPlease select a preset first.";
@@ -472,6 +473,12 @@ bool DravGradientEditor::HandleEvent(qvEvent& event) {
             break;
         case kNameFieldId: RenamePreset(); break;
         case kScrollId: Scroll(event); break;
+        case kHelpId:
+            if (event.value == qvControl::kBeforeChangeValue) break;
+            RunHelpDialog("Gradient Editor Help", 562, 587, 1100);
+            SetKeyboardFocusTo(this);
+            helpButton->Redraw();
+            break;
         default:
             if (id >= kFirstTypeId && id < kFirstTypeId + 12) TypeChosen(id);
             break;
@@ -879,26 +886,14 @@ bool DravGradientEditor::DropPreset(DravSwatchControl& source, DravSwatchControl
 
 // ---- Running the editor -----------------------------------------------------------------------
 
-static std::deque<GradientEditorScript>& Scripts() {
-    static std::deque<GradientEditorScript> scripts;
-    return scripts;
-}
+using Scripts = dialogs::detail::DialogScripts<DravGradientEditor>;
 
-void QueueGradientEditorScript(GradientEditorScript script) { Scripts().push_back(std::move(script)); }
-void ClearGradientEditorScripts() { Scripts().clear(); }
+void QueueGradientEditorScript(GradientEditorScript script) { Scripts::Queue(std::move(script)); }
+void ClearGradientEditorScripts() { Scripts::Clear(); }
 
-static GradientEditorScript pendingScript;
-static DravGradientEditor* runningEditor = nullptr;
-static constexpr UINT_PTR kScriptTimer = 0x7E8;
-
-static void RunPendingScript(HWND window, UINT, UINT_PTR id, DWORD) {
-    KillTimer(window, id);
-    GradientEditorScript script = std::move(pendingScript);
-    pendingScript = nullptr;
-    DravGradientEditor* editor = runningEditor;
-    if (editor == nullptr) return;
-    if (script) script(*editor);
-    if (runningEditor == editor) editor->PostNotify(DravGradientEditor::kCancelId, 0, qvEvent::kCommand);
+// An editor the script left open is cancelled, as a person pressing Cancel would.
+static void CancelLeftOpen(DravGradientEditor& editor) {
+    editor.PostNotify(DravGradientEditor::kCancelId, 0, qvEvent::kCommand);
 }
 
 // What the editor keeps from one opening to the next (beside the shader's own history).
@@ -913,8 +908,7 @@ struct GradientEditorMemory {
 
 bool RunGradientEditor(ShaderGradient& shader, qvWindow*, bool fromSwatch) {
     static GradientEditorMemory memory;
-    const bool scripted = !Scripts().empty();
-    if (!scripted && GetWindowPresenter() == nullptr) return false;  // nobody is there to work it
+    if (!Scripts::HasWaiting() && GetWindowPresenter() == nullptr) return false;  // nobody is there to work it
     constexpr int32_t kWidth = 544, kHeight = 687;
     int32_t left = memory.left, top = memory.top;
     if (left <= -10000 || top <= -10000) left = 100, top = 60;
@@ -923,15 +917,8 @@ bool RunGradientEditor(ShaderGradient& shader, qvWindow*, bool fromSwatch) {
     editor.SetHistory(&shader.EditHistory());
     editor.Ramp().SetCurrentStops(memory.hasColorStop, memory.colorStop, memory.hasOpacityStop, memory.opacityStop);
     editor.Show();
-    if (scripted) {
-        pendingScript = std::move(Scripts().front());
-        Scripts().pop_front();
-        SetTimer(editor.GetNativeHandle(), kScriptTimer, 0, RunPendingScript);
-    }
-    DravGradientEditor* outer = runningEditor;
-    runningEditor = &editor;
-    RunModalLoop(&editor);
-    runningEditor = outer;
+    Scripts::Arm(editor, 0x7E8, CancelLeftOpen);
+    Scripts::RunLoop(editor);
     memory.scrollRow = editor.ScrollRow();
     memory.hasColorStop = editor.Ramp().HasCurrentColorStop();
     memory.hasOpacityStop = editor.Ramp().HasCurrentOpacityStop();

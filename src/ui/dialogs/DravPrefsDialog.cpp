@@ -1,5 +1,7 @@
 #include "ui/dialogs/DravPrefsDialog.h"
 
+#include "ui/dialogs/internal/DialogScripts.h"
+
 #include "app/DravSceneManager.h"
 #include "app/ProgramSettings.h"
 #include "app/TolbraneApp.h"
@@ -26,7 +28,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <string>
 
 static constexpr int32_t kShadowSizes[] = {256, 512, 1024, 1536, 2048, 3072, 4096};
@@ -342,39 +343,20 @@ void DravPrefsDialog::ResetUserPrefs() {
 
 // ---- Running the dialog -----------------------------------------------------------------------
 
-static std::deque<std::function<void(DravPrefsDialog&)>>& Scripts() {
-    static std::deque<std::function<void(DravPrefsDialog&)>> scripts;
-    return scripts;
-}
+using Scripts = dialogs::detail::DialogScripts<DravPrefsDialog>;
 
-void QueuePrefsDialogScript(std::function<void(DravPrefsDialog&)> script) { Scripts().push_back(std::move(script)); }
-void ClearPrefsDialogScripts() { Scripts().clear(); }
+void QueuePrefsDialogScript(std::function<void(DravPrefsDialog&)> script) { Scripts::Queue(std::move(script)); }
+void ClearPrefsDialogScripts() { Scripts::Clear(); }
 
-static std::function<void(DravPrefsDialog&)> pendingScript;
-static DravPrefsDialog* runningDialog = nullptr;
-static constexpr UINT_PTR kScriptTimer = 0x7EA;
-
-static void RunPendingScript(HWND window, UINT, UINT_PTR id, DWORD) {
-    KillTimer(window, id);
-    auto script = std::move(pendingScript);
-    pendingScript = nullptr;
-    DravPrefsDialog* dialog = runningDialog;
-    if (dialog == nullptr) return;
-    if (script) script(*dialog);
-    if (runningDialog == dialog) dialog->PostNotify(DravPrefsDialog::kOkId, 0, qvEvent::kCommand);
+// A dialog the script left open takes its values, as a person pressing OK would.
+static void ConfirmLeftOpen(DravPrefsDialog& dialog) {
+    dialog.PostNotify(DravPrefsDialog::kOkId, 0, qvEvent::kCommand);
 }
 
 bool RunPrefsDialog() {
-    const bool scripted = !Scripts().empty();
-    if (!scripted && GetWindowPresenter() == nullptr) return false;
+    if (!Scripts::HasWaiting() && GetWindowPresenter() == nullptr) return false;
     DravPrefsDialog dialog(qvRect(0, 0, 370, 588), "User Preferences");
-    if (scripted) {
-        pendingScript = std::move(Scripts().front());
-        Scripts().pop_front();
-        SetTimer(dialog.GetNativeHandle(), kScriptTimer, 0, RunPendingScript);
-    }
-    runningDialog = &dialog;
-    RunModalLoop(&dialog);
-    runningDialog = nullptr;
+    Scripts::Arm(dialog, 0x7EA, ConfirmLeftOpen);
+    Scripts::RunLoop(dialog);
     return true;
 }

@@ -1,6 +1,7 @@
 #include "ui/dialogs/DravShaderDialog.h"
 
 #include "ui/dialogs/internal/DialogKeys.h"
+#include "ui/dialogs/internal/DialogScripts.h"
 
 #include "materials/DravShaderParam.h"
 #include "materials/Shader.h"
@@ -17,7 +18,6 @@
 #include "platform/win/WindowPresentation.h"
 
 #include <algorithm>
-#include <deque>
 
 // The checkerboard behind transparent colours: 8-pixel cells, white first.
 static const FloatColor kCheckerLight{1.0f, 1.0f, 1.0f, 1.0f};
@@ -135,45 +135,25 @@ bool DravShaderDialog::OnKeyDown(qvEvent& event) {
 
 // ---- Running the dialog -----------------------------------------------------------------------
 
-static std::deque<ShaderDialogScript>& Scripts() {
-    static std::deque<ShaderDialogScript> scripts;
-    return scripts;
-}
+using Scripts = dialogs::detail::DialogScripts<DravShaderDialog>;
 
-void QueueShaderDialogScript(ShaderDialogScript script) { Scripts().push_back(std::move(script)); }
-void ClearShaderDialogScripts() { Scripts().clear(); }
+void QueueShaderDialogScript(ShaderDialogScript script) { Scripts::Queue(std::move(script)); }
+void ClearShaderDialogScripts() { Scripts::Clear(); }
 
-static ShaderDialogScript pendingScript;
-static DravShaderDialog* runningDialog = nullptr;
-static constexpr UINT_PTR kScriptTimer = 0x7E9;
-
-static void RunPendingScript(HWND window, UINT, UINT_PTR id, DWORD) {
-    KillTimer(window, id);
-    ShaderDialogScript script = std::move(pendingScript);
-    pendingScript = nullptr;
-    DravShaderDialog* dialog = runningDialog;
-    if (dialog == nullptr) return;
-    if (script) script(*dialog);
-    if (runningDialog == dialog) dialog->PostNotify(DravShaderDialog::kCancelId, 0, qvEvent::kCommand);
+// A dialog the script left open is cancelled, as a person pressing Cancel would.
+static void CancelLeftOpen(DravShaderDialog& dialog) {
+    dialog.PostNotify(DravShaderDialog::kCancelId, 0, qvEvent::kCommand);
 }
 
 bool RunShaderDialog(Shader& shader, const char* title, int32_t width, int32_t height,
                      std::span<DravShaderParam* const> rows, qvWindow* owner, int32_t which, int32_t& left,
                      int32_t& top) {
-    const bool scripted = !Scripts().empty();
-    if (!scripted && GetWindowPresenter() == nullptr) return false;  // nobody is there to work it
+    if (!Scripts::HasWaiting() && GetWindowPresenter() == nullptr) return false;  // nobody is there to work it
     // A place never kept yet (-10000) puts the dialog where a new pop-up goes.
     const int32_t x = left <= -10000 ? 100 : left, y = top <= -10000 ? 60 : top;
     DravShaderDialog dialog(qvRect(x, y, x + width, y + height), title, shader, rows, owner, which);
-    if (scripted) {
-        pendingScript = std::move(Scripts().front());
-        Scripts().pop_front();
-        SetTimer(dialog.GetNativeHandle(), kScriptTimer, 0, RunPendingScript);
-    }
-    DravShaderDialog* outer = runningDialog;
-    runningDialog = &dialog;
-    RunModalLoop(&dialog);
-    runningDialog = outer;
+    Scripts::Arm(dialog, 0x7E9, CancelLeftOpen);
+    Scripts::RunLoop(dialog);
     // OK: every row takes its control's final value while the controls still exist.
     if (dialog.Accepted()) dialog.ReadRows(-1);
     dialog.GetScreenPosition(left, top);

@@ -2,8 +2,11 @@
 
 #include "ui/dialogs/internal/DialogScripts.h"
 
+#include "ui/dialogs/InputPrompts.h"
+
 #include "ui/controls/DravFontPane.h"
 #include "ui/controls/DravTextEdit.h"
+#include "app/DravSceneManager.h"
 #include "managers/DravObjectManager.h"
 #include "managers/DravPrefs.h"
 #include "managers/DravTextManager.h"
@@ -12,19 +15,27 @@
 #include "scene/SceneX.h"
 #include "text/TextBlock.h"
 #include "text/TextChar.h"
+#include "text/Font.h"
+#include "foundation/AttentionMessage.h"
 #include "toolkit/controls/qvButton.h"
 #include "toolkit/controls/qvCaption.h"
 #include "toolkit/controls/qvCheckbox.h"
 #include "toolkit/controls/qvEditField.h"
 #include "toolkit/controls/qvMenu.h"
+#include "toolkit/controls/qvPictureButton.h"
+#include "toolkit/controls/qvScrollButton.h"
+#include "toolkit/controls/qvWidthMarker.h"
 #include "toolkit/qvAlert.h"
 #include "toolkit/qvEvent.h"
 #include "toolkit/qvMessageLoop.h"
+#include "toolkit/qvScrollbar.h"
 
 #include "platform/win/WindowPresentation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -37,6 +48,7 @@ struct DravTextDialog::ValueRow {
     int32_t top;
     int32_t captionOffset, captionWidth, fieldOffset, menuOffset;
     int32_t fieldId, menuId;
+    double largeStep;  ///< the stepper's step with Shift held (1 without)
     std::vector<std::pair<const char*, int32_t>> items;
     double TextAttr::*value;
     void (DravTextEdit::*apply)(double);
@@ -54,10 +66,10 @@ static const std::vector<std::pair<const char*, int32_t>> kKerningItems{
 
 const std::vector<DravTextDialog::ValueRow>& DravTextDialog::Rows() {
     static const std::vector<ValueRow> rows{
-        {"Size", 5, 222, 45, 267, 311, 14, 15,
+        {"Size", 5, 222, 45, 267, 311, 14, 15, 4,
          {{" 60", 60}, {" 72", 72}, {" 100", 100}, {" 120", 120}, {" 150", 150}, {" 200", 200}},
          &TextAttr::Size, &DravTextEdit::SetSize},
-        {"Leading", 25, 222, 45, 267, 311, 16, 17,
+        {"Leading", 25, 222, 45, 267, 311, 16, 17, 4,
          {{"Auto", kAutoLeading},
           {"---", qvMenu::kSeparatorValue},
           {" 60", 60},
@@ -67,18 +79,39 @@ const std::vector<DravTextDialog::ValueRow>& DravTextDialog::Rows() {
           {" 150", 150},
           {" 200", 200}},
          &TextAttr::Leading, &DravTextEdit::SetLeading},
-        {"Spacing", 45, 222, 45, 267, 311, 18, 19, kSpacingItems, &TextAttr::Spacing, &DravTextEdit::SetSpacing},
-        {"Kerning", 65, 222, 45, 267, 311, 26, 27, kKerningItems, &TextAttr::Kerning, &DravTextEdit::SetKerning},
-        {"Width Scale", 5, 345, 70, 412, 456, 20, 21, kScaleItems, &TextAttr::WidthScale,
+        {"Spacing", 45, 222, 45, 267, 311, 18, 19, 10, kSpacingItems, &TextAttr::Spacing, &DravTextEdit::SetSpacing},
+        {"Kerning", 65, 222, 45, 267, 311, 26, 27, 10, kKerningItems, &TextAttr::Kerning, &DravTextEdit::SetKerning},
+        {"Width Scale", 5, 345, 70, 412, 456, 20, 21, 5, kScaleItems, &TextAttr::WidthScale,
          &DravTextEdit::SetWidthScale},
-        {"Height Scale", 25, 345, 70, 412, 456, 22, 23, kScaleItems, &TextAttr::HeightScale,
+        {"Height Scale", 25, 345, 70, 412, 456, 22, 23, 5, kScaleItems, &TextAttr::HeightScale,
          &DravTextEdit::SetHeightScale},
-        {"Base Shift", 45, 345, 70, 412, 456, 24, 25,
+        {"Base Shift", 45, 345, 70, 412, 456, 24, 25, 2,
          {{" -50", -50}, {" -36", -36}, {" -20", -20}, {" -10", -10}, {" 0", kZeroItem}, {" 10", 10}, {" 20", 20},
           {" 36", 36}, {" 50", 50}},
          &TextAttr::BaseShift, &DravTextEdit::SetBaseShift},
     };
     return rows;
+}
+
+struct AlignButtonSpec {
+    int32_t offset;
+    int32_t normalPicture;
+    int32_t pressedPicture;
+    const char* toolTip;
+};
+static constexpr AlignButtonSpec kAlignButtons[DravTextDialog::kAlignmentCount] = {
+    {42, 346, 345, "Align Left"},
+    {67, 344, 343, "Align Center"},
+    {92, 342, 341, "Align Right"},
+    {117, 1085, 1086, "Justify with last line\raligned left"},
+    {142, 1202, 1203, "Justify all lines"}};
+
+static void SetStatePictures(qvPictureButton& button, int32_t normal, int32_t pressed) {
+    button.SetNormalPicture(normal);
+    button.SetHoverPicture(normal);
+    button.SetPressedPicture(pressed);
+    button.SetPressedHoverPicture(pressed);
+    button.SetHoverDownPicture(pressed);
 }
 
 namespace {
@@ -147,6 +180,7 @@ DravTextDialog::DravTextDialog(const qvRect& frame, const char* title, TextDialo
     currentAttr->Index = TextAttr::FindFont(currentAttr->Name);
     currentAttr->EmWidth = currentAttr->GetEmWidth();
     if (text != nullptr) fontMenu->SelectValue(text->MenuIndexOfFace(currentAttr->Name) + 1);
+    alignment = std::clamp(currentAttr->Alignment, int32_t(0), kAlignmentCount - 1);
 
     auto side = [&](qvWindow* control, int32_t offset) {
         sideControls.push_back(control);
@@ -159,6 +193,15 @@ DravTextDialog::DravTextDialog(const qvRect& frame, const char* title, TextDialo
                                              "Center Text Block", kCenterTextBlockId);
     side(centerBox.get(), 39);
     if (session.centerTextBlock) centerBox->Check();
+    for (int32_t i = 0; i < kAlignmentCount; ++i) {
+        const AlignButtonSpec& spec = kAlignButtons[i];
+        alignButtons.push_back(std::make_unique<qvPictureButton>(
+            qvRect(kPaneWidth + spec.offset, 24, kPaneWidth + spec.offset + 25, 37), this, kAlignLeftId + i));
+        SetStatePictures(*alignButtons.back(), spec.normalPicture, spec.pressedPicture);
+        alignButtons.back()->SetToolTip(spec.toolTip, false);
+        side(alignButtons.back().get(), spec.offset);
+    }
+    ShowAlignment(alignment);
     for (const ValueRow& row : Rows()) {
         rowCaptions.push_back(std::make_unique<qvCaption>(
             qvRect(kPaneWidth + row.captionOffset, row.top + 2, kPaneWidth + row.captionOffset + row.captionWidth,
@@ -170,6 +213,14 @@ DravTextDialog::DravTextDialog(const qvRect& frame, const char* title, TextDialo
             row.fieldId));
         side(rowFields.back().get(), row.fieldOffset);
         AddToTabOrder(rowFields.back().get());
+        const int32_t stepperOffset = row.fieldOffset + 30;
+        rowSteppers.push_back(std::make_unique<qvScrollButton>(
+            qvRect(kPaneWidth + stepperOffset, row.top, kPaneWidth + stepperOffset + 14, row.top + 17), this,
+            row.fieldId, rowFields.back().get(), 1.0, -1.0, row.largeStep, -row.largeStep));
+        rowSteppers.back()->SetNormalPicture(1087);
+        rowSteppers.back()->SetUpPressedPicture(1088);
+        rowSteppers.back()->SetDownPressedPicture(1089);
+        side(rowSteppers.back().get(), stepperOffset);
         rowMenus.push_back(std::make_unique<qvMenu>(
             qvRect(kPaneWidth + row.menuOffset, row.top, kPaneWidth + row.menuOffset + 18, row.top + 17), this,
             row.menuId));
@@ -179,8 +230,14 @@ DravTextDialog::DravTextDialog(const qvRect& frame, const char* title, TextDialo
             else
                 rowMenus.back()->AddItem(label, value);
         }
+        rowMenus.back()->SetNormalPicture(1090);
+        rowMenus.back()->SetPressedPicture(1091);
         side(rowMenus.back().get(), row.menuOffset);
     }
+    favouriteButton = std::make_unique<qvButton>(qvRect(kPaneWidth + 348, 65, kPaneWidth + 474, 82), this,
+                                                 "Add Font To Favorites", kAddFavouriteId);
+    favouriteButton->SetToolTip("Turns the selected character into a Favorite", false);
+    side(favouriteButton.get(), 348);
     const int32_t width = frame.right - frame.left;
     okButton = std::make_unique<qvButton>(qvRect(width - 80, 5, width - 10, 25), this, "OK", kOkId);
     cancelButton = std::make_unique<qvButton>(qvRect(width - 80, 30, width - 10, 50), this, "Cancel", kCancelId);
@@ -189,13 +246,24 @@ DravTextDialog::DravTextDialog(const qvRect& frame, const char* title, TextDialo
     if (session.rebuildAll) rebuildBox->Check();
 
     const int32_t wrap = source != nullptr ? int32_t(source->MaxWidth) : 0;
+    widthMarker = std::make_unique<qvWidthMarker>(qvRect(kPaneWidth + 3, 90, width - 16, 100), this, kWidthMarkerId,
+                                                  50.0, 10000.0, wrap > 0 ? wrap : 600);
+    widthMarker->SetToolTip("Set the size of the Text Block", false);
     editor = std::make_unique<DravTextEdit>(qvRect(kPaneWidth, 100, width - 16, height - 16), this, kEditorId,
                                             wrap > 0 ? wrap : 600, source, *currentAttr);
+    verticalScroll = std::make_unique<qvScrollbar>(qvRect(width - 16, 100, width, height - 16), this,
+                                                   kVerticalScrollId, true, 0, 0, 0);
+    verticalScroll->SetPageSize(25);
+    horizontalScroll = std::make_unique<qvScrollbar>(qvRect(kPaneWidth, height - 16, width - 16, height), this,
+                                                     kHorizontalScrollId, false, 0, 0, 0);
+    horizontalScroll->SetPageSize(25);
     MoveTo(session.left, session.top);
     SetClientSize(width, height);
     LayOut(width, height);
     Show();
     UpdateFromSelection();
+    if (block != nullptr) ReportMissingFonts(*block);
+    UpdateScrollBars(false);
     SetKeyboardFocusTo(editor.get());
 }
 
@@ -209,6 +277,12 @@ qvEditField& DravTextDialog::ValueField(int32_t fieldId) const {
     for (size_t i = 0; i < Rows().size(); ++i)
         if (Rows()[i].fieldId == fieldId) return *rowFields[i];
     return *rowFields.front();
+}
+
+qvScrollButton& DravTextDialog::Stepper(int32_t fieldId) const {
+    for (size_t i = 0; i < Rows().size(); ++i)
+        if (Rows()[i].fieldId == fieldId) return *rowSteppers[i];
+    return *rowSteppers.front();
 }
 
 qvMenu& DravTextDialog::ValueMenu(int32_t menuId) const {
@@ -232,14 +306,67 @@ void DravTextDialog::LayOut(int32_t width, int32_t height) {
     okButton->SetFrame(qvRect(width - 80, 5, width - 10, 25));
     cancelButton->SetFrame(qvRect(width - 80, 30, width - 10, 50));
     rebuildBox->SetFrame(qvRect(width - 80, 55, width, 85));
+    widthMarker->SetFrame(qvRect(w + 3, 90, width - 16, 100));
     editor->SetFrame(qvRect(w, 100, width - 16, height - 16));
+    verticalScroll->SetFrame(qvRect(width - 16, 100, width, height - 16));
+    horizontalScroll->SetFrame(qvRect(w, height - 16, width - 16, height));
     for (size_t i = 0; i < sideControls.size(); ++i) {
         qvRect r;
         sideControls[i]->GetFrame(r);
         const int32_t left = w + sideOffsets[i];
         sideControls[i]->SetFrame(qvRect(left, r.top, left + (r.right - r.left), r.bottom));
     }
+    ShowAlignment(alignment);
+    UpdateScrollBars(false);
     UpdateFromSelection();
+}
+
+void DravTextDialog::ShowAlignment(int32_t index) {
+    for (int32_t i = 0; i < kAlignmentCount; ++i) {
+        if (i == index)
+            alignButtons[size_t(i)]->Press();
+        else
+            alignButtons[size_t(i)]->Release();
+    }
+}
+
+// Whole steps: a step is 10 pixels across and 20 down; a partial step still scrolls.
+static int32_t StepsFor(int32_t pixels, int32_t step) { return pixels > 0 ? (pixels + step - 1) / step : 0; }
+
+void DravTextDialog::UpdateScrollBars(bool scrollToCaret) {
+    if (editor == nullptr || horizontalScroll == nullptr) return;
+    qvRect r;
+    editor->GetFrame(r);
+    const int32_t editorWidth = r.right - r.left;
+    const int32_t editorHeight = r.bottom - r.top;
+    const int32_t contentWidth = std::max(editor->GetWrapWidth(), editor->GetMaxLineWidth());
+    horizontalScroll->SetRange(0, StepsFor(contentWidth - editorWidth + 6, 10));
+    horizontalScroll->ClampPosition();
+    verticalScroll->SetRange(0, StepsFor(editor->GetTextHeight() - editorHeight, 20));
+    verticalScroll->ClampPosition();
+    if (scrollToCaret) {
+        int32_t caretX = 0, caretY = 0, lineHeight = 0;
+        editor->GetCaret(caretX, caretY, lineHeight);
+        int32_t h = horizontalScroll->GetPosition();
+        int32_t v = verticalScroll->GetPosition();
+        const int32_t x = caretX - h * 10;
+        if (x - 10 < 0)
+            h += x / 10 - 2;
+        else if (x + 10 > editorWidth)
+            h += (x - editorWidth) / 10 + 2;
+        const int32_t y = caretY - v * 20;
+        if (y - 2 * lineHeight < 0)
+            v += (y - lineHeight) / 20 - 2;
+        else if (y + lineHeight > editorHeight)
+            v += (y - editorHeight) / 20 + 2;
+        horizontalScroll->SetPosition(std::clamp(h, 0, horizontalScroll->GetMaximum()));
+        verticalScroll->SetPosition(std::clamp(v, 0, verticalScroll->GetMaximum()));
+    }
+    editor->SetScroll(horizontalScroll->GetPosition() * 10, verticalScroll->GetPosition() * 20);
+    widthMarker->SetOffset(horizontalScroll->GetPosition() * 10);
+    widthMarker->Redraw();
+    horizontalScroll->Redraw();
+    verticalScroll->Redraw();
 }
 
 bool DravTextDialog::OnSize(qvEvent&) {
@@ -307,6 +434,9 @@ void DravTextDialog::UpdateFromSelection() {
             if (menuIndex > 0 && pane->GetSelectedName() != attr.Name) pane->SelectByIndex(menuIndex + 1);
         }
     }
+    const DravTextEdit::AttrValue align = editor->QueryAlignment();
+    if (align.uniform) alignment = std::clamp(int32_t(align.value), int32_t(0), kAlignmentCount - 1);
+    ShowAlignment(align.uniform ? alignment : -1);
     const std::pair<int32_t, DravTextEdit::AttrValue (DravTextEdit::*)() const> queries[] = {
         {14, &DravTextEdit::QuerySize},        {16, &DravTextEdit::QueryLeading},
         {18, &DravTextEdit::QuerySpacing},     {26, &DravTextEdit::QueryKerning},
@@ -375,6 +505,187 @@ void DravTextDialog::FontChosen() {
     currentAttr->EmWidth = currentAttr->GetEmWidth();
     editor->SetFontName(currentAttr->Name);
     editor->Redraw();
+}
+
+void DravTextDialog::AlignmentChosen(int32_t index) {
+    alignment = index;
+    ShowAlignment(index);
+    currentAttr->Alignment = index;
+    editor->SetAlignment(index);
+    SetKeyboardFocusTo(editor.get());
+}
+
+void DravTextDialog::Scrolled(qvScrollbar& bar, const qvEvent& event) {
+    switch (event.kind) {
+        case qvEvent::kScrollLineDown: bar.ScrollBy(1); break;
+        case qvEvent::kScrollLineUp: bar.ScrollBy(-1); break;
+        case qvEvent::kScrollPageDown: bar.ScrollByPages(1); break;
+        case qvEvent::kScrollPageUp: bar.ScrollByPages(-1); break;
+        case qvEvent::kScrollThumb:
+        case qvEvent::kScrollAltThumb: bar.SetPosition(event.value); break;
+        default: break;
+    }
+    UpdateScrollBars(false);
+    editor->Redraw();
+}
+
+void DravTextDialog::WidthMarked(int32_t value) {
+    const int32_t width = int32_t(widthMarker->GetValue());
+    if (block != nullptr) block->SetMaxWidth(width);
+    editor->SetWrapWidth(width, value != 0);
+    UpdateScrollBars(false);
+    SetKeyboardFocusTo(editor.get());
+}
+
+static DravPrefs* Prefs() {
+    TolbraneApp* app = GetApp();
+    return app != nullptr ? app->GetPrefs() : nullptr;
+}
+
+void DravTextDialog::LoadFavourite(int32_t index) {
+    DravPrefs* prefs = Prefs();
+    const TextAttr* favourite = prefs != nullptr ? prefs->GetTextAttr(index) : nullptr;
+    if (favourite == nullptr) return;
+    editor->ApplyAttribute(*favourite);
+    if (pane->GetSelectedIndex() >= 0) fontMenu->SelectValue(pane->GetSelectedIndex() + 1);
+    Notify(kEditorId, DravTextEdit::kNotifyChanged);
+}
+
+// The font menu and the pane follow the favourites; `pick` (>= 0) is then chosen in the
+// pane as if the person had clicked it.
+void DravTextDialog::FavouritesChanged(int32_t pick) {
+    DravTextManager* text = TextManager();
+    DravPrefs* prefs = Prefs();
+    if (text == nullptr || prefs == nullptr) return;
+    fontMenu->Clear();
+    FontMenuFiller filler(*fontMenu, this);
+    text->BuildFontList(&filler, false);
+    pane->SetFavouriteCount(prefs->GetTextAttrCount(), true);
+    if (pick >= 0) pane->SelectFavourite(pick + 1);  // the pane reports the pick to the dialog
+    pane->UpdateScrollBars();
+    pane->ScrollIntoView(false);
+    SetCaption(pane->GetSelectedName().c_str());
+    if (TolbraneApp* app = GetApp(); app != nullptr && app->GetSceneManager() != nullptr)
+        app->GetSceneManager()->SavePrefs();
+}
+
+// A favourite's name fills a 256-byte record: a long font name is cut so that the size
+// and the counter still fit.
+static std::string FavouriteName(const std::string& base, const std::string& suffix) {
+    constexpr size_t kLimit = TextAttr::kNameSize - 1;
+    return base.substr(0, kLimit - std::min(kLimit, suffix.size())) + suffix;
+}
+
+/// "Font-Size", else "Font-Size n" with the first n from 1 that names neither a favourite
+/// nor a font.
+static std::string ProposeFavouriteName(const TextAttr& attr, const DravPrefs& prefs, const DravTextManager* text) {
+    char size[32];
+    std::snprintf(size, sizeof size, "-%g", attr.Size);
+    const std::string base = FavouriteName(attr.Name, size);
+    auto taken = [&](const std::string& name) {
+        bool isFont = false;
+        if (text != nullptr) text->FindFont(name.c_str(), &isFont);
+        return isFont || prefs.HasTextAttrNamed(name.c_str());
+    };
+    if (!taken(base)) return base;
+    for (int32_t n = 1; n < 100000; ++n) {
+        std::string name = FavouriteName(base, " " + std::to_string(n));
+        if (!taken(name)) return name;
+    }
+    return base;
+}
+
+void DravTextDialog::AddFavourite() {
+    DravPrefs* prefs = Prefs();
+    if (prefs == nullptr) return;
+    const DravTextManager* text = TextManager();
+    char answer[TextAttr::kNameSize] = "";
+    const std::string proposal = ProposeFavouriteName(*currentAttr, *prefs, text);
+    if (!AskForText(this, "Favorite Name", "Give this favorite a name:", 0, proposal.c_str(), answer)) return;
+    for (;;) {
+        bool isFont = false;
+        if (text != nullptr) text->FindFont(answer, &isFont);
+        if (prefs->HasTextAttrNamed(answer)) {
+            const int32_t choice = ShowAlert(this,
+                                             "\rThis favorite already exists. Would you like to replace it with this "
+                                             "favorite or would you like to pick another name?",
+                                             "Replace", "Pick Another", "Cancel", 0, nullptr);
+            if (choice == 1) {
+                FavouritesChanged(prefs->StoreTextAttr(answer, *currentAttr));
+                break;
+            }
+            if (choice != 2) break;
+            if (!AskForText(this, "Favorite Name", "Give this favorite a name:", 0, answer, answer)) return;
+            continue;
+        }
+        if (!isFont) {
+            TextAttr favourite(*currentAttr);
+            std::snprintf(favourite.DisplayName, sizeof favourite.DisplayName, "%s", answer);
+            prefs->AddTextAttr(favourite);
+            FavouritesChanged(prefs->GetTextAttrCount() - 1);
+            break;
+        }
+        if (ShowAlert(this, "\rThis name already exists as a font name. Please choose another name.", "OK", "Cancel",
+                      nullptr, 0, nullptr) != 1)
+            break;
+        const std::string next = ProposeFavouriteName(*currentAttr, *prefs, text);
+        if (!AskForText(this, "Favorite Name", "Give this favorite a name:", 0, next.c_str(), answer)) return;
+    }
+    favouriteButton->Redraw();
+    SetKeyboardFocusTo(editor.get());
+}
+
+void DravTextDialog::ReportMissingFonts(const TextBlock& source) const {
+    const DravTextManager* text = TextManager();
+    if (text == nullptr) return;
+    std::string notice =
+        "This text uses fonts that are not available on this computer. NOTE: There was a change in how fonts were "
+        "tracked between version 4 and version 5, so sometimes this message appears even though the font is "
+        "installed on your computer.  Not to worry, just reselect the font and everything will work fine.\r\r\r\r\r"
+        "Missing fonts: ";
+    bool missing = false;
+    for (const auto& font : source.fonts) {
+        if (font == nullptr) continue;
+        bool found = false;
+        text->FindFont(font->name, &found);
+        if (found) continue;
+        std::string name(font->name, strnlen(font->name, sizeof font->name));
+        for (char& c : name)
+            if (static_cast<unsigned char>(c) >= 128) c = ' ';
+        const std::string entry = (missing ? ", " : "") + name;
+        if (notice.size() + entry.size() >= 512) break;
+        notice += entry;
+        missing = true;
+    }
+    if (missing) ShowAttentionMessage(notice.c_str(), this);
+}
+
+bool DravTextDialog::SubstituteMissingFonts() {
+    Invalidate();
+    TextBlock* text = editor->GetTextBlock();
+    const DravTextManager* manager = TextManager();
+    if (text == nullptr || manager == nullptr) return true;
+    const TextAttr fallback;
+    for (const auto& attr : text->attrs) {
+        if (attr == nullptr) continue;
+        bool found = false;
+        attr->Index = manager->FindFont(attr->Name, &found);
+        if (found) continue;
+        std::snprintf(attr->Name, sizeof attr->Name, "%s", fallback.Name);
+        attr->Index = manager->FindFont(attr->Name);
+    }
+    return true;
+}
+
+void DravTextDialog::ReloadFonts() {
+    SubstituteMissingFonts();
+    const TextBlock* text = editor->GetTextBlock();
+    if (text == nullptr || text->CharCount() == 0) return;
+    currentAttr->Assign(*text->CharAttr(text->CharCount() - 1));
+    if (DravTextManager* manager = TextManager(); manager != nullptr)
+        fontMenu->SelectValue(manager->MenuIndexOfFace(currentAttr->Name) + 1);
+    SetCaption(currentAttr->Name);
+    currentAttr->EmWidth = currentAttr->GetEmWidth();
 }
 
 bool DravTextDialog::SizeWarningDeclined() const {
@@ -457,8 +768,16 @@ bool DravTextDialog::HandleEvent(qvEvent& event) {
             return false;
         }
     }
+    if (event.id >= kAlignLeftId && event.id < kAlignLeftId + kAlignmentCount) {
+        AlignmentChosen(event.id - kAlignLeftId);
+        return false;
+    }
     switch (event.id) {
         case kOkId: Confirm(); return false;
+        case kAddFavouriteId: AddFavourite(); return false;
+        case kWidthMarkerId: WidthMarked(event.value); return false;
+        case kHorizontalScrollId: Scrolled(*horizontalScroll, event); return false;
+        case kVerticalScrollId: Scrolled(*verticalScroll, event); return false;
         case kCancelId: QuitMessageLoop(); return false;
         case kFontMenuId: FontChosen(); return false;
         case kFontPreviewsId: pane->SetPreviewFonts(previewBox->IsChecked()); pane->Redraw(); return false;
@@ -468,11 +787,15 @@ bool DravTextDialog::HandleEvent(qvEvent& event) {
                 return false;
             }
             currentAttr->Assign(editor->CurrentAttr());
+            widthMarker->SetValue(editor->GetWrapWidth());
+            UpdateScrollBars(event.value == DravTextEdit::kNotifyKey);
             UpdateFromSelection();
             editor->Redraw();
             return false;
         case kFontPaneId:
+            if (event.value >= 0 && event.value < DravFontPane::kNotifyResized) LoadFavourite(event.value);
             switch (event.value) {
+                case DravFontPane::kNotifyFavouriteDeleted: FavouritesChanged(-1); return false;
                 case DravFontPane::kNotifyResized: LayOut(0, 0); return false;
                 case DravFontPane::kNotifyCtrlTab: Notify(kOkId, 0); return false;
                 case DravFontPane::kNotifyTab: SetKeyboardFocusTo(editor.get()); return false;
@@ -500,6 +823,9 @@ bool RunTextDialog(TextDialogSession& session) {
     const bool scripted = Scripts::HasWaiting();
     if (!scripted && GetWindowPresenter() == nullptr) return false;  // nobody is there to work it
     DravTextDialog dialog(qvRect(0, 0, session.width, session.height), "3D Text", session);
+    if (dialog.SubstituteMissingFonts() && dialog.Editor().GetTextBlock() != nullptr &&
+        dialog.Editor().GetTextBlock()->CharCount() > 0)
+        dialog.ReloadFonts();
     Scripts::Arm(dialog, 0x7E7, CancelLeftOpen);
     Scripts::RunLoop(dialog);
     session.accepted = dialog.Accepted();

@@ -17,6 +17,10 @@ class qvCaption;
 class qvCheckbox;
 class qvEditField;
 class qvMenu;
+class qvPictureButton;
+class qvScrollbar;
+class qvScrollButton;
+class qvWidthMarker;
 class TextBlock;
 struct TextDialogSession;
 
@@ -30,11 +34,17 @@ public:
     static constexpr int32_t kCancelId = 2;
     static constexpr int32_t kRebuildAllId = 3;
     static constexpr int32_t kFontMenuId = 4;
+    static constexpr int32_t kAlignLeftId = 5;  ///< 5 to 9: left, centre, right, justify, justify all
+    static constexpr int32_t kAlignmentCount = 5;
     static constexpr int32_t kCenterTextBlockId = 11;
     static constexpr int32_t kFontPreviewsId = 13;
     static constexpr int32_t kSizeFieldId = 14;
     static constexpr int32_t kSizeMenuId = 15;
+    static constexpr int32_t kAddFavouriteId = 28;
+    static constexpr int32_t kWidthMarkerId = 29;
     static constexpr int32_t kEditorId = 30;
+    static constexpr int32_t kHorizontalScrollId = 31;
+    static constexpr int32_t kVerticalScrollId = 32;
     static constexpr int32_t kFontPaneId = 34;
     static constexpr int32_t kPaneWidth = 400;
 
@@ -54,6 +64,15 @@ public:
     /// Shows the attributes of the editor's selection in the controls.
     void UpdateFromSelection();
     void LayOut(int32_t width, int32_t height);
+    /// Sets the scroll bars' ranges from the editor's text (10 pixels a horizontal step, 20
+    /// a vertical one), optionally scrolls the caret into view, and scrolls the editor.
+    void UpdateScrollBars(bool scrollToCaret);
+    /// Replaces the fonts of the editor's text that the font list does not hold by the
+    /// default font; true.
+    bool SubstituteMissingFonts();
+    /// Substitutes missing fonts, then takes the attributes of the text's last character
+    /// as the current ones.
+    void ReloadFonts();
 
     DravTextEdit& Editor() const { return *editor; }
     DravFontPane& FontPane() const { return *pane; }
@@ -61,6 +80,12 @@ public:
     qvMenu& ValueMenu(int32_t menuId) const;
     qvButton& OkButton() const { return *okButton; }
     qvCheckbox& CenterTextBlockBox() const { return *centerBox; }
+    qvPictureButton& AlignButton(int32_t alignment) const { return *alignButtons[size_t(alignment)]; }
+    int32_t AlignmentIndex() const { return alignment; }
+    qvScrollButton& Stepper(int32_t fieldId) const;
+    qvWidthMarker& WidthMarker() const { return *widthMarker; }
+    qvScrollbar& HorizontalScroll() const { return *horizontalScroll; }
+    qvScrollbar& VerticalScroll() const { return *verticalScroll; }
     const std::string& FontCaptionText() const { return captionText; }
     const TextAttr& CurrentAttr() const { return *currentAttr; }
     bool Accepted() const { return okFlag; }
@@ -75,6 +100,14 @@ private:
     void FieldChanged(const ValueRow& row);
     void MenuChosen(const ValueRow& row);
     void FontChosen();
+    void AlignmentChosen(int32_t index);
+    void ShowAlignment(int32_t index);  ///< -1 releases every button
+    void Scrolled(qvScrollbar& bar, const qvEvent& event);
+    void LoadFavourite(int32_t index);
+    void WidthMarked(int32_t value);
+    void AddFavourite();
+    void FavouritesChanged(int32_t pick);
+    void ReportMissingFonts(const TextBlock& source) const;
     void Confirm();
     void SetCaption(const char* text);
     bool SizeWarningDeclined() const;
@@ -84,6 +117,7 @@ private:
     TextBlock* savedCopy = nullptr;  // the scene owns it; deleted with the dialog
     std::unique_ptr<TextAttr> currentAttr;
     bool okFlag = false;
+    int32_t alignment = 1;
     std::string captionText;
     std::vector<qvWindow*> sideControls;
     std::vector<int32_t> sideOffsets;
@@ -98,6 +132,12 @@ private:
     std::vector<std::unique_ptr<qvCaption>> rowCaptions;
     std::vector<std::unique_ptr<qvEditField>> rowFields;
     std::vector<std::unique_ptr<qvMenu>> rowMenus;
+    std::vector<std::unique_ptr<qvScrollButton>> rowSteppers;
+    std::vector<std::unique_ptr<qvPictureButton>> alignButtons;
+    std::unique_ptr<qvButton> favouriteButton;
+    std::unique_ptr<qvWidthMarker> widthMarker;
+    std::unique_ptr<qvScrollbar> horizontalScroll;
+    std::unique_ptr<qvScrollbar> verticalScroll;
     std::unique_ptr<DravTextEdit> editor;
 };
 

@@ -1,5 +1,7 @@
 #include "ui/views/DravSceneViewTopMenu.h"
 
+#include "ui/dialogs/DravLensDialog.h"
+
 #include "ui/views/DravSceneView.h"
 
 #include "app/DravSceneManager.h"
@@ -139,15 +141,12 @@ bool DravSceneViewTopMenu::AskCustomLens() {
     TolbraneApp* app = GetApp();
     DravCameraManager* cameras = app != nullptr ? app->GetCameraManager() : nullptr;
     if (cameras == nullptr) return false;
-    Camera* camera = FindStripCamera();
-    int32_t millimetres = int32_t(cameras->GetCameraLens(camera));
-    auto* owner = dynamic_cast<qvTabbedWindow*>(GetTopWindow());
-    if (!AskForInteger(owner, "", "Lens (mm):", 5, millimetres, &millimetres)) return false;
-    // The focal length is kept as "#n" in an 8-byte lens text; 0 or less has no meaning.
-    millimetres = std::clamp(millimetres, 1, kMaxCustomLens);
-    cameras->ApplyCustomLens(millimetres, true, camera);
+    LensRecord record;
+    record.focalLength = int32_t(cameras->GetCameraLens(FindStripCamera()));
+    if (!RunLensDialog(record) || !record.accepted) return false;
+    cameras->ApplyCustomLens(record.focalLength, true, FindStripCamera());
     char title[32];
-    std::snprintf(title, sizeof title, "%d mm", millimetres);
+    std::snprintf(title, sizeof title, "%d mm", record.focalLength);
     lensMenu->SetTitle(title, false, false);
     return true;
 }

@@ -36,7 +36,8 @@ public:
     /// (0 orthographic, 1..6 the lenses); a number outside the menu leaves it alone.
     void UpdateLensMenu(const char* lensText);
     void OnLensMenu(int32_t value);
-    /// "Other...": asks for a focal length in millimetres; true when one was chosen.
+    /// "Other...": the lens dialog on the strip camera's focal length; true when the camera
+    /// took the typed one.
     bool AskCustomLens();
     /// Snaps the strip's camera to a preset direction or a saved view, frames the view's
     /// members, or saves the camera as a named view.
