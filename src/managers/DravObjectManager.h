@@ -356,6 +356,11 @@ public:
     void CopyPasteObjects(const PointerArray& objects, const PointerArray* second, PointerArray& out, bool refresh);
 
     // ---- Fragmentation (DravObjectManagerFragments.cpp).
+    /// Runs the "Fragmentation Options" dialog on the record at the place the scene
+    /// manager remembers (one undo step of the scene first); true when the user accepted.
+    /// Cancelled, the listed objects that are not fragments are selected again.
+    /// enabledNow is the record's "Enabled", which the caller turns on after OK.
+    bool ShowFragmentationOptions(const PointerArray& objects, bool enabledNow, FragmentationParams& params);
     /// Removes the fragments of the listed objects and, when the parameters are active,
     /// cuts the objects anew into "Fragment.n" pieces under them. mode 0 keeps the objects
     /// that had fragments selected, others every object that was cut. False when Escape
@@ -417,6 +422,17 @@ public:
     /// type. -1 for another extension, 203 when no object is to be written, else the
     /// writer's result (0 for ".fbx", which has no writer). The scene is left as it was.
     int32_t ExportObjects(const char* path, ExportOptions& options);
+    /// The export command: the export dialog ("Export 3D Objects to:") on the remembered
+    /// options, then `ExportObjects` to the chosen path. 0 when cancelled, else what
+    /// `ExportObjects` answers. The options the dialog leaves are remembered either way.
+    int32_t ExportObjectsDialog();
+    /// The options every export dialog starts from, kept while the module is loaded.
+    static ExportOptions& RememberedExportOptions();
+    /// The import dialog's remembered model type goes back to "All formats"; 209, the
+    /// import commands' code for a cancelled dialog.
+    int32_t ResetImportFileType();
+    /// The model type the import dialog offers first (9: "All formats").
+    static int32_t& RememberedImportFileType();
     /// The file name (with extension, without folders) of the current object's source:
     /// its Illustrator outline, its layer cycle's current file, or its mesh file.
     bool CurrentObjectSourceFile(char (&out)[260]) const;

@@ -2,6 +2,7 @@
 
 #include "ui/controls/DravMultiTrackControl.h"
 #include "ui/dialogs/DravAboutDialog.h"
+#include "ui/dialogs/DravFractureDialog.h"
 #include "ui/dialogs/DravPrefsDialog.h"
 #include "ui/dialogs/DravStartupDialog.h"
 #include "ui/dialogs/DravTextDialog.h"
@@ -199,6 +200,11 @@ bool SetupWindowHooksImpl::RunStartupDialog(const char* title, int32_t& outChoic
     outValue = result.value;
     outRecentIndex = result.recentIndex;
     return true;
+}
+
+bool SetupWindowHooksImpl::RunFragmentationOptions(FragmentationParams& params, int32_t& x, int32_t& y,
+                                                   bool& outAccepted) {
+    return RunFractureDialog(params, x, y, outAccepted);
 }
 
 bool SetupWindowHooksImpl::RunAboutDialog() { return ::RunAboutDialog(); }

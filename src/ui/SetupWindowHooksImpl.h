@@ -30,6 +30,7 @@ public:
     bool RunTextDialog(TextDialogSession& session) override;
     bool RunPreferences() override;
     bool RunStartupDialog(const char* title, int32_t& outChoice, int32_t& outValue, int32_t& outRecentIndex) override;
+    bool RunFragmentationOptions(FragmentationParams& params, int32_t& x, int32_t& y, bool& outAccepted) override;
     bool RunAboutDialog() override;
     bool FrameEditCommand(int32_t command) override;
     bool ChooseFileToSave(const char* title, int32_t fileType, const char* proposedPath,
