@@ -292,6 +292,16 @@ public:
     /// asked about once ("No" changes nothing). 1 when an object was handled.
     int32_t AssignMaterialToSelection(int32_t dock, const char* materialName, bool recordUndo, bool confirm);
     void ResetSelectedMaterials();
+    /// Every selected object takes the materials of the Material Docks panel's six docks
+    /// (nothing without a current object or with the docks closed). One undo record.
+    void ApplyMaterialDocksToSelection();
+    /// A setting of the current style goes to every selected style: kind 1 the front
+    /// material index, 2 the back one; 4 (perimeter) and 8 (hole) copy the current style's
+    /// property row of that row number into row `value` of each style's list (a negative
+    /// value: every row of the list). Nothing without a current object and style.
+    void ApplyStyleSettingToSelection(int32_t row, int32_t kind, bool recordUndo, double value);
+    /// The Material Splits and object drawing panels show the current style again.
+    void ShowCurrentStyleInPanels();
     /// False unless the current object is extruded; the draft or best values.
     bool CurrentMeshing(bool draft, Point2& outResolution, double& outEdge, bool& outMeshingOn) const;
     void SetSelectionMeshing(bool draft, const Point2& resolution, double edge, bool meshingOn);
