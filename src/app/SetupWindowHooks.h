@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+class FragmentationParams;
 class qvFrameTree;
 class qvFrameWindow;
 class qvPanelChild;
@@ -53,6 +54,13 @@ public:
     /// the recent-scene index; false when no dialog could be run (nobody to work it).
     virtual bool RunStartupDialog(const char* /*title*/, int32_t& /*outChoice*/, int32_t& /*outValue*/,
                                   int32_t& /*outRecentIndex*/) {
+        return false;
+    }
+    /// Runs the "Fragmentation Options" dialog at the position (given back as the dialog
+    /// was left) on the record, which OK changes; false when no dialog could be run.
+    virtual bool RunFragmentationOptions(FragmentationParams& /*params*/, int32_t& /*x*/, int32_t& /*y*/,
+                                         bool& outAccepted) {
+        outAccepted = false;
         return false;
     }
     /// Runs the About box until it is closed; false when it could not run.

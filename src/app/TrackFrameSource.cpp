@@ -33,7 +33,11 @@ bool TrackFrameSource::TakeMotionSnapshot() {
     const bool moved = now.size() != snapshot.size() ||
                        (!now.empty() && std::memcmp(now.data(), snapshot.data(), now.size() * sizeof(Matrix4)) != 0);
     snapshot = std::move(now);
-    return moved;
+    // The track manager's motion check also counts objects that change their shape in
+    // place (warps, simulations), whose matrices stay as they were.
+    if (Tracks() == nullptr) return moved;
+    tracks.CheckSceneMotion();
+    return moved || tracks.SceneMoved();
 }
 
 bool TrackFrameSource::Animates(const SceneX& scene) { return &scene == manager.GetScene(); }

@@ -13,7 +13,7 @@ class SceneX;
 /// The scene renderer's view of scene time through the application's track manager:
 /// every sub-frame of a render moves the scene with `DravTrackManager::GoToFrame`, and
 /// the motion snapshot compares the scene camera's and the objects' world matrices with
-/// those of the previous snapshot.
+/// those of the previous snapshot and runs the track manager's motion check.
 class TrackFrameSource : public RenderFrameSource {
 public:
     TrackFrameSource(const DravSceneManager& manager, DravTrackManager& tracks) : manager(manager), tracks(tracks) {}

@@ -3,6 +3,7 @@
 #include "managers/DravCameraManager.h"
 #include "managers/DravFrameManager.h"
 #include "managers/DravTrackManager.h"
+#include "managers/internal/SwatchPanels.h"
 
 #include "anim/AnimTrack.h"
 #include "app/DravSceneManager.h"
@@ -236,6 +237,11 @@ bool DravObjectManager::SelectionChanged(bool force) {
     lastObject = currentObject;
     lastStyle = currentStyle;
     return true;
+}
+
+void DravObjectManager::ShowCurrentStyleInPanels() {
+    managers::detail::RefreshPanel(12, 0);
+    managers::detail::RefreshPanel(14, 0);
 }
 
 void DravObjectManager::FrameNewObjects(bool aimCamera, bool fitFlag) {

@@ -296,6 +296,16 @@ public:
     /// asked about once ("No" changes nothing). 1 when an object was handled.
     int32_t AssignMaterialToSelection(int32_t dock, const char* materialName, bool recordUndo, bool confirm);
     void ResetSelectedMaterials();
+    /// Every selected object takes the materials of the Material Docks panel's six docks
+    /// (nothing without a current object or with the docks closed). One undo record.
+    void ApplyMaterialDocksToSelection();
+    /// A setting of the current style goes to every selected style: kind 1 the front
+    /// material index, 2 the back one; 4 (perimeter) and 8 (hole) copy the current style's
+    /// property row of that row number into row `value` of each style's list (a negative
+    /// value: every row of the list). Nothing without a current object and style.
+    void ApplyStyleSettingToSelection(int32_t row, int32_t kind, bool recordUndo, double value);
+    /// The Material Splits and object drawing panels show the current style again.
+    void ShowCurrentStyleInPanels();
     /// False unless the current object is extruded; the draft or best values.
     bool CurrentMeshing(bool draft, Point2& outResolution, double& outEdge, bool& outMeshingOn) const;
     void SetSelectionMeshing(bool draft, const Point2& resolution, double edge, bool meshingOn);
@@ -360,6 +370,11 @@ public:
     void CopyPasteObjects(const PointerArray& objects, const PointerArray* second, PointerArray& out, bool refresh);
 
     // ---- Fragmentation (DravObjectManagerFragments.cpp).
+    /// Runs the "Fragmentation Options" dialog on the record at the place the scene
+    /// manager remembers (one undo step of the scene first); true when the user accepted.
+    /// Cancelled, the listed objects that are not fragments are selected again.
+    /// enabledNow is the record's "Enabled", which the caller turns on after OK.
+    bool ShowFragmentationOptions(const PointerArray& objects, bool enabledNow, FragmentationParams& params);
     /// Removes the fragments of the listed objects and, when the parameters are active,
     /// cuts the objects anew into "Fragment.n" pieces under them. mode 0 keeps the objects
     /// that had fragments selected, others every object that was cut. False when Escape
@@ -421,6 +436,17 @@ public:
     /// type. -1 for another extension, 203 when no object is to be written, else the
     /// writer's result (0 for ".fbx", which has no writer). The scene is left as it was.
     int32_t ExportObjects(const char* path, ExportOptions& options);
+    /// The export command: the export dialog ("Export 3D Objects to:") on the remembered
+    /// options, then `ExportObjects` to the chosen path. 0 when cancelled, else what
+    /// `ExportObjects` answers. The options the dialog leaves are remembered either way.
+    int32_t ExportObjectsDialog();
+    /// The options every export dialog starts from, kept while the module is loaded.
+    static ExportOptions& RememberedExportOptions();
+    /// The import dialog's remembered model type goes back to "All formats"; 209, the
+    /// import commands' code for a cancelled dialog.
+    int32_t ResetImportFileType();
+    /// The model type the import dialog offers first (9: "All formats").
+    static int32_t& RememberedImportFileType();
     /// The file name (with extension, without folders) of the current object's source:
     /// its Illustrator outline, its layer cycle's current file, or its mesh file.
     bool CurrentObjectSourceFile(char (&out)[260]) const;

@@ -3,6 +3,7 @@
 #include "managers/DravObjectManager.h"
 
 #include "app/TolbraneApp.h"
+#include "managers/DravMaterialManager.h"
 #include "managers/DravObjectStyleManager.h"
 
 #include "managers/DravTrackManager.h"
@@ -159,6 +160,7 @@ void DravObjectManager::SetSelectedStyleTracking(int32_t which, bool on) {
             if (on) style.SetHoleXScale(style.perimXScale);
         }
     });
+    ShowCurrentStyleInPanels();
 }
 
 // ---- Materials ----------------------------------------------------------------------------
@@ -263,6 +265,48 @@ void DravObjectManager::ResetSelectedMaterials() {
         else if (auto* cluster = dynamic_cast<ObjectC*>(object); cluster != nullptr)
             cluster->ResetMaterials();
     }
+}
+
+void DravObjectManager::ApplyMaterialDocksToSelection() {
+    TolbraneApp* app = GetApp();
+    DravMaterialManager* materials = app != nullptr ? app->GetMaterialManager() : nullptr;
+    if (currentObject == nullptr || materials == nullptr) return;
+    RecordUndoForSelectedObjects(true);
+    int32_t cursor = 0;
+    bool anyStyle = false;
+    while (Object* object = NextSelectedObject(cursor)) {
+        materials->ApplyDocksToObject(object);
+        anyStyle = anyStyle || dynamic_cast<ObjectX*>(object) != nullptr;
+    }
+    // The styles that took materials show them on their swatches.
+    if (anyStyle) ForEachSelectedStyle([](ObjectXStyle&) {});
+}
+
+void DravObjectManager::ApplyStyleSettingToSelection(int32_t row, int32_t kind, bool recordUndo, double value) {
+    if (currentObject == nullptr || currentStyle == nullptr) return;
+    const ObjectXStyle& source = *currentStyle;
+    // The row is copied first: the current style may be among those it goes to.
+    MaterialIntervalRow intervals;
+    if (kind == 4 || kind == 8) {
+        if (row < 0) return;
+        const MaterialIntervalRow* found = kind == 4 ? source.PerimProperty(row) : source.HoleProperty(row);
+        if (found == nullptr) return;
+        intervals = *found;
+    } else if (kind != 1 && kind != 2) {
+        return;
+    }
+    const int32_t front = source.FrontMtlIdx(), back = source.BackMtlIdx();
+    const int32_t target = int32_t(std::lround(value));
+    if (recordUndo) RecordUndoForSelectedTextStyles();
+    ForEachSelectedStyle([&](ObjectXStyle& style) {
+        switch (kind) {
+            case 1: style.SetFrontMtlIdx(front); break;
+            case 2: style.SetBackMtlIdx(back); break;
+            case 4: style.SetPerimPropertyRows(target, intervals); break;
+            case 8: style.SetHolePropertyRows(target, intervals); break;
+            default: break;
+        }
+    });
 }
 
 // ---- Meshing and shading -------------------------------------------------------------------
@@ -510,6 +554,7 @@ void DravObjectManager::SetSelectedBevelProfile(bool hole, int32_t index) {
             style.ExtendPerimProperties();
         }
     });
+    ShowCurrentStyleInPanels();
 }
 
 void DravObjectManager::ResetSelectedBevelProperties() {

@@ -5,6 +5,9 @@
 
 #include "managers/DravTrackManager.h"
 
+#include "app/DravSceneManager.h"
+#include "app/SetupWindowHooks.h"
+#include "app/TolbraneApp.h"
 #include "anim/AnimTrack.h"
 #include "anim/AnimTrackSegment.h"
 #include "effects/FragmentationParams.h"
@@ -51,6 +54,30 @@ static int32_t FirstFragmentNumber(const SceneX& scene) {
     MakeUniqueMemberName(scene, "Fragment.1", name, nullptr);
     const char* dot = std::strrchr(name, '.');
     return dot != nullptr ? std::atoi(dot + 1) : 1;
+}
+
+bool DravObjectManager::ShowFragmentationOptions(const PointerArray& objects, bool /*enabledNow*/,
+                                                 FragmentationParams& params) {
+    if (scene == nullptr) return false;
+    std::vector<SceneMember*> kept;
+    for (void* entry : objects) {
+        auto* member = static_cast<SceneMember*>(entry);
+        if (member != nullptr && !IsFragment(member)) kept.push_back(member);
+    }
+    TolbraneApp* app = GetApp();
+    DravSceneManager* manager = app != nullptr ? app->GetSceneManager() : nullptr;
+    int32_t x = 0, y = 0;
+    if (manager != nullptr) manager->GetFragDialogPos(x, y);
+    y = std::max(y, 0);
+    RecordUndoForScene(*scene, true);
+    bool accepted = false;
+    if (app != nullptr && app->SetupWindow().RunFragmentationOptions(params, x, y, accepted) && manager != nullptr)
+        manager->SetFragDialogPos(x, y);
+    if (accepted) return true;
+    scene->ClearSelection(true);
+    for (SceneMember* member : kept) scene->AddToSelection(member, true, true, true);
+    SelectionChanged(false);
+    return false;
 }
 
 bool DravObjectManager::FragmentObjects(const PointerArray& objects, int32_t mode, FragmentationParams& params,

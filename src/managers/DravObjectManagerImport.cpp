@@ -31,11 +31,13 @@
 #include "scene/Root.h"
 #include "scene/SceneX.h"
 #include "scene/UndoHistory.h"
+#include "toolkit/qvFilePath.h"
 #include "foundation/AttentionMessage.h"
 #include "foundation/BusyCursor.h"
 #include "foundation/Failure.h"
 #include "foundation/FilePaths.h"
 #include "foundation/FloatColor.h"
+#include "foundation/PathString.h"
 
 #include <cstdio>
 #include <cstring>
@@ -57,6 +59,8 @@ struct ModelType {
 constexpr ModelType kModelTypes[] = {{"QVO", ".qvo"}, {"FACT", ".fac"}, {"C4D", ".c4d"}, {"OBJ", ".obj"},
                                      {"DXF", ".dxf"}, {"LWO", ".lwo"}, {"3DS", ".3ds"}, {nullptr, ".fbx"}};
 constexpr int32_t kModelTypeCount = int32_t(sizeof kModelTypes / sizeof kModelTypes[0]);
+// The import dialog's code of its "All formats" filter.
+constexpr int32_t kAllImportFormats = 9;
 
 float HardShadingAngleOfPrefs() {
     const TolbraneApp* app = GetApp();
@@ -197,6 +201,33 @@ int32_t DravObjectManager::ExportObjects(const char* path, ExportOptions& option
     }
     restore();
     return result;
+}
+
+ExportOptions& DravObjectManager::RememberedExportOptions() {
+    static ExportOptions options;
+    return options;
+}
+
+int32_t DravObjectManager::ExportObjectsDialog() {
+    ExportOptions& options = RememberedExportOptions();
+    qvFileSpec file;
+    // The dialog speaks of "Best" and "Draft" where a timeline renders drafts.
+    if (!ChooseExportFile(file, "Export 3D Objects to:", options.fileType, options.which, options.quality,
+                          options.bakeTransforms, options.scale, trackManager != nullptr))
+        return 0;
+    PathString path;
+    file.CopyPathTo(path);
+    return ExportObjects(path.CStr(), options);
+}
+
+int32_t& DravObjectManager::RememberedImportFileType() {
+    static int32_t type = kAllImportFormats;
+    return type;
+}
+
+int32_t DravObjectManager::ResetImportFileType() {
+    RememberedImportFileType() = kAllImportFormats;
+    return 209;
 }
 
 bool DravObjectManager::CurrentObjectSourceFile(char (&out)[260]) const {

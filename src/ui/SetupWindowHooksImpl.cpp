@@ -3,6 +3,7 @@
 #include "ui/controls/DravMultiTrackControl.h"
 #include "ui/dialogs/DravAboutDialog.h"
 #include "ui/dialogs/DravHelpDialog.h"
+#include "ui/dialogs/DravFractureDialog.h"
 #include "ui/dialogs/DravPrefsDialog.h"
 #include "ui/dialogs/DravStartupDialog.h"
 #include "ui/dialogs/DravTextDialog.h"
@@ -208,6 +209,11 @@ bool SetupWindowHooksImpl::RunStartupDialog(const char* title, int32_t& outChoic
 
 bool SetupWindowHooksImpl::RunHelpDialog(const char* title, int32_t width, int32_t height, int32_t picture) {
     return ::RunHelpDialog(title, width, height, picture);
+}
+
+bool SetupWindowHooksImpl::RunFragmentationOptions(FragmentationParams& params, int32_t& x, int32_t& y,
+                                                   bool& outAccepted) {
+    return RunFractureDialog(params, x, y, outAccepted);
 }
 
 bool SetupWindowHooksImpl::RunAboutDialog() { return ::RunAboutDialog(); }

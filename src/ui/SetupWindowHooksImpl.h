@@ -30,6 +30,7 @@ public:
     bool RunTextDialog(TextDialogSession& session) override;
     bool RunPreferences() override;
     bool RunStartupDialog(const char* title, int32_t& outChoice, int32_t& outValue, int32_t& outRecentIndex) override;
+    bool RunFragmentationOptions(FragmentationParams& params, int32_t& x, int32_t& y, bool& outAccepted) override;
     bool RunAboutDialog() override;
     bool RunHelpDialog(const char* title, int32_t width, int32_t height, int32_t picture) override;
     bool FrameEditCommand(int32_t command) override;

@@ -36,10 +36,16 @@
 namespace {
 
 // Makes the scene in a current application of its own, as the Set-Up Window would, and
-// saves it as a project; false when it could not be written.
+// saves it as a project; false when it could not be written. The scene starts as a first
+// run's: the settings file that earlier applications of the process left in the shared
+// user folder (their frame range among them) is removed first.
 bool MakeProject(const std::string& path, const std::function<void(TolbraneApp&)>& edit) {
     TolbraneApp* saved = GetApp();
     bool ok = false;
+    std::string settingsPath, settingsName;
+    DravSceneManager::SettingsFilePath(settingsPath, settingsName);
+    std::error_code ignored;
+    std::filesystem::remove(settingsPath, ignored);
     {
         TolbraneApp app;
         SetCurrentApp(&app);

@@ -18,6 +18,8 @@
 #include "scene/SceneX.h"
 
 #include "platform/UIServices.h"
+#include "platform/win/Win32CommonDialogs.h"
+#include "platform/win/Win32Dialogs.h"
 
 #include "support/TestSupport.h"
 
@@ -209,6 +211,46 @@ TEST(ObjectExport, ExtensionChoosesTheWriterAndTheSceneStaysAsItWas) {
     EXPECT_GT(fromObjectsFile.Count(), 0);
     EXPECT_EQ(importModelByType(9, tag, "nothing", *target.GetRoot(), created), -1);
     EXPECT_STREQ(tag, "Unknown");
+}
+
+
+// The export command through its dialog: the chosen type and options are written and
+// remembered for the next export; Cancel writes nothing.
+TEST(ObjectExport, TheDialogWritesTheChosenTypeAndRemembersItsOptions) {
+    FileWorld w;
+    ASSERT_NE(w.manager.MakeTextObjects("AB", "DejaVu Sans", 72.0), nullptr);
+    ExportOptions& remembered = DravObjectManager::RememberedExportOptions();
+    const ExportOptions before = remembered;
+    const std::string folder = w.dir.File("");
+    QueueDialogScript([&](HWND dialog) {
+        HWND types = GetDlgItem(dialog, kFileTypeListId);
+        SendMessageA(types, LB_SETCURSEL, 1, 0);  // OBJ, after the objects file
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(kFileTypeListId, LBN_SELCHANGE), reinterpret_cast<LPARAM>(types));
+        SetDlgItemTextA(dialog, kFileNameFieldId, folder.c_str());
+        ClickDialogButton(dialog, IDOK);
+        SetDlgItemTextA(dialog, kFileNameFieldId, "letters");
+        ClickDialogButton(dialog, IDOK);
+    });
+    EXPECT_EQ(w.manager.ExportObjectsDialog(), 0);
+    EXPECT_TRUE(std::filesystem::exists(w.dir.File("letters.obj")));
+    EXPECT_EQ(remembered.fileType, 3);
+
+    int32_t offered = -1;
+    QueueDialogScript([&](HWND dialog) {
+        offered = int32_t(SendDlgItemMessageA(dialog, kFileTypeListId, LB_GETCURSEL, 0, 0));
+        ClickDialogButton(dialog, IDCANCEL);
+    });
+    EXPECT_EQ(w.manager.ExportObjectsDialog(), 0);
+    EXPECT_EQ(offered, 1) << "the next export starts from the remembered type";
+    EXPECT_EQ(remembered.fileType, 3);
+    remembered = before;
+}
+
+TEST(ModelImport, ResettingTheImportTypeOffersAllFormatsAgain) {
+    DravObjectManager manager;
+    DravObjectManager::RememberedImportFileType() = 3;
+    EXPECT_EQ(manager.ResetImportFileType(), 209) << "the code of a cancelled import";
+    EXPECT_EQ(DravObjectManager::RememberedImportFileType(), 9);
 }
 
 

@@ -200,6 +200,57 @@ TEST(SelectionEdits, BevelProfilesAndPropertiesOfTheSelectedStyles) {
     EXPECT_DOUBLE_EQ(reset.intervals[0].end, 1.0);
 }
 
+// The current style's material indexes and property rows go to every selected style, the
+// current one included, in one undo step; a row the current style lacks changes nothing.
+TEST(SelectionEdits, StyleSettingsOfTheCurrentStyleGoToEverySelectedStyle) {
+    EditWorld w;
+    w.SelectLetters();
+    w.manager.MakeStylesUnique();
+    w.manager.SelectionChanged(true);
+    ObjectXStyle* current = w.manager.CurrentStyle();
+    ASSERT_NE(current, nullptr);
+    ASSERT_NE(w.Letters()[1]->Style(), current);
+    current->SetFrontMtlIdx(2);
+    current->SetBackMtlIdx(3);
+    MaterialIntervalRow split(0);
+    ASSERT_EQ(split.SplitAt(0.25), 0);
+    split.intervals[1].type = 4;
+    current->SetPerimPropertyRows(0, split);
+
+    const struct {
+        int32_t row, kind;
+        double value;
+        int32_t frontIndex, backIndex, perimIntervals;  // -1: not looked at
+        int32_t undoSteps;
+    } kCases[] = {
+        {-1, 1, 0, 2, -1, -1, 1},  // front material index
+        {-1, 2, 0, 2, 3, -1, 1},   // back material index
+        {0, 4, 0, 2, 3, 2, 1},    // perimeter row 0 into row 0
+        {50, 4, 0, 2, 3, 2, 0},   // no such row: nothing
+        {-1, 4, 0, 2, 3, 2, 0},   // no row given: nothing
+        {0, 7, 0, 2, 3, 2, 0},    // no such kind: nothing
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " row " << c.row);
+        const int32_t before = w.UndoCount();
+        w.manager.ApplyStyleSettingToSelection(c.row, c.kind, true, c.value);
+        EXPECT_EQ(w.UndoCount(), before + c.undoSteps);
+        for (ObjectX* letter : w.Letters()) {
+            const ObjectXStyle& style = *letter->Style();
+            EXPECT_EQ(style.FrontMtlIdx(), c.frontIndex);
+            if (c.backIndex >= 0) {
+                EXPECT_EQ(style.BackMtlIdx(), c.backIndex);
+            }
+            const MaterialIntervalRow* row = style.PerimProperty(0);
+            ASSERT_NE(row, nullptr);
+            if (c.perimIntervals >= 0) {
+                EXPECT_EQ(row->intervals.Count(), c.perimIntervals);
+            }
+        }
+    }
+    EXPECT_EQ(w.Letters()[2]->Style()->PerimProperty(0)->intervals[1].type, 4);
+}
+
 TEST(SelectionEdits, MaterialReadOutsOfTheCurrentObjectAndStyles) {
     EditWorld w;
     new TestMaterial(*w.scene, "Gold");  // the scene owns it

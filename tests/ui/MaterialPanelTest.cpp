@@ -20,6 +20,7 @@
 #include "render/ViewRenderState.h"
 #include "extrude/ObjectX.h"
 #include "materials/MaterialChannel.h"
+#include "objects/Object.h"
 #include "materials/MaterialX.h"
 #include "materials/ShaderBlock.h"
 #include "toolkit/controls/qvMenu.h"
@@ -139,6 +140,48 @@ TEST_F(SetupWindowSession, TheDocksShowThePrimarySelectionsMaterials) {
     EXPECT_EQ(docked, "Paint");
     EXPECT_EQ(shownDocks, 6) << "a letter has six parts";
     EXPECT_TRUE(saved);
+}
+
+// The selected dock's material goes to every selected object, a cube as well as the
+// letter the docks show; the docks' other materials stay where they are.
+TEST_F(SetupWindowSession, TheSelectedDocksDressEverySelectedObject) {
+    std::string cubeMaterial, cubeOtherDock;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravObjectManager& objects = *GetApp()->GetObjectManager();
+        Object* letter = nullptr;
+        for (int32_t i = 0; i < Scene().ObjectCount() && letter == nullptr; ++i)
+            if (dynamic_cast<ObjectX*>(Scene().GetObject(i)) != nullptr) letter = Scene().GetObject(i);
+        ASSERT_NE(letter, nullptr);
+        Object* cube = nullptr;
+        ASSERT_EQ(objects.CreatePrimitive(&Scene(), true, 4, true, false, nullptr, nullptr, &cube, "Cube"), 0);
+        auto* paint = new MaterialX(Scene(), "Paint");
+        paint->SetBaseColor(FloatColor{0.9f, 0.3f, 0.2f, 1.0f});
+        Scene().SelectOnly(letter, true);
+        objects.SelectionChanged(true);
+        objects.AssignMaterialToSelection(1, "Paint", false, false);
+        DravFrameManager& frames = *GetApp()->GetFrameManager();
+        frames.ShowPanel(7);
+        auto* docks = dynamic_cast<DravPalettePanel*>(frames.GetPanel(7));
+        ASSERT_NE(docks, nullptr);
+        docks->Refresh(0);
+        ASSERT_NE(docks->Dock(1).HeldStyle(), nullptr);
+        GetApp()->GetMaterialManager()->Styles().ClickSelect(docks->Dock(1).HeldStyle(), false);
+
+        Scene().AddToSelection(cube, true, false, false);  // the letter stays the primary selection
+        objects.SelectionChanged(true);
+        objects.ApplyMaterialDocksToSelection();
+        objects.SetCurrentObject(cube);
+        const NameRef* name = objects.CurrentMaterialName(1);
+        if (name != nullptr && name->Value() != nullptr)
+            cubeMaterial = static_cast<SceneMember*>(name->Value())->GetName();
+        const NameRef* other = objects.CurrentMaterialName(0);
+        if (other != nullptr && other->Value() != nullptr)
+            cubeOtherDock = static_cast<SceneMember*>(other->Value())->GetName();
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_EQ(cubeMaterial.rfind("Paint", 0), 0u) << cubeMaterial;
+    EXPECT_EQ(cubeOtherDock.rfind("Paint", 0), std::string::npos) << "an unselected dock is not applied";
 }
 
 TEST(MaterialPanelState, ChannelOpenTakesOnlyTheEditorsChannels) {
