@@ -18,6 +18,42 @@ static constexpr int32_t kMaxShadowSide = 4096;
 // Taps of the soft filter on each side of a lookup.
 static constexpr int32_t kSoftTapsEachSide = 3;
 
+namespace {
+
+/// A light-space rectangle across the light, and whether its object is flat.
+struct LightRect {
+    double lo[2] = {1e20, 1e20};
+    double hi[2] = {-1e20, -1e20};
+    bool flat = false;
+
+    void Widen(const LightRect& other) {
+        for (int a = 0; a < 2; ++a) {
+            lo[a] = std::min(lo[a], other.lo[a]);
+            hi[a] = std::max(hi[a], other.hi[a]);
+        }
+    }
+};
+
+}  // namespace
+
+// The bounds of the part of the light's view where some surface lies behind another: the
+// rectangles of solid objects and the overlaps of any two objects' rectangles.
+static LightRect ShadowingRegion(const std::vector<LightRect>& rects) {
+    LightRect region;
+    for (size_t i = 0; i < rects.size(); ++i) {
+        if (!rects[i].flat) region.Widen(rects[i]);
+        for (size_t j = i + 1; j < rects.size(); ++j) {
+            LightRect overlap;
+            for (int a = 0; a < 2; ++a) {
+                overlap.lo[a] = std::max(rects[i].lo[a], rects[j].lo[a]);
+                overlap.hi[a] = std::min(rects[i].hi[a], rects[j].hi[a]);
+            }
+            if (overlap.lo[0] <= overlap.hi[0] && overlap.lo[1] <= overlap.hi[1]) region.Widen(overlap);
+        }
+    }
+    return region;
+}
+
 ShadowMap::ShadowMap(LightX& light, int32_t w, int32_t h, int32_t maxFilterSize, bool draft,
                      std::span<const Point3> focus)
     : width(std::clamp(w, 1, kMaxShadowSide)), height(std::clamp(h, 1, kMaxShadowSide)) {
@@ -45,9 +81,10 @@ ShadowMap::ShadowMap(LightX& light, int32_t w, int32_t h, int32_t maxFilterSize,
         worldToLight.AssignInverse(lightWorld);
     }
 
-    // The scene's box seen from the light.
+    // The scene's box seen from the light, and each object's rectangle across the light.
     double lo[3] = {1e20, 1e20, 1e20};
     double hi[3] = {-1e20, -1e20, -1e20};
+    std::vector<LightRect> rects;
     SceneX* scene = light.GetScene();
     for (int32_t i = 0; scene != nullptr && i < scene->ObjectCount(); ++i) {
         Object* object = scene->GetObject(i);
@@ -55,6 +92,10 @@ ShadowMap::ShadowMap(LightX& light, int32_t w, int32_t h, int32_t maxFilterSize,
         BoundingBox box;
         object->BoundsAtQuality(box, DAGNode::kModeRender);
         if (box.IsEmpty()) continue;
+        LightRect rect;
+        const double extent = std::max({box.maxX - box.minX, box.maxY - box.minY, box.maxZ - box.minZ});
+        const double thinnest = std::min({box.maxX - box.minX, box.maxY - box.minY, box.maxZ - box.minZ});
+        rect.flat = thinnest <= 1e-9 * (1.0 + extent);
         for (int k = 0; k < 8; ++k) {
             const Point3 corner{(k & 1) ? box.maxX : box.minX, (k & 2) ? box.maxY : box.minY,
                                 (k & 4) ? box.maxZ : box.minZ};
@@ -64,8 +105,13 @@ ShadowMap::ShadowMap(LightX& light, int32_t w, int32_t h, int32_t maxFilterSize,
             for (int a = 0; a < 3; ++a) {
                 lo[a] = std::min(lo[a], v[a]);
                 hi[a] = std::max(hi[a], v[a]);
+                if (a < 2) {
+                    rect.lo[a] = std::min(rect.lo[a], v[a]);
+                    rect.hi[a] = std::max(rect.hi[a], v[a]);
+                }
             }
         }
+        rects.push_back(rect);
     }
     const bool haveBox = lo[0] <= hi[0];
 
@@ -89,6 +135,14 @@ ShadowMap::ShadowMap(LightX& light, int32_t w, int32_t h, int32_t maxFilterSize,
             fhi[0] = std::max(fhi[0], p.x);
             flo[1] = std::min(flo[1], p.y);
             fhi[1] = std::max(fhi[1], p.y);
+        }
+        // Only where the light meets two surfaces can anything be shadowed: within a solid
+        // object's rectangle or where two objects' rectangles overlap (a flat one such as a
+        // floor cannot shadow itself). Elsewhere lookups fall outside the map and are lit.
+        const LightRect casting = ShadowingRegion(rects);
+        for (int a = 0; a < 2; ++a) {
+            flo[a] = std::max(flo[a], casting.lo[a]);
+            fhi[a] = std::min(fhi[a], casting.hi[a]);
         }
         // Taps of the filter reach beyond the seen part, and so do a few texels more.
         const double pad = reach + 2.0 * wholeTexel;
@@ -250,12 +304,19 @@ double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double
     const double cy = y - 0.5;
     // Depth differences the float store and the rasteriser's planes may carry.
     const double bias = 1e-3 + 1e-5 * std::fabs(depth) + 0.05 * texelSize;
+    // Soft taps reach far from the receiver, where its tangent plane says little: they
+    // compare with the midpoints only, and the plane may not carry the receiver away from
+    // the light there.
+    const bool hard = softWeights.empty();
+    const double reachDepth = hard ? 0.5 * (std::fabs(depthPerColumn) + std::fabs(depthPerRow)) : 0.0;
     auto occlusion = [&](int32_t tx, int32_t ty) -> double {
         if (tx < 0 || ty < 0 || tx >= width || ty >= height) return outsideValue;
         const float* pixel = PixelAt(tx, ty);
-        if (!(pixel[0] > 0.00001f)) return 0.0;
-        const double expected = depth + depthPerColumn * (tx - cx) + depthPerRow * (ty - cy);
-        return expected > pixel[0] + bias ? pixel[3] : 0.0;
+        const double expected = depth + std::min(depthPerColumn * (tx - cx) + depthPerRow * (ty - cy), reachDepth);
+        if (pixel[0] > 0.00001f && expected > pixel[0] + bias) return pixel[3];
+        // What lies behind the first surface is in its shadow, also where the light sees
+        // nothing else.
+        return hard && pixel[1] > 0.00001f && expected > pixel[1] + bias ? pixel[3] : 0.0;
     };
     // The four texels around a point, weighed by their nearness: smooth edges, and taps
     // between texels that make no pattern of the texel grid.

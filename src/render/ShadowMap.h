@@ -13,7 +13,8 @@ class CameraX;
 /// One shadow-casting light's depth image for one frame: a light camera looking at the
 /// scene from the light, the matrix from world to that camera's space, the light-space
 /// extents of the scene (directional lights), a float RGBA image whose red channel holds
-/// the depth from the light (0 = nothing there) and whose alpha holds the covering
+/// the depth from the light (0 = nothing there), whose green holds the depth of the first
+/// surface the light meets (0 = none) and whose alpha holds the covering
 /// opacity, and a normalised filter kernel for soft edges. Made per frame by the renderer,
 /// attached to its light while the frame is drawn, then detached and deleted.
 class ShadowMap : public ShadowImage {
@@ -60,7 +61,8 @@ public:
     double FilterStep() const { return filterStep; }
     const std::vector<float>& Kernel() const { return kernel; }
 
-    /// Pixel (x, y): red = depth, alpha = opacity (four floats).
+    /// Pixel (x, y): red = midpoint depth, green = the depth of the first surface the light
+    /// meets there (0 = none), alpha = opacity (four floats).
     float* PixelAt(int32_t x, int32_t y) { return pixels.get() + (static_cast<size_t>(y) * width + x) * 4u; }
     const float* PixelAt(int32_t x, int32_t y) const {
         return pixels.get() + (static_cast<size_t>(y) * width + x) * 4u;
