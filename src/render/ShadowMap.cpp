@@ -120,10 +120,6 @@ ShadowMap::ShadowMap(LightX& light, int32_t w, int32_t h, int32_t maxFilterSize,
     // A softness read from a file is unbounded; a kernel wider than the image filters nothing more.
     n = std::clamp(n, 1, 2 * std::min(width, height) + 1);
     if (maxFilterSize >= 0) n = std::max(1, std::min(n, maxFilterSize));
-    // The kernel's reach in the scene is that of a map spanning the whole box, so that a
-    // focused map keeps the softness the light asks for.
-    const double wholeTexel = haveBox ? std::max((hi[0] - lo[0]) / width, (hi[1] - lo[1]) / height) : 0.0;
-    const double reach = (n / 2) * wholeTexel;
     if (directional && haveBox && !focus.empty()) {
         double flo[2] = {1e20, 1e20};
         double fhi[2] = {-1e20, -1e20};
@@ -144,23 +140,18 @@ ShadowMap::ShadowMap(LightX& light, int32_t w, int32_t h, int32_t maxFilterSize,
             flo[a] = std::max(flo[a], casting.lo[a]);
             fhi[a] = std::min(fhi[a], casting.hi[a]);
         }
-        // Taps of the filter reach beyond the seen part, and so do a few texels more.
-        const double pad = reach + 2.0 * wholeTexel;
+        // Taps of the filter reach beyond the seen part, and so do two texels more: a pad
+        // of k texels of the padded map around a span s is k s / (side - 2 k).
+        const double padTexels = n / 2 + 2.0;
+        const double seen = std::max(fhi[0] - flo[0], fhi[1] - flo[1]);
+        const double side = std::min(width, height);
+        const double pad = seen > 0.0 && side > 4.0 * padTexels ? padTexels * seen / (side - 2.0 * padTexels) : 0.0;
         for (int a = 0; a < 2; ++a) {
             const double from = std::max(lo[a], flo[a] - pad);
             const double to = std::min(hi[a], fhi[a] + pad);
             if (from >= to) continue;
             lo[a] = from;
             hi[a] = to;
-        }
-        // A soft shadow needs no finer texels than its filter can sample without leaving
-        // a pattern of its taps (about one and a half texels apart).
-        if (n > 1) {
-            const double finest = reach / (1.5 * kSoftTapsEachSide);
-            const double span = std::max(hi[0] - lo[0], hi[1] - lo[1]);
-            if (finest > 0.0 && span / finest < width) {
-                width = height = std::clamp(static_cast<int32_t>(std::ceil(span / finest)), 16, width);
-            }
         }
     }
     allocate();
@@ -207,7 +198,6 @@ ShadowMap::ShadowMap(LightX& light, int32_t w, int32_t h, int32_t maxFilterSize,
         extents[5] = 1.05 * boxD;
         focal = 1.0;
         texelSize = std::max(boxW / width, boxH / height);
-        if (n > 1 && texelSize > 0.0) filterReach = std::max(0.5, reach / texelSize);
     } else {
         double inner = 0.0, outer = 0.0;
         light.GetSpotAngles(AngleUnit::Degrees, inner, outer);
@@ -218,8 +208,9 @@ ShadowMap::ShadowMap(LightX& light, int32_t w, int32_t h, int32_t maxFilterSize,
         camera->SetFieldOfView(std::clamp(2.0 * outer, 1e-3, 179.0));
         spotAngle = outer;
         focal = camera->GetLens();
-        if (n > 1) filterReach = n / 2;
     }
+    // The filter reaches half its size in texels of this map on each side.
+    if (n > 1) filterReach = n / 2;
     lightMatrix.AssignInverse(camera->GetWorldMatrix());
 
     filterSize = n;
@@ -330,7 +321,19 @@ double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double
         return (1.0 - ax) * (1.0 - ay) * occlusion(x0, y0) + ax * (1.0 - ay) * occlusion(x0 + 1, y0) +
                (1.0 - ax) * ay * occlusion(x0, y0 + 1) + ax * ay * occlusion(x0 + 1, y0 + 1);
     };
-    if (softWeights.empty()) return 1.0 - blended(cx, cy);
+    if (hard) {
+        // Where the receiver's plane lies behind the first surface of the texel it falls in,
+        // the receiver is dark however its plane runs on to the texels around (a steep face
+        // just above a floor lit from below).
+        const double fx = std::floor(x);
+        const double fy = std::floor(y);
+        if (fx >= 0.0 && fy >= 0.0 && fx < width && fy < height) {
+            const float* pixel = PixelAt(static_cast<int32_t>(fx), static_cast<int32_t>(fy));
+            const double nearest = depth + depthPerColumn * (fx + 0.5 - x) + depthPerRow * (fy + 0.5 - y);
+            if (pixel[1] > 0.00001f && nearest > pixel[1] + bias) return 1.0 - pixel[3];
+        }
+        return 1.0 - blended(cx, cy);
+    }
     // Soft shadows: the Gaussian taps laid out with the map, each blended from its four
     // texels.
     const auto taps = static_cast<int32_t>(softWeights.size() / 2);
