@@ -180,6 +180,11 @@ static int RenderShadowJob(SceneX& scene, ShadowMap& map, const ViewRenderState&
                     if (first < 0 || tile.Record(first).next < 0) continue;
                 }
                 float depth = 0.0f;
+                // The first surface's depth goes to green: whatever lies behind it is shadowed,
+                // also where the light sees it alone (an open floor lit from below) or where
+                // the second surface lies far behind what a lookup at a silhouette tests.
+                float lone = 0.0f;
+                if (first >= 0 && !transparent) lone = tile.Record(first).depth;
                 if (first >= 0 && tile.Record(first).next >= 0) {
                     const float front = tile.Record(first).depth;
                     depth = transparent ? front + 1.0f : 0.0f;
@@ -192,7 +197,7 @@ static int RenderShadowJob(SceneX& scene, ShadowMap& map, const ViewRenderState&
                 }
                 float* pixel = map.PixelAt(x, row);
                 pixel[0] = depth;
-                pixel[1] = 0.0f;
+                pixel[1] = lone;
                 pixel[2] = 0.0f;
                 pixel[3] = alpha;
                 if (alpha < 1.0f) map.SetPartialAlpha();

@@ -18,6 +18,42 @@ static constexpr int32_t kMaxShadowSide = 4096;
 // Taps of the soft filter on each side of a lookup.
 static constexpr int32_t kSoftTapsEachSide = 3;
 
+namespace {
+
+/// A light-space rectangle across the light, and whether its object is flat.
+struct LightRect {
+    double lo[2] = {1e20, 1e20};
+    double hi[2] = {-1e20, -1e20};
+    bool flat = false;
+
+    void Widen(const LightRect& other) {
+        for (int a = 0; a < 2; ++a) {
+            lo[a] = std::min(lo[a], other.lo[a]);
+            hi[a] = std::max(hi[a], other.hi[a]);
+        }
+    }
+};
+
+}  // namespace
+
+// The bounds of the part of the light's view where some surface lies behind another: the
+// rectangles of solid objects and the overlaps of any two objects' rectangles.
+static LightRect ShadowingRegion(const std::vector<LightRect>& rects) {
+    LightRect region;
+    for (size_t i = 0; i < rects.size(); ++i) {
+        if (!rects[i].flat) region.Widen(rects[i]);
+        for (size_t j = i + 1; j < rects.size(); ++j) {
+            LightRect overlap;
+            for (int a = 0; a < 2; ++a) {
+                overlap.lo[a] = std::max(rects[i].lo[a], rects[j].lo[a]);
+                overlap.hi[a] = std::min(rects[i].hi[a], rects[j].hi[a]);
+            }
+            if (overlap.lo[0] <= overlap.hi[0] && overlap.lo[1] <= overlap.hi[1]) region.Widen(overlap);
+        }
+    }
+    return region;
+}
+
 ShadowMap::ShadowMap(LightX& light, int32_t w, int32_t h, int32_t maxFilterSize, bool draft,
                      std::span<const Point3> focus)
     : width(std::clamp(w, 1, kMaxShadowSide)), height(std::clamp(h, 1, kMaxShadowSide)) {
@@ -45,9 +81,10 @@ ShadowMap::ShadowMap(LightX& light, int32_t w, int32_t h, int32_t maxFilterSize,
         worldToLight.AssignInverse(lightWorld);
     }
 
-    // The scene's box seen from the light.
+    // The scene's box seen from the light, and each object's rectangle across the light.
     double lo[3] = {1e20, 1e20, 1e20};
     double hi[3] = {-1e20, -1e20, -1e20};
+    std::vector<LightRect> rects;
     SceneX* scene = light.GetScene();
     for (int32_t i = 0; scene != nullptr && i < scene->ObjectCount(); ++i) {
         Object* object = scene->GetObject(i);
@@ -55,6 +92,10 @@ ShadowMap::ShadowMap(LightX& light, int32_t w, int32_t h, int32_t maxFilterSize,
         BoundingBox box;
         object->BoundsAtQuality(box, DAGNode::kModeRender);
         if (box.IsEmpty()) continue;
+        LightRect rect;
+        const double extent = std::max({box.maxX - box.minX, box.maxY - box.minY, box.maxZ - box.minZ});
+        const double thinnest = std::min({box.maxX - box.minX, box.maxY - box.minY, box.maxZ - box.minZ});
+        rect.flat = thinnest <= 1e-9 * (1.0 + extent);
         for (int k = 0; k < 8; ++k) {
             const Point3 corner{(k & 1) ? box.maxX : box.minX, (k & 2) ? box.maxY : box.minY,
                                 (k & 4) ? box.maxZ : box.minZ};
@@ -64,8 +105,13 @@ ShadowMap::ShadowMap(LightX& light, int32_t w, int32_t h, int32_t maxFilterSize,
             for (int a = 0; a < 3; ++a) {
                 lo[a] = std::min(lo[a], v[a]);
                 hi[a] = std::max(hi[a], v[a]);
+                if (a < 2) {
+                    rect.lo[a] = std::min(rect.lo[a], v[a]);
+                    rect.hi[a] = std::max(rect.hi[a], v[a]);
+                }
             }
         }
+        rects.push_back(rect);
     }
     const bool haveBox = lo[0] <= hi[0];
 
@@ -74,10 +120,6 @@ ShadowMap::ShadowMap(LightX& light, int32_t w, int32_t h, int32_t maxFilterSize,
     // A softness read from a file is unbounded; a kernel wider than the image filters nothing more.
     n = std::clamp(n, 1, 2 * std::min(width, height) + 1);
     if (maxFilterSize >= 0) n = std::max(1, std::min(n, maxFilterSize));
-    // The kernel's reach in the scene is that of a map spanning the whole box, so that a
-    // focused map keeps the softness the light asks for.
-    const double wholeTexel = haveBox ? std::max((hi[0] - lo[0]) / width, (hi[1] - lo[1]) / height) : 0.0;
-    const double reach = (n / 2) * wholeTexel;
     if (directional && haveBox && !focus.empty()) {
         double flo[2] = {1e20, 1e20};
         double fhi[2] = {-1e20, -1e20};
@@ -90,23 +132,26 @@ ShadowMap::ShadowMap(LightX& light, int32_t w, int32_t h, int32_t maxFilterSize,
             flo[1] = std::min(flo[1], p.y);
             fhi[1] = std::max(fhi[1], p.y);
         }
-        // Taps of the filter reach beyond the seen part, and so do a few texels more.
-        const double pad = reach + 2.0 * wholeTexel;
+        // Only where the light meets two surfaces can anything be shadowed: within a solid
+        // object's rectangle or where two objects' rectangles overlap (a flat one such as a
+        // floor cannot shadow itself). Elsewhere lookups fall outside the map and are lit.
+        const LightRect casting = ShadowingRegion(rects);
+        for (int a = 0; a < 2; ++a) {
+            flo[a] = std::max(flo[a], casting.lo[a]);
+            fhi[a] = std::min(fhi[a], casting.hi[a]);
+        }
+        // Taps of the filter reach beyond the seen part, and so do two texels more: a pad
+        // of k texels of the padded map around a span s is k s / (side - 2 k).
+        const double padTexels = n / 2 + 2.0;
+        const double seen = std::max(fhi[0] - flo[0], fhi[1] - flo[1]);
+        const double side = std::min(width, height);
+        const double pad = seen > 0.0 && side > 4.0 * padTexels ? padTexels * seen / (side - 2.0 * padTexels) : 0.0;
         for (int a = 0; a < 2; ++a) {
             const double from = std::max(lo[a], flo[a] - pad);
             const double to = std::min(hi[a], fhi[a] + pad);
             if (from >= to) continue;
             lo[a] = from;
             hi[a] = to;
-        }
-        // A soft shadow needs no finer texels than its filter can sample without leaving
-        // a pattern of its taps (about one and a half texels apart).
-        if (n > 1) {
-            const double finest = reach / (1.5 * kSoftTapsEachSide);
-            const double span = std::max(hi[0] - lo[0], hi[1] - lo[1]);
-            if (finest > 0.0 && span / finest < width) {
-                width = height = std::clamp(static_cast<int32_t>(std::ceil(span / finest)), 16, width);
-            }
         }
     }
     allocate();
@@ -153,7 +198,6 @@ ShadowMap::ShadowMap(LightX& light, int32_t w, int32_t h, int32_t maxFilterSize,
         extents[5] = 1.05 * boxD;
         focal = 1.0;
         texelSize = std::max(boxW / width, boxH / height);
-        if (n > 1 && texelSize > 0.0) filterReach = std::max(0.5, reach / texelSize);
     } else {
         double inner = 0.0, outer = 0.0;
         light.GetSpotAngles(AngleUnit::Degrees, inner, outer);
@@ -164,8 +208,9 @@ ShadowMap::ShadowMap(LightX& light, int32_t w, int32_t h, int32_t maxFilterSize,
         camera->SetFieldOfView(std::clamp(2.0 * outer, 1e-3, 179.0));
         spotAngle = outer;
         focal = camera->GetLens();
-        if (n > 1) filterReach = n / 2;
     }
+    // The filter reaches half its size in texels of this map on each side.
+    if (n > 1) filterReach = n / 2;
     lightMatrix.AssignInverse(camera->GetWorldMatrix());
 
     filterSize = n;
@@ -250,12 +295,19 @@ double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double
     const double cy = y - 0.5;
     // Depth differences the float store and the rasteriser's planes may carry.
     const double bias = 1e-3 + 1e-5 * std::fabs(depth) + 0.05 * texelSize;
+    // Soft taps reach far from the receiver, where its tangent plane says little: they
+    // compare with the midpoints only, and the plane may not carry the receiver away from
+    // the light there.
+    const bool hard = softWeights.empty();
+    const double reachDepth = hard ? 0.5 * (std::fabs(depthPerColumn) + std::fabs(depthPerRow)) : 0.0;
     auto occlusion = [&](int32_t tx, int32_t ty) -> double {
         if (tx < 0 || ty < 0 || tx >= width || ty >= height) return outsideValue;
         const float* pixel = PixelAt(tx, ty);
-        if (!(pixel[0] > 0.00001f)) return 0.0;
-        const double expected = depth + depthPerColumn * (tx - cx) + depthPerRow * (ty - cy);
-        return expected > pixel[0] + bias ? pixel[3] : 0.0;
+        const double expected = depth + std::min(depthPerColumn * (tx - cx) + depthPerRow * (ty - cy), reachDepth);
+        if (pixel[0] > 0.00001f && expected > pixel[0] + bias) return pixel[3];
+        // What lies behind the first surface is in its shadow, also where the light sees
+        // nothing else.
+        return hard && pixel[1] > 0.00001f && expected > pixel[1] + bias ? pixel[3] : 0.0;
     };
     // The four texels around a point, weighed by their nearness: smooth edges, and taps
     // between texels that make no pattern of the texel grid.
@@ -269,7 +321,19 @@ double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double
         return (1.0 - ax) * (1.0 - ay) * occlusion(x0, y0) + ax * (1.0 - ay) * occlusion(x0 + 1, y0) +
                (1.0 - ax) * ay * occlusion(x0, y0 + 1) + ax * ay * occlusion(x0 + 1, y0 + 1);
     };
-    if (softWeights.empty()) return 1.0 - blended(cx, cy);
+    if (hard) {
+        // Where the receiver's plane lies behind the first surface of the texel it falls in,
+        // the receiver is dark however its plane runs on to the texels around (a steep face
+        // just above a floor lit from below).
+        const double fx = std::floor(x);
+        const double fy = std::floor(y);
+        if (fx >= 0.0 && fy >= 0.0 && fx < width && fy < height) {
+            const float* pixel = PixelAt(static_cast<int32_t>(fx), static_cast<int32_t>(fy));
+            const double nearest = depth + depthPerColumn * (fx + 0.5 - x) + depthPerRow * (fy + 0.5 - y);
+            if (pixel[1] > 0.00001f && nearest > pixel[1] + bias) return 1.0 - pixel[3];
+        }
+        return 1.0 - blended(cx, cy);
+    }
     // Soft shadows: the Gaussian taps laid out with the map, each blended from its four
     // texels.
     const auto taps = static_cast<int32_t>(softWeights.size() / 2);

@@ -13,7 +13,8 @@ class CameraX;
 /// One shadow-casting light's depth image for one frame: a light camera looking at the
 /// scene from the light, the matrix from world to that camera's space, the light-space
 /// extents of the scene (directional lights), a float RGBA image whose red channel holds
-/// the depth from the light (0 = nothing there) and whose alpha holds the covering
+/// the depth from the light (0 = nothing there), whose green holds the depth of the first
+/// surface the light meets (0 = none) and whose alpha holds the covering
 /// opacity, and a normalised filter kernel for soft edges. Made per frame by the renderer,
 /// attached to its light while the frame is drawn, then detached and deleted.
 class ShadowMap : public ShadowImage {
@@ -23,7 +24,8 @@ public:
     /// (below 0: no limit); draft maps get a smaller filter. The image starts empty.
     /// A directional light's map spans the scene's box seen from the light, narrowed to the
     /// light-space rectangle of the world points in `focus` (the part of the scene a view
-    /// sees) when there are any: the texels then go where shadows can be seen.
+    /// sees) and to where something can be shadowed, when there are focus points: the texels
+    /// then go where shadows can be seen.
     ShadowMap(LightX& light, int32_t width, int32_t height, int32_t maxFilterSize, bool draft,
               std::span<const Point3> focus = {});
     ~ShadowMap() override;
@@ -42,8 +44,9 @@ public:
     /// The lit fraction filtered over the texels around image point (x, y): each tap
     /// compares its stored depth with the receiving surface's depth at that tap (its tangent
     /// plane), so a lit face does not shadow itself however wide the filter. Hard shadows
-    /// blend the four nearest texels; soft ones weigh a Gaussian of the kernel's reach in
-    /// the scene (the same reach as an unfocused map's kernel). 1 outside the written bounds.
+    /// blend the four nearest texels, and are dark where the receiver lies behind the first
+    /// surface of its own texel; soft ones weigh a Gaussian over the kernel's reach in texels
+    /// of this map. 1 outside the written bounds.
     double ShadowFactorOnSurface(double x, double y, double depth, double depthPerColumn,
                                  double depthPerRow) const override;
     /// World units per pixel along the image's x axis (directional lights), else 0.
@@ -60,7 +63,8 @@ public:
     double FilterStep() const { return filterStep; }
     const std::vector<float>& Kernel() const { return kernel; }
 
-    /// Pixel (x, y): red = depth, alpha = opacity (four floats).
+    /// Pixel (x, y): red = midpoint depth, green = the depth of the first surface the light
+    /// meets there (0 = none), alpha = opacity (four floats).
     float* PixelAt(int32_t x, int32_t y) { return pixels.get() + (static_cast<size_t>(y) * width + x) * 4u; }
     const float* PixelAt(int32_t x, int32_t y) const {
         return pixels.get() + (static_cast<size_t>(y) * width + x) * 4u;

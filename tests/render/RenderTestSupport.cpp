@@ -32,6 +32,8 @@ FloatColor FlatShader::Shade(FragmentSample& sample) {
     SceneX* lit = scene != nullptr ? scene : sample.object->GetScene();
     for (int32_t i = 0; lit != nullptr && i < lit->LightCount(); ++i) {
         Light* source = lit->GetLight(i);
+        // Hidden lights light nothing, as in the material shading.
+        if (source == nullptr || !source->IsVisibleWithParents()) continue;
         const double diffuse = source->IntensityAt(sample.position, sample.normal);
         if (diffuse <= 0.0) continue;
         light += diffuse * source->LightFactorAt(sample.position, sample.normal);

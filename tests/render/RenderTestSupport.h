@@ -27,7 +27,7 @@ class MaterialX;
 
 namespace rendertest {
 
-/// Flat materials: each object has one colour (grey by default), lit by the scene's lights
+/// Flat materials: each object has one colour (grey by default), lit by the scene's shown lights
 /// (Lambert term times the light's shadow factor) plus an ambient share. Optionally
 /// unlit (the colour itself), or with a fixed alpha.
 class FlatShader : public FragmentShader {

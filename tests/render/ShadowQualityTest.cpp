@@ -5,6 +5,8 @@
 
 #include "RenderTestSupport.h"
 
+#include "render/ShadowImages.h"
+#include "render/ShadowMap.h"
 #include "render/SoftwareRenderer.h"
 
 #include "managers/DravObjectManager.h"
@@ -158,12 +160,23 @@ protected:
         return image;
     }
 
-    /// True when the pixel and its eight neighbours are marked.
-    static bool AllAround(const std::vector<int8_t>& marks, int32_t x, int32_t y) {
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx)
+    /// True when the pixel and its neighbours up to `radius` pixels away are marked (those
+    /// outside the image count as unmarked).
+    static bool AllAround(const std::vector<int8_t>& marks, int32_t x, int32_t y, int32_t radius = 1) {
+        for (int32_t dy = -radius; dy <= radius; ++dy)
+            for (int32_t dx = -radius; dx <= radius; ++dx) {
+                if (x + dx < 0 || y + dy < 0 || x + dx >= kWidth || y + dy >= kHeight) return false;
                 if (marks[static_cast<size_t>(y + dy) * kWidth + x + dx] == 0) return false;
+            }
         return true;
+    }
+
+    /// The reach of the sun's shadow filter across the light in world units: the
+    /// half-width of the soft edge its shadows get in this view.
+    double FilterReach(const ViewRenderState& state) {
+        const std::vector<Point3> focus = ViewedSceneRegion(*scene, state, *camera);
+        const ShadowMap map(*sun, state.shadowMapSize, state.shadowMapSize, -1, false, focus);
+        return map.FilterReach() * map.TexelSize();
     }
 
     /// The distance along the ray to the floor's plane (the floor reaches beyond the view),
@@ -209,10 +222,19 @@ protected:
 
 // The floor pixels in shadow (darker than halfway between shadowed and lit, against the
 // same render without shadows) against the floor points whose ray to the sun meets a
-// letter; only pixels whose 3 × 3 neighbourhood sees the floor are compared.
-TEST_F(LetterShadows, FloorShadowMatchesTheLettersProjectedAlongTheLight) {
+// letter; only pixels whose 3 × 3 neighbourhood sees the floor are compared. A soft light
+// (the default softness) blurs the edge about the same line.
+struct FloorShadowCase {
+    const char* name;
+    int32_t softness;
+};
+
+class FloorShadow : public LetterShadows, public ::testing::WithParamInterface<FloorShadowCase> {};
+
+TEST_P(FloorShadow, MatchesTheLettersProjectedAlongTheLight) {
+    sun->SetShadowSoftness(GetParam().softness);
     ViewRenderState state = State(1);
-    const TestImage lit = Render(state, "letters-shadow.png");
+    const TestImage lit = Render(state, (std::string("letters-shadow-") + GetParam().name + ".png").c_str());
     state.renderShadows = false;
     const TestImage plain = Render(state, nullptr);
 
@@ -250,14 +272,18 @@ TEST_F(LetterShadows, FloorShadowMatchesTheLettersProjectedAlongTheLight) {
             renderedCount += rendered;
         }
     }
-    WritePng(OutputFolder() + "/letters-shadow-masks.png", masks.data(), kWidth, kHeight);
+    WritePng(OutputFolder() + "/letters-shadow-masks-" + GetParam().name + ".png", masks.data(), kWidth, kHeight);
     ASSERT_GT(expectedCount, 600) << "the letters should cast a visible shadow";
     EXPECT_GE(double(both) / either, 0.9) << both << " of " << either << ", expected " << expectedCount << ", rendered " << renderedCount;
 }
 
+INSTANTIATE_TEST_SUITE_P(Cases, FloorShadow, ::testing::Values(FloorShadowCase{"hard", 1}, FloorShadowCase{"soft", 6}),
+                         [](const ::testing::TestParamInfo<FloorShadowCase>& info) { return std::string(info.param.name); });
+
 // Every pixel of a letter face turned to the sun and seen from it is within 2 % of the
-// face's median brightness against the render without shadows. One case a test, so that
-// the shards of the program share them out.
+// face's median brightness against the render without shadows; with a soft light, pixels
+// within the soft edge of a shadow (twice the filter's reach) are left out. One case a
+// test, so that the shards of the program share them out.
 struct LitFaceCase {
     const char* name;
     int32_t softness;
@@ -289,10 +315,20 @@ TEST_P(LitLetterFaces, AreEvenlyLit) {
             litFace[static_cast<size_t>(y) * kWidth + x] = towardSun->Nearest(point, toLight, point, 1e-3) < 0.0;
         }
     }
+    const double softEdge = c.softness > 1 ? 2.0 * FilterReach(state) : 0.0;
     std::vector<double> ratios;
     for (int32_t y = 1; y < kHeight - 1; ++y) {
         for (int32_t x = 1; x < kWidth - 1; ++x) {
-            if (!AllAround(litFace, x, y) || plain.At(x, y)[0] <= 0.0f) continue;
+            if (plain.At(x, y)[0] <= 0.0f) continue;
+            int32_t radius = 1;
+            if (softEdge > 0.0 && litFace[static_cast<size_t>(y) * kWidth + x] != 0) {
+                // World units a pixel spans at the face.
+                const Point3 d = ViewRayDirection(*camera, kWidth, kHeight, x, y);
+                const Point3 step = ViewRayDirection(*camera, kWidth, kHeight, x + 1, y) - d;
+                const double perPixel = view->Nearest(eye, d, eye + d) * std::sqrt(Dot(step, step));
+                radius += static_cast<int32_t>(std::ceil(softEdge / perPixel));
+            }
+            if (!AllAround(litFace, x, y, radius)) continue;
             ratios.push_back(lit.At(x, y)[0] / plain.At(x, y)[0]);
         }
     }

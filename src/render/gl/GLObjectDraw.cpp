@@ -1,7 +1,9 @@
 #include "render/gl/GLObjectDraw.h"
 
+#include "render/MediaCache.h"
 #include "render/ShadowMap.h"
 #include "render/ViewRenderState.h"
+#include "render/gl/GLMaterialTextures.h"
 #include "render/gl/GLSLProgram.h"
 #include "render/gl/GLSharedContexts.h"
 
@@ -248,8 +250,9 @@ static void BindTexture2D(int unit, GLuint texture) {
 
 void ApplyMaterialState(Object& object, const MaterialStackItem* item, const FloatColor* ambient,
                         ViewRenderState& state) {
-    const MaterialX* material = item != nullptr ? dynamic_cast<MaterialX*>(item->GetMaterial()) : nullptr;
+    const MaterialX* material = item != nullptr ? item->GetMaterialX() : nullptr;
     if (material == nullptr) return;
+    PrepareTextures(*item, state.isFinal);
     const bool glsl = GLSLEnabled(state.isFinal);
     const int32_t style = material->GetStyle();
     const double visibility = ObjectDrawOpacity(object, state);
@@ -306,10 +309,12 @@ void ApplyMaterialState(Object& object, const MaterialStackItem* item, const Flo
 }
 
 // The colour texture of the part: the program reads it on unit 0 (with the shadow map on
-// unit 4); the fixed-function path modulates the lit white material with it.
+// unit 4); the fixed-function path modulates the lit white material with it. The baked
+// colour channel (image maps and all) where the material's textures are used, else one
+// texel of the base colour.
 static void BindMaterialTextures(Object& object, const MaterialStackItem* item,
                                  const ViewRenderState& state) {
-    const MaterialX* material = item != nullptr ? dynamic_cast<MaterialX*>(item->GetMaterial()) : nullptr;
+    const MaterialX* material = item != nullptr ? item->GetMaterialX() : nullptr;
     const double visibility = ObjectDrawOpacity(object, state);
     if (material == nullptr || material->GetStyle() == kStyleMatte) {
         glDisable(GL_TEXTURE_2D);
@@ -319,7 +324,11 @@ static void BindMaterialTextures(Object& object, const MaterialStackItem* item,
     glEnable(GL_TEXTURE_2D);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glColor4f(1, 1, 1, float(visibility));
-    BindTexture2D(0, SolidColorTexture(base));
+    MediaEntry* colour = MaterialUsesTextures(material, state) ? material->GetChannelTexture(0) : nullptr;
+    if (colour != nullptr && colour->GetTexture() != 0)
+        BindChannelTexture(item, 0, colour, true);
+    else
+        BindTexture2D(0, SolidColorTexture(base));
     if (GLSLEnabled(state.isFinal) && GLSL().glslProgram != 0 && state.shadowTexture != 0)
         BindTexture2D(4, state.shadowTexture);
     if (GLProcs().activeTexture != nullptr) GLProcs().activeTexture(GL_TEXTURE0);

@@ -14,6 +14,7 @@
 #include "scene/LightX.h"
 #include "scene/SceneX.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -337,7 +338,7 @@ int GLRenderContext::RenderPasses(SceneX& scene, ViewRenderState& state) {
     wglMakeCurrent(gl.queryDC, gl.offscreenContext);
     if (mainTarget == nullptr) {
         mainTarget =
-            std::make_unique<GLRenderTarget>(&state, gl.offscreenContext, gl.queryDC, width, height, 8, true);
+            std::make_unique<GLRenderTarget>(&state, gl.offscreenContext, gl.queryDC, width, height, 8, false);
         if (!mainTarget->IsComplete()) {
             ReleaseTargets();
             return -1;
@@ -393,36 +394,35 @@ int GLRenderContext::RenderPasses(SceneX& scene, ViewRenderState& state) {
 
 int GLRenderContext::RenderToImage(ImageBuffer& image, SceneX& scene, ViewRenderState& state) {
     const int width = image.GetWidth(), height = image.GetHeight();
-    auto readComposite = [&](std::vector<uint8_t>& pixels) {
+    // The composite target holds half floats: read back as floats, so that colours keep
+    // their precision (and values above white) instead of being cut to bytes.
+    auto readComposite = [&](std::vector<float>& pixels) {
         GLProcs().bindFramebuffer(GL_READ_FRAMEBUFFER, compositeTarget->framebuffer);
         glReadBuffer(GL_COLOR_ATTACHMENT0);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        pixels.assign(size_t(width) * size_t(height) * 4u, 0);
-        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        pixels.assign(size_t(width) * size_t(height) * 4u, 0.0f);
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_FLOAT, pixels.data());
     };
-    auto store = [&](const std::vector<uint8_t>& pixels, int onlyParity) {
+    auto store = [&](const std::vector<float>& pixels, int onlyParity) {
         float* floats =
             image.PixelFormat() == kPixelFloat ? reinterpret_cast<float*>(image.PixelData()) : nullptr;
-        const double k = 1.0 / 255.0;
         for (int row = 0; row < height; ++row) {
             if (onlyParity >= 0 && (row & 1) != onlyParity) continue;
-            const uint8_t* from = &pixels[size_t(row) * size_t(width) * 4u];
+            const float* from = &pixels[size_t(row) * size_t(width) * 4u];
             if (floats != nullptr) {
-                float* to = floats + size_t(row) * size_t(width) * 4u;
-                for (size_t i = 0; i < size_t(width) * 4u; ++i) to[i] = float(from[i] * k);
+                std::copy(from, from + size_t(width) * 4u, floats + size_t(row) * size_t(width) * 4u);
                 continue;
             }
             for (int x = 0; x < width; ++x) {
-                const uint8_t* p = from + size_t(x) * 4u;
-                image.SetPixel(
-                    x, row, FloatColor{float(p[0] * k), float(p[1] * k), float(p[2] * k), float(p[3] * k)});
+                const float* p = from + size_t(x) * 4u;
+                image.SetPixel(x, row, FloatColor{p[0], p[1], p[2], p[3]});
             }
         }
     };
     int result = -1;
     if (width > 0 && height > 0 && width == int(state.viewportWidth) && height == int(state.viewportHeight)) {
         result = RenderPasses(scene, state) == 0 && compositeTarget != nullptr ? 0 : -1;
-        std::vector<uint8_t> pixels;
+        std::vector<float> pixels;
         if (result == 0) {
             readComposite(pixels);
             store(pixels, -1);

@@ -486,3 +486,27 @@ TEST(GLRender, FinalRenderShadowsFollowTheSoftwareRender) {
     // The program's depth bias (10 scene units) trims the shadow's edge next to the cube.
     EXPECT_GE(agreement.iou, 0.8);
 }
+
+// The final picture is read back as floats: the shaded ground's smooth shades are not cut
+// to steps of 1/255.
+TEST(GLRender, FinalPictureIsReadBackInFloats) {
+    MaterialCubeScene scene;
+    ImageBuffer image(kWidth, kHeight, kPixelFloat);
+    ViewRenderState final = scene.fixture.State(kWidth, kHeight, 1);
+    final.renderMode = 2;
+    final.renderShadows = false;
+    GLRenderContext context;
+    ASSERT_EQ(context.RenderToImage(image, scene.fixture.scene, final), 0);
+    int32_t covered = 0, between = 0;
+    for (int32_t y = 0; y < kHeight; ++y) {
+        for (int32_t x = 0; x < kWidth; ++x) {
+            const FloatColor c = image.GetPixel(x, y);
+            if (c.alpha < 0.999f) continue;
+            ++covered;
+            const double steps = c.red * 255.0;
+            between += std::fabs(steps - std::round(steps)) > 0.05;
+        }
+    }
+    ASSERT_GT(covered, kWidth * kHeight / 4);
+    EXPECT_GT(between, covered / 2) << "of " << covered;
+}

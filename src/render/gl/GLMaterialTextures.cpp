@@ -1,0 +1,137 @@
+#include "render/gl/GLMaterialTextures.h"
+
+#include "render/ImageBuffer.h"
+#include "render/MediaCache.h"
+#include "render/ViewRenderState.h"
+#include "render/gl/GLSLProgram.h"
+#include "render/gl/GLSharedContexts.h"
+
+#include "foundation/SceneTime.h"
+#include "materials/MaterialStack.h"
+#include "materials/MaterialX.h"
+
+#include <algorithm>
+#include <cmath>
+
+// The side a channel texture is limited to when its material sets no size of its own.
+static constexpr int32_t kDefaultChannelTextureSide = 256;
+
+bool MaterialUsesTextures(const MaterialX* material, const ViewRenderState& state) {
+    if (material == nullptr || material->GetStyle() == kStyleMatte) return false;
+    if (material->GetStyle() == kStyleShadowCatcher && !GLSLEnabled(state.isFinal)) return false;
+    return state.shadingMode == 2 || (material->GetStyle() == kStyleCartoon && state.shadingMode != 0);
+}
+
+std::unique_ptr<ImageBuffer> RenderChannelImage(const MaterialStackItem& item, int32_t channel, int32_t width,
+                                                int32_t height) {
+    return item.BakeToImage(width, height, channel);
+}
+
+// The size of a channel's texture: its natural size, limited as the material asks; 0 × 0
+// when the channel has none.
+static void ChannelTextureSize(const MaterialStackItem& item, const MaterialX& material, int32_t channel,
+                               int32_t& width, int32_t& height) {
+    width = height = 0;
+    item.GrowToChannelResolution(width, height, channel);
+    if (width <= 0 || height <= 0) {
+        width = height = 0;
+        return;
+    }
+    if (material.ShaderTextureWidth() > 0) {
+        width = std::clamp(std::min(width, material.ShaderTextureWidth()), 8, 2048);
+        height = std::clamp(std::min(height, std::max(material.ShaderTextureHeight(), 1)), 8, 2048);
+    } else {
+        width = std::max(8, std::min(width, kDefaultChannelTextureSide));
+        height = std::max(8, std::min(height, kDefaultChannelTextureSide));
+    }
+}
+
+void PrepareChannelTexture(const MaterialStackItem& item, int32_t channel, bool build) {
+    MaterialX* material = item.GetMaterialX();
+    MediaCache* cache = GetMediaCache();
+    if (material == nullptr || cache == nullptr) return;
+    MediaEntry* entry = material->GetChannelTexture(channel);
+    const bool timeMoved = entry != nullptr && (entry->IsDynamic() || entry->mediaLength > 0.0) &&
+                           std::fabs(entry->mediaTime - CurrentSceneTime()) > 0.001;
+    const bool stale = entry != nullptr &&
+                       !entry->HasImage() && !entry->HasSampler() && entry->TextureName() == 0;
+    if (entry != nullptr && (!build || material->TextureNeedsRebuild(channel) || timeMoved || stale)) {
+        // Releasing the entry clears the material's slot through its owner link.
+        cache->Release(entry);
+        material->SetChannelTexture(channel, nullptr);
+        entry = nullptr;
+    }
+    if (!build || entry != nullptr) return;
+    int32_t width = 0, height = 0;
+    ChannelTextureSize(item, *material, channel, width, height);
+    if (width == 0 || height == 0) return;
+    std::unique_ptr<ImageBuffer> image = RenderChannelImage(item, channel, width, height);
+    if (image == nullptr) return;
+    auto made = std::make_unique<MediaEntry>(image.release(), false, true);
+    material->SetChannelTexture(channel, made.get());
+    cache->AddEntry(made.release());
+}
+
+void PrepareTextures(const MaterialStackItem& item, bool final) {
+    const MaterialX* material = item.GetMaterialX();
+    if (material == nullptr) return;
+    const int32_t style = material->GetStyle();
+    if (GLSLEnabled(final)) {
+        switch (style) {
+            case kStyleStandard:
+                for (const int32_t channel : {0, 1, 2, 4}) PrepareChannelTexture(item, channel, true);
+                return;
+            case kStyleAbsolute:
+                PrepareChannelTexture(item, 0, true);
+                PrepareChannelTexture(item, 1, false);
+                PrepareChannelTexture(item, 2, true);
+                PrepareChannelTexture(item, 4, true);
+                return;
+            case kStyleShadowCatcher:
+                PrepareChannelTexture(item, 0, false);
+                return;
+            case kStyleFresnel:
+                for (const int32_t channel : {0, 1, 2, 4, 5, 6, 7, 9}) PrepareChannelTexture(item, channel, true);
+                return;
+            default:
+                break;
+        }
+    }
+    PrepareChannelTexture(item, 0, true);
+    PrepareChannelTexture(item, 4, true);
+}
+
+GLint TilingWrapMode(int32_t tilingStyle) {
+    switch (tilingStyle) {
+        case kTilingRepeat:
+            return GL_REPEAT;
+        case kTilingMirror:
+            return GL_MIRRORED_REPEAT;
+        case kTilingNoneClip:
+            return GL_CLAMP_TO_BORDER;
+        default:
+            return GL_CLAMP_TO_EDGE;
+    }
+}
+
+void BindChannelTexture(const MaterialStackItem* item, int unit, MediaEntry* entry, bool twoD) {
+    if (GLProcs().activeTexture != nullptr) GLProcs().activeTexture(GLenum(GL_TEXTURE0 + unit));
+    if (entry == nullptr) {
+        glBindTexture(GL_TEXTURE_2D, 0);
+        return;
+    }
+    glBindTexture(twoD ? GL_TEXTURE_2D : GL_TEXTURE_1D, entry->GetTexture());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    const GLint wrap = TilingWrapMode(item != nullptr ? item->tilingStyle : kTilingNone);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+}
+
+void BindImageMapTexture(ImageMap* map) {
+    MediaCache* cache = GetMediaCache();
+    if (map == nullptr || cache == nullptr) return;
+    MediaEntry* entry = cache->GetTexture(map, CurrentSceneTime(), true, true);
+    if (entry == nullptr) return;
+    if (const uint32_t texture = entry->GetTexture(); texture != 0) glBindTexture(GL_TEXTURE_2D, texture);
+}

@@ -1,0 +1,164 @@
+// Material channel textures of the OpenGL renderer: an image-mapped cube drawn by the
+// OpenGL draft against the software renderer, and the channel textures kept while the
+// material stands still, made again when it changes and freed when no longer needed.
+
+#include "../RenderTestSupport.h"
+#include "support/TestSupport.h"
+
+#include "render/DravSceneRenderer.h"
+#include "render/ImageBuffer.h"
+#include "render/MediaCache.h"
+#include "render/SceneShaderMedia.h"
+#include "render/gl/GLMaterialTextures.h"
+
+#include "materials/ImageMap.h"
+#include "materials/MaterialStack.h"
+#include "materials/MaterialX.h"
+#include "materials/ShaderMedia.h"
+#include "objects/Object.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+using namespace rendertest;
+
+namespace {
+
+constexpr int32_t kWidth = 160;
+constexpr int32_t kHeight = 120;
+
+/// The fixture's cube with a 4 × 4 picture of four coloured quadrants on its colour
+/// channel, on a grey ground; the media cache and the shader media installed for the test.
+struct MappedCubeScene {
+    MappedCubeScene() {
+        ImageBuffer quadrants(4, 4, kPixelFloat);
+        const FloatColor colours[4] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 0, 1}};
+        for (int32_t y = 0; y < 4; ++y)
+            for (int32_t x = 0; x < 4; ++x) quadrants.SetPixel(x, y, colours[(y / 2) * 2 + x / 2]);
+        const std::string file = dir.File("quadrants.png");
+        EXPECT_EQ(quadrants.SaveToFile(file.c_str(), false), 0);
+        SetMediaCache(&cache);
+        media.SetCurrentScene(&fixture.scene);
+        SetShaderMedia(&media);
+
+        auto* map = new ImageMap(fixture.scene, "quadrantsMap");  // the scene owns it
+        map->SetImagePath(file.c_str());
+        mapped = new MaterialX(fixture.scene, "mapped");
+        mapped->SetSpecular(10.0, 0.0);
+        mapped->SetChannelMap(0, "quadrantsMap", 0.0, true, true);
+        auto* grey = new MaterialX(fixture.scene, "grey");
+        grey->SetBaseColor(FloatColor{0.8f, 0.8f, 0.8f, 1.0f});
+        grey->SetSpecular(10.0, 0.0);
+        fixture.ApplyMaterials(*mapped, *grey);
+        // Close on the cube, lit from the camera's side.
+        fixture.camera->SetEye({55, 85, 95});
+        fixture.camera->SetTarget({0, 20, 0});
+        fixture.light->SetEye({80, 200, 160});
+    }
+    ~MappedCubeScene() {
+        SetShaderMedia(nullptr);
+        cache.ClearEntries(true);
+        SetMediaCache(nullptr);
+    }
+    tolbtest::TempDir dir;
+    CubeScene fixture;
+    MediaCache cache;
+    SceneShaderMedia media{&cache};
+    MaterialX* mapped = nullptr;
+};
+
+/// Mean absolute colour difference over the pixels opaque in both pictures, and the
+/// intersection over union of their covered pixels.
+struct Agreement {
+    double iou = 0.0;
+    double meanDifference = 1.0;
+};
+
+Agreement Compare(const ImageBuffer& a, const ImageBuffer& b) {
+    int32_t both = 0, either = 0, compared = 0;
+    double sum = 0.0;
+    for (int32_t y = 0; y < a.GetHeight(); ++y) {
+        for (int32_t x = 0; x < a.GetWidth(); ++x) {
+            const FloatColor p = a.GetPixel(x, y);
+            const FloatColor q = b.GetPixel(x, y);
+            both += p.alpha > 0.5f && q.alpha > 0.5f;
+            either += p.alpha > 0.5f || q.alpha > 0.5f;
+            if (p.alpha < 0.999f || q.alpha < 0.999f) continue;
+            sum += std::fabs(p.red - q.red) + std::fabs(p.green - q.green) + std::fabs(p.blue - q.blue);
+            compared += 3;
+        }
+    }
+    Agreement result;
+    result.iou = either > 0 ? double(both) / either : 0.0;
+    result.meanDifference = compared > 0 ? sum / compared : 1.0;
+    return result;
+}
+
+const float* Pixels(const ImageBuffer& image) { return reinterpret_cast<const float*>(image.PixelData()); }
+
+}  // namespace
+
+TEST(GLMaterialTextures, ImageMappedCubeMatchesTheSoftwareRender) {
+    MappedCubeScene scene;
+    DravSceneRenderer renderer;
+    ViewRenderState soft = scene.fixture.State(kWidth, kHeight, 3);
+    soft.unpremultiplyResult = false;
+    soft.renderShadows = false;
+    std::unique_ptr<ImageBuffer> reference = renderer.RenderSceneToImage(scene.fixture.scene, soft);
+    ViewRenderState draft = scene.fixture.State(kWidth, kHeight, 1);
+    DravSceneRenderer::PrepareDraftRenderState(draft, kWidth, kHeight, 1.0);
+    draft.renderMode = 2;
+    draft.antiAliasLevel = 3;
+    draft.unpremultiplyResult = false;
+    draft.renderShadows = false;
+    std::unique_ptr<ImageBuffer> gl = renderer.RenderSceneToImage(scene.fixture.scene, draft);
+    ASSERT_NE(reference, nullptr);
+    ASSERT_NE(gl, nullptr);
+    WritePng(OutputFolder() + "/gl-mapped-cube-software.png", Pixels(*reference), kWidth, kHeight);
+    WritePng(OutputFolder() + "/gl-mapped-cube-draft.png", Pixels(*gl), kWidth, kHeight);
+
+    const Agreement agreement = Compare(*reference, *gl);
+    EXPECT_GE(agreement.iou, 0.98);
+    EXPECT_LE(agreement.meanDifference, 0.02);
+    ASSERT_NE(scene.mapped->GetChannelTexture(0), nullptr) << "the colour channel was baked";
+}
+
+TEST(GLMaterialTextures, ChannelTexturesFollowTheMaterial) {
+    MappedCubeScene scene;
+    const MaterialStack stack = Object::MakeSingleMaterialStack(*scene.mapped);
+    const MaterialStackItem& item = *stack.FirstItem();
+
+    PrepareChannelTexture(item, 0, true);
+    MediaEntry* first = scene.mapped->GetChannelTexture(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->Owner(), scene.mapped);
+    EXPECT_EQ(scene.cache.EntryCount(), 2) << "the picture's own entry and the baked channel";
+    // The 4 × 4 picture is baked at the smallest texture side.
+    EXPECT_EQ(first->Width(), 8);
+    EXPECT_EQ(first->Height(), 8);
+
+    PrepareChannelTexture(item, 0, true);
+    EXPECT_EQ(scene.mapped->GetChannelTexture(0), first) << "kept while nothing changed";
+
+    scene.mapped->SetShaderTextureSize(16, true);
+    scene.mapped->SetShaderTextureSize(16, false);
+    scene.mapped->SetTexturesDirty(true);
+    PrepareChannelTexture(item, 0, true);
+    MediaEntry* second = scene.mapped->GetChannelTexture(0);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->Width(), 8) << "never larger than the channel's own picture";
+    EXPECT_EQ(scene.cache.EntryCount(), 2) << "the old texture was released";
+
+    PrepareChannelTexture(item, 0, false);
+    EXPECT_EQ(scene.mapped->GetChannelTexture(0), nullptr);
+    EXPECT_EQ(scene.cache.EntryCount(), 1);
+
+    // Without a media cache nothing is made.
+    SetMediaCache(nullptr);
+    PrepareChannelTexture(item, 0, true);
+    EXPECT_EQ(scene.mapped->GetChannelTexture(0), nullptr);
+    SetMediaCache(&scene.cache);
+}
