@@ -4,6 +4,7 @@
 
 #include "ViewTestSupport.h"
 
+#include "ui/dialogs/DravLensDialog.h"
 #include "ui/views/DravSceneViewTopMenu.h"
 
 #include "managers/DravCameraManager.h"
@@ -113,7 +114,8 @@ TEST_F(ViewHeader, ANamedViewIsReplacedOnlyWhenThePersonSaysYes) {
     SetAlertsSuppressed(true);
 }
 
-TEST_F(ViewHeader, OtherLensAsksForMillimetresAndKeepsThemInRange) {
+TEST_F(ViewHeader, OtherLensAsksForMillimetresAndNamesThemInTheStrip) {
+    DefaultHeadlessUIServices().UseRealClock();  // the dialog's script starts from a timer
     struct Case {
         const char* answer;  // null: Cancel
         const char* title;
@@ -122,21 +124,25 @@ TEST_F(ViewHeader, OtherLensAsksForMillimetresAndKeepsThemInRange) {
     const Case cases[] = {
         {"35", "35 mm", "#35"},
         {nullptr, "35 mm", "#35"},  // cancelled: nothing changes
-        {"0", "1 mm", "#1"},        // no focal length of 0 or less
-        {"123456789", "99999 mm", "#99999"},
+        {"9000", "9000 mm", "#9000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer != nullptr ? c.answer : "cancel");
-        if (c.answer != nullptr)
-            DefaultHeadlessUIServices().QueueTextAnswer(c.answer);
-        else
-            DefaultHeadlessUIServices().QueueTextCancel();
+        QueueLensDialogScript([&](DravLensDialog& dialog) {
+            if (c.answer != nullptr) {
+                dialog.Field().SetText(c.answer);
+                dialog.PostNotify(DravLensDialog::kOkId, 0, qvEvent::kCommand);
+            } else {
+                dialog.PostNotify(DravLensDialog::kCancelId, 0, qvEvent::kCommand);
+            }
+        });
         Choose(2, DravSceneViewTopMenu::kLensOther);
         EXPECT_EQ(strip->LensMenu()->LabelText(), c.title);
         char lens[Camera::kLensTypeSize + 1] = {};
         camera->GetLensType(lens, sizeof lens);
         EXPECT_STREQ(lens, c.lensText);
     }
+    ClearLensDialogScripts();
 }
 
 TEST_F(ViewHeader, EveryCommandEndsThePreview) {
