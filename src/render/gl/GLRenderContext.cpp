@@ -461,7 +461,18 @@ int GLRenderContext::RenderLightingPreview(ImageBuffer& image, SceneX& scene, Ca
         if (target.IsComplete()) {
             target.Begin(true);
             glViewport(0, 0, width, height);
+            // The preview's lights, materials and matrices stay out of the context's renders.
+            glPushAttrib(GL_ALL_ATTRIB_BITS);
+            glMatrixMode(GL_PROJECTION);
+            glPushMatrix();
+            glMatrixMode(GL_MODELVIEW);
+            glPushMatrix();
             result = DrawLightingPreview(scene, state, camera, editedLight);
+            glMatrixMode(GL_PROJECTION);
+            glPopMatrix();
+            glMatrixMode(GL_MODELVIEW);
+            glPopMatrix();
+            glPopAttrib();
             target.End();
             std::vector<float> pixels(size_t(width) * size_t(height) * 4u, 0.0f);
             GLProcs().bindFramebuffer(GL_READ_FRAMEBUFFER, target.framebuffer);
