@@ -215,11 +215,18 @@ static void SetMaterialUniforms(Object& object, const MaterialX& material, doubl
     double sharpness = 0.0, brightness = 0.0;
     material.GetSpecular(sharpness, brightness, true);
     Uniform1f("specular_amount", brightness);
-    Uniform1f("specular_texture_amount", 0.0);
+    // The channel textures the program reads on units 1 to 3.
+    const bool textured = MaterialUsesTextures(&material, state);
+    const MediaEntry* specularTexture = textured ? material.GetChannelTexture(1) : nullptr;
+    const MediaEntry* bumpTexture = textured ? material.GetChannelTexture(2) : nullptr;
+    Uniform1f("specular_texture_amount", specularTexture != nullptr ? 1.0 : 0.0);
+    const double bumpX = bumpTexture != nullptr && bumpTexture->Width() > 0 ? 1.0 / bumpTexture->Width() : 0.0;
+    const double bumpY = bumpTexture != nullptr && bumpTexture->Height() > 0 ? 1.0 / bumpTexture->Height() : 0.0;
     const GLint bumpOffset = GLSLUniform("bump_offset");
-    if (bumpOffset >= 0) p.uniform2f(bumpOffset, 0.0f, 0.0f);
-    Uniform1f("bump_amount", 0.0);
-    Uniform1f("reflection_amount", 0.0);
+    if (bumpOffset >= 0) p.uniform2f(bumpOffset, GLfloat(bumpX), GLfloat(bumpY));
+    Uniform1f("bump_amount", bumpX != 0.0 ? material.GetBumpAmount(true) : 0.0);
+    const bool reflects = textured && material.GetChannelTexture(4) != nullptr && material.ReflectivityHasEffect(true);
+    Uniform1f("reflection_amount", reflects ? material.GetReflectivityAmount(true) : 0.0);
     GLint types[8];
     for (int i = 0; i < 8; ++i) {
         types[i] = -1;
@@ -329,6 +336,15 @@ static void BindMaterialTextures(Object& object, const MaterialStackItem* item,
         BindChannelTexture(item, 0, colour, true);
     else
         BindTexture2D(0, SolidColorTexture(base));
+    const int32_t style = material->GetStyle();
+    const bool programStyle = style == kStyleStandard || style == kStyleAbsolute || style == kStyleShadowCatcher ||
+                              style == kStyleFresnel;
+    if (!state.vectorMode && programStyle && GLSLEnabled(state.isFinal) && GLSL().glslProgram != 0 &&
+        MaterialUsesTextures(material, state)) {
+        BindChannelTexture(item, 1, material->GetChannelTexture(1), true);
+        BindChannelTexture(item, 2, material->GetChannelTexture(2), true);
+        BindChannelTexture(item, 3, material->GetChannelTexture(4), true);
+    }
     if (GLSLEnabled(state.isFinal) && GLSL().glslProgram != 0 && state.shadowTexture != 0)
         BindTexture2D(4, state.shadowTexture);
     if (GLProcs().activeTexture != nullptr) GLProcs().activeTexture(GL_TEXTURE0);
