@@ -17,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -93,6 +94,19 @@ void BM_GLDraftFrame(benchmark::State& state) {
     view.antiAliasLevel = static_cast<int32_t>(state.range(2));
     view.renderShadows = true;
     view.unpremultiplyResult = false;
+    // The first frame makes the context, targets and program: timed apart, so that the
+    // iterations time the steady frames of a view or an animation.
+    {
+        ViewRenderState frame = view;
+        const auto start = std::chrono::steady_clock::now();
+        std::unique_ptr<ImageBuffer> first = renderer.RenderSceneToImage(*letters.scene, frame);
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        if (first == nullptr) {
+            state.SkipWithError("the OpenGL render failed");
+            return;
+        }
+        state.counters["first_frame_ms"] = took.count();
+    }
     for (auto _ : state) {
         ViewRenderState frame = view;
         std::unique_ptr<ImageBuffer> image = renderer.RenderSceneToImage(*letters.scene, frame);

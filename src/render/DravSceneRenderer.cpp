@@ -29,6 +29,13 @@ DravSceneRenderer::~DravSceneRenderer() = default;
 
 FragmentShader& DravSceneRenderer::Shader() { return customShader != nullptr ? *customShader : *materialShader; }
 
+// An OpenGL picture laid on the state's background colour.
+static void FlattenOnBackground(ImageBuffer& image, const ViewRenderState& state) {
+    image.Unpremultiply();
+    const StateColor& b = state.backgroundColor;
+    image.CompositeOverColor(FloatColor{b.red, b.green, b.blue, b.alpha}, true);
+}
+
 int DravSceneRenderer::RenderWithOpenGL(ImageBuffer& image, SceneX& scene, ViewRenderState& renderState) {
     if (glContext == nullptr) glContext = std::make_unique<GLRenderContext>();
     glContext->SetFrameSource(frames);
@@ -40,11 +47,15 @@ int DravSceneRenderer::RenderWithOpenGL(ImageBuffer& image, SceneX& scene, ViewR
         image.Blur(static_cast<float>(renderState.antiAliasSoftness), nullptr);
         image.Premultiply();
     }
-    if (renderState.flattenOnBackground) {
-        image.Unpremultiply();
-        const StateColor& b = renderState.backgroundColor;
-        image.CompositeOverColor(FloatColor{b.red, b.green, b.blue, b.alpha}, true);
-    }
+    if (renderState.flattenOnBackground) FlattenOnBackground(image, renderState);
+    return 0;
+}
+
+int DravSceneRenderer::RenderLightingPreview(ImageBuffer& image, SceneX& scene, Camera& camera, LightX* editedLight,
+                                             ViewRenderState& renderState) {
+    if (glContext == nullptr) glContext = std::make_unique<GLRenderContext>();
+    if (glContext->RenderLightingPreview(image, scene, camera, editedLight, renderState) != 0) return -1;
+    if (renderState.flattenOnBackground) FlattenOnBackground(image, renderState);
     return 0;
 }
 

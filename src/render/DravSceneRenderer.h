@@ -6,7 +6,9 @@
 #include <memory>
 
 class FragmentShader;
+class Camera;
 class GLRenderContext;
+class LightX;
 class ImageBuffer;
 class RenderFrameSource;
 class SceneX;
@@ -43,6 +45,11 @@ public:
     /// The draft path through OpenGL (off-screen frame buffers, multipass), then softening and
     /// flattening as the state asks. 0, or -1 when OpenGL could not render.
     virtual int RenderWithOpenGL(ImageBuffer& image, SceneX& scene, ViewRenderState& renderState);
+    /// The lights panel's ball lit by the scene's lights and seen through the camera, with
+    /// the light icons (the edited one highlighted), drawn with OpenGL into the image and
+    /// flattened on the state's background when it asks. -1 when OpenGL cannot draw it.
+    int RenderLightingPreview(ImageBuffer& image, SceneX& scene, Camera& camera, LightX* editedLight,
+                              ViewRenderState& renderState);
     /// Deletes the OpenGL render context (made again by the next OpenGL render).
     void ReleaseGLContext();
     /// Whether OpenGL contexts of the process can share their objects (process-wide).

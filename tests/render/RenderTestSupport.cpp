@@ -215,6 +215,16 @@ void CubeScene::ApplyMaterials(MaterialX& cubeMaterial, MaterialX& groundMateria
     ground->SyncMaterialStacks();
 }
 
+void CubeScene::ApplyRedOnGrey() {
+    auto* red = new MaterialX(scene, "red");  // the scene owns it
+    red->SetBaseColor(FloatColor{0.9f, 0.1f, 0.1f, 1.0f});
+    red->SetSpecular(10.0, 0.0);
+    auto* grey = new MaterialX(scene, "grey");
+    grey->SetBaseColor(FloatColor{0.8f, 0.8f, 0.8f, 1.0f});
+    grey->SetSpecular(10.0, 0.0);
+    ApplyMaterials(*red, *grey);
+}
+
 CubeScene::CubeScene() {
     ShadowSettings() = LightShadowSettings{};
     ShadowSettings().renderShadows = true;

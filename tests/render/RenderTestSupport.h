@@ -108,6 +108,9 @@ struct CubeScene {
     FlatShader shader;
     /// Gives every part of the cube and of the ground one material each.
     void ApplyMaterials(MaterialX& cubeMaterial, MaterialX& groundMaterial);
+    /// Materials of the scene's own: a red cube on a light grey ground, no specular
+    /// highlight, so both renderers shade the same diffuse colours.
+    void ApplyRedOnGrey();
     /// The state of a final 320 × 240 render at level 3 through the fixture camera.
     ViewRenderState State(int32_t width = 320, int32_t height = 240, int32_t level = 3) const;
 };

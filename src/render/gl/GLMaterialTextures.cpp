@@ -127,11 +127,3 @@ void BindChannelTexture(const MaterialStackItem* item, int unit, MediaEntry* ent
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
 }
-
-void BindImageMapTexture(ImageMap* map) {
-    MediaCache* cache = GetMediaCache();
-    if (map == nullptr || cache == nullptr) return;
-    MediaEntry* entry = cache->GetTexture(map, CurrentSceneTime(), true, true);
-    if (entry == nullptr) return;
-    if (const uint32_t texture = entry->GetTexture(); texture != 0) glBindTexture(GL_TEXTURE_2D, texture);
-}

@@ -6,7 +6,6 @@
 #include <memory>
 
 class ImageBuffer;
-class ImageMap;
 class MaterialStackItem;
 class MaterialX;
 class MediaEntry;
@@ -36,9 +35,6 @@ std::unique_ptr<ImageBuffer> RenderChannelImage(const MaterialStackItem& item, i
 /// Makes the unit active and binds the entry's texture (texture 0 without one) with
 /// trilinear filtering and the item's tiling as wrap modes.
 void BindChannelTexture(const MaterialStackItem* item, int unit, MediaEntry* entry, bool twoD);
-
-/// Binds the image map's texture at the current scene time, when it has one.
-void BindImageMapTexture(ImageMap* map);
 
 /// The wrap mode of a tiling style: repeat, mirrored repeat, clamp to border for
 /// NoneClip, else clamp to edge.

@@ -215,11 +215,18 @@ static void SetMaterialUniforms(Object& object, const MaterialX& material, doubl
     double sharpness = 0.0, brightness = 0.0;
     material.GetSpecular(sharpness, brightness, true);
     Uniform1f("specular_amount", brightness);
-    Uniform1f("specular_texture_amount", 0.0);
+    // The channel textures the program reads on units 1 to 3.
+    const bool textured = MaterialUsesTextures(&material, state);
+    const MediaEntry* specularTexture = textured ? material.GetChannelTexture(1) : nullptr;
+    const MediaEntry* bumpTexture = textured ? material.GetChannelTexture(2) : nullptr;
+    Uniform1f("specular_texture_amount", specularTexture != nullptr ? 1.0 : 0.0);
+    const double bumpX = bumpTexture != nullptr && bumpTexture->Width() > 0 ? 1.0 / bumpTexture->Width() : 0.0;
+    const double bumpY = bumpTexture != nullptr && bumpTexture->Height() > 0 ? 1.0 / bumpTexture->Height() : 0.0;
     const GLint bumpOffset = GLSLUniform("bump_offset");
-    if (bumpOffset >= 0) p.uniform2f(bumpOffset, 0.0f, 0.0f);
-    Uniform1f("bump_amount", 0.0);
-    Uniform1f("reflection_amount", 0.0);
+    if (bumpOffset >= 0) p.uniform2f(bumpOffset, GLfloat(bumpX), GLfloat(bumpY));
+    Uniform1f("bump_amount", bumpX != 0.0 ? material.GetBumpAmount(true) : 0.0);
+    const bool reflects = textured && material.GetChannelTexture(4) != nullptr && material.ReflectivityHasEffect(true);
+    Uniform1f("reflection_amount", reflects ? material.GetReflectivityAmount(true) : 0.0);
     GLint types[8];
     for (int i = 0; i < 8; ++i) {
         types[i] = -1;
@@ -329,6 +336,15 @@ static void BindMaterialTextures(Object& object, const MaterialStackItem* item,
         BindChannelTexture(item, 0, colour, true);
     else
         BindTexture2D(0, SolidColorTexture(base));
+    const int32_t style = material->GetStyle();
+    const bool programStyle = style == kStyleStandard || style == kStyleAbsolute || style == kStyleShadowCatcher ||
+                              style == kStyleFresnel;
+    if (!state.vectorMode && programStyle && GLSLEnabled(state.isFinal) && GLSL().glslProgram != 0 &&
+        MaterialUsesTextures(material, state)) {
+        BindChannelTexture(item, 1, material->GetChannelTexture(1), true);
+        BindChannelTexture(item, 2, material->GetChannelTexture(2), true);
+        BindChannelTexture(item, 3, material->GetChannelTexture(4), true);
+    }
     if (GLSLEnabled(state.isFinal) && GLSL().glslProgram != 0 && state.shadowTexture != 0)
         BindTexture2D(4, state.shadowTexture);
     if (GLProcs().activeTexture != nullptr) GLProcs().activeTexture(GL_TEXTURE0);
@@ -436,32 +452,76 @@ static void DrawHiddenLineFill(const MaterialX& material, const ViewRenderState&
     glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
-void DrawObjectPass(Object& object, ViewRenderState& state, int32_t layerIndex, const FloatColor* ambient,
-                    int passKind, uint8_t* reflectionFlag) {
-    (void)layerIndex;
-    if (object.HasStateFlags(0x2) && object.HasStateFlags(0x4)) return;
-    if (state.isFinal && !object.IsDrawable()) return;
-    if (IsNullObject(&object)) return;
-    if (!object.IsVisibleWithParents() && !state.drawHiddenMembers) return;
-    DisplayRecord* record = object.DisplayGeometryForMode(DrawingMode(state));
-    if (record == nullptr || record->meshToDraw == nullptr) return;
+void ScreenDoorPattern(double opacity, uint8_t pattern[128]) {
+    std::fill(pattern, pattern + 128, uint8_t(0));
+    auto row = [&](int r, uint8_t value) { std::fill(pattern + 4 * r, pattern + 4 * r + 4, value); };
+    if (opacity <= 0.0) {
+        // One bit in each quarter: the object is barely there.
+        pattern[0] = pattern[8 * 4 + 1] = pattern[16 * 4 + 2] = pattern[24 * 4 + 3] = 0x80;
+        return;
+    }
+    for (int r = 0; r < 32; ++r) {
+        if (opacity < 0.25) {
+            if (r % 4 == 0) row(r, 0x88);
+        } else if (opacity < 0.5) {
+            if (r % 4 == 1) row(r, 0x22);
+            if (r % 4 == 3) row(r, 0x88);
+        } else if (opacity < 0.75) {
+            if (r % 4 == 0) row(r, 0x55);
+            if (r % 4 == 2) row(r, 0xAA);
+        } else {
+            row(r, r % 2 == 0 ? 0xAA : 0x55);
+        }
+    }
+}
+
+void GhostPattern(uint8_t pattern[128]) {
+    static constexpr uint8_t kRows[4] = {0x11, 0x22, 0x44, 0x88};
+    for (int r = 0; r < 32; ++r) std::fill(pattern + 4 * r, pattern + 4 * r + 4, kRows[r % 4]);
+}
+
+// Whether the object is among the state's ghost members (drawn beside its members).
+static bool IsGhostMember(const Object& object, const ViewRenderState& state) {
+    if (state.memberList.IsEmpty()) return false;
+    for (int32_t i = 0; i < state.ghostMemberList.Count(); ++i) {
+        SceneX* scene = object.GetScene();
+        if (scene != nullptr && scene->FindObject(state.ghostMemberList[i].Name()) == &object) return true;
+    }
+    return false;
+}
+
+// The colour of an object's face outlines when it is drawn without shading.
+static StateColor OutlineColour(const Object& object, const ViewRenderState& state) {
+    if (!state.showEditAids && !state.showSelection) return state.objectWireColor;
+    auto scaled = [](const StateColor& c) { return StateColor{0.75f * c.red, 0.75f * c.green, 0.75f * c.blue, 0.75f * c.alpha}; };
+    for (const DAGNode* up = object.GetParent(); up != nullptr && up->GetParent() != nullptr; up = up->GetParent())
+        if (up->IsSelected()) return scaled(state.childOfSelectedColor);
+    if (!object.IsSelected()) return state.objectWireColor;
+    SceneX* scene = object.GetScene();
+    const bool first = scene != nullptr && scene->SelectionCount() > 0 && scene->GetSelected(0) == &object;
+    return scaled(first ? state.primarySelectedColor : state.selectedColor);
+}
+
+// Every polygon of the mesh as a closed line loop (the face outlines of a draw without
+// shading).
+static void DrawFaceOutlines(const PackedObjDB& mesh) {
+    const int32_t vertexCount = mesh.vertices.Count();
+    for (int32_t f = 0; f < mesh.faces.Count(); ++f) {
+        const PackedFace& face = mesh.faces[f];
+        if (face.kind != 0 || face.count < 2) continue;
+        const int32_t* corners = mesh.indices.Data() + face.first;
+        bool valid = true;
+        for (int32_t k = 0; k < face.count && valid; ++k) valid = corners[k] >= 0 && corners[k] < vertexCount;
+        if (!valid) continue;
+        glDrawElements(GL_LINE_LOOP, GLsizei(face.count), GL_UNSIGNED_INT, corners);
+    }
+}
+
+// The object's faces, side by side, layer by layer and part by part, each part with its
+// material (edges for the line styles); true when a material asks for the reflection pass.
+static bool DrawObjectSurfaces(Object& object, ViewRenderState& state, const DisplayRecord* record,
+                               const FloatColor* ambient, int passKind) {
     const PackedObjDB& mesh = *record->meshToDraw;
-    if (mesh.vertices.IsEmpty() || mesh.faces.IsEmpty()) return;
-
-    glPushMatrix();
-    if (!state.objectSpaceDisplay) {
-        const Matrix4& world = object.GetWorldMatrix();
-        glMultMatrixd(&world.m[0][0]);
-    }
-    if (state.shadingMode != 0) {
-        glEnable(GL_LIGHTING);
-        glShadeModel(GL_SMOOTH);
-    } else {
-        glDisable(GL_LIGHTING);
-    }
-    glColor4f(1, 1, 1, 1);
-    glInterleavedArrays(GL_T2F_N3F_V3F, sizeof(PackedVertex), mesh.vertices.Data());
-
     const bool cullSides =
         object.HasStateFlags(0x1) || object.HasStateFlags(0x2) || object.HasStateFlags(0x4);
     const int sidePasses = object.HasStateFlags(0x1) ? 2 : 1;
@@ -521,8 +581,69 @@ void DrawObjectPass(Object& object, ViewRenderState& state, int32_t layerIndex, 
             }
         }
     }
-    if (reflectionFlag != nullptr && context.reflectionPass) *reflectionFlag = 1;
     if (cullSides) glDisable(GL_CULL_FACE);
+    return context.reflectionPass;
+}
+
+void DrawObjectPass(Object& object, ViewRenderState& state, int32_t layerIndex, const FloatColor* ambient,
+                    int passKind, uint8_t* reflectionFlag) {
+    (void)layerIndex;
+    if (object.HasStateFlags(0x2) && object.HasStateFlags(0x4)) return;
+    if (state.isFinal && !object.IsDrawable()) return;
+    if (IsNullObject(&object)) return;
+    if (!object.IsVisibleWithParents() && !state.drawHiddenMembers) return;
+    DisplayRecord* record = object.DisplayGeometryForMode(DrawingMode(state));
+    if (record == nullptr || record->meshToDraw == nullptr) return;
+    const PackedObjDB& mesh = *record->meshToDraw;
+    if (mesh.vertices.IsEmpty() || mesh.faces.IsEmpty()) return;
+
+    glPushMatrix();
+    if (!state.objectSpaceDisplay) {
+        const Matrix4& world = object.GetWorldMatrix();
+        glMultMatrixd(&world.m[0][0]);
+    }
+    if (state.shadingMode != 0) {
+        glEnable(GL_LIGHTING);
+        glShadeModel(GL_SMOOTH);
+    } else {
+        glDisable(GL_LIGHTING);
+    }
+    // Screen-door transparency and ghosting of the interactive views.
+    bool stippled = false;
+    uint8_t pattern[128];
+    if (!state.isFinal && !state.objectSpaceDisplay && !state.noOpacityStipple && object.Opacity() < 1.0) {
+        ScreenDoorPattern(object.Opacity(), pattern);
+        glPolygonStipple(pattern);
+        glEnable(GL_POLYGON_STIPPLE);
+        stippled = true;
+    }
+    if (!state.isFinal && IsGhostMember(object, state)) {
+        GhostPattern(pattern);
+        glPolygonStipple(pattern);
+        glEnable(GL_POLYGON_STIPPLE);
+        glLineStipple(1, 0xAAAA);
+        glEnable(GL_LINE_STIPPLE);
+        stippled = true;
+    }
+    glColor4f(1, 1, 1, 1);
+    glInterleavedArrays(GL_T2F_N3F_V3F, sizeof(PackedVertex), mesh.vertices.Data());
+
+    bool reflection = false;
+    if (state.shadingMode == 0 && !state.vectorMode) {
+        // Without shading the faces are drawn as their outlines.
+        StopGLSLProgram();
+        glDisable(GL_TEXTURE_2D);
+        const StateColor c = OutlineColour(object, state);
+        glColor4f(c.red, c.green, c.blue, c.alpha);
+        DrawFaceOutlines(mesh);
+    } else {
+        reflection = DrawObjectSurfaces(object, state, record, ambient, passKind);
+    }
+    if (reflectionFlag != nullptr && reflection) *reflectionFlag = 1;
+    if (stippled) {
+        glDisable(GL_POLYGON_STIPPLE);
+        glDisable(GL_LINE_STIPPLE);
+    }
     glDisableClientState(GL_VERTEX_ARRAY);
     glDisableClientState(GL_NORMAL_ARRAY);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);

@@ -45,6 +45,13 @@ bool SetUpPartMaterial(Object& object, const MaterialStackItem* item, PartDrawCo
 void ApplyMaterialState(Object& object, const MaterialStackItem* item, const FloatColor* ambient,
                         ViewRenderState& state);
 
+/// The 32 × 32 screen-door stipple (four bytes a row, row 0 first) that shows an object of
+/// the opacity as partly there in the interactive views: 4, 64, 128, 256 or 512 set bits
+/// for opacity 0, below 0.25, 0.5, 0.75 and 1.
+void ScreenDoorPattern(double opacity, uint8_t pattern[128]);
+/// The diagonal-line stipple of ghosted members.
+void GhostPattern(uint8_t pattern[128]);
+
 /// A 1 × 1 texture of one colour (shared by every context; made once per colour).
 GLuint SolidColorTexture(const FloatColor& color);
 /// Forgets the colour textures (their context is gone).

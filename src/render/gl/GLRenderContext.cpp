@@ -5,6 +5,8 @@
 #include "render/ShadowMap.h"
 #include "render/ViewRenderState.h"
 #include "render/gl/GLDebugOutput.h"
+#include "render/gl/GLLightingPreview.h"
+#include "render/gl/GLRenderTarget.h"
 #include "render/gl/GLSLProgram.h"
 #include "render/gl/GLScenePass.h"
 #include "render/gl/GLTextureHelpers.h"
@@ -440,6 +442,53 @@ int GLRenderContext::RenderToImage(ImageBuffer& image, SceneX& scene, ViewRender
     }
     if (wglGetCurrentContext() != nullptr && GLProcs().bindFramebuffer != nullptr) {
         GLProcs().bindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    wglMakeCurrent(nullptr, nullptr);
+    return result;
+}
+
+int GLRenderContext::RenderLightingPreview(ImageBuffer& image, SceneX& scene, Camera& camera, LightX* editedLight,
+                                           ViewRenderState& state) {
+    const int width = image.GetWidth(), height = image.GetHeight();
+    const GLSharedState& gl = SharedGL();
+    if (width <= 0 || height <= 0 || gl.offscreenContext == nullptr || !gl.framebufferObjectSupported) return -1;
+    wglMakeCurrent(gl.queryDC, gl.offscreenContext);
+    state.viewportWidth = state.outputWidth = width;
+    state.viewportHeight = state.outputHeight = height;
+    int result = -1;
+    {
+        GLRenderTarget target(&state, gl.offscreenContext, gl.queryDC, width, height, 8, false);
+        if (target.IsComplete()) {
+            target.Begin(true);
+            glViewport(0, 0, width, height);
+            // The preview's lights, materials and matrices stay out of the context's renders.
+            glPushAttrib(GL_ALL_ATTRIB_BITS);
+            glMatrixMode(GL_PROJECTION);
+            glPushMatrix();
+            glMatrixMode(GL_MODELVIEW);
+            glPushMatrix();
+            result = DrawLightingPreview(scene, state, camera, editedLight);
+            glMatrixMode(GL_PROJECTION);
+            glPopMatrix();
+            glMatrixMode(GL_MODELVIEW);
+            glPopMatrix();
+            glPopAttrib();
+            target.End();
+            std::vector<float> pixels(size_t(width) * size_t(height) * 4u, 0.0f);
+            GLProcs().bindFramebuffer(GL_READ_FRAMEBUFFER, target.framebuffer);
+            glReadBuffer(GL_COLOR_ATTACHMENT0);
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            glReadPixels(0, 0, width, height, GL_RGBA, GL_FLOAT, pixels.data());
+            // OpenGL's first row is the bottom one.
+            for (int row = 0; result == 0 && row < height; ++row) {
+                const float* from = &pixels[size_t(height - 1 - row) * size_t(width) * 4u];
+                for (int x = 0; x < width; ++x) {
+                    const float* p = from + size_t(x) * 4u;
+                    image.SetPixel(x, row, FloatColor{p[0], p[1], p[2], p[3]});
+                }
+            }
+            GLProcs().bindFramebuffer(GL_FRAMEBUFFER, 0);
+        }
     }
     wglMakeCurrent(nullptr, nullptr);
     return result;

@@ -5,7 +5,9 @@
 #include <memory>
 #include <vector>
 
+class Camera;
 class ImageBuffer;
+class LightX;
 class RenderFrameSource;
 class SceneX;
 class ViewRenderState;
@@ -39,6 +41,11 @@ public:
     /// Renders into the float image (row 0 the top row, premultiplied colour). 0, or -1 when
     /// nothing could be rendered (the image then stays as it was). Ends with no current context.
     int RenderToImage(ImageBuffer& image, SceneX& scene, ViewRenderState& state);
+    /// The lights panel's ball (`DrawLightingPreview`) drawn off-screen at the image's size
+    /// into the float image (row 0 the top row). 0, or -1 when OpenGL or a frame buffer is
+    /// missing (the image then stays as it was). Ends with no current context.
+    int RenderLightingPreview(ImageBuffer& image, SceneX& scene, Camera& camera, LightX* editedLight,
+                              ViewRenderState& state);
 
     /// The animation the passes move through (borrowed; null: nothing moves).
     void SetFrameSource(RenderFrameSource* source) { frames = source; }

@@ -100,6 +100,23 @@ void DravLightingViewer::DrawPreview() {
         // The preview's dark grey under a software draft of the ball.
         DravSceneRenderer::PrepareLightingViewState(state, width, height);
         const auto grey = state.backgroundColor;
+        // The working scene's own lights and their icons on the ball, with OpenGL; the
+        // software draft below where OpenGL cannot draw.
+        if (lighting != nullptr && width > 0 && height > 0) {
+            DravLightPanel* panel = LightPanelOf(this);
+            ViewRenderState glState = state;
+            glState.flattenOnBackground = true;
+            glState.clearColor = grey;
+            ImageBuffer picture(width, height, kPixelFloat);
+            if (app->GetSceneManager()->GetRenderer().RenderLightingPreview(
+                    picture, *scene, *lighting, panel != nullptr ? panel->CurrentLight() : nullptr, glState) == 0) {
+                std::unique_ptr<qvPicture> shown = picture.ToPicture(nullptr, false, 0, 0);
+                qvPaintDevice device(this);
+                if (shown != nullptr && device.GetDC() != nullptr) shown->Draw(device, 0, 0, 0);
+                drawing = false;
+                return;
+            }
+        }
         DravSceneRenderer::PrepareControlThumbnailState(state, width, height);
         state.antiAliasLevel = 1;
         state.backgroundColor = state.clearColor = grey;

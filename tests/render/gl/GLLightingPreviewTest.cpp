@@ -3,6 +3,9 @@
 
 #include "../RenderTestSupport.h"
 
+#include "render/DravSceneRenderer.h"
+#include "render/ImageBuffer.h"
+#include "render/ViewRenderState.h"
 #include "render/gl/GLLightingPreview.h"
 #include "render/gl/GLRenderContext.h"
 
@@ -22,6 +25,16 @@ namespace {
 
 constexpr int kSide = 64;
 
+/// The lighting camera looking at the ball from the front.
+void AimAtTheBall(CameraX& camera) {
+    camera.SetMode(CameraMode::LookAt);
+    camera.SetEye({0, 0, 5});
+    camera.SetTarget({0, 0, 0});
+    camera.SetAspect(1.0);
+    camera.SetClip(0.1, 100.0);
+    camera.SetFieldOfView(40.0);
+}
+
 /// The ball of the built-in scene lit by one point light placed at a given index of the scene's
 /// lights, drawn and read back (RGBA, first row at the bottom).
 std::vector<uint8_t> DrawBall(int pointLightIndex, const char* pngName) {
@@ -39,12 +52,7 @@ std::vector<uint8_t> DrawBall(int pointLightIndex, const char* pngName) {
         lights.push_back(std::move(light));
     }
     CameraX camera(scene, "lighting_cam");
-    camera.SetMode(CameraMode::LookAt);
-    camera.SetEye({0, 0, 5});
-    camera.SetTarget({0, 0, 0});
-    camera.SetAspect(1.0);
-    camera.SetClip(0.1, 100.0);
-    camera.SetFieldOfView(40.0);
+    AimAtTheBall(camera);
     ViewRenderState state;
     state.viewportWidth = state.outputWidth = kSide;
     state.viewportHeight = state.outputHeight = kSide;
@@ -93,4 +101,44 @@ TEST(GLLightingPreview, PointLightLightsTheBallOnlyAfterIndexZero) {
     EXPECT_GT(Brightness(second, kSide / 2, kSide / 2), 400);
     // The corner shows the clear colour in both.
     EXPECT_EQ(Brightness(first, 1, 1), Brightness(second, 1, 1));
+}
+
+// The renderer's preview as the lights panel shows it: a point light above and to the left
+// lights the upper left of the ball (row 0 of the picture is its top), and the corners
+// show the panel's dark grey.
+TEST(GLLightingPreview, RendererDrawsTheBallTheRightWayUp) {
+    SceneX scene;
+    LightX fill(scene, "Fill");
+    fill.SetType(LightType::Ambient);
+    fill.SetIntensity(0.0);
+    LightX lamp(scene, "Lamp");
+    lamp.SetType(LightType::Point);
+    lamp.SetColor(FloatColor{1, 1, 1, 1});
+    lamp.SetIntensity(1.0);
+    lamp.SetMode(CameraMode::LookAt);
+    lamp.SetEye({-3, 3, 3});
+    lamp.SetTarget({0, 0, 0});
+    CameraX camera(scene, "lighting_cam");
+    AimAtTheBall(camera);
+
+    DravSceneRenderer renderer;
+    ViewRenderState state;
+    DravSceneRenderer::PrepareLightingViewState(state, kSide, kSide);
+    state.flattenOnBackground = true;
+    ImageBuffer image(kSide, kSide, kPixelFloat);
+    ASSERT_EQ(renderer.RenderLightingPreview(image, scene, camera, &lamp, state), 0);
+    WritePng(OutputFolder() + "/gl-lighting-preview-renderer.png", reinterpret_cast<const float*>(image.PixelData()),
+             kSide, kSide);
+    const auto brightness = [&](int x, int y) {
+        const FloatColor c = image.GetPixel(x, y);
+        return c.red + c.green + c.blue;
+    };
+    const int quarter = kSide / 4, three = 3 * kSide / 4;
+    EXPECT_GT(brightness(quarter + 4, quarter + 4), brightness(three - 4, three - 4) + 0.3f);
+    EXPECT_GT(brightness(quarter + 4, quarter + 4), brightness(three - 4, quarter + 4));
+    EXPECT_GT(brightness(quarter + 4, quarter + 4), brightness(quarter + 4, three - 4));
+    const FloatColor corner = image.GetPixel(0, kSide - 1);
+    EXPECT_NEAR(corner.red, 0.2f, 0.01f);
+    EXPECT_NEAR(corner.alpha, 1.0f, 1e-4f);
+    DeleteLightIconLists();
 }

@@ -126,6 +126,39 @@ TEST(GLMaterialTextures, ImageMappedCubeMatchesTheSoftwareRender) {
     ASSERT_NE(scene.mapped->GetChannelTexture(0), nullptr) << "the colour channel was baked";
 }
 
+// The picture on the reflectivity channel instead: the final OpenGL render reflects it
+// through the program's reflection texture, as the software render does (and unlike the
+// same render without the reflection).
+TEST(GLMaterialTextures, ReflectionsFollowTheSoftwareRender) {
+    MappedCubeScene scene;
+    scene.mapped->SetChannelMap(0, "", 0.0, false, true);
+    scene.mapped->SetBaseColor(FloatColor{0.3f, 0.3f, 0.3f, 1.0f});
+    scene.mapped->SetChannelMap(4, "quadrantsMap", 1.0, true, true);
+    DravSceneRenderer renderer;
+    ViewRenderState state = scene.fixture.State(kWidth, kHeight, 2);
+    state.unpremultiplyResult = false;
+    state.renderShadows = false;
+    std::unique_ptr<ImageBuffer> reference = renderer.RenderSceneToImage(scene.fixture.scene, state);
+    ASSERT_NE(reference, nullptr);
+    ViewRenderState final = state;
+    final.renderMode = 2;
+    final.clearColor = StateColor{0, 0, 0, 0};
+    ImageBuffer reflecting(kWidth, kHeight, kPixelFloat);
+    ASSERT_EQ(renderer.RenderWithOpenGL(reflecting, scene.fixture.scene, final), 0);
+    scene.mapped->SetChannelMap(4, "", 0.0, false, true);
+    ImageBuffer plain(kWidth, kHeight, kPixelFloat);
+    ASSERT_EQ(renderer.RenderWithOpenGL(plain, scene.fixture.scene, final), 0);
+    WritePng(OutputFolder() + "/gl-reflect-software.png", Pixels(*reference), kWidth, kHeight);
+    WritePng(OutputFolder() + "/gl-reflect-final.png", Pixels(reflecting), kWidth, kHeight);
+    WritePng(OutputFolder() + "/gl-reflect-none.png", Pixels(plain), kWidth, kHeight);
+    const Agreement with = Compare(*reference, reflecting);
+    const Agreement without = Compare(*reference, plain);
+    RecordProperty("mean-difference", std::to_string(with.meanDifference));
+    EXPECT_GE(with.iou, 0.98);
+    EXPECT_LE(with.meanDifference, 0.02);
+    EXPECT_LT(with.meanDifference, without.meanDifference);
+}
+
 TEST(GLMaterialTextures, ChannelTexturesFollowTheMaterial) {
     MappedCubeScene scene;
     const MaterialStack stack = Object::MakeSingleMaterialStack(*scene.mapped);

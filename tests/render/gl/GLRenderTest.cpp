@@ -39,15 +39,7 @@ constexpr int32_t kHeight = 120;
 /// The fixture scene with materials of its own: a red cube on a light grey ground, no
 /// specular highlight, so both renderers shade the same diffuse colours.
 struct MaterialCubeScene {
-    MaterialCubeScene() {
-        auto* red = new MaterialX(fixture.scene, "red");  // the scene owns it
-        red->SetBaseColor(FloatColor{0.9f, 0.1f, 0.1f, 1.0f});
-        red->SetSpecular(10.0, 0.0);
-        auto* grey = new MaterialX(fixture.scene, "grey");
-        grey->SetBaseColor(FloatColor{0.8f, 0.8f, 0.8f, 1.0f});
-        grey->SetSpecular(10.0, 0.0);
-        fixture.ApplyMaterials(*red, *grey);
-    }
+    MaterialCubeScene() { fixture.ApplyRedOnGrey(); }
     /// A draft OpenGL render of the fixture's camera view.
     ViewRenderState DraftState(int32_t level, int32_t depthOfField, int32_t motionBlur) const {
         ViewRenderState state = fixture.State(kWidth, kHeight, 1);
