@@ -316,6 +316,8 @@ public:
     /// Every segment of the track (or of every track) flagged changed and rebuilt; the
     /// selection is kept.
     void RebuildTracks(AnimTrack* track = nullptr);
+    /// Rebuilds the first track that animates the object, or every track when none does.
+    void RebuildTrackOfObject(const SceneMember* object);
     /// The track's segments recomputed from the first changed one.
     void UpdateSegments(AnimTrack& track);
     /// Whether the track or one of its segments is selected (a row with a selection).
