@@ -196,9 +196,10 @@ AnimTrack* DravTrackManager::FindObjectTrackBeforeWarp(const AnimTrack* warp, in
     return last;
 }
 
-int32_t DravTrackManager::FindTargetTrack(Object** outObject) const {
-    if (outObject != nullptr) *outObject = nullptr;
-    return -1;
+int32_t DravTrackManager::FindTargetTrack(Object** outObject) {
+    int32_t row = -1;
+    FindTargetTrack(&row, outObject, false, true);
+    return row;
 }
 
 // ---- Evaluation ---------------------------------------------------------------------------
