@@ -239,6 +239,11 @@ void AnimTrack::InsertAssociatedObjects(const std::vector<SceneMember*>& members
     EnsureTargetFirst();
 }
 
+void AnimTrack::FlagObjectsForUpdate() {
+    for (const NameRef& ref : associatedObject)
+        if (auto* object = dynamic_cast<Object*>(static_cast<SceneMember*>(ref.Value()))) object->AddFlags(Object::kUpdateWarps);
+}
+
 void AnimTrack::EnsureTargetFirst() {
     Object* target = GetTargetObject();
     if (target == nullptr) return;

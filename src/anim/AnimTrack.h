@@ -73,6 +73,9 @@ public:
     void SetAssociatedObjects(const std::vector<SceneMember*>& members);
     void InsertAssociatedObjects(const std::vector<SceneMember*>& members, const SceneMember* anchor, bool after);
     void EnsureTargetFirst();
+    /// Every object of the track is asked to bring its shape up to date (a simulation runs
+    /// again from its start).
+    void FlagObjectsForUpdate();
     void RemoveAssociatedObjectAt(int32_t index);
     const NameRefArray& AssociatedObjects() const { return associatedObject; }
     void SetCameraList(const std::vector<SceneMember*>& members);

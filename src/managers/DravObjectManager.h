@@ -72,6 +72,9 @@ struct TextDialogSession {
     /// Out: OK applied the text; the block was deleted (the text was empty).
     bool accepted = false;
     bool blockDeleted = false;
+    /// Out: the timeline row and object that the new text's objects go to (-1: a new track).
+    int32_t targetTrack = -1;
+    Object* targetObject = nullptr;
 };
 
 /// Options of an export, kept from one export to the next by the export command.
@@ -514,9 +517,10 @@ public:
     Profile* BevelProfileInstance(SceneX& target, int32_t index) const;
 
 private:
-    /// A new text's objects after the dialog: its text object on a new object track (when
-    /// not on one yet) and selected; an empty text's block is deleted. The text object.
-    Object* FinishNewText(TextBlock& block);
+    /// A new text's objects after the dialog: its text object with its letters on the
+    /// target track (after the target object), or on a new object track without one (when
+    /// not on a track yet), and selected; an empty text's block is deleted. The text object.
+    Object* FinishNewText(TextBlock& block, int32_t targetTrack = -1, Object* targetObject = nullptr);
     /// What a creation command notes before it makes its object: the track the new object
     /// joins (and the object it follows there) and the object count before it.
     struct CreationStart {

@@ -8,6 +8,7 @@
 
 #include "managers/DravTextManager.h"
 #include "managers/DravTrackManager.h"
+#include "anim/AnimTrack.h"
 #include "app/SetupWindowHooks.h"
 #include "app/TolbraneApp.h"
 
@@ -921,7 +922,7 @@ static TextBlock* NewTextBlock(SceneX& sc) {
     return block;
 }
 
-Object* DravObjectManager::FinishNewText(TextBlock& block) {
+Object* DravObjectManager::FinishNewText(TextBlock& block, int32_t targetTrack, Object* targetObject) {
     SceneX& sc = *scene;
     RelinkTextBlocks();
     Object* textObject = TextObjectOfBlock(block);
@@ -935,8 +936,12 @@ Object* DravObjectManager::FinishNewText(TextBlock& block) {
         CollectIndexedCharObjects(block, letters);
         std::vector<SceneMember*> members{textObject};
         for (void* entry : letters) members.push_back(static_cast<SceneMember*>(entry));
-        trackManager->NewTrack("Object Track.1", members, DravTrackManager::kObjectTrack, true, false, true, false, -1,
-                               false);
+        const AnimTrack* target = targetTrack >= 0 ? trackManager->GetTrack(targetTrack) : nullptr;
+        if (target != nullptr && target->GetTrackType() == DravTrackManager::kObjectTrack)
+            trackManager->PutObjectsOnTrack(targetTrack, members, targetObject, true, true);
+        else
+            trackManager->NewTrack("Object Track.1", members, DravTrackManager::kObjectTrack, true, false, true, false,
+                                   -1, false);
         trackManager->GoToFrame(trackManager->GetCurrentFrame(), true, false, true);
     }
     if (TextBlock::IsTextCharObject(sc.GetFirstSelected())) sc.SelectOnly(textObject, true);
@@ -1008,7 +1013,7 @@ int32_t DravObjectManager::CreateTextObject(TextBlock* given, bool inView, int32
             DestroyCharObjects(*block);
             sc.DeleteMember(block);
         } else {
-            FinishNewText(*block);
+            FinishNewText(*block, session.targetTrack, session.targetObject);
         }
     }
     RelinkTextBlocks();

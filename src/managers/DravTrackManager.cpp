@@ -196,9 +196,10 @@ AnimTrack* DravTrackManager::FindObjectTrackBeforeWarp(const AnimTrack* warp, in
     return last;
 }
 
-int32_t DravTrackManager::FindTargetTrack(Object** outObject) const {
-    if (outObject != nullptr) *outObject = nullptr;
-    return -1;
+int32_t DravTrackManager::FindTargetTrack(Object** outObject) {
+    int32_t row = -1;
+    FindTargetTrack(&row, outObject, false, true);
+    return row;
 }
 
 // ---- Evaluation ---------------------------------------------------------------------------
@@ -726,11 +727,23 @@ int DravTrackManager::RebuildTrackOnce(AnimTrack* track, int32_t segmentIndex, s
         if (int32_t(i) == segmentIndex) segment->SetChanged(true);
         previousParent = parent;
     }
+    if (simulationOn) track->FlagObjectsForUpdate();
     if (segmentIndex >= 0 && size_t(segmentIndex) < segments.size()) segments[size_t(segmentIndex)]->SetChanged(true);
     UpdateSegments(*track);
     for (AnimTrack* dependent : dependents) RebuildTrackOnce(dependent, -1, visited);
     GoToFrame(frame, true, false, true);
     return 0;
+}
+
+void DravTrackManager::RebuildTrackOfObject(const SceneMember* object) {
+    for (int32_t i = 0; i < TrackCount(); ++i) {
+        AnimTrack* track = GetTrack(i);
+        if (track != nullptr && track->FindAssociatedObject(object, nullptr, -1.0)) {
+            RebuildTrack(track, -1);
+            return;
+        }
+    }
+    RebuildTracks();
 }
 
 void DravTrackManager::RebuildTracks(AnimTrack* only) {

@@ -106,9 +106,10 @@ public:
     int32_t IndexOfTrack(const AnimTrack* track) const;
     /// The last object track before the warp track in scene order, with its index.
     AnimTrack* FindObjectTrackBeforeWarp(const AnimTrack* warp, int32_t* outIndex) const;
-    /// The timeline row and object that new objects go to: without a timeline no row (-1)
-    /// and no object.
-    int32_t FindTargetTrack(Object** outObject) const;
+    /// The timeline row and object that new objects go to: the row of the first selected
+    /// object (a letter stands for its text object), or in set mode the default set; -1
+    /// and no object otherwise.
+    int32_t FindTargetTrack(Object** outObject);
 
     // ---- Evaluation.
     /// Moves the scene to the frame (-1: the current frame again) and evaluates it. With
@@ -316,6 +317,8 @@ public:
     /// Every segment of the track (or of every track) flagged changed and rebuilt; the
     /// selection is kept.
     void RebuildTracks(AnimTrack* track = nullptr);
+    /// Rebuilds the first track that animates the object, or every track when none does.
+    void RebuildTrackOfObject(const SceneMember* object);
     /// The track's segments recomputed from the first changed one.
     void UpdateSegments(AnimTrack& track);
     /// Whether the track or one of its segments is selected (a row with a selection).

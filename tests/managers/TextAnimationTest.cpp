@@ -482,3 +482,41 @@ TEST(TrackManager, SceneMotionCheckSaysWhatMovedSinceTheLastCheck) {
         EXPECT_EQ(m.tracks.SceneMoved(), step.moved);
     }
 }
+
+namespace {
+
+// The first letter object of a text object.
+Object* FirstLetterOf(SceneX& scene, const Object* text) {
+    for (int32_t i = 0; i < scene.ObjectCount(); ++i)
+        if (Object* object = scene.GetObject(i); TextBlock::IsTextCharObject(object) && object->GetParent() == text)
+            return object;
+    return nullptr;
+}
+
+}  // namespace
+
+// Rebuilding the track of a letter asks that track's objects, and only those, to bring
+// their shapes up to date while simulations are on.
+TEST(TrackManager, RebuildingAnObjectsTrackFlagsItsObjectsWhileSimulationsAreOn) {
+    DefaultHeadlessUIServices().Reset();
+    std::unique_ptr<SceneX> scene = NewDefaultScene("rebuilt", false);
+    Managers m(*scene);
+    Object* first = m.objects.MakeTextObjects("A", "DejaVu Sans", 72.0);
+    Object* second = m.objects.MakeTextObjects("B", "DejaVu Sans", 72.0);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(m.tracks.TrackCount(), 2);
+    Object* a = FirstLetterOf(*scene, first);
+    Object* b = FirstLetterOf(*scene, second);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    for (bool simulationOn : {true, false}) {
+        SCOPED_TRACE(simulationOn);
+        m.tracks.SetSimulationOn(simulationOn);
+        a->ClearFlags(Object::kUpdateWarps);
+        b->ClearFlags(Object::kUpdateWarps);
+        m.tracks.RebuildTrackOfObject(a);
+        EXPECT_EQ((a->UpdateFlags() & Object::kUpdateWarps) != 0, simulationOn);
+        EXPECT_EQ(b->UpdateFlags() & Object::kUpdateWarps, 0u) << "the other track is left alone";
+    }
+}

@@ -18,6 +18,7 @@
 #include "managers/DravTextManager.h"
 #include "managers/DravTrackManager.h"
 #include "anim/AnimTrack.h"
+#include "extrude/ObjectX.h"
 #include "objects/Object.h"
 #include "scene/SceneX.h"
 #include "text/TextAttr.h"
@@ -458,6 +459,45 @@ TEST_F(SetupWindowSession, CreateTextFromTheObjectMenu) {
     ASSERT_EQ(host.DoDialog(), kHostErrNone);
     EXPECT_EQ(built, "Hi");
     EXPECT_TRUE(onTrack);
+}
+
+// With a letter of a text selected, a new text joins that text's track after it instead of
+// making a track of its own.
+TEST_F(SetupWindowSession, NewTextJoinsTheTrackOfTheSelectedText) {
+    int32_t tracksBefore = -1, tracksAfter = -1;
+    AnimTrack* targetTrack = nullptr;
+    AnimTrack* newTextTrack = nullptr;
+    bool letterUnderText = false;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        TolbraneApp& app = *GetApp();
+        DravTrackManager& tracks = *app.GetTrackManager();
+        SceneMember* letter = nullptr;
+        for (int32_t i = 0; i < Scene().ObjectCount() && letter == nullptr; ++i)
+            if (TextBlock::IsTextCharObject(Scene().GetObject(i))) letter = Scene().GetObject(i);
+        ASSERT_NE(letter, nullptr);
+        targetTrack = tracks.FindTrackOfObject(letter);
+        Scene().SelectOnly(letter, true);
+        tracksBefore = tracks.TrackCount();
+        QueueTextDialogScript([](DravTextDialog& dialog) {
+            TextDialogTest::Type("Hi");
+            dialog.PostNotify(DravTextDialog::kOkId, 0, qvEvent::kCommand);
+        });
+        frame.PostNotify(3000, 3003, qvEvent::kOther);  // Object > Create 3D Text
+        ClearTextDialogScripts();
+        tracksAfter = tracks.TrackCount();
+        if (TextBlock* block = TextBlock::GetTextBlockOfObject(Scene().GetFirstSelected()); block != nullptr) {
+            Object* text = app.GetObjectManager()->TextObjectOfBlock(*block);
+            newTextTrack = tracks.FindTrackOfObject(text);
+            Object* first = app.GetObjectManager()->FirstCharObjectOfTextBlock(*block);
+            letterUnderText = first != nullptr && first->GetParent() == text;
+        }
+        frame.PostNotify(0, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    ASSERT_NE(targetTrack, nullptr);
+    EXPECT_EQ(tracksAfter, tracksBefore);
+    EXPECT_EQ(newTextTrack, targetTrack);
+    EXPECT_TRUE(letterUnderText) << "the letters stay under their text object";
 }
 
 }  // namespace

@@ -723,6 +723,8 @@ void DravTextDialog::Confirm() {
     options.centerTextBlock = centerBox->IsChecked();
     options.rebuildAll = rebuildBox->IsChecked();
     if (tracks != nullptr) options.targetTrack = tracks->FindTargetTrack(&options.targetObject);
+    session.targetTrack = options.targetTrack;
+    session.targetObject = options.targetObject;
     objects->DeselectAll();
     okFlag = true;
     // The typed text becomes the block's editor text.
