@@ -22,6 +22,7 @@
 #include "toolkit/controls/qvMenu.h"
 #include "toolkit/qvEvent.h"
 
+#include "platform/UIServices.h"
 #include "platform/win/WindowPresentation.h"
 
 #include <cmath>
@@ -466,6 +467,15 @@ TEST_F(ViewDraw, TheViewTextNamesWhatItShouldInOrder) {
     }
 }
 
+/// Headless services whose clock moves a second at every look.
+class SlowClock : public HeadlessUIServices {
+public:
+    std::uint32_t TickCount() override { return ticks += 1000; }
+
+private:
+    std::uint32_t ticks = 10000;
+};
+
 /// A view whose renderer stand-in draws nothing: what the view prepares is what is tested.
 class QuietView : public DravSceneView {
 public:
@@ -527,6 +537,31 @@ TEST_F(ViewDraw, MotionPathsAreRecordedByTheirStyle) {
     qvEvent paint;
     view.Draw(paint);
     EXPECT_EQ(traced(), before);
+
+    // On a slow clock the question to hide the paths comes once; Escape held after the
+    // first second stops the generation, clears its paths and hides them.
+    SlowClock slow;
+    SetUIServices(&slow);
+    SetAlertsSuppressed(false);
+    slow.QueueAlertAnswer(2);  // "No": keep them
+    for (int pass = 0; pass < 2; ++pass) {
+        clear();
+        view.Draw(paint);
+    }
+    EXPECT_EQ(slow.Alerts().size(), 1u) << "asked once";
+    EXPECT_EQ(view.GetRenderState().motionPathStyle, 3);
+    clear();
+    SetKeyStateDown(VK_ESCAPE, true);
+    view.Draw(paint);
+    SetKeyStateDown(VK_ESCAPE, false);
+    size_t left = 0;
+    for (size_t n : traced()) left += n;
+    EXPECT_EQ(left, 0u);
+    EXPECT_EQ(view.GetRenderState().motionPathStyle, 4);
+    EXPECT_EQ(Manager().GetRenderer().state.motionPathStyle, 4);
+    EXPECT_EQ(tracks.GetCurrentFrame(), 3.0);
+    SetAlertsSuppressed(true);
+    SetUIServices(nullptr);
 }
 
 }  // namespace
