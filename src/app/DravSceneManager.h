@@ -181,6 +181,9 @@ public:
     DravSceneRenderer& GetRenderer() const { return *renderer; }
     /// The decoded images and textures of the scene.
     MediaCache& GetMediaCache() const { return *mediaCache; }
+    /// The question about slow motion paths is asked once until a project is opened.
+    bool IsMotionPathWarningShown() const { return motionPathWarningShown; }
+    void SetMotionPathWarningShown(bool shown) { motionPathWarningShown = shown; }
     /// Makes this manager's services the process-wide ones: its media cache, the shaders'
     /// media over its scene, the shading of shadow-ray blockers, the render settings, the
     /// scene time and the cache's purge handler; its renderer takes its frames from the

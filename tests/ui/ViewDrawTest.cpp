@@ -16,14 +16,17 @@
 #include "materials/ImageMap.h"
 #include "render/DravSceneRenderer.h"
 #include "render/ImageBuffer.h"
+#include "render/gl/GLViewText.h"
 #include "scene/BoundingBox.h"
 #include "foundation/FloatColor.h"
 #include "toolkit/controls/qvMenu.h"
 #include "toolkit/qvEvent.h"
 
+#include "platform/UIServices.h"
 #include "platform/win/WindowPresentation.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -419,6 +422,146 @@ TEST_F(ViewDraw, TheMainCameraViewShowsItsBackgroundImage) {
     view.SetBackgroundImage("", nullptr, false, false, false);
     EXPECT_EQ(Scene().FindImageMap("dflt_cam_BKGDIMG"), nullptr);
     EXPECT_EQ(view.GetBackgroundImagePath(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The main line of the view text: the HUD message first, then the view's title, then the
+// name of the selection among the view's members.
+TEST_F(ViewDraw, TheViewTextNamesWhatItShouldInOrder) {
+    ObjectP* a = Cube("A", 10, {0, 0, 0});
+    ObjectP* b = Cube("B", 10, {20, 0, 0});
+    ObjectP* c = Cube("C", 10, {40, 0, 0});
+    ObjectP* child = CreateCubePrimitive(Scene(), "Child", 5, 5, 5);
+    child->SetParentByName("A");
+    ViewRenderState state;
+    for (SceneMember* member : std::initializer_list<SceneMember*>{a, b, c, child}) state.memberList.Append(member->GetNameRef());
+    struct Case {
+        const char* hud;
+        bool title, selectionName;
+        std::vector<SceneMember*> selected;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"Busy", true, true, {a}, "Busy"},
+        {"", true, true, {a}, "Front View"},
+        {"", false, true, {b}, "B"},
+        {"", false, true, {a, child}, "A"},  // a child of a selected parent is not counted apart
+        {"", false, true, {a, b, c}, "multiple selected (3)"},
+        {"", false, true, {a, child, c}, "multiple selected (3)"},
+        {"", false, false, {a, b}, ""},
+        {"", false, true, {}, ""},
+    };
+    for (const Case& k : cases) {
+        Scene().ClearSelection(false);
+        for (SceneMember* member : k.selected) Scene().AddToSelection(member, false, false, false);
+        state.hudMessage = ByteString(k.hud);
+        state.showViewTitle = k.title;
+        state.viewTitle = ByteString("Front View");
+        state.showSelectionName = k.selectionName;
+        char line[64];
+        ViewTextMainLine(state, line, sizeof line);
+        EXPECT_STREQ(line, k.line) << k.hud << k.title << k.selectionName << k.selected.size();
+    }
+}
+
+/// Headless services whose clock moves a second at every look.
+class SlowClock : public HeadlessUIServices {
+public:
+    std::uint32_t TickCount() override { return ticks += 1000; }
+
+private:
+    std::uint32_t ticks = 10000;
+};
+
+/// A view whose renderer stand-in draws nothing: what the view prepares is what is tested.
+class QuietView : public DravSceneView {
+public:
+    using DravSceneView::DravSceneView;
+
+protected:
+    int DrawScene(SceneX&, ViewRenderState&, int32_t, int32_t) override { return 0; }
+};
+
+// Motion paths are recorded once per segment while a style shows them: style 4 records
+// nothing, style 5 only the first element of each segment, and the scene ends at its frame.
+TEST_F(ViewDraw, MotionPathsAreRecordedByTheirStyle) {
+    Object* text = Text("Go");
+    ASSERT_NE(text, nullptr);
+    DravTrackManager& tracks = *app->GetTrackManager();
+    const int32_t row = tracks.TrackCount() - 1;
+    ASSERT_EQ(tracks.InsertPose(row, 40, 49, -1, false), 0);
+    tracks.GoToFrame(40, true, false, true);
+    text->GetLocalTransform().SetTranslate(text->GetLocalTransform().GetTranslate() + Point3{100.0, 0.0, 0.0});
+    ASSERT_EQ(tracks.StoreTransformsAtCurrentPose(false, true, true, nullptr, nullptr, false), 0);
+    ASSERT_EQ(tracks.InsertTransition(row, 30, 39, nullptr), 0);
+    tracks.RebuildTracks();
+    tracks.GoToFrame(3, true, false, true);
+    AnimTrack* track = tracks.GetTrack(row);
+    ASSERT_NE(track, nullptr);
+    auto traced = [track] {
+        std::vector<size_t> counts;
+        for (int32_t i = 0; i < track->SegmentCount(); ++i)
+            for (const auto& element : track->GetSegment(i)->GetElementCaches())
+                counts.push_back(element->TraceList().size());
+        return counts;
+    };
+    auto clear = [track] {
+        for (int32_t i = 0; i < track->SegmentCount(); ++i) track->GetSegment(i)->ClearTraces();
+    };
+    QuietView view(qvRect(0, 0, 120, 90), top.get(), 1, "dflt_cam", false);
+    view.SelectStandardCamera(1);
+    view.GetRenderState().showEditAids = true;
+    struct Case {
+        int32_t style;
+        size_t least, most;  // elements with a path, over all segments
+    };
+    const size_t elements = traced().size();
+    const size_t segments = size_t(track->SegmentCount());
+    ASSERT_GT(elements, segments) << "the text block and its letters";
+    for (const Case c : {Case{4, 0, 0}, Case{5, segments, segments}, Case{3, segments + 1, elements}}) {
+        clear();
+        view.GetRenderState().motionPathStyle = c.style;
+        qvEvent paint;
+        view.Draw(paint);
+        size_t withPath = 0;
+        for (size_t n : traced()) withPath += n > 0 ? 1 : 0;
+        EXPECT_GE(withPath, c.least) << c.style;
+        EXPECT_LE(withPath, c.most) << c.style;
+        EXPECT_EQ(tracks.GetCurrentFrame(), 3.0) << c.style;
+    }
+    // A second paint finds the paths and records nothing again.
+    const std::vector<size_t> before = traced();
+    qvEvent paint;
+    view.Draw(paint);
+    EXPECT_EQ(traced(), before);
+
+    // On a slow clock the question to hide the paths comes once; Escape held after the
+    // first second stops the generation, clears its paths and hides them.
+    SlowClock slow;
+    SetUIServices(&slow);
+    SetAlertsSuppressed(false);
+    slow.QueueAlertAnswer(2);  // "No": keep them
+    for (int pass = 0; pass < 2; ++pass) {
+        clear();
+        view.Draw(paint);
+    }
+    EXPECT_EQ(slow.Alerts().size(), 1u) << "asked once";
+    EXPECT_EQ(view.GetRenderState().motionPathStyle, 3);
+    clear();
+    SetKeyStateDown(VK_ESCAPE, true);
+    view.Draw(paint);
+    SetKeyStateDown(VK_ESCAPE, false);
+    size_t left = 0;
+    for (size_t n : traced()) left += n;
+    EXPECT_EQ(left, 0u);
+    EXPECT_EQ(view.GetRenderState().motionPathStyle, 4);
+    EXPECT_EQ(Manager().GetRenderer().state.motionPathStyle, 4);
+    EXPECT_EQ(tracks.GetCurrentFrame(), 3.0);
+    SetAlertsSuppressed(true);
+    SetUIServices(nullptr);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "ui/views/DravSceneView.h"
 
 #include "ui/panels/DravAnimTimelinePanel.h"
+#include "app/DravSceneManager.h"
 #include "app/TolbraneApp.h"
 #include "managers/DravTrackManager.h"
 #include "anim/AnimElementCache.h"
@@ -8,7 +9,12 @@
 #include "anim/AnimTrackSegment.h"
 #include "objects/Object.h"
 #include "scene/Camera.h"
+#include "render/DravSceneRenderer.h"
 #include "scene/SceneX.h"
+#include "toolkit/qvAlert.h"
+#include "toolkit/qvMessageLoop.h"
+
+#include "platform/win/Win32Windows.h"
 
 #include <vector>
 
@@ -43,6 +49,7 @@ void DravSceneView::GenerateMotionPaths(SceneX& scene, ViewRenderState& state) {
     CameraState saved;
     if (camera != nullptr) CameraState::Capture(*camera, saved, true);
     const double frameBefore = tracks->GetCurrentFrame();
+    const uint32_t start = GetTickCount();
     bool stepped = false, stopped = false;
     for (int32_t t = 0; t < scene.AnimTrackCount() && !stopped; ++t) {
         AnimTrack* track = scene.GetAnimTrack(t);
@@ -59,10 +66,15 @@ void DravSceneView::GenerateMotionPaths(SceneX& scene, ViewRenderState& state) {
             }
             if (!any) continue;
             for (int32_t f = segment->GetFrameStart(); f <= segment->GetFrameEnd(); ++f) {
-                tracks->GoToFrame(f, true, false, true);
-                stepped = true;
-                if (!segment->RecordTraceSample(f, missing, missing, false)) {
-                    stopped = true;
+                // A long generation can be stopped with Escape, checked every tenth frame.
+                if (f % 10 == 0 && GetTickCount() - start > 1000 && IsEscapeKeyDown()) stopped = true;
+                if (!stopped) {
+                    tracks->GoToFrame(f, true, false, true);
+                    stepped = true;
+                    stopped = !segment->RecordTraceSample(f, missing, missing, false);
+                }
+                if (stopped) {
+                    segment->ClearTraces();
                     break;
                 }
             }
@@ -70,8 +82,20 @@ void DravSceneView::GenerateMotionPaths(SceneX& scene, ViewRenderState& state) {
     }
     if (stepped) tracks->GoToFrame(frameBefore, true, false, true);
     if (camera != nullptr) CameraState::ApplyTo(*camera, saved, true);
-    if (stopped) {
-        state.motionPathsCancelled = true;
-        if (timeline != nullptr) timeline->HideMotionPaths();
+    DravSceneManager* manager = app->GetSceneManager();
+    bool hide = stopped;
+    if (!stopped && GetTickCount() - start > 5000 && manager != nullptr && !manager->IsMotionPathWarningShown()) {
+        manager->SetMotionPathWarningShown(true);
+        hide = ShowAlert(this, "It is taking a long time to generate the motion paths. Would you like to Hide the "
+                               "Motion Paths?",
+                         "Yes", "No", nullptr, 0, "") == 1;
     }
+    state.motionPathsCancelled = state.motionPathsCancelled || stopped;
+    if (!hide) return;
+    // Hiding goes through the timeline's motion-path menu when it is open.
+    if (timeline != nullptr)
+        timeline->HideMotionPaths();
+    else if (manager != nullptr)
+        manager->GetRenderer().state.motionPathStyle = 4;
+    renderState.motionPathStyle = state.motionPathStyle = 4;
 }
