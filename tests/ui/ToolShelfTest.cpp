@@ -3,8 +3,13 @@
 #include "toolkit/controls/ControlTestSupport.h"
 
 #include "render/gl/GLSLProgram.h"
+#include "platform/win/WindowPresentation.h"
+#include "toolkit/controls/qvButton.h"
 #include "toolkit/controls/qvCheckbox.h"
+#include "toolkit/controls/qvMenu.h"
+#include "toolkit/controls/qvSlider.h"
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,7 +29,15 @@ public:
     void SetFinalQuality(bool on) override { finalQuality = on; }
     void FitView() override { ++fits; }
     void RedrawView() override { ++redraws; }
+    void SetObjectOpacity(bool selected, double opacity) override { (selected ? selectedOpacity : unselectedOpacity) = opacity; }
+    void SetColorScheme(int32_t s, bool grid) override {
+        scheme = s;
+        showGrid = grid;
+    }
 
+    double selectedOpacity = -1, unselectedOpacity = -1;
+    int32_t scheme = -1;
+    bool showGrid = false;
     int32_t mode = -1, tool = -1, shading = -1, fits = 0, redraws = 0;
     std::pair<bool, bool> quality{false, false};
     bool autoFit = false, finalQuality = false;
@@ -157,6 +170,58 @@ TEST_F(ToolShelf, UseGlslBoxSwitchesTheViewsShading) {
     Click(*box, 5, 8);
     EXPECT_TRUE(GLSLEnabled(false));
     GLSL() = saved;
+}
+
+// The option items of the drawing panel's shelf: the colours and opacities reach every view,
+// the buttons are there with their texts and choose no tool.
+TEST_F(ToolShelf, OptionItemsOfTheDrawingPanel) {
+    auto shelf = MakeShelf(false, {13, 29, 36, 37});
+    auto* colors = dynamic_cast<qvMenuSlider*>(shelf->FindItem(29));
+    ASSERT_NE(colors, nullptr);
+    int32_t grid = 0;
+    EXPECT_EQ(colors->Menu()->GetSelectedValue(&grid), 1) << "Medium";
+    EXPECT_EQ(grid, 100) << "Show Grid";
+    EXPECT_EQ(colors->Menu()->LabelText(), "Grid Color");
+    EXPECT_DOUBLE_EQ(colors->GetSliderValue(true), 100.0);
+
+    struct Case {
+        int32_t part;
+        double top, bottom;
+        int32_t menuValue;
+        double selected, unselected;
+        int32_t scheme;
+        bool showGrid;
+    };
+    const Case cases[] = {
+        {qvMenuSlider::kTopSliderId, 40, 100, 0, 0.4, -1, -1, false},
+        {qvMenuSlider::kBottomSliderId, 40, 25, 0, 0.4, 0.25, -1, false},
+        {qvMenuSlider::kMenuId, 40, 25, 3, 0.4, 0.25, 3, true},
+        {qvMenuSlider::kMenuId, 40, 25, 101, 0.4, 0.25, 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.part);
+        colors->SetSliderValue(c.top, true);
+        colors->SetSliderValue(c.bottom, false);
+        if (c.menuValue != 0) colors->Menu()->SelectValue(c.menuValue);
+        shelf->PostNotify(29, c.part, qvEvent::kOther);
+        EXPECT_DOUBLE_EQ(view.selectedOpacity, c.selected);
+        EXPECT_DOUBLE_EQ(view.unselectedOpacity, c.unselected);
+        EXPECT_EQ(view.scheme, c.scheme);
+        EXPECT_EQ(view.showGrid, c.showGrid);
+    }
+
+    for (const auto& [id, label] : {std::pair{36, "Transfer Background"}, std::pair{37, "Find Loop"}}) {
+        auto* button = dynamic_cast<qvButton*>(shelf->FindItem(id));
+        ASSERT_NE(button, nullptr) << id;
+        EXPECT_STREQ(button->GetTitle(), label);
+        Click(*button, 5, 8);
+        EXPECT_EQ(shelf->GetTool(), 4) << "a button chooses no tool";
+    }
+    const std::filesystem::path png = std::filesystem::temp_directory_path() / "tolbrane-test-output" / "tool_shelf_options.png";
+    std::filesystem::create_directories(png.parent_path());
+    shelf->Redraw();
+    PumpAll();
+    EXPECT_TRUE(SaveWindowScreenshot(top->GetNativeHandle(), png.string()));
 }
 
 TEST_F(ToolShelf, ContextQuestions) {

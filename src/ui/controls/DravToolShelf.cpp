@@ -1,10 +1,14 @@
 #include "ui/controls/DravToolShelf.h"
 
+#include "managers/DravCameraManager.h"
 #include "managers/DravObjectManager.h"
+#include "app/TolbraneApp.h"
 #include "managers/DravTrackManager.h"
 #include "render/gl/GLSLProgram.h"
 #include "toolkit/controls/ControlPaint.h"
 #include "toolkit/controls/qvBackgroundChooser.h"
+#include "toolkit/controls/qvButton.h"
+#include "toolkit/controls/qvSlider.h"
 #include "toolkit/controls/qvCheckbox.h"
 #include "toolkit/controls/qvMenu.h"
 #include "toolkit/controls/qvPictureButton.h"
@@ -314,6 +318,39 @@ void DravToolShelf::AddTool(int32_t id, bool endsGroup) {
         box->SetToolTip(b.tip, false);
         if (b.help > 0) box->SetHelpText(kHelpTexts[b.help], false);
         item = std::move(box);
+    } else if (id == 27 || id == 28) {
+        auto menu = std::make_unique<qvMenu>(ItemFrame(id == 27 ? 70 : 60, 17), this, id);
+        menu->SetToolTip(id == 27 ? "Set Camera View" : "Change Camera View", false);
+        if (TolbraneApp* app = GetApp(); app != nullptr && app->GetCameraManager() != nullptr)
+            app->GetCameraManager()->FillViewMenu(*menu, id == 27);
+        menu->SetTitle("Views", false, false);
+        item = std::move(menu);
+    } else if (id == 29) {
+        auto colors = std::make_unique<qvMenuSlider>(ItemFrame(98, 31), this, id, 0.0, 100.0, 100.0, true, true);
+        qvMenu& menu = *colors->Menu();
+        menu.SetToolTip("Set Color of Lines and Paths", false);
+        menu.AddItem("Light", 2);
+        menu.AddItem("Medium", 1);
+        menu.AddItem("Dark", 3);
+        menu.AddSeparator();
+        menu.AddItem("Show Grid", 100);
+        menu.AddItem("Hide Grid", 101);
+        menu.SetSplitIndex(3);  // the colours, then the grid
+        menu.SelectValue(1);
+        menu.SelectValue(100);
+        menu.SetTitle("Grid Color", false, false);
+        colors->TopSlider()->SetToolTip("Set the Selected Object Opacity", false);
+        colors->BottomSlider()->SetToolTip("Set the Unselected Object Opacity", false);
+        item = std::move(colors);
+    } else if (id == 36) {
+        auto button = std::make_unique<qvButton>(ItemFrame(115, 17), this, "Transfer Background", id);
+        button->SetToolTip("Apply the background in the Object Drawing Window as a map on the selected objects.", false);
+        button->SetHelpText(kHelpTexts[19], false);
+        item = std::move(button);
+    } else if (id == 37) {
+        auto button = std::make_unique<qvButton>(ItemFrame(84, 17), this, "Find Loop", id);
+        button->SetToolTip("For debugging.", false);
+        item = std::move(button);
     } else if (id == 38 || id == 39) {
         auto box = std::make_unique<qvCheckbox>(ItemFrame(84, 17), this, id == 38 ? "Use GLSL" : "Final Quality", id);
         if (id == 38 && GLSLEnabled(false)) box->Check();
@@ -614,6 +651,8 @@ bool DravToolShelf::HandleEvent(qvEvent& event) {
                 v.RedrawView();
             }, next);
         }
+    } else if (id == 29) {
+        ColorsChanged(event.value);
     } else if (id == 33) {
         auto* box = dynamic_cast<qvCheckbox*>(FindItem(33));
         if (trackManager != nullptr && box != nullptr) {
@@ -630,7 +669,7 @@ bool DravToolShelf::HandleEvent(qvEvent& event) {
         const int32_t on = box != nullptr && box->IsChecked() ? 1 : 0;
         if (id == 34) ForEachView([](DravToolShelfView& v, int32_t state) { v.SetAutoFit(state != 0); }, on);
         else ForEachView([](DravToolShelfView& v, int32_t state) { v.SetFinalQuality(state != 0); }, on);
-    } else if (id >= 4 && id <= 39 && !(id >= 23 && id <= 32) && id != 35) {
+    } else if (id >= 4 && id <= 39 && !(id >= 23 && id <= 32) && (id < 35 || id > 37)) {
         SetTool(id, -1, true);
     } else if (id >= 40 && id <= 64) {
         SetSubTool(id, true);
@@ -642,6 +681,20 @@ bool DravToolShelf::HandleEvent(qvEvent& event) {
     }
     NotifyParent(0, qvEvent::kOther);
     return false;
+}
+
+void DravToolShelf::ColorsChanged(int32_t part) {
+    auto* colors = dynamic_cast<qvMenuSlider*>(FindItem(29));
+    if (colors == nullptr) return;
+    const double selected = colors->GetSliderValue(true) * 0.01, unselected = colors->GetSliderValue(false) * 0.01;
+    int32_t grid = 0;
+    const int32_t scheme = colors->Menu()->GetSelectedValue(&grid);
+    for (DravToolShelfView* view : views) {
+        if (part == qvMenuSlider::kTopSliderId) view->SetObjectOpacity(true, selected);
+        if (part == qvMenuSlider::kBottomSliderId) view->SetObjectOpacity(false, unselected);
+        if (part == qvMenuSlider::kMenuId) view->SetColorScheme(scheme, grid == 100);
+        view->RedrawView();
+    }
 }
 
 bool DravToolShelf::Draw(qvEvent&) {

@@ -27,6 +27,10 @@ public:
     virtual void SetFinalQuality(bool on) = 0;
     virtual void FitView() = 0;
     virtual void RedrawView() = 0;
+    /// The opacity (0..1) of selected, or of unselected, objects in the view.
+    virtual void SetObjectOpacity(bool selected, double opacity) { (void)selected, (void)opacity; }
+    /// The colour of lines and paths (2 light, 1 medium, 3 dark) and whether the grid shows.
+    virtual void SetColorScheme(int32_t scheme, bool showGrid) { (void)scheme, (void)showGrid; }
 };
 
 /// The tool bar above a scene view: mode buttons (camera, object, group, light), the view and
@@ -91,6 +95,8 @@ private:
     void AddSubTools(int32_t toolId, qvControl* owner);
     int32_t IndexOfItem(const qvControl* item) const;
     void ForEachView(void (*action)(DravToolShelfView&, int32_t), int32_t value);
+    /// Item 29 changed (the part: 5000 top slider, 5001 menu, 5002 bottom slider).
+    void ColorsChanged(int32_t part);
 
     std::vector<DravToolShelfView*> views;
     std::vector<std::unique_ptr<qvControl>> items;
