@@ -661,3 +661,45 @@ TEST_F(TimelinePanelSession, PresetsTakeOrKeepTheTracksFragmentation) {
 }
 
 }  // namespace
+
+namespace {
+
+// The horizontal bar moves the visible range, at most to two seconds past the animation's end.
+TEST_F(TimelinePanelSession, ScrollingStopsTwoSecondsPastTheAnimation) {
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        Panel& panel = PrepareTimeline(30);
+        DravTrackManager& tracks = Tracks();
+        for (int32_t i = 0; i < tracks.TrackCount(); ++i) tolbtest::ReplaceSegments(Scene(), *tracks.GetTrack(i), "P0-99");
+        tracks.RebuildTracks();
+        panel.RebuildTrackRows();
+        tracks.SetVisibleFrameStart(0);
+        tracks.SetVisibleFrameEnd(50);
+        ASSERT_EQ(tracks.GetAnimationEnd(), 99);
+        struct Step {
+            int32_t kind, value, first, last;
+        };
+        // The end of the animation is 99: the visible end stops at 99 + 60 = 159.
+        const Step steps[] = {
+            {qvEvent::kScrollThumb, 100, 100, 150},   {qvEvent::kScrollLineDown, 0, 101, 151},
+            {qvEvent::kScrollPageDown, 0, 109, 159},  {qvEvent::kScrollLineDown, 0, 109, 159},
+            {qvEvent::kScrollPageDown, 0, 109, 159},  {qvEvent::kScrollPageUp, 0, 59, 109},
+            {qvEvent::kScrollPageUp, 0, 9, 59},       {qvEvent::kScrollPageUp, 0, 0, 50},
+            {qvEvent::kScrollLineUp, 0, 0, 50},
+        };
+        for (const Step& s : steps) {
+            SCOPED_TRACE(std::to_string(s.kind) + " " + std::to_string(s.value));
+            qvEvent event;
+            event.id = Panel::kHorizontalScrollId;
+            event.kind = s.kind;
+            event.value = s.value;
+            panel.GetMultiTrackControl()->HandleEvent(event);
+            EXPECT_EQ(tracks.GetVisibleFrameStart(), s.first);
+            EXPECT_EQ(tracks.GetVisibleFrameEnd(), s.last);
+            EXPECT_EQ(panel.GetMultiTrackControl()->Ruler()->GetVisibleStart(), s.first);
+        }
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+}
+
+}  // namespace
