@@ -4,11 +4,13 @@
 
 #include "render/gl/GLSLProgram.h"
 #include "platform/win/WindowPresentation.h"
+#include "toolkit/controls/qvBackgroundChooser.h"
 #include "toolkit/controls/qvButton.h"
 #include "toolkit/controls/qvCheckbox.h"
 #include "toolkit/controls/qvMenu.h"
 #include "toolkit/controls/qvSlider.h"
 
+#include <array>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -30,11 +32,17 @@ public:
     void FitView() override { ++fits; }
     void RedrawView() override { ++redraws; }
     void SetObjectOpacity(bool selected, double opacity) override { (selected ? selectedOpacity : unselectedOpacity) = opacity; }
+    void SetBackground(const Background& b) override {
+        background = b.rgba;
+        composition = b.composition;
+    }
     void SetColorScheme(int32_t s, bool grid) override {
         scheme = s;
         showGrid = grid;
     }
 
+    std::array<float, 4> background{};
+    bool composition = false;
     double selectedOpacity = -1, unselectedOpacity = -1;
     int32_t scheme = -1;
     bool showGrid = false;
@@ -217,6 +225,20 @@ TEST_F(ToolShelf, OptionItemsOfTheDrawingPanel) {
         Click(*button, 5, 8);
         EXPECT_EQ(shelf->GetTool(), 4) << "a button chooses no tool";
     }
+    // The background chooser (item 26 carries control id 25) colours every view.
+    auto backgroundShelf = MakeShelf(false, {26});
+    auto* chooser = dynamic_cast<qvBackgroundChooser*>(backgroundShelf->FindItem(25));
+    ASSERT_NE(chooser, nullptr);
+    chooser->SetColor(0.25, 0.5, 0.75);
+    chooser->SetOpacity(0.5);
+    for (int32_t value : {0, 2}) {
+        backgroundShelf->PostNotify(25, value, qvEvent::kOther);
+        const float expected[4] = {0.25f, 0.5f, 0.75f, 0.5f};
+        for (int i = 0; i < 4; ++i) EXPECT_NEAR(view.background[size_t(i)], expected[i], 1e-4) << i;
+        EXPECT_EQ(view.composition, value == 2);
+    }
+    backgroundShelf.reset();
+
     const std::filesystem::path png = std::filesystem::temp_directory_path() / "tolbrane-test-output" / "tool_shelf_options.png";
     std::filesystem::create_directories(png.parent_path());
     shelf->Redraw();

@@ -651,6 +651,24 @@ bool DravToolShelf::HandleEvent(qvEvent& event) {
                 v.RedrawView();
             }, next);
         }
+    } else if (id == 25) {
+        // The chooser's colour, opacity and image go to every view.
+        if (auto* chooser = dynamic_cast<qvBackgroundChooser*>(FindItem(25))) {
+            const char* path = chooser->GetImagePath();
+            if (path == nullptr || path[0] == '\0') chooser->SetImage(nullptr, nullptr);
+            DravToolShelfView::Background background;
+            background.rgba = chooser->GetColorAndOpacity();
+            background.imagePath = chooser->GetImagePath();
+            background.picture = chooser->GetImagePicture();
+            background.shown = chooser->IsImageShown();
+            background.locked = chooser->IsImageLocked();
+            background.composition = event.value == 2;
+            for (DravToolShelfView* view : views) {
+                view->SetBackground(background);
+                view->RedrawView();
+            }
+            chooser->Redraw();
+        }
     } else if (id == 29) {
         ColorsChanged(event.value);
     } else if (id == 33) {

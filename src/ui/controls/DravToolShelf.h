@@ -3,11 +3,13 @@
 #include "toolkit/qvControl.h"
 #include "toolkit/qvEvent.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 class DravObjectManager;
+class qvPicture;
 class DravTrackManager;
 class qvWindow;
 
@@ -29,6 +31,15 @@ public:
     virtual void RedrawView() = 0;
     /// The opacity (0..1) of selected, or of unselected, objects in the view.
     virtual void SetObjectOpacity(bool selected, double opacity) { (void)selected, (void)opacity; }
+    /// The background: colour and opacity, and the image (path and picture, none for no
+    /// image) with its shown and locked states; `composition` when it is the host's picture.
+    struct Background {
+        std::array<float, 4> rgba{};
+        const char* imagePath = nullptr;
+        const qvPicture* picture = nullptr;
+        bool shown = false, locked = false, composition = false;
+    };
+    virtual void SetBackground(const Background& background) { (void)background; }
     /// The colour of lines and paths (2 light, 1 medium, 3 dark) and whether the grid shows.
     virtual void SetColorScheme(int32_t scheme, bool showGrid) { (void)scheme, (void)showGrid; }
 };
