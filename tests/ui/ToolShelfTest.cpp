@@ -3,6 +3,11 @@
 #include "toolkit/controls/ControlTestSupport.h"
 
 #include "render/gl/GLSLProgram.h"
+#include "scene/SceneX.h"
+#include "scene/NodeTransform.h"
+#include "scene/DefaultScene.h"
+#include "scene/Camera.h"
+#include "scene/CameraX.h"
 #include "platform/win/WindowPresentation.h"
 #include "toolkit/controls/qvBackgroundChooser.h"
 #include "toolkit/controls/qvButton.h"
@@ -36,11 +41,13 @@ public:
         background = b.rgba;
         composition = b.composition;
     }
+    Camera* ViewCamera() override { return camera; }
     void SetColorScheme(int32_t s, bool grid) override {
         scheme = s;
         showGrid = grid;
     }
 
+    Camera* camera = nullptr;
     std::array<float, 4> background{};
     bool composition = false;
     double selectedOpacity = -1, unselectedOpacity = -1;
@@ -244,6 +251,30 @@ TEST_F(ToolShelf, OptionItemsOfTheDrawingPanel) {
     shelf->Redraw();
     PumpAll();
     EXPECT_TRUE(SaveWindowScreenshot(top->GetNativeHandle(), png.string()));
+}
+
+// The camera-view menus put every view's camera at the chosen preset.
+TEST_F(ToolShelf, ViewMenusPlaceEveryViewsCamera) {
+    std::unique_ptr<SceneX> scene = NewDefaultScene("views", false);
+    view.camera = scene->GetCamera(0);
+    ASSERT_NE(view.camera, nullptr);
+    auto shelf = MakeShelf(false, {27, 28});
+    auto* menu = dynamic_cast<qvMenu*>(shelf->FindItem(27));
+    ASSERT_NE(menu, nullptr);
+    const auto eye = [&] { return NodeTransform(view.camera->GetLocalTransform()).GetTranslate(); };
+    std::vector<Point3> eyes;
+    for (int32_t value : {10512, 10513, 10518}) {
+        const int32_t redraws = view.redraws;
+        shelf->PostNotify(27, value, qvEvent::kOther);
+        eyes.push_back(eye());
+        EXPECT_EQ(view.redraws, redraws + 1) << value;
+    }
+    EXPECT_FALSE(eyes[0].x == eyes[1].x && eyes[0].y == eyes[1].y && eyes[0].z == eyes[1].z)
+        << "two presets, two places";
+    const Point3 before = eye();
+    shelf->PostNotify(28, -1, qvEvent::kOther);  // no choice
+    EXPECT_EQ(eye().x, before.x);
+    view.camera = nullptr;
 }
 
 TEST_F(ToolShelf, ContextQuestions) {

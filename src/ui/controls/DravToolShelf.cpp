@@ -1,5 +1,6 @@
 #include "ui/controls/DravToolShelf.h"
 
+#include "ui/dialogs/InputPrompts.h"
 #include "managers/DravCameraManager.h"
 #include "managers/DravObjectManager.h"
 #include "app/TolbraneApp.h"
@@ -14,6 +15,9 @@
 #include "toolkit/controls/qvPictureButton.h"
 #include "toolkit/controls/qvPictureSlider.h"
 #include "toolkit/qvEvent.h"
+#include "scene/Camera.h"
+#include "scene/DefaultScene.h"
+#include "platform/UIServices.h"
 
 #include <algorithm>
 #include <cstring>
@@ -190,8 +194,9 @@ int32_t DravToolShelf::ControllerToolForTool(int32_t id) {
 // The camera options and the preferences switch are taken for the callers' sake; no tool
 // of the shelf depends on them.
 DravToolShelf::DravToolShelf(const qvRect& frame, qvWindow* parent, int32_t id, bool withSubTools,
-                             uint8_t /*optionA*/, uint8_t /*optionB*/, bool /*prefs*/)
-    : qvControl(frame, parent, "Toolbar", id), showSubTools(withSubTools) {
+                             uint8_t optionA, uint8_t optionB, bool /*prefs*/)
+    : qvControl(frame, parent, "Toolbar", id), showSubTools(withSubTools), cameraOptionA(optionA != 0),
+      cameraOptionB(optionB != 0) {
     Create();
 }
 
@@ -669,6 +674,8 @@ bool DravToolShelf::HandleEvent(qvEvent& event) {
             }
             chooser->Redraw();
         }
+    } else if (id == 27 || id == 28) {
+        ApplyViewMenuChoice(event.value, id == 27);
     } else if (id == 29) {
         ColorsChanged(event.value);
     } else if (id == 33) {
@@ -713,6 +720,49 @@ void DravToolShelf::ColorsChanged(int32_t part) {
         if (part == qvMenuSlider::kMenuId) view->SetColorScheme(scheme, grid == 100);
         view->RedrawView();
     }
+}
+
+void DravToolShelf::ApplyViewMenuChoice(int32_t value, bool menuFlag) {
+    if (value < 0) return;
+    if (value == 10524) {
+        SaveNamedView(menuFlag);
+        return;
+    }
+    static constexpr int32_t kPresets[10] = {0, 8, 4, 6, 5, 7, 1, 2, 3, 9};
+    TolbraneApp* app = GetApp();
+    DravCameraManager* cameras = app != nullptr ? app->GetCameraManager() : nullptr;
+    for (DravToolShelfView* view : views) {
+        Camera* camera = view->ViewCamera();
+        if (camera == nullptr) continue;
+        if (value >= 10512 && value <= 10521)
+            SetCameraPreset(camera, kPresets[value - 10512], menuFlag, cameraOptionA, cameraOptionB, true);
+        else if (value == 10522)
+            camera->FrameAllObjects(0.1, cameraOptionA, cameraOptionB, false);
+        else if (value == 10523)
+            camera->FrameSelection(0.1, cameraOptionA, cameraOptionB);
+        else if (cameras != nullptr)
+            cameras->ApplyViewPreset(value - 10514, true, camera, false);
+        view->RedrawView();
+    }
+}
+
+void DravToolShelf::SaveNamedView(bool menuFlag) {
+    auto* menu = dynamic_cast<qvMenu*>(FindItem(menuFlag ? 27 : 28));
+    TolbraneApp* app = GetApp();
+    DravCameraManager* cameras = app != nullptr ? app->GetCameraManager() : nullptr;
+    Camera* camera = views.empty() ? nullptr : views.front()->ViewCamera();
+    if (menu == nullptr || cameras == nullptr || camera == nullptr) return;
+    char name[256] = {};
+    if (!AskForText(nullptr, "View Name", "Enter View Name:", 20, "", name)) return;
+    if (cameras->FindView(name) != nullptr) {
+        if (GetUIServices().ShowAlertDialog(nullptr, "That name is in use. Do you want to replace this view?", "", "Yes",
+                                            "No", nullptr) != 1)
+            return;
+        cameras->DeleteView(name);
+    }
+    cameras->SaveCurrentView(name, camera);
+    cameras->FillViewMenu(*menu, true);
+    menu->SetTitle("Views", false, false);
 }
 
 bool DravToolShelf::Draw(qvEvent&) {
