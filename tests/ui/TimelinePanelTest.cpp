@@ -10,6 +10,7 @@
 #include "anim/AnimElementCache.h"
 #include "anim/AnimGlobals.h"
 #include "anim/AnimTrack.h"
+#include "effects/FragmentationParams.h"
 #include "effects/WarpInstance.h"
 #include "managers/DravObjectManager.h"
 #include "text/TextBlock.h"
@@ -585,6 +586,117 @@ TEST_F(TimelinePanelSession, TrackCommandsMoveObjectsResetAndSetTheWarpTarget) {
         panel.PostNotify(Panel::kConvertTrackId, 0, qvEvent::kOther);
         ASSERT_EQ(Services().Alerts().size(), alerts + 1);
         EXPECT_EQ(Services().Alerts().back().message, "\rAre you sure you want to convert this track?\rThis cannot be undone.");
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+}
+
+}  // namespace
+
+namespace {
+
+int32_t FragmentCount(SceneX& scene) {
+    int32_t count = 0;
+    for (int32_t i = 0; i < scene.ObjectCount(); ++i)
+        if (std::string(scene.GetObject(i)->GetName()).rfind("Fragment.", 0) == 0) ++count;
+    return count;
+}
+
+// A preset replaces or extends a fragmented track: applied, its own setting (off) takes the
+// fragments away; appended, the track keeps cutting its objects, the new segments included.
+TEST_F(TimelinePanelSession, PresetsTakeOrKeepTheTracksFragmentation) {
+    tolbtest::TempDir documents;
+    setenv("XDG_DOCUMENTS_DIR", documents.File("Documents").c_str(), 1);
+    struct Seen {
+        int32_t fragmentsBefore = 0, fragmentsAppended = 0, fragmentsApplied = 0;
+        bool appendedAllOn = false, appliedOn = true;
+        int32_t segmentsAppended = 0;
+    } seen;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        Panel& panel = PrepareTimeline(30);
+        DravTrackManager& tracks = Tracks();
+        AnimTrack& track = *tracks.GetTrack(0);
+        const auto choose = [&](int32_t value) { panel.PostNotify(Panel::kObjectAnimationsId, value, qvEvent::kOther); };
+        tolbtest::ReplaceSegments(Scene(), track, "P0-29");
+        tracks.RebuildTracks();
+        panel.RebuildTrackRows();
+        Services().QueueTextAnswer("Moves");
+        choose(Panel::kSaveIntoCategory);
+        Services().QueueTextAnswer("Plain");
+        choose(Panel::kSaveIntoCategory + 1);
+        ASSERT_EQ(panel.PresetNames(false), std::vector<std::string>{"Moves/Plain"});
+
+        // The track cuts its letters.
+        FragmentationParams on = track.GetSegment(0)->GetFragmentationParams();
+        on.enabled = true;
+        track.SetFragmentationParams(on);
+        PointerArray letters;
+        for (SceneMember* member : track.CollectAssociatedObjects(tracks.GetCurrentFrame(), true))
+            letters.AppendUnique(member);
+        GetApp()->GetObjectManager()->UpdateFragmentedObjects(letters, false);
+        seen.fragmentsBefore = FragmentCount(Scene());
+
+        choose(Panel::kAppendPreset + 0);
+        AnimTrack& appended = *tracks.GetTrack(0);
+        seen.segmentsAppended = appended.SegmentCount();
+        seen.appendedAllOn = true;
+        for (int32_t i = 0; i < appended.SegmentCount(); ++i)
+            seen.appendedAllOn = seen.appendedAllOn && appended.GetSegment(i)->GetFragmentationParams().enabled;
+        seen.fragmentsAppended = FragmentCount(Scene());
+
+        choose(Panel::kApplyPreset + 0);
+        panel.StopPlayback();
+        seen.appliedOn = tracks.GetTrack(0)->GetSegment(0)->GetFragmentationParams().enabled;
+        seen.fragmentsApplied = FragmentCount(Scene());
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    unsetenv("XDG_DOCUMENTS_DIR");
+    EXPECT_GT(seen.fragmentsBefore, 0);
+    EXPECT_GT(seen.segmentsAppended, 1);
+    EXPECT_TRUE(seen.appendedAllOn);
+    EXPECT_GT(seen.fragmentsAppended, 0);
+    EXPECT_FALSE(seen.appliedOn);
+    EXPECT_EQ(seen.fragmentsApplied, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The horizontal bar moves the visible range, at most to two seconds past the animation's end.
+TEST_F(TimelinePanelSession, ScrollingStopsTwoSecondsPastTheAnimation) {
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        Panel& panel = PrepareTimeline(30);
+        DravTrackManager& tracks = Tracks();
+        for (int32_t i = 0; i < tracks.TrackCount(); ++i) tolbtest::ReplaceSegments(Scene(), *tracks.GetTrack(i), "P0-99");
+        tracks.RebuildTracks();
+        panel.RebuildTrackRows();
+        tracks.SetVisibleFrameStart(0);
+        tracks.SetVisibleFrameEnd(50);
+        ASSERT_EQ(tracks.GetAnimationEnd(), 99);
+        struct Step {
+            int32_t kind, value, first, last;
+        };
+        // The end of the animation is 99: the visible end stops at 99 + 60 = 159.
+        const Step steps[] = {
+            {qvEvent::kScrollThumb, 100, 100, 150},   {qvEvent::kScrollLineDown, 0, 101, 151},
+            {qvEvent::kScrollPageDown, 0, 109, 159},  {qvEvent::kScrollLineDown, 0, 109, 159},
+            {qvEvent::kScrollPageDown, 0, 109, 159},  {qvEvent::kScrollPageUp, 0, 59, 109},
+            {qvEvent::kScrollPageUp, 0, 9, 59},       {qvEvent::kScrollPageUp, 0, 0, 50},
+            {qvEvent::kScrollLineUp, 0, 0, 50},
+        };
+        for (const Step& s : steps) {
+            SCOPED_TRACE(std::to_string(s.kind) + " " + std::to_string(s.value));
+            qvEvent event;
+            event.id = Panel::kHorizontalScrollId;
+            event.kind = s.kind;
+            event.value = s.value;
+            panel.GetMultiTrackControl()->HandleEvent(event);
+            EXPECT_EQ(tracks.GetVisibleFrameStart(), s.first);
+            EXPECT_EQ(tracks.GetVisibleFrameEnd(), s.last);
+            EXPECT_EQ(panel.GetMultiTrackControl()->Ruler()->GetVisibleStart(), s.first);
+        }
         frame.PostNotify(1, 0, qvEvent::kOther);
     });
     ASSERT_EQ(host.DoDialog(), kHostErrNone);

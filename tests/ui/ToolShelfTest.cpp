@@ -3,8 +3,20 @@
 #include "toolkit/controls/ControlTestSupport.h"
 
 #include "render/gl/GLSLProgram.h"
+#include "scene/SceneX.h"
+#include "scene/NodeTransform.h"
+#include "scene/DefaultScene.h"
+#include "scene/Camera.h"
+#include "scene/CameraX.h"
+#include "platform/win/WindowPresentation.h"
+#include "toolkit/controls/qvBackgroundChooser.h"
+#include "toolkit/controls/qvButton.h"
 #include "toolkit/controls/qvCheckbox.h"
+#include "toolkit/controls/qvMenu.h"
+#include "toolkit/controls/qvSlider.h"
 
+#include <array>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,7 +36,23 @@ public:
     void SetFinalQuality(bool on) override { finalQuality = on; }
     void FitView() override { ++fits; }
     void RedrawView() override { ++redraws; }
+    void SetObjectOpacity(bool selected, double opacity) override { (selected ? selectedOpacity : unselectedOpacity) = opacity; }
+    void SetBackground(const Background& b) override {
+        background = b.rgba;
+        composition = b.composition;
+    }
+    Camera* ViewCamera() override { return camera; }
+    void SetColorScheme(int32_t s, bool grid) override {
+        scheme = s;
+        showGrid = grid;
+    }
 
+    Camera* camera = nullptr;
+    std::array<float, 4> background{};
+    bool composition = false;
+    double selectedOpacity = -1, unselectedOpacity = -1;
+    int32_t scheme = -1;
+    bool showGrid = false;
     int32_t mode = -1, tool = -1, shading = -1, fits = 0, redraws = 0;
     std::pair<bool, bool> quality{false, false};
     bool autoFit = false, finalQuality = false;
@@ -157,6 +185,96 @@ TEST_F(ToolShelf, UseGlslBoxSwitchesTheViewsShading) {
     Click(*box, 5, 8);
     EXPECT_TRUE(GLSLEnabled(false));
     GLSL() = saved;
+}
+
+// The option items of the drawing panel's shelf: the colours and opacities reach every view,
+// the buttons are there with their texts and choose no tool.
+TEST_F(ToolShelf, OptionItemsOfTheDrawingPanel) {
+    auto shelf = MakeShelf(false, {13, 29, 36, 37});
+    auto* colors = dynamic_cast<qvMenuSlider*>(shelf->FindItem(29));
+    ASSERT_NE(colors, nullptr);
+    int32_t grid = 0;
+    EXPECT_EQ(colors->Menu()->GetSelectedValue(&grid), 1) << "Medium";
+    EXPECT_EQ(grid, 100) << "Show Grid";
+    EXPECT_EQ(colors->Menu()->LabelText(), "Grid Color");
+    EXPECT_DOUBLE_EQ(colors->GetSliderValue(true), 100.0);
+
+    struct Case {
+        int32_t part;
+        double top, bottom;
+        int32_t menuValue;
+        double selected, unselected;
+        int32_t scheme;
+        bool showGrid;
+    };
+    const Case cases[] = {
+        {qvMenuSlider::kTopSliderId, 40, 100, 0, 0.4, -1, -1, false},
+        {qvMenuSlider::kBottomSliderId, 40, 25, 0, 0.4, 0.25, -1, false},
+        {qvMenuSlider::kMenuId, 40, 25, 3, 0.4, 0.25, 3, true},
+        {qvMenuSlider::kMenuId, 40, 25, 101, 0.4, 0.25, 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.part);
+        colors->SetSliderValue(c.top, true);
+        colors->SetSliderValue(c.bottom, false);
+        if (c.menuValue != 0) colors->Menu()->SelectValue(c.menuValue);
+        shelf->PostNotify(29, c.part, qvEvent::kOther);
+        EXPECT_DOUBLE_EQ(view.selectedOpacity, c.selected);
+        EXPECT_DOUBLE_EQ(view.unselectedOpacity, c.unselected);
+        EXPECT_EQ(view.scheme, c.scheme);
+        EXPECT_EQ(view.showGrid, c.showGrid);
+    }
+
+    for (const auto& [id, label] : {std::pair{36, "Transfer Background"}, std::pair{37, "Find Loop"}}) {
+        auto* button = dynamic_cast<qvButton*>(shelf->FindItem(id));
+        ASSERT_NE(button, nullptr) << id;
+        EXPECT_STREQ(button->GetTitle(), label);
+        Click(*button, 5, 8);
+        EXPECT_EQ(shelf->GetTool(), 4) << "a button chooses no tool";
+    }
+    // The background chooser (item 26 carries control id 25) colours every view.
+    auto backgroundShelf = MakeShelf(false, {26});
+    auto* chooser = dynamic_cast<qvBackgroundChooser*>(backgroundShelf->FindItem(25));
+    ASSERT_NE(chooser, nullptr);
+    chooser->SetColor(0.25, 0.5, 0.75);
+    chooser->SetOpacity(0.5);
+    for (int32_t value : {0, 2}) {
+        backgroundShelf->PostNotify(25, value, qvEvent::kOther);
+        const float expected[4] = {0.25f, 0.5f, 0.75f, 0.5f};
+        for (int i = 0; i < 4; ++i) EXPECT_NEAR(view.background[size_t(i)], expected[i], 1e-4) << i;
+        EXPECT_EQ(view.composition, value == 2);
+    }
+    backgroundShelf.reset();
+
+    const std::filesystem::path png = std::filesystem::temp_directory_path() / "tolbrane-test-output" / "tool_shelf_options.png";
+    std::filesystem::create_directories(png.parent_path());
+    shelf->Redraw();
+    PumpAll();
+    EXPECT_TRUE(SaveWindowScreenshot(top->GetNativeHandle(), png.string()));
+}
+
+// The camera-view menus put every view's camera at the chosen preset.
+TEST_F(ToolShelf, ViewMenusPlaceEveryViewsCamera) {
+    std::unique_ptr<SceneX> scene = NewDefaultScene("views", false);
+    view.camera = scene->GetCamera(0);
+    ASSERT_NE(view.camera, nullptr);
+    auto shelf = MakeShelf(false, {27, 28});
+    auto* menu = dynamic_cast<qvMenu*>(shelf->FindItem(27));
+    ASSERT_NE(menu, nullptr);
+    const auto eye = [&] { return NodeTransform(view.camera->GetLocalTransform()).GetTranslate(); };
+    std::vector<Point3> eyes;
+    for (int32_t value : {10512, 10513, 10518}) {
+        const int32_t redraws = view.redraws;
+        shelf->PostNotify(27, value, qvEvent::kOther);
+        eyes.push_back(eye());
+        EXPECT_EQ(view.redraws, redraws + 1) << value;
+    }
+    EXPECT_FALSE(eyes[0].x == eyes[1].x && eyes[0].y == eyes[1].y && eyes[0].z == eyes[1].z)
+        << "two presets, two places";
+    const Point3 before = eye();
+    shelf->PostNotify(28, -1, qvEvent::kOther);  // no choice
+    EXPECT_EQ(eye().x, before.x);
+    view.camera = nullptr;
 }
 
 TEST_F(ToolShelf, ContextQuestions) {

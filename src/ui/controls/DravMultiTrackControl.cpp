@@ -404,18 +404,6 @@ bool DravMultiTrackControl::HandleEvent(qvEvent& event) {
         if (event.kind == qvEvent::kScrollThumb || event.kind == qvEvent::kScrollAltThumb)
             verticalBar->SetPosition(event.value);
         ScrollRowsTo(verticalBar->GetPosition(), false);
-    } else if (event.id == kHorizontalBarId && event.kind >= qvEvent::kScrollLineDown &&
-               event.kind <= qvEvent::kScrollAltThumb) {
-        const int32_t span = manager.GetVisibleFrameEnd() - manager.GetVisibleFrameStart();
-        if (event.kind == qvEvent::kScrollLineDown) horizontalBar->ScrollBy(1);
-        if (event.kind == qvEvent::kScrollLineUp) horizontalBar->ScrollBy(-1);
-        if (event.kind == qvEvent::kScrollPageDown) horizontalBar->ScrollByPages(1);
-        if (event.kind == qvEvent::kScrollPageUp) horizontalBar->ScrollByPages(-1);
-        if (event.kind == qvEvent::kScrollThumb || event.kind == qvEvent::kScrollAltThumb)
-            horizontalBar->SetPosition(event.value);
-        manager.SetVisibleFrameStart(horizontalBar->GetPosition());
-        manager.SetVisibleFrameEnd(horizontalBar->GetPosition() + span);
-        manager.SyncTimelineRange(nullptr);
     }
     return parent != nullptr ? parent->HandleEvent(event) : true;
 }

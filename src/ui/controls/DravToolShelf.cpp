@@ -1,15 +1,23 @@
 #include "ui/controls/DravToolShelf.h"
 
+#include "ui/dialogs/InputPrompts.h"
+#include "managers/DravCameraManager.h"
 #include "managers/DravObjectManager.h"
+#include "app/TolbraneApp.h"
 #include "managers/DravTrackManager.h"
 #include "render/gl/GLSLProgram.h"
 #include "toolkit/controls/ControlPaint.h"
 #include "toolkit/controls/qvBackgroundChooser.h"
+#include "toolkit/controls/qvButton.h"
+#include "toolkit/controls/qvSlider.h"
 #include "toolkit/controls/qvCheckbox.h"
 #include "toolkit/controls/qvMenu.h"
 #include "toolkit/controls/qvPictureButton.h"
 #include "toolkit/controls/qvPictureSlider.h"
 #include "toolkit/qvEvent.h"
+#include "scene/Camera.h"
+#include "scene/DefaultScene.h"
+#include "platform/UIServices.h"
 
 #include <algorithm>
 #include <cstring>
@@ -186,8 +194,9 @@ int32_t DravToolShelf::ControllerToolForTool(int32_t id) {
 // The camera options and the preferences switch are taken for the callers' sake; no tool
 // of the shelf depends on them.
 DravToolShelf::DravToolShelf(const qvRect& frame, qvWindow* parent, int32_t id, bool withSubTools,
-                             uint8_t /*optionA*/, uint8_t /*optionB*/, bool /*prefs*/)
-    : qvControl(frame, parent, "Toolbar", id), showSubTools(withSubTools) {
+                             uint8_t optionA, uint8_t optionB, bool /*prefs*/)
+    : qvControl(frame, parent, "Toolbar", id), showSubTools(withSubTools), cameraOptionA(optionA != 0),
+      cameraOptionB(optionB != 0) {
     Create();
 }
 
@@ -314,6 +323,39 @@ void DravToolShelf::AddTool(int32_t id, bool endsGroup) {
         box->SetToolTip(b.tip, false);
         if (b.help > 0) box->SetHelpText(kHelpTexts[b.help], false);
         item = std::move(box);
+    } else if (id == 27 || id == 28) {
+        auto menu = std::make_unique<qvMenu>(ItemFrame(id == 27 ? 70 : 60, 17), this, id);
+        menu->SetToolTip(id == 27 ? "Set Camera View" : "Change Camera View", false);
+        if (TolbraneApp* app = GetApp(); app != nullptr && app->GetCameraManager() != nullptr)
+            app->GetCameraManager()->FillViewMenu(*menu, id == 27);
+        menu->SetTitle("Views", false, false);
+        item = std::move(menu);
+    } else if (id == 29) {
+        auto colors = std::make_unique<qvMenuSlider>(ItemFrame(98, 31), this, id, 0.0, 100.0, 100.0, true, true);
+        qvMenu& menu = *colors->Menu();
+        menu.SetToolTip("Set Color of Lines and Paths", false);
+        menu.AddItem("Light", 2);
+        menu.AddItem("Medium", 1);
+        menu.AddItem("Dark", 3);
+        menu.AddSeparator();
+        menu.AddItem("Show Grid", 100);
+        menu.AddItem("Hide Grid", 101);
+        menu.SetSplitIndex(3);  // the colours, then the grid
+        menu.SelectValue(1);
+        menu.SelectValue(100);
+        menu.SetTitle("Grid Color", false, false);
+        colors->TopSlider()->SetToolTip("Set the Selected Object Opacity", false);
+        colors->BottomSlider()->SetToolTip("Set the Unselected Object Opacity", false);
+        item = std::move(colors);
+    } else if (id == 36) {
+        auto button = std::make_unique<qvButton>(ItemFrame(115, 17), this, "Transfer Background", id);
+        button->SetToolTip("Apply the background in the Object Drawing Window as a map on the selected objects.", false);
+        button->SetHelpText(kHelpTexts[19], false);
+        item = std::move(button);
+    } else if (id == 37) {
+        auto button = std::make_unique<qvButton>(ItemFrame(84, 17), this, "Find Loop", id);
+        button->SetToolTip("For debugging.", false);
+        item = std::move(button);
     } else if (id == 38 || id == 39) {
         auto box = std::make_unique<qvCheckbox>(ItemFrame(84, 17), this, id == 38 ? "Use GLSL" : "Final Quality", id);
         if (id == 38 && GLSLEnabled(false)) box->Check();
@@ -614,6 +656,28 @@ bool DravToolShelf::HandleEvent(qvEvent& event) {
                 v.RedrawView();
             }, next);
         }
+    } else if (id == 25) {
+        // The chooser's colour, opacity and image go to every view.
+        if (auto* chooser = dynamic_cast<qvBackgroundChooser*>(FindItem(25))) {
+            const char* path = chooser->GetImagePath();
+            if (path == nullptr || path[0] == '\0') chooser->SetImage(nullptr, nullptr);
+            DravToolShelfView::Background background;
+            background.rgba = chooser->GetColorAndOpacity();
+            background.imagePath = chooser->GetImagePath();
+            background.picture = chooser->GetImagePicture();
+            background.shown = chooser->IsImageShown();
+            background.locked = chooser->IsImageLocked();
+            background.composition = event.value == 2;
+            for (DravToolShelfView* view : views) {
+                view->SetBackground(background);
+                view->RedrawView();
+            }
+            chooser->Redraw();
+        }
+    } else if (id == 27 || id == 28) {
+        ApplyViewMenuChoice(event.value, id == 27);
+    } else if (id == 29) {
+        ColorsChanged(event.value);
     } else if (id == 33) {
         auto* box = dynamic_cast<qvCheckbox*>(FindItem(33));
         if (trackManager != nullptr && box != nullptr) {
@@ -630,7 +694,7 @@ bool DravToolShelf::HandleEvent(qvEvent& event) {
         const int32_t on = box != nullptr && box->IsChecked() ? 1 : 0;
         if (id == 34) ForEachView([](DravToolShelfView& v, int32_t state) { v.SetAutoFit(state != 0); }, on);
         else ForEachView([](DravToolShelfView& v, int32_t state) { v.SetFinalQuality(state != 0); }, on);
-    } else if (id >= 4 && id <= 39 && !(id >= 23 && id <= 32) && id != 35) {
+    } else if (id >= 4 && id <= 39 && !(id >= 23 && id <= 32) && (id < 35 || id > 37)) {
         SetTool(id, -1, true);
     } else if (id >= 40 && id <= 64) {
         SetSubTool(id, true);
@@ -642,6 +706,63 @@ bool DravToolShelf::HandleEvent(qvEvent& event) {
     }
     NotifyParent(0, qvEvent::kOther);
     return false;
+}
+
+void DravToolShelf::ColorsChanged(int32_t part) {
+    auto* colors = dynamic_cast<qvMenuSlider*>(FindItem(29));
+    if (colors == nullptr) return;
+    const double selected = colors->GetSliderValue(true) * 0.01, unselected = colors->GetSliderValue(false) * 0.01;
+    int32_t grid = 0;
+    const int32_t scheme = colors->Menu()->GetSelectedValue(&grid);
+    for (DravToolShelfView* view : views) {
+        if (part == qvMenuSlider::kTopSliderId) view->SetObjectOpacity(true, selected);
+        if (part == qvMenuSlider::kBottomSliderId) view->SetObjectOpacity(false, unselected);
+        if (part == qvMenuSlider::kMenuId) view->SetColorScheme(scheme, grid == 100);
+        view->RedrawView();
+    }
+}
+
+void DravToolShelf::ApplyViewMenuChoice(int32_t value, bool menuFlag) {
+    if (value < 0) return;
+    if (value == 10524) {
+        SaveNamedView(menuFlag);
+        return;
+    }
+    static constexpr int32_t kPresets[10] = {0, 8, 4, 6, 5, 7, 1, 2, 3, 9};
+    TolbraneApp* app = GetApp();
+    DravCameraManager* cameras = app != nullptr ? app->GetCameraManager() : nullptr;
+    for (DravToolShelfView* view : views) {
+        Camera* camera = view->ViewCamera();
+        if (camera == nullptr) continue;
+        if (value >= 10512 && value <= 10521)
+            SetCameraPreset(camera, kPresets[value - 10512], menuFlag, cameraOptionA, cameraOptionB, true);
+        else if (value == 10522)
+            camera->FrameAllObjects(0.1, cameraOptionA, cameraOptionB, false);
+        else if (value == 10523)
+            camera->FrameSelection(0.1, cameraOptionA, cameraOptionB);
+        else if (cameras != nullptr)
+            cameras->ApplyViewPreset(value - 10514, true, camera, false);
+        view->RedrawView();
+    }
+}
+
+void DravToolShelf::SaveNamedView(bool menuFlag) {
+    auto* menu = dynamic_cast<qvMenu*>(FindItem(menuFlag ? 27 : 28));
+    TolbraneApp* app = GetApp();
+    DravCameraManager* cameras = app != nullptr ? app->GetCameraManager() : nullptr;
+    Camera* camera = views.empty() ? nullptr : views.front()->ViewCamera();
+    if (menu == nullptr || cameras == nullptr || camera == nullptr) return;
+    char name[256] = {};
+    if (!AskForText(nullptr, "View Name", "Enter View Name:", 20, "", name)) return;
+    if (cameras->FindView(name) != nullptr) {
+        if (GetUIServices().ShowAlertDialog(nullptr, "That name is in use. Do you want to replace this view?", "", "Yes",
+                                            "No", nullptr) != 1)
+            return;
+        cameras->DeleteView(name);
+    }
+    cameras->SaveCurrentView(name, camera);
+    cameras->FillViewMenu(*menu, true);
+    menu->SetTitle("Views", false, false);
 }
 
 bool DravToolShelf::Draw(qvEvent&) {

@@ -3,11 +3,14 @@
 #include "toolkit/qvControl.h"
 #include "toolkit/qvEvent.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+class Camera;
 class DravObjectManager;
+class qvPicture;
 class DravTrackManager;
 class qvWindow;
 
@@ -27,6 +30,21 @@ public:
     virtual void SetFinalQuality(bool on) = 0;
     virtual void FitView() = 0;
     virtual void RedrawView() = 0;
+    /// The opacity (0..1) of selected, or of unselected, objects in the view.
+    virtual void SetObjectOpacity(bool selected, double opacity) { (void)selected, (void)opacity; }
+    /// The camera the view shows (for the camera-view menus), or none.
+    virtual Camera* ViewCamera() { return nullptr; }
+    /// The background: colour and opacity, and the image (path and picture, none for no
+    /// image) with its shown and locked states; `composition` when it is the host's picture.
+    struct Background {
+        std::array<float, 4> rgba{};
+        const char* imagePath = nullptr;
+        const qvPicture* picture = nullptr;
+        bool shown = false, locked = false, composition = false;
+    };
+    virtual void SetBackground(const Background& background) { (void)background; }
+    /// The colour of lines and paths (2 light, 1 medium, 3 dark) and whether the grid shows.
+    virtual void SetColorScheme(int32_t scheme, bool showGrid) { (void)scheme, (void)showGrid; }
 };
 
 /// The tool bar above a scene view: mode buttons (camera, object, group, light), the view and
@@ -91,6 +109,12 @@ private:
     void AddSubTools(int32_t toolId, qvControl* owner);
     int32_t IndexOfItem(const qvControl* item) const;
     void ForEachView(void (*action)(DravToolShelfView&, int32_t), int32_t value);
+    /// Item 29 changed (the part: 5000 top slider, 5001 menu, 5002 bottom slider).
+    void ColorsChanged(int32_t part);
+    /// A choice of the camera-view menus (item 27: flag on, 28: off) for every view's camera.
+    void ApplyViewMenuChoice(int32_t value, bool menuFlag);
+    /// Saves the first view's camera as a named view (the name asked for).
+    void SaveNamedView(bool menuFlag);
 
     std::vector<DravToolShelfView*> views;
     std::vector<std::unique_ptr<qvControl>> items;
@@ -106,6 +130,7 @@ private:
     int32_t subTool = 40;
     int32_t cursorResource = -1;
     bool showSubTools = false;
+    bool cameraOptionA = false, cameraOptionB = false;
 };
 
 /// The saved name of a mode, tool or sub-tool id ("" for ids without one).

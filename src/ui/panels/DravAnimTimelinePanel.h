@@ -34,7 +34,7 @@ public:
     static constexpr int32_t kLoopPauseId = 10088, kPlayWorkAreaId = 10089;
     static constexpr int32_t kObjectAnimationsId = 10323, kObjectTryId = 10324;
     static constexpr int32_t kCameraAnimationsId = 10325, kCameraTryId = 10326, kSetWarpTargetId = 10329;
-    static constexpr int32_t kConvertTrackId = 10072;
+    static constexpr int32_t kConvertTrackId = 10072, kHorizontalScrollId = 10018;
     // Values of the Track Commands menu and of the timebase menu.
     static constexpr int32_t kAddCameraTrack = 10032, kAddWarpTrack = 10033, kNewObjectTrack = 10036;
     static constexpr int32_t kDuplicateTrack = 10037, kResetTrack = 10038, kDeleteTrack = 10039;
@@ -144,6 +144,9 @@ private:
     void ResetSelectedTracks(int32_t firstRow);
     void ConvertSelectedTrack();
     void SetWarpTarget();
+    /// The horizontal scroll bar moves the visible range, at most to two seconds past the
+    /// end of the animation.
+    void ScrollVisibleRange(const qvEvent& event);
     void AfterTrackCommand();
     void TryPreset(bool isCamera, bool stepBack);
     // Presets (DravAnimTimelinePanelPresets.cpp).

@@ -136,6 +136,9 @@ bool DravAnimTimelinePanel::HandleCommand(qvEvent& event) {
         case kReverseArchId:
             ReverseArchDirection();
             break;
+        case kHorizontalScrollId:
+            ScrollVisibleRange(event);
+            break;
         case kConvertTrackId:
             ConvertSelectedTrack();
             break;
@@ -162,6 +165,46 @@ bool DravAnimTimelinePanel::HandleCommand(qvEvent& event) {
             break;
     }
     return false;
+}
+
+void DravAnimTimelinePanel::ScrollVisibleRange(const qvEvent& event) {
+    DravTrackManager* tracks = Tracks();
+    if (tracks == nullptr) return;
+    int32_t first = tracks->GetVisibleFrameStart(), last = tracks->GetVisibleFrameEnd();
+    const auto limit = int32_t(2.0 * tracks->GetFramesPerSecond() + tracks->GetAnimationEnd() + 0.5);
+    const int32_t span = last - first;
+    bool moved = true;
+    switch (event.kind) {
+        case qvEvent::kScrollLineDown: moved = last < limit; first += 1; last += 1; break;
+        case qvEvent::kScrollLineUp: moved = first >= 1; first -= 1; last -= 1; break;
+        case qvEvent::kScrollPageDown: {
+            const int32_t page = std::max(0, std::min(span, limit - last));
+            first += page;
+            last += page;
+            break;
+        }
+        case qvEvent::kScrollPageUp: {
+            const int32_t page = std::min(span, first);
+            first -= page;
+            last -= page;
+            break;
+        }
+        case qvEvent::kScrollThumb:
+        case qvEvent::kScrollAltThumb:
+            first = std::max(0, event.value);
+            last = first + span;
+            break;
+        default: moved = false; break;
+    }
+    if (moved) {
+        RecordTimingUndo();
+        tracks->SetVisibleFrameStart(first);
+        tracks->SetVisibleFrameEnd(last);
+        multiTrack->Ruler()->SetVisibleRange(first, last);
+        tracks->SyncTimelineRange(nullptr);
+        multiTrack->MarkDirty();
+    }
+    multiTrack->UpdateScrollRanges();
 }
 
 void DravAnimTimelinePanel::RulerFrameChanged(bool redrawRows) {

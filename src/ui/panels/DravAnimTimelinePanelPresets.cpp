@@ -11,6 +11,8 @@
 #include "anim/AnimGlobals.h"
 #include "anim/AnimTrack.h"
 #include "anim/AnimTrackSegment.h"
+#include "effects/FragmentationParams.h"
+#include "managers/DravObjectManager.h"
 #include "managers/DravPrefs.h"
 #include "managers/DravTrackManager.h"
 #include "scene/SceneX.h"
@@ -299,6 +301,34 @@ static bool LooksLikeAnimationPreset(const std::string& path) {
     return static_cast<bool>(in >> std::setw(16) >> word) && word == "animVersion";
 }
 
+// The objects the track moves at the frame join the list.
+static void CollectTrackObjects(const AnimTrack& track, double frame, PointerArray& objects) {
+    for (SceneMember* member : track.CollectAssociatedObjects(frame, true)) objects.AppendUnique(member);
+}
+
+// Every segment takes the first segment's fragmentation and the listed objects are cut
+// again accordingly (or lose their fragments when it is off).
+static void RefragmentTrack(AnimTrack& track, PointerArray& objects) {
+    if (track.SegmentCount() > 0) track.SetFragmentationParams(track.GetSegment(0)->GetFragmentationParams());
+    TolbraneApp* app = GetApp();
+    if (app != nullptr && app->GetObjectManager() != nullptr && objects.Count() > 0)
+        app->GetObjectManager()->UpdateFragmentedObjects(objects, false);
+}
+
+// The track's fragmentation is switched off and its objects lose their fragments, before
+// a preset gives the track new segments. The settings it had come back.
+static FragmentationParams UnfragmentTrack(AnimTrack& track, double frame) {
+    PointerArray objects;
+    FragmentationParams before;
+    if (track.SegmentCount() > 0) {
+        before = track.GetSegment(0)->GetFragmentationParams();
+        track.GetSegment(0)->GetFragmentationParams().enabled = false;
+    }
+    CollectTrackObjects(track, frame, objects);
+    RefragmentTrack(track, objects);
+    return before;
+}
+
 void DravAnimTimelinePanel::ApplyPreset(bool isCamera, int32_t index) {
     DravTrackManager* tracks = Tracks();
     SceneX* scene = CurrentScene();
@@ -317,6 +347,8 @@ void DravAnimTimelinePanel::ApplyPreset(bool isCamera, int32_t index) {
     // preset fails half-way.
     AnimTrack* track = tracks->GetTrack(row);
     RecordUndoForMember(*track, true);
+    tracks->SelectTrackRow(tracks->TrackControlAt(row), false, false);
+    UnfragmentTrack(*track, tracks->GetCurrentFrame());
     tracks->ClearRowRange(tracks->TrackControlAt(row), 0, 1000000);
     GoToFrame(tracks->GetFrameStart(), false);
     tracks->SelectTrackRow(tracks->TrackControlAt(row), false, false);
@@ -328,6 +360,10 @@ void DravAnimTimelinePanel::ApplyPreset(bool isCamera, int32_t index) {
         return;
     }
     RebuildTrackRows();
+    track = tracks->GetTrack(row);
+    PointerArray moved;
+    CollectTrackObjects(*track, tracks->GetCurrentFrame(), moved);
+    RefragmentTrack(*track, moved);
     tracks->SelectAllSegments(-1, false);
     std::vector<int32_t>& order = isCamera ? cameraTryOrder : objectTryOrder;
     int32_t& position = isCamera ? cameraTryIndex : objectTryIndex;
@@ -359,8 +395,17 @@ void DravAnimTimelinePanel::AppendPreset(bool isCamera, int32_t index) {
     const int32_t count = track->SegmentCount();
     GoToFrame(count > 0 ? track->GetSegment(count - 1)->GetFrameEnd() + 1 : tracks->GetFrameStart(), false);
     RecordUndoForMember(*tracks->GetTrack(row), true);
+    const FragmentationParams remembered = UnfragmentTrack(*tracks->GetTrack(row), tracks->GetCurrentFrame());
     tracks->ApplyAnimationPreset(path.c_str());
     RebuildTrackRows();
+    // The appended segments keep the fragmentation the track had, unless the preset brings
+    // its own.
+    AnimTrack& appended = *tracks->GetTrack(row);
+    if (remembered.enabled && appended.SegmentCount() > 0 && !appended.GetSegment(0)->GetFragmentationParams().enabled)
+        appended.SetFragmentationParams(remembered);
+    PointerArray moved;
+    CollectTrackObjects(appended, tracks->GetCurrentFrame(), moved);
+    RefragmentTrack(appended, moved);
     GoToFrame(returnFrame, false);
 }
 

@@ -17,6 +17,8 @@ public:
     void SetFinalQuality(bool) override {}
     void FitView() override {}
     void RedrawView() override { view.MarkDirty(); }
+    Camera* ViewCamera() override { return view.FindCamera(); }
+    void SetBackground(const Background& background) override { view.SetBackgroundColor(background.rgba.data()); }
     DravSceneView& View() const { return view; }
 
 private:
