@@ -331,7 +331,7 @@ bool ShaderNoisePerlin::RunEditor(qvWindow* parent, int32_t which, int32_t, bool
     for (const auto& row : owned) rows.push_back(row.get());
     SettingsToRows(settings, rows);
     static int32_t left = -10000, top = -10000;
-    return RunNoiseEditor(*this, "Cloudy Noise Editor", 485, 620, rows, parent, which, left, top);
+    return RunShaderRowsEditor(*this, "Cloudy Noise Editor", 485, 620, rows, parent, which, left, top);
 }
 
 void ShaderNoisePerlin::SetSettings(const PerlinNoiseSettings& value) {

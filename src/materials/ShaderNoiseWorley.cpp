@@ -352,5 +352,5 @@ bool ShaderNoiseWorley::RunEditor(qvWindow* parent, int32_t which, int32_t, bool
     for (const auto& row : owned) rows.push_back(row.get());
     SettingsToRows(settings, rows);
     static int32_t left = -10000, top = -10000;
-    return RunNoiseEditor(*this, "Cellular Noise Editor", 485, 660, rows, parent, which, left, top);
+    return RunShaderRowsEditor(*this, "Cellular Noise Editor", 485, 660, rows, parent, which, left, top);
 }

@@ -9,6 +9,7 @@
 #include "ui/dialogs/ShaderEditorWindows.h"
 #include "materials/DravShaderParam.h"
 #include "materials/ShaderColor.h"
+#include "materials/ShaderGrid.h"
 #include "materials/ShaderNoisePerlin.h"
 #include "materials/ShaderNoiseWorley.h"
 #include "toolkit/controls/qvMenu.h"
@@ -160,6 +161,57 @@ TEST_F(ShaderDialogTest, CellularEditorRowsReachTheShader) {
         EXPECT_EQ(dynamic_cast<DravShaderParamSlider&>(dialog.Row(kSeedRow)).value,
                   double(ShaderNoiseWorley::Presets()[3].seed))
             << "and to the rows";
+        dialog.PostNotify(DravShaderDialog::kCancelId, 0, qvEvent::kCommand);
+    });
+    EXPECT_FALSE(shader.RunEditor(nullptr, 5, 0, false));
+    EXPECT_TRUE(shader.Equals(edited));
+}
+
+// The "Grid Editor": the layout menu, the visibility boxes, a colour's opacity and the
+// rotation reach the shader (its texture changes); a preset fills the rows but keeps the
+// grid size; Cancel gives every value back.
+TEST_F(ShaderDialogTest, GridEditorRowsReachTheShader) {
+    constexpr size_t kStyleRow = 2, kHVisibleRow = 4, kHOpacityRow = 6, kRotationRow = 23;
+    ShaderGrid shader;
+    const std::vector<float> before = Samples(shader);
+    QueueShaderDialogScript([&](DravShaderDialog& dialog) {
+        EXPECT_STREQ(dialog.GetTitle(), "Grid Editor");
+        ASSERT_EQ(dialog.RowIds().size(), 24u);
+        auto& style = dynamic_cast<DravShaderParamMenu&>(dialog.Row(kStyleRow));
+        style.Menu()->SelectValue(GridPreset::kRadialCircles);
+        dialog.PostNotify(dialog.RowIds()[kStyleRow], 0, qvEvent::kCommand);
+        PumpAll();
+        auto& hVisible = dynamic_cast<DravShaderParamCheckbox&>(dialog.Row(kHVisibleRow));
+        hVisible.checked = false;
+        hVisible.ShowValue();
+        dialog.PostNotify(dialog.RowIds()[kHVisibleRow], 0, qvEvent::kCommand);
+        PumpAll();
+        SetSlider(dialog, kHOpacityRow, 0.5);
+        SetSlider(dialog, kRotationRow, 30.0);
+        EXPECT_EQ(shader.GetRecord().style, GridPreset::kRadialCircles) << "each change goes to the shader at once";
+        dialog.RedrawDirty(true);
+        const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tolbrane-test-output";
+        std::filesystem::create_directories(folder);
+        ASSERT_TRUE(SaveWindowScreenshot(dialog.GetNativeHandle(), (folder / "grid_editor.png").string()));
+        dialog.PostNotify(DravShaderDialog::kOkId, 0, qvEvent::kCommand);
+    });
+    ASSERT_TRUE(shader.RunEditor(nullptr, 5, 0, false));
+    const GridPreset& g = shader.GetRecord();
+    EXPECT_EQ(g.style, GridPreset::kRadialCircles);
+    EXPECT_FALSE(g.HVisible);
+    EXPECT_NEAR(g.HColor.alpha, 0.5, 0.005);
+    EXPECT_NEAR(g.LineRotation, 30.0, 0.05);
+    EXPECT_NE(Samples(shader), before);
+
+    ShaderGrid edited(shader);
+    const double gridWidth = g.gridWidth;
+    QueueShaderDialogScript([&](DravShaderDialog& dialog) {
+        auto& presets = dynamic_cast<DravShaderParamMenu&>(dialog.Row(kPresetsRow));
+        presets.Menu()->SelectValue(2);
+        dialog.PostNotify(dialog.RowIds()[kPresetsRow], 0, qvEvent::kCommand);
+        PumpAll();
+        EXPECT_EQ(shader.GetRecord().style, ShaderGrid::Presets()[1].style) << "the preset went to the shader";
+        EXPECT_EQ(shader.GetRecord().gridWidth, gridWidth) << "but not its grid size";
         dialog.PostNotify(DravShaderDialog::kCancelId, 0, qvEvent::kCommand);
     });
     EXPECT_FALSE(shader.RunEditor(nullptr, 5, 0, false));

@@ -54,7 +54,7 @@ void AddSharedNoiseRows(NoiseEditorRows& rows, const NoiseEditorLayout& layout,
     rows[layout.points] = std::move(points);
 }
 
-bool RunNoiseEditor(Shader& shader, const char* title, int32_t width, int32_t height,
+bool RunShaderRowsEditor(Shader& shader, const char* title, int32_t width, int32_t height,
                     std::span<DravShaderParam* const> rows, qvWindow* parent, int32_t which, int32_t& left,
                     int32_t& top) {
     const ShaderEditorHooks& hooks = GetShaderEditorHooks();

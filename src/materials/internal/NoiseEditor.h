@@ -55,7 +55,7 @@ void AddSharedNoiseRows(NoiseEditorRows& rows, const NoiseEditorLayout& layout,
 
 /// Runs the shader dialog over the rows; OK applies them to the shader, Cancel gives it
 /// the values it had before. False without a dialog to run.
-bool RunNoiseEditor(Shader& shader, const char* title, int32_t width, int32_t height,
+bool RunShaderRowsEditor(Shader& shader, const char* title, int32_t width, int32_t height,
                     std::span<DravShaderParam* const> rows, qvWindow* parent, int32_t which, int32_t& left,
                     int32_t& top);
 
