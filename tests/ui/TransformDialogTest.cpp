@@ -3,6 +3,10 @@
 
 #include "ui/dialogs/DravTransformDialog.h"
 
+#include "ui/controls/DravShaderBlock.h"
+#include "materials/ShaderBlock.h"
+#include "materials/ShaderColor.h"
+
 #include "toolkit/controls/ControlTestSupport.h"
 
 #include "toolkit/controls/qvCheckbox.h"
@@ -120,6 +124,51 @@ TEST_F(TransformDialogTest, Screenshot) {
     const std::string path = (folder / "transform_dialog.png").string();
     ASSERT_TRUE(SaveWindowScreenshot(dialog.GetNativeHandle(), path));
     std::printf("transform dialog screenshot: %s\n", path.c_str());
+}
+
+// The shader block's Transform button opens the dialog on the texture transform: the
+// scale shows as the texture's apparent size; with "Auto Apply" every change reaches the
+// shader at once; OK keeps the typed transform, Cancel gives the old one back.
+TEST_F(TransformDialogTest, ShaderBlockEditsItsTextureTransform) {
+    DefaultHeadlessUIServices().Reset();  // a running clock: the scripts start on a timer
+    ClearTransformDialogScripts();
+    DravShaderBlock shaderBlock(qvRect(0, 0, 300, 60), top.get(), 40, false);
+    auto shader = std::make_unique<ShaderColor>(FloatColor{1.0f, 0.0f, 0.0f, 1.0f});
+    shader->SetTransform(Scaled(0.5, 0.5));
+    Shader& edited = *shader;
+    shaderBlock.Block().SetRgbShader(std::move(shader));
+    const auto scaleX = [&] {
+        NodeTransform t = edited.GetTransform();
+        return t.GetScale().x;
+    };
+    const auto press = [&] {
+        qvEvent click;
+        click.kind = qvEvent::kCommand;
+        click.id = DravShaderBlock::kRgbTransform;
+        shaderBlock.HandleEvent(click);
+    };
+    struct Case {
+        const char* name;
+        bool ok;
+        double scaleAfter;  // the shader's x scale after the dialog
+    };
+    const Case cases[] = {{"OK keeps", true, 0.25}, {"Cancel gives back", false, 0.25}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QueueTransformDialogScript([&](DravTransformDialog& dialog) {
+            EXPECT_EQ(Text(dialog, DravTransformDialog::kScaleXId), std::to_string(int(100.0 / scaleX())))
+                << "the apparent size";
+            EXPECT_TRUE(dialog.IsAutoApply());
+            const double before = scaleX();
+            Type(dialog, DravTransformDialog::kScaleXId, std::to_string(int(100.0 / before * 2)).c_str(), 1);
+            EXPECT_NEAR(scaleX(), before / 2, 1e-9) << "auto apply";
+            dialog.PostNotify(c.ok ? DravTransformDialog::kOkId : DravTransformDialog::kCancelId, 0,
+                              qvEvent::kCommand);
+        });
+        press();
+        EXPECT_NEAR(scaleX(), c.scaleAfter, 1e-9);
+    }
+    ClearTransformDialogScripts();
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "ui/controls/DravShaderBlock.h"
 
+#include "ui/dialogs/DravTransformDialog.h"
+
 #include "app/DravSceneManager.h"
 #include "app/TolbraneApp.h"
 #include "render/ImageBuffer.h"
@@ -357,10 +359,19 @@ bool DravShaderBlock::HandleEvent(qvEvent& event) {
     }
     case kRgbTransform:
     case kAlphaTransform:
+        // The open transform dialog reports its changes under the button's id.
+        if (ApplyShaderTransform()) break;
+        if (Shader* shader = rgbSide ? block.GetRgbShader() : block.GetAlphaShader(); shader != nullptr) {
+            before();
+            if (!RunShaderTransformDialog(*shader, this, event.id)) return true;
+        } else {
+            Beep();
+        }
+        break;
     case kRgbBlur:
     case kAlphaBlur:
-        // The transform and blur dialogs belong to the dialogs of the Set-Up Window; without
-        // a shader there is nothing to change.
+        // The blur dialog belongs to the dialogs of the Set-Up Window; without a shader
+        // there is nothing to change.
         if ((rgbSide ? block.GetRgbShader() : block.GetAlphaShader()) == nullptr) Beep();
         break;
     case kRgbInvert:
