@@ -1,5 +1,7 @@
 #include "materials/ShaderGrid.h"
 
+#include "materials/DravShaderParam.h"
+#include "materials/internal/NoiseEditor.h"
 #include "materials/internal/RecordKeys.h"
 
 #include "foundation/CommandIO.h"
@@ -8,6 +10,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -462,4 +467,145 @@ FloatColor& ShaderGrid::Evaluate(FloatColor& out, bool alphaMode, double uMin, d
     const float value = opaque ? ShaderLuminance(colour.red, colour.green, colour.blue) : colour.alpha;
     out = {value, value, value, value};
     return out;
+}
+
+// ---- The editor -------------------------------------------------------------------------------
+
+// The editor's rows, in the order `ApplyEditorValues` reads them.
+namespace {
+enum GridRow : size_t {
+    kRowPresets, kRowDivider1, kRowStyle, kRowDivider2, kRowHVisible, kRowHColor, kRowHOpacity, kRowHSpacing,
+    kRowHWidth, kRowHCenter, kRowHShift, kRowDivider3, kRowVVisible, kRowVColor, kRowVOpacity, kRowVSpacing,
+    kRowVWidth, kRowVCenter, kRowVShift, kRowDivider4, kRowFillColor, kRowFillOpacity, kRowDivider5, kRowRotation,
+    kRowCount
+};
+
+constexpr materials::detail::NoiseSliderSpec kSliders[] = {
+    {kRowHOpacity, "H Line Opacity", 0, 1, 2, "Sets the opacity level for this color."},
+    {kRowHSpacing, "H Line Spacing", 0, 100, 1, "Sets the spacing between the horizontal lines."},
+    {kRowHWidth, "H Line Width", 0, 100, 1, "Sets the horizonal line width."},
+    {kRowHCenter, "H Line Center", -100, 100, 1, "Sets the horizonal line center offset."},
+    {kRowHShift, "H Phase Shift", -200, 200, 1, "Sets the horizonal line phase shift."},
+    {kRowVOpacity, "V Line Opacity", 0, 1, 2, "Sets the opacity level for this color."},
+    {kRowVSpacing, "V Line Spacing", 0, 100, 1, "Sets the spacing between the vertical lines."},
+    {kRowVWidth, "V Line Width", 0, 100, 1, "Sets the vertical line width."},
+    {kRowVCenter, "V Line Center", -100, 100, 1, "Sets the vertical line center offset."},
+    {kRowVShift, "V Phase Shift", -200, 200, 1, "Sets the vertical line phase shift."},
+    {kRowFillOpacity, "Fill Opacity", 0, 1, 2, "Sets the opacity level for this color."},
+    {kRowRotation, "Line Rotation", -360, 360, 1, "Sets the line rotation."},
+};
+
+struct ColourSpec {
+    GridRow row;
+    const char* label;
+    const char* tip;
+};
+constexpr ColourSpec kColours[] = {
+    {kRowHColor, "H Line Color", "Select the horizontal line color."},
+    {kRowVColor, "V Line Color", "Select the vertical line color."},
+    {kRowFillColor, "Fill Color", "Select the fill color between the lines."},
+};
+}  // namespace
+
+static double SliderValue(const GridPreset& g, size_t row) {
+    switch (row) {
+        case kRowHOpacity: return g.HColor.alpha;
+        case kRowHSpacing: return g.HLineSpacing;
+        case kRowHWidth: return g.HWidth;
+        case kRowHCenter: return g.HCenter;
+        case kRowHShift: return g.HShift;
+        case kRowVOpacity: return g.VColor.alpha;
+        case kRowVSpacing: return g.VLineSpacing;
+        case kRowVWidth: return g.VWidth;
+        case kRowVCenter: return g.VCenter;
+        case kRowVShift: return g.VShift;
+        case kRowFillOpacity: return g.FillColor.alpha;
+        case kRowRotation: return g.LineRotation;
+        default: return 0.0;
+    }
+}
+
+// Writes the grid values into the rows' value fields.
+static void GridToRows(const GridPreset& g, std::span<DravShaderParam* const> rows) {
+    using materials::detail::RowAt;
+    if (auto* menu = RowAt<DravShaderParamMenu>(rows, kRowStyle)) menu->selectedValue = g.style;
+    if (auto* box = RowAt<DravShaderParamCheckbox>(rows, kRowHVisible)) box->checked = g.HVisible;
+    if (auto* box = RowAt<DravShaderParamCheckbox>(rows, kRowVVisible)) box->checked = g.VVisible;
+    for (auto [row, c] : {std::pair{kRowHColor, g.HColor}, std::pair{kRowVColor, g.VColor},
+                          std::pair{kRowFillColor, g.FillColor}})
+        if (auto* r = RowAt<DravShaderParamColor>(rows, row)) r->red = c.red, r->green = c.green, r->blue = c.blue;
+    for (const materials::detail::NoiseSliderSpec& spec : kSliders)
+        if (auto* r = RowAt<DravShaderParamSlider>(rows, spec.row)) r->value = SliderValue(g, spec.row);
+}
+
+void ShaderGrid::ApplyEditorValues(std::span<DravShaderParam* const> rows) {
+    using namespace materials::detail;
+    const int32_t preset = TakePresetChoice(rows, kRowPresets);
+    if (preset >= 1 && preset <= Presets().Count()) {
+        GridToRows(Presets()[preset - 1], rows);
+        for (DravShaderParam* row : rows) row->ShowValue();
+    }
+    GridPreset& g = grid;
+    if (const auto* menu = RowAt<DravShaderParamMenu>(rows, kRowStyle); menu != nullptr && menu->selectedValue > 0)
+        g.style = menu->selectedValue;
+    if (const auto* box = RowAt<DravShaderParamCheckbox>(rows, kRowHVisible)) g.HVisible = box->checked;
+    if (const auto* box = RowAt<DravShaderParamCheckbox>(rows, kRowVVisible)) g.VVisible = box->checked;
+    g.HColor = ColourRowValue(rows, kRowHColor, kRowHOpacity, g.HColor);
+    g.VColor = ColourRowValue(rows, kRowVColor, kRowVOpacity, g.VColor);
+    g.FillColor = ColourRowValue(rows, kRowFillColor, kRowFillOpacity, g.FillColor);
+    g.HLineSpacing = SliderRowValue(rows, kRowHSpacing, g.HLineSpacing);
+    g.HWidth = SliderRowValue(rows, kRowHWidth, g.HWidth);
+    g.HCenter = SliderRowValue(rows, kRowHCenter, g.HCenter);
+    g.HShift = SliderRowValue(rows, kRowHShift, g.HShift);
+    g.VLineSpacing = SliderRowValue(rows, kRowVSpacing, g.VLineSpacing);
+    g.VWidth = SliderRowValue(rows, kRowVWidth, g.VWidth);
+    g.VCenter = SliderRowValue(rows, kRowVCenter, g.VCenter);
+    g.VShift = SliderRowValue(rows, kRowVShift, g.VShift);
+    g.LineRotation = SliderRowValue(rows, kRowRotation, g.LineRotation);
+    Prepare();
+}
+
+bool ShaderGrid::RunEditor(qvWindow* parent, int32_t which, int32_t, bool) {
+    materials::detail::NoiseEditorRows owned(kRowCount);
+    auto presets = std::make_unique<DravShaderParamMenu>();
+    presets->label.AssignCString("Presets");
+    for (int32_t i = 0; i < Presets().Count(); ++i)
+        presets->AddItem(std::string(Presets()[i].name.View()).c_str(), i + 1);
+    owned[kRowPresets] = std::move(presets);
+    for (GridRow row : {kRowDivider1, kRowDivider2, kRowDivider3, kRowDivider4, kRowDivider5})
+        owned[row] = std::make_unique<DravShaderParamDivider>();
+    auto style = std::make_unique<DravShaderParamMenu>();
+    style->SetLabel("Line Layout");
+    style->AddItem("Grid Paper", GridPreset::kGridPaper);
+    style->AddItem("Radial Circles", GridPreset::kRadialCircles);
+    style->AddItem("Radial Squares", GridPreset::kRadialSquares);
+    style->AddItem("Radial Triangles", GridPreset::kRadialTriangles);
+    style->toolTip.AssignCString("Select the look of the grid.");
+    owned[kRowStyle] = std::move(style);
+    for (auto [row, label] : {std::pair{kRowHVisible, "Show Horizontal Lines"},
+                              std::pair{kRowVVisible, "Show Vertical Lines"}}) {
+        auto box = std::make_unique<DravShaderParamCheckbox>();
+        box->label.AssignCString(label);
+        owned[row] = std::move(box);
+    }
+    owned[kRowHVisible]->toolTip.AssignCString("Show or hide the horizontal lines.");
+    for (const ColourSpec& spec : kColours) {
+        auto colour = std::make_unique<DravShaderParamColor>();
+        colour->label.AssignCString(spec.label);
+        colour->toolTip.AssignCString(spec.tip);
+        owned[spec.row] = std::move(colour);
+    }
+    for (const materials::detail::NoiseSliderSpec& spec : kSliders) {
+        auto slider = std::make_unique<DravShaderParamSlider>();
+        slider->label.AssignCString(spec.label);
+        slider->minimum = spec.minimum, slider->maximum = spec.maximum, slider->decimals = spec.decimals;
+        slider->toolTip.AssignCString(spec.tip);
+        owned[spec.row] = std::move(slider);
+    }
+
+    std::vector<DravShaderParam*> rows;
+    for (const auto& row : owned) rows.push_back(row.get());
+    GridToRows(grid, rows);
+    static int32_t left = -10000, top = -10000;
+    return materials::detail::RunShaderRowsEditor(*this, "Grid Editor", 485, 800, rows, parent, which, left, top);
 }

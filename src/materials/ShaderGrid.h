@@ -61,6 +61,11 @@ public:
     const char* ToolTip() const override { return "Double-click to open the Grid Editor"; }
     void ResetToDefaults() override;
     bool IsEditable() const override { return true; }
+    /// Reads the "Grid Editor" rows into the grid values (a chosen preset first fills the
+    /// rows; its grid size and name are not taken).
+    void ApplyEditorValues(std::span<DravShaderParam* const> rows) override;
+    /// The "Grid Editor": every change shows at once; Cancel gives the values back.
+    bool RunEditor(qvWindow* parent, int32_t which, int32_t reserved, bool fromSwatch) override;
     /// True when any of the three colours has an opacity below 1 (visible or not).
     bool HasTransparency() const override;
     /// In alpha mode the single value comes back in all four channels.

@@ -1,7 +1,7 @@
 #include "materials/ShaderNoisePerlin.h"
 
 #include "materials/DravShaderParam.h"
-#include "materials/ShaderEditors.h"
+#include "materials/internal/NoiseEditor.h"
 #include "materials/internal/RecordKeys.h"
 
 #include "foundation/CommandIO.h"
@@ -237,14 +237,7 @@ enum PerlinRow : size_t {
     kRowStripes, kRowSeed, kRowCount
 };
 
-struct SliderSpec {
-    PerlinRow row;
-    const char* label;
-    double minimum, maximum;
-    int32_t decimals;
-    const char* tip;
-};
-constexpr SliderSpec kSliders[] = {
+constexpr materials::detail::NoiseSliderSpec kSliders[] = {
     {kRowOpacity1, "Color 1 Opacity", 0, 1, 2, "Sets the opacity level for this color."},
     {kRowOpacity2, "Color 2 Opacity", 0, 1, 2, ""},
     {kRowSize, "Size", 0.1, 200, 1, "Makes the Noise pattern larger or smaller"},
@@ -259,10 +252,8 @@ constexpr SliderSpec kSliders[] = {
 };
 }  // namespace
 
-template <class Row>
-static Row* RowAt(std::span<DravShaderParam* const> rows, size_t index) {
-    return index < rows.size() ? dynamic_cast<Row*>(rows[index]) : nullptr;
-}
+// The editor helpers shared by the noise shaders.
+using namespace materials::detail;
 
 // Writes the settings into the rows' value fields.
 static void SettingsToRows(const PerlinNoiseSettings& s, std::span<DravShaderParam* const> rows) {
@@ -291,9 +282,7 @@ static void SettingsToRows(const PerlinNoiseSettings& s, std::span<DravShaderPar
 }
 
 void ShaderNoisePerlin::ApplyEditorValues(std::span<DravShaderParam* const> rows) {
-    auto* presets = RowAt<DravShaderParamMenu>(rows, kRowPresets);
-    const int32_t preset = presets != nullptr ? presets->selectedValue : -1;
-    if (presets != nullptr) presets->selectedValue = -1;
+    const int32_t preset = TakePresetChoice(rows, kRowPresets);
     const GrowArray<PerlinNoiseSettings>& list = Presets();
     if (preset >= 1 && preset <= list.Count()) {
         SettingsToRows(list[preset - 1], rows);
@@ -303,18 +292,9 @@ void ShaderNoisePerlin::ApplyEditorValues(std::span<DravShaderParam* const> rows
     }
     PerlinNoiseSettings s = settings;
     if (auto* r = RowAt<DravShaderParamMenu>(rows, kRowType); r != nullptr && r->selectedValue > 0) s.type = r->selectedValue;
-    auto value = [&](size_t row, double fallback) {
-        const auto* r = RowAt<DravShaderParamSlider>(rows, row);
-        return r != nullptr ? r->value : fallback;
-    };
-    auto colour = [&](size_t colourRow, size_t opacityRow, const FloatColor& fallback) {
-        const auto* r = RowAt<DravShaderParamColor>(rows, colourRow);
-        FloatColor c = r != nullptr ? FloatColor{r->red, r->green, r->blue, 1.0f} : fallback;
-        c.alpha = float(value(opacityRow, fallback.alpha));
-        return c;
-    };
-    s.SetColor1(colour(kRowColor1, kRowOpacity1, s.color1));
-    s.SetColor2(colour(kRowColor2, kRowOpacity2, s.color2));
+    auto value = [&](size_t row, double fallback) { return SliderRowValue(rows, row, fallback); };
+    s.SetColor1(ColourRowValue(rows, kRowColor1, kRowOpacity1, s.color1));
+    s.SetColor2(ColourRowValue(rows, kRowColor2, kRowOpacity2, s.color2));
     s.size = value(kRowSize, s.size);
     s.complexity = value(kRowComplexity, s.complexity);
     if (const auto* r = RowAt<DravShaderParamDoubleSlider>(rows, kRowPoints))
@@ -331,20 +311,14 @@ void ShaderNoisePerlin::ApplyEditorValues(std::span<DravShaderParam* const> rows
 }
 
 bool ShaderNoisePerlin::RunEditor(qvWindow* parent, int32_t which, int32_t, bool) {
-    const ShaderEditorHooks& hooks = GetShaderEditorHooks();
-    if (hooks.runShaderDialog == nullptr) return false;
-    const std::unique_ptr<Shader> backup = Clone();
-
-    std::vector<std::unique_ptr<DravShaderParam>> owned(kRowCount);
-    auto presets = std::make_unique<DravShaderParamMenu>();
-    presets->label.AssignCString("Presets");
-    const GrowArray<PerlinNoiseSettings>& list = Presets();
-    for (int32_t i = 0; i < list.Count(); ++i) {
-        const std::string name(list[i].name.View());
-        presets->AddItem(name.c_str(), i + 1);
-    }
-    owned[kRowPresets] = std::move(presets);
-    owned[kRowDivider1] = std::make_unique<DravShaderParamDivider>();
+    NoiseEditorRows owned(kRowCount);
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < Presets().Count(); ++i) names.emplace_back(Presets()[i].name.View());
+    const NoiseEditorLayout layout{kRowPresets, kRowColor1, kRowColor2, kRowSize, kRowPoints,
+                                   "Select the noise colors.\rCloudy Noise varies between two colors and two\rlevels "
+                                   "of opacity."};
+    AddSharedNoiseRows(owned, layout, names, kSliders);
+    for (PerlinRow row : {kRowDivider1, kRowDivider2}) owned[row] = std::make_unique<DravShaderParamDivider>();
     auto type = std::make_unique<DravShaderParamMenu>();
     type->SetLabel("Noise Type");
     type->AddItem("Cloud", PerlinNoiseSettings::kCloud);
@@ -352,40 +326,12 @@ bool ShaderNoisePerlin::RunEditor(qvWindow* parent, int32_t which, int32_t, bool
     type->AddItem("Marble", PerlinNoiseSettings::kMarble);
     type->toolTip.AssignCString("Select the noise calculation");
     owned[kRowType] = std::move(type);
-    for (auto [row, label] : {std::pair{kRowColor1, "Color 1"}, std::pair{kRowColor2, "Color 2"}}) {
-        auto colour = std::make_unique<DravShaderParamColor>();
-        colour->label.AssignCString(label);
-        owned[row] = std::move(colour);
-    }
-    owned[kRowColor1]->toolTip.AssignCString(
-        "Select the noise colors.\rCloudy Noise varies between two colors and two\rlevels of opacity.");
-    owned[kRowDivider2] = std::make_unique<DravShaderParamDivider>();
-    for (const SliderSpec& spec : kSliders) {
-        auto slider = std::make_unique<DravShaderParamSlider>();
-        slider->label.AssignCString(spec.label);
-        slider->minimum = spec.minimum, slider->maximum = spec.maximum, slider->decimals = spec.decimals;
-        slider->toolTip.AssignCString(spec.tip);
-        if (spec.row == kRowSize) slider->curve = true, slider->curveMiddle = 25;
-        owned[spec.row] = std::move(slider);
-    }
-    auto points = std::make_unique<DravShaderParamDoubleSlider>();
-    points->label.AssignCString("Black/White Points");
-    points->toolTip.AssignCString("Sets the hard mix between Color 1 or Color 2");
-    owned[kRowPoints] = std::move(points);
 
     std::vector<DravShaderParam*> rows;
     for (const auto& row : owned) rows.push_back(row.get());
     SettingsToRows(settings, rows);
-
     static int32_t left = -10000, top = -10000;
-    const bool accepted =
-        hooks.runShaderDialog(*this, "Cloudy Noise Editor", 485, 620, rows, parent, which, left, top);
-    if (accepted) {
-        ApplyEditorValues(rows);
-    } else {
-        AssignSameClass(*backup);
-    }
-    return accepted;
+    return RunShaderRowsEditor(*this, "Cloudy Noise Editor", 485, 620, rows, parent, which, left, top);
 }
 
 void ShaderNoisePerlin::SetSettings(const PerlinNoiseSettings& value) {

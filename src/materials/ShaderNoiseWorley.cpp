@@ -1,5 +1,7 @@
 #include "materials/ShaderNoiseWorley.h"
 
+#include "materials/DravShaderParam.h"
+#include "materials/internal/NoiseEditor.h"
 #include "materials/internal/RecordKeys.h"
 
 #include "foundation/CommandIO.h"
@@ -7,6 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -227,4 +232,125 @@ FloatColor& ShaderNoiseWorley::Evaluate(FloatColor& out, bool alphaMode, double 
     FloatColor colour;
     settings.color1Premultiplied.Lerp(colour, settings.color2Premultiplied, n);
     return NoiseShaderOutput(out, colour, alphaMode);
+}
+
+// ---- The editor -------------------------------------------------------------------------------
+
+// The editor's rows, in the order `ApplyEditorValues` reads them.
+namespace {
+enum WorleyRow : size_t {
+    kRowPresets, kRowDivider1, kRowType, kRowMethod, kRowColor1, kRowOpacity1, kRowColor2, kRowOpacity2,
+    kRowDivider2, kRowSize, kRowPoints, kRowSmoothing, kRowGamma, kRowStretch, kRowDivider3, kRowRings,
+    kRowStarry, kRowFlat, kRowDivider4, kRowSeed, kRowCount
+};
+
+constexpr materials::detail::NoiseSliderSpec kSliders[] = {
+    {kRowOpacity1, "Color 1 Opacity", 0, 1, 2, "Sets the opacity level for this color."},
+    {kRowOpacity2, "Color 2 Opacity", 0, 1, 2, ""},
+    {kRowSize, "Size", 0.1, 200, 1, "Makes the Noise pattern larger or smaller"},
+    {kRowSmoothing, "Smoothing", 0, 1, 1, "Sets the smoothing amount used between the black and white points"},
+    {kRowGamma, "Gamma", -1, 1, 2, "Pushes the smooth mix more toward Color 1 or Color 2"},
+    {kRowStretch, "Stretch", -100, 100, 1, "Pulls the noise in a horizontal or vertical direction"},
+    {kRowRings, "Ring Complexity", 1, 20, 0, "Sets the complexity of the Rings Noise Type"},
+    {kRowStarry, "Starry Size", 0, 10, 1, "Sets the size of the Starry Noise Type"},
+    {kRowFlat, "Flat Cell Quality (Slow)", 1, 5, 0, "Sets the anti-aliasing for the Flat Cells"},
+    {kRowSeed, "Random Seed", 1, 100, 0, "Creates variations on the same settings"},
+};
+
+struct MenuSpec {
+    WorleyRow row;
+    const char* label;
+    const char* items[4];
+    const char* tip;
+};
+constexpr MenuSpec kMenus[] = {
+    {kRowType, "Noise Type", {"Soft Cells", "Hard Cells", "Ring Cells", "Flat Cells"}, "Select the noise type"},
+    {kRowMethod, "Noise Method", {"Circular", "Squarish 1", "Squarish 2", "Starry"}, "Select the noise method"},
+};
+}  // namespace
+
+// The editor helpers shared by the noise shaders.
+using namespace materials::detail;
+
+static double SliderValue(const WorleyNoiseSettings& s, size_t row) {
+    switch (row) {
+        case kRowOpacity1: return s.color1.alpha;
+        case kRowOpacity2: return s.color2.alpha;
+        case kRowSize: return s.size;
+        case kRowSmoothing: return s.pointSmooth;
+        case kRowGamma: return s.gamma;
+        case kRowStretch: return s.stretch;
+        case kRowRings: return s.ringComplexity;
+        case kRowStarry: return s.exponent;
+        case kRowFlat: return s.flatQuality;
+        case kRowSeed: return double(s.seed);
+        default: return 0.0;
+    }
+}
+
+// Writes the settings into the rows' value fields.
+static void SettingsToRows(const WorleyNoiseSettings& s, std::span<DravShaderParam* const> rows) {
+    if (auto* menu = RowAt<DravShaderParamMenu>(rows, kRowType)) menu->selectedValue = s.type;
+    if (auto* menu = RowAt<DravShaderParamMenu>(rows, kRowMethod)) menu->selectedValue = s.method;
+    for (auto [row, c] : {std::pair{kRowColor1, s.color1}, std::pair{kRowColor2, s.color2}})
+        if (auto* r = RowAt<DravShaderParamColor>(rows, row)) r->red = c.red, r->green = c.green, r->blue = c.blue;
+    for (const materials::detail::NoiseSliderSpec& spec : kSliders)
+        if (auto* r = RowAt<DravShaderParamSlider>(rows, spec.row)) r->value = SliderValue(s, spec.row);
+    if (auto* r = RowAt<DravShaderParamDoubleSlider>(rows, kRowPoints))
+        r->firstValue = s.blackPoint, r->secondValue = s.whitePoint;
+}
+
+void ShaderNoiseWorley::ApplyEditorValues(std::span<DravShaderParam* const> rows) {
+    const int32_t preset = TakePresetChoice(rows, kRowPresets);
+    const GrowArray<WorleyNoiseSettings>& list = Presets();
+    if (preset >= 1 && preset <= list.Count()) {
+        SettingsToRows(list[preset - 1], rows);
+        for (DravShaderParam* row : rows) row->ShowValue();
+    }
+    WorleyNoiseSettings s = settings;
+    auto menu = [&](size_t row, int32_t fallback) {
+        const auto* r = RowAt<DravShaderParamMenu>(rows, row);
+        return r != nullptr && r->selectedValue > 0 ? r->selectedValue : fallback;
+    };
+    auto value = [&](size_t row, double fallback) { return SliderRowValue(rows, row, fallback); };
+    s.type = menu(kRowType, s.type);
+    s.method = menu(kRowMethod, s.method);
+    s.SetColor1(ColourRowValue(rows, kRowColor1, kRowOpacity1, s.color1));
+    s.SetColor2(ColourRowValue(rows, kRowColor2, kRowOpacity2, s.color2));
+    s.size = value(kRowSize, s.size);
+    if (const auto* r = RowAt<DravShaderParamDoubleSlider>(rows, kRowPoints))
+        s.blackPoint = r->firstValue, s.whitePoint = r->secondValue;
+    s.pointSmooth = value(kRowSmoothing, s.pointSmooth);
+    s.gamma = value(kRowGamma, s.gamma);
+    s.stretch = value(kRowStretch, s.stretch);
+    s.ringComplexity = int32_t(std::lround(value(kRowRings, s.ringComplexity)));
+    s.exponent = value(kRowStarry, s.exponent);
+    s.flatQuality = int32_t(std::lround(value(kRowFlat, s.flatQuality)));
+    s.seed = uint32_t(std::max(0.0, value(kRowSeed, double(s.seed))));
+    SetSettings(s);
+}
+
+bool ShaderNoiseWorley::RunEditor(qvWindow* parent, int32_t which, int32_t, bool) {
+    NoiseEditorRows owned(kRowCount);
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < Presets().Count(); ++i) names.emplace_back(Presets()[i].name.View());
+    const NoiseEditorLayout layout{kRowPresets, kRowColor1, kRowColor2, kRowSize, kRowPoints,
+                                   "Select the pattern colors.\rNoise varies between two colors and two\rlevels of "
+                                   "opacity."};
+    AddSharedNoiseRows(owned, layout, names, kSliders);
+    for (WorleyRow row : {kRowDivider1, kRowDivider2, kRowDivider3, kRowDivider4})
+        owned[row] = std::make_unique<DravShaderParamDivider>();
+    for (const MenuSpec& spec : kMenus) {
+        auto menu = std::make_unique<DravShaderParamMenu>();
+        menu->SetLabel(spec.label);
+        for (int32_t i = 0; i < 4; ++i) menu->AddItem(spec.items[i], i + 1);
+        menu->toolTip.AssignCString(spec.tip);
+        owned[spec.row] = std::move(menu);
+    }
+
+    std::vector<DravShaderParam*> rows;
+    for (const auto& row : owned) rows.push_back(row.get());
+    SettingsToRows(settings, rows);
+    static int32_t left = -10000, top = -10000;
+    return RunShaderRowsEditor(*this, "Cellular Noise Editor", 485, 660, rows, parent, which, left, top);
 }

@@ -62,6 +62,12 @@ public:
     const char* ToolTip() const override { return "Double-click to open the Cellular Noise Editor"; }
     void ResetToDefaults() override;
     bool IsEditable() const override { return true; }
+    /// Reads the "Cellular Noise Editor" rows into the settings (a chosen preset first
+    /// fills the rows).
+    void ApplyEditorValues(std::span<DravShaderParam* const> rows) override;
+    /// The "Cellular Noise Editor": every change shows at once; Cancel gives the settings
+    /// back.
+    bool RunEditor(qvWindow* parent, int32_t which, int32_t reserved, bool fromSwatch) override;
     bool HasTransparency() const override;
     FloatColor& Evaluate(FloatColor& out, bool alphaMode, double uMin, double vMin, double uMax, double vMax,
                          double time, bool pointSample) override;

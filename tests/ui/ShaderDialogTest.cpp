@@ -9,7 +9,9 @@
 #include "ui/dialogs/ShaderEditorWindows.h"
 #include "materials/DravShaderParam.h"
 #include "materials/ShaderColor.h"
+#include "materials/ShaderGrid.h"
 #include "materials/ShaderNoisePerlin.h"
+#include "materials/ShaderNoiseWorley.h"
 #include "toolkit/controls/qvMenu.h"
 #include "toolkit/controls/qvSlider.h"
 #include "toolkit/qvEvent.h"
@@ -102,6 +104,118 @@ TEST_F(ShaderDialogTest, CancelGivesTheShaderBackAfterLiveChangesAndPresets) {
     });
     EXPECT_FALSE(shader.RunEditor(nullptr, 5, 0, false));
     EXPECT_TRUE(shader.Equals(original));
+}
+
+// The "Cellular Noise Editor": its menus, sliders and two-value slider reach the shader;
+// a preset fills the rows; Cancel gives every value back.
+constexpr size_t kTypeRow = 2, kMethodRow = 3, kCellSizeRow = 9, kPointsRow = 10, kRingsRow = 15, kSeedRow = 19;
+
+TEST_F(ShaderDialogTest, CellularEditorRowsReachTheShader) {
+    ShaderNoiseWorley shader;
+    const std::vector<float> before = Samples(shader);
+    std::string title;
+    QueueShaderDialogScript([&](DravShaderDialog& dialog) {
+        title = dialog.GetTitle();
+        ASSERT_EQ(dialog.RowIds().size(), 20u);
+        for (auto [row, value] : {std::pair{kTypeRow, 2}, std::pair{kMethodRow, 3}}) {
+            auto& menu = dynamic_cast<DravShaderParamMenu&>(dialog.Row(row));
+            menu.Menu()->SelectValue(value);
+            dialog.PostNotify(dialog.RowIds()[row], 0, qvEvent::kCommand);
+            PumpAll();
+        }
+        SetSlider(dialog, kCellSizeRow, 12.0);
+        SetSlider(dialog, kRingsRow, 7.0);
+        SetSlider(dialog, kSeedRow, 42.0);
+        auto& points = dynamic_cast<DravShaderParamDoubleSlider&>(dialog.Row(kPointsRow));
+        points.Slider()->SetValue(0.2);
+        points.Slider()->SetValue2(0.7);
+        dialog.PostNotify(dialog.RowIds()[kPointsRow], 0, qvEvent::kCommand);
+        PumpAll();
+        dialog.RedrawDirty(true);
+        const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tolbrane-test-output";
+        std::filesystem::create_directories(folder);
+        const std::string path = (folder / "cellular_editor.png").string();
+        ASSERT_TRUE(SaveWindowScreenshot(dialog.GetNativeHandle(), path));
+        std::printf("cellular editor screenshot: %s\n", path.c_str());
+        dialog.PostNotify(DravShaderDialog::kOkId, 0, qvEvent::kCommand);
+    });
+    ASSERT_TRUE(shader.RunEditor(nullptr, 5, 0, false));
+    EXPECT_EQ(title, "Cellular Noise Editor");
+    const WorleyNoiseSettings& s = shader.Settings();
+    EXPECT_EQ(s.type, 2);
+    EXPECT_EQ(s.method, 3);
+    EXPECT_NEAR(s.size, 12.0, 0.05) << "one decimal";
+    EXPECT_EQ(s.ringComplexity, 7);
+    EXPECT_EQ(s.seed, 42u);
+    EXPECT_NEAR(s.blackPoint, 0.2, 0.005);
+    EXPECT_NEAR(s.whitePoint, 0.7, 0.005);
+    EXPECT_NE(Samples(shader), before);
+
+    ShaderNoiseWorley edited(shader);
+    QueueShaderDialogScript([&](DravShaderDialog& dialog) {
+        auto& presets = dynamic_cast<DravShaderParamMenu&>(dialog.Row(kPresetsRow));
+        presets.Menu()->SelectValue(4);
+        dialog.PostNotify(dialog.RowIds()[kPresetsRow], 0, qvEvent::kCommand);
+        PumpAll();
+        EXPECT_EQ(shader.Settings().type, ShaderNoiseWorley::Presets()[3].type) << "the preset went to the shader";
+        EXPECT_EQ(dynamic_cast<DravShaderParamSlider&>(dialog.Row(kSeedRow)).value,
+                  double(ShaderNoiseWorley::Presets()[3].seed))
+            << "and to the rows";
+        dialog.PostNotify(DravShaderDialog::kCancelId, 0, qvEvent::kCommand);
+    });
+    EXPECT_FALSE(shader.RunEditor(nullptr, 5, 0, false));
+    EXPECT_TRUE(shader.Equals(edited));
+}
+
+// The "Grid Editor": the layout menu, the visibility boxes, a colour's opacity and the
+// rotation reach the shader (its texture changes); a preset fills the rows but keeps the
+// grid size; Cancel gives every value back.
+TEST_F(ShaderDialogTest, GridEditorRowsReachTheShader) {
+    constexpr size_t kStyleRow = 2, kHVisibleRow = 4, kHOpacityRow = 6, kRotationRow = 23;
+    ShaderGrid shader;
+    const std::vector<float> before = Samples(shader);
+    QueueShaderDialogScript([&](DravShaderDialog& dialog) {
+        EXPECT_STREQ(dialog.GetTitle(), "Grid Editor");
+        ASSERT_EQ(dialog.RowIds().size(), 24u);
+        auto& style = dynamic_cast<DravShaderParamMenu&>(dialog.Row(kStyleRow));
+        style.Menu()->SelectValue(GridPreset::kRadialCircles);
+        dialog.PostNotify(dialog.RowIds()[kStyleRow], 0, qvEvent::kCommand);
+        PumpAll();
+        auto& hVisible = dynamic_cast<DravShaderParamCheckbox&>(dialog.Row(kHVisibleRow));
+        hVisible.checked = false;
+        hVisible.ShowValue();
+        dialog.PostNotify(dialog.RowIds()[kHVisibleRow], 0, qvEvent::kCommand);
+        PumpAll();
+        SetSlider(dialog, kHOpacityRow, 0.5);
+        SetSlider(dialog, kRotationRow, 30.0);
+        EXPECT_EQ(shader.GetRecord().style, GridPreset::kRadialCircles) << "each change goes to the shader at once";
+        dialog.RedrawDirty(true);
+        const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tolbrane-test-output";
+        std::filesystem::create_directories(folder);
+        ASSERT_TRUE(SaveWindowScreenshot(dialog.GetNativeHandle(), (folder / "grid_editor.png").string()));
+        dialog.PostNotify(DravShaderDialog::kOkId, 0, qvEvent::kCommand);
+    });
+    ASSERT_TRUE(shader.RunEditor(nullptr, 5, 0, false));
+    const GridPreset& g = shader.GetRecord();
+    EXPECT_EQ(g.style, GridPreset::kRadialCircles);
+    EXPECT_FALSE(g.HVisible);
+    EXPECT_NEAR(g.HColor.alpha, 0.5, 0.005);
+    EXPECT_NEAR(g.LineRotation, 30.0, 0.05);
+    EXPECT_NE(Samples(shader), before);
+
+    ShaderGrid edited(shader);
+    const double gridWidth = g.gridWidth;
+    QueueShaderDialogScript([&](DravShaderDialog& dialog) {
+        auto& presets = dynamic_cast<DravShaderParamMenu&>(dialog.Row(kPresetsRow));
+        presets.Menu()->SelectValue(2);
+        dialog.PostNotify(dialog.RowIds()[kPresetsRow], 0, qvEvent::kCommand);
+        PumpAll();
+        EXPECT_EQ(shader.GetRecord().style, ShaderGrid::Presets()[1].style) << "the preset went to the shader";
+        EXPECT_EQ(shader.GetRecord().gridWidth, gridWidth) << "but not its grid size";
+        dialog.PostNotify(DravShaderDialog::kCancelId, 0, qvEvent::kCommand);
+    });
+    EXPECT_FALSE(shader.RunEditor(nullptr, 5, 0, false));
+    EXPECT_TRUE(shader.Equals(edited));
 }
 
 TEST_F(ShaderDialogTest, RowsTakeTheNextIdsAndStackFivePixelsApart) {

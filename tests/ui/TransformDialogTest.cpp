@@ -3,6 +3,10 @@
 
 #include "ui/dialogs/DravTransformDialog.h"
 
+#include "ui/controls/DravShaderBlock.h"
+#include "materials/ShaderBlock.h"
+#include "materials/ShaderColor.h"
+
 #include "toolkit/controls/ControlTestSupport.h"
 
 #include "toolkit/controls/qvCheckbox.h"
@@ -122,5 +126,8 @@ TEST_F(TransformDialogTest, Screenshot) {
     std::printf("transform dialog screenshot: %s\n", path.c_str());
 }
 
+// The shader block's Transform button opens the dialog on the texture transform: the
+// scale shows as the texture's apparent size; with "Auto Apply" every change reaches the
+// shader at once; OK keeps the typed transform, Cancel gives the old one back.
 }  // namespace
 }  // namespace tolbtest
