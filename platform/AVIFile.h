@@ -2,7 +2,8 @@
 
 // The Video for Windows movie-file calls, as the movie writer uses them (the bitmaps
 // they take are the drawing layer's DIB sections). Here the layer writes RIFF AVI files itself: uncompressed video
-// ("DIB ") and PCM audio; other compressors are not available.
+// ("DIB ") and PCM audio; other compressors are not available. Movies past 1 GB continue in
+// further RIFF lists with the OpenDML indexes.
 
 #include "platform/Win32Types.h"
 #include "platform/gdi/Gdi.h"
@@ -121,3 +122,9 @@ HRESULT AVIStreamWrite(PAVISTREAM stream, LONG start, LONG samples, const void* 
 uint32_t AVIStreamRelease(PAVISTREAM stream);
 /// Releases the file; the last release writes the headers and the index and closes it.
 uint32_t AVIFileRelease(PAVIFILE file);
+/// Releases the file as `AVIFileRelease` does and answers how the last release went:
+/// `AVIERR_FILEWRITE` when a frame, the headers, the index or the close could not be
+/// written (a full disk), so that a damaged movie is not taken for a finished one.
+HRESULT AVIFileClose(PAVIFILE file);
+/// The size past which a movie continues in a further RIFF list (1 GB; 0 puts it back).
+void SetAVIRiffListLimit(uint64_t bytes);

@@ -51,7 +51,7 @@ public:
     /// 0 when nothing is left.
     int NextLoop(IntArray& out, int32_t max);
     /// 1 when the point (an index into points) lies inside the loop through entry. An odd
-    /// crossing count (a broken loop) is reported on standard output and gives 0.
+    /// crossing count (a broken loop) is reported as a diagnostic and gives 0.
     int loopContainsPoint(int32_t entry, int32_t pointIndex) const;
     /// 1 when the loop through entry has negative area, 0 when not, -1 when it is broken
     /// (an entry naming no point, an open end or a walk that never returns to entry).

@@ -127,10 +127,11 @@ HRESULT aviClose(AviMovie* movie) {
     if (movie->audioStream != nullptr) AVIStreamRelease(movie->audioStream);
     if (movie->compressedStream != nullptr) AVIStreamRelease(movie->compressedStream);
     if (movie->videoStream != nullptr) AVIStreamRelease(movie->videoStream);
-    if (movie->file != nullptr) AVIFileRelease(movie->file);
+    // The headers and the index are written as the file closes: a full disk shows there.
+    const HRESULT closed = movie->file != nullptr ? AVIFileClose(movie->file) : AVIERR_OK;
     AVIFileExit();
     delete movie;
-    return AVIERR_OK;
+    return closed;
 }
 
 HRESULT aviSetVideoCompression(AviMovie* movie, HBITMAP bitmap, AVICOMPRESSOPTIONS* options, double framesPerSecond,

@@ -32,7 +32,8 @@ constexpr uint32_t SND_FILENAME = 0x00020000;
 /// is given. Null when the file cannot be created or the rate is not positive.
 AviMovie* aviOpen(const char* path, double framesPerSecond, const WAVEFORMATEX* audioFormat);
 /// Writes the headers and the index, closes the file and frees the handle;
-/// `AVIERR_BADHANDLE` without a handle.
+/// `AVIERR_BADHANDLE` without a handle, `AVIERR_FILEWRITE` when the movie on disk is not
+/// whole (a frame, the headers, the index or the close could not be written).
 HRESULT aviClose(AviMovie* movie);
 /// Sets up the compressed video stream before the first frame, with the options given (or
 /// none), optionally through the compression-options dialog; a frame rate above 0 replaces

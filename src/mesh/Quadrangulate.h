@@ -6,7 +6,7 @@ class GeometryInterface;
 
 /// Copies the source's vertices, texture coordinates and normals to target unchanged and
 /// splits every face into a fan around its first corner of pieces of at most `sides`
-/// corners (extra -1). Writes "quadrangulating to %d sides.\n" to standard output. The
+/// corners (extra -1). Reports "quadrangulating to %d sides.\n" as a diagnostic. The
 /// target is not cleared. Returns 0.
 int Quadrangulate(const GeometryInterface& source, GeometryInterface& target, int32_t sides);
 

@@ -29,7 +29,7 @@ public:
     InputLink& operator=(const InputLink&) = delete;
 
     /// Binds the link to the port of that name of the member the reference names.
-    /// A port name the member lacks prints "bad link" on the standard output and changes
+    /// A port name the member lacks reports "bad link" as a diagnostic and changes
     /// nothing; the same member and port again change nothing; another port re-targets the
     /// link, makes the owner dirty and empties its value. A reference that names no member
     /// makes the owner dirty and empties its value.

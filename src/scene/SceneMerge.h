@@ -32,8 +32,8 @@ int WriteBodyToFile(const char* path, CommandEnabler& object);
 /// Sets the always-saved flag of the material "defaultMtl" and of the object style
 /// "defaultObjXStyle" when the scene has them.
 void SetDefaultsAlwaysSaved(SceneX& scene);
-/// The missing-media callback that prints "DRAVONEL: Skipping Missing Map" with the name
-/// on the standard output. 0.
+/// The missing-media callback that reports "DRAVONEL: Skipping Missing Map" with the name
+/// as a diagnostic. 0.
 int ReportMissingMap(const char* imageMapName);
 /// Deletes the scene or member when one is given.
 void DestroyIfAny(CommandEnabler* object);

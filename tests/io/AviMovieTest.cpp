@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -197,3 +201,154 @@ TEST(AviMovie, ErrorTexts) {
     aviErrorText(HRESULT(0x12345678), text, sizeof text);
     EXPECT_STREQ(text, "unknown avi result code");
 }
+
+namespace {
+
+uint64_t U64(const std::string& b, size_t at) { return uint64_t(U32(b, at)) | uint64_t(U32(b, at + 4)) << 32; }
+
+/// What the extended form's indexes say: for each stream, the data chunks its index chunks
+/// point at (checked to carry the stream's id and size), in order.
+struct ExtendedIndex {
+    std::vector<std::string> riffTypes;
+    std::map<std::string, std::vector<std::string>> chunksByIndex;
+    uint32_t extendedFrames = 0;
+    std::string fault;
+};
+
+void WalkExtended(const std::string& b, size_t begin, size_t end, ExtendedIndex& out) {
+    for (size_t at = begin; at + 8 <= end && out.fault.empty();) {
+        const std::string id = b.substr(at, 4);
+        const uint32_t size = U32(b, at + 4);
+        const size_t data = at + 8;
+        if (data + size > end) {
+            out.fault = "chunk " + id + " runs past its list";
+            return;
+        }
+        if (id == "LIST") {
+            WalkExtended(b, data + 4, data + size, out);
+        } else if (id == "dmlh") {
+            out.extendedFrames = U32(b, data);
+        } else if (id == "indx") {
+            const std::string stream = b.substr(data + 8, 4);
+            const uint32_t entries = U32(b, data + 4);
+            for (uint32_t e = 0; e < entries && out.fault.empty(); ++e) {
+                const size_t entry = data + 24 + 16 * size_t(e);
+                const uint64_t ix = U64(b, entry);
+                if (ix + 32 > b.size() || b.substr(size_t(ix), 2) != "ix" || b.substr(size_t(ix) + 16, 4) != stream) {
+                    out.fault = "index entry does not point at an index chunk of " + stream;
+                    return;
+                }
+                const uint32_t count = U32(b, size_t(ix) + 12);
+                const uint64_t base = U64(b, size_t(ix) + 20);
+                for (uint32_t c = 0; c < count; ++c) {
+                    const uint64_t chunk = base + U32(b, size_t(ix) + 32 + 8 * c);
+                    const uint32_t bytes = U32(b, size_t(ix) + 36 + 8 * c) & 0x7FFFFFFFu;
+                    if (chunk < 8 || chunk + bytes > b.size() || b.substr(size_t(chunk) - 8, 4) != stream ||
+                        U32(b, size_t(chunk) - 4) != bytes) {
+                        out.fault = "index chunk entry does not point at a chunk of " + stream;
+                        return;
+                    }
+                    out.chunksByIndex[stream].push_back(b.substr(size_t(chunk), bytes));
+                }
+            }
+        }
+        at = data + size + (size % 2);
+    }
+}
+
+ExtendedIndex ReadExtended(const std::string& path) {
+    ExtendedIndex out;
+    const std::string b = tolbtest::ReadWholeFile(path);
+    for (size_t at = 0; at + 12 <= b.size();) {
+        if (b.substr(at, 4) != "RIFF") {
+            out.fault = "not a RIFF list at " + std::to_string(at);
+            break;
+        }
+        const uint32_t size = U32(b, at + 4);
+        out.riffTypes.push_back(b.substr(at + 8, 4));
+        if (at + 8 + size > b.size()) {
+            out.fault = "RIFF list runs past the file";
+            break;
+        }
+        if (out.riffTypes.size() == 1) WalkExtended(b, at + 12, at + 8 + size, out);
+        at += 8 + size + (size % 2);
+    }
+    return out;
+}
+
+std::string RunCommand(const std::string& command) {
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+        pclose(pipe);
+    }
+    return output;
+}
+
+}  // namespace
+
+// A movie longer than one RIFF list continues in "AVIX" lists; the indexes of the extended
+// form find every frame and sample, and an outside reader counts them all.
+TEST(AviMovie, LongMoviesContinueInFurtherRiffLists) {
+    SetAVIRiffListLimit(64 * 1024);
+    tolbtest::TempDir dir;
+    const std::string path = dir.File("long.avi");
+    AviMovie* movie = aviOpen(path.c_str(), 25, nullptr);
+    ASSERT_NE(movie, nullptr);
+    std::vector<std::string> frames;
+    const std::string wav = Wav(1, 8000, 16, 1600);
+    for (int f = 0; f < 60; ++f) {
+        Bitmap bitmap(40, 30, f);
+        ASSERT_EQ(aviAddFrame(movie, bitmap.handle), AVIERR_OK) << f;
+        frames.push_back(bitmap.Bytes());
+        ASSERT_EQ(aviAddWav(movie, wav.data(), wav.size(), SND_MEMORY), AVIERR_OK) << f;
+    }
+    EXPECT_EQ(aviClose(movie), AVIERR_OK);
+    SetAVIRiffListLimit(0);
+
+    const ExtendedIndex index = ReadExtended(path);
+    ASSERT_EQ(index.fault, "");
+    ASSERT_GE(index.riffTypes.size(), 3u);
+    EXPECT_EQ(index.riffTypes[0], "AVI ");
+    for (size_t r = 1; r < index.riffTypes.size(); ++r) EXPECT_EQ(index.riffTypes[r], "AVIX");
+    EXPECT_EQ(index.extendedFrames, 60u);
+    ASSERT_EQ(index.chunksByIndex.count("00db"), 1u);
+    EXPECT_EQ(index.chunksByIndex.at("00db"), frames);
+    EXPECT_EQ(index.chunksByIndex.at("01wb").size(), 60u);
+
+    const std::string probe = RunCommand(std::string(TOLB_FFPROBE) +
+                                  " -v error -count_packets -show_entries stream=codec_type,nb_read_packets"
+                                  " -of csv=p=0 '" + path + "'");
+    EXPECT_NE(probe.find("video,60"), std::string::npos) << probe;
+    EXPECT_NE(probe.find("audio,60"), std::string::npos) << probe;
+}
+
+// A movie that cannot be written whole says so: at the open on a full device, and at the
+// frame or the close when the disk fills part way.
+TEST(AviMovie, AFullDiskIsReportedNotTakenForSuccess) {
+    EXPECT_EQ(aviOpen("/dev/full", 25, nullptr), nullptr);
+
+    tolbtest::TempDir dir;
+    const std::string path = dir.File("cut.avi");
+    AviMovie* movie = aviOpen(path.c_str(), 25, nullptr);
+    ASSERT_NE(movie, nullptr);
+    // The file may not grow past 100 KB: writes past it fail as on a full disk.
+    rlimit previous{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    void (*previousHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = previous;
+    limited.rlim_cur = 100 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    HRESULT added = AVIERR_OK;
+    for (int f = 0; f < 40 && added == AVIERR_OK; ++f) {
+        Bitmap bitmap(64, 48, f);
+        added = aviAddFrame(movie, bitmap.handle);
+    }
+    const HRESULT closed = aviClose(movie);
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_TRUE(added != AVIERR_OK || closed != AVIERR_OK);
+    EXPECT_NE(closed, AVIERR_OK);
+}
+
