@@ -17,6 +17,10 @@
 #include "geometry2d/CompositeCurve2.h"
 #include "geometry2d/InputProfile2.h"
 #include "managers/DravFrameManager.h"
+#include "managers/swatches/DravMaterialStyle.h"
+#include "materials/MaterialX.h"
+#include "ui/controls/DravSwatchControl.h"
+#include "ui/panels/DravPalettePanel.h"
 #include "objects/Profile.h"
 #include "scene/Camera.h"
 #include "toolkit/qvEvent.h"
@@ -28,6 +32,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -155,6 +160,36 @@ TEST_F(SetupWindowSession, BevelEditorSplitsOutlinesAndTakesMaterials) {
     EXPECT_EQ(r.frontAfter, r.slot);
 }
 
+void PumpMessages() {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&m);
+        DispatchMessageA(&m);
+    }
+}
+
+// Presses on one window and releases on another (window pixels), passing over the stops.
+void DragAcross(qvWindow& from, ViewPoint start, std::initializer_list<std::pair<qvWindow*, ViewPoint>> stops) {
+    int fx = 0, fy = 0;
+    from.GetScreenPosition(fx, fy);
+    DefaultHeadlessUIServices().AdvanceTickCount(1000);
+    SimulateMouse(MouseAction::Move, fx + start.x, fy + start.y);
+    SimulateMouse(MouseAction::LeftDown, fx + start.x, fy + start.y);
+    PumpMessages();
+    int lastX = fx + start.x, lastY = fy + start.y;
+    for (const auto& [window, at] : stops) {
+        int wx = 0, wy = 0;
+        window->GetScreenPosition(wx, wy);
+        for (int step = 1; step <= 4; ++step) {
+            SimulateMouse(MouseAction::Move, lastX + (wx + at.x - lastX) * step / 4, lastY + (wy + at.y - lastY) * step / 4);
+            PumpMessages();
+        }
+        lastX = wx + at.x, lastY = wy + at.y;
+    }
+    SimulateMouse(MouseAction::LeftUp, lastX, lastY);
+    PumpMessages();
+}
+
 // The point editor alone on the bevel profiles of a vector object drawn with the Pen, in
 // a 300 by 200 view of "profile_cam".
 class ProfilePointEditing : public viewtest::VectorEditorFixture {
@@ -252,6 +287,51 @@ TEST_F(ProfilePointEditing, MaterialsGoOnlyToSlotsTheStyleHas) {
     EXPECT_EQ(style->FrontMtlIdx(), front);
     EXPECT_EQ(style->BackMtlIdx(), back);
     EXPECT_EQ(style->PerimProperty(0)->intervals[0].type, 0);
+}
+
+// Drags of a Material Docks dock (drag kind 2) over the bevel view: only the drop changes
+// anything; a swatch of the bins finds no dock without the docks panel and is refused.
+TEST_F(ProfilePointEditing, MaterialDragsChangeNothingBeforeTheDrop) {
+    DravProfileToolbar toolbar(qvRect(0, 0, 300, 30), top.get());
+    DravProfileViewer viewer(qvRect(0, 40, 300, 240), top.get(), toolbar);
+    toolbar.RebuildEditors(Scene(), 300, 200);
+    toolbar.SetMode(DravProfileToolbar::kModeSplit);
+    toolbar.SetStyle(style);
+    ProfilePointEditor& bevel = *toolbar.Editor();
+    qvEvent paint;
+    viewer.Draw(paint);
+    auto* material = new MaterialX(Scene(), "Probe");
+    DravMaterialStyle probe(&Scene(), *material, 1);
+    DravSwatchControl swatch(qvRect(200, 250, 236, 280), top.get(), 20001, 1, true, false, true, false);
+    swatch.SetStyle(&probe, false);
+    DravSwatchControl dock(qvRect(240, 250, 276, 280), top.get(), DravPalettePanel::kFirstDockId, 2, true, false,
+                           true, false);
+    dock.SetStyle(&probe, false);
+    const int32_t materials = Scene().MaterialCount();
+    style->SetFrontMtlIdx(2);
+
+    DragAcross(swatch, ViewPoint{15, 15}, {{&viewer, ViewPoint{150, 100}}, {&swatch, ViewPoint{15, 15}}});
+    EXPECT_EQ(Scene().MaterialCount(), materials);
+    EXPECT_EQ(toolbar.GetMode(), DravProfileToolbar::kModeSplit) << "refused: no dock to take it";
+
+    DragAcross(dock, ViewPoint{15, 15}, {{&viewer, ViewPoint{150, 100}}, {&dock, ViewPoint{15, 15}}});
+    EXPECT_EQ(Scene().MaterialCount(), materials);
+    EXPECT_EQ(style->FrontMtlIdx(), 2);
+    EXPECT_EQ(toolbar.GetMode(), DravProfileToolbar::kModeMaterial) << "accepted, then left";
+
+    // Dropped on the front face's marker: the face takes the dock's slot (0, the one
+    // material stack of a vector object's style).
+    {
+        double u = 1.0;
+        bevel.PixelToPlane(0, 0, u);
+        const double fx = style->IsLathe() ? -32.5 : -16.5;
+        const ViewPoint marker = PixelOf(bevel, Point2{fx, bevel.Marks().frontFaceY - 17.5 * u});
+        DragAcross(dock, ViewPoint{15, 15}, {{&viewer, marker}});
+        EXPECT_EQ(style->FrontMtlIdx(), 0);
+        EXPECT_EQ(toolbar.GetMode(), DravProfileToolbar::kModeSplit);
+    }
+    SimulateMouse(MouseAction::Move, -50, -50);
+    Pump();
 }
 
 }  // namespace

@@ -6,8 +6,15 @@
 #include "render/gl/GLProfileViews.h"
 #include "scene/Camera.h"
 #include "scene/SceneX.h"
+#include "managers/DravFrameManager.h"
+#include "managers/swatches/DravMaterialStyle.h"
+#include "ui/controls/DravSwatchControl.h"
+#include "ui/panels/DravPalettePanel.h"
+#include "toolkit/controls/qvDragCtl.h"
 #include "toolkit/controls/qvPictureButton.h"
 #include "toolkit/qvEvent.h"
+
+#include <cstring>
 
 namespace {
 
@@ -26,6 +33,12 @@ constexpr ButtonSpec kButtons[5] = {
 };
 
 Camera* ProfileCamera(SceneX* scene) { return scene != nullptr ? scene->FindCamera<Camera>("profile_cam") : nullptr; }
+
+DravPalettePanel* MaterialDocks() {
+    TolbraneApp* app = GetApp();
+    DravFrameManager* frames = app != nullptr ? app->GetFrameManager() : nullptr;
+    return frames != nullptr ? dynamic_cast<DravPalettePanel*>(frames->GetPanel(7)) : nullptr;
+}
 
 }  // namespace
 
@@ -216,4 +229,94 @@ bool DravProfileViewer::OnMouseUp(qvEvent& event) {
     ReleaseMouse();
     Refresh();
     return false;
+}
+
+// ---- Material drag and drop ----------------------------------------------------------------
+
+// The drop comes in the source's coordinates (the drag steps in the view's own).
+qvPoint DravProfileViewer::LocalDragPoint(const qvEvent& event) const {
+    qvDragCtl* source = CurrentDragSource();
+    if (source == nullptr) return event.position;
+    qvRect sourceBounds, ownBounds;
+    source->GetBoundsInTopWindow(sourceBounds, false);
+    const_cast<DravProfileViewer*>(this)->GetBoundsInTopWindow(ownBounds, false);
+    return qvPoint(event.position.x + sourceBounds.left - ownBounds.left,
+                   event.position.y + sourceBounds.top - ownBounds.top);
+}
+
+bool DravProfileViewer::OnDragEnter(qvEvent& event) {
+    materialDrop = false;
+    dropSlot = targetDock = -1;
+    ProfilePointEditor* editor = toolbar.Editor();
+    qvDragCtl* source = CurrentDragSource();
+    if (editor == nullptr || editor->GetStyle() == nullptr || source == nullptr) return false;
+    if (source->GetDragKind() == 1) {
+        // A swatch: the dock that already holds its material, else the first empty dock.
+        // Its material is copied into the scene only by the drop.
+        auto* swatch = dynamic_cast<DravSwatchControl*>(source);
+        auto* style = swatch != nullptr ? dynamic_cast<DravMaterialStyle*>(swatch->HeldStyle()) : nullptr;
+        DravPalettePanel* docks = MaterialDocks();
+        if (style == nullptr || docks == nullptr) return false;
+        for (int32_t dock = 0; dock < DravPalettePanel::kDocks; ++dock) {
+            DravStyle* held = docks->Dock(dock).HeldStyle();
+            if (held == nullptr && targetDock < 0) targetDock = dock;
+            if (held != nullptr && (held == style || std::strcmp(held->GetName(), style->GetName()) == 0)) {
+                targetDock = dock;
+                break;
+            }
+        }
+        dropSlot = targetDock;
+    } else if (source->GetDragKind() == 2) {
+        const int32_t id = source->GetId();
+        dropSlot = id >= DravPalettePanel::kFirstMarkerId ? id - DravPalettePanel::kFirstMarkerId
+                                                          : id - DravPalettePanel::kFirstDockId;
+    }
+    if (dropSlot < 0 || dropSlot >= DravPalettePanel::kDocks) {
+        dropSlot = targetDock = -1;
+        return false;
+    }
+    materialDrop = true;
+    toolbar.SetMode(DravProfileToolbar::kModeMaterial);
+    editor->SetCurrentMaterial(dropSlot);
+    editor->MouseDown(event.position.x, event.position.y, false);
+    Refresh();
+    return true;
+}
+
+bool DravProfileViewer::OnDragOver(qvEvent& event) {
+    ProfilePointEditor* editor = toolbar.Editor();
+    if (!materialDrop || editor == nullptr) return false;
+    editor->MouseDrag(event.position.x, event.position.y);
+    Refresh();
+    return true;
+}
+
+bool DravProfileViewer::OnDragLeave(qvEvent&) {
+    materialDrop = false;
+    targetDock = -1;
+    if (ProfilePointEditor* editor = toolbar.Editor()) editor->ClearHover();
+    Refresh();
+    return true;
+}
+
+bool DravProfileViewer::OnDrop(qvEvent& event) {
+    ProfilePointEditor* editor = toolbar.Editor();
+    if (!materialDrop || editor == nullptr) {
+        targetDock = -1;
+        return false;
+    }
+    const qvPoint at = LocalDragPoint(event);
+    editor->MouseDrag(at.x, at.y);
+    auto* swatch = dynamic_cast<DravSwatchControl*>(CurrentDragSource());
+    auto* style = swatch != nullptr ? dynamic_cast<DravMaterialStyle*>(swatch->HeldStyle()) : nullptr;
+    DravPalettePanel* docks = MaterialDocks();
+    if (editor->Marks().hoverOutline >= 0 && targetDock >= 0 && style != nullptr && docks != nullptr &&
+        docks->Dock(targetDock).HeldStyle() != style)
+        docks->SetDockMaterial(targetDock, style);
+    materialDrop = false;
+    editor->MouseUp();
+    toolbar.SetMode(DravProfileToolbar::kModeSplit);
+    targetDock = -1;
+    Refresh();
+    return true;
 }

@@ -73,6 +73,16 @@ public:
     bool OnMouseMove(qvEvent& event) override;
     bool OnMouseUp(qvEvent& event) override;
     bool OnDoubleClick(qvEvent& event) override { return OnMouseUp(event); }
+    /// A material swatch or a Material Docks dock dragged over the view: the marker under
+    /// the pointer shows, and the drop gives that interval or face the dock's slot (a
+    /// swatch's material goes into the dock that holds it, else the first empty one).
+    /// Nothing reaches the scene before the drop.
+    bool OnDragEnter(qvEvent& event) override;
+    bool OnDragOver(qvEvent& event) override;
+    bool OnDragLeave(qvEvent& event) override;
+    bool OnDrop(qvEvent& event) override;
+    /// The slot a material drag over the view carries, -1 when none is accepted.
+    int32_t DropSlot() const { return materialDrop ? dropSlot : -1; }
     /// The extruded object whose style the view shows: the scene's first selected member
     /// when it is an extruded object, else none.
     static ObjectX* EditedObject(SceneX& scene);
@@ -80,6 +90,11 @@ public:
 
 private:
     DravProfileToolbar& toolbar;
+    qvPoint LocalDragPoint(const qvEvent& event) const;
+
     bool buttonDown = false;
     int32_t drawCount = 0;
+    bool materialDrop = false;
+    int32_t dropSlot = -1;
+    int32_t targetDock = -1;
 };
