@@ -8,10 +8,20 @@
 #include "managers/DravObjectManager.h"
 #include "objects/Profile.h"
 #include "objects/Object.h"
+#include "objects/ObjectP.h"
 #include "scene/DAGNode.h"
+#include "anim/AnimElementCache.h"
+#include "anim/AnimTrack.h"
+#include "anim/AnimTrackSegment.h"
+#include "managers/DravPrefs.h"
+#include "managers/DravTrackManager.h"
 #include "toolkit/qvEvent.h"
 
 #include "platform/UIServices.h"
+
+#include <algorithm>
+#include <iterator>
+#include <string>
 
 namespace {
 
@@ -115,6 +125,83 @@ TEST_F(SetupWindowSession, PastedOutlinesJoinTheSelectedExtrudedObjectOrMakeANew
     EXPECT_EQ(objectsAfterJoin, objectsBefore) << "the outlines went into the selected object";
     EXPECT_TRUE(pastedAlone);
     EXPECT_GT(objectsAfterNew, objectsAfterJoin) << "a new vector object holds them";
+}
+
+// The element of an object in its track's segment at the current frame.
+AnimElementCache* ElementOf(const SceneMember* object) {
+    DravTrackManager& tracks = *GetApp()->GetTrackManager();
+    AnimTrack* track = tracks.FindTrackOfObject(object);
+    AnimTrackSegment* segment = track != nullptr ? track->FindSegmentAtFrame(tracks.GetCurrentFrame()) : nullptr;
+    return segment != nullptr ? AnimTrackSegment::FindElementCache(segment->GetElementCaches(), object, nullptr)
+                              : nullptr;
+}
+
+// A primitive pasted with the duplication offset stands beside its source: it starts from
+// the source's animation start and carries the offset in its tweak. Pasted on a new layer
+// it gets a track of its own whose node is then the selection.
+TEST_F(SetupWindowSession, PastedCopyTakesOverItsSourcesAnimationBesideIt) {
+    Point3 source{}, copy{}, sourceStart{}, copyStart{}, sourceTweak{}, copyTweak{};
+    double offset[3] = {};
+    bool elements = false;
+    int32_t tracksBefore = 0, tracksAfter = 0;
+    bool sourceSelected = true;
+    std::string selectedName, lastNodeName;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        SceneX& scene = Scene();
+        TolbraneApp& app = *GetApp();
+        std::copy(std::begin(app.GetPrefs()->duplicationOffset), std::end(app.GetPrefs()->duplicationOffset), offset);
+        Object* sphere = nullptr;
+        ASSERT_EQ(app.GetObjectManager()->CreatePrimitive(&scene, true, 1, false, false, nullptr, nullptr, &sphere,
+                                                          nullptr),
+                  0);
+        ASSERT_NE(sphere, nullptr);
+        scene.ClearSelection(true);
+        scene.AddToSelection(sphere, true, false, false);
+        ASSERT_TRUE(frame.Copy());
+        const int32_t firstNew = scene.ObjectCount();
+        ASSERT_TRUE(frame.Paste(true, false));
+        Object* pasted = nullptr;
+        for (int32_t i = firstNew; i < scene.ObjectCount() && pasted == nullptr; ++i)
+            if (auto* p = dynamic_cast<ObjectP*>(scene.GetObject(i));
+                p != nullptr && p->PrimitiveType() == static_cast<ObjectP*>(sphere)->PrimitiveType())
+                pasted = p;
+        ASSERT_NE(pasted, nullptr);
+        source = sphere->GetLocalTransform().GetTranslate();
+        copy = pasted->GetLocalTransform().GetTranslate();
+        AnimElementCache* from = ElementOf(sphere);
+        AnimElementCache* to = ElementOf(pasted);
+        elements = from != nullptr && to != nullptr;
+        if (elements) {
+            sourceStart = from->StartTransform().GetTranslate();
+            copyStart = to->StartTransform().GetTranslate();
+            sourceTweak = from->TweakTransform().GetTranslate();
+            copyTweak = to->TweakTransform().GetTranslate();
+        }
+
+        DravTrackManager& tracks = *app.GetTrackManager();
+        scene.ClearSelection(true);
+        scene.AddToSelection(sphere, true, false, false);
+        ASSERT_TRUE(frame.Copy());
+        tracksBefore = tracks.TrackCount();
+        ASSERT_TRUE(frame.Paste(true, true));
+        tracksAfter = tracks.TrackCount();
+        sourceSelected = scene.IsInSelection(sphere);
+        if (scene.SelectionCount() > 0) selectedName = scene.GetSelected(0)->GetName();
+        if (Object* node = tracks.GetTrack(tracks.TrackCount() - 1)->GetTargetObject()) lastNodeName = node->GetName();
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_NEAR(copy.x, source.x + offset[0], 1e-6);
+    EXPECT_NEAR(copy.y, source.y + offset[1], 1e-6);
+    EXPECT_NEAR(copy.z, source.z + offset[2], 1e-6);
+    ASSERT_TRUE(elements) << "both are on a track";
+    EXPECT_NEAR(copyStart.x, sourceStart.x, 1e-9);
+    EXPECT_NEAR(copyStart.y, sourceStart.y, 1e-9);
+    EXPECT_NEAR(copyTweak.x, sourceTweak.x + offset[0], 1e-9);
+    EXPECT_NEAR(copyTweak.y, sourceTweak.y + offset[1], 1e-9);
+    EXPECT_EQ(tracksAfter, tracksBefore + 1);
+    EXPECT_EQ(selectedName, lastNodeName) << "the new track's node is selected (with what it holds)";
+    EXPECT_FALSE(sourceSelected);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "host/HostCallFrame.h"
 #include "managers/DravFrameManager.h"
 #include "objects/Object.h"
+#include "scene/LightX.h"
 #include "scene/SceneX.h"
 #include "toolkit/qvEvent.h"
 #include "toolkit/qvFrameTree.h"
@@ -94,7 +95,10 @@ TEST_F(SetupWindowSession, OkKeepsTheEditsAndCancelRevertsThem) {
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
         SceneX& scene = Scene();
         scene.ClearSelection(true);
-        scene.AddToSelection(scene.GetObject(0), true, false, false);
+        // A letter (a track's node would only be copied: nodes are not duplicated).
+        for (int32_t i = 0; i < scene.ObjectCount() && scene.SelectionCount() == 0; ++i)
+            if (std::string(scene.GetObject(i)->GetName()).rfind("TextBlock.1 ", 0) == 0)
+                scene.AddToSelection(scene.GetObject(i), true, false, false);
         frame.PostNotify(2000, 2014, qvEvent::kOther);
         edits = scene.ObjectCount();
         frame.PostNotify(1, 0, qvEvent::kOther);  // Cancel
@@ -200,6 +204,47 @@ TEST_F(SetupWindowSession, TheWorkspaceMenuAppliesTheManagersWorkspaces) {
     ASSERT_EQ(host.DoDialog(), kHostErrNone);
     EXPECT_TRUE(shownAfter);
     EXPECT_FALSE(outputAfter) << "the workspace holds one panel only";
+}
+
+// OK with no edit gives the host the scene it had: the next render covers the same
+// pixels. The lights after the first keep their kind and aim through every opening.
+TEST_F(SetupWindowSession, OkWithoutAnEditKeepsTheRenderAndTheLights) {
+    ASSERT_EQ(host.RenderFrame(0), kHostErrNone);
+    const Coverage before = Measure(host);
+    ASSERT_GT(before.total, 100.0);
+    QueueSetupWindowScript([&](DravFrameWindow& frame) { frame.PostNotify(0, 0, qvEvent::kOther); });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    ASSERT_EQ(host.RenderFrame(0), kHostErrNone);
+    const Coverage after = Measure(host);
+    EXPECT_NEAR(after.total, before.total, before.total * 0.01);
+    EXPECT_NEAR(after.centreX, before.centreX, 0.5);
+
+    const Point3 aim{15.0, 25.0, 0.0};
+    int32_t lights = 0;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        SceneX& scene = Scene();
+        lights = scene.LightCount();
+        if (lights >= 2) {
+            auto* light = scene.GetLight<LightX>(1);
+            light->SetType(LightType::Point);
+            light->GetLocalTransform().SetRotate(aim);
+        }
+        frame.PostNotify(0, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    ASSERT_GE(lights, 2) << "the project has a second light";
+    LightType type = LightType::Directional;
+    Point3 rotation{};
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        auto* light = Scene().GetLight<LightX>(1);
+        type = light->GetLightType();
+        rotation = light->GetLocalTransform().GetRotate();
+        frame.PostNotify(0, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_EQ(type, LightType::Point) << "opening the window leaves a light's kind alone";
+    EXPECT_DOUBLE_EQ(rotation.x, aim.x);
+    EXPECT_DOUBLE_EQ(rotation.y, aim.y);
 }
 
 }  // namespace

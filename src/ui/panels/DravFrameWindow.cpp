@@ -10,6 +10,9 @@
 #include "app/SceneClipboard.h"
 #include "app/SetupWindowHooks.h"
 #include "app/TolbraneApp.h"
+#include "anim/AnimElementCache.h"
+#include "anim/AnimTrack.h"
+#include "anim/AnimTrackSegment.h"
 #include "extrude/ObjectX.h"
 #include "geometry2d/CompositeCurve2.h"
 #include "geometry2d/InputProfile2.h"
@@ -467,6 +470,55 @@ static bool MergeOutlines(ObjectX& receiving, const std::vector<CompositeCurve2>
     return true;
 }
 
+// With a member, it becomes the scene's only selection.
+static void SelectOnly(SceneX& scene, Object* member) {
+    if (member == nullptr) return;
+    scene.ClearSelection(true);
+    scene.AddToSelection(member, true, false, false);
+}
+
+// The animation element of an object in its track's segment at the current frame.
+static AnimElementCache* ElementCacheOfObject(const DravTrackManager& tracks, const SceneMember* object) {
+    AnimTrack* track = object != nullptr ? tracks.FindTrackOfObject(object) : nullptr;
+    AnimTrackSegment* segment = track != nullptr ? track->FindSegmentAtFrame(tracks.GetCurrentFrame()) : nullptr;
+    return segment != nullptr ? AnimTrackSegment::FindElementCache(segment->GetElementCaches(), object, nullptr)
+                              : nullptr;
+}
+
+// Each pasted copy (still in the scene) starts from its source's start transform, the
+// source being the scene's object of the scrap object's name; the source's tweak, moved
+// by the offset when one is given, places the copy beside it.
+static void TakeOverAnimation(SceneX& scene, const DravTrackManager& tracks, const std::vector<Object*>& scrap,
+                              const std::vector<Object*>& copies, const std::vector<Object*>& remaining,
+                              const double* offset) {
+    for (size_t i = 0; i < scrap.size() && i < copies.size(); ++i) {
+        Object* copy = copies[i];
+        if (copy == nullptr || std::find(remaining.begin(), remaining.end(), copy) == remaining.end()) continue;
+        Object* source = scrap[i] != nullptr ? scene.FindObject(scrap[i]->GetName()) : nullptr;
+        AnimElementCache* from = ElementCacheOfObject(tracks, source);
+        AnimElementCache* to = ElementCacheOfObject(tracks, copy);
+        if (from == nullptr || to == nullptr || from == to) continue;
+        NodeTransform start = from->StartTransform();
+        NodeTransform tweak = from->TweakTransform();
+        if (offset != nullptr) {
+            const bool extruded = dynamic_cast<ObjectX*>(copy) != nullptr;
+            Point3 origin = tweak.GetOrigin();
+            Point3 translate = tweak.GetTranslate();
+            if (extruded) {
+                origin.x += offset[0];
+                origin.y += offset[1];
+                translate.z += offset[2];
+            } else {
+                translate = Point3{translate.x + offset[0], translate.y + offset[1], translate.z + offset[2]};
+            }
+            tweak.SetOrigin(origin);
+            tweak.SetTranslate(translate);
+        }
+        to->SetStartTransform(start);
+        to->SetTweakTransform(tweak);
+    }
+}
+
 bool DravFrameWindow::Paste(bool withOffset, bool onNewLayer) {
     TolbraneApp* app = GetApp();
     SceneX* scene = WorkingScene();
@@ -482,8 +534,13 @@ bool DravFrameWindow::Paste(bool withOffset, bool onNewLayer) {
     // Copied outlines join the selected extruded object; pasted objects alone join nothing.
     ObjectX* receiving = outlines.empty() ? nullptr : ReceivingOutlineObject(*scene);
 
+    std::vector<Object*> scrap;
+    app->GetClipboard()->GetScrapObjects(scrap);
     std::vector<Object*> pasted;
     app->GetClipboard()->PasteObjects(pasted, *scene, withOffset);
+    // Each copy stands beside its source: the copies take over the sources' animation.
+    const bool oneForOne = !pasted.empty() && pasted.size() == scrap.size();
+    const std::vector<Object*> copies = pasted;
     pasted.erase(std::remove(pasted.begin(), pasted.end(), nullptr), pasted.end());
     if (pasted.empty() && outlines.empty()) return false;
 
@@ -535,15 +592,31 @@ bool DravFrameWindow::Paste(bool withOffset, bool onNewLayer) {
         scene->AddToSelection(member, true, false, false);
     }
     if (merged) scene->AddToSelection(receiving, true, false, false);
+    Object* newTrackNode = nullptr;
     if (tracks != nullptr) {
         if (row >= 0 && !onNewLayer) {
             std::vector<SceneMember*> members(pasted.begin(), pasted.end());
             if (!members.empty()) tracks->PutObjectsOnTrack(row, members, target, true, true);
         } else {
             tracks->CreateTracksForObjects(firstNew, false);
+            if (tracks->TrackCount() > 0) newTrackNode = tracks->GetTrack(tracks->TrackCount() - 1)->GetTargetObject();
         }
+    }
+    if (objects != nullptr) {
+        objects->RelinkTextBlocks();
+        SelectOnly(*scene, newTrackNode);
+        objects->RefreshAfterEdit(false, false);
+        objects->FrameNewObjects(false, false);
+    }
+    if (auto* list = dynamic_cast<DravObjectListPanel*>(PanelIfOpen(15))) list->RebuildLayerList(true);
+    // The object list takes its rows' selection back; the new track's node stays the only
+    // selection.
+    SelectOnly(*scene, newTrackNode);
+    if (tracks != nullptr) {
+        if (oneForOne) TakeOverAnimation(*scene, *tracks, scrap, copies, pasted, withOffset ? offset : nullptr);
         tracks->RebuildTracks();
     }
     if (objects != nullptr) objects->SelectionChanged(true);
+    RefreshPanel(14, 3);
     return true;
 }
