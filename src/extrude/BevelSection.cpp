@@ -1,6 +1,7 @@
 #include "extrude/BevelSection.h"
 
 #include "extrude/ObjectXStyle.h"
+#include "foundation/Diagnostics.h"
 
 #include "objects/Profile.h"
 #include "geometry2d/CompositeCurve2.h"
@@ -8,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 void BevelSection::Clear() {
     points.Resize(0);
@@ -206,7 +206,7 @@ int PrepareBevelSection(ObjectX::GeometryPort& port, const ObjectX::GeometrySett
         geometry = static_cast<const ProfileGeometry*>(port.flattenedHoleProfileInput.GetSourceValue());
     }
     if (!geometry) {
-        std::printf("bad sweep profile (1)!\n");
+        ReportDiagnostic("bad sweep profile (1)!\n");
         return -1;
     }
 

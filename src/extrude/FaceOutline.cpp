@@ -3,6 +3,7 @@
 #include "extrude/ExtrusionHelpers.h"
 #include "extrude/ObjectXStyle.h"
 
+#include "foundation/Diagnostics.h"
 #include "foundation/GrowArray.h"
 #include "foundation/Point2.h"
 #include "geometry2d/Geo2Interface.h"
@@ -12,7 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -199,7 +199,7 @@ int BuildFaceOutline(const FaceOutlineValues& values, const Geo2Interface& profi
         const int32_t n = vertexIndices.Count();
         if (!values.noodle && n < 3) continue;
         if (normalIndices.Count() != n) {
-            std::fputs("missing normals on profile.\n", stdout);
+            ReportDiagnostic("missing normals on profile.\n");
             continue;
         }
         // A noodle may keep one- and two-point paths, but a loop needs a point.

@@ -3,6 +3,7 @@
 #include "extrude/EndCaps.h"
 #include "extrude/ObjectXStyle.h"
 #include "extrude/internal/SweepArrays.h"
+#include "foundation/Diagnostics.h"
 
 #include "objects/Profile.h"
 #include "scene/NodeTransform.h"
@@ -12,7 +13,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 
 using extrude::detail::CopyReusing;
 
@@ -390,7 +390,7 @@ static bool PrepareSections(ObjectX::GeometryPort& port, const ObjectX::Geometry
     for (int32_t i = 0; i < count; ++i) {
         const int result = PrepareBevelSection(port, settings, perimeter, i, sections[i], xScale, lathe);
         if (result < 0 && !perimeter) {
-            std::printf("bad hole path.\n");
+            ReportDiagnostic("bad hole path.\n");
             return false;
         }
     }

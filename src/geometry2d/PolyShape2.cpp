@@ -1,12 +1,12 @@
 #include "geometry2d/PolyShape2.h"
 
+#include "foundation/Diagnostics.h"
 #include "geometry2d/GeometryHelpers.h"
 #include "geometry2d/SegmentSweep.h"
 #include "geometry2d/internal/Bounds2.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <numeric>
 #include <vector>
 
@@ -156,8 +156,8 @@ int PolyShape2::loopContainsPoint(int32_t entry, int32_t pointIndex) const
     int32_t left = 0;
     const int inside = LoopContains(entry, points[pointIndex], kMaxLoopWalk, &right, &left);
     if (inside < 0) {
-        std::printf("PolyShape2::loopContainsPoint exception:\n");
-        std::printf("right_crossings %d left_crossings %d\n", right, left);
+        ReportDiagnostic("PolyShape2::loopContainsPoint exception:\n");
+        ReportDiagnostic("right_crossings %d left_crossings %d\n", right, left);
         return 0;
     }
     return inside;

@@ -1,10 +1,10 @@
 #include "geometry2d/PolyShape2.h"
 
+#include "foundation/Diagnostics.h"
 #include "platform/UIServices.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace {
 // One call may take this long before it gives up (the users then take whole loops).
@@ -190,7 +190,7 @@ int PolyShape2::NextConvexPiece(IntArray& out, int32_t maxVertices)
                     break;
                 }
                 if (!HasPoint(current)) {
-                    std::printf("ASSERTION: prec list contains deleted entry.\n");
+                    ReportDiagnostic("ASSERTION: prec list contains deleted entry.\n");
                     return -1;
                 }
                 walk.Append(current);

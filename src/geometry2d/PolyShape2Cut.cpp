@@ -1,12 +1,12 @@
 #include "geometry2d/PolyShape2.h"
 
+#include "foundation/Diagnostics.h"
 #include "geometry2d/GeometryHelpers.h"
 #include "geometry2d/SegmentIntersection2.h"
 #include "geometry2d/internal/Bounds2.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 namespace {
@@ -69,7 +69,7 @@ int PolyShape2::CutAlongLine(const Line2& line)
     if (leaving.empty() && entering.empty())
         return 0;
     if (leaving.size() != entering.size()) {
-        std::printf("exception:  number of cuts sites differs in 2d clip.\n");
+        ReportDiagnostic("exception:  number of cuts sites differs in 2d clip.\n");
         return -1;
     }
     const auto byParameter = [](const LineCut& a, const LineCut& b) { return CompareSecondDoubles(&a, &b) < 0; };

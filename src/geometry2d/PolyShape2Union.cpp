@@ -1,5 +1,6 @@
 #include "geometry2d/PolyShape2.h"
 
+#include "foundation/Diagnostics.h"
 #include "geometry2d/GeometryHelpers.h"
 #include "geometry2d/SegmentSweep.h"
 
@@ -7,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <memory>
 #include <numeric>
 #include <vector>
@@ -120,9 +120,9 @@ int PolyShape2::Unite()
             a.next = b.next;
             b.next = -1;
         } else if (aNext && bNext) {
-            std::printf("vertex %d shared without merge.\n", a.vertexID);
-            std::printf("  prec[%d].vertexID = %d, .next = %d\n", byVertex[k - 1], a.vertexID, a.next);
-            std::printf("  prec[%d].vertexID = %d, .next = %d\n", byVertex[k], b.vertexID, b.next);
+            ReportDiagnostic("vertex %d shared without merge.\n", a.vertexID);
+            ReportDiagnostic("  prec[%d].vertexID = %d, .next = %d\n", byVertex[k - 1], a.vertexID, a.next);
+            ReportDiagnostic("  prec[%d].vertexID = %d, .next = %d\n", byVertex[k], b.vertexID, b.next);
         }
     }
     for (PrecEntry& entry : prec) {

@@ -4,7 +4,7 @@
 
 #include "scene/SceneMember.h"
 
-#include <cstdio>
+#include "foundation/Diagnostics.h"
 
 InputLink::InputLink(OutputPort& owner, const char* name) : owner(&owner), name(name) { owner.AddInput(this); }
 
@@ -30,7 +30,7 @@ void InputLink::Resolve(const NameRef& member, const char* portName) {
     OutputPort* port = holder->FindNamedPort(portName);
     if (port == nullptr) {
         // A console trace for developers; the link keeps whatever it had.
-        std::puts("bad link");
+        ReportDiagnostic("bad link\n");
         return;
     }
     if (target.Equals(member) && source == port) return;

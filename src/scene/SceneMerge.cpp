@@ -3,6 +3,7 @@
 
 #include "scene/SceneMerge.h"
 
+#include "foundation/Diagnostics.h"
 #include "scene/Group.h"
 #include "scene/MemberRegistry.h"
 #include "scene/SceneX.h"
@@ -349,7 +350,7 @@ void SetDefaultsAlwaysSaved(SceneX& scene) {
 }
 
 int ReportMissingMap(const char* imageMapName) {
-    std::printf("\rDRAVONEL: Skipping Missing Map '%s'\n", imageMapName != nullptr ? imageMapName : "");
+    ReportDiagnostic("\rDRAVONEL: Skipping Missing Map '%s'\n", imageMapName != nullptr ? imageMapName : "");
     return 0;
 }
 

@@ -4,6 +4,8 @@
 #include "geometry2d/PolyShape2.h"
 #include "geometry2d/Shape2DB.h"
 
+#include "support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -284,10 +286,11 @@ TEST(BuildFaceOutline, HardCornersArePassedTwice) {
 TEST(BuildFaceOutline, PolygonWithoutNormalsIsSkippedWithAMessage) {
     const Shape2DB profile = ProfileOf({Square(0, 0, 10), Square(20, 0, 10)}, 0);
     PolyShape2 outline;
+    tolbtest::DiagnosticCapture diagnostics;
     testing::internal::CaptureStdout();
     BuildFaceOutline(PlainValues(1.0), profile, outline);
-    const std::string printed = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(printed, "missing normals on profile.\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(diagnostics.Text(), "missing normals on profile.\n");
     const std::vector<Loop> loops = LoopsOf(outline);
     ASSERT_EQ(loops.size(), 1u);
     EXPECT_NEAR(SignedArea(loops[0]), 144.0, 1e-6);
@@ -345,9 +348,8 @@ TEST(BuildFaceOutline, HoleNarrowerThanTwiceTheOffsetVanishes) {
     // Offset 1 shrinks a 1.5 wide hole by 2 in width: it disappears.
     const Shape2DB profile = ProfileOf({Square(0, 0, 20), Square(9, 9, 1.5, true)});
     PolyShape2 outline;
-    testing::internal::CaptureStdout();
+    tolbtest::DiagnosticCapture diagnostics;
     BuildFaceOutline(PlainValues(1.0), profile, outline);
-    testing::internal::GetCapturedStdout();
     const std::vector<Loop> loops = LoopsOf(outline);
     ASSERT_EQ(loops.size(), 1u);
     EXPECT_NEAR(SignedArea(loops[0]), 22.0 * 22.0, 1e-6);

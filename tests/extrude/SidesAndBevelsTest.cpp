@@ -13,6 +13,8 @@
 #include "geometry2d/InputProfile2.h"
 #include "mesh/PackedObjDB.h"
 
+#include "support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -433,9 +435,11 @@ TEST(SidesAndBevelsObject, HoleSectionBeyondItsIntervalsStopsTheBuild) {
     MaterialIntervalRow shortRow(0);
     shortRow.intervals[0].end = 0.5;
     w.style->SetHolePropertyRows(0, shortRow);
+    tolbtest::DiagnosticCapture diagnostics;
     testing::internal::CaptureStdout();
     const PackedObjDB* mesh = w.object->MeshForMode(DAGNode::kModePreview);
-    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    const std::string& out = diagnostics.Text();
     EXPECT_NE(out.find("bad hole path.\n"), std::string::npos);
     ASSERT_NE(mesh, nullptr);
     // The counter got no walls, so the solid is open there.

@@ -4,6 +4,8 @@
 
 #include "foundation/RandomUnit.h"
 
+#include "support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -89,9 +91,11 @@ TEST(PolyShape2Union, TouchingLoopsReportSharedVertex)
     shape.AddLoop(MakeLoop({{0, 0}, {1, 0}, {1, 1}, {0, 1}}));
     shape.AddLoop(MakeLoop({{1, 1}, {2, 1}, {2, 2}, {1, 2}}));
     ASSERT_EQ(shape.Weld(0.001), 0);
+    tolbtest::DiagnosticCapture diagnostics;
     testing::internal::CaptureStdout();
     ASSERT_EQ(shape.Unite(), 0);
-    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    const std::string& output = diagnostics.Text();
     EXPECT_NE(output.find("vertex 2 shared without merge.\n"), std::string::npos) << output;
     EXPECT_NEAR(TotalArea(Extract(shape)), 2.0, 1e-12);
 }

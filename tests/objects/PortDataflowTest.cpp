@@ -7,6 +7,8 @@
 
 #include "foundation/NameTable.h"
 
+#include "support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -267,9 +269,11 @@ TEST(PortDataflow, ResolveRules) {
     EXPECT_EQ(out.clearCount, clears);
 
     // Missing port: "bad link" on the standard output, the link keeps working.
+    tolbtest::DiagnosticCapture diagnostics;
     testing::internal::CaptureStdout();
     link.Resolve(holder, "nope");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "bad link\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(diagnostics.Text(), "bad link\n");
     EXPECT_EQ(link.Source(), &x);
     EXPECT_FALSE(out.IsDirty());
     EXPECT_EQ(Pull(out), 1.0);

@@ -41,4 +41,20 @@ double ThreadSeconds() {
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
+namespace {
+std::string* capturedDiagnostics = nullptr;
+}
+
+DiagnosticCapture::DiagnosticCapture() {
+    capturedDiagnostics = &text;
+    previous = SetDiagnosticSink([](const char* line) {
+        if (capturedDiagnostics != nullptr) *capturedDiagnostics += line;
+    });
+}
+
+DiagnosticCapture::~DiagnosticCapture() {
+    SetDiagnosticSink(previous);
+    capturedDiagnostics = nullptr;
+}
+
 }  // namespace tolbtest

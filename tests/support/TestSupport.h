@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/Diagnostics.h"
+
 #include <filesystem>
 #include <string>
 
@@ -30,5 +32,21 @@ bool WriteWholeFile(const std::filesystem::path& file, const std::string& bytes)
 /// The processor time this thread has used, in seconds: limits on how long a call may take
 /// measured with it do not fail when other programs keep the machine busy.
 double ThreadSeconds();
+
+/// Collects the lines library code reports through ReportDiagnostic while it lives and
+/// puts the previous sink back when it goes. One at a time.
+class DiagnosticCapture {
+public:
+    DiagnosticCapture();
+    ~DiagnosticCapture();
+    DiagnosticCapture(const DiagnosticCapture&) = delete;
+    DiagnosticCapture& operator=(const DiagnosticCapture&) = delete;
+
+    const std::string& Text() const { return text; }
+
+private:
+    std::string text;
+    DiagnosticSink previous;
+};
 
 }  // namespace tolbtest
