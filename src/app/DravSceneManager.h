@@ -249,6 +249,10 @@ public:
     /// Refreshes the open 3D, output, material, light-style, lighting-style, object-style,
     /// object-drawing and object-list panels, in that order.
     void RefreshMainPanels();
+    /// After materials changed (a drop on a view or panel): the scene's lists and members
+    /// are marked again from what is in use, and the media cache lets go of the pictures
+    /// and channel textures of the image files and materials left unmarked.
+    void ReloadSceneMedia();
 
     // Text variables: rows of a tab-separated text file that replace the variables of
     // text blocks, one row per batch number.

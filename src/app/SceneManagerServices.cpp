@@ -9,9 +9,11 @@
 #include "render/DravSceneRenderer.h"
 #include "render/MediaCache.h"
 #include "render/SceneShaderMedia.h"
+#include "materials/ImageFile.h"
 #include "materials/MaterialX.h"
 #include "materials/ShadingSample.h"
 #include "scene/LightX.h"
+#include "scene/SceneX.h"
 #include "foundation/SceneTime.h"
 
 namespace {
@@ -83,4 +85,22 @@ bool DravSceneManager::ReleaseGLUnlessShared() {
     renderer->ReleaseGLContext();
     DravSceneRenderer::ReleaseSharedContexts();
     return true;
+}
+
+void DravSceneManager::ReloadSceneMedia() {
+    if (scene == nullptr || mediaCache == nullptr) return;
+    scene->MarkListsChanged(1, true);
+    scene->MarkSceneChanged(1, true);
+    // The marks now tell what is in use; the cache keeps only the media of those.
+    for (int32_t i = 0; i < scene->ImageFileCount(); ++i) {
+        ImageFile* file = scene->GetImageFile(i);
+        if (file != nullptr && !file->IsChanged() && file->GetTexture() != nullptr) mediaCache->ReleaseForOwner(file);
+    }
+    static constexpr int32_t kTextureChannels[] = {0, 1, 2, 4, 5, 6, 7, 9};
+    for (int32_t i = 0; i < scene->MaterialCount(); ++i) {
+        auto* material = dynamic_cast<MaterialX*>(scene->GetMaterial(i));
+        if (material == nullptr || material->IsChanged()) continue;
+        for (int32_t channel : kTextureChannels)
+            if (MediaEntry* entry = material->GetChannelTexture(channel)) mediaCache->Release(entry);
+    }
 }

@@ -92,6 +92,27 @@ TEST_F(SwatchLibrary, MaterialsLoadBackInIndexOrder) {
     EXPECT_TRUE(DefaultHeadlessUIServices().Messages().empty());
 }
 
+// Names that differ only in characters a file name cannot hold make one file name: the
+// later swatch gets a name of its own, so both files survive and both load back.
+TEST_F(SwatchLibrary, NamesThatMakeOneFileNameKeepTwoFiles) {
+    AddMaterialSwatch("Red/Blue", 0.9f);
+    AddMaterialSwatch("Red:Blue", 0.1f);
+    WriteAndForgetMaterials();
+    int32_t files = 0;
+    for (const auto& entry : fs::directory_iterator(KindFolder(SwatchKind::Material)))
+        if (entry.path().extension() == ".qvm") ++files;
+    EXPECT_EQ(files, 2);
+    int32_t count = -1;
+    Manager().LoadSwatches(SwatchKind::Material, count, true, false);
+    const std::vector<std::string> names = PlacedNames(Materials());
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[0], "Red/Blue");
+    EXPECT_NE(names[1], names[0]);
+    auto* second = Working().FindMaterial<MaterialX>(names[1].c_str());
+    ASSERT_NE(second, nullptr);
+    EXPECT_FLOAT_EQ(second->GetBaseColor().red, 0.1f) << "the second swatch kept its own values";
+}
+
 TEST_F(SwatchLibrary, LoadingRenamesADifferentSceneMaterialOfTheSameName) {
     AddMaterialSwatch("Gold", 0.9f);
     WriteAndForgetMaterials();

@@ -19,12 +19,18 @@
 #include "render/ImageBuffer.h"
 #include "render/ViewRenderState.h"
 #include "extrude/ObjectX.h"
+#include "objects/ObjectP.h"
+#include "scene/NodeTransform.h"
+#include "platform/UIServices.h"
 #include "materials/MaterialChannel.h"
 #include "objects/Object.h"
+#include "materials/MaterialStack.h"
 #include "materials/MaterialX.h"
 #include "materials/ShaderBlock.h"
 #include "toolkit/controls/qvMenu.h"
 #include "toolkit/controls/qvPictureFrame.h"
+#include "toolkit/controls/qvTransform.h"
+#include "toolkit/controls/qvTwirlyPane.h"
 #include "scene/SceneX.h"
 #include "toolkit/qvEvent.h"
 #include "foundation/FloatColor.h"
@@ -314,6 +320,88 @@ TEST_F(SetupWindowSession, TheMaterialEditorCopiesAndPastesBlocks) {
     EXPECT_EQ(rowPasted, 2) << "a row paste keeps the stack's length";
     EXPECT_DOUBLE_EQ(rowBlend, 0.25);
     EXPECT_DOUBLE_EQ(untouchedBlend, 0.5);
+}
+
+// The docks' mapping pane: its transform control moves the map of every selected object
+// that wears the dock's material; a planar mapping asks whether to spread over several
+// objects, the UV mappings never ask, and a fractured object with its own pieces spreads
+// without asking.
+TEST_F(SetupWindowSession, TheDocksMappingPaneTransformsAndSpreads) {
+    std::vector<double> moved;
+    int32_t asked = 0, askedForUV = 0, askedForPieces = 0;
+    bool spreadBoth = false, sameCentre = false, uvSpread = true, piecesSpread = false, saved = false;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravObjectManager& objects = *GetApp()->GetObjectManager();
+        std::vector<Object*> letters;
+        for (int32_t i = 0; i < Scene().ObjectCount(); ++i)
+            if (dynamic_cast<ObjectX*>(Scene().GetObject(i)) != nullptr) letters.push_back(Scene().GetObject(i));
+        ASSERT_GE(letters.size(), 2u);
+        Scene().ClearSelection(true);
+        for (size_t i = 0; i < 2; ++i) Scene().AddToSelection(letters[i], true, false, false);
+        objects.SelectionChanged(true);
+        new MaterialX(Scene(), "Paint");
+        objects.AssignMaterialToSelection(0, "Paint", false, false);
+        DravFrameManager& frames = *GetApp()->GetFrameManager();
+        frames.ShowPanel(7);
+        auto* docks = dynamic_cast<DravPalettePanel*>(frames.GetPanel(7));
+        ASSERT_NE(docks, nullptr);
+        docks->Refresh(0);
+        docks->PostNotify(DravPalettePanel::kFirstDockId, 0, qvEvent::kOther);  // selects dock 1
+        ASSERT_EQ(docks->SelectedDock(), 0);
+        auto item = [&](size_t letter) { return letters[letter]->MaterialStackAt(0, true)->FirstItem(); };
+
+        qvPlacement placement;
+        placement.translation[0] = 25.0;
+        placement.scale[0] = placement.scale[1] = 2.0;
+        docks->MapTransform().LoadTransform(placement);
+        docks->PostNotify(DravPalettePanel::kTransformId, 0, qvEvent::kOther);
+        for (size_t i = 0; i < 2; ++i) moved.push_back(item(i)->mapTransform.GetTranslate().x);
+        saved = SaveWindowScreenshot(docks->GetNativeHandle(),
+                                     (std::filesystem::temp_directory_path() / "tolbrane-docks-mapping.png").string());
+
+        auto& ui = DefaultHeadlessUIServices();
+        size_t before = ui.Alerts().size();
+        ui.QueueAlertAnswer(1);
+        auto* mappings = dynamic_cast<qvMenu*>(docks->MappingPane().FindChild(DravPalettePanel::kMappingMenuId));
+        ASSERT_NE(mappings, nullptr);
+        mappings->SelectValue(6);  // "Front (Planar Z+)"
+        docks->PostNotify(DravPalettePanel::kMappingMenuId, 6, qvEvent::kOther);
+        asked = int32_t(ui.Alerts().size() - before);
+        spreadBoth = item(0)->applySpread && item(1)->applySpread;
+        sameCentre = item(0)->applyCenter.x == item(1)->applyCenter.x;
+        before = ui.Alerts().size();
+        uvSpread = docks->DecideSpread(1);
+        askedForUV = int32_t(ui.Alerts().size() - before);
+
+        // A fractured box selected with one of its own pieces.
+        Object* whole = nullptr;
+        Object* piece = nullptr;
+        objects.CreatePrimitive(&Scene(), false, 4, false, false, nullptr, nullptr, &whole, "Whole");
+        objects.CreatePrimitive(&Scene(), false, 4, false, false, nullptr, nullptr, &piece, "Piece");
+        ASSERT_NE(whole, nullptr);
+        ASSERT_NE(piece, nullptr);
+        piece->SetParent(whole->GetNameRef());
+        whole->SetStateFlags(Object::kStateHasFragments, true);
+        piece->SetStateFlags(Object::kStateIsFragment, true);
+        Scene().ClearSelection(true);
+        Scene().AddToSelection(whole, true, false, false);
+        Scene().AddToSelection(piece, true, false, false);
+        objects.SelectionChanged(true);
+        before = ui.Alerts().size();
+        piecesSpread = docks->DecideSpread(6);
+        askedForPieces = int32_t(ui.Alerts().size() - before);
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_EQ(moved, (std::vector<double>{25.0, 25.0})) << "both letters wear the moved map";
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(spreadBoth);
+    EXPECT_TRUE(sameCentre) << "spread maps through the box of both";
+    EXPECT_FALSE(uvSpread);
+    EXPECT_EQ(askedForUV, 0);
+    EXPECT_TRUE(piecesSpread);
+    EXPECT_EQ(askedForPieces, 0);
 }
 
 }  // namespace

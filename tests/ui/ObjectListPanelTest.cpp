@@ -14,12 +14,14 @@
 #include "anim/AnimTrack.h"
 #include "toolkit/controls/qvPictureButton.h"
 #include "toolkit/qvEvent.h"
+#include "objects/ObjectP.h"
 
 #include "platform/UIServices.h"
 
 #include "support/SceneTextStream.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -188,6 +190,33 @@ TEST(ObjectListPanelState, ViewSetIndicesFromTheTextAreChecked) {
         tolbtest::ReadText(again, written);
         EXPECT_EQ(tolbtest::WriteText(again), written);
     }
+}
+
+// The preview above the list shows the scene's objects but no nulls (the tracks' and the
+// text block's); the list it was given follows the scene.
+TEST_F(SetupWindowSession, TheObjectListPreviewLeavesOutNulls) {
+    std::vector<std::string> shown;
+    bool followsScene = false;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravObjectListPanel* panel = ListPanel();
+        ASSERT_NE(panel, nullptr);
+        panel->Refresh(0);
+        for (int32_t i = 0; i < panel->ShownMembers().Count(); ++i) shown.emplace_back(panel->ShownMembers()[i].Name());
+        GetApp()->GetObjectManager()->CreatePrimitive(&Scene(), true, 4, true, false, nullptr, nullptr, nullptr, "Box");
+        panel->Refresh(0);
+        for (int32_t i = 0; i < panel->ShownMembers().Count(); ++i)
+            followsScene = followsScene || std::string(panel->ShownMembers()[i].Name()) == "Box";
+        frame.PostNotify(0, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    int32_t letters = 0;
+    for (const std::string& name : shown) {
+        letters += name.rfind("TextBlock.1 ", 0) == 0 ? 1 : 0;
+        EXPECT_NE(name, "TextBlock.1") << "the text block's null is left out";
+    }
+    EXPECT_EQ(letters, 3);
+    EXPECT_EQ(shown.size(), 3u) << "nothing but the letters";
+    EXPECT_TRUE(followsScene);
 }
 
 }  // namespace

@@ -289,6 +289,7 @@ TEST_F(SwatchBinSession, TheObjectStyleBinKeepsItsIdsApartAndTakesWholeNames) {
 TEST_F(SwatchBinSession, TheLightingStyleBinEditsDuplicatesAndClearsEveryBin) {
     std::string renamed, described;
     int32_t afterDuplicate = 0, lightingLeft = -1, materialsLeft = -1;
+    bool shot = false;
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
         StyleList& list = GetApp()->GetLightingStyleManager()->Styles();
         auto* first = new DravLightingStyle(&Scene(), &Scene());
@@ -309,6 +310,8 @@ TEST_F(SwatchBinSession, TheLightingStyleBinEditsDuplicatesAndClearsEveryBin) {
         panel->PostNotify(bin.DescriptionId(1), 0, qvEvent::kOther);
         described = static_cast<DravLightingStyle*>(bin.Swatch(1)->HeldStyle())->Description();
         panel->PostNotify(bin.SwatchId(1), 0, qvEvent::kOther);  // selects it
+        PumpMessages();
+        shot = SaveWindowScreenshot(panel->GetNativeHandle(), Screenshot("tolbrane-lighting-bin.png"));
         panel->HandleBinCommand(DravLightingStylePanel::kDuplicate, false, false);
         afterDuplicate = list.Count();
         ASSERT_GE(MaterialBin().At(MaterialBin().Count() - 1)->GetRow(), 0) << "the material sits in its bin";
@@ -321,6 +324,7 @@ TEST_F(SwatchBinSession, TheLightingStyleBinEditsDuplicatesAndClearsEveryBin) {
         frame.PostNotify(1, 0, qvEvent::kOther);
     });
     ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_TRUE(shot);
     EXPECT_EQ(renamed, "Sunset Rig");
     EXPECT_EQ(described, "Warm key, cool rim");
     EXPECT_EQ(afterDuplicate, 3);

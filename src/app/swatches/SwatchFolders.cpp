@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <set>
+#include <string>
 #include <system_error>
 
 static constexpr char kSwatchRoot[] = "Tolbrane Swatches";
@@ -60,16 +62,21 @@ bool BuildSwatchPath(const char* subFolder, const char* fileName, PathString& ou
     return BuildLibraryPath(kSwatchRoot, subFolder, fileName, out);
 }
 
-bool BuildSwatchFilePath(SwatchKind kind, const char* name, PathString& out) {
-    const SwatchKindInfo& info = GetSwatchKindInfo(kind);
+// The file name of a swatch without its extension: the name made safe as one file name
+// and cut so that the extension still fits.
+static std::string SwatchFileStem(const char* name, const char* extension) {
     char fileName[kMaxFileNameChars + 1];
     std::snprintf(fileName, sizeof fileName, "%s", name != nullptr ? name : "");
     SanitiseFileName(fileName);
-    // The extension must survive whole, so the name leaves room for it.
-    const size_t room = kMaxFileNameChars - std::strlen(info.extension);
+    const size_t room = kMaxFileNameChars - std::strlen(extension);
     if (std::strlen(fileName) > room) fileName[room] = '\0';
-    std::strcat(fileName, info.extension);
-    return BuildSwatchPath(info.folder, fileName, out);
+    return fileName;
+}
+
+bool BuildSwatchFilePath(SwatchKind kind, const char* name, PathString& out) {
+    const SwatchKindInfo& info = GetSwatchKindInfo(kind);
+    const std::string fileName = SwatchFileStem(name, info.extension) + info.extension;
+    return BuildSwatchPath(info.folder, fileName.c_str(), out);
 }
 
 void LoadLibraryFileList(const char* folder, const char* indexFile, const char* extension,
@@ -83,6 +90,10 @@ void LoadLibraryFileList(const char* folder, const char* indexFile, const char* 
             while (index.ReadLine(line, 255) > 0) outNames.emplace_back(line);
         }
     }
+    // A file that is the file of an indexed name (whose characters a file name could not
+    // hold) is that swatch's, not one more.
+    std::set<std::string> indexedFiles;
+    for (const std::string& indexed : outNames) indexedFiles.insert(SwatchFileStem(indexed.c_str(), extension));
     const size_t extensionLength = std::strlen(extension);
     for (int n = 1;; ++n) {
         std::unique_ptr<PathString> entry = GetFolderEntryPath(folder, n);
@@ -93,7 +104,8 @@ void LoadLibraryFileList(const char* folder, const char* indexFile, const char* 
         if (name[0] == '.' || std::strcmp(name, indexFile) == 0 || length <= 4 || length < extensionLength) continue;
         if (std::strcmp(name + length - extensionLength, extension) != 0) continue;
         name[length - extensionLength] = '\0';
-        if (std::find(outNames.begin(), outNames.end(), name) == outNames.end()) outNames.emplace_back(name);
+        if (indexedFiles.count(name) == 0 && std::find(outNames.begin(), outNames.end(), name) == outNames.end())
+            outNames.emplace_back(name);
     }
 }
 

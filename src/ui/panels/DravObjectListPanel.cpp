@@ -380,12 +380,35 @@ void DravObjectListPanel::RebuildChildRows(Object& object) {
 // ---- Refresh ------------------------------------------------------------------------------------
 
 void DravObjectListPanel::SceneClosing() {
+    shownMembers.Clear();
     layerList->Clear();
     for (DravViewSet& set : viewSets) set.Clear();
 }
 
 void DravObjectListPanel::RebuildFromScene(int32_t) {
+    shownMembers.Clear();
     if (SceneX* scene = CurrentScene()) ResetViewSets(*scene);
+}
+
+std::vector<SceneMember*> DravObjectListPanel::PreviewMembers(SceneX& scene) {
+    std::vector<SceneMember*> members;
+    for (int32_t i = 0; i < scene.ObjectCount(); ++i) {
+        Object* object = scene.GetObject(i);
+        if (object == nullptr || IsNullObject(object)) continue;
+        if (object->HasStateFlags(Object::kStateIsFragment) && !object->IsActivePiece()) continue;
+        members.push_back(object);
+    }
+    return members;
+}
+
+bool DravObjectListPanel::KeepShownMembers(const std::vector<SceneMember*>& members) {
+    bool differs = members.size() != size_t(shownMembers.Count());
+    for (size_t i = 0; !differs && i < members.size(); ++i)
+        differs = shownMembers[int32_t(i)].Value() != static_cast<void*>(members[i]);
+    if (!differs) return false;
+    shownMembers.Clear();
+    for (SceneMember* member : members) shownMembers.Append(member->GetNameRef());
+    return true;
 }
 
 void DravObjectListPanel::Refresh(int32_t code) {
@@ -402,6 +425,7 @@ void DravObjectListPanel::Refresh(int32_t code) {
     layerList->LayOutRows();
     RefreshPanel(14, 0);
     layerList->qvWindow::Refresh();
+    KeepShownMembers(PreviewMembers(*scene));
     UpdateViewSetButtons();
     preview->qvWindow::Refresh();
     OnIdle();
@@ -468,6 +492,7 @@ void DravObjectListPanel::ResetViewSets(SceneX& scene) {
         SetCameraLensPreset(camera, 3);
     }
     preview->SetCameraByName(&scene, kPreviewCamera);
+    shownMembers.Clear();
     layerList->Clear();
     UpdateViewSetButtons();
 }

@@ -100,6 +100,12 @@ public:
     void ApplyViewSet(int32_t index);
     void AskClearViewSet(int32_t index);
 
+    /// The scene's objects the preview shows: every object but nulls and fragments that
+    /// are not active pieces, in the scene's order.
+    static std::vector<SceneMember*> PreviewMembers(SceneX& scene);
+    /// The members last handed to the preview.
+    const NameRefArray& ShownMembers() const { return shownMembers; }
+
     DravLayerList* LayerList() const { return layerList.get(); }
     DravSceneView* Preview() const { return preview.get(); }
     qvPictureButton* ViewSetButton(int32_t index) const;
@@ -109,6 +115,8 @@ public:
 private:
     bool IsStored(int32_t index) const;
     void LayOut();
+    /// Keeps the members as the shown ones; true when they differ from those kept before.
+    bool KeepShownMembers(const std::vector<SceneMember*>& members);
     int32_t SplitterTop() const { return 41 + previewHeight; }
 
     bool reorderPending = false;
@@ -117,6 +125,7 @@ private:
     int32_t dragOffset = 0;
     int32_t previewHeight = 185;
     std::vector<DravViewSet> viewSets;
+    NameRefArray shownMembers;
     std::unique_ptr<DravToolShelf> toolShelf;
     std::unique_ptr<DravSceneView> preview;
     std::unique_ptr<qvCaption> viewSetCaption;

@@ -15,6 +15,7 @@
 #include "materials/MaterialX.h"
 #include "scene/BoundingBox.h"
 #include "scene/Camera.h"
+#include "scene/NodeTransform.h"
 #include "scene/SceneX.h"
 #include "scene/UndoHistory.h"
 #include "toolkit/controls/qvCaption.h"
@@ -22,6 +23,7 @@
 #include "toolkit/controls/qvEditField.h"
 #include "toolkit/controls/qvMenu.h"
 #include "toolkit/controls/qvPictureButton.h"
+#include "toolkit/controls/qvTransform.h"
 #include "toolkit/controls/qvTwirlyPane.h"
 #include "toolkit/qvColor.h"
 #include "toolkit/qvEvent.h"
@@ -113,6 +115,9 @@ DravPalettePanel::DravPalettePanel(const qvRect& frame, qvWindow* parentWindow)
         else mappingMenu->AddItem(entry.text, entry.value);
     }
     mappingMenu->SelectValue(2);
+    pane->AddHorizontalDivider(74, 29, 235);
+    mapTransform = pane->AddTransform(72, 36, local.GetWidth() - 20, kTransformId, false, true);
+    pane->AddHorizontalDivider(62, 126, 247);
     tilingMenu = pane->AddMenu(67, 136, kTilingMenuId, 115);
     tilingMenu->AddItem("Tiling - Repeat", 2);
     tilingMenu->AddItem("Tiling - Mirror", 3);
@@ -261,6 +266,30 @@ void DravPalettePanel::ApplyDock(int32_t dock) {
     RefreshPanel(1, 1);
 }
 
+// The map transform as the transform control shows it, and back.
+static qvPlacement PlacementOf(NodeTransform& transform) {
+    qvPlacement placement;
+    const Point3 parts[4] = {transform.GetOrigin(), transform.GetTranslate(), transform.GetRotate(),
+                             transform.GetScale()};
+    double* fields[4] = {placement.origin, placement.translation, placement.rotation, placement.scale};
+    for (int32_t i = 0; i < 4; ++i) {
+        fields[i][0] = parts[i].x;
+        fields[i][1] = parts[i].y;
+        fields[i][2] = parts[i].z;
+    }
+    return placement;
+}
+
+static NodeTransform TransformOf(const qvPlacement& placement) {
+    NodeTransform transform("trs", "xyz");
+    const auto point = [](const double (&v)[3]) { return Point3{v[0], v[1], v[2]}; };
+    transform.SetOrigin(point(placement.origin));
+    transform.SetTranslate(point(placement.translation));
+    transform.SetRotate(point(placement.rotation));
+    transform.SetScale(point(placement.scale));
+    return transform;
+}
+
 void DravPalettePanel::UpdateMappingPane() {
     for (const auto& dock : docks) dock->Redraw();
     ShowDockMapping();
@@ -280,6 +309,7 @@ void DravPalettePanel::ShowDockMapping() {
     }
     pane->SetCaptionText(docks[size_t(selectedDock)]->HeldStyle()->GetName());
     mappingMenu->SelectValue(item->mappingStyle);
+    mapTransform->LoadTransform(PlacementOf(item->mapTransform));
     tilingMenu->SelectValue(item->tilingStyle);
     tilingX->SetText(std::to_string(int32_t(item->tilingX)).c_str());
     tilingY->SetText(std::to_string(int32_t(item->tilingY)).c_str());
@@ -297,6 +327,7 @@ void DravPalettePanel::WriteMapping(MaterialStack& stack) {
     MaterialStackItem* item = stack.FirstItem();
     if (item == nullptr) return;
     item->mappingStyle = mappingMenu->GetSelectedValue();
+    item->SetMapTransform(TransformOf(mapTransform->Transform()));
     item->tilingStyle = tilingMenu->GetSelectedValue();
     item->tilingX = std::max(1, std::atoi(tilingX->GetText().c_str()));
     item->tilingY = std::max(1, std::atoi(tilingY->GetText().c_str()));
@@ -358,6 +389,13 @@ void DravPalettePanel::AspectCorrectedExtent(double width, double height, int32_
         outHeight = height * aspect;
 }
 
+// The object a selected piece stands for: a fragment whose whole object is selected
+// stands for that object.
+static Object* PieceOwner(Object& object) {
+    auto* parent = dynamic_cast<Object*>(object.GetParent());
+    return object.HasStateFlags(Object::kStateIsFragment) && parent != nullptr && parent->IsSelected() ? parent : &object;
+}
+
 static Point3 BoxCentre(const BoundingBox& box) {
     return Point3{(box.minX + box.maxX) / 2, (box.minY + box.maxY) / 2, (box.minZ + box.maxZ) / 2};
 }
@@ -368,7 +406,8 @@ void DravPalettePanel::ApplyMappingToSelection(int32_t mapping, bool spread) {
     if (selectedDock < 0 || scene == nullptr) return;
     std::vector<Object*> selected;
     int32_t cursor = 0;
-    while (Object* object = objects->NextSelectedObject(cursor)) selected.push_back(object);
+    while (Object* object = objects->NextSelectedObject(cursor))
+        if (!IsTextObjectMember(object)) selected.push_back(object);
     BoundingBox all;
     if (spread)
         for (Object* object : selected) {
@@ -382,7 +421,7 @@ void DravPalettePanel::ApplyMappingToSelection(int32_t mapping, bool spread) {
     for (Object* object : selected) {
         BoundingBox box = all;
         if (!spread) {
-            const BoundingBox* own = object->PortBoundsForMode(0);
+            const BoundingBox* own = PieceOwner(*object)->PortBoundsForMode(0);
             box = own != nullptr ? *own : BoundingBox::Zero();
         }
         int32_t w = 0, h = 0;
@@ -418,6 +457,62 @@ void DravPalettePanel::ApplyMappingToSelection(int32_t mapping, bool spread) {
     }
 }
 
+void DravPalettePanel::WriteMappingToSelection() {
+    if (tilingMenu->GetSelectedValue() == 1) {
+        tilingX->Disable();
+        tilingY->Disable();
+    } else {
+        tilingX->Enable();
+        tilingY->Enable();
+    }
+    for (qvEditField* field : {tilingX, tilingY})
+        if (std::atoi(field->GetText().c_str()) < 1) field->SetText("1");
+    DravObjectManager* objects = Objects();
+    Object* target = MaterialTarget();
+    MaterialStack* docked = target != nullptr && selectedDock >= 0 ? target->MaterialStackAt(selectedDock, true) : nullptr;
+    SceneMember* material = docked != nullptr && docked->FirstItem() != nullptr ? docked->FirstItem()->GetMaterial()
+                                                                                : nullptr;
+    int32_t cursor = 0;
+    while (material != nullptr && objects != nullptr) {
+        Object* object = objects->NextSelectedObject(cursor);
+        if (object == nullptr) break;
+        for (int32_t part = 0; part < kDocks; ++part) {
+            MaterialStack* stack = object->MaterialStackAt(part, true);
+            if (stack != nullptr && stack->FirstItem() != nullptr && stack->FirstItem()->GetMaterial() == material)
+                WriteMapping(*stack);
+        }
+        object->SyncMaterialStacks();
+    }
+}
+
+bool DravPalettePanel::DecideSpread(int32_t mapping) {
+    DravObjectManager* objects = Objects();
+    std::vector<Object*> members;
+    int32_t cursor = 0;
+    while (objects != nullptr) {
+        Object* object = objects->NextSelectedObject(cursor);
+        if (object == nullptr) break;
+        if (!IsTextObjectMember(object)) members.push_back(object);
+    }
+    const bool uv = mapping == 1 || mapping == 2;
+    bool spread = false;
+    // One fractured object selected with its own pieces is mapped as one.
+    const bool onePiecedObject =
+        !members.empty() && std::all_of(members.begin(), members.end(), [&](Object* m) {
+            return PieceOwner(*m) == PieceOwner(*members.front()) &&
+                   m->HasStateFlags(Object::kStateIsFragment | Object::kStateHasFragments);
+        });
+    if (onePiecedObject)
+        spread = true;
+    else if (members.size() >= 2 && !uv && selectedDock >= 0 && !AlertsSuppressed())
+        spread = GetUIServices().ShowAlertDialog(GetNativeHandle(),
+                                                 "\rWould you like to spread this mapping across all selected objects?",
+                                                 "", "Yes", "No", nullptr) == 1;
+    if (uv) spread = false;
+    if (GetUIServices().IsKeyDown(0x10)) spread = true;
+    return spread;
+}
+
 bool DravPalettePanel::HandleEvent(qvEvent& event) {
     const int32_t id = event.id, value = event.value;
     DravObjectManager* objects = Objects();
@@ -439,39 +534,23 @@ bool DravPalettePanel::HandleEvent(qvEvent& event) {
         PostNotify(kMenuId, kClear, qvEvent::kOther);
     } else if (id == kMappingMenuId) {
         const int32_t mapping = mappingMenu->GetSelectedValue();
-        bool spread = false;
-        if (selectedDock >= 0 && objects != nullptr && objects->SelectedObjectCount() >= 2 && mapping != 1 &&
-            mapping != 2 && !AlertsSuppressed())
-            spread = GetUIServices().ShowAlertDialog(GetNativeHandle(), "\rWould you like to spread this mapping across "
-                                                                        "all selected objects?",
-                                                     "", "Yes", "No", nullptr) == 1;
-        if (GetUIServices().IsKeyDown(0x10)) spread = true;
+        const bool spread = DecideSpread(mapping);
         ApplyMappingToSelection(mapping, spread);
-    } else if (id == kTilingMenuId || id == kTilingXId || id == kTilingYId) {
-        const bool none = tilingMenu->GetSelectedValue() == 1;
-        if (none) {
-            tilingX->Disable();
-            tilingY->Disable();
-        } else {
-            tilingX->Enable();
-            tilingY->Enable();
-        }
-        Object* target = MaterialTarget();
-        MaterialStack* docked = target != nullptr && selectedDock >= 0 ? target->MaterialStackAt(selectedDock, true)
-                                                                      : nullptr;
-        SceneMember* material = docked != nullptr && docked->FirstItem() != nullptr ? docked->FirstItem()->GetMaterial()
-                                                                                    : nullptr;
+        // Fractured objects build their pieces again, which then take the mapping too.
+        PointerArray fractured(10);
         int32_t cursor = 0;
-        while (material != nullptr && objects != nullptr) {
+        while (objects != nullptr) {
             Object* object = objects->NextSelectedObject(cursor);
             if (object == nullptr) break;
-            for (int32_t part = 0; part < kDocks; ++part) {
-                MaterialStack* stack = object->MaterialStackAt(part, true);
-                if (stack != nullptr && stack->FirstItem() != nullptr && stack->FirstItem()->GetMaterial() == material)
-                    WriteMapping(*stack);
-            }
-            object->SyncMaterialStacks();
+            if (object->HasStateFlags(Object::kStateHasFragments)) fractured.Append(object);
         }
+        if (fractured.Count() > 0) {
+            objects->UpdateFragmentedObjects(fractured, false);
+            ApplyMappingToSelection(mapping, spread);
+        }
+        WriteMappingToSelection();
+    } else if (id == kTransformId || id == kTilingMenuId || id == kTilingXId || id == kTilingYId) {
+        WriteMappingToSelection();
     } else if (id >= kFirstDockId && id < kFirstDockId + kDocks) {
         if (DravMaterialManager* materials = Materials())
             materials->Styles().ClickSelect(docks[size_t(id - kFirstDockId)]->HeldStyle(), event.shift);

@@ -16,6 +16,7 @@ class qvEditField;
 class qvFill;
 class qvMenu;
 class qvPictureButton;
+class qvTransform;
 class qvTwirlyPane;
 
 /// Panel 7 of the Set-Up Window ("Material Docks"): the materials of the six material parts
@@ -28,6 +29,7 @@ public:
     static constexpr int32_t kDeleteId = 3;
     static constexpr int32_t kPaneId = 5;
     static constexpr int32_t kMappingMenuId = 7;
+    static constexpr int32_t kTransformId = 8;
     static constexpr int32_t kTilingMenuId = 9;
     static constexpr int32_t kTilingXId = 10;
     static constexpr int32_t kTilingYId = 11;
@@ -71,6 +73,12 @@ public:
     /// The mapping style goes to the selected dock's material on the selected objects,
     /// fitted to each object's box, or with `spread` to the box of them all.
     void ApplyMappingToSelection(int32_t mapping, bool spread);
+    /// Whether a mapping chosen in the menu spreads over the whole selection: always for
+    /// a fractured object with its own fragments, never for the UV mappings, else as the
+    /// person answers when several objects are selected; Shift spreads.
+    bool DecideSpread(int32_t mapping);
+    /// The mapping pane's transform control.
+    qvTransform& MapTransform() const { return *mapTransform; }
 
     /// The extent a mapping covers on a part tiled (tx, ty) times: the planar extent w x h
     /// made as wide as the tiling asks. Always finite: a zero side of the extent, or a
@@ -81,6 +89,9 @@ public:
 private:
     void ShowDockMapping();
     void WriteMapping(class MaterialStack& stack);
+    /// The mapping pane's values go to every selected object's parts that use the
+    /// selected dock's material.
+    void WriteMappingToSelection();
 
     std::unique_ptr<qvPictureButton> deleteButton;
     std::unique_ptr<qvCaption> nameCaption;
@@ -91,6 +102,7 @@ private:
     std::unique_ptr<qvDivider> divider;
     std::unique_ptr<qvTwirlyPane> pane;
     qvMenu* mappingMenu = nullptr;
+    qvTransform* mapTransform = nullptr;
     qvMenu* tilingMenu = nullptr;
     qvEditField* tilingX = nullptr;
     qvEditField* tilingY = nullptr;
