@@ -5,6 +5,7 @@
 #include "ViewTestSupport.h"
 
 #include "ui/dialogs/DravLensDialog.h"
+#include "toolkit/controls/qvEditField.h"
 #include "ui/views/DravSceneViewTopMenu.h"
 
 #include "managers/DravCameraManager.h"
