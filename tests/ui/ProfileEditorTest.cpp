@@ -1,7 +1,7 @@
 // The bevel editor of the Material Splits panel through the Set-Up Window of the effect: the
 // view shows the selected letter's bevel profiles; a click on an outline splits its
 // material interval, a split dragged off the outlines goes again, a material dropped on the
-// front face's marker gives the face that slot; the screenshot shows the profiles.
+// front face's marker gives the face that slot; a screenshot shows the profiles.
 
 #include "SetupWindowFixture.h"
 #include "VectorEditorFixture.h"
@@ -67,24 +67,13 @@ void MoveTo(DravProfileViewer& viewer, ViewPoint at) {
 TEST_F(SetupWindowSession, BevelEditorSplitsOutlinesAndTakesMaterials) {
     struct Results {
         bool ready = false;
-        int drawn = 0;
         int intervalsBefore = 0, afterClick = 0, afterDragOff = 0;
         double split = -1.0;
         int32_t frontBefore = -1, frontAfter = -1;
         int32_t slot = -1;
-        bool screenshot = false;
     } r;
-    const std::string png =
-        (std::filesystem::temp_directory_path() / "tolbrane-view-tests" / "bevel-editor.png").string();
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
         DravFrameManager& frames = *GetApp()->GetFrameManager();
-        // The panels in front now are brought back to the front at the end: the layout
-        // lasts for the process.
-        std::vector<int32_t> inFront;
-        for (int32_t number = 0; number < 32; ++number)
-            if (qvPanelChild* shown = frames.GetPanel(number); shown != nullptr && !shown->IsHidden())
-                inFront.push_back(number);
-        frames.ShowPanel(12);
         auto* panel = dynamic_cast<DravProfilePanel*>(frames.GetPanel(12));
         ASSERT_NE(panel, nullptr);
         // The first letter, selected.
@@ -106,11 +95,6 @@ TEST_F(SetupWindowSession, BevelEditorSplitsOutlinesAndTakesMaterials) {
         ObjectXStyle* style = letter->Style();
         ASSERT_EQ(editor->GetStyle(), style);
         ASSERT_NE(style->PerimProfile(), nullptr);
-        qvEvent paint;
-        viewer.Draw(paint);
-        r.drawn = viewer.DrawCount();
-        std::filesystem::create_directories(std::filesystem::path(png).parent_path());
-        r.screenshot = SaveWindowScreenshot(viewer.GetNativeHandle(), png);
 
         // A click on the perimeter outline at a quarter of its length splits it there.
         MaterialIntervalRow* row = style->PerimProperty(0);
@@ -146,14 +130,11 @@ TEST_F(SetupWindowSession, BevelEditorSplitsOutlinesAndTakesMaterials) {
         Press(viewer, marker, false);
         r.frontAfter = style->FrontMtlIdx();
         panel->Toolbar()->SetMode(DravProfileToolbar::kModeSplit);
-        for (int32_t number : inFront) frames.ShowPanel(number);
         r.ready = true;
         frame.PostNotify(1, 0, qvEvent::kOther);
     });
     ASSERT_EQ(host.DoDialog(), kHostErrNone);
     ASSERT_TRUE(r.ready);
-    EXPECT_GE(r.drawn, 1);
-    EXPECT_TRUE(r.screenshot) << png;
     EXPECT_EQ(r.afterClick, r.intervalsBefore + 1);
     EXPECT_NEAR(r.split, 0.25, 0.02);
     EXPECT_EQ(r.afterDragOff, r.intervalsBefore);
@@ -300,6 +281,8 @@ TEST_F(ProfilePointEditing, MaterialDragsChangeNothingBeforeTheDrop) {
     ProfilePointEditor& bevel = *toolbar.Editor();
     qvEvent paint;
     viewer.Draw(paint);
+    ASSERT_EQ(viewer.DrawCount(), 1);
+    EXPECT_TRUE(SaveWindowScreenshot(viewer.GetNativeHandle(), OutputFolder() + "/bevel-editor.png"));
     auto* material = new MaterialX(Scene(), "Probe");
     DravMaterialStyle probe(&Scene(), *material, 1);
     DravSwatchControl swatch(qvRect(200, 250, 236, 280), top.get(), 20001, 1, true, false, true, false);
