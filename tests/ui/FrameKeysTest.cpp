@@ -21,6 +21,12 @@
 
 namespace {
 
+/// Closes the window with Cancel when the script ends, also when an assertion left it early.
+struct CancelWhenDone {
+    DravFrameWindow& frame;
+    ~CancelWhenDone() { frame.PostNotify(1, 0, qvEvent::kOther); }
+};
+
 enum Mods { kPlain = 0, kCtrl = 1, kShift = 2, kAlt = 4 };
 
 void Press(DravFrameWindow& frame, int32_t key, int mods) {
@@ -68,6 +74,7 @@ TEST_F(FrameKeysSession, ControlArrowsStepTheTimelineInsideTheRange) {
         {"Right steps one", 5, 1039, kCtrl, 4},
     };
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        const CancelWhenDone done{frame};
         DravTrackManager& tracks = *GetApp()->GetTrackManager();
         ASSERT_NE(Timeline(), nullptr);
         const int32_t first = tracks.GetFrameStart();
@@ -79,7 +86,6 @@ TEST_F(FrameKeysSession, ControlArrowsStepTheTimelineInsideTheRange) {
             Press(frame, s.key, s.mods);
             EXPECT_EQ(int32_t(tracks.GetCurrentFrame()), s.expectFromEnd < 0 ? first : last - s.expectFromEnd);
         }
-        frame.PostNotify(1, 0, qvEvent::kOther);
     });
     ASSERT_EQ(host.DoDialog(), kHostErrNone);
 }
@@ -94,6 +100,7 @@ TEST_F(SetupWindowSession, LettersChooseTheEditModeAndTheTool) {
     const Letter kLetters[] = {{'l', true, 3}, {'C', true, 0}, {'o', true, 1}, {'d', false, 8}, {'m', false, 6},
                                {'R', false, 5}, {'s', false, 11}, {'z', false, 9}, {'t', false, 4}};
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        const CancelWhenDone done{frame};
         DravFrameManager& frames = *GetApp()->GetFrameManager();
         if (frames.GetPanel(1) == nullptr) frames.ShowPanel(1);
         auto* panel = dynamic_cast<Drav3DPanel*>(frames.GetPanel(1));
@@ -107,7 +114,6 @@ TEST_F(SetupWindowSession, LettersChooseTheEditModeAndTheTool) {
         const int32_t tool = panel->ToolShelf()->GetTool();
         Press(frame, 'm', kCtrl);
         EXPECT_EQ(panel->ToolShelf()->GetTool(), tool);
-        frame.PostNotify(1, 0, qvEvent::kOther);
     });
     ASSERT_EQ(host.DoDialog(), kHostErrNone);
 }
@@ -119,6 +125,7 @@ TEST_F(FrameKeysSession, DeleteAndSpace) {
     int32_t objects[3] = {};
     bool playing[2] = {};
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        const CancelWhenDone done{frame};
         SceneX& scene = Scene();
         DravFrameManager& frames = *GetApp()->GetFrameManager();
         if (frames.GetPanel(4) == nullptr) frames.ShowPanel(4);
@@ -138,7 +145,6 @@ TEST_F(FrameKeysSession, DeleteAndSpace) {
         Press(frame, ' ', kPlain);
         playing[1] = Timeline()->IsPlaying();
         Timeline()->StopPlayback();
-        frame.PostNotify(1, 0, qvEvent::kOther);
     });
     ASSERT_EQ(host.DoDialog(), kHostErrNone);
     EXPECT_EQ(objects[1], objects[0]) << "Alt+Delete leaves the objects";
@@ -174,6 +180,7 @@ TEST_F(SetupWindowSession, WindowMenuFocusesAFloatingWindowAndCloseRemovesIt) {
     bool focused = false;
     int32_t counts[2] = {-1, -1};
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        const CancelWhenDone done{frame};
         TolbraneApp& app = *GetApp();
         app.AddWindow(std::make_unique<FloatingWindow>(&deleted));
         const int32_t index = app.WindowCount() - 1;
@@ -187,7 +194,6 @@ TEST_F(SetupWindowSession, WindowMenuFocusesAFloatingWindowAndCloseRemovesIt) {
         app.DoFileCommand(1006);
         counts[1] = app.WindowCount();
         SetKeyboardFocusTo(&frame);
-        frame.PostNotify(1, 0, qvEvent::kOther);
     });
     ASSERT_EQ(host.DoDialog(), kHostErrNone);
     EXPECT_FALSE(enabled[0]);
@@ -209,9 +215,9 @@ TEST_F(SetupWindowSession, TheFrameOwnsAlertsThatNameNoWindowWhileItExists) {
     HWND during = nullptr;
     HWND frameHandle = nullptr;
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        const CancelWhenDone done{frame};
         during = DefaultAlertOwner();
         frameHandle = frame.GetNativeHandle();
-        frame.PostNotify(0, 0, qvEvent::kOther);
     });
     ASSERT_EQ(host.DoDialog(), kHostErrNone);
     EXPECT_NE(frameHandle, nullptr);

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 #include <string>
 
 namespace {
@@ -147,6 +148,9 @@ TEST_F(SetupWindowSession, PastedCopyTakesOverItsSourcesAnimationBesideIt) {
     bool sourceSelected = true;
     std::string selectedName, lastNodeName;
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        // Cancel also when an assertion leaves the script early.
+        const std::unique_ptr<DravFrameWindow, void (*)(DravFrameWindow*)> done(
+            &frame, [](DravFrameWindow* f) { f->PostNotify(1, 0, qvEvent::kOther); });
         SceneX& scene = Scene();
         TolbraneApp& app = *GetApp();
         std::copy(std::begin(app.GetPrefs()->duplicationOffset), std::end(app.GetPrefs()->duplicationOffset), offset);
@@ -188,7 +192,6 @@ TEST_F(SetupWindowSession, PastedCopyTakesOverItsSourcesAnimationBesideIt) {
         sourceSelected = scene.IsInSelection(sphere);
         if (scene.SelectionCount() > 0) selectedName = scene.GetSelected(0)->GetName();
         if (Object* node = tracks.GetTrack(tracks.TrackCount() - 1)->GetTargetObject()) lastNodeName = node->GetName();
-        frame.PostNotify(1, 0, qvEvent::kOther);
     });
     ASSERT_EQ(host.DoDialog(), kHostErrNone);
     EXPECT_NEAR(copy.x, source.x + offset[0], 1e-6);
