@@ -86,7 +86,7 @@ public:
     int32_t SelectionKind() const;
     /// Whether the clipboard holds what the selection takes: a block list for a thumbnail,
     /// one block for a row, a shader for a shader part.
-    bool CanPaste() const;
+    bool CanPasteSelection() const;
     /// The selected channel's blocks, the selected block or the selected shader go to the
     /// clipboard; false when nothing is selected.
     bool CopySelection();

@@ -37,7 +37,7 @@ static DravMaterialChannel* FirstPane(const std::vector<int32_t>& shown, const a
     return nullptr;
 }
 
-bool DravMaterialPanel::CanPaste() const {
+bool DravMaterialPanel::CanPasteSelection() const {
     const SceneClipboard* clipboard = Clipboard();
     if (clipboard == nullptr) return false;
     SceneClipboard::ShaderBlockArray blocks;
@@ -72,7 +72,7 @@ bool DravMaterialPanel::CopySelection() {
 bool DravMaterialPanel::PasteSelection() {
     SceneClipboard* clipboard = Clipboard();
     MaterialX* material = currentStyle != nullptr ? currentStyle->GetMaterial() : nullptr;
-    if (clipboard == nullptr || material == nullptr || !CanPaste()) return false;
+    if (clipboard == nullptr || material == nullptr || !CanPasteSelection()) return false;
     SceneClipboard::ShaderBlockArray blocks;
     clipboard->GetShaderBlocks(blocks);
     DravMaterialChannel* target = nullptr;
@@ -102,7 +102,7 @@ bool DravMaterialPanel::PasteSelection() {
 
 void DravMaterialPanel::UpdateCommandMenu() {
     const int32_t kind = SelectionKind();
-    const bool paste = CanPaste();
+    const bool paste = CanPasteSelection();
     menu->EnableItem(4, kind == kRowSelected);
     menu->EnableItem(5, kind == kRowSelected);
     menu->EnableItem(6, kind != kNothingSelected);

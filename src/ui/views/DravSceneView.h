@@ -136,6 +136,7 @@ public:
     // Looks.
     virtual int32_t GetColorScheme() const { return colorScheme; }
     virtual void SetColorScheme(int32_t n);
+    using DravToolShelfView::SetColorScheme;
     using qvWindow::GetBackgroundColor;
     using qvWindow::SetBackgroundColor;
     virtual void GetBackgroundColor(float out[4]) const;
