@@ -86,6 +86,9 @@ TEST_F(SetupWindowSession, PanelsMenuTogglesAPanelOutOfTheLayoutAndBack) {
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
         DravFrameManager& frames = *GetApp()->GetFrameManager();
         const int32_t objectList = 15;  // third entry of the Panels menu
+        // A test before this one in the same process may have left another panel in front
+        // of the object list in its tab group.
+        if (!frames.IsPanelShown(objectList)) frames.ShowPanel(objectList);
         shown.push_back(frames.IsPanelShown(objectList));
         frame.PostNotify(4000, 4003, qvEvent::kOther);  // brings the tab to the front
         shown.push_back(frames.IsPanelShown(objectList));
