@@ -2,7 +2,7 @@
 // instance whose 20-letter text flies in: the scene evaluated at the next frame of the
 // transition and the panel refreshed for the selected transition, as each tick of the
 // playback timer does. A 30 fps playback leaves 33 ms for it.
-#include "RenderJob.h"
+#include "SetupWindowSession.h"
 
 #include "ui/SetupWindowHooksImpl.h"
 #include "ui/controls/DravMultiTrackControl.h"
@@ -10,7 +10,6 @@
 #include "ui/panels/DravAnimControlPanel.h"
 #include "ui/panels/DravFrameWindow.h"
 #include "app/TolbraneApp.h"
-#include "host/EffectMain.h"
 #include "managers/DravFrameManager.h"
 #include "managers/DravTrackManager.h"
 #include "anim/AnimTrack.h"
@@ -21,32 +20,16 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
-#include <string>
 
 namespace {
 
 void BM_AnimControlPlaybackTick(benchmark::State& state) {
     StandInHost host;
-    host.UseEntry(&EffectMain);
-    host.SetLayerSize(640, 360);
-    host.SetTiming(1, 30, 30);
-    RenderJob job;
-    job.text = "ABCDEFGHIJKLMNOPQRST";  // 20 letters
+    RenderJob job = benchsupport::TwentyLetters();
     job.flyIn = true;
     job.flyInStart = 30;
     job.flyInLength = 30;
-    std::string project;
-    std::string error;
-    if (host.GlobalSetup() != kHostErrNone || host.ParamsSetup() != kHostErrNone ||
-        !BuildProjectText(job, project, error)) {
-        state.SkipWithError(error.empty() ? "the effect did not set up" : error.c_str());
-        return;
-    }
-    host.SetSequenceBytes(FlatRecordOfProject(project));
-    if (host.SequenceResetup() != kHostErrNone) {
-        state.SkipWithError("the project was not read");
-        return;
-    }
+    if (!benchsupport::OpenProjectOnHost(host, job, state)) return;
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
         DravTrackManager& tracks = *GetApp()->GetTrackManager();
         auto* panel = dynamic_cast<DravAnimControlPanel*>(GetApp()->GetFrameManager()->GetPanel(3));

@@ -1,7 +1,7 @@
 // One playback tick of the timeline panel in the Set-Up Window: a 20-letter text whose track
 // has two transitions; the clock moves one 30 fps period, the tick evaluates the scene at the
 // new frame and the panel is drawn again.
-#include "RenderJob.h"
+#include "SetupWindowSession.h"
 
 #include "../tests/ui/TimelineWorld.h"
 
@@ -9,7 +9,6 @@
 #include "ui/panels/DravAnimTimelinePanel.h"
 #include "ui/panels/DravFrameWindow.h"
 #include "app/TolbraneApp.h"
-#include "host/EffectMain.h"
 #include "managers/DravFrameManager.h"
 #include "objects/Object.h"
 #include "toolkit/qvEvent.h"
@@ -19,29 +18,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <string>
 
 namespace {
 
 void BM_TimelinePlaybackTickTwentyLetters(benchmark::State& state) {
     StandInHost host;
-    host.UseEntry(&EffectMain);
-    host.SetLayerSize(640, 360);
-    host.SetTiming(1, 30, 30);
-    RenderJob job;
-    job.text = "ABCDEFGHIJKLMNOPQRST";  // 20 letters
-    std::string project;
-    std::string error;
-    if (host.GlobalSetup() != kHostErrNone || host.ParamsSetup() != kHostErrNone ||
-        !BuildProjectText(job, project, error)) {
-        state.SkipWithError(error.empty() ? "the effect did not set up" : error.c_str());
-        return;
-    }
-    host.SetSequenceBytes(FlatRecordOfProject(project));
-    if (host.SequenceResetup() != kHostErrNone) {
-        state.SkipWithError("the project was not read");
-        return;
-    }
+    if (!benchsupport::OpenProjectOnHost(host, benchsupport::TwentyLetters(), state)) return;
     HeadlessUIServices& services = DefaultHeadlessUIServices();
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
         TolbraneApp* app = GetApp();
