@@ -186,7 +186,9 @@ ProfileGeometry* ProfileT::FlattenedForMode(int mode) {
 int ProfileT::WriteBody(CommandIO& stream) {
     int result = SceneMember::WriteBody(stream);
     char escaped[SceneMember::kNameSize];
-    std::snprintf(escaped, sizeof escaped, "%s", textBlock.Name());
+    // A text block that is gone (a load destroys one without its editor block) is not named:
+    // the name would read back as no text block, and the next write would differ.
+    std::snprintf(escaped, sizeof escaped, "%s", TextBlock() != nullptr ? textBlock.Name() : "");
     EscapeQuotes(escaped);
     stream.PrintLine("textBlock \"%s\"\n", escaped);
     stream.PrintLine("charIndex %d\n", charIndex);

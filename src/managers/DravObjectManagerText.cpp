@@ -647,8 +647,6 @@ void DravObjectManager::RelinkTextBlocks() {
             }
             anchor = node;
         }
-        const int32_t anchorIndex = sc.IndexOfObjectPointer(anchor);
-
         Object* textObject = TextObjectOfBlock(*block);
         if (textObject == nullptr || found == nullptr) {
             std::string official = OfficialNameOf(*block);
@@ -672,7 +670,11 @@ void DravObjectManager::RelinkTextBlocks() {
             }
             textObject->SetOpenHierarchy(false);
             textObject->GetLocalTransform().SetOrigin(Point3{block->Origin[0], block->Origin[1], block->Origin[2]});
+            // Directly before the anchor, whose place is taken once the text object is out of
+            // the list (a text object listed before its anchor would otherwise land after it,
+            // and the two would change places on every load).
             sc.RemoveMember(textObject, kKindObject);
+            const int32_t anchorIndex = sc.IndexOfObjectPointer(anchor);
             sc.InsertObject(textObject, std::clamp(anchorIndex - 1, -1, sc.ObjectCount() - 1));
             if (stop != nullptr && stop != textObject) textObject->SetParent(stop->GetNameRef());
         }

@@ -1,0 +1,172 @@
+// Stored text is a fixed point of reading and writing: a project read and written gives a
+// text that reads and writes back to itself, byte for byte. Checked over the fuzz corpus of
+// projects and scene text, the demo project, and projects made through the managers.
+
+#include "app/DravSceneManager.h"
+#include "app/TolbraneApp.h"
+#include "managers/DravObjectManager.h"
+#include "managers/DravTrackManager.h"
+#include "objects/Object.h"
+#include "foundation/MemCmdIO.h"
+#include "scene/NodeTransform.h"
+#include "scene/SceneMerge.h"
+#include "scene/SceneX.h"
+
+#include "AppTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using apptest::AppFixture;
+
+namespace {
+
+class RoundTrip : public AppFixture {
+protected:
+    /// Reads the text as a project and writes it back; empty when the read refused it.
+    std::string ReadAndWrite(const std::string& text) {
+        if (apptest::ReadManagerFromMemory(Manager(), text) != 0) return {};
+        return apptest::WriteManagerToMemory(Manager());
+    }
+
+    /// Reads the text as a scene of its own (as the clipboard and objects files are read)
+    /// and writes it back; empty when the read refused it.
+    static std::string ReadAndWriteScene(const std::string& text) {
+        HostHandle in = apptest::HandleWithText(text);
+        std::string written;
+        {
+            MemCmdIO reader(nullptr);
+            std::unique_ptr<SceneX> scene;
+            if (reader.AttachForReading(in, 0) == 0) scene.reset(LoadScene(reader, nullptr, "round trip"));
+            if (scene != nullptr) {
+                HostHandle out = HeapHostMemory::Callbacks()->newHandle(4096);
+                MemCmdIO writer(nullptr);
+                if (writer.AttachForWriting(out, 0) == 0 && scene->WriteBlock(writer) == 0 &&
+                    writer.FinishWriting() == 0)
+                    written = apptest::TextOfHandle(out);
+                apptest::DisposeHandle(out);
+            }
+        }
+        apptest::DisposeHandle(in);
+        return written;
+    }
+
+    /// text2 = write(read(text1)) must read and write back to itself.
+    void ExpectFixedPoint(const std::string& label, const std::string& text1, bool asScene = false) {
+        SCOPED_TRACE(label + (asScene ? " (scene)" : " (project)"));
+        auto readAndWrite = [&](const std::string& text) {
+            return asScene ? ReadAndWriteScene(text) : ReadAndWrite(text);
+        };
+        const std::string text2 = readAndWrite(text1);
+        if (text2.empty()) return;  // refused: the fuzz harness checks it is refused safely
+        ++checked[asScene ? 1 : 0];
+        const std::string text3 = readAndWrite(text2);
+        ASSERT_FALSE(text3.empty()) << "a written project did not read back";
+        if (text3 != text2) ADD_FAILURE() << "first difference:\n" << FirstDifference(text2, text3);
+        CollectClasses(text2);
+    }
+
+    /// The lines around the first line where the two texts part.
+    static std::string FirstDifference(const std::string& a, const std::string& b) {
+        std::istringstream sa(a), sb(b);
+        std::string la, lb;
+        int line = 0;
+        while (true) {
+            const bool moreA = static_cast<bool>(std::getline(sa, la));
+            const bool moreB = static_cast<bool>(std::getline(sb, lb));
+            ++line;
+            if (!moreA && !moreB) return "(none)";
+            if (!moreA || !moreB || la != lb) {
+                return "line " + std::to_string(line) + ":\n  < " + (moreA ? la : "(end)") + "\n  > " +
+                       (moreB ? lb : "(end)");
+            }
+        }
+    }
+
+    void CollectClasses(const std::string& text) {
+        std::istringstream in(text);
+        std::string line;
+        while (std::getline(in, line)) {
+            const size_t at = line.find_first_not_of(' ');
+            if (at == std::string::npos || line.compare(at, 6, "begin ") != 0) continue;
+            std::string name = line.substr(at + 6);
+            name = name.substr(0, name.find(' '));
+            classes.insert(name);
+        }
+    }
+
+    std::set<std::string> classes;
+    int checked[2] = {0, 0};  // projects, scenes
+};
+
+/// A project's scene block, from its "begin SceneX" line on (a scene text is itself).
+std::string SceneBlockOf(const std::string& text) {
+    const size_t at = text.find("begin SceneX");
+    if (at == std::string::npos) return text;
+    const size_t line = text.rfind('\n', at);
+    return text.substr(line == std::string::npos ? 0 : line + 1);
+}
+
+std::vector<std::filesystem::path> FilesIn(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.is_regular_file()) files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+TEST_F(RoundTrip, CorpusProjectsAndSceneTextAreFixedPointsAfterOneRead) {
+    const std::filesystem::path corpus = TOLB_FUZZ_CORPUS_DIR;
+    std::vector<std::filesystem::path> inputs = FilesIn(corpus / "ProjectFuzzer");
+    for (const auto& file : FilesIn(corpus / "SceneTextFuzzer")) inputs.push_back(file);
+    inputs.emplace_back(TOLB_DEMO_PROJECT);
+    ASSERT_GT(inputs.size(), 3u);
+    for (const auto& file : inputs) {
+        OpenNewScene();
+        const std::string text = ReadFile(file.string());
+        ExpectFixedPoint(file.filename().string(), text);
+        ExpectFixedPoint(file.filename().string(), SceneBlockOf(text), true);
+    }
+    // Refused inputs are the fuzz harnesses' business; most of the corpus must be read.
+    EXPECT_GE(size_t(checked[0]) * 2, inputs.size());
+    EXPECT_GE(size_t(checked[1]) * 2, inputs.size());
+}
+
+// Projects built through the managers, as a person's edits make them.
+TEST_F(RoundTrip, ProjectsMadeThroughTheManagersAreFixedPoints) {
+    struct Case {
+        const char* label;
+        std::function<void(TolbraneApp&)> make;
+    };
+    const std::vector<Case> cases = {
+        {"default scene", [](TolbraneApp&) {}},
+        {"text",
+         [](TolbraneApp& a) { ASSERT_NE(a.GetObjectManager()->MakeTextObjects("Hi", "DejaVu Sans", 72.0), nullptr); }},
+        {"animated text",
+         [](TolbraneApp& a) {
+             Object* text = a.GetObjectManager()->MakeTextObjects("Abc", "DejaVu Serif", 60.0);
+             ASSERT_NE(text, nullptr);
+             DravTrackManager* tracks = a.GetTrackManager();
+             ASSERT_TRUE(tracks->AddPose(0, 30, 30));
+             text->GetLocalTransform().SetRotate(Point3{0.0, 0.0, 30.0});
+             ASSERT_TRUE(tracks->StorePose(0, 30));
+             tracks->GoToFrame(40, true, false, true);
+         }},
+    };
+    for (const Case& c : cases) {
+        OpenNewScene();
+        c.make(*app);
+        ExpectFixedPoint(c.label, apptest::WriteManagerToMemory(Manager()));
+    }
+}
+
+}  // namespace
