@@ -12,6 +12,7 @@
 #include "toolkit/qvRect.h"
 
 #include "platform/UIServices.h"
+#include "platform/Win32Resources.h"
 #include "platform/win/Win32Clipboard.h"
 #include "platform/win/WindowInput.h"
 
