@@ -9,7 +9,7 @@
 #include "text/TextAttr.h"
 #include "text/TextBlock.h"
 #include "toolkit/qvControl.h"
-#include "toolkit/qvRect.h"
+#include "foundation/qvRect.h"
 
 #include "platform/UIServices.h"
 #include "platform/Win32Resources.h"
