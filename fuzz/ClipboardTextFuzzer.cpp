@@ -9,11 +9,13 @@
 #include "text/TextAttr.h"
 #include "text/TextBlock.h"
 #include "toolkit/qvControl.h"
+#include "toolkit/qvWindow.h"
 #include "foundation/qvRect.h"
 
 #include "platform/UIServices.h"
 #include "platform/Win32Resources.h"
 #include "platform/win/Win32Clipboard.h"
+#include "platform/win/Win32Windows.h"
 #include "platform/win/WindowInput.h"
 
 #include "FuzzSupport.h"
@@ -47,7 +49,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 }
                 CloseClipboard();
             }
-            edit.PasteText();
+            // Ctrl+V with the editor in focus, dispatched as the main loop would.
+            SetKeyboardFocusTo(&edit);
+            SetKeyStateDown(VK_CONTROL, true);
+            SimulateKeyStroke('V');
+            MSG message;
+            while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&message);
+                DispatchMessageA(&message);
+            }
+            SetKeyStateDown(VK_CONTROL, false);
         }
         ResetWindowSystem();
     });
