@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ResetWindowSystem();
         DefaultHeadlessUIServices().Reset();
         {
-            qvTabbedWindow top(qvRect(0, 0, 640, 480), nullptr, "Clipboard", true, true);
+            // Small windows: every input paints them.
+            qvTabbedWindow top(qvRect(0, 0, 200, 100), nullptr, "Clipboard", true, true);
             top.Create();
             std::unique_ptr<SceneX> scene(NewDefaultScene("clipboard", false));
             auto* block = new TextBlock(*scene, "Text");  // the scene owns it
@@ -38,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::snprintf(attr.Name, sizeof(attr.Name), "%s", "DejaVu Sans");
             attr.Size = 36;
             attr.Index = TextAttr::FindFont(attr.Name);
-            DravTextEdit edit(qvRect(10, 10, 410, 130), &top, 30, 380, block, attr);
+            DravTextEdit edit(qvRect(4, 4, 196, 96), &top, 30, 180, block, attr);
             if (OpenClipboard(top.GetNativeHandle())) {
                 EmptyClipboard();
                 HGLOBAL units = GlobalAlloc(0, size);
