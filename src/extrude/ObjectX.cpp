@@ -195,6 +195,11 @@ TextChar* ObjectX::Character() const {
     return block->chars[size_t(index)].get();
 }
 
+bool ObjectX::IsBlankTextCharacter() const {
+    const TextChar* character = Character();
+    return character != nullptr && character->IsBlank();
+}
+
 bool IsTextCharObject(const SceneMember* member) {
     const auto* object = dynamic_cast<const ObjectX*>(member);
     return object != nullptr && object->TextCharProfile() != nullptr;

@@ -345,6 +345,7 @@ public:
     ProfileT* TextCharProfile() const;
     /// The character of a text-character object, or null.
     TextChar* Character() const;
+    bool IsBlankTextCharacter() const override;
 
     // ---- Values --------------------------------------------------------------------------
 

@@ -300,6 +300,9 @@ public:
     virtual PackedObjDB* SetHardShadingAngle(double degrees, bool rebuildNormals);
     /// Renames the text-character object after a text block's group null; nothing here.
     virtual void RenameTextCharacter(const char* newName) { (void)newName; }
+    /// True for the object of a blank text character (a space kept as an object): it holds
+    /// a place, not a shape, and centring leaves it out.
+    virtual bool IsBlankTextCharacter() const { return false; }
     virtual bool HasAllFaces() const = 0;
     /// The mode when its level is up to date; else Render when that one is (and the mode
     /// is not Render); else Preview.

@@ -30,7 +30,7 @@ void SceneX::KdTreeDeleter::operator()(KdTree* tree) const { delete tree; }
 Point3 ComputeNodesCenter(std::span<Object* const> objects, BoundingBox* outBox) {
     BoundingBox all;
     for (Object* object : objects) {
-        if (object == nullptr) continue;
+        if (object == nullptr || object->IsBlankTextCharacter()) continue;
         BoundingBox box;
         object->BoundsAtQuality(box, DAGNode::kModePreview);
         all.Union(box);

@@ -41,10 +41,12 @@ static bool IsNumberedSet(const SceneMember* member) {
 }
 
 static bool IsGeometryObject(const DAGNode* node) {
-    return node != nullptr && node->GetKind() == kKindObject && !IsNullObject(node);
+    return node != nullptr && node->GetKind() == kKindObject && !IsNullObject(node) &&
+           !static_cast<const Object*>(node)->IsBlankTextCharacter();
 }
 
-// Union of the world boxes of the objects among the nodes.
+// Union of the world boxes of the objects among the nodes (blank text characters hold a
+// place, not a shape).
 static BoundingBox UnionOfWorldBoxes(const GrowArray<DAGNode*>& nodes) {
     BoundingBox all;
     for (DAGNode* node : nodes) {

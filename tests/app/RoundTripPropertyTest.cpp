@@ -161,6 +161,25 @@ TEST_F(RoundTrip, ProjectsMadeThroughTheManagersAreFixedPoints) {
              ASSERT_TRUE(tracks->StorePose(0, 30));
              tracks->GoToFrame(40, true, false, true);
          }},
+        {"primitives and a flag",
+         [](TolbraneApp& a) {
+             DravObjectManager* objects = a.GetObjectManager();
+             for (int32_t type : {1, 2, 3, 4, 5})
+                 ASSERT_EQ(objects->CreatePrimitive(nullptr, true, type, true, false, nullptr, nullptr, nullptr, nullptr), 0);
+             ASSERT_EQ(objects->CreateFlagObject(nullptr, true, true, 10.0, nullptr), 0);
+         }},
+        {"text on a warp track",
+         [](TolbraneApp& a) {
+             ASSERT_NE(a.GetObjectManager()->MakeTextObjects("Bend", "DejaVu Sans", 48.0), nullptr);
+             ASSERT_EQ(a.GetTrackManager()->NewTrack("Bend", {}, DravTrackManager::kWarpTrack, true, false, true, false, 0,
+                                                     true),
+                       0);
+         }},
+        {"sets",
+         [](TolbraneApp& a) {
+             ASSERT_NE(a.GetObjectManager()->MakeTextObjects("Set", "DejaVu Sans", 48.0), nullptr);
+             a.GetTrackManager()->SetSetMode(true, *a.GetSceneManager()->GetScene());
+         }},
     };
     for (const Case& c : cases) {
         OpenNewScene();

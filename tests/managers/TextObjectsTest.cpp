@@ -12,6 +12,7 @@
 #include "mesh/PackedObjDB.h"
 #include "objects/ObjectP.h"
 #include "scene/DefaultScene.h"
+#include "scene/SceneUtilities.h"
 #include "scene/SceneX.h"
 #include "text/Font.h"
 #include "text/TextAttr.h"
@@ -133,6 +134,31 @@ TEST(TextObjects, TwoLettersUnderOneTextNullAtTheFontsAdvances) {
     EXPECT_GE(block->fonts[0]->SlotForCode('A', false), 0);
     EXPECT_LT(block->fonts[0]->SlotForCode('Z', false), 0);
     EXPECT_TRUE(DefaultHeadlessUIServices().Messages().empty());
+}
+
+// A space kept as an object holds a place, not a shape: the centre of a text's objects is
+// the centre of its letters.
+TEST(TextObjects, CentringLeavesBlankCharactersOut) {
+    TextWorld w;
+    Object* textObject = w.manager.MakeTextObjects("A B", kDejaVuSans, kSize);
+    ASSERT_NE(textObject, nullptr);
+    TextBlock* block = BlockOf(textObject);
+    ASSERT_NE(block, nullptr);
+    block->CreateWhitespaces = 1;
+    w.manager.RebuildTextBlock(*block, false, true);
+    std::vector<ObjectX*> all = w.CharObjects(*block);
+    ASSERT_EQ(all.size(), 3u) << "the blank has an object of its own";
+    EXPECT_TRUE(all[1]->IsBlankTextCharacter());
+    EXPECT_FALSE(all[0]->IsBlankTextCharacter());
+
+    std::vector<Object*> letters = {all[0], all[2]};
+    std::vector<Object*> withBlank(all.begin(), all.end());
+    BoundingBox lettersBox, allBox;
+    const Point3 lettersCentre = ComputeNodesCenter(letters, &lettersBox);
+    const Point3 allCentre = ComputeNodesCenter(withBlank, &allBox);
+    EXPECT_DOUBLE_EQ(allCentre.x, lettersCentre.x);
+    EXPECT_DOUBLE_EQ(allCentre.y, lettersCentre.y);
+    EXPECT_DOUBLE_EQ(allBox.minY, lettersBox.minY);
 }
 
 TEST(TextObjects, BlanksGetNoObjects) {
