@@ -229,7 +229,7 @@ std::pair<size_t, size_t> TableSpan(const std::string& bytes, const char* tag) {
 
 // Random bytes over part of the glyph data, its index or the character map of a real font,
 // loaded from a file as the application loads fonts: the load reports an error or keeps
-// what it can read, and every outline of the text's codes can be asked for.
+// what it can read (always, when only glyph data is hit), and every outline can be asked for.
 TEST(FontFuzz, RandomBytesInGlyphTablesOfARealFontAreSurvived) {
     const std::string original = tolbtest::ReadWholeFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
     ASSERT_FALSE(original.empty());
@@ -250,6 +250,10 @@ TEST(FontFuzz, RandomBytesInGlyphTablesOfARealFontAreSurvived) {
             const double begin = tolbtest::ThreadSeconds();
             Font font(false, Font::kTrueType, "Damaged", file.c_str(), nullptr);
             EXPECT_TRUE(font.errorCode == 0 || font.errorCode == 1);
+            // Damaged glyph data costs the glyphs it hits, not the font.
+            if (std::string(tag) == "glyf") {
+                EXPECT_EQ(font.errorCode, 0) << font.errorMessage;
+            }
             for (uint16_t code = 0; code < 256; ++code) (void)font.GlyphOutline(code);
             EXPECT_LT(tolbtest::ThreadSeconds() - begin, kMaxSecondsPerLoad);
         }
