@@ -98,8 +98,10 @@ static bool SegmentsMeet(const Point2& a, const Point2& b, const Point2& c, cons
            (s4 == 0 && onSegment(c, d, b)) || (s1 * s2 < 0 && s3 * s4 == 0) || (s3 * s4 < 0 && s1 * s2 == 0);
 }
 
-// Marks the loops whose edges cross or touch another loop's, or cross their own.
-static bool MarkLoopsInContact(const std::vector<Point2Array>& loops, std::vector<uint8_t>& inContact) {
+// Marks the loops whose edges cross or touch another loop's, or (with selfCrossingCounts)
+// cross their own.
+static bool MarkLoopsInContact(const std::vector<Point2Array>& loops, std::vector<uint8_t>& inContact,
+                               bool selfCrossingCounts) {
     inContact.assign(loops.size(), 0);
     std::vector<LoopEdge> edges;
     for (size_t l = 0; l < loops.size(); ++l) {
@@ -125,6 +127,7 @@ static bool MarkLoopsInContact(const std::vector<Point2Array>& loops, std::vecto
             const Point2& d = fl[(f.index + 1) % fl.Count()];
             if (std::max(a.y, b.y) < std::min(c.y, d.y) || std::max(c.y, d.y) < std::min(a.y, b.y)) continue;
             // Neighbours along one loop share their ends; only a crossing counts there.
+            if (e.loop == f.loop && !selfCrossingCounts) continue;
             if (!SegmentsMeet(a, b, c, d, e.loop != f.loop)) continue;
             inContact[size_t(e.loop)] = 1;
             inContact[size_t(f.loop)] = 1;
@@ -136,9 +139,9 @@ static bool MarkLoopsInContact(const std::vector<Point2Array>& loops, std::vecto
 
 // Replaces the loops that overlap or touch by the outline of the region they fill by the
 // non-zero rule, as fonts fill their contours; loops without contact stay as they are.
-static void UniteOverlappingLoops(std::vector<Point2Array>& loops) {
+static void UniteOverlappingLoops(std::vector<Point2Array>& loops, bool selfCrossingCounts) {
     std::vector<uint8_t> inContact;
-    if (!MarkLoopsInContact(loops, inContact)) return;
+    if (!MarkLoopsInContact(loops, inContact, selfCrossingCounts)) return;
     double largest = 1.0;
     for (size_t l = 0; l < loops.size(); ++l) {
         if (inContact[l] == 0) continue;
@@ -213,7 +216,7 @@ int BuildFaceOutline(const FaceOutlineValues& values, const Geo2Interface& profi
         for (int32_t k = 0; k < n; ++k) loop.Append(profile.Vertex(vertexIndices[(start + k) % n]));
         loops.push_back(loop);
     }
-    if (!values.noodle) UniteOverlappingLoops(loops);
+    if (!values.noodle) UniteOverlappingLoops(loops, true);
     for (const Point2Array& each : loops) outline.AddLoop(each);
     if (outline.prec.Count() == 0) return 0;
 
@@ -303,21 +306,26 @@ int OffsetFaceLoops(PolyShape2& outline, double distance, double hardShadingAngl
         outline.ClearLists();
         return 0;
     }
-    PolyShape2 offset;
     GrowArray<uint8_t> used;
     used.Resize(outline.prec.Count());
     IntArray loopPoints;
     Point2Array ring;
     Point2Array moved;
     Point2Array thinned;
+    std::vector<Point2Array> offsetLoops;
     for (int32_t first : firsts) {
         TakeLoopPoints(outline, first, used, loopPoints, kMaxFaceLoopPoints);
         ring.Resize(0);
         for (int32_t vertex : loopPoints) ring.Append(outline.points[vertex]);
         OffsetFaceRing(ring, distance, moved);
         ThinRing(moved, thinned);
-        if (thinned.Count() > 2) offset.AddLoop(thinned);
+        if (thinned.Count() > 2) offsetLoops.push_back(thinned);
     }
+    // Loops that only touched at a corner, or lay closer than twice the distance, overlap
+    // once grown: the region they fill together is one piece of face.
+    UniteOverlappingLoops(offsetLoops, false);
+    PolyShape2 offset;
+    for (const Point2Array& each : offsetLoops) offset.AddLoop(each);
     // Merge points that offsetting brought together and drop the straight-through points it
     // left, so that corners are judged by their real neighbours.
     (void)offset.Weld(kMergeTolerance);

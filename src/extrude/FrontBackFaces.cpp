@@ -100,7 +100,23 @@ int32_t FaceTiling::TileOf(const Point2& centre) const {
 
 int32_t FaceTiling::TileCount() const { return columns * rows; }
 
+// Moves every point onto a grid far finer than float positions can tell apart (2^-36 of
+// the largest coordinate's power of two). Edges that lie on one line up to a rounding
+// step, such as a counter's side on the line of a stem's edges, then lie on it exactly,
+// and the convex cut judges their points alike.
+static void SnapToFineGrid(PolyShape2& copy) {
+    double largest = 0.0;
+    for (const Point2& p : copy.points) largest = std::max({largest, std::fabs(p.x), std::fabs(p.y)});
+    if (!(largest > 0.0) || !std::isfinite(largest)) return;
+    const int step = std::ilogb(largest) + 1 - 36;
+    for (Point2& p : copy.points) {
+        p.x = std::ldexp(std::nearbyint(std::ldexp(p.x, -step)), step);
+        p.y = std::ldexp(std::nearbyint(std::ldexp(p.y, -step)), step);
+    }
+}
+
 void PrepareFaceOutlineCopy(const FrontBackValues& values, PolyShape2& copy) {
+    SnapToFineGrid(copy);
     (void)copy.Weld(kWeldTolerance);
     if (!values.meshing) return;
     // A tile size that is zero, negative or not a number cuts nothing in that direction.

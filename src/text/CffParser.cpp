@@ -5,6 +5,7 @@
 #include "text/internal/FontData.h"
 
 #include "foundation/BusyCursor.h"
+#include "foundation/Diagnostics.h"
 
 #include <algorithm>
 #include <charconv>
@@ -427,6 +428,10 @@ bool CffParser::ReadAllGlyphs() {
     // Each glyph is run once; records share it, the last one taking its contours over.
     std::vector<std::unique_ptr<GlyphRecord>> cache(size_t(owner.glyphCount));
     std::vector<int32_t> usesLeft(size_t(owner.glyphCount), 0);
+    // A damaged glyph is refused on its own: its codes get no outline and the rest of the
+    // font stays usable. Only a font of which no outline asked for can be run is refused.
+    int32_t damaged = 0;
+    bool anyOutline = false;
     for (int32_t i = 0; i < map.Count(); ++i) {
         if (i % 100 == 0) cursor.Step();
         int32_t& g = map[i];
@@ -435,11 +440,18 @@ bool CffParser::ReadAllGlyphs() {
         std::unique_ptr<GlyphRecord>& cached = cache[size_t(g)];
         if (cached) continue;
         cached = std::make_unique<GlyphRecord>();
-        if (!ReadGlyph(g, *cached)) {
-            owner.Fail(kBadCharString);
-            return false;
+        if (ReadGlyph(g, *cached)) {
+            anyOutline = anyOutline || cached->contours.Count() > 0;
+        } else {
+            cached->contours.Clear();
+            ++damaged;
         }
     }
+    if (damaged > 0 && !anyOutline) {
+        owner.Fail(kBadCharString);
+        return false;
+    }
+    if (damaged > 0) ReportDiagnostic("%s: %d glyphs with damaged outlines left empty.\n", font.name, int(damaged));
     font.glyphs.Reserve(font.glyphs.Count() + map.Count());
     for (int32_t i = 0; i < map.Count(); ++i) {
         const int32_t g = map[i];

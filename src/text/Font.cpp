@@ -6,6 +6,7 @@
 #include "text/internal/SceneTextFields.h"
 
 #include "foundation/CommandIO.h"
+#include "foundation/Diagnostics.h"
 #include "foundation/NameTable.h"
 #include "foundation/SceneTextValues.h"
 
@@ -100,7 +101,7 @@ Font::Font(bool deferConversion, int32_t kind, const char* fontName, const char*
     } else if (fileKind == kType1) {
         parser = std::make_unique<Type1FontParser>(*this);
     } else {
-        std::fprintf(stderr, "Unrecognized font file type: %s\n", filePath);
+        ReportDiagnostic("Unrecognized font file type: %s\n", filePath);
         return;
     }
     parser->Parse(filePath, deferConversion);

@@ -6,6 +6,7 @@
 #include "text/internal/FontFileBytes.h"
 
 #include "foundation/BusyCursor.h"
+#include "foundation/Diagnostics.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -845,17 +846,27 @@ bool TrueTypeFontParser::ReadGlyf(FontData& table) {
     GlyfReader reader(table, locations, glyphCount);
     // First every glyph the map needs (composites resolved through the reader's cache),
     // then the records, each taking its glyph's contours over at its last use.
+    // A damaged glyph is refused on its own: its codes get no outline and the rest of the
+    // font stays usable. Only a font of which no outline asked for can be read is refused.
     std::vector<int32_t> usesLeft(size_t(glyphCount), 0);
+    int32_t damaged = 0;
+    bool anyOutline = false;
     for (int32_t i = 0; i < charToGlyph.Count(); ++i) {
         if (i % 100 == 0) cursor.Step();
         int32_t& g = charToGlyph[i];
         if (g < 0 || g >= glyphCount) g = 0;
-        if (reader.Load(g, 0) == nullptr) {
-            ReportError(kBadGlyph);
-            return false;
-        }
+        const GrowArray<GlyphContour>* contours = reader.Load(g, 0);
+        if (contours == nullptr)
+            ++damaged;
+        else
+            anyOutline = anyOutline || contours->Count() > 0;
         ++usesLeft[size_t(g)];
     }
+    if (damaged > 0 && !anyOutline) {
+        ReportError(kBadGlyph);
+        return false;
+    }
+    if (damaged > 0) ReportDiagnostic("%s: %d characters with damaged outlines left empty.\n", font.name, int(damaged));
     font.glyphs.Reserve(font.glyphs.Count() + charToGlyph.Count());
     for (int32_t i = 0; i < charToGlyph.Count(); ++i) {
         const int32_t g = charToGlyph[i];

@@ -257,6 +257,17 @@ TEST(ExtrusionSolids, AwkwardFacesGiveCleanCapsAndWalls) {
         // counter along x = 1 between.
         {"thorn",
          {{{0, -3}, {1, -3}, {1, 0}, {4, 0}, {4, 5}, {1, 5}, {1, 8}, {0, 8}}, {{1, 1}, {3, 1}, {3, 4}, {1, 4}}}},
+        // Four squares around an empty one, touching only at their corners: grown by the
+        // face offset they overlap there and make one ring.
+        {"squares touching at corners",
+         {{{1, 0}, {2, 0}, {2, 1}, {1, 1}}, {{0, 1}, {1, 1}, {1, 2}, {0, 2}}, {{2, 1}, {3, 1}, {3, 2}, {2, 2}},
+          {{1, 2}, {2, 2}, {2, 3}, {1, 3}}}},
+        // A '4' drawn with a thin sliver contour along its diagonal that pokes out of the
+        // outer contour at both ends.
+        {"four with a sliver along its diagonal",
+         {{{5, 0}, {7, 0}, {7, 2}, {8, 2}, {8, 3}, {7, 3}, {7, 9}, {5, 9}, {0, 3}, {0, 2}, {5, 2}},
+          {{2, 3}, {5, 6.6}, {5, 3}},
+          {{-0.05, 2.9}, {0.1, 2.85}, {5.15, 9.05}, {5, 9.1}}}},
         // Points closer than the weld tolerance along the edges and at a corner.
         {"near-duplicate points",
          {{{0, 0}, {5, 0}, {5.0004, 0.0002}, {10, 0}, {10, 10}, {10.0003, 10.0004}, {0, 10}, {0, 0.0005}}}},

@@ -141,6 +141,25 @@ PackedObjDB Build(const FrontBackValues& values, const PolyShape2& outline,
     return mesh;
 }
 
+// Builds the faces of an outline given as points and links (corners passed twice by a
+// second link to the same point) and checks that each side covers the outline's area.
+template <size_t PointCount, size_t LinkCount>
+void ExpectFacesCoverOutline(const Point2 (&points)[PointCount], const PrecEntry (&links)[LinkCount]) {
+    PolyShape2 outline;
+    for (const Point2& p : points) outline.points.Append(p);
+    for (const PrecEntry& link : links) outline.prec.Append(link);
+    Point2ArrayList loops;
+    ASSERT_EQ(outline.ExtractLoops(loops), 0);
+    double expected = 0.0;
+    for (const Point2Array& each : loops) expected += SignedArea(Loop(each.begin(), each.end()));
+    FrontBackValues values;
+    values.depth = 8.0;
+    const PackedObjDB mesh = Build(values, outline);
+    const SideSums sums = SumSides(mesh, values.depth);
+    EXPECT_NEAR(sums.frontArea, expected, 1e-3);
+    EXPECT_NEAR(sums.backArea, -expected, 1e-3);
+}
+
 TEST(FrontBackFaces, FacesCoverTheOutlineAtBothDepths) {
     struct Case {
         const char* name;
@@ -200,18 +219,47 @@ TEST(FrontBackFaces, NotchedItalicOutlineIsCutIntoOutwardPieces) {
         {32, 45}, {1, 1}, {5, 5}, {9, 9}, {10, 10}, {11, 11}, {12, 12}, {17, 17},
         {21, 21}, {22, 22}, {26, 26}, {31, 31}, {32, 32}, {0, 0},
     };
-    PolyShape2 outline;
-    for (const Point2& p : points) outline.points.Append(p);
-    for (const PrecEntry& link : links) outline.prec.Append(link);
-    Loop loop;
-    for (const Point2& p : points) loop.push_back(p);
-    const double expected = SignedArea(loop);
-    FrontBackValues values;
-    values.depth = 8.0;
-    const PackedObjDB mesh = Build(values, outline);
-    const SideSums sums = SumSides(mesh, values.depth);
-    EXPECT_NEAR(sums.frontArea, expected, 1e-3);
-    EXPECT_NEAR(sums.backArea, -expected, 1e-3);
+    ExpectFacesCoverOutline(points, links);
+}
+
+// The face outline of a bold thorn as the face builder leaves it: the counter's straight
+// side lies on the line of the stem's outer edges, its points a rounding step off that
+// line. The faces must keep the whole stem.
+TEST(FrontBackFaces, ThornWhoseCounterLiesOnTheStemLineKeepsItsStem) {
+    const Point2 points[] = {
+        {4.7864062499999998, -0.030000000000001137}, {15.217499999999998, -0.029999999999999999}, {15.217499999999999, 9.9192187500000006},
+        {27.49254321921115, 9.9192187500000006}, {29.01709746818057, 9.9553780494947883}, {30.472254597308588, 10.063928077272482},
+        {33.170775515030059, 10.498037964036373}, {35.58820322879258, 11.221701600033242}, {36.693988344553034, 11.680651351618778},
+        {37.733264590916676, 12.188546240378411}, {39.611399193743466, 13.350642025877487}, {41.223748350824508, 14.708615709147198},
+        {41.932205525384127, 15.457220422278951}, {42.577015881839657, 16.245974776303139}, {43.674832787380346, 17.942600903047854},
+        {44.518183516402125, 19.79953789107957}, {44.846596190627075, 20.776944911090347}, {45.115250570900379, 21.770819312429278},
+        {45.473211370752836, 23.807088124704691}, {45.592522902094778, 25.909709373763654}, {45.561704710508188, 27.054385061265492},
+        {45.469237180256627, 28.163995424284259}, {45.099527735025951, 30.276620825602407}, {44.483235794979251, 32.248755033751834},
+        {44.080274528923944, 33.177573407636316}, {43.611587149308065, 34.060586307790366}, {42.478315009030489, 35.687096063525551},
+        {41.08283245984272, 37.129551377342345}, {40.285638007934942, 37.779842674721664}, {39.422002911600984, 38.379099680341149},
+        {37.496959522904085, 39.423787860792523}, {35.306356559687217, 40.264822927027559}, {34.10886039581662, 40.60382000282916},
+        {32.841152798822677, 40.881131039671587}, {30.096366810997768, 41.25062146110956}, {27.070922712546864, 41.373750000000001},
+        {15.217499999999999, 41.373750000000001}, {15.217499999999999, 49.565156250000001}, {4.7864062499999989, 49.565156250000001},
+        {15.217499999999999, 17.326875000000001}, {15.217499999999999, 33.966093749999999}, {25.909008642905711, 33.966093749999999},
+        {27.054422197233869, 33.878333011861749}, {28.183134515403026, 33.626417802781013}, {29.280359766409408, 33.226936387807285},
+        {30.330036764311242, 32.696630926812993}, {31.316087992487308, 32.052302314142146}, {32.22244131270098, 31.31080137526617},
+        {33.033042021530058, 30.489022065747204}, {33.73186306934123, 29.603898770696443}, {34.302920457236326, 28.67240512558099},
+        {34.730299969973444, 27.711545909092028}, {34.998196444807803, 26.738323026514109}, {35.09087037366244, 25.770431258328042},
+        {34.565027182319028, 22.405034833730181}, {32.936963202007554, 19.726606995153247}, {30.170757917747977, 17.958336528632881},
+        {26.189042167757311, 17.326875000000001},
+    };
+    const PrecEntry links[] = {
+        {0, 58}, {1, 59}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 7}, {7, 8},
+        {8, 9}, {9, 10}, {10, 11}, {11, 12}, {12, 13}, {13, 14}, {14, 15}, {15, 16},
+        {16, 17}, {17, 18}, {18, 19}, {19, 20}, {20, 21}, {21, 22}, {22, 23}, {23, 24},
+        {24, 25}, {25, 26}, {26, 27}, {27, 28}, {28, 29}, {29, 30}, {30, 31}, {31, 32},
+        {32, 33}, {33, 34}, {34, 35}, {35, 60}, {36, 61}, {37, 62}, {38, 63}, {39, 64},
+        {40, 41}, {41, 42}, {42, 43}, {43, 44}, {44, 45}, {45, 46}, {46, 47}, {47, 48},
+        {48, 49}, {49, 50}, {50, 51}, {51, 52}, {52, 53}, {53, 54}, {54, 55}, {55, 56},
+        {56, 57}, {57, 65}, {1, 1}, {2, 2}, {36, 36}, {37, 37}, {38, 38}, {0, 0},
+        {40, 40}, {39, 39},
+    };
+    ExpectFacesCoverOutline(points, links);
 }
 
 TEST(FrontBackFaces, TextureCoordinatesSpanTheFaceBounds) {

@@ -239,6 +239,18 @@ TEST(CffCharStrings, CidFontsTakeSubroutinesFromTheGlyphsFontDict) {
     ExpectPoints(OnPointsOf(RecordOf(*font, 66)->contours[0]), {{0, 0, true}, {0, 100, true}, {0, 0, true}});
 }
 
+// One damaged charstring among readable ones is refused alone: its code gets no outline,
+// the other codes keep theirs and the font loads.
+TEST(CffDamage, DamagedGlyphIsRefusedAlone) {
+    const std::string square = Cs(0) + Cs(0) + kRMoveTo + Cs(100) + Cs(0) + kRLineTo + Cs(0) + Cs(100) + kRLineTo + kEndChar;
+    const std::string oneOperand = Cs(0) + Cs(0) + kRMoveTo + Cs(5) + kRLineTo + kEndChar;
+    auto font = ParseCffFont(BuildCffFont(BuildCff(CffSpec{{kEndChar, square, oneOperand}}), 3));
+    ASSERT_EQ(font->errorCode, 0) << font->errorMessage;
+    EXPECT_EQ(RecordOf(*font, 65)->contours.Count(), 1);
+    ASSERT_NE(RecordOf(*font, 66), nullptr);
+    EXPECT_EQ(RecordOf(*font, 66)->contours.Count(), 0);
+}
+
 TEST(CffDamage, ReportedAsErrors) {
     const char* const kBadGlyph = "Damaged CFF glyph outline.";
     const char* const kBadTable = "Damaged 'CFF ' table.";

@@ -208,3 +208,54 @@ TEST(FontFuzz, FlippedBitsInRealFontsAreSurvived) {
         }
     }
 }
+
+namespace {
+
+// Where the directory puts a table: offset and length, or {0, 0} when it has none.
+std::pair<size_t, size_t> TableSpan(const std::string& bytes, const char* tag) {
+    const auto u32 = [&](size_t at) {
+        return (uint32_t(uint8_t(bytes[at])) << 24) | (uint32_t(uint8_t(bytes[at + 1])) << 16) |
+               (uint32_t(uint8_t(bytes[at + 2])) << 8) | uint8_t(bytes[at + 3]);
+    };
+    const uint32_t tables = (uint32_t(uint8_t(bytes[4])) << 8) | uint8_t(bytes[5]);
+    for (uint32_t i = 0; i < tables; ++i) {
+        const size_t entry = 12 + 16 * size_t(i);
+        if (bytes.compare(entry, 4, tag) == 0) return {u32(entry + 8), u32(entry + 12)};
+    }
+    return {0, 0};
+}
+
+}  // namespace
+
+// Random bytes over part of the glyph data, its index or the character map of a real font,
+// loaded from a file as the application loads fonts: the load reports an error or keeps
+// what it can read (always, when only glyph data is hit), and every outline can be asked for.
+TEST(FontFuzz, RandomBytesInGlyphTablesOfARealFontAreSurvived) {
+    const std::string original = tolbtest::ReadWholeFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    ASSERT_FALSE(original.empty());
+    tolbtest::TempDir dir;
+    std::mt19937 random(20261214);
+    for (const char* tag : {"glyf", "loca", "cmap"}) {
+        const auto [offset, length] = TableSpan(original, tag);
+        ASSERT_GT(length, 16u) << tag;
+        for (int round = 0; round < 12; ++round) {
+            SCOPED_TRACE(std::string(tag) + " round " + std::to_string(round));
+            std::string copy = original;
+            // A run of random bytes somewhere in the table, from a few bytes to a quarter of it.
+            const size_t runLength = 4 + random() % std::max<size_t>(1, length / 4);
+            const size_t start = offset + random() % (length - std::min(length - 1, runLength));
+            for (size_t i = start; i < std::min(start + runLength, offset + length); ++i) copy[i] = char(random());
+            const std::string file = dir.File("damaged.ttf");
+            ASSERT_TRUE(tolbtest::WriteWholeFile(file, copy));
+            const double begin = tolbtest::ThreadSeconds();
+            Font font(false, Font::kTrueType, "Damaged", file.c_str(), nullptr);
+            EXPECT_TRUE(font.errorCode == 0 || font.errorCode == 1);
+            // Damaged glyph data costs the glyphs it hits, not the font.
+            if (std::string(tag) == "glyf") {
+                EXPECT_EQ(font.errorCode, 0) << font.errorMessage;
+            }
+            for (uint16_t code = 0; code < 256; ++code) (void)font.GlyphOutline(code);
+            EXPECT_LT(tolbtest::ThreadSeconds() - begin, kMaxSecondsPerLoad);
+        }
+    }
+}

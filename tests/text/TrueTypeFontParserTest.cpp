@@ -405,6 +405,20 @@ TEST(TrueTypeDamage, ReportedAsErrors) {
     }
 }
 
+// One damaged glyph among readable ones is refused alone: its code gets no outline, the
+// other codes keep theirs and the font loads.
+TEST(TrueTypeDamage, DamagedGlyphIsRefusedAlone) {
+    TestFont f = BaseFont({{3, 1, CmapFormat4({{0x41, 1}, {0x42, 3}})}});
+    SetU16(f.glyphs[3], 10, 2);  // contour ends 2, 2: they do not increase
+    SetU16(f.glyphs[3], 12, 2);
+    auto font = ParseBytes(BuildTrueTypeFont(f));
+    ASSERT_EQ(font->errorCode, 0) << font->errorMessage;
+    EXPECT_EQ(RecordOf(*font, 65)->contours.Count(), 1);
+    ASSERT_NE(RecordOf(*font, 66), nullptr);
+    EXPECT_EQ(RecordOf(*font, 66)->contours.Count(), 0);
+    EXPECT_EQ(RecordOf(*font, 66)->advanceWidth, 800);
+}
+
 TEST(TrueTypeDamage, MissingHmtxLeavesAdvancesAtZero) {
     auto t = TrueTypeTables(BaseFont({{3, 1, CmapFormat4({{0x41, 1}})}}));
     t.erase("hmtx");

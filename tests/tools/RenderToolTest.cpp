@@ -121,6 +121,32 @@ std::vector<int> ProjectChars(const std::string& projectText) {
     return codes;
 }
 
+/// DejaVu Sans renamed "Broken Sans", so that no installed font shares the name of a
+/// damaged copy.
+std::string RenamedDejaVuSans() {
+    std::string font = tolbtest::ReadWholeFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"DejaVu", "Broken"},
+                                   {std::string("\0D\0e\0j\0a\0V\0u", 12), std::string("\0B\0r\0o\0k\0e\0n", 12)}}) {
+        for (size_t at = font.find(from); at != std::string::npos; at = font.find(from, at + 1)) font.replace(at, to.size(), to);
+    }
+    return font;
+}
+
+/// The big-endian value of n bytes at a place of the file.
+uint32_t BigEndian(const std::string& bytes, size_t at, int n) {
+    uint32_t value = 0;
+    for (int i = 0; i < n; ++i) value = (value << 8) | uint8_t(bytes[at + size_t(i)]);
+    return value;
+}
+
+/// Where the directory of an sfnt file puts a table (0 when it has none).
+size_t TableOffset(const std::string& bytes, const char* tag) {
+    const uint32_t tables = BigEndian(bytes, 4, 2);
+    for (uint32_t i = 0; i < tables; ++i)
+        if (bytes.compare(12 + 16 * size_t(i), 4, tag) == 0) return BigEndian(bytes, 12 + 16 * size_t(i) + 8, 4);
+    return 0;
+}
+
 std::vector<std::string> SmallJob(const tolbtest::TempDir& dir, const std::string& stem) {
     return {"--resolution", "64x36", "--output", dir.File("out"), "--name", stem};
 }
@@ -309,13 +335,9 @@ TEST(RenderTool, FailuresAreReportedAndLeaveNoPartialFile) {
     const std::string project = tolbtest::ReadWholeFile(TOLB_DEMO_PROJECT);
     ASSERT_FALSE(project.empty());
     std::ofstream(dir.File("cut.qvp"), std::ios::binary) << project.substr(0, project.size() / 2);
-    // A font whose glyph data is damaged, renamed so that no installed font shares its name.
-    std::string font = tolbtest::ReadWholeFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    // A font whose glyph data is damaged.
+    std::string font = RenamedDejaVuSans();
     ASSERT_FALSE(font.empty());
-    for (const auto& [from, to] : {std::pair<std::string, std::string>{"DejaVu", "Broken"},
-                                   {std::string("\0D\0e\0j\0a\0V\0u", 12), std::string("\0B\0r\0o\0k\0e\0n", 12)}}) {
-        for (size_t at = font.find(from); at != std::string::npos; at = font.find(from, at + 1)) font.replace(at, to.size(), to);
-    }
     const size_t glyf = font.find("glyf");
     ASSERT_NE(glyf, std::string::npos);
     const uint32_t glyfOffset = (uint8_t(font[glyf + 8]) << 24) | (uint8_t(font[glyf + 9]) << 16) |
@@ -351,6 +373,43 @@ TEST(RenderTool, FailuresAreReportedAndLeaveNoPartialFile) {
         EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
         EXPECT_TRUE(FilesIn(out).empty()) << FilesIn(out).front();
     }
+}
+
+// A font with one damaged glyph: that letter is left out with a diagnostic, the others are
+// rendered and the job succeeds.
+TEST(RenderTool, DamagedGlyphLeavesOnlyItsLetterOut) {
+    tolbtest::TempDir dir;
+    std::string font = RenamedDejaVuSans();
+    ASSERT_FALSE(font.empty());
+    // Glyph 74 is the 'g': its contour count set so high that its data cannot hold it.
+    constexpr uint32_t kGlyphOfG = 74;
+    const size_t head = TableOffset(font, "head");
+    const size_t loca = TableOffset(font, "loca");
+    const size_t glyf = TableOffset(font, "glyf");
+    ASSERT_TRUE(head != 0 && loca != 0 && glyf != 0);
+    const bool longOffsets = BigEndian(font, head + 50, 2) != 0;
+    const size_t g = glyf + (longOffsets ? BigEndian(font, loca + 4 * kGlyphOfG, 4)
+                                         : 2 * size_t(BigEndian(font, loca + 2 * kGlyphOfG, 2)));
+    font[g] = char(0x7F);
+    font[g + 1] = char(0xFF);
+    ASSERT_TRUE(tolbtest::WriteWholeFile(dir.File("partly.ttf"), font));
+
+    const ToolRun run = RunTool(SmallJob(dir, "partly") +
+                                std::vector<std::string>{"--text", "TgT", "--font", dir.File("partly.ttf"), "--view", "0"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("damaged outlines"), std::string::npos) << run.output;
+    // Two letters T apart, with the empty place of the 'g' between them.
+    const Picture frame = ReadPng(dir.File("out/partly_0000.png"));
+    ASSERT_EQ(frame.width, 64);
+    int columnBands = 0;
+    bool inside = false;
+    for (int x = 0; x < frame.width; ++x) {
+        bool any = false;
+        for (int y = 0; y < frame.height && !any; ++y) any = frame.At(x, y)[3] > 32;
+        if (any && !inside) ++columnBands;
+        inside = any;
+    }
+    EXPECT_EQ(columnBands, 2);
 }
 
 // A float render read back as 32-bit float (OpenEXR, and TIFF when asked): its shades are
