@@ -195,3 +195,61 @@ TEST(GLMaterialTextures, ChannelTexturesFollowTheMaterial) {
     EXPECT_EQ(scene.mapped->GetChannelTexture(0), nullptr);
     SetMediaCache(&scene.cache);
 }
+
+// The final OpenGL render against the software render of the same frame with the sun's
+// shadow on: the cube plain, image-mapped and reflecting the picture agree in silhouette
+// and in colour, shadowed ground and all.
+struct AgreementCase {
+    const char* name;
+    void (*setUp)(MaterialX& cube);
+};
+
+class GLSoftwareAgreement : public ::testing::TestWithParam<AgreementCase> {};
+
+TEST_P(GLSoftwareAgreement, WithShadows) {
+    MappedCubeScene scene;
+    GetParam().setUp(*scene.mapped);
+    // From the left, so that the cube's shadow falls on the ground in view.
+    scene.fixture.light->SetEye({-160, 150, 40});
+    DravSceneRenderer renderer;
+    ViewRenderState state = scene.fixture.State(kWidth, kHeight, 2);
+    state.unpremultiplyResult = false;
+    std::unique_ptr<ImageBuffer> reference = renderer.RenderSceneToImage(scene.fixture.scene, state);
+    ASSERT_NE(reference, nullptr);
+    ViewRenderState final = state;
+    final.renderMode = 2;
+    final.clearColor = StateColor{0, 0, 0, 0};
+    ImageBuffer gl(kWidth, kHeight, kPixelFloat);
+    ASSERT_EQ(renderer.RenderWithOpenGL(gl, scene.fixture.scene, final), 0);
+    const std::string name = GetParam().name;
+    WritePng(OutputFolder() + "/agreement-" + name + "-software.png", Pixels(*reference), kWidth, kHeight);
+    WritePng(OutputFolder() + "/agreement-" + name + "-gl.png", Pixels(gl), kWidth, kHeight);
+    int32_t shadowed = 0;
+    for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < kWidth; ++x) {
+            const FloatColor c = reference->GetPixel(x, y);
+            shadowed += c.alpha > 0.5f && c.red < 0.05f && c.green < 0.05f && c.blue < 0.05f;
+        }
+    ASSERT_GT(shadowed, 400) << "the shadow should be in view";
+    const Agreement agreement = Compare(*reference, gl);
+    RecordProperty("iou", std::to_string(agreement.iou));
+    RecordProperty("mean-difference", std::to_string(agreement.meanDifference));
+    EXPECT_GE(agreement.iou, 0.98);
+    EXPECT_LE(agreement.meanDifference, 0.02);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Materials, GLSoftwareAgreement,
+    ::testing::Values(AgreementCase{"plain",
+                                    [](MaterialX& cube) {
+                                        cube.SetChannelMap(0, "", 0.0, false, true);
+                                        cube.SetBaseColor(FloatColor{0.9f, 0.1f, 0.1f, 1.0f});
+                                    }},
+                      AgreementCase{"mapped", [](MaterialX&) {}},
+                      AgreementCase{"reflective",
+                                    [](MaterialX& cube) {
+                                        cube.SetChannelMap(0, "", 0.0, false, true);
+                                        cube.SetBaseColor(FloatColor{0.3f, 0.3f, 0.3f, 1.0f});
+                                        cube.SetChannelMap(4, "quadrantsMap", 1.0, true, true);
+                                    }}),
+    [](const ::testing::TestParamInfo<AgreementCase>& info) { return std::string(info.param.name); });
