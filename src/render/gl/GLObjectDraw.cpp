@@ -82,6 +82,18 @@ static int DrawingMode(const ViewRenderState& state) {
 void PrepareDisplayGeometry(Object& object, SceneX&, const ViewRenderState& state) {
     Object::DisplayGeometrySettings settings;
     if (UsesLineStyles(object)) settings.flags |= Object::DisplayGeometrySettings::kPartOutlines;
+    settings.lightDirection = Point3{0.0, 0.0, 1.0};
+    if (AnyStack(object, [](const MaterialStack& s) { return s.UsesMaterialStyle(kStyleCartoon); })) {
+        // Cartoon parts take their ramp coordinate from the second light's side of the scene.
+        settings.flags |= Object::DisplayGeometrySettings::kCartoon;
+        SceneX* own = object.GetScene();
+        if (Light* light = own != nullptr && own->LightCount() >= 2 ? own->GetLight(1) : nullptr) {
+            Point3 direction;
+            TransformPoint3(direction, light->GetWorldMatrix(), Point3{0.0, 0.0, 1.0});
+            if (Dot(direction, direction) > 0.0) NormalizePoint3(direction, direction);
+            settings.lightDirection = direction;
+        }
+    }
     if (IsTransparent(object, state)) {
         settings.flags |= Object::DisplayGeometrySettings::kBackToFront;
         SceneX* own = object.GetScene();
@@ -323,11 +335,29 @@ static void BindMaterialTextures(Object& object, const MaterialStackItem* item,
                                  const ViewRenderState& state) {
     const MaterialX* material = item != nullptr ? item->GetMaterialX() : nullptr;
     const double visibility = ObjectDrawOpacity(object, state);
+    glDisable(GL_TEXTURE_1D);
     if (material == nullptr || material->GetStyle() == kStyleMatte) {
         glDisable(GL_TEXTURE_2D);
         return;
     }
     FloatColor base = material->GetBaseColor();
+    if (material->GetStyle() == kStyleCartoon) {
+        // The ramp's tones by the vertices' light coordinate, unlit.
+        MediaEntry* ramp = MaterialUsesTextures(material, state) ? material->GetChannelTexture(0) : nullptr;
+        if (ramp != nullptr && ramp->GetTexture() != 0) {
+            const float alpha = float((1.0 - material->GetTransparencyAmount(true)) * visibility);
+            glDisable(GL_TEXTURE_2D);
+            glEnable(GL_TEXTURE_1D);
+            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+            glColor4f(1, 1, 1, alpha);
+            const GLfloat diffuse[4] = {1, 1, 1, alpha};
+            glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse);
+            glBindTexture(GL_TEXTURE_1D, ramp->GetTexture());
+            glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            return;
+        }
+    }
     glEnable(GL_TEXTURE_2D);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glColor4f(1, 1, 1, float(visibility));
@@ -564,6 +594,7 @@ static bool DrawObjectSurfaces(Object& object, ViewRenderState& state, const Dis
                 } else if (passKind != 2) {
                     StopGLSLProgram();
                     glDisable(GL_LIGHTING);
+                    glDisable(GL_TEXTURE_1D);
                     glDisable(GL_TEXTURE_2D);
                     glColor4f(0.5f, 0.5f, 0.5f, 1.0f);
                 }
@@ -649,5 +680,6 @@ void DrawObjectPass(Object& object, ViewRenderState& state, int32_t layerIndex, 
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glPopMatrix();
     glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_1D);
     glDisable(GL_TEXTURE_2D);
 }

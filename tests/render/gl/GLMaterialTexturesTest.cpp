@@ -253,3 +253,64 @@ INSTANTIATE_TEST_SUITE_P(
                                         cube.SetChannelMap(4, "quadrantsMap", 1.0, true, true);
                                     }}),
     [](const ::testing::TestParamInfo<AgreementCase>& info) { return std::string(info.param.name); });
+
+// A Cartoon material draws its colour's ramp: every face of the cube takes one of the
+// ramp's three tones by how it faces the scene's light side (with one light, +z: the top
+// in the shadow tone, the front turned to it in the highlight), not lit shades; its
+// colour channel is a
+// 64-texel ramp whatever the material's texture size, and becomes a baked picture again
+// when the style changes back.
+TEST(GLMaterialTextures, CartoonMaterialDrawsItsRampTones) {
+    MappedCubeScene scene;
+    scene.mapped->SetChannelMap(0, "", 0.0, false, true);
+    const FloatColor red{0.9f, 0.1f, 0.1f, 1.0f};
+    scene.mapped->SetBaseColor(red);
+    scene.mapped->SetStyle(kStyleCartoon);
+    scene.mapped->SetShaderTextureSize(512, true);
+    scene.mapped->SetShaderTextureSize(512, false);
+    DravSceneRenderer renderer;
+    ViewRenderState state = scene.fixture.State(kWidth, kHeight, 1);
+    state.renderMode = 2;
+    state.renderShadows = false;
+    state.unpremultiplyResult = false;
+    state.clearColor = StateColor{0, 0, 0, 0};
+    ImageBuffer image(kWidth, kHeight, kPixelFloat);
+    ASSERT_EQ(renderer.RenderWithOpenGL(image, scene.fixture.scene, state), 0);
+    WritePng(OutputFolder() + "/gl-cartoon-cube.png", Pixels(image), kWidth, kHeight);
+
+    const MediaEntry* ramp = scene.mapped->GetChannelTexture(0);
+    ASSERT_NE(ramp, nullptr);
+    EXPECT_EQ(ramp->Width(), 64);
+    EXPECT_EQ(ramp->Height(), 1);
+
+    float tones[64 * 3];
+    CartoonToneRamp(red, 64, tones);
+    const int32_t toneAt[3] = {0, 40, 63};  // shadow tone, the colour, highlight
+    int32_t cube = 0, matched = 0, perTone[3] = {};
+    for (int32_t y = 0; y < kHeight; ++y) {
+        for (int32_t x = 0; x < kWidth; ++x) {
+            const FloatColor c = image.GetPixel(x, y);
+            if (c.alpha < 0.999f || c.red < c.green + 0.1f) continue;  // the grey ground
+            ++cube;
+            for (int k = 0; k < 3; ++k) {
+                const float* t = tones + toneAt[k] * 3;
+                if (std::fabs(c.red - t[0]) + std::fabs(c.green - t[1]) + std::fabs(c.blue - t[2]) < 0.03f) {
+                    ++matched;
+                    ++perTone[k];
+                    break;
+                }
+            }
+        }
+    }
+    ASSERT_GT(cube, 1000);
+    EXPECT_GE(matched, cube * 97 / 100) << "of " << cube;
+    EXPECT_GT(perTone[0], 100) << "the top in the shadow tone";
+    EXPECT_GT(perTone[2], 100) << "the front in the highlight";
+
+    const MaterialStack stack = Object::MakeSingleMaterialStack(*scene.mapped);
+    scene.mapped->SetStyle(kStyleStandard);
+    scene.mapped->SetChannelMap(0, "quadrantsMap", 0.0, true, true);
+    PrepareChannelTexture(*stack.FirstItem(), 0, true);
+    ASSERT_NE(scene.mapped->GetChannelTexture(0), nullptr);
+    EXPECT_EQ(scene.mapped->GetChannelTexture(0)->Height(), 8) << "the ramp gave way to the baked picture";
+}
