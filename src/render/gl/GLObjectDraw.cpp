@@ -8,6 +8,7 @@
 #include "render/gl/GLSharedContexts.h"
 
 #include "foundation/Matrix4.h"
+#include "materials/MaterialChannel.h"
 #include "materials/MaterialStack.h"
 #include "materials/MaterialX.h"
 #include "mesh/PackedObjDB.h"
@@ -229,16 +230,23 @@ static void SetMaterialUniforms(Object& object, const MaterialX& material, doubl
     Uniform1f("specular_amount", brightness);
     // The channel textures the program reads on units 1 to 3.
     const bool textured = MaterialUsesTextures(&material, state);
-    const MediaEntry* specularTexture = textured ? material.GetChannelTexture(1) : nullptr;
-    const MediaEntry* bumpTexture = textured ? material.GetChannelTexture(2) : nullptr;
-    Uniform1f("specular_texture_amount", specularTexture != nullptr ? 1.0 : 0.0);
-    const double bumpX = bumpTexture != nullptr && bumpTexture->Width() > 0 ? 1.0 / bumpTexture->Width() : 0.0;
-    const double bumpY = bumpTexture != nullptr && bumpTexture->Height() > 0 ? 1.0 / bumpTexture->Height() : 0.0;
-    const GLint bumpOffset = GLSLUniform("bump_offset");
-    if (bumpOffset >= 0) p.uniform2f(bumpOffset, GLfloat(bumpX), GLfloat(bumpY));
-    Uniform1f("bump_amount", bumpX != 0.0 ? material.GetBumpAmount(true) : 0.0);
-    const bool reflects = textured && material.GetChannelTexture(4) != nullptr && material.ReflectivityHasEffect(true);
-    Uniform1f("reflection_amount", reflects ? material.GetReflectivityAmount(true) : 0.0);
+    // The texture amounts of one channel set; the second set's names end in "2".
+    auto setTextureUniforms = [&](bool firstSet) {
+        const int32_t channel = firstSet ? 0 : 5;
+        const std::string suffix = firstSet ? "" : "2";
+        const MediaEntry* specularTexture = textured ? material.GetChannelTexture(channel + 1) : nullptr;
+        const MediaEntry* bumpTexture = textured ? material.GetChannelTexture(channel + 2) : nullptr;
+        Uniform1f(("specular_texture_amount" + suffix).c_str(), specularTexture != nullptr ? 1.0 : 0.0);
+        const double bumpX = bumpTexture != nullptr && bumpTexture->Width() > 0 ? 1.0 / bumpTexture->Width() : 0.0;
+        const double bumpY = bumpTexture != nullptr && bumpTexture->Height() > 0 ? 1.0 / bumpTexture->Height() : 0.0;
+        const GLint bumpOffset = GLSLUniform(("bump_offset" + suffix).c_str());
+        if (bumpOffset >= 0) p.uniform2f(bumpOffset, GLfloat(bumpX), GLfloat(bumpY));
+        Uniform1f(("bump_amount" + suffix).c_str(), bumpX != 0.0 ? material.GetBumpAmount(firstSet) : 0.0);
+        const bool reflects =
+            textured && material.GetChannelTexture(channel + 4) != nullptr && material.ReflectivityHasEffect(firstSet);
+        Uniform1f(("reflection_amount" + suffix).c_str(), reflects ? material.GetReflectivityAmount(firstSet) : 0.0);
+    };
+    setTextureUniforms(true);
     GLint types[8];
     for (int i = 0; i < 8; ++i) {
         types[i] = -1;
@@ -255,9 +263,7 @@ static void SetMaterialUniforms(Object& object, const MaterialX& material, doubl
         Uniform1f("opacity_amount2", 1.0 - material.GetTransparencyAmount(false));
         material.GetSpecular(sharpness, brightness, false);
         Uniform1f("specular_amount2", brightness);
-        Uniform1f("specular_texture_amount2", 0.0);
-        Uniform1f("bump_amount2", 0.0);
-        Uniform1f("reflection_amount2", 0.0);
+        setTextureUniforms(false);
     }
     SetShadowUniforms(scene, state);
 }
@@ -361,11 +367,15 @@ static void BindMaterialTextures(Object& object, const MaterialStackItem* item,
     glEnable(GL_TEXTURE_2D);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glColor4f(1, 1, 1, float(visibility));
-    MediaEntry* colour = MaterialUsesTextures(material, state) ? material->GetChannelTexture(0) : nullptr;
-    if (colour != nullptr && colour->GetTexture() != 0)
-        BindChannelTexture(item, 0, colour, true);
-    else
-        BindTexture2D(0, SolidColorTexture(base));
+    // A set's colour: its baked channel, else one texel of its base colour.
+    auto bindColour = [&](int unit, int32_t channel, const FloatColor& baseColour) {
+        MediaEntry* colour = MaterialUsesTextures(material, state) ? material->GetChannelTexture(channel) : nullptr;
+        if (colour != nullptr && colour->GetTexture() != 0)
+            BindChannelTexture(item, unit, colour, true);
+        else
+            BindTexture2D(unit, SolidColorTexture(baseColour));
+    };
+    bindColour(0, 0, base);
     const int32_t style = material->GetStyle();
     const bool programStyle = style == kStyleStandard || style == kStyleAbsolute || style == kStyleShadowCatcher ||
                               style == kStyleFresnel;
@@ -374,6 +384,14 @@ static void BindMaterialTextures(Object& object, const MaterialStackItem* item,
         BindChannelTexture(item, 1, material->GetChannelTexture(1), true);
         BindChannelTexture(item, 2, material->GetChannelTexture(2), true);
         BindChannelTexture(item, 3, material->GetChannelTexture(4), true);
+        if (style == kStyleFresnel) {
+            // The second set on units 5 to 8.
+            const MaterialChannelColor* second = material->ColorChannel(false);
+            bindColour(5, 5, second != nullptr && second->useBaseColor ? second->color : FloatColor{0, 0, 0, 0});
+            BindChannelTexture(item, 6, material->GetChannelTexture(6), true);
+            BindChannelTexture(item, 7, material->GetChannelTexture(7), true);
+            BindChannelTexture(item, 8, material->GetChannelTexture(9), true);
+        }
     }
     if (GLSLEnabled(state.isFinal) && GLSL().glslProgram != 0 && state.shadowTexture != 0)
         BindTexture2D(4, state.shadowTexture);

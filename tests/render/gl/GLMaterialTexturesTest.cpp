@@ -12,6 +12,7 @@
 #include "render/gl/GLMaterialTextures.h"
 
 #include "materials/ImageMap.h"
+#include "materials/MaterialChannel.h"
 #include "materials/MaterialStack.h"
 #include "materials/MaterialX.h"
 #include "materials/ShaderMedia.h"
@@ -209,8 +210,9 @@ class GLSoftwareAgreement : public ::testing::TestWithParam<AgreementCase> {};
 TEST_P(GLSoftwareAgreement, WithShadows) {
     MappedCubeScene scene;
     GetParam().setUp(*scene.mapped);
-    // From the left, so that the cube's shadow falls on the ground in view.
-    scene.fixture.light->SetEye({-160, 150, 40});
+    // From the right and behind, so that the cube's shadow falls on the ground in front
+    // and the faces in view are lit.
+    scene.fixture.light->SetEye({160, 150, -40});
     DravSceneRenderer renderer;
     ViewRenderState state = scene.fixture.State(kWidth, kHeight, 2);
     state.unpremultiplyResult = false;
@@ -251,6 +253,18 @@ INSTANTIATE_TEST_SUITE_P(
                                         cube.SetChannelMap(0, "", 0.0, false, true);
                                         cube.SetBaseColor(FloatColor{0.3f, 0.3f, 0.3f, 1.0f});
                                         cube.SetChannelMap(4, "quadrantsMap", 1.0, true, true);
+                                    }},
+                      // Red where the faces turn to the camera, blue where they turn away.
+                      AgreementCase{"fresnel",
+                                    [](MaterialX& cube) {
+                                        cube.SetChannelMap(0, "", 0.0, false, true);
+                                        cube.SetStyle(kStyleFresnel);
+                                        cube.SetBaseColor(FloatColor{0.9f, 0.1f, 0.1f, 1.0f});
+                                        cube.ColorChannel(false)->color = FloatColor{0.1f, 0.2f, 0.9f, 1.0f};
+                                        cube.SpecularChannel(false)->brightness = 0.0;
+                                        cube.SetFresnelStart(0.0);
+                                        cube.SetFresnelEnd(1.0);
+                                        cube.SetFresnelBlend(0.0);
                                     }}),
     [](const ::testing::TestParamInfo<AgreementCase>& info) { return std::string(info.param.name); });
 
