@@ -400,10 +400,35 @@ static void BindMaterialTextures(Object& object, const MaterialStackItem* item,
 
 bool SetUpPartMaterial(Object& object, const MaterialStackItem* item, PartDrawContext& context) {
     ApplyMaterialState(object, item, context.ambient, *context.state);
-    const MaterialX* material = item != nullptr ? dynamic_cast<MaterialX*>(item->GetMaterial()) : nullptr;
+    const MaterialX* material = item != nullptr ? item->GetMaterialX() : nullptr;
     if (material == nullptr || material->GetStyle() != kStyleMatte ||
         !(context.state->isFinal && context.state->shadowDepthPass))
         BindMaterialTextures(object, item, *context.state);
+    if (!context.reflectionPass)
+        context.reflectionPass =
+            material != nullptr && context.state->shadingMode == 2 && material->ReflectivityHasEffect(true);
+    return true;
+}
+
+// Styles the program draws with their reflections while GLSL shades the render.
+static bool ProgramStyle(int32_t style) {
+    return style == kStyleStandard || style == kStyleAbsolute || style == kStyleShadowCatcher ||
+           style == kStyleFresnel;
+}
+
+bool SetUpReflectionPass(Object& object, const MaterialStackItem* item, PartDrawContext& context) {
+    const ViewRenderState& state = *context.state;
+    MaterialX* material = item != nullptr ? item->GetMaterialX() : nullptr;
+    if (material == nullptr) return false;
+    if (!state.vectorMode && ProgramStyle(material->GetStyle()) && GLSLEnabled(state.isFinal)) return false;
+    MediaEntry* reflection = material->GetChannelTexture(4);
+    if (reflection == nullptr) return false;
+    if (const GLuint texture = reflection->GetTexture(); texture != 0) {
+        glEnable(GL_TEXTURE_2D);
+        const auto amount = GLfloat(material->GetReflectivityAmount(true) * ObjectDrawOpacity(object, state));
+        glColor4f(amount, amount, amount, amount);
+        glBindTexture(GL_TEXTURE_2D, texture);
+    }
     return true;
 }
 
@@ -568,7 +593,7 @@ static void DrawFaceOutlines(const PackedObjDB& mesh) {
 // The object's faces, side by side, layer by layer and part by part, each part with its
 // material (edges for the line styles); true when a material asks for the reflection pass.
 static bool DrawObjectSurfaces(Object& object, ViewRenderState& state, const DisplayRecord* record,
-                               const FloatColor* ambient, int passKind) {
+                               const FloatColor* ambient, int passKind, PartSetUp setUp = SetUpPartMaterial) {
     const PackedObjDB& mesh = *record->meshToDraw;
     const bool cullSides =
         object.HasStateFlags(0x1) || object.HasStateFlags(0x2) || object.HasStateFlags(0x4);
@@ -607,8 +632,16 @@ static bool DrawObjectSurfaces(Object& object, ViewRenderState& state, const Dis
                     continue;
                 GatherTriangles(mesh, part, triangles);
                 if (triangles.empty()) continue;
+                if (passKind == 5) {
+                    // The reflection pass adds onto the faces of reflecting materials only.
+                    const int32_t style = material != nullptr ? material->GetStyle() : kStyleStandard;
+                    const bool faces = style != kStyleWireframe && style != kStyleHiddenLine && style != kStyleMatte;
+                    if (material != nullptr && faces && setUp(object, item, context))
+                        glDrawElements(GL_TRIANGLES, GLsizei(triangles.size()), GL_UNSIGNED_INT, triangles.data());
+                    continue;
+                }
                 if (passKind != 2 && material != nullptr) {
-                    SetUpPartMaterial(object, item, context);
+                    setUp(object, item, context);
                 } else if (passKind != 2) {
                     StopGLSLProgram();
                     glDisable(GL_LIGHTING);
@@ -634,9 +667,11 @@ static bool DrawObjectSurfaces(Object& object, ViewRenderState& state, const Dis
     return context.reflectionPass;
 }
 
-void DrawObjectPass(Object& object, ViewRenderState& state, int32_t layerIndex, const FloatColor* ambient,
-                    int passKind, uint8_t* reflectionFlag) {
-    (void)layerIndex;
+// The steps every pass of one object shares: nothing for an object the state leaves out;
+// else its world matrix, lighting, the screen-door and ghost stipples of the interactive
+// views and the display geometry's arrays around `draw`, all undone afterwards.
+template <class Draw>
+static void DrawObjectWith(Object& object, ViewRenderState& state, Draw draw) {
     if (object.HasStateFlags(0x2) && object.HasStateFlags(0x4)) return;
     if (state.isFinal && !object.IsDrawable()) return;
     if (IsNullObject(&object)) return;
@@ -676,19 +711,7 @@ void DrawObjectPass(Object& object, ViewRenderState& state, int32_t layerIndex, 
     }
     glColor4f(1, 1, 1, 1);
     glInterleavedArrays(GL_T2F_N3F_V3F, sizeof(PackedVertex), mesh.vertices.Data());
-
-    bool reflection = false;
-    if (state.shadingMode == 0 && !state.vectorMode) {
-        // Without shading the faces are drawn as their outlines.
-        StopGLSLProgram();
-        glDisable(GL_TEXTURE_2D);
-        const StateColor c = OutlineColour(object, state);
-        glColor4f(c.red, c.green, c.blue, c.alpha);
-        DrawFaceOutlines(mesh);
-    } else {
-        reflection = DrawObjectSurfaces(object, state, record, ambient, passKind);
-    }
-    if (reflectionFlag != nullptr && reflection) *reflectionFlag = 1;
+    draw(*record);
     if (stippled) {
         glDisable(GL_POLYGON_STIPPLE);
         glDisable(GL_LINE_STIPPLE);
@@ -700,4 +723,55 @@ void DrawObjectPass(Object& object, ViewRenderState& state, int32_t layerIndex, 
     glDisable(GL_LIGHTING);
     glDisable(GL_TEXTURE_1D);
     glDisable(GL_TEXTURE_2D);
+}
+
+void DrawObjectPass(Object& object, ViewRenderState& state, int32_t layerIndex, const FloatColor* ambient,
+                    int passKind, uint8_t* reflectionFlag) {
+    (void)layerIndex;
+    DrawObjectWith(object, state, [&](const DisplayRecord& record) {
+        if (state.shadingMode == 0 && !state.vectorMode) {
+            // Without shading the faces are drawn as their outlines.
+            StopGLSLProgram();
+            glDisable(GL_TEXTURE_2D);
+            const StateColor c = OutlineColour(object, state);
+            glColor4f(c.red, c.green, c.blue, c.alpha);
+            DrawFaceOutlines(*record.meshToDraw);
+            return;
+        }
+        const bool reflection = DrawObjectSurfaces(object, state, &record, ambient, passKind);
+        if (reflectionFlag != nullptr && reflection) *reflectionFlag = 1;
+    });
+}
+
+// The reflection pass's GL state around the faces: added onto what the colour passes drew
+// at the same depth, the reflection picture mapped by the sphere-map coordinates of the
+// faces' normals, alpha left as it is.
+static void DrawReflectionFaces(const DisplayRecord& record, Object& object, ViewRenderState& state) {
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glPushAttrib(GL_CURRENT_BIT | GL_DEPTH_BUFFER_BIT | GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_TEXTURE_BIT);
+    glDepthFunc(GL_EQUAL);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    glEnable(GL_TEXTURE_2D);
+    glDisable(GL_LIGHTING);
+    glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+    glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+    glEnable(GL_TEXTURE_GEN_S);
+    glEnable(GL_TEXTURE_GEN_T);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    DrawObjectSurfaces(object, state, &record, nullptr, 5, SetUpReflectionPass);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glPopAttrib();
+    glBindTexture(GL_TEXTURE_2D, GLuint(bound));
+}
+
+void DrawObjectReflection(Object& object, ViewRenderState& state, int32_t layerIndex, const FloatColor* ambient) {
+    (void)layerIndex;
+    (void)ambient;
+    DrawObjectWith(object, state, [&](const DisplayRecord& record) {
+        if (state.shadingMode != 0) DrawReflectionFaces(record, object, state);
+    });
 }

@@ -337,6 +337,21 @@ int DrawScenePass(SceneX& scene, ViewRenderState& state) {
             for (int32_t k : transparent)
                 DrawObjectPass(*drawn[size_t(k)], state, k, ambientSum, 4, &reflection[size_t(k)]);
         }
+        // Every object whose colour pass asked for it gets its reflection, whatever its
+        // place among the drawn objects.
+        bool reflecting = false;
+        for (size_t j = 0; j < drawn.size(); ++j) {
+            if (reflection[j] == 0) continue;
+            if (!reflecting) {
+                StopGLSLProgram();
+                glDisable(GL_ALPHA_TEST);
+                glDisable(GL_BLEND);
+                glDepthMask(GL_TRUE);
+                glEnable(GL_DEPTH_TEST);
+                reflecting = true;
+            }
+            DrawObjectReflection(*drawn[j], state, int32_t(j), ambientSum);
+        }
         StopGLSLProgram();
     }
     if (GLSLEnabled(state.isFinal)) StopGLSLProgram();

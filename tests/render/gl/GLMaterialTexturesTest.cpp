@@ -10,6 +10,7 @@
 #include "render/MediaCache.h"
 #include "render/SceneShaderMedia.h"
 #include "render/gl/GLMaterialTextures.h"
+#include "render/gl/GLSLProgram.h"
 
 #include "materials/ImageMap.h"
 #include "materials/MaterialChannel.h"
@@ -99,6 +100,16 @@ Agreement Compare(const ImageBuffer& a, const ImageBuffer& b) {
 }
 
 const float* Pixels(const ImageBuffer& image) { return reinterpret_cast<const float*>(image.PixelData()); }
+
+/// A final OpenGL render of the scene's view at level 1, without shadows, over clear black.
+ViewRenderState FinalStateWithoutShadows(const MappedCubeScene& scene) {
+    ViewRenderState state = scene.fixture.State(kWidth, kHeight, 1);
+    state.renderMode = 2;
+    state.renderShadows = false;
+    state.unpremultiplyResult = false;
+    state.clearColor = StateColor{0, 0, 0, 0};
+    return state;
+}
 
 }  // namespace
 
@@ -283,11 +294,7 @@ TEST(GLMaterialTextures, CartoonMaterialDrawsItsRampTones) {
     scene.mapped->SetShaderTextureSize(512, true);
     scene.mapped->SetShaderTextureSize(512, false);
     DravSceneRenderer renderer;
-    ViewRenderState state = scene.fixture.State(kWidth, kHeight, 1);
-    state.renderMode = 2;
-    state.renderShadows = false;
-    state.unpremultiplyResult = false;
-    state.clearColor = StateColor{0, 0, 0, 0};
+    ViewRenderState state = FinalStateWithoutShadows(scene);
     ImageBuffer image(kWidth, kHeight, kPixelFloat);
     ASSERT_EQ(renderer.RenderWithOpenGL(image, scene.fixture.scene, state), 0);
     WritePng(OutputFolder() + "/gl-cartoon-cube.png", Pixels(image), kWidth, kHeight);
@@ -327,4 +334,49 @@ TEST(GLMaterialTextures, CartoonMaterialDrawsItsRampTones) {
     PrepareChannelTexture(*stack.FirstItem(), 0, true);
     ASSERT_NE(scene.mapped->GetChannelTexture(0), nullptr);
     EXPECT_EQ(scene.mapped->GetChannelTexture(0)->Height(), 8) << "the ramp gave way to the baked picture";
+}
+
+// Without the program the reflection picture is added in a pass of its own onto the
+// reflecting faces: the grey cube shows the picture's colours and is brighter than without
+// the reflection, while the ground (no reflectivity) stays as it was.
+TEST(GLMaterialTextures, FixedFunctionReflectionPassAddsThePicture) {
+    MappedCubeScene scene;
+    scene.mapped->SetChannelMap(0, "", 0.0, false, true);
+    scene.mapped->SetBaseColor(FloatColor{0.3f, 0.3f, 0.3f, 1.0f});
+    struct ProgramOff {
+        ProgramOff() { GLSL().finalGLShaders = false; }
+        ~ProgramOff() { GLSL().finalGLShaders = true; }
+    } programOff;
+    DravSceneRenderer renderer;
+    ViewRenderState state = FinalStateWithoutShadows(scene);
+    ImageBuffer plain(kWidth, kHeight, kPixelFloat);
+    ASSERT_EQ(renderer.RenderWithOpenGL(plain, scene.fixture.scene, state), 0);
+    scene.mapped->SetChannelMap(4, "quadrantsMap", 1.0, true, true);
+    ImageBuffer reflecting(kWidth, kHeight, kPixelFloat);
+    ASSERT_EQ(renderer.RenderWithOpenGL(reflecting, scene.fixture.scene, state), 0);
+    WritePng(OutputFolder() + "/gl-fixed-reflection.png", Pixels(reflecting), kWidth, kHeight);
+    WritePng(OutputFolder() + "/gl-fixed-no-reflection.png", Pixels(plain), kWidth, kHeight);
+
+    int32_t cube = 0, coloured = 0, brighter = 0, groundChanged = 0;
+    for (int32_t y = 0; y < kHeight; ++y) {
+        for (int32_t x = 0; x < kWidth; ++x) {
+            const FloatColor a = plain.GetPixel(x, y);
+            const FloatColor b = reflecting.GetPixel(x, y);
+            if (a.alpha < 0.999f) continue;
+            // The plain cube is a darker grey than the lit ground.
+            const bool onCube = a.red < 0.35f;
+            if (!onCube) {
+                groundChanged += std::fabs(a.red - b.red) + std::fabs(a.green - b.green) + std::fabs(a.blue - b.blue) > 0.01f;
+                continue;
+            }
+            ++cube;
+            coloured += std::max({b.red, b.green, b.blue}) - std::min({b.red, b.green, b.blue}) > 0.2f;
+            brighter += b.red + b.green + b.blue > a.red + a.green + a.blue + 0.1f;
+            EXPECT_NEAR(b.alpha, a.alpha, 1e-3) << "the pass leaves alpha alone";
+        }
+    }
+    ASSERT_GT(cube, 1000);
+    EXPECT_GT(coloured, cube * 8 / 10) << "of " << cube;
+    EXPECT_GT(brighter, cube * 8 / 10) << "of " << cube;
+    EXPECT_EQ(groundChanged, 0);
 }
