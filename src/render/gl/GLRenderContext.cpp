@@ -12,6 +12,8 @@
 #include "render/gl/GLTextureHelpers.h"
 #include "render/gl/GLViewTextures.h"
 
+#include "platform/gdi/Gdi.h"
+
 #include "scene/CameraX.h"
 #include "scene/LightX.h"
 #include "scene/SceneX.h"
@@ -142,6 +144,8 @@ void GLRenderContext::ReleaseTargets() {
 int GLRenderContext::MakeShadowFramebuffer(int size) {
     const GLExtensionProcs& p = GLProcs();
     if (size == shadowMapSizeInUse && shadowFramebuffer != 0) return 0;
+    // Without frame-buffer objects the depth pass has nowhere to go.
+    if (!SharedGL().framebufferObjectSupported || p.genFramebuffers == nullptr) return -1;
     if (shadowDepthTexture != 0) glDeleteTextures(1, &shadowDepthTexture);
     if (shadowFramebuffer != 0) p.deleteFramebuffers(1, &shadowFramebuffer);
     shadowDepthTexture = 0;
@@ -421,29 +425,84 @@ int GLRenderContext::RenderToImage(ImageBuffer& image, SceneX& scene, ViewRender
             }
         }
     };
+    const bool offscreen = SharedGL().framebufferObjectSupported && state.useFramebufferObject;
+    auto render = [&](std::vector<float>& pixels) {
+        if (!offscreen) return RenderSinglePass(scene, state, width, height, pixels);
+        if (RenderPasses(scene, state) != 0 || compositeTarget == nullptr) return -1;
+        readComposite(pixels);
+        return 0;
+    };
     int result = -1;
     if (width > 0 && height > 0 && width == int(state.viewportWidth) && height == int(state.viewportHeight)) {
-        result = RenderPasses(scene, state) == 0 && compositeTarget != nullptr ? 0 : -1;
         std::vector<float> pixels;
-        if (result == 0) {
-            readComposite(pixels);
-            store(pixels, -1);
-        }
+        result = render(pixels);
+        if (result == 0) store(pixels, -1);
         if (result == 0 && state.renderFields != 4 && frames != nullptr) {
             // The second field, half a frame later, on every other row.
             frames->GoToFrame(frames->GetCurrentFrame() + 0.5);
-            if (RenderPasses(scene, state) == 0 && compositeTarget != nullptr) {
-                readComposite(pixels);
-                store(pixels, state.renderFields == 6 ? 0 : 1);
-            } else {
-                result = -1;
-            }
+            result = render(pixels);
+            if (result == 0) store(pixels, state.renderFields == 6 ? 0 : 1);
         }
     }
     if (wglGetCurrentContext() != nullptr && GLProcs().bindFramebuffer != nullptr) {
         GLProcs().bindFramebuffer(GL_FRAMEBUFFER, 0);
     }
     wglMakeCurrent(nullptr, nullptr);
+    return result;
+}
+
+int GLRenderContext::RenderSinglePass(SceneX& scene, ViewRenderState& state, int width, int height,
+                                      std::vector<float>& pixels) {
+    const GLSharedState& gl = SharedGL();
+    // Frame buffers are not shared between contexts: the ones of earlier renders go first.
+    ReleaseTargets();
+    HDC dc = CreateCompatibleDC(nullptr);
+    if (dc == nullptr) return -1;
+    // A bitmap's format where the system draws into bitmaps, else the device's own drawable.
+    PIXELFORMATDESCRIPTOR format;
+    format.dwFlags = PFD_DRAW_TO_BITMAP | PFD_SUPPORT_GDI | PFD_SUPPORT_OPENGL;
+    format.iPixelType = PFD_TYPE_RGBA;
+    format.cColorBits = 32;
+    format.cAlphaBits = 8;
+    format.cDepthBits = 32;
+    int chosen = ChoosePixelFormat(dc, &format);
+    if (chosen == 0) {
+        format.dwFlags = PFD_SUPPORT_OPENGL;
+        chosen = ChoosePixelFormat(dc, &format);
+    }
+    int result = -1;
+    HGLRC context = nullptr;
+    if (chosen != 0 && SetPixelFormat(dc, chosen, &format) && GLSetDrawableSize(dc, width, height))
+        context = wglCreateContext(dc);
+    if (context != nullptr) {
+        if (gl.offscreenContext != nullptr && !wglShareLists(gl.offscreenContext, context))
+            SharedGL().shareListsOK = false;
+        wglMakeCurrent(dc, context);
+        glViewport(0, 0, width, height);
+        // The shadow map needs a frame buffer of its own: without one the picture has none.
+        ViewRenderState single(state);
+        if (!gl.framebufferObjectSupported) single.renderShadows = false;
+        if (DrawPass(scene, single, nullptr) != 0) glClear(GL_COLOR_BUFFER_BIT);
+        glFinish();
+        std::vector<float> drawn(size_t(width) * size_t(height) * 4u, 0.0f);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_FLOAT, drawn.data());
+        // OpenGL's first row is the bottom one.
+        pixels.resize(drawn.size());
+        const size_t rowFloats = size_t(width) * 4u;
+        for (int row = 0; row < height; ++row)
+            std::copy_n(&drawn[size_t(height - 1 - row) * rowFloats], rowFloats, &pixels[size_t(row) * rowFloats]);
+        result = 0;
+        // The shadow frame buffer and its texture were made in this context.
+        if (shadowFramebuffer != 0) GLProcs().deleteFramebuffers(1, &shadowFramebuffer);
+        if (shadowDepthTexture != 0) glDeleteTextures(1, &shadowDepthTexture);
+        shadowFramebuffer = shadowDepthTexture = 0;
+        shadowMapSizeInUse = 0;
+        wglMakeCurrent(nullptr, nullptr);
+        wglDeleteContext(context);
+    }
+    GLReleaseDrawable(dc);
+    DeleteDC(dc);
     return result;
 }
 

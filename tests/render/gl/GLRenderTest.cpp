@@ -502,3 +502,28 @@ TEST(GLRender, FinalPictureIsReadBackInFloats) {
     ASSERT_GT(covered, kWidth * kHeight / 4);
     EXPECT_GT(between, covered / 2) << "of " << covered;
 }
+
+// Where frame-buffer objects may not be used, an image render draws once into a device of
+// its own instead of failing: the same picture as the single-pass frame-buffer render, the
+// right way up, shadows and all.
+TEST(GLRender, RenderWithoutFrameBuffersDrawsOnce) {
+    MaterialCubeScene scene;
+    ViewRenderState state = scene.fixture.State(kWidth, kHeight, 1);
+    state.renderMode = 2;
+    state.clearColor = StateColor{0, 0, 0, 0};
+    GLRenderContext context;
+    ImageBuffer framebuffers(kWidth, kHeight, kPixelFloat);
+    ASSERT_EQ(context.RenderToImage(framebuffers, scene.fixture.scene, state), 0);
+    state.useFramebufferObject = false;
+    ImageBuffer single(kWidth, kHeight, kPixelFloat);
+    ASSERT_EQ(context.RenderToImage(single, scene.fixture.scene, state), 0);
+    WritePng(OutputFolder() + "/gl-single-pass.png", Pixels(single), kWidth, kHeight);
+    const Agreement agreement = Compare(framebuffers, single, Covered);
+    EXPECT_GE(agreement.iou, 0.99);
+    EXPECT_GE(agreement.psnr, 35.0);
+    // And the frame-buffer road still works after it.
+    state.useFramebufferObject = true;
+    ImageBuffer again(kWidth, kHeight, kPixelFloat);
+    ASSERT_EQ(context.RenderToImage(again, scene.fixture.scene, state), 0);
+    EXPECT_GE(Compare(framebuffers, again, Covered).psnr, 60.0);
+}
