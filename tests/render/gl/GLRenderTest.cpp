@@ -527,3 +527,79 @@ TEST(GLRender, RenderWithoutFrameBuffersDrawsOnce) {
     ASSERT_EQ(context.RenderToImage(again, scene.fixture.scene, state), 0);
     EXPECT_GE(Compare(framebuffers, again, Covered).psnr, 60.0);
 }
+
+namespace {
+
+/// Moves the fixture's cube along x by 30 units a frame and the camera up by 10.
+class MovingCubeFrames : public RenderFrameSource {
+public:
+    explicit MovingCubeFrames(CubeScene& fixture) : fixture(fixture) {}
+    double GetCurrentFrame() override { return frame; }
+    void GoToFrame(double t) override {
+        frame = t;
+        fixture.cube->GetLocalTransform().SetTranslate({30.0 * t, CubeScene::kCubeSize / 2 + 0.5, 0});
+        fixture.camera->SetEye({60, 110 + 10.0 * t, 220});
+    }
+    double GetFramesPerSecond() override { return 30.0; }
+    bool TakeMotionSnapshot() override { return false; }
+    bool Animates(const SceneX&) override { return true; }
+    CubeScene& fixture;
+    double frame = 0.0;
+};
+
+/// The leftmost covered column of a row, or -1.
+int32_t LeftEdge(const ImageBuffer& image, int32_t row) {
+    for (int32_t x = 0; x < image.GetWidth(); ++x)
+        if (image.GetPixel(x, row).red > 0.5f && image.GetPixel(x, row).green < 0.3f) return x;
+    return -1;
+}
+
+}  // namespace
+
+// Motion blur and fields draw each sub-frame with the objects and the camera where the
+// animation has them then: the moving cube smears across the motion-blurred picture, and
+// the second field (every other row) shows it half a frame on.
+TEST(GLRender, SubFramesDrawTheAnimationWhereItIsThen) {
+    MaterialCubeScene scene;
+    scene.fixture.ground->SetOpacity(0.0);
+    MovingCubeFrames frames(scene.fixture);
+    frames.GoToFrame(0.0);
+    GLRenderContext context;
+    context.SetFrameSource(&frames);
+    ViewRenderState state = scene.fixture.State(kWidth, kHeight, 1);
+    state.renderMode = 2;
+    state.renderShadows = false;
+    state.clearColor = StateColor{0, 0, 0, 0};
+    ImageBuffer still(kWidth, kHeight, kPixelFloat);
+    ASSERT_EQ(context.RenderToImage(still, scene.fixture.scene, state), 0);
+
+    state.motionBlurPasses = 8;
+    state.motionBlurShutter = 1.0;
+    state.motionBlurOffset = 0.0;
+    ImageBuffer blurred(kWidth, kHeight, kPixelFloat);
+    ASSERT_EQ(context.RenderToImage(blurred, scene.fixture.scene, state), 0);
+    WritePng(OutputFolder() + "/gl-motion-blur.png", Pixels(blurred), kWidth, kHeight);
+    EXPECT_EQ(frames.frame, 0.0) << "the render goes back to its frame";
+    auto partial = [](const ImageBuffer& image) {
+        int32_t count = 0;
+        for (int32_t y = 0; y < kHeight; ++y)
+            for (int32_t x = 0; x < kWidth; ++x) count += image.GetPixel(x, y).alpha > 0.1f && image.GetPixel(x, y).alpha < 0.9f;
+        return count;
+    };
+    EXPECT_GT(partial(blurred), partial(still) + 300) << "the cube smears along its path";
+
+    state.motionBlurPasses = 1;
+    state.renderFields = 5;
+    ImageBuffer fields(kWidth, kHeight, kPixelFloat);
+    ASSERT_EQ(context.RenderToImage(fields, scene.fixture.scene, state), 0);
+    WritePng(OutputFolder() + "/gl-fields.png", Pixels(fields), kWidth, kHeight);
+    int32_t rows = 0, shifted = 0;
+    for (int32_t row = 0; row + 1 < kHeight; row += 2) {
+        const int32_t first = LeftEdge(fields, row), second = LeftEdge(fields, row + 1);
+        if (first < 0 || second < 0) continue;
+        ++rows;
+        shifted += second - first >= 2;
+    }
+    ASSERT_GT(rows, 10);
+    EXPECT_GT(shifted, rows * 8 / 10) << "of " << rows;
+}
