@@ -623,7 +623,7 @@ static bool DrawObjectSurfaces(Object& object, ViewRenderState& state, const Dis
                     stacks != nullptr && part >= 0 && part < stacks->Count() ? &(*stacks)[part] : nullptr;
                 const MaterialStackItem* item = stack != nullptr ? stack->GetItem(layer) : nullptr;
                 const MaterialX* material =
-                    item != nullptr ? dynamic_cast<MaterialX*>(item->GetMaterial()) : nullptr;
+                    item != nullptr ? item->GetMaterialX() : nullptr;
                 // Faces without a material draw once, in the first layer, in the renderers'
                 // unlit fallback grey.
                 if (material == nullptr && (layer > 0 || stack != nullptr)) continue;
