@@ -1,6 +1,7 @@
 #include "render/gl/GLRenderContext.h"
 
 #include "render/ImageBuffer.h"
+#include "render/MediaCache.h"
 #include "render/RenderFrameSource.h"
 #include "render/ShadowMap.h"
 #include "render/ViewRenderState.h"
@@ -14,6 +15,8 @@
 
 #include "platform/gdi/Gdi.h"
 
+#include "foundation/SceneTime.h"
+#include "materials/ImageMap.h"
 #include "scene/CameraX.h"
 #include "scene/LightX.h"
 #include "scene/SceneX.h"
@@ -302,8 +305,26 @@ int GLRenderContext::Composite(ViewRenderState& state) {
         glBindTexture(GL_TEXTURE_2D, 0);
         p.activeTexture(GL_TEXTURE0);
     }
-    // The background media is left to the scene views: renders composite over nothing.
-    const float weight = 0.0f;
+    // The background media under the render on unit 2, where the state asks for it and its
+    // picture has a size now; the scene views draw their own.
+    float weight = 0.0f;
+    MediaCache* cache = GetMediaCache();
+    auto* map = state.useBackgroundMedia && !state.viewRender && cache != nullptr
+                    ? dynamic_cast<ImageMap*>(static_cast<SceneMember*>(state.backgroundImageMap.Value()))
+                    : nullptr;
+    MediaEntry* media = map != nullptr ? cache->GetTexture(map, CurrentSceneTime(), false, false) : nullptr;
+    if (media != nullptr && (media->Width() > 0 || media->Height() > 0)) {
+        weight = 1.0f;
+        const GLuint texture = media->GetTexture();
+        if (texture != 0 && p.activeTexture != nullptr) {
+            p.activeTexture(GL_TEXTURE2);
+            glBindTexture(GL_TEXTURE_2D, texture);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            glEnable(GL_TEXTURE_2D);
+            p.activeTexture(GL_TEXTURE0);
+        }
+    }
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     const bool programmed = BindFragmentProgram(mainTarget->compositeProgram, kCompositeProgram);
     if (programmed) ArbProcs().local(GL_FRAGMENT_PROGRAM_ARB, 0, weight, weight, weight, weight);
@@ -311,6 +332,12 @@ int GLRenderContext::Composite(ViewRenderState& state) {
     DrawTargetQuad(width, height, true);
     glDisable(GL_FRAGMENT_PROGRAM_ARB);
     glDisable(GL_TEXTURE_RECTANGLE);
+    if (weight > 0.0f && p.activeTexture != nullptr) {
+        p.activeTexture(GL_TEXTURE2);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glDisable(GL_TEXTURE_2D);
+        p.activeTexture(GL_TEXTURE0);
+    }
     if (compositeTarget != nullptr && state.setUpFrame) compositeTarget->End();
     return 0;
 }

@@ -380,3 +380,35 @@ TEST(GLMaterialTextures, FixedFunctionReflectionPassAddsThePicture) {
     EXPECT_GT(brighter, cube * 8 / 10) << "of " << cube;
     EXPECT_EQ(groundChanged, 0);
 }
+
+// The background picture lies under the OpenGL render as under the software one: where the
+// scene leaves the frame empty it shows, opaque, the quadrants in their corners.
+TEST(GLMaterialTextures, BackgroundPictureLiesUnderTheRender) {
+    MappedCubeScene scene;
+    scene.fixture.ground->SetOpacity(0.0);
+    ImageMap* background = scene.fixture.scene.FindImageMap("quadrantsMap");
+    ASSERT_NE(background, nullptr);
+    DravSceneRenderer renderer;
+    ViewRenderState state = FinalStateWithoutShadows(scene);
+    state.useBackgroundMedia = true;
+    state.backgroundImageMap.Assign(background->GetNameRef());
+    ImageBuffer gl(kWidth, kHeight, kPixelFloat);
+    ASSERT_EQ(renderer.RenderWithOpenGL(gl, scene.fixture.scene, state), 0);
+    state.renderMode = 1;
+    std::unique_ptr<ImageBuffer> software = renderer.RenderSceneToImage(scene.fixture.scene, state);
+    ASSERT_NE(software, nullptr);
+    WritePng(OutputFolder() + "/gl-background.png", Pixels(gl), kWidth, kHeight);
+    WritePng(OutputFolder() + "/gl-background-software.png", Pixels(*software), kWidth, kHeight);
+    const FloatColor corners[4] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 0, 1}};
+    const int32_t at[4][2] = {{2, 2}, {kWidth - 3, 2}, {2, kHeight - 3}, {kWidth - 3, kHeight - 3}};
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        for (const ImageBuffer* image : {&gl, software.get()}) {
+            const FloatColor c = image->GetPixel(at[k][0], at[k][1]);
+            EXPECT_NEAR(c.red, corners[k].red, 0.02);
+            EXPECT_NEAR(c.green, corners[k].green, 0.02);
+            EXPECT_NEAR(c.blue, corners[k].blue, 0.02);
+            EXPECT_NEAR(c.alpha, 1.0, 0.02);
+        }
+    }
+}
