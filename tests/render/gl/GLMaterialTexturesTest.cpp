@@ -386,8 +386,9 @@ TEST(GLMaterialTextures, FixedFunctionReflectionPassAddsThePicture) {
 TEST(GLMaterialTextures, BackgroundPictureLiesUnderTheRender) {
     MappedCubeScene scene;
     scene.fixture.ground->SetOpacity(0.0);
-    ImageMap* background = scene.fixture.scene.FindImageMap("quadrantsMap");
-    ASSERT_NE(background, nullptr);
+    // A map of its own, apart from the one on the cube.
+    auto* background = new ImageMap(scene.fixture.scene, "backgroundMap");  // the scene owns it
+    background->SetImagePath(scene.dir.File("quadrants.png").c_str());
     DravSceneRenderer renderer;
     ViewRenderState state = FinalStateWithoutShadows(scene);
     state.useBackgroundMedia = true;
