@@ -91,6 +91,17 @@ Agreement Compare(const ImageBuffer& reference, const ImageBuffer& image, Inside
     return result;
 }
 
+/// The fixture's software render with the sun's shadow, at level 2.
+std::unique_ptr<ImageBuffer> SoftwareShadowReference(DravSceneRenderer& renderer, MaterialCubeScene& scene) {
+    ViewRenderState soft = scene.fixture.State(kWidth, kHeight, 2);
+    soft.unpremultiplyResult = false;
+    return Render(renderer, scene.fixture.scene, soft);
+}
+
+/// Shadowed ground and faces turned from the light: black (the sun is fully dark in shadow
+/// and there is no ambient light).
+bool Black(const FloatColor& c) { return c.alpha > 0.5f && c.red < 0.05f && c.green < 0.05f && c.blue < 0.05f; }
+
 }  // namespace
 
 TEST(GLRender, DraftMatchesSoftwareRender) {
@@ -458,9 +469,7 @@ TEST(GLRender, FinalRenderShadowsFollowTheSoftwareRender) {
     // so shadowed ground and faces turned from the light are black in both renderers.
     MaterialCubeScene scene;
     DravSceneRenderer renderer;
-    ViewRenderState soft = scene.fixture.State(kWidth, kHeight, 2);
-    soft.unpremultiplyResult = false;
-    std::unique_ptr<ImageBuffer> reference = Render(renderer, scene.fixture.scene, soft);
+    std::unique_ptr<ImageBuffer> reference = SoftwareShadowReference(renderer, scene);
     ASSERT_NE(reference, nullptr);
     ImageBuffer image(kWidth, kHeight, kPixelFloat);
     ViewRenderState final = scene.fixture.State(kWidth, kHeight, 2);
@@ -470,10 +479,7 @@ TEST(GLRender, FinalRenderShadowsFollowTheSoftwareRender) {
     ASSERT_EQ(context.RenderToImage(image, scene.fixture.scene, final), 0);
     WritePng(OutputFolder() + "/gl-cube-final-shadows.png", Pixels(image), kWidth, kHeight);
     WritePng(OutputFolder() + "/gl-cube-software-shadows.png", Pixels(*reference), kWidth, kHeight);
-    const auto black = [](const FloatColor& c) {
-        return c.alpha > 0.5f && c.red < 0.05f && c.green < 0.05f && c.blue < 0.05f;
-    };
-    const Agreement agreement = Compare(*reference, image, black);
+    const Agreement agreement = Compare(*reference, image, Black);
     RecordProperty("shadow-iou", std::to_string(agreement.iou));
     // The program's depth bias (10 scene units) trims the shadow's edge next to the cube.
     EXPECT_GE(agreement.iou, 0.8);
@@ -602,4 +608,26 @@ TEST(GLRender, SubFramesDrawTheAnimationWhereItIsThen) {
     }
     ASSERT_GT(rows, 10);
     EXPECT_GT(shifted, rows * 8 / 10) << "of " << rows;
+}
+
+// With the program's shadow lookups switched on for drafts, the draft's shadow is the
+// software render's: no stripes of a lit face shadowing itself, the same black area.
+TEST(GLRender, DraftShadowsFollowTheSoftwareRender) {
+    MaterialCubeScene scene;
+    DravSceneRenderer renderer;
+    std::unique_ptr<ImageBuffer> reference = SoftwareShadowReference(renderer, scene);
+    struct DraftShadowsOn {
+        DraftShadowsOn() { GLSL().draftGLShaderShadows = true; }
+        ~DraftShadowsOn() { GLSL().draftGLShaderShadows = false; }
+    } on;
+    ViewRenderState draft = scene.DraftState(3, 1, 1);
+    draft.renderShadows = true;
+    draft.shadowMapSize = 512;
+    std::unique_ptr<ImageBuffer> gl = Render(renderer, scene.fixture.scene, draft);
+    ASSERT_NE(reference, nullptr);
+    ASSERT_NE(gl, nullptr);
+    WritePng(OutputFolder() + "/gl-cube-draft-shadows.png", Pixels(*gl), kWidth, kHeight);
+    const Agreement agreement = Compare(*reference, *gl, Black);
+    RecordProperty("shadow-iou", std::to_string(agreement.iou));
+    EXPECT_GE(agreement.iou, 0.9);
 }
