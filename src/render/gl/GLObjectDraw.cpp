@@ -1,6 +1,7 @@
 #include "render/gl/GLObjectDraw.h"
 
 #include "render/MediaCache.h"
+#include "render/RenderFrameSource.h"
 #include "render/ShadowMap.h"
 #include "render/ViewRenderState.h"
 #include "render/gl/GLMaterialTextures.h"
@@ -553,9 +554,10 @@ void GhostPattern(uint8_t pattern[128]) {
     for (int r = 0; r < 32; ++r) std::fill(pattern + 4 * r, pattern + 4 * r + 4, kRows[r % 4]);
 }
 
-// Whether the object is among the state's ghost members (drawn beside its members).
-static bool IsGhostMember(const Object& object, const ViewRenderState& state) {
-    if (state.memberList.IsEmpty()) return false;
+// Whether the object is among the state's ghost members (drawn beside its members), or,
+// without members, solo leaves it a ghost.
+static bool IsGhostMember(Object& object, const ViewRenderState& state) {
+    if (state.memberList.IsEmpty()) return state.frameSource != nullptr && state.frameSource->IsObjectGhosted(object);
     for (int32_t i = 0; i < state.ghostMemberList.Count(); ++i) {
         SceneX* scene = object.GetScene();
         if (scene != nullptr && scene->FindObject(state.ghostMemberList[i].Name()) == &object) return true;

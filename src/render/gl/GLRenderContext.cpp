@@ -194,6 +194,15 @@ static LightX* FirstShadowLight(SceneX& scene) {
 
 int GLRenderContext::DrawPass(SceneX& scene, ViewRenderState& state, GLRenderTarget* target) {
     state.shadowTexture = 0;
+    // The animation answers the scene draw's questions about solo for this render.
+    struct FrameSourceScope {
+        ViewRenderState& state;
+        RenderFrameSource* saved;
+        FrameSourceScope(ViewRenderState& s, RenderFrameSource* frames) : state(s), saved(s.frameSource) {
+            if (state.frameSource == nullptr) state.frameSource = frames;
+        }
+        ~FrameSourceScope() { state.frameSource = saved; }
+    } frameSource(state, frames);
     std::unique_ptr<ShadowMap> map;
     std::optional<AttachedShadowImage> attached;
     LightX* light = state.renderShadows && scene.LightCount() > 0 ? FirstShadowLight(scene) : nullptr;

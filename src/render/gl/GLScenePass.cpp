@@ -1,5 +1,6 @@
 #include "render/gl/GLScenePass.h"
 
+#include "render/RenderFrameSource.h"
 #include "render/ViewRenderState.h"
 #include "render/gl/GLDebugOutput.h"
 #include "render/gl/GLObjectDraw.h"
@@ -278,8 +279,11 @@ int DrawScenePass(SceneX& scene, ViewRenderState& state) {
                 if (Object* object = scene.FindObject((*list)[i].Name())) candidates.push_back(object);
         }
     } else {
+        // The tracks' visibility and solo states leave objects out.
+        RenderFrameSource* frames = state.frameSource;
         for (int32_t i = 0; i < scene.ObjectCount(); ++i)
-            if (Object* object = scene.GetObject(i)) candidates.push_back(object);
+            if (Object* object = scene.GetObject(i); object != nullptr && (frames == nullptr || frames->IsObjectShown(*object)))
+                candidates.push_back(object);
     }
     for (Object* object : candidates)
         if (dynamic_cast<ObjectC*>(object) != nullptr) object->MeshForMode(mode);

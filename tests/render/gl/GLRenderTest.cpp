@@ -631,3 +631,71 @@ TEST(GLRender, DraftShadowsFollowTheSoftwareRender) {
     RecordProperty("shadow-iou", std::to_string(agreement.iou));
     EXPECT_GE(agreement.iou, 0.9);
 }
+
+namespace {
+
+/// Solo as the tracks would answer it: the cube ghosted or left out, the rest shown.
+class SoloFrames : public RenderFrameSource {
+public:
+    SoloFrames(Object& cube, bool ghosted, bool shown) : cube(cube), ghosted(ghosted), shown(shown) {}
+    double GetCurrentFrame() override { return 0.0; }
+    void GoToFrame(double) override {}
+    double GetFramesPerSecond() override { return 30.0; }
+    bool TakeMotionSnapshot() override { return false; }
+    bool IsObjectShown(Object& object) override { return &object != &cube || shown; }
+    bool IsObjectGhosted(Object& object) override { return &object == &cube && ghosted; }
+    Object& cube;
+    bool ghosted;
+    bool shown;
+};
+
+}  // namespace
+
+// Solo in the drafts: a cube whose track is not soloed is drawn through the ghost stipple
+// (a quarter of its pixels) while another track ghosts, not at all when none does, and
+// whole in a final render.
+TEST(GLRender, SoloGhostsAndHidesInDrafts) {
+    struct Case {
+        const char* name;
+        bool ghosted;
+        bool shown;
+        bool final;
+        double lowShare, highShare;  // of the cube's pixels without solo
+    };
+    const Case kCases[] = {
+        {"ghosted draft", true, true, false, 0.15, 0.4},
+        {"ghosted final", true, true, true, 0.98, 1.02},
+        {"left out", false, false, false, 0.0, 0.0},
+    };
+    MaterialCubeScene scene;
+    scene.fixture.ground->SetVisible(false);
+    DravSceneRenderer renderer;
+    auto covered = [](const ImageBuffer& image) {
+        int32_t count = 0;
+        for (int32_t y = 0; y < kHeight; ++y)
+            for (int32_t x = 0; x < kWidth; ++x) count += image.GetPixel(x, y).alpha > 0.5f;
+        return count;
+    };
+    auto render = [&](bool final) {
+        ViewRenderState state = final ? scene.fixture.State(kWidth, kHeight, 1) : scene.DraftState(1, 1, 1);
+        state.renderMode = 2;
+        state.renderShadows = false;
+        state.clearColor = StateColor{0, 0, 0, 0};
+        auto image = std::make_unique<ImageBuffer>(kWidth, kHeight, kPixelFloat);
+        EXPECT_EQ(renderer.RenderWithOpenGL(*image, scene.fixture.scene, state), 0);
+        return image;
+    };
+    const int32_t whole = covered(*render(false));
+    ASSERT_GT(whole, 800);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        SoloFrames frames(*scene.fixture.cube, c.ghosted, c.shown);
+        renderer.SetFrameSource(&frames);
+        const std::unique_ptr<ImageBuffer> image = render(c.final);
+        renderer.SetFrameSource(nullptr);
+        WritePng(OutputFolder() + "/gl-solo-" + std::to_string(&c - kCases) + ".png", Pixels(*image), kWidth, kHeight);
+        const double share = double(covered(*image)) / whole;
+        EXPECT_GE(share, c.lowShare);
+        EXPECT_LE(share, c.highShare);
+    }
+}
