@@ -26,7 +26,7 @@ namespace {
 struct LetterScene {
     LetterScene() {
         ShadowSettings().renderShadows = true;
-        scene = NewDefaultScene("bench", false);
+        scene = NewDefaultScene("bench", true);  // the default style with its bevel
         manager.SetScene(scene.get());
         Object* text = manager.MakeTextObjects("Tolbrane renders 3D.", "DejaVu Sans", 72.0);
         const BoundingBox box = text->DrawnTreeBounds(DAGNode::kModeRender, false);

@@ -49,3 +49,7 @@ void TrackFrameSource::MarkAnimatedObjects() {
 bool TrackFrameSource::IsObjectShown(Object& object) {
     return Tracks() == nullptr || tracks.IsObjectSoloShown(object);
 }
+
+bool TrackFrameSource::IsObjectGhosted(Object& object) {
+    return Tracks() != nullptr && tracks.AnyTrackSoloed(nullptr) && tracks.SoloStateOfObject(&object) == 1;
+}

@@ -27,6 +27,7 @@ public:
     /// Objects that hidden or soloed-away tracks leave out are not drawn.
     void MarkAnimatedObjects() override;
     bool IsObjectShown(Object& object) override;
+    bool IsObjectGhosted(Object& object) override;
 
 private:
     /// The track manager on the manager's scene as it is now, or null without a scene.

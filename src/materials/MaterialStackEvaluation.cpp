@@ -14,7 +14,11 @@ static const FloatColor kClear{0.0f, 0.0f, 0.0f, 0.0f};
 
 // ---- Item questions ----------------------------------------------------------------------
 
-MaterialX* MaterialStackItem::GetMaterialX() const { return dynamic_cast<MaterialX*>(GetMaterial()); }
+MaterialX* MaterialStackItem::GetMaterialX() const {
+    // Only materials are members of the material kind.
+    SceneMember* member = GetMaterial();
+    return member != nullptr ? static_cast<Material*>(member)->AsMaterialX() : nullptr;
+}
 
 void MaterialStackItem::AddRenderNeeds(ShadingSample& sample) const {
     MaterialX* mat = GetMaterialX();

@@ -41,6 +41,8 @@ inline constexpr int32_t kMaskBump1 = 1024;
 inline constexpr int32_t kMaskColor1 = 2048;
 inline constexpr int32_t kMaskReflectivity1 = 4096;
 
+class MaterialX;
+
 /// The abstract material member (kind 8) that material stacks name.
 class Material : public SceneMember {
 public:
@@ -54,6 +56,9 @@ public:
     virtual FloatColor ShadeSample(ShadingSample& sample, bool fixedTime, int32_t styleOverride,
                                    int32_t channelMask, int32_t channelSet, void* const* colourArgs,
                                    bool bake) = 0;
+    /// The concrete material, or null: a virtual call where the shading of every sample
+    /// asks, cheaper than a dynamic cast.
+    virtual MaterialX* AsMaterialX() { return nullptr; }
 };
 
 /// The material: a shading style, style settings, ten channels (two sets of colour,
@@ -78,6 +83,7 @@ public:
     void CopySettingsFrom(const MaterialX& source) { Assign(source); }
     void ResetToDefaults();
 
+    MaterialX* AsMaterialX() override { return this; }
     int32_t GetStyle() const { return style; }
     void SetStyle(int32_t value) { style = value; }
     MaterialChannel* Channel(int32_t index) const;

@@ -69,7 +69,10 @@ MediaEntry::MediaEntry(ImageBuffer* wrapped, bool dynamic, bool owns)
 }
 
 MediaEntry::MediaEntry(uint32_t textureName, int32_t w, int32_t h, bool dynamic, bool owns)
-    : mediaTime(CurrentSceneTime()), width(w), height(h), ownsMedia(owns), isDynamic(dynamic), texture(textureName) {}
+    : mediaTime(CurrentSceneTime()), width(w), height(h), ownsMedia(owns), isDynamic(dynamic), texture(textureName) {
+    // The texture was made in the context current now, where it is deleted later.
+    if (texture != 0 && textureService != nullptr) textureContext = textureService->CurrentContext();
+}
 
 MediaEntry::~MediaEntry() {
     UnlinkOwner();

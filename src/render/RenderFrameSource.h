@@ -30,4 +30,10 @@ public:
         (void)object;
         return true;
     }
+    /// Whether solo is in use and the object's track is not soloed: shown only as a ghost
+    /// (where a track ghosts) in the interactive views and drafts.
+    virtual bool IsObjectGhosted(Object& object) {
+        (void)object;
+        return false;
+    }
 };

@@ -299,15 +299,31 @@ double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double
     // compare with the midpoints only, and the plane may not carry the receiver away from
     // the light there.
     const bool hard = softWeights.empty();
+    // Whether the receiver's plane lies behind the first surface of the texel it falls in:
+    // then something else stands between it and the light, and its plane says nothing of
+    // how far the light reaches around (a steep face just above a floor lit from below,
+    // whose plane would run in front of the floor a few texels away).
+    bool behindFirst = false;
+    const double fx = std::floor(x);
+    const double fy = std::floor(y);
+    if (fx >= 0.0 && fy >= 0.0 && fx < width && fy < height) {
+        const float* pixel = PixelAt(static_cast<int32_t>(fx), static_cast<int32_t>(fy));
+        const double nearest = depth + depthPerColumn * (fx + 0.5 - x) + depthPerRow * (fy + 0.5 - y);
+        behindFirst = pixel[1] > 0.00001f && nearest > pixel[1] + bias;
+        // A hard lookup is then dark.
+        if (behindFirst && hard) return 1.0 - pixel[3];
+    }
     const double reachDepth = hard ? 0.5 * (std::fabs(depthPerColumn) + std::fabs(depthPerRow)) : 0.0;
     auto occlusion = [&](int32_t tx, int32_t ty) -> double {
         if (tx < 0 || ty < 0 || tx >= width || ty >= height) return outsideValue;
         const float* pixel = PixelAt(tx, ty);
-        const double expected = depth + std::min(depthPerColumn * (tx - cx) + depthPerRow * (ty - cy), reachDepth);
+        const double carried = std::min(depthPerColumn * (tx - cx) + depthPerRow * (ty - cy), reachDepth);
+        const double expected = depth + (behindFirst ? std::max(carried, 0.0) : carried);
         if (pixel[0] > 0.00001f && expected > pixel[0] + bias) return pixel[3];
         // What lies behind the first surface is in its shadow, also where the light sees
-        // nothing else.
-        return hard && pixel[1] > 0.00001f && expected > pixel[1] + bias ? pixel[3] : 0.0;
+        // nothing else: soft taps beside a silhouette, where only an opaque floor between the
+        // light and the receiver was drawn, must not let the light through along the edge.
+        return pixel[1] > 0.00001f && expected > pixel[1] + bias ? pixel[3] : 0.0;
     };
     // The four texels around a point, weighed by their nearness: smooth edges, and taps
     // between texels that make no pattern of the texel grid.
@@ -321,19 +337,7 @@ double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double
         return (1.0 - ax) * (1.0 - ay) * occlusion(x0, y0) + ax * (1.0 - ay) * occlusion(x0 + 1, y0) +
                (1.0 - ax) * ay * occlusion(x0, y0 + 1) + ax * ay * occlusion(x0 + 1, y0 + 1);
     };
-    if (hard) {
-        // Where the receiver's plane lies behind the first surface of the texel it falls in,
-        // the receiver is dark however its plane runs on to the texels around (a steep face
-        // just above a floor lit from below).
-        const double fx = std::floor(x);
-        const double fy = std::floor(y);
-        if (fx >= 0.0 && fy >= 0.0 && fx < width && fy < height) {
-            const float* pixel = PixelAt(static_cast<int32_t>(fx), static_cast<int32_t>(fy));
-            const double nearest = depth + depthPerColumn * (fx + 0.5 - x) + depthPerRow * (fy + 0.5 - y);
-            if (pixel[1] > 0.00001f && nearest > pixel[1] + bias) return 1.0 - pixel[3];
-        }
-        return 1.0 - blended(cx, cy);
-    }
+    if (hard) return 1.0 - blended(cx, cy);
     // Soft shadows: the Gaussian taps laid out with the map, each blended from its four
     // texels.
     const auto taps = static_cast<int32_t>(softWeights.size() / 2);

@@ -46,7 +46,8 @@ public:
     /// plane), so a lit face does not shadow itself however wide the filter. Hard shadows
     /// blend the four nearest texels, and are dark where the receiver lies behind the first
     /// surface of its own texel; soft ones weigh a Gaussian over the kernel's reach in texels
-    /// of this map. 1 outside the written bounds.
+    /// of this map. Any tap is dark where the receiver lies behind the first surface the
+    /// light meets there. 1 outside the written bounds.
     double ShadowFactorOnSurface(double x, double y, double depth, double depthPerColumn,
                                  double depthPerRow) const override;
     /// World units per pixel along the image's x axis (directional lights), else 0.

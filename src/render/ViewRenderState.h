@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+class RenderFrameSource;
+
 class SceneMember;
 
 /// An RGBA colour of the render state, four floats 0..1.
@@ -282,4 +284,7 @@ public:
     /// With `setTimeHook`, the software path takes the base frame from it.
     double (*getTimeHook)(void* data) = nullptr;
     void* hookData = nullptr;
+    /// The animation's answers about the objects (solo ghosting of the interactive views and
+    /// drafts); borrowed, null for none.
+    RenderFrameSource* frameSource = nullptr;
 };

@@ -349,37 +349,52 @@ INSTANTIATE_TEST_SUITE_P(Cases, LitLetterFaces,
                          [](const ::testing::TestParamInfo<LitFaceCase>& info) { return std::string(info.param.name); });
 
 // With the sun below the floor, no letter pixel gets any of its light: from aslant, and
-// from nearly straight below, where the floor lies just under the letters along the light.
-TEST_F(LetterShadows, LightBelowTheFloorDoesNotReachTheLetters) {
-    for (const Point3 towardLight : {Point3{0.5, -1.0, 0.6}, Point3{0.1, -1.0, 0.15}}) {
-        SCOPED_TRACE(towardLight.x);
-        SetSun(towardLight);
-        sun->SetShadowSoftness(1);
-        sun->SetIntensity(1.0);
-        ViewRenderState state = State(1);
-        const TestImage below = Render(state, "letters-light-below.png");
-        sun->SetIntensity(0.0);
-        const TestImage dark = Render(state, nullptr);
-        int32_t letterPixels = 0, lighter = 0;
-        float worst = 0.0f;
-        const Point3 eye = camera->GetWorldMatrix().Translation();
-        auto view = ViewBins(letterTriangles);
-        std::vector<int8_t> letterAt(static_cast<size_t>(kWidth) * kHeight, 0);
-        for (int32_t y = 0; y < kHeight; ++y) {
-            for (int32_t x = 0; x < kWidth; ++x) {
-                const Point3 d = ViewRayDirection(*camera, kWidth, kHeight, x, y);
-                letterAt[static_cast<size_t>(y) * kWidth + x] = view->Nearest(eye, d, eye + d) > 0.0;
-            }
+// from nearly straight below, where the floor lies just under the letters along the light;
+// a soft light's filter reaches past the letters' silhouettes, where the light sees the
+// floor alone, and must not bring light along their edges either.
+struct LightBelowCase {
+    const char* name;
+    int32_t softness;
+    Point3 towardLight;
+};
+
+class LightBelowTheFloor : public LetterShadows, public ::testing::WithParamInterface<LightBelowCase> {};
+
+TEST_P(LightBelowTheFloor, DoesNotReachTheLetters) {
+    const LightBelowCase& c = GetParam();
+    SetSun(c.towardLight);
+    sun->SetShadowSoftness(c.softness);
+    sun->SetIntensity(1.0);
+    ViewRenderState state = State(1);
+    const TestImage below = Render(state, (std::string("letters-light-below-") + c.name + ".png").c_str());
+    sun->SetIntensity(0.0);
+    const TestImage dark = Render(state, nullptr);
+    int32_t letterPixels = 0, lighter = 0;
+    float worst = 0.0f;
+    const Point3 eye = camera->GetWorldMatrix().Translation();
+    auto view = ViewBins(letterTriangles);
+    std::vector<int8_t> letterAt(static_cast<size_t>(kWidth) * kHeight, 0);
+    for (int32_t y = 0; y < kHeight; ++y) {
+        for (int32_t x = 0; x < kWidth; ++x) {
+            const Point3 d = ViewRayDirection(*camera, kWidth, kHeight, x, y);
+            letterAt[static_cast<size_t>(y) * kWidth + x] = view->Nearest(eye, d, eye + d) > 0.0;
         }
-        for (int32_t y = 0; y < kHeight; ++y) {
-            for (int32_t x = 0; x < kWidth; ++x) {
-                if (!letterAt[static_cast<size_t>(y) * kWidth + x]) continue;
-                ++letterPixels;
-                lighter += below.At(x, y)[0] > dark.At(x, y)[0] + 1e-5f;
-                worst = std::max(worst, below.At(x, y)[0] - dark.At(x, y)[0]);
-            }
-        }
-        ASSERT_GT(letterPixels, 600);
-        EXPECT_EQ(lighter, 0) << "of " << letterPixels << ", most " << worst;
     }
+    for (int32_t y = 0; y < kHeight; ++y) {
+        for (int32_t x = 0; x < kWidth; ++x) {
+            if (!letterAt[static_cast<size_t>(y) * kWidth + x]) continue;
+            ++letterPixels;
+            lighter += below.At(x, y)[0] > dark.At(x, y)[0] + 1e-5f;
+            worst = std::max(worst, below.At(x, y)[0] - dark.At(x, y)[0]);
+        }
+    }
+    ASSERT_GT(letterPixels, 600);
+    EXPECT_EQ(lighter, 0) << "of " << letterPixels << ", most " << worst;
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, LightBelowTheFloor,
+                         ::testing::Values(LightBelowCase{"aslant", 1, {0.5, -1.0, 0.6}},
+                                           LightBelowCase{"steep", 1, {0.1, -1.0, 0.15}},
+                                           LightBelowCase{"soft_aslant", 6, {0.5, -1.0, 0.6}},
+                                           LightBelowCase{"soft_steep", 6, {0.1, -1.0, 0.15}}),
+                         [](const ::testing::TestParamInfo<LightBelowCase>& info) { return std::string(info.param.name); });

@@ -563,3 +563,30 @@ TEST(RenderTool, StyleByNameFromTheSwatchLibrary) {
     EXPECT_NE(unknown.output.find("Shiny Red"), std::string::npos) << unknown.output;
     ::unsetenv("XDG_DOCUMENTS_DIR");
 }
+
+// The key light's shadow through the effect: with --shadows the letters' shadow falls on
+// the wall behind them, where the light gives what its shadow darkness (0.8) leaves, a
+// fifth of what it gives the lit wall.
+TEST(RenderTool, KeyLightShadowFallsOnTheWall) {
+    tolbtest::TempDir dir;
+    const std::vector<std::string> job = {"--text", "Tb", "--shadows", "1", "--view", "0", "--resolution", "160x90",
+                                          "--output", dir.File("out")};
+    ASSERT_EQ(RunTool(job + std::vector<std::string>{"--name", "lit"}).exitCode, 0);
+    ASSERT_EQ(RunTool(job + std::vector<std::string>{"--name", "dark", "--param", "Light 1 Intensity=0"}).exitCode, 0);
+    const Picture lit = ReadPng(dir.File("out/lit_0000.png"));
+    const Picture dark = ReadPng(dir.File("out/dark_0000.png"));
+    ASSERT_EQ(lit.width, 160);
+    ASSERT_EQ(dark.width, 160);
+    // What the key light adds to each pixel's green; the most common value is the lit wall's.
+    std::vector<int> added;
+    std::array<int, 256> counts{};
+    for (int y = 0; y < lit.height; ++y)
+        for (int x = 0; x < lit.width; ++x) {
+            added.push_back(int(lit.At(x, y)[1]) - int(dark.At(x, y)[1]));
+            if (added.back() >= 0) ++counts[size_t(added.back())];
+        }
+    const int wall = int(std::max_element(counts.begin() + 1, counts.end()) - counts.begin());
+    ASSERT_GT(wall, 40) << "the key light lights the wall";
+    const auto shadowed = std::count_if(added.begin(), added.end(), [&](int d) { return std::abs(d - wall / 5) <= 3; });
+    EXPECT_GT(shadowed, 300) << "of " << added.size() << ", the lit wall gains " << wall;
+}

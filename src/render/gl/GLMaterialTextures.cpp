@@ -46,15 +46,41 @@ static void ChannelTextureSize(const MaterialStackItem& item, const MaterialX& m
     }
 }
 
+// Entries of the cartoon ramp: shadow tone, the colour, highlight along the texture.
+static constexpr int32_t kCartoonRampSize = 64;
+
+// A channel texture one texel high is a cartoon ramp: baked channels are at least 8 a side.
+static bool IsCartoonRamp(const MediaEntry& entry) { return entry.Height() == 1 && !entry.HasImage(); }
+
+// The 1D ramp of a cartoon material's colour in the current context (nearest filtering,
+// so the tones stay apart); null without a context.
+static std::unique_ptr<MediaEntry> MakeCartoonRamp(const MaterialX& material) {
+    if (wglGetCurrentContext() == nullptr) return nullptr;
+    float rgb[kCartoonRampSize * 3];
+    CartoonToneRamp(material.GetBaseColor(), kCartoonRampSize, rgb);
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    if (texture == 0) return nullptr;
+    glBindTexture(GL_TEXTURE_1D, texture);
+    glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage1D(GL_TEXTURE_1D, 0, 3, kCartoonRampSize, 0, GL_RGB, GL_FLOAT, rgb);
+    glBindTexture(GL_TEXTURE_1D, 0);
+    return std::make_unique<MediaEntry>(texture, kCartoonRampSize, 1, false, true);
+}
+
 void PrepareChannelTexture(const MaterialStackItem& item, int32_t channel, bool build) {
     MaterialX* material = item.GetMaterialX();
     MediaCache* cache = GetMediaCache();
     if (material == nullptr || cache == nullptr) return;
+    const bool ramp = channel == 0 && material->GetStyle() == kStyleCartoon;
     MediaEntry* entry = material->GetChannelTexture(channel);
     const bool timeMoved = entry != nullptr && (entry->IsDynamic() || entry->mediaLength > 0.0) &&
                            std::fabs(entry->mediaTime - CurrentSceneTime()) > 0.001;
-    const bool stale = entry != nullptr &&
-                       !entry->HasImage() && !entry->HasSampler() && entry->TextureName() == 0;
+    // A ramp where the style now asks for the baked colour, or the other way round, is
+    // made afresh too.
+    const bool stale = entry != nullptr && ((!entry->HasImage() && !entry->HasSampler() && entry->TextureName() == 0) ||
+                                            IsCartoonRamp(*entry) != ramp);
     if (entry != nullptr && (!build || material->TextureNeedsRebuild(channel) || timeMoved || stale)) {
         // Releasing the entry clears the material's slot through its owner link.
         cache->Release(entry);
@@ -62,6 +88,13 @@ void PrepareChannelTexture(const MaterialStackItem& item, int32_t channel, bool 
         entry = nullptr;
     }
     if (!build || entry != nullptr) return;
+    if (ramp) {
+        std::unique_ptr<MediaEntry> made = MakeCartoonRamp(*material);
+        if (made == nullptr) return;
+        material->SetColorTexture(made.get(), true);
+        cache->AddEntry(made.release());
+        return;
+    }
     int32_t width = 0, height = 0;
     ChannelTextureSize(item, *material, channel, width, height);
     if (width == 0 || height == 0) return;

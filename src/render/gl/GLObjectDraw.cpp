@@ -1,6 +1,7 @@
 #include "render/gl/GLObjectDraw.h"
 
 #include "render/MediaCache.h"
+#include "render/RenderFrameSource.h"
 #include "render/ShadowMap.h"
 #include "render/ViewRenderState.h"
 #include "render/gl/GLMaterialTextures.h"
@@ -8,6 +9,7 @@
 #include "render/gl/GLSharedContexts.h"
 
 #include "foundation/Matrix4.h"
+#include "materials/MaterialChannel.h"
 #include "materials/MaterialStack.h"
 #include "materials/MaterialX.h"
 #include "mesh/PackedObjDB.h"
@@ -82,6 +84,18 @@ static int DrawingMode(const ViewRenderState& state) {
 void PrepareDisplayGeometry(Object& object, SceneX&, const ViewRenderState& state) {
     Object::DisplayGeometrySettings settings;
     if (UsesLineStyles(object)) settings.flags |= Object::DisplayGeometrySettings::kPartOutlines;
+    settings.lightDirection = Point3{0.0, 0.0, 1.0};
+    if (AnyStack(object, [](const MaterialStack& s) { return s.UsesMaterialStyle(kStyleCartoon); })) {
+        // Cartoon parts take their ramp coordinate from the second light's side of the scene.
+        settings.flags |= Object::DisplayGeometrySettings::kCartoon;
+        SceneX* own = object.GetScene();
+        if (Light* light = own != nullptr && own->LightCount() >= 2 ? own->GetLight(1) : nullptr) {
+            Point3 direction;
+            TransformPoint3(direction, light->GetWorldMatrix(), Point3{0.0, 0.0, 1.0});
+            if (Dot(direction, direction) > 0.0) NormalizePoint3(direction, direction);
+            settings.lightDirection = direction;
+        }
+    }
     if (IsTransparent(object, state)) {
         settings.flags |= Object::DisplayGeometrySettings::kBackToFront;
         SceneX* own = object.GetScene();
@@ -217,16 +231,23 @@ static void SetMaterialUniforms(Object& object, const MaterialX& material, doubl
     Uniform1f("specular_amount", brightness);
     // The channel textures the program reads on units 1 to 3.
     const bool textured = MaterialUsesTextures(&material, state);
-    const MediaEntry* specularTexture = textured ? material.GetChannelTexture(1) : nullptr;
-    const MediaEntry* bumpTexture = textured ? material.GetChannelTexture(2) : nullptr;
-    Uniform1f("specular_texture_amount", specularTexture != nullptr ? 1.0 : 0.0);
-    const double bumpX = bumpTexture != nullptr && bumpTexture->Width() > 0 ? 1.0 / bumpTexture->Width() : 0.0;
-    const double bumpY = bumpTexture != nullptr && bumpTexture->Height() > 0 ? 1.0 / bumpTexture->Height() : 0.0;
-    const GLint bumpOffset = GLSLUniform("bump_offset");
-    if (bumpOffset >= 0) p.uniform2f(bumpOffset, GLfloat(bumpX), GLfloat(bumpY));
-    Uniform1f("bump_amount", bumpX != 0.0 ? material.GetBumpAmount(true) : 0.0);
-    const bool reflects = textured && material.GetChannelTexture(4) != nullptr && material.ReflectivityHasEffect(true);
-    Uniform1f("reflection_amount", reflects ? material.GetReflectivityAmount(true) : 0.0);
+    // The texture amounts of one channel set; the second set's names end in "2".
+    auto setTextureUniforms = [&](bool firstSet) {
+        const int32_t channel = firstSet ? 0 : 5;
+        const std::string suffix = firstSet ? "" : "2";
+        const MediaEntry* specularTexture = textured ? material.GetChannelTexture(channel + 1) : nullptr;
+        const MediaEntry* bumpTexture = textured ? material.GetChannelTexture(channel + 2) : nullptr;
+        Uniform1f(("specular_texture_amount" + suffix).c_str(), specularTexture != nullptr ? 1.0 : 0.0);
+        const double bumpX = bumpTexture != nullptr && bumpTexture->Width() > 0 ? 1.0 / bumpTexture->Width() : 0.0;
+        const double bumpY = bumpTexture != nullptr && bumpTexture->Height() > 0 ? 1.0 / bumpTexture->Height() : 0.0;
+        const GLint bumpOffset = GLSLUniform(("bump_offset" + suffix).c_str());
+        if (bumpOffset >= 0) p.uniform2f(bumpOffset, GLfloat(bumpX), GLfloat(bumpY));
+        Uniform1f(("bump_amount" + suffix).c_str(), bumpX != 0.0 ? material.GetBumpAmount(firstSet) : 0.0);
+        const bool reflects =
+            textured && material.GetChannelTexture(channel + 4) != nullptr && material.ReflectivityHasEffect(firstSet);
+        Uniform1f(("reflection_amount" + suffix).c_str(), reflects ? material.GetReflectivityAmount(firstSet) : 0.0);
+    };
+    setTextureUniforms(true);
     GLint types[8];
     for (int i = 0; i < 8; ++i) {
         types[i] = -1;
@@ -243,9 +264,7 @@ static void SetMaterialUniforms(Object& object, const MaterialX& material, doubl
         Uniform1f("opacity_amount2", 1.0 - material.GetTransparencyAmount(false));
         material.GetSpecular(sharpness, brightness, false);
         Uniform1f("specular_amount2", brightness);
-        Uniform1f("specular_texture_amount2", 0.0);
-        Uniform1f("bump_amount2", 0.0);
-        Uniform1f("reflection_amount2", 0.0);
+        setTextureUniforms(false);
     }
     SetShadowUniforms(scene, state);
 }
@@ -323,19 +342,41 @@ static void BindMaterialTextures(Object& object, const MaterialStackItem* item,
                                  const ViewRenderState& state) {
     const MaterialX* material = item != nullptr ? item->GetMaterialX() : nullptr;
     const double visibility = ObjectDrawOpacity(object, state);
+    glDisable(GL_TEXTURE_1D);
     if (material == nullptr || material->GetStyle() == kStyleMatte) {
         glDisable(GL_TEXTURE_2D);
         return;
     }
     FloatColor base = material->GetBaseColor();
+    if (material->GetStyle() == kStyleCartoon) {
+        // The ramp's tones by the vertices' light coordinate, unlit.
+        MediaEntry* ramp = MaterialUsesTextures(material, state) ? material->GetChannelTexture(0) : nullptr;
+        if (ramp != nullptr && ramp->GetTexture() != 0) {
+            const float alpha = float((1.0 - material->GetTransparencyAmount(true)) * visibility);
+            glDisable(GL_TEXTURE_2D);
+            glEnable(GL_TEXTURE_1D);
+            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+            glColor4f(1, 1, 1, alpha);
+            const GLfloat diffuse[4] = {1, 1, 1, alpha};
+            glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse);
+            glBindTexture(GL_TEXTURE_1D, ramp->GetTexture());
+            glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_1D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            return;
+        }
+    }
     glEnable(GL_TEXTURE_2D);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glColor4f(1, 1, 1, float(visibility));
-    MediaEntry* colour = MaterialUsesTextures(material, state) ? material->GetChannelTexture(0) : nullptr;
-    if (colour != nullptr && colour->GetTexture() != 0)
-        BindChannelTexture(item, 0, colour, true);
-    else
-        BindTexture2D(0, SolidColorTexture(base));
+    // A set's colour: its baked channel, else one texel of its base colour.
+    auto bindColour = [&](int unit, int32_t channel, const FloatColor& baseColour) {
+        MediaEntry* colour = MaterialUsesTextures(material, state) ? material->GetChannelTexture(channel) : nullptr;
+        if (colour != nullptr && colour->GetTexture() != 0)
+            BindChannelTexture(item, unit, colour, true);
+        else
+            BindTexture2D(unit, SolidColorTexture(baseColour));
+    };
+    bindColour(0, 0, base);
     const int32_t style = material->GetStyle();
     const bool programStyle = style == kStyleStandard || style == kStyleAbsolute || style == kStyleShadowCatcher ||
                               style == kStyleFresnel;
@@ -344,6 +385,14 @@ static void BindMaterialTextures(Object& object, const MaterialStackItem* item,
         BindChannelTexture(item, 1, material->GetChannelTexture(1), true);
         BindChannelTexture(item, 2, material->GetChannelTexture(2), true);
         BindChannelTexture(item, 3, material->GetChannelTexture(4), true);
+        if (style == kStyleFresnel) {
+            // The second set on units 5 to 8.
+            const MaterialChannelColor* second = material->ColorChannel(false);
+            bindColour(5, 5, second != nullptr && second->useBaseColor ? second->color : FloatColor{0, 0, 0, 0});
+            BindChannelTexture(item, 6, material->GetChannelTexture(6), true);
+            BindChannelTexture(item, 7, material->GetChannelTexture(7), true);
+            BindChannelTexture(item, 8, material->GetChannelTexture(9), true);
+        }
     }
     if (GLSLEnabled(state.isFinal) && GLSL().glslProgram != 0 && state.shadowTexture != 0)
         BindTexture2D(4, state.shadowTexture);
@@ -352,10 +401,35 @@ static void BindMaterialTextures(Object& object, const MaterialStackItem* item,
 
 bool SetUpPartMaterial(Object& object, const MaterialStackItem* item, PartDrawContext& context) {
     ApplyMaterialState(object, item, context.ambient, *context.state);
-    const MaterialX* material = item != nullptr ? dynamic_cast<MaterialX*>(item->GetMaterial()) : nullptr;
+    const MaterialX* material = item != nullptr ? item->GetMaterialX() : nullptr;
     if (material == nullptr || material->GetStyle() != kStyleMatte ||
         !(context.state->isFinal && context.state->shadowDepthPass))
         BindMaterialTextures(object, item, *context.state);
+    if (!context.reflectionPass)
+        context.reflectionPass =
+            material != nullptr && context.state->shadingMode == 2 && material->ReflectivityHasEffect(true);
+    return true;
+}
+
+// Styles the program draws with their reflections while GLSL shades the render.
+static bool ProgramStyle(int32_t style) {
+    return style == kStyleStandard || style == kStyleAbsolute || style == kStyleShadowCatcher ||
+           style == kStyleFresnel;
+}
+
+bool SetUpReflectionPass(Object& object, const MaterialStackItem* item, PartDrawContext& context) {
+    const ViewRenderState& state = *context.state;
+    MaterialX* material = item != nullptr ? item->GetMaterialX() : nullptr;
+    if (material == nullptr) return false;
+    if (!state.vectorMode && ProgramStyle(material->GetStyle()) && GLSLEnabled(state.isFinal)) return false;
+    MediaEntry* reflection = material->GetChannelTexture(4);
+    if (reflection == nullptr) return false;
+    if (const GLuint texture = reflection->GetTexture(); texture != 0) {
+        glEnable(GL_TEXTURE_2D);
+        const auto amount = GLfloat(material->GetReflectivityAmount(true) * ObjectDrawOpacity(object, state));
+        glColor4f(amount, amount, amount, amount);
+        glBindTexture(GL_TEXTURE_2D, texture);
+    }
     return true;
 }
 
@@ -480,9 +554,10 @@ void GhostPattern(uint8_t pattern[128]) {
     for (int r = 0; r < 32; ++r) std::fill(pattern + 4 * r, pattern + 4 * r + 4, kRows[r % 4]);
 }
 
-// Whether the object is among the state's ghost members (drawn beside its members).
-static bool IsGhostMember(const Object& object, const ViewRenderState& state) {
-    if (state.memberList.IsEmpty()) return false;
+// Whether the object is among the state's ghost members (drawn beside its members), or,
+// without members, solo leaves it a ghost.
+static bool IsGhostMember(Object& object, const ViewRenderState& state) {
+    if (state.memberList.IsEmpty()) return state.frameSource != nullptr && state.frameSource->IsObjectGhosted(object);
     for (int32_t i = 0; i < state.ghostMemberList.Count(); ++i) {
         SceneX* scene = object.GetScene();
         if (scene != nullptr && scene->FindObject(state.ghostMemberList[i].Name()) == &object) return true;
@@ -520,7 +595,7 @@ static void DrawFaceOutlines(const PackedObjDB& mesh) {
 // The object's faces, side by side, layer by layer and part by part, each part with its
 // material (edges for the line styles); true when a material asks for the reflection pass.
 static bool DrawObjectSurfaces(Object& object, ViewRenderState& state, const DisplayRecord* record,
-                               const FloatColor* ambient, int passKind) {
+                               const FloatColor* ambient, int passKind, PartSetUp setUp = SetUpPartMaterial) {
     const PackedObjDB& mesh = *record->meshToDraw;
     const bool cullSides =
         object.HasStateFlags(0x1) || object.HasStateFlags(0x2) || object.HasStateFlags(0x4);
@@ -550,7 +625,7 @@ static bool DrawObjectSurfaces(Object& object, ViewRenderState& state, const Dis
                     stacks != nullptr && part >= 0 && part < stacks->Count() ? &(*stacks)[part] : nullptr;
                 const MaterialStackItem* item = stack != nullptr ? stack->GetItem(layer) : nullptr;
                 const MaterialX* material =
-                    item != nullptr ? dynamic_cast<MaterialX*>(item->GetMaterial()) : nullptr;
+                    item != nullptr ? item->GetMaterialX() : nullptr;
                 // Faces without a material draw once, in the first layer, in the renderers'
                 // unlit fallback grey.
                 if (material == nullptr && (layer > 0 || stack != nullptr)) continue;
@@ -559,11 +634,20 @@ static bool DrawObjectSurfaces(Object& object, ViewRenderState& state, const Dis
                     continue;
                 GatherTriangles(mesh, part, triangles);
                 if (triangles.empty()) continue;
+                if (passKind == 5) {
+                    // The reflection pass adds onto the faces of reflecting materials only.
+                    const int32_t style = material != nullptr ? material->GetStyle() : kStyleStandard;
+                    const bool faces = style != kStyleWireframe && style != kStyleHiddenLine && style != kStyleMatte;
+                    if (material != nullptr && faces && setUp(object, item, context))
+                        glDrawElements(GL_TRIANGLES, GLsizei(triangles.size()), GL_UNSIGNED_INT, triangles.data());
+                    continue;
+                }
                 if (passKind != 2 && material != nullptr) {
-                    SetUpPartMaterial(object, item, context);
+                    setUp(object, item, context);
                 } else if (passKind != 2) {
                     StopGLSLProgram();
                     glDisable(GL_LIGHTING);
+                    glDisable(GL_TEXTURE_1D);
                     glDisable(GL_TEXTURE_2D);
                     glColor4f(0.5f, 0.5f, 0.5f, 1.0f);
                 }
@@ -585,9 +669,11 @@ static bool DrawObjectSurfaces(Object& object, ViewRenderState& state, const Dis
     return context.reflectionPass;
 }
 
-void DrawObjectPass(Object& object, ViewRenderState& state, int32_t layerIndex, const FloatColor* ambient,
-                    int passKind, uint8_t* reflectionFlag) {
-    (void)layerIndex;
+// The steps every pass of one object shares: nothing for an object the state leaves out;
+// else its world matrix, lighting, the screen-door and ghost stipples of the interactive
+// views and the display geometry's arrays around `draw`, all undone afterwards.
+template <class Draw>
+static void DrawObjectWith(Object& object, ViewRenderState& state, Draw draw) {
     if (object.HasStateFlags(0x2) && object.HasStateFlags(0x4)) return;
     if (state.isFinal && !object.IsDrawable()) return;
     if (IsNullObject(&object)) return;
@@ -627,19 +713,7 @@ void DrawObjectPass(Object& object, ViewRenderState& state, int32_t layerIndex, 
     }
     glColor4f(1, 1, 1, 1);
     glInterleavedArrays(GL_T2F_N3F_V3F, sizeof(PackedVertex), mesh.vertices.Data());
-
-    bool reflection = false;
-    if (state.shadingMode == 0 && !state.vectorMode) {
-        // Without shading the faces are drawn as their outlines.
-        StopGLSLProgram();
-        glDisable(GL_TEXTURE_2D);
-        const StateColor c = OutlineColour(object, state);
-        glColor4f(c.red, c.green, c.blue, c.alpha);
-        DrawFaceOutlines(mesh);
-    } else {
-        reflection = DrawObjectSurfaces(object, state, record, ambient, passKind);
-    }
-    if (reflectionFlag != nullptr && reflection) *reflectionFlag = 1;
+    draw(*record);
     if (stippled) {
         glDisable(GL_POLYGON_STIPPLE);
         glDisable(GL_LINE_STIPPLE);
@@ -649,5 +723,57 @@ void DrawObjectPass(Object& object, ViewRenderState& state, int32_t layerIndex, 
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glPopMatrix();
     glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_1D);
     glDisable(GL_TEXTURE_2D);
+}
+
+void DrawObjectPass(Object& object, ViewRenderState& state, int32_t layerIndex, const FloatColor* ambient,
+                    int passKind, uint8_t* reflectionFlag) {
+    (void)layerIndex;
+    DrawObjectWith(object, state, [&](const DisplayRecord& record) {
+        if (state.shadingMode == 0 && !state.vectorMode) {
+            // Without shading the faces are drawn as their outlines.
+            StopGLSLProgram();
+            glDisable(GL_TEXTURE_2D);
+            const StateColor c = OutlineColour(object, state);
+            glColor4f(c.red, c.green, c.blue, c.alpha);
+            DrawFaceOutlines(*record.meshToDraw);
+            return;
+        }
+        const bool reflection = DrawObjectSurfaces(object, state, &record, ambient, passKind);
+        if (reflectionFlag != nullptr && reflection) *reflectionFlag = 1;
+    });
+}
+
+// The reflection pass's GL state around the faces: added onto what the colour passes drew
+// at the same depth, the reflection picture mapped by the sphere-map coordinates of the
+// faces' normals, alpha left as it is.
+static void DrawReflectionFaces(const DisplayRecord& record, Object& object, ViewRenderState& state) {
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    glPushAttrib(GL_CURRENT_BIT | GL_DEPTH_BUFFER_BIT | GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_TEXTURE_BIT);
+    glDepthFunc(GL_EQUAL);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    glEnable(GL_TEXTURE_2D);
+    glDisable(GL_LIGHTING);
+    glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+    glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+    glEnable(GL_TEXTURE_GEN_S);
+    glEnable(GL_TEXTURE_GEN_T);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    DrawObjectSurfaces(object, state, &record, nullptr, 5, SetUpReflectionPass);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glPopAttrib();
+    glBindTexture(GL_TEXTURE_2D, GLuint(bound));
+}
+
+void DrawObjectReflection(Object& object, ViewRenderState& state, int32_t layerIndex, const FloatColor* ambient) {
+    (void)layerIndex;
+    (void)ambient;
+    DrawObjectWith(object, state, [&](const DisplayRecord& record) {
+        if (state.shadingMode != 0) DrawReflectionFaces(record, object, state);
+    });
 }

@@ -39,9 +39,22 @@ void PrepareDisplayGeometry(Object& object, SceneX& scene, const ViewRenderState
 void DrawObjectPass(Object& object, ViewRenderState& state, int32_t layerIndex, const FloatColor* ambient,
                     int passKind, uint8_t* reflectionFlag);
 
+/// The additive reflection pass of an object whose colour pass raised its reflection flag:
+/// the reflection pictures of its materials added onto its faces, where the program did not
+/// reflect them already.
+void DrawObjectReflection(Object& object, ViewRenderState& state, int32_t layerIndex, const FloatColor* ambient);
+
+/// The material set-up of one part of an object: true when the part is to be drawn.
+using PartSetUp = bool (*)(Object& object, const MaterialStackItem* item, PartDrawContext& context);
+
 /// The material state of one part: the GLSL program and its uniforms, or the fixed-function
-/// material and colour; the part's colour texture. True: draw the part.
+/// material and colour; the part's colour texture. Raises the context's reflection flag for a
+/// reflecting material in full shading. True: draw the part.
 bool SetUpPartMaterial(Object& object, const MaterialStackItem* item, PartDrawContext& context);
+/// The reflection pass's set-up of one part: its reflectivity picture at the material's
+/// amount times the opacity; false (not drawn) without the picture, or for the program's
+/// styles while the program shades the render (it reflects them itself).
+bool SetUpReflectionPass(Object& object, const MaterialStackItem* item, PartDrawContext& context);
 void ApplyMaterialState(Object& object, const MaterialStackItem* item, const FloatColor* ambient,
                         ViewRenderState& state);
 

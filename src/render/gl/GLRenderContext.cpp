@@ -1,6 +1,7 @@
 #include "render/gl/GLRenderContext.h"
 
 #include "render/ImageBuffer.h"
+#include "render/MediaCache.h"
 #include "render/RenderFrameSource.h"
 #include "render/ShadowMap.h"
 #include "render/ViewRenderState.h"
@@ -12,6 +13,10 @@
 #include "render/gl/GLTextureHelpers.h"
 #include "render/gl/GLViewTextures.h"
 
+#include "platform/gdi/Gdi.h"
+
+#include "foundation/SceneTime.h"
+#include "materials/ImageMap.h"
 #include "scene/CameraX.h"
 #include "scene/LightX.h"
 #include "scene/SceneX.h"
@@ -142,6 +147,8 @@ void GLRenderContext::ReleaseTargets() {
 int GLRenderContext::MakeShadowFramebuffer(int size) {
     const GLExtensionProcs& p = GLProcs();
     if (size == shadowMapSizeInUse && shadowFramebuffer != 0) return 0;
+    // Without frame-buffer objects the depth pass has nowhere to go.
+    if (!SharedGL().framebufferObjectSupported || p.genFramebuffers == nullptr) return -1;
     if (shadowDepthTexture != 0) glDeleteTextures(1, &shadowDepthTexture);
     if (shadowFramebuffer != 0) p.deleteFramebuffers(1, &shadowFramebuffer);
     shadowDepthTexture = 0;
@@ -187,6 +194,15 @@ static LightX* FirstShadowLight(SceneX& scene) {
 
 int GLRenderContext::DrawPass(SceneX& scene, ViewRenderState& state, GLRenderTarget* target) {
     state.shadowTexture = 0;
+    // The animation answers the scene draw's questions about solo for this render.
+    struct FrameSourceScope {
+        ViewRenderState& state;
+        RenderFrameSource* saved;
+        FrameSourceScope(ViewRenderState& s, RenderFrameSource* frames) : state(s), saved(s.frameSource) {
+            if (state.frameSource == nullptr) state.frameSource = frames;
+        }
+        ~FrameSourceScope() { state.frameSource = saved; }
+    } frameSource(state, frames);
     std::unique_ptr<ShadowMap> map;
     std::optional<AttachedShadowImage> attached;
     LightX* light = state.renderShadows && scene.LightCount() > 0 ? FirstShadowLight(scene) : nullptr;
@@ -298,8 +314,26 @@ int GLRenderContext::Composite(ViewRenderState& state) {
         glBindTexture(GL_TEXTURE_2D, 0);
         p.activeTexture(GL_TEXTURE0);
     }
-    // The background media is left to the scene views: renders composite over nothing.
-    const float weight = 0.0f;
+    // The background media under the render on unit 2, where the state asks for it and its
+    // picture has a size now; the scene views draw their own.
+    float weight = 0.0f;
+    MediaCache* cache = GetMediaCache();
+    auto* map = state.useBackgroundMedia && !state.viewRender && cache != nullptr
+                    ? dynamic_cast<ImageMap*>(static_cast<SceneMember*>(state.backgroundImageMap.Value()))
+                    : nullptr;
+    MediaEntry* media = map != nullptr ? cache->GetTexture(map, CurrentSceneTime(), false, false) : nullptr;
+    if (media != nullptr && (media->Width() > 0 || media->Height() > 0)) {
+        weight = 1.0f;
+        const GLuint texture = media->GetTexture();
+        if (texture != 0 && p.activeTexture != nullptr) {
+            p.activeTexture(GL_TEXTURE2);
+            glBindTexture(GL_TEXTURE_2D, texture);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            glEnable(GL_TEXTURE_2D);
+            p.activeTexture(GL_TEXTURE0);
+        }
+    }
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     const bool programmed = BindFragmentProgram(mainTarget->compositeProgram, kCompositeProgram);
     if (programmed) ArbProcs().local(GL_FRAGMENT_PROGRAM_ARB, 0, weight, weight, weight, weight);
@@ -307,6 +341,12 @@ int GLRenderContext::Composite(ViewRenderState& state) {
     DrawTargetQuad(width, height, true);
     glDisable(GL_FRAGMENT_PROGRAM_ARB);
     glDisable(GL_TEXTURE_RECTANGLE);
+    if (weight > 0.0f && p.activeTexture != nullptr) {
+        p.activeTexture(GL_TEXTURE2);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glDisable(GL_TEXTURE_2D);
+        p.activeTexture(GL_TEXTURE0);
+    }
     if (compositeTarget != nullptr && state.setUpFrame) compositeTarget->End();
     return 0;
 }
@@ -421,29 +461,84 @@ int GLRenderContext::RenderToImage(ImageBuffer& image, SceneX& scene, ViewRender
             }
         }
     };
+    const bool offscreen = SharedGL().framebufferObjectSupported && state.useFramebufferObject;
+    auto render = [&](std::vector<float>& pixels) {
+        if (!offscreen) return RenderSinglePass(scene, state, width, height, pixels);
+        if (RenderPasses(scene, state) != 0 || compositeTarget == nullptr) return -1;
+        readComposite(pixels);
+        return 0;
+    };
     int result = -1;
     if (width > 0 && height > 0 && width == int(state.viewportWidth) && height == int(state.viewportHeight)) {
-        result = RenderPasses(scene, state) == 0 && compositeTarget != nullptr ? 0 : -1;
         std::vector<float> pixels;
-        if (result == 0) {
-            readComposite(pixels);
-            store(pixels, -1);
-        }
+        result = render(pixels);
+        if (result == 0) store(pixels, -1);
         if (result == 0 && state.renderFields != 4 && frames != nullptr) {
             // The second field, half a frame later, on every other row.
             frames->GoToFrame(frames->GetCurrentFrame() + 0.5);
-            if (RenderPasses(scene, state) == 0 && compositeTarget != nullptr) {
-                readComposite(pixels);
-                store(pixels, state.renderFields == 6 ? 0 : 1);
-            } else {
-                result = -1;
-            }
+            result = render(pixels);
+            if (result == 0) store(pixels, state.renderFields == 6 ? 0 : 1);
         }
     }
     if (wglGetCurrentContext() != nullptr && GLProcs().bindFramebuffer != nullptr) {
         GLProcs().bindFramebuffer(GL_FRAMEBUFFER, 0);
     }
     wglMakeCurrent(nullptr, nullptr);
+    return result;
+}
+
+int GLRenderContext::RenderSinglePass(SceneX& scene, ViewRenderState& state, int width, int height,
+                                      std::vector<float>& pixels) {
+    const GLSharedState& gl = SharedGL();
+    // Frame buffers are not shared between contexts: the ones of earlier renders go first.
+    ReleaseTargets();
+    HDC dc = CreateCompatibleDC(nullptr);
+    if (dc == nullptr) return -1;
+    // A bitmap's format where the system draws into bitmaps, else the device's own drawable.
+    PIXELFORMATDESCRIPTOR format;
+    format.dwFlags = PFD_DRAW_TO_BITMAP | PFD_SUPPORT_GDI | PFD_SUPPORT_OPENGL;
+    format.iPixelType = PFD_TYPE_RGBA;
+    format.cColorBits = 32;
+    format.cAlphaBits = 8;
+    format.cDepthBits = 32;
+    int chosen = ChoosePixelFormat(dc, &format);
+    if (chosen == 0) {
+        format.dwFlags = PFD_SUPPORT_OPENGL;
+        chosen = ChoosePixelFormat(dc, &format);
+    }
+    int result = -1;
+    HGLRC context = nullptr;
+    if (chosen != 0 && SetPixelFormat(dc, chosen, &format) && GLSetDrawableSize(dc, width, height))
+        context = wglCreateContext(dc);
+    if (context != nullptr) {
+        if (gl.offscreenContext != nullptr && !wglShareLists(gl.offscreenContext, context))
+            SharedGL().shareListsOK = false;
+        wglMakeCurrent(dc, context);
+        glViewport(0, 0, width, height);
+        // The shadow map needs a frame buffer of its own: without one the picture has none.
+        ViewRenderState single(state);
+        if (!gl.framebufferObjectSupported) single.renderShadows = false;
+        if (DrawPass(scene, single, nullptr) != 0) glClear(GL_COLOR_BUFFER_BIT);
+        glFinish();
+        std::vector<float> drawn(size_t(width) * size_t(height) * 4u, 0.0f);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_FLOAT, drawn.data());
+        // OpenGL's first row is the bottom one.
+        pixels.resize(drawn.size());
+        const size_t rowFloats = size_t(width) * 4u;
+        for (int row = 0; row < height; ++row)
+            std::copy_n(&drawn[size_t(height - 1 - row) * rowFloats], rowFloats, &pixels[size_t(row) * rowFloats]);
+        result = 0;
+        // The shadow frame buffer and its texture were made in this context.
+        if (shadowFramebuffer != 0) GLProcs().deleteFramebuffers(1, &shadowFramebuffer);
+        if (shadowDepthTexture != 0) glDeleteTextures(1, &shadowDepthTexture);
+        shadowFramebuffer = shadowDepthTexture = 0;
+        shadowMapSizeInUse = 0;
+        wglMakeCurrent(nullptr, nullptr);
+        wglDeleteContext(context);
+    }
+    GLReleaseDrawable(dc);
+    DeleteDC(dc);
     return result;
 }
 

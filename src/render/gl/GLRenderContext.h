@@ -15,8 +15,8 @@ class ViewRenderState;
 /// The OpenGL renders of one owner (the scene renderer): the targets and pass objects of the
 /// multipass loop, kept from render to render while the size, anti-alias level and pass
 /// settings allow, and the shadow map's depth texture and frame buffer. Renders go to
-/// frame-buffer objects; without them an image render fails (pbuffers and bitmap contexts do
-/// not exist here).
+/// frame-buffer objects; without them (or where the state does not allow them) an image
+/// render draws once, without the multipass effects, into a device of the image's size.
 class GLRenderContext {
 public:
     /// window: the window the context renders into, or none.
@@ -64,6 +64,9 @@ public:
 private:
     int RunPassLoop(size_t depth, SceneX& scene, ViewRenderState& state, GLRenderTarget& outer);
     int MakeShadowFramebuffer(int size);
+    /// The fallback without frame-buffer objects: one scene draw into a device context of
+    /// the size with a context of its own, read back into pixels (row 0 the top row).
+    int RenderSinglePass(SceneX& scene, ViewRenderState& state, int width, int height, std::vector<float>& pixels);
     int Composite(ViewRenderState& state);
 
     HWND window = nullptr;

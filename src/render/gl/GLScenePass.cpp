@@ -1,5 +1,6 @@
 #include "render/gl/GLScenePass.h"
 
+#include "render/RenderFrameSource.h"
 #include "render/ViewRenderState.h"
 #include "render/gl/GLDebugOutput.h"
 #include "render/gl/GLObjectDraw.h"
@@ -278,8 +279,11 @@ int DrawScenePass(SceneX& scene, ViewRenderState& state) {
                 if (Object* object = scene.FindObject((*list)[i].Name())) candidates.push_back(object);
         }
     } else {
+        // The tracks' visibility and solo states leave objects out.
+        RenderFrameSource* frames = state.frameSource;
         for (int32_t i = 0; i < scene.ObjectCount(); ++i)
-            if (Object* object = scene.GetObject(i)) candidates.push_back(object);
+            if (Object* object = scene.GetObject(i); object != nullptr && (frames == nullptr || frames->IsObjectShown(*object)))
+                candidates.push_back(object);
     }
     for (Object* object : candidates)
         if (dynamic_cast<ObjectC*>(object) != nullptr) object->MeshForMode(mode);
@@ -336,6 +340,21 @@ int DrawScenePass(SceneX& scene, ViewRenderState& state) {
                 glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
             for (int32_t k : transparent)
                 DrawObjectPass(*drawn[size_t(k)], state, k, ambientSum, 4, &reflection[size_t(k)]);
+        }
+        // Every object whose colour pass asked for it gets its reflection, whatever its
+        // place among the drawn objects.
+        bool reflecting = false;
+        for (size_t j = 0; j < drawn.size(); ++j) {
+            if (reflection[j] == 0) continue;
+            if (!reflecting) {
+                StopGLSLProgram();
+                glDisable(GL_ALPHA_TEST);
+                glDisable(GL_BLEND);
+                glDepthMask(GL_TRUE);
+                glEnable(GL_DEPTH_TEST);
+                reflecting = true;
+            }
+            DrawObjectReflection(*drawn[j], state, int32_t(j), ambientSum);
         }
         StopGLSLProgram();
     }

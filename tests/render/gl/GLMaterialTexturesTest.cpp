@@ -10,8 +10,10 @@
 #include "render/MediaCache.h"
 #include "render/SceneShaderMedia.h"
 #include "render/gl/GLMaterialTextures.h"
+#include "render/gl/GLSLProgram.h"
 
 #include "materials/ImageMap.h"
+#include "materials/MaterialChannel.h"
 #include "materials/MaterialStack.h"
 #include "materials/MaterialX.h"
 #include "materials/ShaderMedia.h"
@@ -98,6 +100,16 @@ Agreement Compare(const ImageBuffer& a, const ImageBuffer& b) {
 }
 
 const float* Pixels(const ImageBuffer& image) { return reinterpret_cast<const float*>(image.PixelData()); }
+
+/// A final OpenGL render of the scene's view at level 1, without shadows, over clear black.
+ViewRenderState FinalStateWithoutShadows(const MappedCubeScene& scene) {
+    ViewRenderState state = scene.fixture.State(kWidth, kHeight, 1);
+    state.renderMode = 2;
+    state.renderShadows = false;
+    state.unpremultiplyResult = false;
+    state.clearColor = StateColor{0, 0, 0, 0};
+    return state;
+}
 
 }  // namespace
 
@@ -194,4 +206,210 @@ TEST(GLMaterialTextures, ChannelTexturesFollowTheMaterial) {
     PrepareChannelTexture(item, 0, true);
     EXPECT_EQ(scene.mapped->GetChannelTexture(0), nullptr);
     SetMediaCache(&scene.cache);
+}
+
+// The final OpenGL render against the software render of the same frame with the sun's
+// shadow on: the cube plain, image-mapped and reflecting the picture agree in silhouette
+// and in colour, shadowed ground and all.
+struct AgreementCase {
+    const char* name;
+    void (*setUp)(MaterialX& cube);
+};
+
+class GLSoftwareAgreement : public ::testing::TestWithParam<AgreementCase> {};
+
+TEST_P(GLSoftwareAgreement, WithShadows) {
+    MappedCubeScene scene;
+    GetParam().setUp(*scene.mapped);
+    // From the right and behind, so that the cube's shadow falls on the ground in front
+    // and the faces in view are lit.
+    scene.fixture.light->SetEye({160, 150, -40});
+    DravSceneRenderer renderer;
+    ViewRenderState state = scene.fixture.State(kWidth, kHeight, 2);
+    state.unpremultiplyResult = false;
+    std::unique_ptr<ImageBuffer> reference = renderer.RenderSceneToImage(scene.fixture.scene, state);
+    ASSERT_NE(reference, nullptr);
+    ViewRenderState final = state;
+    final.renderMode = 2;
+    final.clearColor = StateColor{0, 0, 0, 0};
+    ImageBuffer gl(kWidth, kHeight, kPixelFloat);
+    ASSERT_EQ(renderer.RenderWithOpenGL(gl, scene.fixture.scene, final), 0);
+    const std::string name = GetParam().name;
+    WritePng(OutputFolder() + "/agreement-" + name + "-software.png", Pixels(*reference), kWidth, kHeight);
+    WritePng(OutputFolder() + "/agreement-" + name + "-gl.png", Pixels(gl), kWidth, kHeight);
+    int32_t shadowed = 0;
+    for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < kWidth; ++x) {
+            const FloatColor c = reference->GetPixel(x, y);
+            shadowed += c.alpha > 0.5f && c.red < 0.05f && c.green < 0.05f && c.blue < 0.05f;
+        }
+    ASSERT_GT(shadowed, 400) << "the shadow should be in view";
+    const Agreement agreement = Compare(*reference, gl);
+    RecordProperty("iou", std::to_string(agreement.iou));
+    RecordProperty("mean-difference", std::to_string(agreement.meanDifference));
+    EXPECT_GE(agreement.iou, 0.98);
+    EXPECT_LE(agreement.meanDifference, 0.02);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Materials, GLSoftwareAgreement,
+    ::testing::Values(AgreementCase{"plain",
+                                    [](MaterialX& cube) {
+                                        cube.SetChannelMap(0, "", 0.0, false, true);
+                                        cube.SetBaseColor(FloatColor{0.9f, 0.1f, 0.1f, 1.0f});
+                                    }},
+                      AgreementCase{"mapped", [](MaterialX&) {}},
+                      AgreementCase{"reflective",
+                                    [](MaterialX& cube) {
+                                        cube.SetChannelMap(0, "", 0.0, false, true);
+                                        cube.SetBaseColor(FloatColor{0.3f, 0.3f, 0.3f, 1.0f});
+                                        cube.SetChannelMap(4, "quadrantsMap", 1.0, true, true);
+                                    }},
+                      // Red where the faces turn to the camera, blue where they turn away.
+                      AgreementCase{"fresnel",
+                                    [](MaterialX& cube) {
+                                        cube.SetChannelMap(0, "", 0.0, false, true);
+                                        cube.SetStyle(kStyleFresnel);
+                                        cube.SetBaseColor(FloatColor{0.9f, 0.1f, 0.1f, 1.0f});
+                                        cube.ColorChannel(false)->color = FloatColor{0.1f, 0.2f, 0.9f, 1.0f};
+                                        cube.SpecularChannel(false)->brightness = 0.0;
+                                        cube.SetFresnelStart(0.0);
+                                        cube.SetFresnelEnd(1.0);
+                                        cube.SetFresnelBlend(0.0);
+                                    }}),
+    [](const ::testing::TestParamInfo<AgreementCase>& info) { return std::string(info.param.name); });
+
+// A Cartoon material draws its colour's ramp: every face of the cube takes one of the
+// ramp's three tones by how it faces the scene's light side (with one light, +z: the top
+// in the shadow tone, the front turned to it in the highlight), not lit shades; its
+// colour channel is a
+// 64-texel ramp whatever the material's texture size, and becomes a baked picture again
+// when the style changes back.
+TEST(GLMaterialTextures, CartoonMaterialDrawsItsRampTones) {
+    MappedCubeScene scene;
+    scene.mapped->SetChannelMap(0, "", 0.0, false, true);
+    const FloatColor red{0.9f, 0.1f, 0.1f, 1.0f};
+    scene.mapped->SetBaseColor(red);
+    scene.mapped->SetStyle(kStyleCartoon);
+    scene.mapped->SetShaderTextureSize(512, true);
+    scene.mapped->SetShaderTextureSize(512, false);
+    DravSceneRenderer renderer;
+    ViewRenderState state = FinalStateWithoutShadows(scene);
+    ImageBuffer image(kWidth, kHeight, kPixelFloat);
+    ASSERT_EQ(renderer.RenderWithOpenGL(image, scene.fixture.scene, state), 0);
+    WritePng(OutputFolder() + "/gl-cartoon-cube.png", Pixels(image), kWidth, kHeight);
+
+    const MediaEntry* ramp = scene.mapped->GetChannelTexture(0);
+    ASSERT_NE(ramp, nullptr);
+    EXPECT_EQ(ramp->Width(), 64);
+    EXPECT_EQ(ramp->Height(), 1);
+
+    float tones[64 * 3];
+    CartoonToneRamp(red, 64, tones);
+    const int32_t toneAt[3] = {0, 40, 63};  // shadow tone, the colour, highlight
+    int32_t cube = 0, matched = 0, perTone[3] = {};
+    for (int32_t y = 0; y < kHeight; ++y) {
+        for (int32_t x = 0; x < kWidth; ++x) {
+            const FloatColor c = image.GetPixel(x, y);
+            if (c.alpha < 0.999f || c.red < c.green + 0.1f) continue;  // the grey ground
+            ++cube;
+            for (int k = 0; k < 3; ++k) {
+                const float* t = tones + toneAt[k] * 3;
+                if (std::fabs(c.red - t[0]) + std::fabs(c.green - t[1]) + std::fabs(c.blue - t[2]) < 0.03f) {
+                    ++matched;
+                    ++perTone[k];
+                    break;
+                }
+            }
+        }
+    }
+    ASSERT_GT(cube, 1000);
+    EXPECT_GE(matched, cube * 97 / 100) << "of " << cube;
+    EXPECT_GT(perTone[0], 100) << "the top in the shadow tone";
+    EXPECT_GT(perTone[2], 100) << "the front in the highlight";
+
+    const MaterialStack stack = Object::MakeSingleMaterialStack(*scene.mapped);
+    scene.mapped->SetStyle(kStyleStandard);
+    scene.mapped->SetChannelMap(0, "quadrantsMap", 0.0, true, true);
+    PrepareChannelTexture(*stack.FirstItem(), 0, true);
+    ASSERT_NE(scene.mapped->GetChannelTexture(0), nullptr);
+    EXPECT_EQ(scene.mapped->GetChannelTexture(0)->Height(), 8) << "the ramp gave way to the baked picture";
+}
+
+// Without the program the reflection picture is added in a pass of its own onto the
+// reflecting faces: the grey cube shows the picture's colours and is brighter than without
+// the reflection, while the ground (no reflectivity) stays as it was.
+TEST(GLMaterialTextures, FixedFunctionReflectionPassAddsThePicture) {
+    MappedCubeScene scene;
+    scene.mapped->SetChannelMap(0, "", 0.0, false, true);
+    scene.mapped->SetBaseColor(FloatColor{0.3f, 0.3f, 0.3f, 1.0f});
+    struct ProgramOff {
+        ProgramOff() { GLSL().finalGLShaders = false; }
+        ~ProgramOff() { GLSL().finalGLShaders = true; }
+    } programOff;
+    DravSceneRenderer renderer;
+    ViewRenderState state = FinalStateWithoutShadows(scene);
+    ImageBuffer plain(kWidth, kHeight, kPixelFloat);
+    ASSERT_EQ(renderer.RenderWithOpenGL(plain, scene.fixture.scene, state), 0);
+    scene.mapped->SetChannelMap(4, "quadrantsMap", 1.0, true, true);
+    ImageBuffer reflecting(kWidth, kHeight, kPixelFloat);
+    ASSERT_EQ(renderer.RenderWithOpenGL(reflecting, scene.fixture.scene, state), 0);
+    WritePng(OutputFolder() + "/gl-fixed-reflection.png", Pixels(reflecting), kWidth, kHeight);
+    WritePng(OutputFolder() + "/gl-fixed-no-reflection.png", Pixels(plain), kWidth, kHeight);
+
+    int32_t cube = 0, coloured = 0, brighter = 0, groundChanged = 0;
+    for (int32_t y = 0; y < kHeight; ++y) {
+        for (int32_t x = 0; x < kWidth; ++x) {
+            const FloatColor a = plain.GetPixel(x, y);
+            const FloatColor b = reflecting.GetPixel(x, y);
+            if (a.alpha < 0.999f) continue;
+            // The plain cube is a darker grey than the lit ground.
+            const bool onCube = a.red < 0.35f;
+            if (!onCube) {
+                groundChanged += std::fabs(a.red - b.red) + std::fabs(a.green - b.green) + std::fabs(a.blue - b.blue) > 0.01f;
+                continue;
+            }
+            ++cube;
+            coloured += std::max({b.red, b.green, b.blue}) - std::min({b.red, b.green, b.blue}) > 0.2f;
+            brighter += b.red + b.green + b.blue > a.red + a.green + a.blue + 0.1f;
+            EXPECT_NEAR(b.alpha, a.alpha, 1e-3) << "the pass leaves alpha alone";
+        }
+    }
+    ASSERT_GT(cube, 1000);
+    EXPECT_GT(coloured, cube * 8 / 10) << "of " << cube;
+    EXPECT_GT(brighter, cube * 8 / 10) << "of " << cube;
+    EXPECT_EQ(groundChanged, 0);
+}
+
+// The background picture lies under the OpenGL render as under the software one: where the
+// scene leaves the frame empty it shows, opaque, the quadrants in their corners.
+TEST(GLMaterialTextures, BackgroundPictureLiesUnderTheRender) {
+    MappedCubeScene scene;
+    scene.fixture.ground->SetOpacity(0.0);
+    // A map of its own, apart from the one on the cube.
+    auto* background = new ImageMap(scene.fixture.scene, "backgroundMap");  // the scene owns it
+    background->SetImagePath(scene.dir.File("quadrants.png").c_str());
+    DravSceneRenderer renderer;
+    ViewRenderState state = FinalStateWithoutShadows(scene);
+    state.useBackgroundMedia = true;
+    state.backgroundImageMap.Assign(background->GetNameRef());
+    ImageBuffer gl(kWidth, kHeight, kPixelFloat);
+    ASSERT_EQ(renderer.RenderWithOpenGL(gl, scene.fixture.scene, state), 0);
+    state.renderMode = 1;
+    std::unique_ptr<ImageBuffer> software = renderer.RenderSceneToImage(scene.fixture.scene, state);
+    ASSERT_NE(software, nullptr);
+    WritePng(OutputFolder() + "/gl-background.png", Pixels(gl), kWidth, kHeight);
+    WritePng(OutputFolder() + "/gl-background-software.png", Pixels(*software), kWidth, kHeight);
+    const FloatColor corners[4] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 0, 1}};
+    const int32_t at[4][2] = {{2, 2}, {kWidth - 3, 2}, {2, kHeight - 3}, {kWidth - 3, kHeight - 3}};
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        for (const ImageBuffer* image : {&gl, software.get()}) {
+            const FloatColor c = image->GetPixel(at[k][0], at[k][1]);
+            EXPECT_NEAR(c.red, corners[k].red, 0.02);
+            EXPECT_NEAR(c.green, corners[k].green, 0.02);
+            EXPECT_NEAR(c.blue, corners[k].blue, 0.02);
+            EXPECT_NEAR(c.alpha, 1.0, 0.02);
+        }
+    }
 }

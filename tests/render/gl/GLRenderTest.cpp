@@ -91,6 +91,17 @@ Agreement Compare(const ImageBuffer& reference, const ImageBuffer& image, Inside
     return result;
 }
 
+/// The fixture's software render with the sun's shadow, at level 2.
+std::unique_ptr<ImageBuffer> SoftwareShadowReference(DravSceneRenderer& renderer, MaterialCubeScene& scene) {
+    ViewRenderState soft = scene.fixture.State(kWidth, kHeight, 2);
+    soft.unpremultiplyResult = false;
+    return Render(renderer, scene.fixture.scene, soft);
+}
+
+/// Shadowed ground and faces turned from the light: black (the sun is fully dark in shadow
+/// and there is no ambient light).
+bool Black(const FloatColor& c) { return c.alpha > 0.5f && c.red < 0.05f && c.green < 0.05f && c.blue < 0.05f; }
+
 }  // namespace
 
 TEST(GLRender, DraftMatchesSoftwareRender) {
@@ -458,9 +469,7 @@ TEST(GLRender, FinalRenderShadowsFollowTheSoftwareRender) {
     // so shadowed ground and faces turned from the light are black in both renderers.
     MaterialCubeScene scene;
     DravSceneRenderer renderer;
-    ViewRenderState soft = scene.fixture.State(kWidth, kHeight, 2);
-    soft.unpremultiplyResult = false;
-    std::unique_ptr<ImageBuffer> reference = Render(renderer, scene.fixture.scene, soft);
+    std::unique_ptr<ImageBuffer> reference = SoftwareShadowReference(renderer, scene);
     ASSERT_NE(reference, nullptr);
     ImageBuffer image(kWidth, kHeight, kPixelFloat);
     ViewRenderState final = scene.fixture.State(kWidth, kHeight, 2);
@@ -470,10 +479,7 @@ TEST(GLRender, FinalRenderShadowsFollowTheSoftwareRender) {
     ASSERT_EQ(context.RenderToImage(image, scene.fixture.scene, final), 0);
     WritePng(OutputFolder() + "/gl-cube-final-shadows.png", Pixels(image), kWidth, kHeight);
     WritePng(OutputFolder() + "/gl-cube-software-shadows.png", Pixels(*reference), kWidth, kHeight);
-    const auto black = [](const FloatColor& c) {
-        return c.alpha > 0.5f && c.red < 0.05f && c.green < 0.05f && c.blue < 0.05f;
-    };
-    const Agreement agreement = Compare(*reference, image, black);
+    const Agreement agreement = Compare(*reference, image, Black);
     RecordProperty("shadow-iou", std::to_string(agreement.iou));
     // The program's depth bias (10 scene units) trims the shadow's edge next to the cube.
     EXPECT_GE(agreement.iou, 0.8);
@@ -501,4 +507,195 @@ TEST(GLRender, FinalPictureIsReadBackInFloats) {
     }
     ASSERT_GT(covered, kWidth * kHeight / 4);
     EXPECT_GT(between, covered / 2) << "of " << covered;
+}
+
+// Where frame-buffer objects may not be used, an image render draws once into a device of
+// its own instead of failing: the same picture as the single-pass frame-buffer render, the
+// right way up, shadows and all.
+TEST(GLRender, RenderWithoutFrameBuffersDrawsOnce) {
+    MaterialCubeScene scene;
+    ViewRenderState state = scene.fixture.State(kWidth, kHeight, 1);
+    state.renderMode = 2;
+    state.clearColor = StateColor{0, 0, 0, 0};
+    GLRenderContext context;
+    ImageBuffer framebuffers(kWidth, kHeight, kPixelFloat);
+    ASSERT_EQ(context.RenderToImage(framebuffers, scene.fixture.scene, state), 0);
+    state.useFramebufferObject = false;
+    ImageBuffer single(kWidth, kHeight, kPixelFloat);
+    ASSERT_EQ(context.RenderToImage(single, scene.fixture.scene, state), 0);
+    WritePng(OutputFolder() + "/gl-single-pass.png", Pixels(single), kWidth, kHeight);
+    const Agreement agreement = Compare(framebuffers, single, Covered);
+    EXPECT_GE(agreement.iou, 0.99);
+    EXPECT_GE(agreement.psnr, 35.0);
+    // And the frame-buffer road still works after it.
+    state.useFramebufferObject = true;
+    ImageBuffer again(kWidth, kHeight, kPixelFloat);
+    ASSERT_EQ(context.RenderToImage(again, scene.fixture.scene, state), 0);
+    EXPECT_GE(Compare(framebuffers, again, Covered).psnr, 60.0);
+}
+
+namespace {
+
+/// Moves the fixture's cube along x by 30 units a frame and the camera up by 10.
+class MovingCubeFrames : public RenderFrameSource {
+public:
+    explicit MovingCubeFrames(CubeScene& fixture) : fixture(fixture) {}
+    double GetCurrentFrame() override { return frame; }
+    void GoToFrame(double t) override {
+        frame = t;
+        fixture.cube->GetLocalTransform().SetTranslate({30.0 * t, CubeScene::kCubeSize / 2 + 0.5, 0});
+        fixture.camera->SetEye({60, 110 + 10.0 * t, 220});
+    }
+    double GetFramesPerSecond() override { return 30.0; }
+    bool TakeMotionSnapshot() override { return false; }
+    bool Animates(const SceneX&) override { return true; }
+    CubeScene& fixture;
+    double frame = 0.0;
+};
+
+/// The leftmost covered column of a row, or -1.
+int32_t LeftEdge(const ImageBuffer& image, int32_t row) {
+    for (int32_t x = 0; x < image.GetWidth(); ++x)
+        if (image.GetPixel(x, row).red > 0.5f && image.GetPixel(x, row).green < 0.3f) return x;
+    return -1;
+}
+
+}  // namespace
+
+// Motion blur and fields draw each sub-frame with the objects and the camera where the
+// animation has them then: the moving cube smears across the motion-blurred picture, and
+// the second field (every other row) shows it half a frame on.
+TEST(GLRender, SubFramesDrawTheAnimationWhereItIsThen) {
+    MaterialCubeScene scene;
+    scene.fixture.ground->SetOpacity(0.0);
+    MovingCubeFrames frames(scene.fixture);
+    frames.GoToFrame(0.0);
+    GLRenderContext context;
+    context.SetFrameSource(&frames);
+    ViewRenderState state = scene.fixture.State(kWidth, kHeight, 1);
+    state.renderMode = 2;
+    state.renderShadows = false;
+    state.clearColor = StateColor{0, 0, 0, 0};
+    ImageBuffer still(kWidth, kHeight, kPixelFloat);
+    ASSERT_EQ(context.RenderToImage(still, scene.fixture.scene, state), 0);
+
+    state.motionBlurPasses = 8;
+    state.motionBlurShutter = 1.0;
+    state.motionBlurOffset = 0.0;
+    ImageBuffer blurred(kWidth, kHeight, kPixelFloat);
+    ASSERT_EQ(context.RenderToImage(blurred, scene.fixture.scene, state), 0);
+    WritePng(OutputFolder() + "/gl-motion-blur.png", Pixels(blurred), kWidth, kHeight);
+    EXPECT_EQ(frames.frame, 0.0) << "the render goes back to its frame";
+    auto partial = [](const ImageBuffer& image) {
+        int32_t count = 0;
+        for (int32_t y = 0; y < kHeight; ++y)
+            for (int32_t x = 0; x < kWidth; ++x) count += image.GetPixel(x, y).alpha > 0.1f && image.GetPixel(x, y).alpha < 0.9f;
+        return count;
+    };
+    EXPECT_GT(partial(blurred), partial(still) + 300) << "the cube smears along its path";
+
+    state.motionBlurPasses = 1;
+    state.renderFields = 5;
+    ImageBuffer fields(kWidth, kHeight, kPixelFloat);
+    ASSERT_EQ(context.RenderToImage(fields, scene.fixture.scene, state), 0);
+    WritePng(OutputFolder() + "/gl-fields.png", Pixels(fields), kWidth, kHeight);
+    int32_t rows = 0, shifted = 0;
+    for (int32_t row = 0; row + 1 < kHeight; row += 2) {
+        const int32_t first = LeftEdge(fields, row), second = LeftEdge(fields, row + 1);
+        if (first < 0 || second < 0) continue;
+        ++rows;
+        shifted += second - first >= 2;
+    }
+    ASSERT_GT(rows, 10);
+    EXPECT_GT(shifted, rows * 8 / 10) << "of " << rows;
+}
+
+// With the program's shadow lookups switched on for drafts, the draft's shadow is the
+// software render's: no stripes of a lit face shadowing itself, the same black area.
+TEST(GLRender, DraftShadowsFollowTheSoftwareRender) {
+    MaterialCubeScene scene;
+    DravSceneRenderer renderer;
+    std::unique_ptr<ImageBuffer> reference = SoftwareShadowReference(renderer, scene);
+    struct DraftShadowsOn {
+        DraftShadowsOn() { GLSL().draftGLShaderShadows = true; }
+        ~DraftShadowsOn() { GLSL().draftGLShaderShadows = false; }
+    } on;
+    ViewRenderState draft = scene.DraftState(3, 1, 1);
+    draft.renderShadows = true;
+    draft.shadowMapSize = 512;
+    std::unique_ptr<ImageBuffer> gl = Render(renderer, scene.fixture.scene, draft);
+    ASSERT_NE(reference, nullptr);
+    ASSERT_NE(gl, nullptr);
+    WritePng(OutputFolder() + "/gl-cube-draft-shadows.png", Pixels(*gl), kWidth, kHeight);
+    const Agreement agreement = Compare(*reference, *gl, Black);
+    RecordProperty("shadow-iou", std::to_string(agreement.iou));
+    EXPECT_GE(agreement.iou, 0.9);
+}
+
+namespace {
+
+/// Solo as the tracks would answer it: the cube ghosted or left out, the rest shown.
+class SoloFrames : public RenderFrameSource {
+public:
+    SoloFrames(Object& cube, bool ghosted, bool shown) : cube(cube), ghosted(ghosted), shown(shown) {}
+    double GetCurrentFrame() override { return 0.0; }
+    void GoToFrame(double) override {}
+    double GetFramesPerSecond() override { return 30.0; }
+    bool TakeMotionSnapshot() override { return false; }
+    bool IsObjectShown(Object& object) override { return &object != &cube || shown; }
+    bool IsObjectGhosted(Object& object) override { return &object == &cube && ghosted; }
+    Object& cube;
+    bool ghosted;
+    bool shown;
+};
+
+}  // namespace
+
+// Solo in the drafts: a cube whose track is not soloed is drawn through the ghost stipple
+// (a quarter of its pixels) while another track ghosts, not at all when none does, and
+// whole in a final render.
+TEST(GLRender, SoloGhostsAndHidesInDrafts) {
+    struct Case {
+        const char* name;
+        bool ghosted;
+        bool shown;
+        bool final;
+        double lowShare, highShare;  // of the cube's pixels without solo
+    };
+    const Case kCases[] = {
+        {"ghosted draft", true, true, false, 0.15, 0.4},
+        {"ghosted final", true, true, true, 0.98, 1.02},
+        {"left out", false, false, false, 0.0, 0.0},
+    };
+    MaterialCubeScene scene;
+    scene.fixture.ground->SetVisible(false);
+    DravSceneRenderer renderer;
+    auto covered = [](const ImageBuffer& image) {
+        int32_t count = 0;
+        for (int32_t y = 0; y < kHeight; ++y)
+            for (int32_t x = 0; x < kWidth; ++x) count += image.GetPixel(x, y).alpha > 0.5f;
+        return count;
+    };
+    auto render = [&](bool final) {
+        ViewRenderState state = final ? scene.fixture.State(kWidth, kHeight, 1) : scene.DraftState(1, 1, 1);
+        state.renderMode = 2;
+        state.renderShadows = false;
+        state.clearColor = StateColor{0, 0, 0, 0};
+        auto image = std::make_unique<ImageBuffer>(kWidth, kHeight, kPixelFloat);
+        EXPECT_EQ(renderer.RenderWithOpenGL(*image, scene.fixture.scene, state), 0);
+        return image;
+    };
+    const int32_t whole = covered(*render(false));
+    ASSERT_GT(whole, 800);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        SoloFrames frames(*scene.fixture.cube, c.ghosted, c.shown);
+        renderer.SetFrameSource(&frames);
+        const std::unique_ptr<ImageBuffer> image = render(c.final);
+        renderer.SetFrameSource(nullptr);
+        WritePng(OutputFolder() + "/gl-solo-" + std::to_string(&c - kCases) + ".png", Pixels(*image), kWidth, kHeight);
+        const double share = double(covered(*image)) / whole;
+        EXPECT_GE(share, c.lowShare);
+        EXPECT_LE(share, c.highShare);
+    }
 }
