@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -95,8 +96,9 @@ int32_t FindMissingPicture(const char* name, char* outPath, std::unique_ptr<qvPi
     std::snprintf(prompt, sizeof prompt,
                   "A picture is missing from one of your materials or object styles. Please locate image: %s",
                   fileName.c_str());
-    const std::string start = PictureSearchFolders().empty() ? std::string() : PictureSearchFolders().back();
-    const std::string startFolder = start.substr(0, start.rfind('/') == std::string::npos ? 0 : start.rfind('/'));
+    // The dialog starts in the folder of the picture located last.
+    std::string startFolder = PictureSearchFolders().empty() ? std::string() : PictureSearchFolders().back();
+    startFolder.resize(std::min(startFolder.size(), startFolder.rfind('/')));
     qvFileSpec spec;
     bool skipAll = false;
     if (!spec.ChooseFileToOpenWithSkip(int32_t(std::size(kImageTypes)), kImageTypes,

@@ -434,7 +434,7 @@ int DravSceneManager::SavePrefs() {
     return result;
 }
 
-int DravSceneManager::ReadProjectFromMemory(HostHandle handle, bool rebuildUI, int start, bool /*loadMedia*/,
+int DravSceneManager::ReadProjectFromMemory(HostHandle handle, bool rebuildUI, int start, bool loadMedia,
                                             MemCmdIO* reader, bool finish) {
     // A project read always starts from an empty working scene: its scene block must land
     // there, not in the light-bin scene, also when an instance is set up again over a
@@ -481,6 +481,7 @@ int DravSceneManager::ReadProjectFromMemory(HostHandle handle, bool rebuildUI, i
     }
     EnsureSceneBasics();
     if (finish) {
+        if (loadMedia) LoadSceneMedia(nullptr, true, false);
         AfterProjectLoaded(rebuildUI, false, false);
         DetectNewSwatches();
     }
