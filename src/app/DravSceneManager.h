@@ -253,6 +253,17 @@ public:
     /// are marked again from what is in use, and the media cache lets go of the pictures
     /// and channel textures of the image files and materials left unmarked.
     void ReloadSceneMedia();
+    /// Checks the image files of the scene (the working scene when none is given): a file
+    /// that does not open is looked for with `FindMissingPicture`, which asks the user only
+    /// with `ask` and while no load has left a picture missing since the scene was opened.
+    /// With `retryMissing`, files found missing before are looked for again. 0, or -1 when a
+    /// picture stays missing; nothing happens while quiet.
+    int LoadSceneMedia(SceneX* target, bool ask, bool retryMissing);
+    /// Asks whether to repair a swatch whose pictures are missing: 1 Repair (the pictures
+    /// of the style's scene are looked for again, asking the user), 2 Delete (left to the
+    /// caller), 3 later, -1 when alerts are suppressed. The material and object-style
+    /// indexes and swatch files are written again in every case.
+    int32_t AskRepairSwatch(DravStyle* style, const char* kindWord);
 
     // Text variables: rows of a tab-separated text file that replace the variables of
     // text blocks, one row per batch number.

@@ -90,7 +90,7 @@ int DravSceneManager::ProcessCommands(CommandIO& reader, int baseDepth, bool fir
     return kCommandOk;
 }
 
-int DravSceneManager::ReadSceneFile(AFile& file, bool /*loadMedia*/, bool intoManager, bool skipSwatchCheck,
+int DravSceneManager::ReadSceneFile(AFile& file, bool loadMedia, bool intoManager, bool skipSwatchCheck,
                                     bool newScene, bool clearMedia) {
     if (newScene) {
         if (scene != nullptr) CloseScene(true, clearMedia, true);
@@ -104,6 +104,8 @@ int DravSceneManager::ReadSceneFile(AFile& file, bool /*loadMedia*/, bool intoMa
     int result = ProcessCommands(reader, baseDepth, true, true);
     file.Close();
     EnsureSceneBasics();
+    // Pictures that are not where the project says are looked for, asking the user.
+    if (loadMedia) LoadSceneMedia(nullptr, true, false);
     // Swatches the file brought along join the user's libraries; the bins are filled anew
     // when the libraries are loaded.
     if (olderVersionProject || !skipSwatchCheck) {
@@ -432,7 +434,7 @@ int DravSceneManager::SavePrefs() {
     return result;
 }
 
-int DravSceneManager::ReadProjectFromMemory(HostHandle handle, bool rebuildUI, int start, bool /*loadMedia*/,
+int DravSceneManager::ReadProjectFromMemory(HostHandle handle, bool rebuildUI, int start, bool loadMedia,
                                             MemCmdIO* reader, bool finish) {
     // A project read always starts from an empty working scene: its scene block must land
     // there, not in the light-bin scene, also when an instance is set up again over a
@@ -479,6 +481,7 @@ int DravSceneManager::ReadProjectFromMemory(HostHandle handle, bool rebuildUI, i
     }
     EnsureSceneBasics();
     if (finish) {
+        if (loadMedia) LoadSceneMedia(nullptr, true, false);
         AfterProjectLoaded(rebuildUI, false, false);
         DetectNewSwatches();
     }

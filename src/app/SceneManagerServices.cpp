@@ -1,6 +1,7 @@
 // The process-wide services a scene manager installs for the renders of its scene.
 #include "app/DravSceneManager.h"
 
+#include "app/MissingPictures.h"
 #include "app/ProgramSettings.h"
 #include "app/TolbraneApp.h"
 #include "managers/DravPrefs.h"
@@ -9,12 +10,16 @@
 #include "render/DravSceneRenderer.h"
 #include "render/MediaCache.h"
 #include "render/SceneShaderMedia.h"
+#include "managers/swatches/DravStyle.h"
 #include "materials/ImageFile.h"
 #include "materials/MaterialX.h"
 #include "materials/ShadingSample.h"
 #include "scene/LightX.h"
 #include "scene/SceneX.h"
 #include "foundation/SceneTime.h"
+#include "toolkit/qvAlert.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -85,6 +90,61 @@ bool DravSceneManager::ReleaseGLUnlessShared() {
     renderer->ReleaseGLContext();
     DravSceneRenderer::ReleaseSharedContexts();
     return true;
+}
+
+// The materials' textures are made again from their pictures at the next use.
+static void ReleaseMaterialTextures(SceneX& target, MediaCache& cache) {
+    static constexpr int32_t kTextureChannels[] = {0, 1, 2, 4, 5, 6, 7, 9};
+    for (int32_t i = 0; i < target.MaterialCount(); ++i) {
+        auto* material = dynamic_cast<MaterialX*>(target.GetMaterial(i));
+        if (material == nullptr) continue;
+        for (int32_t channel : kTextureChannels) {
+            MediaEntry* entry = material->GetChannelTexture(channel);
+            if (entry == nullptr) continue;
+            material->SetChannelTexture(channel, nullptr);
+            cache.Release(entry);
+        }
+    }
+}
+
+int DravSceneManager::LoadSceneMedia(SceneX* target, bool ask, bool retryMissing) {
+    SceneX* checked = target != nullptr ? target : scene.get();
+    if (checked == nullptr || quietMode) return 0;
+    const bool mayAsk = ask && !mediaRepairAsked;
+    bool askNow = mayAsk;
+    int result = 0;
+    for (int32_t i = 0; i < checked->ImageFileCount(); ++i) {
+        ImageFile* file = checked->GetImageFile(i);
+        if (file == nullptr) continue;
+        if (retryMissing && file->IsMissing()) {
+            file->SetMissing(false);
+            file->DropTexture();
+        }
+        // "Skip All" stops the asking for the files that follow.
+        if (file->CheckFile(FindMissingPicture, nullptr, askNow) == -3) askNow = false;
+        if (file->IsMissing()) result = -1;
+    }
+    mediaRepairAsked = !(mayAsk && result >= 0);
+    return result;
+}
+
+int32_t DravSceneManager::AskRepairSwatch(DravStyle* style, const char* kindWord) {
+    char message[400];
+    std::snprintf(message, sizeof message,
+                  "\rThis %.60s is missing one or more texture maps.\r\rDo you want to Repair the problem, Delete the "
+                  "swatch, or deal with it later?",
+                  kindWord != nullptr ? kindWord : "");
+    const int32_t answer = ShowAlert(nullptr, message, "Repair", "Delete", "Cancel", 0, "");
+    if (answer == 1) {
+        // The user asked for it: the pictures are looked for again, with the user's help.
+        mediaRepairAsked = false;
+        SceneX* target = style != nullptr && style->GetScene() != nullptr ? style->GetScene() : scene.get();
+        if (target != nullptr && mediaCache != nullptr) ReleaseMaterialTextures(*target, *mediaCache);
+        LoadSceneMedia(target, true, true);
+    }
+    WriteMaterialSwatchIndex(nullptr, false);
+    WriteObjectStyleSwatchIndex(nullptr, false);
+    return answer;
 }
 
 void DravSceneManager::ReloadSceneMedia() {

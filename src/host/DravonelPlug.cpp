@@ -1,5 +1,6 @@
 #include "host/DravonelPlug.h"
 
+#include "host/CompCameraLights.h"
 #include "host/EffectParamSet.h"
 #include "host/HostSuiteCache.h"
 
@@ -535,5 +536,13 @@ int DravonelPlug::DrawCustomUI(int32_t, const HostColor16* background) {
     }
     if (DravSceneManager* manager = current->GetSceneManager(); manager != nullptr && manager->ReleaseGLUnlessShared())
         EffectsWindow()->ReleaseViewContext();
-    return 0;
+    // The preview shows the composition's camera and lights where the parameters ask for
+    // them, as the render does.
+    const HostInData* in = Call().inData;
+    SceneX* scene = WorkingScene(current);
+    if (in == nullptr || scene == nullptr) return 0;
+    HostSuiteCache suites(in->basicSuite);
+    return ReadHostCameraAndLights(suites, *in, PluginId(), *scene, DravCameraManager::GetSceneCamera(), !ownCamera,
+                                   !ownLights, -1)
+        .error;
 }

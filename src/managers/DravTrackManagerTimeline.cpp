@@ -27,6 +27,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -430,10 +431,13 @@ void DravTrackManager::SaveSelectionSnapshot() {
 
 void DravTrackManager::RestoreSelectionSnapshot(bool refresh3D) {
     (void)refresh3D;
-    if (scene == nullptr || size_t(TrackCount()) != selectionSnapshot.segmentFlags.size()) return;
+    // A snapshot serves one restore: the names it holds live in this scene's name table,
+    // which goes with the scene.
+    const SelectionSnapshot taken = std::exchange(selectionSnapshot, SelectionSnapshot{});
+    if (scene == nullptr || size_t(TrackCount()) != taken.segmentFlags.size()) return;
     ClearRowSelections();
     for (int32_t i = 0; i < TrackCount(); ++i) {
-        const std::vector<uint8_t>& flags = selectionSnapshot.segmentFlags[size_t(i)];
+        const std::vector<uint8_t>& flags = taken.segmentFlags[size_t(i)];
         AnimTrack* track = GetTrack(i);
         if (size_t(track->SegmentCount()) != flags.size()) break;
         DravTrackControl* row = TrackControlAt(i);
@@ -444,12 +448,12 @@ void DravTrackManager::RestoreSelectionSnapshot(bool refresh3D) {
                 continue;
             }
             control->SetSegmentSelected(flags[size_t(j)] != 0);
-            if (control == selectionSnapshot.primary) control->SetPrimary(true);
+            if (control == taken.primary) control->SetPrimary(true);
         }
     }
     scene->ClearSelection(false);
     DravObjectManager* objects = TimelineObjectManager();
-    for (const NameRef& name : selectionSnapshot.objects) {
+    for (const NameRef& name : taken.objects) {
         SceneMember* member = static_cast<SceneMember*>(name.Value());
         if (member == nullptr) continue;
         scene->AddToSelection(member, true, false, false);

@@ -4,6 +4,7 @@
 #include <span>
 
 class DravShaderParam;
+class ImageMap;
 class Shader;
 class ShaderGradient;
 class qvWindow;
@@ -20,6 +21,9 @@ struct ShaderEditorHooks {
     bool (*runShaderDialog)(Shader& shader, const char* title, int32_t width, int32_t height,
                             std::span<DravShaderParam* const> rows, qvWindow* owner, int32_t which, int32_t& left,
                             int32_t& top) = nullptr;
+    /// Runs the movie-options dialog on a movie texture's map; true when the map took the
+    /// dialog's timing.
+    bool (*runMovieOptions)(ImageMap& map) = nullptr;
 };
 
 void SetShaderEditorHooks(const ShaderEditorHooks& hooks);

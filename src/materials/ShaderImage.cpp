@@ -1,5 +1,6 @@
 #include "materials/ShaderImage.h"
 
+#include "materials/ShaderEditors.h"
 #include "materials/ShaderMedia.h"
 
 #include "foundation/CommandIO.h"
@@ -288,4 +289,11 @@ bool ShaderImage::IsMovie() const {
         extension[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[length - 3 + i])));
     extension[3] = '\0';
     return std::strcmp(extension, "mov") == 0 || std::strcmp(extension, "avi") == 0;
+}
+
+bool ShaderImage::RunEditor(qvWindow* parent, int32_t which, int32_t reserved, bool fromSwatch) {
+    ImageMap* map = reserved == 0 && !fromSwatch ? ResolveImageMap() : nullptr;
+    if (map == nullptr || !IsMovie()) return Shader::RunEditor(parent, which, reserved, fromSwatch);
+    if (const auto runMovieOptions = GetShaderEditorHooks().runMovieOptions) runMovieOptions(*map);
+    return true;
 }

@@ -33,6 +33,8 @@ public:
     const char* ToolTip() const override;
     void ResetToDefaults() override;
     bool IsEditable() const override { return true; }
+    /// A movie's editor is its timing (the movie-options dialog): true once it ran.
+    bool RunEditor(qvWindow* parent, int32_t which, int32_t reserved, bool fromSwatch) override;
     double AspectRatio() const override;
     bool HasTransparency() const override;
     FloatColor& Evaluate(FloatColor& out, bool alphaMode, double uMin, double vMin, double uMax, double vMax,

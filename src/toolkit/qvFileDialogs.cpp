@@ -132,8 +132,9 @@ UINT_PTR SkipHook(HWND panel, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 bool qvFileSpec::ChooseFileToOpenWithSkip(int32_t count, const int32_t* codes, const char* initialFolder,
-                                          bool& skipAll) {
+                                          bool& skipAll, const char* title) {
     DialogRequest dialog(FilterOfCodes(count, codes), nullptr);
+    dialog.request.lpstrTitle = title;
     dialog.UseTemplate(1081);
     dialog.request.lpfnHook = SkipHook;
     bool flag = skipAll;

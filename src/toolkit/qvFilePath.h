@@ -37,9 +37,9 @@ public:
     virtual bool ChooseFileToOpen(int32_t count, const int32_t* codes, const char* prompt, const char* title);
     virtual bool ChooseFileToOpenDefault(int32_t count, const int32_t* codes, const char* prompt);
     /// An open dialog whose Cancel button reads "Skip", with a "Skip All" box kept in
-    /// `skipAll` however the dialog ends.
+    /// `skipAll` however the dialog ends; `title`, when given, tells what is looked for.
     virtual bool ChooseFileToOpenWithSkip(int32_t count, const int32_t* codes, const char* initialFolder,
-                                          bool& skipAll);
+                                          bool& skipAll, const char* title = nullptr);
     /// A save dialog over the codes in order. `outCode` gets the chosen entry's code (the
     /// first code when cancelled), `filterIndex` starts the chosen entry and gets its
     /// zero-based index (0 when cancelled).

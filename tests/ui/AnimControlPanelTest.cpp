@@ -5,6 +5,7 @@
 #include "SetupWindowFixture.h"
 #include "TimelineWorld.h"
 
+#include "ui/dialogs/DravFractureDialog.h"
 #include "ui/panels/DravAnimControlPanel.h"
 #include "ui/panels/DravAnimPane.h"
 #include "ui/panels/DravFrameWindow.h"
@@ -21,6 +22,7 @@
 #include "foundation/Matrix4.h"
 #include "foundation/NameTable.h"
 #include "objects/Object.h"
+#include "effects/FragmentationParams.h"
 #include "effects/WarpInstance.h"
 #include "scene/UndoHistory.h"
 #include "toolkit/qvEvent.h"
@@ -838,6 +840,67 @@ TEST_F(AnimControlSession, PresetsSaveListApplyAndRename) {
     EXPECT_EQ(textAfter, textBefore) << "renaming a preset to its own name keeps the file";
     EXPECT_EQ(afterRename, std::vector<std::string>{"Spread Wider"}) << "and nothing was written elsewhere";
     EXPECT_EQ(refusedWithMessage, 3);
+}
+
+// Options... runs the fragmentation dialog on the primary pose: accepted settings reach
+// every segment of the track with fragmentation on at the current frame, and the letters
+// are cut into pieces; a cancelled dialog changes nothing.
+TEST_F(AnimControlSession, FragmentationOptionsReachEverySegmentOfTheTrack) {
+    struct Case {
+        const char* name;
+        bool accept;
+    };
+    const Case kCases[] = {{"cancelled", false}, {"accepted", true}};
+    struct Seen {
+        bool checked = false;
+        int32_t undoSteps = 0, fragments = 0;
+        double frame = -1;
+        std::vector<FragmentationParams> segments;
+    };
+    std::vector<Seen> seen;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravAnimControlPanel& panel = *Panel();
+        SessionTimeline timeline;
+        panel.PostNotify(2, 0, qvEvent::kOther);
+        for (const Case& c : kCases) {
+            timeline.Select(2);
+            Tracks().GoToFrame(40, true, false, true);
+            QueueFractureDialogScript([&](DravFractureDialog& dialog) {
+                dialog.ChooseRadio(DravFractureDialog::kStyleId, FragmentationParams::kRandom);
+                if (c.accept) dialog.PostNotify(DravFractureDialog::kOkId, 0, qvEvent::kCommand);
+            });
+            const int32_t undoBefore = Scene().GetUndoHistory().Top();
+            panel.PostNotify(10315, 0, qvEvent::kOther);
+            Seen s;
+            s.frame = Tracks().GetCurrentFrame();
+            s.checked = panel.CheckboxOf(10314)->IsChecked();
+            s.undoSteps = Scene().GetUndoHistory().Top() - undoBefore;
+            for (int32_t i = 0; i < Scene().ObjectCount(); ++i)
+                if (Scene().GetObject(i)->HasStateFlags(Object::kStateIsFragment)) ++s.fragments;
+            for (int32_t i = 0; i < timeline.Track().SegmentCount(); ++i)
+                s.segments.push_back(timeline.Track().GetSegment(i)->GetFragmentationParams());
+            seen.push_back(s);
+        }
+        ClearFractureDialogScripts();
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    ASSERT_EQ(seen.size(), std::size(kCases));
+    for (size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE(kCases[i].name);
+        const bool on = kCases[i].accept;
+        EXPECT_EQ(seen[i].checked, on);
+        EXPECT_EQ(seen[i].fragments > 0, on) << "the letters are cut only after OK";
+        ASSERT_EQ(seen[i].segments.size(), 3u);
+        for (const FragmentationParams& params : seen[i].segments) {
+            EXPECT_EQ(params.enabled, on);
+            EXPECT_EQ(params.style == FragmentationParams::kRandom, on);
+            if (on) {
+                EXPECT_EQ(params.trackFrame, seen[i].frame) << "fragmentation starts at the current frame";
+            }
+        }
+    }
+    EXPECT_GE(seen[1].undoSteps, 1);
 }
 
 }  // namespace

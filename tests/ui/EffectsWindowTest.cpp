@@ -11,6 +11,8 @@
 #include "host/TolbranePlug.h"
 #include "managers/DravCameraManager.h"
 #include "scene/Camera.h"
+#include "scene/LightX.h"
+#include "scene/SceneX.h"
 #include "toolkit/controls/qvMenu.h"
 #include "toolkit/controls/qvPictureButton.h"
 #include "toolkit/qvEvent.h"
@@ -18,6 +20,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
@@ -145,6 +148,43 @@ TEST_F(SetupWindowSession, TheSetupButtonOfTheDrawnPreviewOpensTheSetupWindow) {
     EXPECT_TRUE(ran);
     EXPECT_EQ(during, "FLAT");
     EXPECT_EQ(Tag(host.SequenceBytes()), "LIVE");
+}
+
+// Drawing the preview reads the composition's lights into the scene when "Use Comp Lights"
+// is on, as a render does; with it off the scene keeps its own lights.
+TEST_F(SetupWindowSession, TheDrawnPreviewTakesTheCompositionsLightsWhenAsked) {
+    StandInHost::Layer ambient;
+    ambient.objectType = kLayerObjectLight;
+    ambient.lightType = kHostLightAmbient;
+    HostStreamValue color;
+    color.color[0] = color.color[1] = color.color[2] = color.color[3] = 0.25f;
+    ambient.streams[kStreamColor] = color;
+    ambient.streams[kStreamIntensity].one = 100;
+    for (int32_t stream : {kStreamConeAngle, kStreamConeFeather, kStreamShadowDiffusion, kStreamShadowDarkness,
+                           kStreamCastsShadows})
+        ambient.streams[stream].one = 0;
+    host.AddLayer(ambient);
+    host.AddLayer(ambient);
+    struct Case {
+        const char* name;
+        int32_t useCompLights;
+        bool takesComp;
+    };
+    const Case kCases[] = {{"own lights", 0, false}, {"composition lights", 1, true}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        host.Value(EffectParams::kUseCompLights).checkbox.value = c.useCompLights;
+        host.UserChangedParam(EffectParams::kUseCompLights);
+        PreviewArea area(host);
+        ASSERT_EQ(area.Draw(), kHostErrNone);
+        AppOfHost current(host);
+        ASSERT_NE(current.app, nullptr);
+        SceneX* scene = current.app->GetSceneManager()->GetScene();
+        auto* light0 = dynamic_cast<LightX*>(scene->GetLight(0));
+        ASSERT_NE(light0, nullptr);
+        const bool compAmbient = std::abs(light0->GetColor().red - 0.5f) < 1e-5f;
+        EXPECT_EQ(compAmbient, c.takesComp) << "light 0 is the sum of the two ambient layers";
+    }
 }
 
 // ---- The window on its own, with an application that fails inside the Set-Up Window.

@@ -279,12 +279,17 @@ TEST_F(MaterialPane, TransformAndBlurDialogsEditTheEntrysShader) {
     };
     for (const BlurCase& c : blurs) {
         SCOPED_TRACE(c.name);
-        QueueShaderBlockDialogScript([&c](qvWindow& window) {
+        double whileDragged = -1.0;
+        QueueShaderBlockDialogScript([&](qvWindow& window) {
             auto& dialog = dynamic_cast<DravValueDialog&>(window);
             dialog.Slider()->SetValue(c.typed);
+            // The slider's notice while it is dragged: the blur follows it at once.
+            dialog.PostNotify(DravValueDialog::kSliderId, 0, qvEvent::kCommand);
+            whileDragged = entry.Block().RgbBlur();
             dialog.PostNotify(c.finish, 0, qvEvent::kCommand);
         });
         press(DravShaderBlock::kRgbBlur);
+        EXPECT_DOUBLE_EQ(whileDragged, c.typed);
         EXPECT_DOUBLE_EQ(entry.Block().RgbBlur(), c.expected);
     }
 

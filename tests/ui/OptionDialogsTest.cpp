@@ -3,6 +3,8 @@
 
 #include "ui/dialogs/DravHelpDialog.h"
 #include "ui/dialogs/DravLensDialog.h"
+#include "ui/dialogs/DravTextureOptionsDialog.h"
+#include "ui/dialogs/ShaderEditorWindows.h"
 
 #include "ViewTestSupport.h"
 #include "ui/SetupWindowHooksImpl.h"
@@ -10,7 +12,12 @@
 #include "ui/views/DravSceneViewTopMenu.h"
 #include "app/TolbraneApp.h"
 #include "managers/DravCameraManager.h"
+#include "anim/AnimGlobals.h"
+#include "materials/ImageMap.h"
+#include "materials/ShaderImage.h"
 #include "scene/Camera.h"
+#include "scene/SceneX.h"
+#include "toolkit/controls/qvCheckbox.h"
 #include "toolkit/controls/qvEditField.h"
 #include "toolkit/qvEvent.h"
 
@@ -42,11 +49,13 @@ protected:
         DefaultHeadlessUIServices().UseRealClock();  // the scripts start from timers
         ClearLensDialogScripts();
         ClearHelpDialogScripts();
+        ClearTextureOptionsDialogScripts();
         app->SetSetupWindowHooks(std::make_unique<SetupWindowHooksImpl>());
     }
     void TearDown() override {
         ClearLensDialogScripts();
         ClearHelpDialogScripts();
+        ClearTextureOptionsDialogScripts();
         viewtest::ViewFixture::TearDown();
     }
 };
@@ -137,6 +146,61 @@ TEST_F(OptionDialogs, HelpPagesOpenTheManualAndCloseOnAClick) {
     SetAlertsSuppressed(true);
     ASSERT_EQ(ui.Messages().size(), messages + 1);
     EXPECT_EQ(ui.Messages().back().text, "\rNo Help Available.");
+}
+
+// A movie texture's editor is "Movie Options": the start time is typed as a time code at the
+// scene's rate (digits alone read as frames, seconds, minutes from the right), OK stores it in
+// seconds with the three boxes, Cancel keeps the map as it was.
+TEST_F(OptionDialogs, MovieOptionsSetAMovieTexturesTiming) {
+    InstallShaderEditorWindows();
+    ShaderImage shader;
+    shader.SetFromRecord("/nowhere/clip.mov");
+    shader.CreateImageMap(&Scene());
+    ImageMap* map = shader.ResolveImageMap();
+    ASSERT_NE(map, nullptr);
+    const double fps = dynamic_cast<AnimGlobals*>(Scene().GetAnimGlobals())->GetFramesPerSecond();
+    struct Case {
+        const char* name;
+        const char* typed;
+        int32_t finish;
+        double start;
+        bool holdFirst, loop;
+    };
+    const Case kCases[] = {
+        {"frames and seconds", "130", DravTextureOptionsDialog::kOkId, 1 + 30 / fps, false, false},
+        {"minutes too", "10130", DravTextureOptionsDialog::kOkId, 61 + 30 / fps, true, false},
+        {"cancelled", "999", DravTextureOptionsDialog::kCancelId, 61 + 30 / fps, true, false},
+    };
+    std::string shownBefore;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        QueueTextureOptionsDialogScript([&](DravTextureOptionsDialog& dialog) {
+            if (shownBefore.empty()) {
+                shownBefore = dialog.StartTimeField().GetText();
+                SaveScreenshot(dialog, "movie_options_dialog.png");
+            }
+            dialog.StartTimeField().SetText(c.typed);
+            c.holdFirst ? dialog.Box(DravTextureOptionsDialog::kHoldFirstId).Check()
+                        : dialog.Box(DravTextureOptionsDialog::kHoldFirstId).Uncheck();
+            c.loop ? dialog.Box(DravTextureOptionsDialog::kLoopId).Check()
+                   : dialog.Box(DravTextureOptionsDialog::kLoopId).Uncheck();
+            dialog.PostNotify(c.finish, 0, qvEvent::kCommand);
+        });
+        EXPECT_TRUE(shader.RunEditor(nullptr, 5, 0, false));
+        EXPECT_NEAR(map->startTime, c.start, 1e-9);
+        EXPECT_EQ(map->holdFirstFrame, c.holdFirst);
+        EXPECT_EQ(map->loop, c.loop);
+    }
+    EXPECT_EQ(shownBefore, "0:00:00:00") << "the whole time code, hours too";
+
+    // A still picture is not a movie: no movie options.
+    bool opened = false;
+    QueueTextureOptionsDialogScript([&](DravTextureOptionsDialog&) { opened = true; });
+    ShaderImage still;
+    still.SetFromRecord("/nowhere/still.png");
+    still.CreateImageMap(&Scene());
+    still.RunEditor(nullptr, 5, 0, false);
+    EXPECT_FALSE(opened);
 }
 
 }  // namespace

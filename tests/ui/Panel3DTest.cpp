@@ -218,6 +218,42 @@ TEST_F(SetupWindowSession, The3DPanelShowsFourViewsAndKeepsTheCamerasOfEachLayou
 
 // The shelf drives all four views: a tool and a mode chosen on it reach every view's
 // controller; the views' light trackers move the light the panel names.
+// The render test's frame takes the place of the view's drawing until a command of the
+// panel asks for an ordinary paint again; while shown, the view ignores the mouse.
+TEST_F(SetupWindowSession, The3DPanelShowsTheRenderTestInItsView) {
+    bool shownAfterRender = false, pictureSized = false, shownAfterLayout = true;
+    std::string screenshot;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        Drav3DPanel* panel = Panel();
+        ASSERT_NE(panel, nullptr);
+        GetApp()->GetFrameManager()->ShowPanel(1);
+        panel->PostNotify(Drav3DPanel::kViewCountMenuId, 1, qvEvent::kOther);
+        panel->MultiView()->SetFrame(qvRect(0, 41, 160, 131));
+        panel->MultiView()->Relayout();
+        panel->PostNotify(Drav3DPanel::kRenderTestId, 0, qvEvent::kOther);
+        DravSceneView* view = panel->View(0);
+        shownAfterRender = view->IsPreviewShown();
+        qvRect bounds;
+        view->GetLocalBounds(bounds);
+        const ImageBuffer* render = panel->LastTestRender();
+        pictureSized = render != nullptr && render->GetWidth() == bounds.GetWidth() && render->GetHeight() == bounds.GetHeight();
+        frame.RedrawDirty(true);
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+        screenshot = (std::filesystem::temp_directory_path() / "tolbrane-test-output" / "panel_3d_render_test.png").string();
+        std::filesystem::create_directories(std::filesystem::path(screenshot).parent_path());
+        EXPECT_TRUE(SaveWindowScreenshot(frame.GetNativeHandle(), screenshot));
+        panel->PostNotify(Drav3DPanel::kViewCountMenuId, 4, qvEvent::kOther);
+        shownAfterLayout = view->IsPreviewShown();
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_TRUE(shownAfterRender) << "the rendered frame is shown in the view it was rendered for";
+    EXPECT_TRUE(pictureSized);
+    EXPECT_FALSE(shownAfterLayout) << "a new layout goes back to the draft drawing";
+    std::printf("3D panel render test screenshot: %s\n", screenshot.c_str());
+}
+
 TEST_F(SetupWindowSession, The3DPanelShelfDrivesEveryViewAndTheActiveLight) {
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
         Drav3DPanel* panel = Panel();

@@ -664,6 +664,15 @@ TEST_F(TimelinePanelSession, PresetsTakeOrKeepTheTracksFragmentation) {
 
 namespace {
 
+// A scroll bar's notice as it reaches the timeline's rows control.
+void SendScroll(DravMultiTrackControl& rows, int32_t id, int32_t kind, int32_t value) {
+    qvEvent event;
+    event.id = id;
+    event.kind = kind;
+    event.value = value;
+    rows.HandleEvent(event);
+}
+
 // The horizontal bar moves the visible range, at most to two seconds past the animation's end.
 TEST_F(TimelinePanelSession, ScrollingStopsTwoSecondsPastTheAnimation) {
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
@@ -688,14 +697,50 @@ TEST_F(TimelinePanelSession, ScrollingStopsTwoSecondsPastTheAnimation) {
         };
         for (const Step& s : steps) {
             SCOPED_TRACE(std::to_string(s.kind) + " " + std::to_string(s.value));
-            qvEvent event;
-            event.id = Panel::kHorizontalScrollId;
-            event.kind = s.kind;
-            event.value = s.value;
-            panel.GetMultiTrackControl()->HandleEvent(event);
+            SendScroll(*panel.GetMultiTrackControl(), Panel::kHorizontalScrollId, s.kind, s.value);
             EXPECT_EQ(tracks.GetVisibleFrameStart(), s.first);
             EXPECT_EQ(tracks.GetVisibleFrameEnd(), s.last);
             EXPECT_EQ(panel.GetMultiTrackControl()->Ruler()->GetVisibleStart(), s.first);
+        }
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+}
+
+// The rows' bar only reports: each line, page or thumb event moves the first shown row once.
+TEST_F(TimelinePanelSession, TheRowBarMovesTheFirstShownRowOncePerEvent) {
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        Panel& panel = PrepareTimeline(30);
+        DravTrackManager& tracks = Tracks();
+        for (const char* name : {"Sweep", "Spin"})
+            tracks.NewTrack(name, {}, DravTrackManager::kObjectTrack, true, false, false, false, -1, false);
+        tracks.RebuildTracks();
+        panel.Refresh(0);
+        DravMultiTrackControl& rows = *panel.GetMultiTrackControl();
+        ASSERT_GE(rows.RowCount(), 3);
+        // Room for one row: the bar runs over every other row.
+        qvRect place;
+        rows.GetFrame(place);
+        rows.SetFrame(qvRect(place.left, place.top, place.right, place.top + 27 + DravMultiTrackControl::kRowHeight));
+        rows.LayOut(false);
+        qvRect shownPlace;
+        rows.GetRow(0)->GetFrame(shownPlace);
+        const int32_t last = rows.RowCount() - 1;
+        struct Step {
+            int32_t kind, value, first;
+        };
+        const Step steps[] = {
+            {qvEvent::kScrollThumb, 0, 0},     {qvEvent::kScrollLineDown, 0, 1}, {qvEvent::kScrollPageDown, 0, 2},
+            {qvEvent::kScrollLineUp, 0, 1},    {qvEvent::kScrollPageUp, 0, 0},   {qvEvent::kScrollLineUp, 0, 0},
+            {qvEvent::kScrollThumb, 99, last}, {qvEvent::kScrollLineDown, 0, last},
+        };
+        for (const Step& s : steps) {
+            SCOPED_TRACE(std::to_string(s.kind) + " " + std::to_string(s.value));
+            SendScroll(rows, Panel::kVerticalScrollId, s.kind, s.value);
+            EXPECT_EQ(rows.FirstVisibleRow(), s.first);
+            qvRect place;
+            rows.GetRow(s.first)->GetFrame(place);
+            EXPECT_EQ(place.top, shownPlace.top) << "the first shown row stands at the top";
         }
         frame.PostNotify(1, 0, qvEvent::kOther);
     });

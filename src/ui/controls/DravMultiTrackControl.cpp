@@ -395,16 +395,8 @@ bool DravMultiTrackControl::HandleEvent(qvEvent& event) {
             if (DravObjectManager* objects = manager.TimelineObjectManager()) objects->SelectionChanged(true);
             manager.GoToFrame(manager.GetCurrentFrame(), true, false, true);
         }
-    } else if (event.id == kVerticalBarId && event.kind >= qvEvent::kScrollLineDown &&
-               event.kind <= qvEvent::kScrollAltThumb) {
-        if (event.kind == qvEvent::kScrollLineDown) verticalBar->ScrollBy(1);
-        if (event.kind == qvEvent::kScrollLineUp) verticalBar->ScrollBy(-1);
-        if (event.kind == qvEvent::kScrollPageDown) verticalBar->ScrollByPages(1);
-        if (event.kind == qvEvent::kScrollPageUp) verticalBar->ScrollByPages(-1);
-        if (event.kind == qvEvent::kScrollThumb || event.kind == qvEvent::kScrollAltThumb)
-            verticalBar->SetPosition(event.value);
-        ScrollRowsTo(verticalBar->GetPosition(), false);
     }
+    // The rows' bar (10019) is the timeline panel's to move: it only passes through here.
     return parent != nullptr ? parent->HandleEvent(event) : true;
 }
 

@@ -341,6 +341,13 @@ bool DravShaderBlock::HandleEvent(qvEvent& event) {
         break;
     case 3:
     case 4:
+        // The blur dialog's value applies live; a cancel puts the old amount back.
+        if (blurDialog != nullptr) {
+            if (event.id == 3)
+                block.SetRgbBlur(blurDialog->CurrentValue());
+            else
+                block.SetAlphaBlur(blurDialog->CurrentValue());
+        }
         passOn = event.id == 3 ? kRgbSettings : kAlphaSettings;
         break;
     case kCombinedThumb:
@@ -522,8 +529,7 @@ double DravShaderBlock::EditBlur(double current, int32_t eventId) {
     dialog.GetScreenPosition(blurPlace.left, blurPlace.top);
     dialog.Hide();
     if (!dialog.Accepted()) return current;
-    if (dialog.Field() != nullptr) return std::max(0.0, std::atof(dialog.Field()->GetText().c_str()));
-    return dialog.Slider()->GetValue();
+    return dialog.CurrentValue();
 }
 
 void DravShaderBlock::SelectEntry() { combinedThumb->Select(); }

@@ -1,9 +1,7 @@
 #include "ui/dialogs/DravTransformDialog.h"
 
 #include "ui/dialogs/internal/DialogKeys.h"
-#include "ui/dialogs/internal/DialogScripts.h"
 
-#include "materials/Shader.h"
 #include "toolkit/controls/qvButton.h"
 #include "toolkit/controls/qvCaption.h"
 #include "toolkit/controls/qvCheckbox.h"
@@ -15,7 +13,6 @@
 #include "foundation/Point3.h"
 
 #include "platform/UIServices.h"
-#include "platform/win/WindowPresentation.h"
 
 #include <cmath>
 #include <cstdio>
@@ -247,59 +244,3 @@ bool DravTransformDialog::HandleEvent(qvEvent& event) {
 }
 
 bool DravTransformDialog::OnKeyDown(qvEvent& event) { return dialogs::detail::PostOkOrCancelForKey(*this, event); }
-
-// ---- Running the dialog for a shader block ----------------------------------------------------
-
-using Scripts = dialogs::detail::DialogScripts<DravTransformDialog>;
-
-void QueueTransformDialogScript(TransformDialogScript script) { Scripts::Queue(std::move(script)); }
-void ClearTransformDialogScripts() { Scripts::Clear(); }
-
-static void CancelLeftOpen(DravTransformDialog& dialog) {
-    dialog.PostNotify(DravTransformDialog::kCancelId, 0, qvEvent::kCommand);
-}
-
-namespace {
-struct ShaderTransformEdit {
-    DravTransformDialog* dialog = nullptr;
-    Shader* shader = nullptr;
-};
-}  // namespace
-
-static ShaderTransformEdit runningEdit;
-
-bool ApplyShaderTransform() {
-    if (runningEdit.dialog == nullptr || runningEdit.shader == nullptr) return false;
-    bool translateOn = true, rotateOn = true, scaleOn = true;
-    runningEdit.shader->SetTransform(runningEdit.dialog->GetTransform(translateOn, rotateOn, scaleOn, true));
-    return true;
-}
-
-// The scale shown is the texture's apparent size: the inverse of the shader's scale. A
-// scale of 0 stays 0.
-static double Inverse(double v) { return v != 0.0 ? 1.0 / v : 0.0; }
-
-bool RunShaderTransformDialog(Shader& shader, qvWindow* owner, int32_t ownerId) {
-    if (!Scripts::HasWaiting() && GetWindowPresenter() == nullptr) return false;  // nobody is there to work it
-    static int32_t left = -10000, top = -10000;
-    static bool autoApply = true;
-    const NodeTransform original = shader.GetTransform();
-    NodeTransform shown = original;
-    const Point3 scale = shown.GetScale();
-    shown.SetScale(Point3{Inverse(scale.x), Inverse(scale.y), Inverse(scale.z)});
-    const int32_t x = left <= -10000 ? 100 : left, y = top <= -10000 ? 60 : top;
-    DravTransformDialog dialog(qvRect(x, y, x + 300, y + 190), "Transform", false, false, owner, ownerId, true);
-    dialog.SetTransform(shown, true, true, true);
-    dialog.SetAutoApply(autoApply);
-    const ShaderTransformEdit outer = runningEdit;
-    runningEdit = {&dialog, &shader};
-    Scripts::Arm(dialog, 0x7F4, CancelLeftOpen);
-    Scripts::RunLoop(dialog);
-    if (dialog.Accepted()) ApplyShaderTransform();
-    runningEdit = outer;
-    autoApply = dialog.IsAutoApply();
-    dialog.GetScreenPosition(left, top);
-    dialog.Hide();
-    if (!dialog.Accepted()) shader.SetTransform(original);
-    return dialog.Accepted();
-}

@@ -5,7 +5,6 @@
 #include "scene/NodeTransform.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -13,7 +12,6 @@ class qvButton;
 class qvCapEd;
 class qvCheckbox;
 class qvPictureButton;
-class Shader;
 
 /// The modal "Transform" window: a 2D translation, rotation and scale typed in three
 /// columns, each with its Reset button. With check boxes the person chooses which parts
@@ -72,19 +70,3 @@ private:
     std::vector<std::unique_ptr<qvCapEd>> fields;
     qvPictureButton* link = nullptr;
 };
-
-/// Works the next transform dialog without a person; a dialog the script leaves open is
-/// cancelled.
-using TransformDialogScript = std::function<void(DravTransformDialog& dialog)>;
-void QueueTransformDialogScript(TransformDialogScript script);
-void ClearTransformDialogScripts();
-
-/// Edits a shader's texture transform in the dialog (percent mode, the scale shown as the
-/// texture's apparent size) for the owner, which hears Apply and, with "Auto Apply" on,
-/// every change under `ownerId` and then calls `ApplyShaderTransform`. True when the
-/// shader took the typed transform with OK; false after Cancel (the shader gets its
-/// transform back) or without anybody to work the dialog.
-bool RunShaderTransformDialog(Shader& shader, qvWindow* owner, int32_t ownerId);
-/// While `RunShaderTransformDialog` runs: gives its shader the transform typed so far;
-/// false when no such dialog is open.
-bool ApplyShaderTransform();

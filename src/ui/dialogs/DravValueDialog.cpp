@@ -10,9 +10,10 @@
 #include "toolkit/qvMessageLoop.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 DravValueDialog::DravValueDialog(const qvRect& frame, qvWindow* parent, const char* title, const char* label,
-                                 int32_t entryWidth, bool sliderForm, double minimum, double maximum, void* dialogOwner,
+                                 int32_t entryWidth, bool sliderForm, double minimum, double maximum, qvWindow* dialogOwner,
                                  int32_t dialogTag)
     : qvWindow(frame, parent, title, false, true), owner(dialogOwner), tag(dialogTag) {
     Create();
@@ -61,11 +62,19 @@ bool DravValueDialog::HandleEvent(qvEvent& event) {
         case kFieldId:
             if (event.value == 0) Finish(true);
             break;
+        case kSliderId:
+            if (owner != nullptr) owner->PostNotify(tag, event.value, qvEvent::kOther);
+            break;
         case kOkId: Finish(true); break;
         case kCancelId: Finish(false); break;
         default: break;
     }
     return true;
+}
+
+double DravValueDialog::CurrentValue() const {
+    if (field != nullptr) return std::max(0.0, std::atof(field->GetText().c_str()));
+    return slider != nullptr ? slider->GetValue() : 0.0;
 }
 
 bool DravValueDialog::Draw(qvEvent&) {

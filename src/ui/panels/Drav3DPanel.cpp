@@ -362,7 +362,10 @@ void Drav3DPanel::RebuildRenderTestMenu() {
 }
 
 void Drav3DPanel::RedrawAllViews() {
-    for (int32_t i = 0; i < multiView->ViewCount(); ++i) View(i)->MarkDirty();
+    for (int32_t i = 0; i < multiView->ViewCount(); ++i) {
+        View(i)->SetPreviewShown(false);
+        View(i)->MarkDirty();
+    }
     multiView->MarkDirty();
 }
 
@@ -468,6 +471,13 @@ void Drav3DPanel::RenderTest() {
                                              std::max(bounds.GetHeight(), 1));
         tracks->SetClampToRange(true);
         tracks->GoToFrame(frame, true, true, true);
+        // The view shows the finished frame until the next ordinary paint is asked for.
+        if (testRender != nullptr) {
+            DravSceneView* view = View(viewIndex);
+            view->SetPreviewShown(true);
+            view->SetPreviewPicture(new qvPicture(*testRender));
+            view->MarkDirty();
+        }
     }
     renderTestMenu->SetTitle("Render Test", false, false);
     if (tracks != nullptr) tracks->RestoreSelectionSnapshot(false);

@@ -11,6 +11,7 @@
 class AnimPathAction;
 class AnimPose;
 class AnimPoseSettings;
+class AnimTrack;
 class AnimTrackSegment;
 class AnimTransition;
 class DravAnimPane;
@@ -177,6 +178,7 @@ private:
     // Shared steps of the handlers.
     DravTrackControl* PrimaryRow(int32_t* outRow, int32_t* outIndex) const;
     AnimTrackSegment* PrimarySegment(DravTrackControl** outRow = nullptr, int32_t* outIndex = nullptr) const;
+    AnimTrack* PrimaryTrack(AnimTrackSegment*& outSegment) const;
     void RecordTracksUndo() const;
     void RecordSceneUndo() const;
     void UpdateSegment(DravTrackControl* row, int32_t index) const;
@@ -212,6 +214,9 @@ private:
     /// Fragmentation on or off for the primary segment's track: value 0 takes the check
     /// box's state, any other the state stored in the segment.
     void SwitchFragmentation(int32_t value);
+    /// "Options...": the fragmentation dialog on the primary segment's parameters; accepted
+    /// settings turn fragmentation on for the whole track and cut its objects again.
+    void EditFragmentationOptions();
 
     DravAnimPane* fullSetPage = nullptr;
     DravAnimPane* conversionPage = nullptr;

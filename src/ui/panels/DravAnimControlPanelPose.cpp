@@ -20,6 +20,8 @@
 #include "anim/AnimVis.h"
 #include "effects/FragmentationParams.h"
 #include "effects/WarpInstance.h"
+#include "objects/Object.h"
+#include "scene/SceneX.h"
 #include "foundation/GrowArray.h"
 #include "toolkit/qvEvent.h"
 #include "toolkit/controls/qvButton.h"
@@ -553,20 +555,34 @@ void DravAnimControlPanel::ReadWarpControls(WarpInstance& warp) {
 
 // Fragmentation is one setting of the whole track: the switch is stored in every segment
 // and the track's objects are cut (or made whole) again at once.
+// The primary segment's track with the segment, or null.
+AnimTrack* DravAnimControlPanel::PrimaryTrack(AnimTrackSegment*& outSegment) const {
+    DravTrackControl* row = nullptr;
+    outSegment = PrimarySegment(&row);
+    return outSegment != nullptr && row != nullptr ? row->GetTrack() : nullptr;
+}
+
+static DravObjectManager* AppObjects() {
+    TolbraneApp* app = GetApp();
+    return app != nullptr ? app->GetObjectManager() : nullptr;
+}
+
+static PointerArray TrackObjectsAt(AnimTrack& track, double frame) {
+    PointerArray collected;
+    for (SceneMember* member : track.CollectAssociatedObjects(frame, true)) collected.Append(member);
+    return collected;
+}
+
 void DravAnimControlPanel::SwitchFragmentation(int32_t value) {
     DravTrackManager* tracks = Tracks();
-    TolbraneApp* app = GetApp();
-    DravObjectManager* objects = app != nullptr ? app->GetObjectManager() : nullptr;
-    DravTrackControl* row = nullptr;
-    int32_t index = -1;
-    AnimTrackSegment* segment = PrimarySegment(&row, &index);
-    AnimTrack* track = row != nullptr ? row->GetTrack() : nullptr;
-    if (tracks == nullptr || segment == nullptr || track == nullptr) return;
+    DravObjectManager* objects = AppObjects();
+    AnimTrackSegment* segment = nullptr;
+    AnimTrack* track = PrimaryTrack(segment);
+    if (tracks == nullptr || track == nullptr) return;
     if (value == 0) RecordSceneUndo();
     tracks->SaveSelectionSnapshot();
     const double frame = tracks->GetCurrentFrame();
-    PointerArray collected;
-    for (SceneMember* member : track->CollectAssociatedObjects(frame, true)) collected.Append(member);
+    PointerArray collected = TrackObjectsAt(*track, frame);
     FragmentationParams& fragments = segment->GetFragmentationParams();
     if (value == 0) fragments.enabled = CheckboxOf(10314)->IsChecked();
     fragments.enabled ? CheckboxOf(10314)->Check() : CheckboxOf(10314)->Uncheck();
@@ -579,6 +595,44 @@ void DravAnimControlPanel::SwitchFragmentation(int32_t value) {
     tracks->GoToFrame(frame, true, false, true);
     if (value == 1)
         if (qvWindow* top = GetTopWindow()) top->RedrawDirty(true);
+}
+
+void DravAnimControlPanel::EditFragmentationOptions() {
+    DravTrackManager* tracks = Tracks();
+    DravObjectManager* objects = AppObjects();
+    AnimTrackSegment* segment = nullptr;
+    AnimTrack* track = PrimaryTrack(segment);
+    if (tracks == nullptr || objects == nullptr || track == nullptr) return;
+    const double frame = tracks->GetCurrentFrame();
+    const PointerArray collected = TrackObjectsAt(*track, frame);
+    FragmentationParams& fragments = segment->GetFragmentationParams();
+    // An accepting dialog leaves the selection as it was; a cancelled one puts it back
+    // itself. The snapshot is taken only when it will be restored: it names scene members.
+    if (!objects->ShowFragmentationOptions(collected, fragments.enabled, fragments)) return;
+    tracks->SaveSelectionSnapshot();
+    RecordSceneUndo();
+    CheckboxOf(10314)->Check();
+    fragments.enabled = true;
+    fragments.trackFrame = frame;
+    track->SetFragmentationParams(fragments);
+    // Letters are cut through their own text object; pieces are never cut again.
+    PointerArray cut;
+    for (void* entry : collected) {
+        auto* member = static_cast<SceneMember*>(entry);
+        auto* object = dynamic_cast<Object*>(member);
+        if (object == nullptr || IsTextObject(member) || object->HasStateFlags(Object::kStateIsFragment)) continue;
+        cut.Append(member);
+    }
+    if (!cut.IsEmpty()) objects->UpdateFragmentedObjects(cut);
+    if (SceneX* scene = tracks->Scene()) {
+        scene->ClearSelection(true);
+        for (void* entry : collected) scene->AddToSelection(static_cast<SceneMember*>(entry), true, true, true);
+    }
+    LoadPoseControls(*segment);
+    tracks->RestoreSelectionSnapshot(true);
+    tracks->RebuildTracks(track);
+    objects->RefreshAfterEdit(false, false);
+    tracks->GoToFrame(frame, true, false, true);
 }
 
 // ---- The pose command handler ----------------------------------------------------------------
@@ -755,6 +809,10 @@ bool DravAnimControlPanel::HandlePoseCommand(qvEvent& event) {
     }
     if (id == 10314) {
         if (value != kPress) SwitchFragmentation(value);
+        return false;
+    }
+    if (id == 10315) {
+        if (value != kPress) EditFragmentationOptions();
         return false;
     }
     if (id >= 10316 && id <= 10320) {

@@ -35,6 +35,7 @@ public:
     static constexpr int32_t kObjectAnimationsId = 10323, kObjectTryId = 10324;
     static constexpr int32_t kCameraAnimationsId = 10325, kCameraTryId = 10326, kSetWarpTargetId = 10329;
     static constexpr int32_t kConvertTrackId = 10072, kHorizontalScrollId = 10018;
+    static constexpr int32_t kVerticalScrollId = 10019;
     // Values of the Track Commands menu and of the timebase menu.
     static constexpr int32_t kAddCameraTrack = 10032, kAddWarpTrack = 10033, kNewObjectTrack = 10036;
     static constexpr int32_t kDuplicateTrack = 10037, kResetTrack = 10038, kDeleteTrack = 10039;
@@ -147,6 +148,8 @@ private:
     /// The horizontal scroll bar moves the visible range, at most to two seconds past the
     /// end of the animation.
     void ScrollVisibleRange(const qvEvent& event);
+    /// The rows' bar only reports: the panel moves the first shown row, once per event.
+    void ScrollRows(const qvEvent& event);
     void AfterTrackCommand();
     void TryPreset(bool isCamera, bool stepBack);
     // Presets (DravAnimTimelinePanelPresets.cpp).

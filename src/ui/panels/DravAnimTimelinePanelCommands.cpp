@@ -139,6 +139,9 @@ bool DravAnimTimelinePanel::HandleCommand(qvEvent& event) {
         case kHorizontalScrollId:
             ScrollVisibleRange(event);
             break;
+        case kVerticalScrollId:
+            ScrollRows(event);
+            break;
         case kConvertTrackId:
             ConvertSelectedTrack();
             break;
@@ -165,6 +168,22 @@ bool DravAnimTimelinePanel::HandleCommand(qvEvent& event) {
             break;
     }
     return false;
+}
+
+void DravAnimTimelinePanel::ScrollRows(const qvEvent& event) {
+    if (multiTrack == nullptr) return;
+    int32_t first = multiTrack->FirstVisibleRow();
+    const int32_t page = std::max(1, multiTrack->RowCapacity(-1));
+    switch (event.kind) {
+        case qvEvent::kScrollLineDown: first += 1; break;
+        case qvEvent::kScrollLineUp: first -= 1; break;
+        case qvEvent::kScrollPageDown: first += page; break;
+        case qvEvent::kScrollPageUp: first -= page; break;
+        case qvEvent::kScrollThumb:
+        case qvEvent::kScrollAltThumb: first = event.value; break;
+        default: return;
+    }
+    multiTrack->ScrollRowsTo(first, false);
 }
 
 void DravAnimTimelinePanel::ScrollVisibleRange(const qvEvent& event) {

@@ -5,12 +5,14 @@
 #include "ui/controls/DravSwatchControl.h"
 #include "ui/panels/DravObjectStylePanel.h"
 #include "ui/panels/DravPalettePanel.h"
+#include "ui/dialogs/DravMaterialPrefsDialog.h"
 #include "managers/swatches/DravMaterialStyle.h"
 #include "managers/swatches/StyleList.h"
 #include "managers/DravFrameManager.h"
 #include "managers/DravMaterialManager.h"
 #include "app/DravSceneManager.h"
 #include "app/TolbraneApp.h"
+#include "render/MediaCache.h"
 #include "objects/Object.h"
 #include "materials/MaterialChannel.h"
 #include "materials/MaterialStack.h"
@@ -515,6 +517,18 @@ void DravMaterialPanel::HandleMaterialCommand(int32_t command) {
     }
 }
 
+// The channel textures made at the old preview size go; they are made again at the new one.
+static void ReleasePreviewTextures(MaterialX& material) {
+    TolbraneApp* app = GetApp();
+    DravSceneManager* scenes = app != nullptr ? app->GetSceneManager() : nullptr;
+    for (int32_t channel : {0, 1, 2, 4, 5, 6, 7, 9}) {
+        MediaEntry* entry = material.GetChannelTexture(channel);
+        if (entry == nullptr) continue;
+        material.SetChannelTexture(channel, nullptr);
+        if (scenes != nullptr) scenes->GetMediaCache().Release(entry);
+    }
+}
+
 bool DravMaterialPanel::HandleEvent(qvEvent& event) {
     const int32_t id = event.id, value = event.value;
     MaterialX* material = currentStyle != nullptr ? currentStyle->GetMaterial() : nullptr;
@@ -554,6 +568,10 @@ bool DravMaterialPanel::HandleEvent(qvEvent& event) {
         RefreshPanel(8, 0);
         RefreshPanel(7, 0);
         return false;
+    } else if (id == kPreviewId) {
+        if (material == nullptr) return false;
+        if (AskMaterialPreviewTextureSize(*material)) ReleasePreviewTextures(*material);
+        ShowChannelsForStyle();
     } else {
         return false;
     }
