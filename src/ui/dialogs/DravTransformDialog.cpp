@@ -279,6 +279,21 @@ bool ApplyShaderTransform() {
 // scale of 0 stays 0.
 static double Inverse(double v) { return v != 0.0 ? 1.0 / v : 0.0; }
 
+bool RunNumericTransformDialog(NodeTransform& values, bool& translateOn, bool& rotateOn, bool& scaleOn) {
+    if (!Scripts::HasWaiting() && GetWindowPresenter() == nullptr) return false;  // nobody is there to work it
+    static int32_t left = -10000, top = -10000;
+    const int32_t x = left <= -10000 ? 100 : left, y = top <= -10000 ? 60 : top;
+    DravTransformDialog dialog(qvRect(x, y, x + 300, y + 167), "Transform", false, true, nullptr, 0, false);
+    dialog.SetTransform(values, translateOn, rotateOn, scaleOn);
+    Scripts::Arm(dialog, 0x7F5, CancelLeftOpen);
+    Scripts::RunLoop(dialog);
+    dialog.GetScreenPosition(left, top);
+    dialog.Hide();
+    if (!dialog.Accepted()) return false;
+    values = dialog.GetTransform(translateOn, rotateOn, scaleOn, false);
+    return true;
+}
+
 bool RunShaderTransformDialog(Shader& shader, qvWindow* owner, int32_t ownerId) {
     if (!Scripts::HasWaiting() && GetWindowPresenter() == nullptr) return false;  // nobody is there to work it
     static int32_t left = -10000, top = -10000;

@@ -79,6 +79,12 @@ using TransformDialogScript = std::function<void(DravTransformDialog& dialog)>;
 void QueueTransformDialogScript(TransformDialogScript script);
 void ClearTransformDialogScripts();
 
+/// Works the vector editor's "Transform" window (300 by 167 pixels, where it was last
+/// closed) over `values`, with the three rows' boxes checked as the flags say. On OK
+/// `values` and the flags take what was typed and true comes back; Cancel, or nobody to
+/// work the dialog, changes nothing and gives false.
+bool RunNumericTransformDialog(NodeTransform& values, bool& translateOn, bool& rotateOn, bool& scaleOn);
+
 /// Edits a shader's texture transform in the dialog (percent mode, the scale shown as the
 /// texture's apparent size) for the owner, which hears Apply and, with "Auto Apply" on,
 /// every change under `ownerId` and then calls `ApplyShaderTransform`. True when the

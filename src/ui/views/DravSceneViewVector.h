@@ -7,6 +7,7 @@
 #include "geometry2d/CompositeCurve2.h"
 #include "geometry2d/CurvePoint.h"
 #include "foundation/Point2.h"
+#include "scene/NodeTransform.h"
 
 #include <algorithm>
 #include <vector>
@@ -133,6 +134,15 @@ public:
     bool BoxShown() const { return GetRenderStateConst().showVectorFrame; }
     /// The outlines flagged selected among the edited object's outlines.
     std::vector<CompositeCurve2*> SelectedOutlines() const;
+    /// Selects every outline of the edited object (at the point level every point too).
+    void SelectAll();
+    /// Copies of the selected outlines join the object where they are and become the
+    /// selection; the originals stay behind unselected and the box keeps its place.
+    void DuplicateInPlace();
+    /// The last box drag made copies (an Alt copy-drag or a repeated Duplicate).
+    bool CopyDragMode() const { return copyDragMode; }
+    /// The values the Transform dialog was last left with.
+    const NodeTransform& NumericTransform() const { return numericTransform; }
 
 private:
     const ViewRenderState& GetRenderStateConst() const { return renderState; }
@@ -165,6 +175,8 @@ private:
     // Corner and Pencil tools (DravSceneViewVectorTools.cpp).
     void SelectCornerAnchor(CurvePoint* anchor, CompositeCurve2* outline, double pixel);
     void CornersChanged(bool apply = true);
+    // The numeric transform of a double click on a box part; false when the part has none.
+    bool RunNumericTransform(int32_t part);
 
     int32_t editorTool = kToolPen;
     int32_t editorSubTool = kSubToolBezierPen;
@@ -210,6 +222,11 @@ private:
     bool strokeConstrained = false;
     Point2 constrainAnchor;
     int32_t pencilTightness = 50;
+    // Alt copy-drags: the change the last one made to the points, which Duplicate repeats.
+    bool copyDragMode = false;
+    bool copyChecked = false;
+    Matrix4 lastCopyChange;
+    NodeTransform numericTransform{"trs", "xyz"};
     // The Shape tool's shape under construction and its gesture's failure flag.
     CompositeCurve2 shapeInProgress;
     bool shapeFailed = false;

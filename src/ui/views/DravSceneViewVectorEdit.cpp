@@ -73,8 +73,24 @@ bool DravSceneViewVector::Paste() {
 }
 
 bool DravSceneViewVector::Duplicate() {
-    if (editorTool == kToolArrow && editorSubTool == kSubToolObjectSelect) return false;
-    return Copy() && Paste();
+    if (!copyDragMode) {
+        if (editorTool == kToolArrow && editorSubTool == kSubToolObjectSelect) return false;
+        return Copy() && Paste();
+    }
+    // After a copy-drag each Duplicate adds one more copy, one more step along.
+    DuplicateInPlace();
+    if (!copyDragMode) return false;
+    Matrix4 identity;
+    identity.SetIdentity();
+    boxTransform = boxTransformAtPress = identity;
+    pivotAtPress = pivot;
+    activeHandle = kHitRotate;  // the change applies as it stands, about no box frame
+    ApplyBoxTransform(lastCopyChange, false, Point3{});
+    activeHandle = 0;
+    RebuildSelectionBox(true);
+    copyDragMode = true;
+    Refresh();
+    return true;
 }
 
 bool DravSceneViewVector::PasteOutlines() {
@@ -147,7 +163,13 @@ bool DravSceneViewVector::OnDoubleClick(qvEvent& event) {
             outline->UpdateAttachments();
             ClearHit();
             OutlineEdited();
+            return OnMouseUp(event);
         }
+    }
+    // A double click on a part of the transform box transforms by numbers.
+    if (BoxShown()) {
+        EditorHitTest(event.position);
+        RunNumericTransform(hitKind);
     }
     return OnMouseUp(event);
 }
