@@ -5,6 +5,7 @@
 #include "render/gl/GLProfileViews.h"
 
 #include "render/gl/GLSharedContexts.h"
+#include "render/gl/GLViewText.h"
 
 #include "extrude/ObjectX.h"
 #include "extrude/ObjectXStyle.h"
@@ -150,6 +151,34 @@ void DrawSide(const ObjectXStyle& style, Profile* profile, bool perimeter, bool 
     }
 }
 
+// The side labels of the profile frame, in the view font: white on a dark background,
+// dark grey on a light one.
+class FrameLabels {
+public:
+    FrameLabels(ViewRenderState& state, double left, double top, double u) : state(state), left(left), top(top), u(u) {
+        const StateColor& bg = state.backgroundColor;
+        const double brightness = (28.0 * bg.red + 24.0 * bg.green + 23.0 * bg.blue) / 75.0;
+        const float grey = brightness < 0.5 ? 1.0f : 0.15f;
+        color = StateColor{grey, grey, grey, 1.0f};
+    }
+    /// The label's glyph height in scene units.
+    double Height() const { return 16.0 * u; }
+    /// A line whose bottom lies at y, centred on x.
+    void Across(const char* text, double x, double y) {
+        const double width = MeasureViewText(state, text, false);
+        DrawScreenText(state, text, (x - left) / u - width / 2.0, (top - y) / u - 16.0, false, &color);
+    }
+    /// Glyphs stacked downward from y, their column's left edge at x.
+    void Down(const char* text, double x, double y) {
+        DrawScreenText(state, text, (x - left) / u, (top - y) / u, true, &color);
+    }
+
+private:
+    ViewRenderState& state;
+    double left, top, u;
+    StateColor color;
+};
+
 }  // namespace
 
 int DrawProfileViewerScene(SceneX&, ViewRenderState& state, Camera& camera, ObjectX* extrusion, ProfileViewMarks& marks) {
@@ -204,6 +233,19 @@ int DrawProfileViewerScene(SceneX&, ViewRenderState& state, Camera& camera, Obje
     Line(x0, front, x1, front);
     Line(x0, back, x1, back);
     glEnd();
+
+    // The labels name the faces and the two profiles.
+    FrameLabels labels(state, centre.x - orthoWidth / 2, centre.y + height * u / 2, u);
+    const double l = labels.Height();
+    if (lathe) {
+        labels.Across("FRONT", -33.0, back - 1.1 * l);
+        labels.Across("BACK", -33.0, front - 0.1 * l);
+    } else {
+        labels.Down("HOLES", -1.1 * l, l + 50.0);
+        labels.Down("OUTSIDE", -33.0, 1.8 * l + 50.0);
+        labels.Across("FRONT", -17.0, front - 0.1 * l);
+        labels.Across("BACK", -17.0, back - 1.1 * l);
+    }
 
     DrawSide(*style, style->PerimProfile(), true, false, marks, u);
     if (!lathe) DrawSide(*style, style->HoleProfile(), false, style->TrackProperties(), marks, u);
