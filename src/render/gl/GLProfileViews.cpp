@@ -5,6 +5,7 @@
 #include "render/gl/GLProfileViews.h"
 
 #include "render/gl/GLSharedContexts.h"
+#include "render/gl/GLViewOverlays.h"
 #include "render/gl/GLViewText.h"
 
 #include "extrude/ObjectX.h"
@@ -163,9 +164,9 @@ public:
     }
     /// The label's glyph height in scene units.
     double Height() const { return 16.0 * u; }
-    /// A line whose bottom lies at y, centred on x.
-    void Across(const char* text, double x, double y) {
-        const double width = MeasureViewText(state, text, false);
+    /// A line whose bottom lies at y, centred on x (or starting there).
+    void Across(const char* text, double x, double y, bool centred = true) {
+        const double width = centred ? MeasureViewText(state, text, false) : 0.0;
         DrawScreenText(state, text, (x - left) / u - width / 2.0, (top - y) / u - 16.0, false, &color);
     }
     /// Glyphs stacked downward from y, their column's left edge at x.
@@ -264,6 +265,85 @@ int DrawProfileViewerScene(SceneX&, ViewRenderState& state, Camera& camera, Obje
         ArrowHead(marks.hoverPoint, normal, u, true);
     }
     return 0;
+}
+
+void DrawBevelEditorGrid(SceneX&, ViewRenderState& state) {
+    if (!state.showEditorGrid || !state.profileEditMode) return;
+    if (!state.showHoleProfile) {
+        // The plain orthographic grid, which profile edit mode otherwise leaves out.
+        state.profileEditMode = false;
+        DrawOrthoGrid(state);
+        state.profileEditMode = true;
+        return;
+    }
+    const double u = state.orthoUnitsPerPixel;
+    const double* r = state.orthoVisibleRect;
+    if (!(u > 0.0) || !(r[1] > r[0]) || !(r[3] > r[2])) return;
+    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_DEPTH_BUFFER_BIT | GL_COLOR_BUFFER_BIT | GL_LINE_BIT);
+    glPushMatrix();
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_ALPHA_TEST);
+    const bool vertical = state.profileVertical;
+    const double s = state.editorGridSpacing;
+    const float alpha = float(state.editorGridAlpha);
+    constexpr double z = -1000.0;
+    auto line = [z](double x0, double y0, double x1, double y1) {
+        glVertex3d(x0, y0, z);
+        glVertex3d(x1, y1, z);
+    };
+    if (alpha >= 0.00001f && s > 5.0 * u && (r[1] - r[0]) / s < 2000.0 && (r[3] - r[2]) / s < 2000.0) {
+        const StateColor& c = state.gridLineColor;
+        glColor4f(c.red, c.green, c.blue, alpha);
+        const double x0 = std::trunc(r[0] / s) * s - s, x1 = std::trunc(r[1] / s) * s + s;
+        const double y0 = std::trunc(r[2] / s) * s - s, y1 = std::trunc(r[3] / s) * s + s;
+        glBegin(GL_LINES);
+        for (double x = x0; x <= x1; x += s) {
+            if (vertical && (x <= -20.0 || x >= 20.0)) line(x, r[2] - 1.0, x, r[3] + 1.0);
+            if (!vertical && x >= 0.0 && x <= 100.0) line(x, r[2] - 1.0, x, -20.0), line(x, 20.0, x, r[3] + 1.0);
+        }
+        for (double y = y0; y <= y1; y += s) {
+            if (vertical) line(r[0] - 1.0, y, -20.0, y), line(20.0, y, r[1] + 1.0, y);
+            if (!vertical && (y > 20.0 || y < -20.0)) line(0.0, y, 100.0, y);
+        }
+        glEnd();
+    }
+    // The face lines, then the profile band's edges.
+    const StateColor& axes = state.gridAxesColor;
+    glLineWidth(2.0f);
+    glColor4f(axes.red, axes.green, axes.blue, 1.0f);
+    glBegin(GL_LINES);
+    if (vertical)
+        line(-18.0, 0.0, 18.0, 0.0), line(-18.0, 100.0, 18.0, 100.0);
+    else
+        line(0.0, -18.0, 0.0, 18.0), line(100.0, -18.0, 100.0, 18.0);
+    glEnd();
+    glLineWidth(1.0f);
+    glColor4f(axes.red, axes.green, axes.blue, alpha);
+    glBegin(GL_LINES);
+    if (vertical)
+        line(-20.0, 0.0, -20.0, 100.0), line(20.0, 0.0, 20.0, 100.0);
+    else
+        line(0.0, 20.0, 100.0, 20.0), line(0.0, -20.0, 100.0, -20.0);
+    glEnd();
+    FrameLabels labels(state, r[0], r[3], u);
+    const double l = labels.Height();
+    if (vertical) {
+        labels.Down("OUTSIDE", -20.0, 1.8 * l + 50.0);
+        labels.Down("HOLES", 20.0 - 1.1 * l, l + 50.0);
+        labels.Across("FRONT", 0.0, -0.1 * l);
+        labels.Across("BACK", 0.0, 100.0 - 1.1 * l);
+    } else {
+        labels.Across("OUTSIDE", 50.0 - 4.0 * l, 20.0 + 1.1 * l, false);
+        labels.Across("HOLES", 50.0 - 3.0 * l, -20.0 - 1.1 * l, false);
+        labels.Down("FRONT", 0.1 * l, l);
+        labels.Down("BACK", 100.0 - 1.1 * l, 0.6 * l);
+    }
+    glPopMatrix();
+    glPopAttrib();
 }
 
 int RenderProfileViewerToWindow(HDC dc, HGLRC context, SceneX& scene, ViewRenderState& state, Camera& camera,

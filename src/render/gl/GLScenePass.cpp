@@ -3,6 +3,7 @@
 #include "render/ViewRenderState.h"
 #include "render/gl/GLDebugOutput.h"
 #include "render/gl/GLObjectDraw.h"
+#include "render/gl/GLProfileViews.h"
 #include "render/gl/GLSLProgram.h"
 #include "render/gl/GLSharedContexts.h"
 #include "render/gl/GLViewOverlays.h"
@@ -343,6 +344,7 @@ int DrawScenePass(SceneX& scene, ViewRenderState& state) {
     glDisable(GL_ALPHA_TEST);
     glDisable(GL_BLEND);
     DrawSceneOverlays(scene, state);
+    DrawBevelEditorGrid(scene, state);
     glPopAttrib();
     return 0;
 }
