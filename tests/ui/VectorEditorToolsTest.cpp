@@ -213,4 +213,47 @@ TEST_F(VectorEditorTools, PencilClickSelectsAPointAndAStrokeOnAHandleScales) {
     EXPECT_EQ(AnchorsAt(75, 75).size() + AnchorsAt(-50, -50).size(), 3u);  // scaled about the far corner
 }
 
+TEST_F(VectorEditorTools, HeldCtrlLendsASelectionToolWhileThePointerIsOverTheView) {
+    using V = DravSceneViewVector;
+    struct Case {
+        const char* name;
+        int32_t tool, subTool;
+        bool shift;
+        int32_t heldTool, heldSubTool;
+    };
+    const Case cases[] = {
+        {"pen", V::kToolPen, V::kSubToolBezierPen, false, V::kToolArrow, V::kSubToolPointSelect},
+        {"pencil", V::kToolPencil, V::kSubToolPencil, false, V::kToolArrow, V::kSubToolPointSelect},
+        {"pencil with shift", V::kToolPencil, V::kSubToolPencil, true, V::kToolArrow, V::kSubToolPathSelect},
+        {"corner keeps its tool", V::kToolCorner, V::kSubToolRoundCorner, false, V::kToolCorner,
+         V::kSubToolRoundCorner},
+    };
+    int sx = 0, sy = 0;
+    view->GetScreenPosition(sx, sy);
+    SimulateMouse(MouseAction::Move, sx + 20, sy + 20);
+    SetKeyboardFocusTo(view.get());
+    for (const Case& c : cases) {
+        view->SetEditorTool(c.tool, c.subTool);
+        SetKeyStateDown(VK_CONTROL, true);
+        if (c.shift) SetKeyStateDown(VK_SHIFT, true);
+        view->OnIdle();
+        EXPECT_EQ(view->GetEditorTool(), c.heldTool) << c.name;
+        EXPECT_EQ(view->GetEditorSubTool(), c.heldSubTool) << c.name;
+        SetKeyStateDown(VK_SHIFT, false);
+        view->OnIdle();
+        EXPECT_EQ(view->GetEditorTool(), c.heldTool) << c.name << ": Shift alone does not end it";
+        SetKeyStateDown(VK_CONTROL, false);
+        view->OnIdle();
+        EXPECT_EQ(view->GetEditorTool(), c.tool) << c.name;
+        EXPECT_EQ(view->GetEditorSubTool(), c.subTool) << c.name;
+    }
+    // With the pointer off the view, Ctrl lends nothing.
+    view->SetEditorTool(V::kToolPen, V::kSubToolBezierPen);
+    SimulateMouse(MouseAction::Move, sx - 5, sy - 5);
+    SetKeyStateDown(VK_CONTROL, true);
+    view->OnIdle();
+    SetKeyStateDown(VK_CONTROL, false);
+    EXPECT_EQ(view->GetEditorTool(), V::kToolPen);
+}
+
 }  // namespace

@@ -11,7 +11,10 @@
 #include "scene/SceneX.h"
 #include "scene/UndoHistory.h"
 #include "toolkit/qvEvent.h"
+#include "toolkit/qvMessageLoop.h"
 #include "foundation/SystemUtilities.h"
+
+#include "platform/win/Win32Windows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -207,4 +210,29 @@ void DravSceneViewVector::DeselectAll() {
     pointSnapshot.clear();
     RebuildSelectionBox();
     DravSceneView::DeselectAll();
+}
+
+void DravSceneViewVector::OnIdle() {
+    POINT cursor{};
+    int32_t left = 0, top = 0;
+    GetCursorPos(&cursor);
+    GetScreenPosition(left, top);
+    qvRect place;
+    GetFrame(place);
+    if (cursor.x < left || cursor.y < top || cursor.x >= left + place.GetWidth() || cursor.y >= top + place.GetHeight())
+        return;
+    DravSceneView::OnIdle();
+    if (buttonDown) return;  // a gesture keeps its tool
+    const bool ctrl = IsControlKeyDown(), shift = IsShiftKeyDown();
+    if (savedSubTool < 0) {
+        if (!ctrl || GetFocusWindow() != this || (editorTool != kToolPen && editorTool != kToolPencil)) return;
+        savedTool = editorTool;
+        savedSubTool = editorSubTool;
+        const bool pathLevel = editorTool == kToolPencil && shift;
+        SetEditorTool(kToolArrow, pathLevel ? kSubToolPathSelect : kSubToolPointSelect);
+    } else if (!ctrl) {
+        const int32_t tool = savedTool, subTool = savedSubTool;
+        savedTool = savedSubTool = -1;
+        SetEditorTool(tool, subTool);
+    }
 }

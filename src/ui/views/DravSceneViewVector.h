@@ -52,6 +52,10 @@ public:
     /// with the Corner tool they take the corner treatment off the selected points.
     bool OnKeyDown(qvEvent& event) override;
     void DeselectAll() override;
+    /// While the pointer is over the view: the base view's idle step, then the temporary
+    /// tool of a held Ctrl (from the Pen Point Selection; from the Pencil Point Selection,
+    /// or Path Selection with Shift too); letting Ctrl go brings the tool back.
+    void OnIdle() override;
     /// A double click on an anchor of a selected outline deletes it, on its path inserts an
     /// anchor there; with the Pen, on the open outline's last anchor it closes the outline.
     bool OnDoubleClick(qvEvent& event) override;
@@ -76,6 +80,7 @@ public:
     /// point selection; every change rebuilds the transform box for the new level.
     void SetEditorTool(int32_t tool, int32_t subTool);
     int32_t GetEditorTool() const { return editorTool; }
+    int32_t GetEditorSubTool() const { return editorSubTool; }
 
     /// The Pen: phase 0 press, 1 drag step, 2 release.
     void PenToolMouse(qvEvent& event, int32_t phase, int32_t subTool, bool shift, bool spare, bool ctrl, bool alt);
@@ -222,6 +227,9 @@ private:
     bool strokeConstrained = false;
     Point2 constrainAnchor;
     int32_t pencilTightness = 50;
+    // The tool that a held Ctrl stands in for (-1 when none).
+    int32_t savedTool = -1;
+    int32_t savedSubTool = -1;
     // Alt copy-drags: the change the last one made to the points, which Duplicate repeats.
     bool copyDragMode = false;
     bool copyChecked = false;
