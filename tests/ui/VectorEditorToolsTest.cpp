@@ -17,6 +17,7 @@
 #include "platform/win/Win32Windows.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -254,6 +255,44 @@ TEST_F(VectorEditorTools, HeldCtrlLendsASelectionToolWhileThePointerIsOverTheVie
     view->OnIdle();
     SetKeyStateDown(VK_CONTROL, false);
     EXPECT_EQ(view->GetEditorTool(), V::kToolPen);
+}
+
+TEST_F(VectorEditorTools, LetterKeysChooseAndCycleTheTools) {
+    using V = DravSceneViewVector;
+    struct Case {
+        int32_t tool, subTool;  // before the key
+        int key;
+        int32_t expectedTool, expectedSubTool;
+    };
+    const Case cases[] = {
+        {V::kToolPen, V::kSubToolBezierPen, 'a', V::kToolArrow, V::kSubToolPointSelect},
+        {V::kToolPen, V::kSubToolBezierPen, 'N', V::kToolPencil, V::kSubToolPencil},
+        {V::kToolPen, V::kSubToolBezierPen, 'o', V::kToolArrow, V::kSubToolPathSelect},
+        {V::kToolArrow, V::kSubToolObjectSelect, 'v', V::kToolArrow, V::kSubToolPathSelect},
+        {V::kToolArrow, V::kSubToolPointSelect, 'v', V::kToolArrow, V::kSubToolObjectSelect},
+        {V::kToolCorner, V::kSubToolRoundCorner2, 'c', V::kToolCorner, V::kSubToolBevelCorner},
+        {V::kToolShape, 60, 's', V::kToolShape, V::kSubToolGear},
+        {V::kToolShape, V::kSubToolGear, 's', V::kToolShape, V::kSubToolSquare},
+        {V::kToolArrow, V::kSubToolPathSelect, 'p', V::kToolPen, V::kSubToolBezierPen},
+        // Away from a tool, its key brings it back with the sub-tool it had last (the
+        // shape tool's gear from the case above).
+        {V::kToolPen, V::kSubToolBezierPen, 's', V::kToolShape, V::kSubToolSquare},
+        {V::kToolShape, 55, 'v', V::kToolArrow, V::kSubToolPathSelect},
+        // Upper-case C, S and V are not the tools' keys.
+        {V::kToolPen, V::kSubToolBezierPen, 'S', V::kToolPen, V::kSubToolBezierPen},
+    };
+    SetKeyboardFocusTo(view.get());
+    for (const Case& c : cases) {
+        view->SetEditorTool(c.tool, c.subTool);
+        // Keys arrive as their characters: an upper-case letter with Shift held.
+        const bool upper = std::isupper(c.key) != 0;
+        if (upper) SetKeyStateDown(VK_SHIFT, true);
+        SimulateKeyStroke(std::toupper(c.key));
+        Pump();
+        if (upper) SetKeyStateDown(VK_SHIFT, false);
+        EXPECT_EQ(view->GetEditorTool(), c.expectedTool) << char(c.key);
+        EXPECT_EQ(view->GetEditorSubTool(), c.expectedSubTool) << char(c.key);
+    }
 }
 
 }  // namespace

@@ -137,6 +137,7 @@ void DravSceneViewVector::PenToolMouse(qvEvent& event, int32_t phase, int32_t su
 void DravSceneViewVector::SetEditorTool(int32_t tool, int32_t subTool) {
     editorTool = tool;
     editorSubTool = subTool;
+    if (tool >= kToolArrow && tool <= kToolShape) lastSubTools[tool - kToolArrow] = subTool;
     pointLevel = tool == kToolCorner || (tool == kToolArrow && subTool == kSubToolPointSelect);
     if ((tool == kToolPen || tool == kToolPencil || tool == kToolCorner) && BoxShown()) {
         std::vector<CompositeCurve2*> outlines = SelectedOutlines();
@@ -235,4 +236,36 @@ void DravSceneViewVector::OnIdle() {
         savedTool = savedSubTool = -1;
         SetEditorTool(tool, subTool);
     }
+}
+
+bool DravSceneViewVector::ToolKey(int32_t key) {
+    struct Choice {
+        int32_t key, tool, subTool;
+    };
+    static const Choice choices[] = {{'A', kToolArrow, kSubToolPointSelect}, {'a', kToolArrow, kSubToolPointSelect},
+                                     {'N', kToolPencil, kSubToolPencil},     {'n', kToolPencil, kSubToolPencil},
+                                     {'O', kToolArrow, kSubToolPathSelect},  {'o', kToolArrow, kSubToolPathSelect}};
+    for (const Choice& c : choices)
+        if (c.key == key) {
+            SetEditorTool(c.tool, c.subTool);
+            return true;
+        }
+    // Lower-case c, s and v step through the current tool's sub-tools, or choose the tool
+    // with its last sub-tool; p chooses the Pen.
+    struct Cycle {
+        int32_t key, tool, first, last;
+    };
+    static const Cycle cycles[] = {{'c', kToolCorner, kSubToolBevelCorner, kSubToolRoundCorner2},
+                                   {'s', kToolShape, kSubToolSquare, kSubToolGear},
+                                   {'v', kToolArrow, kSubToolObjectSelect, kSubToolPointSelect},
+                                   {'p', kToolPen, kSubToolBezierPen, kSubToolBezierPen}};
+    for (const Cycle& c : cycles) {
+        if (c.key != key) continue;
+        if (editorTool != c.tool)
+            SetEditorTool(c.tool, lastSubTools[c.tool - kToolArrow]);
+        else
+            SetEditorTool(c.tool, editorSubTool >= c.last || editorSubTool < c.first ? c.first : editorSubTool + 1);
+        return true;
+    }
+    return false;
 }

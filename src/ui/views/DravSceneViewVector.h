@@ -180,6 +180,8 @@ private:
     // Corner and Pencil tools (DravSceneViewVectorTools.cpp).
     void SelectCornerAnchor(CurvePoint* anchor, CompositeCurve2* outline, double pixel);
     void CornersChanged(bool apply = true);
+    // Letter keys that choose or cycle the drawing tools; false for other keys.
+    bool ToolKey(int32_t key);
     // The numeric transform of a double click on a box part; false when the part has none.
     bool RunNumericTransform(int32_t part);
 
@@ -227,6 +229,9 @@ private:
     bool strokeConstrained = false;
     Point2 constrainAnchor;
     int32_t pencilTightness = 50;
+    // The last sub-tool of each drawing tool (Selection, Pen, Pencil, Corner, Shape).
+    int32_t lastSubTools[5] = {kSubToolObjectSelect, kSubToolBezierPen, kSubToolPencil, kSubToolBevelCorner,
+                               kSubToolSquare};
     // The tool that a held Ctrl stands in for (-1 when none).
     int32_t savedTool = -1;
     int32_t savedSubTool = -1;

@@ -398,6 +398,10 @@ void DravSceneViewVector::DeleteSelection(bool rejoin) {
 bool DravSceneViewVector::OnKeyDown(qvEvent& event) {
     if (event.control) return DravSceneView::OnKeyDown(event);
     copyDragMode = false;
+    if (ToolKey(event.keyCode)) {
+        Refresh();
+        return true;
+    }
     constexpr int32_t kRemapped = 1000;
     const int32_t key = event.keyCode >= kRemapped ? event.keyCode - kRemapped : event.keyCode;
     if (key == VK_DELETE || key == VK_BACK) {
