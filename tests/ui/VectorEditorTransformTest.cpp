@@ -11,6 +11,7 @@
 #include "geometry2d/InputProfile2.h"
 #include "extrude/ObjectX.h"
 #include "objects/Profile.h"
+#include "render/ImageBuffer.h"
 #include "toolkit/controls/qvCheckbox.h"
 #include "toolkit/controls/qvEditField.h"
 #include "toolkit/qvEvent.h"
@@ -173,6 +174,36 @@ TEST_F(VectorEditorTransform, SelectAllTakesEveryOutline) {
     view->SetEditorTool(DravSceneViewVector::kToolArrow, DravSceneViewVector::kSubToolPointSelect);
     view->SelectAll();
     EXPECT_EQ(view->SelectedPoints().size(), Points(Outlines().outlines[0]).size() * 2);
+}
+
+TEST_F(VectorEditorTransform, AFittedTraceImageSpansTwoHundredUnitsAcross) {
+    struct Case {
+        int32_t w, h;
+        double fittedW, fittedH;
+    };
+    // The shorter side is truncated to whole units: 200 / 3 x 2 is 66.
+    const Case cases[] = {{40, 30, 200, 150}, {30, 40, 150, 200}, {10, 30, 66, 200}, {50, 50, 200, 200}};
+    for (const Case& c : cases) {
+        ImageBuffer image(c.w, c.h, kPixelFloat);
+        const std::string path = dir.File("trace" + std::to_string(c.w) + "x" + std::to_string(c.h) + ".png");
+        ASSERT_EQ(image.SaveToFile(path.c_str(), false), 0);
+        view->SetBackgroundImage(path.c_str(), nullptr, true, false, true);
+        NodeTransform placed = view->TraceImageTransform();
+        EXPECT_NEAR(placed.GetScale().x * c.w, c.fittedW, 1e-9) << c.w << "x" << c.h;
+        EXPECT_NEAR(placed.GetScale().y * c.h, c.fittedH, 1e-9) << c.w << "x" << c.h;
+        EXPECT_EQ(placed.GetTranslate().x, 0.0);
+        EXPECT_EQ(placed.GetTranslate().z, 0.0) << "a fit brings the image to the outlines' plane";
+    }
+    // Without a fit, or for a file that cannot be read, the placement stays.
+    const NodeTransform last = view->TraceImageTransform();
+    ImageBuffer wide(80, 20, kPixelFloat);
+    const std::string widePath = dir.File("wide.png");
+    ASSERT_EQ(wide.SaveToFile(widePath.c_str(), false), 0);
+    view->SetBackgroundImage(widePath.c_str(), nullptr, true, false, false);
+    view->SetBackgroundImage(dir.File("missing.png").c_str(), nullptr, true, false, true);
+    NodeTransform kept = view->TraceImageTransform(), before = last;
+    EXPECT_EQ(kept.GetScale().x, before.GetScale().x);
+    EXPECT_EQ(kept.GetScale().y, before.GetScale().y);
 }
 
 }  // namespace

@@ -269,3 +269,21 @@ bool DravSceneViewVector::ToolKey(int32_t key) {
     }
     return false;
 }
+
+void DravSceneViewVector::SetBackgroundImage(const char* path, qvPicture* picture, bool shown, bool locked, bool fit) {
+    ViewRenderState& state = GetRenderState();
+    // The size comes from the image just set: none when it cannot be read.
+    state.backgroundMediaWidth = state.backgroundMediaHeight = 0;
+    DravSceneView::SetBackgroundImage(path, picture, shown, locked, fit);
+    const int32_t w = state.backgroundMediaWidth, h = state.backgroundMediaHeight;
+    if (fit && w > 0 && h > 0) {
+        const double aspect = double(w) / h;
+        const double width = aspect >= 1.0 ? 200.0 : std::trunc(aspect * 200.0);
+        const double height = aspect >= 1.0 ? std::trunc(200.0 / aspect) : 200.0;
+        NodeTransform fitted("trs", "xyz");
+        fitted.SetScale(Point3{width / w, height / h, 1.0});
+        state.backgroundTransform = fitted;
+    }
+    RebuildSelectionBox(true);
+    MarkDirty();
+}

@@ -52,6 +52,12 @@ public:
     /// with the Corner tool they take the corner treatment off the selected points.
     bool OnKeyDown(qvEvent& event) override;
     void DeselectAll() override;
+    /// Sets or clears the trace image behind the outlines (the base view's background
+    /// image); a fit sizes it so that its longer side spans 200 scene units, centred on the
+    /// origin (an image without a pixel size keeps its placement).
+    void SetBackgroundImage(const char* path, qvPicture* picture, bool shown, bool locked, bool fit) override;
+    /// The trace image's placement.
+    const NodeTransform& TraceImageTransform() const { return renderState.backgroundTransform; }
     /// While the pointer is over the view: the base view's idle step, then the temporary
     /// tool of a held Ctrl (from the Pen Point Selection; from the Pencil Point Selection,
     /// or Path Selection with Shift too); letting Ctrl go brings the tool back.
