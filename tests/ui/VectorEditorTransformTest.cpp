@@ -158,6 +158,24 @@ TEST_F(VectorEditorTransform, AltDragLeavesACopyAndDuplicateRepeatsIt) {
     EXPECT_FALSE(view->CopyDragMode());
 }
 
+TEST_F(VectorEditorTransform, OneUndoTakesBackAnAltCopyDrag) {
+    DrawSquare();
+    ObjectX* object = view->EditedObject();
+    const std::vector<Point2> original = Points(*view->EditedOutline());
+    Drag(*view, 130, 120, 160, 90, VK_MENU);
+    ASSERT_EQ(Outlines().outlines.Count(), 2);
+    ASSERT_GE(Manager().Undo(), 0);
+    const InputProfile2& outlines = *object->ShapeProfile()->Outline();
+    ASSERT_EQ(outlines.outlines.Count(), 1);
+    ExpectPoints(Points(outlines.outlines[0]), original, "after the undo");
+    // The editor goes on from the restored outline: a press selects it, a drag moves it.
+    Click(*view, 100, 100);
+    Drag(*view, 130, 120, 140, 120);
+    ASSERT_EQ(outlines.outlines.Count(), 1);
+    ExpectPoints(Points(outlines.outlines[0]), Mapped(original, [](Point2 p) { return Point2{p.x + 10, p.y}; }),
+                 "moved after the undo");
+}
+
 TEST_F(VectorEditorTransform, SelectAllTakesEveryOutline) {
     DrawSquare();
     Drag(*view, 130, 120, 160, 90, VK_MENU);  // a second outline

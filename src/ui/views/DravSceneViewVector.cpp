@@ -108,7 +108,7 @@ void DravSceneViewVector::PenToolMouse(qvEvent& event, int32_t phase, int32_t su
         }
         outline = EditedOutline();
     } else {
-        RecordUndoForMember(*editedObject, true);
+        PushUndo();
     }
     Curve2& curve = outline->curves[outline->curves.Count() - 1];
     const int32_t anchors = curve.PointCount();
@@ -286,4 +286,13 @@ void DravSceneViewVector::SetBackgroundImage(const char* path, qvPicture* pictur
     }
     RebuildSelectionBox(true);
     MarkDirty();
+}
+
+void DravSceneViewVector::PushUndo() {
+    if (editedObject == nullptr) return;
+    // The outlines live in the object's profile, a member of its own.
+    GrowArray<SceneMember*> members;
+    members.Append(editedObject);
+    if (Profile* profile = editedObject->ShapeProfile()) members.Append(profile);
+    RecordUndoForMembers(members, true);
 }

@@ -186,6 +186,8 @@ private:
     // Corner and Pencil tools (DravSceneViewVectorTools.cpp).
     void SelectCornerAnchor(CurvePoint* anchor, CompositeCurve2* outline, double pixel);
     void CornersChanged(bool apply = true);
+    // One undo step for the edited object with its outline profile.
+    void PushUndo();
     // Letter keys that choose or cycle the drawing tools; false for other keys.
     bool ToolKey(int32_t key);
     // The numeric transform of a double click on a box part; false when the part has none.

@@ -105,7 +105,7 @@ bool DravSceneViewVector::PasteOutlines() {
             return false;
         }
     } else {
-        RecordUndoForMember(*editedObject, true);
+        PushUndo();
     }
     InputProfile2* input = editedObject->ShapeProfile()->Outline();
     ClearOutlineSelection();
@@ -135,7 +135,7 @@ bool DravSceneViewVector::OnDoubleClick(qvEvent& event) {
         if (outline != nullptr && outline->selected != 0 && !onEnd) {
             GetRenderState().showVectorFrame = false;
             closingPath = false;
-            RecordUndoForMember(*editedObject, true);
+            PushUndo();
             const bool onAnchor = hitPoint != nullptr && hitPoint->IsAnchor();
             const Point2 anchor = onAnchor ? hitPoint->XY() : Point2{at.x, at.y};
             ClearOutlineSelection();
@@ -157,7 +157,7 @@ bool DravSceneViewVector::OnDoubleClick(qvEvent& event) {
             outline == EditedOutline() && outline->curves.Count() > 0) {
             // The Pen's outline closes at its first anchor.
             const CurvePoint* first = FirstAnchor(*outline);
-            RecordUndoForMember(*editedObject, true);
+            PushUndo();
             outline->curves[outline->curves.Count() - 1].AppendPoint(first->x, first->y);
             outline->closed = 1;
             outline->UpdateAttachments();

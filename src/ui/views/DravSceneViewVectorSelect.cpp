@@ -280,7 +280,7 @@ void DravSceneViewVector::TransformSelection(int32_t direction, bool shift, bool
         const double length = shift ? 10.0 : alt ? 0.1 : 1.0;
         move = Translation(steps[direction][0] * length, steps[direction][1] * length);
     }
-    RecordUndoForMember(*editedObject, true);
+    PushUndo();
     const bool pointsOnly = pointLevel && HasPointSelection();
     for (CompositeCurve2* outline : SelectedOutlines()) {
         if (outline->shapeType != CompositeCurve2::CUSTOM) {
@@ -394,7 +394,7 @@ void DravSceneViewVector::ArrowToolMouse(qvEvent& event, int32_t phase, int32_t 
             // An Alt-drag of the inside or the rotation handle copies first, and the copy
             // records its own undo step.
             if (!alt || (activeHandle != kHitInside && activeHandle != kHitRotate))
-                RecordUndoForMember(*editedObject, true);
+                PushUndo();
             boxTransformAtPress = boxTransform;
             pivotAtPress = pivot;
             SnapshotSelectedPoints();
@@ -448,7 +448,7 @@ void DravSceneViewVector::SelectAll() {
 void DravSceneViewVector::DuplicateInPlace() {
     std::vector<CompositeCurve2> copies;
     if (editedObject == nullptr || !CopySelectedOutlines(copies)) return;
-    RecordUndoForMember(*editedObject, true);
+    PushUndo();
     InputProfile2* input = editedObject->ShapeProfile()->Outline();
     // The copies lie on the originals, so the box stays as it is.
     ClearOutlineSelection();
