@@ -10,6 +10,7 @@
 #include "geometry2d/CompositeCurve2.h"
 #include "geometry2d/Curve2.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <memory>
@@ -17,6 +18,10 @@
 #include <vector>
 
 namespace viewtest {
+
+struct Bounds {
+    double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
+};
 
 class VectorEditorFixture : public ViewFixture {
 protected:
@@ -39,6 +44,41 @@ protected:
         view->DeselectAll();
         view->SetEditorTool(DravSceneViewVector::kToolPen, DravSceneViewVector::kSubToolBezierPen);
         for (const auto& c : clicks) Click(*view, c.first, c.second);
+    }
+    /// A closed square of the Pen from (-50, -50) to (50, 50), then the Path Selection tool.
+    void DrawSquare() {
+        view->DeselectAll();
+        view->SetEditorTool(DravSceneViewVector::kToolPen, DravSceneViewVector::kSubToolBezierPen);
+        const int clicks[][2] = {{100, 150}, {200, 150}, {200, 50}, {100, 50}, {100, 150}};
+        for (const auto& c : clicks) Click(*view, c[0], c[1]);
+        ASSERT_EQ(view->EditedOutline()->closed, 1);
+        view->SetEditorTool(DravSceneViewVector::kToolArrow, DravSceneViewVector::kSubToolPathSelect);
+    }
+    static Bounds BoundsOf(const CompositeCurve2& outline) {
+        Bounds b;
+        for (const Point2& p : Points(outline)) {
+            b.minX = std::min(b.minX, p.x), b.maxX = std::max(b.maxX, p.x);
+            b.minY = std::min(b.minY, p.y), b.maxY = std::max(b.maxY, p.y);
+        }
+        return b;
+    }
+    /// Two presses in quick succession: the second arrives as a double click. With a
+    /// running clock a modal dialog it opens can start its script on a timer (the clock
+    /// restarts behind the frozen one, so the first press stays a single one).
+    void DoubleClick(int x, int y, bool runningClock = false) {
+        int sx = 0, sy = 0;
+        view->GetScreenPosition(sx, sy);
+        if (runningClock)
+            DefaultHeadlessUIServices().Reset();
+        else
+            DefaultHeadlessUIServices().AdvanceTickCount(1000);
+        SimulateMouse(MouseAction::Move, sx + x, sy + y);
+        for (int i = 0; i < 2; ++i) {
+            SimulateMouse(MouseAction::LeftDown, sx + x, sy + y);
+            Pump();
+            SimulateMouse(MouseAction::LeftUp, sx + x, sy + y);
+            Pump();
+        }
     }
     /// The scene point of a view pixel, and back.
     static Point2 SceneAt(int x, int y) { return {x - 150.0, 100.0 - y}; }

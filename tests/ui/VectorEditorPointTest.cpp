@@ -49,19 +49,6 @@ protected:
         view->SetEditorTool(DravSceneViewVector::kToolArrow, DravSceneViewVector::kSubToolPointSelect);
     }
     InputProfile2& Outlines() { return *view->EditedObject()->ShapeProfile()->Outline(); }
-    // Two presses in quick succession: the second arrives as a double click.
-    void DoubleClick(int x, int y) {
-        int sx = 0, sy = 0;
-        view->GetScreenPosition(sx, sy);
-        DefaultHeadlessUIServices().AdvanceTickCount(1000);
-        SimulateMouse(MouseAction::Move, sx + x, sy + y);
-        for (int i = 0; i < 2; ++i) {
-            SimulateMouse(MouseAction::LeftDown, sx + x, sy + y);
-            Pump();
-            SimulateMouse(MouseAction::LeftUp, sx + x, sy + y);
-            Pump();
-        }
-    }
     static void Key(int key, int modifier = 0) {
         if (modifier != 0) SetKeyStateDown(modifier, true);
         SimulateKeyStroke(key);

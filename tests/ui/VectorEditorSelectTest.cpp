@@ -22,30 +22,7 @@ using namespace viewtest;
 
 namespace {
 
-struct Bounds {
-    double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
-};
-
-class VectorEditorSelect : public VectorEditorFixture {
-protected:
-    // A closed square of the Pen from (-50, -50) to (50, 50), then the Path Selection tool.
-    void DrawSquare() {
-        view->DeselectAll();
-        view->SetEditorTool(DravSceneViewVector::kToolPen, DravSceneViewVector::kSubToolBezierPen);
-        const int clicks[][2] = {{100, 150}, {200, 150}, {200, 50}, {100, 50}, {100, 150}};
-        for (const auto& c : clicks) Click(*view, c[0], c[1]);
-        ASSERT_EQ(view->EditedOutline()->closed, 1);
-        view->SetEditorTool(DravSceneViewVector::kToolArrow, DravSceneViewVector::kSubToolPathSelect);
-    }
-    Bounds BoundsOf(const CompositeCurve2& outline) {
-        Bounds b;
-        for (const Point2& p : Points(outline)) {
-            b.minX = std::min(b.minX, p.x), b.maxX = std::max(b.maxX, p.x);
-            b.minY = std::min(b.minY, p.y), b.maxY = std::max(b.maxY, p.y);
-        }
-        return b;
-    }
-};
+using VectorEditorSelect = VectorEditorFixture;
 
 TEST_F(VectorEditorSelect, HitTestFindsEveryPartOfTheBox) {
     DrawSquare();

@@ -17,6 +17,7 @@
 #include "platform/win/Win32Windows.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -211,6 +212,87 @@ TEST_F(VectorEditorTools, PencilClickSelectsAPointAndAStrokeOnAHandleScales) {
     Gesture({{200, 50}, {210, 40}, {225, 25}});
     EXPECT_EQ(Outlines().outlines.Count(), 1);
     EXPECT_EQ(AnchorsAt(75, 75).size() + AnchorsAt(-50, -50).size(), 3u);  // scaled about the far corner
+}
+
+TEST_F(VectorEditorTools, HeldCtrlLendsASelectionToolWhileThePointerIsOverTheView) {
+    using V = DravSceneViewVector;
+    struct Case {
+        const char* name;
+        int32_t tool, subTool;
+        bool shift;
+        int32_t heldTool, heldSubTool;
+    };
+    const Case cases[] = {
+        {"pen", V::kToolPen, V::kSubToolBezierPen, false, V::kToolArrow, V::kSubToolPointSelect},
+        {"pencil", V::kToolPencil, V::kSubToolPencil, false, V::kToolArrow, V::kSubToolPointSelect},
+        {"pencil with shift", V::kToolPencil, V::kSubToolPencil, true, V::kToolArrow, V::kSubToolPathSelect},
+        {"corner keeps its tool", V::kToolCorner, V::kSubToolRoundCorner, false, V::kToolCorner,
+         V::kSubToolRoundCorner},
+    };
+    int sx = 0, sy = 0;
+    view->GetScreenPosition(sx, sy);
+    SimulateMouse(MouseAction::Move, sx + 20, sy + 20);
+    SetKeyboardFocusTo(view.get());
+    for (const Case& c : cases) {
+        view->SetEditorTool(c.tool, c.subTool);
+        SetKeyStateDown(VK_CONTROL, true);
+        if (c.shift) SetKeyStateDown(VK_SHIFT, true);
+        view->OnIdle();
+        EXPECT_EQ(view->GetEditorTool(), c.heldTool) << c.name;
+        EXPECT_EQ(view->GetEditorSubTool(), c.heldSubTool) << c.name;
+        SetKeyStateDown(VK_SHIFT, false);
+        view->OnIdle();
+        EXPECT_EQ(view->GetEditorTool(), c.heldTool) << c.name << ": Shift alone does not end it";
+        SetKeyStateDown(VK_CONTROL, false);
+        view->OnIdle();
+        EXPECT_EQ(view->GetEditorTool(), c.tool) << c.name;
+        EXPECT_EQ(view->GetEditorSubTool(), c.subTool) << c.name;
+    }
+    // With the pointer off the view, Ctrl lends nothing.
+    view->SetEditorTool(V::kToolPen, V::kSubToolBezierPen);
+    SimulateMouse(MouseAction::Move, sx - 5, sy - 5);
+    SetKeyStateDown(VK_CONTROL, true);
+    view->OnIdle();
+    SetKeyStateDown(VK_CONTROL, false);
+    EXPECT_EQ(view->GetEditorTool(), V::kToolPen);
+}
+
+TEST_F(VectorEditorTools, LetterKeysChooseAndCycleTheTools) {
+    using V = DravSceneViewVector;
+    struct Case {
+        int32_t tool, subTool;  // before the key
+        int key;
+        int32_t expectedTool, expectedSubTool;
+    };
+    const Case cases[] = {
+        {V::kToolPen, V::kSubToolBezierPen, 'a', V::kToolArrow, V::kSubToolPointSelect},
+        {V::kToolPen, V::kSubToolBezierPen, 'N', V::kToolPencil, V::kSubToolPencil},
+        {V::kToolPen, V::kSubToolBezierPen, 'o', V::kToolArrow, V::kSubToolPathSelect},
+        {V::kToolArrow, V::kSubToolObjectSelect, 'v', V::kToolArrow, V::kSubToolPathSelect},
+        {V::kToolArrow, V::kSubToolPointSelect, 'v', V::kToolArrow, V::kSubToolObjectSelect},
+        {V::kToolCorner, V::kSubToolRoundCorner2, 'c', V::kToolCorner, V::kSubToolBevelCorner},
+        {V::kToolShape, 60, 's', V::kToolShape, V::kSubToolGear},
+        {V::kToolShape, V::kSubToolGear, 's', V::kToolShape, V::kSubToolSquare},
+        {V::kToolArrow, V::kSubToolPathSelect, 'p', V::kToolPen, V::kSubToolBezierPen},
+        // Away from a tool, its key brings it back with the sub-tool it had last (the
+        // shape tool's gear from the case above).
+        {V::kToolPen, V::kSubToolBezierPen, 's', V::kToolShape, V::kSubToolSquare},
+        {V::kToolShape, 55, 'v', V::kToolArrow, V::kSubToolPathSelect},
+        // Upper-case C, S and V are not the tools' keys.
+        {V::kToolPen, V::kSubToolBezierPen, 'S', V::kToolPen, V::kSubToolBezierPen},
+    };
+    SetKeyboardFocusTo(view.get());
+    for (const Case& c : cases) {
+        view->SetEditorTool(c.tool, c.subTool);
+        // Keys arrive as their characters: an upper-case letter with Shift held.
+        const bool upper = std::isupper(c.key) != 0;
+        if (upper) SetKeyStateDown(VK_SHIFT, true);
+        SimulateKeyStroke(std::toupper(c.key));
+        Pump();
+        if (upper) SetKeyStateDown(VK_SHIFT, false);
+        EXPECT_EQ(view->GetEditorTool(), c.expectedTool) << char(c.key);
+        EXPECT_EQ(view->GetEditorSubTool(), c.expectedSubTool) << char(c.key);
+    }
 }
 
 }  // namespace

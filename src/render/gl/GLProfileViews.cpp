@@ -5,6 +5,8 @@
 #include "render/gl/GLProfileViews.h"
 
 #include "render/gl/GLSharedContexts.h"
+#include "render/gl/GLViewOverlays.h"
+#include "render/gl/GLViewText.h"
 
 #include "extrude/ObjectX.h"
 #include "extrude/ObjectXStyle.h"
@@ -150,6 +152,34 @@ void DrawSide(const ObjectXStyle& style, Profile* profile, bool perimeter, bool 
     }
 }
 
+// The side labels of the profile frame, in the view font: white on a dark background,
+// dark grey on a light one.
+class FrameLabels {
+public:
+    FrameLabels(ViewRenderState& state, double left, double top, double u) : state(state), left(left), top(top), u(u) {
+        const StateColor& bg = state.backgroundColor;
+        const double brightness = (28.0 * bg.red + 24.0 * bg.green + 23.0 * bg.blue) / 75.0;
+        const float grey = brightness < 0.5 ? 1.0f : 0.15f;
+        color = StateColor{grey, grey, grey, 1.0f};
+    }
+    /// The label's glyph height in scene units.
+    double Height() const { return 16.0 * u; }
+    /// A line whose bottom lies at y, centred on x (or starting there).
+    void Across(const char* text, double x, double y, bool centred = true) {
+        const double width = centred ? MeasureViewText(state, text, false) : 0.0;
+        DrawScreenText(state, text, (x - left) / u - width / 2.0, (top - y) / u - 16.0, false, &color);
+    }
+    /// Glyphs stacked downward from y, their column's left edge at x.
+    void Down(const char* text, double x, double y) {
+        DrawScreenText(state, text, (x - left) / u, (top - y) / u, true, &color);
+    }
+
+private:
+    ViewRenderState& state;
+    double left, top, u;
+    StateColor color;
+};
+
 }  // namespace
 
 int DrawProfileViewerScene(SceneX&, ViewRenderState& state, Camera& camera, ObjectX* extrusion, ProfileViewMarks& marks) {
@@ -205,6 +235,19 @@ int DrawProfileViewerScene(SceneX&, ViewRenderState& state, Camera& camera, Obje
     Line(x0, back, x1, back);
     glEnd();
 
+    // The labels name the faces and the two profiles.
+    FrameLabels labels(state, centre.x - orthoWidth / 2, centre.y + height * u / 2, u);
+    const double l = labels.Height();
+    if (lathe) {
+        labels.Across("FRONT", -33.0, back - 1.1 * l);
+        labels.Across("BACK", -33.0, front - 0.1 * l);
+    } else {
+        labels.Down("HOLES", -1.1 * l, l + 50.0);
+        labels.Down("OUTSIDE", -33.0, 1.8 * l + 50.0);
+        labels.Across("FRONT", -17.0, front - 0.1 * l);
+        labels.Across("BACK", -17.0, back - 1.1 * l);
+    }
+
     DrawSide(*style, style->PerimProfile(), true, false, marks, u);
     if (!lathe) DrawSide(*style, style->HoleProfile(), false, style->TrackProperties(), marks, u);
 
@@ -222,6 +265,85 @@ int DrawProfileViewerScene(SceneX&, ViewRenderState& state, Camera& camera, Obje
         ArrowHead(marks.hoverPoint, normal, u, true);
     }
     return 0;
+}
+
+void DrawBevelEditorGrid(SceneX&, ViewRenderState& state) {
+    if (!state.showEditorGrid || !state.profileEditMode) return;
+    if (!state.showHoleProfile) {
+        // The plain orthographic grid, which profile edit mode otherwise leaves out.
+        state.profileEditMode = false;
+        DrawOrthoGrid(state);
+        state.profileEditMode = true;
+        return;
+    }
+    const double u = state.orthoUnitsPerPixel;
+    const double* r = state.orthoVisibleRect;
+    if (!(u > 0.0) || !(r[1] > r[0]) || !(r[3] > r[2])) return;
+    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_DEPTH_BUFFER_BIT | GL_COLOR_BUFFER_BIT | GL_LINE_BIT);
+    glPushMatrix();
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_ALPHA_TEST);
+    const bool vertical = state.profileVertical;
+    const double s = state.editorGridSpacing;
+    const float alpha = float(state.editorGridAlpha);
+    constexpr double z = -1000.0;
+    auto line = [z](double x0, double y0, double x1, double y1) {
+        glVertex3d(x0, y0, z);
+        glVertex3d(x1, y1, z);
+    };
+    if (alpha >= 0.00001f && s > 5.0 * u && (r[1] - r[0]) / s < 2000.0 && (r[3] - r[2]) / s < 2000.0) {
+        const StateColor& c = state.gridLineColor;
+        glColor4f(c.red, c.green, c.blue, alpha);
+        const double x0 = std::trunc(r[0] / s) * s - s, x1 = std::trunc(r[1] / s) * s + s;
+        const double y0 = std::trunc(r[2] / s) * s - s, y1 = std::trunc(r[3] / s) * s + s;
+        glBegin(GL_LINES);
+        for (double x = x0; x <= x1; x += s) {
+            if (vertical && (x <= -20.0 || x >= 20.0)) line(x, r[2] - 1.0, x, r[3] + 1.0);
+            if (!vertical && x >= 0.0 && x <= 100.0) line(x, r[2] - 1.0, x, -20.0), line(x, 20.0, x, r[3] + 1.0);
+        }
+        for (double y = y0; y <= y1; y += s) {
+            if (vertical) line(r[0] - 1.0, y, -20.0, y), line(20.0, y, r[1] + 1.0, y);
+            if (!vertical && (y > 20.0 || y < -20.0)) line(0.0, y, 100.0, y);
+        }
+        glEnd();
+    }
+    // The face lines, then the profile band's edges.
+    const StateColor& axes = state.gridAxesColor;
+    glLineWidth(2.0f);
+    glColor4f(axes.red, axes.green, axes.blue, 1.0f);
+    glBegin(GL_LINES);
+    if (vertical)
+        line(-18.0, 0.0, 18.0, 0.0), line(-18.0, 100.0, 18.0, 100.0);
+    else
+        line(0.0, -18.0, 0.0, 18.0), line(100.0, -18.0, 100.0, 18.0);
+    glEnd();
+    glLineWidth(1.0f);
+    glColor4f(axes.red, axes.green, axes.blue, alpha);
+    glBegin(GL_LINES);
+    if (vertical)
+        line(-20.0, 0.0, -20.0, 100.0), line(20.0, 0.0, 20.0, 100.0);
+    else
+        line(0.0, 20.0, 100.0, 20.0), line(0.0, -20.0, 100.0, -20.0);
+    glEnd();
+    FrameLabels labels(state, r[0], r[3], u);
+    const double l = labels.Height();
+    if (vertical) {
+        labels.Down("OUTSIDE", -20.0, 1.8 * l + 50.0);
+        labels.Down("HOLES", 20.0 - 1.1 * l, l + 50.0);
+        labels.Across("FRONT", 0.0, -0.1 * l);
+        labels.Across("BACK", 0.0, 100.0 - 1.1 * l);
+    } else {
+        labels.Across("OUTSIDE", 50.0 - 4.0 * l, 20.0 + 1.1 * l, false);
+        labels.Across("HOLES", 50.0 - 3.0 * l, -20.0 - 1.1 * l, false);
+        labels.Down("FRONT", 0.1 * l, l);
+        labels.Down("BACK", 100.0 - 1.1 * l, 0.6 * l);
+    }
+    glPopMatrix();
+    glPopAttrib();
 }
 
 int RenderProfileViewerToWindow(HDC dc, HGLRC context, SceneX& scene, ViewRenderState& state, Camera& camera,

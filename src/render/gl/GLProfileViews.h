@@ -65,6 +65,12 @@ Point2 IntervalMarkerAnchor(const CompositeCurve2& upward, const MaterialInterva
 int DrawProfileViewerScene(SceneX& scene, ViewRenderState& state, Camera& camera, ObjectX* extrusion,
                            ProfileViewMarks& marks);
 
+/// The bevel editor's grid, frame lines and side labels over a scene view in profile edit
+/// mode (with its editor grid on): a grid that leaves the band between the two profiles
+/// clear, the face lines, and FRONT, BACK, OUTSIDE and HOLES. Without the hole profile
+/// shown, the ordinary orthographic grid and no labels.
+void DrawBevelEditorGrid(SceneX& scene, ViewRenderState& state);
+
 /// Makes the window's context current, draws the viewer's picture at width × height and
 /// swaps it into the window. 0 drawn; -1 without a usable context.
 int RenderProfileViewerToWindow(HDC dc, HGLRC context, SceneX& scene, ViewRenderState& state, Camera& camera,

@@ -4,6 +4,7 @@
 #include "render/ViewRenderState.h"
 #include "render/gl/GLDebugOutput.h"
 #include "render/gl/GLObjectDraw.h"
+#include "render/gl/GLProfileViews.h"
 #include "render/gl/GLSLProgram.h"
 #include "render/gl/GLSharedContexts.h"
 #include "render/gl/GLViewOverlays.h"
@@ -362,6 +363,7 @@ int DrawScenePass(SceneX& scene, ViewRenderState& state) {
     glDisable(GL_ALPHA_TEST);
     glDisable(GL_BLEND);
     DrawSceneOverlays(scene, state);
+    DrawBevelEditorGrid(scene, state);
     glPopAttrib();
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "ui/dialogs/DravTransformDialog.h"
 
 #include "ui/dialogs/internal/DialogKeys.h"
+#include "ui/dialogs/internal/DialogScripts.h"
 
 #include "toolkit/controls/qvButton.h"
 #include "toolkit/controls/qvCaption.h"
@@ -13,6 +14,7 @@
 #include "foundation/Point3.h"
 
 #include "platform/UIServices.h"
+#include "platform/win/WindowPresentation.h"
 
 #include <cmath>
 #include <cstdio>
@@ -244,3 +246,29 @@ bool DravTransformDialog::HandleEvent(qvEvent& event) {
 }
 
 bool DravTransformDialog::OnKeyDown(qvEvent& event) { return dialogs::detail::PostOkOrCancelForKey(*this, event); }
+
+// ---- Running the dialog for the vector editor ----------------------------------------------------
+
+using Scripts = dialogs::detail::DialogScripts<DravTransformDialog>;
+
+void QueueTransformDialogScript(TransformDialogScript script) { Scripts::Queue(std::move(script)); }
+void ClearTransformDialogScripts() { Scripts::Clear(); }
+
+static void CancelLeftOpen(DravTransformDialog& dialog) {
+    dialog.PostNotify(DravTransformDialog::kCancelId, 0, qvEvent::kCommand);
+}
+
+bool RunNumericTransformDialog(NodeTransform& values, bool& translateOn, bool& rotateOn, bool& scaleOn) {
+    if (!Scripts::HasWaiting() && GetWindowPresenter() == nullptr) return false;  // nobody is there to work it
+    static int32_t left = -10000, top = -10000;
+    const int32_t x = left <= -10000 ? 100 : left, y = top <= -10000 ? 60 : top;
+    DravTransformDialog dialog(qvRect(x, y, x + 300, y + 167), "Transform", false, true, nullptr, 0, false);
+    dialog.SetTransform(values, translateOn, rotateOn, scaleOn);
+    Scripts::Arm(dialog, 0x7F5, CancelLeftOpen);
+    Scripts::RunLoop(dialog);
+    dialog.GetScreenPosition(left, top);
+    dialog.Hide();
+    if (!dialog.Accepted()) return false;
+    values = dialog.GetTransform(translateOn, rotateOn, scaleOn, false);
+    return true;
+}

@@ -5,6 +5,7 @@
 #include "scene/NodeTransform.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -70,3 +71,15 @@ private:
     std::vector<std::unique_ptr<qvCapEd>> fields;
     qvPictureButton* link = nullptr;
 };
+
+/// Works the next transform dialog without a person; a dialog the script leaves open is
+/// cancelled.
+using TransformDialogScript = std::function<void(DravTransformDialog& dialog)>;
+void QueueTransformDialogScript(TransformDialogScript script);
+void ClearTransformDialogScripts();
+
+/// Works the vector editor's "Transform" window (300 by 167 pixels, where it was last
+/// closed) over `values`, with the three rows' boxes checked as the flags say. On OK
+/// `values` and the flags take what was typed and true comes back; Cancel, or nobody to
+/// work the dialog, changes nothing and gives false.
+bool RunNumericTransformDialog(NodeTransform& values, bool& translateOn, bool& rotateOn, bool& scaleOn);

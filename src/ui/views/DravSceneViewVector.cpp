@@ -11,7 +11,10 @@
 #include "scene/SceneX.h"
 #include "scene/UndoHistory.h"
 #include "toolkit/qvEvent.h"
+#include "toolkit/qvMessageLoop.h"
 #include "foundation/SystemUtilities.h"
+
+#include "platform/win/Win32Windows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -105,7 +108,7 @@ void DravSceneViewVector::PenToolMouse(qvEvent& event, int32_t phase, int32_t su
         }
         outline = EditedOutline();
     } else {
-        RecordUndoForMember(*editedObject, true);
+        PushUndo();
     }
     Curve2& curve = outline->curves[outline->curves.Count() - 1];
     const int32_t anchors = curve.PointCount();
@@ -134,6 +137,7 @@ void DravSceneViewVector::PenToolMouse(qvEvent& event, int32_t phase, int32_t su
 void DravSceneViewVector::SetEditorTool(int32_t tool, int32_t subTool) {
     editorTool = tool;
     editorSubTool = subTool;
+    if (tool >= kToolArrow && tool <= kToolShape) lastSubTools[tool - kToolArrow] = subTool;
     pointLevel = tool == kToolCorner || (tool == kToolArrow && subTool == kSubToolPointSelect);
     if ((tool == kToolPen || tool == kToolPencil || tool == kToolCorner) && BoxShown()) {
         std::vector<CompositeCurve2*> outlines = SelectedOutlines();
@@ -207,4 +211,88 @@ void DravSceneViewVector::DeselectAll() {
     pointSnapshot.clear();
     RebuildSelectionBox();
     DravSceneView::DeselectAll();
+}
+
+void DravSceneViewVector::OnIdle() {
+    POINT cursor{};
+    int32_t left = 0, top = 0;
+    GetCursorPos(&cursor);
+    GetScreenPosition(left, top);
+    qvRect place;
+    GetFrame(place);
+    if (cursor.x < left || cursor.y < top || cursor.x >= left + place.GetWidth() || cursor.y >= top + place.GetHeight())
+        return;
+    DravSceneView::OnIdle();
+    if (buttonDown) return;  // a gesture keeps its tool
+    const bool ctrl = IsControlKeyDown(), shift = IsShiftKeyDown();
+    if (savedSubTool < 0) {
+        if (!ctrl || GetFocusWindow() != this || (editorTool != kToolPen && editorTool != kToolPencil)) return;
+        savedTool = editorTool;
+        savedSubTool = editorSubTool;
+        const bool pathLevel = editorTool == kToolPencil && shift;
+        SetEditorTool(kToolArrow, pathLevel ? kSubToolPathSelect : kSubToolPointSelect);
+    } else if (!ctrl) {
+        const int32_t tool = savedTool, subTool = savedSubTool;
+        savedTool = savedSubTool = -1;
+        SetEditorTool(tool, subTool);
+    }
+}
+
+bool DravSceneViewVector::ToolKey(int32_t key) {
+    struct Choice {
+        int32_t key, tool, subTool;
+    };
+    static const Choice choices[] = {{'A', kToolArrow, kSubToolPointSelect}, {'a', kToolArrow, kSubToolPointSelect},
+                                     {'N', kToolPencil, kSubToolPencil},     {'n', kToolPencil, kSubToolPencil},
+                                     {'O', kToolArrow, kSubToolPathSelect},  {'o', kToolArrow, kSubToolPathSelect}};
+    for (const Choice& c : choices)
+        if (c.key == key) {
+            SetEditorTool(c.tool, c.subTool);
+            return true;
+        }
+    // Lower-case c, s and v step through the current tool's sub-tools, or choose the tool
+    // with its last sub-tool; p chooses the Pen.
+    struct Cycle {
+        int32_t key, tool, first, last;
+    };
+    static const Cycle cycles[] = {{'c', kToolCorner, kSubToolBevelCorner, kSubToolRoundCorner2},
+                                   {'s', kToolShape, kSubToolSquare, kSubToolGear},
+                                   {'v', kToolArrow, kSubToolObjectSelect, kSubToolPointSelect},
+                                   {'p', kToolPen, kSubToolBezierPen, kSubToolBezierPen}};
+    for (const Cycle& c : cycles) {
+        if (c.key != key) continue;
+        if (editorTool != c.tool)
+            SetEditorTool(c.tool, lastSubTools[c.tool - kToolArrow]);
+        else
+            SetEditorTool(c.tool, editorSubTool >= c.last || editorSubTool < c.first ? c.first : editorSubTool + 1);
+        return true;
+    }
+    return false;
+}
+
+void DravSceneViewVector::SetBackgroundImage(const char* path, qvPicture* picture, bool shown, bool locked, bool fit) {
+    ViewRenderState& state = GetRenderState();
+    // The size comes from the image just set: none when it cannot be read.
+    state.backgroundMediaWidth = state.backgroundMediaHeight = 0;
+    DravSceneView::SetBackgroundImage(path, picture, shown, locked, fit);
+    const int32_t w = state.backgroundMediaWidth, h = state.backgroundMediaHeight;
+    if (fit && w > 0 && h > 0) {
+        const double aspect = double(w) / h;
+        const double width = aspect >= 1.0 ? 200.0 : std::trunc(aspect * 200.0);
+        const double height = aspect >= 1.0 ? std::trunc(200.0 / aspect) : 200.0;
+        NodeTransform fitted("trs", "xyz");
+        fitted.SetScale(Point3{width / w, height / h, 1.0});
+        state.backgroundTransform = fitted;
+    }
+    RebuildSelectionBox(true);
+    MarkDirty();
+}
+
+void DravSceneViewVector::PushUndo() {
+    if (editedObject == nullptr) return;
+    // The outlines live in the object's profile, a member of its own.
+    GrowArray<SceneMember*> members;
+    members.Append(editedObject);
+    if (Profile* profile = editedObject->ShapeProfile()) members.Append(profile);
+    RecordUndoForMembers(members, true);
 }

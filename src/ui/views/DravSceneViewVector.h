@@ -7,6 +7,7 @@
 #include "geometry2d/CompositeCurve2.h"
 #include "geometry2d/CurvePoint.h"
 #include "foundation/Point2.h"
+#include "scene/NodeTransform.h"
 
 #include <algorithm>
 #include <vector>
@@ -51,6 +52,16 @@ public:
     /// with the Corner tool they take the corner treatment off the selected points.
     bool OnKeyDown(qvEvent& event) override;
     void DeselectAll() override;
+    /// Sets or clears the trace image behind the outlines (the base view's background
+    /// image); a fit sizes it so that its longer side spans 200 scene units, centred on the
+    /// origin (an image without a pixel size keeps its placement).
+    void SetBackgroundImage(const char* path, qvPicture* picture, bool shown, bool locked, bool fit) override;
+    /// The trace image's placement.
+    const NodeTransform& TraceImageTransform() const { return renderState.backgroundTransform; }
+    /// While the pointer is over the view: the base view's idle step, then the temporary
+    /// tool of a held Ctrl (from the Pen Point Selection; from the Pencil Point Selection,
+    /// or Path Selection with Shift too); letting Ctrl go brings the tool back.
+    void OnIdle() override;
     /// A double click on an anchor of a selected outline deletes it, on its path inserts an
     /// anchor there; with the Pen, on the open outline's last anchor it closes the outline.
     bool OnDoubleClick(qvEvent& event) override;
@@ -75,6 +86,7 @@ public:
     /// point selection; every change rebuilds the transform box for the new level.
     void SetEditorTool(int32_t tool, int32_t subTool);
     int32_t GetEditorTool() const { return editorTool; }
+    int32_t GetEditorSubTool() const { return editorSubTool; }
 
     /// The Pen: phase 0 press, 1 drag step, 2 release.
     void PenToolMouse(qvEvent& event, int32_t phase, int32_t subTool, bool shift, bool spare, bool ctrl, bool alt);
@@ -133,6 +145,15 @@ public:
     bool BoxShown() const { return GetRenderStateConst().showVectorFrame; }
     /// The outlines flagged selected among the edited object's outlines.
     std::vector<CompositeCurve2*> SelectedOutlines() const;
+    /// Selects every outline of the edited object (at the point level every point too).
+    void SelectAll();
+    /// Copies of the selected outlines join the object where they are and become the
+    /// selection; the originals stay behind unselected and the box keeps its place.
+    void DuplicateInPlace();
+    /// The last box drag made copies (an Alt copy-drag or a repeated Duplicate).
+    bool CopyDragMode() const { return copyDragMode; }
+    /// The values the Transform dialog was last left with.
+    const NodeTransform& NumericTransform() const { return numericTransform; }
 
 private:
     const ViewRenderState& GetRenderStateConst() const { return renderState; }
@@ -165,6 +186,12 @@ private:
     // Corner and Pencil tools (DravSceneViewVectorTools.cpp).
     void SelectCornerAnchor(CurvePoint* anchor, CompositeCurve2* outline, double pixel);
     void CornersChanged(bool apply = true);
+    // One undo step for the edited object with its outline profile.
+    void PushUndo();
+    // Letter keys that choose or cycle the drawing tools; false for other keys.
+    bool ToolKey(int32_t key);
+    // The numeric transform of a double click on a box part; false when the part has none.
+    bool RunNumericTransform(int32_t part);
 
     int32_t editorTool = kToolPen;
     int32_t editorSubTool = kSubToolBezierPen;
@@ -210,6 +237,17 @@ private:
     bool strokeConstrained = false;
     Point2 constrainAnchor;
     int32_t pencilTightness = 50;
+    // The last sub-tool of each drawing tool (Selection, Pen, Pencil, Corner, Shape).
+    int32_t lastSubTools[5] = {kSubToolObjectSelect, kSubToolBezierPen, kSubToolPencil, kSubToolBevelCorner,
+                               kSubToolSquare};
+    // The tool that a held Ctrl stands in for (-1 when none).
+    int32_t savedTool = -1;
+    int32_t savedSubTool = -1;
+    // Alt copy-drags: the change the last one made to the points, which Duplicate repeats.
+    bool copyDragMode = false;
+    bool copyChecked = false;
+    Matrix4 lastCopyChange;
+    NodeTransform numericTransform{"trs", "xyz"};
     // The Shape tool's shape under construction and its gesture's failure flag.
     CompositeCurve2 shapeInProgress;
     bool shapeFailed = false;

@@ -73,8 +73,24 @@ bool DravSceneViewVector::Paste() {
 }
 
 bool DravSceneViewVector::Duplicate() {
-    if (editorTool == kToolArrow && editorSubTool == kSubToolObjectSelect) return false;
-    return Copy() && Paste();
+    if (!copyDragMode) {
+        if (editorTool == kToolArrow && editorSubTool == kSubToolObjectSelect) return false;
+        return Copy() && Paste();
+    }
+    // After a copy-drag each Duplicate adds one more copy, one more step along.
+    DuplicateInPlace();
+    if (!copyDragMode) return false;
+    Matrix4 identity;
+    identity.SetIdentity();
+    boxTransform = boxTransformAtPress = identity;
+    pivotAtPress = pivot;
+    activeHandle = kHitRotate;  // the change applies as it stands, about no box frame
+    ApplyBoxTransform(lastCopyChange, false, Point3{});
+    activeHandle = 0;
+    RebuildSelectionBox(true);
+    copyDragMode = true;
+    Refresh();
+    return true;
 }
 
 bool DravSceneViewVector::PasteOutlines() {
@@ -89,7 +105,7 @@ bool DravSceneViewVector::PasteOutlines() {
             return false;
         }
     } else {
-        RecordUndoForMember(*editedObject, true);
+        PushUndo();
     }
     InputProfile2* input = editedObject->ShapeProfile()->Outline();
     ClearOutlineSelection();
@@ -119,7 +135,7 @@ bool DravSceneViewVector::OnDoubleClick(qvEvent& event) {
         if (outline != nullptr && outline->selected != 0 && !onEnd) {
             GetRenderState().showVectorFrame = false;
             closingPath = false;
-            RecordUndoForMember(*editedObject, true);
+            PushUndo();
             const bool onAnchor = hitPoint != nullptr && hitPoint->IsAnchor();
             const Point2 anchor = onAnchor ? hitPoint->XY() : Point2{at.x, at.y};
             ClearOutlineSelection();
@@ -141,13 +157,19 @@ bool DravSceneViewVector::OnDoubleClick(qvEvent& event) {
             outline == EditedOutline() && outline->curves.Count() > 0) {
             // The Pen's outline closes at its first anchor.
             const CurvePoint* first = FirstAnchor(*outline);
-            RecordUndoForMember(*editedObject, true);
+            PushUndo();
             outline->curves[outline->curves.Count() - 1].AppendPoint(first->x, first->y);
             outline->closed = 1;
             outline->UpdateAttachments();
             ClearHit();
             OutlineEdited();
+            return OnMouseUp(event);
         }
+    }
+    // A double click on a part of the transform box transforms by numbers.
+    if (BoxShown()) {
+        EditorHitTest(event.position);
+        RunNumericTransform(hitKind);
     }
     return OnMouseUp(event);
 }

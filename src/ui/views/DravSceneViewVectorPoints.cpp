@@ -117,7 +117,7 @@ void DravSceneViewVector::PointPress(qvEvent& event, bool shift, bool alt, bool 
                                       : nullptr;
         if ((pointHitOutline->closed & 1) == 0 && hitPoint->IsAnchor() && first != nullptr &&
             (first == hitAnchor || first == twinAnchor)) {
-            RecordUndoForMember(*editedObject, true);
+            PushUndo();
             pointHitOutline->Reverse();
             pointHitOutline->UpdateAttachments();
             if (Profile* profile = editedObject->ShapeProfile()) profile->OutlineChanged();
@@ -138,7 +138,7 @@ void DravSceneViewVector::PointPress(qvEvent& event, bool shift, bool alt, bool 
             RebuildSelectionBox(true);
             activeHandle = kHitInside;
         }
-        RecordUndoForMember(*editedObject, true);
+        PushUndo();
     } else if (hitPoint == nullptr && hitKind == 0 && !shift &&
                (pointHitOutline == nullptr || pointHitOutline->selected == 0)) {
         // Nothing to move: Alt on an outline selects all its points; the drag draws a band.
@@ -153,7 +153,7 @@ void DravSceneViewVector::PointPress(qvEvent& event, bool shift, bool alt, bool 
         activeHandle = hitKind;
     }
     if (activeHandle != 0 && editedObject != nullptr) {
-        RecordUndoForMember(*editedObject, true);
+        PushUndo();
         boxTransformAtPress = boxTransform;
         pivotAtPress = pivot;
         SnapshotSelectedPoints();
@@ -367,7 +367,7 @@ void DravSceneViewVector::DeleteSelection(bool rejoin) {
         if (profile->AllSelected()) {
             DeleteEditedObject();
         } else {
-            RecordUndoForMember(*editedObject, true);
+            PushUndo();
             const bool points = HasPointSelection();
             selectedPoints.clear();
             pointSnapshot.clear();
@@ -397,6 +397,11 @@ void DravSceneViewVector::DeleteSelection(bool rejoin) {
 
 bool DravSceneViewVector::OnKeyDown(qvEvent& event) {
     if (event.control) return DravSceneView::OnKeyDown(event);
+    copyDragMode = false;
+    if (ToolKey(event.keyCode)) {
+        Refresh();
+        return true;
+    }
     constexpr int32_t kRemapped = 1000;
     const int32_t key = event.keyCode >= kRemapped ? event.keyCode - kRemapped : event.keyCode;
     if (key == VK_DELETE || key == VK_BACK) {
@@ -404,7 +409,7 @@ bool DravSceneViewVector::OnKeyDown(qvEvent& event) {
             DeleteSelection(!event.alt);
         } else if (editedObject != nullptr) {
             // The Corner tool takes the treatment off the selected points.
-            RecordUndoForMember(*editedObject, true);
+            PushUndo();
             for (CompositeCurve2* outline : SelectedOutlines())
                 for (Curve2& curve : outline->curves)
                     for (int32_t i = 0; i < curve.PointCount(); ++i)

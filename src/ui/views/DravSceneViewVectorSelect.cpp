@@ -10,6 +10,7 @@
 #include "objects/Profile.h"
 #include "scene/UndoHistory.h"
 #include "toolkit/qvEvent.h"
+#include "ui/dialogs/DravTransformDialog.h"
 
 #include <algorithm>
 #include <cmath>
@@ -279,7 +280,7 @@ void DravSceneViewVector::TransformSelection(int32_t direction, bool shift, bool
         const double length = shift ? 10.0 : alt ? 0.1 : 1.0;
         move = Translation(steps[direction][0] * length, steps[direction][1] * length);
     }
-    RecordUndoForMember(*editedObject, true);
+    PushUndo();
     const bool pointsOnly = pointLevel && HasPointSelection();
     for (CompositeCurve2* outline : SelectedOutlines()) {
         if (outline->shapeType != CompositeCurve2::CUSTOM) {
@@ -363,6 +364,8 @@ void DravSceneViewVector::ArrowToolMouse(qvEvent& event, int32_t phase, int32_t 
     }
     if (phase == 0) {
         activeHandle = 0;
+        copyDragMode = false;
+        copyChecked = false;
         EditorHitTest(event.position);
         if (hitKind != 0 && hitKind != kHitInside) {
             activeHandle = hitKind;
@@ -388,7 +391,10 @@ void DravSceneViewVector::ArrowToolMouse(qvEvent& event, int32_t phase, int32_t 
             RebuildSelectionBox(true);
         }
         if (activeHandle != 0 && editedObject != nullptr) {
-            RecordUndoForMember(*editedObject, true);
+            // An Alt-drag of the inside or the rotation handle copies first, and the copy
+            // records its own undo step.
+            if (!alt || (activeHandle != kHitInside && activeHandle != kHitRotate))
+                PushUndo();
             boxTransformAtPress = boxTransform;
             pivotAtPress = pivot;
             SnapshotSelectedPoints();
@@ -399,6 +405,10 @@ void DravSceneViewVector::ArrowToolMouse(qvEvent& event, int32_t phase, int32_t 
     double pixel = 1.0;
     const Point3 current = ScreenToScene(event.position, &pixel);
     if (phase == 1) {
+        if (!copyChecked) {
+            copyChecked = true;
+            if (alt && (activeHandle == kHitInside || activeHandle == kHitRotate)) DuplicateInPlace();
+        }
         Point3 offset;
         if (activeHandle == kHitPivot) {
             const Point3 press = ScreenToScene(pressPoint, &pixel);
@@ -411,5 +421,69 @@ void DravSceneViewVector::ArrowToolMouse(qvEvent& event, int32_t phase, int32_t 
         ApplyBoxTransform(step, alt, offset);
         return;
     }
+    if (copyDragMode) {
+        // What the copy-drag did to the points, for Duplicate to repeat.
+        Matrix4 fromPress;
+        fromPress.AssignInverse(boxTransformAtPress);
+        lastCopyChange = Product(fromPress, boxTransform);
+    }
     activeHandle = 0;
+}
+
+void DravSceneViewVector::SelectAll() {
+    Profile* profile = editedObject != nullptr ? editedObject->ShapeProfile() : nullptr;
+    InputProfile2* input = profile != nullptr ? profile->Outline() : nullptr;
+    if (input == nullptr) return;
+    ClearHit();
+    for (CompositeCurve2& outline : input->outlines) {
+        outline.selected = 1;
+        for (Curve2& curve : outline.curves)
+            for (int32_t i = 0; i < curve.PointCount(); ++i) curve.PointAt(i).selected = pointLevel ? 1 : 0;
+    }
+    SnapshotSelectedPoints();
+    RebuildSelectionBox(true);
+    MarkDirty();
+}
+
+void DravSceneViewVector::DuplicateInPlace() {
+    std::vector<CompositeCurve2> copies;
+    if (editedObject == nullptr || !CopySelectedOutlines(copies)) return;
+    PushUndo();
+    InputProfile2* input = editedObject->ShapeProfile()->Outline();
+    // The copies lie on the originals, so the box stays as it is.
+    ClearOutlineSelection();
+    ClearHit();
+    for (const CompositeCurve2& copy : copies) input->outlines.Append(copy);
+    editedOutlineIndex = -1;
+    SnapshotSelectedPoints();
+    moved = true;
+    copyChecked = true;
+    copyDragMode = true;
+    SelectionMoved();
+}
+
+bool DravSceneViewVector::RunNumericTransform(int32_t part) {
+    if (part < 1 || part > kHitRotate || editedObject == nullptr) return false;
+    // The part decides which rows apply: inside all three, a scale handle the scale, the
+    // pivot the translation and the rotation handle the rotation.
+    bool translate = part == kHitInside || part == kHitPivot;
+    bool rotate = part == kHitInside || part == kHitRotate;
+    bool scale = part <= 8 || part == kHitInside;
+    NodeTransform values = numericTransform;
+    if (!RunNumericTransformDialog(values, translate, rotate, scale)) return true;
+    numericTransform = values;
+    const Point3 t = values.GetTranslate(), r = values.GetRotate(), s = values.GetScale();
+    const double angle = rotate ? -r.z : 0.0;
+    const double sx = scale ? s.x : 1.0, sy = scale ? s.y : 1.0;
+    Matrix4 m = rotate ? RotateAbout(pivot, angle) : Translation(0.0, 0.0);
+    if (scale) {
+        // The scale works in the box's own frame about the pivot.
+        const double boxTurn = std::atan2(boxTransform.m[0][1], boxTransform.m[0][0]) * 180.0 / M_PI;
+        m = Product(m, Product(Product(RotateAbout(pivot, -boxTurn), ScaleAbout(pivot, sx, sy)),
+                               RotateAbout(pivot, boxTurn)));
+    }
+    if (translate) m = Product(m, Translation(t.x, t.y));
+    TransformSelection(-1, false, false, &m, angle, sx, sy);
+    Refresh();
+    return true;
 }

@@ -76,7 +76,7 @@ void DravSceneViewVector::ShapeToolMouse(qvEvent& event, int32_t phase, int32_t 
         return;
     }
     if (!moved) {
-        if (editedObject != nullptr) RecordUndoForMember(*editedObject, true);
+        if (editedObject != nullptr) PushUndo();
         moved = true;
     }
     if (shapeFailed) return;

@@ -112,7 +112,7 @@ void DravSceneViewVector::CornerToolMouse(qvEvent& event, int32_t phase, int32_t
                                              "first convert it to outlines. Would you like to do this now?",
                                              "Yes", "No", nullptr, 0, "");
             if (answer == 1) {
-                RecordUndoForMember(*editedObject, true);
+                PushUndo();
                 pointHitOutline->selected = 1;
                 for (CompositeCurve2* outline : SelectedOutlines())
                     if (outline->shapeType != CompositeCurve2::CUSTOM) outline->MakeCustom();
@@ -151,7 +151,7 @@ void DravSceneViewVector::CornerToolMouse(qvEvent& event, int32_t phase, int32_t
         }
         if (type >= 0) grabbedCorner->pCornerType = type;
         cornerPoint = *grabbedCorner;
-        RecordUndoForMember(*editedObject, true);
+        PushUndo();
         if (grabbedCorner->selected == 0) {
             if (!shift) ClearOutlineSelection();
             SelectCornerAnchor(grabbedCorner, grabbedOutline, pixel);
@@ -203,7 +203,7 @@ void DravSceneViewVector::CornerToolMouse(qvEvent& event, int32_t phase, int32_t
             }
         } else if (HasPointSelection() && type >= 0) {
             // A click gives the selected anchors the last radius dragged.
-            RecordUndoForMember(*editedObject, true);
+            PushUndo();
             ForEachSelectedPoint(*input, [&](CurvePoint& point) {
                 if (!point.IsAnchor()) return;
                 point.pCornerType = type;
@@ -279,7 +279,7 @@ void DravSceneViewVector::PencilToolMouse(qvEvent& event, int32_t phase, int32_t
         }
         madeObject = true;
     }
-    if (!madeObject) RecordUndoForMember(*editedObject, true);
+    if (!madeObject) PushUndo();
     Profile* profile = editedObject->ShapeProfile();
     const double tightness = pencilTightness * 0.01;
     const Point2Array thinned = ThinPolyline(stroke, (1.0 + 20.0 * (1.0 - tightness)) * pixel);
