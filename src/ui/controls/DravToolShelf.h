@@ -39,7 +39,7 @@ public:
     struct Background {
         std::array<float, 4> rgba{};
         const char* imagePath = nullptr;
-        const qvPicture* picture = nullptr;
+        qvPicture* picture = nullptr;
         bool shown = false, locked = false, composition = false;
     };
     virtual void SetBackground(const Background& background) { (void)background; }

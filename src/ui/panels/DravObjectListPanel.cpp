@@ -165,6 +165,8 @@ DravObjectListPanel::DravObjectListPanel(const qvRect& frame, qvWindow* parentWi
                                               kPreviewCamera, true);
     preview->SetEditingEnabled(false);
     preview->SetSelectionEnabled(false);
+    toolShelf->AddSceneView(preview.get());
+    preview->SetToolShelf(toolShelf.get());
     viewSetCaption = std::make_unique<qvCaption>(qvRect(0, 0, 60, 20), this, "View Sets:");
     for (int32_t i = 0; i < kViewSetCount; ++i) {
         viewSets.emplace_back();

@@ -108,6 +108,7 @@ public:
 
     DravLayerList* LayerList() const { return layerList.get(); }
     DravSceneView* Preview() const { return preview.get(); }
+    DravToolShelf* ToolShelf() const { return toolShelf.get(); }
     qvPictureButton* ViewSetButton(int32_t index) const;
     const DravViewSet* ViewSetAt(int32_t index) const;
     int32_t PreviewHeight() const { return previewHeight; }

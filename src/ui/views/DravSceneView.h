@@ -76,6 +76,13 @@ public:
     void SetFinalQuality(bool) override {}
     void FitView() override { FitView(false, 0, false); }
     void RedrawView() override { MarkDirty(); }
+    /// The shelf's background chooser: colour and opacity, then the image of the view's camera.
+    void SetBackground(const Background& background) override;
+    /// The shelf's line-colour control: the scheme's colours, and the 2D grid on or off.
+    void SetColorScheme(int32_t scheme, bool showGrid) override;
+    /// The drawing opacity of selected, or of other, objects in 2D editor views.
+    void SetObjectOpacity(bool selected, double opacity) override;
+    Camera* ViewCamera() override { return FindCamera(); }
     int32_t GetTool() const { return tool; }
     int32_t GetSubTool() const { return subTool; }
     bool IsTemporaryToolActive() const { return temporaryTool; }
