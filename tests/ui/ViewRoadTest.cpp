@@ -20,6 +20,7 @@
 #include "scene/NodeTransform.h"
 #include "toolkit/qvEvent.h"
 #include "toolkit/controls/qvBackgroundChooser.h"
+#include "toolkit/controls/qvCheckbox.h"
 #include "toolkit/controls/qvMenu.h"
 
 #include "platform/win/WindowInput.h"
@@ -164,6 +165,72 @@ TEST_F(SetupWindowSession, ShelfOptionItemsReachThePanelsViews) {
             EXPECT_EQ(editor->Canvas()->GetColorScheme(), 3) << value;
             EXPECT_EQ(canvas.showEditorGrid, grid) << value;
             EXPECT_NEAR(canvas.backgroundColor.red, 0.1f, 1e-6) << "dark";
+        }
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+}
+
+// After an object drag in a 3D panel view the object list's preview frames the objects
+// again, while its auto-fit is on; with the shelf's "Auto-Fit" box cleared it stays.
+TEST_F(SetupWindowSession, AnObjectDragRefitsTheObjectListPreviewWhileAutoFitIsOn) {
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravFrameManager& frames = *GetApp()->GetFrameManager();
+        frames.ShowPanel(1);
+        frames.ShowPanel(15);
+        auto* panel = dynamic_cast<Drav3DPanel*>(frames.GetPanel(1));
+        auto* list = dynamic_cast<DravObjectListPanel*>(frames.GetPanel(15));
+        ASSERT_NE(panel, nullptr);
+        ASSERT_NE(list, nullptr);
+        list->Refresh(0);
+        Camera* camera = list->Preview()->ViewCamera();
+        ASSERT_NE(camera, nullptr);
+        ASSERT_TRUE(list->Preview()->GetAutoFit()) << "the preview starts fitting";
+        const auto eye = [&] { return NodeTransform(camera->GetLocalTransform()).GetTranslate(); };
+        panel->ToolShelf()->SetMode(1);
+        DravSceneView& view = *panel->View(1);
+        // A drag of the pointer across the view: press, moves beyond the press zone, release.
+        const auto drag = [&] {
+            qvRect bounds;
+            view.GetBoundsInTopWindow(bounds, false);
+            const int32_t dx = view.IsWindowless() ? bounds.left : 0, dy = view.IsWindowless() ? bounds.top : 0;
+            qvEvent event;
+            event.position = qvPoint(dx + 10, dy + 10);
+            view.OnMouseDown(event);
+            for (int step = 1; step <= 3; ++step) {
+                event.position = qvPoint(dx + 10 + 8 * step, dy + 10 + 8 * step);
+                view.OnMouseMove(event);
+            }
+            view.OnMouseUp(event);
+        };
+        struct Case {
+            bool autoFit;
+            bool moves;
+        };
+        for (const Case c : {Case{true, true}, Case{false, false}}) {
+            SCOPED_TRACE(c.autoFit);
+            auto* box = dynamic_cast<qvCheckbox*>(list->ToolShelf()->FindItem(34));
+            ASSERT_NE(box, nullptr);
+            if (c.autoFit != box->IsChecked()) {
+                if (c.autoFit)
+                    box->Check();
+                else
+                    box->Uncheck();
+                list->ToolShelf()->PostNotify(34, 0, qvEvent::kOther);
+            }
+            EXPECT_EQ(list->Preview()->GetAutoFit(), c.autoFit);
+            // The objects move far off to one side: a fitted preview follows them.
+            for (int32_t i = 0; i < Scene().ObjectCount(); ++i) {
+                auto* object = Scene().GetObject(i);
+                if (object->GetParent() != nullptr && dynamic_cast<Object*>(object->GetParent()) != nullptr) continue;
+                NodeTransform& place = object->GetLocalTransform();
+                place.SetTranslate(place.GetTranslate() + Point3{3000.0, 0.0, 0.0});
+            }
+            const Point3 before = eye();
+            drag();
+            EXPECT_TRUE(view.HasDragMoved());
+            const Point3 after = eye();
+            EXPECT_EQ(after.x != before.x || after.y != before.y || after.z != before.z, c.moves);
         }
         frame.PostNotify(1, 0, qvEvent::kOther);
     });

@@ -73,6 +73,7 @@ public:
     void SetShadingMode(int32_t mode) override { renderState.shadingMode = mode; }
     void SetDrawingQuality(bool first, bool second) override { SetInteractiveQuality(first, second); }
     void SetAutoFit(bool on) override { autoFit = on; }
+    bool GetAutoFit() const { return autoFit; }
     void SetFinalQuality(bool) override {}
     void FitView() override { FitView(false, 0, false); }
     void RedrawView() override { MarkDirty(); }
