@@ -43,6 +43,25 @@ void MeasureWidths(const ImageBuffer& image, FontCache& cache) {
     cache.widthsMeasured = true;
 }
 
+// Blended, untested, unlit glyphs of the bound font texture in the colour (white without one).
+void BeginGlyphs(const StateColor* color) {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_ALPHA_TEST);
+    glDepthMask(GL_FALSE);
+    if (color != nullptr)
+        glColor4f(color->red, color->green, color->blue, color->alpha);
+    else
+        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    glEnable(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    // The glyphs take the colour; the object passes may leave another texture mode behind.
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+}
+
 }  // namespace
 
 GLuint ViewFontTexture() {
@@ -105,21 +124,7 @@ void DrawScreenText(ViewRenderState&, const char* text, double x, double y, bool
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_ALPHA_TEST);
-    glDepthMask(GL_FALSE);
-    if (color != nullptr)
-        glColor4f(color->red, color->green, color->blue, color->alpha);
-    else
-        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    glEnable(GL_TEXTURE_2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    // The glyphs take the colour; the object passes may leave another texture mode behind.
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    BeginGlyphs(color);
     // Window rows grow downward from the viewport's top; GL rows upward from its bottom.
     const double top = viewport[1] + viewport[3];
     double penX = viewport[0] + x, penY = y;
@@ -280,21 +285,7 @@ void DrawSceneText(ViewRenderState& state, const char* text, const Point3& point
     if (text == nullptr || text[0] == '\0' || ViewFontTexture() == 0) return;
     const std::vector<SceneGlyph> glyphs = SceneTextGlyphs(state, text, point, vertical, frame, scale);
     glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_DEPTH_BUFFER_BIT | GL_COLOR_BUFFER_BIT | GL_TEXTURE_BIT);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_ALPHA_TEST);
-    glDepthMask(GL_FALSE);
-    if (color != nullptr)
-        glColor4f(color->red, color->green, color->blue, color->alpha);
-    else
-        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    glEnable(GL_TEXTURE_2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    // The glyphs take the colour; the object passes may leave another texture mode behind.
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    BeginGlyphs(color);
     // The left 13 of the cell's 16 columns; image row 0 is the cell's top.
     constexpr double kCell = 1.0 / 16.0, kInk = 13.0 / 256.0;
     glBegin(GL_QUADS);
