@@ -166,6 +166,12 @@ TEST_F(SetupWindowSession, ShelfOptionItemsReachThePanelsViews) {
             EXPECT_EQ(canvas.showEditorGrid, grid) << value;
             EXPECT_NEAR(canvas.backgroundColor.red, 0.1f, 1e-6) << "dark";
         }
+        // The chooser and the sliders show what the canvas took from the dark scheme.
+        auto* editorChooser = dynamic_cast<qvBackgroundChooser*>(editor->ToolShelf()->FindItem(25));
+        ASSERT_NE(editorChooser, nullptr);
+        EXPECT_NEAR(editorChooser->GetColorAndOpacity()[0], 0.1f, 1e-3);
+        EXPECT_NEAR(colors->GetSliderValue(true), 50.0, 1e-3);
+        EXPECT_NEAR(colors->GetSliderValue(false), 17.0, 1e-3);
         frame.PostNotify(1, 0, qvEvent::kOther);
     });
     ASSERT_EQ(host.DoDialog(), kHostErrNone);

@@ -55,6 +55,9 @@ protected:
         top.reset();
         app.reset();
         SetAlertsSuppressed(false);
+        // The clock runs again: a frozen one would keep the zero-delay timers of later
+        // tests' dialog scripts from ever firing.
+        DefaultHeadlessUIServices().Reset();
         ResetWindowSystem();
         unsetenv("XDG_DATA_HOME");
         unsetenv("XDG_DOCUMENTS_DIR");

@@ -386,6 +386,7 @@ void DravObjectListPanel::RebuildChildRows(Object& object) {
 
 void DravObjectListPanel::SceneClosing() {
     shownMembers.Clear();
+    preview->ClearMemberLists();  // its names belong to the closing scene
     layerList->Clear();
     for (DravViewSet& set : viewSets) set.Clear();
 }

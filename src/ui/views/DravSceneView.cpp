@@ -215,6 +215,14 @@ void DravSceneView::SetObjectOpacity(bool selected, double opacity) {
     (selected ? renderState.vectorSelectedOpacity : renderState.vectorOpacity) = std::clamp(opacity, 0.0, 1.0);
 }
 
+bool DravSceneView::GetColors(Colors& out) const {
+    GetBackgroundColor(out.background.data());
+    out.background[3] = float(renderState.backgroundOpacity);
+    out.selectedOpacity = renderState.vectorSelectedOpacity;
+    out.unselectedOpacity = renderState.vectorOpacity;
+    return true;
+}
+
 void DravSceneView::SetBackground(const Background& background) {
     SetBackgroundColor(background.rgba.data());
     SetBackgroundImage(background.imagePath, background.picture, background.shown, background.locked,

@@ -83,6 +83,7 @@ public:
     void SetColorScheme(int32_t scheme, bool showGrid) override;
     /// The drawing opacity of selected, or of other, objects in 2D editor views.
     void SetObjectOpacity(bool selected, double opacity) override;
+    bool GetColors(Colors& out) const override;
     Camera* ViewCamera() override { return FindCamera(); }
     int32_t GetTool() const { return tool; }
     int32_t GetSubTool() const { return subTool; }

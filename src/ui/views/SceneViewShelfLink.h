@@ -21,6 +21,7 @@ public:
     void SetBackground(const Background& background) override { view.SetBackground(background); }
     void SetColorScheme(int32_t scheme, bool showGrid) override { view.SetColorScheme(scheme, showGrid); }
     void SetObjectOpacity(bool selected, double opacity) override { view.SetObjectOpacity(selected, opacity); }
+    bool GetColors(Colors& out) const override { return view.GetColors(out); }
     DravSceneView& View() const { return view; }
 
 private:
