@@ -10,6 +10,7 @@
 #include "scene/SceneX.h"
 
 #include "platform/StandInHost.h"
+#include "platform/UIServices.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,8 @@ class SetupWindowSession : public ::testing::Test {
 protected:
     void SetUp() override {
         ClearSetupWindowScripts();
+        // A clock an earlier test froze would keep the session's script timer from firing.
+        DefaultHeadlessUIServices().Reset();
         host.UseEntry(&EffectMain);
         host.SetLayerSize(240, 135);
         host.SetTiming(1, 30, 30);

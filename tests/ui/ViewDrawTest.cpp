@@ -491,14 +491,8 @@ TEST_F(ViewDraw, MotionPathsAreRecordedByTheirStyle) {
     Object* text = Text("Go");
     ASSERT_NE(text, nullptr);
     DravTrackManager& tracks = *app->GetTrackManager();
-    const int32_t row = tracks.TrackCount() - 1;
-    ASSERT_EQ(tracks.InsertPose(row, 40, 49, -1, false), 0);
-    tracks.GoToFrame(40, true, false, true);
-    text->GetLocalTransform().SetTranslate(text->GetLocalTransform().GetTranslate() + Point3{100.0, 0.0, 0.0});
-    ASSERT_EQ(tracks.StoreTransformsAtCurrentPose(false, true, true, nullptr, nullptr, false), 0);
-    ASSERT_EQ(tracks.InsertTransition(row, 30, 39, nullptr), 0);
-    tracks.RebuildTracks();
-    tracks.GoToFrame(3, true, false, true);
+    const int32_t row = GlideOnLastTrack(tracks, *text, 3);
+    ASSERT_GE(row, 0);
     AnimTrack* track = tracks.GetTrack(row);
     ASSERT_NE(track, nullptr);
     auto traced = [track] {

@@ -6,8 +6,16 @@
 #include "TimelineWorld.h"
 #include "ViewTestSupport.h"
 
+#include "ui/SetupWindowHooksImpl.h"
 #include "ui/controls/DravToolShelf.h"
+#include "ui/controls/DravTextEdit.h"
+#include "ui/dialogs/DravTextDialog.h"
 #include "ui/views/SceneViewController.h"
+
+#include "managers/DravObjectManager.h"
+#include "scene/BoundingBox.h"
+#include "text/TextBlock.h"
+#include "text/TextChar.h"
 
 #include "scene/NodeTransform.h"
 #include "toolkit/qvMessageLoop.h"
@@ -15,6 +23,7 @@
 #include "platform/win/Win32Windows.h"
 
 #include <memory>
+#include <string>
 
 using namespace viewtest;
 
@@ -237,6 +246,61 @@ TEST_F(ViewInput, AltWithTheArrowsStepsTheTimelinesSegmentSelection) {
     // Without Alt an arrow nudges the selection instead.
     Type(VK_RIGHT);
     EXPECT_EQ(selected(), "**-");
+}
+
+// A double click on a letter of a text opens the text dialog on that text; a double click
+// on an object that is not text opens nothing. The dialog's script needs a running clock
+// (the fixture's frozen one would never let the script's timer fire).
+TEST_F(ViewInput, ADoubleClickOnATextOpensTheTextDialog) {
+    app->SetSetupWindowHooks(std::make_unique<SetupWindowHooksImpl>());
+    Object* text = app->GetObjectManager()->MakeTextObjects("Tol", "DejaVu Sans", 72.0);
+    ASSERT_NE(text, nullptr);
+    // Put the text's middle at the view's middle.
+    const BoundingBox box = text->DrawnTreeBounds(DAGNode::kModePreview, false);
+    ASSERT_FALSE(box.IsEmpty());
+    NodeTransform& place = text->GetLocalTransform();
+    place.SetTranslate(place.GetTranslate() - Point3{(box.minX + box.maxX) / 2, (box.minY + box.maxY) / 2, 0.0});
+    shelf->SetMode(1);
+    shelf->SetTool(13, -1, true);
+    HeadlessUIServices running;
+    SetUIServices(&running);
+    const auto doubleClick = [&](int x, int y) {
+        int sx = 0, sy = 0;
+        view->GetScreenPosition(sx, sy);
+        for (int press = 0; press < 2; ++press) {
+            SimulateMouse(MouseAction::Move, sx + x, sy + y);
+            SimulateMouse(MouseAction::LeftDown, sx + x, sy + y);
+            SimulateMouse(MouseAction::LeftUp, sx + x, sy + y);
+        }
+        Pump();
+    };
+    struct Case {
+        const char* name;
+        int x, y;
+        const char* dialogText;  // null: no dialog
+    };
+    const Case cases[] = {
+        {"a letter of the text", kW / 2, kH / 2, "Tol"},
+        {"the cube on the right", kW / 2 + 75, kH / 2, nullptr},
+        {"empty space", kW / 2, 10, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string seen;
+        bool opened = false;
+        QueueTextDialogScript([&](DravTextDialog& dialog) {
+            opened = true;
+            const TextBlock* block = dialog.Editor().GetTextBlock();
+            for (int32_t i = 0; block != nullptr && i < block->CharCount(); ++i) seen += char(block->chars[i]->Char);
+            dialog.PostNotify(DravTextDialog::kCancelId, 0, qvEvent::kCommand);
+        });
+        doubleClick(c.x, c.y);
+        EXPECT_EQ(opened, c.dialogText != nullptr);
+        EXPECT_EQ(seen, c.dialogText != nullptr ? c.dialogText : "");
+        EXPECT_FALSE(app->GetObjectManager()->IsTextDialogOpen());
+        ClearTextDialogScripts();
+    }
+    SetUIServices(nullptr);
 }
 
 }  // namespace

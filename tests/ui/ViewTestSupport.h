@@ -6,10 +6,12 @@
 #include "app/DravSceneManager.h"
 #include "app/TolbraneApp.h"
 #include "managers/DravPrefs.h"
+#include "managers/DravTrackManager.h"
 #include "ui/views/DravSceneView.h"
 
 #include "objects/ObjectP.h"
 #include "scene/Camera.h"
+#include "scene/NodeTransform.h"
 #include "scene/SceneX.h"
 #include "toolkit/qvControl.h"
 #include "toolkit/qvWindow.h"
@@ -53,6 +55,9 @@ protected:
         top.reset();
         app.reset();
         SetAlertsSuppressed(false);
+        // The clock runs again: a frozen one would keep the zero-delay timers of later
+        // tests' dialog scripts from ever firing.
+        DefaultHeadlessUIServices().Reset();
         ResetWindowSystem();
         unsetenv("XDG_DATA_HOME");
         unsetenv("XDG_DOCUMENTS_DIR");
@@ -88,6 +93,21 @@ protected:
         return cube;
     }
     ObjectP* holder = nullptr;
+
+    /// Animates the object on the last track: it rests, glides 100 units right over frames
+    /// 30..39 and rests there over 40..49; the scene is left at `frame`. The track's row, or
+    /// -1 when a step fails.
+    static int32_t GlideOnLastTrack(DravTrackManager& tracks, Object& object, double frame) {
+        const int32_t row = tracks.TrackCount() - 1;
+        if (tracks.InsertPose(row, 40, 49, -1, false) != 0) return -1;
+        tracks.GoToFrame(40, true, false, true);
+        object.GetLocalTransform().SetTranslate(object.GetLocalTransform().GetTranslate() + Point3{100.0, 0.0, 0.0});
+        if (tracks.StoreTransformsAtCurrentPose(false, true, true, nullptr, nullptr, false) != 0) return -1;
+        if (tracks.InsertTransition(row, 30, 39, nullptr) != 0) return -1;
+        tracks.RebuildTracks();
+        tracks.GoToFrame(frame, true, false, true);
+        return row;
+    }
 
     /// Presses, moves (in steps) and releases the left button at view pixels, as a person would.
     static void Click(DravSceneView& view, int x, int y) {

@@ -124,6 +124,20 @@ void DrawSceneBackground(SceneX& scene, ViewRenderState& state) {
     glPopAttrib();
 }
 
+bool TrackShowsMotionPaths(const SceneX& scene, const AnimTrack& track) {
+    if (track.IsHidden() != 0) return false;
+    if (track.GetSoloState() != 1) return true;
+    // Solo states: 0 soloed, 1 not, 2 ghost. A ghost keeps every track's path.
+    bool soloInUse = false;
+    for (int32_t t = 0; t < scene.AnimTrackCount(); ++t) {
+        const AnimTrack* other = scene.GetAnimTrack(t);
+        if (other == nullptr) continue;
+        if (other->GetSoloState() == 2) return true;
+        soloInUse = soloInUse || other->GetSoloState() == 0;
+    }
+    return !soloInUse;
+}
+
 void DrawMotionPaths(SceneX& scene, ViewRenderState& state) {
     if (!state.showMotionPaths || state.motionPathStyle == 4) return;
     const bool points = state.motionPathStyle == 1 || state.motionPathStyle == 3 || state.motionPathStyle == 5;
@@ -134,7 +148,7 @@ void DrawMotionPaths(SceneX& scene, ViewRenderState& state) {
     glPointSize(2.0f);
     for (int32_t t = 0; t < scene.AnimTrackCount(); ++t) {
         AnimTrack* track = scene.GetAnimTrack(t);
-        if (track == nullptr || track->IsHidden() != 0) continue;
+        if (track == nullptr || !TrackShowsMotionPaths(scene, *track)) continue;
         for (int32_t s = 0; s < track->SegmentCount(); ++s) {
             AnimTrackSegment* segment = track->GetSegment(s);
             if (segment == nullptr) continue;
@@ -614,7 +628,7 @@ void DrawPixelOverlays(SceneX& scene, ViewRenderState& state) {
     if (state.showFrameGuides) DrawFrameGuides(state);
     DrawDropBoxAndMarquee(state);
     if (state.showFrameGuides || state.hideCheckers) DrawLetterboxMasks(state);
-    if (state.showSelectionName || state.showViewTitle || state.showPlaybackNotice || state.hudMessage.Length() > 0 ||
-        state.hudExtraText.Length() > 0)
+    if (state.showSelectionName || state.showViewTitle || state.showPlaybackNotice || state.showWind ||
+        state.hudMessage.Length() > 0 || state.hudExtraText.Length() > 0)
         DrawViewText(scene, state);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+class AnimTrack;
 class Camera;
 class SceneX;
 class ViewRenderState;
@@ -28,6 +29,9 @@ void DrawSceneBackground(SceneX& scene, ViewRenderState& state);
 /// The recorded motion paths of the animation's segments: points, lines or both by the
 /// state's path style (4: none).
 void DrawMotionPaths(SceneX& scene, ViewRenderState& state);
+/// Whether a track's segments show motion paths: it is not hidden, and while some track of
+/// the scene is soloed without a ghost, it is one of the soloed tracks.
+bool TrackShowsMotionPaths(const SceneX& scene, const AnimTrack& track);
 void DrawFloorGrid(SceneX& scene, ViewRenderState& state);
 /// The 2D editors' grid over the orthographic camera's visible rectangle.
 void DrawOrthoGrid(ViewRenderState& state);

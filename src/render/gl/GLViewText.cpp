@@ -3,8 +3,12 @@
 #include "render/ImageBuffer.h"
 #include "render/ViewRenderState.h"
 #include "render/gl/GLTextureHelpers.h"
+#include "anim/AnimGlobals.h"
 #include "scene/DAGNode.h"
+#include "scene/NodeTransform.h"
 #include "scene/SceneMember.h"
+#include "scene/SceneX.h"
+#include "foundation/Matrix4.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -37,6 +41,25 @@ void MeasureWidths(const ImageBuffer& image, FontCache& cache) {
         cache.widths[code] = uint8_t(width > 0 ? width : 4);
     }
     cache.widthsMeasured = true;
+}
+
+// Blended, untested, unlit glyphs of the bound font texture in the colour (white without one).
+void BeginGlyphs(const StateColor* color) {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_ALPHA_TEST);
+    glDepthMask(GL_FALSE);
+    if (color != nullptr)
+        glColor4f(color->red, color->green, color->blue, color->alpha);
+    else
+        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    glEnable(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    // The glyphs take the colour; the object passes may leave another texture mode behind.
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
 }
 
 }  // namespace
@@ -101,19 +124,7 @@ void DrawScreenText(ViewRenderState&, const char* text, double x, double y, bool
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_ALPHA_TEST);
-    glDepthMask(GL_FALSE);
-    if (color != nullptr)
-        glColor4f(color->red, color->green, color->blue, color->alpha);
-    else
-        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    glEnable(GL_TEXTURE_2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    BeginGlyphs(color);
     // Window rows grow downward from the viewport's top; GL rows upward from its bottom.
     const double top = viewport[1] + viewport[3];
     double penX = viewport[0] + x, penY = y;
@@ -180,16 +191,115 @@ void ViewTextMainLine(const ViewRenderState& state, char* out, int32_t size) {
     if (tops > 1) std::snprintf(out, size_t(size), "multiple selected (%d)", int(selected));
 }
 
-void DrawViewText(SceneX&, ViewRenderState& state) {
+std::vector<ViewTextLine> ViewTextLines(const SceneX& scene, const ViewRenderState& state, double viewportHeight) {
+    std::vector<ViewTextLine> lines;
+    const double left = state.frameMarginX + 5.0;
+    auto add = [&](std::string text, double y) {
+        if (!text.empty()) lines.push_back(ViewTextLine{std::move(text), left, y});
+    };
     char main[512];
     ViewTextMainLine(state, main, sizeof main);
-    const std::string extra(state.hudExtraText.View());
-    if (main[0] == '\0' && extra.empty()) return;
+    add(main, state.frameMarginY + 5.0);
+    add(std::string(state.hudExtraText.View()), state.frameMarginY + 30.0);
+    if (!state.showWind) return lines;
+    const auto* globals = dynamic_cast<const AnimGlobals*>(scene.GetAnimGlobals());
+    if (globals != nullptr) {
+        const int32_t frame = int32_t(globals->GetCurrentFrame());
+        char timecode[AnimGlobals::kTimecodeSize];
+        globals->FrameToTimecode(frame, timecode, sizeof timecode, false);
+        const double bottom = viewportHeight - state.frameMarginY;
+        add(std::string("Time: ") + timecode, bottom - 50.0);
+        add("Frame: " + std::to_string(frame) + " of " + std::to_string(globals->GetFrameEnd()), bottom - 35.0);
+    }
+    char wind[64];
+    std::snprintf(wind, sizeof wind, "Wind Speed: %.2f", state.windSpeed);
+    add(wind, viewportHeight - state.frameMarginY - 20.0);
+    return lines;
+}
+
+void DrawViewText(SceneX& scene, ViewRenderState& state) {
+    GLint viewport[4] = {0, 0, 1, 1};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const std::vector<ViewTextLine> lines = ViewTextLines(scene, state, viewport[3]);
+    if (lines.empty()) return;
     const StateColor& b = state.backgroundColor;
     const float brightness = (28.0f * b.red + 24.0f * b.green + 23.0f * b.blue) / 75.0f;
     const StateColor color = brightness < 0.5f ? StateColor{1.0f, 1.0f, 1.0f, 1.0f} : StateColor{0.15f, 0.15f, 0.15f, 1.0f};
-    DrawScreenText(state, main, state.frameMarginX + 5, state.frameMarginY + 5, false, &color);
-    DrawScreenText(state, extra.c_str(), state.frameMarginX + 5, state.frameMarginY + 30, false, &color);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_ALPHA_TEST);
+    for (const ViewTextLine& line : lines) DrawScreenText(state, line.text.c_str(), line.x, line.y, false, &color);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_ALPHA_TEST);
+    glPopMatrix();
+}
+
+std::vector<SceneGlyph> SceneTextGlyphs(const ViewRenderState& state, const char* text, const Point3& point,
+                                        bool vertical, const Matrix4* frame, double scale) {
+    std::vector<SceneGlyph> glyphs;
+    if (text == nullptr) return glyphs;
+    const double u = state.orthoUnitsPerPixel, s = scale;
+    Point3 origin = point;
+    Matrix4 turn;
+    turn.SetIdentity();
+    if (frame != nullptr) {
+        TransformPoint3(origin, *frame, point);
+        NodeTransform placed;
+        placed.SetMatrix(*frame);
+        const Point3 angles = placed.GetRotate();
+        turn.SetEulerRotation(angles.x, angles.y, angles.z, "xyz");
+    }
+    // Offsets along the label, turned with the frame's rotation (a matrix without translation).
+    auto along = [&](double x, double y) {
+        Point3 turned;
+        TransformPoint3(turned, turn, Point3{x, y, 0.0});
+        return turned;
+    };
+    const uint8_t* widths = ViewFontWidths();
+    for (const char* c = text; *c != '\0'; ++c) {
+        SceneGlyph glyph;
+        glyph.code = uint8_t(*c);
+        const double w = widths[glyph.code];
+        const double offset = vertical ? (8.0 - w / 2.0) * u : 0.0;
+        const double x0 = offset * s, x1 = (offset + 13.0 * u) * s, top = 16.0 * u * s;
+        glyph.corners[0] = origin + along(x0, 0.0);
+        glyph.corners[1] = origin + along(x1, 0.0);
+        glyph.corners[2] = origin + along(x1, top);
+        glyph.corners[3] = origin + along(x0, top);
+        glyphs.push_back(glyph);
+        origin = origin + (vertical ? along(0.0, -12.8 * u * s) : along((w + 2.0) * u * s, 0.0));
+    }
+    return glyphs;
+}
+
+void DrawSceneText(ViewRenderState& state, const char* text, const Point3& point, bool vertical,
+                   const Matrix4* frame, const StateColor* color, double scale) {
+    if (text == nullptr || text[0] == '\0' || ViewFontTexture() == 0) return;
+    const std::vector<SceneGlyph> glyphs = SceneTextGlyphs(state, text, point, vertical, frame, scale);
+    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_DEPTH_BUFFER_BIT | GL_COLOR_BUFFER_BIT | GL_TEXTURE_BIT);
+    BeginGlyphs(color);
+    // The left 13 of the cell's 16 columns; image row 0 is the cell's top.
+    constexpr double kCell = 1.0 / 16.0, kInk = 13.0 / 256.0;
+    glBegin(GL_QUADS);
+    for (const SceneGlyph& glyph : glyphs) {
+        const double s = (glyph.code % 16) * kCell, t = (glyph.code / 16) * kCell;
+        const double texture[4][2] = {{s, t + kCell}, {s + kInk, t + kCell}, {s + kInk, t}, {s, t}};
+        for (int i = 0; i < 4; ++i) {
+            glTexCoord2d(texture[i][0], texture[i][1]);
+            glVertex3d(glyph.corners[i].x, glyph.corners[i].y, glyph.corners[i].z);
+        }
+    }
+    glEnd();
+    glDisable(GL_TEXTURE_2D);
+    glPopAttrib();
 }
 
 void DeleteViewFontTexture() {

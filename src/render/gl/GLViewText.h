@@ -1,9 +1,14 @@
 #pragma once
 
+#include "foundation/Point3.h"
+
 #include <GL/gl.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
+class Matrix4;
 class SceneX;
 class ViewRenderState;
 struct StateColor;
@@ -35,3 +40,30 @@ void DrawScreenText(ViewRenderState& state, const char* text, double x, double y
 double MeasureViewText(const ViewRenderState& state, const char* text, bool worldUnits);
 /// The main line of the view text for the state ("" when it shows none).
 void ViewTextMainLine(const ViewRenderState& state, char* out, int32_t size);
+
+/// One line of the view text: what it says and where its glyphs' top left corner lies, in
+/// pixels from the viewport's left and top.
+struct ViewTextLine {
+    std::string text;
+    double x = 0.0, y = 0.0;
+};
+/// The non-empty lines of the view text in a viewport of the given height: the main and
+/// extra lines at the top left, and with the wind shown the time, frame and wind speed lines
+/// at the bottom left, all inside the letterbox.
+std::vector<ViewTextLine> ViewTextLines(const SceneX& scene, const ViewRenderState& state, double viewportHeight);
+
+/// One glyph of a scene label: its character code and the quad's corners in the scene, in
+/// the order bottom left, bottom right, top right, top left.
+struct SceneGlyph {
+    uint8_t code = 0;
+    Point3 corners[4];
+};
+/// The glyph quads of a label at `point` sized in orthographic pixels (the state's units
+/// per pixel) times `scale`; with a frame matrix the point is carried through it and the
+/// label turned by its rotation. Vertical labels stack their glyphs downwards.
+std::vector<SceneGlyph> SceneTextGlyphs(const ViewRenderState& state, const char* text, const Point3& point,
+                                        bool vertical, const Matrix4* frame, double scale);
+/// Draws a label placed in the scene (see `SceneTextGlyphs`) in the colour, white without
+/// one; depth test and lighting off while it draws.
+void DrawSceneText(ViewRenderState& state, const char* text, const Point3& point, bool vertical,
+                   const Matrix4* frame, const StateColor* color, double scale);

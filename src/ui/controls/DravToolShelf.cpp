@@ -720,6 +720,15 @@ void DravToolShelf::ColorsChanged(int32_t part) {
         if (part == qvMenuSlider::kMenuId) view->SetColorScheme(scheme, grid == 100);
         view->RedrawView();
     }
+    // The controls show what the first view took from the scheme.
+    DravToolShelfView::Colors taken;
+    if (part != qvMenuSlider::kMenuId || views.empty() || !views.front()->GetColors(taken)) return;
+    if (auto* chooser = dynamic_cast<qvBackgroundChooser*>(FindItem(25))) {
+        chooser->SetColor(taken.background[0], taken.background[1], taken.background[2]);
+        chooser->SetOpacity(taken.background[3]);
+    }
+    colors->SetSliderValue(taken.selectedOpacity * 100.0, true);
+    colors->SetSliderValue(taken.unselectedOpacity * 100.0, false);
 }
 
 void DravToolShelf::ApplyViewMenuChoice(int32_t value, bool menuFlag) {

@@ -39,12 +39,19 @@ public:
     struct Background {
         std::array<float, 4> rgba{};
         const char* imagePath = nullptr;
-        const qvPicture* picture = nullptr;
+        qvPicture* picture = nullptr;
         bool shown = false, locked = false, composition = false;
     };
     virtual void SetBackground(const Background& background) { (void)background; }
     /// The colour of lines and paths (2 light, 1 medium, 3 dark) and whether the grid shows.
     virtual void SetColorScheme(int32_t scheme, bool showGrid) { (void)scheme, (void)showGrid; }
+    /// What the shelf's colour controls show of the view after a colour scheme: its background
+    /// colour and opacity and its selected and unselected object opacities; false: none.
+    struct Colors {
+        std::array<float, 4> background{};
+        double selectedOpacity = 0.0, unselectedOpacity = 0.0;
+    };
+    virtual bool GetColors(Colors& out) const { (void)out; return false; }
 };
 
 /// The tool bar above a scene view: mode buttons (camera, object, group, light), the view and

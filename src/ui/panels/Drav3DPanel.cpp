@@ -8,7 +8,6 @@
 #include "ui/controls/DravToolShelf.h"
 #include "ui/views/DravMultiSceneView.h"
 #include "ui/views/DravSceneView.h"
-#include "ui/views/SceneViewShelfLink.h"
 #include "ui/panels/DravLightPanel.h"
 #include "app/DravSceneManager.h"
 #include "app/TolbraneApp.h"
@@ -183,8 +182,6 @@ Drav3DPanel::Drav3DPanel(const qvRect& frame, qvWindow* parentWindow)
         view->SetToolShelf(toolShelf.get());
         toolShelf->AddSceneView(view);
         view->UpdateToolsForCamera();
-        shelfLinks.push_back(std::make_unique<SceneViewShelfLink>(*view));
-        toolShelf->AddSceneView(shelfLinks.back().get());
     }
     multiView->SetLayout(4, false);
     multiView->SetHorizontalSplit(0.5);
@@ -197,7 +194,6 @@ Drav3DPanel::Drav3DPanel(const qvRect& frame, qvWindow* parentWindow)
 Drav3DPanel::~Drav3DPanel() {
     for (int32_t i = 0; i < multiView->ViewCount(); ++i) View(i)->SetToolShelf(nullptr);
     toolShelf.reset();
-    shelfLinks.clear();
     separator.reset();
     multiView.reset();
     viewCountMenu.reset();

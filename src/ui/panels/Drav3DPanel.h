@@ -9,7 +9,6 @@
 #include <vector>
 
 class DravMultiSceneView;
-class SceneViewShelfLink;
 class DravSceneView;
 class DravToolShelf;
 class ImageBuffer;
@@ -103,7 +102,6 @@ private:
     std::array<std::string, 9> cameraNames;
     std::unique_ptr<ImageBuffer> testRender;
     /// The views as the tool shelf drives them.
-    std::vector<std::unique_ptr<SceneViewShelfLink>> shelfLinks;
 };
 
 /// The clip range the preferences give the main and user cameras: a near distance of 0 or

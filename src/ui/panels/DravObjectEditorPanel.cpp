@@ -208,6 +208,8 @@ DravObjectEditorPanel::DravObjectEditorPanel(const qvRect& frame, qvWindow* pare
     multiView = std::make_unique<DravMultiSceneView>(qvRect(0, 77, w, h), this, kMultiViewId);
     canvas = new DravSceneViewVector(qvRect(0, 0, w, h - 77), multiView.get(), kCanvasCamera);
     multiView->AddView(canvas, false);
+    toolShelf->AddSceneView(canvas);
+    canvas->SetToolShelf(toolShelf.get());
     multiView->SetLayout(5, false);
     multiView->SetHorizontalSplit(0.5);
     multiView->SetVerticalSplit(0.5);

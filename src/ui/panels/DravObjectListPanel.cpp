@@ -18,6 +18,7 @@
 #include "scene/DefaultScene.h"
 #include "scene/SceneX.h"
 #include "toolkit/controls/qvCaption.h"
+#include "toolkit/controls/qvCheckbox.h"
 #include "toolkit/controls/qvDivider.h"
 #include "toolkit/controls/qvPictureButton.h"
 #include "toolkit/qvAlert.h"
@@ -165,6 +166,10 @@ DravObjectListPanel::DravObjectListPanel(const qvRect& frame, qvWindow* parentWi
                                               kPreviewCamera, true);
     preview->SetEditingEnabled(false);
     preview->SetSelectionEnabled(false);
+    toolShelf->AddSceneView(preview.get());
+    preview->SetToolShelf(toolShelf.get());
+    preview->SetAutoFit(true);
+    if (auto* box = dynamic_cast<qvCheckbox*>(toolShelf->FindItem(34))) box->Check();
     viewSetCaption = std::make_unique<qvCaption>(qvRect(0, 0, 60, 20), this, "View Sets:");
     for (int32_t i = 0; i < kViewSetCount; ++i) {
         viewSets.emplace_back();
@@ -381,6 +386,7 @@ void DravObjectListPanel::RebuildChildRows(Object& object) {
 
 void DravObjectListPanel::SceneClosing() {
     shownMembers.Clear();
+    preview->ClearMemberLists();  // its names belong to the closing scene
     layerList->Clear();
     for (DravViewSet& set : viewSets) set.Clear();
 }
@@ -425,10 +431,17 @@ void DravObjectListPanel::Refresh(int32_t code) {
     layerList->LayOutRows();
     RefreshPanel(14, 0);
     layerList->qvWindow::Refresh();
-    KeepShownMembers(PreviewMembers(*scene));
+    const std::vector<SceneMember*> members = PreviewMembers(*scene);
+    preview->SetShownMembers(members, KeepShownMembers(members) && preview->GetAutoFit());
     UpdateViewSetButtons();
+    if (code == 3) FitPreview(false);
     preview->qvWindow::Refresh();
     OnIdle();
+}
+
+void DravObjectListPanel::FitPreview(bool force) {
+    if (preview == nullptr || (!force && !preview->GetAutoFit())) return;
+    preview->FitView(false, 0, false);
 }
 
 void DravObjectListPanel::OnIdle() {
@@ -580,7 +593,7 @@ void DravObjectListPanel::SaveUIState(qvUIState* state) {
     record->mode = toolShelf->GetMode();
     record->tool = toolShelf->GetTool();
     record->viewQuality = 2;
-    record->autoFit = true;
+    record->autoFit = preview->GetAutoFit();
     record->viewSets.assign(size_t(kViewSetCount), DravViewSetFlat());
     for (size_t i = 0; i < viewSets.size() && i < record->viewSets.size(); ++i) record->viewSets[i].FromSet(viewSets[i]);
 }
@@ -591,6 +604,13 @@ void DravObjectListPanel::RestoreUIState(qvUIState* state) {
     previewHeight = std::max(record->previewHeight, kMinPreviewHeight);
     toolShelf->SetMode(record->mode);
     toolShelf->SetTool(record->tool, -1, false);
+    preview->SetAutoFit(record->autoFit);
+    if (auto* box = dynamic_cast<qvCheckbox*>(toolShelf->FindItem(34))) {
+        if (record->autoFit)
+            box->Check();
+        else
+            box->Uncheck();
+    }
     viewSets.assign(size_t(kViewSetCount), DravViewSet());
     for (size_t i = 0; i < record->viewSets.size() && i < viewSets.size(); ++i) viewSets[i].FromFlat(record->viewSets[i]);
     qvEvent size;

@@ -103,11 +103,15 @@ public:
     /// The scene's objects the preview shows: every object but nulls and fragments that
     /// are not active pieces, in the scene's order.
     static std::vector<SceneMember*> PreviewMembers(SceneX& scene);
+    /// Fits the preview's camera to the objects it shows; without `force` only while the
+    /// preview's auto-fit is on. The views call it after an object was dragged.
+    void FitPreview(bool force);
     /// The members last handed to the preview.
     const NameRefArray& ShownMembers() const { return shownMembers; }
 
     DravLayerList* LayerList() const { return layerList.get(); }
     DravSceneView* Preview() const { return preview.get(); }
+    DravToolShelf* ToolShelf() const { return toolShelf.get(); }
     qvPictureButton* ViewSetButton(int32_t index) const;
     const DravViewSet* ViewSetAt(int32_t index) const;
     int32_t PreviewHeight() const { return previewHeight; }

@@ -21,6 +21,7 @@
 
 #include "platform/win/Win32Windows.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -203,6 +204,29 @@ void DravSceneView::SetColorScheme(int32_t n) {
     renderState.gridLineColor = StateColor{s.gridLine, s.gridLine, s.gridLine, 1.0f};
     renderState.gridAxesColor = StateColor{s.gridAxis, s.gridAxis, s.gridAxis, 1.0f};
     renderState.polylineColor = s.drawnPath;
+}
+
+void DravSceneView::SetColorScheme(int32_t scheme, bool showGrid) {
+    SetColorScheme(scheme);
+    renderState.showEditorGrid = showGrid;
+}
+
+void DravSceneView::SetObjectOpacity(bool selected, double opacity) {
+    (selected ? renderState.vectorSelectedOpacity : renderState.vectorOpacity) = std::clamp(opacity, 0.0, 1.0);
+}
+
+bool DravSceneView::GetColors(Colors& out) const {
+    GetBackgroundColor(out.background.data());
+    out.background[3] = float(renderState.backgroundOpacity);
+    out.selectedOpacity = renderState.vectorSelectedOpacity;
+    out.unselectedOpacity = renderState.vectorOpacity;
+    return true;
+}
+
+void DravSceneView::SetBackground(const Background& background) {
+    SetBackgroundColor(background.rgba.data());
+    SetBackgroundImage(background.imagePath, background.picture, background.shown, background.locked,
+                       background.composition);
 }
 
 void DravSceneView::GetBackgroundColor(float out[4]) const {

@@ -73,9 +73,18 @@ public:
     void SetShadingMode(int32_t mode) override { renderState.shadingMode = mode; }
     void SetDrawingQuality(bool first, bool second) override { SetInteractiveQuality(first, second); }
     void SetAutoFit(bool on) override { autoFit = on; }
+    bool GetAutoFit() const { return autoFit; }
     void SetFinalQuality(bool) override {}
     void FitView() override { FitView(false, 0, false); }
     void RedrawView() override { MarkDirty(); }
+    /// The shelf's background chooser: colour and opacity, then the image of the view's camera.
+    void SetBackground(const Background& background) override;
+    /// The shelf's line-colour control: the scheme's colours, and the 2D grid on or off.
+    void SetColorScheme(int32_t scheme, bool showGrid) override;
+    /// The drawing opacity of selected, or of other, objects in 2D editor views.
+    void SetObjectOpacity(bool selected, double opacity) override;
+    bool GetColors(Colors& out) const override;
+    Camera* ViewCamera() override { return FindCamera(); }
     int32_t GetTool() const { return tool; }
     int32_t GetSubTool() const { return subTool; }
     bool IsTemporaryToolActive() const { return temporaryTool; }

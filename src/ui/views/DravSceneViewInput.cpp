@@ -3,6 +3,7 @@
 #include "ui/controls/DravToolShelf.h"
 #include "ui/panels/DravAnimTimelinePanel.h"
 #include "ui/panels/DravLightPanel.h"
+#include "ui/panels/DravObjectListPanel.h"
 #include "ui/views/LightDirectionTracker.h"
 #include "ui/controls/DravTrackControl.h"
 #include "app/DravSceneManager.h"
@@ -245,7 +246,10 @@ bool DravSceneView::OnMouseUp(qvEvent& event) {
         if (app != nullptr && app->GetCameraManager() != nullptr) app->GetCameraManager()->UpdateCurrentView();
         renderState.marqueeLeft = renderState.marqueeTop = renderState.marqueeRight = renderState.marqueeBottom = -1;
     }
-    if (dragMoved && controller->GetMode() == ControllerMode::Object) RefreshPanels({kObjectControlsPanel}, 0);
+    if (dragMoved && controller->GetMode() == ControllerMode::Object) {
+        if (auto* list = dynamic_cast<DravObjectListPanel*>(OpenPanel(kObjectListPanel))) list->FitPreview(false);
+        RefreshPanels({kObjectControlsPanel}, 0);
+    }
     MarkDirty();
     qvControl::OnMouseUp(event);
     return false;

@@ -168,6 +168,7 @@ bool DravSceneView::IsMemberLocked(SceneMember* member) {
 void DravSceneView::ReleaseMemberLists() {
     shownMembers.Clear();
     shapeProfiles.clear();
+    controller->ClearPickList();
     renderState.memberList.Clear();
     renderState.memberListNoOutline.Clear();
     renderState.ghostMemberList.Clear();

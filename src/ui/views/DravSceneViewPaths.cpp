@@ -10,6 +10,7 @@
 #include "objects/Object.h"
 #include "scene/Camera.h"
 #include "render/DravSceneRenderer.h"
+#include "render/gl/GLViewOverlays.h"
 #include "scene/SceneX.h"
 #include "toolkit/qvAlert.h"
 #include "toolkit/qvMessageLoop.h"
@@ -53,7 +54,7 @@ void DravSceneView::GenerateMotionPaths(SceneX& scene, ViewRenderState& state) {
     bool stepped = false, stopped = false;
     for (int32_t t = 0; t < scene.AnimTrackCount() && !stopped; ++t) {
         AnimTrack* track = scene.GetAnimTrack(t);
-        if (track == nullptr || track->IsHidden() != 0) continue;
+        if (track == nullptr || !TrackShowsMotionPaths(scene, *track)) continue;
         for (int32_t s = 0; s < track->SegmentCount() && !stopped; ++s) {
             AnimTrackSegment* segment = track->GetSegment(s);
             if (segment == nullptr) continue;

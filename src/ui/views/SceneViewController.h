@@ -52,6 +52,11 @@ public:
     bool IsFixedView() const { return fixedView; }
     /// Picking and the marquee consider only these members from now on.
     void SetPickList(const std::vector<SceneMember*>& list);
+    /// Back to picking among every object of the scene (the list's names are let go).
+    void ClearPickList() {
+        pickList.Clear();
+        pickListSet = false;
+    }
     LightDirectionTracker* GetLightTracker() const { return lightTracker.get(); }
 
     /// The member under a view point (window pixels), or none.

@@ -17,8 +17,11 @@ public:
     void SetFinalQuality(bool) override {}
     void FitView() override {}
     void RedrawView() override { view.MarkDirty(); }
-    Camera* ViewCamera() override { return view.FindCamera(); }
-    void SetBackground(const Background& background) override { view.SetBackgroundColor(background.rgba.data()); }
+    Camera* ViewCamera() override { return view.ViewCamera(); }
+    void SetBackground(const Background& background) override { view.SetBackground(background); }
+    void SetColorScheme(int32_t scheme, bool showGrid) override { view.SetColorScheme(scheme, showGrid); }
+    void SetObjectOpacity(bool selected, double opacity) override { view.SetObjectOpacity(selected, opacity); }
+    bool GetColors(Colors& out) const override { return view.GetColors(out); }
     DravSceneView& View() const { return view; }
 
 private:
