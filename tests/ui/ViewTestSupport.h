@@ -54,6 +54,8 @@ protected:
         app.reset();
         SetAlertsSuppressed(false);
         ResetWindowSystem();
+        // The frozen clock goes too: a later test's timers never come due under it.
+        DefaultHeadlessUIServices().Reset();
         unsetenv("XDG_DATA_HOME");
         unsetenv("XDG_DOCUMENTS_DIR");
     }
