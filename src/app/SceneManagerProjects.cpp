@@ -9,6 +9,7 @@
 #include "managers/DravFrameManager.h"
 #include "managers/DravObjectManager.h"
 #include "managers/DravPrefs.h"
+#include "managers/DravTrackManager.h"
 #include "render/DravSceneRenderer.h"
 #include "render/ViewRenderState.h"
 #include "scene/CameraX.h"
@@ -287,10 +288,8 @@ int DravSceneManager::OpenProject(const char* path, bool rebuildUI, bool startup
     if (scene == nullptr) MakeDefaultScene();
     // The project's swatches went into the libraries as it was read; the bins are filled
     // from the libraries again.
-    if (startupFlag || libraryFlag) {
-        if (DravObjectManager* objects = app != nullptr ? app->GetObjectManager() : nullptr) objects->DeselectAll();
-        LoadSwatchLibraries(true);
-    }
+    if (DravObjectManager* objects = app != nullptr ? app->GetObjectManager() : nullptr) objects->DeselectAll();
+    if (startupFlag || libraryFlag) LoadSwatchLibraries(true);
     AfterProjectLoaded(rebuildUI, !withPath, keepWorkspace);
     if (!withPath && app != nullptr && app->GetCameraManager() != nullptr)
         app->GetCameraManager()->ApplyViewPreset(5, false, nullptr, true);
@@ -480,12 +479,15 @@ int DravSceneManager::ReadProjectFromMemory(HostHandle handle, bool rebuildUI, i
     EnsureSceneBasics();
     if (finish) {
         AfterProjectLoaded(rebuildUI, false, false);
+        // Groups of older data become track membership.
+        if (TolbraneApp* app = GetApp(); app != nullptr && app->GetTrackManager() != nullptr)
+            app->GetTrackManager()->ConvertGroupsToTracks();
         DetectNewSwatches();
     }
     return kCommandOk;
 }
 
-int DravSceneManager::WriteToMemory(HostHandle handle, int start, int64_t* outCount, bool /*writeIndexes*/,
+int DravSceneManager::WriteToMemory(HostHandle handle, int start, int64_t* outCount, bool writeIndexes,
                                     bool wholeManager, bool keepSaveStates) {
     if (scene == nullptr) EnsureSceneBasics();
     MemCmdIO writer(this);
@@ -497,6 +499,8 @@ int DravSceneManager::WriteToMemory(HostHandle handle, int start, int64_t* outCo
         SaveModeOff saveMode;
         result = wholeManager ? WriteBody(writer) : scene->WriteBody(writer);
         if (result == 0) result = writer.FinishWriting();
+        // The swatch libraries go with a snapshot that asks for them.
+        if (writeIndexes) WriteAllSwatchIndexes();
     }
     if (outCount != nullptr) {
         const HostInData* inData = CurrentHostInData();

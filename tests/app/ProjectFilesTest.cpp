@@ -1,6 +1,8 @@
 #include "app/DravSceneManager.h"
 #include "app/TolbraneApp.h"
 #include "managers/DravCameraManager.h"
+#include "managers/DravObjectManager.h"
+#include "objects/Object.h"
 #include "managers/DravPrefs.h"
 #include "scene/Camera.h"
 #include "scene/CameraX.h"
@@ -177,4 +179,25 @@ TEST_F(ProjectFiles, MemoryDataWithoutTheMainCameraGetsOneAndSavesAnOpenableProj
     ASSERT_EQ(Manager().OpenProject(path.c_str(), false, true, false, true, true, false), 0);
     EXPECT_STREQ(Manager().GetMainCamera()->GetName(), "dflt_cam");
     EXPECT_NE(Manager().GetScene()->FindCamera("my_cam"), nullptr);
+}
+
+// A project saved with a selection opens with nothing selected, whichever way it is
+// opened (the swatch libraries reloaded or not).
+TEST_F(ProjectFiles, AnOpenedProjectHasNothingSelected) {
+    OpenNewScene();
+    SceneX& scene = *Manager().GetScene();
+    Object* sphere = nullptr;
+    ASSERT_EQ(app->GetObjectManager()->CreatePrimitive(&scene, true, 1, true, false, nullptr, nullptr, &sphere, nullptr),
+              0);
+    scene.ClearSelection(true);
+    scene.AddToSelection(sphere, true, false, false);
+    const std::string path = dir.File("selected.qvp");
+    ASSERT_EQ(Manager().SaveProject(path.c_str(), false), 0);
+    for (const bool startup : {false, true}) {
+        SCOPED_TRACE(startup ? "startup" : "plain");
+        ASSERT_EQ(Manager().OpenProject(path.c_str(), false, startup, false, true, true, false), 0);
+        ASSERT_NE(Manager().GetScene(), nullptr);
+        EXPECT_GT(Manager().GetScene()->ObjectCount(), 0);
+        EXPECT_EQ(Manager().GetScene()->SelectionCount(), 0);
+    }
 }
