@@ -28,6 +28,7 @@ class SceneShaderMedia;
 class TrackFrameSource;
 class SceneMember;
 class SceneX;
+class qvPicture;
 enum class SwatchKind : int32_t;
 
 /// The version fields of a version line (the first line of a project).
@@ -176,6 +177,14 @@ public:
     /// Re-binds the background to the scene's image map "defaultBGImageMap".
     void BindBackgroundImageMap();
     SceneMember* GetDefaultBackgroundImageMap() const;
+    /// Makes the file the scene's background image (the map "defaultBGImageMap", made when
+    /// missing, holds a copy of the thumbnail and is always saved); without a path the
+    /// background image goes. Unless the timing is kept, the media starts anew.
+    void SetBackgroundImage(const char* path, const qvPicture* thumbnail, bool keepTiming);
+    /// The background map's image path, or null without a scene or map.
+    const char* GetBackgroundImagePath() const;
+    /// The thumbnail of the background map's image, or null.
+    qvPicture* GetBackgroundThumbnail() const;
 
     /// The scene renderer; most render settings live in its view state.
     DravSceneRenderer& GetRenderer() const { return *renderer; }
@@ -253,6 +262,17 @@ public:
     /// are marked again from what is in use, and the media cache lets go of the pictures
     /// and channel textures of the image files and materials left unmarked.
     void ReloadSceneMedia();
+    /// The preferences dialog over the disabled Set-Up Window; the 3D panel is refreshed
+    /// afterwards.
+    void ShowPreferencesDialog();
+    /// Every object goes (locked and hidden ones too, with an undo step); the cameras, the
+    /// swatch panels and the lights are set back as after a new scene.
+    void DeleteAllObjects();
+    /// Whether an extruded object of the scene lacks an outline to extrude (blank
+    /// characters do not count).
+    bool HasEmptyShapeObjects() const;
+    /// Selects exactly the objects that lack an outline.
+    void SelectEmptyShapeObjects();
 
     // Text variables: rows of a tab-separated text file that replace the variables of
     // text blocks, one row per batch number.
@@ -352,3 +372,7 @@ private:
     /// Entries being read from a list file, owned until their "end" line.
     std::vector<std::unique_ptr<RenderItemUnit>> renderItemsBeingRead;
 };
+
+/// A small picture (37 x 32) of an image file for the media lists; false when the file
+/// cannot be opened for reading. The path is handed back as given.
+bool MakeFileThumbnail(const char* path, std::string& outPath, std::unique_ptr<qvPicture>& outPicture);

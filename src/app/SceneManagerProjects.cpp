@@ -243,7 +243,10 @@ int DravSceneManager::OpenProject(const char* path, bool rebuildUI, bool startup
                 ReplaceScene(NewDefaultScene(kUntitledName, true));
             }
             result = ReadSceneFile(settings, false, true, true, false, clearMedia);
-            if (withPath) SetScene(nullptr);
+            if (withPath)
+                SetScene(nullptr);
+            else if (DravTrackManager* tracks = app != nullptr ? app->GetTrackManager() : nullptr)
+                tracks->GoToFrame(0.0, true, false, true);
         }
         if (frame != nullptr)
             for (int32_t folder = 0; folder < 3; ++folder) frame->LoadWorkspaceFolder(folder);
@@ -290,9 +293,13 @@ int DravSceneManager::OpenProject(const char* path, bool rebuildUI, bool startup
     // from the libraries again.
     if (DravObjectManager* objects = app != nullptr ? app->GetObjectManager() : nullptr) objects->DeselectAll();
     if (startupFlag || libraryFlag) LoadSwatchLibraries(true);
+    // A background taken from the host's composition ("|" paths) is set up anew.
+    if (const char* background = GetBackgroundImagePath(); background != nullptr && background[0] == '|')
+        SetBackgroundImage(background, GetBackgroundThumbnail(), true);
     AfterProjectLoaded(rebuildUI, !withPath, keepWorkspace);
     if (!withPath && app != nullptr && app->GetCameraManager() != nullptr)
         app->GetCameraManager()->ApplyViewPreset(5, false, nullptr, true);
+    if (!keepWorkspace && app != nullptr && app->GetFrameManager() != nullptr) app->GetFrameManager()->RestoreUIStates();
     return result;
 }
 

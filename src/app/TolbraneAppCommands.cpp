@@ -174,7 +174,7 @@ void TolbraneApp::DoWindowCommand(int32_t id) {
 
 void TolbraneApp::DoHelpCommand(int32_t id) {
     if (id == 6001) ShowHelp(0);
-    if (id == 1016 && setupHooks != nullptr) setupHooks->RunPreferences();
+    if (id == 1016 && sceneManager != nullptr) sceneManager->ShowPreferencesDialog();
     if (id == 6003) ShowAbout(0);
 }
 

@@ -249,7 +249,9 @@ bool DravFrameWindow::HandleControlKey(qvEvent& event) {
     // Character 168 is what Alt+R types on some keyboards.
     const int32_t letter = key == 168 && event.alt ? 'r' : std::tolower(key);
     switch (letter) {
-        case ',': app->SetupWindow().RunPreferences(); return true;
+        case ',':
+            if (app->GetSceneManager() != nullptr) app->GetSceneManager()->ShowPreferencesDialog();
+            return true;
         case 'a': SendToPanel(4, 2, event.shift ? 1002 : 1001); return true;
         case 'c':
             if (event.shift) {
