@@ -16,6 +16,7 @@
 #include "scene/DefaultScene.h"
 #include "scene/SceneX.h"
 #include "toolkit/qvColor.h"
+#include "toolkit/qvFilePath.h"
 #include "foundation/AFile.h"
 #include "foundation/AFileIO.h"
 #include "foundation/BusyCursor.h"
@@ -335,6 +336,40 @@ int DravSceneManager::SaveProject(const char* path, bool keepUndo) {
     }
     if (TolbraneApp* app = GetApp(); app != nullptr) app->SetProjectPath(fullPath.c_str());
     return result;
+}
+
+int DravSceneManager::SaveProject(qvFileSpec& spec, bool askName, bool keepUndo) {
+    TolbraneApp* app = GetApp();
+    if (app != nullptr && app->GetFrameManager() != nullptr) app->GetFrameManager()->StoreLayout();
+    const std::string name = spec.GetFileName() != nullptr ? spec.GetFileName() : "";
+    if (askName || keepUndo || name.empty()) {
+        const char* title = askName || name.empty() ? "Save 3D Dravonel Project" : nullptr;
+        if (!spec.ChooseFileToSave(1, &kProjectFileType, title, name.c_str(), nullptr, nullptr)) return -1;
+    }
+    PathString path;
+    spec.CopyPathTo(path);
+    const int result = SaveProject(path.CStr(), keepUndo);
+    if (result == 0 && app != nullptr) {
+        char fileName[kPathSize];
+        GetFileNameOfPath(app->ProjectPath().c_str(), fileName, sizeof fileName);
+        app->RenameWindows(nullptr, fileName);
+    }
+    return result;
+}
+
+bool DravSceneManager::ChooseAndOpenProject(qvFileSpec& spec, bool libraryFlag) {
+    offscreenCheckDone = false;
+    TolbraneApp* app = GetApp();
+    constexpr int32_t kAnyFileType = 34;  // every file
+    const int32_t types[] = {kProjectFileType, kAnyFileType};
+    const char* prompt = app != nullptr && app->GetTrackManager() != nullptr
+                             ? "Select 3D Dravonel Scene file"
+                             : "Select 3D Dravonel Scene file or click Cancel to create an Object";
+    if (!spec.ChooseFileToOpen(2, types, prompt, nullptr)) return false;
+    PathString path;
+    spec.CopyPathTo(path);
+    if (scene != nullptr) SavePrefs();
+    return OpenProject(path.CStr(), true, true, libraryFlag, true, true, false) == 0;
 }
 
 int DravSceneManager::WriteSettingsFile(AFile& file, bool keepUndo) {

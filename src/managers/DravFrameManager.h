@@ -116,6 +116,8 @@ public:
     void MakeCurrentLayout(const qvRect& rect);
     /// A copy of the tree becomes the current layout when it differs from it.
     void CaptureLayout(const qvFrameTree& tree);
+    /// The open frame's arrangement becomes the current layout.
+    void StoreLayout();
     void ApplyLayout(const qvFrameTree& tree);
     void ApplySystemWorkspace(int32_t index);
     void ApplyUserWorkspace(int32_t index);
