@@ -28,6 +28,8 @@ class SceneShaderMedia;
 class TrackFrameSource;
 class SceneMember;
 class SceneX;
+class qvPicture;
+class qvFileSpec;
 enum class SwatchKind : int32_t;
 
 /// The version fields of a version line (the first line of a project).
@@ -119,6 +121,13 @@ public:
     /// 0, or the open error or the writer's result; -1 (reported, nothing written) when
     /// the file is a project open elsewhere. The saved file becomes the open project.
     int SaveProject(const char* path, bool keepUndo);
+    /// Saves to the spec's file; the save dialog asks for it first when `askName` is set,
+    /// the spec has no file name, or the undo history is kept. -1 when the dialog is
+    /// cancelled. The windows take the saved file's name.
+    int SaveProject(qvFileSpec& spec, bool askName, bool keepUndo);
+    /// The open dialog for a project; the chosen file is opened with fresh swatch libraries
+    /// (the settings saved first). True when a file was chosen and opened.
+    bool ChooseAndOpenProject(qvFileSpec& spec, bool libraryFlag);
     /// Reads settings and scene from scene-command text in a host handle (from `start`),
     /// or from a reader handed in (positioned after the data's head). 0 or the error code.
     int ReadProjectFromMemory(HostHandle handle, bool rebuildUI, int start, bool loadMedia, MemCmdIO* reader,
@@ -176,6 +185,14 @@ public:
     /// Re-binds the background to the scene's image map "defaultBGImageMap".
     void BindBackgroundImageMap();
     SceneMember* GetDefaultBackgroundImageMap() const;
+    /// Makes the file the scene's background image (the map "defaultBGImageMap", made when
+    /// missing, holds a copy of the thumbnail and is always saved); without a path the
+    /// background image goes. Unless the timing is kept, the media starts anew.
+    void SetBackgroundImage(const char* path, const qvPicture* thumbnail, bool keepTiming);
+    /// The background map's image path, or null without a scene or map.
+    const char* GetBackgroundImagePath() const;
+    /// The thumbnail of the background map's image, or null.
+    qvPicture* GetBackgroundThumbnail() const;
 
     /// The scene renderer; most render settings live in its view state.
     DravSceneRenderer& GetRenderer() const { return *renderer; }
@@ -264,6 +281,17 @@ public:
     /// caller), 3 later, -1 when alerts are suppressed. The material and object-style
     /// indexes and swatch files are written again in every case.
     int32_t AskRepairSwatch(DravStyle* style, const char* kindWord);
+    /// The preferences dialog over the disabled Set-Up Window; the 3D panel is refreshed
+    /// afterwards.
+    void ShowPreferencesDialog();
+    /// Every object goes (locked and hidden ones too, with an undo step); the cameras, the
+    /// swatch panels and the lights are set back as after a new scene.
+    void DeleteAllObjects();
+    /// Whether an extruded object of the scene lacks an outline to extrude (blank
+    /// characters do not count).
+    bool HasEmptyShapeObjects() const;
+    /// Selects exactly the objects that lack an outline.
+    void SelectEmptyShapeObjects();
 
     // Text variables: rows of a tab-separated text file that replace the variables of
     // text blocks, one row per batch number.
@@ -363,3 +391,7 @@ private:
     /// Entries being read from a list file, owned until their "end" line.
     std::vector<std::unique_ptr<RenderItemUnit>> renderItemsBeingRead;
 };
+
+/// A small picture (37 x 32) of an image file for the media lists; false when the file
+/// cannot be opened for reading. The path is handed back as given.
+bool MakeFileThumbnail(const char* path, std::string& outPath, std::unique_ptr<qvPicture>& outPicture);

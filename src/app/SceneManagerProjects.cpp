@@ -9,12 +9,14 @@
 #include "managers/DravFrameManager.h"
 #include "managers/DravObjectManager.h"
 #include "managers/DravPrefs.h"
+#include "managers/DravTrackManager.h"
 #include "render/DravSceneRenderer.h"
 #include "render/ViewRenderState.h"
 #include "scene/CameraX.h"
 #include "scene/DefaultScene.h"
 #include "scene/SceneX.h"
 #include "toolkit/qvColor.h"
+#include "toolkit/qvFilePath.h"
 #include "foundation/AFile.h"
 #include "foundation/AFileIO.h"
 #include "foundation/BusyCursor.h"
@@ -244,7 +246,10 @@ int DravSceneManager::OpenProject(const char* path, bool rebuildUI, bool startup
                 ReplaceScene(NewDefaultScene(kUntitledName, true));
             }
             result = ReadSceneFile(settings, false, true, true, false, clearMedia);
-            if (withPath) SetScene(nullptr);
+            if (withPath)
+                SetScene(nullptr);
+            else if (DravTrackManager* tracks = app != nullptr ? app->GetTrackManager() : nullptr)
+                tracks->GoToFrame(0.0, true, false, true);
         }
         if (frame != nullptr)
             for (int32_t folder = 0; folder < 3; ++folder) frame->LoadWorkspaceFolder(folder);
@@ -289,13 +294,15 @@ int DravSceneManager::OpenProject(const char* path, bool rebuildUI, bool startup
     if (scene == nullptr) MakeDefaultScene();
     // The project's swatches went into the libraries as it was read; the bins are filled
     // from the libraries again.
-    if (startupFlag || libraryFlag) {
-        if (DravObjectManager* objects = app != nullptr ? app->GetObjectManager() : nullptr) objects->DeselectAll();
-        LoadSwatchLibraries(true);
-    }
+    if (DravObjectManager* objects = app != nullptr ? app->GetObjectManager() : nullptr) objects->DeselectAll();
+    if (startupFlag || libraryFlag) LoadSwatchLibraries(true);
+    // A background taken from the host's composition ("|" paths) is set up anew.
+    if (const char* background = GetBackgroundImagePath(); background != nullptr && background[0] == '|')
+        SetBackgroundImage(background, GetBackgroundThumbnail(), true);
     AfterProjectLoaded(rebuildUI, !withPath, keepWorkspace);
     if (!withPath && app != nullptr && app->GetCameraManager() != nullptr)
         app->GetCameraManager()->ApplyViewPreset(5, false, nullptr, true);
+    if (!keepWorkspace && app != nullptr && app->GetFrameManager() != nullptr) app->GetFrameManager()->RestoreUIStates();
     return result;
 }
 
@@ -331,6 +338,40 @@ int DravSceneManager::SaveProject(const char* path, bool keepUndo) {
     }
     if (TolbraneApp* app = GetApp(); app != nullptr) app->SetProjectPath(fullPath.c_str());
     return result;
+}
+
+int DravSceneManager::SaveProject(qvFileSpec& spec, bool askName, bool keepUndo) {
+    TolbraneApp* app = GetApp();
+    if (app != nullptr && app->GetFrameManager() != nullptr) app->GetFrameManager()->StoreLayout();
+    const std::string name = spec.GetFileName() != nullptr ? spec.GetFileName() : "";
+    if (askName || keepUndo || name.empty()) {
+        const char* title = askName || name.empty() ? "Save 3D Dravonel Project" : nullptr;
+        if (!spec.ChooseFileToSave(1, &kProjectFileType, title, name.c_str(), nullptr, nullptr)) return -1;
+    }
+    PathString path;
+    spec.CopyPathTo(path);
+    const int result = SaveProject(path.CStr(), keepUndo);
+    if (result == 0 && app != nullptr) {
+        char fileName[kPathSize];
+        GetFileNameOfPath(app->ProjectPath().c_str(), fileName, sizeof fileName);
+        app->RenameWindows(nullptr, fileName);
+    }
+    return result;
+}
+
+bool DravSceneManager::ChooseAndOpenProject(qvFileSpec& spec, bool libraryFlag) {
+    offscreenCheckDone = false;
+    TolbraneApp* app = GetApp();
+    constexpr int32_t kAnyFileType = 34;  // every file
+    const int32_t types[] = {kProjectFileType, kAnyFileType};
+    const char* prompt = app != nullptr && app->GetTrackManager() != nullptr
+                             ? "Select 3D Dravonel Scene file"
+                             : "Select 3D Dravonel Scene file or click Cancel to create an Object";
+    if (!spec.ChooseFileToOpen(2, types, prompt, nullptr)) return false;
+    PathString path;
+    spec.CopyPathTo(path);
+    if (scene != nullptr) SavePrefs();
+    return OpenProject(path.CStr(), true, true, libraryFlag, true, true, false) == 0;
 }
 
 int DravSceneManager::WriteSettingsFile(AFile& file, bool keepUndo) {
@@ -483,12 +524,15 @@ int DravSceneManager::ReadProjectFromMemory(HostHandle handle, bool rebuildUI, i
     if (finish) {
         if (loadMedia) LoadSceneMedia(nullptr, true, false);
         AfterProjectLoaded(rebuildUI, false, false);
+        // Groups of older data become track membership.
+        if (TolbraneApp* app = GetApp(); app != nullptr && app->GetTrackManager() != nullptr)
+            app->GetTrackManager()->ConvertGroupsToTracks();
         DetectNewSwatches();
     }
     return kCommandOk;
 }
 
-int DravSceneManager::WriteToMemory(HostHandle handle, int start, int64_t* outCount, bool /*writeIndexes*/,
+int DravSceneManager::WriteToMemory(HostHandle handle, int start, int64_t* outCount, bool writeIndexes,
                                     bool wholeManager, bool keepSaveStates) {
     if (scene == nullptr) EnsureSceneBasics();
     MemCmdIO writer(this);
@@ -500,6 +544,8 @@ int DravSceneManager::WriteToMemory(HostHandle handle, int start, int64_t* outCo
         SaveModeOff saveMode;
         result = wholeManager ? WriteBody(writer) : scene->WriteBody(writer);
         if (result == 0) result = writer.FinishWriting();
+        // The swatch libraries go with a snapshot that asks for them.
+        if (writeIndexes) WriteAllSwatchIndexes();
     }
     if (outCount != nullptr) {
         const HostInData* inData = CurrentHostInData();

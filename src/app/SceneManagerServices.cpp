@@ -3,7 +3,11 @@
 
 #include "app/MissingPictures.h"
 #include "app/ProgramSettings.h"
+#include "app/SetupWindowHooks.h"
 #include "app/TolbraneApp.h"
+#include "managers/DravCameraManager.h"
+#include "managers/DravFrameManager.h"
+#include "managers/DravObjectManager.h"
 #include "managers/DravPrefs.h"
 #include "managers/DravTrackManager.h"
 #include "app/TrackFrameSource.h"
@@ -11,11 +15,18 @@
 #include "render/MediaCache.h"
 #include "render/SceneShaderMedia.h"
 #include "managers/swatches/DravStyle.h"
+#include "extrude/ObjectX.h"
 #include "materials/ImageFile.h"
+#include "materials/ImageMap.h"
 #include "materials/MaterialX.h"
 #include "materials/ShadingSample.h"
+#include "scene/DefaultScene.h"
 #include "scene/LightX.h"
 #include "scene/SceneX.h"
+#include "toolkit/qvFilePath.h"
+#include "toolkit/qvPanel.h"
+#include "toolkit/qvPicture.h"
+#include "foundation/AFile.h"
 #include "foundation/SceneTime.h"
 #include "toolkit/qvAlert.h"
 
@@ -163,4 +174,104 @@ void DravSceneManager::ReloadSceneMedia() {
         for (int32_t channel : kTextureChannels)
             if (MediaEntry* entry = material->GetChannelTexture(channel)) mediaCache->Release(entry);
     }
+}
+
+// ---- Background image ----------------------------------------------------------------
+
+void DravSceneManager::SetBackgroundImage(const char* path, const qvPicture* thumbnail, bool keepTiming) {
+    if (scene == nullptr) return;
+    auto* map = dynamic_cast<ImageMap*>(GetDefaultBackgroundImageMap());
+    if (map != nullptr) map->SetAlwaysSaved(false);
+    renderer->state.backgroundImageMap.Release();
+    if (path == nullptr || path[0] == '\0') return;
+    // The path and picture may be the map's own: both are copied before the map changes.
+    const std::string newPath = path;
+    const std::unique_ptr<qvPicture> picture = thumbnail != nullptr ? std::make_unique<qvPicture>(*thumbnail) : nullptr;
+    if (map == nullptr) map = new ImageMap(*scene, kBackgroundMapName);  // the scene owns it
+    map->SetAlwaysSaved(true);
+    map->SetImagePath(newPath.c_str());
+    map->SetThumbnail(picture.get(), true);
+    if (!keepTiming) map->startTime = -1.0;
+    map->holdFirstFrame = true;
+    map->holdLastFrame = true;
+    map->loop = false;
+    renderer->state.backgroundImageMap.Assign(map->GetNameRef());
+}
+
+const char* DravSceneManager::GetBackgroundImagePath() const {
+    const auto* map = dynamic_cast<const ImageMap*>(GetDefaultBackgroundImageMap());
+    return map != nullptr ? map->GetImagePath() : nullptr;
+}
+
+qvPicture* DravSceneManager::GetBackgroundThumbnail() const {
+    const auto* map = dynamic_cast<const ImageMap*>(GetDefaultBackgroundImageMap());
+    return map != nullptr ? map->GetThumbnail() : nullptr;
+}
+
+bool MakeFileThumbnail(const char* path, std::string& outPath, std::unique_ptr<qvPicture>& outPicture) {
+    if (path == nullptr || path[0] == '\0') return false;
+    {
+        AFile file(path);
+        if (file.OpenRead() != 0) return false;
+    }
+    outPath = path;
+    const qvFileSpec spec(path);
+    auto picture = std::make_unique<qvPicture>(37, 32, 24);
+    picture->LoadImageFile(spec.GetPath(), 37, 32);
+    outPicture = std::move(picture);
+    return true;
+}
+
+// ---- Dialogs and objects ---------------------------------------------------------------
+
+static qvPanelChild* OpenPanel(int32_t number) {
+    TolbraneApp* app = GetApp();
+    DravFrameManager* frames = app != nullptr ? app->GetFrameManager() : nullptr;
+    return frames != nullptr ? frames->GetPanel(number) : nullptr;
+}
+
+void DravSceneManager::ShowPreferencesDialog() {
+    TolbraneApp* app = GetApp();
+    if (app == nullptr) return;
+    app->SetupWindow().RunPreferences();
+    if (qvPanelChild* view = OpenPanel(1)) view->Refresh(1);
+}
+
+void DravSceneManager::DeleteAllObjects() {
+    TolbraneApp* app = GetApp();
+    DravObjectManager* objects = app != nullptr ? app->GetObjectManager() : nullptr;
+    if (scene == nullptr || objects == nullptr) return;
+    objects->DeselectAll();
+    // Locked and hidden objects go too.
+    for (int32_t i = 0; i < scene->ObjectCount(); ++i)
+        if (Object* object = scene->GetObject(i)) scene->AddToSelection(object, true, false, false);
+    objects->SelectionChanged(true);
+    objects->DeleteSelectedObjects(false, true, true);
+    if (DravCameraManager* cameras = app->GetCameraManager()) {
+        cameras->ReapplyLens();
+        // Entry 0 is the current view; the saved views follow it.
+        if (const DravCameraView* view = cameras->GetView(1)) cameras->ApplyView(*view, nullptr);
+    }
+    objects->Reset();
+    for (int32_t number : {5, 11})
+        if (qvPanelChild* bin = OpenPanel(number)) bin->Refresh(0);
+    SetDefaultLightValues(*scene, kLightRigFull);
+    if (qvPanelChild* lights = OpenPanel(9)) lights->Refresh(0);
+}
+
+bool DravSceneManager::HasEmptyShapeObjects() const {
+    if (scene == nullptr) return false;
+    for (int32_t i = 0; i < scene->ObjectCount(); ++i)
+        if (auto* extruded = dynamic_cast<ObjectX*>(scene->GetObject(i)); extruded != nullptr && extruded->LacksOutline())
+            return true;
+    return false;
+}
+
+void DravSceneManager::SelectEmptyShapeObjects() {
+    if (scene == nullptr) return;
+    if (TolbraneApp* app = GetApp(); app != nullptr && app->GetObjectManager() != nullptr)
+        app->GetObjectManager()->DeselectAll();
+    for (int32_t i = 0; i < scene->ObjectCount(); ++i)
+        if (auto* extruded = dynamic_cast<ObjectX*>(scene->GetObject(i)); extruded != nullptr && extruded->LacksOutline())
+            scene->AddToSelection(extruded, true, false, false);
 }

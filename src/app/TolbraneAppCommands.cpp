@@ -174,7 +174,7 @@ void TolbraneApp::DoWindowCommand(int32_t id) {
 
 void TolbraneApp::DoHelpCommand(int32_t id) {
     if (id == 6001) ShowHelp(0);
-    if (id == 1016 && setupHooks != nullptr) setupHooks->RunPreferences();
+    if (id == 1016 && sceneManager != nullptr) sceneManager->ShowPreferencesDialog();
     if (id == 6003) ShowAbout(0);
 }
 
@@ -247,19 +247,15 @@ void TolbraneApp::RenameWindow(Window* window, const char* title) {
 
 int TolbraneApp::SaveProjectAs() {
     if (sceneManager == nullptr) return -1;
-    std::string path;
-    if (!setupHooks->ChooseFileToSave("Save Project As:", kProjectFileType, projectPath.c_str(), path)) return 0;
-    const int result = sceneManager->SaveProject(path.c_str(), false);
-    if (result == 0) projectPath = path;
-    return result;
+    qvFileSpec spec(projectPath.c_str());
+    const int result = sceneManager->SaveProject(spec, true, false);
+    return result == -1 ? 0 : result;
 }
 
 int TolbraneApp::ChooseAndOpenProject() {
     if (sceneManager == nullptr) return -1;
     qvFileSpec spec(projectPath.c_str());
-    if (!spec.ChooseFileToOpen(1, &kProjectFileType, "Open Project:", "Open Scene")) return 0;
-    const std::string path = spec.GetPath();
-    const int result = sceneManager->OpenProject(path.c_str(), true, true, false, true, true, false);
-    if (result == 0) projectPath = path;
-    return result;
+    if (!sceneManager->ChooseAndOpenProject(spec, false)) return spec.GetPath()[0] != '\0' ? -1 : 0;
+    projectPath = spec.GetPath();
+    return 0;
 }

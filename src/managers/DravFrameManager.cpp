@@ -231,8 +231,16 @@ void DravFrameManager::CaptureLayout(const qvFrameTree& tree) {
 }
 
 void DravFrameManager::ApplyLayout(const qvFrameTree& tree) {
-    // With the frame closed, applying a layout makes it the current one.
+    // The layout becomes the current one; an open frame takes it at once.
     CaptureLayout(tree);
+    if (frameWindow != nullptr && currentLayout != nullptr) frameWindow->ApplyWorkspace(*currentLayout);
+}
+
+void DravFrameManager::ApplyCurrentLayout() {
+    if (frameWindow == nullptr) return;
+    if (currentLayout == nullptr || currentLayout->root == nullptr) MakeCurrentLayout(frameWindow->GetLayoutRect());
+    if (currentLayout != nullptr) ApplyLayout(*currentLayout);
+    frameWindow->BuildWorkspaceMenu();
 }
 
 void DravFrameManager::ApplySystemWorkspace(int32_t index) {

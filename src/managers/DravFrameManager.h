@@ -116,7 +116,13 @@ public:
     void MakeCurrentLayout(const qvRect& rect);
     /// A copy of the tree becomes the current layout when it differs from it.
     void CaptureLayout(const qvFrameTree& tree);
+    /// The open frame's arrangement becomes the current layout.
+    void StoreLayout();
+    /// The tree becomes the current layout, and the open frame's arrangement.
     void ApplyLayout(const qvFrameTree& tree);
+    /// With the frame open: its current layout (made from the frame when there is none) is
+    /// applied again and the workspace menu rebuilt.
+    void ApplyCurrentLayout();
     void ApplySystemWorkspace(int32_t index);
     void ApplyUserWorkspace(int32_t index);
     /// Saves the current layout as a System or User workspace (replacing one of that name

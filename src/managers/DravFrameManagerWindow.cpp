@@ -213,8 +213,7 @@ void DravFrameManager::CloseFrame() {
     if (app != nullptr && app->GetSceneManager() != nullptr)
         app->GetSceneManager()->GetMediaCache().ExternalClear(false, true, false);
     // Keep what the user arranged as the current layout for the next opening.
-    if (frameWindow->Layout() != nullptr && frameWindow->Layout()->root != nullptr)
-        CaptureLayout(*frameWindow->Layout());
+    StoreLayout();
     lastCancelled = frameWindow->IsCancelled();
     if (frameWindow->Layout() != nullptr) frameWindow->Layout()->Clear();
     zoomSavedLayout.reset();
@@ -365,6 +364,11 @@ void DravFrameManager::RebuildPanels(bool resetStates) {
             if (qvPanelChild* panel = fixedHolders[size_t(number)]->Child()) panel->RebuildFromScene(0);
         }
     }
+}
+
+void DravFrameManager::StoreLayout() {
+    if (frameWindow != nullptr && frameWindow->Layout() != nullptr && frameWindow->Layout()->root != nullptr)
+        CaptureLayout(*frameWindow->Layout());
 }
 
 void DravFrameManager::SaveUIStates() {

@@ -1,7 +1,9 @@
 #include "managers/DravPrefs.h"
 
 #include "app/AppStrings.h"
+#include "app/DravSceneManager.h"
 #include "app/ProgramSettings.h"
+#include "app/TolbraneApp.h"
 #include "extrude/ProfileI.h"
 #include "objects/Object.h"
 #include "scene/DefaultScene.h"
@@ -221,3 +223,13 @@ void DravPrefs::GetAnimatorPresetPath(const char* folder, const char* file, char
 }
 
 void DravPrefs::ClearTextAttrs() { textAttrs.clear(); }
+
+void DravPrefs::SetGroundPlane(bool on, int32_t value) {
+    groundPlaneOn = on;
+    groundPlaneOption = value;
+    TolbraneApp* app = GetApp();
+    if (DravSceneManager* scenes = app != nullptr ? app->GetSceneManager() : nullptr; scenes != nullptr) {
+        scenes->RenderSettings().groundPlaneOn = on;
+        scenes->RenderSettings().groundPlaneValue = value;
+    }
+}

@@ -55,6 +55,9 @@ public:
     double duplicationOffset[3] = {50.0, -50.0, 0.0};
     bool groundPlaneOn = true;
     int32_t groundPlaneOption = 0;
+    /// The ground plane's switch and value, here and in the current scene manager's render
+    /// settings.
+    void SetGroundPlane(bool on, int32_t value);
     int32_t numberUndos = 50;
     bool highQualityGLTextures = true;
     bool hideGLRenderWindows = true;

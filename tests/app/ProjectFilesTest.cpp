@@ -1,13 +1,19 @@
 #include "app/DravSceneManager.h"
 #include "app/TolbraneApp.h"
 #include "managers/DravCameraManager.h"
+#include "managers/DravObjectManager.h"
+#include "objects/Object.h"
 #include "managers/DravPrefs.h"
 #include "scene/Camera.h"
 #include "scene/CameraX.h"
 #include "scene/SceneX.h"
 #include "text/TextAttr.h"
 #include "text/TextBlock.h"
+#include "toolkit/qvFilePath.h"
 #include "foundation/MemCmdIO.h"
+
+#include "platform/win/Win32CommonDialogs.h"
+#include "platform/win/Win32Dialogs.h"
 
 #include "AppTestSupport.h"
 
@@ -177,4 +183,77 @@ TEST_F(ProjectFiles, MemoryDataWithoutTheMainCameraGetsOneAndSavesAnOpenableProj
     ASSERT_EQ(Manager().OpenProject(path.c_str(), false, true, false, true, true, false), 0);
     EXPECT_STREQ(Manager().GetMainCamera()->GetName(), "dflt_cam");
     EXPECT_NE(Manager().GetScene()->FindCamera("my_cam"), nullptr);
+}
+
+// A project saved with a selection opens with nothing selected, whichever way it is
+// opened (the swatch libraries reloaded or not).
+TEST_F(ProjectFiles, AnOpenedProjectHasNothingSelected) {
+    OpenNewScene();
+    SceneX& scene = *Manager().GetScene();
+    Object* sphere = nullptr;
+    ASSERT_EQ(app->GetObjectManager()->CreatePrimitive(&scene, true, 1, true, false, nullptr, nullptr, &sphere, nullptr),
+              0);
+    scene.ClearSelection(true);
+    scene.AddToSelection(sphere, true, false, false);
+    const std::string path = dir.File("selected.qvp");
+    ASSERT_EQ(Manager().SaveProject(path.c_str(), false), 0);
+    for (const bool startup : {false, true}) {
+        SCOPED_TRACE(startup ? "startup" : "plain");
+        ASSERT_EQ(Manager().OpenProject(path.c_str(), false, startup, false, true, true, false), 0);
+        ASSERT_NE(Manager().GetScene(), nullptr);
+        EXPECT_GT(Manager().GetScene()->ObjectCount(), 0);
+        EXPECT_EQ(Manager().GetScene()->SelectionCount(), 0);
+    }
+}
+
+// Saving through a file spec: the save dialog comes when a name is asked for, when the
+// spec has none, or when the undo history is kept; its answer (or the spec's own file)
+// is written, with ".qvp" added unless one to three characters follow the last point;
+// Cancel writes nothing.
+TEST_F(ProjectFiles, SavingThroughAFileSpecAsksForTheNameWhenItMust) {
+    struct Case {
+        const char* name;
+        const char* specFile;  // the spec's file ("" none)
+        bool askName, keepUndo;
+        const char* answer;  // the dialog's file (null: no dialog expected; "" cancel)
+        const char* written;  // the file written, or null
+    };
+    const Case kCases[] = {
+        {"the spec's own file", "own", false, false, nullptr, "own.qvp"},
+        {"asked for a name", "own", true, false, "asked.qvp", "asked.qvp"},
+        {"no name in the spec", "", false, false, "named.qv", "named.qv"},
+        {"undo kept asks even with a name", "own", false, true, "kept.x1234567", "kept.x1234567.qvp"},
+        {"cancelled", "own", true, false, "", nullptr},
+    };
+    OpenNewScene();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const tolbtest::TempDir folder;
+        const std::string specPath = c.specFile[0] != '\0' ? (folder.Path() / c.specFile).string() : "";
+        bool asked = false;
+        if (c.answer != nullptr) {
+            const std::string answerPath = c.answer[0] != '\0' ? (folder.Path() / c.answer).string() : "";
+            QueueDialogScript([&asked, answerPath](HWND dialog) {
+                asked = true;
+                if (answerPath.empty()) {
+                    ClickDialogButton(dialog, IDCANCEL);
+                    return;
+                }
+                SetDlgItemTextA(dialog, kFileNameFieldId, answerPath.c_str());
+                ClickDialogButton(dialog, IDOK);
+            });
+        }
+        qvFileSpec spec(specPath.c_str());
+        const int result = Manager().SaveProject(spec, c.askName, c.keepUndo);
+        ClearDialogScripts();
+        EXPECT_EQ(asked, c.answer != nullptr);
+        if (c.written == nullptr) {
+            EXPECT_EQ(result, -1);
+            EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
+            continue;
+        }
+        EXPECT_EQ(result, 0);
+        EXPECT_TRUE(std::filesystem::exists(folder.Path() / c.written));
+        EXPECT_EQ(app->ProjectPath(), (folder.Path() / c.written).string());
+    }
 }

@@ -295,3 +295,23 @@ TEST_F(SwatchLibrary, ClosingASceneLeavesNoRecordOfIt) {
     EXPECT_EQ(app->GetObjectStyleManager()->Styles().Count(), 0);
     OpenNewScene();
 }
+
+// A memory snapshot written with the index flag takes the swatch libraries along: each
+// kind's index and its swatch files are on disk afterwards; without the flag nothing is.
+TEST_F(SwatchLibrary, MemorySnapshotWritesTheIndexesWhenAsked) {
+    AddMaterialSwatch("Teal", 0.2f);
+    const fs::path index = KindFolder(SwatchKind::Material) / "_Material Swatches.idx";
+    std::error_code ignored;
+    fs::remove(index, ignored);
+    for (const bool writeIndexes : {false, true}) {
+        SCOPED_TRACE(writeIndexes ? "with indexes" : "without indexes");
+        HostHandle handle = HeapHostMemory::Callbacks()->newHandle(1024);
+        int64_t size = 0;
+        EXPECT_EQ(Manager().WriteToMemory(handle, 0, &size, writeIndexes, true, false), 0);
+        apptest::DisposeHandle(handle);
+        EXPECT_GT(size, 0);
+        EXPECT_EQ(fs::exists(index), writeIndexes);
+        EXPECT_EQ(fs::exists(KindFolder(SwatchKind::Material) / "Teal.qvm"), writeIndexes);
+    }
+    EXPECT_NE(tolbtest::ReadWholeFile(index).find("Teal"), std::string::npos);
+}

@@ -2,6 +2,15 @@
 #include "SetupWindowFixture.h"
 
 #include "ui/panels/DravFrameWindow.h"
+#include "ui/panels/DravMaterialPanel.h"
+#include "ui/controls/DravMaterialChannel.h"
+#include "managers/swatches/DravMaterialStyle.h"
+#include "managers/DravFrameManager.h"
+#include "managers/DravMaterialManager.h"
+#include "materials/MaterialChannel.h"
+#include "materials/MaterialX.h"
+#include "materials/ShaderBlock.h"
+#include "toolkit/controls/qvPictureFrame.h"
 #include "extrude/ObjectX.h"
 #include "geometry2d/InputProfile2.h"
 #include "app/SceneClipboard.h"
@@ -89,6 +98,50 @@ TEST_F(SetupWindowSession, CopyWithNothingSelectedBeepsAndPasteOfNothingPastesNo
 
 // Copied outlines paste into the selected extruded object; with nothing selected they
 // make a new vector object.
+// With blocks selected in the Material Editor, the Edit menu's Copy and Paste move the
+// blocks and Cut only beeps; the scene's objects and selection are left alone.
+TEST_F(SetupWindowSession, EditCommandsGoToTheMaterialEditorsSelectedBlocksFirst) {
+    int32_t pastedBlocks = 0, beeps = 0;
+    bool objectsKept = false;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        auto make = [](const char* name, int32_t blocks) {
+            auto* material = new MaterialX(Scene(), name);  // the scene owns it
+            MaterialChannel* colour = material->Channel(0);
+            colour->ForgetBlocks();
+            for (int32_t i = 0; i < blocks; ++i) {
+                ShaderBlock block;
+                colour->AddBlock(&block);
+            }
+            return GetApp()->GetMaterialManager()->AddStyleForMaterial(*material);
+        };
+        DravMaterialStyle* source = make("Three Blocks", 3);
+        DravMaterialStyle* target = make("One Block", 1);
+        DravFrameManager& frames = *GetApp()->GetFrameManager();
+        frames.ShowPanel(6);
+        auto* editor = dynamic_cast<DravMaterialPanel*>(frames.GetPanel(6));
+        ASSERT_NE(editor, nullptr);
+        const int32_t objects = Scene().ObjectCount();
+        Scene().ClearSelection(true);
+        editor->SetMaterialStyle(source);
+        editor->Pane(0)->Thumbnail()->SetSelected(true, false);
+        frame.PostNotify(2000, 2005, qvEvent::kOther);  // Edit > Copy
+        editor->SetMaterialStyle(target);
+        editor->DeselectAllBlocks();
+        editor->Pane(0)->Thumbnail()->SetSelected(true, false);
+        frame.PostNotify(2000, 2006, qvEvent::kOther);  // Edit > Paste
+        pastedBlocks = target->GetMaterial()->Channel(0)->BlockCount();
+        const int32_t before = DefaultHeadlessUIServices().BeepCount();
+        frame.PostNotify(2000, 2004, qvEvent::kOther);  // Edit > Cut
+        beeps = DefaultHeadlessUIServices().BeepCount() - before;
+        objectsKept = Scene().ObjectCount() == objects && Scene().SelectionCount() == 0;
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_EQ(pastedBlocks, 3);
+    EXPECT_EQ(beeps, 1);
+    EXPECT_TRUE(objectsKept);
+}
+
 TEST_F(SetupWindowSession, PastedOutlinesJoinTheSelectedExtrudedObjectOrMakeANewOne) {
     int32_t outlinesBefore = 0, outlinesAfter = 0, copied = 0;
     int32_t objectsBefore = 0, objectsAfterJoin = 0, objectsAfterNew = 0;

@@ -206,6 +206,33 @@ TEST_F(SetupWindowSession, TheWorkspaceMenuAppliesTheManagersWorkspaces) {
     EXPECT_FALSE(outputAfter) << "the workspace holds one panel only";
 }
 
+// The manager's own workspace choice rearranges the open frame at once, and the current
+// layout applied again keeps that arrangement.
+TEST_F(SetupWindowSession, AWorkspaceAppliedByTheManagerRearrangesTheOpenFrame) {
+    bool viewAfter = false, outputAfter = true, viewAgain = false, outputAgain = true;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravFrameManager& frames = *GetApp()->GetFrameManager();
+        auto tree = std::make_unique<qvFrameTree>();
+        tree->name = "Only The View";
+        tree->treeType = qvFrameTree::kSystem;
+        tree->SetDefault(1, qvRect(0, 0, 600, 400));
+        tree->root->panels = {1};
+        frames.AddSystemWorkspace(std::move(tree));
+        frames.ApplySystemWorkspace(frames.SystemWorkspaceCount() - 1);
+        viewAfter = frames.IsPanelShown(1);
+        outputAfter = frames.IsPanelShown(0);
+        frames.ApplyCurrentLayout();
+        viewAgain = frames.IsPanelShown(1);
+        outputAgain = frames.IsPanelShown(0);
+        frame.PostNotify(0, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_TRUE(viewAfter);
+    EXPECT_FALSE(outputAfter);
+    EXPECT_TRUE(viewAgain);
+    EXPECT_FALSE(outputAgain);
+}
+
 // OK with no edit gives the host the scene it had: the next render covers the same
 // pixels. The lights after the first keep their kind and aim through every opening.
 TEST_F(SetupWindowSession, OkWithoutAnEditKeepsTheRenderAndTheLights) {

@@ -59,6 +59,8 @@ protected:
         // tests' dialog scripts from ever firing.
         DefaultHeadlessUIServices().Reset();
         ResetWindowSystem();
+        // The frozen clock goes too: a later test's timers never come due under it.
+        DefaultHeadlessUIServices().Reset();
         unsetenv("XDG_DATA_HOME");
         unsetenv("XDG_DOCUMENTS_DIR");
     }

@@ -2,6 +2,7 @@
 
 #include "ui/panels/Drav3DPanel.h"
 #include "ui/panels/DravAnimTimelinePanel.h"
+#include "ui/panels/DravMaterialPanel.h"
 #include "ui/panels/DravObjectListPanel.h"
 #include "ui/panels/DravOutputPanel.h"
 
@@ -249,7 +250,9 @@ bool DravFrameWindow::HandleControlKey(qvEvent& event) {
     // Character 168 is what Alt+R types on some keyboards.
     const int32_t letter = key == 168 && event.alt ? 'r' : std::tolower(key);
     switch (letter) {
-        case ',': app->SetupWindow().RunPreferences(); return true;
+        case ',':
+            if (app->GetSceneManager() != nullptr) app->GetSceneManager()->ShowPreferencesDialog();
+            return true;
         case 'a': SendToPanel(4, 2, event.shift ? 1002 : 1001); return true;
         case 'c':
             if (event.shift) {
@@ -346,7 +349,14 @@ bool DravFrameWindow::CanPaste() {
     return clipboard != nullptr && (clipboard->HasObjects() || !clipboard->GetCurves().empty());
 }
 
+// The Material Editor when it is open: its selected blocks take the Edit commands first.
+static DravMaterialPanel* MaterialEditor() {
+    DravFrameManager* frames = FrameManager();
+    return frames != nullptr ? dynamic_cast<DravMaterialPanel*>(frames->GetPanel(6)) : nullptr;
+}
+
 bool DravFrameWindow::Copy() {
+    if (DravMaterialPanel* editor = MaterialEditor(); editor != nullptr && editor->CopySelection()) return true;
     SceneX* scene = WorkingScene();
     TolbraneApp* app = GetApp();
     if (scene == nullptr || app == nullptr || app->GetClipboard() == nullptr) return false;
@@ -362,6 +372,11 @@ bool DravFrameWindow::Copy() {
 }
 
 bool DravFrameWindow::Cut() {
+    // Blocks are never cut: a selection in the Material Editor only beeps.
+    if (DravMaterialPanel* editor = MaterialEditor(); editor != nullptr && editor->SelectionKind() != 0) {
+        GetUIServices().Beep();
+        return true;
+    }
     SceneX* scene = WorkingScene();
     if (scene == nullptr) return false;
     if (scene->SelectionCount() == 0) {
@@ -520,6 +535,7 @@ static void TakeOverAnimation(SceneX& scene, const DravTrackManager& tracks, con
 }
 
 bool DravFrameWindow::Paste(bool withOffset, bool onNewLayer) {
+    if (DravMaterialPanel* editor = MaterialEditor(); editor != nullptr && editor->PasteSelection()) return true;
     TolbraneApp* app = GetApp();
     SceneX* scene = WorkingScene();
     if (app == nullptr || scene == nullptr || app->GetClipboard() == nullptr) return false;

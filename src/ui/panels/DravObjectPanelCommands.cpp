@@ -155,7 +155,8 @@ bool DravObjectPanel::HandlePanelCommand(qvEvent& event, Object* primary) {
         case 6:
             if (ShowAlert(nullptr, "Are you sure you want to delete all objects in the scene?", "Yes", "No", nullptr, 0,
                           nullptr) == 1) {
-                objects->DeleteAllObjects();
+                if (TolbraneApp* app = GetApp(); app != nullptr && app->GetSceneManager() != nullptr)
+                    app->GetSceneManager()->DeleteAllObjects();
                 AnnounceSelection();
             }
             return true;
