@@ -4,6 +4,7 @@
 
 #include "managers/DravObjectManager.h"
 
+#include "managers/internal/TextPoses.h"
 #include "managers/internal/UserQuestions.h"
 
 #include "managers/DravTextManager.h"
@@ -268,6 +269,16 @@ int32_t DravObjectManager::BuildTextObjects(TextBlock& block, const TextBlock& p
         slot.remove = !followed || recreateAll || (!whitespace && !countsDiffer && blank);
     }
 
+    // 10. The letters' pose transforms, given back after the edit (step 17).
+    managers::detail::TextPoseMemory poses;
+    if (trackManager != nullptr && existing.Count() > 0) {
+        if (AnimTrack* track = trackManager->FindTrackOfObject(static_cast<SceneMember*>(existing[0]))) {
+            std::vector<Object*> letters;
+            for (void* entry : existing) letters.push_back(static_cast<Object*>(entry));
+            poses.Record(*track, letters);
+        }
+    }
+
     // 11. Objects of characters that went away. Their styles may still be copied below, so
     // their objects go first and unused faces and styles at the end.
     std::vector<ObjectX*> removed;
@@ -293,6 +304,7 @@ int32_t DravObjectManager::BuildTextObjects(TextBlock& block, const TextBlock& p
         if (ObjectXStyle* s = object->Style(); s != nullptr) orphans.push_back(s);
         for (Slot& slot : slots)
             if (slot.object == object) slot.object = nullptr;
+        poses.Forget(object);
         sc.DeleteMember(object);
     }
 
@@ -465,6 +477,8 @@ int32_t DravObjectManager::BuildTextObjects(TextBlock& block, const TextBlock& p
                 local.SetOrigin(centre);
             }
             if (select) sc.AddToSelection(object, true, false, false);
+            if (keep && rePivot && trackManager != nullptr)
+                trackManager->UpdateElementPoses(object, object->GetLocalTransform(), true, true);
             if (!keep && trackManager != nullptr && trackOfText >= 0)
                 trackManager->PutObjectsOnTrack(trackOfText, {object}, handled.empty() ? textObject : handled.back(),
                                                 false, true);
@@ -510,6 +524,21 @@ int32_t DravObjectManager::BuildTextObjects(TextBlock& block, const TextBlock& p
             block.FirstCharOffset[2] = (box.minZ + box.maxZ) * 0.5;
         }
         block.CreateWhitespaces = whitespace;
+    }
+
+    // 16-17. The letters' elements pivot about their new centres, and the poses recorded
+    // before the edit come back about those pivots (new letters move as the first did).
+    if (trackManager != nullptr && makeObjects) {
+        trackManager->SyncTextBlockRow(block);
+        PointerArray letters;
+        CollectIndexedCharObjects(block, letters);
+        AnimTrack* track = letters.Count() > 0 ? trackManager->FindTrackOfObject(static_cast<Object*>(letters[0]))
+                                               : nullptr;
+        if (!rePivot && !poses.Empty() && track != nullptr) {
+            std::vector<Object*> list;
+            for (void* entry : letters) list.push_back(static_cast<Object*>(entry));
+            poses.Reapply(*track, list, keepPoses, trackManager->IsSetMode());
+        }
     }
 
     if (trackManager != nullptr && trackOfText >= 0) {

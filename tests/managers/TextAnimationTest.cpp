@@ -430,6 +430,7 @@ TEST(TextAnimation, AnEditedAnimatedTextKeepsItsAnimation) {
     TextBlock* block = TextBlock::GetTextBlockOfObject(text);
     ASSERT_NE(block, nullptr);
     TypeText(*block, "Jello", {-1, 1, 2, 3, 4});
+    DefaultHeadlessUIServices().QueueAlertAnswer(2);  // "Preserve" the letters' orientations
     TextBlock* saved = TextBlock::TextBlockCopy(*block);
     ASSERT_EQ(m.objects.ApplyTextEdit(*block, *saved, TextEditOptions{}), TextEditResult::Applied);
     scene->DeleteMember(saved);
@@ -448,6 +449,9 @@ TEST(TextAnimation, AnEditedAnimatedTextKeepsItsAnimation) {
         EXPECT_NEAR(liftedAfter[i].y - restAfter[i].y, lifted[i].y - rest[i].y, 0.5);
         EXPECT_NEAR(liftedAfter[i].x - restAfter[i].x, lifted[i].x - rest[i].x, 0.5);
     }
+    // The new first letter joins the animation: it moves as the letter it replaced did.
+    EXPECT_NEAR(liftedAfter[0].y - restAfter[0].y, lifted[0].y - rest[0].y, 0.5);
+    EXPECT_NEAR(liftedAfter[0].x - restAfter[0].x, lifted[0].x - rest[0].x, 0.5);
 }
 
 TEST(TrackManager, SceneMotionCheckSaysWhatMovedSinceTheLastCheck) {
