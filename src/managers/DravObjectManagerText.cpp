@@ -706,8 +706,14 @@ void DravObjectManager::RelinkTextBlocks() {
             if (stop != nullptr && stop != textObject) textObject->SetParent(stop->GetNameRef());
         }
 
-        if (block->IsLinked != 0) continue;
-        for (void* entry : chars) static_cast<DAGNode*>(entry)->SetParent(textObject->GetNameRef());
+        if (block->IsLinked == 0 && !LinkCharObjects(*block, *textObject, chars)) ++unlinkable;
+        if (found == nullptr) PutTextObjectOnTracks(*textObject, *anchor, chars);
+    }
+    if (unlinkable > 0) ShowAttentionMessage(kUnlinkableMessage);
+}
+
+bool DravObjectManager::LinkCharObjects(TextBlock& block, Object& textObject, const PointerArray& chars) {
+    for (void* entry : chars) static_cast<DAGNode*>(entry)->SetParent(textObject.GetNameRef());
         NodeTransform& firstLocal = static_cast<DAGNode*>(chars[0])->GetLocalTransform();
         const Point3 rotate = firstLocal.GetRotate();
         const Point3 scale = firstLocal.GetScale();
@@ -717,12 +723,11 @@ void DravObjectManager::RelinkTextBlocks() {
             uniform = uniform && Near(local.GetRotate(), rotate, 0.001) && Near(local.GetScale(), scale, 0.001);
         }
         if (!uniform) {
-            block->IsLinked = 2;
-            ++unlinkable;
-            continue;
+            block.IsLinked = 2;
+            return false;
         }
-        block->IsLinked = 1;
-        NodeTransform& textLocal = textObject->GetLocalTransform();
+        block.IsLinked = 1;
+        NodeTransform& textLocal = textObject.GetLocalTransform();
         const Point3 keptOrigin = textLocal.GetOrigin();
         NodeTransform decomposed = NodeTransform::FromMatrix(firstLocal.GetMatrix(), keptOrigin,
                                                              textLocal.GetTransformOrder(), textLocal.GetRotateOrder());
@@ -735,8 +740,42 @@ void DravObjectManager::RelinkTextBlocks() {
             local.Reset();
             local.SetOrigin(pivot);
         }
+    return true;
+}
+
+void DravObjectManager::PutTextObjectOnTracks(Object& textObject, DAGNode& anchor, const PointerArray& chars) {
+    if (trackManager == nullptr || scene == nullptr) return;
+    DAGNode* root = scene->GetRoot();
+    for (int32_t i = 0; i < trackManager->TrackCount(); ++i) {
+        AnimTrack* track = trackManager->GetTrack(i);
+        if (track == nullptr || !track->FindAssociatedObject(&anchor, nullptr, -1.0)) continue;
+        Object* node = track->GetTargetObject();
+        if (node != nullptr && node != &textObject) textObject.SetParent(node->GetNameRef());
+        // What stands between a letter and the track's node moves under the text object
+        // (the topmost such node, keeping the nesting below it) and goes on the track.
+        std::vector<SceneMember*> list;
+        for (void* entry : chars) {
+            auto* letter = static_cast<DAGNode*>(entry);
+            DAGNode* topmost = nullptr;
+            for (DAGNode* up = letter->GetParent(); up != nullptr && up != node && up != &textObject && up != root;
+                 up = up->GetParent()) {
+                if (std::find(list.begin(), list.end(), up) == list.end()) list.push_back(up);
+                topmost = up;
+            }
+            if (topmost != nullptr && topmost->GetParent() == node) topmost->SetParent(textObject.GetNameRef());
+            if (letter->GetParent() == node || letter->GetParent() == root) letter->SetParent(textObject.GetNameRef());
+        }
+        // The poses name the new parents first: evaluating them keeps the letters there.
+        std::vector<SceneMember*> stored{&textObject};
+        stored.insert(stored.end(), list.begin(), list.end());
+        for (void* entry : chars) stored.push_back(static_cast<SceneMember*>(entry));
+        for (size_t k = 1; k < stored.size(); ++k)
+            if (auto* member = dynamic_cast<DAGNode*>(stored[k]); member != nullptr && member->GetParent() != nullptr)
+                trackManager->SetObjectParentInPoses(*track, member, member->GetParent());
+        trackManager->PutObjectsOnTrack(i, {&textObject}, &anchor, false, true);
+        if (!list.empty()) trackManager->PutObjectsOnTrack(i, list, &textObject, false, true);
+        trackManager->StoreTransformsAtCurrentPose(false, true, false, &stored, nullptr, false);
     }
-    if (unlinkable > 0) ShowAttentionMessage(kUnlinkableMessage);
 }
 
 // ---- Deleting characters --------------------------------------------------------------------

@@ -233,6 +233,9 @@ public:
     /// under the new parent (null: the scene's root) keeping its world placement, and the
     /// pose stores it with its descendants. -1 when the object is on no track, else 0.
     int ReparentAcrossPoses(Object* newParent, Object* object);
+    /// The object's element in every segment of the track names the parent (null: the
+    /// track's node).
+    void SetObjectParentInPoses(AnimTrack& track, const SceneMember* object, const SceneMember* parent);
     /// The object's per-pose flag in the segment at or before the current frame (with
     /// Shift held, in every segment) of its row's track; with rebuild the track is rebuilt.
     void SetObjectPoseFlag(Object* object, bool value, bool rebuild);

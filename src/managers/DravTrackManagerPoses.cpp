@@ -62,10 +62,17 @@ int DravTrackManager::ReparentAcrossPoses(Object* newParent, Object* object) {
         else if (scene != nullptr && scene->GetRoot() != nullptr)
             object->SetParent(scene->GetRoot()->GetNameRef());
         // The pose names the new parent too: applying it puts the object there again.
-        track->SetElementParentFor(object, newParent, segment->GetFrameStart());
+        SetObjectParentInPoses(*track, object, newParent);
         StoreTransformsAtCurrentPose(false, true, false, &list, nullptr, false);
     }
     return 0;
+}
+
+void DravTrackManager::SetObjectParentInPoses(AnimTrack& track, const SceneMember* object, const SceneMember* parent) {
+    const SceneMember* chosen = parent != nullptr ? parent : track.GetTargetObject();
+    for (AnimTrackSegment* segment : track.SegmentList())
+        if (AnimElementCache* element = AnimTrackSegment::FindElementCache(segment->GetElementCaches(), object, nullptr))
+            element->SetParent(chosen);
 }
 
 void DravTrackManager::SetObjectPoseFlag(Object* object, bool value, bool rebuild) {
