@@ -485,6 +485,11 @@ public:
     /// current object cannot be read again; 209 when a locate dialog was cancelled; -1 or
     /// 205 when a file lacked the object or the layer.
     int32_t ReloadSelectedObjects();
+    /// Reads each selected object again from its source file (a mesh file, the file of an
+    /// outline opened by layers, a layer cycle's file), asking for a file that is gone;
+    /// Cancel skips that object. 203 without a current object; 204 when the current object
+    /// has no source or no object was read again; else the last re-read's result.
+    int32_t LocateMissingFiles();
     /// The replace command of a vector object: its face outline taken from the whole of an
     /// Illustrator file the person chooses. 0; 203, 202, 204 as `ReplaceFaceFromFile`; 209
     /// when cancelled.

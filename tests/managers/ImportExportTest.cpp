@@ -5,6 +5,7 @@
 
 #include "extrude/ObjectX.h"
 #include "extrude/ObjectXStyle.h"
+#include "extrude/ProfileI.h"
 #include "extrude/ProfileM.h"
 #include "extrude/ProfileProperty.h"
 #include "materials/MaterialStack.h"
@@ -374,4 +375,34 @@ TEST(IllustratorReplace, ANewFileGivesTheObjectItsOutline) {
     w.scene->SelectOnly(primitive, true);
     w.manager.SelectionChanged(true);
     EXPECT_EQ(w.manager.ReplaceIllustratorFile(), 204) << "not an Illustrator object";
+}
+
+// Locating a missing file: an object opened by layers whose file moved is read again from
+// the file the person points at; Cancel skips it, and with nothing read again the answer
+// is 204. Without a current object: 203.
+TEST(IllustratorReplace, AMovedLayerFileIsLocatedAndReadAgain) {
+    FileWorld w;
+    EXPECT_EQ(w.manager.LocateMissingFiles(), 203);
+    const std::string layers = std::string(kProlog) +
+                               "%AI5_BeginLayer\n1 1 1 0 1 1 1 Lb\n(Front) Ln\n0 0 0 1 k\n0 0 m\n60 0 l\n30 60 l\nf\n"
+                               "%AI5_EndLayer--\n%%PageTrailer\n%%Trailer\n%%EOF\n";
+    const std::string first = w.Write("layers.ai", layers);
+    PointerArray made;
+    ASSERT_EQ(w.manager.ImportIllustratorPaths(first.c_str(), DravObjectManager::PathsMode::PerLayer, false, false,
+                                               false, false, &made),
+              0);
+    ASSERT_EQ(made.Count(), 1);
+    auto* object = static_cast<ObjectX*>(made[0]);
+    w.scene->SelectOnly(object, true);
+    w.manager.SelectionChanged(true);
+    const std::string moved = w.dir.File("moved.ai");
+    std::filesystem::rename(first, moved);
+
+    QueueDialogScript([](HWND dialog) { ClickDialogButton(dialog, IDCANCEL); });
+    EXPECT_EQ(w.manager.LocateMissingFiles(), 204) << "skipped: nothing read again";
+    ChooseFileInDialog(moved);
+    EXPECT_EQ(w.manager.LocateMissingFiles(), 0);
+    auto* outline = dynamic_cast<ProfileI*>(object->FaceProfile());
+    ASSERT_NE(outline, nullptr);
+    EXPECT_EQ(std::string(outline->FileName()), moved);
 }
