@@ -271,6 +271,12 @@ public:
     /// Gives every text block its text object and puts the character objects under it
     /// (after a load or a new text); blocks without an editor block are destroyed.
     void RelinkTextBlocks();
+    /// The linking step of `RelinkTextBlocks`: the letters go under the text object, which
+    /// takes their common rotation and scale; false (state 2) when they differ.
+    bool LinkCharObjects(TextBlock& block, Object& textObject, const PointerArray& chars);
+    /// A text object made for letters that had none joins every track that moves the anchor
+    /// (the letters' topmost node below the track's node), with what stands between.
+    void PutTextObjectOnTracks(Object& textObject, DAGNode& anchor, const PointerArray& chars);
     /// Removes the characters of the selected character objects from their blocks and
     /// deletes the selection; blocks left empty are deleted.
     bool DeleteTextCharacters(SceneX& scene);
@@ -479,10 +485,24 @@ public:
     /// current object cannot be read again; 209 when a locate dialog was cancelled; -1 or
     /// 205 when a file lacked the object or the layer.
     int32_t ReloadSelectedObjects();
+    /// Reads each selected object again from its source file (a mesh file, the file of an
+    /// outline opened by layers, a layer cycle's file), asking for a file that is gone;
+    /// Cancel skips that object. 203 without a current object; 204 when the current object
+    /// has no source or no object was read again; else the last re-read's result.
+    int32_t LocateMissingFiles();
     /// The replace command of a vector object: its face outline taken from the whole of an
     /// Illustrator file the person chooses. 0; 203, 202, 204 as `ReplaceFaceFromFile`; 209
     /// when cancelled.
     int32_t ReplaceVectorObject();
+    /// The replace command of an Illustrator object (DravObjectManagerConvert.cpp): asks for
+    /// a new file with the options of the object's outline (by layers, layer cycle), then
+    /// a layer cycle takes the file's layers and any other outline the whole file. 203
+    /// without a current object, 202 with more than one selected, 204 for an object without
+    /// an Illustrator outline, 209 when cancelled, else the re-read's result.
+    int32_t ReplaceIllustratorFile();
+    /// Vector objects among the selected become lathes and lathes vector objects (bevelled
+    /// "Bevel, Medium"), after the person agreed; text letters are left alone and told of.
+    void ConvertVectorLathe();
     /// The Illustrator open dialog with its options locked; the chosen path in internal
     /// form. 0, or 209 when cancelled.
     int32_t ChooseIllustratorFile(PathString& outPath);

@@ -112,6 +112,52 @@ int32_t DravObjectManager::ReloadSelectedObjects() {
     return result;
 }
 
+int32_t DravObjectManager::LocateMissingFiles() {
+    if (currentObject == nullptr || scene == nullptr) return 203;
+    auto* current = dynamic_cast<ObjectX*>(currentObject);
+    if (current != nullptr ? current->FaceProfile() == nullptr : dynamic_cast<ObjectP*>(currentObject) == nullptr)
+        return 204;
+    ImportSideScene side;
+    int32_t reread = 0, result = 204;
+    int32_t cursor = 0;
+    std::vector<Object*> objects;
+    while (Object* object = NextSelectedObject(cursor)) objects.push_back(object);
+    // A file that cannot be found is asked for; Cancel skips the object.
+    for (Object* object : objects) {
+        int32_t read = -1;
+        if (auto* mesh = dynamic_cast<ObjectP*>(object)) {
+            if (IsNullObject(mesh) || mesh->FileName()[0] == '\0') continue;
+            const std::string path = LocateFile(mesh->FileName(), false);
+            if (path.empty()) continue;
+            if (path != mesh->FileName()) mesh->SetFileName(path.c_str());
+            read = ReloadCustomGeometry(side, path.c_str(), mesh);
+        } else if (auto* extruded = dynamic_cast<ObjectX*>(object)) {
+            if (auto* cycle = dynamic_cast<ProfileM*>(extruded->FaceProfile())) {
+                ProfileI* first = FirstOutlineChild(*cycle);
+                if (first == nullptr) continue;
+                const std::string path = LocateFile(first->FileName(), true);
+                if (path.empty()) continue;
+                read = ReplaceLayerCycle(path.c_str(), *cycle);
+            } else if (auto* outline = dynamic_cast<ProfileI*>(extruded->FaceProfile());
+                       outline != nullptr && outline->LayerName()[0] != '\0') {
+                const std::string path = LocateFile(outline->FileName(), true);
+                if (path.empty()) continue;
+                if (path != outline->FileName()) outline->SetFileName(path.c_str());
+                read = ReplaceLayerOutline(path.c_str(), extruded, outline->LayerName());
+            } else {
+                continue;
+            }
+            if (read == 0) extruded->MarkChanged();
+        }
+        result = read;
+        if (read == 0) ++reread;
+    }
+    if (reread == 0) return 204;
+    RefreshAfterEdit(false, true);
+    SelectionChanged(false);
+    return result;
+}
+
 int32_t DravObjectManager::ReplaceVectorObject() {
     if (currentObject == nullptr) return 203;
     if (SelectedObjectCount() > 1) return 202;

@@ -4,6 +4,7 @@
 
 #include "managers/DravObjectManager.h"
 
+#include "managers/internal/TextPoses.h"
 #include "managers/internal/UserQuestions.h"
 
 #include "managers/DravTextManager.h"
@@ -268,6 +269,16 @@ int32_t DravObjectManager::BuildTextObjects(TextBlock& block, const TextBlock& p
         slot.remove = !followed || recreateAll || (!whitespace && !countsDiffer && blank);
     }
 
+    // 10. The letters' pose transforms, given back after the edit (step 17).
+    managers::detail::TextPoseMemory poses;
+    if (trackManager != nullptr && existing.Count() > 0) {
+        if (AnimTrack* track = trackManager->FindTrackOfObject(static_cast<SceneMember*>(existing[0]))) {
+            std::vector<Object*> letters;
+            for (void* entry : existing) letters.push_back(static_cast<Object*>(entry));
+            poses.Record(*track, letters);
+        }
+    }
+
     // 11. Objects of characters that went away. Their styles may still be copied below, so
     // their objects go first and unused faces and styles at the end.
     std::vector<ObjectX*> removed;
@@ -293,6 +304,7 @@ int32_t DravObjectManager::BuildTextObjects(TextBlock& block, const TextBlock& p
         if (ObjectXStyle* s = object->Style(); s != nullptr) orphans.push_back(s);
         for (Slot& slot : slots)
             if (slot.object == object) slot.object = nullptr;
+        poses.Forget(object);
         sc.DeleteMember(object);
     }
 
@@ -465,6 +477,8 @@ int32_t DravObjectManager::BuildTextObjects(TextBlock& block, const TextBlock& p
                 local.SetOrigin(centre);
             }
             if (select) sc.AddToSelection(object, true, false, false);
+            if (keep && rePivot && trackManager != nullptr)
+                trackManager->UpdateElementPoses(object, object->GetLocalTransform(), true, true);
             if (!keep && trackManager != nullptr && trackOfText >= 0)
                 trackManager->PutObjectsOnTrack(trackOfText, {object}, handled.empty() ? textObject : handled.back(),
                                                 false, true);
@@ -510,6 +524,21 @@ int32_t DravObjectManager::BuildTextObjects(TextBlock& block, const TextBlock& p
             block.FirstCharOffset[2] = (box.minZ + box.maxZ) * 0.5;
         }
         block.CreateWhitespaces = whitespace;
+    }
+
+    // 16-17. The letters' elements pivot about their new centres, and the poses recorded
+    // before the edit come back about those pivots (new letters move as the first did).
+    if (trackManager != nullptr && makeObjects) {
+        trackManager->SyncTextBlockRow(block);
+        PointerArray letters;
+        CollectIndexedCharObjects(block, letters);
+        AnimTrack* track = letters.Count() > 0 ? trackManager->FindTrackOfObject(static_cast<Object*>(letters[0]))
+                                               : nullptr;
+        if (!rePivot && !poses.Empty() && track != nullptr) {
+            std::vector<Object*> list;
+            for (void* entry : letters) list.push_back(static_cast<Object*>(entry));
+            poses.Reapply(*track, list, keepPoses, trackManager->IsSetMode());
+        }
     }
 
     if (trackManager != nullptr && trackOfText >= 0) {
@@ -679,8 +708,14 @@ void DravObjectManager::RelinkTextBlocks() {
             if (stop != nullptr && stop != textObject) textObject->SetParent(stop->GetNameRef());
         }
 
-        if (block->IsLinked != 0) continue;
-        for (void* entry : chars) static_cast<DAGNode*>(entry)->SetParent(textObject->GetNameRef());
+        if (block->IsLinked == 0 && !LinkCharObjects(*block, *textObject, chars)) ++unlinkable;
+        if (found == nullptr) PutTextObjectOnTracks(*textObject, *anchor, chars);
+    }
+    if (unlinkable > 0) ShowAttentionMessage(kUnlinkableMessage);
+}
+
+bool DravObjectManager::LinkCharObjects(TextBlock& block, Object& textObject, const PointerArray& chars) {
+    for (void* entry : chars) static_cast<DAGNode*>(entry)->SetParent(textObject.GetNameRef());
         NodeTransform& firstLocal = static_cast<DAGNode*>(chars[0])->GetLocalTransform();
         const Point3 rotate = firstLocal.GetRotate();
         const Point3 scale = firstLocal.GetScale();
@@ -690,12 +725,11 @@ void DravObjectManager::RelinkTextBlocks() {
             uniform = uniform && Near(local.GetRotate(), rotate, 0.001) && Near(local.GetScale(), scale, 0.001);
         }
         if (!uniform) {
-            block->IsLinked = 2;
-            ++unlinkable;
-            continue;
+            block.IsLinked = 2;
+            return false;
         }
-        block->IsLinked = 1;
-        NodeTransform& textLocal = textObject->GetLocalTransform();
+        block.IsLinked = 1;
+        NodeTransform& textLocal = textObject.GetLocalTransform();
         const Point3 keptOrigin = textLocal.GetOrigin();
         NodeTransform decomposed = NodeTransform::FromMatrix(firstLocal.GetMatrix(), keptOrigin,
                                                              textLocal.GetTransformOrder(), textLocal.GetRotateOrder());
@@ -708,8 +742,42 @@ void DravObjectManager::RelinkTextBlocks() {
             local.Reset();
             local.SetOrigin(pivot);
         }
+    return true;
+}
+
+void DravObjectManager::PutTextObjectOnTracks(Object& textObject, DAGNode& anchor, const PointerArray& chars) {
+    if (trackManager == nullptr || scene == nullptr) return;
+    DAGNode* root = scene->GetRoot();
+    for (int32_t i = 0; i < trackManager->TrackCount(); ++i) {
+        AnimTrack* track = trackManager->GetTrack(i);
+        if (track == nullptr || !track->FindAssociatedObject(&anchor, nullptr, -1.0)) continue;
+        Object* node = track->GetTargetObject();
+        if (node != nullptr && node != &textObject) textObject.SetParent(node->GetNameRef());
+        // What stands between a letter and the track's node moves under the text object
+        // (the topmost such node, keeping the nesting below it) and goes on the track.
+        std::vector<SceneMember*> list;
+        for (void* entry : chars) {
+            auto* letter = static_cast<DAGNode*>(entry);
+            DAGNode* topmost = nullptr;
+            for (DAGNode* up = letter->GetParent(); up != nullptr && up != node && up != &textObject && up != root;
+                 up = up->GetParent()) {
+                if (std::find(list.begin(), list.end(), up) == list.end()) list.push_back(up);
+                topmost = up;
+            }
+            if (topmost != nullptr && topmost->GetParent() == node) topmost->SetParent(textObject.GetNameRef());
+            if (letter->GetParent() == node || letter->GetParent() == root) letter->SetParent(textObject.GetNameRef());
+        }
+        // The poses name the new parents first: evaluating them keeps the letters there.
+        std::vector<SceneMember*> stored{&textObject};
+        stored.insert(stored.end(), list.begin(), list.end());
+        for (void* entry : chars) stored.push_back(static_cast<SceneMember*>(entry));
+        for (size_t k = 1; k < stored.size(); ++k)
+            if (auto* member = dynamic_cast<DAGNode*>(stored[k]); member != nullptr && member->GetParent() != nullptr)
+                trackManager->SetObjectParentInPoses(*track, member, member->GetParent());
+        trackManager->PutObjectsOnTrack(i, {&textObject}, &anchor, false, true);
+        if (!list.empty()) trackManager->PutObjectsOnTrack(i, list, &textObject, false, true);
+        trackManager->StoreTransformsAtCurrentPose(false, true, false, &stored, nullptr, false);
     }
-    if (unlinkable > 0) ShowAttentionMessage(kUnlinkableMessage);
 }
 
 // ---- Deleting characters --------------------------------------------------------------------

@@ -26,7 +26,9 @@ class NodeTransform;
 class Object;
 class SceneMember;
 class SceneX;
+class TextBlock;
 class ViewRenderState;
+struct Point3;
 
 /// The process-wide scene time in seconds (current frame / frames per second), written
 /// whenever scene time moves; read by time-dependent shading, image sequences and blur.
@@ -225,6 +227,43 @@ public:
     int UpdatePosesAtCurrentFrame();
     /// Handed to every pose store: record the change as the element's tweak.
     uint8_t poseStoreFlag = 1;
+
+    // ---- Pose editing (DravTrackManagerPoses.cpp). An object on no track is left alone.
+    /// In every pose of the object's track (at the pose's first frame) the object moves
+    /// under the new parent (null: the scene's root) keeping its world placement, and the
+    /// pose stores it with its descendants. -1 when the object is on no track, else 0.
+    int ReparentAcrossPoses(Object* newParent, Object* object);
+    /// The object's element in every segment of the track names the parent (null: the
+    /// track's node).
+    void SetObjectParentInPoses(AnimTrack& track, const SceneMember* object, const SceneMember* parent);
+    /// The object's per-pose flag in the segment at or before the current frame (with
+    /// Shift held, in every segment) of its row's track; with rebuild the track is rebuilt.
+    void SetObjectPoseFlag(Object* object, bool value, bool rebuild);
+    /// The object's element mode (its group type) copied into its elements (the segment at
+    /// the current frame of a per-segment track, else every segment); the track rebuilt.
+    void StoreElementMode(Object* object);
+    /// The listed objects' fragments cut again, track by track (the first one's track
+    /// rebuilt each time), keeping the timeline and scene selection.
+    void RebuildObjects(const std::vector<Object*>& objects);
+    /// The object's element pivot at the current frame (a per-segment track's segment
+    /// there, else every segment); the children, when listed, go to the track's call.
+    void SetElementPivot(Object* object, const Point3& point, const NameRefArray* children, bool rebuild);
+    /// Every letter of the block pivots about the centre of its display bounds.
+    void CentreTextPivots(const TextBlock& block);
+    /// Every selected member (text nulls aside) pivots about the centre of its display
+    /// bounds; then every track is rebuilt.
+    void CentreSelectedPivots();
+    /// The object's element in every pose of every track takes the transform as tweak
+    /// (as tweak), else as start (the tweak reset on request); with recentre group, the
+    /// object's group of that pose is recentred. 0.
+    /// The object's element in every pose of every track: with re-base, the transform
+    /// becomes its start transform, and with reset pose its tweak becomes the identity.
+    void UpdateElementPoses(const SceneMember* object, const NodeTransform& transform, bool rebase, bool resetPose);
+    /// Each letter's element (on the text's track) pivots about the centre of the letter's
+    /// bounds; the track is rebuilt. Nothing for a text on no track.
+    void SyncTextBlockRow(const TextBlock& block);
+    int SetObjectTransformInPoses(const SceneMember* object, const NodeTransform& transform, bool asStart,
+                                  bool recentreGroup, bool asTweak, bool resetTweak);
 
     // ---- Animation presets (DravTrackManagerPresets.cpp).
     /// Writes the one selected track (all segments, or the selected ones, as the person
@@ -522,6 +561,16 @@ public:
     // Timeline selection.
     DravTrackControl* SelectTrackRow(DravTrackControl* row, bool extend, bool selectObjects);
     void SelectSegmentControl(DravTrackSegmentControl* control, bool selectRow, bool extend, bool refreshPanel);
+    /// The row's track rebuilt (`RebuildTrack`); -1 for a null row.
+    int RebuildTrackOfRow(DravTrackControl* row, int32_t segmentIndex);
+    /// That row alone selected, with its objects; nothing outside the rows.
+    void SelectTrackRowByIndex(int32_t index);
+    /// The row's selection moves to the segment after its last selected one (before its
+    /// first selected one), passing over segments shorter than a frame; when only such
+    /// segments remain the selection is cleared. Nothing at either end of the row, and
+    /// stepping back needs a selected segment in the row.
+    void SelectNextSegment(DravTrackControl* row, bool extend);
+    void SelectPreviousSegment(DravTrackControl* row, bool extend);
 
     // Segment dragging. The in/out value: -10000 asks a step for its answer (nothing
     // changes), anything else is an answer to apply.
@@ -564,6 +613,10 @@ private:
         std::vector<NameRef> objects;
     };
     void LayOutRowSegment(DravTrackSegmentControl& control);
+    /// The timeline and animation control panels show the stepped selection.
+    void ShowSteppedSegment();
+    /// The track of the object's row (its track when no timeline is open).
+    AnimTrack* TrackOfObjectRow(const SceneMember* object) const;
     void ClearRowSelections();
 
     DravMultiTrackControl* timeline = nullptr;

@@ -3,6 +3,7 @@
 
 #include "managers/DravTrackManager.h"
 
+#include "anim/AnimElementCache.h"
 #include "anim/AnimGlobals.h"
 #include "anim/AnimPose.h"
 #include "anim/AnimTrack.h"
@@ -285,6 +286,7 @@ int DravTrackManager::StoreTransformsAtCurrentPose(bool cameraMoved, bool object
                                                    const std::vector<SceneMember*>* objects,
                                                    std::vector<NodeTransform>* transforms, bool report) {
     if (scene == nullptr) return 0;
+    if (cameraMoved && CameraLocked()) return 0;
     if (objectsMoved && setMode) return UpdatePosesAtCurrentFrame();
     const double frame = GetCurrentFrame();
     std::vector<SceneMember*> selection;
@@ -327,6 +329,14 @@ int DravTrackManager::StoreTransformsAtCurrentPose(bool cameraMoved, bool object
             else
                 list = ObjectsAtFrame(track, frame);
             segment->CaptureElementTransforms(frame, list, transforms, poseStoreFlag != 0);
+            // A whole object whose fragments are animated follows what they store.
+            for (const auto& element : segment->GetElementCaches()) {
+                Object* object = element->GetObject();
+                if (object != nullptr &&
+                    object->HasStateFlags(Object::kStateHasFragments) &&
+                    object->HasStateFlags(Object::kStateAnimateFragments))
+                    SyncFragmentTransforms(object, true);
+            }
             stored.emplace_back(&track, index);
             continue;
         }

@@ -33,6 +33,11 @@
 #include "app/TolbraneApp.h"
 #include "managers/DravFrameManager.h"
 #include "managers/DravObjectManager.h"
+#include "managers/DravTrackManager.h"
+#include "ui/controls/DravTrackControl.h"
+#include "anim/AnimTrack.h"
+#include "anim/AnimTrackSegment.h"
+#include "effects/FragmentationParams.h"
 #include "toolkit/qvEvent.h"
 #include "toolkit/qvFilePath.h"
 #include "toolkit/qvMessageLoop.h"
@@ -213,7 +218,30 @@ bool SetupWindowHooksImpl::RunHelpDialog(const char* title, int32_t width, int32
 
 bool SetupWindowHooksImpl::RunFragmentationOptions(FragmentationParams& params, int32_t& x, int32_t& y,
                                                    bool& outAccepted) {
-    return RunFractureDialog(params, x, y, outAccepted);
+    // The dialog's preset menu lists the fragmentation presets; a choice goes to the
+    // Animation Controls panel, which applies it to the primary segment's track.
+    TolbraneApp* app = GetApp();
+    DravTrackManager* tracks = app != nullptr ? app->GetTrackManager() : nullptr;
+    if (tracks == nullptr) return RunFractureDialog(params, x, y, outAccepted);
+    const std::vector<std::string> names = tracks->ListSegmentPresets(DravTrackManager::PresetKind::Fragmentation);
+    const auto forward = [app, tracks](int32_t value, FragmentationParams& inOut) {
+        DravFrameManager* frames = app->GetFrameManager();
+        qvPanelChild* panel = frames != nullptr ? frames->GetPanel(3) : nullptr;
+        if (panel == nullptr) return false;
+        qvEvent event;
+        event.kind = qvEvent::kCommand;
+        event.id = DravFractureDialog::kPresetMenuId;
+        event.value = value;
+        panel->HandleEvent(event);
+        int32_t row = -1, index = -1;
+        DravTrackControl* control = tracks->FindPrimarySegment(&row, &index);
+        AnimTrack* track = control != nullptr ? control->GetTrack() : nullptr;
+        AnimTrackSegment* segment = track != nullptr ? track->GetSegment(index) : nullptr;
+        if (segment == nullptr) return false;
+        inOut = segment->GetFragmentationParams();
+        return true;
+    };
+    return RunFractureDialog(params, x, y, outAccepted, &names, forward);
 }
 
 bool SetupWindowHooksImpl::RunAboutDialog() { return ::RunAboutDialog(); }

@@ -5,6 +5,7 @@
 
 #include "extrude/ObjectX.h"
 #include "extrude/ObjectXStyle.h"
+#include "extrude/ProfileI.h"
 #include "extrude/ProfileM.h"
 #include "extrude/ProfileProperty.h"
 #include "materials/MaterialStack.h"
@@ -315,3 +316,93 @@ TEST(ModelImport, AnImportedObjectTakesItsMeshAgainFromItsFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// The Illustrator open dialog takes the file's full path and OK.
+void ChooseFileInDialog(const std::string& path) {
+    QueueDialogScript([path](HWND dialog) {
+        SetDlgItemTextA(dialog, kFileNameFieldId, path.c_str());
+        ClickDialogButton(dialog, IDOK);
+    });
+}
+
+}  // namespace
+
+// Replacing an object's Illustrator file: the result codes before the dialog, Cancel, a
+// file whose outline replaces the face, and a file without a usable outline, which is
+// reported and leaves the face as it was.
+TEST(IllustratorReplace, ANewFileGivesTheObjectItsOutline) {
+    FileWorld w;
+    const std::string two = w.Write("two.ai", std::string(kProlog) + kTwoPaths);
+    const std::string one = w.Write("one.ai", std::string(kProlog) + "0 0 0 1 k\n0 0 m\n40 0 l\n20 30 l\nf\n%%EOF\n");
+    const std::string empty = w.Write("empty.ai", std::string(kProlog) + "%%PageTrailer\n%%EOF\n");
+    EXPECT_EQ(w.manager.ReplaceIllustratorFile(), 203) << "no current object";
+
+    PointerArray made;
+    ASSERT_EQ(w.manager.ImportIllustratorPaths(two.c_str(), DravObjectManager::PathsMode::PerPath, false, false,
+                                               false, false, &made),
+              0);
+    ASSERT_EQ(made.Count(), 2);
+    w.manager.SelectionChanged(true);
+    EXPECT_EQ(w.manager.ReplaceIllustratorFile(), 202) << "two selected objects";
+    auto* object = static_cast<ObjectX*>(made[0]);
+    w.scene->SelectOnly(object, true);
+    w.manager.SelectionChanged(true);
+    const std::string faceName = object->FaceProfile()->GetName();
+    const auto width = [&] {
+        BoundingBox box;
+        object->GetLocalBounds(box, DAGNode::kModePreview);
+        return box.maxX - box.minX;
+    };
+    const double before = width();
+
+    QueueDialogScript([](HWND dialog) { ClickDialogButton(dialog, IDCANCEL); });
+    EXPECT_EQ(w.manager.ReplaceIllustratorFile(), 209);
+
+    ChooseFileInDialog(empty);
+    EXPECT_NE(w.manager.ReplaceIllustratorFile(), 0) << "a file without an outline is no success";
+    EXPECT_NEAR(width(), before, 1e-6);
+
+    ChooseFileInDialog(one);
+    ASSERT_EQ(w.manager.ReplaceIllustratorFile(), 0);
+    EXPECT_EQ(object->FaceProfile()->GetName(), faceName) << "the new outline keeps the face's name";
+    EXPECT_NEAR(width(), 40.0, 0.5);
+
+    Object* primitive = nullptr;
+    w.manager.CreatePrimitive(nullptr, true, 1, false, false, nullptr, nullptr, &primitive, "Ball");
+    ASSERT_NE(primitive, nullptr);
+    w.scene->SelectOnly(primitive, true);
+    w.manager.SelectionChanged(true);
+    EXPECT_EQ(w.manager.ReplaceIllustratorFile(), 204) << "not an Illustrator object";
+}
+
+// Locating a missing file: an object opened by layers whose file moved is read again from
+// the file the person points at; Cancel skips it, and with nothing read again the answer
+// is 204. Without a current object: 203.
+TEST(IllustratorReplace, AMovedLayerFileIsLocatedAndReadAgain) {
+    FileWorld w;
+    EXPECT_EQ(w.manager.LocateMissingFiles(), 203);
+    const std::string layers = std::string(kProlog) +
+                               "%AI5_BeginLayer\n1 1 1 0 1 1 1 Lb\n(Front) Ln\n0 0 0 1 k\n0 0 m\n60 0 l\n30 60 l\nf\n"
+                               "%AI5_EndLayer--\n%%PageTrailer\n%%Trailer\n%%EOF\n";
+    const std::string first = w.Write("layers.ai", layers);
+    PointerArray made;
+    ASSERT_EQ(w.manager.ImportIllustratorPaths(first.c_str(), DravObjectManager::PathsMode::PerLayer, false, false,
+                                               false, false, &made),
+              0);
+    ASSERT_EQ(made.Count(), 1);
+    auto* object = static_cast<ObjectX*>(made[0]);
+    w.scene->SelectOnly(object, true);
+    w.manager.SelectionChanged(true);
+    const std::string moved = w.dir.File("moved.ai");
+    std::filesystem::rename(first, moved);
+
+    QueueDialogScript([](HWND dialog) { ClickDialogButton(dialog, IDCANCEL); });
+    EXPECT_EQ(w.manager.LocateMissingFiles(), 204) << "skipped: nothing read again";
+    ChooseFileInDialog(moved);
+    EXPECT_EQ(w.manager.LocateMissingFiles(), 0);
+    auto* outline = dynamic_cast<ProfileI*>(object->FaceProfile());
+    ASSERT_NE(outline, nullptr);
+    EXPECT_EQ(std::string(outline->FileName()), moved);
+}

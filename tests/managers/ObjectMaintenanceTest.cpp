@@ -128,6 +128,47 @@ TEST(ObjectStyles, UniqueResetAndApplied) {
     EXPECT_NE(vector->Style(), library);
 }
 
+// Vector objects become lathes and back once the person agrees; "No" changes nothing;
+// letters of a text are left out with a message, and a selection of letters only is told
+// that text cannot be converted.
+TEST(ObjectConvert, VectorAndLatheTurnIntoEachOther) {
+    MaintainWorld w;
+    w.objects.ConvertVectorLathe();
+    ASSERT_EQ(DefaultHeadlessUIServices().Messages().size(), 1u);
+    EXPECT_NE(DefaultHeadlessUIServices().Messages()[0].text.find("Nothing to convert"), std::string::npos);
+
+    ObjectX* vector = w.Vector(false);
+    ObjectX* lathe = w.Vector(true);
+    ASSERT_TRUE(vector != nullptr && lathe != nullptr);
+    ASSERT_FALSE(vector->IsLathe());
+    ASSERT_TRUE(lathe->IsLathe());
+    w.Select({vector, lathe});
+    DefaultHeadlessUIServices().QueueAlertAnswer(2);  // "No"
+    w.objects.ConvertVectorLathe();
+    EXPECT_FALSE(vector->IsLathe());
+    DefaultHeadlessUIServices().QueueAlertAnswer(1);
+    w.objects.ConvertVectorLathe();
+    EXPECT_TRUE(vector->IsLathe());
+    EXPECT_FALSE(lathe->IsLathe());
+
+    Object* text = w.objects.MakeTextObjects("A", "Liberation Serif", 72.0);
+    ASSERT_NE(text, nullptr);
+    Object* letter = static_cast<Object*>(text->GetChild(0));
+    ASSERT_NE(letter, nullptr);
+    const size_t before = DefaultHeadlessUIServices().Messages().size();
+    w.Select({letter});
+    w.objects.ConvertVectorLathe();
+    ASSERT_EQ(DefaultHeadlessUIServices().Messages().size(), before + 1);
+    EXPECT_NE(DefaultHeadlessUIServices().Messages().back().text.find("Text objects cannot be converted.\r\rSelect"),
+              std::string::npos);
+    w.Select({letter, lathe});
+    DefaultHeadlessUIServices().QueueAlertAnswer(1);
+    w.objects.ConvertVectorLathe();
+    EXPECT_TRUE(lathe->IsLathe());
+    EXPECT_NE(DefaultHeadlessUIServices().Messages().back().text.find("The other non-text selected objects were converted"),
+              std::string::npos);
+}
+
 TEST(ObjectReplace, MeshReplaceResultCodes) {
     MaintainWorld w;
     EXPECT_EQ(w.objects.ReplaceMeshObjectFile(), 203);

@@ -430,6 +430,7 @@ TEST(TextAnimation, AnEditedAnimatedTextKeepsItsAnimation) {
     TextBlock* block = TextBlock::GetTextBlockOfObject(text);
     ASSERT_NE(block, nullptr);
     TypeText(*block, "Jello", {-1, 1, 2, 3, 4});
+    DefaultHeadlessUIServices().QueueAlertAnswer(2);  // "Preserve" the letters' orientations
     TextBlock* saved = TextBlock::TextBlockCopy(*block);
     ASSERT_EQ(m.objects.ApplyTextEdit(*block, *saved, TextEditOptions{}), TextEditResult::Applied);
     scene->DeleteMember(saved);
@@ -448,6 +449,9 @@ TEST(TextAnimation, AnEditedAnimatedTextKeepsItsAnimation) {
         EXPECT_NEAR(liftedAfter[i].y - restAfter[i].y, lifted[i].y - rest[i].y, 0.5);
         EXPECT_NEAR(liftedAfter[i].x - restAfter[i].x, lifted[i].x - rest[i].x, 0.5);
     }
+    // The new first letter joins the animation: it moves as the letter it replaced did.
+    EXPECT_NEAR(liftedAfter[0].y - restAfter[0].y, lifted[0].y - rest[0].y, 0.5);
+    EXPECT_NEAR(liftedAfter[0].x - restAfter[0].x, lifted[0].x - rest[0].x, 0.5);
 }
 
 TEST(TrackManager, SceneMotionCheckSaysWhatMovedSinceTheLastCheck) {
@@ -520,3 +524,48 @@ TEST(TrackManager, RebuildingAnObjectsTrackFlagsItsObjectsWhileSimulationsAreOn)
         EXPECT_EQ(b->UpdateFlags() & Object::kUpdateWarps, 0u) << "the other track is left alone";
     }
 }
+
+namespace {
+
+// Letters on a track whose text object went missing (an older scene): linking them again
+// makes the text object, puts it on the letters' track under the track's node with the
+// letters under it, and the letters stay where they stood, also after the scene is
+// evaluated again.
+TEST(TextAnimation, ATextObjectMadeForTrackedLettersJoinsTheirTrack) {
+    DefaultHeadlessUIServices().Reset();
+    std::unique_ptr<SceneX> scene = NewDefaultScene("relink", false);
+    Managers m(*scene);
+    Object* text = m.objects.MakeTextObjects("Hi", "Liberation Serif", 72.0);
+    ASSERT_NE(text, nullptr);
+    AnimTrack* track = m.tracks.GetTrack(0);
+    ASSERT_NE(track, nullptr);
+    Object* node = track->GetTargetObject();
+    ASSERT_NE(node, nullptr);
+    TextBlock* block = TextBlock::GetTextBlockOfObject(text);
+    ASSERT_NE(block, nullptr);
+    const std::string official(block->GetOfficialName(false).View());
+
+    // The text object goes; its letters hang under the track's node.
+    std::vector<Object*> letters;
+    for (int32_t i = 0; i < scene->ObjectCount(); ++i)
+        if (TextBlock::IsTextCharObject(scene->GetObject(i))) letters.push_back(scene->GetObject(i));
+    ASSERT_EQ(letters.size(), 2u);
+    for (Object* letter : letters) letter->SetParent(node->GetNameRef());
+    m.tracks.DetachObjectsFromTracks({text});
+    scene->DeleteMember(text);
+    block->IsLinked = 0;
+    m.tracks.GoToFrame(0, true, false, true);
+    const std::vector<Point3> before = LetterPivots(*scene);
+
+    m.objects.RelinkTextBlocks();
+    Object* made = scene->FindObject(official.c_str());
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetParent(), node);
+    EXPECT_EQ(m.tracks.FindTrackOfObject(made), track);
+    for (Object* letter : letters) EXPECT_EQ(letter->GetParent(), made);
+    ExpectNear(LetterPivots(*scene), before, 1e-3);
+    m.tracks.GoToFrame(0, true, false, true);
+    ExpectNear(LetterPivots(*scene), before, 1e-3);
+}
+
+}  // namespace

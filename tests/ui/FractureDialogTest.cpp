@@ -14,6 +14,7 @@
 #include "scene/SceneX.h"
 #include "toolkit/controls/qvCheckbox.h"
 #include "toolkit/controls/qvEditField.h"
+#include "toolkit/controls/qvMenu.h"
 #include "toolkit/qvEvent.h"
 
 #include "platform/UIServices.h"
@@ -25,6 +26,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tolbtest {
 namespace {
@@ -140,11 +142,48 @@ TEST_F(FractureDialogTest, CancelLeavesTheRecordSelectsTheObjectsAndKeepsThePlac
     EXPECT_EQ(y, 70);
 }
 
+// The preset menu lists the names it is given; a choice is handed on as the apply value
+// plus 5000 (apply without refreshing), and the controls then show the record that came
+// back, so that OK keeps the preset. A forward that applied nothing changes nothing.
+TEST_F(FractureDialogTest, PresetMenuHandsTheChoiceOnAndShowsTheAppliedRecord) {
+    DravFractureDialog dialog(qvRect(0, 0, DravFractureDialog::kWidth, DravFractureDialog::kHeight),
+                              "Fragmentation Options", FragmentationParams());
+    std::vector<int32_t> forwarded;
+    bool applies = true;
+    dialog.SetPresets({"Shards", "Slabs"}, [&](int32_t value, FragmentationParams& inOut) {
+        forwarded.push_back(value);
+        if (!applies) return false;
+        inOut.style = FragmentationParams::kRadial;
+        inOut.sliceIncrease = 4;
+        return true;
+    });
+    ASSERT_NE(dialog.PresetMenu(), nullptr);
+    ASSERT_EQ(dialog.PresetMenu()->GetItemCount(), 2);
+    std::string text;
+    ASSERT_TRUE(dialog.PresetMenu()->GetItemText(1, text));
+    EXPECT_EQ(text, "Slabs");
+
+    qvEvent choice;
+    choice.kind = qvEvent::kCommand;
+    choice.id = DravFractureDialog::kPresetMenuId;
+    choice.value = DravFractureDialog::kApplyPreset + 1;
+    dialog.HandleEvent(choice);
+    EXPECT_EQ(forwarded, (std::vector<int32_t>{20001}));
+    EXPECT_EQ(dialog.Edited().style, FragmentationParams::kRadial);
+    EXPECT_EQ(dialog.Edited().sliceIncrease, 4);
+
+    applies = false;
+    Type(dialog, DravFractureDialog::kSliceIncreaseId, "2");
+    dialog.HandleEvent(choice);
+    EXPECT_EQ(dialog.Edited().sliceIncrease, 2) << "nothing applied: the typed value stays";
+}
+
 TEST_F(FractureDialogTest, Screenshot) {
     FragmentationParams params;
     params.globLoc = FragmentationParams::kGlobal;
     DravFractureDialog dialog(qvRect(0, 0, DravFractureDialog::kWidth, DravFractureDialog::kHeight),
                               "Fragmentation Options", params);
+    dialog.SetPresets({"Shards", "Slabs"}, nullptr);
     dialog.Show();
     PumpAll();
     dialog.RedrawDirty(true);

@@ -8,6 +8,9 @@
 #include "ui/controls/DravToolShelf.h"
 #include "managers/DravFrameManager.h"
 #include "managers/DravTrackManager.h"
+#include "anim/AnimTrack.h"
+#include "ui/controls/DravTrackControl.h"
+#include "ui/controls/DravTrackSegmentControl.h"
 #include "objects/Object.h"
 #include "toolkit/qvAlert.h"
 #include "toolkit/qvEvent.h"
@@ -151,6 +154,42 @@ TEST_F(FrameKeysSession, DeleteAndSpace) {
     EXPECT_LT(objects[2], objects[0]) << "Delete removes the selected object";
     EXPECT_TRUE(playing[0]);
     EXPECT_TRUE(playing[1]) << "Space while playing does nothing";
+}
+
+// Alt with the arrows steps the selection of the fly-in track's row: Right and Down to the
+// following segment, Left and Up to the preceding one, extending with Shift; without Alt
+// the arrows are used up and change nothing.
+TEST_F(FrameKeysSession, AltArrowsStepTheSegmentSelection) {
+    struct Step {
+        int32_t key;
+        int mods;
+        const char* expected;  // per segment: '*' primary, '+' selected, '.' not
+    };
+    // Extending keeps the primary mark on the segment that had it.
+    const Step kSteps[] = {{1039, kAlt, ".*."},       {1040, kAlt, "..*"},           {1039, kAlt, "..*"},
+                           {1037, kAlt, ".*."},       {1038, kAlt | kShift, "+*."}, {1039, kPlain, "+*."},
+                           {1038, kAlt, "+*."}};
+    std::vector<std::string> seen;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        const CancelWhenDone done{frame};
+        DravTrackManager& tracks = *GetApp()->GetTrackManager();
+        ASSERT_NE(Timeline(), nullptr);
+        DravTrackControl* row = nullptr;
+        for (int32_t i = 0; i < tracks.TrackCount() && row == nullptr; ++i)
+            if (tracks.GetTrack(i)->SegmentCount() == 3) row = tracks.TrackControlAt(i);
+        ASSERT_NE(row, nullptr) << "the fly-in track: pose, transition, pose";
+        tracks.SelectSegmentControl(row->GetSegment(0), true, false, false);
+        for (const Step& s : kSteps) {
+            Press(frame, s.key, s.mods);
+            std::string marks;
+            for (int32_t i = 0; i < row->GetSegmentCount(); ++i)
+                marks += row->GetSegment(i)->IsPrimary() ? '*' : row->GetSegment(i)->IsSelected() ? '+' : '.';
+            seen.push_back(marks);
+        }
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    ASSERT_EQ(seen.size(), std::size(kSteps));
+    for (size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], kSteps[i].expected) << "step " << i;
 }
 
 // A floating window of the application as a render window is listed: its own window on

@@ -252,4 +252,27 @@ TEST_F(SetupWindowSession, MoveTo3DCenterAndConvertToOutlines) {
     EXPECT_TRUE(lettersPlain);
 }
 
+// Object menu "Export 3D Objects..." (command 3, value 16): the export dialog writes the
+// scene's objects as the chosen type.
+TEST_F(SetupWindowSession, ExportingThe3DObjectsFromTheObjectMenu) {
+    tolbtest::TempDir folder;
+    const std::string path = (folder.Path() / "letters").string();
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravObjectPanel* panel = ObjectPanel();
+        ASSERT_NE(panel, nullptr);
+        QueueDialogScript([path](HWND dialog) {
+            HWND types = GetDlgItem(dialog, kFileTypeListId);
+            SendMessageA(types, LB_SETCURSEL, 1, 0);  // OBJ, after the objects file
+            SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(kFileTypeListId, LBN_SELCHANGE), reinterpret_cast<LPARAM>(types));
+            SetDlgItemTextA(dialog, kFileNameFieldId, path.c_str());
+            ClickDialogButton(dialog, IDOK);
+        });
+        panel->PostNotify(3, 16, qvEvent::kOther);
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    const std::string written = tolbtest::ReadWholeFile(path + ".obj");
+    EXPECT_NE(written.find("\nv "), std::string::npos) << "the letters' vertices";
+}
+
 }  // namespace

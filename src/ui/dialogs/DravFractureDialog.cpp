@@ -8,6 +8,7 @@
 #include "toolkit/controls/qvCheckbox.h"
 #include "toolkit/controls/qvDivider.h"
 #include "toolkit/controls/qvEditField.h"
+#include "toolkit/controls/qvMenu.h"
 #include "toolkit/qvDevice.h"
 #include "toolkit/qvEvent.h"
 #include "toolkit/qvMessageLoop.h"
@@ -64,6 +65,50 @@ DravFractureDialog::DravFractureDialog(const qvRect& frame, const char* title, c
 }
 
 DravFractureDialog::~DravFractureDialog() = default;
+
+void DravFractureDialog::SetPresets(const std::vector<std::string>& names, PresetForward forward) {
+    presetForward = std::move(forward);
+    if (presetMenu == nullptr) {
+        const int32_t h = kHeight;
+        auto menu = std::make_unique<qvMenu>(qvRect(20, h - 36, 158, h - 19), this, kPresetMenuId);
+        menu->SetTitle("Fragmentation Presets", false, false);
+        menu->SetToolTip("Presets for different fragmentation styles.", false);
+        presetMenu = menu.get();
+        controls.push_back(std::move(menu));
+    }
+    presetMenu->Clear();
+    for (size_t i = 0; i < names.size() && i < 1000; ++i) presetMenu->AddItem(names[i].c_str(), kApplyPreset + int32_t(i));
+}
+
+void DravFractureDialog::ShowRecord() {
+    ChooseRadio(kStyleId, record.style);
+    ChooseRadio(kPlacementId, record.globLoc);
+    ChooseRadio(kShellSolidId, record.shellSolid);
+    ChooseRadio(kDivisionId, record.divisionType);
+    const auto show = [this](int32_t id, double value) {
+        if (qvCapEd* field = Field(id); field != nullptr && field->GetField() != nullptr) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%g", value);
+            field->GetField()->SetText(text);
+        }
+    };
+    show(kSliceIncreaseId, record.sliceIncrease);
+    show(kSolidMaterialId, record.solidMtlIdx);
+    show(kCentreXId, record.centerOffset.x);
+    show(kCentreYId, record.centerOffset.y);
+    show(kCentreZId, record.centerOffset.z);
+    for (int32_t p = 0; p < FragmentationParams::kPassCount; ++p) {
+        const ChopParams& pass = record.Pass(p);
+        const int32_t id = kPassId + 10 * p;
+        if (qvCheckbox* box = Box(id + kPassEnabled)) pass.enabled ? box->Check() : box->Uncheck();
+        show(id + kPassSlices, pass.numSlices);
+        show(id + kPassDirectionX, pass.direction.x);
+        show(id + kPassDirectionY, pass.direction.y);
+        show(id + kPassDirectionZ, pass.direction.z);
+        show(id + kPassSkip, pass.sliceSkip);
+    }
+    Invalidate();
+}
 
 void DravFractureDialog::AddRadioRow(const char* heading, int32_t firstId, std::initializer_list<const char*> labels,
                                      int32_t x, int32_t y, int32_t chosen) {
@@ -179,6 +224,19 @@ bool DravFractureDialog::HandleEvent(qvEvent& event) {
         Finish(event.id == kOkId);
         return true;
     }
+    if (event.id == kPresetMenuId) {
+        // The panel applies the preset to the track without refreshing; the controls then
+        // show it, so that OK keeps it rather than writing the old values back.
+        if (event.value >= kApplyPreset && event.value < kApplyPreset + 1000 && presetForward) {
+            FragmentationParams applied = Edited();
+            if (presetForward(event.value + 5000, applied)) {
+                record = applied;
+                record.CompletePasses();
+                ShowRecord();
+            }
+        }
+        return true;
+    }
     if (event.value != qvControl::kClick) return true;
     for (int32_t firstId : {kStyleId, kPlacementId, kShellSolidId, kDivisionId})
         if (event.id >= firstId && event.id < firstId + kRadioRowSize) ChooseRadio(firstId, event.id - firstId + 1);
@@ -203,7 +261,8 @@ static void CancelLeftOpen(DravFractureDialog& dialog) {
     if (!dialog.IsClosed()) dialog.PostNotify(DravFractureDialog::kCancelId, 0, qvEvent::kCommand);
 }
 
-bool RunFractureDialog(FragmentationParams& params, int32_t& x, int32_t& y, bool& accepted) {
+bool RunFractureDialog(FragmentationParams& params, int32_t& x, int32_t& y, bool& accepted,
+                       const std::vector<std::string>* presetNames, DravFractureDialog::PresetForward forward) {
     accepted = false;
     if (!Scripts::HasWaiting() && GetWindowPresenter() == nullptr) return false;  // nobody is there to work it
     const int32_t screenWidth = std::max(1, int32_t(GetSystemMetrics(SM_CXSCREEN)));
@@ -212,6 +271,7 @@ bool RunFractureDialog(FragmentationParams& params, int32_t& x, int32_t& y, bool
     const int32_t top = std::clamp(y, 0, std::max(0, screenHeight - DravFractureDialog::kHeight));
     DravFractureDialog dialog(qvRect(left, top, left + DravFractureDialog::kWidth, top + DravFractureDialog::kHeight),
                               "Fragmentation Options", params);
+    if (presetNames != nullptr) dialog.SetPresets(*presetNames, std::move(forward));
     dialog.MoveTo(left, top);
     Scripts::Arm(dialog, 0xF7A, CancelLeftOpen);
     dialog.Show();

@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class qvCapEd;
 class qvCheckbox;
+class qvMenu;
 
 /// The modal "Fragmentation Options" window: how a track's objects are cut into fragments.
 /// The slicing style, the placement of the planes, whether cut openings are closed and the
@@ -32,6 +34,11 @@ public:
                              kPassDirectionZ = 4, kPassSkip = 5;
     /// The number of material slots a closing face can take.
     static constexpr int32_t kMaterialSlots = 6;
+    /// The fragmentation preset menu: item i applies preset i (value kApplyPreset + i).
+    static constexpr int32_t kPresetMenuId = 10313, kApplyPreset = 15000;
+    /// Hands a preset choice on (the apply value plus 5000: apply without refreshing) and
+    /// answers the record now in effect; false when nothing was applied.
+    using PresetForward = std::function<bool(int32_t value, FragmentationParams& inOut)>;
 
     DravFractureDialog(const qvRect& frame, const char* title, const FragmentationParams& params);
     ~DravFractureDialog() override;
@@ -50,6 +57,10 @@ public:
     qvCheckbox* Box(int32_t id) const;
     /// Checks the radio of the row at that value (and unchecks the others of its row).
     void ChooseRadio(int32_t firstId, int32_t value);
+    /// The preset menu lists the names; a choice goes through the forward, and the
+    /// controls then show the record it answers (so that OK keeps the preset).
+    void SetPresets(const std::vector<std::string>& names, PresetForward forward);
+    qvMenu* PresetMenu() const { return presetMenu; }
 
 private:
     void AddRadioRow(const char* heading, int32_t firstId, std::initializer_list<const char*> labels, int32_t x,
@@ -59,12 +70,16 @@ private:
     double FieldValue(int32_t id, double missing) const;
     int32_t RadioValue(int32_t firstId, int32_t missing) const;
     void Finish(bool accept);
+    /// Every control shows the record.
+    void ShowRecord();
 
     FragmentationParams record;
     bool accepted = false;
     bool closed = false;
     std::vector<std::unique_ptr<qvControl>> controls;
     std::vector<std::unique_ptr<qvCapEd>> fields;
+    qvMenu* presetMenu = nullptr;
+    PresetForward presetForward;
 };
 
 /// Works the next fragmentation dialog without a person; a dialog the script leaves open
@@ -76,4 +91,6 @@ void ClearFractureDialogScripts();
 /// Runs the dialog modally at the position (the top-left corner, brought back onto the
 /// screen) on the record; OK writes the edited record into it and sets accepted. The
 /// position comes back as the dialog was left. False when nobody could work the dialog.
-bool RunFractureDialog(FragmentationParams& params, int32_t& x, int32_t& y, bool& accepted);
+bool RunFractureDialog(FragmentationParams& params, int32_t& x, int32_t& y, bool& accepted,
+                       const std::vector<std::string>* presetNames = nullptr,
+                       DravFractureDialog::PresetForward forward = nullptr);

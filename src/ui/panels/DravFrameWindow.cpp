@@ -318,7 +318,18 @@ bool DravFrameWindow::HandlePlainKey(qvEvent& event) {
         if (event.alt && timeline != nullptr) timeline->OnKeyDown(event);
         return true;
     }
-    if (key == kKeyLeft || key == kKeyUp || key == kKeyRight || key == kKeyDown) return event.alt;
+    if (key == kKeyLeft || key == kKeyUp || key == kKeyRight || key == kKeyDown) {
+        // Alt steps the selection of the first selected segment's row, extending with Shift.
+        if (!event.alt || tracks == nullptr) return true;
+        tracks->RecordUndoForTracks();
+        DravTrackControl* row = tracks->FindTrackControlOfSegment(tracks->FindSelectedSegmentControl(nullptr, nullptr),
+                                                                  nullptr);
+        if (key == kKeyRight || key == kKeyDown)
+            tracks->SelectNextSegment(row, event.shift);
+        else
+            tracks->SelectPreviousSegment(row, event.shift);
+        return true;
+    }
     static constexpr struct {
         char letter;
         bool mode;

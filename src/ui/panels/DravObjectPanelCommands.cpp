@@ -299,6 +299,8 @@ void DravObjectPanel::RunObjectCommand(int32_t value) {
         objects->CreatePrimitive(scene, true, value - 4, false, true, nullptr, nullptr, nullptr, nullptr);
     } else if (value == 15) {
         objects->ImportObjectsFile(false);
+    } else if (value == 16) {
+        objects->ExportObjectsDialog();
     } else if (value == 17) {
         objects->CreateFlagObject(scene, true, false, 10, nullptr);
     } else if (value == 18 || value == 19) {
