@@ -272,6 +272,8 @@ bool TolbraneApp::OpenSetupWindow(bool modal) {
 }
 
 void TolbraneApp::CloseSetupFrame(bool) {
+    // The cache keeps, of the pictures the window loaded, those the scene still uses.
+    if (sceneManager != nullptr) sceneManager->ReloadSceneMedia();
     if (frameManager == nullptr) return;
     if (qvFrameWindow* window = frameManager->GetFrameWindow()) {
         qvRect frame;

@@ -123,6 +123,7 @@ void SetupWindowHooksImpl::SceneClosing() {
     DravFrameManager* frames = Frames();
     if (frames == nullptr) return;
     if (auto* list = dynamic_cast<DravObjectListPanel*>(frames->GetPanel(15))) list->SceneClosing();
+    if (auto* drawing = dynamic_cast<DravObjectEditorPanel*>(frames->GetPanel(14))) drawing->SceneClosing();
     if (auto* timeline = dynamic_cast<DravAnimTimelinePanel*>(frames->GetPanel(2)))
         if (DravMultiTrackControl* tracks = timeline->GetMultiTrackControl()) tracks->ForgetScene();
     if (auto* lights = dynamic_cast<DravLightPanel*>(frames->GetPanel(9))) lights->ReleaseLightStyle();

@@ -252,6 +252,7 @@ TEST_F(SetupWindowSession, TheMaterialEditorCopiesAndPastesBlocks) {
     int32_t listPasted = 0, rowPasted = 0;
     double pastedBlend = 0, rowBlend = 0, untouchedBlend = 0;
     bool refused = true;
+    int32_t kindAfterSwitch = -1;
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
         auto make = [](const char* name, int32_t blocks) {
             auto* material = new MaterialX(Scene(), name);
@@ -282,6 +283,7 @@ TEST_F(SetupWindowSession, TheMaterialEditorCopiesAndPastesBlocks) {
         editor->PostNotify(DravMaterialPanel::kMenuId, 6, qvEvent::kOther);
 
         editor->SetMaterialStyle(target);
+        kindAfterSwitch = editor->SelectionKind();  // the source's selection stays behind
         editor->DeselectAllBlocks();
         refused = !editor->PasteSelection();  // nothing selected takes the list
         editor->Pane(0)->Thumbnail()->SetSelected(true, false);
@@ -314,6 +316,7 @@ TEST_F(SetupWindowSession, TheMaterialEditorCopiesAndPastesBlocks) {
     EXPECT_TRUE(menus[1].copy);
     EXPECT_FALSE(menus[1].paste) << "the clipboard holds no block list yet";
     EXPECT_TRUE(menus[2].paste);
+    EXPECT_EQ(kindAfterSwitch, 0) << "another material starts without a selection";
     EXPECT_TRUE(refused);
     EXPECT_EQ(listPasted, 2) << "the whole list replaces the target's";
     EXPECT_DOUBLE_EQ(pastedBlend, 0.25);
@@ -330,6 +333,7 @@ TEST_F(SetupWindowSession, TheDocksMappingPaneTransformsAndSpreads) {
     std::vector<double> moved;
     int32_t asked = 0, askedForUV = 0, askedForPieces = 0;
     bool spreadBoth = false, sameCentre = false, uvSpread = true, piecesSpread = false, saved = false;
+    double cameraAspect = 0, frameAspect = 0;
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
         DravObjectManager& objects = *GetApp()->GetObjectManager();
         std::vector<Object*> letters;
@@ -369,6 +373,13 @@ TEST_F(SetupWindowSession, TheDocksMappingPaneTransformsAndSpreads) {
         asked = int32_t(ui.Alerts().size() - before);
         spreadBoth = item(0)->applySpread && item(1)->applySpread;
         sameCentre = item(0)->applyCenter.x == item(1)->applyCenter.x;
+        // The camera mapping keeps the rendered frame's aspect, not a square one.
+        ui.QueueAlertAnswer(1);
+        mappings->SelectValue(14);  // "Camera View"
+        docks->PostNotify(DravPalettePanel::kMappingMenuId, 14, qvEvent::kOther);
+        cameraAspect = item(0)->applyCenter.y;
+        const ViewRenderState& rendered = GetApp()->GetSceneManager()->GetRenderer().state;
+        frameAspect = rendered.pixelAspect * rendered.outputWidth / rendered.outputHeight;
         before = ui.Alerts().size();
         uvSpread = docks->DecideSpread(1);
         askedForUV = int32_t(ui.Alerts().size() - before);
@@ -398,6 +409,8 @@ TEST_F(SetupWindowSession, TheDocksMappingPaneTransformsAndSpreads) {
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(spreadBoth);
     EXPECT_TRUE(sameCentre) << "spread maps through the box of both";
+    EXPECT_GT(frameAspect, 1.2) << "the host's layer is wider than high";
+    EXPECT_NEAR(cameraAspect, frameAspect, 1e-9);
     EXPECT_FALSE(uvSpread);
     EXPECT_EQ(askedForUV, 0);
     EXPECT_TRUE(piecesSpread);

@@ -7,6 +7,9 @@
 #include "ui/panels/DravObjectEditorPanel.h"
 #include "managers/DravFrameManager.h"
 #include "scene/CameraX.h"
+#include "ui/views/DravSceneViewVector.h"
+#include "toolkit/controls/qvBackgroundChooser.h"
+#include "toolkit/controls/qvMenu.h"
 #include "toolkit/controls/qvPictureButton.h"
 #include "toolkit/qvEvent.h"
 
@@ -105,6 +108,54 @@ TEST_F(SetupWindowSession, ObjectDrawingPanelMakesItsCamerasAndRestoresItsQualit
     ASSERT_GE(savedSlots.size(), 2u);
     EXPECT_EQ(savedSlots[1], 45);
     EXPECT_DOUBLE_EQ(savedInset, 0.4) << "without an edge view the record keeps its insets";
+}
+
+// The shelf drives the canvas; the canvas shows the letters (not the track nodes); the line
+// colours and the background chooser are saved from the shelf and restored into it.
+TEST_F(SetupWindowSession, ObjectDrawingShelfDrivesTheCanvasAndItsColoursRoundTrip) {
+    int32_t canvasTool = -1;
+    std::vector<std::string> shown;
+    DravObjectEditorPanelUIState saved;
+    int32_t menuScheme = -1;
+    double chooserOpacity = -1;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        auto* panel = dynamic_cast<DravObjectEditorPanel*>(GetApp()->GetFrameManager()->GetPanel(14));
+        ASSERT_NE(panel, nullptr);
+        DravToolShelf& shelf = *panel->ToolShelf();
+        shelf.SetTool(14, -1, true);  // Pen Tools
+        canvasTool = panel->Canvas()->GetTool();
+
+        panel->Refresh(2);
+        const NameRefArray& members = panel->Canvas()->ShownMembers();
+        for (int32_t i = 0; i < members.Count(); ++i) shown.emplace_back(members[i].Name());
+
+        DravObjectEditorPanelUIState record;
+        record.colorScheme = 3;
+        record.colorSchemeSelectedOpacity = 0.4;
+        record.colorSchemeUnselectedOpacity = 0.1;
+        record.backgroundColor = {0.2f, 0.4f, 0.6f, 1.0f};
+        record.backgroundOpacity = 0.5;
+        panel->RestoreUIState(&record);
+        auto* colors = dynamic_cast<qvMenuSlider*>(shelf.FindItem(29));
+        auto* chooser = dynamic_cast<qvBackgroundChooser*>(shelf.FindItem(25));
+        ASSERT_NE(colors, nullptr);
+        ASSERT_NE(chooser, nullptr);
+        menuScheme = colors->Menu()->GetSelectedValue(nullptr);
+        chooserOpacity = chooser->GetOpacity();
+        panel->SaveUIState(&saved);
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_EQ(canvasTool, 14) << "the canvas takes the shelf's tool";
+    EXPECT_EQ(shown, (std::vector<std::string>{"TextBlock.1 T", "TextBlock.1 o", "TextBlock.1 l"}));
+    EXPECT_EQ(menuScheme, 3);
+    EXPECT_NEAR(chooserOpacity, 0.5, 1e-6);
+    EXPECT_EQ(saved.colorScheme, 3);
+    EXPECT_NEAR(saved.colorSchemeSelectedOpacity, 0.4, 1e-6);
+    EXPECT_NEAR(saved.colorSchemeUnselectedOpacity, 0.1, 1e-6);
+    EXPECT_NEAR(saved.backgroundColor[1], 0.4, 1e-3);
+    EXPECT_NEAR(saved.backgroundOpacity, 0.5, 1e-6);
+    EXPECT_TRUE(saved.backgroundImage.empty());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "extrude/ProfileI.h"
 #include "managers/DravFrameManager.h"
 #include "managers/DravObjectManager.h"
+#include "managers/DravPrefs.h"
 #include "managers/DravTrackManager.h"
 #include "objects/ObjectP.h"
 #include "scene/BoundingBox.h"
@@ -67,10 +68,14 @@ std::string LastMessage(size_t before) {
 
 // The panel's "Move To 3D Center" and "Reset" warn once per process about tweaks: posts
 // the command again when the first post only warned.
+// With the tweak warning switched off: it shows once per process, and the object panel's
+// own test checks it whatever ran before in the same process.
 void PostTransformCommand(DravObjectPanel& panel, int32_t id) {
-    const size_t before = DefaultHeadlessUIServices().Messages().size();
+    DravPrefs& prefs = *GetApp()->GetPrefs();
+    const bool alert = prefs.alertAboutTweaks;
+    prefs.alertAboutTweaks = false;
     panel.PostNotify(id, 0, qvEvent::kOther);
-    if (LastMessage(before).rfind("You are about to Tweak", 0) == 0) panel.PostNotify(id, 0, qvEvent::kOther);
+    prefs.alertAboutTweaks = alert;
 }
 
 TEST_F(SetupWindowSession, IllustratorImportReloadAndReplaceFromTheObjectPanel) {
@@ -201,11 +206,36 @@ TEST_F(SetupWindowSession, ImportingA3DObjectsFileFromTheObjectMenu) {
     EXPECT_NEAR(box.maxX - box.minX, 40.0, 1e-6) << "at the file's size (scale 100 percent)";
 }
 
+// "Export 3D Objects..." of the object menu writes the scene's letters through its dialog.
+TEST_F(SetupWindowSession, ExportingFromTheObjectMenuWritesTheChosenFile) {
+    tolbtest::TempDir folder;
+    const std::string path = (folder.Path() / "letters").string();
+    QueueDialogScript([&](HWND dialog) {
+        HWND types = GetDlgItem(dialog, kFileTypeListId);
+        SendMessageA(types, LB_SETCURSEL, 1, 0);  // OBJ, after the objects file
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(kFileTypeListId, LBN_SELCHANGE), reinterpret_cast<LPARAM>(types));
+        SetDlgItemTextA(dialog, kFileNameFieldId, path.c_str());
+        ClickDialogButton(dialog, IDOK);
+    });
+    ExportOptions& remembered = DravObjectManager::RememberedExportOptions();
+    const ExportOptions before = remembered;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravObjectPanel* panel = ObjectPanel();
+        ASSERT_NE(panel, nullptr);
+        panel->PostNotify(3, 16, qvEvent::kOther);
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    remembered = before;
+    ASSERT_TRUE(std::filesystem::exists(path + ".obj"));
+    EXPECT_GT(std::filesystem::file_size(path + ".obj"), 100u);
+}
+
 TEST_F(SetupWindowSession, MoveTo3DCenterAndConvertToOutlines) {
     BoundingBox centred;
     std::string notText;
     int32_t blocksAfter = -1;
-    bool nullKept = false, lettersPlain = true;
+    bool nullGone = false, lettersPlain = true, lettersUngrouped = true;
     int32_t letters = 0;
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
         DravObjectPanel* panel = ObjectPanel();
@@ -231,10 +261,14 @@ TEST_F(SetupWindowSession, MoveTo3DCenterAndConvertToOutlines) {
         DefaultHeadlessUIServices().QueueAlertAnswer(1);
         panel->PostNotify(DravObjectPanel::kConvertId, 0, qvEvent::kOther);
         blocksAfter = Scene().TextBlockCount();
-        nullKept = Scene().FindMember("TextBlock.1") == null && !IsTextObjectMember(null);
+        // The block's group is undone in the object list: the letters join the track's node
+        // and the emptied group goes.
+        nullGone = Scene().FindMember("TextBlock.1") == nullptr;
         for (int32_t i = 0; i < Scene().ObjectCount(); ++i)
             if (auto* letter = dynamic_cast<ObjectX*>(Scene().GetObject(i))) {
                 ++letters;
+                if (letter->GetParent() == nullptr || std::string(letter->GetParent()->GetName()) != "Object Track.1")
+                    lettersUngrouped = false;
                 if (TextBlock::IsTextCharObject(letter) || dynamic_cast<ProfileI*>(letter->FaceProfile()) == nullptr)
                     lettersPlain = false;
             }
@@ -247,7 +281,8 @@ TEST_F(SetupWindowSession, MoveTo3DCenterAndConvertToOutlines) {
     EXPECT_NEAR(centred.Center().z, 0.0, 1e-6);
     EXPECT_EQ(notText, "Only text objects can be converted.\r\rPlease select a text object or a text block and try again.");
     EXPECT_EQ(blocksAfter, 0);
-    EXPECT_TRUE(nullKept);
+    EXPECT_TRUE(nullGone);
+    EXPECT_TRUE(lettersUngrouped);
     EXPECT_EQ(letters, 3);
     EXPECT_TRUE(lettersPlain);
 }

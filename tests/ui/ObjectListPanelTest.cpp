@@ -12,6 +12,10 @@
 #include "managers/DravObjectManager.h"
 #include "managers/DravTrackManager.h"
 #include "anim/AnimTrack.h"
+#include "ui/controls/DravToolShelf.h"
+#include "ui/views/DravSceneView.h"
+#include "scene/Camera.h"
+#include "toolkit/controls/qvCheckbox.h"
 #include "toolkit/controls/qvPictureButton.h"
 #include "toolkit/qvEvent.h"
 #include "objects/ObjectP.h"
@@ -217,6 +221,74 @@ TEST_F(SetupWindowSession, TheObjectListPreviewLeavesOutNulls) {
     EXPECT_EQ(letters, 3);
     EXPECT_EQ(shown.size(), 3u) << "nothing but the letters";
     EXPECT_TRUE(followsScene);
+}
+
+size_t LettersAmong(const NameRefArray& members) {
+    size_t letters = 0;
+    for (int32_t i = 0; i < members.Count(); ++i)
+        letters += std::string(members[i].Name()).rfind("TextBlock.1 ", 0) == 0 ? 1 : 0;
+    return letters;
+}
+
+// The preview is handed the listed members and fits its camera to them after a change of
+// geometry while the shelf's Auto-Fit box is ticked; unticked, only a forced fit moves it, and the saved state
+// keeps the box's and the shading button's states.
+TEST_F(SetupWindowSession, TheObjectListPreviewFitsOnlyWhileAutoFitIsOn) {
+    size_t previewShown = 0, listShown = 0, previewAfterBox = 0;
+    bool fittedAtFirst = false, keptWithoutAutoFit = false, movedByForce = false;
+    DravObjectListPanelUIState saved;
+    bool restoredTicked = true;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravObjectListPanel* panel = ListPanel();
+        ASSERT_NE(panel, nullptr);
+        DravSceneView& preview = *panel->Preview();
+        Camera* camera = preview.FindCamera();
+        ASSERT_NE(camera, nullptr);
+        const Point3 away{9000, 9000, 9000};
+        auto atAway = [&] {
+            const Point3& t = camera->GetTarget();
+            return t.x == away.x && t.y == away.y && t.z == away.z;
+        };
+        camera->SetTarget(away);
+        panel->Refresh(3);  // after a change of geometry
+        previewShown = LettersAmong(preview.ShownMembers());
+        listShown = LettersAmong(panel->ShownMembers());
+        fittedAtFirst = !atAway();
+
+        // Auto-Fit unticked through the shelf: the preview stays where it is put.
+        DravToolShelf& shelf = *panel->ToolShelf();
+        auto* autoFit = dynamic_cast<qvCheckbox*>(shelf.FindItem(34));
+        ASSERT_NE(autoFit, nullptr);
+        autoFit->Uncheck();
+        qvEvent untick;
+        untick.id = 34;
+        untick.value = 0;
+        shelf.HandleEvent(untick);
+        camera->SetTarget(away);
+        GetApp()->GetObjectManager()->CreatePrimitive(&Scene(), true, 4, true, false, nullptr, nullptr, nullptr, "Box");
+        panel->Refresh(3);
+        panel->FitPreview(false);
+        previewAfterBox = size_t(panel->ShownMembers().Count());
+        keptWithoutAutoFit = atAway();
+        panel->FitPreview(true);
+        movedByForce = !atAway();
+
+        panel->SaveUIState(&saved);
+        DravObjectListPanelUIState ticked;
+        panel->RestoreUIState(&ticked);
+        restoredTicked = autoFit->IsChecked();
+        frame.PostNotify(0, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_EQ(listShown, 3u);
+    EXPECT_EQ(previewShown, 3u) << "the three letters reach the preview";
+    EXPECT_TRUE(fittedAtFirst) << "a geometry refresh frames while Auto-Fit is on";
+    EXPECT_EQ(previewAfterBox, 4u);
+    EXPECT_TRUE(keptWithoutAutoFit);
+    EXPECT_TRUE(movedByForce);
+    EXPECT_FALSE(saved.autoFit);
+    EXPECT_EQ(saved.viewQuality, 2) << "the shading button is pressed from the start";
+    EXPECT_TRUE(restoredTicked);
 }
 
 }  // namespace

@@ -86,9 +86,15 @@ TEST_F(SetupWindowSession, PanelsMenuTogglesAPanelOutOfTheLayoutAndBack) {
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
         DravFrameManager& frames = *GetApp()->GetFrameManager();
         const int32_t objectList = 15;  // third entry of the Panels menu
-        // A test before this one in the same process may have left another panel in front
-        // of the object list in its tab group.
+        // A test before this one in the same process may have changed the layout: the list
+        // is put back and a tab-mate brought in front of it, as a fresh layout has it.
         if (!frames.IsPanelShown(objectList)) frames.ShowPanel(objectList);
+        auto listInFront = [&] {
+            bool selected = false;
+            return frame.ContainsPanel(frames.GetPanelHolder(objectList, false), &selected) && selected;
+        };
+        for (int32_t n = 0; n < 20 && listInFront(); ++n)
+            if (n != objectList && frames.IsPanelShown(n)) frames.ShowPanel(n);
         shown.push_back(frames.IsPanelShown(objectList));
         frame.PostNotify(4000, 4003, qvEvent::kOther);  // brings the tab to the front
         shown.push_back(frames.IsPanelShown(objectList));

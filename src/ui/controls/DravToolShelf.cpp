@@ -1,6 +1,17 @@
 #include "ui/controls/DravToolShelf.h"
 
 #include "ui/dialogs/InputPrompts.h"
+#include "ui/panels/DravAnimTimelinePanel.h"
+#include "ui/panels/DravObjectEditorPanel.h"
+#include "ui/views/DravMultiSceneView.h"
+#include "ui/views/DravSceneView.h"
+#include "ui/views/SceneViewController.h"
+#include "managers/DravFlagUnitManager.h"
+#include "managers/DravFrameManager.h"
+#include "foundation/AttentionMessage.h"
+#include "foundation/SystemUtilities.h"
+#include "toolkit/qvMessageLoop.h"
+#include "toolkit/qvPanel.h"
 #include "managers/DravCameraManager.h"
 #include "managers/DravObjectManager.h"
 #include "app/TolbraneApp.h"
@@ -678,6 +689,17 @@ bool DravToolShelf::HandleEvent(qvEvent& event) {
         ApplyViewMenuChoice(event.value, id == 27);
     } else if (id == 29) {
         ColorsChanged(event.value);
+    } else if (id == 30 || id == 31) {
+        if (multiView != nullptr) {
+            multiView->SetLayout(event.value, true);
+            multiView->Redraw();
+        }
+    } else if (id == 32) {
+        // Object drags follow the objects' own axes in every view of the multi-view.
+        auto* box = dynamic_cast<qvCheckbox*>(FindItem(32));
+        const bool on = box != nullptr && box->IsChecked();
+        for (int32_t i = 0; multiView != nullptr && i < multiView->ViewCount(); ++i)
+            if (DravSceneView* view = multiView->GetView(i)) view->GetController().SetDragUsingObjectAxes(on);
     } else if (id == 33) {
         auto* box = dynamic_cast<qvCheckbox*>(FindItem(33));
         if (trackManager != nullptr && box != nullptr) {
@@ -692,8 +714,16 @@ bool DravToolShelf::HandleEvent(qvEvent& event) {
     } else if (id == 34 || id == 39) {
         auto* box = dynamic_cast<qvCheckbox*>(FindItem(id));
         const int32_t on = box != nullptr && box->IsChecked() ? 1 : 0;
-        if (id == 34) ForEachView([](DravToolShelfView& v, int32_t state) { v.SetAutoFit(state != 0); }, on);
-        else ForEachView([](DravToolShelfView& v, int32_t state) { v.SetFinalQuality(state != 0); }, on);
+        if (id == 34) {
+            ForEachView([](DravToolShelfView& v, int32_t state) { v.SetAutoFit(state != 0); }, on);
+            if (qvPanelChild* list = OpenPanel(15)) list->Refresh(3);
+        } else {
+            ForEachView([](DravToolShelfView& v, int32_t state) { v.SetFinalQuality(state != 0); }, on);
+        }
+    } else if (id == 36) {
+        if (auto* drawing = dynamic_cast<DravObjectEditorPanel*>(OpenPanel(14))) drawing->TransferBackground();
+    } else if (id == 37) {
+        FindFlagLoop(event.shift || IsShiftKeyDown());
     } else if (id >= 4 && id <= 39 && !(id >= 23 && id <= 32) && (id < 35 || id > 37)) {
         SetTool(id, -1, true);
     } else if (id >= 40 && id <= 64) {
@@ -706,6 +736,37 @@ bool DravToolShelf::HandleEvent(qvEvent& event) {
     }
     NotifyParent(0, qvEvent::kOther);
     return false;
+}
+
+qvPanelChild* DravToolShelf::OpenPanel(int32_t number) {
+    TolbraneApp* app = GetApp();
+    DravFrameManager* frames = app != nullptr ? app->GetFrameManager() : nullptr;
+    return frames != nullptr ? frames->GetPanel(number) : nullptr;
+}
+
+std::string DravToolShelf::FindFlagLoop(bool here) {
+    TolbraneApp* app = GetApp();
+    DravFlagUnitManager* flags = app != nullptr ? app->GetFlagUnitManager() : nullptr;
+    DravTrackManager* tracks = trackManager != nullptr ? trackManager : app != nullptr ? app->GetTrackManager() : nullptr;
+    if (flags == nullptr || tracks == nullptr) return {};
+    const int32_t current = int32_t(tracks->GetCurrentFrame());
+    double best = 0;
+    const int32_t frame = flags->FindFlagLoopFrame("Flag.1", 0, current, here ? 0 : 30, true, best);
+    if (frame < 0) {
+        // No flag, no cloth, or a start before the reference: there is no loop frame to report.
+        Beep();
+        return {};
+    }
+    char timecode[64] = "";
+    tracks->FormatTimecode(frame, timecode, int(sizeof timecode), false);
+    char report[256];
+    std::snprintf(report, sizeof report, "Loop Frame: %.2f\r\rLoop Timecode: %s\r\rBest Value: %.2f", double(frame),
+                  timecode, best);
+    qvPanelChild* view3D = OpenPanel(1);
+    ShowAttentionMessage(report, view3D);
+    if (view3D != nullptr) view3D->Refresh(0);
+    if (auto* timeline = dynamic_cast<DravAnimTimelinePanel*>(OpenPanel(2))) timeline->GoToFrame(frame, true);
+    return report;
 }
 
 void DravToolShelf::ColorsChanged(int32_t part) {

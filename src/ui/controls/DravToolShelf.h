@@ -6,10 +6,13 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class Camera;
+class DravMultiSceneView;
 class DravObjectManager;
+class qvPanelChild;
 class qvPicture;
 class DravTrackManager;
 class qvWindow;
@@ -74,6 +77,8 @@ public:
     void AddTool(int32_t id, bool endsGroup);
     void AddGap(int32_t width);
     void AddSceneView(DravToolShelfView* view);
+    /// The multi-view whose layout items 30 and 31 choose and whose views item 32 sets.
+    void SetMultiSceneView(DravMultiSceneView* views) { multiView = views; }
     void SetManagers(DravObjectManager* objects, DravTrackManager* tracks) {
         objectManager = objects;
         trackManager = tracks;
@@ -103,6 +108,12 @@ public:
     bool IsObjectEditing(int32_t forTool = -1, int32_t forSubTool = -1) const;
     bool IsNotLightOrZoom() const { return mode != 3 && tool != 9 && tool != 10; }
 
+    /// The "Find Loop" item: searches 30 frames either side of the current one (with `here`
+    /// only the current frame) for the frame at which the cloth of "Flag.1" comes closest to
+    /// its state at frame 0, shows the frame, its timecode and the match value, and moves
+    /// the timeline there. The report shown; empty (with a beep) when there is no loop frame.
+    std::string FindFlagLoop(bool here);
+
     static int32_t ControllerModeForMode(int32_t id);
     static int32_t ControllerToolForTool(int32_t id);
 
@@ -122,6 +133,8 @@ private:
     void ApplyViewMenuChoice(int32_t value, bool menuFlag);
     /// Saves the first view's camera as a named view (the name asked for).
     void SaveNamedView(bool menuFlag);
+    /// The Set-Up Window's panel of that number when it is open, else null.
+    static qvPanelChild* OpenPanel(int32_t number);
 
     std::vector<DravToolShelfView*> views;
     std::vector<std::unique_ptr<qvControl>> items;
@@ -132,6 +145,7 @@ private:
     std::vector<int32_t> gapWidths;
     DravObjectManager* objectManager = nullptr;
     DravTrackManager* trackManager = nullptr;
+    DravMultiSceneView* multiView = nullptr;
     int32_t mode = 0;
     int32_t tool = 4;
     int32_t subTool = 40;

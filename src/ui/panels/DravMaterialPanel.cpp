@@ -260,6 +260,7 @@ void DravMaterialPanel::SetMaterialStyle(DravMaterialStyle* style) {
     SceneX* scene = WorkingScene();
     if (materials == nullptr || scene == nullptr) return;
     StyleList& list = materials->Styles();
+    DravMaterialStyle* const previousStyle = currentStyle;
     DravMaterialStyle* toRemove = nullptr;
     MaterialX* currentMaterial = currentStyle != nullptr ? currentStyle->GetMaterial() : nullptr;
     const bool sameName = style != nullptr && currentMaterial != nullptr && style->GetMaterial() != nullptr &&
@@ -298,6 +299,10 @@ void DravMaterialPanel::SetMaterialStyle(DravMaterialStyle* style) {
         currentStyle = style;
     }
     if (MaterialX* material = currentStyle->GetMaterial()) material->SetAlwaysSaved(true);
+    // A selection made in the material shown before must not steer a paste or a delete
+    // into this one.
+    if (currentStyle != previousStyle)
+        for (auto& pane : panes) pane->DeselectAll();
     swatch->SetStyle(currentStyle, true);
     if (toRemove != nullptr && toRemove != currentStyle) list.Remove(toRemove);
     ShowChannelsForStyle();

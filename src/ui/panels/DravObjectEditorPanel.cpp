@@ -5,12 +5,18 @@
 #include "ui/controls/DravToolShelf.h"
 #include "ui/views/DravMultiSceneView.h"
 #include "ui/views/DravSceneViewVector.h"
+#include "ui/views/SceneViewController.h"
 #include "app/SceneTextValues.h"
 #include "managers/DravFrameManager.h"
 #include "scene/CameraX.h"
 #include "scene/DefaultScene.h"
 #include "scene/SceneX.h"
+#include "toolkit/controls/qvBackgroundChooser.h"
+#include "toolkit/controls/qvMenu.h"
 #include "toolkit/controls/qvPictureButton.h"
+#include "foundation/AttentionMessage.h"
+#include "objects/Object.h"
+#include "scene/Root.h"
 #include "foundation/CommandIO.h"
 #include "foundation/SceneTextValues.h"
 
@@ -23,6 +29,16 @@ using panels::detail::TrackManager;
 
 static constexpr const char* kCanvasCamera = "|VectorCanvasCam";
 static constexpr const char* kEdgeCamera = "|VectorEdgeCam";
+// The longest picture path the record keeps.
+static constexpr size_t kMaxPathLength = 259;
+
+// The vector view maps its trace picture onto the selected outlines once it offers the
+// transfer; until then a canvas answers as one without a picture.
+template <typename Canvas>
+static bool TransferCanvasBackground(Canvas& view) {
+    if constexpr (requires { view.TransferBackground(); }) return view.TransferBackground();
+    else return false;
+}
 
 // ---- Saved state ------------------------------------------------------------------------
 
@@ -30,12 +46,6 @@ namespace {
 struct EditorStateCommands {
     static DravObjectEditorPanelUIState& State(CommandEnabler& o) {
         return static_cast<DravObjectEditorPanelUIState&>(o);
-    }
-    static int ReadTool(CommandIO& s, int32_t& out) {
-        char name[64];
-        if (scenetext::ReadToken(s, name) != kCommandOk) return kCommandFailed;
-        out = ToolIdFromName(name);
-        return kCommandOk;
     }
     static int ReadFlag(CommandIO& s, bool& out) {
         int32_t value = 0;
@@ -48,7 +58,7 @@ struct EditorStateCommands {
     static int LastSubTool(CommandIO& s, CommandEnabler& o) {
         int32_t index = -1;
         int32_t subTool = 4;
-        if (scenetext::ReadSwitchInt(s, index) != kCommandOk || ReadTool(s, subTool) != kCommandOk)
+        if (scenetext::ReadSwitchInt(s, index) != kCommandOk || ShelfPanelUIState::ReadToolName(s, subTool) != kCommandOk)
             return kCommandFailed;
         if (index < 0 || index >= DravObjectEditorPanelUIState::kMaxToolSlots) return kCommandFailed;
         std::vector<int32_t>& list = State(o).lastSubTool;
@@ -91,12 +101,10 @@ static NameTable& EditorStateTable() {
 DravObjectEditorPanelUIState::DravObjectEditorPanelUIState() {
     if (EditorStateTable().Count() != 0) return;
     using C = EditorStateCommands;
-    RegisterCommand("Mode", [](CommandIO& s, CommandEnabler& o) { return C::ReadTool(s, C::State(o).mode); });
-    RegisterCommand("Tool", [](CommandIO& s, CommandEnabler& o) { return C::ReadTool(s, C::State(o).tool); });
-    RegisterCommand("SubTool", [](CommandIO& s, CommandEnabler& o) { return C::ReadTool(s, C::State(o).subTool); });
+    RegisterShelfCommands();
+    RegisterCommand("SubTool",
+                    [](CommandIO& s, CommandEnabler& o) { return ReadToolName(s, C::State(o).subTool); });
     RegisterCommand("LastSubTool", C::LastSubTool);
-    RegisterCommand("ViewQuality",
-                    [](CommandIO& s, CommandEnabler& o) { return scenetext::ReadSwitchInt(s, C::State(o).viewQuality); });
     RegisterCommand("BackgroundColor", C::BackgroundColor);
     RegisterCommand("BackgroundOpacity", [](CommandIO& s, CommandEnabler& o) {
         return scenetext::ReadFiniteDouble(s, C::State(o).backgroundOpacity);
@@ -135,8 +143,7 @@ DravObjectEditorPanelUIState::DravObjectEditorPanelUIState() {
 NameTable* DravObjectEditorPanelUIState::CommandTable() const { return &EditorStateTable(); }
 
 int DravObjectEditorPanelUIState::WriteBody(CommandIO& stream) {
-    PrintQuotedValue(stream, "Mode", ToolNameFromId(mode));
-    PrintQuotedValue(stream, "Tool", ToolNameFromId(tool));
+    WriteShelfTools(stream);
     PrintQuotedValue(stream, "SubTool", ToolNameFromId(subTool));
     // Slots never set (-1) are left out; each line names its slot.
     for (size_t i = 0; i < lastSubTool.size(); ++i)
@@ -206,6 +213,7 @@ DravObjectEditorPanel::DravObjectEditorPanel(const qvRect& frame, qvWindow* pare
     toolShelf->AddTool(36, false);
     toolShelf->SetManagers(ObjectManager(), TrackManager());
     multiView = std::make_unique<DravMultiSceneView>(qvRect(0, 77, w, h), this, kMultiViewId);
+    toolShelf->SetMultiSceneView(multiView.get());
     canvas = new DravSceneViewVector(qvRect(0, 0, w, h - 77), multiView.get(), kCanvasCamera);
     multiView->AddView(canvas, false);
     toolShelf->AddSceneView(canvas);
@@ -221,6 +229,8 @@ DravObjectEditorPanel::DravObjectEditorPanel(const qvRect& frame, qvWindow* pare
 }
 
 DravObjectEditorPanel::~DravObjectEditorPanel() {
+    if (canvas != nullptr) canvas->SetToolShelf(nullptr);
+    toolShelf->SetMultiSceneView(nullptr);
     toolShelf.reset();
     canvas = nullptr;
     multiView.reset();
@@ -255,10 +265,49 @@ void DravObjectEditorPanel::Refresh(int32_t code) {
     SceneX* scene = CurrentScene();
     if (scene == nullptr) return;
     if (scene->FindCamera(kCanvasCamera) == nullptr) RebuildFromScene(0);
+    if (code == 1) {
+        multiView->Relayout();
+        return;
+    }
+    bool nested = false;
+    const std::vector<SceneMember*> members = CanvasMembers(*scene, nested);
+    for (int32_t i = 0; i < multiView->ViewCount(); ++i)
+        if (DravSceneView* view = multiView->GetView(i)) view->SetShownMembers(members, code == 2 && nested);
     multiView->Relayout();
-    if (code == 1) return;
     if (code == 3 && canvas != nullptr) canvas->RebuildSelectionBox(true);
     if (canvas != nullptr) canvas->qvWindow::Refresh();
+}
+
+std::vector<SceneMember*> DravObjectEditorPanel::CanvasMembers(SceneX& scene, bool& nested) {
+    std::vector<SceneMember*> members;
+    nested = false;
+    const DAGNode* root = scene.GetRoot();
+    for (int32_t i = 0; i < scene.ObjectCount(); ++i) {
+        Object* object = scene.GetObject(i);
+        if (object == nullptr || object->GetParent() == root) continue;  // the track nodes
+        nested = true;
+        if (object->ObjectType() == Object::kTypeX && object->HasStateFlags(Object::kStateStandsAlone))
+            members.push_back(object);
+    }
+    return members;
+}
+
+bool DravObjectEditorPanel::TransferBackground() {
+    if (canvas == nullptr) return false;
+    if (TransferCanvasBackground(*canvas)) return true;
+    ShowAttentionMessage(
+        "Make sure you have a background image loaded in the Object Drawing Panel.\r\rThen select outlines in the "
+        "drawing window and try again.",
+        GetTopWindow());
+    return false;
+}
+
+void DravObjectEditorPanel::SceneClosing() {
+    for (int32_t i = 0; i < multiView->ViewCount(); ++i)
+        if (DravSceneView* view = multiView->GetView(i)) {
+            view->ReleaseMemberLists();
+            view->GetController().SetPickList({});
+        }
 }
 
 void DravObjectEditorPanel::OnSelectionChanged() {
@@ -285,10 +334,24 @@ void DravObjectEditorPanel::SaveUIState(qvUIState* state) {
     for (int32_t i = 0; i <= last; ++i) record->lastSubTool.push_back(toolShelf->LastSubTool(i));
     auto* quality = dynamic_cast<qvPictureButton*>(toolShelf->FindItem(20));
     record->viewQuality = quality == nullptr || quality->IsPressed() ? 2 : 0;
-    if (canvas != nullptr) {
+    if (auto* chooser = dynamic_cast<qvBackgroundChooser*>(toolShelf->FindItem(25))) {
+        record->backgroundColor = chooser->GetColorAndOpacity();
+        const char* path = chooser->GetImagePath();
+        record->backgroundImage = path != nullptr ? std::string(path).substr(0, kMaxPathLength) : std::string();
+        record->backgroundOpacity = chooser->GetOpacity();
+        record->backgroundImageOn = chooser->IsImageShown();
+        record->backgroundImageLocked = chooser->IsImageLocked();
+    } else if (canvas != nullptr) {
         float color[4];
         canvas->GetBackgroundColor(color);
         record->backgroundColor = {color[0], color[1], color[2], color[3]};
+    }
+    if (auto* colors = dynamic_cast<qvMenuSlider*>(toolShelf->FindItem(29))) {
+        const int32_t scheme = colors->Menu()->GetSelectedValue(nullptr);
+        record->colorScheme = scheme >= 1 && scheme <= 3 ? scheme : 1;
+        record->colorSchemeSelectedOpacity = colors->GetSliderValue(true) * 0.01;
+        record->colorSchemeUnselectedOpacity = colors->GetSliderValue(false) * 0.01;
+    } else if (canvas != nullptr) {
         record->colorScheme = canvas->GetColorScheme();
     }
 }
@@ -307,9 +370,27 @@ void DravObjectEditorPanel::RestoreUIState(qvUIState* state) {
         else
             quality->Release();
     }
+    const std::array<float, 4>& color = record->backgroundColor;
+    auto* chooser = dynamic_cast<qvBackgroundChooser*>(toolShelf->FindItem(25));
+    if (chooser != nullptr) {
+        chooser->SetColor(color[0], color[1], color[2]);
+        chooser->SetOpacity(record->backgroundOpacity);
+        chooser->SetImage(record->backgroundImage.empty() ? nullptr : record->backgroundImage.c_str(), nullptr);
+        chooser->SetImageShown(record->backgroundImageOn);
+        chooser->SetImageLocked(record->backgroundImageLocked);
+    }
     if (canvas != nullptr) {
         canvas->SetColorScheme(record->colorScheme);
-        canvas->SetBackgroundColor(record->backgroundColor.data());
+        canvas->SetBackgroundColor(color.data());
+        const char* path = record->backgroundImage.empty() ? nullptr : record->backgroundImage.c_str();
+        canvas->SetBackgroundImage(path, nullptr, record->backgroundImageOn, record->backgroundImageLocked, false);
+        canvas->SetObjectOpacity(true, record->colorSchemeSelectedOpacity);
+        canvas->SetObjectOpacity(false, record->colorSchemeUnselectedOpacity);
+    }
+    if (auto* colors = dynamic_cast<qvMenuSlider*>(toolShelf->FindItem(29))) {
+        colors->Menu()->SelectValue(record->colorScheme);
+        colors->SetSliderValue(record->colorSchemeSelectedOpacity * 100.0, true);
+        colors->SetSliderValue(record->colorSchemeUnselectedOpacity * 100.0, false);
     }
     multiView->Relayout();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "ui/panels/ShelfPanelUIState.h"
 #include "toolkit/qvPanel.h"
-#include "toolkit/qvUIState.h"
 #include "foundation/Point3.h"
 
 #include <array>
@@ -13,11 +13,12 @@
 class DravMultiSceneView;
 class DravSceneViewVector;
 class DravToolShelf;
+class SceneMember;
 class SceneX;
 
 /// The drawing panel's saved state: the shelf's tools, the drawing quality, the canvas's
 /// colours and background picture settings, and the inset of a bevel-edge view.
-class DravObjectEditorPanelUIState : public qvUIState {
+class DravObjectEditorPanelUIState : public ShelfPanelUIState {
 public:
     /// The shelf remembers one sub-tool per item; no shelf has more items than this.
     static constexpr int32_t kMaxToolSlots = 64;
@@ -29,11 +30,8 @@ public:
     NameTable* CommandTable() const override;
     const char* ClassName() const override { return "DravObjectEditorPanelUIState"; }
 
-    int32_t mode = 0;
-    int32_t tool = 4;
     int32_t subTool = 4;
     std::vector<int32_t> lastSubTool;
-    int32_t viewQuality = 2;
     std::array<float, 4> backgroundColor{0.9f, 0.9f, 0.9f, 1.0f};
     std::string backgroundImage;
     double backgroundOpacity = 1.0;
@@ -74,6 +72,15 @@ public:
     void SetUpCameras(SceneX& scene);
     /// After every selection change.
     void OnSelectionChanged();
+    /// Before the working scene goes: the views drop their member lists, which refer to the
+    /// scene's members by name.
+    void SceneClosing();
+    /// Maps the canvas's background picture onto the objects of the selected outlines; when
+    /// the canvas cannot (nothing selected, no picture) says what is needed. True when done.
+    bool TransferBackground();
+    /// The objects the canvas shows: the extruded objects nested below the track nodes that
+    /// stand alone; `nested` tells whether any object lies below a track node.
+    static std::vector<SceneMember*> CanvasMembers(SceneX& scene, bool& nested);
 
     DravSceneViewVector* Canvas() const { return canvas; }
     DravToolShelf* ToolShelf() const { return toolShelf.get(); }

@@ -5,7 +5,9 @@
 #include "ui/controls/DravLayer.h"
 #include "ui/controls/DravLayerList.h"
 #include "ui/controls/DravToolShelf.h"
+#include "ui/panels/Drav3DPanel.h"
 #include "ui/views/DravSceneView.h"
+#include "ui/views/SceneViewController.h"
 #include "app/SceneTextValues.h"
 #include "managers/DravFrameManager.h"
 #include "managers/DravObjectManager.h"
@@ -38,6 +40,8 @@
 #include <string>
 
 using panels::detail::CurrentScene;
+using panels::detail::IsChecked;
+using panels::detail::SetChecked;
 using panels::detail::ObjectManager;
 using panels::detail::OpenPanel;
 using panels::detail::RefreshPanel;
@@ -56,12 +60,6 @@ static constexpr uint32_t kViewSetFlags = DAGNode::kFlagVisible | DAGNode::kFlag
 namespace {
 struct ObjectListStateCommands {
     static DravObjectListPanelUIState& State(CommandEnabler& o) { return static_cast<DravObjectListPanelUIState&>(o); }
-    static int ReadTool(CommandIO& s, int32_t& out) {
-        char name[64];
-        if (scenetext::ReadToken(s, name) != kCommandOk) return kCommandFailed;
-        out = ToolIdFromName(name);
-        return kCommandOk;
-    }
     // "ViewSet i" and the set's own block. An index outside 0 to 7 reads its block into a
     // scratch set, so that a damaged file neither grows the record without bound nor hands
     // the set's lines to the record.
@@ -97,16 +95,13 @@ DravObjectListPanelUIState::DravObjectListPanelUIState() {
     using C = ObjectListStateCommands;
     RegisterCommand("PreviewHeight",
                     [](CommandIO& s, CommandEnabler& o) { return scenetext::ReadSwitchInt(s, C::State(o).previewHeight); });
-    RegisterCommand("Mode", [](CommandIO& s, CommandEnabler& o) { return C::ReadTool(s, C::State(o).mode); });
-    RegisterCommand("Tool", [](CommandIO& s, CommandEnabler& o) { return C::ReadTool(s, C::State(o).tool); });
+    RegisterShelfCommands();
     RegisterCommand("AutoFit", [](CommandIO& s, CommandEnabler& o) {
         int32_t on = 0;
         if (scenetext::ReadSwitchInt(s, on) != kCommandOk) return kCommandFailed;
         C::State(o).autoFit = on != 0;
         return kCommandOk;
     });
-    RegisterCommand("ViewQuality",
-                    [](CommandIO& s, CommandEnabler& o) { return scenetext::ReadSwitchInt(s, C::State(o).viewQuality); });
     RegisterCommand("ViewSet", C::ViewSet);
     RegisterCommand("end", ReadBlockEnd);
 }
@@ -115,8 +110,7 @@ NameTable* DravObjectListPanelUIState::CommandTable() const { return &ObjectList
 
 int DravObjectListPanelUIState::WriteBody(CommandIO& stream) {
     stream.PrintLine("PreviewHeight %d\n", previewHeight);
-    PrintQuotedValue(stream, "Mode", ToolNameFromId(mode));
-    PrintQuotedValue(stream, "Tool", ToolNameFromId(tool));
+    WriteShelfTools(stream);
     stream.PrintLine("AutoFit %d\n", autoFit ? 1 : 0);
     stream.PrintLine("ViewQuality %d\n", viewQuality);
     SceneX* scene = CurrentScene();
@@ -191,6 +185,7 @@ DravObjectListPanel::DravObjectListPanel(const qvRect& frame, qvWindow* parentWi
 }
 
 DravObjectListPanel::~DravObjectListPanel() {
+    preview->SetToolShelf(nullptr);
     toolShelf.reset();
     preview.reset();
     viewSetCaption.reset();
@@ -344,7 +339,10 @@ void DravObjectListPanel::ApplyLayerOrderToTracks() { layerList->SyncTracksToRow
 
 void DravObjectListPanel::GroupSelectedLayers(bool) { layerList->GroupSelected(nullptr); }
 
-void DravObjectListPanel::UngroupSelectedLayers(bool flag) { layerList->UngroupSelected(flag); }
+void DravObjectListPanel::UngroupSelectedLayers(bool flag) {
+    layerList->RefreshRows();  // the rows take the scene's selection, however it was made
+    layerList->UngroupSelected(flag);
+}
 
 bool DravObjectListPanel::HasRowForMember(const SceneMember* member) const {
     const auto* node = dynamic_cast<const DAGNode*>(member);
@@ -422,6 +420,8 @@ void DravObjectListPanel::Refresh(int32_t code) {
     if (scene == nullptr) return;
     if (scene->FindCamera(kPreviewCamera) == nullptr) RebuildFromScene(0);
     if (code == 1) {
+        if (auto* view3D = dynamic_cast<Drav3DPanel*>(OpenPanel(1)))
+            preview->SetBackgroundColor(view3D->GetFirstViewBackgroundColor().data());
         preview->qvWindow::Refresh();
         return;
     }
@@ -431,17 +431,25 @@ void DravObjectListPanel::Refresh(int32_t code) {
     layerList->LayOutRows();
     RefreshPanel(14, 0);
     layerList->qvWindow::Refresh();
+    // A changed member list reframes the preview only while it fits itself.
     const std::vector<SceneMember*> members = PreviewMembers(*scene);
-    preview->SetShownMembers(members, KeepShownMembers(members) && preview->GetAutoFit());
+    const bool changed = KeepShownMembers(members);
+    preview->SetShownMembers(members, changed && PreviewAutoFit());
+    preview->SetShadingMode(IsChecked(toolShelf->FindItem(20)) ? 2 : 0);
     UpdateViewSetButtons();
     if (code == 3) FitPreview(false);
     preview->qvWindow::Refresh();
     OnIdle();
 }
 
+bool DravObjectListPanel::PreviewAutoFit() const {
+    return IsChecked(toolShelf->FindItem(34));
+}
+
 void DravObjectListPanel::FitPreview(bool force) {
-    if (preview == nullptr || (!force && !preview->GetAutoFit())) return;
+    if (preview == nullptr || (!force && !PreviewAutoFit())) return;
     preview->FitView(false, 0, false);
+    preview->qvWindow::Refresh();
 }
 
 void DravObjectListPanel::OnIdle() {
@@ -505,6 +513,7 @@ void DravObjectListPanel::ResetViewSets(SceneX& scene) {
         SetCameraLensPreset(camera, 3);
     }
     preview->SetCameraByName(&scene, kPreviewCamera);
+    preview->ClearMemberLists();
     shownMembers.Clear();
     layerList->Clear();
     UpdateViewSetButtons();
@@ -592,8 +601,8 @@ void DravObjectListPanel::SaveUIState(qvUIState* state) {
     record->previewHeight = previewHeight;
     record->mode = toolShelf->GetMode();
     record->tool = toolShelf->GetTool();
-    record->viewQuality = 2;
-    record->autoFit = preview->GetAutoFit();
+    record->viewQuality = IsChecked(toolShelf->FindItem(20)) ? 2 : 0;
+    record->autoFit = PreviewAutoFit();
     record->viewSets.assign(size_t(kViewSetCount), DravViewSetFlat());
     for (size_t i = 0; i < viewSets.size() && i < record->viewSets.size(); ++i) record->viewSets[i].FromSet(viewSets[i]);
 }
@@ -604,13 +613,9 @@ void DravObjectListPanel::RestoreUIState(qvUIState* state) {
     previewHeight = std::max(record->previewHeight, kMinPreviewHeight);
     toolShelf->SetMode(record->mode);
     toolShelf->SetTool(record->tool, -1, false);
+    SetChecked(toolShelf->FindItem(20), record->viewQuality != 0);
+    SetChecked(toolShelf->FindItem(34), record->autoFit);
     preview->SetAutoFit(record->autoFit);
-    if (auto* box = dynamic_cast<qvCheckbox*>(toolShelf->FindItem(34))) {
-        if (record->autoFit)
-            box->Check();
-        else
-            box->Uncheck();
-    }
     viewSets.assign(size_t(kViewSetCount), DravViewSet());
     for (size_t i = 0; i < record->viewSets.size() && i < viewSets.size(); ++i) viewSets[i].FromFlat(record->viewSets[i]);
     qvEvent size;

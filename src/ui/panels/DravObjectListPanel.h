@@ -1,8 +1,8 @@
 #pragma once
 
+#include "ui/panels/ShelfPanelUIState.h"
 #include "managers/DravViewSet.h"
 #include "toolkit/qvPanel.h"
-#include "toolkit/qvUIState.h"
 #include "foundation/NameTable.h"
 
 #include <array>
@@ -24,7 +24,7 @@ class qvPictureButton;
 
 /// The object list panel's saved state: the preview's height, tool and quality, and the
 /// eight view sets as member names (bound to the scene when restored).
-class DravObjectListPanelUIState : public qvUIState {
+class DravObjectListPanelUIState : public ShelfPanelUIState {
 public:
     static constexpr int32_t kViewSetCount = 8;
 
@@ -36,9 +36,6 @@ public:
     const char* ClassName() const override { return "DravObjectListPanelUIState"; }
 
     int32_t previewHeight = 185;
-    int32_t mode = 0;
-    int32_t tool = 4;
-    int32_t viewQuality = 2;
     bool autoFit = true;
     /// Empty until a panel saved its sets; then exactly eight.
     std::vector<DravViewSetFlat> viewSets;
@@ -88,6 +85,9 @@ public:
     /// The Object Visibility state of the row showing the member; false without one.
     bool IsMemberRowVisible(const SceneMember* member) const;
     void OnFrameChanged();
+    /// Fits the preview's camera to its objects: with `force` always, else only while the
+    /// preview fits itself (the shelf's Auto-Fit box).
+    void FitPreview(bool force);
     /// Replaces the child rows of the row that shows the object.
     void RebuildChildRows(Object& object);
     void ResetViewSets(SceneX& scene);
@@ -118,6 +118,7 @@ public:
 
 private:
     bool IsStored(int32_t index) const;
+    bool PreviewAutoFit() const;
     void LayOut();
     /// Keeps the members as the shown ones; true when they differ from those kept before.
     bool KeepShownMembers(const std::vector<SceneMember*>& members);

@@ -2,6 +2,7 @@
 
 #include "ui/panels/internal/BevelMenuNames.h"
 #include "ui/panels/internal/PanelAccess.h"
+#include "ui/panels/DravObjectListPanel.h"
 
 #include "app/DravSceneManager.h"
 #include "app/TolbraneApp.h"
@@ -38,6 +39,7 @@ using panels::detail::CurrentScene;
 using panels::detail::IsChecked;
 using panels::detail::NumberOf;
 using panels::detail::ObjectManager;
+using panels::detail::OpenPanel;
 using panels::detail::RefreshPanel;
 using panels::detail::SetChecked;
 using panels::detail::SetNumber;
@@ -279,6 +281,14 @@ void DravObjectPanel::ConvertToOutlines(Object& primary) {
     if (objects == nullptr || objects->ConvertTextToOutlines(primary) != 0) {
         ShowAttentionMessage("An error occurred. This operation has been cancelled. Please contact Tolbrane Support.");
         return;
+    }
+    // The former letters leave the block's group in the object list; the tracks follow.
+    if (auto* list = dynamic_cast<DravObjectListPanel*>(OpenPanel(15))) {
+        list->UngroupSelectedLayers(false);
+        if (DravTrackManager* tracks = TrackManager()) {
+            tracks->RebuildTracks();
+            tracks->GoToFrame(tracks->GetCurrentFrame(), true, false, true);
+        }
     }
     AnnounceSelection();
     RefreshPanel(15, 1);

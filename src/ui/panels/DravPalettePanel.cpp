@@ -9,6 +9,8 @@
 #include "managers/DravObjectManager.h"
 #include "app/DravSceneManager.h"
 #include "app/TolbraneApp.h"
+#include "render/DravSceneRenderer.h"
+#include "render/ViewRenderState.h"
 #include "objects/Object.h"
 #include "objects/ObjectP.h"
 #include "materials/MaterialStack.h"
@@ -38,6 +40,16 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+// The aspect of the rendered frame (pixel aspect times width over height), 1 without a renderer.
+static double FrameAspect() {
+    TolbraneApp* app = GetApp();
+    DravSceneManager* scenes = app != nullptr ? app->GetSceneManager() : nullptr;
+    if (scenes == nullptr) return 1.0;
+    const ViewRenderState& state = scenes->GetRenderer().state;
+    if (!(state.outputHeight > 0.0) || !(state.outputWidth > 0.0) || !(state.pixelAspect > 0.0)) return 1.0;
+    return state.pixelAspect * state.outputWidth / state.outputHeight;
+}
 
 static constexpr const char* kDefaultMaterial = "defaultMtl";
 
@@ -441,7 +453,7 @@ void DravPalettePanel::ApplyMappingToSelection(int32_t mapping, bool spread) {
                 Matrix4 inverse;
                 inverse.AssignInverse(camera->GetWorldMatrix());
                 MultiplyMatrix4(item->applyObjectMatrix, object->GetWorldMatrix(), inverse);
-                const double aspect = 1.0;
+                const double aspect = FrameAspect();
                 item->applyCenter = camera->GetProjection() == CameraProjection::Perspective
                                         ? Point3{camera->GetLens() / camera->GetAperture(), aspect, 1.0}
                                         : Point3{1.0 / camera->GetOrthoWidth(), aspect, 0.0};

@@ -1,0 +1,136 @@
+// The tool shelf's items that reach other panels, in a Set-Up Window session: "Transfer
+// Background" through the drawing panel, "Find Loop" through the flag manager, the timeline
+// and the 3D panel, and the multi-view items.
+#include "SetupWindowFixture.h"
+
+#include "ui/controls/DravMultiTrackControl.h"
+#include "ui/controls/DravToolShelf.h"
+#include "ui/panels/Drav3DPanel.h"
+#include "ui/panels/DravAnimTimelinePanel.h"
+#include "ui/panels/DravFrameWindow.h"
+#include "ui/panels/DravObjectEditorPanel.h"
+#include "ui/views/DravMultiSceneView.h"
+#include "ui/views/DravSceneView.h"
+#include "ui/views/SceneViewController.h"
+#include "effects/FlagCluster.h"
+#include "effects/FlagUnit.h"
+#include "managers/DravFlagUnitManager.h"
+#include "managers/DravFrameManager.h"
+#include "managers/DravTrackManager.h"
+#include "toolkit/controls/qvCheckbox.h"
+#include "toolkit/controls/qvTimeline.h"
+#include "toolkit/qvEvent.h"
+
+#include "platform/UIServices.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kNoBackground =
+    "Make sure you have a background image loaded in the Object Drawing Panel.\r\rThen select outlines in the drawing "
+    "window and try again.";
+
+bool ClickItem(DravToolShelf& shelf, int32_t id) {
+    qvEvent click;
+    click.id = id;
+    click.value = 0;
+    return shelf.HandleEvent(click);
+}
+
+// Without a picture behind the outlines the button says what is needed and changes nothing.
+TEST_F(SetupWindowSession, TransferBackgroundWithoutAPictureSaysWhatIsNeeded) {
+    std::string said;
+    int32_t membersBefore = -1, membersAfter = -1;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        auto* drawing = dynamic_cast<DravObjectEditorPanel*>(GetApp()->GetFrameManager()->GetPanel(14));
+        ASSERT_NE(drawing, nullptr);
+        membersBefore = Scene().MaterialCount() + Scene().ImageMapCount() + Scene().ImageFileCount();
+        const size_t before = DefaultHeadlessUIServices().Messages().size();
+        ClickItem(*drawing->ToolShelf(), 36);
+        const auto& messages = DefaultHeadlessUIServices().Messages();
+        if (messages.size() == before + 1) said = messages.back().text;
+        membersAfter = Scene().MaterialCount() + Scene().ImageMapCount() + Scene().ImageFileCount();
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_EQ(said, kNoBackground);
+    EXPECT_EQ(membersAfter, membersBefore);
+}
+
+// "Find Loop" finds the frame at which the flag's cloth comes back closest to frame 0,
+// reports it and moves the timeline there; without a flag it only beeps.
+TEST_F(SetupWindowSession, FindLoopReportsTheFlagsLoopFrameAndMovesTheTimeline) {
+    std::string withoutFlag = "unset", report;
+    int32_t rulerFrame = -1;
+    size_t messagesWithoutFlag = 99;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        auto* view3D = dynamic_cast<Drav3DPanel*>(GetApp()->GetFrameManager()->GetPanel(1));
+        ASSERT_NE(view3D, nullptr);
+        DravToolShelf& shelf = *view3D->ToolShelf();
+        const size_t before = DefaultHeadlessUIServices().Messages().size();
+        withoutFlag = shelf.FindFlagLoop(false);
+        messagesWithoutFlag = DefaultHeadlessUIServices().Messages().size() - before;
+
+        auto* flag = new FlagCluster(Scene(), "Flag.1");  // the scene owns it
+        flag->Unit().nu = flag->Unit().nv = 6;
+        flag->Refresh(0);
+        ClickItem(shelf, 37);
+        const auto& messages = DefaultHeadlessUIServices().Messages();
+        if (messages.size() > before) report = messages.back().text;
+        auto* timeline = dynamic_cast<DravAnimTimelinePanel*>(GetApp()->GetFrameManager()->GetPanel(2));
+        if (timeline != nullptr && timeline->GetMultiTrackControl() != nullptr)
+            rulerFrame = int32_t(timeline->GetMultiTrackControl()->Ruler()->GetCurrentFrame());
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_EQ(withoutFlag, "");
+    EXPECT_EQ(messagesWithoutFlag, 0u);
+    ASSERT_EQ(report.rfind("Loop Frame: ", 0), 0u) << report;
+    EXPECT_NE(report.find("\r\rLoop Timecode: "), std::string::npos) << report;
+    EXPECT_NE(report.find("\r\rBest Value: "), std::string::npos) << report;
+    const int32_t found = std::atoi(report.c_str() + std::strlen("Loop Frame: "));
+    EXPECT_GT(found, 0) << "frame 0 is the reference, not a candidate";
+    EXPECT_EQ(rulerFrame, found);
+}
+
+// Items 30 to 32 act on the multi-view the shelf is given: the layout menus choose its
+// layout, the object-axes box reaches the controller of every view, hidden ones too.
+TEST_F(SetupWindowSession, ShelfLayoutMenusAndObjectAxesBoxReachTheMultiView) {
+    int32_t layout = -1;
+    std::vector<bool> axes, axesCleared;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        auto* view3D = dynamic_cast<Drav3DPanel*>(GetApp()->GetFrameManager()->GetPanel(1));
+        ASSERT_NE(view3D, nullptr);
+        DravToolShelf& shelf = *view3D->ToolShelf();
+        DravMultiSceneView& views = *view3D->MultiView();
+        shelf.SetMultiSceneView(&views);
+        qvEvent choose;
+        choose.id = 30;
+        choose.value = 2;  // "Two Views Vertical"
+        shelf.HandleEvent(choose);
+        layout = views.GetLayout();
+        auto* box = dynamic_cast<qvCheckbox*>(shelf.FindItem(32));
+        ASSERT_NE(box, nullptr);
+        for (bool on : {true, false}) {
+            if (on)
+                box->Check();
+            else
+                box->Uncheck();
+            ClickItem(shelf, 32);
+            for (int32_t i = 0; i < views.ViewCount(); ++i)
+                (on ? axes : axesCleared).push_back(views.GetView(i)->GetController().GetDragUsingObjectAxes());
+        }
+        shelf.SetMultiSceneView(nullptr);
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_EQ(layout, 2);
+    EXPECT_EQ(axes, std::vector<bool>(4, true));
+    EXPECT_EQ(axesCleared, std::vector<bool>(4, false));
+}
+
+}  // namespace
