@@ -20,6 +20,11 @@
 #include <cstring>
 #include <string>
 
+const char kTweakWarningMessage[] =
+    "You are about to Tweak something. Using Tweaks may make it difficult to make changes or apply the animation to "
+    "other objects. We recommend that you use the Pose controls for positioning objects. \r\r\r\rSee the User Guide "
+    "for more about Tweaks.";
+
 static constexpr char kUserDrawnBevelsFile[] = "Tolbrane User-Drawn Bevels";
 
 DravPrefs::DravPrefs()

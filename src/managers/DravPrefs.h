@@ -14,6 +14,9 @@ class TextAttr;
 /// The scene manager's settings writer and reader move the values through the settings
 /// file; this record keeps them, applies their list rules and mirrors a few into the
 /// process-wide defaults. It owns every scene and record it holds.
+/// The warning shown before the first tweak of a run.
+extern const char kTweakWarningMessage[];
+
 class DravPrefs {
 public:
     /// Recent scenes kept by `AddRecentScene` (the list is cut to this many).
@@ -67,6 +70,11 @@ public:
     bool retainTexturesBetweenRenders = true;
     bool alertUsersOfOffscreenWindows = true;
     bool alertAboutTweaks = true;
+    /// Set once the warning that a move or reset tweaks the poses was shown: it comes once
+    /// in an application's run (never stored).
+    bool tweakWarningShown = false;
+    /// Whether that warning is still to come (the preference asks for it, not yet shown).
+    bool TweakWarningDue() const { return alertAboutTweaks && !tweakWarningShown; }
     bool mentionWebUpdates = true;
     bool showNativeFonts = true;
     bool saveRenderLogs = false;

@@ -125,19 +125,14 @@ void DravObjectPanel::AfterEdit(const qvEvent& event, bool refresh) {
 }
 
 // The first reset or move of objects outside the Set mode only warns that it tweaks the
-// poses (once per process, while the preference asks for it); true when it warned.
-static bool tweakWarningShown = false;
-
+// poses (once in the application's run, while the preference asks for it); true when it
+// warned.
 static bool TweakWarningShown() {
     TolbraneApp* app = GetApp();
     DravPrefs* prefs = app != nullptr ? app->GetPrefs() : nullptr;
-    if (TrackManager() == nullptr || SetModeOn() || prefs == nullptr || !prefs->alertAboutTweaks || tweakWarningShown)
-        return false;
-    tweakWarningShown = true;
-    ShowAttentionMessage(
-        "You are about to Tweak something. Using Tweaks may make it difficult to make changes or apply the animation "
-        "to other objects. We recommend that you use the Pose controls for positioning objects. \r\r\r\rSee the User "
-        "Guide for more about Tweaks.");
+    if (TrackManager() == nullptr || SetModeOn() || prefs == nullptr || !prefs->TweakWarningDue()) return false;
+    prefs->tweakWarningShown = true;
+    ShowAttentionMessage(kTweakWarningMessage);
     return true;
 }
 

@@ -40,9 +40,6 @@ static constexpr int32_t kDeleteKey = VK_DELETE + 1000;
 static constexpr int32_t k3DPanel = 1, kTimelinePanel = 2, kObjectControlsPanel = 4, kLightEditorPanel = 9,
                          kObjectListPanel = 15;
 
-// Whether the tweak warning was shown in this process.
-static bool tweakWarningShown = false;
-
 static DravTrackManager* Tracks() { return GetApp() != nullptr ? GetApp()->GetTrackManager() : nullptr; }
 
 static DravAnimTimelinePanel* TimelinePanel() {
@@ -159,8 +156,7 @@ bool DravSceneView::OnMouseDown(qvEvent& event) {
 bool DravSceneView::WarnAboutTweak(qvEvent& event) {
     TolbraneApp* app = GetApp();
     DravTrackManager* tracks = Tracks();
-    if (tweakWarningShown || tracks == nullptr || tracks->IsSetMode() || app->GetPrefs() == nullptr ||
-        !app->GetPrefs()->alertAboutTweaks)
+    if (tracks == nullptr || tracks->IsSetMode() || app->GetPrefs() == nullptr || !app->GetPrefs()->TweakWarningDue())
         return false;
     // Selecting, zooming and splitting move nothing.
     const ControllerTool current = controller->GetTool();
@@ -171,12 +167,9 @@ bool DravSceneView::WarnAboutTweak(qvEvent& event) {
     if (scene == nullptr || scene->SelectionCount() == 0) return false;
     controller->MouseDrag(pressPoint.x + 1, pressPoint.y, false, false, false, false, false);
     controller->MouseDrag(pressPoint.x, pressPoint.y, false, false, false, false, false);
-    tweakWarningShown = true;
+    app->GetPrefs()->tweakWarningShown = true;
     OnMouseUp(event);
-    ShowAttentionMessage("You are about to Tweak something. Using Tweaks may make it difficult to make changes or apply "
-                         "the animation to other objects. We recommend that you use the Pose controls for positioning "
-                         "objects. \r\r\r\rSee the User Guide for more about Tweaks.",
-                         this);
+    ShowAttentionMessage(kTweakWarningMessage, this);
     return true;
 }
 
