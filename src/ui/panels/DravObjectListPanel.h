@@ -86,7 +86,8 @@ public:
     bool IsMemberRowVisible(const SceneMember* member) const;
     void OnFrameChanged();
     /// Fits the preview's camera to its objects: with `force` always, else only while the
-    /// preview fits itself (the shelf's Auto-Fit box).
+    /// preview fits itself (the shelf's Auto-Fit box). The views call it after an object
+    /// was dragged.
     void FitPreview(bool force);
     /// Replaces the child rows of the row that shows the object.
     void RebuildChildRows(Object& object);
@@ -103,9 +104,6 @@ public:
     /// The scene's objects the preview shows: every object but nulls and fragments that
     /// are not active pieces, in the scene's order.
     static std::vector<SceneMember*> PreviewMembers(SceneX& scene);
-    /// Fits the preview's camera to the objects it shows; without `force` only while the
-    /// preview's auto-fit is on. The views call it after an object was dragged.
-    void FitPreview(bool force);
     /// The members last handed to the preview.
     const NameRefArray& ShownMembers() const { return shownMembers; }
 
