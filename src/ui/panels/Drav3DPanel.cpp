@@ -172,6 +172,7 @@ Drav3DPanel::Drav3DPanel(const qvRect& frame, qvWindow* parentWindow)
     renderTestMenu->SetToolTip("Renders the Main Camera at full quality", false);
 
     multiView = std::make_unique<DravMultiSceneView>(Box(0, 41, frame.GetWidth(), 100), this, kMultiViewId);
+    toolShelf->SetMultiSceneView(multiView.get());  // the "object's axes" box reaches every view
     for (size_t i = 0; i < cameraNames.size(); ++i) cameraNames[i] = Drav3DPanelUIState::DefaultCameras()[i];
     for (int32_t i = 0; i < 4; ++i) {
         const std::string& name = cameraNames[size_t(kFourCamera1 + i)];
