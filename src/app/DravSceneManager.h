@@ -251,6 +251,12 @@ public:
     void SetQuiet(bool on) { quietMode = on; }
     bool IsCameraLocked() const { return cameraLocked; }
     void SetCameraLocked(bool on) { cameraLocked = on; }
+    /// The offline camera: switched on, the scene's first camera is kept as the online state
+    /// and takes the offline state kept before (when there is one); switched off, it is kept
+    /// as the offline state and takes the online one back. Nothing without a working scene
+    /// with a camera.
+    void SetOfflineCamera(bool on);
+    bool IsOfflineCamera() const { return offlineCamera; }
     int32_t InnerWindowMaximized() const { return innerWindowMaximized; }
     bool MultiThreadedRendering() const { return multiThreadedRendering; }
     const std::string& LastEditedMaterialName() const { return lastEditedMaterialName; }
@@ -365,6 +371,9 @@ private:
     CameraState savedViewState;
     CameraState savedViewState2;
     bool cameraLocked = false;
+    bool offlineCamera = false;
+    /// The two kept camera states (online, offline), in a scene of their own.
+    std::unique_ptr<SceneX> cameraStates;
     bool viewStateSaved = false;
     int32_t viewerMode = 0;
     int32_t viewerTool = 4;

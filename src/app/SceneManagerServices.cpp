@@ -20,6 +20,7 @@
 #include "materials/ImageMap.h"
 #include "materials/MaterialX.h"
 #include "materials/ShadingSample.h"
+#include "scene/CameraX.h"
 #include "scene/DefaultScene.h"
 #include "scene/LightX.h"
 #include "scene/SceneX.h"
@@ -274,4 +275,17 @@ void DravSceneManager::SelectEmptyShapeObjects() {
     for (int32_t i = 0; i < scene->ObjectCount(); ++i)
         if (auto* extruded = dynamic_cast<ObjectX*>(scene->GetObject(i)); extruded != nullptr && extruded->LacksOutline())
             scene->AddToSelection(extruded, true, false, false);
+}
+
+void DravSceneManager::SetOfflineCamera(bool on) {
+    CameraX* camera = scene != nullptr && scene->CameraCount() > 0 ? scene->GetCamera(0) : nullptr;
+    if (camera == nullptr || on == offlineCamera) return;
+    offlineCamera = on;
+    if (cameraStates == nullptr) cameraStates = std::make_unique<SceneX>();
+    const char* keptName = on ? "online" : "offline";
+    const char* takenName = on ? "offline" : "online";
+    auto* kept = cameraStates->FindCamera(keptName);
+    if (kept == nullptr) kept = new CameraX(*cameraStates, keptName);  // the state scene owns it
+    kept->CopyFrom(*camera);
+    if (auto* taken = cameraStates->FindCamera(takenName)) camera->CopyFrom(*taken);
 }

@@ -1,6 +1,6 @@
 // The tool shelf's items that reach other panels, in a Set-Up Window session: "Transfer
 // Background" through the drawing panel, "Find Loop" through the flag manager, the timeline
-// and the 3D panel, and the multi-view items.
+// and the 3D panel, the multi-view items and the offline camera.
 #include "SetupWindowFixture.h"
 
 #include "ui/controls/DravMultiTrackControl.h"
@@ -12,11 +12,15 @@
 #include "ui/views/DravMultiSceneView.h"
 #include "ui/views/DravSceneView.h"
 #include "ui/views/SceneViewController.h"
+#include "app/DravSceneManager.h"
 #include "effects/FlagCluster.h"
 #include "effects/FlagUnit.h"
 #include "managers/DravFlagUnitManager.h"
 #include "managers/DravFrameManager.h"
 #include "managers/DravTrackManager.h"
+#include "scene/CameraX.h"
+#include "scene/NodeTransform.h"
+#include "scene/SceneX.h"
 #include "toolkit/controls/qvCheckbox.h"
 #include "toolkit/controls/qvTimeline.h"
 #include "toolkit/qvEvent.h"
@@ -131,6 +135,44 @@ TEST_F(SetupWindowSession, ShelfLayoutMenusAndObjectAxesBoxReachTheMultiView) {
     EXPECT_EQ(layout, 2);
     EXPECT_EQ(axes, std::vector<bool>(4, true));
     EXPECT_EQ(axesCleared, std::vector<bool>(4, false));
+}
+
+// Item 35: switched on, the offline camera keeps the main camera's place while a person
+// moves it; switched off, the kept place comes back, and on again the offline one.
+TEST_F(SetupWindowSession, OfflineCameraKeepsAndBringsBackTheMainCamera) {
+    Point3 online{}, afterOff{}, afterOnAgain{};
+    bool flagOn = false, flagOff = true;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        auto* view3D = dynamic_cast<Drav3DPanel*>(GetApp()->GetFrameManager()->GetPanel(1));
+        ASSERT_NE(view3D, nullptr);
+        DravToolShelf& shelf = *view3D->ToolShelf();
+        if (shelf.FindItem(35) == nullptr) shelf.AddTool(35, false);
+        auto* box = dynamic_cast<qvCheckbox*>(shelf.FindItem(35));
+        ASSERT_NE(box, nullptr);
+        ASSERT_GT(Scene().CameraCount(), 0);
+        CameraX* camera = Scene().GetCamera(0);
+        DravSceneManager& scenes = *GetApp()->GetSceneManager();
+        online = camera->GetLocalTransform().GetTranslate();
+        box->Check();
+        ClickItem(shelf, 35);
+        flagOn = scenes.IsOfflineCamera();
+        camera->GetLocalTransform().SetTranslate(online + Point3{100.0, 0.0, 0.0});
+        box->Uncheck();
+        ClickItem(shelf, 35);
+        flagOff = scenes.IsOfflineCamera();
+        afterOff = camera->GetLocalTransform().GetTranslate();
+        box->Check();
+        ClickItem(shelf, 35);
+        afterOnAgain = camera->GetLocalTransform().GetTranslate();
+        box->Uncheck();
+        ClickItem(shelf, 35);
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_TRUE(flagOn);
+    EXPECT_FALSE(flagOff);
+    EXPECT_DOUBLE_EQ(afterOff.x, online.x);
+    EXPECT_DOUBLE_EQ(afterOnAgain.x, online.x + 100.0);
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 
 #include "ui/dialogs/InputPrompts.h"
 #include "ui/panels/DravAnimTimelinePanel.h"
+#include "ui/panels/DravLightPanel.h"
 #include "ui/panels/DravObjectEditorPanel.h"
 #include "ui/views/DravMultiSceneView.h"
 #include "ui/views/DravSceneView.h"
+#include "ui/views/LightDirectionTracker.h"
 #include "ui/views/SceneViewController.h"
 #include "managers/DravFlagUnitManager.h"
 #include "managers/DravFrameManager.h"
@@ -14,6 +16,7 @@
 #include "toolkit/qvPanel.h"
 #include "managers/DravCameraManager.h"
 #include "managers/DravObjectManager.h"
+#include "app/DravSceneManager.h"
 #include "app/TolbraneApp.h"
 #include "managers/DravTrackManager.h"
 #include "render/gl/GLSLProgram.h"
@@ -27,6 +30,8 @@
 #include "toolkit/controls/qvPictureSlider.h"
 #include "toolkit/qvEvent.h"
 #include "scene/Camera.h"
+#include "scene/CameraX.h"
+#include "scene/SceneX.h"
 #include "scene/DefaultScene.h"
 #include "platform/UIServices.h"
 
@@ -720,6 +725,8 @@ bool DravToolShelf::HandleEvent(qvEvent& event) {
         } else {
             ForEachView([](DravToolShelfView& v, int32_t state) { v.SetFinalQuality(state != 0); }, on);
         }
+    } else if (id == 35) {
+        SwitchOfflineCamera(event.value);
     } else if (id == 36) {
         if (auto* drawing = dynamic_cast<DravObjectEditorPanel*>(OpenPanel(14))) drawing->TransferBackground();
     } else if (id == 37) {
@@ -736,6 +743,24 @@ bool DravToolShelf::HandleEvent(qvEvent& event) {
     }
     NotifyParent(0, qvEvent::kOther);
     return false;
+}
+
+void DravToolShelf::SwitchOfflineCamera(int32_t value) {
+    TolbraneApp* app = GetApp();
+    DravSceneManager* scenes = app != nullptr ? app->GetSceneManager() : nullptr;
+    SceneX* scene = scenes != nullptr ? scenes->GetScene() : nullptr;
+    if (scene == nullptr || scene->CameraCount() == 0) return;
+    auto* box = dynamic_cast<qvCheckbox*>(FindItem(35));
+    scenes->SetOfflineCamera(box != nullptr && box->IsChecked());
+    if (trackManager != nullptr) trackManager->GoToFrame(trackManager->GetCurrentFrame(), true, false, true);
+    if (multiView != nullptr) multiView->Redraw();
+    ForEachView([](DravToolShelfView& v, int32_t) { v.RedrawView(); }, 0);
+    // The light panel's viewer looks from where the camera now stands.
+    if (value == 111) return;
+    if (auto* lights = dynamic_cast<DravLightPanel*>(OpenPanel(9))) {
+        if (LightDirectionTracker* tracker = lights->Viewer().Tracker()) tracker->MatchCamera(scene->GetCamera(0));
+        lights->Refresh(1);
+    }
 }
 
 qvPanelChild* DravToolShelf::OpenPanel(int32_t number) {

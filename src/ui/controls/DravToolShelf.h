@@ -112,6 +112,10 @@ public:
     /// only the current frame) for the frame at which the cloth of "Flag.1" comes closest to
     /// its state at frame 0, shows the frame, its timecode and the match value, and moves
     /// the timeline there. The report shown; empty (with a beep) when there is no loop frame.
+    /// Item 35: the scene manager's offline camera follows the box; the frame is evaluated
+    /// again, the views redraw and (unless the value is 111) the light panel's viewer takes
+    /// the camera.
+    void SwitchOfflineCamera(int32_t value);
     std::string FindFlagLoop(bool here);
 
     static int32_t ControllerModeForMode(int32_t id);
