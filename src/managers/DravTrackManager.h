@@ -248,20 +248,21 @@ public:
     /// The object's element pivot at the current frame (a per-segment track's segment
     /// there, else every segment); the children, when listed, go to the track's call.
     void SetElementPivot(Object* object, const Point3& point, const NameRefArray* children, bool rebuild);
-    /// Every letter of the block pivots about the centre of its display bounds.
+    /// Every letter of the block pivots about the centre of its display bounds (as
+    /// `SyncTextBlockRow`).
     void CentreTextPivots(const TextBlock& block);
     /// Every selected member (text nulls aside) pivots about the centre of its display
     /// bounds; then every track is rebuilt.
     void CentreSelectedPivots();
-    /// The object's element in every pose of every track takes the transform as tweak
-    /// (as tweak), else as start (the tweak reset on request); with recentre group, the
-    /// object's group of that pose is recentred. 0.
     /// The object's element in every pose of every track: with re-base, the transform
     /// becomes its start transform, and with reset pose its tweak becomes the identity.
     void UpdateElementPoses(const SceneMember* object, const NodeTransform& transform, bool rebase, bool resetPose);
     /// Each letter's element (on the text's track) pivots about the centre of the letter's
     /// bounds; the track is rebuilt. Nothing for a text on no track.
     void SyncTextBlockRow(const TextBlock& block);
+    /// The object's element in every pose of every track takes the transform as tweak
+    /// (as tweak), else as start (the tweak reset on request); with recentre group, the
+    /// object's group of that pose is recentred. 0.
     int SetObjectTransformInPoses(const SceneMember* object, const NodeTransform& transform, bool asStart,
                                   bool recentreGroup, bool asTweak, bool resetTweak);
 

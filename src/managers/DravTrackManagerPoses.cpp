@@ -118,20 +118,7 @@ void DravTrackManager::SetElementPivot(Object* object, const Point3& point, cons
     if (rebuild) RebuildTracks(track);
 }
 
-void DravTrackManager::CentreTextPivots(const TextBlock& block) {
-    if (scene == nullptr) return;
-    Object* text = scene->FindObject(std::string(block.GetOfficialName(false).View()).c_str());
-    AnimTrack* track = text != nullptr ? FindTrackOfObject(text) : nullptr;
-    if (track == nullptr) return;
-    PointerArray letters;
-    block.CollectCharObjectsChecked(letters);
-    for (void* entry : letters) {
-        auto* letter = static_cast<Object*>(entry);
-        Point3 centre;
-        if (letter != nullptr && DisplayCentre(letter, centre)) SetElementPivot(letter, centre, nullptr, true);
-    }
-    RebuildTracks(track);
-}
+void DravTrackManager::CentreTextPivots(const TextBlock& block) { SyncTextBlockRow(block); }
 
 void DravTrackManager::UpdateElementPoses(const SceneMember* object, const NodeTransform& transform, bool rebase,
                                           bool resetPose) {
