@@ -15,6 +15,7 @@
 #include "app/DravSceneManager.h"
 #include "effects/FlagCluster.h"
 #include "effects/FlagUnit.h"
+#include "managers/DravCameraManager.h"
 #include "managers/DravFlagUnitManager.h"
 #include "managers/DravFrameManager.h"
 #include "managers/DravTrackManager.h"
@@ -138,7 +139,8 @@ TEST_F(SetupWindowSession, ShelfLayoutMenusAndObjectAxesBoxReachTheMultiView) {
 }
 
 // Item 35: switched on, the offline camera keeps the main camera's place while a person
-// moves it; switched off, the kept place comes back, and on again the offline one.
+// moves it; switched off, the kept place comes back, and on again the offline one. The
+// camera is locked, so that the camera track does not put it back at each frame.
 TEST_F(SetupWindowSession, OfflineCameraKeepsAndBringsBackTheMainCamera) {
     Point3 online{}, afterOff{}, afterOnAgain{};
     bool flagOn = false, flagOff = true;
@@ -152,20 +154,22 @@ TEST_F(SetupWindowSession, OfflineCameraKeepsAndBringsBackTheMainCamera) {
         ASSERT_GT(Scene().CameraCount(), 0);
         CameraX* camera = Scene().GetCamera(0);
         DravSceneManager& scenes = *GetApp()->GetSceneManager();
-        online = camera->GetLocalTransform().GetTranslate();
+        GetApp()->GetCameraManager()->SetCameraLocked(true);
+        online = camera->GetEye();
         box->Check();
         ClickItem(shelf, 35);
         flagOn = scenes.IsOfflineCamera();
-        camera->GetLocalTransform().SetTranslate(online + Point3{100.0, 0.0, 0.0});
+        camera->SetEye(online + Point3{100.0, 0.0, 0.0});
         box->Uncheck();
         ClickItem(shelf, 35);
         flagOff = scenes.IsOfflineCamera();
-        afterOff = camera->GetLocalTransform().GetTranslate();
+        afterOff = camera->GetEye();
         box->Check();
         ClickItem(shelf, 35);
-        afterOnAgain = camera->GetLocalTransform().GetTranslate();
+        afterOnAgain = camera->GetEye();
         box->Uncheck();
         ClickItem(shelf, 35);
+        GetApp()->GetCameraManager()->SetCameraLocked(false);
         frame.PostNotify(1, 0, qvEvent::kOther);
     });
     ASSERT_EQ(host.DoDialog(), kHostErrNone);
