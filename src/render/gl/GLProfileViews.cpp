@@ -291,7 +291,7 @@ void DrawBevelEditorGrid(SceneX&, ViewRenderState& state) {
     const double s = state.editorGridSpacing;
     const float alpha = float(state.editorGridAlpha);
     constexpr double z = -1000.0;
-    auto line = [z](double x0, double y0, double x1, double y1) {
+    auto line = [](double x0, double y0, double x1, double y1) {
         glVertex3d(x0, y0, z);
         glVertex3d(x1, y1, z);
     };
