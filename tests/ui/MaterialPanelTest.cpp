@@ -373,7 +373,14 @@ TEST_F(SetupWindowSession, TheDocksMappingPaneTransformsAndSpreads) {
         asked = int32_t(ui.Alerts().size() - before);
         spreadBoth = item(0)->applySpread && item(1)->applySpread;
         sameCentre = item(0)->applyCenter.x == item(1)->applyCenter.x;
-        // The camera mapping keeps the rendered frame's aspect, not a square one.
+        // The camera mapping keeps the rendered frame's aspect, not a square one: a wide frame,
+        // as the host's layer gives it (set here, so that no earlier render decides it).
+        {
+            ViewRenderState& wide = GetApp()->GetSceneManager()->GetRenderer().state;
+            wide.outputWidth = 640.0;
+            wide.outputHeight = 360.0;
+            wide.pixelAspect = 1.0;
+        }
         ui.QueueAlertAnswer(1);
         mappings->SelectValue(14);  // "Camera View"
         docks->PostNotify(DravPalettePanel::kMappingMenuId, 14, qvEvent::kOther);
