@@ -121,13 +121,13 @@ public:
     /// 0, or the open error or the writer's result; -1 (reported, nothing written) when
     /// the file is a project open elsewhere. The saved file becomes the open project.
     int SaveProject(const char* path, bool keepUndo);
-    /// Saves to the spec's file; the save dialog asks for it first when `askName` is set,
-    /// the spec has no file name, or the undo history is kept. -1 when the dialog is
+    /// Saves to the file `file` names; the save dialog asks for it first when `askName` is
+    /// set, `file` holds no name, or the undo history is kept. -1 when the dialog is
     /// cancelled. The windows take the saved file's name.
-    int SaveProject(qvFileSpec& spec, bool askName, bool keepUndo);
+    int SaveProject(qvFileSpec& file, bool askName, bool keepUndo);
     /// The open dialog for a project; the chosen file is opened with fresh swatch libraries
     /// (the settings saved first). True when a file was chosen and opened.
-    bool ChooseAndOpenProject(qvFileSpec& spec, bool libraryFlag);
+    bool ChooseAndOpenProject(qvFileSpec& file, bool libraryFlag);
     /// Reads settings and scene from scene-command text in a host handle (from `start`),
     /// or from a reader handed in (positioned after the data's head). 0 or the error code.
     int ReadProjectFromMemory(HostHandle handle, bool rebuildUI, int start, bool loadMedia, MemCmdIO* reader,

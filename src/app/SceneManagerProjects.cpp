@@ -340,16 +340,16 @@ int DravSceneManager::SaveProject(const char* path, bool keepUndo) {
     return result;
 }
 
-int DravSceneManager::SaveProject(qvFileSpec& spec, bool askName, bool keepUndo) {
+int DravSceneManager::SaveProject(qvFileSpec& file, bool askName, bool keepUndo) {
     TolbraneApp* app = GetApp();
     if (app != nullptr && app->GetFrameManager() != nullptr) app->GetFrameManager()->StoreLayout();
-    const std::string name = spec.GetFileName() != nullptr ? spec.GetFileName() : "";
+    const std::string name = file.GetFileName() != nullptr ? file.GetFileName() : "";
     if (askName || keepUndo || name.empty()) {
         const char* title = askName || name.empty() ? "Save 3D Dravonel Project" : nullptr;
-        if (!spec.ChooseFileToSave(1, &kProjectFileType, title, name.c_str(), nullptr, nullptr)) return -1;
+        if (!file.ChooseFileToSave(1, &kProjectFileType, title, name.c_str(), nullptr, nullptr)) return -1;
     }
     PathString path;
-    spec.CopyPathTo(path);
+    file.CopyPathTo(path);
     const int result = SaveProject(path.CStr(), keepUndo);
     if (result == 0 && app != nullptr) {
         char fileName[kPathSize];
@@ -359,7 +359,7 @@ int DravSceneManager::SaveProject(qvFileSpec& spec, bool askName, bool keepUndo)
     return result;
 }
 
-bool DravSceneManager::ChooseAndOpenProject(qvFileSpec& spec, bool libraryFlag) {
+bool DravSceneManager::ChooseAndOpenProject(qvFileSpec& file, bool libraryFlag) {
     offscreenCheckDone = false;
     TolbraneApp* app = GetApp();
     constexpr int32_t kAnyFileType = 34;  // every file
@@ -367,9 +367,9 @@ bool DravSceneManager::ChooseAndOpenProject(qvFileSpec& spec, bool libraryFlag) 
     const char* prompt = app != nullptr && app->GetTrackManager() != nullptr
                              ? "Select 3D Dravonel Scene file"
                              : "Select 3D Dravonel Scene file or click Cancel to create an Object";
-    if (!spec.ChooseFileToOpen(2, types, prompt, nullptr)) return false;
+    if (!file.ChooseFileToOpen(2, types, prompt, nullptr)) return false;
     PathString path;
-    spec.CopyPathTo(path);
+    file.CopyPathTo(path);
     if (scene != nullptr) SavePrefs();
     return OpenProject(path.CStr(), true, true, libraryFlag, true, true, false) == 0;
 }

@@ -206,22 +206,22 @@ TEST_F(ProjectFiles, AnOpenedProjectHasNothingSelected) {
     }
 }
 
-// Saving through a file spec: the save dialog comes when a name is asked for, when the
-// spec has none, or when the undo history is kept; its answer (or the spec's own file)
+// Saving to a given file: the save dialog comes when a name is asked for, when the
+// given file has no name, or when the undo history is kept; its answer (or the given file)
 // is written, with ".qvp" added unless one to three characters follow the last point;
 // Cancel writes nothing.
-TEST_F(ProjectFiles, SavingThroughAFileSpecAsksForTheNameWhenItMust) {
+TEST_F(ProjectFiles, SavingToAGivenFileAsksForTheNameWhenItMust) {
     struct Case {
         const char* name;
-        const char* specFile;  // the spec's file ("" none)
+        const char* givenFile;  // the file given to the save ("" none)
         bool askName, keepUndo;
         const char* answer;  // the dialog's file (null: no dialog expected; "" cancel)
         const char* written;  // the file written, or null
     };
     const Case kCases[] = {
-        {"the spec's own file", "own", false, false, nullptr, "own.qvp"},
+        {"the given file", "own", false, false, nullptr, "own.qvp"},
         {"asked for a name", "own", true, false, "asked.qvp", "asked.qvp"},
-        {"no name in the spec", "", false, false, "named.qv", "named.qv"},
+        {"no name given", "", false, false, "named.qv", "named.qv"},
         {"undo kept asks even with a name", "own", false, true, "kept.x1234567", "kept.x1234567.qvp"},
         {"cancelled", "own", true, false, "", nullptr},
     };
@@ -229,7 +229,7 @@ TEST_F(ProjectFiles, SavingThroughAFileSpecAsksForTheNameWhenItMust) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         const tolbtest::TempDir folder;
-        const std::string specPath = c.specFile[0] != '\0' ? (folder.Path() / c.specFile).string() : "";
+        const std::string givenPath = c.givenFile[0] != '\0' ? (folder.Path() / c.givenFile).string() : "";
         bool asked = false;
         if (c.answer != nullptr) {
             const std::string answerPath = c.answer[0] != '\0' ? (folder.Path() / c.answer).string() : "";
@@ -243,8 +243,8 @@ TEST_F(ProjectFiles, SavingThroughAFileSpecAsksForTheNameWhenItMust) {
                 ClickDialogButton(dialog, IDOK);
             });
         }
-        qvFileSpec spec(specPath.c_str());
-        const int result = Manager().SaveProject(spec, c.askName, c.keepUndo);
+        qvFileSpec given(givenPath.c_str());
+        const int result = Manager().SaveProject(given, c.askName, c.keepUndo);
         ClearDialogScripts();
         EXPECT_EQ(asked, c.answer != nullptr);
         if (c.written == nullptr) {
