@@ -28,6 +28,7 @@ class Profile;
 class SceneMember;
 class SceneX;
 class TextBlock;
+class CompositeCurve2;
 
 /// Choices of a text edit that the text dialog makes with its controls.
 struct TextEditOptions {
@@ -236,6 +237,11 @@ public:
     /// dialog runs, a nested call (a double click on a text object behind it) leaves the
     /// open dialog alone. Answers 0.
     int32_t CreateTextObject(TextBlock* block, bool inView, int32_t dialogFlag);
+    /// The text dialog for a new text laid out from a position in scene units (the vector
+    /// editor's Text tool). As objects, the text's objects are made there as above; as
+    /// outlines, no object of the text stays and a copy of every outline of its letters, as
+    /// placed, is appended to outlines. Answers 0.
+    int32_t CreateTextObject(const Point3& position, bool asOutlines, std::vector<CompositeCurve2>* outlines);
     /// Reopens the text dialog on the block behind a text object or one of its letters;
     /// false when the object has no text block.
     bool EditTextOfObject(SceneMember& object);
@@ -541,6 +547,8 @@ private:
     /// target track (after the target object), or on a new object track without one (when
     /// not on a track yet), and selected; an empty text's block is deleted. The text object.
     Object* FinishNewText(TextBlock& block, int32_t targetTrack = -1, Object* targetObject = nullptr);
+    int32_t TextDialogFor(TextBlock* given, bool inView, int32_t dialogFlag, const Point3* position,
+                          std::vector<CompositeCurve2>* outlines);
     /// What a creation command notes before it makes its object: the track the new object
     /// joins (and the object it follows there) and the object count before it.
     struct CreationStart {

@@ -1022,6 +1022,17 @@ Object* DravObjectManager::FinishNewText(TextBlock& block, int32_t targetTrack, 
 // ---- The text dialog ---------------------------------------------------------------------------
 
 int32_t DravObjectManager::CreateTextObject(TextBlock* given, bool inView, int32_t dialogFlag) {
+    return TextDialogFor(given, inView, dialogFlag, nullptr, nullptr);
+}
+
+int32_t DravObjectManager::CreateTextObject(const Point3& position, bool asOutlines,
+                                            std::vector<CompositeCurve2>* outlines) {
+    // Outlines are taken from a text typed in a view, which leaves no block behind.
+    return TextDialogFor(nullptr, asOutlines, 0, &position, asOutlines ? outlines : nullptr);
+}
+
+int32_t DravObjectManager::TextDialogFor(TextBlock* given, bool inView, int32_t dialogFlag, const Point3* position,
+                                         std::vector<CompositeCurve2>* outlines) {
     // One dialog at a time: a nested call comes from the scene behind the running dialog,
     // which still works on its block.
     if (textDialogOpen || scene == nullptr) return 0;
@@ -1047,6 +1058,12 @@ int32_t DravObjectManager::CreateTextObject(TextBlock* given, bool inView, int32
     } else {
         block = NewTextBlock(sc);
         session.fontName = placement.lastFontUsed;
+        if (position != nullptr) {
+            // The layout starts from the block's origin.
+            block->Origin[0] = position->x;
+            block->Origin[1] = position->y;
+            block->Origin[2] = position->z;
+        }
     }
     session.block = block;
     session.temporary = inView;
@@ -1080,6 +1097,14 @@ int32_t DravObjectManager::CreateTextObject(TextBlock* given, bool inView, int32
     if (given == nullptr && block != nullptr) {
         // A new text that was cancelled or typed in a view leaves no empty block behind.
         if (!session.accepted || inView) {
+            if (outlines != nullptr && session.accepted) {
+                PointerArray letters;
+                CollectIndexedCharObjects(*block, letters);
+                for (void* entry : letters)
+                    if (ProfileT* profile = TextBlock::CharProfileOf(static_cast<SceneMember*>(entry)))
+                        if (const InputProfile2* letter = profile->Outline())
+                            for (const CompositeCurve2& outline : letter->outlines) outlines->push_back(outline);
+            }
             DestroyCharObjects(*block);
             sc.DeleteMember(block);
         } else {

@@ -5,6 +5,7 @@
 #include "render/gl/GLViewTextures.h"
 
 #include "render/MediaCache.h"
+#include "render/ShapePanelLayout.h"
 #include "render/ViewRenderState.h"
 #include "materials/ImageMap.h"
 
@@ -394,6 +395,73 @@ void DrawPolyline(ViewRenderState& state) {
     glEnable(GL_DEPTH_TEST);
 }
 
+// The shape-parameter panel beside the transform box: a dark title strip, a translucent
+// body with a gauge per parameter (label, bar, knob at the value) and the convert check box.
+void DrawShapePanel(ViewRenderState& state, double u) {
+    if (!ShapePanelShown(state)) return;
+    ShapePanelBox title, panel, body;
+    ShapePanelAreas(state, u, title, panel, body);
+    constexpr double z = 0.06;
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    auto rect = [](const ShapePanelBox& b, double z) {
+        glBegin(GL_QUADS);
+        glVertex3d(b.minX, b.minY, z);
+        glVertex3d(b.maxX, b.minY, z);
+        glVertex3d(b.maxX, b.maxY, z);
+        glVertex3d(b.minX, b.maxY, z);
+        glEnd();
+    };
+    glColor4f(0.0f, 0.0f, 0.0f, 0.6f);
+    rect(title, z);
+    glColor4f(0.337f, 0.337f, 0.337f, 0.6f);
+    rect(ShapePanelBox{title.minX, body.maxY, title.maxX, title.minY}, z);
+    glColor4f(0.168f, 0.168f, 0.168f, 0.6f);
+    rect(body, z);
+    const StateColor white{1.0f, 1.0f, 1.0f, 1.0f};
+    for (int32_t k = 1; k <= 4; ++k) {
+        const DimensionLabel& gauge = state.dimensionLabels[k - 1];
+        if (gauge.value == -1.0) continue;
+        DrawSceneText(state, gauge.label.CStr(), ShapePanelLabelPosition(k, state, u), false, nullptr, &white, 1.0);
+        const Point3 start = ShapePanelSliderPosition(k, state, 0.0, u);
+        const Point3 end = ShapePanelSliderPosition(k, state, 1.0, u);
+        Color(state.labelFrameColor);
+        rect(ShapePanelBox{start.x, start.y - 0.75 * u, end.x, start.y + 0.75 * u}, z + 0.01);
+        const Point3 knob = ShapePanelSliderPosition(k, state, gauge.value, u);
+        Color(state.labelFillColor);
+        glBegin(GL_TRIANGLE_FAN);
+        glVertex3d(knob.x, knob.y, z + 0.02);
+        for (int i = 0; i <= 8; ++i) {
+            const double a = i * 2.0 * M_PI / 8.0;
+            glVertex3d(knob.x + std::cos(a) * kShapePanelKnobRadius * u, knob.y + std::sin(a) * kShapePanelKnobRadius * u,
+                       z + 0.02);
+        }
+        glEnd();
+    }
+    if (state.showConvertButton) {
+        const int32_t row = ShapePanelLastSlider(state) + 1;
+        const Point3 point = ShapePanelSliderPosition(row, state, 0.0, u);
+        const double side = 16.0 * 0.77 * u;
+        const ShapePanelBox box{point.x, point.y + 0.3 * side, point.x + side, point.y + 1.3 * side};
+        if (state.convertButtonFilled) {
+            Color(state.labelFillColor);
+            rect(box, z + 0.01);
+        }
+        Color(state.labelFrameColor);
+        glLineWidth(2.0f);
+        glBegin(GL_LINE_LOOP);
+        glVertex3d(box.minX, box.minY, z + 0.02);
+        glVertex3d(box.maxX, box.minY, z + 0.02);
+        glVertex3d(box.maxX, box.maxY, z + 0.02);
+        glVertex3d(box.minX, box.maxY, z + 0.02);
+        glEnd();
+        glLineWidth(1.0f);
+        DrawSceneText(state, " Convert To Paths", Point3{point.x + 16.0 * u, box.maxY, 0.0}, false, nullptr, &white,
+                      1.0);
+    }
+    glDisable(GL_BLEND);
+}
+
 void DrawVectorFrame(ViewRenderState& state) {
     if (!state.vectorMode || !state.showVectorFrame || state.profileHandlesAll) return;
     const double u = state.orthoUnitsPerPixel > 0.0 ? state.orthoUnitsPerPixel : 1.0;
@@ -419,6 +487,7 @@ void DrawVectorFrame(ViewRenderState& state) {
     handle(middle(c[1], c[3]));
     handle(middle(c[2], c[3]));
     handle(middle(c[0], c[2]));
+    DrawShapePanel(state, u);
     glEnable(GL_DEPTH_TEST);
 }
 

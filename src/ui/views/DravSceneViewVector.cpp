@@ -153,7 +153,7 @@ void DravSceneViewVector::SetEditorTool(int32_t tool, int32_t subTool) {
 // The tools share one press/drag/release road; other tools fall to the scene view.
 bool DravSceneViewVector::HandlesTool() const {
     return editorTool == kToolPen || editorTool == kToolArrow || editorTool == kToolShape ||
-           editorTool == kToolPencil || editorTool == kToolCorner;
+           editorTool == kToolPencil || editorTool == kToolCorner || editorTool == kToolText;
 }
 
 void DravSceneViewVector::ToolMouse(qvEvent& event, int32_t phase) {
@@ -165,6 +165,8 @@ void DravSceneViewVector::ToolMouse(qvEvent& event, int32_t phase) {
         PencilToolMouse(event, phase, editorSubTool, event.shift, false, event.control, event.alt);
     else if (editorTool == kToolCorner)
         CornerToolMouse(event, phase, editorSubTool, event.shift, false, event.control, event.alt);
+    else if (editorTool == kToolText)
+        TextToolMouse(event, phase, editorSubTool, event.shift, false, event.control, event.alt);
     else
         ShapeToolMouse(event, phase, editorSubTool, event.shift, false, event.control, event.alt);
 }
@@ -188,7 +190,9 @@ bool DravSceneViewVector::OnMouseMove(qvEvent& event) {
     // y; the Pencil records its stroke from the first move on.
     const bool far = std::abs(event.position.x - pressPoint.x) >= 5 || std::abs(event.position.y - pressPoint.y) >= 5;
     if (editorTool != kToolPen && editorTool != kToolPencil && !moved && !far) return false;
-    if (far && (editorTool == kToolArrow || editorTool == kToolCorner || editorTool == kToolPencil)) moved = true;
+    if (far && (editorTool == kToolArrow || editorTool == kToolCorner || editorTool == kToolPencil ||
+                editorTool == kToolText))
+        moved = true;
     ToolMouse(event, 1);
     Refresh();
     return false;

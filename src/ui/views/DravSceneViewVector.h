@@ -17,6 +17,9 @@
 class ObjectX;
 class Profile;
 
+/// True when every outline of the list has one and the same parametric shape type.
+bool SameShapeTypeForAll(const std::vector<CompositeCurve2*>& outlines);
+
 /// The 2D editor of the Object Drawing panel: a scene view through an orthographic camera in
 /// which the outlines of vector objects are drawn. The Pen tool places anchors click by
 /// click; a click on the first anchor closes the outline, and the object extrudes it. The
@@ -28,6 +31,7 @@ public:
     static constexpr int32_t kToolPencil = 15;
     static constexpr int32_t kToolCorner = 16;
     static constexpr int32_t kToolShape = 17;
+    static constexpr int32_t kToolText = 18;
     static constexpr int32_t kSubToolObjectSelect = 40;
     static constexpr int32_t kSubToolPathSelect = 41;
     static constexpr int32_t kSubToolPointSelect = 42;
@@ -38,6 +42,8 @@ public:
     static constexpr int32_t kSubToolBevelCorner = 50;
     static constexpr int32_t kSubToolRoundCorner = 51;
     static constexpr int32_t kSubToolRoundCorner2 = 52;
+    static constexpr int32_t kSubToolTextBlock = 62;
+    static constexpr int32_t kSubToolTextOutline = 63;
     /// Pixels within which a press lands on an existing anchor.
     static constexpr double kPickPixels = 4.0;
 
@@ -103,6 +109,15 @@ public:
     static constexpr int32_t kHitInside = 9;
     static constexpr int32_t kHitPivot = 10;
     static constexpr int32_t kHitRotate = 11;
+    // The shape-parameter panel of parametric shapes: 12 its title strip (moves it), 13-16
+    // the knobs of its four gauges, 17 the convert check box, 18 the rest of it.
+    static constexpr int32_t kHitPanel = 12;
+    static constexpr int32_t kHitConvert = 17;
+    static constexpr int32_t kHitPanelRest = 18;
+    /// The panel is shown: the selected outlines are parametric shapes of one kind.
+    bool ShapePanelOpen() const;
+    /// The value 0..1 of gauge k (1 to 4), -1 when the shape has no such parameter.
+    double ShapeSliderValue(int32_t k) const;
     /// Finds the outline point and the box part under a view pixel.
     void EditorHitTest(const qvPoint& position);
     int32_t HitKind() const { return hitKind; }
@@ -130,6 +145,12 @@ public:
     CurvePoint* HitPoint() const { return hitPoint; }
     /// The Shape tool: a drag draws the sub-tool's parametric shape (53 square .. 61 gear).
     void ShapeToolMouse(qvEvent& event, int32_t phase, int32_t subTool, bool shift, bool spare, bool ctrl, bool alt);
+    /// The Text tool: a click opens the text dialog; sub-tool 62 makes 3D text objects at
+    /// the click, 63 adds the text's outlines to the one selected vector object. A press on
+    /// an outline or on the transform box is the Selection tool's at the object level.
+    void TextToolMouse(qvEvent& event, int32_t phase, int32_t subTool, bool shift, bool spare, bool ctrl, bool alt);
+    /// The vector objects of the scene's selection (not the letters of a text).
+    std::vector<ObjectX*> SelectedVectorObjects() const;
     /// One step of a box drag: the selected points become T0 (after the box placement at
     /// the press, or before it for a rotation) times their positions at the press.
     void ApplyBoxTransform(const Matrix4& step, bool keepPivot, const Point3& dragOffset);
@@ -186,6 +207,12 @@ private:
     // Corner and Pencil tools (DravSceneViewVectorTools.cpp).
     void SelectCornerAnchor(CurvePoint* anchor, CompositeCurve2* outline, double pixel);
     void CornersChanged(bool apply = true);
+    // The shape-parameter panel (DravSceneViewVectorShapePanel.cpp): filled from the
+    // selected outlines at every box rebuild, hit-tested before the box, and its drags.
+    void UpdateShapePanel();
+    int32_t ShapePanelHit(const Point3& at, double pixel) const;
+    void ShapePanelPress();
+    void ShapePanelMouse(qvEvent& event, int32_t phase);
     // One undo step for the edited object with its outline profile.
     void PushUndo();
     // Letter keys that choose or cycle the drawing tools; false for other keys.
@@ -251,4 +278,9 @@ private:
     // The Shape tool's shape under construction and its gesture's failure flag.
     CompositeCurve2 shapeInProgress;
     bool shapeFailed = false;
+    // The gauge values and the panel offset at the press.
+    double shapeParamsAtPress[4] = {-1.0, -1.0, -1.0, -1.0};
+    int32_t widgetOffsetAtPress[2] = {0, 0};
+    // The Text tool's press went to the Selection tool.
+    bool textPressOnSelection = false;
 };

@@ -124,6 +124,7 @@ void DravSceneViewVector::EditorHitTest(const qvPoint& position) {
         }
     }
     if (!BoxShown()) return;
+    if ((hitKind = ShapePanelHit(at, pixel)) != 0) return;
     // The box: its handles (when it has an area), the pivot, its inside and the rotation handle.
     boxTransformAtPress = boxTransform;
     pivotAtPress = pivot;
@@ -173,6 +174,7 @@ void DravSceneViewVector::EditorHitTest(const qvPoint& position) {
 void DravSceneViewVector::RebuildSelectionBox(bool recentre) {
     ViewRenderState& state = GetRenderState();
     state.showVectorFrame = false;
+    UpdateShapePanel();
     state.polylinePoints = GrowArray<Point2>(10);
     // An open outline that the Pen is drawing is shown as its path.
     if (CompositeCurve2* drawn = EditedOutline(); drawn != nullptr && drawn->closed == 0)
@@ -221,6 +223,7 @@ void DravSceneViewVector::RebuildSelectionBox(bool recentre) {
     state.vectorFrameAnchor = pivot;
     state.vectorFrameMatrix = boxTransform;
     state.showVectorFrame = true;
+    UpdateShapePanel();
 }
 
 void DravSceneViewVector::SnapshotSelectedPoints() {
@@ -351,12 +354,17 @@ Matrix4 DravSceneViewVector::BoxDragMatrix(int32_t handle, const Point3& press, 
 void DravSceneViewVector::ArrowToolMouse(qvEvent& event, int32_t phase, int32_t subTool, bool shift, bool, bool ctrl,
                                          bool alt) {
     if (phase == 0) pointLevel = subTool == kSubToolPointSelect;
+    if (phase != 0 && activeHandle >= kHitPanel) {
+        ShapePanelMouse(event, phase);
+        return;
+    }
     if (pointLevel && (phase == 0 || activeHandle == 0)) {
         double pixel = 1.0;
         const Point3 current = ScreenToScene(event.position, &pixel);
-        if (phase == 0)
+        if (phase == 0) {
             PointPress(event, shift, alt, ctrl);
-        else if (phase == 1)
+            if (activeHandle >= kHitPanel) ShapePanelPress();
+        } else if (phase == 1)
             PointDrag(event, current, pixel, shift, ctrl, alt);
         else
             PointRelease(event, shift, alt);
@@ -393,12 +401,15 @@ void DravSceneViewVector::ArrowToolMouse(qvEvent& event, int32_t phase, int32_t 
         if (activeHandle != 0 && editedObject != nullptr) {
             // An Alt-drag of the inside or the rotation handle copies first, and the copy
             // records its own undo step.
-            if (!alt || (activeHandle != kHitInside && activeHandle != kHitRotate))
+            // Moving the panel changes nothing to undo.
+            if ((!alt || (activeHandle != kHitInside && activeHandle != kHitRotate)) && activeHandle != kHitPanel &&
+                activeHandle != kHitPanelRest)
                 PushUndo();
             boxTransformAtPress = boxTransform;
             pivotAtPress = pivot;
             SnapshotSelectedPoints();
         }
+        if (activeHandle >= kHitPanel) ShapePanelPress();
         return;
     }
     if (activeHandle == 0 || editedObject == nullptr) return;
