@@ -1058,8 +1058,8 @@ int32_t DravObjectManager::TextDialogFor(TextBlock* given, bool inView, int32_t 
     } else {
         block = NewTextBlock(sc);
         session.fontName = placement.lastFontUsed;
-        if (position != nullptr) {
-            // The layout starts from the block's origin.
+        if (position != nullptr && outlines != nullptr) {
+            // The outlines are laid out from the block's origin.
             block->Origin[0] = position->x;
             block->Origin[1] = position->y;
             block->Origin[2] = position->z;
@@ -1108,7 +1108,13 @@ int32_t DravObjectManager::TextDialogFor(TextBlock* given, bool inView, int32_t 
             DestroyCharObjects(*block);
             sc.DeleteMember(block);
         } else {
-            FinishNewText(*block, session.targetTrack, session.targetObject);
+            Object* textObject = FinishNewText(*block, session.targetTrack, session.targetObject);
+            if (textObject != nullptr && position != nullptr) {
+                // The text object carries its letters to the position, in its pose too.
+                NodeTransform& local = textObject->GetLocalTransform();
+                local.SetTranslate(local.GetTranslate() + *position);
+                if (trackManager != nullptr) trackManager->UpdateElementPoses(textObject, local, true, true);
+            }
         }
     }
     RelinkTextBlocks();

@@ -456,7 +456,7 @@ void DrawShapePanel(ViewRenderState& state, double u) {
         glVertex3d(box.minX, box.maxY, z + 0.02);
         glEnd();
         glLineWidth(1.0f);
-        DrawSceneText(state, " Convert To Paths", Point3{point.x + 16.0 * u, box.maxY, 0.0}, false, nullptr, &white,
+        DrawSceneText(state, " Convert To Paths", Point3{point.x + 16.0 * u, point.y, 0.0}, false, nullptr, &white,
                       1.0);
     }
     glDisable(GL_BLEND);

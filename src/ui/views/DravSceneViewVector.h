@@ -149,7 +149,8 @@ public:
     /// the click, 63 adds the text's outlines to the one selected vector object. A press on
     /// an outline or on the transform box is the Selection tool's at the object level.
     void TextToolMouse(qvEvent& event, int32_t phase, int32_t subTool, bool shift, bool spare, bool ctrl, bool alt);
-    /// The vector objects of the scene's selection (not the letters of a text).
+    /// The vector objects of the scene's selection (not the letters of a text); without
+    /// one, the edited object when the view has outlines of it selected.
     std::vector<ObjectX*> SelectedVectorObjects() const;
     /// One step of a box drag: the selected points become T0 (after the box placement at
     /// the press, or before it for a rotation) times their positions at the press.

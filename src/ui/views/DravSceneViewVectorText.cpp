@@ -44,6 +44,8 @@ std::vector<ObjectX*> DravSceneViewVector::SelectedVectorObjects() const {
         Profile* profile = object->ShapeProfile();
         if (profile != nullptr && profile->Outline() != nullptr) out.push_back(object);
     }
+    // Without one in the scene's selection, the object whose outlines the view has selected.
+    if (out.empty() && editedObject != nullptr && !SelectedOutlines().empty()) out.push_back(editedObject);
     return out;
 }
 
@@ -93,12 +95,12 @@ void DravSceneViewVector::TextToolMouse(qvEvent& event, int32_t phase, int32_t s
         return;
     }
     // The dialog drops the scene's selection; the object comes back as the selection.
-    SceneMember* first = scene->GetFirstSelected();
     ObjectX* target = selected.front();
+    SceneMember* first = scene->SelectionCount() > 0 ? scene->GetFirstSelected() : target;
     std::vector<CompositeCurve2> letters;
     objects->CreateTextObject(at, true, &letters);
     scene->ClearSelection(true);
-    if (first != nullptr) scene->AddToSelection(first, true, false, false);
+    scene->AddToSelection(first, true, false, false);
     // The letters join the object as its only selected outlines, every point selected.
     if (editedObject != target) {
         editedObject = target;
