@@ -140,6 +140,7 @@ void DravSceneViewVector::SetEditorTool(int32_t tool, int32_t subTool) {
     if (tool >= kToolArrow && tool <= kToolShape) lastSubTools[tool - kToolArrow] = subTool;
     pointLevel = tool == kToolCorner || (tool == kToolArrow && subTool == kSubToolPointSelect);
     if ((tool == kToolPen || tool == kToolPencil || tool == kToolCorner) && BoxShown()) {
+        traceImageSelected = false;
         std::vector<CompositeCurve2*> outlines = SelectedOutlines();
         ClearOutlineSelection();
         if (!outlines.empty()) outlines[0]->selected = 1;
@@ -175,6 +176,11 @@ bool DravSceneViewVector::OnMouseDown(qvEvent& event) {
     buttonDown = true;
     moved = false;
     pressPoint = lastPoint = event.position;
+    // A press of a drawing tool lets go of the trace image.
+    if (editorTool != kToolArrow && traceImageSelected) {
+        traceImageSelected = false;
+        RebuildSelectionBox(false);
+    }
     ToolMouse(event, 0);
     Refresh();
     return false;
@@ -209,6 +215,7 @@ void DravSceneViewVector::DeselectAll() {
     ClearHit();
     selectedPoints.clear();
     pointSnapshot.clear();
+    traceImageSelected = false;
     RebuildSelectionBox();
     DravSceneView::DeselectAll();
 }
@@ -268,24 +275,6 @@ bool DravSceneViewVector::ToolKey(int32_t key) {
         return true;
     }
     return false;
-}
-
-void DravSceneViewVector::SetBackgroundImage(const char* path, qvPicture* picture, bool shown, bool locked, bool fit) {
-    ViewRenderState& state = GetRenderState();
-    // The size comes from the image just set: none when it cannot be read.
-    state.backgroundMediaWidth = state.backgroundMediaHeight = 0;
-    DravSceneView::SetBackgroundImage(path, picture, shown, locked, fit);
-    const int32_t w = state.backgroundMediaWidth, h = state.backgroundMediaHeight;
-    if (fit && w > 0 && h > 0) {
-        const double aspect = double(w) / h;
-        const double width = aspect >= 1.0 ? 200.0 : std::trunc(aspect * 200.0);
-        const double height = aspect >= 1.0 ? std::trunc(200.0 / aspect) : 200.0;
-        NodeTransform fitted("trs", "xyz");
-        fitted.SetScale(Point3{width / w, height / h, 1.0});
-        state.backgroundTransform = fitted;
-    }
-    RebuildSelectionBox(true);
-    MarkDirty();
 }
 
 void DravSceneViewVector::PushUndo() {

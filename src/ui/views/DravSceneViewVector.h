@@ -58,6 +58,17 @@ public:
     void SetBackgroundImage(const char* path, qvPicture* picture, bool shown, bool locked, bool fit) override;
     /// The trace image's placement.
     const NodeTransform& TraceImageTransform() const { return renderState.backgroundTransform; }
+    /// The trace image, not outlines, is what the transform box moves: a press of the
+    /// Selection tool inside a shown, unlocked image selects it.
+    bool TraceImageSelected() const { return traceImageSelected; }
+    /// The trace image's pixel size at the current time, from the media cache; false (both
+    /// 0) when it has none.
+    bool GetBackgroundImageSize(int32_t& width, int32_t& height);
+    /// Maps the trace image onto every selected vector object as a planar front material
+    /// ("Trace Material.1", its image file and image map, each name made unique), so that
+    /// each shape shows the part of the picture that lay behind it. False, changing
+    /// nothing, without a selection or a trace image with a size.
+    bool TransferBackground();
     /// While the pointer is over the view: the base view's idle step, then the temporary
     /// tool of a held Ctrl (from the Pen Point Selection; from the Pencil Point Selection,
     /// or Path Selection with Shift too); letting Ctrl go brings the tool back.
@@ -192,6 +203,14 @@ private:
     bool ToolKey(int32_t key);
     // The numeric transform of a double click on a box part; false when the part has none.
     bool RunNumericTransform(int32_t part);
+    // Trace image (DravSceneViewVectorTrace.cpp): the hit test's last step, which selects
+    // the image under a press; the box around the selected image; its deletion.
+    void HitTestOutlinesAndBox(const qvPoint& position);
+    void HitTestTraceImage();
+    bool TraceImageUnder(const Point3& at);
+    void FrameTraceImage();
+    void DeleteTraceImage();
+    void DeselectTraceImage();
 
     int32_t editorTool = kToolPen;
     int32_t editorSubTool = kSubToolBezierPen;
@@ -248,6 +267,12 @@ private:
     bool copyChecked = false;
     Matrix4 lastCopyChange;
     NodeTransform numericTransform{"trs", "xyz"};
+    // The trace image: selected, hit by the last press, and the chooser's shown and locked
+    // states of the last image set.
+    bool traceImageSelected = false;
+    bool traceImageHit = false;
+    bool traceImageShown = false;
+    bool traceImageLocked = false;
     // The Shape tool's shape under construction and its gesture's failure flag.
     CompositeCurve2 shapeInProgress;
     bool shapeFailed = false;

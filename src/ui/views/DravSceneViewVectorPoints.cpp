@@ -11,6 +11,7 @@
 #include "geometry2d/InputProfile2.h"
 #include "managers/DravObjectManager.h"
 #include "objects/Profile.h"
+#include "ui/panels/DravObjectEditorPanel.h"
 #include "scene/SceneX.h"
 #include "scene/UndoHistory.h"
 #include "toolkit/qvAlert.h"
@@ -152,7 +153,7 @@ void DravSceneViewVector::PointPress(qvEvent& event, bool shift, bool alt, bool 
     } else if (hitKind != 0) {
         activeHandle = hitKind;
     }
-    if (activeHandle != 0 && editedObject != nullptr) {
+    if (activeHandle != 0 && (editedObject != nullptr || traceImageSelected)) {
         PushUndo();
         boxTransformAtPress = boxTransform;
         pivotAtPress = pivot;
@@ -361,6 +362,10 @@ void DravSceneViewVector::DeleteEditedObject() {
 }
 
 void DravSceneViewVector::DeleteSelection(bool rejoin) {
+    if (traceImageSelected) {
+        DeleteTraceImage();
+        return;
+    }
     Profile* profile = editedObject != nullptr ? editedObject->ShapeProfile() : nullptr;
     InputProfile2* input = profile != nullptr ? profile->Outline() : nullptr;
     if (input != nullptr && (profile->HasSelection() || HasPointSelection())) {
@@ -400,6 +405,11 @@ bool DravSceneViewVector::OnKeyDown(qvEvent& event) {
     copyDragMode = false;
     if (ToolKey(event.keyCode)) {
         Refresh();
+        return true;
+    }
+    if (event.keyCode == VK_OEM_PERIOD) {
+        // The drawing panel maps the trace image onto the selection (or says what it needs).
+        if (auto* drawing = dynamic_cast<DravObjectEditorPanel*>(OpenPanel(14))) drawing->TransferBackground();
         return true;
     }
     constexpr int32_t kRemapped = 1000;
