@@ -32,7 +32,11 @@ protected:
     std::string SetFittedImage(bool locked = false, bool shown = true) {
         const std::string path = dir.File("trace.png");
         if (!std::filesystem::exists(path)) {
+            // Four coloured quarters, so that the picture's placement shows.
             ImageBuffer image(40, 30, kPixelFloat);
+            for (int32_t y = 0; y < 30; ++y)
+                for (int32_t x = 0; x < 40; ++x)
+                    image.SetPixel(x, y, FloatColor{x < 20 ? 0.9f : 0.2f, y < 15 ? 0.8f : 0.3f, 0.5f, 1.0f});
             EXPECT_EQ(image.SaveToFile(path.c_str(), false), 0);
         }
         view->SetBackgroundImage(path.c_str(), nullptr, shown, locked, true);
@@ -82,6 +86,13 @@ TEST_F(VectorEditorTrace, TheSelectionToolSelectsMovesAndScalesTheImage) {
     EXPECT_NEAR(bottomLeft.y, -65.0, 1e-6);
     NodeTransform after = view->TraceImageTransform();
     EXPECT_NEAR(after.GetTranslate().z, 0.0, 1e-9);
+
+    // The screenshot: the moved and scaled picture in its box (the picture's plane lies 9000
+    // units behind its placement: the camera reaches it).
+    Scene().FindCamera<Camera>("|CamFront")->SetClip(1.0, 30000.0);
+    qvEvent paint;
+    view->Draw(paint);
+    EXPECT_TRUE(SaveWindowScreenshot(view->GetNativeHandle(), OutputFolder() + "/vector-editor-trace-image.png"));
 }
 
 TEST_F(VectorEditorTrace, ALockedOrHiddenImageIsNeverSelected) {

@@ -29,6 +29,8 @@ DravSceneViewVector::DravSceneViewVector(const qvRect& frame, qvWindow* parent, 
     state.showEditorGrid = true;
     state.showFloorGrid = false;
     state.backgroundTransform.SetTranslate(Point3{0.0, 0.0, -2000.0});
+    // The trace image lies in the scene, placed by its own transform, not across the frame.
+    state.backgroundOnCamera = false;
 }
 
 DravSceneViewVector::~DravSceneViewVector() = default;
