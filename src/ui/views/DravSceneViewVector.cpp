@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 DravSceneViewVector::DravSceneViewVector(const qvRect& frame, qvWindow* parent, const char* cameraName)
     : DravSceneView(frame, parent, 2, cameraName, true) {
@@ -78,6 +79,12 @@ void DravSceneViewVector::OutlineEdited() {
     RebuildSelectionBox();
     MarkDirty();
 }
+
+namespace {
+// The Text tool and its text-block sub-tool.
+constexpr int32_t kTextTool = 18;
+constexpr int32_t kTextBlockSubTool = 62;
+}  // namespace
 
 // The direction among the eight multiples of 45 degrees that lies strictly within 22.5
 // degrees of the offset, at the offset's length; the offset itself on an exact tie.
@@ -222,6 +229,23 @@ void DravSceneViewVector::DeselectAll() {
     DravSceneView::DeselectAll();
 }
 
+void DravSceneViewVector::LendTool(int32_t tool, int32_t subTool) {
+    int32_t remembered[5];
+    std::copy(std::begin(lastSubTools), std::end(lastSubTools), remembered);
+    SetEditorTool(tool, subTool);
+    std::copy(std::begin(remembered), std::end(remembered), lastSubTools);
+    UpdateShelfCursor(tool, subTool);
+}
+
+void DravSceneViewVector::EndHeldSwitches() {
+    ctrlSwitch = altSwitch = shiftSwap = false;
+    savedTool = savedSubTool = -1;
+}
+
+// While the pointer is over the view: Shift swaps the Pen's Add and Subtract Point, Alt lends
+// Convert Point to the Pen, the Pencil and Point Selection, and Ctrl lends Point Selection
+// (Path Selection from the Pencil with Shift, Subtract Point from the Pen with Shift). The
+// key going up brings the tool back.
 void DravSceneViewVector::OnIdle() {
     POINT cursor{};
     int32_t left = 0, top = 0;
@@ -231,49 +255,138 @@ void DravSceneViewVector::OnIdle() {
     GetFrame(place);
     if (cursor.x < left || cursor.y < top || cursor.x >= left + place.GetWidth() || cursor.y >= top + place.GetHeight())
         return;
+    const bool shift = IsShiftKeyDown(), ctrl = IsControlKeyDown(), alt = IsAltKeyDown();
     DravSceneView::OnIdle();
     if (buttonDown) return;  // a gesture keeps its tool
-    const bool ctrl = IsControlKeyDown(), shift = IsShiftKeyDown();
-    if (savedSubTool < 0) {
-        if (!ctrl || GetFocusWindow() != this || (editorTool != kToolPen && editorTool != kToolPencil)) return;
+    const bool focused = GetFocusWindow() == this;
+    auto restore = [this] {
+        const int32_t backTool = savedTool, backSubTool = savedSubTool;
+        savedTool = savedSubTool = -1;
+        LendTool(backTool, backSubTool);
+    };
+    const bool idle = !ctrlSwitch && !altSwitch && !shiftSwap && savedSubTool < 0;
+    if (idle && shift && !ctrl && !alt && focused && editorTool == kToolPen) {
+        if (editorSubTool == kSubToolAddPoint || editorSubTool == kSubToolSubtractPoint) {
+            savedTool = editorTool;
+            savedSubTool = editorSubTool;
+            shiftSwap = true;
+            LendTool(kToolPen, editorSubTool == kSubToolAddPoint ? kSubToolSubtractPoint : kSubToolAddPoint);
+        }
+        return;
+    }
+    if (shiftSwap) {
+        if (!shift) {
+            shiftSwap = false;
+            restore();
+        }
+        return;
+    }
+    const bool lendsConvert = (editorTool == kToolArrow && editorSubTool == kSubToolPointSelect) ||
+                              editorTool == kToolPen || editorTool == kToolPencil;
+    if (idle && alt && !ctrl && focused && lendsConvert) {
         savedTool = editorTool;
         savedSubTool = editorSubTool;
-        const bool pathLevel = editorTool == kToolPencil && shift;
-        SetEditorTool(kToolArrow, pathLevel ? kSubToolPathSelect : kSubToolPointSelect);
-    } else if (!ctrl) {
-        const int32_t tool = savedTool, subTool = savedSubTool;
-        savedTool = savedSubTool = -1;
-        SetEditorTool(tool, subTool);
+        altSwitch = true;
+        LendTool(kToolPen, kSubToolConvertPoint);
+        return;
+    }
+    if (altSwitch) {
+        if (!alt) {
+            altSwitch = false;
+            restore();
+        }
+        return;
+    }
+    if (idle && ctrl && focused && (editorTool == kToolPen || editorTool == kToolPencil)) {
+        savedTool = editorTool;
+        savedSubTool = editorSubTool;
+        ctrlSwitch = true;
+        if (editorTool == kToolPencil)
+            LendTool(kToolArrow, shift ? kSubToolPathSelect : kSubToolPointSelect);
+        else if (shift)
+            LendTool(kToolPen, kSubToolSubtractPoint);
+        else
+            LendTool(kToolArrow, kSubToolPointSelect);
+        return;
+    }
+    if (!ctrlSwitch) return;
+    if (!ctrl) {
+        ctrlSwitch = false;
+        restore();
+    } else if (savedTool == kToolPen && shift && editorSubTool != kSubToolSubtractPoint) {
+        LendTool(kToolPen, kSubToolSubtractPoint);
+    } else if (savedTool == kToolPen && !shift && editorSubTool != kSubToolPointSelect) {
+        LendTool(kToolArrow, kSubToolPointSelect);
     }
 }
 
+void DravSceneViewVector::UpdateFromToolShelf(bool contextChanged, bool read, bool cursor) {
+    DravSceneView::UpdateFromToolShelf(contextChanged, read, cursor);
+    if (!read || toolShelf == nullptr) return;
+    EndHeldSwitches();
+    if (tool != editorTool || subTool != editorSubTool) SetEditorTool(tool, subTool);
+}
+
+bool DravSceneViewVector::ChooseTool(int32_t tool, int32_t subTool) {
+    if (toolShelf != nullptr) return toolShelf->SetTool(tool, subTool, true);
+    // The drawing panel's shelf: the drawing tools, Hand, Dolly and Zoom.
+    const bool offered = (tool >= kToolArrow && tool <= kTextTool) || tool == 7 || tool == 8 || tool == 9;
+    if (!offered) return false;
+    if (subTool < 0 && tool >= kToolArrow && tool <= kToolShape) subTool = lastSubTools[tool - kToolArrow];
+    if (subTool < 0 && tool == kTextTool) subTool = kTextBlockSubTool;
+    SetEditorTool(tool, subTool);
+    return true;
+}
+
 bool DravSceneViewVector::ToolKey(int32_t key) {
+    EndHeldSwitches();
     struct Choice {
         int32_t key, tool, subTool;
     };
-    static const Choice choices[] = {{'A', kToolArrow, kSubToolPointSelect}, {'a', kToolArrow, kSubToolPointSelect},
-                                     {'N', kToolPencil, kSubToolPencil},     {'n', kToolPencil, kSubToolPencil},
-                                     {'O', kToolArrow, kSubToolPathSelect},  {'o', kToolArrow, kSubToolPathSelect}};
+    // Upper and lower case alike; the camera tools with the sub-tool they had last.
+    static const Choice choices[] = {{'a', kToolArrow, kSubToolPointSelect}, {'n', kToolPencil, kSubToolPencil},
+                                     {'o', kToolArrow, kSubToolPathSelect},  {'d', 8, -1},
+                                     {'r', 5, -1},                           {'z', 9, -1}};
+    const int32_t lower = key >= 'A' && key <= 'Z' ? key - 'A' + 'a' : key;
     for (const Choice& c : choices)
-        if (c.key == key) {
-            SetEditorTool(c.tool, c.subTool);
+        if (c.key == lower) {
+            ChooseTool(c.tool, c.subTool);
             return true;
         }
-    // Lower-case c, s and v step through the current tool's sub-tools, or choose the tool
-    // with its last sub-tool; p chooses the Pen.
+    if (lower == 'm') {
+        // Track, or Hand where the shelf has no Track.
+        if (!ChooseTool(6, -1)) ChooseTool(7, -1);
+        return true;
+    }
+    if (key == 't') {
+        if (editorTool != kTextTool) ChooseTool(kTextTool, -1);
+        return true;
+    }
+    // Lower-case c, p, s and v step through the current tool's sub-tools in the shelf's
+    // order, or choose the tool with its last sub-tool.
+    static const int32_t corners[] = {kSubToolBevelCorner, kSubToolRoundCorner, kSubToolRoundCorner2};
+    static const int32_t pens[] = {kSubToolBezierPen, kSubToolAutoPen, kSubToolAddPoint, kSubToolSubtractPoint,
+                                   kSubToolConvertPoint};
+    static const int32_t shapes[] = {53, 54, 55, 56, 57, 58, 59, 60, 61};
+    static const int32_t selections[] = {kSubToolObjectSelect, kSubToolPathSelect, kSubToolPointSelect};
     struct Cycle {
-        int32_t key, tool, first, last;
+        int32_t key, tool;
+        const int32_t* order;
+        size_t count;
     };
-    static const Cycle cycles[] = {{'c', kToolCorner, kSubToolBevelCorner, kSubToolRoundCorner2},
-                                   {'s', kToolShape, kSubToolSquare, kSubToolGear},
-                                   {'v', kToolArrow, kSubToolObjectSelect, kSubToolPointSelect},
-                                   {'p', kToolPen, kSubToolBezierPen, kSubToolBezierPen}};
+    static const Cycle cycles[] = {{'c', kToolCorner, corners, std::size(corners)},
+                                   {'p', kToolPen, pens, std::size(pens)},
+                                   {'s', kToolShape, shapes, std::size(shapes)},
+                                   {'v', kToolArrow, selections, std::size(selections)}};
     for (const Cycle& c : cycles) {
         if (c.key != key) continue;
-        if (editorTool != c.tool)
-            SetEditorTool(c.tool, lastSubTools[c.tool - kToolArrow]);
-        else
-            SetEditorTool(c.tool, editorSubTool >= c.last || editorSubTool < c.first ? c.first : editorSubTool + 1);
+        if (editorTool != c.tool) {
+            ChooseTool(c.tool, toolShelf != nullptr ? -1 : lastSubTools[c.tool - kToolArrow]);
+            return true;
+        }
+        const int32_t* at = std::find(c.order, c.order + c.count, editorSubTool);
+        const size_t next = at == c.order + c.count ? 0 : size_t(at - c.order + 1) % c.count;
+        ChooseTool(c.tool, c.order[next]);
         return true;
     }
     return false;

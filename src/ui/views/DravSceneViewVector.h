@@ -32,6 +32,10 @@ public:
     static constexpr int32_t kSubToolPathSelect = 41;
     static constexpr int32_t kSubToolPointSelect = 42;
     static constexpr int32_t kSubToolBezierPen = 43;
+    static constexpr int32_t kSubToolAddPoint = 44;
+    static constexpr int32_t kSubToolSubtractPoint = 45;
+    static constexpr int32_t kSubToolConvertPoint = 46;
+    static constexpr int32_t kSubToolAutoPen = 47;
     static constexpr int32_t kSubToolSquare = 53;
     static constexpr int32_t kSubToolGear = 61;
     static constexpr int32_t kSubToolPencil = 48;
@@ -73,6 +77,8 @@ public:
     /// tool of a held Ctrl (from the Pen Point Selection; from the Pencil Point Selection,
     /// or Path Selection with Shift too); letting Ctrl go brings the tool back.
     void OnIdle() override;
+    /// The shelf's tool and sub-tool become the view's (ending any held-key switch).
+    void UpdateFromToolShelf(bool contextChanged, bool read, bool cursor) override;
     /// A double click on an anchor of a selected outline deletes it, on its path inserts an
     /// anchor there; with the Pen, on the open outline's last anchor it closes the outline.
     bool OnDoubleClick(qvEvent& event) override;
@@ -201,6 +207,12 @@ private:
     void PushUndo();
     // Letter keys that choose or cycle the drawing tools; false for other keys.
     bool ToolKey(int32_t key);
+    // Asks the shelf for a tool (which passes it on to the view); without a shelf the view
+    // takes the tools the drawing panel's shelf offers. False when it is not offered.
+    bool ChooseTool(int32_t tool, int32_t subTool);
+    // A tool lent while a key is held: the view's tool changes, its remembered sub-tools not.
+    void LendTool(int32_t tool, int32_t subTool);
+    void EndHeldSwitches();
     // The numeric transform of a double click on a box part; false when the part has none.
     bool RunNumericTransform(int32_t part);
     // Trace image (DravSceneViewVectorTrace.cpp): the hit test's last step, which selects
@@ -259,9 +271,13 @@ private:
     // The last sub-tool of each drawing tool (Selection, Pen, Pencil, Corner, Shape).
     int32_t lastSubTools[5] = {kSubToolObjectSelect, kSubToolBezierPen, kSubToolPencil, kSubToolBevelCorner,
                                kSubToolSquare};
-    // The tool that a held Ctrl stands in for (-1 when none).
+    // The tool that a held Ctrl, Alt or Shift stands in for (-1 when none), and which of
+    // the three switches is on.
     int32_t savedTool = -1;
     int32_t savedSubTool = -1;
+    bool ctrlSwitch = false;
+    bool altSwitch = false;
+    bool shiftSwap = false;
     // Alt copy-drags: the change the last one made to the points, which Duplicate repeats.
     bool copyDragMode = false;
     bool copyChecked = false;
