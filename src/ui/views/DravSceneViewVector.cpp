@@ -86,63 +86,6 @@ constexpr int32_t kTextTool = 18;
 constexpr int32_t kTextBlockSubTool = 62;
 }  // namespace
 
-// The direction among the eight multiples of 45 degrees that lies strictly within 22.5
-// degrees of the offset, at the offset's length; the offset itself on an exact tie.
-static Point3 SnapTo45(const Point3& from, const Point3& to) {
-    const double dx = to.x - from.x, dy = to.y - from.y;
-    const double length = std::sqrt(dx * dx + dy * dy);
-    if (!(length > 0.01)) return to;
-    const double angle = std::atan2(dy, dx) * 180.0 / M_PI;
-    for (int k = -4; k <= 4; ++k) {
-        const double target = k * 45.0;
-        if (std::fabs(angle - target) < 22.5) {
-            const double radians = target * M_PI / 180.0;
-            return Point3{from.x + std::cos(radians) * length, from.y + std::sin(radians) * length, 0.0};
-        }
-    }
-    return to;
-}
-
-void DravSceneViewVector::PenToolMouse(qvEvent& event, int32_t phase, int32_t subTool, bool shift, bool, bool,
-                                       bool) {
-    if (phase != 0 || subTool != kSubToolBezierPen) return;
-    Point3 p = ScreenToScene(event.position, &unitsPerPixel);
-    CompositeCurve2* outline = EditedOutline();
-    if (outline == nullptr || outline->closed != 0) {
-        // A new drawing: a vector object of its own with one open outline.
-        closingPath = false;
-        if (!StartObject()) {
-            Beep();
-            return;
-        }
-        outline = EditedOutline();
-    } else {
-        PushUndo();
-    }
-    Curve2& curve = outline->curves[outline->curves.Count() - 1];
-    const int32_t anchors = curve.PointCount();
-    if (anchors > 0) {
-        const CurvePoint& first = curve.PointAt(0);
-        const CurvePoint& last = curve.PointAt(anchors - 1);
-        const double tolerance = kPickPixels * unitsPerPixel;
-        const bool nearFirst = anchors >= 3 && std::hypot(p.x - first.x, p.y - first.y) < tolerance;
-        if (nearFirst) {
-            // The press on the first anchor closes the outline: the object extrudes it.
-            closingPath = true;
-            curve.AppendPoint(first.x, first.y);
-            outline->closed = 1;
-            outline->UpdateAttachments();
-            OutlineEdited();
-            return;
-        }
-        if (std::hypot(p.x - last.x, p.y - last.y) < tolerance) return;  // on the last anchor
-        if (shift) p = SnapTo45(Point3{last.x, last.y, 0.0}, p);
-    }
-    curve.AppendPoint(p.x, p.y);
-    pressScenePoint = p;
-    OutlineEdited();
-}
-
 void DravSceneViewVector::SetEditorTool(int32_t tool, int32_t subTool) {
     editorTool = tool;
     editorSubTool = subTool;

@@ -105,7 +105,8 @@ public:
     int32_t GetEditorTool() const { return editorTool; }
     int32_t GetEditorSubTool() const { return editorSubTool; }
 
-    /// The Pen: phase 0 press, 1 drag step, 2 release.
+    /// The Pen: phase 0 press, 1 drag step, 2 release; sub-tools 43 Bezier Pen, 44 Add
+    /// Point, 45 Subtract Point, 46 Convert Point, 47 Auto-Curve Pen.
     void PenToolMouse(qvEvent& event, int32_t phase, int32_t subTool, bool shift, bool spare, bool ctrl, bool alt);
 
     /// The object whose outline the Pen draws, and that outline (null when none).
@@ -215,6 +216,11 @@ private:
     void EndHeldSwitches();
     // The numeric transform of a double click on a box part; false when the part has none.
     bool RunNumericTransform(int32_t part);
+    // Pen (DravSceneViewVectorPen.cpp): the curve-kind prompt of a press that would go on
+    // with an outline of the other kind, sub-tools 44 to 46, and Convert Point on an anchor.
+    bool PenCurveKindPrompt(int32_t subTool);
+    void PenPointTool(qvEvent& event, int32_t phase, int32_t subTool, bool shift, bool spare, bool ctrl, bool alt);
+    void MakeAnchorSmooth(const Point3& at, double pixel, bool alt);
     // Trace image (DravSceneViewVectorTrace.cpp): the hit test's last step, which selects
     // the image under a press; the box around the selected image; its deletion.
     void HitTestOutlinesAndBox(const qvPoint& position);
@@ -275,6 +281,9 @@ private:
     // the three switches is on.
     int32_t savedTool = -1;
     int32_t savedSubTool = -1;
+    // Convert Point made the dragged handle at this press: the opposite one mirrors it at
+    // the same length, and a release without a real drag collapses them.
+    bool handleJustCreated = false;
     bool ctrlSwitch = false;
     bool altSwitch = false;
     bool shiftSwap = false;

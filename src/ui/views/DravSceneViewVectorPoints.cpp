@@ -213,7 +213,9 @@ void DravSceneViewVector::PointDrag(qvEvent& event, const Point3& current, doubl
             if (first->pType == CurvePoint::HANDLE_FIXED) {
                 // A smooth pair stays on one line through the anchor.
                 const double tx = target.x - anchor.x, ty = target.y - anchor.y, t = Length(tx, ty);
-                const double keep = ctrl && alt ? t : Length(otherStart.x - anchor.x, otherStart.y - anchor.y);
+                const double keep = (ctrl && alt) || handleJustCreated
+                                        ? t
+                                        : Length(otherStart.x - anchor.x, otherStart.y - anchor.y);
                 if (t > 0.0) {
                     other->x = anchor.x - tx / t * keep;
                     other->y = anchor.y - ty / t * keep;
