@@ -12,6 +12,12 @@
 #include "ui/views/DravMultiSceneView.h"
 #include "ui/views/DravSceneView.h"
 #include "ui/views/SceneViewController.h"
+#include "ui/views/DravSceneViewVector.h"
+#include "extrude/ObjectX.h"
+#include "materials/MaterialStack.h"
+#include "materials/MaterialX.h"
+#include "render/ImageBuffer.h"
+#include "toolkit/controls/qvBackgroundChooser.h"
 #include "app/DravSceneManager.h"
 #include "effects/FlagCluster.h"
 #include "effects/FlagUnit.h"
@@ -27,6 +33,10 @@
 #include "toolkit/qvEvent.h"
 
 #include "platform/UIServices.h"
+#include "platform/win/Win32Windows.h"
+
+#include <filesystem>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -64,6 +74,60 @@ TEST_F(SetupWindowSession, TransferBackgroundWithoutAPictureSaysWhatIsNeeded) {
     ASSERT_EQ(host.DoDialog(), kHostErrNone);
     EXPECT_EQ(said, kNoBackground);
     EXPECT_EQ(membersAfter, membersBefore);
+}
+
+// With a picture chosen in the drawing panel's shelf (fitted to the canvas) and a letter
+// selected, the shelf's button and the canvas's "." key each map the picture onto it as a
+// new planar material of its own.
+TEST_F(SetupWindowSession, TransferBackgroundMapsTheChosenPictureOntoTheSelectedLetter) {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("tolbrane-trace-" + std::to_string(getpid()) + ".png")).string();
+    ImageBuffer picture(40, 30, kPixelFloat);
+    ASSERT_EQ(picture.SaveToFile(path.c_str(), false), 0);
+    std::vector<std::string> materials;
+    int32_t style = -1;
+    double fittedWidth = 0;
+    bool said = true;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        auto* drawing = dynamic_cast<DravObjectEditorPanel*>(GetApp()->GetFrameManager()->GetPanel(14));
+        ASSERT_NE(drawing, nullptr);
+        DravToolShelf& shelf = *drawing->ToolShelf();
+        auto* chooser = dynamic_cast<qvBackgroundChooser*>(shelf.FindItem(25));
+        ASSERT_NE(chooser, nullptr);
+        chooser->SetImage(path.c_str(), nullptr);
+        chooser->SetImageShown(true);
+        qvEvent chosen;
+        chosen.id = 25;
+        chosen.value = 2;  // a newly chosen picture is fitted
+        shelf.HandleEvent(chosen);
+        NodeTransform placed = drawing->Canvas()->TraceImageTransform();
+        fittedWidth = placed.GetScale().x * 40.0;
+
+        auto* letter = dynamic_cast<ObjectX*>(Scene().FindObject("TextBlock.1 T"));
+        ASSERT_NE(letter, nullptr);
+        Scene().ClearSelection(false);
+        Scene().AddToSelection(letter, false, false, false);
+        const size_t before = DefaultHeadlessUIServices().Messages().size();
+        ClickItem(shelf, 36);
+        qvEvent period;
+        period.keyCode = VK_OEM_PERIOD;
+        drawing->Canvas()->OnKeyDown(period);
+        said = DefaultHeadlessUIServices().Messages().size() != before;
+        for (const char* name : {"Trace Material.1", "Trace Material.2", "Trace Material.3"})
+            if (Scene().FindMaterial<MaterialX>(name) != nullptr) materials.emplace_back(name);
+        if (MaterialStack* stack = letter->MaterialStackAt(0, true)) {
+            style = stack->FirstItem()->mappingStyle;
+            materials.emplace_back(stack->FirstItem()->MaterialName());
+        }
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    std::filesystem::remove(path);
+    EXPECT_NEAR(fittedWidth, 200.0, 1e-9);
+    EXPECT_FALSE(said) << "no message when the transfer is done";
+    EXPECT_EQ(materials, (std::vector<std::string>{"Trace Material.1", "Trace Material.2", "Trace Material.2"}))
+        << "one from the button, one from the key; the letter wears the last";
+    EXPECT_EQ(style, kMappingPlanarZ);
 }
 
 // "Find Loop" finds the frame at which the flag's cloth comes back closest to frame 0,

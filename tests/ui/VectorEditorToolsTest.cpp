@@ -257,6 +257,59 @@ TEST_F(VectorEditorTools, HeldCtrlLendsASelectionToolWhileThePointerIsOverTheVie
     EXPECT_EQ(view->GetEditorTool(), V::kToolPen);
 }
 
+// Shift swaps the Pen's Add and Subtract Point; Alt lends Convert Point to the Pen, the
+// Pencil and Point Selection; Ctrl with Shift lends the Pen's Subtract Point. Each key
+// going up brings the tool back, and a tool's remembered sub-tool stays.
+TEST_F(VectorEditorTools, HeldShiftAltAndCtrlSwitchThePenSubTools) {
+    using V = DravSceneViewVector;
+    struct Case {
+        const char* name;
+        int32_t tool, subTool;
+        int key, secondKey;
+        int32_t heldTool, heldSubTool;
+    };
+    const Case cases[] = {
+        {"Shift on Add Point", V::kToolPen, V::kSubToolAddPoint, VK_SHIFT, 0, V::kToolPen, V::kSubToolSubtractPoint},
+        {"Shift on Subtract Point", V::kToolPen, V::kSubToolSubtractPoint, VK_SHIFT, 0, V::kToolPen,
+         V::kSubToolAddPoint},
+        {"Shift on the Bezier Pen", V::kToolPen, V::kSubToolBezierPen, VK_SHIFT, 0, V::kToolPen, V::kSubToolBezierPen},
+        {"Alt on the Pen", V::kToolPen, V::kSubToolBezierPen, VK_MENU, 0, V::kToolPen, V::kSubToolConvertPoint},
+        {"Alt on the Pencil", V::kToolPencil, V::kSubToolPencil, VK_MENU, 0, V::kToolPen, V::kSubToolConvertPoint},
+        {"Alt on Point Selection", V::kToolArrow, V::kSubToolPointSelect, VK_MENU, 0, V::kToolPen,
+         V::kSubToolConvertPoint},
+        {"Alt on Path Selection", V::kToolArrow, V::kSubToolPathSelect, VK_MENU, 0, V::kToolArrow,
+         V::kSubToolPathSelect},
+        {"Ctrl and Shift on the Pen", V::kToolPen, V::kSubToolBezierPen, VK_CONTROL, VK_SHIFT, V::kToolPen,
+         V::kSubToolSubtractPoint},
+    };
+    int sx = 0, sy = 0;
+    view->GetScreenPosition(sx, sy);
+    SimulateMouse(MouseAction::Move, sx + 20, sy + 20);
+    SetKeyboardFocusTo(view.get());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view->SetEditorTool(c.tool, c.subTool);
+        SetKeyStateDown(c.key, true);
+        view->OnIdle();
+        if (c.secondKey != 0) {
+            SetKeyStateDown(c.secondKey, true);
+            view->OnIdle();
+        }
+        EXPECT_EQ(view->GetEditorTool(), c.heldTool);
+        EXPECT_EQ(view->GetEditorSubTool(), c.heldSubTool);
+        if (c.secondKey != 0) SetKeyStateDown(c.secondKey, false);
+        SetKeyStateDown(c.key, false);
+        view->OnIdle();
+        EXPECT_EQ(view->GetEditorTool(), c.tool);
+        EXPECT_EQ(view->GetEditorSubTool(), c.subTool);
+    }
+    // The lent tool leaves the remembered sub-tools alone: v brings back Path Selection.
+    view->SetEditorTool(V::kToolPen, V::kSubToolBezierPen);
+    SimulateKeyStroke('V');
+    Pump();
+    EXPECT_EQ(view->GetEditorSubTool(), V::kSubToolPathSelect);
+}
+
 TEST_F(VectorEditorTools, LetterKeysChooseAndCycleTheTools) {
     using V = DravSceneViewVector;
     struct Case {
@@ -280,6 +333,19 @@ TEST_F(VectorEditorTools, LetterKeysChooseAndCycleTheTools) {
         {V::kToolShape, 55, 'v', V::kToolArrow, V::kSubToolPathSelect},
         // Upper-case C, S and V are not the tools' keys.
         {V::kToolPen, V::kSubToolBezierPen, 'S', V::kToolPen, V::kSubToolBezierPen},
+        // p walks the pen's sub-tools in the shelf's order.
+        {V::kToolPen, V::kSubToolBezierPen, 'p', V::kToolPen, V::kSubToolAutoPen},
+        {V::kToolPen, V::kSubToolAutoPen, 'p', V::kToolPen, V::kSubToolAddPoint},
+        {V::kToolPen, V::kSubToolAddPoint, 'p', V::kToolPen, V::kSubToolSubtractPoint},
+        {V::kToolPen, V::kSubToolSubtractPoint, 'p', V::kToolPen, V::kSubToolConvertPoint},
+        {V::kToolPen, V::kSubToolConvertPoint, 'p', V::kToolPen, V::kSubToolBezierPen},
+        // t the Text tool; the camera tools the drawing panel offers (Dolly, Zoom, Hand for
+        // Track); Roll is not offered.
+        {V::kToolPen, V::kSubToolBezierPen, 't', 18, 62},
+        {V::kToolPen, V::kSubToolBezierPen, 'd', 8, -1},
+        {V::kToolPen, V::kSubToolBezierPen, 'Z', 9, -1},
+        {V::kToolPen, V::kSubToolBezierPen, 'm', 7, -1},
+        {V::kToolPen, V::kSubToolBezierPen, 'r', V::kToolPen, V::kSubToolBezierPen},
     };
     SetKeyboardFocusTo(view.get());
     for (const Case& c : cases) {

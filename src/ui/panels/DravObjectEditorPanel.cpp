@@ -32,14 +32,6 @@ static constexpr const char* kEdgeCamera = "|VectorEdgeCam";
 // The longest picture path the record keeps.
 static constexpr size_t kMaxPathLength = 259;
 
-// The vector view maps its trace picture onto the selected outlines once it offers the
-// transfer; until then a canvas answers as one without a picture.
-template <typename Canvas>
-static bool TransferCanvasBackground(Canvas& view) {
-    if constexpr (requires { view.TransferBackground(); }) return view.TransferBackground();
-    else return false;
-}
-
 // ---- Saved state ------------------------------------------------------------------------
 
 namespace {
@@ -294,7 +286,7 @@ std::vector<SceneMember*> DravObjectEditorPanel::CanvasMembers(SceneX& scene, bo
 
 bool DravObjectEditorPanel::TransferBackground() {
     if (canvas == nullptr) return false;
-    if (TransferCanvasBackground(*canvas)) return true;
+    if (canvas->TransferBackground()) return true;
     ShowAttentionMessage(
         "Make sure you have a background image loaded in the Object Drawing Panel.\r\rThen select outlines in the "
         "drawing window and try again.",

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 DravSceneViewVector::DravSceneViewVector(const qvRect& frame, qvWindow* parent, const char* cameraName)
     : DravSceneView(frame, parent, 2, cameraName, true) {
@@ -29,6 +30,8 @@ DravSceneViewVector::DravSceneViewVector(const qvRect& frame, qvWindow* parent, 
     state.showEditorGrid = true;
     state.showFloorGrid = false;
     state.backgroundTransform.SetTranslate(Point3{0.0, 0.0, -2000.0});
+    // The trace image lies in the scene, placed by its own transform, not across the frame.
+    state.backgroundOnCamera = false;
 }
 
 DravSceneViewVector::~DravSceneViewVector() = default;
@@ -77,62 +80,11 @@ void DravSceneViewVector::OutlineEdited() {
     MarkDirty();
 }
 
-// The direction among the eight multiples of 45 degrees that lies strictly within 22.5
-// degrees of the offset, at the offset's length; the offset itself on an exact tie.
-static Point3 SnapTo45(const Point3& from, const Point3& to) {
-    const double dx = to.x - from.x, dy = to.y - from.y;
-    const double length = std::sqrt(dx * dx + dy * dy);
-    if (!(length > 0.01)) return to;
-    const double angle = std::atan2(dy, dx) * 180.0 / M_PI;
-    for (int k = -4; k <= 4; ++k) {
-        const double target = k * 45.0;
-        if (std::fabs(angle - target) < 22.5) {
-            const double radians = target * M_PI / 180.0;
-            return Point3{from.x + std::cos(radians) * length, from.y + std::sin(radians) * length, 0.0};
-        }
-    }
-    return to;
-}
-
-void DravSceneViewVector::PenToolMouse(qvEvent& event, int32_t phase, int32_t subTool, bool shift, bool, bool,
-                                       bool) {
-    if (phase != 0 || subTool != kSubToolBezierPen) return;
-    Point3 p = ScreenToScene(event.position, &unitsPerPixel);
-    CompositeCurve2* outline = EditedOutline();
-    if (outline == nullptr || outline->closed != 0) {
-        // A new drawing: a vector object of its own with one open outline.
-        closingPath = false;
-        if (!StartObject()) {
-            Beep();
-            return;
-        }
-        outline = EditedOutline();
-    } else {
-        PushUndo();
-    }
-    Curve2& curve = outline->curves[outline->curves.Count() - 1];
-    const int32_t anchors = curve.PointCount();
-    if (anchors > 0) {
-        const CurvePoint& first = curve.PointAt(0);
-        const CurvePoint& last = curve.PointAt(anchors - 1);
-        const double tolerance = kPickPixels * unitsPerPixel;
-        const bool nearFirst = anchors >= 3 && std::hypot(p.x - first.x, p.y - first.y) < tolerance;
-        if (nearFirst) {
-            // The press on the first anchor closes the outline: the object extrudes it.
-            closingPath = true;
-            curve.AppendPoint(first.x, first.y);
-            outline->closed = 1;
-            outline->UpdateAttachments();
-            OutlineEdited();
-            return;
-        }
-        if (std::hypot(p.x - last.x, p.y - last.y) < tolerance) return;  // on the last anchor
-        if (shift) p = SnapTo45(Point3{last.x, last.y, 0.0}, p);
-    }
-    curve.AppendPoint(p.x, p.y);
-    pressScenePoint = p;
-    OutlineEdited();
-}
+namespace {
+// The Text tool and its text-block sub-tool.
+constexpr int32_t kTextTool = 18;
+constexpr int32_t kTextBlockSubTool = 62;
+}  // namespace
 
 void DravSceneViewVector::SetEditorTool(int32_t tool, int32_t subTool) {
     editorTool = tool;
@@ -140,6 +92,7 @@ void DravSceneViewVector::SetEditorTool(int32_t tool, int32_t subTool) {
     if (tool >= kToolArrow && tool <= kToolShape) lastSubTools[tool - kToolArrow] = subTool;
     pointLevel = tool == kToolCorner || (tool == kToolArrow && subTool == kSubToolPointSelect);
     if ((tool == kToolPen || tool == kToolPencil || tool == kToolCorner) && BoxShown()) {
+        traceImageSelected = false;
         std::vector<CompositeCurve2*> outlines = SelectedOutlines();
         ClearOutlineSelection();
         if (!outlines.empty()) outlines[0]->selected = 1;
@@ -177,6 +130,11 @@ bool DravSceneViewVector::OnMouseDown(qvEvent& event) {
     buttonDown = true;
     moved = false;
     pressPoint = lastPoint = event.position;
+    // A press of a drawing tool lets go of the trace image.
+    if (editorTool != kToolArrow && traceImageSelected) {
+        traceImageSelected = false;
+        RebuildSelectionBox(false);
+    }
     ToolMouse(event, 0);
     Refresh();
     return false;
@@ -213,10 +171,28 @@ void DravSceneViewVector::DeselectAll() {
     ClearHit();
     selectedPoints.clear();
     pointSnapshot.clear();
+    traceImageSelected = false;
     RebuildSelectionBox();
     DravSceneView::DeselectAll();
 }
 
+void DravSceneViewVector::LendTool(int32_t tool, int32_t subTool) {
+    int32_t remembered[5];
+    std::copy(std::begin(lastSubTools), std::end(lastSubTools), remembered);
+    SetEditorTool(tool, subTool);
+    std::copy(std::begin(remembered), std::end(remembered), lastSubTools);
+    UpdateShelfCursor(tool, subTool);
+}
+
+void DravSceneViewVector::EndHeldSwitches() {
+    ctrlSwitch = altSwitch = shiftSwap = false;
+    savedTool = savedSubTool = -1;
+}
+
+// While the pointer is over the view: Shift swaps the Pen's Add and Subtract Point, Alt lends
+// Convert Point to the Pen, the Pencil and Point Selection, and Ctrl lends Point Selection
+// (Path Selection from the Pencil with Shift, Subtract Point from the Pen with Shift). The
+// key going up brings the tool back.
 void DravSceneViewVector::OnIdle() {
     POINT cursor{};
     int32_t left = 0, top = 0;
@@ -226,70 +202,141 @@ void DravSceneViewVector::OnIdle() {
     GetFrame(place);
     if (cursor.x < left || cursor.y < top || cursor.x >= left + place.GetWidth() || cursor.y >= top + place.GetHeight())
         return;
+    const bool shift = IsShiftKeyDown(), ctrl = IsControlKeyDown(), alt = IsAltKeyDown();
     DravSceneView::OnIdle();
     if (buttonDown) return;  // a gesture keeps its tool
-    const bool ctrl = IsControlKeyDown(), shift = IsShiftKeyDown();
-    if (savedSubTool < 0) {
-        if (!ctrl || GetFocusWindow() != this || (editorTool != kToolPen && editorTool != kToolPencil)) return;
+    const bool focused = GetFocusWindow() == this;
+    auto restore = [this] {
+        const int32_t backTool = savedTool, backSubTool = savedSubTool;
+        savedTool = savedSubTool = -1;
+        LendTool(backTool, backSubTool);
+    };
+    const bool idle = !ctrlSwitch && !altSwitch && !shiftSwap && savedSubTool < 0;
+    if (idle && shift && !ctrl && !alt && focused && editorTool == kToolPen) {
+        if (editorSubTool == kSubToolAddPoint || editorSubTool == kSubToolSubtractPoint) {
+            savedTool = editorTool;
+            savedSubTool = editorSubTool;
+            shiftSwap = true;
+            LendTool(kToolPen, editorSubTool == kSubToolAddPoint ? kSubToolSubtractPoint : kSubToolAddPoint);
+        }
+        return;
+    }
+    if (shiftSwap) {
+        if (!shift) {
+            shiftSwap = false;
+            restore();
+        }
+        return;
+    }
+    const bool lendsConvert = (editorTool == kToolArrow && editorSubTool == kSubToolPointSelect) ||
+                              editorTool == kToolPen || editorTool == kToolPencil;
+    if (idle && alt && !ctrl && focused && lendsConvert) {
         savedTool = editorTool;
         savedSubTool = editorSubTool;
-        const bool pathLevel = editorTool == kToolPencil && shift;
-        SetEditorTool(kToolArrow, pathLevel ? kSubToolPathSelect : kSubToolPointSelect);
-    } else if (!ctrl) {
-        const int32_t tool = savedTool, subTool = savedSubTool;
-        savedTool = savedSubTool = -1;
-        SetEditorTool(tool, subTool);
+        altSwitch = true;
+        LendTool(kToolPen, kSubToolConvertPoint);
+        return;
     }
+    if (altSwitch) {
+        if (!alt) {
+            altSwitch = false;
+            restore();
+        }
+        return;
+    }
+    if (idle && ctrl && focused && (editorTool == kToolPen || editorTool == kToolPencil)) {
+        savedTool = editorTool;
+        savedSubTool = editorSubTool;
+        ctrlSwitch = true;
+        if (editorTool == kToolPencil)
+            LendTool(kToolArrow, shift ? kSubToolPathSelect : kSubToolPointSelect);
+        else if (shift)
+            LendTool(kToolPen, kSubToolSubtractPoint);
+        else
+            LendTool(kToolArrow, kSubToolPointSelect);
+        return;
+    }
+    if (!ctrlSwitch) return;
+    if (!ctrl) {
+        ctrlSwitch = false;
+        restore();
+    } else if (savedTool == kToolPen && shift && editorSubTool != kSubToolSubtractPoint) {
+        LendTool(kToolPen, kSubToolSubtractPoint);
+    } else if (savedTool == kToolPen && !shift && editorSubTool != kSubToolPointSelect) {
+        LendTool(kToolArrow, kSubToolPointSelect);
+    }
+}
+
+void DravSceneViewVector::UpdateFromToolShelf(bool contextChanged, bool read, bool cursor) {
+    DravSceneView::UpdateFromToolShelf(contextChanged, read, cursor);
+    if (!read || toolShelf == nullptr) return;
+    EndHeldSwitches();
+    if (tool != editorTool || subTool != editorSubTool) SetEditorTool(tool, subTool);
+}
+
+bool DravSceneViewVector::ChooseTool(int32_t tool, int32_t subTool) {
+    if (toolShelf != nullptr) return toolShelf->SetTool(tool, subTool, true);
+    // The drawing panel's shelf: the drawing tools, Hand, Dolly and Zoom.
+    const bool offered = (tool >= kToolArrow && tool <= kTextTool) || tool == 7 || tool == 8 || tool == 9;
+    if (!offered) return false;
+    if (subTool < 0 && tool >= kToolArrow && tool <= kToolShape) subTool = lastSubTools[tool - kToolArrow];
+    if (subTool < 0 && tool == kTextTool) subTool = kTextBlockSubTool;
+    SetEditorTool(tool, subTool);
+    return true;
 }
 
 bool DravSceneViewVector::ToolKey(int32_t key) {
+    EndHeldSwitches();
     struct Choice {
         int32_t key, tool, subTool;
     };
-    static const Choice choices[] = {{'A', kToolArrow, kSubToolPointSelect}, {'a', kToolArrow, kSubToolPointSelect},
-                                     {'N', kToolPencil, kSubToolPencil},     {'n', kToolPencil, kSubToolPencil},
-                                     {'O', kToolArrow, kSubToolPathSelect},  {'o', kToolArrow, kSubToolPathSelect}};
+    // Upper and lower case alike; the camera tools with the sub-tool they had last.
+    static const Choice choices[] = {{'a', kToolArrow, kSubToolPointSelect}, {'n', kToolPencil, kSubToolPencil},
+                                     {'o', kToolArrow, kSubToolPathSelect},  {'d', 8, -1},
+                                     {'r', 5, -1},                           {'z', 9, -1}};
+    const int32_t lower = key >= 'A' && key <= 'Z' ? key - 'A' + 'a' : key;
     for (const Choice& c : choices)
-        if (c.key == key) {
-            SetEditorTool(c.tool, c.subTool);
+        if (c.key == lower) {
+            ChooseTool(c.tool, c.subTool);
             return true;
         }
-    // Lower-case c, s and v step through the current tool's sub-tools, or choose the tool
-    // with its last sub-tool; p chooses the Pen.
+    if (lower == 'm') {
+        // Track, or Hand where the shelf has no Track.
+        if (!ChooseTool(6, -1)) ChooseTool(7, -1);
+        return true;
+    }
+    if (key == 't') {
+        if (editorTool != kTextTool) ChooseTool(kTextTool, -1);
+        return true;
+    }
+    // Lower-case c, p, s and v step through the current tool's sub-tools in the shelf's
+    // order, or choose the tool with its last sub-tool.
+    static const int32_t corners[] = {kSubToolBevelCorner, kSubToolRoundCorner, kSubToolRoundCorner2};
+    static const int32_t pens[] = {kSubToolBezierPen, kSubToolAutoPen, kSubToolAddPoint, kSubToolSubtractPoint,
+                                   kSubToolConvertPoint};
+    static const int32_t shapes[] = {53, 54, 55, 56, 57, 58, 59, 60, 61};
+    static const int32_t selections[] = {kSubToolObjectSelect, kSubToolPathSelect, kSubToolPointSelect};
     struct Cycle {
-        int32_t key, tool, first, last;
+        int32_t key, tool;
+        const int32_t* order;
+        size_t count;
     };
-    static const Cycle cycles[] = {{'c', kToolCorner, kSubToolBevelCorner, kSubToolRoundCorner2},
-                                   {'s', kToolShape, kSubToolSquare, kSubToolGear},
-                                   {'v', kToolArrow, kSubToolObjectSelect, kSubToolPointSelect},
-                                   {'p', kToolPen, kSubToolBezierPen, kSubToolBezierPen}};
+    static const Cycle cycles[] = {{'c', kToolCorner, corners, std::size(corners)},
+                                   {'p', kToolPen, pens, std::size(pens)},
+                                   {'s', kToolShape, shapes, std::size(shapes)},
+                                   {'v', kToolArrow, selections, std::size(selections)}};
     for (const Cycle& c : cycles) {
         if (c.key != key) continue;
-        if (editorTool != c.tool)
-            SetEditorTool(c.tool, lastSubTools[c.tool - kToolArrow]);
-        else
-            SetEditorTool(c.tool, editorSubTool >= c.last || editorSubTool < c.first ? c.first : editorSubTool + 1);
+        if (editorTool != c.tool) {
+            ChooseTool(c.tool, toolShelf != nullptr ? -1 : lastSubTools[c.tool - kToolArrow]);
+            return true;
+        }
+        const int32_t* at = std::find(c.order, c.order + c.count, editorSubTool);
+        const size_t next = at == c.order + c.count ? 0 : size_t(at - c.order + 1) % c.count;
+        ChooseTool(c.tool, c.order[next]);
         return true;
     }
     return false;
-}
-
-void DravSceneViewVector::SetBackgroundImage(const char* path, qvPicture* picture, bool shown, bool locked, bool fit) {
-    ViewRenderState& state = GetRenderState();
-    // The size comes from the image just set: none when it cannot be read.
-    state.backgroundMediaWidth = state.backgroundMediaHeight = 0;
-    DravSceneView::SetBackgroundImage(path, picture, shown, locked, fit);
-    const int32_t w = state.backgroundMediaWidth, h = state.backgroundMediaHeight;
-    if (fit && w > 0 && h > 0) {
-        const double aspect = double(w) / h;
-        const double width = aspect >= 1.0 ? 200.0 : std::trunc(aspect * 200.0);
-        const double height = aspect >= 1.0 ? std::trunc(200.0 / aspect) : 200.0;
-        NodeTransform fitted("trs", "xyz");
-        fitted.SetScale(Point3{width / w, height / h, 1.0});
-        state.backgroundTransform = fitted;
-    }
-    RebuildSelectionBox(true);
-    MarkDirty();
 }
 
 void DravSceneViewVector::PushUndo() {

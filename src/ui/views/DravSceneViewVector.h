@@ -36,6 +36,10 @@ public:
     static constexpr int32_t kSubToolPathSelect = 41;
     static constexpr int32_t kSubToolPointSelect = 42;
     static constexpr int32_t kSubToolBezierPen = 43;
+    static constexpr int32_t kSubToolAddPoint = 44;
+    static constexpr int32_t kSubToolSubtractPoint = 45;
+    static constexpr int32_t kSubToolConvertPoint = 46;
+    static constexpr int32_t kSubToolAutoPen = 47;
     static constexpr int32_t kSubToolSquare = 53;
     static constexpr int32_t kSubToolGear = 61;
     static constexpr int32_t kSubToolPencil = 48;
@@ -64,10 +68,23 @@ public:
     void SetBackgroundImage(const char* path, qvPicture* picture, bool shown, bool locked, bool fit) override;
     /// The trace image's placement.
     const NodeTransform& TraceImageTransform() const { return renderState.backgroundTransform; }
+    /// The trace image, not outlines, is what the transform box moves: a press of the
+    /// Selection tool inside a shown, unlocked image selects it.
+    bool TraceImageSelected() const { return traceImageSelected; }
+    /// The trace image's pixel size at the current time, from the media cache; false (both
+    /// 0) when it has none.
+    bool GetBackgroundImageSize(int32_t& width, int32_t& height);
+    /// Maps the trace image onto every selected vector object as a planar front material
+    /// ("Trace Material.1", its image file and image map, each name made unique), so that
+    /// each shape shows the part of the picture that lay behind it. False, changing
+    /// nothing, without a selection or a trace image with a size.
+    bool TransferBackground();
     /// While the pointer is over the view: the base view's idle step, then the temporary
     /// tool of a held Ctrl (from the Pen Point Selection; from the Pencil Point Selection,
     /// or Path Selection with Shift too); letting Ctrl go brings the tool back.
     void OnIdle() override;
+    /// The shelf's tool and sub-tool become the view's (ending any held-key switch).
+    void UpdateFromToolShelf(bool contextChanged, bool read, bool cursor) override;
     /// A double click on an anchor of a selected outline deletes it, on its path inserts an
     /// anchor there; with the Pen, on the open outline's last anchor it closes the outline.
     bool OnDoubleClick(qvEvent& event) override;
@@ -94,7 +111,8 @@ public:
     int32_t GetEditorTool() const { return editorTool; }
     int32_t GetEditorSubTool() const { return editorSubTool; }
 
-    /// The Pen: phase 0 press, 1 drag step, 2 release.
+    /// The Pen: phase 0 press, 1 drag step, 2 release; sub-tools 43 Bezier Pen, 44 Add
+    /// Point, 45 Subtract Point, 46 Convert Point, 47 Auto-Curve Pen.
     void PenToolMouse(qvEvent& event, int32_t phase, int32_t subTool, bool shift, bool spare, bool ctrl, bool alt);
 
     /// The object whose outline the Pen draws, and that outline (null when none).
@@ -218,8 +236,27 @@ private:
     void PushUndo();
     // Letter keys that choose or cycle the drawing tools; false for other keys.
     bool ToolKey(int32_t key);
+    // Asks the shelf for a tool (which passes it on to the view); without a shelf the view
+    // takes the tools the drawing panel's shelf offers. False when it is not offered.
+    bool ChooseTool(int32_t tool, int32_t subTool);
+    // A tool lent while a key is held: the view's tool changes, its remembered sub-tools not.
+    void LendTool(int32_t tool, int32_t subTool);
+    void EndHeldSwitches();
     // The numeric transform of a double click on a box part; false when the part has none.
     bool RunNumericTransform(int32_t part);
+    // Pen (DravSceneViewVectorPen.cpp): the curve-kind prompt of a press that would go on
+    // with an outline of the other kind, sub-tools 44 to 46, and Convert Point on an anchor.
+    bool PenCurveKindPrompt(int32_t subTool);
+    void PenPointTool(qvEvent& event, int32_t phase, int32_t subTool, bool shift, bool spare, bool ctrl, bool alt);
+    void MakeAnchorSmooth(const Point3& at, double pixel, bool alt);
+    // Trace image (DravSceneViewVectorTrace.cpp): the hit test's last step, which selects
+    // the image under a press; the box around the selected image; its deletion.
+    void HitTestOutlinesAndBox(const qvPoint& position);
+    void HitTestTraceImage();
+    bool TraceImageUnder(const Point3& at);
+    void FrameTraceImage();
+    void DeleteTraceImage();
+    void DeselectTraceImage();
 
     int32_t editorTool = kToolPen;
     int32_t editorSubTool = kSubToolBezierPen;
@@ -268,14 +305,27 @@ private:
     // The last sub-tool of each drawing tool (Selection, Pen, Pencil, Corner, Shape).
     int32_t lastSubTools[5] = {kSubToolObjectSelect, kSubToolBezierPen, kSubToolPencil, kSubToolBevelCorner,
                                kSubToolSquare};
-    // The tool that a held Ctrl stands in for (-1 when none).
+    // The tool that a held Ctrl, Alt or Shift stands in for (-1 when none), and which of
+    // the three switches is on.
     int32_t savedTool = -1;
     int32_t savedSubTool = -1;
+    // Convert Point made the dragged handle at this press: the opposite one mirrors it at
+    // the same length, and a release without a real drag collapses them.
+    bool handleJustCreated = false;
+    bool ctrlSwitch = false;
+    bool altSwitch = false;
+    bool shiftSwap = false;
     // Alt copy-drags: the change the last one made to the points, which Duplicate repeats.
     bool copyDragMode = false;
     bool copyChecked = false;
     Matrix4 lastCopyChange;
     NodeTransform numericTransform{"trs", "xyz"};
+    // The trace image: selected, hit by the last press, and the chooser's shown and locked
+    // states of the last image set.
+    bool traceImageSelected = false;
+    bool traceImageHit = false;
+    bool traceImageShown = false;
+    bool traceImageLocked = false;
     // The Shape tool's shape under construction and its gesture's failure flag.
     CompositeCurve2 shapeInProgress;
     bool shapeFailed = false;

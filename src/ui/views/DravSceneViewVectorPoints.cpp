@@ -11,6 +11,7 @@
 #include "geometry2d/InputProfile2.h"
 #include "managers/DravObjectManager.h"
 #include "objects/Profile.h"
+#include "ui/panels/DravObjectEditorPanel.h"
 #include "scene/SceneX.h"
 #include "scene/UndoHistory.h"
 #include "toolkit/qvAlert.h"
@@ -152,7 +153,7 @@ void DravSceneViewVector::PointPress(qvEvent& event, bool shift, bool alt, bool 
     } else if (hitKind != 0) {
         activeHandle = hitKind;
     }
-    if (activeHandle != 0 && editedObject != nullptr) {
+    if (activeHandle != 0 && (editedObject != nullptr || traceImageSelected)) {
         PushUndo();
         boxTransformAtPress = boxTransform;
         pivotAtPress = pivot;
@@ -212,7 +213,9 @@ void DravSceneViewVector::PointDrag(qvEvent& event, const Point3& current, doubl
             if (first->pType == CurvePoint::HANDLE_FIXED) {
                 // A smooth pair stays on one line through the anchor.
                 const double tx = target.x - anchor.x, ty = target.y - anchor.y, t = Length(tx, ty);
-                const double keep = ctrl && alt ? t : Length(otherStart.x - anchor.x, otherStart.y - anchor.y);
+                const double keep = (ctrl && alt) || handleJustCreated
+                                        ? t
+                                        : Length(otherStart.x - anchor.x, otherStart.y - anchor.y);
                 if (t > 0.0) {
                     other->x = anchor.x - tx / t * keep;
                     other->y = anchor.y - ty / t * keep;
@@ -361,6 +364,10 @@ void DravSceneViewVector::DeleteEditedObject() {
 }
 
 void DravSceneViewVector::DeleteSelection(bool rejoin) {
+    if (traceImageSelected) {
+        DeleteTraceImage();
+        return;
+    }
     Profile* profile = editedObject != nullptr ? editedObject->ShapeProfile() : nullptr;
     InputProfile2* input = profile != nullptr ? profile->Outline() : nullptr;
     if (input != nullptr && (profile->HasSelection() || HasPointSelection())) {
@@ -400,6 +407,11 @@ bool DravSceneViewVector::OnKeyDown(qvEvent& event) {
     copyDragMode = false;
     if (ToolKey(event.keyCode)) {
         Refresh();
+        return true;
+    }
+    if (event.keyCode == VK_OEM_PERIOD) {
+        // The drawing panel maps the trace image onto the selection (or says what it needs).
+        if (auto* drawing = dynamic_cast<DravObjectEditorPanel*>(OpenPanel(14))) drawing->TransferBackground();
         return true;
     }
     constexpr int32_t kRemapped = 1000;

@@ -96,7 +96,7 @@ void DravSceneViewVector::SelectOnlyOutline(CompositeCurve2* outline) {
     if (outline != nullptr) outline->selected = 1;
 }
 
-void DravSceneViewVector::EditorHitTest(const qvPoint& position) {
+void DravSceneViewVector::HitTestOutlinesAndBox(const qvPoint& position) {
     ClearHit();
     double pixel = 1.0;
     const Point3 at = ScreenToScene(position, &pixel);
@@ -182,6 +182,12 @@ void DravSceneViewVector::RebuildSelectionBox(bool recentre) {
             for (int32_t i = 0; i < curve.PointCount(); ++i)
                 state.polylinePoints.Append(Point2{curve.PointAt(i).x, curve.PointAt(i).y});
     const std::vector<CompositeCurve2*> outlines = SelectedOutlines();
+    // Selected outlines take the box from the trace image.
+    if (!outlines.empty()) traceImageSelected = false;
+    if (traceImageSelected) {
+        FrameTraceImage();
+        return;
+    }
     // At the point level the box frames the selected points, and only when they hold two
     // anchors at different places (a single anchor and its twin give no box).
     const bool pointsOnly = pointLevel;
@@ -245,8 +251,10 @@ void DravSceneViewVector::SelectionMoved() {
     ViewRenderState& state = GetRenderState();
     state.vectorFrameMatrix = boxTransform;
     state.vectorFrameAnchor = pivot;
-    if (Profile* profile = editedObject != nullptr ? editedObject->ShapeProfile() : nullptr) profile->OutlineChanged();
-    if (editedObject != nullptr) editedObject->SetChanged(true);
+    if (Profile* profile = editedObject != nullptr && !traceImageSelected ? editedObject->ShapeProfile() : nullptr) {
+        profile->OutlineChanged();
+        editedObject->SetChanged(true);
+    }
     MarkDirty();
 }
 
@@ -264,6 +272,8 @@ void DravSceneViewVector::ApplyBoxTransform(const Matrix4& step, bool keepPivot,
     }
     for (CompositeCurve2* outline : SelectedOutlines()) outline->UpdateAttachments();
     boxTransform = full;
+    // The selected trace image is placed by the box itself.
+    if (traceImageSelected) GetRenderState().backgroundTransform.SetMatrix(full);
     if (activeHandle == kHitInside)
         pivot = Point3{pivotAtPress.x + dragOffset.x, pivotAtPress.y + dragOffset.y, 0.0};
     else if (!rotation && !keepPivot)
@@ -398,7 +408,7 @@ void DravSceneViewVector::ArrowToolMouse(qvEvent& event, int32_t phase, int32_t 
             ClearOutlineSelection();
             RebuildSelectionBox(true);
         }
-        if (activeHandle != 0 && editedObject != nullptr) {
+        if (activeHandle != 0 && (editedObject != nullptr || traceImageSelected)) {
             // An Alt-drag of the inside or the rotation handle copies first, and the copy
             // records its own undo step.
             // Moving the panel changes nothing to undo.
@@ -412,13 +422,14 @@ void DravSceneViewVector::ArrowToolMouse(qvEvent& event, int32_t phase, int32_t 
         if (activeHandle >= kHitPanel) ShapePanelPress();
         return;
     }
-    if (activeHandle == 0 || editedObject == nullptr) return;
+    if (activeHandle == 0 || (editedObject == nullptr && !traceImageSelected)) return;
     double pixel = 1.0;
     const Point3 current = ScreenToScene(event.position, &pixel);
     if (phase == 1) {
         if (!copyChecked) {
             copyChecked = true;
-            if (alt && (activeHandle == kHitInside || activeHandle == kHitRotate)) DuplicateInPlace();
+            if (alt && !traceImageSelected && (activeHandle == kHitInside || activeHandle == kHitRotate))
+                DuplicateInPlace();
         }
         Point3 offset;
         if (activeHandle == kHitPivot) {

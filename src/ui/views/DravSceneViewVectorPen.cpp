@@ -1,0 +1,286 @@
+// The vector editor's Pen: the Bezier and Auto-Curve Pens place anchors click by click (a
+// click on the first anchor closes the outline), Add Point splits the path under the press,
+// Subtract Point removes the anchor under it, and Convert Point gives a corner anchor a
+// smooth pair of handles to drag out, or breaks a smooth pair into a corner.
+
+#include "ui/views/DravSceneViewVector.h"
+
+#include "extrude/ObjectX.h"
+#include "foundation/SystemUtilities.h"
+#include "geometry2d/Curve2.h"
+#include "geometry2d/InputProfile2.h"
+#include "objects/Profile.h"
+#include "toolkit/qvAlert.h"
+#include "toolkit/qvEvent.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+// A handle dragged out less than this many pixels goes back onto its anchor.
+constexpr double kShortHandlePixels = 5.0;
+
+// The direction among the eight multiples of 45 degrees that lies strictly within 22.5
+// degrees of the offset, at the offset's length; the offset itself on an exact tie.
+Point3 SnapTo45(const Point3& from, const Point3& to) {
+    const double dx = to.x - from.x, dy = to.y - from.y;
+    const double length = std::sqrt(dx * dx + dy * dy);
+    if (!(length > 0.01)) return to;
+    const double angle = std::atan2(dy, dx) * 180.0 / M_PI;
+    for (int k = -4; k <= 4; ++k) {
+        const double target = k * 45.0;
+        if (std::fabs(angle - target) < 22.5) {
+            const double radians = target * M_PI / 180.0;
+            return Point3{from.x + std::cos(radians) * length, from.y + std::sin(radians) * length, 0.0};
+        }
+    }
+    return to;
+}
+
+CurvePoint PointOfType(const Point2& at, int16_t type) {
+    CurvePoint point;
+    point.x = at.x;
+    point.y = at.y;
+    point.pType = type;
+    return point;
+}
+
+// An outline of one-segment Bezier curves (an Auto Curve, or one converted) goes on with one
+// more segment from its last anchor; a lone first anchor (with its handle) becomes the
+// segment's start.
+void AppendSegment(CompositeCurve2& outline, const Point2& to) {
+    const CurvePoint* last = outline.LastAnchor();
+    if (last == nullptr) return;
+    const Point2 from = last->XY();
+    if (outline.curves.Count() == 1 && outline.curves[0].PointCount() <= 2) outline.curves.RemoveAt(0);
+    Curve2 segment;
+    segment.type = Curve2::Bezier;
+    segment.points.Append(PointOfType(from, CurvePoint::ANCHOR));
+    segment.points.Append(PointOfType(from, CurvePoint::HANDLE_FIXED));
+    segment.points.Append(PointOfType(to, CurvePoint::HANDLE_FIXED));
+    segment.points.Append(PointOfType(to, CurvePoint::ANCHOR));
+    outline.curves.Append(segment);
+}
+
+int32_t AnchorCount(const CompositeCurve2& outline) {
+    int32_t count = 0;
+    for (const Curve2& curve : outline.curves)
+        for (int32_t i = 0; i < curve.PointCount(); ++i) count += curve.PointAt(i).IsAnchor() ? 1 : 0;
+    // Consecutive curves share their joining anchor.
+    return outline.curves.Count() > 1 ? count - (outline.curves.Count() - 1) : count;
+}
+
+}  // namespace
+
+// The Bezier Pen on an Auto Curve, or the Auto-Curve Pen on a Bezier Curve, asks to convert
+// the outline: the press adds nothing. "No" switches to the pen of the outline's kind.
+bool DravSceneViewVector::PenCurveKindPrompt(int32_t subTool) {
+    Profile* profile = editedObject != nullptr ? editedObject->ShapeProfile() : nullptr;
+    InputProfile2* input = profile != nullptr ? profile->Outline() : nullptr;
+    if (input == nullptr) return false;
+    const bool autoCurve = input->AutoHandle();
+    if (subTool == kSubToolBezierPen && autoCurve) {
+        if (ShowAlert(nullptr,
+                      "\rWould you like to convert this Auto Curve into a Bezier Curve?\r\rYour path will not change "
+                      "shape.",
+                      "Yes", "No", nullptr, 0, "") == 1) {
+            profile->SetAutoHandle(false);
+            OutlineEdited();
+        } else {
+            ChooseTool(kToolPen, kSubToolAutoPen);
+        }
+        return true;
+    }
+    if (subTool == kSubToolAutoPen && !autoCurve) {
+        if (ShowAlert(nullptr,
+                      "\rWould you like to convert this Bezier Curve into an Auto Curve?\r\rThis may change the shape "
+                      "of your path.",
+                      "Yes", "No", nullptr, 0, "") == 1) {
+            PushUndo();
+            profile->SetAutoHandle(true);
+            input->ApplyAutoHandles();
+            OutlineEdited();
+        } else {
+            ChooseTool(kToolPen, kSubToolBezierPen);
+        }
+        return true;
+    }
+    return false;
+}
+
+void DravSceneViewVector::PenToolMouse(qvEvent& event, int32_t phase, int32_t subTool, bool shift, bool spare,
+                                       bool ctrl, bool alt) {
+    UpdateShelfCursor(kToolPen, subTool);
+    if (subTool != kSubToolBezierPen && subTool != kSubToolAutoPen) {
+        PenPointTool(event, phase, subTool, shift, spare, ctrl, alt);
+        return;
+    }
+    if (phase != 0) return;
+    Point3 p = ScreenToScene(event.position, &unitsPerPixel);
+    CompositeCurve2* outline = EditedOutline();
+    if (outline == nullptr || outline->closed != 0) {
+        // A new drawing: a vector object of its own with one open outline.
+        closingPath = false;
+        if (!StartObject()) {
+            Beep();
+            return;
+        }
+        if (subTool == kSubToolAutoPen) editedObject->ShapeProfile()->Outline()->autoHandle = 1;
+        outline = EditedOutline();
+    } else if (PenCurveKindPrompt(subTool)) {
+        RebuildSelectionBox(true);
+        return;
+    } else {
+        PushUndo();
+    }
+    InputProfile2* input = editedObject->ShapeProfile()->Outline();
+    const int32_t anchors = AnchorCount(*outline);
+    const bool segments = outline->curves.Count() > 0 && outline->curves[outline->curves.Count() - 1].type == Curve2::Bezier;
+    if (anchors > 0) {
+        const CurvePoint first = *outline->FirstAnchor();
+        const CurvePoint last = *outline->LastAnchor();
+        const double tolerance = kPickPixels * unitsPerPixel;
+        const bool nearFirst = anchors >= 3 && std::hypot(p.x - first.x, p.y - first.y) < tolerance;
+        if (nearFirst) {
+            // The press on the first anchor closes the outline: the object extrudes it.
+            closingPath = true;
+            if (segments || input->AutoHandle())
+                AppendSegment(*outline, first.XY());
+            else
+                outline->curves[outline->curves.Count() - 1].AppendPoint(first.x, first.y);
+            outline->closed = 1;
+            outline->UpdateAttachments();
+            if (input->AutoHandle()) input->ApplyAutoHandles();
+            OutlineEdited();
+            return;
+        }
+        if (std::hypot(p.x - last.x, p.y - last.y) < tolerance) return;  // on the last anchor
+        if (shift) p = SnapTo45(Point3{last.x, last.y, 0.0}, p);
+    }
+    if (anchors > 0 && (segments || input->AutoHandle())) {
+        AppendSegment(*outline, Point2{p.x, p.y});
+        outline->UpdateAttachments();
+        if (input->AutoHandle()) input->ApplyAutoHandles();
+    } else {
+        outline->curves[outline->curves.Count() - 1].AppendPoint(p.x, p.y);
+    }
+    pressScenePoint = p;
+    OutlineEdited();
+}
+
+// Sub-tools 44 to 46. Presses that move a point hand it to the point level of the Selection
+// tool for the drag; a click that finds nothing is a point-selection click.
+void DravSceneViewVector::PenPointTool(qvEvent& event, int32_t phase, int32_t subTool, bool shift, bool, bool ctrl,
+                                       bool alt) {
+    double pixel = 1.0;
+    const Point3 at = ScreenToScene(event.position, &pixel);
+    Profile* profile = editedObject != nullptr ? editedObject->ShapeProfile() : nullptr;
+    InputProfile2* input = profile != nullptr ? profile->Outline() : nullptr;
+    const bool autoCurve = input != nullptr && input->AutoHandle();
+    if (phase == 0) {
+        handleJustCreated = false;
+        activeHandle = 0;
+        EditorHitTest(event.position);
+        // Convert Point takes an anchor before the handles lying on it.
+        if (subTool == kSubToolConvertPoint) PickPointAt(at, pixel, true);
+        if (hitPoint == nullptr) PickPointAt(at, pixel, false);
+        if (subTool == kSubToolAddPoint) {
+            if (hitPoint != nullptr) {
+                ArrowToolMouse(event, 0, kSubToolPointSelect, false, false, false, false);
+            } else if (hitOutline != nullptr && profile != nullptr) {
+                PushUndo();
+                CurvePoint* added = nullptr;
+                if (profile->InsertPointNear(Point2{at.x, at.y}, kPickPixels * pixel, false, false, added, false)) {
+                    OutlineEdited();
+                    ArrowToolMouse(event, 0, kSubToolPointSelect, false, false, false, alt);
+                }
+            }
+        } else if (subTool == kSubToolSubtractPoint) {
+            // The hit anchor (on a straight outline the hit point is the anchor itself).
+            const CurvePoint* doomed = hitAnchor != nullptr ? hitAnchor : hitPoint;
+            if (doomed != nullptr && doomed->IsAnchor() && profile != nullptr) {
+                PushUndo();
+                const Point2 anchor = doomed->XY();
+                ClearHit();
+                selectedPoints.clear();
+                pointSnapshot.clear();
+                profile->DeletePoints(&anchor, true);
+                if (input->outlines.Count() == 0 || input->outlines[0].curves.Count() == 0) {
+                    DeleteEditedObject();
+                } else {
+                    // Drawing goes on from the open ends.
+                    input->SelectOpenEnds();
+                    editedOutlineIndex = -1;
+                    OutlineEdited();
+                }
+                moved = true;  // the release replays no click
+            } else {
+                Beep();
+            }
+        } else if (subTool == kSubToolConvertPoint && hitPoint != nullptr) {
+            if (autoCurve) {
+                // The drag loosens or tightens the point.
+                ArrowToolMouse(event, 0, kSubToolPointSelect, false, false, true, false);
+            } else if (hitPoint->IsAnchor()) {
+                MakeAnchorSmooth(at, pixel, alt);
+            } else {
+                // A handle: its smooth pair breaks into a corner.
+                ArrowToolMouse(event, 0, kSubToolPointSelect, shift, false, ctrl, true);
+            }
+        }
+        return;
+    }
+    if (phase == 1) {
+        if (std::abs(event.position.x - pressPoint.x) >= 5 || std::abs(event.position.y - pressPoint.y) >= 5)
+            moved = true;
+        if (hitPoint == nullptr || subTool == kSubToolSubtractPoint) return;
+        if (subTool == kSubToolConvertPoint && autoCurve)
+            ArrowToolMouse(event, 1, kSubToolPointSelect, false, false, true, false);
+        else if (subTool == kSubToolConvertPoint && !hitPoint->IsAnchor())
+            ArrowToolMouse(event, 1, kSubToolPointSelect, shift, false, ctrl, hitPoint->pType == CurvePoint::HANDLE_FIXED);
+        else
+            ArrowToolMouse(event, 1, kSubToolPointSelect, shift, false, ctrl, alt);
+        return;
+    }
+    // A click that only made handles leaves a corner.
+    if (handleJustCreated && !autoCurve && pointHitOutline != nullptr)
+        pointHitOutline->CollapseShortHandles(kShortHandlePixels * pixel);
+    handleJustCreated = false;
+    if (moved && hitPoint != nullptr) {
+        ArrowToolMouse(event, 2, kSubToolPointSelect, shift, false, ctrl, alt);
+    } else if (!moved && hitPoint == nullptr) {
+        ArrowToolMouse(event, 0, kSubToolPointSelect, false, false, false, false);
+        ArrowToolMouse(event, 2, kSubToolPointSelect, false, false, false, false);
+    }
+    if (editedObject != nullptr) OutlineEdited();
+}
+
+// Convert Point on a corner anchor of a Bezier Curve: the outline's straight pieces become
+// Bezier segments (the shape stays), the anchor gets a smooth pair of handles on itself
+// (broken with Alt), and its outgoing handle (the incoming one at an open end) follows the
+// drag, the other mirroring it.
+void DravSceneViewVector::MakeAnchorSmooth(const Point3& at, double pixel, bool alt) {
+    CompositeCurve2* outline = pointHitOutline;
+    if (outline == nullptr) return;
+    PushUndo();
+    outline->ConvertToBezier();
+    outline->UpdateAttachments();
+    PickPointAt(at, pixel, true);
+    CurvePoint* handle = handleAfter != nullptr ? handleAfter : handleBefore;
+    if (handle == nullptr || hitAnchor == nullptr) return;
+    const int16_t type = alt ? CurvePoint::HANDLE_BROKEN : CurvePoint::HANDLE_FIXED;
+    for (CurvePoint* h : {handleBefore, handleAfter})
+        if (h != nullptr) {
+            h->x = hitAnchor->x;
+            h->y = hitAnchor->y;
+            h->pType = type;
+        }
+    hitPoint = handle;
+    handleJustCreated = true;
+    pointLevel = true;
+    ClearOutlineSelection();
+    outline->selected = 1;
+    FillPointList();
+    OutlineEdited();
+}
