@@ -16,6 +16,7 @@
 #include "text/TextBlock.h"
 
 #include "platform/UIServices.h"
+#include "platform/win/WindowInput.h"
 
 #include "support/SceneTextStream.h"
 
@@ -240,6 +241,49 @@ TEST(Fragmentation, EmptyListOfANewImportCutsNothing) {
     EXPECT_FALSE(w.objects.UpdateFragmentedObjects(none, false));
     EXPECT_TRUE(none.IsEmpty());
     EXPECT_TRUE(w.Text() == before);  // not printed: the scene text is long
+}
+
+TEST(Fragmentation, AnObjectPutOnAFragmentingTrackIsCutAtTheRefresh) {
+    ObjectWorld w;
+    AnimTrack* track = w.tracks.FindTrackOfObject(w.cube);
+    FragmentationParams params;
+    params.enabled = true;
+    track->SetFragmentationParams(params);
+    Object* cut = nullptr;
+    Object* whole = nullptr;
+    ASSERT_EQ(w.objects.CreatePrimitive(nullptr, false, 4, false, false, nullptr, nullptr, &cut, nullptr), 0);
+    ASSERT_EQ(w.objects.CreatePrimitive(nullptr, false, 4, false, false, nullptr, nullptr, &whole, nullptr), 0);
+    ASSERT_EQ(w.tracks.PutObjectsOnTrack(w.tracks.IndexOfTrack(track), {cut}, w.cube, true, false), 0);
+    AnimTrack* textTrack = w.tracks.FindTrackOfObject(w.text);
+    ASSERT_NE(textTrack, nullptr);
+    ASSERT_EQ(w.tracks.PutObjectsOnTrack(w.tracks.IndexOfTrack(textTrack), {whole}, w.text, true, false), 0);
+    EXPECT_TRUE(cut->HasUpdateFlags(Object::kUpdateNeedsFragments));
+
+    w.objects.RefreshAfterEdit(false, false);
+    EXPECT_EQ(cut->NumFragments(), 0) << "only a refresh that asks for it cuts";
+    w.objects.RefreshAfterEdit(false, true);
+    EXPECT_TRUE(cut->HasStateFlags(Object::kStateHasFragments));
+    EXPECT_GT(cut->NumFragments(), 1);
+    EXPECT_FALSE(cut->HasUpdateFlags(Object::kUpdateNeedsFragments));
+    for (Object* piece : w.Fragments()) {
+        EXPECT_TRUE(piece->GetParent() == cut || piece->GetParent() == w.cube) << "the track's objects are cut";
+        EXPECT_EQ(w.tracks.FindTrackOfObject(piece), track);
+    }
+    EXPECT_EQ(whole->NumFragments(), 0) << "the text's track does not fragment";
+}
+
+TEST(Fragmentation, HeldEscapeStopsTheCut) {
+    ObjectWorld w;
+    FragmentationParams params;
+    params.enabled = true;
+    PointerArray list;
+    list.Append(w.cube);
+    SetKeyStateDown(VK_ESCAPE, true);
+    EXPECT_FALSE(w.objects.FragmentObjects(list, 1, params, false)) << "a stopped cut tells so";
+    SetKeyStateDown(VK_ESCAPE, false);
+    EXPECT_TRUE(w.Fragments().empty());
+    EXPECT_TRUE(w.objects.FragmentObjects(list, 1, params, false));
+    EXPECT_FALSE(w.Fragments().empty());
 }
 
 TEST(Fragmentation, NullsAndTrackNodesAreNeverCut) {
