@@ -409,3 +409,52 @@ TEST(ObjectUndo, UndoOfADeleteOrADuplicateRestoresTheScene) {
         }
     }
 }
+
+namespace {
+
+// One undo step holds every track and the selected objects (with their descendants): a
+// pose stored over a moved selection comes back whole.
+TEST(ObjectUndo, OneStepForTheTracksAndTheSelection) {
+    ObjectWorld w;
+    w.Select({w.cube});
+    const std::string before = w.Text();
+    int32_t undo = 0, redo = 0;
+    w.scene->GetUndoState(undo, redo);
+    w.objects.RecordUndoForTrackedAndSelected();
+    int32_t after = 0;
+    w.scene->GetUndoState(after, redo);
+    EXPECT_EQ(after, undo + 1);
+
+    w.cube->GetLocalTransform().SetTranslate(Point3{-40, 5, 0});
+    w.tracks.StoreTransformsAtCurrentPose(false, true, true, nullptr, nullptr, false);
+    ASSERT_FALSE(w.Text() == before);
+    w.scene->Undo();
+    EXPECT_TRUE(w.Text() == before);  // not printed: the scene text is long
+}
+
+}  // namespace
+
+namespace {
+
+// A quarter turn about z stores 0 as the parent matrix's first element: the stored matrix
+// still counts as set, and a rebuild keeps it rather than taking the parent's matrix anew.
+TEST(TrackRebuild, AParentMatrixStartingWithZeroIsKept) {
+    ObjectWorld w;
+    AnimTrack* track = w.tracks.FindTrackOfObject(w.cube);
+    ASSERT_NE(track, nullptr);
+    Matrix4 quarter;
+    quarter.SetIdentity();
+    quarter.m[0][0] = 0.0;
+    quarter.m[0][1] = 1.0;
+    quarter.m[1][0] = -1.0;
+    quarter.m[1][1] = 0.0;
+    track->GetSegment(0)->SetParentNode(&w.text->GetNameRef(), quarter, true);
+    // The parent moves afterwards: a recomputed matrix would carry the move.
+    w.text->GetLocalTransform().SetTranslate(Point3{0, 300, 0});
+    w.tracks.RebuildTrack(track, -1);
+    const Matrix4& kept = track->GetSegment(0)->GetParentMatrix();
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) EXPECT_EQ(kept.m[r][c], quarter.m[r][c]) << r << "," << c;
+}
+
+}  // namespace
