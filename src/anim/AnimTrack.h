@@ -114,6 +114,10 @@ public:
     /// From the segment after the index (-1: from the second), each segment takes the
     /// element list of the one before, until one is already in line.
     void PropagateElements(int32_t index);
+    /// From the segment after the index on, each segment takes the groups of the one before
+    /// (a group made in one segment is carried into those that follow), until one is
+    /// already in line. False when nothing changed.
+    bool PropagateGroups(int32_t index);
     /// -1: poses first (their transitions flagged), then every segment; a valid index:
     /// that segment rebuilt.
     void UpdateSegments(int32_t index, bool forced = false);

@@ -150,6 +150,15 @@ void AnimTrack::PropagateElements(int32_t index) {
     }
 }
 
+bool AnimTrack::PropagateGroups(int32_t index) {
+    bool changed = false;
+    for (int32_t i = std::max(index + 1, 1); i < SegmentCount(); ++i) {
+        if (!segments[size_t(i)]->SyncGroupsFrom(*segments[size_t(i - 1)])) break;
+        changed = true;
+    }
+    return changed;
+}
+
 void AnimTrack::UpdateSegments(int32_t index, bool forced) {
     std::vector<AnimTrackSegment*> list = SegmentList();
     if (index >= 0 && index < int32_t(list.size())) {

@@ -200,6 +200,13 @@ bool ObjectX::IsBlankTextCharacter() const {
     return character != nullptr && character->IsBlank();
 }
 
+void ObjectX::SelectOutlinePoints() {
+    Profile* profile = FaceProfile();
+    if (profile == nullptr) return;
+    PointerArray points;
+    profile->SelectPoints(points, false);
+}
+
 bool IsTextCharObject(const SceneMember* member) {
     const auto* object = dynamic_cast<const ObjectX*>(member);
     return object != nullptr && object->TextCharProfile() != nullptr;

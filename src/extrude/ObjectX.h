@@ -346,6 +346,8 @@ public:
     /// The character of a text-character object, or null.
     TextChar* Character() const;
     bool IsBlankTextCharacter() const override;
+    /// Selects every outline of the face profile with all its points.
+    void SelectOutlinePoints() override;
 
     // ---- Values --------------------------------------------------------------------------
 

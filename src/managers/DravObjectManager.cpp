@@ -309,12 +309,7 @@ void DravObjectManager::SelectAllObjects(bool shownOnly, bool includeAll) {
         if (shownOnly ? !object->IsVisibleWithParents() : object->IsVisible(false)) continue;
         if (object->IsLocked(true)) continue;
         scene->AddToSelection(object, true, false, false);
-        // An extruded object's outline points come selected with it.
-        if (auto* extruded = dynamic_cast<ObjectX*>(object); extruded != nullptr)
-            if (Profile* face = extruded->FaceProfile(); face != nullptr) {
-                PointerArray points;
-                face->SelectPoints(points, false);
-            }
+        object->SelectOutlinePoints();
     }
 }
 

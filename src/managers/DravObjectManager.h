@@ -204,6 +204,10 @@ public:
     ObjectX* CreateVectorObject(bool lathe, SceneX* target, bool place, Object* sourceObject, bool defaultShape,
                                 bool newTrack, bool recordUndo, bool customSize, double width, double height,
                                 ObjectX** outObject);
+    /// The vector editor's new object: a vector (or lathe) object on the target track, the
+    /// default group's row standing in when no row is targeted. Null, with nothing made,
+    /// when the target object or the targeted track's node is hidden.
+    ObjectX* CreateVectorObjectFromDrawing(bool defaultShape, bool lathe);
     /// A cloth flag "Flag.1" (made unique), a copy of the unit template when given, with the
     /// unit's scale in x and y; when placed it goes on the target track (or a new one) with
     /// its cloth, poles and caps. Always records an undo step. 0, or -1 when the flag could
@@ -604,3 +608,6 @@ bool HaveIdentityTransforms(const PointerArray& members);
 bool Point2Differs(const Point2& a, const Point2& b);
 /// The order in which members are deleted: children before their parents, no repeats.
 void CollectForDeletion(NameRefArray& out, const PointerArray& members);
+/// The progress callback of the object manager's long operations: while Escape is held,
+/// the running operation is told to stop (its abort state latches). Answers 0.
+int EscapeAbortCheck(void* data, int32_t done, int32_t total);

@@ -6,6 +6,7 @@
 #include "managers/DravTrackManager.h"
 
 #include "app/TolbraneApp.h"
+#include "anim/AnimTrack.h"
 #include "effects/FlagCluster.h"
 #include "effects/FlagUnit.h"
 #include "extrude/ObjectX.h"
@@ -53,10 +54,23 @@ double PrefsHardShadingAngle() {
 
 }  // namespace
 
-int32_t DravObjectManager::RefreshAfterEdit(bool removeEmptyRows, bool /*rebuildFragmentObjects*/) {
+int32_t DravObjectManager::RefreshAfterEdit(bool removeEmptyRows, bool rebuildFragmentObjects) {
     if (removeEmptyRows && trackManager != nullptr) trackManager->RemoveEmptyTracks(false);
     SelectionChanged(false);
-    if (trackManager != nullptr) trackManager->GoToFrame(trackManager->GetCurrentFrame(), true, false, true);
+    if (trackManager == nullptr) return 0;
+    trackManager->GoToFrame(trackManager->GetCurrentFrame(), true, false, true);
+    if (!rebuildFragmentObjects || scene == nullptr) return 0;
+    // Objects that came onto a track which fragments its objects are cut like the others.
+    std::vector<Object*> stale;
+    for (int32_t i = 0; i < scene->ObjectCount(); ++i) {
+        Object* object = scene->GetObject(i);
+        if (object == nullptr || !object->HasUpdateFlags(Object::kUpdateNeedsFragments)) continue;
+        const AnimTrack* track = trackManager->FindTrackOfObject(object);
+        if (track == nullptr || !track->FirstSegmentFlag()) continue;
+        object->SetStateFlags(Object::kStateHasFragments, true);
+        stale.push_back(object);
+    }
+    if (!stale.empty()) trackManager->RebuildObjects(stale);
     return 0;
 }
 
@@ -225,6 +239,27 @@ ObjectX* DravObjectManager::CreateVectorObject(bool lathe, SceneX* target, bool 
     }
     if (outObject != nullptr) *outObject = object;
     return object;
+}
+
+ObjectX* DravObjectManager::CreateVectorObjectFromDrawing(bool defaultShape, bool lathe) {
+    if (scene == nullptr) return nullptr;
+    if (trackManager != nullptr) {
+        Object* targetObject = nullptr;
+        int32_t row = trackManager->FindTargetTrack(&targetObject);
+        const TolbraneApp* app = GetApp();
+        const DravPrefs* prefs = app != nullptr ? app->GetPrefs() : nullptr;
+        if (row < 0 && prefs != nullptr && prefs->defaultGroup >= 0) {
+            trackManager->SelectTrackRowByIndex(prefs->defaultGroup);
+            row = trackManager->FindTargetTrack(&targetObject);
+        }
+        // Nothing is drawn into what the person cannot see.
+        if (targetObject != nullptr && !targetObject->IsVisible(true)) return nullptr;
+        const AnimTrack* track = row >= 0 ? trackManager->GetTrack(row) : nullptr;
+        const Object* node = track != nullptr ? track->GetTargetObject() : nullptr;
+        if (node != nullptr && !node->IsVisible(true)) return nullptr;
+    }
+    RecordUndoForScene(*scene, true);
+    return CreateVectorObject(lathe, nullptr, true, nullptr, defaultShape, false, false, false, 0.0, 0.0, nullptr);
 }
 
 int32_t DravObjectManager::CreateFlagObject(SceneX* target, bool place, bool newTrack, double scale,

@@ -25,8 +25,7 @@
 #include <cstring>
 #include <vector>
 
-// The progress callback of a fragmenting pass: a pressed Escape latches the abort state.
-static int PollEscape(void* /*data*/, int32_t /*done*/, int32_t /*total*/) {
+int EscapeAbortCheck(void* /*data*/, int32_t /*done*/, int32_t /*total*/) {
     if (IsEscapeKeyDown()) SetProgressStatus(1, GetProgressValue());
     return 0;
 }
@@ -116,7 +115,7 @@ bool DravObjectManager::FragmentObjects(const PointerArray& objects, int32_t mod
             }
             if (globalBox.IsEmpty()) globalBox = BoundingBox{-1e20, 1e20, -1e20, 1e20, -1e20, 1e20};
         }
-        SetProgressCallback(PollEscape, nullptr);
+        SetProgressCallback(EscapeAbortCheck, nullptr);
         SetProgressStatus(0, 0);
         for (size_t p = 0; p < cut.size() && !aborted; ++p) {
             Object* object = cut[p];
@@ -149,11 +148,11 @@ bool DravObjectManager::FragmentObjects(const PointerArray& objects, int32_t mod
                 Object* fragment = nullptr;
                 CreatePrimitive(&sc, true, 0, false, false, &pieces[j], object, &fragment, name);
                 if (fragment == nullptr) continue;
-                fragment->ClearFlags(0x40);
+                fragment->ClearFlags(Object::kUpdateNeedsFragments);
                 fragment->SetFragmentIndex(j);
                 sc.AddToSelection(fragment, true, true, false);
             }
-            object->ClearFlags(0x40);
+            object->ClearFlags(Object::kUpdateNeedsFragments);
         }
     }
 

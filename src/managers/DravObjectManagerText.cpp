@@ -208,7 +208,6 @@ int32_t DravObjectManager::BuildTextObjects(TextBlock& block, const TextBlock& p
                                             bool /*unused*/, bool /*keepTrackUnchosen*/, bool recreateAll,
                                             bool select, bool makeObjects, bool keepPoses) {
     if (scene == nullptr) return 0;
-    (void)trackIndex;
     SceneX& sc = *scene;
 
     // 1-2. Text object, top baseline and the alignment shifts.
@@ -330,6 +329,12 @@ int32_t DravObjectManager::BuildTextObjects(TextBlock& block, const TextBlock& p
         reference->CollectDescendants(descendants, false);
         for (const NameRef& ref : descendants)
             insertAt = std::max(insertAt, sc.IndexOfObjectPointer(static_cast<SceneMember*>(ref.Value())));
+    } else if (const AnimTrack* chosen = trackManager != nullptr && trackIndex >= 0 ? trackManager->GetTrack(trackIndex)
+                                                                                     : nullptr;
+               chosen != nullptr) {
+        // A new text follows what the chosen track moves now, else the track's node.
+        const std::vector<SceneMember*> moved = chosen->CollectAssociatedObjects(trackManager->GetCurrentFrame(), false);
+        insertAt = sc.IndexOfObjectPointer(!moved.empty() ? moved.back() : chosen->GetTargetObject());
     }
     insertAt = std::clamp(insertAt, -1, sc.ObjectCount() - 1);
 

@@ -520,7 +520,7 @@ int DravTrackManager::PutObjectsOnTrack(int32_t trackIndex, const std::vector<Sc
         }
         if (auto* asObject = dynamic_cast<Object*>(object); asObject != nullptr && !IsNullObject(asObject) &&
                                                              !asObject->HasStateFlags(Object::kStateIsFragment))
-            asObject->AddFlags(0x40);
+            asObject->AddFlags(Object::kUpdateNeedsFragments);
         for (AnimTrackSegment* segment : track->SegmentList()) {
             AnimElementList& list = segment->GetElementCaches();
             if (AnimTrackSegment::FindElementCache(list, member, nullptr) != nullptr) continue;
@@ -797,8 +797,8 @@ bool DravTrackManager::RemoveEmptyTracks(bool /*ask*/) {
 
 int DravTrackManager::ResetAllTracks() {
     for (int32_t i = 0; i < TrackCount(); ++i) {
-        std::vector<AnimTrackSegment*> segments = GetTrack(i)->SegmentList();
-        for (size_t s = 1; s < segments.size(); ++s) segments[s]->SyncGroupsFrom(*segments[s - 1]);
+        AnimTrack* track = GetTrack(i);
+        for (int32_t s = 0; s < track->SegmentCount(); ++s) track->PropagateGroups(s);
     }
     return 0;
 }

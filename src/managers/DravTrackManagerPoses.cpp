@@ -92,7 +92,7 @@ void DravTrackManager::StoreElementMode(Object* object) {
 void DravTrackManager::RebuildObjects(const std::vector<Object*>& objects) {
     SaveSelectionSnapshot();
     for (Object* object : objects)
-        if (object != nullptr) object->ClearFlags(64);
+        if (object != nullptr) object->ClearFlags(Object::kUpdateNeedsFragments);
     // The fragmented objects, grouped by their track in the order first met.
     std::vector<std::pair<AnimTrack*, PointerArray>> byTrack;
     for (Object* object : objects) {

@@ -96,6 +96,9 @@ public:
     /// The world placement may have changed (added whenever the world matrix is asked).
     static constexpr uint32_t kUpdateWorld = 0x08;
     static constexpr uint32_t kUpdateWarps = 0x20;
+    /// Put on a track since its fragments were last cut (a track that fragments its
+    /// objects cuts it at the next refresh).
+    static constexpr uint32_t kUpdateNeedsFragments = 0x40;
 
     /// Stands for "no crease angle set".
     static constexpr double kAngleNotSet = -1.0;
@@ -303,6 +306,9 @@ public:
     /// True for the object of a blank text character (a space kept as an object): it holds
     /// a place, not a shape, and centring leaves it out.
     virtual bool IsBlankTextCharacter() const { return false; }
+    /// Selects every point of the object's outline (an extruded object's face profile);
+    /// objects without an outline have nothing to select.
+    virtual void SelectOutlinePoints() {}
     virtual bool HasAllFaces() const = 0;
     /// The mode when its level is up to date; else Render when that one is (and the mode
     /// is not Render); else Preview.

@@ -6,6 +6,7 @@
 #include "platform/gdi/Gdi.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -81,9 +82,18 @@ void StartLine(TextBlock& block, LineRecordArray& lines, int32_t line, int32_t w
     }
 }
 
+// Where placement put a character: its x from the line's start, its shifted baseline and
+// its line.
+struct PlacedChar {
+    int32_t x = 0;
+    int32_t baseline = 0;
+    int32_t line = 0;
+};
+
 }  // namespace
 
-GlyphMeasure MeasureGlyph(uint16_t code, const TextAttr& attr) {
+// The measures of `MeasureGlyph` with the widths scaled by widthScale percent.
+static GlyphMeasure MeasureScaledGlyph(uint16_t code, const TextAttr& attr, double widthScale) {
     GlyphMeasure m;
     if (TextAttr::FontEntry(attr.Index) == nullptr || attr.GdiFont() == nullptr) return m;
     HDC screen = GetDC(nullptr);
@@ -93,14 +103,16 @@ GlyphMeasure MeasureGlyph(uint16_t code, const TextAttr& attr) {
         m.ascent = metrics.tmAscent;
         m.descent = metrics.tmDescent;
         m.externalLeading = metrics.tmExternalLeading;
-        m.maxCharWidth = int32_t(metrics.tmMaxCharWidth * attr.WidthScale / 100.0);
+        m.maxCharWidth = int32_t(metrics.tmMaxCharWidth * widthScale / 100.0);
         int32_t width = 0;
-        if (GetCharWidth32A(screen, code, code, &width)) m.width = int32_t(width * attr.WidthScale / 100.0);
+        if (GetCharWidth32A(screen, code, code, &width)) m.width = int32_t(width * widthScale / 100.0);
     }
     SelectObject(screen, previous);
     ReleaseDC(nullptr, screen);
     return m;
 }
+
+GlyphMeasure MeasureGlyph(uint16_t code, const TextAttr& attr) { return MeasureScaledGlyph(code, attr, attr.WidthScale); }
 
 void LayOutLines(TextBlock& block, LineRecordArray& lines, int32_t wrapWidth, const TextAttr& defaultAttr) {
     for (const auto& attr : block.attrs) attr->Index = TextAttr::FindFont(attr->Name);
@@ -180,8 +192,44 @@ void LayOutLines(TextBlock& block, LineRecordArray& lines, int32_t wrapWidth, co
     }
 }
 
-void PlaceAndDrawChars(TextBlock& block, LineRecordArray& lines, int32_t wrapWidth, const TextAttr& defaultAttr) {
+// The drawing half of the layout: the selection's boxes first, then the glyphs over them.
+static void DrawChars(const TextBlock& block, const LineRecordArray& lines, int32_t wrapWidth,
+                      const TextAttr& defaultAttr, const std::vector<PlacedChar>& placed, const TextDrawing& drawing) {
+    TextCanvas& canvas = *drawing.canvas;
+    const int32_t dx = TextDrawing::kMargin - drawing.scrollX;
+    const int32_t dy = TextDrawing::kMargin - drawing.scrollY + drawing.originY;
+    const int32_t selectionEnd = drawing.selStart + std::max(drawing.selLength, 0);
+    for (int32_t i = std::max(drawing.selStart, 0); i < selectionEnd && i < block.CharCount(); ++i) {
+        const TextChar& c = *block.chars[size_t(i)];
+        if (c.Char == kReturn || c.CharWidth <= 0.0) continue;
+        const TextLineRecord& line = lines[placed[size_t(i)].line];
+        const int32_t left = placed[size_t(i)].x + dx;
+        const int32_t top = placed[size_t(i)].baseline + dy - line.ascent;
+        const int32_t width = std::min(int32_t(c.CharWidth) + 1, wrapWidth - kWrapMargin);
+        canvas.FillRect(left, top, left + width, top + line.height, TextDrawing::kSelection);
+    }
+    for (int32_t i = 0; i < block.CharCount(); ++i) {
+        const TextChar& c = *block.chars[size_t(i)];
+        if (c.Char == kReturn) continue;
+        const TextAttr& attr = AttrAt(block, i, defaultAttr);
+        if (TextAttr::FontEntry(attr.Index) == nullptr || attr.GdiFont() == nullptr) continue;
+        const GlyphMeasure font = MeasureScaledGlyph(c.Char, attr, 100.0);
+        TextGlyphBox box;
+        box.left = placed[size_t(i)].x + dx;
+        box.baseline = placed[size_t(i)].baseline + dy;
+        box.top = box.baseline - font.ascent;
+        box.right = box.left + font.maxCharWidth;
+        box.bottom = box.baseline + font.descent;
+        const TextColour colour =
+            c.varFlag ? TextDrawing::kVariableText : drawing.active ? TextDrawing::kText : TextDrawing::kInactiveText;
+        canvas.DrawGlyph(c.Char, attr, box, colour);
+    }
+}
+
+void PlaceAndDrawChars(TextBlock& block, LineRecordArray& lines, int32_t wrapWidth, const TextAttr& defaultAttr,
+                       const TextDrawing* drawing) {
     if (lines.IsEmpty()) return;
+    std::vector<PlacedChar> placed(size_t(block.CharCount()));
     int32_t line = 0;
     int32_t y = int32_t(lines[0].leading);
     int32_t x = 0;
@@ -218,6 +266,7 @@ void PlaceAndDrawChars(TextBlock& block, LineRecordArray& lines, int32_t wrapWid
         character.ProfileScale[0] = attr.WidthScale * 0.01 * attr.Size;
         character.ProfileScale[1] = attr.HeightScale * 0.01 * attr.Size;
         character.ProfileScale[2] = 1.0;
+        placed[size_t(i)] = PlacedChar{cx, baseline, line};
 
         if (character.Char == kReturn) {
             if (line + 1 < lines.Count() && i + 1 == lines[line + 1].firstChar)
@@ -226,11 +275,14 @@ void PlaceAndDrawChars(TextBlock& block, LineRecordArray& lines, int32_t wrapWid
         }
         x = int32_t(x + character.CharWidth);
     }
+    if (drawing != nullptr && drawing->canvas != nullptr)
+        DrawChars(block, lines, wrapWidth, defaultAttr, placed, *drawing);
 }
 
-void LayOutTextBlock(TextBlock& block, LineRecordArray& lines, int32_t wrapWidth, const TextAttr& defaultAttr) {
+void LayOutTextBlock(TextBlock& block, LineRecordArray& lines, int32_t wrapWidth, const TextAttr& defaultAttr,
+                     const TextDrawing* drawing) {
     LayOutLines(block, lines, wrapWidth, defaultAttr);
-    PlaceAndDrawChars(block, lines, wrapWidth, defaultAttr);
+    PlaceAndDrawChars(block, lines, wrapWidth, defaultAttr, drawing);
 }
 
 void JustifyRun(int32_t wrapWidth, TextBlock& block, int32_t first, int32_t last, bool force) {

@@ -322,6 +322,35 @@ TEST(AnimGroups, CreateMoveAndDissolve) {
     SetUIServices(nullptr);
 }
 
+TEST(AnimGroups, AGroupIsCarriedIntoTheSegmentsAfterItsOwn) {
+    HeadlessUIServices services;
+    SetUIServices(&services);
+    SceneX scene;
+    ObjectP* text = MakeTextNull(scene, "T");
+    std::vector<SceneMember*> members;
+    for (int i = 0; i < 3; ++i) members.push_back(MakeCube(scene, ("c" + std::to_string(i)).c_str(), 10.0 * i));
+    AnimTrack* track = MakeTrackWithPose(scene, text, members, 0, 9);
+    std::vector<SceneMember*> all{text};
+    all.insert(all.end(), members.begin(), members.end());
+    ASSERT_EQ(track->InsertSegment(all, {}, AnimTrack::kTransitionSegment, 10, 19), 1);
+    ASSERT_EQ(track->InsertSegment(all, {}, AnimTrack::kPoseSegment, 20, 29), 2);
+    ASSERT_NE(track->GetSegment(0)->CreateAnimGroup(scene, "G1", {members[0], members[1]}, true), nullptr);
+    const SceneMember* node = scene.FindGroup("G1");
+    ASSERT_NE(node, nullptr);
+
+    EXPECT_TRUE(track->PropagateGroups(0));
+    for (int32_t i = 1; i < track->SegmentCount(); ++i) {
+        SCOPED_TRACE(i);
+        AnimGroup* group = track->GetSegment(i)->FindGroupByNode(node, nullptr);
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(group->MemberCount(), 2);
+        EXPECT_EQ(group->hard, !track->GetSegment(i)->IsTransition()) << "hard in a pose, soft in a transition";
+    }
+    EXPECT_FALSE(track->PropagateGroups(0)) << "segments already in line stay as they are";
+    EXPECT_FALSE(track->PropagateGroups(track->SegmentCount() - 1)) << "nothing follows the last segment";
+    SetUIServices(nullptr);
+}
+
 // A group whose members' elements all lie at index 1000 or beyond still gets its element
 // right before its first member's (a fixed cap of 1000 used to put it elsewhere).
 TEST(AnimGroups, GroupElementGoesBeforeItsFirstMemberInLongLists) {

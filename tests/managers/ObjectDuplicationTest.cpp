@@ -16,6 +16,7 @@
 #include "text/TextBlock.h"
 
 #include "platform/UIServices.h"
+#include "platform/win/WindowInput.h"
 
 #include "support/SceneTextStream.h"
 
@@ -242,6 +243,49 @@ TEST(Fragmentation, EmptyListOfANewImportCutsNothing) {
     EXPECT_TRUE(w.Text() == before);  // not printed: the scene text is long
 }
 
+TEST(Fragmentation, AnObjectPutOnAFragmentingTrackIsCutAtTheRefresh) {
+    ObjectWorld w;
+    AnimTrack* track = w.tracks.FindTrackOfObject(w.cube);
+    FragmentationParams params;
+    params.enabled = true;
+    track->SetFragmentationParams(params);
+    Object* cut = nullptr;
+    Object* whole = nullptr;
+    ASSERT_EQ(w.objects.CreatePrimitive(nullptr, false, 4, false, false, nullptr, nullptr, &cut, nullptr), 0);
+    ASSERT_EQ(w.objects.CreatePrimitive(nullptr, false, 4, false, false, nullptr, nullptr, &whole, nullptr), 0);
+    ASSERT_EQ(w.tracks.PutObjectsOnTrack(w.tracks.IndexOfTrack(track), {cut}, w.cube, true, false), 0);
+    AnimTrack* textTrack = w.tracks.FindTrackOfObject(w.text);
+    ASSERT_NE(textTrack, nullptr);
+    ASSERT_EQ(w.tracks.PutObjectsOnTrack(w.tracks.IndexOfTrack(textTrack), {whole}, w.text, true, false), 0);
+    EXPECT_TRUE(cut->HasUpdateFlags(Object::kUpdateNeedsFragments));
+
+    w.objects.RefreshAfterEdit(false, false);
+    EXPECT_EQ(cut->NumFragments(), 0) << "only a refresh that asks for it cuts";
+    w.objects.RefreshAfterEdit(false, true);
+    EXPECT_TRUE(cut->HasStateFlags(Object::kStateHasFragments));
+    EXPECT_GT(cut->NumFragments(), 1);
+    EXPECT_FALSE(cut->HasUpdateFlags(Object::kUpdateNeedsFragments));
+    for (Object* piece : w.Fragments()) {
+        EXPECT_TRUE(piece->GetParent() == cut || piece->GetParent() == w.cube) << "the track's objects are cut";
+        EXPECT_EQ(w.tracks.FindTrackOfObject(piece), track);
+    }
+    EXPECT_EQ(whole->NumFragments(), 0) << "the text's track does not fragment";
+}
+
+TEST(Fragmentation, HeldEscapeStopsTheCut) {
+    ObjectWorld w;
+    FragmentationParams params;
+    params.enabled = true;
+    PointerArray list;
+    list.Append(w.cube);
+    SetKeyStateDown(VK_ESCAPE, true);
+    EXPECT_FALSE(w.objects.FragmentObjects(list, 1, params, false)) << "a stopped cut tells so";
+    SetKeyStateDown(VK_ESCAPE, false);
+    EXPECT_TRUE(w.Fragments().empty());
+    EXPECT_TRUE(w.objects.FragmentObjects(list, 1, params, false));
+    EXPECT_FALSE(w.Fragments().empty());
+}
+
 TEST(Fragmentation, NullsAndTrackNodesAreNeverCut) {
     ObjectWorld w;
     AnimTrack* track = w.tracks.FindTrackOfObject(w.cube);
@@ -365,3 +409,52 @@ TEST(ObjectUndo, UndoOfADeleteOrADuplicateRestoresTheScene) {
         }
     }
 }
+
+namespace {
+
+// One undo step holds every track and the selected objects (with their descendants): a
+// pose stored over a moved selection comes back whole.
+TEST(ObjectUndo, OneStepForTheTracksAndTheSelection) {
+    ObjectWorld w;
+    w.Select({w.cube});
+    const std::string before = w.Text();
+    int32_t undo = 0, redo = 0;
+    w.scene->GetUndoState(undo, redo);
+    w.objects.RecordUndoForTrackedAndSelected();
+    int32_t after = 0;
+    w.scene->GetUndoState(after, redo);
+    EXPECT_EQ(after, undo + 1);
+
+    w.cube->GetLocalTransform().SetTranslate(Point3{-40, 5, 0});
+    w.tracks.StoreTransformsAtCurrentPose(false, true, true, nullptr, nullptr, false);
+    ASSERT_FALSE(w.Text() == before);
+    w.scene->Undo();
+    EXPECT_TRUE(w.Text() == before);  // not printed: the scene text is long
+}
+
+}  // namespace
+
+namespace {
+
+// A quarter turn about z stores 0 as the parent matrix's first element: the stored matrix
+// still counts as set, and a rebuild keeps it rather than taking the parent's matrix anew.
+TEST(TrackRebuild, AParentMatrixStartingWithZeroIsKept) {
+    ObjectWorld w;
+    AnimTrack* track = w.tracks.FindTrackOfObject(w.cube);
+    ASSERT_NE(track, nullptr);
+    Matrix4 quarter;
+    quarter.SetIdentity();
+    quarter.m[0][0] = 0.0;
+    quarter.m[0][1] = 1.0;
+    quarter.m[1][0] = -1.0;
+    quarter.m[1][1] = 0.0;
+    track->GetSegment(0)->SetParentNode(&w.text->GetNameRef(), quarter, true);
+    // The parent moves afterwards: a recomputed matrix would carry the move.
+    w.text->GetLocalTransform().SetTranslate(Point3{0, 300, 0});
+    w.tracks.RebuildTrack(track, -1);
+    const Matrix4& kept = track->GetSegment(0)->GetParentMatrix();
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) EXPECT_EQ(kept.m[r][c], quarter.m[r][c]) << r << "," << c;
+}
+
+}  // namespace

@@ -208,3 +208,123 @@ TEST(TextLayout, SpacingAndKerningAreThousandthsOfTheEm) {
 }
 
 }  // namespace
+
+namespace {
+
+// Writes down what the layout asks of its canvas.
+class RecordingCanvas : public TextCanvas {
+public:
+    struct Fill {
+        int32_t left, top, right, bottom;
+        TextColour colour;
+    };
+    struct Glyph {
+        uint16_t code;
+        TextGlyphBox box;
+        TextColour colour;
+    };
+    void FillRect(int32_t left, int32_t top, int32_t right, int32_t bottom, TextColour colour) override {
+        fills.push_back(Fill{left, top, right, bottom, colour});
+        order.push_back('F');
+    }
+    void DrawGlyph(uint16_t code, const TextAttr&, const TextGlyphBox& box, TextColour colour) override {
+        glyphs.push_back(Glyph{code, box, colour});
+        order.push_back('G');
+    }
+    std::vector<Fill> fills;
+    std::vector<Glyph> glyphs;
+    std::string order;
+};
+
+TEST(TextLayoutDrawing, GlyphsAtTheirPlacesAfterTheSelection) {
+    // "ab cd" over two lines of a narrow wrap width, then a return and "e".
+    MonoText t("ab cd\re", 0, 3 * kCell);
+    ASSERT_EQ(t.FirstChars(), (std::vector<int32_t>{0, 3, 6}));
+    RecordingCanvas canvas;
+    TextDrawing drawing;
+    drawing.canvas = &canvas;
+    drawing.originY = 7;
+    drawing.scrollX = 3;
+    drawing.scrollY = 11;
+    drawing.selStart = 1;
+    drawing.selLength = 5;  // "b cd" and the return
+    PlaceAndDrawChars(*t.block, t.block->lines, 3 * kCell, t.defaultAttr, &drawing);
+
+    // Selection boxes come first: every selected character but the return.
+    EXPECT_EQ(canvas.order, "FFFF" + std::string(6, 'G')) << "the return is neither boxed nor drawn";
+    const TextLineRecord& first = t.block->lines[0];
+    const TextLineRecord& second = t.block->lines[1];
+    const int32_t dx = TextDrawing::kMargin - 3;
+    const int32_t dy = TextDrawing::kMargin - 11 + 7;
+    const RecordingCanvas::Fill& b = canvas.fills[0];
+    EXPECT_EQ(b.left, kCell + dx);
+    EXPECT_EQ(b.right - b.left, kCell + 1);
+    EXPECT_EQ(b.top, int32_t(t.Char(1).CharPosY) + dy - first.ascent);
+    EXPECT_EQ(b.bottom - b.top, first.height);
+    EXPECT_EQ(canvas.fills[2].left, dx) << "'c' starts the second line";
+    EXPECT_EQ(canvas.fills[2].top, int32_t(t.Char(3).CharPosY) + dy - second.ascent);
+
+    // Glyphs: at the pen, the box of the font around the baseline, in black.
+    const std::string drawn = {char(canvas.glyphs[0].code), char(canvas.glyphs[1].code), char(canvas.glyphs[2].code),
+                               char(canvas.glyphs[3].code), char(canvas.glyphs[4].code), char(canvas.glyphs[5].code)};
+    EXPECT_EQ(drawn, "ab cde");
+    const GlyphMeasure font = MeasureGlyph('a', *t.block->attrs[0]);
+    for (size_t g = 0; g < canvas.glyphs.size(); ++g) {
+        SCOPED_TRACE(g);
+        const RecordingCanvas::Glyph& glyph = canvas.glyphs[g];
+        EXPECT_EQ(glyph.box.baseline - glyph.box.top, font.ascent);
+        EXPECT_EQ(glyph.box.bottom - glyph.box.baseline, font.descent);
+        EXPECT_EQ(glyph.box.right - glyph.box.left, font.maxCharWidth);
+        EXPECT_EQ(glyph.colour, TextDrawing::kText);
+    }
+    EXPECT_EQ(canvas.glyphs[1].box.left, kCell + dx);
+    EXPECT_EQ(canvas.glyphs[5].box.left, dx) << "'e' starts the third line";
+    EXPECT_EQ(canvas.glyphs[5].box.baseline, int32_t(t.Char(6).CharPosY) + dy);
+}
+
+TEST(TextLayoutDrawing, ColoursOfInactiveTextAndVariables) {
+    struct Case {
+        const char* name;
+        bool active;
+        bool variable;
+        TextColour colour;
+    };
+    const Case kCases[] = {{"active", true, false, TextDrawing::kText},
+                           {"inactive", false, false, TextDrawing::kInactiveText},
+                           {"variable", true, true, TextDrawing::kVariableText},
+                           {"variable, inactive", false, true, TextDrawing::kVariableText}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        MonoText t("xy", 0, 400);
+        t.block->chars[1]->varFlag = c.variable;
+        RecordingCanvas canvas;
+        TextDrawing drawing;
+        drawing.canvas = &canvas;
+        drawing.active = c.active;
+        LayOutTextBlock(*t.block, t.block->lines, 400, t.defaultAttr, &drawing);
+        ASSERT_EQ(canvas.glyphs.size(), 2u);
+        EXPECT_EQ(canvas.glyphs[0].colour, c.active ? TextDrawing::kText : TextDrawing::kInactiveText);
+        EXPECT_EQ(canvas.glyphs[1].colour, c.colour);
+        EXPECT_TRUE(canvas.fills.empty()) << "nothing selected";
+    }
+}
+
+TEST(TextLayoutDrawing, WithoutACanvasNothingIsDrawnAndPlacesAreTheSame) {
+    MonoText t("a b", 1, 300);
+    const double x = t.Char(2).CharPosX;
+    TextDrawing drawing;  // no canvas
+    drawing.selLength = 3;
+    LayOutTextBlock(*t.block, t.block->lines, 300, t.defaultAttr, &drawing);
+    EXPECT_EQ(t.Char(2).CharPosX, x);
+    // A selection past the end and a character without a font are passed over safely.
+    RecordingCanvas canvas;
+    drawing.canvas = &canvas;
+    drawing.selStart = 2;
+    drawing.selLength = 50;
+    t.block->attrs[0]->Index = TextAttr::FontCount();
+    PlaceAndDrawChars(*t.block, t.block->lines, 300, t.defaultAttr, &drawing);
+    EXPECT_EQ(canvas.fills.size(), 1u);
+    EXPECT_TRUE(canvas.glyphs.empty());
+}
+
+}  // namespace

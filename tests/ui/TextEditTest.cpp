@@ -19,8 +19,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -290,6 +292,51 @@ TEST_F(TextEditTest, DrawsTextSelectionAndWrapMargin) {
     const std::string path = (folder / "text_edit.png").string();
     ASSERT_TRUE(SaveWindowScreenshot(edit.GetNativeHandle(), path));
     std::printf("text editor screenshot: %s\n", path.c_str());
+}
+
+// Pixels of the editor's text area (inside its frame, left of the wrap margin) of a colour.
+static int CountTextPixels(HWND window, int wrapWidth, const std::function<bool(uint32_t)>& test) {
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+    if (!CaptureWindowPixels(window, pixels, width, height)) return -1;
+    int count = 0;
+    for (int y = 2; y < height - 2; ++y)
+        for (int x = 2; x < std::min(width, wrapWidth); ++x) count += test(pixels[size_t(y * width + x)]) ? 1 : 0;
+    return count;
+}
+
+static bool IsDark(uint32_t p) { return ((p >> 16) & 0xFF) < 64 && ((p >> 8) & 0xFF) < 64 && (p & 0xFF) < 64; }
+
+TEST_F(TextEditTest, StretchedVariableAndInactiveGlyphs) {
+    DravTextEdit& edit = Open("Hi <<1:name>>");
+    edit.Select(0, 0);
+    top->RedrawDirty(false);
+    const HWND window = edit.GetNativeHandle();
+    const int natural = CountTextPixels(window, 380, IsDark);
+    const auto isRed = [](uint32_t p) { return p == 0xC04040u || p == 0x4040C0u; };
+    EXPECT_GT(CountTextPixels(window, 380, isRed), 50) << "the variable reference is red";
+
+    // "Hi" twice as wide: the stretched glyphs keep their black.
+    edit.Select(0, 2);
+    edit.SetWidthScale(200.0);
+    edit.Select(0, 0);
+    top->RedrawDirty(false);
+    const int wide = CountTextPixels(window, 380, IsDark);
+    EXPECT_GT(wide, natural * 3 / 2) << "natural " << natural << ", stretched " << wide;
+    EXPECT_GT(CountTextPixels(window, 380, isRed), 50);
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tolbrane-test-output";
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / "text_edit_glyphs.png").string();
+    ASSERT_TRUE(SaveWindowScreenshot(window, path));
+    std::printf("text editor glyphs screenshot: %s\n", path.c_str());
+
+    // Without the focus the text turns grey; the variable stays red.
+    SetKeyboardFocusTo(top.get());
+    PumpAll();
+    top->RedrawDirty(false);
+    EXPECT_EQ(CountTextPixels(window, 380, IsDark), 0);
+    EXPECT_GT(CountTextPixels(window, 380, [](uint32_t p) { return p == 0x808080u; }), 50);
+    EXPECT_GT(CountTextPixels(window, 380, isRed), 50);
 }
 
 }  // namespace

@@ -10,6 +10,9 @@
 #include "app/SceneClipboard.h"
 #include "ui/controls/DravLayerList.h"
 #include "effects/WarpInstance.h"
+#include "extrude/ObjectX.h"
+#include "geometry2d/InputProfile2.h"
+#include "objects/Profile.h"
 #include "objects/Object.h"
 
 #include "platform/win/WindowInput.h"
@@ -421,6 +424,48 @@ TEST_F(TimelineTest, TargetTrackFollowsTheSelection) {
     EXPECT_EQ(world->tracks.FindTargetTrack(&row, &object, true, false), nullptr);
     EXPECT_EQ(row, -1);
     EXPECT_EQ(object, nullptr);
+}
+
+TEST_F(TimelineTest, DrawingGoesOnTheTargetTrackUnlessItIsHidden) {
+    struct Case {
+        const char* name;
+        bool hideText;
+        bool hideTrackNode;
+        bool made;
+    };
+    const Case kCases[] = {{"visible", false, false, true},
+                           {"hidden text", true, false, false},
+                           {"hidden track node", false, true, false}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        auto world = Make({"P0-299", "P0-299"}, true);
+        AnimTrack& track = world->Track(1);
+        Object* letter = world->scene->FindObject("TextBlock.2 B");
+        ASSERT_NE(letter, nullptr);
+        world->scene->SelectOnly(letter, true);
+        // A letter stands for its text object, the target.
+        if (c.hideText) letter->GetParent()->SetVisible(false);
+        if (c.hideTrackNode) track.GetTargetObject()->SetVisible(false);
+        const int32_t objects = world->scene->ObjectCount();
+        const int32_t tracks = world->tracks.TrackCount();
+        int32_t undoBefore = 0, redo = 0;
+        world->scene->GetUndoState(undoBefore, redo);
+
+        ObjectX* drawn = world->objects.CreateVectorObjectFromDrawing(false, false);
+        int32_t undoAfter = 0;
+        world->scene->GetUndoState(undoAfter, redo);
+        if (!c.made) {
+            EXPECT_EQ(drawn, nullptr);
+            EXPECT_EQ(world->scene->ObjectCount(), objects);
+            EXPECT_EQ(undoAfter, undoBefore) << "a refused drawing records nothing";
+            continue;
+        }
+        ASSERT_NE(drawn, nullptr);
+        EXPECT_EQ(world->tracks.FindTrackOfObject(drawn), &track) << "the drawing joins the letter's track";
+        EXPECT_EQ(world->tracks.TrackCount(), tracks);
+        EXPECT_EQ(undoAfter, undoBefore + 1);
+        EXPECT_EQ(drawn->FaceProfile()->Outline()->outlines.Count(), 0) << "the editor fills the face";
+    }
 }
 
 TEST_F(TimelineTest, WarpMarkerWithoutVisibleSpanDrawsNothing) {

@@ -1,5 +1,6 @@
 #include "ui/controls/DravTextEdit.h"
 
+#include "ui/controls/DravTextCanvas.h"
 #include "ui/controls/internal/ToolkitKeys.h"
 
 #include "managers/DravPrefs.h"
@@ -787,36 +788,16 @@ bool DravTextEdit::Draw(qvEvent&) {
         PenPath(dc, PresetRef(2), {{margin, r.top + 1}, {margin, r.bottom - 1}});
     }
     block->FlagVariableChars();
-    LayOut();
-    std::vector<int32_t> baselines;
-    int32_t y = 0;
-    for (int32_t l = 0; l < lines.Count(); ++l) {
-        y = int32_t(y + lines[l].leading);
-        baselines.push_back(y);
-    }
-    const int32_t count = block->CharCount();
-    for (int32_t i = selStart; i < selStart + selLen && i < count; ++i) {
-        const TextChar& c = *block->chars[size_t(i)];
-        if (c.Char == kReturn || c.CharWidth <= 0.0) continue;
-        const TextLineRecord& line = lines[LineOf(i)];
-        const int left = int(CharScreenX(i)) - scrollX + 5;
-        const int top = int(c.CharPosY) - scrollY + 5 - line.ascent;
-        const int width = std::min(int(c.CharWidth) + 1, wrapWidth - 5);
-        FillBox(dc, left, top, left + width, top + line.height, RGB(197, 197, 197));
-    }
-    SetBkMode(dc, TRANSPARENT);
-    SetTextAlign(dc, TA_BASELINE);
-    SetTextColor(dc, active ? RGB(0, 0, 0) : RGB(128, 128, 128));
-    for (int32_t i = 0; i < count; ++i) {
-        const TextChar& c = *block->chars[size_t(i)];
-        const TextAttr* attr = block->CharAttr(i);
-        if (c.Char == kReturn || attr == nullptr || attr->GdiFont() == nullptr) continue;
-        const HGDIOBJ old = SelectObject(dc, attr->GdiFont());
-        const char glyph = c.Char < 256 ? char(c.Char) : '?';
-        TextOutA(dc, int(CharScreenX(i)) - scrollX + 5, int(c.CharPosY) - scrollY + 5, &glyph, 1);
-        SelectObject(dc, old);
-    }
-    SetTextAlign(dc, TA_TOP);
+    DravTextCanvas glyphs(canvas.Device());
+    TextDrawing drawing;
+    drawing.canvas = &glyphs;
+    drawing.active = active;
+    drawing.scrollX = scrollX;
+    drawing.scrollY = scrollY;
+    drawing.selStart = selStart;
+    drawing.selLength = selLen;
+    LayOutTextBlock(*block, lines, wrapWidth, currentAttr, &drawing);
+    ComputeCaret();
     if (active && selLen == 0) {
         const COLORREF ink = caretVisible ? RGB(0, 0, 0) : paper;
         const int x = caretX - scrollX + 5, base = caretY - scrollY + 5;

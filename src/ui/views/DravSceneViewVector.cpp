@@ -48,8 +48,7 @@ bool DravSceneViewVector::StartShapeObject() {
     TolbraneApp* app = GetApp();
     DravObjectManager* objects = app != nullptr ? app->GetObjectManager() : nullptr;
     if (objects == nullptr) return false;
-    ObjectX* object = objects->CreateVectorObject(false, nullptr, true, nullptr, false, true, true, false, 0.0, 0.0,
-                                                  nullptr);
+    ObjectX* object = objects->CreateVectorObjectFromDrawing(false, false);
     if (object == nullptr) return false;
     Profile* profile = object->ShapeProfile();
     InputProfile2* input = profile != nullptr ? profile->Outline() : nullptr;
