@@ -1,9 +1,12 @@
 #include "materials/MaterialX.h"
 
+#include "materials/ImageFile.h"
+#include "materials/ImageMap.h"
 #include "materials/ShaderGrid.h"
 #include "materials/ShaderImage.h"
 #include "materials/ShaderLayerMap.h"
 
+#include "render/ImageBuffer.h"
 #include "render/MediaCache.h"
 #include "scene/SceneX.h"
 #include "toolkit/qvColor.h"
@@ -11,6 +14,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 // ---- Style words -------------------------------------------------------------------------
 
@@ -326,6 +330,45 @@ void MaterialX::ApplyPreviewGrid() {
     values.VColor = FloatColor{1.0f, 1.0f, 1.0f, 1.0f};
     values.FillColor = FloatColor{0.5f, 0.5f, 0.5f, 1.0f};
     grid->SetFromRecord(values);
+}
+
+// The built-in preview picture: 50 × 50 grey squares of 10 pixels, light and dark, shaded
+// darker towards the bottom right, so a backdrop shows how a material maps it.
+static const ImageBuffer& PreviewPicture() {
+    static const std::unique_ptr<ImageBuffer> picture = [] {
+        constexpr int32_t kSize = 50;
+        auto image = std::make_unique<ImageBuffer>(kSize, kSize, kPixelFloat);
+        for (int32_t y = 0; y < kSize; ++y) {
+            for (int32_t x = 0; x < kSize; ++x) {
+                const bool light = ((x / 10 + y / 10) & 1) == 0;
+                const float shade = 0.15f * static_cast<float>(x + y) / (2 * kSize);
+                const float grey = (light ? 0.8f : 0.45f) - shade;
+                image->SetPixel(x, y, FloatColor{grey, grey, grey, 1.0f});
+            }
+        }
+        return image;
+    }();
+    return *picture;
+}
+
+void MaterialX::ApplyPreviewImage() {
+    SceneX& scene = *GetScene();
+    char name[kNameSize] = "ImageMap.1";
+    scene.MakeUniqueName(name);
+    style = kStyleAbsolute;
+    auto* map = new ImageMap(scene, name);  // the scene owns it
+    map->SetImagePath("");
+    // Backdrops share the image file of the empty path, and with it the picture.
+    if (ImageFile* file = map->GetImageFile(); file != nullptr && file->GetTexture() == nullptr) {
+        if (MediaCache* cache = GetMediaCache(); cache != nullptr) {
+            std::unique_ptr<ImageBuffer> copy = ImageBuffer::ImageBufferCopy(PreviewPicture(), kPixelFloat);
+            auto* entry = new MediaEntry(copy.release(), false, true);
+            cache->AddEntry(entry);  // the cache owns it
+            file->SetTexture(entry);
+            entry->SetOwner(file);
+        }
+    }
+    SetChannelMap(0, name, 0.0, true, false);
 }
 
 // ---- Renderer questions ------------------------------------------------------------------

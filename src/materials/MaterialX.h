@@ -142,6 +142,11 @@ public:
     void BuildReflectionRays(int32_t maxRays);
     /// Grid on the colour channel, for the swatch preview scene.
     void ApplyPreviewGrid();
+    /// Absolute style showing the built-in preview picture through a new image map
+    /// ("ImageMap.1" made unique) on the colour channel: the backdrop of the swatch
+    /// preview scene. The picture reaches the map through the application's media cache;
+    /// without one the map has no media.
+    void ApplyPreviewImage();
 
     bool IsLit(int32_t styleOverride) const;
     bool MayBeTransparent(bool checkRefraction, bool* outRefracts) const;

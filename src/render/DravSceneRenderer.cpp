@@ -12,6 +12,7 @@
 #include "materials/ImageMap.h"
 #include "materials/MaterialX.h"
 #include "objects/Object.h"
+#include "scene/Camera.h"
 #include "scene/Progress.h"
 #include "scene/SceneX.h"
 #include "foundation/Failure.h"
@@ -200,6 +201,23 @@ int DravSceneRenderer::SoftwareRenderWithMotionBlur(RenderTarget& target, SceneX
         }
     };
 
+    // The camera and the objects that carry their own sub-frame transforms start the
+    // frame at entry 0 (the frame itself) and are left there afterwards.
+    std::vector<DAGNode*> subFrameNodes;
+    if (Camera* camera = FindRenderCamera(scene, renderState); camera != nullptr && camera->SubFrameCount() > 0)
+        subFrameNodes.push_back(camera);
+    for (int32_t i = 0; i < scene.ObjectCount(); ++i) {
+        Object* object = scene.GetObject(i);
+        if (object != nullptr && object->SubFrameCount() > 0) subFrameNodes.push_back(object);
+    }
+    // True when any node took a transform of its own for sub-frame k.
+    auto applySubFrame = [&](int32_t k) {
+        bool applied = false;
+        for (DAGNode* node : subFrameNodes) applied |= node->ApplySubFrameTransform(k);
+        return applied;
+    };
+    applySubFrame(0);
+
     renderOnce();
     if (ReportProgress(0, 0) != 0) failed = true;
     if (frames != nullptr) frames->TakeMotionSnapshot();
@@ -218,8 +236,12 @@ int DravSceneRenderer::SoftwareRenderWithMotionBlur(RenderTarget& target, SceneX
             if (k > 0) {
                 const double t = tb + offset + k * shutter / passes;
                 if (frames != nullptr) frames->GoToFrame(t);
+                const bool ownMotion = applySubFrame(k);
                 if (renderState.setTimeHook != nullptr) renderState.setTimeHook(t / fps, renderState.hookData);
-                if (frames != nullptr && frames->TakeMotionSnapshot()) {
+                // Without an animation nothing takes snapshots; the nodes' own sub-frames
+                // still move.
+                const bool moved = frames != nullptr ? frames->TakeMotionSnapshot() : ownMotion;
+                if (moved) {
                     ClearTarget(target);
                     renderOnce();
                 }
@@ -253,6 +275,7 @@ int DravSceneRenderer::SoftwareRenderWithMotionBlur(RenderTarget& target, SceneX
 
     if (!failed) CompositeOverBackground(target, renderState);
     if (frames != nullptr) frames->GoToFrame(t0);
+    applySubFrame(0);
     if (!failed) return 0;
     return threw ? -4 : -1;
 }

@@ -175,6 +175,9 @@ public:
     bool showSelectionName = false;
     bool showViewTitle = false;
     bool showPlaybackNotice = false;
+    /// The view looks through the locked main camera: the frame overlays add the
+    /// camera-lock bands (set by the view from the scene manager's camera-lock flag).
+    bool cameraLocked = false;
     ByteString hudMessage;
     bool profileHandles = false;
     bool profileHandlesAll = false;

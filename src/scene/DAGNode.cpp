@@ -215,6 +215,12 @@ bool DAGNode::AnyOf(uint32_t bit, bool inherit) const {
     return false;
 }
 
+bool DAGNode::ApplySubFrameTransform(int32_t k) {
+    if (k < 0 || k >= SubFrameCount()) return false;
+    GetLocalTransform() = subFrameTransforms[static_cast<std::size_t>(k)];
+    return true;
+}
+
 int DAGNode::CenterPivotOnChildren(bool flatZ) {
     if (children.Count() == 0) return -1;
     NameRefArray descendants;

@@ -8,6 +8,8 @@
 #include "foundation/NameTable.h"
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 /// A member placed in space and in the node hierarchy: objects, cameras, lights, groups
 /// and the root. A node holds its local transform, a cached world matrix (recomputed on
@@ -130,6 +132,16 @@ public:
     /// coordinates (z 0 with flatZ), without moving the node. -1 without children, else 0.
     int CenterPivotOnChildren(bool flatZ);
 
+    /// Transforms of the motion-blur sub-frames, entry 0 the frame itself, for motion that
+    /// the tracks do not give; empty when the node has none. The renderers put entry k into
+    /// the local transform before they draw sub-frame k.
+    const std::vector<NodeTransform>& GetSubFrameTransforms() const { return subFrameTransforms; }
+    void SetSubFrameTransforms(std::vector<NodeTransform> transforms) { subFrameTransforms = std::move(transforms); }
+    int32_t SubFrameCount() const { return static_cast<int32_t>(subFrameTransforms.size()); }
+    /// Puts sub-frame k's transform into the local transform; false (nothing changed) when
+    /// the node has no entry k.
+    bool ApplySubFrameTransform(int32_t k);
+
     /// Appends a reference to every descendant, depth-first: a node before its children,
     /// or after them with postOrder. Answers the number of direct children.
     int32_t CollectDescendants(NameRefArray& out, bool postOrder) const;
@@ -153,6 +165,7 @@ private:
     void CollectInto(NameRefArray& out, bool postOrder, int depth) const;
 
     NodeTransform transform{"trs", "xyz"};
+    std::vector<NodeTransform> subFrameTransforms;
     Matrix4 worldMatrix;
     NameRef parent;
     NameRefArray children{10};

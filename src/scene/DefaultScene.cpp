@@ -288,8 +288,11 @@ std::unique_ptr<SceneX> NewMaterialPreviewScene(const char* name, SceneX* lightS
         ObjectP* background = CreatePlanePrimitive(*scene, "bkgd", 2.25, 2.25, 0);
         background->GetLocalTransform().SetTranslate(Point3{0, 0, -1.5});
         CreateSpherePrimitive(*scene, "env", 4);
-        // With the material classes: "bkgdMtl" showing the first built-in image through a
-        // new image map on "bkgd", and "envMtl" from the environment preset on "env".
+        // The backdrop shows the built-in preview picture.
+        auto* backdrop = new MaterialX(*scene, "bkgdMtl");  // the scene owns it
+        backdrop->ApplyPreviewImage();
+        const MaterialStack backdropStack = Object::MakeSingleMaterialStack(*backdrop);
+        background->SetMaterialStackAt(0, &backdropStack, true);
     }
     return scene;
 }

@@ -3,6 +3,11 @@
 
 #include "materials/MaterialX.h"
 
+#include "materials/ImageFile.h"
+#include "materials/ImageMap.h"
+#include "materials/MaterialChannel.h"
+#include "materials/ShaderBlock.h"
+#include "materials/ShaderImage.h"
 #include "materials/ShaderNoisePerlin.h"
 #include "render/MediaCache.h"
 #include "scene/SceneX.h"
@@ -215,6 +220,47 @@ TEST(MaterialX, CachedTextureSlotsUnlinkBothWays) {
     EXPECT_TRUE(material->TextureNeedsRebuild(0));
     material->SetColorTexture(entry, true);
     delete material;  // releases the entry through the cache
+    EXPECT_EQ(cache.EntryCount(), 0);
+    SetMediaCache(nullptr);
+}
+
+// The swatch preview's backdrop: an absolute material whose colour channel maps the
+// built-in grey picture, reached through the media cache; a second backdrop gets a map
+// of its own.
+TEST(MaterialX, PreviewImageMapsTheBuiltInPicture) {
+    SceneX scene;
+    MediaCache cache;
+    SetMediaCache(&cache);
+    auto* first = new MaterialX(scene, "bkgdMtl");  // the scene owns it
+    first->ApplyPreviewImage();
+    auto* second = new MaterialX(scene, "other");  // the scene owns it
+    second->ApplyPreviewImage();
+    EXPECT_EQ(first->GetStyle(), kStyleAbsolute);
+
+    ImageMap* map = scene.FindImageMap("ImageMap.1");
+    ASSERT_NE(map, nullptr);
+    EXPECT_NE(scene.FindImageMap("ImageMap.2"), nullptr) << "each backdrop has a map of its own";
+    auto* shader = dynamic_cast<ShaderImage*>(first->ColorChannel(true)->LastImageBlock()->GetRgbShader());
+    ASSERT_NE(shader, nullptr);
+    EXPECT_EQ(shader->ResolveImageMap(), map);
+    ASSERT_NE(map->GetImageFile(), nullptr);
+    EXPECT_STREQ(map->GetImagePath(), "");
+
+    int32_t width = 0, height = 0;
+    map->GetMediaSize(width, height, false);
+    EXPECT_EQ(width, 50);
+    EXPECT_EQ(height, 50);
+    FloatColor light, dark;
+    int32_t ok = 0;
+    ASSERT_EQ(map->SamplePoint(0.01, 0.99, 0.0, ok, light), 0);
+    ASSERT_EQ(map->SamplePoint(0.3, 0.99, 0.0, ok, dark), 0);
+    EXPECT_EQ(light.red, light.green) << "grey";
+    EXPECT_GT(light.red - dark.red, 0.2f) << "light and dark squares";
+    // The backdrops share the file of the empty path and its one picture, which goes
+    // with the file.
+    EXPECT_EQ(scene.FindImageMap("ImageMap.2")->GetImageFile(), map->GetImageFile());
+    EXPECT_EQ(cache.EntryCount(), 1);
+    delete map->GetImageFile();
     EXPECT_EQ(cache.EntryCount(), 0);
     SetMediaCache(nullptr);
 }

@@ -113,6 +113,48 @@ TEST(SoftwareRender, MotionBlurIsTheAverageOfItsSubFrames) {
     WritePng(OutputFolder() + "/motion-blur.png", blurred.pixels.data(), 160, 120);
 }
 
+TEST(SoftwareRender, ObjectsOwnSubFrameTransformsBlurWithoutAnAnimation) {
+    // No frame source: only the cube's own sub-frame transforms move it.
+    CubeScene fixture;
+    const NodeTransform base = fixture.cube->GetLocalTransform();
+    const Point3 start = fixture.cube->GetLocalTransform().GetTranslate();
+    std::vector<NodeTransform> subFrames;
+    for (const double dx : {0.0, 12.0, 24.0, 36.0}) {
+        NodeTransform moved = base;
+        moved.SetTranslate(start + Point3{dx, 0, 0});
+        subFrames.push_back(moved);
+    }
+    fixture.cube->SetSubFrameTransforms(subFrames);
+    DravSceneRenderer renderer;
+    renderer.SetFragmentShader(&fixture.shader);
+
+    ViewRenderState state = fixture.State(160, 120, 2);
+    state.motionBlurPasses = 4;
+    state.motionBlurShutter = 0.5;
+    TestImage blurred(160, 120);
+    RenderTarget target = blurred.Target();
+    ASSERT_EQ(renderer.SoftwareRenderWithMotionBlur(target, fixture.scene, state), 0);
+    EXPECT_EQ(fixture.cube->GetLocalTransform().GetTranslate().x, start.x)
+        << "the render leaves the cube at the frame itself";
+
+    std::vector<double> sum(blurred.pixels.size(), 0.0);
+    for (const NodeTransform& transform : subFrames) {
+        fixture.cube->GetLocalTransform() = transform;
+        ViewRenderState single = fixture.State(160, 120, 2);
+        TestImage image(160, 120);
+        ASSERT_EQ(Render(fixture, single, image), 0);
+        for (size_t i = 0; i < sum.size(); ++i) sum[i] += image.pixels[i];
+    }
+    double worst = 0.0, spread = 0.0;
+    for (size_t i = 0; i < sum.size(); ++i) {
+        worst = std::max(worst, std::fabs(std::min(sum[i] / 4.0, 1.0) - blurred.pixels[i]));
+        spread = std::max(spread, std::fabs(sum[i] / 4.0 - std::floor(sum[i] / 4.0)));
+    }
+    EXPECT_LE(worst, 1e-6);
+    EXPECT_GT(spread, 0.1) << "the sub-frames differ, so the blur shows partial coverage";
+    WritePng(OutputFolder() + "/motion-blur-own-subframes.png", blurred.pixels.data(), 160, 120);
+}
+
 TEST(SoftwareRender, HemisphereOcclusionDarkensCorners) {
     CubeScene fixture;
     fixture.shader.unlit = true;

@@ -35,7 +35,7 @@ enum class Glyph {
     AddFromDisk, AddCurrent, Queued, Waiting, Rendering, RenderError, Partial, Done, OutputOptions, TextBatches,
     Warning, Matte, ShadowCatcher, BlankThumbnail, FontNotice, StackMark, ChannelMark, HelpPage, TabCap,
     TabMiddle, CloseBox, ThumbCap, ThumbMiddle, ThumbGrip, ThumbTrack, BarBottom, BarBottom2, BarTop,
-    AppIcon, EyeClosed, Warp, SelectChildren, Unlink, ViewFont,
+    AppIcon, EyeClosed, Warp, SelectChildren, Unlink, ViewFont, CameraLockBadge,
     // Cursors.
     CursorDropper, CursorEdge, CursorCross, CursorTabMove, CursorTabTear, CursorFourWay, CursorLeftRight,
     CursorUpDown, CursorPointer, CursorHollow, CursorPoint, CursorPen, CursorPenPlus, CursorPenMinus,
@@ -1039,6 +1039,20 @@ void DrawGlyph(const Art& art, const Pen& p) {
         Triangle(cr, cx, y + h * 0.8, x + w * 0.1, y + h * 0.25, x + w * 0.9, y + h * 0.25);
         cairo_fill(cr);
         break;
+    case Glyph::CameraLockBadge: {
+        // A white padlock and caption on a deep red plate, for the red bands that frame a
+        // view while its camera is locked.
+        cairo_set_source_rgb(cr, 0.5, 0.04, 0.04);
+        cairo_paint(cr);
+        cairo_set_source_rgb(cr, 0.85, 0.35, 0.3);
+        cairo_set_line_width(cr, 1);
+        cairo_rectangle(cr, 0.5, 0.5, x + w + x - 1, y + h + y - 1);
+        cairo_stroke(cr);
+        SetInk(cr, kWhite);
+        LockShape(Pen{cr, x + 4, y + 2, h * 0.7, h - 4, kWhite, false}, true);
+        Text(cr, "CAMERA LOCKED", x + h * 0.7 + 6 + (w - h * 0.7 - 6) / 2, cy, h * 0.62);
+        break;
+    }
     case Glyph::LockOpen:
         LockShape(p, false);
         break;
@@ -1874,6 +1888,8 @@ std::vector<Art> Catalogue() {
 
     list.push_back({209, Kind::Icon, 32, 32, Glyph::AppIcon, Look::Plain});
     list.push_back({kViewFontNumber, Kind::Bitmap, 256, 256, Glyph::ViewFont, Look::Plain});
+    // The caption of the camera-lock bands of the views.
+    plain(1198, 128, 18, Glyph::CameraLockBadge);
 
     // Cursors (32 × 32, hot spot given).
     cursor(208, Glyph::CursorDropper, 2, 30);

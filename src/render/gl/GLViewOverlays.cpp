@@ -583,6 +583,50 @@ void DrawViewBorder(ViewRenderState& state) {
     }
 }
 
+void DrawCameraLockBands(ViewRenderState& state) {
+    if (!state.cameraLocked) return;
+    PixelFrame frame(state);
+    const double w = frame.width, h = frame.height;
+    const double my = state.frameMarginY;
+    constexpr double kBand = 27.0;
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glColor4f(1.0f, 0.0f, 0.0f, 0.1f);
+    const double bottom = my + 1.0;
+    const double top = h - my;
+    glRectd(0.0, bottom, w, bottom + kBand);
+    glRectd(0.0, top - kBand, w, top);
+    // The side bands run between the other two, so no corner is tinted twice.
+    glRectd(0.0, bottom + kBand, kBand, top - kBand);
+    glRectd(w - kBand, bottom + kBand, w, top - kBand);
+
+    int pictureWidth = 0, pictureHeight = 0;
+    if (LockTexture(pictureWidth, pictureHeight) != 0) {
+        glEnable(GL_TEXTURE_2D);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+        const double x0 = std::floor((w - pictureWidth) / 2.0);
+        // The picture's first row is its top.
+        auto caption = [&](double bandBottom) {
+            const double y0 = std::floor(bandBottom + (kBand - pictureHeight) / 2.0);
+            glBegin(GL_QUADS);
+            glTexCoord2d(0.0, 1.0);
+            glVertex2d(x0, y0);
+            glTexCoord2d(1.0, 1.0);
+            glVertex2d(x0 + pictureWidth, y0);
+            glTexCoord2d(1.0, 0.0);
+            glVertex2d(x0 + pictureWidth, y0 + pictureHeight);
+            glTexCoord2d(0.0, 0.0);
+            glVertex2d(x0, y0 + pictureHeight);
+            glEnd();
+        };
+        caption(bottom);
+        caption(top - kBand);
+        glDisable(GL_TEXTURE_2D);
+    }
+    glDisable(GL_BLEND);
+}
+
 void DrawFrameGuides(ViewRenderState& state) {
     const bool any = state.showActionSafe || state.showTitleSafe || state.showLowerThird || state.showUpperThird ||
                      state.show12FieldGrid || state.show4x3Inside16x9;
@@ -694,6 +738,7 @@ void DrawLetterboxMasks(ViewRenderState& state) {
 void DrawPixelOverlays(SceneX& scene, ViewRenderState& state) {
     if (state.shadowDepthPass) return;
     DrawViewBorder(state);
+    if (state.showFrameGuides || state.viewRender) DrawCameraLockBands(state);
     if (state.showFrameGuides) DrawFrameGuides(state);
     DrawDropBoxAndMarquee(state);
     if (state.showFrameGuides || state.hideCheckers) DrawLetterboxMasks(state);

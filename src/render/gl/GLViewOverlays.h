@@ -42,6 +42,10 @@ void DrawVectorFrame(ViewRenderState& state);
 void DrawSelectionBoxes(SceneX& scene, ViewRenderState& state);
 void DrawLightGlyphs(SceneX& scene, ViewRenderState& state);
 void DrawViewBorder(ViewRenderState& state);
+/// While the view's camera is locked: translucent red bands along the viewport's four
+/// edges (inside the letterbox margins) with the camera-lock badge in the top and bottom
+/// ones.
+void DrawCameraLockBands(ViewRenderState& state);
 void DrawFrameGuides(ViewRenderState& state);
 void DrawDropBoxAndMarquee(ViewRenderState& state);
 void DrawLetterboxMasks(ViewRenderState& state);

@@ -6,6 +6,7 @@
 #include "render/gl/GLViewText.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -18,6 +19,17 @@ struct CheckerCache {
 
 CheckerCache& Checker() {
     static CheckerCache cache;
+    return cache;
+}
+
+struct LockCache {
+    GLuint texture = 0;
+    int width = 0;
+    int height = 0;
+};
+
+LockCache& Lock() {
+    static LockCache cache;
     return cache;
 }
 
@@ -53,9 +65,37 @@ GLuint CheckerTexture(int width, int height, const StateColor& color) {
     return cache.texture;
 }
 
+GLuint LockTexture(int& outWidth, int& outHeight) {
+    LockCache& cache = Lock();
+    outWidth = outHeight = 0;
+    if (cache.texture == 0 || !glIsTexture(cache.texture)) {
+        std::unique_ptr<ImageBuffer> image;
+        try {
+            image = ImageBuffer::ImageBufferFromPicture(kCameraLockPicture, false);
+        } catch (...) {
+            return 0;
+        }
+        if (image == nullptr || image->GetWidth() <= 0 || image->GetHeight() <= 0) return 0;
+        GenTextures(1, &cache.texture);
+        UploadImageTexture(cache.texture, image.get());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        cache.width = image->GetWidth();
+        cache.height = image->GetHeight();
+    } else {
+        glBindTexture(GL_TEXTURE_2D, cache.texture);
+    }
+    outWidth = cache.width;
+    outHeight = cache.height;
+    return cache.texture;
+}
+
 void DeleteSharedViewTextures() {
     CheckerCache& cache = Checker();
     if (cache.texture != 0) DeleteTextures(1, &cache.texture);
     cache = CheckerCache{};
+    LockCache& lock = Lock();
+    if (lock.texture != 0) DeleteTextures(1, &lock.texture);
+    lock = LockCache{};
     DeleteViewFontTexture();
 }

@@ -1,6 +1,7 @@
 #include "render/gl/MultiPassGL.h"
 
 #include "render/RenderFrameSource.h"
+#include "render/SoftwareRenderer.h"
 #include "render/ViewRenderState.h"
 
 #include "foundation/RandomUnit.h"
@@ -72,11 +73,12 @@ void MotionBlurMultiPassGL::Begin(SceneX&, ViewRenderState& state) {
         baseFrame = state.getTimeHook(state.hookData);
 }
 
-void MotionBlurMultiPassGL::SetUpPass(SceneX&, ViewRenderState& state, int column, int) {
+void MotionBlurMultiPassGL::SetUpPass(SceneX& scene, ViewRenderState& state, int column, int row) {
     const double t = double(column) / columns * state.motionBlurShutter + state.motionBlurOffset + baseFrame;
     const double fps = FramesPerSecond(frames);
     if (frames != nullptr) frames->GoToFrame(t);
     if (state.setTimeHook != nullptr) state.setTimeHook(t / fps, state.hookData);
+    if (Camera* camera = FindRenderCamera(scene, state)) (void)camera->ApplySubFrameTransform(columns * row + column);
 }
 
 void MotionBlurMultiPassGL::End(SceneX&, ViewRenderState& state) {

@@ -387,6 +387,12 @@ bool DravSceneView::Draw(qvEvent&) {
             working.showFloorGrid = renderState.showFloorGrid;
             working.showSelection = renderState.showSelection;
         }
+        // The locked main camera frames its views with the camera-lock bands.
+        if (TolbraneApp* app = GetApp(); app != nullptr && app->GetSceneManager() != nullptr) {
+            const DravSceneManager& scenes = *app->GetSceneManager();
+            working.cameraLocked = scenes.IsCameraLocked() && FindCamera() != nullptr &&
+                                   FindCamera() == scenes.GetMainCamera();
+        }
         // While the timeline plays the notice takes the place of the title.
         auto* timeline = dynamic_cast<DravAnimTimelinePanel*>(OpenPanel(2));
         if (renderState.showPlaybackNotice && working.hudMessage.Length() == 0 && timeline != nullptr &&
