@@ -462,6 +462,23 @@ TEST(ExtrusionSolids, InwardChamferedFrameWithoutHardCornersMitresEveryHoleCorne
     frame.Check(outer - inner);
 }
 
+// The hole between two spikes of a star glyph: a thin triangle whose sharp corners the
+// face outline doubles, under a bevel that insets it by a little less than its inradius.
+// Its offset ring keeps three corners, so its walls do not lie on each other.
+TEST(ExtrusionSolids, ThinHoleUnderAWideBevelStaysAClosedSolid) {
+    const InputProfile2 face =
+        Outlines({StraightOutline({{0, 0}, {60, 0}, {60, 60}, {0, 60}}, true),
+                  StraightOutline({{45.046, 8.923}, {29.857, 23.971}, {37.204, 21.215}}, true)});
+    for (int mode : {DAGNode::kModePreview, DAGNode::kModeRender}) {
+        SCOPED_TRACE(mode == DAGNode::kModeRender ? "Render" : "Preview");
+        Solid s(face, {{0, 0}, {15, 15}, {15, 85}, {0, 100}}, 8.0);
+        const PackedObjDB* mesh = s.object->MeshForMode(mode);
+        ASSERT_NE(mesh, nullptr);
+        const SolidReport report = AnalyzeSolid(*mesh, 1e-3);
+        EXPECT_TRUE(report.IsClosedAndOriented()) << report.Describe();
+    }
+}
+
 // ---- Lathe ------------------------------------------------------------------------------
 
 // The radius of the open path (x against y) at the height y, linear between its points.
