@@ -3,6 +3,7 @@
 #include "extrude/ExtrusionHelpers.h"
 #include "extrude/internal/SweepArrays.h"
 
+#include "geometry2d/GeometryHelpers.h"
 #include "geometry2d/Line2.h"
 #include "mesh/PackedObjDB.h"
 
@@ -171,12 +172,22 @@ static void RescueCorners(const Point2Array& outline, double distance, double r,
     }
 }
 
+/// Whether the point lies at most the distance (and a little) from both edges of the
+/// corner, measured to the segments: then it is on the offset of both, not beyond their
+/// ends.
+static bool OnBothMovedEdges(const Point2& point, const CornerEdges& edges, double distance) {
+    const double limit = 1.001 * distance;
+    return DistanceToSegment2(point, edges.previous.PointAt(0.0), edges.previous.PointAt(1.0), nullptr) <= limit &&
+           DistanceToSegment2(point, edges.next.PointAt(0.0), edges.next.PointAt(1.0), nullptr) <= limit;
+}
+
 /// A corner that turns toward the offset side has its true offset where its two moved
 /// edges meet. A copy of a doubled sharp corner, moved along its own edge only, comes too
-/// close to the other edge; the meeting point, wherever it keeps its distance from the
-/// outline, stands for it. Otherwise the pull-back below would judge the corner by
-/// midpoints of such moved copies, and on a thin loop could merge a whole edge into one
-/// point, leaving a ring of two points whose walls lie on each other.
+/// close to the other edge; the meeting point stands for it where it keeps its distance
+/// from the outline and lies on both moved edges (a meeting point beyond their ends would
+/// stick out of the offset as a spike). Otherwise the pull-back below would judge the
+/// corner by midpoints of such moved copies, and on a thin loop could merge a whole edge
+/// into one point, leaving a ring of two points whose walls lie on each other.
 static void TakeSafeMitres(const Point2Array& outline, double distance, double r, Point2Array& out,
                            GrowArray<uint8_t>& tooClose) {
     const int32_t n = outline.Count();
@@ -185,7 +196,7 @@ static void TakeSafeMitres(const Point2Array& outline, double distance, double r
         CornerEdges edges;
         if (!EdgesAtCorner(outline, i, edges) || !(edges.cross < 0.0)) continue;
         Point2 meet;
-        if (!MeetMovedEdges(edges, distance, meet)) continue;
+        if (!MeetMovedEdges(edges, distance, meet) || !OnBothMovedEdges(meet, edges, distance)) continue;
         int32_t edge = 0;
         if (RingFirstNearEdge(meet, outline, r, edge)) continue;
         out[i] = meet;
