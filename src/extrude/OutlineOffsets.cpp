@@ -3,6 +3,7 @@
 #include "extrude/ExtrusionHelpers.h"
 #include "extrude/internal/SweepArrays.h"
 
+#include "geometry2d/GeometryHelpers.h"
 #include "geometry2d/Line2.h"
 #include "mesh/PackedObjDB.h"
 
@@ -99,31 +100,53 @@ static Point2 MoveRight(const Point2& p, const Line2& line, double distance) {
     return Point2{p.x - line.a * distance, p.y - line.b * distance};
 }
 
+/// The two edges of nonzero length meeting at point i, with the unit cross and dot
+/// products of their directions. False when every point coincides with p_i.
+struct CornerEdges {
+    Line2 previous;
+    Line2 next;
+    double cross = 0.0;
+    double dot = 0.0;
+};
+
+static bool EdgesAtCorner(const Point2Array& outline, int32_t i, CornerEdges& out) {
+    int32_t prevIndex = 0, nextIndex = 0;
+    if (!EdgeNeighbours(outline, i, prevIndex, nextIndex)) return false;
+    const Point2& p = outline[i];
+    out.previous = Line2(outline[prevIndex], p);
+    out.next = Line2(p, outline[nextIndex]);
+    const double prevLength = out.previous.Length(), nextLength = out.next.Length();
+    const double d0x = out.previous.dirX / prevLength, d0y = out.previous.dirY / prevLength;
+    const double d1x = out.next.dirX / nextLength, d1y = out.next.dirY / nextLength;
+    out.cross = d0x * d1y - d0y * d1x;
+    out.dot = d0x * d1x + d0y * d1y;
+    return true;
+}
+
+/// Where the corner's two edges meet once each is moved by distance to its right; false
+/// for edges running (nearly) straight on or lines that do not meet.
+static bool MeetMovedEdges(const CornerEdges& edges, double distance, Point2& outPoint) {
+    if (edges.dot > 0.9999) return false;
+    return edges.previous.Offset(-distance).IntersectLine(edges.next.Offset(-distance), outPoint);
+}
+
 static Point2 MitrePoint(const Point2Array& outline, int32_t i, double distance) {
     const int32_t n = outline.Count();
-    int32_t prevIndex = 0, nextIndex = 0;
     const Point2& p = outline[i];
-    if (!EdgeNeighbours(outline, i, prevIndex, nextIndex)) return p;
-    const Line2 prevLine(outline[prevIndex], p);
-    const Line2 nextLine(p, outline[nextIndex]);
-    const double prevLength = prevLine.Length(), nextLength = nextLine.Length();
-    const double d0x = prevLine.dirX / prevLength, d0y = prevLine.dirY / prevLength;
-    const double d1x = nextLine.dirX / nextLength, d1y = nextLine.dirY / nextLength;
-    const double cross = d0x * d1y - d0y * d1x;
-    const double dot = d0x * d1x + d0y * d1y;
-    const double turn = std::atan2(cross, dot);
+    CornerEdges edges;
+    if (!EdgesAtCorner(outline, i, edges)) return p;
+    const double turn = std::atan2(edges.cross, edges.dot);
     if (turn < -30.0 * kPi / 180.0) {
         // A concave corner next to a tiny edge: the mitre of the tiny edge's line would
         // shoot far away, so only the longer neighbour decides the direction.
         const Point2& before = outline[(i + n - 1) % n];
         const Point2& after = outline[(i + 1) % n];
-        if (Length(p.x - before.x, p.y - before.y) < 0.01) return MoveRight(p, nextLine, distance);
-        if (Length(after.x - p.x, after.y - p.y) < 0.01) return MoveRight(p, prevLine, distance);
+        if (Length(p.x - before.x, p.y - before.y) < 0.01) return MoveRight(p, edges.next, distance);
+        if (Length(after.x - p.x, after.y - p.y) < 0.01) return MoveRight(p, edges.previous, distance);
     }
-    if (dot > 0.9999) return MoveRight(p, nextLine, distance);
     Point2 meet;
-    if (prevLine.Offset(-distance).IntersectLine(nextLine.Offset(-distance), meet)) return meet;
-    return MoveRight(p, nextLine, distance);
+    if (MeetMovedEdges(edges, distance, meet)) return meet;
+    return MoveRight(p, edges.next, distance);
 }
 
 /// When every point came too close, a concave corner split into two points less than 0.01
@@ -133,26 +156,51 @@ static void RescueCorners(const Point2Array& outline, double distance, double r,
     const int32_t n = outline.Count();
     const double limit = std::sin(-10.0 * kPi / 180.0);
     for (int32_t i = 0; i < n; ++i) {
-        int32_t prevIndex = 0, nextIndex = 0;
-        if (!EdgeNeighbours(outline, i, prevIndex, nextIndex)) continue;
+        CornerEdges edges;
+        if (!EdgesAtCorner(outline, i, edges)) continue;
         const Point2& p = outline[i];
         const Point2& after = outline[(i + 1) % n];
-        const Line2 prevLine(outline[prevIndex], p);
-        const Line2 nextLine(p, outline[nextIndex]);
-        const double prevLength = prevLine.Length(), nextLength = nextLine.Length();
-        const double d0x = prevLine.dirX / prevLength, d0y = prevLine.dirY / prevLength;
-        const double d1x = nextLine.dirX / nextLength, d1y = nextLine.dirY / nextLength;
-        const double cross = d0x * d1y - d0y * d1x;
-        const double dot = d0x * d1x + d0y * d1y;
-        if (!(cross < limit) || !(Length(after.x - p.x, after.y - p.y) < 0.01) || dot > 0.9999) continue;
+        if (!(edges.cross < limit) || !(Length(after.x - p.x, after.y - p.y) < 0.01)) continue;
         Point2 meet;
-        if (!prevLine.Offset(-distance).IntersectLine(nextLine.Offset(-distance), meet)) continue;
+        if (!MeetMovedEdges(edges, distance, meet)) continue;
         int32_t edge = 0;
         if (RingFirstNearEdge(meet, outline, r, edge)) continue;
         out[i] = meet;
         out[(i + 1) % n] = meet;
         tooClose[i] = 0;
         tooClose[(i + 1) % n] = 0;
+    }
+}
+
+/// Whether the point lies at most the distance (and a little) from both edges of the
+/// corner, measured to the segments: then it is on the offset of both, not beyond their
+/// ends.
+static bool OnBothMovedEdges(const Point2& point, const CornerEdges& edges, double distance) {
+    const double limit = 1.001 * distance;
+    return DistanceToSegment2(point, edges.previous.PointAt(0.0), edges.previous.PointAt(1.0), nullptr) <= limit &&
+           DistanceToSegment2(point, edges.next.PointAt(0.0), edges.next.PointAt(1.0), nullptr) <= limit;
+}
+
+/// A corner that turns toward the offset side has its true offset where its two moved
+/// edges meet. A copy of a doubled sharp corner, moved along its own edge only, comes too
+/// close to the other edge; the meeting point stands for it where it keeps its distance
+/// from the outline and lies on both moved edges (a meeting point beyond their ends would
+/// stick out of the offset as a spike). Otherwise the pull-back below would judge the
+/// corner by midpoints of such moved copies, and on a thin loop could merge a whole edge
+/// into one point, leaving a ring of two points whose walls lie on each other.
+static void TakeSafeMitres(const Point2Array& outline, double distance, double r, Point2Array& out,
+                           GrowArray<uint8_t>& tooClose) {
+    const int32_t n = outline.Count();
+    for (int32_t i = 0; i < n; ++i) {
+        if (!tooClose[i]) continue;
+        CornerEdges edges;
+        if (!EdgesAtCorner(outline, i, edges) || !(edges.cross < 0.0)) continue;
+        Point2 meet;
+        if (!MeetMovedEdges(edges, distance, meet) || !OnBothMovedEdges(meet, edges, distance)) continue;
+        int32_t edge = 0;
+        if (RingFirstNearEdge(meet, outline, r, edge)) continue;
+        out[i] = meet;
+        tooClose[i] = 0;
     }
 }
 
@@ -173,10 +221,10 @@ int OffsetOutline(const Point2Array& outline, double distance, Point2Array& outO
     const double r = 0.999 * distance;
     int32_t edge = 0;
     int32_t clearCount = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        tooClose[i] = RingFirstNearEdge(outOutline[i], outline, r, edge) ? 1 : 0;
+    for (int32_t i = 0; i < n; ++i) tooClose[i] = RingFirstNearEdge(outOutline[i], outline, r, edge) ? 1 : 0;
+    TakeSafeMitres(outline, distance, r, outOutline, tooClose);
+    for (int32_t i = 0; i < n; ++i)
         if (!tooClose[i]) ++clearCount;
-    }
     if (clearCount == 0) {
         RescueCorners(outline, distance, r, outOutline, tooClose);
         for (int32_t i = 0; i < n; ++i)

@@ -291,12 +291,19 @@ public:
 
     void SetType(bool offSeen) { Current().type = offSeen ? Curve2::Bezier : Curve2::Linear; }
 
-    /// Ends the current curve at its last point and starts the next one there.
-    void StartNewCurve() {
+    /// Room for the current curve's points in one allocation.
+    void ReservePoints(int32_t points) {
+        if (Current().points.Capacity() < points) Current().points.Reserve(points);
+    }
+
+    /// Ends the current curve at its last point and starts the next one there, with room
+    /// for the given number of points.
+    void StartNewCurve(int32_t points) {
         const CurvePoint at = Current().PointAt(Current().PointCount() - 1);
         Current().flags |= Curve2::kAttachedTail;
         AppendCurve();
         Current().flags |= Curve2::kAttachedHead;
+        ReservePoints(points);
         Current().AppendPointRecord(at);
     }
 
@@ -365,6 +372,22 @@ static int32_t ExpectedCurves(const GlyphContour& contour) {
     return std::min(2 * controls + 2, contour.Count() + 1);
 }
 
+/// The points of the quadratic contour's curve that starts at point first: up to the
+/// on-curve point where the conversion below starts the next curve, and two more for a
+/// contour whose start moved or that closes on its first point.
+static int32_t QuadraticCurvePoints(const GlyphContour& contour, int32_t first) {
+    const int32_t n = contour.Count();
+    bool offSeen = false;
+    for (int32_t j = first + 1; j < n - 1; ++j) {
+        if (!contour[j].onCurve) {
+            offSeen = true;
+        } else if (!contour[j + 1].onCurve || offSeen) {
+            return j - first + 3;
+        }
+    }
+    return n - first + 2;
+}
+
 static void ConvertCubicContour(const GlyphContour& contour, float s, InputProfile2& profile) {
     const int32_t n = contour.Count();
     if (n == 0) return;
@@ -378,7 +401,7 @@ static void ConvertCubicContour(const GlyphContour& contour, float s, InputProfi
             offSeen = true;
         } else if (i < n - 1 && (!contour[i + 1].onCurve || offSeen)) {
             builder.SetType(offSeen);
-            builder.StartNewCurve();
+            builder.StartNewCurve(4);
             offSeen = false;
         }
     }
@@ -392,6 +415,7 @@ static void ConvertQuadraticContour(const GlyphContour& contour, float s, bool k
     const int32_t n = contour.Count();
     if (n == 0) return;
     ContourBuilder builder(profile, s, ExpectedCurves(contour));
+    builder.ReservePoints(QuadraticCurvePoints(contour, 0));
     bool offSeen = false;
     bool startMoved = false;
     int32_t offRun = contour[0].onCurve ? 0 : 1;
@@ -428,7 +452,7 @@ static void ConvertQuadraticContour(const GlyphContour& contour, float s, bool k
                 builder.SetType(offSeen);
             else
                 builder.SplitIntoQuadratics(true);
-            builder.StartNewCurve();
+            builder.StartNewCurve(QuadraticCurvePoints(contour, i));
             offSeen = false;
         }
     }

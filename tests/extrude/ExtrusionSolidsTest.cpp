@@ -462,6 +462,39 @@ TEST(ExtrusionSolids, InwardChamferedFrameWithoutHardCornersMitresEveryHoleCorne
     frame.Check(outer - inner);
 }
 
+// Sharp corners under a bevel that moves the walls out by 1.2 (the default style's).
+TEST(ExtrusionSolids, SharpCornersUnderAWideBevelStayClosedSolids) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<Point2>> loops;
+    };
+    const Case kCases[] = {
+        // The hole between two spikes of a star glyph: a thin triangle whose sharp corners
+        // the face outline doubles, inset by a little less than its inradius. Its offset
+        // ring keeps three corners, so its walls do not lie on each other.
+        {"thin hole",
+         {{{0, 0}, {60, 0}, {60, 60}, {0, 60}}, {{45.046, 8.923}, {29.857, 23.971}, {37.204, 21.215}}}},
+        // An italic V: the notch between its arms is a sharp corner between short pieces
+        // of flattened curves; the arms' offsets close it above the notch.
+        {"italic V",
+         {{{16.8156, -0.03}, {23.8177, -0.03}, {53.6664, 49.5652}, {46.2836, 49.5652}, {25.8840, 14.6749},
+           {24.1435, 11.4575}, {22.6492, 8.6624}, {21.2514, 6.0030}, {20.8774, 8.7229}, {20.4906, 11.5180},
+           {20.0335, 14.6653}, {13.0676, 49.5652}, {6.1855, 49.5652}}}},
+    };
+    for (const Case& c : kCases) {
+        for (int mode : {DAGNode::kModePreview, DAGNode::kModeRender}) {
+            SCOPED_TRACE(std::string(c.name) + (mode == DAGNode::kModeRender ? ", Render" : ", Preview"));
+            InputProfile2 face;
+            for (const auto& loop : c.loops) face.outlines.Append(StraightOutline(loop, true));
+            Solid s(face, {{0, 0}, {15, 15}, {15, 85}, {0, 100}}, 8.0);
+            const PackedObjDB* mesh = s.object->MeshForMode(mode);
+            ASSERT_NE(mesh, nullptr);
+            const SolidReport report = AnalyzeSolid(*mesh, 1e-3);
+            EXPECT_TRUE(report.IsClosedAndOriented()) << report.Describe();
+        }
+    }
+}
+
 // ---- Lathe ------------------------------------------------------------------------------
 
 // The radius of the open path (x against y) at the height y, linear between its points.

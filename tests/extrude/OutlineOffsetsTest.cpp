@@ -73,6 +73,32 @@ TEST(OutlineOffsets, CornersStayOnBothOffsetLines) {
     }
 }
 
+// A thin clockwise triangle (a hole between two spikes of a star glyph) with its sharp
+// corners doubled, as the face outline leaves hard corners, offset into itself by less than
+// its inradius: every corner lands where its two moved edges meet. The doubled corners'
+// copies, each first moved along its own edge only, once pulled the whole long edge into
+// one point, and the walls of the two-point ring lay on each other.
+TEST(OutlineOffsets, ThinLoopWithDoubledSharpCornersKeepsEveryCorner) {
+    const Point2 a{45.046, 8.923}, b{29.857, 23.971}, c{37.204, 21.215};
+    const std::vector<Point2> corners = {a, b, c};
+    const std::vector<Point2> loop = {a, b, b, c, a};
+    const int32_t cornerOf[] = {0, 1, 1, 2, 0};
+    for (double distance : {0.3, 0.9, 1.2, 1.5}) {
+        SCOPED_TRACE(distance);
+        Point2Array out;
+        OffsetOutline(MakeLoop(loop), distance, out);
+        ASSERT_EQ(out.Count(), 5);
+        for (int32_t i = 0; i < out.Count(); ++i) {
+            const int32_t k = cornerOf[i];
+            const Point2& prev = corners[(k + 2) % 3];
+            const Point2& p = corners[k];
+            const Point2& next = corners[(k + 1) % 3];
+            EXPECT_NEAR(RightDistance(out[i], prev, p), distance, 1e-9) << "incoming edge of " << i;
+            EXPECT_NEAR(RightDistance(out[i], p, next), distance, 1e-9) << "outgoing edge of " << i;
+        }
+    }
+}
+
 TEST(OutlineOffsets, BadOutlinesNeverCrash) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const struct {

@@ -1,0 +1,93 @@
+// Allocations of glyph conversion, counted through the sanitizer allocator's hook (the
+// test runs in sanitizer builds, which is how CI runs it; elsewhere it is skipped).
+//
+// Converting a font's raw glyphs into outlines allocates the outlines' own storage and
+// nothing else: no scratch per glyph, and no array copied as it grows.
+
+#include "text/Font.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+bool counting = false;
+int64_t allocations = 0;
+
+}  // namespace
+
+// Called by the sanitizer runtime for every allocation, malloc and operator new alike.
+extern "C" void __sanitizer_malloc_hook(const volatile void*, size_t) {
+    if (counting) ++allocations;
+}
+
+namespace {
+
+// Counts the allocations made while it lives.
+class AllocationCount {
+public:
+    AllocationCount() {
+        allocations = 0;
+        counting = true;
+    }
+    ~AllocationCount() { counting = false; }
+    int64_t Count() const { return allocations; }
+};
+
+// Whether the allocator reports to the hook in this build.
+bool HookReports() {
+    AllocationCount count;
+    void* volatile block = std::malloc(16);
+    std::free(block);
+    return count.Count() > 0;
+}
+
+// Arrays with storage in the font's outlines: the storage conversion has to allocate.
+int64_t OutlineArrays(const tolbrane::Font& font) {
+    int64_t arrays = 0;
+    for (const InputProfile2& profile : font.outlines) {
+        arrays += profile.outlines.Capacity() > 0 ? 1 : 0;
+        for (const CompositeCurve2& outline : profile.outlines) {
+            arrays += outline.curves.Capacity() > 0 ? 1 : 0;
+            for (const Curve2& curve : outline.curves) arrays += curve.points.Capacity() > 0 ? 1 : 0;
+        }
+    }
+    return arrays;
+}
+
+TEST(FontAllocation, ConversionAllocatesOnlyTheOutlines) {
+    if (!HookReports()) GTEST_SKIP() << "the allocator of this build reports no allocations";
+    struct Case {
+        const char* file;
+        int32_t kind;
+    };
+    const Case kCases[] = {
+        {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", tolbrane::Font::kTrueType},
+        {"/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf", tolbrane::Font::kTrueType},
+        {"/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf", tolbrane::Font::kOpenType},
+        {"/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1", tolbrane::Font::kType1},
+    };
+    // The converter's scratch, kept from font to font, is made by the first conversion.
+    {
+        tolbrane::CodeList codes;
+        codes.Append(uint16_t('O'));
+        tolbrane::Font warmUp(false, kCases[0].kind, "", kCases[0].file, &codes);
+    }
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.file);
+        tolbrane::CodeList codes;
+        for (uint16_t code = 0x21; code <= 0xFF; ++code) codes.Append(code);
+        tolbrane::Font font(true, c.kind, "", c.file, &codes);
+        ASSERT_EQ(font.errorCode, 0);
+        AllocationCount count;
+        ASSERT_EQ(font.ConvertGlyphs(), 0);
+        const int64_t converted = count.Count();
+        EXPECT_GT(OutlineArrays(font), 1000);
+        EXPECT_EQ(converted, OutlineArrays(font));
+    }
+}
+
+}  // namespace
