@@ -20,6 +20,7 @@
 #include "geometry2d/InputProfile2.h"
 
 #include "support/SceneTextStream.h"
+#include "support/TestFonts.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,7 @@ const std::vector<Point2> kHole = {{20, 15}, {80, 15}, {80, 35}, {20, 35}};
 
 // A glyph with two holes and curved sides, at the size a text object gives it (72 points
 // to the em).
-constexpr char kDejaVuSans[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+using tolbtest::fonts::kDejaVuSans;
 
 const tolbrane::Font& GlyphFont() {
     static const std::unique_ptr<tolbrane::Font> font = [] {
@@ -269,6 +270,7 @@ TEST_F(BevelLibraryExtrusion, DeliveredOutlinesHaveTheirEndsOnTheFaces) {
 // the straight faces the volume lies between the prisms of the face moved in and out by
 // the profile's largest offset.
 TEST_F(BevelLibraryExtrusion, EveryProfileBevelsAFaceIntoAClosedSolid) {
+    TOLB_REQUIRE_FONT(kDejaVuSans);
     struct Case {
         const char* name;
         Delivery delivery;

@@ -26,6 +26,7 @@
 #include "platform/FontCatalog.h"
 
 #include "GlyphSolidChecks.h"
+#include "support/TestFonts.h"
 
 #include <clipper.hpp>
 #include <gtest/gtest.h>
@@ -204,9 +205,9 @@ struct ThinStrokeCase {
 };
 
 const ThinStrokeCase kThinStrokes[] = {
-    {"/usr/share/fonts/truetype/dejavu/DejaVuSans-ExtraLight.ttf", "le"},
-    {"/usr/share/fonts/opentype/urw-base35/NimbusRoman-Italic.otf", "fM"},
-    {"/usr/share/fonts/type1/urw-base35/Z003-MediumItalic.t1", "a"},
+    {tolbtest::fonts::kDejaVuSansExtraLight, "le"},
+    {tolbtest::fonts::kNimbusRomanItalicOtf, "fM"},
+    {tolbtest::fonts::kZ003T1, "a"},
 };
 constexpr int32_t kThinStrokeCount = 5;  // characters in the table
 
@@ -243,6 +244,7 @@ protected:
 // CI takes one character of the table per bevel, in turn; the full sweep takes them all.
 TEST_P(LibraryBevelSweep, ThinStrokesStayCleanSolids) {
     const int32_t bevel = GetParam();
+    for (const ThinStrokeCase& c : kThinStrokes) TOLB_REQUIRE_FONT(c.file);
     ASSERT_NE(BuiltinBevelScene::Scene(), nullptr);
     SCOPED_TRACE(BuiltinBevelScene::NameAt(bevel));
     int32_t place = 0;

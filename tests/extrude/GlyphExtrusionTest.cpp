@@ -21,6 +21,7 @@
 #include "text/Font.h"
 
 #include "GlyphSolidChecks.h"
+#include "support/TestFonts.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,7 @@ using extrudetest::MeasureCap;
 using extrudetest::MeasureFaceOutline;
 using extrudetest::OutlineMeasure;
 
-constexpr char kDejaVuSans[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+using tolbtest::fonts::kDejaVuSans;
 // Glyph outlines come in ems; a text object scales them by its size in points (72 by
 // default) before they become a character's face.
 constexpr double kTextSize = 72.0;
@@ -106,6 +107,7 @@ double LargestBevelOffset(ObjectXStyle& style) {
 class GlyphExtrusion : public testing::TestWithParam<GlyphCase> {};
 
 TEST_P(GlyphExtrusion, IsAClosedOrientedSolid) {
+    TOLB_REQUIRE_FONT(kDejaVuSans);
     const GlyphCase& c = GetParam();
     const tolbrane::Font& font = AsciiFont();
     ASSERT_EQ(font.errorCode, 0) << (font.errorMessage != nullptr ? font.errorMessage : "");

@@ -10,6 +10,7 @@
 #include "foundation/CommandIO.h"
 
 #include "support/SceneTextStream.h"
+#include "support/TestFonts.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ namespace {
 using tolbtest::TextStream;
 using tolbtest::WriteText;
 
-constexpr char kDejaVuSans[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+using tolbtest::fonts::kDejaVuSans;
 
 struct SceneRead {
     int failures = 0;
@@ -232,6 +233,7 @@ TEST(ProfileT, EndNamingAnotherClassFails) {
 // Glyph outlines of DejaVu Sans: "B" is an outer outline and two counters, "o" an outer
 // outline and one counter; each is a closed loop that returns to its start.
 TEST(ProfileT, GlyphOutlinesAreClosedLoops) {
+    TOLB_REQUIRE_FONT(kDejaVuSans);
     tolbrane::CodeList codes;
     for (uint16_t code : {uint16_t('B'), uint16_t('o'), uint16_t('l')}) codes.Append(code);
     tolbrane::Font font(false, tolbrane::Font::kTrueType, "DejaVu Sans", kDejaVuSans, &codes);
@@ -275,6 +277,7 @@ TEST(ProfileT, GlyphOutlinesAreClosedLoops) {
 // Every prefix of a saved glyph, and the text with single bytes replaced, reads without
 // a crash; what was read can be flattened and written.
 TEST(ProfileT, DamagedTextReadsSafely) {
+    TOLB_REQUIRE_FONT(kDejaVuSans);
     tolbrane::CodeList codes;
     codes.Append(uint16_t('B'));
     tolbrane::Font font(false, tolbrane::Font::kTrueType, "DejaVu Sans", kDejaVuSans, &codes);

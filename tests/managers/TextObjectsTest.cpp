@@ -23,6 +23,7 @@
 #include "platform/UIServices.h"
 
 #include "../text/FreeTypeReference.h"
+#include "support/TestFonts.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@
 namespace {
 
 constexpr char kDejaVuSans[] = "DejaVu Sans";
-constexpr char kDejaVuSansPath[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* kDejaVuSansPath = tolbtest::fonts::kDejaVuSans;
 constexpr double kSize = 72.0;
 
 // The advance of a character at 72 pixels to the em, from FreeType's unscaled metrics and
@@ -95,6 +96,7 @@ struct TextWorld {
 TextBlock* BlockOf(Object* textObject) { return TextBlock::GetTextBlockOfObject(textObject); }
 
 TEST(TextObjects, TwoLettersUnderOneTextNullAtTheFontsAdvances) {
+    TOLB_REQUIRE_FONT(kDejaVuSansPath);
     TextWorld w;
     Object* textObject = w.manager.MakeTextObjects("AB", kDejaVuSans, kSize);
     ASSERT_NE(textObject, nullptr);
@@ -139,6 +141,7 @@ TEST(TextObjects, TwoLettersUnderOneTextNullAtTheFontsAdvances) {
 // A space kept as an object holds a place, not a shape: the centre of a text's objects is
 // the centre of its letters.
 TEST(TextObjects, CentringLeavesBlankCharactersOut) {
+    TOLB_REQUIRE_FONT(kDejaVuSansPath);
     TextWorld w;
     Object* textObject = w.manager.MakeTextObjects("A B", kDejaVuSans, kSize);
     ASSERT_NE(textObject, nullptr);
@@ -162,6 +165,7 @@ TEST(TextObjects, CentringLeavesBlankCharactersOut) {
 }
 
 TEST(TextObjects, BlanksGetNoObjects) {
+    TOLB_REQUIRE_FONT(kDejaVuSansPath);
     TextWorld w;
     Object* textObject = w.manager.MakeTextObjects("A B\rC", kDejaVuSans, kSize);
     ASSERT_NE(textObject, nullptr);
@@ -174,6 +178,7 @@ TEST(TextObjects, BlanksGetNoObjects) {
 }
 
 TEST(TextObjects, EmptyTextMakesNothing) {
+    TOLB_REQUIRE_FONT(kDejaVuSansPath);
     TextWorld w;
     EXPECT_EQ(w.manager.MakeTextObjects("", kDejaVuSans, kSize), nullptr);
     EXPECT_EQ(w.manager.MakeTextObjects("   ", kDejaVuSans, kSize), nullptr);
@@ -197,6 +202,7 @@ void TypeText(TextBlock& block, const std::string& text, const std::vector<int32
 }
 
 TEST(TextObjects, TypingOneLetterMakesOneObjectAndMovesTheOthers) {
+    TOLB_REQUIRE_FONT(kDejaVuSansPath);
     TextWorld w;
     TextBlock* block = BlockOf(w.manager.MakeTextObjects("AB", kDejaVuSans, kSize));
     ASSERT_NE(block, nullptr);
@@ -226,6 +232,7 @@ TEST(TextObjects, TypingOneLetterMakesOneObjectAndMovesTheOthers) {
 }
 
 TEST(TextObjects, MissingGlyphBecomesAPlaceholderWithOneMessage) {
+    TOLB_REQUIRE_FONT(kDejaVuSansPath);
     TextWorld w;
     TextBlock* block = BlockOf(w.manager.MakeTextObjects("A", kDejaVuSans, kSize));
     ASSERT_NE(block, nullptr);
@@ -259,6 +266,7 @@ TEST(TextObjects, MissingGlyphBecomesAPlaceholderWithOneMessage) {
 }
 
 TEST(TextObjects, DeletingEveryCharacterDeletesTheBlock) {
+    TOLB_REQUIRE_FONT(kDejaVuSansPath);
     {
         SCOPED_TRACE("through the selection");
         TextWorld w;
@@ -277,6 +285,7 @@ TEST(TextObjects, DeletingEveryCharacterDeletesTheBlock) {
         TextWorld w;
         TextBlock* block = BlockOf(w.manager.MakeTextObjects("ABC", kDejaVuSans, kSize));
         ASSERT_NE(block, nullptr);
+        block->IsLinked = 2;  // an unlinked text is selected letter by letter
         w.scene->SelectOnly(w.CharObjects(*block)[1], true);
         EXPECT_TRUE(w.manager.DeleteTextCharacters(*w.scene));
         ASSERT_EQ(block->CharCount(), 2);

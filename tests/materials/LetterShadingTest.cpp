@@ -24,6 +24,7 @@
 #include "support/TestSupport.h"
 
 #include "support/SceneRays.h"
+#include "support/TestFonts.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@
 
 namespace {
 
-constexpr char kDejaVuSans[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+using tolbtest::fonts::kDejaVuSans;
 constexpr int kRender = DAGNode::kModeRender;
 
 
@@ -92,6 +93,7 @@ std::vector<SurfaceHit> FrontHits(LetterScene& s, int columns, int rows) {
 }
 
 TEST(LetterShading, LitFrontIsBrighterThanShadowedFront) {
+    TOLB_REQUIRE_FONT(kDejaVuSans);
     LetterScene s = MakeLetterScene();
     // No highlight and a full shadow, so that both values are known by hand.
     s.scene->FindMaterial<MaterialX>("defaultMtl")->SetSpecular(80.0, 0.0);
@@ -145,6 +147,7 @@ TEST(LetterShading, LitFrontIsBrighterThanShadowedFront) {
 }
 
 TEST(LetterShading, ImageMapShowsItsTexels) {
+    TOLB_REQUIRE_FONT(kDejaVuSans);
     tolbtest::TempDir dir;
     // Four quadrants of a 4 × 4 picture (row 0 of the file is its top).
     ImageBuffer quadrants(4, 4, kPixelFloat);

@@ -5,6 +5,7 @@
 
 #include "text/Font.h"
 #include "text/TrueTypeFontParser.h"
+#include "support/TestFonts.h"
 
 #include <gtest/gtest.h>
 
@@ -36,11 +37,12 @@ const GlyphRecord* RecordOf(const Font& font, int32_t code) {
 
 TEST(CffAgainstFreeType, PrintableWindows1252Characters) {
     const char* const fonts[] = {
-        "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf",
-        "/usr/share/fonts/opentype/urw-base35/NimbusRoman-Italic.otf",
-        "/usr/share/fonts/opentype/urw-base35/C059-Bold.otf",
-        "/usr/share/fonts/opentype/urw-base35/URWGothic-Book.otf",
+        tolbtest::fonts::kNimbusSansOtf,
+        tolbtest::fonts::kNimbusRomanItalicOtf,
+        tolbtest::fonts::kC059BoldOtf,
+        tolbtest::fonts::kUrwGothicBookOtf,
     };
+    for (const char* path : fonts) TOLB_REQUIRE_FONT(path);
     const std::vector<uint16_t> printable = fttest::PrintableCp1252Codes();
     for (const char* path : fonts) {
         SCOPED_TRACE(path);

@@ -8,6 +8,7 @@
 #include "SfntBuilder.h"
 
 #include "support/TestSupport.h"
+#include "support/TestFonts.h"
 
 #include <gtest/gtest.h>
 
@@ -125,12 +126,14 @@ std::vector<FontKind> SyntheticFonts() {
             {"CID-keyed CFF", SyntheticCid(), Font::kOpenType}};
 }
 
+// The installed ones of the real fonts.
 std::vector<FontKind> RealFonts() {
-    return {{"DejaVu Sans", tolbtest::ReadWholeFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"),
-             Font::kTrueType},
-            {"Nimbus Sans",
-             tolbtest::ReadWholeFile("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf"),
-             Font::kOpenType}};
+    std::vector<FontKind> fonts;
+    if (!tolbtest::fonts::Missing(tolbtest::fonts::kDejaVuSans))
+        fonts.push_back({"DejaVu Sans", tolbtest::ReadWholeFile(tolbtest::fonts::kDejaVuSans), Font::kTrueType});
+    if (!tolbtest::fonts::Missing(tolbtest::fonts::kNimbusSansOtf))
+        fonts.push_back({"Nimbus Sans", tolbtest::ReadWholeFile(tolbtest::fonts::kNimbusSansOtf), Font::kOpenType});
+    return fonts;
 }
 
 }  // namespace
@@ -145,6 +148,8 @@ TEST(FontFuzz, TheFontsThemselvesLoad) {
         ASSERT_FALSE(f.bytes.empty());
         EXPECT_EQ(Load(f.bytes, f.kind).errorCode, 0);
     }
+    TOLB_REQUIRE_FONT(tolbtest::fonts::kDejaVuSans);
+    TOLB_REQUIRE_FONT(tolbtest::fonts::kNimbusSansOtf);
 }
 
 TEST(FontFuzz, EveryCutOfASmallFontIsAnError) {
@@ -231,7 +236,8 @@ std::pair<size_t, size_t> TableSpan(const std::string& bytes, const char* tag) {
 // loaded from a file as the application loads fonts: the load reports an error or keeps
 // what it can read (always, when only glyph data is hit), and every outline can be asked for.
 TEST(FontFuzz, RandomBytesInGlyphTablesOfARealFontAreSurvived) {
-    const std::string original = tolbtest::ReadWholeFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    TOLB_REQUIRE_FONT(tolbtest::fonts::kDejaVuSans);
+    const std::string original = tolbtest::ReadWholeFile(tolbtest::fonts::kDejaVuSans);
     ASSERT_FALSE(original.empty());
     tolbtest::TempDir dir;
     std::mt19937 random(20261214);

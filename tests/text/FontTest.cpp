@@ -3,6 +3,7 @@
 #include "support/SceneTextStream.h"
 
 #include "platform/FontCatalog.h"
+#include "support/TestFonts.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,11 @@ using tolbrane::Font;
 using tolbrane::GlyphContour;
 using tolbrane::GlyphPoint;
 using tolbrane::GlyphRecord;
+
+using tolbtest::fonts::kDejaVuSans;
+using tolbtest::fonts::kLiberationSans;
+using tolbtest::fonts::kNimbusSansOtf;
+using tolbtest::fonts::kNimbusSansT1;
 
 namespace {
 
@@ -280,10 +286,11 @@ TEST(FontConversion, FailedLoadConvertsNothing) {
 // ---- Loading -------------------------------------------------------------------------
 
 TEST(FontLoading, RealFontsInEms) {
+    TOLB_REQUIRE_FONT(kDejaVuSans);
     // DejaVu Sans: 2048 units per em, 'M' advances 1767 units (the font's 'hmtx').
     CodeList list;
     list.Append(65);
-    Font font(false, Font::kTrueType, "DejaVu Sans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+    Font font(false, Font::kTrueType, "DejaVu Sans", kDejaVuSans,
               &list);
     ASSERT_EQ(font.errorCode, 0);
     EXPECT_EQ(ToVector(list), (std::vector<uint16_t>{65, 77}));
@@ -296,9 +303,10 @@ TEST(FontLoading, RealFontsInEms) {
 // A quadratic piece made cubic gets two handles; typed as anchors they were retyped by the
 // normalisation every load runs, so each save and load changed every TrueType glyph.
 TEST(FontLoading, ConvertedOutlinesAreStableUnderNormalisation) {
+    TOLB_REQUIRE_FONT(kDejaVuSans);
     CodeList list;
     for (uint16_t code : {97, 103, 83, 38}) list.Append(code);  // a g S &
-    Font font(false, Font::kTrueType, "DejaVu Sans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+    Font font(false, Font::kTrueType, "DejaVu Sans", kDejaVuSans,
               &list);
     ASSERT_EQ(font.errorCode, 0);
     for (uint16_t code : {97, 103, 83, 38}) {
@@ -321,6 +329,7 @@ TEST(FontLoading, ConvertedOutlinesAreStableUnderNormalisation) {
 }
 
 TEST(FontLoading, FailuresAreReported) {
+    TOLB_REQUIRE_FONT(kDejaVuSans);
     struct Case {
         const char* name;
         int32_t kind;
@@ -330,7 +339,7 @@ TEST(FontLoading, FailuresAreReported) {
     const Case cases[] = {
         {"missing file", Font::kTrueType, "/nonexistent/font.ttf", 1},
         {"not a font", Font::kOpenType, "/etc/hostname", 1},
-        {"unknown kind: no reader, no error code", 7, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0},
+        {"unknown kind: no reader, no error code", 7, kDejaVuSans, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -342,7 +351,8 @@ TEST(FontLoading, FailuresAreReported) {
 }
 
 TEST(FontLoading, AssignCopiesOutlinesButNotRawGlyphs) {
-    Font loaded(false, Font::kTrueType, "DejaVu Sans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+    TOLB_REQUIRE_FONT(kDejaVuSans);
+    Font loaded(false, Font::kTrueType, "DejaVu Sans", kDejaVuSans,
                 nullptr);
     Font copy;
     GlyphRecord stray;
@@ -396,12 +406,13 @@ TEST(FontCatalogTest, ListsInstalledFontsWithTheirOutlineKind) {
         const char* face;
     };
     const Case cases[] = {
-        {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 1, "DejaVu Sans", "DejaVu Sans"},
-        {"/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf", 1, "Liberation Sans",
+        {kDejaVuSans, 1, "DejaVu Sans", "DejaVu Sans"},
+        {kLiberationSans, 1, "Liberation Sans",
          "Liberation Sans"},
-        {"/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf", 2, "NimbusSans-Regular",
+        {kNimbusSansOtf, 2, "NimbusSans-Regular",
          "Nimbus Sans"},
     };
+    for (const char* path : {kDejaVuSans, kLiberationSans, kNimbusSansOtf, kNimbusSansT1}) TOLB_REQUIRE_FONT(path);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         const FontCatalogEntry* found = nullptr;
@@ -418,7 +429,7 @@ TEST(FontCatalogTest, ListsInstalledFontsWithTheirOutlineKind) {
         EXPECT_EQ(font.errorCode, 0);
     }
     // Type 1 fonts kept as ".t1" files are listed and load.
-    const char* const t1Path = "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1";
+    const char* const t1Path = kNimbusSansT1;
     const FontCatalogEntry* t1 = nullptr;
     for (const FontCatalogEntry& e : entries)
         if (e.filePath == t1Path) t1 = &e;

@@ -5,6 +5,7 @@
 
 #include "FreeTypeReference.h"
 #include "support/SceneTextStream.h"
+#include "support/TestFonts.h"
 
 #include <gtest/gtest.h>
 #include <ft2build.h>
@@ -19,7 +20,7 @@ namespace {
 using tolbtest::ReadText;
 using tolbtest::WriteText;
 
-constexpr char kDejaVuSans[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+using tolbtest::fonts::kDejaVuSans;
 
 TEST(TextAttr, NewAttributeWritesItsDefaults) {
     TextAttr attr;
@@ -133,6 +134,7 @@ TEST(TextAttr, LongNamesAreCutToTheField) {
 // The measuring font comes from the installed DejaVu Sans; the expected values are
 // FreeType's reading of the same file, scaled to the em of the requested size.
 TEST(TextAttr, MetricsComeFromTheInstalledFont) {
+    TOLB_REQUIRE_FONT(kDejaVuSans);
     fttest::FreeTypeFace face(kDejaVuSans);
     ASSERT_TRUE(face.Ok());
     const double upem = face.Face()->units_per_EM;

@@ -6,6 +6,7 @@
 #include "scene/SceneX.h"
 
 #include "FreeTypeReference.h"
+#include "support/TestFonts.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ namespace {
 // A monospaced font makes every advance the same: DejaVu Sans Mono at 72 pixels gives each
 // character round(1233 / 2048 x 72) = 43 pixels (checked against FreeType below).
 constexpr char kMonoName[] = "DejaVu Sans Mono";
-constexpr char kMonoPath[] = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+constexpr const char* kMonoPath = tolbtest::fonts::kDejaVuSansMono;
 constexpr int32_t kCell = 43;
 
 struct MonoText {
@@ -56,6 +57,7 @@ struct MonoText {
 };
 
 TEST(TextLayout, MonospacedCellMatchesFreeType) {
+    TOLB_REQUIRE_FONT(kMonoPath);
     fttest::FreeTypeFace face(kMonoPath);
     ASSERT_TRUE(face.Ok());
     const long advance = face.Load('A').advance;
@@ -105,6 +107,7 @@ const BreakCase kBreakCases[] = {
 };
 
 TEST(TextLayout, LineBreaking) {
+    TOLB_REQUIRE_FONT(kMonoPath);
     for (const BreakCase& c : kBreakCases) {
         SCOPED_TRACE(c.name);
         MonoText t(c.text, 0, c.maxWidth);
@@ -117,6 +120,7 @@ TEST(TextLayout, LineBreaking) {
 }
 
 TEST(TextLayout, EmptyBlockHasOneLineOfTheDefaultBlank) {
+    TOLB_REQUIRE_FONT(kMonoPath);
     SceneX scene;
     auto* block = new TextBlock(scene, "empty Block");
     TextAttr defaultAttr;
@@ -134,6 +138,7 @@ TEST(TextLayout, EmptyBlockHasOneLineOfTheDefaultBlank) {
 }
 
 TEST(TextLayout, LeadingOfLines) {
+    TOLB_REQUIRE_FONT(kMonoPath);
     MonoText t("A\r\rB", 0, 525);
     // Words keep their leading truncated; a return's line takes the return's own.
     EXPECT_DOUBLE_EQ(t.block->lines[0].leading, 86.0);
@@ -172,6 +177,7 @@ const PlaceCase kPlaceCases[] = {
 };
 
 TEST(TextLayout, Placement) {
+    TOLB_REQUIRE_FONT(kMonoPath);
     for (const PlaceCase& c : kPlaceCases) {
         SCOPED_TRACE(c.name);
         MonoText t(c.text, c.alignment, c.maxWidth);
@@ -188,6 +194,7 @@ TEST(TextLayout, Placement) {
 }
 
 TEST(TextLayout, BaseShiftRaisesTheCharacter) {
+    TOLB_REQUIRE_FONT(kMonoPath);
     MonoText t("AB", 0, 525);
     t.block->attrs[0]->BaseShift = 50.0;
     LayOutTextBlock(*t.block, t.block->lines, 525, t.defaultAttr);
@@ -198,6 +205,7 @@ TEST(TextLayout, BaseShiftRaisesTheCharacter) {
 }
 
 TEST(TextLayout, SpacingAndKerningAreThousandthsOfTheEm) {
+    TOLB_REQUIRE_FONT(kMonoPath);
     MonoText t("AB", 0, 525);
     t.block->attrs[0]->EmWidth = 50;
     t.block->attrs[0]->Spacing = 100.0;

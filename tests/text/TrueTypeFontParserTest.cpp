@@ -4,6 +4,7 @@
 #include "SfntBuilder.h"
 
 #include "text/Font.h"
+#include "support/TestFonts.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +22,9 @@ using namespace sfnttest;
 
 namespace {
 
-const char* const kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-const char* const kDejaVuSerif = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
-const char* const kLiberationSans = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+using tolbtest::fonts::kDejaVuSans;
+using tolbtest::fonts::kDejaVuSerif;
+using tolbtest::fonts::kLiberationSans;
 
 /// A font filled from sfnt bytes by the TrueType parser (raw glyphs kept).
 std::unique_ptr<Font> ParseBytes(const std::string& bytes, const std::vector<uint16_t>* codes = nullptr) {
@@ -78,6 +79,7 @@ struct RealFontCase {
 TEST(TrueTypeAgainstFreeType, PrintableWindows1252Characters) {
     const RealFontCase cases[] = {
         {kDejaVuSans, false}, {kLiberationSans, false}, {kDejaVuSerif, true}, {kLiberationSans, true}};
+    for (const char* path : {kDejaVuSans, kDejaVuSerif, kLiberationSans}) TOLB_REQUIRE_FONT(path);
     const std::vector<uint16_t> printable = fttest::PrintableCp1252Codes();
     for (const RealFontCase& c : cases) {
         SCOPED_TRACE(std::string(c.path) + (c.codeList ? " with code list" : ""));

@@ -5,6 +5,7 @@
 #include "FreeTypeReference.h"
 #include "Type1TestFonts.h"
 #include "support/TestSupport.h"
+#include "support/TestFonts.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ using tolbrane::Type1FontParser;
 
 namespace {
 
-const char* const kUrwDir = "/usr/share/fonts/type1/urw-base35/";
+constexpr const char* kUrwDir = tolbtest::fonts::kUrwType1Dir;
 
 Bytes ReadFont(const std::string& name) {
     const std::string file = tolbtest::ReadWholeFile(std::string(kUrwDir) + name);
@@ -94,6 +95,7 @@ using PointList = std::vector<std::pair<int, int>>;
 // Every printable character of the 8-bit text shows the glyph FreeType gives its Unicode
 // character: same glyph name, contours, on-curve points and advance, in each file form.
 TEST(Type1RealFonts, EveryWindowsCharacterMatchesFreeType) {
+    TOLB_REQUIRE_FONT(kUrwDir);
     enum Form { Pfb, PfbSplit, PfaUpper, PfaLower, BinaryPfa };
     struct Case {
         const char* file;
@@ -186,6 +188,7 @@ TEST(Type1RealFonts, EveryWindowsCharacterMatchesFreeType) {
 // A font with its own character set (Dingbats) keeps its codes: each code shows the glyph
 // the font's encoding vector puts there, as FreeType's font-specific charmap gives it.
 TEST(Type1RealFonts, FontSpecificEncodingKeepsTheFontsCodes) {
+    TOLB_REQUIRE_FONT(kUrwDir);
     for (const char* name : {"D050000L.t1", "StandardSymbolsPS.t1"}) {
         SCOPED_TRACE(name);
         const Bytes file = ReadFont(name);
@@ -712,6 +715,7 @@ TEST(Type1Files, AllFormsReadAlike) {
 // A Type 1 font loaded by the font shows each 8-bit character's own glyph: é is not
 // empty and ü is not Ÿ, with or without a code list.
 TEST(Type1ThroughFont, EachCharacterShowsItsOwnGlyph) {
+    TOLB_REQUIRE_FONT(kUrwDir);
     const std::string path = std::string(kUrwDir) + "NimbusSans-Regular.t1";
     fttest::FreeTypeFace reference(path);
     ASSERT_TRUE(reference.Ok());

@@ -4,6 +4,7 @@
 
 #include "Type1TestFonts.h"
 #include "support/TestSupport.h"
+#include "support/TestFonts.h"
 
 #include <gtest/gtest.h>
 
@@ -149,8 +150,8 @@ TEST(Type1Fuzz, FlippedBitsNeverCrash) {
 
 // The same on a real font, converted to PFB, cut at spread-out points and bit-flipped.
 TEST(Type1Fuzz, RealFontCutsAndFlips) {
-    const std::string file =
-        tolbtest::ReadWholeFile("/usr/share/fonts/type1/urw-base35/StandardSymbolsPS.t1");
+    TOLB_REQUIRE_FONT(tolbtest::fonts::kStandardSymbolsT1);
+    const std::string file = tolbtest::ReadWholeFile(tolbtest::fonts::kStandardSymbolsT1);
     ASSERT_FALSE(file.empty()) << "fonts-urw-base35 is installed by build.sh";
     t1test::Parts parts;
     ASSERT_TRUE(t1test::SplitBinaryFont(file, parts));

@@ -20,6 +20,7 @@
 #include "platform/UIServices.h"
 
 #include "support/TestSupport.h"
+#include "support/TestFonts.h"
 
 #include <FreeImage.h>
 
@@ -124,7 +125,7 @@ std::vector<int> ProjectChars(const std::string& projectText) {
 /// DejaVu Sans renamed "Broken Sans", so that no installed font shares the name of a
 /// damaged copy.
 std::string RenamedDejaVuSans() {
-    std::string font = tolbtest::ReadWholeFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    std::string font = tolbtest::ReadWholeFile(tolbtest::fonts::kDejaVuSans);
     for (const auto& [from, to] : {std::pair<std::string, std::string>{"DejaVu", "Broken"},
                                    {std::string("\0D\0e\0j\0a\0V\0u", 12), std::string("\0B\0r\0o\0k\0e\0n", 12)}}) {
         for (size_t at = font.find(from); at != std::string::npos; at = font.find(from, at + 1)) font.replace(at, to.size(), to);
@@ -245,9 +246,9 @@ TEST(RenderTool, Utf8TextFileWithLineBreakAndMissingCharacter) {
 
 // One face by its family (any case), "Family Style", full and PostScript names, and file.
 TEST(RenderTool, FontNamesAndFileSelectTheSameFace) {
+    TOLB_REQUIRE_FONT(tolbtest::fonts::kDejaVuSans);
     tolbtest::TempDir dir;
-    const char* kRequests[] = {"dejavu sans", "DejaVu Sans Book", "DejaVuSans",
-                               "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
+    const char* kRequests[] = {"dejavu sans", "DejaVu Sans Book", "DejaVuSans", tolbtest::fonts::kDejaVuSans};
     std::string first;
     for (const char* request : kRequests) {
         SCOPED_TRACE(request);
@@ -330,6 +331,7 @@ TEST(RenderTool, SplitJobAndSettingsFileGiveTheSameBytes) {
 
 // Failures exit non-zero with a message and leave no file under a final name.
 TEST(RenderTool, FailuresAreReportedAndLeaveNoPartialFile) {
+    TOLB_REQUIRE_FONT(tolbtest::fonts::kDejaVuSans);
     tolbtest::TempDir dir;
     // A project cut in half.
     const std::string project = tolbtest::ReadWholeFile(TOLB_DEMO_PROJECT);
@@ -378,6 +380,7 @@ TEST(RenderTool, FailuresAreReportedAndLeaveNoPartialFile) {
 // A font with one damaged glyph: that letter is left out with a diagnostic, the others are
 // rendered and the job succeeds.
 TEST(RenderTool, DamagedGlyphLeavesOnlyItsLetterOut) {
+    TOLB_REQUIRE_FONT(tolbtest::fonts::kDejaVuSans);
     tolbtest::TempDir dir;
     std::string font = RenamedDejaVuSans();
     ASSERT_FALSE(font.empty());
