@@ -89,6 +89,21 @@ TEST_F(VectorEditorShapePanel, StarShowsItsGaugesAndAKnobDragChangesOneParameter
     EXPECT_NEAR(star.shapeWidth, 60.0, 1e-9);
 }
 
+TEST_F(VectorEditorShapePanel, AKnobDragAfterABoxDragKeepsTheShapeWhereItWasMoved) {
+    CompositeCurve2& star = DrawStar();
+    Drag(*view, 55, 45, 85, 65);  // inside the box, off the pivot: 30 right, 20 down
+    EXPECT_NEAR(star.shapeX, -50.0, 1e-9);
+    EXPECT_NEAR(star.shapeY, 40.0, 1e-9);
+    const Bounds moved = BoundsOf(star);
+    const auto [x, y] = Knob(3, view->ShapeSliderValue(3));
+    Drag(*view, x, y, x + 30, y);  // rounder valleys: the same star at the same place
+    EXPECT_NEAR(view->ShapeSliderValue(3), 0.2, 1e-6);
+    const Bounds regenerated = BoundsOf(star);
+    EXPECT_NEAR(regenerated.minX, moved.minX, 1.0);
+    EXPECT_NEAR(regenerated.maxX, moved.maxX, 1.0);
+    EXPECT_NEAR(regenerated.maxY, moved.maxY, 1.0);
+}
+
 TEST_F(VectorEditorShapePanel, TitleStripMovesThePanelWithinItsLimits) {
     DrawStar();
     ViewRenderState& state = view->GetRenderState();

@@ -173,6 +173,7 @@ public:
     void Down(const char* text, double x, double y) {
         DrawScreenText(state, text, (x - left) / u, (top - y) / u, true, &color);
     }
+    const StateColor& Color() const { return color; }
 
 private:
     ViewRenderState& state;
@@ -267,6 +268,31 @@ int DrawProfileViewerScene(SceneX&, ViewRenderState& state, Camera& camera, Obje
     return 0;
 }
 
+double BevelGridLabelScale(double unitsPerPixel) {
+    const double band = 40.0 / unitsPerPixel;  // the profile band's width in pixels
+    return band < 75.0 ? band / 75.0 : 1.0;
+}
+
+std::vector<BevelGridLabel> BevelGridLabels(const ViewRenderState& state) {
+    const double u = state.orthoUnitsPerPixel;
+    const double l = 16.0 * u, o = BevelGridLabelScale(u);
+    constexpr double z = -1000.0;
+    // Across: the glyphs' bottom at y, centred on x or starting there; down: the first
+    // glyph's top at y, the column's left edge at x.
+    auto across = [&](const char* text, double x, double y, bool centred) {
+        const double width = centred ? MeasureViewText(state, text, true) * o : 0.0;
+        return BevelGridLabel{text, Point3{x - width / 2.0, y, z}, false, o};
+    };
+    auto down = [&](const char* text, double x, double y) {
+        return BevelGridLabel{text, Point3{x, y - l * o, z}, true, o};
+    };
+    if (state.profileVertical)
+        return {down("OUTSIDE", -20.0, 1.8 * l * o + 50.0), down("HOLES", 20.0 - 1.1 * l * o, l * o + 50.0),
+                across("FRONT", 0.0, -0.1 * l * o, true), across("BACK", 0.0, 100.0 - 1.1 * l * o, true)};
+    return {across("OUTSIDE", 50.0 - 4.0 * l, 20.0 + 1.1 * l, false), across("HOLES", 50.0 - 3.0 * l, -20.0 - 1.1 * l, false),
+            down("FRONT", 0.1 * l, l), down("BACK", 100.0 - 1.1 * l, 0.6 * l)};
+}
+
 void DrawBevelEditorGrid(SceneX&, ViewRenderState& state) {
     if (!state.showEditorGrid || !state.profileEditMode) return;
     if (!state.showHoleProfile) {
@@ -329,19 +355,9 @@ void DrawBevelEditorGrid(SceneX&, ViewRenderState& state) {
     else
         line(0.0, 20.0, 100.0, 20.0), line(0.0, -20.0, 100.0, -20.0);
     glEnd();
-    FrameLabels labels(state, r[0], r[3], u);
-    const double l = labels.Height();
-    if (vertical) {
-        labels.Down("OUTSIDE", -20.0, 1.8 * l + 50.0);
-        labels.Down("HOLES", 20.0 - 1.1 * l, l + 50.0);
-        labels.Across("FRONT", 0.0, -0.1 * l);
-        labels.Across("BACK", 0.0, 100.0 - 1.1 * l);
-    } else {
-        labels.Across("OUTSIDE", 50.0 - 4.0 * l, 20.0 + 1.1 * l, false);
-        labels.Across("HOLES", 50.0 - 3.0 * l, -20.0 - 1.1 * l, false);
-        labels.Down("FRONT", 0.1 * l, l);
-        labels.Down("BACK", 100.0 - 1.1 * l, 0.6 * l);
-    }
+    const FrameLabels colour(state, r[0], r[3], u);
+    for (const BevelGridLabel& label : BevelGridLabels(state))
+        DrawSceneText(state, label.text, label.point, label.vertical, nullptr, &colour.Color(), label.scale);
     glPopMatrix();
     glPopAttrib();
 }

@@ -70,6 +70,20 @@ int DrawProfileViewerScene(SceneX& scene, ViewRenderState& state, Camera& camera
 /// clear, the face lines, and FRONT, BACK, OUTSIDE and HOLES. Without the hole profile
 /// shown, the ordinary orthographic grid and no labels.
 void DrawBevelEditorGrid(SceneX& scene, ViewRenderState& state);
+/// The scale of the bevel editor's labels: 1, or less once the 40-unit profile band is
+/// narrower than 75 pixels, in proportion.
+double BevelGridLabelScale(double unitsPerPixel);
+/// One side label of the bevel editor: its text, where its first glyph's bottom left corner
+/// lies, whether its glyphs stack downward, and its scale.
+struct BevelGridLabel {
+    const char* text;
+    Point3 point;
+    bool vertical;
+    double scale;
+};
+/// FRONT, BACK, OUTSIDE and HOLES as the bevel editor grid places them for the state's
+/// layout and zoom.
+std::vector<BevelGridLabel> BevelGridLabels(const ViewRenderState& state);
 
 /// Makes the window's context current, draws the viewer's picture at width × height and
 /// swaps it into the window. 0 drawn; -1 without a usable context.

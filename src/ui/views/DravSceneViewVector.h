@@ -329,6 +329,12 @@ private:
     // The Shape tool's shape under construction and its gesture's failure flag.
     CompositeCurve2 shapeInProgress;
     bool shapeFailed = false;
+    // Centre, size and angle of each selected outline at the press, which a box drag
+    // carries along for the parametric shapes.
+    struct ShapePlacement {
+        double x, y, width, height, angle;
+    };
+    std::vector<ShapePlacement> shapeSnapshot;
     // The gauge values and the panel offset at the press.
     double shapeParamsAtPress[4] = {-1.0, -1.0, -1.0, -1.0};
     int32_t widgetOffsetAtPress[2] = {0, 0};

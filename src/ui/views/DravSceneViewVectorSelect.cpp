@@ -244,6 +244,10 @@ void DravSceneViewVector::SnapshotSelectedPoints() {
                 selectedPoints.push_back(&point);
                 pointSnapshot.push_back(Point3{point.x, point.y, 0.0});
             }
+    shapeSnapshot.clear();
+    for (const CompositeCurve2* outline : SelectedOutlines())
+        shapeSnapshot.push_back(
+            {outline->shapeX, outline->shapeY, outline->shapeWidth, outline->shapeHeight, outline->rotAngle});
 }
 
 // The box follows the moved points on screen, and the object extrudes them again.
@@ -270,7 +274,23 @@ void DravSceneViewVector::ApplyBoxTransform(const Matrix4& step, bool keepPivot,
         selectedPoints[i]->x = p.x;
         selectedPoints[i]->y = p.y;
     }
-    for (CompositeCurve2* outline : SelectedOutlines()) outline->UpdateAttachments();
+    // A parametric shape's centre, size and angle follow, so that its gauges regenerate it
+    // where it now lies.
+    const std::vector<CompositeCurve2*> outlines = SelectedOutlines();
+    const double scaleX = std::hypot(change.m[0][0], change.m[0][1]), scaleY = std::hypot(change.m[1][0], change.m[1][1]);
+    const double turn = std::atan2(change.m[0][1], change.m[0][0]) * 180.0 / M_PI;
+    for (size_t i = 0; i < outlines.size(); ++i) {
+        CompositeCurve2& outline = *outlines[i];
+        outline.UpdateAttachments();
+        if (outline.shapeType == CompositeCurve2::CUSTOM || outlines.size() != shapeSnapshot.size()) continue;
+        const ShapePlacement& at = shapeSnapshot[i];
+        const Point3 centre = Apply(change, Point3{at.x, at.y, 0.0});
+        outline.shapeX = centre.x;
+        outline.shapeY = centre.y;
+        outline.shapeWidth = at.width * scaleX;
+        outline.shapeHeight = at.height * scaleY;
+        outline.rotAngle = at.angle + turn;
+    }
     boxTransform = full;
     // The selected trace image is placed by the box itself.
     if (traceImageSelected) GetRenderState().backgroundTransform.SetMatrix(full);

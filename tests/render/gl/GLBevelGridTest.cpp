@@ -1,10 +1,13 @@
 // The bevel editor's grid through the OpenGL scene pass: a view in profile edit mode with
 // its hole profile shown draws the face lines and leaves the band between the profiles
-// clear of grid lines; without the hole profile it draws the plain orthographic grid.
+// clear of grid lines; without the hole profile it draws the plain orthographic grid. Its
+// labels shrink once the view is zoomed out so far that the profile band is narrow.
 
 #include "../RenderTestSupport.h"
 
 #include "render/DravSceneRenderer.h"
+#include "render/gl/GLProfileViews.h"
+#include "render/gl/GLViewText.h"
 #include "render/ImageBuffer.h"
 #include "render/ViewRenderState.h"
 
@@ -13,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -96,6 +100,50 @@ TEST(GLBevelGrid, FaceLinesAndAClearBandBetweenTheProfiles) {
                             found = true;
                     }
             EXPECT_EQ(found, p.expected) << p.name << (c.holeProfile ? " (hole profile shown)" : "");
+        }
+    }
+}
+
+TEST(GLBevelGrid, LabelsShrinkWithANarrowProfileBand) {
+    struct Case {
+        double unitsPerPixel, scale;
+    };
+    const Case cases[] = {{0.25, 1.0}, {40.0 / 75.0, 1.0}, {1.0, 40.0 / 75.0}, {2.0, 20.0 / 75.0}};
+    for (const Case& c : cases) EXPECT_NEAR(BevelGridLabelScale(c.unitsPerPixel), c.scale, 1e-12) << c.unitsPerPixel;
+
+    // Zoomed out to 2 units a pixel, the labels take 20/75 of their size and keep their
+    // places at that size: FRONT and BACK centred on the band just inside the faces, OUTSIDE
+    // and HOLES stacked down the band's edges; horizontal layout alike.
+    ViewRenderState state;
+    state.orthoUnitsPerPixel = 2.0;
+    const double o = 20.0 / 75.0, l = 32.0;
+    struct Place {
+        const char* text;
+        double x, y;  // the first glyph's bottom left corner (x: the centre for centred labels)
+        bool vertical, centred;
+    };
+    const Place vertical[] = {{"OUTSIDE", -20.0, 1.8 * l * o + 50.0 - l * o, true, false},
+                              {"HOLES", 20.0 - 1.1 * l * o, 50.0, true, false},
+                              {"FRONT", 0.0, -0.1 * l * o, false, true},
+                              {"BACK", 0.0, 100.0 - 1.1 * l * o, false, true}};
+    const Place horizontal[] = {{"OUTSIDE", 50.0 - 4.0 * l, 20.0 + 1.1 * l, false, false},
+                                {"HOLES", 50.0 - 3.0 * l, -20.0 - 1.1 * l, false, false},
+                                {"FRONT", 0.1 * l, l - l * o, true, false},
+                                {"BACK", 100.0 - 1.1 * l, 0.6 * l - l * o, true, false}};
+    for (const bool upright : {true, false}) {
+        state.profileVertical = upright;
+        const std::vector<BevelGridLabel> labels = BevelGridLabels(state);
+        ASSERT_EQ(labels.size(), 4u);
+        for (size_t i = 0; i < 4; ++i) {
+            const Place& p = upright ? vertical[i] : horizontal[i];
+            SCOPED_TRACE(std::string(p.text) + (upright ? " (vertical layout)" : " (horizontal layout)"));
+            EXPECT_STREQ(labels[i].text, p.text);
+            EXPECT_DOUBLE_EQ(labels[i].scale, o);
+            EXPECT_EQ(labels[i].vertical, p.vertical);
+            const double half = p.centred ? MeasureViewText(state, p.text, true) * o / 2.0 : 0.0;
+            EXPECT_NEAR(labels[i].point.x + half, p.x, 1e-9);
+            EXPECT_NEAR(labels[i].point.y, p.y, 1e-9);
+            EXPECT_EQ(labels[i].point.z, -1000.0);
         }
     }
 }
