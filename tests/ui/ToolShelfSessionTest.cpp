@@ -88,6 +88,7 @@ TEST_F(SetupWindowSession, TransferBackgroundMapsTheChosenPictureOntoTheSelected
     int32_t style = -1;
     double fittedWidth = 0;
     bool said = true;
+    std::pair<int32_t, int32_t> canvasTool;
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
         auto* drawing = dynamic_cast<DravObjectEditorPanel*>(GetApp()->GetFrameManager()->GetPanel(14));
         ASSERT_NE(drawing, nullptr);
@@ -102,6 +103,9 @@ TEST_F(SetupWindowSession, TransferBackgroundMapsTheChosenPictureOntoTheSelected
         shelf.HandleEvent(chosen);
         NodeTransform placed = drawing->Canvas()->TraceImageTransform();
         fittedWidth = placed.GetScale().x * 40.0;
+        // The shelf's tool is the canvas's editing tool.
+        shelf.SetTool(DravSceneViewVector::kToolArrow, DravSceneViewVector::kSubToolPathSelect, true);
+        canvasTool = {drawing->Canvas()->GetEditorTool(), drawing->Canvas()->GetEditorSubTool()};
 
         auto* letter = dynamic_cast<ObjectX*>(Scene().FindObject("TextBlock.1 T"));
         ASSERT_NE(letter, nullptr);
@@ -124,6 +128,7 @@ TEST_F(SetupWindowSession, TransferBackgroundMapsTheChosenPictureOntoTheSelected
     ASSERT_EQ(host.DoDialog(), kHostErrNone);
     std::filesystem::remove(path);
     EXPECT_NEAR(fittedWidth, 200.0, 1e-9);
+    EXPECT_EQ(canvasTool, std::make_pair(DravSceneViewVector::kToolArrow, DravSceneViewVector::kSubToolPathSelect));
     EXPECT_FALSE(said) << "no message when the transfer is done";
     EXPECT_EQ(materials, (std::vector<std::string>{"Trace Material.1", "Trace Material.2", "Trace Material.2"}))
         << "one from the button, one from the key; the letter wears the last";

@@ -39,7 +39,8 @@ protected:
             for (int32_t i = 0; i < curve.PointCount(); ++i) {
                 const CurvePoint& p = curve.PointAt(i);
                 if (!p.IsAnchor()) continue;
-                if (out.empty() || std::hypot(out.back().x - p.x, out.back().y - p.y) > 1e-9) out.push_back(p.XY());
+                if (out.empty() || std::hypot(out.back().x - p.x, out.back().y - p.y) > 1e-9)
+                    out.push_back(p.XY());
             }
         return out;
     }
@@ -150,8 +151,8 @@ TEST_F(VectorEditorPenTools, APenOfTheOtherCurveKindAsksBeforeConverting) {
     struct Case {
         const char* name;
         int32_t answer;
-        bool autoCurve;          // the outline's kind afterwards
-        int32_t subTool;         // the pen afterwards
+        bool autoCurve;   // the outline's kind afterwards
+        int32_t subTool;  // the pen afterwards
         int32_t undoSteps;
     };
     const Case cases[] = {{"Yes", 1, true, V::kSubToolAutoPen, 1}, {"No", 2, false, V::kSubToolBezierPen, 0}};

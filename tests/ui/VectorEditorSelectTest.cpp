@@ -135,6 +135,34 @@ TEST_F(VectorEditorSelect, PressesSelectAndDeselectOutlines) {
     EXPECT_TRUE(SaveWindowScreenshot(view->GetNativeHandle(), OutputFolder() + "/vector-editor-box.png"));
 }
 
+// Among the vector objects the view shows, a press on another one's outline or point makes
+// it the edited object and the scene's selection.
+TEST_F(VectorEditorSelect, APressOnAnotherShownObjectEditsIt) {
+    DrawWithPen({{30, 150}, {100, 150}, {100, 80}, {30, 80}, {30, 150}});
+    ObjectX* left = view->EditedObject();
+    DrawWithPen({{200, 150}, {270, 150}, {270, 80}, {200, 80}, {200, 150}});
+    ObjectX* right = view->EditedObject();
+    ASSERT_NE(left, right);
+    view->SetShownMembers({left, right}, false);
+    view->SetEditorTool(DravSceneViewVector::kToolArrow, DravSceneViewVector::kSubToolPathSelect);
+    struct Case {
+        const char* name;
+        int x, y;
+        ObjectX* edited;
+    };
+    const Case cases[] = {{"the left square's edge", 65, 150, left},
+                          {"the right square's corner", 270, 80, right},
+                          {"empty space keeps the object", 150, 190, right}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Click(*view, c.x, c.y);
+        EXPECT_EQ(view->EditedObject(), c.edited);
+        ASSERT_EQ(Scene().SelectionCount(), 1);
+        EXPECT_EQ(Scene().GetSelected(0), c.edited);
+    }
+    EXPECT_TRUE(view->SelectedOutlines().empty()) << "the press on empty space let go of the outline";
+}
+
 TEST_F(VectorEditorSelect, ShapeDragsGiveTheirOutlines) {
     struct Case {
         const char* name;

@@ -303,6 +303,15 @@ TEST_F(VectorEditorTools, HeldShiftAltAndCtrlSwitchThePenSubTools) {
         EXPECT_EQ(view->GetEditorTool(), c.tool);
         EXPECT_EQ(view->GetEditorSubTool(), c.subTool);
     }
+    // Alt+Delete keeps the lent tool until Alt goes up.
+    view->SetEditorTool(V::kToolPen, V::kSubToolBezierPen);
+    SetKeyStateDown(VK_MENU, true);
+    view->OnIdle();
+    SimulateKeyStroke(VK_DELETE);
+    Pump();
+    SetKeyStateDown(VK_MENU, false);
+    view->OnIdle();
+    EXPECT_EQ(view->GetEditorSubTool(), V::kSubToolBezierPen);
     // The lent tool leaves the remembered sub-tools alone: v brings back Path Selection.
     view->SetEditorTool(V::kToolPen, V::kSubToolBezierPen);
     SimulateKeyStroke('V');

@@ -92,7 +92,8 @@ TEST_F(VectorEditorTrace, TheSelectionToolSelectsMovesAndScalesTheImage) {
     Scene().FindCamera<Camera>("|CamFront")->SetClip(1.0, 30000.0);
     qvEvent paint;
     view->Draw(paint);
-    EXPECT_TRUE(SaveWindowScreenshot(view->GetNativeHandle(), OutputFolder() + "/vector-editor-trace-image.png"));
+    EXPECT_TRUE(
+        SaveWindowScreenshot(view->GetNativeHandle(), OutputFolder() + "/vector-editor-trace-image.png"));
 }
 
 TEST_F(VectorEditorTrace, ALockedOrHiddenImageIsNeverSelected) {
@@ -100,7 +101,8 @@ TEST_F(VectorEditorTrace, ALockedOrHiddenImageIsNeverSelected) {
         const char* name;
         bool shown, locked, selectable;
     };
-    const Case cases[] = {{"shown", true, false, true}, {"locked", true, true, false}, {"hidden", false, false, false}};
+    const Case cases[] = {
+        {"shown", true, false, true}, {"locked", true, true, false}, {"hidden", false, false, false}};
     SelectionTool();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -125,9 +127,9 @@ TEST_F(VectorEditorTrace, OtherSelectionsAndDrawingToolsLetGoOfTheImage) {
     SetFittedImage();
     struct Case {
         const char* name;
-        int x, y;       // a press after selecting the image at (150, 100)
-        int32_t tool;   // the tool of that press
-        bool outline;   // the press leaves an outline selected
+        int x, y;      // a press after selecting the image at (150, 100)
+        int32_t tool;  // the tool of that press
+        bool outline;  // the press leaves an outline selected
     };
     const Case cases[] = {{"empty space beside the image", 20, 100, DravSceneViewVector::kToolArrow, false},
                           {"an anchor of the square", 100, 150, DravSceneViewVector::kToolArrow, true},
@@ -138,8 +140,9 @@ TEST_F(VectorEditorTrace, OtherSelectionsAndDrawingToolsLetGoOfTheImage) {
         Click(*view, 20, 100);  // lets go of everything
         Click(*view, 150, 100);
         ASSERT_TRUE(view->TraceImageSelected());
-        view->SetEditorTool(c.tool, c.tool == DravSceneViewVector::kToolPen ? DravSceneViewVector::kSubToolBezierPen
-                                                                           : DravSceneViewVector::kSubToolObjectSelect);
+        view->SetEditorTool(c.tool, c.tool == DravSceneViewVector::kToolPen
+                                        ? DravSceneViewVector::kSubToolBezierPen
+                                        : DravSceneViewVector::kSubToolObjectSelect);
         Click(*view, c.x, c.y);
         EXPECT_FALSE(view->TraceImageSelected());
         EXPECT_EQ(!view->SelectedOutlines().empty(), c.outline);

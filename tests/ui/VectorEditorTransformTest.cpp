@@ -200,7 +200,8 @@ TEST_F(VectorEditorTransform, AFittedTraceImageSpansTwoHundredUnitsAcross) {
         double fittedW, fittedH;
     };
     // The shorter side is truncated to whole units: 200 / 3 x 2 is 66.
-    const Case cases[] = {{40, 30, 200, 150}, {30, 40, 150, 200}, {10, 30, 66, 200}, {50, 50, 200, 200}};
+    const Case cases[] = {{40, 30, 200, 150}, {30, 40, 150, 200}, {10, 30, 66, 200}, {50, 50, 200, 200},
+                          {333, 1000, 66, 200}};
     for (const Case& c : cases) {
         ImageBuffer image(c.w, c.h, kPixelFloat);
         const std::string path = dir.File("trace" + std::to_string(c.w) + "x" + std::to_string(c.h) + ".png");

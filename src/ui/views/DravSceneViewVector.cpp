@@ -274,6 +274,8 @@ void DravSceneViewVector::UpdateFromToolShelf(bool contextChanged, bool read, bo
 }
 
 bool DravSceneViewVector::ChooseTool(int32_t tool, int32_t subTool) {
+    // A chosen tool ends any tool lent by a held key (other keys keep it).
+    EndHeldSwitches();
     if (toolShelf != nullptr) return toolShelf->SetTool(tool, subTool, true);
     // The drawing panel's shelf: the drawing tools, Hand, Dolly and Zoom.
     const bool offered = (tool >= kToolArrow && tool <= kTextTool) || tool == 7 || tool == 8 || tool == 9;
@@ -285,7 +287,6 @@ bool DravSceneViewVector::ChooseTool(int32_t tool, int32_t subTool) {
 }
 
 bool DravSceneViewVector::ToolKey(int32_t key) {
-    EndHeldSwitches();
     struct Choice {
         int32_t key, tool, subTool;
     };

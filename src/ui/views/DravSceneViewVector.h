@@ -252,6 +252,7 @@ private:
     // Trace image (DravSceneViewVectorTrace.cpp): the hit test's last step, which selects
     // the image under a press; the box around the selected image; its deletion.
     void HitTestOutlinesAndBox(const qvPoint& position);
+    void AdoptObjectUnder(const Point3& at, double reach);
     void HitTestTraceImage();
     bool TraceImageUnder(const Point3& at);
     void FrameTraceImage();

@@ -82,7 +82,8 @@ bool DravSceneViewVector::PenCurveKindPrompt(int32_t subTool) {
     const bool autoCurve = input->AutoHandle();
     if (subTool == kSubToolBezierPen && autoCurve) {
         if (ShowAlert(nullptr,
-                      "\rWould you like to convert this Auto Curve into a Bezier Curve?\r\rYour path will not change "
+                      "\rWould you like to convert this Auto Curve into a Bezier Curve?\r\rYour path will "
+                      "not change "
                       "shape.",
                       "Yes", "No", nullptr, 0, "") == 1) {
             profile->SetAutoHandle(false);
@@ -94,7 +95,8 @@ bool DravSceneViewVector::PenCurveKindPrompt(int32_t subTool) {
     }
     if (subTool == kSubToolAutoPen && !autoCurve) {
         if (ShowAlert(nullptr,
-                      "\rWould you like to convert this Bezier Curve into an Auto Curve?\r\rThis may change the shape "
+                      "\rWould you like to convert this Bezier Curve into an Auto Curve?\r\rThis may change "
+                      "the shape "
                       "of your path.",
                       "Yes", "No", nullptr, 0, "") == 1) {
             PushUndo();
@@ -136,7 +138,8 @@ void DravSceneViewVector::PenToolMouse(qvEvent& event, int32_t phase, int32_t su
     }
     InputProfile2* input = editedObject->ShapeProfile()->Outline();
     const int32_t anchors = AnchorCount(*outline);
-    const bool segments = outline->curves.Count() > 0 && outline->curves[outline->curves.Count() - 1].type == Curve2::Bezier;
+    const bool segments =
+        outline->curves.Count() > 0 && outline->curves[outline->curves.Count() - 1].type == Curve2::Bezier;
     if (anchors > 0) {
         const CurvePoint first = *outline->FirstAnchor();
         const CurvePoint last = *outline->LastAnchor();
@@ -171,8 +174,8 @@ void DravSceneViewVector::PenToolMouse(qvEvent& event, int32_t phase, int32_t su
 
 // Sub-tools 44 to 46. Presses that move a point hand it to the point level of the Selection
 // tool for the drag; a click that finds nothing is a point-selection click.
-void DravSceneViewVector::PenPointTool(qvEvent& event, int32_t phase, int32_t subTool, bool shift, bool, bool ctrl,
-                                       bool alt) {
+void DravSceneViewVector::PenPointTool(qvEvent& event, int32_t phase, int32_t subTool, bool shift, bool,
+                                       bool ctrl, bool alt) {
     double pixel = 1.0;
     const Point3 at = ScreenToScene(event.position, &pixel);
     Profile* profile = editedObject != nullptr ? editedObject->ShapeProfile() : nullptr;
@@ -191,7 +194,8 @@ void DravSceneViewVector::PenPointTool(qvEvent& event, int32_t phase, int32_t su
             } else if (hitOutline != nullptr && profile != nullptr) {
                 PushUndo();
                 CurvePoint* added = nullptr;
-                if (profile->InsertPointNear(Point2{at.x, at.y}, kPickPixels * pixel, false, false, added, false)) {
+                if (profile->InsertPointNear(Point2{at.x, at.y}, kPickPixels * pixel, false, false, added,
+                                             false)) {
                     OutlineEdited();
                     ArrowToolMouse(event, 0, kSubToolPointSelect, false, false, false, alt);
                 }
@@ -238,7 +242,8 @@ void DravSceneViewVector::PenPointTool(qvEvent& event, int32_t phase, int32_t su
         if (subTool == kSubToolConvertPoint && autoCurve)
             ArrowToolMouse(event, 1, kSubToolPointSelect, false, false, true, false);
         else if (subTool == kSubToolConvertPoint && !hitPoint->IsAnchor())
-            ArrowToolMouse(event, 1, kSubToolPointSelect, shift, false, ctrl, hitPoint->pType == CurvePoint::HANDLE_FIXED);
+            ArrowToolMouse(event, 1, kSubToolPointSelect, shift, false, ctrl,
+                           hitPoint->pType == CurvePoint::HANDLE_FIXED);
         else
             ArrowToolMouse(event, 1, kSubToolPointSelect, shift, false, ctrl, alt);
         return;

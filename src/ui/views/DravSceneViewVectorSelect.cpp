@@ -8,6 +8,7 @@
 #include "geometry2d/CurvePoint.h"
 #include "geometry2d/InputProfile2.h"
 #include "objects/Profile.h"
+#include "scene/SceneX.h"
 #include "scene/UndoHistory.h"
 #include "toolkit/qvEvent.h"
 #include "ui/dialogs/DravTransformDialog.h"
@@ -96,12 +97,45 @@ void DravSceneViewVector::SelectOnlyOutline(CompositeCurve2* outline) {
     if (outline != nullptr) outline->selected = 1;
 }
 
+// A press on a point or on the path of another vector object that the view shows makes that
+// object the edited one and the scene's selection.
+void DravSceneViewVector::AdoptObjectUnder(const Point3& at, double reach) {
+    const Point2 low{at.x - reach, at.y - reach}, high{at.x + reach, at.y + reach};
+    auto under = [&](Profile* profile) {
+        InputProfile2* input = profile != nullptr ? profile->Outline() : nullptr;
+        if (input == nullptr) return false;
+        for (const CompositeCurve2& outline : input->outlines)
+            for (const Curve2& curve : outline.curves)
+                for (int32_t i = 0; i < curve.PointCount(); ++i)
+                    if (std::fabs(curve.PointAt(i).x - at.x) <= reach && std::fabs(curve.PointAt(i).y - at.y) <= reach)
+                        return true;
+        int32_t index = -1;
+        return profile->FirstOutlineInRect(true, low, high, index) != nullptr;
+    };
+    Profile* own = editedObject != nullptr ? editedObject->ShapeProfile() : nullptr;
+    if (under(own)) return;
+    for (size_t i = 0; i < shapeProfiles.size() && int32_t(i) < shownMembers.Count(); ++i) {
+        Profile* profile = shapeProfiles[i];
+        auto* object = dynamic_cast<ObjectX*>(static_cast<SceneMember*>(shownMembers[int32_t(i)].Value()));
+        if (profile == nullptr || profile == own || object == nullptr || !under(profile)) continue;
+        ClearOutlineSelection();
+        editedObject = object;
+        editedOutlineIndex = -1;
+        if (SceneX* scene = object->GetScene()) {
+            scene->ClearSelection(false);
+            scene->AddToSelection(object, false, false, false);
+        }
+        return;
+    }
+}
+
 void DravSceneViewVector::HitTestOutlinesAndBox(const qvPoint& position) {
     ClearHit();
     double pixel = 1.0;
     const Point3 at = ScreenToScene(position, &pixel);
     pressScenePoint = at;
     const double reach = kHandleReach * pixel;
+    AdoptObjectUnder(at, reach);
     // An anchor or handle of an outline of the edited object, the first within reach.
     Profile* profile = editedObject != nullptr ? editedObject->ShapeProfile() : nullptr;
     if (InputProfile2* input = profile != nullptr ? profile->Outline() : nullptr) {

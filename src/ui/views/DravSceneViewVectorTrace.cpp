@@ -42,7 +42,8 @@ std::string UniqueMemberName(const SceneX& scene, const char* name) {
 
 }  // namespace
 
-void DravSceneViewVector::SetBackgroundImage(const char* path, qvPicture* picture, bool shown, bool locked, bool fit) {
+void DravSceneViewVector::SetBackgroundImage(const char* path, qvPicture* picture, bool shown, bool locked,
+                                             bool fit) {
     ViewRenderState& state = GetRenderState();
     // The size comes from the image just set: none when it cannot be read.
     state.backgroundMediaWidth = state.backgroundMediaHeight = 0;
@@ -128,7 +129,8 @@ void DravSceneViewVector::FrameTraceImage() {
     boxTransform = boxTransformAtPress = placement.GetMatrix();
     const Point3 t = placement.GetTranslate(), o = placement.GetOrigin();
     pivot = pivotAtPress = Point3{t.x + o.x, t.y + o.y, t.z + o.z};
-    for (int k = 0; k < 4; ++k) boxCorners[k] = Point3{(k & 1) ? w / 2 : -w / 2, (k & 2) ? h / 2 : -h / 2, 0.0};
+    for (int k = 0; k < 4; ++k)
+        boxCorners[k] = Point3{(k & 1) ? w / 2 : -w / 2, (k & 2) ? h / 2 : -h / 2, 0.0};
     for (int k = 0; k < 8; ++k) state.vectorFrameCorners[k] = boxCorners[k & 3];
     state.vectorFrameAnchor = pivot;
     state.vectorFrameMatrix = boxTransform;
@@ -137,14 +139,16 @@ void DravSceneViewVector::FrameTraceImage() {
 
 void DravSceneViewVector::DeleteTraceImage() {
     // The chooser forgets the picture, and the view its image and placement.
-    if (auto* chooser = toolShelf != nullptr ? dynamic_cast<qvBackgroundChooser*>(toolShelf->FindItem(25)) : nullptr)
+    if (auto* chooser =
+            toolShelf != nullptr ? dynamic_cast<qvBackgroundChooser*>(toolShelf->FindItem(25)) : nullptr)
         chooser->SetImage(nullptr, nullptr);
     SetBackgroundImage(nullptr, nullptr, traceImageShown, traceImageLocked, false);
     traceImageSelected = false;
     GetRenderState().backgroundTransform = NodeTransform("trs", "xyz");
     RebuildSelectionBox(true);
     TolbraneApp* app = GetApp();
-    if (DravObjectManager* objects = app != nullptr ? app->GetObjectManager() : nullptr) objects->SelectionChanged(false);
+    if (DravObjectManager* objects = app != nullptr ? app->GetObjectManager() : nullptr)
+        objects->SelectionChanged(false);
     MarkDirty();
 }
 
@@ -152,10 +156,12 @@ bool DravSceneViewVector::GetBackgroundImageSize(int32_t& width, int32_t& height
     width = height = 0;
     SceneX* scene = CurrentScene();
     const char* name = GetRenderStateConst().backgroundImageMap.Name();
-    ImageMap* map = scene != nullptr && name != nullptr && name[0] != '\0' ? scene->FindImageMap(name) : nullptr;
+    ImageMap* map =
+        scene != nullptr && name != nullptr && name[0] != '\0' ? scene->FindImageMap(name) : nullptr;
     MediaCache* cache = GetMediaCache();
-    MediaEntry* entry = map != nullptr && cache != nullptr ? cache->GetTexture(map, CurrentSceneTime(), false, false)
-                                                           : nullptr;
+    MediaEntry* entry = map != nullptr && cache != nullptr
+                            ? cache->GetTexture(map, CurrentSceneTime(), false, false)
+                            : nullptr;
     if (entry == nullptr) return false;
     if (const ImageBuffer* image = entry->GetImage(false); image != nullptr && image->GetWidth() > 0) {
         width = image->GetWidth();
@@ -171,7 +177,8 @@ bool DravSceneViewVector::GetBackgroundImageSize(int32_t& width, int32_t& height
 
 bool DravSceneViewVector::TransferBackground() {
     SceneX* scene = CurrentScene();
-    if (scene == nullptr || scene->SelectionCount() == 0 || !GetRenderStateConst().useBackgroundMedia) return false;
+    if (scene == nullptr || scene->SelectionCount() == 0 || !GetRenderStateConst().useBackgroundMedia)
+        return false;
     const char* mapName = GetRenderStateConst().backgroundImageMap.Name();
     ImageMap* background = mapName != nullptr && mapName[0] != '\0' ? scene->FindImageMap(mapName) : nullptr;
     int32_t w = 0, h = 0;
@@ -188,7 +195,8 @@ bool DravSceneViewVector::TransferBackground() {
     mapTransform.SetTranslate(Point3{t.x * 100.0 / w, t.y * 100.0 / h, 0.0});
     for (SceneMember* member : selection) {
         auto* object = dynamic_cast<ObjectX*>(member);
-        if (object == nullptr || object->ObjectType() != Object::kTypeX || object->ShapeProfile() == nullptr) continue;
+        if (object == nullptr || object->ObjectType() != Object::kTypeX || object->ShapeProfile() == nullptr)
+            continue;
         MaterialStack* stack = object->MaterialStackAt(0, true);
         MaterialStackItem* item = stack != nullptr ? stack->FirstItem() : nullptr;
         if (item == nullptr) continue;
@@ -214,7 +222,8 @@ bool DravSceneViewVector::TransferBackground() {
         item->applyHeight = h;
         item->applyCenter = Point3{};
         object->AssignMaterial(0, material->GetName(), true);
-        if (MaterialStack* first = object->MaterialStackAt(0, true)) object->SetAppliedMaterialStackAt(0, first, true);
+        if (MaterialStack* first = object->MaterialStackAt(0, true))
+            object->SetAppliedMaterialStackAt(0, first, true);
     }
     RefreshPanels({7, 1, 15}, 0);
     RefreshPanels({14}, 4);
