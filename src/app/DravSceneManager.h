@@ -280,8 +280,9 @@ public:
     /// that does not open is looked for with `FindMissingPicture`, which asks the user only
     /// with `ask` and while no load has left a picture missing since the scene was opened.
     /// With `retryMissing`, files found missing before are looked for again. 0, or -1 when a
-    /// picture stays missing; nothing happens while quiet.
-    int LoadSceneMedia(SceneX* target, bool ask, bool retryMissing);
+    /// picture stays missing; nothing happens while quiet. `outLocated`, when given, is set
+    /// when a picture that did not open was found elsewhere.
+    int LoadSceneMedia(SceneX* target, bool ask, bool retryMissing, bool* outLocated = nullptr);
     /// Asks whether to repair a swatch whose pictures are missing: 1 Repair (the pictures
     /// of the style's scene are looked for again, asking the user), 2 Delete (left to the
     /// caller), 3 later, -1 when alerts are suppressed. The material and object-style

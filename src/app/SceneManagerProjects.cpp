@@ -9,6 +9,7 @@
 #include "managers/DravFrameManager.h"
 #include "managers/DravObjectManager.h"
 #include "managers/DravPrefs.h"
+#include "managers/DravTextManager.h"
 #include "managers/DravTrackManager.h"
 #include "render/DravSceneRenderer.h"
 #include "render/ViewRenderState.h"
@@ -302,6 +303,7 @@ int DravSceneManager::OpenProject(const char* path, bool rebuildUI, bool startup
     AfterProjectLoaded(rebuildUI, !withPath, keepWorkspace);
     if (!withPath && app != nullptr && app->GetCameraManager() != nullptr)
         app->GetCameraManager()->ApplyViewPreset(5, false, nullptr, true);
+    if (DravTextManager* text = app != nullptr ? app->GetTextManager() : nullptr) text->ResetTextCharCaches();
     if (!keepWorkspace && app != nullptr && app->GetFrameManager() != nullptr) app->GetFrameManager()->RestoreUIStates();
     return result;
 }

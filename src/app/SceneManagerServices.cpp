@@ -119,12 +119,14 @@ static void ReleaseMaterialTextures(SceneX& target, MediaCache& cache) {
     }
 }
 
-int DravSceneManager::LoadSceneMedia(SceneX* target, bool ask, bool retryMissing) {
+int DravSceneManager::LoadSceneMedia(SceneX* target, bool ask, bool retryMissing, bool* outLocated) {
+    if (outLocated != nullptr) *outLocated = false;
     SceneX* checked = target != nullptr ? target : scene.get();
     if (checked == nullptr || quietMode) return 0;
     const bool mayAsk = ask && !mediaRepairAsked;
     bool askNow = mayAsk;
     int result = 0;
+    bool located = false;
     for (int32_t i = 0; i < checked->ImageFileCount(); ++i) {
         ImageFile* file = checked->GetImageFile(i);
         if (file == nullptr) continue;
@@ -133,9 +135,18 @@ int DravSceneManager::LoadSceneMedia(SceneX* target, bool ask, bool retryMissing
             file->DropTexture();
         }
         // "Skip All" stops the asking for the files that follow.
-        if (file->CheckFile(FindMissingPicture, nullptr, askNow) == -3) askNow = false;
+        bool didNotOpen = false;
+        if (file->CheckFile(FindMissingPicture, &didNotOpen, askNow) == -3) askNow = false;
         if (file->IsMissing()) result = -1;
+        if (didNotOpen && !file->IsMissing()) located = true;
     }
+    // The materials' image shaders name the pictures' new places too, so that the scene
+    // and its swatches are saved with them.
+    if (located) {
+        for (int32_t i = 0; i < checked->MaterialCount(); ++i)
+            if (auto* material = dynamic_cast<MaterialX*>(checked->GetMaterial(i))) material->RelinkChannelImages();
+    }
+    if (outLocated != nullptr) *outLocated = located;
     mediaRepairAsked = !(mayAsk && result >= 0);
     return result;
 }

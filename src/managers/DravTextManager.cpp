@@ -1,15 +1,19 @@
 #include "managers/DravTextManager.h"
 
+#include "app/DravSceneManager.h"
 #include "app/SceneTextValues.h"
 #include "app/TolbraneApp.h"
 #include "managers/DravPrefs.h"
+#include "scene/SceneX.h"
 #include "text/TextAttr.h"
+#include "text/TextBlock.h"
 #include "foundation/BusyCursor.h"
 #include "foundation/NameTable.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <vector>
 
 // ---- Name helpers -------------------------------------------------------------------------
 
@@ -300,6 +304,22 @@ DravTextManager::DravTextManager() {
 DravTextManager::~DravTextManager() = default;
 
 int DravTextManager::WriteBody(CommandIO&) { return 0; }
+
+void DravTextManager::ResetTextCharCaches() {
+    TolbraneApp* app = GetApp();
+    DravSceneManager* scenes = app != nullptr ? app->GetSceneManager() : nullptr;
+    SceneX* scene = scenes != nullptr ? scenes->GetScene() : nullptr;
+    if (scene == nullptr) return;
+    std::vector<const TextBlock*> editors;
+    for (int32_t i = 0; i < scene->TextBlockCount(); ++i)
+        if (const TextBlock* block = scene->GetTextBlock(i); block != nullptr && block->EditorBlock() != nullptr)
+            editors.push_back(block->EditorBlock());
+    for (int32_t i = 0; i < scene->TextBlockCount(); ++i) {
+        TextBlock* block = scene->GetTextBlock(i);
+        if (block != nullptr && std::find(editors.begin(), editors.end(), block) == editors.end())
+            block->ClearOrigIndexes();
+    }
+}
 
 NameTable* DravTextManager::CommandTable() const { return &TextManagerCommands(); }
 

@@ -141,6 +141,11 @@ public:
     const std::string& LastFontUsed() const { return textDialog.lastFontUsed; }
     void SetLastFontUsed(const char* face) { textDialog.lastFontUsed = face != nullptr ? face : ""; }
 
+    /// Forgets the working scene's characters' pairing numbers (`OrigIndex`, -1 again) on
+    /// the text blocks whose objects are built: they are renumbered before every use. The
+    /// editor blocks keep theirs, which tie each typed character to its object's character.
+    void ResetTextCharCaches();
+
 private:
     void RebuildMenuList();
     void FillMenu(FontMenuTarget& menu);

@@ -5,11 +5,16 @@
 #include "AppTestSupport.h"
 
 #include "app/MissingPictures.h"
+#include "app/swatches/SwatchFolders.h"
+#include "managers/swatches/DravMaterialStyle.h"
+#include "managers/swatches/StyleList.h"
+#include "managers/DravMaterialManager.h"
 #include "managers/DravObjectManager.h"
 #include "materials/MaterialX.h"
 #include "materials/ImageFile.h"
 #include "materials/ImageMap.h"
 #include "objects/Object.h"
+#include "scene/MemberNames.h"
 #include "scene/SceneX.h"
 #include "text/TextBlock.h"
 #include "toolkit/qvPicture.h"
@@ -215,6 +220,37 @@ TEST_F(MissingPictures, RepairingASwatchLooksForItsPicturesAgain) {
               "\rThis Material is missing one or more texture maps.\r\rDo you want to Repair the problem, Delete the "
               "swatch, or deal with it later?");
     EXPECT_EQ(std::string(file->GetPath()), located);
+}
+
+// A material swatch whose picture moved into the library's maps: loading the libraries finds
+// it there without asking, and the swatch's file is written again with the new place.
+TEST_F(MissingPictures, LoadingTheLibrariesFindsASwatchsMovedPictureAndRewritesItsFile) {
+    OpenNewScene();
+    SceneX& scene = *Manager().GetScene();
+    const std::string original = dir.File("old/rust.png");
+    MakeFile(original);
+    auto* map = new ImageMap(scene, "rustMap");  // the scene owns it
+    map->SetImagePath(original.c_str());
+    auto* material = new MaterialX(scene, "Rust");  // the scene owns it
+    material->SetChannelMap(0, "rustMap", 0.0, true, true);
+    auto* style = new DravMaterialStyle(&scene, *material, 1);
+    style->SetThumbnail(std::make_unique<qvPicture>(50, 50, 24));
+    app->GetMaterialManager()->Styles().AddAt(style, -2, -2);
+    ASSERT_EQ(Manager().WriteMaterialSwatchIndex(nullptr, false), 0);
+    PathString swatchFile;
+    ASSERT_TRUE(BuildSwatchFilePath(SwatchKind::Material, "Rust", swatchFile));
+    ASSERT_NE(tolbtest::ReadWholeFile(swatchFile.CStr()).find(original), std::string::npos);
+
+    std::filesystem::remove(original);
+    const std::string moved = Library("Tolbrane Maps") + "/rust.png";
+    MakeFile(moved);
+    Manager().UnloadSwatchLibraries();
+    const size_t dialogsBefore = DefaultHeadlessUIServices().Alerts().size();
+    Manager().LoadSwatchLibraries(true);
+    EXPECT_EQ(DefaultHeadlessUIServices().Alerts().size(), dialogsBefore);
+    const std::string written = tolbtest::ReadWholeFile(swatchFile.CStr());
+    EXPECT_NE(written.find(moved), std::string::npos) << written;
+    EXPECT_EQ(written.find(original), std::string::npos);
 }
 
 }  // namespace

@@ -137,3 +137,36 @@ TEST_F(TextProject, CursorsSurviveASceneReplacedUnderThem) {
 }
 
 }  // namespace
+
+// Opening a project forgets the pairing numbers of the built text's characters (renumbered
+// before each use) but keeps the editor block's, so that removing a letter still removes
+// the character it was typed as.
+TEST_F(TextProject, OpeningAProjectResetsTheTextCharactersPairingNumbers) {
+    OpenNewScene();
+    Object* textObject = app->GetObjectManager()->MakeTextObjects("Hey", "Liberation Serif", 72.0);
+    ASSERT_NE(textObject, nullptr);
+    const std::string textName = textObject->GetName();
+    TextBlock* block = TextBlock::GetTextBlockOfObject(textObject);
+    ASSERT_NE(block, nullptr);
+    ASSERT_NE(block->EditorBlock(), nullptr);
+    block->RenumberChars();
+    const std::string path = dir.File("pairs.qvp");
+    ASSERT_EQ(Manager().SaveProject(path.c_str(), true), 0);
+    ASSERT_EQ(Manager().OpenProject(path.c_str(), false, true, false, true, true, false), 0);
+
+    Object* reloaded = Manager().GetScene()->FindObject(textName.c_str());
+    ASSERT_NE(reloaded, nullptr);
+    TextBlock* opened = TextBlock::GetTextBlockOfObject(reloaded);
+    ASSERT_NE(opened, nullptr);
+    TextBlock* editor = opened->EditorBlock();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(opened->CharCount(), 3);
+    for (const auto& c : opened->chars) EXPECT_EQ(c->OrigIndex, -1);
+    ASSERT_EQ(editor->CharCount(), 3);
+    for (int32_t i = 0; i < editor->CharCount(); ++i) EXPECT_EQ(editor->chars[size_t(i)]->OrigIndex, i);
+
+    opened->RemoveChar(1);
+    ASSERT_EQ(editor->CharCount(), 2);
+    EXPECT_EQ(editor->chars[0]->Char, 'H');
+    EXPECT_EQ(editor->chars[1]->Char, 'y');
+}

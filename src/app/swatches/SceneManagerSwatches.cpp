@@ -388,6 +388,10 @@ void DravSceneManager::LoadSwatchLibraries(bool reset) {
     int32_t count = 0;
     for (SwatchKind kind : {SwatchKind::ObjectStyle, SwatchKind::Material, SwatchKind::Light, SwatchKind::LightingStyle})
         LoadSwatches(kind, count, reset, false);
+    // The swatches' pictures are looked for where they went; the files then say where.
+    bool located = false;
+    LoadSceneMedia(nullptr, true, false, &located);
+    if (located) WriteAllSwatchIndexes();
 }
 
 void DravSceneManager::DetectNewSwatches() {
