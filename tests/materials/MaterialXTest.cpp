@@ -242,7 +242,8 @@ TEST(MaterialX, PreviewImageMapsTheBuiltInPicture) {
     EXPECT_NE(scene.FindImageMap("ImageMap.2"), nullptr) << "each backdrop has a map of its own";
     auto* shader = dynamic_cast<ShaderImage*>(first->ColorChannel(true)->LastImageBlock()->GetRgbShader());
     ASSERT_NE(shader, nullptr);
-    EXPECT_EQ(shader->ResolveImageMap(), map);
+    EXPECT_STREQ(shader->ImageMapRef().Name(), "ImageMap.1");
+    EXPECT_EQ(shader->ImageMapRef().Value(), map);
     ASSERT_NE(map->GetImageFile(), nullptr);
     EXPECT_STREQ(map->GetImagePath(), "");
 
