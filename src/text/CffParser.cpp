@@ -35,6 +35,96 @@ static constexpr double kMaxCoordinate = 1e8;
 
 enum PathKind { kMoveTo = 1, kLineTo = 2, kCurvePoint = 3 };
 
+// Bytes of DICT data and charstrings: operators below 32 (12 escapes to a second byte),
+// numbers from 32 on and behind their prefixes.
+constexpr uint8_t kLastDictOperator = 21;
+constexpr uint8_t kEscapeByte = 12;
+constexpr uint8_t kShortIntPrefix = 28;  ///< a 16-bit integer follows
+constexpr uint8_t kLongIntPrefix = 29;   ///< DICT: a 32-bit integer follows
+constexpr uint8_t kRealPrefix = 30;      ///< DICT: a packed decimal real follows
+constexpr uint8_t kFixedPrefix = 255;    ///< charstring: a 16.16 number follows
+constexpr uint8_t kFirstSmallInt = 32;   ///< 32 .. 246: the byte minus 139
+constexpr uint8_t kLastSmallInt = 246;
+constexpr uint8_t kLastPositiveTwoByte = 250;  ///< 247 .. 250 and 251 .. 254: two-byte integers
+constexpr uint8_t kLastTwoByte = 254;
+// An escaped DICT operator is numbered 1200 plus its second byte.
+constexpr int kEscapedDictOperator = 1200;
+
+// DICT operators read (Top DICT, font DICTs of the FDArray, Private DICT).
+enum DictOperator : int {
+    kCharStringsOp = 17,
+    kPrivateOp = 18,
+    kSubrsOp = 19,
+    kDefaultWidthXOp = 20,
+    kNominalWidthXOp = 21,
+    kCharstringTypeOp = kEscapedDictOperator + 6,
+    kFontMatrixOp = kEscapedDictOperator + 7,
+    kRosOp = kEscapedDictOperator + 30,
+    kFdArrayOp = kEscapedDictOperator + 36,
+    kFdSelectOp = kEscapedDictOperator + 37,
+};
+
+// Type 2 charstring operators, and (after the escape byte) the escaped ones.
+enum CharStringOperator : uint8_t {
+    kHstem = 1,
+    kVstem = 3,
+    kVmoveto = 4,
+    kRlineto = 5,
+    kHlineto = 6,
+    kVlineto = 7,
+    kRrcurveto = 8,
+    kCallsubr = 10,
+    kReturn = 11,
+    kEscape = 12,
+    kEndchar = 14,
+    kHstemhm = 18,
+    kHintmask = 19,
+    kCntrmask = 20,
+    kRmoveto = 21,
+    kHmoveto = 22,
+    kVstemhm = 23,
+    kRcurveline = 24,
+    kRlinecurve = 25,
+    kVvcurveto = 26,
+    kHhcurveto = 27,
+    kCallgsubr = 29,
+    kVhcurveto = 30,
+    kHvcurveto = 31,
+};
+
+enum EscapedOperator : uint8_t {
+    kAnd = 3,
+    kOr = 4,
+    kNot = 5,
+    kAbs = 9,
+    kAdd = 10,
+    kSub = 11,
+    kDiv = 12,
+    kNeg = 14,
+    kEq = 15,
+    kDrop = 18,
+    kPut = 20,
+    kGet = 21,
+    kIfelse = 22,
+    kRandom = 23,
+    kMul = 24,
+    kSqrt = 26,
+    kDup = 27,
+    kExch = 28,
+    kIndex = 29,
+    kRoll = 30,
+    kHflex = 34,
+    kFlex = 35,
+    kHflex1 = 36,
+    kFlex1 = 37,
+};
+
+// FDSelect formats.
+constexpr uint8_t kFdSelectPerGlyph = 0;
+constexpr uint8_t kFdSelectRanges = 3;
+// The charstring format read (Type 2).
+constexpr int32_t kType2CharStrings = 2;
+
 struct CffParser::CharStringState {
     GlyphRecord* record = nullptr;
     double x = 0, y = 0;            ///< current point, charstring units
@@ -136,23 +226,23 @@ static bool ReadDictEntry(FontData& d, uint32_t end, DictEntry& entry) {
     while (d.Tell() < end) {
         uint8_t b = 0;
         d.ReadU8(b);
-        if (b <= 21) {
+        if (b <= kLastDictOperator) {
             entry.op = b;
-            if (b == 12) {
+            if (b == kEscapeByte) {
                 uint8_t second = 0;
                 if (d.Tell() >= end) return false;
                 d.ReadU8(second);
-                entry.op = 1200 + second;
+                entry.op = kEscapedDictOperator + second;
             }
             return true;
         }
         double value = 0;
         bool ok = true;
-        if (b == 28 || b == 29) {
-            const uint32_t size = b == 28 ? 2 : 4;
+        if (b == kShortIntPrefix || b == kLongIntPrefix) {
+            const uint32_t size = b == kShortIntPrefix ? 2 : 4;
             if (end - d.Tell() < size) {
                 ok = false;
-            } else if (b == 28) {
+            } else if (b == kShortIntPrefix) {
                 int16_t v = 0;
                 d.ReadI16(v);
                 value = v;
@@ -161,17 +251,17 @@ static bool ReadDictEntry(FontData& d, uint32_t end, DictEntry& entry) {
                 d.ReadI32(v);
                 value = v;
             }
-        } else if (b == 30) {
+        } else if (b == kRealPrefix) {
             ok = ReadDictReal(d, end, value);
-        } else if (b >= 32 && b <= 246) {
+        } else if (b >= kFirstSmallInt && b <= kLastSmallInt) {
             value = int(b) - 139;
-        } else if (b >= 247 && b <= 254) {
+        } else if (b > kLastSmallInt && b <= kLastTwoByte) {
             uint8_t b1 = 0;
             if (d.Tell() >= end) {
                 ok = false;
             } else {
                 d.ReadU8(b1);
-                value = b <= 250 ? (int(b) - 247) * 256 + b1 + 108 : -(int(b) - 251) * 256 - b1 - 108;
+                value = b <= kLastPositiveTwoByte ? (int(b) - 247) * 256 + b1 + 108 : -(int(b) - 251) * 256 - b1 - 108;
             }
         } else {
             ok = false;  // reserved byte
@@ -209,32 +299,32 @@ bool CffParser::ReadTopDict(uint32_t offset, uint32_t length, bool topLevel, Cff
         const int n = entry.count;
         const double* v = entry.operands;
         switch (entry.op) {
-            case 17:
+            case kCharStringsOp:
                 if (n >= 1 && FitsOffset(v[n - 1])) out.charStrings = uint32_t(v[n - 1]);
                 break;
-            case 18:
+            case kPrivateOp:
                 if (n >= 2 && FitsOffset(v[n - 2]) && FitsOffset(v[n - 1])) {
                     out.privateSize = uint32_t(v[n - 2]);
                     out.privateOffset = uint32_t(v[n - 1]);
                     out.hasPrivate = true;
                 }
                 break;
-            case 1206:
+            case kCharstringTypeOp:
                 if (n >= 1) out.charstringType = DictInteger(v[n - 1]);
                 break;
-            case 1207:
+            case kFontMatrixOp:
                 if (n >= 6) {
                     for (int i = 0; i < 6; ++i) out.fontMatrix[i] = v[n - 6 + i];
                     out.hasFontMatrix = true;
                 }
                 break;
-            case 1230:
+            case kRosOp:
                 if (wasFirst) out.isCid = true;
                 break;
-            case 1236:
+            case kFdArrayOp:
                 if (n >= 1 && FitsOffset(v[n - 1])) out.fdArray = uint32_t(v[n - 1]);
                 break;
-            case 1237:
+            case kFdSelectOp:
                 if (n >= 1 && FitsOffset(v[n - 1])) out.fdSelect = uint32_t(v[n - 1]);
                 break;
             default:
@@ -254,13 +344,13 @@ bool CffParser::ReadPrivateDict(uint32_t offset, uint32_t length, CffPrivateInfo
     while (ReadDictEntry(d, d.Size(), entry)) {
         if (entry.count < 1) continue;
         const double value = entry.operands[entry.count - 1];
-        if (entry.op == 19) {
+        if (entry.op == kSubrsOp) {
             // Subrs is relative to the Private DICT; 0 would point at the DICT itself.
             if (!(value > 0 && double(offset) + value < double(tableSize))) return false;
             out.subrs = offset + uint32_t(value);
-        } else if (entry.op == 20) {
+        } else if (entry.op == kDefaultWidthXOp) {
             out.defaultWidthX = DictInteger(value);
-        } else if (entry.op == 21) {
+        } else if (entry.op == kNominalWidthXOp) {
             out.nominalWidthX = DictInteger(value);
         }
     }
@@ -283,7 +373,7 @@ bool CffParser::ReadFdSelect(uint32_t offset, uint32_t glyphs, uint32_t fdCount)
     uint8_t format = 0;
     if (!d.Seek(offset) || !d.ReadU8(format)) return false;
     fdRanges.clear();
-    if (format == 0) {
+    if (format == kFdSelectPerGlyph) {
         if (glyphs > d.Remaining()) return false;
         for (uint32_t g = 0; g < glyphs; ++g) {
             uint8_t fd = 0;
@@ -291,7 +381,7 @@ bool CffParser::ReadFdSelect(uint32_t offset, uint32_t glyphs, uint32_t fdCount)
             if (fd >= fdCount) return false;
             fdRanges.push_back({int32_t(g), fd});
         }
-    } else if (format == 3) {
+    } else if (format == kFdSelectRanges) {
         uint16_t ranges = 0;
         if (!d.ReadU16(ranges) || ranges == 0 || uint32_t(ranges) * 3 + 2 > d.Remaining()) return false;
         for (uint16_t r = 0; r < ranges; ++r) {
@@ -346,7 +436,7 @@ bool CffParser::ReadFontSetup(const FontData& table) {
     }
     if (fontIndex >= topDicts.count ||
         !ReadTopDict(topDicts.Start(fontIndex), topDicts.Length(fontIndex), true, topDict) ||
-        topDict.charstringType != 2 || topDict.charStrings == 0) {
+        topDict.charstringType != kType2CharStrings || topDict.charStrings == 0) {
         owner.Fail(kBadCff);
         return false;
     }
@@ -631,19 +721,19 @@ bool CffParser::RunCharString(uint32_t start, uint32_t length, int depth, CharSt
         if (--s.budget < 0) return false;
         uint8_t b = 0;
         d.ReadU8(b);
-        if (b >= 32 || b == 28) {
+        if (b >= kFirstSmallInt || b == kShortIntPrefix) {
             double value = 0;
-            if (b <= 246) {
-                value = b == 28 ? 0 : int(b) - 139;
-                if (b == 28) {
+            if (b <= kLastSmallInt) {
+                value = b == kShortIntPrefix ? 0 : int(b) - 139;
+                if (b == kShortIntPrefix) {
                     int16_t v = 0;
                     if (!d.ReadI16(v)) return false;
                     value = v;
                 }
-            } else if (b <= 254) {
+            } else if (b <= kLastTwoByte) {
                 uint8_t b1 = 0;
                 if (!d.ReadU8(b1)) return false;
-                value = b <= 250 ? (int(b) - 247) * 256 + b1 + 108 : -(int(b) - 251) * 256 - b1 - 108;
+                value = b <= kLastPositiveTwoByte ? (int(b) - 247) * 256 + b1 + 108 : -(int(b) - 251) * 256 - b1 - 108;
             } else {
                 int32_t fixed = 0;
                 if (!d.ReadI32(fixed)) return false;
@@ -655,18 +745,18 @@ bool CffParser::RunCharString(uint32_t start, uint32_t length, int depth, CharSt
 
         Operands ops{s.stack, s.count};
         switch (b) {
-            case 1:
-            case 3:
-            case 18:
-            case 23: {  // hstem, vstem, hstemhm, vstemhm
+            case kHstem:
+            case kVstem:
+            case kHstemhm:
+            case kVstemhm: {
                 ops.next = takeWidth(s.count % 2 != 0);
                 s.stemCount += ops.Left() / 2;
                 clear();
                 break;
             }
-            case 19:
-            case 20: {  // hintmask, cntrmask
-                if (b == 19 || s.count > 0) {
+            case kHintmask:
+            case kCntrmask: {
+                if (b == kHintmask || s.count > 0) {
                     // Operands before a mask are implicit vertical stems.
                     ops.next = takeWidth(s.count % 2 != 0);
                     s.stemCount += ops.Left() / 2;
@@ -675,7 +765,7 @@ bool CffParser::RunCharString(uint32_t start, uint32_t length, int depth, CharSt
                 if (!d.Skip(uint32_t(s.stemCount + 7) / 8)) return false;
                 break;
             }
-            case 21: {  // rmoveto
+            case kRmoveto: {
                 ops.next = takeWidth(s.count > 2);
                 if (ops.Left() < 2) return false;
                 const double dx = ops.Take(), dy = ops.Take();
@@ -683,16 +773,16 @@ bool CffParser::RunCharString(uint32_t start, uint32_t length, int depth, CharSt
                 clear();
                 break;
             }
-            case 4:
-            case 22: {  // vmoveto, hmoveto
+            case kVmoveto:
+            case kHmoveto: {
                 ops.next = takeWidth(s.count > 1);
                 if (ops.Left() < 1) return false;
                 const double d1 = ops.Take();
-                if (!AddPathPoint(b == 22 ? d1 : 0, b == 22 ? 0 : d1, kMoveTo, true, s)) return false;
+                if (!AddPathPoint(b == kHmoveto ? d1 : 0, b == kHmoveto ? 0 : d1, kMoveTo, true, s)) return false;
                 clear();
                 break;
             }
-            case 5: {  // rlineto
+            case kRlineto: {
                 if (ops.Left() < 2) return false;
                 while (ops.Left() >= 2) {
                     const double dx = ops.Take(), dy = ops.Take();
@@ -701,10 +791,10 @@ bool CffParser::RunCharString(uint32_t start, uint32_t length, int depth, CharSt
                 clear();
                 break;
             }
-            case 6:
-            case 7: {  // hlineto, vlineto
+            case kHlineto:
+            case kVlineto: {
                 if (ops.Left() < 1) return false;
-                bool horizontal = b == 6;
+                bool horizontal = b == kHlineto;
                 while (ops.Left() >= 1) {
                     const double v = ops.Take();
                     if (!(horizontal ? line(v, 0) : line(0, v))) return false;
@@ -713,7 +803,7 @@ bool CffParser::RunCharString(uint32_t start, uint32_t length, int depth, CharSt
                 clear();
                 break;
             }
-            case 8: {  // rrcurveto
+            case kRrcurveto: {
                 if (ops.Left() < 6) return false;
                 while (ops.Left() >= 6) {
                     double v[6];
@@ -723,7 +813,7 @@ bool CffParser::RunCharString(uint32_t start, uint32_t length, int depth, CharSt
                 clear();
                 break;
             }
-            case 24: {  // rcurveline
+            case kRcurveline: {
                 if (ops.Left() < 8) return false;
                 while (ops.Left() >= 8) {
                     double v[6];
@@ -735,7 +825,7 @@ bool CffParser::RunCharString(uint32_t start, uint32_t length, int depth, CharSt
                 clear();
                 break;
             }
-            case 25: {  // rlinecurve
+            case kRlinecurve: {
                 if (ops.Left() < 8) return false;
                 while (ops.Left() >= 8) {
                     const double dx = ops.Take(), dy = ops.Take();
@@ -747,23 +837,23 @@ bool CffParser::RunCharString(uint32_t start, uint32_t length, int depth, CharSt
                 clear();
                 break;
             }
-            case 26:
-            case 27: {  // vvcurveto, hhcurveto
+            case kVvcurveto:
+            case kHhcurveto: {
                 if (ops.Left() < 4) return false;
                 double first = ops.Left() % 2 != 0 ? ops.Take() : 0;
                 while (ops.Left() >= 4) {
                     const double a = ops.Take(), bx = ops.Take(), by = ops.Take(), c = ops.Take();
-                    const bool ok = b == 26 ? curve(first, a, bx, by, 0, c) : curve(a, first, bx, by, c, 0);
+                    const bool ok = b == kVvcurveto ? curve(first, a, bx, by, 0, c) : curve(a, first, bx, by, c, 0);
                     if (!ok) return false;
                     first = 0;
                 }
                 clear();
                 break;
             }
-            case 30:
-            case 31: {  // vhcurveto, hvcurveto
+            case kVhcurveto:
+            case kHvcurveto: {
                 if (ops.Left() < 4) return false;
-                bool horizontal = b == 31;
+                bool horizontal = b == kHvcurveto;
                 while (ops.Left() >= 4) {
                     const double d1 = ops.Take(), d2 = ops.Take(), d3 = ops.Take(), d4 = ops.Take();
                     const double e = ops.Left() == 1 ? ops.Take() : 0;
@@ -774,10 +864,10 @@ bool CffParser::RunCharString(uint32_t start, uint32_t length, int depth, CharSt
                 clear();
                 break;
             }
-            case 10:
-            case 29: {  // callsubr, callgsubr
+            case kCallsubr:
+            case kCallgsubr: {
                 if (s.count < 1 || depth >= kMaxSubrDepth) return false;
-                const CffIndex* subrs = b == 29 ? &globalSubrs : LocalSubrsFor(s.glyph);
+                const CffIndex* subrs = b == kCallgsubr ? &globalSubrs : LocalSubrsFor(s.glyph);
                 if (subrs == nullptr) return false;
                 const double number = s.stack[--s.count] + SubrBias(subrs->count);
                 if (!(number >= 0 && number < double(subrs->count))) return false;
@@ -785,43 +875,43 @@ bool CffParser::RunCharString(uint32_t start, uint32_t length, int depth, CharSt
                 if (!RunCharString(subrs->Start(index), subrs->Length(index), depth + 1, s)) return false;
                 break;
             }
-            case 11:  // return
+            case kReturn:
                 return true;
-            case 14: {  // endchar
+            case kEndchar: {
                 ops.next = takeWidth(s.count == 1 || s.count == 5);
                 // The accented-character form (adx ady bchar achar) composes nothing here.
                 clear();
                 s.ended = true;
                 break;
             }
-            case 12: {
+            case kEscape: {
                 uint8_t x = 0;
                 if (!d.ReadU8(x)) return false;
                 auto need = [&s](int n) { return s.count >= n; };
                 double* st = s.stack;
                 switch (x) {
-                    case 3:     // and
-                    case 4:     // or
-                    case 15:    // eq
-                    case 10:    // add
-                    case 11:    // sub
-                    case 24:    // mul
-                    case 12: {  // div
+                    case kAnd:
+                    case kOr:
+                    case kEq:
+                    case kAdd:
+                    case kSub:
+                    case kMul:
+                    case kDiv: {
                         if (!need(2)) return false;
                         const double num2 = st[--s.count];
                         const double num1 = st[--s.count];
                         double r = 0;
-                        if (x == 3)
+                        if (x == kAnd)
                             r = (num1 != 0 && num2 != 0) ? 1 : 0;
-                        else if (x == 4)
+                        else if (x == kOr)
                             r = (num1 != 0 || num2 != 0) ? 1 : 0;
-                        else if (x == 15)
+                        else if (x == kEq)
                             r = num1 == num2 ? 1 : 0;
-                        else if (x == 10)
+                        else if (x == kAdd)
                             r = num1 + num2;
-                        else if (x == 11)
+                        else if (x == kSub)
                             r = num1 - num2;
-                        else if (x == 24)
+                        else if (x == kMul)
                             r = num1 * num2;
                         else
                             r = num2 == 0 ? double(INT32_MAX) : std::trunc(num1 / num2);
@@ -829,27 +919,27 @@ bool CffParser::RunCharString(uint32_t start, uint32_t length, int depth, CharSt
                         push(r);
                         break;
                     }
-                    case 5:     // not
-                    case 9:     // abs
-                    case 14:    // neg
-                    case 26: {  // sqrt
+                    case kNot:
+                    case kAbs:
+                    case kNeg:
+                    case kSqrt: {
                         if (!need(1)) return false;
                         double& v = st[s.count - 1];
-                        if (x == 5)
+                        if (x == kNot)
                             v = v == 0 ? 1 : 0;
-                        else if (x == 9)
+                        else if (x == kAbs)
                             v = std::fabs(v);
-                        else if (x == 14)
+                        else if (x == kNeg)
                             v = -v;
                         else
                             v = v > 0 ? std::trunc(std::sqrt(v)) : 0;
                         break;
                     }
-                    case 18:  // drop
+                    case kDrop:
                         if (!need(1)) return false;
                         --s.count;
                         break;
-                    case 20: {  // put
+                    case kPut: {
                         if (!need(2)) return false;
                         const double index = st[--s.count];
                         const double value = st[--s.count];
@@ -857,34 +947,34 @@ bool CffParser::RunCharString(uint32_t start, uint32_t length, int depth, CharSt
                         s.transient[int(index)] = value;
                         break;
                     }
-                    case 21: {  // get
+                    case kGet: {
                         if (!need(1)) return false;
                         const double index = st[s.count - 1];
                         if (!(index >= 0 && index < kTransientSize)) return false;
                         st[s.count - 1] = s.transient[int(index)];
                         break;
                     }
-                    case 22: {  // ifelse
+                    case kIfelse: {
                         if (!need(4)) return false;
                         const double w2 = st[--s.count], w1 = st[--s.count], s2 = st[--s.count],
                                      s1 = st[--s.count];
                         push(w1 <= w2 ? s1 : s2);
                         break;
                     }
-                    case 23: {  // random: 0 or 1, from a fixed sequence so that loads repeat
+                    case kRandom: {  // 0 or 1, from a fixed sequence so that loads repeat
                         s.random = s.random * 1103515245u + 12345u;
                         const uint32_t r = (s.random >> 1) % 32767u;
                         if (!push(r == 32766u ? 1 : 0)) return false;
                         break;
                     }
-                    case 27:  // dup
+                    case kDup:
                         if (!need(1) || !push(st[s.count - 1])) return false;
                         break;
-                    case 28:  // exch
+                    case kExch:
                         if (!need(2)) return false;
                         std::swap(st[s.count - 1], st[s.count - 2]);
                         break;
-                    case 29: {  // index
+                    case kIndex: {
                         if (!need(1)) return false;
                         const double i = st[--s.count];
                         if (!(i < double(s.count)) || s.count == 0) return false;
@@ -892,7 +982,7 @@ bool CffParser::RunCharString(uint32_t start, uint32_t length, int depth, CharSt
                         push(st[s.count - 1 - k]);
                         break;
                     }
-                    case 30: {  // roll: N J roll
+                    case kRoll: {  // N J roll
                         if (!need(2)) return false;
                         const double jd = st[--s.count];
                         const double nd = st[--s.count];
@@ -906,7 +996,7 @@ bool CffParser::RunCharString(uint32_t start, uint32_t length, int depth, CharSt
                         }
                         break;
                     }
-                    case 34: {  // hflex
+                    case kHflex: {
                         if (ops.Left() < 7) return false;
                         double v[7];
                         for (double& t : v) t = ops.Take();
@@ -915,7 +1005,7 @@ bool CffParser::RunCharString(uint32_t start, uint32_t length, int depth, CharSt
                         clear();
                         break;
                     }
-                    case 35: {  // flex
+                    case kFlex: {
                         if (ops.Left() < 13) return false;
                         double v[12];
                         for (double& t : v) t = ops.Take();
@@ -925,7 +1015,7 @@ bool CffParser::RunCharString(uint32_t start, uint32_t length, int depth, CharSt
                         clear();
                         break;
                     }
-                    case 36: {  // hflex1
+                    case kHflex1: {
                         if (ops.Left() < 9) return false;
                         double v[9];
                         for (double& t : v) t = ops.Take();
@@ -935,7 +1025,7 @@ bool CffParser::RunCharString(uint32_t start, uint32_t length, int depth, CharSt
                         clear();
                         break;
                     }
-                    case 37: {  // flex1
+                    case kFlex1: {
                         if (ops.Left() < 11) return false;
                         double v[11];
                         for (double& t : v) t = ops.Take();

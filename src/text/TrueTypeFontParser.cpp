@@ -49,6 +49,26 @@ static const TableMessages& MessagesFor(const char* tag) {
     return kTableMessages[0];
 }
 
+// sfnt version tags and the collection's tag.
+static constexpr uint32_t kTrueTypeVersion = 0x00010000u;
+static constexpr uint32_t kAppleTrueTypeVersion = 0x74727565u;  // 'true'
+static constexpr uint32_t kCffVersion = 0x4F54544Fu;            // 'OTTO'
+static constexpr uint32_t kCollectionTag = 0x74746366u;         // 'ttcf'
+
+// cmap subtable formats read, and the platform and encoding numbers of their records.
+static constexpr uint16_t kByteMapFormat = 0;
+static constexpr uint16_t kHighByteMapFormat = 2;
+static constexpr uint16_t kSegmentMapFormat = 4;
+static constexpr uint16_t kTrimmedMapFormat = 6;
+static constexpr uint16_t kNoMapFormat = 0xFFFF;  ///< a subtable of a format not read
+static constexpr uint16_t kUnicodePlatform = 0;
+static constexpr uint16_t kMacintoshPlatform = 1;
+static constexpr uint16_t kWindowsPlatform = 3;
+static constexpr uint16_t kMacRomanEncoding = 0;
+static constexpr uint16_t kWindowsSymbolEncoding = 0;
+static constexpr uint16_t kWindowsUnicodeBmpEncoding = 1;
+static constexpr uint16_t kWindowsUnicodeFullEncoding = 10;
+
 // Limits on what a font may ask of us. Real fonts stay far below them; they keep a
 // damaged or hostile file from costing unbounded time or memory.
 static constexpr uint16_t kMaxSfntTables = 1024;
@@ -94,7 +114,7 @@ bool TrueTypeFontParser::ParseData(const uint8_t* data, uint32_t size) {
 // ---- Table directory -----------------------------------------------------------------
 
 static bool IsSfntVersion(uint32_t tag) {
-    return tag == 0x00010000u || tag == 0x74727565u /* 'true' */ || tag == 0x4F54544Fu /* 'OTTO' */;
+    return tag == kTrueTypeVersion || tag == kAppleTrueTypeVersion || tag == kCffVersion;
 }
 
 bool TrueTypeFontParser::ParseSfnt(FontData& file) {
@@ -103,7 +123,7 @@ bool TrueTypeFontParser::ParseSfnt(FontData& file) {
         ReportError(kNotSfnt);
         return false;
     }
-    if (tag == 0x74746366u /* 'ttcf' */) {
+    if (tag == kCollectionTag) {
         if (!ChooseCollectionFace(file)) return false;
         if (!file.ReadU32(tag)) {
             ReportError(kBadDirectory);
@@ -362,12 +382,12 @@ struct CmapSubtable {
     /// The glyph of a code; 0 when unmapped.
     uint32_t Lookup(uint32_t code) const {
         FontData d = data;
-        if (format == 0) {
+        if (format == kByteMapFormat) {
             if (code > 255) return 0;
             return d.At(6 + code);
         }
-        if (format == 2) return LookupHighByte(code);
-        if (format == 6) {
+        if (format == kHighByteMapFormat) return LookupHighByte(code);
+        if (format == kTrimmedMapFormat) {
             uint16_t first = 0, count = 0;
             d.Seek(6);
             d.ReadU16(first);
@@ -441,27 +461,29 @@ struct CmapSubtable {
 }  // namespace
 
 /// Checks a subtable at offset of the cmap; false for a damaged one. A format we do not
-/// read gives true with format left at 0xFFFF.
+/// read gives true with format left at kNoMapFormat.
 static bool OpenCmapSubtable(const FontData& cmap, uint32_t offset, CmapSubtable& out) {
     out = CmapSubtable();
-    out.format = 0xFFFF;
+    out.format = kNoMapFormat;
     FontData d;
     if (!cmap.Sub(offset, cmap.Size() - std::min(offset, cmap.Size()), d)) return false;
     uint16_t format = 0, length = 0;
     if (!d.ReadU16(format)) return false;
-    if (format != 0 && format != 2 && format != 4 && format != 6) return true;
+    if (format != kByteMapFormat && format != kHighByteMapFormat && format != kSegmentMapFormat &&
+        format != kTrimmedMapFormat)
+        return true;
     if (!d.ReadU16(length)) return false;
     // Some fonts give a format 4 length that runs past the table (it is only 16 bits
     // wide); the data that is there is what we can use.
     const uint32_t usable = std::min<uint32_t>(length, d.Size());
-    if (format != 4 && length > d.Size()) return false;
+    if (format != kSegmentMapFormat && length > d.Size()) return false;
     FontData sub;
     d.Sub(0, usable, sub);
     out.data = sub;
     out.format = format;
-    if (format == 0) return usable >= 6 + 256;
-    if (format == 2) return usable >= 6 + 2 * 256 + 8;  // the keys and sub-header 0
-    if (format == 6) {
+    if (format == kByteMapFormat) return usable >= 6 + 256;
+    if (format == kHighByteMapFormat) return usable >= 6 + 2 * 256 + 8;  // the keys and sub-header 0
+    if (format == kTrimmedMapFormat) {
         uint16_t first = 0, count = 0;
         sub.Seek(6);
         if (!sub.ReadU16(first) || !sub.ReadU16(count)) return false;
@@ -496,18 +518,20 @@ bool TrueTypeFontParser::ReadCmap(FontData& table) {
         table.ReadU16(encoding);
         table.ReadU32(offset);
         int rank = kOtherMap;
-        if (platform == 0 || (platform == 3 && (encoding == 1 || encoding == 10)))
+        if (platform == kUnicodePlatform ||
+            (platform == kWindowsPlatform &&
+             (encoding == kWindowsUnicodeBmpEncoding || encoding == kWindowsUnicodeFullEncoding)))
             rank = kUnicodeMap;
-        else if (platform == 1 && encoding == 0)
+        else if (platform == kMacintoshPlatform && encoding == kMacRomanEncoding)
             rank = kMacRomanMap;
-        else if (platform == 3 && encoding == 0)
+        else if (platform == kWindowsPlatform && encoding == kWindowsSymbolEncoding)
             rank = kSymbolMap;
         CmapSubtable sub;
         if (!OpenCmapSubtable(table, offset, sub)) {
             damagedRank = std::min(damagedRank, rank);
             continue;
         }
-        if (sub.format == 0xFFFF) continue;
+        if (sub.format == kNoMapFormat) continue;
         FontParseTrace(this, "  format %d: platform %d, encoding %d\n", sub.format, platform, encoding);
         if (!present[rank]) {
             chosen[rank] = sub;

@@ -5,9 +5,10 @@
 // them), and a front face covering the glyph's non-zero fill. A table of characters with
 // thin strokes goes through every library bevel as well.
 //
-// CI runs a sample: each font a different stride of the characters, so that together the
-// fonts cover every code. TOLB_FONT_SWEEP=all runs every character of every font, and
-// every library bevel on the thin-stroke table of every font that has it.
+// CI runs a sample: one font file of each family in each font folder (every format and
+// file form the readers take), each extruding a different stride of the characters, so
+// that together they cover every code once. TOLB_FONT_SWEEP=all runs every character of
+// every font, and every library bevel on the thin-stroke table of every font that has it.
 
 #include "extrude/ObjectX.h"
 
@@ -39,7 +40,9 @@
 #include <iterator>
 #include <memory>
 #include <ostream>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace extrudetest {
@@ -49,9 +52,6 @@ std::string SolidProblems(const PackedObjDB& mesh, double weldTolerance, double&
 namespace {
 
 constexpr double kTextSize = 72.0;
-// Codes of the sample each font extrudes in CI: every kStride-th printable code, starting
-// at the font's own place.
-constexpr size_t kStride = 23;
 
 bool FullSweep() {
     const char* value = std::getenv("TOLB_FONT_SWEEP");
@@ -74,16 +74,22 @@ std::vector<uint16_t> PrintableCodes() {
 struct FontCase {
     FontCatalogEntry entry;
     size_t index = 0;
+    size_t count = 0;  ///< fonts in the sweep
 };
 
 void PrintTo(const FontCase& c, std::ostream* os) { *os << c.entry.filePath; }
 
+std::string FolderOf(const std::string& path) { return path.substr(0, path.rfind('/') + 1); }
+
 std::vector<FontCase> InstalledFonts() {
     std::vector<FontCase> cases;
+    std::set<std::pair<std::string, std::string>> sampled;  // (folder, family) in the sample
     for (const FontCatalogEntry& entry : FontCatalog::ListInstalledFonts()) {
         if (entry.faceIndex != 0) continue;  // collections: their first face stands for them
+        if (!FullSweep() && !sampled.insert({FolderOf(entry.filePath), entry.faceName}).second) continue;
         cases.push_back({entry, cases.size()});
     }
+    for (FontCase& c : cases) c.count = cases.size();
     return cases;
 }
 
@@ -186,7 +192,8 @@ TEST_P(FontSweep, EveryCharacterIsACleanSolid) {
     SCOPED_TRACE(c.entry.filePath);
     const std::vector<uint16_t> all = PrintableCodes();
     std::vector<uint16_t> codes;
-    for (size_t k = FullSweep() ? 0 : c.index % kStride; k < all.size(); k += FullSweep() ? 1 : kStride)
+    // In the sample each font takes every count-th code from its own place.
+    for (size_t k = FullSweep() ? 0 : c.index; k < all.size(); k += FullSweep() ? 1 : c.count)
         codes.push_back(all[k]);
     const std::unique_ptr<tolbrane::Font> font = LoadFont(c.entry, codes);
     ASSERT_EQ(font->errorCode, 0) << (font->errorMessage != nullptr ? font->errorMessage : "");
