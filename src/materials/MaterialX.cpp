@@ -1,12 +1,12 @@
 #include "materials/MaterialX.h"
 
+#include "materials/MediaLinks.h"
 #include "materials/ShaderGrid.h"
 #include "materials/ShaderImage.h"
 #include "materials/ShaderLayerMap.h"
 
-#include "render/MediaCache.h"
 #include "scene/SceneX.h"
-#include "toolkit/qvColor.h"
+#include "foundation/qvColor.h"
 #include "foundation/CommandIO.h"
 
 #include <cstdlib>
@@ -97,13 +97,12 @@ MaterialX::MaterialX(SceneX& scene, const MaterialX& source, int32_t copyMode)
 }
 
 MaterialX::~MaterialX() {
-    MediaCache* cache = GetMediaCache();
     for (MediaEntry*& slot : textures) {
         MediaEntry* entry = slot;
         slot = nullptr;
         if (entry == nullptr) continue;
-        if (entry->Owner() == this) entry->ClearOwner();
-        if (cache != nullptr) cache->Release(entry);
+        DisownMedia(entry, this);
+        ReleaseMedia(entry);
     }
 }
 
@@ -406,12 +405,11 @@ void MaterialX::SetChannelTexture(int32_t channelIndex, MediaEntry* entry) {
     const int32_t slot = TextureSlot(channelIndex);
     if (slot < 0) return;
     MediaEntry*& held = textures[size_t(slot)];
-    if (held != nullptr && held != entry && held->Owner() == this) held->ClearOwner();
+    if (held != entry) DisownMedia(held, this);
     held = entry;
     textureDirty[size_t(slot)] = false;
     if (entry == nullptr) return;
-    entry->SetOwner(this);
-    entry->mediaLength = GetMediaTime();
+    AdoptMedia(*entry, this, GetMediaTime());
 }
 
 MediaEntry* MaterialX::GetChannelTexture(int32_t channelIndex) const {
@@ -448,18 +446,14 @@ bool MaterialX::HasCachedTextures() const {
 void MaterialX::ClearCachedTextures() {
     // The entries stay in the cache; they must not keep writing into this material.
     for (MediaEntry*& entry : textures) {
-        if (entry != nullptr && entry->Owner() == this) entry->ClearOwner();
+        DisownMedia(entry, this);
         entry = nullptr;
     }
     textureDirty.fill(true);
 }
 
 void MaterialX::DropCachedTextures() {
-    if (MediaCache* cache = GetMediaCache(); cache != nullptr) {
-        for (MediaEntry* entry : textures) {
-            if (entry != nullptr) cache->Release(entry);
-        }
-    }
+    for (MediaEntry* entry : textures) ReleaseMedia(entry);
     ClearCachedTextures();
 }
 

@@ -276,6 +276,10 @@ bool IsTextObjectMember(const SceneMember* member) {
     return IsNullObject(member) && static_cast<const ObjectP*>(member)->NullType() == ObjectP::kNullTextBlock;
 }
 
+bool ObjectP::IsNullPrimitive() const { return IsNullObject(this); }
+
+bool ObjectP::IsTextBlockNull() const { return IsTextObjectMember(this); }
+
 // ---- Values ----------------------------------------------------------------------------
 
 const char* ObjectP::PrimitiveTypeKeyword(::PrimitiveType type) {

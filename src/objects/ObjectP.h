@@ -113,6 +113,9 @@ public:
     /// The box of the level's mesh (RenderBounds only for quality 1); without a mesh, a
     /// box of size zero at the node's translation.
     BoundingBox& GetLocalBounds(BoundingBox& out, int mode) override;
+    /// `IsNullObject` and `IsTextObjectMember` of this primitive.
+    bool IsNullPrimitive() const override;
+    bool IsTextBlockNull() const override;
 
     // ---- Object operations -------------------------------------------------------------
 

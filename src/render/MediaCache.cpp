@@ -4,6 +4,7 @@
 #include "render/ImageSampler.h"
 #include "materials/ImageFile.h"
 #include "materials/ImageMap.h"
+#include "materials/MediaLinks.h"
 #include "materials/MaterialX.h"
 #include "scene/SceneX.h"
 #include "foundation/Failure.h"
@@ -474,4 +475,19 @@ void MediaCache::ClearAll() {
     for (const auto& entry : entries) entry->DeleteTexture();
     if (imagePlaceholder) imagePlaceholder->DeleteTexture();
     if (layerPlaceholder) layerPlaceholder->DeleteTexture();
+}
+
+// ---- What the materials do with entries ----------------------------------------------------
+
+void DisownMedia(MediaEntry* entry, const SceneMember* holder) {
+    if (entry != nullptr && entry->Owner() == holder) entry->ClearOwner();
+}
+
+void AdoptMedia(MediaEntry& entry, SceneMember* owner, double mediaLength) {
+    entry.SetOwner(owner);
+    entry.mediaLength = mediaLength;
+}
+
+void ReleaseMedia(MediaEntry* entry) {
+    if (MediaCache* cache = GetMediaCache(); cache != nullptr) cache->Release(entry);
 }

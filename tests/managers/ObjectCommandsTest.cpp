@@ -8,7 +8,7 @@
 #include "extrude/ObjectXStyle.h"
 #include "extrude/ProfileI.h"
 #include "objects/ObjectP.h"
-#include "scene/DefaultScene.h"
+#include "app/DefaultScene.h"
 #include "scene/SceneX.h"
 
 #include <gtest/gtest.h>
