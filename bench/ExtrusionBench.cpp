@@ -6,7 +6,7 @@
 #include "geometry2d/InputProfile2.h"
 #include "mesh/PackedObjDB.h"
 #include "scene/DAGNode.h"
-#include "scene/DefaultScene.h"
+#include "app/DefaultScene.h"
 #include "scene/SceneX.h"
 #include "text/Font.h"
 

@@ -2,7 +2,7 @@
 // text label drawn and measured through the toolkit's devices (the platform's own text
 // calls, in GdiTextBench, are the reference below them).
 
-#include "toolkit/qvColor.h"
+#include "foundation/qvColor.h"
 #include "toolkit/qvControl.h"
 #include "toolkit/qvDevice.h"
 #include "toolkit/qvDrawingItem.h"

@@ -6,7 +6,7 @@
 #include "managers/DravObjectManager.h"
 #include "managers/DravTrackManager.h"
 #include "objects/ObjectP.h"
-#include "scene/DefaultScene.h"
+#include "app/DefaultScene.h"
 #include "scene/SceneX.h"
 #include "toolkit/qvScrollbar.h"
 

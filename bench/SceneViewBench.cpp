@@ -11,7 +11,7 @@
 #include "render/ImageBuffer.h"
 #include "scene/BoundingBox.h"
 #include "scene/Camera.h"
-#include "scene/DefaultScene.h"
+#include "app/DefaultScene.h"
 #include "scene/SceneX.h"
 #include "toolkit/qvControl.h"
 #include "toolkit/qvEvent.h"

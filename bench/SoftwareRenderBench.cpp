@@ -11,7 +11,7 @@
 #include "managers/DravObjectManager.h"
 #include "objects/ObjectP.h"
 #include "scene/CameraX.h"
-#include "scene/DefaultScene.h"
+#include "app/DefaultScene.h"
 #include "scene/LightX.h"
 #include "scene/SceneX.h"
 

@@ -5,7 +5,7 @@
 #include "managers/DravObjectManager.h"
 #include "managers/DravTrackManager.h"
 
-#include "scene/DefaultScene.h"
+#include "app/DefaultScene.h"
 #include "scene/SceneX.h"
 #include "text/TextAttr.h"
 #include "text/TextBlock.h"

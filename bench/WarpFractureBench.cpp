@@ -9,7 +9,7 @@
 #include "managers/DravObjectManager.h"
 #include "objects/Object.h"
 #include "scene/BoundingBox.h"
-#include "scene/DefaultScene.h"
+#include "app/DefaultScene.h"
 #include "scene/SceneX.h"
 #include "mesh/PackedObjDB.h"
 

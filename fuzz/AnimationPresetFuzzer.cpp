@@ -8,7 +8,7 @@
 #include "anim/AnimTrack.h"
 #include "anim/AnimTrackSegment.h"
 #include "objects/ObjectP.h"
-#include "scene/DefaultScene.h"
+#include "app/DefaultScene.h"
 #include "scene/SceneX.h"
 
 #include "platform/UIServices.h"

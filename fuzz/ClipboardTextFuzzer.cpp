@@ -4,7 +4,7 @@
 
 #include "ui/controls/DravTextEdit.h"
 
-#include "scene/DefaultScene.h"
+#include "app/DefaultScene.h"
 #include "scene/SceneX.h"
 #include "text/TextAttr.h"
 #include "text/TextBlock.h"

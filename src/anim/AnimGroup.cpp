@@ -4,7 +4,7 @@
 
 #include "scene/Group.h"
 #include "scene/Root.h"
-#include "scene/SceneUtilities.h"
+#include "objects/SceneUtilities.h"
 #include "scene/SceneX.h"
 #include "objects/Object.h"
 #include "objects/ObjectP.h"

@@ -22,7 +22,7 @@
 #include "managers/DravTrackManager.h"
 #include "extrude/ObjectXStyle.h"
 #include "scene/CameraX.h"
-#include "scene/DefaultScene.h"
+#include "app/DefaultScene.h"
 #include "scene/SceneX.h"
 #include "foundation/BusyCursor.h"
 #include "foundation/Failure.h"

@@ -21,7 +21,7 @@
 #include "materials/MaterialX.h"
 #include "materials/ShadingSample.h"
 #include "scene/CameraX.h"
-#include "scene/DefaultScene.h"
+#include "app/DefaultScene.h"
 #include "scene/LightX.h"
 #include "scene/SceneX.h"
 #include "toolkit/qvFilePath.h"

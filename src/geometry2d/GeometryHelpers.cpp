@@ -1,7 +1,5 @@
 #include "geometry2d/GeometryHelpers.h"
 
-#include "mesh/PackedObjDB.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -26,53 +24,9 @@ int PlaneFromThreePoints(PlaneEquation& outPlane, const Point3& p0, const Point3
     return 0;
 }
 
-// Newell's method over `count` corners read through `at`: the normal sums over the edges
-// from each corner's predecessor, d the mean of -(normal . p) over the corners.
-template <typename CornerAt>
-static int NewellPlane(PlaneEquation& outPlane, int count, CornerAt at)
-{
-    if (count < 3)
-        return ZeroPlane(outPlane);
-    Point3 normal{0.0, 0.0, 0.0};
-    for (int i = 0; i < count; ++i) {
-        const Point3 p = at(i);
-        const Point3 prev = at(i == 0 ? count - 1 : i - 1);
-        normal.x += (prev.y - p.y) * (p.z + prev.z);
-        normal.y += (prev.z - p.z) * (p.x + prev.x);
-        normal.z += (prev.x - p.x) * (p.y + prev.y);
-    }
-    const double length = std::sqrt(Dot(normal, normal));
-    if (!(length > 0.0) || !std::isfinite(length))
-        return ZeroPlane(outPlane);
-    const Point3 unit = normal * (1.0 / length);
-    double sum = 0.0;
-    for (int i = 0; i < count; ++i)
-        sum -= Dot(unit, at(i));
-    outPlane = PlaneEquation{unit.x, unit.y, unit.z, sum / count};
-    return 0;
-}
-
 int PlaneFromPolygon(PlaneEquation& outPlane, const GrowArray<Point3>& points)
 {
     return NewellPlane(outPlane, points.Count(), [&](int i) { return points[i]; });
-}
-
-PlaneEquation PlaneFromPackedFace(const PackedVertex* vertices, int32_t vertexCount, const int32_t* indices,
-                                  int32_t indexCount)
-{
-    PlaneEquation plane;
-    if (vertices == nullptr || indices == nullptr || indexCount < 3)
-        return plane;
-    // The index list comes from a mesh that may have been read from a file.
-    for (int32_t i = 0; i < indexCount; ++i) {
-        if (indices[i] < 0 || indices[i] >= vertexCount)
-            return plane;
-    }
-    (void)NewellPlane(plane, indexCount, [&](int i) {
-        const PackedVertex& v = vertices[indices[i]];
-        return Point3{v.px, v.py, v.pz};
-    });
-    return plane;
 }
 
 int PlaneFromNormal(PlaneEquation& outPlane, const Point3& normal, double offset)

@@ -5,9 +5,8 @@
 #include "foundation/Point3.h"
 #include "foundation/Quaternion.h"
 
+#include <cmath>
 #include <cstdint>
-
-struct PackedVertex;
 
 /// A plane a·x + b·y + c·z + d = 0 with (a, b, c) of unit length. The zero plane (all four
 /// 0) stands for "no plane".
@@ -50,11 +49,36 @@ struct IntPair {
 int PlaneFromThreePoints(PlaneEquation& outPlane, const Point3& p0, const Point3& p1, const Point3& p2);
 /// Newell's normal of a polygon; d is the mean of -(normal · p) over its points.
 int PlaneFromPolygon(PlaneEquation& outPlane, const GrowArray<Point3>& points);
-/// The plane of a packed-mesh face by Newell's method over the positions its index list
-/// names; the zero plane for fewer than three indices, an index outside the vertices or a
-/// zero normal.
-PlaneEquation PlaneFromPackedFace(const PackedVertex* vertices, int32_t vertexCount, const int32_t* indices,
-                                  int32_t indexCount);
+/// Newell's method over `count` corners read through `at`: the normal sums over the edges
+/// from each corner's predecessor, d the mean of -(normal . p) over the corners.
+template <typename CornerAt>
+int NewellPlane(PlaneEquation& outPlane, int count, CornerAt at)
+{
+    if (count < 3) {
+        outPlane = PlaneEquation{};
+        return -1;
+    }
+    Point3 normal{0.0, 0.0, 0.0};
+    for (int i = 0; i < count; ++i) {
+        const Point3 p = at(i);
+        const Point3 prev = at(i == 0 ? count - 1 : i - 1);
+        normal.x += (prev.y - p.y) * (p.z + prev.z);
+        normal.y += (prev.z - p.z) * (p.x + prev.x);
+        normal.z += (prev.x - p.x) * (p.y + prev.y);
+    }
+    const double length = std::sqrt(Dot(normal, normal));
+    if (!(length > 0.0) || !std::isfinite(length)) {
+        outPlane = PlaneEquation{};
+        return -1;
+    }
+    const Point3 unit = normal * (1.0 / length);
+    double sum = 0.0;
+    for (int i = 0; i < count; ++i)
+        sum -= Dot(unit, at(i));
+    outPlane = PlaneEquation{unit.x, unit.y, unit.z, sum / count};
+    return 0;
+}
+
 int PlaneFromNormal(PlaneEquation& outPlane, const Point3& normal, double offset);
 int PlaneFromCoefficients(PlaneEquation& outPlane, double a, double b, double c, double offset);
 

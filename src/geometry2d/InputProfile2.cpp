@@ -1,9 +1,8 @@
 #include "geometry2d/InputProfile2.h"
 
+#include "geometry2d/MeshFileOutlines.h"
 #include "geometry2d/internal/ChildBlocks.h"
 
-#include "io/MeshText.h"
-#include "mesh/ObjDB.h"
 #include "foundation/CommandIO.h"
 #include "foundation/FilePaths.h"
 #include "foundation/NameTable.h"
@@ -11,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 using geometry2d::detail::BeginChildBlock;
 using scenetext::ReadSwitchByte;
@@ -75,19 +75,14 @@ static int HandleInfileObj(CommandIO& stream, CommandEnabler& object) {
     if (ReadToken(stream, name, sizeof name) != kCommandOk) return kCommandFailed;
     PathString path;
     ToInternalPath(path, name, PathSource::Internal);
-    ObjDB mesh;
-    if (ReadMeshText(mesh, path.CStr()) < 0) return kCommandFailed;
+    std::vector<std::vector<Point2>> polygons;
+    if (geometry2d::ReadMeshFilePolygons(path.CStr(), polygons) < 0) return kCommandFailed;
     InputProfile2& set = AsSet(object);
-    for (int32_t f = 0; f < mesh.FaceCount(); ++f) {
-        const ObjDBFace* face = mesh.FaceAt(f);
-        if (face == nullptr) continue;
+    for (const std::vector<Point2>& polygon : polygons) {
         CompositeCurve2 outline;
         Curve2& curve = outline.curves[outline.curves.AddSlot()];
         curve = Curve2();
-        for (int32_t j = 0; j < face->count; ++j) {
-            const Point3 p = mesh.Vertex(face->vertexList[j]);
-            curve.AppendPoint(p.x, p.y);
-        }
+        for (const Point2& p : polygon) curve.AppendPoint(p.x, p.y);
         curve.flags |= Curve2::kClosed;
         curve.UpdateLength();
         outline.closed |= 1;

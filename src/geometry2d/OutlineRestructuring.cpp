@@ -3,7 +3,7 @@
 #include "geometry2d/InputProfile2.h"
 
 #include "foundation/Matrix4.h"
-#include "scene/NodeTransform.h"
+#include "foundation/MatrixDecompose.h"
 
 #include <cassert>
 #include <cmath>
@@ -18,9 +18,13 @@ static constexpr double kStubSquared = 0.001;
 static bool Meet(const CurvePoint* a, const Point2& b) { return a && a->x == b.x && a->y == b.y; }
 
 void CompositeCurve2::ApplyTransform(const Matrix4& m, bool addRotation, bool negateRotation) {
-    NodeTransform decomposed = NodeTransform::FromMatrix(m, {0.0, 0.0, 0.0}, "trs", "xyz");
-    const double rotationZ = decomposed.GetRotate().z;
-    const Point3 scale = decomposed.GetScale();
+    Point3 scale;
+    Matrix4 rotation;
+    SplitScaleRotation(m, scale, rotation);
+    double rotationX = 0.0;
+    double rotationY = 0.0;
+    double rotationZ = 0.0;
+    rotation.ToEulerAngles(rotationX, rotationY, rotationZ, "xyz");
     if (shapeType == CUSTOM) {
         for (Curve2& curve : curves) curve.ApplyMatrix(m);
         if (addRotation) rotAngle += rotationZ;

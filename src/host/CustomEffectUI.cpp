@@ -7,7 +7,7 @@
 #include "host/HostLayerSpace.h"
 
 #include "app/TolbraneApp.h"
-#include "toolkit/qvColor.h"
+#include "foundation/qvColor.h"
 #include "toolkit/qvEvent.h"
 #include "toolkit/qvWindow.h"
 

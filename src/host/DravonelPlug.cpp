@@ -20,7 +20,7 @@
 #include "scene/LightX.h"
 #include "scene/NodeTransform.h"
 #include "scene/SceneX.h"
-#include "toolkit/qvColor.h"
+#include "foundation/qvColor.h"
 #include "foundation/Folders.h"
 
 #include "platform/UIServices.h"

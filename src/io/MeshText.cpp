@@ -3,6 +3,8 @@
 #include "io/internal/TextLines.h"
 
 #include "mesh/FaceBuilder.h"
+#include "mesh/ObjDB.h"
+#include "geometry2d/MeshFileOutlines.h"
 #include "mesh/GeometryInterface.h"
 #include "foundation/AFile.h"
 
@@ -86,5 +88,20 @@ int ReadMeshText(GeometryInterface& mesh, const char* path) {
                      allNormals ? normalList.Data() : nullptr, -1);
     }
     file.Close();
+    return 0;
+}
+
+int geometry2d::ReadMeshFilePolygons(const char* path, std::vector<std::vector<Point2>>& out) {
+    ObjDB mesh;
+    if (ReadMeshText(mesh, path) < 0) return -1;
+    for (int32_t f = 0; f < mesh.FaceCount(); ++f) {
+        const ObjDBFace* face = mesh.FaceAt(f);
+        if (face == nullptr) continue;
+        std::vector<Point2>& polygon = out.emplace_back();
+        for (int32_t j = 0; j < face->count; ++j) {
+            const Point3 p = mesh.Vertex(face->vertexList[j]);
+            polygon.push_back(Point2{p.x, p.y});
+        }
+    }
     return 0;
 }

@@ -7,7 +7,7 @@
 #include "managers/DravFrameManager.h"
 #include "scene/Camera.h"
 #include "scene/CameraX.h"
-#include "scene/DefaultScene.h"
+#include "app/DefaultScene.h"
 #include "scene/SceneX.h"
 #include "scene/UndoHistory.h"
 #include "toolkit/controls/qvMenu.h"

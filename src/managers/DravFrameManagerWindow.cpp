@@ -5,7 +5,7 @@
 #include "app/TolbraneApp.h"
 #include "managers/DravObjectManager.h"
 #include "render/MediaCache.h"
-#include "toolkit/qvColor.h"
+#include "foundation/qvColor.h"
 #include "toolkit/qvEvent.h"
 #include "toolkit/qvFrameTree.h"
 #include "toolkit/qvFrameWindow.h"

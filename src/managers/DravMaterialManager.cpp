@@ -17,7 +17,7 @@
 #include "materials/ShaderImage.h"
 #include "materials/ShaderLayerMap.h"
 #include "scene/Camera.h"
-#include "scene/ScenePicking.h"
+#include "objects/ScenePicking.h"
 #include "scene/UndoHistory.h"
 #include "toolkit/controls/qvDragCtl.h"
 #include "toolkit/qvPicture.h"

@@ -13,7 +13,7 @@
 #include "extrude/ProfileL.h"
 #include "extrude/ProfileM.h"
 #include "objects/Profile.h"
-#include "scene/DefaultScene.h"
+#include "app/DefaultScene.h"
 #include "scene/SceneX.h"
 #include "scene/UndoHistory.h"
 #include "text/TextBlock.h"

@@ -18,7 +18,7 @@
 #include "scene/Group.h"
 #include "scene/NodeTransform.h"
 #include "scene/SceneX.h"
-#include "scene/SelectionSets.h"
+#include "objects/SelectionSets.h"
 #include "scene/UndoHistory.h"
 #include "foundation/AttentionMessage.h"
 #include "foundation/Point2.h"

@@ -25,7 +25,7 @@
 #include "mesh/PackedObjDB.h"
 #include "objects/Object.h"
 #include "objects/ObjectP.h"
-#include "scene/DefaultScene.h"
+#include "app/DefaultScene.h"
 #include "scene/MemberNames.h"
 #include "scene/NodeTransform.h"
 #include "scene/Root.h"

@@ -27,7 +27,7 @@
 #include "scene/MemberNames.h"
 #include "scene/NodeTransform.h"
 #include "scene/Root.h"
-#include "scene/SceneUtilities.h"
+#include "objects/SceneUtilities.h"
 #include "scene/SceneX.h"
 #include "scene/UndoHistory.h"
 #include "text/Font.h"

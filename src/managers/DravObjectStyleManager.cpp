@@ -14,7 +14,7 @@
 #include "scene/SceneMerge.h"
 #include "scene/Camera.h"
 #include "scene/MemberNames.h"
-#include "scene/ScenePicking.h"
+#include "objects/ScenePicking.h"
 #include "scene/SceneX.h"
 #include "scene/UndoHistory.h"
 #include "toolkit/controls/qvDragCtl.h"

@@ -6,7 +6,7 @@
 #include "app/TolbraneApp.h"
 #include "extrude/ProfileI.h"
 #include "objects/Object.h"
-#include "scene/DefaultScene.h"
+#include "app/DefaultScene.h"
 #include "scene/SceneX.h"
 #include "text/TextAttr.h"
 #include "toolkit/qvSwitches.h"

@@ -2,7 +2,7 @@
 
 #include "foundation/CommandEnabler.h"
 #include "foundation/GrowArray.h"
-#include "toolkit/qvColor.h"
+#include "foundation/qvColor.h"
 
 #include <cstdint>
 

@@ -5,7 +5,7 @@
 #include "foundation/CommandEnabler.h"
 #include "foundation/FloatColor.h"
 #include "foundation/GrowArray.h"
-#include "toolkit/qvColor.h"
+#include "foundation/qvColor.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #include "materials/GradientShape.h"
 
 #include "materials/Gradient.h"
-#include "toolkit/qvColor.h"
+#include "foundation/qvColor.h"
 #include "foundation/Point3.h"
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 #include "materials/ImageFile.h"
 
-#include "render/MediaCache.h"
+#include "materials/MediaLinks.h"
+
 #include "toolkit/qvPicture.h"
 #include "foundation/AFile.h"
 #include "foundation/CommandIO.h"
@@ -47,8 +48,8 @@ ImageFile::~ImageFile() {
     MediaEntry* entry = texture;
     texture = nullptr;
     if (entry == nullptr) return;
-    if (entry->Owner() == this) entry->ClearOwner();
-    if (MediaCache* cache = GetMediaCache(); cache != nullptr) cache->Release(entry);
+    DisownMedia(entry, this);
+    ReleaseMedia(entry);
 }
 
 void ImageFile::AssignFrom(const ImageFile& source) {
@@ -67,7 +68,7 @@ bool ImageFile::SamePath(const char* other) const {
 }
 
 void ImageFile::DropTexture() {
-    if (texture != nullptr && texture->Owner() == this) texture->ClearOwner();
+    DisownMedia(texture, this);
     texture = nullptr;
 }
 

@@ -2,14 +2,13 @@
 
 #include "materials/ImageFile.h"
 #include "materials/ImageMap.h"
+#include "materials/MediaLinks.h"
 #include "materials/ShaderGrid.h"
 #include "materials/ShaderImage.h"
 #include "materials/ShaderLayerMap.h"
 
-#include "render/ImageBuffer.h"
-#include "render/MediaCache.h"
 #include "scene/SceneX.h"
-#include "toolkit/qvColor.h"
+#include "foundation/qvColor.h"
 #include "foundation/CommandIO.h"
 
 #include <cstdlib>
@@ -101,13 +100,12 @@ MaterialX::MaterialX(SceneX& scene, const MaterialX& source, int32_t copyMode)
 }
 
 MaterialX::~MaterialX() {
-    MediaCache* cache = GetMediaCache();
     for (MediaEntry*& slot : textures) {
         MediaEntry* entry = slot;
         slot = nullptr;
         if (entry == nullptr) continue;
-        if (entry->Owner() == this) entry->ClearOwner();
-        if (cache != nullptr) cache->Release(entry);
+        DisownMedia(entry, this);
+        ReleaseMedia(entry);
     }
 }
 
@@ -332,25 +330,6 @@ void MaterialX::ApplyPreviewGrid() {
     grid->SetFromRecord(values);
 }
 
-// The built-in preview picture: 50 × 50 grey squares of 10 pixels, light and dark, shaded
-// darker towards the bottom right, so a backdrop shows how a material maps it.
-static const ImageBuffer& PreviewPicture() {
-    static const std::unique_ptr<ImageBuffer> picture = [] {
-        constexpr int32_t kSize = 50;
-        auto image = std::make_unique<ImageBuffer>(kSize, kSize, kPixelFloat);
-        for (int32_t y = 0; y < kSize; ++y) {
-            for (int32_t x = 0; x < kSize; ++x) {
-                const bool light = ((x / 10 + y / 10) & 1) == 0;
-                const float shade = 0.15f * static_cast<float>(x + y) / (2 * kSize);
-                const float grey = (light ? 0.8f : 0.45f) - shade;
-                image->SetPixel(x, y, FloatColor{grey, grey, grey, 1.0f});
-            }
-        }
-        return image;
-    }();
-    return *picture;
-}
-
 void MaterialX::ApplyPreviewImage() {
     SceneX& scene = *GetScene();
     char name[kNameSize] = "ImageMap.1";
@@ -360,13 +339,7 @@ void MaterialX::ApplyPreviewImage() {
     map->SetImagePath("");
     // Backdrops share the image file of the empty path, and with it the picture.
     if (ImageFile* file = map->GetImageFile(); file != nullptr && file->GetTexture() == nullptr) {
-        if (MediaCache* cache = GetMediaCache(); cache != nullptr) {
-            std::unique_ptr<ImageBuffer> copy = ImageBuffer::ImageBufferCopy(PreviewPicture(), kPixelFloat);
-            auto* entry = new MediaEntry(copy.release(), false, true);
-            cache->AddEntry(entry);  // the cache owns it
-            file->SetTexture(entry);
-            entry->SetOwner(file);
-        }
+        if (MediaEntry* entry = AddPreviewPictureMedia(file); entry != nullptr) file->SetTexture(entry);
     }
     SetChannelMap(0, name, 0.0, true, false);
 }
@@ -449,12 +422,11 @@ void MaterialX::SetChannelTexture(int32_t channelIndex, MediaEntry* entry) {
     const int32_t slot = TextureSlot(channelIndex);
     if (slot < 0) return;
     MediaEntry*& held = textures[size_t(slot)];
-    if (held != nullptr && held != entry && held->Owner() == this) held->ClearOwner();
+    if (held != entry) DisownMedia(held, this);
     held = entry;
     textureDirty[size_t(slot)] = false;
     if (entry == nullptr) return;
-    entry->SetOwner(this);
-    entry->mediaLength = GetMediaTime();
+    AdoptMedia(*entry, this, GetMediaTime());
 }
 
 MediaEntry* MaterialX::GetChannelTexture(int32_t channelIndex) const {
@@ -491,18 +463,14 @@ bool MaterialX::HasCachedTextures() const {
 void MaterialX::ClearCachedTextures() {
     // The entries stay in the cache; they must not keep writing into this material.
     for (MediaEntry*& entry : textures) {
-        if (entry != nullptr && entry->Owner() == this) entry->ClearOwner();
+        DisownMedia(entry, this);
         entry = nullptr;
     }
     textureDirty.fill(true);
 }
 
 void MaterialX::DropCachedTextures() {
-    if (MediaCache* cache = GetMediaCache(); cache != nullptr) {
-        for (MediaEntry* entry : textures) {
-            if (entry != nullptr) cache->Release(entry);
-        }
-    }
+    for (MediaEntry* entry : textures) ReleaseMedia(entry);
     ClearCachedTextures();
 }
 

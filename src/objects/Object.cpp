@@ -272,13 +272,7 @@ bool Object::IsActivePiece() const {
     return !((stateFlags & kStateHasFragments) != 0 && (stateFlags & kStateAnimateFragments) != 0);
 }
 
-bool Object::IsTopLevelObject(const SceneMember* member) {
-    if (member == nullptr || member->GetKind() != kKindObject) return false;
-    const auto* object = static_cast<const Object*>(member);
-    if (object->objectType != kTypeP) return false;
-    const DAGNode* parent = object->GetParent();
-    return parent != nullptr && parent->GetKind() == kKindRoot;
-}
+bool Object::IsTopLevelObject(const SceneMember* member) { return IsTopLevelPrimitive(member); }
 
 // The object of type `type` that the node is, or null.
 static const Object* ObjectOfType(const DAGNode* node, int32_t type) {

@@ -72,12 +72,6 @@ struct DisplayRecord {
 /// Quality modes: 0 Preview, 1 Render, 2 Preview2D.
 class Object : public DAGNode {
 public:
-    /// Object types set by the concrete constructors.
-    static constexpr int32_t kTypeBase = 0;
-    static constexpr int32_t kTypeP = 1;
-    static constexpr int32_t kTypeX = 2;
-    static constexpr int32_t kTypeC = 3;
-
     /// State-flags word. 0x01, 0x02, 0x04 are the warp objects' options.
     static constexpr uint32_t kStateWarpOptions = 0x07;
     /// The object stands on its own (clusters and deformers clear it on what they own).
@@ -303,9 +297,6 @@ public:
     virtual PackedObjDB* SetHardShadingAngle(double degrees, bool rebuildNormals);
     /// Renames the text-character object after a text block's group null; nothing here.
     virtual void RenameTextCharacter(const char* newName) { (void)newName; }
-    /// True for the object of a blank text character (a space kept as an object): it holds
-    /// a place, not a shape, and centring leaves it out.
-    virtual bool IsBlankTextCharacter() const { return false; }
     /// Selects every point of the object's outline (an extruded object's face profile);
     /// objects without an outline have nothing to select.
     virtual void SelectOutlinePoints() {}
@@ -447,7 +438,7 @@ public:
     BoundingBox WorldBoundingBox(int mode);
     /// `GetLocalBounds` under the world matrix; a null object's translation is first
     /// moved by the node's origin.
-    virtual BoundingBox& BoundsAtQuality(BoundingBox& out, int mode);
+    BoundingBox& BoundsAtQuality(BoundingBox& out, int mode) override;
     /// `GetLocalBounds` under the node's local matrix: the box in the parent's frame.
     BoundingBox ParentFrameBounds(int mode);
     /// The world boxes of the visible subtree computed as if this node had the identity
@@ -487,10 +478,13 @@ public:
     /// The same when the caller has checked that the mesh's world cache covers its
     /// vertices (the inner loop of a ray walking the object's tree).
     bool IntersectPreparedFace(PackedObjDB& renderMesh, int32_t face, Ray& ray, double maxDistance = kNoMaxDistance);
+    /// Walks the object's ray tree (after `PrepareForRayCasting`); a translucent object
+    /// (or fragment of one) on the ray's exclude list is not hit.
+    bool IntersectSceneRay(Ray& ray, double& inOutBest) override;
 
     // ---- Non-virtual helpers -----------------------------------------------------------
 
-    int32_t ObjectType() const { return objectType; }
+    int32_t ObjectType() const override { return objectType; }
     /// True when any of the bits is set.
     bool HasStateFlags(uint32_t bits) const { return (stateFlags & bits) != 0; }
     void SetStateFlags(uint32_t bits, bool on) { stateFlags = on ? (stateFlags | bits) : (stateFlags & ~bits); }

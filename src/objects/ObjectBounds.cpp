@@ -535,3 +535,77 @@ bool Object::IntersectPreparedFace(PackedObjDB& meshRef, int32_t face, Ray& ray,
     }
     return false;
 }
+
+// ---- Scene rays --------------------------------------------------------------------------
+
+// Objects are culled against the segment of this many direction lengths before their own
+// tree is walked.
+static constexpr double kObjectSegmentLength = 1000000.0;
+
+static BoundingBox ToBoundingBox(const KdBox& box) {
+    return {box.lo[0], box.hi[0], box.lo[1], box.hi[1], box.lo[2], box.hi[2]};
+}
+
+// Whether the ray's exclude list keeps it from hitting the object: a translucent object
+// that is listed itself, or a translucent fragment whose whole object is listed.
+static bool IsExcluded(const Ray& ray, const Object& object) {
+    if (ray.exclude.IsEmpty() || !(object.Opacity() < 1.0)) return false;
+    const bool fragment = object.HasStateFlags(Object::kStateIsFragment);
+    const DAGNode* parent = fragment ? object.GetParent() : nullptr;
+    for (int32_t i = 0; i < ray.exclude.Count(); ++i) {
+        const auto* excluded = static_cast<const Object*>(ray.exclude[i]);
+        if (excluded == nullptr) continue;
+        if (excluded == &object) return true;
+        if (parent != nullptr && static_cast<const DAGNode*>(excluded) == parent) return true;
+    }
+    return false;
+}
+
+bool Object::IntersectSceneRay(Ray& ray, double& inOutBest) {
+    const KdTree* tree = RayTree();
+    if (tree == nullptr) return false;
+    if (IsExcluded(ray, *this)) return false;
+    // The mesh is pulled from its port once per object, not once per face test.
+    PackedObjDB* mesh = MeshForMode(DAGNode::kModeRender);
+    if (mesh == nullptr || mesh->worldVertices.Count() < mesh->vertices.Count() ||
+        mesh->worldVertexValid.Count() < mesh->vertices.Count())
+        return false;
+
+    Ray objectRay;
+    objectRay.depth = 0;
+    objectRay.flagA = 1;
+    objectRay.distanceOnly = ray.distanceOnly;
+    objectRay.flagC = ray.flagC;
+    objectRay.origin = ray.origin;
+    objectRay.direction = ray.direction;
+
+    RayCastCounters& counters = RayCounters();
+    ++counters.objectBoxesTested;
+    // The object's world box is the box of its face boxes, which its tree keeps: asking the
+    // object (a port pull and eight corner transforms) cost a sixth of every ray. Every
+    // hit lies inside a face box, so the culling is as safe, and tighter for turned objects.
+    if (!ToBoundingBox(tree->Bounds()).IntersectsSegment(ray.origin, ray.origin + ray.direction * kObjectSegmentLength))
+        return false;
+    ++counters.objectBoxesHit;
+
+    tree->Traverse(ray.origin, ray.direction, 0.0, false, [&](int32_t face, double& distance) {
+        ++counters.facesTested;
+        if (!IntersectPreparedFace(*mesh, face, objectRay, distance)) return false;
+        distance = objectRay.hitDistance;
+        return true;
+    });
+
+    if (objectRay.hitObject == nullptr || objectRay.hitDistance > inOutBest) return false;
+    ++counters.objectHitsAccepted;
+    ray.hitDistance = objectRay.hitDistance;
+    ray.hitObject = objectRay.hitObject;
+    ray.hitFace = objectRay.hitFace;
+    ray.hitPoint = objectRay.hitPoint;
+    ray.hitNormal = objectRay.hitNormal;
+    ray.hitTexCoord = objectRay.hitTexCoord;
+    ray.hitGradientU = objectRay.hitGradientU;
+    ray.hitGradientV = objectRay.hitGradientV;
+    ray.hitScalar = objectRay.hitScalar;
+    inOutBest = objectRay.hitDistance;
+    return true;
+}

@@ -1,7 +1,6 @@
 #include "objects/ObjectC.h"
 
 #include "objects/ObjectP.h"
-#include "objects/internal/MaterialStackLists.h"
 #include "objects/internal/ObjectCommands.h"
 
 #include "scene/SceneX.h"
@@ -18,14 +17,7 @@
 
 ObjectC::ObjectC(SceneX& scene, const char* name) : Object(scene, name) {
     SetUpCommon();
-    // One front stack holding the scene's default material, stored and applied.
-    NameTable& names = scene.GetNameTable();
-    NameRef defaultMaterial;
-    defaultMaterial.Adopt(&names, names.Intern(kDefaultMaterialName, nullptr));
-    MaterialStack stack;
-    stack.SetMaterialAt(0, defaultMaterial);
-    frontStacks.Append(stack);
-    appliedFrontStacks.Append(stack);
+    stacks.AddDefaultFrontStack(scene);
     Object::SetHardShadingAngle(kAngleNotSet, false);
     ClearFlags(~0u);
     AddFlags(kUpdateRefresh | kUpdateBounds);
@@ -33,11 +25,7 @@ ObjectC::ObjectC(SceneX& scene, const char* name) : Object(scene, name) {
 
 ObjectC::ObjectC(SceneX& scene, const char* name, const ObjectC& source) : Object(scene, name, source) {
     SetUpCommon();
-    using objects::detail::CopyStackList;
-    CopyStackList(frontStacks, source.frontStacks, GetScene(), source.GetScene());
-    CopyStackList(backStacks, source.backStacks, GetScene(), source.GetScene());
-    CopyStackList(appliedFrontStacks, source.appliedFrontStacks, GetScene(), source.GetScene());
-    CopyStackList(appliedBackStacks, source.appliedBackStacks, GetScene(), source.GetScene());
+    stacks.CopyFrom(source.stacks, GetScene(), source.GetScene());
     Object::SetHardShadingAngle(source.HardShadingAngle(), false);
     ClearFlags(~0u);
     AddFlags(source.UpdateFlags() | kUpdateBounds);
@@ -45,11 +33,7 @@ ObjectC::ObjectC(SceneX& scene, const char* name, const ObjectC& source) : Objec
 
 ObjectC::ObjectC(SceneX& scene, const ObjectC& source, int32_t copyMode) : Object(scene, source, copyMode) {
     SetUpCommon();
-    using objects::detail::CopyStackList;
-    CopyStackList(frontStacks, source.frontStacks, GetScene(), source.GetScene());
-    CopyStackList(backStacks, source.backStacks, GetScene(), source.GetScene());
-    CopyStackList(appliedFrontStacks, source.appliedFrontStacks, GetScene(), source.GetScene());
-    CopyStackList(appliedBackStacks, source.appliedBackStacks, GetScene(), source.GetScene());
+    stacks.CopyFrom(source.stacks, GetScene(), source.GetScene());
     Object::SetHardShadingAngle(source.HardShadingAngle(), false);
     ClearFlags(~0u);
     AddFlags(source.UpdateFlags() | kUpdateRefresh | kUpdateBounds);
@@ -79,11 +63,7 @@ void ObjectC::AssignFrom(const ObjectC& source) {
     clusterType = source.clusterType;
     ClearFlags(~0u);
     AddFlags(source.UpdateFlags() | kUpdateBounds);
-    using objects::detail::CopyStackList;
-    CopyStackList(frontStacks, source.frontStacks, GetScene(), source.GetScene());
-    CopyStackList(backStacks, source.backStacks, GetScene(), source.GetScene());
-    CopyStackList(appliedFrontStacks, source.appliedFrontStacks, GetScene(), source.GetScene());
-    CopyStackList(appliedBackStacks, source.appliedBackStacks, GetScene(), source.GetScene());
+    stacks.CopyFrom(source.stacks, GetScene(), source.GetScene());
     Object::SetHardShadingAngle(source.HardShadingAngle(), false);
     AdvanceChangeCounter();
 }
@@ -141,9 +121,7 @@ int ObjectC::SetName(const char* name) {
 
 void ObjectC::MarkChanged() {
     SetChanged(true);
-    for (MaterialStackArray* list : {&frontStacks, &backStacks, &appliedFrontStacks, &appliedBackStacks}) {
-        for (MaterialStack& stack : *list) stack.RefreshMaterials();
-    }
+    stacks.RefreshMaterials();
     if (visiting) return;
     visiting = true;
     for (int32_t i = 0; i < members.Count(); ++i) {
@@ -245,28 +223,24 @@ void ObjectC::AssignMaterial(int32_t part, const char* materialName, bool front)
 }
 
 void ObjectC::ResetMaterials() {
-    for (int32_t i = 0; i < frontStacks.Count(); ++i) AssignMaterial(i, kDefaultMaterialName, true);
-    for (int32_t i = 0; i < backStacks.Count(); ++i) AssignMaterial(i, kDefaultMaterialName, false);
+    for (int32_t i = 0; i < stacks.Stored(true).Count(); ++i) AssignMaterial(i, kDefaultMaterialName, true);
+    for (int32_t i = 0; i < stacks.Stored(false).Count(); ++i) AssignMaterial(i, kDefaultMaterialName, false);
 }
 
 void ObjectC::CollectMaterialNames(NameRefArray& out, bool front) const {
-    for (const MaterialStack& stack : front ? frontStacks : backStacks) stack.CollectMaterials(out);
+    stacks.CollectMaterialNames(out, front);
 }
 
 bool ObjectC::SameMaterials(int aspect, const Object& other) const {
     if (other.ObjectType() != kTypeC || aspect != 1) return false;
     const auto* cluster = dynamic_cast<const ObjectC*>(&other);
     if (cluster == nullptr) return false;
-    return objects::detail::SameStackLists(frontStacks, cluster->frontStacks) &&
-           objects::detail::SameStackLists(backStacks, cluster->backStacks);
+    return stacks.SameStored(cluster->stacks);
 }
 
 MaterialStack* ObjectC::MaterialStackForElement(int32_t element, bool front, int mode) {
-    MaterialStackArray& list = front ? frontStacks : backStacks;
-    if (list.IsEmpty()) return nullptr;
-    const int32_t part = ElementPart(element, front, QualityForMode(mode));
-    if (part < 0 || part >= list.Count()) return nullptr;
-    return &list[part];
+    if (stacks.Stored(front).IsEmpty()) return nullptr;
+    return stacks.StoredForPart(ElementPart(element, front, QualityForMode(mode)), front);
 }
 
 int32_t ObjectC::ElementPart(int32_t element, bool front, int mode) const {
@@ -286,10 +260,7 @@ int ObjectC::WriteBody(CommandIO& stream) {
     lines |= stream.PrintLine("smoothnessPreview %f\n", Smoothness(kModePreview));
     lines |= stream.PrintLine("smoothnessRender %f\n", Smoothness(kModeRender));
     if (lines != 0 && result == 0) result = -1;
-    for (int32_t i = 0; i < frontStacks.Count(); ++i) {
-        const int stackResult = frontStacks[i].WriteIndexedBlock(stream, i);
-        if (stackResult != 0 && result == 0) result = stackResult;
-    }
+    result = stacks.WriteFrontBlocks(stream, result);
     for (const NameRef& member : members) {
         char escaped[SceneMember::kNameSize];
         std::snprintf(escaped, sizeof escaped, "%s", member.Name());

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "objects/Object.h"
+#include "objects/PartMaterialStacks.h"
 
-#include "materials/MaterialStack.h"
 #include "scene/BoundingBox.h"
 #include "foundation/NameTable.h"
 
@@ -86,10 +86,8 @@ public:
 
     // ---- Material stacks ---------------------------------------------------------------
 
-    MaterialStackArray* MaterialStacks(bool front) override { return front ? &frontStacks : &backStacks; }
-    MaterialStackArray* AppliedMaterialStacks(bool front) override {
-        return front ? &appliedFrontStacks : &appliedBackStacks;
-    }
+    MaterialStackArray* MaterialStacks(bool front) override { return &stacks.Stored(front); }
+    MaterialStackArray* AppliedMaterialStacks(bool front) override { return &stacks.Applied(front); }
     /// Makes the part's stored stack (parts 0 to 5) a one-item stack of the scene's
     /// material of that name; a name the scene lacks changes nothing.
     void AssignMaterial(int32_t part, const char* materialName, bool front);
@@ -135,10 +133,7 @@ private:
     BoundingBox bounds;
     NameRefArray members{10};
     int32_t clusterType = kClusterNone;
-    MaterialStackArray frontStacks{10};
-    MaterialStackArray backStacks{10};
-    MaterialStackArray appliedFrontStacks{10};
-    MaterialStackArray appliedBackStacks{10};
+    PartMaterialStacks stacks;
     int32_t changeCounter = 1;
     /// Set while a walk over the members is under way: scene text may make a cluster its
     /// own member, directly or through another cluster, and such a walk must end.

@@ -1,7 +1,6 @@
 #include "objects/ObjectP.h"
 
 #include "objects/GeometryCmd.h"
-#include "objects/internal/MaterialStackLists.h"
 #include "objects/internal/ObjectCommands.h"
 
 #include "scene/SceneX.h"
@@ -84,13 +83,7 @@ void ObjectP::SetUpNew(const char* name) {
     SetOrigName(name);
     SceneX* scene = GetScene();
     assert(scene != nullptr && "a new object belongs to a scene");
-    NameTable& names = scene->GetNameTable();
-    NameRef defaultMaterial;
-    defaultMaterial.Adopt(&names, names.Intern(kDefaultMaterialName, nullptr));
-    MaterialStack stack;
-    stack.SetMaterialAt(0, defaultMaterial);
-    frontStacks.Append(stack);
-    appliedFrontStacks.Append(stack);
+    stacks.AddDefaultFrontStack(*scene);
     Object::SetHardShadingAngle(kAngleNotSet, false);
     ClearFlags(~0u);
     AddFlags(kUpdateNewObject);
@@ -150,13 +143,7 @@ void ObjectP::CopyValuesFrom(const ObjectP& source) {
     AddFlags(source.UpdateFlags() | kUpdateNewObject);
 }
 
-void ObjectP::CopyStacksFrom(const ObjectP& source) {
-    using objects::detail::CopyStackList;
-    CopyStackList(frontStacks, source.frontStacks, GetScene(), source.GetScene());
-    CopyStackList(backStacks, source.backStacks, GetScene(), source.GetScene());
-    CopyStackList(appliedFrontStacks, source.appliedFrontStacks, GetScene(), source.GetScene());
-    CopyStackList(appliedBackStacks, source.appliedBackStacks, GetScene(), source.GetScene());
-}
+void ObjectP::CopyStacksFrom(const ObjectP& source) { stacks.CopyFrom(source.stacks, GetScene(), source.GetScene()); }
 
 void ObjectP::AssignFrom(const ObjectP& source) {
     if (&source == this) return;
@@ -275,6 +262,10 @@ bool IsNullObject(const SceneMember* member) {
 bool IsTextObjectMember(const SceneMember* member) {
     return IsNullObject(member) && static_cast<const ObjectP*>(member)->NullType() == ObjectP::kNullTextBlock;
 }
+
+bool ObjectP::IsNullPrimitive() const { return IsNullObject(this); }
+
+bool ObjectP::IsTextBlockNull() const { return IsTextObjectMember(this); }
 
 // ---- Values ----------------------------------------------------------------------------
 
@@ -615,9 +606,7 @@ int ObjectP::SetName(const char* name) {
 
 void ObjectP::MarkChanged() {
     SetChanged(true);
-    for (MaterialStackArray* list : {&frontStacks, &backStacks, &appliedFrontStacks, &appliedBackStacks}) {
-        for (MaterialStack& stack : *list) stack.RefreshMaterials();
-    }
+    stacks.RefreshMaterials();
 }
 
 void ObjectP::AssignMaterial(int32_t part, const char* materialName, bool front) {
@@ -643,28 +632,24 @@ void ObjectP::AssignMaterial(int32_t part, const char* materialName, bool front)
 }
 
 void ObjectP::ResetMaterials() {
-    for (int32_t i = 0; i < frontStacks.Count(); ++i) AssignMaterial(i, kDefaultMaterialName, true);
-    for (int32_t i = 0; i < backStacks.Count(); ++i) AssignMaterial(i, kDefaultMaterialName, false);
+    for (int32_t i = 0; i < stacks.Stored(true).Count(); ++i) AssignMaterial(i, kDefaultMaterialName, true);
+    for (int32_t i = 0; i < stacks.Stored(false).Count(); ++i) AssignMaterial(i, kDefaultMaterialName, false);
 }
 
 void ObjectP::CollectMaterialNames(NameRefArray& out, bool front) const {
-    for (const MaterialStack& stack : front ? frontStacks : backStacks) stack.CollectMaterials(out);
+    stacks.CollectMaterialNames(out, front);
 }
 
 bool ObjectP::SameMaterials(int aspect, const Object& other) const {
     if (other.ObjectType() != kTypeP || aspect != 1) return false;
     const auto* primitive = dynamic_cast<const ObjectP*>(&other);
     if (primitive == nullptr) return false;
-    return objects::detail::SameStackLists(frontStacks, primitive->frontStacks) &&
-           objects::detail::SameStackLists(backStacks, primitive->backStacks);
+    return stacks.SameStored(primitive->stacks);
 }
 
 MaterialStack* ObjectP::MaterialStackForElement(int32_t element, bool front, int mode) {
-    MaterialStackArray& list = front ? frontStacks : backStacks;
-    if (list.IsEmpty()) return nullptr;
-    const int32_t part = ElementPart(element, front, QualityForMode(mode));
-    if (part < 0 || part >= list.Count()) return nullptr;
-    return &list[part];
+    if (stacks.Stored(front).IsEmpty()) return nullptr;
+    return stacks.StoredForPart(ElementPart(element, front, QualityForMode(mode)), front);
 }
 
 // ---- Stored form ---------------------------------------------------------------------------
@@ -691,10 +676,7 @@ int ObjectP::WriteBody(CommandIO& stream) {
     lines |= stream.PrintLine("smoothnessPreview %f\n", Smoothness(kModePreview));
     lines |= stream.PrintLine("smoothnessRender %f\n", Smoothness(kModeRender));
     if (lines != 0 && result == 0) result = -1;
-    for (int32_t i = 0; i < frontStacks.Count(); ++i) {
-        const int stackResult = frontStacks[i].WriteIndexedBlock(stream, i);
-        if (stackResult != 0 && result == 0) result = stackResult;
-    }
+    result = stacks.WriteFrontBlocks(stream, result);
     if (primitiveType == ::PrimitiveType::Custom) {
         const int meshResult = customGeometry.WriteMeshBlock(stream);
         if (meshResult != 0 && result == 0) result = meshResult;

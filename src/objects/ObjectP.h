@@ -3,10 +3,10 @@
 #include "objects/CustomGeometry.h"
 #include "objects/Object.h"
 #include "objects/OutputPort.h"
+#include "objects/PartMaterialStacks.h"
 #include "objects/PrimitiveMeshes.h"
 #include "objects/Settings.h"
 
-#include "materials/MaterialStack.h"
 #include "mesh/PackedObjDB.h"
 #include "foundation/NameTable.h"
 #include "foundation/PathString.h"
@@ -113,6 +113,9 @@ public:
     /// The box of the level's mesh (RenderBounds only for quality 1); without a mesh, a
     /// box of size zero at the node's translation.
     BoundingBox& GetLocalBounds(BoundingBox& out, int mode) override;
+    /// `IsNullObject` and `IsTextObjectMember` of this primitive.
+    bool IsNullPrimitive() const override;
+    bool IsTextBlockNull() const override;
 
     // ---- Object operations -------------------------------------------------------------
 
@@ -142,10 +145,8 @@ public:
 
     // ---- Material stacks ---------------------------------------------------------------
 
-    MaterialStackArray* MaterialStacks(bool front) override { return front ? &frontStacks : &backStacks; }
-    MaterialStackArray* AppliedMaterialStacks(bool front) override {
-        return front ? &appliedFrontStacks : &appliedBackStacks;
-    }
+    MaterialStackArray* MaterialStacks(bool front) override { return &stacks.Stored(front); }
+    MaterialStackArray* AppliedMaterialStacks(bool front) override { return &stacks.Applied(front); }
     /// Makes the scene's material of that name layer 0 of the part's stored stack (parts
     /// 0 to 5) and of its applied copy; a name the scene lacks changes no stack. Either
     /// way forces a mesh rebuild, and (unless a fragment) rebuilds the Preview normals.
@@ -256,10 +257,7 @@ private:
     std::array<uint8_t, 6> faceOn{1, 1, 1, 1, 1, 1};
     int32_t planeColumns = 0;
     int32_t planeRows = 0;
-    MaterialStackArray frontStacks{10};
-    MaterialStackArray backStacks{10};
-    MaterialStackArray appliedFrontStacks{10};
-    MaterialStackArray appliedBackStacks{10};
+    PartMaterialStacks stacks;
 
     // Constructed in this order after the object's own ports.
     PrimitivePort previewPrimitive{*this, "PreviewPrimitive"};

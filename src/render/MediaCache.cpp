@@ -4,6 +4,7 @@
 #include "render/ImageSampler.h"
 #include "materials/ImageFile.h"
 #include "materials/ImageMap.h"
+#include "materials/MediaLinks.h"
 #include "materials/MaterialX.h"
 #include "scene/SceneX.h"
 #include "foundation/Failure.h"
@@ -474,4 +475,48 @@ void MediaCache::ClearAll() {
     for (const auto& entry : entries) entry->DeleteTexture();
     if (imagePlaceholder) imagePlaceholder->DeleteTexture();
     if (layerPlaceholder) layerPlaceholder->DeleteTexture();
+}
+
+// ---- What the materials do with entries ----------------------------------------------------
+
+void DisownMedia(MediaEntry* entry, const SceneMember* holder) {
+    if (entry != nullptr && entry->Owner() == holder) entry->ClearOwner();
+}
+
+void AdoptMedia(MediaEntry& entry, SceneMember* owner, double mediaLength) {
+    entry.SetOwner(owner);
+    entry.mediaLength = mediaLength;
+}
+
+void ReleaseMedia(MediaEntry* entry) {
+    if (MediaCache* cache = GetMediaCache(); cache != nullptr) cache->Release(entry);
+}
+
+// The built-in preview picture: 50 × 50 grey squares of 10 pixels, light and dark, shaded
+// darker towards the bottom right, so a backdrop shows how a material maps it.
+static const ImageBuffer& PreviewPicture() {
+    static const std::unique_ptr<ImageBuffer> picture = [] {
+        constexpr int32_t kSize = 50;
+        auto image = std::make_unique<ImageBuffer>(kSize, kSize, kPixelFloat);
+        for (int32_t y = 0; y < kSize; ++y) {
+            for (int32_t x = 0; x < kSize; ++x) {
+                const bool light = ((x / 10 + y / 10) & 1) == 0;
+                const float shade = 0.15f * static_cast<float>(x + y) / (2 * kSize);
+                const float grey = (light ? 0.8f : 0.45f) - shade;
+                image->SetPixel(x, y, FloatColor{grey, grey, grey, 1.0f});
+            }
+        }
+        return image;
+    }();
+    return *picture;
+}
+
+MediaEntry* AddPreviewPictureMedia(SceneMember* owner) {
+    MediaCache* cache = GetMediaCache();
+    if (cache == nullptr) return nullptr;
+    std::unique_ptr<ImageBuffer> copy = ImageBuffer::ImageBufferCopy(PreviewPicture(), kPixelFloat);
+    auto* entry = new MediaEntry(copy.release(), false, true);
+    cache->AddEntry(entry);  // the cache owns it
+    entry->SetOwner(owner);
+    return entry;
 }

@@ -6,8 +6,6 @@
 
 #include "foundation/CommandIO.h"
 #include "foundation/StringsIO.h"
-#include "objects/Object.h"
-#include "objects/Profile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -36,7 +34,7 @@ int32_t BuiltinBevelScene::Count() {
 }
 
 const char* BuiltinBevelScene::NameAt(int32_t index) {
-    const Profile* profile = GetBuiltinBevel(index);
+    const SceneMember* profile = BuiltinBevelMember(index);
     return profile != nullptr ? profile->GetName() : nullptr;
 }
 
@@ -44,14 +42,14 @@ const std::vector<BuiltinBevelScene::SkippedBlock>& BuiltinBevelScene::SkippedBl
     return gSkippedBlocks;
 }
 
-Profile* GetBuiltinBevel(int32_t index) {
+SceneMember* BuiltinBevelMember(int32_t index) {
     if (gBuiltinScene == nullptr || index < 0 || index >= BuiltinBevelScene::Count()) return nullptr;
-    return gBuiltinScene->GetProfile(index);
+    return gBuiltinScene->MemberAt(kKindProfile, index);
 }
 
-Object* FindBuiltinObject(const char* name) {
+SceneMember* FindBuiltinObjectMember(const char* name) {
     if (gBuiltinScene == nullptr || name == nullptr) return nullptr;
-    return gBuiltinScene->FindObject(name);
+    return gBuiltinScene->FindMemberOfKind(kKindObject, name);
 }
 
 // ---- Reading the tables ---------------------------------------------------------------

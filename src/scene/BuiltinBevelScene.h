@@ -6,6 +6,7 @@
 
 class Object;
 class Profile;
+class SceneMember;
 class SceneX;
 
 /// The process-wide scene of ready-made resources read from the scene text compiled into
@@ -45,8 +46,18 @@ public:
 int BuildBuiltinBevelScene();
 
 /// The library profile at the index, with the guards of `BuiltinBevelScene::NameAt`.
-Profile* GetBuiltinBevel(int32_t index);
-
+SceneMember* BuiltinBevelMember(int32_t index);
 /// The object (kind 1) of the built-in scene with exactly that name, or null when the
 /// scene is not built or has no such object.
-Object* FindBuiltinObject(const char* name);
+SceneMember* FindBuiltinObjectMember(const char* name);
+
+/// The same, typed: like the scene's typed accessors these answer their class once the
+/// caller includes its header, so this header needs none of them.
+template <class T = Profile>
+T* GetBuiltinBevel(int32_t index) {
+    return static_cast<T*>(BuiltinBevelMember(index));
+}
+template <class T = Object>
+T* FindBuiltinObject(const char* name) {
+    return static_cast<T*>(FindBuiltinObjectMember(name));
+}

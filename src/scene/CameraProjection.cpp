@@ -4,9 +4,6 @@
 
 #include "scene/SceneX.h"
 
-#include "objects/Object.h"
-#include "objects/ObjectP.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -358,11 +355,11 @@ void Camera::FrameAllObjects(double margin, bool boxesInWorld, bool useDisplayBo
     std::vector<DAGNode*> list;
     bool worthFraming = false;
     for (int32_t i = 0; i < scene->ObjectCount(); ++i) {
-        auto* object = dynamic_cast<Object*>(scene->GetObject<SceneMember>(i));
-        if (object == nullptr) continue;
+        auto* object = dynamic_cast<DAGNode*>(scene->MemberAt(kKindObject, i));
+        if (object == nullptr || object->ObjectType() == kTypeNone) continue;
         const bool underRoot = IsRootNode(object->GetParent());
-        if (object->ObjectType() == Object::kTypeP) {
-            if (IsNullObject(object) && (underRoot || IsTextObjectMember(object))) continue;
+        if (object->ObjectType() == kTypeP) {
+            if (object->IsNullPrimitive() && (underRoot || object->IsTextBlockNull())) continue;
             worthFraming = true;
         } else if (!underRoot) {
             worthFraming = true;

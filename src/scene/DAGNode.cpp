@@ -124,6 +124,13 @@ BoundingBox& DAGNode::GetWorldBounds(BoundingBox& out) {
     return out;
 }
 
+BoundingBox& DAGNode::BoundsAtQuality(BoundingBox& out, int mode) {
+    BoundingBox local;
+    GetLocalBounds(local, mode);
+    out = local.Transformed(GetWorldMatrix());
+    return out;
+}
+
 DAGNode* DAGNode::GetParent() const { return NodeOfValue(parent.Value()); }
 
 DAGNode* DAGNode::GetChild(int32_t i) const {
@@ -336,4 +343,12 @@ void DAGNode::RegisterCommands() {
     RegisterCommand("editor_solo_ghost", &FlagCommand<kFlagEditorSoloGhost>);
     RegisterCommand("open_hierarchy", &FlagCommand<kFlagOpenHierarchy>);
     RegisterCommand("link_children", &FlagCommand<kFlagLinkChildren>);
+}
+
+bool IsTopLevelPrimitive(const SceneMember* member) {
+    if (member == nullptr || member->GetKind() != kKindObject) return false;
+    const auto* node = static_cast<const DAGNode*>(member);
+    if (node->ObjectType() != DAGNode::kTypeP) return false;
+    const DAGNode* parent = node->GetParent();
+    return parent != nullptr && parent->GetKind() == kKindRoot;
 }

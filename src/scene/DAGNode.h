@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+struct Ray;
+
 /// A member placed in space and in the node hierarchy: objects, cameras, lights, groups
 /// and the root. A node holds its local transform, a cached world matrix (recomputed on
 /// every request), a reference to its parent and references to its children (names in
@@ -75,6 +77,34 @@ public:
     /// Enters the node keywords in the class's command table; concrete classes call it
     /// from their constructors and then add their own keywords ("end" at least).
     virtual void RegisterCommands();
+
+    // ---- Questions the scene asks of objects ------------------------------------------
+    // The object classes answer them; every other node answers as here.
+
+    /// Object types set by the concrete object constructors; other nodes have none.
+    static constexpr int32_t kTypeNone = -1;
+    static constexpr int32_t kTypeBase = 0;
+    static constexpr int32_t kTypeP = 1;
+    static constexpr int32_t kTypeX = 2;
+    static constexpr int32_t kTypeC = 3;
+    virtual int32_t ObjectType() const { return kTypeNone; }
+    /// True for a primitive of a null type (a null or a group null): no geometry.
+    virtual bool IsNullPrimitive() const { return false; }
+    /// True for the null primitive that stands for a text block.
+    virtual bool IsTextBlockNull() const { return false; }
+    /// True for the object of a blank text character (a space kept as an object): it holds
+    /// a place, not a shape, and centring leaves it out.
+    virtual bool IsBlankTextCharacter() const { return false; }
+    /// The world box at a quality mode: here `GetLocalBounds` under the world matrix.
+    virtual BoundingBox& BoundsAtQuality(BoundingBox& out, int mode);
+    /// The nearest hit of a scene ray on the node's render mesh at a distance not beyond
+    /// inOutBest: on a hit copies it into the ray (all but the object index) and lowers
+    /// inOutBest. False here: a node without a mesh is never hit.
+    virtual bool IntersectSceneRay(Ray& ray, double& inOutBest) {
+        (void)ray;
+        (void)inOutBest;
+        return false;
+    }
 
     /// The object state-flags word (0x08 selectable by itself, 0x40 fragment, ...);
     /// nodes that are not objects have none. Read by the selection rules.
@@ -171,3 +201,6 @@ private:
     NameRefArray children{10};
     uint32_t flags = kDefaultFlags;
 };
+
+/// True for an object of type 1 (a primitive) that sits directly under the scene's root.
+bool IsTopLevelPrimitive(const SceneMember* member);

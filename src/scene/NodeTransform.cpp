@@ -1,6 +1,7 @@
 #include "scene/NodeTransform.h"
 
 #include "foundation/CommandIO.h"
+#include "foundation/MatrixDecompose.h"
 
 #include <cmath>
 #include <cstring>
@@ -73,19 +74,8 @@ NodeTransform NodeTransform::FromMatrix(const Matrix4& source, const Point3& piv
     result.origin = pivot;
     result.translate = source.Translation() - pivot;
 
-    static const Point3 kUnitAxes[3] = {{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}};
-    Point3 rows[3];
-    for (int i = 0; i < 3; ++i) {
-        double length = 0.0;
-        NormalizePoint3(rows[i], source.Row(i), &length);
-        if (length == 0.0) {
-            rows[i] = kUnitAxes[i];
-            length = 1.0;
-        }
-        result.scale.Component(i) = length;
-    }
     Matrix4 rotation;
-    rotation.SetFromAxes(Zero3(), rows[0], rows[1], rows[2]);
+    SplitScaleRotation(source, result.scale, rotation);
     double x = 0.0;
     double y = 0.0;
     double z = 0.0;

@@ -1,17 +1,14 @@
 #include "scene/SceneRayCast.h"
 
+#include "scene/DAGNode.h"
 #include "scene/SceneX.h"
-#include "objects/Object.h"
+
 #include "mesh/KdTree.h"
-#include "mesh/PackedObjDB.h"
 #include "mesh/Ray.h"
 
 #include <limits>
+#include <numeric>
 #include <vector>
-
-// Objects are culled against the segment of this many direction lengths before their own
-// tree is walked.
-static constexpr double kObjectSegmentLength = 1000000.0;
 
 static KdBox ToKdBox(const BoundingBox& box) {
     KdBox out;
@@ -30,10 +27,6 @@ static KdBox ToKdBox(const BoundingBox& box) {
     out.hi[1] = box.maxY;
     out.hi[2] = box.maxZ;
     return out;
-}
-
-static BoundingBox ToBoundingBox(const KdBox& box) {
-    return {box.lo[0], box.hi[0], box.lo[1], box.hi[1], box.lo[2], box.hi[2]};
 }
 
 // During the build the tree's user is the list of the objects' world boxes, taken once:
@@ -56,7 +49,7 @@ std::unique_ptr<KdTree> BuildSceneKdTree(SceneX& scene, std::span<const int32_t>
     indices.reserve(objectIndices.size());
     boxes.reserve(objectIndices.size());
     for (const int32_t index : objectIndices) {
-        Object* object = scene.GetObject(index);
+        auto* object = static_cast<DAGNode*>(scene.MemberAt(kKindObject, index));
         if (object == nullptr) continue;
         BoundingBox box;
         object->BoundsAtQuality(box, DAGNode::kModeRender);
@@ -77,74 +70,29 @@ std::unique_ptr<KdTree> BuildSceneKdTree(SceneX& scene, std::span<const int32_t>
     return tree;
 }
 
-// Whether the ray's exclude list keeps it from hitting the object: a translucent object
-// that is listed itself, or a translucent fragment whose whole object is listed.
-static bool IsExcluded(const Ray& ray, const Object& object) {
-    if (ray.exclude.IsEmpty() || !(object.Opacity() < 1.0)) return false;
-    const bool fragment = object.HasStateFlags(Object::kStateIsFragment);
-    const DAGNode* parent = fragment ? object.GetParent() : nullptr;
-    for (int32_t i = 0; i < ray.exclude.Count(); ++i) {
-        const auto* excluded = static_cast<const Object*>(ray.exclude[i]);
-        if (excluded == nullptr) continue;
-        if (excluded == &object) return true;
-        if (parent != nullptr && static_cast<const DAGNode*>(excluded) == parent) return true;
-    }
-    return false;
-}
-
-// The nearest hit of the ray on one object, at a distance not beyond inOutBest; on a hit
-// copies it into the ray and lowers inOutBest.
 static bool IntersectSceneObject(SceneX& scene, Ray& ray, int32_t objectIndex, double& inOutBest) {
-    Object* object = scene.GetObject(objectIndex);
-    if (object == nullptr) return false;
-    const KdTree* tree = object->RayTree();
-    if (tree == nullptr) return false;
-    if (IsExcluded(ray, *object)) return false;
-    // The mesh is pulled from its port once per object, not once per face test.
-    PackedObjDB* mesh = object->MeshForMode(DAGNode::kModeRender);
-    if (mesh == nullptr || mesh->worldVertices.Count() < mesh->vertices.Count() ||
-        mesh->worldVertexValid.Count() < mesh->vertices.Count())
-        return false;
-
-    Ray objectRay;
-    objectRay.depth = 0;
-    objectRay.flagA = 1;
-    objectRay.distanceOnly = ray.distanceOnly;
-    objectRay.flagC = ray.flagC;
-    objectRay.origin = ray.origin;
-    objectRay.direction = ray.direction;
-
-    RayCastCounters& counters = RayCounters();
-    ++counters.objectBoxesTested;
-    // The object's world box is the box of its face boxes, which its tree keeps: asking the
-    // object (a port pull and eight corner transforms) cost a sixth of every ray. Every
-    // hit lies inside a face box, so the culling is as safe, and tighter for turned objects.
-    if (!ToBoundingBox(tree->Bounds()).IntersectsSegment(ray.origin, ray.origin + ray.direction * kObjectSegmentLength))
-        return false;
-    ++counters.objectBoxesHit;
-
-    tree->Traverse(ray.origin, ray.direction, 0.0, false, [&](int32_t face, double& distance) {
-        ++counters.facesTested;
-        if (!object->IntersectPreparedFace(*mesh, face, objectRay, distance)) return false;
-        distance = objectRay.hitDistance;
-        return true;
-    });
-
-    if (objectRay.hitObject == nullptr || objectRay.hitDistance > inOutBest) return false;
-    ++counters.objectHitsAccepted;
-    ray.hitDistance = objectRay.hitDistance;
-    ray.hitObject = objectRay.hitObject;
+    auto* node = static_cast<DAGNode*>(scene.MemberAt(kKindObject, objectIndex));
+    if (node == nullptr || !node->IntersectSceneRay(ray, inOutBest)) return false;
     ray.hitObjectIndex = objectIndex;
-    ray.hitFace = objectRay.hitFace;
-    ray.hitPoint = objectRay.hitPoint;
-    ray.hitNormal = objectRay.hitNormal;
-    ray.hitTexCoord = objectRay.hitTexCoord;
-    ray.hitGradientU = objectRay.hitGradientU;
-    ray.hitGradientV = objectRay.hitGradientV;
-    ray.hitScalar = objectRay.hitScalar;
-    inOutBest = objectRay.hitDistance;
     return true;
 }
+
+KdTree* SceneX::RebuildKdTree(std::span<const int32_t> objectIndices) {
+    // The old tree goes first: it may be large, and the new one takes its place.
+    kdTree.reset();
+    kdTree.reset(BuildSceneKdTree(*this, objectIndices).release());
+    return kdTree.get();
+}
+
+KdTree* SceneX::RebuildKdTree() {
+    std::vector<int32_t> all(static_cast<size_t>(ObjectCount()));
+    std::iota(all.begin(), all.end(), 0);
+    return RebuildKdTree(all);
+}
+
+void SceneX::DropKdTree() { kdTree.reset(); }
+
+void SceneX::KdTreeDeleter::operator()(KdTree* tree) const { delete tree; }
 
 bool Ray::CastThroughScene(SceneX& scene, double maxDistance) {
     if (depth > MaxRayDepth()) return false;

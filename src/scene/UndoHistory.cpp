@@ -7,7 +7,6 @@
 #include "scene/UndoHooks.h"
 
 #include "foundation/Failure.h"
-#include "objects/Object.h"
 
 #include <cstdio>
 #include <new>
@@ -406,7 +405,7 @@ int UndoHistory::RestoreScene(SceneX& scene, UndoRecord& record) {
     // The objects stand in the list as they stood (one that came back was appended).
     int32_t position = 0;
     for (int32_t k = 0; k < copied; ++k) {
-        auto* object = dynamic_cast<Object*>(scene.FindMemberOfKind(kKindObject, record.names[k].Name()));
+        SceneMember* object = scene.FindMemberOfKind(kKindObject, record.names[k].Name());
         if (object == nullptr) continue;
         if (scene.IndexOfObjectPointer(object) != position) {
             scene.RemoveMember(object, kKindObject);
@@ -463,7 +462,7 @@ int UndoHistory::RestoreRename(SceneX& scene, UndoRecord& record) {
     const int code = member->GetKind();
 
     // A top-level primitive renames through its track, which renames it too.
-    if (Object::IsTopLevelObject(member)) {
+    if (IsTopLevelPrimitive(member)) {
         char trackName[SceneMember::kNameSize * 2];
         std::snprintf(trackName, sizeof trackName, "%s%s", member->GetName(), kTrackSuffix);
         SceneMember* track = scene.FindMemberOfKind(kKindAnimTrack, trackName);

@@ -1,6 +1,6 @@
 #include "toolkit/qvDevice.h"
 
-#include "toolkit/qvColor.h"
+#include "foundation/qvColor.h"
 #include "toolkit/qvDrawingItem.h"
 #include "toolkit/qvPicture.h"
 #include "toolkit/qvRegion.h"

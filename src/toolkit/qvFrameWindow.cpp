@@ -1,7 +1,7 @@
 #include "toolkit/qvFrameWindow.h"
 
 #include "toolkit/qvAlert.h"
-#include "toolkit/qvColor.h"
+#include "foundation/qvColor.h"
 #include "toolkit/qvDevice.h"
 #include "toolkit/qvDrawingItem.h"
 #include "toolkit/qvEvent.h"

@@ -1,9 +1,9 @@
 #include "toolkit/qvPicture.h"
 
 #include "toolkit/qvDevice.h"
+// After the platform headers: libjpeg's header defines TRUE and FALSE as macros.
+#include "toolkit/JpegMemory.h"
 
-#include "render/ImageBuffer.h"
-#include "io/JpegMemory.h"
 #include "foundation/CommandIO.h"
 #include "platform/BitmapResources.h"
 #include "platform/gdi/Gdi.h"
@@ -28,16 +28,6 @@ qvPicture::qvPicture(int32_t number) {
 
 qvPicture::qvPicture(const char* path, int32_t w, int32_t h) {
     if (path != nullptr) (void)LoadImageFile(path, w, h);
-}
-
-qvPicture::qvPicture(const ImageBuffer& image) {
-    const int32_t w = image.GetWidth();
-    const int32_t h = image.GetHeight();
-    if (w <= 0 || h <= 0) return;
-    CreateDIB(w, h, 24);
-    for (int32_t i = 0; i < h; ++i) {
-        for (int32_t x = 0; x < w; ++x) SetPixel(x, i, image.GetPixel(x, h - 1 - i));
-    }
 }
 
 qvPicture::qvPicture(const qvPicture& source, int32_t w, int32_t h) {
@@ -170,23 +160,6 @@ bool qvPicture::LoadBitmapResource(int32_t number, bool copy) {
     return true;
 }
 
-void qvPicture::CombineWithMask(const qvPicture& color, const qvPicture& mask, ImageBuffer* image) {
-    for (int32_t y = 0; y < height; ++y) {
-        for (int32_t x = 0; x < width; ++x) {
-            uint8_t* out = PixelAddress(x, y);
-            const uint8_t* c = color.PixelAddress(x, y);
-            const uint8_t* m = mask.PixelAddress(x, y);
-            if (out == nullptr || c == nullptr || m == nullptr) continue;
-            const float a = m[2] * (1.0f / 255.0f);
-            for (int k = 0; k < 3; ++k) out[k] = uint8_t(c[k] * a);
-            if (image == nullptr) continue;
-            constexpr float kByte = 1.0f / 255.0f;
-            image->SetPixel(x, y, FloatColor{out[2] * kByte, out[1] * kByte, out[0] * kByte, a});
-            if (a < 1.0f) image->SetHasPartialAlpha(true);
-        }
-    }
-}
-
 void qvPicture::CopyFieldLines(const qvPicture& other, bool even) {
     if (other.GetWidth() != GetWidth() || other.GetHeight() != GetHeight() || pixels == nullptr) return;
     const size_t bytes = size_t(RowBytes());
@@ -286,28 +259,6 @@ void qvPicture::FlipVertically() {
         std::memcpy(a, b, rowBytes);
         std::memcpy(b, row.data(), rowBytes);
     }
-}
-
-bool qvPicture::LoadImageFile(const char* path, int32_t w, int32_t h) {
-    resourceNumber = 0;
-    resource = Resource{};
-    width = height = 0;
-    DeleteOwnBitmap();
-    if (path == nullptr || w <= 0 || h <= 0) return false;
-    std::unique_ptr<ImageBuffer> loaded = ImageBuffer::ImageBufferFromFile(path, false);
-    if (loaded->IsEmpty()) return false;
-    ImageBuffer fitted(w, h, kPixelFloat);
-    fitted.SetFileName(path);
-    loaded->ResampleInto(fitted);
-    CreateDIB(w, h, 24);
-    for (int32_t i = 0; i < h; ++i) {
-        for (int32_t x = 0; x < w; ++x) {
-            FloatColor c = fitted.GetPixel(x, i);
-            c.alpha = 1.0f;  // alpha is not shown in a picture
-            SetPixel(x, h - 1 - i, c);
-        }
-    }
-    return true;
 }
 
 // ---- JPEG coding -------------------------------------------------------------------------

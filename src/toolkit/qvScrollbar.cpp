@@ -1,6 +1,6 @@
 #include "toolkit/qvScrollbar.h"
 
-#include "toolkit/qvColor.h"
+#include "foundation/qvColor.h"
 #include "toolkit/qvEvent.h"
 #include "toolkit/qvMessageLoop.h"
 

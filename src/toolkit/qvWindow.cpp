@@ -1,7 +1,7 @@
 #include "toolkit/qvWindow.h"
 
 #include "toolkit/qvAlert.h"
-#include "toolkit/qvColor.h"
+#include "foundation/qvColor.h"
 #include "toolkit/qvEvent.h"
 #include "toolkit/qvMessageLoop.h"
 #include "toolkit/qvPicture.h"

@@ -1,6 +1,6 @@
 #include "toolkit/qvWindow.h"
 
-#include "toolkit/qvColor.h"
+#include "foundation/qvColor.h"
 #include "toolkit/qvDevice.h"
 #include "toolkit/qvDrawingItem.h"
 #include "toolkit/qvEvent.h"

@@ -7,7 +7,7 @@
 #include "managers/DravObjectManager.h"
 #include "managers/DravTrackManager.h"
 #include "objects/Object.h"
-#include "scene/DefaultScene.h"
+#include "app/DefaultScene.h"
 #include "scene/SceneX.h"
 #include "text/TextBlock.h"
 

@@ -3,7 +3,7 @@
 #include "managers/DravObjectManager.h"
 #include "objects/ObjectP.h"
 #include "scene/BoundingBox.h"
-#include "scene/DefaultScene.h"
+#include "app/DefaultScene.h"
 #include "scene/SceneX.h"
 #include "mesh/PackedObjDB.h"
 

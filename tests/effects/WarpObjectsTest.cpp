@@ -1,7 +1,7 @@
 #include "effects/WarpInstance.h"
 
 #include "objects/ObjectP.h"
-#include "scene/SceneUtilities.h"
+#include "objects/SceneUtilities.h"
 #include "scene/SceneX.h"
 #include "mesh/PackedObjDB.h"
 

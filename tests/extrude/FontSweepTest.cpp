@@ -21,7 +21,7 @@
 #include "objects/Profile.h"
 #include "scene/BuiltinBevelScene.h"
 #include "scene/DAGNode.h"
-#include "scene/DefaultScene.h"
+#include "app/DefaultScene.h"
 #include "scene/SceneX.h"
 #include "text/Font.h"
 #include "platform/FontCatalog.h"

@@ -16,7 +16,7 @@
 #include "mesh/PackedObjDB.h"
 #include "objects/Profile.h"
 #include "scene/DAGNode.h"
-#include "scene/DefaultScene.h"
+#include "app/DefaultScene.h"
 #include "scene/SceneX.h"
 #include "text/Font.h"
 

@@ -9,7 +9,7 @@
 #include "geometry2d/CurvePoint.h"
 #include "geometry2d/InputProfile2.h"
 #include "scene/BuiltinBevelScene.h"
-#include "scene/DefaultScene.h"
+#include "app/DefaultScene.h"
 #include "scene/SceneX.h"
 
 #include "support/SceneTextStream.h"

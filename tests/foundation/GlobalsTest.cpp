@@ -5,7 +5,7 @@
 #include "foundation/Matrix4.h"
 #include "foundation/NameTable.h"
 #include "foundation/qvRect.h"
-#include "toolkit/qvColor.h"
+#include "foundation/qvColor.h"
 
 #include <gtest/gtest.h>
 

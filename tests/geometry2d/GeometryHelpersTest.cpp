@@ -1,5 +1,6 @@
 #include "geometry2d/GeometryHelpers.h"
 
+#include "mesh/PackedFacePlane.h"
 #include "mesh/PackedObjDB.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "host/HostSuiteCache.h"
 
 #include "scene/Camera.h"
-#include "scene/DefaultScene.h"
+#include "app/DefaultScene.h"
 #include "scene/LightX.h"
 #include "scene/SceneX.h"
 

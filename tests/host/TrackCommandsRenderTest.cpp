@@ -15,7 +15,7 @@
 #include "managers/DravObjectManager.h"
 #include "managers/DravTrackManager.h"
 #include "objects/Object.h"
-#include "scene/DefaultScene.h"
+#include "app/DefaultScene.h"
 #include "scene/NodeTransform.h"
 #include "scene/Root.h"
 #include "scene/SceneX.h"

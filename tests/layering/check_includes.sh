@@ -17,6 +17,9 @@ rules=(
   "scene/*|objects extrude materials"
   "geometry2d/*|io mesh scene"
   "toolkit/qvPicture*|render io"
+  # Image files and materials reach the media cache through materials/MediaLinks.h.
+  "materials/ImageFile*|render"
+  "materials/MaterialX*|render"
 )
 for folder in $model; do
   rules+=("$folder/*.h|$above_model GL")
@@ -24,27 +27,7 @@ for folder in $model; do
 done
 
 allowed=(
-  "scene/CameraProjection.cpp objects"
-  "scene/SelectionSets.cpp objects"
-  "scene/DefaultScene.cpp objects"
-  "scene/DefaultScene.cpp extrude"
-  "scene/DefaultScene.cpp materials"
-  "scene/SceneUtilities.cpp objects"
-  "scene/ScenePicking.cpp objects"
-  "scene/UndoHistory.cpp objects"
-  "scene/SceneRayCast.cpp objects"
-  "scene/BuiltinBevelScene.cpp objects"
-  "geometry2d/InputProfile2.cpp io"
-  "geometry2d/InputProfile2.cpp mesh"
-  "geometry2d/GeometryHelpers.cpp mesh"
-  "geometry2d/OutlineRestructuring.cpp scene"
-  "toolkit/qvPicture.cpp render"
-  "toolkit/qvPicture.cpp io"
-  "materials/ColorStop.h toolkit"
-  "materials/Gradient.h toolkit"
-  "materials/GradientShape.cpp toolkit"
   "materials/ImageFile.cpp toolkit"
-  "materials/MaterialX.cpp toolkit"
 )
 
 # Every include of a folder, as "file folder" ("GL" for <GL/...>), in one pass.

@@ -7,7 +7,7 @@
 #include "anim/AnimTrack.h"
 #include "anim/AnimTrackSegment.h"
 #include "objects/Object.h"
-#include "scene/DefaultScene.h"
+#include "app/DefaultScene.h"
 #include "scene/SceneX.h"
 #include "text/TextBlock.h"
 

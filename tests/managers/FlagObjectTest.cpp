@@ -6,7 +6,7 @@
 
 #include "effects/FlagCluster.h"
 #include "effects/FlagUnit.h"
-#include "scene/DefaultScene.h"
+#include "app/DefaultScene.h"
 #include "scene/SceneX.h"
 
 #include "platform/UIServices.h"

@@ -13,7 +13,7 @@
 #include "objects/ObjectP.h"
 #include "scene/BoundingBox.h"
 #include "mesh/PackedObjDB.h"
-#include "scene/DefaultScene.h"
+#include "app/DefaultScene.h"
 #include "scene/NodeTransform.h"
 #include "scene/Root.h"
 #include "scene/SceneX.h"

@@ -9,7 +9,7 @@
 #include "extrude/ObjectXStyle.h"
 #include "extrude/ProfileI.h"
 #include "objects/ObjectP.h"
-#include "scene/DefaultScene.h"
+#include "app/DefaultScene.h"
 #include "scene/Root.h"
 #include "scene/SceneX.h"
 #include "text/TextBlock.h"

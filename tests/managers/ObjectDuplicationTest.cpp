@@ -10,7 +10,7 @@
 #include "effects/FragmentationParams.h"
 #include "objects/Object.h"
 #include "objects/ObjectP.h"
-#include "scene/DefaultScene.h"
+#include "app/DefaultScene.h"
 #include "scene/NodeTransform.h"
 #include "scene/SceneX.h"
 #include "text/TextBlock.h"

@@ -13,7 +13,7 @@
 #include "objects/Object.h"
 #include "objects/ObjectP.h"
 #include "scene/BoundingBox.h"
-#include "scene/DefaultScene.h"
+#include "app/DefaultScene.h"
 #include "scene/SceneX.h"
 
 #include "platform/UIServices.h"

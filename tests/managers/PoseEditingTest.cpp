@@ -10,7 +10,7 @@
 #include "anim/AnimTrack.h"
 #include "anim/AnimTransition.h"
 #include "objects/Object.h"
-#include "scene/DefaultScene.h"
+#include "app/DefaultScene.h"
 #include "scene/SceneX.h"
 #include "text/TextBlock.h"
 

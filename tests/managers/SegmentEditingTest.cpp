@@ -13,7 +13,7 @@
 #include "anim/AnimTrack.h"
 #include "anim/AnimTransition.h"
 #include "effects/FragmentationParams.h"
-#include "scene/DefaultScene.h"
+#include "app/DefaultScene.h"
 #include "scene/SceneX.h"
 #include "objects/ObjectP.h"
 #include "text/TextBlock.h"

@@ -8,10 +8,10 @@
 #include "materials/MaterialStack.h"
 #include "objects/ObjectP.h"
 #include "scene/BuiltinBevelScene.h"
-#include "scene/DefaultScene.h"
+#include "app/DefaultScene.h"
 #include "scene/NodeTransform.h"
 #include "scene/SceneX.h"
-#include "scene/SelectionSets.h"
+#include "objects/SelectionSets.h"
 #include "text/TextBlock.h"
 
 #include "platform/UIServices.h"

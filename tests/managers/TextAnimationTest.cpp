@@ -12,7 +12,7 @@
 #include "extrude/ObjectX.h"
 #include "objects/ObjectP.h"
 #include "scene/Camera.h"
-#include "scene/DefaultScene.h"
+#include "app/DefaultScene.h"
 #include "scene/Group.h"
 #include "scene/NodeTransform.h"
 #include "scene/SceneX.h"

@@ -10,7 +10,7 @@
 #include "anim/AnimTrack.h"
 #include "anim/AnimTrackSegment.h"
 #include "objects/Object.h"
-#include "scene/DefaultScene.h"
+#include "app/DefaultScene.h"
 #include "scene/Group.h"
 #include "scene/NodeTransform.h"
 #include "scene/SceneX.h"

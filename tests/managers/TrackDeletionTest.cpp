@@ -5,7 +5,7 @@
 #include "managers/DravTrackManager.h"
 
 #include "anim/AnimTrack.h"
-#include "scene/DefaultScene.h"
+#include "app/DefaultScene.h"
 #include "scene/SceneX.h"
 #include "objects/Object.h"
 

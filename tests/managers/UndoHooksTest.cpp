@@ -9,7 +9,7 @@
 #include "app/DravSceneManager.h"
 #include "app/TolbraneApp.h"
 #include "objects/Object.h"
-#include "scene/DefaultScene.h"
+#include "app/DefaultScene.h"
 #include "scene/SceneX.h"
 #include "scene/UndoHooks.h"
 

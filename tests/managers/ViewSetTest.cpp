@@ -6,7 +6,7 @@
 #include "app/DravSceneManager.h"
 #include "app/TolbraneApp.h"
 #include "objects/ObjectP.h"
-#include "scene/DefaultScene.h"
+#include "app/DefaultScene.h"
 #include "scene/SceneX.h"
 
 #include "support/SceneTextStream.h"

@@ -14,7 +14,7 @@
 #include "mesh/PackedObjDB.h"
 #include "objects/Object.h"
 #include "scene/BoundingBox.h"
-#include "scene/DefaultScene.h"
+#include "app/DefaultScene.h"
 #include "scene/SceneX.h"
 #include "text/TextBlock.h"
 

@@ -16,7 +16,7 @@
 #include "objects/ObjectP.h"
 #include "mesh/PackedObjDB.h"
 #include "mesh/Ray.h"
-#include "scene/DefaultScene.h"
+#include "app/DefaultScene.h"
 #include "scene/LightX.h"
 #include "scene/SceneX.h"
 #include "text/Font.h"

@@ -10,7 +10,7 @@
 
 #include "managers/DravObjectManager.h"
 #include "materials/MaterialX.h"
-#include "scene/DefaultScene.h"
+#include "app/DefaultScene.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "render/SoftwareRenderer.h"
 
 #include "managers/DravObjectManager.h"
-#include "scene/DefaultScene.h"
+#include "app/DefaultScene.h"
 
 #include <gtest/gtest.h>
 

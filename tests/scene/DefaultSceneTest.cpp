@@ -1,4 +1,4 @@
-#include "scene/DefaultScene.h"
+#include "app/DefaultScene.h"
 
 #include "scene/BuiltinBevelScene.h"
 #include "scene/CameraX.h"

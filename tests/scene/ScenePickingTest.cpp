@@ -1,4 +1,4 @@
-#include "scene/ScenePicking.h"
+#include "objects/ScenePicking.h"
 
 #include "scene/Camera.h"
 #include "scene/CameraX.h"

@@ -1,4 +1,4 @@
-#include "scene/SceneUtilities.h"
+#include "objects/SceneUtilities.h"
 
 #include "scene/SceneX.h"
 #include "objects/ObjectP.h"

@@ -1,4 +1,4 @@
-#include "scene/SelectionSets.h"
+#include "objects/SelectionSets.h"
 
 #include "scene/Root.h"
 #include "scene/SceneX.h"

@@ -1,4 +1,4 @@
-#include "toolkit/qvColor.h"
+#include "foundation/qvColor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "WindowTestSupport.h"
 
-#include "toolkit/qvColor.h"
+#include "foundation/qvColor.h"
 #include "toolkit/qvFrame.h"
 #include "toolkit/qvFrameTree.h"
 #include "toolkit/qvFrameWindow.h"

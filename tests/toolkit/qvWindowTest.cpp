@@ -1,6 +1,6 @@
 #include "WindowTestSupport.h"
 
-#include "toolkit/qvColor.h"
+#include "foundation/qvColor.h"
 #include "toolkit/qvSwitches.h"
 
 #include "platform/Win32Screen.h"

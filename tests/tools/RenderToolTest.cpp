@@ -13,7 +13,7 @@
 #include "managers/DravTrackManager.h"
 #include "anim/AnimTrack.h"
 #include "objects/Object.h"
-#include "scene/DefaultScene.h"
+#include "app/DefaultScene.h"
 #include "scene/SceneX.h"
 #include "text/TextBlock.h"
 

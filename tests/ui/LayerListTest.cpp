@@ -7,7 +7,7 @@
 #include "app/RenderItemUnit.h"
 #include "anim/AnimTrack.h"
 #include "objects/ObjectP.h"
-#include "scene/DefaultScene.h"
+#include "app/DefaultScene.h"
 #include "scene/SceneX.h"
 #include "text/TextBlock.h"
 #include "toolkit/controls/qvMenu.h"

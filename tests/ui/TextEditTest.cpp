@@ -7,7 +7,7 @@
 
 #include "toolkit/controls/ControlTestSupport.h"
 
-#include "scene/DefaultScene.h"
+#include "app/DefaultScene.h"
 #include "scene/SceneX.h"
 #include "text/TextAttr.h"
 #include "text/TextBlock.h"

@@ -5,7 +5,7 @@
 #include "render/gl/GLSLProgram.h"
 #include "scene/SceneX.h"
 #include "scene/NodeTransform.h"
-#include "scene/DefaultScene.h"
+#include "app/DefaultScene.h"
 #include "scene/Camera.h"
 #include "scene/CameraX.h"
 #include "platform/win/WindowPresentation.h"

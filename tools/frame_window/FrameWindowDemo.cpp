@@ -3,7 +3,7 @@
 // between frames, close tabs. With --screenshot PATH the window is drawn once, saved as a
 // PNG and the program ends (with --driver offscreen no display is needed).
 
-#include "toolkit/qvColor.h"
+#include "foundation/qvColor.h"
 #include "toolkit/qvEvent.h"
 #include "toolkit/qvFrameTree.h"
 #include "toolkit/qvFrameWindow.h"

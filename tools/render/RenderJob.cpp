@@ -29,7 +29,7 @@
 #include "scene/LightX.h"
 #include "text/TextBlock.h"
 #include "scene/Camera.h"
-#include "scene/DefaultScene.h"
+#include "app/DefaultScene.h"
 #include "scene/SceneX.h"
 #include "text/TextAttr.h"
 #include "foundation/AFile.h"

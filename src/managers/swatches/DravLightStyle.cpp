@@ -4,7 +4,7 @@
 #include "render/DravSceneRenderer.h"
 #include "render/ImageBuffer.h"
 #include "render/ViewRenderState.h"
-#include "scene/DefaultScene.h"
+#include "app/DefaultScene.h"
 #include "scene/LightX.h"
 #include "scene/MemberNames.h"
 #include "scene/SceneX.h"

@@ -10,7 +10,7 @@
 #include "materials/MaterialChannel.h"
 #include "materials/MaterialX.h"
 #include "scene/DAGNode.h"
-#include "scene/DefaultScene.h"
+#include "app/DefaultScene.h"
 #include "scene/Light.h"
 #include "scene/MemberNames.h"
 #include "scene/SceneX.h"

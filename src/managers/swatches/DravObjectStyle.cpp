@@ -11,7 +11,7 @@
 #include "extrude/ObjectXStyle.h"
 #include "materials/MaterialX.h"
 #include "scene/BoundingBox.h"
-#include "scene/DefaultScene.h"
+#include "app/DefaultScene.h"
 #include "scene/MemberNames.h"
 #include "scene/NodeTransform.h"
 #include "scene/SceneX.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "toolkit/qvColor.h"
+#include "foundation/qvColor.h"
 
 #include "platform/gdi/Gdi.h"
 #include "platform/win/Win32Windows.h"

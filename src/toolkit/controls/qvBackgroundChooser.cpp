@@ -5,7 +5,7 @@
 #include "toolkit/controls/qvColorControls.h"
 #include "toolkit/controls/qvPictureChooser.h"
 #include "toolkit/controls/qvPictureSlider.h"
-#include "toolkit/qvColor.h"
+#include "foundation/qvColor.h"
 #include "toolkit/qvEvent.h"
 #include "foundation/SystemUtilities.h"
 

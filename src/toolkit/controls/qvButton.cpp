@@ -1,7 +1,7 @@
 #include "toolkit/controls/qvButton.h"
 
 #include "toolkit/controls/ControlPaint.h"
-#include "toolkit/qvColor.h"
+#include "foundation/qvColor.h"
 #include "toolkit/qvEvent.h"
 
 qvButton::qvButton(const qvRect& frame, qvWindow* parent, const char* label, int32_t id, bool large,

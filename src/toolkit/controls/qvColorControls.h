@@ -1,7 +1,7 @@
 #pragma once
 
 #include "toolkit/controls/qvPictureButton.h"
-#include "toolkit/qvColor.h"
+#include "foundation/qvColor.h"
 #include "toolkit/qvControl.h"
 
 #include "platform/gdi/Gdi.h"

@@ -1,7 +1,7 @@
 #include "toolkit/controls/qvDivider.h"
 
 #include "toolkit/controls/ControlPaint.h"
-#include "toolkit/qvColor.h"
+#include "foundation/qvColor.h"
 #include "toolkit/qvEvent.h"
 
 #include <algorithm>

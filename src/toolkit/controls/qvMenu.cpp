@@ -3,7 +3,7 @@
 #include "toolkit/controls/ControlPaint.h"
 #include "toolkit/controls/qvSlider.h"
 #include "foundation/AttentionMessage.h"
-#include "toolkit/qvColor.h"
+#include "foundation/qvColor.h"
 #include "toolkit/qvEvent.h"
 
 #include "platform/win/Win32Menus.h"

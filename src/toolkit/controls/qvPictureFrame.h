@@ -1,6 +1,6 @@
 #pragma once
 
-#include "toolkit/qvColor.h"
+#include "foundation/qvColor.h"
 #include "toolkit/qvControl.h"
 
 #include <cstdint>

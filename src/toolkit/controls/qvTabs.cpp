@@ -1,7 +1,7 @@
 #include "toolkit/controls/qvTabs.h"
 
 #include "toolkit/controls/ControlPaint.h"
-#include "toolkit/qvColor.h"
+#include "foundation/qvColor.h"
 #include "toolkit/qvEvent.h"
 #include "toolkit/qvPicture.h"
 #include "toolkit/qvScrollbar.h"

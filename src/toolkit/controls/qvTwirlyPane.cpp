@@ -12,7 +12,7 @@
 #include "toolkit/controls/qvPictureFrame.h"
 #include "toolkit/controls/qvSlider.h"
 #include "toolkit/controls/qvTransform.h"
-#include "toolkit/qvColor.h"
+#include "foundation/qvColor.h"
 #include "toolkit/qvEvent.h"
 
 #include <new>

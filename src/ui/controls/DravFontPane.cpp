@@ -8,7 +8,7 @@
 #include "text/TextAttr.h"
 #include "toolkit/controls/ControlPaint.h"
 #include "toolkit/controls/qvMenu.h"
-#include "toolkit/qvColor.h"
+#include "foundation/qvColor.h"
 #include "toolkit/qvEvent.h"
 #include "toolkit/qvScrollbar.h"
 

@@ -23,7 +23,7 @@
 #include "toolkit/controls/qvEditField.h"
 #include "toolkit/controls/qvPictureButton.h"
 #include "toolkit/controls/qvTimeline.h"
-#include "toolkit/qvColor.h"
+#include "foundation/qvColor.h"
 #include "toolkit/qvEvent.h"
 #include "toolkit/qvScrollbar.h"
 

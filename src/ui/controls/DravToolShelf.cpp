@@ -32,7 +32,7 @@
 #include "scene/Camera.h"
 #include "scene/CameraX.h"
 #include "scene/SceneX.h"
-#include "scene/DefaultScene.h"
+#include "app/DefaultScene.h"
 #include "platform/UIServices.h"
 
 #include <algorithm>

@@ -17,7 +17,7 @@
 #include "toolkit/controls/qvCaption.h"
 #include "toolkit/controls/qvMenu.h"
 #include "toolkit/controls/qvPictureButton.h"
-#include "toolkit/qvColor.h"
+#include "foundation/qvColor.h"
 #include "toolkit/qvDevice.h"
 #include "toolkit/qvDrawingItem.h"
 #include "toolkit/qvEvent.h"

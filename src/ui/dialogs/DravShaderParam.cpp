@@ -8,7 +8,7 @@
 #include "toolkit/controls/qvDivider.h"
 #include "toolkit/controls/qvMenu.h"
 #include "toolkit/controls/qvSlider.h"
-#include "toolkit/qvColor.h"
+#include "foundation/qvColor.h"
 #include "toolkit/qvControl.h"
 
 #include <algorithm>

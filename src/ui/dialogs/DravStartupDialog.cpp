@@ -8,7 +8,7 @@
 #include "toolkit/controls/qvButton.h"
 #include "toolkit/controls/qvDivider.h"
 #include "toolkit/controls/qvMenu.h"
-#include "toolkit/qvColor.h"
+#include "foundation/qvColor.h"
 #include "toolkit/qvDevice.h"
 #include "toolkit/qvEvent.h"
 #include "toolkit/qvMessageLoop.h"

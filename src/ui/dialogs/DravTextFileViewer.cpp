@@ -8,7 +8,7 @@
 #include "foundation/AttentionMessage.h"
 #include "toolkit/controls/qvButton.h"
 #include "toolkit/controls/qvTabs.h"
-#include "toolkit/qvColor.h"
+#include "foundation/qvColor.h"
 #include "toolkit/qvDevice.h"
 #include "toolkit/qvEvent.h"
 #include "toolkit/qvMessageLoop.h"

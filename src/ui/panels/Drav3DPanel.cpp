@@ -19,7 +19,7 @@
 #include "scene/LightX.h"
 #include "objects/Object.h"
 #include "scene/SceneX.h"
-#include "toolkit/qvColor.h"
+#include "foundation/qvColor.h"
 #include "toolkit/qvEvent.h"
 #include "toolkit/qvPicture.h"
 #include "toolkit/controls/qvBackgroundChooser.h"

@@ -22,7 +22,7 @@
 #include "anim/AnimTransition.h"
 #include "scene/SceneX.h"
 #include "scene/UndoHistory.h"
-#include "toolkit/qvColor.h"
+#include "foundation/qvColor.h"
 #include "toolkit/qvEvent.h"
 #include "toolkit/controls/qvButton.h"
 #include "toolkit/controls/qvCaption.h"

@@ -9,7 +9,7 @@
 #include "app/AppStrings.h"
 #include "app/DravSceneManager.h"
 #include "app/TolbraneApp.h"
-#include "toolkit/qvColor.h"
+#include "foundation/qvColor.h"
 #include "toolkit/controls/qvButton.h"
 #include "toolkit/controls/qvCaption.h"
 #include "toolkit/controls/qvCheckbox.h"

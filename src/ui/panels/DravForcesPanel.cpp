@@ -5,7 +5,7 @@
 #include "managers/DravForcesManager.h"
 #include "managers/DravFrameManager.h"
 #include "managers/DravTrackManager.h"
-#include "toolkit/qvColor.h"
+#include "foundation/qvColor.h"
 #include "toolkit/qvEvent.h"
 #include "toolkit/controls/qvCaption.h"
 #include "toolkit/controls/qvDivider.h"

@@ -9,7 +9,7 @@
 #include "app/SceneTextValues.h"
 #include "managers/DravFrameManager.h"
 #include "scene/CameraX.h"
-#include "scene/DefaultScene.h"
+#include "app/DefaultScene.h"
 #include "scene/SceneX.h"
 #include "toolkit/controls/qvBackgroundChooser.h"
 #include "toolkit/controls/qvMenu.h"

@@ -29,7 +29,7 @@
 #include "toolkit/controls/qvPictureButton.h"
 #include "toolkit/controls/qvSlider.h"
 #include "toolkit/controls/qvTwirlyPane.h"
-#include "toolkit/qvColor.h"
+#include "foundation/qvColor.h"
 #include "toolkit/qvEvent.h"
 #include "foundation/AttentionMessage.h"
 

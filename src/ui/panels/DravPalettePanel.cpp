@@ -27,7 +27,7 @@
 #include "toolkit/controls/qvPictureButton.h"
 #include "toolkit/controls/qvTransform.h"
 #include "toolkit/controls/qvTwirlyPane.h"
-#include "toolkit/qvColor.h"
+#include "foundation/qvColor.h"
 #include "toolkit/qvEvent.h"
 #include "foundation/AttentionMessage.h"
 #include "foundation/Matrix4.h"

@@ -6,7 +6,7 @@
 #include "ui/views/DravProfileViewer.h"
 #include "managers/DravCameraManager.h"
 #include "toolkit/controls/qvDivider.h"
-#include "toolkit/qvColor.h"
+#include "foundation/qvColor.h"
 #include "toolkit/qvEvent.h"
 
 #include <algorithm>

@@ -12,7 +12,7 @@
 #include "render/gl/GLWindowRender.h"
 #include "scene/Camera.h"
 #include "scene/SceneX.h"
-#include "toolkit/qvColor.h"
+#include "foundation/qvColor.h"
 #include "toolkit/qvDevice.h"
 #include "toolkit/qvDrawingItem.h"
 #include "toolkit/qvEvent.h"

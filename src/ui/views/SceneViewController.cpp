@@ -15,7 +15,7 @@
 #include "scene/Group.h"
 #include "scene/MemberNames.h"
 #include "scene/NodeTransform.h"
-#include "scene/ScenePicking.h"
+#include "objects/ScenePicking.h"
 #include "scene/SceneX.h"
 #include "scene/UndoHistory.h"
 #include "scene/UndoHooks.h"

@@ -17,7 +17,7 @@
 #include "toolkit/controls/qvTabs.h"
 #include "toolkit/controls/qvTimeline.h"
 #include "toolkit/controls/qvWidthMarker.h"
-#include "toolkit/qvColor.h"
+#include "foundation/qvColor.h"
 #include "toolkit/qvScrollbar.h"
 
 #include <memory>

@@ -4,7 +4,7 @@
 #include "toolkit/controls/qvCaption.h"
 #include "toolkit/controls/qvCheckbox.h"
 #include "toolkit/controls/qvDivider.h"
-#include "toolkit/qvColor.h"
+#include "foundation/qvColor.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "toolkit/qvColor.h"
+#include "foundation/qvColor.h"
 #include "toolkit/qvWindow.h"
 
 #include "platform/win/Win32Windows.h"

@@ -1,6 +1,6 @@
 #include "ui/panels/internal/BevelMenuNames.h"
 
-#include "scene/DefaultScene.h"
+#include "app/DefaultScene.h"
 
 #include <cstring>
 #include <iterator>

@@ -1,4 +1,4 @@
-#include "scene/SelectionSets.h"
+#include "objects/SelectionSets.h"
 
 #include "scene/DAGNode.h"
 #include "scene/SceneMember.h"

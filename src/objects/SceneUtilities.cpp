@@ -1,31 +1,11 @@
-#include "scene/SceneUtilities.h"
+#include "objects/SceneUtilities.h"
 
-#include "scene/SceneRayCast.h"
-#include "scene/SceneX.h"
 #include "objects/Object.h"
 #include "objects/Profile.h"
-#include "mesh/KdTree.h"
+
+#include "scene/SceneX.h"
 
 #include <cstring>
-#include <numeric>
-#include <vector>
-
-KdTree* SceneX::RebuildKdTree(std::span<const int32_t> objectIndices) {
-    // The old tree goes first: it may be large, and the new one takes its place.
-    kdTree.reset();
-    kdTree.reset(BuildSceneKdTree(*this, objectIndices).release());
-    return kdTree.get();
-}
-
-KdTree* SceneX::RebuildKdTree() {
-    std::vector<int32_t> all(static_cast<size_t>(ObjectCount()));
-    std::iota(all.begin(), all.end(), 0);
-    return RebuildKdTree(all);
-}
-
-void SceneX::DropKdTree() { kdTree.reset(); }
-
-void SceneX::KdTreeDeleter::operator()(KdTree* tree) const { delete tree; }
 
 Point3 ComputeNodesCenter(std::span<Object* const> objects, BoundingBox* outBox) {
     BoundingBox all;

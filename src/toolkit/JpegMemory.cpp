@@ -1,4 +1,4 @@
-#include "io/JpegMemory.h"
+#include "toolkit/JpegMemory.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "toolkit/qvColor.h"
+#include "foundation/qvColor.h"
 
 void qvColor::UpdateRGB() const {
     const double s = saturation * (1.0 / 65535.0);
