@@ -133,10 +133,14 @@ static bool ParseSwitch(const char* token, int* out) {
     return ParseInt(token, out);
 }
 
+// Room for any number the writers print ("%f" of the largest double takes 316
+// characters): a longer token read in part would parse as another number.
+static constexpr int kNumberTokenSize = CommandIO::kTokenSize > 512 ? CommandIO::kTokenSize : 512;
+
 // Reads one token and parses it; the target is written only when both succeed.
 template <typename T, typename Parse>
 static int ReadParsed(CommandIO& stream, T* outValue, Parse parse) {
-    char token[CommandIO::kTokenSize];
+    char token[kNumberTokenSize];
     if (stream.NextToken(token, sizeof token) != kCommandOk) return kCommandFailed;
     token[sizeof token - 1] = '\0';
     T value{};

@@ -9,6 +9,7 @@
 #include "managers/swatches/DravMaterialStyle.h"
 #include "managers/swatches/StyleList.h"
 #include "managers/DravFrameManager.h"
+#include "foundation/SceneTextValues.h"
 #include "managers/DravMaterialManager.h"
 #include "app/DravSceneManager.h"
 #include "app/TolbraneApp.h"
@@ -88,7 +89,7 @@ DravMaterialPanelUIState::DravMaterialPanelUIState() {
 
 int DravMaterialPanelUIState::WriteBody(CommandIO& stream) {
     if (SceneX* scene = WorkingScene(); scene != nullptr && scene->WritingSettings()) return 0;
-    stream.PrintLine("CurrentMaterial \"%s\"\n", materialName.c_str());
+    scenetext::PrintQuoted(stream, "CurrentMaterial", materialName.c_str());
     for (size_t i = 0; i < openFlags.size(); ++i) stream.PrintLine("ChannelOpen %d %d\n", int(i), openFlags[i] ? 1 : 0);
     return 0;
 }
