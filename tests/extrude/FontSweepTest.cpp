@@ -7,8 +7,10 @@
 //
 // CI runs a sample: one font file of each family in each font folder (every format and
 // file form the readers take), each extruding a different stride of the characters, so
-// that together they cover every code once. TOLB_FONT_SWEEP=all runs every character of
-// every font, and every library bevel on the thin-stroke table of every font that has it.
+// that together they cover every code once, and every third library bevel on one
+// character of the thin-stroke table each, in turn. TOLB_FONT_SWEEP=all runs every
+// character of every font, and every library bevel on the thin-stroke table of every font
+// that has it.
 
 #include "extrude/ObjectX.h"
 
@@ -248,7 +250,8 @@ protected:
     static void TearDownTestSuite() { BuiltinBevelScene::Free(); }
 };
 
-// CI takes one character of the table per bevel, in turn; the full sweep takes them all.
+// CI takes every third bevel and one character of the table per bevel, in turn; the full
+// sweep takes every bevel and every character.
 TEST_P(LibraryBevelSweep, ThinStrokesStayCleanSolids) {
     const int32_t bevel = GetParam();
     for (const ThinStrokeCase& c : kThinStrokes) TOLB_REQUIRE_FONT(c.file);
@@ -265,6 +268,13 @@ TEST_P(LibraryBevelSweep, ThinStrokesStayCleanSolids) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Library, LibraryBevelSweep, testing::Range(0, kLibraryBevels));
+std::vector<int32_t> SweptBevels() {
+    constexpr int32_t kSampleStride = 3;
+    std::vector<int32_t> bevels;
+    for (int32_t bevel = 0; bevel < kLibraryBevels; bevel += FullSweep() ? 1 : kSampleStride) bevels.push_back(bevel);
+    return bevels;
+}
+
+INSTANTIATE_TEST_SUITE_P(Library, LibraryBevelSweep, testing::ValuesIn(SweptBevels()));
 
 }  // namespace
