@@ -208,4 +208,43 @@ const MemberCopier* FindMemberCopier(const char* className) {
     return nullptr;
 }
 
+// ---- The text model, as the scene sees it ----
+
+bool FindTextCharacter(const SceneMember* object, SceneMember*& block, int32_t& index) {
+    // Only extruded objects are characters (a scene may hold members of other classes of
+    // kind object).
+    if (dynamic_cast<const ObjectX*>(object) == nullptr) return false;
+    const ProfileT* profile = TextBlock::CharProfileOf(object);
+    if (profile == nullptr) return false;
+    block = profile->TextBlock();
+    index = profile->CharIndex();
+    return true;
+}
+
+bool IsTextBlockLinked(const SceneMember& block) {
+    const auto* text = dynamic_cast<const TextBlock*>(&block);
+    return text != nullptr && text->IsLinked != 2;
+}
+
+ByteString TextObjectNameOf(const SceneMember& block) {
+    const auto* text = dynamic_cast<const TextBlock*>(&block);
+    return text != nullptr ? text->GetOfficialName(false) : ByteString();
+}
+
+void SetTextObjectName(SceneMember& block, const char* name) {
+    if (auto* text = dynamic_cast<TextBlock*>(&block); text != nullptr) text->SetOfficialName(ByteString(name));
+}
+
+void SetTextCharacterIndex(SceneMember& object, int32_t index) {
+    if (dynamic_cast<const ObjectX*>(&object) == nullptr) return;
+    if (ProfileT* profile = TextBlock::CharProfileOf(&object); profile != nullptr) profile->SetCharIndex(index);
+}
+
+int32_t RemoveTextCharacter(SceneMember& block, int32_t index) {
+    auto* text = dynamic_cast<TextBlock*>(&block);
+    if (text == nullptr || index < 0 || index >= text->CharCount()) return -1;
+    text->RemoveChar(index);
+    return text->CharCount();
+}
+
 }  // namespace scene

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/ByteString.h"
+
 #include <cstdint>
 
 class SceneMember;
@@ -45,5 +47,24 @@ struct MemberCopier {
 
 /// The entry of exactly that class name, or null.
 const MemberCopier* FindMemberCopier(const char* className);
+
+
+// What the scene's selection, merge and keep-only steps need of the text model: the
+// object of one character of a text, and that text's block (a member of kind 15).
+
+/// True when the object is the object of one character of a text; block receives its
+/// text block (null when the block is gone) and index the character's index in it.
+bool FindTextCharacter(const SceneMember* object, SceneMember*& block, int32_t& index);
+/// Whether the characters of the text block are selected as their whole text.
+bool IsTextBlockLinked(const SceneMember& block);
+/// The name of the text object that stands for the block (its official name).
+ByteString TextObjectNameOf(const SceneMember& block);
+/// Makes the name the block's official name.
+void SetTextObjectName(SceneMember& block, const char* name);
+/// Gives the object of a character another character index.
+void SetTextCharacterIndex(SceneMember& object, int32_t index);
+/// Takes the character out of its block: the characters left, or -1 (nothing taken)
+/// when the index lies outside the block.
+int32_t RemoveTextCharacter(SceneMember& block, int32_t index);
 
 }  // namespace scene

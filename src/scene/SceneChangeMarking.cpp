@@ -3,6 +3,8 @@
 
 #include "scene/SceneX.h"
 
+#include "scene/MemberRegistry.h"
+
 #include "foundation/CommandIO.h"
 
 #include <cstring>
@@ -163,6 +165,24 @@ void SceneX::PruneUnchanged(int32_t kind) {
     list->Reserve(list->Count());
 }
 
+// Takes the character of a doomed character object out of its text block: an emptied
+// block goes, otherwise the later characters' objects move down one place.
+static void DropTextCharacter(SceneX& scene, SceneMember& block, int32_t index, const SceneMember* object) {
+    const int32_t left = scene::RemoveTextCharacter(block, index);
+    if (left < 0) return;
+    if (left == 0) {
+        scene.DeleteMember(&block);
+        return;
+    }
+    for (int32_t i = 0; i < scene.ObjectCount(); ++i) {
+        SceneMember* other = scene.MemberAt(kKindObject, i);
+        SceneMember* otherBlock = nullptr;
+        int32_t otherIndex = -1;
+        if (other == object || !scene::FindTextCharacter(other, otherBlock, otherIndex) || otherBlock != &block) continue;
+        if (otherIndex > index) scene::SetTextCharacterIndex(*other, otherIndex - 1);
+    }
+}
+
 void SceneX::KeepOnlyObjects(const GrowArray<SceneMember*>& members) {
     GrowArray<SceneMember*>* objects = ListOf(kKindObject);
     for (int32_t i = objects->Count() - 1; i >= 0; --i) {
@@ -175,7 +195,12 @@ void SceneX::KeepOnlyObjects(const GrowArray<SceneMember*>& members) {
                 break;
             }
         }
-        if (!keep) DeleteMember(object);
+        if (keep) continue;
+        SceneMember* block = nullptr;
+        int32_t index = -1;
+        if (scene::FindTextCharacter(object, block, index) && block != nullptr)
+            DropTextCharacter(*this, *block, index, object);
+        DeleteMember(object);
     }
     MarkListsChanged(1, true);
     MarkSceneChanged(1, true);

@@ -214,6 +214,40 @@ int32_t SceneX::MergeMember(SceneX& source, SceneX* reference, const MergeResolv
     return (choice & kMergeForAll) != 0 ? choice : answer;
 }
 
+// The name of the text block of a character object, or null for any other member.
+static const char* TextBlockNameOf(const SceneMember* object) {
+    SceneMember* block = nullptr;
+    int32_t index = 0;
+    if (!scene::FindTextCharacter(object, block, index) || block == nullptr) return nullptr;
+    return block->GetName();
+}
+
+// Whether the scene holds an object of a character of the text block of that name.
+static bool HoldsCharactersOf(const SceneX& scene, const char* blockName) {
+    for (int32_t i = 0; i < scene.ObjectCount(); ++i) {
+        const char* name = TextBlockNameOf(scene.MemberAt(kKindObject, i));
+        if (name != nullptr && std::strcmp(name, blockName) == 0) return true;
+    }
+    return false;
+}
+
+// Before an incoming text block: the objects of this scene's characters of the block of
+// that name give way to the incoming text's own, unless the resolver renames incoming
+// members (asked with no members), which keeps both texts. Only when the incoming text
+// brings character objects: otherwise deleting these would leave the text without any.
+static void ClearTextCharactersFor(SceneX& target, const SceneX& source, const SceneMember& block,
+                                   const MergeResolver& resolver) {
+    if (!resolver || (resolver(nullptr, nullptr) & ~kMergeForAll) == kMergeRename) return;
+    const char* blockName = block.GetName();
+    if (!HoldsCharactersOf(source, blockName)) return;
+    for (int32_t i = target.ObjectCount() - 1; i >= 0; --i) {
+        if (i >= target.ObjectCount()) continue;
+        SceneMember* object = target.MemberAt(kKindObject, i);
+        const char* name = TextBlockNameOf(object);
+        if (name != nullptr && std::strcmp(name, blockName) == 0) target.DeleteMember(object);
+    }
+}
+
 int32_t SceneX::MergeScene(SceneX& source, const MergeResolver& resolver, SceneX* reference, bool copyFlag) {
     if (&source == this) return 0;
     int32_t answer = 0;
@@ -239,20 +273,47 @@ int32_t SceneX::MergeScene(SceneX& source, const MergeResolver& resolver, SceneX
         }
         for (int32_t i = 0; i < from->MemberCount(kind); ++i) {
             SceneMember* member = from->MemberAt(kind, i);
-            if (kind == kKindTextBlock) ClearSelection(false);
             SceneMember& incoming = from == reference ? *member : MergeSourceOf(*member, reference);
+            if (kind == kKindTextBlock) {
+                ClearSelection(false);
+                ClearTextCharactersFor(*this, source, incoming, resolver);
+            }
             answer = MergeMember(source, reference, resolver, incoming, answer, copyFlag);
         }
     }
     return answer;
 }
 
+// The name a character object takes before a merge: its block's member name followed by
+// the object's own name from its first blank on ("?" when it has none).
+static void CharacterMergeName(const SceneMember& object, const char* blockName, char (&name)[SceneMember::kNameSize]) {
+    const char* blank = std::strchr(object.GetName(), ' ');
+    std::snprintf(name, sizeof name, "%s%s", blockName, blank != nullptr ? blank : "?");
+}
+
 void PrepareMergeNames(SceneX& source, SceneX& target) {
+    char name[SceneMember::kNameSize];
+    // Text objects are named by their blocks' official names: an official name the target
+    // holds is made unique, so the merged text finds its own object.
+    for (int32_t i = 0; i < source.TextBlockCount(); ++i) {
+        SceneMember* block = source.MemberAt(kKindTextBlock, i);
+        scene::TextObjectNameOf(*block).CopyTo(name, sizeof name);
+        if (name[0] == '\0' || !target.IsNameInUse(name, true)) continue;
+        source.MakeUniqueNameAgainst(&target, name);
+        scene::SetTextObjectName(*block, name);
+    }
     for (int32_t kind : {kKindAnimTrack, kKindObject, kKindObjectStyle, kKindMaterial}) {
         for (int32_t i = 0; i < source.MemberCount(kind); ++i) {
             SceneMember* member = source.MemberAt(kind, i);
+            if (const char* blockName = TextBlockNameOf(member); blockName != nullptr) {
+                CharacterMergeName(*member, blockName, name);
+                // Two members of one scene never share a name.
+                if (SceneMember* holder = source.FindMember(name); holder != nullptr && holder != member)
+                    source.MakeUniqueName(name);
+                member->SetName(name);
+                continue;
+            }
             if (IsSharedByName(*member) || !target.IsNameInUse(member->GetName(), true)) continue;
-            char name[SceneMember::kNameSize];
             std::snprintf(name, sizeof name, "%s", member->GetName());
             source.MakeUniqueNameAgainst(&target, name);
             member->SetName(name);

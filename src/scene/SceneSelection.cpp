@@ -1,10 +1,12 @@
 // The selection operations of SceneX: the ordered selection and the rules that make it
-// follow the model's structure (parts stand for their selectable object, fragments of a
-// node with link children stand for that node).
+// follow the model's structure (parts stand for their selectable object, the characters
+// of a linked text stand for its text object, fragments of a node with link children
+// stand for that node).
 
 #include "scene/SceneX.h"
 
 #include "scene/DAGNode.h"
+#include "scene/MemberRegistry.h"
 
 // Selection notices go to objects only.
 static void NotifySelected(SceneMember* member, bool notify) {
@@ -145,21 +147,44 @@ void SceneX::PromoteInto(SceneMember* replacement) {
     }
 }
 
+// For the object of one character of a text: the text object standing for it when the
+// text is linked, else null (the character stays selected on its own). `isCharacter`
+// tells whether the member is such an object at all.
+static SceneMember* LinkedTextObjectOf(const SceneX& scene, SceneMember* member, bool& isCharacter) {
+    SceneMember* block = nullptr;
+    int32_t index = 0;
+    isCharacter = scene::FindTextCharacter(member, block, index);
+    if (!isCharacter || block == nullptr || !scene::IsTextBlockLinked(*block)) return nullptr;
+    char name[SceneMember::kNameSize];
+    scene::TextObjectNameOf(*block).CopyTo(name, sizeof name);
+    return scene.FindObject<SceneMember>(name);
+}
+
+// For a fragment of a node with link children: that node, else null.
+static SceneMember* LinkedHolderOf(SceneMember* member) {
+    if (member->GetKind() != kKindObject) return nullptr;
+    auto* node = dynamic_cast<DAGNode*>(member);
+    if (node == nullptr || (node->StateFlags() & kStateFragment) == 0) return nullptr;
+    DAGNode* holder = node->GetParent();
+    if (holder == nullptr || !holder->HasFlags(DAGNode::kFlagLinkChildren)) return nullptr;
+    return holder;
+}
+
 bool SceneX::PromoteLinkedSelection() {
+    bool isCharacter = false;
+    SceneMember* frontText = selection.Count() > 0 ? LinkedTextObjectOf(*this, selection[0], isCharacter) : nullptr;
     bool changed = false;
     for (int32_t i = 0; i < selection.Count(); ++i) {
         SceneMember* selected = selection[i];
-        if (selected->GetKind() != kKindObject) continue;
-        auto* node = dynamic_cast<DAGNode*>(selected);
-        if (node == nullptr || (node->StateFlags() & kStateFragment) == 0) continue;
-        DAGNode* holder = node->GetParent();
-        if (holder == nullptr || !holder->HasFlags(DAGNode::kFlagLinkChildren)) continue;
-        if (IsInSelection(holder)) continue;
+        SceneMember* replacement = LinkedTextObjectOf(*this, selected, isCharacter);
+        if (!isCharacter) replacement = LinkedHolderOf(selected);
+        if (replacement == nullptr || IsInSelection(replacement)) continue;
         selection.RemoveAt(i);
         changed = true;
-        PromoteInto(holder);
+        PromoteInto(replacement);
         // The member that moved into position i is not examined in this pass.
     }
+    if (frontText != nullptr) BringToFrontOfSelection(frontText);
     return changed;
 }
 

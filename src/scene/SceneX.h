@@ -109,8 +109,8 @@ public:
     /// Moves an object to the front of the selection (inserting its selectable ancestor
     /// when the object is not selected).
     void BringToFrontOfSelection(SceneMember* object);
-    /// Replaces selected fragments of a node with link children by that node and its
-    /// descendants; answers whether the selection changed.
+    /// Replaces selected characters of a linked text by its text object (put first) and fragments
+    /// of a node with link children by that node, each with its descendants; true when changed.
     bool PromoteLinkedSelection();
     /// For an object, the nearest object at or above it that can be selected by itself;
     /// any other member (and null) is answered unchanged.

@@ -265,8 +265,22 @@ TEST_F(LayerList, SelectAllChildrenAndLinkButtons) {
     EXPECT_EQ(textRow.RightButtonCount(), 4);
     clickAt(textRow, 80);
     EXPECT_EQ(block->IsLinked, 2) << "a block never set counts as linked: the click unlinks it";
+    // Unlinked, a letter is selected on its own; linking the text again selects it whole,
+    // its text object first.
+    PointerArray letters;
+    block->CollectCharObjects(letters);
+    ASSERT_EQ(letters.Count(), 2);
+    auto* letter = static_cast<SceneMember*>(letters[1]);
+    scene->SelectOnly(letter, true);
+    EXPECT_EQ(scene->SelectionCount(), 1);
     clickAt(RowOf(text->GetName()), 80);
     EXPECT_EQ(block->IsLinked, 1);
+    EXPECT_EQ(scene->GetSelected(0), text);
+    EXPECT_TRUE(scene->IsInSelection(letter));
+    scene->SelectOnly(letter, true);
+    EXPECT_EQ(scene->GetSelected(0), text) << "a letter of a linked text stands for the text";
+    EXPECT_EQ(scene->SelectionCount(), 3);
+    scene->ClearSelection(true);
 
     // An object with fragments links them through its node's flag.
     DravLayer& a = RowOf("A");
