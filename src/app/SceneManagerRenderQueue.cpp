@@ -213,7 +213,7 @@ int DravSceneManager::RenderQueueItem(RenderItemUnit& item, bool* keepGoing) {
                 window = made.get();
                 app->AddWindow(std::move(made));
             } else {
-                window->SetTitle(fullTitle.c_str());
+                app->SetWindowTitle(window, -1, fullTitle.c_str());
                 if (progressAborts()) {
                     aborted = true;
                     break;

@@ -174,6 +174,10 @@ public:
     /// followed by the rest of its old title (nothing for an empty title).
     void RenameWindows(const char* prefix, const char* title);
     void RenameWindow(Window* window, const char* title);
+    /// Gives the window the title, on its screen window too, and its entry of the Window
+    /// menu (`menuId`: 5005 + its index; -1 for none). A window whose screen window is gone
+    /// is left as it is; one never shown is retitled in the list alone.
+    void SetWindowTitle(Window* window, int32_t menuId, const char* title);
     int32_t WindowCount() const { return static_cast<int32_t>(windows.size()); }
     Window* GetWindow(int32_t index) const;
 

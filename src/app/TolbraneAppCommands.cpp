@@ -241,8 +241,20 @@ void TolbraneApp::SyncRedrawList() {
 
 void TolbraneApp::RenameWindow(Window* window, const char* title) {
     if (window == nullptr || title == nullptr) return;
-    window->SetTitle(title);
+    for (int32_t i = 0; i < WindowCount(); ++i)
+        if (GetWindow(i) == window) SetWindowTitle(window, 5005 + i, title);
     SyncRedrawList();
+}
+
+void TolbraneApp::SetWindowTitle(Window* window, int32_t menuId, const char* title) {
+    if (window == nullptr || title == nullptr) return;
+    qvWindow* view = window->View();
+    if (view != nullptr && !IsWindow(view->GetNativeHandle())) return;
+    window->SetTitle(title);
+    if (view != nullptr) view->SetTitle(title);
+    if (menuId < 5004 || frameManager == nullptr) return;
+    if (auto* menu = static_cast<qvMenu*>(frameManager->BarMenu(5000)); menu != nullptr)
+        menu->SetTextOfValue(menuId, title);
 }
 
 int TolbraneApp::SaveProjectAs() {

@@ -107,8 +107,12 @@ void SetupWindowHooksImpl::SceneChanged(int32_t changeCode) {
     if (qvPanelChild* view = frames->GetPanel(1)) view->Refresh(1);
 }
 
-void SetupWindowHooksImpl::RebuildPanels(bool newScene, bool) {
-    if (DravFrameManager* frames = Frames(); frames != nullptr && frames->IsFrameOpen()) frames->RebuildPanels(newScene);
+void SetupWindowHooksImpl::RebuildPanels(bool newScene, bool keepWorkspace) {
+    DravFrameManager* frames = Frames();
+    if (frames == nullptr || !frames->IsFrameOpen()) return;
+    // A loaded project brings its own arrangement of the panels.
+    if (!keepWorkspace) frames->ApplyCurrentLayout();
+    frames->RebuildPanels(newScene);
 }
 
 std::unique_ptr<qvFrameWindow> SetupWindowHooksImpl::MakeFrameWindow(const qvRect& rect, const char* title,

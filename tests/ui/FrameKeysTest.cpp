@@ -15,8 +15,10 @@
 #include "toolkit/qvAlert.h"
 #include "toolkit/qvEvent.h"
 #include "toolkit/qvWindow.h"
+#include "toolkit/controls/qvMenu.h"
 
 #include "platform/UIServices.h"
+#include "platform/win/Win32Windows.h"
 
 #include <memory>
 #include <string>
@@ -241,6 +243,60 @@ TEST_F(SetupWindowSession, WindowMenuFocusesAFloatingWindowAndCloseRemovesIt) {
     EXPECT_TRUE(enabled[1]);
     EXPECT_EQ(counts[1], 0);
     EXPECT_TRUE(deleted);
+}
+
+// A listed window that keeps its title: its screen window may be gone, or never made.
+class TitledWindow : public TolbraneApp::Window {
+public:
+    explicit TitledWindow(bool shown) : title("Render 1") {
+        if (!shown) return;
+        view = std::make_unique<qvWindow>(qvRect(40, 40, 200, 150), nullptr, "Render 1", true, true);
+        view->Create();
+    }
+    const char* Title() const override { return title.c_str(); }
+    void SetTitle(const char* text) override { title = text; }
+    qvWindow* View() const override { return view.get(); }
+
+    std::string title;
+    std::unique_ptr<qvWindow> view;
+};
+
+// A retitled window shows its title in the list, on its screen window and in the Window
+// menu; one whose screen window is gone keeps its title.
+TEST_F(SetupWindowSession, SetWindowTitleRetitlesTheWindowItsScreenWindowAndItsMenuEntry) {
+    std::string listed[3], onScreen, entry[2];
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        const CancelWhenDone done{frame};
+        TolbraneApp& app = *GetApp();
+        app.AddWindow(std::make_unique<TitledWindow>(true));
+        app.AddWindow(std::make_unique<TitledWindow>(false));
+        const int32_t first = app.WindowCount() - 2;
+        auto* shown = static_cast<TitledWindow*>(app.GetWindow(first));
+        auto* neverShown = static_cast<TitledWindow*>(app.GetWindow(first + 1));
+        auto* menu = static_cast<qvMenu*>(app.GetFrameManager()->BarMenu(5000));
+        ASSERT_NE(menu, nullptr);
+
+        app.SetWindowTitle(shown, 5005 + first, "Render 2");
+        listed[0] = shown->title;
+        onScreen = shown->view->GetTitle();
+        menu->GetTextOfValue(5005 + first, entry[0]);
+        app.SetWindowTitle(neverShown, 5005 + first + 1, "Render 3");
+        listed[1] = neverShown->title;
+        menu->GetTextOfValue(5005 + first + 1, entry[1]);
+
+        DestroyWindow(shown->view->GetNativeHandle());
+        app.SetWindowTitle(shown, 5005 + first, "Render 4");
+        listed[2] = shown->title;
+        app.RemoveWindow(neverShown);
+        app.RemoveWindow(shown);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_EQ(listed[0], "Render 2");
+    EXPECT_EQ(onScreen, "Render 2");
+    EXPECT_EQ(entry[0], "Render 2");
+    EXPECT_EQ(listed[1], "Render 3");
+    EXPECT_EQ(entry[1], "Render 3");
+    EXPECT_EQ(listed[2], "Render 2") << "a window whose screen window is gone is left as it is";
 }
 
 }  // namespace

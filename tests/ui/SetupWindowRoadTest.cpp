@@ -206,19 +206,24 @@ TEST_F(SetupWindowSession, TheWorkspaceMenuAppliesTheManagersWorkspaces) {
     EXPECT_FALSE(outputAfter) << "the workspace holds one panel only";
 }
 
+// A system workspace of the 3D view alone, applied by the frame manager.
+void ApplyOnlyTheView(DravFrameManager& frames) {
+    auto tree = std::make_unique<qvFrameTree>();
+    tree->name = "Only The View";
+    tree->treeType = qvFrameTree::kSystem;
+    tree->SetDefault(1, qvRect(0, 0, 600, 400));
+    tree->root->panels = {1};
+    frames.AddSystemWorkspace(std::move(tree));
+    frames.ApplySystemWorkspace(frames.SystemWorkspaceCount() - 1);
+}
+
 // The manager's own workspace choice rearranges the open frame at once, and the current
 // layout applied again keeps that arrangement.
 TEST_F(SetupWindowSession, AWorkspaceAppliedByTheManagerRearrangesTheOpenFrame) {
     bool viewAfter = false, outputAfter = true, viewAgain = false, outputAgain = true;
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
         DravFrameManager& frames = *GetApp()->GetFrameManager();
-        auto tree = std::make_unique<qvFrameTree>();
-        tree->name = "Only The View";
-        tree->treeType = qvFrameTree::kSystem;
-        tree->SetDefault(1, qvRect(0, 0, 600, 400));
-        tree->root->panels = {1};
-        frames.AddSystemWorkspace(std::move(tree));
-        frames.ApplySystemWorkspace(frames.SystemWorkspaceCount() - 1);
+        ApplyOnlyTheView(frames);
         viewAfter = frames.IsPanelShown(1);
         outputAfter = frames.IsPanelShown(0);
         frames.ApplyCurrentLayout();
@@ -231,6 +236,35 @@ TEST_F(SetupWindowSession, AWorkspaceAppliedByTheManagerRearrangesTheOpenFrame) 
     EXPECT_FALSE(outputAfter);
     EXPECT_TRUE(viewAgain);
     EXPECT_FALSE(outputAgain);
+}
+
+// A project opened in the window brings back the arrangement of the panels it was saved
+// with, whatever the frame shows at the time; kept, the workspace stays as it is.
+TEST_F(SetupWindowSession, AnOpenedProjectArrangesTheOpenFrameAsItWasSaved) {
+    const tolbtest::TempDir folder;
+    const std::string path = (folder.Path() / "arranged.qvp").string();
+    bool outputKept = false, viewAfterOpen = false, outputAfterOpen = true;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravFrameManager& frames = *GetApp()->GetFrameManager();
+        DravSceneManager& scenes = *GetApp()->GetSceneManager();
+        ApplyOnlyTheView(frames);
+        ASSERT_EQ(scenes.SaveProject(path.c_str(), true), 0);
+        // The frame shows another arrangement than the one saved.
+        qvFrameTree wide;
+        wide.SetDefault(2, qvRect(0, 0, 600, 400));
+        frame.ApplyWorkspace(wide);
+        ASSERT_TRUE(frames.IsPanelShown(0));
+        ASSERT_EQ(scenes.OpenProject(path.c_str(), true, false, false, true, true, true), 0);
+        outputKept = frames.IsPanelShown(0);
+        ASSERT_EQ(scenes.OpenProject(path.c_str(), true, false, false, true, true, false), 0);
+        viewAfterOpen = frames.IsPanelShown(1);
+        outputAfterOpen = frames.IsPanelShown(0);
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_TRUE(outputKept) << "keepWorkspace leaves the frame as it is";
+    EXPECT_TRUE(viewAfterOpen);
+    EXPECT_FALSE(outputAfterOpen) << "the saved arrangement holds the view alone";
 }
 
 // OK with no edit gives the host the scene it had: the next render covers the same

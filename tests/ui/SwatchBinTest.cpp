@@ -4,6 +4,7 @@
 #include "SetupWindowFixture.h"
 
 #include "ui/controls/DravSwatchControl.h"
+#include "ui/dialogs/DravPrefsDialog.h"
 #include "ui/panels/DravFrameWindow.h"
 #include "ui/panels/DravLightPanel.h"
 #include "ui/panels/DravLightingStylePanel.h"
@@ -20,6 +21,7 @@
 #include "managers/DravMaterialManager.h"
 #include "managers/DravObjectStyleManager.h"
 #include "extrude/ObjectXStyle.h"
+#include "materials/ImageMap.h"
 #include "materials/MaterialX.h"
 #include "scene/LightX.h"
 #include "scene/NodeTransform.h"
@@ -33,6 +35,8 @@
 #include "foundation/PathString.h"
 
 #include "platform/UIServices.h"
+#include "platform/win/Win32CommonDialogs.h"
+#include "platform/win/Win32Dialogs.h"
 #include "platform/win/Win32Windows.h"
 #include "platform/win/WindowInput.h"
 #include "platform/win/WindowPresentation.h"
@@ -168,6 +172,36 @@ TEST_F(SwatchBinSession, DeletingSelectedMaterialsAsksAndRemovesTheirFiles) {
     EXPECT_EQ(afterYes, (std::vector<std::string>{"Brick"}));
     EXPECT_FALSE(mossFile);
     EXPECT_TRUE(brickFile);
+}
+
+// Restore in the preferences reads the libraries again at once: the material bin then shows
+// what the library holds (nothing was restored here, so no file changed).
+TEST_F(SwatchBinSession, RestoringInThePreferencesReloadsTheSwatchBins) {
+    std::vector<std::string> before, after;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        WriteMaterialLibrary({{"Brick", FloatColor{0.7f, 0.25f, 0.15f, 1.0f}}});
+        auto* moss = new MaterialX(Scene(), "Moss");  // in the bin only, never saved
+        MaterialBin().AddAt(new DravMaterialStyle(&Scene(), *moss, 1), -2, -2);
+        for (int32_t i = 0; i < MaterialBin().Count(); ++i)
+            if (MaterialBin().At(i)->IsPlaced()) before.emplace_back(MaterialBin().At(i)->GetName());
+        QueuePrefsDialogScript([](DravPrefsDialog& dialog) {
+            for (int32_t id : {DravPrefsDialog::kRestoreSwatchesId, DravPrefsDialog::kRestoreWorkspacesId,
+                               DravPrefsDialog::kRestoreGradientsId, DravPrefsDialog::kRestorePrefsId})
+                dialog.Box(id).Uncheck();
+            DefaultHeadlessUIServices().QueueAlertAnswer(1);
+            dialog.PostNotify(DravPrefsDialog::kRestoreId, 0, qvEvent::kCommand);
+            dialog.PostNotify(DravPrefsDialog::kOkId, 0, qvEvent::kCommand);
+        });
+        frame.PostNotify(6000, 1016, qvEvent::kOther);  // Help > Preferences...
+        ClearPrefsDialogScripts();
+        for (int32_t i = 0; i < MaterialBin().Count(); ++i)
+            if (MaterialBin().At(i)->IsPlaced()) after.emplace_back(MaterialBin().At(i)->GetName());
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_NE(std::find(before.begin(), before.end(), "Moss"), before.end());
+    EXPECT_EQ(std::find(after.begin(), after.end(), "Moss"), after.end()) << "the bin was read again";
+    EXPECT_NE(std::find(after.begin(), after.end(), "Brick"), after.end());
 }
 
 }  // namespace

@@ -8,9 +8,11 @@
 #include "ui/panels/Drav3DPanel.h"
 #include "ui/panels/DravAnimTimelinePanel.h"
 #include "ui/panels/DravFrameWindow.h"
+#include "ui/panels/DravLightPanel.h"
 #include "ui/panels/DravObjectEditorPanel.h"
 #include "ui/views/DravMultiSceneView.h"
 #include "ui/views/DravSceneView.h"
+#include "ui/views/LightDirectionTracker.h"
 #include "ui/views/SceneViewController.h"
 #include "ui/views/DravSceneViewVector.h"
 #include "extrude/ObjectX.h"
@@ -40,6 +42,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -246,6 +249,61 @@ TEST_F(SetupWindowSession, OfflineCameraKeepsAndBringsBackTheMainCamera) {
     EXPECT_FALSE(flagOff);
     EXPECT_DOUBLE_EQ(afterOff.x, online.x);
     EXPECT_DOUBLE_EQ(afterOnAgain.x, online.x + 100.0);
+}
+
+// Item 35 also turns the Light Editor's viewer to look from where the main camera stands,
+// each time it is switched: on (the camera where it is) and off (the camera back at its
+// kept place).
+TEST_F(SetupWindowSession, OfflineCameraTurnsTheLightEditorsViewerWithTheCamera) {
+    Point3 expected[2] = {}, seen[2] = {};
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        const std::unique_ptr<DravFrameWindow, void (*)(DravFrameWindow*)> done(
+            &frame, [](DravFrameWindow* f) { f->PostNotify(1, 0, qvEvent::kOther); });
+        DravFrameManager& frames = *GetApp()->GetFrameManager();
+        frames.ShowPanel(9);
+        auto* lights = dynamic_cast<DravLightPanel*>(frames.GetPanel(9));
+        ASSERT_NE(lights, nullptr);
+        ASSERT_NE(lights->Viewer().Tracker(), nullptr);
+        auto* view3D = dynamic_cast<Drav3DPanel*>(frames.GetPanel(1));
+        ASSERT_NE(view3D, nullptr);
+        DravToolShelf& shelf = *view3D->ToolShelf();
+        if (shelf.FindItem(35) == nullptr) shelf.AddTool(35, false);
+        auto* box = dynamic_cast<qvCheckbox*>(shelf.FindItem(35));
+        ASSERT_NE(box, nullptr);
+        CameraX* camera = Scene().GetCamera(0);
+        CameraX* viewerCamera = Scene().FindCamera("lighting_cam");
+        ASSERT_NE(viewerCamera, nullptr);
+        ASSERT_NE(camera->GetMode(), CameraMode::Transform);
+        GetApp()->GetCameraManager()->SetCameraLocked(true);
+        const auto lookingFrom = [](const CameraX& c) {
+            Point3 direction;
+            NormalizePoint3(direction, c.GetEye() - c.GetTarget());
+            return direction * 9.0;
+        };
+        // Each time the viewer looked from elsewhere before.
+        viewerCamera->SetEye(Point3{0.0, 0.0, -9.0});
+        camera->SetEye(camera->GetTarget() + Point3{400.0, 0.0, 0.0});
+        box->Check();
+        ClickItem(shelf, 35);
+        expected[0] = lookingFrom(*camera);
+        seen[0] = viewerCamera->GetEye();
+        camera->SetEye(camera->GetTarget() + Point3{0.0, 400.0, 0.0});
+        viewerCamera->SetEye(Point3{0.0, 0.0, -9.0});
+        box->Uncheck();
+        ClickItem(shelf, 35);
+        expected[1] = lookingFrom(*camera);
+        seen[1] = viewerCamera->GetEye();
+        GetApp()->GetCameraManager()->SetCameraLocked(false);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(seen[i].x, expected[i].x, 1e-6);
+        EXPECT_NEAR(seen[i].y, expected[i].y, 1e-6);
+        EXPECT_NEAR(seen[i].z, expected[i].z, 1e-6);
+    }
+    EXPECT_NEAR(expected[0].x, 9.0, 1e-6) << "the camera stood on the x axis of its target";
+    EXPECT_NEAR(expected[1].x, 9.0, 1e-6) << "switched off, the camera is back where it was kept";
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 
 #include "ui/dialogs/internal/DialogScripts.h"
 
+#include "ui/panels/DravAnimTimelinePanel.h"
 #include "app/DravSceneManager.h"
 #include "app/ProgramSettings.h"
 #include "app/TolbraneApp.h"
+#include "managers/DravFrameManager.h"
 #include "managers/DravPrefs.h"
 #include "render/DravSceneRenderer.h"
 #include "scene/CameraX.h"
@@ -18,7 +20,9 @@
 #include "toolkit/controls/qvSlider.h"
 #include "toolkit/qvAlert.h"
 #include "toolkit/qvEvent.h"
+#include "toolkit/qvFrameWindow.h"
 #include "toolkit/qvMessageLoop.h"
+#include "toolkit/qvPanel.h"
 #include "foundation/AttentionMessage.h"
 #include "foundation/BusyCursor.h"
 #include "foundation/Folders.h"
@@ -309,6 +313,25 @@ void DravPrefsDialog::Restore() {
     RestoreFactoryFiles(Box(kRestoreSwatchesId).IsChecked(), Box(kRestoreWorkspacesId).IsChecked(), false,
                         Box(kRestoreGradientsId).IsChecked(), Box(kRestorePrefsId).IsChecked());
     if (Box(kRestorePrefsId).IsChecked()) ResetUserPrefs();
+    ReadRestoredFiles(busy);
+}
+
+// The restored files take effect at once: the presets, workspaces and swatch libraries are
+// read again and the panels that show them follow.
+void DravPrefsDialog::ReadRestoredFiles(BusyCursor& busy) {
+    TolbraneApp* app = GetApp();
+    DravFrameManager* frames = app != nullptr ? app->GetFrameManager() : nullptr;
+    if (frames == nullptr) return;
+    if (auto* timeline = dynamic_cast<DravAnimTimelinePanel*>(frames->GetPanel(2))) timeline->RebuildPresetMenus();
+    busy.Step();
+    for (int32_t folder = 0; folder < 3; ++folder) frames->LoadWorkspaceFolder(folder);
+    if (qvFrameWindow* frame = frames->GetFrameWindow()) frame->BuildWorkspaceMenu();
+    busy.Step();
+    if (DravSceneManager* scenes = Scenes()) scenes->LoadSwatchLibraries(true);
+    busy.Step();
+    for (int32_t number : {8, 5, 10, 11})
+        if (qvPanelChild* panel = frames->GetPanel(number)) panel->Refresh(0);
+    if (qvFrameWindow* frame = frames->GetFrameWindow()) frame->Invalidate();
 }
 
 void DravPrefsDialog::ResetUserPrefs() {

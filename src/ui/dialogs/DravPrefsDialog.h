@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+class BusyCursor;
 class qvButton;
 class qvCaption;
 class qvCheckbox;
@@ -68,6 +69,7 @@ private:
     void ShowValues();
     void ShowClipping();
     void Restore();
+    void ReadRestoredFiles(BusyCursor& busy);
 
     std::vector<std::unique_ptr<qvControl>> controls;
     qvSlider* shadowOffset = nullptr;
