@@ -4,6 +4,7 @@
 #include "ui/panels/DravFrameWindow.h"
 #include "ui/panels/DravMaterialPanel.h"
 #include "ui/controls/DravMaterialChannel.h"
+#include "ui/controls/DravTrackControl.h"
 #include "managers/swatches/DravMaterialStyle.h"
 #include "managers/DravFrameManager.h"
 #include "managers/DravMaterialManager.h"
@@ -32,6 +33,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -258,6 +260,69 @@ TEST_F(SetupWindowSession, PastedCopyTakesOverItsSourcesAnimationBesideIt) {
     EXPECT_EQ(tracksAfter, tracksBefore + 1);
     EXPECT_EQ(selectedName, lastNodeName) << "the new track's node is selected (with what it holds)";
     EXPECT_FALSE(sourceSelected);
+}
+
+}  // namespace
+
+namespace {
+
+// How many elements the object has in each segment of its row's track that holds the
+// current frame (one entry per segment).
+std::vector<int32_t> ElementCountsAtCurrentFrame(const SceneMember* object) {
+    DravTrackManager& tracks = *GetApp()->GetTrackManager();
+    DravTrackControl* row = tracks.FindTrackControlOfObject(object, nullptr);
+    std::vector<int32_t> counts;
+    if (row == nullptr || row->GetTrack() == nullptr) return counts;
+    for (AnimTrackSegment* segment : row->GetTrack()->SegmentsInScope(tracks.GetCurrentFrame())) {
+        int32_t n = 0;
+        for (const auto& element : segment->GetElementCaches())
+            if (element->GetObjectMember() == object) ++n;
+        counts.push_back(n);
+    }
+    return counts;
+}
+
+// A row gives an object that lost its element at the current frame a new one, once; a
+// letter pasted on its source's row has exactly one there.
+TEST_F(SetupWindowSession, PastedObjectsHaveOneElementInTheirRowAtTheCurrentFrame) {
+    std::vector<int32_t> removed, added, again, onRow;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        const std::unique_ptr<DravFrameWindow, void (*)(DravFrameWindow*)> done(
+            &frame, [](DravFrameWindow* f) { f->PostNotify(1, 0, qvEvent::kOther); });
+        SceneX& scene = Scene();
+        DravTrackManager& tracks = *GetApp()->GetTrackManager();
+        Object* letter = scene.FindObject("TextBlock.1 T");
+        ASSERT_NE(letter, nullptr);
+        DravTrackControl* row = tracks.FindTrackControlOfObject(letter, nullptr);
+        ASSERT_NE(row, nullptr);
+        for (AnimTrackSegment* segment : row->GetTrack()->SegmentsInScope(tracks.GetCurrentFrame()))
+            segment->RemoveElementsOfObjects({letter});
+        removed = ElementCountsAtCurrentFrame(letter);
+        row->AddObjectElement(letter, letter->GetParent());
+        added = ElementCountsAtCurrentFrame(letter);
+        row->AddObjectElement(letter, letter->GetParent());
+        again = ElementCountsAtCurrentFrame(letter);
+
+        for (const bool newLayer : {false}) {
+            scene.ClearSelection(true);
+            scene.AddToSelection(letter, true, false, false);
+            ASSERT_TRUE(frame.Copy());
+            const int32_t firstNew = scene.ObjectCount();
+            ASSERT_TRUE(frame.Paste(true, newLayer));
+            Object* copy = nullptr;
+            for (int32_t i = firstNew; i < scene.ObjectCount() && copy == nullptr; ++i)
+                if (dynamic_cast<ObjectX*>(scene.GetObject(i)) != nullptr) copy = scene.GetObject(i);
+            ASSERT_NE(copy, nullptr);
+            onRow = ElementCountsAtCurrentFrame(copy);
+        }
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    ASSERT_FALSE(added.empty());
+    EXPECT_EQ(removed, std::vector<int32_t>(added.size(), 0));
+    EXPECT_EQ(added, std::vector<int32_t>(added.size(), 1));
+    EXPECT_EQ(again, added) << "an object with its element keeps it";
+    ASSERT_FALSE(onRow.empty());
+    EXPECT_EQ(onRow, std::vector<int32_t>(onRow.size(), 1));
 }
 
 }  // namespace

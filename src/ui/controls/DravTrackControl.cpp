@@ -500,6 +500,16 @@ void DravTrackControl::SetElementObjectByIndex(int32_t elementIndex, SceneMember
     }
 }
 
+void DravTrackControl::AddObjectElement(SceneMember* object, const SceneMember* rowParent) {
+    DravTrackManager* manager = Manager();
+    if (track == nullptr || manager == nullptr || object == nullptr) return;
+    for (AnimTrackSegment* segment : track->SegmentsInScope(manager->GetCurrentFrame())) {
+        const size_t before = segment->GetElementCaches().size();
+        segment->AddElement(object, rowParent, true, false);
+        if (segment->GetElementCaches().size() != before) segment->SetChanged(true);
+    }
+}
+
 void DravTrackControl::RedrawAll() {
     Redraw();
     for (const auto& control : segments) control->Redraw();

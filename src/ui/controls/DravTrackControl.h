@@ -122,6 +122,10 @@ public:
     void SetElementObjectAtCurrentFrame(const SceneMember* object, SceneMember* replacement);
     /// The element at the index in the segments holding the current frame moves the object.
     void SetElementObjectByIndex(int32_t elementIndex, SceneMember* object);
+    /// Gives the object an element in the segments holding the current frame, placed after
+    /// its row parent's subtree (`AnimTrackSegment::AddElement`); an object that has its
+    /// element there keeps it.
+    void AddObjectElement(SceneMember* object, const SceneMember* rowParent);
 
 private:
     void SwapSegments(int32_t i, int32_t l);

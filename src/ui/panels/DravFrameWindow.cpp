@@ -7,6 +7,7 @@
 #include "ui/panels/DravOutputPanel.h"
 
 #include "ui/controls/DravToolShelf.h"
+#include "ui/controls/DravTrackControl.h"
 #include "app/DravSceneManager.h"
 #include "app/SceneClipboard.h"
 #include "app/SetupWindowHooks.h"
@@ -545,6 +546,24 @@ static void TakeOverAnimation(SceneX& scene, const DravTrackManager& tracks, con
     }
 }
 
+// Each pasted member has its element in its timeline row at the current frame, under its
+// parent (the row's node for a member at the top); with nothing pasted, the object the
+// outlines went to has its own.
+static void RegisterInTimelineRows(DravTrackManager& tracks, const std::vector<Object*>& pasted, Object* receiving,
+                                   int32_t row) {
+    const AnimTrack* rowTrack = row >= 0 ? tracks.GetTrack(row) : nullptr;
+    Object* rowNode = rowTrack != nullptr ? rowTrack->GetTargetObject() : nullptr;
+    for (Object* member : pasted) {
+        DravTrackControl* control = tracks.FindTrackControlOfObject(member, nullptr);
+        if (control == nullptr) continue;
+        DAGNode* parent = member->GetParent();
+        control->AddObjectElement(member, parent == nullptr || IsRootNode(parent) ? rowNode : parent);
+    }
+    if (!pasted.empty() || receiving == nullptr) return;
+    if (DravTrackControl* control = tracks.FindTrackControlOfObject(receiving, nullptr))
+        control->AddObjectElement(receiving, receiving->GetParent());
+}
+
 bool DravFrameWindow::Paste(bool withOffset, bool onNewLayer) {
     if (DravMaterialPanel* editor = MaterialEditor(); editor != nullptr && editor->PasteSelection()) return true;
     TolbraneApp* app = GetApp();
@@ -628,6 +647,7 @@ bool DravFrameWindow::Paste(bool withOffset, bool onNewLayer) {
             tracks->CreateTracksForObjects(firstNew, false);
             if (tracks->TrackCount() > 0) newTrackNode = tracks->GetTrack(tracks->TrackCount() - 1)->GetTargetObject();
         }
+        RegisterInTimelineRows(*tracks, pasted, merged ? receiving : nullptr, row);
     }
     if (objects != nullptr) {
         objects->RelinkTextBlocks();
