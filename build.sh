@@ -53,7 +53,7 @@ run_ci() {
   install_packages
   dir=build-ci
   export CC=clang CXX=clang++
-  configure_and_build "$dir" -DCMAKE_BUILD_TYPE=None -DTOLB_SANITIZE=ON -DTOLB_FUZZ=ON -DTOLB_PCH=ON \
+  configure_and_build "$dir" -DCMAKE_BUILD_TYPE=None -DTOLB_SANITIZE=ON -DTOLB_FUZZ=ON -DTOLB_PCH=ON -DTOLB_SHARED_CORE=ON \
     -DTOLB_BUILD_BENCH=OFF
   fuzz_status=0
   FUZZ_DIR=$dir FUZZ_NO_BUILD=1 FUZZ_SECONDS=${FUZZ_SECONDS:-3} JOBS=$jobs fuzz/run.sh || fuzz_status=1

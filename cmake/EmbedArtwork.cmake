@@ -9,4 +9,4 @@ add_custom_command(
   DEPENDS ${TOLB_ARTWORK} ${PROJECT_SOURCE_DIR}/cmake/EmbedArtworkFiles.cmake
   COMMENT "Embedding the module's artwork"
   VERBATIM)
-target_sources(tolbrane_core PRIVATE ${TOLB_ARTWORK_SOURCE})
+target_sources(tolbrane_core_objects PRIVATE ${TOLB_ARTWORK_SOURCE})

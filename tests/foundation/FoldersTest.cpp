@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 namespace {
@@ -236,9 +237,12 @@ TEST(InstallFolder, FromModulePath) {
 }
 
 TEST(InstallFolderDeathTest, DefaultsToTheFolderOfTheLoadedModule) {
-    // In a fresh process nothing is remembered yet, so the loader is asked.
+    // In a fresh process nothing is remembered yet, so the loader is asked for the file
+    // that holds the code: this program, or the shared core library when it links one.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const fs::path expected = fs::read_symlink("/proc/self/exe").parent_path() / "x";
+    Dl_info info{};
+    ASSERT_NE(dladdr(reinterpret_cast<void*>(&GetInstallFolderPath), &info), 0);
+    const fs::path expected = fs::canonical(info.dli_fname).parent_path() / "x";
     EXPECT_EXIT(
         {
             PathString out;
