@@ -80,8 +80,9 @@ public:
     /// nothing, without a selection or a trace image with a size.
     bool TransferBackground();
     /// While the pointer is over the view: the base view's idle step, then the temporary
-    /// tool of a held Ctrl (from the Pen Point Selection; from the Pencil Point Selection,
-    /// or Path Selection with Shift too); letting Ctrl go brings the tool back.
+    /// tool of a held Ctrl (from every drawing tool Point Selection, with Shift the Pen's
+    /// Subtract Point; from the Pencil with Shift Path Selection); letting Ctrl go brings
+    /// the tool back.
     void OnIdle() override;
     /// The shelf's tool and sub-tool become the view's (ending any held-key switch).
     void UpdateFromToolShelf(bool contextChanged, bool read, bool cursor) override;
