@@ -250,6 +250,11 @@ private:
     bool PenCurveKindPrompt(int32_t subTool);
     void PenPointTool(qvEvent& event, int32_t phase, int32_t subTool, bool shift, bool spare, bool ctrl, bool alt);
     void MakeAnchorSmooth(const Point3& at, double pixel, bool alt);
+    // The Bezier Pen's drag after a press that placed (or pressed) an anchor pulls out its
+    // handles; the outgoing handle of an open end is kept for the next segment.
+    void StartPulling(const Point2& anchor, int32_t subTool);
+    const Point2* PenOutHandle(CompositeCurve2& outline) const;
+    void PullPenHandles(qvEvent& event, int32_t phase);
     // Trace image (DravSceneViewVectorTrace.cpp): the hit test's last step, which selects
     // the image under a press; the box around the selected image; its deletion.
     void HitTestOutlinesAndBox(const qvPoint& position);
@@ -314,6 +319,11 @@ private:
     // Convert Point made the dragged handle at this press: the opposite one mirrors it at
     // the same length, and a release without a real drag collapses them.
     bool handleJustCreated = false;
+    bool penPulling = false;
+    Point2 penPullAnchor;
+    bool penOutHandleSet = false;
+    Point2 penOutHandle;
+    Point2 penOutAnchor;
     bool ctrlSwitch = false;
     bool altSwitch = false;
     bool shiftSwap = false;
