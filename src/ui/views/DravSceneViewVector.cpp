@@ -346,10 +346,13 @@ bool DravSceneViewVector::ToolKey(int32_t key) {
 }
 
 void DravSceneViewVector::PushUndo() {
-    if (editedObject == nullptr) return;
-    // The outlines live in the object's profile, a member of its own.
+    const std::vector<ObjectX*> objects = EditedObjects();
+    if (objects.empty()) return;
+    // The outlines live in each object's profile, a member of its own.
     GrowArray<SceneMember*> members;
-    members.Append(editedObject);
-    if (Profile* profile = editedObject->ShapeProfile()) members.Append(profile);
+    for (ObjectX* object : objects) {
+        members.Append(object);
+        members.Append(object->ShapeProfile());
+    }
     RecordUndoForMembers(members, true);
 }

@@ -116,6 +116,9 @@ public:
     /// Point, 45 Subtract Point, 46 Convert Point, 47 Auto-Curve Pen.
     void PenToolMouse(qvEvent& event, int32_t phase, int32_t subTool, bool shift, bool spare, bool ctrl, bool alt);
 
+    /// The vector objects whose outlines take part in the editing: the edited object first,
+    /// then every other vector object the view shows that is selected in the scene.
+    std::vector<ObjectX*> EditedObjects() const;
     /// The object whose outline the Pen draws, and that outline (null when none).
     ObjectX* EditedObject() const { return editedObject; }
     CompositeCurve2* EditedOutline() const;
@@ -184,7 +187,7 @@ public:
     /// The box corners in its own frame: 0 bottom-left, 1 bottom-right, 2 top-left, 3 top-right.
     const Point3* BoxCorners() const { return boxCorners; }
     bool BoxShown() const { return GetRenderStateConst().showVectorFrame; }
-    /// The outlines flagged selected among the edited object's outlines.
+    /// The outlines flagged selected among the edited objects' outlines.
     std::vector<CompositeCurve2*> SelectedOutlines() const;
     /// Selects every outline of the edited object (at the point level every point too).
     void SelectAll();
@@ -221,6 +224,7 @@ private:
     Point3 PressScene();
     void PointsChanged();
     void DeleteEditedObject();
+    void DeleteObjects(const std::vector<ObjectX*>& doomed, const std::vector<ObjectX*>& kept);
     /// Horizontal when |dx| >= 2|dy|, vertical when |dx| < |dy| / 2, else the 45-degree
     /// diagonal through the larger offset.
     static Point2 ConstrainDragPoint(const Point2& anchor, const Point2& p);
@@ -259,6 +263,8 @@ private:
     // the image under a press; the box around the selected image; its deletion.
     void HitTestOutlinesAndBox(const qvPoint& position);
     void AdoptObjectUnder(const Point3& at, double reach);
+    void DropEditedObject(ObjectX* object);
+    void EditOnly(ObjectX* object);
     void HitTestTraceImage();
     bool TraceImageUnder(const Point3& at);
     void FrameTraceImage();
@@ -295,6 +301,8 @@ private:
     CurvePoint* handleAfter = nullptr;
     CompositeCurve2* pointHitOutline = nullptr;
     bool pointLevel = false;
+    // The press under way holds Shift: an object under it joins the ones being edited.
+    bool pressAddsObject = false;
     double pressTightness = 0.0;
     bool pressOutlineOpen = false;
     // The Corner tool: the anchor where the gesture started, the anchor whose rounding
