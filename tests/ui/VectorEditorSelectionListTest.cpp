@@ -14,6 +14,8 @@
 
 #include "platform/win/WindowPresentation.h"
 
+#include <cmath>
+#include <utility>
 #include <vector>
 
 using namespace viewtest;
@@ -134,6 +136,31 @@ TEST_F(VectorEditorSelectionList, CopiesAndDeletionFollowEachOutlinesObject) {
     EXPECT_EQ(Scene().FindMember("Vector Object.2"), nullptr);
     EXPECT_LT(Scene().ObjectCount(), objectsBefore);
     EXPECT_TRUE(view->EditedObjects().empty());
+}
+
+// At the point level Shift-presses select anchors of two objects: Delete removes the object
+// whose every point is selected and only the selected anchor of the other, which stays
+// selected.
+TEST_F(VectorEditorSelectionList, DeleteTakesWholeObjectsAndOnlyTheSelectedPointsOfOthers) {
+    DrawTwoSquares();
+    view->SetEditorTool(DravSceneViewVector::kToolArrow, DravSceneViewVector::kSubToolPointSelect);
+    Click(*view, 65, 150);          // the left square's edge makes it the edited object
+    Drag(*view, 20, 70, 110, 160);  // a band around it selects every point of it
+    SetKeyStateDown(VK_SHIFT, true);
+    Click(*view, 200, 150);  // the right square's bottom-left anchor joins
+    SetKeyStateDown(VK_SHIFT, false);
+    ASSERT_TRUE(left->IsSelected());
+    ASSERT_TRUE(right->IsSelected());
+    ASSERT_TRUE(left->ShapeProfile()->AllSelected());
+    ASSERT_FALSE(right->ShapeProfile()->AllSelected());
+    view->DeleteSelection(true);
+    EXPECT_EQ(Scene().FindMember("Vector Object.1"), nullptr) << "the whole left square went";
+    ASSERT_EQ(Scene().FindMember("Vector Object.2"), right);
+    EXPECT_TRUE(right->IsSelected());
+    ASSERT_EQ(Outlines(right).outlines.Count(), 1);
+    const std::vector<Point2> rest = Points(Outlines(right).outlines[0]);
+    for (const Point2& p : rest) EXPECT_FALSE(std::fabs(p.x - 50.0) < 1e-9 && std::fabs(p.y + 50.0) < 1e-9);
+    EXPECT_GE(rest.size(), 3u);
 }
 
 TEST_F(VectorEditorSelectionList, APenObjectStaysSelectedOnItsOwnTrack) {

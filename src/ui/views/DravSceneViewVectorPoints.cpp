@@ -421,6 +421,7 @@ void DravSceneViewVector::DeleteSelection(bool rejoin) {
     }
     if (!whole.empty()) {
         DeleteObjects(whole, kept);
+        for (ObjectX* object : kept) object->ShapeProfile()->Outline()->SelectOpenEnds();
     } else if (editedObject != nullptr) {
         InputProfile2* input = editedObject->ShapeProfile()->Outline();
         if (editedOutlineIndex >= input->outlines.Count()) editedOutlineIndex = -1;
