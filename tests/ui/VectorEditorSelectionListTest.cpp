@@ -77,6 +77,9 @@ TEST_F(VectorEditorSelectionList, ShiftPressesGatherSeveralObjectsThatTheBoxMove
     EXPECT_NEAR(corners[0].y, -50.0, 1e-9);
     EXPECT_NEAR(corners[2].y, 20.0, 1e-9);
     EXPECT_NEAR(view->Pivot().x, 0.0, 1e-9);
+    qvEvent paint;
+    view->Draw(paint);
+    EXPECT_TRUE(SaveWindowScreenshot(view->GetNativeHandle(), OutputFolder() + "/vector-editor-two-objects.png"));
 
     const std::vector<Point2> leftStart = AllPoints(left), rightStart = AllPoints(right);
     Drag(*view, 65, 115, 85, 105);  // inside the box, over the left square
@@ -121,10 +124,6 @@ TEST_F(VectorEditorSelectionList, CopiesAndDeletionFollowEachOutlinesObject) {
     EXPECT_NEAR(BoundsOf(Outlines(left).outlines[1]).minY, -110.0, 1e-9);
     EXPECT_NEAR(BoundsOf(Outlines(right).outlines[1]).minY, -110.0, 1e-9);
     EXPECT_NEAR(BoundsOf(Outlines(left).outlines[0]).minY, -50.0, 1e-9) << "the original stays";
-
-    qvEvent paint;
-    view->Draw(paint);
-    EXPECT_TRUE(SaveWindowScreenshot(view->GetNativeHandle(), OutputFolder() + "/vector-editor-two-objects.png"));
 
     // The object level takes both objects whole; Delete deletes both.
     view->SetEditorTool(DravSceneViewVector::kToolArrow, DravSceneViewVector::kSubToolObjectSelect);

@@ -398,7 +398,7 @@ void DravSceneViewVector::ApplyBoxTransform(const Matrix4& step, bool keepPivot,
 
 void DravSceneViewVector::TransformSelection(int32_t direction, bool shift, bool alt, const Matrix4* matrix,
                                              double angle, double scaleX, double scaleY) {
-    if (!BoxShown() || editedObject == nullptr) return;
+    if (!BoxShown() || EditedObjects().empty()) return;
     Matrix4 move;
     if (matrix != nullptr) {
         move = *matrix;
