@@ -72,7 +72,6 @@ NodeTransform NodeTransform::FromMatrix(const Matrix4& source, const Point3& piv
                                         const char* transformOrderText, const char* rotateOrderText) {
     NodeTransform result(transformOrderText, rotateOrderText);
     result.origin = pivot;
-    result.translate = source.Translation() - pivot;
 
     Matrix4 rotation;
     SplitScaleRotation(source, result.scale, rotation);
@@ -85,6 +84,26 @@ NodeTransform NodeTransform::FromMatrix(const Matrix4& source, const Point3& piv
     if (!IsClosedFormOrder(result.rotateOrder)) rotation.FitEulerAngles(x, y, z, result.rotateOrder, 1e-12);
     result.rotate = {x, y, z};
     result.valuesStale = 0;
+    // The pivot turns and scales about itself, so the translate is what, with the pivot and
+    // the steps after it, rebuilds the source's translation: its translation moves by
+    // translate x A, where row i of A is what a unit translate along axis i adds.
+    result.translate = Zero3();
+    result.matrixStale = 1;
+    const Point3 base = result.GetMatrix().Translation();
+    Matrix4 along = Identity4();
+    for (int i = 0; i < 3; ++i) {
+        result.translate = Zero3();
+        result.translate.Component(i) = 1.0;
+        result.matrixStale = 1;
+        const Point3 moved = result.GetMatrix().Translation() - base;
+        for (int j = 0; j < 3; ++j) along.m[i][j] = moved.Component(j);
+    }
+    Matrix4 inverse = along;
+    const Point3 wanted = source.Translation() - base;
+    if (inverse.Invert() == 0)
+        TransformPoint3(result.translate, inverse, wanted);
+    else
+        result.translate = wanted;
     result.matrixStale = 1;
     return result;
 }

@@ -310,3 +310,33 @@ TEST(TextObjects, DeletingEveryCharacterDeletesTheBlock) {
 }
 
 }  // namespace
+
+// Linking puts the letters' common placement on the text object, whose pivot is the block's
+// origin: a text whose origin is not at zero keeps its letters where they stood.
+TEST(TextObjects, LinkingAboutTheBlocksOriginKeepsTheLettersInPlace) {
+    TOLB_REQUIRE_FONT(kDejaVuSansPath);
+    const double turns[] = {0.0, 30.0};
+    for (double turn : turns) {
+        SCOPED_TRACE(turn);
+        TextWorld w;
+        TextBlock* block = BlockOf(w.manager.MakeTextObjects("AB", kDejaVuSans, kSize));
+        ASSERT_NE(block, nullptr);
+        Object* textObject = w.manager.TextObjectOfBlock(*block);
+        ASSERT_NE(textObject, nullptr);
+        const std::vector<ObjectX*> letters = w.CharObjects(*block);
+        ASSERT_EQ(letters.size(), 2u);
+        PointerArray chars;
+        for (ObjectX* letter : letters) {
+            letter->GetLocalTransform().SetRotate(Point3{0.0, 0.0, turn});
+            chars.Append(letter);
+        }
+        block->Origin[0] = 40.0, block->Origin[1] = 25.0, block->Origin[2] = 0.0;
+        textObject->GetLocalTransform().SetOrigin(Point3{40.0, 25.0, 0.0});
+        block->IsLinked = 0;
+        const Matrix4 before = letters[0]->GetWorldMatrix();
+        ASSERT_TRUE(w.manager.LinkCharObjects(*block, *textObject, chars));
+        const Matrix4 after = letters[0]->GetWorldMatrix();
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j) EXPECT_NEAR(after.m[i][j], before.m[i][j], 1e-9) << i << "," << j;
+    }
+}

@@ -171,6 +171,37 @@ TEST(NodeTransformRoundTrip, FromMatrixThenMatrix) {
     }
 }
 
+// With a pivot the rotation and scale turn about it: the transform taken from a matrix
+// about a pivot keeps that pivot and still composes to the same matrix (a text object keeps
+// its block's origin as its pivot without moving its letters).
+TEST(NodeTransformRoundTrip, FromMatrixAboutAPivotKeepsTheMatrix) {
+    struct Case {
+        const char* transformOrder;
+        Point3 angles, scale, translate, pivot;
+    };
+    const Case cases[] = {
+        {"trs", {0, 0, 0}, {1, 1, 1}, {0, 0, 0}, {40, 25, 0}},
+        {"trs", {0, 0, 30}, {2, 2, 1}, {10, -5, 0}, {40, 25, 0}},
+        {"trs", {15, -20, 70}, {1, 3, 0.5}, {-3, 8, 12}, {-7, 2, 9}},
+        {"tsr", {10, 20, 30}, {2, 2, 2}, {1, 2, 3}, {5, 5, 5}},
+        {"str", {0, 0, 45}, {2, 2, 2}, {4, 0, 0}, {1, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.transformOrder);
+        Matrix4 s;
+        s.SetScale(c.scale.x, c.scale.y, c.scale.z);
+        Matrix4 r;
+        r.SetEulerRotation(c.angles.x, c.angles.y, c.angles.z, "xyz");
+        Matrix4 sr;
+        MultiplyMatrix4(sr, s, r);
+        Matrix4 m = sr;
+        m.m[3][0] = c.translate.x, m.m[3][1] = c.translate.y, m.m[3][2] = c.translate.z;
+        NodeTransform t = NodeTransform::FromMatrix(m, c.pivot, c.transformOrder, "xyz");
+        ExpectPointNear(t.GetOrigin(), c.pivot, 0.0);
+        ExpectMatrixNear(t.GetMatrix(), m, 1e-6);
+    }
+}
+
 // Setting a matrix and reading the values back decomposes them; composing those values
 // gives the matrix again. The angle search stops once the summed squared error of the
 // rotation elements is below 1e-6, so elements agree to about 1e-3.

@@ -226,8 +226,13 @@ TEST_F(VectorEditorTools, HeldCtrlLendsASelectionToolWhileThePointerIsOverTheVie
         {"pen", V::kToolPen, V::kSubToolBezierPen, false, V::kToolArrow, V::kSubToolPointSelect},
         {"pencil", V::kToolPencil, V::kSubToolPencil, false, V::kToolArrow, V::kSubToolPointSelect},
         {"pencil with shift", V::kToolPencil, V::kSubToolPencil, true, V::kToolArrow, V::kSubToolPathSelect},
-        {"corner keeps its tool", V::kToolCorner, V::kSubToolRoundCorner, false, V::kToolCorner,
-         V::kSubToolRoundCorner},
+        {"corner", V::kToolCorner, V::kSubToolRoundCorner, false, V::kToolArrow, V::kSubToolPointSelect},
+        {"shape", V::kToolShape, V::kSubToolSquare, false, V::kToolArrow, V::kSubToolPointSelect},
+        {"shape with shift", V::kToolShape, V::kSubToolGear, true, V::kToolPen, V::kSubToolSubtractPoint},
+        {"text", V::kToolText, V::kSubToolTextBlock, false, V::kToolArrow, V::kSubToolPointSelect},
+        {"object selection", V::kToolArrow, V::kSubToolObjectSelect, false, V::kToolArrow, V::kSubToolPointSelect},
+        {"path selection with shift", V::kToolArrow, V::kSubToolPathSelect, true, V::kToolPen,
+         V::kSubToolSubtractPoint},
     };
     int sx = 0, sy = 0;
     view->GetScreenPosition(sx, sy);
@@ -242,7 +247,8 @@ TEST_F(VectorEditorTools, HeldCtrlLendsASelectionToolWhileThePointerIsOverTheVie
         EXPECT_EQ(view->GetEditorSubTool(), c.heldSubTool) << c.name;
         SetKeyStateDown(VK_SHIFT, false);
         view->OnIdle();
-        EXPECT_EQ(view->GetEditorTool(), c.heldTool) << c.name << ": Shift alone does not end it";
+        EXPECT_TRUE(view->GetEditorTool() != c.tool || view->GetEditorSubTool() != c.subTool)
+            << c.name << ": Shift alone does not end it";
         SetKeyStateDown(VK_CONTROL, false);
         view->OnIdle();
         EXPECT_EQ(view->GetEditorTool(), c.tool) << c.name;

@@ -243,7 +243,9 @@ void DravSceneViewVector::OnIdle() {
         }
         return;
     }
-    if (idle && ctrl && focused && (editorTool == kToolPen || editorTool == kToolPencil)) {
+    // Every drawing tool lends Point Selection to a held Ctrl (the Pencil Path Selection with
+    // Shift, the others the Pen's Subtract Point with Shift).
+    if (idle && ctrl && focused && HandlesTool()) {
         savedTool = editorTool;
         savedSubTool = editorSubTool;
         ctrlSwitch = true;
@@ -256,12 +258,16 @@ void DravSceneViewVector::OnIdle() {
         return;
     }
     if (!ctrlSwitch) return;
+    // Ctrl going up gives every tool back, so that the view never keeps a lent tool the
+    // shelf does not show.
     if (!ctrl) {
         ctrlSwitch = false;
         restore();
-    } else if (savedTool == kToolPen && shift && editorSubTool != kSubToolSubtractPoint) {
+    } else if (savedTool != kToolPencil && shift && savedSubTool != kSubToolSubtractPoint &&
+               editorSubTool != kSubToolSubtractPoint) {
         LendTool(kToolPen, kSubToolSubtractPoint);
-    } else if (savedTool == kToolPen && !shift && editorSubTool != kSubToolPointSelect) {
+    } else if (savedTool != kToolPencil && !shift && savedSubTool != kSubToolAddPoint &&
+               editorSubTool != kSubToolPointSelect) {
         LendTool(kToolArrow, kSubToolPointSelect);
     }
 }
@@ -340,10 +346,13 @@ bool DravSceneViewVector::ToolKey(int32_t key) {
 }
 
 void DravSceneViewVector::PushUndo() {
-    if (editedObject == nullptr) return;
-    // The outlines live in the object's profile, a member of its own.
+    const std::vector<ObjectX*> objects = EditedObjects();
+    if (objects.empty()) return;
+    // The outlines live in each object's profile, a member of its own.
     GrowArray<SceneMember*> members;
-    members.Append(editedObject);
-    if (Profile* profile = editedObject->ShapeProfile()) members.Append(profile);
+    for (ObjectX* object : objects) {
+        members.Append(object);
+        members.Append(object->ShapeProfile());
+    }
     RecordUndoForMembers(members, true);
 }

@@ -80,8 +80,9 @@ public:
     /// nothing, without a selection or a trace image with a size.
     bool TransferBackground();
     /// While the pointer is over the view: the base view's idle step, then the temporary
-    /// tool of a held Ctrl (from the Pen Point Selection; from the Pencil Point Selection,
-    /// or Path Selection with Shift too); letting Ctrl go brings the tool back.
+    /// tool of a held Ctrl (from every drawing tool Point Selection, with Shift the Pen's
+    /// Subtract Point; from the Pencil with Shift Path Selection); letting Ctrl go brings
+    /// the tool back.
     void OnIdle() override;
     /// The shelf's tool and sub-tool become the view's (ending any held-key switch).
     void UpdateFromToolShelf(bool contextChanged, bool read, bool cursor) override;
@@ -115,6 +116,9 @@ public:
     /// Point, 45 Subtract Point, 46 Convert Point, 47 Auto-Curve Pen.
     void PenToolMouse(qvEvent& event, int32_t phase, int32_t subTool, bool shift, bool spare, bool ctrl, bool alt);
 
+    /// The vector objects whose outlines take part in the editing: the edited object first,
+    /// then every other vector object the view shows that is selected in the scene.
+    std::vector<ObjectX*> EditedObjects() const;
     /// The object whose outline the Pen draws, and that outline (null when none).
     ObjectX* EditedObject() const { return editedObject; }
     CompositeCurve2* EditedOutline() const;
@@ -183,7 +187,7 @@ public:
     /// The box corners in its own frame: 0 bottom-left, 1 bottom-right, 2 top-left, 3 top-right.
     const Point3* BoxCorners() const { return boxCorners; }
     bool BoxShown() const { return GetRenderStateConst().showVectorFrame; }
-    /// The outlines flagged selected among the edited object's outlines.
+    /// The outlines flagged selected among the edited objects' outlines.
     std::vector<CompositeCurve2*> SelectedOutlines() const;
     /// Selects every outline of the edited object (at the point level every point too).
     void SelectAll();
@@ -220,6 +224,7 @@ private:
     Point3 PressScene();
     void PointsChanged();
     void DeleteEditedObject();
+    void DeleteObjects(const std::vector<ObjectX*>& doomed, const std::vector<ObjectX*>& kept);
     /// Horizontal when |dx| >= 2|dy|, vertical when |dx| < |dy| / 2, else the 45-degree
     /// diagonal through the larger offset.
     static Point2 ConstrainDragPoint(const Point2& anchor, const Point2& p);
@@ -249,10 +254,17 @@ private:
     bool PenCurveKindPrompt(int32_t subTool);
     void PenPointTool(qvEvent& event, int32_t phase, int32_t subTool, bool shift, bool spare, bool ctrl, bool alt);
     void MakeAnchorSmooth(const Point3& at, double pixel, bool alt);
+    // The Bezier Pen's drag after a press that placed (or pressed) an anchor pulls out its
+    // handles; the outgoing handle of an open end is kept for the next segment.
+    void StartPulling(const Point2& anchor, int32_t subTool);
+    const Point2* PenOutHandle(CompositeCurve2& outline) const;
+    void PullPenHandles(qvEvent& event, int32_t phase);
     // Trace image (DravSceneViewVectorTrace.cpp): the hit test's last step, which selects
     // the image under a press; the box around the selected image; its deletion.
     void HitTestOutlinesAndBox(const qvPoint& position);
     void AdoptObjectUnder(const Point3& at, double reach);
+    void DropEditedObject(ObjectX* object);
+    void EditOnly(ObjectX* object);
     void HitTestTraceImage();
     bool TraceImageUnder(const Point3& at);
     void FrameTraceImage();
@@ -289,6 +301,8 @@ private:
     CurvePoint* handleAfter = nullptr;
     CompositeCurve2* pointHitOutline = nullptr;
     bool pointLevel = false;
+    // The press under way holds Shift: an object under it joins the ones being edited.
+    bool pressAddsObject = false;
     double pressTightness = 0.0;
     bool pressOutlineOpen = false;
     // The Corner tool: the anchor where the gesture started, the anchor whose rounding
@@ -313,6 +327,11 @@ private:
     // Convert Point made the dragged handle at this press: the opposite one mirrors it at
     // the same length, and a release without a real drag collapses them.
     bool handleJustCreated = false;
+    bool penPulling = false;
+    Point2 penPullAnchor;
+    bool penOutHandleSet = false;
+    Point2 penOutHandle;
+    Point2 penOutAnchor;
     bool ctrlSwitch = false;
     bool altSwitch = false;
     bool shiftSwap = false;

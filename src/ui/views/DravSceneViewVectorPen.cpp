@@ -47,17 +47,21 @@ CurvePoint PointOfType(const Point2& at, int16_t type) {
 }
 
 // An outline of one-segment Bezier curves (an Auto Curve, or one converted) goes on with one
-// more segment from its last anchor; a lone first anchor (with its handle) becomes the
-// segment's start.
-void AppendSegment(CompositeCurve2& outline, const Point2& to) {
+// more segment from its last anchor, leaving it by the given handle (on the anchor when
+// none); a lone first anchor (with its handle) becomes the segment's start.
+void AppendSegment(CompositeCurve2& outline, const Point2& to, const Point2* outHandle = nullptr) {
     const CurvePoint* last = outline.LastAnchor();
     if (last == nullptr) return;
     const Point2 from = last->XY();
-    if (outline.curves.Count() == 1 && outline.curves[0].PointCount() <= 2) outline.curves.RemoveAt(0);
+    Point2 handle = outHandle != nullptr ? *outHandle : from;
+    if (outline.curves.Count() == 1 && outline.curves[0].PointCount() <= 2) {
+        if (outline.curves[0].PointCount() == 2) handle = outline.curves[0].PointAt(1).XY();
+        outline.curves.RemoveAt(0);
+    }
     Curve2 segment;
     segment.type = Curve2::Bezier;
     segment.points.Append(PointOfType(from, CurvePoint::ANCHOR));
-    segment.points.Append(PointOfType(from, CurvePoint::HANDLE_FIXED));
+    segment.points.Append(PointOfType(handle, CurvePoint::HANDLE_FIXED));
     segment.points.Append(PointOfType(to, CurvePoint::HANDLE_FIXED));
     segment.points.Append(PointOfType(to, CurvePoint::ANCHOR));
     outline.curves.Append(segment);
@@ -118,7 +122,11 @@ void DravSceneViewVector::PenToolMouse(qvEvent& event, int32_t phase, int32_t su
         PenPointTool(event, phase, subTool, shift, spare, ctrl, alt);
         return;
     }
-    if (phase != 0) return;
+    if (phase != 0) {
+        if (subTool == kSubToolBezierPen) PullPenHandles(event, phase);
+        return;
+    }
+    penPulling = false;
     Point3 p = ScreenToScene(event.position, &unitsPerPixel);
     CompositeCurve2* outline = EditedOutline();
     if (outline == nullptr || outline->closed != 0) {
@@ -145,11 +153,13 @@ void DravSceneViewVector::PenToolMouse(qvEvent& event, int32_t phase, int32_t su
         const CurvePoint last = *outline->LastAnchor();
         const double tolerance = kPickPixels * unitsPerPixel;
         const bool nearFirst = anchors >= 3 && std::hypot(p.x - first.x, p.y - first.y) < tolerance;
+        const Point2* outHandle = PenOutHandle(*outline);
         if (nearFirst) {
             // The press on the first anchor closes the outline: the object extrudes it.
             closingPath = true;
+            StartPulling(first.XY(), subTool);
             if (segments || input->AutoHandle())
-                AppendSegment(*outline, first.XY());
+                AppendSegment(*outline, first.XY(), outHandle);
             else
                 outline->curves[outline->curves.Count() - 1].AppendPoint(first.x, first.y);
             outline->closed = 1;
@@ -158,17 +168,81 @@ void DravSceneViewVector::PenToolMouse(qvEvent& event, int32_t phase, int32_t su
             OutlineEdited();
             return;
         }
-        if (std::hypot(p.x - last.x, p.y - last.y) < tolerance) return;  // on the last anchor
+        if (std::hypot(p.x - last.x, p.y - last.y) < tolerance) {
+            // On the last anchor: a drag pulls its handles out again.
+            StartPulling(last.XY(), subTool);
+            return;
+        }
         if (shift) p = SnapTo45(Point3{last.x, last.y, 0.0}, p);
     }
     if (anchors > 0 && (segments || input->AutoHandle())) {
-        AppendSegment(*outline, Point2{p.x, p.y});
+        AppendSegment(*outline, Point2{p.x, p.y}, PenOutHandle(*outline));
         outline->UpdateAttachments();
         if (input->AutoHandle()) input->ApplyAutoHandles();
     } else {
         outline->curves[outline->curves.Count() - 1].AppendPoint(p.x, p.y);
     }
     pressScenePoint = p;
+    StartPulling(Point2{p.x, p.y}, subTool);
+    OutlineEdited();
+}
+
+// The Bezier Pen's drag after placing an anchor: the anchor gets a smooth pair of handles,
+// the outgoing one under the pointer and the incoming one mirrored at the same length. The
+// outgoing handle of an open outline's last anchor waits for the next anchor's segment.
+void DravSceneViewVector::StartPulling(const Point2& anchor, int32_t subTool) {
+    penPulling = subTool == kSubToolBezierPen;
+    penPullAnchor = anchor;
+    penOutHandleSet = false;
+}
+
+const Point2* DravSceneViewVector::PenOutHandle(CompositeCurve2& outline) const {
+    const CurvePoint* last = outline.LastAnchor();
+    if (!penOutHandleSet || last == nullptr || last->x != penOutAnchor.x || last->y != penOutAnchor.y) return nullptr;
+    return &penOutHandle;
+}
+
+void DravSceneViewVector::PullPenHandles(qvEvent& event, int32_t phase) {
+    CompositeCurve2* outline = penPulling ? EditedOutline() : nullptr;
+    if (outline == nullptr) return;
+    double pixel = 1.0;
+    const Point3 at = ScreenToScene(event.position, &pixel), press = ScreenToScene(pressPoint, &pixel);
+    // The handle moves by the drag's offset from the press (a Shift press snapped the anchor).
+    const Point2 anchor = penPullAnchor;
+    Point2 out{anchor.x + at.x - press.x, anchor.y + at.y - press.y};
+    // A release closer than a few pixels to the anchor leaves a corner.
+    const bool corner = phase == 2 && std::hypot(out.x - anchor.x, out.y - anchor.y) < kShortHandlePixels * pixel;
+    if (corner) out = anchor;
+    const Point2 in{2.0 * anchor.x - out.x, 2.0 * anchor.y - out.y};
+    if (phase == 2) penPulling = false;
+    if (outline->HasLinearCurve()) {
+        if (corner) return;  // nothing was pulled out
+        outline->ConvertToBezier();
+    }
+    auto place = [](CurvePoint& point, const Point2& to) {
+        point.x = to.x;
+        point.y = to.y;
+        point.pType = CurvePoint::HANDLE_FIXED;
+    };
+    const int32_t count = outline->curves.Count();
+    if (count == 0) return;
+    Curve2& first = outline->curves[0];
+    Curve2& last = outline->curves[count - 1];
+    penOutHandleSet = false;
+    if (count == 1 && first.PointCount() <= 2) {
+        // A lone first anchor keeps its outgoing handle on the curve's stub.
+        if (first.PointCount() == 2) place(first.PointAt(1), out);
+    } else if (last.PointCount() == 4) {
+        place(last.PointAt(2), in);
+        if ((outline->closed & 1) != 0 && first.PointCount() == 4) {
+            place(first.PointAt(1), out);
+        } else {
+            penOutHandle = out;
+            penOutAnchor = anchor;
+            penOutHandleSet = !corner;
+        }
+    }
+    outline->UpdateAttachments();
     OutlineEdited();
 }
 

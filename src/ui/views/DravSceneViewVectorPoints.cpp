@@ -46,13 +46,11 @@ Point3 DravSceneViewVector::PressScene() {
 }
 
 bool DravSceneViewVector::HasPointSelection() const {
-    Profile* profile = editedObject != nullptr ? editedObject->ShapeProfile() : nullptr;
-    InputProfile2* input = profile != nullptr ? profile->Outline() : nullptr;
-    if (input == nullptr) return false;
-    for (const CompositeCurve2& outline : input->outlines)
-        for (const Curve2& curve : outline.curves)
-            for (int32_t i = 0; i < curve.PointCount(); ++i)
-                if (curve.PointAt(i).selected != 0) return true;
+    for (ObjectX* object : EditedObjects())
+        for (const CompositeCurve2& outline : object->ShapeProfile()->Outline()->outlines)
+            for (const Curve2& curve : outline.curves)
+                for (int32_t i = 0; i < curve.PointCount(); ++i)
+                    if (curve.PointAt(i).selected != 0) return true;
     return false;
 }
 
@@ -92,7 +90,9 @@ void DravSceneViewVector::FillPointList() {
 
 void DravSceneViewVector::PointPress(qvEvent& event, bool shift, bool alt, bool ctrl) {
     activeHandle = 0;
+    pressAddsObject = shift;
     EditorHitTest(event.position);
+    pressAddsObject = false;
     double pixel = 1.0;
     const Point3 at = ScreenToScene(event.position, &pixel);
     PickPointAt(at, pixel, editorTool == kToolCorner);
@@ -348,53 +348,83 @@ void DravSceneViewVector::CloseOrJoinAt(qvEvent& event) {
 // ---- Delete --------------------------------------------------------------------------------
 
 void DravSceneViewVector::DeleteEditedObject() {
+    if (editedObject != nullptr) DeleteObjects({editedObject}, {});
+}
+
+// The objects go through the object manager; the objects kept stay the scene's selection.
+void DravSceneViewVector::DeleteObjects(const std::vector<ObjectX*>& doomed, const std::vector<ObjectX*>& kept) {
     TolbraneApp* app = GetApp();
     DravObjectManager* objects = app != nullptr ? app->GetObjectManager() : nullptr;
     SceneX* scene = app != nullptr && app->GetSceneManager() != nullptr ? app->GetSceneManager()->GetScene() : nullptr;
-    ObjectX* doomed = editedObject;
     editedObject = nullptr;
     editedOutlineIndex = -1;
     ClearHit();
     selectedPoints.clear();
     pointSnapshot.clear();
-    if (objects == nullptr || scene == nullptr || doomed == nullptr) return;
+    if (objects == nullptr || scene == nullptr || doomed.empty()) return;
     scene->ClearSelection(false);
-    scene->AddToSelection(doomed, false, false, false);
+    for (ObjectX* object : doomed) scene->AddToSelection(object, false, false, false);
     objects->DeleteSelectedObjects(false, true, true);
+    scene->ClearSelection(false);
+    for (ObjectX* object : kept) scene->AddToSelection(object, false, false, false);
+    if (!kept.empty()) editedObject = kept.front();
 }
 
+namespace {
+
+bool HasSelectedPoint(const InputProfile2& input) {
+    for (const CompositeCurve2& outline : input.outlines)
+        for (const Curve2& curve : outline.curves)
+            for (int32_t i = 0; i < curve.PointCount(); ++i)
+                if (curve.PointAt(i).selected != 0) return true;
+    return false;
+}
+
+}  // namespace
+
+// Objects whose every outline and point is selected go whole; the others lose their
+// selected points (or paths) and stay selected, their open ends selected for the Pen.
 void DravSceneViewVector::DeleteSelection(bool rejoin) {
     if (traceImageSelected) {
         DeleteTraceImage();
         return;
     }
-    Profile* profile = editedObject != nullptr ? editedObject->ShapeProfile() : nullptr;
-    InputProfile2* input = profile != nullptr ? profile->Outline() : nullptr;
-    if (input != nullptr && (profile->HasSelection() || HasPointSelection())) {
-        if (profile->AllSelected()) {
-            DeleteEditedObject();
+    std::vector<ObjectX*> whole, partly;
+    for (ObjectX* object : EditedObjects()) {
+        Profile* profile = object->ShapeProfile();
+        if (!profile->HasSelection() && !HasSelectedPoint(*profile->Outline())) continue;
+        (profile->AllSelected() ? whole : partly).push_back(object);
+    }
+    if (!partly.empty()) PushUndo();
+    selectedPoints.clear();
+    pointSnapshot.clear();
+    ClearHit();
+    std::vector<ObjectX*> kept;
+    for (ObjectX* object : partly) {
+        Profile* profile = object->ShapeProfile();
+        InputProfile2* input = profile->Outline();
+        if (HasSelectedPoint(*input)) {
+            profile->DeletePoints(nullptr, rejoin);
         } else {
-            PushUndo();
-            const bool points = HasPointSelection();
-            selectedPoints.clear();
-            pointSnapshot.clear();
-            ClearHit();
-            if (points) {
-                profile->DeletePoints(nullptr, rejoin);
-            } else {
-                // Selected paths go whole.
-                for (int32_t i = input->outlines.Count() - 1; i >= 0; --i)
-                    if (input->outlines[i].selected != 0) profile->RemoveOutline(&input->outlines[i]);
-                profile->OutlineChanged();
-            }
-            if (input->outlines.Count() == 0 || input->outlines[0].curves.Count() == 0) {
-                DeleteEditedObject();
-            } else {
-                if (editorTool == kToolPen) input->SelectOpenEnds();
-                if (editedOutlineIndex >= input->outlines.Count()) editedOutlineIndex = -1;
-                editedObject->SetChanged(true);
-            }
+            // Selected paths go whole.
+            for (int32_t i = input->outlines.Count() - 1; i >= 0; --i)
+                if (input->outlines[i].selected != 0) profile->RemoveOutline(&input->outlines[i]);
+            profile->OutlineChanged();
         }
+        if (input->outlines.Count() == 0 || input->outlines[0].curves.Count() == 0) {
+            whole.push_back(object);
+            continue;
+        }
+        if (editorTool == kToolPen) input->SelectOpenEnds();
+        object->SetChanged(true);
+        kept.push_back(object);
+    }
+    if (!whole.empty()) {
+        DeleteObjects(whole, kept);
+        for (ObjectX* object : kept) object->ShapeProfile()->Outline()->SelectOpenEnds();
+    } else if (editedObject != nullptr) {
+        InputProfile2* input = editedObject->ShapeProfile()->Outline();
+        if (editedOutlineIndex >= input->outlines.Count()) editedOutlineIndex = -1;
     }
     RebuildSelectionBox(true);
     TolbraneApp* app = GetApp();

@@ -10,11 +10,13 @@
 #include "objects/Profile.h"
 #include "scene/SceneX.h"
 #include "scene/UndoHistory.h"
+#include "text/TextBlock.h"
 #include "toolkit/qvEvent.h"
 #include "ui/dialogs/DravTransformDialog.h"
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -63,13 +65,26 @@ Point3 Middle(const Point3& a, const Point3& b) { return Point3{(a.x + b.x) / 2,
 
 }  // namespace
 
+std::vector<ObjectX*> DravSceneViewVector::EditedObjects() const {
+    std::vector<ObjectX*> out;
+    auto take = [&out](ObjectX* object) {
+        Profile* profile = object != nullptr ? object->ShapeProfile() : nullptr;
+        if (profile == nullptr || profile->Outline() == nullptr || TextBlock::IsTextCharObject(object)) return;
+        if (std::find(out.begin(), out.end(), object) == out.end()) out.push_back(object);
+    };
+    take(editedObject);
+    for (size_t i = 0; i < shapeProfiles.size() && int32_t(i) < shownMembers.Count(); ++i) {
+        auto* object = dynamic_cast<ObjectX*>(static_cast<SceneMember*>(shownMembers[int32_t(i)].Value()));
+        if (shapeProfiles[i] != nullptr && object != nullptr && object->IsSelected()) take(object);
+    }
+    return out;
+}
+
 std::vector<CompositeCurve2*> DravSceneViewVector::SelectedOutlines() const {
     std::vector<CompositeCurve2*> out;
-    Profile* profile = editedObject != nullptr ? editedObject->ShapeProfile() : nullptr;
-    InputProfile2* input = profile != nullptr ? profile->Outline() : nullptr;
-    if (input == nullptr) return out;
-    for (CompositeCurve2& outline : input->outlines)
-        if (outline.selected != 0) out.push_back(&outline);
+    for (ObjectX* object : EditedObjects())
+        for (CompositeCurve2& outline : object->ShapeProfile()->Outline()->outlines)
+            if (outline.selected != 0) out.push_back(&outline);
     return out;
 }
 
@@ -80,14 +95,24 @@ void DravSceneViewVector::ClearHit() {
     pointHitOutline = nullptr;
 }
 
-void DravSceneViewVector::ClearOutlineSelection() {
-    Profile* profile = editedObject != nullptr ? editedObject->ShapeProfile() : nullptr;
+namespace {
+
+void ClearProfileSelection(Profile* profile) {
     if (InputProfile2* input = profile != nullptr ? profile->Outline() : nullptr)
         for (CompositeCurve2& outline : input->outlines) {
             outline.selected = 0;
             for (Curve2& curve : outline.curves)
                 for (int32_t i = 0; i < curve.PointCount(); ++i) curve.PointAt(i).selected = 0;
         }
+}
+
+}  // namespace
+
+// Every profile the view shows loses its selection, so that no object keeps flags from an
+// earlier selection.
+void DravSceneViewVector::ClearOutlineSelection() {
+    for (ObjectX* object : EditedObjects()) ClearProfileSelection(object->ShapeProfile());
+    for (Profile* profile : shapeProfiles) ClearProfileSelection(profile);
     selectedPoints.clear();
     pointSnapshot.clear();
 }
@@ -112,21 +137,56 @@ void DravSceneViewVector::AdoptObjectUnder(const Point3& at, double reach) {
         int32_t index = -1;
         return profile->FirstOutlineInRect(true, low, high, index) != nullptr;
     };
-    Profile* own = editedObject != nullptr ? editedObject->ShapeProfile() : nullptr;
-    if (under(own)) return;
+    // An object that already takes part becomes the edited one; the selection stays.
+    const std::vector<ObjectX*> taking = EditedObjects();
+    for (ObjectX* object : taking)
+        if (under(object->ShapeProfile())) {
+            if (object != editedObject) {
+                editedObject = object;
+                editedOutlineIndex = -1;
+            }
+            return;
+        }
     for (size_t i = 0; i < shapeProfiles.size() && int32_t(i) < shownMembers.Count(); ++i) {
         Profile* profile = shapeProfiles[i];
         auto* object = dynamic_cast<ObjectX*>(static_cast<SceneMember*>(shownMembers[int32_t(i)].Value()));
-        if (profile == nullptr || profile == own || object == nullptr || !under(profile)) continue;
-        ClearOutlineSelection();
+        if (profile == nullptr || object == nullptr || std::find(taking.begin(), taking.end(), object) != taking.end() ||
+            !under(profile))
+            continue;
+        // With Shift the object joins the ones being edited, from a clean selection of its own.
+        if (pressAddsObject)
+            ClearProfileSelection(profile);
+        else
+            ClearOutlineSelection();
         editedObject = object;
         editedOutlineIndex = -1;
         if (SceneX* scene = object->GetScene()) {
-            scene->ClearSelection(false);
+            if (!pressAddsObject) scene->ClearSelection(false);
             scene->AddToSelection(object, false, false, false);
         }
         return;
     }
+}
+
+// A Shift press of the object level on a selected object takes it out of the editing.
+void DravSceneViewVector::DropEditedObject(ObjectX* object) {
+    ClearProfileSelection(object->ShapeProfile());
+    if (SceneX* scene = object->GetScene(); scene != nullptr && scene->IsInSelection(object))
+        scene->ToggleSelection(object, false);
+    if (editedObject == object) {
+        editedObject = nullptr;
+        const std::vector<ObjectX*> rest = EditedObjects();
+        editedObject = rest.empty() ? nullptr : rest.front();
+    }
+    editedOutlineIndex = -1;
+}
+
+// A plain press on an object's outline makes that object the only one edited.
+void DravSceneViewVector::EditOnly(ObjectX* object) {
+    SceneX* scene = object->GetScene();
+    if (scene == nullptr || (scene->SelectionCount() == 1 && scene->GetSelected(0) == object)) return;
+    scene->ClearSelection(false);
+    scene->AddToSelection(object, false, false, false);
 }
 
 void DravSceneViewVector::HitTestOutlinesAndBox(const qvPoint& position) {
@@ -289,10 +349,11 @@ void DravSceneViewVector::SelectionMoved() {
     ViewRenderState& state = GetRenderState();
     state.vectorFrameMatrix = boxTransform;
     state.vectorFrameAnchor = pivot;
-    if (Profile* profile = editedObject != nullptr && !traceImageSelected ? editedObject->ShapeProfile() : nullptr) {
-        profile->OutlineChanged();
-        editedObject->SetChanged(true);
-    }
+    if (!traceImageSelected)
+        for (ObjectX* object : EditedObjects()) {
+            object->ShapeProfile()->OutlineChanged();
+            object->SetChanged(true);
+        }
     MarkDirty();
 }
 
@@ -337,7 +398,7 @@ void DravSceneViewVector::ApplyBoxTransform(const Matrix4& step, bool keepPivot,
 
 void DravSceneViewVector::TransformSelection(int32_t direction, bool shift, bool alt, const Matrix4* matrix,
                                              double angle, double scaleX, double scaleY) {
-    if (!BoxShown() || editedObject == nullptr) return;
+    if (!BoxShown() || EditedObjects().empty()) return;
     Matrix4 move;
     if (matrix != nullptr) {
         move = *matrix;
@@ -438,14 +499,24 @@ void DravSceneViewVector::ArrowToolMouse(qvEvent& event, int32_t phase, int32_t 
         activeHandle = 0;
         copyDragMode = false;
         copyChecked = false;
+        pressAddsObject = shift;
         EditorHitTest(event.position);
+        pressAddsObject = false;
         if (hitKind != 0 && hitKind != kHitInside) {
             activeHandle = hitKind;
         } else if (hitOutline != nullptr) {
             Profile* profile = editedObject->ShapeProfile();
-            if (shift) {
+            if (shift && subTool == kSubToolObjectSelect) {
+                // Shift adds the whole object to the selection or takes it out.
+                if (hitOutline->selected != 0) {
+                    DropEditedObject(editedObject);
+                } else {
+                    for (CompositeCurve2& outline : profile->Outline()->outlines) outline.selected = 1;
+                }
+            } else if (shift) {
                 hitOutline->selected = hitOutline->selected != 0 ? 0 : 1;
             } else if (hitOutline->selected == 0) {
+                EditOnly(editedObject);
                 if (subTool == kSubToolObjectSelect) {
                     // The object level takes every outline of the object.
                     ClearOutlineSelection();
@@ -507,29 +578,37 @@ void DravSceneViewVector::ArrowToolMouse(qvEvent& event, int32_t phase, int32_t 
 }
 
 void DravSceneViewVector::SelectAll() {
-    Profile* profile = editedObject != nullptr ? editedObject->ShapeProfile() : nullptr;
-    InputProfile2* input = profile != nullptr ? profile->Outline() : nullptr;
-    if (input == nullptr) return;
+    const std::vector<ObjectX*> objects = EditedObjects();
+    if (objects.empty()) return;
     ClearHit();
-    for (CompositeCurve2& outline : input->outlines) {
-        outline.selected = 1;
-        for (Curve2& curve : outline.curves)
-            for (int32_t i = 0; i < curve.PointCount(); ++i) curve.PointAt(i).selected = pointLevel ? 1 : 0;
-    }
+    for (ObjectX* object : objects)
+        for (CompositeCurve2& outline : object->ShapeProfile()->Outline()->outlines) {
+            outline.selected = 1;
+            for (Curve2& curve : outline.curves)
+                for (int32_t i = 0; i < curve.PointCount(); ++i) curve.PointAt(i).selected = pointLevel ? 1 : 0;
+        }
     SnapshotSelectedPoints();
     RebuildSelectionBox(true);
     MarkDirty();
 }
 
 void DravSceneViewVector::DuplicateInPlace() {
-    std::vector<CompositeCurve2> copies;
-    if (editedObject == nullptr || !CopySelectedOutlines(copies)) return;
+    // Each object's selected outlines are copied into its own profile.
+    std::vector<std::pair<InputProfile2*, std::vector<CompositeCurve2>>> copies;
+    for (ObjectX* object : EditedObjects()) {
+        InputProfile2* input = object->ShapeProfile()->Outline();
+        std::vector<CompositeCurve2> own;
+        for (const CompositeCurve2& outline : input->outlines)
+            if (outline.selected != 0) own.push_back(outline);
+        if (!own.empty()) copies.emplace_back(input, std::move(own));
+    }
+    if (copies.empty()) return;
     PushUndo();
-    InputProfile2* input = editedObject->ShapeProfile()->Outline();
     // The copies lie on the originals, so the box stays as it is.
     ClearOutlineSelection();
     ClearHit();
-    for (const CompositeCurve2& copy : copies) input->outlines.Append(copy);
+    for (const auto& [input, own] : copies)
+        for (const CompositeCurve2& copy : own) input->outlines.Append(copy);
     editedOutlineIndex = -1;
     SnapshotSelectedPoints();
     moved = true;
