@@ -102,10 +102,14 @@ void DrawSceneBackground(SceneX& scene, ViewRenderState& state) {
         const Matrix4 world = camera->GetWorldMatrix();
         for (int i = 0; i < 4; ++i) TransformPoint3(corners[i], world, local[i]);
     } else {
-        const Point3 local[4] = {{-mediaWidth / 2, -mediaHeight / 2, -9000.0},
-                                 {mediaWidth / 2, -mediaHeight / 2, -9000.0},
-                                 {mediaWidth / 2, mediaHeight / 2, -9000.0},
-                                 {-mediaWidth / 2, mediaHeight / 2, -9000.0}};
+        // A picture placed in the scene lies in its own plane. Drawn first and without
+        // depth, it stays behind everything else whatever the camera's clip distances.
+        glDisable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+        const Point3 local[4] = {{-mediaWidth / 2, -mediaHeight / 2, 0.0},
+                                 {mediaWidth / 2, -mediaHeight / 2, 0.0},
+                                 {mediaWidth / 2, mediaHeight / 2, 0.0},
+                                 {-mediaWidth / 2, mediaHeight / 2, 0.0}};
         NodeTransform placement = state.backgroundTransform;
         const Matrix4 matrix = placement.GetMatrix();
         for (int i = 0; i < 4; ++i) TransformPoint3(corners[i], matrix, local[i]);
