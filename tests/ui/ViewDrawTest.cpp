@@ -250,6 +250,44 @@ TEST_F(ViewDraw, TheWindowPictureMatchesTheSoftwareRenderInSilhouette) {
     EXPECT_GE(iou, 0.98);
 }
 
+// The editors' grid and the floor grid lie under the objects: a cube in front of a front
+// orthographic camera hides the grid lines behind it, which show all around it.
+TEST_F(ViewDraw, TheGridsLieUnderTheObjects) {
+    Cube("Block", 100.0, Point3{0, 0, 0});
+    Scene().ClearSelection(false);
+    constexpr int kW = 200;
+    constexpr int kH = 200;
+    DravSceneView view(qvRect(10, 10, 10 + kW, 10 + kH), top.get(), 1, "|CamFront", true);
+    view.SetCameraByName(&Scene(), "|CamFront");
+    view.SetBorderShown(false);
+    view.ClearOverlayFlags(false);
+    FrontCamera("|CamFront", true, 200.0);  // one unit a pixel, the cube over pixels 50..150
+    ViewRenderState& state = view.GetRenderState();
+    state.showEditorGrid = true;
+    state.editorGridSpacing = 10.0;
+    state.editorGridAlpha = 1.0;
+    state.gridLineColor = StateColor{0.0f, 1.0f, 0.0f, 1.0f};
+    state.gridAxesColor = StateColor{0.0f, 1.0f, 0.0f, 1.0f};
+    qvEvent paint;
+    view.Draw(paint);
+    std::vector<uint32_t> pixels;
+    int w = 0, h = 0;
+    ASSERT_TRUE(CaptureWindowPixels(view.GetNativeHandle(), pixels, w, h));
+    ASSERT_TRUE(SaveWindowScreenshot(view.GetNativeHandle(), OutputFolder() + "/view-grid-under-cube.png"));
+    auto green = [](uint32_t p) { return ((p >> 8) & 0xFF) > 0xC0 && ((p >> 16) & 0xFF) < 0x40 && (p & 0xFF) < 0x40; };
+    int32_t inside = 0, outside = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const bool onCube = x >= 55 && x < 145 && y >= 55 && y < 145;
+            const bool clear = x < 45 || x >= 155 || y < 45 || y >= 155;
+            if (!green(pixels[size_t(y) * kW + x])) continue;
+            inside += onCube ? 1 : 0;
+            outside += clear ? 1 : 0;
+        }
+    EXPECT_EQ(inside, 0) << "grid lines over the cube";
+    EXPECT_GT(outside, 1000) << "the grid around it";
+}
+
 TEST_F(ViewDraw, LensMenuReadsSceneTextSafely) {
     DravSceneView view(qvRect(0, 30, 200, 180), top.get(), 1, "dflt_cam", false);
     auto* strip = new DravSceneViewTopMenu(qvRect(0, 0, 400, 27), top.get(), "dflt_cam", &view);

@@ -246,6 +246,9 @@ int DrawScenePass(SceneX& scene, ViewRenderState& state) {
     glEnable(GL_NORMALIZE);
     glDisable(GL_LIGHTING);
     DrawSceneBackground(scene, state);
+    // The grids and paths lie under the objects, which cover them.
+    DrawBevelEditorGrid(scene, state);
+    DrawSceneUnderlays(scene, state);
     glDisable(GL_BLEND);
     glDisable(GL_ALPHA_TEST);
     glDisable(GL_TEXTURE_1D);
@@ -363,7 +366,6 @@ int DrawScenePass(SceneX& scene, ViewRenderState& state) {
     glDisable(GL_ALPHA_TEST);
     glDisable(GL_BLEND);
     DrawSceneOverlays(scene, state);
-    DrawBevelEditorGrid(scene, state);
     glPopAttrib();
     return 0;
 }

@@ -495,16 +495,27 @@ void DrawVectorFrame(ViewRenderState& state) {
     glEnable(GL_DEPTH_TEST);
 }
 
-void DrawSceneOverlays(SceneX& scene, ViewRenderState& state) {
-    if (state.shadowDepthPass) return;
+// Blending, alpha test and texturing off for the aids, whatever the pass left behind.
+static void BeginAids() {
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     glDisable(GL_BLEND);
     glDisable(GL_ALPHA_TEST);
     glDisable(GL_TEXTURE_1D);
     glDisable(GL_TEXTURE_2D);
+}
+
+void DrawSceneUnderlays(SceneX& scene, ViewRenderState& state) {
+    if (state.shadowDepthPass) return;
+    BeginAids();
     DrawOrthoGrid(state);
     if (state.showEditAids) DrawMotionPaths(scene, state);
     DrawFloorGrid(scene, state);
+    glPopAttrib();
+}
+
+void DrawSceneOverlays(SceneX& scene, ViewRenderState& state) {
+    if (state.shadowDepthPass) return;
+    BeginAids();
     DrawSelectionBoxes(scene, state);
     DrawLightGlyphs(scene, state);
     DrawVectorFrame(state);

@@ -16,8 +16,11 @@ class ViewRenderState;
 /// The letterbox margins of the frame inside the viewport, stored into the state's
 /// `frameMarginX` and `frameMarginY`.
 void ComputeLetterboxMargins(ViewRenderState& state);
-/// The overlays drawn in the camera's space (floor grid, selection boxes, light glyphs);
-/// the camera's matrices are loaded.
+/// The aids drawn under the objects, after the background: the editors' grid, the motion
+/// paths and the floor grid; the camera's matrices are loaded.
+void DrawSceneUnderlays(SceneX& scene, ViewRenderState& state);
+/// The overlays drawn in the camera's space over the objects (selection boxes, light
+/// glyphs, the vector editor's box and path); the camera's matrices are loaded.
 void DrawSceneOverlays(SceneX& scene, ViewRenderState& state);
 /// The overlays drawn in the viewport's pixels (border, guides, drop box and marquee,
 /// letterbox masks).
