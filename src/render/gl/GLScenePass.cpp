@@ -365,6 +365,7 @@ int DrawScenePass(SceneX& scene, ViewRenderState& state) {
     if (GLSLEnabled(state.isFinal)) StopGLSLProgram();
     glDisable(GL_ALPHA_TEST);
     glDisable(GL_BLEND);
+    DrawObjectMarkers(scene, state, drawn);
     DrawSceneOverlays(scene, state);
     glPopAttrib();
     return 0;
