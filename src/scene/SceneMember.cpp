@@ -29,12 +29,15 @@ SceneMember::SceneMember(SceneX& scene, int32_t kind, const SceneMember& source,
     nameRef.Adopt(&table, table.Intern(buffer, nullptr));
     NameEntry* entry = nameRef.Entry();
     bool taken = entry->value != nullptr;
-    if (buffer[0] == '|' || copyMode == 0 || copyMode == 4) {
+    // Within its own scene a copy never takes the name from the member holding it (that
+    // member would lose its name and the copy stay in no list): it gets a name of its own.
+    const bool beside = taken && &scene == source.scene && copyMode >= 0 && copyMode <= 5;
+    if (!beside && (buffer[0] == '|' || copyMode == 0 || copyMode == 4)) {
         if (!taken) scene.AddMember(this, listKind);
         entry->value = this;
         return;
     }
-    if (copyMode == 1 || copyMode == 2 || copyMode == 3 || copyMode == 5) {
+    if (beside || copyMode == 1 || copyMode == 2 || copyMode == 3 || copyMode == 5) {
         if (taken) {
             scene.MakeUniqueName(buffer);
             nameRef.Adopt(&table, table.Intern(buffer, this));

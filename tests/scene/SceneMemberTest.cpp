@@ -324,4 +324,23 @@ TEST(CopyIntoScene, CopyModes) {
     }
 }
 
+// A copy made within its own scene, the name held by its source: every registering mode
+// gives it a name of its own and a place in its list, and the source keeps its name
+// ("|" names too, which across scenes take the name over).
+TEST(CopyIntoScene, WithinItsOwnSceneACopyGetsANameOfItsOwn) {
+    for (const char* name : {"Gold", "|Gold"}) {
+        for (int32_t mode = 0; mode <= 5; ++mode) {
+            SCOPED_TRACE(std::string(name) + " mode " + std::to_string(mode));
+            SceneX scene;
+            TestMaterial original(scene, name);
+            const int before = scene.MemberCount(kKindMaterial);
+            TestMaterial copy(scene, original, mode);
+            EXPECT_EQ(std::string(copy.GetName()), std::string(name) + ".1");
+            EXPECT_EQ(scene.MemberCount(kKindMaterial), before + 1);
+            EXPECT_EQ(scene.FindMember(name), &original);
+            EXPECT_EQ(scene.FindMember(copy.GetName()), &copy);
+        }
+    }
+}
+
 }  // namespace

@@ -25,9 +25,16 @@
 #include "scene/Camera.h"
 #include "toolkit/qvEvent.h"
 
+#include "render/gl/GLProfileViews.h"
+#include "render/gl/GLViewText.h"
+#include "render/ViewRenderState.h"
+
 #include "platform/win/WindowPresentation.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
@@ -315,6 +322,50 @@ TEST_F(ProfilePointEditing, MaterialDragsChangeNothingBeforeTheDrop) {
     }
     SimulateMouse(MouseAction::Move, -50, -50);
     Pump();
+}
+
+// The viewer names the faces and the two profiles in the view font, each label in its own
+// place: zoomed out so that the profiles lie closer than 75 pixels, the labels shrink and
+// OUTSIDE keeps clear of FRONT.
+TEST_F(ProfilePointEditing, TheViewerLabelsTheSidesInTheViewFont) {
+    DravProfileToolbar toolbar(qvRect(0, 0, 300, 30), top.get());
+    DravProfileViewer viewer(qvRect(0, 40, 300, 240), top.get(), toolbar);
+    toolbar.RebuildEditors(Scene(), 300, 200);
+    toolbar.SetStyle(style);
+    ProfilePointEditor& bevel = *toolbar.Editor();
+    qvEvent paint;
+    viewer.Draw(paint);
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+    ASSERT_TRUE(CaptureWindowPixels(viewer.GetNativeHandle(), pixels, width, height));
+    EXPECT_TRUE(SaveWindowScreenshot(viewer.GetNativeHandle(), OutputFolder() + "/bevel-editor-labels.png"));
+    double u = 1.0;
+    bevel.PixelToPlane(0, 0, u);
+    ASSERT_GT(u, 33.0 / 75.0) << "the profiles lie closer than 75 pixels";
+    ViewRenderState state;
+    state.orthoUnitsPerPixel = u;
+    const std::vector<BevelGridLabel> labels =
+        ProfileViewerLabels(state, false, bevel.Marks().frontFaceY, bevel.Marks().backFaceY);
+    ASSERT_EQ(labels.size(), 4u);
+    for (const BevelGridLabel& label : labels) {
+        SCOPED_TRACE(label.text);
+        EXPECT_LT(label.scale, 1.0);
+        // Grey ink (the small glyphs of the dark grey label colour, smoothed, on the light
+        // background; the dashed axes are lighter) inside the label's quads.
+        int32_t ink = 0;
+        for (const SceneGlyph& glyph :
+             SceneTextGlyphs(state, label.text, label.point, label.vertical, nullptr, label.scale)) {
+            const ViewPoint a = PixelOf(bevel, Point2{glyph.corners[3].x, glyph.corners[3].y});
+            const ViewPoint b = PixelOf(bevel, Point2{glyph.corners[1].x, glyph.corners[1].y});
+            for (int32_t y = std::max(a.y, 0); y <= std::min(b.y, height - 1); ++y)
+                for (int32_t x = std::max(a.x, 0); x <= std::min(b.x, width - 1); ++x) {
+                    const uint32_t p = pixels[size_t(y) * size_t(width) + size_t(x)];
+                    const int r = int((p >> 16) & 0xff), g = int((p >> 8) & 0xff), bl = int(p & 0xff);
+                    ink += r < 0xb0 && std::abs(r - g) < 8 && std::abs(g - bl) < 8 ? 1 : 0;
+                }
+        }
+        EXPECT_GE(ink, 4 * int32_t(std::strlen(label.text)));
+    }
 }
 
 }  // namespace

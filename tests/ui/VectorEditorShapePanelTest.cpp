@@ -12,6 +12,7 @@
 #include "geometry2d/CompositeCurve2.h"
 #include "render/ShapePanelLayout.h"
 #include "render/ViewRenderState.h"
+#include "scene/UndoHistory.h"
 #include "toolkit/qvEvent.h"
 
 #include "platform/win/WindowPresentation.h"
@@ -139,6 +140,44 @@ TEST_F(VectorEditorShapePanel, ConvertBoxTurnsTheShapeIntoAnOutlineOnlyWhenRelea
     EXPECT_EQ(ui.BeepCount(), beeps + 1);
     EXPECT_FALSE(view->ShapePanelOpen());
     EXPECT_TRUE(view->BoxShown());
+}
+
+// Moving the panel, or a press on its empty part, changes nothing to undo at any level of
+// the Selection tool; a knob drag records its one step.
+TEST_F(VectorEditorShapePanel, OnlyAKnobDragRecordsAnUndoStepAtEveryLevel) {
+    CompositeCurve2& star = DrawStar();
+    const CurvePoint& tip = star.curves[0].PointAt(0);
+    const auto [tipX, tipY] = PixelAt(tip.x, tip.y);
+    ShapePanelBox title, panel, body;
+    ShapePanelAreas(view->GetRenderState(), 1.0, title, panel, body);
+    const auto [titleX, titleY] = PixelAt(title.minX + 20, (title.minY + title.maxY) / 2);
+    const auto [restX, restY] = PixelAt(panel.maxX - 2, panel.minY + 2);
+    struct Case {
+        const char* name;
+        int32_t subTool;
+    };
+    const Case levels[] = {{"object level", V::kSubToolObjectSelect},
+                           {"outline level", V::kSubToolPathSelect},
+                           {"point level", V::kSubToolPointSelect}};
+    for (const Case& level : levels) {
+        SCOPED_TRACE(level.name);
+        view->SetEditorTool(V::kToolArrow, level.subTool);
+        Click(*view, tipX, tipY);  // the star, by a point of it
+        view->SelectAll();         // at the point level, every point: the box and the panel
+        ASSERT_TRUE(view->ShapePanelOpen());
+        const int32_t top = Scene().GetUndoHistory().Top();
+        view->EditorHitTest(qvPoint(titleX, titleY));
+        EXPECT_EQ(view->HitKind(), V::kHitPanel);
+        Drag(*view, titleX, titleY, titleX + 5, titleY);
+        Drag(*view, titleX + 5, titleY, titleX, titleY);  // and back, for the next level
+        view->EditorHitTest(qvPoint(restX, restY));
+        EXPECT_EQ(view->HitKind(), V::kHitPanelRest);
+        Click(*view, restX, restY);
+        EXPECT_EQ(Scene().GetUndoHistory().Top(), top) << "the panel moved, the outlines did not";
+        const auto [x, y] = Knob(3, view->ShapeSliderValue(3));
+        Drag(*view, x, y, x + 6, y);
+        EXPECT_EQ(Scene().GetUndoHistory().Top(), top + 1) << "a knob drag changes the shape";
+    }
 }
 
 TEST_F(VectorEditorShapePanel, ScreenshotOfAStarWithItsPanel) {

@@ -19,7 +19,9 @@
 #include "platform/win/WindowPresentation.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 using namespace viewtest;
 
@@ -87,13 +89,62 @@ TEST_F(VectorEditorTrace, TheSelectionToolSelectsMovesAndScalesTheImage) {
     NodeTransform after = view->TraceImageTransform();
     EXPECT_NEAR(after.GetTranslate().z, 0.0, 1e-9);
 
-    // The screenshot: the moved and scaled picture in its box (the picture's plane lies 9000
-    // units behind its placement: the camera reaches it).
-    Scene().FindCamera<Camera>("|CamFront")->SetClip(1.0, 30000.0);
+    // The screenshot: the moved and scaled picture in its box.
     qvEvent paint;
     view->Draw(paint);
     EXPECT_TRUE(
         SaveWindowScreenshot(view->GetNativeHandle(), OutputFolder() + "/vector-editor-trace-image.png"));
+}
+
+// The picture is drawn in the plane it is placed in: a camera whose far clip ends a little
+// behind that plane still shows it, quarter by quarter where the fitted image lies.
+TEST_F(VectorEditorTrace, TheImageShowsWhereItIsPlacedWhateverTheCamerasFarClip) {
+    SetFittedImage();
+    for (const double farClip : {5000.0, 1200.0}) {
+        SCOPED_TRACE(farClip);
+        Scene().FindCamera<Camera>("|CamFront")->SetClip(1.0, farClip);  // the camera is 1000 units away
+        view->MarkDirty();
+        std::vector<uint32_t> pixels;
+        int width = 0, height = 0;
+        ASSERT_TRUE(CaptureWindowPixels(view->GetNativeHandle(), pixels, width, height));
+        ASSERT_EQ(width, kW);
+        // Quarter centres of the picture (view pixels 50..250 by 25..175).
+        auto at = [&](int x, int y) { return pixels[size_t(y) * size_t(width) + size_t(x)]; };
+        auto red = [](uint32_t p) { return int((p >> 16) & 0xff); };
+        auto green = [](uint32_t p) { return int((p >> 8) & 0xff); };
+        const uint32_t topLeft = at(100, 62), topRight = at(200, 62), bottomLeft = at(100, 137),
+                       bottomRight = at(200, 137);
+        EXPECT_GT(red(topLeft) - red(topRight), 100) << std::hex << topLeft << " " << topRight;
+        EXPECT_GT(red(bottomLeft) - red(bottomRight), 100) << std::hex << bottomLeft << " " << bottomRight;
+        EXPECT_GT(std::abs(green(topLeft) - green(bottomLeft)), 60) << std::hex << topLeft << " " << bottomLeft;
+        if (farClip == 1200.0) {
+            EXPECT_TRUE(SaveWindowScreenshot(view->GetNativeHandle(),
+                                             OutputFolder() + "/vector-editor-trace-image-short-clip.png"));
+        }
+    }
+}
+
+// A material showing the trace image, copied within the scene as the material panel copies
+// its base: the image map it carries is copied beside the view's own, which keeps its name.
+TEST_F(VectorEditorTrace, ACopiedMaterialLeavesTheTraceImagesMapToTheView) {
+    SetFittedImage();
+    const std::string mapName = view->GetRenderState().backgroundImageMap.Name();
+    ASSERT_EQ(mapName.rfind('|', 0), 0u) << mapName;
+    ImageMap* background = Scene().FindImageMap(mapName.c_str());
+    ASSERT_NE(background, nullptr);
+    auto* pattern = new MaterialX(Scene(), "Pattern");  // the scene owns both materials
+    pattern->SetChannelMap(0, mapName.c_str(), 0.0, true, true);
+    const int32_t maps = Scene().ImageMapCount();
+    auto* copy = new MaterialX(Scene(), "Pattern Copy", *pattern);
+    EXPECT_EQ(Scene().ImageMapCount(), maps + 1) << "the map's copy is the scene's";
+    EXPECT_EQ(Scene().FindImageMap(mapName.c_str()), background);
+    EXPECT_EQ(view->GetRenderState().backgroundImageMap.Value(), background);
+    PointerArray shaders;
+    copy->CollectImageShaders(shaders);
+    ASSERT_EQ(shaders.Count(), 1);
+    const char* copiedName = static_cast<ShaderImage*>(shaders[0])->ImageMapRef().Name();
+    EXPECT_NE(std::string(copiedName), mapName);
+    EXPECT_NE(Scene().FindImageMap(copiedName), nullptr);
 }
 
 TEST_F(VectorEditorTrace, ALockedOrHiddenImageIsNeverSelected) {

@@ -250,6 +250,107 @@ TEST_F(ViewDraw, TheWindowPictureMatchesTheSoftwareRenderInSilhouette) {
     EXPECT_GE(iou, 0.98);
 }
 
+// The editors' grid and the floor grid lie under the objects: a cube in front of a front
+// orthographic camera hides the grid lines behind it, which show all around it.
+TEST_F(ViewDraw, TheGridsLieUnderTheObjects) {
+    Cube("Block", 100.0, Point3{0, 0, 0});
+    Scene().ClearSelection(false);
+    constexpr int kW = 200;
+    constexpr int kH = 200;
+    DravSceneView view(qvRect(10, 10, 10 + kW, 10 + kH), top.get(), 1, "|CamFront", true);
+    view.SetCameraByName(&Scene(), "|CamFront");
+    view.SetBorderShown(false);
+    view.ClearOverlayFlags(false);
+    FrontCamera("|CamFront", true, 200.0);  // one unit a pixel, the cube over pixels 50..150
+    ViewRenderState& state = view.GetRenderState();
+    state.showEditorGrid = true;
+    state.editorGridSpacing = 10.0;
+    state.editorGridAlpha = 1.0;
+    state.gridLineColor = StateColor{0.0f, 1.0f, 0.0f, 1.0f};
+    state.gridAxesColor = StateColor{0.0f, 1.0f, 0.0f, 1.0f};
+    qvEvent paint;
+    view.Draw(paint);
+    std::vector<uint32_t> pixels;
+    int w = 0, h = 0;
+    ASSERT_TRUE(CaptureWindowPixels(view.GetNativeHandle(), pixels, w, h));
+    ASSERT_TRUE(SaveWindowScreenshot(view.GetNativeHandle(), OutputFolder() + "/view-grid-under-cube.png"));
+    auto green = [](uint32_t p) { return ((p >> 8) & 0xFF) > 0xC0 && ((p >> 16) & 0xFF) < 0x40 && (p & 0xFF) < 0x40; };
+    int32_t inside = 0, outside = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const bool onCube = x >= 55 && x < 145 && y >= 55 && y < 145;
+            const bool clear = x < 45 || x >= 155 || y < 45 || y >= 155;
+            if (!green(pixels[size_t(y) * kW + x])) continue;
+            inside += onCube ? 1 : 0;
+            outside += clear ? 1 : 0;
+        }
+    EXPECT_EQ(inside, 0) << "grid lines over the cube";
+    EXPECT_GT(outside, 1000) << "the grid around it";
+}
+
+// A selected null that carries something gets the large axis cross at its origin, in the
+// highlight colour when its parent is selected too; a top-level null only when every object
+// is marked.
+TEST_F(ViewDraw, SelectedNullsCarryAxisCrosses) {
+    Cube("Block", 20.0, Point3{-60, -60, 0});  // makes the top-level "Holder"
+    ObjectP* inner = CreateNullPrimitive(Scene(), "Inner", 0);
+    inner->SetParentByName("Holder");
+    inner->GetLocalTransform().SetTranslate(Point3{30, 20, 0});
+    ObjectP* carried = CreateCubePrimitive(Scene(), "Carried", 10.0, 10.0, 10.0);
+    carried->SetParentByName("Inner");
+    carried->GetLocalTransform().SetTranslate(Point3{-100, -100, 0});
+    constexpr int kW = 200;
+    DravSceneView view(qvRect(10, 10, 10 + kW, 10 + kW), top.get(), 1, "|CamFront", true);
+    view.SetCameraByName(&Scene(), "|CamFront");
+    view.SetBorderShown(false);
+    view.ClearOverlayFlags(false);
+    FrontCamera("|CamFront", true, 200.0);  // one unit a pixel, the origin at pixel (100, 100)
+    ViewRenderState& state = view.GetRenderState();
+    state.showEditAids = true;
+    state.showNullMarkers = true;
+    state.colorD = StateColor{1.0f, 0.0f, 1.0f, 1.0f};
+    state.colorA = StateColor{0.0f, 1.0f, 1.0f, 1.0f};
+    struct Case {
+        const char* name;
+        std::vector<const char*> selected;
+        bool markAll;
+        int x, y;          // where a cross is looked for
+        uint32_t colour;   // 0: none there
+    };
+    const Case cases[] = {
+        {"inner null", {"Inner"}, false, 130, 80, 0xFF00FF},
+        {"inner null with its parent", {"Holder", "Inner"}, false, 130, 80, 0x00FFFF},
+        {"top-level null", {"Holder"}, false, 100, 100, 0},
+        {"top-level null, every object marked", {"Holder"}, true, 100, 100, 0xFF00FF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene().ClearSelection(false);
+        for (const char* name : c.selected) Scene().AddToSelection(Scene().FindObject(name), false, false, false);
+        state.markAllObjects = c.markAll;
+        qvEvent paint;
+        view.Draw(paint);
+        std::vector<uint32_t> pixels;
+        int w = 0, h = 0;
+        ASSERT_TRUE(CaptureWindowPixels(view.GetNativeHandle(), pixels, w, h));
+        if (c.markAll) {
+            ASSERT_TRUE(SaveWindowScreenshot(view.GetNativeHandle(), OutputFolder() + "/view-null-cross.png"));
+        }
+        int32_t cross = 0, marked = 0;
+        for (int y = c.y - 12; y <= c.y + 12; ++y)
+            for (int x = c.x - 12; x <= c.x + 12; ++x) {
+                const uint32_t p = pixels[size_t(y) * size_t(w) + size_t(x)] & 0xFFFFFF;
+                cross += c.colour != 0 && p == c.colour ? 1 : 0;
+                marked += p == 0xFF00FF || p == 0x00FFFF ? 1 : 0;
+            }
+        if (c.colour != 0) {
+            EXPECT_GE(cross, 30) << "both arms of the cross";
+        } else {
+            EXPECT_EQ(marked, 0);
+        }
+    }
+}
+
 TEST_F(ViewDraw, LensMenuReadsSceneTextSafely) {
     DravSceneView view(qvRect(0, 30, 200, 180), top.get(), 1, "dflt_cam", false);
     auto* strip = new DravSceneViewTopMenu(qvRect(0, 0, 400, 27), top.get(), "dflt_cam", &view);

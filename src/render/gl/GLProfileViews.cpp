@@ -152,34 +152,24 @@ void DrawSide(const ObjectXStyle& style, Profile* profile, bool perimeter, bool 
     }
 }
 
-// The side labels of the profile frame, in the view font: white on a dark background,
-// dark grey on a light one.
-class FrameLabels {
-public:
-    FrameLabels(ViewRenderState& state, double left, double top, double u) : state(state), left(left), top(top), u(u) {
-        const StateColor& bg = state.backgroundColor;
-        const double brightness = (28.0 * bg.red + 24.0 * bg.green + 23.0 * bg.blue) / 75.0;
-        const float grey = brightness < 0.5 ? 1.0f : 0.15f;
-        color = StateColor{grey, grey, grey, 1.0f};
-    }
-    /// The label's glyph height in scene units.
-    double Height() const { return 16.0 * u; }
-    /// A line whose bottom lies at y, centred on x (or starting there).
-    void Across(const char* text, double x, double y, bool centred = true) {
-        const double width = centred ? MeasureViewText(state, text, false) : 0.0;
-        DrawScreenText(state, text, (x - left) / u - width / 2.0, (top - y) / u - 16.0, false, &color);
-    }
-    /// Glyphs stacked downward from y, their column's left edge at x.
-    void Down(const char* text, double x, double y) {
-        DrawScreenText(state, text, (x - left) / u, (top - y) / u, true, &color);
-    }
-    const StateColor& Color() const { return color; }
+// The colour of the side labels: white on a dark background, dark grey on a light one.
+StateColor LabelColor(const ViewRenderState& state) {
+    const StateColor& bg = state.backgroundColor;
+    const double brightness = (28.0 * bg.red + 24.0 * bg.green + 23.0 * bg.blue) / 75.0;
+    const float grey = brightness < 0.5 ? 1.0f : 0.15f;
+    return StateColor{grey, grey, grey, 1.0f};
+}
 
-private:
-    ViewRenderState& state;
-    double left, top, u;
-    StateColor color;
-};
+// A label whose glyphs' bottom lies at y, centred on x or starting there, or whose glyphs
+// stack downward from y with their column's left edge at x; l is the unscaled glyph height.
+BevelGridLabel AcrossLabel(const ViewRenderState& state, const char* text, double x, double y, bool centred,
+                           double scale) {
+    const double width = centred ? MeasureViewText(state, text, true) * scale : 0.0;
+    return BevelGridLabel{text, Point3{x - width / 2.0, y, -1000.0}, false, scale};
+}
+BevelGridLabel DownLabel(const char* text, double x, double y, double l, double scale) {
+    return BevelGridLabel{text, Point3{x, y - l * scale, -1000.0}, true, scale};
+}
 
 }  // namespace
 
@@ -236,18 +226,11 @@ int DrawProfileViewerScene(SceneX&, ViewRenderState& state, Camera& camera, Obje
     Line(x0, back, x1, back);
     glEnd();
 
-    // The labels name the faces and the two profiles.
-    FrameLabels labels(state, centre.x - orthoWidth / 2, centre.y + height * u / 2, u);
-    const double l = labels.Height();
-    if (lathe) {
-        labels.Across("FRONT", -33.0, back - 1.1 * l);
-        labels.Across("BACK", -33.0, front - 0.1 * l);
-    } else {
-        labels.Down("HOLES", -1.1 * l, l + 50.0);
-        labels.Down("OUTSIDE", -33.0, 1.8 * l + 50.0);
-        labels.Across("FRONT", -17.0, front - 0.1 * l);
-        labels.Across("BACK", -17.0, back - 1.1 * l);
-    }
+    // The labels name the faces and the two profiles, at the scale that keeps them apart.
+    state.orthoUnitsPerPixel = u;
+    const StateColor colour = LabelColor(state);
+    for (const BevelGridLabel& label : ProfileViewerLabels(state, lathe, front, back))
+        DrawSceneText(state, label.text, label.point, label.vertical, nullptr, &colour, label.scale);
 
     DrawSide(*style, style->PerimProfile(), true, false, marks, u);
     if (!lathe) DrawSide(*style, style->HoleProfile(), false, style->TrackProperties(), marks, u);
@@ -276,21 +259,32 @@ double BevelGridLabelScale(double unitsPerPixel) {
 std::vector<BevelGridLabel> BevelGridLabels(const ViewRenderState& state) {
     const double u = state.orthoUnitsPerPixel;
     const double l = 16.0 * u, o = BevelGridLabelScale(u);
-    constexpr double z = -1000.0;
-    // Across: the glyphs' bottom at y, centred on x or starting there; down: the first
-    // glyph's top at y, the column's left edge at x.
     auto across = [&](const char* text, double x, double y, bool centred) {
-        const double width = centred ? MeasureViewText(state, text, true) * o : 0.0;
-        return BevelGridLabel{text, Point3{x - width / 2.0, y, z}, false, o};
+        return AcrossLabel(state, text, x, y, centred, o);
     };
-    auto down = [&](const char* text, double x, double y) {
-        return BevelGridLabel{text, Point3{x, y - l * o, z}, true, o};
-    };
+    auto down = [&](const char* text, double x, double y) { return DownLabel(text, x, y, l, o); };
     if (state.profileVertical)
         return {down("OUTSIDE", -20.0, 1.8 * l * o + 50.0), down("HOLES", 20.0 - 1.1 * l * o, l * o + 50.0),
                 across("FRONT", 0.0, -0.1 * l * o, true), across("BACK", 0.0, 100.0 - 1.1 * l * o, true)};
     return {across("OUTSIDE", 50.0 - 4.0 * l, 20.0 + 1.1 * l, false), across("HOLES", 50.0 - 3.0 * l, -20.0 - 1.1 * l, false),
             down("FRONT", 0.1 * l, l), down("BACK", 100.0 - 1.1 * l, 0.6 * l)};
+}
+
+double ProfileViewerLabelScale(double unitsPerPixel, bool lathe, double depthExtent) {
+    if (lathe) return depthExtent > 0.0 && unitsPerPixel > 1.0 ? 1.0 / unitsPerPixel : 1.0;
+    const double gap = 33.0 / unitsPerPixel;  // the distance between the two profiles' axes in pixels
+    return gap < 75.0 ? gap / 75.0 : 1.0;
+}
+
+std::vector<BevelGridLabel> ProfileViewerLabels(const ViewRenderState& state, bool lathe, double front, double back) {
+    const double u = state.orthoUnitsPerPixel;
+    const double l = 16.0 * u, h = ProfileViewerLabelScale(u, lathe, back - front);
+    if (lathe)
+        return {AcrossLabel(state, "FRONT", -33.0, back - 1.1 * h * l, true, h),
+                AcrossLabel(state, "BACK", -33.0, front - 0.1 * h * l, true, h)};
+    return {DownLabel("HOLES", -1.1 * h * l, l * h + 50.0, l, h), DownLabel("OUTSIDE", -33.0, 1.8 * l * h + 50.0, l, h),
+            AcrossLabel(state, "FRONT", -17.0, front - 0.1 * h * l, true, h),
+            AcrossLabel(state, "BACK", -17.0, back - 1.1 * h * l, true, h)};
 }
 
 void DrawBevelEditorGrid(SceneX&, ViewRenderState& state) {
@@ -355,9 +349,9 @@ void DrawBevelEditorGrid(SceneX&, ViewRenderState& state) {
     else
         line(0.0, 20.0, 100.0, 20.0), line(0.0, -20.0, 100.0, -20.0);
     glEnd();
-    const FrameLabels colour(state, r[0], r[3], u);
+    const StateColor colour = LabelColor(state);
     for (const BevelGridLabel& label : BevelGridLabels(state))
-        DrawSceneText(state, label.text, label.point, label.vertical, nullptr, &colour.Color(), label.scale);
+        DrawSceneText(state, label.text, label.point, label.vertical, nullptr, &colour, label.scale);
     glPopMatrix();
     glPopAttrib();
 }

@@ -84,6 +84,13 @@ struct BevelGridLabel {
 /// FRONT, BACK, OUTSIDE and HOLES as the bevel editor grid places them for the state's
 /// layout and zoom.
 std::vector<BevelGridLabel> BevelGridLabels(const ViewRenderState& state);
+/// The scale of the profile viewer's labels: for a lathe 1, or 1/u once a unit is wider
+/// than a pixel (and the depth extent is positive); otherwise 1, or less once the 33 units
+/// between the two profiles' axes are narrower than 75 pixels, in proportion.
+double ProfileViewerLabelScale(double unitsPerPixel, bool lathe, double depthExtent);
+/// The profile viewer's labels at the state's units per pixel: FRONT and BACK at the face
+/// depths (centred on the axis of a lathe), HOLES and OUTSIDE down the two profiles' sides.
+std::vector<BevelGridLabel> ProfileViewerLabels(const ViewRenderState& state, bool lathe, double front, double back);
 
 /// Makes the window's context current, draws the viewer's picture at width × height and
 /// swaps it into the window. 0 drawn; -1 without a usable context.

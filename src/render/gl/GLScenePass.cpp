@@ -246,6 +246,9 @@ int DrawScenePass(SceneX& scene, ViewRenderState& state) {
     glEnable(GL_NORMALIZE);
     glDisable(GL_LIGHTING);
     DrawSceneBackground(scene, state);
+    // The grids and paths lie under the objects, which cover them.
+    DrawBevelEditorGrid(scene, state);
+    DrawSceneUnderlays(scene, state);
     glDisable(GL_BLEND);
     glDisable(GL_ALPHA_TEST);
     glDisable(GL_TEXTURE_1D);
@@ -362,8 +365,8 @@ int DrawScenePass(SceneX& scene, ViewRenderState& state) {
     if (GLSLEnabled(state.isFinal)) StopGLSLProgram();
     glDisable(GL_ALPHA_TEST);
     glDisable(GL_BLEND);
+    DrawObjectMarkers(scene, state, drawn);
     DrawSceneOverlays(scene, state);
-    DrawBevelEditorGrid(scene, state);
     glPopAttrib();
     return 0;
 }

@@ -18,6 +18,7 @@
 #include "scene/Camera.h"
 #include "scene/LightX.h"
 #include "scene/NodeTransform.h"
+#include "scene/Root.h"
 #include "scene/SceneX.h"
 #include "foundation/Matrix4.h"
 #include "foundation/SceneTime.h"
@@ -102,10 +103,14 @@ void DrawSceneBackground(SceneX& scene, ViewRenderState& state) {
         const Matrix4 world = camera->GetWorldMatrix();
         for (int i = 0; i < 4; ++i) TransformPoint3(corners[i], world, local[i]);
     } else {
-        const Point3 local[4] = {{-mediaWidth / 2, -mediaHeight / 2, -9000.0},
-                                 {mediaWidth / 2, -mediaHeight / 2, -9000.0},
-                                 {mediaWidth / 2, mediaHeight / 2, -9000.0},
-                                 {-mediaWidth / 2, mediaHeight / 2, -9000.0}};
+        // A picture placed in the scene lies in its own plane. Drawn first and without
+        // depth, it stays behind everything else whatever the camera's clip distances.
+        glDisable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+        const Point3 local[4] = {{-mediaWidth / 2, -mediaHeight / 2, 0.0},
+                                 {mediaWidth / 2, -mediaHeight / 2, 0.0},
+                                 {mediaWidth / 2, mediaHeight / 2, 0.0},
+                                 {-mediaWidth / 2, mediaHeight / 2, 0.0}};
         NodeTransform placement = state.backgroundTransform;
         const Matrix4 matrix = placement.GetMatrix();
         for (int i = 0; i < 4; ++i) TransformPoint3(corners[i], matrix, local[i]);
@@ -251,6 +256,56 @@ void DrawSelectionBoxes(SceneX& scene, ViewRenderState& state) {
         }
         if (!box.IsEmpty()) DrawBox(box);
         glPopMatrix();
+    }
+}
+
+void DrawAxisCross(const ViewRenderState& state, const Matrix4* matrix, const Point3& point, bool large, bool thick,
+                   bool highlighted) {
+    glPushMatrix();
+    glPushAttrib(GL_ENABLE_BIT | GL_DEPTH_BUFFER_BIT | GL_LINE_BIT | GL_CURRENT_BIT);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    Color(highlighted ? state.colorA : state.colorD);
+    if (matrix != nullptr) glMultMatrixd(matrix->Data());
+    glLineWidth(thick ? 2.0f : 1.0f);
+    const double r = large ? 10.0 : 2.0;
+    glBegin(GL_LINES);
+    for (int axis = 0; axis < 3; ++axis) {
+        Point3 a = point, b = point;
+        (axis == 0 ? a.x : axis == 1 ? a.y : a.z) -= r;
+        (axis == 0 ? b.x : axis == 1 ? b.y : b.z) += r;
+        glVertex3d(a.x, a.y, a.z);
+        glVertex3d(b.x, b.y, b.z);
+    }
+    glEnd();
+    glPopAttrib();
+    glPopMatrix();
+}
+
+// Whether a selected object gets a marker: text members and top-level objects only when
+// every object is marked.
+static bool MarkedObject(const ViewRenderState& state, Object& object) {
+    if (!object.IsSelected()) return false;
+    return state.markAllObjects || (!IsTextObjectMember(&object) && !Object::IsTopLevelObject(&object));
+}
+
+void DrawObjectMarkers(SceneX& scene, ViewRenderState& state, const std::vector<Object*>& drawn) {
+    if (state.shadowDepthPass || !state.showEditAids) return;
+    for (Object* object : drawn) {
+        const Matrix4* world = state.objectSpaceDisplay ? nullptr : &object->GetWorldMatrix();
+        const Point3 origin = object->GetLocalTransform().GetOrigin();
+        DAGNode* parent = object->GetParent();
+        if (state.showNullMarkers && (!state.profileEditMode || state.showPerimeterProfile) &&
+            IsNullObject(object)) {
+            const bool lone = object->CountChildren(false) == 0 && parent == static_cast<DAGNode*>(scene.GetRoot());
+            if (!lone && MarkedObject(state, *object)) {
+                const bool parentSelected = parent != nullptr && parent->IsSelected();
+                DrawAxisCross(state, world, origin, true, false, parentSelected);
+            }
+        }
+        if (state.showPivotMarkers && MarkedObject(state, *object)) DrawAxisCross(state, world, origin, false, false, false);
     }
 }
 
@@ -491,16 +546,27 @@ void DrawVectorFrame(ViewRenderState& state) {
     glEnable(GL_DEPTH_TEST);
 }
 
-void DrawSceneOverlays(SceneX& scene, ViewRenderState& state) {
-    if (state.shadowDepthPass) return;
+// Blending, alpha test and texturing off for the aids, whatever the pass left behind.
+static void BeginAids() {
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     glDisable(GL_BLEND);
     glDisable(GL_ALPHA_TEST);
     glDisable(GL_TEXTURE_1D);
     glDisable(GL_TEXTURE_2D);
+}
+
+void DrawSceneUnderlays(SceneX& scene, ViewRenderState& state) {
+    if (state.shadowDepthPass) return;
+    BeginAids();
     DrawOrthoGrid(state);
     if (state.showEditAids) DrawMotionPaths(scene, state);
     DrawFloorGrid(scene, state);
+    glPopAttrib();
+}
+
+void DrawSceneOverlays(SceneX& scene, ViewRenderState& state) {
+    if (state.shadowDepthPass) return;
+    BeginAids();
     DrawSelectionBoxes(scene, state);
     DrawLightGlyphs(scene, state);
     DrawVectorFrame(state);

@@ -1,9 +1,14 @@
 #pragma once
 
+#include "foundation/Point3.h"
+
 #include <cstdint>
+#include <vector>
 
 class AnimTrack;
 class Camera;
+class Matrix4;
+class Object;
 class SceneX;
 class ViewRenderState;
 
@@ -16,9 +21,22 @@ class ViewRenderState;
 /// The letterbox margins of the frame inside the viewport, stored into the state's
 /// `frameMarginX` and `frameMarginY`.
 void ComputeLetterboxMargins(ViewRenderState& state);
-/// The overlays drawn in the camera's space (floor grid, selection boxes, light glyphs);
-/// the camera's matrices are loaded.
+/// The aids drawn under the objects, after the background: the editors' grid, the motion
+/// paths and the floor grid; the camera's matrices are loaded.
+void DrawSceneUnderlays(SceneX& scene, ViewRenderState& state);
+/// The overlays drawn in the camera's space over the objects (selection boxes, light
+/// glyphs, the vector editor's box and path); the camera's matrices are loaded.
 void DrawSceneOverlays(SceneX& scene, ViewRenderState& state);
+/// Three lines through the point along the axes, reaching 10 units (large) or 2 from it,
+/// under the matrix when given, in `colorA` when highlighted, else `colorD`; depth off.
+void DrawAxisCross(const ViewRenderState& state, const Matrix4* matrix, const Point3& point, bool large, bool thick,
+                   bool highlighted);
+/// The markers of selected drawn objects, with the edit aids on: a large axis cross at the
+/// origin of each selected null that carries something or sits below the top level (in
+/// `colorA` when its parent is selected too), and with pivot markers a small one at every
+/// selected object's origin; text members and top-level objects only when every object is
+/// marked.
+void DrawObjectMarkers(SceneX& scene, ViewRenderState& state, const std::vector<Object*>& drawn);
 /// The overlays drawn in the viewport's pixels (border, guides, drop box and marquee,
 /// letterbox masks).
 void DrawPixelOverlays(SceneX& scene, ViewRenderState& state);

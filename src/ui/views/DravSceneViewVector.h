@@ -136,6 +136,8 @@ public:
     static constexpr int32_t kHitPanel = 12;
     static constexpr int32_t kHitConvert = 17;
     static constexpr int32_t kHitPanelRest = 18;
+    /// Presses on these parts change nothing of the outlines, so they record no undo step.
+    static bool MovesNoOutline(int32_t hit) { return hit == kHitPanel || hit == kHitPanelRest; }
     /// The panel is shown: the selected outlines are parametric shapes of one kind.
     bool ShapePanelOpen() const;
     /// The value 0..1 of gauge k (1 to 4), -1 when the shape has no such parameter.

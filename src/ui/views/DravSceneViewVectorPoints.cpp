@@ -154,7 +154,7 @@ void DravSceneViewVector::PointPress(qvEvent& event, bool shift, bool alt, bool 
         activeHandle = hitKind;
     }
     if (activeHandle != 0 && (editedObject != nullptr || traceImageSelected)) {
-        PushUndo();
+        if (!MovesNoOutline(activeHandle)) PushUndo();
         boxTransformAtPress = boxTransform;
         pivotAtPress = pivot;
         SnapshotSelectedPoints();

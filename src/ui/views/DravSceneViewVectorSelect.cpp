@@ -537,8 +537,7 @@ void DravSceneViewVector::ArrowToolMouse(qvEvent& event, int32_t phase, int32_t 
             // An Alt-drag of the inside or the rotation handle copies first, and the copy
             // records its own undo step.
             // Moving the panel changes nothing to undo.
-            if ((!alt || (activeHandle != kHitInside && activeHandle != kHitRotate)) && activeHandle != kHitPanel &&
-                activeHandle != kHitPanelRest)
+            if ((!alt || (activeHandle != kHitInside && activeHandle != kHitRotate)) && !MovesNoOutline(activeHandle))
                 PushUndo();
             boxTransformAtPress = boxTransform;
             pivotAtPress = pivot;

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -50,6 +51,8 @@ std::unique_ptr<ImageBuffer> RenderBevelView(bool holeProfile) {
     state.editorGridAlpha = 1.0;
     state.gridLineColor = StateColor{0.0f, 1.0f, 0.0f, 1.0f};
     state.gridAxesColor = StateColor{1.0f, 0.0f, 0.0f, 1.0f};
+    // An opaque dark background: the labels are white on it.
+    state.backgroundColor = state.clearColor = StateColor{0.2f, 0.2f, 0.25f, 1.0f};
     DravSceneRenderer renderer;
     return renderer.RenderSceneToImage(scene, state);
 }
@@ -101,6 +104,25 @@ TEST(GLBevelGrid, FaceLinesAndAClearBandBetweenTheProfiles) {
                     }
             EXPECT_EQ(found, p.expected) << p.name << (c.holeProfile ? " (hole profile shown)" : "");
         }
+        if (!c.holeProfile) continue;
+        // Each label's white glyphs in the view font, inside its quads (in either row order).
+        ViewRenderState state;
+        state.orthoUnitsPerPixel = 1.0;
+        for (const BevelGridLabel& label : BevelGridLabels(state)) {
+            int32_t ink[2] = {0, 0};
+            for (const SceneGlyph& glyph :
+                 SceneTextGlyphs(state, label.text, label.point, label.vertical, nullptr, label.scale)) {
+                const int32_t x0 = int32_t(glyph.corners[0].x + 100.0), x1 = int32_t(glyph.corners[2].x + 100.0);
+                const int32_t y0 = int32_t(50.0 - glyph.corners[2].y + 100.0), y1 = int32_t(50.0 - glyph.corners[0].y + 100.0);
+                for (int32_t y = std::max(y0, 0); y <= std::min(y1, kSize - 1); ++y)
+                    for (int32_t x = std::max(x0, 0); x <= std::min(x1, kSize - 1); ++x)
+                        for (int32_t k = 0; k < 2; ++k) {
+                            const FloatColor p = image->GetPixel(x, k == 0 ? y : kSize - 1 - y);
+                            ink[k] += p.red > 0.6f && p.green > 0.6f && p.blue > 0.6f ? 1 : 0;
+                        }
+            }
+            EXPECT_GE(std::max(ink[0], ink[1]), 2 * int32_t(std::strlen(label.text))) << label.text;
+        }
     }
 }
 
@@ -144,6 +166,59 @@ TEST(GLBevelGrid, LabelsShrinkWithANarrowProfileBand) {
             EXPECT_NEAR(labels[i].point.x + half, p.x, 1e-9);
             EXPECT_NEAR(labels[i].point.y, p.y, 1e-9);
             EXPECT_EQ(labels[i].point.z, -1000.0);
+        }
+    }
+}
+
+// The profile viewer's labels shrink with the gap between the profiles' axes and never run
+// into each other, from close up to far out, for a plain bevel and a lathe.
+TEST(GLBevelGrid, ProfileViewerLabelsKeepApartAtEveryZoom) {
+    struct Scale {
+        double unitsPerPixel;
+        bool lathe;
+        double scale;
+    };
+    const Scale scales[] = {{0.25, false, 1.0}, {0.44, false, 1.0}, {0.77, false, 33.0 / 0.77 / 75.0},
+                            {2.0, false, 33.0 / 2.0 / 75.0}, {0.5, true, 1.0}, {4.0, true, 0.25}};
+    for (const Scale& c : scales)
+        EXPECT_NEAR(ProfileViewerLabelScale(c.unitsPerPixel, c.lathe, 150.0), c.scale, 1e-12) << c.unitsPerPixel;
+    EXPECT_EQ(ProfileViewerLabelScale(4.0, true, 0.0), 1.0) << "a lathe without depth keeps its size";
+
+    struct Box {
+        double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
+    };
+    for (const bool lathe : {false, true}) {
+        for (const double u : {0.25, 0.5, 0.77, 1.0, 2.0, 4.0}) {
+            SCOPED_TRACE(std::string(lathe ? "lathe" : "bevel") + " at " + std::to_string(u) + " units a pixel");
+            ViewRenderState state;
+            state.orthoUnitsPerPixel = u;
+            const double front = lathe ? -25.0 : 0.0, back = lathe ? 125.0 : 100.0;
+            const std::vector<BevelGridLabel> labels = ProfileViewerLabels(state, lathe, front, back);
+            ASSERT_EQ(labels.size(), lathe ? 2u : 4u);
+            std::vector<Box> boxes;
+            for (const BevelGridLabel& label : labels) {
+                Box box;
+                for (const SceneGlyph& glyph : SceneTextGlyphs(state, label.text, label.point, label.vertical, nullptr,
+                                                               label.scale))
+                    for (const Point3& p : glyph.corners) {
+                        box.minX = std::min(box.minX, p.x), box.maxX = std::max(box.maxX, p.x);
+                        box.minY = std::min(box.minY, p.y), box.maxY = std::max(box.maxY, p.y);
+                    }
+                boxes.push_back(box);
+            }
+            for (size_t i = 0; i < boxes.size(); ++i)
+                for (size_t j = i + 1; j < boxes.size(); ++j) {
+                    const bool apart = boxes[i].maxX <= boxes[j].minX || boxes[j].maxX <= boxes[i].minX ||
+                                       boxes[i].maxY <= boxes[j].minY || boxes[j].maxY <= boxes[i].minY;
+                    EXPECT_TRUE(apart) << labels[i].text << " and " << labels[j].text;
+                }
+            // FRONT and BACK stay by their faces.
+            const size_t f = lathe ? 0 : 2, b = f + 1;
+            EXPECT_STREQ(labels[f].text, "FRONT");
+            EXPECT_STREQ(labels[b].text, "BACK");
+            const double l = 16.0 * u * labels[f].scale;
+            EXPECT_NEAR(lathe ? boxes[f].maxY : boxes[f].minY, lathe ? back - 0.1 * l : front - 0.1 * l, 1e-9);
+            EXPECT_NEAR(lathe ? boxes[b].minY : boxes[b].maxY, lathe ? front - 0.1 * l : back - 0.1 * l, 1e-9);
         }
     }
 }
