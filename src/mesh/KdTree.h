@@ -118,7 +118,8 @@ using KdClipCallback = bool (*)(const void* user, int32_t item, const KdBox& cli
 
 /// A kd-tree over items the tree knows only through their boxes: split planes are chosen
 /// by a surface-area cost model over sorted event lists (one sort per axis, then linear
-/// passes per level). Built once; traversed by rays front to back without allocating.
+/// passes per level), or for large trees over the items' bounds counted into bins (see
+/// `kBinnedBuildFrom`). Built once; traversed by rays front to back without allocating.
 /// One thread builds and uses a tree.
 class KdTree {
 public:
