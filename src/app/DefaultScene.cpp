@@ -287,12 +287,18 @@ std::unique_ptr<SceneX> NewMaterialPreviewScene(const char* name, SceneX* lightS
     if (withBackground) {
         ObjectP* background = CreatePlanePrimitive(*scene, "bkgd", 2.25, 2.25, 0);
         background->GetLocalTransform().SetTranslate(Point3{0, 0, -1.5});
-        CreateSpherePrimitive(*scene, "env", 4);
+        ObjectP* surroundings = CreateSpherePrimitive(*scene, "env", 4);
         // The backdrop shows the built-in preview picture.
         auto* backdrop = new MaterialX(*scene, "bkgdMtl");  // the scene owns it
         backdrop->ApplyPreviewImage();
         const MaterialStack backdropStack = Object::MakeSingleMaterialStack(*backdrop);
         background->SetMaterialStackAt(0, &backdropStack, true);
+        // The sphere around everything is drawn with the preview grid, which shiny balls
+        // mirror.
+        auto* environment = new MaterialX(*scene, "envMtl");  // the scene owns it
+        environment->ApplyPreviewGrid();
+        const MaterialStack environmentStack = Object::MakeSingleMaterialStack(*environment);
+        surroundings->SetMaterialStackAt(0, &environmentStack, true);
     }
     return scene;
 }

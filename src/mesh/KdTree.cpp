@@ -1,5 +1,6 @@
 #include "mesh/KdTree.h"
 
+#include "mesh/internal/KdBinnedBuild.h"
 #include "mesh/internal/KdBuild.h"
 
 #include <algorithm>
@@ -211,7 +212,11 @@ KdBuildResult KdTree::Build(int32_t count, KdBoxCallback boxCallback, KdClipCall
     KdBuildResult result = KdBuildResult::Built;
     std::vector<mesh::detail::KdBuildNode> built;
     try {
-        if (!BuildWithBudget(clipCallback, eventBudget, itemBoxes, kept, built)) {
+        if (kept.size() >= static_cast<std::size_t>(kBinnedBuildFrom)) {
+            const mesh::detail::KdBuildSettings settings{areaPenalty, itemCostValue, kMaxDepth, user, clipCallback};
+            mesh::detail::KdBinnedBuilder builder(settings, itemBoxes, kept, built, leafItems);
+            builder.Run(bounds);
+        } else if (!BuildWithBudget(clipCallback, eventBudget, itemBoxes, kept, built)) {
             // Told once per build; the retry below keeps the owner hittable either way.
             std::fputs("KdTree: Memory overflow. Need to increase storage multiplier.\n", stderr);
             result = KdBuildResult::BuiltWithLargerStorage;

@@ -118,12 +118,18 @@ using KdClipCallback = bool (*)(const void* user, int32_t item, const KdBox& cli
 
 /// A kd-tree over items the tree knows only through their boxes: split planes are chosen
 /// by a surface-area cost model over sorted event lists (one sort per axis, then linear
-/// passes per level). Built once; traversed by rays front to back without allocating.
+/// passes per level), or for large trees over the items' bounds counted into bins (see
+/// `kBinnedBuildFrom`). Built once; traversed by rays front to back without allocating.
 /// One thread builds and uses a tree.
 class KdTree {
 public:
     /// Deepest node; a node at this depth is a leaf whatever its cost.
     static constexpr int kMaxDepth = 100;
+    /// Trees of at least this many items are built from binned cost estimates with the
+    /// binned build's own item cost, and stop splitting at a few items per leaf (several
+    /// times faster to build, and no slower to walk); smaller ones sweep sorted event lists
+    /// exactly with the item cost set here. Both answer every ray alike.
+    static constexpr int32_t kBinnedBuildFrom = 2048;
     /// Events a build may nest per item and axis beyond the two of the initial lists.
     static constexpr int kDefaultEventBudget = 6;
 
@@ -135,7 +141,7 @@ public:
     /// The owner handed to every callback and, optionally, a remap list: item i then
     /// stands for the owner's number remap[i] in traversal callbacks. The list is copied.
     void SetUser(const void* user, const int32_t* remap, int32_t count);
-    /// The cost of every item for the cost model (8.0 in the system's trees).
+    /// The cost of every item for the exact build's cost model (8.0 in the system's trees).
     void SetItemCost(double cost) { itemCostValue = cost; }
     /// Nested event storage per item and axis; the default fits nearly every input, and a
     /// build that runs out retries with more.

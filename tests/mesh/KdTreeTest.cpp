@@ -401,6 +401,9 @@ TEST(KdTreeQuery, HundredThousandRandomTrianglesMatchBruteForce) {
     f.tris = RandomTriangles(100000, 0.01, 1234);
     ASSERT_EQ(f.Build(), KdBuildResult::Built);
     EXPECT_GT(f.tree.Nodes().size(), 1000u);
+    // A large tree stops splitting at a few items per leaf: the cost model alone made about
+    // fifteen nodes per item, most of them empty leaves, slow to build and to walk.
+    EXPECT_LT(f.tree.Nodes().size(), 6 * f.tris.size());
     int hits = 0;
     ExpectSameAsReference(f, RandomRays(20000, 99), &hits);
     // Both outcomes must be well represented for the comparison to mean something.
@@ -422,13 +425,16 @@ TEST(KdTreeQuery, DegenerateInputsNeverCrashAndStillAgree) {
         {"zero area: collinear",
          {{{0, 0, 0}, {0.5, 0.5, 0.5}, {1, 1, 1}}, {{0.2, 0.4, 0.4}, {0.8, 0.4, 0.4}, {0.5, 0.4, 0.4}}}},
     };
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.name);
-        TreeFixture f;
-        f.tris = RandomTriangles(2000, 0.05, 5);
-        f.tris.insert(f.tris.end(), c.extra.begin(), c.extra.end());
-        (void)f.Build();
-        ExpectSameAsReference(f, RandomRays(3000, 6));
+    // Both builds: the exact sweep of small trees and the binned one of large trees.
+    for (const int count : {2000, 2 * KdTree::kBinnedBuildFrom}) {
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(count) + " items");
+            TreeFixture f;
+            f.tris = RandomTriangles(count, 0.05, 5);
+            f.tris.insert(f.tris.end(), c.extra.begin(), c.extra.end());
+            (void)f.Build();
+            ExpectSameAsReference(f, RandomRays(3000, 6));
+        }
     }
 
     SCOPED_TRACE("only bad items, and no items at all");
@@ -484,8 +490,11 @@ std::vector<Triangle> AxisAlignedGrid(int cells) {
 // first entry beyond the best hit then skipped nearer hits in that sibling (this grid found
 // 72 such rays before the walk learnt to skip only the entry).
 TEST(KdTreeQuery, AxisRaysThroughFlatItemsAndSplitPlanes) {
+    // 12 cells a side make a tree of the exact build, 20 one of the binned build.
+    for (const int cells : {12, 20}) {
+    SCOPED_TRACE(std::to_string(cells) + " cells a side");
     TreeFixture f;
-    f.tris = AxisAlignedGrid(12);
+    f.tris = AxisAlignedGrid(cells);
     ASSERT_EQ(f.Build(), KdBuildResult::Built);
     std::vector<TestRay> rays;
     std::mt19937 rng(17);
@@ -498,12 +507,13 @@ TEST(KdTreeQuery, AxisRaysThroughFlatItemsAndSplitPlanes) {
         const int axis = static_cast<int>(rng() % 3);
         d.Component(axis) = rng() % 2 ? 1.0 : -1.0;
         if (rng() % 3 == 0) d.Component((axis + 1) % 3) = 0.5;
-        o.Component(axis) = d.Component(axis) > 0 ? -1.0 : 13.0;
+        o.Component(axis) = d.Component(axis) > 0 ? -1.0 : cells + 1.0;
         rays.push_back({o, d, rng() % 5 == 0 ? 6.0 : 0.0});
     }
     int hits = 0;
     ExpectSameAsReference(f, rays, &hits);
     EXPECT_GT(hits, 1000);
+    }
 }
 
 TEST(KdTreeQuery, RayInsideTheTreeStartsAtItsOrigin) {
@@ -540,7 +550,8 @@ TEST(KdTreeQuery, RayInsideTheTreeStartsAtItsOrigin) {
 
 TEST(KdTreeBuild, StorageOverflowRebuildsAndIsReportedOnce) {
     TreeFixture f;
-    f.tris = RandomTriangles(20000, 0.02, 21);
+    // The event storage belongs to the exact build of trees below the binned build's size.
+    f.tris = RandomTriangles(KdTree::kBinnedBuildFrom - 48, 0.05, 21);
     f.tree.SetEventBudget(0);
     testing::internal::CaptureStderr();
     const KdBuildResult result = f.Build();

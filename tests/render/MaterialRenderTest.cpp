@@ -9,6 +9,7 @@
 #include "render/SoftwareRenderer.h"
 
 #include "managers/DravObjectManager.h"
+#include "managers/swatches/DravStyle.h"
 #include "materials/MaterialX.h"
 #include "app/DefaultScene.h"
 
@@ -154,4 +155,39 @@ TEST(MaterialRender, CubeMaterialAndFailures) {
     draft.isFinal = true;
     EXPECT_NE(renderer.RenderSceneToImage(fixture.scene, draft), nullptr);
     EXPECT_EQ(draft.renderMode, 1);
+}
+
+// The swatch preview scene as a material thumbnail renders it: a mirror ball inside the
+// environment sphere, whose preview grid (white lines on grey) the ball mirrors; without
+// the environment's material the ball mirrors nothing and stays nearly black.
+TEST(MaterialRender, SwatchPreviewBallMirrorsTheEnvironmentGrid) {
+    std::unique_ptr<SceneX> preview = NewMaterialPreviewScene("renderBalls", nullptr, true);
+    auto* ball = preview->FindMaterial<MaterialX>("ballMtl");
+    ASSERT_NE(ball, nullptr);
+    ball->SetBaseColor(FloatColor{0.05f, 0.05f, 0.05f, 1.0f});
+    ball->SetReflectivityAmount(1.0);
+    ball->ReflectivityChannel(true)->raytraceAmount = 1.0;
+    ball->BuildReflectionRays(4);
+    constexpr int32_t kSize = 120;
+    ViewRenderState state;
+    DravSceneRenderer::PrepareThumbnailState(state, kSize, kSize);
+    const std::unique_ptr<ImageBuffer> image = RenderThumbnailScene(*preview, state);
+    ASSERT_NE(image, nullptr);
+    WritePng(OutputFolder() + "/swatch-preview-mirror.png", reinterpret_cast<const float*>(image->PixelData()), kSize,
+             kSize);
+    // Over the ball's inner disc: the grid's lines are bright, its fill a mid grey.
+    int32_t lines = 0, fill = 0, inside = 0;
+    for (int32_t y = 0; y < kSize; ++y) {
+        for (int32_t x = 0; x < kSize; ++x) {
+            const double dx = x + 0.5 - kSize / 2.0, dy = y + 0.5 - kSize / 2.0;
+            if (dx * dx + dy * dy > 0.35 * kSize * 0.35 * kSize) continue;
+            ++inside;
+            const FloatColor c = image->GetPixel(x, y);
+            const float luminance = (c.red + c.green + c.blue) / 3.0f;
+            lines += luminance > 0.5f;
+            fill += luminance > 0.15f && luminance <= 0.5f;
+        }
+    }
+    EXPECT_GT(lines, inside / 50) << "of " << inside;
+    EXPECT_GT(fill, inside / 10) << "of " << inside;
 }

@@ -7,6 +7,10 @@
 #include "scene/MemberRegistry.h"
 #include "scene/SceneX.h"
 
+#include "materials/MaterialChannel.h"
+#include "materials/MaterialX.h"
+#include "materials/ShaderBlock.h"
+#include "materials/ShaderGrid.h"
 #include "mesh/PackedObjDB.h"
 #include "objects/ObjectP.h"
 
@@ -399,7 +403,25 @@ TEST_F(DefaultSceneTest, MaterialPreviewShowsTheBallAndCopiesOnlyVisibleLights) 
     auto* background = scene->FindObject<ObjectP>("bkgd");
     ASSERT_NE(background, nullptr);
     ExpectPoint(background->GetLocalTransform().GetTranslate(), {0, 0, -1.5});
-    EXPECT_NE(scene->FindObject("env"), nullptr);
+    // The environment sphere wears the preview grid: white lines on mid grey.
+    auto* environment = scene->FindObject<ObjectP>("env");
+    ASSERT_NE(environment, nullptr);
+    const MaterialStack* stack = environment->MaterialStackAt(0, true);
+    ASSERT_NE(stack, nullptr);
+    EXPECT_STREQ(stack->GetItem(0)->MaterialName(), "envMtl");
+    auto* envMaterial = scene->FindMaterial<MaterialX>("envMtl");
+    ASSERT_NE(envMaterial, nullptr);
+    auto* grid = dynamic_cast<ShaderGrid*>(envMaterial->ColorChannel(true)->LastGridBlock()->GetRgbShader());
+    ASSERT_NE(grid, nullptr);
+    const GridPreset values = grid->GetRecord();
+    EXPECT_EQ(values.HWidth, 3.0);
+    EXPECT_EQ(values.HLineSpacing, 25.0);
+    EXPECT_EQ(values.VWidth, 5.0);
+    EXPECT_EQ(values.VLineSpacing, 27.0);
+    EXPECT_EQ(values.VCenter, -12.5);
+    EXPECT_EQ(values.HColor.red, 1.0f);
+    EXPECT_EQ(values.VColor.blue, 1.0f);
+    EXPECT_EQ(values.FillColor.green, 0.5f);
 
     std::unique_ptr<SceneX> plain = NewMaterialPreviewScene("renderBalls", nullptr, false);
     EXPECT_EQ(plain->LightCount(), 3) << "the short rig without a light source";

@@ -7,10 +7,6 @@
 
 namespace mesh::detail {
 
-/// Below this the cost of a split does not beat a leaf: one traversal step is 1.
-static constexpr double kLeafThreshold = 1.0000001;
-/// The layout adds at most a line of padding to the build's nodes.
-static constexpr std::size_t kMaxBuildNodes = KdNode::kMaxNodeIndex - 16;
 static constexpr uint8_t kSideBelow = 1;
 static constexpr uint8_t kSideAbove = 2;
 /// The item spans the split plane: only such items change when cut to a child's box.

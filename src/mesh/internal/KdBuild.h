@@ -8,6 +8,11 @@
 
 namespace mesh::detail {
 
+/// Below this the cost of a split does not beat a leaf: one traversal step is 1.
+inline constexpr double kLeafThreshold = 1.0000001;
+/// The layout adds at most a line of padding to the build's nodes.
+inline constexpr std::size_t kMaxBuildNodes = KdNode::kMaxNodeIndex - 16;
+
 /// Widens the box to the nearest single-precision values outside it (clamped to the float
 /// range), so every event position - and every split plane - is a float.
 void RoundOutwardToFloat(KdBox& box);

@@ -147,6 +147,16 @@ GLint TilingWrapMode(int32_t tilingStyle) {
     }
 }
 
+MediaEntry* BindImageMapTexture(ImageMap* map) {
+    MediaCache* cache = GetMediaCache();
+    if (map == nullptr || cache == nullptr) return nullptr;
+    MediaEntry* entry = cache->GetTexture(map, CurrentSceneTime(), true, false);
+    const GLuint texture = entry != nullptr ? entry->GetTexture() : 0;
+    if (texture == 0) return nullptr;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    return entry;
+}
+
 void BindChannelTexture(const MaterialStackItem* item, int unit, MediaEntry* entry, bool twoD) {
     if (GLProcs().activeTexture != nullptr) GLProcs().activeTexture(GLenum(GL_TEXTURE0 + unit));
     if (entry == nullptr) {

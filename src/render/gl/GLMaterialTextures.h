@@ -6,6 +6,7 @@
 #include <memory>
 
 class ImageBuffer;
+class ImageMap;
 class MaterialStackItem;
 class MaterialX;
 class MediaEntry;
@@ -35,6 +36,11 @@ std::unique_ptr<ImageBuffer> RenderChannelImage(const MaterialStackItem& item, i
 /// Makes the unit active and binds the entry's texture (texture 0 without one) with
 /// trilinear filtering and the item's tiling as wrap modes.
 void BindChannelTexture(const MaterialStackItem* item, int unit, MediaEntry* entry, bool twoD);
+
+/// Binds the texture of the image map's media at the current scene time to the 2D
+/// target (the media cache's missing-media picture for a file that cannot be read).
+/// The entry bound; null, binding nothing, without a map, a media cache or a texture.
+MediaEntry* BindImageMapTexture(ImageMap* map);
 
 /// The wrap mode of a tiling style: repeat, mirrored repeat, clamp to border for
 /// NoneClip, else clamp to edge.

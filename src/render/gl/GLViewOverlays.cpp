@@ -1,10 +1,10 @@
 #include "render/gl/GLViewOverlays.h"
 
+#include "render/gl/GLMaterialTextures.h"
 #include "render/gl/GLSharedContexts.h"
 #include "render/gl/GLViewText.h"
 #include "render/gl/GLViewTextures.h"
 
-#include "render/MediaCache.h"
 #include "render/ShapePanelLayout.h"
 #include "render/ViewRenderState.h"
 #include "materials/ImageMap.h"
@@ -21,7 +21,6 @@
 #include "scene/Root.h"
 #include "scene/SceneX.h"
 #include "foundation/Matrix4.h"
-#include "foundation/SceneTime.h"
 
 #include <GL/gl.h>
 
@@ -65,11 +64,7 @@ void DrawSceneBackground(SceneX& scene, ViewRenderState& state) {
     double mediaWidth = 0.0, mediaHeight = 0.0;
     if ((map != nullptr && state.useBackgroundMedia) || !state.showAlphaCheckers) {
         if (map == nullptr || state.backgroundMediaWidth <= 0 || state.backgroundMediaHeight <= 0) return;
-        MediaCache* cache = GetMediaCache();
-        MediaEntry* entry = cache != nullptr ? cache->GetTexture(map, CurrentSceneTime(), true, false) : nullptr;
-        const GLuint texture = entry != nullptr ? entry->GetTexture() : 0;
-        if (texture == 0) return;
-        glBindTexture(GL_TEXTURE_2D, texture);
+        if (BindImageMapTexture(map) == nullptr) return;
         mediaWidth = state.backgroundMediaWidth;
         mediaHeight = state.backgroundMediaHeight;
     } else {

@@ -10,6 +10,8 @@
 #include "render/MediaCache.h"
 #include "render/SceneShaderMedia.h"
 #include "render/gl/GLMaterialTextures.h"
+#include "render/gl/GLRenderContext.h"
+#include "render/gl/GLSharedContexts.h"
 #include "render/gl/GLSLProgram.h"
 
 #include "materials/ImageMap.h"
@@ -24,6 +26,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace rendertest;
 
@@ -412,4 +415,54 @@ TEST(GLMaterialTextures, BackgroundPictureLiesUnderTheRender) {
             EXPECT_NEAR(c.alpha, 1.0, 0.02);
         }
     }
+}
+
+// An image map's texture bound as the views' background binds it: the picture's own
+// texture, the missing-media picture for a file that cannot be read, and nothing (the
+// binding left alone) without a map or a media cache.
+TEST(GLMaterialTextures, ImageMapTextureBindsTheMapsPicture) {
+    auto context = std::make_unique<GLRenderContext>();
+    MakeSharedContextCurrent(nullptr);
+    MappedCubeScene scene;
+    auto* missing = new ImageMap(scene.fixture.scene, "missingMap");  // the scene owns it
+    missing->SetImagePath(scene.dir.File("no-such-picture.png").c_str());
+    auto* quadrants = scene.fixture.scene.FindImageMap("quadrantsMap");
+    ASSERT_NE(quadrants, nullptr);
+    auto bound = [] {
+        GLint texture = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
+        return GLuint(texture);
+    };
+
+    glBindTexture(GL_TEXTURE_2D, 0);
+    EXPECT_EQ(BindImageMapTexture(nullptr), nullptr);
+    EXPECT_EQ(bound(), 0u);
+
+    MediaEntry* entry = BindImageMapTexture(quadrants);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_NE(entry, scene.cache.MissingMedia());
+    EXPECT_NE(bound(), 0u);
+    EXPECT_EQ(bound(), entry->GetTexture());
+    // The texture holds the picture: four texels of each quadrant's colour.
+    std::vector<float> texels(4 * 4 * 4);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, texels.data());
+    const FloatColor colours[4] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 0, 1}};
+    for (const FloatColor& c : colours) {
+        int matching = 0;
+        for (size_t i = 0; i < texels.size(); i += 4) {
+            matching += std::fabs(texels[i] - c.red) < 0.01f && std::fabs(texels[i + 1] - c.green) < 0.01f &&
+                        std::fabs(texels[i + 2] - c.blue) < 0.01f;
+        }
+        EXPECT_EQ(matching, 4) << c.red << " " << c.green << " " << c.blue;
+    }
+
+    EXPECT_EQ(BindImageMapTexture(missing), scene.cache.MissingMedia());
+    EXPECT_EQ(bound(), scene.cache.MissingMedia()->GetTexture());
+
+    SetMediaCache(nullptr);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    EXPECT_EQ(BindImageMapTexture(quadrants), nullptr);
+    EXPECT_EQ(bound(), 0u);
+    SetMediaCache(&scene.cache);
+    wglMakeCurrent(nullptr, nullptr);
 }

@@ -1,0 +1,259 @@
+#include "mesh/internal/KdBinnedBuild.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cfloat>
+#include <cmath>
+
+namespace mesh::detail {
+
+/// Bins per axis of a large node; a node of fewer items than that has kSmallBins.
+static constexpr int kBins = 32;
+static constexpr int kSmallBins = 8;
+/// The cost of testing an item against a ray, in traversal steps, as this tree's walk and
+/// the system's triangle tests measure: more makes deeper trees that rays walk slower.
+static constexpr double kItemCost = 2.0;
+/// The deepest node of a tree of n items: kDepthBase + kDepthPerDoubling log2(n), at most
+/// the tree's own limit. Deeper nodes only add traversal steps to rays that reach them.
+static constexpr double kDepthBase = 8.0;
+static constexpr double kDepthPerDoubling = 1.3;
+
+KdBinnedBuilder::KdBinnedBuilder(const KdBuildSettings& buildSettings, const std::vector<KdBox>& boxes,
+                                 const std::vector<int32_t>& keptItems, std::vector<KdBuildNode>& outNodes,
+                                 std::vector<int32_t>& outLeafItems)
+    : settings(buildSettings), itemBoxes(boxes), items(keptItems), nodes(outNodes), leafItems(outLeafItems) {}
+
+void KdBinnedBuilder::Run(const KdBox& rootBox) {
+    rootArea = rootBox.SurfaceArea();
+    const double n = static_cast<double>(std::max<std::size_t>(items.size(), 1));
+    maxDepth = std::min(settings.maxDepth, static_cast<int>(kDepthBase + kDepthPerDoubling * std::log2(n)));
+    below.assign(static_cast<std::size_t>(maxDepth) + 1, RefList{});
+    above.assign(static_cast<std::size_t>(maxDepth) + 1, RefList{});
+    RefList refs;
+    refs.reserve(items.size());
+    for (const int32_t item : items) {
+        const KdBox& box = itemBoxes[item];
+        Ref ref{};
+        for (int k = 0; k < 3; ++k) {
+            // The boxes were rounded to floats, so these are exact.
+            ref.lo[k] = static_cast<float>(box.lo[k]);
+            ref.hi[k] = static_cast<float>(box.hi[k]);
+        }
+        ref.item = static_cast<uint32_t>(item);
+        refs.push_back(ref);
+    }
+    nodes.clear();
+    leafItems.clear();
+    nodes.reserve(6 * items.size());
+    leafItems.reserve(7 * items.size());
+    nodes.push_back(KdBuildNode{});
+    BuildNode(0, 0, rootBox, refs);
+}
+
+void KdBinnedBuilder::MakeLeaf(int32_t node, const RefList& refs) {
+    KdBuildNode& leaf = nodes[node];
+    leaf.kind = KdNode::kLeaf;
+    leaf.firstItem = static_cast<uint32_t>(leafItems.size());
+    leaf.itemCount = static_cast<uint32_t>(refs.size());
+    for (const Ref& ref : refs) leafItems.push_back(static_cast<int32_t>(ref.item));
+}
+
+bool KdBinnedBuilder::ClipRef(uint32_t item, const KdBox& cell, Ref& out) const {
+    KdBox box = itemBoxes[item];
+    if (!settings.clip(settings.user, static_cast<int32_t>(item), cell, box)) return false;
+    RoundOutwardToFloat(box);
+    // The cell's bounds are floats, so this undoes only the widening past them.
+    box.Intersect(cell);
+    if (box.IsEmpty()) return false;
+    int flatAxes = 0;
+    for (int k = 0; k < 3; ++k) {
+        if (!(box.hi[k] > box.lo[k])) ++flatAxes;
+        out.lo[k] = static_cast<float>(box.lo[k]);
+        out.hi[k] = static_cast<float>(box.hi[k]);
+    }
+    out.item = item;
+    // Touching the cell only along an edge or at a corner is not being in it.
+    return flatAxes < 2;
+}
+
+namespace {
+/// The surface-area cost of planes across one axis of a node, the estimate the exact
+/// sweep makes, from the item counts on each side.
+struct PlaneCost {
+    double lo = 0.0;
+    double length = 0.0;
+    double inverseLength = 0.0;
+    double sideFactor = 0.0;
+    double crossSection = 0.0;
+    double inverseArea = 0.0;
+    double itemCost = 0.0;
+
+    bool Set(int axis, const KdBox& box, double cost) {
+        itemCost = cost;
+        lo = box.lo[axis];
+        length = box.hi[axis] - lo;
+        if (!(length > 0.0)) return false;
+        inverseLength = 1.0 / length;
+        const int a1 = (axis + 1) % 3;
+        const int a2 = (axis + 2) % 3;
+        const double e1 = box.hi[a1] - box.lo[a1];
+        const double e2 = box.hi[a2] - box.lo[a2];
+        sideFactor = 2.0 * length * (e1 + e2);
+        crossSection = e1 * e2;
+        const double area = 2.0 * crossSection + sideFactor;
+        if (!(area > 0.0)) return false;
+        inverseArea = 1.0 / area;
+        return true;
+    }
+    double Of(double position, uint32_t countBelow, uint32_t countAbove) const {
+        const double c = (position - lo) * inverseLength;
+        return 1.0 + ((sideFactor * c + 2.0 * crossSection) * (countBelow * itemCost) +
+                      (sideFactor * (1.0 - c) + 2.0 * crossSection) * (countAbove * itemCost)) *
+                         inverseArea;
+    }
+};
+}  // namespace
+
+void KdBinnedBuilder::BinAxes(const KdBox& box, const RefList& refs, double& inOutBest, KdSplit& outSplit) const {
+    // One pass over the items fills the bins of all three axes.
+    const int bins = refs.size() < static_cast<std::size_t>(kBins) ? kSmallBins : kBins;
+    float lo[3];
+    float binScale[3];
+    for (int k = 0; k < 3; ++k) {
+        const double length = box.hi[k] - box.lo[k];
+        lo[k] = static_cast<float>(box.lo[k]);
+        const auto scale = static_cast<float>(bins / length);
+        binScale[k] = length > 0.0 && std::isfinite(scale) ? scale : 0.0f;
+    }
+    // Written so that a NaN lands in the first bin: casting one to int is undefined.
+    const auto binOf = [bins](float offset) {
+        return offset > 0.0f ? (offset < static_cast<float>(bins - 1) ? static_cast<int>(offset) : bins - 1) : 0;
+    };
+    uint32_t starts[3][kBins] = {};
+    uint32_t ends[3][kBins] = {};
+    float tightLo[3] = {FLT_MAX, FLT_MAX, FLT_MAX};
+    float tightHi[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
+    for (const Ref& ref : refs) {
+        for (int k = 0; k < 3; ++k) {
+            const float a = ref.lo[k];
+            const float b = ref.hi[k];
+            tightLo[k] = std::min(tightLo[k], a);
+            tightHi[k] = std::max(tightHi[k], b);
+            ++starts[k][binOf((a - lo[k]) * binScale[k])];
+            ++ends[k][binOf((b - lo[k]) * binScale[k])];
+        }
+    }
+    const auto n = static_cast<uint32_t>(refs.size());
+    for (int axis = 0; axis < 3; ++axis) {
+        PlaneCost plane;
+        if (!plane.Set(axis, box, kItemCost)) continue;
+        const double axisLo = box.lo[axis];
+        const double axisHi = box.hi[axis];
+        auto consider = [&](double position, uint32_t countBelow, uint32_t countAbove) {
+            if (!(position > axisLo && position < axisHi)) return;
+            const double splitCost = plane.Of(position, countBelow, countAbove);
+            if (!(splitCost < inOutBest)) return;
+            inOutBest = splitCost;
+            outSplit.axis = axis;
+            outSplit.position = position;
+            outSplit.countBelow = countBelow;
+            outSplit.countAbove = countAbove;
+            outSplit.costBelow = countBelow * kItemCost;
+            outSplit.costAbove = countAbove * kItemCost;
+        };
+        // Planes at the items' outer bounds cut the node's empty space away exactly.
+        consider(tightLo[axis], 0, n);
+        uint32_t startedBelow = 0;
+        uint32_t endedBelow = 0;
+        const double binLength = plane.length / bins;
+        for (int i = 1; i < bins; ++i) {
+            startedBelow += starts[axis][i - 1];
+            endedBelow += ends[axis][i - 1];
+            // Planes are floats, as every plane of the tree.
+            const float position = static_cast<float>(axisLo + binLength * i);
+            consider(position, startedBelow, n - endedBelow);
+        }
+        consider(tightHi[axis], n, 0);
+    }
+}
+
+void KdBinnedBuilder::Partition(const KdSplit& split, const KdBox& box, const KdBox& boxBelow,
+                                const KdBox& boxAbove, const RefList& refs, RefList& outBelow,
+                                RefList& outAbove) const {
+    const int axis = split.axis;
+    const auto plane = static_cast<float>(split.position);
+    // Items lying in the plane go to the smaller half of the node, as the sweep counts them.
+    const bool planarBelow = split.position <= 0.5 * (box.lo[axis] + box.hi[axis]);
+    outBelow.clear();
+    outAbove.clear();
+    for (const Ref& ref : refs) {
+        const float a = ref.lo[axis];
+        const float b = ref.hi[axis];
+        if (a == b && a == plane) {
+            (planarBelow ? outBelow : outAbove).push_back(ref);
+        } else if (b <= plane) {
+            outBelow.push_back(ref);
+        } else if (a >= plane) {
+            outAbove.push_back(ref);
+        } else {
+            Ref part;
+            if (ClipRef(ref.item, boxBelow, part)) outBelow.push_back(part);
+            if (ClipRef(ref.item, boxAbove, part)) outAbove.push_back(part);
+        }
+    }
+}
+
+void KdBinnedBuilder::BuildNode(int depth, int32_t node, const KdBox& box, const RefList& refs) {
+    const double cost = kItemCost * static_cast<double>(refs.size());
+    const double area = box.SurfaceArea();
+    const double threshold = area > 0.0 ? cost - (rootArea / area) * settings.areaPenalty : 0.0;
+    // The packed child index bounds the node count; past it the tree simply stops splitting.
+    if (refs.size() <= kLeafItems || !(threshold > kLeafThreshold) || depth >= maxDepth ||
+        nodes.size() + 2 > kMaxBuildNodes) {
+        MakeLeaf(node, refs);
+        return;
+    }
+    double best = threshold;
+    KdSplit split;
+    BinAxes(box, refs, best, split);
+    if (split.axis < 0) {
+        MakeLeaf(node, refs);
+        return;
+    }
+
+    const int axis = split.axis;
+    const auto plane = static_cast<float>(split.position);
+    assert(static_cast<double>(plane) == split.position && "planes are floats");
+    KdBox boxBelow = box;
+    boxBelow.hi[axis] = split.position;
+    KdBox boxAbove = box;
+    boxAbove.lo[axis] = split.position;
+    RefList& listBelow = below[static_cast<std::size_t>(depth)];
+    RefList& listAbove = above[static_cast<std::size_t>(depth)];
+    Partition(split, box, boxBelow, boxAbove, refs, listBelow, listAbove);
+    if (listBelow.empty() && listAbove.empty()) {
+        // The clipping found no item in either cell; keep them all rather than lose one.
+        MakeLeaf(node, refs);
+        return;
+    }
+
+    nodes[node].kind = static_cast<uint32_t>(axis);
+    nodes[node].split = plane;
+    if (listBelow.empty() || listAbove.empty()) {
+        // The plane only cuts away empty space: one child, same items.
+        const bool keepAbove = listBelow.empty();
+        (keepAbove ? nodes[node].above : nodes[node].below) = node + 1;
+        nodes.push_back(KdBuildNode{});
+        BuildNode(depth + 1, node + 1, keepAbove ? boxAbove : boxBelow, keepAbove ? listAbove : listBelow);
+        return;
+    }
+    nodes[node].below = node + 1;
+    nodes.push_back(KdBuildNode{});
+    BuildNode(depth + 1, node + 1, boxBelow, listBelow);
+    const auto aboveNode = static_cast<int32_t>(nodes.size());
+    nodes[node].above = aboveNode;
+    nodes.push_back(KdBuildNode{});
+    BuildNode(depth + 1, aboveNode, boxAbove, listAbove);
+}
+
+}  // namespace mesh::detail
