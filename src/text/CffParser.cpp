@@ -2,6 +2,7 @@
 
 #include "text/Font.h"
 #include "text/TrueTypeFontParser.h"
+#include "text/internal/CharStringNumbers.h"
 #include "text/internal/FontData.h"
 
 #include "foundation/BusyCursor.h"
@@ -17,6 +18,12 @@
 namespace tolbrane {
 
 using text::detail::FontData;
+using text::detail::kFirstSmallInt;
+using text::detail::kLastPositiveTwoByte;
+using text::detail::kLastSmallInt;
+using text::detail::kLastTwoByte;
+using text::detail::SmallIntValue;
+using text::detail::TwoByteIntValue;
 
 static const char* const kBadCff = "Damaged 'CFF ' table.";
 static const char* const kNoCffFont = "No font of that name in the 'CFF ' table.";
@@ -42,11 +49,6 @@ constexpr uint8_t kEscapeByte = 12;
 constexpr uint8_t kShortIntPrefix = 28;  ///< a 16-bit integer follows
 constexpr uint8_t kLongIntPrefix = 29;   ///< DICT: a 32-bit integer follows
 constexpr uint8_t kRealPrefix = 30;      ///< DICT: a packed decimal real follows
-constexpr uint8_t kFixedPrefix = 255;    ///< charstring: a 16.16 number follows
-constexpr uint8_t kFirstSmallInt = 32;   ///< 32 .. 246: the byte minus 139
-constexpr uint8_t kLastSmallInt = 246;
-constexpr uint8_t kLastPositiveTwoByte = 250;  ///< 247 .. 250 and 251 .. 254: two-byte integers
-constexpr uint8_t kLastTwoByte = 254;
 // An escaped DICT operator is numbered 1200 plus its second byte.
 constexpr int kEscapedDictOperator = 1200;
 
@@ -254,14 +256,14 @@ static bool ReadDictEntry(FontData& d, uint32_t end, DictEntry& entry) {
         } else if (b == kRealPrefix) {
             ok = ReadDictReal(d, end, value);
         } else if (b >= kFirstSmallInt && b <= kLastSmallInt) {
-            value = int(b) - 139;
+            value = SmallIntValue(b);
         } else if (b > kLastSmallInt && b <= kLastTwoByte) {
             uint8_t b1 = 0;
             if (d.Tell() >= end) {
                 ok = false;
             } else {
                 d.ReadU8(b1);
-                value = b <= kLastPositiveTwoByte ? (int(b) - 247) * 256 + b1 + 108 : -(int(b) - 251) * 256 - b1 - 108;
+                value = TwoByteIntValue(b, b1);
             }
         } else {
             ok = false;  // reserved byte
@@ -724,7 +726,7 @@ bool CffParser::RunCharString(uint32_t start, uint32_t length, int depth, CharSt
         if (b >= kFirstSmallInt || b == kShortIntPrefix) {
             double value = 0;
             if (b <= kLastSmallInt) {
-                value = b == kShortIntPrefix ? 0 : int(b) - 139;
+                value = b == kShortIntPrefix ? 0 : SmallIntValue(b);
                 if (b == kShortIntPrefix) {
                     int16_t v = 0;
                     if (!d.ReadI16(v)) return false;
@@ -733,7 +735,7 @@ bool CffParser::RunCharString(uint32_t start, uint32_t length, int depth, CharSt
             } else if (b <= kLastTwoByte) {
                 uint8_t b1 = 0;
                 if (!d.ReadU8(b1)) return false;
-                value = b <= kLastPositiveTwoByte ? (int(b) - 247) * 256 + b1 + 108 : -(int(b) - 251) * 256 - b1 - 108;
+                value = TwoByteIntValue(b, b1);
             } else {
                 int32_t fixed = 0;
                 if (!d.ReadI32(fixed)) return false;

@@ -1,5 +1,6 @@
 #include "text/Type1FontParser.h"
 
+#include "text/internal/CharStringNumbers.h"
 #include "text/internal/FontFileBytes.h"
 #include "text/internal/Type1Decrypt.h"
 #include "text/internal/Type1Encodings.h"
@@ -15,6 +16,11 @@ namespace tolbrane {
 using text::detail::DecryptByte;
 using text::detail::kCharStringKey;
 using text::detail::kEexecKey;
+using text::detail::kFirstSmallInt;
+using text::detail::kLastSmallInt;
+using text::detail::kLastTwoByte;
+using text::detail::SmallIntValue;
+using text::detail::TwoByteIntValue;
 
 static constexpr const char* kCannotOpen = "Unable to open file for reading.";
 static constexpr const char* kBadFirstByte = "Invalid Type 1 font (2).";
@@ -36,6 +42,16 @@ static constexpr int32_t kMaxGlyphPoints = 1 << 16;
 static constexpr int64_t kMaxCoordinate = int64_t(1) << 22;
 static constexpr double kMaxMatrixScale = 100.0;
 static constexpr double kMaxMatrixOffset = 100000.0;
+// An encoding vector maps the codes 0 to 255.
+static constexpr int32_t kEncodingCodes = 256;
+// The eexec part starts with four random bytes before its first token.
+static constexpr size_t kEexecLeadBytes = 4;
+// Charstrings start with lenIV random bytes, four unless the Private dictionary says
+// otherwise; -1 marks charstrings stored without encryption.
+static constexpr int32_t kDefaultLenIV = 4;
+static constexpr int32_t kMaxLenIV = 64;
+// A flex collects seven (dx, dy) moves, then its height and end point.
+static constexpr int32_t kFlexOperands = 17;
 
 static bool IsSpace(uint8_t c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == 0;
@@ -143,8 +159,7 @@ bool Type1FontParser::ParseData(const uint8_t* data, uint32_t size) {
     }
     ParseClearText(clearText);
 
-    // Four random bytes open the encrypted part.
-    if (cipher.size() < 4) {
+    if (cipher.size() < kEexecLeadBytes) {
         ReportError(kNoOutlines);
         return false;
     }
@@ -294,7 +309,7 @@ void Type1FontParser::ReadFontMatrix(std::string_view text, size_t& position) {
 }
 
 void Type1FontParser::ReadEncodingVector(std::string_view text, size_t& position) {
-    std::vector<std::string> vector(256);
+    std::vector<std::string> vector(kEncodingCodes);
     bool anyName = false;
     // Entries are "dup <code> /<name> put" (or "dup <code>/<name> put") up to the "def"
     // that ends the vector's definition.
@@ -319,7 +334,7 @@ void Type1FontParser::ReadEncodingVector(std::string_view text, size_t& position
         if (nameWord.starts_with("/")) nameWord.remove_prefix(1);
         int64_t code = -1;
         // The vector has 256 codes: an entry outside them is damage, passed over.
-        if (!ParseInteger(codeWord, code) || code < 0 || code > 255 || nameWord.empty()) {
+        if (!ParseInteger(codeWord, code) || code < 0 || code >= kEncodingCodes || nameWord.empty()) {
             FontParseTrace(this, "## Encoding entry out of range. ## ");
             continue;
         }
@@ -334,9 +349,9 @@ void Type1FontParser::ReadEncodingVector(std::string_view text, size_t& position
 // ---- Private part -------------------------------------------------------------------
 
 bool Type1FontParser::ParsePrivate(const std::vector<uint8_t>& plain) {
-    size_t position = 4;
+    size_t position = kEexecLeadBytes;
     PlainCursor cursor(plain, position);
-    lenIV = 4;
+    lenIV = kDefaultLenIV;
     bool sawCharStrings = false;
     while (!cursor.AtEnd() && !sawCharStrings) {
         const std::string_view token = cursor.NextToken();
@@ -344,9 +359,8 @@ bool Type1FontParser::ParsePrivate(const std::vector<uint8_t>& plain) {
             if (!ReadSubrs(plain, position)) return false;
         } else if (token == "/lenIV") {
             int64_t value = 0;
-            // -1 marks charstrings stored without encryption; more than a few bytes of
-            // lead-in is damage.
-            if (!ParseInteger(cursor.NextToken(), value) || value < -1 || value > 64) {
+            // More than a few bytes of lead-in is damage.
+            if (!ParseInteger(cursor.NextToken(), value) || value < -1 || value > kMaxLenIV) {
                 ReportError(kDamagedOutlines);
                 return false;
             }
@@ -555,25 +569,26 @@ void Type1FontParser::RunCharString(const std::vector<uint8_t>& bytes, int32_t s
             return;
         }
         const uint8_t b = bytes[i++];
-        if (b >= 32) {
+        if (b >= kFirstSmallInt) {
             int64_t value = 0;
-            if (b <= 246) {
-                value = int64_t(b) - 139;
-            } else if (b <= 254) {
+            if (b <= kLastSmallInt) {
+                value = SmallIntValue(b);
+            } else if (b <= kLastTwoByte) {
                 if (i >= size) {
                     state.damaged = true;
                     return;
                 }
-                const int64_t b1 = bytes[i++];
-                value = b <= 250 ? (int64_t(b) - 247) * 256 + b1 + 108 : -(int64_t(b) - 251) * 256 - b1 - 108;
+                value = TwoByteIntValue(b, bytes[i++]);
             } else {
-                if (size - i < 4) {
+                // kLongNumberPrefix: a 32-bit integer follows.
+                constexpr size_t kLongNumberBytes = 4;
+                if (size - i < kLongNumberBytes) {
                     state.damaged = true;
                     return;
                 }
                 value = int32_t(uint32_t(bytes[i]) << 24 | uint32_t(bytes[i + 1]) << 16 |
                                 uint32_t(bytes[i + 2]) << 8 | uint32_t(bytes[i + 3]));
-                i += 4;
+                i += kLongNumberBytes;
             }
             FontParseTrace(this, " %d", int(value));
             if (!Push(state, value)) return;
@@ -774,9 +789,9 @@ void Type1FontParser::CallSubr(Type1CharStringState& state) {
 }
 
 void Type1FontParser::FinishFlex(Type1CharStringState& state) {
-    if (state.count != 17)
+    if (state.count != kFlexOperands)
         FontParseTrace(this, " >> ERROR: expecting 17 flex points, found: %d <<", state.count);
-    if (state.count < 17) return;
+    if (state.count < kFlexOperands) return;
     const int32_t* s = state.stack;
     // The first pair is the flex's reference point; then the two curves.
     CurveTo(state, int64_t(s[0]) + s[2], int64_t(s[1]) + s[3], s[4], s[5], s[6], s[7]);
@@ -886,7 +901,7 @@ void Type1FontParser::ComposeAccentedGlyphs() {
 }
 
 bool Type1FontParser::IsFontSpecificEncoding() const {
-    if (font.encodingKind != 2 || encoding.size() != 256) return false;
+    if (font.encodingKind != 2 || encoding.size() != size_t(kEncodingCodes)) return false;
     // A vector that puts other glyphs at the letters' codes (Symbol, Dingbats) lays out
     // its own character set; one that names the letters as themselves is a text font
     // whose characters are found by their glyph names.
@@ -914,7 +929,7 @@ GlyphPoint Type1FontParser::TransformPoint(const GlyphPoint& p) const {
 static bool IsTextGlyphName(std::string_view name) {
     static const std::vector<std::string_view> names = [] {
         std::vector<std::string_view> all;
-        for (int32_t code = 0; code < 256; ++code) {
+        for (int32_t code = 0; code < kEncodingCodes; ++code) {
             std::string_view list = text::detail::Windows1252GlyphNames(code);
             while (!list.empty()) {
                 const size_t space = list.find(' ');
@@ -930,7 +945,7 @@ static bool IsTextGlyphName(std::string_view name) {
 
 void Type1FontParser::DeliverGlyphs() {
     const bool fontSpecific = IsFontSpecificEncoding();
-    for (int32_t code = 0; code < 256; ++code) {
+    for (int32_t code = 0; code < kEncodingCodes; ++code) {
         int32_t index = -1;
         std::string_view chosen;
         if (fontSpecific) {
