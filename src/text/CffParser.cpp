@@ -128,7 +128,8 @@ constexpr uint8_t kFdSelectRanges = 3;
 constexpr int32_t kType2CharStrings = 2;
 
 struct CffParser::CharStringState {
-    GlyphRecord* record = nullptr;
+    GlyphStore* store = nullptr;  ///< receives the glyph's contours
+    int32_t firstContour = 0;     ///< the glyph's first contour in the store
     double x = 0, y = 0;            ///< current point, charstring units
     double startX = 0, startY = 0;  ///< start of the open contour
     bool contourOpen = false;
@@ -517,9 +518,14 @@ bool CffParser::ReadAllGlyphs() {
     BusyCursor cursor;
     Font& font = owner.TargetFont();
     IntArray& map = owner.charToGlyph;
-    // Each glyph is run once; records share it, the last one taking its contours over.
-    std::vector<std::unique_ptr<GlyphRecord>> cache(size_t(owner.glyphCount));
-    std::vector<int32_t> usesLeft(size_t(owner.glyphCount), 0);
+    // Each glyph is run once, into the font's glyph store; records of codes that share a
+    // glyph share its contours. A glyph's first contour, or -1 before it is run.
+    struct GlyphContourRun {
+        int32_t first = -1;
+        int32_t count = 0;
+    };
+    std::vector<GlyphContourRun> runs(size_t(owner.glyphCount));
+    GlyphStore& store = font.glyphStore;
     // A damaged glyph is refused on its own: its codes get no outline and the rest of the
     // font stays usable. Only a font of which no outline asked for can be run is refused.
     int32_t damaged = 0;
@@ -528,14 +534,14 @@ bool CffParser::ReadAllGlyphs() {
         if (i % 100 == 0) cursor.Step();
         int32_t& g = map[i];
         if (g < 0 || g >= owner.glyphCount) g = 0;
-        ++usesLeft[size_t(g)];
-        std::unique_ptr<GlyphRecord>& cached = cache[size_t(g)];
-        if (cached) continue;
-        cached = std::make_unique<GlyphRecord>();
-        if (ReadGlyph(g, *cached)) {
-            anyOutline = anyOutline || cached->contours.Count() > 0;
+        GlyphContourRun& run = runs[size_t(g)];
+        if (run.first >= 0) continue;
+        run.first = store.ContourCount();
+        if (ReadGlyph(g, store)) {
+            run.count = store.ContourCount() - run.first;
+            anyOutline = anyOutline || run.count > 0;
         } else {
-            cached->contours.Clear();
+            store.Truncate(run.first);
             ++damaged;
         }
     }
@@ -546,23 +552,17 @@ bool CffParser::ReadAllGlyphs() {
     if (damaged > 0) ReportDiagnostic("%s: %d glyphs with damaged outlines left empty.\n", font.name, int(damaged));
     font.glyphs.Reserve(font.glyphs.Count() + map.Count());
     for (int32_t i = 0; i < map.Count(); ++i) {
-        const int32_t g = map[i];
-        const int32_t index = font.glyphs.AddSlot();
-        GlyphRecord& record = font.glyphs[index];
-        record = GlyphRecord();
-        record.code = font.hasCodeList ? font.codes[i] : i;
-        if (--usesLeft[size_t(g)] == 0)
-            record.contours = std::move(cache[size_t(g)]->contours);
-        else
-            record.contours = cache[size_t(g)]->contours;
+        const GlyphContourRun& run = runs[size_t(map[i])];
+        font.AddGlyph(font.hasCodeList ? font.codes[i] : i, run.first, run.count);
     }
     return true;
 }
 
-bool CffParser::ReadGlyph(int32_t glyph, GlyphRecord& record) {
+bool CffParser::ReadGlyph(int32_t glyph, GlyphStore& store) {
     if (glyph < 0 || uint32_t(glyph) >= charStrings.count) return false;
     CharStringState state;
-    state.record = &record;
+    state.store = &store;
+    state.firstContour = store.ContourCount();
     state.glyph = glyph;
     if (!RunCharString(charStrings.Start(uint32_t(glyph)), charStrings.Length(uint32_t(glyph)), 0, state))
         return false;
@@ -594,7 +594,7 @@ bool CffParser::Emit(double x, double y, bool onCurve, CharStringState& state) {
     p.x = int32_t(std::lround(fx));
     p.y = int32_t(std::lround(fy));
     p.onCurve = onCurve;
-    state.record->contours.Last().Append(p);
+    state.store->AddPoint(p);
     Font& font = owner.TargetFont();
     font.xMin = std::min(font.xMin, p.x);
     font.yMin = std::min(font.yMin, p.y);
@@ -606,8 +606,7 @@ bool CffParser::Emit(double x, double y, bool onCurve, CharStringState& state) {
 bool CffParser::AddPathPoint(double dx, double dy, int kind, bool onCurve, CharStringState& state) {
     if (kind == kMoveTo) CloseContour(state);
     if (!state.pathStarted) {
-        const int32_t index = state.record->contours.AddSlot();
-        state.record->contours[index].Clear();
+        state.store->StartContour();
         state.pathStarted = true;
         if (kind != kMoveTo) {
             // A path that does not begin with a moveto starts where the pen is.
@@ -618,7 +617,7 @@ bool CffParser::AddPathPoint(double dx, double dy, int kind, bool onCurve, CharS
             state.contourOpen = false;
         }
     }
-    GlyphContour& contour = state.record->contours.Last();
+    GlyphStore& store = *state.store;
     bool ok = true;
     if (kind == kMoveTo) {
         state.x += dx;
@@ -629,13 +628,13 @@ bool CffParser::AddPathPoint(double dx, double dy, int kind, bool onCurve, CharS
         state.startY = state.y;
     } else if (kind == kLineTo) {
         // A line is stored as a cubic segment whose control points lie on its ends.
-        if (contour.Count() == 0) ok = Emit(state.x, state.y, true, state);
+        if (store.LastContourCount() == 0) ok = Emit(state.x, state.y, true, state);
         ok = ok && Emit(state.x, state.y, false, state);
         state.x += dx;
         state.y += dy;
         ok = ok && Emit(state.x, state.y, false, state) && Emit(state.x, state.y, true, state);
     } else {
-        if (contour.Count() == 0) ok = Emit(state.x, state.y, true, state);
+        if (store.LastContourCount() == 0) ok = Emit(state.x, state.y, true, state);
         state.x += dx;
         state.y += dy;
         ok = ok && Emit(state.x, state.y, onCurve, state);
@@ -645,22 +644,25 @@ bool CffParser::AddPathPoint(double dx, double dy, int kind, bool onCurve, CharS
 }
 
 void CffParser::CloseContour(CharStringState& state) {
-    if (state.contourOpen && state.pathStarted && state.record->contours.Count() > 0) {
-        GlyphContour& contour = state.record->contours.Last();
-        if (contour.Count() > 0) {
-            const GlyphPoint first = contour[0];
+    GlyphStore& store = *state.store;
+    if (state.contourOpen && state.pathStarted && store.ContourCount() > state.firstContour) {
+        const int32_t n = store.LastContourCount();
+        if (n > 0) {
+            const GlyphPoint first = store.LastContourPoint(0);
             // A pen back at its start but for the fractions of its moves ends on the start
             // point itself: rounding must not leave a closing segment one unit long. The
             // points of the last segment that lie where the pen stopped move with it.
             constexpr double kBackAtStart = 0.5;
             if (std::fabs(state.x - state.startX) < kBackAtStart && std::fabs(state.y - state.startY) < kBackAtStart) {
-                const GlyphPoint stop = contour.Last();
-                for (int32_t k = contour.Count() - 1; k > 0 && contour[k].x == stop.x && contour[k].y == stop.y; --k) {
-                    contour[k].x = first.x;
-                    contour[k].y = first.y;
+                const GlyphPoint stop = store.LastContourPoint(n - 1);
+                for (int32_t k = n - 1; k > 0 && store.LastContourPoint(k).x == stop.x &&
+                                        store.LastContourPoint(k).y == stop.y;
+                     --k) {
+                    store.LastContourPoint(k).x = first.x;
+                    store.LastContourPoint(k).y = first.y;
                 }
             }
-            const GlyphPoint last = contour.Last();
+            const GlyphPoint last = store.LastContourPoint(n - 1);
             // Compared in font units, so that a pen back at its start within rounding
             // adds no degenerate closing segment.
             if (last.x != first.x || last.y != first.y) {
@@ -668,9 +670,9 @@ void CffParser::CloseContour(CharStringState& state) {
                 a.onCurve = false;
                 b.onCurve = false;
                 c.onCurve = true;
-                contour.Append(a);
-                contour.Append(b);
-                contour.Append(c);
+                store.AddPoint(a);
+                store.AddPoint(b);
+                store.AddPoint(c);
             }
         }
     }
