@@ -128,8 +128,8 @@ constexpr uint8_t kFdSelectRanges = 3;
 constexpr int32_t kType2CharStrings = 2;
 
 struct CffParser::CharStringState {
-    GlyphStore* store = nullptr;  ///< receives the glyph's contours
-    int32_t firstContour = 0;     ///< the glyph's first contour in the store
+    GlyphStore* store = nullptr;    ///< receives the glyph's contours
+    int32_t firstContour = 0;       ///< the glyph's first contour in the store
     double x = 0, y = 0;            ///< current point, charstring units
     double startX = 0, startY = 0;  ///< start of the open contour
     bool contourOpen = false;
@@ -655,8 +655,8 @@ void CffParser::CloseContour(CharStringState& state) {
             constexpr double kBackAtStart = 0.5;
             if (std::fabs(state.x - state.startX) < kBackAtStart && std::fabs(state.y - state.startY) < kBackAtStart) {
                 const GlyphPoint stop = store.LastContourPoint(n - 1);
-                for (int32_t k = n - 1; k > 0 && store.LastContourPoint(k).x == stop.x &&
-                                        store.LastContourPoint(k).y == stop.y;
+                for (int32_t k = n - 1;
+                     k > 0 && store.LastContourPoint(k).x == stop.x && store.LastContourPoint(k).y == stop.y;
                      --k) {
                     store.LastContourPoint(k).x = first.x;
                     store.LastContourPoint(k).y = first.y;

@@ -218,7 +218,8 @@ GlyphRecord* Font::FindGlyph(int32_t code) {
 
 // ---- Raw glyph store ------------------------------------------------------------------
 
-void GlyphStore::AppendContours(const GlyphStore& from, int32_t first, int32_t count, int32_t dx, int32_t dy) {
+void GlyphStore::AppendContours(const GlyphStore& from, int32_t first, int32_t count, int32_t dx,
+                                int32_t dy) {
     if (count <= 0) return;
     const int32_t start = from.ContourStart(first);
     const int32_t stop = from.contourEnds[first + count - 1];
@@ -255,7 +256,8 @@ void GlyphStore::Reserve(int32_t morePoints, int32_t moreContours) {
     // do not each reallocate.
     auto grow = [](auto& array, int32_t more) {
         const int32_t needed = array.Count() + more;
-        if (array.Capacity() < needed) array.Reserve(std::max(needed, array.Capacity() + array.Capacity() / 2));
+        if (array.Capacity() < needed)
+            array.Reserve(std::max(needed, array.Capacity() + array.Capacity() / 2));
     };
     grow(points, morePoints);
     grow(contourEnds, moreContours);

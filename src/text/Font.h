@@ -106,7 +106,8 @@ public:
         int32_t c;
     };
 
-    GlyphContours(const GlyphStore* store, int32_t first, int32_t count) : store(store), first(first), count(count) {}
+    GlyphContours(const GlyphStore* store, int32_t first, int32_t count)
+        : store(store), first(first), count(count) {}
     int32_t Count() const { return count; }
     GlyphContour operator[](int32_t i) const { return store->Contour(first + i); }
     Iterator begin() const { return Iterator(store, first); }
@@ -132,7 +133,9 @@ struct GlyphRecord {
     int32_t nameLength = 0;
 
     GlyphContours Contours() const { return GlyphContours(store, firstContour, contourCount); }
-    std::string_view GlyphName() const { return store != nullptr ? store->Name(nameStart, nameLength) : std::string_view(); }
+    std::string_view GlyphName() const {
+        return store != nullptr ? store->Name(nameStart, nameLength) : std::string_view();
+    }
 };
 
 /// Character codes of a font's slots.

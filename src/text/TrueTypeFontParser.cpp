@@ -634,7 +634,11 @@ class GlyfReader {
 public:
     GlyfReader(const FontData& glyf, const GrowArray<GlyphLocation>& locations, int32_t glyphCount,
                GlyphStore& store)
-        : glyf(glyf), locations(locations), glyphCount(glyphCount), store(store), entries(size_t(glyphCount)) {}
+        : glyf(glyf),
+          locations(locations),
+          glyphCount(glyphCount),
+          store(store),
+          entries(size_t(glyphCount)) {}
 
     /// Reads glyph g (in range); false when its data is damaged.
     bool Load(int32_t g, int depth);
@@ -857,7 +861,8 @@ bool GlyfReader::ReadComposite(FontData& d, int depth) {
 }
 
 bool GlyfReader::CopyComponents(size_t firstComponent, int32_t firstContour) {
-    constexpr uint16_t kArgsAreXY = 0x0002, kHaveScale = 0x0008, kHaveXYScale = 0x0040, kHaveTwoByTwo = 0x0080;
+    constexpr uint16_t kArgsAreXY = 0x0002, kHaveScale = 0x0008, kHaveXYScale = 0x0040,
+                       kHaveTwoByTwo = 0x0080;
     int64_t totalPoints = 0;
     for (size_t k = firstComponent; k < components.size(); ++k) {
         const Component c = components[k];
@@ -877,7 +882,8 @@ bool GlyfReader::CopyComponents(size_t firstComponent, int32_t firstContour) {
             // Point matching: the component moves so that its point arg2 lands on point
             // arg1 of the glyph built so far.
             GlyphPoint anchor, matched;
-            if (!NthPoint(store, firstContour, store.ContourCount() - firstContour, uint32_t(c.arg1), anchor) ||
+            if (!NthPoint(store, firstContour, store.ContourCount() - firstContour, uint32_t(c.arg1),
+                          anchor) ||
                 !NthPoint(store, sourceFirst, sourceCount, uint32_t(c.arg2), matched))
                 return false;
             const GlyphPoint moved = transform(matched);

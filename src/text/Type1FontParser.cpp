@@ -400,8 +400,8 @@ bool Type1FontParser::ParsePrivate(const std::vector<uint8_t>& plain) {
         glyph.leftSideBearing = state.leftSideBearing;
         glyph.advanceWidth = state.advanceWidth;
         if (state.damaged) {
-            FontParseTrace(this, "## Damaged charstring of '%.*s': glyph dropped. ## ", int(glyph.name.size()),
-                           glyph.name.data());
+            FontParseTrace(this, "## Damaged charstring of '%.*s': glyph dropped. ## ",
+                           int(glyph.name.size()), glyph.name.data());
             glyph.damaged = true;
             parsedStore.Truncate(glyph.firstContour);
             pendingSeacs.resize(seacsBefore);
@@ -883,9 +883,11 @@ void Type1FontParser::ClosePath(Type1CharStringState& state) {
 
 int32_t Type1FontParser::FindParsedGlyph(std::string_view name) const {
     if (name.empty()) return -1;
-    const auto found = std::lower_bound(glyphByName.begin(), glyphByName.end(), name,
-                                        [](const auto& entry, std::string_view key) { return entry.first < key; });
-    if (found == glyphByName.end() || found->first != name || parsed[size_t(found->second)].damaged) return -1;
+    const auto found =
+        std::lower_bound(glyphByName.begin(), glyphByName.end(), name,
+                         [](const auto& entry, std::string_view key) { return entry.first < key; });
+    if (found == glyphByName.end() || found->first != name || parsed[size_t(found->second)].damaged)
+        return -1;
     return found->second;
 }
 
@@ -910,8 +912,8 @@ void Type1FontParser::ComposeAccentedGlyphs() {
         const ParsedGlyph& accentGlyph = parsed[size_t(accent)];
         const int32_t first = parsedStore.ContourCount();
         parsedStore.AppendContours(parsedStore, accented.firstContour, accented.contourCount);
-        parsedStore.AppendContours(parsedStore, accentGlyph.firstContour, accentGlyph.contourCount, int32_t(dx),
-                                   int32_t(dy));
+        parsedStore.AppendContours(parsedStore, accentGlyph.firstContour, accentGlyph.contourCount,
+                                   int32_t(dx), int32_t(dy));
         accented.firstContour = first;
         accented.contourCount = parsedStore.ContourCount() - first;
     }
@@ -1005,7 +1007,8 @@ void Type1FontParser::DeliverGlyphs() {
             record.leftSideBearing = int32_t(std::lround(std::clamp(lsbX, -kLimit, kLimit)));
             record.advanceWidth = int32_t(
                 std::lround(std::clamp(double(source.advanceWidth) * fontMatrix.m[0][0], -kLimit, kLimit)));
-            for (int32_t i = firstPoint; i < store.PointCount(); ++i) store.Point(i) = TransformPoint(store.Point(i));
+            for (int32_t i = firstPoint; i < store.PointCount(); ++i)
+                store.Point(i) = TransformPoint(store.Point(i));
         } else {
             record.leftSideBearing = source.leftSideBearing;
             record.advanceWidth = source.advanceWidth;

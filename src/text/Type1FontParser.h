@@ -135,7 +135,7 @@ private:
     GlyphPoint TransformPoint(const GlyphPoint& p) const;
 
     std::vector<ParsedGlyph> parsed;
-    GlyphStore parsedStore;  ///< the parsed glyphs' contours
+    GlyphStore parsedStore;                  ///< the parsed glyphs' contours
     std::vector<uint8_t> charStringScratch;  ///< the charstring being run, decrypted
     std::vector<int32_t> subrIndex;  ///< subroutine number to index in subrs, -1 for none
     /// (name, index in parsed) of every glyph, by name; the first glyph of a name first.

@@ -237,8 +237,10 @@ TEST(CffCharStrings, CidFontsTakeSubroutinesFromTheGlyphsFontDict) {
     spec.fdSelect = fdSelect;
     auto font = ParseCffFont(BuildCffFont(BuildCff(spec), 3));
     ASSERT_EQ(font->errorCode, 0) << font->errorMessage;
-    ExpectPoints(OnPointsOf(RecordOf(*font, 65)->Contours()[0]), {{0, 0, true}, {100, 0, true}, {0, 0, true}});
-    ExpectPoints(OnPointsOf(RecordOf(*font, 66)->Contours()[0]), {{0, 0, true}, {0, 100, true}, {0, 0, true}});
+    ExpectPoints(OnPointsOf(RecordOf(*font, 65)->Contours()[0]),
+                 {{0, 0, true}, {100, 0, true}, {0, 0, true}});
+    ExpectPoints(OnPointsOf(RecordOf(*font, 66)->Contours()[0]),
+                 {{0, 0, true}, {0, 100, true}, {0, 0, true}});
 }
 
 // One damaged charstring among readable ones is refused alone: its code gets no outline,
