@@ -194,18 +194,20 @@ static bool ReadDictReal(FontData& d, uint32_t end, double& out) {
         uint8_t b = 0;
         d.ReadU8(b);
         for (int shift = 4; shift >= 0; shift -= 4) {
+            // Nibbles: the digits, then '.', 'E', 'E-', a reserved one, '-' and the end.
+            enum : int { kPoint = 0xA, kExponent, kNegativeExponent, kReserved, kMinus, kEnd };
             const int nibble = (b >> shift) & 0xF;
             if (nibble <= 9)
                 text.push_back(char('0' + nibble));
-            else if (nibble == 0xA)
+            else if (nibble == kPoint)
                 text.push_back('.');
-            else if (nibble == 0xB)
+            else if (nibble == kExponent)
                 text.push_back('E');
-            else if (nibble == 0xC)
+            else if (nibble == kNegativeExponent)
                 text += "E-";
-            else if (nibble == 0xE)
+            else if (nibble == kMinus)
                 text.push_back('-');
-            else if (nibble == 0xF) {
+            else if (nibble == kEnd) {
                 double value = 0;
                 const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
                 if (result.ec != std::errc() || !std::isfinite(value)) value = 0;

@@ -54,6 +54,35 @@ static constexpr uint32_t kTrueTypeVersion = 0x00010000u;
 static constexpr uint32_t kAppleTrueTypeVersion = 0x74727565u;  // 'true'
 static constexpr uint32_t kCffVersion = 0x4F54544Fu;            // 'OTTO'
 static constexpr uint32_t kCollectionTag = 0x74746366u;         // 'ttcf'
+static constexpr uint32_t kNameTableTag = 0x6E616D65u;          // 'name'
+
+// Name records: the full font name's id, the English language of Windows records (Mac
+// records use 0), the last platform read and the longest name read.
+static constexpr uint16_t kFullFontNameId = 4;
+static constexpr uint16_t kWindowsEnglishUs = 0x409;
+static constexpr uint16_t kMacEnglish = 0;
+static constexpr uint16_t kLastNamePlatform = 3;
+static constexpr uint16_t kMaxNameLength = 2048;
+// A symbol font's cmap puts the 8-bit codes at U+F000 up.
+static constexpr uint32_t kSymbolCodeBase = 0xF000u;
+
+// Flags of a simple glyph's points.
+static constexpr uint8_t kOnCurvePoint = 0x01;
+static constexpr uint8_t kXShortVector = 0x02;  ///< x is one byte, its sign in kXSameOrPositive
+static constexpr uint8_t kYShortVector = 0x04;
+static constexpr uint8_t kRepeatFlag = 0x08;      ///< a count of repeats follows
+static constexpr uint8_t kXSameOrPositive = 0x10;  ///< long x: no delta
+static constexpr uint8_t kYSameOrPositive = 0x20;
+// Flags of a composite glyph's components.
+static constexpr uint16_t kArgsAreWords = 0x0001;
+static constexpr uint16_t kArgsAreXY = 0x0002;
+static constexpr uint16_t kHaveScale = 0x0008;
+static constexpr uint16_t kMoreComponents = 0x0020;
+static constexpr uint16_t kHaveXYScale = 0x0040;
+static constexpr uint16_t kHaveTwoByTwo = 0x0080;
+// 1.0 in 16.16 fixed point, and a half for rounding.
+static constexpr int64_t kFixedOne = 0x10000;
+static constexpr int64_t kFixedHalf = 0x8000;
 
 // cmap subtable formats read, and the platform and encoding numbers of their records.
 static constexpr uint16_t kByteMapFormat = 0;
@@ -238,7 +267,7 @@ static bool FaceFullName(const FontData& file, uint32_t faceOffset, std::string&
         uint32_t tag = 0, offset = 0, length = 0;
         if (!face.ReadU32(tag) || !face.Skip(4) || !face.ReadU32(offset) || !face.ReadU32(length))
             return false;
-        if (tag != 0x6E616D65u /* 'name' */) continue;
+        if (tag != kNameTableTag) continue;
         FontData table;
         if (!file.Sub(offset, length, table)) return false;
         uint16_t count = 0, stringOffset = 0;
@@ -248,8 +277,9 @@ static bool FaceFullName(const FontData& file, uint32_t faceOffset, std::string&
             if (!table.ReadU16(platform) || !table.ReadU16(encoding) || !table.ReadU16(language) ||
                 !table.ReadU16(nameId) || !table.ReadU16(nameLength) || !table.ReadU16(nameOffset))
                 return false;
-            if (platform > 3 || nameLength > 2048 || nameId != 4) continue;
-            const bool english = (platform == 1 && language == 0) || language == 0x409;
+            if (platform > kLastNamePlatform || nameLength > kMaxNameLength || nameId != kFullFontNameId) continue;
+            const bool english =
+                (platform == kMacintoshPlatform && language == kMacEnglish) || language == kWindowsEnglishUs;
             std::string text;
             if (!ReadNameString(table, uint32_t(stringOffset) + nameOffset, nameLength, platform, text))
                 return false;
@@ -318,7 +348,7 @@ bool TrueTypeFontParser::ReadNameTable(FontData& table) {
             table.ReadU16(length);
             table.ReadU16(offset);
             std::string text;
-            if (platform <= 3 && length <= 2048 &&
+            if (platform <= kLastNamePlatform && length <= kMaxNameLength &&
                 ReadNameString(table, uint32_t(stringOffset) + offset, length, platform, text))
                 FontParseTrace(this, "  %s\n", text.c_str());
         }
@@ -571,7 +601,7 @@ bool TrueTypeFontParser::ReadCmap(FontData& table) {
             glyph = mac >= 0 ? map.Lookup(uint32_t(mac)) : 0;
         } else if (best == kSymbolMap) {
             glyph = map.Lookup(code);
-            if (glyph == 0 && code < 256) glyph = map.Lookup(0xF000u + code);
+            if (glyph == 0 && code < 256) glyph = map.Lookup(kSymbolCodeBase + code);
         } else {
             glyph = map.Lookup(code);
         }
@@ -660,7 +690,7 @@ private:
         uint16_t glyph = 0;
         int32_t arg1 = 0;
         int32_t arg2 = 0;
-        int64_t xScale = 0x10000, scale01 = 0, scale10 = 0, yScale = 0x10000;
+        int64_t xScale = kFixedOne, scale01 = 0, scale10 = 0, yScale = kFixedOne;
     };
 
     bool ReadSimple(FontData& d, int32_t contourCount);
@@ -739,7 +769,7 @@ bool GlyfReader::ReadSimple(FontData& d, int32_t contourCount) {
         uint8_t flag = 0;
         if (!d.ReadU8(flag)) return false;
         flags.push_back(flag);
-        if (flag & 0x08) {
+        if (flag & kRepeatFlag) {
             uint8_t repeat = 0;
             if (!d.ReadU8(repeat) || flags.size() + repeat > pointCount) return false;
             flags.insert(flags.end(), repeat, flag);
@@ -750,26 +780,26 @@ bool GlyfReader::ReadSimple(FontData& d, int32_t contourCount) {
     int64_t value = 0;
     for (uint32_t i = 0; i < pointCount; ++i) {
         const uint8_t flag = flags[i];
-        if (flag & 0x02) {
+        if (flag & kXShortVector) {
             uint8_t delta = 0;
             if (!d.ReadU8(delta)) return false;
-            value += (flag & 0x10) ? int32_t(delta) : -int32_t(delta);
-        } else if (!(flag & 0x10)) {
+            value += (flag & kXSameOrPositive) ? int32_t(delta) : -int32_t(delta);
+        } else if (!(flag & kXSameOrPositive)) {
             int16_t delta = 0;
             if (!d.ReadI16(delta)) return false;
             value += delta;
         }
         points[i].x = ClampToInt32(value);
-        points[i].onCurve = (flag & 0x01) != 0;
+        points[i].onCurve = (flag & kOnCurvePoint) != 0;
     }
     value = 0;
     for (uint32_t i = 0; i < pointCount; ++i) {
         const uint8_t flag = flags[i];
-        if (flag & 0x04) {
+        if (flag & kYShortVector) {
             uint8_t delta = 0;
             if (!d.ReadU8(delta)) return false;
-            value += (flag & 0x20) ? int32_t(delta) : -int32_t(delta);
-        } else if (!(flag & 0x20)) {
+            value += (flag & kYSameOrPositive) ? int32_t(delta) : -int32_t(delta);
+        } else if (!(flag & kYSameOrPositive)) {
             int16_t delta = 0;
             if (!d.ReadI16(delta)) return false;
             value += delta;
@@ -792,7 +822,7 @@ bool GlyfReader::ReadSimple(FontData& d, int32_t contourCount) {
 /// The 16.16 product of a scale and a coordinate, rounded half away from zero.
 static int64_t FixedMultiply(int64_t a, int64_t b) {
     const int64_t product = (a < 0 ? -a : a) * (b < 0 ? -b : b);
-    const int64_t rounded = (product + 0x8000) >> 16;
+    const int64_t rounded = (product + kFixedHalf) >> 16;
     return ((a < 0) != (b < 0)) ? -rounded : rounded;
 }
 
@@ -813,8 +843,6 @@ static bool NthPoint(const GlyphStore& store, int32_t first, int32_t count, uint
 }
 
 bool GlyfReader::ReadComposite(FontData& d, int depth) {
-    constexpr uint16_t kArgsAreWords = 0x0001, kArgsAreXY = 0x0002, kHaveScale = 0x0008,
-                       kMoreComponents = 0x0020, kHaveXYScale = 0x0040, kHaveTwoByTwo = 0x0080;
     const size_t firstComponent = components.size();
     uint16_t flags = 0;
     do {
@@ -861,8 +889,6 @@ bool GlyfReader::ReadComposite(FontData& d, int depth) {
 }
 
 bool GlyfReader::CopyComponents(size_t firstComponent, int32_t firstContour) {
-    constexpr uint16_t kArgsAreXY = 0x0002, kHaveScale = 0x0008, kHaveXYScale = 0x0040,
-                       kHaveTwoByTwo = 0x0080;
     int64_t totalPoints = 0;
     for (size_t k = firstComponent; k < components.size(); ++k) {
         const Component c = components[k];
