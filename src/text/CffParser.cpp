@@ -2,6 +2,7 @@
 
 #include "text/Font.h"
 #include "text/TrueTypeFontParser.h"
+#include "text/internal/CharStringNumbers.h"
 #include "text/internal/FontData.h"
 
 #include "foundation/BusyCursor.h"
@@ -17,6 +18,12 @@
 namespace tolbrane {
 
 using text::detail::FontData;
+using text::detail::kFirstSmallInt;
+using text::detail::kLastPositiveTwoByte;
+using text::detail::kLastSmallInt;
+using text::detail::kLastTwoByte;
+using text::detail::SmallIntValue;
+using text::detail::TwoByteIntValue;
 
 static const char* const kBadCff = "Damaged 'CFF ' table.";
 static const char* const kNoCffFont = "No font of that name in the 'CFF ' table.";
@@ -42,11 +49,6 @@ constexpr uint8_t kEscapeByte = 12;
 constexpr uint8_t kShortIntPrefix = 28;  ///< a 16-bit integer follows
 constexpr uint8_t kLongIntPrefix = 29;   ///< DICT: a 32-bit integer follows
 constexpr uint8_t kRealPrefix = 30;      ///< DICT: a packed decimal real follows
-constexpr uint8_t kFixedPrefix = 255;    ///< charstring: a 16.16 number follows
-constexpr uint8_t kFirstSmallInt = 32;   ///< 32 .. 246: the byte minus 139
-constexpr uint8_t kLastSmallInt = 246;
-constexpr uint8_t kLastPositiveTwoByte = 250;  ///< 247 .. 250 and 251 .. 254: two-byte integers
-constexpr uint8_t kLastTwoByte = 254;
 // An escaped DICT operator is numbered 1200 plus its second byte.
 constexpr int kEscapedDictOperator = 1200;
 
@@ -126,7 +128,8 @@ constexpr uint8_t kFdSelectRanges = 3;
 constexpr int32_t kType2CharStrings = 2;
 
 struct CffParser::CharStringState {
-    GlyphRecord* record = nullptr;
+    GlyphStore* store = nullptr;    ///< receives the glyph's contours
+    int32_t firstContour = 0;       ///< the glyph's first contour in the store
     double x = 0, y = 0;            ///< current point, charstring units
     double startX = 0, startY = 0;  ///< start of the open contour
     bool contourOpen = false;
@@ -191,18 +194,20 @@ static bool ReadDictReal(FontData& d, uint32_t end, double& out) {
         uint8_t b = 0;
         d.ReadU8(b);
         for (int shift = 4; shift >= 0; shift -= 4) {
+            // Nibbles: the digits, then '.', 'E', 'E-', a reserved one, '-' and the end.
+            enum : int { kPoint = 0xA, kExponent, kNegativeExponent, kReserved, kMinus, kEnd };
             const int nibble = (b >> shift) & 0xF;
             if (nibble <= 9)
                 text.push_back(char('0' + nibble));
-            else if (nibble == 0xA)
+            else if (nibble == kPoint)
                 text.push_back('.');
-            else if (nibble == 0xB)
+            else if (nibble == kExponent)
                 text.push_back('E');
-            else if (nibble == 0xC)
+            else if (nibble == kNegativeExponent)
                 text += "E-";
-            else if (nibble == 0xE)
+            else if (nibble == kMinus)
                 text.push_back('-');
-            else if (nibble == 0xF) {
+            else if (nibble == kEnd) {
                 double value = 0;
                 const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
                 if (result.ec != std::errc() || !std::isfinite(value)) value = 0;
@@ -254,14 +259,14 @@ static bool ReadDictEntry(FontData& d, uint32_t end, DictEntry& entry) {
         } else if (b == kRealPrefix) {
             ok = ReadDictReal(d, end, value);
         } else if (b >= kFirstSmallInt && b <= kLastSmallInt) {
-            value = int(b) - 139;
+            value = SmallIntValue(b);
         } else if (b > kLastSmallInt && b <= kLastTwoByte) {
             uint8_t b1 = 0;
             if (d.Tell() >= end) {
                 ok = false;
             } else {
                 d.ReadU8(b1);
-                value = b <= kLastPositiveTwoByte ? (int(b) - 247) * 256 + b1 + 108 : -(int(b) - 251) * 256 - b1 - 108;
+                value = TwoByteIntValue(b, b1);
             }
         } else {
             ok = false;  // reserved byte
@@ -515,9 +520,14 @@ bool CffParser::ReadAllGlyphs() {
     BusyCursor cursor;
     Font& font = owner.TargetFont();
     IntArray& map = owner.charToGlyph;
-    // Each glyph is run once; records share it, the last one taking its contours over.
-    std::vector<std::unique_ptr<GlyphRecord>> cache(size_t(owner.glyphCount));
-    std::vector<int32_t> usesLeft(size_t(owner.glyphCount), 0);
+    // Each glyph is run once, into the font's glyph store; records of codes that share a
+    // glyph share its contours. A glyph's first contour, or -1 before it is run.
+    struct GlyphContourRun {
+        int32_t first = -1;
+        int32_t count = 0;
+    };
+    std::vector<GlyphContourRun> runs(size_t(owner.glyphCount));
+    GlyphStore& store = font.glyphStore;
     // A damaged glyph is refused on its own: its codes get no outline and the rest of the
     // font stays usable. Only a font of which no outline asked for can be run is refused.
     int32_t damaged = 0;
@@ -526,14 +536,14 @@ bool CffParser::ReadAllGlyphs() {
         if (i % 100 == 0) cursor.Step();
         int32_t& g = map[i];
         if (g < 0 || g >= owner.glyphCount) g = 0;
-        ++usesLeft[size_t(g)];
-        std::unique_ptr<GlyphRecord>& cached = cache[size_t(g)];
-        if (cached) continue;
-        cached = std::make_unique<GlyphRecord>();
-        if (ReadGlyph(g, *cached)) {
-            anyOutline = anyOutline || cached->contours.Count() > 0;
+        GlyphContourRun& run = runs[size_t(g)];
+        if (run.first >= 0) continue;
+        run.first = store.ContourCount();
+        if (ReadGlyph(g, store)) {
+            run.count = store.ContourCount() - run.first;
+            anyOutline = anyOutline || run.count > 0;
         } else {
-            cached->contours.Clear();
+            store.Truncate(run.first);
             ++damaged;
         }
     }
@@ -544,23 +554,17 @@ bool CffParser::ReadAllGlyphs() {
     if (damaged > 0) ReportDiagnostic("%s: %d glyphs with damaged outlines left empty.\n", font.name, int(damaged));
     font.glyphs.Reserve(font.glyphs.Count() + map.Count());
     for (int32_t i = 0; i < map.Count(); ++i) {
-        const int32_t g = map[i];
-        const int32_t index = font.glyphs.AddSlot();
-        GlyphRecord& record = font.glyphs[index];
-        record = GlyphRecord();
-        record.code = font.hasCodeList ? font.codes[i] : i;
-        if (--usesLeft[size_t(g)] == 0)
-            record.contours = std::move(cache[size_t(g)]->contours);
-        else
-            record.contours = cache[size_t(g)]->contours;
+        const GlyphContourRun& run = runs[size_t(map[i])];
+        font.AddGlyph(font.hasCodeList ? font.codes[i] : i, run.first, run.count);
     }
     return true;
 }
 
-bool CffParser::ReadGlyph(int32_t glyph, GlyphRecord& record) {
+bool CffParser::ReadGlyph(int32_t glyph, GlyphStore& store) {
     if (glyph < 0 || uint32_t(glyph) >= charStrings.count) return false;
     CharStringState state;
-    state.record = &record;
+    state.store = &store;
+    state.firstContour = store.ContourCount();
     state.glyph = glyph;
     if (!RunCharString(charStrings.Start(uint32_t(glyph)), charStrings.Length(uint32_t(glyph)), 0, state))
         return false;
@@ -592,7 +596,7 @@ bool CffParser::Emit(double x, double y, bool onCurve, CharStringState& state) {
     p.x = int32_t(std::lround(fx));
     p.y = int32_t(std::lround(fy));
     p.onCurve = onCurve;
-    state.record->contours.Last().Append(p);
+    state.store->AddPoint(p);
     Font& font = owner.TargetFont();
     font.xMin = std::min(font.xMin, p.x);
     font.yMin = std::min(font.yMin, p.y);
@@ -604,8 +608,7 @@ bool CffParser::Emit(double x, double y, bool onCurve, CharStringState& state) {
 bool CffParser::AddPathPoint(double dx, double dy, int kind, bool onCurve, CharStringState& state) {
     if (kind == kMoveTo) CloseContour(state);
     if (!state.pathStarted) {
-        const int32_t index = state.record->contours.AddSlot();
-        state.record->contours[index].Clear();
+        state.store->StartContour();
         state.pathStarted = true;
         if (kind != kMoveTo) {
             // A path that does not begin with a moveto starts where the pen is.
@@ -616,7 +619,7 @@ bool CffParser::AddPathPoint(double dx, double dy, int kind, bool onCurve, CharS
             state.contourOpen = false;
         }
     }
-    GlyphContour& contour = state.record->contours.Last();
+    GlyphStore& store = *state.store;
     bool ok = true;
     if (kind == kMoveTo) {
         state.x += dx;
@@ -627,13 +630,13 @@ bool CffParser::AddPathPoint(double dx, double dy, int kind, bool onCurve, CharS
         state.startY = state.y;
     } else if (kind == kLineTo) {
         // A line is stored as a cubic segment whose control points lie on its ends.
-        if (contour.Count() == 0) ok = Emit(state.x, state.y, true, state);
+        if (store.LastContourCount() == 0) ok = Emit(state.x, state.y, true, state);
         ok = ok && Emit(state.x, state.y, false, state);
         state.x += dx;
         state.y += dy;
         ok = ok && Emit(state.x, state.y, false, state) && Emit(state.x, state.y, true, state);
     } else {
-        if (contour.Count() == 0) ok = Emit(state.x, state.y, true, state);
+        if (store.LastContourCount() == 0) ok = Emit(state.x, state.y, true, state);
         state.x += dx;
         state.y += dy;
         ok = ok && Emit(state.x, state.y, onCurve, state);
@@ -643,22 +646,25 @@ bool CffParser::AddPathPoint(double dx, double dy, int kind, bool onCurve, CharS
 }
 
 void CffParser::CloseContour(CharStringState& state) {
-    if (state.contourOpen && state.pathStarted && state.record->contours.Count() > 0) {
-        GlyphContour& contour = state.record->contours.Last();
-        if (contour.Count() > 0) {
-            const GlyphPoint first = contour[0];
+    GlyphStore& store = *state.store;
+    if (state.contourOpen && state.pathStarted && store.ContourCount() > state.firstContour) {
+        const int32_t n = store.LastContourCount();
+        if (n > 0) {
+            const GlyphPoint first = store.LastContourPoint(0);
             // A pen back at its start but for the fractions of its moves ends on the start
             // point itself: rounding must not leave a closing segment one unit long. The
             // points of the last segment that lie where the pen stopped move with it.
             constexpr double kBackAtStart = 0.5;
             if (std::fabs(state.x - state.startX) < kBackAtStart && std::fabs(state.y - state.startY) < kBackAtStart) {
-                const GlyphPoint stop = contour.Last();
-                for (int32_t k = contour.Count() - 1; k > 0 && contour[k].x == stop.x && contour[k].y == stop.y; --k) {
-                    contour[k].x = first.x;
-                    contour[k].y = first.y;
+                const GlyphPoint stop = store.LastContourPoint(n - 1);
+                for (int32_t k = n - 1;
+                     k > 0 && store.LastContourPoint(k).x == stop.x && store.LastContourPoint(k).y == stop.y;
+                     --k) {
+                    store.LastContourPoint(k).x = first.x;
+                    store.LastContourPoint(k).y = first.y;
                 }
             }
-            const GlyphPoint last = contour.Last();
+            const GlyphPoint last = store.LastContourPoint(n - 1);
             // Compared in font units, so that a pen back at its start within rounding
             // adds no degenerate closing segment.
             if (last.x != first.x || last.y != first.y) {
@@ -666,9 +672,9 @@ void CffParser::CloseContour(CharStringState& state) {
                 a.onCurve = false;
                 b.onCurve = false;
                 c.onCurve = true;
-                contour.Append(a);
-                contour.Append(b);
-                contour.Append(c);
+                store.AddPoint(a);
+                store.AddPoint(b);
+                store.AddPoint(c);
             }
         }
     }
@@ -724,7 +730,7 @@ bool CffParser::RunCharString(uint32_t start, uint32_t length, int depth, CharSt
         if (b >= kFirstSmallInt || b == kShortIntPrefix) {
             double value = 0;
             if (b <= kLastSmallInt) {
-                value = b == kShortIntPrefix ? 0 : int(b) - 139;
+                value = b == kShortIntPrefix ? 0 : SmallIntValue(b);
                 if (b == kShortIntPrefix) {
                     int16_t v = 0;
                     if (!d.ReadI16(v)) return false;
@@ -733,7 +739,7 @@ bool CffParser::RunCharString(uint32_t start, uint32_t length, int depth, CharSt
             } else if (b <= kLastTwoByte) {
                 uint8_t b1 = 0;
                 if (!d.ReadU8(b1)) return false;
-                value = b <= kLastPositiveTwoByte ? (int(b) - 247) * 256 + b1 + 108 : -(int(b) - 251) * 256 - b1 - 108;
+                value = TwoByteIntValue(b, b1);
             } else {
                 int32_t fixed = 0;
                 if (!d.ReadI32(fixed)) return false;

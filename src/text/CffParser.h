@@ -11,8 +11,8 @@ class FontData;
 
 namespace tolbrane {
 
+class GlyphStore;
 class TrueTypeFontParser;
-struct GlyphRecord;
 
 /// One INDEX of a CFF table: count + 1 offsets and where its data start, checked so
 /// that every object lies inside the table.
@@ -80,7 +80,9 @@ private:
     bool ReadPrivateDict(uint32_t offset, uint32_t length, CffPrivateInfo& out);
     bool ReadSubrIndexAt(uint32_t offset, CffIndex& out);
     bool ReadFdSelect(uint32_t offset, uint32_t glyphs, uint32_t fdCount);
-    bool ReadGlyph(int32_t glyph, GlyphRecord& record);
+    /// Runs a glyph's charstring, appending its contours to the store; false when it is
+    /// damaged (what it appended stays, for the caller to drop).
+    bool ReadGlyph(int32_t glyph, GlyphStore& store);
     bool RunCharString(uint32_t start, uint32_t length, int depth, CharStringState& state);
     bool AddPathPoint(double dx, double dy, int kind, bool onCurve, CharStringState& state);
     void CloseContour(CharStringState& state);

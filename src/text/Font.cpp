@@ -169,6 +169,7 @@ void Font::Assign(const Font& other) {
     advances.Assign(other.advances);
     leftSideBearings.Assign(other.leftSideBearings);
     glyphs.Clear();
+    glyphStore.Clear();
 }
 
 // ---- Look-ups ----------------------------------------------------------------------
@@ -197,11 +198,75 @@ float Font::LeftSideBearing(uint16_t code) const {
     return slot >= 0 ? leftSideBearings[slot] : 0.0f;
 }
 
+GlyphRecord& Font::AddGlyph(int32_t code, int32_t firstContour, int32_t contourCount) {
+    const int32_t index = glyphs.AddSlot();
+    GlyphRecord& record = glyphs[index];
+    record = GlyphRecord();
+    record.code = code;
+    record.store = &glyphStore;
+    record.firstContour = firstContour;
+    record.contourCount = contourCount;
+    return record;
+}
+
 GlyphRecord* Font::FindGlyph(int32_t code) {
     for (GlyphRecord& record : glyphs) {
         if (record.code == code) return &record;
     }
     return nullptr;
+}
+
+// ---- Raw glyph store ------------------------------------------------------------------
+
+void GlyphStore::AppendContours(const GlyphStore& from, int32_t first, int32_t count, int32_t dx,
+                                int32_t dy) {
+    if (count <= 0) return;
+    const int32_t start = from.ContourStart(first);
+    const int32_t stop = from.contourEnds[first + count - 1];
+    // Room first: from may be this store, whose arrays must not move while they are read.
+    Reserve(stop - start, count);
+    for (int32_t c = first; c < first + count; ++c) {
+        StartContour();
+        const int32_t end = from.contourEnds[c];
+        for (int32_t i = from.ContourStart(c); i < end; ++i) {
+            GlyphPoint p = from.points[i];
+            p.x += dx;
+            p.y += dy;
+            AddPoint(p);
+        }
+    }
+}
+
+void GlyphStore::Truncate(int32_t c) {
+    if (c < 0 || c >= contourEnds.Count()) return;
+    points.Resize(ContourStart(c));
+    contourEnds.Resize(c);
+}
+
+int32_t GlyphStore::AddName(const char* name, int32_t length) {
+    const int32_t start = names.Count();
+    if (length <= 0) return start;
+    names.Resize(start + length);
+    std::memcpy(names.Data() + start, name, size_t(length));
+    return start;
+}
+
+void GlyphStore::Reserve(int32_t morePoints, int32_t moreContours) {
+    // Grown by a share of the size, as appending would, so that many small reservations
+    // do not each reallocate.
+    auto grow = [](auto& array, int32_t more) {
+        const int32_t needed = array.Count() + more;
+        if (array.Capacity() < needed)
+            array.Reserve(std::max(needed, array.Capacity() + array.Capacity() / 2));
+    };
+    grow(points, morePoints);
+    grow(contourEnds, moreContours);
+}
+
+void GlyphStore::Clear() {
+    points.Clear();
+    contourEnds.Clear();
+    names.Clear();
 }
 
 // ---- File names --------------------------------------------------------------------
@@ -262,6 +327,7 @@ int Font::ConvertGlyphs() {
         ConvertGlyph(record, float(s), outlines[slot]);
     }
     glyphs.Clear();
+    glyphStore.Clear();
     return 0;
 }
 
@@ -485,9 +551,10 @@ static void ConvertQuadraticContour(const GlyphContour& contour, float s, bool k
 
 void Font::ConvertGlyph(const GlyphRecord& record, float scale, InputProfile2& outline) const {
     if (fileKind != kType1 && fileKind != kTrueType && fileKind != kOpenType) return;
-    const int32_t needed = outline.outlines.Count() + record.contours.Count();
+    const GlyphContours contours = record.Contours();
+    const int32_t needed = outline.outlines.Count() + contours.Count();
     if (outline.outlines.Capacity() < needed) outline.outlines.Reserve(needed);
-    for (const GlyphContour& contour : record.contours) {
+    for (const GlyphContour& contour : contours) {
         if (fileKind == kType1)
             ConvertCubicContour(contour, scale, outline);
         else

@@ -6,6 +6,7 @@
 #include "geometry2d/InputProfile2.h"
 
 #include <cstdint>
+#include <string_view>
 
 class CommandIO;
 class NameTable;
@@ -19,18 +20,122 @@ struct GlyphPoint {
     bool onCurve = true;  ///< false: a control point
 };
 
-/// A raw contour in outline order; every contour delivered by a parser returns to its
-/// first point (TrueType repeats it, CFF and Type 1 close with an explicit segment).
-using GlyphContour = GrowArray<GlyphPoint>;
+/// A raw contour in outline order, seen in the glyph store that holds it (valid until the
+/// store changes); every contour delivered by a parser returns to its first point
+/// (TrueType repeats it, CFF and Type 1 close with an explicit segment).
+class GlyphContour {
+public:
+    GlyphContour() = default;
+    GlyphContour(const GlyphPoint* points, int32_t count) : points(points), count(count) {}
+
+    int32_t Count() const { return count; }
+    bool IsEmpty() const { return count == 0; }
+    const GlyphPoint& operator[](int32_t i) const { return points[i]; }
+    const GlyphPoint& Last() const { return points[count - 1]; }
+    const GlyphPoint* begin() const { return points; }
+    const GlyphPoint* end() const { return points + count; }
+
+private:
+    const GlyphPoint* points = nullptr;
+    int32_t count = 0;
+};
+
+/// The raw contours and glyph names of a load, flat: every point in one array, where each
+/// contour ends in another and the names in one text, so that reading a glyph allocates
+/// nothing of its own (the arrays grow by a share of their size).
+class GlyphStore {
+public:
+    int32_t ContourCount() const { return contourEnds.Count(); }
+    int32_t PointCount() const { return points.Count(); }
+    int32_t ContourStart(int32_t c) const { return c > 0 ? contourEnds[c - 1] : 0; }
+    GlyphContour Contour(int32_t c) const {
+        const int32_t start = ContourStart(c);
+        return GlyphContour(points.Data() + start, contourEnds[c] - start);
+    }
+    /// Points of the last contour; the store must hold a contour.
+    int32_t LastContourCount() const { return points.Count() - ContourStart(ContourCount() - 1); }
+    GlyphPoint& LastContourPoint(int32_t i) { return points[ContourStart(ContourCount() - 1) + i]; }
+
+    /// Starts an empty contour after the last one.
+    void StartContour() { contourEnds.Append(points.Count()); }
+    /// Appends a point to the last contour; the store must hold a contour.
+    void AddPoint(const GlyphPoint& p) {
+        points.Append(p);
+        contourEnds.Last() = points.Count();
+    }
+    /// Appends copies of count contours of from (this store too) from contour first, each
+    /// point moved by (dx, dy); the caller keeps the sums inside int32.
+    void AppendContours(const GlyphStore& from, int32_t first, int32_t count, int32_t dx = 0, int32_t dy = 0);
+    /// Drops the contours from contour c on, with their points.
+    void Truncate(int32_t c);
+    /// The point at index i of the whole store (for a reader that moves its points).
+    GlyphPoint& Point(int32_t i) { return points[i]; }
+
+    /// Appends a glyph name to the name text; its start there.
+    int32_t AddName(const char* name, int32_t length);
+    std::string_view Name(int32_t start, int32_t length) const {
+        return length > 0 ? std::string_view(names.Data() + start, size_t(length)) : std::string_view();
+    }
+
+    /// Makes room for so many more points and contours.
+    void Reserve(int32_t morePoints, int32_t moreContours);
+    /// Empties the store and frees its arrays.
+    void Clear();
+
+private:
+    GrowArray<GlyphPoint> points{1024};
+    GrowArray<int32_t> contourEnds{256};  ///< one past each contour's last point
+    GrowArray<char> names{1024};
+};
+
+/// The contours of one raw glyph: a run of a glyph store's contours.
+class GlyphContours {
+public:
+    class Iterator {
+    public:
+        Iterator(const GlyphStore* store, int32_t c) : store(store), c(c) {}
+        GlyphContour operator*() const { return store->Contour(c); }
+        Iterator& operator++() {
+            ++c;
+            return *this;
+        }
+        bool operator!=(const Iterator& other) const { return c != other.c; }
+
+    private:
+        const GlyphStore* store;
+        int32_t c;
+    };
+
+    GlyphContours(const GlyphStore* store, int32_t first, int32_t count)
+        : store(store), first(first), count(count) {}
+    int32_t Count() const { return count; }
+    GlyphContour operator[](int32_t i) const { return store->Contour(first + i); }
+    Iterator begin() const { return Iterator(store, first); }
+    Iterator end() const { return Iterator(store, first + count); }
+
+private:
+    const GlyphStore* store;
+    int32_t first;
+    int32_t count;
+};
 
 /// A raw glyph as a parser delivers it: code, name (Type 1 only), contours and the
-/// horizontal metrics in font units.
+/// horizontal metrics in font units. Its contours and name lie in a glyph store (the
+/// font's), which must outlive it.
 struct GlyphRecord {
     int32_t code = 0;
-    ByteString glyphName;
-    GrowArray<GlyphContour> contours{4};
     int32_t leftSideBearing = 0;
     int32_t advanceWidth = 0;
+    const GlyphStore* store = nullptr;
+    int32_t firstContour = 0;  ///< in the store
+    int32_t contourCount = 0;
+    int32_t nameStart = 0;  ///< in the store's name text
+    int32_t nameLength = 0;
+
+    GlyphContours Contours() const { return GlyphContours(store, firstContour, contourCount); }
+    std::string_view GlyphName() const {
+        return store != nullptr ? store->Name(nameStart, nameLength) : std::string_view();
+    }
 };
 
 /// Character codes of a font's slots.
@@ -83,6 +188,8 @@ public:
     int32_t xMin = 0;
     int32_t unitsPerEm = 2048;
     GrowArray<GlyphRecord> glyphs{256, 10};
+    /// The raw glyphs' contours and names.
+    GlyphStore glyphStore;
     int32_t errorCode = 0;
     const char* errorMessage = nullptr;  ///< static text, not owned
     bool hasCodeList = false;
@@ -122,6 +229,9 @@ public:
     int32_t SlotForCode(uint16_t code, bool mapHigh) const;
     /// The first raw glyph of that code, or null.
     GlyphRecord* FindGlyph(int32_t code);
+    /// Appends a raw glyph of the code whose contours are the glyph store's contourCount
+    /// contours from firstContour.
+    GlyphRecord& AddGlyph(int32_t code, int32_t firstContour, int32_t contourCount);
 
     /// Converts the raw glyphs into the slots' outlines and frees them; 0, or -1 (nothing
     /// changed) when a reader reported a failure.

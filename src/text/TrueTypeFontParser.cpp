@@ -54,6 +54,35 @@ static constexpr uint32_t kTrueTypeVersion = 0x00010000u;
 static constexpr uint32_t kAppleTrueTypeVersion = 0x74727565u;  // 'true'
 static constexpr uint32_t kCffVersion = 0x4F54544Fu;            // 'OTTO'
 static constexpr uint32_t kCollectionTag = 0x74746366u;         // 'ttcf'
+static constexpr uint32_t kNameTableTag = 0x6E616D65u;          // 'name'
+
+// Name records: the full font name's id, the English language of Windows records (Mac
+// records use 0), the last platform read and the longest name read.
+static constexpr uint16_t kFullFontNameId = 4;
+static constexpr uint16_t kWindowsEnglishUs = 0x409;
+static constexpr uint16_t kMacEnglish = 0;
+static constexpr uint16_t kLastNamePlatform = 3;
+static constexpr uint16_t kMaxNameLength = 2048;
+// A symbol font's cmap puts the 8-bit codes at U+F000 up.
+static constexpr uint32_t kSymbolCodeBase = 0xF000u;
+
+// Flags of a simple glyph's points.
+static constexpr uint8_t kOnCurvePoint = 0x01;
+static constexpr uint8_t kXShortVector = 0x02;  ///< x is one byte, its sign in kXSameOrPositive
+static constexpr uint8_t kYShortVector = 0x04;
+static constexpr uint8_t kRepeatFlag = 0x08;      ///< a count of repeats follows
+static constexpr uint8_t kXSameOrPositive = 0x10;  ///< long x: no delta
+static constexpr uint8_t kYSameOrPositive = 0x20;
+// Flags of a composite glyph's components.
+static constexpr uint16_t kArgsAreWords = 0x0001;
+static constexpr uint16_t kArgsAreXY = 0x0002;
+static constexpr uint16_t kHaveScale = 0x0008;
+static constexpr uint16_t kMoreComponents = 0x0020;
+static constexpr uint16_t kHaveXYScale = 0x0040;
+static constexpr uint16_t kHaveTwoByTwo = 0x0080;
+// 1.0 in 16.16 fixed point, and a half for rounding.
+static constexpr int64_t kFixedOne = 0x10000;
+static constexpr int64_t kFixedHalf = 0x8000;
 
 // cmap subtable formats read, and the platform and encoding numbers of their records.
 static constexpr uint16_t kByteMapFormat = 0;
@@ -238,7 +267,7 @@ static bool FaceFullName(const FontData& file, uint32_t faceOffset, std::string&
         uint32_t tag = 0, offset = 0, length = 0;
         if (!face.ReadU32(tag) || !face.Skip(4) || !face.ReadU32(offset) || !face.ReadU32(length))
             return false;
-        if (tag != 0x6E616D65u /* 'name' */) continue;
+        if (tag != kNameTableTag) continue;
         FontData table;
         if (!file.Sub(offset, length, table)) return false;
         uint16_t count = 0, stringOffset = 0;
@@ -248,8 +277,9 @@ static bool FaceFullName(const FontData& file, uint32_t faceOffset, std::string&
             if (!table.ReadU16(platform) || !table.ReadU16(encoding) || !table.ReadU16(language) ||
                 !table.ReadU16(nameId) || !table.ReadU16(nameLength) || !table.ReadU16(nameOffset))
                 return false;
-            if (platform > 3 || nameLength > 2048 || nameId != 4) continue;
-            const bool english = (platform == 1 && language == 0) || language == 0x409;
+            if (platform > kLastNamePlatform || nameLength > kMaxNameLength || nameId != kFullFontNameId) continue;
+            const bool english =
+                (platform == kMacintoshPlatform && language == kMacEnglish) || language == kWindowsEnglishUs;
             std::string text;
             if (!ReadNameString(table, uint32_t(stringOffset) + nameOffset, nameLength, platform, text))
                 return false;
@@ -318,7 +348,7 @@ bool TrueTypeFontParser::ReadNameTable(FontData& table) {
             table.ReadU16(length);
             table.ReadU16(offset);
             std::string text;
-            if (platform <= 3 && length <= 2048 &&
+            if (platform <= kLastNamePlatform && length <= kMaxNameLength &&
                 ReadNameString(table, uint32_t(stringOffset) + offset, length, platform, text))
                 FontParseTrace(this, "  %s\n", text.c_str());
         }
@@ -571,7 +601,7 @@ bool TrueTypeFontParser::ReadCmap(FontData& table) {
             glyph = mac >= 0 ? map.Lookup(uint32_t(mac)) : 0;
         } else if (best == kSymbolMap) {
             glyph = map.Lookup(code);
-            if (glyph == 0 && code < 256) glyph = map.Lookup(0xF000u + code);
+            if (glyph == 0 && code < 256) glyph = map.Lookup(kSymbolCodeBase + code);
         } else {
             glyph = map.Lookup(code);
         }
@@ -627,49 +657,70 @@ static int32_t ClampToInt32(int64_t v) {
 
 namespace {
 
-/// Reads 'glyf' glyphs on demand, each once, composites resolved recursively with their
-/// depth bounded and cycles refused.
+/// Reads 'glyf' glyphs on demand into a glyph store, each once (codes that share a glyph
+/// share its contours), composites resolved recursively with their depth bounded and
+/// cycles refused.
 class GlyfReader {
 public:
-    GlyfReader(const FontData& glyf, const GrowArray<GlyphLocation>& locations, int32_t glyphCount)
-        : glyf(glyf), locations(locations), glyphCount(glyphCount), entries(size_t(glyphCount)) {}
+    GlyfReader(const FontData& glyf, const GrowArray<GlyphLocation>& locations, int32_t glyphCount,
+               GlyphStore& store)
+        : glyf(glyf),
+          locations(locations),
+          glyphCount(glyphCount),
+          store(store),
+          entries(size_t(glyphCount)) {}
 
-    /// The contours of glyph g (in range), or null when its data is damaged.
-    const GrowArray<GlyphContour>* Load(int32_t g, int depth);
-    /// The contours of a glyph `Load` has read.
-    GrowArray<GlyphContour>& Contours(int32_t g) { return entries[size_t(g)]->contours; }
+    /// Reads glyph g (in range); false when its data is damaged.
+    bool Load(int32_t g, int depth);
+    /// The first contour and the count of contours of a glyph `Load` has read (none for
+    /// a damaged one).
+    int32_t FirstContour(int32_t g) const { return entries[size_t(g)].first; }
+    int32_t ContourCount(int32_t g) const { return entries[size_t(g)].count; }
 
 private:
     struct Entry {
         enum State : uint8_t { Unread, Reading, Done } state = Unread;
-        GrowArray<GlyphContour> contours{4};
+        int32_t first = 0;
+        int32_t count = 0;
+    };
+    /// One component of a composite glyph, with its offsets or matched points and its
+    /// 16.16 transform.
+    struct Component {
+        uint16_t flags = 0;
+        uint16_t glyph = 0;
+        int32_t arg1 = 0;
+        int32_t arg2 = 0;
+        int64_t xScale = kFixedOne, scale01 = 0, scale10 = 0, yScale = kFixedOne;
     };
 
-    bool ReadSimple(FontData& d, int32_t contourCount, GrowArray<GlyphContour>& out);
-    bool ReadComposite(FontData& d, int depth, GrowArray<GlyphContour>& out);
+    bool ReadSimple(FontData& d, int32_t contourCount);
+    bool ReadComposite(FontData& d, int depth);
+    bool CopyComponents(size_t firstComponent, int32_t firstContour);
 
     FontData glyf;
     const GrowArray<GlyphLocation>& locations;
     int32_t glyphCount;
-    std::vector<std::unique_ptr<Entry>> entries;
+    GlyphStore& store;
+    std::vector<Entry> entries;
     // Scratch of `ReadSimple`, which never runs inside itself.
     std::vector<uint16_t> scratchEnds;
     std::vector<uint8_t> scratchFlags;
     std::vector<GlyphPoint> scratchPoints;
+    // The components of the composites being read, outer ones first.
+    std::vector<Component> components;
 };
 
 }  // namespace
 
-const GrowArray<GlyphContour>* GlyfReader::Load(int32_t g, int depth) {
-    std::unique_ptr<Entry>& slot = entries[size_t(g)];
-    if (!slot) slot = std::make_unique<Entry>();
-    Entry& entry = *slot;
-    if (entry.state == Entry::Done) return &entry.contours;
+bool GlyfReader::Load(int32_t g, int depth) {
+    Entry& entry = entries[size_t(g)];
+    if (entry.state == Entry::Done) return true;
     // A glyph met again while it is being read refers to itself.
-    if (entry.state == Entry::Reading || depth > kMaxComponentDepth) return nullptr;
+    if (entry.state == Entry::Reading || depth > kMaxComponentDepth) return false;
     entry.state = Entry::Reading;
     const GlyphLocation location = g < locations.Count() ? locations[g] : GlyphLocation{0, -1};
-    GrowArray<GlyphContour> contours{4};
+    // A glyph's contours follow those of its components, which are read first.
+    int32_t first = store.ContourCount();
     bool ok = true;
     if (location.length < 0) {
         ok = false;
@@ -677,25 +728,30 @@ const GrowArray<GlyphContour>* GlyfReader::Load(int32_t g, int depth) {
         FontData d;
         int16_t contourCount = 0;
         if (!glyf.Sub(uint32_t(location.offset), uint32_t(location.length), d) || !d.ReadI16(contourCount) ||
-            !d.Skip(8))
+            !d.Skip(8)) {
             ok = false;
-        else if (contourCount > 0)
-            ok = ReadSimple(d, contourCount, contours);
-        else if (contourCount == -1)
-            ok = ReadComposite(d, depth, contours);
+        } else if (contourCount > 0) {
+            ok = ReadSimple(d, contourCount);
+        } else if (contourCount == -1) {
+            const size_t firstComponent = components.size();
+            ok = ReadComposite(d, depth);
+            first = store.ContourCount();
+            ok = ok && CopyComponents(firstComponent, first);
+            components.resize(firstComponent);
+        }
     }
     if (!ok) {
+        store.Truncate(first);
         entry.state = Entry::Unread;
-        return nullptr;
+        return false;
     }
-    // Re-fetch: reading components may have filled other slots, never this one.
-    Entry& done = *entries[size_t(g)];
-    done.contours = std::move(contours);
-    done.state = Entry::Done;
-    return &done.contours;
+    entry.first = first;
+    entry.count = store.ContourCount() - first;
+    entry.state = Entry::Done;
+    return true;
 }
 
-bool GlyfReader::ReadSimple(FontData& d, int32_t contourCount, GrowArray<GlyphContour>& out) {
+bool GlyfReader::ReadSimple(FontData& d, int32_t contourCount) {
     if (uint32_t(contourCount) * 2 + 2 > d.Remaining()) return false;
     std::vector<uint16_t>& ends = scratchEnds;
     ends.resize(static_cast<size_t>(contourCount));
@@ -713,7 +769,7 @@ bool GlyfReader::ReadSimple(FontData& d, int32_t contourCount, GrowArray<GlyphCo
         uint8_t flag = 0;
         if (!d.ReadU8(flag)) return false;
         flags.push_back(flag);
-        if (flag & 0x08) {
+        if (flag & kRepeatFlag) {
             uint8_t repeat = 0;
             if (!d.ReadU8(repeat) || flags.size() + repeat > pointCount) return false;
             flags.insert(flags.end(), repeat, flag);
@@ -724,26 +780,26 @@ bool GlyfReader::ReadSimple(FontData& d, int32_t contourCount, GrowArray<GlyphCo
     int64_t value = 0;
     for (uint32_t i = 0; i < pointCount; ++i) {
         const uint8_t flag = flags[i];
-        if (flag & 0x02) {
+        if (flag & kXShortVector) {
             uint8_t delta = 0;
             if (!d.ReadU8(delta)) return false;
-            value += (flag & 0x10) ? int32_t(delta) : -int32_t(delta);
-        } else if (!(flag & 0x10)) {
+            value += (flag & kXSameOrPositive) ? int32_t(delta) : -int32_t(delta);
+        } else if (!(flag & kXSameOrPositive)) {
             int16_t delta = 0;
             if (!d.ReadI16(delta)) return false;
             value += delta;
         }
         points[i].x = ClampToInt32(value);
-        points[i].onCurve = (flag & 0x01) != 0;
+        points[i].onCurve = (flag & kOnCurvePoint) != 0;
     }
     value = 0;
     for (uint32_t i = 0; i < pointCount; ++i) {
         const uint8_t flag = flags[i];
-        if (flag & 0x04) {
+        if (flag & kYShortVector) {
             uint8_t delta = 0;
             if (!d.ReadU8(delta)) return false;
-            value += (flag & 0x20) ? int32_t(delta) : -int32_t(delta);
-        } else if (!(flag & 0x20)) {
+            value += (flag & kYSameOrPositive) ? int32_t(delta) : -int32_t(delta);
+        } else if (!(flag & kYSameOrPositive)) {
             int16_t delta = 0;
             if (!d.ReadI16(delta)) return false;
             value += delta;
@@ -751,16 +807,14 @@ bool GlyfReader::ReadSimple(FontData& d, int32_t contourCount, GrowArray<GlyphCo
         points[i].y = ClampToInt32(value);
     }
     uint32_t next = 0;
-    out.Reserve(out.Count() + contourCount);
+    store.Reserve(int32_t(pointCount) + contourCount, contourCount);
     for (int32_t c = 0; c < contourCount; ++c) {
-        const int32_t index = out.AddSlot();
-        GlyphContour& contour = out[index];
-        contour.Clear();
+        store.StartContour();
         const uint32_t last = ends[size_t(c)];
-        contour.Reserve(int32_t(last - next + 2));
-        for (; next <= last; ++next) contour.Append(points[next]);
+        const uint32_t start = next;
+        for (; next <= last; ++next) store.AddPoint(points[next]);
         // Every contour returns to its first point; the outline conversion relies on it.
-        if (contour.Count() > 0) contour.Append(contour[0]);
+        if (next > start) store.AddPoint(points[start]);
     }
     return true;
 }
@@ -768,14 +822,16 @@ bool GlyfReader::ReadSimple(FontData& d, int32_t contourCount, GrowArray<GlyphCo
 /// The 16.16 product of a scale and a coordinate, rounded half away from zero.
 static int64_t FixedMultiply(int64_t a, int64_t b) {
     const int64_t product = (a < 0 ? -a : a) * (b < 0 ? -b : b);
-    const int64_t rounded = (product + 0x8000) >> 16;
+    const int64_t rounded = (product + kFixedHalf) >> 16;
     return ((a < 0) != (b < 0)) ? -rounded : rounded;
 }
 
-/// Point n of a contour list, counting each contour's points once (its closing copy of
-/// the first point left out); false when there is no such point.
-static bool NthPoint(const GrowArray<GlyphContour>& contours, uint32_t n, GlyphPoint& out) {
-    for (const GlyphContour& contour : contours) {
+/// Point n of count contours of the store from contour first, counting each contour's
+/// points once (its closing copy of the first point left out); false when there is no
+/// such point.
+static bool NthPoint(const GlyphStore& store, int32_t first, int32_t count, uint32_t n, GlyphPoint& out) {
+    for (int32_t c = first; c < first + count; ++c) {
+        const GlyphContour contour = store.Contour(c);
         const uint32_t own = contour.Count() > 0 ? uint32_t(contour.Count() - 1) : 0;
         if (n < own) {
             out = contour[int32_t(n)];
@@ -786,105 +842,116 @@ static bool NthPoint(const GrowArray<GlyphContour>& contours, uint32_t n, GlyphP
     return false;
 }
 
-bool GlyfReader::ReadComposite(FontData& d, int depth, GrowArray<GlyphContour>& out) {
-    constexpr uint16_t kArgsAreWords = 0x0001, kArgsAreXY = 0x0002, kHaveScale = 0x0008,
-                       kMoreComponents = 0x0020, kHaveXYScale = 0x0040, kHaveTwoByTwo = 0x0080;
-    int64_t totalPoints = 0;
+bool GlyfReader::ReadComposite(FontData& d, int depth) {
+    const size_t firstComponent = components.size();
     uint16_t flags = 0;
     do {
-        uint16_t component = 0;
-        if (!d.ReadU16(flags) || !d.ReadU16(component)) return false;
-        int32_t arg1 = 0, arg2 = 0;
+        Component c;
+        if (!d.ReadU16(flags) || !d.ReadU16(c.glyph)) return false;
+        c.flags = flags;
         if (flags & kArgsAreWords) {
             uint16_t a = 0, b = 0;
             if (!d.ReadU16(a) || !d.ReadU16(b)) return false;
-            arg1 = (flags & kArgsAreXY) ? int16_t(a) : int32_t(a);
-            arg2 = (flags & kArgsAreXY) ? int16_t(b) : int32_t(b);
+            c.arg1 = (flags & kArgsAreXY) ? int16_t(a) : int32_t(a);
+            c.arg2 = (flags & kArgsAreXY) ? int16_t(b) : int32_t(b);
         } else {
             uint8_t a = 0, b = 0;
             if (!d.ReadU8(a) || !d.ReadU8(b)) return false;
-            arg1 = (flags & kArgsAreXY) ? int8_t(a) : int32_t(a);
-            arg2 = (flags & kArgsAreXY) ? int8_t(b) : int32_t(b);
+            c.arg1 = (flags & kArgsAreXY) ? int8_t(a) : int32_t(a);
+            c.arg2 = (flags & kArgsAreXY) ? int8_t(b) : int32_t(b);
         }
         // 16.16 scales from F2Dot14 values.
-        int64_t xScale = 0x10000, scale01 = 0, scale10 = 0, yScale = 0x10000;
         int16_t v[4] = {};
         if (flags & kHaveScale) {
             if (!d.ReadI16(v[0])) return false;
-            xScale = yScale = int64_t(v[0]) * 4;
+            c.xScale = c.yScale = int64_t(v[0]) * 4;
         } else if (flags & kHaveXYScale) {
             if (!d.ReadI16(v[0]) || !d.ReadI16(v[1])) return false;
-            xScale = int64_t(v[0]) * 4;
-            yScale = int64_t(v[1]) * 4;
+            c.xScale = int64_t(v[0]) * 4;
+            c.yScale = int64_t(v[1]) * 4;
         } else if (flags & kHaveTwoByTwo) {
             if (!d.ReadI16(v[0]) || !d.ReadI16(v[1]) || !d.ReadI16(v[2]) || !d.ReadI16(v[3])) return false;
-            xScale = int64_t(v[0]) * 4;
-            scale01 = int64_t(v[1]) * 4;
-            scale10 = int64_t(v[2]) * 4;
-            yScale = int64_t(v[3]) * 4;
+            c.xScale = int64_t(v[0]) * 4;
+            c.scale01 = int64_t(v[1]) * 4;
+            c.scale10 = int64_t(v[2]) * 4;
+            c.yScale = int64_t(v[3]) * 4;
         }
         // Components outside the font are passed over.
-        if (component >= glyphCount) continue;
-        const GrowArray<GlyphContour>* source = Load(component, depth + 1);
-        if (source == nullptr) return false;
-        const bool transformed = (flags & (kHaveScale | kHaveXYScale | kHaveTwoByTwo)) != 0;
+        if (c.glyph >= glyphCount) continue;
+        components.push_back(c);
+    } while (flags & kMoreComponents);
+    // Every component is read before the copies start, so that the composite's own
+    // contours follow each other in the store.
+    for (size_t k = firstComponent; k < components.size(); ++k) {
+        if (!Load(components[k].glyph, depth + 1)) return false;
+    }
+    return true;
+}
+
+bool GlyfReader::CopyComponents(size_t firstComponent, int32_t firstContour) {
+    int64_t totalPoints = 0;
+    for (size_t k = firstComponent; k < components.size(); ++k) {
+        const Component c = components[k];
+        const bool transformed = (c.flags & (kHaveScale | kHaveXYScale | kHaveTwoByTwo)) != 0;
         auto transform = [&](const GlyphPoint& p) {
             GlyphPoint q = p;
             if (transformed) {
-                q.x = ClampToInt32(FixedMultiply(xScale, p.x) + FixedMultiply(scale10, p.y));
-                q.y = ClampToInt32(FixedMultiply(scale01, p.x) + FixedMultiply(yScale, p.y));
+                q.x = ClampToInt32(FixedMultiply(c.xScale, p.x) + FixedMultiply(c.scale10, p.y));
+                q.y = ClampToInt32(FixedMultiply(c.scale01, p.x) + FixedMultiply(c.yScale, p.y));
             }
             return q;
         };
-        int64_t dx = arg1, dy = arg2;
-        if (!(flags & kArgsAreXY)) {
+        const int32_t sourceFirst = FirstContour(c.glyph);
+        const int32_t sourceCount = ContourCount(c.glyph);
+        int64_t dx = c.arg1, dy = c.arg2;
+        if (!(c.flags & kArgsAreXY)) {
             // Point matching: the component moves so that its point arg2 lands on point
             // arg1 of the glyph built so far.
             GlyphPoint anchor, matched;
-            if (!NthPoint(out, uint32_t(arg1), anchor) || !NthPoint(*source, uint32_t(arg2), matched))
+            if (!NthPoint(store, firstContour, store.ContourCount() - firstContour, uint32_t(c.arg1),
+                          anchor) ||
+                !NthPoint(store, sourceFirst, sourceCount, uint32_t(c.arg2), matched))
                 return false;
             const GlyphPoint moved = transform(matched);
             dx = int64_t(anchor.x) - moved.x;
             dy = int64_t(anchor.y) - moved.y;
         }
-        for (const GlyphContour& contour : *source) {
-            totalPoints += contour.Count();
+        for (int32_t s = sourceFirst; s < sourceFirst + sourceCount; ++s) {
+            const int32_t count = store.Contour(s).Count();
+            totalPoints += count;
             if (totalPoints > kMaxCompositePoints) return false;
-            const int32_t index = out.AddSlot();
-            GlyphContour& copy = out[index];
-            copy.Clear();
-            copy.Reserve(contour.Count());
+            // Room first: the source contour lies in the same store.
+            store.Reserve(count, 1);
+            const GlyphContour contour = store.Contour(s);
+            store.StartContour();
             for (const GlyphPoint& p : contour) {
                 GlyphPoint q = transform(p);
                 q.x = ClampToInt32(q.x + dx);
                 q.y = ClampToInt32(q.y + dy);
-                copy.Append(q);
+                store.AddPoint(q);
             }
         }
-    } while (flags & kMoreComponents);
+    }
     return true;
 }
 
 bool TrueTypeFontParser::ReadGlyf(FontData& table) {
     BusyCursor cursor;
-    GlyfReader reader(table, locations, glyphCount);
-    // First every glyph the map needs (composites resolved through the reader's cache),
-    // then the records, each taking its glyph's contours over at its last use.
+    GlyfReader reader(table, locations, glyphCount, font.glyphStore);
+    // First every glyph the map needs (composites resolved through the reader), then
+    // the records, which share the contours of a glyph used by several codes.
     // A damaged glyph is refused on its own: its codes get no outline and the rest of the
     // font stays usable. Only a font of which no outline asked for can be read is refused.
-    std::vector<int32_t> usesLeft(size_t(glyphCount), 0);
     int32_t damaged = 0;
     bool anyOutline = false;
     for (int32_t i = 0; i < charToGlyph.Count(); ++i) {
         if (i % 100 == 0) cursor.Step();
         int32_t& g = charToGlyph[i];
         if (g < 0 || g >= glyphCount) g = 0;
-        const GrowArray<GlyphContour>* contours = reader.Load(g, 0);
-        if (contours == nullptr)
+        if (!reader.Load(g, 0))
             ++damaged;
         else
-            anyOutline = anyOutline || contours->Count() > 0;
-        ++usesLeft[size_t(g)];
+            anyOutline = anyOutline || reader.ContourCount(g) > 0;
     }
     if (damaged > 0 && !anyOutline) {
         ReportError(kBadGlyph);
@@ -894,15 +961,7 @@ bool TrueTypeFontParser::ReadGlyf(FontData& table) {
     font.glyphs.Reserve(font.glyphs.Count() + charToGlyph.Count());
     for (int32_t i = 0; i < charToGlyph.Count(); ++i) {
         const int32_t g = charToGlyph[i];
-        GrowArray<GlyphContour>& contours = reader.Contours(g);
-        const int32_t index = font.glyphs.AddSlot();
-        GlyphRecord& record = font.glyphs[index];
-        record = GlyphRecord();
-        record.code = font.hasCodeList ? font.codes[i] : i;
-        if (--usesLeft[size_t(g)] == 0)
-            record.contours = std::move(contours);
-        else
-            record.contours = contours;
+        font.AddGlyph(font.hasCodeList ? font.codes[i] : i, reader.FirstContour(g), reader.ContourCount(g));
     }
     return true;
 }

@@ -1,5 +1,6 @@
 #include "text/Type1FontParser.h"
 
+#include "text/internal/CharStringNumbers.h"
 #include "text/internal/FontFileBytes.h"
 #include "text/internal/Type1Decrypt.h"
 #include "text/internal/Type1Encodings.h"
@@ -15,6 +16,11 @@ namespace tolbrane {
 using text::detail::DecryptByte;
 using text::detail::kCharStringKey;
 using text::detail::kEexecKey;
+using text::detail::kFirstSmallInt;
+using text::detail::kLastSmallInt;
+using text::detail::kLastTwoByte;
+using text::detail::SmallIntValue;
+using text::detail::TwoByteIntValue;
 
 static constexpr const char* kCannotOpen = "Unable to open file for reading.";
 static constexpr const char* kBadFirstByte = "Invalid Type 1 font (2).";
@@ -36,6 +42,16 @@ static constexpr int32_t kMaxGlyphPoints = 1 << 16;
 static constexpr int64_t kMaxCoordinate = int64_t(1) << 22;
 static constexpr double kMaxMatrixScale = 100.0;
 static constexpr double kMaxMatrixOffset = 100000.0;
+// An encoding vector maps the codes 0 to 255.
+static constexpr int32_t kEncodingCodes = 256;
+// The eexec part starts with four random bytes before its first token.
+static constexpr size_t kEexecLeadBytes = 4;
+// Charstrings start with lenIV random bytes, four unless the Private dictionary says
+// otherwise; -1 marks charstrings stored without encryption.
+static constexpr int32_t kDefaultLenIV = 4;
+static constexpr int32_t kMaxLenIV = 64;
+// A flex collects seven (dx, dy) moves, then its height and end point.
+static constexpr int32_t kFlexOperands = 17;
 
 static bool IsSpace(uint8_t c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == 0;
@@ -143,16 +159,20 @@ bool Type1FontParser::ParseData(const uint8_t* data, uint32_t size) {
     }
     ParseClearText(clearText);
 
-    // Four random bytes open the encrypted part.
-    if (cipher.size() < 4) {
+    if (cipher.size() < kEexecLeadBytes) {
         ReportError(kNoOutlines);
         return false;
     }
     const std::vector<uint8_t> plain = text::detail::DecryptBytes(cipher.data(), cipher.size(), kEexecKey);
-    if (!ParsePrivate(plain)) return false;
-    ComposeAccentedGlyphs();
-    DeliverGlyphs();
-    return true;
+    const bool read = ParsePrivate(plain);
+    if (read) {
+        ComposeAccentedGlyphs();
+        DeliverGlyphs();
+    }
+    // The parsed glyphs' names and charstrings are views of the plain text.
+    parsed.clear();
+    glyphByName.clear();
+    return read;
 }
 
 // ---- File forms ---------------------------------------------------------------------
@@ -294,7 +314,7 @@ void Type1FontParser::ReadFontMatrix(std::string_view text, size_t& position) {
 }
 
 void Type1FontParser::ReadEncodingVector(std::string_view text, size_t& position) {
-    std::vector<std::string> vector(256);
+    std::vector<std::string> vector(kEncodingCodes);
     bool anyName = false;
     // Entries are "dup <code> /<name> put" (or "dup <code>/<name> put") up to the "def"
     // that ends the vector's definition.
@@ -319,7 +339,7 @@ void Type1FontParser::ReadEncodingVector(std::string_view text, size_t& position
         if (nameWord.starts_with("/")) nameWord.remove_prefix(1);
         int64_t code = -1;
         // The vector has 256 codes: an entry outside them is damage, passed over.
-        if (!ParseInteger(codeWord, code) || code < 0 || code > 255 || nameWord.empty()) {
+        if (!ParseInteger(codeWord, code) || code < 0 || code >= kEncodingCodes || nameWord.empty()) {
             FontParseTrace(this, "## Encoding entry out of range. ## ");
             continue;
         }
@@ -334,9 +354,9 @@ void Type1FontParser::ReadEncodingVector(std::string_view text, size_t& position
 // ---- Private part -------------------------------------------------------------------
 
 bool Type1FontParser::ParsePrivate(const std::vector<uint8_t>& plain) {
-    size_t position = 4;
+    size_t position = kEexecLeadBytes;
     PlainCursor cursor(plain, position);
-    lenIV = 4;
+    lenIV = kDefaultLenIV;
     bool sawCharStrings = false;
     while (!cursor.AtEnd() && !sawCharStrings) {
         const std::string_view token = cursor.NextToken();
@@ -344,9 +364,8 @@ bool Type1FontParser::ParsePrivate(const std::vector<uint8_t>& plain) {
             if (!ReadSubrs(plain, position)) return false;
         } else if (token == "/lenIV") {
             int64_t value = 0;
-            // -1 marks charstrings stored without encryption; more than a few bytes of
-            // lead-in is damage.
-            if (!ParseInteger(cursor.NextToken(), value) || value < -1 || value > 64) {
+            // More than a few bytes of lead-in is damage.
+            if (!ParseInteger(cursor.NextToken(), value) || value < -1 || value > kMaxLenIV) {
                 ReportError(kDamagedOutlines);
                 return false;
             }
@@ -361,26 +380,34 @@ bool Type1FontParser::ParsePrivate(const std::vector<uint8_t>& plain) {
         return false;
     }
 
-    for (Type1Subr& subr : subrs) subr.bytes = DecryptCharString(subr.bytes.data(), subr.bytes.size());
+    if (lenIV >= 0) {
+        for (const Type1Subr& subr : subrs)
+            text::detail::DecryptInPlace(subrBytes.data() + subr.offset, subr.length, kCharStringKey);
+    }
+    parsedStore.Clear();
     for (int32_t i = 0; i < int32_t(parsed.size()); ++i) {
         ParsedGlyph& glyph = parsed[size_t(i)];
-        const std::vector<uint8_t> bytes =
-            DecryptCharString(glyph.charString.data(), glyph.charString.size());
-        glyph.charString.clear();
-        glyph.charString.shrink_to_fit();
+        std::vector<uint8_t>& bytes = charStringScratch;
+        bytes.assign(glyph.charString, glyph.charString + glyph.charStringLength);
+        if (lenIV >= 0) text::detail::DecryptInPlace(bytes.data(), bytes.size(), kCharStringKey);
         Type1CharStringState state;
-        state.record = &glyph.record;
+        state.store = &parsedStore;
+        glyph.firstContour = parsedStore.ContourCount();
         subrDepth = 0;
         const size_t seacsBefore = pendingSeacs.size();
-        RunCharString(bytes, CharStringStart(), state);
+        RunCharString(bytes.data(), bytes.size(), CharStringStart(), state);
         if (!state.damaged && state.pathStarted) ClosePath(state);
+        glyph.leftSideBearing = state.leftSideBearing;
+        glyph.advanceWidth = state.advanceWidth;
         if (state.damaged) {
-            FontParseTrace(this, "## Damaged charstring of '%s': glyph dropped. ## ", glyph.name.c_str());
+            FontParseTrace(this, "## Damaged charstring of '%.*s': glyph dropped. ## ",
+                           int(glyph.name.size()), glyph.name.data());
             glyph.damaged = true;
-            glyph.record.contours.Clear();
+            parsedStore.Truncate(glyph.firstContour);
             pendingSeacs.resize(seacsBefore);
             continue;
         }
+        glyph.contourCount = parsedStore.ContourCount() - glyph.firstContour;
         for (size_t s = seacsBefore; s < pendingSeacs.size(); ++s) pendingSeacs[s].glyphIndex = i;
     }
     return true;
@@ -396,6 +423,7 @@ bool Type1FontParser::ReadSubrs(const std::vector<uint8_t>& plain, size_t& posit
         return false;
     }
     subrs.clear();
+    subrBytes.clear();
     subrIndex.assign(size_t(count), -1);
     for (int64_t i = 0; i < count; ++i) {
         std::string_view token;
@@ -426,7 +454,8 @@ bool Type1FontParser::ReadSubrs(const std::vector<uint8_t>& plain, size_t& posit
         // The first definition of a number is the one used.
         if (subrIndex[size_t(number)] >= 0) continue;
         subrIndex[size_t(number)] = int32_t(subrs.size());
-        subrs.push_back({int32_t(number), std::vector<uint8_t>(bytes, bytes + length)});
+        subrs.push_back({int32_t(number), uint32_t(subrBytes.size()), uint32_t(length)});
+        subrBytes.insert(subrBytes.end(), bytes, bytes + length);
     }
     return true;
 }
@@ -468,18 +497,17 @@ bool Type1FontParser::ReadCharStrings(const std::vector<uint8_t>& plain, size_t&
             return false;
         }
         ParsedGlyph glyph;
-        glyph.name.assign(token.substr(1));
-        glyph.charString.assign(bytes, bytes + length);
-        parsed.push_back(std::move(glyph));
+        glyph.name = token.substr(1);
+        glyph.charString = bytes;
+        glyph.charStringLength = size_t(length);
+        parsed.push_back(glyph);
     }
-    // The names are views of the glyphs' own strings: built once the list stops growing.
-    for (int32_t i = 0; i < int32_t(parsed.size()); ++i) glyphByName.emplace(parsed[size_t(i)].name, i);
+    glyphByName.reserve(parsed.size());
+    for (int32_t i = 0; i < int32_t(parsed.size()); ++i) glyphByName.emplace_back(parsed[size_t(i)].name, i);
+    // Stable: the first glyph of a name comes first among its namesakes.
+    std::stable_sort(glyphByName.begin(), glyphByName.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     return true;
-}
-
-std::vector<uint8_t> Type1FontParser::DecryptCharString(const uint8_t* data, size_t length) const {
-    if (lenIV < 0) return std::vector<uint8_t>(data, data + length);
-    return text::detail::DecryptBytes(data, length, kCharStringKey);
 }
 
 // ---- Charstring interpreter ---------------------------------------------------------
@@ -545,9 +573,8 @@ static bool CheckCoordinates(Type1CharStringState& state) {
     return !state.damaged;
 }
 
-void Type1FontParser::RunCharString(const std::vector<uint8_t>& bytes, int32_t start,
+void Type1FontParser::RunCharString(const uint8_t* bytes, size_t size, int32_t start,
                                     Type1CharStringState& state) {
-    const size_t size = bytes.size();
     size_t i = size_t(std::max(start, 0));
     while (i < size && !state.ended && !state.damaged) {
         if (++state.steps > kMaxCharStringSteps) {
@@ -555,25 +582,26 @@ void Type1FontParser::RunCharString(const std::vector<uint8_t>& bytes, int32_t s
             return;
         }
         const uint8_t b = bytes[i++];
-        if (b >= 32) {
+        if (b >= kFirstSmallInt) {
             int64_t value = 0;
-            if (b <= 246) {
-                value = int64_t(b) - 139;
-            } else if (b <= 254) {
+            if (b <= kLastSmallInt) {
+                value = SmallIntValue(b);
+            } else if (b <= kLastTwoByte) {
                 if (i >= size) {
                     state.damaged = true;
                     return;
                 }
-                const int64_t b1 = bytes[i++];
-                value = b <= 250 ? (int64_t(b) - 247) * 256 + b1 + 108 : -(int64_t(b) - 251) * 256 - b1 - 108;
+                value = TwoByteIntValue(b, bytes[i++]);
             } else {
-                if (size - i < 4) {
+                // kLongNumberPrefix: a 32-bit integer follows.
+                constexpr size_t kLongNumberBytes = 4;
+                if (size - i < kLongNumberBytes) {
                     state.damaged = true;
                     return;
                 }
                 value = int32_t(uint32_t(bytes[i]) << 24 | uint32_t(bytes[i + 1]) << 16 |
                                 uint32_t(bytes[i + 2]) << 8 | uint32_t(bytes[i + 3]));
-                i += 4;
+                i += kLongNumberBytes;
             }
             FontParseTrace(this, " %d", int(value));
             if (!Push(state, value)) return;
@@ -654,8 +682,8 @@ void Type1FontParser::Execute(Type1CharStringState& state, int32_t op, int32_t o
             break;
         case kHsbw:
             if (!need(2)) return;
-            state.record->leftSideBearing = RoundedMetric(state.exact[0]);
-            state.record->advanceWidth = RoundedMetric(state.exact[1]);
+            state.leftSideBearing = RoundedMetric(state.exact[0]);
+            state.advanceWidth = RoundedMetric(state.exact[1]);
             state.x = s[0];
             state.y = 0;
             break;
@@ -679,8 +707,8 @@ void Type1FontParser::Execute(Type1CharStringState& state, int32_t op, int32_t o
                     break;
                 case kSbw:
                     if (!need(4)) return;
-                    state.record->leftSideBearing = RoundedMetric(state.exact[0]);
-                    state.record->advanceWidth = RoundedMetric(state.exact[2]);
+                    state.leftSideBearing = RoundedMetric(state.exact[0]);
+                    state.advanceWidth = RoundedMetric(state.exact[2]);
                     state.x = s[0];
                     state.y = s[1];
                     break;
@@ -768,15 +796,16 @@ void Type1FontParser::CallSubr(Type1CharStringState& state) {
     const bool traceWas = fontParseTraceOn;
     fontParseTraceOn = false;
     ++subrDepth;
-    RunCharString(subrs[size_t(subrIndex[size_t(k)])].bytes, CharStringStart(), state);
+    const Type1Subr& subr = subrs[size_t(subrIndex[size_t(k)])];
+    RunCharString(subrBytes.data() + subr.offset, subr.length, CharStringStart(), state);
     --subrDepth;
     fontParseTraceOn = traceWas;
 }
 
 void Type1FontParser::FinishFlex(Type1CharStringState& state) {
-    if (state.count != 17)
+    if (state.count != kFlexOperands)
         FontParseTrace(this, " >> ERROR: expecting 17 flex points, found: %d <<", state.count);
-    if (state.count < 17) return;
+    if (state.count < kFlexOperands) return;
     const int32_t* s = state.stack;
     // The first pair is the flex's reference point; then the two curves.
     CurveTo(state, int64_t(s[0]) + s[2], int64_t(s[1]) + s[3], s[4], s[5], s[6], s[7]);
@@ -793,19 +822,18 @@ void Type1FontParser::MoveTo(Type1CharStringState& state, int64_t dx, int64_t dy
 
 void Type1FontParser::AddPoint(Type1CharStringState& state, bool onCurve) {
     if (!CheckCoordinates(state)) return;
-    GlyphRecord& record = *state.record;
+    GlyphStore& store = *state.store;
     if (!state.pathStarted) {
-        record.contours.Append(GlyphContour());
+        store.StartContour();
         state.pathStarted = true;
-        record.contours.Last().Append({int32_t(state.x), int32_t(state.y), true});
+        store.AddPoint({int32_t(state.x), int32_t(state.y), true});
         if (onCurve) return;
     }
-    GlyphContour& contour = record.contours.Last();
-    if (contour.Count() >= kMaxGlyphPoints) {
+    if (store.LastContourCount() >= kMaxGlyphPoints) {
         state.damaged = true;
         return;
     }
-    contour.Append({int32_t(state.x), int32_t(state.y), onCurve});
+    store.AddPoint({int32_t(state.x), int32_t(state.y), onCurve});
 }
 
 void Type1FontParser::LineTo(Type1CharStringState& state, int64_t dx, int64_t dy) {
@@ -835,58 +863,65 @@ void Type1FontParser::CurveTo(Type1CharStringState& state, int64_t dx1, int64_t 
 void Type1FontParser::ClosePath(Type1CharStringState& state) {
     if (!state.pathStarted) return;
     state.pathStarted = false;
-    GlyphContour& contour = state.record->contours.Last();
-    if (contour.Count() < 2) return;
-    const GlyphPoint first = contour[0];
-    const GlyphPoint last = contour.Last();
+    GlyphStore& store = *state.store;
+    const int32_t n = store.LastContourCount();
+    if (n < 2) return;
+    const GlyphPoint first = store.LastContourPoint(0);
+    const GlyphPoint last = store.LastContourPoint(n - 1);
     if (first.x == last.x && first.y == last.y) return;
     // The closing line; the current point stays where the path ended.
-    if (contour.Count() + 3 > kMaxGlyphPoints) {
+    if (n + 3 > kMaxGlyphPoints) {
         state.damaged = true;
         return;
     }
-    contour.Append({last.x, last.y, false});
-    contour.Append({first.x, first.y, false});
-    contour.Append({first.x, first.y, true});
+    store.AddPoint({last.x, last.y, false});
+    store.AddPoint({first.x, first.y, false});
+    store.AddPoint({first.x, first.y, true});
 }
 
 // ---- Accented glyphs and delivery ---------------------------------------------------
 
 int32_t Type1FontParser::FindParsedGlyph(std::string_view name) const {
     if (name.empty()) return -1;
-    const auto found = glyphByName.find(name);
-    if (found == glyphByName.end() || parsed[size_t(found->second)].damaged) return -1;
+    const auto found =
+        std::lower_bound(glyphByName.begin(), glyphByName.end(), name,
+                         [](const auto& entry, std::string_view key) { return entry.first < key; });
+    if (found == glyphByName.end() || found->first != name || parsed[size_t(found->second)].damaged)
+        return -1;
     return found->second;
 }
 
 void Type1FontParser::ComposeAccentedGlyphs() {
     for (const SeacRecord& seac : pendingSeacs) {
         if (seac.glyphIndex < 0 || seac.glyphIndex >= int32_t(parsed.size())) continue;
-        GlyphRecord& accented = parsed[size_t(seac.glyphIndex)].record;
+        ParsedGlyph& accented = parsed[size_t(seac.glyphIndex)];
         // Both codes are codes of Adobe StandardEncoding, whatever the font's encoding.
         const int32_t base = FindParsedGlyph(text::detail::AdobeStandardGlyphName(seac.bchar));
         const int32_t accent = FindParsedGlyph(text::detail::AdobeStandardGlyphName(seac.achar));
-        if (base >= 0 && base != seac.glyphIndex) accented.contours = parsed[size_t(base)].record.contours;
+        if (base >= 0 && base != seac.glyphIndex) {
+            // The base's contours, shared until an accent joins them.
+            accented.firstContour = parsed[size_t(base)].firstContour;
+            accented.contourCount = parsed[size_t(base)].contourCount;
+        }
         if (accent < 0 || accent == seac.glyphIndex) continue;
         // The accent's own side bearing point lands at (adx, ady) from the accented
         // glyph's side bearing point, the accent drawn from asb (as FreeType places it).
         const int64_t dx = int64_t(seac.adx) - seac.asb + accented.leftSideBearing;
         const int64_t dy = seac.ady;
         if (std::llabs(dx) > kMaxCoordinate || std::llabs(dy) > kMaxCoordinate) continue;
-        const GrowArray<GlyphContour> accentContours = parsed[size_t(accent)].record.contours;
-        for (const GlyphContour& source : accentContours) {
-            GlyphContour moved;
-            moved.Reserve(source.Count());
-            for (const GlyphPoint& p : source)
-                moved.Append({int32_t(p.x + dx), int32_t(p.y + dy), p.onCurve});
-            accented.contours.Append(moved);
-        }
+        const ParsedGlyph& accentGlyph = parsed[size_t(accent)];
+        const int32_t first = parsedStore.ContourCount();
+        parsedStore.AppendContours(parsedStore, accented.firstContour, accented.contourCount);
+        parsedStore.AppendContours(parsedStore, accentGlyph.firstContour, accentGlyph.contourCount,
+                                   int32_t(dx), int32_t(dy));
+        accented.firstContour = first;
+        accented.contourCount = parsedStore.ContourCount() - first;
     }
     pendingSeacs.clear();
 }
 
 bool Type1FontParser::IsFontSpecificEncoding() const {
-    if (font.encodingKind != 2 || encoding.size() != 256) return false;
+    if (font.encodingKind != 2 || encoding.size() != size_t(kEncodingCodes)) return false;
     // A vector that puts other glyphs at the letters' codes (Symbol, Dingbats) lays out
     // its own character set; one that names the letters as themselves is a text font
     // whose characters are found by their glyph names.
@@ -914,7 +949,7 @@ GlyphPoint Type1FontParser::TransformPoint(const GlyphPoint& p) const {
 static bool IsTextGlyphName(std::string_view name) {
     static const std::vector<std::string_view> names = [] {
         std::vector<std::string_view> all;
-        for (int32_t code = 0; code < 256; ++code) {
+        for (int32_t code = 0; code < kEncodingCodes; ++code) {
             std::string_view list = text::detail::Windows1252GlyphNames(code);
             while (!list.empty()) {
                 const size_t space = list.find(' ');
@@ -930,7 +965,7 @@ static bool IsTextGlyphName(std::string_view name) {
 
 void Type1FontParser::DeliverGlyphs() {
     const bool fontSpecific = IsFontSpecificEncoding();
-    for (int32_t code = 0; code < 256; ++code) {
+    for (int32_t code = 0; code < kEncodingCodes; ++code) {
         int32_t index = -1;
         std::string_view chosen;
         if (fontSpecific) {
@@ -954,11 +989,14 @@ void Type1FontParser::DeliverGlyphs() {
             }
         }
         if (index < 0) continue;
-        const GlyphRecord& source = parsed[size_t(index)].record;
-        GlyphRecord record;
-        record.code = code;
-        record.glyphName = ByteString(parsed[size_t(index)].name.c_str());
-        record.contours = source.contours;
+        const ParsedGlyph& source = parsed[size_t(index)];
+        GlyphStore& store = font.glyphStore;
+        const int32_t first = store.ContourCount();
+        const int32_t firstPoint = store.PointCount();
+        store.AppendContours(parsedStore, source.firstContour, source.contourCount);
+        GlyphRecord& record = font.AddGlyph(code, first, source.contourCount);
+        record.nameLength = int32_t(source.name.size());
+        record.nameStart = store.AddName(source.name.data(), record.nameLength);
         if (hasFontMatrix) {
             // Points, side bearing and advance all go through the same matrix: points and
             // the side bearing point with its offset, the advance as a vector.
@@ -969,22 +1007,19 @@ void Type1FontParser::DeliverGlyphs() {
             record.leftSideBearing = int32_t(std::lround(std::clamp(lsbX, -kLimit, kLimit)));
             record.advanceWidth = int32_t(
                 std::lround(std::clamp(double(source.advanceWidth) * fontMatrix.m[0][0], -kLimit, kLimit)));
-            for (GlyphContour& contour : record.contours) {
-                for (GlyphPoint& p : contour) p = TransformPoint(p);
-            }
+            for (int32_t i = firstPoint; i < store.PointCount(); ++i)
+                store.Point(i) = TransformPoint(store.Point(i));
         } else {
             record.leftSideBearing = source.leftSideBearing;
             record.advanceWidth = source.advanceWidth;
         }
-        for (const GlyphContour& contour : record.contours) {
-            for (const GlyphPoint& p : contour) {
-                font.xMin = std::min(font.xMin, p.x);
-                font.xMax = std::max(font.xMax, p.x);
-                font.yMin = std::min(font.yMin, p.y);
-                font.yMax = std::max(font.yMax, p.y);
-            }
+        for (int32_t i = firstPoint; i < store.PointCount(); ++i) {
+            const GlyphPoint& p = store.Point(i);
+            font.xMin = std::min(font.xMin, p.x);
+            font.xMax = std::max(font.xMax, p.x);
+            font.yMin = std::min(font.yMin, p.y);
+            font.yMax = std::max(font.yMax, p.y);
         }
-        font.glyphs.Append(record);
     }
 }
 

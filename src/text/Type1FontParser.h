@@ -7,16 +7,18 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace tolbrane {
 
-/// One subroutine of a Type 1 font: its number and its charstring (decrypted once the
-/// whole private part has been read, since /lenIV may come after /Subrs).
+/// One subroutine of a Type 1 font: its number and where its charstring lies in the
+/// parser's subroutine bytes (decrypted once the whole private part has been read, since
+/// /lenIV may come after /Subrs).
 struct Type1Subr {
     int32_t number = 0;
-    std::vector<uint8_t> bytes;
+    uint32_t offset = 0;
+    uint32_t length = 0;
 };
 
 /// A glyph built with seac, composed once every glyph has been read: the accent's side
@@ -36,7 +38,9 @@ struct Type1CharStringState {
     static constexpr int kMaxOperands = 48;  ///< the format allows 24; flexes collect 17
     static constexpr int kMaxPsOperands = 24;
 
-    GlyphRecord* record = nullptr;
+    GlyphStore* store = nullptr;  ///< receives the glyph's contours
+    int32_t leftSideBearing = 0;  ///< charstring units
+    int32_t advanceWidth = 0;
     int64_t x = 0;  ///< current point, charstring units
     int64_t y = 0;
     bool pathStarted = false;  ///< a contour is open in the record
@@ -84,14 +88,21 @@ public:
     /// leaves out. Only meaningful when the font's `encodingKind` is 2.
     std::vector<std::string> encoding;
     std::vector<Type1Subr> subrs;
+    std::vector<uint8_t> subrBytes;  ///< every subroutine's charstring, one after another
     int32_t subrDepth = 0;
     std::vector<SeacRecord> pendingSeacs;
 
 private:
+    /// A glyph of the CharStrings dictionary; its name and charstring are views of the
+    /// decrypted private part, its contours lie in `parsedStore` in charstring units.
     struct ParsedGlyph {
-        std::string name;
-        std::vector<uint8_t> charString;  ///< as stored (encrypted unless lenIV is -1)
-        GlyphRecord record;               ///< charstring units until delivered
+        std::string_view name;
+        const uint8_t* charString = nullptr;  ///< as stored (encrypted unless lenIV is -1)
+        size_t charStringLength = 0;
+        int32_t firstContour = 0;
+        int32_t contourCount = 0;
+        int32_t leftSideBearing = 0;
+        int32_t advanceWidth = 0;
         bool damaged = false;
     };
 
@@ -102,12 +113,11 @@ private:
     bool ParsePrivate(const std::vector<uint8_t>& plain);
     bool ReadSubrs(const std::vector<uint8_t>& plain, size_t& position);
     bool ReadCharStrings(const std::vector<uint8_t>& plain, size_t& position);
-    std::vector<uint8_t> DecryptCharString(const uint8_t* data, size_t length) const;
     int32_t CharStringStart() const { return lenIV < 0 ? 0 : lenIV; }
 
     /// Interprets one decrypted charstring from byte start into state's record, in
     /// charstring units (the FontMatrix is applied when the glyphs are delivered).
-    void RunCharString(const std::vector<uint8_t>& bytes, int32_t start, Type1CharStringState& state);
+    void RunCharString(const uint8_t* bytes, size_t size, int32_t start, Type1CharStringState& state);
     void Execute(Type1CharStringState& state, int32_t op, int32_t op2);
     void CallSubr(Type1CharStringState& state);
     void FinishFlex(Type1CharStringState& state);
@@ -125,8 +135,11 @@ private:
     GlyphPoint TransformPoint(const GlyphPoint& p) const;
 
     std::vector<ParsedGlyph> parsed;
+    GlyphStore parsedStore;                  ///< the parsed glyphs' contours
+    std::vector<uint8_t> charStringScratch;  ///< the charstring being run, decrypted
     std::vector<int32_t> subrIndex;  ///< subroutine number to index in subrs, -1 for none
-    std::unordered_map<std::string_view, int32_t> glyphByName;  ///< first glyph of each name
+    /// (name, index in parsed) of every glyph, by name; the first glyph of a name first.
+    std::vector<std::pair<std::string_view, int32_t>> glyphByName;
 };
 
 }  // namespace tolbrane

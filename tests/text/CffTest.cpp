@@ -201,8 +201,8 @@ TEST(CffCharStrings, Outlines) {
         ASSERT_EQ(font->errorCode, 0) << font->errorMessage;
         const GlyphRecord* record = RecordOf(*font, 65);
         ASSERT_NE(record, nullptr);
-        ASSERT_GE(record->contours.Count(), 1);
-        ExpectPoints(c.onPointsOnly ? OnPointsOf(record->contours[0]) : PointsOf(record->contours[0]),
+        ASSERT_GE(record->Contours().Count(), 1);
+        ExpectPoints(c.onPointsOnly ? OnPointsOf(record->Contours()[0]) : PointsOf(record->Contours()[0]),
                      c.expected);
         EXPECT_EQ(record->advanceWidth, 510);
     }
@@ -213,10 +213,10 @@ TEST(CffCharStrings, TwoMovesInARowLeaveALoneStartPoint) {
                                 kRLineTo + kEndChar}};
     auto font = ParseCffFont(BuildCffFont(BuildCff(spec), 2));
     const GlyphRecord* record = RecordOf(*font, 65);
-    ASSERT_EQ(record->contours.Count(), 2);
-    ExpectPoints(PointsOf(record->contours[0]), {{0, 0, true}});
-    EXPECT_EQ(record->contours[1][0].x, 10);
-    EXPECT_EQ(record->contours[1][0].y, 10);
+    ASSERT_EQ(record->Contours().Count(), 2);
+    ExpectPoints(PointsOf(record->Contours()[0]), {{0, 0, true}});
+    EXPECT_EQ(record->Contours()[1][0].x, 10);
+    EXPECT_EQ(record->Contours()[1][0].y, 10);
 }
 
 TEST(CffCharStrings, CidFontsTakeSubroutinesFromTheGlyphsFontDict) {
@@ -237,8 +237,10 @@ TEST(CffCharStrings, CidFontsTakeSubroutinesFromTheGlyphsFontDict) {
     spec.fdSelect = fdSelect;
     auto font = ParseCffFont(BuildCffFont(BuildCff(spec), 3));
     ASSERT_EQ(font->errorCode, 0) << font->errorMessage;
-    ExpectPoints(OnPointsOf(RecordOf(*font, 65)->contours[0]), {{0, 0, true}, {100, 0, true}, {0, 0, true}});
-    ExpectPoints(OnPointsOf(RecordOf(*font, 66)->contours[0]), {{0, 0, true}, {0, 100, true}, {0, 0, true}});
+    ExpectPoints(OnPointsOf(RecordOf(*font, 65)->Contours()[0]),
+                 {{0, 0, true}, {100, 0, true}, {0, 0, true}});
+    ExpectPoints(OnPointsOf(RecordOf(*font, 66)->Contours()[0]),
+                 {{0, 0, true}, {0, 100, true}, {0, 0, true}});
 }
 
 // One damaged charstring among readable ones is refused alone: its code gets no outline,
@@ -248,9 +250,9 @@ TEST(CffDamage, DamagedGlyphIsRefusedAlone) {
     const std::string oneOperand = Cs(0) + Cs(0) + kRMoveTo + Cs(5) + kRLineTo + kEndChar;
     auto font = ParseCffFont(BuildCffFont(BuildCff(CffSpec{{kEndChar, square, oneOperand}}), 3));
     ASSERT_EQ(font->errorCode, 0) << font->errorMessage;
-    EXPECT_EQ(RecordOf(*font, 65)->contours.Count(), 1);
+    EXPECT_EQ(RecordOf(*font, 65)->Contours().Count(), 1);
     ASSERT_NE(RecordOf(*font, 66), nullptr);
-    EXPECT_EQ(RecordOf(*font, 66)->contours.Count(), 0);
+    EXPECT_EQ(RecordOf(*font, 66)->Contours().Count(), 0);
 }
 
 TEST(CffDamage, ReportedAsErrors) {

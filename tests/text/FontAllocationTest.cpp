@@ -2,7 +2,9 @@
 // test runs in sanitizer builds, which is how CI runs it; elsewhere it is skipped).
 //
 // Converting a font's raw glyphs into outlines allocates the outlines' own storage and
-// nothing else: no scratch per glyph, and no array copied as it grows.
+// nothing else: no scratch per glyph, and no array copied as it grows. Reading the raw
+// glyphs allocates a number of arrays that does not grow with the glyphs read: the glyph
+// store grows by a share of its size, and no glyph has storage of its own.
 
 #include "text/Font.h"
 
@@ -58,7 +60,7 @@ int64_t OutlineArrays(const tolbrane::Font& font) {
     return arrays;
 }
 
-TEST(FontAllocation, ConversionAllocatesOnlyTheOutlines) {
+TEST(FontAllocation, ReadingAndConversionAllocateNothingPerGlyph) {
     if (!HookReports()) GTEST_SKIP() << "the allocator of this build reports no allocations";
     struct Case {
         const char* file;
@@ -80,8 +82,25 @@ TEST(FontAllocation, ConversionAllocatesOnlyTheOutlines) {
         SCOPED_TRACE(c.file);
         tolbrane::CodeList codes;
         for (uint16_t code = 0x21; code <= 0xFF; ++code) codes.Append(code);
+        int64_t readOne = 0;
+        {
+            // The same font read for one code: the file, its tables and the store are
+            // allocated either way.
+            tolbrane::CodeList one;
+            one.Append(uint16_t('O'));
+            AllocationCount count;
+            tolbrane::Font font(true, c.kind, "", c.file, &one);
+            readOne = count.Count();
+        }
+        AllocationCount readCount;
         tolbrane::Font font(true, c.kind, "", c.file, &codes);
+        const int64_t read = readCount.Count();
         ASSERT_EQ(font.errorCode, 0);
+        // Before the flat store every glyph cost 4 to 7 allocations (its contours, its
+        // name, the Type 1 charstring copies); now the extra glyphs cost only the growth
+        // of the store and the readers' scratch.
+        EXPECT_GT(font.glyphs.Count(), 200);
+        EXPECT_LT(read - readOne, font.glyphs.Count() / 4) << read << " allocations against " << readOne;
         AllocationCount count;
         ASSERT_EQ(font.ConvertGlyphs(), 0);
         const int64_t converted = count.Count();

@@ -13,7 +13,6 @@
 
 using tolbrane::CodeList;
 using tolbrane::Font;
-using tolbrane::GlyphContour;
 using tolbrane::GlyphPoint;
 using tolbrane::GlyphRecord;
 
@@ -34,12 +33,9 @@ struct RawPoint {
 void ConvertOne(Font& font, int32_t kind, const std::vector<RawPoint>& points, int32_t unitsPerEm = 1000) {
     font.fileKind = kind;
     font.unitsPerEm = unitsPerEm;
-    GlyphRecord record;
-    record.code = 65;
-    GlyphContour contour;
-    for (const RawPoint& p : points) contour.Append(GlyphPoint{p.x, p.y, p.on});
-    record.contours.Append(contour);
-    font.glyphs.Append(record);
+    font.glyphStore.StartContour();
+    for (const RawPoint& p : points) font.glyphStore.AddPoint(GlyphPoint{p.x, p.y, p.on});
+    font.AddGlyph(65, 0, 1);
     ASSERT_EQ(font.ConvertGlyphs(), 0);
 }
 

@@ -107,9 +107,9 @@ inline std::vector<uint16_t> PrintableCp1252Codes() {
 inline void ExpectSameGlyph(const tolbrane::GlyphRecord& ours, const ReferenceGlyph& reference) {
     ASSERT_TRUE(reference.ok);
     EXPECT_EQ(ours.advanceWidth, reference.advance);
-    ASSERT_EQ(ours.contours.Count(), int32_t(reference.contours.size()));
-    for (int32_t c = 0; c < ours.contours.Count(); ++c) {
-        const tolbrane::GlyphContour& contour = ours.contours[c];
+    ASSERT_EQ(ours.Contours().Count(), int32_t(reference.contours.size()));
+    for (int32_t c = 0; c < ours.Contours().Count(); ++c) {
+        const tolbrane::GlyphContour& contour = ours.Contours()[c];
         std::vector<OnPoint> on;
         for (const tolbrane::GlyphPoint& p : contour) {
             if (p.onCurve) on.push_back({p.x, p.y});

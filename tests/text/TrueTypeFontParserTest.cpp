@@ -144,7 +144,7 @@ TEST(TrueTypeCharacterMap, EachCharacterGetsItsOwnGlyph) {
         ASSERT_EQ(font->errorCode, 0) << font->errorMessage;
         const GlyphRecord* record = RecordOf(*font, c.code);
         ASSERT_NE(record, nullptr);
-        EXPECT_EQ(record->contours.Count(), c.expectedContours);
+        EXPECT_EQ(record->Contours().Count(), c.expectedContours);
         EXPECT_EQ(record->advanceWidth, c.expectedAdvance);
     }
 }
@@ -170,14 +170,14 @@ TEST(TrueTypeGlyphs, ContoursEndWithTheirFirstPoint) {
     auto font = ParseBytes(BuildTrueTypeFont(BaseFont({{3, 1, CmapFormat4({{0x41, 3}})}})));
     const GlyphRecord* record = RecordOf(*font, 65);
     ASSERT_NE(record, nullptr);
-    ASSERT_EQ(record->contours.Count(), 2);
-    ASSERT_EQ(record->contours[0].Count(), 4);
-    ASSERT_EQ(record->contours[1].Count(), 5);
-    const tolbrane::GlyphPoint& closing = record->contours[1][4];
+    ASSERT_EQ(record->Contours().Count(), 2);
+    ASSERT_EQ(record->Contours()[0].Count(), 4);
+    ASSERT_EQ(record->Contours()[1].Count(), 5);
+    const tolbrane::GlyphPoint& closing = record->Contours()[1][4];
     EXPECT_EQ(closing.x, 20);
     EXPECT_EQ(closing.y, 20);
     EXPECT_TRUE(closing.onCurve);
-    EXPECT_FALSE(record->contours[1][1].onCurve);
+    EXPECT_FALSE(record->Contours()[1][1].onCurve);
 }
 
 TEST(TrueTypeGlyphs, RepeatFlagsAndShortCoordinates) {
@@ -197,13 +197,13 @@ TEST(TrueTypeGlyphs, RepeatFlagsAndShortCoordinates) {
     auto font = ParseBytes(BuildTrueTypeFont(f));
     ASSERT_EQ(font->errorCode, 0);
     const GlyphRecord* record = RecordOf(*font, 65);
-    ASSERT_EQ(record->contours.Count(), 1);
+    ASSERT_EQ(record->Contours().Count(), 1);
     const int expected[][2] = {{10, 0}, {10, 10}, {15, 15}, {16, 17}, {10, 0}};
-    ASSERT_EQ(record->contours[0].Count(), 5);
+    ASSERT_EQ(record->Contours()[0].Count(), 5);
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(record->contours[0][i].x, expected[i][0]);
-        EXPECT_EQ(record->contours[0][i].y, expected[i][1]);
-        EXPECT_TRUE(record->contours[0][i].onCurve);
+        EXPECT_EQ(record->Contours()[0][i].x, expected[i][0]);
+        EXPECT_EQ(record->Contours()[0][i].y, expected[i][1]);
+        EXPECT_TRUE(record->Contours()[0][i].onCurve);
     }
 }
 
@@ -216,14 +216,14 @@ TEST(TrueTypeGlyphs, CompositeScaledAndMoved) {
     auto font = ParseBytes(BuildTrueTypeFont(f));
     ASSERT_EQ(font->errorCode, 0) << font->errorMessage;
     const GlyphRecord* record = RecordOf(*font, 65);
-    ASSERT_EQ(record->contours.Count(), 2);
+    ASSERT_EQ(record->Contours().Count(), 2);
     const int square[][2] = {{100, 0}, {350, 0}, {350, 250}, {100, 250}, {100, 0}};
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(record->contours[0][i].x, square[i][0]);
-        EXPECT_EQ(record->contours[0][i].y, square[i][1]);
+        EXPECT_EQ(record->Contours()[0][i].x, square[i][0]);
+        EXPECT_EQ(record->Contours()[0][i].y, square[i][1]);
     }
-    EXPECT_EQ(record->contours[1][2].x, 150);
-    EXPECT_EQ(record->contours[1][2].y, 450);
+    EXPECT_EQ(record->Contours()[1][2].x, 150);
+    EXPECT_EQ(record->Contours()[1][2].y, 450);
     EXPECT_EQ(record->advanceWidth, 900);
 }
 
@@ -237,7 +237,7 @@ TEST(TrueTypeGlyphs, CharactersSharingAGlyphShareItsMetrics) {
         ASSERT_NE(record, nullptr);
         EXPECT_EQ(record->advanceWidth, 700);
         EXPECT_EQ(record->leftSideBearing, 20);
-        EXPECT_EQ(record->contours.Count(), 1);
+        EXPECT_EQ(record->Contours().Count(), 1);
     }
 }
 
@@ -415,9 +415,9 @@ TEST(TrueTypeDamage, DamagedGlyphIsRefusedAlone) {
     SetU16(f.glyphs[3], 12, 2);
     auto font = ParseBytes(BuildTrueTypeFont(f));
     ASSERT_EQ(font->errorCode, 0) << font->errorMessage;
-    EXPECT_EQ(RecordOf(*font, 65)->contours.Count(), 1);
+    EXPECT_EQ(RecordOf(*font, 65)->Contours().Count(), 1);
     ASSERT_NE(RecordOf(*font, 66), nullptr);
-    EXPECT_EQ(RecordOf(*font, 66)->contours.Count(), 0);
+    EXPECT_EQ(RecordOf(*font, 66)->Contours().Count(), 0);
     EXPECT_EQ(RecordOf(*font, 66)->advanceWidth, 800);
 }
 
@@ -427,7 +427,7 @@ TEST(TrueTypeDamage, MissingHmtxLeavesAdvancesAtZero) {
     auto font = ParseBytes(BuildSfnt(0x00010000, t));
     EXPECT_EQ(font->errorCode, 0);
     EXPECT_EQ(RecordOf(*font, 65)->advanceWidth, 0);
-    EXPECT_EQ(RecordOf(*font, 65)->contours.Count(), 1);
+    EXPECT_EQ(RecordOf(*font, 65)->Contours().Count(), 1);
 }
 
 // ---- Collections -------------------------------------------------------------------
@@ -461,8 +461,8 @@ TEST(TrueTypeCollection, FaceChosenByFullName) {
         }
         const GlyphRecord* record = RecordOf(*font, 65);
         ASSERT_NE(record, nullptr);
-        ASSERT_EQ(record->contours.Count(), c.contours);
-        EXPECT_EQ(record->contours[0].Count(), c.points);
+        ASSERT_EQ(record->Contours().Count(), c.contours);
+        EXPECT_EQ(record->Contours()[0].Count(), c.points);
     }
 }
 
@@ -488,7 +488,7 @@ TEST(TrueTypeDamage, OnlyTheMapThatIsReadMustBeSound) {
         auto font = ParseBytes(BuildTrueTypeFont(BaseFont(c.cmap)));
         EXPECT_EQ(font->errorCode, c.errorCode);
         if (c.errorCode == 0) {
-            EXPECT_EQ(RecordOf(*font, 65)->contours[0].Count(), 5);
+            EXPECT_EQ(RecordOf(*font, 65)->Contours()[0].Count(), 5);
         }
     }
 }

@@ -46,7 +46,7 @@ const GlyphRecord* RecordOfCode(const Font& font, int32_t code) {
 
 const GlyphRecord* RecordNamed(const Font& font, const std::string& name) {
     for (const GlyphRecord& record : font.glyphs) {
-        if (record.glyphName.View() == name) return &record;
+        if (record.GlyphName() == name) return &record;
     }
     return nullptr;
 }
@@ -179,7 +179,7 @@ TEST(Type1RealFonts, EveryWindowsCharacterMatchesFreeType) {
                 continue;
             }
             ASSERT_NE(ours, nullptr);
-            EXPECT_EQ(ours->glyphName.View(), GlyphNameOf(reference.Face(), index));
+            EXPECT_EQ(ours->GlyphName(), GlyphNameOf(reference.Face(), index));
             fttest::ExpectSameGlyph(*ours, LoadIndex(reference.Face(), index));
         }
     }
@@ -209,7 +209,7 @@ TEST(Type1RealFonts, FontSpecificEncodingKeepsTheFontsCodes) {
                 continue;
             }
             ASSERT_NE(ours, nullptr);
-            EXPECT_EQ(ours->glyphName.View(), GlyphNameOf(reference.Face(), index));
+            EXPECT_EQ(ours->GlyphName(), GlyphNameOf(reference.Face(), index));
             fttest::ExpectSameGlyph(*ours, LoadIndex(reference.Face(), index));
             ++matched;
         }
@@ -315,9 +315,9 @@ TEST(Type1CharStrings, NumbersMetricsAndOutlines) {
         ASSERT_NE(glyph.record, nullptr);
         EXPECT_EQ(glyph.record->leftSideBearing, c.lsb);
         EXPECT_EQ(glyph.record->advanceWidth, c.advance);
-        ASSERT_EQ(glyph.record->contours.Count(), int32_t(c.contours.size()));
+        ASSERT_EQ(glyph.record->Contours().Count(), int32_t(c.contours.size()));
         for (size_t i = 0; i < c.contours.size(); ++i)
-            EXPECT_EQ(OnPoints(glyph.record->contours[int32_t(i)]), c.contours[i]) << "contour " << i;
+            EXPECT_EQ(OnPoints(glyph.record->Contours()[int32_t(i)]), c.contours[i]) << "contour " << i;
     }
 }
 
@@ -327,8 +327,8 @@ TEST(Type1CharStrings, LinesAreCubicsWithControlPointsOnTheirEnds) {
     OneGlyph glyph;
     ParseOneGlyph(glyph, "0 500 hsbw 10 20 rmoveto 100 hlineto 50 vlineto closepath endchar");
     ASSERT_NE(glyph.record, nullptr);
-    ASSERT_EQ(glyph.record->contours.Count(), 1);
-    const GlyphContour& contour = glyph.record->contours[0];
+    ASSERT_EQ(glyph.record->Contours().Count(), 1);
+    const GlyphContour& contour = glyph.record->Contours()[0];
     const std::vector<GlyphPoint> expected = {
         {10, 20, true},   {10, 20, false}, {110, 20, false}, {110, 20, true}, {110, 20, false},
         {110, 70, false}, {110, 70, true}, {110, 70, false}, {10, 20, false}, {10, 20, true}};
@@ -351,8 +351,8 @@ TEST(Type1CharStrings, SubroutineNestingIsBounded) {
     OneGlyph glyph;
     ParseOneGlyph(glyph, "0 500 hsbw 0 0 rmoveto 4 callsubr closepath endchar", spec);
     ASSERT_NE(glyph.record, nullptr);
-    ASSERT_EQ(glyph.record->contours.Count(), 1);
-    const PointList on = OnPoints(glyph.record->contours[0]);
+    ASSERT_EQ(glyph.record->Contours().Count(), 1);
+    const PointList on = OnPoints(glyph.record->Contours()[0]);
     ASSERT_EQ(on.size(), 13u);  // start, 11 line ends, the closing point
     EXPECT_EQ(on[11], std::make_pair(0, 1100));
 }
@@ -409,8 +409,8 @@ TEST(Type1CharStrings, UnencryptedCharstrings) {
     ParseOneGlyph(glyph, "20 500 hsbw 0 0 rmoveto 100 vlineto closepath endchar", spec);
     ASSERT_NE(glyph.record, nullptr);
     EXPECT_EQ(glyph.record->advanceWidth, 500);
-    ASSERT_EQ(glyph.record->contours.Count(), 1);
-    EXPECT_EQ(OnPoints(glyph.record->contours[0]), (PointList{{20, 0}, {20, 100}, {20, 0}}));
+    ASSERT_EQ(glyph.record->Contours().Count(), 1);
+    EXPECT_EQ(OnPoints(glyph.record->Contours()[0]), (PointList{{20, 0}, {20, 100}, {20, 0}}));
 }
 
 // ---- Synthetic fonts against FreeType --------------------------------------------------
@@ -451,8 +451,8 @@ TEST(Type1SyntheticFonts, MatchFreeType) {
     // By hand: the accent moves by adx - asb + the glyph's own side bearing.
     const GlyphRecord* agrave = RecordOfCode(font, 192);
     ASSERT_NE(agrave, nullptr);
-    ASSERT_EQ(agrave->contours.Count(), 2);
-    EXPECT_EQ(OnPoints(agrave->contours[1]), (PointList{{120, 800}, {220, 800}, {160, 900}, {120, 800}}));
+    ASSERT_EQ(agrave->Contours().Count(), 2);
+    EXPECT_EQ(OnPoints(agrave->Contours()[1]), (PointList{{120, 800}, {220, 800}, {160, 900}, {120, 800}}));
 }
 
 // ---- FontMatrix ------------------------------------------------------------------------
@@ -506,9 +506,9 @@ TEST(Type1FontMatrix, TransformsPointsAndMetricsConsistently) {
         ASSERT_NE(glyph.record, nullptr);
         EXPECT_EQ(glyph.record->leftSideBearing, c.lsb);
         EXPECT_EQ(glyph.record->advanceWidth, c.advance);
-        ASSERT_EQ(glyph.record->contours.Count(), 2);
-        EXPECT_EQ(OnPoints(glyph.record->contours[0]), c.first);
-        EXPECT_EQ(OnPoints(glyph.record->contours[1]), c.second);
+        ASSERT_EQ(glyph.record->Contours().Count(), 2);
+        EXPECT_EQ(OnPoints(glyph.record->Contours()[0]), c.first);
+        EXPECT_EQ(OnPoints(glyph.record->Contours()[1]), c.second);
         EXPECT_EQ(glyph.font.unitsPerEm, 1000);
     }
 }
@@ -581,7 +581,7 @@ TEST(Type1Codes, WindowsCharactersByGlyphName) {
                 continue;
             }
             ASSERT_NE(record, nullptr);
-            EXPECT_EQ(record->glyphName.View(), row.glyph);
+            EXPECT_EQ(record->GlyphName(), row.glyph);
         }
     }
 }
@@ -631,7 +631,7 @@ TEST(Type1Codes, OwnEncodingVectors) {
                 continue;
             }
             ASSERT_NE(record, nullptr);
-            EXPECT_EQ(record->glyphName.View(), row.glyph);
+            EXPECT_EQ(record->GlyphName(), row.glyph);
         }
     }
 }

@@ -53,10 +53,10 @@ Outcome ParseAndCheck(const Bytes& bytes) {
     for (const GlyphRecord& record : font.glyphs) {
         EXPECT_GE(record.code, 0);
         EXPECT_LE(record.code, 255);
-        for (const GlyphContour& contour : record.contours) {
+        for (const GlyphContour& contour : record.Contours()) {
             for (const GlyphPoint& p : contour) {
                 if (std::labs(p.x) > kMaxPointMagnitude || std::labs(p.y) > kMaxPointMagnitude) {
-                    ADD_FAILURE() << "point out of range in glyph " << record.glyphName.View();
+                    ADD_FAILURE() << "point out of range in glyph " << record.GlyphName();
                     return outcome;
                 }
             }

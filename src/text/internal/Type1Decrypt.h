@@ -20,6 +20,10 @@ inline uint8_t DecryptByte(uint8_t cipher, uint16_t& key) {
 
 /// The plain text of count cipher bytes, starting with key.
 std::vector<uint8_t> DecryptBytes(const uint8_t* data, size_t count, uint16_t key);
+/// Decrypts count bytes in place, starting with key.
+inline void DecryptInPlace(uint8_t* data, size_t count, uint16_t key) {
+    for (size_t i = 0; i < count; ++i) data[i] = DecryptByte(data[i], key);
+}
 
 /// Decodes hexadecimal text (digits of either case, white space between them passed
 /// over) up to the first other character or the end; an odd last digit is dropped.
