@@ -49,11 +49,14 @@ configure_and_build() {  # build-dir, extra cmake args...
 }
 
 run_ci() {
-  # The core is compiled once, for the fuzz harnesses and the tests alike.
+  # The core is compiled once, for the fuzz harnesses and the tests alike: one shared library
+  # with the fuzzer's edge counters (CI's runs are short; comparison tracing would slow every
+  # test), lightly optimised.
   install_packages
   dir=build-ci
   export CC=clang CXX=clang++
   configure_and_build "$dir" -DCMAKE_BUILD_TYPE=None -DTOLB_SANITIZE=ON -DTOLB_FUZZ=ON -DTOLB_PCH=ON -DTOLB_SHARED_CORE=ON \
+    -DTOLB_FUZZ_COVERAGE=counters -DTOLB_OPTIMIZE_CORE=ON \
     -DTOLB_BUILD_BENCH=OFF
   fuzz_status=0
   FUZZ_DIR=$dir FUZZ_NO_BUILD=1 FUZZ_SECONDS=${FUZZ_SECONDS:-3} JOBS=$jobs fuzz/run.sh || fuzz_status=1
