@@ -790,18 +790,9 @@ bool DravTrackManager::RemoveEmptyTracks(bool /*ask*/) {
         rows.push_back(r);
         removedRun = true;
     }
-    if (rows.empty()) return false;
-    // Deleting a row clears the scene selection; what survives the tidying stays selected
-    // (a new object keeps its selection when an empty row elsewhere goes).
-    std::vector<std::string> selected;
-    for (int32_t i = 0; i < scene->SelectionCount(); ++i)
-        if (const SceneMember* member = scene->GetSelected(i)) selected.emplace_back(member->GetName());
     // The question was the caller's: each row goes without another.
     for (auto it = rows.rbegin(); it != rows.rend(); ++it) DeleteTracks(*it, true, false);
-    for (const std::string& name : selected)
-        if (SceneMember* member = scene->FindMember(name.c_str()); member != nullptr && !scene->IsInSelection(member))
-            scene->AddToSelection(member, false, false, false);
-    return true;
+    return !rows.empty();
 }
 
 int DravTrackManager::ResetAllTracks() {
