@@ -528,6 +528,29 @@ void DrawOrthoGrid(ViewRenderState& state) {
     glEnable(GL_DEPTH_TEST);
 }
 
+void DrawPointCloud(ViewRenderState& state) {
+    const int32_t count = state.cloudPoints.Count();
+    if (!state.showPointCloud || count == 0) return;
+    const bool ownColours = state.cloudColors.Count() == count;
+    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_DEPTH_BUFFER_BIT | GL_LINE_BIT);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_TEXTURE_2D);
+    glColor4f(1.0f, 1.0f, 0.0f, 1.0f);
+    glLineWidth(2.0f);
+    // The points joined in pairs; a last point without a partner draws nothing.
+    glBegin(GL_LINES);
+    for (int32_t i = 0; i + 1 < count; i += 2)
+        for (int32_t k = i; k < i + 2; ++k) {
+            if (ownColours) Color(state.cloudColors[k]);
+            const Point3& p = state.cloudPoints[k];
+            glVertex3d(p.x, p.y, p.z);
+        }
+    glEnd();
+    glPopAttrib();
+}
+
 void DrawPolyline(ViewRenderState& state) {
     if (state.polylinePoints.IsEmpty()) return;
     const double u = state.orthoUnitsPerPixel > 0.0 ? state.orthoUnitsPerPixel : 1.0;
@@ -664,6 +687,7 @@ void DrawSceneOverlays(SceneX& scene, ViewRenderState& state) {
     DrawLightGlyphs(scene, state);
     DrawVectorFrame(state);
     DrawPolyline(state);
+    DrawPointCloud(state);
     glPopAttrib();
 }
 

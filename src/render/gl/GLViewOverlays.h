@@ -59,6 +59,9 @@ bool TrackShowsMotionPaths(const SceneX& scene, const AnimTrack& track);
 void DrawFloorGrid(SceneX& scene, ViewRenderState& state);
 /// The 2D editors' grid over the orthographic camera's visible rectangle.
 void DrawOrthoGrid(ViewRenderState& state);
+/// With `showPointCloud`, the cloud's points joined in pairs by 2-pixel lines, yellow or
+/// each in its own colour when every point has one; depth off.
+void DrawPointCloud(ViewRenderState& state);
 /// The path being drawn: a square on its first point and a line through its points.
 void DrawPolyline(ViewRenderState& state);
 /// The vector editor's transform box with its handles.
