@@ -351,6 +351,109 @@ TEST_F(ViewDraw, SelectedNullsCarryAxisCrosses) {
     }
 }
 
+// The main camera's glyph and the wind arrow show only while switched on: the glyph in the
+// highlight colour where the camera stands, the arrow along the wind through the origin.
+TEST_F(ViewDraw, TheMainCamerasGlyphAndTheWindArrowFollowTheirSwitches) {
+    Camera* main = Scene().FindCamera<Camera>("dflt_cam");
+    ASSERT_NE(main, nullptr);
+    main->SetMode(CameraMode::LookAt);
+    main->SetEye({60, 0, 100});
+    main->SetTarget({60, 0, 0});
+    main->SetRoll(0.0);
+    constexpr int kW = 200;
+    DravSceneView view(qvRect(10, 10, 10 + kW, 10 + kW), top.get(), 1, "|CamFront", true);
+    view.SetCameraByName(&Scene(), "|CamFront");
+    view.SetBorderShown(false);
+    view.ClearOverlayFlags(false);
+    FrontCamera("|CamFront", true, 200.0);  // one unit a pixel, the origin at pixel (100, 100)
+    ViewRenderState& state = view.GetRenderState();
+    state.highlightColor = StateColor{1.0f, 0.0f, 0.0f, 1.0f};
+    state.windDirection = Point3{1.0, 0.0, 0.0};
+    struct Case {
+        const char* name;
+        bool camera, wind;
+    };
+    const Case cases[] = {{"neither", false, false}, {"the main camera", true, false}, {"the wind", false, true}};
+    std::vector<uint32_t> plain;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state.showDefaultCamera = c.camera;
+        state.showWind = c.wind;
+        qvEvent paint;
+        view.Draw(paint);
+        std::vector<uint32_t> pixels;
+        int w = 0, h = 0;
+        ASSERT_TRUE(CaptureWindowPixels(view.GetNativeHandle(), pixels, w, h));
+        if (plain.empty()) plain = pixels;
+        // Red glyph lines around the camera's place (pixel 160, 100); changed pixels along
+        // the arrow's row between x -50 and 50, away from the glyph.
+        int32_t red = 0, arrow = 0;
+        for (int y = 80; y <= 130; ++y)
+            for (int x = 140; x <= 180; ++x) red += (pixels[size_t(y) * w + x] & 0xFFFFFF) == 0xFF0000 ? 1 : 0;
+        for (int y = 96; y <= 104; ++y)
+            for (int x = 52; x <= 130; ++x) arrow += pixels[size_t(y) * w + x] != plain[size_t(y) * w + x] ? 1 : 0;
+        EXPECT_EQ(red > 40, c.camera) << red;
+        EXPECT_EQ(arrow > 60, c.wind) << arrow;
+        if (c.camera || c.wind) {
+            const std::string name = c.camera ? "/view-main-camera-glyph.png" : "/view-wind-arrow.png";
+            ASSERT_TRUE(SaveWindowScreenshot(view.GetNativeHandle(), OutputFolder() + name));
+        }
+    }
+}
+
+// The point cloud's points joined in pairs: yellow, or each pair in its points' own colour
+// when every point has one; an odd last point draws nothing.
+TEST_F(ViewDraw, ThePointCloudJoinsItsPointsInPairs) {
+    constexpr int kW = 200;
+    DravSceneView view(qvRect(10, 10, 10 + kW, 10 + kW), top.get(), 1, "|CamFront", true);
+    view.SetCameraByName(&Scene(), "|CamFront");
+    view.SetBorderShown(false);
+    view.ClearOverlayFlags(false);
+    FrontCamera("|CamFront", true, 200.0);  // one unit a pixel, the origin at pixel (100, 100)
+    ViewRenderState& state = view.GetRenderState();
+    state.showEditAids = true;  // the interactive overlays, the point cloud among them
+    // Two horizontal segments at y 40 and -40, and a lone point.
+    for (const Point3& p : {Point3{-50, 40, 0}, Point3{50, 40, 0}, Point3{-50, -40, 0}, Point3{50, -40, 0},
+                            Point3{0, 0, 0}})
+        state.cloudPoints.Append(p);
+    struct Case {
+        const char* name;
+        bool ownColours;
+        uint32_t top, bottom;
+    };
+    const Case cases[] = {{"yellow", false, 0xFFFF00, 0xFFFF00}, {"own colours", true, 0xFF00FF, 0x00FFFF}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state.cloudColors.Resize(0);
+        if (c.ownColours)
+            for (int i = 0; i < 5; ++i)
+                state.cloudColors.Append(i < 2 ? StateColor{1, 0, 1, 1} : StateColor{0, 1, 1, 1});
+        qvEvent paint;
+        view.Draw(paint);
+        std::vector<uint32_t> pixels;
+        int w = 0, h = 0;
+        ASSERT_TRUE(CaptureWindowPixels(view.GetNativeHandle(), pixels, w, h));
+        auto count = [&](int y, uint32_t colour) {
+            int32_t n = 0;
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int x = 60; x <= 140; ++x) n += (pixels[size_t(y + dy) * w + x] & 0xFFFFFF) == colour ? 1 : 0;
+            return n;
+        };
+        if (c.ownColours) {
+            ASSERT_TRUE(SaveWindowScreenshot(view.GetNativeHandle(), OutputFolder() + "/view-point-cloud.png"));
+        }
+        EXPECT_GE(count(60, c.top), 80);
+        EXPECT_GE(count(140, c.bottom), 80);
+        int32_t lone = 0;
+        for (int y = 95; y <= 105; ++y)
+            for (int x = 95; x <= 105; ++x) {
+                const uint32_t p = pixels[size_t(y) * w + x] & 0xFFFFFF;
+                lone += p == c.top || p == c.bottom ? 1 : 0;
+            }
+        EXPECT_EQ(lone, 0);
+    }
+}
+
 TEST_F(ViewDraw, LensMenuReadsSceneTextSafely) {
     DravSceneView view(qvRect(0, 30, 200, 180), top.get(), 1, "dflt_cam", false);
     auto* strip = new DravSceneViewTopMenu(qvRect(0, 0, 400, 27), top.get(), "dflt_cam", &view);

@@ -366,6 +366,7 @@ int DrawScenePass(SceneX& scene, ViewRenderState& state) {
     glDisable(GL_ALPHA_TEST);
     glDisable(GL_BLEND);
     DrawObjectMarkers(scene, state, drawn);
+    if (state.showWind && !state.shadowDepthPass) DrawWindArrow(state, state.windDirection);
     DrawSceneOverlays(scene, state);
     glPopAttrib();
     return 0;

@@ -21,11 +21,14 @@
 #include "scene/Root.h"
 #include "scene/SceneX.h"
 #include "foundation/Matrix4.h"
+#include "foundation/Point2.h"
+#include "foundation/SceneTime.h"
 
 #include <GL/gl.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 static void Color(const StateColor& c) { glColor4f(c.red, c.green, c.blue, c.alpha); }
 
@@ -304,6 +307,96 @@ void DrawObjectMarkers(SceneX& scene, ViewRenderState& state, const std::vector<
     }
 }
 
+void DrawDefaultCamera(SceneX& scene, ViewRenderState& state) {
+    if (!state.showDefaultCamera) return;
+    Camera* camera = scene.FindCamera<Camera>("dflt_cam");
+    if (camera == nullptr || std::strcmp(state.cameraName.CStr(), "dflt_cam") == 0) return;
+    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_TEXTURE_2D);
+    Color(state.highlightColor);
+    glPushMatrix();
+    glMultMatrixd(camera->GetWorldMatrix().Data());
+    auto square = [](double h, double z) {
+        glBegin(GL_LINE_LOOP);
+        glVertex3d(-h, -h, z);
+        glVertex3d(h, -h, z);
+        glVertex3d(h, h, z);
+        glVertex3d(-h, h, z);
+        glEnd();
+    };
+    // The body, a box of section 20 from z 0 to 40, and the lens, a pyramid from the origin.
+    square(10.0, 0.0);
+    square(10.0, 40.0);
+    square(10.0, -20.0);
+    glBegin(GL_LINES);
+    for (const double x : {-10.0, 10.0})
+        for (const double y : {-10.0, 10.0}) {
+            glVertex3d(x, y, 0.0);
+            glVertex3d(x, y, 40.0);
+            glVertex3d(0.0, 0.0, 0.0);
+            glVertex3d(x, y, -20.0);
+        }
+    glEnd();
+    // Two film reels on top, each a circle joined to the body's other side by a zigzag.
+    for (const double z : {4.0, 36.0}) {
+        auto at = [z](int k) {
+            const double a = k * M_PI / 8.0;
+            return Point3{0.0, 25.0 + 15.0 * std::cos(a), z + 15.0 * std::sin(a)};
+        };
+        glBegin(GL_LINE_LOOP);
+        for (int k = 0; k < 16; ++k) glVertex3d(5.0, at(k).y, at(k).z);
+        glEnd();
+        glBegin(GL_LINE_LOOP);
+        for (int k = 0; k < 16; ++k) glVertex3d(k % 2 == 0 ? 5.0 : -5.0, at(k).y, at(k).z);
+        glEnd();
+    }
+    glPopMatrix();
+    glPopAttrib();
+}
+
+void DrawWindArrow(const ViewRenderState&, const Point3& direction) {
+    // The frame whose third row is the direction; the arrow stands at the scene origin.
+    const double x = direction.x, y = direction.y, z = direction.z;
+    Point3 rows[3];
+    if (z > -0.999999999 && z < 0.999999999) {
+        rows[0] = Point3{-x * z, -y * z, 1.0 - z * z};
+        const double length = std::sqrt(Dot(rows[0], rows[0]));
+        if (length > 0.0) rows[0] = rows[0] * (1.0 / length);
+        rows[1] = Cross(direction, rows[0]);
+    } else {
+        rows[0] = Point3{z, 0.0, -x};
+        rows[1] = Point3{0.0, 1.0, 0.0};
+    }
+    rows[2] = direction;
+    auto vertex = [&](double a, double b, double c) {
+        const Point3 p = rows[0] * a + rows[1] * b + rows[2] * c;
+        glVertex3d(p.x, p.y, p.z);
+    };
+    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_DEPTH_BUFFER_BIT | GL_LINE_BIT | GL_COLOR_BUFFER_BIT);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glLineWidth(2.0f);
+    glColor4f(0.7f, 0.7f, 1.0f, 0.25f);
+    glBegin(GL_LINE_STRIP);
+    for (int k = 0; k <= 100; ++k) vertex(0.0, 2.0 * std::sin(10.8 * k * M_PI / 180.0), k - 50.0);
+    glEnd();
+    glBegin(GL_LINES);
+    for (const Point2 barb : {Point2{-5.0, 0.0}, Point2{5.0, 0.0}, Point2{0.0, 5.0}, Point2{0.0, -5.0}}) {
+        vertex(0.0, 0.0, 50.0);
+        vertex(barb.x, barb.y, 45.0);
+    }
+    glEnd();
+    glPopAttrib();
+}
+
 static void CircleXY(double radius, int segments, double z) {
     glBegin(GL_LINE_LOOP);
     for (int k = 0; k < segments; ++k) {
@@ -431,6 +524,29 @@ void DrawOrthoGrid(ViewRenderState& state) {
     glEnable(GL_DEPTH_TEST);
 }
 
+void DrawPointCloud(ViewRenderState& state) {
+    const int32_t count = state.cloudPoints.Count();
+    if (!state.showPointCloud || count == 0) return;
+    const bool ownColours = state.cloudColors.Count() == count;
+    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_DEPTH_BUFFER_BIT | GL_LINE_BIT);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_TEXTURE_2D);
+    glColor4f(1.0f, 1.0f, 0.0f, 1.0f);
+    glLineWidth(2.0f);
+    // The points joined in pairs; a last point without a partner draws nothing.
+    glBegin(GL_LINES);
+    for (int32_t i = 0; i + 1 < count; i += 2)
+        for (int32_t k = i; k < i + 2; ++k) {
+            if (ownColours) Color(state.cloudColors[k]);
+            const Point3& p = state.cloudPoints[k];
+            glVertex3d(p.x, p.y, p.z);
+        }
+    glEnd();
+    glPopAttrib();
+}
+
 void DrawPolyline(ViewRenderState& state) {
     if (state.polylinePoints.IsEmpty()) return;
     const double u = state.orthoUnitsPerPixel > 0.0 ? state.orthoUnitsPerPixel : 1.0;
@@ -556,6 +672,7 @@ void DrawSceneUnderlays(SceneX& scene, ViewRenderState& state) {
     DrawOrthoGrid(state);
     if (state.showEditAids) DrawMotionPaths(scene, state);
     DrawFloorGrid(scene, state);
+    DrawDefaultCamera(scene, state);
     glPopAttrib();
 }
 
@@ -566,6 +683,7 @@ void DrawSceneOverlays(SceneX& scene, ViewRenderState& state) {
     DrawLightGlyphs(scene, state);
     DrawVectorFrame(state);
     DrawPolyline(state);
+    DrawPointCloud(state);
     glPopAttrib();
 }
 

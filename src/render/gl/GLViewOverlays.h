@@ -37,6 +37,12 @@ void DrawAxisCross(const ViewRenderState& state, const Matrix4* matrix, const Po
 /// selected object's origin; text members and top-level objects only when every object is
 /// marked.
 void DrawObjectMarkers(SceneX& scene, ViewRenderState& state, const std::vector<Object*>& drawn);
+/// With `showDefaultCamera`, the glyph of the main camera "dflt_cam" (a body, a lens and two
+/// film reels under its world matrix) in the highlight colour, unless the view looks
+/// through it.
+void DrawDefaultCamera(SceneX& scene, ViewRenderState& state);
+/// A faint wavy arrow 100 units long through the scene origin, pointing along the direction.
+void DrawWindArrow(const ViewRenderState& state, const Point3& direction);
 /// The overlays drawn in the viewport's pixels (border, guides, drop box and marquee,
 /// letterbox masks).
 void DrawPixelOverlays(SceneX& scene, ViewRenderState& state);
@@ -53,6 +59,9 @@ bool TrackShowsMotionPaths(const SceneX& scene, const AnimTrack& track);
 void DrawFloorGrid(SceneX& scene, ViewRenderState& state);
 /// The 2D editors' grid over the orthographic camera's visible rectangle.
 void DrawOrthoGrid(ViewRenderState& state);
+/// With `showPointCloud`, the cloud's points joined in pairs by 2-pixel lines, yellow or
+/// each in its own colour when every point has one; depth off.
+void DrawPointCloud(ViewRenderState& state);
 /// The path being drawn: a square on its first point and a line through its points.
 void DrawPolyline(ViewRenderState& state);
 /// The vector editor's transform box with its handles.
