@@ -207,6 +207,7 @@ static int RenderShadowJob(SceneX& scene, ShadowMap& map, const ViewRenderState&
         grid.ReleaseTile(i);
         if (ReportProgress(i, grid.TileCount()) != 0) return -1;
     }
+    map.SummariseDepths();
     const double pad = std::max(map.FilterSize() * map.FilterStep(), std::ceil(map.FilterReach()) + 1.0);
     if (map.pixelBounds[0] <= map.pixelBounds[1]) {
         map.pixelBounds[0] -= pad;

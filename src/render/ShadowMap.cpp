@@ -8,6 +8,7 @@
 #include "foundation/Failure.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -286,6 +287,35 @@ double ShadowMap::ShadowFactorAt(int32_t x, int32_t y, double depth) const {
     return 1.0 - sum;
 }
 
+void ShadowMap::SummariseDepths() {
+    summaryColumns = (width + kSummaryBlock - 1) / kSummaryBlock;
+    const int32_t rows = (height + kSummaryBlock - 1) / kSummaryBlock;
+    nearestInBlock.assign(static_cast<size_t>(summaryColumns) * rows, FLT_MAX);
+    for (int32_t y = 0; y < height; ++y) {
+        float* blocks = nearestInBlock.data() + static_cast<size_t>(y / kSummaryBlock) * summaryColumns;
+        const float* pixel = PixelAt(0, y);
+        for (int32_t x = 0; x < width; ++x, pixel += 4) {
+            // The lookups take stored depths at or below this for "nothing there".
+            float nearest = FLT_MAX;
+            if (pixel[0] > 0.00001f) nearest = pixel[0];
+            if (pixel[1] > 0.00001f && pixel[1] < nearest) nearest = pixel[1];
+            float& block = blocks[x / kSummaryBlock];
+            if (nearest < block) block = nearest;
+        }
+    }
+}
+
+bool ShadowMap::NothingInFront(int32_t x0, int32_t x1, int32_t y0, int32_t y1, double depth, double bias) const {
+    if (nearestInBlock.empty()) return false;
+    for (int32_t by = y0 / kSummaryBlock; by <= y1 / kSummaryBlock; ++by) {
+        const float* blocks = nearestInBlock.data() + static_cast<size_t>(by) * summaryColumns;
+        for (int32_t bx = x0 / kSummaryBlock; bx <= x1 / kSummaryBlock; ++bx) {
+            if (!(depth <= blocks[bx] + bias)) return false;
+        }
+    }
+    return true;
+}
+
 double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double depthPerColumn,
                                         double depthPerRow) const {
     if (kernel.empty() || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(depth)) return 1.0;
@@ -341,6 +371,16 @@ double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double
     // Soft shadows: the Gaussian taps laid out with the map, each blended from its four
     // texels.
     const auto taps = static_cast<int32_t>(softWeights.size() / 2);
+    // A soft tap never expects the receiver beyond its own depth, so where every depth its
+    // texels hold lies behind that, no tap is dark: lit, as the sum below would say.
+    const double left = std::floor(cx - taps * softStep);
+    const double bottom = std::floor(cy - taps * softStep);
+    const double right = std::floor(cx + taps * softStep) + 1.0;
+    const double top = std::floor(cy + taps * softStep) + 1.0;
+    if (left >= 0.0 && bottom >= 0.0 && right < width && top < height &&
+        NothingInFront(static_cast<int32_t>(left), static_cast<int32_t>(right), static_cast<int32_t>(bottom),
+                       static_cast<int32_t>(top), depth, bias))
+        return 1.0;
     double sum = 0.0;
     for (int32_t j = -taps; j <= taps; ++j) {
         const double wy = softWeights[static_cast<size_t>(j + taps)];

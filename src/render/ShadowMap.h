@@ -70,6 +70,12 @@ public:
     const float* PixelAt(int32_t x, int32_t y) const {
         return pixels.get() + (static_cast<size_t>(y) * width + x) * 4u;
     }
+    /// After the depth render: the nearest depth stored in each block of kSummaryBlock ×
+    /// kSummaryBlock texels, which lets a soft lookup whose receiver lies in front of every
+    /// texel its taps reach skip the taps (it is lit whatever their weights).
+    void SummariseDepths();
+    static constexpr int32_t kSummaryBlock = 8;
+
     bool HasPartialAlpha() const { return partialAlpha; }
     void SetPartialAlpha() { partialAlpha = true; }
 
@@ -105,6 +111,14 @@ private:
     /// (empty for hard shadows).
     double softStep = 1.0;
     std::vector<double> softWeights;
+    /// `SummariseDepths`: per block, row after row, the least stored depth (either kind;
+    /// the largest float where none is stored); empty before it runs.
+    std::vector<float> nearestInBlock;
+    int32_t summaryColumns = 0;
+
+    /// Whether every stored depth of the texels in columns x0..x1 and rows y0..y1 (inside the
+    /// image) lies at or beyond `depth` less the bias. False without a summary.
+    bool NothingInFront(int32_t x0, int32_t x1, int32_t y0, int32_t y1, double depth, double bias) const;
 };
 
 /// Hands a shadow image to its light for as long as this lives: the light lets go of the
