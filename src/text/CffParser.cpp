@@ -590,7 +590,7 @@ bool CffParser::Emit(double x, double y, bool onCurve, CharStringState& state) {
         fy = transform[1] * x + transform[3] * y + transform[5];
     }
     if (!std::isfinite(fx) || !std::isfinite(fy) || std::fabs(fx) > kMaxCoordinate ||
-        std::fabs(fy) > kMaxCoordinate)
+        std::fabs(fy) > kMaxCoordinate || state.store->WouldOverflow(1))
         return false;
     GlyphPoint p;
     p.x = int32_t(std::lround(fx));

@@ -45,6 +45,12 @@ private:
 /// nothing of its own (the arrays grow by a share of their size).
 class GlyphStore {
 public:
+    /// The most points a store takes (768 MB of them): a reader refuses the glyph that
+    /// would go beyond, which keeps every count inside int32 whatever a file asks for.
+    static constexpr int32_t kMaxPoints = 1 << 26;
+
+    /// True when count more points would go beyond kMaxPoints.
+    bool WouldOverflow(int64_t count) const { return points.Count() + count > kMaxPoints; }
     int32_t ContourCount() const { return contourEnds.Count(); }
     int32_t PointCount() const { return points.Count(); }
     int32_t ContourStart(int32_t c) const { return c > 0 ? contourEnds[c - 1] : 0; }

@@ -807,6 +807,7 @@ bool GlyfReader::ReadSimple(FontData& d, int32_t contourCount) {
         points[i].y = ClampToInt32(value);
     }
     uint32_t next = 0;
+    if (store.WouldOverflow(int64_t(pointCount) + contourCount)) return false;
     store.Reserve(int32_t(pointCount) + contourCount, contourCount);
     for (int32_t c = 0; c < contourCount; ++c) {
         store.StartContour();
@@ -919,7 +920,7 @@ bool GlyfReader::CopyComponents(size_t firstComponent, int32_t firstContour) {
         for (int32_t s = sourceFirst; s < sourceFirst + sourceCount; ++s) {
             const int32_t count = store.Contour(s).Count();
             totalPoints += count;
-            if (totalPoints > kMaxCompositePoints) return false;
+            if (totalPoints > kMaxCompositePoints || store.WouldOverflow(count)) return false;
             // Room first: the source contour lies in the same store.
             store.Reserve(count, 1);
             const GlyphContour contour = store.Contour(s);

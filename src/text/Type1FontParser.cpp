@@ -829,7 +829,7 @@ void Type1FontParser::AddPoint(Type1CharStringState& state, bool onCurve) {
         store.AddPoint({int32_t(state.x), int32_t(state.y), true});
         if (onCurve) return;
     }
-    if (store.LastContourCount() >= kMaxGlyphPoints) {
+    if (store.LastContourCount() >= kMaxGlyphPoints || store.WouldOverflow(1)) {
         state.damaged = true;
         return;
     }
@@ -891,6 +891,11 @@ int32_t Type1FontParser::FindParsedGlyph(std::string_view name) const {
     return found->second;
 }
 
+int64_t Type1FontParser::GlyphPointCount(const GlyphStore& store, const ParsedGlyph& glyph) {
+    if (glyph.contourCount <= 0) return 0;
+    return int64_t(store.ContourStart(glyph.firstContour + glyph.contourCount)) - store.ContourStart(glyph.firstContour);
+}
+
 void Type1FontParser::ComposeAccentedGlyphs() {
     for (const SeacRecord& seac : pendingSeacs) {
         if (seac.glyphIndex < 0 || seac.glyphIndex >= int32_t(parsed.size())) continue;
@@ -910,6 +915,8 @@ void Type1FontParser::ComposeAccentedGlyphs() {
         const int64_t dy = seac.ady;
         if (std::llabs(dx) > kMaxCoordinate || std::llabs(dy) > kMaxCoordinate) continue;
         const ParsedGlyph& accentGlyph = parsed[size_t(accent)];
+        const int64_t points = GlyphPointCount(parsedStore, accented) + GlyphPointCount(parsedStore, accentGlyph);
+        if (parsedStore.WouldOverflow(points)) continue;
         const int32_t first = parsedStore.ContourCount();
         parsedStore.AppendContours(parsedStore, accented.firstContour, accented.contourCount);
         parsedStore.AppendContours(parsedStore, accentGlyph.firstContour, accentGlyph.contourCount,
@@ -991,6 +998,7 @@ void Type1FontParser::DeliverGlyphs() {
         if (index < 0) continue;
         const ParsedGlyph& source = parsed[size_t(index)];
         GlyphStore& store = font.glyphStore;
+        if (store.WouldOverflow(GlyphPointCount(parsedStore, source))) continue;
         const int32_t first = store.ContourCount();
         const int32_t firstPoint = store.PointCount();
         store.AppendContours(parsedStore, source.firstContour, source.contourCount);

@@ -128,6 +128,7 @@ private:
     void AddPoint(Type1CharStringState& state, bool onCurve);
     void ClosePath(Type1CharStringState& state);
 
+    static int64_t GlyphPointCount(const GlyphStore& store, const ParsedGlyph& glyph);
     void ComposeAccentedGlyphs();
     int32_t FindParsedGlyph(std::string_view name) const;
     bool IsFontSpecificEncoding() const;
