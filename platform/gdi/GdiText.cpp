@@ -19,7 +19,9 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace gdi::detail {
@@ -212,9 +214,23 @@ static const std::vector<FontCatalogEntry>& InstalledFonts() {
     return fonts;
 }
 
+namespace {
+
+/// Which file and face a request for a face name, weight and slant comes to.
+struct ResolvedFace {
+    bool found = false;
+    std::string filePath;
+    int faceIndex = 0;
+    std::string familyName;
+    int32_t weight = FW_NORMAL;
+    bool italic = false;
+};
+
+}  // namespace
+
 // The font fontconfig gives for a face it does not have: its substitution rules map the
 // platform's core faces onto metric-compatible ones (Arial onto Liberation Sans, ...).
-static bool SubstituteFont(const char* faceName, int weight, bool italic, NativeFont& out) {
+static bool SubstituteFont(const char* faceName, int weight, bool italic, ResolvedFace& out) {
     // A configuration of our own, kept for the process and freed at its end (fontconfig's
     // implicit one is never freed).
     static const std::unique_ptr<FcConfig, decltype(&FcConfigDestroy)> config(FcInitLoadConfigAndFonts(),
@@ -249,31 +265,60 @@ static bool SubstituteFont(const char* faceName, int weight, bool italic, Native
     return true;
 }
 
-HFONT CreateFontA(int height, int /*width*/, int /*escapement*/, int /*orientation*/, int weight, uint32_t italic,
-                  uint32_t underline, uint32_t /*strikeOut*/, uint32_t /*charSet*/, uint32_t /*outPrecision*/,
-                  uint32_t /*clipPrecision*/, uint32_t /*quality*/, uint32_t /*pitchAndFamily*/, const char* faceName) {
-    if (faceName == nullptr) faceName = "";
-    auto font = std::make_unique<NativeFont>();
+static ResolvedFace ResolveFace(const char* faceName, int weight, bool italic) {
+    ResolvedFace resolved;
     const FontCatalogEntry* best = nullptr;
     int bestScore = 0;
     for (const FontCatalogEntry& entry : InstalledFonts()) {
         if (faceName[0] == '\0' || strcasecmp(entry.faceName.c_str(), faceName) != 0) continue;
         // Slant matters more than weight: an upright request never gets an italic.
-        const int score = std::abs(entry.weight - weight) + ((entry.italic != (italic != 0)) ? 10000 : 0);
+        const int score = std::abs(entry.weight - weight) + ((entry.italic != italic) ? 10000 : 0);
         if (best == nullptr || score < bestScore) {
             best = &entry;
             bestScore = score;
         }
     }
     if (best != nullptr) {
-        font->filePath = best->filePath;
-        font->faceIndex = best->faceIndex;
-        font->familyName = best->faceName;
-        font->weight = best->weight;
-        font->italic = best->italic;
-    } else if (!SubstituteFont(faceName, weight, italic != 0, *font)) {
-        return nullptr;
+        resolved.found = true;
+        resolved.filePath = best->filePath;
+        resolved.faceIndex = best->faceIndex;
+        resolved.familyName = best->faceName;
+        resolved.weight = best->weight;
+        resolved.italic = best->italic;
+        return resolved;
     }
+    resolved.found = SubstituteFont(faceName, weight, italic, resolved);
+    return resolved;
+}
+
+// Every window, edit field and menu makes its fonts, mostly the same few: a face, weight and
+// slant are matched once for the process (the font list is read once too), and a request that
+// found nothing keeps finding nothing.
+static ResolvedFace MatchedFace(const char* faceName, int weight, bool italic) {
+    static std::mutex mutex;
+    static std::map<std::tuple<std::string, int, bool>, ResolvedFace> cache;
+    auto key = std::make_tuple(std::string(faceName), weight, italic);
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (auto found = cache.find(key); found != cache.end()) return found->second;
+    }
+    ResolvedFace resolved = ResolveFace(faceName, weight, italic);
+    const std::lock_guard<std::mutex> lock(mutex);
+    return cache.emplace(std::move(key), std::move(resolved)).first->second;
+}
+
+HFONT CreateFontA(int height, int /*width*/, int /*escapement*/, int /*orientation*/, int weight, uint32_t italic,
+                  uint32_t underline, uint32_t /*strikeOut*/, uint32_t /*charSet*/, uint32_t /*outPrecision*/,
+                  uint32_t /*clipPrecision*/, uint32_t /*quality*/, uint32_t /*pitchAndFamily*/, const char* faceName) {
+    if (faceName == nullptr) faceName = "";
+    const ResolvedFace face = MatchedFace(faceName, weight, italic != 0);
+    if (!face.found) return nullptr;
+    auto font = std::make_unique<NativeFont>();
+    font->filePath = face.filePath;
+    font->faceIndex = face.faceIndex;
+    font->familyName = face.familyName;
+    font->weight = face.weight;
+    font->italic = face.italic;
     font->underline = underline != 0;
     if (height < 0)
         font->emHeight = -double(height);

@@ -4,10 +4,14 @@
 
 #include <dlfcn.h>
 
+// Looked up once: the module stays where it was loaded, and every window asks for it, while
+// the lookup searches the whole symbol table of a large shared library.
 void* GetModuleInstance() {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&GetModuleInstance), &info) == 0) return nullptr;
-    return info.dli_fbase;
+    static void* const base = [] {
+        Dl_info info{};
+        return dladdr(reinterpret_cast<void*>(&GetModuleInstance), &info) != 0 ? info.dli_fbase : nullptr;
+    }();
+    return base;
 }
 
 void Beep() { GetUIServices().Beep(); }

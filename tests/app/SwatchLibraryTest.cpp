@@ -315,3 +315,36 @@ TEST_F(SwatchLibrary, MemorySnapshotWritesTheIndexesWhenAsked) {
     }
     EXPECT_NE(tolbtest::ReadWholeFile(index).find("Teal"), std::string::npos);
 }
+
+// Loading renders the thumbnails of the bin's swatches only; one off the grid gets its
+// thumbnail when it is first drawn, or when it is placed and written before that.
+TEST_F(SwatchLibrary, ASwatchOffTheGridRendersItsThumbnailWhenShownOrWritten) {
+    DravMaterialStyle* onGrid = AddMaterialSwatch("Gold", 0.9f);
+    onGrid->SetThumbnail(nullptr);
+    DravMaterialStyle* shown = AddMaterialSwatch("Jade", 0.1f);
+    DravMaterialStyle* written = AddMaterialSwatch("Rust", 0.6f);
+    for (DravMaterialStyle* style : {shown, written}) {
+        style->SetThumbnail(nullptr);
+        style->SetGridPosition(-1, -1);
+        style->GetMaterial()->SetAlwaysSaved(true);  // in use, so the load keeps it
+    }
+    int32_t count = -1;
+    Manager().LoadSwatches(SwatchKind::Material, count, false, false);
+    ASSERT_NE(onGrid->Thumbnail(), nullptr);
+    EXPECT_EQ(shown->Thumbnail(), nullptr);
+    EXPECT_EQ(written->Thumbnail(), nullptr);
+
+    const qvPicture* drawn = shown->GetThumbnail(50, 50);
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_EQ(drawn->GetWidth(), 50);
+
+    written->SetGridPosition(0, 1);
+    ASSERT_EQ(Manager().WriteMaterialSwatchIndex(written, false), 0);
+    ASSERT_NE(written->Thumbnail(), nullptr);
+    EXPECT_EQ(written->Thumbnail()->GetHeight(), 50);
+    WriteAndForgetMaterials();
+    Manager().LoadSwatches(SwatchKind::Material, count, true, false);
+    auto* reloaded = Materials().FindByName("Rust");
+    ASSERT_NE(reloaded, nullptr);
+    EXPECT_NE(reloaded->Thumbnail(), nullptr) << "the file kept the thumbnail";
+}

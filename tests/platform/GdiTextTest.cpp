@@ -25,19 +25,24 @@ struct FaceCase {
 const FaceCase kFaces[] = {
     {"Arial", FW_NORMAL, false, "LiberationSans-Regular.ttf"},
     {"arial", FW_BOLD, false, "LiberationSans-Bold.ttf"},
+    {"Arial", FW_NORMAL, true, "LiberationSans-Italic.ttf"},
     {"Times New Roman", FW_NORMAL, true, "LiberationSerif-Italic.ttf"},
     {"Courier New", FW_NORMAL, false, "LiberationMono-Regular.ttf"},
     {"Liberation Sans", FW_NORMAL, false, "LiberationSans-Regular.ttf"},
 };
 
+// The second round is answered from what the first matched: the weight and slant of a
+// request still choose the face.
 TEST(GdiText, FaceNamesMapToInstalledFonts) {
-    for (const FaceCase& c : kFaces) {
-        SCOPED_TRACE(c.face);
-        HFONT font = CreateFontA(-12, 0, 0, 0, c.weight, c.italic, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
-                                 CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, 0, c.face);
-        ASSERT_NE(font, nullptr);
-        EXPECT_EQ(FileName(font), c.file);
-        DeleteObject(font);
+    for (int round = 0; round < 2; ++round) {
+        for (const FaceCase& c : kFaces) {
+            SCOPED_TRACE(testing::Message() << c.face << " round " << round);
+            HFONT font = CreateFontA(-12, 0, 0, 0, c.weight, c.italic, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                                     CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, 0, c.face);
+            ASSERT_NE(font, nullptr);
+            EXPECT_EQ(FileName(font), c.file);
+            DeleteObject(font);
+        }
     }
     // A face nobody has still gives a font, as on the platform.
     HFONT unknown = CreateFontA(0, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "No Such Face 123");

@@ -88,6 +88,7 @@ int DravSceneManager::WriteSwatchIndex(SwatchKind kind, DravStyle* style, bool i
         DravStyle* entry = list->At(i);
         if (entry == nullptr) continue;
         if (!indexOnly && (style == nullptr || style == entry) && entry->IsPlaced()) {
+            if (entry->Thumbnail() == nullptr) entry->GetThumbnail(info.thumbnailWidth, info.thumbnailHeight);
             PathString swatchPath;
             if (BuildSwatchFilePath(kind, entry->GetName(), swatchPath)) {
                 AFileIO writer(entry, 0);
@@ -370,10 +371,13 @@ int DravSceneManager::LoadSwatches(SwatchKind kind, int32_t& outCount, bool rese
     }
 
     list->CompactLayout();
+    // The bin's swatches get their thumbnails now, and their files with them; a swatch off
+    // the grid renders its thumbnail when it is first drawn or written.
     bool anyRendered = false;
     for (int32_t i = 0; i < list->Count(); ++i) {
         bool rendered = false;
-        if (list->At(i) != nullptr) list->At(i)->GetThumbnail(info.thumbnailWidth, info.thumbnailHeight, &rendered);
+        if (list->At(i) != nullptr && list->At(i)->IsPlaced())
+            list->At(i)->GetThumbnail(info.thumbnailWidth, info.thumbnailHeight, &rendered);
         anyRendered |= rendered;
     }
     if (anyRendered) WriteSwatchIndex(kind, nullptr, false);
