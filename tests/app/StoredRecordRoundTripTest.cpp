@@ -4,16 +4,25 @@
 // putting awkward values into one line at a time; the swatch libraries of the four bins
 // likewise through their managers.
 
+#include "anim/AnimTrack.h"
+#include "anim/AnimTrackSegment.h"
+#include "app/DefaultScene.h"
 #include "app/RenderItemUnit.h"
 #include "foundation/AFile.h"
 #include "foundation/MemCmdIO.h"
+#include "managers/DravForcesManager.h"
+#include "managers/DravFrameManager.h"
 #include "managers/DravLightManager.h"
 #include "managers/DravLightingStyleManager.h"
 #include "managers/DravMaterialManager.h"
+#include "managers/DravObjectManager.h"
 #include "managers/DravObjectStyleManager.h"
+#include "managers/DravTrackManager.h"
 #include "managers/DravViewSet.h"
 #include "managers/swatches/DravPresetStyle.h"
 #include "materials/Gradient.h"
+#include "objects/ObjectP.h"
+#include "scene/SceneX.h"
 #include "toolkit/qvFrameTree.h"
 #include "ui/panels/Drav3DPanelUIState.h"
 #include "ui/panels/DravMaterialPanel.h"
@@ -25,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -155,6 +165,11 @@ TEST_F(StoredRecordRoundTrip, RecordsAreFixedPointsAfterOneRead) {
         {"DravObjectStylePanelUIState", [] { return std::unique_ptr<CommandEnabler>(NewObjectStylePanelUIState()); }, {}},
         {"DravMaterialStylePanelUIState", [] { return std::unique_ptr<CommandEnabler>(NewMaterialStylePanelUIState()); },
          {}},
+        // The managers' blocks of the settings file; the frame manager's holds the layout
+        // and every panel's state.
+        {"DravForcesManager", [] { return std::make_unique<DravForcesManager>(); }, {}},
+        {"DravFrameManager", [] { return std::make_unique<DravFrameManager>(); },
+         {WriteRecord(*app->GetFrameManager())}},
     };
     for (const RecordKind& kind : kKinds) {
         SCOPED_TRACE(kind.name);
@@ -222,6 +237,24 @@ TEST_F(StoredRecordRoundTrip, SwatchLibrariesAreFixedPointsAfterOneRead) {
             EXPECT_EQ(save(bin, dir.File("text3")), text2);
         }
     }
+}
+
+// The settings file (the scene manager's settings with the managers' blocks) saved by the
+// application, read by a new project and saved again, saves the same bytes the next time.
+TEST_F(StoredRecordRoundTrip, SettingsFileIsAFixedPointAfterOneRead) {
+    OpenNewScene();
+    std::string path, name;
+    DravSceneManager::SettingsFilePath(path, name);
+    const auto saveAndReopen = [&] {
+        EXPECT_EQ(Manager().SavePrefs(), 0);
+        const std::string text = tolbtest::ReadWholeFile(path);
+        OpenNewScene();
+        return text;
+    };
+    const std::string text1 = saveAndReopen();
+    ASSERT_FALSE(text1.empty());
+    const std::string text2 = saveAndReopen();
+    EXPECT_EQ(saveAndReopen(), text2);
 }
 
 }  // namespace
