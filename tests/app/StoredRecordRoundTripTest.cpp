@@ -239,6 +239,106 @@ TEST_F(StoredRecordRoundTrip, SwatchLibrariesAreFixedPointsAfterOneRead) {
     }
 }
 
+// A box on an object track (pose, transition, pose), the track selected: a scene of its
+// own for every preset applied, so that nothing of one preset stays for the next.
+struct PresetWorld {
+    using Kind = DravTrackManager::PresetKind;
+    PresetWorld() : scene(NewDefaultScene("presets", false)) {
+        objects.SetScene(scene.get());
+        tracks.SetScene(scene.get());
+        objects.SetTrackManager(&tracks);
+        ObjectP* box = CreateCubePrimitive(*scene, "Box", 40.0, 40.0, 40.0);
+        tracks.NewTrack("Object Track.1", {box}, DravTrackManager::kObjectTrack, true, true, true, false, -1, true);
+        EXPECT_EQ(tracks.InsertPose(0, 60, 89, -1, false), 0);
+        EXPECT_EQ(tracks.InsertTransition(0, 30, 59, nullptr), 0);
+        for (int32_t row = 0; row < tracks.TrackCount(); ++row) tracks.GetTrack(row)->SetSelected(row == 0);
+    }
+    /// Selects the segment a preset of the kind goes into: the transition, or the first pose.
+    void SelectFor(Kind kind) {
+        AnimTrack* track = tracks.GetTrack(0);
+        const int32_t wanted = kind == Kind::Transition || kind == Kind::PathAction ? 1 : 0;
+        for (int32_t i = 0; track != nullptr && i < track->SegmentCount(); ++i)
+            track->GetSegment(i)->selected = i == wanted;
+    }
+    std::unique_ptr<SceneX> scene;
+    DravObjectManager objects;
+    DravTrackManager tracks;
+};
+
+// An animation preset or a segment preset of each kind, applied to a track and saved again,
+// saves a text that applies and saves back to itself. The presets of the corpus and those
+// saved from a new track; the segment presets of the corpus also with awkward values put
+// in: every seed line, and a spread of the other lines (a track per apply is costly).
+TEST_F(StoredRecordRoundTrip, PresetsAreFixedPointsAfterOneApply) {
+    OpenNewScene();
+    using Kind = PresetWorld::Kind;
+    struct Preset {
+        const char* name;
+        bool animation;  // else a segment preset of the kind
+        Kind kind;
+        const char* corpus;  // empty: none
+    };
+    const Preset kPresets[] = {
+        {"animation", true, Kind::Pose, "animation-preset"},
+        {"pose", false, Kind::Pose, "pose-preset"},
+        {"pose action", false, Kind::PoseAction, "pose-action-preset"},
+        {"transition", false, Kind::Transition, "transition-preset"},
+        // Seeds above 2^31 - 1 (tick counts) and negative ones read back as written.
+        {"transition, large seeds", false, Kind::Transition, "transition-preset-large-seeds"},
+        {"path action", false, Kind::PathAction, ""},
+        {"fragmentation", false, Kind::Fragmentation, "fragmentation-preset"},
+    };
+    const std::string in = dir.File("in"), out = dir.File("out");
+    // The text saved after the preset (none: the new track's own) was applied; empty when
+    // the preset was refused or nothing was saved.
+    const auto applyAndSave = [&](const Preset& preset, const std::string* text) {
+        PresetWorld world;
+        world.SelectFor(preset.kind);
+        if (text != nullptr) {
+            EXPECT_TRUE(tolbtest::WriteWholeFile(in, *text));
+            const int applied = preset.animation
+                                    ? world.tracks.ApplyAnimationPreset(in.c_str())
+                                    : world.tracks.ApplySegmentPreset(preset.kind, 0, "in", true, in.c_str());
+            if (applied != 0) return std::string();
+            world.SelectFor(preset.kind);
+        }
+        std::filesystem::remove(out);
+        const int saved = preset.animation ? world.tracks.SaveAnimationPreset(out.c_str())
+                                           : world.tracks.SaveSegmentPreset(preset.kind, 0, "out", out.c_str());
+        return saved == 0 ? tolbtest::ReadWholeFile(out) : std::string();
+    };
+    for (const Preset& preset : kPresets) {
+        SCOPED_TRACE(preset.name);
+        std::vector<std::string> texts = {applyAndSave(preset, nullptr)};
+        ASSERT_FALSE(texts[0].empty()) << "a new track's preset was not saved";
+        if (preset.corpus[0] != '\0') {
+            const std::string corpus = Corpus("AnimationPresetFuzzer", preset.corpus);
+            ASSERT_FALSE(corpus.empty()) << "corpus file missing";
+            texts.push_back(corpus);
+            if (!preset.animation) {
+                const std::vector<std::string> lines = Lines(corpus);
+                const std::vector<std::string> generated = GeneratedTexts(corpus);
+                for (size_t i = 0; i < generated.size(); ++i) {
+                    // The line that holds the awkward value.
+                    const std::vector<std::string> changed = Lines(generated[i]);
+                    size_t at = 0;
+                    while (at < lines.size() && at < changed.size() && lines[at] == changed[at]) ++at;
+                    if (i % 12 == 0 || (at < lines.size() && lines[at].find("Seed ") != std::string::npos))
+                        texts.push_back(generated[i]);
+                }
+            }
+        }
+        for (size_t i = 0; i < texts.size(); ++i) {
+            const std::string text2 = applyAndSave(preset, &texts[i]);
+            if (text2.empty()) {
+                EXPECT_GE(i, 2u) << "refused:\n" << texts[i];  // only an awkward text may be refused
+                continue;
+            }
+            EXPECT_EQ(applyAndSave(preset, &text2), text2) << "from:\n" << texts[i];
+        }
+    }
+}
+
 // The settings file (the scene manager's settings with the managers' blocks) saved by the
 // application, read by a new project and saved again, saves the same bytes the next time.
 TEST_F(StoredRecordRoundTrip, SettingsFileIsAFixedPointAfterOneRead) {
