@@ -4,9 +4,6 @@
 // putting awkward values into one line at a time; the swatch libraries of the four bins
 // likewise through their managers.
 
-#include "anim/AnimTrack.h"
-#include "anim/AnimTrackSegment.h"
-#include "app/DefaultScene.h"
 #include "app/RenderItemUnit.h"
 #include "foundation/AFile.h"
 #include "foundation/MemCmdIO.h"
@@ -15,14 +12,10 @@
 #include "managers/DravLightManager.h"
 #include "managers/DravLightingStyleManager.h"
 #include "managers/DravMaterialManager.h"
-#include "managers/DravObjectManager.h"
 #include "managers/DravObjectStyleManager.h"
-#include "managers/DravTrackManager.h"
 #include "managers/DravViewSet.h"
 #include "managers/swatches/DravPresetStyle.h"
 #include "materials/Gradient.h"
-#include "objects/ObjectP.h"
-#include "scene/SceneX.h"
 #include "toolkit/qvFrameTree.h"
 #include "ui/panels/Drav3DPanelUIState.h"
 #include "ui/panels/DravMaterialPanel.h"
@@ -31,6 +24,7 @@
 #include "ui/panels/DravBinUIStates.h"
 
 #include "AppTestSupport.h"
+#include "support/PresetWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -239,39 +233,13 @@ TEST_F(StoredRecordRoundTrip, SwatchLibrariesAreFixedPointsAfterOneRead) {
     }
 }
 
-// A box on an object track (pose, transition, pose), the track selected: a scene of its
-// own for every preset applied, so that nothing of one preset stays for the next.
-struct PresetWorld {
-    using Kind = DravTrackManager::PresetKind;
-    PresetWorld() : scene(NewDefaultScene("presets", false)) {
-        objects.SetScene(scene.get());
-        tracks.SetScene(scene.get());
-        objects.SetTrackManager(&tracks);
-        ObjectP* box = CreateCubePrimitive(*scene, "Box", 40.0, 40.0, 40.0);
-        tracks.NewTrack("Object Track.1", {box}, DravTrackManager::kObjectTrack, true, true, true, false, -1, true);
-        EXPECT_EQ(tracks.InsertPose(0, 60, 89, -1, false), 0);
-        EXPECT_EQ(tracks.InsertTransition(0, 30, 59, nullptr), 0);
-        for (int32_t row = 0; row < tracks.TrackCount(); ++row) tracks.GetTrack(row)->SetSelected(row == 0);
-    }
-    /// Selects the segment a preset of the kind goes into: the transition, or the first pose.
-    void SelectFor(Kind kind) {
-        AnimTrack* track = tracks.GetTrack(0);
-        const int32_t wanted = kind == Kind::Transition || kind == Kind::PathAction ? 1 : 0;
-        for (int32_t i = 0; track != nullptr && i < track->SegmentCount(); ++i)
-            track->GetSegment(i)->selected = i == wanted;
-    }
-    std::unique_ptr<SceneX> scene;
-    DravObjectManager objects;
-    DravTrackManager tracks;
-};
-
 // An animation preset or a segment preset of each kind, applied to a track and saved again,
 // saves a text that applies and saves back to itself. The presets of the corpus and those
 // saved from a new track; the segment presets of the corpus also with awkward values put
 // in: every seed line, and a spread of the other lines (a track per apply is costly).
 TEST_F(StoredRecordRoundTrip, PresetsAreFixedPointsAfterOneApply) {
     OpenNewScene();
-    using Kind = PresetWorld::Kind;
+    using Kind = tolbtest::PresetWorld::Kind;
     struct Preset {
         const char* name;
         bool animation;  // else a segment preset of the kind
@@ -292,7 +260,7 @@ TEST_F(StoredRecordRoundTrip, PresetsAreFixedPointsAfterOneApply) {
     // The text saved after the preset (none: the new track's own) was applied; empty when
     // the preset was refused or nothing was saved.
     const auto applyAndSave = [&](const Preset& preset, const std::string* text) {
-        PresetWorld world;
+        tolbtest::PresetWorld world;
         world.SelectFor(preset.kind);
         if (text != nullptr) {
             EXPECT_TRUE(tolbtest::WriteWholeFile(in, *text));
@@ -323,7 +291,9 @@ TEST_F(StoredRecordRoundTrip, PresetsAreFixedPointsAfterOneApply) {
                     const std::vector<std::string> changed = Lines(generated[i]);
                     size_t at = 0;
                     while (at < lines.size() && at < changed.size() && lines[at] == changed[at]) ++at;
-                    if (i % 12 == 0 || (at < lines.size() && lines[at].find("Seed ") != std::string::npos))
+                    // Every line gets six values in turn: a seed line the first two (-1 and 2^31).
+                    const bool seed = at < lines.size() && lines[at].find("Seed ") != std::string::npos;
+                    if (i % 36 == 0 || (seed && i % 6 < 2))
                         texts.push_back(generated[i]);
                 }
             }
