@@ -10,6 +10,8 @@
 #include "scene/SceneX.h"
 #include "text/Font.h"
 
+#include "support/TestFontPaths.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -19,12 +21,16 @@
 #include <vector>
 
 // The printable ASCII characters of DejaVu Sans; null (the benchmark skipped) when the
-// font cannot be read.
+// font is not installed or cannot be read.
 static std::unique_ptr<tolbrane::Font> AsciiFont(benchmark::State& state) {
+    if (tolbtest::fonts::Missing(tolbtest::fonts::kDejaVuSans)) {
+        state.SkipWithError("DejaVu Sans not installed");
+        return nullptr;
+    }
     tolbrane::CodeList codes;
     for (uint16_t code = 32; code < 127; ++code) codes.Append(code);
     auto font = std::make_unique<tolbrane::Font>(false, tolbrane::Font::kTrueType, "DejaVu Sans",
-                                                 "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", &codes);
+                                                 tolbtest::fonts::kDejaVuSans, &codes);
     if (font->errorCode == 0) return font;
     state.SkipWithError("DejaVu Sans could not be read");
     return nullptr;

@@ -6,6 +6,8 @@
 
 #include "text/Font.h"
 
+#include "support/TestFontPaths.h"
+
 #include <benchmark/benchmark.h>
 
 #include <ft2build.h>
@@ -17,9 +19,9 @@
 namespace {
 
 const char* const kFonts[] = {
-    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-    "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf",
-    "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1",
+    tolbtest::fonts::kDejaVuSans,
+    tolbtest::fonts::kNimbusSansOtf,
+    tolbtest::fonts::kNimbusSansT1,
 };
 const int32_t kKinds[] = {tolbrane::Font::kTrueType, tolbrane::Font::kOpenType, tolbrane::Font::kType1};
 
@@ -65,8 +67,16 @@ std::vector<uint16_t> MappedCharacters(const char* path) {
     return codes;
 }
 
+/// Whether the font is missing here, the benchmark then skipped with a message.
+bool SkipMissingFont(benchmark::State& state, const char* path) {
+    if (!tolbtest::fonts::Missing(path)) return false;
+    state.SkipWithError("font not installed");
+    return true;
+}
+
 void BM_FontToOutlines(benchmark::State& state) {
     const char* path = kFonts[state.range(0)];
+    if (SkipMissingFont(state, path)) return;
     const std::vector<uint16_t> characters = state.range(1) == 0 ? MappedCharacters(path) : PrintableSubset().codes;
     for (auto _ : state) {
         tolbrane::CodeList codes;
@@ -99,6 +109,7 @@ int CountCubic(const FT_Vector*, const FT_Vector*, const FT_Vector*, void* user)
 
 void BM_FreeTypeLoadAndDecompose(benchmark::State& state) {
     const char* path = kFonts[state.range(0)];
+    if (SkipMissingFont(state, path)) return;
     const std::vector<uint16_t> characters =
         state.range(1) == 0 ? MappedCharacters(path) : PrintableSubset().unicode;
     FT_Outline_Funcs funcs = {CountMove, CountLine, CountConic, CountCubic, 0, 0};

@@ -37,7 +37,7 @@ PackedObjDB Grid(int n) {
     return mesh;
 }
 
-/// The 1M-triangle OBJ file, written once per run.
+/// The 1M-triangle OBJ file, written once per run; empty when it could not be written.
 const std::string& MillionTriangleObj() {
     static const std::string path = [] {
         const std::string file = (std::filesystem::temp_directory_path() / "tolb_bench_1m.obj").string();
@@ -45,14 +45,14 @@ const std::string& MillionTriangleObj() {
         auto* grid = new ObjectP(scene, "Grid", Grid(708));
         PointerArray list;
         list.Append(grid);
-        write_obj(file.c_str(), list, 1, false, "\n");
-        return file;
+        return write_obj(file.c_str(), list, 1, false, "\n") == 0 ? file : std::string();
     }();
     return path;
 }
 
 void BM_ObjRead1MTriangles(benchmark::State& state) {
     const std::string& path = MillionTriangleObj();
+    if (path.empty()) return state.SkipWithError("the OBJ file could not be written");
     for (auto _ : state) {
         SceneX scene;
         PointerArray created;
@@ -66,6 +66,7 @@ BENCHMARK(BM_ObjRead1MTriangles)->Unit(benchmark::kMillisecond)->Iterations(1);
 // vertices as our reader's packing does.
 void BM_ObjRead1MTrianglesAssimp(benchmark::State& state) {
     const std::string& path = MillionTriangleObj();
+    if (path.empty()) return state.SkipWithError("the OBJ file could not be written");
     for (auto _ : state) {
         Assimp::Importer importer;
         const aiScene* scene = importer.ReadFile(path, 0x2 /* aiProcess_JoinIdenticalVertices */);

@@ -7,6 +7,8 @@
 #include "geometry2d/Shape2DB.h"
 #include "text/Font.h"
 
+#include "support/TestFontPaths.h"
+
 #include "tests/geometry2d/PolyShape2TestLoops.h"
 
 #include <benchmark/benchmark.h>
@@ -119,7 +121,7 @@ const Point2ArrayList& GlyphParagraphLoops()
         for (int code = 32; code < 127; ++code)
             codes.Append(uint16_t(code));
         tolbrane::Font font(false, tolbrane::Font::kTrueType, "DejaVu Sans",
-                            "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", &codes);
+                            tolbtest::fonts::kDejaVuSans, &codes);
         if (font.errorCode != 0)
             return all;
         constexpr double kSize = 72.0;
@@ -164,12 +166,16 @@ PolyShape2 OrientedGlyphParagraph()
 // them) by our kernel and by Clipper.
 static void BM_PolyShape2UniteGlyphs(benchmark::State& state)
 {
+    if (tolbtest::fonts::Missing(tolbtest::fonts::kDejaVuSans))
+        return state.SkipWithError("DejaVu Sans not installed");
     RunUnite(state, OrientedGlyphParagraph());
 }
 BENCHMARK(BM_PolyShape2UniteGlyphs)->Unit(benchmark::kMillisecond);
 
 static void BM_ClipperUnionGlyphs(benchmark::State& state)
 {
+    if (tolbtest::fonts::Missing(tolbtest::fonts::kDejaVuSans))
+        return state.SkipWithError("DejaVu Sans not installed");
     RunClipperUnion(state, OrientedGlyphParagraph());
 }
 BENCHMARK(BM_ClipperUnionGlyphs)->Unit(benchmark::kMillisecond);

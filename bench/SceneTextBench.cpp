@@ -152,9 +152,15 @@ void BM_SceneTextFileWrite(benchmark::State& state) {
     for (auto _ : state) {
         BenchRoot root;
         AFileIO io(&root, 0);
-        io.OpenOutput(path.c_str());
+        if (io.OpenOutput(path.c_str()) != 0) {
+            state.SkipWithError("the file could not be created");
+            break;
+        }
         list.WriteBlock(io);
-        io.CloseOutput();
+        if (io.CloseOutput() != 0) {
+            state.SkipWithError("the file could not be written");
+            break;
+        }
         bytes += static_cast<int64_t>(std::filesystem::file_size(path));
     }
     state.SetBytesProcessed(bytes);
@@ -167,15 +173,19 @@ void BM_SceneTextFileRead(benchmark::State& state) {
     {
         BenchRoot root;
         AFileIO io(&root, 0);
-        io.OpenOutput(path.c_str());
+        if (io.OpenOutput(path.c_str()) != 0) return state.SkipWithError("the sample could not be written");
         SampleList().WriteBlock(io);
+        if (io.CloseOutput() != 0) return state.SkipWithError("the sample could not be written");
     }
     const int64_t size = static_cast<int64_t>(std::filesystem::file_size(path));
     for (auto _ : state) {
         BenchList list;
         BenchRoot root;
         AFileIO io(&root, 0);
-        io.OpenInput(path.c_str());
+        if (io.OpenInput(path.c_str()) != 0) {
+            state.SkipWithError("the sample could not be read");
+            break;
+        }
         ReadAll(io, list);
         if (list.records.size() != SampleList().records.size())
             state.SkipWithError("the text did not read back whole");

@@ -16,6 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         SceneX scene;
         AIParser parser(scene);
         parser.SetPath(path.c_str());
-        parser.Parse(false, nullptr, false, false);
+        (void)parser.Parse(false, nullptr, false, false);
     });
 }

@@ -14,6 +14,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::string path = tolbfuzz::WriteScratchFile("image", data, size);
         if (path.empty()) return;
         ImageBuffer image;
-        LoadImageFile(image, path.c_str());
+        (void)LoadImageFile(image, path.c_str());
     });
 }

@@ -26,19 +26,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (path.empty()) return;
         if (reader == 6) {
             ObjDB mesh;
-            ReadMeshText(mesh, path.c_str());
+            (void)ReadMeshText(mesh, path.c_str());
             return;
         }
         SceneX scene;
         PointerArray created;
         SceneMember& parent = *scene.GetRoot();
         switch (reader) {
-            case 0: read_obj(path.c_str(), parent, created); break;
-            case 1: read_3ds(path.c_str(), parent, created, nullptr); break;
-            case 2: read_lwo(path.c_str(), parent, created, nullptr); break;
-            case 3: read_dxf(path.c_str(), parent, created); break;
-            case 4: read_c4d(path.c_str(), parent, created); break;
-            default: read_fact(path.c_str(), parent, created); break;
+            case 0: (void)read_obj(path.c_str(), parent, created); break;
+            case 1: (void)read_3ds(path.c_str(), parent, created, nullptr); break;
+            case 2: (void)read_lwo(path.c_str(), parent, created, nullptr); break;
+            case 3: (void)read_dxf(path.c_str(), parent, created); break;
+            case 4: (void)read_c4d(path.c_str(), parent, created); break;
+            default: (void)read_fact(path.c_str(), parent, created); break;
         }
     });
 }

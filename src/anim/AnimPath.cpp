@@ -5,6 +5,7 @@
 #include "foundation/CommandIO.h"
 #include "foundation/Matrix4.h"
 #include "foundation/NameTable.h"
+#include "foundation/SceneTextValues.h"
 #include "foundation/RandomUnit.h"
 
 #include <algorithm>
@@ -268,8 +269,7 @@ static int StyleCommand(CommandIO& stream, CommandEnabler& object) {
 
 template <uint32_t AnimPath::*Field>
 static int SeedCommand(CommandIO& stream, CommandEnabler& object) {
-    int value = 0;
-    if (stream.ReadSwitch(&value) == kCommandOk) PathOf(object).*Field = uint32_t(value);
+    (void)scenetext::ReadSeed(stream, PathOf(object).*Field);  // a seed that cannot be read stays
     return kCommandOk;
 }
 

@@ -4,6 +4,7 @@
 
 #include "foundation/CommandIO.h"
 #include "foundation/NameTable.h"
+#include "foundation/SceneTextValues.h"
 
 #include <cmath>
 #include <cstring>
@@ -149,8 +150,7 @@ void AnimPathAction::RegisterCommands() {
         return kCommandOk;
     });
     RegisterCommand("randomSeed", [](CommandIO& stream, CommandEnabler& object) {
-        int value = 0;
-        if (stream.ReadSwitch(&value) == kCommandOk) Action(object).randomSeed = static_cast<uint32_t>(value);
+        (void)scenetext::ReadSeed(stream, Action(object).randomSeed);  // a seed that cannot be read stays
         return kCommandOk;
     });
     RegisterCommand("startTime", [](CommandIO& stream, CommandEnabler& object) {

@@ -133,7 +133,11 @@ int DravSceneManager::CollectFiles(bool keepReferences) {
             ShowCollectMessage("You must save your scene before Collecting Files.");
             return -1;
         }
-        SaveProject(projectPath.c_str(), false);
+        // The project is read back at the end: what could not be saved must not be lost.
+        if (SaveProject(projectPath.c_str(), false) != 0) {
+            ShowCollectMessage("Collection failed.\r\rThe project could not be saved: " + projectPath);
+            return -1;
+        }
         CopyPathForwardSlashes(start, projectPath.c_str());
     }
     // Reopens the saved project, so that the working scene keeps its former references.

@@ -20,6 +20,8 @@
 #include "toolkit/qvFilePath.h"
 #include "foundation/AFile.h"
 #include "foundation/AFileIO.h"
+#include "foundation/AttentionMessage.h"
+#include "foundation/SettingsNotSaved.h"
 #include "foundation/BusyCursor.h"
 #include "foundation/ByteString.h"
 #include "foundation/FileLock.h"
@@ -105,7 +107,7 @@ int DravSceneManager::ReadSceneFile(AFile& file, bool loadMedia, bool intoManage
     const int baseDepth = reader.StackDepth();
     reader.PushObject(intoManager ? static_cast<CommandEnabler*>(this) : scene.get());
     int result = ProcessCommands(reader, baseDepth, true, true);
-    file.Close();
+    (void)file.Close();  // read only: nothing to lose
     EnsureSceneBasics();
     // Pictures that are not where the project says are looked for, asking the user.
     if (loadMedia) LoadSceneMedia(nullptr, true, false);
@@ -231,7 +233,8 @@ int DravSceneManager::OpenProject(const char* path, bool rebuildUI, bool startup
         if (!startupPath.IsEmpty()) {
             AFile startup(startupPath.CStr());
             if (startup.OpenRead() == 0) {
-                ReadSceneFile(startup, true, true, startupFlag, true, clearMedia);
+                // Reading messages are shown as it reads; what was read is kept.
+                (void)ReadSceneFile(startup, true, true, startupFlag, true, clearMedia);
                 startupLoaded = true;
             }
         }
@@ -333,7 +336,7 @@ int DravSceneManager::SaveProject(const char* path, bool keepUndo) {
     int openResult = file.OpenWrite();
     if (openResult != 0) return openResult;
     int result = WriteSettingsFile(file, keepUndo);
-    file.Close();
+    if (file.Close() != 0 && result == 0) result = -1;
     if (!ours && result == 0) {
         if (!newLock.Held()) newLock.Acquire(fullPath.c_str());  // the file is new
         projectLock.Swap(newLock);
@@ -457,10 +460,7 @@ int DravSceneManager::SavePrefs() {
     SettingsFilePath(path, name);
     AFile file(path.c_str());
     if (file.OpenWrite() != 0) {
-        char message[600];
-        std::snprintf(message, sizeof message,
-                      "\rUnable to open '%s' file for writing.\r\rSettings may not be saved properly.", name.c_str());
-        ShowAppMessage(message);
+        ShowAppMessage(SettingsNotSavedMessage(name.c_str(), false).c_str());
         return -1;
     }
     if (scene == nullptr) EnsureSceneBasics();
@@ -472,7 +472,9 @@ int DravSceneManager::SavePrefs() {
         result = WriteSettingsFile(file, false);
         scene->SetWritingSettings(false);
     }
-    file.Close();
+    if (file.Close() != 0 && result == 0) result = -1;
+    if (result != 0) ShowAppMessage(SettingsNotSavedMessage(name.c_str(), true).c_str());
+    // Reports its own failure.
     if (TolbraneApp* app = GetApp(); app != nullptr && app->GetPrefs() != nullptr) app->GetPrefs()->SaveUserDrawnBevels();
     return result;
 }

@@ -229,7 +229,7 @@ bool MakeFileThumbnail(const char* path, std::string& outPath, std::unique_ptr<q
     outPath = path;
     const qvFileSpec spec(path);
     auto picture = std::make_unique<qvPicture>(37, 32, 24);
-    picture->LoadImageFile(spec.GetPath(), 37, 32);
+    (void)picture->LoadImageFile(spec.GetPath(), 37, 32);  // a picture that cannot be read leaves it blank
     outPicture = std::move(picture);
     return true;
 }

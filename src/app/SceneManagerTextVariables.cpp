@@ -56,7 +56,7 @@ void DravSceneManager::LoadTextVariableFile() {
         std::vector<std::string> row;
         if (ParseTextVariableLine(line, std::size_t(count), row)) textVariableRows.push_back(std::move(row));
     }
-    file.Close();
+    (void)file.Close();  // read only: nothing to lose
 }
 
 const std::vector<std::string>& DravSceneManager::GetTextVariableRow(int32_t index) const {

@@ -42,7 +42,8 @@ void TolbraneApp::DoFileCommand(int32_t id) {
         case 1001:
             if (!AskToSaveScene()) return;
             sceneManager->SavePrefs();
-            sceneManager->OpenProject(nullptr, true, true, false, true, true, false);
+            // A new project always opens (the default scene when the settings cannot be read).
+            (void)sceneManager->OpenProject(nullptr, true, true, false, true, true, false);
             projectPath.clear();
             return;
         case 1002:

@@ -14,7 +14,8 @@ static constexpr int64_t kMaxFileOffset = 0x7fffffff;
 
 AFile::AFile(const char* path) : path(path) {}
 
-AFile::~AFile() { Close(); }
+// A destructor cannot report: writers close (and check) before the file goes.
+AFile::~AFile() { (void)Close(); }
 
 int AFile::Reset() {
     path = nullptr;
@@ -28,7 +29,7 @@ int AFile::Reset() {
 }
 
 int AFile::OpenWith(int flags, bool mustBeFile) {
-    Close();
+    (void)Close();  // a failed write of the file open before was its writer's to check
     writeFailed = false;
     seekBase = 0;
     fileOffset = 0;
@@ -52,7 +53,7 @@ int AFile::OpenAppend(const char*, const char*, int) {
     if (OpenWith(O_WRONLY, true) != 0) return -1;
     off_t end = ::lseek(fd, 0, SEEK_END);
     if (end < 0) {
-        Close();
+        (void)Close();  // nothing written yet
         return -1;
     }
     fileOffset = end;

@@ -25,20 +25,24 @@ public:
     // closed. Read and append give -1 on failure; write and read-write give 1; every
     // open gives 0 on success, so callers test for a non-zero result.
     /// An existing file (not a folder) for reading.
-    int OpenRead(const char* fileType = nullptr, const char* creator = nullptr, int bufferSize = 0);
+    [[nodiscard]] int OpenRead(const char* fileType = nullptr, const char* creator = nullptr,
+                               int bufferSize = 0);
     /// An existing file for writing, positioned at its end.
-    int OpenAppend(const char* fileType = nullptr, const char* creator = nullptr, int bufferSize = 0);
+    [[nodiscard]] int OpenAppend(const char* fileType = nullptr, const char* creator = nullptr,
+                                 int bufferSize = 0);
     /// Creates the file, or empties an existing one, for writing.
-    int OpenWrite(const char* fileType = nullptr, const char* creator = nullptr, int bufferSize = 0);
+    [[nodiscard]] int OpenWrite(const char* fileType = nullptr, const char* creator = nullptr,
+                                int bufferSize = 0);
     /// Reading and writing, creating the file when absent.
-    int OpenReadWrite(const char* fileType = nullptr, const char* creator = nullptr, int bufferSize = 0);
+    [[nodiscard]] int OpenReadWrite(const char* fileType = nullptr, const char* creator = nullptr,
+                                    int bufferSize = 0);
 
     /// Writes out buffered bytes and closes; a closed file stays closed. 0, or -1 when a
     /// write since the open failed (so the file does not hold what was written).
-    int Close();
+    [[nodiscard]] int Close();
     bool IsOpen() const { return fd >= 0; }
     /// Writes out buffered bytes; 0, or -1 when a write since the open failed.
-    int Flush();
+    [[nodiscard]] int Flush();
     /// True when a write since the open failed.
     bool WriteFailed() const { return writeFailed; }
 

@@ -23,12 +23,12 @@ public:
     ~AFileIO() override;
 
     /// Opens the file for reading as the owned input; -1 when it cannot be opened.
-    int OpenInput(const char* path);
+    [[nodiscard]] int OpenInput(const char* path);
     /// The open file becomes the borrowed input; -1 when null.
     int AttachInputFile(AFile* file);
     /// Creates the file as the owned output; -1 (and no output) when it cannot be
     /// created.
-    int OpenOutput(const char* path);
+    [[nodiscard]] int OpenOutput(const char* path);
     /// Creates the file as the owned log; -1 (and no log) when it cannot be created.
     int OpenLog(const char* path);
     /// The open file becomes the borrowed output; -1 when null.
@@ -37,7 +37,7 @@ public:
     int AttachLogFile(AFile* file);
     /// Writes out and closes an owned output. 0, or -1 when any write of the output
     /// failed, so a save can tell that the file is incomplete.
-    int CloseOutput();
+    [[nodiscard]] int CloseOutput();
 
     /// The input file's current position becomes its seek base and the byte counter 0;
     /// -1 when there is no input or the base cannot be taken.

@@ -19,7 +19,8 @@ void ByteReader::Open(const char* text) {
     ToInternalPath(path, text != nullptr ? text : "", PathSource::Internal);
     file.reset(new (std::nothrow) AFile(path.CStr()));
     if (!file) RaiseFailure();
-    file->OpenRead();
+    // A file that cannot be opened reads as empty (size 0), as callers expect.
+    (void)file->OpenRead();
     fileSize = file->IsOpen() ? file->Size() : 0;
 }
 
@@ -42,7 +43,7 @@ void ByteReader::OpenMemory(const void* bytes, int count) {
 
 void ByteReader::Close() {
     if (file) {
-        file->Close();
+        (void)file->Close();  // read only: nothing to lose
         file.reset();
     }
     fileSize = 0;

@@ -74,6 +74,22 @@ int ReadSwitchByte(CommandIO& stream, uint8_t& out) {
     return kCommandOk;
 }
 
+int ReadSeed(CommandIO& stream, uint32_t& out) {
+    char token[64];
+    if (ReadToken(stream, token) != kCommandOk) return kCommandFailed;
+    if (std::strcmp(token, "on") == 0 || std::strcmp(token, "off") == 0) {
+        out = token[1] == 'n' ? 1u : 0u;
+        return kCommandOk;
+    }
+    const char* const last = token + std::strlen(token);
+    const char* const first = token[0] == '+' ? token + 1 : token;
+    long long value = 0;
+    const auto [end, error] = std::from_chars(first, last, value);
+    if (error != std::errc() || end == first || value < INT32_MIN || value > int64_t(UINT32_MAX)) return kCommandFailed;
+    out = uint32_t(value);
+    return kCommandOk;
+}
+
 int ReadToken(CommandIO& stream, char* buffer, int size) {
     if (size <= 0) return kCommandFailed;
     buffer[0] = '\0';

@@ -30,6 +30,10 @@ namespace scenetext {
 [[nodiscard]] int ReadSwitchFlag(CommandIO& stream, bool& out);
 /// A switch into a 0/1 byte field.
 [[nodiscard]] int ReadSwitchByte(CommandIO& stream, uint8_t& out);
+/// A 32-bit unsigned seed, as its writers print it ("%ld"): any integer from -2^31 to
+/// 2^32 - 1, taken modulo 2^32, or "on" (1) and "off" (0). A seed above 2^31 - 1 (a tick
+/// count after 25 days) reads back as written.
+[[nodiscard]] int ReadSeed(CommandIO& stream, uint32_t& out);
 
 /// One token into buffer, cut to size - 1 characters and always terminated.
 [[nodiscard]] int ReadToken(CommandIO& stream, char* buffer, int size);

@@ -16,9 +16,9 @@ public:
     ~TerminalIO() override;
 
     /// Replaces the input with the file opened for reading; -1 when it cannot be opened.
-    int OpenInput(const char* path);
+    [[nodiscard]] int OpenInput(const char* path);
     /// Replaces the output with the file opened for writing; -1 when it cannot be opened.
-    int OpenOutput(const char* path);
+    [[nodiscard]] int OpenOutput(const char* path);
     /// Replaces the log with the file opened for writing; -1 when it cannot be opened.
     int OpenLog(const char* path);
     std::FILE* Output() const { return output; }

@@ -80,7 +80,8 @@ int TolbranePlug::StartApp(TolbraneApp* existing, bool) {
     DravSceneManager* manager = app->GetSceneManager();
     if (manager == nullptr) return -1;
     manager->EnsureSceneBasics();
-    manager->OpenProject(nullptr, false, true, false, false, false, false);
+    // A new project always opens (the default scene when the settings cannot be read).
+    (void)manager->OpenProject(nullptr, false, true, false, false, false, false);
     return 0;
 }
 

@@ -74,7 +74,7 @@ public:
     /// project. 0, or -1 when the application cannot be initialised.
     virtual int StartApp(TolbraneApp* existing, bool showStartup);
     /// Called after the scene was written; non-zero when it ended the stream itself.
-    virtual int WriteExtraFlatData(MemCmdIO& stream);
+    [[nodiscard]] virtual int WriteExtraFlatData(MemCmdIO& stream);
     /// The scene (with the scene option) as scene-command text in a new host handle from
     /// byte 8, ended by "**EndOfStream**"; null when nothing could be written.
     HostHandle WriteSceneToMemory();

@@ -59,7 +59,8 @@ public:
     /// Reads the whole file: with perLayer one profile per layer (only the named layer when
     /// a name is given), with singleProfile everything into one profile, with ignoreGroups
     /// groups do not make profiles of their own. True on success; else see `Status`.
-    virtual bool Parse(bool perLayer, const char* layerName, bool singleProfile, bool ignoreGroups);
+    [[nodiscard]] virtual bool Parse(bool perLayer, const char* layerName, bool singleProfile,
+                                     bool ignoreGroups);
     virtual void SetPath(const char* path);
     /// Forgets every record (the profiles stay members of the scene).
     virtual void FreeRecords();
@@ -166,4 +167,4 @@ enum class IllustratorLoad { Loaded, Unreadable, NoPaths, NoLayer };
 /// Reads the profile's Illustrator file again into its outline: the paths of the layer the
 /// profile names, or every path of the file when it names none. The outline is replaced
 /// only when paths were found.
-IllustratorLoad LoadIllustratorProfile(ProfileI& profile);
+[[nodiscard]] IllustratorLoad LoadIllustratorProfile(ProfileI& profile);

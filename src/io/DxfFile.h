@@ -8,12 +8,13 @@ class SceneMember;
 /// an AutoCAD DXF entity section of "3DFACE" entities, one layer per section, each with
 /// the colour number nearest to its material's colour; lineEnd ends every line. Returns
 /// 0, or -1 when the file cannot be created or a mesh has no polygon.
-int write_dxf(const char* path, PointerArray objects, bool bake, int quality, const char* lineEnd);
+[[nodiscard]] int write_dxf(const char* path, PointerArray objects, bool bake, int quality,
+                            const char* lineEnd);
 
 /// Reads the "3DFACE" entities of a DXF file into custom-geometry objects under the parent
 /// (one per layer), appended to created; colour numbers become materials "DXF color <n>".
 /// Returns 0, or -1 when the file cannot be opened or its entity section is incomplete.
-int read_dxf(const char* path, SceneMember& parent, PointerArray& created);
+[[nodiscard]] int read_dxf(const char* path, SceneMember& parent, PointerArray& created);
 
 /// The colour (red, green, blue, 0 to 1) of a DXF colour number 1 to 256; black for any
 /// other number.

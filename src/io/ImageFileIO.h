@@ -14,9 +14,9 @@ bool CanReadImageFile(const char* path);
 /// conversion to 32 bits. The alpha-channel flag is set for files that carry alpha, the
 /// partial-alpha flag when a loaded alpha is below 1. 0, or -1 (record unchanged) for a
 /// file that cannot be read or has another pixel type (48-bit, floating point, ...).
-int32_t LoadImageFile(ImageBuffer& image, const char* path);
+[[nodiscard]] int32_t LoadImageFile(ImageBuffer& image, const char* path);
 
 /// Saves the record's float pixels as a 24-bit (or with alpha 32-bit) file of the format
 /// the file name gives; row 0 becomes the top of the saved picture. 0, or -1 when the
 /// name gives no writable format, the record is not float, or the save fails.
-int32_t SaveImageFile(const ImageBuffer& image, const char* path, bool withAlpha);
+[[nodiscard]] int32_t SaveImageFile(const ImageBuffer& image, const char* path, bool withAlpha);

@@ -87,7 +87,7 @@ int ReadMeshText(GeometryInterface& mesh, const char* path) {
                      allTex ? texList.Data() : nullptr, allNormals ? corners : 0,
                      allNormals ? normalList.Data() : nullptr, -1);
     }
-    file.Close();
+    (void)file.Close();  // read only: nothing to lose
     return 0;
 }
 

@@ -7,4 +7,4 @@ class GeometryInterface;
 /// corner that names no item read so far is left out of its element (an element left with
 /// no corner is not added). All elements get part -1. Returns 0 when the file was read to
 /// its end, -1 when it cannot be opened (the mesh is then unchanged).
-int ReadMeshText(GeometryInterface& mesh, const char* path);
+[[nodiscard]] int ReadMeshText(GeometryInterface& mesh, const char* path);

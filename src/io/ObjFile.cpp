@@ -326,7 +326,7 @@ int read_obj(const char* path, SceneMember& parent, PointerArray& created) {
         if (!continues) reader.Emit();
     }
     if (reader.inElement) reader.Emit();
-    file.Close();
+    (void)file.Close();  // read only: nothing to lose
 
     PackedObjDB& mesh = reader.mesh;
     if (mesh.VertexCount() == 0) mesh.PackLooseVertices();

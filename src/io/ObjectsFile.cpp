@@ -51,7 +51,7 @@ int exportObjectsFile(const char* path, PointerArray selection) {
     }
     // Nothing left to write: an empty file is no success.
     if (kept.Count() == 0 && blocks.empty()) {
-        file.Close();
+        (void)file.Close();  // nothing written: the file is removed
         std::remove(path);
         return -1;
     }
@@ -73,8 +73,8 @@ int exportObjectsFile(const char* path, PointerArray selection) {
     copy.MergeScene(*working, nullptr, nullptr, false);
     copy.KeepOnlyObjects(kept);
     const int result = copy.WriteObjectsFileMembers(writer);
-    writer.CloseOutput();
-    return file.Close() == 0 ? result : -1;
+    const bool flushed = writer.CloseOutput() == 0;
+    return file.Close() == 0 && flushed ? result : -1;
 }
 
 int importObjectsFile(const char* path, SceneMember& parent, PointerArray& newObjects) {
@@ -100,7 +100,7 @@ int importObjectsFile(const char* path, SceneMember& parent, PointerArray& newOb
         if (result == kCommandEndOfInput) break;
         if (result != kCommandOk) return result;
     }
-    file.Close();
+    (void)file.Close();  // read only: nothing to lose
 
     const int32_t before = working->ObjectCount();
     working->MergeScene(*side, [](SceneMember*, SceneMember*) { return int32_t(4); }, nullptr, false);

@@ -9,10 +9,10 @@ class SceneMember;
 /// file of scene-command text. The working scene is the selection's scene and is not
 /// changed: the file is written from a copy. Returns 0 (also for an empty selection, which
 /// leaves an empty file), -1 when the file cannot be created, else the writer's result.
-int exportObjectsFile(const char* path, PointerArray selection);
+[[nodiscard]] int exportObjectsFile(const char* path, PointerArray selection);
 
 /// Reads an objects file into a side scene and merges it into the parent's scene; members
 /// whose names are taken arrive under unique names. The new objects are placed under the
 /// parent (keeping their world placement) and appended to newObjects. Returns 0, -1 when
 /// the file cannot be opened, else the reader's error (nothing merged then).
-int importObjectsFile(const char* path, SceneMember& parent, PointerArray& newObjects);
+[[nodiscard]] int importObjectsFile(const char* path, SceneMember& parent, PointerArray& newObjects);

@@ -9,6 +9,7 @@
 #include "foundation/AFile.h"
 #include "foundation/AFileIO.h"
 #include "foundation/AttentionMessage.h"
+#include "foundation/SettingsNotSaved.h"
 #include "foundation/ByteString.h"
 #include "foundation/CommandIO.h"
 #include "foundation/Failure.h"
@@ -360,10 +361,7 @@ int DravFrameManager::SaveWorkspaceFolder(int32_t folder) {
     if (path.empty()) return -1;
     AFileIO writer(nullptr, 0);
     if (writer.OpenOutput(path.c_str()) != 0) {
-        char message[600];
-        std::snprintf(message, sizeof message,
-                      "\rUnable to open '%s' file for writing.\r\rSettings may not be saved properly.", path.c_str());
-        ShowAttentionMessage(message);
+        ShowAttentionMessage(SettingsNotSavedMessage(path.c_str(), false).c_str());
         return -1;
     }
     int result = 0;
@@ -381,6 +379,7 @@ int DravFrameManager::SaveWorkspaceFolder(int32_t folder) {
         for (const auto& tree : folder == 0 ? systemWorkspaces : userWorkspaces) result |= tree->WriteBlock(writer);
     }
     if (writer.CloseOutput() != 0) result = -1;
+    if (result != 0) ShowAttentionMessage(SettingsNotSavedMessage(path.c_str(), true).c_str());
     return result == 0 ? 0 : -1;
 }
 

@@ -61,15 +61,16 @@ public:
     /// Reads the file "<name>.qgr" of the library folder into the record: 0, -1 when the
     /// file is missing, the name refused or the file sets no name, else the first failing
     /// command's code.
-    int LoadGradientFile(const char* folder, const char* name, DravPresetStyle& record);
+    [[nodiscard]] int LoadGradientFile(const char* folder, const char* name, DravPresetStyle& record);
     /// Writes the record (when given, with a name) as "<name>.qgr" in the library folder,
     /// then with `writeIndex` and a list the folder's "Gradient List.idx" from the list's
     /// names. Failures are reported with an attention message; 0 or the first error code.
-    int SaveGradientFile(const char* folder, const char* name, DravPresetStyle* record, bool writeIndex,
-                         const std::vector<DravPresetStyle*>* list);
-    int LoadPreset(const char* name, DravPresetStyle& record);
+    [[nodiscard]] int SaveGradientFile(const char* folder, const char* name, DravPresetStyle* record,
+                                       bool writeIndex, const std::vector<DravPresetStyle*>* list);
+    [[nodiscard]] int LoadPreset(const char* name, DravPresetStyle& record);
     /// As `SaveGradientFile` for "Tintavore Presets"; its index lists the names.
-    int SavePreset(const char* name, DravPresetStyle* record, bool writeIndex, const std::vector<std::string>* names);
+    [[nodiscard]] int SavePreset(const char* name, DravPresetStyle* record, bool writeIndex,
+                                 const std::vector<std::string>* names);
     bool PresetExists(const char* name);
     /// The names of the folder's index, then its ".qgr" files the index lacks.
     void ListGradientFiles(const char* folder, std::vector<std::string>& outNames);
@@ -78,7 +79,8 @@ public:
     bool PresetPath(const char* fileName, PathString& out);
     /// The path of a file in a folder under the user's documents folder.
     static PathString& DocumentsPath(const char* subFolder, const char* fileName, PathString& out);
-    int LoadDocumentsGradientFile(const char* subFolder, const char* name, DravPresetStyle& record);
+    [[nodiscard]] int LoadDocumentsGradientFile(const char* subFolder, const char* name,
+                                                DravPresetStyle& record);
     /// Appends to the list a record (holding a new `Gradient`) for every file of the
     /// documents folder that loads: those the index names first, then the folder's other
     /// ".qgr" files. Returns 1.
@@ -93,10 +95,10 @@ public:
 
     /// The record's body (thumbnails raw) into the handle from byte `start` on, closed with
     /// the end marker; 0 or the error.
-    int WriteToMemory(DravPresetStyle& record, HostHandle handle, int start);
+    [[nodiscard]] int WriteToMemory(DravPresetStyle& record, HostHandle handle, int start);
     /// Reads the record from the handle; each reading message is shown as an attention
     /// message. 0 at the end, else the first failing code.
-    int ReadFromMemory(DravPresetStyle& record, HostHandle handle, int start);
+    [[nodiscard]] int ReadFromMemory(DravPresetStyle& record, HostHandle handle, int start);
 
     // ---- Progress and rendering ------------------------------------------------------------
 
@@ -123,9 +125,10 @@ public:
 private:
     friend struct GradientManagerCommands;
 
-    int LoadFile(const PathString& path, DravPresetStyle& record);
-    int SaveFiles(const char* folder, const char* indexName, const char* extension, const char* name,
-                  DravPresetStyle* record, bool writeIndex, const std::vector<std::string>* indexNames);
+    [[nodiscard]] int LoadFile(const PathString& path, DravPresetStyle& record);
+    [[nodiscard]] int SaveFiles(const char* folder, const char* indexName, const char* extension,
+                                const char* name, DravPresetStyle* record, bool writeIndex,
+                                const std::vector<std::string>* indexNames);
 
     GradientProgress areaProgress;
     ProgressCallback progressCallback = nullptr;

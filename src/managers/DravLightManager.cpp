@@ -43,9 +43,9 @@ DravLightManager::DravLightManager() : list(std::make_unique<StyleList>(kColumns
 DravLightManager::~DravLightManager() = default;
 
 int DravLightManager::WriteBody(CommandIO& stream) {
-    if (libraryScene != nullptr) libraryScene->WriteBlock(stream);
-    WritePlacedRecords(stream, *list);
-    return 0;
+    const int scene = libraryScene != nullptr ? libraryScene->WriteBlock(stream) : 0;
+    const int records = WritePlacedRecords(stream, *list);
+    return scene != 0 || records != 0 ? -1 : 0;
 }
 
 int DravLightManager::SaveLibrary(AFile& file) {

@@ -35,12 +35,12 @@ public:
     StyleList& Styles() const { return *list; }
 
     /// Writes the light-bin scene and the placed records into the open file; 0 or -1.
-    int SaveLibrary(AFile& file);
+    [[nodiscard]] int SaveLibrary(AFile& file);
     /// Reads a library file; its lights join the light-bin scene (under new unique names
     /// when taken, without asking) and its swatches go below the existing rows. With
     /// `replace` the bin's swatches, their files and lights go first. 0 or the first
     /// failing command's result.
-    int LoadLibrary(AFile& file, bool replace);
+    [[nodiscard]] int LoadLibrary(AFile& file, bool replace);
     /// Deletes the (selected) swatches and their lights, with their files when asked.
     void DeleteStyles(bool selectedOnly, bool deleteFiles);
     void DeleteAllStyles();

@@ -43,8 +43,7 @@ DravLightingStyleManager::DravLightingStyleManager() : list(std::make_unique<Sty
 DravLightingStyleManager::~DravLightingStyleManager() = default;
 
 int DravLightingStyleManager::WriteBody(CommandIO& stream) {
-    WritePlacedRecords(stream, *list);
-    return 0;
+    return WritePlacedRecords(stream, *list);
 }
 
 int DravLightingStyleManager::SaveLibrary(AFile& file) {

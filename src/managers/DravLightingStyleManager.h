@@ -29,11 +29,11 @@ public:
     StyleList& Styles() const { return *list; }
 
     /// Writes the placed records into the open file, the working scene as root; 0 or -1.
-    int SaveLibrary(AFile& file);
+    [[nodiscard]] int SaveLibrary(AFile& file);
     /// Reads a library file below the existing rows; a name the bin already has is asked
     /// about once per load ("Replace old" takes the old swatch's cell, "Ignore new" skips,
     /// otherwise the new one comes under a unique name). 0 or the first failing result.
-    int LoadLibrary(AFile& file, bool replace);
+    [[nodiscard]] int LoadLibrary(AFile& file, bool replace);
     /// Puts the style's lights into the scene index by index, keeping the scene lights'
     /// names, as one undo step. False (no light changed) when the style has fewer lights.
     bool ApplyLightingStyle(DravLightingStyle* style, SceneX* scene);

@@ -63,9 +63,9 @@ DravMaterialManager::DravMaterialManager() : list(std::make_unique<StyleList>(kC
 DravMaterialManager::~DravMaterialManager() = default;
 
 int DravMaterialManager::WriteBody(CommandIO& stream) {
-    if (libraryScene != nullptr) libraryScene->WriteBlock(stream);
-    WritePlacedRecords(stream, *list);
-    return 0;
+    const int scene = libraryScene != nullptr ? libraryScene->WriteBlock(stream) : 0;
+    const int records = WritePlacedRecords(stream, *list);
+    return scene != 0 || records != 0 ? -1 : 0;
 }
 
 int DravMaterialManager::SaveLibrary(AFile& file) {

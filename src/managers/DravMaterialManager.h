@@ -51,12 +51,12 @@ public:
     StyleList& Styles() const { return *list; }
 
     /// Writes the placed swatches' materials and records into the open file; 0 or -1.
-    int SaveLibrary(AFile& file);
+    [[nodiscard]] int SaveLibrary(AFile& file);
     /// Reads a library file into the bin below the existing rows; with `replace` the bin's
     /// swatches and their files go first. Name clashes with the working scene's materials
     /// are asked once ("Replace old", "Rename new", "Ignore new"). 0, or the first failing
     /// command's result (what was read before it is merged).
-    int LoadLibrary(AFile& file, bool replace);
+    [[nodiscard]] int LoadLibrary(AFile& file, bool replace);
     /// Deletes the (selected) swatches from the last to the first, with their files when
     /// asked; with deleted files the bin closes its gaps and the index is rewritten.
     void DeleteStyles(bool selectedOnly, bool deleteFiles);

@@ -294,7 +294,8 @@ int32_t DravObjectManager::ImportIllustratorPaths(const char* path, PathsMode mo
     if (defaultStyle == nullptr) RaiseFailure();
     AIParser parser(sc);
     parser.SetPath(path);
-    parser.Parse(mode == PathsMode::PerLayer, nullptr, mode == PathsMode::WholeFile, ignoreGroups);
+    // A file that cannot be read gives no records: "no usable paths" is shown below.
+    (void)parser.Parse(mode == PathsMode::PerLayer, nullptr, mode == PathsMode::WholeFile, ignoreGroups);
 
     if (centre) {
         PolygonBox all;
@@ -392,7 +393,7 @@ int32_t DravObjectManager::ReplaceLayerOutline(const char* path, Object* object,
     SceneX side("TempReplaceScene");
     AIParser parser(side);
     parser.SetPath(path);
-    parser.Parse(true, layerName, false, false);
+    (void)parser.Parse(true, layerName, false, false);  // no records is shown below
     if (parser.Records().empty()) {
         ShowAttentionMessage(kLayerGone);
         return 205;
@@ -417,7 +418,7 @@ int32_t DravObjectManager::ReplaceLayerCycle(const char* path, Profile& layerCyc
     if (scene == nullptr || cycle == nullptr) return 205;
     AIParser parser(*scene);
     parser.SetPath(path);
-    parser.Parse(true, nullptr, false, false);
+    (void)parser.Parse(true, nullptr, false, false);  // no records is shown below
     if (parser.Records().empty()) {
         ShowAttentionMessage(kNoUsablePaths);
         return 205;
@@ -435,7 +436,7 @@ int32_t DravObjectManager::ReplaceOutlineFromFile(const char* path, Object* obje
     if (scene == nullptr || extruded == nullptr) return 207;
     AIParser parser(*scene);
     parser.SetPath(path);
-    parser.Parse(false, nullptr, true, false);
+    (void)parser.Parse(false, nullptr, true, false);  // no records is shown below
     if (parser.Records().empty()) {
         ShowAttentionMessage(kNoUsablePaths);
         return 207;

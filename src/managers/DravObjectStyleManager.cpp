@@ -50,9 +50,9 @@ DravObjectStyleManager::DravObjectStyleManager() : list(std::make_unique<StyleLi
 DravObjectStyleManager::~DravObjectStyleManager() = default;
 
 int DravObjectStyleManager::WriteBody(CommandIO& stream) {
-    if (librarySceneTemp != nullptr) librarySceneTemp->WriteBlock(stream);
-    WritePlacedRecords(stream, *list);
-    return 0;
+    const int scene = librarySceneTemp != nullptr ? librarySceneTemp->WriteBlock(stream) : 0;
+    const int records = WritePlacedRecords(stream, *list);
+    return scene != 0 || records != 0 ? -1 : 0;
 }
 
 int DravObjectStyleManager::WriteLibrary(AFile& file) {

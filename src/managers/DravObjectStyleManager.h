@@ -35,14 +35,14 @@ public:
     StyleList& Styles() const { return *list; }
 
     /// Writes the placed swatches' styles and records into the open file; 0 or -1.
-    int WriteLibrary(AFile& file);
+    [[nodiscard]] int WriteLibrary(AFile& file);
     /// Reads a library file and merges it into the working scene and the bin: styles whose
     /// names the scene holds are asked about once ("Replace old", "Rename new", "Ignore
     /// new"), and so are clashing materials. The file is read completely before anything
     /// changes: with `replaceAll` the bin's swatches and files go only once the file has
     /// been read, and a file that yields no style leaves the bin as it was. 0, or -1 when
     /// nothing could be read.
-    int ReadLibrary(AFile& file, bool replaceAll);
+    [[nodiscard]] int ReadLibrary(AFile& file, bool replaceAll);
     /// The first record named exactly so, or null.
     DravObjectStyle* FindStyle(const char* name) const;
     void DeleteStyles(bool selectedOnly, bool deleteFiles);

@@ -12,6 +12,7 @@
 #include "toolkit/qvSwitches.h"
 #include "foundation/AFileIO.h"
 #include "foundation/AttentionMessage.h"
+#include "foundation/SettingsNotSaved.h"
 #include "foundation/FilePaths.h"
 #include "foundation/Folders.h"
 #include "foundation/PathString.h"
@@ -77,11 +78,7 @@ int DravPrefs::SaveUserDrawnBevels() {
     GetAppDataFolder(path, kUserDrawnBevelsFile);
     AFileIO writer(nullptr, 0);
     if (writer.OpenOutput(path.CStr()) != 0) {
-        char message[600];
-        std::snprintf(message, sizeof message,
-                      "\rUnable to open '%s' file for writing.\r\rSettings may not be saved properly.",
-                      kUserDrawnBevelsFile);
-        ShowAttentionMessage(message);
+        ShowAttentionMessage(SettingsNotSavedMessage(kUserDrawnBevelsFile, false).c_str());
         return -1;
     }
     ProgramSettings& program = GetProgramSettings();
@@ -92,7 +89,9 @@ int DravPrefs::SaveUserDrawnBevels() {
         if (profile != nullptr) profile->WriteBlock(writer);
     }
     program.saveMode = savedMode;
-    return writer.CloseOutput() == 0 ? 0 : -1;
+    if (writer.CloseOutput() == 0) return 0;
+    ShowAttentionMessage(SettingsNotSavedMessage(kUserDrawnBevelsFile, true).c_str());
+    return -1;
 }
 
 void DravPrefs::SetShaderTextureWidth(int32_t width) {

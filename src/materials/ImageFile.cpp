@@ -131,7 +131,7 @@ int32_t ImageFile::CheckFile(const LocateCallback& locate, bool* outMissing, boo
         missing = true;
         return answer == -3 ? -3 : 0;
     }
-    file.Close();
+    (void)file.Close();  // opened only to see that the picture is there
     if (IsPlaceholderThumbnail()) {
         DropTexture();
         missing = false;

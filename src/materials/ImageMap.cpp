@@ -2,9 +2,7 @@
 
 #include "materials/ImageFile.h"
 
-#include "render/ImageBuffer.h"
-#include "render/ImageSampler.h"
-#include "render/MediaCache.h"
+#include "materials/MediaLinks.h"
 #include "scene/SceneX.h"
 #include "foundation/CommandIO.h"
 #include "foundation/FilePaths.h"
@@ -193,19 +191,16 @@ void ImageMap::SetThumbnail(qvPicture* picture, bool copy) {
 }
 
 void ImageMap::GetMediaSize(int32_t& outWidth, int32_t& outHeight, bool allowMissing) {
-    outWidth = 0;
-    outHeight = 0;
-    if (MediaCache* cache = GetMediaCache(); cache != nullptr)
-        (void)cache->GetMediaSize(this, CurrentSceneTime(), outWidth, outHeight, allowMissing);
+    MediaSizeAt(*this, CurrentSceneTime(), outWidth, outHeight, allowMissing);
 }
 
 double ImageMap::MediaTime(double t) const {
     const ImageFile* file = GetImageFile();
     const MediaEntry* entry = file != nullptr ? file->GetTexture() : nullptr;
     if (entry == nullptr) return t;
-    const double d = entry->mediaLength;
+    const double d = MediaLengthOf(*entry);
     const double s = startTime;
-    if (s < 0.0 || t == -10.0) return entry->mediaTime;
+    if (s < 0.0 || t == -10.0) return MediaTimeOf(*entry);
     if (t == -2.0) return d * 0.5;
     double x = t - s;
     if (std::fabs(x) < 0.001) x = 0.0;
@@ -220,23 +215,15 @@ double ImageMap::MediaTime(double t) const {
 }
 
 ImageBuffer* ImageMap::GetImage() {
-    MediaCache* cache = GetMediaCache();
-    if (cache == nullptr) return nullptr;
-    MediaEntry* entry = cache->GetTexture(this, CurrentSceneTime(), true, true);
-    return entry != nullptr ? entry->GetImage(true) : nullptr;
-}
-
-static MediaEntry* EntryAt(ImageMap* map, double time, bool purge) {
-    MediaCache* cache = GetMediaCache();
-    return cache != nullptr ? cache->GetTexture(map, time, true, purge) : nullptr;
+    MediaEntry* entry = MediaTextureAt(*this, CurrentSceneTime(), true);
+    return entry != nullptr ? MediaImageOf(*entry, true) : nullptr;
 }
 
 int32_t ImageMap::AverageColor(double ua, double va, double ub, double vb, double time, int32_t& ok,
                                FloatColor& out) {
-    MediaEntry* entry = EntryAt(this, time, true);
-    ImageSampler* sampler = entry != nullptr ? entry->GetSampler() : nullptr;
+    MediaEntry* entry = MediaTextureAt(*this, time, true);
     ok = 0;
-    if (sampler == nullptr || sampler->GetWidth() < 1 || sampler->GetHeight() < 1) {
+    if (!MediaHasSamples(entry)) {
         out = FloatColor{0.0f, 0.0f, 0.0f, 1.0f};
         return -1;
     }
@@ -245,48 +232,32 @@ int32_t ImageMap::AverageColor(double ua, double va, double ub, double vb, doubl
     va = (va - vMin) * vScale;
     vb = (vb - vMin) * vScale;
     int32_t w = 0, h = 0;
-    if (sampler->GetSize(w, h) != 0) return -1;
+    if (MediaSamplerSize(*entry, w, h) != 0) return -1;
     ok = 1;
     const double sx = float(w - 1), sy = float(h - 1);
-    return sampler->AverageRect(sx * ua, sy * va, sx * ub, sy * vb, out);
+    return MediaAverageRect(*entry, sx * ua, sy * va, sx * ub, sy * vb, out);
 }
 
 int32_t ImageMap::AverageChannel(double ua, double va, double ub, double vb, int32_t channel, double time,
                                  int32_t& ok, float& out) {
     FloatColor color{0.0f, 0.0f, 0.0f, 0.0f};
-    MediaEntry* entry = nullptr;
-    ImageSampler* sampler = nullptr;
-    if (AverageColor(ua, va, ub, vb, time, ok, color) == 0) {
-        entry = EntryAt(this, time, true);
-        sampler = entry != nullptr ? entry->GetSampler() : nullptr;
-    }
-    if (sampler == nullptr) {
-        out = 1.0f;
-        return -1;
-    }
-    return sampler->GetChannel(color, channel, out);
+    if (AverageColor(ua, va, ub, vb, time, ok, color) == 0)
+        return MediaChannel(MediaTextureAt(*this, time, true), color, channel, out);
+    out = 1.0f;
+    return -1;
 }
 
 int32_t ImageMap::SamplePoint(double u, double v, double time, int32_t& ok, FloatColor& out) {
-    MediaEntry* entry = EntryAt(this, time, false);
-    const ImageBuffer* image = entry != nullptr ? entry->GetImage(false) : nullptr;
-    if (image == nullptr) return AverageColor(u, v, u, v, time, ok, out);
-    ok = 0;
-    if (!(u >= 0.0 && u <= 1.0 && v >= 0.0 && v <= 1.0)) return -1;
-    const int32_t x = int32_t((image->GetWidth() - 1) * u);
-    const int32_t y = int32_t((image->GetHeight() - 1) * v);
-    out = image->GetPixel(x, y);
-    ok = 1;
-    return 0;
+    const int32_t held = MediaHeldPixel(MediaTextureAt(*this, time, false), u, v, out);
+    if (held == 1) return AverageColor(u, v, u, v, time, ok, out);
+    ok = held == 0 ? 1 : 0;
+    return held;
 }
 
 int32_t ImageMap::SampleChannel(double u, double v, int32_t channel, double time, int32_t& ok, float& out) {
     FloatColor color{0.0f, 0.0f, 0.0f, 0.0f};
-    if (SamplePoint(u, v, time, ok, color) == 0) {
-        MediaEntry* entry = EntryAt(this, time, true);
-        if (ImageSampler* sampler = entry != nullptr ? entry->GetSampler() : nullptr; sampler != nullptr)
-            return sampler->GetChannel(color, channel, out);
-    }
+    if (SamplePoint(u, v, time, ok, color) == 0)
+        return MediaChannel(MediaTextureAt(*this, time, true), color, channel, out);
     out = 1.0f;
     return -1;
 }

@@ -58,7 +58,7 @@ TileFileResult TiledPixelFile::LayOut(int32_t imageWidth, int32_t imageHeight) {
         const std::unique_ptr<uint8_t[]> zeros = AllocateTile(tileBytes, true);
         for (int64_t i = 0; i < count; ++i) {
             if (file.Write(zeros.get(), tileBytes) < tileBytes) {
-                file.Close();
+                (void)file.Close();  // already failed: the scratch file is given up
                 return TileFileResult::WriteFailed;
             }
         }
@@ -75,7 +75,7 @@ TileFileResult TiledPixelFile::LayOut(int32_t imageWidth, int32_t imageHeight) {
 TiledPixelFile::~TiledPixelFile() {
     // Tile buffers go with `memory`; the scratch file is of no use to anyone afterwards.
     const bool made = layoutResult != TileFileResult::BadLayout && layoutResult != TileFileResult::CreateFailed;
-    file.Close();
+    (void)file.Close();  // the scratch file is removed next
     if (made)
         std::remove(path.CStr());
 }

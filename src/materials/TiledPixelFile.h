@@ -79,8 +79,8 @@ private:
 
     TileFileResult LayOut(int32_t imageWidth, int32_t imageHeight);
     uint8_t* SupplyTile(int32_t tile);
-    bool WriteBack(int32_t tile);
-    bool ReadTile(int32_t tile, uint8_t* buffer);
+    [[nodiscard]] bool WriteBack(int32_t tile);
+    [[nodiscard]] bool ReadTile(int32_t tile, uint8_t* buffer);
 
     PathString path;
     AFile file;

@@ -511,6 +511,53 @@ static const ImageBuffer& PreviewPicture() {
     return *picture;
 }
 
+MediaEntry* MediaTextureAt(ImageMap& map, double time, bool purgeFirst) {
+    MediaCache* cache = GetMediaCache();
+    return cache != nullptr ? cache->GetTexture(&map, time, true, purgeFirst) : nullptr;
+}
+
+void MediaSizeAt(ImageMap& map, double time, int32_t& outWidth, int32_t& outHeight, bool allowMissing) {
+    outWidth = 0;
+    outHeight = 0;
+    if (MediaCache* cache = GetMediaCache(); cache != nullptr)
+        (void)cache->GetMediaSize(&map, time, outWidth, outHeight, allowMissing);
+}
+
+double MediaLengthOf(const MediaEntry& entry) { return entry.mediaLength; }
+double MediaTimeOf(const MediaEntry& entry) { return entry.mediaTime; }
+
+ImageBuffer* MediaImageOf(MediaEntry& entry, bool loadIfMissing) { return entry.GetImage(loadIfMissing); }
+
+bool MediaHasSamples(MediaEntry* entry) {
+    const ImageSampler* sampler = entry != nullptr ? entry->GetSampler() : nullptr;
+    return sampler != nullptr && sampler->GetWidth() >= 1 && sampler->GetHeight() >= 1;
+}
+
+int32_t MediaSamplerSize(MediaEntry& entry, int32_t& outWidth, int32_t& outHeight) {
+    const ImageSampler* sampler = entry.GetSampler();
+    return sampler != nullptr ? sampler->GetSize(outWidth, outHeight) : -1;
+}
+
+int32_t MediaAverageRect(MediaEntry& entry, double x0, double y0, double x1, double y1, FloatColor& out) {
+    ImageSampler* sampler = entry.GetSampler();
+    return sampler != nullptr ? sampler->AverageRect(x0, y0, x1, y1, out) : -1;
+}
+
+int32_t MediaChannel(MediaEntry* entry, const FloatColor& color, int32_t selector, float& outValue) {
+    const ImageSampler* sampler = entry != nullptr ? entry->GetSampler() : nullptr;
+    if (sampler != nullptr) return sampler->GetChannel(color, selector, outValue);
+    outValue = 1.0f;
+    return -1;
+}
+
+int32_t MediaHeldPixel(MediaEntry* entry, double u, double v, FloatColor& out) {
+    const ImageBuffer* image = entry != nullptr ? entry->GetImage(false) : nullptr;
+    if (image == nullptr) return 1;
+    if (!(u >= 0.0 && u <= 1.0 && v >= 0.0 && v <= 1.0)) return -1;
+    out = image->GetPixel(int32_t((image->GetWidth() - 1) * u), int32_t((image->GetHeight() - 1) * v));
+    return 0;
+}
+
 MediaEntry* AddPreviewPictureMedia(SceneMember* owner) {
     MediaCache* cache = GetMediaCache();
     if (cache == nullptr) return nullptr;

@@ -42,7 +42,7 @@ public:
     void Parse(const char* filePath, bool deferConversion) override;
     /// Parses an sfnt file image held in memory (it need only live for the call); false,
     /// with the failure in the font, when the data cannot be read.
-    bool ParseData(const uint8_t* data, uint32_t size);
+    [[nodiscard]] bool ParseData(const uint8_t* data, uint32_t size);
 
     int32_t glyphCount = 0;    ///< 'maxp' numGlyphs
     int32_t hMetricCount = 0;  ///< 'hhea' numberOfHMetrics

@@ -136,7 +136,7 @@ void Type1FontParser::Parse(const char* filePath, bool) {
         ReportError(kDamagedFile);
         return;
     }
-    ParseData(bytes.data(), uint32_t(bytes.size()));
+    (void)ParseData(bytes.data(), uint32_t(bytes.size()));  // reports its own errors
 }
 
 bool Type1FontParser::ParseData(const uint8_t* data, uint32_t size) {

@@ -74,7 +74,7 @@ public:
     void Parse(const char* filePath, bool deferConversion) override;
     /// Parses a PFA or PFB file image held in memory (it need only live for the call);
     /// false, with the failure in the font, when it cannot be read.
-    bool ParseData(const uint8_t* data, uint32_t size);
+    [[nodiscard]] bool ParseData(const uint8_t* data, uint32_t size);
 
     static constexpr int32_t kUnknownSegments = 0;
     static constexpr int32_t kBasicPostscript = 1;  ///< PFA

@@ -175,6 +175,7 @@ TEST_F(CollectFiles, RefusalsAndFailures) {
         std::string folder;  // empty: the dialog is cancelled
         bool removeSecondFile;
         std::string message;  // the start of the message shown; empty: none
+        std::string project = "";  // the project's path; empty: untitled
     };
     const std::string longFolder = dir.File(std::string(250 - dir.Path().string().size(), 'x'));
     const Case kCases[] = {
@@ -183,11 +184,16 @@ TEST_F(CollectFiles, RefusalsAndFailures) {
         {"destination too long", true, longFolder, false,
          "Collection failed.\r\rThe path of the collected file is too long: "},
         {"source missing", true, dir.File("c2"), true, "Collection failed.\r\rUnable to copy the file: " + woodB},
+        // The project is read back after collecting: a failed save must stop it.
+        {"project not saved", false, dir.File("c3"), false,
+         "Collection failed.\r\rThe project could not be saved: " + dir.File("gone/MyScene.qvp"),
+         dir.File("gone/MyScene.qvp")},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         DefaultHeadlessUIServices().Reset();
         InstallChooser(c.folder);
+        app->SetProjectPath(c.project.c_str());
         if (c.removeSecondFile) std::filesystem::remove(woodB);
         EXPECT_EQ(Manager().CollectFiles(c.keepReferences), -1);
         if (c.message.empty())

@@ -7,6 +7,8 @@
 #include "app/RenderItemUnit.h"
 #include "foundation/AFile.h"
 #include "foundation/MemCmdIO.h"
+#include "managers/DravForcesManager.h"
+#include "managers/DravFrameManager.h"
 #include "managers/DravLightManager.h"
 #include "managers/DravLightingStyleManager.h"
 #include "managers/DravMaterialManager.h"
@@ -22,9 +24,11 @@
 #include "ui/panels/DravBinUIStates.h"
 
 #include "AppTestSupport.h"
+#include "support/PresetWorld.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -155,6 +159,11 @@ TEST_F(StoredRecordRoundTrip, RecordsAreFixedPointsAfterOneRead) {
         {"DravObjectStylePanelUIState", [] { return std::unique_ptr<CommandEnabler>(NewObjectStylePanelUIState()); }, {}},
         {"DravMaterialStylePanelUIState", [] { return std::unique_ptr<CommandEnabler>(NewMaterialStylePanelUIState()); },
          {}},
+        // The managers' blocks of the settings file; the frame manager's holds the layout
+        // and every panel's state.
+        {"DravForcesManager", [] { return std::make_unique<DravForcesManager>(); }, {}},
+        {"DravFrameManager", [] { return std::make_unique<DravFrameManager>(); },
+         {WriteRecord(*app->GetFrameManager())}},
     };
     for (const RecordKind& kind : kKinds) {
         SCOPED_TRACE(kind.name);
@@ -222,6 +231,100 @@ TEST_F(StoredRecordRoundTrip, SwatchLibrariesAreFixedPointsAfterOneRead) {
             EXPECT_EQ(save(bin, dir.File("text3")), text2);
         }
     }
+}
+
+// An animation preset or a segment preset of each kind, applied to a track and saved again,
+// saves a text that applies and saves back to itself. The presets of the corpus and those
+// saved from a new track; the segment presets of the corpus also with awkward values put
+// in: every seed line, and a spread of the other lines (a track per apply is costly).
+TEST_F(StoredRecordRoundTrip, PresetsAreFixedPointsAfterOneApply) {
+    OpenNewScene();
+    using Kind = tolbtest::PresetWorld::Kind;
+    struct Preset {
+        const char* name;
+        bool animation;  // else a segment preset of the kind
+        Kind kind;
+        const char* corpus;  // empty: none
+    };
+    const Preset kPresets[] = {
+        {"animation", true, Kind::Pose, "animation-preset"},
+        {"pose", false, Kind::Pose, "pose-preset"},
+        {"pose action", false, Kind::PoseAction, "pose-action-preset"},
+        {"transition", false, Kind::Transition, "transition-preset"},
+        // Seeds above 2^31 - 1 (tick counts) and negative ones read back as written.
+        {"transition, large seeds", false, Kind::Transition, "transition-preset-large-seeds"},
+        {"path action", false, Kind::PathAction, ""},
+        {"fragmentation", false, Kind::Fragmentation, "fragmentation-preset"},
+    };
+    const std::string in = dir.File("in"), out = dir.File("out");
+    // The text saved after the preset (none: the new track's own) was applied; empty when
+    // the preset was refused or nothing was saved.
+    const auto applyAndSave = [&](const Preset& preset, const std::string* text) {
+        tolbtest::PresetWorld world;
+        world.SelectFor(preset.kind);
+        if (text != nullptr) {
+            EXPECT_TRUE(tolbtest::WriteWholeFile(in, *text));
+            const int applied = preset.animation
+                                    ? world.tracks.ApplyAnimationPreset(in.c_str())
+                                    : world.tracks.ApplySegmentPreset(preset.kind, 0, "in", true, in.c_str());
+            if (applied != 0) return std::string();
+            world.SelectFor(preset.kind);
+        }
+        std::filesystem::remove(out);
+        const int saved = preset.animation ? world.tracks.SaveAnimationPreset(out.c_str())
+                                           : world.tracks.SaveSegmentPreset(preset.kind, 0, "out", out.c_str());
+        return saved == 0 ? tolbtest::ReadWholeFile(out) : std::string();
+    };
+    for (const Preset& preset : kPresets) {
+        SCOPED_TRACE(preset.name);
+        std::vector<std::string> texts = {applyAndSave(preset, nullptr)};
+        ASSERT_FALSE(texts[0].empty()) << "a new track's preset was not saved";
+        if (preset.corpus[0] != '\0') {
+            const std::string corpus = Corpus("AnimationPresetFuzzer", preset.corpus);
+            ASSERT_FALSE(corpus.empty()) << "corpus file missing";
+            texts.push_back(corpus);
+            if (!preset.animation) {
+                const std::vector<std::string> lines = Lines(corpus);
+                const std::vector<std::string> generated = GeneratedTexts(corpus);
+                for (size_t i = 0; i < generated.size(); ++i) {
+                    // The line that holds the awkward value.
+                    const std::vector<std::string> changed = Lines(generated[i]);
+                    size_t at = 0;
+                    while (at < lines.size() && at < changed.size() && lines[at] == changed[at]) ++at;
+                    // Every line gets six values in turn: a seed line the first two (-1 and 2^31).
+                    const bool seed = at < lines.size() && lines[at].find("Seed ") != std::string::npos;
+                    if (i % 36 == 0 || (seed && i % 6 < 2))
+                        texts.push_back(generated[i]);
+                }
+            }
+        }
+        for (size_t i = 0; i < texts.size(); ++i) {
+            const std::string text2 = applyAndSave(preset, &texts[i]);
+            if (text2.empty()) {
+                EXPECT_GE(i, 2u) << "refused:\n" << texts[i];  // only an awkward text may be refused
+                continue;
+            }
+            EXPECT_EQ(applyAndSave(preset, &text2), text2) << "from:\n" << texts[i];
+        }
+    }
+}
+
+// The settings file (the scene manager's settings with the managers' blocks) saved by the
+// application, read by a new project and saved again, saves the same bytes the next time.
+TEST_F(StoredRecordRoundTrip, SettingsFileIsAFixedPointAfterOneRead) {
+    OpenNewScene();
+    std::string path, name;
+    DravSceneManager::SettingsFilePath(path, name);
+    const auto saveAndReopen = [&] {
+        EXPECT_EQ(Manager().SavePrefs(), 0);
+        const std::string text = tolbtest::ReadWholeFile(path);
+        OpenNewScene();
+        return text;
+    };
+    const std::string text1 = saveAndReopen();
+    ASSERT_FALSE(text1.empty());
+    const std::string text2 = saveAndReopen();
+    EXPECT_EQ(saveAndReopen(), text2);
 }
 
 }  // namespace

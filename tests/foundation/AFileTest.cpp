@@ -58,7 +58,7 @@ TEST(AFileOpen, FailedReopenDoesNotCloseAStrangersDescriptor) {
     // failed file's destruction.
     AFile survivor(other.c_str());
     ASSERT_EQ(survivor.OpenRead(), 0);
-    file.Close();
+    EXPECT_EQ(file.Close(), 0);
     char bytes[5] = {};
     EXPECT_EQ(survivor.Read(bytes, 4), 4);
     EXPECT_STREQ(bytes, "data");

@@ -328,7 +328,7 @@ std::string EditedProject(const RenderJob& job, const std::string& name, const s
         app.Initialise(false);
         DravSceneManager& manager = *app.GetSceneManager();
         manager.EnsureSceneBasics();
-        manager.OpenProject(basePath.c_str(), false, true, false, false, false, false);
+        EXPECT_EQ(manager.OpenProject(basePath.c_str(), false, true, false, false, false, false), 0);
         edit(app);
         EXPECT_EQ(manager.SaveProject(path.c_str(), false), 0);
     }

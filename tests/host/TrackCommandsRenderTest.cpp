@@ -52,7 +52,7 @@ bool MakeProject(const std::string& path, const std::function<void(TolbraneApp&)
         app.Initialise(false);
         DravSceneManager& manager = *app.GetSceneManager();
         manager.EnsureSceneBasics();
-        manager.OpenProject(nullptr, false, true, false, false, false, false);
+        EXPECT_EQ(manager.OpenProject(nullptr, false, true, false, false, false, false), 0);
         DefaultHeadlessUIServices().Reset();
         edit(app);
         SetCameraPreset(DravCameraManager::GetSceneCamera(), 0, true, true, false, true);

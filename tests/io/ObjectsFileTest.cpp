@@ -79,7 +79,7 @@ TEST(ObjectsFile, EmptyMissingAndDamaged) {
         ASSERT_TRUE(tolbtest::WriteWholeFile(bad, variant));
         SceneX scene;
         PointerArray objects;
-        importObjectsFile(bad.c_str(), *scene.GetRoot(), objects);
+        (void)importObjectsFile(bad.c_str(), *scene.GetRoot(), objects);  // refused or read: no crash
     }
     SetAlertsSuppressed(false);
 }

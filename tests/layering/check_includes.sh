@@ -17,9 +17,9 @@ rules=(
   "scene/*|objects extrude materials"
   "geometry2d/*|io mesh scene"
   "toolkit/qvPicture*|render io"
-  # Image files and materials reach the media cache through materials/MediaLinks.h.
-  "materials/ImageFile*|render"
-  "materials/MaterialX*|render"
+  # The materials reach the media cache through materials/MediaLinks.h; what they make
+  # of the renderer's image buffer is defined in render/.
+  "materials/*|render"
 )
 for folder in $model; do
   rules+=("$folder/*.h|$above_model GL")

@@ -1,6 +1,7 @@
 # The fonts the tests read are found through fontconfig when the build is configured, not
 # at fixed paths. Each entry: the name in TestFonts.h, a fontconfig pattern and the ending
-# of the file wanted (the tests need a font in one file format). A font that is not
+# of the file wanted (the tests need a font in one file format). The benchmarks include
+# this file too and read the paths from TestFontPaths.h. A font that is not
 # installed leaves its name empty, and the tests that need it skip with a message.
 find_program(TOLB_FC_LIST_FOR_FONTS fc-list)
 set(tolb_test_fonts
@@ -53,4 +54,5 @@ if(TOLB_TEST_URW_TYPE1_DIR)
 else()
   string(APPEND TOLB_TEST_FONT_LINES "inline constexpr char kUrwType1Dir[] = \"\";\n")
 endif()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/TestFontPaths.h.in ${CMAKE_CURRENT_BINARY_DIR}/generated/support/TestFontPaths.h @ONLY)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/TestFonts.h.in ${CMAKE_CURRENT_BINARY_DIR}/generated/support/TestFonts.h @ONLY)

@@ -46,7 +46,7 @@ std::string WriteRecord(Drav3DPanelUIState& state, const tolbtest::TempDir& dir)
     state.WriteBody(writer);
     writer.PrintLine("end Drav3DPanelUIState\n");
     writer.PopObject();
-    writer.CloseOutput();
+    EXPECT_EQ(writer.CloseOutput(), 0);
     return tolbtest::ReadWholeFile(path);
 }
 
@@ -361,7 +361,7 @@ TEST_F(SetupWindowSession, The3DPanelStateSavesRestoresAndKeepsACompositionBackg
         frames.WriteBody(writer);
         writer.PrintLine("end DravFrameManager\n");
         writer.PopObject();
-        writer.CloseOutput();
+        ASSERT_EQ(writer.CloseOutput(), 0);
         DravFrameManager copy;
         AFileIO reader(nullptr, 1);
         ASSERT_EQ(reader.OpenInput(path.c_str()), 0);

@@ -475,7 +475,8 @@ bool BuildProjectText(const RenderJob& job, std::string& outText, std::string& o
         app.Initialise(false);
         DravSceneManager& manager = *app.GetSceneManager();
         manager.EnsureSceneBasics();
-        manager.OpenProject(nullptr, false, true, false, false, false, false);
+        // A new project always opens (the default scene when the settings cannot be read).
+        (void)manager.OpenProject(nullptr, false, true, false, false, false, false);
         // The text is made as the text dialog's OK makes it: laid out, built into letters
         // on a track of their own, and the scene evaluated at the current frame.
         DravObjectManager& objects = *app.GetObjectManager();

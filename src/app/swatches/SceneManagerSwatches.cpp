@@ -76,6 +76,14 @@ static void KeepSwatchFilesApart(SwatchKind kind, StyleList& list) {
     }
 }
 
+// A swatch file or index that could not be written is shown (the writers still answer 0:
+// their callers go on with the other kinds).
+static void ShowSwatchWriteFailed(const char* path) {
+    char message[600];
+    std::snprintf(message, sizeof message, "\rUnable to write '%.400s'.\r\rSwatches may not be saved properly.", path);
+    ShowAttentionMessage(message);
+}
+
 int DravSceneManager::WriteSwatchIndex(SwatchKind kind, DravStyle* style, bool indexOnly) {
     StyleList* list = CurrentSwatchList(kind);
     if (list != nullptr && !indexOnly) KeepSwatchFilesApart(kind, *list);
@@ -83,7 +91,10 @@ int DravSceneManager::WriteSwatchIndex(SwatchKind kind, DravStyle* style, bool i
     PathString indexPath;
     if (list == nullptr || !BuildSwatchPath(info.folder, info.indexFile, indexPath)) return 0;
     AFile index(indexPath.CStr());
-    if (index.OpenWrite() != 0) return 0;
+    if (index.OpenWrite() != 0) {
+        ShowSwatchWriteFailed(indexPath.CStr());
+        return 0;
+    }
     for (int32_t i = 0; i < list->Count(); ++i) {
         DravStyle* entry = list->At(i);
         if (entry == nullptr) continue;
@@ -92,9 +103,11 @@ int DravSceneManager::WriteSwatchIndex(SwatchKind kind, DravStyle* style, bool i
             PathString swatchPath;
             if (BuildSwatchFilePath(kind, entry->GetName(), swatchPath)) {
                 AFileIO writer(entry, 0);
-                if (writer.OpenOutput(swatchPath.CStr()) == 0) {
+                if (writer.OpenOutput(swatchPath.CStr()) != 0) {
+                    ShowSwatchWriteFailed(swatchPath.CStr());
+                } else {
                     entry->WriteBody(writer);
-                    writer.CloseOutput();
+                    if (writer.CloseOutput() != 0) ShowSwatchWriteFailed(swatchPath.CStr());
                 }
             }
         }
@@ -103,7 +116,7 @@ int DravSceneManager::WriteSwatchIndex(SwatchKind kind, DravStyle* style, bool i
             index.Write("\n", 1);
         }
     }
-    index.Close();
+    if (index.Close() != 0) ShowSwatchWriteFailed(indexPath.CStr());
     return 0;
 }
 

@@ -12,7 +12,7 @@ bool ReadWholeFile(const char* path, std::string& outBytes, int64_t maxBytes) {
     if (size < 0 || size > maxBytes) return false;
     outBytes.resize(size_t(size));
     if (size > 0 && file.Read(outBytes.data(), size) != size) return false;
-    file.Close();
+    (void)file.Close();  // read only: nothing to lose
     return true;
 }
 

@@ -84,11 +84,15 @@ int WriteLibraryRecord(CommandIO& stream, DravStyle& style) {
     return result;
 }
 
-void WritePlacedRecords(CommandIO& stream, const StyleList& list) {
+int WritePlacedRecords(CommandIO& stream, const StyleList& list) {
+    int result = 0;
     for (int32_t i = 0; i < list.Count(); ++i) {
         DravStyle* style = list.At(i);
-        if (style != nullptr && style->IsPlaced() && style->GetName()[0] != '\0') WriteLibraryRecord(stream, *style);
+        if (style != nullptr && style->IsPlaced() && style->GetName()[0] != '\0' &&
+            WriteLibraryRecord(stream, *style) != 0)
+            result = -1;
     }
+    return result;
 }
 
 int32_t AskLibraryNameClash(int32_t textNumber) {

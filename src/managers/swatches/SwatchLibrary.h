@@ -14,16 +14,17 @@ class StyleList;
 
 /// Reads an open library file with the scene as the reader's root and the manager on top,
 /// while input remains and each command succeeds. 0, or the first failing result.
-int ReadLibraryCommands(AFile& file, SceneX& root, CommandEnabler& manager);
+[[nodiscard]] int ReadLibraryCommands(AFile& file, SceneX& root, CommandEnabler& manager);
 /// Writes the manager's body into an open file with the scene as the writer's root; 0, or
 /// -1 when the body or a write failed.
-int WriteLibraryCommands(AFile& file, SceneX& root, CommandEnabler& manager);
+[[nodiscard]] int WriteLibraryCommands(AFile& file, SceneX& root, CommandEnabler& manager);
 
 /// The block of a record in a library file of a whole bin: "begin <class>", "Name" and the
 /// record's own fields, "end <class>".
-int WriteLibraryRecord(class CommandIO& stream, DravStyle& style);
-/// `WriteLibraryRecord` of every placed record that names something, in list order.
-void WritePlacedRecords(CommandIO& stream, const StyleList& list);
+[[nodiscard]] int WriteLibraryRecord(class CommandIO& stream, DravStyle& style);
+/// `WriteLibraryRecord` of every placed record that names something, in list order; 0, or
+/// -1 when any record could not be written (the others are still written).
+[[nodiscard]] int WritePlacedRecords(CommandIO& stream, const StyleList& list);
 
 /// The name-clash question of a library load (UI text `textNumber`) with the buttons
 /// "Replace old", "Rename new" and "Ignore new": 2, 4 or 1 (also when it cannot be shown).

@@ -51,7 +51,7 @@ static std::vector<std::string> ReadLines(const char* path) {
     const int size = std::min(std::max(file.Size(), 0), kMaxFileBytes);
     std::string bytes(size_t(size), '\0');
     bytes.resize(size_t(std::max(file.Read(bytes.data(), size), 0)));
-    file.Close();
+    (void)file.Close();  // read only: nothing to lose
     std::string line;
     for (size_t i = 0; i < bytes.size(); ++i) {
         const char c = bytes[i];
@@ -123,10 +123,7 @@ bool DravTextFileViewer::SaveLines(const char* path) const {
         file.Write(lines[i].data(), int(lines[i].size()));
         file.WriteByte(10);
     }
-    if (saved) {
-        file.Close();
-        saved = !file.WriteFailed();
-    }
+    if (saved) saved = file.Close() == 0;
     if (saved) return true;
     char message[600];
     std::snprintf(message, sizeof message, "\rUnable to save the text to '%s'.\r\rThe file could not be written.",
