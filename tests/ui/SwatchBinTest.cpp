@@ -186,7 +186,7 @@ TEST_F(SwatchBinSession, TheMissingPictureBadgeRepairsOrDeletesTheSwatch) {
         bool shown, missing, file;
     };
     const Case kCases[] = {
-        // REPAIR_CASE
+        {"repair", 1, true, false, true},
         {"delete", 2, false, true, false},
         {"cancel", 3, true, true, true},
     };
@@ -232,7 +232,11 @@ TEST_F(SwatchBinSession, TheMissingPictureBadgeRepairsOrDeletesTheSwatch) {
             qvEvent press;
             press.position.x = 3;
             press.position.y = bounds.GetHeight() - 3;
+            // The fixture's instance runs as a render engine, which loads no media: a person at
+            // the window is asked.
+            GetApp()->GetSceneManager()->SetQuiet(false);
             EXPECT_TRUE(swatch.OnMouseDown(press)) << "the badge takes the press";
+            GetApp()->GetSceneManager()->SetQuiet(true);
             if (!ui.Alerts().empty()) asked = ui.Alerts().back().message;
 
             shown = ShownNames(*panel) == std::vector<std::string>{"Rust"};
