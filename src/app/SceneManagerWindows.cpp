@@ -39,10 +39,12 @@ void DravSceneManager::CheckOffscreenWindows() {
     bool fix = false;
     if (!offscreenCheckDone && prefs != nullptr && prefs->alertUsersOfOffscreenWindows && frame != nullptr) {
         offscreenCheckDone = true;
+        // The place the frame was built at: its window is put there only when it is shown.
+        qvRect place;
+        frame->GetFrame(place);
+        frameOff = IsOffscreen(place.left, place.top, place.GetWidth(), place.GetHeight(), screenWidth, screenHeight,
+                               -20);
         int32_t x = 0, y = 0, w = 0, h = 0;
-        frame->GetScreenPosition(x, y);
-        frame->GetScreenSize(w, h);
-        frameOff = IsOffscreen(x, y, w, h, screenWidth, screenHeight, -20);
         if (text != nullptr) {
             text->GetTextDialogPos(x, y);
             text->GetTextDialogSize(w, h);

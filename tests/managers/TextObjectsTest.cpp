@@ -296,6 +296,33 @@ TEST(TextObjects, DeletingEveryCharacterDeletesTheBlock) {
         EXPECT_DOUBLE_EQ(block->chars[1]->ProfileOffset[0], 2.5 + ReferenceAdvance('A'));
     }
     {
+        SCOPED_TRACE("the first character: the pairing numbers of both blocks follow");
+        TextWorld w;
+        TextBlock* block = BlockOf(w.manager.MakeTextObjects("ABC", kDejaVuSans, kSize));
+        ASSERT_NE(block, nullptr);
+        block->IsLinked = 2;
+        const std::vector<ObjectX*> before = w.CharObjects(*block);
+        ASSERT_EQ(before.size(), 3u);
+        block->RenumberChars();
+        TextBlock* editor = block->EditorBlock();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_EQ(editor->CharCount(), 3);
+        w.scene->SelectOnly(before[0], true);
+        EXPECT_TRUE(w.manager.DeleteTextCharacters(*w.scene));
+        // Each character left still names its own place in the built block, once lowered.
+        ASSERT_EQ(editor->CharCount(), 2);
+        EXPECT_EQ(editor->chars[0]->Char, 'B');
+        EXPECT_EQ(editor->chars[0]->OrigIndex, 0);
+        EXPECT_EQ(editor->chars[1]->OrigIndex, 1);
+        // The built block's characters too, lowered once by the deletion.
+        EXPECT_EQ(block->chars[0]->OrigIndex, 0);
+        EXPECT_EQ(block->chars[1]->OrigIndex, 1);
+        const std::vector<ObjectX*> kept = w.CharObjects(*block);
+        ASSERT_EQ(kept.size(), 2u);
+        EXPECT_EQ(TextBlock::CharProfileOf(kept[0])->CharIndex(), 0);
+        EXPECT_EQ(TextBlock::CharProfileOf(kept[1])->CharIndex(), 1);
+    }
+    {
         SCOPED_TRACE("through an empty edit");
         TextWorld w;
         TextBlock* block = BlockOf(w.manager.MakeTextObjects("AB", kDejaVuSans, kSize));

@@ -303,7 +303,7 @@ TEST_F(SetupWindowSession, PastedObjectsHaveOneElementInTheirRowAtTheCurrentFram
         row->AddObjectElement(letter, letter->GetParent());
         again = ElementCountsAtCurrentFrame(letter);
 
-        for (const bool newLayer : {false}) {
+        for (const bool newLayer : {false, true}) {
             scene.ClearSelection(true);
             scene.AddToSelection(letter, true, false, false);
             ASSERT_TRUE(frame.Copy());

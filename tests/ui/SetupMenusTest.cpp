@@ -4,6 +4,7 @@
 #include "ui/panels/DravFrameWindow.h"
 #include "app/SceneClipboard.h"
 #include "managers/DravFrameManager.h"
+#include "managers/DravPrefs.h"
 #include "objects/Object.h"
 #include "scene/UndoHistory.h"
 #include "toolkit/qvEvent.h"
@@ -12,6 +13,7 @@
 #include "support/TestSupport.h"
 
 #include "platform/UIServices.h"
+#include "platform/Win32Screen.h"
 #include "platform/win/Win32CommonDialogs.h"
 #include "platform/win/Win32Dialogs.h"
 #include "platform/win/WindowInput.h"
@@ -157,6 +159,56 @@ TEST_F(SetupWindowSession, ControlHeldAtOpeningResetsTheWindowPlace) {
     EXPECT_EQ(x, 10);
     EXPECT_EQ(y, 50);
     EXPECT_EQ(alertsDuring, alertsBefore) << "Control alone resets without asking";
+}
+
+// A window left off the screen in one session is noticed when the next one opens (the
+// host set the instance up again in between): the answers keep it, bring it back or stop
+// the question.
+TEST_F(SetupWindowSession, AWindowLeftOffTheScreenIsOfferedBackAtTheNextOpening) {
+    const int32_t screenWidth = GetSystemMetrics(SM_CXSCREEN);
+    struct Case {
+        const char* name;
+        int answer;  // 1 Continue, 2 Reset, 3 Stop Asking
+        bool reset;
+        bool stillAsking;
+    };
+    const Case kCases[] = {
+        {"continue", 1, false, true},
+        {"reset", 2, true, true},
+        {"stop asking", 3, false, false},
+    };
+    HeadlessUIServices& ui = DefaultHeadlessUIServices();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        QueueSetupWindowScript([&](DravFrameWindow& frame) {
+            GetApp()->GetPrefs()->alertUsersOfOffscreenWindows = true;
+            frame.MoveTo(screenWidth + 40, 60);
+            frame.PostNotify(0, 0, qvEvent::kOther);
+        });
+        ASSERT_EQ(host.DoDialog(), kHostErrNone);
+        FlattenAndReload();
+
+        const size_t alertsBefore = ui.Alerts().size(), messagesBefore = ui.Messages().size();
+        ui.QueueAlertAnswer(c.answer);
+        int32_t x = 0, y = 0;
+        bool asking = true;
+        QueueSetupWindowScript([&](DravFrameWindow& frame) {
+            frame.GetScreenPosition(x, y);
+            asking = GetApp()->GetPrefs()->alertUsersOfOffscreenWindows;
+            frame.PostNotify(0, 0, qvEvent::kOther);
+        });
+        ASSERT_EQ(host.DoDialog(), kHostErrNone);
+        ASSERT_EQ(ui.Alerts().size(), alertsBefore + 1);
+        EXPECT_EQ(ui.Alerts().back().caption, "Offscreen Windows");
+        EXPECT_EQ(ui.Alerts().back().message,
+                  "\rOne or more windows may be offscreen.\r\rWould you like to Continue, Reset the Window Sizes, or "
+                  "Stop Showing This Alert?");
+        // Kept where it was, the window is then only fitted onto the screen as it shows.
+        EXPECT_EQ(x == 10 && y == 50, c.reset) << x << "," << y;
+        EXPECT_EQ(y == 60, !c.reset) << x << "," << y;
+        EXPECT_EQ(asking, c.stillAsking);
+        EXPECT_EQ(ui.Messages().size() > messagesBefore, !c.stillAsking);
+    }
 }
 
 }  // namespace

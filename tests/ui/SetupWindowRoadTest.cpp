@@ -3,6 +3,7 @@
 // what the window did to the scene.
 #include "SetupWindowFixture.h"
 
+#include "ui/dialogs/DravTextDialog.h"
 #include "ui/panels/DravFrameWindow.h"
 #include "host/DravonelPlug.h"
 #include "host/HostCallFrame.h"
@@ -10,12 +11,15 @@
 #include "objects/Object.h"
 #include "scene/LightX.h"
 #include "scene/SceneX.h"
+#include "text/TextBlock.h"
+#include "text/TextChar.h"
 #include "toolkit/qvEvent.h"
 #include "toolkit/qvFrameTree.h"
 #include "toolkit/qvFrameWindow.h"
 #include "toolkit/qvPanel.h"
 
 #include "platform/StandInHost.h"
+#include "platform/win/WindowInput.h"
 #include "platform/win/WindowPresentation.h"
 
 #include "support/TestSupport.h"
@@ -36,6 +40,14 @@ struct Coverage {
     double centreX = 0;
 };
 
+void PumpMessages() {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&m);
+        DispatchMessageA(&m);
+    }
+}
+
 Coverage Measure(const StandInHost& host) {
     Coverage c;
     const HostWorld& world = host.Output();
@@ -55,23 +67,28 @@ TEST_F(SetupWindowSession, OkKeepsTheEditsAndCancelRevertsThem) {
     const Coverage before = Measure(host);
     ASSERT_GT(before.total, 100.0);
 
-    // First session: duplicate a letter through the Edit menu, move another one, OK.
+    // First session: a new text typed through Object > Create 3D Text, a letter moved, OK.
     int32_t objectsBefore = 0;
     int32_t objectsAfter = 0;
-    std::string title;
-    std::vector<std::string> panelTitles;
+    std::string title, typed;
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
         title = frame.GetTitle();
         SceneX& scene = Scene();
         objectsBefore = scene.ObjectCount();
-        Object* letter = nullptr;
-        for (int32_t i = 0; i < scene.ObjectCount() && letter == nullptr; ++i)
-            if (std::string(scene.GetObject(i)->GetName()) == "TextBlock.1 T") letter = scene.GetObject(i);  // the letter T
-        ASSERT_NE(letter, nullptr);
-        scene.ClearSelection(true);
-        scene.AddToSelection(letter, true, false, false);
-        frame.PostNotify(2000, 2014, qvEvent::kOther);  // Edit > Duplicate
+        QueueTextDialogScript([](DravTextDialog& dialog) {
+            SetKeyStateDown(VK_SHIFT, true);
+            SimulateKeyStroke('H');
+            PumpMessages();
+            SetKeyStateDown(VK_SHIFT, false);
+            SimulateKeyStroke('I');
+            PumpMessages();
+            dialog.PostNotify(DravTextDialog::kOkId, 0, qvEvent::kCommand);
+        });
+        frame.PostNotify(3000, 3003, qvEvent::kOther);  // Object > Create 3D Text
+        ClearTextDialogScripts();
         objectsAfter = scene.ObjectCount();
+        Object* letter = scene.FindObject("TextBlock.1 T");
+        ASSERT_NE(letter, nullptr);
         Point3 at = letter->GetLocalTransform().GetTranslate();
         at.x += 40.0;
         letter->GetLocalTransform().SetTranslate(at);
@@ -79,11 +96,11 @@ TEST_F(SetupWindowSession, OkKeepsTheEditsAndCancelRevertsThem) {
     });
     ASSERT_EQ(host.DoDialog(), kHostErrNone);
     EXPECT_EQ(title, "Tolbrane Dravonel Set-Up Window");
-    EXPECT_GT(objectsAfter, objectsBefore) << "the duplicate joins the scene";
+    EXPECT_GE(objectsAfter, objectsBefore + 3) << "a text object and its two letters";
 
     ASSERT_EQ(host.RenderFrame(0), kHostErrNone);
     const Coverage edited = Measure(host);
-    EXPECT_GT(edited.total, before.total * 1.1) << "the duplicate adds a letter";
+    EXPECT_GT(edited.total, before.total * 1.1) << "the new letters are rendered";
     EXPECT_NE(edited.centreX, before.centreX);
 
     FlattenAndReload();
@@ -94,6 +111,13 @@ TEST_F(SetupWindowSession, OkKeepsTheEditsAndCancelRevertsThem) {
     int32_t edits = 0;
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
         SceneX& scene = Scene();
+        for (int32_t i = 0; i < scene.TextBlockCount(); ++i) {
+            const TextBlock& block = *scene.GetTextBlock(i);
+            if (block.EditorBlock() == nullptr) continue;
+            std::string text;
+            for (int32_t c = 0; c < block.CharCount(); ++c) text += char(block.chars[size_t(c)]->Char);
+            if (text != "Tol") typed = text;
+        }
         scene.ClearSelection(true);
         // A letter (a track's node would only be copied: nodes are not duplicated).
         for (int32_t i = 0; i < scene.ObjectCount() && scene.SelectionCount() == 0; ++i)
@@ -104,6 +128,7 @@ TEST_F(SetupWindowSession, OkKeepsTheEditsAndCancelRevertsThem) {
         frame.PostNotify(1, 0, qvEvent::kOther);  // Cancel
     });
     ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_EQ(typed, "Hi") << "the typed text came back with the instance";
     EXPECT_GT(edits, objectsAfter);
     // The drawing panel's shelf remembers the sub-tools a person used, Cancel or not: that
     // is the window's state, not the scene's. The record's text follows its 8-byte header,

@@ -21,7 +21,9 @@
 #include "managers/DravMaterialManager.h"
 #include "managers/DravObjectStyleManager.h"
 #include "extrude/ObjectXStyle.h"
+#include "materials/ImageFile.h"
 #include "materials/ImageMap.h"
+#include "render/ImageBuffer.h"
 #include "materials/MaterialX.h"
 #include "scene/LightX.h"
 #include "scene/NodeTransform.h"
@@ -172,6 +174,99 @@ TEST_F(SwatchBinSession, DeletingSelectedMaterialsAsksAndRemovesTheirFiles) {
     EXPECT_EQ(afterYes, (std::vector<std::string>{"Brick"}));
     EXPECT_FALSE(mossFile);
     EXPECT_TRUE(brickFile);
+}
+
+// A material swatch whose picture is gone shows the badge; a press on it asks what to do:
+// Repair lets the user locate the picture and the swatch then names it (its file too),
+// Delete takes the swatch and its file away, Cancel leaves it as it was.
+TEST_F(SwatchBinSession, TheMissingPictureBadgeRepairsOrDeletesTheSwatch) {
+    struct Case {
+        const char* name;
+        int32_t answer;  // 1 Repair, 2 Delete, 3 Cancel
+        bool shown, missing, file;
+    };
+    const Case kCases[] = {
+        {"repair", 1, true, false, true},
+        {"delete", 2, false, true, false},
+        {"cancel", 3, true, true, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string gone = library.File(std::string("gone/") + c.name + ".png");
+        const std::string located = library.File(std::string("here/") + c.name + ".png");
+        {
+            ImageBuffer image(4, 4, kPixelFloat);
+            image.Fill(FloatColor{0.6f, 0.3f, 0.1f, 1.0f});
+            std::filesystem::create_directories(std::filesystem::path(located).parent_path());
+            ASSERT_EQ(image.SaveToFile(located.c_str(), false), 0);
+        }
+        bool badgeBefore = false, shown = false, missingAfter = false, fileAfter = false, locating = false;
+        std::string written, asked;
+        QueueSetupWindowScript([&](DravFrameWindow& frame) {
+            auto* map = new ImageMap(Scene(), "rustMap");  // the scene owns it
+            map->SetImagePath(gone.c_str());
+            auto* material = new MaterialX(Scene(), "Rust");  // the scene owns it
+            material->SetChannelMap(0, "rustMap", 0.0, true, true);
+            MaterialBin().AddAt(new DravMaterialStyle(&Scene(), *material, 1), -2, -2);
+            GetApp()->GetSceneManager()->WriteMaterialSwatchIndex(nullptr, false);
+            DravFrameManager& frames = *GetApp()->GetFrameManager();
+            frames.ShowPanel(8);
+            auto* panel = dynamic_cast<DravMaterialStylePanel*>(frames.GetPanel(8));
+            ASSERT_NE(panel, nullptr);
+            panel->Refresh(1);
+            ASSERT_EQ(ShownNames(*panel), std::vector<std::string>{"Rust"});
+            DravSwatchControl& swatch = *panel->Bin().Swatch(0);
+            badgeBefore = swatch.HeldStyle()->QueryContent();
+            qvRect bounds;
+            swatch.GetLocalBounds(bounds);
+            HeadlessUIServices& ui = DefaultHeadlessUIServices();
+            ui.QueueAlertAnswer(c.answer);
+            if (c.answer == 1) {
+                QueueDialogScript([&](HWND dialog) {
+                    locating = true;
+                    SetDlgItemTextA(dialog, kFileNameFieldId, located.c_str());
+                    ClickDialogButton(dialog, IDOK);
+                });
+            }
+            // The press on the badge, at the cell's bottom-left corner.
+            qvEvent press;
+            press.position.x = 3;
+            press.position.y = bounds.GetHeight() - 3;
+            // The fixture's instance runs as a render engine, which loads no media: a person at
+            // the window is asked.
+            GetApp()->GetSceneManager()->SetQuiet(false);
+            EXPECT_TRUE(swatch.OnMouseDown(press)) << "the badge takes the press";
+            GetApp()->GetSceneManager()->SetQuiet(true);
+            if (!ui.Alerts().empty()) asked = ui.Alerts().back().message;
+
+            shown = ShownNames(*panel) == std::vector<std::string>{"Rust"};
+            DravStyle* rust = MaterialBin().FindByName("Rust");
+            missingAfter = rust == nullptr || rust->QueryContent();
+            PathString file;
+            fileAfter = BuildSwatchFilePath(SwatchKind::Material, "Rust", file) && std::filesystem::exists(file.CStr());
+            if (fileAfter) written = tolbtest::ReadWholeFile(file.CStr());
+            // The next case starts from an empty bin.
+            if (rust != nullptr) {
+                MaterialBin().DeselectAll();
+                MaterialBin().SelectOnly(rust);
+                GetApp()->GetMaterialManager()->DeleteStyles(true, true);
+            }
+            frame.PostNotify(1, 0, qvEvent::kOther);
+        });
+        ASSERT_EQ(host.DoDialog(), kHostErrNone);
+        EXPECT_TRUE(badgeBefore);
+        EXPECT_EQ(asked,
+                  "\rThis Material is missing one or more texture maps.\r\rDo you want to Repair the problem, Delete "
+                  "the swatch, or deal with it later?");
+        EXPECT_EQ(locating, c.answer == 1) << "Repair asks where the picture is";
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(missingAfter, c.missing);
+        EXPECT_EQ(fileAfter, c.file);
+        if (c.answer != 2) {
+            const std::string& named = c.answer == 1 ? located : gone;
+            EXPECT_NE(written.find(named), std::string::npos) << written;
+        }
+    }
 }
 
 // Restore in the preferences reads the libraries again at once: the material bin then shows

@@ -1,13 +1,24 @@
 #include "ui/controls/DravSwatchControl.h"
 
+#include "managers/swatches/DravMaterialStyle.h"
+#include "managers/swatches/DravObjectStyle.h"
 #include "managers/swatches/DravPresetStyle.h"
+#include "managers/swatches/StyleList.h"
+#include "ui/panels/DravMaterialPanel.h"
+#include "ui/panels/DravObjectStylePanel.h"
+#include "app/DravSceneManager.h"
+#include "managers/DravFrameManager.h"
 #include "managers/DravLightManager.h"
 #include "managers/DravLightingStyleManager.h"
 #include "managers/DravMaterialManager.h"
 #include "managers/DravObjectStyleManager.h"
 #include "app/TolbraneApp.h"
 #include "managers/swatches/DravStyle.h"
+#include "extrude/ObjectXStyle.h"
+#include "materials/MaterialX.h"
+#include "scene/SceneMember.h"
 #include "toolkit/controls/ControlPaint.h"
+#include "toolkit/qvPanel.h"
 #include "toolkit/qvPicture.h"
 
 #include <array>
@@ -186,13 +197,92 @@ bool DravSwatchControl::OnDoubleClick(qvEvent& event) {
     return true;
 }
 
+static void RefreshPanelIfOpen(DravFrameManager* frames, int32_t number) {
+    if (qvPanelChild* panel = frames != nullptr ? frames->GetPanel(number) : nullptr) panel->Refresh(0);
+}
+
+// Repaired, a swatch's textures and thumbnail are made again from the pictures found, the
+// panels that show it follow, and its library file says where the pictures are now.
+static void AfterRepair(DravStyle& style, int32_t kind) {
+    TolbraneApp& app = *GetApp();
+    DravFrameManager* frames = app.GetFrameManager();
+    if (kind == 1) {
+        if (MaterialX* material = static_cast<DravMaterialStyle&>(style).GetMaterial()) material->SetTexturesDirty(true);
+        style.SetThumbnailStale(true);
+        auto* editor = dynamic_cast<DravMaterialPanel*>(frames != nullptr ? frames->GetPanel(6) : nullptr);
+        if (editor != nullptr && editor->CurrentStyle() == &style) {
+            editor->SetMaterialStyle(static_cast<DravMaterialStyle*>(&style));
+            editor->RedrawSwatch();
+        }
+    } else {
+        auto& objectStyle = static_cast<DravObjectStyle&>(style);
+        if (ObjectXStyle* styled = objectStyle.GetStyledObject()) {
+            for (const bool front : {true, false}) {
+                for (const NameRef& reference : styled->CollectMaterials(front)) {
+                    auto* member = static_cast<SceneMember*>(reference.Value());
+                    if (member != nullptr && member->GetKind() == kKindMaterial)
+                        static_cast<MaterialX*>(member)->SetTexturesDirty(true);
+                }
+            }
+        }
+        style.SetThumbnailStale(true);
+        objectStyle.SetNeedsUpdate(true);
+        if (auto* bin = dynamic_cast<DravObjectStylePanel*>(frames != nullptr ? frames->GetPanel(5) : nullptr))
+            bin->RefreshSwatchControls(&style);
+    }
+    RefreshPanelIfOpen(frames, 7);
+    RefreshPanelIfOpen(frames, 1);
+    if (kind == 1)
+        app.GetSceneManager()->WriteMaterialSwatchIndex(nullptr, false);
+    else
+        app.GetSceneManager()->WriteObjectStyleSwatchIndex(nullptr, false);
+}
+
+// Deleted, the swatch goes from its bin with its file.
+static void DeleteSwatch(DravStyle& style, int32_t kind) {
+    TolbraneApp& app = *GetApp();
+    if (kind == 1) {
+        DravMaterialManager* materials = app.GetMaterialManager();
+        if (materials == nullptr) return;
+        materials->Styles().DeselectAll();
+        materials->Styles().SelectOnly(&style);
+        RefreshPanelIfOpen(app.GetFrameManager(), 6);
+        RefreshPanelIfOpen(app.GetFrameManager(), 7);
+        materials->DeleteStyles(true, true);
+        app.GetSceneManager()->WriteMaterialSwatchIndex(nullptr, true);
+        return;
+    }
+    DravObjectStyleManager* objectStyles = app.GetObjectStyleManager();
+    if (objectStyles == nullptr) return;
+    objectStyles->Styles().DeselectAll();
+    objectStyles->Styles().SelectOnly(&style);
+    objectStyles->DeleteStyles(true, true);
+    app.GetSceneManager()->WriteObjectStyleSwatchIndex(nullptr, true);
+}
+
 bool DravSwatchControl::OnMouseDown(qvEvent& event) {
     if (style != nullptr && style->QueryContent()) {
         qvPicture* badge = GetSharedPicture(kBadgePicture);
         const int32_t badgeWidth = badge != nullptr ? badge->GetWidth() : 0;
         const int32_t badgeHeight = badge != nullptr ? badge->GetHeight() : 0;
-        if (event.position.x <= badgeWidth + 5 && event.position.y >= frame.GetHeight() - badgeHeight) return true;
+        if (event.position.x <= badgeWidth + 5 && event.position.y >= frame.GetHeight() - badgeHeight) {
+            AskToRepair();
+            return true;
+        }
     }
     SetKeyboardFocusTo(this);
     return qvDragCtl::OnMouseDown(event);
+}
+
+void DravSwatchControl::AskToRepair() {
+    TolbraneApp* app = GetApp();
+    const int32_t kind = GetDragKind();
+    if (app == nullptr || app->GetSceneManager() == nullptr || style == nullptr || (kind != 1 && kind != 3)) return;
+    DravStyle& asked = *style;
+    const int32_t answer = app->GetSceneManager()->AskRepairSwatch(&asked, kind == 1 ? "Material" : "Object Style");
+    if (answer == 1) AfterRepair(asked, kind);
+    if (answer != 2) return;
+    // The bin rebuilds its cells when the swatch goes: this one lets go of it first.
+    SetStyle(nullptr, false);
+    DeleteSwatch(asked, kind);
 }

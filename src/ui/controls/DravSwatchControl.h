@@ -53,6 +53,9 @@ public:
     bool ShowsReplacePreview() const { return replacePreview; }
 
 private:
+    /// A press on the missing-picture badge: the user repairs the swatch or deletes it.
+    void AskToRepair();
+
     bool showSelection = false;
     bool highlightAlways = false;
     bool offersReplace = false;

@@ -645,6 +645,8 @@ bool DravFrameWindow::Paste(bool withOffset, bool onNewLayer) {
             if (!members.empty()) tracks->PutObjectsOnTrack(row, members, target, true, true);
         } else {
             tracks->CreateTracksForObjects(firstNew, false);
+            // The new track gets its timeline row, which the pasted members are registered in.
+            tracks->RebuildTimeline();
             if (tracks->TrackCount() > 0) newTrackNode = tracks->GetTrack(tracks->TrackCount() - 1)->GetTargetObject();
         }
         RegisterInTimelineRows(*tracks, pasted, merged ? receiving : nullptr, row);
