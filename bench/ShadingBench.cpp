@@ -58,8 +58,7 @@ std::string WritePicture(const char* name, int w, int h) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             image.SetPixel(x, y, FloatColor{float(x) / w, float(y) / h, float(random() % 256) / 255.0f, 1.0f});
-    image.SaveToFile(path.c_str(), false);
-    return path;
+    return image.SaveToFile(path.c_str(), false) == 0 ? path : std::string();  // empty: not written
 }
 
 }  // namespace
@@ -76,6 +75,7 @@ BENCHMARK(BM_ShadeSampleStandard);
 
 static void BM_ShadeSampleImageMap(benchmark::State& state) {
     const std::string path = WritePicture("shade.png", 512, 512);
+    if (path.empty()) return state.SkipWithError("the picture could not be written");
     SceneX scene;
     MediaCache cache;
     SetMediaCache(&cache);
@@ -120,6 +120,7 @@ static const std::string& FullHdPng() {
 
 static void BM_LoadPng1920x1080_Ours(benchmark::State& state) {
     const std::string& path = FullHdPng();
+    if (path.empty()) return state.SkipWithError("the picture could not be written");
     for (auto _ : state) {
         ImageBuffer image;
         benchmark::DoNotOptimize(LoadImageFile(image, path.c_str()));
@@ -129,6 +130,7 @@ BENCHMARK(BM_LoadPng1920x1080_Ours)->Unit(benchmark::kMillisecond);
 
 static void BM_LoadPng1920x1080_FreeImageAlone(benchmark::State& state) {
     const std::string& path = FullHdPng();
+    if (path.empty()) return state.SkipWithError("the picture could not be written");
     for (auto _ : state) {
         FIBITMAP* bitmap = FreeImage_Load(FIF_PNG, path.c_str(), 0);
         benchmark::DoNotOptimize(bitmap);

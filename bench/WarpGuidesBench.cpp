@@ -61,7 +61,7 @@ void BM_CompositeOverBackgroundPicture(benchmark::State& state) {
     {
         ImageBuffer picture(320, 180, kPixelFloat);
         picture.Fill(FloatColor{0.2f, 0.5f, 0.3f, 1.0f});
-        picture.SaveToFile(path.c_str(), false);
+        if (picture.SaveToFile(path.c_str(), false) != 0) return state.SkipWithError("the picture could not be written");
     }
     auto* map = new ImageMap(*manager.GetScene(), DravSceneManager::kBackgroundMapName);  // the scene owns it
     map->SetImagePath(path.c_str());

@@ -105,36 +105,36 @@ public:
     // Files (settings and projects).
     /// Writes the settings or the project into an open file; unless `keepUndo`, the
     /// undo history is cleared and a project enters the recent list (with `SavePrefs`).
-    int WriteSettingsFile(AFile& file, bool keepUndo);
+    [[nodiscard]] int WriteSettingsFile(AFile& file, bool keepUndo);
     /// Writes the settings file; 0, or non-zero when it cannot be opened.
     int SavePrefs();
     /// Reads one file of scene-command text; 0 or the reader's error code.
-    int ReadSceneFile(AFile& file, bool loadMedia, bool intoManager, bool skipSwatchCheck, bool newScene,
+    [[nodiscard]] int ReadSceneFile(AFile& file, bool loadMedia, bool intoManager, bool skipSwatchCheck, bool newScene,
                       bool clearMedia);
     /// Replaces the working scene with the project at `path` (or a new scene when null),
     /// after the start-up scene and the settings file. A project that cannot be opened or
     /// read leaves the scene that was open before it; so does a project that is open
     /// elsewhere (its file locked), which is reported. 0, or the settings file's status.
-    int OpenProject(const char* path, bool rebuildUI, bool startupFlag, bool libraryFlag, bool clearMedia,
+    [[nodiscard]] int OpenProject(const char* path, bool rebuildUI, bool startupFlag, bool libraryFlag, bool clearMedia,
                     bool closeFlag, bool keepWorkspace);
     /// Writes the project to `path` (".qvp" appended when the name has no extension);
     /// 0, or the open error or the writer's result; -1 (reported, nothing written) when
     /// the file is a project open elsewhere. The saved file becomes the open project.
-    int SaveProject(const char* path, bool keepUndo);
+    [[nodiscard]] int SaveProject(const char* path, bool keepUndo);
     /// Saves to the file `file` names; the save dialog asks for it first when `askName` is
     /// set, `file` holds no name, or the undo history is kept. -1 when the dialog is
     /// cancelled. The windows take the saved file's name.
-    int SaveProject(qvFileSpec& file, bool askName, bool keepUndo);
+    [[nodiscard]] int SaveProject(qvFileSpec& file, bool askName, bool keepUndo);
     /// The open dialog for a project; the chosen file is opened with fresh swatch libraries
     /// (the settings saved first). True when a file was chosen and opened.
     bool ChooseAndOpenProject(qvFileSpec& file, bool libraryFlag);
     /// Reads settings and scene from scene-command text in a host handle (from `start`),
     /// or from a reader handed in (positioned after the data's head). 0 or the error code.
-    int ReadProjectFromMemory(HostHandle handle, bool rebuildUI, int start, bool loadMedia, MemCmdIO* reader,
+    [[nodiscard]] int ReadProjectFromMemory(HostHandle handle, bool rebuildUI, int start, bool loadMedia, MemCmdIO* reader,
                               bool finish);
     /// Writes the manager (or the scene's body only) into the handle from `start`;
     /// `outCount` receives the handle's size. The writer's result.
-    int WriteToMemory(HostHandle handle, int start, int64_t* outCount, bool writeIndexes, bool wholeManager,
+    [[nodiscard]] int WriteToMemory(HostHandle handle, int start, int64_t* outCount, bool writeIndexes, bool wholeManager,
                       bool keepSaveStates);
     /// The settings file's path and name.
     static void SettingsFilePath(std::string& outPath, std::string& outName);

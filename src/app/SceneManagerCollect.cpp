@@ -142,7 +142,8 @@ int DravSceneManager::CollectFiles(bool keepReferences) {
     }
     // Reopens the saved project, so that the working scene keeps its former references.
     const auto reopen = [&] {
-        if (!keepReferences) OpenProject(projectPath.c_str(), true, true, true, true, true, false);
+        // A project that cannot be read again shows why, and the open scene is kept.
+        if (!keepReferences) (void)OpenProject(projectPath.c_str(), true, true, true, true, true, false);
     };
 
     char startName[256];

@@ -67,7 +67,9 @@ void TolbraneApp::DoFileCommand(int32_t id) {
                                                 "unsaved changes will be lost.",
                                                 kAttentionCaption, "Yes", "No", nullptr) != 1)
                 return;
-            if (!projectPath.empty()) sceneManager->OpenProject(projectPath.c_str(), true, true, false, true, true, false);
+            // A project that cannot be read shows why, and the open scene is kept.
+            if (!projectPath.empty())
+                (void)sceneManager->OpenProject(projectPath.c_str(), true, true, false, true, true, false);
             return;
         case 1009:
             // The rendering windows of the list have no window of their own that could be

@@ -454,7 +454,7 @@ public:
     /// ".obj", ".fac", ".c4d", ".dxf", ".lwo", ".3ds", ".fbx", compared exactly) chooses the
     /// type. -1 for another extension, 203 when no object is to be written, else the
     /// writer's result (0 for ".fbx", which has no writer). The scene is left as it was.
-    int32_t ExportObjects(const char* path, ExportOptions& options);
+    [[nodiscard]] int32_t ExportObjects(const char* path, ExportOptions& options);
     /// The export command: the export dialog ("Export 3D Objects to:") on the remembered
     /// options, then `ExportObjects` to the chosen path. 0 when cancelled, else what
     /// `ExportObjects` answers. The options the dialog leaves are remembered either way.

@@ -127,7 +127,7 @@ public:
 
     /// Saves the float pixels through the image-file writer (24 or 32 bits by `withAlpha`,
     /// the format from the file name; row 0 becomes the top). 0 or -1.
-    int32_t SaveToFile(const char* path, bool withAlpha) const;
+    [[nodiscard]] int32_t SaveToFile(const char* path, bool withAlpha) const;
 
     // Filters (ImageBufferFilters.cpp). Each works in place through the clamped get and
     // set and returns 0.

@@ -94,21 +94,21 @@ public:
 
     /// Replaces the pixels by the image file squeezed into width × height. False (the
     /// picture then empty) when the file cannot be read.
-    bool LoadImageFile(const char* path, int32_t width, int32_t height);
+    [[nodiscard]] bool LoadImageFile(const char* path, int32_t width, int32_t height);
 
     /// Writes the thumbnail block (raw or hex text). 0, or -1 (nothing written) for a
     /// picture without pixels of its own or whose JPEG cannot be made.
-    int32_t WriteThumbnail(CommandIO& io, bool raw) const;
+    [[nodiscard]] int32_t WriteThumbnail(CommandIO& io, bool raw) const;
     /// Reads the block's count and JPEG data (after its keyword) into the picture. 0 when
     /// the data could be read (whether or not it decoded); -1 for a picture without
     /// pixels of its own, a count that is not a sane size or data that cannot be read.
-    int32_t ReadThumbnail(CommandIO& io, bool raw);
+    [[nodiscard]] int32_t ReadThumbnail(CommandIO& io, bool raw);
     /// As `ReadThumbnail`; the JPEG bytes read are also kept in `outJpeg` (emptied first),
     /// so that a record can write its thumbnail back without a second generation of loss.
-    int32_t ReadThumbnail(CommandIO& io, bool raw, std::vector<uint8_t>* outJpeg);
+    [[nodiscard]] int32_t ReadThumbnail(CommandIO& io, bool raw, std::vector<uint8_t>* outJpeg);
     /// Writes a thumbnail block of that size holding JPEG bytes already made. 0, or -1
     /// (nothing written) when hex text of them would not fit one line.
-    static int32_t WriteThumbnailBlock(CommandIO& io, bool raw, int32_t width, int32_t height,
+    [[nodiscard]] static int32_t WriteThumbnailBlock(CommandIO& io, bool raw, int32_t width, int32_t height,
                                        const std::vector<uint8_t>& jpeg);
     /// The picture as an RGB JPEG (libjpeg defaults, the quality given). 0 or -1.
     int32_t EncodeJPEG(std::vector<uint8_t>& out, int32_t quality) const;

@@ -55,7 +55,9 @@ FloatColor MeanColour(const std::string& png) {
     std::unique_ptr<ImageBuffer> image = renderer.RenderSceneToImage(scene, state);
     FloatColor sum{0, 0, 0, 0};
     if (image == nullptr) return sum;
-    if (!png.empty()) image->SaveToFile(png.c_str(), false);
+    if (!png.empty()) {
+        EXPECT_EQ(image->SaveToFile(png.c_str(), false), 0);
+    }
     // The letters are the pixels that differ from the background in the corner.
     const FloatColor corner = image->GetPixel(0, 0);
     double count = 0;

@@ -163,7 +163,8 @@ bool DravObjectPanel::HandlePanelCommand(qvEvent& event, Object* primary) {
                 TolbraneApp* app = GetApp();
                 if (app != nullptr && app->GetSceneManager() != nullptr && app->AskToSaveScene()) {
                     app->GetSceneManager()->SavePrefs();
-                    app->GetSceneManager()->OpenProject(nullptr, true, false, false, true, false, true);
+                    // A new project always opens (the default scene when the settings cannot be read).
+                    (void)app->GetSceneManager()->OpenProject(nullptr, true, false, false, true, false, true);
                 }
                 AnnounceSelection();
             }
