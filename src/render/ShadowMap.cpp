@@ -18,6 +18,8 @@
 static constexpr int32_t kMaxShadowSide = 4096;
 // Taps of the soft filter on each side of a lookup.
 static constexpr int32_t kSoftTapsEachSide = 3;
+// Largest window of texels a soft lookup tests once each (taps up to two texels apart).
+static constexpr int32_t kSoftWindowTexels = (4 * kSoftTapsEachSide + 2) * (4 * kSoftTapsEachSide + 2);
 
 namespace {
 
@@ -381,13 +383,48 @@ double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double
         NothingInFront(static_cast<int32_t>(left), static_cast<int32_t>(right), static_cast<int32_t>(bottom),
                        static_cast<int32_t>(top), depth, bias))
         return 1.0;
+    // Neighbouring taps share texels: where the window the taps reach is small, each of its
+    // texels is tested once and the taps blend the stored results.
+    const double columns = right - left + 1.0;
+    const double rows = top - bottom + 1.0;
+    if (columns * rows > kSoftWindowTexels) {
+        double sum = 0.0;
+        for (int32_t j = -taps; j <= taps; ++j) {
+            const double wy = softWeights[static_cast<size_t>(j + taps)];
+            const double py = cy + j * softStep;
+            double row = 0.0;
+            for (int32_t i = -taps; i <= taps; ++i)
+                row += softWeights[static_cast<size_t>(i + taps)] * blended(cx + i * softStep, py);
+            sum += wy * row;
+        }
+        return 1.0 - sum;
+    }
+    const auto x0 = static_cast<int32_t>(left);
+    const auto y0 = static_cast<int32_t>(bottom);
+    const auto stride = static_cast<int32_t>(columns);
+    const auto windowRows = static_cast<int32_t>(rows);
+    double window[kSoftWindowTexels];
+    for (int32_t ty = 0; ty < windowRows; ++ty) {
+        for (int32_t tx = 0; tx < stride; ++tx)
+            window[ty * stride + tx] = occlusion(x0 + tx, y0 + ty);
+    }
+    // The same blend as `blended`, from the window.
+    auto windowBlended = [&](double px, double py) {
+        const double fx = std::floor(px);
+        const double fy = std::floor(py);
+        const double* texel = window + (static_cast<int32_t>(fy) - y0) * stride + (static_cast<int32_t>(fx) - x0);
+        const double ax = px - fx;
+        const double ay = py - fy;
+        return (1.0 - ax) * (1.0 - ay) * texel[0] + ax * (1.0 - ay) * texel[1] + (1.0 - ax) * ay * texel[stride] +
+               ax * ay * texel[stride + 1];
+    };
     double sum = 0.0;
     for (int32_t j = -taps; j <= taps; ++j) {
         const double wy = softWeights[static_cast<size_t>(j + taps)];
         const double py = cy + j * softStep;
         double row = 0.0;
         for (int32_t i = -taps; i <= taps; ++i)
-            row += softWeights[static_cast<size_t>(i + taps)] * blended(cx + i * softStep, py);
+            row += softWeights[static_cast<size_t>(i + taps)] * windowBlended(cx + i * softStep, py);
         sum += wy * row;
     }
     return 1.0 - sum;
