@@ -12,12 +12,16 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <utility>
 
 // Largest side of a shadow image; bigger settings are held here rather than allocated.
 static constexpr int32_t kMaxShadowSide = 4096;
 // Taps of the soft filter on each side of a lookup.
 static constexpr int32_t kSoftTapsEachSide = 3;
+// Largest window of texels a soft lookup tests once each (taps up to two texels apart).
+static constexpr int32_t kSoftWindowTexels = (4 * kSoftTapsEachSide + 2) * (4 * kSoftTapsEachSide + 2);
 
 namespace {
 
@@ -35,7 +39,44 @@ struct LightRect {
     }
 };
 
+/// Images of maps that ended, kept for the next frame's maps of the same size: each frame
+/// then clears pages already in memory instead of mapping, faulting in and unmapping fresh
+/// ones for every light. Holds at most kMaxSpareBytes; never destroyed, so that a map that
+/// ends during exit still finds it.
+struct SpareImages {
+    static constexpr size_t kMaxSpareBytes = size_t{64} << 20;
+    std::mutex mutex;
+    /// Each image with its float count.
+    std::vector<std::pair<float*, size_t>> images;
+    size_t bytes = 0;
+
+    static SpareImages& Get() {
+        static auto* spares = new SpareImages;
+        return *spares;
+    }
+};
+
 }  // namespace
+
+// A zeroed image of `count` floats: a spare one of that size cleared, else a fresh one
+// (null when out of memory).
+static float* TakeClearedImage(size_t count) {
+    SpareImages& spares = SpareImages::Get();
+    float* image = nullptr;
+    {
+        const std::lock_guard<std::mutex> lock(spares.mutex);
+        for (auto it = spares.images.begin(); it != spares.images.end(); ++it) {
+            if (it->second != count) continue;
+            image = it->first;
+            spares.bytes -= count * sizeof(float);
+            spares.images.erase(it);
+            break;
+        }
+    }
+    if (image == nullptr) return static_cast<float*>(std::calloc(count, sizeof(float)));
+    std::memset(image, 0, count * sizeof(float));
+    return image;
+}
 
 // The bounds of the part of the light's view where some surface lies behind another: the
 // rectangles of solid objects and the overlaps of any two objects' rectangles.
@@ -59,8 +100,10 @@ ShadowMap::ShadowMap(LightX& light, int32_t w, int32_t h, int32_t maxFilterSize,
                      std::span<const Point3> focus)
     : width(std::clamp(w, 1, kMaxShadowSide)), height(std::clamp(h, 1, kMaxShadowSide)) {
     auto allocate = [this] {
-        pixels.reset(static_cast<float*>(std::calloc(static_cast<size_t>(width) * static_cast<size_t>(height) * 4u, sizeof(float))));
+        const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height) * 4u;
+        pixels.reset(TakeClearedImage(count));
         if (pixels == nullptr) RaiseFailure();
+        pixels.get_deleter().count = count;
     };
     lightMatrix.SetIdentity();
     const LightType type = light.GetLightType();
@@ -253,7 +296,22 @@ ShadowMap::ShadowMap(LightX& light, int32_t w, int32_t h, int32_t maxFilterSize,
 
 ShadowMap::~ShadowMap() = default;
 
-void ShadowMap::FreeDeleter::operator()(float* p) const { std::free(p); }
+void ShadowMap::FreeDeleter::operator()(float* p) const {
+    SpareImages& spares = SpareImages::Get();
+    const size_t bytes = count * sizeof(float);
+    {
+        const std::lock_guard<std::mutex> lock(spares.mutex);
+        if (spares.bytes + bytes <= SpareImages::kMaxSpareBytes) {
+            try {
+                spares.images.emplace_back(p, count);
+                spares.bytes += bytes;
+                return;
+            } catch (const std::bad_alloc&) {
+            }
+        }
+    }
+    std::free(p);
+}
 
 void ShadowMap::GetExtents(double outExtents[6]) const { std::memcpy(outExtents, extents, sizeof extents); }
 
@@ -381,14 +439,42 @@ double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double
         NothingInFront(static_cast<int32_t>(left), static_cast<int32_t>(right), static_cast<int32_t>(bottom),
                        static_cast<int32_t>(top), depth, bias))
         return 1.0;
-    double sum = 0.0;
-    for (int32_t j = -taps; j <= taps; ++j) {
-        const double wy = softWeights[static_cast<size_t>(j + taps)];
-        const double py = cy + j * softStep;
-        double row = 0.0;
-        for (int32_t i = -taps; i <= taps; ++i)
-            row += softWeights[static_cast<size_t>(i + taps)] * blended(cx + i * softStep, py);
-        sum += wy * row;
+    // Neighbouring taps share texels: where the window the taps reach is small, each of its
+    // texels is tested once and the taps blend the stored results.
+    const double columns = right - left + 1.0;
+    const double rows = top - bottom + 1.0;
+    // The lit fraction: the taps' occlusions, each from `blend`, weighed row by row.
+    auto litByTaps = [&](const auto& blend) {
+        double sum = 0.0;
+        for (int32_t j = -taps; j <= taps; ++j) {
+            const double wy = softWeights[static_cast<size_t>(j + taps)];
+            const double py = cy + j * softStep;
+            double row = 0.0;
+            for (int32_t i = -taps; i <= taps; ++i)
+                row += softWeights[static_cast<size_t>(i + taps)] * blend(cx + i * softStep, py);
+            sum += wy * row;
+        }
+        return 1.0 - sum;
+    };
+    if (columns * rows > kSoftWindowTexels) return litByTaps(blended);
+    const auto x0 = static_cast<int32_t>(left);
+    const auto y0 = static_cast<int32_t>(bottom);
+    const auto stride = static_cast<int32_t>(columns);
+    const auto windowRows = static_cast<int32_t>(rows);
+    double window[kSoftWindowTexels];
+    for (int32_t ty = 0; ty < windowRows; ++ty) {
+        for (int32_t tx = 0; tx < stride; ++tx)
+            window[ty * stride + tx] = occlusion(x0 + tx, y0 + ty);
     }
-    return 1.0 - sum;
+    // The same blend as `blended`, from the window.
+    auto windowBlended = [&](double px, double py) {
+        const double fx = std::floor(px);
+        const double fy = std::floor(py);
+        const double* texel = window + (static_cast<int32_t>(fy) - y0) * stride + (static_cast<int32_t>(fx) - x0);
+        const double ax = px - fx;
+        const double ay = py - fy;
+        return (1.0 - ax) * (1.0 - ay) * texel[0] + ax * (1.0 - ay) * texel[1] + (1.0 - ax) * ay * texel[stride] +
+               ax * ay * texel[stride + 1];
+    };
+    return litByTaps(windowBlended);
 }

@@ -87,11 +87,13 @@ public:
 private:
     int32_t width = 0;
     int32_t height = 0;
+    /// Hands the image back for a later map of the same size.
     struct FreeDeleter {
+        size_t count;
         void operator()(float* p) const;
     };
-    /// Zeroed by the allocator: the pages of a large image arrive zeroed and untouched, so
-    /// the parts no tile writes cost nothing.
+    /// Zeroed when the map is made; reused from a map that ended when one of the same size
+    /// did (clearing it costs less than faulting in a fresh image).
     std::unique_ptr<float, FreeDeleter> pixels;
     bool partialAlpha = false;
     bool directional = false;

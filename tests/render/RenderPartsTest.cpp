@@ -93,50 +93,69 @@ TEST_F(ShadowMapTest, LookupRules) {
 
 // The depth summary only lets soft lookups skip taps that could not darken them: every
 // lookup, near the caster's edge, over it, beside it and at the image's border, gives the
-// same factor with the summary as without.
+// same factor with the summary as without; at softnesses whose taps fall on every texel,
+// between texels and further apart than the window of texels tested once.
 TEST_F(ShadowMapTest, DepthSummaryKeepsEverySoftLookup) {
-    fixture.light->SetShadowSoftness(8);
-    constexpr int32_t kSide = 64;
-    ShadowMap map(*fixture.light, kSide, kSide, -1, false);
-    ASSERT_GT(map.FilterReach(), 0.5) << "soft lookups";
-    std::mt19937 rng(11);
-    std::uniform_real_distribution<float> jitter(0.0f, 0.5f);
-    for (int32_t y = 0; y < kSide; ++y) {
-        for (int32_t x = 0; x < kSide; ++x) {
-            float* pixel = map.PixelAt(x, y);
-            if (x >= 20 && x < 36 && y >= 24 && y < 40) {
-                // A caster at depth 10 and the floor behind it, seen only as its first surface.
-                pixel[0] = 10.0f + jitter(rng);
-                pixel[1] = 10.0f;
-                pixel[3] = (x + y) % 5 == 0 ? 0.5f : 1.0f;
-            } else if ((x * 7 + y * 3) % 11 != 0) {
-                pixel[0] = 20.0f + jitter(rng);
-                pixel[1] = pixel[0];
-                pixel[3] = 1.0f;
+    for (const int32_t softness : {8, 4, 6}) {
+        SCOPED_TRACE(softness);
+        fixture.light->SetShadowSoftness(softness);
+        constexpr int32_t kSide = 64;
+        ShadowMap map(*fixture.light, kSide, kSide, -1, false);
+        ASSERT_GT(map.FilterReach(), 0.5) << "soft lookups";
+        std::mt19937 rng(11);
+        std::uniform_real_distribution<float> jitter(0.0f, 0.5f);
+        for (int32_t y = 0; y < kSide; ++y) {
+            for (int32_t x = 0; x < kSide; ++x) {
+                float* pixel = map.PixelAt(x, y);
+                if (x >= 20 && x < 36 && y >= 24 && y < 40) {
+                    // A caster at depth 10 and the floor behind it, seen only as its first surface.
+                    pixel[0] = 10.0f + jitter(rng);
+                    pixel[1] = 10.0f;
+                    pixel[3] = (x + y) % 5 == 0 ? 0.5f : 1.0f;
+                } else if ((x * 7 + y * 3) % 11 != 0) {
+                    pixel[0] = 20.0f + jitter(rng);
+                    pixel[1] = pixel[0];
+                    pixel[3] = 1.0f;
+                }
+                map.WidenPixelBounds(x, y);
             }
-            map.WidenPixelBounds(x, y);
+        }
+        struct Lookup {
+            double x, y, depth, perColumn, perRow;
+        };
+        std::vector<Lookup> lookups;
+        std::uniform_real_distribution<double> place(-2.0, kSide + 2.0), slope(-0.3, 0.3);
+        const double depths[] = {5.0, 9.999, 10.0, 10.3, 15.0, 19.99, 20.0, 20.6, 40.0};
+        for (int n = 0; n < 3000; ++n)
+            lookups.push_back({place(rng), place(rng), depths[n % 9], n % 3 == 0 ? 0.0 : slope(rng), slope(rng)});
+        std::vector<double> without;
+        for (const Lookup& l : lookups) without.push_back(map.ShadowFactorOnSurface(l.x, l.y, l.depth, l.perColumn, l.perRow));
+        map.SummariseDepths();
+        int lit = 0, dark = 0;
+        for (size_t i = 0; i < lookups.size(); ++i) {
+            const Lookup& l = lookups[i];
+            ASSERT_EQ(map.ShadowFactorOnSurface(l.x, l.y, l.depth, l.perColumn, l.perRow), without[i]) << "lookup " << i;
+            lit += without[i] == 1.0;
+            dark += without[i] < 0.5;
+        }
+        EXPECT_GT(lit, 300);
+        EXPECT_GT(dark, 300);
+    }
+}
+
+// A map's image may be one a map of the same size used before: it starts empty all the same.
+TEST_F(ShadowMapTest, ImageStartsEmptyAfterAnEarlierMap) {
+    for (int round = 0; round < 3; ++round) {
+        ShadowMap map(*fixture.light, 16, 16, -1, false);
+        for (int32_t y = 0; y < 16; ++y) {
+            for (int32_t x = 0; x < 16; ++x) {
+                float* pixel = map.PixelAt(x, y);
+                ASSERT_TRUE(pixel[0] == 0.0f && pixel[1] == 0.0f && pixel[2] == 0.0f && pixel[3] == 0.0f)
+                    << "round " << round << " pixel " << x << "," << y;
+                for (int c = 0; c < 4; ++c) pixel[c] = 5.0f;
+            }
         }
     }
-    struct Lookup {
-        double x, y, depth, perColumn, perRow;
-    };
-    std::vector<Lookup> lookups;
-    std::uniform_real_distribution<double> place(-2.0, kSide + 2.0), slope(-0.3, 0.3);
-    const double depths[] = {5.0, 9.999, 10.0, 10.3, 15.0, 19.99, 20.0, 20.6, 40.0};
-    for (int n = 0; n < 3000; ++n)
-        lookups.push_back({place(rng), place(rng), depths[n % 9], n % 3 == 0 ? 0.0 : slope(rng), slope(rng)});
-    std::vector<double> without;
-    for (const Lookup& l : lookups) without.push_back(map.ShadowFactorOnSurface(l.x, l.y, l.depth, l.perColumn, l.perRow));
-    map.SummariseDepths();
-    int lit = 0, dark = 0;
-    for (size_t i = 0; i < lookups.size(); ++i) {
-        const Lookup& l = lookups[i];
-        ASSERT_EQ(map.ShadowFactorOnSurface(l.x, l.y, l.depth, l.perColumn, l.perRow), without[i]) << "lookup " << i;
-        lit += without[i] == 1.0;
-        dark += without[i] < 0.5;
-    }
-    EXPECT_GT(lit, 300);
-    EXPECT_GT(dark, 300);
 }
 
 TEST(NearClip, CutsTrianglesAtTheNearPlane) {
