@@ -259,6 +259,14 @@ bool SweepSection(const SweepLoop& loop, const BevelSection& section, const Swee
     const int64_t needed = static_cast<int64_t>(mesh.vertices.Count()) + static_cast<int64_t>(m) * (loopCount + 6);
     if (needed < INT32_MAX / 2 && mesh.vertices.Capacity() < needed)
         mesh.vertices.Reserve(static_cast<int32_t>(needed + needed / 2));
+    // The same for the quads that join the rings (one per ring point and join, four
+    // corners each), so that the face list is not regrown join by join.
+    const int64_t faceCount = static_cast<int64_t>(mesh.faces.Count()) + static_cast<int64_t>(m) * (loopCount + 6);
+    if (faceCount < INT32_MAX / 8 && mesh.faces.Capacity() < faceCount) {
+        mesh.faces.Reserve(static_cast<int32_t>(faceCount + faceCount / 2));
+        const int64_t cornerCount = static_cast<int64_t>(mesh.indices.Count()) + 4 * (faceCount - mesh.faces.Count());
+        if (mesh.indices.Capacity() < cornerCount) mesh.indices.Reserve(static_cast<int32_t>(cornerCount + cornerCount / 2));
+    }
     const int32_t firstRing = mesh.vertices.Count();
     int32_t previousFirst = -1;
     int32_t previousCount = -1;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 using geometry2d::detail::Unit;
@@ -374,7 +375,25 @@ static bool RunEndsAt(const Curve2Array& list, int32_t g) {
 static int FlattenOutline(const CompositeCurve2& outline, bool useMirror, FlattenMode mode, double tolerance,
                           int32_t segments, double angle, bool keepAll, int32_t part, Geo2Interface& geometry) {
     const Curve2Array& list = outline.WorkingCurves(useMirror);
-    OutlineRun run;
+    // One scratch per thread, kept between outlines so that a paragraph of letters does
+    // not allocate and clear it per letter; a nested flattening (from a geometry sink)
+    // gets a scratch of its own.
+    thread_local OutlineRun reused;
+    thread_local bool reusedBusy = false;
+    std::optional<OutlineRun> own;
+    const bool useReused = !reusedBusy;
+    OutlineRun& run = useReused ? reused : own.emplace();
+    if (useReused) {
+        reusedBusy = true;
+        run.points.Resize(0);
+        run.normals.Resize(0);
+    }
+    struct Release {
+        bool active;
+        ~Release() {
+            if (active) reusedBusy = false;
+        }
+    } release{useReused};
     for (int32_t g = 0; g < list.Count(); ++g) {
         const Curve2& curve = list[g];
         int result = 0;

@@ -17,6 +17,7 @@ static int32_t ClampedCell(double scaled, int32_t limit)
 
 int32_t PointGrid2::ColumnOf(double x) const { return ClampedCell((x - minX) * scaleX, columns); }
 int32_t PointGrid2::RowOf(double y) const { return ClampedCell((y - minY) * scaleY, rows); }
+int32_t PointGrid2::CellOf(const Point2& p) const { return ColumnOf(p.x) + RowOf(p.y) * columns; }
 
 void PointGrid2::Build(const Point2Array& points, int32_t columnCount, int32_t rowCount)
 {
@@ -46,27 +47,19 @@ void PointGrid2::Build(const Point2Array& points, int32_t columnCount, int32_t r
     cells.Resize(cellCount);
     for (Cell& cell : cells)
         cell = Cell{0, 0};
-    IntArray cellOf(n, 10);
-    cellOf.Resize(n);
-    for (int32_t i = 0; i < n; ++i) {
-        const int32_t cell = ColumnOf(points[i].x) + RowOf(points[i].y) * columns;
-        cellOf[i] = cell;
-        ++cells[cell].count;
-    }
-    int32_t start = 0;
+    for (int32_t i = 0; i < n; ++i)
+        ++cells[CellOf(points[i])].count;
+    // Each run's end first; the fill below walks the points backwards and steps every
+    // end down, so each run holds its points in ascending order and `first` ends at the
+    // run's start.
+    int32_t end = 0;
     for (Cell& cell : cells) {
-        cell.first = start;
-        start += cell.count;
+        end += cell.count;
+        cell.first = end;
     }
     items.Resize(n);
-    // Fill each run in ascending point order; `fill` counts the entries placed so far.
-    IntArray fill(cellCount, 10);
-    fill.Resize(cellCount);
-    std::fill(fill.begin(), fill.end(), 0);
-    for (int32_t i = 0; i < n; ++i) {
-        const int32_t cell = cellOf[i];
-        items[cells[cell].first + fill[cell]++] = i;
-    }
+    for (int32_t i = n - 1; i >= 0; --i)
+        items[--cells[CellOf(points[i])].first] = i;
 }
 
 int PointGrid2::Query(double boxMinX, double boxMaxX, double boxMinY, double boxMaxY, IntArray& out) const

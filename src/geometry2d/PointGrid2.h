@@ -42,4 +42,5 @@ public:
 private:
     int32_t ColumnOf(double x) const;
     int32_t RowOf(double y) const;
+    int32_t CellOf(const Point2& p) const;
 };

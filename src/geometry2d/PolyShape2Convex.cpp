@@ -18,7 +18,10 @@ constexpr double kCornerClearance = 0.001;
 int PolyShape2::BuildPointGrid()
 {
     gridLinks.Resize(0);
+    if (gridLinks.Capacity() < prec.Count())
+        gridLinks.Reserve(prec.Count());
     Point2Array gridPoints;
+    gridPoints.Reserve(prec.Count());
     for (int32_t i = 0; i < prec.Count(); ++i) {
         if (prec[i].next < 0 || prec[i].vertexID < 0 || !HasPoint(i))
             continue;
