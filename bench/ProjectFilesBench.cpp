@@ -9,11 +9,11 @@
 
 #include "platform/HostInData.h"
 
+#include "BenchRequire.h"
+
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -32,17 +32,18 @@ public:
         inData.utils = HeapHostMemory::Callbacks();
         app = std::make_unique<TolbraneApp>();
         app->Initialise(false);
-        Manager().OpenProject(nullptr, false, true, false, true, true, false);
+        tolbbench::RequireSuccess(Manager().OpenProject(nullptr, false, true, false, true, true, false),
+                                 "make a new project");
         const auto* sphere = dynamic_cast<const ObjectP*>(FindBuiltinObject("sphere"));
         for (int i = 0; sphere != nullptr && i < kObjects; ++i)
             new ObjectP(*Manager().GetScene(), ("sphere" + std::to_string(i)).c_str(), *sphere);  // the scene owns it
         path = (folder / "bench.qvp").string();
-        Manager().SaveProject(path.c_str(), true);
+        tolbbench::RequireSuccess(Manager().SaveProject(path.c_str(), true), "save the project");
         bytes = static_cast<int64_t>(std::filesystem::file_size(path));
         // One flatten first, as an instance that has been saved before.
         HostHandle warm = HeapHostMemory::Callbacks()->newHandle(1024);
         int64_t size = 0;
-        Manager().WriteToMemory(warm, 0, &size, false, true, false);
+        tolbbench::RequireSuccess(Manager().WriteToMemory(warm, 0, &size, false, true, false), "flatten the project");
         HeapHostMemory::Callbacks()->disposeHandle(warm);
     }
     ~ProjectFixture() {
@@ -89,7 +90,8 @@ void BM_ProjectReadMemory(benchmark::State& state) {
     const HostUtilityCallbacks* utils = HeapHostMemory::Callbacks();
     HostHandle handle = utils->newHandle(1024);
     int64_t size = 0;
-    fixture.Manager().WriteToMemory(handle, 0, &size, false, true, false);
+    tolbbench::RequireSuccess(fixture.Manager().WriteToMemory(handle, 0, &size, false, true, false),
+                             "flatten the project");
     for (auto _ : state)
         benchmark::DoNotOptimize(fixture.Manager().ReadProjectFromMemory(handle, false, 0, false, nullptr, true));
     utils->disposeHandle(handle);

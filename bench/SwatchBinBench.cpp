@@ -20,6 +20,8 @@
 #include "platform/UIServices.h"
 #include "platform/win/WindowInput.h"
 
+#include "BenchRequire.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -48,7 +50,8 @@ struct MaterialLibrary {
         inData.utils = HeapHostMemory::Callbacks();
         app = std::make_unique<TolbraneApp>();
         app->Initialise(true);
-        app->GetSceneManager()->OpenProject(nullptr, false, false, false, true, true, false);
+        tolbbench::RequireSuccess(app->GetSceneManager()->OpenProject(nullptr, false, false, false, true, true, false),
+                                 "make a new project");
         SceneX& scene = *app->GetSceneManager()->GetScene();
         StyleList& list = app->GetMaterialManager()->Styles();
         for (int i = 0; i < kSwatches; ++i) {

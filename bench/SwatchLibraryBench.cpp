@@ -15,6 +15,8 @@
 
 #include "platform/HostInData.h"
 
+#include "BenchRequire.h"
+
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -40,7 +42,8 @@ public:
         inData.utils = HeapHostMemory::Callbacks();
         app = std::make_unique<TolbraneApp>();
         app->Initialise(false);
-        Manager().OpenProject(nullptr, false, true, false, true, true, false);
+        tolbbench::RequireSuccess(Manager().OpenProject(nullptr, false, true, false, true, true, false),
+                                 "make a new project");
         SceneX& scene = *Manager().GetScene();
         StyleList& list = app->GetMaterialManager()->Styles();
         for (int i = 0; i < kSwatches; ++i) {
