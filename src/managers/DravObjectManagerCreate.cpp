@@ -235,8 +235,6 @@ ObjectX* DravObjectManager::CreateVectorObject(bool lathe, SceneX* target, bool 
         sc->ClearSelection(true);
         sc->AddToSelection(object, true, true, true);
         RefreshAfterEdit(true, true);
-        // Tidying away empty rows clears the scene selection: the new object is selected again.
-        if (!object->IsSelected()) sc->AddToSelection(object, true, true, true);
         SelectionChanged(false);
     }
     if (outObject != nullptr) *outObject = object;

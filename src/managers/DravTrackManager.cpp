@@ -790,9 +790,18 @@ bool DravTrackManager::RemoveEmptyTracks(bool /*ask*/) {
         rows.push_back(r);
         removedRun = true;
     }
+    if (rows.empty()) return false;
+    // Deleting a row empties the scene selection: the selected members that outlive the
+    // tidying are selected again, in their order (a new object stays selected).
+    std::vector<std::pair<SceneMember*, int32_t>> selected;
+    for (int32_t i = 0; i < scene->SelectionCount(); ++i)
+        if (SceneMember* member = scene->GetSelected(i)) selected.emplace_back(member, member->ListKind());
     // The question was the caller's: each row goes without another.
     for (auto it = rows.rbegin(); it != rows.rend(); ++it) DeleteTracks(*it, true, false);
-    return !rows.empty();
+    for (const auto& [member, kind] : selected)
+        if (scene->IndexOfMember(member, kind) >= 0 && !scene->IsInSelection(member))
+            scene->AddToSelection(member, false, false, false);
+    return true;
 }
 
 int DravTrackManager::ResetAllTracks() {

@@ -8,6 +8,7 @@
 #include "app/DefaultScene.h"
 #include "scene/SceneX.h"
 #include "objects/Object.h"
+#include "extrude/ObjectX.h"
 
 #include "platform/UIServices.h"
 
@@ -104,4 +105,52 @@ TEST(TrackDeletion, RemoveEmptyTracksKeepsTracksThatMoveSomething) {
     // Nothing empty is left: nothing more goes.
     EXPECT_FALSE(world.tracks.RemoveEmptyTracks(false));
     EXPECT_EQ(world.TrackTypes(), "03");
+}
+
+// Tidying away empty rows keeps the selection of what stays: the selected letters stay
+// selected in their order, and each command that creates an object keeps its new object
+// selected although the empty "Spare" row goes on the way.
+TEST(TrackDeletion, EmptyRowsGoWithoutTheSelectionOfWhatStays) {
+    {
+        TrackWorld world;
+        SceneMember* first = world.scene->FindObject(world.letters.at(1).c_str());
+        SceneMember* second = world.scene->FindObject(world.letters.at(0).c_str());
+        world.scene->AddToSelection(first, false, false, false);
+        world.scene->AddToSelection(second, false, false, false);
+        std::vector<SceneMember*> before;
+        for (int32_t i = 0; i < world.scene->SelectionCount(); ++i) before.push_back(world.scene->GetSelected(i));
+        ASSERT_GE(before.size(), 2u);
+        EXPECT_TRUE(world.tracks.RemoveEmptyTracks(false));
+        std::vector<SceneMember*> after;
+        for (int32_t i = 0; i < world.scene->SelectionCount(); ++i) after.push_back(world.scene->GetSelected(i));
+        EXPECT_EQ(after, before);
+    }
+    struct Case {
+        const char* what;
+        SceneMember* (*create)(TrackWorld&);
+    };
+    const Case cases[] = {
+        {"box", [](TrackWorld& w) -> SceneMember* {
+             Object* box = nullptr;
+             w.objects.CreatePrimitive(nullptr, true, 4, false, false, nullptr, nullptr, &box, "Box");
+             return box;
+         }},
+        {"vector object", [](TrackWorld& w) -> SceneMember* {
+             return w.objects.CreateVectorObject(false, nullptr, true, nullptr, true, false, false, false, 0.0, 0.0,
+                                                 nullptr);
+         }},
+        {"flag", [](TrackWorld& w) -> SceneMember* {
+             if (w.objects.CreateFlagObject(nullptr, true, false, 1.0, nullptr) != 0) return nullptr;
+             return w.scene->FindObject("Flag.1");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TrackWorld world;
+        SceneMember* created = c.create(world);
+        ASSERT_NE(created, nullptr);
+        EXPECT_FALSE(world.tracks.RemoveEmptyTracks(false)) << "the empty row went with the creation";
+        ASSERT_EQ(world.scene->SelectionCount(), 1);
+        EXPECT_EQ(world.scene->GetSelected(0), created);
+    }
 }

@@ -120,6 +120,7 @@ TEST_F(SetupWindowSession, ViewSetsStoreApplyAndProposeAndRowsReorderTheTracks) 
         Object* box = nullptr;
         GetApp()->GetObjectManager()->CreatePrimitive(&Scene(), true, 4, true, false, nullptr, nullptr, &box, "Box");
         ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(Scene().IsInSelection(box)) << "the new box stays selected";
         panel->Refresh(2);
         DravLayerList& list = *panel->LayerList();
         std::string firstTrackTarget;

@@ -129,15 +129,18 @@ TEST_F(VectorEditorShapePanel, ConvertBoxTurnsTheShapeIntoAnOutlineOnlyWhenRelea
     // Sliding off the box before the release converts nothing.
     auto [x, y] = ConvertBox();
     int beeps = ui.BeepCount();
+    const int32_t top = Scene().GetUndoHistory().Top();
     Drag(*view, x, y, x - 40, y + 10);
     EXPECT_EQ(star.shapeType, CompositeCurve2::STAR);
     EXPECT_EQ(ui.BeepCount(), beeps);
     EXPECT_FALSE(view->GetRenderState().convertButtonFilled);
-    // A click on it converts, with a beep; the panel goes.
+    EXPECT_EQ(Scene().GetUndoHistory().Top(), top) << "nothing changed, nothing to undo";
+    // A click on it converts, with a beep and one undo step; the panel goes.
     std::tie(x, y) = ConvertBox();
     Click(*view, x, y);
     EXPECT_EQ(star.shapeType, CompositeCurve2::CUSTOM);
     EXPECT_EQ(ui.BeepCount(), beeps + 1);
+    EXPECT_EQ(Scene().GetUndoHistory().Top(), top + 1);
     EXPECT_FALSE(view->ShapePanelOpen());
     EXPECT_TRUE(view->BoxShown());
 }

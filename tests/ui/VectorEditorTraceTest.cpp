@@ -4,6 +4,7 @@
 
 #include "VectorEditorFixture.h"
 
+#include "ui/dialogs/DravTransformDialog.h"
 #include "ui/views/DravSceneViewVector.h"
 
 #include "extrude/ObjectX.h"
@@ -309,6 +310,44 @@ TEST_F(VectorEditorTrace, TransferBackgroundMapsTheImageOntoEachSelectedObject) 
     EXPECT_TRUE(view->TransferBackground());
     EXPECT_EQ(Scene().MaterialCount(), materials + 3);
     EXPECT_EQ(Scene().GetUndoHistory().Top(), undoTop + 1);
+}
+
+// With no vector object edited a double click of the Selection tool acts on nothing: on
+// empty space at every level, and on the box of the selected trace image, which opens no
+// Transform dialog and leaves the image where it was.
+TEST_F(VectorEditorTrace, WithNoObjectEditedADoubleClickActsOnNothing) {
+    using V = DravSceneViewVector;
+    bool opened = false;
+    QueueTransformDialogScript([&](DravTransformDialog&) { opened = true; });
+    const int32_t top = Scene().GetUndoHistory().Top();
+    const int32_t objects = Scene().ObjectCount();
+    for (int32_t level : {V::kSubToolObjectSelect, V::kSubToolPathSelect, V::kSubToolPointSelect}) {
+        SCOPED_TRACE(level);
+        view->SetEditorTool(V::kToolArrow, level);
+        DoubleClick(150, 100, true);
+        EXPECT_EQ(view->EditedObject(), nullptr);
+        EXPECT_FALSE(view->BoxShown());
+    }
+    SetFittedImage();
+    for (int32_t level : {V::kSubToolObjectSelect, V::kSubToolPathSelect}) {
+        SCOPED_TRACE(level);
+        view->SetEditorTool(V::kToolArrow, level);
+        Click(*view, 180, 110);
+        ASSERT_TRUE(view->TraceImageSelected());
+        NodeTransform placed = view->TraceImageTransform();
+        const Point3 before = placed.GetTranslate();
+        DoubleClick(180, 110, true);  // inside the box
+        DoubleClick(150, 100, true);  // on its pivot
+        NodeTransform now = view->TraceImageTransform();
+        const Point3 after = now.GetTranslate();
+        EXPECT_NEAR(after.x, before.x, 1e-9);
+        EXPECT_NEAR(after.y, before.y, 1e-9);
+        EXPECT_EQ(view->EditedObject(), nullptr);
+    }
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(Scene().GetUndoHistory().Top(), top);
+    EXPECT_EQ(Scene().ObjectCount(), objects);
+    ClearTransformDialogScripts();
 }
 
 }  // namespace

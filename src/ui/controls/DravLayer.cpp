@@ -345,6 +345,8 @@ void DravLayer::SetSelected(bool state, bool withScene) {
         if (!state && inScene) scene->ToggleSelection(member, false);
     }
     selected = state;
+    // A row that is selected itself is not partly selected (its children's state no longer counts).
+    if (state) partlySelected = false;
     if (renderItem != nullptr) renderItem->selected = state;
 }
 

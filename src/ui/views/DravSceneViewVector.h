@@ -137,7 +137,9 @@ public:
     static constexpr int32_t kHitConvert = 17;
     static constexpr int32_t kHitPanelRest = 18;
     /// Presses on these parts change nothing of the outlines, so they record no undo step.
-    static bool MovesNoOutline(int32_t hit) { return hit == kHitPanel || hit == kHitPanelRest; }
+    /// Presses that change no outline at once: the panel's strip and body, and the convert
+    /// box (whose release on it records its own step).
+    static bool MovesNoOutline(int32_t hit) { return hit == kHitPanel || hit == kHitPanelRest || hit == kHitConvert; }
     /// The panel is shown: the selected outlines are parametric shapes of one kind.
     bool ShapePanelOpen() const;
     /// The value 0..1 of gauge k (1 to 4), -1 when the shape has no such parameter.

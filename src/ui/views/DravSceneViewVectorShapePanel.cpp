@@ -80,6 +80,7 @@ void DravSceneViewVector::ShapePanelMouse(qvEvent& event, int32_t phase) {
         if (activeHandle == kHitConvert && state.convertButtonFilled) {
             // The shapes become plain outlines, every point of them selected.
             state.convertButtonFilled = false;
+            PushUndo();
             for (CompositeCurve2* outline : SelectedOutlines()) {
                 if (outline->shapeType == CompositeCurve2::CUSTOM) continue;
                 outline->MakeCustom();
