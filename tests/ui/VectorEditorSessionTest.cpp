@@ -1,0 +1,113 @@
+// The object drawing panel's canvas in the Set-Up Window: outlines drawn with the shelf's Pen
+// become vector objects with rows in the object list and places on the canvas, and the
+// Selection tool takes several of them into one edit, with one box around them all.
+#include "SetupWindowFixture.h"
+
+#include "extrude/ObjectX.h"
+#include "managers/DravFrameManager.h"
+#include "toolkit/qvEvent.h"
+#include "ui/controls/DravLayerList.h"
+#include "ui/controls/DravToolShelf.h"
+#include "ui/panels/DravFrameWindow.h"
+#include "ui/panels/DravObjectEditorPanel.h"
+#include "ui/panels/DravObjectListPanel.h"
+#include "ui/views/DravSceneViewVector.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using V = DravSceneViewVector;
+
+// A click of the canvas at a pixel of its own, with or without Shift, as the window hands it on.
+void ClickCanvas(V& canvas, int x, int y, bool shift = false) {
+    qvRect bounds;
+    canvas.GetBoundsInTopWindow(bounds, false);
+    const int32_t dx = canvas.IsWindowless() ? bounds.left : 0, dy = canvas.IsWindowless() ? bounds.top : 0;
+    qvEvent event;
+    event.position = qvPoint(dx + x, dy + y);
+    event.shift = shift;
+    canvas.OnMouseDown(event);
+    canvas.OnMouseUp(event);
+}
+
+bool HasMember(const NameRefArray& members, const SceneMember* member) {
+    for (int32_t i = 0; i < members.Count(); ++i)
+        if (members[i].Value() == member) return true;
+    return false;
+}
+
+TEST_F(SetupWindowSession, PenDrawnObjectsGetRowsAndTheSelectionToolEditsSeveral) {
+    std::vector<std::string> failures;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravFrameManager& frames = *GetApp()->GetFrameManager();
+        frames.ShowPanel(14);
+        frames.ShowPanel(15);
+        auto* panel = dynamic_cast<DravObjectEditorPanel*>(frames.GetPanel(14));
+        auto* list = dynamic_cast<DravObjectListPanel*>(frames.GetPanel(15));
+        ASSERT_NE(panel, nullptr);
+        ASSERT_NE(list, nullptr);
+        V& canvas = *panel->Canvas();
+        qvRect local;
+        canvas.GetLocalBounds(local);
+        const int w = local.right - local.left, h = local.bottom - local.top;
+        ASSERT_GT(w, 100);
+        ASSERT_GT(h, 100);
+        // Two closed squares with the shelf's Pen, one in each half of the canvas.
+        panel->ToolShelf()->SetTool(14, V::kSubToolBezierPen, true);
+        const int top = h * 3 / 10, bottom = h * 6 / 10;
+        const int lefts[2] = {w / 8, w * 5 / 8}, side = w / 4;
+        std::vector<ObjectX*> drawn;
+        for (int left : lefts) {
+            canvas.DeselectAll();
+            const std::pair<int, int> clicks[] = {
+                {left, bottom}, {left + side, bottom}, {left + side, top}, {left, top}, {left, bottom}};
+            for (const auto& [x, y] : clicks) ClickCanvas(canvas, x, y);
+            ASSERT_NE(canvas.EditedObject(), nullptr);
+            ASSERT_NE(canvas.EditedOutline(), nullptr);
+            EXPECT_EQ(canvas.EditedOutline()->closed, 1);
+            drawn.push_back(canvas.EditedObject());
+        }
+        ASSERT_NE(drawn[0], drawn[1]);
+        // Each has its row under a track in the object list and its place on the canvas.
+        list->Refresh(2);
+        panel->Refresh(0);
+        for (ObjectX* object : drawn) {
+            SCOPED_TRACE(object->GetName());
+            DravLayer* row = list->LayerList()->FindRowOfMember(object);
+            EXPECT_NE(row, nullptr) << "a row in the object list";
+            if (row != nullptr) EXPECT_NE(list->LayerList()->ParentRowOf(row), nullptr) << "under its track";
+            EXPECT_TRUE(HasMember(canvas.ShownMembers(), object)) << "shown on the canvas";
+        }
+        // The Selection tool: a click on the left square's edge edits it alone, a Shift click
+        // on the right one's edge adds it; the box then spans both.
+        panel->ToolShelf()->SetTool(13, V::kSubToolObjectSelect, true);
+        ClickCanvas(canvas, lefts[0] + side / 2, bottom);
+        EXPECT_EQ(Scene().SelectionCount(), 1);
+        EXPECT_TRUE(drawn[0]->IsSelected());
+        ClickCanvas(canvas, lefts[1] + side, (top + bottom) / 2, true);
+        EXPECT_TRUE(drawn[0]->IsSelected());
+        EXPECT_TRUE(drawn[1]->IsSelected());
+        const std::vector<ObjectX*> edited = canvas.EditedObjects();
+        EXPECT_EQ(edited.size(), 2u);
+        EXPECT_TRUE(canvas.BoxShown());
+        double lowX = 1e300, highX = -1e300;
+        for (int k = 0; k < 4; ++k) {
+            lowX = std::min(lowX, canvas.BoxCorners()[k].x);
+            highX = std::max(highX, canvas.BoxCorners()[k].x);
+        }
+        // The box reaches from the left square's left edge to the right square's right edge.
+        double pixel = 1.0;
+        const Point3 a = canvas.ScreenToScene(qvPoint(lefts[0], bottom), &pixel);
+        const Point3 b = canvas.ScreenToScene(qvPoint(lefts[1] + side, bottom), &pixel);
+        EXPECT_NEAR(lowX, a.x, 2 * pixel);
+        EXPECT_NEAR(highX, b.x, 2 * pixel);
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+}
+
+}  // namespace
