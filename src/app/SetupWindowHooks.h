@@ -26,6 +26,8 @@ public:
     virtual bool FrameMaximized() { return false; }
     /// Shows the frame's inner window maximised.
     virtual void MaximizeInnerWindow() {}
+    /// Whether the 3D panel is open and its tool shelf names a background image.
+    virtual bool PanelShowsBackgroundImage() { return false; }
     /// Brings the panels in step after a change of the scene (change code, as the undo
     /// history and the editing commands report it).
     virtual void SceneChanged(int32_t /*changeCode*/) {}

@@ -216,8 +216,8 @@ bool TolbraneApp::UpdateMenus(int32_t id) {
         set(editMenu, 2005, canCopy);
         set(editMenu, 2006, target->CanPaste());
     }
-    // The 3D panel tells whether it shows a background image once it is built.
-    set(editMenu, 2012, false);
+    // Clear Background clears the 3D panel's background image.
+    set(editMenu, 2012, SetupWindow().PanelShowsBackgroundImage());
     const bool selection = scene != nullptr && scene->SelectionCount() > 0;
     set(editMenu, 2009, selection);
     set(editMenu, 2014, selection);

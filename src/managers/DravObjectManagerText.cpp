@@ -495,6 +495,12 @@ int32_t DravObjectManager::BuildTextObjects(TextBlock& block, const TextBlock& p
         c.OrigIndex = i;
         c.isNew = false;
     }
+    // The edited text's characters that stand for built ones have their objects now: the
+    // next edit made from that text keeps those objects instead of making them again.
+    if (TextBlock* editor = block.EditorBlock(); editor != nullptr && makeObjects) {
+        for (auto& e : editor->chars)
+            if (e->OrigIndex >= 0 && e->OrigIndex < block.CharCount()) e->isNew = false;
+    }
 
     // 15. Centring, the missing-glyph message, the first character's offset.
     if (makeObjects) {

@@ -251,6 +251,13 @@ bool SetupWindowHooksImpl::RunFragmentationOptions(FragmentationParams& params, 
 
 bool SetupWindowHooksImpl::RunAboutDialog() { return ::RunAboutDialog(); }
 
+bool SetupWindowHooksImpl::PanelShowsBackgroundImage() {
+    TolbraneApp* app = GetApp();
+    DravFrameManager* frames = app != nullptr ? app->GetFrameManager() : nullptr;
+    const auto* panel = frames != nullptr ? dynamic_cast<Drav3DPanel*>(frames->GetPanel(1)) : nullptr;
+    return panel != nullptr && panel->HasBackgroundImage();
+}
+
 bool SetupWindowHooksImpl::FrameEditCommand(int32_t command) {
     DravFrameWindow* frame = Frame();
     if (frame == nullptr) return false;

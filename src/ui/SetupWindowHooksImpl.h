@@ -34,6 +34,7 @@ public:
     bool RunAboutDialog() override;
     bool RunHelpDialog(const char* title, int32_t width, int32_t height, int32_t picture) override;
     bool FrameEditCommand(int32_t command) override;
+    bool PanelShowsBackgroundImage() override;
     bool ChooseFileToSave(const char* title, int32_t fileType, const char* proposedPath,
                           std::string& outPath) override;
 };

@@ -265,6 +265,23 @@ TEST(TextObjects, MissingGlyphBecomesAPlaceholderWithOneMessage) {
     EXPECT_NEAR(Width(*TextBlock::CharProfileOf(objects[1])->Outline()), 0.9 * charWidth, 1e-9);
 }
 
+// "ABC" as a text unlinked letter by letter, whose "A" is then deleted through the selection;
+// `before` receives the three objects of the letters as they were.
+TextBlock* DeleteTheFirstLetterOfABC(TextWorld& w, std::vector<ObjectX*>& before) {
+    TextBlock* block = BlockOf(w.manager.MakeTextObjects("ABC", kDejaVuSans, kSize));
+    EXPECT_NE(block, nullptr);
+    if (block == nullptr) return nullptr;
+    block->IsLinked = 2;
+    before = w.CharObjects(*block);
+    EXPECT_EQ(before.size(), 3u);
+    block->RenumberChars();
+    EXPECT_NE(block->EditorBlock(), nullptr);
+    EXPECT_EQ(block->EditorBlock()->CharCount(), 3);
+    w.scene->SelectOnly(before[0], true);
+    EXPECT_TRUE(w.manager.DeleteTextCharacters(*w.scene));
+    return block;
+}
+
 TEST(TextObjects, DeletingEveryCharacterDeletesTheBlock) {
     TOLB_REQUIRE_FONT(kDejaVuSansPath);
     {
@@ -298,17 +315,11 @@ TEST(TextObjects, DeletingEveryCharacterDeletesTheBlock) {
     {
         SCOPED_TRACE("the first character: the pairing numbers of both blocks follow");
         TextWorld w;
-        TextBlock* block = BlockOf(w.manager.MakeTextObjects("ABC", kDejaVuSans, kSize));
-        ASSERT_NE(block, nullptr);
-        block->IsLinked = 2;
-        const std::vector<ObjectX*> before = w.CharObjects(*block);
-        ASSERT_EQ(before.size(), 3u);
-        block->RenumberChars();
+        std::vector<ObjectX*> before;
+        TextBlock* block = DeleteTheFirstLetterOfABC(w, before);
+        ASSERT_TRUE(block != nullptr && before.size() == 3u);
         TextBlock* editor = block->EditorBlock();
         ASSERT_NE(editor, nullptr);
-        ASSERT_EQ(editor->CharCount(), 3);
-        w.scene->SelectOnly(before[0], true);
-        EXPECT_TRUE(w.manager.DeleteTextCharacters(*w.scene));
         // Each character left still names its own place in the built block, once lowered.
         ASSERT_EQ(editor->CharCount(), 2);
         EXPECT_EQ(editor->chars[0]->Char, 'B');
@@ -366,4 +377,30 @@ TEST(TextObjects, LinkingAboutTheBlocksOriginKeepsTheLettersInPlace) {
         for (int i = 0; i < 4; ++i)
             for (int j = 0; j < 4; ++j) EXPECT_NEAR(after.m[i][j], before.m[i][j], 1e-9) << i << "," << j;
     }
+}
+
+// A letter deleted from the view, then one typed into the edited text: the letters kept keep
+// their objects, and only the typed one gets a new object.
+TEST(TextObjects, TypingAfterADeletionKeepsTheKeptLettersObjects) {
+    TOLB_REQUIRE_FONT(kDejaVuSansPath);
+    TextWorld w;
+    std::vector<ObjectX*> before;
+    TextBlock* block = DeleteTheFirstLetterOfABC(w, before);
+    ASSERT_TRUE(block != nullptr && before.size() == 3u);
+    TextBlock* editor = block->EditorBlock();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(editor->CharCount(), 2);
+    editor->InsertChar(2, 'D', editor->CharAttr(1), false);
+    const int32_t objectsBefore = w.scene->ObjectCount();
+
+    TextBlock* saved = TextBlock::TextBlockCopy(*block);
+    EXPECT_EQ(w.manager.ApplyTextEdit(*block, *saved, TextEditOptions{}), TextEditResult::Applied);
+    w.scene->DeleteMember(saved);
+
+    const std::vector<ObjectX*> after = w.CharObjects(*block);
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_EQ(after[0], before[1]) << "B keeps its object";
+    EXPECT_EQ(after[1], before[2]) << "C keeps its object";
+    EXPECT_STREQ(after[2]->GetName(), "TextBlock.1 D");
+    EXPECT_EQ(w.scene->ObjectCount(), objectsBefore + 1) << "exactly one new object";
 }

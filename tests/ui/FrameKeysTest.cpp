@@ -14,11 +14,15 @@
 #include "objects/Object.h"
 #include "toolkit/qvAlert.h"
 #include "toolkit/qvEvent.h"
+#include "toolkit/qvFrameTree.h"
+#include "toolkit/qvFrameWindow.h"
+#include "toolkit/qvPanel.h"
 #include "toolkit/qvWindow.h"
 #include "toolkit/controls/qvMenu.h"
 
 #include "platform/UIServices.h"
 #include "platform/win/Win32Windows.h"
+#include "platform/win/WindowInput.h"
 
 #include <memory>
 #include <string>
@@ -318,6 +322,56 @@ TEST_F(SetupWindowSession, TheFrameOwnsAlertsThatNameNoWindowWhileItExists) {
     EXPECT_NE(frameHandle, nullptr);
     EXPECT_EQ(during, frameHandle);
     EXPECT_EQ(DefaultAlertOwner(), before);
+}
+
+}  // namespace
+
+namespace {
+
+int32_t LeafCount(const qvFrameTreeNode* node) {
+    if (node == nullptr) return 0;
+    return node->IsLeaf() ? 1 : LeafCount(node->first.get()) + LeafCount(node->second.get());
+}
+
+// The backquote over a panel shows its frame over the whole layout; a second one gives back
+// the layout as it was.
+TEST_F(SetupWindowSession, BackquoteOverAPanelZoomsItsFrameAndBack) {
+    int32_t split = 0, zoomed = 0, restored = 0;
+    bool lightShownZoomed = false, outputShownZoomed = true;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        const CancelWhenDone done{frame};
+        DravFrameManager& frames = *GetApp()->GetFrameManager();
+        qvPanel* light = frames.GetPanelHolder(9, false);
+        ASSERT_NE(light, nullptr);
+        // The Light Editor on a frame of its own at the right.
+        if (frames.IsPanelShown(9)) frame.RemovePanel(light);
+        qvFrameTree& layout = *frame.Layout();
+        // The arrangement comes back at the end: later sessions of the program reopen it.
+        const qvFrameTree before(layout, 1.0, 1.0, qvRect(0, 0, 0, 0));
+        ASSERT_NE(layout.InsertPanelAtEdge(4, layout.root.get(), light, 0.3), nullptr);
+        frame.DistributeRects();
+        split = LeafCount(layout.root.get());
+
+        qvRect bounds;
+        light->GetLocalBounds(bounds);
+        POINT inside{bounds.GetWidth() / 2, bounds.GetHeight() / 2};
+        ClientToScreen(light->GetNativeHandle(), &inside);
+        SetCursorPosition(inside.x, inside.y);
+        Press(frame, 96, kPlain);
+        zoomed = LeafCount(frame.Layout()->root.get());
+        lightShownZoomed = frames.IsPanelShown(9);
+        outputShownZoomed = frames.IsPanelShown(0);
+        Press(frame, 96, kPlain);
+        restored = LeafCount(frame.Layout()->root.get());
+        frame.ApplyWorkspace(before);
+        EXPECT_EQ(LeafCount(frame.Layout()->root.get()), LeafCount(before.root.get()));
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_EQ(split, 2);
+    EXPECT_EQ(zoomed, 1) << "the Light Editor's frame fills the layout";
+    EXPECT_TRUE(lightShownZoomed);
+    EXPECT_FALSE(outputShownZoomed);
+    EXPECT_EQ(restored, 2) << "the layout before the first press";
 }
 
 }  // namespace

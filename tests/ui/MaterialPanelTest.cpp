@@ -7,6 +7,7 @@
 #include "ui/controls/DravShaderBlock.h"
 #include "ui/controls/DravSwatchControl.h"
 #include "ui/panels/DravBinUIStates.h"
+#include "toolkit/controls/qvEditField.h"
 #include "ui/panels/DravFrameWindow.h"
 #include "ui/panels/DravMaterialPanel.h"
 #include "ui/panels/DravPalettePanel.h"
@@ -115,6 +116,29 @@ TEST_F(SetupWindowSession, TheMaterialEditorsColourChannelChangesHowTheLettersRe
     EXPECT_GT(after.green, before.green + 0.05f) << "the letters turned green";
     EXPECT_LT(after.red, before.red - 0.05f);
     EXPECT_TRUE(saved);
+}
+
+// A name typed into the editor's name field is handed over whole, not cut to 63 characters.
+TEST_F(SetupWindowSession, TheMaterialEditorRenamesWithTheWholeTypedName) {
+    const std::string longName(100, 'M');
+    std::string styleName, materialName;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        auto* paint = new MaterialX(Scene(), "Paint");  // the scene owns it
+        DravFrameManager& frames = *GetApp()->GetFrameManager();
+        frames.ShowPanel(6);
+        auto* editor = dynamic_cast<DravMaterialPanel*>(frames.GetPanel(6));
+        ASSERT_NE(editor, nullptr);
+        DravMaterialStyle* style = GetApp()->GetMaterialManager()->AddStyleForMaterial(*paint);
+        editor->SetMaterialStyle(style);
+        editor->NameField().SetText(longName.c_str());
+        editor->PostNotify(DravMaterialPanel::kNameId, 0, qvEvent::kOther);
+        styleName = editor->CurrentStyle()->GetName();
+        if (MaterialX* material = style->GetMaterial()) materialName = material->GetName();
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_EQ(styleName, longName);
+    EXPECT_EQ(materialName, longName);
 }
 
 TEST_F(SetupWindowSession, TheDocksShowThePrimarySelectionsMaterials) {

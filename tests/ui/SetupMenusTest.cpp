@@ -1,6 +1,7 @@
 // The enabling of the Set-Up Window's menu entries, and menu commands reaching the scene.
 #include "SetupWindowFixture.h"
 
+#include "ui/panels/Drav3DPanel.h"
 #include "ui/panels/DravFrameWindow.h"
 #include "app/SceneClipboard.h"
 #include "managers/DravFrameManager.h"
@@ -8,6 +9,7 @@
 #include "objects/Object.h"
 #include "scene/UndoHistory.h"
 #include "toolkit/qvEvent.h"
+#include "toolkit/controls/qvBackgroundChooser.h"
 #include "toolkit/controls/qvMenu.h"
 
 #include "support/TestSupport.h"
@@ -27,7 +29,16 @@ struct MenuCase {
     const char* name;
     std::function<void(SceneX&)> state;
     bool undo, cut, paste, delete_;
+    bool clearBackground = false;
 };
+
+// Gives the 3D panel's tool shelf a background image.
+void ShowBackgroundImage(SceneX&) {
+    auto* panel = dynamic_cast<Drav3DPanel*>(GetApp()->GetFrameManager()->GetPanel(1));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(panel->BackgroundChooser(), nullptr);
+    panel->BackgroundChooser()->SetImage("/pictures/sky.png", nullptr);
+}
 
 TEST_F(SetupWindowSession, MenuEntriesFollowTheState) {
     const MenuCase kCases[] = {
@@ -40,6 +51,7 @@ TEST_F(SetupWindowSession, MenuEntriesFollowTheState) {
          },
          false, false, true, false},
         {"an undo step recorded", [](SceneX& scene) { RecordUndoForScene(scene, true); }, true, false, false, false},
+        {"a background image in the 3D panel", ShowBackgroundImage, false, false, false, false, true},
     };
     for (const MenuCase& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -62,10 +74,16 @@ TEST_F(SetupWindowSession, MenuEntriesFollowTheState) {
             EXPECT_EQ(edit->IsItemEnabled(2006), c.paste);
             EXPECT_EQ(edit->IsItemEnabled(2009), c.delete_);
             EXPECT_EQ(edit->IsItemEnabled(2014), c.delete_);
+            EXPECT_EQ(edit->IsItemEnabled(2012), c.clearBackground);
             // The answers for single commands agree with the entries.
             EXPECT_EQ(app.UpdateMenus(2001), c.undo);
             EXPECT_EQ(app.UpdateMenus(2006), c.paste);
             EXPECT_EQ(app.UpdateMenus(2014), c.delete_);
+            EXPECT_EQ(app.UpdateMenus(2012), c.clearBackground);
+            if (c.clearBackground) {
+                frame.PostNotify(2000, 2012, qvEvent::kOther);  // Edit > Clear Background
+                EXPECT_FALSE(app.UpdateMenus(2012)) << "nothing left to clear";
+            }
             EXPECT_EQ(app.UpdateMenus(3001), c.delete_) << "an object command without an entry";
             EXPECT_TRUE(app.UpdateMenus(2015)) << "a command it does not govern";
             // The Panels menu ticks the panels the layout shows (a test before this one in

@@ -29,7 +29,10 @@ protected:
         host.SetLayerSize(240, 135);
         host.SetTiming(1, 30, 30);
         host.SetSmartRender(true);
-        host.SetRenderEngine(true);
+        // Most sessions run the instance as a render engine, which keeps it quiet (no media
+        // loads, no questions about missing pictures); a fixture that tests those runs as a
+        // person's Set-Up Window does.
+        host.SetRenderEngine(RunsAsRenderEngine());
         ASSERT_EQ(host.GlobalSetup(), kHostErrNone);
         ASSERT_EQ(host.ParamsSetup(), kHostErrNone);
         RenderJob job;
@@ -44,6 +47,8 @@ protected:
     }
     /// A derived fixture changes the project's job here (an animation, another text).
     virtual void ConfigureJob(RenderJob&) {}
+    /// Whether the host runs the instance as a render engine (quiet) rather than for a person.
+    virtual bool RunsAsRenderEngine() const { return true; }
     void TearDown() override {
         host.SequenceSetdown();
         host.GlobalSetdown();

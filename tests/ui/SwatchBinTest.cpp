@@ -34,6 +34,7 @@
 #include "toolkit/controls/qvMenu.h"
 #include "toolkit/qvPicture.h"
 #include "foundation/FloatColor.h"
+#include "foundation/Folders.h"
 #include "foundation/PathString.h"
 
 #include "platform/UIServices.h"
@@ -54,9 +55,11 @@
 
 namespace {
 
-// A Set-Up Window session whose user library lies in a folder of the test's own.
+// A Set-Up Window session whose user library lies in a folder of the test's own, run as a
+// person's Set-Up Window runs: libraries load their media and missing pictures are asked for.
 class SwatchBinSession : public SetupWindowSession {
 protected:
+    bool RunsAsRenderEngine() const override { return false; }
     void SetUp() override {
         setenv("XDG_DOCUMENTS_DIR", library.File("Documents").c_str(), 1);
         SetupWindowSession::SetUp();
@@ -228,15 +231,14 @@ TEST_F(SwatchBinSession, TheMissingPictureBadgeRepairsOrDeletesTheSwatch) {
                     ClickDialogButton(dialog, IDOK);
                 });
             }
-            // The press on the badge, at the cell's bottom-left corner.
-            qvEvent press;
-            press.position.x = 3;
-            press.position.y = bounds.GetHeight() - 3;
-            // The fixture's instance runs as a render engine, which loads no media: a person at
-            // the window is asked.
-            GetApp()->GetSceneManager()->SetQuiet(false);
-            EXPECT_TRUE(swatch.OnMouseDown(press)) << "the badge takes the press";
-            GetApp()->GetSceneManager()->SetQuiet(true);
+            // A press on the badge, at the cell's bottom-left corner.
+            POINT badge{3, bounds.GetHeight() - 3};
+            ClientToScreen(swatch.GetNativeHandle(), &badge);
+            ASSERT_FALSE(GetApp()->GetSceneManager()->IsQuiet()) << "a person at the window is asked";
+            EXPECT_EQ(SimulateMouse(MouseAction::LeftDown, badge.x, badge.y), swatch.GetNativeHandle());
+            PumpMessages();
+            SimulateMouse(MouseAction::LeftUp, badge.x, badge.y);
+            PumpMessages();
             if (!ui.Alerts().empty()) asked = ui.Alerts().back().message;
 
             shown = ShownNames(*panel) == std::vector<std::string>{"Rust"};
@@ -267,6 +269,62 @@ TEST_F(SwatchBinSession, TheMissingPictureBadgeRepairsOrDeletesTheSwatch) {
             EXPECT_NE(written.find(named), std::string::npos) << written;
         }
     }
+}
+
+// A material swatch whose picture has moved into the library's maps: opening the window
+// loads the libraries, finds the picture there without asking, writes the swatch's file with
+// the new place, and the bin shows the swatch without the missing-picture badge.
+TEST_F(SwatchBinSession, OpeningTheWindowFindsASwatchsMovedPicture) {
+    const std::string original = library.File("old/rust.png");
+    std::filesystem::create_directories(std::filesystem::path(original).parent_path());
+    auto writePicture = [](const std::string& path) {
+        ImageBuffer image(4, 4, kPixelFloat);
+        image.Fill(FloatColor{0.6f, 0.3f, 0.1f, 1.0f});
+        return image.SaveToFile(path.c_str(), false) == 0;
+    };
+    ASSERT_TRUE(writePicture(original));
+    PathString swatchFile;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        auto* map = new ImageMap(Scene(), "rustMap");  // the scene owns it
+        map->SetImagePath(original.c_str());
+        auto* material = new MaterialX(Scene(), "Rust");  // the scene owns it
+        material->SetChannelMap(0, "rustMap", 0.0, true, true);
+        MaterialBin().AddAt(new DravMaterialStyle(&Scene(), *material, 1), -2, -2);
+        GetApp()->GetSceneManager()->WriteMaterialSwatchIndex(nullptr, false);
+        EXPECT_TRUE(BuildSwatchFilePath(SwatchKind::Material, "Rust", swatchFile));
+        frame.PostNotify(1, 0, qvEvent::kOther);  // Cancel: the scene forgets the material
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    ASSERT_NE(tolbtest::ReadWholeFile(swatchFile.CStr()).find(original), std::string::npos);
+
+    PathString maps;
+    GetDocumentsFolder(maps, kProductFolderName, "Tolbrane Maps", FolderCreation::Create);
+    std::filesystem::create_directories(maps.CStr());
+    const std::string moved = std::string(maps.CStr()) + "/rust.png";
+    ASSERT_TRUE(writePicture(moved));
+    std::filesystem::remove(original);
+
+    bool found = false, badge = true;
+    size_t alerts = 0;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        alerts = DefaultHeadlessUIServices().Alerts().size();
+        DravStyle* rust = MaterialBin().FindByName("Rust");
+        found = rust != nullptr;
+        DravFrameManager& frames = *GetApp()->GetFrameManager();
+        frames.ShowPanel(8);
+        if (auto* panel = dynamic_cast<DravMaterialStylePanel*>(frames.GetPanel(8)); panel != nullptr && found) {
+            panel->Refresh(1);
+            badge = panel->Bin().SwatchCount() != 1 || panel->Bin().Swatch(0)->HeldStyle()->QueryContent();
+        }
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_TRUE(found) << "the library gave the swatch back";
+    EXPECT_EQ(alerts, 0u) << "nobody was asked";
+    EXPECT_FALSE(badge);
+    const std::string written = tolbtest::ReadWholeFile(swatchFile.CStr());
+    EXPECT_NE(written.find(moved), std::string::npos) << written;
+    EXPECT_EQ(written.find(original), std::string::npos);
 }
 
 // Restore in the preferences reads the libraries again at once: the material bin then shows

@@ -205,9 +205,11 @@ DravLightPanel::DravLightPanel(const qvRect& frame, qvWindow* parentWindow)
     intensity = std::make_unique<qvSlider>("Light Intensity", qvRect(26, 92, 174, 120), this, kIntensityId,
                                            SliderSetup(0, 100, 100));
     intensity->SetToolTip("Sets how bright the light is.", false);
+    // The frame goes first: the check box sits on its top edge as the group's title and is
+    // drawn over it.
+    shadowFrame = std::make_unique<qvFill>(qvRect(202, 105, 362, 180), this, qvColor(7), true);
     shadows = std::make_unique<qvCheckbox>(qvRect(196, 97, 296, 114), this, "Shadow Casting", kShadowsId);
     shadows->SetToolTip("Turns shadow casting on or off.", false);
-    shadowFrame = std::make_unique<qvFill>(qvRect(202, 105, 362, 180), this, qvColor(7), true);
     darkness = std::make_unique<qvSlider>("Shadow Darkness", qvRect(206, 120, 354, 144), this, kDarknessId,
                                           SliderSetup(0, 100, 70));
     darkness->SetToolTip("Sets how dark a shadow appears in the\rfinal rendering.", false);
