@@ -1,9 +1,10 @@
-#include "extrude/internal/ProfileIPorts.h"
+#include "extrude/internal/ProfilePorts.h"
 
 namespace extrude::detail {
 
-ProfileIPorts::ProfileIPorts(Profile& owner)
-    : profile(owner, "Profile"),
+ProfilePorts::ProfilePorts(Profile& owner, const ProfilePortStyle& portStyle)
+    : style(portStyle),
+      profile(owner, "Profile"),
       preview2DFlat(owner, "Preview2DFlattenedProfile"),
       previewFlat(owner, "PreviewFlattenedProfile"),
       renderFlat(owner, "RenderFlattenedProfile"),
@@ -11,10 +12,11 @@ ProfileIPorts::ProfileIPorts(Profile& owner)
       previewBounds(owner, "PreviewBounds"),
       renderBounds(owner, "RenderBounds") {}
 
-static void SetDefaults(Profile::FlattenedProfileSettings& s, double tolerance, bool boxCorners) {
+static void SetDefaults(Profile::FlattenedProfileSettings& s, double tolerance, bool applyPointModifications,
+                        bool boxCorners) {
     s.tolerance = tolerance;
     s.angle = 30.0;
-    s.applyPointModifications = true;
+    s.applyPointModifications = applyPointModifications;
     s.applyMirror = false;
     s.runUpward = false;
     s.minimumArea = 0.0;
@@ -24,46 +26,48 @@ static void SetDefaults(Profile::FlattenedProfileSettings& s, double tolerance, 
     s.boundingCorners = boxCorners;
 }
 
-void ProfileIPorts::Register(Profile& owner) {
+void ProfilePorts::Register(Profile& owner) {
     OutputPort* all[] = {&profile, &preview2DFlat, &previewFlat, &renderFlat, &preview2DBounds, &previewBounds,
                          &renderBounds};
     for (OutputPort* port : all) owner.AddNamedPort(port, port->Name().CStr());
-    // The flat editing view shows the anchor box corners so that an outline can be picked
-    // by its extent; the 3D levels do not want the loose vertices.
-    SetDefaults(preview2DSettings, 0.1, true);
-    SetDefaults(previewSettings, 1.5, false);
-    SetDefaults(renderSettings, 1.5, false);
+    SetDefaults(preview2DSettings, 0.1, style.applyPointModifications, style.boxCornersIn2D);
+    SetDefaults(previewSettings, 1.5, style.applyPointModifications, false);
+    SetDefaults(renderSettings, 1.5, style.applyPointModifications, false);
     preview2DFlat.SetSettings(preview2DSettings);
     previewFlat.SetSettings(previewSettings);
     renderFlat.SetSettings(renderSettings);
 }
 
-void ProfileIPorts::Bind(Profile& owner) {
+void ProfilePorts::Bind(Profile& owner) {
     preview2DFlat.profileInput.Resolve(owner, "Profile");
     previewFlat.profileInput.Resolve(owner, "Profile");
     renderFlat.profileInput.Resolve(owner, "Profile");
-    renderBounds.flattenedInput.Resolve(owner, "RenderFlattenedProfile");
-    previewBounds.flattenedInput.Resolve(owner, "PreviewFlattenedProfile");
     preview2DBounds.flattenedInput.Resolve(owner, "Preview2DFlattenedProfile");
+    previewBounds.flattenedInput.Resolve(owner, "PreviewFlattenedProfile");
+    renderBounds.flattenedInput.Resolve(owner, "RenderFlattenedProfile");
+    if (!style.levelsKeepTheirSettings) return;
+    preview2DBounds.flattenedInput.SetRequiredSettings(preview2DSettings);
+    previewBounds.flattenedInput.SetRequiredSettings(previewSettings);
+    renderBounds.flattenedInput.SetRequiredSettings(renderSettings);
 }
 
-ProfileGeometry* ProfileIPorts::FlattenedByTolerance(bool applyPointModifications, bool applyMirror, bool runUpward,
-                                                     double tolerance, double angle, uint32_t* outStamp) {
+ProfileGeometry* ProfilePorts::FlattenedByTolerance(bool applyPointModifications, bool applyMirror, bool runUpward,
+                                                    double tolerance, double angle, uint32_t* outStamp) {
     Profile::FlattenedProfileSettings s;
     s.applyPointModifications = applyPointModifications;
     s.applyMirror = applyMirror;
     s.runUpward = runUpward;
     s.tolerance = tolerance;
     s.angle = angle;
-    s.segmentCount = 20;
+    s.segmentCount = style.toleranceSegmentCount;
     auto* geometry = static_cast<ProfileGeometry*>(previewFlat.GetWith(s));
     if (outStamp != nullptr) *outStamp = previewFlat.Stamp();
     return geometry;
 }
 
-ProfileGeometry* ProfileIPorts::FlattenedBySegments(bool applyPointModifications, bool applyMirror,
-                                                    int32_t segmentCount, double angle, bool segmentOption,
-                                                    uint32_t* outStamp) {
+ProfileGeometry* ProfilePorts::FlattenedBySegments(bool applyPointModifications, bool applyMirror,
+                                                   int32_t segmentCount, double angle, bool segmentOption,
+                                                   uint32_t* outStamp) {
     const auto s = Profile::FlattenedProfileSettings::BySegments(applyPointModifications, applyMirror,
                                                                  segmentCount, angle, segmentOption);
     auto* geometry = static_cast<ProfileGeometry*>(previewFlat.GetWith(s));
@@ -71,16 +75,18 @@ ProfileGeometry* ProfileIPorts::FlattenedBySegments(bool applyPointModifications
     return geometry;
 }
 
-PolygonBox& ProfileIPorts::Bounds2D(PolygonBox& out) {
+PolygonBox& ProfilePorts::Bounds2D(PolygonBox& out) {
     const auto* box = static_cast<const PolygonBox*>(previewBounds.Get());
     out = box != nullptr ? *box : PolygonBox{};
     return out;
 }
 
-ProfileGeometry* ProfileIPorts::FlattenedForMode(int mode) {
-    if (mode == 2) return static_cast<ProfileGeometry*>(preview2DFlat.Get());
-    if (mode == 1) return static_cast<ProfileGeometry*>(renderFlat.Get());
-    return static_cast<ProfileGeometry*>(previewFlat.Get());
+ProfileGeometry* ProfilePorts::FlattenedForMode(int mode) {
+    Profile::FlattenedProfilePort& port = mode == 2 ? preview2DFlat : mode == 1 ? renderFlat : previewFlat;
+    if (!style.levelsKeepTheirSettings) return static_cast<ProfileGeometry*>(port.Get());
+    const Profile::FlattenedProfileSettings& settings =
+        mode == 2 ? preview2DSettings : mode == 1 ? renderSettings : previewSettings;
+    return static_cast<ProfileGeometry*>(port.GetWith(settings));
 }
 
 }  // namespace extrude::detail
