@@ -28,6 +28,7 @@ class SceneShaderMedia;
 class TrackFrameSource;
 class SceneMember;
 class SceneX;
+class ImageThumbnail;
 class qvPicture;
 class qvFileSpec;
 enum class SwatchKind : int32_t;
@@ -188,11 +189,11 @@ public:
     /// Makes the file the scene's background image (the map "defaultBGImageMap", made when
     /// missing, holds a copy of the thumbnail and is always saved); without a path the
     /// background image goes. Unless the timing is kept, the media starts anew.
-    void SetBackgroundImage(const char* path, const qvPicture* thumbnail, bool keepTiming);
+    void SetBackgroundImage(const char* path, const ImageThumbnail* thumbnail, bool keepTiming);
     /// The background map's image path, or null without a scene or map.
     const char* GetBackgroundImagePath() const;
     /// The thumbnail of the background map's image, or null.
-    qvPicture* GetBackgroundThumbnail() const;
+    const ImageThumbnail* GetBackgroundThumbnail() const;
 
     /// The scene renderer; most render settings live in its view state.
     DravSceneRenderer& GetRenderer() const { return *renderer; }

@@ -2,7 +2,7 @@
 
 #include "app/TolbraneApp.h"
 #include "toolkit/qvFilePath.h"
-#include "toolkit/qvPicture.h"
+#include "materials/ImageThumbnail.h"
 #include "foundation/Folders.h"
 #include "foundation/PathString.h"
 
@@ -38,7 +38,7 @@ static std::string PictureFileName(const char* name) {
 }
 
 // A candidate counts when it is a file that opens; its path and thumbnail go out.
-static bool TakeCandidate(const std::string& path, char* outPath, std::unique_ptr<qvPicture>& outThumbnail) {
+static bool TakeCandidate(const std::string& path, char* outPath, std::unique_ptr<ImageThumbnail>& outThumbnail) {
     if (path.size() > kMaxPathChars) return false;
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) return false;
@@ -46,7 +46,9 @@ static bool TakeCandidate(const std::string& path, char* outPath, std::unique_pt
     if (file == nullptr) return false;
     std::fclose(file);
     std::memcpy(outPath, path.c_str(), path.size() + 1);
-    outThumbnail = std::make_unique<qvPicture>(path.c_str(), 37, 32);
+    // A picture that cannot be read leaves an empty thumbnail.
+    outThumbnail = std::make_unique<ImageThumbnail>();
+    (void)LoadImageThumbnail(path.c_str(), 37, 32, *outThumbnail);
     return true;
 }
 
@@ -84,7 +86,7 @@ static std::vector<std::string> CandidatePaths(const std::string& name) {
     return out;
 }
 
-int32_t FindMissingPicture(const char* name, char* outPath, std::unique_ptr<qvPicture>& outThumbnail, bool ask) {
+int32_t FindMissingPicture(const char* name, char* outPath, std::unique_ptr<ImageThumbnail>& outThumbnail, bool ask) {
     const std::string fileName = PictureFileName(name);
     if (fileName.empty() || outPath == nullptr) return -1;
     for (const std::string& candidate : CandidatePaths(fileName))

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-class qvPicture;
+class ImageThumbnail;
 
 /// The pictures the user located by hand during this process (full paths, no two alike).
 /// Their folders are searched first for any further missing picture. Shared by every
@@ -20,4 +20,4 @@ void AddPictureSearchPath(const char* path);
 /// path (only its last part is used). 0 when found: `outPath` (260 bytes) holds its path
 /// and `outThumbnail` a 37 x 32 picture of it; -1 when not found or the user cancelled;
 /// -3 when the user chose "Skip All". Fits `ImageFile::LocateCallback`.
-int32_t FindMissingPicture(const char* name, char* outPath, std::unique_ptr<qvPicture>& outThumbnail, bool ask);
+int32_t FindMissingPicture(const char* name, char* outPath, std::unique_ptr<ImageThumbnail>& outThumbnail, bool ask);

@@ -18,6 +18,7 @@
 #include "extrude/ObjectX.h"
 #include "materials/ImageFile.h"
 #include "materials/ImageMap.h"
+#include "materials/ImageThumbnail.h"
 #include "materials/MaterialX.h"
 #include "materials/ShadingSample.h"
 #include "scene/CameraX.h"
@@ -190,7 +191,7 @@ void DravSceneManager::ReloadSceneMedia() {
 
 // ---- Background image ----------------------------------------------------------------
 
-void DravSceneManager::SetBackgroundImage(const char* path, const qvPicture* thumbnail, bool keepTiming) {
+void DravSceneManager::SetBackgroundImage(const char* path, const ImageThumbnail* thumbnail, bool keepTiming) {
     if (scene == nullptr) return;
     auto* map = dynamic_cast<ImageMap*>(GetDefaultBackgroundImageMap());
     if (map != nullptr) map->SetAlwaysSaved(false);
@@ -198,11 +199,12 @@ void DravSceneManager::SetBackgroundImage(const char* path, const qvPicture* thu
     if (path == nullptr || path[0] == '\0') return;
     // The path and picture may be the map's own: both are copied before the map changes.
     const std::string newPath = path;
-    const std::unique_ptr<qvPicture> picture = thumbnail != nullptr ? std::make_unique<qvPicture>(*thumbnail) : nullptr;
+    const std::unique_ptr<ImageThumbnail> picture =
+        thumbnail != nullptr ? std::make_unique<ImageThumbnail>(*thumbnail) : nullptr;
     if (map == nullptr) map = new ImageMap(*scene, kBackgroundMapName);  // the scene owns it
     map->SetAlwaysSaved(true);
     map->SetImagePath(newPath.c_str());
-    map->SetThumbnail(picture.get(), true);
+    map->SetThumbnail(picture.get());
     if (!keepTiming) map->startTime = -1.0;
     map->holdFirstFrame = true;
     map->holdLastFrame = true;
@@ -215,7 +217,7 @@ const char* DravSceneManager::GetBackgroundImagePath() const {
     return map != nullptr ? map->GetImagePath() : nullptr;
 }
 
-qvPicture* DravSceneManager::GetBackgroundThumbnail() const {
+const ImageThumbnail* DravSceneManager::GetBackgroundThumbnail() const {
     const auto* map = dynamic_cast<const ImageMap*>(GetDefaultBackgroundImageMap());
     return map != nullptr ? map->GetThumbnail() : nullptr;
 }

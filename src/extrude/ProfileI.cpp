@@ -1,6 +1,6 @@
 #include "extrude/ProfileI.h"
 
-#include "extrude/internal/ProfileIPorts.h"
+#include "extrude/internal/ProfilePorts.h"
 #include "extrude/internal/ProfileCommands.h"
 
 #include "scene/SceneX.h"
@@ -15,7 +15,7 @@
 #include <cstring>
 #include <string>
 
-using extrude::detail::ProfileIPorts;
+using extrude::detail::ProfilePorts;
 
 // ---- Construction ------------------------------------------------------------------
 
@@ -36,12 +36,12 @@ static void CopyBounded(char* destination, size_t size, const char* text) {
 }
 
 ProfileI::ProfileI(SceneX& scene, const char* name)
-    : Profile(scene, name), ports(std::make_unique<ProfileIPorts>(*this)) {
+    : Profile(scene, name), ports(std::make_unique<ProfilePorts>(*this, extrude::detail::kOutlineProfilePorts)) {
     SetUp();
 }
 
 ProfileI::ProfileI(SceneX& scene, const char* name, const ProfileI& other)
-    : Profile(scene, name), ports(std::make_unique<ProfileIPorts>(*this)) {
+    : Profile(scene, name), ports(std::make_unique<ProfilePorts>(*this, extrude::detail::kOutlineProfilePorts)) {
     SetUp();
     CopyBounded(fileName, sizeof fileName, other.fileName);
     CopyBounded(layerName, sizeof layerName, other.layerName);
@@ -49,7 +49,7 @@ ProfileI::ProfileI(SceneX& scene, const char* name, const ProfileI& other)
 }
 
 ProfileI::ProfileI(SceneX& scene, const ProfileI& other, int32_t copyMode)
-    : Profile(scene, other, copyMode), ports(std::make_unique<ProfileIPorts>(*this)) {
+    : Profile(scene, other, copyMode), ports(std::make_unique<ProfilePorts>(*this, extrude::detail::kOutlineProfilePorts)) {
     SetUp();
     CopyBounded(fileName, sizeof fileName, other.fileName);
     CopyBounded(layerName, sizeof layerName, other.layerName);

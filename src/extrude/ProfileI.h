@@ -10,7 +10,7 @@ class NameTable;
 class SceneX;
 
 namespace extrude::detail {
-struct ProfileIPorts;
+struct ProfilePorts;
 }
 
 /// The everyday profile: an outline that came from a layer of an Illustrator file, from
@@ -84,5 +84,5 @@ private:
 
     char fileName[kFileNameSize] = {};
     char layerName[kLayerNameSize] = {};
-    std::unique_ptr<extrude::detail::ProfileIPorts> ports;
+    std::unique_ptr<extrude::detail::ProfilePorts> ports;
 };

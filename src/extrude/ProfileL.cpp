@@ -1,6 +1,6 @@
 #include "extrude/ProfileL.h"
 
-#include "extrude/internal/ProfileIPorts.h"
+#include "extrude/internal/ProfilePorts.h"
 #include "extrude/internal/ProfileCommands.h"
 
 #include "scene/BuiltinBevelScene.h"
@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
-using extrude::detail::ProfileIPorts;
+using extrude::detail::ProfilePorts;
 
 // ---- Construction ------------------------------------------------------------------
 
@@ -25,18 +25,18 @@ NameTable* ProfileL::CommandTable() const { return &ProfileLCommands(); }
 static void RegisterProfileLCommands(ProfileL& profile);
 
 ProfileL::ProfileL(SceneX& scene, const char* name)
-    : Profile(scene, name), ports(std::make_unique<ProfileIPorts>(*this)) {
+    : Profile(scene, name), ports(std::make_unique<ProfilePorts>(*this, extrude::detail::kOutlineProfilePorts)) {
     SetUp();
 }
 
 ProfileL::ProfileL(SceneX& scene, const char* name, const ProfileL& other)
-    : Profile(scene, name), libIdx(other.libIdx), ports(std::make_unique<ProfileIPorts>(*this)) {
+    : Profile(scene, name), libIdx(other.libIdx), ports(std::make_unique<ProfilePorts>(*this, extrude::detail::kOutlineProfilePorts)) {
     SetUp();
     ports->profile.SetOutline(other.ports->profile.outline);
 }
 
 ProfileL::ProfileL(SceneX& scene, const ProfileL& other, int32_t copyMode)
-    : Profile(scene, other, copyMode), libIdx(other.libIdx), ports(std::make_unique<ProfileIPorts>(*this)) {
+    : Profile(scene, other, copyMode), libIdx(other.libIdx), ports(std::make_unique<ProfilePorts>(*this, extrude::detail::kOutlineProfilePorts)) {
     SetUp();
     ports->profile.SetOutline(other.ports->profile.outline);
 }

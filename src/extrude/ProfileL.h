@@ -10,7 +10,7 @@ class NameTable;
 class SceneX;
 
 namespace extrude::detail {
-struct ProfileIPorts;
+struct ProfilePorts;
 }
 
 /// A profile whose outline is a copy of one entry of the built-in bevel library. The
@@ -63,7 +63,7 @@ private:
     void SetUp();
 
     int32_t libIdx = -1;
-    std::unique_ptr<extrude::detail::ProfileIPorts> ports;
+    std::unique_ptr<extrude::detail::ProfilePorts> ports;
 };
 
 /// The scene's profile named like library entry `index`, else a new `ProfileL` of that

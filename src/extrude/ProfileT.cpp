@@ -1,6 +1,7 @@
 #include "extrude/ProfileT.h"
 
 #include "extrude/internal/ProfileCommands.h"
+#include "extrude/internal/ProfilePorts.h"
 
 #include "text/TextBlock.h"
 #include "scene/SceneX.h"
@@ -12,6 +13,8 @@
 
 #include <charconv>
 #include <cstring>
+
+using extrude::detail::ProfilePorts;
 
 // ---- Construction ------------------------------------------------------------------
 
@@ -38,13 +41,7 @@ static void InternName(NameRef& ref, SceneX& scene, const char* name) {
 ProfileT::ProfileT(SceneX& scene, const char* name, ::TextBlock* block, int32_t index)
     : Profile(scene, name),
       charIndex(index),
-      profilePort(*this, "Profile"),
-      preview2DFlat(*this, "Preview2DFlattenedProfile"),
-      previewFlat(*this, "PreviewFlattenedProfile"),
-      renderFlat(*this, "RenderFlattenedProfile"),
-      preview2DBounds(*this, "Preview2DBounds"),
-      previewBounds(*this, "PreviewBounds"),
-      renderBounds(*this, "RenderBounds") {
+      ports(std::make_unique<ProfilePorts>(*this, extrude::detail::kCharacterProfilePorts)) {
     SetUpPorts();
     SetTextBlock(block);
     BindPorts();
@@ -53,66 +50,37 @@ ProfileT::ProfileT(SceneX& scene, const char* name, ::TextBlock* block, int32_t 
 ProfileT::ProfileT(SceneX& scene, const char* name, const ProfileT& other)
     : Profile(scene, name),
       charIndex(other.charIndex),
-      profilePort(*this, "Profile"),
-      preview2DFlat(*this, "Preview2DFlattenedProfile"),
-      previewFlat(*this, "PreviewFlattenedProfile"),
-      renderFlat(*this, "RenderFlattenedProfile"),
-      preview2DBounds(*this, "Preview2DBounds"),
-      previewBounds(*this, "PreviewBounds"),
-      renderBounds(*this, "RenderBounds") {
+      ports(std::make_unique<ProfilePorts>(*this, extrude::detail::kCharacterProfilePorts)) {
     SetUpPorts();
     textBlock.Assign(other.textBlock);
-    profilePort.SetOutline(other.profilePort.outline);
+    ports->profile.SetOutline(other.ports->profile.outline);
     BindPorts();
 }
 
 ProfileT::ProfileT(SceneX& scene, const ProfileT& other, int32_t copyMode)
     : Profile(scene, other, copyMode),
       charIndex(other.charIndex),
-      profilePort(*this, "Profile"),
-      preview2DFlat(*this, "Preview2DFlattenedProfile"),
-      previewFlat(*this, "PreviewFlattenedProfile"),
-      renderFlat(*this, "RenderFlattenedProfile"),
-      preview2DBounds(*this, "Preview2DBounds"),
-      previewBounds(*this, "PreviewBounds"),
-      renderBounds(*this, "RenderBounds") {
+      ports(std::make_unique<ProfilePorts>(*this, extrude::detail::kCharacterProfilePorts)) {
     SetUpPorts();
     InternName(textBlock, scene, other.textBlock.Name());
-    profilePort.SetOutline(other.profilePort.outline);
+    ports->profile.SetOutline(other.ports->profile.outline);
     BindPorts();
 }
 
-ProfileT::~ProfileT() { textBlock.Release(); }
+// The ports go first (in reverse order of construction), then the base.
+ProfileT::~ProfileT() {
+    textBlock.Release();
+    ports.reset();
+}
 
 void ProfileT::SetUpPorts() {
     SetProfileCode(kProfileCode);
     static const bool registered = (RegisterProfileTCommands(*this), true);
     (void)registered;
-    OutputPort* ports[] = {&profilePort,     &preview2DFlat, &previewFlat, &renderFlat,
-                           &preview2DBounds, &previewBounds, &renderBounds};
-    for (OutputPort* port : ports) AddNamedPort(port, port->Name().CStr());
-    preview2DSettings.tolerance = 0.1;
-    preview2DSettings.angle = 30.0;
-    previewSettings.tolerance = 1.5;
-    previewSettings.angle = 30.0;
-    renderSettings.tolerance = 1.5;
-    renderSettings.angle = 30.0;
-    preview2DFlat.SetSettings(preview2DSettings);
-    previewFlat.SetSettings(previewSettings);
-    renderFlat.SetSettings(renderSettings);
+    ports->Register(*this);
 }
 
-void ProfileT::BindPorts() {
-    preview2DFlat.profileInput.Resolve(*this, "Profile");
-    previewFlat.profileInput.Resolve(*this, "Profile");
-    renderFlat.profileInput.Resolve(*this, "Profile");
-    preview2DBounds.flattenedInput.Resolve(*this, "Preview2DFlattenedProfile");
-    previewBounds.flattenedInput.Resolve(*this, "PreviewFlattenedProfile");
-    renderBounds.flattenedInput.Resolve(*this, "RenderFlattenedProfile");
-    preview2DBounds.flattenedInput.SetRequiredSettings(preview2DSettings);
-    previewBounds.flattenedInput.SetRequiredSettings(previewSettings);
-    renderBounds.flattenedInput.SetRequiredSettings(renderSettings);
-}
+void ProfileT::BindPorts() { ports->Bind(*this); }
 
 // ---- Values ------------------------------------------------------------------------
 
@@ -131,55 +99,42 @@ void ProfileT::SetTextBlock(SceneMember* block) {
     textBlock.Adopt(&table, table.Intern(block->GetName(), block));
 }
 
-void ProfileT::SetOutline(const InputProfile2& outline) { profilePort.SetOutline(outline); }
+void ProfileT::SetOutline(const InputProfile2& outline) { ports->profile.SetOutline(outline); }
+
+uint32_t ProfileT::OutlineStamp() { return ports->profile.Stamp(); }
+
+InputProfile2* ProfileT::Outline() { return &ports->profile.outline; }
+
+Profile::ProfilePort& ProfileT::OutlinePort() { return ports->profile; }
 
 void ProfileT::AssignFrom(const ProfileT& other) {
     if (this == &other) return;
-    profilePort.outline = other.profilePort.outline;
+    ports->profile.outline = other.ports->profile.outline;
     charIndex = other.charIndex;
 }
 
 bool ProfileT::OutlineChanged() {
     const bool changed = Profile::OutlineChanged();
-    profilePort.TakeNewStamp();
+    ports->profile.TakeNewStamp();
     return changed;
 }
 
 ProfileGeometry* ProfileT::FlattenedByTolerance(bool applyPointModifications, bool applyMirror,
                                                 bool runUpward, double tolerance, double angle,
                                                 uint32_t* outStamp) {
-    FlattenedProfileSettings s;
-    s.applyPointModifications = applyPointModifications;
-    s.applyMirror = applyMirror;
-    s.runUpward = runUpward;
-    s.tolerance = tolerance;
-    s.angle = angle;
-    auto* geometry = static_cast<ProfileGeometry*>(previewFlat.GetValueWith(s));
-    if (outStamp != nullptr) *outStamp = previewFlat.Stamp();
-    return geometry;
+    return ports->FlattenedByTolerance(applyPointModifications, applyMirror, runUpward, tolerance, angle, outStamp);
 }
 
 ProfileGeometry* ProfileT::FlattenedBySegments(bool applyPointModifications, bool applyMirror,
                                                int32_t segmentCount, double angle, bool segmentOption,
                                                uint32_t* outStamp) {
-    const auto s = FlattenedProfileSettings::BySegments(applyPointModifications, applyMirror, segmentCount,
-                                                        angle, segmentOption);
-    auto* geometry = static_cast<ProfileGeometry*>(previewFlat.GetValueWith(s));
-    if (outStamp != nullptr) *outStamp = previewFlat.Stamp();
-    return geometry;
+    return ports->FlattenedBySegments(applyPointModifications, applyMirror, segmentCount, angle, segmentOption,
+                                      outStamp);
 }
 
-PolygonBox& ProfileT::Bounds2D(PolygonBox& out) {
-    const auto* box = static_cast<const PolygonBox*>(previewBounds.Get());
-    out = box != nullptr ? *box : PolygonBox{};
-    return out;
-}
+PolygonBox& ProfileT::Bounds2D(PolygonBox& out) { return ports->Bounds2D(out); }
 
-ProfileGeometry* ProfileT::FlattenedForMode(int mode) {
-    if (mode == 2) return static_cast<ProfileGeometry*>(preview2DFlat.GetValueWith(preview2DSettings));
-    if (mode == 1) return static_cast<ProfileGeometry*>(renderFlat.GetValueWith(renderSettings));
-    return static_cast<ProfileGeometry*>(previewFlat.GetValueWith(previewSettings));
-}
+ProfileGeometry* ProfileT::FlattenedForMode(int mode) { return ports->FlattenedForMode(mode); }
 
 // ---- Scene-command text ------------------------------------------------------------
 
@@ -192,7 +147,7 @@ int ProfileT::WriteBody(CommandIO& stream) {
     EscapeQuotes(escaped);
     stream.PrintLine("textBlock \"%s\"\n", escaped);
     stream.PrintLine("charIndex %d\n", charIndex);
-    const InputProfile2& outline = profilePort.outline;
+    const InputProfile2& outline = ports->profile.outline;
     stream.PrintLine("ip %d\n", outline.outlines.Count());
     for (const CompositeCurve2& composite : outline.outlines) {
         stream.PrintLine("cc %d %d\n", (composite.closed & 1) != 0 ? 1 : 0, composite.curves.Count());

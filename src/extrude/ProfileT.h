@@ -5,11 +5,16 @@
 #include "foundation/NameTable.h"
 
 #include <cstdint>
+#include <memory>
 
 class CommandIO;
 class NameTable;
 class SceneX;
 class TextBlock;
+
+namespace extrude::detail {
+struct ProfilePorts;
+}
 
 /// The profile of one character of a text block: the face profile of the extruded
 /// object that shows that character. It names its `TextBlock` and the character's index,
@@ -38,10 +43,10 @@ public:
     /// of their own quality.
     void BindPorts() override;
 
-    uint32_t OutlineStamp() override { return profilePort.Stamp(); }
+    uint32_t OutlineStamp() override;
     /// The base behaviour, then a new stamp for the outline.
     bool OutlineChanged() override;
-    InputProfile2* Outline() override { return &profilePort.outline; }
+    InputProfile2* Outline() override;
     ProfileGeometry* FlattenedByTolerance(bool applyPointModifications, bool applyMirror, bool runUpward,
                                           double tolerance, double angle,
                                           uint32_t* outStamp = nullptr) override;
@@ -64,7 +69,7 @@ public:
     /// Copies other's outline and character index (no new stamp).
     void AssignFrom(const ProfileT& other);
 
-    ProfilePort& OutlinePort() { return profilePort; }
+    ProfilePort& OutlinePort();
 
     // Limits of the stored outline: no glyph comes near them, and they keep a damaged
     // scene from reserving or creating unbounded storage.
@@ -76,15 +81,5 @@ private:
 
     NameRef textBlock;
     int32_t charIndex = 0;
-
-    ProfilePort profilePort;
-    FlattenedProfilePort preview2DFlat;
-    FlattenedProfilePort previewFlat;
-    FlattenedProfilePort renderFlat;
-    BoundsPort preview2DBounds;
-    BoundsPort previewBounds;
-    BoundsPort renderBounds;
-    FlattenedProfileSettings preview2DSettings;
-    FlattenedProfileSettings previewSettings;
-    FlattenedProfileSettings renderSettings;
+    std::unique_ptr<extrude::detail::ProfilePorts> ports;
 };

@@ -2,7 +2,6 @@
 
 #include "materials/MediaLinks.h"
 
-#include "toolkit/qvPicture.h"
 #include "foundation/AFile.h"
 #include "foundation/CommandIO.h"
 #include "foundation/FilePaths.h"
@@ -10,14 +9,15 @@
 
 #include <cstring>
 
-static std::unique_ptr<qvPicture>& Placeholder() {
-    static std::unique_ptr<qvPicture> picture;
-    return picture;
+// The placeholder thumbnail, made at its first use.
+static const ImageThumbnail& Placeholder() {
+    static const ImageThumbnail placeholder = ImageThumbnail::FromResource(ImageFile::kPlaceholderResource);
+    return placeholder;
 }
 
 static bool textThumbnails = false;
 
-const qvPicture* ImageFile::PlaceholderThumbnail() { return Placeholder().get(); }
+const ImageThumbnail& ImageFile::PlaceholderThumbnail() { return Placeholder(); }
 bool ImageFile::WriteTextThumbnails() { return textThumbnails; }
 void ImageFile::SetWriteTextThumbnails(bool text) { textThumbnails = text; }
 
@@ -30,7 +30,6 @@ NameTable* ImageFile::CommandTable() const { return &ImageFileCommands(); }
 
 ImageFile::ImageFile(SceneX& scene, const char* name) : SceneMember(scene, kKindImageFile, name) {
     RegisterCommands();
-    if (!Placeholder()) Placeholder() = std::make_unique<qvPicture>(kPlaceholderResource);
 }
 
 ImageFile::ImageFile(SceneX& scene, const char* name, const ImageFile& source) : ImageFile(scene, name) {
@@ -40,7 +39,6 @@ ImageFile::ImageFile(SceneX& scene, const char* name, const ImageFile& source) :
 ImageFile::ImageFile(SceneX& scene, const ImageFile& source, int32_t copyMode)
     : SceneMember(scene, kKindImageFile, source, copyMode) {
     RegisterCommands();
-    if (!Placeholder()) Placeholder() = std::make_unique<qvPicture>(kPlaceholderResource);
     AssignFrom(source);
 }
 
@@ -56,7 +54,7 @@ void ImageFile::AssignFrom(const ImageFile& source) {
     if (&source == this) return;
     missing = source.missing;
     path = source.path;
-    thumbnail.reset(source.thumbnail ? new qvPicture(*source.thumbnail) : nullptr);
+    thumbnail = source.thumbnail ? std::make_unique<ImageThumbnail>(*source.thumbnail) : nullptr;
 }
 
 void ImageFile::SetPath(const char* text) { path.ConstructFromCString(text); }
@@ -72,35 +70,21 @@ void ImageFile::DropTexture() {
     texture = nullptr;
 }
 
-void ImageFile::SetThumbnail(qvPicture* picture, bool copy) {
-    thumbnail.reset();
-    const bool usable = picture != nullptr && picture->GetWidth() != 0 && picture->GetHeight() != 0 &&
-                        picture->HasPixels();
-    if (!usable) return;
-    if (copy)
-        thumbnail = std::make_unique<qvPicture>(*picture);
-    else
-        thumbnail.reset(picture);
+void ImageFile::SetThumbnail(const ImageThumbnail* source) {
+    // The source may be this file's own thumbnail: it is copied before it goes.
+    const bool usable = source != nullptr && source->GetWidth() != 0 && source->GetHeight() != 0 &&
+                        source->HasPixels();
+    thumbnail = usable ? std::make_unique<ImageThumbnail>(*source) : nullptr;
 }
 
 bool ImageFile::IsPlaceholderThumbnail() const {
-    const qvPicture* placeholder = Placeholder().get();
-    if (!thumbnail || placeholder == nullptr) return false;
-    if (thumbnail->GetWidth() != placeholder->GetWidth() || thumbnail->GetHeight() != placeholder->GetHeight())
-        return false;
-    for (int32_t y = 0; y < thumbnail->GetHeight(); ++y) {
-        for (int32_t x = 0; x < thumbnail->GetWidth(); ++x) {
-            const uint8_t* a = thumbnail->PixelAddress(x, y);
-            const uint8_t* b = placeholder->PixelAddress(x, y);
-            if (a == nullptr || b == nullptr || std::memcmp(a, b, 3) != 0) return false;
-        }
-    }
-    return true;
+    return thumbnail != nullptr && thumbnail->SamePixels(Placeholder());
 }
 
 void ImageFile::LoadThumbnailFromPath() {
-    thumbnail = std::make_unique<qvPicture>(path.CStr(), kThumbnailWidth, kThumbnailHeight);
-    if (thumbnail->GetWidth() <= 0) (void)thumbnail->LoadImageFile(path.CStr(), kThumbnailWidth, kThumbnailHeight);
+    // A picture that cannot be read leaves an empty thumbnail, which is not written.
+    thumbnail = std::make_unique<ImageThumbnail>();
+    (void)LoadImageThumbnail(path.CStr(), kThumbnailWidth, kThumbnailHeight, *thumbnail);
 }
 
 int32_t ImageFile::CheckFile(const LocateCallback& locate, bool* outMissing, bool ask) {
@@ -127,7 +111,7 @@ int32_t ImageFile::CheckFile(const LocateCallback& locate, bool* outMissing, boo
             missing = false;
             return 0;
         }
-        thumbnail = std::make_unique<qvPicture>(kPlaceholderResource);
+        thumbnail = std::make_unique<ImageThumbnail>(Placeholder());
         missing = true;
         return answer == -3 ? -3 : 0;
     }
@@ -146,7 +130,7 @@ int ImageFile::WriteBody(CommandIO& stream) {
     std::memcpy(buffer, path.CStr(), kPathBufferSize);
     buffer[kPathBufferSize - 1] = '\0';
     scenetext::PrintQuoted(stream, "image", buffer);
-    if (thumbnail) (void)thumbnail->WriteThumbnail(stream, !textThumbnails);
+    if (thumbnail) (void)thumbnail->WriteBlock(stream, !textThumbnails);
     return result;
 }
 
@@ -155,7 +139,7 @@ static ImageFile& AsFile(CommandEnabler& object) { return static_cast<ImageFile&
 int ImageFile::ReadThumbnailCommand(CommandIO& stream, bool raw) {
     // Data with no thumbnail to fill is read on as further commands, which are skipped.
     if (!thumbnail) return kCommandOk;
-    if (thumbnail->ReadThumbnail(stream, raw) != 0) thumbnail.reset();
+    if (thumbnail->ReadBlock(stream, raw) != 0) thumbnail.reset();
     return kCommandOk;
 }
 
@@ -175,9 +159,8 @@ void ImageFile::RegisterCommands() {
         ImageFile& file = AsFile(object);
         file.thumbnail.reset();
         // A size from a file is checked before anything is allocated for it.
-        if (w <= 0 || h <= 0 || w > qvPicture::kMaxThumbnailSide || h > qvPicture::kMaxThumbnailSide)
-            return kCommandOk;
-        file.thumbnail = std::make_unique<qvPicture>(w, h, 24);
+        if (w <= 0 || h <= 0 || w > ImageThumbnail::kMaxSide || h > ImageThumbnail::kMaxSide) return kCommandOk;
+        file.thumbnail = std::make_unique<ImageThumbnail>(w, h);
         return kCommandOk;
     });
     RegisterCommand("JPEGThumbnail", [](CommandIO& stream, CommandEnabler& object) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "materials/ImageThumbnail.h"
+
 #include "scene/SceneMember.h"
 #include "foundation/PathString.h"
 
@@ -8,7 +10,6 @@
 #include <memory>
 
 class MediaEntry;
-class qvPicture;
 
 /// A scene member (kind 7) naming one image file, movie or host-supplied image ("|"
 /// paths, resolved by name by the media cache and never opened here). It carries a small
@@ -27,7 +28,7 @@ public:
     /// the thumbnail slot, ask flag). 0: located (the path may be rewritten and the slot
     /// filled); -3: stop asking; anything else: the file stays missing.
     using LocateCallback = std::function<int32_t(const char* fileName, char* pathBuffer,
-                                                 std::unique_ptr<qvPicture>& thumbnail, bool ask)>;
+                                                 std::unique_ptr<ImageThumbnail>& thumbnail, bool ask)>;
 
     ImageFile(SceneX& scene, const char* name);
     /// As above, then the source's missing flag, path and a copy of its thumbnail.
@@ -55,11 +56,10 @@ public:
     bool IsMissing() const { return missing; }
     void SetMissing(bool flag) { missing = flag; }
 
-    qvPicture* GetThumbnail() const { return thumbnail.get(); }
-    /// Replaces the thumbnail: a usable picture (pixels, nonzero size) is taken over, or
-    /// copied with copy (the caller then keeps its own); an unusable one leaves none and
-    /// stays the caller's.
-    void SetThumbnail(qvPicture* picture, bool copy);
+    const ImageThumbnail* GetThumbnail() const { return thumbnail.get(); }
+    /// Replaces the thumbnail by a copy of a usable one (pixels, nonzero size); an
+    /// unusable one leaves none.
+    void SetThumbnail(const ImageThumbnail* source);
     /// The thumbnail has the placeholder's size and pixels.
     bool IsPlaceholderThumbnail() const;
     /// Checks that the file still exists and refreshes the thumbnail. 0, or -3 when the
@@ -75,7 +75,7 @@ public:
     void MarkChanged() override { SetChanged(true); }
 
     /// The process-wide placeholder thumbnail (made at the first image file).
-    static const qvPicture* PlaceholderThumbnail();
+    static const ImageThumbnail& PlaceholderThumbnail();
     /// Whether thumbnails are written as hex text (else raw bytes); process-wide.
     static bool WriteTextThumbnails();
     static void SetWriteTextThumbnails(bool text);
@@ -86,7 +86,7 @@ private:
     int ReadThumbnailCommand(CommandIO& stream, bool raw);
 
     PathString path;
-    std::unique_ptr<qvPicture> thumbnail;
+    std::unique_ptr<ImageThumbnail> thumbnail;
     bool missing = false;
     MediaEntry* texture = nullptr;
 };

@@ -181,13 +181,13 @@ void ImageMap::SetImagePath(const char* path) {
     ReferToMember(*file);
 }
 
-qvPicture* ImageMap::GetThumbnail() const {
+const ImageThumbnail* ImageMap::GetThumbnail() const {
     const ImageFile* file = GetImageFile();
     return file != nullptr ? file->GetThumbnail() : nullptr;
 }
 
-void ImageMap::SetThumbnail(qvPicture* picture, bool copy) {
-    if (ImageFile* file = GetImageFile(); file != nullptr) file->SetThumbnail(picture, copy);
+void ImageMap::SetThumbnail(const ImageThumbnail* source) {
+    if (ImageFile* file = GetImageFile(); file != nullptr) file->SetThumbnail(source);
 }
 
 void ImageMap::GetMediaSize(int32_t& outWidth, int32_t& outHeight, bool allowMissing) {

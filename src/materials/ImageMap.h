@@ -8,7 +8,7 @@
 
 class ImageBuffer;
 class ImageFile;
-class qvPicture;
+class ImageThumbnail;
 
 /// A scene member (kind 6) that puts an image file to use: the image file by member
 /// name, the rectangle of the image used (the domain, in map coordinates), the timing
@@ -39,8 +39,8 @@ public:
     /// Points the map at a file path, sharing an image file of that path (movies always
     /// get one of their own).
     void SetImagePath(const char* path);
-    qvPicture* GetThumbnail() const;
-    void SetThumbnail(qvPicture* picture, bool copy);
+    const ImageThumbnail* GetThumbnail() const;
+    void SetThumbnail(const ImageThumbnail* source);
 
     /// Sets both to 0, then asks the media cache for the media's size at the current
     /// scene time.

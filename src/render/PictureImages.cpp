@@ -1,12 +1,15 @@
 // The picture's conversions from and to the renderer's image buffer and its loading of
 // image files through the image glue. They are members of the toolkit's picture but live
 // here, beside the image buffer, so that the toolkit includes no renderer or file-format
-// code.
+// code. The materials' image thumbnails are loaded here too, through a picture.
 
 #include "toolkit/qvPicture.h"
 
 #include "render/ImageBuffer.h"
 
+#include "materials/ImageThumbnail.h"
+
+#include <cstring>
 #include <memory>
 
 qvPicture::qvPicture(const ImageBuffer& image) {
@@ -58,3 +61,13 @@ bool qvPicture::LoadImageFile(const char* path, int32_t w, int32_t h) {
     return true;
 }
 
+
+bool LoadImageThumbnail(const char* path, int32_t w, int32_t h, ImageThumbnail& out) {
+    out = ImageThumbnail();
+    qvPicture picture;
+    if (!picture.LoadImageFile(path, w, h)) return false;
+    ImageThumbnail loaded(w, h);
+    for (int32_t y = 0; y < h; ++y) std::memcpy(loaded.PixelAddress(0, y), picture.PixelAddress(0, y), size_t(w) * 3u);
+    out = std::move(loaded);
+    return true;
+}

@@ -13,6 +13,7 @@
 #include "materials/MaterialX.h"
 #include "materials/ImageFile.h"
 #include "materials/ImageMap.h"
+#include "materials/ImageThumbnail.h"
 #include "objects/Object.h"
 #include "scene/MemberNames.h"
 #include "scene/SceneX.h"
@@ -65,7 +66,7 @@ protected:
     // The finder's answer and the path it gave.
     static std::pair<int32_t, std::string> Find(const char* name, bool ask) {
         char path[kPathBufferSize] = {};
-        std::unique_ptr<qvPicture> thumbnail;
+        std::unique_ptr<ImageThumbnail> thumbnail;
         const int32_t result = FindMissingPicture(name, path, thumbnail, ask);
         return {result, path};
     }

@@ -11,6 +11,7 @@
 #include "geometry2d/CurvePoint.h"
 #include "geometry2d/InputProfile2.h"
 #include "materials/ImageMap.h"
+#include "materials/ImageThumbnail.h"
 #include "scene/LightX.h"
 #include "scene/SceneX.h"
 #include "io/ImageFileIO.h"
@@ -68,7 +69,7 @@ protected:
 // thumbnail and the media's timing started anew unless kept; no path takes it away, and
 // the map left behind is no longer always saved.
 TEST_F(SceneServices, TheBackgroundImageComesAndGoesWithTheMap) {
-    qvPicture thumbnail(8, 8, 24);
+    ImageThumbnail thumbnail(8, 8);
     Manager().SetBackgroundImage("/media/sky.png", &thumbnail, false);
     ImageMap* map = BackgroundMap();
     ASSERT_NE(map, nullptr);

@@ -1,6 +1,6 @@
 // The JPEG memory destination and source against libjpeg's own memory managers.
 
-#include "toolkit/JpegMemory.h"
+#include "foundation/JpegMemory.h"
 
 #include <gtest/gtest.h>
 

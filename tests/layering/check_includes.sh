@@ -26,9 +26,7 @@ for folder in $model; do
   rules+=("$folder/*|ui toolkit")
 done
 
-allowed=(
-  "materials/ImageFile.cpp toolkit"
-)
+allowed=()
 
 # Every include of a folder, as "file folder" ("GL" for <GL/...>), in one pass.
 mapfile -t includes < <(grep -rHoE '^[[:space:]]*#[[:space:]]*include[[:space:]]*("[A-Za-z0-9_]+/|<GL/)' \

@@ -110,6 +110,64 @@ TEST(Thumbnail, RawAndTextFormsRoundTrip) {
     EXPECT_EQ(resource.WriteThumbnail(none, true), -1);
 }
 
+// The thumbnail of an image file with the pixels of the gradient picture.
+ImageThumbnail GradientThumbnail(int32_t w, int32_t h) {
+    const qvPicture picture = Gradient(w, h);
+    ImageThumbnail thumbnail(w, h);
+    for (int32_t y = 0; y < h; ++y) std::memcpy(thumbnail.PixelAddress(0, y), picture.PixelAddress(0, y), size_t(w) * 3u);
+    return thumbnail;
+}
+
+// Reads past the block's size line and keyword.
+void SkipBlockHeader(RawStream& in) {
+    char token[64];
+    int size = 0;
+    ASSERT_EQ(in.NextToken(token, sizeof token), 0);
+    ASSERT_EQ(in.ReadSwitch(&size), 0);
+    ASSERT_EQ(in.ReadSwitch(&size), 0);
+    ASSERT_EQ(in.NextToken(token, sizeof token), 0);
+}
+
+// An image file's thumbnail writes the very bytes the toolkit's picture of the same pixels
+// writes and reads them back to the same pixels, so that thumbnails look as they did; a
+// placeholder's and an empty one write nothing and read nothing.
+TEST(Thumbnail, ImageThumbnailsWriteAndReadAsPicturesDo) {
+    const qvPicture picture = Gradient(37, 32);
+    const ImageThumbnail thumbnail = GradientThumbnail(37, 32);
+    for (bool raw : {true, false}) {
+        SCOPED_TRACE(raw ? "raw" : "text");
+        RawStream fromPicture;
+        RawStream fromThumbnail;
+        ASSERT_EQ(picture.WriteThumbnail(fromPicture, raw), 0);
+        ASSERT_EQ(thumbnail.WriteBlock(fromThumbnail, raw), 0);
+        EXPECT_EQ(fromThumbnail.output, fromPicture.output);
+
+        RawStream inPicture;
+        RawStream inThumbnail;
+        inPicture.SetInput(fromPicture.output);
+        inThumbnail.SetInput(fromPicture.output);
+        SkipBlockHeader(inPicture);
+        SkipBlockHeader(inThumbnail);
+        qvPicture readPicture(37, 32, 24);
+        ImageThumbnail readThumbnail(37, 32);
+        ASSERT_EQ(readPicture.ReadThumbnail(inPicture, raw), 0);
+        ASSERT_EQ(readThumbnail.ReadBlock(inThumbnail, raw), 0);
+        for (int32_t y = 0; y < 32; ++y)
+            ASSERT_EQ(std::memcmp(readThumbnail.PixelAddress(0, y), readPicture.PixelAddress(0, y), 37 * 3), 0) << y;
+    }
+    RawStream none;
+    EXPECT_EQ(ImageThumbnail().WriteBlock(none, true), -1);
+    ImageThumbnail placeholder = ImageThumbnail::FromResource(ImageFile::kPlaceholderResource);
+    const qvPicture resource(ImageFile::kPlaceholderResource);
+    ASSERT_EQ(placeholder.GetWidth(), resource.GetWidth());
+    ASSERT_EQ(placeholder.GetHeight(), resource.GetHeight());
+    for (int32_t y = 0; y < placeholder.GetHeight(); ++y)
+        ASSERT_EQ(std::memcmp(placeholder.PixelAddress(0, y), resource.PixelAddress(0, y), size_t(resource.GetWidth()) * 3u), 0);
+    EXPECT_EQ(placeholder.WriteBlock(none, true), -1);
+    EXPECT_EQ(placeholder.ReadBlock(none, true), -1);
+    EXPECT_TRUE(none.output.empty());
+}
+
 TEST(Thumbnail, CountsAndSizesFromFilesAreChecked) {
     // A count far beyond what the picture can need is refused before anything is read.
     RawStream huge;
@@ -151,7 +209,7 @@ TEST(ImageFile, CheckFileStates) {
 
     ImageFile asked(scene, "g");
     asked.SetPath(dir.File("gone.png").c_str());
-    auto stop = [](const char*, char*, std::unique_ptr<qvPicture>&, bool) { return int32_t(-3); };
+    auto stop = [](const char*, char*, std::unique_ptr<ImageThumbnail>&, bool) { return int32_t(-3); };
     EXPECT_EQ(asked.CheckFile(stop, nullptr, true), -3);
     EXPECT_TRUE(asked.IsMissing());
 
@@ -199,7 +257,8 @@ TEST(SceneTextFuzz, MaterialImageMapAndImageFileBlocks) {
 
     ImageFile file(scene, "file");
     file.SetPath("/tmp/x.png");
-    file.SetThumbnail(new qvPicture(Gradient(6, 5)), false);
+    const ImageThumbnail gradient = GradientThumbnail(6, 5);
+    file.SetThumbnail(&gradient);
     ImageFile::SetWriteTextThumbnails(true);
     const std::string text = tolbtest::WriteText(file);
     ImageFile::SetWriteTextThumbnails(false);

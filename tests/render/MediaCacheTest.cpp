@@ -142,9 +142,9 @@ TEST(MediaCache, NoEntryOutlivesTheOwnerItWritesTo) {
     ASSERT_EQ(entry->Owner(), file);
 
     // The check that drops the link (file found again) also drops the entry's link back.
-    file->SetThumbnail(nullptr, false);
+    file->SetThumbnail(nullptr);
     file->SetMissing(false);
-    file->SetThumbnail(new qvPicture(ImageFile::kPlaceholderResource), false);
+    file->SetThumbnail(&ImageFile::PlaceholderThumbnail());
     EXPECT_EQ(file->CheckFile({}, nullptr, false), 0);
     EXPECT_EQ(file->GetTexture(), nullptr);
     EXPECT_EQ(entry->Owner(), nullptr);

@@ -6,6 +6,7 @@
 
 #include "ui/views/DravMultiSceneView.h"
 #include "ui/views/DravSceneViewTopMenu.h"
+#include "ui/controls/ThumbnailPicture.h"
 
 #include "managers/DravObjectManager.h"
 #include "managers/DravTrackManager.h"
@@ -13,6 +14,7 @@
 #include "anim/AnimTrack.h"
 #include "anim/AnimTrackSegment.h"
 #include "scene/NodeTransform.h"
+#include "materials/ImageFile.h"
 #include "materials/ImageMap.h"
 #include "render/DravSceneRenderer.h"
 #include "render/ImageBuffer.h"
@@ -21,11 +23,13 @@
 #include "foundation/FloatColor.h"
 #include "toolkit/controls/qvMenu.h"
 #include "toolkit/qvEvent.h"
+#include "toolkit/qvPicture.h"
 
 #include "platform/UIServices.h"
 #include "platform/win/WindowPresentation.h"
 
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -595,11 +599,22 @@ TEST_F(ViewDraw, TheMainCameraViewShowsItsBackgroundImage) {
     DravSceneView view(qvRect(10, 10, 10 + kW, 10 + kH), top.get(), 1, "dflt_cam", true);
     view.SelectStandardCamera(1);
     view.SetBorderShown(false);
-    view.SetBackgroundImage(path.c_str(), nullptr, true, false, false);
+    qvPicture chosen(path.c_str(), ImageFile::kThumbnailWidth, ImageFile::kThumbnailHeight);
+    ASSERT_TRUE(chosen.HasPixels());
+    view.SetBackgroundImage(path.c_str(), &chosen, true, false, false);
     ASSERT_NE(view.GetBackgroundImagePath(), nullptr);
     EXPECT_EQ(std::string(view.GetBackgroundImagePath()), path);
     EXPECT_EQ(view.GetRenderState().backgroundMediaWidth, 32);
     ASSERT_NE(Scene().FindImageMap("dflt_cam_BKGDIMG"), nullptr);
+    // The map keeps the chosen picture's pixels as its thumbnail, which draws as it came.
+    const std::unique_ptr<qvPicture> thumbnail =
+        PictureOfThumbnail(Scene().FindImageMap("dflt_cam_BKGDIMG")->GetThumbnail());
+    ASSERT_NE(thumbnail, nullptr);
+    ASSERT_EQ(thumbnail->GetWidth(), chosen.GetWidth());
+    ASSERT_EQ(thumbnail->GetHeight(), chosen.GetHeight());
+    for (int32_t y = 0; y < chosen.GetHeight(); ++y)
+        EXPECT_EQ(std::memcmp(thumbnail->PixelAddress(0, y), chosen.PixelAddress(0, y), size_t(chosen.GetWidth()) * 3u), 0)
+            << y;
 
     struct Case {
         bool shown;

@@ -6,6 +6,7 @@
 #include "ui/panels/internal/PanelServices.h"
 
 #include "ui/controls/DravToolShelf.h"
+#include "ui/controls/ThumbnailPicture.h"
 #include "ui/views/DravMultiSceneView.h"
 #include "ui/views/DravSceneView.h"
 #include "ui/panels/DravLightPanel.h"
@@ -13,6 +14,7 @@
 #include "app/TolbraneApp.h"
 #include "managers/DravTrackManager.h"
 #include "materials/ImageMap.h"
+#include "materials/ImageThumbnail.h"
 #include "render/ImageBuffer.h"
 #include "render/ViewRenderState.h"
 #include "scene/Camera.h"
@@ -74,7 +76,7 @@ static void SetDefaultBackgroundImage(const char* path, const qvPicture* picture
         map = new ImageMap(*scene, DravSceneManager::kBackgroundMapName);  // the scene owns it
     }
     map->SetImagePath(empty ? "" : path);
-    map->SetThumbnail(picture != nullptr ? const_cast<qvPicture*>(picture) : nullptr, true);
+    map->SetThumbnail(ThumbnailOfPicture(picture).get());
     if (TolbraneApp* app = GetApp(); app != nullptr && app->GetSceneManager() != nullptr)
         app->GetSceneManager()->BindBackgroundImageMap();
 }

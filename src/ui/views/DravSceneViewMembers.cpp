@@ -4,6 +4,7 @@
 
 #include "ui/controls/DravLayer.h"
 #include "ui/controls/DravLayerList.h"
+#include "ui/controls/ThumbnailPicture.h"
 #include "ui/dialogs/InputPrompts.h"
 #include "ui/panels/DravObjectListPanel.h"
 #include "app/DravSceneManager.h"
@@ -310,7 +311,7 @@ void DravSceneView::SetBackgroundImage(const char* path, qvPicture* picture, boo
     if (empty) return;
     map = new ImageMap(*scene, name.c_str());  // the scene owns it
     map->SetImagePath(path);
-    if (picture != nullptr) map->SetThumbnail(picture, true);
+    if (picture != nullptr) map->SetThumbnail(ThumbnailOfPicture(picture).get());
     map->holdFirstFrame = map->holdLastFrame = true;
     map->loop = false;
     if (ImageFile* file = map->GetImageFile()) file->SetAlwaysSaved(true);

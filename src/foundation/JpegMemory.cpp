@@ -1,4 +1,4 @@
-#include "toolkit/JpegMemory.h"
+#include "foundation/JpegMemory.h"
 
 #include <cstring>
 

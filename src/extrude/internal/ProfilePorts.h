@@ -1,0 +1,63 @@
+#pragma once
+
+#include "objects/Profile.h"
+
+#include <cstdint>
+
+namespace extrude::detail {
+
+/// What sets one kind of profile's flattenings apart.
+struct ProfilePortStyle {
+    /// The levels' flattenings apply the point modifications by default.
+    bool applyPointModifications;
+    /// The flat editing level's flattening adds the anchor box's corners, so that an
+    /// outline can be picked by its extent; the 3D levels never want the loose vertices.
+    bool boxCornersIn2D;
+    /// Each level's flattening and bounds are made with the level's own settings whatever
+    /// a flattening was asked with last; else they keep the settings asked last.
+    bool levelsKeepTheirSettings;
+    /// The segment count a flattening by tolerance is asked with.
+    int32_t toleranceSegmentCount;
+};
+
+/// A profile that holds its own outline (`ProfileI`, `ProfileL`).
+inline constexpr ProfilePortStyle kOutlineProfilePorts{true, true, false, 20};
+/// The profile of a character (`ProfileT`): plain flattenings, and levels that a
+/// flattening asked for the extrusion does not move.
+inline constexpr ProfilePortStyle kCharacterProfilePorts{false, false, true, 0};
+
+/// The seven ports of a profile that holds its outline: the outline, its three
+/// flattenings and their three bounds, with the flattenings' default settings. A field of
+/// its profile; constructed after the `Profile` base and destroyed before it, ports in
+/// reverse order.
+struct ProfilePorts {
+    ProfilePorts(Profile& owner, const ProfilePortStyle& style);
+
+    /// Enters the ports in the owner's named-port table and gives the flattening ports
+    /// their default settings.
+    void Register(Profile& owner);
+    /// Links the flattenings to the outline and each bounds port to the flattening of its
+    /// own quality level.
+    void Bind(Profile& owner);
+
+    ProfileGeometry* FlattenedByTolerance(bool applyPointModifications, bool applyMirror, bool runUpward,
+                                          double tolerance, double angle, uint32_t* outStamp);
+    ProfileGeometry* FlattenedBySegments(bool applyPointModifications, bool applyMirror, int32_t segmentCount,
+                                         double angle, bool segmentOption, uint32_t* outStamp);
+    PolygonBox& Bounds2D(PolygonBox& out);
+    ProfileGeometry* FlattenedForMode(int mode);
+
+    const ProfilePortStyle style;
+    Profile::ProfilePort profile;
+    Profile::FlattenedProfilePort preview2DFlat;
+    Profile::FlattenedProfilePort previewFlat;
+    Profile::FlattenedProfilePort renderFlat;
+    Profile::BoundsPort preview2DBounds;
+    Profile::BoundsPort previewBounds;
+    Profile::BoundsPort renderBounds;
+    Profile::FlattenedProfileSettings preview2DSettings;
+    Profile::FlattenedProfileSettings previewSettings;
+    Profile::FlattenedProfileSettings renderSettings;
+};
+
+}  // namespace extrude::detail
