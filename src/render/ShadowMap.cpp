@@ -461,20 +461,75 @@ double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double
     const auto y0 = static_cast<int32_t>(bottom);
     const auto stride = static_cast<int32_t>(columns);
     const auto windowRows = static_cast<int32_t>(rows);
+    // The window's texels, row by row, as `occlusion` gives them; rows beside the image
+    // and texels beside it hold the outside value. Whether each row has a texel that is
+    // not zero: taps whose texels are all zero add nothing.
     double window[kSoftWindowTexels];
+    bool rowDark[kSoftWindowTexels];
+    double columnCarry[kSoftWindowTexels];
+    for (int32_t tx = 0; tx < stride; ++tx) columnCarry[tx] = depthPerColumn * (x0 + tx - cx);
+    bool anyDark = false;
     for (int32_t ty = 0; ty < windowRows; ++ty) {
-        for (int32_t tx = 0; tx < stride; ++tx)
-            window[ty * stride + tx] = occlusion(x0 + tx, y0 + ty);
+        double* out = window + ty * stride;
+        const int32_t py = y0 + ty;
+        bool dark = false;
+        if (py < 0 || py >= height) {
+            for (int32_t tx = 0; tx < stride; ++tx) out[tx] = outsideValue;
+            dark = outsideValue != 0.0;
+        } else {
+            const double rowCarry = depthPerRow * (py - cy);
+            const float* row = PixelAt(0, py);
+            for (int32_t tx = 0; tx < stride; ++tx) {
+                const int32_t px = x0 + tx;
+                double value = outsideValue;
+                if (px >= 0 && px < width) {
+                    const float* pixel = row + static_cast<size_t>(px) * 4u;
+                    const double carried = std::min(columnCarry[tx] + rowCarry, reachDepth);
+                    const double expected = depth + (behindFirst ? std::max(carried, 0.0) : carried);
+                    value = 0.0;
+                    if (pixel[0] > 0.00001f && expected > pixel[0] + bias)
+                        value = pixel[3];
+                    else if (pixel[1] > 0.00001f && expected > pixel[1] + bias)
+                        value = pixel[3];
+                }
+                out[tx] = value;
+                dark = dark || value != 0.0;
+            }
+        }
+        rowDark[ty] = dark;
+        anyDark = anyDark || dark;
     }
-    // The same blend as `blended`, from the window.
-    auto windowBlended = [&](double px, double py) {
+    // Every tap blends zeros: lit, as the sum below would say.
+    if (!anyDark) return 1.0;
+    // The same blend as `blended`, from the window: the columns of the taps and their
+    // weights are the same on every row of taps.
+    int32_t tapColumn[kSoftWindowTexels];
+    double tapAx[kSoftWindowTexels];
+    for (int32_t i = -taps; i <= taps; ++i) {
+        const double px = cx + i * softStep;
         const double fx = std::floor(px);
+        tapColumn[i + taps] = static_cast<int32_t>(fx) - x0;
+        tapAx[i + taps] = px - fx;
+    }
+    double sum = 0.0;
+    for (int32_t j = -taps; j <= taps; ++j) {
+        const double wy = softWeights[static_cast<size_t>(j + taps)];
+        const double py = cy + j * softStep;
         const double fy = std::floor(py);
-        const double* texel = window + (static_cast<int32_t>(fy) - y0) * stride + (static_cast<int32_t>(fx) - x0);
-        const double ax = px - fx;
+        const int32_t windowRow = static_cast<int32_t>(fy) - y0;
+        // A row of taps over two rows of zeros adds zero.
+        if (!rowDark[windowRow] && !rowDark[windowRow + 1]) continue;
         const double ay = py - fy;
-        return (1.0 - ax) * (1.0 - ay) * texel[0] + ax * (1.0 - ay) * texel[1] + (1.0 - ax) * ay * texel[stride] +
-               ax * ay * texel[stride + 1];
-    };
-    return litByTaps(windowBlended);
+        const double* texels = window + windowRow * stride;
+        double row = 0.0;
+        for (int32_t i = -taps; i <= taps; ++i) {
+            const double* texel = texels + tapColumn[i + taps];
+            const double ax = tapAx[i + taps];
+            row += softWeights[static_cast<size_t>(i + taps)] *
+                   ((1.0 - ax) * (1.0 - ay) * texel[0] + ax * (1.0 - ay) * texel[1] + (1.0 - ax) * ay * texel[stride] +
+                    ax * ay * texel[stride + 1]);
+        }
+        sum += wy * row;
+    }
+    return 1.0 - sum;
 }
