@@ -139,12 +139,24 @@ static int RenderShadowJob(SceneX& scene, ShadowMap& map, const ViewRenderState&
     state.occlusionDarkness = callerState.occlusionDarkness;
     const bool transparent = ShadowSettings().shadowsHaveTransparency;
 
+    const int32_t width = map.GetWidth();
+    const int32_t height = map.GetHeight();
     ScreenTileGrid grid;
     PointerArray projected{10};
     if (map.LightCamera() == nullptr ||
-        !BuildScreenTiles(grid, scene, state, *map.LightCamera(), !transparent, shader, &projected))
+        !BuildScreenTiles(grid, scene, state, *map.LightCamera(), !transparent, shader, &projected)) {
+        map.ClearRect(0, width - 1, 0, height - 1);
         return 0;
+    }
     shader.PrepareObjects(reinterpret_cast<Object* const*>(projected.Data()), projected.Count());
+    // The image is not cleared beforehand: the tiles with triangles write each of their
+    // pixels below, the empty ones are cleared here.
+    for (int32_t t = 0; t < grid.AllTileCount(); ++t) {
+        const ScreenTile* tile = grid.TileAt(t);
+        if (tile == nullptr || !tile->IsEmpty()) continue;
+        map.ClearRect(std::max(tile->x0, 0), std::min(tile->x1, width - 1), std::max(tile->y0, 0),
+                      std::min(tile->y1, height - 1));
+    }
 
     TileShadingContext context;
     context.scene = &scene;
@@ -152,8 +164,6 @@ static int RenderShadowJob(SceneX& scene, ShadowMap& map, const ViewRenderState&
     context.shader = &shader;
     context.eye = map.LightCamera()->GetWorldMatrix().Translation();
     context.shadowPass = true;
-    const int32_t width = map.GetWidth();
-    const int32_t height = map.GetHeight();
     PointerArray exclusion{10};
     for (int32_t i = 0; i < grid.TileCount(); ++i) {
         ScreenTile& tile = grid.TakeTile(i);
@@ -174,10 +184,14 @@ static int RenderShadowJob(SceneX& scene, ShadowMap& map, const ViewRenderState&
                         alpha = ShadeFragmentTree(context, root, holdout, shaded, &code, 0, exclusion).alpha;
                     }
                 }
+                float* pixel = map.PixelAt(x, row);
                 int32_t first = head;
                 if (transparent) {
                     while (first >= 0 && tile.Record(first).code != code) first = tile.Record(first).next;
-                    if (first < 0 || tile.Record(first).next < 0) continue;
+                    if (first < 0 || tile.Record(first).next < 0) {
+                        pixel[0] = pixel[1] = pixel[2] = pixel[3] = 0.0f;
+                        continue;
+                    }
                 }
                 float depth = 0.0f;
                 // The first surface's depth goes to green: whatever lies behind it is shadowed,
@@ -195,7 +209,6 @@ static int RenderShadowJob(SceneX& scene, ShadowMap& map, const ViewRenderState&
                         }
                     }
                 }
-                float* pixel = map.PixelAt(x, row);
                 pixel[0] = depth;
                 pixel[1] = lone;
                 pixel[2] = 0.0f;
@@ -226,7 +239,7 @@ std::unique_ptr<ShadowMap> RenderLightShadowImage(SceneX& scene, LightX& light, 
     const int32_t side = std::clamp(state.shadowMapSize, 1, 4096);
     std::vector<Point3> focus;
     if (view != nullptr) focus = ViewedSceneRegion(scene, state, *view);
-    auto map = std::make_unique<ShadowMap>(light, side, side, -1, false, focus);
+    auto map = std::make_unique<ShadowMap>(light, side, side, -1, false, focus, false);
     aborted = RenderShadowJob(scene, *map, state, shader) != 0;
     return map;
 }

@@ -58,9 +58,9 @@ struct SpareImages {
 
 }  // namespace
 
-// A zeroed image of `count` floats: a spare one of that size cleared, else a fresh one
-// (null when out of memory).
-static float* TakeClearedImage(size_t count) {
+// An image of `count` floats: a spare one of that size (zeroed when `clear`), else a fresh
+// zeroed one (null when out of memory).
+static float* TakeImage(size_t count, bool clear) {
     SpareImages& spares = SpareImages::Get();
     float* image = nullptr;
     {
@@ -74,7 +74,7 @@ static float* TakeClearedImage(size_t count) {
         }
     }
     if (image == nullptr) return static_cast<float*>(std::calloc(count, sizeof(float)));
-    std::memset(image, 0, count * sizeof(float));
+    if (clear) std::memset(image, 0, count * sizeof(float));
     return image;
 }
 
@@ -97,11 +97,11 @@ static LightRect ShadowingRegion(const std::vector<LightRect>& rects) {
 }
 
 ShadowMap::ShadowMap(LightX& light, int32_t w, int32_t h, int32_t maxFilterSize, bool draft,
-                     std::span<const Point3> focus)
+                     std::span<const Point3> focus, bool cleared)
     : width(std::clamp(w, 1, kMaxShadowSide)), height(std::clamp(h, 1, kMaxShadowSide)) {
-    auto allocate = [this] {
+    auto allocate = [this, cleared] {
         const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height) * 4u;
-        pixels.reset(TakeClearedImage(count));
+        pixels.reset(TakeImage(count, cleared));
         if (pixels == nullptr) RaiseFailure();
         pixels.get_deleter().count = count;
     };
@@ -314,6 +314,12 @@ void ShadowMap::FreeDeleter::operator()(float* p) const {
 }
 
 void ShadowMap::GetExtents(double outExtents[6]) const { std::memcpy(outExtents, extents, sizeof extents); }
+
+void ShadowMap::ClearRect(int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
+    if (x0 > x1) return;
+    for (int32_t y = y0; y <= y1; ++y)
+        std::memset(PixelAt(x0, y), 0, static_cast<size_t>(x1 - x0 + 1) * 4u * sizeof(float));
+}
 
 void ShadowMap::WidenPixelBounds(int32_t x, int32_t y) {
     pixelBounds[0] = std::min(pixelBounds[0], static_cast<double>(x));

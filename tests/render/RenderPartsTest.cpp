@@ -7,12 +7,14 @@
 #include "render/FloatAccumBuffer.h"
 #include "render/HemisphereOcclusion.h"
 #include "render/ScreenTileGrid.h"
+#include "render/ShadowImages.h"
 #include "render/ShadowMap.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -256,6 +258,43 @@ TEST_F(ShadowMapTest, ImageStartsEmptyAfterAnEarlierMap) {
             }
         }
     }
+}
+
+// The shadow pass draws into an image an earlier map of the same size left behind, without
+// clearing it first: whatever that map held, every pixel comes out the same, also the empty
+// ones where no triangle falls (the ground hidden, the map spanning it all the same).
+TEST_F(ShadowMapTest, ShadowPassOverwritesWhatAnEarlierMapLeft) {
+    ViewRenderState state = fixture.State(160, 120, 1);
+    constexpr int32_t kSide = 96;
+    state.shadowMapSize = kSide;
+    const size_t floats = static_cast<size_t>(kSide) * kSide * 4u;
+    for (const double groundOpacity : {1.0, 0.0}) {
+        SCOPED_TRACE(groundOpacity);
+        fixture.ground->SetOpacity(groundOpacity);
+        std::vector<float> images[2];
+        for (const int leftover : {0, 1}) {
+            {
+                std::vector<std::unique_ptr<ShadowMap>> earlier;
+                for (int k = 0; k < 4; ++k) {
+                    earlier.push_back(std::make_unique<ShadowMap>(*fixture.light, kSide, kSide, -1, false));
+                    std::fill(earlier.back()->PixelAt(0, 0), earlier.back()->PixelAt(0, 0) + floats, 7.5f * leftover);
+                }
+            }
+            bool aborted = false;
+            std::unique_ptr<ShadowMap> map =
+                RenderLightShadowImage(fixture.scene, *fixture.light, state, fixture.shader, aborted, nullptr);
+            ASSERT_TRUE(map != nullptr && !aborted);
+            images[leftover].assign(map->PixelAt(0, 0), map->PixelAt(0, 0) + floats);
+        }
+        EXPECT_EQ(images[0], images[1]);
+        int32_t firstSurfaces = 0;
+        for (size_t k = 1; k < floats; k += 4) firstSurfaces += images[0][k] > 0.0f ? 1 : 0;
+        EXPECT_GT(firstSurfaces, 0);
+        if (groundOpacity == 0.0) {
+            EXPECT_LT(firstSurfaces, kSide * kSide / 2) << "most of the image is empty";
+        }
+    }
+    fixture.ground->SetOpacity(1.0);
 }
 
 TEST(NearClip, CutsTrianglesAtTheNearPlane) {
