@@ -171,6 +171,9 @@ static int RenderShadowJob(SceneX& scene, ShadowMap& map, const ViewRenderState&
         if (transparent) context.PrepareTriangles();
         for (int32_t row = tile.y0; row <= std::min(tile.y1, height - 1); ++row) {
             if (ReportProgress(i, grid.TileCount()) != 0) return -1;
+            // The row's first and last pixel with a depth, for the written bounds.
+            int32_t depthFirst = -1;
+            int32_t depthLast = -1;
             for (int32_t x = tile.x0; x <= std::min(tile.x1, width - 1); ++x) {
                 const int32_t head = tile.HeadAt(x, row);
                 float alpha = 1.0f;
@@ -214,7 +217,14 @@ static int RenderShadowJob(SceneX& scene, ShadowMap& map, const ViewRenderState&
                 pixel[2] = 0.0f;
                 pixel[3] = alpha;
                 if (alpha < 1.0f) map.SetPartialAlpha();
-                if (depth > 0.0f) map.WidenPixelBounds(x, row);
+                if (depth > 0.0f) {
+                    if (depthFirst < 0) depthFirst = x;
+                    depthLast = x;
+                }
+            }
+            if (depthFirst >= 0) {
+                map.WidenPixelBounds(depthFirst, row);
+                map.WidenPixelBounds(depthLast, row);
             }
         }
         grid.ReleaseTile(i);

@@ -485,19 +485,19 @@ double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double
         } else {
             const double rowCarry = depthPerRow * (py - cy);
             const float* row = PixelAt(0, py);
-            for (int32_t tx = 0; tx < stride; ++tx) {
-                const int32_t px = x0 + tx;
-                double value = outsideValue;
-                if (px >= 0 && px < width) {
-                    const float* pixel = row + static_cast<size_t>(px) * 4u;
-                    const double carried = std::min(columnCarry[tx] + rowCarry, reachDepth);
-                    const double expected = depth + (behindFirst ? std::max(carried, 0.0) : carried);
-                    value = 0.0;
-                    if (pixel[0] > 0.00001f && expected > pixel[0] + bias)
-                        value = pixel[3];
-                    else if (pixel[1] > 0.00001f && expected > pixel[1] + bias)
-                        value = pixel[3];
-                }
+            // Window columns inside the image.
+            const int32_t first = std::clamp(-x0, 0, stride);
+            const int32_t last = std::clamp(width - 1 - x0, first - 1, stride - 1);
+            for (int32_t tx = 0; tx < first; ++tx) out[tx] = outsideValue;
+            for (int32_t tx = last + 1; tx < stride; ++tx) out[tx] = outsideValue;
+            dark = outsideValue != 0.0 && (first > 0 || last < stride - 1);
+            for (int32_t tx = first; tx <= last; ++tx) {
+                const float* pixel = row + static_cast<size_t>(x0 + tx) * 4u;
+                const double carried = std::min(columnCarry[tx] + rowCarry, reachDepth);
+                const double expected = depth + (behindFirst ? std::max(carried, 0.0) : carried);
+                const bool covered = (pixel[0] > 0.00001f && expected > pixel[0] + bias) ||
+                                     (pixel[1] > 0.00001f && expected > pixel[1] + bias);
+                const double value = covered ? static_cast<double>(pixel[3]) : 0.0;
                 out[tx] = value;
                 dark = dark || value != 0.0;
             }
