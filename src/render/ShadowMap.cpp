@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <utility>
@@ -355,8 +356,15 @@ void ShadowMap::SummariseDepths() {
     summaryColumns = (width + kSummaryBlock - 1) / kSummaryBlock;
     const int32_t rows = (height + kSummaryBlock - 1) / kSummaryBlock;
     nearestInBlock.assign(static_cast<size_t>(summaryColumns) * rows, FLT_MAX);
+    if (nearestTexels == nullptr) {
+        // Every texel is written below: a spare image needs no clearing.
+        const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+        nearestTexels.reset(TakeImage(count, false));
+        nearestTexels.get_deleter().count = count;
+    }
     for (int32_t y = 0; y < height; ++y) {
         float* blocks = nearestInBlock.data() + static_cast<size_t>(y / kSummaryBlock) * summaryColumns;
+        float* texels = nearestTexels != nullptr ? nearestTexels.get() + static_cast<size_t>(y) * width : nullptr;
         const float* pixel = PixelAt(0, y);
         for (int32_t x = 0; x < width; ++x, pixel += 4) {
             // The lookups take stored depths at or below this for "nothing there".
@@ -365,6 +373,12 @@ void ShadowMap::SummariseDepths() {
             if (pixel[1] > 0.00001f && pixel[1] < nearest) nearest = pixel[1];
             float& block = blocks[x / kSummaryBlock];
             if (nearest < block) block = nearest;
+            // A texel darkens a receiver beyond either depth, that is beyond the lesser one.
+            if (texels == nullptr) continue;
+            float texel = std::numeric_limits<float>::infinity();
+            if (pixel[0] > 0.00001f) texel = pixel[0];
+            if (pixel[1] > 0.00001f && pixel[1] < texel) texel = pixel[1];
+            texels[x] = texel;
         }
     }
 }
@@ -491,12 +505,17 @@ double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double
             for (int32_t tx = 0; tx < first; ++tx) out[tx] = outsideValue;
             for (int32_t tx = last + 1; tx < stride; ++tx) out[tx] = outsideValue;
             dark = outsideValue != 0.0 && (first > 0 || last < stride - 1);
+            // With the summary, each texel's nearer depth: a receiver beyond either of its
+            // depths lies beyond the lesser one.
+            const float* nearest =
+                nearestTexels != nullptr ? nearestTexels.get() + static_cast<size_t>(py) * width : nullptr;
             for (int32_t tx = first; tx <= last; ++tx) {
                 const float* pixel = row + static_cast<size_t>(x0 + tx) * 4u;
                 const double carried = std::min(columnCarry[tx] + rowCarry, reachDepth);
                 const double expected = depth + (behindFirst ? std::max(carried, 0.0) : carried);
-                const bool covered = (pixel[0] > 0.00001f && expected > pixel[0] + bias) ||
-                                     (pixel[1] > 0.00001f && expected > pixel[1] + bias);
+                const bool covered = nearest != nullptr ? expected > nearest[x0 + tx] + bias
+                                                        : (pixel[0] > 0.00001f && expected > pixel[0] + bias) ||
+                                                              (pixel[1] > 0.00001f && expected > pixel[1] + bias);
                 const double value = covered ? static_cast<double>(pixel[3]) : 0.0;
                 out[tx] = value;
                 dark = dark || value != 0.0;

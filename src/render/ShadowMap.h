@@ -120,6 +120,10 @@ private:
     /// the largest float where none is stored); empty before it runs.
     std::vector<float> nearestInBlock;
     int32_t summaryColumns = 0;
+    /// `SummariseDepths`: per texel, row after row, the lesser of its stored depths that
+    /// count (+infinity where none does), which soft lookups test once instead of each
+    /// depth; null before it runs (or when there was no memory for it).
+    std::unique_ptr<float, FreeDeleter> nearestTexels;
 
     /// Whether every stored depth of the texels in columns x0..x1 and rows y0..y1 (inside the
     /// image) lies at or beyond `depth` less the bias. False without a summary.
