@@ -1,20 +1,12 @@
 #include "foundation/Point3.h"
 
 #include "foundation/Matrix4.h"
+#include "foundation/Point3Unit.h"
 
 #include <cmath>
 
 void NormalizePoint3(Point3& result, const Point3& source, double* outLength) {
-    const double sum = source.x * source.x + source.y * source.y + source.z * source.z;
-    const double length = sum > 0.0 ? std::sqrt(sum) : 0.0;
-    if (outLength)
-        *outLength = length;
-    if (length == 0.0) {
-        result = source;
-        return;
-    }
-    const double inverse = 1.0 / length;
-    result = {source.x * inverse, source.y * inverse, source.z * inverse};
+    NormalizePoint3Inline(result, source, outLength);
 }
 
 bool Point3::Equals(const Point3& other) const {

@@ -7,6 +7,7 @@
 #include "scene/LightX.h"
 #include "scene/SceneX.h"
 #include "foundation/Matrix4.h"
+#include "foundation/Point3Unit.h"
 #include "foundation/SceneTime.h"
 
 #include <algorithm>
@@ -268,7 +269,7 @@ FloatColor MaterialX::ShadeSample(ShadingSample& sample, bool fixedTime, int32_t
     {
         Point3 unit;
         double length = 0.0;
-        NormalizePoint3(unit, toPoint, &length);
+        NormalizePoint3Inline(unit, toPoint, &length);
         if (length != 0.0) view = unit;
     }
     const Point3 unbentView = view;
@@ -329,7 +330,7 @@ FloatColor MaterialX::ShadeSample(ShadingSample& sample, bool fixedTime, int32_t
         for (int32_t i = 0; i < scene->LightCount(); ++i) {
             Light* member = scene->GetLight(i);
             LightX* light = member != nullptr ? member->AsLightX() : nullptr;
-            if (light == nullptr || !light->IsVisibleWithParents()) continue;
+            if (light == nullptr || !light->IsVisibleInFrame()) continue;
             const FloatColor& lc = light->GetColor();
             double sh = 0.0;
             if (light->GetLightType() == LightType::Ambient) {

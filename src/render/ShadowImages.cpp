@@ -139,12 +139,24 @@ static int RenderShadowJob(SceneX& scene, ShadowMap& map, const ViewRenderState&
     state.occlusionDarkness = callerState.occlusionDarkness;
     const bool transparent = ShadowSettings().shadowsHaveTransparency;
 
+    const int32_t width = map.GetWidth();
+    const int32_t height = map.GetHeight();
     ScreenTileGrid grid;
     PointerArray projected{10};
     if (map.LightCamera() == nullptr ||
-        !BuildScreenTiles(grid, scene, state, *map.LightCamera(), !transparent, shader, &projected))
+        !BuildScreenTiles(grid, scene, state, *map.LightCamera(), !transparent, shader, &projected)) {
+        map.ClearRect(0, width - 1, 0, height - 1);
         return 0;
+    }
     shader.PrepareObjects(reinterpret_cast<Object* const*>(projected.Data()), projected.Count());
+    // The image is not cleared beforehand: the tiles with triangles write each of their
+    // pixels below, the empty ones are cleared here.
+    for (int32_t t = 0; t < grid.AllTileCount(); ++t) {
+        const ScreenTile* tile = grid.TileAt(t);
+        if (tile == nullptr || !tile->IsEmpty()) continue;
+        map.ClearRect(std::max(tile->x0, 0), std::min(tile->x1, width - 1), std::max(tile->y0, 0),
+                      std::min(tile->y1, height - 1));
+    }
 
     TileShadingContext context;
     context.scene = &scene;
@@ -152,8 +164,6 @@ static int RenderShadowJob(SceneX& scene, ShadowMap& map, const ViewRenderState&
     context.shader = &shader;
     context.eye = map.LightCamera()->GetWorldMatrix().Translation();
     context.shadowPass = true;
-    const int32_t width = map.GetWidth();
-    const int32_t height = map.GetHeight();
     PointerArray exclusion{10};
     for (int32_t i = 0; i < grid.TileCount(); ++i) {
         ScreenTile& tile = grid.TakeTile(i);
@@ -161,6 +171,9 @@ static int RenderShadowJob(SceneX& scene, ShadowMap& map, const ViewRenderState&
         if (transparent) context.PrepareTriangles();
         for (int32_t row = tile.y0; row <= std::min(tile.y1, height - 1); ++row) {
             if (ReportProgress(i, grid.TileCount()) != 0) return -1;
+            // The row's first and last pixel with a depth, for the written bounds.
+            int32_t depthFirst = -1;
+            int32_t depthLast = -1;
             for (int32_t x = tile.x0; x <= std::min(tile.x1, width - 1); ++x) {
                 const int32_t head = tile.HeadAt(x, row);
                 float alpha = 1.0f;
@@ -174,10 +187,14 @@ static int RenderShadowJob(SceneX& scene, ShadowMap& map, const ViewRenderState&
                         alpha = ShadeFragmentTree(context, root, holdout, shaded, &code, 0, exclusion).alpha;
                     }
                 }
+                float* pixel = map.PixelAt(x, row);
                 int32_t first = head;
                 if (transparent) {
                     while (first >= 0 && tile.Record(first).code != code) first = tile.Record(first).next;
-                    if (first < 0 || tile.Record(first).next < 0) continue;
+                    if (first < 0 || tile.Record(first).next < 0) {
+                        pixel[0] = pixel[1] = pixel[2] = pixel[3] = 0.0f;
+                        continue;
+                    }
                 }
                 float depth = 0.0f;
                 // The first surface's depth goes to green: whatever lies behind it is shadowed,
@@ -195,13 +212,19 @@ static int RenderShadowJob(SceneX& scene, ShadowMap& map, const ViewRenderState&
                         }
                     }
                 }
-                float* pixel = map.PixelAt(x, row);
                 pixel[0] = depth;
                 pixel[1] = lone;
                 pixel[2] = 0.0f;
                 pixel[3] = alpha;
                 if (alpha < 1.0f) map.SetPartialAlpha();
-                if (depth > 0.0f) map.WidenPixelBounds(x, row);
+                if (depth > 0.0f) {
+                    if (depthFirst < 0) depthFirst = x;
+                    depthLast = x;
+                }
+            }
+            if (depthFirst >= 0) {
+                map.WidenPixelBounds(depthFirst, row);
+                map.WidenPixelBounds(depthLast, row);
             }
         }
         grid.ReleaseTile(i);
@@ -226,7 +249,7 @@ std::unique_ptr<ShadowMap> RenderLightShadowImage(SceneX& scene, LightX& light, 
     const int32_t side = std::clamp(state.shadowMapSize, 1, 4096);
     std::vector<Point3> focus;
     if (view != nullptr) focus = ViewedSceneRegion(scene, state, *view);
-    auto map = std::make_unique<ShadowMap>(light, side, side, -1, false, focus);
+    auto map = std::make_unique<ShadowMap>(light, side, side, -1, false, focus, false);
     aborted = RenderShadowJob(scene, *map, state, shader) != 0;
     return map;
 }

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <utility>
@@ -58,9 +59,9 @@ struct SpareImages {
 
 }  // namespace
 
-// A zeroed image of `count` floats: a spare one of that size cleared, else a fresh one
-// (null when out of memory).
-static float* TakeClearedImage(size_t count) {
+// An image of `count` floats: a spare one of that size (zeroed when `clear`), else a fresh
+// zeroed one (null when out of memory).
+static float* TakeImage(size_t count, bool clear) {
     SpareImages& spares = SpareImages::Get();
     float* image = nullptr;
     {
@@ -74,7 +75,7 @@ static float* TakeClearedImage(size_t count) {
         }
     }
     if (image == nullptr) return static_cast<float*>(std::calloc(count, sizeof(float)));
-    std::memset(image, 0, count * sizeof(float));
+    if (clear) std::memset(image, 0, count * sizeof(float));
     return image;
 }
 
@@ -97,11 +98,11 @@ static LightRect ShadowingRegion(const std::vector<LightRect>& rects) {
 }
 
 ShadowMap::ShadowMap(LightX& light, int32_t w, int32_t h, int32_t maxFilterSize, bool draft,
-                     std::span<const Point3> focus)
+                     std::span<const Point3> focus, bool cleared)
     : width(std::clamp(w, 1, kMaxShadowSide)), height(std::clamp(h, 1, kMaxShadowSide)) {
-    auto allocate = [this] {
+    auto allocate = [this, cleared] {
         const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height) * 4u;
-        pixels.reset(TakeClearedImage(count));
+        pixels.reset(TakeImage(count, cleared));
         if (pixels == nullptr) RaiseFailure();
         pixels.get_deleter().count = count;
     };
@@ -315,6 +316,12 @@ void ShadowMap::FreeDeleter::operator()(float* p) const {
 
 void ShadowMap::GetExtents(double outExtents[6]) const { std::memcpy(outExtents, extents, sizeof extents); }
 
+void ShadowMap::ClearRect(int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
+    if (x0 > x1) return;
+    for (int32_t y = y0; y <= y1; ++y)
+        std::memset(PixelAt(x0, y), 0, static_cast<size_t>(x1 - x0 + 1) * 4u * sizeof(float));
+}
+
 void ShadowMap::WidenPixelBounds(int32_t x, int32_t y) {
     pixelBounds[0] = std::min(pixelBounds[0], static_cast<double>(x));
     pixelBounds[1] = std::max(pixelBounds[1], static_cast<double>(x));
@@ -349,8 +356,15 @@ void ShadowMap::SummariseDepths() {
     summaryColumns = (width + kSummaryBlock - 1) / kSummaryBlock;
     const int32_t rows = (height + kSummaryBlock - 1) / kSummaryBlock;
     nearestInBlock.assign(static_cast<size_t>(summaryColumns) * rows, FLT_MAX);
+    if (nearestTexels == nullptr) {
+        // Every texel is written below: a spare image needs no clearing.
+        const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+        nearestTexels.reset(TakeImage(count, false));
+        nearestTexels.get_deleter().count = count;
+    }
     for (int32_t y = 0; y < height; ++y) {
         float* blocks = nearestInBlock.data() + static_cast<size_t>(y / kSummaryBlock) * summaryColumns;
+        float* texels = nearestTexels != nullptr ? nearestTexels.get() + static_cast<size_t>(y) * width : nullptr;
         const float* pixel = PixelAt(0, y);
         for (int32_t x = 0; x < width; ++x, pixel += 4) {
             // The lookups take stored depths at or below this for "nothing there".
@@ -359,6 +373,12 @@ void ShadowMap::SummariseDepths() {
             if (pixel[1] > 0.00001f && pixel[1] < nearest) nearest = pixel[1];
             float& block = blocks[x / kSummaryBlock];
             if (nearest < block) block = nearest;
+            // A texel darkens a receiver beyond either depth, that is beyond the lesser one.
+            if (texels == nullptr) continue;
+            float texel = std::numeric_limits<float>::infinity();
+            if (pixel[0] > 0.00001f) texel = pixel[0];
+            if (pixel[1] > 0.00001f && pixel[1] < texel) texel = pixel[1];
+            texels[x] = texel;
         }
     }
 }
@@ -461,20 +481,80 @@ double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double
     const auto y0 = static_cast<int32_t>(bottom);
     const auto stride = static_cast<int32_t>(columns);
     const auto windowRows = static_cast<int32_t>(rows);
+    // The window's texels, row by row, as `occlusion` gives them; rows beside the image
+    // and texels beside it hold the outside value. Whether each row has a texel that is
+    // not zero: taps whose texels are all zero add nothing.
     double window[kSoftWindowTexels];
+    bool rowDark[kSoftWindowTexels];
+    double columnCarry[kSoftWindowTexels];
+    for (int32_t tx = 0; tx < stride; ++tx) columnCarry[tx] = depthPerColumn * (x0 + tx - cx);
+    bool anyDark = false;
     for (int32_t ty = 0; ty < windowRows; ++ty) {
-        for (int32_t tx = 0; tx < stride; ++tx)
-            window[ty * stride + tx] = occlusion(x0 + tx, y0 + ty);
+        double* out = window + ty * stride;
+        const int32_t py = y0 + ty;
+        bool dark = false;
+        if (py < 0 || py >= height) {
+            for (int32_t tx = 0; tx < stride; ++tx) out[tx] = outsideValue;
+            dark = outsideValue != 0.0;
+        } else {
+            const double rowCarry = depthPerRow * (py - cy);
+            const float* row = PixelAt(0, py);
+            // Window columns inside the image.
+            const int32_t first = std::clamp(-x0, 0, stride);
+            const int32_t last = std::clamp(width - 1 - x0, first - 1, stride - 1);
+            for (int32_t tx = 0; tx < first; ++tx) out[tx] = outsideValue;
+            for (int32_t tx = last + 1; tx < stride; ++tx) out[tx] = outsideValue;
+            dark = outsideValue != 0.0 && (first > 0 || last < stride - 1);
+            // With the summary, each texel's nearer depth: a receiver beyond either of its
+            // depths lies beyond the lesser one.
+            const float* nearest =
+                nearestTexels != nullptr ? nearestTexels.get() + static_cast<size_t>(py) * width : nullptr;
+            for (int32_t tx = first; tx <= last; ++tx) {
+                const float* pixel = row + static_cast<size_t>(x0 + tx) * 4u;
+                const double carried = std::min(columnCarry[tx] + rowCarry, reachDepth);
+                const double expected = depth + (behindFirst ? std::max(carried, 0.0) : carried);
+                const bool covered = nearest != nullptr ? expected > nearest[x0 + tx] + bias
+                                                        : (pixel[0] > 0.00001f && expected > pixel[0] + bias) ||
+                                                              (pixel[1] > 0.00001f && expected > pixel[1] + bias);
+                const double value = covered ? static_cast<double>(pixel[3]) : 0.0;
+                out[tx] = value;
+                dark = dark || value != 0.0;
+            }
+        }
+        rowDark[ty] = dark;
+        anyDark = anyDark || dark;
     }
-    // The same blend as `blended`, from the window.
-    auto windowBlended = [&](double px, double py) {
+    // Every tap blends zeros: lit, as the sum below would say.
+    if (!anyDark) return 1.0;
+    // The same blend as `blended`, from the window: the columns of the taps and their
+    // weights are the same on every row of taps.
+    int32_t tapColumn[kSoftWindowTexels];
+    double tapAx[kSoftWindowTexels];
+    for (int32_t i = -taps; i <= taps; ++i) {
+        const double px = cx + i * softStep;
         const double fx = std::floor(px);
+        tapColumn[i + taps] = static_cast<int32_t>(fx) - x0;
+        tapAx[i + taps] = px - fx;
+    }
+    double sum = 0.0;
+    for (int32_t j = -taps; j <= taps; ++j) {
+        const double wy = softWeights[static_cast<size_t>(j + taps)];
+        const double py = cy + j * softStep;
         const double fy = std::floor(py);
-        const double* texel = window + (static_cast<int32_t>(fy) - y0) * stride + (static_cast<int32_t>(fx) - x0);
-        const double ax = px - fx;
+        const int32_t windowRow = static_cast<int32_t>(fy) - y0;
+        // A row of taps over two rows of zeros adds zero.
+        if (!rowDark[windowRow] && !rowDark[windowRow + 1]) continue;
         const double ay = py - fy;
-        return (1.0 - ax) * (1.0 - ay) * texel[0] + ax * (1.0 - ay) * texel[1] + (1.0 - ax) * ay * texel[stride] +
-               ax * ay * texel[stride + 1];
-    };
-    return litByTaps(windowBlended);
+        const double* texels = window + windowRow * stride;
+        double row = 0.0;
+        for (int32_t i = -taps; i <= taps; ++i) {
+            const double* texel = texels + tapColumn[i + taps];
+            const double ax = tapAx[i + taps];
+            row += softWeights[static_cast<size_t>(i + taps)] *
+                   ((1.0 - ax) * (1.0 - ay) * texel[0] + ax * (1.0 - ay) * texel[1] + (1.0 - ax) * ay * texel[stride] +
+                    ax * ay * texel[stride + 1]);
+        }
+        sum += wy * row;
+    }
+    return 1.0 - sum;
 }

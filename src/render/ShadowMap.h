@@ -25,9 +25,10 @@ public:
     /// A directional light's map spans the scene's box seen from the light, narrowed to the
     /// light-space rectangle of the world points in `focus` (the part of the scene a view
     /// sees) and to where something can be shadowed, when there are focus points: the texels
-    /// then go where shadows can be seen.
+    /// then go where shadows can be seen. With `cleared` false the image holds whatever a
+    /// map before it left there, for a caller that writes every pixel.
     ShadowMap(LightX& light, int32_t width, int32_t height, int32_t maxFilterSize, bool draft,
-              std::span<const Point3> focus = {});
+              std::span<const Point3> focus = {}, bool cleared = true);
     ~ShadowMap() override;
     ShadowMap(const ShadowMap&) = delete;
     ShadowMap& operator=(const ShadowMap&) = delete;
@@ -64,6 +65,8 @@ public:
     double FilterStep() const { return filterStep; }
     const std::vector<float>& Kernel() const { return kernel; }
 
+    /// Zeroes pixels x0..x1 of rows y0..y1 (inclusive, inside the image).
+    void ClearRect(int32_t x0, int32_t x1, int32_t y0, int32_t y1);
     /// Pixel (x, y): red = midpoint depth, green = the depth of the first surface the light
     /// meets there (0 = none), alpha = opacity (four floats).
     float* PixelAt(int32_t x, int32_t y) { return pixels.get() + (static_cast<size_t>(y) * width + x) * 4u; }
@@ -117,6 +120,10 @@ private:
     /// the largest float where none is stored); empty before it runs.
     std::vector<float> nearestInBlock;
     int32_t summaryColumns = 0;
+    /// `SummariseDepths`: per texel, row after row, the lesser of its stored depths that
+    /// count (+infinity where none does), which soft lookups test once instead of each
+    /// depth; null before it runs (or when there was no memory for it).
+    std::unique_ptr<float, FreeDeleter> nearestTexels;
 
     /// Whether every stored depth of the texels in columns x0..x1 and rows y0..y1 (inside the
     /// image) lies at or beyond `depth` less the bias. False without a summary.

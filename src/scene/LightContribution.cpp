@@ -4,6 +4,7 @@
 #include "scene/LightX.h"
 
 #include "mesh/Ray.h"
+#include "foundation/Point3Unit.h"
 
 #include <array>
 #include <cmath>
@@ -80,7 +81,7 @@ void BuildSampleRayDirections(Point3Array& list, int32_t count, SampleLayout lay
                 point = {std::sin(theta) * std::sin(phi), 0.9 * std::cos(theta) + 0.1,
                          std::sin(theta) * std::cos(phi)};
             }
-            if (spread > 0.0) NormalizePoint3(point, Point3{c * point.x, 1.0, c * point.z});
+            if (spread > 0.0) NormalizePoint3Inline(point, Point3{c * point.x, 1.0, c * point.z});
             list.Append(point);
         }
     }
@@ -136,7 +137,7 @@ double LightX::FalloffAt(const Point3& lightPosition, const Point3& point) const
 
 double LightX::ConeFactorAt(const Point3& lightPosition, const Point3& point) const {
     Point3 w;
-    NormalizePoint3(w, point - lightPosition);
+    NormalizePoint3Inline(w, point - lightPosition);
     const double ca = -Dot(w, lightDirection);
     if (ca < cosOuter) return -1.0;
     if (ca >= cosInner) return 1.0;
@@ -162,7 +163,7 @@ float LightX::IntensityAt(const Point3& point, const Point3& normal) {
             if (cone < 0.0) return 0.0f;
             f *= cone;
         }
-        NormalizePoint3(toLight, lightPosition - point);
+        NormalizePoint3Inline(toLight, lightPosition - point);
     }
     const auto facing = static_cast<float>(Dot(toLight, normal));
     const auto result = static_cast<float>(facing * f);
@@ -177,11 +178,11 @@ FloatColor& LightX::ContributionAt(FloatColor& out, const Point3& viewer, const 
     double f = FalloffAt(lightPosition, point);
     if (!(f > 0.0)) return out;
     Point3 toViewer;
-    NormalizePoint3(toViewer, viewer - point);
+    NormalizePoint3Inline(toViewer, viewer - point);
     Point3 toLight;
     switch (lightType) {
         case LightType::Point:
-            NormalizePoint3(toLight, lightPosition - point);
+            NormalizePoint3Inline(toLight, lightPosition - point);
             break;
         case LightType::Directional:
             toLight = lightDirection;
@@ -198,9 +199,9 @@ FloatColor& LightX::ContributionAt(FloatColor& out, const Point3& viewer, const 
             return out;
     }
     Point3 halfway;
-    NormalizePoint3(halfway, toViewer + toLight);
+    NormalizePoint3Inline(halfway, toViewer + toLight);
     Point3 unitNormal;
-    NormalizePoint3(unitNormal, normal);
+    NormalizePoint3Inline(unitNormal, normal);
     const double e = Dot(unitNormal, halfway);
     if (e <= 0.0) return out;
     // Schlick's rational approximation of e to the power n.
@@ -262,7 +263,7 @@ float LightX::LightFactorAt(const Point3& point, const Point3& normal) {
         // A surface turned away from the light gets none of it, whatever the image holds
         // (its depth may lie in front of a thin caster's midpoint).
         Point3 toLight = lightDirection;
-        if (lightType != LightType::Directional) NormalizePoint3(toLight, FrameWorldMatrix().Translation() - point);
+        if (lightType != LightType::Directional) NormalizePoint3Inline(toLight, FrameWorldMatrix().Translation() - point);
         if (Dot(toLight, normal) <= 0.0) return static_cast<float>(shadowed);
 
         const Matrix4& toImage = shadowImage->GetLightMatrix();
@@ -328,7 +329,7 @@ float LightX::LightFactorAt(const Point3& point, const Point3& normal) {
         if (samples >= 2) {
             const Point3& offset = table[k];
             if (lightType == LightType::Directional) {
-                NormalizePoint3(direction,
+                NormalizePoint3Inline(direction,
                                 RotateVector(world, {spreadSize * offset.x, spreadSize * offset.y, 1000.0}));
             } else {
                 position = lightPosition + RotateVector(world, offset * spreadSize);
@@ -344,7 +345,7 @@ float LightX::LightFactorAt(const Point3& point, const Point3& normal) {
                 cone = ConeFactorAt(position, point);
                 if (cone < 0.0) return static_cast<float>(shadowed);
             }
-            NormalizePoint3(toLight, position - point, &distance);
+            NormalizePoint3Inline(toLight, position - point, &distance);
         }
         // A surface facing away from the light is in its own shadow.
         if (Dot(toLight, normal) <= 0.0) return static_cast<float>(shadowed);

@@ -155,10 +155,14 @@ public:
     void BeginFrame() {
         frameWorldValid = false;
         frameWorld = GetWorldMatrix();
+        frameVisible = IsVisibleWithParents();
         frameWorldValid = true;
     }
     /// The frame is done: shading reads the world matrix afresh again.
     void EndFrame() { frameWorldValid = false; }
+    /// `IsVisibleWithParents` as the frame began (without walking the hierarchy per
+    /// sample); outside a frame, as it is now.
+    bool IsVisibleInFrame() const { return frameWorldValid ? frameVisible : IsVisibleWithParents(); }
     const Point3& GetLightDirection() const { return lightDirection; }
     /// `CopyFrom` the other light, then its light values as the copy constructors take
     /// them.
@@ -193,6 +197,7 @@ private:
     /// does not rebuild it per sample; valid until `EndFrame`.
     Matrix4 frameWorld;
     bool frameWorldValid = false;
+    bool frameVisible = true;
     const Matrix4& FrameWorldMatrix() { return frameWorldValid ? frameWorld : GetWorldMatrix(); }
     ShadowImage* shadowImage = nullptr;
     int32_t shadowSoftness = 6;

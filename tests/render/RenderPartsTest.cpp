@@ -7,11 +7,14 @@
 #include "render/FloatAccumBuffer.h"
 #include "render/HemisphereOcclusion.h"
 #include "render/ScreenTileGrid.h"
+#include "render/ShadowImages.h"
 #include "render/ShadowMap.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -143,6 +146,105 @@ TEST_F(ShadowMapTest, DepthSummaryKeepsEverySoftLookup) {
     }
 }
 
+// A soft lookup weighs a Gaussian of taps, each blended from its four texels, every
+// texel tested against the receiver's depth as written out here tap by tap; the map's
+// lookup, which tests a window of texels once and skips taps over lit texels, gives the
+// very same factors.
+static double SoftLookupTapByTap(const ShadowMap& map, double x, double y, double depth, double perColumn,
+                                 double perRow) {
+    if (x < map.pixelBounds[0] || x >= map.pixelBounds[1] + 1.0 || y < map.pixelBounds[2] ||
+        y >= map.pixelBounds[3] + 1.0)
+        return 1.0;
+    const double cx = x - 0.5;
+    const double cy = y - 0.5;
+    const double bias = 1e-3 + 1e-5 * std::fabs(depth) + 0.05 * map.TexelSize();
+    bool behindFirst = false;
+    const double fx = std::floor(x);
+    const double fy = std::floor(y);
+    if (fx >= 0.0 && fy >= 0.0 && fx < map.GetWidth() && fy < map.GetHeight()) {
+        const float* pixel = map.PixelAt(static_cast<int32_t>(fx), static_cast<int32_t>(fy));
+        const double nearest = depth + perColumn * (fx + 0.5 - x) + perRow * (fy + 0.5 - y);
+        behindFirst = pixel[1] > 0.00001f && nearest > pixel[1] + bias;
+    }
+    auto occlusion = [&](int32_t tx, int32_t ty) -> double {
+        if (tx < 0 || ty < 0 || tx >= map.GetWidth() || ty >= map.GetHeight()) return 0.0;
+        const float* pixel = map.PixelAt(tx, ty);
+        const double carried = std::min(perColumn * (tx - cx) + perRow * (ty - cy), 0.0);
+        const double expected = depth + (behindFirst ? std::max(carried, 0.0) : carried);
+        if (pixel[0] > 0.00001f && expected > pixel[0] + bias) return pixel[3];
+        return pixel[1] > 0.00001f && expected > pixel[1] + bias ? pixel[3] : 0.0;
+    };
+    const double reach = map.FilterReach();
+    const double step = std::max(1.0, reach / 3);
+    const auto taps = static_cast<int32_t>(std::ceil(reach / step));
+    std::vector<double> weights;
+    double total = 0.0;
+    for (int32_t i = -taps; i <= taps; ++i) {
+        const double d = i * step / reach;
+        weights.push_back(std::exp2(-2.0 * d * d));
+        total += weights.back();
+    }
+    for (double& weight : weights) weight /= total;
+    double sum = 0.0;
+    for (int32_t j = -taps; j <= taps; ++j) {
+        double row = 0.0;
+        for (int32_t i = -taps; i <= taps; ++i) {
+            const double px = cx + i * step;
+            const double py = cy + j * step;
+            const double ax = px - std::floor(px);
+            const double ay = py - std::floor(py);
+            const auto x0 = static_cast<int32_t>(std::floor(px));
+            const auto y0 = static_cast<int32_t>(std::floor(py));
+            row += weights[static_cast<size_t>(i + taps)] *
+                   ((1.0 - ax) * (1.0 - ay) * occlusion(x0, y0) + ax * (1.0 - ay) * occlusion(x0 + 1, y0) +
+                    (1.0 - ax) * ay * occlusion(x0, y0 + 1) + ax * ay * occlusion(x0 + 1, y0 + 1));
+        }
+        sum += weights[static_cast<size_t>(j + taps)] * row;
+    }
+    return 1.0 - sum;
+}
+
+TEST_F(ShadowMapTest, SoftLookupsMatchTheTapByTapFilter) {
+    // Taps one texel apart, between texels, and too wide for the window tested once.
+    for (const int32_t softness : {2, 3, 4, 6, 8, 12}) {
+        SCOPED_TRACE(softness);
+        fixture.light->SetShadowSoftness(softness);
+        constexpr int32_t kSide = 48;
+        ShadowMap map(*fixture.light, kSide, kSide, -1, false);
+        std::mt19937 rng(static_cast<unsigned>(softness));
+        std::uniform_real_distribution<float> jitter(0.0f, 0.5f);
+        for (int32_t y = 0; y < kSide; ++y) {
+            for (int32_t x = 0; x < kSide; ++x) {
+                float* pixel = map.PixelAt(x, y);
+                if (x >= 14 && x < 30 && y >= 16 && y < 28) {
+                    // A part-transparent caster over a floor.
+                    pixel[0] = 10.0f + jitter(rng);
+                    pixel[1] = 10.0f;
+                    pixel[3] = (x + 2 * y) % 7 == 0 ? 0.25f : 1.0f;
+                } else if ((x * 5 + y) % 13 != 0) {
+                    // The floor alone, sloping away from the light.
+                    pixel[1] = 20.0f + 0.1f * x;
+                    pixel[3] = 1.0f;
+                }
+                map.WidenPixelBounds(x, y);
+            }
+        }
+        map.SummariseDepths();
+        std::uniform_real_distribution<double> place(-3.0, kSide + 3.0), slope(-0.2, 0.2), depth(5.0, 26.0);
+        int32_t partial = 0;
+        for (int n = 0; n < 4000; ++n) {
+            const double x = place(rng), y = place(rng), d = depth(rng);
+            const double perColumn = n % 4 == 0 ? 0.0 : slope(rng);
+            const double perRow = n % 4 == 0 ? 0.1 : slope(rng);
+            const double expected = SoftLookupTapByTap(map, x, y, d, perColumn, perRow);
+            ASSERT_EQ(map.ShadowFactorOnSurface(x, y, d, perColumn, perRow), expected)
+                << "lookup " << n << " at " << x << "," << y << " depth " << d;
+            partial += expected > 0.0 && expected < 1.0;
+        }
+        EXPECT_GT(partial, 200) << "lookups across shadow edges";
+    }
+}
+
 // A map's image may be one a map of the same size used before: it starts empty all the same.
 TEST_F(ShadowMapTest, ImageStartsEmptyAfterAnEarlierMap) {
     for (int round = 0; round < 3; ++round) {
@@ -156,6 +258,43 @@ TEST_F(ShadowMapTest, ImageStartsEmptyAfterAnEarlierMap) {
             }
         }
     }
+}
+
+// The shadow pass draws into an image an earlier map of the same size left behind, without
+// clearing it first: whatever that map held, every pixel comes out the same, also the empty
+// ones where no triangle falls (the ground hidden, the map spanning it all the same).
+TEST_F(ShadowMapTest, ShadowPassOverwritesWhatAnEarlierMapLeft) {
+    ViewRenderState state = fixture.State(160, 120, 1);
+    constexpr int32_t kSide = 96;
+    state.shadowMapSize = kSide;
+    const size_t floats = static_cast<size_t>(kSide) * kSide * 4u;
+    for (const double groundOpacity : {1.0, 0.0}) {
+        SCOPED_TRACE(groundOpacity);
+        fixture.ground->SetOpacity(groundOpacity);
+        std::vector<float> images[2];
+        for (const int leftover : {0, 1}) {
+            {
+                std::vector<std::unique_ptr<ShadowMap>> earlier;
+                for (int k = 0; k < 4; ++k) {
+                    earlier.push_back(std::make_unique<ShadowMap>(*fixture.light, kSide, kSide, -1, false));
+                    std::fill(earlier.back()->PixelAt(0, 0), earlier.back()->PixelAt(0, 0) + floats, 7.5f * leftover);
+                }
+            }
+            bool aborted = false;
+            std::unique_ptr<ShadowMap> map =
+                RenderLightShadowImage(fixture.scene, *fixture.light, state, fixture.shader, aborted, nullptr);
+            ASSERT_TRUE(map != nullptr && !aborted);
+            images[leftover].assign(map->PixelAt(0, 0), map->PixelAt(0, 0) + floats);
+        }
+        EXPECT_EQ(images[0], images[1]);
+        int32_t firstSurfaces = 0;
+        for (size_t k = 1; k < floats; k += 4) firstSurfaces += images[0][k] > 0.0f ? 1 : 0;
+        EXPECT_GT(firstSurfaces, 0);
+        if (groundOpacity == 0.0) {
+            EXPECT_LT(firstSurfaces, kSide * kSide / 2) << "most of the image is empty";
+        }
+    }
+    fixture.ground->SetOpacity(1.0);
 }
 
 TEST(NearClip, CutsTrianglesAtTheNearPlane) {
