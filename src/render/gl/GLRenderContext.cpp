@@ -300,9 +300,11 @@ int GLRenderContext::RunPassLoop(size_t depth, SceneX& scene, ViewRenderState& s
 int GLRenderContext::Composite(ViewRenderState& state) {
     const int width = mainTarget->width, height = mainTarget->height;
     if (state.setUpFrame) {
+        // The composite's quad covers every sample of every pixel alike: multisampling it
+        // would only make the same colour twice over.
         if (compositeTarget == nullptr)
             compositeTarget = std::make_unique<GLRenderTarget>(&state, SharedGL().offscreenContext,
-                                                               SharedGL().queryDC, width, height, 8, false);
+                                                               SharedGL().queryDC, width, height, 8, false, false);
         if (!compositeTarget->IsComplete()) return -1;
         compositeTarget->Begin(true);
     }
