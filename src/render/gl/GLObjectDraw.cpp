@@ -234,7 +234,7 @@ private:
 
 static void SetShadowUniforms(SceneX& scene, const ViewRenderState& state, ProgramUniforms& u) {
     const GLSLState& glsl = GLSL();
-    const bool wanted = state.isFinal ? glsl.finalGLShaderShadows : glsl.draftGLShaderShadows;
+    const bool wanted = ProgramReadsShadowMap(state.isFinal);
     LightX* light = nullptr;
     ShadowMap* map = nullptr;
     int index = -1;

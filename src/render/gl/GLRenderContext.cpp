@@ -214,7 +214,10 @@ int GLRenderContext::DrawPass(SceneX& scene, ViewRenderState& state, GLRenderTar
         if (map->LightCamera() != nullptr) {
             if (MakeShadowFramebuffer(state.shadowMapSize) != 0) {
                 result = -1;
-            } else {
+            } else if (ProgramReadsShadowMap(state.isFinal)) {
+                // Only the program looks the map up: where it does not (fixed-function
+                // shading, or its shadows switched off for this quality) the depth pass
+                // would draw the scene for nothing.
                 state.shadowTexture = shadowDepthTexture;
                 GLProcs().bindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer);
                 StopGLSLProgram();

@@ -17,6 +17,11 @@ bool GLSLEnabled(bool final) {
     return s.glslSupported && (final ? s.finalGLShaders : s.draftGLShaders);
 }
 
+bool ProgramReadsShadowMap(bool final) {
+    const GLSLState& s = GLSL();
+    return GLSLEnabled(final) && (final ? s.finalGLShaderShadows : s.draftGLShaderShadows);
+}
+
 static bool HaveShaderProcs() {
     const GLExtensionProcs& p = GLProcs();
     return p.createProgram && p.deleteProgram && p.deleteShader && p.attachShader && p.createShader &&

@@ -72,6 +72,8 @@ enum GLSLTextureUnit : int {
 
 /// GLSL shading is on for a render of this quality.
 bool GLSLEnabled(bool final);
+/// The program of a render of this quality looks up the shadow map (its shadow switch is on).
+bool ProgramReadsShadowMap(bool final);
 /// The program object, created when missing (0 when GLSL is off).
 GLuint GLSLProgram();
 GLuint BuildVertexShader(bool rebuild);
