@@ -136,28 +136,105 @@ static bool RespondsToLighting(const MaterialX& material) {
     return !material.IgnoresLighting() && style != kStyleAbsolute && style != kStyleMatte;
 }
 
-static void UniformMatrix(const char* name, const Matrix4& m) {
-    const GLint location = GLSLUniform(name);
-    if (location < 0) return;
-    GLfloat values[16];
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) values[r * 4 + c] = GLfloat(m.m[r][c]);
-    GLProcs().uniformMatrix4fv(location, 1, GL_FALSE, values);
-}
+namespace {
 
-static void Uniform1f(const char* name, double value) {
-    const GLint location = GLSLUniform(name);
-    if (location >= 0) GLProcs().uniform1f(location, GLfloat(value));
-}
+// The material program's uniforms of one draw, gathered before the program is chosen: the
+// values tell which specialised build of the program the draw needs, and are then set on it.
+class ProgramUniforms {
+public:
+    void Float(const char* name, double value) { Add(name, kFloat, {GLfloat(value)}); }
+    void Int(const char* name, int value) { Add(name, kInt, {}, {value}); }
+    void Vec2(const char* name, double x, double y) { Add(name, kVec2, {GLfloat(x), GLfloat(y)}); }
+    void Vec3(const char* name, double x, double y, double z) {
+        Add(name, kVec3, {GLfloat(x), GLfloat(y), GLfloat(z)});
+    }
+    void Matrix(const char* name, const Matrix4& m) {
+        std::vector<GLfloat> values(16);
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) values[size_t(r * 4 + c)] = GLfloat(m.m[r][c]);
+        Add(name, kMatrix, std::move(values));
+    }
+    void Floats(const char* name, const GLfloat* values, int count) {
+        Add(name, kFloats, std::vector<GLfloat>(values, values + count));
+    }
+    void Ints(const char* name, const GLint* values, int count) {
+        Add(name, kInts, {}, std::vector<GLint>(values, values + count));
+    }
 
-static void Uniform1i(const char* name, int value) {
-    const GLint location = GLSLUniform(name);
-    if (location >= 0) GLProcs().uniform1i(location, value);
-}
+    /// The features the values leave the fragment shader to compute; a value this draw did
+    /// not set leaves its feature in.
+    GLSLFeatures Features() const {
+        GLSLFeatures f;
+        auto number = [&](const char* name, auto test) {
+            const Entry* entry = Find(name);
+            if (entry == nullptr) return true;
+            return bool(entry->kind == kInt ? test(float(entry->ints[0])) : test(entry->floats[0]));
+        };
+        f.shadows = number("shad_light_index", [](float v) { return v >= 0.0f; });
+        f.catcher = number("color_amount", [](float v) { return v != 1.0f; });
+        f.fresnel = number("fresnel_falloff_start", [](float v) { return v >= 0.0f; });
+        f.lighting = number("lighting_amount", [](float v) { return v > 0.0f; });
+        auto positive = [](float v) { return v > 0.0f; };
+        for (int set = 0; set < 2; ++set) {
+            const std::string suffix = set == 0 ? "" : "2";
+            f.bump[set] = number(("bump_amount" + suffix).c_str(), [](float v) { return v != 0.0f; });
+            f.specular[set] = number(("specular_amount" + suffix).c_str(), positive);
+            f.specularTexture[set] = number(("specular_texture_amount" + suffix).c_str(), positive);
+            f.reflection[set] = number(("reflection_amount" + suffix).c_str(), positive);
+        }
+        if (const Entry* types = Find("light_types"); types != nullptr && types->ints.size() == 8) {
+            for (int i = 0; i < 8; ++i) {
+                const GLint type = types->ints[size_t(i)];
+                f.lights[i] = int8_t(type < 0 ? 0 : type == int(LightType::Spot) ? 2 : 1);
+            }
+        }
+        return f;
+    }
 
-static void SetShadowUniforms(SceneX& scene, const ViewRenderState& state) {
+    /// Sets every value on the program current.
+    void Apply() const {
+        const GLExtensionProcs& p = GLProcs();
+        for (const Entry& entry : entries) {
+            const GLint location = GLSLUniform(entry.name.c_str());
+            if (location < 0) continue;
+            const GLfloat* f = entry.floats.data();
+            switch (entry.kind) {
+                case kFloat: p.uniform1f(location, f[0]); break;
+                case kInt: p.uniform1i(location, entry.ints[0]); break;
+                case kVec2: p.uniform2f(location, f[0], f[1]); break;
+                case kVec3: p.uniform3f(location, f[0], f[1], f[2]); break;
+                case kMatrix: p.uniformMatrix4fv(location, 1, GL_FALSE, f); break;
+                case kFloats: p.uniform1fv(location, GLsizei(entry.floats.size()), f); break;
+                case kInts: p.uniform1iv(location, GLsizei(entry.ints.size()), entry.ints.data()); break;
+            }
+        }
+    }
+
+private:
+    enum Kind { kFloat, kInt, kVec2, kVec3, kMatrix, kFloats, kInts };
+    struct Entry {
+        std::string name;
+        Kind kind;
+        std::vector<GLfloat> floats;
+        std::vector<GLint> ints;
+    };
+    void Add(const char* name, Kind kind, std::vector<GLfloat> floats, std::vector<GLint> ints = {}) {
+        entries.push_back(Entry{name, kind, std::move(floats), std::move(ints)});
+    }
+    // The last value set under the name.
+    const Entry* Find(const char* name) const {
+        for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+            if (it->name == name) return &*it;
+        return nullptr;
+    }
+    std::vector<Entry> entries;
+};
+
+}  // namespace
+
+static void SetShadowUniforms(SceneX& scene, const ViewRenderState& state, ProgramUniforms& u) {
     const GLSLState& glsl = GLSL();
-    const bool wanted = state.isFinal ? glsl.finalGLShaderShadows : glsl.draftGLShaderShadows;
+    const bool wanted = ProgramReadsShadowMap(state.isFinal);
     LightX* light = nullptr;
     ShadowMap* map = nullptr;
     int index = -1;
@@ -167,36 +244,36 @@ static void SetShadowUniforms(SceneX& scene, const ViewRenderState& state) {
         index = i;
     }
     if (map == nullptr || map->LightCamera() == nullptr || state.shadowTexture == 0) {
-        Uniform1i("shad_light_index", -1);
+        u.Int("shad_light_index", -1);
         return;
     }
     CameraX& camera = *map->LightCamera();
     double extents[6];
     map->GetExtents(extents);
-    UniformMatrix("shad_matrix", map->GetLightMatrix());
-    Uniform1i("shad_light_index", index);
-    Uniform1f("shad_darkness", 1.0 - light->GetShadowDarkness());
-    Uniform1f("shadLx", extents[0]);
-    Uniform1f("shadLy", extents[1]);
-    Uniform1f("shadDx", extents[3] - extents[0]);
-    Uniform1f("shadDy", extents[4] - extents[1]);
-    Uniform1f("shadFocal", map->IsDirectional() ? 0.0 : map->GetPerspectiveScale());
+    u.Matrix("shad_matrix", map->GetLightMatrix());
+    u.Int("shad_light_index", index);
+    u.Float("shad_darkness", 1.0 - light->GetShadowDarkness());
+    u.Float("shadLx", extents[0]);
+    u.Float("shadLy", extents[1]);
+    u.Float("shadDx", extents[3] - extents[0]);
+    u.Float("shadDy", extents[4] - extents[1]);
+    u.Float("shadFocal", map->IsDirectional() ? 0.0 : map->GetPerspectiveScale());
     const double nearClip = camera.GetClipNear(), farClip = camera.GetClipFar();
-    Uniform1f("shadDepth", farClip - nearClip);
-    Uniform1f("shadNear", nearClip);
-    Uniform1f("shadFar", farClip);
-    Uniform1f("shadOffset", glsl.glslShadowOffset);
+    u.Float("shadDepth", farClip - nearClip);
+    u.Float("shadNear", nearClip);
+    u.Float("shadFar", farClip);
+    u.Float("shadOffset", glsl.glslShadowOffset);
     const int filterSize = map->FilterSize();
     const int half = filterSize / 2;
-    Uniform1i("shadFilterSize", half);
-    Uniform1i("shadFilterSize2", 2 * half);
-    Uniform1i("shadFilterSize2p1", 2 * half + 1);
+    u.Int("shadFilterSize", half);
+    u.Int("shadFilterSize2", 2 * half);
+    u.Int("shadFilterSize2p1", 2 * half + 1);
     const int n = std::min(filterSize, 11);
     const int k = 2 * light->GetShadowSoftness() - 1;
     const double s = n > 0 && n < k ? double(k) / n : 1.0;
     const double width = map->GetWidth() > 0 ? map->GetWidth() : 1;
-    Uniform1f("shadFilterScaleOffset", s / width);
-    Uniform1f("shadFilterScaleOffsetSize", half * s / width);
+    u.Float("shadFilterScaleOffset", s / width);
+    u.Float("shadFilterScaleOffsetSize", half * s / width);
     GLfloat filter[121] = {};
     const std::vector<float>& kernel = map->Kernel();
     for (int y = 0; y < n; ++y)
@@ -204,31 +281,28 @@ static void SetShadowUniforms(SceneX& scene, const ViewRenderState& state) {
             const size_t from = size_t(y) * size_t(filterSize) + size_t(x);
             filter[y * n + x] = from < kernel.size() ? kernel[from] : 0.0f;
         }
-    const GLint location = GLSLUniform("shadFilter");
-    if (location >= 0) GLProcs().uniform1fv(location, 121, filter);
+    u.Floats("shadFilter", filter, 121);
 }
 
 static void SetMaterialUniforms(Object& object, const MaterialX& material, double visibility, SceneX& scene,
-                                const ViewRenderState& state) {
-    const GLExtensionProcs& p = GLProcs();
+                                const ViewRenderState& state, ProgramUniforms& u) {
     const int32_t style = material.GetStyle();
     CameraX* camera = state.cameraName.Length() > 0
                           ? scene.FindCamera(std::string(state.cameraName.View()).c_str())
                           : nullptr;
     const Point3 eye = camera != nullptr ? camera->GetLocalTransform().GetTranslate() : Point3{};
-    const GLint cameraLocation = GLSLUniform("camera_position");
-    if (cameraLocation >= 0) p.uniform3f(cameraLocation, GLfloat(eye.x), GLfloat(eye.y), GLfloat(eye.z));
+    u.Vec3("camera_position", eye.x, eye.y, eye.z);
     const Matrix4& world = object.GetWorldMatrix();
-    UniformMatrix("modelview_matrix", world);
+    u.Matrix("modelview_matrix", world);
     NodeTransform decomposed = NodeTransform::FromMatrix(world, Point3{}, "trs", "xyz");
-    UniformMatrix("normal_matrix", decomposed.GetRotationMatrix());
-    Uniform1i("lighting_amount", RespondsToLighting(material) ? 1 : 0);
-    Uniform1f("object_visibility", visibility);
-    Uniform1f("color_amount", style == kStyleShadowCatcher ? (state.isFinal ? 0.0 : 0.5) : 1.0);
-    Uniform1f("opacity_amount", 1.0 - material.GetTransparencyAmount(true));
+    u.Matrix("normal_matrix", decomposed.GetRotationMatrix());
+    u.Int("lighting_amount", RespondsToLighting(material) ? 1 : 0);
+    u.Float("object_visibility", visibility);
+    u.Float("color_amount", style == kStyleShadowCatcher ? (state.isFinal ? 0.0 : 0.5) : 1.0);
+    u.Float("opacity_amount", 1.0 - material.GetTransparencyAmount(true));
     double sharpness = 0.0, brightness = 0.0;
     material.GetSpecular(sharpness, brightness, true);
-    Uniform1f("specular_amount", brightness);
+    u.Float("specular_amount", brightness);
     // The channel textures the program reads on units 1 to 3.
     const bool textured = MaterialUsesTextures(&material, state);
     // The texture amounts of one channel set; the second set's names end in "2".
@@ -237,15 +311,14 @@ static void SetMaterialUniforms(Object& object, const MaterialX& material, doubl
         const std::string suffix = firstSet ? "" : "2";
         const MediaEntry* specularTexture = textured ? material.GetChannelTexture(channel + 1) : nullptr;
         const MediaEntry* bumpTexture = textured ? material.GetChannelTexture(channel + 2) : nullptr;
-        Uniform1f(("specular_texture_amount" + suffix).c_str(), specularTexture != nullptr ? 1.0 : 0.0);
+        u.Float(("specular_texture_amount" + suffix).c_str(), specularTexture != nullptr ? 1.0 : 0.0);
         const double bumpX = bumpTexture != nullptr && bumpTexture->Width() > 0 ? 1.0 / bumpTexture->Width() : 0.0;
         const double bumpY = bumpTexture != nullptr && bumpTexture->Height() > 0 ? 1.0 / bumpTexture->Height() : 0.0;
-        const GLint bumpOffset = GLSLUniform(("bump_offset" + suffix).c_str());
-        if (bumpOffset >= 0) p.uniform2f(bumpOffset, GLfloat(bumpX), GLfloat(bumpY));
-        Uniform1f(("bump_amount" + suffix).c_str(), bumpX != 0.0 ? material.GetBumpAmount(firstSet) : 0.0);
+        u.Vec2(("bump_offset" + suffix).c_str(), bumpX, bumpY);
+        u.Float(("bump_amount" + suffix).c_str(), bumpX != 0.0 ? material.GetBumpAmount(firstSet) : 0.0);
         const bool reflects =
             textured && material.GetChannelTexture(channel + 4) != nullptr && material.ReflectivityHasEffect(firstSet);
-        Uniform1f(("reflection_amount" + suffix).c_str(), reflects ? material.GetReflectivityAmount(firstSet) : 0.0);
+        u.Float(("reflection_amount" + suffix).c_str(), reflects ? material.GetReflectivityAmount(firstSet) : 0.0);
     };
     setTextureUniforms(true);
     GLint types[8];
@@ -254,19 +327,18 @@ static void SetMaterialUniforms(Object& object, const MaterialX& material, doubl
         if (i < scene.LightCount() && glIsEnabled(GLenum(GL_LIGHT0 + i)))
             if (Light* light = scene.GetLight(i)) types[i] = int(light->GetLightType());
     }
-    const GLint typesLocation = GLSLUniform("light_types");
-    if (typesLocation >= 0) p.uniform1iv(typesLocation, 8, types);
+    u.Ints("light_types", types, 8);
     const bool fresnel = style == kStyleFresnel;
-    Uniform1f("fresnel_falloff_start", fresnel ? material.GetFresnelStart() : -1.0);
-    Uniform1f("fresnel_falloff_end", material.GetFresnelEnd());
-    Uniform1f("fresnel_falloff_tightness", material.GetFresnelBlend());
+    u.Float("fresnel_falloff_start", fresnel ? material.GetFresnelStart() : -1.0);
+    u.Float("fresnel_falloff_end", material.GetFresnelEnd());
+    u.Float("fresnel_falloff_tightness", material.GetFresnelBlend());
     if (fresnel) {
-        Uniform1f("opacity_amount2", 1.0 - material.GetTransparencyAmount(false));
+        u.Float("opacity_amount2", 1.0 - material.GetTransparencyAmount(false));
         material.GetSpecular(sharpness, brightness, false);
-        Uniform1f("specular_amount2", brightness);
+        u.Float("specular_amount2", brightness);
         setTextureUniforms(false);
     }
-    SetShadowUniforms(scene, state);
+    SetShadowUniforms(scene, state, u);
 }
 
 static void BindTexture2D(int unit, GLuint texture) {
@@ -312,8 +384,12 @@ void ApplyMaterialState(Object& object, const MaterialStackItem* item, const Flo
                               style == kStyleShadowCatcher || style == kStyleFresnel;
     if (!state.shadowDepthPass && programStyle && glsl && scene != nullptr) {
         UseGLSLProgram(false);
-        if (GLSL().glslProgram != 0 && GLSLEnabled(state.isFinal))
-            SetMaterialUniforms(object, *material, visibility, *scene, state);
+        if (GLSL().glslProgram != 0 && GLSLEnabled(state.isFinal)) {
+            ProgramUniforms uniforms;
+            SetMaterialUniforms(object, *material, visibility, *scene, state, uniforms);
+            UseGLSLProgramFor(uniforms.Features());
+            uniforms.Apply();
+        }
     }
     if (responds)
         glEnable(GL_LIGHTING);

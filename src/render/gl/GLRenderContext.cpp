@@ -214,7 +214,10 @@ int GLRenderContext::DrawPass(SceneX& scene, ViewRenderState& state, GLRenderTar
         if (map->LightCamera() != nullptr) {
             if (MakeShadowFramebuffer(state.shadowMapSize) != 0) {
                 result = -1;
-            } else {
+            } else if (ProgramReadsShadowMap(state.isFinal)) {
+                // Only the program looks the map up: where it does not (fixed-function
+                // shading, or its shadows switched off for this quality) the depth pass
+                // would draw the scene for nothing.
                 state.shadowTexture = shadowDepthTexture;
                 GLProcs().bindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer);
                 StopGLSLProgram();
@@ -300,9 +303,11 @@ int GLRenderContext::RunPassLoop(size_t depth, SceneX& scene, ViewRenderState& s
 int GLRenderContext::Composite(ViewRenderState& state) {
     const int width = mainTarget->width, height = mainTarget->height;
     if (state.setUpFrame) {
+        // The composite's quad covers every sample of every pixel alike: multisampling it
+        // would only make the same colour twice over.
         if (compositeTarget == nullptr)
             compositeTarget = std::make_unique<GLRenderTarget>(&state, SharedGL().offscreenContext,
-                                                               SharedGL().queryDC, width, height, 8, false);
+                                                               SharedGL().queryDC, width, height, 8, false, false);
         if (!compositeTarget->IsComplete()) return -1;
         compositeTarget->Begin(true);
     }
@@ -438,16 +443,22 @@ int GLRenderContext::RenderToImage(ImageBuffer& image, SceneX& scene, ViewRender
     const int width = image.GetWidth(), height = image.GetHeight();
     // The composite target holds half floats: read back as floats, so that colours keep
     // their precision (and values above white) instead of being cut to bytes.
-    auto readComposite = [&](std::vector<float>& pixels) {
+    // A float image takes the pixels straight (GL row r is image row r); else they pass
+    // through `pixels`.
+    float* const direct =
+        image.PixelFormat() == kPixelFloat ? reinterpret_cast<float*>(image.PixelData()) : nullptr;
+    auto readComposite = [&](std::vector<float>& pixels, float* into) {
         GLProcs().bindFramebuffer(GL_READ_FRAMEBUFFER, compositeTarget->framebuffer);
         glReadBuffer(GL_COLOR_ATTACHMENT0);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        pixels.assign(size_t(width) * size_t(height) * 4u, 0.0f);
-        glReadPixels(0, 0, width, height, GL_RGBA, GL_FLOAT, pixels.data());
+        if (into == nullptr) {
+            pixels.assign(size_t(width) * size_t(height) * 4u, 0.0f);
+            into = pixels.data();
+        }
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_FLOAT, into);
     };
     auto store = [&](const std::vector<float>& pixels, int onlyParity) {
-        float* floats =
-            image.PixelFormat() == kPixelFloat ? reinterpret_cast<float*>(image.PixelData()) : nullptr;
+        float* floats = direct;
         for (int row = 0; row < height; ++row) {
             if (onlyParity >= 0 && (row & 1) != onlyParity) continue;
             const float* from = &pixels[size_t(row) * size_t(width) * 4u];
@@ -462,21 +473,25 @@ int GLRenderContext::RenderToImage(ImageBuffer& image, SceneX& scene, ViewRender
         }
     };
     const bool offscreen = SharedGL().framebufferObjectSupported && state.useFramebufferObject;
-    auto render = [&](std::vector<float>& pixels) {
+    // into: where the pixels go straight, or null for `pixels`.
+    auto render = [&](std::vector<float>& pixels, float* into) {
         if (!offscreen) return RenderSinglePass(scene, state, width, height, pixels);
         if (RenderPasses(scene, state) != 0 || compositeTarget == nullptr) return -1;
-        readComposite(pixels);
+        readComposite(pixels, into);
         return 0;
     };
     int result = -1;
     if (width > 0 && height > 0 && width == int(state.viewportWidth) && height == int(state.viewportHeight)) {
         std::vector<float> pixels;
-        result = render(pixels);
-        if (result == 0) store(pixels, -1);
+        // The image stays as it was when the render fails: only an off-screen render, which
+        // fails before it reads back, writes into it straight.
+        float* into = offscreen ? direct : nullptr;
+        result = render(pixels, into);
+        if (result == 0 && into == nullptr) store(pixels, -1);
         if (result == 0 && state.renderFields != 4 && frames != nullptr) {
             // The second field, half a frame later, on every other row.
             frames->GoToFrame(frames->GetCurrentFrame() + 0.5);
-            result = render(pixels);
+            result = render(pixels, nullptr);
             if (result == 0) store(pixels, state.renderFields == 6 ? 0 : 1);
         }
     }

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 GLRenderTarget::GLRenderTarget(const ViewRenderState* state, HGLRC shareContext, HDC shareDC, int w, int h,
-                               int bits, bool eight)
+                               int bits, bool eight, bool multisample)
     : eightBit(eight), width(w), height(h), channelBits(bits) {
     const GLSharedState& gl = SharedGL();
     const GLExtensionProcs& p = gl.procs;
@@ -38,7 +38,7 @@ GLRenderTarget::GLRenderTarget(const ViewRenderState* state, HGLRC shareContext,
     glBindTexture(GL_TEXTURE_RECTANGLE, 0);
     p.framebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_RECTANGLE, colorTexture, 0);
     bool ok = p.checkFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    if (gl.framebufferBlitSupported) {
+    if (gl.framebufferBlitSupported && multisample) {
         GLint maxSamples = 0;
         glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
         const int level = state->antiAliasLevel;

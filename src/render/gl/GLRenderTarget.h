@@ -14,8 +14,11 @@ class ViewRenderState;
 /// `IsComplete`.
 class GLRenderTarget {
 public:
+    /// multisample: with blit support the target draws through multisample buffers of the
+    /// state's anti-alias level; off, straight into its texture (for drawing that covers whole
+    /// pixels, whose samples would all be the same).
     GLRenderTarget(const ViewRenderState* state, HGLRC shareContext, HDC shareDC, int width, int height,
-                   int channelBits, bool eightBit);
+                   int channelBits, bool eightBit, bool multisample = true);
     ~GLRenderTarget();
     GLRenderTarget(const GLRenderTarget&) = delete;
     GLRenderTarget& operator=(const GLRenderTarget&) = delete;

@@ -17,6 +17,11 @@ bool GLSLEnabled(bool final) {
     return s.glslSupported && (final ? s.finalGLShaders : s.draftGLShaders);
 }
 
+bool ProgramReadsShadowMap(bool final) {
+    const GLSLState& s = GLSL();
+    return GLSLEnabled(final) && (final ? s.finalGLShaderShadows : s.draftGLShaderShadows);
+}
+
 static bool HaveShaderProcs() {
     const GLExtensionProcs& p = GLProcs();
     return p.createProgram && p.deleteProgram && p.deleteShader && p.attachShader && p.createShader &&
@@ -139,6 +144,7 @@ static bool LinkAndUse(GLuint program) {
         return false;
     }
     p.useProgram(program);
+    s.currentProgram = program;
     BindSamplers(program);
     return true;
 }
@@ -147,6 +153,7 @@ static void BuildAndUse(bool rebuild, const char* vertexSource, const char* frag
     GLSLState& s = GLSL();
     const GLuint program = GLSLProgram();
     if (program == 0) return;
+    s.moduleSources = vertexSource == nullptr && fragmentSource == nullptr;
     const GLuint vertex = vertexSource != nullptr
                               ? BuildShader(s.vertexShader, GL_VERTEX_SHADER, vertexSource, true)
                               : BuildVertexShader(rebuild);
@@ -167,10 +174,87 @@ void UseGLSLProgram(bool rebuild) {
     if (!s.glslSupported) return;
     if (!rebuild && s.glslProgram != 0 && s.vertexShader != 0 && s.fragmentShader != 0) {
         GLProcs().useProgram(s.glslProgram);
+        s.currentProgram = s.glslProgram;
         return;
     }
     if (rebuild) DeleteGLSLProgram();
     BuildAndUse(rebuild, nullptr, nullptr);
+}
+
+std::string GLSLFeatures::Defines() const {
+    std::string defines = "#define SPECIALISED\n";
+    auto define = [&](const char* name, int value) {
+        defines += "#define " + std::string(name) + " " + std::to_string(value) + "\n";
+    };
+    define("SHADOWS", shadows);
+    define("CATCHER", catcher);
+    define("FRESNEL", fresnel);
+    define("LIGHTING", lighting);
+    for (int set = 0; set < 2; ++set) {
+        const std::string suffix = set == 0 ? "_1" : "_2";
+        define(("BUMP" + suffix).c_str(), bump[set]);
+        define(("SPECULAR" + suffix).c_str(), specular[set]);
+        define(("SPECULAR_TEXTURE" + suffix).c_str(), specularTexture[set]);
+        define(("REFLECTION" + suffix).c_str(), reflection[set]);
+    }
+    defines += "#define LIGHT_KINDS ";
+    for (int i = 0; i < 8; ++i) defines += std::to_string(lights[i]) + (i < 7 ? ", " : "\n");
+    return defines;
+}
+
+// The module's fragment shader with the defines after its version line, linked with the
+// module's vertex shader; 0 when it does not compile or link (the debug output says why).
+static GLuint BuildSpecialized(const std::string& defines) {
+    const GLExtensionProcs& p = GLProcs();
+    const GLuint vertex = BuildVertexShader(false);
+    if (vertex == 0) return 0;
+    const std::string full = glsl::kFragmentShaderSource;
+    const size_t body = full.find('\n') + 1;
+    const std::string text = full.substr(0, body) + defines + full.substr(body);
+    const char* source = text.c_str();
+    const GLuint fragment = p.createShader(GL_FRAGMENT_SHADER);
+    if (fragment == 0) return 0;
+    p.shaderSource(fragment, 1, &source, nullptr);
+    p.compileShader(fragment);
+    GLint compiled = 0;
+    p.getShaderiv(fragment, GL_COMPILE_STATUS, &compiled);
+    if (compiled != GL_TRUE) {
+        WriteGLDebugOutput("specialised fragment shader did not compile:\n" + InfoLog(fragment, false) + "\n");
+        p.deleteShader(fragment);
+        return 0;
+    }
+    GLuint program = p.createProgram();
+    if (program != 0) {
+        p.attachShader(program, vertex);
+        p.attachShader(program, fragment);
+        p.linkProgram(program);
+        GLint linked = 0;
+        p.getProgramiv(program, GL_LINK_STATUS, &linked);
+        if (linked != GL_TRUE) {
+            WriteGLDebugOutput("specialised program did not link:\n" + InfoLog(program, true) + "\n");
+            p.deleteProgram(program);
+            program = 0;
+        }
+    }
+    // Deleted with the program that holds it.
+    p.deleteShader(fragment);
+    if (program == 0) return 0;
+    p.useProgram(program);
+    BindSamplers(program);
+    return program;
+}
+
+void UseGLSLProgramFor(const GLSLFeatures& features) {
+    GLSLState& s = GLSL();
+    if (!s.glslSupported || s.glslProgram == 0 || !s.specializedPrograms || !s.moduleSources) return;
+    const std::string defines = features.Defines();
+    static const std::string everything = GLSLFeatures{}.Defines();
+    if (defines == everything) return;
+    auto found = s.specialized.find(defines);
+    if (found == s.specialized.end()) found = s.specialized.emplace(defines, BuildSpecialized(defines)).first;
+    const GLuint program = found->second != 0 ? found->second : s.glslProgram;
+    GLProcs().useProgram(program);
+    s.currentProgram = program;
 }
 
 void UseGLSLProgramFromSources(const char* vertexSource, const char* fragmentSource) {
@@ -190,7 +274,11 @@ void DeleteGLSLProgram() {
         if (s.glslProgram != 0 && p.deleteProgram != nullptr) p.deleteProgram(s.glslProgram);
         if (s.vertexShader != 0 && p.deleteShader != nullptr) p.deleteShader(s.vertexShader);
         if (s.fragmentShader != 0 && p.deleteShader != nullptr) p.deleteShader(s.fragmentShader);
+        for (const auto& [defines, program] : s.specialized)
+            if (program != 0 && p.deleteProgram != nullptr) p.deleteProgram(program);
     }
+    s.specialized.clear();
+    s.currentProgram = 0;
     s.glslProgram = 0;
     s.vertexShader = 0;
     s.fragmentShader = 0;
@@ -198,6 +286,7 @@ void DeleteGLSLProgram() {
 
 GLint GLSLUniform(const char* name) {
     const GLSLState& s = GLSL();
-    if (s.glslProgram == 0 || GLProcs().getUniformLocation == nullptr) return -1;
-    return GLProcs().getUniformLocation(s.glslProgram, name);
+    const GLuint program = s.currentProgram != 0 ? s.currentProgram : s.glslProgram;
+    if (program == 0 || GLProcs().getUniformLocation == nullptr) return -1;
+    return GLProcs().getUniformLocation(program, name);
 }

@@ -1,8 +1,15 @@
 #pragma once
 
 // The two shaders of the material program (GLSL 1.20 over the compatibility profile: they
-// read OpenGL's light and material state). Every light slot 0..7 is looped over; a slot
+// read OpenGL's light and material state). Every light slot 0..7 is looked at; a slot
 // that carries no light has a negative type or a diffuse alpha of 0.
+//
+// The fragment shader's features can be left out of a build: a build specialised for one
+// draw's uniforms (GLSLFeatures) defines SPECIALISED and each feature's value after the
+// version line; without them every feature is in. A feature is left out only where the
+// draw's uniforms make it do nothing, so a specialised build computes what the full one
+// does, without the work that a software rasteriser spends on branches none of its
+// fragments takes.
 
 namespace glsl {
 
@@ -36,7 +43,25 @@ void main() {
 )GLSL";
 
 constexpr const char* kFragmentShaderSource = R"GLSL(#version 120
+// A specialised build defines SPECIALISED and every feature itself.
+#ifndef SPECIALISED
+#define SHADOWS 1
+#define CATCHER 1
+#define FRESNEL 1
+#define LIGHTING 1
+#define BUMP_1 1
+#define BUMP_2 1
+#define SPECULAR_1 1
+#define SPECULAR_2 1
+#define SPECULAR_TEXTURE_1 1
+#define SPECULAR_TEXTURE_2 1
+#define REFLECTION_1 1
+#define REFLECTION_2 1
+// Per light slot: 0 no light, 1 a light that is not a spot, 2 any light.
+#define LIGHT_KINDS 2, 2, 2, 2, 2, 2, 2, 2
+#endif
 const int NUM_LIGHTS = 8;
+const int LIGHT_KIND[NUM_LIGHTS] = int[NUM_LIGHTS](LIGHT_KINDS);
 const float DEGREES = 57.2957786667;
 const float ALMOST_ONE = 0.999999;
 
@@ -104,6 +129,9 @@ varying vec3 fragment_normal;
 varying vec3 light_direction[NUM_LIGHTS];
 
 float ShadowFactor() {
+#if !SHADOWS
+    return 1.0;
+#else
     if (shad_light_index < 0) return 1.0;
     vec4 sp = shad_matrix * fragment_position;
     sp.z = -sp.z;
@@ -139,16 +167,58 @@ float ShadowFactor() {
         }
     }
     return factor;
+#endif
+}
+
+// Adds light i's diffuse and specular share at the fragment; kind: the slot's LIGHT_KIND;
+// specularOn: the specular amount may be above 0.
+void AddLight(int i, int kind, bool specularOn, vec3 n, vec3 E, float sa, float shadow, inout vec4 color,
+              inout vec4 specular) {
+    if (kind == 0 || light_types[i] < 0 || gl_LightSource[i].diffuse.a <= 0.0) return;
+    vec4 lightColor = gl_LightSource[i].diffuse * gl_LightSource[i].diffuse.a;
+    vec3 L = normalize(light_direction[i]);
+    float lambda = dot(n, L);
+    float m = 1.0;
+    if (kind > 1 && light_types[i] == 2) {
+        float e = dot(normalize(gl_LightSource[i].spotDirection), -L);
+        if (e > gl_LightSource[i].spotCosCutoff) {
+            float outer = AcosDegrees(gl_LightSource[i].spotCosCutoff);
+            float angle = AcosDegrees(e);
+            float inner = gl_LightSource[i].spotExponent;
+            if (inner < outer && angle > inner) {
+                float x = 1.0 - (angle - inner) / (outer - inner);
+                m *= -2.0 * x * x * x + 3.0 * x * x;
+            }
+        } else {
+            m = 0.0;
+        }
+    }
+#if SHADOWS
+    if (i == shad_light_index && shadow < 1.0) m *= shadow;
+#endif
+    if (m > 0.0 && lambda > 0.0) color += m * lambda * lightColor;
+    if (specularOn && m > 0.0 && sa > 0.0) {
+        vec3 R = reflect(-L, n);
+        float s = max(0.0, dot(R, E));
+        float k = 0.25 * gl_FrontMaterial.shininess;
+        float spec = s / (k - k * s + s) * m * sa;
+        if (spec > 0.0) {
+            specular.rgb += spec * gl_LightSource[i].diffuse.a * gl_LightSource[i].diffuse.rgb;
+            specular.a += spec * gl_LightSource[i].diffuse.a;
+        }
+    }
 }
 
 void main() {
     float shadow = ShadowFactor();
+#if CATCHER
     if (color_amount != 1.0) {
         // Shadow catcher: black, as opaque as the shadow is dark.
         float amount = color_amount > 0.0 ? color_amount : 1.0;
         gl_FragColor = vec4(0.0, 0.0, 0.0, clamp(1.0 - amount * shadow, 0.0, ALMOST_ONE));
         return;
     }
+#endif
     vec3 c = normalize(camera_position - fragment_position.xyz);
     vec3 E = normalize(eye_vector);
     int loops = fresnel_falloff_start >= 0.0 ? 2 : 1;
@@ -156,9 +226,13 @@ void main() {
     vec4 firstColor = vec4(0.0);
     vec3 firstNormal = vec3(0.0, 0.0, 1.0);
     vec4 color = vec4(0.0);
-    for (int loop = 0; loop < 2; ++loop) {
+    for (int loop = 0; loop < (FRESNEL != 0 ? 2 : 1); ++loop) {
         if (loop >= loops) break;
         bool second = loop == 1;
+        bool bumpOn = second ? BUMP_2 != 0 : BUMP_1 != 0;
+        bool specularOn = second ? SPECULAR_2 != 0 : SPECULAR_1 != 0;
+        bool specularTextureOn = second ? SPECULAR_TEXTURE_2 != 0 : SPECULAR_TEXTURE_1 != 0;
+        bool reflectionOn = second ? REFLECTION_2 != 0 : REFLECTION_1 != 0;
         float oa = second ? opacity_amount2 : opacity_amount;
         float sa = second ? specular_amount2 : specular_amount;
         float ba = second ? bump_amount2 : bump_amount;
@@ -178,7 +252,7 @@ void main() {
         vec4 T = second ? texture2D(color_texture2, uv) : texture2D(color_texture, uv);
         T.rgb *= T.a;
         T *= object_visibility;
-        if (ba != 0.0) {
+        if (bumpOn && ba != 0.0) {
             float b = second ? texture2D(bump_texture2, uv).a : texture2D(bump_texture, uv).a;
             float bu = b - (second ? texture2D(bump_texture2, uv - vec2(bo.x, 0.0)).a
                                    : texture2D(bump_texture, uv - vec2(bo.x, 0.0)).a);
@@ -190,40 +264,10 @@ void main() {
             n = normalize(n + bu * cross(fn, vec3(0.0, 1.0, 0.0)) - bv * cross(fn, vec3(1.0, 0.0, 0.0)));
             fn = normalize(fn + bu * cross(n0, vec3(0.0, 1.0, 0.0)) - bv * cross(n0, vec3(1.0, 0.0, 0.0)));
         }
+#if LIGHTING
         if (lighting_amount > 0) {
-            for (int i = 0; i < NUM_LIGHTS; ++i) {
-                if (light_types[i] < 0 || gl_LightSource[i].diffuse.a <= 0.0) continue;
-                vec4 lightColor = gl_LightSource[i].diffuse * gl_LightSource[i].diffuse.a;
-                vec3 L = normalize(light_direction[i]);
-                float lambda = dot(n, L);
-                float m = 1.0;
-                if (light_types[i] == 2) {
-                    float e = dot(normalize(gl_LightSource[i].spotDirection), -L);
-                    if (e > gl_LightSource[i].spotCosCutoff) {
-                        float outer = AcosDegrees(gl_LightSource[i].spotCosCutoff);
-                        float angle = AcosDegrees(e);
-                        float inner = gl_LightSource[i].spotExponent;
-                        if (inner < outer && angle > inner) {
-                            float x = 1.0 - (angle - inner) / (outer - inner);
-                            m *= -2.0 * x * x * x + 3.0 * x * x;
-                        }
-                    } else {
-                        m = 0.0;
-                    }
-                }
-                if (i == shad_light_index && shadow < 1.0) m *= shadow;
-                if (m > 0.0 && lambda > 0.0) color += m * lambda * lightColor;
-                if (m > 0.0 && sa > 0.0) {
-                    vec3 R = reflect(-L, n);
-                    float s = max(0.0, dot(R, E));
-                    float k = 0.25 * gl_FrontMaterial.shininess;
-                    float spec = s / (k - k * s + s) * m * sa;
-                    if (spec > 0.0) {
-                        specular.rgb += spec * gl_LightSource[i].diffuse.a * gl_LightSource[i].diffuse.rgb;
-                        specular.a += spec * gl_LightSource[i].diffuse.a;
-                    }
-                }
-            }
+            for (int i = 0; i < NUM_LIGHTS; ++i)
+                AddLight(i, LIGHT_KIND[i], specularOn, n, E, sa, shadow, color, specular);
             color.rgb *= T.rgb;
             color.a = T.a;
             color.rgb += T.rgb * gl_FrontMaterial.ambient.rgb;
@@ -232,12 +276,16 @@ void main() {
         } else {
             color = T;
         }
+#else
+        color = T;
+#endif
         color *= oa;
-        vec4 S = sta > 0.0 ? (second ? texture2D(specular_texture2, uv) : texture2D(specular_texture, uv))
-                           : vec4(1.0);
+        vec4 S = specularTextureOn && sta > 0.0
+                     ? (second ? texture2D(specular_texture2, uv) : texture2D(specular_texture, uv))
+                     : vec4(1.0);
         S.rgb *= S.a;
         float f = object_visibility * T.a;
-        if (ra > 0.0) {
+        if (reflectionOn && ra > 0.0) {
             float d = dot(c, fn);
             vec3 r = normalize(2.0 * d * fn - c);
             vec2 pq = normalize(vec2(-r.z, -r.x));
@@ -251,7 +299,7 @@ void main() {
             Rc *= ra * f;
             color = clamp(color + Rc, 0.0, ALMOST_ONE);
         }
-        if (sa > 0.0 && S.a > 0.0 && specular.a > 0.0) color += specular * f * S;
+        if (specularOn && sa > 0.0 && S.a > 0.0 && specular.a > 0.0) color += specular * f * S;
         if (loop == 0) {
             firstColor = color;
             firstNormal = fn;

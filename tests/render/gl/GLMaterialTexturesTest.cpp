@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -466,3 +467,87 @@ TEST(GLMaterialTextures, ImageMapTextureBindsTheMapsPicture) {
     SetMediaCache(&scene.cache);
     wglMakeCurrent(nullptr, nullptr);
 }
+
+// Each draw uses a build of the material program specialised for its uniforms: the pictures
+// are the full program's to the bit, for every feature a build may leave out (shadows,
+// Fresnel's second side, bump, specular and reflection channels, spot and other lights, the
+// shadow catcher), in final renders with shadows and in multisampled drafts without.
+struct SpecialisedCase {
+    const char* name;
+    bool final;
+    void (*setUp)(MappedCubeScene& scene);
+};
+
+class GLSpecialisedPrograms : public ::testing::TestWithParam<SpecialisedCase> {};
+
+TEST_P(GLSpecialisedPrograms, DrawWhatTheFullProgramDraws) {
+    struct SpecialisedOff {
+        SpecialisedOff() { GLSL().specializedPrograms = false; }
+        ~SpecialisedOff() { GLSL().specializedPrograms = true; }
+    };
+    MappedCubeScene scene;
+    GetParam().setUp(scene);
+    DravSceneRenderer renderer;
+    ViewRenderState state = scene.fixture.State(kWidth, kHeight, 2);
+    if (!GetParam().final) {
+        DravSceneRenderer::PrepareDraftRenderState(state, kWidth, kHeight, 1.0);
+        state.antiAliasLevel = 3;
+    }
+    state.renderMode = 2;
+    state.unpremultiplyResult = false;
+    state.clearColor = StateColor{0, 0, 0, 0};
+    ImageBuffer full(kWidth, kHeight, kPixelFloat);
+    {
+        SpecialisedOff off;
+        ViewRenderState s = state;
+        ASSERT_EQ(renderer.RenderWithOpenGL(full, scene.fixture.scene, s), 0);
+    }
+    ImageBuffer specialised(kWidth, kHeight, kPixelFloat);
+    ASSERT_EQ(renderer.RenderWithOpenGL(specialised, scene.fixture.scene, state), 0);
+    ASSERT_FALSE(GLSL().specialized.empty()) << "the draws went through specialised programs";
+    int32_t differing = 0;
+    float largest = 0.0f;
+    const size_t count = size_t(kWidth) * kHeight * 4u;
+    for (size_t i = 0; i < count; ++i) {
+        const float d = std::fabs(Pixels(full)[i] - Pixels(specialised)[i]);
+        differing += d != 0.0f;
+        largest = std::max(largest, d);
+    }
+    EXPECT_EQ(differing, 0) << "largest difference " << largest;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Features, GLSpecialisedPrograms,
+    ::testing::Values(SpecialisedCase{"plain", true,
+                                      [](MappedCubeScene& s) {
+                                          s.mapped->SetChannelMap(0, "", 0.0, false, true);
+                                          s.mapped->SetBaseColor(FloatColor{0.9f, 0.1f, 0.1f, 1.0f});
+                                          s.mapped->SetSpecular(20.0, 0.8);
+                                      }},
+                      SpecialisedCase{"mapped", false, [](MappedCubeScene&) {}},
+                      SpecialisedCase{"reflective", true,
+                                      [](MappedCubeScene& s) {
+                                          s.mapped->SetChannelMap(4, "quadrantsMap", 1.0, true, true);
+                                      }},
+                      SpecialisedCase{"bump_and_specular_maps", false,
+                                      [](MappedCubeScene& s) {
+                                          s.mapped->SetSpecular(20.0, 0.8);
+                                          s.mapped->SetShaderTextureSize(16, true);
+                                          s.mapped->SetChannelMap(1, "quadrantsMap", 1.0, true, true);
+                                          s.mapped->SetChannelMap(2, "quadrantsMap", 1.0, true, true);
+                                      }},
+                      SpecialisedCase{"fresnel", true,
+                                      [](MappedCubeScene& s) {
+                                          s.mapped->SetStyle(kStyleFresnel);
+                                          s.mapped->ColorChannel(false)->color = FloatColor{0.1f, 0.2f, 0.9f, 1.0f};
+                                          s.mapped->SetFresnelStart(0.0);
+                                          s.mapped->SetFresnelEnd(1.0);
+                                      }},
+                      SpecialisedCase{"spot_light", false,
+                                      [](MappedCubeScene& s) {
+                                          s.fixture.light->SetType(LightType::Spot);
+                                          s.fixture.light->SetSpotAngles(10.0, 25.0);
+                                      }},
+                      SpecialisedCase{"shadow_catcher", true,
+                                      [](MappedCubeScene& s) { s.mapped->SetStyle(kStyleShadowCatcher); }}),
+    [](const ::testing::TestParamInfo<SpecialisedCase>& info) { return std::string(info.param.name); });
