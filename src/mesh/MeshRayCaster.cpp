@@ -7,7 +7,8 @@
 #include <cmath>
 #include <cstring>
 
-static Point3 PositionOf(const PackedVertex& v) { return {v.px, v.py, v.pz}; }
+static Float3 PositionOf(const PackedVertex& v) { return {v.px, v.py, v.pz}; }
+static Point3 ToPoint3(const Float3& p) { return {p.x, p.y, p.z}; }
 
 KdBuildResult MeshRayCaster::Prepare(const PackedObjDB& source) {
     Clear();
@@ -18,8 +19,6 @@ KdBuildResult MeshRayCaster::Prepare(const PackedObjDB& source) {
     faceBoxes.reserve(static_cast<std::size_t>(faceCount));
     triangles.reserve(static_cast<std::size_t>(faceCount));
     corners.reserve(static_cast<std::size_t>(faceCount));
-    positions.reserve(static_cast<std::size_t>(vertexCount));
-    for (int32_t i = 0; i < vertexCount; ++i) positions.push_back(PositionOf(source.vertices[i]));
     for (int32_t f = 0; f < faceCount; ++f) {
         faceStart.push_back(static_cast<int32_t>(triangles.size()));
         KdBox box;
@@ -35,15 +34,14 @@ KdBuildResult MeshRayCaster::Prepare(const PackedObjDB& source) {
         bool valid = n >= 3 && faceCorners != nullptr;
         for (int32_t i = 0; valid && i < n; ++i) valid = faceCorners[i] >= 0 && faceCorners[i] < vertexCount;
         if (valid) {
-            const Point3& p0 = positions[faceCorners[0]];
+            const Float3 p0 = PositionOf(source.vertices[faceCorners[0]]);
             for (int32_t i = 0; i + 2 < n; ++i) {
-                const Point3& p1 = positions[faceCorners[i + 1]];
-                const Point3& p2 = positions[faceCorners[i + 2]];
-                triangles.push_back({p0, p1 - p0, p2 - p0});
+                triangles.push_back(
+                    {p0, PositionOf(source.vertices[faceCorners[i + 1]]), PositionOf(source.vertices[faceCorners[i + 2]])});
                 corners.push_back({{faceCorners[0], faceCorners[i + 1], faceCorners[i + 2]}});
             }
             for (int32_t i = 0; i < n; ++i) {
-                const Point3& p = positions[faceCorners[i]];
+                const Point3 p = ToPoint3(PositionOf(source.vertices[faceCorners[i]]));
                 for (int k = 0; k < 3; ++k) {
                     box.lo[k] = std::min(box.lo[k], p.Component(k));
                     box.hi[k] = std::max(box.hi[k], p.Component(k));
@@ -70,7 +68,6 @@ void MeshRayCaster::Clear() {
     triangles.clear();
     corners.clear();
     oneTrianglePerFace = false;
-    positions.clear();
     faceStart.clear();
     faceBoxes.clear();
     tree.Clear();
@@ -123,12 +120,14 @@ bool MeshRayCaster::ClipFaceBox(const void* user, int32_t face, const KdBox& cli
     }
     bool any = false;
     for (int32_t t = firstTriangle; t < endTriangle; ++t) {
-        const Corners& tri = self->corners[t];
+        const Triangle& tri = self->triangles[t];
         // A triangle gains at most one corner per plane.
         Point3 bufferA[9], bufferB[9];
         Point3* polygon = bufferA;
         Point3* scratch = bufferB;
-        for (int c = 0; c < 3; ++c) polygon[c] = self->positions[tri.corner[c]];
+        polygon[0] = ToPoint3(tri.p0);
+        polygon[1] = ToPoint3(tri.p1);
+        polygon[2] = ToPoint3(tri.p2);
         int count = 3;
         for (int axis = 0; axis < 3 && count > 0; ++axis) {
             // A plane that keeps every corner leaves the polygon as it is; most cells cut
@@ -180,18 +179,21 @@ inline __attribute__((always_inline)) bool MeshRayCaster::IntersectTriangles(
     const Triangle* tris = triangles.data();
     for (int32_t i = first; i < end; ++i) {
         const Triangle& tri = tris[i];
+        const Point3 p0 = ToPoint3(tri.p0);
+        const Point3 e1 = ToPoint3(tri.p1) - p0;
+        const Point3 e2 = ToPoint3(tri.p2) - p0;
         // Möller and Trumbore. Every test is written so that a NaN fails it.
-        const Point3 p = Cross(direction, tri.e2);
-        const double det = Dot(tri.e1, p);
+        const Point3 p = Cross(direction, e2);
+        const double det = Dot(e1, p);
         if (!(det != 0.0)) continue;
         const double inverse = 1.0 / det;
-        const Point3 s = origin - tri.p0;
+        const Point3 s = origin - p0;
         const double u = Dot(s, p) * inverse;
         if (!(u >= 0.0 && u <= 1.0)) continue;
-        const Point3 q = Cross(s, tri.e1);
+        const Point3 q = Cross(s, e1);
         const double v = Dot(direction, q) * inverse;
         if (!(v >= 0.0 && u + v <= 1.0)) continue;
-        const double t = Dot(tri.e2, q) * inverse;
+        const double t = Dot(e2, q) * inverse;
         if (!(t >= kMinHitDistance && t <= inOutBest)) continue;
         inOutBest = t;
         outTriangle = i;
