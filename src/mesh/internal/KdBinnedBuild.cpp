@@ -4,7 +4,12 @@
 #include <cassert>
 #include <cfloat>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 namespace mesh::detail {
 
@@ -141,6 +146,47 @@ void KdBinnedBuilder::BinAxes(const KdBox& box, const Ref* list, std::size_t cou
     }
     float tightLo[3] = {FLT_MAX, FLT_MAX, FLT_MAX};
     float tightHi[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
+#if defined(__SSE2__)
+    // The three axes at once, lane by lane the same arithmetic as binOf below: max with 0
+    // first (a NaN gives 0, as there), then min with the last bin, then truncation. The
+    // fourth lane reads the next field of the record and is never used.
+    static_assert(offsetof(Ref, hi) == 3 * sizeof(float) && sizeof(Ref) >= 7 * sizeof(float),
+                  "a reference's bounds are read four floats at a time");
+    (void)binOf;
+    const __m128 nodeLo = _mm_setr_ps(lo[0], lo[1], lo[2], 0.0f);
+    const __m128 scale = _mm_setr_ps(binScale[0], binScale[1], binScale[2], 0.0f);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 lastBin = _mm_set1_ps(static_cast<float>(bins - 1));
+    __m128 lows = _mm_set1_ps(FLT_MAX);
+    __m128 highs = _mm_set1_ps(-FLT_MAX);
+    alignas(16) int32_t startBin[4];
+    alignas(16) int32_t endBin[4];
+    for (std::size_t i = 0; i < count; ++i) {
+        const float* bounds = list[i].lo;
+        const __m128 a = _mm_loadu_ps(bounds);
+        const __m128 b = _mm_loadu_ps(bounds + 3);
+        lows = _mm_min_ps(a, lows);
+        highs = _mm_max_ps(b, highs);
+        const __m128 startOffset = _mm_mul_ps(_mm_sub_ps(a, nodeLo), scale);
+        const __m128 endOffset = _mm_mul_ps(_mm_sub_ps(b, nodeLo), scale);
+        _mm_store_si128(reinterpret_cast<__m128i*>(startBin),
+                        _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(startOffset, zero), lastBin)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(endBin),
+                        _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(endOffset, zero), lastBin)));
+        for (int k = 0; k < 3; ++k) {
+            ++starts[k][startBin[k]];
+            ++ends[k][endBin[k]];
+        }
+    }
+    alignas(16) float lowLanes[4];
+    alignas(16) float highLanes[4];
+    _mm_store_ps(lowLanes, lows);
+    _mm_store_ps(highLanes, highs);
+    for (int k = 0; k < 3; ++k) {
+        tightLo[k] = lowLanes[k];
+        tightHi[k] = highLanes[k];
+    }
+#else
     for (std::size_t i = 0; i < count; ++i) {
         const Ref& ref = list[i];
         for (int k = 0; k < 3; ++k) {
@@ -152,6 +198,7 @@ void KdBinnedBuilder::BinAxes(const KdBox& box, const Ref* list, std::size_t cou
             ++ends[k][binOf((b - lo[k]) * binScale[k])];
         }
     }
+#endif
     const auto n = static_cast<uint32_t>(count);
     for (int axis = 0; axis < 3; ++axis) {
         PlaneCost plane;
