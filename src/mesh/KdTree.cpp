@@ -14,20 +14,6 @@ double KdBox::SurfaceArea() const {
     return 2.0 * (dx * dy + dy * dz + dz * dx);
 }
 
-void KdBox::Intersect(const KdBox& other) {
-    for (int k = 0; k < 3; ++k) {
-        if (other.lo[k] > lo[k]) lo[k] = other.lo[k];
-        if (other.hi[k] < hi[k]) hi[k] = other.hi[k];
-    }
-}
-
-void KdBox::Union(const KdBox& other) {
-    for (int k = 0; k < 3; ++k) {
-        if (other.lo[k] < lo[k]) lo[k] = other.lo[k];
-        if (other.hi[k] > hi[k]) hi[k] = other.hi[k];
-    }
-}
-
 bool KdBox::IsFinite() const {
     for (int k = 0; k < 3; ++k) {
         if (!std::isfinite(lo[k]) || !std::isfinite(hi[k])) return false;
@@ -81,25 +67,41 @@ void KdTree::Clear() {
     bounds = KdBox{};
 }
 
-bool KdTree::BuildWithBudget(KdClipCallback clipCallback, int budget, const std::vector<KdBox>& itemBoxes,
-                             const std::vector<int32_t>& kept, std::vector<mesh::detail::KdBuildNode>& built) {
+bool KdTree::BuildWithBudget(KdClipCallback clipCallback, int budget, const BoxList& itemBoxes, const ItemList& kept,
+                             BuildNodeList& built, ItemList& builtItems) {
     const mesh::detail::KdBuildSettings settings{areaPenalty, itemCostValue, kMaxDepth, user, clipCallback};
-    mesh::detail::KdBuilder builder(settings, itemBoxes, kept, budget, built, leafItems);
+    mesh::detail::KdBuilder builder(settings, itemBoxes, kept, budget, built, builtItems);
     return builder.Run(bounds);
 }
 
 /// Nodes per cache line.
 static constexpr std::size_t kLineNodes = 64 / sizeof(KdNode);
 
-void KdTree::LayOut(const std::vector<mesh::detail::KdBuildNode>& built) {
+KdNode KdTree::MakeLeafNode(const int32_t* items, uint32_t count) {
+    if (count == 1) return KdNode::Leaf(static_cast<uint32_t>(Remapped(items[0])), 1);
+    const auto first = static_cast<uint32_t>(leafItems.size());
+    for (uint32_t i = 0; i < count; ++i) leafItems.push_back(Remapped(items[i]));
+    return KdNode::Leaf(first, count);
+}
+
+void KdTree::LayOut(const BuildNodeList& built, const ItemList& builtItems) {
     // Children go in pairs. A treelet starts with one pair and takes in the pairs of its
     // nodes' children, breadth first, while they fit in the cache line it started in;
     // the pairs that do not fit start treelets of their own. Only the very first line is
     // padded, to align the lines with the array.
     nodes.clear();
+    leafItems.clear();
+    std::size_t listed = 0;
+    for (const mesh::detail::KdBuildNode& b : built) {
+        if (b.kind == KdNode::kLeaf && b.itemCount != 1) listed += b.itemCount;
+    }
+    leafItems.reserve(listed);
+    auto leafOf = [&](const mesh::detail::KdBuildNode& b) {
+        return MakeLeafNode(builtItems.data() + b.firstItem, b.itemCount);
+    };
     const mesh::detail::KdBuildNode& top = built[0];
     if (top.kind == KdNode::kLeaf) {
-        nodes.push_back(KdNode::Leaf(top.firstItem, top.itemCount));
+        nodes.push_back(leafOf(top));
         return;
     }
     // Reserved once, so the array does not move and the alignment holds.
@@ -111,12 +113,12 @@ void KdTree::LayOut(const std::vector<mesh::detail::KdBuildNode>& built) {
     // Padding: empty leaves no node refers to.
     while (nodes.size() < lineStart) nodes.push_back(KdNode::Leaf(0, 0));
 
-    std::vector<int32_t> newIndex(built.size(), -1);
+    ItemList newIndex(built.size(), -1);
     newIndex[0] = 0;
     auto place = [&](int32_t old) {
         const mesh::detail::KdBuildNode& b = built[old];
         newIndex[old] = static_cast<int32_t>(nodes.size());
-        nodes.push_back(b.kind == KdNode::kLeaf ? KdNode::Leaf(b.firstItem, b.itemCount) : KdNode{});
+        nodes.push_back(b.kind == KdNode::kLeaf ? leafOf(b) : KdNode{});
     };
     auto setSplit = [&](int32_t old, uint32_t firstChild) {
         const mesh::detail::KdBuildNode& b = built[old];
@@ -151,34 +153,10 @@ void KdTree::LayOut(const std::vector<mesh::detail::KdBuildNode>& built) {
     assert(nodes.size() <= KdNode::kMaxNodeIndex && "child indices fit the packed field");
 }
 
-void KdTree::MakeSingleLeaf(const std::vector<int32_t>& kept) {
+void KdTree::MakeSingleLeaf(const ItemList& kept) {
     nodes.clear();
-    leafItems = kept;
-    nodes.push_back(KdNode::Leaf(0, static_cast<uint32_t>(kept.size())));
-}
-
-void KdTree::ApplyRemap() {
-    if (remap.empty()) return;
-    for (int32_t& item : leafItems) {
-        if (item >= 0 && item < static_cast<int32_t>(remap.size())) item = remap[item];
-    }
-}
-
-void KdTree::InlineSingleItems() {
-    std::vector<int32_t> longer;
-    for (KdNode& node : nodes) {
-        if (!node.IsLeaf()) continue;
-        const uint32_t count = node.ItemCount();
-        if (count == 1) {
-            node.firstItem = static_cast<uint32_t>(leafItems[node.firstItem]);
-            continue;
-        }
-        const auto first = static_cast<uint32_t>(longer.size());
-        longer.insert(longer.end(), leafItems.begin() + node.firstItem,
-                      leafItems.begin() + node.firstItem + count);
-        node.firstItem = first;
-    }
-    leafItems.swap(longer);
+    leafItems.clear();
+    nodes.push_back(MakeLeafNode(kept.data(), static_cast<uint32_t>(kept.size())));
 }
 
 KdBuildResult KdTree::Build(int32_t count, KdBoxCallback boxCallback, KdClipCallback clipCallback) {
@@ -188,8 +166,8 @@ KdBuildResult KdTree::Build(int32_t count, KdBoxCallback boxCallback, KdClipCall
     itemCount = count > 0 ? count : 0;
     if (itemCount == 0 || boxCallback == nullptr || clipCallback == nullptr) return KdBuildResult::Built;
 
-    std::vector<KdBox> itemBoxes(static_cast<std::size_t>(itemCount));
-    std::vector<int32_t> kept;
+    BoxList itemBoxes(static_cast<std::size_t>(itemCount));
+    ItemList kept;
     kept.reserve(itemBoxes.size());
     bool haveBounds = false;
     for (int32_t i = 0; i < itemCount; ++i) {
@@ -210,17 +188,18 @@ KdBuildResult KdTree::Build(int32_t count, KdBoxCallback boxCallback, KdClipCall
     if (kept.empty()) return KdBuildResult::Built;
 
     KdBuildResult result = KdBuildResult::Built;
-    std::vector<mesh::detail::KdBuildNode> built;
+    BuildNodeList built;
+    ItemList builtItems;
     try {
         if (kept.size() >= static_cast<std::size_t>(kBinnedBuildFrom)) {
             const mesh::detail::KdBuildSettings settings{areaPenalty, itemCostValue, kMaxDepth, user, clipCallback};
-            mesh::detail::KdBinnedBuilder builder(settings, itemBoxes, kept, built, leafItems);
+            mesh::detail::KdBinnedBuilder builder(settings, itemBoxes, kept, built, builtItems);
             builder.Run(bounds);
-        } else if (!BuildWithBudget(clipCallback, eventBudget, itemBoxes, kept, built)) {
+        } else if (!BuildWithBudget(clipCallback, eventBudget, itemBoxes, kept, built, builtItems)) {
             // Told once per build; the retry below keeps the owner hittable either way.
             std::fputs("KdTree: Memory overflow. Need to increase storage multiplier.\n", stderr);
             result = KdBuildResult::BuiltWithLargerStorage;
-            if (!BuildWithBudget(clipCallback, 4 * eventBudget + 12, itemBoxes, kept, built)) {
+            if (!BuildWithBudget(clipCallback, 4 * eventBudget + 12, itemBoxes, kept, built, builtItems)) {
                 result = KdBuildResult::SingleLeaf;
             }
         }
@@ -232,10 +211,8 @@ KdBuildResult KdTree::Build(int32_t count, KdBoxCallback boxCallback, KdClipCall
     if (result == KdBuildResult::SingleLeaf) {
         MakeSingleLeaf(kept);
     } else {
-        LayOut(built);
+        LayOut(built, builtItems);
     }
-    ApplyRemap();
-    InlineSingleItems();
     return result;
 }
 

@@ -2,6 +2,8 @@
 
 #include "foundation/Point3.h"
 
+#include "platform/LargePages.h"
+
 #include <cassert>
 #include <cfloat>
 #include <cmath>
@@ -22,9 +24,19 @@ struct KdBox {
     /// 2 (dx dy + dy dz + dz dx).
     double SurfaceArea() const;
     /// Raises each minimum and lowers each maximum to other's.
-    void Intersect(const KdBox& other);
+    void Intersect(const KdBox& other) {
+        for (int k = 0; k < 3; ++k) {
+            if (other.lo[k] > lo[k]) lo[k] = other.lo[k];
+            if (other.hi[k] < hi[k]) hi[k] = other.hi[k];
+        }
+    }
     /// Lowers each minimum and raises each maximum to other's.
-    void Union(const KdBox& other);
+    void Union(const KdBox& other) {
+        for (int k = 0; k < 3; ++k) {
+            if (other.lo[k] < lo[k]) lo[k] = other.lo[k];
+            if (other.hi[k] > hi[k]) hi[k] = other.hi[k];
+        }
+    }
     /// True when no minimum exceeds its maximum (a flat box is not empty).
     bool IsEmpty() const { return lo[0] > hi[0] || lo[1] > hi[1] || lo[2] > hi[2]; }
     /// True when all six values are finite numbers.
@@ -190,13 +202,22 @@ private:
     /// A pending entry is a sibling of a node on the current path, so the depth bounds it.
     static constexpr int kStackSize = kMaxDepth + 4;
 
-    bool BuildWithBudget(KdClipCallback clipCallback, int budget, const std::vector<KdBox>& itemBoxes,
-                         const std::vector<int32_t>& kept, std::vector<mesh::detail::KdBuildNode>& built);
-    void MakeSingleLeaf(const std::vector<int32_t>& kept);
-    /// Turns the build's depth-first nodes into the traversal layout.
-    void LayOut(const std::vector<mesh::detail::KdBuildNode>& built);
-    void ApplyRemap();
-    void InlineSingleItems();
+    /// The build's arrays: large, written once, freed when the build ends.
+    using BoxList = std::vector<KdBox, LargePageAllocator<KdBox>>;
+    using ItemList = std::vector<int32_t, LargePageAllocator<int32_t>>;
+    using BuildNodeList = std::vector<mesh::detail::KdBuildNode, LargePageAllocator<mesh::detail::KdBuildNode>>;
+
+    bool BuildWithBudget(KdClipCallback clipCallback, int budget, const BoxList& itemBoxes, const ItemList& kept,
+                         BuildNodeList& built, ItemList& builtItems);
+    void MakeSingleLeaf(const ItemList& kept);
+    /// Turns the build's depth-first nodes and their item lists into the traversal layout:
+    /// remapped items, a leaf of one item holding it in the node.
+    void LayOut(const BuildNodeList& built, const ItemList& builtItems);
+    /// The owner's number of the build's item `item`.
+    int32_t Remapped(int32_t item) const {
+        return item >= 0 && item < static_cast<int32_t>(remap.size()) ? remap[item] : item;
+    }
+    KdNode MakeLeafNode(const int32_t* items, uint32_t count);
 
     int32_t itemCount = 0;
     const void* user = nullptr;

@@ -7,7 +7,26 @@
 #include <cmath>
 #include <cstring>
 
-static Point3 PositionOf(const PackedVertex& v) { return {v.px, v.py, v.pz}; }
+static Float3 PositionOf(const PackedVertex& v) { return {v.px, v.py, v.pz}; }
+static Point3 ToPoint3(const Float3& p) { return {p.x, p.y, p.z}; }
+
+/// A box that takes in nothing yet (inverted).
+static KdBox EmptyBox() {
+    KdBox box;
+    for (int k = 0; k < 3; ++k) {
+        box.lo[k] = DBL_MAX;
+        box.hi[k] = -DBL_MAX;
+    }
+    return box;
+}
+
+/// Widens the box to the point (a NaN coordinate leaves it as it is).
+static void TakeIn(KdBox& box, const Point3& p) {
+    for (int k = 0; k < 3; ++k) {
+        box.lo[k] = std::min(box.lo[k], p.Component(k));
+        box.hi[k] = std::max(box.hi[k], p.Component(k));
+    }
+}
 
 KdBuildResult MeshRayCaster::Prepare(const PackedObjDB& source) {
     Clear();
@@ -18,15 +37,9 @@ KdBuildResult MeshRayCaster::Prepare(const PackedObjDB& source) {
     faceBoxes.reserve(static_cast<std::size_t>(faceCount));
     triangles.reserve(static_cast<std::size_t>(faceCount));
     corners.reserve(static_cast<std::size_t>(faceCount));
-    positions.reserve(static_cast<std::size_t>(vertexCount));
-    for (int32_t i = 0; i < vertexCount; ++i) positions.push_back(PositionOf(source.vertices[i]));
     for (int32_t f = 0; f < faceCount; ++f) {
         faceStart.push_back(static_cast<int32_t>(triangles.size()));
-        KdBox box;
-        for (int k = 0; k < 3; ++k) {
-            box.lo[k] = DBL_MAX;
-            box.hi[k] = -DBL_MAX;
-        }
+        KdBox box = EmptyBox();
         int32_t kind = 0, part = 0, n = 0, nt = 0, nn = 0;
         const int32_t* faceCorners = nullptr;
         const int32_t* texCorners = nullptr;
@@ -35,20 +48,13 @@ KdBuildResult MeshRayCaster::Prepare(const PackedObjDB& source) {
         bool valid = n >= 3 && faceCorners != nullptr;
         for (int32_t i = 0; valid && i < n; ++i) valid = faceCorners[i] >= 0 && faceCorners[i] < vertexCount;
         if (valid) {
-            const Point3& p0 = positions[faceCorners[0]];
+            const Float3 p0 = PositionOf(source.vertices[faceCorners[0]]);
             for (int32_t i = 0; i + 2 < n; ++i) {
-                const Point3& p1 = positions[faceCorners[i + 1]];
-                const Point3& p2 = positions[faceCorners[i + 2]];
-                triangles.push_back({p0, p1 - p0, p2 - p0});
+                triangles.push_back(
+                    {p0, PositionOf(source.vertices[faceCorners[i + 1]]), PositionOf(source.vertices[faceCorners[i + 2]])});
                 corners.push_back({{faceCorners[0], faceCorners[i + 1], faceCorners[i + 2]}});
             }
-            for (int32_t i = 0; i < n; ++i) {
-                const Point3& p = positions[faceCorners[i]];
-                for (int k = 0; k < 3; ++k) {
-                    box.lo[k] = std::min(box.lo[k], p.Component(k));
-                    box.hi[k] = std::max(box.hi[k], p.Component(k));
-                }
-            }
+            for (int32_t i = 0; i < n; ++i) TakeIn(box, ToPoint3(PositionOf(source.vertices[faceCorners[i]])));
         }
         // A face without triangles keeps its inverted box, which the tree leaves out.
         faceBoxes.push_back(box);
@@ -70,7 +76,6 @@ void MeshRayCaster::Clear() {
     triangles.clear();
     corners.clear();
     oneTrianglePerFace = false;
-    positions.clear();
     faceStart.clear();
     faceBoxes.clear();
     tree.Clear();
@@ -105,30 +110,46 @@ static int ClipPolygonAxis(const Point3* in, int n, int axis, double plane, bool
     return count;
 }
 
+/// Room for a triangle clipped by six planes, left uninitialised: every point is written
+/// before it is read, and zeroing two such buffers per clipped triangle was a quarter of
+/// the clipping's time.
+namespace {
+union PolygonBuffer {
+    Point3 points[9];
+    PolygonBuffer() {}
+};
+}  // namespace
+
 bool MeshRayCaster::ClipFaceBox(const void* user, int32_t face, const KdBox& clip, KdBox& inOutBox) {
     const auto* self = static_cast<const MeshRayCaster*>(user);
-    inOutBox = self->faceBoxes[face];
+    int32_t firstTriangle, endTriangle;
+    self->TrianglesOf(face, firstTriangle, endTriangle);
+    if (self->oneTrianglePerFace) {
+        // The face is its triangle: its box comes from the corners, as Prepare made it,
+        // without a read of the box list.
+        const Triangle& tri = self->triangles[face];
+        inOutBox = EmptyBox();
+        for (const Float3* corner : {&tri.p0, &tri.p1, &tri.p2}) TakeIn(inOutBox, ToPoint3(*corner));
+    } else {
+        inOutBox = self->faceBoxes[face];
+    }
     inOutBox.Intersect(clip);
     if (inOutBox.IsEmpty()) return false;
-    const int32_t firstTriangle = self->faceStart[face];
-    const int32_t endTriangle = self->faceStart[face + 1];
     if (endTriangle - firstTriangle > kMaxClippedTriangles) return true;
 
     // Each fan triangle on its own: a polygon need not be planar, a triangle is, so
     // clipping it by the six planes gives exactly its part inside the cell.
-    KdBox part;
-    for (int k = 0; k < 3; ++k) {
-        part.lo[k] = DBL_MAX;
-        part.hi[k] = -DBL_MAX;
-    }
+    KdBox part = EmptyBox();
     bool any = false;
     for (int32_t t = firstTriangle; t < endTriangle; ++t) {
-        const Corners& tri = self->corners[t];
+        const Triangle& tri = self->triangles[t];
         // A triangle gains at most one corner per plane.
-        Point3 bufferA[9], bufferB[9];
-        Point3* polygon = bufferA;
-        Point3* scratch = bufferB;
-        for (int c = 0; c < 3; ++c) polygon[c] = self->positions[tri.corner[c]];
+        PolygonBuffer bufferA, bufferB;
+        Point3* polygon = bufferA.points;
+        Point3* scratch = bufferB.points;
+        polygon[0] = ToPoint3(tri.p0);
+        polygon[1] = ToPoint3(tri.p1);
+        polygon[2] = ToPoint3(tri.p2);
         int count = 3;
         for (int axis = 0; axis < 3 && count > 0; ++axis) {
             // A plane that keeps every corner leaves the polygon as it is; most cells cut
@@ -150,10 +171,7 @@ bool MeshRayCaster::ClipFaceBox(const void* user, int32_t face, const KdBox& cli
         }
         for (int i = 0; i < count; ++i) {
             any = true;
-            for (int k = 0; k < 3; ++k) {
-                part.lo[k] = std::min(part.lo[k], polygon[i].Component(k));
-                part.hi[k] = std::max(part.hi[k], polygon[i].Component(k));
-            }
+            TakeIn(part, polygon[i]);
         }
     }
     if (!any) return false;
@@ -180,18 +198,21 @@ inline __attribute__((always_inline)) bool MeshRayCaster::IntersectTriangles(
     const Triangle* tris = triangles.data();
     for (int32_t i = first; i < end; ++i) {
         const Triangle& tri = tris[i];
+        const Point3 p0 = ToPoint3(tri.p0);
+        const Point3 e1 = ToPoint3(tri.p1) - p0;
+        const Point3 e2 = ToPoint3(tri.p2) - p0;
         // Möller and Trumbore. Every test is written so that a NaN fails it.
-        const Point3 p = Cross(direction, tri.e2);
-        const double det = Dot(tri.e1, p);
+        const Point3 p = Cross(direction, e2);
+        const double det = Dot(e1, p);
         if (!(det != 0.0)) continue;
         const double inverse = 1.0 / det;
-        const Point3 s = origin - tri.p0;
+        const Point3 s = origin - p0;
         const double u = Dot(s, p) * inverse;
         if (!(u >= 0.0 && u <= 1.0)) continue;
-        const Point3 q = Cross(s, tri.e1);
+        const Point3 q = Cross(s, e1);
         const double v = Dot(direction, q) * inverse;
         if (!(v >= 0.0 && u + v <= 1.0)) continue;
-        const double t = Dot(tri.e2, q) * inverse;
+        const double t = Dot(e2, q) * inverse;
         if (!(t >= kMinHitDistance && t <= inOutBest)) continue;
         inOutBest = t;
         outTriangle = i;

@@ -4,6 +4,8 @@
 
 #include "foundation/Point3.h"
 
+#include "platform/LargePages.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -49,12 +51,13 @@ public:
     const KdTree& Tree() const { return tree; }
 
 private:
-    /// Corner 0 and the two edges from it, as the intersection test wants them; nothing
-    /// else, so that a test reads as few bytes as possible.
+    /// The corners' single-precision positions, as the mesh holds them: a test reads 36
+    /// bytes (mostly one cache line) and forms the edges in double precision, exactly as
+    /// from double copies of the corners.
     struct Triangle {
-        Point3 p0;
-        Point3 e1;
-        Point3 e2;
+        Float3 p0;
+        Float3 p1;
+        Float3 p2;
     };
     /// The packed vertices of a triangle's corners (hit details and clipping).
     struct Corners {
@@ -81,13 +84,11 @@ private:
     }
 
     const PackedObjDB* mesh = nullptr;
-    std::vector<Triangle> triangles;
-    std::vector<Corners> corners;
+    std::vector<Triangle, LargePageAllocator<Triangle>> triangles;
+    std::vector<Corners, LargePageAllocator<Corners>> corners;
     bool oneTrianglePerFace = false;
-    /// Every packed vertex's position (the triangles' corners index it).
-    std::vector<Point3> positions;
     /// Triangles of face f: [faceStart[f], faceStart[f + 1]).
-    std::vector<int32_t> faceStart;
-    std::vector<KdBox> faceBoxes;
+    std::vector<int32_t, LargePageAllocator<int32_t>> faceStart;
+    std::vector<KdBox, LargePageAllocator<KdBox>> faceBoxes;
     KdTree tree;
 };

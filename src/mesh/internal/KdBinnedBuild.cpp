@@ -4,6 +4,12 @@
 #include <cassert>
 #include <cfloat>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 namespace mesh::detail {
 
@@ -18,19 +24,20 @@ static constexpr double kItemCost = 2.0;
 static constexpr double kDepthBase = 8.0;
 static constexpr double kDepthPerDoubling = 1.3;
 
-KdBinnedBuilder::KdBinnedBuilder(const KdBuildSettings& buildSettings, const std::vector<KdBox>& boxes,
-                                 const std::vector<int32_t>& keptItems, std::vector<KdBuildNode>& outNodes,
-                                 std::vector<int32_t>& outLeafItems)
+KdBinnedBuilder::KdBinnedBuilder(const KdBuildSettings& buildSettings, const KdBoxList& boxes,
+                                 const KdItemList& keptItems, KdBuildNodeList& outNodes, KdItemList& outLeafItems)
     : settings(buildSettings), itemBoxes(boxes), items(keptItems), nodes(outNodes), leafItems(outLeafItems) {}
 
 void KdBinnedBuilder::Run(const KdBox& rootBox) {
     rootArea = rootBox.SurfaceArea();
     const double n = static_cast<double>(std::max<std::size_t>(items.size(), 1));
     maxDepth = std::min(settings.maxDepth, static_cast<int>(kDepthBase + kDepthPerDoubling * std::log2(n)));
-    below.assign(static_cast<std::size_t>(maxDepth) + 1, RefList{});
-    above.assign(static_cast<std::size_t>(maxDepth) + 1, RefList{});
-    RefList refs;
-    refs.reserve(items.size());
+    refs.clear();
+    // Items cut by planes are listed on both sides, so the pending lists add up to a few
+    // times the item count; the vector grows past that where it must.
+    refs.reserve(3 * items.size() + 64);
+    aboveScratch.clear();
+    aboveScratch.reserve(items.size());
     for (const int32_t item : items) {
         const KdBox& box = itemBoxes[item];
         Ref ref{};
@@ -47,15 +54,16 @@ void KdBinnedBuilder::Run(const KdBox& rootBox) {
     nodes.reserve(6 * items.size());
     leafItems.reserve(7 * items.size());
     nodes.push_back(KdBuildNode{});
-    BuildNode(0, 0, rootBox, refs);
+    BuildNode(0, 0, rootBox, 0);
 }
 
-void KdBinnedBuilder::MakeLeaf(int32_t node, const RefList& refs) {
+void KdBinnedBuilder::MakeLeaf(int32_t node, std::size_t first) {
     KdBuildNode& leaf = nodes[node];
     leaf.kind = KdNode::kLeaf;
     leaf.firstItem = static_cast<uint32_t>(leafItems.size());
-    leaf.itemCount = static_cast<uint32_t>(refs.size());
-    for (const Ref& ref : refs) leafItems.push_back(static_cast<int32_t>(ref.item));
+    leaf.itemCount = static_cast<uint32_t>(refs.size() - first);
+    for (std::size_t i = first; i < refs.size(); ++i) leafItems.push_back(static_cast<int32_t>(refs[i].item));
+    refs.resize(first);
 }
 
 bool KdBinnedBuilder::ClipRef(uint32_t item, const KdBox& cell, Ref& out) const {
@@ -114,9 +122,10 @@ struct PlaneCost {
 };
 }  // namespace
 
-void KdBinnedBuilder::BinAxes(const KdBox& box, const RefList& refs, double& inOutBest, KdSplit& outSplit) const {
+void KdBinnedBuilder::BinAxes(const KdBox& box, const Ref* list, std::size_t count, double& inOutBest,
+                              KdSplit& outSplit) const {
     // One pass over the items fills the bins of all three axes.
-    const int bins = refs.size() < static_cast<std::size_t>(kBins) ? kSmallBins : kBins;
+    const int bins = count < static_cast<std::size_t>(kBins) ? kSmallBins : kBins;
     float lo[3];
     float binScale[3];
     for (int k = 0; k < 3; ++k) {
@@ -129,11 +138,57 @@ void KdBinnedBuilder::BinAxes(const KdBox& box, const RefList& refs, double& inO
     const auto binOf = [bins](float offset) {
         return offset > 0.0f ? (offset < static_cast<float>(bins - 1) ? static_cast<int>(offset) : bins - 1) : 0;
     };
-    uint32_t starts[3][kBins] = {};
-    uint32_t ends[3][kBins] = {};
+    uint32_t starts[3][kBins];
+    uint32_t ends[3][kBins];
+    for (int k = 0; k < 3; ++k) {
+        std::fill_n(starts[k], bins, 0u);
+        std::fill_n(ends[k], bins, 0u);
+    }
     float tightLo[3] = {FLT_MAX, FLT_MAX, FLT_MAX};
     float tightHi[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
-    for (const Ref& ref : refs) {
+#if defined(__SSE2__)
+    // The three axes at once, lane by lane the same arithmetic as binOf below: max with 0
+    // first (a NaN gives 0, as there), then min with the last bin, then truncation. The
+    // fourth lane reads the next field of the record and is never used.
+    static_assert(offsetof(Ref, hi) == 3 * sizeof(float) && sizeof(Ref) >= 7 * sizeof(float),
+                  "a reference's bounds are read four floats at a time");
+    (void)binOf;
+    const __m128 nodeLo = _mm_setr_ps(lo[0], lo[1], lo[2], 0.0f);
+    const __m128 scale = _mm_setr_ps(binScale[0], binScale[1], binScale[2], 0.0f);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 lastBin = _mm_set1_ps(static_cast<float>(bins - 1));
+    __m128 lows = _mm_set1_ps(FLT_MAX);
+    __m128 highs = _mm_set1_ps(-FLT_MAX);
+    alignas(16) int32_t startBin[4];
+    alignas(16) int32_t endBin[4];
+    for (std::size_t i = 0; i < count; ++i) {
+        const float* bounds = list[i].lo;
+        const __m128 a = _mm_loadu_ps(bounds);
+        const __m128 b = _mm_loadu_ps(bounds + 3);
+        lows = _mm_min_ps(a, lows);
+        highs = _mm_max_ps(b, highs);
+        const __m128 startOffset = _mm_mul_ps(_mm_sub_ps(a, nodeLo), scale);
+        const __m128 endOffset = _mm_mul_ps(_mm_sub_ps(b, nodeLo), scale);
+        _mm_store_si128(reinterpret_cast<__m128i*>(startBin),
+                        _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(startOffset, zero), lastBin)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(endBin),
+                        _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(endOffset, zero), lastBin)));
+        for (int k = 0; k < 3; ++k) {
+            ++starts[k][startBin[k]];
+            ++ends[k][endBin[k]];
+        }
+    }
+    alignas(16) float lowLanes[4];
+    alignas(16) float highLanes[4];
+    _mm_store_ps(lowLanes, lows);
+    _mm_store_ps(highLanes, highs);
+    for (int k = 0; k < 3; ++k) {
+        tightLo[k] = lowLanes[k];
+        tightHi[k] = highLanes[k];
+    }
+#else
+    for (std::size_t i = 0; i < count; ++i) {
+        const Ref& ref = list[i];
         for (int k = 0; k < 3; ++k) {
             const float a = ref.lo[k];
             const float b = ref.hi[k];
@@ -143,7 +198,8 @@ void KdBinnedBuilder::BinAxes(const KdBox& box, const RefList& refs, double& inO
             ++ends[k][binOf((b - lo[k]) * binScale[k])];
         }
     }
-    const auto n = static_cast<uint32_t>(refs.size());
+#endif
+    const auto n = static_cast<uint32_t>(count);
     for (int axis = 0; axis < 3; ++axis) {
         PlaneCost plane;
         if (!plane.Set(axis, box, kItemCost)) continue;
@@ -177,47 +233,69 @@ void KdBinnedBuilder::BinAxes(const KdBox& box, const RefList& refs, double& inO
     }
 }
 
-void KdBinnedBuilder::Partition(const KdSplit& split, const KdBox& box, const KdBox& boxBelow,
-                                const KdBox& boxAbove, const RefList& refs, RefList& outBelow,
-                                RefList& outAbove) const {
+std::size_t KdBinnedBuilder::Partition(const KdSplit& split, const KdBox& box, const KdBox& boxBelow,
+                                       const KdBox& boxAbove, std::size_t first, std::size_t& outBelowCount) {
     const int axis = split.axis;
     const auto plane = static_cast<float>(split.position);
     // Items lying in the plane go to the smaller half of the node, as the sweep counts them.
     const bool planarBelow = split.position <= 0.5 * (box.lo[axis] + box.hi[axis]);
-    outBelow.clear();
-    outAbove.clear();
-    for (const Ref& ref : refs) {
+    const std::size_t end = refs.size();
+    const std::size_t count = end - first;
+    // The items below are written behind the node's list, so room for all of them is made
+    // first: nothing below may move the list while it is read.
+    if (refs.capacity() < end + count) refs.reserve(std::max(2 * refs.capacity(), end + count));
+    aboveScratch.clear();
+    for (std::size_t i = first; i < end; ++i) {
+        const Ref ref = refs[i];
         const float a = ref.lo[axis];
         const float b = ref.hi[axis];
         if (a == b && a == plane) {
-            (planarBelow ? outBelow : outAbove).push_back(ref);
+            if (planarBelow) {
+                refs.push_back(ref);
+            } else {
+                aboveScratch.push_back(ref);
+            }
         } else if (b <= plane) {
-            outBelow.push_back(ref);
+            refs.push_back(ref);
         } else if (a >= plane) {
-            outAbove.push_back(ref);
+            aboveScratch.push_back(ref);
         } else {
             Ref part;
-            if (ClipRef(ref.item, boxBelow, part)) outBelow.push_back(part);
-            if (ClipRef(ref.item, boxAbove, part)) outAbove.push_back(part);
+            if (ClipRef(ref.item, boxBelow, part)) refs.push_back(part);
+            if (ClipRef(ref.item, boxAbove, part)) aboveScratch.push_back(part);
         }
     }
+    // [first, end) becomes the list above followed by the list below; the list below moves
+    // down to make room, which never overlaps it wrongly (the list above is at most as long
+    // as the node's).
+    const std::size_t belowCount = refs.size() - end;
+    const std::size_t aboveCount = aboveScratch.size();
+    outBelowCount = belowCount;
+    // Nothing on either side: the node's list stays as it is.
+    if (belowCount == 0 && aboveCount == 0) return 0;
+    Ref* data = refs.data();
+    if (belowCount > 0) std::memmove(data + first + aboveCount, data + end, belowCount * sizeof(Ref));
+    if (aboveCount > 0) std::memcpy(data + first, aboveScratch.data(), aboveCount * sizeof(Ref));
+    refs.resize(first + aboveCount + belowCount);
+    return aboveCount;
 }
 
-void KdBinnedBuilder::BuildNode(int depth, int32_t node, const KdBox& box, const RefList& refs) {
-    const double cost = kItemCost * static_cast<double>(refs.size());
+void KdBinnedBuilder::BuildNode(int depth, int32_t node, const KdBox& box, std::size_t first) {
+    const std::size_t count = refs.size() - first;
+    const double cost = kItemCost * static_cast<double>(count);
     const double area = box.SurfaceArea();
     const double threshold = area > 0.0 ? cost - (rootArea / area) * settings.areaPenalty : 0.0;
     // The packed child index bounds the node count; past it the tree simply stops splitting.
-    if (refs.size() <= kLeafItems || !(threshold > kLeafThreshold) || depth >= maxDepth ||
+    if (count <= kLeafItems || !(threshold > kLeafThreshold) || depth >= maxDepth ||
         nodes.size() + 2 > kMaxBuildNodes) {
-        MakeLeaf(node, refs);
+        MakeLeaf(node, first);
         return;
     }
     double best = threshold;
     KdSplit split;
-    BinAxes(box, refs, best, split);
+    BinAxes(box, refs.data() + first, count, best, split);
     if (split.axis < 0) {
-        MakeLeaf(node, refs);
+        MakeLeaf(node, first);
         return;
     }
 
@@ -228,32 +306,32 @@ void KdBinnedBuilder::BuildNode(int depth, int32_t node, const KdBox& box, const
     boxBelow.hi[axis] = split.position;
     KdBox boxAbove = box;
     boxAbove.lo[axis] = split.position;
-    RefList& listBelow = below[static_cast<std::size_t>(depth)];
-    RefList& listAbove = above[static_cast<std::size_t>(depth)];
-    Partition(split, box, boxBelow, boxAbove, refs, listBelow, listAbove);
-    if (listBelow.empty() && listAbove.empty()) {
+    std::size_t belowCount = 0;
+    const std::size_t aboveCount = Partition(split, box, boxBelow, boxAbove, first, belowCount);
+    if (belowCount == 0 && aboveCount == 0) {
         // The clipping found no item in either cell; keep them all rather than lose one.
-        MakeLeaf(node, refs);
+        MakeLeaf(node, first);
         return;
     }
 
     nodes[node].kind = static_cast<uint32_t>(axis);
     nodes[node].split = plane;
-    if (listBelow.empty() || listAbove.empty()) {
+    if (belowCount == 0 || aboveCount == 0) {
         // The plane only cuts away empty space: one child, same items.
-        const bool keepAbove = listBelow.empty();
+        const bool keepAbove = belowCount == 0;
         (keepAbove ? nodes[node].above : nodes[node].below) = node + 1;
         nodes.push_back(KdBuildNode{});
-        BuildNode(depth + 1, node + 1, keepAbove ? boxAbove : boxBelow, keepAbove ? listAbove : listBelow);
+        BuildNode(depth + 1, node + 1, keepAbove ? boxAbove : boxBelow, first);
         return;
     }
+    // The list below lies on top: it is built first, then the one above comes to the top.
     nodes[node].below = node + 1;
     nodes.push_back(KdBuildNode{});
-    BuildNode(depth + 1, node + 1, boxBelow, listBelow);
+    BuildNode(depth + 1, node + 1, boxBelow, first + aboveCount);
     const auto aboveNode = static_cast<int32_t>(nodes.size());
     nodes[node].above = aboveNode;
     nodes.push_back(KdBuildNode{});
-    BuildNode(depth + 1, aboveNode, boxAbove, listAbove);
+    BuildNode(depth + 1, aboveNode, boxAbove, first);
 }
 
 }  // namespace mesh::detail

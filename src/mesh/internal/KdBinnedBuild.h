@@ -2,6 +2,7 @@
 
 #include "mesh/internal/KdBuild.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -18,9 +19,8 @@ public:
     /// Nodes of at most this many items are leaves.
     static constexpr uint32_t kLeafItems = 3;
 
-    KdBinnedBuilder(const KdBuildSettings& settings, const std::vector<KdBox>& itemBoxes,
-                    const std::vector<int32_t>& items, std::vector<KdBuildNode>& outNodes,
-                    std::vector<int32_t>& outLeafItems);
+    KdBinnedBuilder(const KdBuildSettings& settings, const KdBoxList& itemBoxes, const KdItemList& items,
+                    KdBuildNodeList& outNodes, KdItemList& outLeafItems);
 
     /// Builds the whole tree. Throws std::bad_alloc when memory runs out.
     void Run(const KdBox& rootBox);
@@ -32,27 +32,33 @@ private:
         float hi[3];
         uint32_t item;
     };
-    using RefList = std::vector<Ref>;
 
-    void BuildNode(int depth, int32_t node, const KdBox& box, const RefList& refs);
-    void MakeLeaf(int32_t node, const RefList& refs);
-    void BinAxes(const KdBox& box, const RefList& refs, double& inOutBest, KdSplit& outSplit) const;
-    void Partition(const KdSplit& split, const KdBox& box, const KdBox& boxBelow, const KdBox& boxAbove,
-                   const RefList& refs, RefList& outBelow, RefList& outAbove) const;
+    /// Builds the node whose items are refs[first, refs.size()): the top of the stack. On
+    /// return the stack is cut back to `first`.
+    void BuildNode(int depth, int32_t node, const KdBox& box, std::size_t first);
+    void MakeLeaf(int32_t node, std::size_t first);
+    void BinAxes(const KdBox& box, const Ref* list, std::size_t count, double& inOutBest, KdSplit& outSplit) const;
+    /// Replaces the node's items at the top of the stack by the lists of its two children:
+    /// the items above first, then the ones below. Gives the length of the list above.
+    std::size_t Partition(const KdSplit& split, const KdBox& box, const KdBox& boxBelow, const KdBox& boxAbove,
+                          std::size_t first, std::size_t& outBelowCount);
     /// The part of `item` inside `cell`; false when nothing is left but an edge or a corner.
     bool ClipRef(uint32_t item, const KdBox& cell, Ref& out) const;
 
     KdBuildSettings settings;
-    const std::vector<KdBox>& itemBoxes;
-    const std::vector<int32_t>& items;
-    std::vector<KdBuildNode>& nodes;
-    std::vector<int32_t>& leafItems;
+    const KdBoxList& itemBoxes;
+    const KdItemList& items;
+    KdBuildNodeList& nodes;
+    KdItemList& leafItems;
 
     int maxDepth = 0;
     double rootArea = 0.0;
-    /// The children's item lists per depth: a node reads its parent's and writes its own.
-    std::vector<RefList> below;
-    std::vector<RefList> above;
+    /// Every pending node's items, one list after the other; the node being built owns the
+    /// top list, the siblings waiting to be built own the ones below it. No list is
+    /// allocated per node.
+    std::vector<Ref, LargePageAllocator<Ref>> refs;
+    /// The items above a plane while the node's list is split (copied back at once).
+    std::vector<Ref, LargePageAllocator<Ref>> aboveScratch;
 };
 
 }  // namespace mesh::detail

@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 namespace mesh::detail {
 
@@ -12,23 +13,8 @@ static constexpr uint8_t kSideAbove = 2;
 /// The item spans the split plane: only such items change when cut to a child's box.
 static constexpr uint8_t kStraddles = 4;
 
-void RoundOutwardToFloat(KdBox& box)
-{
-    for (int k = 0; k < 3; ++k) {
-        const double lo = std::clamp(box.lo[k], -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX));
-        const double hi = std::clamp(box.hi[k], -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX));
-        float down = static_cast<float>(lo);
-        if (static_cast<double>(down) > lo) down = std::nextafter(down, -FLT_MAX);
-        float up = static_cast<float>(hi);
-        if (static_cast<double>(up) < hi) up = std::nextafter(up, FLT_MAX);
-        box.lo[k] = down;
-        box.hi[k] = up;
-    }
-}
-
-KdBuilder::KdBuilder(const KdBuildSettings& buildSettings, const std::vector<KdBox>& boxes,
-                     const std::vector<int32_t>& keptItems, int budget, std::vector<KdBuildNode>& outNodes,
-                     std::vector<int32_t>& outLeafItems)
+KdBuilder::KdBuilder(const KdBuildSettings& buildSettings, const KdBoxList& boxes, const KdItemList& keptItems,
+                     int budget, KdBuildNodeList& outNodes, KdItemList& outLeafItems)
     : settings(buildSettings),
       itemBoxes(boxes),
       items(keptItems),

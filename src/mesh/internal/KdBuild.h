@@ -2,7 +2,10 @@
 
 #include "mesh/KdTree.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -13,9 +16,37 @@ inline constexpr double kLeafThreshold = 1.0000001;
 /// The layout adds at most a line of padding to the build's nodes.
 inline constexpr std::size_t kMaxBuildNodes = KdNode::kMaxNodeIndex - 16;
 
+/// The next float towards minus infinity (towards plus infinity for `up`) of a finite
+/// float that is not already the end of the range: one step of its bit pattern.
+inline float StepFloat(float value, bool up) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    if (value == 0.0f) {
+        bits = up ? 0x00000001u : 0x80000001u;
+    } else if ((value > 0.0f) == up) {
+        ++bits;
+    } else {
+        --bits;
+    }
+    std::memcpy(&value, &bits, sizeof(value));
+    return value;
+}
+
 /// Widens the box to the nearest single-precision values outside it (clamped to the float
 /// range), so every event position - and every split plane - is a float.
-void RoundOutwardToFloat(KdBox& box);
+inline void RoundOutwardToFloat(KdBox& box) {
+    for (int k = 0; k < 3; ++k) {
+        const double lo = std::clamp(box.lo[k], -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX));
+        const double hi = std::clamp(box.hi[k], -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX));
+        float down = static_cast<float>(lo);
+        if (static_cast<double>(down) > lo) down = StepFloat(down, false);
+        float up = static_cast<float>(hi);
+        if (static_cast<double>(up) < hi) up = StepFloat(up, true);
+        box.lo[k] = down;
+        box.hi[k] = up;
+    }
+}
+
 
 /// One boundary of an item's box along one axis. Ordered by position, then type (end
 /// before planar before start), then item.
@@ -69,6 +100,11 @@ struct KdBuildNode {
     uint32_t itemCount = 0;
 };
 
+/// The build's large arrays (see `LargePageAllocator`).
+using KdBoxList = std::vector<KdBox, LargePageAllocator<KdBox>>;
+using KdItemList = std::vector<int32_t, LargePageAllocator<int32_t>>;
+using KdBuildNodeList = std::vector<KdBuildNode, LargePageAllocator<KdBuildNode>>;
+
 /// What a build needs from its tree.
 struct KdBuildSettings {
     double areaPenalty;
@@ -84,9 +120,8 @@ struct KdBuildSettings {
 /// room is reported, never overrun.
 class KdBuilder {
 public:
-    KdBuilder(const KdBuildSettings& settings, const std::vector<KdBox>& itemBoxes,
-              const std::vector<int32_t>& items, int budget, std::vector<KdBuildNode>& outNodes,
-              std::vector<int32_t>& outLeafItems);
+    KdBuilder(const KdBuildSettings& settings, const KdBoxList& itemBoxes, const KdItemList& items, int budget,
+              KdBuildNodeList& outNodes, KdItemList& outLeafItems);
 
     /// False when the event storage ran out (the outputs are then incomplete). Throws
     /// std::bad_alloc when the event block cannot be had.
@@ -108,11 +143,11 @@ private:
                    KdEventList& outOther);
 
     KdBuildSettings settings;
-    const std::vector<KdBox>& itemBoxes;
-    const std::vector<int32_t>& items;
+    const KdBoxList& itemBoxes;
+    const KdItemList& items;
     int budgetPerItem;
-    std::vector<KdBuildNode>& nodes;
-    std::vector<int32_t>& leafItems;
+    KdBuildNodeList& nodes;
+    KdItemList& leafItems;
 
     std::unique_ptr<KdEvent[]> events;
     std::size_t axisCapacity = 0;
