@@ -2,7 +2,7 @@
 
 #include "foundation/Diagnostics.h"
 #include "geometry2d/GeometryHelpers.h"
-#include "geometry2d/SegmentSweep.h"
+#include "geometry2d/SegmentBoxSweep.h"
 
 #include "foundation/RandomUnit.h"
 
@@ -135,9 +135,11 @@ int PolyShape2::Unite()
 }
 
 
-// The x range of every entry's valid edge (empty for the others) and its span. A valid
-// edge: the entry and its next are live and the next entry has a next of its own.
-static void FillEdgeRanges(const PolyShape2& shape, IntervalArray& ranges, std::vector<EdgeSpan>& spans)
+// The x range of every entry's valid edge (empty for the others), its span and the span's
+// y range. A valid edge: the entry and its next are live and the next entry has a next of
+// its own.
+static void FillEdgeRanges(const PolyShape2& shape, IntervalArray& ranges, std::vector<EdgeSpan>& spans,
+                           IntervalArray& yRanges)
 {
     const GrowArray<PrecEntry>& prec = shape.prec;
     const Point2Array& points = shape.points;
@@ -146,10 +148,12 @@ static void FillEdgeRanges(const PolyShape2& shape, IntervalArray& ranges, std::
         return i >= 0 && i < n && prec[i].vertexID >= 0 && prec[i].vertexID < points.Count();
     };
     ranges.Resize(n);
+    yRanges.Resize(n);
     spans.assign(size_t(n), EdgeSpan{-1, -1, 1e20, -1e20});
     for (int32_t i = 0; i < n; ++i) {
         if (!live(i) || !live(prec[i].next) || prec[prec[i].next].next < 0) {
             ranges[i] = Interval{1e20, -1e20};
+            yRanges[i] = Interval{1e20, -1e20};
             continue;
         }
         const int32_t v0 = prec[i].vertexID;
@@ -161,19 +165,56 @@ static void FillEdgeRanges(const PolyShape2& shape, IntervalArray& ranges, std::
         const double high = std::max(p0.y, p1.y);
         const double slack = 1e-9 * (1.0 + std::max(std::fabs(low), std::fabs(high)));
         spans[size_t(i)] = EdgeSpan{v0, v1, low - slack, high + slack};
+        yRanges[i] = Interval{low - slack, high + slack};
+    }
+}
+
+// Per point, the entries whose valid edge starts or ends there: those of point p are
+// edges[starts[p]] .. edges[starts[p + 1] - 1].
+static void ListEdgesAtPoints(const std::vector<EdgeSpan>& spans, int32_t pointCount, std::vector<int32_t>& starts,
+                              std::vector<int32_t>& edges)
+{
+    starts.assign(size_t(pointCount) + 1, 0);
+    const auto count = [&](int32_t v) {
+        if (v >= 0 && v < pointCount)
+            ++starts[size_t(v) + 1];
+    };
+    for (const EdgeSpan& span : spans) {
+        count(span.v0);
+        if (span.v1 != span.v0)
+            count(span.v1);
+    }
+    for (size_t p = 1; p < starts.size(); ++p)
+        starts[p] += starts[p - 1];
+    edges.assign(size_t(starts.back()), 0);
+    std::vector<int32_t> fill(starts.begin(), starts.end() - 1);
+    const auto place = [&](int32_t v, int32_t entry) {
+        if (v >= 0 && v < pointCount)
+            edges[size_t(fill[size_t(v)]++)] = entry;
+    };
+    for (size_t i = 0; i < spans.size(); ++i) {
+        place(spans[i].v0, int32_t(i));
+        if (spans[i].v1 != spans[i].v0)
+            place(spans[i].v1, int32_t(i));
     }
 }
 
 int PolyShape2::JitterNearContacts(double tolerance)
 {
     IntervalArray ranges;
+    IntervalArray yRanges;
     std::vector<EdgeSpan> spans;
     std::vector<uint8_t> movedThisPass;
+    std::vector<int32_t> edgeStarts;
+    std::vector<int32_t> edgesAtPoint;
     for (int pass = 0; pass < kMaxJitterPasses; ++pass) {
-        FillEdgeRanges(*this, ranges, spans);
+        FillEdgeRanges(*this, ranges, spans, yRanges);
         movedThisPass.assign(size_t(points.Count()), 0);
         bool moved = false;
-        SegmentSweep sweep(ranges);
+        // Pairs apart in y by more than the tolerance are skipped below while none of their
+        // points has moved: the sweep leaves them out, and gives the edges of a moved point
+        // with every edge that meets them in x, as the test below needs.
+        SegmentBoxSweep sweep(ranges, yRanges, tolerance);
         int32_t i = 0;
         int32_t j = 0;
         while (sweep.NextOverlap(i, j)) {
@@ -205,6 +246,11 @@ int PolyShape2::JitterNearContacts(double tolerance)
                 p.x += (r1 - 0.5) * 2.0 * tolerance;
                 const double r2 = RandomUnit(0);
                 p.y += (r2 - 0.5) * 2.0 * tolerance;
+                if (!moved)
+                    ListEdgesAtPoints(spans, points.Count(), edgeStarts, edgesAtPoint);
+                const auto at = size_t(tested[k]);
+                for (int32_t e = edgeStarts[at]; e < edgeStarts[at + 1]; ++e)
+                    sweep.Widen(edgesAtPoint[size_t(e)]);
                 movedThisPass[size_t(tested[k])] = 1;
                 moved = true;
             }
@@ -219,11 +265,12 @@ int PolyShape2::SplitCrossings()
 {
     const int32_t n = prec.Count();
     IntervalArray ranges;
+    IntervalArray yRanges;
     std::vector<EdgeSpan> spans;
-    FillEdgeRanges(*this, ranges, spans);
+    FillEdgeRanges(*this, ranges, spans, yRanges);
     EdgeCutPool pool;
     std::vector<EdgeCut*> cuts(static_cast<size_t>(n), nullptr);
-    SegmentSweep sweep(ranges);
+    SegmentBoxSweep sweep(ranges, yRanges, 0.0);
     int32_t i = 0;
     int32_t j = 0;
     while (sweep.NextOverlap(i, j)) {
