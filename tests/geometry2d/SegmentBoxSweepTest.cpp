@@ -1,5 +1,7 @@
 #include "geometry2d/SegmentBoxSweep.h"
 
+#include "geometry2d/internal/SegmentPairQueue.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -40,6 +42,39 @@ PairList Expected(const IntervalArray& xs, const IntervalArray& ys, double margi
         pairs.emplace_back(a, b);
         if (widenEvery && pairs.size() % 5 == 0)
             widened.insert(WidenChoice(a, b, xs.Count()));
+    }
+    return pairs;
+}
+
+// The box sweep's pairs that involve a hot or widened range, widening the same way.
+PairList ExpectedHot(const IntervalArray& xs, const IntervalArray& ys, double margin, const std::vector<int32_t>& hot)
+{
+    PairList pairs;
+    std::set<int32_t> involved(hot.begin(), hot.end());
+    SegmentBoxSweep sweep(xs, ys, margin);
+    int32_t a = 0, b = 0;
+    while (sweep.NextOverlap(a, b)) {
+        if (!involved.count(a) && !involved.count(b))
+            continue;
+        pairs.emplace_back(a, b);
+        if (pairs.size() % 5 == 0) {
+            const int32_t chosen = WidenChoice(a, b, xs.Count());
+            sweep.Widen(chosen);
+            involved.insert(chosen);
+        }
+    }
+    return pairs;
+}
+
+PairList GivenHot(SegmentPairQueue& queue, const IntervalArray& xs, const std::vector<int32_t>& hot)
+{
+    PairList pairs;
+    queue.Start(hot);
+    int32_t a = 0, b = 0;
+    while (queue.NextOverlap(a, b)) {
+        pairs.emplace_back(a, b);
+        if (pairs.size() % 5 == 0)
+            queue.Widen(WidenChoice(a, b, xs.Count()));
     }
     return pairs;
 }
@@ -99,6 +134,49 @@ TEST(SegmentBoxSweep, GivesTheIntervalSweepsPairsThatMeetInY)
             const PairList expected = Expected(xs, ys, c.margin, widen);
             ASSERT_GT(expected.size(), 20u);
             EXPECT_EQ(Given(xs, ys, c.margin, widen), expected) << (widen ? "widening" : "");
+        }
+    }
+}
+
+// Rounds over ranges of which a few move between rounds: the pair queue gives exactly the
+// box sweep's pairs that involve a hot range or one widened during the round, in its order.
+TEST(SegmentPairQueue, GivesTheBoxSweepsPairsOfHotRanges)
+{
+    uint32_t state = 77;
+    const auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return double((state >> 8) % 10000) / 100.0;
+    };
+    IntervalArray xs;
+    IntervalArray ys;
+    for (int i = 0; i < 500; ++i) {
+        const double x = next();
+        xs.Append(Interval{x, x + next() / 30.0});
+        const double y = (i % 5) * 300.0 + next() / 4.0;
+        ys.Append(Interval{y, y + next() / 20.0});
+    }
+    xs[7] = Interval{1e20, -1e20};  // no edge
+    ys[7] = Interval{1e20, -1e20};
+    const double margin = 0.5;
+    SegmentPairQueue queue(xs, ys, margin);
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<int32_t> hot;
+        for (int k = 0; k < 40; ++k)
+            hot.push_back(int32_t(next() * 5.0) % xs.Count());
+        hot.push_back(7);
+        const PairList expected = ExpectedHot(xs, ys, margin, hot);
+        ASSERT_GT(expected.size(), 20u);
+        EXPECT_EQ(GivenHot(queue, xs, hot), expected);
+        // Some ranges move, one far outside the others, before the next round.
+        for (int k = 0; k < 30; ++k) {
+            const int32_t i = int32_t(next() * 5.0) % xs.Count();
+            if (i == 7)
+                continue;
+            const double shift = k == 0 ? 5000.0 : next() / 10.0 - 5.0;
+            xs[i] = Interval{xs[i].min + shift, xs[i].max + shift};
+            ys[i] = Interval{ys[i].min - shift, ys[i].max - shift + next() / 50.0};
+            queue.Move(i);
         }
     }
 }
