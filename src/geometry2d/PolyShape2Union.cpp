@@ -207,6 +207,18 @@ static void ListEdgesAtPoints(const std::vector<EdgeSpan>& spans, int32_t pointC
     }
 }
 
+// An edge whose points moved in this pass, by up to drift in y: the box sweep gives it with
+// every edge that meets it in x, the pair queue with those the drift can bring near.
+static void WidenMovedEdge(SegmentBoxSweep& sweep, int32_t edge, double)
+{
+    sweep.Widen(edge);
+}
+
+static void WidenMovedEdge(SegmentPairQueue& queue, int32_t edge, double drift)
+{
+    queue.Reach(edge, drift);
+}
+
 // Whether every valid edge's x and y range is finite.
 static bool RangesFinite(const IntervalArray& ranges, const IntervalArray& yRanges)
 {
@@ -231,6 +243,7 @@ int PolyShape2::JitterNearContacts(double tolerance)
     ListEdgesAtPoints(spans, points.Count(), edgeStarts, edgesAtPoint);
     const bool finite = RangesFinite(ranges, yRanges);
     std::vector<uint8_t> movedThisPass;
+    std::vector<double> driftY(size_t(points.Count()), 0.0);
     std::vector<int32_t> movedPoints;
     std::vector<uint8_t> isHot(spans.size(), 0);
     std::vector<int32_t> hot;
@@ -298,11 +311,19 @@ int PolyShape2::JitterNearContacts(double tolerance)
                 const double r2 = RandomUnit(0);
                 p.y += (r2 - 0.5) * 2.0 * tolerance;
                 const auto at = size_t(tested[k]);
-                for (int32_t e = edgeStarts[at]; e < edgeStarts[at + 1]; ++e)
-                    sweep.Widen(edgesAtPoint[size_t(e)]);
-                if (!movedThisPass[at])
+                if (!movedThisPass[at]) {
                     movedPoints.push_back(tested[k]);
+                    driftY[at] = 0.0;
+                }
                 movedThisPass[at] = 1;
+                // How far the point's y may now be from where the pass found it.
+                driftY[at] += std::fabs((r2 - 0.5) * 2.0 * tolerance) + 1e-9 * (1.0 + std::fabs(p.y));
+                for (int32_t e = edgeStarts[at]; e < edgeStarts[at + 1]; ++e) {
+                    const int32_t edge = edgesAtPoint[size_t(e)];
+                    const EdgeSpan& span = spans[size_t(edge)];
+                    const auto drift = [&](int32_t v) { return movedThisPass[size_t(v)] ? driftY[size_t(v)] : 0.0; };
+                    WidenMovedEdge(sweep, edge, std::max(drift(span.v0), drift(span.v1)));
+                }
             }
         };
         int32_t i = 0;

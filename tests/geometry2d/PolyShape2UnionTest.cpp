@@ -275,6 +275,16 @@ TEST(PolyShape2Union, SameResultsAsBefore)
     testloops::Loops touching = testloops::Scaled(testloops::Paragraph(80, 12), 10.0);
     for (int k = 0; k < 20; ++k)
         touching.push_back(MakeLoop({{k * 10.0, 0}, {k * 10.0 + 10, 0}, {k * 10.0 + 10, 1}, {k * 10.0, 1}}));
+    // Every point given twice, as the flattener gives corners: the jitter takes many passes.
+    testloops::Loops doubled = testloops::Scaled(testloops::Paragraph(150, 24), 10.0);
+    for (Point2Array& loop : doubled) {
+        Point2Array twice;
+        for (const Point2& p : loop) {
+            twice.Append(p);
+            twice.Append(p);
+        }
+        loop = twice;
+    }
     testloops::Loops squares;
     for (int copy = 0; copy < 12; ++copy)
         squares.push_back(MakeLoop({{0, 0}, {1, 0}, {1, 1}, {0, 1}}));
@@ -287,6 +297,7 @@ TEST(PolyShape2Union, SameResultsAsBefore)
         {"wall of bricks", Bricks(12, 10, 2.0, 1.0), false, 0xcae612374b839422},
         {"wall of bricks, 0.0005 apart", Bricks(8, 8, 2.0005, 1.0005), false, 0x4134cde9732e3904},
         {"pile of equal squares", squares, false, 0x36749188de8d6832},
+        {"paragraph with every point doubled", doubled, true, 0xad0357fdf9706e80},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

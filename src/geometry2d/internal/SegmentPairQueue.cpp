@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 bool SegmentPairQueue::Pair::operator>(const Pair& other) const
 {
@@ -34,7 +35,7 @@ SegmentPairQueue::SegmentPairQueue(const IntervalArray& xRanges, const IntervalA
 {
     const int32_t n = xRanges.Count();
     boxes.assign(size_t(n), CellBox{1, 0, 1, 0});
-    widened.assign(size_t(n), 0);
+    reaches.assign(size_t(n), -1.0);
     double x0 = 0.0, x1 = 0.0, y0 = 0.0, y1 = 0.0, xSum = 0.0, ySum = 0.0;
     int32_t count = 0;
     for (int32_t i = 0; i < n; ++i) {
@@ -142,7 +143,7 @@ void SegmentPairQueue::Move(int32_t index)
 }
 
 template <typename Out>
-void SegmentPairQueue::FindPairs(int32_t index, bool allY, const Pair* after, Out&& out) const
+void SegmentPairQueue::FindPairs(int32_t index, double extra, const Pair* after, Out&& out) const
 {
     if (!Placed(index))
         return;
@@ -150,17 +151,18 @@ void SegmentPairQueue::FindPairs(int32_t index, bool allY, const Pair* after, Ou
     const IntervalArray& ys = *yRanges;
     const Interval& x = xs[index];
     const Interval& y = ys[index];
+    const double yMargin = margin + extra;
     // One cell more each way than needed, against rounding.
     const int32_t x0 = std::max(CellX(x.min) - 1, 0);
     const int32_t x1 = std::min(CellX(x.max) + 1, columns - 1);
-    const int32_t y0 = allY ? 0 : std::max(CellY(y.min - margin) - 1, 0);
-    const int32_t y1 = allY ? rows - 1 : std::min(CellY(y.max + margin) + 1, rows - 1);
+    const int32_t y0 = std::max(CellY(y.min - yMargin) - 1, 0);
+    const int32_t y1 = std::min(CellY(y.max + yMargin) + 1, rows - 1);
     const auto consider = [&](int32_t other) {
         const Interval& ox = xs[other];
         if (other == index || !(ox.min <= x.max && x.min <= ox.max))
             return;
         const Interval& oy = ys[other];
-        if (!allY && !widened[size_t(other)] && !(oy.min <= y.max + margin && y.min <= oy.max + margin))
+        if (!(oy.min <= y.max + yMargin && y.min <= oy.max + yMargin))
             return;
         // The sweep meets equal starts by index.
         const bool first = x.min < ox.min || (x.min == ox.min && index < other);
@@ -169,8 +171,9 @@ void SegmentPairQueue::FindPairs(int32_t index, bool allY, const Pair* after, Ou
             out(pair);
     };
     // A range in several cells or columns is taken from the first of them the query reaches.
+    const bool wholeColumns = y0 == 0 && y1 == rows - 1;
     for (int32_t cx = x0; cx <= x1; ++cx) {
-        if (allY) {
+        if (wholeColumns) {
             for (const int32_t other : columnLists[size_t(cx)]) {
                 if (std::max(boxes[size_t(other)].x0, x0) == cx)
                     consider(other);
@@ -190,26 +193,36 @@ void SegmentPairQueue::FindPairs(int32_t index, bool allY, const Pair* after, Ou
 void SegmentPairQueue::Start(const std::vector<int32_t>& hot)
 {
     for (const int32_t index : widenedList)
-        widened[size_t(index)] = 0;
+        reaches[size_t(index)] = -1.0;
     widenedList.clear();
+    largestReach = 0.0;
     queue = {};
     haveLast = false;
     initial.clear();
     initialNext = 0;
     for (const int32_t index : hot) {
         if (index >= 0 && index < int32_t(boxes.size()))
-            FindPairs(index, false, nullptr, [this](const Pair& pair) { initial.push_back(pair); });
+            FindPairs(index, 0.0, nullptr, [this](const Pair& pair) { initial.push_back(pair); });
     }
     std::sort(initial.begin(), initial.end(), [](const Pair& a, const Pair& b) { return b > a; });
 }
 
 void SegmentPairQueue::Widen(int32_t index)
 {
-    if (index < 0 || index >= int32_t(widened.size()) || widened[size_t(index)])
+    Reach(index, std::numeric_limits<double>::infinity());
+}
+
+void SegmentPairQueue::Reach(int32_t index, double reach)
+{
+    if (index < 0 || index >= int32_t(reaches.size()) || !(reach > reaches[size_t(index)]))
         return;
-    widened[size_t(index)] = 1;
-    widenedList.push_back(index);
-    FindPairs(index, true, haveLast ? &last : nullptr, [this](const Pair& pair) { queue.push(pair); });
+    if (reaches[size_t(index)] < 0.0)
+        widenedList.push_back(index);
+    // Growing in steps keeps a point that moves again and again from asking every time.
+    const double grown = std::max({reach, 2.0 * reaches[size_t(index)], 4.0 * margin});
+    reaches[size_t(index)] = grown;
+    largestReach = std::max(largestReach, grown);
+    FindPairs(index, grown + largestReach, haveLast ? &last : nullptr, [this](const Pair& pair) { queue.push(pair); });
 }
 
 int SegmentPairQueue::NextOverlap(int32_t& outFirst, int32_t& outSecond)

@@ -27,6 +27,11 @@ public:
     /// From now on gives the range with every range that meets it in x, as SegmentBoxSweep
     /// does.
     void Widen(int32_t index);
+    /// The range's y range may have grown by up to reach since the round started: from now
+    /// on gives it with every range that meets it in x and whose y range comes within the
+    /// margin plus reach plus the largest reach given in the round. A larger reach later
+    /// adds the pairs it brings.
+    void Reach(int32_t index, double reach);
 
 private:
     /// A pair in sweep order: by the later range's start and index, then the earlier's.
@@ -47,10 +52,10 @@ private:
     int32_t CellY(double y) const;
     void Place(int32_t index);
     void Remove(int32_t index);
-    /// The pairs of the range with the ranges that meet it (in x only when allY), those
-    /// after `after` in sweep order, to out.
+    /// The pairs of the range with the ranges that meet it in x and come within the margin
+    /// plus extra in y, those after `after` in sweep order, to out.
     template <typename Out>
-    void FindPairs(int32_t index, bool allY, const Pair* after, Out&& out) const;
+    void FindPairs(int32_t index, double extra, const Pair* after, Out&& out) const;
 
     const IntervalArray* xRanges;
     const IntervalArray* yRanges;
@@ -60,8 +65,9 @@ private:
     std::vector<std::vector<int32_t>> cells;    // row-major
     std::vector<std::vector<int32_t>> columnLists;  // per column of cells, the ranges in it
     std::vector<CellBox> boxes;               // per index, the cells it is in (x0 > x1: none)
-    std::vector<uint8_t> widened;
+    std::vector<double> reaches;  // per index, its reach in this round (negative: none)
     std::vector<int32_t> widenedList;
+    double largestReach = 0.0;
     std::vector<Pair> initial;  // the hot ranges' pairs, sorted
     size_t initialNext = 0;
     std::priority_queue<Pair, std::vector<Pair>, std::greater<Pair>> queue;  // widened ranges' pairs
