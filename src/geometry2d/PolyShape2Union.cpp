@@ -207,11 +207,11 @@ static void ListEdgesAtPoints(const std::vector<EdgeSpan>& spans, int32_t pointC
     }
 }
 
-// An edge whose points moved in this pass, by up to drift in y: the box sweep gives it with
-// every edge that meets it in x, the pair queue with those the drift can bring near.
-static void WidenMovedEdge(SegmentBoxSweep& sweep, int32_t edge, double)
+// An edge whose points moved in this pass, by up to drift in y: the sweeps give it with the
+// edges the drift can bring near.
+static void WidenMovedEdge(SegmentBoxSweep& sweep, int32_t edge, double drift)
 {
-    sweep.Widen(edge);
+    sweep.Reach(edge, drift);
 }
 
 static void WidenMovedEdge(SegmentPairQueue& queue, int32_t edge, double drift)

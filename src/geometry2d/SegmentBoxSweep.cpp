@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 SegmentBoxSweep::SegmentBoxSweep(const IntervalArray& xRanges, const IntervalArray& yRanges, double margin)
     : xRanges(&xRanges), yRanges(&yRanges), margin(margin)
@@ -10,7 +11,7 @@ SegmentBoxSweep::SegmentBoxSweep(const IntervalArray& xRanges, const IntervalArr
     SegmentSweep::SweepOrder(xRanges, order);
     position.assign(size_t(n), -1);
     lowBucket.assign(size_t(n), 0);
-    widened.assign(size_t(n), 0);
+    reaches.assign(size_t(n), -1.0);
 
     // Buckets about as tall as the average range, at most two per range, and never so thin
     // against the coordinates that rounding could move a value by a whole bucket.
@@ -21,7 +22,7 @@ SegmentBoxSweep::SegmentBoxSweep(const IntervalArray& xRanges, const IntervalArr
         position[size_t(i)] = k;
         const Interval& y = yRanges[i];
         if (!(y.min <= y.max) || !std::isfinite(y.min) || !std::isfinite(y.max)) {
-            widened[size_t(i)] = 1;
+            reaches[size_t(i)] = std::numeric_limits<double>::infinity();
             continue;
         }
         low = counted == 0 ? y.min : std::min(low, y.min);
@@ -54,12 +55,18 @@ int32_t SegmentBoxSweep::BucketOf(double y) const
 
 void SegmentBoxSweep::Widen(int32_t index)
 {
-    if (index < 0 || index >= int32_t(widened.size()) || widened[size_t(index)])
+    Reach(index, std::numeric_limits<double>::infinity());
+}
+
+void SegmentBoxSweep::Reach(int32_t index, double reach)
+{
+    if (index < 0 || index >= int32_t(reaches.size()) || !(reach > reaches[size_t(index)]))
         return;
-    widened[size_t(index)] = 1;
     const int32_t at = position[size_t(index)];
-    if (at >= 0 && at < orderPosition)
+    if (reaches[size_t(index)] < 0.0 && at >= 0 && at < orderPosition)
         widenedStarted.push_back(at);
+    // Growing in steps keeps a point that moves again and again from asking every time.
+    reaches[size_t(index)] = std::max({reach, 2.0 * reaches[size_t(index)], 4.0 * margin});
     dirty = true;
 }
 
@@ -86,7 +93,8 @@ void SegmentBoxSweep::Gather(int32_t after)
             ++k;
         }
     };
-    if (widened[size_t(currentIndex)]) {
+    const double currentReach = std::max(reaches[size_t(currentIndex)], 0.0);
+    if (std::isinf(currentReach)) {
         // Every started range; this list is kept in sweep order.
         size_t kept = 0;
         for (const int32_t at : started) {
@@ -100,21 +108,28 @@ void SegmentBoxSweep::Gather(int32_t after)
         return;
     }
     const Interval& y = ys[currentIndex];
-    // One bucket more each way than the margin needs, against rounding.
-    const int32_t first = std::max(BucketOf(y.min - margin) - 1, 0);
-    const int32_t last = std::min(BucketOf(y.max + margin) + 1, int32_t(buckets.size()) - 1);
+    const double reach = margin + currentReach;
+    // One bucket more each way than the reach needs, against rounding.
+    const int32_t first = std::max(BucketOf(y.min - reach) - 1, 0);
+    const int32_t last = std::min(BucketOf(y.max + reach) + 1, int32_t(buckets.size()) - 1);
     for (int32_t b = first; b <= last; ++b) {
         scan(buckets[size_t(b)], [&](int32_t at) {
             const int32_t index = order[at];
             // A range in several buckets is taken from the first of them the query reaches;
-            // widened ones come from their own list.
-            if (widened[size_t(index)] || std::max(lowBucket[size_t(index)], first) != b)
+            // reached ones come from their own list.
+            if (reaches[size_t(index)] >= 0.0 || std::max(lowBucket[size_t(index)], first) != b)
                 return false;
             const Interval& other = ys[index];
-            return other.min <= y.max + margin && y.min <= other.max + margin;
+            return other.min <= y.max + reach && y.min <= other.max + reach;
         });
     }
-    scan(widenedStarted, [](int32_t) { return true; });
+    scan(widenedStarted, [&](int32_t at) {
+        const double otherReach = reaches[size_t(order[at])];
+        if (std::isinf(otherReach))
+            return true;
+        const Interval& other = ys[order[at]];
+        return other.min <= y.max + reach + otherReach && y.min <= other.max + reach + otherReach;
+    });
     std::sort(pending.begin(), pending.end());
 }
 
@@ -139,7 +154,7 @@ int SegmentBoxSweep::NextOverlap(int32_t& outFirst, int32_t& outSecond)
         // The current range starts: it joins the buckets its y range reaches.
         const int32_t index = order[orderPosition];
         started.push_back(orderPosition);
-        if (widened[size_t(index)]) {
+        if (reaches[size_t(index)] >= 0.0) {
             widenedStarted.push_back(orderPosition);
         } else {
             const Interval& y = (*yRanges)[index];

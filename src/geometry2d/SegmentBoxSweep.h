@@ -25,6 +25,11 @@ public:
     /// From now on gives the range with every range that meets it in x, including later
     /// pairs of the current range.
     void Widen(int32_t index);
+    /// The range's y range may have grown by up to reach since the sweep started: from now
+    /// on gives it with every range that meets it in x and comes within the margin plus
+    /// both ranges' reaches in y (a range not reached has none). A larger reach later adds
+    /// the pairs it brings.
+    void Reach(int32_t index, double reach);
 
 private:
     int32_t BucketOf(double y) const;
@@ -38,9 +43,9 @@ private:
     IntArray order;                          // indices of non-empty x ranges by ascending start
     std::vector<int32_t> position;           // per index, its place in order (-1: none)
     std::vector<int32_t> lowBucket;          // per index, the bucket of its y range's low end
-    std::vector<uint8_t> widened;            // per index
+    std::vector<double> reaches;             // per index (negative: none, infinite: widened)
     std::vector<std::vector<int32_t>> buckets;  // started positions whose y range reaches the bucket
-    std::vector<int32_t> widenedStarted;     // started positions of widened ranges
+    std::vector<int32_t> widenedStarted;     // started positions of reached ranges
     std::vector<int32_t> started;            // started positions, ascending (some ended)
     double bucketBase = 0.0;
     double bucketHeight = 1.0;
@@ -49,5 +54,5 @@ private:
     int32_t orderPosition = 0;
     int32_t lastGiven = -1;  // position of the last range given with the current one
     bool current = false;    // pending belongs to order[orderPosition]
-    bool dirty = false;      // a range was widened since pending was filled
+    bool dirty = false;      // a reach grew since pending was filled
 };
