@@ -58,8 +58,8 @@ SegmentPairQueue::SegmentPairQueue(const IntervalArray& xRanges, const IntervalA
         cellHeight = CellSize(ySum, count, y0, y1, margin);
         columns = CellCount(x0, x1, cellWidth);
         rows = CellCount(y0, y1, cellHeight);
-        // At most about four cells per range.
-        const double cellsPerRange = double(columns) * double(rows) / (4.0 * count);
+        // At most about one cell per two ranges: building the cells is most of the cost.
+        const double cellsPerRange = double(columns) * double(rows) / (0.5 * count);
         if (cellsPerRange > 1.0) {
             const double grow = std::sqrt(cellsPerRange);
             cellWidth *= grow;
