@@ -2,7 +2,8 @@
 
 #include "foundation/Diagnostics.h"
 #include "geometry2d/GeometryHelpers.h"
-#include "geometry2d/SegmentSweep.h"
+#include "geometry2d/SegmentBoxSweep.h"
+#include "geometry2d/internal/SegmentPairQueue.h"
 
 #include "foundation/RandomUnit.h"
 
@@ -135,53 +136,157 @@ int PolyShape2::Unite()
 }
 
 
-// The x range of every entry's valid edge (empty for the others) and its span. A valid
-// edge: the entry and its next are live and the next entry has a next of its own.
-static void FillEdgeRanges(const PolyShape2& shape, IntervalArray& ranges, std::vector<EdgeSpan>& spans)
+// The x range of the entry's valid edge (empty when it has none), its span and the span's
+// y range. A valid edge: the entry and its next are live and the next entry has a next of
+// its own.
+static void FillEdgeRange(const PolyShape2& shape, int32_t i, IntervalArray& ranges, std::vector<EdgeSpan>& spans,
+                          IntervalArray& yRanges)
 {
     const GrowArray<PrecEntry>& prec = shape.prec;
     const Point2Array& points = shape.points;
     const int32_t n = prec.Count();
-    const auto live = [&](int32_t i) {
-        return i >= 0 && i < n && prec[i].vertexID >= 0 && prec[i].vertexID < points.Count();
+    const auto live = [&](int32_t k) {
+        return k >= 0 && k < n && prec[k].vertexID >= 0 && prec[k].vertexID < points.Count();
     };
-    ranges.Resize(n);
-    spans.assign(size_t(n), EdgeSpan{-1, -1, 1e20, -1e20});
-    for (int32_t i = 0; i < n; ++i) {
-        if (!live(i) || !live(prec[i].next) || prec[prec[i].next].next < 0) {
-            ranges[i] = Interval{1e20, -1e20};
-            continue;
-        }
-        const int32_t v0 = prec[i].vertexID;
-        const int32_t v1 = prec[prec[i].next].vertexID;
-        const Point2& p0 = points[v0];
-        const Point2& p1 = points[v1];
-        ranges[i] = Interval{std::min(p0.x, p1.x), std::max(p0.x, p1.x)};
-        const double low = std::min(p0.y, p1.y);
-        const double high = std::max(p0.y, p1.y);
-        const double slack = 1e-9 * (1.0 + std::max(std::fabs(low), std::fabs(high)));
-        spans[size_t(i)] = EdgeSpan{v0, v1, low - slack, high + slack};
+    if (!live(i) || !live(prec[i].next) || prec[prec[i].next].next < 0) {
+        ranges[i] = Interval{1e20, -1e20};
+        yRanges[i] = Interval{1e20, -1e20};
+        spans[size_t(i)] = EdgeSpan{-1, -1, 1e20, -1e20};
+        return;
     }
+    const int32_t v0 = prec[i].vertexID;
+    const int32_t v1 = prec[prec[i].next].vertexID;
+    const Point2& p0 = points[v0];
+    const Point2& p1 = points[v1];
+    ranges[i] = Interval{std::min(p0.x, p1.x), std::max(p0.x, p1.x)};
+    const double low = std::min(p0.y, p1.y);
+    const double high = std::max(p0.y, p1.y);
+    const double slack = 1e-9 * (1.0 + std::max(std::fabs(low), std::fabs(high)));
+    spans[size_t(i)] = EdgeSpan{v0, v1, low - slack, high + slack};
+    yRanges[i] = Interval{low - slack, high + slack};
+}
+
+static void FillEdgeRanges(const PolyShape2& shape, IntervalArray& ranges, std::vector<EdgeSpan>& spans,
+                           IntervalArray& yRanges)
+{
+    const int32_t n = shape.prec.Count();
+    ranges.Resize(n);
+    yRanges.Resize(n);
+    spans.resize(size_t(n));
+    for (int32_t i = 0; i < n; ++i)
+        FillEdgeRange(shape, i, ranges, spans, yRanges);
+}
+
+// Per point, the entries whose valid edge starts or ends there: those of point p are
+// edges[starts[p]] .. edges[starts[p + 1] - 1].
+static void ListEdgesAtPoints(const std::vector<EdgeSpan>& spans, int32_t pointCount, std::vector<int32_t>& starts,
+                              std::vector<int32_t>& edges)
+{
+    starts.assign(size_t(pointCount) + 1, 0);
+    const auto count = [&](int32_t v) {
+        if (v >= 0 && v < pointCount)
+            ++starts[size_t(v) + 1];
+    };
+    for (const EdgeSpan& span : spans) {
+        count(span.v0);
+        if (span.v1 != span.v0)
+            count(span.v1);
+    }
+    for (size_t p = 1; p < starts.size(); ++p)
+        starts[p] += starts[p - 1];
+    edges.assign(size_t(starts.back()), 0);
+    std::vector<int32_t> fill(starts.begin(), starts.end() - 1);
+    const auto place = [&](int32_t v, int32_t entry) {
+        if (v >= 0 && v < pointCount)
+            edges[size_t(fill[size_t(v)]++)] = entry;
+    };
+    for (size_t i = 0; i < spans.size(); ++i) {
+        place(spans[i].v0, int32_t(i));
+        if (spans[i].v1 != spans[i].v0)
+            place(spans[i].v1, int32_t(i));
+    }
+}
+
+// An edge whose points moved in this pass, by up to drift in y: the sweeps give it with the
+// edges the drift can bring near.
+static void WidenMovedEdge(SegmentBoxSweep& sweep, int32_t edge, double drift)
+{
+    sweep.Reach(edge, drift);
+}
+
+static void WidenMovedEdge(SegmentPairQueue& queue, int32_t edge, double drift)
+{
+    queue.Reach(edge, drift);
+}
+
+// Whether every valid edge's x and y range is finite.
+static bool RangesFinite(const IntervalArray& ranges, const IntervalArray& yRanges)
+{
+    for (int32_t i = 0; i < ranges.Count(); ++i) {
+        if (!(ranges[i].min <= ranges[i].max))
+            continue;
+        if (!std::isfinite(ranges[i].min) || !std::isfinite(ranges[i].max) || !std::isfinite(yRanges[i].min) ||
+            !std::isfinite(yRanges[i].max))
+            return false;
+    }
+    return true;
 }
 
 int PolyShape2::JitterNearContacts(double tolerance)
 {
     IntervalArray ranges;
+    IntervalArray yRanges;
     std::vector<EdgeSpan> spans;
+    FillEdgeRanges(*this, ranges, spans, yRanges);
+    std::vector<int32_t> edgeStarts;
+    std::vector<int32_t> edgesAtPoint;
+    ListEdgesAtPoints(spans, points.Count(), edgeStarts, edgesAtPoint);
+    const bool finite = RangesFinite(ranges, yRanges);
     std::vector<uint8_t> movedThisPass;
+    std::vector<double> driftY(size_t(points.Count()), 0.0);
+    std::vector<int32_t> movedPoints;
+    std::vector<uint8_t> isHot(spans.size(), 0);
+    std::vector<int32_t> hot;
+    std::unique_ptr<SegmentPairQueue> later;
     for (int pass = 0; pass < kMaxJitterPasses; ++pass) {
-        FillEdgeRanges(*this, ranges, spans);
+        // A pair none of whose points moved in the last pass was tested then with the same
+        // points and moved nothing: after the first pass only the edges at moved points
+        // ("hot") need their pairs, and only their ranges change.
+        hot.clear();
+        for (const int32_t point : movedPoints) {
+            for (int32_t e = edgeStarts[size_t(point)]; e < edgeStarts[size_t(point) + 1]; ++e) {
+                const int32_t edge = edgesAtPoint[size_t(e)];
+                if (!isHot[size_t(edge)]) {
+                    isHot[size_t(edge)] = 1;
+                    hot.push_back(edge);
+                }
+            }
+        }
+        for (const int32_t edge : hot) {
+            isHot[size_t(edge)] = 0;
+            FillEdgeRange(*this, edge, ranges, spans, yRanges);
+        }
+        // When much of the shape is hot, one sweep over everything is cheaper.
+        const bool useQueue = pass > 0 && finite && hot.size() * 4 < spans.size() && RangesFinite(ranges, yRanges);
+        if (useQueue && !later) {
+            later = std::make_unique<SegmentPairQueue>(ranges, yRanges, tolerance);
+        } else if (useQueue) {
+            for (const int32_t edge : hot)
+                later->Move(edge);
+        } else {
+            later.reset();
+        }
         movedThisPass.assign(size_t(points.Count()), 0);
-        bool moved = false;
-        SegmentSweep sweep(ranges);
-        int32_t i = 0;
-        int32_t j = 0;
-        while (sweep.NextOverlap(i, j)) {
+        movedPoints.clear();
+        // Pairs apart in y by more than the tolerance are skipped below while none of their
+        // points has moved: the sweeps leave them out, and give the edges of a moved point
+        // with every edge that meets them in x, as the test below needs.
+        const auto testPair = [&](int32_t i, int32_t j, auto& sweep) {
             const EdgeSpan& a = spans[size_t(i)];
             const EdgeSpan& b = spans[size_t(j)];
             const int32_t a0 = a.v0, a1 = a.v1, b0 = b.v0, b1 = b.v1;
             if (a0 == a1 || a0 == b0 || a0 == b1 || a1 == b0 || a1 == b1 || b0 == b1)
-                continue;
+                return;
             // A point within tolerance of the other edge lies within tolerance of its y
             // range: pairs apart in y (letters on other lines) need no lines. The spans
             // hold until one of the four points moves.
@@ -189,7 +294,7 @@ int PolyShape2::JitterNearContacts(double tolerance)
                                   movedThisPass[size_t(b0)] || movedThisPass[size_t(b1)];
             if (anyMoved ? !YRangesMeet(points[a0].y, points[a1].y, points[b0].y, points[b1].y, tolerance)
                          : !SpansMeet(a, b, tolerance))
-                continue;
+                return;
             const Line2 lineA(points[a0], points[a1]);
             const Line2 lineB(points[b0], points[b1]);
             const int32_t tested[4] = {b0, b1, a0, a1};
@@ -205,11 +310,36 @@ int PolyShape2::JitterNearContacts(double tolerance)
                 p.x += (r1 - 0.5) * 2.0 * tolerance;
                 const double r2 = RandomUnit(0);
                 p.y += (r2 - 0.5) * 2.0 * tolerance;
-                movedThisPass[size_t(tested[k])] = 1;
-                moved = true;
+                const auto at = size_t(tested[k]);
+                if (!movedThisPass[at]) {
+                    movedPoints.push_back(tested[k]);
+                    driftY[at] = 0.0;
+                }
+                movedThisPass[at] = 1;
+                // How far the point's y may now be from where the pass found it.
+                driftY[at] += std::fabs((r2 - 0.5) * 2.0 * tolerance) + 1e-9 * (1.0 + std::fabs(p.y));
+                for (int32_t e = edgeStarts[at]; e < edgeStarts[at + 1]; ++e) {
+                    const int32_t edge = edgesAtPoint[size_t(e)];
+                    const EdgeSpan& span = spans[size_t(edge)];
+                    const auto drift = [&](int32_t v) { return movedThisPass[size_t(v)] ? driftY[size_t(v)] : 0.0; };
+                    WidenMovedEdge(sweep, edge, std::max(drift(span.v0), drift(span.v1)));
+                }
             }
+        };
+        int32_t i = 0;
+        int32_t j = 0;
+        if (useQueue) {
+            later->Start(hot);
+            while (later->NextOverlap(i, j))
+                testPair(i, j, *later);
+        } else {
+            if (pass > 0)
+                FillEdgeRanges(*this, ranges, spans, yRanges);
+            SegmentBoxSweep sweep(ranges, yRanges, tolerance);
+            while (sweep.NextOverlap(i, j))
+                testPair(i, j, sweep);
         }
-        if (!moved)
+        if (movedPoints.empty())
             return 0;
     }
     return -1;
@@ -219,11 +349,12 @@ int PolyShape2::SplitCrossings()
 {
     const int32_t n = prec.Count();
     IntervalArray ranges;
+    IntervalArray yRanges;
     std::vector<EdgeSpan> spans;
-    FillEdgeRanges(*this, ranges, spans);
+    FillEdgeRanges(*this, ranges, spans, yRanges);
     EdgeCutPool pool;
     std::vector<EdgeCut*> cuts(static_cast<size_t>(n), nullptr);
-    SegmentSweep sweep(ranges);
+    SegmentBoxSweep sweep(ranges, yRanges, 0.0);
     int32_t i = 0;
     int32_t j = 0;
     while (sweep.NextOverlap(i, j)) {

@@ -4,16 +4,22 @@
 
 SegmentSweep::SegmentSweep(const IntervalArray& intervals) : intervals(&intervals)
 {
+    SweepOrder(intervals, order);
+}
+
+void SegmentSweep::SweepOrder(const IntervalArray& intervals, IntArray& outOrder)
+{
     const int32_t n = intervals.Count();
-    order.Reserve(n);
+    outOrder.Resize(0);
+    outOrder.Reserve(n);
     for (int32_t i = 0; i < n; ++i) {
         const Interval& range = intervals[i];
         // NaN compares false both ways: `min <= max` keeps it out, and keeps the sort's
         // ordering strict.
         if (range.min <= range.max)
-            order.Append(i);
+            outOrder.Append(i);
     }
-    std::stable_sort(order.begin(), order.end(),
+    std::stable_sort(outOrder.begin(), outOrder.end(),
                      [&intervals](int32_t a, int32_t b) { return intervals[a].min < intervals[b].min; });
 }
 

@@ -25,6 +25,10 @@ public:
     /// Starts the sweep again from the first range.
     void Restart();
 
+    /// The indices of the non-empty ranges by ascending start (equal starts by index): the
+    /// order in which the sweep meets them.
+    static void SweepOrder(const IntervalArray& intervals, IntArray& outOrder);
+
 private:
     const IntervalArray* intervals;
     IntArray order;   // indices of non-empty ranges by ascending start

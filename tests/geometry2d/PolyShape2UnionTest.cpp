@@ -208,3 +208,99 @@ TEST(PolyShape2Union, GlyphsAgreeWithClipper)
             EXPECT_EQ(shape.IsClockwise(firsts[l]) == 1, depths[l] % 2 == 1) << "loop " << l;
     }
 }
+
+namespace {
+
+// FNV-1a over the bits of a union's whole result: return value, entries, points, and the
+// next number of the shared random chain (the jitter's draws, in their order).
+uint64_t UnionFingerprint(const testloops::Loops& loops, bool orient)
+{
+    RandomUnit(4242);
+    PolyShape2 shape = ShapeOf(loops);
+    if (orient) {
+        EXPECT_EQ(shape.OrientLoops(), 0);
+    }
+    uint64_t hash = 14695981039346656037ull;
+    const auto mix = [&hash](const void* data, size_t size) {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < size; ++i)
+            hash = (hash ^ bytes[i]) * 1099511628211ull;
+    };
+    const int result = shape.Unite();
+    mix(&result, sizeof result);
+    for (const PrecEntry& entry : shape.prec)
+        mix(&entry, sizeof entry);
+    for (const Point2& p : shape.points)
+        mix(&p, sizeof p);
+    const float draw = RandomUnit(0);
+    mix(&draw, sizeof draw);
+    return hash;
+}
+
+// A wall of bricks: every joint ends on the middle of the edge of the row below, and each
+// row shares its edges with the next.
+testloops::Loops Bricks(int rows, int columns, double width, double height)
+{
+    testloops::Loops loops;
+    for (int r = 0; r < rows; ++r) {
+        const double shift = (r % 2) * width * 0.5;
+        for (int c = 0; c < columns; ++c) {
+            const double x = c * width + shift;
+            const double y = r * height;
+            loops.push_back(MakeLoop({{x, y}, {x + width, y}, {x + width, y + height}, {x, y + height}}));
+        }
+    }
+    return loops;
+}
+
+}  // namespace
+
+// The union gives bit for bit the answers it gave before its sweeps were sped up, on
+// paragraphs of letters (lines overlapping in x, loops overlapping and nested), on letters
+// piled up, and on loops whose corners lie on each other's edges, which the jitter moves
+// (in the order of the shared random chain) before the crossings are split.
+TEST(PolyShape2Union, SameResultsAsBefore)
+{
+    struct Case {
+        const char* name;
+        testloops::Loops loops;
+        bool orient;
+        uint64_t fingerprint;
+    };
+    testloops::Loops piled;
+    for (int k = 0; k < 6; ++k) {
+        testloops::AddGlyphB(piled, 0.37 * k, 0.21 * k, 24);
+        testloops::AddGlyphPercent(piled, 0.53 * k, -0.17 * k, 24);
+    }
+    testloops::Loops touching = testloops::Scaled(testloops::Paragraph(80, 12), 10.0);
+    for (int k = 0; k < 20; ++k)
+        touching.push_back(MakeLoop({{k * 10.0, 0}, {k * 10.0 + 10, 0}, {k * 10.0 + 10, 1}, {k * 10.0, 1}}));
+    // Every point given twice, as the flattener gives corners: the jitter takes many passes.
+    testloops::Loops doubled = testloops::Scaled(testloops::Paragraph(150, 24), 10.0);
+    for (Point2Array& loop : doubled) {
+        Point2Array twice;
+        for (const Point2& p : loop) {
+            twice.Append(p);
+            twice.Append(p);
+        }
+        loop = twice;
+    }
+    testloops::Loops squares;
+    for (int copy = 0; copy < 12; ++copy)
+        squares.push_back(MakeLoop({{0, 0}, {1, 0}, {1, 1}, {0, 1}}));
+    const Case cases[] = {
+        {"paragraph of 48-sample letters", testloops::Scaled(testloops::Paragraph(400, 48), 10.0), true, 0x39553bac61b81c24},
+        {"paragraph of 7-sample letters", testloops::Scaled(testloops::Paragraph(300, 7), 10.0), true, 0x8a40d0057f05a83d},
+        {"paragraph at letter size 10, unoriented", testloops::Paragraph(200, 16), false, 0xc0a7d338959b518a},
+        {"letters piled up", testloops::Scaled(piled, 10.0), true, 0xb57b55299267a0c8},
+        {"letters over a row of touching bars", touching, true, 0x608fe9bdcb1f70ca},
+        {"wall of bricks", Bricks(12, 10, 2.0, 1.0), false, 0xcae612374b839422},
+        {"wall of bricks, 0.0005 apart", Bricks(8, 8, 2.0005, 1.0005), false, 0x4134cde9732e3904},
+        {"pile of equal squares", squares, false, 0x36749188de8d6832},
+        {"paragraph with every point doubled", doubled, true, 0xad0357fdf9706e80},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(UnionFingerprint(c.loops, c.orient), c.fingerprint);
+    }
+}

@@ -1,0 +1,171 @@
+#include "geometry2d/SegmentBoxSweep.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+SegmentBoxSweep::SegmentBoxSweep(const IntervalArray& xRanges, const IntervalArray& yRanges, double margin)
+    : xRanges(&xRanges), yRanges(&yRanges), margin(margin)
+{
+    const int32_t n = xRanges.Count();
+    SegmentSweep::SweepOrder(xRanges, order);
+    position.assign(size_t(n), -1);
+    lowBucket.assign(size_t(n), 0);
+    reaches.assign(size_t(n), -1.0);
+
+    // Buckets about as tall as the average range, at most two per range, and never so thin
+    // against the coordinates that rounding could move a value by a whole bucket.
+    double low = 0.0, high = 0.0, extents = 0.0;
+    int32_t counted = 0;
+    for (int32_t k = 0; k < order.Count(); ++k) {
+        const int32_t i = order[k];
+        position[size_t(i)] = k;
+        const Interval& y = yRanges[i];
+        if (!(y.min <= y.max) || !std::isfinite(y.min) || !std::isfinite(y.max)) {
+            reaches[size_t(i)] = std::numeric_limits<double>::infinity();
+            continue;
+        }
+        low = counted == 0 ? y.min : std::min(low, y.min);
+        high = counted == 0 ? y.max : std::max(high, y.max);
+        extents += y.max - y.min;
+        ++counted;
+    }
+    const double span = high - low;
+    size_t count = 1;
+    if (counted > 0 && span > 0.0 && std::isfinite(span)) {
+        bucketHeight = std::max({extents / counted + 2.0 * margin, span / (2.0 * counted),
+                                 1e-9 * std::max(std::fabs(low), std::fabs(high))});
+        if (bucketHeight > 0.0 && std::isfinite(bucketHeight))
+            count = size_t(span / bucketHeight) + 1;
+    }
+    bucketBase = low;
+    buckets.resize(count);
+}
+
+int32_t SegmentBoxSweep::BucketOf(double y) const
+{
+    const double v = (y - bucketBase) / bucketHeight;
+    const auto last = int32_t(buckets.size()) - 1;
+    if (!(v > 0.0))
+        return 0;
+    if (v >= double(last))
+        return last;
+    return int32_t(v);
+}
+
+void SegmentBoxSweep::Widen(int32_t index)
+{
+    Reach(index, std::numeric_limits<double>::infinity());
+}
+
+void SegmentBoxSweep::Reach(int32_t index, double reach)
+{
+    if (index < 0 || index >= int32_t(reaches.size()) || !(reach > reaches[size_t(index)]))
+        return;
+    const int32_t at = position[size_t(index)];
+    if (reaches[size_t(index)] < 0.0 && at >= 0 && at < orderPosition)
+        widenedStarted.push_back(at);
+    // Growing in steps keeps a point that moves again and again from asking every time.
+    reaches[size_t(index)] = std::max({reach, 2.0 * reaches[size_t(index)], 4.0 * margin});
+    dirty = true;
+}
+
+void SegmentBoxSweep::Gather(int32_t after)
+{
+    const IntervalArray& xs = *xRanges;
+    const IntervalArray& ys = *yRanges;
+    const int32_t currentIndex = order[orderPosition];
+    const double start = xs[currentIndex].min;
+    pending.clear();
+    pendingNext = 0;
+    // A range that ends before the current one starts meets no later range either: it
+    // leaves the list being scanned.
+    const auto scan = [&](std::vector<int32_t>& list, auto&& wanted) {
+        for (size_t k = 0; k < list.size();) {
+            const int32_t at = list[k];
+            if (xs[order[at]].max < start) {
+                list[k] = list.back();
+                list.pop_back();
+                continue;
+            }
+            if (at > after && wanted(at))
+                pending.push_back(at);
+            ++k;
+        }
+    };
+    const double currentReach = std::max(reaches[size_t(currentIndex)], 0.0);
+    if (std::isinf(currentReach)) {
+        // Every started range; this list is kept in sweep order.
+        size_t kept = 0;
+        for (const int32_t at : started) {
+            if (xs[order[at]].max < start)
+                continue;
+            started[kept++] = at;
+            if (at > after)
+                pending.push_back(at);
+        }
+        started.resize(kept);
+        return;
+    }
+    const Interval& y = ys[currentIndex];
+    const double reach = margin + currentReach;
+    // One bucket more each way than the reach needs, against rounding.
+    const int32_t first = std::max(BucketOf(y.min - reach) - 1, 0);
+    const int32_t last = std::min(BucketOf(y.max + reach) + 1, int32_t(buckets.size()) - 1);
+    for (int32_t b = first; b <= last; ++b) {
+        scan(buckets[size_t(b)], [&](int32_t at) {
+            const int32_t index = order[at];
+            // A range in several buckets is taken from the first of them the query reaches;
+            // reached ones come from their own list.
+            if (reaches[size_t(index)] >= 0.0 || std::max(lowBucket[size_t(index)], first) != b)
+                return false;
+            const Interval& other = ys[index];
+            return other.min <= y.max + reach && y.min <= other.max + reach;
+        });
+    }
+    scan(widenedStarted, [&](int32_t at) {
+        const double otherReach = reaches[size_t(order[at])];
+        if (std::isinf(otherReach))
+            return true;
+        const Interval& other = ys[order[at]];
+        return other.min <= y.max + reach + otherReach && y.min <= other.max + reach + otherReach;
+    });
+    std::sort(pending.begin(), pending.end());
+}
+
+int SegmentBoxSweep::NextOverlap(int32_t& outFirst, int32_t& outSecond)
+{
+    while (orderPosition < order.Count()) {
+        if (!current) {
+            Gather(-1);
+            current = true;
+            dirty = false;
+            lastGiven = -1;
+        } else if (dirty) {
+            Gather(lastGiven);
+            dirty = false;
+        }
+        if (pendingNext < pending.size()) {
+            lastGiven = pending[pendingNext++];
+            outFirst = order[lastGiven];
+            outSecond = order[orderPosition];
+            return 1;
+        }
+        // The current range starts: it joins the buckets its y range reaches.
+        const int32_t index = order[orderPosition];
+        started.push_back(orderPosition);
+        if (reaches[size_t(index)] >= 0.0) {
+            widenedStarted.push_back(orderPosition);
+        } else {
+            const Interval& y = (*yRanges)[index];
+            const int32_t low = BucketOf(y.min);
+            const int32_t high = BucketOf(y.max);
+            lowBucket[size_t(index)] = low;
+            for (int32_t b = low; b <= high; ++b)
+                buckets[size_t(b)].push_back(orderPosition);
+        }
+        ++orderPosition;
+        current = false;
+    }
+    return 0;
+}

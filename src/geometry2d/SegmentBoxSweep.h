@@ -1,0 +1,58 @@
+#pragma once
+
+#include "geometry2d/SegmentSweep.h"
+
+#include "foundation/GrowArray.h"
+
+#include <cstdint>
+#include <vector>
+
+/// The pairs of SegmentSweep over the x ranges that also come within a margin of each
+/// other in y, in the order SegmentSweep gives them: by the later range's place in the
+/// sweep, then by the earlier one's. Ranges that meet in x but lie apart in y (edges of
+/// different text lines) are never looked at: the started ranges are kept in buckets by y.
+/// A range can be widened while the sweep runs (its ends moved): from then on it is given
+/// with every range that meets it in x, whatever their y. A range whose y range is empty
+/// or not finite is widened from the start. Both lists are borrowed and must stay unchanged
+/// while the sweep is in use.
+class SegmentBoxSweep {
+public:
+    SegmentBoxSweep(const IntervalArray& xRanges, const IntervalArray& yRanges, double margin);
+
+    /// Gives the next pair (outFirst met earlier in the sweep); 1 while there is one, then 0.
+    int NextOverlap(int32_t& outFirst, int32_t& outSecond);
+
+    /// From now on gives the range with every range that meets it in x, including later
+    /// pairs of the current range.
+    void Widen(int32_t index);
+    /// The range's y range may have grown by up to reach since the sweep started: from now
+    /// on gives it with every range that meets it in x and comes within the margin plus
+    /// both ranges' reaches in y (a range not reached has none). A larger reach later adds
+    /// the pairs it brings.
+    void Reach(int32_t index, double reach);
+
+private:
+    int32_t BucketOf(double y) const;
+    /// Fills pending with the sweep positions of the started ranges that pair with the
+    /// current one and come after position `after`, ascending.
+    void Gather(int32_t after);
+
+    const IntervalArray* xRanges;
+    const IntervalArray* yRanges;
+    double margin;
+    IntArray order;                          // indices of non-empty x ranges by ascending start
+    std::vector<int32_t> position;           // per index, its place in order (-1: none)
+    std::vector<int32_t> lowBucket;          // per index, the bucket of its y range's low end
+    std::vector<double> reaches;             // per index (negative: none, infinite: widened)
+    std::vector<std::vector<int32_t>> buckets;  // started positions whose y range reaches the bucket
+    std::vector<int32_t> widenedStarted;     // started positions of reached ranges
+    std::vector<int32_t> started;            // started positions, ascending (some ended)
+    double bucketBase = 0.0;
+    double bucketHeight = 1.0;
+    std::vector<int32_t> pending;            // positions paired with the current range
+    size_t pendingNext = 0;
+    int32_t orderPosition = 0;
+    int32_t lastGiven = -1;  // position of the last range given with the current one
+    bool current = false;    // pending belongs to order[orderPosition]
+    bool dirty = false;      // a reach grew since pending was filled
+};

@@ -1,0 +1,250 @@
+#include "geometry2d/internal/SegmentPairQueue.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+bool SegmentPairQueue::Pair::operator>(const Pair& other) const
+{
+    if (laterStart != other.laterStart)
+        return laterStart > other.laterStart;
+    if (later != other.later)
+        return later > other.later;
+    if (earlierStart != other.earlierStart)
+        return earlierStart > other.earlierStart;
+    return earlier > other.earlier;
+}
+
+// Cells along one axis: about twice the average extent, no thinner than rounding allows.
+static double CellSize(double extentSum, int32_t count, double low, double high, double margin)
+{
+    const double size = 2.0 * extentSum / count + 2.0 * margin;
+    return std::max(size, 1e-9 * std::max(std::fabs(low), std::fabs(high)));
+}
+
+static int32_t CellCount(double low, double high, double size)
+{
+    const double span = high - low;
+    if (!(span > 0.0) || !std::isfinite(span) || !(size > 0.0) || !std::isfinite(size))
+        return 1;
+    return int32_t(std::min(span / size, 1e6)) + 1;
+}
+
+SegmentPairQueue::SegmentPairQueue(const IntervalArray& xRanges, const IntervalArray& yRanges, double margin)
+    : xRanges(&xRanges), yRanges(&yRanges), margin(margin)
+{
+    const int32_t n = xRanges.Count();
+    boxes.assign(size_t(n), CellBox{1, 0, 1, 0});
+    reaches.assign(size_t(n), -1.0);
+    double x0 = 0.0, x1 = 0.0, y0 = 0.0, y1 = 0.0, xSum = 0.0, ySum = 0.0;
+    int32_t count = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        if (!Placed(i))
+            continue;
+        const Interval& x = xRanges[i];
+        const Interval& y = yRanges[i];
+        x0 = count == 0 ? x.min : std::min(x0, x.min);
+        x1 = count == 0 ? x.max : std::max(x1, x.max);
+        y0 = count == 0 ? y.min : std::min(y0, y.min);
+        y1 = count == 0 ? y.max : std::max(y1, y.max);
+        xSum += x.max - x.min;
+        ySum += y.max - y.min;
+        ++count;
+    }
+    if (count > 0) {
+        baseX = x0;
+        baseY = y0;
+        cellWidth = CellSize(xSum, count, x0, x1, 0.0);
+        cellHeight = CellSize(ySum, count, y0, y1, margin);
+        columns = CellCount(x0, x1, cellWidth);
+        rows = CellCount(y0, y1, cellHeight);
+        // At most about one cell per two ranges: building the cells is most of the cost.
+        const double cellsPerRange = double(columns) * double(rows) / (0.5 * count);
+        if (cellsPerRange > 1.0) {
+            const double grow = std::sqrt(cellsPerRange);
+            cellWidth *= grow;
+            cellHeight *= grow;
+            columns = CellCount(x0, x1, cellWidth);
+            rows = CellCount(y0, y1, cellHeight);
+        }
+    }
+    cells.resize(size_t(columns) * size_t(rows));
+    columnLists.resize(size_t(columns));
+    for (int32_t i = 0; i < n; ++i)
+        Place(i);
+}
+
+bool SegmentPairQueue::Placed(int32_t index) const
+{
+    const Interval& x = (*xRanges)[index];
+    return x.min <= x.max && (*yRanges)[index].min <= (*yRanges)[index].max;
+}
+
+static int32_t CellOf(double value, double base, double size, int32_t count)
+{
+    const double v = (value - base) / size;
+    if (!(v > 0.0))
+        return 0;
+    if (v >= double(count - 1))
+        return count - 1;
+    return int32_t(v);
+}
+
+int32_t SegmentPairQueue::CellX(double x) const
+{
+    return CellOf(x, baseX, cellWidth, columns);
+}
+
+int32_t SegmentPairQueue::CellY(double y) const
+{
+    return CellOf(y, baseY, cellHeight, rows);
+}
+
+void SegmentPairQueue::Place(int32_t index)
+{
+    if (!Placed(index))
+        return;
+    const CellBox box{CellX((*xRanges)[index].min), CellX((*xRanges)[index].max), CellY((*yRanges)[index].min),
+                      CellY((*yRanges)[index].max)};
+    boxes[size_t(index)] = box;
+    for (int32_t cx = box.x0; cx <= box.x1; ++cx) {
+        columnLists[size_t(cx)].push_back(index);
+        for (int32_t cy = box.y0; cy <= box.y1; ++cy)
+            cells[size_t(cy) * size_t(columns) + size_t(cx)].push_back(index);
+    }
+}
+
+static void RemoveFrom(std::vector<int32_t>& list, int32_t index)
+{
+    const auto found = std::find(list.begin(), list.end(), index);
+    if (found == list.end())
+        return;
+    *found = list.back();
+    list.pop_back();
+}
+
+void SegmentPairQueue::Remove(int32_t index)
+{
+    const CellBox box = boxes[size_t(index)];
+    for (int32_t cx = box.x0; cx <= box.x1; ++cx) {
+        RemoveFrom(columnLists[size_t(cx)], index);
+        for (int32_t cy = box.y0; cy <= box.y1; ++cy)
+            RemoveFrom(cells[size_t(cy) * size_t(columns) + size_t(cx)], index);
+    }
+    boxes[size_t(index)] = CellBox{1, 0, 1, 0};
+}
+
+void SegmentPairQueue::Move(int32_t index)
+{
+    if (index < 0 || index >= int32_t(boxes.size()))
+        return;
+    Remove(index);
+    Place(index);
+}
+
+template <typename Out>
+void SegmentPairQueue::FindPairs(int32_t index, double extra, const Pair* after, Out&& out) const
+{
+    if (!Placed(index))
+        return;
+    const IntervalArray& xs = *xRanges;
+    const IntervalArray& ys = *yRanges;
+    const Interval& x = xs[index];
+    const Interval& y = ys[index];
+    const double yMargin = margin + extra;
+    // One cell more each way than needed, against rounding.
+    const int32_t x0 = std::max(CellX(x.min) - 1, 0);
+    const int32_t x1 = std::min(CellX(x.max) + 1, columns - 1);
+    const int32_t y0 = std::max(CellY(y.min - yMargin) - 1, 0);
+    const int32_t y1 = std::min(CellY(y.max + yMargin) + 1, rows - 1);
+    const auto consider = [&](int32_t other) {
+        const Interval& ox = xs[other];
+        if (other == index || !(ox.min <= x.max && x.min <= ox.max))
+            return;
+        const Interval& oy = ys[other];
+        if (!(oy.min <= y.max + yMargin && y.min <= oy.max + yMargin))
+            return;
+        // The sweep meets equal starts by index.
+        const bool first = x.min < ox.min || (x.min == ox.min && index < other);
+        const Pair pair = first ? Pair{ox.min, other, x.min, index} : Pair{x.min, index, ox.min, other};
+        if (!after || pair > *after)
+            out(pair);
+    };
+    // A range in several cells or columns is taken from the first of them the query reaches.
+    const bool wholeColumns = y0 == 0 && y1 == rows - 1;
+    for (int32_t cx = x0; cx <= x1; ++cx) {
+        if (wholeColumns) {
+            for (const int32_t other : columnLists[size_t(cx)]) {
+                if (std::max(boxes[size_t(other)].x0, x0) == cx)
+                    consider(other);
+            }
+            continue;
+        }
+        for (int32_t cy = y0; cy <= y1; ++cy) {
+            for (const int32_t other : cells[size_t(cy) * size_t(columns) + size_t(cx)]) {
+                const CellBox& box = boxes[size_t(other)];
+                if (std::max(box.x0, x0) == cx && std::max(box.y0, y0) == cy)
+                    consider(other);
+            }
+        }
+    }
+}
+
+void SegmentPairQueue::Start(const std::vector<int32_t>& hot)
+{
+    for (const int32_t index : widenedList)
+        reaches[size_t(index)] = -1.0;
+    widenedList.clear();
+    largestReach = 0.0;
+    queue = {};
+    haveLast = false;
+    initial.clear();
+    initialNext = 0;
+    for (const int32_t index : hot) {
+        if (index >= 0 && index < int32_t(boxes.size()))
+            FindPairs(index, 0.0, nullptr, [this](const Pair& pair) { initial.push_back(pair); });
+    }
+    std::sort(initial.begin(), initial.end(), [](const Pair& a, const Pair& b) { return b > a; });
+}
+
+void SegmentPairQueue::Widen(int32_t index)
+{
+    Reach(index, std::numeric_limits<double>::infinity());
+}
+
+void SegmentPairQueue::Reach(int32_t index, double reach)
+{
+    if (index < 0 || index >= int32_t(reaches.size()) || !(reach > reaches[size_t(index)]))
+        return;
+    if (reaches[size_t(index)] < 0.0)
+        widenedList.push_back(index);
+    // Growing in steps keeps a point that moves again and again from asking every time.
+    const double grown = std::max({reach, 2.0 * reaches[size_t(index)], 4.0 * margin});
+    reaches[size_t(index)] = grown;
+    largestReach = std::max(largestReach, grown);
+    FindPairs(index, grown + largestReach, haveLast ? &last : nullptr, [this](const Pair& pair) { queue.push(pair); });
+}
+
+int SegmentPairQueue::NextOverlap(int32_t& outFirst, int32_t& outSecond)
+{
+    for (;;) {
+        const bool fromInitial = initialNext < initial.size();
+        if (!fromInitial && queue.empty())
+            return 0;
+        Pair pair;
+        if (fromInitial && (queue.empty() || queue.top() > initial[initialNext])) {
+            pair = initial[initialNext++];
+        } else {
+            pair = queue.top();
+            queue.pop();
+        }
+        // A pair found from both its ranges comes out twice in a row.
+        if (haveLast && pair == last)
+            continue;
+        last = pair;
+        haveLast = true;
+        outFirst = pair.earlier;
+        outSecond = pair.later;
+        return 1;
+    }
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "geometry2d/SegmentSweep.h"
+
+#include "foundation/GrowArray.h"
+
+#include <cstdint>
+#include <queue>
+#include <vector>
+
+/// For rounds over ranges of which only a few change between rounds: gives, in
+/// SegmentBoxSweep's order, those of its pairs that involve a hot range (named at the
+/// start of the round) or a range widened during the round, without sweeping the others.
+/// The started ranges are kept in a grid of cells by x and y; the lists are borrowed, and a
+/// range whose x or y range changes between rounds must be moved. Every range's y range
+/// must be finite.
+class SegmentPairQueue {
+public:
+    SegmentPairQueue(const IntervalArray& xRanges, const IntervalArray& yRanges, double margin);
+
+    /// Places the range again after its x or y range changed.
+    void Move(int32_t index);
+    /// Starts a round with the pairs of the hot ranges; widened ranges are forgotten.
+    void Start(const std::vector<int32_t>& hot);
+    /// Gives the next pair (outFirst met earlier in the sweep); 1 while there is one, then 0.
+    int NextOverlap(int32_t& outFirst, int32_t& outSecond);
+    /// From now on gives the range with every range that meets it in x, as SegmentBoxSweep
+    /// does.
+    void Widen(int32_t index);
+    /// The range's y range may have grown by up to reach since the round started: from now
+    /// on gives it with every range that meets it in x and whose y range comes within the
+    /// margin plus reach plus the largest reach given in the round. A larger reach later
+    /// adds the pairs it brings.
+    void Reach(int32_t index, double reach);
+
+private:
+    /// A pair in sweep order: by the later range's start and index, then the earlier's.
+    struct Pair {
+        double laterStart;
+        int32_t later;
+        double earlierStart;
+        int32_t earlier;
+        bool operator>(const Pair& other) const;
+        bool operator==(const Pair& other) const { return later == other.later && earlier == other.earlier; }
+    };
+    struct CellBox {
+        int32_t x0, x1, y0, y1;
+    };
+
+    bool Placed(int32_t index) const;
+    int32_t CellX(double x) const;
+    int32_t CellY(double y) const;
+    void Place(int32_t index);
+    void Remove(int32_t index);
+    /// The pairs of the range with the ranges that meet it in x and come within the margin
+    /// plus extra in y, those after `after` in sweep order, to out.
+    template <typename Out>
+    void FindPairs(int32_t index, double extra, const Pair* after, Out&& out) const;
+
+    const IntervalArray* xRanges;
+    const IntervalArray* yRanges;
+    double margin;
+    double baseX = 0.0, baseY = 0.0, cellWidth = 1.0, cellHeight = 1.0;
+    int32_t columns = 1, rows = 1;
+    std::vector<std::vector<int32_t>> cells;    // row-major
+    std::vector<std::vector<int32_t>> columnLists;  // per column of cells, the ranges in it
+    std::vector<CellBox> boxes;               // per index, the cells it is in (x0 > x1: none)
+    std::vector<double> reaches;  // per index, its reach in this round (negative: none)
+    std::vector<int32_t> widenedList;
+    double largestReach = 0.0;
+    std::vector<Pair> initial;  // the hot ranges' pairs, sorted
+    size_t initialNext = 0;
+    std::priority_queue<Pair, std::vector<Pair>, std::greater<Pair>> queue;  // widened ranges' pairs
+    Pair last{};
+    bool haveLast = false;
+};

@@ -1,0 +1,182 @@
+#include "geometry2d/SegmentBoxSweep.h"
+
+#include "geometry2d/internal/SegmentPairQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using PairList = std::vector<std::pair<int32_t, int32_t>>;
+
+bool MeetInY(const Interval& a, const Interval& b, double margin)
+{
+    return a.min <= b.max + margin && b.min <= a.max + margin;
+}
+
+// Widens a range after every fifth pair given (when widenEvery is set), chosen from the pair.
+int32_t WidenChoice(int32_t first, int32_t second, int32_t count)
+{
+    return (first * 31 + second * 7) % count;
+}
+
+// SegmentSweep's pairs that meet in y or involve a widened range, widening as the box sweep
+// is told to below.
+PairList Expected(const IntervalArray& xs, const IntervalArray& ys, double margin, bool widenEvery)
+{
+    PairList pairs;
+    std::set<int32_t> widened;
+    for (int32_t i = 0; i < ys.Count(); ++i) {
+        if (!(ys[i].min <= ys[i].max) || !std::isfinite(ys[i].min) || !std::isfinite(ys[i].max))
+            widened.insert(i);
+    }
+    SegmentSweep sweep(xs);
+    int32_t a = 0, b = 0;
+    while (sweep.NextOverlap(a, b)) {
+        if (!widened.count(a) && !widened.count(b) && !MeetInY(ys[a], ys[b], margin))
+            continue;
+        pairs.emplace_back(a, b);
+        if (widenEvery && pairs.size() % 5 == 0)
+            widened.insert(WidenChoice(a, b, xs.Count()));
+    }
+    return pairs;
+}
+
+// The box sweep's pairs that involve a hot or widened range, widening the same way.
+PairList ExpectedHot(const IntervalArray& xs, const IntervalArray& ys, double margin, const std::vector<int32_t>& hot)
+{
+    PairList pairs;
+    std::set<int32_t> involved(hot.begin(), hot.end());
+    SegmentBoxSweep sweep(xs, ys, margin);
+    int32_t a = 0, b = 0;
+    while (sweep.NextOverlap(a, b)) {
+        if (!involved.count(a) && !involved.count(b))
+            continue;
+        pairs.emplace_back(a, b);
+        if (pairs.size() % 5 == 0) {
+            const int32_t chosen = WidenChoice(a, b, xs.Count());
+            sweep.Widen(chosen);
+            involved.insert(chosen);
+        }
+    }
+    return pairs;
+}
+
+PairList GivenHot(SegmentPairQueue& queue, const IntervalArray& xs, const std::vector<int32_t>& hot)
+{
+    PairList pairs;
+    queue.Start(hot);
+    int32_t a = 0, b = 0;
+    while (queue.NextOverlap(a, b)) {
+        pairs.emplace_back(a, b);
+        if (pairs.size() % 5 == 0)
+            queue.Widen(WidenChoice(a, b, xs.Count()));
+    }
+    return pairs;
+}
+
+PairList Given(const IntervalArray& xs, const IntervalArray& ys, double margin, bool widenEvery)
+{
+    PairList pairs;
+    SegmentBoxSweep sweep(xs, ys, margin);
+    int32_t a = 0, b = 0;
+    while (sweep.NextOverlap(a, b)) {
+        pairs.emplace_back(a, b);
+        if (widenEvery && pairs.size() % 5 == 0)
+            sweep.Widen(WidenChoice(a, b, xs.Count()));
+    }
+    return pairs;
+}
+
+}  // namespace
+
+// The box sweep gives exactly the interval sweep's pairs that meet in y, in its order; a
+// widened range from the moment it is widened gives all its pairs, later ones of the current
+// range included; ranges with empty or NaN y ranges, on lines far apart, or all in one place.
+TEST(SegmentBoxSweep, GivesTheIntervalSweepsPairsThatMeetInY)
+{
+    uint32_t state = 2024;
+    const auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return double((state >> 8) % 10000) / 100.0;
+    };
+    struct Case {
+        const char* name;
+        int lines;          // rows of ranges, 1000 apart in y
+        double yScale;      // height of the ranges
+        double margin;
+        int oddEvery;       // every so many ranges gets an empty or NaN y range (0: none)
+    };
+    const Case cases[] = {
+        {"one line", 1, 5.0, 0.001, 0},
+        {"ten lines overlapping in x", 10, 5.0, 0.0, 0},
+        {"margin larger than the gaps", 4, 0.5, 3.0, 0},
+        {"flat ranges, all at one y", 1, 0.0, 0.0, 0},
+        {"empty and NaN y ranges", 3, 5.0, 0.001, 17},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IntervalArray xs;
+        IntervalArray ys;
+        for (int i = 0; i < 400; ++i) {
+            const double x = next();
+            xs.Append(Interval{x, x + next() / 30.0});
+            const double y = (i % c.lines) * 1000.0 + next() / 10.0 * c.yScale;
+            ys.Append(Interval{y, y + next() / 20.0 * c.yScale});
+            if (c.oddEvery && i % c.oddEvery == 0)
+                ys[i] = (i / c.oddEvery) % 2 ? Interval{1e20, -1e20} : Interval{std::nan(""), y};
+        }
+        for (const bool widen : {false, true}) {
+            const PairList expected = Expected(xs, ys, c.margin, widen);
+            ASSERT_GT(expected.size(), 20u);
+            EXPECT_EQ(Given(xs, ys, c.margin, widen), expected) << (widen ? "widening" : "");
+        }
+    }
+}
+
+// Rounds over ranges of which a few move between rounds: the pair queue gives exactly the
+// box sweep's pairs that involve a hot range or one widened during the round, in its order.
+TEST(SegmentPairQueue, GivesTheBoxSweepsPairsOfHotRanges)
+{
+    uint32_t state = 77;
+    const auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return double((state >> 8) % 10000) / 100.0;
+    };
+    IntervalArray xs;
+    IntervalArray ys;
+    for (int i = 0; i < 500; ++i) {
+        const double x = next();
+        xs.Append(Interval{x, x + next() / 30.0});
+        const double y = (i % 5) * 300.0 + next() / 4.0;
+        ys.Append(Interval{y, y + next() / 20.0});
+    }
+    xs[7] = Interval{1e20, -1e20};  // no edge
+    ys[7] = Interval{1e20, -1e20};
+    const double margin = 0.5;
+    SegmentPairQueue queue(xs, ys, margin);
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<int32_t> hot;
+        for (int k = 0; k < 40; ++k)
+            hot.push_back(int32_t(next() * 5.0) % xs.Count());
+        hot.push_back(7);
+        const PairList expected = ExpectedHot(xs, ys, margin, hot);
+        ASSERT_GT(expected.size(), 20u);
+        EXPECT_EQ(GivenHot(queue, xs, hot), expected);
+        // Some ranges move, one far outside the others, before the next round.
+        for (int k = 0; k < 30; ++k) {
+            const int32_t i = int32_t(next() * 5.0) % xs.Count();
+            if (i == 7)
+                continue;
+            const double shift = k == 0 ? 5000.0 : next() / 10.0 - 5.0;
+            xs[i] = Interval{xs[i].min + shift, xs[i].max + shift};
+            ys[i] = Interval{ys[i].min - shift, ys[i].max - shift + next() / 50.0};
+            queue.Move(i);
+        }
+    }
+}
