@@ -71,12 +71,14 @@ int PointGrid2::Query(double boxMinX, double boxMaxX, double boxMinY, double box
     const int32_t lastColumn = std::max(ColumnOf(boxMaxX), firstColumn);
     const int32_t firstRow = RowOf(boxMinY);
     const int32_t lastRow = std::max(RowOf(boxMaxY), firstRow);
+    // The runs of a row's cells lie one after another in `items` (an empty cell's run
+    // starts where the next one does), so each row of the box is one stretch.
     for (int32_t row = firstRow; row <= lastRow; ++row) {
-        for (int32_t column = firstColumn; column <= lastColumn; ++column) {
-            const Cell& cell = cells[column + row * columns];
-            if (cell.count > 0)
-                out.AppendN(items.Data() + cell.first, cell.count);
-        }
+        const Cell& left = cells[firstColumn + row * columns];
+        const Cell& right = cells[lastColumn + row * columns];
+        const int32_t count = right.first + right.count - left.first;
+        if (count > 0)
+            out.AppendN(items.Data() + left.first, count);
     }
     return 0;
 }
