@@ -44,9 +44,12 @@ void PointGrid2::Build(const Point2Array& points, int32_t columnCount, int32_t r
     scaleY = maxY > minY ? (rows - 0.001) / (maxY - minY) : 0.0;
 
     const int32_t cellCount = columns * rows;
+    // Growing storage zeroes every slot from the count on; only the cells before it, or
+    // all of them when the storage stays, may hold an earlier grid's counts.
+    const int32_t stale = cells.Capacity() < cellCount ? cells.Count() : cellCount;
     cells.Resize(cellCount);
-    for (Cell& cell : cells)
-        cell = Cell{0, 0};
+    for (int32_t c = 0; c < stale; ++c)
+        cells[c] = Cell{0, 0};
     for (int32_t i = 0; i < n; ++i)
         ++cells[CellOf(points[i])].count;
     // Each run's end first; the fill below walks the points backwards and steps every

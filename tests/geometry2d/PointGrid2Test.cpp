@@ -96,3 +96,29 @@ TEST(PointGrid2, QueryKeepsTheCellOrder)
         EXPECT_EQ(std::vector<int32_t>(found.begin(), found.end()), expected) << "box " << k;
     }
 }
+
+// A grid built again (more cells, fewer, after a reset) holds what a new grid would.
+TEST(PointGrid2, RebuildEqualsFreshBuild)
+{
+    struct Step {
+        int32_t points, columns, rows;
+        bool resetFirst;
+    };
+    const Step steps[] = {{50, 4, 4, false}, {200, 10, 10, false}, {30, 3, 2, false}, {80, 9, 9, true}, {120, 10, 10, false}};
+    PointGrid2 reused;
+    for (const Step& step : steps) {
+        Point2Array points;
+        for (int i = 0; i < step.points; ++i)
+            points.Append(Point2{std::fmod(i * 3.7 + step.rows, 20.0), std::fmod(i * 1.9, 10.0)});
+        if (step.resetFirst)
+            reused.Reset();
+        reused.Build(points, step.columns, step.rows);
+        const PointGrid2 fresh(points, step.columns, step.rows);
+        ASSERT_EQ(reused.cells.Count(), fresh.cells.Count());
+        for (int32_t c = 0; c < fresh.cells.Count(); ++c) {
+            EXPECT_EQ(reused.cells[c].count, fresh.cells[c].count) << "cell " << c;
+            EXPECT_EQ(reused.cells[c].first, fresh.cells[c].first) << "cell " << c;
+        }
+        EXPECT_TRUE(std::equal(fresh.items.begin(), fresh.items.end(), reused.items.begin(), reused.items.end()));
+    }
+}
