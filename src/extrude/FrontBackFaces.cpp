@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 namespace {
 // Points this close are one point; collinear points this near the line go.
@@ -176,13 +177,10 @@ static void CleanPolygon(const PolyShape2& copy, IntArray& indices) {
     indices.Resize(kept < 3 ? 0 : kept);
 }
 
-// Cuts the copy into convex pieces (whole loops once that stops working) and appends each
-// as a polygon of the side. linkLimit bounds the links bridging may add.
-static void EmitSidePolygons(PolyShape2& copy, const FaceSide& side, int32_t parts, int32_t linkLimit,
-                             PackedObjDB& mesh) {
-    (void)copy.BuildPointGrid();
-    IntArray indices;
-    IntArray packed;
+// The convex pieces (whole loops once that stops working) of a copy whose point grid is
+// built, each appended as a polygon of the side.
+static void EmitConvexPieces(PolyShape2& copy, const FaceSide& side, int32_t parts, int32_t linkLimit,
+                             IntArray& indices, IntArray& packed, PackedObjDB& mesh) {
     while (copy.prec.Count() <= linkLimit) {
         if (copy.NextConvexPiece(indices, kMaxFaceLoopPoints) != 1 || indices.Count() == 0) {
             if (copy.NextLoop(indices, kMaxFaceLoopPoints) == 0 || indices.Count() == 0) break;
@@ -209,6 +207,32 @@ static void EmitSidePolygons(PolyShape2& copy, const FaceSide& side, int32_t par
         }
         (void)mesh.AddPolygonDirect(m, packed.Data(), side.part, side.part, tile);
     }
+}
+
+// Cuts the copy into convex pieces (whole loops once that stops working) and appends each
+// as a polygon of the side. linkLimit bounds the links bridging may add.
+static void EmitSidePolygons(PolyShape2& copy, const FaceSide& side, int32_t parts, int32_t linkLimit,
+                             PackedObjDB& mesh) {
+    // The point grid's storage (thousands of cells) and the lists below pass from side to
+    // side on this thread instead of being allocated and zeroed afresh for each; the grid
+    // build sets every field it reads.
+    struct Scratch {
+        PointGrid2 grid;
+        IntArray gridLinks;
+        IntArray indices;
+        IntArray packed;
+    };
+    static thread_local Scratch scratch;
+    copy.grid = std::move(scratch.grid);
+    copy.gridLinks = std::move(scratch.gridLinks);
+    (void)copy.BuildPointGrid();
+    IntArray& indices = scratch.indices;
+    IntArray& packed = scratch.packed;
+    indices.Resize(0);
+    packed.Resize(0);
+    EmitConvexPieces(copy, side, parts, linkLimit, indices, packed, mesh);
+    scratch.grid = std::move(copy.grid);
+    scratch.gridLinks = std::move(copy.gridLinks);
 }
 
 // Squeezes u or v about 0.5 so that a "UVP" texture of n by m tiles keeps its aspect on a

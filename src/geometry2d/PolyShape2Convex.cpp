@@ -22,8 +22,11 @@ int PolyShape2::BuildPointGrid()
     gridLinks.Resize(0);
     if (gridLinks.Capacity() < prec.Count())
         gridLinks.Reserve(prec.Count());
-    Point2Array gridPoints;
-    gridPoints.Reserve(prec.Count());
+    // The points are only read by the grid build: one list per thread serves every build.
+    static thread_local Point2Array gridPoints;
+    gridPoints.Resize(0);
+    if (gridPoints.Capacity() < prec.Count())
+        gridPoints.Reserve(prec.Count());
     for (int32_t i = 0; i < prec.Count(); ++i) {
         if (prec[i].next < 0 || prec[i].vertexID < 0 || !HasPoint(i))
             continue;
