@@ -252,7 +252,7 @@ static void CorrectAspect(double aspect, int32_t n, int32_t m, int32_t first, in
     }
 }
 
-int BuildFrontBackFaces(const FrontBackValues& values, const PolyShape2& front, const PolyShape2& back,
+int BuildFrontBackFaces(const FrontBackValues& values, PolyShape2 front, PolyShape2 back,
                         const Point2Array& capStarts, const Point2Array& capEnds,
                         const PartTilingQuery& tiling, PackedObjDB& mesh) {
     if (values.buildAngleStart == values.buildAngleEnd) return 0;
@@ -292,8 +292,8 @@ int BuildFrontBackFaces(const FrontBackValues& values, const PolyShape2& front, 
         }
     } else {
         Pair& pair = pairs[pairs.AddSlot()];
-        pair.front = front;
-        pair.back = back;
+        pair.front = std::move(front);
+        pair.back = std::move(back);
         pair.zFront = values.depth / 2.0;
         pair.zBack = -values.depth / 2.0;
     }
@@ -374,8 +374,8 @@ int BuildFrontBackFaces(const FrontBackValues& values, const PolyShape2& front, 
     return 0;
 }
 
-int BuildFrontBackFacesForStyle(const ObjectXStyle* style, FrontBackValues values, const PolyShape2& front,
-                                const PolyShape2& back, const PartTilingQuery& tiling, PackedObjDB& mesh) {
+int BuildFrontBackFacesForStyle(const ObjectXStyle* style, FrontBackValues values, PolyShape2 front,
+                                PolyShape2 back, const PartTilingQuery& tiling, PackedObjDB& mesh) {
     if (style == nullptr) return 0;
     values.extrusionStyle = style->extrusionStyle;
     Point2Array starts;
@@ -385,7 +385,7 @@ int BuildFrontBackFacesForStyle(const ObjectXStyle* style, FrontBackValues value
         if (perimeter == nullptr) return 0;
         (void)CollectOpenPathEnds(perimeter->Outline(), starts, ends);
     }
-    return BuildFrontBackFaces(values, front, back, starts, ends, tiling, mesh);
+    return BuildFrontBackFaces(values, std::move(front), std::move(back), starts, ends, tiling, mesh);
 }
 
 bool ObjectX::FrontBackGeometryPort::Compute(Settings* settings) {
@@ -401,7 +401,6 @@ bool ObjectX::FrontBackGeometryPort::Compute(Settings* settings) {
         if (faces == nullptr) return false;
         if (faces->Count() > 0) {
             PolyShape2 front = (*faces)[0];
-            PolyShape2 back = faces->Last();
             FrontBackValues values;
             values.meshing = s->meshingOn;
             values.tileWidth = s->tileResolution.x;
@@ -415,12 +414,19 @@ bool ObjectX::FrontBackGeometryPort::Compute(Settings* settings) {
             values.buildAngleEnd = s->buildAngleEnd;
             values.buildAxis = s->buildAxis;
             PrepareFaceOutlineCopy(values, front);
-            PrepareFaceOutlineCopy(values, back);
+            // One face serves both sides: its readied copy is the back's too.
+            PolyShape2 back;
+            if (faces->Count() > 1) {
+                back = faces->Last();
+                PrepareFaceOutlineCopy(values, back);
+            } else {
+                back = front;
+            }
             auto& owner = static_cast<ObjectX&>(Owner());
             const PartTilingQuery tiling = [&owner](int32_t part, int32_t& outX, int32_t& outY) {
                 return owner.PartTiling(part, outX, outY, false);
             };
-            (void)BuildFrontBackFacesForStyle(owner.Style(), values, front, back, tiling, mesh);
+            (void)BuildFrontBackFacesForStyle(owner.Style(), values, std::move(front), std::move(back), tiling, mesh);
         }
     }
     // Built once, read every frame: give back the growth slack.
