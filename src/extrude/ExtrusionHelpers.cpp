@@ -38,7 +38,100 @@ bool RingFirstNearEdge(const Point2& point, const Point2Array& ring, double r, i
     return false;
 }
 
+// A grid of about one cell per edge, at most this many cells a side.
+static constexpr int32_t kMaxIndexSide = 64;
+// Rings this short are searched edge by edge: the grid would cost more than it saves.
+static constexpr int32_t kMinIndexedEdges = 16;
+// Grown boxes that together cover more cells than this many per edge make the grid no
+// faster than the plain search.
+static constexpr int64_t kMaxCellsPerEdge = 16;
+
+// Whole part of a scaled offset clamped to 0 .. limit - 1; not decreasing in the offset,
+// so a value inside a box lands in a cell the box covers.
+static int32_t ClampedCell(double scaled, int32_t limit) {
+    if (!(scaled >= 0.0)) return 0;
+    if (scaled >= double(limit - 1)) return limit - 1;
+    return static_cast<int32_t>(scaled);
+}
+
+RingEdgeIndex::RingEdgeIndex(const Point2Array& ring, double r) : ring(ring), r(r) {
+    const int32_t n = ring.Count();
+    if (n < kMinIndexedEdges || !std::isfinite(r)) return;
+    // The grown boxes exactly as `RingPointNearEdge` tests them.
+    double lowX = 0.0, highX = 0.0, lowY = 0.0, highY = 0.0;
+    for (int32_t i = 0; i < n; ++i) {
+        const Point2& a = ring[i];
+        const Point2& b = ring[(i + 1) % n];
+        const double x0 = std::min(a.x, b.x) - r;
+        const double x1 = std::max(a.x, b.x) + r;
+        const double y0 = std::min(a.y, b.y) - r;
+        const double y1 = std::max(a.y, b.y) + r;
+        if (!std::isfinite(x0) || !std::isfinite(x1) || !std::isfinite(y0) || !std::isfinite(y1)) return;
+        lowX = i == 0 ? x0 : std::min(lowX, x0);
+        highX = i == 0 ? x1 : std::max(highX, x1);
+        lowY = i == 0 ? y0 : std::min(lowY, y0);
+        highY = i == 0 ? y1 : std::max(highY, y1);
+    }
+    const int32_t side = std::clamp(static_cast<int32_t>(std::sqrt(double(n))), 1, kMaxIndexSide);
+    columns = side;
+    rows = side;
+    minX = lowX;
+    minY = lowY;
+    scaleX = highX > lowX ? columns / (highX - lowX) : 0.0;
+    scaleY = highY > lowY ? rows / (highY - lowY) : 0.0;
+
+    const int32_t cellCount = columns * rows;
+    cellStarts.Resize(cellCount + 1);
+    std::fill(cellStarts.begin(), cellStarts.end(), 0);
+    int64_t total = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const Point2& a = ring[i];
+        const Point2& b = ring[(i + 1) % n];
+        const int32_t c0 = ColumnOf(std::min(a.x, b.x) - r), c1 = ColumnOf(std::max(a.x, b.x) + r);
+        const int32_t r0 = RowOf(std::min(a.y, b.y) - r), r1 = RowOf(std::max(a.y, b.y) + r);
+        total += int64_t(c1 - c0 + 1) * (r1 - r0 + 1);
+        if (total > kMaxCellsPerEdge * n) {
+            columns = 0;
+            return;
+        }
+        for (int32_t row = r0; row <= r1; ++row)
+            for (int32_t column = c0; column <= c1; ++column) ++cellStarts[column + row * columns + 1];
+    }
+    for (int32_t c = 0; c < cellCount; ++c) cellStarts[c + 1] += cellStarts[c];
+    edges.Resize(cellStarts[cellCount]);
+    IntArray cursor(cellStarts);
+    for (int32_t i = 0; i < n; ++i) {
+        const Point2& a = ring[i];
+        const Point2& b = ring[(i + 1) % n];
+        const int32_t c0 = ColumnOf(std::min(a.x, b.x) - r), c1 = ColumnOf(std::max(a.x, b.x) + r);
+        const int32_t r0 = RowOf(std::min(a.y, b.y) - r), r1 = RowOf(std::max(a.y, b.y) + r);
+        for (int32_t row = r0; row <= r1; ++row)
+            for (int32_t column = c0; column <= c1; ++column) edges[cursor[column + row * columns]++] = i;
+    }
+}
+
+int32_t RingEdgeIndex::ColumnOf(double x) const { return ClampedCell((x - minX) * scaleX, columns); }
+int32_t RingEdgeIndex::RowOf(double y) const { return ClampedCell((y - minY) * scaleY, rows); }
+
+bool RingEdgeIndex::FirstNearEdge(const Point2& point, int32_t& outEdge) const {
+    if (columns == 0 || !std::isfinite(point.x) || !std::isfinite(point.y))
+        return RingFirstNearEdge(point, ring, r, outEdge);
+    const int32_t cell = ColumnOf(point.x) + RowOf(point.y) * columns;
+    for (int32_t k = cellStarts[cell]; k < cellStarts[cell + 1]; ++k) {
+        if (!RingPointNearEdge(point, ring, r, edges[k])) continue;
+        outEdge = edges[k];
+        return true;
+    }
+    return false;
+}
+
 Point2 BisectToRing(const Point2& a, const Point2& b, const Point2Array& ring, double r, int32_t& inOutEdge) {
+    return BisectToRing(a, b, RingEdgeIndex(ring, r), inOutEdge);
+}
+
+Point2 BisectToRing(const Point2& a, const Point2& b, const RingEdgeIndex& index, int32_t& inOutEdge) {
+    const Point2Array& ring = index.Ring();
+    const double r = index.Distance();
     double lo = 0.0;
     double hi = 1.0;
     int32_t cached = -1;
@@ -51,7 +144,7 @@ Point2 BisectToRing(const Point2& a, const Point2& b, const Point2Array& ring, d
             continue;
         }
         int32_t found = -1;
-        if (RingFirstNearEdge(p, ring, r, found)) {
+        if (index.FirstNearEdge(p, found)) {
             cached = found;
             inOutEdge = found + 1;
             hi = f;

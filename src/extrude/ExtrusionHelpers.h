@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/GrowArray.h"
 #include "foundation/Point2.h"
 
 #include <cstdint>
@@ -16,8 +17,41 @@ bool RingPointNearEdge(const Point2& point, const Point2Array& ring, double r, i
 /// number goes to `outEdge` (left unchanged when there is none).
 bool RingFirstNearEdge(const Point2& point, const Point2Array& ring, double r, int32_t& outEdge);
 
+/// The edges of one ring bucketed in a grid by their boxes grown by `r`, so that the
+/// search for the first edge nearer than `r` to a point looks only at the edges whose
+/// grown box holds it. Its answers equal `RingFirstNearEdge`'s on the same ring and `r`
+/// (a short ring, a ring or distance that is not finite, or one whose grown boxes would
+/// fill the grid many times over, is searched edge by edge). The ring must outlive the
+/// index and stay unchanged.
+class RingEdgeIndex {
+public:
+    RingEdgeIndex(const Point2Array& ring, double r);
+
+    const Point2Array& Ring() const { return ring; }
+    double Distance() const { return r; }
+    /// `RingFirstNearEdge` (point, Ring(), Distance(), outEdge).
+    bool FirstNearEdge(const Point2& point, int32_t& outEdge) const;
+
+private:
+    int32_t ColumnOf(double x) const;
+    int32_t RowOf(double y) const;
+
+    const Point2Array& ring;
+    double r;
+    int32_t columns = 0;  ///< 0: no grid, every edge is tried
+    int32_t rows = 0;
+    double minX = 0.0;
+    double minY = 0.0;
+    double scaleX = 0.0;
+    double scaleY = 0.0;
+    IntArray cellStarts;  ///< cell c's edges are edges[cellStarts[c] .. cellStarts[c + 1])
+    IntArray edges;       ///< ascending within each cell
+};
+
 /// The last point of segment a -> b (a taken to be clear of the ring, b near it) that is
 /// not nearer than `r` to the ring, found by bisection to 0.001 of the segment.
 /// `inOutEdge` becomes one more than the number of the last edge the full search found
 /// near; it keeps its value when that search never found one.
 Point2 BisectToRing(const Point2& a, const Point2& b, const Point2Array& ring, double r, int32_t& inOutEdge);
+/// The same search with the ring and distance of an index.
+Point2 BisectToRing(const Point2& a, const Point2& b, const RingEdgeIndex& index, int32_t& inOutEdge);

@@ -436,9 +436,10 @@ static void RepairCloseRuns(const Point2Array& ring, double d, Point2Array& out)
     const double r = 0.999 * d;
     GrowArray<uint8_t> tooClose;
     tooClose.Resize(n);
+    const RingEdgeIndex nearRing(ring, r);
     const auto isTooClose = [&](const Point2& p) {
         int32_t edge = 0;
-        return d > 0.0 && RingFirstNearEdge(p, ring, r, edge);
+        return d > 0.0 && nearRing.FirstNearEdge(p, edge);
     };
     for (int32_t i = 0; i < n; ++i) tooClose[i] = isTooClose(out[i]) ? 1 : 0;
     // A corner that turns toward the offset side has its true offset at the meeting point
@@ -515,8 +516,8 @@ static void RepairCloseRuns(const Point2Array& ring, double d, Point2Array& out)
         // edge and the run would be judged against a stale one. The edge that the
         // too-close point itself is near stands in for it.
         int32_t nearEdge = -1;
-        if (RingFirstNearEdge(out[e], ring, r, nearEdge)) g = nearEdge + 1;
-        const Point2 safe = BisectToRing(start, out[e], ring, r, g);
+        if (nearRing.FirstNearEdge(out[e], nearEdge)) g = nearEdge + 1;
+        const Point2 safe = BisectToRing(start, out[e], nearRing, g);
         int32_t f = step + 1;
         while (f < step + n && tooClose[Wrap(f, n)] != 0 && middleClose[Wrap(f - 1, n)] != 0) ++f;
         const int32_t gm = Wrap(g, n);

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 namespace {
 // Points this close are one point; collinear points this near the line go.
@@ -176,13 +177,10 @@ static void CleanPolygon(const PolyShape2& copy, IntArray& indices) {
     indices.Resize(kept < 3 ? 0 : kept);
 }
 
-// Cuts the copy into convex pieces (whole loops once that stops working) and appends each
-// as a polygon of the side. linkLimit bounds the links bridging may add.
-static void EmitSidePolygons(PolyShape2& copy, const FaceSide& side, int32_t parts, int32_t linkLimit,
-                             PackedObjDB& mesh) {
-    (void)copy.BuildPointGrid();
-    IntArray indices;
-    IntArray packed;
+// The convex pieces (whole loops once that stops working) of a copy whose point grid is
+// built, each appended as a polygon of the side.
+static void EmitConvexPieces(PolyShape2& copy, const FaceSide& side, int32_t parts, int32_t linkLimit,
+                             IntArray& indices, IntArray& packed, PackedObjDB& mesh) {
     while (copy.prec.Count() <= linkLimit) {
         if (copy.NextConvexPiece(indices, kMaxFaceLoopPoints) != 1 || indices.Count() == 0) {
             if (copy.NextLoop(indices, kMaxFaceLoopPoints) == 0 || indices.Count() == 0) break;
@@ -211,6 +209,32 @@ static void EmitSidePolygons(PolyShape2& copy, const FaceSide& side, int32_t par
     }
 }
 
+// Cuts the copy into convex pieces (whole loops once that stops working) and appends each
+// as a polygon of the side. linkLimit bounds the links bridging may add.
+static void EmitSidePolygons(PolyShape2& copy, const FaceSide& side, int32_t parts, int32_t linkLimit,
+                             PackedObjDB& mesh) {
+    // The point grid's storage (thousands of cells) and the lists below pass from side to
+    // side on this thread instead of being allocated and zeroed afresh for each; the grid
+    // build sets every field it reads.
+    struct Scratch {
+        PointGrid2 grid;
+        IntArray gridLinks;
+        IntArray indices;
+        IntArray packed;
+    };
+    static thread_local Scratch scratch;
+    copy.grid = std::move(scratch.grid);
+    copy.gridLinks = std::move(scratch.gridLinks);
+    (void)copy.BuildPointGrid();
+    IntArray& indices = scratch.indices;
+    IntArray& packed = scratch.packed;
+    indices.Resize(0);
+    packed.Resize(0);
+    EmitConvexPieces(copy, side, parts, linkLimit, indices, packed, mesh);
+    scratch.grid = std::move(copy.grid);
+    scratch.gridLinks = std::move(copy.gridLinks);
+}
+
 // Squeezes u or v about 0.5 so that a "UVP" texture of n by m tiles keeps its aspect on a
 // face of aspect `aspect`.
 static void CorrectAspect(double aspect, int32_t n, int32_t m, int32_t first, int32_t end,
@@ -228,7 +252,7 @@ static void CorrectAspect(double aspect, int32_t n, int32_t m, int32_t first, in
     }
 }
 
-int BuildFrontBackFaces(const FrontBackValues& values, const PolyShape2& front, const PolyShape2& back,
+int BuildFrontBackFaces(const FrontBackValues& values, PolyShape2 front, PolyShape2 back,
                         const Point2Array& capStarts, const Point2Array& capEnds,
                         const PartTilingQuery& tiling, PackedObjDB& mesh) {
     if (values.buildAngleStart == values.buildAngleEnd) return 0;
@@ -268,8 +292,8 @@ int BuildFrontBackFaces(const FrontBackValues& values, const PolyShape2& front, 
         }
     } else {
         Pair& pair = pairs[pairs.AddSlot()];
-        pair.front = front;
-        pair.back = back;
+        pair.front = std::move(front);
+        pair.back = std::move(back);
         pair.zFront = values.depth / 2.0;
         pair.zBack = -values.depth / 2.0;
     }
@@ -350,8 +374,8 @@ int BuildFrontBackFaces(const FrontBackValues& values, const PolyShape2& front, 
     return 0;
 }
 
-int BuildFrontBackFacesForStyle(const ObjectXStyle* style, FrontBackValues values, const PolyShape2& front,
-                                const PolyShape2& back, const PartTilingQuery& tiling, PackedObjDB& mesh) {
+int BuildFrontBackFacesForStyle(const ObjectXStyle* style, FrontBackValues values, PolyShape2 front,
+                                PolyShape2 back, const PartTilingQuery& tiling, PackedObjDB& mesh) {
     if (style == nullptr) return 0;
     values.extrusionStyle = style->extrusionStyle;
     Point2Array starts;
@@ -361,7 +385,7 @@ int BuildFrontBackFacesForStyle(const ObjectXStyle* style, FrontBackValues value
         if (perimeter == nullptr) return 0;
         (void)CollectOpenPathEnds(perimeter->Outline(), starts, ends);
     }
-    return BuildFrontBackFaces(values, front, back, starts, ends, tiling, mesh);
+    return BuildFrontBackFaces(values, std::move(front), std::move(back), starts, ends, tiling, mesh);
 }
 
 bool ObjectX::FrontBackGeometryPort::Compute(Settings* settings) {
@@ -377,7 +401,6 @@ bool ObjectX::FrontBackGeometryPort::Compute(Settings* settings) {
         if (faces == nullptr) return false;
         if (faces->Count() > 0) {
             PolyShape2 front = (*faces)[0];
-            PolyShape2 back = faces->Last();
             FrontBackValues values;
             values.meshing = s->meshingOn;
             values.tileWidth = s->tileResolution.x;
@@ -391,12 +414,19 @@ bool ObjectX::FrontBackGeometryPort::Compute(Settings* settings) {
             values.buildAngleEnd = s->buildAngleEnd;
             values.buildAxis = s->buildAxis;
             PrepareFaceOutlineCopy(values, front);
-            PrepareFaceOutlineCopy(values, back);
+            // One face serves both sides: its readied copy is the back's too.
+            PolyShape2 back;
+            if (faces->Count() > 1) {
+                back = faces->Last();
+                PrepareFaceOutlineCopy(values, back);
+            } else {
+                back = front;
+            }
             auto& owner = static_cast<ObjectX&>(Owner());
             const PartTilingQuery tiling = [&owner](int32_t part, int32_t& outX, int32_t& outY) {
                 return owner.PartTiling(part, outX, outY, false);
             };
-            (void)BuildFrontBackFacesForStyle(owner.Style(), values, front, back, tiling, mesh);
+            (void)BuildFrontBackFacesForStyle(owner.Style(), values, std::move(front), std::move(back), tiling, mesh);
         }
     }
     // Built once, read every frame: give back the growth slack.

@@ -48,8 +48,9 @@ void PrepareFaceOutlineCopy(const FrontBackValues& values, PolyShape2& copy);
 /// outlines to the mesh as convex polygons; one packed vertex per outline point. For lathe
 /// caps, capStarts and capEnds give the (x, y) of each open perimeter path's lower and
 /// upper end: every pair gets caps scaled to 2x and placed at z = y. Noodles and equal
-/// build angles build nothing. The outlines are not changed. Returns 0.
-int BuildFrontBackFaces(const FrontBackValues& values, const PolyShape2& front, const PolyShape2& back,
+/// build angles build nothing. The outlines are taken by value: a caller done with its
+/// copies moves them in. Returns 0.
+int BuildFrontBackFaces(const FrontBackValues& values, PolyShape2 front, PolyShape2 back,
                         const Point2Array& capStarts, const Point2Array& capEnds,
                         const PartTilingQuery& tiling, PackedObjDB& mesh);
 
@@ -75,5 +76,5 @@ struct FaceTiling {
 /// `BuildFrontBackFaces` with the style kind taken from the object's style and, for lathe
 /// caps, the ends of its perimeter profile's open paths. A missing style (deleted while
 /// objects still name it) or a lathe without a perimeter profile builds nothing; 0.
-int BuildFrontBackFacesForStyle(const ObjectXStyle* style, FrontBackValues values, const PolyShape2& front,
-                                const PolyShape2& back, const PartTilingQuery& tiling, PackedObjDB& mesh);
+int BuildFrontBackFacesForStyle(const ObjectXStyle* style, FrontBackValues values, PolyShape2 front,
+                                PolyShape2 back, const PartTilingQuery& tiling, PackedObjDB& mesh);

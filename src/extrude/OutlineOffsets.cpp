@@ -151,8 +151,8 @@ static Point2 MitrePoint(const Point2Array& outline, int32_t i, double distance)
 
 /// When every point came too close, a concave corner split into two points less than 0.01
 /// apart may still give one safe mitre for both.
-static void RescueCorners(const Point2Array& outline, double distance, double r, Point2Array& out,
-                          GrowArray<uint8_t>& tooClose) {
+static void RescueCorners(const Point2Array& outline, double distance, const RingEdgeIndex& nearOutline,
+                          Point2Array& out, GrowArray<uint8_t>& tooClose) {
     const int32_t n = outline.Count();
     const double limit = std::sin(-10.0 * kPi / 180.0);
     for (int32_t i = 0; i < n; ++i) {
@@ -164,7 +164,7 @@ static void RescueCorners(const Point2Array& outline, double distance, double r,
         Point2 meet;
         if (!MeetMovedEdges(edges, distance, meet)) continue;
         int32_t edge = 0;
-        if (RingFirstNearEdge(meet, outline, r, edge)) continue;
+        if (nearOutline.FirstNearEdge(meet, edge)) continue;
         out[i] = meet;
         out[(i + 1) % n] = meet;
         tooClose[i] = 0;
@@ -188,8 +188,8 @@ static bool OnBothMovedEdges(const Point2& point, const CornerEdges& edges, doub
 /// stick out of the offset as a spike). Otherwise the pull-back below would judge the
 /// corner by midpoints of such moved copies, and on a thin loop could merge a whole edge
 /// into one point, leaving a ring of two points whose walls lie on each other.
-static void TakeSafeMitres(const Point2Array& outline, double distance, double r, Point2Array& out,
-                           GrowArray<uint8_t>& tooClose) {
+static void TakeSafeMitres(const Point2Array& outline, double distance, const RingEdgeIndex& nearOutline,
+                           Point2Array& out, GrowArray<uint8_t>& tooClose) {
     const int32_t n = outline.Count();
     for (int32_t i = 0; i < n; ++i) {
         if (!tooClose[i]) continue;
@@ -198,7 +198,7 @@ static void TakeSafeMitres(const Point2Array& outline, double distance, double r
         Point2 meet;
         if (!MeetMovedEdges(edges, distance, meet) || !OnBothMovedEdges(meet, edges, distance)) continue;
         int32_t edge = 0;
-        if (RingFirstNearEdge(meet, outline, r, edge)) continue;
+        if (nearOutline.FirstNearEdge(meet, edge)) continue;
         out[i] = meet;
         tooClose[i] = 0;
     }
@@ -218,15 +218,15 @@ int OffsetOutline(const Point2Array& outline, double distance, Point2Array& outO
     tooClose.Resize(n);
     closePair.Resize(n);
 
-    const double r = 0.999 * distance;
+    const RingEdgeIndex nearOutline(outline, 0.999 * distance);
     int32_t edge = 0;
     int32_t clearCount = 0;
-    for (int32_t i = 0; i < n; ++i) tooClose[i] = RingFirstNearEdge(outOutline[i], outline, r, edge) ? 1 : 0;
-    TakeSafeMitres(outline, distance, r, outOutline, tooClose);
+    for (int32_t i = 0; i < n; ++i) tooClose[i] = nearOutline.FirstNearEdge(outOutline[i], edge) ? 1 : 0;
+    TakeSafeMitres(outline, distance, nearOutline, outOutline, tooClose);
     for (int32_t i = 0; i < n; ++i)
         if (!tooClose[i]) ++clearCount;
     if (clearCount == 0) {
-        RescueCorners(outline, distance, r, outOutline, tooClose);
+        RescueCorners(outline, distance, nearOutline, outOutline, tooClose);
         for (int32_t i = 0; i < n; ++i)
             if (!tooClose[i]) ++clearCount;
     }
@@ -249,7 +249,7 @@ int OffsetOutline(const Point2Array& outline, double distance, Point2Array& outO
         closePair[i] = 0;
         if (!tooClose[i] || !tooClose[j]) continue;
         const Point2 mid{0.5 * (outOutline[i].x + outOutline[j].x), 0.5 * (outOutline[i].y + outOutline[j].y)};
-        closePair[i] = RingFirstNearEdge(mid, outline, r, edge) ? 1 : 0;
+        closePair[i] = nearOutline.FirstNearEdge(mid, edge) ? 1 : 0;
     }
 
     int32_t first = 0;
@@ -276,8 +276,8 @@ int OffsetOutline(const Point2Array& outline, double distance, Point2Array& outO
         // small offset it may find no edge at all; the edge that the too-close point itself
         // is near then stands in for it.
         int32_t nearEdge = -1;
-        if (RingFirstNearEdge(outOutline[c], outline, r, nearEdge)) reference = nearEdge + 1;
-        const Point2 target = BisectToRing(start, outOutline[c], outline, r, reference);
+        if (nearOutline.FirstNearEdge(outOutline[c], nearEdge)) reference = nearEdge + 1;
+        const Point2 target = BisectToRing(start, outOutline[c], nearOutline, reference);
         int32_t runEnd = walk;
         while (runEnd + 1 < walkEnd && tooClose[(runEnd + 1) % n] && closePair[runEnd % n]) ++runEnd;
         const int32_t next = runEnd + 1;

@@ -44,9 +44,12 @@ void PointGrid2::Build(const Point2Array& points, int32_t columnCount, int32_t r
     scaleY = maxY > minY ? (rows - 0.001) / (maxY - minY) : 0.0;
 
     const int32_t cellCount = columns * rows;
+    // Growing storage zeroes every slot from the count on; only the cells before it, or
+    // all of them when the storage stays, may hold an earlier grid's counts.
+    const int32_t stale = cells.Capacity() < cellCount ? cells.Count() : cellCount;
     cells.Resize(cellCount);
-    for (Cell& cell : cells)
-        cell = Cell{0, 0};
+    for (int32_t c = 0; c < stale; ++c)
+        cells[c] = Cell{0, 0};
     for (int32_t i = 0; i < n; ++i)
         ++cells[CellOf(points[i])].count;
     // Each run's end first; the fill below walks the points backwards and steps every
@@ -71,12 +74,14 @@ int PointGrid2::Query(double boxMinX, double boxMaxX, double boxMinY, double box
     const int32_t lastColumn = std::max(ColumnOf(boxMaxX), firstColumn);
     const int32_t firstRow = RowOf(boxMinY);
     const int32_t lastRow = std::max(RowOf(boxMaxY), firstRow);
+    // The runs of a row's cells lie one after another in `items` (an empty cell's run
+    // starts where the next one does), so each row of the box is one stretch.
     for (int32_t row = firstRow; row <= lastRow; ++row) {
-        for (int32_t column = firstColumn; column <= lastColumn; ++column) {
-            const Cell& cell = cells[column + row * columns];
-            if (cell.count > 0)
-                out.AppendN(items.Data() + cell.first, cell.count);
-        }
+        const Cell& left = cells[firstColumn + row * columns];
+        const Cell& right = cells[lastColumn + row * columns];
+        const int32_t count = right.first + right.count - left.first;
+        if (count > 0)
+            out.AppendN(items.Data() + left.first, count);
     }
     return 0;
 }

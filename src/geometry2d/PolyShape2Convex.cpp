@@ -13,6 +13,8 @@ constexpr uint32_t kTimeLimitMs = 1000;
 constexpr int32_t kMaxEdgeLines = 256;
 // Candidates this close (squared) to a fan triangle's corner do not intrude.
 constexpr double kCornerClearance = 0.001;
+// The walk reads the clock once in this many of its steps.
+constexpr int32_t kStepsPerClockRead = 32;
 }  // namespace
 
 int PolyShape2::BuildPointGrid()
@@ -20,8 +22,11 @@ int PolyShape2::BuildPointGrid()
     gridLinks.Resize(0);
     if (gridLinks.Capacity() < prec.Count())
         gridLinks.Reserve(prec.Count());
-    Point2Array gridPoints;
-    gridPoints.Reserve(prec.Count());
+    // The points are only read by the grid build: one list per thread serves every build.
+    static thread_local Point2Array gridPoints;
+    gridPoints.Resize(0);
+    if (gridPoints.Capacity() < prec.Count())
+        gridPoints.Reserve(prec.Count());
     for (int32_t i = 0; i < prec.Count(); ++i) {
         if (prec[i].next < 0 || prec[i].vertexID < 0 || !HasPoint(i))
             continue;
@@ -146,6 +151,7 @@ int PolyShape2::NextConvexPiece(IntArray& out, int32_t maxVertices)
     IntArray walk;
     GrowArray<Line2> lines;
     IntArray candidates;
+    int32_t stepsSinceClock = kStepsPerClockRead - 1;  // the first fan test reads it
     int32_t s = std::clamp(firstLiveHint, 0, prec.Count());
     bool atFirstStart = true;
     for (;;) {
@@ -218,9 +224,14 @@ int PolyShape2::NextConvexPiece(IntArray& out, int32_t maxVertices)
                 }
 
                 if (!(d == p) && walk.Count() > 2) {
-                    if (timeIsUp()) {
-                        finish = walk.Count();
-                        break;
+                    // The clock is read at the first fan test and then every few: a test
+                    // takes microseconds.
+                    if (++stepsSinceClock >= kStepsPerClockRead) {
+                        stepsSinceClock = 0;
+                        if (timeIsUp()) {
+                            finish = walk.Count();
+                            break;
+                        }
                     }
                     const double cross = (a.x - d.x) * (p.y - d.y) - (a.y - d.y) * (p.x - d.x);
                     if (std::fabs(cross) / 2.0 == 0.0) {
@@ -228,9 +239,9 @@ int PolyShape2::NextConvexPiece(IntArray& out, int32_t maxVertices)
                         geometricEnd = true;
                         break;
                     }
-                    const Line2 ap(a, p);
-                    const Line2 pd(p, d);
-                    const Line2 da(d, a);
+                    // The triangle's lines are made for the first candidate inside the box.
+                    Line2 ap, pd, da;
+                    bool haveLines = false;
                     grid.Query(std::min({a.x, p.x, d.x}), std::max({a.x, p.x, d.x}), std::min({a.y, p.y, d.y}),
                                std::max({a.y, p.y, d.y}), candidates);
                     const Line2& lastEdge = lines.Last();
@@ -255,6 +266,12 @@ int PolyShape2::NextConvexPiece(IntArray& out, int32_t maxVertices)
                         };
                         if (!farFrom(p) || !farFrom(d) || !farFrom(a))
                             continue;
+                        if (!haveLines) {
+                            ap.Set(a, p);
+                            pd.Set(p, d);
+                            da.Set(d, a);
+                            haveLines = true;
+                        }
                         if (!ap.IsOnPositiveSide(q) || !pd.IsOnPositiveSide(q) || !da.IsOnPositiveSide(q))
                             continue;
                         // The intruder nearest the line AP of those the bridge from P

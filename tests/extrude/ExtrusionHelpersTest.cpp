@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <vector>
 
 namespace {
 
@@ -75,6 +76,51 @@ TEST(BisectToRing, FarEndsClimbToTheEndAndKeepTheEdge) {
     EXPECT_NEAR(result.x, 6.0, 0.001 * 2.0);
     EXPECT_NEAR(result.y, 6.0, 0.001 * 2.0);
     EXPECT_EQ(edge, 9);
+}
+
+// The bucketed search must give the plain search's answer, edge number included, for
+// points anywhere around rings of every kind: a star with long spikes, a glyph-like ring
+// with doubled corners and tiny edges, a ring on one line, points on the grown boxes'
+// borders and points that are not numbers.
+TEST(RingEdgeIndex, AnswersAsTheEdgeByEdgeSearch) {
+    Point2Array star;
+    for (int i = 0; i < 90; ++i) {
+        const double angle = i * 2.0 * 3.14159265358979 / 90.0;
+        const double radius = i % 2 == 0 ? 40.0 : 8.0 + (i % 7);
+        star.Append(Point2{radius * std::cos(angle), radius * std::sin(angle)});
+    }
+    Point2Array doubled;
+    for (int i = 0; i < 40; ++i) {
+        const Point2 p{std::fmod(i * 17.3, 60.0), std::fmod(i * 11.9, 30.0)};
+        doubled.Append(p);
+        if (i % 3 == 0) doubled.Append(p);
+        if (i % 5 == 0) doubled.Append(Point2{p.x + 0.01, p.y});
+    }
+    Point2Array flat;
+    for (int i = 0; i < 20; ++i) flat.Append(Point2{double(i), 3.0});
+    const Point2Array* rings[] = {&star, &doubled, &flat, &kSquare};
+    const double distances[] = {0.03, 0.5, 2.0, 25.0};
+    for (const Point2Array* ring : rings) {
+        for (const double r : distances) {
+            const RingEdgeIndex index(*ring, r);
+            std::vector<Point2> probes = {{std::nan(""), 1.0}, {1e300, 0.0}, {-1e300, -1e300}};
+            for (int k = 0; k < 400; ++k)
+                probes.push_back(Point2{std::fmod(k * 7.77, 110.0) - 55.0, std::fmod(k * 5.13, 90.0) - 45.0});
+            for (int32_t i = 0; i < ring->Count(); ++i) {
+                const Point2& p = (*ring)[i];
+                probes.push_back(Point2{p.x - r, p.y});
+                probes.push_back(Point2{p.x + r, p.y + r});
+                probes.push_back(Point2{p.x + 0.5 * r, p.y - 0.999 * r});
+            }
+            for (const Point2& probe : probes) {
+                int32_t expected = -7;
+                int32_t got = -7;
+                const bool plain = RingFirstNearEdge(probe, *ring, r, expected);
+                EXPECT_EQ(index.FirstNearEdge(probe, got), plain) << probe.x << ", " << probe.y << " r " << r;
+                EXPECT_EQ(got, expected) << probe.x << ", " << probe.y << " r " << r;
+            }
+        }
+    }
 }
 
 }  // namespace

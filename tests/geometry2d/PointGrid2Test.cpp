@@ -61,3 +61,64 @@ TEST(PointGrid2, BuildLayout)
     ASSERT_EQ(mixed.Query(-1, 2, -1, 2, found), 0);
     EXPECT_EQ(found.Count(), 3);
 }
+
+// The users pick the first of equally good candidates, so the order of the answer is part
+// of it: the cells' runs row by row, columns ascending, each run as stored.
+TEST(PointGrid2, QueryKeepsTheCellOrder)
+{
+    Point2Array points;
+    for (int i = 0; i < 300; ++i)
+        points.Append(Point2{std::fmod(i * 13.7, 40.0), std::fmod(i * 5.3, 30.0)});
+    const PointGrid2 grid(points, 7, 5);
+    IntArray found;
+    for (int k = 0; k < 60; ++k) {
+        const double x0 = std::fmod(k * 9.1, 50.0) - 5.0;
+        const double y0 = std::fmod(k * 4.7, 40.0) - 5.0;
+        const double x1 = x0 + std::fmod(k * 3.3, 25.0);
+        const double y1 = y0 + std::fmod(k * 2.9, 20.0);
+        ASSERT_EQ(grid.Query(x0, x1, y0, y1, found), 0);
+        std::vector<int32_t> expected;
+        const auto cellOf = [&](double v, double low, double scale, int32_t limit) {
+            const double scaled = (v - low) * scale;
+            return !(scaled >= 0.0) ? 0 : scaled >= limit - 1 ? limit - 1 : int32_t(scaled);
+        };
+        const int32_t c0 = cellOf(x0, grid.minX, grid.scaleX, grid.columns);
+        const int32_t c1 = std::max(cellOf(x1, grid.minX, grid.scaleX, grid.columns), c0);
+        const int32_t r0 = cellOf(y0, grid.minY, grid.scaleY, grid.rows);
+        const int32_t r1 = std::max(cellOf(y1, grid.minY, grid.scaleY, grid.rows), r0);
+        for (int32_t row = r0; row <= r1; ++row) {
+            for (int32_t column = c0; column <= c1; ++column) {
+                const PointGrid2::Cell& cell = grid.cells[column + row * grid.columns];
+                for (int32_t j = 0; j < cell.count; ++j)
+                    expected.push_back(grid.items[cell.first + j]);
+            }
+        }
+        EXPECT_EQ(std::vector<int32_t>(found.begin(), found.end()), expected) << "box " << k;
+    }
+}
+
+// A grid built again (more cells, fewer, after a reset) holds what a new grid would.
+TEST(PointGrid2, RebuildEqualsFreshBuild)
+{
+    struct Step {
+        int32_t points, columns, rows;
+        bool resetFirst;
+    };
+    const Step steps[] = {{50, 4, 4, false}, {200, 10, 10, false}, {30, 3, 2, false}, {80, 9, 9, true}, {120, 10, 10, false}};
+    PointGrid2 reused;
+    for (const Step& step : steps) {
+        Point2Array points;
+        for (int i = 0; i < step.points; ++i)
+            points.Append(Point2{std::fmod(i * 3.7 + step.rows, 20.0), std::fmod(i * 1.9, 10.0)});
+        if (step.resetFirst)
+            reused.Reset();
+        reused.Build(points, step.columns, step.rows);
+        const PointGrid2 fresh(points, step.columns, step.rows);
+        ASSERT_EQ(reused.cells.Count(), fresh.cells.Count());
+        for (int32_t c = 0; c < fresh.cells.Count(); ++c) {
+            EXPECT_EQ(reused.cells[c].count, fresh.cells[c].count) << "cell " << c;
+            EXPECT_EQ(reused.cells[c].first, fresh.cells[c].first) << "cell " << c;
+        }
+        EXPECT_TRUE(std::equal(fresh.items.begin(), fresh.items.end(), reused.items.begin(), reused.items.end()));
+    }
+}
