@@ -236,6 +236,9 @@ bool DravObjectManager::SelectionChanged(bool force) {
     if (currentObject != nullptr) lastSelection.Assign(selection);
     lastObject = currentObject;
     lastStyle = currentStyle;
+    // The object drawing panel shows the new selection: its canvas takes the selected
+    // objects' outlines into its edit.
+    managers::detail::RefreshPanel(14, 3);
     return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include "ui/views/DravSceneViewVector.h"
 
+#include "extrude/ObjectX.h"
 #include "geometry2d/CompositeCurve2.h"
 #include "geometry2d/Curve2.h"
 
@@ -44,6 +45,14 @@ protected:
         view->DeselectAll();
         view->SetEditorTool(DravSceneViewVector::kToolPen, DravSceneViewVector::kSubToolBezierPen);
         for (const auto& c : clicks) Click(*view, c.first, c.second);
+    }
+    /// The view shows every vector object drawn so far, as the drawing panel has it do.
+    void ShowDrawnObjects() {
+        std::vector<SceneMember*> shown;
+        for (int32_t i = 0; i < Scene().ObjectCount(); ++i)
+            if (auto* object = dynamic_cast<ObjectX*>(Scene().GetObject(i)); object != nullptr)
+                shown.push_back(object);
+        view->SetShownMembers(shown, false);
     }
     /// A closed square of the Pen from (-50, -50) to (50, 50), then the Path Selection tool.
     void DrawSquare() {

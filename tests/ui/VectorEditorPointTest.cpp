@@ -325,8 +325,10 @@ TEST_F(VectorEditorPoint, EditMenuCopiesCutsAndPastesPaths) {
     app->DoEditCommand(2004);  // Cut takes the pasted one away again
     ASSERT_NE(view->EditedObject(), nullptr);
     EXPECT_EQ(Outlines().outlines.Count(), 1);
-    app->DoEditCommand(2014);  // Duplicate of nothing selected: nothing
-    EXPECT_EQ(Outlines().outlines.Count(), 1);
+    // The object stays selected, and a selected object with no path flagged takes part with
+    // all its paths: Duplicate copies the one left.
+    app->DoEditCommand(2014);
+    EXPECT_EQ(Outlines().outlines.Count(), 2);
 }
 
 }  // namespace

@@ -9,11 +9,14 @@
 #include "extrude/ObjectX.h"
 #include "geometry2d/CompositeCurve2.h"
 #include "geometry2d/Curve2.h"
+#include "geometry2d/InputProfile2.h"
+#include "objects/Profile.h"
 #include "scene/BoundingBox.h"
 #include "toolkit/qvEvent.h"
 
 #include "platform/win/WindowPresentation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -116,13 +119,14 @@ TEST_F(VectorEditorSelect, NudgesMoveTheSelectionAndItsPivot) {
 
 TEST_F(VectorEditorSelect, PressesSelectAndDeselectOutlines) {
     DrawSquare();
+    ShowDrawnObjects();
     ObjectX* object = view->EditedObject();
     Click(*view, 260, 180);  // nothing under the press
     EXPECT_FALSE(view->BoxShown());
     EXPECT_TRUE(view->SelectedOutlines().empty());
     Click(*view, 200, 50);  // an anchor selects its outline
     ASSERT_EQ(view->SelectedOutlines().size(), 1u);
-    EXPECT_EQ(view->SelectedOutlines()[0], view->EditedOutline());
+    EXPECT_EQ(view->SelectedOutlines()[0], &object->ShapeProfile()->Outline()->outlines[0]);
     EXPECT_TRUE(view->BoxShown());
     EXPECT_EQ(view->EditedObject(), object);
 
@@ -152,15 +156,108 @@ TEST_F(VectorEditorSelect, APressOnAnotherShownObjectEditsIt) {
     };
     const Case cases[] = {{"the left square's edge", 65, 150, left},
                           {"the right square's corner", 270, 80, right},
-                          {"empty space keeps the object", 150, 190, right}};
+                          {"empty space drops the whole selection", 150, 190, nullptr}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Click(*view, c.x, c.y);
         EXPECT_EQ(view->EditedObject(), c.edited);
-        ASSERT_EQ(Scene().SelectionCount(), 1);
-        EXPECT_EQ(Scene().GetSelected(0), c.edited);
+        ASSERT_EQ(Scene().SelectionCount(), c.edited != nullptr ? 1 : 0);
+        if (c.edited != nullptr) {
+            EXPECT_EQ(Scene().GetSelected(0), c.edited);
+        }
     }
     EXPECT_TRUE(view->SelectedOutlines().empty()) << "the press on empty space let go of the outline";
+    EXPECT_FALSE(view->BoxShown());
+}
+
+// Objects selected in the scene (as the object list selects them) take part in the edit:
+// at the object level with all their outlines, at the path level with all of them when none
+// is flagged. Objects whose profiles share an angle get one box turned by it, and a turn of
+// the box at the object level gives the profiles their new angle.
+TEST_F(VectorEditorSelect, TheSceneSelectionTakesPartUnderOneBoxTurnedByItsAngle) {
+    DrawWithPen({{30, 150}, {100, 150}, {100, 80}, {30, 80}, {30, 150}});
+    ObjectX* left = view->EditedObject();
+    DrawWithPen({{200, 150}, {270, 150}, {270, 80}, {200, 80}, {200, 150}});
+    ObjectX* right = view->EditedObject();
+    ShowDrawnObjects();
+    const auto selectBoth = [&] {
+        view->DeselectAll();
+        Scene().AddToSelection(left, false, false, false);
+        Scene().AddToSelection(right, false, false, false);
+        view->RebuildSelectionBox(true);
+    };
+    const auto boxAngle = [&] {
+        return std::atan2(view->BoxTransform().m[0][1], view->BoxTransform().m[0][0]) * 180.0 / M_PI;
+    };
+    for (int32_t level : {DravSceneViewVector::kSubToolObjectSelect, DravSceneViewVector::kSubToolPathSelect}) {
+        SCOPED_TRACE(level);
+        view->SetEditorTool(DravSceneViewVector::kToolArrow, level);
+        selectBoth();
+        EXPECT_EQ(view->SelectedOutlines().size(), 2u);
+        ASSERT_TRUE(view->BoxShown());
+        EXPECT_NEAR(view->BoxCorners()[0].x, -120.0, 1e-9);
+        EXPECT_NEAR(view->BoxCorners()[1].x, 120.0, 1e-9);
+        EXPECT_NEAR(boxAngle(), 0.0, 1e-9);
+    }
+    // A shared angle turns the box, which then hugs the outlines in its own frame; angles
+    // that differ give an upright box.
+    view->SetEditorTool(DravSceneViewVector::kToolArrow, DravSceneViewVector::kSubToolObjectSelect);
+    struct Case {
+        double leftAngle, rightAngle, box;
+    };
+    for (const Case c : {Case{30.0, 30.0, 30.0}, Case{30.0, 10.0, 0.0}}) {
+        SCOPED_TRACE(c.rightAngle);
+        left->ShapeProfile()->Outline()->rotAngle = c.leftAngle;
+        right->ShapeProfile()->Outline()->rotAngle = c.rightAngle;
+        selectBoth();
+        EXPECT_NEAR(boxAngle(), c.box, 1e-9);
+        Matrix4 inverse;
+        inverse.AssignInverse(view->BoxTransform());
+        double minX = 1e300, maxX = -1e300, minY = 1e300, maxY = -1e300;
+        for (const CompositeCurve2* outline : view->SelectedOutlines())
+            for (const Point2& p : Points(*outline)) {
+                Point3 local;
+                TransformPoint3(local, inverse, Point3{p.x, p.y, 0.0});
+                minX = std::min(minX, local.x), maxX = std::max(maxX, local.x);
+                minY = std::min(minY, local.y), maxY = std::max(maxY, local.y);
+            }
+        EXPECT_NEAR(minX, view->BoxCorners()[0].x, 1e-6);
+        EXPECT_NEAR(maxX, view->BoxCorners()[1].x, 1e-6);
+        EXPECT_NEAR(minY, view->BoxCorners()[0].y, 1e-6);
+        EXPECT_NEAR(maxY, view->BoxCorners()[2].y, 1e-6);
+    }
+    // Upright again, the rotation handle (20 pixels above the top edge's middle) turns both
+    // by 90 degrees about the pivot: the profiles take the angle and the box stays turned.
+    left->ShapeProfile()->Outline()->rotAngle = 0.0;
+    right->ShapeProfile()->Outline()->rotAngle = 0.0;
+    selectBoth();
+    EXPECT_NEAR(view->Pivot().y, -15.0, 1e-9);
+    Drag(*view, 150, 60, 105, 115);
+    EXPECT_TRUE(left->IsSelected());
+    EXPECT_TRUE(right->IsSelected());
+    // (A turn by dragging carries the rounding of its degree factor.)
+    EXPECT_NEAR(left->ShapeProfile()->Outline()->rotAngle, 90.0, 1e-4);
+    EXPECT_NEAR(right->ShapeProfile()->Outline()->rotAngle, 90.0, 1e-4);
+    EXPECT_NEAR(Points(left->ShapeProfile()->Outline()->outlines[0])[0].x, 35.0, 1e-4) << "(-120, -50) about (0, -15)";
+    view->RebuildSelectionBox(true);
+    EXPECT_NEAR(boxAngle(), 90.0, 1e-4);
+
+    // The screenshot: both squares turned by numbers to 120 degrees, in their shared box.
+    const Point3 pivot = view->Pivot();
+    const double r = 30.0 * M_PI / 180.0;
+    Matrix4 turn;
+    turn.SetIdentity();
+    turn.m[0][0] = std::cos(r), turn.m[0][1] = std::sin(r);
+    turn.m[1][0] = -std::sin(r), turn.m[1][1] = std::cos(r);
+    turn.m[3][0] = pivot.x - pivot.x * std::cos(r) + pivot.y * std::sin(r);
+    turn.m[3][1] = pivot.y - pivot.x * std::sin(r) - pivot.y * std::cos(r);
+    view->TransformSelection(-1, false, false, &turn, 30.0, 1.0, 1.0);
+    EXPECT_NEAR(left->ShapeProfile()->Outline()->rotAngle, 120.0, 1e-4);
+    view->RebuildSelectionBox(true);
+    EXPECT_NEAR(boxAngle(), 120.0, 1e-4);
+    qvEvent paint;
+    view->Draw(paint);
+    EXPECT_TRUE(SaveWindowScreenshot(view->GetNativeHandle(), OutputFolder() + "/vector-editor-turned-box.png"));
 }
 
 TEST_F(VectorEditorSelect, ShapeDragsGiveTheirOutlines) {

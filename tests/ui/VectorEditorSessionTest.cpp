@@ -1,6 +1,7 @@
 // The object drawing panel's canvas in the Set-Up Window: outlines drawn with the shelf's Pen
 // become vector objects with rows in the object list and places on the canvas, and the
-// Selection tool takes several of them into one edit, with one box around them all.
+// Selection tool, or rows selected in the object list, take several of them into one edit,
+// with one box around them all.
 #include "SetupWindowFixture.h"
 
 #include "extrude/ObjectX.h"
@@ -79,7 +80,9 @@ TEST_F(SetupWindowSession, PenDrawnObjectsGetRowsAndTheSelectionToolEditsSeveral
             SCOPED_TRACE(object->GetName());
             DravLayer* row = list->LayerList()->FindRowOfMember(object);
             EXPECT_NE(row, nullptr) << "a row in the object list";
-            if (row != nullptr) EXPECT_NE(list->LayerList()->ParentRowOf(row), nullptr) << "under its track";
+            if (row != nullptr) {
+                EXPECT_NE(list->LayerList()->ParentRowOf(row), nullptr) << "under its track";
+            }
             EXPECT_TRUE(HasMember(canvas.ShownMembers(), object)) << "shown on the canvas";
         }
         // The Selection tool: a click on the left square's edge edits it alone, a Shift click
@@ -105,6 +108,16 @@ TEST_F(SetupWindowSession, PenDrawnObjectsGetRowsAndTheSelectionToolEditsSeveral
         const Point3 b = canvas.ScreenToScene(qvPoint(lefts[1] + side, bottom), &pixel);
         EXPECT_NEAR(lowX, a.x, 2 * pixel);
         EXPECT_NEAR(highX, b.x, 2 * pixel);
+        // A press on empty space lets go of both; rows selected in the object list bring them
+        // back into the edit, every outline of each.
+        ClickCanvas(canvas, w / 2, h - 5);
+        EXPECT_EQ(Scene().SelectionCount(), 0);
+        EXPECT_FALSE(canvas.BoxShown());
+        for (ObjectX* object : drawn)
+            if (DravLayer* row = list->LayerList()->FindRowOfMember(object)) row->SetSelected(true, true);
+        list->PostNotify(DravObjectListPanel::kLayerListId, DravLayerList::kNotifyChanged, qvEvent::kOther);
+        EXPECT_EQ(canvas.SelectedOutlines().size(), 2u);
+        EXPECT_TRUE(canvas.BoxShown());
         frame.PostNotify(1, 0, qvEvent::kOther);
     });
     ASSERT_EQ(host.DoDialog(), kHostErrNone);

@@ -142,8 +142,50 @@ TEST_F(VectorEditorText, BlockSubToolMakesTextObjectsWithNothingSelected) {
     EXPECT_NEAR((box.minY + box.maxY) / 2, 50.0, 30.0);
 }
 
+// A double click at the object level with a letter of a text block first in the selection
+// opens the block's text again; at the path level, or with no letter selected, it opens
+// nothing.
+TEST_F(VectorEditorText, DoubleClickOnASelectedLetterEditsItsText) {
+    view->DeselectAll();
+    view->SetEditorTool(V::kToolText, V::kSubToolTextBlock);
+    QueueTyping("Hi");
+    ClickWithDialog(250, 50);
+    ASSERT_EQ(dialogRuns, 1);
+    TextBlock* block = nullptr;
+    for (int32_t i = 0; i < Scene().TextBlockCount(); ++i)
+        if (auto* b = dynamic_cast<TextBlock*>(Scene().MemberAt(kKindTextBlock, i)); b != nullptr && b->HasEditorTextBlock())
+            block = b;
+    ASSERT_NE(block, nullptr);
+    PointerArray letters;
+    app->GetObjectManager()->CollectIndexedCharObjects(*block, letters);
+    ASSERT_EQ(letters.Count(), 2);
+    struct Case {
+        const char* name;
+        int32_t subTool;
+        bool letterSelected;
+        int runs;
+    };
+    const Case cases[] = {{"object level, letter selected", V::kSubToolObjectSelect, true, 1},
+                          {"path level", V::kSubToolPathSelect, true, 0},
+                          {"nothing selected", V::kSubToolObjectSelect, false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view->SetEditorTool(V::kToolArrow, c.subTool);
+        Scene().ClearSelection(false);
+        if (c.letterSelected) Scene().AddToSelection(static_cast<SceneMember*>(letters[1]), false, false, false);
+        QueueTyping("Ho");
+        DefaultHeadlessUIServices().Reset();  // the dialog's script runs on a running clock
+        qvEvent event;
+        event.position = qvPoint(20, 190);
+        view->OnDoubleClick(event);
+        EXPECT_EQ(dialogRuns, c.runs);
+        ClearTextDialogScripts();
+    }
+}
+
 TEST_F(VectorEditorText, ClickOnAnOutlineSelectsItsObject) {
     DrawSquare();
+    ShowDrawnObjects();
     ObjectX* object = view->EditedObject();
     Click(*view, 280, 190);  // Path Selection on empty space: no outline selected
     ASSERT_TRUE(view->SelectedOutlines().empty());
@@ -184,6 +226,7 @@ TEST_F(VectorEditorText, WithoutExactlyOneSelectedObjectTheToolSaysWhy) {
             DrawWithPen({{x, 20}, {x + 40, 20}, {x + 40, 40}, {x, 20}});
             drawn.push_back(view->EditedObject());
         }
+        ShowDrawnObjects();
         view->SetEditorTool(V::kToolArrow, V::kSubToolPathSelect);
         Click(*view, 280, 190);  // on empty space: no outline selected
         Scene().ClearSelection(true);

@@ -176,6 +176,7 @@ TEST_F(VectorEditorTrace, ALockedOrHiddenImageIsNeverSelected) {
 
 TEST_F(VectorEditorTrace, OtherSelectionsAndDrawingToolsLetGoOfTheImage) {
     DrawSquare();  // -50..50 on the image, then Path Selection
+    ShowDrawnObjects();
     SetFittedImage();
     struct Case {
         const char* name;

@@ -180,8 +180,8 @@ TEST_F(VectorEditorTransform, SelectAllTakesEveryOutline) {
     DrawSquare();
     Drag(*view, 130, 120, 160, 90, VK_MENU);  // a second outline
     ASSERT_EQ(Outlines().outlines.Count(), 2);
-    Click(*view, 260, 180);
-    EXPECT_TRUE(view->SelectedOutlines().empty());
+    Click(*view, 100, 100);  // the first square's left edge: that outline alone
+    EXPECT_EQ(view->SelectedOutlines().size(), 1u);
     view->SelectAll();
     EXPECT_EQ(view->SelectedOutlines().size(), 2u);
     ASSERT_TRUE(view->BoxShown());

@@ -165,14 +165,16 @@ bool DravSceneViewVector::OnMouseUp(qvEvent& event) {
 }
 
 void DravSceneViewVector::DeselectAll() {
+    ClearOutlineSelection();
     editedObject = nullptr;
     editedOutlineIndex = -1;
     ClearHit();
     selectedPoints.clear();
     pointSnapshot.clear();
     traceImageSelected = false;
-    RebuildSelectionBox();
+    // The scene's selection goes first, so that no object it held comes back into the box.
     DravSceneView::DeselectAll();
+    RebuildSelectionBox();
 }
 
 void DravSceneViewVector::LendTool(int32_t tool, int32_t subTool) {

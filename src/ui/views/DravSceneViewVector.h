@@ -215,6 +215,19 @@ private:
                           Point3& sceneOffset) const;
     bool StartShapeObject();
     void ClearOutlineSelection();
+    /// The part of the shown box (or of its shape panel) at a scene point, 0 for none; the
+    /// box and pivot at the press are taken on the way.
+    int32_t BoxPartAt(const Point3& at, double pixel);
+    /// The level the view's tool works at: whole objects, single outlines or points.
+    enum class EditLevel { kObject, kPath, kPoint };
+    EditLevel CurrentLevel() const;
+    /// Objects that the scene selection brings into the edit get their outlines flagged:
+    /// all of them at the object level, all of an object with none flagged at the path level;
+    /// with no edited object the first of them becomes the edited one.
+    void ExpandSelection();
+    /// The box frame of the selection: the common angle of the objects' profiles at the
+    /// object level, the angle of a single outline at the path level, else none (degrees).
+    bool SelectionAngle(const std::vector<CompositeCurve2*>& outlines, double& angle) const;
     bool StartObject();
     void OutlineEdited();
     // Point level (DravSceneViewVectorPoints.cpp).
@@ -359,6 +372,8 @@ private:
         double x, y, width, height, angle;
     };
     std::vector<ShapePlacement> shapeSnapshot;
+    // The angle of each edited object's profile at the press (object level).
+    std::vector<double> profileAngleSnapshot;
     // The gauge values and the panel offset at the press.
     double shapeParamsAtPress[4] = {-1.0, -1.0, -1.0, -1.0};
     int32_t widgetOffsetAtPress[2] = {0, 0};

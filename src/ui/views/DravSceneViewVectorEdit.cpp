@@ -9,8 +9,12 @@
 #include "foundation/SystemUtilities.h"
 #include "geometry2d/Curve2.h"
 #include "geometry2d/InputProfile2.h"
+#include "managers/DravObjectManager.h"
 #include "objects/Profile.h"
+#include "scene/Camera.h"
+#include "scene/SceneX.h"
 #include "scene/UndoHistory.h"
+#include "text/TextBlock.h"
 #include "toolkit/qvEvent.h"
 
 #include <cmath>
@@ -120,7 +124,24 @@ bool DravSceneViewVector::PasteOutlines() {
 }
 
 bool DravSceneViewVector::OnDoubleClick(qvEvent& event) {
-    if (!HandlesTool() || editedObject == nullptr) return OnMouseUp(event);
+    if (!HandlesTool()) return OnMouseUp(event);
+    if (CurrentLevel() == EditLevel::kObject) {
+        // At the object level a letter of a text block opens its block for editing.
+        const Camera* camera = GetController().GetCamera();
+        SceneX* scene = camera != nullptr ? camera->GetScene() : nullptr;
+        SceneMember* first = nullptr;
+        for (int32_t i = 0; scene != nullptr && i < scene->SelectionCount() && first == nullptr; ++i)
+            if (SceneMember* member = scene->GetSelected(i); dynamic_cast<Object*>(member) != nullptr) first = member;
+        TolbraneApp* app = GetApp();
+        if (first != nullptr && TextBlock::GetTextBlockOfObject(first) != nullptr && app != nullptr &&
+            app->GetObjectManager() != nullptr) {
+            closingPath = false;
+            OnMouseUp(event);
+            app->GetObjectManager()->EditTextOfObject(*first);
+            return false;
+        }
+    }
+    if (editedObject == nullptr) return OnMouseUp(event);
     double pixel = 1.0;
     const Point3 at = ScreenToScene(event.position, &pixel);
     Profile* profile = editedObject->ShapeProfile();

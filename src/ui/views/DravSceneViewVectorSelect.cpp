@@ -8,6 +8,7 @@
 #include "geometry2d/CurvePoint.h"
 #include "geometry2d/InputProfile2.h"
 #include "objects/Profile.h"
+#include "scene/Camera.h"
 #include "scene/SceneX.h"
 #include "scene/UndoHistory.h"
 #include "text/TextBlock.h"
@@ -86,6 +87,56 @@ std::vector<CompositeCurve2*> DravSceneViewVector::SelectedOutlines() const {
         for (CompositeCurve2& outline : object->ShapeProfile()->Outline()->outlines)
             if (outline.selected != 0) out.push_back(&outline);
     return out;
+}
+
+DravSceneViewVector::EditLevel DravSceneViewVector::CurrentLevel() const {
+    if (pointLevel || editorTool == kToolPen || editorTool == kToolPencil || editorTool == kToolCorner ||
+        (editorSubTool >= kSubToolPointSelect && editorSubTool <= kSubToolRoundCorner2))
+        return EditLevel::kPoint;
+    if (editorSubTool == kSubToolPathSelect || editorTool == kToolShape ||
+        (editorTool == kToolText && editorSubTool == kSubToolTextOutline))
+        return EditLevel::kPath;
+    return EditLevel::kObject;
+}
+
+void DravSceneViewVector::ExpandSelection() {
+    const EditLevel level = CurrentLevel();
+    if (level == EditLevel::kPoint) return;
+    for (ObjectX* object : EditedObjects()) {
+        if (!object->IsSelected()) continue;
+        InputProfile2& input = *object->ShapeProfile()->Outline();
+        const bool flagged = std::any_of(input.outlines.begin(), input.outlines.end(),
+                                         [](const CompositeCurve2& outline) { return outline.selected != 0; });
+        if (editedObject == nullptr) {
+            // The first of them is the one the editor works on.
+            editedObject = object;
+            editedOutlineIndex = -1;
+        }
+        if (level == EditLevel::kPath && flagged) continue;
+        for (CompositeCurve2& outline : input.outlines) outline.selected = 1;
+    }
+}
+
+bool DravSceneViewVector::SelectionAngle(const std::vector<CompositeCurve2*>& outlines, double& angle) const {
+    angle = 0.0;
+    switch (CurrentLevel()) {
+        case EditLevel::kObject: {
+            const std::vector<ObjectX*> objects = EditedObjects();
+            if (objects.empty()) return false;
+            const double first = objects[0]->ShapeProfile()->Outline()->rotAngle;
+            for (const ObjectX* object : objects)
+                if (std::fabs(object->ShapeProfile()->Outline()->rotAngle - first) > 0.01) return false;
+            angle = first;
+            return true;
+        }
+        case EditLevel::kPath:
+            if (outlines.size() != 1) return false;
+            angle = outlines[0]->rotAngle;
+            return true;
+        case EditLevel::kPoint:
+            break;
+    }
+    return false;
 }
 
 void DravSceneViewVector::ClearHit() {
@@ -195,7 +246,10 @@ void DravSceneViewVector::HitTestOutlinesAndBox(const qvPoint& position) {
     const Point3 at = ScreenToScene(position, &pixel);
     pressScenePoint = at;
     const double reach = kHandleReach * pixel;
-    AdoptObjectUnder(at, reach);
+    const int32_t boxPart = BoxShown() ? BoxPartAt(at, pixel) : 0;
+    // A handle of the box, its pivot or its panel belongs to the selection: no other object
+    // lying under it is taken up.
+    if (boxPart == 0 || boxPart == kHitInside) AdoptObjectUnder(at, reach);
     // An anchor or handle of an outline of the edited object, the first within reach.
     Profile* profile = editedObject != nullptr ? editedObject->ShapeProfile() : nullptr;
     if (InputProfile2* input = profile != nullptr ? profile->Outline() : nullptr) {
@@ -217,8 +271,12 @@ void DravSceneViewVector::HitTestOutlinesAndBox(const qvPoint& position) {
                                                      Point2{at.x + reach, at.y + reach}, index);
         }
     }
-    if (!BoxShown()) return;
-    if ((hitKind = ShapePanelHit(at, pixel)) != 0) return;
+    hitKind = boxPart;
+}
+
+int32_t DravSceneViewVector::BoxPartAt(const Point3& at, double pixel) {
+    const double reach = kHandleReach * pixel;
+    if (const int32_t panelPart = ShapePanelHit(at, pixel); panelPart != 0) return panelPart;
     // The box: its handles (when it has an area), the pivot, its inside and the rotation handle.
     boxTransformAtPress = boxTransform;
     pivotAtPress = pivot;
@@ -242,27 +300,18 @@ void DravSceneViewVector::HitTestOutlinesAndBox(const qvPoint& position) {
         // Tested in the order top-left, top-right, bottom-left, bottom-right, top, left, right, bottom.
         const int order[8] = {0, 1, 2, 3, 4, 6, 5, 7};
         for (int k : order)
-            if (std::fabs(at.x - handles[k].x) <= reach && std::fabs(at.y - handles[k].y) <= reach) {
-                hitKind = k + 1;
-                return;
-            }
+            if (std::fabs(at.x - handles[k].x) <= reach && std::fabs(at.y - handles[k].y) <= reach) return k + 1;
     }
-    if (std::fabs(at.x - pivot.x) <= 2 * reach && std::fabs(at.y - pivot.y) <= 2 * reach) {
-        hitKind = kHitPivot;
-        return;
-    }
+    if (std::fabs(at.x - pivot.x) <= 2 * reach && std::fabs(at.y - pivot.y) <= 2 * reach) return kHitPivot;
     const double left = boxCorners[0].x, right = boxCorners[1].x, bottom = boxCorners[0].y, top = boxCorners[2].y;
     const double midX = (left + right) / 2;
     const double unitX = sx > 0 ? pixel / sx : pixel, unitY = sy > 0 ? pixel / sy : pixel;
     const bool inside = local.x >= left && local.x <= right && local.y >= bottom && local.y <= top;
     const bool onStem = std::fabs(local.x - midX) <= 17 * unitX && local.y >= top && local.y <= top + 8.5 * unitY;
-    if (inside || onStem) {
-        hitKind = kHitInside;
-        return;
-    }
+    if (inside || onStem) return kHitInside;
     const double dx = (local.x - midX) * sx / pixel;
     const double dy = (local.y - top) * sy / pixel - 7.5;
-    if (dx * dx + dy * dy <= 17 * kHandleReach * kHandleReach) hitKind = kHitRotate;
+    return dx * dx + dy * dy <= 17 * kHandleReach * kHandleReach ? kHitRotate : 0;
 }
 
 void DravSceneViewVector::RebuildSelectionBox(bool recentre) {
@@ -275,6 +324,7 @@ void DravSceneViewVector::RebuildSelectionBox(bool recentre) {
         for (const Curve2& curve : drawn->curves)
             for (int32_t i = 0; i < curve.PointCount(); ++i)
                 state.polylinePoints.Append(Point2{curve.PointAt(i).x, curve.PointAt(i).y});
+    ExpandSelection();
     const std::vector<CompositeCurve2*> outlines = SelectedOutlines();
     // Selected outlines take the box from the trace image.
     if (!outlines.empty()) traceImageSelected = false;
@@ -298,26 +348,42 @@ void DravSceneViewVector::RebuildSelectionBox(bool recentre) {
                 }
         if (anchors.size() < 2) return;
     }
+    // The bounds of the points taken into a frame (the identity, or a turn back).
     double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
-    for (const CompositeCurve2* outline : outlines)
-        for (const Curve2& curve : outline->curves)
-            for (int32_t i = 0; i < curve.PointCount(); ++i) {
-                const CurvePoint& point = curve.PointAt(i);
-                if (pointsOnly && point.selected == 0) continue;
-                minX = std::min(minX, point.x);
-                maxX = std::max(maxX, point.x);
-                minY = std::min(minY, point.y);
-                maxY = std::max(maxY, point.y);
-            }
+    const auto bound = [&](const Matrix4& frame) {
+        minX = minY = 1e300, maxX = maxY = -1e300;
+        for (const CompositeCurve2* outline : outlines)
+            for (const Curve2& curve : outline->curves)
+                for (int32_t i = 0; i < curve.PointCount(); ++i) {
+                    const CurvePoint& point = curve.PointAt(i);
+                    if (pointsOnly && point.selected == 0) continue;
+                    const Point3 p = Apply(frame, Point3{point.x, point.y, 0.0});
+                    minX = std::min(minX, p.x);
+                    maxX = std::max(maxX, p.x);
+                    minY = std::min(minY, p.y);
+                    maxY = std::max(maxY, p.y);
+                }
+    };
+    Matrix4 identity;
+    identity.SetIdentity();
+    bound(identity);
     if (minX > maxX) return;
+    boxTransform.SetIdentity();
+    // A selection that shares one angle gets a box turned with it, about the centre of its
+    // upright bounds.
+    double angle = 0.0;
+    if (SelectionAngle(outlines, angle) && std::fabs(angle) > 1e-9) {
+        const Point3 centre{(minX + maxX) / 2, (minY + maxY) / 2, 0.0};
+        boxTransform = RotateAbout(centre, angle);
+        bound(RotateAbout(centre, -angle));
+    }
     if (maxX - minX <= 0.0 && maxY - minY <= 0.0) {
         // A box of a single spot is widened to be seen and grabbed.
         minX -= 2.0, maxX += 2.0, minY -= 2.0, maxY += 2.0;
     }
     for (int k = 0; k < 4; ++k) boxCorners[k] = Point3{(k & 1) ? maxX : minX, (k & 2) ? maxY : minY, 0.0};
-    boxTransform.SetIdentity();
-    boxTransformAtPress.SetIdentity();
-    if (recentre) pivot = Point3{(minX + maxX) / 2, (minY + maxY) / 2, 0.0};
+    boxTransformAtPress = boxTransform;
+    if (recentre) pivot = Apply(boxTransform, Point3{(minX + maxX) / 2, (minY + maxY) / 2, 0.0});
     pivotAtPress = pivot;
     for (int k = 0; k < 8; ++k) state.vectorFrameCorners[k] = boxCorners[k & 3];
     state.vectorFrameAnchor = pivot;
@@ -339,6 +405,8 @@ void DravSceneViewVector::SnapshotSelectedPoints() {
                 pointSnapshot.push_back(Point3{point.x, point.y, 0.0});
             }
     shapeSnapshot.clear();
+    profileAngleSnapshot.clear();
+    for (const ObjectX* object : EditedObjects()) profileAngleSnapshot.push_back(object->ShapeProfile()->Outline()->rotAngle);
     for (const CompositeCurve2* outline : SelectedOutlines())
         shapeSnapshot.push_back(
             {outline->shapeX, outline->shapeY, outline->shapeWidth, outline->shapeHeight, outline->rotAngle});
@@ -373,11 +441,23 @@ void DravSceneViewVector::ApplyBoxTransform(const Matrix4& step, bool keepPivot,
     // where it now lies.
     const std::vector<CompositeCurve2*> outlines = SelectedOutlines();
     const double scaleX = std::hypot(change.m[0][0], change.m[0][1]), scaleY = std::hypot(change.m[1][0], change.m[1][1]);
-    const double turn = std::atan2(change.m[0][1], change.m[0][0]) * 180.0 / M_PI;
+    // Only the rotation handle turns: a scale in a turned box leaves the angles as they are.
+    const double turn = rotation ? std::atan2(change.m[0][1], change.m[0][0]) * 180.0 / M_PI : 0.0;
+    const EditLevel level = CurrentLevel();
+    if (level == EditLevel::kObject) {
+        const std::vector<ObjectX*> objects = EditedObjects();
+        for (size_t i = 0; i < objects.size() && i < profileAngleSnapshot.size(); ++i)
+            objects[i]->ShapeProfile()->Outline()->rotAngle = profileAngleSnapshot[i] + turn;
+    }
     for (size_t i = 0; i < outlines.size(); ++i) {
         CompositeCurve2& outline = *outlines[i];
         outline.UpdateAttachments();
-        if (outline.shapeType == CompositeCurve2::CUSTOM || outlines.size() != shapeSnapshot.size()) continue;
+        if (outlines.size() != shapeSnapshot.size()) continue;
+        if (outline.shapeType == CompositeCurve2::CUSTOM) {
+            // A custom outline keeps its own angle at the path level.
+            if (level == EditLevel::kPath) outline.rotAngle = shapeSnapshot[i].angle + turn;
+            continue;
+        }
         const ShapePlacement& at = shapeSnapshot[i];
         const Point3 centre = Apply(change, Point3{at.x, at.y, 0.0});
         outline.shapeX = centre.x;
@@ -410,6 +490,8 @@ void DravSceneViewVector::TransformSelection(int32_t direction, bool shift, bool
     }
     PushUndo();
     const bool pointsOnly = pointLevel && HasPointSelection();
+    if (CurrentLevel() == EditLevel::kObject)
+        for (ObjectX* object : EditedObjects()) object->ShapeProfile()->Outline()->rotAngle += angle;
     for (CompositeCurve2* outline : SelectedOutlines()) {
         if (outline->shapeType != CompositeCurve2::CUSTOM) {
             // A parametric shape is moved by its centre and generated again.
@@ -530,8 +612,14 @@ void DravSceneViewVector::ArrowToolMouse(qvEvent& event, int32_t phase, int32_t 
         } else if (hitKind == kHitInside) {
             activeHandle = kHitInside;
         } else if (!shift) {
+            // Nothing under the press: the whole selection goes, the scene's with it.
             ClearOutlineSelection();
-            RebuildSelectionBox(true);
+            const Camera* camera = GetController().GetCamera();
+            const SceneX* scene = camera != nullptr ? camera->GetScene() : nullptr;
+            if (editedObject != nullptr || (scene != nullptr && scene->SelectionCount() > 0))
+                DeselectAll();
+            else
+                RebuildSelectionBox(true);
         }
         if (activeHandle != 0 && (editedObject != nullptr || traceImageSelected)) {
             // An Alt-drag of the inside or the rotation handle copies first, and the copy
