@@ -275,11 +275,8 @@ void TolbraneApp::CloseSetupFrame(bool) {
     // The cache keeps, of the pictures the window loaded, those the scene still uses.
     if (sceneManager != nullptr) sceneManager->ReloadSceneMedia();
     if (frameManager == nullptr) return;
-    if (qvFrameWindow* window = frameManager->GetFrameWindow()) {
-        qvRect frame;
-        window->GetFrame(frame);
-        frameManager->StoreWindowLocation(frame.left, frame.top, frame.GetWidth(), frame.GetHeight());
-    }
+    // Where the person left the window is where it opens next time.
+    frameManager->StoreWindowLocation();
     frameManager->HideFrame();
     frameManager->CloseFrame();
 }

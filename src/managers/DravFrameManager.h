@@ -105,6 +105,9 @@ public:
 
     // Window and panel locations.
     void StoreWindowLocation(int32_t left, int32_t top, int32_t width, int32_t height);
+    /// While the frame is open: stores the frame window's client rectangle as it stands on
+    /// the screen (relative to the message loop's MDI client when there is one).
+    void StoreWindowLocation();
     void GetWindowLocation(int32_t& left, int32_t& top, int32_t& width, int32_t& height) const;
     const std::array<double, 4>& PanelLocation(int32_t number) const;
 

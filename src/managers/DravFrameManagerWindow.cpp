@@ -13,6 +13,7 @@
 #include "toolkit/qvPanel.h"
 #include "toolkit/qvPicture.h"
 #include "toolkit/qvUIState.h"
+#include "toolkit/qvWindow.h"
 #include "toolkit/controls/qvButton.h"
 #include "toolkit/controls/qvMenu.h"
 
@@ -116,6 +117,9 @@ void DravFrameManager::BuildFrame(bool withMenuBar, bool modal) {
     frameWindow = app->SetupWindow().MakeFrameWindow(qvRect(x, y, x + std::max(w, 1), bottom), "Untitled",
                                                      withMenuBar, modal, currentLayout.get());
     if (frameWindow == nullptr) return;
+    // The stored place is the client area's (as the window was left): the window goes back
+    // there, not where a new window would appear.
+    PlaceClientArea(frameWindow->GetNativeHandle(), x, y, std::max(w, 1), bottom - y);
     hasMenuBar = withMenuBar;
     if (withMenuBar) {
         windowMenuIndex = 4;
@@ -173,15 +177,16 @@ void DravFrameManager::BuildFrame(bool withMenuBar, bool modal) {
 
 // Moves the window so that as much of it as fits lies on the screen, its top left first.
 static void FitFrameToScreen(qvWindow& window) {
-    qvRect frame;
-    window.GetFrame(frame);
+    int32_t left = 0, top = 0, width = 0, height = 0;
+    window.GetScreenPosition(left, top);
+    window.GetScreenSize(width, height);
     const int32_t screenWidth = GetSystemMetrics(SM_CXSCREEN);
     const int32_t screenHeight = GetSystemMetrics(SM_CYSCREEN);
-    int32_t x = std::min(frame.left, screenWidth - frame.GetWidth());
-    int32_t y = std::min(frame.top, screenHeight - frame.GetHeight());
+    int32_t x = std::min(left, screenWidth - width);
+    int32_t y = std::min(top, screenHeight - height);
     x = std::max(x, 0);
     y = std::max(y, 0);
-    if (x != frame.left || y != frame.top) window.MoveTo(x, y);
+    if (x != left || y != top) window.MoveTo(x, y);
 }
 
 void DravFrameManager::ShowFrame() {
@@ -192,6 +197,25 @@ void DravFrameManager::ShowFrame() {
     frameWindow->RequestRedraw();
     if (currentLayout == nullptr || currentLayout->root == nullptr) MakeCurrentLayout(frameWindow->GetLayoutRect());
     frameWindow->ApplyWorkspace(*currentLayout);
+}
+
+void DravFrameManager::StoreWindowLocation() {
+    if (frameWindow == nullptr) return;
+    int32_t x = 0, y = 0, outerWidth = 0, outerHeight = 0;
+    frameWindow->GetScreenPosition(x, y);
+    frameWindow->GetScreenSize(outerWidth, outerHeight);
+    qvRect client;
+    frameWindow->GetLocalBounds(client);
+    const int32_t border = (outerWidth - client.GetWidth()) / 2;
+    int32_t left = x + border;
+    int32_t top = y + outerHeight - client.GetHeight() - border;
+    if (HWND mdiClient = GetMdiClientWindow(); mdiClient != nullptr) {
+        POINT origin{0, 0};
+        ClientToScreen(mdiClient, &origin);
+        left -= origin.x;
+        top -= origin.y;
+    }
+    StoreWindowLocation(left, top, client.GetWidth(), client.GetHeight());
 }
 
 void DravFrameManager::HideFrame() {

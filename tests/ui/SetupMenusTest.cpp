@@ -20,6 +20,7 @@
 #include "platform/win/Win32Dialogs.h"
 #include "platform/win/WindowInput.h"
 
+#include <array>
 #include <filesystem>
 #include <functional>
 
@@ -177,6 +178,51 @@ TEST_F(SetupWindowSession, ControlHeldAtOpeningResetsTheWindowPlace) {
     EXPECT_EQ(x, 10);
     EXPECT_EQ(y, 50);
     EXPECT_EQ(alertsDuring, alertsBefore) << "Control alone resets without asking";
+}
+
+// The window opens where the last session left it, scaled to the present screen; a place too
+// narrow gives the first opening's place, and a top above the screen comes down to 0 keeping
+// the bottom edge.
+TEST_F(SetupWindowSession, TheWindowOpensAtItsStoredPlaceScaledToTheScreen) {
+    const int32_t screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    struct Case {
+        const char* name;
+        qvRect left;      // where the window is left
+        bool halfScreen;  // the next session runs on a screen of half the size
+        qvRect opened;
+    };
+    const Case kCases[] = {
+        {"kept", qvRect(30, 40, 830, 640), false, qvRect(30, 40, 830, 640)},
+        {"too narrow", qvRect(30, 40, 129, 640), false, qvRect(25, 25, screenWidth - 150, screenHeight - 175)},
+        {"above the screen", qvRect(30, -20, 830, 580), false, qvRect(30, 0, 830, 580)},
+        {"half the screen", qvRect(100, 80, 900, 680), true, qvRect(50, 40, 450, 340)},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        QueueSetupWindowScript([&](DravFrameWindow& frame) {
+            GetApp()->GetPrefs()->alertUsersOfOffscreenWindows = false;
+            PlaceClientArea(frame.GetNativeHandle(), c.left.left, c.left.top, c.left.GetWidth(), c.left.GetHeight());
+            frame.PostNotify(0, 0, qvEvent::kOther);
+        });
+        ASSERT_EQ(host.DoDialog(), kHostErrNone);
+        FlattenAndReload();
+        if (c.halfScreen) SetHeadlessScreenSize(screenWidth / 2, screenHeight / 2);
+        POINT client{0, 0};
+        int32_t outerTop = 0, outerLeft = 0;
+        qvRect size;
+        QueueSetupWindowScript([&](DravFrameWindow& frame) {
+            ClientToScreen(frame.GetNativeHandle(), &client);
+            frame.GetScreenPosition(outerLeft, outerTop);
+            frame.GetLocalBounds(size);
+            frame.PostNotify(0, 0, qvEvent::kOther);
+        });
+        ASSERT_EQ(host.DoDialog(), kHostErrNone);
+        SetHeadlessScreenSize(screenWidth, screenHeight);
+        // A window whose frame would stand above the screen is then moved down onto it.
+        const int32_t top = c.opened.top > 0 ? client.y : outerTop;
+        EXPECT_EQ((std::array<int32_t, 4>{client.x, top, size.GetWidth(), size.GetHeight()}),
+                  (std::array<int32_t, 4>{c.opened.left, c.opened.top, c.opened.GetWidth(), c.opened.GetHeight()}));
+    }
 }
 
 // A window left off the screen in one session is noticed when the next one opens (the
