@@ -193,6 +193,20 @@ TEST(Thumbnail, CountsAndSizesFromFilesAreChecked) {
     EXPECT_EQ(file.GetThumbnail(), nullptr);
 }
 
+// Paths holding double quotes are written escaped and read back whole. (An image map names
+// its image file, whose block holds the path; backslashes in a path read as separators.)
+TEST(ImageFile, PathsWithQuotesReadBackWhole) {
+    for (const char* path : {"/pics/say \"cheese\".png", "/pics/\"quoted\"/x.png", "\""}) {
+        SCOPED_TRACE(path);
+        SceneX scene;
+        ImageFile file(scene, "f");
+        file.SetPath(path);
+        ImageFile readFile(scene, "g");
+        tolbtest::ReadText(readFile, tolbtest::WriteText(file));
+        EXPECT_STREQ(readFile.GetPath(), path);
+    }
+}
+
 TEST(ImageFile, CheckFileStates) {
     tolbtest::TempDir dir;
     SceneX scene;
