@@ -57,9 +57,19 @@ int32_t ScreenTile::NewRecord(const FragmentRecord& fragment, int32_t next) {
 
 void ScreenTile::Prepare(FragmentScratch* shared) {
     work = shared != nullptr ? shared : &ownScratch;
-    work->heads.assign(static_cast<size_t>(x1 - x0 + 1) * static_cast<size_t>(y1 - y0 + 1), -1);
+    const size_t cells = static_cast<size_t>(x1 - x0 + 1) * static_cast<size_t>(y1 - y0 + 1);
+    // The heads the tile before wrote fall below the new base; the heads are cleared only
+    // when the base would grow too large.
+    const int64_t base = int64_t{work->headBase} + static_cast<int64_t>(work->records.size());
+    if (base > INT32_MAX / 2) {
+        work->heads.assign(cells, -1);
+        work->headBase = 0;
+    } else {
+        if (work->heads.size() < cells) work->heads.resize(cells, -1);
+        work->headBase = static_cast<int32_t>(base);
+    }
     work->records.clear();
-    work->records.reserve(work->heads.size() + work->heads.size() / 4);
+    work->records.reserve(cells + cells / 4);
     work->spanLeft.assign(static_cast<size_t>(y1 - y0 + 1), 1e20);
     work->spanRight.assign(static_cast<size_t>(y1 - y0 + 1), -1e20);
     for (int32_t t = 0; t < TriangleCount(); ++t) RasteriseTriangle(t);
@@ -143,9 +153,9 @@ void ScreenTile::InsertFragment(int32_t x, int32_t y, const FragmentRecord& frag
     if (grid->farClip > 0.0 && (fragment.depth < grid->nearClip || fragment.depth > grid->farClip)) return;
     assert(x >= x0 && x <= x1 && y >= y0 && y <= y1 && "fragment inside its tile");
     const int32_t cell = CellIndex(x, y);
-    const int32_t head = work->heads[cell];
+    const int32_t head = HeadOf(cell);
     if (head < 0) {
-        work->heads[cell] = NewRecord(fragment, -1);
+        SetHead(cell, NewRecord(fragment, -1));
         return;
     }
     if (fragment.depth < work->records[head].depth) {
@@ -154,7 +164,7 @@ void ScreenTile::InsertFragment(int32_t x, int32_t y, const FragmentRecord& frag
             work->records[head].next = -1;
             return;
         }
-        work->heads[cell] = NewRecord(fragment, head);
+        SetHead(cell, NewRecord(fragment, head));
         return;
     }
     if (work->records[head].opaque != 0) return;
@@ -188,7 +198,7 @@ int32_t ScreenTile::GatherPixel(int32_t px, int32_t py, std::vector<FragmentNode
         for (int32_t j = 0; j < n; ++j) {
             const int32_t x = px * n + j;
             const int32_t y = py * n + i;
-            int32_t head = (x >= x0 && x <= x1 && y >= y0 && y <= y1) ? work->heads[CellIndex(x, y)] : -1;
+            int32_t head = (x >= x0 && x <= x1 && y >= y0 && y <= y1) ? HeadOf(CellIndex(x, y)) : -1;
             work->scratchHeads[static_cast<size_t>(i * n + j)] = head;
             size_t length = 0;
             for (int32_t r = head; r >= 0; r = work->records[r].next) {

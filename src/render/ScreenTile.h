@@ -86,8 +86,11 @@ bool CapsuleMissesPolygon(const EdgeCapsule& capsule, const double* xs, const do
 /// The fragment lists of the tile being rasterised and the pixel's tree scratch; one
 /// per grid, reused tile after tile so that their memory is allocated once per pass.
 struct FragmentScratch {
-    /// One list head per subpixel of the tile, rows outer.
+    /// One list head per subpixel of the tile, rows outer: headBase + the record's index;
+    /// values below headBase are heads of tiles prepared before (no list), so the heads
+    /// need no clearing from tile to tile.
     std::vector<int32_t> heads;
+    int32_t headBase = 0;
     std::vector<FragmentRecord> records;
     /// Left and right of each subpixel row's span of the triangle being rasterised.
     std::vector<double> spanLeft;
@@ -137,7 +140,7 @@ public:
     /// subpixel has a fragment.
     int32_t GatherPixel(int32_t px, int32_t py, std::vector<FragmentNode>& nodes);
     /// The head record index of a subpixel's list, or -1.
-    int32_t HeadAt(int32_t x, int32_t y) const { return work->heads[CellIndex(x, y)]; }
+    int32_t HeadAt(int32_t x, int32_t y) const { return HeadOf(CellIndex(x, y)); }
     const FragmentRecord& Record(int32_t index) const { return work->records[index]; }
 
     const ScreenTriangle& Triangle(int32_t t) const { return triangles[t]; }
@@ -153,6 +156,11 @@ private:
     };
 
     int32_t CellIndex(int32_t x, int32_t y) const { return (y - y0) * (x1 - x0 + 1) + (x - x0); }
+    int32_t HeadOf(int32_t cell) const {
+        const int32_t head = work->heads[static_cast<size_t>(cell)];
+        return head >= work->headBase ? head - work->headBase : -1;
+    }
+    void SetHead(int32_t cell, int32_t record) { work->heads[static_cast<size_t>(cell)] = work->headBase + record; }
     int32_t NewRecord(const FragmentRecord& fragment, int32_t next);
     /// A node of the code covering weight of the pixel at origin, its attribute values at
     /// the mean covered subpixel (meanJ, meanI within the pixel) and at the corners.

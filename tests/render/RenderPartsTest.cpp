@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -397,6 +398,40 @@ TEST_F(FragmentListTest, InsertionOrder) {
     EXPECT_EQ(Codes(0, 0), (std::vector<int32_t>{6}));
     tile->InsertFragment(0, 1, Fragment(7, 2000.0f, false));
     EXPECT_TRUE(Codes(0, 1).empty()) << "beyond the far clip";
+}
+
+// Tiles prepared one after another on one scratch (as a grid's tiles are) start with empty
+// lists, whatever the tile before left there, also where the heads' numbering starts over.
+TEST_F(FragmentListTest, ListsStartEmptyTileAfterTile) {
+    FragmentScratch shared;
+    ScreenTile first(grid, 0, 8, 0, 8);
+    ScreenTile second(grid, 0, 5, 0, 2);
+    auto codesAt = [](const ScreenTile& t, int32_t x, int32_t y) {
+        std::vector<int32_t> codes;
+        for (int32_t r = t.HeadAt(x, y); r >= 0; r = t.Record(r).next) codes.push_back(t.Record(r).code);
+        return codes;
+    };
+    for (const int32_t base : {0, INT32_MAX / 2 - 3}) {
+        SCOPED_TRACE(base);
+        shared.headBase = base;
+        first.Prepare(&shared);
+        for (int32_t y = 0; y <= 8; ++y) {
+            for (int32_t x = 0; x <= 8; ++x) first.InsertFragment(x, y, Fragment(1, 1.0f + x, false));
+        }
+        first.InsertFragment(4, 4, Fragment(2, 0.5f, false));
+        EXPECT_EQ(codesAt(first, 4, 4), (std::vector<int32_t>{2, 1}));
+        second.Prepare(&shared);
+        second.InsertFragment(2, 1, Fragment(7, 1.0f, true));
+        for (int32_t y = 0; y <= 2; ++y) {
+            for (int32_t x = 0; x <= 5; ++x)
+                EXPECT_EQ(codesAt(second, x, y), (x == 2 && y == 1 ? std::vector<int32_t>{7} : std::vector<int32_t>{}))
+                    << x << "," << y;
+        }
+        first.Prepare(&shared);
+        for (int32_t y = 0; y <= 8; ++y) {
+            for (int32_t x = 0; x <= 8; ++x) EXPECT_EQ(first.HeadAt(x, y), -1) << x << "," << y;
+        }
+    }
 }
 
 TEST_F(FragmentListTest, TreeWeights) {
