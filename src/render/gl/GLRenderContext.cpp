@@ -205,7 +205,11 @@ int GLRenderContext::DrawPass(SceneX& scene, ViewRenderState& state, GLRenderTar
     } frameSource(state, frames);
     std::unique_ptr<ShadowMap> map;
     std::optional<AttachedShadowImage> attached;
-    LightX* light = state.renderShadows && scene.LightCount() > 0 ? FirstShadowLight(scene) : nullptr;
+    // Only the program looks the map up: where it does not (fixed-function shading, or its
+    // shadows switched off for this quality) the map and its depth pass would be made for
+    // nothing.
+    const bool mapRead = state.renderShadows && ProgramReadsShadowMap(state.isFinal);
+    LightX* light = mapRead && scene.LightCount() > 0 ? FirstShadowLight(scene) : nullptr;
     int result = 0;
     if (light != nullptr && state.shadowMapSize > 0) {
         map =
@@ -214,10 +218,7 @@ int GLRenderContext::DrawPass(SceneX& scene, ViewRenderState& state, GLRenderTar
         if (map->LightCamera() != nullptr) {
             if (MakeShadowFramebuffer(state.shadowMapSize) != 0) {
                 result = -1;
-            } else if (ProgramReadsShadowMap(state.isFinal)) {
-                // Only the program looks the map up: where it does not (fixed-function
-                // shading, or its shadows switched off for this quality) the depth pass
-                // would draw the scene for nothing.
+            } else {
                 state.shadowTexture = shadowDepthTexture;
                 GLProcs().bindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer);
                 StopGLSLProgram();
