@@ -118,6 +118,11 @@ enum class [[nodiscard]] KdBuildResult{
     SingleLeaf,
 };
 
+/// The build's own arrays, freed when it ends: large pages from 128 KB on, so that
+/// building a tree of a few thousand items does not fault page by page either.
+template <typename T>
+using KdBuildAllocator = LargePageAllocator<T, kLargePageBlock / 8>;
+
 /// Whether a traversal looks for the nearest accepted hit or stops at the first one.
 enum class KdQuery { Nearest, AnyHit };
 
@@ -203,9 +208,9 @@ private:
     static constexpr int kStackSize = kMaxDepth + 4;
 
     /// The build's arrays: large, written once, freed when the build ends.
-    using BoxList = std::vector<KdBox, LargePageAllocator<KdBox>>;
-    using ItemList = std::vector<int32_t, LargePageAllocator<int32_t>>;
-    using BuildNodeList = std::vector<mesh::detail::KdBuildNode, LargePageAllocator<mesh::detail::KdBuildNode>>;
+    using BoxList = std::vector<KdBox, KdBuildAllocator<KdBox>>;
+    using ItemList = std::vector<int32_t, KdBuildAllocator<int32_t>>;
+    using BuildNodeList = std::vector<mesh::detail::KdBuildNode, KdBuildAllocator<mesh::detail::KdBuildNode>>;
 
     bool BuildWithBudget(KdClipCallback clipCallback, int budget, const BoxList& itemBoxes, const ItemList& kept,
                          BuildNodeList& built, ItemList& builtItems);

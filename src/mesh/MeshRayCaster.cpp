@@ -88,24 +88,62 @@ void MeshRayCaster::FaceBox(const void* user, int32_t face, KdBox& outBox) {
 /// Faces with more fan triangles are clipped by their box alone.
 static constexpr int32_t kMaxClippedTriangles = 16;
 
-/// Sutherland-Hodgman against one side of an axis plane; keepAbove keeps coord >= plane.
+/// Coordinate `Axis` of a point; a constant axis lets the clipping loops below compile
+/// without a branch per coordinate read.
+template <int Axis>
+static double& Coordinate(Point3& p) {
+    if constexpr (Axis == 0) return p.x;
+    if constexpr (Axis == 1) return p.y;
+    return p.z;
+}
+template <int Axis>
+static double Coordinate(const Point3& p) {
+    if constexpr (Axis == 0) return p.x;
+    if constexpr (Axis == 1) return p.y;
+    return p.z;
+}
+
+/// Sutherland-Hodgman against one side of an axis plane; KeepAbove keeps coord >= plane.
 /// Crossing points get the plane's coordinate exactly on that axis.
-static int ClipPolygonAxis(const Point3* in, int n, int axis, double plane, bool keepAbove, Point3* out) {
+template <int Axis, bool KeepAbove>
+static int ClipPolygonAxis(const Point3* in, int n, double plane, Point3* out) {
     int count = 0;
     for (int i = 0; i < n; ++i) {
         const Point3& a = in[i == 0 ? n - 1 : i - 1];
         const Point3& b = in[i];
-        const double da = a.Component(axis) - plane;
-        const double db = b.Component(axis) - plane;
-        const bool aIn = keepAbove ? da >= 0.0 : da <= 0.0;
-        const bool bIn = keepAbove ? db >= 0.0 : db <= 0.0;
+        const double da = Coordinate<Axis>(a) - plane;
+        const double db = Coordinate<Axis>(b) - plane;
+        const bool aIn = KeepAbove ? da >= 0.0 : da <= 0.0;
+        const bool bIn = KeepAbove ? db >= 0.0 : db <= 0.0;
         if (aIn != bIn) {
             const double t = da / (da - db);
             Point3 p = a + t * (b - a);
-            p.Component(axis) = plane;
+            Coordinate<Axis>(p) = plane;
             out[count++] = p;
         }
         if (bIn) out[count++] = b;
+    }
+    return count;
+}
+
+/// Cuts the polygon by the cell's two planes across `Axis`, swapping the buffers for each
+/// plane that cuts; gives the new corner count. A plane that keeps every corner leaves
+/// the polygon as it is (most cells cut a triangle by one or two planes only). Written so
+/// that a NaN corner counts as outside, as the clip treats it.
+template <int Axis>
+static int ClipPolygonToSlab(Point3*& polygon, Point3*& scratch, int count, const KdBox& clip) {
+    bool aboveLo = true, belowHi = true;
+    for (int i = 0; i < count; ++i) {
+        aboveLo &= Coordinate<Axis>(polygon[i]) >= clip.lo[Axis];
+        belowHi &= Coordinate<Axis>(polygon[i]) <= clip.hi[Axis];
+    }
+    if (!aboveLo) {
+        count = ClipPolygonAxis<Axis, true>(polygon, count, clip.lo[Axis], scratch);
+        std::swap(polygon, scratch);
+    }
+    if (!belowHi) {
+        count = ClipPolygonAxis<Axis, false>(polygon, count, clip.hi[Axis], scratch);
+        std::swap(polygon, scratch);
     }
     return count;
 }
@@ -150,25 +188,9 @@ bool MeshRayCaster::ClipFaceBox(const void* user, int32_t face, const KdBox& cli
         polygon[0] = ToPoint3(tri.p0);
         polygon[1] = ToPoint3(tri.p1);
         polygon[2] = ToPoint3(tri.p2);
-        int count = 3;
-        for (int axis = 0; axis < 3 && count > 0; ++axis) {
-            // A plane that keeps every corner leaves the polygon as it is; most cells cut
-            // a triangle by one or two planes only, so skip the copies.
-            // (Written so that a NaN corner counts as outside, as the clip treats it.)
-            bool aboveLo = true, belowHi = true;
-            for (int i = 0; i < count; ++i) {
-                aboveLo &= polygon[i].Component(axis) >= clip.lo[axis];
-                belowHi &= polygon[i].Component(axis) <= clip.hi[axis];
-            }
-            if (!aboveLo) {
-                count = ClipPolygonAxis(polygon, count, axis, clip.lo[axis], true, scratch);
-                std::swap(polygon, scratch);
-            }
-            if (!belowHi) {
-                count = ClipPolygonAxis(polygon, count, axis, clip.hi[axis], false, scratch);
-                std::swap(polygon, scratch);
-            }
-        }
+        int count = ClipPolygonToSlab<0>(polygon, scratch, 3, clip);
+        if (count > 0) count = ClipPolygonToSlab<1>(polygon, scratch, count, clip);
+        if (count > 0) count = ClipPolygonToSlab<2>(polygon, scratch, count, clip);
         for (int i = 0; i < count; ++i) {
             any = true;
             TakeIn(part, polygon[i]);

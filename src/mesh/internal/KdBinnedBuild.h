@@ -56,9 +56,9 @@ private:
     /// Every pending node's items, one list after the other; the node being built owns the
     /// top list, the siblings waiting to be built own the ones below it. No list is
     /// allocated per node.
-    std::vector<Ref, LargePageAllocator<Ref>> refs;
+    std::vector<Ref, KdBuildAllocator<Ref>> refs;
     /// The items above a plane while the node's list is split (copied back at once).
-    std::vector<Ref, LargePageAllocator<Ref>> aboveScratch;
+    std::vector<Ref, KdBuildAllocator<Ref>> aboveScratch;
 };
 
 }  // namespace mesh::detail

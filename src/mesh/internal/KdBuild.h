@@ -101,9 +101,9 @@ struct KdBuildNode {
 };
 
 /// The build's large arrays (see `LargePageAllocator`).
-using KdBoxList = std::vector<KdBox, LargePageAllocator<KdBox>>;
-using KdItemList = std::vector<int32_t, LargePageAllocator<int32_t>>;
-using KdBuildNodeList = std::vector<KdBuildNode, LargePageAllocator<KdBuildNode>>;
+using KdBoxList = std::vector<KdBox, KdBuildAllocator<KdBox>>;
+using KdItemList = std::vector<int32_t, KdBuildAllocator<int32_t>>;
+using KdBuildNodeList = std::vector<KdBuildNode, KdBuildAllocator<KdBuildNode>>;
 
 /// What a build needs from its tree.
 struct KdBuildSettings {
