@@ -67,7 +67,6 @@ struct EdgeSpan {
     double yHigh;
 };
 
-enum EventKind : int32_t { kStart = 0, kQuery = 1, kEnd = 2 };
 }  // namespace
 
 // Whether the y ranges of two edges come within margin of each other. A relative slack
@@ -386,15 +385,68 @@ int PolyShape2::SplitCrossings()
     return 0;
 }
 
+namespace {
+/// Sums of values at places, by prefix.
+class BucketSums {
+public:
+    void Reset(size_t count) { sums.assign(count + 1, 0); }
+    void Add(size_t place, int32_t value)
+    {
+        for (size_t i = place + 1; i < sums.size(); i += i & (~i + 1))
+            sums[i] += value;
+    }
+    /// The sum over places below count.
+    int32_t Prefix(size_t count) const
+    {
+        int32_t total = 0;
+        for (size_t i = count; i > 0; i -= i & (~i + 1))
+            total += sums[i];
+        return total;
+    }
+
+private:
+    std::vector<int32_t> sums;
+};
+
+/// A sweep event: an edge starting or ending, or the query at an edge's middle.
+struct ClassifyEvent {
+    double x;
+    int32_t kind;  // kEventStart, then kEventEnd, then kEventQuery at equal x
+    int32_t record;
+};
+constexpr int32_t kEventStart = 0;
+constexpr int32_t kEventEnd = 1;
+constexpr int32_t kEventQuery = 2;
+// An edge whose y values reach over more buckets than this is counted one by one.
+constexpr int32_t kMaxEdgeBuckets = 64;
+}  // namespace
+
+// The y values an edge's line gives anywhere over its x range, rounding included.
+static void EdgeYBounds(const SweepEdge& edge, double& outLow, double& outHigh)
+{
+    const double y0 = edge.slope * edge.xMin + edge.intercept;
+    const double y1 = edge.slope * edge.xMax + edge.intercept;
+    const double rounding =
+        1e-9 * (std::fabs(edge.slope) * std::max(std::fabs(edge.xMin), std::fabs(edge.xMax)) + std::fabs(edge.intercept)) +
+        1e-300;
+    outLow = std::min(y0, y1) - rounding;
+    outHigh = std::max(y0, y1) + rounding;
+}
+
 int PolyShape2::ClassifyEdges(IntArray& outCodes)
 {
     const int32_t n = prec.Count();
     outCodes.Resize(n);
     std::fill(outCodes.begin(), outCodes.end(), -999);
     std::vector<SweepEdge> edges;
-    std::vector<SortKey> events;
-    std::vector<int32_t> active;
-    std::vector<int32_t> activeSlot;
+    std::vector<ClassifyEvent> events;
+    std::vector<double> lows, highs;             // per record, its y bounds
+    std::vector<uint8_t> ended;
+    std::vector<int32_t> firstBucket;            // per record (-1: counted one by one)
+    std::vector<int32_t> lastBucket;
+    std::vector<std::vector<int32_t>> buckets;   // started records by y bounds
+    std::vector<int32_t> loose;                  // started records counted one by one
+    BucketSums aboveSums, belowSums;
     for (int pass = 0; pass < 2; ++pass) {
         edges.clear();
         for (int32_t k = 0; k < n; ++k) {
@@ -413,63 +465,147 @@ int PolyShape2::ClassifyEdges(IntArray& outCodes)
             edges.push_back(SweepEdge{std::min(s.x, e.x), std::max(s.x, e.x), slope, s.y - slope * s.x,
                                       s.x > e.x ? 1 : -1, k});
         }
+        const size_t count = edges.size();
         events.clear();
-        for (size_t r = 0; r < edges.size(); ++r) {
+        for (size_t r = 0; r < count; ++r) {
             const SweepEdge& edge = edges[r];
-            const int32_t record = static_cast<int32_t>(r);
-            SortKey key;
-            key.Set(record, kStart, edge.xMin);
-            events.push_back(key);
-            key.Set(record, kEnd, edge.xMax);
-            events.push_back(key);
+            const auto record = static_cast<int32_t>(r);
+            events.push_back(ClassifyEvent{edge.xMin, kEventStart, record});
+            events.push_back(ClassifyEvent{edge.xMax, kEventEnd, record});
             const bool query = pass == 0 ? std::fabs(edge.slope) <= 1.0 : outCodes[edge.entry] == -999;
-            if (query) {
-                key.Set(record, kQuery, (edge.xMin + edge.xMax) * 0.5);
-                events.push_back(key);
-            }
+            if (query)
+                events.push_back(ClassifyEvent{(edge.xMin + edge.xMax) * 0.5, kEventQuery, record});
         }
-        // The order of CompareSortKeys (x, then kind), without its untyped reads.
-        std::sort(events.begin(), events.end(), [](const SortKey& a, const SortKey& b) {
-            return a.key < b.key || (a.key == b.key && a.tag2 < b.tag2);
+        // At one x the edges starting there count and those ending there do not: the edges
+        // counted at a query are those with xMin <= x < xMax.
+        std::sort(events.begin(), events.end(), [](const ClassifyEvent& a, const ClassifyEvent& b) {
+            return a.x < b.x || (a.x == b.x && a.kind < b.kind);
         });
 
-        active.clear();
-        activeSlot.assign(edges.size(), -1);
-        for (const SortKey& event : events) {
-            const int32_t record = event.tag1;
-            if (event.tag2 == kStart) {
-                activeSlot[size_t(record)] = static_cast<int32_t>(active.size());
-                active.push_back(record);
+        // Each edge's y bounds, in buckets by y. An edge far above or below a query point
+        // counts in the sums by bucket; those near it are looked at one by one.
+        lows.resize(count);
+        highs.resize(count);
+        firstBucket.assign(count, -1);
+        bool finite = true;
+        double low = 0.0, high = 0.0, extents = 0.0;
+        for (size_t r = 0; r < count; ++r) {
+            EdgeYBounds(edges[r], lows[r], highs[r]);
+            if (!std::isfinite(lows[r]) || !std::isfinite(highs[r])) {
+                finite = false;
                 continue;
             }
-            if (event.tag2 == kEnd) {
-                const int32_t slot = activeSlot[size_t(record)];
-                const int32_t moved = active.back();
-                active[size_t(slot)] = moved;
-                activeSlot[size_t(moved)] = slot;
-                active.pop_back();
-                continue;
-            }
+            low = r == 0 ? lows[r] : std::min(low, lows[r]);
+            high = r == 0 ? highs[r] : std::max(high, highs[r]);
+            extents += highs[r] - lows[r];
+        }
+        int32_t activeSum = 0;
+        double bucketHeight = 1.0;
+        size_t bucketCount = 1;
+        const double span = high - low;
+        if (finite && count > 0 && span > 0.0 && std::isfinite(span)) {
+            bucketHeight = std::max({extents / double(count) + 0.004, span / (2.0 * double(count)),
+                                     1e-9 * std::max(std::fabs(low), std::fabs(high))});
+            if (bucketHeight > 0.0 && std::isfinite(bucketHeight))
+                bucketCount = size_t(span / bucketHeight) + 1;
+        }
+        const auto bucketOf = [&](double y) {
+            const double v = (y - low) / bucketHeight;
+            const auto last = int32_t(bucketCount) - 1;
+            if (!(v > 0.0))
+                return 0;
+            if (v >= double(last))
+                return last;
+            return int32_t(v);
+        };
+        buckets.assign(bucketCount, {});
+        aboveSums.Reset(bucketCount);
+        belowSums.Reset(bucketCount);
+        lastBucket.assign(count, -1);
+        loose.clear();
+        ended.assign(count, 0);
+
+        for (const ClassifyEvent& event : events) {
+            const int32_t record = event.record;
             const SweepEdge& edge = edges[size_t(record)];
-            const double x = event.key;
+            if (event.kind == kEventStart) {
+                const int32_t first = finite ? bucketOf(lows[size_t(record)]) : 0;
+                const int32_t last = finite ? bucketOf(highs[size_t(record)]) : 0;
+                if (!finite || last - first >= kMaxEdgeBuckets) {
+                    loose.push_back(record);
+                    continue;
+                }
+                firstBucket[size_t(record)] = first;
+                lastBucket[size_t(record)] = last;
+                for (int32_t b = first; b <= last; ++b)
+                    buckets[size_t(b)].push_back(record);
+                aboveSums.Add(size_t(first), edge.direction);
+                belowSums.Add(size_t(last), edge.direction);
+                activeSum += edge.direction;
+                continue;
+            }
+            if (event.kind == kEventEnd) {
+                ended[size_t(record)] = 1;
+                if (firstBucket[size_t(record)] < 0)
+                    continue;
+                aboveSums.Add(size_t(firstBucket[size_t(record)]), -edge.direction);
+                belowSums.Add(size_t(lastBucket[size_t(record)]), -edge.direction);
+                activeSum -= edge.direction;
+                continue;
+            }
+            const double x = event.x;
             const double y = edge.slope * x + edge.intercept;
             int32_t above = 0;
             int32_t below = 0;
-            for (const int32_t other : active) {
+            const auto countOne = [&](int32_t other) {
                 if (other == record)
-                    continue;
+                    return;
                 const SweepEdge& b = edges[size_t(other)];
                 if (!(b.xMin <= x && x < b.xMax))
-                    continue;
+                    return;
                 const double yb = b.slope * x + b.intercept;
                 // Coincident edges (a shared stretch of two loops) do not count each other.
                 if (std::fabs(yb - y) < 0.001 && std::fabs(b.slope - edge.slope) < 0.001 &&
                     std::fabs(b.intercept - edge.intercept) < 0.001)
-                    continue;
+                    return;
                 if (yb > y)
                     above += b.direction;
                 else
                     below += b.direction;
+            };
+            // Drops ended records from a list while counting the others that pass.
+            const auto countList = [&](std::vector<int32_t>& list, auto&& wanted) {
+                for (size_t k = 0; k < list.size();) {
+                    const int32_t other = list[k];
+                    if (ended[size_t(other)]) {
+                        list[k] = list.back();
+                        list.pop_back();
+                        continue;
+                    }
+                    if (wanted(other))
+                        countOne(other);
+                    ++k;
+                }
+            };
+            countList(loose, [](int32_t) { return true; });
+            if (finite && std::isfinite(y)) {
+                // An edge whose bounds lie in buckets wholly above those reaching more than
+                // twice the coincidence distance from y is there surely above y and not
+                // coincident (bucketOf only grows with y); below alike. Those count by
+                // bucket; the others are looked at one by one.
+                const double reach = 0.002 + 1e-9 * std::fabs(y);
+                const int32_t first = bucketOf(y - reach);
+                const int32_t last = bucketOf(y + reach);
+                above += activeSum - aboveSums.Prefix(size_t(last) + 1);
+                below += belowSums.Prefix(size_t(first));
+                for (int32_t b = first; b <= last; ++b) {
+                    countList(buckets[size_t(b)],
+                              [&](int32_t other) { return std::max(firstBucket[size_t(other)], first) == b; });
+                }
+            } else {
+                for (std::vector<int32_t>& bucket : buckets) {
+                    countList(bucket, [&](int32_t other) { return firstBucket[size_t(other)] == &bucket - buckets.data(); });
+                }
             }
             int32_t code;
             if (above != 0 && below == 0)

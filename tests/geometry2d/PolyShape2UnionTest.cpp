@@ -285,6 +285,13 @@ TEST(PolyShape2Union, SameResultsAsBefore)
         }
         loop = twice;
     }
+    // Long near-vertical slivers and long diagonal bars through a few lines of letters.
+    testloops::Loops crossed = testloops::Scaled(testloops::Paragraph(100, 12), 10.0);
+    for (int k = 0; k < 8; ++k) {
+        const double x = 13.7 + k * 29.3;
+        crossed.push_back(MakeLoop({{x, -300}, {x + 0.4, -300}, {x + 0.4 + 1e-7, 150}, {x + 1e-7, 150}}));
+        crossed.push_back(MakeLoop({{x, -280}, {x + 0.7, -280}, {x + 180.7, 140}, {x + 180, 140}}));
+    }
     testloops::Loops squares;
     for (int copy = 0; copy < 12; ++copy)
         squares.push_back(MakeLoop({{0, 0}, {1, 0}, {1, 1}, {0, 1}}));
@@ -298,6 +305,7 @@ TEST(PolyShape2Union, SameResultsAsBefore)
         {"wall of bricks, 0.0005 apart", Bricks(8, 8, 2.0005, 1.0005), false, 0x4134cde9732e3904},
         {"pile of equal squares", squares, false, 0x36749188de8d6832},
         {"paragraph with every point doubled", doubled, true, 0xad0357fdf9706e80},
+        {"letters crossed by slivers and bars", crossed, true, 0x307f5ed7ae46c679},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

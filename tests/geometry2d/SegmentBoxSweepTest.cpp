@@ -180,3 +180,83 @@ TEST(SegmentPairQueue, GivesTheBoxSweepsPairsOfHotRanges)
         }
     }
 }
+
+namespace {
+
+// Runs a sweep (or queue) that is told after every third pair that a range chosen from the
+// pair has grown in y by a reach, and checks what it gives against SegmentSweep's pairs: in
+// their order, each once, and every pair a near-contact test could accept at that moment,
+// those that meet in y within the margin plus both ranges' reaches so far (or, with hot
+// ranges, only those involving a hot or reached range).
+template <typename Sweep>
+void CheckReaches(Sweep& sweep, const IntervalArray& xs, const IntervalArray& ys, double margin,
+                  const std::set<int32_t>* hot)
+{
+    const auto reachOf = [](int32_t first, int32_t second) { return 0.05 * ((first + second) % 7); };
+    PairList given;
+    int32_t a = 0, b = 0;
+    while (sweep.NextOverlap(a, b)) {
+        given.emplace_back(a, b);
+        if (given.size() % 3 == 0)
+            sweep.Reach(WidenChoice(a, b, xs.Count()), reachOf(a, b));
+    }
+    std::vector<double> reaches(size_t(xs.Count()), 0.0);
+    size_t next = 0;
+    size_t required = 0;
+    SegmentSweep reference(xs);
+    while (reference.NextOverlap(a, b)) {
+        const bool reached = reaches[size_t(a)] > 0.0 || reaches[size_t(b)] > 0.0;
+        const bool involved = !hot || hot->count(a) || hot->count(b);
+        const double reach = margin + (reached ? reaches[size_t(a)] + reaches[size_t(b)] : 0.0);
+        const bool must = (involved || reached) && MeetInY(ys[a], ys[b], reach);
+        if (next < given.size() && given[next] == std::make_pair(a, b)) {
+            ++next;
+            if (next % 3 == 0) {
+                double& r = reaches[size_t(WidenChoice(a, b, xs.Count()))];
+                r = std::max(r, reachOf(a, b));
+            }
+        } else {
+            EXPECT_FALSE(must) << "pair " << a << ", " << b << " left out";
+        }
+        required += must;
+    }
+    EXPECT_EQ(next, given.size()) << "pairs given out of order, twice or not overlapping in x";
+    EXPECT_GT(required, 50u);
+}
+
+}  // namespace
+
+TEST(SegmentBoxSweep, ReachedRangesGiveEveryPairTheirGrowthCanBringNear)
+{
+    uint32_t state = 99;
+    const auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return double((state >> 8) % 10000) / 100.0;
+    };
+    IntervalArray xs;
+    IntervalArray ys;
+    for (int i = 0; i < 600; ++i) {
+        const double x = next();
+        xs.Append(Interval{x, x + next() / 30.0});
+        const double y = (i % 4) * 100.0 + next() / 10.0;
+        ys.Append(Interval{y, y + next() / 50.0});
+    }
+    const double margin = 0.01;
+    {
+        SCOPED_TRACE("box sweep");
+        SegmentBoxSweep sweep(xs, ys, margin);
+        CheckReaches(sweep, xs, ys, margin, nullptr);
+    }
+    {
+        SCOPED_TRACE("pair queue");
+        std::set<int32_t> hot;
+        std::vector<int32_t> hotList;
+        for (int32_t i = 0; i < xs.Count(); i += 3) {
+            hot.insert(i);
+            hotList.push_back(i);
+        }
+        SegmentPairQueue queue(xs, ys, margin);
+        queue.Start(hotList);
+        CheckReaches(queue, xs, ys, margin, &hot);
+    }
+}
