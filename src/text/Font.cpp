@@ -438,6 +438,29 @@ static int32_t ExpectedCurves(const GlyphContour& contour) {
     return std::min(2 * controls + 2, contour.Count() + 1);
 }
 
+/// A closer count for quadratic contours: each control point becomes one curve (a run of
+/// them is split into quadratic pieces; a kept cubic run takes fewer), each run of
+/// straight edges one polyline, and two more for the curves at the start and the closing
+/// run. Curve slots are constructed and destroyed with the list, so the count is kept
+/// near the real one.
+static int32_t ExpectedQuadraticCurves(const GlyphContour& contour) {
+    int32_t controls = 0;
+    int32_t lineRuns = 0;
+    bool previousOn = false;
+    bool inLineRun = false;
+    for (const GlyphPoint& p : contour) {
+        if (!p.onCurve) {
+            ++controls;
+            inLineRun = false;
+        } else if (previousOn && !inLineRun) {
+            ++lineRuns;
+            inLineRun = true;
+        }
+        previousOn = p.onCurve;
+    }
+    return std::min({controls + lineRuns + 2, 2 * controls + 2, contour.Count() + 1});
+}
+
 /// The points of the quadratic contour's curve that starts at point first: up to the
 /// on-curve point where the conversion below starts the next curve, and two more for a
 /// contour whose start moved or that closes on its first point.
@@ -480,7 +503,7 @@ static void ConvertQuadraticContour(const GlyphContour& contour, float s, bool k
                                     InputProfile2& profile) {
     const int32_t n = contour.Count();
     if (n == 0) return;
-    ContourBuilder builder(profile, s, ExpectedCurves(contour));
+    ContourBuilder builder(profile, s, ExpectedQuadraticCurves(contour));
     builder.ReservePoints(QuadraticCurvePoints(contour, 0));
     bool offSeen = false;
     bool startMoved = false;
