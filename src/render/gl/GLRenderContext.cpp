@@ -79,12 +79,14 @@ static bool BindFragmentProgram(GLuint& slot, const char* text) {
     if (slot == 0) {
         p.gen(1, &slot);
         p.bind(GL_FRAGMENT_PROGRAM_ARB, slot);
-        while (glGetError() != GL_NO_ERROR) {
+        // Errors left by earlier calls; a lost context can keep reporting, so the drain is bounded.
+        for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
         }
         p.string(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, GLsizei(std::strlen(text)), text);
         if (glGetError() != GL_NO_ERROR) {
-            WriteGLDebugOutput(std::string("fragment program did not load: ") +
-                               reinterpret_cast<const char*>(glGetString(GL_PROGRAM_ERROR_STRING_ARB)) +
+            // The driver may give no error text at all.
+            const auto* why = reinterpret_cast<const char*>(glGetString(GL_PROGRAM_ERROR_STRING_ARB));
+            WriteGLDebugOutput(std::string("fragment program did not load: ") + (why != nullptr ? why : "(no text)") +
                                "\n");
             return false;
         }
