@@ -366,20 +366,22 @@ void ShadowMap::SummariseDepths() {
         float* blocks = nearestInBlock.data() + static_cast<size_t>(y / kSummaryBlock) * summaryColumns;
         float* texels = nearestTexels != nullptr ? nearestTexels.get() + static_cast<size_t>(y) * width * 2u : nullptr;
         const float* pixel = PixelAt(0, y);
-        for (int32_t x = 0; x < width; ++x, pixel += 4) {
-            // The lookups take stored depths at or below this for "nothing there".
-            float nearest = FLT_MAX;
-            if (pixel[0] > 0.00001f) nearest = pixel[0];
-            if (pixel[1] > 0.00001f && pixel[1] < nearest) nearest = pixel[1];
-            float& block = blocks[x / kSummaryBlock];
-            if (nearest < block) block = nearest;
-            // A texel darkens a receiver beyond either depth, that is beyond the lesser one.
-            if (texels == nullptr) continue;
-            float texel = std::numeric_limits<float>::infinity();
-            if (pixel[0] > 0.00001f) texel = pixel[0];
-            if (pixel[1] > 0.00001f && pixel[1] < texel) texel = pixel[1];
-            texels[2 * x] = texel;
-            texels[2 * x + 1] = pixel[3];
+        for (int32_t bx = 0; bx < summaryColumns; ++bx) {
+            const int32_t end = std::min(width, (bx + 1) * kSummaryBlock);
+            // Starts at the largest float, which no texel's +infinity below lowers.
+            float block = blocks[bx];
+            for (int32_t x = bx * kSummaryBlock; x < end; ++x, pixel += 4) {
+                // A texel darkens a receiver beyond either depth, that is beyond the lesser
+                // one; the lookups take stored depths at or below this for "nothing there".
+                float texel = std::numeric_limits<float>::infinity();
+                if (pixel[0] > 0.00001f) texel = pixel[0];
+                if (pixel[1] > 0.00001f && pixel[1] < texel) texel = pixel[1];
+                if (texel < block) block = texel;
+                if (texels == nullptr) continue;
+                texels[2 * x] = texel;
+                texels[2 * x + 1] = pixel[3];
+            }
+            blocks[bx] = block;
         }
     }
 }
