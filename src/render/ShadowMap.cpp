@@ -358,27 +358,30 @@ void ShadowMap::SummariseDepths() {
     nearestInBlock.assign(static_cast<size_t>(summaryColumns) * rows, FLT_MAX);
     if (nearestTexels == nullptr) {
         // Every texel is written below: a spare image needs no clearing.
-        const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+        const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height) * 2u;
         nearestTexels.reset(TakeImage(count, false));
         nearestTexels.get_deleter().count = count;
     }
     for (int32_t y = 0; y < height; ++y) {
         float* blocks = nearestInBlock.data() + static_cast<size_t>(y / kSummaryBlock) * summaryColumns;
-        float* texels = nearestTexels != nullptr ? nearestTexels.get() + static_cast<size_t>(y) * width : nullptr;
+        float* texels = nearestTexels != nullptr ? nearestTexels.get() + static_cast<size_t>(y) * width * 2u : nullptr;
         const float* pixel = PixelAt(0, y);
-        for (int32_t x = 0; x < width; ++x, pixel += 4) {
-            // The lookups take stored depths at or below this for "nothing there".
-            float nearest = FLT_MAX;
-            if (pixel[0] > 0.00001f) nearest = pixel[0];
-            if (pixel[1] > 0.00001f && pixel[1] < nearest) nearest = pixel[1];
-            float& block = blocks[x / kSummaryBlock];
-            if (nearest < block) block = nearest;
-            // A texel darkens a receiver beyond either depth, that is beyond the lesser one.
-            if (texels == nullptr) continue;
-            float texel = std::numeric_limits<float>::infinity();
-            if (pixel[0] > 0.00001f) texel = pixel[0];
-            if (pixel[1] > 0.00001f && pixel[1] < texel) texel = pixel[1];
-            texels[x] = texel;
+        for (int32_t bx = 0; bx < summaryColumns; ++bx) {
+            const int32_t end = std::min(width, (bx + 1) * kSummaryBlock);
+            // Starts at the largest float, which no texel's +infinity below lowers.
+            float block = blocks[bx];
+            for (int32_t x = bx * kSummaryBlock; x < end; ++x, pixel += 4) {
+                // A texel darkens a receiver beyond either depth, that is beyond the lesser
+                // one; the lookups take stored depths at or below this for "nothing there".
+                float texel = std::numeric_limits<float>::infinity();
+                if (pixel[0] > 0.00001f) texel = pixel[0];
+                if (pixel[1] > 0.00001f && pixel[1] < texel) texel = pixel[1];
+                if (texel < block) block = texel;
+                if (texels == nullptr) continue;
+                texels[2 * x] = texel;
+                texels[2 * x + 1] = pixel[3];
+            }
+            blocks[bx] = block;
         }
     }
 }
@@ -508,15 +511,20 @@ double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double
             // With the summary, each texel's nearer depth: a receiver beyond either of its
             // depths lies beyond the lesser one.
             const float* nearest =
-                nearestTexels != nullptr ? nearestTexels.get() + static_cast<size_t>(py) * width : nullptr;
+                nearestTexels != nullptr ? nearestTexels.get() + static_cast<size_t>(py) * width * 2u : nullptr;
             for (int32_t tx = first; tx <= last; ++tx) {
-                const float* pixel = row + static_cast<size_t>(x0 + tx) * 4u;
                 const double carried = std::min(columnCarry[tx] + rowCarry, reachDepth);
                 const double expected = depth + (behindFirst ? std::max(carried, 0.0) : carried);
-                const bool covered = nearest != nullptr ? expected > nearest[x0 + tx] + bias
-                                                        : (pixel[0] > 0.00001f && expected > pixel[0] + bias) ||
-                                                              (pixel[1] > 0.00001f && expected > pixel[1] + bias);
-                const double value = covered ? static_cast<double>(pixel[3]) : 0.0;
+                double value = 0.0;
+                if (nearest != nullptr) {
+                    const float* pair = nearest + static_cast<size_t>(x0 + tx) * 2u;
+                    if (expected > pair[0] + bias) value = pair[1];
+                } else {
+                    const float* pixel = row + static_cast<size_t>(x0 + tx) * 4u;
+                    if ((pixel[0] > 0.00001f && expected > pixel[0] + bias) ||
+                        (pixel[1] > 0.00001f && expected > pixel[1] + bias))
+                        value = pixel[3];
+                }
                 out[tx] = value;
                 dark = dark || value != 0.0;
             }

@@ -120,9 +120,10 @@ private:
     /// the largest float where none is stored); empty before it runs.
     std::vector<float> nearestInBlock;
     int32_t summaryColumns = 0;
-    /// `SummariseDepths`: per texel, row after row, the lesser of its stored depths that
-    /// count (+infinity where none does), which soft lookups test once instead of each
-    /// depth; null before it runs (or when there was no memory for it).
+    /// `SummariseDepths`: per texel, row after row, two floats: the lesser of its stored
+    /// depths that count (+infinity where none does), which soft lookups test once instead
+    /// of each depth, and its opacity, next to it so that a lookup reads one compact pair
+    /// instead of the whole pixel; null before it runs (or when there was no memory for it).
     std::unique_ptr<float, FreeDeleter> nearestTexels;
 
     /// Whether every stored depth of the texels in columns x0..x1 and rows y0..y1 (inside the
