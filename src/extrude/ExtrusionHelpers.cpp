@@ -95,18 +95,20 @@ RingEdgeIndex::RingEdgeIndex(const Point2Array& ring, double r) : ring(ring), r(
             return;
         }
         for (int32_t row = r0; row <= r1; ++row)
-            for (int32_t column = c0; column <= c1; ++column) ++cellStarts[column + row * columns + 1];
+            for (int32_t column = c0; column <= c1; ++column) ++cellStarts[column + row * columns];
     }
-    for (int32_t c = 0; c < cellCount; ++c) cellStarts[c + 1] += cellStarts[c];
+    // Each cell's count becomes its end; filling from the last edge down then moves every
+    // cell's entry back to its start and leaves the edges ascending within the cell.
+    for (int32_t c = 1; c < cellCount; ++c) cellStarts[c] += cellStarts[c - 1];
+    cellStarts[cellCount] = cellStarts[cellCount - 1];
     edges.Resize(cellStarts[cellCount]);
-    IntArray cursor(cellStarts);
-    for (int32_t i = 0; i < n; ++i) {
+    for (int32_t i = n - 1; i >= 0; --i) {
         const Point2& a = ring[i];
         const Point2& b = ring[(i + 1) % n];
         const int32_t c0 = ColumnOf(std::min(a.x, b.x) - r), c1 = ColumnOf(std::max(a.x, b.x) + r);
         const int32_t r0 = RowOf(std::min(a.y, b.y) - r), r1 = RowOf(std::max(a.y, b.y) + r);
         for (int32_t row = r0; row <= r1; ++row)
-            for (int32_t column = c0; column <= c1; ++column) edges[cursor[column + row * columns]++] = i;
+            for (int32_t column = c0; column <= c1; ++column) edges[--cellStarts[column + row * columns]] = i;
     }
 }
 

@@ -435,6 +435,40 @@ static void BuildLatheCaps(ObjectX::GeometryPort& port, const ObjectX::GeometryS
     }
 }
 
+// The number of entries a walk round the loop from `first` takes, as CollectLoopPoints walks it.
+static int32_t LoopEntryCount(const PolyShape2& face, int32_t first) {
+    const int32_t entryCount = face.prec.Count();
+    int32_t at = first;
+    int32_t count = 0;
+    for (int32_t steps = 0; steps < entryCount && count < kMaxSweepLoopPoints; ++steps) {
+        if (at < 0 || at >= entryCount) break;
+        ++count;
+        at = face.prec[at].next;
+        if (at == first) break;
+    }
+    return count;
+}
+
+// Makes room at once for every ring and quad of one pass's loops and sections, so that
+// the mesh (which starts as a copy of the front and back) is not regrown loop by loop.
+static void ReserveForPass(const PolyShape2& face, const IntArray& firsts, const IntArray& depths, bool outer,
+                           const BevelSectionArray& sections, PackedObjDB& mesh) {
+    int64_t sectionPoints = 0;
+    for (const BevelSection& section : sections) sectionPoints += section.Count();
+    int64_t ringPoints = 0;
+    for (int32_t i = 0; i < firsts.Count(); ++i)
+        if ((depths[i] == 0) == outer) ringPoints += LoopEntryCount(face, firsts[i]) + 7;
+    const int64_t extra = sectionPoints * ringPoints;
+    if (extra == 0) return;
+    const int64_t vertexCount = mesh.vertices.Count() + extra;
+    const int64_t faceCount = mesh.faces.Count() + extra;
+    const int64_t cornerCount = mesh.indices.Count() + 4 * extra;
+    if (cornerCount >= INT32_MAX / 2) return;
+    if (mesh.vertices.Capacity() < vertexCount) mesh.vertices.Reserve(static_cast<int32_t>(vertexCount));
+    if (mesh.faces.Capacity() < faceCount) mesh.faces.Reserve(static_cast<int32_t>(faceCount));
+    if (mesh.indices.Capacity() < cornerCount) mesh.indices.Reserve(static_cast<int32_t>(cornerCount));
+}
+
 bool BuildSidesAndBevels(ObjectX::GeometryPort& port, const ObjectX::GeometrySettings& settings,
                          const GrowArray<PolyShape2>& faces) {
     ObjectX& object = port.OwnerObject();
@@ -490,6 +524,7 @@ bool BuildSidesAndBevels(ObjectX::GeometryPort& port, const ObjectX::GeometrySet
             const int32_t partBit = pass == 0 ? kPartPerimeter : kPartHole;
             if ((settings.parts & partBit) == 0) continue;
             params.xScale = pass == 0 ? settings.perimXScale : settings.holeXScale;
+            ReserveForPass(face, firsts, depths, pass == 0, sections, mesh);
             for (int32_t i = 0; i < firsts.Count(); ++i) {
                 const bool outer = depths[i] == 0;
                 if (outer != (pass == 0)) continue;
