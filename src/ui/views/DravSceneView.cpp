@@ -48,16 +48,13 @@ static DravSceneRenderer* CurrentRenderer() {
     return &app->GetSceneManager()->GetRenderer();
 }
 
-// Installs the shared-context hook before the window makes its context, so every view's
+// A view makes its OpenGL context at its first draw (a window holds many views and
+// draws few of them). The shared-context hook is installed before that, so every view's
 // context shares the renderer's programs and textures.
-static bool WithSharedContexts(bool makeContext) {
-    if (makeContext) qvGLWindow::SetSharedContextHook(SharedContextForWindows);
-    return makeContext;
-}
-
 DravSceneView::DravSceneView(const qvRect& frame, qvWindow* parent, int32_t controlId, const char* name,
                              bool withGL)
-    : qvGLWindow(frame, parent, "", controlId, WithSharedContexts(withGL)), drawsWithGL(withGL) {
+    : qvGLWindow(frame, parent, "", controlId, false), drawsWithGL(withGL) {
+    if (withGL) qvGLWindow::SetSharedContextHook(SharedContextForWindows);
     EnableHoverRedraw();
     cameraName = ByteString(name != nullptr ? name : "");
     SceneX* scene = CurrentScene();
