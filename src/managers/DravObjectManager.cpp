@@ -3,6 +3,7 @@
 #include "managers/DravCameraManager.h"
 #include "managers/DravFrameManager.h"
 #include "managers/DravTrackManager.h"
+#include "managers/internal/ObjectPanels.h"
 #include "managers/internal/SwatchPanels.h"
 
 #include "anim/AnimTrack.h"
@@ -236,9 +237,15 @@ bool DravObjectManager::SelectionChanged(bool force) {
     if (currentObject != nullptr) lastSelection.Assign(selection);
     lastObject = currentObject;
     lastStyle = currentStyle;
-    // The object drawing panel shows the new selection: its canvas takes the selected
-    // objects' outlines into its edit.
-    managers::detail::RefreshPanel(14, 3);
+    using namespace managers::detail;
+    RefreshPanel(14, 0);
+    RefreshPanel(15, 3);
+    ShowStyleInProfilePanel(currentStyle);
+    // The drawing canvas takes the selected objects' outlines into its edit.
+    ShowStyleInDrawingPanel(currentStyle);
+    RefreshPanel(4, 0);
+    ResetDrawingPanelViews();
+    for (const int32_t number : {1, 7, 12, 2, 3}) RefreshPanel(number, 0);
     return true;
 }
 

@@ -200,9 +200,11 @@ TEST_F(SetupWindowSession, TheScaleLockKeepsEachObjectsProportions) {
         auto* b = dynamic_cast<Object*>(Scene().FindMember("B"));
         ASSERT_NE(a, nullptr);
         ASSERT_NE(b, nullptr);
+        // The start scales are set after the selection is announced: the timeline's refresh
+        // that follows poses the objects as their tracks hold them.
+        SelectOnly({a, b});
         a->GetLocalTransform().SetScale(Point3{1.0, 0.5, 0.25});
         b->GetLocalTransform().SetScale(Point3{2.0, 2.0, 1.0});
-        SelectOnly({a, b});
         panel->Refresh(0);
         ASSERT_TRUE(DravObjectPanel::ScaleLocked());
         auto* x = dynamic_cast<qvCapEd*>(panel->FindControl(33));

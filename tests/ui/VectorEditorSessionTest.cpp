@@ -5,6 +5,8 @@
 #include "SetupWindowFixture.h"
 
 #include "extrude/ObjectX.h"
+#include "extrude/ObjectXStyle.h"
+#include "managers/DravObjectManager.h"
 #include "managers/DravFrameManager.h"
 #include "toolkit/qvEvent.h"
 #include "ui/controls/DravLayerList.h"
@@ -12,6 +14,8 @@
 #include "ui/panels/DravFrameWindow.h"
 #include "ui/panels/DravObjectEditorPanel.h"
 #include "ui/panels/DravObjectListPanel.h"
+#include "ui/panels/DravProfilePanel.h"
+#include "ui/views/DravProfileViewer.h"
 #include "ui/views/DravSceneViewVector.h"
 
 #include <algorithm>
@@ -118,6 +122,60 @@ TEST_F(SetupWindowSession, PenDrawnObjectsGetRowsAndTheSelectionToolEditsSeveral
         list->PostNotify(DravObjectListPanel::kLayerListId, DravLayerList::kNotifyChanged, qvEvent::kOther);
         EXPECT_EQ(canvas.SelectedOutlines().size(), 2u);
         EXPECT_TRUE(canvas.BoxShown());
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+}
+
+// A selection made through the object manager reaches the object panels: the Material Splits
+// editor shows the selected object's style, the canvas takes that object into its edit, and
+// the object list's rows mirror the selection.
+TEST_F(SetupWindowSession, SelectingAnObjectOfAnotherStyleRefreshesTheObjectPanels) {
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravFrameManager& frames = *GetApp()->GetFrameManager();
+        frames.ShowPanel(14);
+        frames.ShowPanel(15);
+        auto* profile = dynamic_cast<DravProfilePanel*>(frames.GetPanel(12));
+        auto* panel = dynamic_cast<DravObjectEditorPanel*>(frames.GetPanel(14));
+        auto* list = dynamic_cast<DravObjectListPanel*>(frames.GetPanel(15));
+        ASSERT_TRUE(profile != nullptr && panel != nullptr && list != nullptr);
+        V& canvas = *panel->Canvas();
+        qvRect local;
+        canvas.GetLocalBounds(local);
+        const int w = local.right - local.left, h = local.bottom - local.top;
+        // Two Pen triangles; the second gets a style of its own.
+        panel->ToolShelf()->SetTool(14, V::kSubToolBezierPen, true);
+        std::vector<ObjectX*> drawn;
+        for (const int left : {w / 8, w * 5 / 8}) {
+            canvas.DeselectAll();
+            const std::pair<int, int> clicks[] = {{left, h / 2}, {left + w / 4, h / 2}, {left, h / 4}, {left, h / 2}};
+            for (const auto& [x, y] : clicks) ClickCanvas(canvas, x, y);
+            ASSERT_NE(canvas.EditedObject(), nullptr);
+            drawn.push_back(canvas.EditedObject());
+        }
+        ASSERT_NE(drawn[0]->Style(), nullptr);
+        auto* chunky = new ObjectXStyle(Scene(), "Chunky", *drawn[0]->Style());
+        drawn[1]->SetStyle(chunky->GetName());
+        ASSERT_EQ(drawn[1]->Style(), chunky);
+        panel->ToolShelf()->SetTool(13, V::kSubToolObjectSelect, true);
+        list->Refresh(2);
+
+        DravObjectManager& objects = *GetApp()->GetObjectManager();
+        for (const auto& [picked, other] : {std::pair{drawn[1], drawn[0]}, std::pair{drawn[0], drawn[1]}}) {
+            SCOPED_TRACE(picked->GetName());
+            objects.DeselectAll();
+            ASSERT_TRUE(objects.SelectObjectByName(picked->GetName(), false));
+            objects.SelectionChanged(false);
+            EXPECT_EQ(profile->Toolbar()->Editor()->GetStyle(), picked->Style());
+            const std::vector<ObjectX*> edited = canvas.EditedObjects();
+            EXPECT_EQ(edited, std::vector<ObjectX*>{picked}) << "the canvas edits the selected object alone";
+            EXPECT_TRUE(canvas.BoxShown());
+            DravLayer* row = list->LayerList()->FindRowOfMember(picked);
+            DravLayer* otherRow = list->LayerList()->FindRowOfMember(other);
+            ASSERT_TRUE(row != nullptr && otherRow != nullptr);
+            EXPECT_TRUE(row->IsSelected()) << "the list row mirrors the selection";
+            EXPECT_FALSE(otherRow->IsSelected());
+        }
         frame.PostNotify(1, 0, qvEvent::kOther);
     });
     ASSERT_EQ(host.DoDialog(), kHostErrNone);

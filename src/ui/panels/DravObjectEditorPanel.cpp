@@ -307,6 +307,20 @@ void DravObjectEditorPanel::OnSelectionChanged() {
     if (canvas != nullptr) canvas->RebuildSelectionBox(true);
 }
 
+void DravObjectEditorPanel::ShowStyle(ObjectXStyle*) {
+    // The style's outlines are those of the selected objects, which the edit takes up.
+    if (canvas == nullptr) return;
+    canvas->ReleaseUnselectedEditedObject();
+    canvas->RebuildSelectionBox(true);
+    canvas->qvWindow::Refresh();
+}
+
+void DravObjectEditorPanel::ResetViews() {
+    for (int32_t i = 0; i < multiView->ViewCount(); ++i)
+        if (DravSceneView* view = multiView->GetView(i)) view->qvWindow::Refresh();
+    toolShelf->qvWindow::Refresh();
+}
+
 // ---- Saved state --------------------------------------------------------------------------------
 
 void DravObjectEditorPanel::ResetUIState(qvUIState* state) {

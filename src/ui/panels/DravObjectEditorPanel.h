@@ -13,6 +13,7 @@
 class DravMultiSceneView;
 class DravSceneViewVector;
 class DravToolShelf;
+class ObjectXStyle;
 class SceneMember;
 class SceneX;
 
@@ -72,6 +73,11 @@ public:
     void SetUpCameras(SceneX& scene);
     /// After every selection change.
     void OnSelectionChanged();
+    /// The current object's style is shown: the canvas takes the outlines of the selected
+    /// objects into its edit and draws them again.
+    void ShowStyle(ObjectXStyle* style);
+    /// Every view of the canvas and the tool shelf draw again.
+    void ResetViews();
     /// Before the working scene goes: the views drop their member lists, which refer to the
     /// scene's members by name.
     void SceneClosing();

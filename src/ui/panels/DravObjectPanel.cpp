@@ -555,6 +555,7 @@ void DravObjectPanel::ShowPrimitiveObject(ObjectP& object) {
 }
 
 void DravObjectPanel::Refresh(int32_t) {
+    if (announcingEdit) return;
     TolbraneApp* app = GetApp();
     SceneX* scene = panels::detail::CurrentScene();
     DravObjectManager* objects = ObjectManager();

@@ -118,7 +118,9 @@ void DravObjectPanel::AfterEdit(const qvEvent& event, bool refresh) {
         if (DravObjectManager* objects = ObjectManager())
             objects->RefreshAfterEdit(false, false);
     }
+    announcingEdit = true;
     AnnounceSelection();
+    announcingEdit = false;
     if (!refresh || event.id == 0 || event.value == kEditBegins) return;
     RefreshPanel(15, 1);
     for (int32_t number : {1, 14, 7, 12}) RefreshPanel(number, 0);

@@ -82,8 +82,10 @@ void DravProfilePanel::RebuildFromScene(int32_t) {
     Refresh(0);
 }
 
-void DravProfilePanel::SetEditedObject(ObjectX* object) {
-    toolbar->SetStyle(object != nullptr ? object->Style() : nullptr);
+void DravProfilePanel::SetEditedObject(ObjectX* object) { ShowStyle(object != nullptr ? object->Style() : nullptr); }
+
+void DravProfilePanel::ShowStyle(ObjectXStyle* style) {
+    toolbar->SetStyle(style);
     Refresh(0);
 }
 

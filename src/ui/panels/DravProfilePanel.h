@@ -8,6 +8,7 @@
 class DravProfileToolbar;
 class DravProfileViewer;
 class ObjectX;
+class ObjectXStyle;
 class qvFill;
 
 /// Panel 12 of the Set-Up Window ("Material Splits"): where the bevel profile of the selected
@@ -35,6 +36,8 @@ public:
     bool IsViewShown() const { return viewShown; }
     /// The point editor shows the object's extrusion style (none: nothing to edit).
     void SetEditedObject(ObjectX* object);
+    /// The point editor shows the style's bevel profiles (null: nothing to edit).
+    void ShowStyle(ObjectXStyle* style);
     DravProfileToolbar* Toolbar() const { return toolbar.get(); }
     DravProfileViewer* Viewer() const { return viewer.get(); }
 

@@ -125,6 +125,10 @@ public:
     /// Places the transform box around the selected outlines (hidden without one); the
     /// pivot moves to the box centre when recentre is set.
     void RebuildSelectionBox(bool recentre = true);
+    /// After the scene selection changed elsewhere (the object list, a menu): an edited object
+    /// that is no longer selected leaves the editing, unless the Pen is still drawing its
+    /// open outline.
+    void ReleaseUnselectedEditedObject();
 
     // Hit kinds of the transform box: 1-4 corners top-left, top-right, bottom-left,
     // bottom-right; 5 top, 6 right, 7 left, 8 bottom edge; 9 inside; 10 pivot; 11 rotation.

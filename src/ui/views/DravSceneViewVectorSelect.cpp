@@ -232,6 +232,14 @@ void DravSceneViewVector::DropEditedObject(ObjectX* object) {
     editedOutlineIndex = -1;
 }
 
+void DravSceneViewVector::ReleaseUnselectedEditedObject() {
+    if (editedObject == nullptr || editedObject->IsSelected()) return;
+    if (const CompositeCurve2* drawn = EditedOutline(); drawn != nullptr && drawn->closed == 0) return;
+    ClearProfileSelection(editedObject->ShapeProfile());
+    editedObject = nullptr;
+    editedOutlineIndex = -1;
+}
+
 // A plain press on an object's outline makes that object the only one edited.
 void DravSceneViewVector::EditOnly(ObjectX* object) {
     SceneX* scene = object->GetScene();

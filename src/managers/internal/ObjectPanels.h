@@ -1,0 +1,16 @@
+#pragma once
+
+class ObjectXStyle;
+
+// What the object manager needs of the Set-Up Window's object panels: each call does
+// nothing while its panel is not open.
+namespace managers::detail {
+
+/// The Material Splits panel shows the style's bevel profiles.
+void ShowStyleInProfilePanel(ObjectXStyle* style);
+/// The Object Drawing panel shows the style of the current object.
+void ShowStyleInDrawingPanel(ObjectXStyle* style);
+/// The Object Drawing panel draws its views and tool shelf again.
+void ResetDrawingPanelViews();
+
+}  // namespace managers::detail
