@@ -181,6 +181,13 @@ void qvFrameWindow::ResetLayout() {
     layout->InsertPanelAtEdge(0, node, nullptr, 0.0);
 }
 
+static void OffsetNodes(qvFrameTreeNode* node, int32_t dx, int32_t dy) {
+    if (node == nullptr) return;
+    node->frameRect.Offset(dx, dy);
+    OffsetNodes(node->first.get(), dx, dy);
+    OffsetNodes(node->second.get(), dx, dy);
+}
+
 void qvFrameWindow::ApplyWorkspace(const qvFrameTree& tree) {
     if (tree.root == nullptr) return;
     qvRect area;
@@ -188,9 +195,14 @@ void qvFrameWindow::ApplyWorkspace(const qvFrameTree& tree) {
     area.Inset(qvFrameHolderWindow::kMargin, qvFrameHolderWindow::kMargin);
     const qvRect s = tree.root->frameRect;
     if (s.GetWidth() <= 0 || s.GetHeight() <= 0) return;
+    // Scaling works about the area's corner, so the workspace's root is first moved onto
+    // it: a workspace whose root starts elsewhere (made for another window, or written at
+    // 0, 0) would otherwise spread past the area's edges, where no press reaches it.
+    qvFrameTree placed(tree, 1.0, 1.0, s);
+    OffsetNodes(placed.root.get(), area.left - s.left, area.top - s.top);
     // The old frames go before the new ones take the panels.
     layout.reset();
-    layout = std::make_unique<qvFrameTree>(tree, double(area.GetWidth()) / s.GetWidth(),
+    layout = std::make_unique<qvFrameTree>(placed, double(area.GetWidth()) / s.GetWidth(),
                                            double(area.GetHeight()) / s.GetHeight(), area);
     layout->SetFrameHolder(layoutArea.get());
     layout->BuildFrames(layoutArea.get(), panelSource);

@@ -161,6 +161,40 @@ TEST_F(FrameWindows, ThreeDockedPanelsSurviveALayoutRoundTrip) {
     std::printf("picture: %s\n", path.c_str());
 }
 
+// A workspace fills the layout area wherever its own root lies: made at the area's corner,
+// at 0, 0 (written by hand) or elsewhere, each of its two frames lands inside the area at
+// its share of the width.
+TEST_F(FrameWindows, AWorkspaceFillsTheAreaWhereverItsRootLies) {
+    const qvRect area = window->GetLayoutRect();  // (4, 4) - (796, 576)
+    const qvRect kRoots[] = {area, qvRect(0, 0, 600, 400), qvRect(50, 30, 350, 230)};
+    for (const qvRect& root : kRoots) {
+        SCOPED_TRACE(testing::Message() << root.left << "," << root.top);
+        qvFrameTree tree;
+        tree.root = std::make_unique<qvFrameTreeNode>();
+        tree.root->frameRect = root;
+        tree.root->splitDirection = 1;
+        tree.root->splitAmount = root.GetWidth() / 4;
+        tree.root->first = std::make_unique<qvFrameTreeNode>();
+        tree.root->first->frameRect = qvRect(root.left, root.top, root.left + root.GetWidth() / 4, root.bottom);
+        tree.root->first->panels = {0};
+        tree.root->second = std::make_unique<qvFrameTreeNode>();
+        tree.root->second->frameRect = qvRect(root.left + root.GetWidth() / 4, root.top, root.right, root.bottom);
+        tree.root->second->panels = {1};
+        window->ApplyWorkspace(tree);
+        const qvRect placed = window->GetLayoutRect();
+        EXPECT_TRUE(placed.Equals(area)) << placed.left << "," << placed.top << " - " << placed.right << ","
+                                         << placed.bottom;
+        const std::vector<qvRect> frames = FrameRects();
+        ASSERT_EQ(frames.size(), 2u);
+        EXPECT_EQ(frames[0].left, area.left);
+        EXPECT_EQ(frames[0].top, area.top);
+        // A quarter of 792, give or take the truncation of the scaled edge.
+        EXPECT_NEAR(frames[0].right, area.left + area.GetWidth() / 4, 2);
+        EXPECT_EQ(frames[1].right, area.right);
+        EXPECT_EQ(frames[1].bottom, area.bottom);
+    }
+}
+
 TEST_F(FrameWindows, ATabDraggedToAnotherFramesEdgeDocksThere) {
     window->ApplyWorkspace(*ThreePanelLayout());
     qvFrame* source = FrameHolding(0);

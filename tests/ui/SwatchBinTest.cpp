@@ -231,12 +231,14 @@ TEST_F(SwatchBinSession, TheMissingPictureBadgeRepairsOrDeletesTheSwatch) {
                     ClickDialogButton(dialog, IDOK);
                 });
             }
-            // The press on the badge, at the cell's bottom-left corner.
-            qvEvent press;
-            press.position.x = 3;
-            press.position.y = bounds.GetHeight() - 3;
+            // A press on the badge, at the cell's bottom-left corner.
+            POINT badge{3, bounds.GetHeight() - 3};
+            ClientToScreen(swatch.GetNativeHandle(), &badge);
             ASSERT_FALSE(GetApp()->GetSceneManager()->IsQuiet()) << "a person at the window is asked";
-            EXPECT_TRUE(swatch.OnMouseDown(press)) << "the badge takes the press";
+            EXPECT_EQ(SimulateMouse(MouseAction::LeftDown, badge.x, badge.y), swatch.GetNativeHandle());
+            PumpMessages();
+            SimulateMouse(MouseAction::LeftUp, badge.x, badge.y);
+            PumpMessages();
             if (!ui.Alerts().empty()) asked = ui.Alerts().back().message;
 
             shown = ShownNames(*panel) == std::vector<std::string>{"Rust"};
