@@ -161,6 +161,10 @@ void TolbraneApp::DoWindowCommand(int32_t id) {
         ShowHelp(0);
         return;
     }
+    if (id == DravFrameManager::kTimelineWindowCommand) {
+        if (frameManager != nullptr) frameManager->ToggleTimeline();
+        return;
+    }
     if (id == 5004) {
         if (frameManager != nullptr && frameManager->GetFrameWindow() != nullptr) {
             HWND handle = frameManager->GetFrameWindow()->GetNativeHandle();

@@ -70,6 +70,13 @@ public:
     /// docked holder only while it is available.
     qvPanel* GetPanelHolder(int32_t number, bool includeFixed) const;
     bool IsPanelShown(int32_t number) const;
+    /// The timeline (panel 2) is hosted outside the docking layout, along the frame's
+    /// bottom; its shown state is kept with the panels' UI states across openings.
+    static constexpr int32_t kTimelinePanel = 2;
+    /// The Window menu's value of the entry that shows or hides the timeline.
+    static constexpr int32_t kTimelineWindowCommand = 5003;
+    bool IsTimelineShown() const;
+    void ToggleTimeline();
     void ShowPanel(int32_t number);
     /// As `ShowPanel`, but a panel already in front leaves the layout.
     void TogglePanel(int32_t number);
@@ -193,8 +200,8 @@ private:
     std::vector<std::unique_ptr<qvFrameTree>> buttonWorkspaces;
     // Trees whose blocks are being read; filed by their end line.
     std::vector<std::unique_ptr<qvFrameTree>> pendingTrees;
-    // The frame while the Set-Up Window is open; the holders are children of its layout
-    // area and go before it.
+    // The frame while the Set-Up Window is open; the docked holders are children of its
+    // layout area, the fixed ones of the frame window, and all go before it.
     std::unique_ptr<qvFrameWindow> frameWindow;
     std::vector<std::unique_ptr<qvPanel>> dockedHolders;
     std::vector<std::unique_ptr<qvPanel>> fixedHolders;
@@ -203,4 +210,6 @@ private:
     bool hasMenuBar = false;
     bool lastCancelled = false;
     bool closing = false;
+    // The timeline shows at the first opening; then as the frame was last closed.
+    bool timelineShown = true;
 };

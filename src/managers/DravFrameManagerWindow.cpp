@@ -144,8 +144,10 @@ void DravFrameManager::BuildFrame(bool withMenuBar, bool modal) {
             continue;
         }
         const PanelInfo& info = Panel(number);
+        // A fixed panel lives beside the layout area, which the docked frames fill.
+        qvWindow* parent = docked ? area : static_cast<qvWindow*>(frameWindow.get());
         auto holder = std::make_unique<qvPanel>(qvRect(0, 0, std::max(info.minWidth, 1), std::max(info.minHeight, 1)),
-                                                area, info.title, number);
+                                                parent, info.title, number);
         const std::array<double, 4>& location = panelLocations[static_cast<size_t>(number)];
         const bool negative = std::any_of(location.begin(), location.end(), [](double d) { return d < 0; });
         holder->locationFractions = negative ? std::array<double, 4>{0, 0, 0, 0} : location;
@@ -173,6 +175,7 @@ void DravFrameManager::BuildFrame(bool withMenuBar, bool modal) {
         }
     }
     frameWindow->SetPanelSource([this](int32_t number) { return GetPanelHolder(number, false); });
+    frameWindow->SetBottomPanel(fixedHolders[kTimelinePanel].get());
 }
 
 // Moves the window so that as much of it as fits lies on the screen, its top left first.
@@ -240,6 +243,7 @@ void DravFrameManager::CloseFrame() {
     StoreLayout();
     lastCancelled = frameWindow->IsCancelled();
     if (frameWindow->Layout() != nullptr) frameWindow->Layout()->Clear();
+    frameWindow->SetBottomPanel(nullptr);
     zoomSavedLayout.reset();
     dockedHolders.clear();
     fixedHolders.clear();
@@ -371,6 +375,11 @@ void DravFrameManager::RebuildWindowMenu() {
         const char* title = app->GetWindow(j)->Title();
         menu->AddItem(title != nullptr ? title : "", 5005 + j);
     }
+    // The timeline is no docked panel, so the Panels menu has no entry for it.
+    if (Holds(fixedPanelNumbers, kTimelinePanel)) {
+        menu->AddSeparator();
+        menu->AddItem(Panel(kTimelinePanel).title, kTimelineWindowCommand);
+    }
     menu->SelectIndex(0);
     menu->SetTitle("Window", false, false);
 }
@@ -395,7 +404,19 @@ void DravFrameManager::StoreLayout() {
         CaptureLayout(*frameWindow->Layout());
 }
 
+bool DravFrameManager::IsTimelineShown() const {
+    return frameWindow != nullptr && frameWindow->BottomPanel() != nullptr && frameWindow->IsBottomPanelShown();
+}
+
+void DravFrameManager::ToggleTimeline() {
+    if (frameWindow == nullptr || frameWindow->BottomPanel() == nullptr) return;
+    frameWindow->ShowBottomPanel(!frameWindow->IsBottomPanelShown());
+    frameWindow->RequestRedraw();
+}
+
 void DravFrameManager::SaveUIStates() {
+    if (frameWindow != nullptr && frameWindow->BottomPanel() != nullptr)
+        timelineShown = frameWindow->IsBottomPanelShown();
     for (int32_t number = 0; number < static_cast<int32_t>(dockedHolders.size()); ++number) {
         qvUIState* state = GetUIState(number);
         qvPanel* holder = dockedHolders[size_t(number)].get();
@@ -409,6 +430,7 @@ void DravFrameManager::RestoreUIStates() {
         qvPanel* holder = dockedHolders[size_t(number)].get();
         if (state != nullptr && holder != nullptr && holder->Child() != nullptr) holder->Child()->RestoreUIState(state);
     }
+    if (frameWindow != nullptr) frameWindow->ShowBottomPanel(timelineShown);
     if (TolbraneApp* app = GetApp(); app != nullptr && app->GetObjectManager() != nullptr)
         app->GetObjectManager()->SelectionChanged(true);
 }

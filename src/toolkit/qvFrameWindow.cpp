@@ -181,6 +181,33 @@ void qvFrameWindow::ResetLayout() {
     layout->InsertPanelAtEdge(0, node, nullptr, 0.0);
 }
 
+void qvFrameWindow::SetBottomPanel(qvPanel* panel) {
+    if (bottomPanel != nullptr && bottomPanel != panel) bottomPanel->Hide();
+    bottomPanel = panel;
+    bottomPanelShown = false;
+    if (panel != nullptr) {
+        qvRect own;
+        panel->GetFrame(own);
+        bottomPanelHeight = own.GetHeight();
+        panel->Hide();
+    }
+    qvEvent size;
+    OnSize(size);
+}
+
+void qvFrameWindow::ShowBottomPanel(bool show) {
+    if (bottomPanel == nullptr) return;
+    bottomPanelShown = show;
+    if (show) {
+        bottomPanel->Show();
+        if (bottomPanel->Child() != nullptr) bottomPanel->Child()->Show();
+    } else {
+        bottomPanel->Hide();
+    }
+    qvEvent size;
+    OnSize(size);
+}
+
 static void OffsetNodes(qvFrameTreeNode* node, int32_t dx, int32_t dy) {
     if (node == nullptr) return;
     node->frameRect.Offset(dx, dy);
@@ -350,9 +377,16 @@ bool qvFrameWindow::OnSize(qvEvent&) {
     GetLocalBounds(local);
     const int32_t W = local.GetWidth();
     const int32_t H = local.GetHeight();
+    const int32_t room = std::max(0, H - topBarHeight - bottomBarHeight);
+    const int32_t bottomHeight = IsBottomPanelShown() ? std::min(bottomPanelHeight, room / 2) : 0;
     qvRect area;
-    area.SetFromOriginSize(0, topBarHeight, W, std::max(0, H - topBarHeight - bottomBarHeight));
+    area.SetFromOriginSize(0, topBarHeight, W, room - bottomHeight);
     layoutArea->SetFrameAndLayout(area, true);
+    if (bottomHeight > 0) {
+        qvRect strip;
+        strip.SetFromOriginSize(0, area.bottom, W, bottomHeight);
+        bottomPanel->SetFrameAndLayout(strip, true);
+    }
     qvRect inner(0, 0, area.GetWidth(), area.GetHeight());
     inner.Inset(qvFrameHolderWindow::kMargin, qvFrameHolderWindow::kMargin);
     if (layout != nullptr && layout->root != nullptr) {

@@ -164,6 +164,16 @@ public:
     void TrackTornTab(qvFrame* frame, int32_t tab, const qvPoint& point);
     void DropTornTab(qvFrame* frame, int32_t tab, const qvPoint& point);
 
+    /// A panel the window hosts outside the docking layout: along its bottom, under the
+    /// layout area and over the bottom bar, across the whole width at the panel's own
+    /// height (its height when it is given; at most half the room between the bars). The
+    /// window does not own it; null takes it away. It starts hidden.
+    void SetBottomPanel(qvPanel* panel);
+    qvPanel* BottomPanel() const { return bottomPanel; }
+    /// Shows or hides the bottom panel; the layout area takes the room it leaves.
+    void ShowBottomPanel(bool show);
+    bool IsBottomPanelShown() const { return bottomPanel != nullptr && bottomPanelShown; }
+
     qvFrameTree* Layout() const { return layout.get(); }
     qvFrameHolderWindow* LayoutArea() const { return layoutArea.get(); }
     int32_t EdgeZone() const { return edgeZone; }
@@ -191,6 +201,9 @@ private:
     BarMenuCommand barMenuCommand;
     CloseCommands closeCommands;
     ViewLayoutAccess viewAccess;
+    qvPanel* bottomPanel = nullptr;
+    int32_t bottomPanelHeight = 0;
+    bool bottomPanelShown = false;
     void ApplyButtonKeepingCameras(int32_t slot);
     bool HandleWorkspaceButton(int32_t slot, const qvEvent& event);
     void SaveWorkspaceAs(int32_t value, const qvEvent& event);

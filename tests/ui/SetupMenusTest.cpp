@@ -9,6 +9,8 @@
 #include "objects/Object.h"
 #include "scene/UndoHistory.h"
 #include "toolkit/qvEvent.h"
+#include "toolkit/qvFrameWindow.h"
+#include "toolkit/qvPanel.h"
 #include "toolkit/controls/qvBackgroundChooser.h"
 #include "toolkit/controls/qvMenu.h"
 
@@ -127,6 +129,68 @@ TEST_F(SetupWindowSession, PanelsMenuTogglesAPanelOutOfTheLayoutAndBack) {
     });
     ASSERT_EQ(host.DoDialog(), kHostErrNone);
     EXPECT_EQ(shown, (std::vector<bool>{true, true, false, true}));
+}
+
+// The timeline runs along the frame's bottom, under the docked panels and over the bottom
+// bar; the Window menu's entry hides and shows it, and the frame opens with it as it was
+// left.
+TEST_F(SetupWindowSession, TheTimelineRunsAlongTheBottomAndTheWindowMenuTogglesIt) {
+    struct Placement {
+        bool shown = false;
+        bool underArea = false;   // its top is the layout area's bottom
+        bool overBar = false;     // its bottom is the bottom bar's top
+        bool fullWidth = false;
+        bool areaToBar = false;   // the layout area reaches the bottom bar
+    };
+    auto measure = [](DravFrameWindow& frame) {
+        DravFrameManager& frames = *GetApp()->GetFrameManager();
+        Placement p;
+        p.shown = frames.IsTimelineShown();
+        qvRect window, area, strip;
+        frame.GetLocalBounds(window);
+        frame.LayoutArea()->GetFrame(area);
+        qvPanel* holder = frames.GetPanelHolder(DravFrameManager::kTimelinePanel, true);
+        if (holder == nullptr) return p;
+        holder->GetFrame(strip);
+        const int32_t barTop = window.bottom - qvFrameWindow::BottomBarHeight();
+        p.underArea = strip.top == area.bottom;
+        p.overBar = strip.bottom == barTop;
+        p.fullWidth = strip.left == 0 && strip.right == window.right;
+        p.areaToBar = area.bottom == barTop;
+        return p;
+    };
+    std::vector<Placement> seen;
+    std::string entry;
+    const auto toggleAndClose = [&](DravFrameWindow& frame) {
+        seen.push_back(measure(frame));
+        auto* windowMenu = static_cast<qvMenu*>(GetApp()->GetFrameManager()->BarMenu(5000));
+        if (windowMenu != nullptr) windowMenu->GetTextOfValue(DravFrameManager::kTimelineWindowCommand, entry);
+        frame.PostNotify(5000, DravFrameManager::kTimelineWindowCommand, qvEvent::kOther);
+        seen.push_back(measure(frame));
+        frame.PostNotify(0, 0, qvEvent::kOther);
+    };
+    QueueSetupWindowScript(toggleAndClose);
+    QueueSetupWindowScript(toggleAndClose);
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        seen.push_back(measure(frame));
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_EQ(entry, "Animation Timeline");
+    ASSERT_EQ(seen.size(), 5u);
+    const bool kShown[] = {true, false, false, true, true};
+    for (size_t i = 0; i < seen.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Placement& p = seen[i];
+        EXPECT_EQ(p.shown, kShown[i]) << "first opening shows it; each toggle flips it; reopening keeps it";
+        if (p.shown) {
+            EXPECT_TRUE(p.underArea);
+            EXPECT_TRUE(p.overBar);
+            EXPECT_TRUE(p.fullWidth);
+        } else {
+            EXPECT_TRUE(p.areaToBar) << "the docked panels take the room back";
+        }
+    }
 }
 
 // The undo steps reach the scene from the Edit menu and the keys (a setting the animation
