@@ -116,20 +116,149 @@ static SetupWindowHooks* Hooks() {
     return app != nullptr ? &app->SetupWindow() : nullptr;
 }
 
+namespace {
+// The panels the broadcast reaches, by their numbers in the frame.
+enum : int32_t {
+    k3DPanel = 1,
+    kTimelinePanel = 2,
+    kAnimControlPanel = 3,
+    kObjectPanel = 4,
+    kMaterialPanel = 6,
+    kPalettePanel = 7,
+    kLightPanel = 9,
+    kObjectEditorPanel = 14,
+    kObjectListPanel = 15,
+};
+
+// The broadcast's steps over the managers and, through the Set-Up Window, the panels.
+// Without a window the panel steps do nothing.
+struct ChangeSteps {
+    SetupWindowHooks* hooks;
+    DravTrackManager* tracks;
+    DravObjectManager* objects;
+
+    using Step = SetupWindowHooks::PanelChangeStep;
+    void Panel(int32_t panel, Step step, bool flag) const {
+        if (hooks != nullptr) hooks->RunPanelChangeStep(panel, step, flag);
+    }
+    void Refresh(int32_t panel, bool flag) const { Panel(panel, Step::Refresh, flag); }
+    bool Visible(int32_t panel) const { return hooks != nullptr && hooks->IsPanelVisible(panel); }
+    void RebuildObjectList() const {
+        Panel(kObjectListPanel, Step::RebuildList, true);
+        Refresh(kObjectListPanel, true);
+    }
+    // The scene is evaluated at its current frame again.
+    void EvaluateFrame(bool flag) const {
+        if (tracks != nullptr) tracks->GoToFrame(tracks->GetCurrentFrame(), true, flag, true);
+    }
+    void ReloadTracks() const {
+        if (tracks == nullptr) return;
+        tracks->RebuildTimeline();
+        Refresh(kTimelinePanel, false);
+    }
+    void DropUntrackedObjects() const {
+        if (objects != nullptr) objects->DeleteUntrackedObjects();
+    }
+    void RelayoutTextBlocks() const {
+        if (objects != nullptr) objects->LayOutAllTextBlocks();
+    }
+    void SelectionChanged(bool flag) const {
+        if (objects != nullptr) objects->SelectionChanged(flag);
+    }
+    void RemoveEmptyTracks(bool ask) const {
+        if (tracks != nullptr) tracks->RemoveEmptyTracks(ask);
+    }
+    void RedrawRows() const {
+        if (tracks != nullptr) tracks->RefreshTrackControl(nullptr);
+    }
+    // The animation panels, each only while the person can see it.
+    void RefreshAnimationPanels() const {
+        if (Visible(kAnimControlPanel)) Refresh(kAnimControlPanel, false);
+        if (Visible(kTimelinePanel)) {
+            Refresh(kTimelinePanel, false);
+            RedrawRows();
+            Panel(kTimelinePanel, Step::ShowCurrentFrame, false);
+        }
+    }
+};
+}  // namespace
+
 void DravSceneManager::BroadcastSceneChange(int32_t changeCode) {
     TolbraneApp* app = GetApp();
-    DravTrackManager* tracks = app != nullptr ? app->GetTrackManager() : nullptr;
-    DravObjectManager* objects = app != nullptr ? app->GetObjectManager() : nullptr;
-    // The panels follow first; then the scene is evaluated at its frame again and the
-    // object manager finds its current object.
-    if (SetupWindowHooks* hooks = Hooks(); hooks != nullptr) hooks->SceneChanged(changeCode);
+    const ChangeSteps steps{Hooks(), app != nullptr ? app->GetTrackManager() : nullptr,
+                            app != nullptr ? app->GetObjectManager() : nullptr};
+    using Step = SetupWindowHooks::PanelChangeStep;
     switch (changeCode) {
-        case 1: case 2: case 3: case 4: case 5: case 6: case 8: case 9: case 12: case 15:
-            if (tracks != nullptr) tracks->GoToFrame(tracks->GetCurrentFrame(), true, false, true);
-            if (objects != nullptr && changeCode != 3) objects->SelectionChanged(changeCode != 12 && changeCode != 15);
+        case 1: case 2: case 4: case 5: case 6: case 8: case 9:  // object, material and general edits
+            steps.Panel(kMaterialPanel, Step::RestyleMaterial, true);
+            steps.Refresh(kPalettePanel, false);
+            steps.Panel(kObjectEditorPanel, Step::UpdateDrawing, false);
+            steps.DropUntrackedObjects();
+            if (steps.tracks != nullptr) {
+                steps.ReloadTracks();
+                steps.EvaluateFrame(false);
+            }
+            steps.RefreshAnimationPanels();
+            steps.RelayoutTextBlocks();
+            steps.RemoveEmptyTracks(true);
+            steps.RebuildObjectList();
+            steps.Panel(kTimelinePanel, Step::ShowCurrentFrame, true);
+            steps.EvaluateFrame(true);
+            steps.SelectionChanged(true);
             break;
-        default: break;
+        case 3:  // lights
+            steps.Panel(kLightPanel, Step::ReloadLights, false);
+            if (steps.tracks != nullptr) {
+                steps.ReloadTracks();
+                steps.RebuildObjectList();
+                steps.EvaluateFrame(false);
+            }
+            break;
+        case 11:  // the scene's frame range
+            if (steps.tracks == nullptr) return;
+            steps.tracks->SyncTimelineRange(nullptr);
+            steps.Refresh(kTimelinePanel, false);
+            steps.Panel(kTimelinePanel, Step::ShowCurrentFrame, false);
+            steps.Refresh(kAnimControlPanel, false);
+            steps.RedrawRows();
+            break;
+        case 12:  // tracks
+            steps.DropUntrackedObjects();
+            if (steps.tracks != nullptr) {
+                steps.ReloadTracks();
+                steps.Panel(kObjectListPanel, Step::RebuildList, true);
+                steps.EvaluateFrame(false);
+            }
+            steps.RefreshAnimationPanels();
+            steps.RemoveEmptyTracks(false);
+            steps.Refresh(kObjectPanel, false);
+            steps.RebuildObjectList();
+            steps.Refresh(k3DPanel, false);
+            steps.SelectionChanged(false);
+            steps.Panel(kTimelinePanel, Step::ShowCurrentFrame, false);
+            steps.EvaluateFrame(false);
+            break;
+        case 15:  // track structure
+            if (steps.tracks != nullptr) steps.tracks->RebuildTimeline();
+            steps.RefreshAnimationPanels();
+            steps.RelayoutTextBlocks();
+            steps.Refresh(kTimelinePanel, false);
+            // A loaded project's tracks are evaluated as read.
+            if (steps.tracks != nullptr && !steps.tracks->IsSetMode()) {
+                steps.tracks->RebuildTracks(nullptr);
+                steps.RemoveEmptyTracks(true);
+            }
+            steps.Refresh(kObjectPanel, false);
+            steps.RebuildObjectList();
+            steps.SelectionChanged(false);
+            steps.EvaluateFrame(false);
+            steps.Panel(kTimelinePanel, Step::ShowCurrentFrame, false);
+            break;
+        default:
+            return;
     }
+    // Every handled change ends with the 3D view drawn again.
+    steps.Refresh(k3DPanel, true);
 }
 
 int DravSceneManager::Undo() {

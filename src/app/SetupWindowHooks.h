@@ -28,9 +28,20 @@ public:
     virtual void MaximizeInnerWindow() {}
     /// Whether the 3D panel is open and its tool shelf names a background image.
     virtual bool PanelShowsBackgroundImage() { return false; }
-    /// Brings the panels in step after a change of the scene (change code, as the undo
-    /// history and the editing commands report it).
-    virtual void SceneChanged(int32_t /*changeCode*/) {}
+    /// A panel's part in the scene-change broadcast; the scene manager runs the parts in
+    /// their order among its managers' steps. A panel that is not open skips its part.
+    enum class PanelChangeStep {
+        Refresh,           ///< the panel's refresh with the flag
+        RestyleMaterial,   ///< material editor: its edited style's thumbnail made again, the
+                           ///< style edited again and shown in the swatch
+        UpdateDrawing,     ///< object drawing: refreshed, its views drawn again
+        ReloadLights,      ///< light editor: its light list read again at the current light
+        RebuildList,       ///< object list: its rows made again (flag: reselect)
+        ShowCurrentFrame,  ///< timeline: its marker to the current frame (flag: notify)
+    };
+    virtual void RunPanelChangeStep(int32_t /*panel*/, PanelChangeStep /*step*/, bool /*flag*/) {}
+    /// Whether the panel is open and shown (a panel the person hid is not).
+    virtual bool IsPanelVisible(int32_t /*panel*/) { return false; }
     /// Rebuilds every open panel from a scene that has just been read.
     virtual void RebuildPanels(bool /*newScene*/, bool /*keepWorkspace*/) {}
     /// The panels forget what they showed of a scene being closed.

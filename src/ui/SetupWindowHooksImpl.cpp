@@ -34,6 +34,7 @@
 #include "managers/DravFrameManager.h"
 #include "managers/DravObjectManager.h"
 #include "managers/DravTrackManager.h"
+#include "managers/swatches/DravMaterialStyle.h"
 #include "ui/controls/DravTrackControl.h"
 #include "anim/AnimTrack.h"
 #include "anim/AnimTrackSegment.h"
@@ -75,36 +76,52 @@ SetupWindowHooksImpl::SetupWindowHooksImpl() {
 
 bool SetupWindowHooksImpl::FrameExists() { return Frame() != nullptr; }
 
-namespace {
-// A panel refresh of the change broadcast: the panel's number and the refresh flag.
-struct PanelRefresh {
-    int32_t panel;
-    int32_t flag;
-};
-}  // namespace
-
-// The panels each change code refreshes, in order (object, material and general edits;
-// lights; scene range; tracks; track structure); other codes refresh nothing.
-static std::vector<PanelRefresh> PanelsOfChange(int32_t changeCode) {
-    switch (changeCode) {
-        case 1: case 2: case 4: case 5: case 6: case 8: case 9: return {{7, 0}, {3, 0}, {2, 0}, {15, 1}};
-        case 3: return {{9, 0}, {15, 1}};
-        case 11: return {{2, 0}, {3, 0}};
-        case 12: return {{3, 0}, {2, 0}, {4, 0}, {15, 1}, {1, 0}};
-        case 15: return {{3, 0}, {2, 0}, {4, 0}, {15, 1}};
-        default: return {};
+void SetupWindowHooksImpl::RunPanelChangeStep(int32_t number, PanelChangeStep step, bool flag) {
+    DravFrameManager* frames = Frames();
+    qvPanelChild* panel = frames != nullptr ? frames->GetPanel(number) : nullptr;
+    if (panel == nullptr) return;
+    switch (step) {
+        case PanelChangeStep::Refresh:
+            panel->Refresh(flag ? 1 : 0);
+            return;
+        case PanelChangeStep::RestyleMaterial:
+            if (auto* editor = dynamic_cast<DravMaterialPanel*>(panel); editor != nullptr) {
+                DravMaterialStyle* style = editor->CurrentStyle();
+                if (style == nullptr) return;
+                style->RebuildThumbnail();
+                editor->SetMaterialStyle(style);
+                if (flag) editor->RedrawSwatch();
+            }
+            return;
+        case PanelChangeStep::UpdateDrawing:
+            if (auto* drawing = dynamic_cast<DravObjectEditorPanel*>(panel); drawing != nullptr) {
+                drawing->Refresh(flag ? 1 : 0);
+                drawing->ResetViews();
+            }
+            return;
+        case PanelChangeStep::ReloadLights:
+            if (auto* lights = dynamic_cast<DravLightPanel*>(panel); lights != nullptr) {
+                const int32_t current = lights->SelectedIndex();
+                lights->Refresh(0);
+                lights->SelectLight(current);
+            }
+            return;
+        case PanelChangeStep::RebuildList:
+            if (auto* list = dynamic_cast<DravObjectListPanel*>(panel); list != nullptr) list->RebuildLayerList(flag);
+            return;
+        case PanelChangeStep::ShowCurrentFrame:
+            if (auto* timeline = dynamic_cast<DravAnimTimelinePanel*>(panel); timeline != nullptr) {
+                DravTrackManager* tracks = GetApp() != nullptr ? GetApp()->GetTrackManager() : nullptr;
+                if (tracks != nullptr) timeline->GoToFrame(int32_t(tracks->GetCurrentFrame()), flag);
+            }
+            return;
     }
 }
 
-void SetupWindowHooksImpl::SceneChanged(int32_t changeCode) {
+bool SetupWindowHooksImpl::IsPanelVisible(int32_t number) {
     DravFrameManager* frames = Frames();
-    if (frames == nullptr || !frames->IsFrameOpen()) return;
-    const std::vector<PanelRefresh> refreshes = PanelsOfChange(changeCode);
-    if (refreshes.empty()) return;
-    for (const PanelRefresh& refresh : refreshes)
-        if (qvPanelChild* panel = frames->GetPanel(refresh.panel)) panel->Refresh(refresh.flag);
-    // Every handled change ends with the 3D view drawn again.
-    if (qvPanelChild* view = frames->GetPanel(1)) view->Refresh(1);
+    qvPanel* holder = frames != nullptr ? frames->GetPanelHolder(number, true) : nullptr;
+    return holder != nullptr && holder->Child() != nullptr && IsWindowVisible(holder->GetNativeHandle());
 }
 
 void SetupWindowHooksImpl::RebuildPanels(bool newScene, bool keepWorkspace) {

@@ -16,7 +16,8 @@ public:
     /// their editor windows.
     SetupWindowHooksImpl();
     bool FrameExists() override;
-    void SceneChanged(int32_t changeCode) override;
+    void RunPanelChangeStep(int32_t panel, PanelChangeStep step, bool flag) override;
+    bool IsPanelVisible(int32_t panel) override;
     void RebuildPanels(bool newScene, bool keepWorkspace) override;
     /// The panels let go of the swatch records and members of the scene that goes.
     void SceneClosing() override;
