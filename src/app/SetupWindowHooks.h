@@ -40,6 +40,8 @@ public:
         ShowCurrentFrame,  ///< timeline: its marker to the current frame (flag: notify)
     };
     virtual void RunPanelChangeStep(int32_t /*panel*/, PanelChangeStep /*step*/, bool /*flag*/) {}
+    /// Stops the timeline's playback when the timeline is open.
+    virtual void StopTimelinePlayback() {}
     /// Whether the panel is open and shown (a panel the person hid is not).
     virtual bool IsPanelVisible(int32_t /*panel*/) { return false; }
     /// Rebuilds every open panel from a scene that has just been read.

@@ -37,6 +37,8 @@ static qvWindow* EditTarget() {
 }
 
 void TolbraneApp::DoFileCommand(int32_t id) {
+    // A command never works on a scene that playback moves under it.
+    setupHooks->StopTimelinePlayback();
     if (sceneManager == nullptr) return;
     switch (id) {
         case 1001:
@@ -88,6 +90,7 @@ void TolbraneApp::DoFileCommand(int32_t id) {
 }
 
 void TolbraneApp::DoEditCommand(int32_t id) {
+    setupHooks->StopTimelinePlayback();
     if (sceneManager == nullptr) return;
     switch (id) {
         case 2001: sceneManager->Undo(); return;
@@ -125,6 +128,7 @@ void TolbraneApp::DoEditCommand(int32_t id) {
 }
 
 void TolbraneApp::DoObjectCommand(int32_t id) {
+    setupHooks->StopTimelinePlayback();
     switch (id) {
         case 3001: NotifyPanel(*this, 4, 8, 0); return;
         case 3003:
@@ -161,6 +165,7 @@ void TolbraneApp::DoWindowCommand(int32_t id) {
         ShowHelp(0);
         return;
     }
+    setupHooks->StopTimelinePlayback();
     if (id == DravFrameManager::kTimelineWindowCommand) {
         if (frameManager != nullptr) frameManager->ToggleTimeline();
         return;
@@ -195,6 +200,7 @@ bool TolbraneApp::UpdateMenus(int32_t id) {
     qvMenu* editMenu = menu(2000);
     qvMenu* panelsMenu = menu(4000);
     qvMenu* windowMenu = menu(5000);
+    setupHooks->StopTimelinePlayback();
     bool enabled = true;
     auto set = [&](qvMenu* target, int32_t command, bool on) {
         if (target != nullptr) target->EnableItem(command, on);

@@ -228,6 +228,7 @@ void DravFrameManager::HideFrame() {
 void DravFrameManager::CloseSetupWindow() {
     closing = true;
     TolbraneApp* app = GetApp();
+    if (app != nullptr) app->SetupWindow().StopTimelinePlayback();
     if (app != nullptr && app->GetSceneManager() != nullptr) app->GetSceneManager()->SavePrefs();
     QuitMessageLoop();
 }

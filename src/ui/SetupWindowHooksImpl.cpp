@@ -118,6 +118,12 @@ void SetupWindowHooksImpl::RunPanelChangeStep(int32_t number, PanelChangeStep st
     }
 }
 
+void SetupWindowHooksImpl::StopTimelinePlayback() {
+    DravFrameManager* frames = Frames();
+    auto* timeline = frames != nullptr ? dynamic_cast<DravAnimTimelinePanel*>(frames->GetPanel(2)) : nullptr;
+    if (timeline != nullptr && timeline->IsPlaying()) timeline->StopPlayback();
+}
+
 bool SetupWindowHooksImpl::IsPanelVisible(int32_t number) {
     DravFrameManager* frames = Frames();
     qvPanel* holder = frames != nullptr ? frames->GetPanelHolder(number, true) : nullptr;

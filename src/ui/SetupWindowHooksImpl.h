@@ -18,6 +18,7 @@ public:
     bool FrameExists() override;
     void RunPanelChangeStep(int32_t panel, PanelChangeStep step, bool flag) override;
     bool IsPanelVisible(int32_t panel) override;
+    void StopTimelinePlayback() override;
     void RebuildPanels(bool newScene, bool keepWorkspace) override;
     /// The panels let go of the swatch records and members of the scene that goes.
     void SceneClosing() override;

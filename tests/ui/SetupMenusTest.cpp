@@ -2,6 +2,7 @@
 #include "SetupWindowFixture.h"
 
 #include "ui/panels/Drav3DPanel.h"
+#include "ui/panels/DravAnimTimelinePanel.h"
 #include "ui/panels/DravFrameWindow.h"
 #include "app/SceneClipboard.h"
 #include "managers/DravFrameManager.h"
@@ -191,6 +192,42 @@ TEST_F(SetupWindowSession, TheTimelineRunsAlongTheBottomAndTheWindowMenuTogglesI
             EXPECT_TRUE(p.areaToBar) << "the docked panels take the room back";
         }
     }
+}
+
+// A File, Edit, Object or Window command, and opening a bar menu, first stop the
+// timeline's playback; the Panels menu leaves it playing.
+TEST_F(SetupWindowSession, MenuCommandsStopTheTimelinesPlayback) {
+    struct Case {
+        const char* name;
+        int32_t menu;   // 0: a bar menu opens (the entries are brought up to date)
+        int32_t value;  // a value that does nothing else
+        bool stops;
+    };
+    const Case kCases[] = {
+        {"File", 1000, 1003, true},    {"Edit", 2000, 2003, true},    {"Object", 3000, 3002, true},
+        {"Window", 5000, 5099, true},  {"Panels", 4000, 4099, false}, {"a bar menu opens", 0, 0, true},
+    };
+    std::vector<std::string> wrong;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        auto* timeline = dynamic_cast<DravAnimTimelinePanel*>(GetApp()->GetFrameManager()->GetPanel(2));
+        ASSERT_NE(timeline, nullptr);
+        for (const Case& c : kCases) {
+            timeline->PostNotify(DravAnimTimelinePanel::kPlayStopId, 0, qvEvent::kOther);
+            if (!timeline->IsPlaying()) {
+                wrong.push_back(std::string(c.name) + ": did not start");
+                continue;
+            }
+            if (c.menu == 0)
+                GetApp()->UpdateMenus(-1);
+            else
+                frame.PostNotify(c.menu, c.value, qvEvent::kOther);
+            if (timeline->IsPlaying() == c.stops) wrong.push_back(c.name);
+            timeline->StopPlayback();
+        }
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    EXPECT_EQ(wrong, std::vector<std::string>{});
 }
 
 // The undo steps reach the scene from the Edit menu and the keys (a setting the animation
