@@ -3,16 +3,20 @@
 
 #include "ui/panels/Drav3DPanel.h"
 #include "ui/panels/DravAnimTimelinePanel.h"
+#include "ui/panels/DravLightPanel.h"
 #include "ui/panels/DravFrameWindow.h"
 #include "app/SceneClipboard.h"
 #include "managers/DravFrameManager.h"
 #include "managers/DravPrefs.h"
+#include "managers/DravTrackManager.h"
 #include "objects/Object.h"
+#include "scene/LightX.h"
 #include "scene/UndoHistory.h"
 #include "toolkit/qvEvent.h"
 #include "toolkit/qvFrameWindow.h"
 #include "toolkit/qvPanel.h"
 #include "toolkit/controls/qvBackgroundChooser.h"
+#include "toolkit/controls/qvEditField.h"
 #include "toolkit/controls/qvMenu.h"
 
 #include "support/TestSupport.h"
@@ -228,6 +232,48 @@ TEST_F(SetupWindowSession, MenuCommandsStopTheTimelinesPlayback) {
     });
     ASSERT_EQ(host.DoDialog(), kHostErrNone);
     EXPECT_EQ(wrong, std::vector<std::string>{});
+}
+
+// The scene-change broadcast reaches the open panels: a light added behind the light
+// editor's back shows in its menu after the lights' code, the timeline's duration follows a
+// new scene range after the range's code, and a code that changes nothing shown leaves the
+// panels as they were.
+TEST_F(SetupWindowSession, TheChangeBroadcastBringsTheOpenPanelsInStep) {
+    struct Case {
+        const char* name;
+        int32_t code;
+        bool addLight;
+        int32_t extraFrames;
+        bool lightListed;      // the editor's menu lists every light of the scene afterwards
+        bool durationChanged;  // the timeline's duration field shows another value
+    };
+    const Case kCases[] = {
+        {"lights", 3, true, 0, true, false},
+        {"scene range", 11, false, 30, true, true},
+        {"nothing shown", 7, true, 30, false, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        bool listed = false, changed = false;
+        QueueSetupWindowScript([&](DravFrameWindow& frame) {
+            DravFrameManager& frames = *GetApp()->GetFrameManager();
+            auto* lights = dynamic_cast<DravLightPanel*>(frames.GetPanel(9));
+            auto* timeline = dynamic_cast<DravAnimTimelinePanel*>(frames.GetPanel(2));
+            ASSERT_NE(lights, nullptr);
+            ASSERT_NE(timeline, nullptr);
+            const std::string durationBefore = timeline->DurationField()->GetText();
+            if (c.addLight) new LightX(Scene(), "Extra Light");  // the scene owns it
+            DravTrackManager& tracks = *GetApp()->GetTrackManager();
+            if (c.extraFrames != 0) tracks.SetFrameEnd(tracks.GetFrameEnd() + c.extraFrames);
+            GetApp()->GetSceneManager()->BroadcastSceneChange(c.code);
+            listed = lights->LightMenu().GetItemCount() == Scene().LightCount();
+            changed = timeline->DurationField()->GetText() != durationBefore;
+            frame.PostNotify(1, 0, qvEvent::kOther);
+        });
+        ASSERT_EQ(host.DoDialog(), kHostErrNone);
+        EXPECT_EQ(listed, c.lightListed);
+        EXPECT_EQ(changed, c.durationChanged);
+    }
 }
 
 // The undo steps reach the scene from the Edit menu and the keys (a setting the animation
