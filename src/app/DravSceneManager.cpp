@@ -116,20 +116,18 @@ static SetupWindowHooks* Hooks() {
     return app != nullptr ? &app->SetupWindow() : nullptr;
 }
 
-namespace {
 // The panels the broadcast reaches, by their numbers in the frame.
-enum : int32_t {
-    k3DPanel = 1,
-    kTimelinePanel = 2,
-    kAnimControlPanel = 3,
-    kObjectPanel = 4,
-    kMaterialPanel = 6,
-    kPalettePanel = 7,
-    kLightPanel = 9,
-    kObjectEditorPanel = 14,
-    kObjectListPanel = 15,
-};
+static constexpr int32_t k3DPanel = 1;
+static constexpr int32_t kTimelinePanel = 2;
+static constexpr int32_t kAnimControlPanel = 3;
+static constexpr int32_t kObjectPanel = 4;
+static constexpr int32_t kMaterialPanel = 6;
+static constexpr int32_t kPalettePanel = 7;
+static constexpr int32_t kLightPanel = 9;
+static constexpr int32_t kObjectEditorPanel = 14;
+static constexpr int32_t kObjectListPanel = 15;
 
+namespace {
 // The broadcast's steps over the managers and, through the Set-Up Window, the panels.
 // Without a window the panel steps do nothing.
 struct ChangeSteps {
