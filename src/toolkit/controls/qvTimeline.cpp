@@ -83,8 +83,11 @@ std::string qvTimeline::TimeCodeText(int32_t frameNumber, bool forceHours) const
 int32_t qvTimeline::TickStep(int32_t width, int32_t labelWidth) const {
     // A ruler narrower than one label slot still gets a step: it counts as one slot.
     const double slotWidth = std::max(1, labelWidth) * 1.1;
-    const int32_t slots = std::max(1, static_cast<int32_t>(width / slotWidth));
-    const int32_t f = (visibleEnd - visibleStart) / slots;
+    const int64_t slots = std::max(1, static_cast<int32_t>(width / slotWidth));
+    // Frames per slot rounded up: a step below the exact share would put labels closer than
+    // a slot, so that they run into each other.
+    const int64_t span = std::max<int64_t>(0, int64_t{visibleEnd} - visibleStart);
+    const int64_t f = (span + slots - 1) / slots;
     if (f < 1) return 1;
     if (f < 3) return 2;
     if (f < 6) return 5;
@@ -362,6 +365,30 @@ bool qvTimeline::HandleEvent(qvEvent& event) {
 
 // ---- Drawing ----------------------------------------------------------------------------
 
+std::vector<qvTimeline::Tick> qvTimeline::Ticks(HDC dc) const {
+    std::vector<Tick> ticks;
+    if (visibleEnd <= visibleStart) return ticks;
+    const qvRect area = RulerArea();
+    const auto label = [this](int32_t f) { return showFrameNumbers ? std::to_string(f) : TimeCodeText(f, false); };
+    const int64_t step = TickStep(area.GetWidth(), MeasureLabel(dc, label(visibleEnd).c_str(), 0).cx);
+    int32_t lastLabelRight = area.left;
+    for (int64_t f = step * (visibleStart / step + 1); f < visibleEnd; f += step) {
+        Tick tick;
+        tick.frame = static_cast<int32_t>(f);
+        tick.x = area.left + FrameToPixel(tick.frame);
+        tick.text = label(tick.frame);
+        const int32_t textWidth = MeasureLabel(dc, tick.text.c_str(), 0).cx;
+        const int32_t left = tick.x - textWidth / 2 + 1;
+        tick.label = RECT{left, area.top + 5, left + textWidth, area.top + 20};
+        // A label wider than the end frame's (which sets the step) may still reach the one
+        // before it; it is left out rather than drawn over it.
+        tick.labelled = left > lastLabelRight && left + textWidth < area.right;
+        if (tick.labelled) lastLabelRight = left + textWidth;
+        ticks.push_back(std::move(tick));
+    }
+    return ticks;
+}
+
 bool qvTimeline::Draw(qvEvent&) {
     ControlCanvas canvas(*this);
     HDC dc = canvas.Context();
@@ -392,19 +419,9 @@ bool qvTimeline::Draw(qvEvent&) {
         const int32_t b = std::min(w, FrameToPixel(workEnd));
         if (a < b) FillBox(dc, area.left + a, area.top, area.left + b, area.bottom, RGB(0xC8, 0xC8, 0xC8));
     }
-    const auto label = [this](int32_t f) {
-        return showFrameNumbers ? std::to_string(f) : TimeCodeText(f, false);
-    };
-    const int32_t step = TickStep(w, MeasureLabel(dc, label(visibleEnd).c_str(), 0).cx);
-    for (int32_t f = step * (visibleStart / step + 1); f < visibleEnd; f += step) {
-        const int32_t x = area.left + FrameToPixel(f);
-        PenPath(dc, RGB(0, 0, 0), {{x, area.top}, {x, area.top + 3}});
-        const std::string text = label(f);
-        const int32_t textWidth = MeasureLabel(dc, text.c_str(), 0).cx;
-        const int32_t left = x - textWidth / 2 + 1;
-        if (left > area.left && left + textWidth < area.right)
-            DrawLabel(dc, text.c_str(), RECT{left, area.top + 5, left + textWidth, area.top + 20}, 0, RGB(0, 0, 0),
-                      DT_SINGLELINE);
+    for (const Tick& tick : Ticks(dc)) {
+        PenPath(dc, RGB(0, 0, 0), {{tick.x, area.top}, {tick.x, area.top + 3}});
+        if (tick.labelled) DrawLabel(dc, tick.text.c_str(), tick.label, 0, RGB(0, 0, 0), DT_SINGLELINE);
     }
     const auto visible = [this](int32_t f) { return f >= visibleStart && f <= visibleEnd; };
     const int32_t top = area.top;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 /// True from a press on a timeline ruler to its release (the timeline panel also sets it).
 extern bool TimelineScrubbing;
@@ -78,6 +79,18 @@ public:
     /// The label step in frames for a ruler area `width` wide whose widest label is `labelWidth`.
     int32_t TickStep(int32_t width, int32_t labelWidth) const;
     qvRect RulerArea() const;
+
+    /// One tick of the ruler and the box of its label, in the control's coordinates.
+    struct Tick {
+        int32_t frame = 0;
+        int32_t x = 0;
+        std::string text;
+        RECT label{};
+        bool labelled = false;
+    };
+    /// The ticks as they are drawn, labels measured through `dc` (null: the screen). A label
+    /// is drawn only inside the ruler area and clear of the label before it.
+    std::vector<Tick> Ticks(HDC dc) const;
 
 private:
     void Step(int32_t mouseX);

@@ -66,6 +66,49 @@ TEST_F(Timeline, TickStepsFollowTheLabelSlots) {
     EXPECT_EQ(ruler->TickStep(1, 40), 25 * 108000);
 }
 
+// The default timeline's ruler is about 1500 pixels wide and shows ten seconds: labels every
+// few frames ran into each other there. Each zoom must label ticks whose labels stand clear of
+// one another, starting at the first step after the view's start.
+TEST_F(Timeline, TickLabelsNeverOverlapAtAnyZoom) {
+    struct Case {
+        int32_t width;
+        int32_t visibleStart;
+        int32_t visibleEnd;
+        bool frameNumbers;
+        double fps;
+    } cases[] = {
+        {1540, 0, 300, false, 30},   {1540, 0, 300, true, 30},    {1540, 0, 150, false, 30},
+        {1540, 0, 37, false, 30},    {1540, 0, 37, true, 30},     {1540, 120, 420, false, 25},
+        {1540, 0, 3000, true, 30},   {1540, 0, 108000, false, 30}, {600, 0, 300, false, 29.97},
+        {600, 0, 1300, true, 24},    {300, 7, 61, false, 30},     {120, 0, 300, false, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " px, " << c.visibleStart << ".." << c.visibleEnd
+                                        << (c.frameNumbers ? " frames" : " time codes"));
+        auto ruler = std::make_unique<qvTimeline>(
+            "Time", qvRect(10, 10, 10 + c.width, 40), top.get(), 10016,
+            qvTimelineSetup{.end = 200000, .workEnd = 200000, .visibleStart = c.visibleStart,
+                            .visibleEnd = c.visibleEnd, .showFrameNumbers = c.frameNumbers, .framesPerSecond = c.fps});
+        const std::vector<qvTimeline::Tick> ticks = ruler->Ticks(nullptr);
+        ASSERT_FALSE(ticks.empty());
+        const int32_t step = ticks.size() > 1 ? ticks[1].frame - ticks[0].frame : ticks[0].frame;
+        EXPECT_EQ(ticks.front().frame, (c.visibleStart / step + 1) * step);
+        EXPECT_TRUE(ticks.front().labelled || c.width < 200);
+        const qvRect area = ruler->RulerArea();
+        int32_t previousRight = area.left;
+        size_t labelled = 0;
+        for (const qvTimeline::Tick& tick : ticks) {
+            if (!tick.labelled) continue;
+            ++labelled;
+            EXPECT_GT(tick.label.left, previousRight) << "label " << tick.text << " at frame " << tick.frame;
+            EXPECT_LT(tick.label.right, area.right);
+            previousRight = tick.label.right;
+        }
+        // Labels are spaced by the step, not thinned out: only the last may fall off the edge.
+        EXPECT_GE(labelled + 1, ticks.size());
+    }
+}
+
 TEST_F(Timeline, PressesMoveHandlesAndNotify) {
     auto ruler = MakeRuler(top.get(), {.end = 300, .workStart = 30, .workEnd = 200, .visibleEnd = 300,
                                        .showFrameNumbers = true, .bounded = true});
