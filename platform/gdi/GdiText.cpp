@@ -108,13 +108,6 @@ TextScale ScaleOf(const NativeFont& font) {
     if (loaded == nullptr) return scale;
     scale.face = loaded->face;
     const double unitsPerEm = double(loaded->face->units_per_EM);
-    double em = font.emHeight;
-    if (font.cellHeight > 0.0) {
-        const double cell = double(loaded->face->bbox.yMax) - double(loaded->face->bbox.yMin);
-        em = cell > 0.0 ? font.cellHeight * unitsPerEm / cell : font.cellHeight;
-    }
-    scale.em = em;
-    scale.perUnit = em / unitsPerEm;
     // The platform's cell is the OS/2 table's Windows ascent and descent (what the
     // metric-compatible fonts copy); fonts without one use their bounding box.
     double ascent = double(loaded->face->bbox.yMax);
@@ -124,6 +117,14 @@ TextScale ScaleOf(const NativeFont& font) {
         ascent = double(os2->usWinAscent);
         descent = double(os2->usWinDescent);
     }
+    // A positive height asks for that cell, so the font's line height comes out as asked.
+    double em = font.emHeight;
+    if (font.cellHeight > 0.0) {
+        const double cell = ascent + descent;
+        em = cell > 0.0 ? font.cellHeight * unitsPerEm / cell : font.cellHeight;
+    }
+    scale.em = em;
+    scale.perUnit = em / unitsPerEm;
     scale.ascent = int32_t(std::lround(ascent * scale.perUnit));
     scale.descent = int32_t(std::lround(descent * scale.perUnit));
     return scale;
@@ -307,6 +308,18 @@ static ResolvedFace MatchedFace(const char* faceName, int weight, bool italic) {
     return cache.emplace(std::move(key), std::move(resolved)).first->second;
 }
 
+// "MS Sans Serif" is a bitmap face made in a few cell heights (8 to 24 points on a 96-dpi
+// screen); a request takes the largest that is not taller, or the smallest, so that it never
+// comes out smaller than its 8-point size.
+static int RasterCellHeight(const char* faceName, int height) {
+    if (strcasecmp(faceName, "MS Sans Serif") != 0) return height;
+    static constexpr int kCells[] = {13, 16, 20, 24, 29, 37};
+    int cell = kCells[0];
+    for (int c : kCells)
+        if (c <= height) cell = c;
+    return cell;
+}
+
 HFONT CreateFontA(int height, int /*width*/, int /*escapement*/, int /*orientation*/, int weight, uint32_t italic,
                   uint32_t underline, uint32_t /*strikeOut*/, uint32_t /*charSet*/, uint32_t /*outPrecision*/,
                   uint32_t /*clipPrecision*/, uint32_t /*quality*/, uint32_t /*pitchAndFamily*/, const char* faceName) {
@@ -323,7 +336,7 @@ HFONT CreateFontA(int height, int /*width*/, int /*escapement*/, int /*orientati
     if (height < 0)
         font->emHeight = -double(height);
     else if (height > 0)
-        font->cellHeight = double(height);
+        font->cellHeight = double(RasterCellHeight(faceName, height));
     return font.release();
 }
 

@@ -112,6 +112,35 @@ TEST(GdiText, MeasuresWithTheSameWidthsItDraws) {
     EXPECT_EQ(int32_t(tabbed >> 16), size.cy);
 }
 
+// A positive height is the cell (ascent plus descent); edit fields ask for "MS Sans Serif" at
+// 10, which came out a few pixels high, measured against the face's whole bounding box.
+TEST(GdiText, PositiveHeightsAskForTheCell) {
+    struct Case {
+        const char* face;
+        int height;
+        int cell;
+    } cases[] = {
+        {"Arial", 20, 20},         {"Arial", 10, 10},          {"MS Sans Serif", 10, 13}, {"MS Sans Serif", 14, 13},
+        {"MS Sans Serif", 16, 16}, {"MS Sans Serif", 23, 20}, {"MS Sans Serif", 60, 37},
+    };
+    for (const Case& c : cases) {
+        HFONT font = CreateFontA(c.height, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, ANTIALIASED_QUALITY, 0,
+                                 c.face);
+        ASSERT_NE(font, nullptr) << c.face;
+        HDC dc = GetDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, font);
+        TEXTMETRICA metrics;
+        ASSERT_TRUE(GetTextMetricsA(dc, &metrics));
+        SIZE size{};
+        GetTextExtentPoint32A(dc, "00:00", 5, &size);
+        SelectObject(dc, old);
+        ReleaseDC(nullptr, dc);
+        DeleteObject(font);
+        EXPECT_NEAR(metrics.tmHeight, c.cell, 1) << c.face << " at " << c.height;
+        EXPECT_EQ(size.cy, metrics.tmHeight) << c.face << " at " << c.height;
+    }
+}
+
 TEST(GdiText, DrawTextAlignsBreaksAndClips) {
     TextCanvas canvas(120, 80, -14, "Arial");
     TEXTMETRICA metrics;
