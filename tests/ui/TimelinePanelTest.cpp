@@ -235,6 +235,40 @@ TEST_F(TimelinePanelSession, ScrubbingTheRulerMovesTheFrameAndPlaybackFollowsIt)
     ASSERT_EQ(host.DoDialog(), kHostErrNone);
 }
 
+// The current-frame field left of the ruler stayed empty and ignored what was typed into it.
+TEST_F(TimelinePanelSession, TheCurrentFrameFieldShowsAndSetsTheFrame) {
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        Panel& panel = PrepareTimeline(30);
+        qvEditField& field = *panel.GetMultiTrackControl()->FrameField();
+        qvTimeline& ruler = *panel.GetMultiTrackControl()->Ruler();
+        EXPECT_EQ(field.GetText(), "00:10");
+        struct Case {
+            bool frames;
+            const char* typed;
+            int32_t frame;
+            const char* shown;
+        } cases[] = {
+            {false, "01:15", 45, "01:15"},
+            {true, "70", 70, "70"},
+            {true, "-5", 0, "0"},
+            {false, "00:20", 20, "00:20"},
+        };
+        for (const Case& c : cases) {
+            panel.PostNotify(Panel::kTimebaseId, c.frames ? Panel::kShowFrames : Panel::kShowTimeCode, qvEvent::kOther);
+            field.SetText(c.typed);
+            panel.PostNotify(DravMultiTrackControl::kFrameFieldId, 1, qvEvent::kOther);
+            EXPECT_EQ(Frame(), c.frame) << c.typed;
+            EXPECT_EQ(ruler.GetCurrentFrame(), c.frame) << c.typed;
+            EXPECT_EQ(field.GetText(), c.shown) << c.typed;
+        }
+        // The ruler's moves show in the field too.
+        panel.PostNotify(Panel::kNextFrameId, 0, qvEvent::kOther);
+        EXPECT_EQ(field.GetText(), "00:21");
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+}
+
 TEST_F(TimelinePanelSession, StartAndDurationSetTheRangeAndANegativeDurationIsRefused) {
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
         Panel& panel = PrepareTimeline(30);

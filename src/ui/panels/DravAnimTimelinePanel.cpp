@@ -196,12 +196,19 @@ void DravAnimTimelinePanel::ShowTimingFields() {
     if (tracks == nullptr || globals == nullptr) return;
     const int32_t first = tracks->GetFrameStart();
     const int32_t last = tracks->GetFrameEnd();
+    qvEditField* frameField = multiTrack != nullptr ? multiTrack->FrameField() : nullptr;
+    const int32_t current = multiTrack != nullptr ? multiTrack->Ruler()->GetCurrentFrame() : 0;
     if (globals->GetDisplayAsFrames()) {
+        if (frameField != nullptr) frameField->SetInt(current);
         startField->SetInt(first);
         durationField->SetInt(last - first);
         return;
     }
     char text[AnimGlobals::kTimecodeSize];
+    if (frameField != nullptr) {
+        tracks->FormatTimecode(current, text, sizeof text, false);
+        frameField->SetText(text);
+    }
     tracks->FormatTimecode(first, text, sizeof text, false);
     startField->SetText(text);
     tracks->FormatTimecode(last - first, text, sizeof text, false);

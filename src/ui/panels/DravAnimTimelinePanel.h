@@ -129,6 +129,8 @@ private:
     void ShowTimingFields();
     void GoToRulerFrame() { GoToFrame(-1, false); }
     void RulerFrameChanged(bool redrawRows);
+    /// Goes to the frame typed into the current-frame field.
+    void EnterCurrentFrame();
     void ApplyStartAndDuration();
     void ChangeTimebase(int32_t value);
     void AddPose(int32_t value);

@@ -84,6 +84,9 @@ bool DravAnimTimelinePanel::HandleCommand(qvEvent& event) {
         case kRulerId:
             RulerFrameChanged(event.value > 0);
             break;
+        case DravMultiTrackControl::kFrameFieldId:
+            if (event.value != qvControl::kBeforeChangeValue) EnterCurrentFrame();
+            break;
         case kStartFieldId:
         case kDurationFieldId:
             if (event.value != qvControl::kBeforeChangeValue) ApplyStartAndDuration();
@@ -247,6 +250,16 @@ void DravAnimTimelinePanel::RulerFrameChanged(bool redrawRows) {
     tracks->SyncTimelineRange(nullptr);
     RefreshPanel(1, 1);
     RefreshPanel(14, 1);
+}
+
+void DravAnimTimelinePanel::EnterCurrentFrame() {
+    DravTrackManager* tracks = Tracks();
+    AnimGlobals* globals = Timing();
+    qvEditField* field = multiTrack->FrameField();
+    if (tracks == nullptr || globals == nullptr || field == nullptr) return;
+    const int32_t frame = globals->GetDisplayAsFrames() ? field->GetInt() : tracks->ParseTimecode(field->GetText().c_str());
+    multiTrack->Ruler()->SetCurrentFrame(std::max(0, frame));
+    RulerFrameChanged(true);
 }
 
 void DravAnimTimelinePanel::ApplyStartAndDuration() {
