@@ -120,12 +120,13 @@ TEST(GdiText, PositiveHeightsAskForTheCell) {
         int height;
         int cell;
     } cases[] = {
-        {"Arial", 20, 20},         {"Arial", 10, 10},          {"MS Sans Serif", 10, 13}, {"MS Sans Serif", 14, 13},
-        {"MS Sans Serif", 16, 16}, {"MS Sans Serif", 23, 20}, {"MS Sans Serif", 60, 37},
+        {"Arial", 20, 20},         {"Arial", 10, 10},         {"MS Sans Serif", 10, 13},
+        {"MS Sans Serif", 14, 13}, {"MS Sans Serif", 16, 16}, {"MS Sans Serif", 23, 20},
+        {"MS Sans Serif", 60, 37},
     };
     for (const Case& c : cases) {
-        HFONT font = CreateFontA(c.height, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, ANTIALIASED_QUALITY, 0,
-                                 c.face);
+        HFONT font = CreateFontA(c.height, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0,
+                                 ANTIALIASED_QUALITY, 0, c.face);
         ASSERT_NE(font, nullptr) << c.face;
         HDC dc = GetDC(nullptr);
         HGDIOBJ old = SelectObject(dc, font);

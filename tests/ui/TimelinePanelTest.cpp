@@ -254,7 +254,8 @@ TEST_F(TimelinePanelSession, TheCurrentFrameFieldShowsAndSetsTheFrame) {
             {false, "00:20", 20, "00:20"},
         };
         for (const Case& c : cases) {
-            panel.PostNotify(Panel::kTimebaseId, c.frames ? Panel::kShowFrames : Panel::kShowTimeCode, qvEvent::kOther);
+            panel.PostNotify(Panel::kTimebaseId, c.frames ? Panel::kShowFrames : Panel::kShowTimeCode,
+                             qvEvent::kOther);
             field.SetText(c.typed);
             panel.PostNotify(DravMultiTrackControl::kFrameFieldId, 1, qvEvent::kOther);
             EXPECT_EQ(Frame(), c.frame) << c.typed;

@@ -369,7 +369,9 @@ std::vector<qvTimeline::Tick> qvTimeline::Ticks(HDC dc) const {
     std::vector<Tick> ticks;
     if (visibleEnd <= visibleStart) return ticks;
     const qvRect area = RulerArea();
-    const auto label = [this](int32_t f) { return showFrameNumbers ? std::to_string(f) : TimeCodeText(f, false); };
+    const auto label = [this](int32_t f) {
+        return showFrameNumbers ? std::to_string(f) : TimeCodeText(f, false);
+    };
     const int64_t step = TickStep(area.GetWidth(), MeasureLabel(dc, label(visibleEnd).c_str(), 0).cx);
     int32_t lastLabelRight = area.left;
     for (int64_t f = step * (visibleStart / step + 1); f < visibleEnd; f += step) {

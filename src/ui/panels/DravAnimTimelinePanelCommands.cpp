@@ -257,7 +257,8 @@ void DravAnimTimelinePanel::EnterCurrentFrame() {
     AnimGlobals* globals = Timing();
     qvEditField* field = multiTrack->FrameField();
     if (tracks == nullptr || globals == nullptr || field == nullptr) return;
-    const int32_t frame = globals->GetDisplayAsFrames() ? field->GetInt() : tracks->ParseTimecode(field->GetText().c_str());
+    const int32_t frame =
+        globals->GetDisplayAsFrames() ? field->GetInt() : tracks->ParseTimecode(field->GetText().c_str());
     multiTrack->Ruler()->SetCurrentFrame(std::max(0, frame));
     RulerFrameChanged(true);
 }

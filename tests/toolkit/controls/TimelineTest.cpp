@@ -77,18 +77,21 @@ TEST_F(Timeline, TickLabelsNeverOverlapAtAnyZoom) {
         bool frameNumbers;
         double fps;
     } cases[] = {
-        {1540, 0, 300, false, 30},   {1540, 0, 300, true, 30},    {1540, 0, 150, false, 30},
-        {1540, 0, 37, false, 30},    {1540, 0, 37, true, 30},     {1540, 120, 420, false, 25},
-        {1540, 0, 3000, true, 30},   {1540, 0, 108000, false, 30}, {600, 0, 300, false, 29.97},
-        {600, 0, 1300, true, 24},    {300, 7, 61, false, 30},     {120, 0, 300, false, 30},
+        {1540, 0, 300, false, 30}, {1540, 0, 300, true, 30},     {1540, 0, 150, false, 30},
+        {1540, 0, 37, false, 30},  {1540, 0, 37, true, 30},      {1540, 120, 420, false, 25},
+        {1540, 0, 3000, true, 30}, {1540, 0, 108000, false, 30}, {600, 0, 300, false, 29.97},
+        {600, 0, 1300, true, 24},  {300, 7, 61, false, 30},      {120, 0, 300, false, 30},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " px, " << c.visibleStart << ".." << c.visibleEnd
                                         << (c.frameNumbers ? " frames" : " time codes"));
-        auto ruler = std::make_unique<qvTimeline>(
-            "Time", qvRect(10, 10, 10 + c.width, 40), top.get(), 10016,
-            qvTimelineSetup{.end = 200000, .workEnd = 200000, .visibleStart = c.visibleStart,
-                            .visibleEnd = c.visibleEnd, .showFrameNumbers = c.frameNumbers, .framesPerSecond = c.fps});
+        auto ruler = std::make_unique<qvTimeline>("Time", qvRect(10, 10, 10 + c.width, 40), top.get(), 10016,
+                                                  qvTimelineSetup{.end = 200000,
+                                                                  .workEnd = 200000,
+                                                                  .visibleStart = c.visibleStart,
+                                                                  .visibleEnd = c.visibleEnd,
+                                                                  .showFrameNumbers = c.frameNumbers,
+                                                                  .framesPerSecond = c.fps});
         const std::vector<qvTimeline::Tick> ticks = ruler->Ticks(nullptr);
         ASSERT_FALSE(ticks.empty());
         const int32_t step = ticks.size() > 1 ? ticks[1].frame - ticks[0].frame : ticks[0].frame;
