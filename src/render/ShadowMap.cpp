@@ -40,15 +40,21 @@ struct LightRect {
     }
 };
 
-/// Images of maps that ended, kept for the next frame's maps of the same size: each frame
-/// then clears pages already in memory instead of mapping, faulting in and unmapping fresh
-/// ones for every light. Holds at most kMaxSpareBytes; never destroyed, so that a map that
+/// Images of maps that ended, kept for the next frame's maps of the same size and kind:
+/// each frame then clears pages already in memory instead of mapping, faulting in and
+/// unmapping fresh ones for every light. Holds the images and summaries of three
+/// shadow-casting lights' maps at the default side; never destroyed, so that a map that
 /// ends during exit still finds it.
 struct SpareImages {
-    static constexpr size_t kMaxSpareBytes = size_t{64} << 20;
+    static constexpr size_t kDefaultSide = 1024;
+    static constexpr size_t kMaxSpareBytes = 3 * kDefaultSide * kDefaultSide * (4 + 2) * sizeof(float);
+    struct Spare {
+        float* image;
+        size_t count;
+        ShadowMap::ImageKind kind;
+    };
     std::mutex mutex;
-    /// Each image with its float count.
-    std::vector<std::pair<float*, size_t>> images;
+    std::vector<Spare> images;
     size_t bytes = 0;
 
     static SpareImages& Get() {
@@ -59,16 +65,17 @@ struct SpareImages {
 
 }  // namespace
 
-// An image of `count` floats: a spare one of that size (zeroed when `clear`), else a fresh
-// zeroed one (null when out of memory).
-static float* TakeImage(size_t count, bool clear) {
+// An image of `count` floats of the kind: a spare one of that size and kind (zeroed when
+// `clear`), else a fresh zeroed one (null when out of memory). A summary of one map may
+// hold as many floats as another map's pixels; it is never handed out as them.
+static float* TakeImage(size_t count, ShadowMap::ImageKind kind, bool clear) {
     SpareImages& spares = SpareImages::Get();
     float* image = nullptr;
     {
         const std::lock_guard<std::mutex> lock(spares.mutex);
         for (auto it = spares.images.begin(); it != spares.images.end(); ++it) {
-            if (it->second != count) continue;
-            image = it->first;
+            if (it->count != count || it->kind != kind) continue;
+            image = it->image;
             spares.bytes -= count * sizeof(float);
             spares.images.erase(it);
             break;
@@ -102,9 +109,9 @@ ShadowMap::ShadowMap(LightX& light, int32_t w, int32_t h, int32_t maxFilterSize,
     : width(std::clamp(w, 1, kMaxShadowSide)), height(std::clamp(h, 1, kMaxShadowSide)) {
     auto allocate = [this, cleared] {
         const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height) * 4u;
-        pixels.reset(TakeImage(count, cleared));
+        pixels.reset(TakeImage(count, ImageKind::Pixels, cleared));
         if (pixels == nullptr) RaiseFailure();
-        pixels.get_deleter().count = count;
+        pixels.get_deleter() = {count, ImageKind::Pixels};
     };
     lightMatrix.SetIdentity();
     const LightType type = light.GetLightType();
@@ -300,18 +307,36 @@ ShadowMap::~ShadowMap() = default;
 void ShadowMap::FreeDeleter::operator()(float* p) const {
     SpareImages& spares = SpareImages::Get();
     const size_t bytes = count * sizeof(float);
+    std::vector<float*> dropped;
     {
         const std::lock_guard<std::mutex> lock(spares.mutex);
-        if (spares.bytes + bytes <= SpareImages::kMaxSpareBytes) {
+        if (bytes <= SpareImages::kMaxSpareBytes) {
             try {
-                spares.images.emplace_back(p, count);
+                dropped.reserve(spares.images.size());
+                // The images that ended first make room: they are of sizes an earlier
+                // frame used, while the frame ending now is the one the next repeats.
+                size_t drop = 0;
+                while (spares.bytes + bytes > SpareImages::kMaxSpareBytes) {
+                    const SpareImages::Spare& oldest = spares.images[drop++];
+                    dropped.push_back(oldest.image);
+                    spares.bytes -= oldest.count * sizeof(float);
+                }
+                spares.images.erase(spares.images.begin(), spares.images.begin() + static_cast<ptrdiff_t>(drop));
+                spares.images.push_back({p, count, kind});
                 spares.bytes += bytes;
-                return;
+                p = nullptr;
             } catch (const std::bad_alloc&) {
             }
         }
     }
+    for (float* image : dropped) std::free(image);
     std::free(p);
+}
+
+size_t ShadowMap::SpareImageBytes() {
+    SpareImages& spares = SpareImages::Get();
+    const std::lock_guard<std::mutex> lock(spares.mutex);
+    return spares.bytes;
 }
 
 void ShadowMap::GetExtents(double outExtents[6]) const { std::memcpy(outExtents, extents, sizeof extents); }
@@ -359,8 +384,8 @@ void ShadowMap::SummariseDepths() {
     if (nearestTexels == nullptr) {
         // Every texel is written below: a spare image needs no clearing.
         const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height) * 2u;
-        nearestTexels.reset(TakeImage(count, false));
-        nearestTexels.get_deleter().count = count;
+        nearestTexels.reset(TakeImage(count, ImageKind::NearestPairs, false));
+        nearestTexels.get_deleter() = {count, ImageKind::NearestPairs};
     }
     for (int32_t y = 0; y < height; ++y) {
         float* blocks = nearestInBlock.data() + static_cast<size_t>(y / kSummaryBlock) * summaryColumns;

@@ -79,6 +79,11 @@ public:
     void SummariseDepths();
     static constexpr int32_t kSummaryBlock = 8;
 
+    /// The two kinds of image a map keeps: its RGBA pixels and the summary's pairs.
+    enum class ImageKind { Pixels, NearestPairs };
+    /// Bytes of the images of ended maps kept for later maps (shared by every map).
+    static size_t SpareImageBytes();
+
     bool HasPartialAlpha() const { return partialAlpha; }
     void SetPartialAlpha() { partialAlpha = true; }
 
@@ -90,9 +95,10 @@ public:
 private:
     int32_t width = 0;
     int32_t height = 0;
-    /// Hands the image back for a later map of the same size.
+    /// Hands the image back for a later map of the same size and kind.
     struct FreeDeleter {
         size_t count;
+        ImageKind kind;
         void operator()(float* p) const;
     };
     /// Zeroed when the map is made; reused from a map that ended when one of the same size

@@ -261,6 +261,34 @@ TEST_F(ShadowMapTest, ImageStartsEmptyAfterAnEarlierMap) {
     }
 }
 
+// The store of ended maps' images keeps a frame's worth for three shadow-casting lights at
+// the default side, so that the next frame's maps need no fresh memory; and a summary
+// never comes back as another map's pixels, though a map of half the rows has as many.
+TEST_F(ShadowMapTest, SpareImagesHoldThreeLightsAndKeepTheirKinds) {
+    constexpr int32_t kSide = 1024;
+    constexpr size_t kMapBytes = size_t{kSide} * kSide * (4 + 2) * sizeof(float);
+    auto makeFrame = [&] {
+        std::vector<std::unique_ptr<ShadowMap>> maps;
+        for (int k = 0; k < 3; ++k) {
+            maps.push_back(std::make_unique<ShadowMap>(*fixture.light, kSide, kSide, -1, false));
+            maps.back()->SummariseDepths();
+        }
+        return maps;
+    };
+    makeFrame();
+    const size_t held = ShadowMap::SpareImageBytes();
+    ASSERT_GE(held, 3 * kMapBytes) << "every image of the frame was kept";
+    {
+        auto maps = makeFrame();
+        EXPECT_EQ(ShadowMap::SpareImageBytes(), held - 3 * kMapBytes) << "the next frame took them all";
+    }
+    EXPECT_EQ(ShadowMap::SpareImageBytes(), held);
+
+    // The store now holds summaries of 1024 x 1024 x 2 floats: a 1024 x 512 map takes none.
+    ShadowMap halfRows(*fixture.light, kSide, kSide / 2, -1, false, {}, false);
+    EXPECT_EQ(ShadowMap::SpareImageBytes(), held);
+}
+
 // The shadow pass draws into an image an earlier map of the same size left behind, without
 // clearing it first: whatever that map held, every pixel comes out the same, also the empty
 // ones where no triangle falls (the ground hidden, the map spanning it all the same).
