@@ -327,7 +327,8 @@ FloatColor MaterialX::ShadeSample(ShadingSample& sample, bool fixedTime, int32_t
     if (lit && scene != nullptr) {
         bool firstCartoonLight = true;
         const int32_t maxBounces = RenderSettingsForMaterials().maxShadowBounces;
-        for (int32_t i = 0; i < scene->LightCount(); ++i) {
+        const int32_t lightCount = scene->LightCount();
+        for (int32_t i = 0; i < lightCount; ++i) {
             Light* member = scene->GetLight(i);
             LightX* light = member != nullptr ? member->AsLightX() : nullptr;
             if (light == nullptr || !light->IsVisibleInFrame()) continue;
