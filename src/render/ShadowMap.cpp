@@ -17,6 +17,10 @@
 #include <new>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 // Largest side of a shadow image; bigger settings are held here rather than allocated.
 static constexpr int32_t kMaxShadowSide = 4096;
 // Taps of the soft filter on each side of a lookup.
@@ -47,7 +51,7 @@ struct LightRect {
 /// ends during exit still finds it.
 struct SpareImages {
     static constexpr size_t kDefaultSide = 1024;
-    static constexpr size_t kMaxSpareBytes = 3 * kDefaultSide * kDefaultSide * (4 + 2) * sizeof(float);
+    static constexpr size_t kMaxSpareBytes = 3 * kDefaultSide * kDefaultSide * (4 + 2 + 1) * sizeof(float);
     struct Spare {
         float* image;
         size_t count;
@@ -381,15 +385,22 @@ void ShadowMap::SummariseDepths() {
     summaryColumns = (width + kSummaryBlock - 1) / kSummaryBlock;
     const int32_t rows = (height + kSummaryBlock - 1) / kSummaryBlock;
     nearestInBlock.assign(static_cast<size_t>(summaryColumns) * rows, FLT_MAX);
-    if (nearestTexels == nullptr) {
-        // Every texel is written below: a spare image needs no clearing.
-        const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height) * 2u;
-        nearestTexels.reset(TakeImage(count, ImageKind::NearestPairs, false));
-        nearestTexels.get_deleter() = {count, ImageKind::NearestPairs};
+    if (nearestTexels == nullptr || firstTexels == nullptr) {
+        // Every texel is written below: spare images need no clearing.
+        const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+        nearestTexels.reset(TakeImage(count * 2u, ImageKind::NearestPairs, false));
+        nearestTexels.get_deleter() = {count * 2u, ImageKind::NearestPairs};
+        firstTexels.reset(TakeImage(count, ImageKind::FirstDepths, false));
+        firstTexels.get_deleter() = {count, ImageKind::FirstDepths};
+        if (nearestTexels == nullptr || firstTexels == nullptr) {
+            nearestTexels.reset();
+            firstTexels.reset();
+        }
     }
     for (int32_t y = 0; y < height; ++y) {
         float* blocks = nearestInBlock.data() + static_cast<size_t>(y / kSummaryBlock) * summaryColumns;
         float* texels = nearestTexels != nullptr ? nearestTexels.get() + static_cast<size_t>(y) * width * 2u : nullptr;
+        float* firsts = firstTexels != nullptr ? firstTexels.get() + static_cast<size_t>(y) * width : nullptr;
         const float* pixel = PixelAt(0, y);
         for (int32_t bx = 0; bx < summaryColumns; ++bx) {
             const int32_t end = std::min(width, (bx + 1) * kSummaryBlock);
@@ -405,6 +416,7 @@ void ShadowMap::SummariseDepths() {
                 if (texels == nullptr) continue;
                 texels[2 * x] = texel;
                 texels[2 * x + 1] = pixel[3];
+                firsts[x] = pixel[1];
             }
             blocks[bx] = block;
         }
@@ -420,6 +432,67 @@ bool ShadowMap::NothingInFront(int32_t x0, int32_t x1, int32_t y0, int32_t y1, d
         }
     }
     return true;
+}
+
+namespace {
+
+/// What a row of a soft lookup's window tests its texels against: the receiver's depth and
+/// the bias, the depth its plane carries to the row, the most it may carry, and whether it
+/// lies behind the first surface of its own texel (its plane then never carries it nearer).
+struct WindowReceiver {
+    double depth;
+    double bias;
+    double rowCarry;
+    double reach;
+    bool behindFirst;
+};
+
+}  // namespace
+
+// One texel of a window row from the summary's pair (nearer depth, opacity): the opacity
+// where the receiver, carried by its plane, lies beyond the nearer depth, else 0.
+static double PairValue(const float* pair, double columnCarry, const WindowReceiver& r) {
+    const double carried = std::min(columnCarry + r.rowCarry, r.reach);
+    const double expected = r.depth + (r.behindFirst ? std::max(carried, 0.0) : carried);
+    return expected > pair[0] + r.bias ? pair[1] : 0.0;
+}
+
+// `count` texels of a window row from their pairs, into `out`; whether any is not zero.
+// Without branches on the texels, two at a time where the processor has the registers for
+// it, with the same operations in the same order as `PairValue`: each value is the same.
+static bool FillFromPairs(const float* pairs, const double* columnCarry, int32_t count, const WindowReceiver& r,
+                          double* out) {
+    int32_t k = 0;
+    bool dark = false;
+#if defined(__SSE2__)
+    const __m128d zero = _mm_setzero_pd();
+    const __m128d depth = _mm_set1_pd(r.depth);
+    const __m128d bias = _mm_set1_pd(r.bias);
+    const __m128d rowCarry = _mm_set1_pd(r.rowCarry);
+    const __m128d reach = _mm_set1_pd(r.reach);
+    __m128d anyDark = zero;
+    for (; k + 1 < count; k += 2) {
+        // std::min(c, reach) is (reach < c ? reach : c), which minpd(reach, c) is, NaN and
+        // signed zeros alike; std::max(c, 0.0) is (c < 0.0 ? 0.0 : c), maxpd(0, c).
+        __m128d carried = _mm_min_pd(reach, _mm_add_pd(_mm_loadu_pd(columnCarry + k), rowCarry));
+        if (r.behindFirst) carried = _mm_max_pd(zero, carried);
+        const __m128d expected = _mm_add_pd(depth, carried);
+        // Two pairs: nearer depth, opacity, nearer depth, opacity; depths first, then opacities.
+        __m128 texels = _mm_loadu_ps(pairs + 2 * k);
+        texels = _mm_shuffle_ps(texels, texels, _MM_SHUFFLE(3, 1, 2, 0));
+        const __m128d nearer = _mm_cvtps_pd(texels);
+        const __m128d opacity = _mm_cvtps_pd(_mm_movehl_ps(texels, texels));
+        const __m128d value = _mm_and_pd(_mm_cmpgt_pd(expected, _mm_add_pd(nearer, bias)), opacity);
+        _mm_storeu_pd(out + k, value);
+        anyDark = _mm_or_pd(anyDark, _mm_cmpneq_pd(value, zero));
+    }
+    dark = _mm_movemask_pd(anyDark) != 0;
+#endif
+    for (; k < count; ++k) {
+        out[k] = PairValue(pairs + 2 * k, columnCarry[k], r);
+        dark = dark || out[k] != 0.0;
+    }
+    return dark;
 }
 
 double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double depthPerColumn,
@@ -443,11 +516,14 @@ double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double
     const double fx = std::floor(x);
     const double fy = std::floor(y);
     if (fx >= 0.0 && fy >= 0.0 && fx < width && fy < height) {
-        const float* pixel = PixelAt(static_cast<int32_t>(fx), static_cast<int32_t>(fy));
+        const auto tx = static_cast<int32_t>(fx);
+        const auto ty = static_cast<int32_t>(fy);
+        const float first =
+            firstTexels != nullptr ? firstTexels.get()[static_cast<size_t>(ty) * width + tx] : PixelAt(tx, ty)[1];
         const double nearest = depth + depthPerColumn * (fx + 0.5 - x) + depthPerRow * (fy + 0.5 - y);
-        behindFirst = pixel[1] > 0.00001f && nearest > pixel[1] + bias;
+        behindFirst = first > 0.00001f && nearest > first + bias;
         // A hard lookup is then dark.
-        if (behindFirst && hard) return 1.0 - pixel[3];
+        if (behindFirst && hard) return 1.0 - PixelAt(tx, ty)[3];
     }
     const double reachDepth = hard ? 0.5 * (std::fabs(depthPerColumn) + std::fabs(depthPerRow)) : 0.0;
     auto occlusion = [&](int32_t tx, int32_t ty) -> double {
@@ -535,21 +611,19 @@ double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double
             dark = outsideValue != 0.0 && (first > 0 || last < stride - 1);
             // With the summary, each texel's nearer depth: a receiver beyond either of its
             // depths lies beyond the lesser one.
-            const float* nearest =
-                nearestTexels != nullptr ? nearestTexels.get() + static_cast<size_t>(py) * width * 2u : nullptr;
-            for (int32_t tx = first; tx <= last; ++tx) {
+            if (nearestTexels != nullptr && first <= last) {
+                const float* pairs = nearestTexels.get() + (static_cast<size_t>(py) * width + (x0 + first)) * 2u;
+                const WindowReceiver receiver{depth, bias, rowCarry, reachDepth, behindFirst};
+                dark = FillFromPairs(pairs, columnCarry + first, last - first + 1, receiver, out + first) || dark;
+            }
+            for (int32_t tx = first; tx <= last && nearestTexels == nullptr; ++tx) {
                 const double carried = std::min(columnCarry[tx] + rowCarry, reachDepth);
                 const double expected = depth + (behindFirst ? std::max(carried, 0.0) : carried);
                 double value = 0.0;
-                if (nearest != nullptr) {
-                    const float* pair = nearest + static_cast<size_t>(x0 + tx) * 2u;
-                    if (expected > pair[0] + bias) value = pair[1];
-                } else {
-                    const float* pixel = row + static_cast<size_t>(x0 + tx) * 4u;
-                    if ((pixel[0] > 0.00001f && expected > pixel[0] + bias) ||
-                        (pixel[1] > 0.00001f && expected > pixel[1] + bias))
-                        value = pixel[3];
-                }
+                const float* pixel = row + static_cast<size_t>(x0 + tx) * 4u;
+                if ((pixel[0] > 0.00001f && expected > pixel[0] + bias) ||
+                    (pixel[1] > 0.00001f && expected > pixel[1] + bias))
+                    value = pixel[3];
                 out[tx] = value;
                 dark = dark || value != 0.0;
             }

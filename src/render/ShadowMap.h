@@ -79,8 +79,8 @@ public:
     void SummariseDepths();
     static constexpr int32_t kSummaryBlock = 8;
 
-    /// The two kinds of image a map keeps: its RGBA pixels and the summary's pairs.
-    enum class ImageKind { Pixels, NearestPairs };
+    /// The kinds of image a map keeps: its RGBA pixels and the summary's planes.
+    enum class ImageKind { Pixels, NearestPairs, FirstDepths };
     /// Bytes of the images of ended maps kept for later maps (shared by every map).
     static size_t SpareImageBytes();
 
@@ -131,6 +131,10 @@ private:
     /// of each depth, and its opacity, next to it so that a lookup reads one compact pair
     /// instead of the whole pixel; null before it runs (or when there was no memory for it).
     std::unique_ptr<float, FreeDeleter> nearestTexels;
+    /// `SummariseDepths`: per texel, row after row, the depth of the first surface the light
+    /// meets there (green), which every lookup tests at its own texel: a quarter of the bytes
+    /// of the pixels it is read from otherwise. Null with `nearestTexels`.
+    std::unique_ptr<float, FreeDeleter> firstTexels;
 
     /// Whether every stored depth of the texels in columns x0..x1 and rows y0..y1 (inside the
     /// image) lies at or beyond `depth` less the bias. False without a summary.

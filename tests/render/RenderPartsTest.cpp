@@ -266,7 +266,7 @@ TEST_F(ShadowMapTest, ImageStartsEmptyAfterAnEarlierMap) {
 // never comes back as another map's pixels, though a map of half the rows has as many.
 TEST_F(ShadowMapTest, SpareImagesHoldThreeLightsAndKeepTheirKinds) {
     constexpr int32_t kSide = 1024;
-    constexpr size_t kMapBytes = size_t{kSide} * kSide * (4 + 2) * sizeof(float);
+    constexpr size_t kMapBytes = size_t{kSide} * kSide * (4 + 2 + 1) * sizeof(float);
     auto makeFrame = [&] {
         std::vector<std::unique_ptr<ShadowMap>> maps;
         for (int k = 0; k < 3; ++k) {
