@@ -421,14 +421,98 @@ void ShadowMap::SummariseDepths() {
             blocks[bx] = block;
         }
     }
+    FitBlockPlanes();
 }
 
-bool ShadowMap::NothingInFront(int32_t x0, int32_t x1, int32_t y0, int32_t y1, double depth, double bias) const {
-    if (nearestInBlock.empty()) return false;
+void ShadowMap::FitBlockPlanes() {
+    const int32_t rows = (height + kSummaryBlock - 1) / kSummaryBlock;
+    blockPlanes.assign(static_cast<size_t>(summaryColumns) * rows,
+                       BlockPlane{0.0, 0.0, 0.0, -std::numeric_limits<double>::infinity()});
+    if (nearestTexels == nullptr) return;
+    const float* pairs = nearestTexels.get();
+    for (int32_t by = 0; by < rows; ++by) {
+        const int32_t y0 = by * kSummaryBlock;
+        const int32_t y1 = std::min(height, y0 + kSummaryBlock);
+        for (int32_t bx = 0; bx < summaryColumns; ++bx) {
+            const int32_t x0 = bx * kSummaryBlock;
+            const int32_t x1 = std::min(width, x0 + kSummaryBlock);
+            // Texels with no depth (+infinity) never darken a lookup: they take no part.
+            double count = 0.0, sx = 0.0, sy = 0.0, sn = 0.0, sxx = 0.0, syy = 0.0, sxy = 0.0, sxn = 0.0, syn = 0.0;
+            for (int32_t y = y0; y < y1; ++y) {
+                for (int32_t x = x0; x < x1; ++x) {
+                    const double n = pairs[(static_cast<size_t>(y) * width + x) * 2u];
+                    if (!std::isfinite(n)) continue;
+                    const double dx = x - x0;
+                    const double dy = y - y0;
+                    count += 1.0;
+                    sx += dx;
+                    sy += dy;
+                    sn += n;
+                    sxx += dx * dx;
+                    syy += dy * dy;
+                    sxy += dx * dy;
+                    sxn += dx * n;
+                    syn += dy * n;
+                }
+            }
+            if (count < 3.0) continue;
+            // The normal equations about the mean point.
+            const double mx = sx / count, my = sy / count, mn = sn / count;
+            const double cxx = sxx - sx * mx, cyy = syy - sy * my, cxy = sxy - sx * my;
+            const double cxn = sxn - sx * mn, cyn = syn - sy * mn;
+            const double det = cxx * cyy - cxy * cxy;
+            if (!(det > 1e-9)) continue;
+            BlockPlane plane;
+            plane.perColumn = (cxn * cyy - cyn * cxy) / det;
+            plane.perRow = (cyn * cxx - cxn * cxy) / det;
+            plane.base = mn - plane.perColumn * mx - plane.perRow * my;
+            plane.floor = std::numeric_limits<double>::infinity();
+            for (int32_t y = y0; y < y1; ++y) {
+                for (int32_t x = x0; x < x1; ++x) {
+                    const double n = pairs[(static_cast<size_t>(y) * width + x) * 2u];
+                    if (!std::isfinite(n)) continue;
+                    const double stored = plane.base + plane.perColumn * (x - x0) + plane.perRow * (y - y0);
+                    plane.floor = std::min(plane.floor, n - stored);
+                }
+            }
+            if (std::isfinite(plane.floor)) blockPlanes[static_cast<size_t>(by) * summaryColumns + bx] = plane;
+        }
+    }
+}
+
+bool ShadowMap::NothingInFront(int32_t x0, int32_t x1, int32_t y0, int32_t y1, double c, double r, double depth,
+                               double depthPerColumn, double depthPerRow, double bias, bool behindFirst) const {
+    if (nearestInBlock.empty() || blockPlanes.empty()) return false;
+    // The fill expects the receiver at depth + min(carry, 0) at each texel (at depth behind a
+    // first surface), that is at most both depth + carry and depth, each linear across a
+    // block as the block's plane is: their greatest excess over the plane lies at a corner.
+    // A margin far above the rounding of these sums keeps the answer the fill's.
     for (int32_t by = y0 / kSummaryBlock; by <= y1 / kSummaryBlock; ++by) {
-        const float* blocks = nearestInBlock.data() + static_cast<size_t>(by) * summaryColumns;
         for (int32_t bx = x0 / kSummaryBlock; bx <= x1 / kSummaryBlock; ++bx) {
-            if (!(depth <= blocks[bx] + bias)) return false;
+            // The receiver lies in front of every depth of the block: whatever its plane.
+            if (depth <= nearestInBlock[static_cast<size_t>(by) * summaryColumns + bx] + bias) continue;
+            const BlockPlane& plane = blockPlanes[static_cast<size_t>(by) * summaryColumns + bx];
+            const int32_t bx0 = bx * kSummaryBlock;
+            const int32_t by0 = by * kSummaryBlock;
+            const int32_t corners[2][2] = {{std::max(x0, bx0), std::min(x1, bx0 + kSummaryBlock - 1)},
+                                           {std::max(y0, by0), std::min(y1, by0 + kSummaryBlock - 1)}};
+            const double margin = 1e-9 * (1.0 + std::fabs(depth) + std::fabs(plane.base) + std::fabs(plane.floor) +
+                                          kSummaryBlock * (std::fabs(plane.perColumn) + std::fabs(plane.perRow)) +
+                                          (x1 - x0 + y1 - y0 + 2) * (std::fabs(depthPerColumn) + std::fabs(depthPerRow)));
+            const double limit = plane.floor + bias - margin;
+            double alongPlane = -std::numeric_limits<double>::infinity();
+            double level = -std::numeric_limits<double>::infinity();
+            for (const int32_t tx : corners[0]) {
+                for (const int32_t ty : corners[1]) {
+                    const double stored = plane.base + plane.perColumn * (tx - bx0) + plane.perRow * (ty - by0);
+                    const double carry = depthPerColumn * (tx - c) + depthPerRow * (ty - r);
+                    alongPlane = std::max(alongPlane, depth + carry - stored);
+                    level = std::max(level, depth - stored);
+                }
+            }
+            // Comparisons that fail on NaN: such a block is left to the fill.
+            const bool clear = level <= limit || (!behindFirst && alongPlane <= limit);
+            if (!clear) return false;
         }
     }
     return true;
@@ -553,16 +637,20 @@ double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double
     // Soft shadows: the Gaussian taps laid out with the map, each blended from its four
     // texels.
     const auto taps = static_cast<int32_t>(softWeights.size() / 2);
-    // A soft tap never expects the receiver beyond its own depth, so where every depth its
-    // texels hold lies behind that, no tap is dark: lit, as the sum below would say.
+    // A soft tap never expects the receiver beyond its own depth, nor beyond its own plane,
+    // so where every depth its texels hold lies behind either, no tap is dark: lit, as the
+    // sum below would say.
     const double left = std::floor(cx - taps * softStep);
     const double bottom = std::floor(cy - taps * softStep);
     const double right = std::floor(cx + taps * softStep) + 1.0;
     const double top = std::floor(cy + taps * softStep) + 1.0;
-    if (left >= 0.0 && bottom >= 0.0 && right < width && top < height &&
-        NothingInFront(static_cast<int32_t>(left), static_cast<int32_t>(right), static_cast<int32_t>(bottom),
-                       static_cast<int32_t>(top), depth, bias))
-        return 1.0;
+    if (left >= 0.0 && bottom >= 0.0 && right < width && top < height) {
+        const auto x0 = static_cast<int32_t>(left);
+        const auto x1 = static_cast<int32_t>(right);
+        const auto y0 = static_cast<int32_t>(bottom);
+        const auto y1 = static_cast<int32_t>(top);
+        if (NothingInFront(x0, x1, y0, y1, cx, cy, depth, depthPerColumn, depthPerRow, bias, behindFirst)) return 1.0;
+    }
     // Neighbouring taps share texels: where the window the taps reach is small, each of its
     // texels is tested once and the taps blend the stored results.
     const double columns = right - left + 1.0;

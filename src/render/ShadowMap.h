@@ -136,9 +136,26 @@ private:
     /// of the pixels it is read from otherwise. Null with `nearestTexels`.
     std::unique_ptr<float, FreeDeleter> firstTexels;
 
-    /// Whether every stored depth of the texels in columns x0..x1 and rows y0..y1 (inside the
-    /// image) lies at or beyond `depth` less the bias. False without a summary.
-    bool NothingInFront(int32_t x0, int32_t x1, int32_t y0, int32_t y1, double depth, double bias) const;
+    /// `SummariseDepths`: per block, the plane that fits the nearer depths of its texels
+    /// best (least squares, from the block's first texel) and how far below it the lowest
+    /// of them lies; `floor` is -infinity where the block has too few depths for a plane.
+    struct BlockPlane {
+        double base;
+        double perColumn;
+        double perRow;
+        double floor;
+    };
+    std::vector<BlockPlane> blockPlanes;
+    void FitBlockPlanes();
+
+    /// Whether no texel in columns x0..x1 and rows y0..y1 (inside the image) lies in front of
+    /// a soft lookup's receiver as its window fill tests them: each block lies at or beyond
+    /// `depth` less the bias, or its plane does beyond the receiver carried along its own
+    /// plane (image point (c, r) at `depth`), which lets a receiver on a face sloping away
+    /// from the light pass where its own face's nearest depth lies in front of it. False
+    /// without a summary.
+    bool NothingInFront(int32_t x0, int32_t x1, int32_t y0, int32_t y1, double c, double r, double depth,
+                        double depthPerColumn, double depthPerRow, double bias, bool behindFirst) const;
 };
 
 /// Hands a shadow image to its light for as long as this lives: the light lets go of the

@@ -243,6 +243,23 @@ TEST_F(ShadowMapTest, SoftLookupsMatchTheTapByTapFilter) {
             partial += expected > 0.0 && expected < 1.0;
         }
         EXPECT_GT(partial, 200) << "lookups across shadow edges";
+
+        // Receivers on the floor, just in front of it or just behind: the floor's own texels
+        // lie in front of half the window of a lit one, and only its plane tells the two apart.
+        std::uniform_real_distribution<double> offset(-0.02, 0.03);
+        int32_t lit = 0, dark = 0;
+        for (int n = 0; n < 2000; ++n) {
+            const double x = place(rng), y = place(rng);
+            // Texel t holds the floor's depth at its centre, t + 0.5.
+            const double d = 20.0 + 0.1 * (x - 0.5) + offset(rng);
+            const double expected = SoftLookupTapByTap(map, x, y, d, 0.1, 0.0);
+            ASSERT_EQ(map.ShadowFactorOnSurface(x, y, d, 0.1, 0.0), expected)
+                << "floor lookup " << n << " at " << x << "," << y << " depth " << d;
+            lit += expected == 1.0;
+            dark += expected < 1.0;
+        }
+        EXPECT_GT(lit, 500);
+        EXPECT_GT(dark, 100);
     }
 }
 
