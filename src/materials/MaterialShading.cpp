@@ -327,11 +327,7 @@ FloatColor MaterialX::ShadeSample(ShadingSample& sample, bool fixedTime, int32_t
     if (lit && scene != nullptr) {
         bool firstCartoonLight = true;
         const int32_t maxBounces = RenderSettingsForMaterials().maxShadowBounces;
-        const int32_t lightCount = scene->LightCount();
-        for (int32_t i = 0; i < lightCount; ++i) {
-            Light* member = scene->GetLight(i);
-            LightX* light = member != nullptr ? member->AsLightX() : nullptr;
-            if (light == nullptr || !light->IsVisibleInFrame()) continue;
+        auto addLight = [&](LightX* light) {
             const FloatColor& lc = light->GetColor();
             double sh = 0.0;
             if (light->GetLightType() == LightType::Ambient) {
@@ -382,6 +378,16 @@ FloatColor MaterialX::ShadeSample(ShadingSample& sample, bool fixedTime, int32_t
                     highlight.b += hs.b * s;
                     highlight.a += hs.a * s;
                 }
+            }
+        };
+        if (scene->InLightFrame()) {
+            for (LightX* light : scene->FrameLights()) addLight(light);
+        } else {
+            const int32_t lightCount = scene->LightCount();
+            for (int32_t i = 0; i < lightCount; ++i) {
+                Light* member = scene->GetLight(i);
+                LightX* light = member != nullptr ? member->AsLightX() : nullptr;
+                if (light != nullptr && light->IsVisibleInFrame()) addLight(light);
             }
         }
     } else {
