@@ -326,7 +326,9 @@ FloatColor MaterialX::ShadeSample(ShadingSample& sample, bool fixedTime, int32_t
     const double sharpness = v.hasSpecular ? specularChannel.sharpness : 0.0;
     if (lit && scene != nullptr) {
         bool firstCartoonLight = true;
-        const int32_t maxBounces = RenderSettingsForMaterials().maxShadowBounces;
+        // Whether the point asks the lights for their shadows: the same for every light.
+        const bool shadowed = !sample.noShadows && sample.depth < RenderSettingsForMaterials().maxShadowBounces + 1 &&
+                              IsLit(style);
         auto addLight = [&](LightX* light) {
             const FloatColor& lc = light->GetColor();
             double sh = 0.0;
@@ -340,8 +342,7 @@ FloatColor MaterialX::ShadeSample(ShadingSample& sample, bool fixedTime, int32_t
                 }
             } else if (v.hasColour) {
                 sh = 1.0;
-                if (!sample.noShadows && sample.depth < maxBounces + 1 && IsLit(style))
-                    sh = light->LightFactorAt(sample.point, sample.normal);
+                if (shadowed) sh = light->LightFactorAt(sample.point, sample.normal);
                 const double d = sh > 0.0 ? light->IntensityAt(sample.point, sample.normal) * sh : 0.0;
                 if (st == kStyleCartoon) {
                     dsum += d;
