@@ -333,8 +333,9 @@ float LightX::LightFactorAt(const Point3& point, const Point3& normal) {
         double perColumn = 0.0;
         double perRow = 0.0;
         if (std::fabs(n.z) > 1e-9) {
-            perColumn = depthAt(x + 1.0, y) - depthAt(x, y);
-            perRow = depthAt(x, y + 1.0) - depthAt(x, y);
+            const double here = depthAt(x, y);
+            perColumn = depthAt(x + 1.0, y) - here;
+            perRow = depthAt(x, y + 1.0) - here;
             if (!std::isfinite(perColumn) || !std::isfinite(perRow)) perColumn = perRow = 0.0;
         }
         double lit = shadowImage->ShadowFactorOnSurface(x, y, depth, perColumn, perRow);
