@@ -326,11 +326,10 @@ FloatColor MaterialX::ShadeSample(ShadingSample& sample, bool fixedTime, int32_t
     const double sharpness = v.hasSpecular ? specularChannel.sharpness : 0.0;
     if (lit && scene != nullptr) {
         bool firstCartoonLight = true;
-        const int32_t maxBounces = RenderSettingsForMaterials().maxShadowBounces;
-        for (int32_t i = 0; i < scene->LightCount(); ++i) {
-            Light* member = scene->GetLight(i);
-            LightX* light = member != nullptr ? member->AsLightX() : nullptr;
-            if (light == nullptr || !light->IsVisibleInFrame()) continue;
+        // Whether the point asks the lights for their shadows: the same for every light.
+        const bool shadowed = !sample.noShadows && sample.depth < RenderSettingsForMaterials().maxShadowBounces + 1 &&
+                              IsLit(style);
+        auto addLight = [&](LightX* light) {
             const FloatColor& lc = light->GetColor();
             double sh = 0.0;
             if (light->GetLightType() == LightType::Ambient) {
@@ -343,8 +342,7 @@ FloatColor MaterialX::ShadeSample(ShadingSample& sample, bool fixedTime, int32_t
                 }
             } else if (v.hasColour) {
                 sh = 1.0;
-                if (!sample.noShadows && sample.depth < maxBounces + 1 && IsLit(style))
-                    sh = light->LightFactorAt(sample.point, sample.normal);
+                if (shadowed) sh = light->LightFactorAt(sample.point, sample.normal);
                 const double d = sh > 0.0 ? light->IntensityAt(sample.point, sample.normal) * sh : 0.0;
                 if (st == kStyleCartoon) {
                     dsum += d;
@@ -381,6 +379,16 @@ FloatColor MaterialX::ShadeSample(ShadingSample& sample, bool fixedTime, int32_t
                     highlight.b += hs.b * s;
                     highlight.a += hs.a * s;
                 }
+            }
+        };
+        if (scene->InLightFrame()) {
+            for (LightX* light : scene->FrameLights()) addLight(light);
+        } else {
+            const int32_t lightCount = scene->LightCount();
+            for (int32_t i = 0; i < lightCount; ++i) {
+                Light* member = scene->GetLight(i);
+                LightX* light = member != nullptr ? member->AsLightX() : nullptr;
+                if (light != nullptr && light->IsVisibleInFrame()) addLight(light);
             }
         }
     } else {

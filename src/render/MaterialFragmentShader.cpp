@@ -45,6 +45,7 @@ bool MaterialFragmentShader::NeedsRayTracing(Object& object) {
 }
 
 void MaterialFragmentShader::PrepareObjects(Object* const* objects, int32_t count) {
+    lastFace = FaceMaterial{};
     // Materials build their caches before the pass: each is shaded once at an empty sample.
     for (int32_t i = 0; i < count; ++i) {
         MaterialStackArray* stacks = objects[i]->AppliedMaterialStacks(true);
@@ -68,10 +69,19 @@ void MaterialFragmentShader::PrepareObjects(Object* const* objects, int32_t coun
 FloatColor MaterialFragmentShader::Shade(FragmentSample& fragment) {
     Object& object = *fragment.object;
     const bool front = !(object.HasStateFlags(kStateBackMaterials) && !fragment.front);
-    MaterialStack* stack = object.MaterialStackForElement(fragment.element, front, true);
-    const MaterialStackItem* item = stack != nullptr ? stack->FirstItem() : nullptr;
-    // An item whose material does not resolve shades like no item at all.
-    if (item != nullptr && item->GetMaterialX() == nullptr) item = nullptr;
+    if (lastFace.object != &object || lastFace.element != fragment.element || lastFace.front != front) {
+        FaceMaterial face;
+        face.object = &object;
+        face.element = fragment.element;
+        face.front = front;
+        const MaterialStack* stack = object.MaterialStackForElement(fragment.element, front, true);
+        face.item = stack != nullptr ? stack->FirstItem() : nullptr;
+        // An item whose material does not resolve shades like no item at all.
+        if (face.item != nullptr && face.item->GetMaterialX() == nullptr) face.item = nullptr;
+        if (stack != nullptr) stack->GetRenderNeeds(face.prepared);
+        lastFace = face;
+    }
+    const MaterialStackItem* item = lastFace.item;
     Material* fallback = nullptr;
     if (item == nullptr) {
         SceneX* scene = object.GetScene();
@@ -79,8 +89,7 @@ FloatColor MaterialFragmentShader::Shade(FragmentSample& fragment) {
         if (fallback == nullptr) return {0.5f, 0.5f, 0.5f, 1.0f};
     }
 
-    ShadingSample sample;
-    if (stack != nullptr) stack->GetRenderNeeds(sample);
+    ShadingSample sample = lastFace.prepared;
     sample.element = fragment.element;
     sample.face = fragment.element;
     sample.fragment = fragment.fragmentCode;

@@ -2,6 +2,11 @@
 
 #include "render/FragmentShader.h"
 
+#include "materials/MaterialStack.h"
+#include "materials/ShadingSample.h"
+
+#include <cstdint>
+
 /// The software renderer's shading through the objects' material stacks: a fragment is
 /// shaded by the first item of its face's stack; a face without one by the scene's
 /// "defaultMtl", else mid-grey.
@@ -11,4 +16,18 @@ public:
     bool NeedsRayTracing(Object& object) override;
     void PrepareObjects(Object* const* objects, int32_t count) override;
     FloatColor Shade(FragmentSample& sample) override;
+
+private:
+    /// The face shaded last, the first item of its stack that resolves to a material (null for
+    /// none) and a fresh sample with the render needs of its stack set: neighbouring samples
+    /// mostly lie on one face, whose stack does not change during a pass. Forgotten by
+    /// `PrepareObjects`, which every pass calls first.
+    struct FaceMaterial {
+        const Object* object = nullptr;
+        int32_t element = -1;
+        bool front = false;
+        const MaterialStackItem* item = nullptr;
+        ShadingSample prepared;
+    };
+    FaceMaterial lastFace;
 };

@@ -49,10 +49,18 @@ void ScreenTile::AddTriangle(const ScreenTriangle& triangle, const FaceRecord& f
     triangleEdges.push_back({styleIndex, edgeFirst, edgeCount});
 }
 
-int32_t ScreenTile::NewRecord(const FragmentRecord& fragment, int32_t next) {
-    work->records.push_back(fragment);
+int32_t ScreenTile::NewRecord(const FragmentRecord& kind, float depth, int32_t next) {
+    work->records.push_back(kind);
+    work->records.back().depth = depth;
     work->records.back().next = next;
     return static_cast<int32_t>(work->records.size() - 1);
+}
+
+void ScreenTile::SetRecord(int32_t index, const FragmentRecord& kind, float depth, int32_t next) {
+    FragmentRecord& record = work->records[index];
+    record = kind;
+    record.depth = depth;
+    record.next = next;
 }
 
 void ScreenTile::Prepare(FragmentScratch* shared) {
@@ -142,42 +150,42 @@ void ScreenTile::RasteriseTriangle(int32_t t) {
                     chosen = &fillFragment;
                 }
             }
-            FragmentRecord fragment = *chosen;
-            fragment.depth = static_cast<float>(depth);
-            InsertFragment(col, r, fragment);
+            InsertAt(col, r, *chosen, static_cast<float>(depth));
         }
     }
 }
 
 void ScreenTile::InsertFragment(int32_t x, int32_t y, const FragmentRecord& fragment) {
-    if (grid->farClip > 0.0 && (fragment.depth < grid->nearClip || fragment.depth > grid->farClip)) return;
+    InsertAt(x, y, fragment, fragment.depth);
+}
+
+void ScreenTile::InsertAt(int32_t x, int32_t y, const FragmentRecord& kind, float depth) {
+    if (grid->farClip > 0.0 && (depth < grid->nearClip || depth > grid->farClip)) return;
     assert(x >= x0 && x <= x1 && y >= y0 && y <= y1 && "fragment inside its tile");
     const int32_t cell = CellIndex(x, y);
     const int32_t head = HeadOf(cell);
     if (head < 0) {
-        SetHead(cell, NewRecord(fragment, -1));
+        SetHead(cell, NewRecord(kind, depth, -1));
         return;
     }
-    if (fragment.depth < work->records[head].depth) {
-        if (fragment.opaque != 0) {
-            work->records[head] = fragment;
-            work->records[head].next = -1;
+    if (depth < work->records[head].depth) {
+        if (kind.opaque != 0) {
+            SetRecord(head, kind, depth, -1);
             return;
         }
-        SetHead(cell, NewRecord(fragment, head));
+        SetHead(cell, NewRecord(kind, depth, head));
         return;
     }
     if (work->records[head].opaque != 0) return;
     int32_t previous = head;
     int32_t current = work->records[head].next;
     while (current >= 0) {
-        if (fragment.depth < work->records[current].depth) {
-            if (fragment.opaque != 0) {
-                work->records[current] = fragment;
-                work->records[current].next = -1;
+        if (depth < work->records[current].depth) {
+            if (kind.opaque != 0) {
+                SetRecord(current, kind, depth, -1);
                 return;
             }
-            const int32_t added = NewRecord(fragment, current);
+            const int32_t added = NewRecord(kind, depth, current);
             work->records[previous].next = added;
             return;
         }
@@ -185,7 +193,7 @@ void ScreenTile::InsertFragment(int32_t x, int32_t y, const FragmentRecord& frag
         previous = current;
         current = work->records[current].next;
     }
-    const int32_t added = NewRecord(fragment, -1);
+    const int32_t added = NewRecord(kind, depth, -1);
     work->records[previous].next = added;
 }
 

@@ -161,7 +161,12 @@ private:
         return head >= work->headBase ? head - work->headBase : -1;
     }
     void SetHead(int32_t cell, int32_t record) { work->heads[static_cast<size_t>(cell)] = work->headBase + record; }
-    int32_t NewRecord(const FragmentRecord& fragment, int32_t next);
+    /// Links a fragment of `kind` (all but its depth and link) at `depth`: the rasteriser
+    /// hands over its triangle's record and the depth apart, so that no record is read
+    /// back from a store it was just patched by (which stalls on every fragment).
+    void InsertAt(int32_t x, int32_t y, const FragmentRecord& kind, float depth);
+    int32_t NewRecord(const FragmentRecord& kind, float depth, int32_t next);
+    void SetRecord(int32_t index, const FragmentRecord& kind, float depth, int32_t next);
     /// A node of the code covering weight of the pixel at origin, its attribute values at
     /// the mean covered subpixel (meanJ, meanI within the pixel) and at the corners.
     FragmentNode SingleNode(int32_t code, int32_t originX, int32_t originY, double meanJ, double meanI,

@@ -17,6 +17,10 @@
 #include <new>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 // Largest side of a shadow image; bigger settings are held here rather than allocated.
 static constexpr int32_t kMaxShadowSide = 4096;
 // Taps of the soft filter on each side of a lookup.
@@ -40,15 +44,21 @@ struct LightRect {
     }
 };
 
-/// Images of maps that ended, kept for the next frame's maps of the same size: each frame
-/// then clears pages already in memory instead of mapping, faulting in and unmapping fresh
-/// ones for every light. Holds at most kMaxSpareBytes; never destroyed, so that a map that
+/// Images of maps that ended, kept for the next frame's maps of the same size and kind:
+/// each frame then clears pages already in memory instead of mapping, faulting in and
+/// unmapping fresh ones for every light. Holds the images and summaries of three
+/// shadow-casting lights' maps at the default side; never destroyed, so that a map that
 /// ends during exit still finds it.
 struct SpareImages {
-    static constexpr size_t kMaxSpareBytes = size_t{64} << 20;
+    static constexpr size_t kDefaultSide = 1024;
+    static constexpr size_t kMaxSpareBytes = 3 * kDefaultSide * kDefaultSide * (4 + 2 + 1) * sizeof(float);
+    struct Spare {
+        float* image;
+        size_t count;
+        ShadowMap::ImageKind kind;
+    };
     std::mutex mutex;
-    /// Each image with its float count.
-    std::vector<std::pair<float*, size_t>> images;
+    std::vector<Spare> images;
     size_t bytes = 0;
 
     static SpareImages& Get() {
@@ -59,16 +69,17 @@ struct SpareImages {
 
 }  // namespace
 
-// An image of `count` floats: a spare one of that size (zeroed when `clear`), else a fresh
-// zeroed one (null when out of memory).
-static float* TakeImage(size_t count, bool clear) {
+// An image of `count` floats of the kind: a spare one of that size and kind (zeroed when
+// `clear`), else a fresh zeroed one (null when out of memory). A summary of one map may
+// hold as many floats as another map's pixels; it is never handed out as them.
+static float* TakeImage(size_t count, ShadowMap::ImageKind kind, bool clear) {
     SpareImages& spares = SpareImages::Get();
     float* image = nullptr;
     {
         const std::lock_guard<std::mutex> lock(spares.mutex);
         for (auto it = spares.images.begin(); it != spares.images.end(); ++it) {
-            if (it->second != count) continue;
-            image = it->first;
+            if (it->count != count || it->kind != kind) continue;
+            image = it->image;
             spares.bytes -= count * sizeof(float);
             spares.images.erase(it);
             break;
@@ -102,9 +113,9 @@ ShadowMap::ShadowMap(LightX& light, int32_t w, int32_t h, int32_t maxFilterSize,
     : width(std::clamp(w, 1, kMaxShadowSide)), height(std::clamp(h, 1, kMaxShadowSide)) {
     auto allocate = [this, cleared] {
         const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height) * 4u;
-        pixels.reset(TakeImage(count, cleared));
+        pixels.reset(TakeImage(count, ImageKind::Pixels, cleared));
         if (pixels == nullptr) RaiseFailure();
-        pixels.get_deleter().count = count;
+        pixels.get_deleter() = {count, ImageKind::Pixels};
     };
     lightMatrix.SetIdentity();
     const LightType type = light.GetLightType();
@@ -300,18 +311,36 @@ ShadowMap::~ShadowMap() = default;
 void ShadowMap::FreeDeleter::operator()(float* p) const {
     SpareImages& spares = SpareImages::Get();
     const size_t bytes = count * sizeof(float);
+    std::vector<float*> dropped;
     {
         const std::lock_guard<std::mutex> lock(spares.mutex);
-        if (spares.bytes + bytes <= SpareImages::kMaxSpareBytes) {
+        if (bytes <= SpareImages::kMaxSpareBytes) {
             try {
-                spares.images.emplace_back(p, count);
+                dropped.reserve(spares.images.size());
+                // The images that ended first make room: they are of sizes an earlier
+                // frame used, while the frame ending now is the one the next repeats.
+                size_t drop = 0;
+                while (spares.bytes + bytes > SpareImages::kMaxSpareBytes) {
+                    const SpareImages::Spare& oldest = spares.images[drop++];
+                    dropped.push_back(oldest.image);
+                    spares.bytes -= oldest.count * sizeof(float);
+                }
+                spares.images.erase(spares.images.begin(), spares.images.begin() + static_cast<ptrdiff_t>(drop));
+                spares.images.push_back({p, count, kind});
                 spares.bytes += bytes;
-                return;
+                p = nullptr;
             } catch (const std::bad_alloc&) {
             }
         }
     }
+    for (float* image : dropped) std::free(image);
     std::free(p);
+}
+
+size_t ShadowMap::SpareImageBytes() {
+    SpareImages& spares = SpareImages::Get();
+    const std::lock_guard<std::mutex> lock(spares.mutex);
+    return spares.bytes;
 }
 
 void ShadowMap::GetExtents(double outExtents[6]) const { std::memcpy(outExtents, extents, sizeof extents); }
@@ -356,15 +385,22 @@ void ShadowMap::SummariseDepths() {
     summaryColumns = (width + kSummaryBlock - 1) / kSummaryBlock;
     const int32_t rows = (height + kSummaryBlock - 1) / kSummaryBlock;
     nearestInBlock.assign(static_cast<size_t>(summaryColumns) * rows, FLT_MAX);
-    if (nearestTexels == nullptr) {
-        // Every texel is written below: a spare image needs no clearing.
-        const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height) * 2u;
-        nearestTexels.reset(TakeImage(count, false));
-        nearestTexels.get_deleter().count = count;
+    if (nearestTexels == nullptr || firstTexels == nullptr) {
+        // Every texel is written below: spare images need no clearing.
+        const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+        nearestTexels.reset(TakeImage(count * 2u, ImageKind::NearestPairs, false));
+        nearestTexels.get_deleter() = {count * 2u, ImageKind::NearestPairs};
+        firstTexels.reset(TakeImage(count, ImageKind::FirstDepths, false));
+        firstTexels.get_deleter() = {count, ImageKind::FirstDepths};
+        if (nearestTexels == nullptr || firstTexels == nullptr) {
+            nearestTexels.reset();
+            firstTexels.reset();
+        }
     }
     for (int32_t y = 0; y < height; ++y) {
         float* blocks = nearestInBlock.data() + static_cast<size_t>(y / kSummaryBlock) * summaryColumns;
         float* texels = nearestTexels != nullptr ? nearestTexels.get() + static_cast<size_t>(y) * width * 2u : nullptr;
+        float* firsts = firstTexels != nullptr ? firstTexels.get() + static_cast<size_t>(y) * width : nullptr;
         const float* pixel = PixelAt(0, y);
         for (int32_t bx = 0; bx < summaryColumns; ++bx) {
             const int32_t end = std::min(width, (bx + 1) * kSummaryBlock);
@@ -380,21 +416,167 @@ void ShadowMap::SummariseDepths() {
                 if (texels == nullptr) continue;
                 texels[2 * x] = texel;
                 texels[2 * x + 1] = pixel[3];
+                firsts[x] = pixel[1];
             }
             blocks[bx] = block;
         }
     }
+    FitBlockPlanes();
 }
 
-bool ShadowMap::NothingInFront(int32_t x0, int32_t x1, int32_t y0, int32_t y1, double depth, double bias) const {
-    if (nearestInBlock.empty()) return false;
+void ShadowMap::FitBlockPlanes() {
+    const int32_t rows = (height + kSummaryBlock - 1) / kSummaryBlock;
+    blockPlanes.assign(static_cast<size_t>(summaryColumns) * rows,
+                       BlockPlane{0.0, 0.0, 0.0, -std::numeric_limits<double>::infinity()});
+    if (nearestTexels == nullptr) return;
+    const float* pairs = nearestTexels.get();
+    for (int32_t by = 0; by < rows; ++by) {
+        const int32_t y0 = by * kSummaryBlock;
+        const int32_t y1 = std::min(height, y0 + kSummaryBlock);
+        for (int32_t bx = 0; bx < summaryColumns; ++bx) {
+            const int32_t x0 = bx * kSummaryBlock;
+            const int32_t x1 = std::min(width, x0 + kSummaryBlock);
+            // Texels with no depth (+infinity) never darken a lookup: they take no part.
+            double count = 0.0, sx = 0.0, sy = 0.0, sn = 0.0, sxx = 0.0, syy = 0.0, sxy = 0.0, sxn = 0.0, syn = 0.0;
+            for (int32_t y = y0; y < y1; ++y) {
+                for (int32_t x = x0; x < x1; ++x) {
+                    const double n = pairs[(static_cast<size_t>(y) * width + x) * 2u];
+                    if (!std::isfinite(n)) continue;
+                    const double dx = x - x0;
+                    const double dy = y - y0;
+                    count += 1.0;
+                    sx += dx;
+                    sy += dy;
+                    sn += n;
+                    sxx += dx * dx;
+                    syy += dy * dy;
+                    sxy += dx * dy;
+                    sxn += dx * n;
+                    syn += dy * n;
+                }
+            }
+            if (count < 3.0) continue;
+            // The normal equations about the mean point.
+            const double mx = sx / count, my = sy / count, mn = sn / count;
+            const double cxx = sxx - sx * mx, cyy = syy - sy * my, cxy = sxy - sx * my;
+            const double cxn = sxn - sx * mn, cyn = syn - sy * mn;
+            const double det = cxx * cyy - cxy * cxy;
+            if (!(det > 1e-9)) continue;
+            BlockPlane plane;
+            plane.perColumn = (cxn * cyy - cyn * cxy) / det;
+            plane.perRow = (cyn * cxx - cxn * cxy) / det;
+            plane.base = mn - plane.perColumn * mx - plane.perRow * my;
+            plane.floor = std::numeric_limits<double>::infinity();
+            for (int32_t y = y0; y < y1; ++y) {
+                for (int32_t x = x0; x < x1; ++x) {
+                    const double n = pairs[(static_cast<size_t>(y) * width + x) * 2u];
+                    if (!std::isfinite(n)) continue;
+                    const double stored = plane.base + plane.perColumn * (x - x0) + plane.perRow * (y - y0);
+                    plane.floor = std::min(plane.floor, n - stored);
+                }
+            }
+            if (std::isfinite(plane.floor)) blockPlanes[static_cast<size_t>(by) * summaryColumns + bx] = plane;
+        }
+    }
+}
+
+bool ShadowMap::NothingInFront(int32_t x0, int32_t x1, int32_t y0, int32_t y1, double c, double r, double depth,
+                               double depthPerColumn, double depthPerRow, double bias, bool behindFirst) const {
+    if (nearestInBlock.empty() || blockPlanes.empty()) return false;
+    // The fill expects the receiver at depth + min(carry, 0) at each texel (at depth behind a
+    // first surface), that is at most both depth + carry and depth, each linear across a
+    // block as the block's plane is: their greatest excess over the plane lies at a corner.
+    // A margin far above the rounding of these sums keeps the answer the fill's.
     for (int32_t by = y0 / kSummaryBlock; by <= y1 / kSummaryBlock; ++by) {
-        const float* blocks = nearestInBlock.data() + static_cast<size_t>(by) * summaryColumns;
         for (int32_t bx = x0 / kSummaryBlock; bx <= x1 / kSummaryBlock; ++bx) {
-            if (!(depth <= blocks[bx] + bias)) return false;
+            // The receiver lies in front of every depth of the block: whatever its plane.
+            if (depth <= nearestInBlock[static_cast<size_t>(by) * summaryColumns + bx] + bias) continue;
+            const BlockPlane& plane = blockPlanes[static_cast<size_t>(by) * summaryColumns + bx];
+            const int32_t bx0 = bx * kSummaryBlock;
+            const int32_t by0 = by * kSummaryBlock;
+            const int32_t corners[2][2] = {{std::max(x0, bx0), std::min(x1, bx0 + kSummaryBlock - 1)},
+                                           {std::max(y0, by0), std::min(y1, by0 + kSummaryBlock - 1)}};
+            const double margin = 1e-9 * (1.0 + std::fabs(depth) + std::fabs(plane.base) + std::fabs(plane.floor) +
+                                          kSummaryBlock * (std::fabs(plane.perColumn) + std::fabs(plane.perRow)) +
+                                          (x1 - x0 + y1 - y0 + 2) * (std::fabs(depthPerColumn) + std::fabs(depthPerRow)));
+            const double limit = plane.floor + bias - margin;
+            double alongPlane = -std::numeric_limits<double>::infinity();
+            double level = -std::numeric_limits<double>::infinity();
+            for (const int32_t tx : corners[0]) {
+                for (const int32_t ty : corners[1]) {
+                    const double stored = plane.base + plane.perColumn * (tx - bx0) + plane.perRow * (ty - by0);
+                    const double carry = depthPerColumn * (tx - c) + depthPerRow * (ty - r);
+                    alongPlane = std::max(alongPlane, depth + carry - stored);
+                    level = std::max(level, depth - stored);
+                }
+            }
+            // Comparisons that fail on NaN: such a block is left to the fill.
+            const bool clear = level <= limit || (!behindFirst && alongPlane <= limit);
+            if (!clear) return false;
         }
     }
     return true;
+}
+
+namespace {
+
+/// What a row of a soft lookup's window tests its texels against: the receiver's depth and
+/// the bias, the depth its plane carries to the row, the most it may carry, and whether it
+/// lies behind the first surface of its own texel (its plane then never carries it nearer).
+struct WindowReceiver {
+    double depth;
+    double bias;
+    double rowCarry;
+    double reach;
+    bool behindFirst;
+};
+
+}  // namespace
+
+// One texel of a window row from the summary's pair (nearer depth, opacity): the opacity
+// where the receiver, carried by its plane, lies beyond the nearer depth, else 0.
+static double PairValue(const float* pair, double columnCarry, const WindowReceiver& r) {
+    const double carried = std::min(columnCarry + r.rowCarry, r.reach);
+    const double expected = r.depth + (r.behindFirst ? std::max(carried, 0.0) : carried);
+    return expected > pair[0] + r.bias ? pair[1] : 0.0;
+}
+
+// `count` texels of a window row from their pairs, into `out`; whether any is not zero.
+// Without branches on the texels, two at a time where the processor has the registers for
+// it, with the same operations in the same order as `PairValue`: each value is the same.
+static bool FillFromPairs(const float* pairs, const double* columnCarry, int32_t count, const WindowReceiver& r,
+                          double* out) {
+    int32_t k = 0;
+    bool dark = false;
+#if defined(__SSE2__)
+    const __m128d zero = _mm_setzero_pd();
+    const __m128d depth = _mm_set1_pd(r.depth);
+    const __m128d bias = _mm_set1_pd(r.bias);
+    const __m128d rowCarry = _mm_set1_pd(r.rowCarry);
+    const __m128d reach = _mm_set1_pd(r.reach);
+    __m128d anyDark = zero;
+    for (; k + 1 < count; k += 2) {
+        // std::min(c, reach) is (reach < c ? reach : c), which minpd(reach, c) is, NaN and
+        // signed zeros alike; std::max(c, 0.0) is (c < 0.0 ? 0.0 : c), maxpd(0, c).
+        __m128d carried = _mm_min_pd(reach, _mm_add_pd(_mm_loadu_pd(columnCarry + k), rowCarry));
+        if (r.behindFirst) carried = _mm_max_pd(zero, carried);
+        const __m128d expected = _mm_add_pd(depth, carried);
+        // Two pairs: nearer depth, opacity, nearer depth, opacity; depths first, then opacities.
+        __m128 texels = _mm_loadu_ps(pairs + 2 * k);
+        texels = _mm_shuffle_ps(texels, texels, _MM_SHUFFLE(3, 1, 2, 0));
+        const __m128d nearer = _mm_cvtps_pd(texels);
+        const __m128d opacity = _mm_cvtps_pd(_mm_movehl_ps(texels, texels));
+        const __m128d value = _mm_and_pd(_mm_cmpgt_pd(expected, _mm_add_pd(nearer, bias)), opacity);
+        _mm_storeu_pd(out + k, value);
+        anyDark = _mm_or_pd(anyDark, _mm_cmpneq_pd(value, zero));
+    }
+    dark = _mm_movemask_pd(anyDark) != 0;
+#endif
+    for (; k < count; ++k) {
+        out[k] = PairValue(pairs + 2 * k, columnCarry[k], r);
+        dark = dark || out[k] != 0.0;
+    }
+    return dark;
 }
 
 double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double depthPerColumn,
@@ -418,11 +600,14 @@ double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double
     const double fx = std::floor(x);
     const double fy = std::floor(y);
     if (fx >= 0.0 && fy >= 0.0 && fx < width && fy < height) {
-        const float* pixel = PixelAt(static_cast<int32_t>(fx), static_cast<int32_t>(fy));
+        const auto tx = static_cast<int32_t>(fx);
+        const auto ty = static_cast<int32_t>(fy);
+        const float first =
+            firstTexels != nullptr ? firstTexels.get()[static_cast<size_t>(ty) * width + tx] : PixelAt(tx, ty)[1];
         const double nearest = depth + depthPerColumn * (fx + 0.5 - x) + depthPerRow * (fy + 0.5 - y);
-        behindFirst = pixel[1] > 0.00001f && nearest > pixel[1] + bias;
+        behindFirst = first > 0.00001f && nearest > first + bias;
         // A hard lookup is then dark.
-        if (behindFirst && hard) return 1.0 - pixel[3];
+        if (behindFirst && hard) return 1.0 - PixelAt(tx, ty)[3];
     }
     const double reachDepth = hard ? 0.5 * (std::fabs(depthPerColumn) + std::fabs(depthPerRow)) : 0.0;
     auto occlusion = [&](int32_t tx, int32_t ty) -> double {
@@ -452,16 +637,20 @@ double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double
     // Soft shadows: the Gaussian taps laid out with the map, each blended from its four
     // texels.
     const auto taps = static_cast<int32_t>(softWeights.size() / 2);
-    // A soft tap never expects the receiver beyond its own depth, so where every depth its
-    // texels hold lies behind that, no tap is dark: lit, as the sum below would say.
+    // A soft tap never expects the receiver beyond its own depth, nor beyond its own plane,
+    // so where every depth its texels hold lies behind either, no tap is dark: lit, as the
+    // sum below would say.
     const double left = std::floor(cx - taps * softStep);
     const double bottom = std::floor(cy - taps * softStep);
     const double right = std::floor(cx + taps * softStep) + 1.0;
     const double top = std::floor(cy + taps * softStep) + 1.0;
-    if (left >= 0.0 && bottom >= 0.0 && right < width && top < height &&
-        NothingInFront(static_cast<int32_t>(left), static_cast<int32_t>(right), static_cast<int32_t>(bottom),
-                       static_cast<int32_t>(top), depth, bias))
-        return 1.0;
+    if (left >= 0.0 && bottom >= 0.0 && right < width && top < height) {
+        const auto x0 = static_cast<int32_t>(left);
+        const auto x1 = static_cast<int32_t>(right);
+        const auto y0 = static_cast<int32_t>(bottom);
+        const auto y1 = static_cast<int32_t>(top);
+        if (NothingInFront(x0, x1, y0, y1, cx, cy, depth, depthPerColumn, depthPerRow, bias, behindFirst)) return 1.0;
+    }
     // Neighbouring taps share texels: where the window the taps reach is small, each of its
     // texels is tested once and the taps blend the stored results.
     const double columns = right - left + 1.0;
@@ -510,21 +699,19 @@ double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double
             dark = outsideValue != 0.0 && (first > 0 || last < stride - 1);
             // With the summary, each texel's nearer depth: a receiver beyond either of its
             // depths lies beyond the lesser one.
-            const float* nearest =
-                nearestTexels != nullptr ? nearestTexels.get() + static_cast<size_t>(py) * width * 2u : nullptr;
-            for (int32_t tx = first; tx <= last; ++tx) {
+            if (nearestTexels != nullptr && first <= last) {
+                const float* pairs = nearestTexels.get() + (static_cast<size_t>(py) * width + (x0 + first)) * 2u;
+                const WindowReceiver receiver{depth, bias, rowCarry, reachDepth, behindFirst};
+                dark = FillFromPairs(pairs, columnCarry + first, last - first + 1, receiver, out + first) || dark;
+            }
+            for (int32_t tx = first; tx <= last && nearestTexels == nullptr; ++tx) {
                 const double carried = std::min(columnCarry[tx] + rowCarry, reachDepth);
                 const double expected = depth + (behindFirst ? std::max(carried, 0.0) : carried);
                 double value = 0.0;
-                if (nearest != nullptr) {
-                    const float* pair = nearest + static_cast<size_t>(x0 + tx) * 2u;
-                    if (expected > pair[0] + bias) value = pair[1];
-                } else {
-                    const float* pixel = row + static_cast<size_t>(x0 + tx) * 4u;
-                    if ((pixel[0] > 0.00001f && expected > pixel[0] + bias) ||
-                        (pixel[1] > 0.00001f && expected > pixel[1] + bias))
-                        value = pixel[3];
-                }
+                const float* pixel = row + static_cast<size_t>(x0 + tx) * 4u;
+                if ((pixel[0] > 0.00001f && expected > pixel[0] + bias) ||
+                    (pixel[1] > 0.00001f && expected > pixel[1] + bias))
+                    value = pixel[3];
                 out[tx] = value;
                 dark = dark || value != 0.0;
             }

@@ -79,6 +79,11 @@ public:
     void SummariseDepths();
     static constexpr int32_t kSummaryBlock = 8;
 
+    /// The kinds of image a map keeps: its RGBA pixels and the summary's planes.
+    enum class ImageKind { Pixels, NearestPairs, FirstDepths };
+    /// Bytes of the images of ended maps kept for later maps (shared by every map).
+    static size_t SpareImageBytes();
+
     bool HasPartialAlpha() const { return partialAlpha; }
     void SetPartialAlpha() { partialAlpha = true; }
 
@@ -90,9 +95,10 @@ public:
 private:
     int32_t width = 0;
     int32_t height = 0;
-    /// Hands the image back for a later map of the same size.
+    /// Hands the image back for a later map of the same size and kind.
     struct FreeDeleter {
         size_t count;
+        ImageKind kind;
         void operator()(float* p) const;
     };
     /// Zeroed when the map is made; reused from a map that ended when one of the same size
@@ -125,10 +131,31 @@ private:
     /// of each depth, and its opacity, next to it so that a lookup reads one compact pair
     /// instead of the whole pixel; null before it runs (or when there was no memory for it).
     std::unique_ptr<float, FreeDeleter> nearestTexels;
+    /// `SummariseDepths`: per texel, row after row, the depth of the first surface the light
+    /// meets there (green), which every lookup tests at its own texel: a quarter of the bytes
+    /// of the pixels it is read from otherwise. Null with `nearestTexels`.
+    std::unique_ptr<float, FreeDeleter> firstTexels;
 
-    /// Whether every stored depth of the texels in columns x0..x1 and rows y0..y1 (inside the
-    /// image) lies at or beyond `depth` less the bias. False without a summary.
-    bool NothingInFront(int32_t x0, int32_t x1, int32_t y0, int32_t y1, double depth, double bias) const;
+    /// `SummariseDepths`: per block, the plane that fits the nearer depths of its texels
+    /// best (least squares, from the block's first texel) and how far below it the lowest
+    /// of them lies; `floor` is -infinity where the block has too few depths for a plane.
+    struct BlockPlane {
+        double base;
+        double perColumn;
+        double perRow;
+        double floor;
+    };
+    std::vector<BlockPlane> blockPlanes;
+    void FitBlockPlanes();
+
+    /// Whether no texel in columns x0..x1 and rows y0..y1 (inside the image) lies in front of
+    /// a soft lookup's receiver as its window fill tests them: each block lies at or beyond
+    /// `depth` less the bias, or its plane does beyond the receiver carried along its own
+    /// plane (image point (c, r) at `depth`), which lets a receiver on a face sloping away
+    /// from the light pass where its own face's nearest depth lies in front of it. False
+    /// without a summary.
+    bool NothingInFront(int32_t x0, int32_t x1, int32_t y0, int32_t y1, double c, double r, double depth,
+                        double depthPerColumn, double depthPerRow, double bias, bool behindFirst) const;
 };
 
 /// Hands a shadow image to its light for as long as this lives: the light lets go of the

@@ -118,11 +118,13 @@ int SoftwareRenderScene(RenderTarget& target, SceneX& scene, const ViewRenderSta
 
     // The lights keep their world matrices for the frame's shading, however it ends.
     struct FrameLights {
+        SceneX& scene;
         std::vector<LightX*> lights;
         ~FrameLights() {
+            scene.EndFrameLights();
             for (LightX* light : lights) light->EndFrame();
         }
-    } frameLights;
+    } frameLights{scene, {}};
     std::vector<std::unique_ptr<ShadowMap>> maps;
     // Declared after the maps, so the lights let go of them before they are freed.
     std::vector<AttachedShadowImage> attached;
@@ -147,6 +149,8 @@ int SoftwareRenderScene(RenderTarget& target, SceneX& scene, const ViewRenderSta
     }
 
     if (result == 0) {
+        // The tiles' shading walks the lights resolved above instead of the scene's list.
+        scene.BeginFrameLights(frameLights.lights);
         if (frames != nullptr) frames->GoToFrame(frames->GetCurrentFrame());
         result = SoftwareRenderTiles(target, scene, state, shader, *camera) == 0 ? 0 : -1;
     }

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 
 static constexpr double kPi = 3.141592653589793;
 static constexpr double kHalfPi = 1.5707963267948966;
@@ -170,6 +171,38 @@ float LightX::IntensityAt(const Point3& point, const Point3& normal) {
     return result > 0.0f ? result : 0.0f;
 }
 
+namespace {
+
+/// The terms of a highlight that depend on the surface point alone, with the question
+/// they answer: the shading asks each light in turn about the same point, so they are
+/// worked out once for it.
+struct SurfaceTerms {
+    Point3 viewer;
+    Point3 point;
+    Point3 normal;
+    Point3 toViewer;
+    Point3 unitNormal;
+    bool valid;
+};
+
+}  // namespace
+
+static const SurfaceTerms& SurfaceTermsAt(const Point3& viewer, const Point3& point, const Point3& normal) {
+    static thread_local SurfaceTerms terms{};
+    // Bit for bit: equal inputs give equal terms, signed zeros and all.
+    if (terms.valid && std::memcmp(&terms.viewer, &viewer, sizeof(Point3)) == 0 &&
+        std::memcmp(&terms.point, &point, sizeof(Point3)) == 0 &&
+        std::memcmp(&terms.normal, &normal, sizeof(Point3)) == 0)
+        return terms;
+    terms.viewer = viewer;
+    terms.point = point;
+    terms.normal = normal;
+    NormalizePoint3Inline(terms.toViewer, viewer - point);
+    NormalizePoint3Inline(terms.unitNormal, normal);
+    terms.valid = true;
+    return terms;
+}
+
 FloatColor& LightX::ContributionAt(FloatColor& out, const Point3& viewer, const Point3& point,
                                    const Point3& normal, double exponent, const FloatColor* colour) {
     out = {0.0f, 0.0f, 0.0f, 0.0f};
@@ -177,8 +210,7 @@ FloatColor& LightX::ContributionAt(FloatColor& out, const Point3& viewer, const 
     const Point3 lightPosition = FrameWorldMatrix().Translation();
     double f = FalloffAt(lightPosition, point);
     if (!(f > 0.0)) return out;
-    Point3 toViewer;
-    NormalizePoint3Inline(toViewer, viewer - point);
+    const SurfaceTerms& terms = SurfaceTermsAt(viewer, point, normal);
     Point3 toLight;
     switch (lightType) {
         case LightType::Point:
@@ -199,10 +231,8 @@ FloatColor& LightX::ContributionAt(FloatColor& out, const Point3& viewer, const 
             return out;
     }
     Point3 halfway;
-    NormalizePoint3Inline(halfway, toViewer + toLight);
-    Point3 unitNormal;
-    NormalizePoint3Inline(unitNormal, normal);
-    const double e = Dot(unitNormal, halfway);
+    NormalizePoint3Inline(halfway, terms.toViewer + toLight);
+    const double e = Dot(terms.unitNormal, halfway);
     if (e <= 0.0) return out;
     // Schlick's rational approximation of e to the power n.
     f = f * e / (exponent - exponent * e + e);
@@ -303,8 +333,9 @@ float LightX::LightFactorAt(const Point3& point, const Point3& normal) {
         double perColumn = 0.0;
         double perRow = 0.0;
         if (std::fabs(n.z) > 1e-9) {
-            perColumn = depthAt(x + 1.0, y) - depthAt(x, y);
-            perRow = depthAt(x, y + 1.0) - depthAt(x, y);
+            const double here = depthAt(x, y);
+            perColumn = depthAt(x + 1.0, y) - here;
+            perRow = depthAt(x, y + 1.0) - here;
             if (!std::isfinite(perColumn) || !std::isfinite(perRow)) perColumn = perRow = 0.0;
         }
         double lit = shadowImage->ShadowFactorOnSurface(x, y, depth, perColumn, perRow);

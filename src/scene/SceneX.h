@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <utility>
+#include <vector>
 
 class AnimTrack;
 class CameraX;
@@ -20,6 +22,7 @@ class ImageFile;
 class ImageMap;
 class KdTree;
 class Light;
+class LightX;
 class Material;
 class Object;
 class ObjectXStyle;
@@ -163,6 +166,19 @@ public:
     int32_t LightCount() const { return MemberCount(kKindLight); }
     template <class T = Light> T* FindLight(const char* name) const { return Typed<T>(FindMemberOfKind(kKindLight, name)); }
     template <class T = Light> T* GetLight(int32_t i) const { return Typed<T>(MemberAt(kKindLight, i)); }
+    /// A renderer's frame: the lights it resolved (visible, in list order) shade every sample
+    /// until `EndFrameLights`, so shading need not look each light up per sample.
+    void BeginFrameLights(std::vector<LightX*> lights) {
+        frameLights = std::move(lights);
+        inLightFrame = true;
+    }
+    void EndFrameLights() {
+        frameLights.clear();
+        inLightFrame = false;
+    }
+    /// Whether a frame's lights are set, and those lights.
+    bool InLightFrame() const { return inLightFrame; }
+    std::span<LightX* const> FrameLights() const { return frameLights; }
 
     int32_t GroupCount() const { return MemberCount(kKindGroup); }
     Group* FindGroup(const char* name) const;
@@ -338,6 +354,8 @@ private:
         void operator()(KdTree* tree) const;
     };
     std::unique_ptr<KdTree, KdTreeDeleter> kdTree;
+    std::vector<LightX*> frameLights;
+    bool inLightFrame = false;
     bool writingSettings = false;
     bool writeAll = false;
     /// Declared after the name table: selection records hold references into it.

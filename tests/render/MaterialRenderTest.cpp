@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 using namespace rendertest;
 
@@ -93,6 +94,38 @@ TEST_F(TextScene, ThroughTheMaterials) {
         grey += pixels[i * 4] == 0.5f && pixels[i * 4 + 1] == 0.5f && pixels[i * 4 + 2] == 0.5f;
     EXPECT_GT(Covered(pixels), kWidth * kHeight / 2);
     EXPECT_EQ(grey, 0);
+}
+
+// Shading reads the lights the renderer resolved for the frame, and only during it: a light
+// hidden between two renders no longer lights the second, and showing it again gives the
+// first picture back.
+TEST_F(TextScene, EachFrameShadesWithTheLightsVisibleAsItBegins) {
+    DravSceneRenderer renderer;
+    auto render = [&] {
+        std::unique_ptr<ImageBuffer> image = renderer.RenderSceneToImage(*scene, state);
+        EXPECT_FALSE(scene->InLightFrame()) << "the frame's lights are let go with the frame";
+        EXPECT_TRUE(scene->FrameLights().empty());
+        const auto* pixels = image != nullptr ? reinterpret_cast<const float*>(image->PixelData()) : nullptr;
+        return pixels != nullptr ? std::vector<float>(pixels, pixels + kWidth * kHeight * 4) : std::vector<float>{};
+    };
+    auto brightness = [](const std::vector<float>& rgba) {
+        double sum = 0.0;
+        for (size_t i = 0; i < rgba.size(); i += 4) sum += rgba[i] + rgba[i + 1] + rgba[i + 2];
+        return sum;
+    };
+    const std::vector<float> lit = render();
+    ASSERT_FALSE(lit.empty());
+    std::vector<bool> shown;
+    for (int32_t i = 0; i < scene->LightCount(); ++i) {
+        shown.push_back(scene->GetLight(i)->IsVisible(false));
+        scene->GetLight(i)->SetVisible(false);
+    }
+    const std::vector<float> dark = render();
+    ASSERT_FALSE(dark.empty());
+    WritePng(OutputFolder() + "/tolbrane-lights-hidden.png", dark.data(), kWidth, kHeight);
+    EXPECT_LT(brightness(dark), 0.05 * brightness(lit));
+    for (int32_t i = 0; i < scene->LightCount(); ++i) scene->GetLight(i)->SetVisible(shown[size_t(i)]);
+    EXPECT_TRUE(render() == lit);
 }
 
 TEST_F(TextScene, FlatShading) {

@@ -243,6 +243,23 @@ TEST_F(ShadowMapTest, SoftLookupsMatchTheTapByTapFilter) {
             partial += expected > 0.0 && expected < 1.0;
         }
         EXPECT_GT(partial, 200) << "lookups across shadow edges";
+
+        // Receivers on the floor, just in front of it or just behind: the floor's own texels
+        // lie in front of half the window of a lit one, and only its plane tells the two apart.
+        std::uniform_real_distribution<double> offset(-0.02, 0.03);
+        int32_t lit = 0, dark = 0;
+        for (int n = 0; n < 2000; ++n) {
+            const double x = place(rng), y = place(rng);
+            // Texel t holds the floor's depth at its centre, t + 0.5.
+            const double d = 20.0 + 0.1 * (x - 0.5) + offset(rng);
+            const double expected = SoftLookupTapByTap(map, x, y, d, 0.1, 0.0);
+            ASSERT_EQ(map.ShadowFactorOnSurface(x, y, d, 0.1, 0.0), expected)
+                << "floor lookup " << n << " at " << x << "," << y << " depth " << d;
+            lit += expected == 1.0;
+            dark += expected < 1.0;
+        }
+        EXPECT_GT(lit, 500);
+        EXPECT_GT(dark, 100);
     }
 }
 
@@ -259,6 +276,34 @@ TEST_F(ShadowMapTest, ImageStartsEmptyAfterAnEarlierMap) {
             }
         }
     }
+}
+
+// The store of ended maps' images keeps a frame's worth for three shadow-casting lights at
+// the default side, so that the next frame's maps need no fresh memory; and a summary
+// never comes back as another map's pixels, though a map of half the rows has as many.
+TEST_F(ShadowMapTest, SpareImagesHoldThreeLightsAndKeepTheirKinds) {
+    constexpr int32_t kSide = 1024;
+    constexpr size_t kMapBytes = size_t{kSide} * kSide * (4 + 2 + 1) * sizeof(float);
+    auto makeFrame = [&] {
+        std::vector<std::unique_ptr<ShadowMap>> maps;
+        for (int k = 0; k < 3; ++k) {
+            maps.push_back(std::make_unique<ShadowMap>(*fixture.light, kSide, kSide, -1, false));
+            maps.back()->SummariseDepths();
+        }
+        return maps;
+    };
+    makeFrame();
+    const size_t held = ShadowMap::SpareImageBytes();
+    ASSERT_GE(held, 3 * kMapBytes) << "every image of the frame was kept";
+    {
+        auto maps = makeFrame();
+        EXPECT_EQ(ShadowMap::SpareImageBytes(), held - 3 * kMapBytes) << "the next frame took them all";
+    }
+    EXPECT_EQ(ShadowMap::SpareImageBytes(), held);
+
+    // The store now holds summaries of 1024 x 1024 x 2 floats: a 1024 x 512 map takes none.
+    ShadowMap halfRows(*fixture.light, kSide, kSide / 2, -1, false, {}, false);
+    EXPECT_EQ(ShadowMap::SpareImageBytes(), held);
 }
 
 // The shadow pass draws into an image an earlier map of the same size left behind, without
