@@ -699,3 +699,43 @@ TEST(GLRender, SoloGhostsAndHidesInDrafts) {
         EXPECT_LE(share, c.highShare);
     }
 }
+
+// Without background media the picture is read straight from the main target, the read-back
+// turning its rows over, where the composite pass would only have flipped it: the same bits
+// as the composited picture, at every anti-alias level and quality; a context that renders
+// frame after frame (the targets and programs kept) gives the first frame's bits again.
+TEST(GLRender, PictureReadWithoutCompositeIsTheComposited) {
+    const OffscreenGL started;  // the capabilities are read before the test changes one
+    ASSERT_TRUE(SharedGL().packInvertSupported) << "Mesa's read-back turns rows over";
+    MaterialCubeScene scene;
+    struct Case {
+        const char* name;
+        int32_t level;
+        bool final;
+    };
+    const Case kCases[] = {{"draft, level 1", 1, false},
+                           {"draft, multisampled", 3, false},
+                           {"final, accumulated passes", 2, true}};
+    const size_t bytes = size_t(kWidth) * kHeight * 4u * sizeof(float);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ViewRenderState state = scene.DraftState(c.level, 1, 1);
+        if (c.final) {
+            state = scene.fixture.State(kWidth, kHeight, c.level);
+            state.renderMode = 2;
+        }
+        state.renderShadows = false;
+        DravSceneRenderer composited;
+        SharedGL().packInvertSupported = false;
+        std::unique_ptr<ImageBuffer> reference = Render(composited, scene.fixture.scene, state);
+        SharedGL().packInvertSupported = true;
+        ASSERT_NE(reference, nullptr);
+        DravSceneRenderer direct;
+        for (int frame = 0; frame < 2; ++frame) {
+            SCOPED_TRACE(frame);
+            std::unique_ptr<ImageBuffer> image = Render(direct, scene.fixture.scene, state);
+            ASSERT_NE(image, nullptr);
+            EXPECT_EQ(std::memcmp(image->PixelData(), reference->PixelData(), bytes), 0);
+        }
+    }
+}
