@@ -1,5 +1,6 @@
 #include "render/gl/GLRenderContext.h"
 
+#include "render/HalfFloat.h"
 #include "render/ImageBuffer.h"
 #include "render/MediaCache.h"
 #include "render/RenderFrameSource.h"
@@ -459,17 +460,29 @@ int GLRenderContext::RenderToImage(ImageBuffer& image, SceneX& scene, ViewRender
     // through `pixels`.
     float* const direct =
         image.PixelFormat() == kPixelFloat ? reinterpret_cast<float*>(image.PixelData()) : nullptr;
+    // The targets hold half floats: they are read as they are stored and widened here, which
+    // gives the driver's float read-back's values at a fraction of its time. A read-back
+    // that fails (the image would keep whatever it held) fails the render.
     auto readPicture = [&](std::vector<float>& pixels, float* into) {
         GLProcs().bindFramebuffer(GL_READ_FRAMEBUFFER, pictureFramebuffer);
         glReadBuffer(GL_COLOR_ATTACHMENT0);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         if (pictureBottomUp) glPixelStorei(GL_PACK_INVERT_MESA, GL_TRUE);
+        const size_t count = size_t(width) * size_t(height) * 4u;
         if (into == nullptr) {
-            pixels.assign(size_t(width) * size_t(height) * 4u, 0.0f);
+            pixels.resize(count);
             into = pixels.data();
         }
-        glReadPixels(0, 0, width, height, GL_RGBA, GL_FLOAT, into);
+        halfPixels.resize(count);
+        // Errors left by earlier calls; a lost context can keep reporting, so the drain is bounded.
+        for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+        }
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_HALF_FLOAT, halfPixels.data());
+        const bool read = glGetError() == GL_NO_ERROR;
         if (pictureBottomUp) glPixelStorei(GL_PACK_INVERT_MESA, GL_FALSE);
+        if (!read) return -1;
+        HalfsToFloats(halfPixels, into);
+        return 0;
     };
     auto store = [&](const std::vector<float>& pixels, int onlyParity) {
         float* floats = direct;
@@ -492,8 +505,7 @@ int GLRenderContext::RenderToImage(ImageBuffer& image, SceneX& scene, ViewRender
         if (!offscreen) return RenderSinglePass(scene, state, width, height, pixels);
         pictureFramebuffer = 0;
         if (RenderPasses(scene, state) != 0 || pictureFramebuffer == 0) return -1;
-        readPicture(pixels, into);
-        return 0;
+        return readPicture(pixels, into);
     };
     int result = -1;
     if (width > 0 && height > 0 && width == int(state.viewportWidth) && height == int(state.viewportHeight)) {

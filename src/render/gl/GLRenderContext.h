@@ -2,6 +2,7 @@
 
 #include "render/gl/MultiPassGL.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -76,4 +77,6 @@ private:
     /// the main target where no composite was needed) and whether its rows run bottom up.
     GLuint pictureFramebuffer = 0;
     bool pictureBottomUp = false;
+    /// The read-back's half floats, kept from frame to frame.
+    std::vector<uint16_t> halfPixels;
 };
