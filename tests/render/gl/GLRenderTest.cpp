@@ -280,12 +280,12 @@ TEST(GLRender, SpotConeFallsOffBetweenInnerAndOuterAngle) {
         state.renderMode = 2;
         state.renderShadows = false;
         ASSERT_EQ(gl.context->RenderPasses(scene, state), 0);
-        // The drawn (half-float) buffer, before it is resolved into 8-bit colour.
+        // The drawn (half-float) buffer: at level 1 the target draws straight into its texture.
         ASSERT_NE(gl.context->mainTarget, nullptr);
-        ASSERT_NE(gl.context->mainTarget->multisampleFramebuffer, 0u);
+        ASSERT_EQ(gl.context->mainTarget->multisampleFramebuffer, 0u);
         ASSERT_EQ(gl.context->mainTarget->SampleCount(), 0);
         GLfloat pixel[4] = {};
-        GLProcs().bindFramebuffer(GL_READ_FRAMEBUFFER, gl.context->mainTarget->multisampleFramebuffer);
+        GLProcs().bindFramebuffer(GL_READ_FRAMEBUFFER, gl.context->mainTarget->framebuffer);
         glReadPixels(1, 1, 1, 1, GL_RGBA, GL_FLOAT, pixel);
         GLProcs().bindFramebuffer(GL_READ_FRAMEBUFFER, 0);
         // Lambert's cosine of the wall's normal with the light direction divides out.
