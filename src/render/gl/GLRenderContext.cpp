@@ -306,6 +306,15 @@ int GLRenderContext::RunPassLoop(size_t depth, SceneX& scene, ViewRenderState& s
 
 int GLRenderContext::Composite(ViewRenderState& state) {
     const int width = mainTarget->width, height = mainTarget->height;
+    if (state.setUpFrame) {
+        // The composite's quad covers every sample of every pixel alike: multisampling it
+        // would only make the same colour twice over.
+        if (compositeTarget == nullptr)
+            compositeTarget = std::make_unique<GLRenderTarget>(&state, SharedGL().offscreenContext,
+                                                               SharedGL().queryDC, width, height, 8, false, false);
+        if (!compositeTarget->IsComplete()) return -1;
+        compositeTarget->Begin(true);
+    }
     const GLExtensionProcs& p = GLProcs();
     if (p.activeTexture != nullptr) {
         p.activeTexture(GL_TEXTURE1);
@@ -316,32 +325,14 @@ int GLRenderContext::Composite(ViewRenderState& state) {
     }
     // The background media under the render on unit 2, where the state asks for it and its
     // picture has a size now; the scene views draw their own.
+    float weight = 0.0f;
     MediaCache* cache = GetMediaCache();
     auto* map = state.useBackgroundMedia && !state.viewRender && cache != nullptr
                     ? dynamic_cast<ImageMap*>(static_cast<SceneMember*>(state.backgroundImageMap.Value()))
                     : nullptr;
     MediaEntry* media = map != nullptr ? cache->GetTexture(map, CurrentSceneTime(), false, false) : nullptr;
-    const float weight = media != nullptr && (media->Width() > 0 || media->Height() > 0) ? 1.0f : 0.0f;
-    // Without media the composite adds nothing to the render and only turns its rows over:
-    // where the read-back turns them itself, the main target's picture is read as it stands
-    // (a full-frame draw and a target clear fewer per frame).
-    if (state.setUpFrame && weight == 0.0f && SharedGL().packInvertSupported) {
-        pictureFramebuffer = mainTarget->framebuffer;
-        pictureBottomUp = true;
-        return 0;
-    }
-    if (state.setUpFrame) {
-        // The composite's quad covers every sample of every pixel alike: multisampling it
-        // would only make the same colour twice over.
-        if (compositeTarget == nullptr)
-            compositeTarget = std::make_unique<GLRenderTarget>(&state, SharedGL().offscreenContext,
-                                                               SharedGL().queryDC, width, height, 8, false, false);
-        if (!compositeTarget->IsComplete()) return -1;
-        compositeTarget->Begin(true);
-        pictureFramebuffer = compositeTarget->framebuffer;
-        pictureBottomUp = false;
-    }
-    if (weight > 0.0f) {
+    if (media != nullptr && (media->Width() > 0 || media->Height() > 0)) {
+        weight = 1.0f;
         const GLuint texture = media->GetTexture();
         if (texture != 0 && p.activeTexture != nullptr) {
             p.activeTexture(GL_TEXTURE2);
@@ -464,10 +455,9 @@ int GLRenderContext::RenderToImage(ImageBuffer& image, SceneX& scene, ViewRender
     // gives the driver's float read-back's values at a fraction of its time. A read-back
     // that fails (the image would keep whatever it held) fails the render.
     auto readPicture = [&](std::vector<float>& pixels, float* into) {
-        GLProcs().bindFramebuffer(GL_READ_FRAMEBUFFER, pictureFramebuffer);
+        GLProcs().bindFramebuffer(GL_READ_FRAMEBUFFER, compositeTarget->framebuffer);
         glReadBuffer(GL_COLOR_ATTACHMENT0);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        if (pictureBottomUp) glPixelStorei(GL_PACK_INVERT_MESA, GL_TRUE);
         const size_t count = size_t(width) * size_t(height) * 4u;
         if (into == nullptr) {
             pixels.resize(count);
@@ -478,9 +468,7 @@ int GLRenderContext::RenderToImage(ImageBuffer& image, SceneX& scene, ViewRender
         for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
         }
         glReadPixels(0, 0, width, height, GL_RGBA, GL_HALF_FLOAT, halfPixels.data());
-        const bool read = glGetError() == GL_NO_ERROR;
-        if (pictureBottomUp) glPixelStorei(GL_PACK_INVERT_MESA, GL_FALSE);
-        if (!read) return -1;
+        if (glGetError() != GL_NO_ERROR) return -1;
         HalfsToFloats(halfPixels, into);
         return 0;
     };
@@ -503,8 +491,7 @@ int GLRenderContext::RenderToImage(ImageBuffer& image, SceneX& scene, ViewRender
     // into: where the pixels go straight, or null for `pixels`.
     auto render = [&](std::vector<float>& pixels, float* into) {
         if (!offscreen) return RenderSinglePass(scene, state, width, height, pixels);
-        pictureFramebuffer = 0;
-        if (RenderPasses(scene, state) != 0 || pictureFramebuffer == 0) return -1;
+        if (RenderPasses(scene, state) != 0 || compositeTarget == nullptr) return -1;
         return readPicture(pixels, into);
     };
     int result = -1;

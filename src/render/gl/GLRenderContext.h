@@ -32,8 +32,7 @@ public:
     void ReleaseTargets();
 
     /// The multipass render into `mainTarget`, composited into `compositeTarget` when the state
-    /// sets up a frame and the composite adds background media or the read-back cannot turn
-    /// the rows over. 0, or -1 when a target or the shadow frame buffer could not be made or
+    /// sets up a frame. 0, or -1 when a target or the shadow frame buffer could not be made or
     /// OpenGL is not available.
     int RenderPasses(SceneX& scene, ViewRenderState& state);
     /// One scene draw with the shadow-map pre-pass into target (none: the current frame
@@ -73,10 +72,6 @@ private:
 
     HWND window = nullptr;
     RenderFrameSource* frames = nullptr;
-    /// The frame buffer the last image render left its picture in (the composite target, or
-    /// the main target where no composite was needed) and whether its rows run bottom up.
-    GLuint pictureFramebuffer = 0;
-    bool pictureBottomUp = false;
     /// The read-back's half floats, kept from frame to frame.
     std::vector<uint16_t> halfPixels;
 };

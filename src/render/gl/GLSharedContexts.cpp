@@ -78,7 +78,6 @@ static void TestFramebufferSupport(GLSharedState& gl) {
     gl.framebufferBlitSupported = HasExtensionWord(extensions, "GL_EXT_framebuffer_blit") &&
                                   gl.procs.blitFramebuffer != nullptr &&
                                   gl.procs.renderbufferStorageMultisample != nullptr;
-    gl.packInvertSupported = HasExtensionWord(extensions, "GL_MESA_pack_invert");
     bool supported = HasExtensionWord(extensions, "GL_EXT_framebuffer_object");
     if (!supported && gl.procs.genFramebuffers != nullptr) {
         while (glGetError() != GL_NO_ERROR) {

@@ -67,9 +67,6 @@ struct GLSharedState {
     bool shareListsOK = true;
     bool framebufferObjectSupported = false;
     bool framebufferBlitSupported = false;
-    /// Read-backs can turn the rows over (GL_MESA_pack_invert): the finished picture is then
-    /// read top row first without a composite pass that only flips it.
-    bool packInvertSupported = false;
     int rgbaPbufferFormat = -1;
     int floatPbufferFormat = -1;
     GLExtensionProcs procs;

@@ -700,13 +700,10 @@ TEST(GLRender, SoloGhostsAndHidesInDrafts) {
     }
 }
 
-// Without background media the picture is read straight from the main target, the read-back
-// turning its rows over, where the composite pass would only have flipped it: the same bits
-// as the composited picture, at every anti-alias level and quality; a context that renders
-// frame after frame (the targets and programs kept) gives the first frame's bits again.
-TEST(GLRender, PictureReadWithoutCompositeIsTheComposited) {
-    const OffscreenGL started;  // the capabilities are read before the test changes one
-    ASSERT_TRUE(SharedGL().packInvertSupported) << "Mesa's read-back turns rows over";
+// A context that renders frame after frame keeps its targets and programs: every steady frame
+// gives the bits of a first frame made by a fresh context, at every anti-alias level and
+// quality.
+TEST(GLRender, SteadyFramesGiveTheFirstFramesBits) {
     MaterialCubeScene scene;
     struct Case {
         const char* name;
@@ -725,15 +722,13 @@ TEST(GLRender, PictureReadWithoutCompositeIsTheComposited) {
             state.renderMode = 2;
         }
         state.renderShadows = false;
-        DravSceneRenderer composited;
-        SharedGL().packInvertSupported = false;
-        std::unique_ptr<ImageBuffer> reference = Render(composited, scene.fixture.scene, state);
-        SharedGL().packInvertSupported = true;
+        DravSceneRenderer fresh;
+        std::unique_ptr<ImageBuffer> reference = Render(fresh, scene.fixture.scene, state);
         ASSERT_NE(reference, nullptr);
-        DravSceneRenderer direct;
-        for (int frame = 0; frame < 2; ++frame) {
+        DravSceneRenderer steady;
+        for (int frame = 0; frame < 3; ++frame) {
             SCOPED_TRACE(frame);
-            std::unique_ptr<ImageBuffer> image = Render(direct, scene.fixture.scene, state);
+            std::unique_ptr<ImageBuffer> image = Render(steady, scene.fixture.scene, state);
             ASSERT_NE(image, nullptr);
             EXPECT_EQ(std::memcmp(image->PixelData(), reference->PixelData(), bytes), 0);
         }
