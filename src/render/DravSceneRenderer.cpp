@@ -94,10 +94,14 @@ std::unique_ptr<ImageBuffer> DravSceneRenderer::RenderSceneToImage(SceneX& scene
     const double w = renderState.viewportWidth;
     const double h = renderState.viewportHeight;
     if (!(w >= 1.0 && h >= 1.0 && w <= kMaxSide && h <= kMaxSide)) return finish(nullptr);
-    auto image = std::make_unique<ImageBuffer>(static_cast<int32_t>(w), static_cast<int32_t>(h), kPixelFloat);
-    if (renderState.allocateAuxBuffer) image->AllocateAuxBuffer();
     if (renderState.isFinal) renderState.renderMode = 1;
     if (renderState.renderMode <= 0) renderState.renderMode = 1;
+    // An OpenGL render writes every pixel before it returns the image (a failed one returns
+    // none), so its pixels need no zeroing first.
+    const auto pixelStart =
+        renderState.renderMode == 1 ? ImageBuffer::PixelStart::Zero : ImageBuffer::PixelStart::Unset;
+    auto image = std::make_unique<ImageBuffer>(static_cast<int32_t>(w), static_cast<int32_t>(h), kPixelFloat, pixelStart);
+    if (renderState.allocateAuxBuffer) image->AllocateAuxBuffer();
 
     const bool renderMeshes = !(renderState.renderMode == 2 && !renderState.isFinal);
     for (int32_t i = 0; i < scene.ObjectCount(); ++i) {

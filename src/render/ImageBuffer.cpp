@@ -21,6 +21,10 @@ ImageBuffer::ImageBuffer(int32_t w, int32_t h, int32_t format, const void* sourc
     Allocate(w, h, format, source);
 }
 
+ImageBuffer::ImageBuffer(int32_t w, int32_t h, int32_t format, PixelStart start) : ImageBuffer() {
+    Allocate(w, h, format, nullptr, start);
+}
+
 ImageBuffer::~ImageBuffer() { DeleteDIBSection(); }
 
 void ImageBuffer::Clear() {
@@ -38,7 +42,7 @@ void ImageBuffer::Clear() {
     dibBits = nullptr;
 }
 
-void ImageBuffer::Allocate(int32_t w, int32_t h, int32_t format, const void* source) {
+void ImageBuffer::Allocate(int32_t w, int32_t h, int32_t format, const void* source, PixelStart start) {
     if (format != kPixelFloat && format != kPixelBytes) RaiseFailure();
     if (w < 0 || h < 0) RaiseFailure();
     const uint64_t bytesPerPixel = format == kPixelFloat ? 16u : 4u;
@@ -50,7 +54,7 @@ void ImageBuffer::Allocate(int32_t w, int32_t h, int32_t format, const void* sou
     if (!memory) RaiseFailure();
     if (source != nullptr)
         std::memcpy(memory.get(), source, bytes);
-    else
+    else if (start == PixelStart::Zero)
         std::memset(memory.get(), 0, bytes);
     pixels = std::move(memory);
     width = w;

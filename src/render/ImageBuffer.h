@@ -42,6 +42,11 @@ public:
     /// are copied, else the pixels are zero. Raises the failure for another format or
     /// when the memory cannot be had.
     ImageBuffer(int32_t width, int32_t height, int32_t pixelFormat, const void* pixels = nullptr);
+    /// How a new image's pixels start: zero, or unset for a producer that writes every
+    /// pixel before any is read (a frame's read-back; the zeroing would be a full pass for
+    /// nothing).
+    enum class PixelStart { Zero, Unset };
+    ImageBuffer(int32_t width, int32_t height, int32_t pixelFormat, PixelStart start);
     ~ImageBuffer();
     ImageBuffer(const ImageBuffer&) = delete;
     ImageBuffer& operator=(const ImageBuffer&) = delete;
@@ -61,7 +66,8 @@ public:
     static std::unique_ptr<ImageBuffer> ImageBufferFromPicture(int32_t resourceNumber, bool alphaFromRed);
 
     /// Makes the pixel store (replacing any pixels held before).
-    void Allocate(int32_t width, int32_t height, int32_t pixelFormat, const void* pixels = nullptr);
+    void Allocate(int32_t width, int32_t height, int32_t pixelFormat, const void* pixels = nullptr,
+                  PixelStart start = PixelStart::Zero);
 
     /// -1 while the image has no pixels.
     int32_t GetWidth() const { return pixels ? width : -1; }

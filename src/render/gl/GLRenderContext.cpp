@@ -1,5 +1,6 @@
 #include "render/gl/GLRenderContext.h"
 
+#include "render/HalfFloat.h"
 #include "render/ImageBuffer.h"
 #include "render/MediaCache.h"
 #include "render/RenderFrameSource.h"
@@ -450,15 +451,26 @@ int GLRenderContext::RenderToImage(ImageBuffer& image, SceneX& scene, ViewRender
     // through `pixels`.
     float* const direct =
         image.PixelFormat() == kPixelFloat ? reinterpret_cast<float*>(image.PixelData()) : nullptr;
-    auto readComposite = [&](std::vector<float>& pixels, float* into) {
+    // The targets hold half floats: they are read as they are stored and widened here, which
+    // gives the driver's float read-back's values at a fraction of its time. A read-back
+    // that fails (the image would keep whatever it held) fails the render.
+    auto readPicture = [&](std::vector<float>& pixels, float* into) {
         GLProcs().bindFramebuffer(GL_READ_FRAMEBUFFER, compositeTarget->framebuffer);
         glReadBuffer(GL_COLOR_ATTACHMENT0);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        const size_t count = size_t(width) * size_t(height) * 4u;
         if (into == nullptr) {
-            pixels.assign(size_t(width) * size_t(height) * 4u, 0.0f);
+            pixels.resize(count);
             into = pixels.data();
         }
-        glReadPixels(0, 0, width, height, GL_RGBA, GL_FLOAT, into);
+        halfPixels.resize(count);
+        // Errors left by earlier calls; a lost context can keep reporting, so the drain is bounded.
+        for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+        }
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_HALF_FLOAT, halfPixels.data());
+        if (glGetError() != GL_NO_ERROR) return -1;
+        HalfsToFloats(halfPixels, into);
+        return 0;
     };
     auto store = [&](const std::vector<float>& pixels, int onlyParity) {
         float* floats = direct;
@@ -480,8 +492,7 @@ int GLRenderContext::RenderToImage(ImageBuffer& image, SceneX& scene, ViewRender
     auto render = [&](std::vector<float>& pixels, float* into) {
         if (!offscreen) return RenderSinglePass(scene, state, width, height, pixels);
         if (RenderPasses(scene, state) != 0 || compositeTarget == nullptr) return -1;
-        readComposite(pixels, into);
-        return 0;
+        return readPicture(pixels, into);
     };
     int result = -1;
     if (width > 0 && height > 0 && width == int(state.viewportWidth) && height == int(state.viewportHeight)) {

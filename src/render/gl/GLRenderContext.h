@@ -2,6 +2,7 @@
 
 #include "render/gl/MultiPassGL.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -71,4 +72,6 @@ private:
 
     HWND window = nullptr;
     RenderFrameSource* frames = nullptr;
+    /// The read-back's half floats, kept from frame to frame.
+    std::vector<uint16_t> halfPixels;
 };

@@ -38,12 +38,16 @@ GLRenderTarget::GLRenderTarget(const ViewRenderState* state, HGLRC shareContext,
     glBindTexture(GL_TEXTURE_RECTANGLE, 0);
     p.framebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_RECTANGLE, colorTexture, 0);
     bool ok = p.checkFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    int samples = 0;
     if (gl.framebufferBlitSupported && multisample) {
         GLint maxSamples = 0;
         glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-        const int level = state->antiAliasLevel;
-        const int samples = std::clamp(level - 1, 0, std::max(0, int(maxSamples)));
+        samples = std::clamp(state->antiAliasLevel - 1, 0, std::max(0, int(maxSamples)));
         requestedSamples = samples;
+    }
+    // Without samples to resolve, a second buffer would only be copied into the texture after
+    // every frame: the target then draws straight into its texture.
+    if (samples > 0) {
         p.genFramebuffers(1, &multisampleFramebuffer);
         p.bindFramebuffer(GL_FRAMEBUFFER, multisampleFramebuffer);
         p.genRenderbuffers(1, &multisampleColor);

@@ -15,8 +15,9 @@ class ViewRenderState;
 class GLRenderTarget {
 public:
     /// multisample: with blit support the target draws through multisample buffers of the
-    /// state's anti-alias level; off, straight into its texture (for drawing that covers whole
-    /// pixels, whose samples would all be the same).
+    /// state's anti-alias level (level 1 asks for no samples: straight into its texture);
+    /// off, straight into its texture (for drawing that covers whole pixels, whose samples
+    /// would all be the same).
     GLRenderTarget(const ViewRenderState* state, HGLRC shareContext, HDC shareDC, int width, int height,
                    int channelBits, bool eightBit, bool multisample = true);
     ~GLRenderTarget();

@@ -280,12 +280,12 @@ TEST(GLRender, SpotConeFallsOffBetweenInnerAndOuterAngle) {
         state.renderMode = 2;
         state.renderShadows = false;
         ASSERT_EQ(gl.context->RenderPasses(scene, state), 0);
-        // The drawn (half-float) buffer, before it is resolved into 8-bit colour.
+        // The drawn (half-float) buffer: at level 1 the target draws straight into its texture.
         ASSERT_NE(gl.context->mainTarget, nullptr);
-        ASSERT_NE(gl.context->mainTarget->multisampleFramebuffer, 0u);
+        ASSERT_EQ(gl.context->mainTarget->multisampleFramebuffer, 0u);
         ASSERT_EQ(gl.context->mainTarget->SampleCount(), 0);
         GLfloat pixel[4] = {};
-        GLProcs().bindFramebuffer(GL_READ_FRAMEBUFFER, gl.context->mainTarget->multisampleFramebuffer);
+        GLProcs().bindFramebuffer(GL_READ_FRAMEBUFFER, gl.context->mainTarget->framebuffer);
         glReadPixels(1, 1, 1, 1, GL_RGBA, GL_FLOAT, pixel);
         GLProcs().bindFramebuffer(GL_READ_FRAMEBUFFER, 0);
         // Lambert's cosine of the wall's normal with the light direction divides out.
@@ -697,5 +697,40 @@ TEST(GLRender, SoloGhostsAndHidesInDrafts) {
         const double share = double(covered(*image)) / whole;
         EXPECT_GE(share, c.lowShare);
         EXPECT_LE(share, c.highShare);
+    }
+}
+
+// A context that renders frame after frame keeps its targets and programs: every steady frame
+// gives the bits of a first frame made by a fresh context, at every anti-alias level and
+// quality.
+TEST(GLRender, SteadyFramesGiveTheFirstFramesBits) {
+    MaterialCubeScene scene;
+    struct Case {
+        const char* name;
+        int32_t level;
+        bool final;
+    };
+    const Case kCases[] = {{"draft, level 1", 1, false},
+                           {"draft, multisampled", 3, false},
+                           {"final, accumulated passes", 2, true}};
+    const size_t bytes = size_t(kWidth) * kHeight * 4u * sizeof(float);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ViewRenderState state = scene.DraftState(c.level, 1, 1);
+        if (c.final) {
+            state = scene.fixture.State(kWidth, kHeight, c.level);
+            state.renderMode = 2;
+        }
+        state.renderShadows = false;
+        DravSceneRenderer fresh;
+        std::unique_ptr<ImageBuffer> reference = Render(fresh, scene.fixture.scene, state);
+        ASSERT_NE(reference, nullptr);
+        DravSceneRenderer steady;
+        for (int frame = 0; frame < 3; ++frame) {
+            SCOPED_TRACE(frame);
+            std::unique_ptr<ImageBuffer> image = Render(steady, scene.fixture.scene, state);
+            ASSERT_NE(image, nullptr);
+            EXPECT_EQ(std::memcmp(image->PixelData(), reference->PixelData(), bytes), 0);
+        }
     }
 }
