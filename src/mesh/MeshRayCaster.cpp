@@ -126,22 +126,17 @@ static int ClipPolygonAxis(const Point3* in, int n, double plane, Point3* out) {
     return count;
 }
 
-/// Cuts the polygon by the cell's two planes across `Axis`, swapping the buffers for each
-/// plane that cuts; gives the new corner count. A plane that keeps every corner leaves
-/// the polygon as it is (most cells cut a triangle by one or two planes only). Written so
-/// that a NaN corner counts as outside, as the clip treats it.
+/// Cuts the polygon by the cell's two planes across `Axis` where they cross `within` (a
+/// box around the polygon), swapping the buffers for each plane that cuts; gives the new
+/// corner count. Planes that `within` lies inside of are skipped: the builder hands in the
+/// box of the face's part in the parent cell, so usually only the new plane cuts.
 template <int Axis>
-static int ClipPolygonToSlab(Point3*& polygon, Point3*& scratch, int count, const KdBox& clip) {
-    bool aboveLo = true, belowHi = true;
-    for (int i = 0; i < count; ++i) {
-        aboveLo &= Coordinate<Axis>(polygon[i]) >= clip.lo[Axis];
-        belowHi &= Coordinate<Axis>(polygon[i]) <= clip.hi[Axis];
-    }
-    if (!aboveLo) {
+static int ClipPolygonToSlab(Point3*& polygon, Point3*& scratch, int count, const KdBox& within, const KdBox& clip) {
+    if (count > 0 && within.lo[Axis] < clip.lo[Axis]) {
         count = ClipPolygonAxis<Axis, true>(polygon, count, clip.lo[Axis], scratch);
         std::swap(polygon, scratch);
     }
-    if (!belowHi) {
+    if (count > 0 && within.hi[Axis] > clip.hi[Axis]) {
         count = ClipPolygonAxis<Axis, false>(polygon, count, clip.hi[Axis], scratch);
         std::swap(polygon, scratch);
     }
@@ -162,15 +157,9 @@ bool MeshRayCaster::ClipFaceBox(const void* user, int32_t face, const KdBox& cli
     const auto* self = static_cast<const MeshRayCaster*>(user);
     int32_t firstTriangle, endTriangle;
     self->TrianglesOf(face, firstTriangle, endTriangle);
-    if (self->oneTrianglePerFace) {
-        // The face is its triangle: its box comes from the corners, as Prepare made it,
-        // without a read of the box list.
-        const Triangle& tri = self->triangles[face];
-        inOutBox = EmptyBox();
-        for (const Float3* corner : {&tri.p0, &tri.p1, &tri.p2}) TakeIn(inOutBox, ToPoint3(*corner));
-    } else {
-        inOutBox = self->faceBoxes[face];
-    }
+    // The entry box holds the face's part in the parent cell (at first the face's own box):
+    // the part inside the cell lies in both.
+    const KdBox within = inOutBox;
     inOutBox.Intersect(clip);
     if (inOutBox.IsEmpty()) return false;
     if (endTriangle - firstTriangle > kMaxClippedTriangles) return true;
@@ -188,9 +177,9 @@ bool MeshRayCaster::ClipFaceBox(const void* user, int32_t face, const KdBox& cli
         polygon[0] = ToPoint3(tri.p0);
         polygon[1] = ToPoint3(tri.p1);
         polygon[2] = ToPoint3(tri.p2);
-        int count = ClipPolygonToSlab<0>(polygon, scratch, 3, clip);
-        if (count > 0) count = ClipPolygonToSlab<1>(polygon, scratch, count, clip);
-        if (count > 0) count = ClipPolygonToSlab<2>(polygon, scratch, count, clip);
+        int count = ClipPolygonToSlab<0>(polygon, scratch, 3, within, clip);
+        count = ClipPolygonToSlab<1>(polygon, scratch, count, within, clip);
+        count = ClipPolygonToSlab<2>(polygon, scratch, count, within, clip);
         for (int i = 0; i < count; ++i) {
             any = true;
             TakeIn(part, polygon[i]);

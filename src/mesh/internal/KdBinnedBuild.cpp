@@ -66,8 +66,13 @@ void KdBinnedBuilder::MakeLeaf(int32_t node, std::size_t first) {
     refs.resize(first);
 }
 
-bool KdBinnedBuilder::ClipRef(uint32_t item, const KdBox& cell, Ref& out) const {
-    KdBox box = itemBoxes[item];
+bool KdBinnedBuilder::ClipRef(const Ref& ref, const KdBox& cell, Ref& out) const {
+    const uint32_t item = ref.item;
+    KdBox box;
+    for (int k = 0; k < 3; ++k) {
+        box.lo[k] = ref.lo[k];
+        box.hi[k] = ref.hi[k];
+    }
     if (!settings.clip(settings.user, static_cast<int32_t>(item), cell, box)) return false;
     RoundOutwardToFloat(box);
     // The cell's bounds are floats, so this undoes only the widening past them.
@@ -261,8 +266,8 @@ std::size_t KdBinnedBuilder::Partition(const KdSplit& split, const KdBox& box, c
             aboveScratch.push_back(ref);
         } else {
             Ref part;
-            if (ClipRef(ref.item, boxBelow, part)) refs.push_back(part);
-            if (ClipRef(ref.item, boxAbove, part)) aboveScratch.push_back(part);
+            if (ClipRef(ref, boxBelow, part)) refs.push_back(part);
+            if (ClipRef(ref, boxAbove, part)) aboveScratch.push_back(part);
         }
     }
     // [first, end) becomes the list above followed by the list below; the list below moves

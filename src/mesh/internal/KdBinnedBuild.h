@@ -16,8 +16,10 @@ namespace mesh::detail {
 /// beats a leaf. Items spanning a plane are clipped to each side like the exact build's.
 class KdBinnedBuilder {
 public:
-    /// Nodes of at most this many items are leaves.
-    static constexpr uint32_t kLeafItems = 3;
+    /// Nodes of at most this many items are leaves: splitting them further made a tree of
+    /// about twice the nodes and item references, twice as slow to build and no faster to
+    /// walk (the extra node steps cost what the saved item tests did).
+    static constexpr uint32_t kLeafItems = 8;
 
     KdBinnedBuilder(const KdBuildSettings& settings, const KdBoxList& itemBoxes, const KdItemList& items,
                     KdBuildNodeList& outNodes, KdItemList& outLeafItems);
@@ -42,8 +44,9 @@ private:
     /// the items above first, then the ones below. Gives the length of the list above.
     std::size_t Partition(const KdSplit& split, const KdBox& box, const KdBox& boxBelow, const KdBox& boxAbove,
                           std::size_t first, std::size_t& outBelowCount);
-    /// The part of `item` inside `cell`; false when nothing is left but an edge or a corner.
-    bool ClipRef(uint32_t item, const KdBox& cell, Ref& out) const;
+    /// The part of the referenced item inside `cell`, a child of the cell `ref` lies in;
+    /// false when nothing is left but an edge or a corner.
+    bool ClipRef(const Ref& ref, const KdBox& cell, Ref& out) const;
 
     KdBuildSettings settings;
     const KdBoxList& itemBoxes;
