@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace mesh::detail {
@@ -56,12 +58,34 @@ private:
 
     int maxDepth = 0;
     double rootArea = 0.0;
+    /// The scratch lists are sized before they are written; their records are left
+    /// uninitialised until then (zeroing them was a tenth of the build).
+    template <typename T>
+    struct UninitialisedAllocator : KdBuildAllocator<T> {
+        template <typename U>
+        struct rebind {
+            using other = UninitialisedAllocator<U>;
+        };
+        UninitialisedAllocator() = default;
+        template <typename U>
+        UninitialisedAllocator(const UninitialisedAllocator<U>&) {}
+        template <typename U>
+        void construct(U* place) noexcept {
+            ::new (static_cast<void*>(place)) U;
+        }
+        template <typename U, typename... Args>
+        void construct(U* place, Args&&... args) {
+            ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+        }
+    };
+    using RefList = std::vector<Ref, UninitialisedAllocator<Ref>>;
+
     /// Every pending node's items, one list after the other; the node being built owns the
     /// top list, the siblings waiting to be built own the ones below it. No list is
     /// allocated per node.
-    std::vector<Ref, KdBuildAllocator<Ref>> refs;
+    RefList refs;
     /// The items above a plane while the node's list is split (copied back at once).
-    std::vector<Ref, KdBuildAllocator<Ref>> aboveScratch;
+    RefList aboveScratch;
 };
 
 }  // namespace mesh::detail
