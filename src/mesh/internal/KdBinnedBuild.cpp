@@ -229,16 +229,32 @@ void KdBinnedBuilder::BinAxes(const KdBox& box, const Ref* list, std::size_t cou
         };
         // Planes at the items' outer bounds cut the node's empty space away exactly.
         consider(tightLo[axis], 0, n);
+        // The planes between bins are compared by the variable part of their cost, the
+        // area below times the items below plus the area above times the items above;
+        // the plane i bins up has i / bins of the node below it, so the areas step
+        // evenly. Only the best of them is costed in full.
+        const double areaStep = plane.sideFactor / bins;
+        const double bothCaps = 2.0 * plane.crossSection;
+        double bestVariable = (inOutBest - 1.0) / (plane.itemCost * plane.inverseArea);
+        int bestBin = 0;
+        uint32_t bestBelow = 0, bestAbove = 0;
         uint32_t startedBelow = 0;
         uint32_t endedBelow = 0;
-        const double binLength = plane.length / bins;
         for (int i = 1; i < bins; ++i) {
             startedBelow += starts[axis][i - 1];
             endedBelow += ends[axis][i - 1];
-            // Planes are floats, as every plane of the tree.
-            const float position = static_cast<float>(axisLo + binLength * i);
-            consider(position, startedBelow, n - endedBelow);
+            const double areaBelow = bothCaps + areaStep * i;
+            const double areaAbove = bothCaps + plane.sideFactor - areaStep * i;
+            const uint32_t countAbove = n - endedBelow;
+            const double variable = areaBelow * startedBelow + areaAbove * countAbove;
+            if (!(variable < bestVariable)) continue;
+            bestVariable = variable;
+            bestBin = i;
+            bestBelow = startedBelow;
+            bestAbove = countAbove;
         }
+        // Planes are floats, as every plane of the tree.
+        if (bestBin > 0) consider(static_cast<float>(axisLo + plane.length / bins * bestBin), bestBelow, bestAbove);
         consider(tightHi[axis], n, 0);
     }
 }
