@@ -238,8 +238,10 @@ private:
     int eventBudget = kDefaultEventBudget;
 };
 
+// Inlined into each caller, so the callback's captures stay in registers instead of being
+// read through the closure at every item.
 template <typename HitFn>
-bool KdTree::Traverse(const Point3& origin, const Point3& direction, double limit, bool hasLimit, HitFn&& hit,
+inline __attribute__((always_inline)) bool KdTree::Traverse(const Point3& origin, const Point3& direction, double limit, bool hasLimit, HitFn&& hit,
                       KdQuery query) const {
     if (nodes.empty()) return false;
     const double o[3] = {origin.x, origin.y, origin.z};
