@@ -131,8 +131,9 @@ using KdBoxCallback = void (*)(const void* user, int32_t item, KdBox& outBox);
 /// The part of item `item` inside `clip`: inOutBox holds on entry a box around the item's
 /// part inside a cell that contains `clip` (the item's own box, or the box a previous clip
 /// gave for the parent cell) and receives the box of the item's part inside `clip` (at
-/// most the two boxes' common part; tighter when the callback knows the item's shape).
-/// False when nothing is left.
+/// most the two boxes' common part; tighter when the callback knows the item's shape; an
+/// answer from the item's own box cut to `clip` is looser but also right). False when
+/// nothing is left.
 using KdClipCallback = bool (*)(const void* user, int32_t item, const KdBox& clip, KdBox& inOutBox);
 
 /// A kd-tree over items the tree knows only through their boxes: split planes are chosen
