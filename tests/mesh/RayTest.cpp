@@ -148,6 +148,101 @@ TEST(MeshRayCaster, RandomMeshAgreesWithTestingEveryFace) {
     }
 }
 
+TEST(MeshRayCaster, LeafPreTestKeepsEveryAnswerOfTheExactTest) {
+    // The caster's answers against the same tree walked with the exact face test alone:
+    // equal faces and distances, ties and rounding at cell borders included. A bent 4 x 4 grid; rays aimed exactly at its corners, edge midpoints and cell
+    // centres, where rounding decides between neighbours, with limits equal to (and just
+    // short of) the hit distance and origins about kMinHitDistance before the surface.
+    // Sizes and ray lengths run from tiny to beyond the range the single-precision leaf
+    // test takes.
+    struct Case {
+        const char* name;
+        double scale;
+        double offset;
+        double directionLength;
+        bool quads;
+    };
+    const Case cases[] = {
+        {"unit grid", 1, 0, 1, false},
+        {"unit grid of quads", 1, 0, 1, true},
+        {"small grid far from the origin", 1e-3, 500, 1, false},
+        {"short directions", 1, 0, 1e-9, false},
+        {"long directions", 1, 0, 1e5, true},
+        {"tiny grid", 1e-12, 0, 1e-3, false},
+        {"grid beyond the single-precision test's range", 1e7, 0, 1, false},
+    };
+    constexpr int kCells = 4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto point = [&](double i, double j) {
+            const double x = i / kCells, y = j / kCells;
+            return Point3{c.offset + c.scale * x, c.offset + c.scale * y, c.offset + c.scale * 0.3 * x * y};
+        };
+        std::vector<Polygon> polys;
+        for (int i = 0; i < kCells; ++i) {
+            for (int j = 0; j < kCells; ++j) {
+                const Point3 a = point(i, j), b = point(i + 1, j), d = point(i + 1, j + 1), e = point(i, j + 1);
+                if (c.quads) {
+                    polys.push_back({{a, b, d, e}});
+                    continue;
+                }
+                polys.push_back({{a, b, d}});
+                polys.push_back({{a, d, e}});
+            }
+        }
+        PackedObjDB mesh;
+        BuildMesh(mesh, polys);
+        MeshRayCaster caster;
+        ASSERT_EQ(caster.Prepare(mesh), KdBuildResult::Built);
+        std::mt19937 rng(17);
+        std::normal_distribution<double> gauss(0, 1);
+        int hits = 0, mismatches = 0;
+        auto check = [&](const Ray& ray, double limit) {
+            const bool hasLimit = limit > 0;
+            int32_t face = -1;
+            double best = 0.0;
+            auto exact = [&](int32_t f, double& inOutDistance) {
+                int32_t tri;
+                double u, v;
+                if (!caster.IntersectFace(f, ray.origin, ray.direction, inOutDistance, tri, u, v)) return false;
+                face = f;
+                best = inOutDistance;
+                return true;
+            };
+            const bool expected = caster.Tree().Traverse(ray.origin, ray.direction, hasLimit ? limit : DBL_MAX,
+                                                         hasLimit, exact, KdQuery::Nearest);
+            Ray r = ray;
+            const bool hit = caster.CastNearest(r, limit);
+            const bool any = caster.HitsAny(ray, limit);
+            if (expected) ++hits;
+            if (hit != expected || any != expected || (hit && (r.hitFace != face || r.hitDistance != best)))
+                ++mismatches;
+            return expected ? best : -1.0;
+        };
+        for (int i = 0; i <= 2 * kCells; ++i) {
+            for (int j = 0; j <= 2 * kCells; ++j) {
+                // Stored corners are floats; aim at what the mesh holds.
+                const Point3 exact = point(i / 2.0, j / 2.0);
+                const Point3 target{static_cast<float>(exact.x), static_cast<float>(exact.y),
+                                    static_cast<float>(exact.z)};
+                for (int k = 0; k < 6; ++k) {
+                    Point3 away{gauss(rng), gauss(rng), std::fabs(gauss(rng)) + 0.2};
+                    NormalizePoint3(away, away);
+                    const Point3 direction = away * -c.directionLength;
+                    const Point3 origin = target - direction * (k == 0 ? MeshRayCaster::kMinHitDistance : 2.0);
+                    const Ray ray = MakeRay(origin, direction);
+                    const double distance = check(ray, 0.0);
+                    if (distance <= 0) continue;
+                    check(ray, distance);
+                    check(ray, std::nextafter(distance, 0.0));
+                }
+            }
+        }
+        EXPECT_EQ(mismatches, 0);
+        EXPECT_GT(hits, 400);
+    }
+}
+
 TEST(MeshRayCaster, EmptyAndBrokenMeshesAnswerNothing) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     PackedObjDB empty;
