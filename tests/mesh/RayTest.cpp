@@ -150,11 +150,11 @@ TEST(MeshRayCaster, RandomMeshAgreesWithTestingEveryFace) {
 
 TEST(MeshRayCaster, LeafPreTestKeepsEveryAnswerOfTheExactTest) {
     // The caster's answers against the same tree walked with the exact face test alone:
-    // equal faces and distances, ties and rounding at cell borders included. A bent 4 x 4 grid; rays aimed exactly at its corners, edge midpoints and cell
-    // centres, where rounding decides between neighbours, with limits equal to (and just
-    // short of) the hit distance and origins about kMinHitDistance before the surface.
-    // Sizes and ray lengths run from tiny to beyond the range the single-precision leaf
-    // test takes.
+    // equal faces and distances, ties and rounding at cell borders included. A bent 4 x 4
+    // grid; rays aimed exactly at its corners, edge midpoints and cell centres, where
+    // rounding decides between neighbours, with limits equal to (and just short of) the hit
+    // distance and origins about kMinHitDistance before the surface. Sizes and ray lengths
+    // run from tiny to beyond the range the single-precision leaf test takes.
     struct Case {
         const char* name;
         double scale;
