@@ -197,13 +197,6 @@ public:
     template <typename HitFn>
     bool Traverse(const Point3& origin, const Point3& direction, double limit, bool hasLimit, HitFn&& hit,
                   KdQuery query = KdQuery::Nearest) const;
-    /// As `Traverse`, but hands each leaf whole to leafHit(items, count, inOutDistance),
-    /// which tests the items in their order as `Traverse` would, lowers inOutDistance with
-    /// every hit it accepts and returns whether it accepted one (for AnyHit it may stop
-    /// there). Lets a caller test a leaf's items several at a time.
-    template <typename LeafFn>
-    bool TraverseLeaves(const Point3& origin, const Point3& direction, double limit, bool hasLimit,
-                        LeafFn&& leafHit, KdQuery query = KdQuery::Nearest) const;
 
     /// Writes the tree's node, leaf and depth statistics to `out`.
     void PrintStatistics(std::FILE* out) const;
@@ -251,24 +244,6 @@ private:
 template <typename HitFn>
 inline __attribute__((always_inline)) bool KdTree::Traverse(const Point3& origin, const Point3& direction, double limit, bool hasLimit, HitFn&& hit,
                       KdQuery query) const {
-    auto leafHit = [&](const int32_t* items, uint32_t count, double& inOutDistance) {
-        bool accepted = false;
-        for (uint32_t i = 0; i < count; ++i) {
-            // A callback that turns an item down leaves the best distance as it was.
-            double distance = inOutDistance;
-            if (!hit(items[i], distance)) continue;
-            inOutDistance = distance;
-            accepted = true;
-            if (query == KdQuery::AnyHit) break;
-        }
-        return accepted;
-    };
-    return TraverseLeaves(origin, direction, limit, hasLimit, leafHit, query);
-}
-
-template <typename LeafFn>
-inline __attribute__((always_inline)) bool KdTree::TraverseLeaves(const Point3& origin, const Point3& direction, double limit,
-                                                                  bool hasLimit, LeafFn&& leafHit, KdQuery query) const {
     if (nodes.empty()) return false;
     const double o[3] = {origin.x, origin.y, origin.z};
     const double d[3] = {direction.x, direction.y, direction.z};
@@ -302,8 +277,11 @@ inline __attribute__((always_inline)) bool KdTree::TraverseLeaves(const Point3& 
         const KdNode& node = nodeArray[current];
         int32_t next = -1;
         if (node.IsLeaf()) {
-            double distance = haveBest ? best : DBL_MAX;
-            if (leafHit(LeafItems(node), node.ItemCount(), distance)) {
+            const int32_t* items = LeafItems(node);
+            const uint32_t count = node.ItemCount();
+            for (uint32_t i = 0; i < count; ++i) {
+                double distance = haveBest ? best : DBL_MAX;
+                if (!hit(items[i], distance)) continue;
                 best = distance;
                 haveBest = true;
                 anyHit = true;

@@ -7,10 +7,6 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <immintrin.h>
-#endif
-
 static Float3 PositionOf(const PackedVertex& v) { return {v.px, v.py, v.pz}; }
 static Point3 ToPoint3(const Float3& p) { return {p.x, p.y, p.z}; }
 
@@ -31,11 +27,6 @@ static void TakeIn(KdBox& box, const Point3& p) {
         box.hi[k] = std::max(box.hi[k], p.Component(k));
     }
 }
-
-/// Largest coordinate magnitude of a corner, ray origin or direction component the leaf
-/// pre-test takes; beyond it every triangle goes to the exact test alone. Keeps the
-/// pre-test's products far from the single-precision range's ends (see `CandidateLanes`).
-static constexpr double kFloatTestRange = 1e6;
 
 KdBuildResult MeshRayCaster::Prepare(const PackedObjDB& source) {
     Clear();
@@ -72,15 +63,6 @@ KdBuildResult MeshRayCaster::Prepare(const PackedObjDB& source) {
     oneTrianglePerFace = true;
     for (int32_t f = 0; f < faceCount && oneTrianglePerFace; ++f) oneTrianglePerFace = faceStart[f] == f;
     oneTrianglePerFace = oneTrianglePerFace && faceStart[faceCount] == faceCount;
-    floatTestUsable = true;
-    for (const Triangle& tri : triangles) {
-        for (const Float3& p : {tri.p0, tri.p1, tri.p2}) {
-            // Written so that a NaN fails it.
-            if (!(std::fabs(p.x) <= kFloatTestRange && std::fabs(p.y) <= kFloatTestRange &&
-                  std::fabs(p.z) <= kFloatTestRange))
-                floatTestUsable = false;
-        }
-    }
 
     tree.SetUser(this, nullptr, 0);
     tree.SetItemCost(8.0);
@@ -94,7 +76,6 @@ void MeshRayCaster::Clear() {
     triangles.clear();
     corners.clear();
     oneTrianglePerFace = false;
-    floatTestUsable = false;
     faceStart.clear();
     faceBoxes.clear();
     tree.Clear();
@@ -320,196 +301,29 @@ bool MeshRayCaster::IntersectFace(int32_t face, const Point3& origin, const Poin
     return IntersectTriangles(first, end, origin, direction, inOutBest, outTriangle, outU, outV);
 }
 
-MeshRayCaster::FloatRay MeshRayCaster::MakeFloatRay(const Point3& origin, const Point3& direction) const {
-    FloatRay ray{};
-    ray.usable = floatTestUsable;
-    for (int k = 0; k < 3; ++k) {
-        const double o = origin.Component(k);
-        const double d = direction.Component(k);
-        // Written so that a NaN fails it.
-        if (!(std::fabs(o) <= kFloatTestRange && std::fabs(d) <= kFloatTestRange)) ray.usable = false;
-        ray.origin[k] = static_cast<float>(o);
-        ray.direction[k] = static_cast<float>(d);
-    }
-    if (!ray.usable) return ray;
-    ray.originNorm = std::fabs(ray.origin[0]) + std::fabs(ray.origin[1]) + std::fabs(ray.origin[2]);
-    ray.directionNorm = std::fabs(ray.direction[0]) + std::fabs(ray.direction[1]) + std::fabs(ray.direction[2]);
-    return ray;
-}
-
-#if defined(__SSE2__)
-static __m128 Abs(__m128 x) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), x); }
-static __m128 Norm(__m128 x, __m128 y, __m128 z) { return _mm_add_ps(_mm_add_ps(Abs(x), Abs(y)), Abs(z)); }
-static __m128 Dot(__m128 ax, __m128 ay, __m128 az, __m128 bx, __m128 by, __m128 bz) {
-    return _mm_add_ps(_mm_add_ps(_mm_mul_ps(ax, bx), _mm_mul_ps(ay, by)), _mm_mul_ps(az, bz));
-}
-static __m128 CrossTerm(__m128 a1, __m128 b2, __m128 a2, __m128 b1) {
-    return _mm_sub_ps(_mm_mul_ps(a1, b2), _mm_mul_ps(a2, b1));
-}
-#endif
-
-// The same quantities as the exact test, scaled by the determinant so that nothing is
-// divided: det = e1.(d x e2), U = s.(d x e2), V = d.(s x e1), T = e2.(s x e1), and the
-// exact test accepts when det != 0, 0 <= U/det, 0 <= V/det, (U + V)/det <= 1 and
-// kMinHitDistance <= T/det <= best. Each is a triple product a.(b x c), which single
-// precision computes within about 10 units of rounding (2^-24) of |a| |b| |c| (sums of
-// the components' magnitudes), counting that d and the origin were rounded to floats and
-// that s = origin - p0 is formed from the rounded origin (hence |s| + |origin|). Each
-// margin is 2^-14 of that product, a hundred times the error of the float value and of
-// the exact test's own double value together, plus 2^-90 for values that fall below the
-// float range's normal numbers (the range limit keeps those errors under 2^-100). A lane
-// is turned down only when |det| exceeds its margin (so det's sign is certain) and some
-// condition fails by more than the margins of the quantities in it; the bounds kMin and
-// best are moved outwards by 2^-16 so that rounding their products cannot tip a
-// comparison either. Any NaN compares false and keeps the lane.
-unsigned MeshRayCaster::CandidateLanes(const Triangle* const lane[kLanes], const FloatRay& ray, double best) {
-    constexpr unsigned kAllLanes = (1u << kLanes) - 1;
-#if defined(__SSE2__)
-    static_assert(kLanes == 4, "one SSE register per coordinate");
-    static_assert(sizeof(Triangle) == 9 * sizeof(float), "a triangle's corners are read as one run of floats");
-    if (!ray.usable) return kAllLanes;
-    // Four floats at a time per corner: p0 and p1 from their first coordinate (the fourth
-    // lane is the next corner's x), p2 from p1.z so that the read stays inside the triangle.
-    __m128 p0[4], p1[4], p2[4];
-    for (int i = 0; i < 4; ++i) {
-        const float* corners = &lane[i]->p0.x;
-        p0[i] = _mm_loadu_ps(corners);
-        p1[i] = _mm_loadu_ps(corners + 3);
-        const __m128 last = _mm_loadu_ps(corners + 5);
-        p2[i] = _mm_shuffle_ps(last, last, _MM_SHUFFLE(0, 3, 2, 1));
-    }
-    // Rows of x, y, z (and a spare) across the four triangles.
-    _MM_TRANSPOSE4_PS(p0[0], p0[1], p0[2], p0[3]);
-    _MM_TRANSPOSE4_PS(p1[0], p1[1], p1[2], p1[3]);
-    _MM_TRANSPOSE4_PS(p2[0], p2[1], p2[2], p2[3]);
-
-    const __m128 dx = _mm_set1_ps(ray.direction[0]), dy = _mm_set1_ps(ray.direction[1]),
-                 dz = _mm_set1_ps(ray.direction[2]);
-    const __m128 e1x = _mm_sub_ps(p1[0], p0[0]), e1y = _mm_sub_ps(p1[1], p0[1]), e1z = _mm_sub_ps(p1[2], p0[2]);
-    const __m128 e2x = _mm_sub_ps(p2[0], p0[0]), e2y = _mm_sub_ps(p2[1], p0[1]), e2z = _mm_sub_ps(p2[2], p0[2]);
-    const __m128 sx = _mm_sub_ps(_mm_set1_ps(ray.origin[0]), p0[0]);
-    const __m128 sy = _mm_sub_ps(_mm_set1_ps(ray.origin[1]), p0[1]);
-    const __m128 sz = _mm_sub_ps(_mm_set1_ps(ray.origin[2]), p0[2]);
-
-    // p = d x e2, q = s x e1.
-    const __m128 px = CrossTerm(dy, e2z, dz, e2y), py = CrossTerm(dz, e2x, dx, e2z), pz = CrossTerm(dx, e2y, dy, e2x);
-    const __m128 qx = CrossTerm(sy, e1z, sz, e1y), qy = CrossTerm(sz, e1x, sx, e1z), qz = CrossTerm(sx, e1y, sy, e1x);
-    const __m128 det = Dot(e1x, e1y, e1z, px, py, pz);
-    // U, V and T with the determinant's sign taken out, so that the bounds read as for det > 0.
-    const __m128 sign = _mm_and_ps(det, _mm_set1_ps(-0.0f));
-    const __m128 absDet = _mm_xor_ps(det, sign);
-    const __m128 u = _mm_xor_ps(Dot(sx, sy, sz, px, py, pz), sign);
-    const __m128 v = _mm_xor_ps(Dot(dx, dy, dz, qx, qy, qz), sign);
-    const __m128 t = _mm_xor_ps(Dot(e2x, e2y, e2z, qx, qy, qz), sign);
-
-    const __m128 relative = _mm_set1_ps(0x1p-14f);
-    const __m128 absolute = _mm_set1_ps(0x1p-90f);
-    const __m128 normD = _mm_set1_ps(ray.directionNorm);
-    const __m128 normE1 = Norm(e1x, e1y, e1z);
-    const __m128 normE2 = Norm(e2x, e2y, e2z);
-    const __m128 normS = _mm_add_ps(Norm(sx, sy, sz), _mm_set1_ps(ray.originNorm));
-    const __m128 scaledS = _mm_mul_ps(relative, normS);
-    const __m128 marginDet = _mm_add_ps(_mm_mul_ps(_mm_mul_ps(relative, normE1), _mm_mul_ps(normD, normE2)), absolute);
-    const __m128 marginU = _mm_add_ps(_mm_mul_ps(scaledS, _mm_mul_ps(normD, normE2)), absolute);
-    const __m128 marginV = _mm_add_ps(_mm_mul_ps(scaledS, _mm_mul_ps(normD, normE1)), absolute);
-    const __m128 marginT = _mm_add_ps(_mm_mul_ps(scaledS, _mm_mul_ps(normE1, normE2)), absolute);
-
-    // Beyond every float the test cannot reject by distance.
-    const float bestUp = best < 1e30 ? static_cast<float>(best * (1.0 + 0x1p-16)) : INFINITY;
-    const __m128 minDown = _mm_set1_ps(static_cast<float>(kMinHitDistance * (1.0 - 0x1p-16)));
-    const __m128 detLow = _mm_sub_ps(absDet, marginDet);
-    const __m128 detHigh = _mm_add_ps(absDet, marginDet);
-    const __m128 uBelow = _mm_cmplt_ps(_mm_add_ps(u, marginU), _mm_setzero_ps());
-    const __m128 uAbove = _mm_cmpgt_ps(_mm_sub_ps(u, marginU), detHigh);
-    const __m128 vBelow = _mm_cmplt_ps(_mm_add_ps(v, marginV), _mm_setzero_ps());
-    const __m128 sumAbove = _mm_cmpgt_ps(_mm_sub_ps(_mm_add_ps(u, v), _mm_add_ps(marginU, marginV)), detHigh);
-    const __m128 tNear = _mm_cmplt_ps(_mm_add_ps(t, marginT), _mm_mul_ps(minDown, detLow));
-    const __m128 tFar = _mm_cmpgt_ps(_mm_sub_ps(t, marginT), _mm_mul_ps(_mm_set1_ps(bestUp), detHigh));
-    const __m128 outside = _mm_or_ps(_mm_or_ps(_mm_or_ps(uBelow, uAbove), _mm_or_ps(vBelow, sumAbove)), _mm_or_ps(tNear, tFar));
-    const __m128 reject = _mm_and_ps(_mm_cmpgt_ps(absDet, marginDet), outside);
-    return ~static_cast<unsigned>(_mm_movemask_ps(reject)) & kAllLanes;
-#else
-    (void)lane;
-    (void)ray;
-    (void)best;
-    return kAllLanes;
-#endif
-}
-
-bool MeshRayCaster::IntersectLeaf(const int32_t* faces, uint32_t count, const Point3& origin,
-                                  const Point3& direction, const FloatRay& floatRay, bool anyHit,
-                                  double& inOutBest, int32_t& outTriangle, int32_t& outFace, double& outU,
-                                  double& outV) const {
-    bool found = false;
-    // Tests triangles laneTriangle[0..n) (of faces laneFace[0..n)) in order; true when an
-    // any-hit walk may stop.
-    auto testLanes = [&](const int32_t* laneTriangle, const int32_t* laneFace, int n) {
-        // A lone triangle goes straight to the exact test, which turns most down as fast.
-        unsigned candidates = 1u;
-        if (n > 1) {
-            // Spare lanes repeat the first; their bits are masked off.
-            const Triangle* lane[kLanes];
-            for (int i = 0; i < kLanes; ++i) lane[i] = &triangles[laneTriangle[i < n ? i : 0]];
-            candidates = CandidateLanes(lane, floatRay, inOutBest) & ((1u << n) - 1);
-        }
-        for (; candidates != 0; candidates &= candidates - 1) {
-            const int i = __builtin_ctz(candidates);
-            int32_t triangle = -1;
-            double u = 0.0, v = 0.0;
-            if (!IntersectTriangles(laneTriangle[i], laneTriangle[i] + 1, origin, direction, inOutBest, triangle, u,
-                                    v))
-                continue;
-            found = true;
-            outTriangle = triangle;
-            outFace = laneFace[i];
-            outU = u;
-            outV = v;
-            if (anyHit) return true;
-        }
-        return false;
-    };
-    if (oneTrianglePerFace) {
-        for (uint32_t first = 0; first < count; first += kLanes) {
-            const int n = static_cast<int>(std::min<uint32_t>(kLanes, count - first));
-            if (testLanes(faces + first, faces + first, n)) return true;
-        }
-        return found;
-    }
-    int32_t laneTriangle[kLanes];
-    int32_t laneFace[kLanes];
-    int filled = 0;
-    for (uint32_t f = 0; f < count; ++f) {
-        int32_t first, end;
-        TrianglesOf(faces[f], first, end);
-        for (int32_t t = first; t < end; ++t) {
-            laneTriangle[filled] = t;
-            laneFace[filled] = faces[f];
-            if (++filled < kLanes) continue;
-            filled = 0;
-            if (testLanes(laneTriangle, laneFace, kLanes)) return true;
-        }
-    }
-    if (filled > 0) testLanes(laneTriangle, laneFace, filled);
-    return found;
-}
-
 bool MeshRayCaster::CastNearest(Ray& ray, double maxDistance) const {
     int32_t bestTriangle = -1;
     int32_t bestFace = -1;
     double bestDistance = 0.0, bestU = 0.0, bestV = 0.0;
     int32_t tested = 0;
-    const FloatRay floatRay = MakeFloatRay(ray.origin, ray.direction);
-    auto hitLeaf = [&](const int32_t* faces, uint32_t count, double& inOutDistance) {
-        tested += static_cast<int32_t>(count);
-        if (!IntersectLeaf(faces, count, ray.origin, ray.direction, floatRay, false, inOutDistance, bestTriangle,
-                           bestFace, bestU, bestV))
+    auto hitFace = [&](int32_t face, double& inOutDistance) {
+        ++tested;
+        int32_t triangle = -1;
+        double u = 0.0, v = 0.0;
+        int32_t first, end;
+        TrianglesOf(face, first, end);
+        if (!IntersectTriangles(first, end, ray.origin, ray.direction, inOutDistance, triangle, u, v))
             return false;
+        bestTriangle = triangle;
+        bestFace = face;
         bestDistance = inOutDistance;
+        bestU = u;
+        bestV = v;
         return true;
     };
     const bool hasLimit = maxDistance > 0.0;
-    const bool hit = tree.TraverseLeaves(ray.origin, ray.direction, hasLimit ? maxDistance : DBL_MAX, hasLimit,
-                                         hitLeaf, KdQuery::Nearest);
+    const bool hit = tree.Traverse(ray.origin, ray.direction, hasLimit ? maxDistance : DBL_MAX, hasLimit,
+                                   hitFace, KdQuery::Nearest);
     RayCounters().facesTested += tested;
     if (!hit) return false;
     ray.hitDistance = bestDistance;
@@ -520,17 +334,17 @@ bool MeshRayCaster::CastNearest(Ray& ray, double maxDistance) const {
 
 bool MeshRayCaster::HitsAny(const Ray& ray, double maxDistance) const {
     int32_t tested = 0;
-    const FloatRay floatRay = MakeFloatRay(ray.origin, ray.direction);
-    auto hitLeaf = [&](const int32_t* faces, uint32_t count, double& inOutDistance) {
-        tested += static_cast<int32_t>(count);
-        int32_t triangle = -1, face = -1;
+    auto hitFace = [&](int32_t face, double& inOutDistance) {
+        ++tested;
+        int32_t triangle = -1;
         double u = 0.0, v = 0.0;
-        return IntersectLeaf(faces, count, ray.origin, ray.direction, floatRay, true, inOutDistance, triangle, face,
-                             u, v);
+        int32_t first, end;
+        TrianglesOf(face, first, end);
+        return IntersectTriangles(first, end, ray.origin, ray.direction, inOutDistance, triangle, u, v);
     };
     const bool hasLimit = maxDistance > 0.0;
-    const bool hit = tree.TraverseLeaves(ray.origin, ray.direction, hasLimit ? maxDistance : DBL_MAX, hasLimit,
-                                         hitLeaf, KdQuery::AnyHit);
+    const bool hit = tree.Traverse(ray.origin, ray.direction, hasLimit ? maxDistance : DBL_MAX, hasLimit,
+                                   hitFace, KdQuery::AnyHit);
     RayCounters().facesTested += tested;
     return hit;
 }

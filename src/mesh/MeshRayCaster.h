@@ -64,19 +64,6 @@ private:
         int32_t corner[3];
     };
 
-    /// A ray in single precision for the leaf pre-test (see `CandidateLanes`); `usable` is
-    /// false when the ray or the mesh lies beyond the range the test's margins cover.
-    struct FloatRay {
-        float origin[3];
-        float direction[3];
-        /// Sums of the components' magnitudes.
-        float originNorm;
-        float directionNorm;
-        bool usable;
-    };
-    /// Triangles a leaf test takes at once.
-    static constexpr int kLanes = 4;
-
     static void FaceBox(const void* user, int32_t face, KdBox& outBox);
     static bool ClipFaceBox(const void* user, int32_t face, const KdBox& clip, KdBox& inOutBox);
     void FillDetails(Ray& ray, int32_t triangle, double u, double v) const;
@@ -84,17 +71,6 @@ private:
     /// The nearest fan triangle in [first, end) as `IntersectFace` describes.
     bool IntersectTriangles(int32_t first, int32_t end, const Point3& origin, const Point3& direction,
                             double& inOutBest, int32_t& outTriangle, double& outU, double& outV) const;
-    FloatRay MakeFloatRay(const Point3& origin, const Point3& direction) const;
-    /// Bit i set for each of the triangles lane[0..kLanes) that may hit the ray at a distance in
-    /// [kMinHitDistance, best]; a clear bit means the exact test would turn it down.
-    static unsigned CandidateLanes(const Triangle* const lane[kLanes], const FloatRay& ray, double best);
-    /// The faces of one leaf in order, as `IntersectFace` one after another would test them,
-    /// lowering inOutBest with every hit: their triangles go through `CandidateLanes` a few
-    /// at a time and only the candidates through the exact test. anyHit: stops at the first
-    /// hit. Writes the last hit's triangle, face and weights.
-    bool IntersectLeaf(const int32_t* faces, uint32_t count, const Point3& origin, const Point3& direction,
-                       const FloatRay& floatRay, bool anyHit, double& inOutBest, int32_t& outTriangle,
-                       int32_t& outFace, double& outU, double& outV) const;
     /// Triangles of face f, from faceStart or, when every face is one triangle, f itself
     /// (saves a memory read per face test).
     void TrianglesOf(int32_t face, int32_t& outFirst, int32_t& outEnd) const {
@@ -111,8 +87,6 @@ private:
     std::vector<Triangle, LargePageAllocator<Triangle>> triangles;
     std::vector<Corners, LargePageAllocator<Corners>> corners;
     bool oneTrianglePerFace = false;
-    /// Every corner lies within the pre-test's range.
-    bool floatTestUsable = false;
     /// Triangles of face f: [faceStart[f], faceStart[f + 1]).
     std::vector<int32_t, LargePageAllocator<int32_t>> faceStart;
     std::vector<KdBox, LargePageAllocator<KdBox>> faceBoxes;
