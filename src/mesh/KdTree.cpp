@@ -45,6 +45,10 @@ bool KdBox::ClipRay(const double origin[3], const int signs[3], const double inv
             outExitAxis = k;
         }
     }
+    // A ray through an edge or corner of the box enters and leaves at one distance, which
+    // the two rounded quotients may put in either order (each is within three roundings):
+    // it touches the box.
+    if (outExit < outEnter && outEnter - outExit <= 8.0 * DBL_EPSILON * std::fabs(outEnter)) outExit = outEnter;
     return !(outExit < outEnter);
 }
 

@@ -128,9 +128,12 @@ enum class KdQuery { Nearest, AnyHit };
 
 /// The box of item `item` of the owner `user`.
 using KdBoxCallback = void (*)(const void* user, int32_t item, KdBox& outBox);
-/// The part of item `item` inside `clip`: inOutBox holds the item's own box on entry and
-/// receives the box of the item's part inside `clip` (at most the two boxes' common part;
-/// tighter when the callback knows the item's shape). False when nothing is left.
+/// The part of item `item` inside `clip`: inOutBox holds on entry a box around the item's
+/// part inside a cell that contains `clip` (the item's own box, or the box a previous clip
+/// gave for the parent cell) and receives the box of the item's part inside `clip` (at
+/// most the two boxes' common part; tighter when the callback knows the item's shape; an
+/// answer from the item's own box cut to `clip` is looser but also right). False when
+/// nothing is left.
 using KdClipCallback = bool (*)(const void* user, int32_t item, const KdBox& clip, KdBox& inOutBox);
 
 /// A kd-tree over items the tree knows only through their boxes: split planes are chosen
@@ -236,8 +239,10 @@ private:
     int eventBudget = kDefaultEventBudget;
 };
 
+// Inlined into each caller, so the callback's captures stay in registers instead of being
+// read through the closure at every item.
 template <typename HitFn>
-bool KdTree::Traverse(const Point3& origin, const Point3& direction, double limit, bool hasLimit, HitFn&& hit,
+inline __attribute__((always_inline)) bool KdTree::Traverse(const Point3& origin, const Point3& direction, double limit, bool hasLimit, HitFn&& hit,
                       KdQuery query) const {
     if (nodes.empty()) return false;
     const double o[3] = {origin.x, origin.y, origin.z};

@@ -126,26 +126,60 @@ static int ClipPolygonAxis(const Point3* in, int n, double plane, Point3* out) {
     return count;
 }
 
-/// Cuts the polygon by the cell's two planes across `Axis`, swapping the buffers for each
-/// plane that cuts; gives the new corner count. A plane that keeps every corner leaves
-/// the polygon as it is (most cells cut a triangle by one or two planes only). Written so
-/// that a NaN corner counts as outside, as the clip treats it.
+/// Cuts the polygon by the cell's two planes across `Axis` where they cross `within` (a
+/// box around the polygon), swapping the buffers for each plane that cuts; gives the new
+/// corner count. Planes that `within` lies inside of are skipped: the builder hands in the
+/// box of the face's part in the parent cell, so usually only the new plane cuts.
 template <int Axis>
-static int ClipPolygonToSlab(Point3*& polygon, Point3*& scratch, int count, const KdBox& clip) {
-    bool aboveLo = true, belowHi = true;
-    for (int i = 0; i < count; ++i) {
-        aboveLo &= Coordinate<Axis>(polygon[i]) >= clip.lo[Axis];
-        belowHi &= Coordinate<Axis>(polygon[i]) <= clip.hi[Axis];
-    }
-    if (!aboveLo) {
+static int ClipPolygonToSlab(Point3*& polygon, Point3*& scratch, int count, const KdBox& within, const KdBox& clip) {
+    if (count > 0 && within.lo[Axis] < clip.lo[Axis]) {
         count = ClipPolygonAxis<Axis, true>(polygon, count, clip.lo[Axis], scratch);
         std::swap(polygon, scratch);
     }
-    if (!belowHi) {
+    if (count > 0 && within.hi[Axis] > clip.hi[Axis]) {
         count = ClipPolygonAxis<Axis, false>(polygon, count, clip.hi[Axis], scratch);
         std::swap(polygon, scratch);
     }
     return count;
+}
+
+/// The box of the part of the triangle on one side of the plane where coordinate `axis`
+/// equals `plane` (keepAbove: the side of larger coordinates), with the corners
+/// `ClipPolygonAxis` makes; false when nothing is left. The one-plane case of the clip
+/// below, written out: it is nearly every clip of a large tree's build.
+static bool ClipTriangleByPlane(const Float3& p0, const Float3& p1, const Float3& p2, int axis, double plane,
+                                bool keepAbove, KdBox& outBox) {
+    const double corner[3][3] = {{p0.x, p0.y, p0.z}, {p1.x, p1.y, p1.z}, {p2.x, p2.y, p2.z}};
+    double offset[3];
+    bool inside[3];
+    for (int i = 0; i < 3; ++i) {
+        offset[i] = corner[i][axis] - plane;
+        inside[i] = keepAbove ? offset[i] >= 0.0 : offset[i] <= 0.0;
+    }
+    outBox = EmptyBox();
+    bool any = false;
+    for (int i = 0; i < 3; ++i) {
+        const int previous = i == 0 ? 2 : i - 1;
+        if (inside[previous] != inside[i]) {
+            const double* a = corner[previous];
+            const double* b = corner[i];
+            const double t = offset[previous] / (offset[previous] - offset[i]);
+            for (int k = 0; k < 3; ++k) {
+                const double value = k == axis ? plane : a[k] + t * (b[k] - a[k]);
+                outBox.lo[k] = std::min(outBox.lo[k], value);
+                outBox.hi[k] = std::max(outBox.hi[k], value);
+            }
+            any = true;
+        }
+        if (inside[i]) {
+            for (int k = 0; k < 3; ++k) {
+                outBox.lo[k] = std::min(outBox.lo[k], corner[i][k]);
+                outBox.hi[k] = std::max(outBox.hi[k], corner[i][k]);
+            }
+            any = true;
+        }
+    }
+    return any;
 }
 
 /// Room for a triangle clipped by six planes, left uninitialised: every point is written
@@ -162,24 +196,39 @@ bool MeshRayCaster::ClipFaceBox(const void* user, int32_t face, const KdBox& cli
     const auto* self = static_cast<const MeshRayCaster*>(user);
     int32_t firstTriangle, endTriangle;
     self->TrianglesOf(face, firstTriangle, endTriangle);
-    if (self->oneTrianglePerFace) {
-        // The face is its triangle: its box comes from the corners, as Prepare made it,
-        // without a read of the box list.
-        const Triangle& tri = self->triangles[face];
-        inOutBox = EmptyBox();
-        for (const Float3* corner : {&tri.p0, &tri.p1, &tri.p2}) TakeIn(inOutBox, ToPoint3(*corner));
-    } else {
-        inOutBox = self->faceBoxes[face];
-    }
+    // The entry box holds the face's part in the parent cell (at first the face's own box):
+    // the part inside the cell lies in both.
+    const KdBox within = inOutBox;
     inOutBox.Intersect(clip);
     if (inOutBox.IsEmpty()) return false;
     if (endTriangle - firstTriangle > kMaxClippedTriangles) return true;
 
-    // Each fan triangle on its own: a polygon need not be planar, a triangle is, so
-    // clipping it by the six planes gives exactly its part inside the cell.
+    // The planes of the cell that cut the part: usually the new plane alone.
+    int cuttingPlanes = 0, cutAxis = 0;
+    bool cutKeepsAbove = false;
+    for (int k = 0; k < 3; ++k) {
+        if (within.lo[k] < clip.lo[k]) {
+            ++cuttingPlanes;
+            cutAxis = k;
+            cutKeepsAbove = true;
+        }
+        if (within.hi[k] > clip.hi[k]) {
+            ++cuttingPlanes;
+            cutAxis = k;
+            cutKeepsAbove = false;
+        }
+    }
     KdBox part = EmptyBox();
     bool any = false;
-    for (int32_t t = firstTriangle; t < endTriangle; ++t) {
+    const bool onePlaneOneTriangle = cuttingPlanes == 1 && endTriangle - firstTriangle == 1;
+    if (onePlaneOneTriangle) {
+        const Triangle& tri = self->triangles[firstTriangle];
+        const double plane = cutKeepsAbove ? clip.lo[cutAxis] : clip.hi[cutAxis];
+        any = ClipTriangleByPlane(tri.p0, tri.p1, tri.p2, cutAxis, plane, cutKeepsAbove, part);
+    }
+    // Each fan triangle on its own: a polygon need not be planar, a triangle is, so
+    // clipping it by the six planes gives exactly its part inside the cell.
+    for (int32_t t = firstTriangle; t < endTriangle && !onePlaneOneTriangle; ++t) {
         const Triangle& tri = self->triangles[t];
         // A triangle gains at most one corner per plane.
         PolygonBuffer bufferA, bufferB;
@@ -188,9 +237,9 @@ bool MeshRayCaster::ClipFaceBox(const void* user, int32_t face, const KdBox& cli
         polygon[0] = ToPoint3(tri.p0);
         polygon[1] = ToPoint3(tri.p1);
         polygon[2] = ToPoint3(tri.p2);
-        int count = ClipPolygonToSlab<0>(polygon, scratch, 3, clip);
-        if (count > 0) count = ClipPolygonToSlab<1>(polygon, scratch, count, clip);
-        if (count > 0) count = ClipPolygonToSlab<2>(polygon, scratch, count, clip);
+        int count = ClipPolygonToSlab<0>(polygon, scratch, 3, within, clip);
+        count = ClipPolygonToSlab<1>(polygon, scratch, count, within, clip);
+        count = ClipPolygonToSlab<2>(polygon, scratch, count, within, clip);
         for (int i = 0; i < count; ++i) {
             any = true;
             TakeIn(part, polygon[i]);

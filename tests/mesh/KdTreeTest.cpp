@@ -275,6 +275,9 @@ TEST(KdBox, ClipRayTable) {
         {"parallel outside slab", {-1, 1.5, 0.5}, {1, 0, 0}, false, 0, 0},
         {"misses corner", {-1, 0.5, 0.5}, {1, 2, 0}, false, 0, 0},
         {"grazes face", {-1, 1.0, 0.5}, {1, 0, 0}, true, 1.0, 2.0},
+        // Aimed at the edge x = 0, y = 1: the y slab's exit rounds an ulp before the x slab's entry.
+        {"through an edge", {-0.404939263446916, -0.51255926730022328, 0.5}, {0.404939263446916, 1.5125592673002233, 0},
+         true, 1.0, 1.0},
     };
     const KdBox box{{0, 0, 0}, {1, 1, 1}};
     for (const Case& c : kCases) {

@@ -102,14 +102,17 @@ TEST(MeshRayCaster, HitsAndDetailsOnSimplePolygons) {
 
 TEST(MeshRayCaster, RandomMeshAgreesWithTestingEveryFace) {
     // Triangles only take the caster's one-triangle-per-face path; mixed faces its fans.
+    // Long sloping triangles cross many cells, each cut from the part the parent cell held.
     struct Case {
         const char* name;
         int extraCorners;
+        double size;
     };
-    for (const Case& c : {Case{"triangles", 1}, Case{"triangles and quads", 2}}) {
+    for (const Case& c : {Case{"triangles", 1, 0.05}, Case{"triangles and quads", 2, 0.05},
+                          Case{"long sloping triangles", 1, 0.4}}) {
         SCOPED_TRACE(c.name);
         std::mt19937 rng(11);
-        std::uniform_real_distribution<double> unit(0, 1), off(-0.05, 0.05), place(-0.5, 1.5);
+        std::uniform_real_distribution<double> unit(0, 1), off(-c.size, c.size), place(-0.5, 1.5);
         std::normal_distribution<double> dir(0, 1);
         std::vector<Polygon> polys;
         for (int i = 0; i < 3000; ++i) {

@@ -66,18 +66,28 @@ void KdBinnedBuilder::MakeLeaf(int32_t node, std::size_t first) {
     refs.resize(first);
 }
 
-bool KdBinnedBuilder::ClipRef(uint32_t item, const KdBox& cell, Ref& out) const {
-    KdBox box = itemBoxes[item];
+bool KdBinnedBuilder::ClipRef(const Ref& ref, const KdBox& cell, Ref& out) const {
+    const uint32_t item = ref.item;
+    KdBox box;
+    for (int k = 0; k < 3; ++k) {
+        box.lo[k] = ref.lo[k];
+        box.hi[k] = ref.hi[k];
+    }
     if (!settings.clip(settings.user, static_cast<int32_t>(item), cell, box)) return false;
-    RoundOutwardToFloat(box);
-    // The cell's bounds are floats, so this undoes only the widening past them.
-    box.Intersect(cell);
-    if (box.IsEmpty()) return false;
+    // Cut to the cell, then widened to floats: the cell's bounds are floats, so the
+    // widening never leaves it.
     int flatAxes = 0;
     for (int k = 0; k < 3; ++k) {
-        if (!(box.hi[k] > box.lo[k])) ++flatAxes;
-        out.lo[k] = static_cast<float>(box.lo[k]);
-        out.hi[k] = static_cast<float>(box.hi[k]);
+        const double lo = std::max(box.lo[k], cell.lo[k]);
+        const double hi = std::min(box.hi[k], cell.hi[k]);
+        if (!(lo <= hi)) return false;
+        float down = static_cast<float>(lo);
+        if (static_cast<double>(down) > lo) down = StepFloat(down, false);
+        float up = static_cast<float>(hi);
+        if (static_cast<double>(up) < hi) up = StepFloat(up, true);
+        if (!(up > down)) ++flatAxes;
+        out.lo[k] = down;
+        out.hi[k] = up;
     }
     out.item = item;
     // Touching the cell only along an edge or at a corner is not being in it.
@@ -219,16 +229,32 @@ void KdBinnedBuilder::BinAxes(const KdBox& box, const Ref* list, std::size_t cou
         };
         // Planes at the items' outer bounds cut the node's empty space away exactly.
         consider(tightLo[axis], 0, n);
+        // The planes between bins are compared by the variable part of their cost, the
+        // area below times the items below plus the area above times the items above;
+        // the plane i bins up has i / bins of the node below it, so the areas step
+        // evenly. Only the best of them is costed in full.
+        const double areaStep = plane.sideFactor / bins;
+        const double bothCaps = 2.0 * plane.crossSection;
+        double bestVariable = (inOutBest - 1.0) / (plane.itemCost * plane.inverseArea);
+        int bestBin = 0;
+        uint32_t bestBelow = 0, bestAbove = 0;
         uint32_t startedBelow = 0;
         uint32_t endedBelow = 0;
-        const double binLength = plane.length / bins;
         for (int i = 1; i < bins; ++i) {
             startedBelow += starts[axis][i - 1];
             endedBelow += ends[axis][i - 1];
-            // Planes are floats, as every plane of the tree.
-            const float position = static_cast<float>(axisLo + binLength * i);
-            consider(position, startedBelow, n - endedBelow);
+            const double areaBelow = bothCaps + areaStep * i;
+            const double areaAbove = bothCaps + plane.sideFactor - areaStep * i;
+            const uint32_t countAbove = n - endedBelow;
+            const double variable = areaBelow * startedBelow + areaAbove * countAbove;
+            if (!(variable < bestVariable)) continue;
+            bestVariable = variable;
+            bestBin = i;
+            bestBelow = startedBelow;
+            bestAbove = countAbove;
         }
+        // Planes are floats, as every plane of the tree.
+        if (bestBin > 0) consider(static_cast<float>(axisLo + plane.length / bins * bestBin), bestBelow, bestAbove);
         consider(tightHi[axis], n, 0);
     }
 }
@@ -241,39 +267,43 @@ std::size_t KdBinnedBuilder::Partition(const KdSplit& split, const KdBox& box, c
     const bool planarBelow = split.position <= 0.5 * (box.lo[axis] + box.hi[axis]);
     const std::size_t end = refs.size();
     const std::size_t count = end - first;
-    // The items below are written behind the node's list, so room for all of them is made
-    // first: nothing below may move the list while it is read.
-    if (refs.capacity() < end + count) refs.reserve(std::max(2 * refs.capacity(), end + count));
-    aboveScratch.clear();
+    // The items below are written behind the node's list and the items above into the
+    // scratch list, each list sized first for every item going its way: the loop stores
+    // each item to both and advances only the lists it belongs to, so the side an item
+    // takes costs no branch (the sides are about as predictable as coin tosses).
+    refs.resize(end + count);
+    aboveScratch.resize(count);
+    Ref* const data = refs.data();
+    Ref* below = data + end;
+    Ref* above = aboveScratch.data();
     for (std::size_t i = first; i < end; ++i) {
-        const Ref ref = refs[i];
+        const Ref ref = data[i];
         const float a = ref.lo[axis];
         const float b = ref.hi[axis];
-        if (a == b && a == plane) {
-            if (planarBelow) {
-                refs.push_back(ref);
-            } else {
-                aboveScratch.push_back(ref);
-            }
-        } else if (b <= plane) {
-            refs.push_back(ref);
-        } else if (a >= plane) {
-            aboveScratch.push_back(ref);
-        } else {
+        if (a < plane && b > plane) {
             Ref part;
-            if (ClipRef(ref.item, boxBelow, part)) refs.push_back(part);
-            if (ClipRef(ref.item, boxAbove, part)) aboveScratch.push_back(part);
+            if (ClipRef(ref, boxBelow, part)) *below++ = part;
+            if (ClipRef(ref, boxAbove, part)) *above++ = part;
+            continue;
         }
+        const bool inPlane = a == b && a == plane;
+        const bool goesBelow = inPlane ? planarBelow : b <= plane;
+        *below = ref;
+        *above = ref;
+        below += goesBelow ? 1 : 0;
+        above += goesBelow ? 0 : 1;
     }
     // [first, end) becomes the list above followed by the list below; the list below moves
     // down to make room, which never overlaps it wrongly (the list above is at most as long
     // as the node's).
-    const std::size_t belowCount = refs.size() - end;
-    const std::size_t aboveCount = aboveScratch.size();
+    const auto belowCount = static_cast<std::size_t>(below - (data + end));
+    const auto aboveCount = static_cast<std::size_t>(above - aboveScratch.data());
     outBelowCount = belowCount;
     // Nothing on either side: the node's list stays as it is.
-    if (belowCount == 0 && aboveCount == 0) return 0;
-    Ref* data = refs.data();
+    if (belowCount == 0 && aboveCount == 0) {
+        refs.resize(end);
+        return 0;
+    }
     if (belowCount > 0) std::memmove(data + first + aboveCount, data + end, belowCount * sizeof(Ref));
     if (aboveCount > 0) std::memcpy(data + first, aboveScratch.data(), aboveCount * sizeof(Ref));
     refs.resize(first + aboveCount + belowCount);

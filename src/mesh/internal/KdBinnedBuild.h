@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace mesh::detail {
@@ -16,8 +18,10 @@ namespace mesh::detail {
 /// beats a leaf. Items spanning a plane are clipped to each side like the exact build's.
 class KdBinnedBuilder {
 public:
-    /// Nodes of at most this many items are leaves.
-    static constexpr uint32_t kLeafItems = 3;
+    /// Nodes of at most this many items are leaves: splitting them further made a tree of
+    /// about twice the nodes and item references, twice as slow to build and no faster to
+    /// walk (the extra node steps cost what the saved item tests did).
+    static constexpr uint32_t kLeafItems = 8;
 
     KdBinnedBuilder(const KdBuildSettings& settings, const KdBoxList& itemBoxes, const KdItemList& items,
                     KdBuildNodeList& outNodes, KdItemList& outLeafItems);
@@ -42,8 +46,9 @@ private:
     /// the items above first, then the ones below. Gives the length of the list above.
     std::size_t Partition(const KdSplit& split, const KdBox& box, const KdBox& boxBelow, const KdBox& boxAbove,
                           std::size_t first, std::size_t& outBelowCount);
-    /// The part of `item` inside `cell`; false when nothing is left but an edge or a corner.
-    bool ClipRef(uint32_t item, const KdBox& cell, Ref& out) const;
+    /// The part of the referenced item inside `cell`, a child of the cell `ref` lies in;
+    /// false when nothing is left but an edge or a corner.
+    bool ClipRef(const Ref& ref, const KdBox& cell, Ref& out) const;
 
     KdBuildSettings settings;
     const KdBoxList& itemBoxes;
@@ -53,12 +58,34 @@ private:
 
     int maxDepth = 0;
     double rootArea = 0.0;
+    /// The scratch lists are sized before they are written; their records are left
+    /// uninitialised until then (zeroing them was a tenth of the build).
+    template <typename T>
+    struct UninitialisedAllocator : KdBuildAllocator<T> {
+        template <typename U>
+        struct rebind {
+            using other = UninitialisedAllocator<U>;
+        };
+        UninitialisedAllocator() = default;
+        template <typename U>
+        UninitialisedAllocator(const UninitialisedAllocator<U>&) {}
+        template <typename U>
+        void construct(U* place) noexcept {
+            ::new (static_cast<void*>(place)) U;
+        }
+        template <typename U, typename... Args>
+        void construct(U* place, Args&&... args) {
+            ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+        }
+    };
+    using RefList = std::vector<Ref, UninitialisedAllocator<Ref>>;
+
     /// Every pending node's items, one list after the other; the node being built owns the
     /// top list, the siblings waiting to be built own the ones below it. No list is
     /// allocated per node.
-    std::vector<Ref, KdBuildAllocator<Ref>> refs;
+    RefList refs;
     /// The items above a plane while the node's list is split (copied back at once).
-    std::vector<Ref, KdBuildAllocator<Ref>> aboveScratch;
+    RefList aboveScratch;
 };
 
 }  // namespace mesh::detail
