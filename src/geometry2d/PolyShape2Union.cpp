@@ -4,6 +4,7 @@
 #include "geometry2d/GeometryHelpers.h"
 #include "geometry2d/SegmentBoxSweep.h"
 #include "geometry2d/internal/SegmentPairQueue.h"
+#include "geometry2d/internal/SortByDouble.h"
 
 #include "foundation/RandomUnit.h"
 
@@ -440,6 +441,7 @@ int PolyShape2::ClassifyEdges(IntArray& outCodes)
     std::fill(outCodes.begin(), outCodes.end(), -999);
     std::vector<SweepEdge> edges;
     std::vector<ClassifyEvent> events;
+    geometry2d::detail::DoubleSortScratch<ClassifyEvent> eventScratch;
     std::vector<double> lows, highs;             // per record, its y bounds
     std::vector<uint8_t> ended;
     std::vector<int32_t> firstBucket;            // per record (-1: counted one by one)
@@ -466,21 +468,22 @@ int PolyShape2::ClassifyEdges(IntArray& outCodes)
                                       s.x > e.x ? 1 : -1, k});
         }
         const size_t count = edges.size();
+        // Starts, then ends, then queries, each by record: sorted by x alone, keeping that
+        // order at equal x. At one x the edges starting there count and those ending there
+        // do not: the edges counted at a query are those with xMin <= x < xMax.
         events.clear();
+        for (size_t r = 0; r < count; ++r)
+            events.push_back(ClassifyEvent{edges[r].xMin, kEventStart, static_cast<int32_t>(r)});
+        for (size_t r = 0; r < count; ++r)
+            events.push_back(ClassifyEvent{edges[r].xMax, kEventEnd, static_cast<int32_t>(r)});
         for (size_t r = 0; r < count; ++r) {
             const SweepEdge& edge = edges[r];
-            const auto record = static_cast<int32_t>(r);
-            events.push_back(ClassifyEvent{edge.xMin, kEventStart, record});
-            events.push_back(ClassifyEvent{edge.xMax, kEventEnd, record});
             const bool query = pass == 0 ? std::fabs(edge.slope) <= 1.0 : outCodes[edge.entry] == -999;
             if (query)
-                events.push_back(ClassifyEvent{(edge.xMin + edge.xMax) * 0.5, kEventQuery, record});
+                events.push_back(ClassifyEvent{(edge.xMin + edge.xMax) * 0.5, kEventQuery, static_cast<int32_t>(r)});
         }
-        // At one x the edges starting there count and those ending there do not: the edges
-        // counted at a query are those with xMin <= x < xMax.
-        std::sort(events.begin(), events.end(), [](const ClassifyEvent& a, const ClassifyEvent& b) {
-            return a.x < b.x || (a.x == b.x && a.kind < b.kind);
-        });
+        geometry2d::detail::StableSortByDouble(events.data(), events.size(),
+                                               [](const ClassifyEvent& event) { return event.x; }, eventScratch);
 
         // Each edge's y bounds, in buckets by y. An edge far above or below a query point
         // counts in the sums by bucket; those near it are looked at one by one.

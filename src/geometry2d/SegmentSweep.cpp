@@ -1,5 +1,7 @@
 #include "geometry2d/SegmentSweep.h"
 
+#include "geometry2d/internal/SortByDouble.h"
+
 #include <algorithm>
 
 SegmentSweep::SegmentSweep(const IntervalArray& intervals) : intervals(&intervals)
@@ -19,8 +21,10 @@ void SegmentSweep::SweepOrder(const IntervalArray& intervals, IntArray& outOrder
         if (range.min <= range.max)
             outOrder.Append(i);
     }
-    std::stable_sort(outOrder.begin(), outOrder.end(),
-                     [&intervals](int32_t a, int32_t b) { return intervals[a].min < intervals[b].min; });
+    // Equal starts keep ascending index.
+    geometry2d::detail::DoubleSortScratch<int32_t> scratch;
+    geometry2d::detail::StableSortByDouble(outOrder.begin(), size_t(outOrder.Count()),
+                                           [&intervals](int32_t i) { return intervals[i].min; }, scratch);
 }
 
 int SegmentSweep::NextOverlap(int32_t& outFirst, int32_t& outSecond)
