@@ -152,11 +152,14 @@ void SegmentPairQueue::FindPairs(int32_t index, double extra, const Pair* after,
     const Interval& x = xs[index];
     const Interval& y = ys[index];
     const double yMargin = margin + extra;
-    // One cell more each way than needed, against rounding.
-    const int32_t x0 = std::max(CellX(x.min) - 1, 0);
-    const int32_t x1 = std::min(CellX(x.max) + 1, columns - 1);
-    const int32_t y0 = std::max(CellY(y.min - yMargin) - 1, 0);
-    const int32_t y1 = std::min(CellY(y.max + yMargin) + 1, rows - 1);
+    // Cells grow with the coordinate, so a range meeting this one in x has its last column
+    // at or after this one's first and its first at or before this one's last. In y the
+    // test below adds the margin on the other side: a little slack covers its rounding.
+    const double slack = 1e-9 * (1.0 + std::fabs(y.min) + std::fabs(y.max) + yMargin);
+    const int32_t x0 = CellX(x.min);
+    const int32_t x1 = CellX(x.max);
+    const int32_t y0 = CellY(y.min - yMargin - slack);
+    const int32_t y1 = CellY(y.max + yMargin + slack);
     const auto consider = [&](int32_t other) {
         const Interval& ox = xs[other];
         if (other == index || !(ox.min <= x.max && x.min <= ox.max))
