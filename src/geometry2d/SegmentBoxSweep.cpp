@@ -109,9 +109,11 @@ void SegmentBoxSweep::Gather(int32_t after)
     }
     const Interval& y = ys[currentIndex];
     const double reach = margin + currentReach;
-    // One bucket more each way than the reach needs, against rounding.
-    const int32_t first = std::max(BucketOf(y.min - reach) - 1, 0);
-    const int32_t last = std::min(BucketOf(y.max + reach) + 1, int32_t(buckets.size()) - 1);
+    // Buckets grow with y; the test below adds the reach on the other side, and a little
+    // slack covers its rounding.
+    const double slack = 1e-9 * (1.0 + std::fabs(y.min) + std::fabs(y.max) + reach);
+    const int32_t first = BucketOf(y.min - reach - slack);
+    const int32_t last = BucketOf(y.max + reach + slack);
     for (int32_t b = first; b <= last; ++b) {
         scan(buckets[size_t(b)], [&](int32_t at) {
             const int32_t index = order[at];
