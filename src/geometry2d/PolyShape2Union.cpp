@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <numeric>
 #include <vector>
 
 namespace {
@@ -85,6 +84,28 @@ static bool SpansMeet(const EdgeSpan& a, const EdgeSpan& b, double margin)
     return a.yLow <= b.yHigh + margin && b.yLow <= a.yHigh + margin;
 }
 
+// The entries by vertex, those of one vertex by index (a counting sort).
+static std::vector<int32_t> EntriesByVertex(const GrowArray<PrecEntry>& prec)
+{
+    const int32_t n = prec.Count();
+    std::vector<int32_t> byVertex(static_cast<size_t>(n));
+    if (n == 0)
+        return byVertex;
+    int32_t low = prec[0].vertexID, high = prec[0].vertexID;
+    for (const PrecEntry& entry : prec) {
+        low = std::min(low, entry.vertexID);
+        high = std::max(high, entry.vertexID);
+    }
+    std::vector<int32_t> starts(size_t(int64_t(high) - low) + 2, 0);
+    for (const PrecEntry& entry : prec)
+        ++starts[size_t(int64_t(entry.vertexID) - low) + 1];
+    for (size_t v = 1; v < starts.size(); ++v)
+        starts[v] += starts[v - 1];
+    for (int32_t i = 0; i < n; ++i)
+        byVertex[size_t(starts[size_t(int64_t(prec[i].vertexID) - low)]++)] = i;
+    return byVertex;
+}
+
 int PolyShape2::Unite()
 {
     if (!LinksInRange() || !VertexIdsInRange() || !PointsAreFinite())
@@ -102,11 +123,7 @@ int PolyShape2::Unite()
 
     // Relink at shared points: an edge that survives leaves from an entry whose incoming
     // edge was dropped; hand it to the entry on the same point whose incoming edge stays.
-    std::vector<int32_t> byVertex(static_cast<size_t>(n));
-    std::iota(byVertex.begin(), byVertex.end(), 0);
-    std::stable_sort(byVertex.begin(), byVertex.end(), [this](int32_t a, int32_t b) {
-        return CompareFirstInts(&prec[a].vertexID, &prec[b].vertexID) < 0;
-    });
+    const std::vector<int32_t> byVertex = EntriesByVertex(prec);
     for (size_t k = 1; k < byVertex.size(); ++k) {
         PrecEntry& a = prec[byVertex[k - 1]];
         PrecEntry& b = prec[byVertex[k]];
