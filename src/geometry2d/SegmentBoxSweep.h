@@ -33,19 +33,32 @@ public:
 
 private:
     int32_t BucketOf(double y) const;
+    /// Puts a started position in the lists of the buckets its y range reaches.
+    void Enter(std::vector<std::vector<int32_t>>& lists, int32_t at);
     /// Fills pending with the sweep positions of the started ranges that pair with the
     /// current one and come after position `after`, ascending.
     void Gather(int32_t after);
 
+    /// What the scans read of a range, by its place in the sweep: ranges started close
+    /// together in x sit close together in memory.
+    struct Placed {
+        double xMax;
+        double yMin;
+        double yMax;
+        double reach;       // as in reaches
+        int32_t lowBucket;  // the bucket of yMin, once started
+    };
+
     const IntervalArray* xRanges;
-    const IntervalArray* yRanges;
     double margin;
     IntArray order;                          // indices of non-empty x ranges by ascending start
     std::vector<int32_t> position;           // per index, its place in order (-1: none)
-    std::vector<int32_t> lowBucket;          // per index, the bucket of its y range's low end
     std::vector<double> reaches;             // per index (negative: none, infinite: widened)
+    std::vector<Placed> placed;              // per position in order
     std::vector<std::vector<int32_t>> buckets;  // started positions whose y range reaches the bucket
-    std::vector<int32_t> widenedStarted;     // started positions of reached ranges
+    std::vector<std::vector<int32_t>> reachedBuckets;  // the same for ranges with a finite reach
+    double largestReach = 0.0;               // the largest finite reach given
+    std::vector<int32_t> widenedStarted;     // started positions of ranges with an infinite reach
     std::vector<int32_t> started;            // started positions, ascending (some ended)
     double bucketBase = 0.0;
     double bucketHeight = 1.0;
