@@ -46,20 +46,20 @@ static std::int32_t FirstOutput(std::int32_t mj) {
 
 // Building the table costs a few hundred steps, and a chain of seed-0 calls soon runs in a
 // cycle of a few thousand chain seeds (a chain seed is below 10^6): remembering the output
-// per start value makes the jitter's long runs of draws cheap. Direct-mapped; a start value
-// is below the modulus, so -1 marks an empty slot.
+// per seed makes the jitter's long runs of draws cheap. Direct-mapped; an output is below
+// the modulus, so -1 marks an empty slot.
 namespace {
 struct RememberedOutput {
-    std::int32_t start = -1;
-    std::int32_t output = 0;
+    std::int32_t seed = 0;
+    std::int32_t output = -1;
 };
 }  // namespace
 static constexpr unsigned kRememberedBits = 13;
 static RememberedOutput remembered[1u << kRememberedBits];
 
-static std::int32_t Output(std::int32_t start) {
-    RememberedOutput& slot = remembered[(static_cast<std::uint32_t>(start) * 2654435769u) >> (32 - kRememberedBits)];
-    if (slot.start != start) slot = RememberedOutput{start, FirstOutput(start)};
+static std::int32_t Output(std::int32_t seed) {
+    RememberedOutput& slot = remembered[(static_cast<std::uint32_t>(seed) * 2654435769u) >> (32 - kRememberedBits)];
+    if (slot.output < 0 || slot.seed != seed) slot = RememberedOutput{seed, FirstOutput(StartValue(seed))};
     return slot.output;
 }
 
@@ -67,7 +67,7 @@ float RandomUnit(std::int32_t seed) {
     if (seed == 0 && calledBefore) seed = chainSeed;
     calledBefore = true;
 
-    const std::int32_t v = Output(StartValue(seed));
+    const std::int32_t v = Output(seed);
     chainSeed = static_cast<std::int32_t>(v * 1e-9 * 1e6);
     return static_cast<float>(static_cast<double>(static_cast<float>(v)) * 1e-9);
 }

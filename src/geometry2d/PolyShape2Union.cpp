@@ -466,6 +466,8 @@ int PolyShape2::ClassifyEdges(IntArray& outCodes)
     std::vector<std::vector<int32_t>> buckets;   // started records by y bounds
     std::vector<int32_t> loose;                  // started records counted one by one
     BucketSums aboveSums, belowSums;
+    edges.reserve(size_t(n));
+    events.reserve(3 * size_t(n));
     for (int pass = 0; pass < 2; ++pass) {
         edges.clear();
         for (int32_t k = 0; k < n; ++k) {

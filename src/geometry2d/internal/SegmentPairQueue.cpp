@@ -4,17 +4,6 @@
 #include <cmath>
 #include <limits>
 
-bool SegmentPairQueue::Pair::operator>(const Pair& other) const
-{
-    if (laterStart != other.laterStart)
-        return laterStart > other.laterStart;
-    if (later != other.later)
-        return later > other.later;
-    if (earlierStart != other.earlierStart)
-        return earlierStart > other.earlierStart;
-    return earlier > other.earlier;
-}
-
 // Cells along one axis: about twice the average extent, no thinner than rounding allows.
 static double CellSize(double extentSum, int32_t count, double low, double high, double margin)
 {

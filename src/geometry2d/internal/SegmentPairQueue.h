@@ -40,7 +40,16 @@ private:
         int32_t later;
         double earlierStart;
         int32_t earlier;
-        bool operator>(const Pair& other) const;
+        bool operator>(const Pair& other) const
+        {
+            if (laterStart != other.laterStart)
+                return laterStart > other.laterStart;
+            if (later != other.later)
+                return later > other.later;
+            if (earlierStart != other.earlierStart)
+                return earlierStart > other.earlierStart;
+            return earlier > other.earlier;
+        }
         bool operator==(const Pair& other) const { return later == other.later && earlier == other.earlier; }
     };
     struct CellBox {
