@@ -236,14 +236,20 @@ static void WidenMovedEdge(SegmentPairQueue& queue, int32_t edge, double drift)
     queue.Reach(edge, drift);
 }
 
+// Whether the entry has no valid edge or its edge's x and y range is finite.
+static bool RangeFinite(const IntervalArray& ranges, const IntervalArray& yRanges, int32_t i)
+{
+    if (!(ranges[i].min <= ranges[i].max))
+        return true;
+    return std::isfinite(ranges[i].min) && std::isfinite(ranges[i].max) && std::isfinite(yRanges[i].min) &&
+           std::isfinite(yRanges[i].max);
+}
+
 // Whether every valid edge's x and y range is finite.
 static bool RangesFinite(const IntervalArray& ranges, const IntervalArray& yRanges)
 {
     for (int32_t i = 0; i < ranges.Count(); ++i) {
-        if (!(ranges[i].min <= ranges[i].max))
-            continue;
-        if (!std::isfinite(ranges[i].min) || !std::isfinite(ranges[i].max) || !std::isfinite(yRanges[i].min) ||
-            !std::isfinite(yRanges[i].max))
+        if (!RangeFinite(ranges, yRanges, i))
             return false;
     }
     return true;
@@ -259,6 +265,7 @@ int PolyShape2::JitterNearContacts(double tolerance)
     std::vector<int32_t> edgesAtPoint;
     ListEdgesAtPoints(spans, points.Count(), edgeStarts, edgesAtPoint);
     const bool finite = RangesFinite(ranges, yRanges);
+    bool rangesFinite = finite;  // as things are now
     std::vector<uint8_t> movedThisPass;
     std::vector<double> driftY(size_t(points.Count()), 0.0);
     std::vector<int32_t> movedPoints;
@@ -283,8 +290,15 @@ int PolyShape2::JitterNearContacts(double tolerance)
             isHot[size_t(edge)] = 0;
             FillEdgeRange(*this, edge, ranges, spans, yRanges);
         }
+        // Only the hot ranges changed.
+        if (!rangesFinite) {
+            rangesFinite = finite && RangesFinite(ranges, yRanges);
+        } else {
+            for (const int32_t edge : hot)
+                rangesFinite = rangesFinite && RangeFinite(ranges, yRanges, edge);
+        }
         // When much of the shape is hot, one sweep over everything is cheaper.
-        const bool useQueue = pass > 0 && finite && hot.size() * 4 < spans.size() && RangesFinite(ranges, yRanges);
+        const bool useQueue = pass > 0 && finite && hot.size() * 4 < spans.size() && rangesFinite;
         if (useQueue && !later) {
             later = std::make_unique<SegmentPairQueue>(ranges, yRanges, tolerance);
         } else if (useQueue) {
