@@ -266,7 +266,7 @@ int PolyShape2::JitterNearContacts(double tolerance)
     ListEdgesAtPoints(spans, points.Count(), edgeStarts, edgesAtPoint);
     const bool finite = RangesFinite(ranges, yRanges);
     bool rangesFinite = finite;  // as things are now
-    std::vector<uint8_t> movedThisPass;
+    std::vector<uint8_t> movedThisPass(size_t(points.Count()), 0);
     std::vector<double> driftY(size_t(points.Count()), 0.0);
     std::vector<int32_t> movedPoints;
     std::vector<uint8_t> isHot(spans.size(), 0);
@@ -307,7 +307,8 @@ int PolyShape2::JitterNearContacts(double tolerance)
         } else {
             later.reset();
         }
-        movedThisPass.assign(size_t(points.Count()), 0);
+        for (const int32_t point : movedPoints)
+            movedThisPass[size_t(point)] = 0;
         movedPoints.clear();
         // Pairs apart in y by more than the tolerance are skipped below while none of their
         // points has moved: the sweeps leave them out, and give the edges of a moved point

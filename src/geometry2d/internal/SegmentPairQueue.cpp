@@ -89,12 +89,17 @@ int32_t SegmentPairQueue::CellY(double y) const
     return CellOf(y, baseY, cellHeight, rows);
 }
 
+SegmentPairQueue::CellBox SegmentPairQueue::CellsOf(int32_t index) const
+{
+    return CellBox{CellX((*xRanges)[index].min), CellX((*xRanges)[index].max), CellY((*yRanges)[index].min),
+                   CellY((*yRanges)[index].max)};
+}
+
 void SegmentPairQueue::Place(int32_t index)
 {
     if (!Placed(index))
         return;
-    const CellBox box{CellX((*xRanges)[index].min), CellX((*xRanges)[index].max), CellY((*yRanges)[index].min),
-                      CellY((*yRanges)[index].max)};
+    const CellBox box = CellsOf(index);
     boxes[size_t(index)] = box;
     for (int32_t cx = box.x0; cx <= box.x1; ++cx) {
         columnLists[size_t(cx)].push_back(index);
@@ -126,6 +131,10 @@ void SegmentPairQueue::Remove(int32_t index)
 void SegmentPairQueue::Move(int32_t index)
 {
     if (index < 0 || index >= int32_t(boxes.size()))
+        return;
+    // The lists hold indices and the ranges are read afresh: a range that stays in the
+    // same cells (most do, moved a little) needs no change.
+    if (Placed(index) && boxes[size_t(index)] == CellsOf(index))
         return;
     Remove(index);
     Place(index);

@@ -54,11 +54,13 @@ private:
     };
     struct CellBox {
         int32_t x0, x1, y0, y1;
+        bool operator==(const CellBox&) const = default;
     };
 
     bool Placed(int32_t index) const;
     int32_t CellX(double x) const;
     int32_t CellY(double y) const;
+    CellBox CellsOf(int32_t index) const;
     void Place(int32_t index);
     void Remove(int32_t index);
     /// The pairs of the range with the ranges that meet it in x and come within the margin
