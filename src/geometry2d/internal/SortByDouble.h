@@ -8,21 +8,23 @@
 
 namespace geometry2d::detail {
 
-/// An unsigned integer that orders as the double does under `<`; -0 and +0 give the same
-/// key. Not for NaN.
-inline uint64_t OrderedKey(double value)
+/// An unsigned integer that orders as the value rounded to single precision does under
+/// `<`: rounding is monotonic, so a < b gives key(a) <= key(b). -0 and +0 give the same key.
+/// Not for NaN.
+inline uint32_t CoarseKey(double value)
 {
-    if (value == 0.0)
-        value = 0.0;
-    uint64_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    return (bits >> 63) != 0 ? ~bits : bits | (uint64_t(1) << 63);
+    float rounded = static_cast<float>(value);
+    if (rounded == 0.0f)
+        rounded = 0.0f;
+    uint32_t bits = 0;
+    std::memcpy(&bits, &rounded, sizeof bits);
+    return (bits >> 31) != 0 ? ~bits : bits | (uint32_t(1) << 31);
 }
 
-/// A key and the place of its item, sorted together so that each radix pass writes one
-/// stream per digit value.
+/// A coarse key and the place of its item, sorted together so that each radix pass writes
+/// one stream per digit value.
 struct KeyedPlace {
-    uint64_t key;
+    uint32_t key;
     uint32_t place;
 };
 
@@ -40,29 +42,29 @@ struct DoubleSortScratch {
 template <typename T, typename KeyOf>
 void StableSortByDouble(T* items, size_t count, KeyOf keyOf, DoubleSortScratch<T>& scratch)
 {
+    const auto less = [&](const T& a, const T& b) { return keyOf(a) < keyOf(b); };
     // Below this a comparison sort costs less than clearing the digit counts.
     constexpr size_t kRadixFrom = 1024;
     if (count < kRadixFrom || count > UINT32_MAX) {
-        std::stable_sort(items, items + count, [&](const T& a, const T& b) { return keyOf(a) < keyOf(b); });
+        std::stable_sort(items, items + count, less);
         return;
     }
+    // A stable radix sort by the keys rounded to single precision, then a stable sort of
+    // each run of equal rounded keys (short: few distinct doubles round alike).
     constexpr int kDigitBits = 11;
-    constexpr int kDigits = (64 + kDigitBits - 1) / kDigitBits;
+    constexpr int kDigits = (32 + kDigitBits - 1) / kDigitBits;
     constexpr size_t kBuckets = size_t(1) << kDigitBits;
     scratch.keyed.resize(count);
     scratch.otherKeyed.resize(count);
-    std::vector<std::array<uint32_t, kBuckets>> counts(kDigits);
-    for (auto& digitCounts : counts)
-        digitCounts.fill(0);
+    std::array<std::array<uint32_t, kBuckets>, kDigits> counts{};
     KeyedPlace* from = scratch.keyed.data();
     KeyedPlace* to = scratch.otherKeyed.data();
     for (size_t i = 0; i < count; ++i) {
-        const uint64_t key = OrderedKey(keyOf(items[i]));
+        const uint32_t key = CoarseKey(keyOf(items[i]));
         from[i] = KeyedPlace{key, uint32_t(i)};
         for (int d = 0; d < kDigits; ++d)
             ++counts[size_t(d)][(key >> (d * kDigitBits)) & (kBuckets - 1)];
     }
-    bool moved = false;
     for (int d = 0; d < kDigits; ++d) {
         std::array<uint32_t, kBuckets>& digitCounts = counts[size_t(d)];
         // A digit all keys share leaves the order as it is.
@@ -77,13 +79,27 @@ void StableSortByDouble(T* items, size_t count, KeyOf keyOf, DoubleSortScratch<T
         for (size_t i = 0; i < count; ++i)
             to[digitCounts[(from[i].key >> (d * kDigitBits)) & (kBuckets - 1)]++] = from[i];
         std::swap(from, to);
-        moved = true;
     }
-    if (!moved)
-        return;
     scratch.items.assign(items, items + count);
     for (size_t i = 0; i < count; ++i)
         items[i] = scratch.items[from[i].place];
+    for (size_t begin = 0; begin < count;) {
+        size_t end = begin + 1;
+        while (end < count && from[end].key == from[begin].key)
+            ++end;
+        if (end - begin > 16) {
+            std::stable_sort(items + begin, items + end, less);
+        } else {
+            for (size_t i = begin + 1; i < end; ++i) {
+                size_t j = i;
+                for (; j > begin && less(items[i], items[j - 1]); --j) {
+                }
+                if (j != i)
+                    std::rotate(items + j, items + i, items + i + 1);
+            }
+        }
+        begin = end;
+    }
 }
 
 }  // namespace geometry2d::detail
