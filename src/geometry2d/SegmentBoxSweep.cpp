@@ -35,25 +35,17 @@ SegmentBoxSweep::SegmentBoxSweep(const IntervalArray& xRanges, const IntervalArr
     const double span = high - low;
     size_t count = 1;
     if (counted > 0 && span > 0.0 && std::isfinite(span)) {
-        bucketHeight = std::max({extents / counted + 2.0 * margin, span / (2.0 * counted),
-                                 1e-9 * std::max(std::fabs(low), std::fabs(high))});
-        if (bucketHeight > 0.0 && std::isfinite(bucketHeight))
+        const double bucketHeight = std::max({extents / counted + 2.0 * margin, span / (2.0 * counted),
+                                              1e-9 * std::max(std::fabs(low), std::fabs(high))});
+        if (bucketHeight > 0.0 && std::isfinite(bucketHeight)) {
             count = size_t(span / bucketHeight) + 1;
+            bucketScale = 1.0 / bucketHeight;
+        }
     }
     bucketBase = low;
+    lastBucket = int32_t(count) - 1;
     buckets.resize(count);
     reachedBuckets.resize(count);
-}
-
-int32_t SegmentBoxSweep::BucketOf(double y) const
-{
-    const double v = (y - bucketBase) / bucketHeight;
-    const auto last = int32_t(buckets.size()) - 1;
-    if (!(v > 0.0))
-        return 0;
-    if (v >= double(last))
-        return last;
-    return int32_t(v);
 }
 
 void SegmentBoxSweep::Widen(int32_t index)

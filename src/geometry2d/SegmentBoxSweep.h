@@ -32,7 +32,17 @@ public:
     void Reach(int32_t index, double reach);
 
 private:
-    int32_t BucketOf(double y) const;
+    /// Grows with y (multiplying by the scale keeps rounding monotonic), so the slack the
+    /// scans add covers every range that can pair.
+    int32_t BucketOf(double y) const
+    {
+        const double v = (y - bucketBase) * bucketScale;
+        if (!(v > 0.0))
+            return 0;
+        if (v >= double(lastBucket))
+            return lastBucket;
+        return int32_t(v);
+    }
     /// Puts a started position in the lists of the buckets its y range reaches.
     void Enter(std::vector<std::vector<int32_t>>& lists, int32_t at);
     /// Fills pending with the sweep positions of the started ranges that pair with the
@@ -61,7 +71,8 @@ private:
     std::vector<int32_t> widenedStarted;     // started positions of ranges with an infinite reach
     std::vector<int32_t> started;            // started positions, ascending (some ended)
     double bucketBase = 0.0;
-    double bucketHeight = 1.0;
+    double bucketScale = 1.0;  // buckets per unit of y
+    int32_t lastBucket = 0;
     std::vector<int32_t> pending;            // positions paired with the current range
     size_t pendingNext = 0;
     int32_t orderPosition = 0;
