@@ -537,17 +537,19 @@ int PolyShape2::ClassifyEdges(IntArray& outCodes)
             extents += highs[r] - lows[r];
         }
         int32_t activeSum = 0;
-        double bucketHeight = 1.0;
+        double bucketScale = 1.0;  // buckets per unit of y
         size_t bucketCount = 1;
         const double span = high - low;
         if (finite && count > 0 && span > 0.0 && std::isfinite(span)) {
-            bucketHeight = std::max({extents / double(count) + 0.004, span / (2.0 * double(count)),
-                                     1e-9 * std::max(std::fabs(low), std::fabs(high))});
-            if (bucketHeight > 0.0 && std::isfinite(bucketHeight))
+            const double bucketHeight = std::max({extents / double(count) + 0.004, span / (2.0 * double(count)),
+                                                  1e-9 * std::max(std::fabs(low), std::fabs(high))});
+            if (bucketHeight > 0.0 && std::isfinite(bucketHeight)) {
                 bucketCount = size_t(span / bucketHeight) + 1;
+                bucketScale = 1.0 / bucketHeight;
+            }
         }
         const auto bucketOf = [&](double y) {
-            const double v = (y - low) / bucketHeight;
+            const double v = (y - low) * bucketScale;
             const auto last = int32_t(bucketCount) - 1;
             if (!(v > 0.0))
                 return 0;
