@@ -46,21 +46,26 @@ static std::int32_t FirstOutput(std::int32_t mj) {
 
 // Building the table costs a few hundred steps, and a chain of seed-0 calls soon runs in a
 // cycle of a few thousand chain seeds (a chain seed is below 10^6): remembering the output
-// per seed makes the jitter's long runs of draws cheap. Direct-mapped; an output is below
-// the modulus, so -1 marks an empty slot.
+// per seed makes the jitter's long runs of draws cheap. Two ways per set, so that seeds of
+// one cycle seldom push each other out; a slot holds the output plus one (0: empty).
 namespace {
 struct RememberedOutput {
-    std::int32_t seed = 0;
-    std::int32_t output = -1;
+    std::int32_t seed;
+    std::int32_t outputPlusOne;
 };
 }  // namespace
-static constexpr unsigned kRememberedBits = 13;
-static RememberedOutput remembered[1u << kRememberedBits];
+static constexpr unsigned kRememberedSetBits = 13;
+static RememberedOutput remembered[1u << kRememberedSetBits][2];
 
 static std::int32_t Output(std::int32_t seed) {
-    RememberedOutput& slot = remembered[(static_cast<std::uint32_t>(seed) * 2654435769u) >> (32 - kRememberedBits)];
-    if (slot.output < 0 || slot.seed != seed) slot = RememberedOutput{seed, FirstOutput(StartValue(seed))};
-    return slot.output;
+    RememberedOutput* set = remembered[(static_cast<std::uint32_t>(seed) * 2654435769u) >> (32 - kRememberedSetBits)];
+    for (int way = 0; way < 2; ++way) {
+        if (set[way].outputPlusOne != 0 && set[way].seed == seed) return set[way].outputPlusOne - 1;
+    }
+    const std::int32_t output = FirstOutput(StartValue(seed));
+    set[1] = set[0];
+    set[0] = RememberedOutput{seed, output + 1};
+    return output;
 }
 
 float RandomUnit(std::int32_t seed) {
