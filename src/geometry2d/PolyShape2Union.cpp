@@ -536,12 +536,14 @@ int PolyShape2::ClassifyEdges(IntArray& outCodes)
             high = r == 0 ? highs[r] : std::max(high, highs[r]);
             extents += highs[r] - lows[r];
         }
+        // Buckets about four times as tall as the average edge: a tall edge is listed in
+        // every bucket it reaches, and glyph edges are mostly short with a few tall ones.
         int32_t activeSum = 0;
         double bucketScale = 1.0;  // buckets per unit of y
         size_t bucketCount = 1;
         const double span = high - low;
         if (finite && count > 0 && span > 0.0 && std::isfinite(span)) {
-            const double bucketHeight = std::max({extents / double(count) + 0.004, span / (2.0 * double(count)),
+            const double bucketHeight = std::max({4.0 * extents / double(count) + 0.004, span / (2.0 * double(count)),
                                                   1e-9 * std::max(std::fabs(low), std::fabs(high))});
             if (bucketHeight > 0.0 && std::isfinite(bucketHeight)) {
                 bucketCount = size_t(span / bucketHeight) + 1;

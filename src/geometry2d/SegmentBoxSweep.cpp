@@ -12,8 +12,10 @@ SegmentBoxSweep::SegmentBoxSweep(const IntervalArray& xRanges, const IntervalArr
     position.assign(size_t(n), -1);
     reaches.assign(size_t(n), -1.0);
 
-    // Buckets about as tall as the average range, at most two per range, and never so thin
-    // against the coordinates that rounding could move a value by a whole bucket.
+    // Buckets about four times as tall as the average range (a range then seldom lies in
+    // more than two, and glyph edges are mostly short with a few tall ones), at most two
+    // per range, and never so thin against the coordinates that rounding could move a value
+    // by a whole bucket.
     double low = 0.0, high = 0.0, extents = 0.0;
     int32_t counted = 0;
     placed.resize(size_t(order.Count()));
@@ -35,7 +37,7 @@ SegmentBoxSweep::SegmentBoxSweep(const IntervalArray& xRanges, const IntervalArr
     const double span = high - low;
     size_t count = 1;
     if (counted > 0 && span > 0.0 && std::isfinite(span)) {
-        const double bucketHeight = std::max({extents / counted + 2.0 * margin, span / (2.0 * counted),
+        const double bucketHeight = std::max({4.0 * extents / counted + 2.0 * margin, span / (2.0 * counted),
                                               1e-9 * std::max(std::fabs(low), std::fabs(high))});
         if (bucketHeight > 0.0 && std::isfinite(bucketHeight)) {
             count = size_t(span / bucketHeight) + 1;
