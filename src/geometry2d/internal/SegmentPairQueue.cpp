@@ -57,10 +57,76 @@ SegmentPairQueue::SegmentPairQueue(const IntervalArray& xRanges, const IntervalA
             rows = CellCount(y0, y1, cellHeight);
         }
     }
-    cells.resize(size_t(columns) * size_t(rows));
-    columnLists.resize(size_t(columns));
-    for (int32_t i = 0; i < n; ++i)
-        Place(i);
+    for (int32_t i = 0; i < n; ++i) {
+        if (Placed(i))
+            boxes[size_t(i)] = CellsOf(i);
+    }
+    cells.Build(size_t(columns) * size_t(rows), [&](auto&& add) {
+        for (int32_t i = 0; i < n; ++i) {
+            const CellBox& box = boxes[size_t(i)];
+            for (int32_t cy = box.y0; cy <= box.y1; ++cy) {
+                for (int32_t cx = box.x0; cx <= box.x1; ++cx)
+                    add(size_t(cy) * size_t(columns) + size_t(cx), i);
+            }
+        }
+    });
+    columnLists.Build(size_t(columns), [&](auto&& add) {
+        for (int32_t i = 0; i < n; ++i) {
+            for (int32_t cx = boxes[size_t(i)].x0; cx <= boxes[size_t(i)].x1; ++cx)
+                add(size_t(cx), i);
+        }
+    });
+}
+
+template <typename Visit>
+void SegmentPairQueue::PackedLists::Build(size_t count, Visit&& visit)
+{
+    starts.assign(count + 1, 0);
+    visit([this](size_t list, int32_t) { ++starts[list + 1]; });
+    for (size_t l = 1; l <= count; ++l)
+        starts[l] += starts[l - 1];
+    entries.resize(size_t(starts[count]));
+    std::vector<int32_t> fill(starts.begin(), starts.end() - 1);
+    visit([&](size_t list, int32_t index) { entries[size_t(fill[list]++)] = index; });
+    hasExtras.assign(count, 0);
+    extras.clear();
+}
+
+void SegmentPairQueue::PackedLists::Add(size_t list, int32_t index)
+{
+    extras[list].push_back(index);
+    hasExtras[list] = 1;
+}
+
+void SegmentPairQueue::PackedLists::Remove(size_t list, int32_t index)
+{
+    for (int32_t k = starts[list]; k < starts[list + 1]; ++k) {
+        if (entries[size_t(k)] == index) {
+            entries[size_t(k)] = -1;
+            return;
+        }
+    }
+    if (!hasExtras[list])
+        return;
+    std::vector<int32_t>& extra = extras[list];
+    const auto found = std::find(extra.begin(), extra.end(), index);
+    if (found == extra.end())
+        return;
+    *found = extra.back();
+    extra.pop_back();
+}
+
+template <typename Each>
+void SegmentPairQueue::PackedLists::ForEach(size_t list, Each&& each) const
+{
+    for (int32_t k = starts[list]; k < starts[list + 1]; ++k) {
+        if (entries[size_t(k)] >= 0)
+            each(entries[size_t(k)]);
+    }
+    if (!hasExtras[list])
+        return;
+    for (const int32_t index : extras.find(list)->second)
+        each(index);
 }
 
 bool SegmentPairQueue::Placed(int32_t index) const
@@ -102,28 +168,19 @@ void SegmentPairQueue::Place(int32_t index)
     const CellBox box = CellsOf(index);
     boxes[size_t(index)] = box;
     for (int32_t cx = box.x0; cx <= box.x1; ++cx) {
-        columnLists[size_t(cx)].push_back(index);
+        columnLists.Add(size_t(cx), index);
         for (int32_t cy = box.y0; cy <= box.y1; ++cy)
-            cells[size_t(cy) * size_t(columns) + size_t(cx)].push_back(index);
+            cells.Add(size_t(cy) * size_t(columns) + size_t(cx), index);
     }
-}
-
-static void RemoveFrom(std::vector<int32_t>& list, int32_t index)
-{
-    const auto found = std::find(list.begin(), list.end(), index);
-    if (found == list.end())
-        return;
-    *found = list.back();
-    list.pop_back();
 }
 
 void SegmentPairQueue::Remove(int32_t index)
 {
     const CellBox box = boxes[size_t(index)];
     for (int32_t cx = box.x0; cx <= box.x1; ++cx) {
-        RemoveFrom(columnLists[size_t(cx)], index);
+        columnLists.Remove(size_t(cx), index);
         for (int32_t cy = box.y0; cy <= box.y1; ++cy)
-            RemoveFrom(cells[size_t(cy) * size_t(columns) + size_t(cx)], index);
+            cells.Remove(size_t(cy) * size_t(columns) + size_t(cx), index);
     }
     boxes[size_t(index)] = CellBox{1, 0, 1, 0};
 }
@@ -175,18 +232,18 @@ void SegmentPairQueue::FindPairs(int32_t index, double extra, const Pair* after,
     const bool wholeColumns = y0 == 0 && y1 == rows - 1;
     for (int32_t cx = x0; cx <= x1; ++cx) {
         if (wholeColumns) {
-            for (const int32_t other : columnLists[size_t(cx)]) {
+            columnLists.ForEach(size_t(cx), [&](int32_t other) {
                 if (std::max(boxes[size_t(other)].x0, x0) == cx)
                     consider(other);
-            }
+            });
             continue;
         }
         for (int32_t cy = y0; cy <= y1; ++cy) {
-            for (const int32_t other : cells[size_t(cy) * size_t(columns) + size_t(cx)]) {
+            cells.ForEach(size_t(cy) * size_t(columns) + size_t(cx), [&](int32_t other) {
                 const CellBox& box = boxes[size_t(other)];
                 if (std::max(box.x0, x0) == cx && std::max(box.y0, y0) == cy)
                     consider(other);
-            }
+            });
         }
     }
 }
