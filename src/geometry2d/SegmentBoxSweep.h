@@ -13,8 +13,8 @@
 /// different text lines) are never looked at: the started ranges are kept in buckets by y.
 /// A range can be widened while the sweep runs (its ends moved): from then on it is given
 /// with every range that meets it in x, whatever their y. A range whose y range is empty
-/// or not finite is widened from the start. Both lists are borrowed and must stay unchanged
-/// while the sweep is in use.
+/// or not finite is widened from the start. The x list is borrowed and must stay unchanged
+/// while the sweep is in use; the y list is read when the sweep is made.
 class SegmentBoxSweep {
 public:
     SegmentBoxSweep(const IntervalArray& xRanges, const IntervalArray& yRanges, double margin);
