@@ -84,26 +84,28 @@ static bool SpansMeet(const EdgeSpan& a, const EdgeSpan& b, double margin)
     return a.yLow <= b.yHigh + margin && b.yLow <= a.yHigh + margin;
 }
 
-// The entries by vertex, those of one vertex by index (a counting sort).
-static std::vector<int32_t> EntriesByVertex(const GrowArray<PrecEntry>& prec)
+// The entries by vertex, those of one vertex by index (a counting sort), to outByVertex;
+// starts is the sort's storage.
+static void EntriesByVertex(const GrowArray<PrecEntry>& prec, std::vector<int32_t>& outByVertex,
+                            std::vector<int32_t>& starts)
 {
     const int32_t n = prec.Count();
-    std::vector<int32_t> byVertex(static_cast<size_t>(n));
+    std::vector<int32_t>& byVertex = outByVertex;
+    byVertex.resize(static_cast<size_t>(n));
     if (n == 0)
-        return byVertex;
+        return;
     int32_t low = prec[0].vertexID, high = prec[0].vertexID;
     for (const PrecEntry& entry : prec) {
         low = std::min(low, entry.vertexID);
         high = std::max(high, entry.vertexID);
     }
-    std::vector<int32_t> starts(size_t(int64_t(high) - low) + 2, 0);
+    starts.assign(size_t(int64_t(high) - low) + 2, 0);
     for (const PrecEntry& entry : prec)
         ++starts[size_t(int64_t(entry.vertexID) - low) + 1];
     for (size_t v = 1; v < starts.size(); ++v)
         starts[v] += starts[v - 1];
     for (int32_t i = 0; i < n; ++i)
         byVertex[size_t(starts[size_t(int64_t(prec[i].vertexID) - low)]++)] = i;
-    return byVertex;
 }
 
 int PolyShape2::Unite()
@@ -113,7 +115,15 @@ int PolyShape2::Unite()
     JitterNearContacts(0.001);
     SplitCrossings();
 
-    IntArray codes;
+    // Each step of the union keeps its large lists on this thread from call to call, so
+    // that their storage is not allocated, and its pages mapped and zeroed, every time.
+    struct Scratch {
+        IntArray codes;
+        std::vector<int32_t> byVertex;
+        std::vector<int32_t> starts;
+    };
+    static thread_local Scratch scratch;
+    IntArray& codes = scratch.codes;
     ClassifyEdges(codes);
     const int32_t n = prec.Count();
     for (int32_t i = 0; i < n; ++i) {
@@ -123,7 +133,8 @@ int PolyShape2::Unite()
 
     // Relink at shared points: an edge that survives leaves from an entry whose incoming
     // edge was dropped; hand it to the entry on the same point whose incoming edge stays.
-    const std::vector<int32_t> byVertex = EntriesByVertex(prec);
+    const std::vector<int32_t>& byVertex = scratch.byVertex;
+    EntriesByVertex(prec, scratch.byVertex, scratch.starts);
     for (size_t k = 1; k < byVertex.size(); ++k) {
         PrecEntry& a = prec[byVertex[k - 1]];
         PrecEntry& b = prec[byVertex[k]];
@@ -197,7 +208,7 @@ static void FillEdgeRanges(const PolyShape2& shape, IntervalArray& ranges, std::
 // Per point, the entries whose valid edge starts or ends there: those of point p are
 // edges[starts[p]] .. edges[starts[p + 1] - 1].
 static void ListEdgesAtPoints(const std::vector<EdgeSpan>& spans, int32_t pointCount, std::vector<int32_t>& starts,
-                              std::vector<int32_t>& edges)
+                              std::vector<int32_t>& edges, std::vector<int32_t>& fill)
 {
     starts.assign(size_t(pointCount) + 1, 0);
     const auto count = [&](int32_t v) {
@@ -212,7 +223,7 @@ static void ListEdgesAtPoints(const std::vector<EdgeSpan>& spans, int32_t pointC
     for (size_t p = 1; p < starts.size(); ++p)
         starts[p] += starts[p - 1];
     edges.assign(size_t(starts.back()), 0);
-    std::vector<int32_t> fill(starts.begin(), starts.end() - 1);
+    fill.assign(starts.begin(), starts.end() - 1);
     const auto place = [&](int32_t v, int32_t entry) {
         if (v >= 0 && v < pointCount)
             edges[size_t(fill[size_t(v)]++)] = entry;
@@ -257,21 +268,43 @@ static bool RangesFinite(const IntervalArray& ranges, const IntervalArray& yRang
 
 int PolyShape2::JitterNearContacts(double tolerance)
 {
-    IntervalArray ranges;
-    IntervalArray yRanges;
-    std::vector<EdgeSpan> spans;
+    // The lists below keep their storage on this thread from call to call (see Unite).
+    struct Scratch {
+        IntervalArray ranges;
+        IntervalArray yRanges;
+        std::vector<EdgeSpan> spans;
+        std::vector<int32_t> edgeStarts;
+        std::vector<int32_t> edgesAtPoint;
+        std::vector<int32_t> fill;
+        std::vector<uint8_t> movedThisPass;
+        std::vector<double> driftY;
+        std::vector<int32_t> movedPoints;
+        std::vector<uint8_t> isHot;
+        std::vector<int32_t> hot;
+        SegmentPairQueue later;
+        SegmentBoxSweep sweep;
+    };
+    static thread_local Scratch scratch;
+    IntervalArray& ranges = scratch.ranges;
+    IntervalArray& yRanges = scratch.yRanges;
+    std::vector<EdgeSpan>& spans = scratch.spans;
     FillEdgeRanges(*this, ranges, spans, yRanges);
-    std::vector<int32_t> edgeStarts;
-    std::vector<int32_t> edgesAtPoint;
-    ListEdgesAtPoints(spans, points.Count(), edgeStarts, edgesAtPoint);
+    std::vector<int32_t>& edgeStarts = scratch.edgeStarts;
+    std::vector<int32_t>& edgesAtPoint = scratch.edgesAtPoint;
+    ListEdgesAtPoints(spans, points.Count(), edgeStarts, edgesAtPoint, scratch.fill);
     const bool finite = RangesFinite(ranges, yRanges);
     bool rangesFinite = finite;  // as things are now
-    std::vector<uint8_t> movedThisPass(size_t(points.Count()), 0);
-    std::vector<double> driftY(size_t(points.Count()), 0.0);
-    std::vector<int32_t> movedPoints;
-    std::vector<uint8_t> isHot(spans.size(), 0);
-    std::vector<int32_t> hot;
-    std::unique_ptr<SegmentPairQueue> later;
+    std::vector<uint8_t>& movedThisPass = scratch.movedThisPass;
+    movedThisPass.assign(size_t(points.Count()), 0);
+    std::vector<double>& driftY = scratch.driftY;
+    driftY.assign(size_t(points.Count()), 0.0);
+    std::vector<int32_t>& movedPoints = scratch.movedPoints;
+    movedPoints.clear();
+    std::vector<uint8_t>& isHot = scratch.isHot;
+    isHot.assign(spans.size(), 0);
+    std::vector<int32_t>& hot = scratch.hot;
+    SegmentPairQueue& later = scratch.later;
+    bool laterPlaced = false;  // later holds this call's ranges
     for (int pass = 0; pass < kMaxJitterPasses; ++pass) {
         // A pair none of whose points moved in the last pass was tested then with the same
         // points and moved nothing: after the first pass only the edges at moved points
@@ -299,13 +332,14 @@ int PolyShape2::JitterNearContacts(double tolerance)
         }
         // When much of the shape is hot, one sweep over everything is cheaper.
         const bool useQueue = pass > 0 && finite && hot.size() * 4 < spans.size() && rangesFinite;
-        if (useQueue && !later) {
-            later = std::make_unique<SegmentPairQueue>(ranges, yRanges, tolerance);
+        if (useQueue && !laterPlaced) {
+            later.Reset(ranges, yRanges, tolerance);
+            laterPlaced = true;
         } else if (useQueue) {
             for (const int32_t edge : hot)
-                later->Move(edge);
+                later.Move(edge);
         } else {
-            later.reset();
+            laterPlaced = false;
         }
         for (const int32_t point : movedPoints)
             movedThisPass[size_t(point)] = 0;
@@ -361,13 +395,14 @@ int PolyShape2::JitterNearContacts(double tolerance)
         int32_t i = 0;
         int32_t j = 0;
         if (useQueue) {
-            later->Start(hot);
-            while (later->NextOverlap(i, j))
-                testPair(i, j, *later);
+            later.Start(hot);
+            while (later.NextOverlap(i, j))
+                testPair(i, j, later);
         } else {
             if (pass > 0)
                 FillEdgeRanges(*this, ranges, spans, yRanges);
-            SegmentBoxSweep sweep(ranges, yRanges, tolerance);
+            SegmentBoxSweep& sweep = scratch.sweep;
+            sweep.Reset(ranges, yRanges, tolerance);
             while (sweep.NextOverlap(i, j))
                 testPair(i, j, sweep);
         }
@@ -380,13 +415,24 @@ int PolyShape2::JitterNearContacts(double tolerance)
 int PolyShape2::SplitCrossings()
 {
     const int32_t n = prec.Count();
-    IntervalArray ranges;
-    IntervalArray yRanges;
-    std::vector<EdgeSpan> spans;
+    // The lists below keep their storage on this thread from call to call (see Unite).
+    struct Scratch {
+        IntervalArray ranges;
+        IntervalArray yRanges;
+        std::vector<EdgeSpan> spans;
+        std::vector<EdgeCut*> cuts;
+        SegmentBoxSweep sweep;
+    };
+    static thread_local Scratch scratch;
+    IntervalArray& ranges = scratch.ranges;
+    IntervalArray& yRanges = scratch.yRanges;
+    std::vector<EdgeSpan>& spans = scratch.spans;
     FillEdgeRanges(*this, ranges, spans, yRanges);
     EdgeCutPool pool;
-    std::vector<EdgeCut*> cuts(static_cast<size_t>(n), nullptr);
-    SegmentBoxSweep sweep(ranges, yRanges, 0.0);
+    std::vector<EdgeCut*>& cuts = scratch.cuts;
+    cuts.assign(static_cast<size_t>(n), nullptr);
+    SegmentBoxSweep& sweep = scratch.sweep;
+    sweep.Reset(ranges, yRanges, 0.0);
     int32_t i = 0;
     int32_t j = 0;
     while (sweep.NextOverlap(i, j)) {
@@ -471,16 +517,32 @@ int PolyShape2::ClassifyEdges(IntArray& outCodes)
     const int32_t n = prec.Count();
     outCodes.Resize(n);
     std::fill(outCodes.begin(), outCodes.end(), -999);
-    std::vector<SweepEdge> edges;
-    std::vector<ClassifyEvent> events;
-    geometry2d::detail::DoubleSortScratch<ClassifyEvent> eventScratch;
-    std::vector<double> lows, highs;             // per record, its y bounds
-    std::vector<uint8_t> ended;
-    std::vector<int32_t> firstBucket;            // per record (-1: counted one by one)
-    std::vector<int32_t> lastBucket;
-    std::vector<std::vector<int32_t>> buckets;   // started records by y bounds
-    std::vector<int32_t> loose;                  // started records counted one by one
-    BucketSums aboveSums, belowSums;
+    // The lists below keep their storage on this thread from call to call (see Unite).
+    struct Scratch {
+        std::vector<SweepEdge> edges;
+        std::vector<ClassifyEvent> events;
+        geometry2d::detail::DoubleSortScratch<ClassifyEvent> eventScratch;
+        std::vector<double> lows, highs;            // per record, its y bounds
+        std::vector<uint8_t> ended;
+        std::vector<int32_t> firstBucket;           // per record (-1: counted one by one)
+        std::vector<int32_t> lastBucket;
+        std::vector<std::vector<int32_t>> buckets;  // started records by y bounds
+        std::vector<int32_t> loose;                 // started records counted one by one
+        BucketSums aboveSums, belowSums;
+    };
+    static thread_local Scratch scratch;
+    std::vector<SweepEdge>& edges = scratch.edges;
+    std::vector<ClassifyEvent>& events = scratch.events;
+    geometry2d::detail::DoubleSortScratch<ClassifyEvent>& eventScratch = scratch.eventScratch;
+    std::vector<double>& lows = scratch.lows;
+    std::vector<double>& highs = scratch.highs;
+    std::vector<uint8_t>& ended = scratch.ended;
+    std::vector<int32_t>& firstBucket = scratch.firstBucket;
+    std::vector<int32_t>& lastBucket = scratch.lastBucket;
+    std::vector<std::vector<int32_t>>& buckets = scratch.buckets;
+    std::vector<int32_t>& loose = scratch.loose;
+    BucketSums& aboveSums = scratch.aboveSums;
+    BucketSums& belowSums = scratch.belowSums;
     edges.reserve(size_t(n));
     events.reserve(3 * size_t(n));
     for (int pass = 0; pass < 2; ++pass) {
@@ -559,7 +621,10 @@ int PolyShape2::ClassifyEdges(IntArray& outCodes)
                 return last;
             return int32_t(v);
         };
-        buckets.assign(bucketCount, {});
+        // A bucket's list keeps its storage too.
+        buckets.resize(bucketCount);
+        for (std::vector<int32_t>& bucket : buckets)
+            bucket.clear();
         aboveSums.Reset(bucketCount);
         belowSums.Reset(bucketCount);
         lastBucket.assign(count, -1);

@@ -5,8 +5,23 @@
 #include <limits>
 
 SegmentBoxSweep::SegmentBoxSweep(const IntervalArray& xRanges, const IntervalArray& yRanges, double margin)
-    : xRanges(&xRanges), margin(margin)
 {
+    Reset(xRanges, yRanges, margin);
+}
+
+void SegmentBoxSweep::Reset(const IntervalArray& xRanges, const IntervalArray& yRanges, double margin)
+{
+    this->xRanges = &xRanges;
+    this->margin = margin;
+    largestReach = 0.0;
+    widenedStarted.clear();
+    started.clear();
+    pending.clear();
+    pendingNext = 0;
+    orderPosition = 0;
+    lastGiven = -1;
+    current = false;
+    dirty = false;
     const int32_t n = xRanges.Count();
     SegmentSweep::SweepOrder(xRanges, order);
     position.assign(size_t(n), -1);
@@ -36,6 +51,7 @@ SegmentBoxSweep::SegmentBoxSweep(const IntervalArray& xRanges, const IntervalArr
     }
     const double span = high - low;
     size_t count = 1;
+    bucketScale = 1.0;
     if (counted > 0 && span > 0.0 && std::isfinite(span)) {
         const double bucketHeight = std::max({4.0 * extents / counted + 2.0 * margin, span / (2.0 * counted),
                                               1e-9 * std::max(std::fabs(low), std::fabs(high))});
@@ -46,8 +62,13 @@ SegmentBoxSweep::SegmentBoxSweep(const IntervalArray& xRanges, const IntervalArr
     }
     bucketBase = low;
     lastBucket = int32_t(count) - 1;
+    // The lists of a bucket keep their storage from sweep to sweep.
     buckets.resize(count);
     reachedBuckets.resize(count);
+    for (size_t b = 0; b < count; ++b) {
+        buckets[b].clear();
+        reachedBuckets[b].clear();
+    }
 }
 
 void SegmentBoxSweep::Widen(int32_t index)

@@ -17,7 +17,12 @@
 /// while the sweep is in use; the y list is read when the sweep is made.
 class SegmentBoxSweep {
 public:
+    /// A sweep over nothing, to be started with Reset.
+    SegmentBoxSweep() = default;
     SegmentBoxSweep(const IntervalArray& xRanges, const IntervalArray& yRanges, double margin);
+
+    /// Starts a sweep over other lists, as a new sweep would, keeping this one's storage.
+    void Reset(const IntervalArray& xRanges, const IntervalArray& yRanges, double margin);
 
     /// Gives the next pair (outFirst met earlier in the sweep); 1 while there is one, then 0.
     int NextOverlap(int32_t& outFirst, int32_t& outSecond);
@@ -59,8 +64,8 @@ private:
         int32_t lowBucket;  // the bucket of yMin, once started
     };
 
-    const IntervalArray* xRanges;
-    double margin;
+    const IntervalArray* xRanges = nullptr;
+    double margin = 0.0;
     IntArray order;                          // indices of non-empty x ranges by ascending start
     std::vector<int32_t> position;           // per index, its place in order (-1: none)
     std::vector<double> reaches;             // per index (negative: none, infinite: widened)

@@ -13,7 +13,8 @@ void SegmentSweep::SweepOrder(const IntervalArray& intervals, IntArray& outOrder
 {
     const int32_t n = intervals.Count();
     outOrder.Resize(0);
-    outOrder.Reserve(n);
+    if (outOrder.Capacity() < n)
+        outOrder.Reserve(n);
     for (int32_t i = 0; i < n; ++i) {
         const Interval& range = intervals[i];
         // NaN compares false both ways: `min <= max` keeps it out, and keeps the sort's
@@ -22,7 +23,9 @@ void SegmentSweep::SweepOrder(const IntervalArray& intervals, IntArray& outOrder
             outOrder.Append(i);
     }
     // Equal starts keep ascending index.
-    geometry2d::detail::DoubleSortScratch<int32_t> scratch;
+    // The sort's storage is kept between calls on this thread: the sweeps of the union
+    // order tens of thousands of ranges several times per call.
+    static thread_local geometry2d::detail::DoubleSortScratch<int32_t> scratch;
     geometry2d::detail::StableSortByDouble(outOrder.begin(), size_t(outOrder.Count()),
                                            [&intervals](int32_t i) { return intervals[i].min; }, scratch);
 }

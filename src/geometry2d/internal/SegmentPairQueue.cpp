@@ -20,8 +20,28 @@ static int32_t CellCount(double low, double high, double size)
 }
 
 SegmentPairQueue::SegmentPairQueue(const IntervalArray& xRanges, const IntervalArray& yRanges, double margin)
-    : xRanges(&xRanges), yRanges(&yRanges), margin(margin)
 {
+    Reset(xRanges, yRanges, margin);
+}
+
+void SegmentPairQueue::Reset(const IntervalArray& xRanges, const IntervalArray& yRanges, double margin)
+{
+    this->xRanges = &xRanges;
+    this->yRanges = &yRanges;
+    this->margin = margin;
+    baseX = 0.0;
+    baseY = 0.0;
+    cellWidth = 1.0;
+    cellHeight = 1.0;
+    columns = 1;
+    rows = 1;
+    widenedList.clear();
+    largestReach = 0.0;
+    initial.clear();
+    initialNext = 0;
+    queue = {};
+    last = Pair{};
+    haveLast = false;
     const int32_t n = xRanges.Count();
     boxes.assign(size_t(n), CellBox{1, 0, 1, 0});
     reaches.assign(size_t(n), -1.0);
@@ -86,7 +106,7 @@ void SegmentPairQueue::PackedLists::Build(size_t count, Visit&& visit)
     for (size_t l = 1; l <= count; ++l)
         starts[l] += starts[l - 1];
     entries.resize(size_t(starts[count]));
-    std::vector<int32_t> fill(starts.begin(), starts.end() - 1);
+    fill.assign(starts.begin(), starts.end() - 1);
     visit([&](size_t list, int32_t index) { entries[size_t(fill[list]++)] = index; });
     hasExtras.assign(count, 0);
     extras.clear();

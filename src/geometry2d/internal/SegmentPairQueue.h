@@ -17,7 +17,12 @@
 /// must be finite.
 class SegmentPairQueue {
 public:
+    /// A queue over nothing, to be started with Reset.
+    SegmentPairQueue() = default;
     SegmentPairQueue(const IntervalArray& xRanges, const IntervalArray& yRanges, double margin);
+
+    /// Places other lists' ranges as a new queue would, keeping this one's storage.
+    void Reset(const IntervalArray& xRanges, const IntervalArray& yRanges, double margin);
 
     /// Places the range again after its x or y range changed.
     void Move(int32_t index);
@@ -60,6 +65,7 @@ private:
         std::vector<int32_t> entries;  // -1: taken out
         std::vector<uint8_t> hasExtras;
         std::unordered_map<size_t, std::vector<int32_t>> extras;
+        std::vector<int32_t> fill;  // used while building
 
         /// visit(add) calls add(list, index) for every entry, the same way each time.
         template <typename Visit>
@@ -85,9 +91,9 @@ private:
     template <typename Out>
     void FindPairs(int32_t index, double extra, const Pair* after, Out&& out) const;
 
-    const IntervalArray* xRanges;
-    const IntervalArray* yRanges;
-    double margin;
+    const IntervalArray* xRanges = nullptr;
+    const IntervalArray* yRanges = nullptr;
+    double margin = 0.0;
     double baseX = 0.0, baseY = 0.0, cellWidth = 1.0, cellHeight = 1.0;
     int32_t columns = 1, rows = 1;
     PackedLists cells;        // row-major
