@@ -487,12 +487,6 @@ private:
     std::vector<int32_t> sums;
 };
 
-/// A sweep event: an edge starting or ending, or the query at an edge's middle.
-struct ClassifyEvent {
-    double x;
-    int32_t kind;  // kEventStart, then kEventEnd, then kEventQuery at equal x
-    int32_t record;
-};
 constexpr int32_t kEventStart = 0;
 constexpr int32_t kEventEnd = 1;
 constexpr int32_t kEventQuery = 2;
@@ -520,8 +514,9 @@ int PolyShape2::ClassifyEdges(IntArray& outCodes)
     // The lists below keep their storage on this thread from call to call (see Unite).
     struct Scratch {
         std::vector<SweepEdge> edges;
-        std::vector<ClassifyEvent> events;
-        geometry2d::detail::DoubleSortScratch<ClassifyEvent> eventScratch;
+        std::vector<double> eventX;           // per event, its x
+        std::vector<int32_t> queryRecords;    // per query event, its record
+        geometry2d::detail::DoublePlaceScratch eventScratch;
         std::vector<double> lows, highs;            // per record, its y bounds
         std::vector<uint8_t> ended;
         std::vector<int32_t> firstBucket;           // per record (-1: counted one by one)
@@ -532,8 +527,8 @@ int PolyShape2::ClassifyEdges(IntArray& outCodes)
     };
     static thread_local Scratch scratch;
     std::vector<SweepEdge>& edges = scratch.edges;
-    std::vector<ClassifyEvent>& events = scratch.events;
-    geometry2d::detail::DoubleSortScratch<ClassifyEvent>& eventScratch = scratch.eventScratch;
+    std::vector<double>& eventX = scratch.eventX;
+    std::vector<int32_t>& queryRecords = scratch.queryRecords;
     std::vector<double>& lows = scratch.lows;
     std::vector<double>& highs = scratch.highs;
     std::vector<uint8_t>& ended = scratch.ended;
@@ -544,7 +539,7 @@ int PolyShape2::ClassifyEdges(IntArray& outCodes)
     BucketSums& aboveSums = scratch.aboveSums;
     BucketSums& belowSums = scratch.belowSums;
     edges.reserve(size_t(n));
-    events.reserve(3 * size_t(n));
+    eventX.reserve(3 * size_t(n));
     for (int pass = 0; pass < 2; ++pass) {
         edges.clear();
         for (int32_t k = 0; k < n; ++k) {
@@ -566,20 +561,36 @@ int PolyShape2::ClassifyEdges(IntArray& outCodes)
         const size_t count = edges.size();
         // Starts, then ends, then queries, each by record: sorted by x alone, keeping that
         // order at equal x. At one x the edges starting there count and those ending there
-        // do not: the edges counted at a query are those with xMin <= x < xMax.
-        events.clear();
+        // do not: the edges counted at a query are those with xMin <= x < xMax. Only the
+        // events' places are sorted; a place tells the event (see eventAt below).
+        eventX.clear();
+        queryRecords.clear();
         for (size_t r = 0; r < count; ++r)
-            events.push_back(ClassifyEvent{edges[r].xMin, kEventStart, static_cast<int32_t>(r)});
+            eventX.push_back(edges[r].xMin);
         for (size_t r = 0; r < count; ++r)
-            events.push_back(ClassifyEvent{edges[r].xMax, kEventEnd, static_cast<int32_t>(r)});
+            eventX.push_back(edges[r].xMax);
         for (size_t r = 0; r < count; ++r) {
             const SweepEdge& edge = edges[r];
             const bool query = pass == 0 ? std::fabs(edge.slope) <= 1.0 : outCodes[edge.entry] == -999;
-            if (query)
-                events.push_back(ClassifyEvent{(edge.xMin + edge.xMax) * 0.5, kEventQuery, static_cast<int32_t>(r)});
+            if (query) {
+                eventX.push_back((edge.xMin + edge.xMax) * 0.5);
+                queryRecords.push_back(static_cast<int32_t>(r));
+            }
         }
-        geometry2d::detail::StableSortByDouble(events.data(), events.size(),
-                                               [](const ClassifyEvent& event) { return event.x; }, eventScratch);
+        const size_t eventCount = eventX.size();
+        const geometry2d::detail::KeyedPlace* order = geometry2d::detail::StablePlacesByDouble(
+            eventCount, [&eventX](size_t place) { return eventX[place]; }, scratch.eventScratch);
+        struct Event {
+            int32_t kind;
+            int32_t record;
+        };
+        const auto eventAt = [&](size_t place) {
+            if (place < count)
+                return Event{kEventStart, int32_t(place)};
+            if (place < 2 * count)
+                return Event{kEventEnd, int32_t(place - count)};
+            return Event{kEventQuery, queryRecords[place - 2 * count]};
+        };
 
         // Each edge's y bounds, in buckets by y. An edge far above or below a query point
         // counts in the sums by bucket; those near it are looked at one by one.
@@ -631,7 +642,8 @@ int PolyShape2::ClassifyEdges(IntArray& outCodes)
         loose.clear();
         ended.assign(count, 0);
 
-        for (const ClassifyEvent& event : events) {
+        for (size_t k = 0; k < eventCount; ++k) {
+            const Event event = eventAt(order[k].place);
             const int32_t record = event.record;
             const SweepEdge& edge = edges[size_t(record)];
             if (event.kind == kEventStart) {
@@ -659,7 +671,7 @@ int PolyShape2::ClassifyEdges(IntArray& outCodes)
                 activeSum -= edge.direction;
                 continue;
             }
-            const double x = event.x;
+            const double x = (edge.xMin + edge.xMax) * 0.5;  // the query's key
             const double y = edge.slope * x + edge.intercept;
             int32_t above = 0;
             int32_t below = 0;

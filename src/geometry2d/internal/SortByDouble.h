@@ -28,39 +28,47 @@ struct KeyedPlace {
     uint32_t place;
 };
 
+/// Storage StablePlacesByDouble reuses between calls.
+struct DoublePlaceScratch {
+    std::vector<KeyedPlace> keyed;
+    std::vector<KeyedPlace> otherKeyed;
+};
+
 /// Storage StableSortByDouble reuses between calls.
 template <typename T>
 struct DoubleSortScratch {
-    std::vector<KeyedPlace> keyed;
-    std::vector<KeyedPlace> otherKeyed;
+    DoublePlaceScratch places;
     std::vector<T> items;
 };
 
-/// Orders items by a double key as std::stable_sort with `<` on the keys would (equal keys
-/// keep their order), in linear time: the sweeps sort tens of thousands of edges at a time.
-/// keyOf(item) gives the key, never NaN.
-template <typename T, typename KeyOf>
-void StableSortByDouble(T* items, size_t count, KeyOf keyOf, DoubleSortScratch<T>& scratch)
+/// The places 0 .. count - 1 in the order std::stable_sort with `<` on their keys would put
+/// them (equal keys by place), in linear time: the sweeps sort tens of thousands of edges at
+/// a time. keyOf(place) gives the key, never NaN. The answer is count entries of scratch,
+/// good until its next use; only their place is meaningful.
+template <typename KeyOf>
+const KeyedPlace* StablePlacesByDouble(size_t count, KeyOf keyOf, DoublePlaceScratch& scratch)
 {
-    const auto less = [&](const T& a, const T& b) { return keyOf(a) < keyOf(b); };
+    scratch.keyed.resize(count);
+    KeyedPlace* from = scratch.keyed.data();
+    const auto less = [&](const KeyedPlace& a, const KeyedPlace& b) { return keyOf(a.place) < keyOf(b.place); };
     // Below this a comparison sort costs less than clearing the digit counts.
     constexpr size_t kRadixFrom = 1024;
     if (count < kRadixFrom || count > UINT32_MAX) {
-        std::stable_sort(items, items + count, less);
-        return;
+        for (size_t i = 0; i < count; ++i)
+            from[i] = KeyedPlace{0, uint32_t(i)};
+        std::stable_sort(from, from + count, less);
+        return from;
     }
     // A stable radix sort by the keys rounded to single precision, then a stable sort of
     // each run of equal rounded keys (short: few distinct doubles round alike).
     constexpr int kDigitBits = 11;
     constexpr int kDigits = (32 + kDigitBits - 1) / kDigitBits;
     constexpr size_t kBuckets = size_t(1) << kDigitBits;
-    scratch.keyed.resize(count);
     scratch.otherKeyed.resize(count);
     std::array<std::array<uint32_t, kBuckets>, kDigits> counts{};
-    KeyedPlace* from = scratch.keyed.data();
     KeyedPlace* to = scratch.otherKeyed.data();
     for (size_t i = 0; i < count; ++i) {
-        const uint32_t key = CoarseKey(keyOf(items[i]));
+        const uint32_t key = CoarseKey(keyOf(i));
         from[i] = KeyedPlace{key, uint32_t(i)};
         for (int d = 0; d < kDigits; ++d)
             ++counts[size_t(d)][(key >> (d * kDigitBits)) & (kBuckets - 1)];
@@ -80,26 +88,36 @@ void StableSortByDouble(T* items, size_t count, KeyOf keyOf, DoubleSortScratch<T
             to[digitCounts[(from[i].key >> (d * kDigitBits)) & (kBuckets - 1)]++] = from[i];
         std::swap(from, to);
     }
-    scratch.items.assign(items, items + count);
-    for (size_t i = 0; i < count; ++i)
-        items[i] = scratch.items[from[i].place];
     for (size_t begin = 0; begin < count;) {
         size_t end = begin + 1;
         while (end < count && from[end].key == from[begin].key)
             ++end;
         if (end - begin > 16) {
-            std::stable_sort(items + begin, items + end, less);
+            std::stable_sort(from + begin, from + end, less);
         } else {
             for (size_t i = begin + 1; i < end; ++i) {
                 size_t j = i;
-                for (; j > begin && less(items[i], items[j - 1]); --j) {
+                for (; j > begin && less(from[i], from[j - 1]); --j) {
                 }
                 if (j != i)
-                    std::rotate(items + j, items + i, items + i + 1);
+                    std::rotate(from + j, from + i, from + i + 1);
             }
         }
         begin = end;
     }
+    return from;
+}
+
+/// Orders items by a double key as std::stable_sort with `<` on the keys would (equal keys
+/// keep their order). keyOf(item) gives the key, never NaN.
+template <typename T, typename KeyOf>
+void StableSortByDouble(T* items, size_t count, KeyOf keyOf, DoubleSortScratch<T>& scratch)
+{
+    const KeyedPlace* order =
+        StablePlacesByDouble(count, [&](size_t place) { return keyOf(items[place]); }, scratch.places);
+    scratch.items.assign(items, items + count);
+    for (size_t i = 0; i < count; ++i)
+        items[i] = scratch.items[order[i].place];
 }
 
 }  // namespace geometry2d::detail
