@@ -4,13 +4,13 @@
 #include "geometry2d/GeometryHelpers.h"
 #include "geometry2d/SegmentBoxSweep.h"
 #include "geometry2d/internal/SegmentPairQueue.h"
+#include "geometry2d/internal/SortByDouble.h"
 
 #include "foundation/RandomUnit.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <numeric>
 #include <vector>
 
 namespace {
@@ -84,6 +84,30 @@ static bool SpansMeet(const EdgeSpan& a, const EdgeSpan& b, double margin)
     return a.yLow <= b.yHigh + margin && b.yLow <= a.yHigh + margin;
 }
 
+// The entries by vertex, those of one vertex by index (a counting sort), to outByVertex;
+// starts is the sort's storage.
+static void EntriesByVertex(const GrowArray<PrecEntry>& prec, std::vector<int32_t>& outByVertex,
+                            std::vector<int32_t>& starts)
+{
+    const int32_t n = prec.Count();
+    std::vector<int32_t>& byVertex = outByVertex;
+    byVertex.resize(static_cast<size_t>(n));
+    if (n == 0)
+        return;
+    int32_t low = prec[0].vertexID, high = prec[0].vertexID;
+    for (const PrecEntry& entry : prec) {
+        low = std::min(low, entry.vertexID);
+        high = std::max(high, entry.vertexID);
+    }
+    starts.assign(size_t(int64_t(high) - low) + 2, 0);
+    for (const PrecEntry& entry : prec)
+        ++starts[size_t(int64_t(entry.vertexID) - low) + 1];
+    for (size_t v = 1; v < starts.size(); ++v)
+        starts[v] += starts[v - 1];
+    for (int32_t i = 0; i < n; ++i)
+        byVertex[size_t(starts[size_t(int64_t(prec[i].vertexID) - low)]++)] = i;
+}
+
 int PolyShape2::Unite()
 {
     if (!LinksInRange() || !VertexIdsInRange() || !PointsAreFinite())
@@ -91,7 +115,15 @@ int PolyShape2::Unite()
     JitterNearContacts(0.001);
     SplitCrossings();
 
-    IntArray codes;
+    // Each step of the union keeps its large lists on this thread from call to call, so
+    // that their storage is not allocated, and its pages mapped and zeroed, every time.
+    struct Scratch {
+        IntArray codes;
+        std::vector<int32_t> byVertex;
+        std::vector<int32_t> starts;
+    };
+    static thread_local Scratch scratch;
+    IntArray& codes = scratch.codes;
     ClassifyEdges(codes);
     const int32_t n = prec.Count();
     for (int32_t i = 0; i < n; ++i) {
@@ -101,11 +133,8 @@ int PolyShape2::Unite()
 
     // Relink at shared points: an edge that survives leaves from an entry whose incoming
     // edge was dropped; hand it to the entry on the same point whose incoming edge stays.
-    std::vector<int32_t> byVertex(static_cast<size_t>(n));
-    std::iota(byVertex.begin(), byVertex.end(), 0);
-    std::stable_sort(byVertex.begin(), byVertex.end(), [this](int32_t a, int32_t b) {
-        return CompareFirstInts(&prec[a].vertexID, &prec[b].vertexID) < 0;
-    });
+    const std::vector<int32_t>& byVertex = scratch.byVertex;
+    EntriesByVertex(prec, scratch.byVertex, scratch.starts);
     for (size_t k = 1; k < byVertex.size(); ++k) {
         PrecEntry& a = prec[byVertex[k - 1]];
         PrecEntry& b = prec[byVertex[k]];
@@ -179,7 +208,7 @@ static void FillEdgeRanges(const PolyShape2& shape, IntervalArray& ranges, std::
 // Per point, the entries whose valid edge starts or ends there: those of point p are
 // edges[starts[p]] .. edges[starts[p + 1] - 1].
 static void ListEdgesAtPoints(const std::vector<EdgeSpan>& spans, int32_t pointCount, std::vector<int32_t>& starts,
-                              std::vector<int32_t>& edges)
+                              std::vector<int32_t>& edges, std::vector<int32_t>& fill)
 {
     starts.assign(size_t(pointCount) + 1, 0);
     const auto count = [&](int32_t v) {
@@ -194,7 +223,7 @@ static void ListEdgesAtPoints(const std::vector<EdgeSpan>& spans, int32_t pointC
     for (size_t p = 1; p < starts.size(); ++p)
         starts[p] += starts[p - 1];
     edges.assign(size_t(starts.back()), 0);
-    std::vector<int32_t> fill(starts.begin(), starts.end() - 1);
+    fill.assign(starts.begin(), starts.end() - 1);
     const auto place = [&](int32_t v, int32_t entry) {
         if (v >= 0 && v < pointCount)
             edges[size_t(fill[size_t(v)]++)] = entry;
@@ -218,14 +247,20 @@ static void WidenMovedEdge(SegmentPairQueue& queue, int32_t edge, double drift)
     queue.Reach(edge, drift);
 }
 
+// Whether the entry has no valid edge or its edge's x and y range is finite.
+static bool RangeFinite(const IntervalArray& ranges, const IntervalArray& yRanges, int32_t i)
+{
+    if (!(ranges[i].min <= ranges[i].max))
+        return true;
+    return std::isfinite(ranges[i].min) && std::isfinite(ranges[i].max) && std::isfinite(yRanges[i].min) &&
+           std::isfinite(yRanges[i].max);
+}
+
 // Whether every valid edge's x and y range is finite.
 static bool RangesFinite(const IntervalArray& ranges, const IntervalArray& yRanges)
 {
     for (int32_t i = 0; i < ranges.Count(); ++i) {
-        if (!(ranges[i].min <= ranges[i].max))
-            continue;
-        if (!std::isfinite(ranges[i].min) || !std::isfinite(ranges[i].max) || !std::isfinite(yRanges[i].min) ||
-            !std::isfinite(yRanges[i].max))
+        if (!RangeFinite(ranges, yRanges, i))
             return false;
     }
     return true;
@@ -233,20 +268,43 @@ static bool RangesFinite(const IntervalArray& ranges, const IntervalArray& yRang
 
 int PolyShape2::JitterNearContacts(double tolerance)
 {
-    IntervalArray ranges;
-    IntervalArray yRanges;
-    std::vector<EdgeSpan> spans;
+    // The lists below keep their storage on this thread from call to call (see Unite).
+    struct Scratch {
+        IntervalArray ranges;
+        IntervalArray yRanges;
+        std::vector<EdgeSpan> spans;
+        std::vector<int32_t> edgeStarts;
+        std::vector<int32_t> edgesAtPoint;
+        std::vector<int32_t> fill;
+        std::vector<uint8_t> movedThisPass;
+        std::vector<double> driftY;
+        std::vector<int32_t> movedPoints;
+        std::vector<uint8_t> isHot;
+        std::vector<int32_t> hot;
+        SegmentPairQueue later;
+        SegmentBoxSweep sweep;
+    };
+    static thread_local Scratch scratch;
+    IntervalArray& ranges = scratch.ranges;
+    IntervalArray& yRanges = scratch.yRanges;
+    std::vector<EdgeSpan>& spans = scratch.spans;
     FillEdgeRanges(*this, ranges, spans, yRanges);
-    std::vector<int32_t> edgeStarts;
-    std::vector<int32_t> edgesAtPoint;
-    ListEdgesAtPoints(spans, points.Count(), edgeStarts, edgesAtPoint);
+    std::vector<int32_t>& edgeStarts = scratch.edgeStarts;
+    std::vector<int32_t>& edgesAtPoint = scratch.edgesAtPoint;
+    ListEdgesAtPoints(spans, points.Count(), edgeStarts, edgesAtPoint, scratch.fill);
     const bool finite = RangesFinite(ranges, yRanges);
-    std::vector<uint8_t> movedThisPass;
-    std::vector<double> driftY(size_t(points.Count()), 0.0);
-    std::vector<int32_t> movedPoints;
-    std::vector<uint8_t> isHot(spans.size(), 0);
-    std::vector<int32_t> hot;
-    std::unique_ptr<SegmentPairQueue> later;
+    bool rangesFinite = finite;  // as things are now
+    std::vector<uint8_t>& movedThisPass = scratch.movedThisPass;
+    movedThisPass.assign(size_t(points.Count()), 0);
+    std::vector<double>& driftY = scratch.driftY;
+    driftY.assign(size_t(points.Count()), 0.0);
+    std::vector<int32_t>& movedPoints = scratch.movedPoints;
+    movedPoints.clear();
+    std::vector<uint8_t>& isHot = scratch.isHot;
+    isHot.assign(spans.size(), 0);
+    std::vector<int32_t>& hot = scratch.hot;
+    SegmentPairQueue& later = scratch.later;
+    bool laterPlaced = false;  // later holds this call's ranges
     for (int pass = 0; pass < kMaxJitterPasses; ++pass) {
         // A pair none of whose points moved in the last pass was tested then with the same
         // points and moved nothing: after the first pass only the edges at moved points
@@ -265,17 +323,26 @@ int PolyShape2::JitterNearContacts(double tolerance)
             isHot[size_t(edge)] = 0;
             FillEdgeRange(*this, edge, ranges, spans, yRanges);
         }
+        // Only the hot ranges changed.
+        if (!rangesFinite) {
+            rangesFinite = finite && RangesFinite(ranges, yRanges);
+        } else {
+            for (const int32_t edge : hot)
+                rangesFinite = rangesFinite && RangeFinite(ranges, yRanges, edge);
+        }
         // When much of the shape is hot, one sweep over everything is cheaper.
-        const bool useQueue = pass > 0 && finite && hot.size() * 4 < spans.size() && RangesFinite(ranges, yRanges);
-        if (useQueue && !later) {
-            later = std::make_unique<SegmentPairQueue>(ranges, yRanges, tolerance);
+        const bool useQueue = pass > 0 && finite && hot.size() * 4 < spans.size() && rangesFinite;
+        if (useQueue && !laterPlaced) {
+            later.Reset(ranges, yRanges, tolerance);
+            laterPlaced = true;
         } else if (useQueue) {
             for (const int32_t edge : hot)
-                later->Move(edge);
+                later.Move(edge);
         } else {
-            later.reset();
+            laterPlaced = false;
         }
-        movedThisPass.assign(size_t(points.Count()), 0);
+        for (const int32_t point : movedPoints)
+            movedThisPass[size_t(point)] = 0;
         movedPoints.clear();
         // Pairs apart in y by more than the tolerance are skipped below while none of their
         // points has moved: the sweeps leave them out, and give the edges of a moved point
@@ -328,13 +395,14 @@ int PolyShape2::JitterNearContacts(double tolerance)
         int32_t i = 0;
         int32_t j = 0;
         if (useQueue) {
-            later->Start(hot);
-            while (later->NextOverlap(i, j))
-                testPair(i, j, *later);
+            later.Start(hot);
+            while (later.NextOverlap(i, j))
+                testPair(i, j, later);
         } else {
             if (pass > 0)
                 FillEdgeRanges(*this, ranges, spans, yRanges);
-            SegmentBoxSweep sweep(ranges, yRanges, tolerance);
+            SegmentBoxSweep& sweep = scratch.sweep;
+            sweep.Reset(ranges, yRanges, tolerance);
             while (sweep.NextOverlap(i, j))
                 testPair(i, j, sweep);
         }
@@ -347,13 +415,24 @@ int PolyShape2::JitterNearContacts(double tolerance)
 int PolyShape2::SplitCrossings()
 {
     const int32_t n = prec.Count();
-    IntervalArray ranges;
-    IntervalArray yRanges;
-    std::vector<EdgeSpan> spans;
+    // The lists below keep their storage on this thread from call to call (see Unite).
+    struct Scratch {
+        IntervalArray ranges;
+        IntervalArray yRanges;
+        std::vector<EdgeSpan> spans;
+        std::vector<EdgeCut*> cuts;
+        SegmentBoxSweep sweep;
+    };
+    static thread_local Scratch scratch;
+    IntervalArray& ranges = scratch.ranges;
+    IntervalArray& yRanges = scratch.yRanges;
+    std::vector<EdgeSpan>& spans = scratch.spans;
     FillEdgeRanges(*this, ranges, spans, yRanges);
     EdgeCutPool pool;
-    std::vector<EdgeCut*> cuts(static_cast<size_t>(n), nullptr);
-    SegmentBoxSweep sweep(ranges, yRanges, 0.0);
+    std::vector<EdgeCut*>& cuts = scratch.cuts;
+    cuts.assign(static_cast<size_t>(n), nullptr);
+    SegmentBoxSweep& sweep = scratch.sweep;
+    sweep.Reset(ranges, yRanges, 0.0);
     int32_t i = 0;
     int32_t j = 0;
     while (sweep.NextOverlap(i, j)) {
@@ -408,12 +487,6 @@ private:
     std::vector<int32_t> sums;
 };
 
-/// A sweep event: an edge starting or ending, or the query at an edge's middle.
-struct ClassifyEvent {
-    double x;
-    int32_t kind;  // kEventStart, then kEventEnd, then kEventQuery at equal x
-    int32_t record;
-};
 constexpr int32_t kEventStart = 0;
 constexpr int32_t kEventEnd = 1;
 constexpr int32_t kEventQuery = 2;
@@ -438,15 +511,35 @@ int PolyShape2::ClassifyEdges(IntArray& outCodes)
     const int32_t n = prec.Count();
     outCodes.Resize(n);
     std::fill(outCodes.begin(), outCodes.end(), -999);
-    std::vector<SweepEdge> edges;
-    std::vector<ClassifyEvent> events;
-    std::vector<double> lows, highs;             // per record, its y bounds
-    std::vector<uint8_t> ended;
-    std::vector<int32_t> firstBucket;            // per record (-1: counted one by one)
-    std::vector<int32_t> lastBucket;
-    std::vector<std::vector<int32_t>> buckets;   // started records by y bounds
-    std::vector<int32_t> loose;                  // started records counted one by one
-    BucketSums aboveSums, belowSums;
+    // The lists below keep their storage on this thread from call to call (see Unite).
+    struct Scratch {
+        std::vector<SweepEdge> edges;
+        std::vector<double> eventX;           // per event, its x
+        std::vector<int32_t> queryRecords;    // per query event, its record
+        geometry2d::detail::DoublePlaceScratch eventScratch;
+        std::vector<double> lows, highs;            // per record, its y bounds
+        std::vector<uint8_t> ended;
+        std::vector<int32_t> firstBucket;           // per record (-1: counted one by one)
+        std::vector<int32_t> lastBucket;
+        std::vector<std::vector<int32_t>> buckets;  // started records by y bounds
+        std::vector<int32_t> loose;                 // started records counted one by one
+        BucketSums aboveSums, belowSums;
+    };
+    static thread_local Scratch scratch;
+    std::vector<SweepEdge>& edges = scratch.edges;
+    std::vector<double>& eventX = scratch.eventX;
+    std::vector<int32_t>& queryRecords = scratch.queryRecords;
+    std::vector<double>& lows = scratch.lows;
+    std::vector<double>& highs = scratch.highs;
+    std::vector<uint8_t>& ended = scratch.ended;
+    std::vector<int32_t>& firstBucket = scratch.firstBucket;
+    std::vector<int32_t>& lastBucket = scratch.lastBucket;
+    std::vector<std::vector<int32_t>>& buckets = scratch.buckets;
+    std::vector<int32_t>& loose = scratch.loose;
+    BucketSums& aboveSums = scratch.aboveSums;
+    BucketSums& belowSums = scratch.belowSums;
+    edges.reserve(size_t(n));
+    eventX.reserve(3 * size_t(n));
     for (int pass = 0; pass < 2; ++pass) {
         edges.clear();
         for (int32_t k = 0; k < n; ++k) {
@@ -466,21 +559,38 @@ int PolyShape2::ClassifyEdges(IntArray& outCodes)
                                       s.x > e.x ? 1 : -1, k});
         }
         const size_t count = edges.size();
-        events.clear();
+        // Starts, then ends, then queries, each by record: sorted by x alone, keeping that
+        // order at equal x. At one x the edges starting there count and those ending there
+        // do not: the edges counted at a query are those with xMin <= x < xMax. Only the
+        // events' places are sorted; a place tells the event (see eventAt below).
+        eventX.clear();
+        queryRecords.clear();
+        for (size_t r = 0; r < count; ++r)
+            eventX.push_back(edges[r].xMin);
+        for (size_t r = 0; r < count; ++r)
+            eventX.push_back(edges[r].xMax);
         for (size_t r = 0; r < count; ++r) {
             const SweepEdge& edge = edges[r];
-            const auto record = static_cast<int32_t>(r);
-            events.push_back(ClassifyEvent{edge.xMin, kEventStart, record});
-            events.push_back(ClassifyEvent{edge.xMax, kEventEnd, record});
             const bool query = pass == 0 ? std::fabs(edge.slope) <= 1.0 : outCodes[edge.entry] == -999;
-            if (query)
-                events.push_back(ClassifyEvent{(edge.xMin + edge.xMax) * 0.5, kEventQuery, record});
+            if (query) {
+                eventX.push_back((edge.xMin + edge.xMax) * 0.5);
+                queryRecords.push_back(static_cast<int32_t>(r));
+            }
         }
-        // At one x the edges starting there count and those ending there do not: the edges
-        // counted at a query are those with xMin <= x < xMax.
-        std::sort(events.begin(), events.end(), [](const ClassifyEvent& a, const ClassifyEvent& b) {
-            return a.x < b.x || (a.x == b.x && a.kind < b.kind);
-        });
+        const size_t eventCount = eventX.size();
+        const geometry2d::detail::KeyedPlace* order = geometry2d::detail::StablePlacesByDouble(
+            eventCount, [&eventX](size_t place) { return eventX[place]; }, scratch.eventScratch);
+        struct Event {
+            int32_t kind;
+            int32_t record;
+        };
+        const auto eventAt = [&](size_t place) {
+            if (place < count)
+                return Event{kEventStart, int32_t(place)};
+            if (place < 2 * count)
+                return Event{kEventEnd, int32_t(place - count)};
+            return Event{kEventQuery, queryRecords[place - 2 * count]};
+        };
 
         // Each edge's y bounds, in buckets by y. An edge far above or below a query point
         // counts in the sums by bucket; those near it are looked at one by one.
@@ -499,18 +609,22 @@ int PolyShape2::ClassifyEdges(IntArray& outCodes)
             high = r == 0 ? highs[r] : std::max(high, highs[r]);
             extents += highs[r] - lows[r];
         }
+        // Buckets about four times as tall as the average edge: a tall edge is listed in
+        // every bucket it reaches, and glyph edges are mostly short with a few tall ones.
         int32_t activeSum = 0;
-        double bucketHeight = 1.0;
+        double bucketScale = 1.0;  // buckets per unit of y
         size_t bucketCount = 1;
         const double span = high - low;
         if (finite && count > 0 && span > 0.0 && std::isfinite(span)) {
-            bucketHeight = std::max({extents / double(count) + 0.004, span / (2.0 * double(count)),
-                                     1e-9 * std::max(std::fabs(low), std::fabs(high))});
-            if (bucketHeight > 0.0 && std::isfinite(bucketHeight))
+            const double bucketHeight = std::max({4.0 * extents / double(count) + 0.004, span / (2.0 * double(count)),
+                                                  1e-9 * std::max(std::fabs(low), std::fabs(high))});
+            if (bucketHeight > 0.0 && std::isfinite(bucketHeight)) {
                 bucketCount = size_t(span / bucketHeight) + 1;
+                bucketScale = 1.0 / bucketHeight;
+            }
         }
         const auto bucketOf = [&](double y) {
-            const double v = (y - low) / bucketHeight;
+            const double v = (y - low) * bucketScale;
             const auto last = int32_t(bucketCount) - 1;
             if (!(v > 0.0))
                 return 0;
@@ -518,14 +632,18 @@ int PolyShape2::ClassifyEdges(IntArray& outCodes)
                 return last;
             return int32_t(v);
         };
-        buckets.assign(bucketCount, {});
+        // A bucket's list keeps its storage too.
+        buckets.resize(bucketCount);
+        for (std::vector<int32_t>& bucket : buckets)
+            bucket.clear();
         aboveSums.Reset(bucketCount);
         belowSums.Reset(bucketCount);
         lastBucket.assign(count, -1);
         loose.clear();
         ended.assign(count, 0);
 
-        for (const ClassifyEvent& event : events) {
+        for (size_t k = 0; k < eventCount; ++k) {
+            const Event event = eventAt(order[k].place);
             const int32_t record = event.record;
             const SweepEdge& edge = edges[size_t(record)];
             if (event.kind == kEventStart) {
@@ -553,7 +671,7 @@ int PolyShape2::ClassifyEdges(IntArray& outCodes)
                 activeSum -= edge.direction;
                 continue;
             }
-            const double x = event.x;
+            const double x = (edge.xMin + edge.xMax) * 0.5;  // the query's key
             const double y = edge.slope * x + edge.intercept;
             int32_t above = 0;
             int32_t below = 0;

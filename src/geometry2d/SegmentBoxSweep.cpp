@@ -5,24 +5,43 @@
 #include <limits>
 
 SegmentBoxSweep::SegmentBoxSweep(const IntervalArray& xRanges, const IntervalArray& yRanges, double margin)
-    : xRanges(&xRanges), yRanges(&yRanges), margin(margin)
 {
+    Reset(xRanges, yRanges, margin);
+}
+
+void SegmentBoxSweep::Reset(const IntervalArray& xRanges, const IntervalArray& yRanges, double margin)
+{
+    this->xRanges = &xRanges;
+    this->margin = margin;
+    largestReach = 0.0;
+    widenedStarted.clear();
+    started.clear();
+    pending.clear();
+    pendingNext = 0;
+    orderPosition = 0;
+    lastGiven = -1;
+    current = false;
+    dirty = false;
     const int32_t n = xRanges.Count();
     SegmentSweep::SweepOrder(xRanges, order);
     position.assign(size_t(n), -1);
-    lowBucket.assign(size_t(n), 0);
     reaches.assign(size_t(n), -1.0);
 
-    // Buckets about as tall as the average range, at most two per range, and never so thin
-    // against the coordinates that rounding could move a value by a whole bucket.
+    // Buckets about four times as tall as the average range (a range then seldom lies in
+    // more than two, and glyph edges are mostly short with a few tall ones), at most two
+    // per range, and never so thin against the coordinates that rounding could move a value
+    // by a whole bucket.
     double low = 0.0, high = 0.0, extents = 0.0;
     int32_t counted = 0;
+    placed.resize(size_t(order.Count()));
     for (int32_t k = 0; k < order.Count(); ++k) {
         const int32_t i = order[k];
         position[size_t(i)] = k;
         const Interval& y = yRanges[i];
+        placed[size_t(k)] = Placed{xRanges[i].max, y.min, y.max, -1.0, 0};
         if (!(y.min <= y.max) || !std::isfinite(y.min) || !std::isfinite(y.max)) {
             reaches[size_t(i)] = std::numeric_limits<double>::infinity();
+            placed[size_t(k)].reach = reaches[size_t(i)];
             continue;
         }
         low = counted == 0 ? y.min : std::min(low, y.min);
@@ -32,25 +51,24 @@ SegmentBoxSweep::SegmentBoxSweep(const IntervalArray& xRanges, const IntervalArr
     }
     const double span = high - low;
     size_t count = 1;
+    bucketScale = 1.0;
     if (counted > 0 && span > 0.0 && std::isfinite(span)) {
-        bucketHeight = std::max({extents / counted + 2.0 * margin, span / (2.0 * counted),
-                                 1e-9 * std::max(std::fabs(low), std::fabs(high))});
-        if (bucketHeight > 0.0 && std::isfinite(bucketHeight))
+        const double bucketHeight = std::max({4.0 * extents / counted + 2.0 * margin, span / (2.0 * counted),
+                                              1e-9 * std::max(std::fabs(low), std::fabs(high))});
+        if (bucketHeight > 0.0 && std::isfinite(bucketHeight)) {
             count = size_t(span / bucketHeight) + 1;
+            bucketScale = 1.0 / bucketHeight;
+        }
     }
     bucketBase = low;
+    lastBucket = int32_t(count) - 1;
+    // The lists of a bucket keep their storage from sweep to sweep.
     buckets.resize(count);
-}
-
-int32_t SegmentBoxSweep::BucketOf(double y) const
-{
-    const double v = (y - bucketBase) / bucketHeight;
-    const auto last = int32_t(buckets.size()) - 1;
-    if (!(v > 0.0))
-        return 0;
-    if (v >= double(last))
-        return last;
-    return int32_t(v);
+    reachedBuckets.resize(count);
+    for (size_t b = 0; b < count; ++b) {
+        buckets[b].clear();
+        reachedBuckets[b].clear();
+    }
 }
 
 void SegmentBoxSweep::Widen(int32_t index)
@@ -63,19 +81,38 @@ void SegmentBoxSweep::Reach(int32_t index, double reach)
     if (index < 0 || index >= int32_t(reaches.size()) || !(reach > reaches[size_t(index)]))
         return;
     const int32_t at = position[size_t(index)];
-    if (reaches[size_t(index)] < 0.0 && at >= 0 && at < orderPosition)
-        widenedStarted.push_back(at);
+    const bool wasReached = reaches[size_t(index)] >= 0.0;
     // Growing in steps keeps a point that moves again and again from asking every time.
     reaches[size_t(index)] = std::max({reach, 2.0 * reaches[size_t(index)], 4.0 * margin});
     dirty = true;
+    if (!std::isinf(reaches[size_t(index)]))
+        largestReach = std::max(largestReach, reaches[size_t(index)]);
+    if (at < 0)
+        return;
+    placed[size_t(at)].reach = reaches[size_t(index)];
+    // Ranges not started yet join their lists when they start.
+    if (at >= orderPosition)
+        return;
+    if (std::isinf(reaches[size_t(index)]))
+        widenedStarted.push_back(at);
+    else if (!wasReached)
+        Enter(reachedBuckets, at);
+}
+
+void SegmentBoxSweep::Enter(std::vector<std::vector<int32_t>>& lists, int32_t at)
+{
+    Placed& range = placed[size_t(at)];
+    const int32_t low = BucketOf(range.yMin);
+    const int32_t high = BucketOf(range.yMax);
+    range.lowBucket = low;
+    for (int32_t b = low; b <= high; ++b)
+        lists[size_t(b)].push_back(at);
 }
 
 void SegmentBoxSweep::Gather(int32_t after)
 {
-    const IntervalArray& xs = *xRanges;
-    const IntervalArray& ys = *yRanges;
-    const int32_t currentIndex = order[orderPosition];
-    const double start = xs[currentIndex].min;
+    const Placed& range = placed[size_t(orderPosition)];
+    const double start = (*xRanges)[order[orderPosition]].min;
     pending.clear();
     pendingNext = 0;
     // A range that ends before the current one starts meets no later range either: it
@@ -83,22 +120,22 @@ void SegmentBoxSweep::Gather(int32_t after)
     const auto scan = [&](std::vector<int32_t>& list, auto&& wanted) {
         for (size_t k = 0; k < list.size();) {
             const int32_t at = list[k];
-            if (xs[order[at]].max < start) {
+            if (placed[size_t(at)].xMax < start) {
                 list[k] = list.back();
                 list.pop_back();
                 continue;
             }
-            if (at > after && wanted(at))
+            if (at > after && wanted(placed[size_t(at)]))
                 pending.push_back(at);
             ++k;
         }
     };
-    const double currentReach = std::max(reaches[size_t(currentIndex)], 0.0);
+    const double currentReach = std::max(range.reach, 0.0);
     if (std::isinf(currentReach)) {
         // Every started range; this list is kept in sweep order.
         size_t kept = 0;
         for (const int32_t at : started) {
-            if (xs[order[at]].max < start)
+            if (placed[size_t(at)].xMax < start)
                 continue;
             started[kept++] = at;
             if (at > after)
@@ -107,29 +144,33 @@ void SegmentBoxSweep::Gather(int32_t after)
         started.resize(kept);
         return;
     }
-    const Interval& y = ys[currentIndex];
     const double reach = margin + currentReach;
-    // One bucket more each way than the reach needs, against rounding.
-    const int32_t first = std::max(BucketOf(y.min - reach) - 1, 0);
-    const int32_t last = std::min(BucketOf(y.max + reach) + 1, int32_t(buckets.size()) - 1);
+    // Buckets grow with y; the test below adds the reach on the other side, and a little
+    // slack covers its rounding.
+    const double slack = 1e-9 * (1.0 + std::fabs(range.yMin) + std::fabs(range.yMax) + reach);
+    const int32_t first = BucketOf(range.yMin - reach - slack);
+    const int32_t last = BucketOf(range.yMax + reach + slack);
     for (int32_t b = first; b <= last; ++b) {
-        scan(buckets[size_t(b)], [&](int32_t at) {
-            const int32_t index = order[at];
+        scan(buckets[size_t(b)], [&](const Placed& other) {
             // A range in several buckets is taken from the first of them the query reaches;
             // reached ones come from their own list.
-            if (reaches[size_t(index)] >= 0.0 || std::max(lowBucket[size_t(index)], first) != b)
+            if (other.reach >= 0.0 || std::max(other.lowBucket, first) != b)
                 return false;
-            const Interval& other = ys[index];
-            return other.min <= y.max + reach && y.min <= other.max + reach;
+            return other.yMin <= range.yMax + reach && range.yMin <= other.yMax + reach;
         });
     }
-    scan(widenedStarted, [&](int32_t at) {
-        const double otherReach = reaches[size_t(order[at])];
-        if (std::isinf(otherReach))
-            return true;
-        const Interval& other = ys[order[at]];
-        return other.min <= y.max + reach + otherReach && y.min <= other.max + reach + otherReach;
-    });
+    // Reached ranges lie in buckets by their own y range and may come nearer by their reach.
+    const double reachedSlack = 1e-9 * (1.0 + std::fabs(range.yMin) + std::fabs(range.yMax) + reach + largestReach);
+    const int32_t reachedFirst = BucketOf(range.yMin - reach - largestReach - reachedSlack);
+    const int32_t reachedLast = BucketOf(range.yMax + reach + largestReach + reachedSlack);
+    for (int32_t b = reachedFirst; b <= reachedLast; ++b) {
+        scan(reachedBuckets[size_t(b)], [&](const Placed& other) {
+            if (std::isinf(other.reach) || std::max(other.lowBucket, reachedFirst) != b)
+                return false;
+            return other.yMin <= range.yMax + reach + other.reach && range.yMin <= other.yMax + reach + other.reach;
+        });
+    }
+    scan(widenedStarted, [](const Placed&) { return true; });
     std::sort(pending.begin(), pending.end());
 }
 
@@ -152,18 +193,12 @@ int SegmentBoxSweep::NextOverlap(int32_t& outFirst, int32_t& outSecond)
             return 1;
         }
         // The current range starts: it joins the buckets its y range reaches.
-        const int32_t index = order[orderPosition];
+        const double reach = placed[size_t(orderPosition)].reach;
         started.push_back(orderPosition);
-        if (reaches[size_t(index)] >= 0.0) {
+        if (std::isinf(reach))
             widenedStarted.push_back(orderPosition);
-        } else {
-            const Interval& y = (*yRanges)[index];
-            const int32_t low = BucketOf(y.min);
-            const int32_t high = BucketOf(y.max);
-            lowBucket[size_t(index)] = low;
-            for (int32_t b = low; b <= high; ++b)
-                buckets[size_t(b)].push_back(orderPosition);
-        }
+        else
+            Enter(reach >= 0.0 ? reachedBuckets : buckets, orderPosition);
         ++orderPosition;
         current = false;
     }

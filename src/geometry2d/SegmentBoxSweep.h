@@ -13,11 +13,16 @@
 /// different text lines) are never looked at: the started ranges are kept in buckets by y.
 /// A range can be widened while the sweep runs (its ends moved): from then on it is given
 /// with every range that meets it in x, whatever their y. A range whose y range is empty
-/// or not finite is widened from the start. Both lists are borrowed and must stay unchanged
-/// while the sweep is in use.
+/// or not finite is widened from the start. The x list is borrowed and must stay unchanged
+/// while the sweep is in use; the y list is read when the sweep is made.
 class SegmentBoxSweep {
 public:
+    /// A sweep over nothing, to be started with Reset.
+    SegmentBoxSweep() = default;
     SegmentBoxSweep(const IntervalArray& xRanges, const IntervalArray& yRanges, double margin);
+
+    /// Starts a sweep over other lists, as a new sweep would, keeping this one's storage.
+    void Reset(const IntervalArray& xRanges, const IntervalArray& yRanges, double margin);
 
     /// Gives the next pair (outFirst met earlier in the sweep); 1 while there is one, then 0.
     int NextOverlap(int32_t& outFirst, int32_t& outSecond);
@@ -32,23 +37,47 @@ public:
     void Reach(int32_t index, double reach);
 
 private:
-    int32_t BucketOf(double y) const;
+    /// Grows with y (multiplying by the scale keeps rounding monotonic), so the slack the
+    /// scans add covers every range that can pair.
+    int32_t BucketOf(double y) const
+    {
+        const double v = (y - bucketBase) * bucketScale;
+        if (!(v > 0.0))
+            return 0;
+        if (v >= double(lastBucket))
+            return lastBucket;
+        return int32_t(v);
+    }
+    /// Puts a started position in the lists of the buckets its y range reaches.
+    void Enter(std::vector<std::vector<int32_t>>& lists, int32_t at);
     /// Fills pending with the sweep positions of the started ranges that pair with the
     /// current one and come after position `after`, ascending.
     void Gather(int32_t after);
 
-    const IntervalArray* xRanges;
-    const IntervalArray* yRanges;
-    double margin;
+    /// What the scans read of a range, by its place in the sweep: ranges started close
+    /// together in x sit close together in memory.
+    struct Placed {
+        double xMax;
+        double yMin;
+        double yMax;
+        double reach;       // as in reaches
+        int32_t lowBucket;  // the bucket of yMin, once started
+    };
+
+    const IntervalArray* xRanges = nullptr;
+    double margin = 0.0;
     IntArray order;                          // indices of non-empty x ranges by ascending start
     std::vector<int32_t> position;           // per index, its place in order (-1: none)
-    std::vector<int32_t> lowBucket;          // per index, the bucket of its y range's low end
     std::vector<double> reaches;             // per index (negative: none, infinite: widened)
+    std::vector<Placed> placed;              // per position in order
     std::vector<std::vector<int32_t>> buckets;  // started positions whose y range reaches the bucket
-    std::vector<int32_t> widenedStarted;     // started positions of reached ranges
+    std::vector<std::vector<int32_t>> reachedBuckets;  // the same for ranges with a finite reach
+    double largestReach = 0.0;               // the largest finite reach given
+    std::vector<int32_t> widenedStarted;     // started positions of ranges with an infinite reach
     std::vector<int32_t> started;            // started positions, ascending (some ended)
     double bucketBase = 0.0;
-    double bucketHeight = 1.0;
+    double bucketScale = 1.0;  // buckets per unit of y
+    int32_t lastBucket = 0;
     std::vector<int32_t> pending;            // positions paired with the current range
     size_t pendingNext = 0;
     int32_t orderPosition = 0;

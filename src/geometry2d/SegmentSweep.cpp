@@ -1,5 +1,7 @@
 #include "geometry2d/SegmentSweep.h"
 
+#include "geometry2d/internal/SortByDouble.h"
+
 #include <algorithm>
 
 SegmentSweep::SegmentSweep(const IntervalArray& intervals) : intervals(&intervals)
@@ -11,7 +13,8 @@ void SegmentSweep::SweepOrder(const IntervalArray& intervals, IntArray& outOrder
 {
     const int32_t n = intervals.Count();
     outOrder.Resize(0);
-    outOrder.Reserve(n);
+    if (outOrder.Capacity() < n)
+        outOrder.Reserve(n);
     for (int32_t i = 0; i < n; ++i) {
         const Interval& range = intervals[i];
         // NaN compares false both ways: `min <= max` keeps it out, and keeps the sort's
@@ -19,8 +22,12 @@ void SegmentSweep::SweepOrder(const IntervalArray& intervals, IntArray& outOrder
         if (range.min <= range.max)
             outOrder.Append(i);
     }
-    std::stable_sort(outOrder.begin(), outOrder.end(),
-                     [&intervals](int32_t a, int32_t b) { return intervals[a].min < intervals[b].min; });
+    // Equal starts keep ascending index.
+    // The sort's storage is kept between calls on this thread: the sweeps of the union
+    // order tens of thousands of ranges several times per call.
+    static thread_local geometry2d::detail::DoubleSortScratch<int32_t> scratch;
+    geometry2d::detail::StableSortByDouble(outOrder.begin(), size_t(outOrder.Count()),
+                                           [&intervals](int32_t i) { return intervals[i].min; }, scratch);
 }
 
 int SegmentSweep::NextOverlap(int32_t& outFirst, int32_t& outSecond)

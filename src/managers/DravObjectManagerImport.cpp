@@ -502,7 +502,7 @@ void DravObjectManager::UserEdgeStyleLabel(Profile& profile, char (&out)[256]) {
 
 void DravObjectManager::UserBevelLabel(Profile& profile, char (&out)[256]) {
     const auto* outline = dynamic_cast<const ProfileI*>(&profile);
-    std::snprintf(out, sizeof out, "%s", outline != nullptr ? outline->LayerName() : "");
+    std::snprintf(out, sizeof out, "%.255s", outline != nullptr ? outline->LayerName() : "");
 }
 
 Profile* DravObjectManager::BevelProfileInstance(SceneX& target, int32_t index) const {

@@ -1,5 +1,6 @@
 #include "geometry2d/PolyShape2.h"
 
+#include "GlyphParagraph.h"
 #include "PolyShape2TestLoops.h"
 
 #include "foundation/RandomUnit.h"
@@ -311,4 +312,15 @@ TEST(PolyShape2Union, SameResultsAsBefore)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(UnionFingerprint(c.loops, c.orient), c.fingerprint);
     }
+}
+
+// A paragraph of real glyphs: every corner comes twice from the flattener, and letters of
+// neighbouring lines overlap in x.
+TEST(PolyShape2Union, SameResultOnRealGlyphParagraph)
+{
+    ASSERT_FALSE(tolbtest::fonts::Missing(tolbtest::fonts::kDejaVuSans));
+    const Point2ArrayList& glyphs = testloops::GlyphParagraphLoops();
+    const testloops::Loops loops(glyphs.begin(), glyphs.end());
+    ASSERT_GT(loops.size(), 500u);
+    EXPECT_EQ(UnionFingerprint(loops, true), 0x8378ee6206e7ea6bull);
 }

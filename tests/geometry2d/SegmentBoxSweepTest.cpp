@@ -79,17 +79,22 @@ PairList GivenHot(SegmentPairQueue& queue, const IntervalArray& xs, const std::v
     return pairs;
 }
 
-PairList Given(const IntervalArray& xs, const IntervalArray& ys, double margin, bool widenEvery)
+PairList Drain(SegmentBoxSweep& sweep, int32_t count, bool widenEvery)
 {
     PairList pairs;
-    SegmentBoxSweep sweep(xs, ys, margin);
     int32_t a = 0, b = 0;
     while (sweep.NextOverlap(a, b)) {
         pairs.emplace_back(a, b);
         if (widenEvery && pairs.size() % 5 == 0)
-            sweep.Widen(WidenChoice(a, b, xs.Count()));
+            sweep.Widen(WidenChoice(a, b, count));
     }
     return pairs;
+}
+
+PairList Given(const IntervalArray& xs, const IntervalArray& ys, double margin, bool widenEvery)
+{
+    SegmentBoxSweep sweep(xs, ys, margin);
+    return Drain(sweep, xs.Count(), widenEvery);
 }
 
 }  // namespace
@@ -259,4 +264,61 @@ TEST(SegmentBoxSweep, ReachedRangesGiveEveryPairTheirGrowthCanBringNear)
         queue.Start(hotList);
         CheckReaches(queue, xs, ys, margin, &hot);
     }
+}
+
+// A sweep or queue started again on other lists gives exactly what a new one gives, whatever
+// its last use left behind: widened and reached ranges, pairs not yet given, more buckets or
+// cells than the new lists need.
+TEST(SegmentBoxSweep, ResetGivesWhatANewSweepGives)
+{
+    uint32_t state = 4711;
+    const auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return double((state >> 8) % 10000) / 100.0;
+    };
+    // Every fiftieth range reaches to the end, so that widened ranges are still open when
+    // the sweep is reset.
+    const auto fill = [&](int count, int lines, IntervalArray& xs, IntervalArray& ys) {
+        for (int i = 0; i < count; ++i) {
+            const double x = next();
+            xs.Append(Interval{x, i % 50 == 0 ? 200.0 : x + next() / 30.0});
+            const double y = (i % lines) * 200.0 + next() / 4.0;
+            ys.Append(Interval{y, y + next() / 20.0});
+        }
+    };
+    IntervalArray firstXs, firstYs, xs, ys;
+    fill(600, 6, firstXs, firstYs);
+    fill(200, 1, xs, ys);
+    const double margin = 0.01;
+
+    SegmentBoxSweep sweep(firstXs, firstYs, 0.5);
+    int32_t a = 0, b = 0;
+    for (int k = 0; k < 300 && sweep.NextOverlap(a, b); ++k) {
+        if (k % 4 == 0)
+            sweep.Reach(WidenChoice(a, b, firstXs.Count()), 3.0);
+        if (k % 9 == 0)
+            sweep.Widen(50 * (k % 12));
+    }
+    sweep.Reset(xs, ys, margin);
+    const PairList expected = Given(xs, ys, margin, true);
+    ASSERT_GT(expected.size(), 20u);
+    EXPECT_EQ(Drain(sweep, xs.Count(), true), expected);
+
+    SegmentPairQueue queue(firstXs, firstYs, 0.5);
+    std::vector<int32_t> firstHot;
+    for (int k = 0; k < 60; ++k)
+        firstHot.push_back(int32_t(next() * 6.0) % firstXs.Count());
+    queue.Start(firstHot);
+    for (int k = 0; k < 100 && queue.NextOverlap(a, b); ++k) {
+        if (k % 4 == 0)
+            queue.Reach(WidenChoice(a, b, firstXs.Count()), 3.0);
+    }
+    queue.Reset(xs, ys, margin);
+    SegmentPairQueue fresh(xs, ys, margin);
+    std::vector<int32_t> hot;
+    for (int k = 0; k < 30; ++k)
+        hot.push_back(int32_t(next() * 2.0) % xs.Count());
+    const PairList expectedHot = GivenHot(fresh, xs, hot);
+    ASSERT_GT(expectedHot.size(), 20u);
+    EXPECT_EQ(GivenHot(queue, xs, hot), expectedHot);
 }

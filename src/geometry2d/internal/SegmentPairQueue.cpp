@@ -4,17 +4,6 @@
 #include <cmath>
 #include <limits>
 
-bool SegmentPairQueue::Pair::operator>(const Pair& other) const
-{
-    if (laterStart != other.laterStart)
-        return laterStart > other.laterStart;
-    if (later != other.later)
-        return later > other.later;
-    if (earlierStart != other.earlierStart)
-        return earlierStart > other.earlierStart;
-    return earlier > other.earlier;
-}
-
 // Cells along one axis: about twice the average extent, no thinner than rounding allows.
 static double CellSize(double extentSum, int32_t count, double low, double high, double margin)
 {
@@ -31,8 +20,28 @@ static int32_t CellCount(double low, double high, double size)
 }
 
 SegmentPairQueue::SegmentPairQueue(const IntervalArray& xRanges, const IntervalArray& yRanges, double margin)
-    : xRanges(&xRanges), yRanges(&yRanges), margin(margin)
 {
+    Reset(xRanges, yRanges, margin);
+}
+
+void SegmentPairQueue::Reset(const IntervalArray& xRanges, const IntervalArray& yRanges, double margin)
+{
+    this->xRanges = &xRanges;
+    this->yRanges = &yRanges;
+    this->margin = margin;
+    baseX = 0.0;
+    baseY = 0.0;
+    cellWidth = 1.0;
+    cellHeight = 1.0;
+    columns = 1;
+    rows = 1;
+    widenedList.clear();
+    largestReach = 0.0;
+    initial.clear();
+    initialNext = 0;
+    queue = {};
+    last = Pair{};
+    haveLast = false;
     const int32_t n = xRanges.Count();
     boxes.assign(size_t(n), CellBox{1, 0, 1, 0});
     reaches.assign(size_t(n), -1.0);
@@ -68,10 +77,76 @@ SegmentPairQueue::SegmentPairQueue(const IntervalArray& xRanges, const IntervalA
             rows = CellCount(y0, y1, cellHeight);
         }
     }
-    cells.resize(size_t(columns) * size_t(rows));
-    columnLists.resize(size_t(columns));
-    for (int32_t i = 0; i < n; ++i)
-        Place(i);
+    for (int32_t i = 0; i < n; ++i) {
+        if (Placed(i))
+            boxes[size_t(i)] = CellsOf(i);
+    }
+    cells.Build(size_t(columns) * size_t(rows), [&](auto&& add) {
+        for (int32_t i = 0; i < n; ++i) {
+            const CellBox& box = boxes[size_t(i)];
+            for (int32_t cy = box.y0; cy <= box.y1; ++cy) {
+                for (int32_t cx = box.x0; cx <= box.x1; ++cx)
+                    add(size_t(cy) * size_t(columns) + size_t(cx), i);
+            }
+        }
+    });
+    columnLists.Build(size_t(columns), [&](auto&& add) {
+        for (int32_t i = 0; i < n; ++i) {
+            for (int32_t cx = boxes[size_t(i)].x0; cx <= boxes[size_t(i)].x1; ++cx)
+                add(size_t(cx), i);
+        }
+    });
+}
+
+template <typename Visit>
+void SegmentPairQueue::PackedLists::Build(size_t count, Visit&& visit)
+{
+    starts.assign(count + 1, 0);
+    visit([this](size_t list, int32_t) { ++starts[list + 1]; });
+    for (size_t l = 1; l <= count; ++l)
+        starts[l] += starts[l - 1];
+    entries.resize(size_t(starts[count]));
+    fill.assign(starts.begin(), starts.end() - 1);
+    visit([&](size_t list, int32_t index) { entries[size_t(fill[list]++)] = index; });
+    hasExtras.assign(count, 0);
+    extras.clear();
+}
+
+void SegmentPairQueue::PackedLists::Add(size_t list, int32_t index)
+{
+    extras[list].push_back(index);
+    hasExtras[list] = 1;
+}
+
+void SegmentPairQueue::PackedLists::Remove(size_t list, int32_t index)
+{
+    for (int32_t k = starts[list]; k < starts[list + 1]; ++k) {
+        if (entries[size_t(k)] == index) {
+            entries[size_t(k)] = -1;
+            return;
+        }
+    }
+    if (!hasExtras[list])
+        return;
+    std::vector<int32_t>& extra = extras[list];
+    const auto found = std::find(extra.begin(), extra.end(), index);
+    if (found == extra.end())
+        return;
+    *found = extra.back();
+    extra.pop_back();
+}
+
+template <typename Each>
+void SegmentPairQueue::PackedLists::ForEach(size_t list, Each&& each) const
+{
+    for (int32_t k = starts[list]; k < starts[list + 1]; ++k) {
+        if (entries[size_t(k)] >= 0)
+            each(entries[size_t(k)]);
+    }
+    if (!hasExtras[list])
+        return;
+    for (const int32_t index : extras.find(list)->second)
+        each(index);
 }
 
 bool SegmentPairQueue::Placed(int32_t index) const
@@ -100,36 +175,32 @@ int32_t SegmentPairQueue::CellY(double y) const
     return CellOf(y, baseY, cellHeight, rows);
 }
 
+SegmentPairQueue::CellBox SegmentPairQueue::CellsOf(int32_t index) const
+{
+    return CellBox{CellX((*xRanges)[index].min), CellX((*xRanges)[index].max), CellY((*yRanges)[index].min),
+                   CellY((*yRanges)[index].max)};
+}
+
 void SegmentPairQueue::Place(int32_t index)
 {
     if (!Placed(index))
         return;
-    const CellBox box{CellX((*xRanges)[index].min), CellX((*xRanges)[index].max), CellY((*yRanges)[index].min),
-                      CellY((*yRanges)[index].max)};
+    const CellBox box = CellsOf(index);
     boxes[size_t(index)] = box;
     for (int32_t cx = box.x0; cx <= box.x1; ++cx) {
-        columnLists[size_t(cx)].push_back(index);
+        columnLists.Add(size_t(cx), index);
         for (int32_t cy = box.y0; cy <= box.y1; ++cy)
-            cells[size_t(cy) * size_t(columns) + size_t(cx)].push_back(index);
+            cells.Add(size_t(cy) * size_t(columns) + size_t(cx), index);
     }
-}
-
-static void RemoveFrom(std::vector<int32_t>& list, int32_t index)
-{
-    const auto found = std::find(list.begin(), list.end(), index);
-    if (found == list.end())
-        return;
-    *found = list.back();
-    list.pop_back();
 }
 
 void SegmentPairQueue::Remove(int32_t index)
 {
     const CellBox box = boxes[size_t(index)];
     for (int32_t cx = box.x0; cx <= box.x1; ++cx) {
-        RemoveFrom(columnLists[size_t(cx)], index);
+        columnLists.Remove(size_t(cx), index);
         for (int32_t cy = box.y0; cy <= box.y1; ++cy)
-            RemoveFrom(cells[size_t(cy) * size_t(columns) + size_t(cx)], index);
+            cells.Remove(size_t(cy) * size_t(columns) + size_t(cx), index);
     }
     boxes[size_t(index)] = CellBox{1, 0, 1, 0};
 }
@@ -137,6 +208,10 @@ void SegmentPairQueue::Remove(int32_t index)
 void SegmentPairQueue::Move(int32_t index)
 {
     if (index < 0 || index >= int32_t(boxes.size()))
+        return;
+    // The lists hold indices and the ranges are read afresh: a range that stays in the
+    // same cells (most do, moved a little) needs no change.
+    if (Placed(index) && boxes[size_t(index)] == CellsOf(index))
         return;
     Remove(index);
     Place(index);
@@ -152,11 +227,14 @@ void SegmentPairQueue::FindPairs(int32_t index, double extra, const Pair* after,
     const Interval& x = xs[index];
     const Interval& y = ys[index];
     const double yMargin = margin + extra;
-    // One cell more each way than needed, against rounding.
-    const int32_t x0 = std::max(CellX(x.min) - 1, 0);
-    const int32_t x1 = std::min(CellX(x.max) + 1, columns - 1);
-    const int32_t y0 = std::max(CellY(y.min - yMargin) - 1, 0);
-    const int32_t y1 = std::min(CellY(y.max + yMargin) + 1, rows - 1);
+    // Cells grow with the coordinate, so a range meeting this one in x has its last column
+    // at or after this one's first and its first at or before this one's last. In y the
+    // test below adds the margin on the other side: a little slack covers its rounding.
+    const double slack = 1e-9 * (1.0 + std::fabs(y.min) + std::fabs(y.max) + yMargin);
+    const int32_t x0 = CellX(x.min);
+    const int32_t x1 = CellX(x.max);
+    const int32_t y0 = CellY(y.min - yMargin - slack);
+    const int32_t y1 = CellY(y.max + yMargin + slack);
     const auto consider = [&](int32_t other) {
         const Interval& ox = xs[other];
         if (other == index || !(ox.min <= x.max && x.min <= ox.max))
@@ -174,18 +252,18 @@ void SegmentPairQueue::FindPairs(int32_t index, double extra, const Pair* after,
     const bool wholeColumns = y0 == 0 && y1 == rows - 1;
     for (int32_t cx = x0; cx <= x1; ++cx) {
         if (wholeColumns) {
-            for (const int32_t other : columnLists[size_t(cx)]) {
+            columnLists.ForEach(size_t(cx), [&](int32_t other) {
                 if (std::max(boxes[size_t(other)].x0, x0) == cx)
                     consider(other);
-            }
+            });
             continue;
         }
         for (int32_t cy = y0; cy <= y1; ++cy) {
-            for (const int32_t other : cells[size_t(cy) * size_t(columns) + size_t(cx)]) {
+            cells.ForEach(size_t(cy) * size_t(columns) + size_t(cx), [&](int32_t other) {
                 const CellBox& box = boxes[size_t(other)];
                 if (std::max(box.x0, x0) == cx && std::max(box.y0, y0) == cy)
                     consider(other);
-            }
+            });
         }
     }
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <queue>
+#include <unordered_map>
 #include <vector>
 
 /// For rounds over ranges of which only a few change between rounds: gives, in
@@ -16,7 +17,12 @@
 /// must be finite.
 class SegmentPairQueue {
 public:
+    /// A queue over nothing, to be started with Reset.
+    SegmentPairQueue() = default;
     SegmentPairQueue(const IntervalArray& xRanges, const IntervalArray& yRanges, double margin);
+
+    /// Places other lists' ranges as a new queue would, keeping this one's storage.
+    void Reset(const IntervalArray& xRanges, const IntervalArray& yRanges, double margin);
 
     /// Places the range again after its x or y range changed.
     void Move(int32_t index);
@@ -40,16 +46,44 @@ private:
         int32_t later;
         double earlierStart;
         int32_t earlier;
-        bool operator>(const Pair& other) const;
+        bool operator>(const Pair& other) const
+        {
+            if (laterStart != other.laterStart)
+                return laterStart > other.laterStart;
+            if (later != other.later)
+                return later > other.later;
+            if (earlierStart != other.earlierStart)
+                return earlierStart > other.earlierStart;
+            return earlier > other.earlier;
+        }
         bool operator==(const Pair& other) const { return later == other.later && earlier == other.earlier; }
+    };
+    /// Lists of range indices packed in one array, filled once; a range placed again later
+    /// goes to a list of extras (few ranges move to other cells between rounds).
+    struct PackedLists {
+        std::vector<int32_t> starts;   // list l: entries[starts[l]] .. entries[starts[l + 1] - 1]
+        std::vector<int32_t> entries;  // -1: taken out
+        std::vector<uint8_t> hasExtras;
+        std::unordered_map<size_t, std::vector<int32_t>> extras;
+        std::vector<int32_t> fill;  // used while building
+
+        /// visit(add) calls add(list, index) for every entry, the same way each time.
+        template <typename Visit>
+        void Build(size_t count, Visit&& visit);
+        void Add(size_t list, int32_t index);
+        void Remove(size_t list, int32_t index);
+        template <typename Each>
+        void ForEach(size_t list, Each&& each) const;
     };
     struct CellBox {
         int32_t x0, x1, y0, y1;
+        bool operator==(const CellBox&) const = default;
     };
 
     bool Placed(int32_t index) const;
     int32_t CellX(double x) const;
     int32_t CellY(double y) const;
+    CellBox CellsOf(int32_t index) const;
     void Place(int32_t index);
     void Remove(int32_t index);
     /// The pairs of the range with the ranges that meet it in x and come within the margin
@@ -57,13 +91,13 @@ private:
     template <typename Out>
     void FindPairs(int32_t index, double extra, const Pair* after, Out&& out) const;
 
-    const IntervalArray* xRanges;
-    const IntervalArray* yRanges;
-    double margin;
+    const IntervalArray* xRanges = nullptr;
+    const IntervalArray* yRanges = nullptr;
+    double margin = 0.0;
     double baseX = 0.0, baseY = 0.0, cellWidth = 1.0, cellHeight = 1.0;
     int32_t columns = 1, rows = 1;
-    std::vector<std::vector<int32_t>> cells;    // row-major
-    std::vector<std::vector<int32_t>> columnLists;  // per column of cells, the ranges in it
+    PackedLists cells;        // row-major
+    PackedLists columnLists;  // per column of cells, the ranges in it
     std::vector<CellBox> boxes;               // per index, the cells it is in (x0 > x1: none)
     std::vector<double> reaches;  // per index, its reach in this round (negative: none)
     std::vector<int32_t> widenedList;
