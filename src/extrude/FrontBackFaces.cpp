@@ -177,10 +177,26 @@ static void CleanPolygon(const PolyShape2& copy, IntArray& indices) {
     indices.Resize(kept < 3 ? 0 : kept);
 }
 
+// The convex pieces of one face copy, cleaned, in the order they were cut: piece k holds
+// the vertex ids vertexIds[starts[k]] .. vertexIds[starts[k + 1] - 1].
+struct FacePieces {
+    IntArray vertexIds;
+    IntArray starts;
+    Point2Array centres;
+
+    void Clear() {
+        vertexIds.Resize(0);
+        starts.Resize(0);
+        centres.Resize(0);
+        starts.Append(0);
+    }
+    int32_t Count() const { return centres.Count(); }
+};
+
 // The convex pieces (whole loops once that stops working) of a copy whose point grid is
-// built, each appended as a polygon of the side.
-static void EmitConvexPieces(PolyShape2& copy, const FaceSide& side, int32_t parts, int32_t linkLimit,
-                             IntArray& indices, IntArray& packed, PackedObjDB& mesh) {
+// built. linkLimit bounds the links bridging may add.
+static void CollectConvexPieces(PolyShape2& copy, int32_t linkLimit, IntArray& indices, FacePieces& pieces) {
+    pieces.Clear();
     while (copy.prec.Count() <= linkLimit) {
         if (copy.NextConvexPiece(indices, kMaxFaceLoopPoints) != 1 || indices.Count() == 0) {
             if (copy.NextLoop(indices, kMaxFaceLoopPoints) == 0 || indices.Count() == 0) break;
@@ -198,41 +214,54 @@ static void EmitConvexPieces(PolyShape2& copy, const FaceSide& side, int32_t par
         }
         centre.x /= m;
         centre.y /= m;
-        const int32_t tile = side.tiling.TileOf(centre) + side.tileOffset;
-        if ((parts & side.testBit) == 0) continue;
-        packed.Resize(m);
-        for (int32_t k = 0; k < m; ++k) {
-            const int32_t source = side.reversed ? indices[m - 1 - k] : indices[k];
-            packed[k] = source + side.vertexBase;
-        }
-        (void)mesh.AddPolygonDirect(m, packed.Data(), side.part, side.part, tile);
+        pieces.vertexIds.AppendN(indices.Data(), m);
+        pieces.starts.Append(pieces.vertexIds.Count());
+        pieces.centres.Append(centre);
     }
 }
 
-// Cuts the copy into convex pieces (whole loops once that stops working) and appends each
-// as a polygon of the side. linkLimit bounds the links bridging may add.
-static void EmitSidePolygons(PolyShape2& copy, const FaceSide& side, int32_t parts, int32_t linkLimit,
-                             PackedObjDB& mesh) {
-    // The point grid's storage (thousands of cells) and the lists below pass from side to
-    // side on this thread instead of being allocated and zeroed afresh for each; the grid
-    // build sets every field it reads.
+// Cuts the copy into convex pieces (whole loops once that stops working). The point grid's
+// storage (thousands of cells) passes from copy to copy on this thread instead of being
+// allocated and zeroed afresh for each; the grid build sets every field it reads.
+static void CutConvexPieces(PolyShape2& copy, int32_t linkLimit, FacePieces& pieces) {
     struct Scratch {
         PointGrid2 grid;
         IntArray gridLinks;
         IntArray indices;
-        IntArray packed;
     };
     static thread_local Scratch scratch;
     copy.grid = std::move(scratch.grid);
     copy.gridLinks = std::move(scratch.gridLinks);
     (void)copy.BuildPointGrid();
-    IntArray& indices = scratch.indices;
-    IntArray& packed = scratch.packed;
-    indices.Resize(0);
-    packed.Resize(0);
-    EmitConvexPieces(copy, side, parts, linkLimit, indices, packed, mesh);
+    CollectConvexPieces(copy, linkLimit, scratch.indices, pieces);
     scratch.grid = std::move(copy.grid);
     scratch.gridLinks = std::move(copy.gridLinks);
+}
+
+// Appends every piece as a polygon of the side (none when the side's part bit is clear).
+static void EmitSidePolygons(const FacePieces& pieces, const FaceSide& side, int32_t parts, PackedObjDB& mesh) {
+    if ((parts & side.testBit) == 0) return;
+    static thread_local IntArray packed;
+    for (int32_t k = 0; k < pieces.Count(); ++k) {
+        const int32_t first = pieces.starts[k];
+        const int32_t m = pieces.starts[k + 1] - first;
+        const int32_t* ids = pieces.vertexIds.Data() + first;
+        const int32_t tile = side.tiling.TileOf(pieces.centres[k]) + side.tileOffset;
+        packed.Resize(m);
+        for (int32_t j = 0; j < m; ++j) packed[j] = (side.reversed ? ids[m - 1 - j] : ids[j]) + side.vertexBase;
+        (void)mesh.AddPolygonDirect(m, packed.Data(), side.part, side.part, tile);
+    }
+}
+
+// True when both copies hold the same points and links: their convex pieces are then the
+// same too, and the second copy need not be cut again.
+static bool SameLoops(const PolyShape2& a, const PolyShape2& b) {
+    if (a.points.Count() != b.points.Count() || a.prec.Count() != b.prec.Count()) return false;
+    for (int32_t i = 0; i < a.points.Count(); ++i)
+        if (!(a.points[i] == b.points[i])) return false;
+    for (int32_t i = 0; i < a.prec.Count(); ++i)
+        if (a.prec[i].vertexID != b.prec[i].vertexID || a.prec[i].next != b.prec[i].next) return false;
+    return true;
 }
 
 // Squeezes u or v about 0.5 so that a "UVP" texture of n by m tiles keeps its aspect on a
@@ -344,7 +373,12 @@ int BuildFrontBackFaces(const FrontBackValues& values, PolyShape2 front, PolySha
         frontSide.tiling =
             FaceTiling::ForBox(values.meshing, values.tileWidth, values.tileHeight, frontBounds.minX,
                                frontBounds.maxX, frontBounds.minY, frontBounds.maxY);
-        EmitSidePolygons(pair.front, frontSide, values.parts, linkLimit, mesh);
+        // The back is usually the front's own copy (one face serves both sides): its
+        // pieces are the front's, reversed.
+        const bool backRepeatsFront = values.hasBack && SameLoops(pair.front, pair.back);
+        static thread_local FacePieces pieces;
+        CutConvexPieces(pair.front, linkLimit, pieces);
+        EmitSidePolygons(pieces, frontSide, values.parts, mesh);
         if (values.hasBack) {
             backSide.part = values.backMtlIdx;
             backSide.testBit = latheCaps ? 1 : 2;
@@ -353,7 +387,8 @@ int BuildFrontBackFaces(const FrontBackValues& values, PolyShape2 front, PolySha
                 FaceTiling::ForBox(values.meshing, values.tileWidth, values.tileHeight, backBounds.minX,
                                    backBounds.maxX, backBounds.minY, backBounds.maxY);
             backSide.tileOffset = backSide.tiling.TileCount();
-            EmitSidePolygons(pair.back, backSide, values.parts, linkLimit, mesh);
+            if (!backRepeatsFront) CutConvexPieces(pair.back, linkLimit, pieces);
+            EmitSidePolygons(pieces, backSide, values.parts, mesh);
         }
     }
 
