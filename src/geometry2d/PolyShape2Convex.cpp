@@ -148,9 +148,17 @@ int PolyShape2::NextConvexPiece(IntArray& out, int32_t maxVertices)
     };
     const int32_t bridgeLimit = std::max(gridEntryCount, 0) + kMaxBridgeEntries;
 
-    IntArray walk;
-    GrowArray<Line2> lines;
-    IntArray candidates;
+    // A face is cut into dozens of pieces, one call each: the working lists keep their
+    // storage on this thread from call to call.
+    struct Scratch {
+        IntArray walk;
+        GrowArray<Line2> lines;
+        IntArray candidates;
+    };
+    static thread_local Scratch scratch;
+    IntArray& walk = scratch.walk;
+    GrowArray<Line2>& lines = scratch.lines;
+    IntArray& candidates = scratch.candidates;
     int32_t stepsSinceClock = kStepsPerClockRead - 1;  // the first fan test reads it
     int32_t s = std::clamp(firstLiveHint, 0, prec.Count());
     bool atFirstStart = true;
