@@ -424,6 +424,7 @@ int BuildFrontBackFacesForStyle(const ObjectXStyle* style, FrontBackValues value
 }
 
 bool ObjectX::FrontBackGeometryPort::Compute(Settings* settings) {
+    // The storage stays from build to build: retyping rebuilds meshes of about the same size.
     mesh.Clear();
     const FrontBackGeometrySettings defaults;
     const auto* s = dynamic_cast<const FrontBackGeometrySettings*>(settings);
@@ -464,9 +465,5 @@ bool ObjectX::FrontBackGeometryPort::Compute(Settings* settings) {
             (void)BuildFrontBackFacesForStyle(owner.Style(), values, std::move(front), std::move(back), tiling, mesh);
         }
     }
-    // Built once, read every frame: give back the growth slack.
-    mesh.vertices.Reserve(mesh.vertices.Count());
-    mesh.indices.Reserve(mesh.indices.Count());
-    mesh.faces.Reserve(mesh.faces.Count());
     return true;
 }

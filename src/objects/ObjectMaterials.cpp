@@ -199,6 +199,8 @@ namespace {
 struct PartMapping {
     bool hasStack = false;
     MaterialStack stack;
+    /// The stack's mapping needs, asked once per build rather than once per element.
+    uint32_t needs = 0;
     bool inherited = false;
     Matrix4 relative;
 };
@@ -326,6 +328,7 @@ void Object::ApplyMaterialMappings(PackedObjDB& mesh) {
         if (stack != nullptr) {
             mapping.hasStack = true;
             mapping.stack = *stack;
+            mapping.needs = mapping.stack.MappingNeeds();
         }
     }
 
@@ -341,7 +344,7 @@ void Object::ApplyMaterialMappings(PackedObjDB& mesh) {
         int32_t n = 0;
         if (!FaceCorners(mesh, f, corners, n)) continue;
 
-        const uint32_t needs = mapping.stack.MappingNeeds();
+        const uint32_t needs = mapping.needs;
         const bool wantsPosition = (needs & kNeedsTexCoords) == 0 && (needs & kPositionNeeds) != 0;
         const bool wantsNormal = (needs & kNeedsTexCoords) == 0 && (needs & kNeedsCubic) != 0;
         if ((needs & kNeedsTexCoords) == 0 && (needs & kSeamNeeds) != 0) repairSeams = true;
