@@ -201,6 +201,8 @@ struct PartMapping {
     MaterialStack stack;
     /// The stack's mapping needs, asked once per build rather than once per element.
     uint32_t needs = 0;
+    /// A sample with the first item's mapping fields filled: every vertex starts from it.
+    MappingSample filled;
     bool inherited = false;
     Matrix4 relative;
 };
@@ -329,6 +331,8 @@ void Object::ApplyMaterialMappings(PackedObjDB& mesh) {
             mapping.hasStack = true;
             mapping.stack = *stack;
             mapping.needs = mapping.stack.MappingNeeds();
+            if (const MaterialStackItem* first = mapping.stack.FirstItem(); first != nullptr)
+                first->FillMappingFields(mapping.filled);
         }
     }
 
@@ -356,7 +360,7 @@ void Object::ApplyMaterialMappings(PackedObjDB& mesh) {
             mapped[static_cast<size_t>(v)] = 1;
             const PackedVertex& vertex = mesh.vertices[v];
 
-            MappingSample sample;
+            MappingSample sample = mapping.filled;
             const Point3 texCoord{coords[v].x, coords[v].y, coords[v].z};
             sample.surfaceFootprint[0] = sample.surfaceFootprint[1] = texCoord;
             sample.footprint[0] = sample.footprint[1] = texCoord;
@@ -369,7 +373,6 @@ void Object::ApplyMaterialMappings(PackedObjDB& mesh) {
                 }
             }
             if (wantsNormal) sample.objectNormal = Point3{vertex.nx, vertex.ny, vertex.nz};
-            first->FillMappingFields(sample);
             first->MapCoordinates(sample, false);
             coords[v].x = static_cast<float>(sample.footprint[0].x);
             coords[v].y = static_cast<float>(sample.footprint[0].y);
