@@ -61,11 +61,15 @@ void PointGrid2::Build(const Point2Array& points, int32_t columnCount, int32_t r
         cell.first = end;
     }
     items.Resize(n);
-    for (int32_t i = n - 1; i >= 0; --i)
-        items[--cells[CellOf(points[i])].first] = i;
+    itemPoints.Resize(n);
+    for (int32_t i = n - 1; i >= 0; --i) {
+        const int32_t slot = --cells[CellOf(points[i])].first;
+        items[slot] = i;
+        itemPoints[slot] = points[i];
+    }
 }
 
-int PointGrid2::Query(double boxMinX, double boxMaxX, double boxMinY, double boxMaxY, IntArray& out) const
+int PointGrid2::QuerySpans(double boxMinX, double boxMaxX, double boxMinY, double boxMaxY, GrowArray<Span>& out) const
 {
     out.Resize(0);
     if (cells.Count() == 0 || cells.Count() != columns * rows)
@@ -79,10 +83,21 @@ int PointGrid2::Query(double boxMinX, double boxMaxX, double boxMinY, double box
     for (int32_t row = firstRow; row <= lastRow; ++row) {
         const Cell& left = cells[firstColumn + row * columns];
         const Cell& right = cells[lastColumn + row * columns];
-        const int32_t count = right.first + right.count - left.first;
-        if (count > 0)
-            out.AppendN(items.Data() + left.first, count);
+        const int32_t end = right.first + right.count;
+        if (end > left.first)
+            out.Append(Span{left.first, end});
     }
+    return 0;
+}
+
+int PointGrid2::Query(double boxMinX, double boxMaxX, double boxMinY, double boxMaxY, IntArray& out) const
+{
+    out.Resize(0);
+    static thread_local GrowArray<Span> spans;
+    if (QuerySpans(boxMinX, boxMaxX, boxMinY, boxMaxY, spans) != 0)
+        return -1;
+    for (const Span& span : spans)
+        out.AppendN(items.Data() + span.first, span.end - span.first);
     return 0;
 }
 
@@ -93,5 +108,6 @@ void PointGrid2::Reset()
     minY = 1e20;
     maxY = -1e20;
     items.Resize(0);
+    itemPoints.Resize(0);
     cells.Resize(0);
 }

@@ -153,12 +153,12 @@ int PolyShape2::NextConvexPiece(IntArray& out, int32_t maxVertices)
     struct Scratch {
         IntArray walk;
         GrowArray<Line2> lines;
-        IntArray candidates;
+        GrowArray<PointGrid2::Span> candidates;
     };
     static thread_local Scratch scratch;
     IntArray& walk = scratch.walk;
     GrowArray<Line2>& lines = scratch.lines;
-    IntArray& candidates = scratch.candidates;
+    GrowArray<PointGrid2::Span>& candidates = scratch.candidates;
     int32_t stepsSinceClock = kStepsPerClockRead - 1;  // the first fan test reads it
     int32_t s = std::clamp(firstLiveHint, 0, prec.Count());
     bool atFirstStart = true;
@@ -250,12 +250,27 @@ int PolyShape2::NextConvexPiece(IntArray& out, int32_t maxVertices)
                     // The triangle's lines are made for the first candidate inside the box.
                     Line2 ap, pd, da;
                     bool haveLines = false;
-                    grid.Query(std::min({a.x, p.x, d.x}), std::max({a.x, p.x, d.x}), std::min({a.y, p.y, d.y}),
-                               std::max({a.y, p.y, d.y}), candidates);
+                    grid.QuerySpans(std::min({a.x, p.x, d.x}), std::max({a.x, p.x, d.x}), std::min({a.y, p.y, d.y}),
+                                    std::max({a.y, p.y, d.y}), candidates);
                     const Line2& lastEdge = lines.Last();
                     int32_t best = -1;
                     double bestValue = 0.0;
-                    for (const int32_t item : candidates) {
+                    for (int32_t k = 0, spanEnd = 0, spanIndex = 0;; ++k) {
+                        if (k >= spanEnd) {
+                            if (spanIndex >= candidates.Count())
+                                break;
+                            k = candidates[spanIndex].first;
+                            spanEnd = candidates[spanIndex++].end;
+                        }
+                        // Most candidates lie outside the walk's box; the grid's copy of the
+                        // point rules them out before their entry is looked up. It is the
+                        // entry's point: pieces and bridges never move a point, and a
+                        // bridge's copy of an entry names the same one.
+                        const Point2& gridPoint = grid.itemPoints[k];
+                        if (gridPoint.x < boxMinX || gridPoint.x > boxMaxX || gridPoint.y < boxMinY ||
+                            gridPoint.y > boxMaxY)
+                            continue;
+                        const int32_t item = grid.items[k];
                         if (item < 0 || item >= gridLinks.Count())
                             continue;
                         int32_t entry = gridLinks[item];
@@ -265,8 +280,6 @@ int PolyShape2::NextConvexPiece(IntArray& out, int32_t maxVertices)
                         if (!HasPoint(entry))
                             continue;
                         const Point2 q = PointOf(entry);
-                        if (q.x < boxMinX || q.x > boxMaxX || q.y < boxMinY || q.y > boxMaxY)
-                            continue;
                         const auto farFrom = [&q](const Point2& corner) {
                             const double dx = q.x - corner.x;
                             const double dy = q.y - corner.y;
