@@ -16,16 +16,20 @@ bool RingPointNearEdge(const Point2& point, const Point2Array& ring, double r, i
     const Point2& b = ring[(edge + 1) % n];
     if (point.x < std::min(a.x, b.x) - r || point.x > std::max(a.x, b.x) + r) return false;
     if (point.y < std::min(a.y, b.y) - r || point.y > std::max(a.y, b.y) + r) return false;
-    const Line2 line(a, b);
-    if (line.LengthSquared() < kMinEdgeLengthSquared) return false;
-    const double t = line.ParameterOf(point);
+    // The projection parameter as `Line2::ParameterOf` forms it; the line's implicit form
+    // (a square root and two divisions) is only needed when the foot lies on the edge.
+    const double dirX = b.x - a.x;
+    const double dirY = b.y - a.y;
+    const double lengthSquared = dirX * dirX + dirY * dirY;
+    if (lengthSquared < kMinEdgeLengthSquared) return false;
+    const double t = ((point.x - a.x) * dirX + (point.y - a.y) * dirY) / lengthSquared;
     double distance = 0.0;
     if (t < 0.0)
         distance = std::hypot(point.x - a.x, point.y - a.y);
     else if (t > 1.0)
         distance = std::hypot(point.x - b.x, point.y - b.y);
     else
-        distance = std::fabs(line.Evaluate(point));
+        distance = std::fabs(Line2(a, b).Evaluate(point));
     return distance < r;
 }
 
