@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -103,7 +104,10 @@ static bool SegmentsMeet(const Point2& a, const Point2& b, const Point2& c, cons
 static bool MarkLoopsInContact(const std::vector<Point2Array>& loops, std::vector<uint8_t>& inContact,
                                bool selfCrossingCounts) {
     inContact.assign(loops.size(), 0);
-    std::vector<LoopEdge> edges;
+    // One loop that may not cross itself has nothing to meet.
+    if (loops.size() < 2 && !selfCrossingCounts) return false;
+    static thread_local std::vector<LoopEdge> edges;
+    edges.clear();
     for (size_t l = 0; l < loops.size(); ++l) {
         const Point2Array& loop = loops[l];
         for (int32_t i = 0; i < loop.Count(); ++i) {
@@ -125,9 +129,9 @@ static bool MarkLoopsInContact(const std::vector<Point2Array>& loops, std::vecto
             const Point2Array& fl = loops[size_t(f.loop)];
             const Point2& c = fl[f.index];
             const Point2& d = fl[(f.index + 1) % fl.Count()];
-            if (std::max(a.y, b.y) < std::min(c.y, d.y) || std::max(c.y, d.y) < std::min(a.y, b.y)) continue;
             // Neighbours along one loop share their ends; only a crossing counts there.
             if (e.loop == f.loop && !selfCrossingCounts) continue;
+            if (std::max(a.y, b.y) < std::min(c.y, d.y) || std::max(c.y, d.y) < std::min(a.y, b.y)) continue;
             if (!SegmentsMeet(a, b, c, d, e.loop != f.loop)) continue;
             inContact[size_t(e.loop)] = 1;
             inContact[size_t(f.loop)] = 1;
@@ -299,19 +303,33 @@ static void DoubleHardCorners(PolyShape2& outline, double hardShadingAngle) {
 }
 
 int OffsetFaceLoops(PolyShape2& outline, double distance, double hardShadingAngle) {
-    IntArray firsts;
-    IntArray depths;
+    // Every letter of a text passes through here: the working lists keep their storage on
+    // this thread from face to face.
+    struct Scratch {
+        IntArray firsts;
+        IntArray depths;
+        GrowArray<uint8_t> used;
+        IntArray loopPoints;
+        Point2Array ring;
+        Point2Array moved;
+        Point2Array thinned;
+        PolyShape2 offset;
+    };
+    static thread_local Scratch scratch;
+    IntArray& firsts = scratch.firsts;
+    IntArray& depths = scratch.depths;
     if (outline.ListLoops(firsts, depths, 1) != 0) {
         // A malformed set has no loops to offset.
         outline.ClearLists();
         return 0;
     }
-    GrowArray<uint8_t> used;
+    GrowArray<uint8_t>& used = scratch.used;
     used.Resize(outline.prec.Count());
-    IntArray loopPoints;
-    Point2Array ring;
-    Point2Array moved;
-    Point2Array thinned;
+    std::fill(used.begin(), used.end(), uint8_t(0));
+    IntArray& loopPoints = scratch.loopPoints;
+    Point2Array& ring = scratch.ring;
+    Point2Array& moved = scratch.moved;
+    Point2Array& thinned = scratch.thinned;
     std::vector<Point2Array> offsetLoops;
     for (int32_t first : firsts) {
         TakeLoopPoints(outline, first, used, loopPoints, kMaxFaceLoopPoints);
@@ -324,7 +342,8 @@ int OffsetFaceLoops(PolyShape2& outline, double distance, double hardShadingAngl
     // Loops that only touched at a corner, or lay closer than twice the distance, overlap
     // once grown: the region they fill together is one piece of face.
     UniteOverlappingLoops(offsetLoops, false);
-    PolyShape2 offset;
+    PolyShape2& offset = scratch.offset;
+    offset.ClearLists();
     for (const Point2Array& each : offsetLoops) offset.AddLoop(each);
     // Merge points that offsetting brought together and drop the straight-through points it
     // left, so that corners are judged by their real neighbours.
@@ -333,9 +352,10 @@ int OffsetFaceLoops(PolyShape2& outline, double distance, double hardShadingAngl
     offset.Compact();
     DoubleHardCorners(offset, hardShadingAngle);
 
+    // The outline takes the offset's lists; the scratch keeps the outline's storage.
     outline.ClearLists();
-    outline.prec = offset.prec;
-    outline.points = offset.points;
+    std::swap(outline.prec, offset.prec);
+    std::swap(outline.points, offset.points);
     return 0;
 }
 
