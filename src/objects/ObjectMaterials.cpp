@@ -201,8 +201,10 @@ struct PartMapping {
     MaterialStack stack;
     /// The stack's mapping needs, asked once per build rather than once per element.
     uint32_t needs = 0;
-    /// A sample with the first item's mapping fields filled: every vertex starts from it.
-    MappingSample filled;
+    /// The sample every vertex of the part is mapped with: the first item's mapping fields
+    /// are filled once; the vertex sets the footprints and object point (the only fields
+    /// mapping rewrites) and, when asked for, the normal.
+    MappingSample sample;
     bool inherited = false;
     Matrix4 relative;
 };
@@ -332,7 +334,7 @@ void Object::ApplyMaterialMappings(PackedObjDB& mesh) {
             mapping.stack = *stack;
             mapping.needs = mapping.stack.MappingNeeds();
             if (const MaterialStackItem* first = mapping.stack.FirstItem(); first != nullptr)
-                first->FillMappingFields(mapping.filled);
+                first->FillMappingFields(mapping.sample);
         }
     }
 
@@ -341,7 +343,7 @@ void Object::ApplyMaterialMappings(PackedObjDB& mesh) {
     for (int32_t f = 0; f < mesh.faces.Count(); ++f) {
         const int32_t part = mesh.faces[f].part;
         if (part < 0 || part >= partCount) continue;
-        const PartMapping& mapping = parts[static_cast<size_t>(part)];
+        PartMapping& mapping = parts[static_cast<size_t>(part)];
         const MaterialStackItem* first = mapping.hasStack ? mapping.stack.FirstItem() : nullptr;
         if (first == nullptr) continue;
         const int32_t* corners = nullptr;
@@ -360,10 +362,11 @@ void Object::ApplyMaterialMappings(PackedObjDB& mesh) {
             mapped[static_cast<size_t>(v)] = 1;
             const PackedVertex& vertex = mesh.vertices[v];
 
-            MappingSample sample = mapping.filled;
+            MappingSample& sample = mapping.sample;
             const Point3 texCoord{coords[v].x, coords[v].y, coords[v].z};
             sample.surfaceFootprint[0] = sample.surfaceFootprint[1] = texCoord;
             sample.footprint[0] = sample.footprint[1] = texCoord;
+            sample.objectPoint = Point3{};
             if (wantsPosition) {
                 sample.objectPoint = Point3{vertex.px, vertex.py, vertex.pz};
                 if (mapping.inherited) {
