@@ -262,13 +262,27 @@ int PolyShape2::NextConvexPiece(IntArray& out, int32_t maxVertices)
                             k = candidates[spanIndex].first;
                             spanEnd = candidates[spanIndex++].end;
                         }
-                        // Most candidates lie outside the walk's box; the grid's copy of the
-                        // point rules them out before their entry is looked up. It is the
-                        // entry's point: pieces and bridges never move a point, and a
-                        // bridge's copy of an entry names the same one.
-                        const Point2& gridPoint = grid.itemPoints[k];
-                        if (gridPoint.x < boxMinX || gridPoint.x > boxMaxX || gridPoint.y < boxMinY ||
-                            gridPoint.y > boxMaxY)
+                        // The grid's copy of the point is the entry's point (pieces and
+                        // bridges never move a point, and a bridge's copy of an entry names
+                        // the same one), so the geometric tests come first: most candidates
+                        // lie outside the triangle, and their entries are never looked up.
+                        const Point2& q = grid.itemPoints[k];
+                        if (q.x < boxMinX || q.x > boxMaxX || q.y < boxMinY || q.y > boxMaxY)
+                            continue;
+                        if (!haveLines) {
+                            ap.Set(a, p);
+                            pd.Set(p, d);
+                            da.Set(d, a);
+                            haveLines = true;
+                        }
+                        if (!ap.IsOnPositiveSide(q) || !pd.IsOnPositiveSide(q) || !da.IsOnPositiveSide(q))
+                            continue;
+                        const auto farFrom = [&q](const Point2& corner) {
+                            const double dx = q.x - corner.x;
+                            const double dy = q.y - corner.y;
+                            return dx * dx + dy * dy >= kCornerClearance;
+                        };
+                        if (!farFrom(p) || !farFrom(d) || !farFrom(a))
                             continue;
                         const int32_t item = grid.items[k];
                         if (item < 0 || item >= gridLinks.Count())
@@ -278,22 +292,6 @@ int PolyShape2::NextConvexPiece(IntArray& out, int32_t maxVertices)
                         while (!HasPoint(entry) && entry < bridgeCopy.Count() && bridgeCopy[entry] >= 0)
                             entry = bridgeCopy[entry];
                         if (!HasPoint(entry))
-                            continue;
-                        const Point2 q = PointOf(entry);
-                        const auto farFrom = [&q](const Point2& corner) {
-                            const double dx = q.x - corner.x;
-                            const double dy = q.y - corner.y;
-                            return dx * dx + dy * dy >= kCornerClearance;
-                        };
-                        if (!farFrom(p) || !farFrom(d) || !farFrom(a))
-                            continue;
-                        if (!haveLines) {
-                            ap.Set(a, p);
-                            pd.Set(p, d);
-                            da.Set(d, a);
-                            haveLines = true;
-                        }
-                        if (!ap.IsOnPositiveSide(q) || !pd.IsOnPositiveSide(q) || !da.IsOnPositiveSide(q))
                             continue;
                         // The intruder nearest the line AP of those the bridge from P
                         // reaches without crossing the outline: an edge running into the
