@@ -2,24 +2,6 @@
 
 #include <cmath>
 
-void Line2::Set(const Point2& first, const Point2& second)
-{
-    originX = first.x;
-    originY = first.y;
-    dirX = second.x - first.x;
-    dirY = second.y - first.y;
-    const double lengthSquared = LengthSquared();
-    if (lengthSquared > 1e-5) {
-        const double length = std::sqrt(lengthSquared);
-        a = -dirY / length;
-        b = dirX / length;
-    } else {
-        a = 1.0;
-        b = 0.0;
-    }
-    c = -(a * originX + b * originY);
-}
-
 double Line2::ParameterOf(const Point2& point) const
 {
     const double lengthSquared = LengthSquared();

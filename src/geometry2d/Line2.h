@@ -2,6 +2,8 @@
 
 #include "foundation/Point2.h"
 
+#include <cmath>
+
 /// A directed 2D line through two points, kept both as origin and direction and in the
 /// implicit form a·x + b·y + c = 0 with (a, b) the unit normal on the left of the
 /// direction. Evaluating the implicit form gives the signed distance, positive on the left.
@@ -22,7 +24,23 @@ public:
     /// Origin = first, direction = second - first. A direction whose squared length is
     /// 1e-5 or less gets the normal (1, 0): the line then measures the distance from the
     /// vertical through the origin.
-    void Set(const Point2& first, const Point2& second);
+    // Inline: the convex cut and the offsetters make lines in their inner loops.
+    void Set(const Point2& first, const Point2& second) {
+        originX = first.x;
+        originY = first.y;
+        dirX = second.x - first.x;
+        dirY = second.y - first.y;
+        const double lengthSquared = LengthSquared();
+        if (lengthSquared > 1e-5) {
+            const double length = std::sqrt(lengthSquared);
+            a = -dirY / length;
+            b = dirX / length;
+        } else {
+            a = 1.0;
+            b = 0.0;
+        }
+        c = -(a * originX + b * originY);
+    }
 
     /// The signed distance of a point, positive on the left of the direction.
     double Evaluate(const Point2& point) const { return a * point.x + b * point.y + c; }
