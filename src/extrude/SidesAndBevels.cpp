@@ -505,15 +505,26 @@ bool BuildSidesAndBevels(ObjectX::GeometryPort& port, const ObjectX::GeometrySet
         }
         if (settings.meshingOn) (void)face.SliceByGrid(settings.tileResolution.x, settings.tileResolution.y, 0.0, 0.0, 1);
 
-        IntArray firsts, depths;
+        // Every letter of a text is swept here: the working lists keep their storage on
+        // this thread from object to object. Nothing below builds another object's mesh.
+        struct Working {
+            IntArray firsts;
+            IntArray depths;
+            SweepLoop loop;
+            SweepScratch scratch;
+            Point2Array loopPoints = Point2Array(64, 64);
+        };
+        static thread_local Working working;
+        IntArray& firsts = working.firsts;
+        IntArray& depths = working.depths;
         if (!ListFaceLoops(face, firsts, depths)) {
             firsts.Resize(0);
             depths.Resize(0);
         }
         BevelSectionArray sections(10);
-        SweepLoop loop;
-        SweepScratch scratch;
-        Point2Array loopPoints(64, 64);
+        SweepLoop& loop = working.loop;
+        SweepScratch& scratch = working.scratch;
+        Point2Array& loopPoints = working.loopPoints;
         for (int pass = 0; pass < 2; ++pass) {
             if (noodle) {
                 PullBevelInputs(port, settings);
