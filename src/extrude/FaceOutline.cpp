@@ -130,7 +130,12 @@ static bool MarkLoopsInContact(const std::vector<Point2Array>& loops, std::vecto
             const Point2& c = fl[f.index];
             const Point2& d = fl[(f.index + 1) % fl.Count()];
             // Neighbours along one loop share their ends; only a crossing counts there.
-            if (e.loop == f.loop && !selfCrossingCounts) continue;
+            if (e.loop == f.loop) {
+                if (!selfCrossingCounts) continue;
+                // Segments of one loop with a common end never cross: the side test of that
+                // end is exactly zero.
+                if (a == c || a == d || b == c || b == d) continue;
+            }
             if (std::max(a.y, b.y) < std::min(c.y, d.y) || std::max(c.y, d.y) < std::min(a.y, b.y)) continue;
             if (!SegmentsMeet(a, b, c, d, e.loop != f.loop)) continue;
             inContact[size_t(e.loop)] = 1;
