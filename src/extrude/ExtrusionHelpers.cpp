@@ -58,6 +58,9 @@ static int32_t ClampedCell(double scaled, int32_t limit) {
     return static_cast<int32_t>(scaled);
 }
 
+inline int32_t RingEdgeIndex::ColumnOf(double x) const { return ClampedCell((x - minX) * scaleX, columns); }
+inline int32_t RingEdgeIndex::RowOf(double y) const { return ClampedCell((y - minY) * scaleY, rows); }
+
 RingEdgeIndex::RingEdgeIndex(const Point2Array& ring, double r) : ring(ring), r(r) {
     const int32_t n = ring.Count();
     if (n < kMinIndexedEdges || !std::isfinite(r)) return;
@@ -115,9 +118,6 @@ RingEdgeIndex::RingEdgeIndex(const Point2Array& ring, double r) : ring(ring), r(
             for (int32_t column = c0; column <= c1; ++column) edges[--cellStarts[column + row * columns]] = i;
     }
 }
-
-int32_t RingEdgeIndex::ColumnOf(double x) const { return ClampedCell((x - minX) * scaleX, columns); }
-int32_t RingEdgeIndex::RowOf(double y) const { return ClampedCell((y - minY) * scaleY, rows); }
 
 bool RingEdgeIndex::FirstNearEdge(const Point2& point, int32_t& outEdge) const {
     if (columns == 0 || !std::isfinite(point.x) || !std::isfinite(point.y))

@@ -435,12 +435,14 @@ static Point2 OffsetPoint(const Point2Array& ring, int32_t i, double d) {
     const PointEdges edges = EdgesAt(ring, i);
     const Point2& p = ring[i];
     if (!edges.found) return p;
-    const double turn = std::atan2(Cross(edges.a, edges.b), Dot(edges.a, edges.b));
+    // A left turn (positive cross product) never turns toward the offset side: the arc
+    // tangent is taken only where it can decide.
+    const double cross = Cross(edges.a, edges.b);
     // A doubled corner that turns toward the offset side moves each copy along its own
     // edge, which crosses the two copies over; only an outward offset is followed by the
     // repair that pulls such points back, so an inward offset (d < 0) takes the mitre point
     // of the general rule for both copies instead.
-    const bool sharpTowardOffset = d >= 0.0 && turn < -kSharpTurn;
+    const bool sharpTowardOffset = d >= 0.0 && !(cross > 0.0) && std::atan2(cross, Dot(edges.a, edges.b)) < -kSharpTurn;
     if (sharpTowardOffset) {
         constexpr double kSamePlaceSquared = kSamePlace * kSamePlace;
         if (DistanceSquared(ring[Wrap(i - 1, n)], p) < kSamePlaceSquared)

@@ -135,8 +135,9 @@ static Point2 MitrePoint(const Point2Array& outline, int32_t i, double distance)
     const Point2& p = outline[i];
     CornerEdges edges;
     if (!EdgesAtCorner(outline, i, edges)) return p;
-    const double turn = std::atan2(edges.cross, edges.dot);
-    if (turn < -30.0 * kPi / 180.0) {
+    // Only a right turn (a cross product not above zero) can be this sharp; the arc
+    // tangent is taken only there.
+    if (!(edges.cross > 0.0) && std::atan2(edges.cross, edges.dot) < -30.0 * kPi / 180.0) {
         // A concave corner next to a tiny edge: the mitre of the tiny edge's line would
         // shoot far away, so only the longer neighbour decides the direction.
         const Point2& before = outline[(i + n - 1) % n];
