@@ -110,6 +110,17 @@ static void SnapToFineGrid(PolyShape2& copy) {
     for (const Point2& p : copy.points) largest = std::max({largest, std::fabs(p.x), std::fabs(p.y)});
     if (!(largest > 0.0) || !std::isfinite(largest)) return;
     const int step = std::ilogb(largest) + 1 - 36;
+    // A product with a power of two is rounded as ldexp rounds it, so while both powers are
+    // normal numbers two multiplications stand in for the library calls.
+    if (step > -1000 && step < 1000) {
+        const double down = std::ldexp(1.0, -step);
+        const double up = std::ldexp(1.0, step);
+        for (Point2& p : copy.points) {
+            p.x = std::nearbyint(p.x * down) * up;
+            p.y = std::nearbyint(p.y * down) * up;
+        }
+        return;
+    }
     for (Point2& p : copy.points) {
         p.x = std::ldexp(std::nearbyint(std::ldexp(p.x, -step)), step);
         p.y = std::ldexp(std::nearbyint(std::ldexp(p.y, -step)), step);
