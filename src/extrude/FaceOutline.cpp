@@ -48,6 +48,10 @@ static Point2 MoveBy(const Point2& p, double d, const Point2& direction) {
     return Point2{p.x + d * direction.x, p.y + d * direction.y};
 }
 static int32_t Wrap(int32_t i, int32_t n) {
+    // Most callers step one or two places past either end: no division for those.
+    if (i >= 0 && i < n) return i;
+    if (i < 0 && i >= -n) return i + n;
+    if (i >= n && i - n < n) return i - n;
     const int32_t r = i % n;
     return r < 0 ? r + n : r;
 }

@@ -78,14 +78,14 @@ static bool EdgeNeighbours(const Point2Array& outline, int32_t i, int32_t& outPr
     const Point2& p = outline[i];
     int32_t prev = -1, next = -1;
     for (int32_t step = 1; step < n; ++step) {
-        const int32_t j = (i - step + n) % n;
+        const int32_t j = i - step >= 0 ? i - step : i - step + n;
         if (!SamePoint(outline[j], p)) {
             prev = j;
             break;
         }
     }
     for (int32_t step = 1; step < n; ++step) {
-        const int32_t j = (i + step) % n;
+        const int32_t j = i + step < n ? i + step : i + step - n;
         if (!SamePoint(outline[j], p)) {
             next = j;
             break;
