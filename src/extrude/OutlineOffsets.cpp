@@ -481,7 +481,8 @@ int EmitSideQuads(const Point2Array& ringPoints, int32_t part, int32_t firstPrev
     const bool closedRing = std::fabs(head.x - tail.x) < 1e-6 && std::fabs(head.y - tail.y) < 1e-6;
     const int32_t quadCount = closedRing ? n : n - 1;
     for (int32_t j = 1; j <= quadCount; ++j) {
-        const int32_t candidates[4] = {firstCurrent + j - 1, firstCurrent + j % n, firstPrevious + j % n,
+        const int32_t next = j < n ? j : 0;
+        const int32_t candidates[4] = {firstCurrent + j - 1, firstCurrent + next, firstPrevious + next,
                                        firstPrevious + j - 1};
         int32_t kept[4];
         int32_t keptCount = 0;

@@ -109,7 +109,7 @@ void PolyShape2::RememberFailedWalk(int32_t start, int32_t next, int32_t nextNex
     failedWalkNextNext[start] = nextNext;
 }
 
-bool PolyShape2::WalkIsKnownToFail(int32_t start) const
+inline bool PolyShape2::WalkIsKnownToFail(int32_t start) const
 {
     if (start >= failedWalkNext.Count() || failedWalkNext[start] < 0)
         return false;
