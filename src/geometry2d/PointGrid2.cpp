@@ -50,8 +50,14 @@ void PointGrid2::Build(const Point2Array& points, int32_t columnCount, int32_t r
     cells.Resize(cellCount);
     for (int32_t c = 0; c < stale; ++c)
         cells[c] = Cell{0, 0};
-    for (int32_t i = 0; i < n; ++i)
-        ++cells[CellOf(points[i])].count;
+    // Each point's cell, kept for the fill below (the convex cut builds a grid for every
+    // face: the list keeps its storage on this thread).
+    static thread_local IntArray pointCells;
+    pointCells.Resize(n);
+    for (int32_t i = 0; i < n; ++i) {
+        pointCells[i] = CellOf(points[i]);
+        ++cells[pointCells[i]].count;
+    }
     // Each run's end first; the fill below walks the points backwards and steps every
     // end down, so each run holds its points in ascending order and `first` ends at the
     // run's start.
@@ -63,7 +69,7 @@ void PointGrid2::Build(const Point2Array& points, int32_t columnCount, int32_t r
     items.Resize(n);
     itemPoints.Resize(n);
     for (int32_t i = n - 1; i >= 0; --i) {
-        const int32_t slot = --cells[CellOf(points[i])].first;
+        const int32_t slot = --cells[pointCells[i]].first;
         items[slot] = i;
         itemPoints[slot] = points[i];
     }
