@@ -264,8 +264,8 @@ static void EmitSidePolygons(const FacePieces& pieces, const FaceSide& side, int
     }
 }
 
-// True when both copies hold the same points and links: their convex pieces are then the
-// same too, and the second copy need not be cut again.
+// True when both copies hold the same points and links: cleaning and cutting give them
+// the same outlines and convex pieces, so the second need not go through either.
 static bool SameLoops(const PolyShape2& a, const PolyShape2& b) {
     if (a.points.Count() != b.points.Count() || a.prec.Count() != b.prec.Count()) return false;
     for (int32_t i = 0; i < a.points.Count(); ++i)
@@ -343,17 +343,22 @@ int BuildFrontBackFaces(const FrontBackValues& values, PolyShape2 front, PolySha
     GrowArray<int32_t> frontRanges;  // begin, end pairs of front vertex ranges
     GrowArray<int32_t> backRanges;
     for (Pair& pair : pairs) {
+        // The back is usually the front's own copy (one face serves both sides): the front
+        // then stands for it, and its convex pieces are the front's, reversed.
+        const bool backRepeatsFront = values.hasBack && SameLoops(pair.front, pair.back);
         for (PolyShape2* copy : {&pair.front, &pair.back}) {
+            if (copy == &pair.back && backRepeatsFront) continue;
             (void)copy->RemoveCollinear(kWeldTolerance);
             if (std::fabs(values.buildAngleStart - values.buildAngleEnd) < 360.0)
                 (void)copy->CutSector(values.buildAngleStart, values.buildAngleEnd);
         }
+        const PolyShape2& backShape = backRepeatsFront ? pair.front : pair.back;
         const Bounds2 pairFront = BoundsOf(pair.front);
         if (!pairFront.IsEmpty()) {
             frontBounds.Add(Point2{pairFront.minX, pairFront.minY});
             frontBounds.Add(Point2{pairFront.maxX, pairFront.maxY});
         }
-        const Bounds2 backBounds = BoundsOf(pair.back);
+        const Bounds2 backBounds = BoundsOf(backShape);
 
         FaceSide frontSide;
         frontSide.vertexBase = mesh.vertices.Count();
@@ -369,7 +374,7 @@ int BuildFrontBackFaces(const FrontBackValues& values, PolyShape2 front, PolySha
         FaceSide backSide;
         backSide.vertexBase = mesh.vertices.Count();
         if (values.hasBack) {
-            AddSideVertices(pair.back, backBounds, pair.zBack, -frontNormalZ, !lathe,
+            AddSideVertices(backShape, backBounds, pair.zBack, -frontNormalZ, !lathe,
                             latheCaps ? turnOrNull : nullptr, mesh);
             backRanges.Append(backSide.vertexBase);
             backRanges.Append(mesh.vertices.Count());
@@ -384,9 +389,6 @@ int BuildFrontBackFaces(const FrontBackValues& values, PolyShape2 front, PolySha
         frontSide.tiling =
             FaceTiling::ForBox(values.meshing, values.tileWidth, values.tileHeight, frontBounds.minX,
                                frontBounds.maxX, frontBounds.minY, frontBounds.maxY);
-        // The back is usually the front's own copy (one face serves both sides): its
-        // pieces are the front's, reversed.
-        const bool backRepeatsFront = values.hasBack && SameLoops(pair.front, pair.back);
         static thread_local FacePieces pieces;
         CutConvexPieces(pair.front, linkLimit, pieces);
         EmitSidePolygons(pieces, frontSide, values.parts, mesh);
