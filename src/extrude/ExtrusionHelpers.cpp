@@ -13,19 +13,23 @@ bool RingPointNearEdge(const Point2& point, const Point2Array& ring, double r, i
     const int32_t n = ring.Count();
     if (n == 0 || edge < 0 || edge >= n) return false;
     const Point2& a = ring[edge];
-    const Point2& b = ring[(edge + 1) % n];
+    const Point2& b = ring[edge + 1 < n ? edge + 1 : 0];
     if (point.x < std::min(a.x, b.x) - r || point.x > std::max(a.x, b.x) + r) return false;
     if (point.y < std::min(a.y, b.y) - r || point.y > std::max(a.y, b.y) + r) return false;
-    const Line2 line(a, b);
-    if (line.LengthSquared() < kMinEdgeLengthSquared) return false;
-    const double t = line.ParameterOf(point);
+    // The projection parameter as `Line2::ParameterOf` forms it; the line's implicit form
+    // (a square root and two divisions) is only needed when the foot lies on the edge.
+    const double dirX = b.x - a.x;
+    const double dirY = b.y - a.y;
+    const double lengthSquared = dirX * dirX + dirY * dirY;
+    if (lengthSquared < kMinEdgeLengthSquared) return false;
+    const double t = ((point.x - a.x) * dirX + (point.y - a.y) * dirY) / lengthSquared;
     double distance = 0.0;
     if (t < 0.0)
         distance = std::hypot(point.x - a.x, point.y - a.y);
     else if (t > 1.0)
         distance = std::hypot(point.x - b.x, point.y - b.y);
     else
-        distance = std::fabs(line.Evaluate(point));
+        distance = std::fabs(Line2(a, b).Evaluate(point));
     return distance < r;
 }
 
@@ -54,6 +58,9 @@ static int32_t ClampedCell(double scaled, int32_t limit) {
     return static_cast<int32_t>(scaled);
 }
 
+inline int32_t RingEdgeIndex::ColumnOf(double x) const { return ClampedCell((x - minX) * scaleX, columns); }
+inline int32_t RingEdgeIndex::RowOf(double y) const { return ClampedCell((y - minY) * scaleY, rows); }
+
 RingEdgeIndex::RingEdgeIndex(const Point2Array& ring, double r) : ring(ring), r(r) {
     const int32_t n = ring.Count();
     if (n < kMinIndexedEdges || !std::isfinite(r)) return;
@@ -61,7 +68,7 @@ RingEdgeIndex::RingEdgeIndex(const Point2Array& ring, double r) : ring(ring), r(
     double lowX = 0.0, highX = 0.0, lowY = 0.0, highY = 0.0;
     for (int32_t i = 0; i < n; ++i) {
         const Point2& a = ring[i];
-        const Point2& b = ring[(i + 1) % n];
+        const Point2& b = ring[i + 1 < n ? i + 1 : 0];
         const double x0 = std::min(a.x, b.x) - r;
         const double x1 = std::max(a.x, b.x) + r;
         const double y0 = std::min(a.y, b.y) - r;
@@ -83,12 +90,20 @@ RingEdgeIndex::RingEdgeIndex(const Point2Array& ring, double r) : ring(ring), r(
     const int32_t cellCount = columns * rows;
     cellStarts.Resize(cellCount + 1);
     std::fill(cellStarts.begin(), cellStarts.end(), 0);
+    // Each edge's cell range, kept for the fill below (a ring is indexed for every loop of
+    // every letter: the list keeps its storage on this thread).
+    struct CellRange {
+        int32_t c0, c1, r0, r1;
+    };
+    static thread_local GrowArray<CellRange> ranges;
+    ranges.Resize(n);
     int64_t total = 0;
     for (int32_t i = 0; i < n; ++i) {
         const Point2& a = ring[i];
-        const Point2& b = ring[(i + 1) % n];
+        const Point2& b = ring[i + 1 < n ? i + 1 : 0];
         const int32_t c0 = ColumnOf(std::min(a.x, b.x) - r), c1 = ColumnOf(std::max(a.x, b.x) + r);
         const int32_t r0 = RowOf(std::min(a.y, b.y) - r), r1 = RowOf(std::max(a.y, b.y) + r);
+        ranges[i] = CellRange{c0, c1, r0, r1};
         total += int64_t(c1 - c0 + 1) * (r1 - r0 + 1);
         if (total > kMaxCellsPerEdge * n) {
             columns = 0;
@@ -103,17 +118,12 @@ RingEdgeIndex::RingEdgeIndex(const Point2Array& ring, double r) : ring(ring), r(
     cellStarts[cellCount] = cellStarts[cellCount - 1];
     edges.Resize(cellStarts[cellCount]);
     for (int32_t i = n - 1; i >= 0; --i) {
-        const Point2& a = ring[i];
-        const Point2& b = ring[(i + 1) % n];
-        const int32_t c0 = ColumnOf(std::min(a.x, b.x) - r), c1 = ColumnOf(std::max(a.x, b.x) + r);
-        const int32_t r0 = RowOf(std::min(a.y, b.y) - r), r1 = RowOf(std::max(a.y, b.y) + r);
-        for (int32_t row = r0; row <= r1; ++row)
-            for (int32_t column = c0; column <= c1; ++column) edges[--cellStarts[column + row * columns]] = i;
+        const CellRange& range = ranges[i];
+        for (int32_t row = range.r0; row <= range.r1; ++row)
+            for (int32_t column = range.c0; column <= range.c1; ++column)
+                edges[--cellStarts[column + row * columns]] = i;
     }
 }
-
-int32_t RingEdgeIndex::ColumnOf(double x) const { return ClampedCell((x - minX) * scaleX, columns); }
-int32_t RingEdgeIndex::RowOf(double y) const { return ClampedCell((y - minY) * scaleY, rows); }
 
 bool RingEdgeIndex::FirstNearEdge(const Point2& point, int32_t& outEdge) const {
     if (columns == 0 || !std::isfinite(point.x) || !std::isfinite(point.y))

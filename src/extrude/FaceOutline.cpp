@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -47,6 +48,10 @@ static Point2 MoveBy(const Point2& p, double d, const Point2& direction) {
     return Point2{p.x + d * direction.x, p.y + d * direction.y};
 }
 static int32_t Wrap(int32_t i, int32_t n) {
+    // Most callers step one or two places past either end: no division for those.
+    if (i >= 0 && i < n) return i;
+    if (i < 0 && i >= -n) return i + n;
+    if (i >= n && i - n < n) return i - n;
     const int32_t r = i % n;
     return r < 0 ? r + n : r;
 }
@@ -103,7 +108,10 @@ static bool SegmentsMeet(const Point2& a, const Point2& b, const Point2& c, cons
 static bool MarkLoopsInContact(const std::vector<Point2Array>& loops, std::vector<uint8_t>& inContact,
                                bool selfCrossingCounts) {
     inContact.assign(loops.size(), 0);
-    std::vector<LoopEdge> edges;
+    // One loop that may not cross itself has nothing to meet.
+    if (loops.size() < 2 && !selfCrossingCounts) return false;
+    static thread_local std::vector<LoopEdge> edges;
+    edges.clear();
     for (size_t l = 0; l < loops.size(); ++l) {
         const Point2Array& loop = loops[l];
         for (int32_t i = 0; i < loop.Count(); ++i) {
@@ -125,9 +133,14 @@ static bool MarkLoopsInContact(const std::vector<Point2Array>& loops, std::vecto
             const Point2Array& fl = loops[size_t(f.loop)];
             const Point2& c = fl[f.index];
             const Point2& d = fl[(f.index + 1) % fl.Count()];
-            if (std::max(a.y, b.y) < std::min(c.y, d.y) || std::max(c.y, d.y) < std::min(a.y, b.y)) continue;
             // Neighbours along one loop share their ends; only a crossing counts there.
-            if (e.loop == f.loop && !selfCrossingCounts) continue;
+            if (e.loop == f.loop) {
+                if (!selfCrossingCounts) continue;
+                // Segments of one loop with a common end never cross: the side test of that
+                // end is exactly zero.
+                if (a == c || a == d || b == c || b == d) continue;
+            }
+            if (std::max(a.y, b.y) < std::min(c.y, d.y) || std::max(c.y, d.y) < std::min(a.y, b.y)) continue;
             if (!SegmentsMeet(a, b, c, d, e.loop != f.loop)) continue;
             inContact[size_t(e.loop)] = 1;
             inContact[size_t(f.loop)] = 1;
@@ -299,19 +312,33 @@ static void DoubleHardCorners(PolyShape2& outline, double hardShadingAngle) {
 }
 
 int OffsetFaceLoops(PolyShape2& outline, double distance, double hardShadingAngle) {
-    IntArray firsts;
-    IntArray depths;
+    // Every letter of a text passes through here: the working lists keep their storage on
+    // this thread from face to face.
+    struct Scratch {
+        IntArray firsts;
+        IntArray depths;
+        GrowArray<uint8_t> used;
+        IntArray loopPoints;
+        Point2Array ring;
+        Point2Array moved;
+        Point2Array thinned;
+        PolyShape2 offset;
+    };
+    static thread_local Scratch scratch;
+    IntArray& firsts = scratch.firsts;
+    IntArray& depths = scratch.depths;
     if (outline.ListLoops(firsts, depths, 1) != 0) {
         // A malformed set has no loops to offset.
         outline.ClearLists();
         return 0;
     }
-    GrowArray<uint8_t> used;
+    GrowArray<uint8_t>& used = scratch.used;
     used.Resize(outline.prec.Count());
-    IntArray loopPoints;
-    Point2Array ring;
-    Point2Array moved;
-    Point2Array thinned;
+    std::fill(used.begin(), used.end(), uint8_t(0));
+    IntArray& loopPoints = scratch.loopPoints;
+    Point2Array& ring = scratch.ring;
+    Point2Array& moved = scratch.moved;
+    Point2Array& thinned = scratch.thinned;
     std::vector<Point2Array> offsetLoops;
     for (int32_t first : firsts) {
         TakeLoopPoints(outline, first, used, loopPoints, kMaxFaceLoopPoints);
@@ -324,7 +351,8 @@ int OffsetFaceLoops(PolyShape2& outline, double distance, double hardShadingAngl
     // Loops that only touched at a corner, or lay closer than twice the distance, overlap
     // once grown: the region they fill together is one piece of face.
     UniteOverlappingLoops(offsetLoops, false);
-    PolyShape2 offset;
+    PolyShape2& offset = scratch.offset;
+    offset.ClearLists();
     for (const Point2Array& each : offsetLoops) offset.AddLoop(each);
     // Merge points that offsetting brought together and drop the straight-through points it
     // left, so that corners are judged by their real neighbours.
@@ -333,9 +361,10 @@ int OffsetFaceLoops(PolyShape2& outline, double distance, double hardShadingAngl
     offset.Compact();
     DoubleHardCorners(offset, hardShadingAngle);
 
+    // The outline takes the offset's lists; the scratch keeps the outline's storage.
     outline.ClearLists();
-    outline.prec = offset.prec;
-    outline.points = offset.points;
+    std::swap(outline.prec, offset.prec);
+    std::swap(outline.points, offset.points);
     return 0;
 }
 
@@ -410,12 +439,14 @@ static Point2 OffsetPoint(const Point2Array& ring, int32_t i, double d) {
     const PointEdges edges = EdgesAt(ring, i);
     const Point2& p = ring[i];
     if (!edges.found) return p;
-    const double turn = std::atan2(Cross(edges.a, edges.b), Dot(edges.a, edges.b));
+    // A left turn (positive cross product) never turns toward the offset side: the arc
+    // tangent is taken only where it can decide.
+    const double cross = Cross(edges.a, edges.b);
     // A doubled corner that turns toward the offset side moves each copy along its own
     // edge, which crosses the two copies over; only an outward offset is followed by the
     // repair that pulls such points back, so an inward offset (d < 0) takes the mitre point
     // of the general rule for both copies instead.
-    const bool sharpTowardOffset = d >= 0.0 && turn < -kSharpTurn;
+    const bool sharpTowardOffset = d >= 0.0 && !(cross > 0.0) && std::atan2(cross, Dot(edges.a, edges.b)) < -kSharpTurn;
     if (sharpTowardOffset) {
         constexpr double kSamePlaceSquared = kSamePlace * kSamePlace;
         if (DistanceSquared(ring[Wrap(i - 1, n)], p) < kSamePlaceSquared)

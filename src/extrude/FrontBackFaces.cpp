@@ -110,6 +110,17 @@ static void SnapToFineGrid(PolyShape2& copy) {
     for (const Point2& p : copy.points) largest = std::max({largest, std::fabs(p.x), std::fabs(p.y)});
     if (!(largest > 0.0) || !std::isfinite(largest)) return;
     const int step = std::ilogb(largest) + 1 - 36;
+    // A product with a power of two is rounded as ldexp rounds it, so while both powers are
+    // normal numbers two multiplications stand in for the library calls.
+    if (step > -1000 && step < 1000) {
+        const double down = std::ldexp(1.0, -step);
+        const double up = std::ldexp(1.0, step);
+        for (Point2& p : copy.points) {
+            p.x = std::nearbyint(p.x * down) * up;
+            p.y = std::nearbyint(p.y * down) * up;
+        }
+        return;
+    }
     for (Point2& p : copy.points) {
         p.x = std::ldexp(std::nearbyint(std::ldexp(p.x, -step)), step);
         p.y = std::ldexp(std::nearbyint(std::ldexp(p.y, -step)), step);
@@ -177,10 +188,26 @@ static void CleanPolygon(const PolyShape2& copy, IntArray& indices) {
     indices.Resize(kept < 3 ? 0 : kept);
 }
 
+// The convex pieces of one face copy, cleaned, in the order they were cut: piece k holds
+// the vertex ids vertexIds[starts[k]] .. vertexIds[starts[k + 1] - 1].
+struct FacePieces {
+    IntArray vertexIds;
+    IntArray starts;
+    Point2Array centres;
+
+    void Clear() {
+        vertexIds.Resize(0);
+        starts.Resize(0);
+        centres.Resize(0);
+        starts.Append(0);
+    }
+    int32_t Count() const { return centres.Count(); }
+};
+
 // The convex pieces (whole loops once that stops working) of a copy whose point grid is
-// built, each appended as a polygon of the side.
-static void EmitConvexPieces(PolyShape2& copy, const FaceSide& side, int32_t parts, int32_t linkLimit,
-                             IntArray& indices, IntArray& packed, PackedObjDB& mesh) {
+// built. linkLimit bounds the links bridging may add.
+static void CollectConvexPieces(PolyShape2& copy, int32_t linkLimit, IntArray& indices, FacePieces& pieces) {
+    pieces.Clear();
     while (copy.prec.Count() <= linkLimit) {
         if (copy.NextConvexPiece(indices, kMaxFaceLoopPoints) != 1 || indices.Count() == 0) {
             if (copy.NextLoop(indices, kMaxFaceLoopPoints) == 0 || indices.Count() == 0) break;
@@ -198,41 +225,54 @@ static void EmitConvexPieces(PolyShape2& copy, const FaceSide& side, int32_t par
         }
         centre.x /= m;
         centre.y /= m;
-        const int32_t tile = side.tiling.TileOf(centre) + side.tileOffset;
-        if ((parts & side.testBit) == 0) continue;
-        packed.Resize(m);
-        for (int32_t k = 0; k < m; ++k) {
-            const int32_t source = side.reversed ? indices[m - 1 - k] : indices[k];
-            packed[k] = source + side.vertexBase;
-        }
-        (void)mesh.AddPolygonDirect(m, packed.Data(), side.part, side.part, tile);
+        pieces.vertexIds.AppendN(indices.Data(), m);
+        pieces.starts.Append(pieces.vertexIds.Count());
+        pieces.centres.Append(centre);
     }
 }
 
-// Cuts the copy into convex pieces (whole loops once that stops working) and appends each
-// as a polygon of the side. linkLimit bounds the links bridging may add.
-static void EmitSidePolygons(PolyShape2& copy, const FaceSide& side, int32_t parts, int32_t linkLimit,
-                             PackedObjDB& mesh) {
-    // The point grid's storage (thousands of cells) and the lists below pass from side to
-    // side on this thread instead of being allocated and zeroed afresh for each; the grid
-    // build sets every field it reads.
+// Cuts the copy into convex pieces (whole loops once that stops working). The point grid's
+// storage (thousands of cells) passes from copy to copy on this thread instead of being
+// allocated and zeroed afresh for each; the grid build sets every field it reads.
+static void CutConvexPieces(PolyShape2& copy, int32_t linkLimit, FacePieces& pieces) {
     struct Scratch {
         PointGrid2 grid;
         IntArray gridLinks;
         IntArray indices;
-        IntArray packed;
     };
     static thread_local Scratch scratch;
     copy.grid = std::move(scratch.grid);
     copy.gridLinks = std::move(scratch.gridLinks);
     (void)copy.BuildPointGrid();
-    IntArray& indices = scratch.indices;
-    IntArray& packed = scratch.packed;
-    indices.Resize(0);
-    packed.Resize(0);
-    EmitConvexPieces(copy, side, parts, linkLimit, indices, packed, mesh);
+    CollectConvexPieces(copy, linkLimit, scratch.indices, pieces);
     scratch.grid = std::move(copy.grid);
     scratch.gridLinks = std::move(copy.gridLinks);
+}
+
+// Appends every piece as a polygon of the side (none when the side's part bit is clear).
+static void EmitSidePolygons(const FacePieces& pieces, const FaceSide& side, int32_t parts, PackedObjDB& mesh) {
+    if ((parts & side.testBit) == 0) return;
+    static thread_local IntArray packed;
+    for (int32_t k = 0; k < pieces.Count(); ++k) {
+        const int32_t first = pieces.starts[k];
+        const int32_t m = pieces.starts[k + 1] - first;
+        const int32_t* ids = pieces.vertexIds.Data() + first;
+        const int32_t tile = side.tiling.TileOf(pieces.centres[k]) + side.tileOffset;
+        packed.Resize(m);
+        for (int32_t j = 0; j < m; ++j) packed[j] = (side.reversed ? ids[m - 1 - j] : ids[j]) + side.vertexBase;
+        (void)mesh.AddPolygonDirect(m, packed.Data(), side.part, side.part, tile);
+    }
+}
+
+// True when both copies hold the same points and links: cleaning and cutting give them
+// the same outlines and convex pieces, so the second need not go through either.
+static bool SameLoops(const PolyShape2& a, const PolyShape2& b) {
+    if (a.points.Count() != b.points.Count() || a.prec.Count() != b.prec.Count()) return false;
+    for (int32_t i = 0; i < a.points.Count(); ++i)
+        if (!(a.points[i] == b.points[i])) return false;
+    for (int32_t i = 0; i < a.prec.Count(); ++i)
+        if (a.prec[i].vertexID != b.prec[i].vertexID || a.prec[i].next != b.prec[i].next) return false;
+    return true;
 }
 
 // Squeezes u or v about 0.5 so that a "UVP" texture of n by m tiles keeps its aspect on a
@@ -303,17 +343,22 @@ int BuildFrontBackFaces(const FrontBackValues& values, PolyShape2 front, PolySha
     GrowArray<int32_t> frontRanges;  // begin, end pairs of front vertex ranges
     GrowArray<int32_t> backRanges;
     for (Pair& pair : pairs) {
+        // The back is usually the front's own copy (one face serves both sides): the front
+        // then stands for it, and its convex pieces are the front's, reversed.
+        const bool backRepeatsFront = values.hasBack && SameLoops(pair.front, pair.back);
         for (PolyShape2* copy : {&pair.front, &pair.back}) {
+            if (copy == &pair.back && backRepeatsFront) continue;
             (void)copy->RemoveCollinear(kWeldTolerance);
             if (std::fabs(values.buildAngleStart - values.buildAngleEnd) < 360.0)
                 (void)copy->CutSector(values.buildAngleStart, values.buildAngleEnd);
         }
+        const PolyShape2& backShape = backRepeatsFront ? pair.front : pair.back;
         const Bounds2 pairFront = BoundsOf(pair.front);
         if (!pairFront.IsEmpty()) {
             frontBounds.Add(Point2{pairFront.minX, pairFront.minY});
             frontBounds.Add(Point2{pairFront.maxX, pairFront.maxY});
         }
-        const Bounds2 backBounds = BoundsOf(pair.back);
+        const Bounds2 backBounds = BoundsOf(backShape);
 
         FaceSide frontSide;
         frontSide.vertexBase = mesh.vertices.Count();
@@ -329,7 +374,7 @@ int BuildFrontBackFaces(const FrontBackValues& values, PolyShape2 front, PolySha
         FaceSide backSide;
         backSide.vertexBase = mesh.vertices.Count();
         if (values.hasBack) {
-            AddSideVertices(pair.back, backBounds, pair.zBack, -frontNormalZ, !lathe,
+            AddSideVertices(backShape, backBounds, pair.zBack, -frontNormalZ, !lathe,
                             latheCaps ? turnOrNull : nullptr, mesh);
             backRanges.Append(backSide.vertexBase);
             backRanges.Append(mesh.vertices.Count());
@@ -344,7 +389,9 @@ int BuildFrontBackFaces(const FrontBackValues& values, PolyShape2 front, PolySha
         frontSide.tiling =
             FaceTiling::ForBox(values.meshing, values.tileWidth, values.tileHeight, frontBounds.minX,
                                frontBounds.maxX, frontBounds.minY, frontBounds.maxY);
-        EmitSidePolygons(pair.front, frontSide, values.parts, linkLimit, mesh);
+        static thread_local FacePieces pieces;
+        CutConvexPieces(pair.front, linkLimit, pieces);
+        EmitSidePolygons(pieces, frontSide, values.parts, mesh);
         if (values.hasBack) {
             backSide.part = values.backMtlIdx;
             backSide.testBit = latheCaps ? 1 : 2;
@@ -353,7 +400,8 @@ int BuildFrontBackFaces(const FrontBackValues& values, PolyShape2 front, PolySha
                 FaceTiling::ForBox(values.meshing, values.tileWidth, values.tileHeight, backBounds.minX,
                                    backBounds.maxX, backBounds.minY, backBounds.maxY);
             backSide.tileOffset = backSide.tiling.TileCount();
-            EmitSidePolygons(pair.back, backSide, values.parts, linkLimit, mesh);
+            if (!backRepeatsFront) CutConvexPieces(pair.back, linkLimit, pieces);
+            EmitSidePolygons(pieces, backSide, values.parts, mesh);
         }
     }
 
@@ -389,6 +437,7 @@ int BuildFrontBackFacesForStyle(const ObjectXStyle* style, FrontBackValues value
 }
 
 bool ObjectX::FrontBackGeometryPort::Compute(Settings* settings) {
+    // The storage stays from build to build: retyping rebuilds meshes of about the same size.
     mesh.Clear();
     const FrontBackGeometrySettings defaults;
     const auto* s = dynamic_cast<const FrontBackGeometrySettings*>(settings);
@@ -429,9 +478,5 @@ bool ObjectX::FrontBackGeometryPort::Compute(Settings* settings) {
             (void)BuildFrontBackFacesForStyle(owner.Style(), values, std::move(front), std::move(back), tiling, mesh);
         }
     }
-    // Built once, read every frame: give back the growth slack.
-    mesh.vertices.Reserve(mesh.vertices.Count());
-    mesh.indices.Reserve(mesh.indices.Count());
-    mesh.faces.Reserve(mesh.faces.Count());
     return true;
 }

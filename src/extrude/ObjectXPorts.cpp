@@ -147,6 +147,7 @@ bool ObjectX::GeometryPort::Compute(Settings* settings) {
     if (geometry == nullptr) geometry = &defaults;
     // The next Rebuild differs again only when a new material assignment sets flag 4.
     geometry->materialsChanged = false;
+    // The storage stays from build to build: retyping rebuilds meshes of about the same size.
     mesh.Clear();
 
     ObjectX& object = OwnerObject();
@@ -175,10 +176,6 @@ bool ObjectX::GeometryPort::Compute(Settings* settings) {
             }
         }
     }
-    // Built once, read every frame: give back the growth slack.
-    mesh.vertices.Reserve(mesh.vertices.Count());
-    mesh.indices.Reserve(mesh.indices.Count());
-    mesh.faces.Reserve(mesh.faces.Count());
     object.ApplyMaterialMappings(mesh);
     return true;
 }

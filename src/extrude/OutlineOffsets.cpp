@@ -78,14 +78,14 @@ static bool EdgeNeighbours(const Point2Array& outline, int32_t i, int32_t& outPr
     const Point2& p = outline[i];
     int32_t prev = -1, next = -1;
     for (int32_t step = 1; step < n; ++step) {
-        const int32_t j = (i - step + n) % n;
+        const int32_t j = i - step >= 0 ? i - step : i - step + n;
         if (!SamePoint(outline[j], p)) {
             prev = j;
             break;
         }
     }
     for (int32_t step = 1; step < n; ++step) {
-        const int32_t j = (i + step) % n;
+        const int32_t j = i + step < n ? i + step : i + step - n;
         if (!SamePoint(outline[j], p)) {
             next = j;
             break;
@@ -135,8 +135,9 @@ static Point2 MitrePoint(const Point2Array& outline, int32_t i, double distance)
     const Point2& p = outline[i];
     CornerEdges edges;
     if (!EdgesAtCorner(outline, i, edges)) return p;
-    const double turn = std::atan2(edges.cross, edges.dot);
-    if (turn < -30.0 * kPi / 180.0) {
+    // Only a right turn (a cross product not above zero) can be this sharp; the arc
+    // tangent is taken only there.
+    if (!(edges.cross > 0.0) && std::atan2(edges.cross, edges.dot) < -30.0 * kPi / 180.0) {
         // A concave corner next to a tiny edge: the mitre of the tiny edge's line would
         // shoot far away, so only the longer neighbour decides the direction.
         const Point2& before = outline[(i + n - 1) % n];
@@ -480,7 +481,8 @@ int EmitSideQuads(const Point2Array& ringPoints, int32_t part, int32_t firstPrev
     const bool closedRing = std::fabs(head.x - tail.x) < 1e-6 && std::fabs(head.y - tail.y) < 1e-6;
     const int32_t quadCount = closedRing ? n : n - 1;
     for (int32_t j = 1; j <= quadCount; ++j) {
-        const int32_t candidates[4] = {firstCurrent + j - 1, firstCurrent + j % n, firstPrevious + j % n,
+        const int32_t next = j < n ? j : 0;
+        const int32_t candidates[4] = {firstCurrent + j - 1, firstCurrent + next, firstPrevious + next,
                                        firstPrevious + j - 1};
         int32_t kept[4];
         int32_t keptCount = 0;

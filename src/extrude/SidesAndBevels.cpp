@@ -278,10 +278,13 @@ bool SweepSection(const SweepLoop& loop, const BevelSection& section, const Swee
         const double t = lathe ? 0.0 : depth * s.x * a;
         const double v = lathe ? 1.0 - section.v[k] : section.v[k];
 
-        CopyReusing(ring.loop, loop.points);
-        CopyReusing(ring.u, loop.u);
-        CopyReusing(ring.normals, loop.normals);
-        CopyReusing(ring.tangents, loop.tangents);
+        // Only a partial revolution cuts the loop's own lists; a whole one reads the loop's.
+        if (partial) {
+            CopyReusing(ring.loop, loop.points);
+            CopyReusing(ring.u, loop.u);
+            CopyReusing(ring.normals, loop.normals);
+            CopyReusing(ring.tangents, loop.tangents);
+        }
         if (t == 0.0) {
             CopyReusing(ring.ring, loop.points);
         } else if (params.mitreMethod != 0) {
@@ -300,6 +303,10 @@ bool SweepSection(const SweepLoop& loop, const BevelSection& section, const Swee
             if (ring.Count() == 0) return false;
         }
         const int32_t count = ring.Count();
+        const Point2Array& ringLoop = partial ? ring.loop : loop.points;
+        const DoubleArray& ringU = partial ? ring.u : loop.u;
+        const Point3Array& ringNormals = partial ? ring.normals : loop.normals;
+        const Point3Array& ringTangents = partial ? ring.tangents : loop.tangents;
 
         const int32_t segmentMaterial = section.materials[k > 0 ? k - 1 : 0];
         double q = depth != 0.0 ? loop.length / depth : (loop.length > 0.0 ? INFINITY : 0.0);
@@ -313,7 +320,7 @@ bool SweepSection(const SweepLoop& loop, const BevelSection& section, const Swee
             const bool cutEnd = partial && (j == 0 || j == count - 1);
             if (cutEnd && closedSection) {
                 // The cut face of a closed section closes through the section's centre.
-                const Point2& p = ring.loop[j];
+                const Point2& p = ringLoop[j];
                 if (lathe)
                     position = Point3{p.x * sectionCentre.x / 100.0, p.y * sectionCentre.x / 100.0, sectionCentre.y};
                 else
@@ -327,7 +334,7 @@ bool SweepSection(const SweepLoop& loop, const BevelSection& section, const Swee
                 if (params.buildAxis != 3) position = Rotate(params.axisRotation, position);
             }
 
-            double u = ring.u[j];
+            double u = ringU[j];
             double vv = v;
             if (!lathe && q != 0.0 && q != 1.0) {
                 if (q < 1.0)
@@ -336,13 +343,13 @@ bool SweepSection(const SweepLoop& loop, const BevelSection& section, const Swee
                     vv = (vv - 0.5) / q + 0.5;
             }
 
-            const Point3& n = ring.normals[j];
+            const Point3& n = ringNormals[j];
             Point3 normal;
             if (partial && (j <= 1 || j >= count - 2)) {
                 normal = n;
             } else {
                 const Point3 d{-a * direction.x * n.x, -a * direction.x * n.y, -a * direction.x * n.z + direction.y};
-                normal = Normalized(Cross(ring.tangents[j], d));
+                normal = Normalized(Cross(ringTangents[j], d));
             }
             if (lathe) {
                 // The lathe's z runs with the section's y (not against it, as the depth
@@ -361,7 +368,7 @@ bool SweepSection(const SweepLoop& loop, const BevelSection& section, const Swee
         // along its own edge), and the quad between them still belongs to the wall. After a
         // partial-revolution cut the loop copy is open too, so the cut ends stay unjoined.
         if (k > 0 && previousCount == count)
-            JoinRings(ring.loop, segmentMaterial, firstRing, previousFirst, first, k == m - 1, winding, mesh);
+            JoinRings(ringLoop, segmentMaterial, firstRing, previousFirst, first, k == m - 1, winding, mesh);
         previousFirst = first;
         previousCount = count;
     }
@@ -505,15 +512,26 @@ bool BuildSidesAndBevels(ObjectX::GeometryPort& port, const ObjectX::GeometrySet
         }
         if (settings.meshingOn) (void)face.SliceByGrid(settings.tileResolution.x, settings.tileResolution.y, 0.0, 0.0, 1);
 
-        IntArray firsts, depths;
+        // Every letter of a text is swept here: the working lists keep their storage on
+        // this thread from object to object. Nothing below builds another object's mesh.
+        struct Working {
+            IntArray firsts;
+            IntArray depths;
+            SweepLoop loop;
+            SweepScratch scratch;
+            Point2Array loopPoints = Point2Array(64, 64);
+        };
+        static thread_local Working working;
+        IntArray& firsts = working.firsts;
+        IntArray& depths = working.depths;
         if (!ListFaceLoops(face, firsts, depths)) {
             firsts.Resize(0);
             depths.Resize(0);
         }
         BevelSectionArray sections(10);
-        SweepLoop loop;
-        SweepScratch scratch;
-        Point2Array loopPoints(64, 64);
+        SweepLoop& loop = working.loop;
+        SweepScratch& scratch = working.scratch;
+        Point2Array& loopPoints = working.loopPoints;
         for (int pass = 0; pass < 2; ++pass) {
             if (noodle) {
                 PullBevelInputs(port, settings);

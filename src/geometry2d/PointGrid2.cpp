@@ -50,8 +50,14 @@ void PointGrid2::Build(const Point2Array& points, int32_t columnCount, int32_t r
     cells.Resize(cellCount);
     for (int32_t c = 0; c < stale; ++c)
         cells[c] = Cell{0, 0};
-    for (int32_t i = 0; i < n; ++i)
-        ++cells[CellOf(points[i])].count;
+    // Each point's cell, kept for the fill below (the convex cut builds a grid for every
+    // face: the list keeps its storage on this thread).
+    static thread_local IntArray pointCells;
+    pointCells.Resize(n);
+    for (int32_t i = 0; i < n; ++i) {
+        pointCells[i] = CellOf(points[i]);
+        ++cells[pointCells[i]].count;
+    }
     // Each run's end first; the fill below walks the points backwards and steps every
     // end down, so each run holds its points in ascending order and `first` ends at the
     // run's start.
@@ -61,11 +67,15 @@ void PointGrid2::Build(const Point2Array& points, int32_t columnCount, int32_t r
         cell.first = end;
     }
     items.Resize(n);
-    for (int32_t i = n - 1; i >= 0; --i)
-        items[--cells[CellOf(points[i])].first] = i;
+    itemPoints.Resize(n);
+    for (int32_t i = n - 1; i >= 0; --i) {
+        const int32_t slot = --cells[pointCells[i]].first;
+        items[slot] = i;
+        itemPoints[slot] = points[i];
+    }
 }
 
-int PointGrid2::Query(double boxMinX, double boxMaxX, double boxMinY, double boxMaxY, IntArray& out) const
+int PointGrid2::QuerySpans(double boxMinX, double boxMaxX, double boxMinY, double boxMaxY, GrowArray<Span>& out) const
 {
     out.Resize(0);
     if (cells.Count() == 0 || cells.Count() != columns * rows)
@@ -79,10 +89,21 @@ int PointGrid2::Query(double boxMinX, double boxMaxX, double boxMinY, double box
     for (int32_t row = firstRow; row <= lastRow; ++row) {
         const Cell& left = cells[firstColumn + row * columns];
         const Cell& right = cells[lastColumn + row * columns];
-        const int32_t count = right.first + right.count - left.first;
-        if (count > 0)
-            out.AppendN(items.Data() + left.first, count);
+        const int32_t end = right.first + right.count;
+        if (end > left.first)
+            out.Append(Span{left.first, end});
     }
+    return 0;
+}
+
+int PointGrid2::Query(double boxMinX, double boxMaxX, double boxMinY, double boxMaxY, IntArray& out) const
+{
+    out.Resize(0);
+    static thread_local GrowArray<Span> spans;
+    if (QuerySpans(boxMinX, boxMaxX, boxMinY, boxMaxY, spans) != 0)
+        return -1;
+    for (const Span& span : spans)
+        out.AppendN(items.Data() + span.first, span.end - span.first);
     return 0;
 }
 
@@ -93,5 +114,6 @@ void PointGrid2::Reset()
     minY = 1e20;
     maxY = -1e20;
     items.Resize(0);
+    itemPoints.Resize(0);
     cells.Resize(0);
 }

@@ -23,7 +23,16 @@ public:
     double scaleX = 0.0;
     double scaleY = 0.0;
     IntArray items{10};
+    /// Per entry of `items`, the point it stands for as Build was given it, so that users
+    /// can test positions in cell order without going back to their own list.
+    Point2Array itemPoints{10};
     GrowArray<Cell> cells{10};
+
+    /// One stretch of `items` (and `itemPoints`): positions first .. end - 1.
+    struct Span {
+        int32_t first;
+        int32_t end;
+    };
 
     PointGrid2() = default;
     PointGrid2(const Point2Array& points, int32_t columnCount, int32_t rowCount) { Build(points, columnCount, rowCount); }
@@ -36,7 +45,12 @@ public:
     /// row, columns ascending. Returns 0, or -1 when the grid was never built.
     int Query(double boxMinX, double boxMaxX, double boxMinY, double boxMaxY, IntArray& out) const;
 
-    /// Empties the grid: bounds back to empty, both lists emptied (storage kept).
+    /// The stretches of `items` whose positions Query would append, in its order (one per
+    /// row of the box that holds points). Empties out first; -1 when the grid was never
+    /// built.
+    int QuerySpans(double boxMinX, double boxMaxX, double boxMinY, double boxMaxY, GrowArray<Span>& out) const;
+
+    /// Empties the grid: bounds back to empty, the lists emptied (storage kept).
     void Reset();
 
 private:

@@ -109,7 +109,7 @@ void PolyShape2::RememberFailedWalk(int32_t start, int32_t next, int32_t nextNex
     failedWalkNextNext[start] = nextNext;
 }
 
-bool PolyShape2::WalkIsKnownToFail(int32_t start) const
+inline bool PolyShape2::WalkIsKnownToFail(int32_t start) const
 {
     if (start >= failedWalkNext.Count() || failedWalkNext[start] < 0)
         return false;
@@ -148,9 +148,17 @@ int PolyShape2::NextConvexPiece(IntArray& out, int32_t maxVertices)
     };
     const int32_t bridgeLimit = std::max(gridEntryCount, 0) + kMaxBridgeEntries;
 
-    IntArray walk;
-    GrowArray<Line2> lines;
-    IntArray candidates;
+    // A face is cut into dozens of pieces, one call each: the working lists keep their
+    // storage on this thread from call to call.
+    struct Scratch {
+        IntArray walk;
+        GrowArray<Line2> lines;
+        GrowArray<PointGrid2::Span> candidates;
+    };
+    static thread_local Scratch scratch;
+    IntArray& walk = scratch.walk;
+    GrowArray<Line2>& lines = scratch.lines;
+    GrowArray<PointGrid2::Span>& candidates = scratch.candidates;
     int32_t stepsSinceClock = kStepsPerClockRead - 1;  // the first fan test reads it
     int32_t s = std::clamp(firstLiveHint, 0, prec.Count());
     bool atFirstStart = true;
@@ -242,29 +250,24 @@ int PolyShape2::NextConvexPiece(IntArray& out, int32_t maxVertices)
                     // The triangle's lines are made for the first candidate inside the box.
                     Line2 ap, pd, da;
                     bool haveLines = false;
-                    grid.Query(std::min({a.x, p.x, d.x}), std::max({a.x, p.x, d.x}), std::min({a.y, p.y, d.y}),
-                               std::max({a.y, p.y, d.y}), candidates);
+                    grid.QuerySpans(std::min({a.x, p.x, d.x}), std::max({a.x, p.x, d.x}), std::min({a.y, p.y, d.y}),
+                                    std::max({a.y, p.y, d.y}), candidates);
                     const Line2& lastEdge = lines.Last();
                     int32_t best = -1;
                     double bestValue = 0.0;
-                    for (const int32_t item : candidates) {
-                        if (item < 0 || item >= gridLinks.Count())
-                            continue;
-                        int32_t entry = gridLinks[item];
-                        // A consumed entry may live on in a bridge's copy of it.
-                        while (!HasPoint(entry) && entry < bridgeCopy.Count() && bridgeCopy[entry] >= 0)
-                            entry = bridgeCopy[entry];
-                        if (!HasPoint(entry))
-                            continue;
-                        const Point2 q = PointOf(entry);
+                    for (int32_t k = 0, spanEnd = 0, spanIndex = 0;; ++k) {
+                        if (k >= spanEnd) {
+                            if (spanIndex >= candidates.Count())
+                                break;
+                            k = candidates[spanIndex].first;
+                            spanEnd = candidates[spanIndex++].end;
+                        }
+                        // The grid's copy of the point is the entry's point (pieces and
+                        // bridges never move a point, and a bridge's copy of an entry names
+                        // the same one), so the geometric tests come first: most candidates
+                        // lie outside the triangle, and their entries are never looked up.
+                        const Point2& q = grid.itemPoints[k];
                         if (q.x < boxMinX || q.x > boxMaxX || q.y < boxMinY || q.y > boxMaxY)
-                            continue;
-                        const auto farFrom = [&q](const Point2& corner) {
-                            const double dx = q.x - corner.x;
-                            const double dy = q.y - corner.y;
-                            return dx * dx + dy * dy >= kCornerClearance;
-                        };
-                        if (!farFrom(p) || !farFrom(d) || !farFrom(a))
                             continue;
                         if (!haveLines) {
                             ap.Set(a, p);
@@ -273,6 +276,22 @@ int PolyShape2::NextConvexPiece(IntArray& out, int32_t maxVertices)
                             haveLines = true;
                         }
                         if (!ap.IsOnPositiveSide(q) || !pd.IsOnPositiveSide(q) || !da.IsOnPositiveSide(q))
+                            continue;
+                        const auto farFrom = [&q](const Point2& corner) {
+                            const double dx = q.x - corner.x;
+                            const double dy = q.y - corner.y;
+                            return dx * dx + dy * dy >= kCornerClearance;
+                        };
+                        if (!farFrom(p) || !farFrom(d) || !farFrom(a))
+                            continue;
+                        const int32_t item = grid.items[k];
+                        if (item < 0 || item >= gridLinks.Count())
+                            continue;
+                        int32_t entry = gridLinks[item];
+                        // A consumed entry may live on in a bridge's copy of it.
+                        while (!HasPoint(entry) && entry < bridgeCopy.Count() && bridgeCopy[entry] >= 0)
+                            entry = bridgeCopy[entry];
+                        if (!HasPoint(entry))
                             continue;
                         // The intruder nearest the line AP of those the bridge from P
                         // reaches without crossing the outline: an edge running into the

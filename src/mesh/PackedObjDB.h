@@ -177,7 +177,11 @@ public:
 
     // Direct building (no packing, no welding).
     /// Appends (u, v, normal, position); the bounds do not change. Returns its index.
-    int32_t AddPackedVertex(const Float3& position, const Float2& texCoord, const Float3& normal);
+    // Inline: the sweep adds every wall vertex through it.
+    int32_t AddPackedVertex(const Float3& position, const Float2& texCoord, const Float3& normal) {
+        return vertices.Append(PackedVertex{texCoord.x, texCoord.y, normal.x, normal.y, normal.z, position.x,
+                                            position.y, position.z});
+    }
     /// Appends the element over existing packed vertices; -1 (nothing added) when n is
     /// negative or above `kMaxStoredCorners`, or an index is not a packed vertex.
     int32_t AddFaceDirect(int32_t kind, int32_t part, int32_t n, const int32_t* packedIndices, int32_t extra);

@@ -9,11 +9,6 @@
 #include <algorithm>
 #include <cmath>
 
-int32_t PackedObjDB::AddPackedVertex(const Float3& position, const Float2& texCoord, const Float3& normal) {
-    return vertices.Append(PackedVertex{texCoord.x, texCoord.y, normal.x, normal.y, normal.z, position.x,
-                                        position.y, position.z});
-}
-
 int32_t PackedObjDB::AddFaceDirect(int32_t kind, int32_t part, int32_t n, const int32_t* packedIndices,
                                    int32_t extra) {
     const int32_t index = AddPolygonDirect(n, packedIndices, part, part, extra);

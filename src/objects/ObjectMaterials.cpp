@@ -199,6 +199,12 @@ namespace {
 struct PartMapping {
     bool hasStack = false;
     MaterialStack stack;
+    /// The stack's mapping needs, asked once per build rather than once per element.
+    uint32_t needs = 0;
+    /// The sample every vertex of the part is mapped with: the first item's mapping fields
+    /// are filled once; the vertex sets the footprints and object point (the only fields
+    /// mapping rewrites) and, when asked for, the normal.
+    MappingSample sample;
     bool inherited = false;
     Matrix4 relative;
 };
@@ -326,6 +332,9 @@ void Object::ApplyMaterialMappings(PackedObjDB& mesh) {
         if (stack != nullptr) {
             mapping.hasStack = true;
             mapping.stack = *stack;
+            mapping.needs = mapping.stack.MappingNeeds();
+            if (const MaterialStackItem* first = mapping.stack.FirstItem(); first != nullptr)
+                first->FillMappingFields(mapping.sample);
         }
     }
 
@@ -334,14 +343,14 @@ void Object::ApplyMaterialMappings(PackedObjDB& mesh) {
     for (int32_t f = 0; f < mesh.faces.Count(); ++f) {
         const int32_t part = mesh.faces[f].part;
         if (part < 0 || part >= partCount) continue;
-        const PartMapping& mapping = parts[static_cast<size_t>(part)];
+        PartMapping& mapping = parts[static_cast<size_t>(part)];
         const MaterialStackItem* first = mapping.hasStack ? mapping.stack.FirstItem() : nullptr;
         if (first == nullptr) continue;
         const int32_t* corners = nullptr;
         int32_t n = 0;
         if (!FaceCorners(mesh, f, corners, n)) continue;
 
-        const uint32_t needs = mapping.stack.MappingNeeds();
+        const uint32_t needs = mapping.needs;
         const bool wantsPosition = (needs & kNeedsTexCoords) == 0 && (needs & kPositionNeeds) != 0;
         const bool wantsNormal = (needs & kNeedsTexCoords) == 0 && (needs & kNeedsCubic) != 0;
         if ((needs & kNeedsTexCoords) == 0 && (needs & kSeamNeeds) != 0) repairSeams = true;
@@ -353,10 +362,11 @@ void Object::ApplyMaterialMappings(PackedObjDB& mesh) {
             mapped[static_cast<size_t>(v)] = 1;
             const PackedVertex& vertex = mesh.vertices[v];
 
-            MappingSample sample;
+            MappingSample& sample = mapping.sample;
             const Point3 texCoord{coords[v].x, coords[v].y, coords[v].z};
             sample.surfaceFootprint[0] = sample.surfaceFootprint[1] = texCoord;
             sample.footprint[0] = sample.footprint[1] = texCoord;
+            sample.objectPoint = Point3{};
             if (wantsPosition) {
                 sample.objectPoint = Point3{vertex.px, vertex.py, vertex.pz};
                 if (mapping.inherited) {
@@ -366,7 +376,6 @@ void Object::ApplyMaterialMappings(PackedObjDB& mesh) {
                 }
             }
             if (wantsNormal) sample.objectNormal = Point3{vertex.nx, vertex.ny, vertex.nz};
-            first->FillMappingFields(sample);
             first->MapCoordinates(sample, false);
             coords[v].x = static_cast<float>(sample.footprint[0].x);
             coords[v].y = static_cast<float>(sample.footprint[0].y);

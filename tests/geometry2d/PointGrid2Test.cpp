@@ -122,3 +122,40 @@ TEST(PointGrid2, RebuildEqualsFreshBuild)
         EXPECT_TRUE(std::equal(fresh.items.begin(), fresh.items.end(), reused.items.begin(), reused.items.end()));
     }
 }
+
+// The convex cut walks the spans and tests the grid's copies of the points: both must be
+// what Query and the point list say, also after a rebuild over fewer points.
+TEST(PointGrid2, SpansAndItemPointsMatchQuery)
+{
+    PointGrid2 grid;
+    for (const int count : {400, 90}) {
+        Point2Array points;
+        for (int i = 0; i < count; ++i)
+            points.Append(Point2{std::fmod(i * 11.3, 60.0), std::fmod(i * 6.1, 25.0)});
+        grid.Build(points, 9, 6);
+        ASSERT_EQ(grid.itemPoints.Count(), grid.items.Count());
+        for (int32_t k = 0; k < grid.items.Count(); ++k)
+            EXPECT_EQ(grid.itemPoints[k], points[grid.items[k]]) << "position " << k;
+        IntArray found;
+        GrowArray<PointGrid2::Span> spans;
+        for (int k = 0; k < 40; ++k) {
+            const double x0 = std::fmod(k * 7.9, 70.0) - 5.0;
+            const double y0 = std::fmod(k * 3.1, 30.0) - 3.0;
+            const double x1 = x0 + std::fmod(k * 4.3, 30.0);
+            const double y1 = y0 + std::fmod(k * 2.3, 15.0);
+            ASSERT_EQ(grid.Query(x0, x1, y0, y1, found), 0);
+            ASSERT_EQ(grid.QuerySpans(x0, x1, y0, y1, spans), 0);
+            std::vector<int32_t> fromSpans;
+            for (const PointGrid2::Span& span : spans) {
+                EXPECT_LT(span.first, span.end) << "an empty span";
+                for (int32_t j = span.first; j < span.end; ++j)
+                    fromSpans.push_back(grid.items[j]);
+            }
+            EXPECT_EQ(fromSpans, std::vector<int32_t>(found.begin(), found.end())) << "box " << k;
+        }
+    }
+    const PointGrid2 empty;
+    GrowArray<PointGrid2::Span> spans;
+    EXPECT_EQ(empty.QuerySpans(0, 1, 0, 1, spans), -1);
+    EXPECT_EQ(spans.Count(), 0);
+}

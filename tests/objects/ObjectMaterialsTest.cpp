@@ -344,6 +344,55 @@ TEST(ObjectMaterials, SeamRepair) {
     EXPECT_NEAR(part1[f].y, 0.4, 1e-6);
 }
 
+// Each vertex is mapped on its own: in a mesh of several, every vertex gets what it gets
+// alone, whatever the stack asks of positions and normals (a stack whose UV item asks for
+// texture coordinates maps its cylindrical first item from the origin for every vertex).
+TEST(ObjectMaterials, VerticesMapAsIfAlone) {
+    struct Case {
+        const char* name;
+        int32_t style;
+        bool uvItemBelow;
+    };
+    const Case kCases[] = {{"spherical", kMappingSpherical, false},
+                           {"cubic", kMappingCubic, false},
+                           {"cylindrical X", kMappingCylindricalX, false},
+                           {"cylindrical X over a UV item", kMappingCylindricalX, true}};
+    const Point3 positions[] = {{10, 20, 30}, {-40, 5, 12}, {7, -33, -8}};
+    const Point3 normals[] = {{0, 0, 1}, {1, 0, 0}, {0, -1, 0}};
+    const Float2 uvs[] = {{0.1f, 0.2f}, {0.6f, 0.3f}, {0.9f, 0.7f}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Scene s;
+        StackObject object(s.scene, "Thing");
+        MaterialStack stack = OneItemStack(*s.gold, c.style);
+        stack.FirstItem()->applyCenter = Point3{3, 4, 5};
+        if (c.uvItemBelow) {
+            MaterialStackItem& below = stack.AppendDefaultItem();
+            below = *stack.FirstItem();
+            below.mappingStyle = kMappingUV;
+        }
+        object.SetMaterialStackAt(0, &stack, true);
+        // One-corner elements, so that no seam repair joins the vertices.
+        PackedObjDB together;
+        int32_t corners[3];
+        for (int k = 0; k < 3; ++k) {
+            corners[k] = AddCorner(together, positions[k], uvs[k], normals[k]);
+            together.AddFaceDirect(0, 0, 1, &corners[k], -1);
+        }
+        object.ApplyMaterialMappings(together);
+        ASSERT_EQ(together.partTexCoords.Count(), 1);
+        for (int k = 0; k < 3; ++k) {
+            PackedObjDB alone;
+            const int32_t only = AddCorner(alone, positions[k], uvs[k], normals[k]);
+            alone.AddFaceDirect(0, 0, 1, &only, -1);
+            object.ApplyMaterialMappings(alone);
+            ASSERT_EQ(alone.partTexCoords.Count(), 1);
+            EXPECT_EQ(together.partTexCoords[0][corners[k]].x, alone.partTexCoords[0][only].x) << "vertex " << k;
+            EXPECT_EQ(together.partTexCoords[0][corners[k]].y, alone.partTexCoords[0][only].y) << "vertex " << k;
+        }
+    }
+}
+
 TEST(ObjectMaterials, SelectedParentSizesUnfittedProjections) {
     struct Case {
         const char* name;

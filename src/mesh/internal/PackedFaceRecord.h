@@ -20,7 +20,10 @@ inline int32_t AppendFaceRecord(PackedFaceArray& faces, int32_t kind, int32_t n,
     face.extra = extra;
     face.sliceFlag = 0;
     face.sliceFlag2 = 0;
-    face.triangleList = RayTriangleArray(10);
+    // A slot of an emptied list usually holds a default element already: its empty list
+    // is kept instead of being replaced by another.
+    if (face.triangleList.Capacity() != 0 || face.triangleList.Count() != 0 || face.triangleList.GrowStep() != 10)
+        face.triangleList = RayTriangleArray(10);
     return index;
 }
 
