@@ -131,7 +131,7 @@ void Type1FontParser::Parse(const char* filePath, bool) {
         ReportError(kCannotOpen);
         return;
     }
-    std::vector<uint8_t> bytes;
+    text::detail::FontFileBuffer bytes;
     if (text::detail::ReadFontFileBytes(filePath, kMaxFileSize, bytes) == text::detail::FontFileRead::kTooLarge) {
         ReportError(kDamagedFile);
         return;
