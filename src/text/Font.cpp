@@ -444,35 +444,36 @@ private:
 
 }  // namespace
 
-/// At most two curves per control point and two more: every curve but the polylines
-/// holds a control point, and polylines alternate with them.
-static int32_t ExpectedCurves(const GlyphContour& contour) {
-    int32_t controls = 0;
-    for (const GlyphPoint& p : contour) controls += p.onCurve ? 0 : 1;
-    return std::min(2 * controls + 2, contour.Count() + 1);
-}
-
-/// A closer count for quadratic contours: each control point becomes one curve (a run of
-/// them is split into quadratic pieces; a kept cubic run takes fewer), each run of
-/// straight edges one polyline, and two more for the curves at the start and the closing
-/// run. Curve slots are constructed and destroyed with the list, so the count is kept
-/// near the real one.
-static int32_t ExpectedQuadraticCurves(const GlyphContour& contour) {
-    int32_t controls = 0;
-    int32_t lineRuns = 0;
-    bool previousOn = false;
-    bool inLineRun = false;
-    for (const GlyphPoint& p : contour) {
-        if (!p.onCurve) {
-            ++controls;
-            inLineRun = false;
-        } else if (previousOn && !inLineRun) {
-            ++lineRuns;
-            inLineRun = true;
+/// The curves the conversions below make of a contour, or one more: one per stretch up
+/// to each on-curve point where they start the next curve (the last stretch closing the
+/// contour), except that a quadratic contour splits a stretch of m points with control
+/// points among them into m - 2 quadratic pieces when m > 3, unless it keeps the stretch
+/// as a cubic run (the test below is the conversion's). Curve slots are constructed and
+/// destroyed with the list, so the count is kept at the real one rather than a generous
+/// bound.
+static int32_t ExpectedCurves(const GlyphContour& contour, bool quadratic, bool keepCubic) {
+    const int32_t n = contour.Count();
+    int32_t curves = 0;
+    int32_t first = 0;
+    bool offSeen = false;
+    auto countStretch = [&](int32_t points) { curves += quadratic && offSeen && points > 3 ? points - 2 : 1; };
+    for (int32_t j = 1; j < n; ++j) {
+        if (!contour[j].onCurve) {
+            offSeen = true;
+        } else if (j < n - 1 && (!contour[j + 1].onCurve || offSeen)) {
+            const bool cubicRun = keepCubic && j % 3 == 0 && j >= 3 && contour[j - 3].onCurve &&
+                                  !contour[j - 2].onCurve && !contour[j - 1].onCurve;
+            if (cubicRun)
+                ++curves;
+            else
+                countStretch(j - first + 1);
+            first = j;
+            offSeen = false;
         }
-        previousOn = p.onCurve;
     }
-    return std::min({controls + lineRuns + 2, 2 * controls + 2, contour.Count() + 1});
+    // The last stretch may gain the contour's start to close on.
+    countStretch(n - first + 1);
+    return curves + 1;
 }
 
 /// Room for the points of the contour's curve that starts at point first, up to the
@@ -498,7 +499,7 @@ static int32_t CurvePointsFrom(const GlyphContour& contour, int32_t first) {
 static void ConvertCubicContour(const GlyphContour& contour, float s, int32_t poolBlock, InputProfile2& profile) {
     const int32_t n = contour.Count();
     if (n == 0) return;
-    ContourBuilder builder(profile, s, ExpectedCurves(contour), poolBlock);
+    ContourBuilder builder(profile, s, ExpectedCurves(contour, false, false), poolBlock);
     builder.ReservePoints(CurvePointsFrom(contour, 0));
     bool offSeen = false;
     for (int32_t i = 0; i < n; ++i) {
@@ -522,7 +523,7 @@ static void ConvertQuadraticContour(const GlyphContour& contour, float s, bool k
                                     InputProfile2& profile) {
     const int32_t n = contour.Count();
     if (n == 0) return;
-    ContourBuilder builder(profile, s, ExpectedQuadraticCurves(contour), poolBlock);
+    ContourBuilder builder(profile, s, ExpectedCurves(contour, true, keepCubic), poolBlock);
     builder.ReservePoints(CurvePointsFrom(contour, 0));
     bool offSeen = false;
     bool startMoved = false;
