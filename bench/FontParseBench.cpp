@@ -1,8 +1,10 @@
 // Font loads, one font of each format (TrueType, OpenType CFF, Type 1): the whole font
-// (every character it maps in its Basic Multilingual Plane) and the subset a text uses
-// (the 217 printable characters of code page 1252), parsed and converted to outlines by
-// our font layer, next to FreeType loading and decomposing the same glyphs. The second
-// argument: 0 whole font, 1 subset. Items are glyphs.
+// (every character it maps in its Basic Multilingual Plane that our font layer gives a
+// glyph: a Type 1 font is read through its 256-code encoding, so its other glyphs are
+// left out on both sides) and the subset a text uses (the 217 printable characters of
+// code page 1252), parsed and converted to outlines by our font layer, next to FreeType
+// loading and decomposing the same glyphs. The second argument: 0 whole font, 1 subset.
+// Items are glyphs.
 
 #include "text/Font.h"
 
@@ -67,6 +69,22 @@ std::vector<uint16_t> MappedCharacters(const char* path) {
     return codes;
 }
 
+/// The characters of MappedCharacters for which our font layer loads a glyph (an outline
+/// or an advance), so that both sides of the comparison do the same work.
+std::vector<uint16_t> WholeFontCharacters(const char* path, int32_t kind) {
+    const std::vector<uint16_t> mapped = MappedCharacters(path);
+    tolbrane::CodeList codes;
+    for (uint16_t c : mapped) codes.Append(c);
+    tolbrane::Font font(false, kind, "", path, &codes);
+    std::vector<uint16_t> loaded;
+    for (uint16_t c : mapped) {
+        const int32_t slot = font.SlotForCode(c, false);
+        if (slot >= 0 && (font.outlines[slot].outlines.Count() > 0 || font.advances[slot] != 0.0f))
+            loaded.push_back(c);
+    }
+    return loaded;
+}
+
 /// Whether the font is missing here, the benchmark then skipped with a message.
 bool SkipMissingFont(benchmark::State& state, const char* path) {
     if (!tolbtest::fonts::Missing(path)) return false;
@@ -77,11 +95,13 @@ bool SkipMissingFont(benchmark::State& state, const char* path) {
 void BM_FontToOutlines(benchmark::State& state) {
     const char* path = kFonts[state.range(0)];
     if (SkipMissingFont(state, path)) return;
-    const std::vector<uint16_t> characters = state.range(1) == 0 ? MappedCharacters(path) : PrintableSubset().codes;
+    const int32_t kind = kKinds[state.range(0)];
+    const std::vector<uint16_t> characters =
+        state.range(1) == 0 ? WholeFontCharacters(path, kind) : PrintableSubset().codes;
     for (auto _ : state) {
         tolbrane::CodeList codes;
         for (uint16_t c : characters) codes.Append(c);
-        tolbrane::Font font(false, kKinds[state.range(0)], "", path, &codes);
+        tolbrane::Font font(false, kind, "", path, &codes);
         if (font.errorCode != 0) state.SkipWithError("font did not load");
         benchmark::DoNotOptimize(font.outlines.Data());
     }
@@ -111,7 +131,7 @@ void BM_FreeTypeLoadAndDecompose(benchmark::State& state) {
     const char* path = kFonts[state.range(0)];
     if (SkipMissingFont(state, path)) return;
     const std::vector<uint16_t> characters =
-        state.range(1) == 0 ? MappedCharacters(path) : PrintableSubset().unicode;
+        state.range(1) == 0 ? WholeFontCharacters(path, kKinds[state.range(0)]) : PrintableSubset().unicode;
     FT_Outline_Funcs funcs = {CountMove, CountLine, CountConic, CountCubic, 0, 0};
     FT_Library library = nullptr;
     FT_Init_FreeType(&library);

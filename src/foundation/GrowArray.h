@@ -25,6 +25,11 @@
 /// constructed elements: every slot of the storage, not only the first Count(), holds a
 /// default-constructed element, and elements are copied by assignment.
 ///
+/// Borrowed storage: a plain array may be pointed at slots of a block that someone else
+/// owns (`UseStorage`), so that many small arrays share one allocation. The array never
+/// frees borrowed slots; when it has to grow beyond them (or shrink its storage) it moves
+/// its elements into storage of its own. A copy always owns its storage.
+///
 /// Any pointer or reference into the storage is invalid after an operation that may grow
 /// it. Allocation failures raise SystemFailure; the array then keeps its old contents.
 template <typename T>
@@ -58,10 +63,12 @@ public:
     }
 
     GrowArray(GrowArray&& other) noexcept
-        : elements(other.elements), count(other.count), capacity(other.capacity), step(other.step) {
+        : elements(other.elements), count(other.count), capacity(other.capacity), step(other.step),
+          borrowed(other.borrowed) {
         other.elements = nullptr;
         other.count = 0;
         other.capacity = 0;
+        other.borrowed = false;
     }
 
     /// Assign: see Assign().
@@ -72,19 +79,21 @@ public:
 
     GrowArray& operator=(GrowArray&& other) noexcept {
         if (this == &other) return *this;
-        FreeStorage(elements, capacity);
+        ReleaseStorage();
         elements = other.elements;
         count = other.count;
         capacity = other.capacity;
         step = other.step;
+        borrowed = other.borrowed;
         other.elements = nullptr;
         other.count = 0;
         other.capacity = 0;
+        other.borrowed = false;
         return *this;
     }
 
     /// FreeArrayStorage: destroys every slot (constructed elements) and frees the storage.
-    ~GrowArray() { FreeStorage(elements, capacity); }
+    ~GrowArray() { ReleaseStorage(); }
 
     int32_t Count() const { return count; }
     int32_t Capacity() const { return capacity; }
@@ -130,6 +139,22 @@ public:
         return elements + index;
     }
     const T* FromEnd(int32_t k) const { return const_cast<GrowArray*>(this)->FromEnd(k); }
+
+    /// Plain elements only: empties the array and makes `slots` slots of block its
+    /// storage, which it borrows: the block's owner keeps it alive as long as the array
+    /// uses it. The slots should be zero-filled, as fresh storage is: `Resize` shows them.
+    void UseStorage(T* block, int32_t slots) {
+        static_assert(kPlainElements, "only plain elements can live in borrowed storage");
+        assert(slots >= 0 && (block != nullptr || slots == 0) && "borrowed storage without slots");
+        ReleaseStorage();
+        elements = slots > 0 ? block : nullptr;
+        count = 0;
+        capacity = slots > 0 ? slots : 0;
+        borrowed = slots > 0;
+    }
+
+    /// Whether the storage is borrowed (see `UseStorage`).
+    bool BorrowsStorage() const { return borrowed; }
 
     /// Sets the capacity to exactly n. Nothing happens when n is below the count or equal
     /// to the capacity; a value between the count and the capacity shrinks the storage.
@@ -270,7 +295,7 @@ public:
         if (n >= capacity) {
             T* fresh = n > 0 ? AllocateStorage(n, n) : nullptr;
             CopyElements(fresh, other.elements, n);
-            FreeStorage(elements, capacity);
+            ReleaseStorage();
             elements = fresh;
             capacity = n;
             step = other.step;
@@ -287,7 +312,7 @@ public:
 
     /// Destroys every element, frees the storage and sets count and capacity to 0.
     void Clear() {
-        FreeStorage(elements, capacity);
+        ReleaseStorage();
         elements = nullptr;
         count = 0;
         capacity = 0;
@@ -359,8 +384,16 @@ private:
     /// every field stay as they were.
     void ResizePlainStorage(int32_t n, int32_t zeroFrom) {
         if (n == 0) {
-            FreeStorage(elements, capacity);
+            ReleaseStorage();
             elements = nullptr;
+            return;
+        }
+        if (borrowed) {
+            // Borrowed slots are left to their owner: the elements move to a block of our own.
+            T* own = AllocateStorage(n, zeroFrom);
+            CopyElements(own, elements, count);
+            elements = own;
+            borrowed = false;
             return;
         }
         void* block = std::realloc(static_cast<void*>(elements), size_t(n) * sizeof(T));
@@ -388,6 +421,12 @@ private:
                 RaiseFailure();
             }
         }
+    }
+
+    /// Frees the storage unless it is borrowed; the fields are left to the caller.
+    void ReleaseStorage() {
+        if (!borrowed) FreeStorage(elements, capacity);
+        borrowed = false;
     }
 
     static void FreeStorage(T* storage, int32_t slots) {
@@ -421,6 +460,7 @@ private:
     int32_t count = 0;
     int32_t capacity = 0;
     int32_t step = kDefaultGrowStep;
+    bool borrowed = false;  ///< the storage belongs to someone else (`UseStorage`)
 };
 
 /// Pointers that the array does not own; their owner deletes them.

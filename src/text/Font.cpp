@@ -336,8 +336,10 @@ namespace {
 /// Builds one closed outline from a raw contour, curve by curve.
 class ContourBuilder {
 public:
-    /// expectedCurves sizes the curve list once, so that it is not copied as it grows.
-    ContourBuilder(InputProfile2& profile, float scale, int32_t expectedCurves) : scale(scale) {
+    /// expectedCurves sizes the curve list once, so that it is not copied as it grows;
+    /// the curves' points come from the profile's pool, in blocks of poolBlock points.
+    ContourBuilder(InputProfile2& profile, float scale, int32_t expectedCurves, int32_t poolBlock)
+        : profile(profile), scale(scale), poolBlock(poolBlock) {
         const int32_t index = profile.outlines.AddSlot();
         profile.outlines[index] = CompositeCurve2();
         outline = &profile.outlines[index];
@@ -357,9 +359,13 @@ public:
 
     void SetType(bool offSeen) { Current().type = offSeen ? Curve2::Bezier : Curve2::Linear; }
 
-    /// Room for the current curve's points in one allocation.
+    /// Room for the current curve's points, taken from the profile's pool while the
+    /// curve is empty.
     void ReservePoints(int32_t points) {
-        if (Current().points.Capacity() < points) Current().points.Reserve(points);
+        if (Current().points.IsEmpty())
+            profile.ReservePooledPoints(Current(), points, poolBlock);
+        else if (Current().points.Capacity() < points)
+            Current().points.Reserve(points);
     }
 
     /// Ends the current curve at its last point and starts the next one there, with room
@@ -404,6 +410,7 @@ public:
             if (k > 0) {
                 AppendCurve();
                 Current().flags |= Curve2::kAttachedHead;
+                ReservePoints(4);  // the second handle comes with normalisation
             }
             Curve2& piece = Current();
             if (k == 0) piece.ClearPoints();
@@ -418,69 +425,82 @@ public:
     }
 
 private:
+    /// Appends an empty Linear curve. The slot is reset field by field rather than
+    /// assigned a new curve: a temporary curve per slot was a good part of the cost.
     void AppendCurve() {
-        const int32_t index = outline->curves.AddSlot();
-        outline->curves[index] = Curve2();
-        outline->curves[index].type = Curve2::Linear;
+        Curve2& curve = outline->curves[outline->curves.AddSlot()];
+        curve.flags = 0;
+        curve.type = Curve2::Linear;
+        curve.length = 0.0;
+        curve.ClearPoints();
+        curve.arcLengths.Resize(0);
     }
 
+    InputProfile2& profile;
     CompositeCurve2* outline = nullptr;
     float scale;
+    int32_t poolBlock;
 };
 
 }  // namespace
 
-/// At most two curves per control point and two more: every curve but the polylines
-/// holds a control point, and polylines alternate with them.
-static int32_t ExpectedCurves(const GlyphContour& contour) {
-    int32_t controls = 0;
-    for (const GlyphPoint& p : contour) controls += p.onCurve ? 0 : 1;
-    return std::min(2 * controls + 2, contour.Count() + 1);
-}
-
-/// A closer count for quadratic contours: each control point becomes one curve (a run of
-/// them is split into quadratic pieces; a kept cubic run takes fewer), each run of
-/// straight edges one polyline, and two more for the curves at the start and the closing
-/// run. Curve slots are constructed and destroyed with the list, so the count is kept
-/// near the real one.
-static int32_t ExpectedQuadraticCurves(const GlyphContour& contour) {
-    int32_t controls = 0;
-    int32_t lineRuns = 0;
-    bool previousOn = false;
-    bool inLineRun = false;
-    for (const GlyphPoint& p : contour) {
-        if (!p.onCurve) {
-            ++controls;
-            inLineRun = false;
-        } else if (previousOn && !inLineRun) {
-            ++lineRuns;
-            inLineRun = true;
+/// The curves the conversions below make of a contour, or one more: one per stretch up
+/// to each on-curve point where they start the next curve (the last stretch closing the
+/// contour), except that a quadratic contour splits a stretch of m points with control
+/// points among them into m - 2 quadratic pieces when m > 3, unless it keeps the stretch
+/// as a cubic run (the test below is the conversion's). Curve slots are constructed and
+/// destroyed with the list, so the count is kept at the real one rather than a generous
+/// bound.
+static int32_t ExpectedCurves(const GlyphContour& contour, bool quadratic, bool keepCubic) {
+    const int32_t n = contour.Count();
+    int32_t curves = 0;
+    int32_t first = 0;
+    bool offSeen = false;
+    auto countStretch = [&](int32_t points) { curves += quadratic && offSeen && points > 3 ? points - 2 : 1; };
+    for (int32_t j = 1; j < n; ++j) {
+        if (!contour[j].onCurve) {
+            offSeen = true;
+        } else if (j < n - 1 && (!contour[j + 1].onCurve || offSeen)) {
+            const bool cubicRun = keepCubic && j % 3 == 0 && j >= 3 && contour[j - 3].onCurve &&
+                                  !contour[j - 2].onCurve && !contour[j - 1].onCurve;
+            if (cubicRun)
+                ++curves;
+            else
+                countStretch(j - first + 1);
+            first = j;
+            offSeen = false;
         }
-        previousOn = p.onCurve;
     }
-    return std::min({controls + lineRuns + 2, 2 * controls + 2, contour.Count() + 1});
+    // The last stretch may gain the contour's start to close on.
+    countStretch(n - first + 1);
+    return curves + 1;
 }
 
-/// The points of the quadratic contour's curve that starts at point first: up to the
-/// on-curve point where the conversion below starts the next curve, and two more for a
-/// contour whose start moved or that closes on its first point.
-static int32_t QuadraticCurvePoints(const GlyphContour& contour, int32_t first) {
+/// Room for the points of the contour's curve that starts at point first, up to the
+/// on-curve point where the conversions below start the next curve, and four at least
+/// for a curve with control points (a quadratic piece gains its second handle when the
+/// handles are normalised; a longer run is split into such pieces, the curve keeping the
+/// first). The first and the last curve get two more: the contour's start may move, and
+/// the last curve may close on it.
+static int32_t CurvePointsFrom(const GlyphContour& contour, int32_t first) {
     const int32_t n = contour.Count();
     bool offSeen = false;
     for (int32_t j = first + 1; j < n - 1; ++j) {
         if (!contour[j].onCurve) {
             offSeen = true;
         } else if (!contour[j + 1].onCurve || offSeen) {
-            return j - first + 3;
+            const int32_t points = std::max(j - first + 1, offSeen ? 4 : 2);
+            return first == 0 ? points + 2 : points;
         }
     }
-    return n - first + 2;
+    return std::max(n - first, 4) + 2;
 }
 
-static void ConvertCubicContour(const GlyphContour& contour, float s, InputProfile2& profile) {
+static void ConvertCubicContour(const GlyphContour& contour, float s, int32_t poolBlock, InputProfile2& profile) {
     const int32_t n = contour.Count();
     if (n == 0) return;
-    ContourBuilder builder(profile, s, ExpectedCurves(contour));
+    ContourBuilder builder(profile, s, ExpectedCurves(contour, false, false), poolBlock);
+    builder.ReservePoints(CurvePointsFrom(contour, 0));
     bool offSeen = false;
     for (int32_t i = 0; i < n; ++i) {
         const GlyphPoint& p = contour[i];
@@ -490,7 +510,7 @@ static void ConvertCubicContour(const GlyphContour& contour, float s, InputProfi
             offSeen = true;
         } else if (i < n - 1 && (!contour[i + 1].onCurve || offSeen)) {
             builder.SetType(offSeen);
-            builder.StartNewCurve(4);
+            builder.StartNewCurve(CurvePointsFrom(contour, i));
             offSeen = false;
         }
     }
@@ -499,12 +519,12 @@ static void ConvertCubicContour(const GlyphContour& contour, float s, InputProfi
     builder.Finish();
 }
 
-static void ConvertQuadraticContour(const GlyphContour& contour, float s, bool keepCubic,
+static void ConvertQuadraticContour(const GlyphContour& contour, float s, bool keepCubic, int32_t poolBlock,
                                     InputProfile2& profile) {
     const int32_t n = contour.Count();
     if (n == 0) return;
-    ContourBuilder builder(profile, s, ExpectedQuadraticCurves(contour));
-    builder.ReservePoints(QuadraticCurvePoints(contour, 0));
+    ContourBuilder builder(profile, s, ExpectedCurves(contour, true, keepCubic), poolBlock);
+    builder.ReservePoints(CurvePointsFrom(contour, 0));
     bool offSeen = false;
     bool startMoved = false;
     int32_t offRun = contour[0].onCurve ? 0 : 1;
@@ -541,7 +561,7 @@ static void ConvertQuadraticContour(const GlyphContour& contour, float s, bool k
                 builder.SetType(offSeen);
             else
                 builder.SplitIntoQuadratics(true);
-            builder.StartNewCurve(QuadraticCurvePoints(contour, i));
+            builder.StartNewCurve(CurvePointsFrom(contour, i));
             offSeen = false;
         }
     }
@@ -577,11 +597,17 @@ void Font::ConvertGlyph(const GlyphRecord& record, float scale, InputProfile2& o
     const GlyphContours contours = record.Contours();
     const int32_t needed = outline.outlines.Count() + contours.Count();
     if (outline.outlines.Capacity() < needed) outline.outlines.Reserve(needed);
+    // One pool block holds the whole glyph but for rare ones: its curves take about two
+    // points per raw point with the room reserved for each, a few more where long runs
+    // of control points are split. The part of the block left over is never touched.
+    int64_t rawPoints = 0;
+    for (const GlyphContour& contour : contours) rawPoints += contour.Count();
+    const int32_t poolBlock = int32_t(std::min<int64_t>(3 * rawPoints + 8 * int64_t(contours.Count()), 1 << 16));
     for (const GlyphContour& contour : contours) {
         if (fileKind == kType1)
-            ConvertCubicContour(contour, scale, outline);
+            ConvertCubicContour(contour, scale, poolBlock, outline);
         else
-            ConvertQuadraticContour(contour, scale, fileKind == kOpenType, outline);
+            ConvertQuadraticContour(contour, scale, fileKind == kOpenType, poolBlock, outline);
     }
     outline.NormalizeHandles();
 }

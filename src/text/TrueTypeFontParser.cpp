@@ -115,7 +115,7 @@ TrueTypeFontParser::~TrueTypeFontParser() = default;
 
 void TrueTypeFontParser::Parse(const char* filePath, bool deferConversion) {
     (void)deferConversion;
-    std::vector<uint8_t> bytes;
+    text::detail::FontFileBuffer bytes;
     if (text::detail::ReadFontFileBytes(filePath, size_t(kMaxFontFileSize), bytes) ==
         text::detail::FontFileRead::kTooLarge) {
         ReportError(kNotSfnt);

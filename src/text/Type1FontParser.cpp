@@ -131,7 +131,7 @@ void Type1FontParser::Parse(const char* filePath, bool) {
         ReportError(kCannotOpen);
         return;
     }
-    std::vector<uint8_t> bytes;
+    text::detail::FontFileBuffer bytes;
     if (text::detail::ReadFontFileBytes(filePath, kMaxFileSize, bytes) == text::detail::FontFileRead::kTooLarge) {
         ReportError(kDamagedFile);
         return;
@@ -165,10 +165,7 @@ bool Type1FontParser::ParseData(const uint8_t* data, uint32_t size) {
     }
     const std::vector<uint8_t> plain = text::detail::DecryptBytes(cipher.data(), cipher.size(), kEexecKey);
     const bool read = ParsePrivate(plain);
-    if (read) {
-        ComposeAccentedGlyphs();
-        DeliverGlyphs();
-    }
+    if (read) DeliverGlyphs();
     // The parsed glyphs' names and charstrings are views of the plain text.
     parsed.clear();
     glyphByName.clear();
@@ -385,8 +382,14 @@ bool Type1FontParser::ParsePrivate(const std::vector<uint8_t>& plain) {
             text::detail::DecryptInPlace(subrBytes.data() + subr.offset, subr.length, kCharStringKey);
     }
     parsedStore.Clear();
-    for (int32_t i = 0; i < int32_t(parsed.size()); ++i) {
-        ParsedGlyph& glyph = parsed[size_t(i)];
+    return true;
+}
+
+void Type1FontParser::InterpretGlyph(int32_t i) {
+    ParsedGlyph& glyph = parsed[size_t(i)];
+    if (glyph.interpreted) return;
+    glyph.interpreted = true;
+    {
         std::vector<uint8_t>& bytes = charStringScratch;
         bytes.assign(glyph.charString, glyph.charString + glyph.charStringLength);
         if (lenIV >= 0) text::detail::DecryptInPlace(bytes.data(), bytes.size(), kCharStringKey);
@@ -405,12 +408,11 @@ bool Type1FontParser::ParsePrivate(const std::vector<uint8_t>& plain) {
             glyph.damaged = true;
             parsedStore.Truncate(glyph.firstContour);
             pendingSeacs.resize(seacsBefore);
-            continue;
+            return;
         }
         glyph.contourCount = parsedStore.ContourCount() - glyph.firstContour;
         for (size_t s = seacsBefore; s < pendingSeacs.size(); ++s) pendingSeacs[s].glyphIndex = i;
     }
-    return true;
 }
 
 bool Type1FontParser::ReadSubrs(const std::vector<uint8_t>& plain, size_t& position) {
@@ -881,14 +883,14 @@ void Type1FontParser::ClosePath(Type1CharStringState& state) {
 
 // ---- Accented glyphs and delivery ---------------------------------------------------
 
-int32_t Type1FontParser::FindParsedGlyph(std::string_view name) const {
+int32_t Type1FontParser::FindParsedGlyph(std::string_view name) {
     if (name.empty()) return -1;
     const auto found =
         std::lower_bound(glyphByName.begin(), glyphByName.end(), name,
                          [](const auto& entry, std::string_view key) { return entry.first < key; });
-    if (found == glyphByName.end() || found->first != name || parsed[size_t(found->second)].damaged)
-        return -1;
-    return found->second;
+    if (found == glyphByName.end() || found->first != name) return -1;
+    InterpretGlyph(found->second);
+    return parsed[size_t(found->second)].damaged ? -1 : found->second;
 }
 
 int64_t Type1FontParser::GlyphPointCount(const GlyphStore& store, const ParsedGlyph& glyph) {
@@ -897,6 +899,17 @@ int64_t Type1FontParser::GlyphPointCount(const GlyphStore& store, const ParsedGl
 }
 
 void Type1FontParser::ComposeAccentedGlyphs() {
+    // The parts of every accented glyph are interpreted first (a part may be built with
+    // seac in turn), then the glyphs are composed in the order of the font's glyph list,
+    // as if every glyph had been read: a part built with seac is composed before the
+    // glyph that uses it only when it comes first in the list.
+    for (size_t s = 0; s < pendingSeacs.size(); ++s) {
+        const SeacRecord seac = pendingSeacs[s];
+        FindParsedGlyph(text::detail::AdobeStandardGlyphName(seac.bchar));
+        FindParsedGlyph(text::detail::AdobeStandardGlyphName(seac.achar));
+    }
+    std::stable_sort(pendingSeacs.begin(), pendingSeacs.end(),
+                     [](const SeacRecord& a, const SeacRecord& b) { return a.glyphIndex < b.glyphIndex; });
     for (const SeacRecord& seac : pendingSeacs) {
         if (seac.glyphIndex < 0 || seac.glyphIndex >= int32_t(parsed.size())) continue;
         ParsedGlyph& accented = parsed[size_t(seac.glyphIndex)];
@@ -972,6 +985,9 @@ static bool IsTextGlyphName(std::string_view name) {
 
 void Type1FontParser::DeliverGlyphs() {
     const bool fontSpecific = IsFontSpecificEncoding();
+    // The glyph of each code first (interpreting the candidates), then the accented ones
+    // among them composed, then the glyphs copied into the font.
+    int32_t chosenGlyphs[kEncodingCodes];
     for (int32_t code = 0; code < kEncodingCodes; ++code) {
         int32_t index = -1;
         std::string_view chosen;
@@ -995,6 +1011,11 @@ void Type1FontParser::DeliverGlyphs() {
                 if (!chosen.empty() && chosen != ".notdef" && !IsTextGlyphName(chosen)) index = FindParsedGlyph(chosen);
             }
         }
+        chosenGlyphs[code] = index;
+    }
+    ComposeAccentedGlyphs();
+    for (int32_t code = 0; code < kEncodingCodes; ++code) {
+        const int32_t index = chosenGlyphs[code];
         if (index < 0) continue;
         const ParsedGlyph& source = parsed[size_t(index)];
         GlyphStore& store = font.glyphStore;

@@ -21,7 +21,7 @@ struct Type1Subr {
     uint32_t length = 0;
 };
 
-/// A glyph built with seac, composed once every glyph has been read: the accent's side
+/// A glyph built with seac, composed once every glyph needed has been read: the accent's side
 /// bearing and offset, the base and accent codes (Adobe StandardEncoding) and the index of
 /// the accented glyph in the parser's glyph list.
 struct SeacRecord {
@@ -103,7 +103,8 @@ private:
         int32_t contourCount = 0;
         int32_t leftSideBearing = 0;
         int32_t advanceWidth = 0;
-        bool damaged = false;
+        bool interpreted = false;  ///< its charstring has run (see `InterpretGlyph`)
+        bool damaged = false;      ///< known once interpreted
     };
 
     bool SplitFile(const uint8_t* data, uint32_t size, std::string& clearText, std::vector<uint8_t>& cipher);
@@ -129,8 +130,12 @@ private:
     void ClosePath(Type1CharStringState& state);
 
     static int64_t GlyphPointCount(const GlyphStore& store, const ParsedGlyph& glyph);
+    /// Runs glyph i's charstring into the parsed store unless it has run: only the glyphs
+    /// the font delivers and their seac parts are interpreted.
+    void InterpretGlyph(int32_t i);
     void ComposeAccentedGlyphs();
-    int32_t FindParsedGlyph(std::string_view name) const;
+    /// The glyph of that name, interpreted, or -1 (none, or damaged).
+    int32_t FindParsedGlyph(std::string_view name);
     bool IsFontSpecificEncoding() const;
     void DeliverGlyphs();
     GlyphPoint TransformPoint(const GlyphPoint& p) const;

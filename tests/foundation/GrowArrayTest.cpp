@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -353,4 +354,79 @@ TEST(HeapBuffer, AllocateGrowFree) {
     b.Allocate(10);
     b.Allocate(20);  // the first block is freed, not leaked
     EXPECT_EQ(b.Size(), 20u);
+}
+
+// An array in borrowed storage never frees or reallocates the block (a stack array
+// here: freeing it would fail at once under the sanitizers); whatever makes it leave the
+// block moves its elements into storage of its own, and the block keeps what it held.
+TEST(GrowArray, BorrowedStorageIsLeftToItsOwner) {
+    enum class Step { AppendPastTheEnd, ReserveMore, ReserveLess, ResizeMore, Clear, MoveAssignOver, Destroy, Copy };
+    struct Case {
+        const char* name;
+        Step step;
+        bool keepsElements;
+    };
+    const Case cases[] = {
+        {"append past the end", Step::AppendPastTheEnd, true},
+        {"reserve more", Step::ReserveMore, true},
+        {"reserve less", Step::ReserveLess, true},
+        {"resize more", Step::ResizeMore, true},
+        {"clear", Step::Clear, false},
+        {"move-assign over", Step::MoveAssignOver, false},
+        {"destroy", Step::Destroy, false},
+        {"copy", Step::Copy, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int32_t block[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+        auto a = std::make_unique<IntArray>(4);
+        a->Append(99);  // storage of its own, given up for the block
+        a->UseStorage(block + 2, 4);
+        ASSERT_TRUE(a->BorrowsStorage());
+        ASSERT_EQ(a->Count(), 0);
+        for (int32_t i = 0; i < 3; ++i) a->Append(10 + i);
+        ASSERT_EQ(a->Data(), block + 2);
+        IntArray copy;
+        switch (c.step) {
+            case Step::AppendPastTheEnd: a->Append(13); a->Append(14); break;
+            case Step::ReserveMore: a->Reserve(20); break;
+            case Step::ReserveLess: a->Reserve(3); break;
+            case Step::ResizeMore: a->Resize(9); break;
+            case Step::Clear: a->Clear(); break;
+            case Step::MoveAssignOver: *a = IntArray(); break;
+            case Step::Destroy: a.reset(); break;
+            case Step::Copy: copy = *a; break;
+        }
+        const int32_t expected[8] = {-1, -1, 10, 11, 12, c.step == Step::AppendPastTheEnd ? 13 : -1, -1, -1};
+        for (int32_t i = 0; i < 8; ++i) EXPECT_EQ(block[i], expected[i]) << i;
+        if (c.step == Step::Copy) {
+            EXPECT_FALSE(copy.BorrowsStorage());
+            EXPECT_NE(copy.Data(), block + 2);
+            ASSERT_EQ(copy.Count(), 3);
+            EXPECT_EQ(copy[2], 12);
+            continue;
+        }
+        if (!a) continue;
+        EXPECT_FALSE(a->BorrowsStorage());
+        if (!c.keepsElements) continue;
+        EXPECT_TRUE(a->Data() < block || a->Data() >= block + 8) << "still in the block";
+        ASSERT_GE(a->Count(), 3);
+        for (int32_t i = 0; i < 3; ++i) EXPECT_EQ((*a)[i], 10 + i);
+        for (int32_t i = 3; i < a->Count(); ++i) EXPECT_EQ((*a)[i], c.step == Step::AppendPastTheEnd ? 10 + i : 0);
+    }
+}
+
+// A moved array takes the borrowed block along, and the emptied source owns nothing.
+TEST(GrowArray, MoveCarriesBorrowedStorage) {
+    int32_t block[4] = {};
+    IntArray a;
+    a.UseStorage(block, 4);
+    a.Append(7);
+    IntArray b(std::move(a));
+    EXPECT_TRUE(b.BorrowsStorage());
+    EXPECT_EQ(b.Data(), block);
+    EXPECT_FALSE(a.BorrowsStorage());
+    EXPECT_EQ(a.Data(), nullptr);
+    a.Append(1);  // storage of its own again
+    EXPECT_FALSE(a.BorrowsStorage());
 }

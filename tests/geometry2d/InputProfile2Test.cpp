@@ -305,3 +305,41 @@ TEST(InputProfile2, JoinEndsBridgesBezierEndsAndDropsStubs) {
     EXPECT_TRUE(curves[0].IsAttachedTail());
     EXPECT_TRUE(curves[2].IsAttachedHead());
 }
+
+// Curves whose points come from the set's pool: copies own their points, the set's own
+// editing keeps working (a curve that outgrows its pooled room moves out of it), and
+// after `Clear` no curve, not even one in an outline slot past the count, still points
+// into the freed pool (the sanitizers report any use of it).
+TEST(InputProfile2, PooledPointsOutliveNoCurve) {
+    InputProfile2 set;
+    for (int32_t k = 0; k < 2; ++k) {
+        CompositeCurve2& outline = set.outlines[set.outlines.AddSlot()];
+        Curve2& curve = outline.curves[outline.curves.AddSlot()];
+        curve.type = Curve2::Linear;
+        set.ReservePooledPoints(curve, 3, 16);
+        ASSERT_TRUE(curve.points.BorrowsStorage());
+        for (int32_t i = 0; i < 3; ++i) curve.AppendPoint(10.0 * k + i, 1.0);
+    }
+    Curve2& grown = set.outlines[0].curves[0];
+    grown.AppendPoint(3.0, 1.0);  // past its room: moves to storage of its own
+    EXPECT_FALSE(grown.points.BorrowsStorage());
+    EXPECT_EQ(grown.PointAt(3).x, 3.0);
+
+    const InputProfile2 copy(set);
+    set.outlines.RemoveLast();  // the slot stays in the storage, its pooled curve with it
+    set.Clear();
+
+    // The slots are used again after the pool is gone.
+    for (int32_t k = 0; k < 2; ++k) {
+        CompositeCurve2& outline = set.outlines[set.outlines.AddSlot()];
+        Curve2& curve = outline.curves[outline.curves.AddSlot()];
+        curve.type = Curve2::Linear;
+        curve.AppendPoint(5.0, 5.0);
+        curve.AppendPoint(6.0, 5.0);
+        EXPECT_FALSE(curve.points.BorrowsStorage());
+    }
+    ASSERT_EQ(copy.outlines.Count(), 2);
+    EXPECT_EQ(copy.outlines[0].curves[0].PointAt(3).x, 3.0);
+    EXPECT_EQ(copy.outlines[1].curves[0].PointAt(2).x, 12.0);
+    EXPECT_FALSE(copy.outlines[1].curves[0].points.BorrowsStorage());
+}

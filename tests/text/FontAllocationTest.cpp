@@ -2,7 +2,8 @@
 // test runs in sanitizer builds, which is how CI runs it; elsewhere it is skipped).
 //
 // Converting a font's raw glyphs into outlines allocates the outlines' own storage and
-// nothing else: no scratch per glyph, and no array copied as it grows. Reading the raw
+// nothing else: no scratch per glyph, and no array copied as it grows. The points of a
+// glyph's curves share one block (a second one now and then), not one each. Reading the raw
 // glyphs allocates a number of arrays that does not grow with the glyphs read: the glyph
 // store grows by a share of its size, and no glyph has storage of its own.
 
@@ -47,17 +48,30 @@ bool HookReports() {
     return count.Count() > 0;
 }
 
-// Arrays with storage in the font's outlines: the storage conversion has to allocate.
-int64_t OutlineArrays(const tolbrane::Font& font) {
-    int64_t arrays = 0;
+// The storage of the font's outlines, which conversion has to allocate: the outline and
+// curve lists, the point arrays with storage of their own (none expected), and the
+// glyphs whose curves have points (a block of them each).
+struct OutlineStorage {
+    int64_t lists = 0;
+    int64_t ownPointArrays = 0;
+    int64_t glyphsWithPoints = 0;
+};
+
+OutlineStorage CountOutlineStorage(const tolbrane::Font& font) {
+    OutlineStorage storage;
     for (const InputProfile2& profile : font.outlines) {
-        arrays += profile.outlines.Capacity() > 0 ? 1 : 0;
+        storage.lists += profile.outlines.Capacity() > 0 ? 1 : 0;
+        bool hasPoints = false;
         for (const CompositeCurve2& outline : profile.outlines) {
-            arrays += outline.curves.Capacity() > 0 ? 1 : 0;
-            for (const Curve2& curve : outline.curves) arrays += curve.points.Capacity() > 0 ? 1 : 0;
+            storage.lists += outline.curves.Capacity() > 0 ? 1 : 0;
+            for (const Curve2& curve : outline.curves) {
+                hasPoints = hasPoints || curve.PointCount() > 0;
+                if (curve.points.Capacity() > 0 && !curve.points.BorrowsStorage()) ++storage.ownPointArrays;
+            }
         }
+        storage.glyphsWithPoints += hasPoints ? 1 : 0;
     }
-    return arrays;
+    return storage;
 }
 
 TEST(FontAllocation, ReadingAndConversionAllocateNothingPerGlyph) {
@@ -104,8 +118,12 @@ TEST(FontAllocation, ReadingAndConversionAllocateNothingPerGlyph) {
         AllocationCount count;
         ASSERT_EQ(font.ConvertGlyphs(), 0);
         const int64_t converted = count.Count();
-        EXPECT_GT(OutlineArrays(font), 1000);
-        EXPECT_EQ(converted, OutlineArrays(font));
+        const OutlineStorage storage = CountOutlineStorage(font);
+        EXPECT_GT(storage.lists, 400);
+        EXPECT_EQ(storage.ownPointArrays, 0);
+        EXPECT_GE(converted, storage.lists + storage.glyphsWithPoints);
+        EXPECT_LE(converted, storage.lists + storage.glyphsWithPoints + storage.glyphsWithPoints / 10)
+            << "a glyph's points should rarely need a second block";
     }
 }
 

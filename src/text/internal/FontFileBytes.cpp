@@ -7,7 +7,7 @@
 
 namespace text::detail {
 
-FontFileRead ReadFontFileBytes(const char* path, size_t maxSize, std::vector<uint8_t>& bytes) {
+FontFileRead ReadFontFileBytes(const char* path, size_t maxSize, FontFileBuffer& bytes) {
     bytes.clear();
     ByteReader reader;
     reader.OpenFileChecked(path);
