@@ -322,6 +322,16 @@ TEST_F(VectorEditorSelect, ASingleParametricShapeIsBoxedByItsOwnRectangle) {
                         EXPECT_LE(local.y, corners[2].y + 1e-6);
                     }
             }
+    // The screenshot: a five-point star turned by 30 degrees in its own box.
+    shape.shapeType = CompositeCurve2::STAR;
+    shape.p1 = 5, shape.p2 = 0.6666667, shape.p3 = shape.p4 = 0;
+    shape.shapeWidth = 120.0, shape.shapeHeight = 90.0, shape.rotAngle = 30.0;
+    shape.RebuildShape();
+    view->SetEditorTool(DravSceneViewVector::kToolArrow, DravSceneViewVector::kSubToolPathSelect);
+    view->RebuildSelectionBox(true);
+    qvEvent paint;
+    view->Draw(paint);
+    EXPECT_TRUE(SaveWindowScreenshot(view->GetNativeHandle(), OutputFolder() + "/vector-editor-shape-box.png"));
 }
 
 TEST_F(VectorEditorSelect, ShapeDragsGiveTheirOutlines) {
