@@ -334,6 +334,40 @@ TEST_F(VectorEditorSelect, ASingleParametricShapeIsBoxedByItsOwnRectangle) {
     EXPECT_TRUE(SaveWindowScreenshot(view->GetNativeHandle(), OutputFolder() + "/vector-editor-shape-box.png"));
 }
 
+// A scale handle of a turned shape's box sizes the shape in its own frame: the right edge
+// of a star turned by -90 degrees (its x axis pointing down the screen) dragged 15 units
+// further widens it, its left edge staying where it was.
+TEST_F(VectorEditorSelect, AScaleHandleSizesATurnedShapeInItsOwnFrame) {
+    view->DeselectAll();
+    view->SetEditorTool(DravSceneViewVector::kToolShape, 59);
+    Drag(*view, 150, 100, 110, 70);
+    ASSERT_EQ(view->SelectedOutlines().size(), 1u);
+    CompositeCurve2& shape = *view->SelectedOutlines()[0];
+    shape.shapeX = -60.0, shape.shapeY = -7.0, shape.shapeWidth = 60.0, shape.shapeHeight = 36.0;
+    shape.rotAngle = -90.0;
+    shape.RebuildShape();
+    view->SetEditorTool(DravSceneViewVector::kToolArrow, DravSceneViewVector::kSubToolPathSelect);
+    view->RebuildSelectionBox(true);
+    // The right edge's middle lies 30 along the shape's x axis, below the centre.
+    const auto [x, y] = PixelAt(-60.0, -37.0);
+    view->EditorHitTest(qvPoint(x, y));
+    ASSERT_EQ(view->HitKind(), 6);
+    Drag(*view, x, y, x, y + 15);
+    EXPECT_NEAR(shape.shapeWidth, 75.0, 1e-9);
+    EXPECT_NEAR(shape.shapeHeight, 36.0, 1e-9);
+    EXPECT_NEAR(shape.shapeX, -60.0, 1e-9);
+    EXPECT_NEAR(shape.shapeY, -14.5, 1e-9);
+    EXPECT_NEAR(shape.rotAngle, -90.0, 1e-9);
+    // A second drag of the grown box's edge, now 75 below the left edge, adds 15 more.
+    const auto [x2, y2] = PixelAt(-60.0, -52.0);
+    view->EditorHitTest(qvPoint(x2, y2));
+    ASSERT_EQ(view->HitKind(), 6);
+    Drag(*view, x2, y2, x2, y2 + 15);
+    EXPECT_NEAR(shape.shapeWidth, 90.0, 1e-9);
+    EXPECT_NEAR(shape.shapeHeight, 36.0, 1e-9);
+    EXPECT_NEAR(shape.shapeY, -22.0, 1e-9);
+}
+
 TEST_F(VectorEditorSelect, ShapeDragsGiveTheirOutlines) {
     struct Case {
         const char* name;

@@ -478,7 +478,15 @@ void DravSceneViewVector::ApplyBoxTransform(const Matrix4& step, bool keepPivot,
     // A parametric shape's centre, size and angle follow, so that its gauges regenerate it
     // where it now lies.
     const std::vector<CompositeCurve2*> outlines = SelectedOutlines();
-    const double scaleX = std::hypot(change.m[0][0], change.m[0][1]), scaleY = std::hypot(change.m[1][0], change.m[1][1]);
+    // A shape's width and height lie along the box's own axes: the step's scale is read in
+    // the box frame, as the growth of the box's axes since the press (the change itself is
+    // taken in the scene frame, where a turned box mixes the two).
+    const auto axisScale = [&full, this](int row) {
+        const double now = std::hypot(full.m[row][0], full.m[row][1]);
+        const double atPress = std::hypot(boxTransformAtPress.m[row][0], boxTransformAtPress.m[row][1]);
+        return atPress > 1e-12 ? now / atPress : now;
+    };
+    const double scaleX = axisScale(0), scaleY = axisScale(1);
     // Only the rotation handle turns: a scale in a turned box leaves the angles as they are.
     const double turn = rotation ? std::atan2(change.m[0][1], change.m[0][0]) * 180.0 / M_PI : 0.0;
     const EditLevel level = CurrentLevel();
