@@ -348,24 +348,23 @@ TEST_F(VectorEditorSelect, AScaleHandleSizesATurnedShapeInItsOwnFrame) {
     shape.RebuildShape();
     view->SetEditorTool(DravSceneViewVector::kToolArrow, DravSceneViewVector::kSubToolPathSelect);
     view->RebuildSelectionBox(true);
-    // The right edge's middle lies 30 along the shape's x axis, below the centre.
-    const auto [x, y] = PixelAt(-60.0, -37.0);
-    view->EditorHitTest(qvPoint(x, y));
-    ASSERT_EQ(view->HitKind(), 6);
-    Drag(*view, x, y, x, y + 15);
-    EXPECT_NEAR(shape.shapeWidth, 75.0, 1e-9);
-    EXPECT_NEAR(shape.shapeHeight, 36.0, 1e-9);
-    EXPECT_NEAR(shape.shapeX, -60.0, 1e-9);
-    EXPECT_NEAR(shape.shapeY, -14.5, 1e-9);
-    EXPECT_NEAR(shape.rotAngle, -90.0, 1e-9);
-    // A second drag of the grown box's edge, now 75 below the left edge, adds 15 more.
-    const auto [x2, y2] = PixelAt(-60.0, -52.0);
-    view->EditorHitTest(qvPoint(x2, y2));
-    ASSERT_EQ(view->HitKind(), 6);
-    Drag(*view, x2, y2, x2, y2 + 15);
-    EXPECT_NEAR(shape.shapeWidth, 90.0, 1e-9);
-    EXPECT_NEAR(shape.shapeHeight, 36.0, 1e-9);
-    EXPECT_NEAR(shape.shapeY, -22.0, 1e-9);
+    // The right edge's middle lies 30 along the shape's x axis, below the centre; each drag
+    // takes it 15 further, and the second one starts from the box the first one grew.
+    struct Step {
+        double edgeY, width, centreY;
+    };
+    for (const Step step : {Step{-37.0, 75.0, -14.5}, Step{-52.0, 90.0, -22.0}}) {
+        SCOPED_TRACE(step.width);
+        const auto [x, y] = PixelAt(-60.0, step.edgeY);
+        view->EditorHitTest(qvPoint(x, y));
+        ASSERT_EQ(view->HitKind(), 6);
+        Drag(*view, x, y, x, y + 15);
+        EXPECT_NEAR(shape.shapeWidth, step.width, 1e-9);
+        EXPECT_NEAR(shape.shapeHeight, 36.0, 1e-9);
+        EXPECT_NEAR(shape.shapeX, -60.0, 1e-9);
+        EXPECT_NEAR(shape.shapeY, step.centreY, 1e-9) << "the left edge stays";
+        EXPECT_NEAR(shape.rotAngle, -90.0, 1e-9);
+    }
 }
 
 TEST_F(VectorEditorSelect, ShapeDragsGiveTheirOutlines) {
