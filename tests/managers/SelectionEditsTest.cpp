@@ -242,6 +242,50 @@ TEST(SelectionEdits, UndoBringsBackEverySelectedStyle) {
     }
 }
 
+// Styles without a bevel are given their first one: Undo leaves them without any again, and
+// Redo gives it back. The perimeter and the hole bevel each.
+TEST(SelectionEdits, UndoOfAFirstBevelLeavesTheStylesWithoutOne) {
+    BuildBuiltinBevelScene();
+    EditWorld w;
+    w.SelectLetters();
+    w.manager.MakeStylesUnique();
+    w.manager.SelectionChanged(true);
+    w.manager.SetSelectedStyleTracking(0, false);  // the hole takes a bevel of its own
+    Profile* bevel = w.manager.BevelProfileInstance(*w.scene, 2);
+    ASSERT_NE(bevel, nullptr);
+    const struct {
+        const char* name;
+        bool hole;
+    } kCases[] = {{"perimeter", false}, {"hole", true}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const auto profiles = [&] {
+            std::vector<const Profile*> out;
+            for (ObjectX* letter : w.Letters())
+                out.push_back(c.hole ? letter->Style()->HoleProfile() : letter->Style()->PerimProfile());
+            return out;
+        };
+        for (ObjectX* letter : w.Letters()) {
+            letter->Style()->SetPerimProfile("");
+            letter->Style()->SetHoleProfile("");
+        }
+        const std::vector<const Profile*> none(3, nullptr);
+        ASSERT_EQ(profiles(), none);
+        w.manager.SetSelectedBevelProfile(c.hole, 2);
+        const std::vector<const Profile*> given(3, bevel);
+        ASSERT_EQ(profiles(), given);
+        ASSERT_GE(w.scene->Undo(), 0);
+        EXPECT_EQ(profiles(), none);
+        for (ObjectX* letter : w.Letters()) {
+            EXPECT_STREQ(letter->Style()->PerimName(), "");
+            EXPECT_STREQ(letter->Style()->HoleName(), "");
+        }
+        ASSERT_GE(w.scene->Redo(), 0);
+        EXPECT_EQ(profiles(), given);
+        w.manager.SelectionChanged(true);
+    }
+}
+
 // The current style's material indexes and property rows go to every selected style, the
 // current one included, in one undo step; a row the current style lacks changes nothing.
 TEST(SelectionEdits, StyleSettingsOfTheCurrentStyleGoToEverySelectedStyle) {
