@@ -208,6 +208,12 @@ const MemberCopier* FindMemberCopier(const char* className) {
     return nullptr;
 }
 
+void TakeUnresolvedReferencesOf(SceneMember& target, const SceneMember& saved) {
+    auto* style = dynamic_cast<ObjectXStyle*>(&target);
+    const auto* savedStyle = dynamic_cast<const ObjectXStyle*>(&saved);
+    if (style != nullptr && savedStyle != nullptr) style->TakeUnresolvedBevelsOf(*savedStyle);
+}
+
 // ---- The text model, as the scene sees it ----
 
 bool FindTextCharacter(const SceneMember* object, SceneMember*& block, int32_t& index) {

@@ -233,6 +233,10 @@ public:
     void AssignFrom(const ObjectXStyle& source);
     /// The same, but the bevel profiles are linked by name (cloned with mode 1 when absent).
     void AssignFromLinked(const ObjectXStyle& source);
+    /// After a copy from a saved style (undo): where the saved style's bevel reference finds
+    /// no profile, which the copies above skip, this style takes it as saved: none when
+    /// the saved one is empty, else the saved name.
+    void TakeUnresolvedBevelsOf(const ObjectXStyle& saved);
 
     // Fields (declaration order of the stored record).
     int32_t extrusionStyle = kExtrusionPlain;

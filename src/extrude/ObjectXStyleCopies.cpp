@@ -172,3 +172,19 @@ void ObjectXStyle::AssignFromLinked(const ObjectXStyle& source) {
     CopyStackListsFrom(source);
     BindPorts();
 }
+
+void ObjectXStyle::TakeUnresolvedBevelsOf(const ObjectXStyle& saved) {
+    bool changed = false;
+    for (auto [target, from] : {std::pair{&perim, &saved.perim}, std::pair{&hole, &saved.hole}}) {
+        if (ResolvedProfile(*from) != nullptr) continue;  // the copy settled it
+        // None saved, or a name kept without its profile (a copy that keeps references).
+        const char* name = from->IsBound() ? from->Name() : "";
+        const char* current = target->IsBound() ? target->Name() : "";
+        if (std::strcmp(name, current) == 0) continue;
+        ReferToName(*target, name);
+        changed = true;
+    }
+    if (!changed) return;
+    BindPorts();
+    Rebuild();
+}

@@ -213,7 +213,7 @@ void DravObjectManager::SetCurrentObject(Object* object) {
         currentStyle = extruded->Style();
 }
 
-bool DravObjectManager::SelectionChanged(bool force) {
+bool DravObjectManager::SelectionChanged(bool force, const qvPanelChild* announcer) {
     if (scene == nullptr) return false;
     currentStyle = nullptr;
     currentObject = FirstSelectedObject();
@@ -238,20 +238,26 @@ bool DravObjectManager::SelectionChanged(bool force) {
     lastObject = currentObject;
     lastStyle = currentStyle;
     using namespace managers::detail;
-    RefreshPanel(14, 0);
-    RefreshPanel(15, 3);
+    const auto refresh = [announcer](int32_t number, int32_t code) {
+        const TolbraneApp* app = GetApp();
+        const DravFrameManager* frames = app != nullptr ? app->GetFrameManager() : nullptr;
+        if (qvPanelChild* panel = frames != nullptr ? frames->GetPanel(number) : nullptr; panel != nullptr && panel != announcer)
+            panel->Refresh(code);
+    };
+    refresh(14, 0);
+    refresh(15, 3);
     ShowStyleInProfilePanel(currentStyle);
     // The drawing canvas takes the selected objects' outlines into its edit.
     ShowStyleInDrawingPanel(currentStyle);
-    RefreshPanel(4, 0);
+    refresh(4, 0);
     ResetDrawingPanelViews();
-    for (const int32_t number : {1, 7, 12, 2, 3}) RefreshPanel(number, 0);
+    for (const int32_t number : {1, 7, 12, 2, 3}) refresh(number, 0);
     return true;
 }
 
 void DravObjectManager::ShowCurrentStyleInPanels() {
-    managers::detail::RefreshPanel(12, 0);
-    managers::detail::RefreshPanel(14, 0);
+    managers::detail::ShowStyleInProfilePanel(currentStyle);
+    managers::detail::ShowStyleInDrawingPanel(currentStyle);
 }
 
 void DravObjectManager::FrameNewObjects(bool aimCamera, bool fitFlag) {

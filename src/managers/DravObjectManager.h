@@ -28,6 +28,7 @@ class Profile;
 class SceneMember;
 class SceneX;
 class TextBlock;
+class qvPanelChild;
 class CompositeCurve2;
 
 /// Choices of a text edit that the text dialog makes with its controls.
@@ -162,9 +163,11 @@ public:
     /// The current object, or the first character object of its text block when the
     /// current object is a text object.
     Object* CurrentOrFirstCharObject() const;
-    /// Recomputes the current object and style; answers whether anything changed since the
-    /// last refresh (always true when forced or the first time).
-    bool SelectionChanged(bool force);
+    /// Recomputes the current object and style and refreshes the object panels; answers
+    /// whether anything changed since the last refresh (always true when forced or the first
+    /// time). A panel announcing its own edit passes itself and is not refreshed, so that its
+    /// fields stay as the user typed them.
+    bool SelectionChanged(bool force, const qvPanelChild* announcer = nullptr);
 
     // ---- Selection commands.
     void DeselectAll();

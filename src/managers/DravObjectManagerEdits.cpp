@@ -7,6 +7,7 @@
 #include "managers/DravObjectStyleManager.h"
 
 #include "managers/DravTrackManager.h"
+#include "extrude/ExtrudedObjects.h"
 #include "extrude/ObjectX.h"
 #include "extrude/ObjectXStyle.h"
 #include "extrude/ProfileProperty.h"
@@ -28,6 +29,7 @@
 #include <cmath>
 #include <algorithm>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -55,11 +57,11 @@ bool Point2Differs(const Point2& a, const Point2& b) {
 void DravObjectManager::RecordUndoForSelectedObjects(bool withStyles) {
     GrowArray<SceneMember*> members;
     int32_t cursor = 0;
-    while (Object* object = NextSelectedObject(cursor)) {
-        members.Append(object);
-        if (!withStyles) continue;
-        if (auto* extruded = dynamic_cast<ObjectX*>(object); extruded != nullptr && extruded->Style() != nullptr)
-            members.AppendUnique(extruded->Style());
+    while (Object* object = NextSelectedObject(cursor)) members.Append(object);
+    if (withStyles) {
+        GrowArray<ObjectXStyle*> styles;
+        CollectTextObjectStyles(std::span<SceneMember* const>(members.Data(), size_t(members.Count())), styles);
+        for (ObjectXStyle* style : styles) members.Append(style);
     }
     if (members.Count() > 0) RecordUndoForMembers(members, false);
 }
@@ -88,9 +90,15 @@ void DravObjectManager::RecordUndoForTrackedAndSelected() {
 }
 
 void DravObjectManager::RecordUndoForSelectedTextStyles() {
-    GrowArray<SceneMember*> styles;
-    ForEachSelectedStyle([&](ObjectXStyle& style) { styles.AppendUnique(&style); }, false);
-    if (styles.Count() > 0) RecordUndoForMembers(styles, false);
+    // The members whose styles a style edit reaches (NextSelectedStyle walks the same list).
+    RebuildCursorList(false);
+    std::vector<SceneMember*> owners;
+    for (int32_t i = 0; i < int32_t(cursorList.size()); ++i) owners.push_back(CursorMember(i));
+    GrowArray<ObjectXStyle*> styles;
+    CollectTextObjectStyles(owners, styles);
+    GrowArray<SceneMember*> members;
+    for (ObjectXStyle* style : styles) members.Append(style);
+    if (members.Count() > 0) RecordUndoForMembers(members, false);
 }
 
 // ---- Style values ------------------------------------------------------------------------

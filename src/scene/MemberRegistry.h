@@ -47,6 +47,10 @@ struct MemberCopier {
 
 /// The entry of exactly that class name, or null.
 const MemberCopier* FindMemberCopier(const char* className);
+/// Undo's last step on a member the restoring copy has just overwritten from its saved
+/// copy: what that copy keeps of the target where the saved reference finds nothing (the
+/// bevels of an extruded style) takes the saved reference, so the member is as it was saved.
+void TakeUnresolvedReferencesOf(SceneMember& target, const SceneMember& saved);
 
 
 // What the scene's selection, merge and keep-only steps need of the text model: the

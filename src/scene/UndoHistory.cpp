@@ -2,6 +2,7 @@
 
 #include "scene/SceneMember.h"
 #include "scene/DAGNode.h"
+#include "scene/MemberRegistry.h"
 #include "scene/NodeTransform.h"
 #include "scene/SceneX.h"
 #include "scene/UndoHooks.h"
@@ -447,6 +448,13 @@ int UndoHistory::RestoreMembers(SceneX& scene, UndoRecord& record) {
     // never writes into a member of another class.
     const MergeResolver replace = [](SceneMember*, SceneMember*) { return kMergeReplace; };
     scene.MergeScene(*record.snapshot, replace, nullptr, record.copyFlag);
+    // The restoring copy keeps a style's bevel where the saved one finds no profile (right
+    // for a merge that replaces); undo brings back exactly what was saved.
+    for (int32_t i = 0; i < record.snapshot->MemberCount(kKindObjectStyle); ++i) {
+        SceneMember* saved = record.snapshot->MemberAt(kKindObjectStyle, i);
+        SceneMember* live = saved != nullptr ? scene.FindMember(saved->GetName()) : nullptr;
+        if (live != nullptr) scene::TakeUnresolvedReferencesOf(*live, *saved);
+    }
     if (record.names.Count() == 0) return kChangeNone;
     SceneMember* first = scene.FindMember(record.names[0].Name());
     return first != nullptr ? first->GetKind() : kChangeNone;

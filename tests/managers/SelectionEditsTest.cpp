@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -198,6 +199,91 @@ TEST(SelectionEdits, BevelProfilesAndPropertiesOfTheSelectedStyles) {
     EXPECT_EQ(reset.intervals[0].type, 0);
     EXPECT_DOUBLE_EQ(reset.intervals[0].start, 0.0);
     EXPECT_DOUBLE_EQ(reset.intervals[0].end, 1.0);
+}
+
+// One undo takes a style edit back from every selected style, a lathe's included: the edits
+// that record the selected objects with their styles and those that record the styles alone.
+TEST(SelectionEdits, UndoBringsBackEverySelectedStyle) {
+    BuildBuiltinBevelScene();
+    EditWorld w;
+    w.SelectLetters();
+    w.manager.MakeStylesUnique();
+    w.manager.SelectionChanged(true);
+    w.Letters()[1]->Style()->SetExtrusionStyle(kExtrusionLathe);
+    w.manager.SetSelectedBevelProfile(false, 1);
+    struct Case {
+        const char* name;
+        void (*edit)(DravObjectManager&);
+        std::string (*read)(const ObjectXStyle&);
+    };
+    const Case cases[] = {
+        {"depth", [](DravObjectManager& m) { m.SetSelectionValue(6, 33.0, true); },
+         [](const ObjectXStyle& s) { return std::to_string(s.depth); }},
+        {"parts", [](DravObjectManager& m) { m.SetSelectedParts(2, false); },
+         [](const ObjectXStyle& s) { return std::to_string(s.PartFlags()); }},
+        {"bevel profile", [](DravObjectManager& m) { m.SetSelectedBevelProfile(false, 2); },
+         [](const ObjectXStyle& s) { return std::string(s.PerimName() != nullptr ? s.PerimName() : ""); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto values = [&] {
+            std::vector<std::string> out;
+            for (ObjectX* letter : w.Letters()) out.push_back(letter->Style() != nullptr ? c.read(*letter->Style()) : "");
+            return out;
+        };
+        const std::vector<std::string> before = values();
+        ASSERT_EQ(before.size(), 3u);
+        c.edit(w.manager);
+        const std::vector<std::string> edited = values();
+        for (size_t i = 0; i < edited.size(); ++i) EXPECT_NE(edited[i], before[i]) << "letter " << i;
+        ASSERT_GE(w.scene->Undo(), 0);
+        EXPECT_EQ(values(), before);
+        w.manager.SelectionChanged(true);
+    }
+}
+
+// Styles without a bevel are given their first one: Undo leaves them without any again, and
+// Redo gives it back. The perimeter and the hole bevel each.
+TEST(SelectionEdits, UndoOfAFirstBevelLeavesTheStylesWithoutOne) {
+    BuildBuiltinBevelScene();
+    EditWorld w;
+    w.SelectLetters();
+    w.manager.MakeStylesUnique();
+    w.manager.SelectionChanged(true);
+    w.manager.SetSelectedStyleTracking(0, false);  // the hole takes a bevel of its own
+    Profile* bevel = w.manager.BevelProfileInstance(*w.scene, 2);
+    ASSERT_NE(bevel, nullptr);
+    const struct {
+        const char* name;
+        bool hole;
+    } kCases[] = {{"perimeter", false}, {"hole", true}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const auto profiles = [&] {
+            std::vector<const Profile*> out;
+            for (ObjectX* letter : w.Letters())
+                out.push_back(c.hole ? letter->Style()->HoleProfile() : letter->Style()->PerimProfile());
+            return out;
+        };
+        for (ObjectX* letter : w.Letters()) {
+            letter->Style()->SetPerimProfile("");
+            letter->Style()->SetHoleProfile("");
+        }
+        const std::vector<const Profile*> none(3, nullptr);
+        ASSERT_EQ(profiles(), none);
+        w.manager.SetSelectedBevelProfile(c.hole, 2);
+        const std::vector<const Profile*> given(3, bevel);
+        ASSERT_EQ(profiles(), given);
+        ASSERT_GE(w.scene->Undo(), 0);
+        EXPECT_EQ(profiles(), none);
+        for (ObjectX* letter : w.Letters()) {
+            EXPECT_STREQ(letter->Style()->PerimName(), "");
+            EXPECT_STREQ(letter->Style()->HoleName(), "");
+        }
+        ASSERT_GE(w.scene->Redo(), 0);
+        EXPECT_EQ(profiles(), given);
+        w.manager.SelectionChanged(true);
+    }
 }
 
 // The current style's material indexes and property rows go to every selected style, the

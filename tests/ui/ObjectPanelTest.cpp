@@ -153,6 +153,57 @@ TEST_F(SetupWindowSession, TheBevelPaneReshapesTheExtrudedLetter) {
     EXPECT_GT(deeper.depth, bevelled.depth * 1.5);
 }
 
+// Use Same Profile records the styles with their bevels kept by name: Undo gives the hole
+// its own bevel back (not the perimeter's it took), Redo the perimeter's again.
+TEST_F(SetupWindowSession, UndoOfUseSameProfileGivesTheHoleItsOwnBevelBack) {
+    struct Seen {
+        std::string perim, hole;
+        bool tracking = false;
+    };
+    std::vector<Seen> seen;
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravObjectPanel* panel = ObjectPanel();
+        ASSERT_NE(panel, nullptr);
+        SelectOnly({Letter("T")});
+        panel->Refresh(0);
+        const auto look = [&] {
+            const ObjectXStyle& style = *Letter("T")->Style();
+            seen.push_back({style.PerimName(), style.HoleName(), style.trackProfile != 0});
+        };
+        auto* same = dynamic_cast<qvCheckbox*>(panel->FindControl(49));
+        ASSERT_NE(same, nullptr);
+        same->Uncheck();
+        panel->PostNotify(49, 0, qvEvent::kOther);
+        panel->PostNotify(50, 1014, qvEvent::kOther);  // the hole: "Round Edges, Large"
+        look();
+        same->Check();
+        panel->PostNotify(49, 1, qvEvent::kOther);
+        look();
+        frame.PostNotify(2000, 2001, qvEvent::kOther);  // Edit > Undo
+        look();
+        qvEvent redo;
+        redo.kind = qvEvent::kKeyDown;
+        redo.control = true;
+        redo.keyCode = 'y';
+        frame.OnKeyDown(redo);
+        look();
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    ASSERT_EQ(seen.size(), 4u);
+    const std::string perim = seen[0].perim;
+    ASSERT_NE(perim, "Round Edges, Large");
+    ASSERT_EQ(seen[0].hole, "Round Edges, Large");
+    EXPECT_FALSE(seen[0].tracking);
+    EXPECT_EQ(seen[1].hole, perim);
+    EXPECT_TRUE(seen[1].tracking);
+    EXPECT_EQ(seen[2].hole, "Round Edges, Large") << "undo";
+    EXPECT_EQ(seen[2].perim, perim);
+    EXPECT_FALSE(seen[2].tracking);
+    EXPECT_EQ(seen[3].hole, perim) << "redo";
+    EXPECT_TRUE(seen[3].tracking);
+}
+
 TEST_F(SetupWindowSession, RenamingHandsTheWholeNameOverAndRefusesAUsedOne) {
     const std::string longName(100, 'L');
     std::string afterLong;

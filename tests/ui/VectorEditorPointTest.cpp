@@ -81,6 +81,50 @@ protected:
     }
 };
 
+// At the point level a parametric shape moves as a whole: a Shift-press on one of its
+// anchors, beside an anchor of a drawn outline, selects every point of the shape, and a box
+// drag moves all of them with the shape's centre while the drawn outline moves only its
+// selected anchor.
+TEST_F(VectorEditorPoint, AParametricShapeIsSelectedWholeAtThePointLevel) {
+    DrawSquare();
+    CompositeCurve2 star;
+    star.shapeType = CompositeCurve2::STAR;
+    star.p1 = 5, star.p2 = 0.6666667;
+    star.shapeX = 100.0, star.shapeY = 50.0, star.shapeWidth = 60.0, star.shapeHeight = 40.0;
+    star.closed = 1;
+    star.RebuildShape();
+    Outlines().outlines.Append(star);
+    const CompositeCurve2& square = Outlines().outlines[0];
+    const CompositeCurve2& shape = Outlines().outlines[1];
+    const Point2 tip = Anchors(shape).at(0);
+
+    Click(*view, 100, 150);  // the square's anchor at (-50, -50)
+    const auto [tipX, tipY] = PixelAt(tip.x, tip.y);
+    SetKeyStateDown(VK_SHIFT, true);
+    Click(*view, tipX, tipY);
+    SetKeyStateDown(VK_SHIFT, false);
+    for (const Curve2& curve : shape.curves)
+        for (int32_t i = 0; i < curve.PointCount(); ++i) EXPECT_NE(curve.PointAt(i).selected, 0) << "star point " << i;
+    ASSERT_TRUE(view->BoxShown());
+
+    const std::vector<Point2> squareBefore = Points(square), starBefore = Points(shape);
+    Drag(*view, 150, 100, 160, 95);  // inside the box on no point: 10 right, 5 up
+    const std::vector<Point2> squareAfter = Points(square), starAfter = Points(shape);
+    ASSERT_EQ(starAfter.size(), starBefore.size());
+    for (size_t i = 0; i < starBefore.size(); ++i) {
+        EXPECT_NEAR(starAfter[i].x, starBefore[i].x + 10.0, 1e-9) << "star point " << i;
+        EXPECT_NEAR(starAfter[i].y, starBefore[i].y + 5.0, 1e-9) << "star point " << i;
+    }
+    EXPECT_NEAR(shape.shapeX, 110.0, 1e-9);
+    EXPECT_NEAR(shape.shapeY, 55.0, 1e-9);
+    ASSERT_EQ(squareAfter.size(), squareBefore.size());
+    for (size_t i = 0; i < squareBefore.size(); ++i) {
+        const bool picked = std::fabs(squareBefore[i].x + 50.0) < 1e-9 && std::fabs(squareBefore[i].y + 50.0) < 1e-9;
+        EXPECT_NEAR(squareAfter[i].x, squareBefore[i].x + (picked ? 10.0 : 0.0), 1e-9) << "square point " << i;
+        EXPECT_NEAR(squareAfter[i].y, squareBefore[i].y + (picked ? 5.0 : 0.0), 1e-9) << "square point " << i;
+    }
+}
+
 TEST_F(VectorEditorPoint, DraggedAnchorSnapsToTheOriginAndTheAxes) {
     struct Case {
         const char* name;

@@ -260,6 +260,113 @@ TEST_F(VectorEditorSelect, TheSceneSelectionTakesPartUnderOneBoxTurnedByItsAngle
     EXPECT_TRUE(SaveWindowScreenshot(view->GetNativeHandle(), OutputFolder() + "/vector-editor-turned-box.png"));
 }
 
+// A single parametric shape at the path and point levels is boxed by its own rectangle
+// (centre and size from its parameters) turned by its angle about its centre, wherever its
+// points lie: a star's valleys and a polygon's flat sides fall short of the rectangle.
+TEST_F(VectorEditorSelect, ASingleParametricShapeIsBoxedByItsOwnRectangle) {
+    view->DeselectAll();
+    view->SetEditorTool(DravSceneViewVector::kToolShape, 59);
+    Drag(*view, 150, 100, 110, 70);
+    ASSERT_EQ(view->SelectedOutlines().size(), 1u);
+    CompositeCurve2& shape = *view->SelectedOutlines()[0];
+    struct Case {
+        const char* name;
+        int32_t type;
+        double p1, p2, p3, p4;
+    };
+    const Case shapes[] = {
+        {"rectangle", CompositeCurve2::RECT, 0, 0, 0, 0},
+        {"rounded rectangle", CompositeCurve2::ROUND_RECT, 0.3, 0, 0, 0},
+        {"ellipse", CompositeCurve2::ELLIPSE, 0, 0, 0, 0},
+        {"pentagon", CompositeCurve2::POLY, 5, 0, 0, 0},
+        {"five-point star", CompositeCurve2::STAR, 5, 0.6666667, 0, 0},
+        {"plus", CompositeCurve2::PLUS, 0.6666667, 0.6666667, 0.5, 0.5},
+        {"gear", CompositeCurve2::GEAR, 7, 0.4, 0.75, 0.25},
+    };
+    for (int32_t level : {DravSceneViewVector::kSubToolPathSelect, DravSceneViewVector::kSubToolPointSelect})
+        for (const Case& c : shapes)
+            for (double angle : {0.0, 30.0, -115.0}) {
+                SCOPED_TRACE(testing::Message() << c.name << " at " << angle << " degrees, sub-tool " << level);
+                shape.shapeType = c.type;
+                shape.p1 = c.p1, shape.p2 = c.p2, shape.p3 = c.p3, shape.p4 = c.p4;
+                shape.shapeX = 12.0, shape.shapeY = -7.0, shape.shapeWidth = 60.0, shape.shapeHeight = 36.0;
+                shape.rotAngle = angle;
+                shape.RebuildShape();
+                view->SetEditorTool(DravSceneViewVector::kToolArrow, level);
+                view->RebuildSelectionBox(true);
+                ASSERT_TRUE(view->BoxShown());
+                const Point3* corners = view->BoxCorners();
+                const Matrix4& box = view->BoxTransform();
+                // The box's own frame is the shape's: the centre maps to (12, -7), the frame
+                // is turned by the shape's angle, and the corners lie 30 by 18 from the centre.
+                Point3 centre;
+                TransformPoint3(centre, box, Point3{(corners[0].x + corners[1].x) / 2, (corners[0].y + corners[2].y) / 2, 0.0});
+                EXPECT_NEAR(centre.x, 12.0, 1e-9);
+                EXPECT_NEAR(centre.y, -7.0, 1e-9);
+                EXPECT_NEAR(corners[1].x - corners[0].x, 60.0, 1e-9);
+                EXPECT_NEAR(corners[2].y - corners[0].y, 36.0, 1e-9);
+                EXPECT_NEAR(std::atan2(box.m[0][1], box.m[0][0]) * 180.0 / M_PI, angle, 1e-9);
+                EXPECT_NEAR(view->Pivot().x, 12.0, 1e-9);
+                EXPECT_NEAR(view->Pivot().y, -7.0, 1e-9);
+                // Every anchor lies within the box.
+                Matrix4 inverse;
+                inverse.AssignInverse(box);
+                for (const Curve2& curve : shape.curves)
+                    for (int32_t i = 0; i < curve.PointCount(); ++i) {
+                        if (!curve.PointAt(i).IsAnchor()) continue;
+                        Point3 local;
+                        TransformPoint3(local, inverse, Point3{curve.PointAt(i).x, curve.PointAt(i).y, 0.0});
+                        EXPECT_GE(local.x, corners[0].x - 1e-6);
+                        EXPECT_LE(local.x, corners[1].x + 1e-6);
+                        EXPECT_GE(local.y, corners[0].y - 1e-6);
+                        EXPECT_LE(local.y, corners[2].y + 1e-6);
+                    }
+            }
+    // The screenshot: a five-point star turned by 30 degrees in its own box.
+    shape.shapeType = CompositeCurve2::STAR;
+    shape.p1 = 5, shape.p2 = 0.6666667, shape.p3 = shape.p4 = 0;
+    shape.shapeWidth = 120.0, shape.shapeHeight = 90.0, shape.rotAngle = 30.0;
+    shape.RebuildShape();
+    view->SetEditorTool(DravSceneViewVector::kToolArrow, DravSceneViewVector::kSubToolPathSelect);
+    view->RebuildSelectionBox(true);
+    qvEvent paint;
+    view->Draw(paint);
+    EXPECT_TRUE(SaveWindowScreenshot(view->GetNativeHandle(), OutputFolder() + "/vector-editor-shape-box.png"));
+}
+
+// A scale handle of a turned shape's box sizes the shape in its own frame: the right edge
+// of a star turned by -90 degrees (its x axis pointing down the screen) dragged 15 units
+// further widens it, its left edge staying where it was.
+TEST_F(VectorEditorSelect, AScaleHandleSizesATurnedShapeInItsOwnFrame) {
+    view->DeselectAll();
+    view->SetEditorTool(DravSceneViewVector::kToolShape, 59);
+    Drag(*view, 150, 100, 110, 70);
+    ASSERT_EQ(view->SelectedOutlines().size(), 1u);
+    CompositeCurve2& shape = *view->SelectedOutlines()[0];
+    shape.shapeX = -60.0, shape.shapeY = -7.0, shape.shapeWidth = 60.0, shape.shapeHeight = 36.0;
+    shape.rotAngle = -90.0;
+    shape.RebuildShape();
+    view->SetEditorTool(DravSceneViewVector::kToolArrow, DravSceneViewVector::kSubToolPathSelect);
+    view->RebuildSelectionBox(true);
+    // The right edge's middle lies 30 along the shape's x axis, below the centre; each drag
+    // takes it 15 further, and the second one starts from the box the first one grew.
+    struct Step {
+        double edgeY, width, centreY;
+    };
+    for (const Step step : {Step{-37.0, 75.0, -14.5}, Step{-52.0, 90.0, -22.0}}) {
+        SCOPED_TRACE(step.width);
+        const auto [x, y] = PixelAt(-60.0, step.edgeY);
+        view->EditorHitTest(qvPoint(x, y));
+        ASSERT_EQ(view->HitKind(), 6);
+        Drag(*view, x, y, x, y + 15);
+        EXPECT_NEAR(shape.shapeWidth, step.width, 1e-9);
+        EXPECT_NEAR(shape.shapeHeight, 36.0, 1e-9);
+        EXPECT_NEAR(shape.shapeX, -60.0, 1e-9);
+        EXPECT_NEAR(shape.shapeY, step.centreY, 1e-9) << "the left edge stays";
+        EXPECT_NEAR(shape.rotAngle, -90.0, 1e-9);
+    }
+}
+
 TEST_F(VectorEditorSelect, ShapeDragsGiveTheirOutlines) {
     struct Case {
         const char* name;

@@ -162,6 +162,47 @@ TEST_F(VectorEditorSelectionList, DeleteTakesWholeObjectsAndOnlyTheSelectedPoint
     EXPECT_GE(rest.size(), 3u);
 }
 
+// An object hidden in the scene or only in the editor takes no part in the edit, though it
+// stays selected and listed by the view: the box frames the visible one alone, and a hidden
+// edited object leaves the editing at the next rebuild.
+TEST_F(VectorEditorSelectionList, HiddenObjectsTakeNoPartInTheEdit) {
+    DrawTwoSquares();
+    struct Case {
+        const char* name;
+        void (*hide)(ObjectX&, bool hidden);
+    };
+    const Case cases[] = {
+        {"hidden", [](ObjectX& o, bool hidden) { o.SetVisible(!hidden); }},
+        {"hidden in the editor", [](ObjectX& o, bool hidden) { o.SetEditorVisible(!hidden); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The right square is the edited object; both are selected.
+        Click(*view, 235, 80);
+        ASSERT_EQ(view->EditedObject(), right);
+        Scene().AddToSelection(left, false, false, false);
+        view->RebuildSelectionBox(true);
+        ASSERT_EQ(view->EditedObjects().size(), 2u);
+
+        c.hide(*right, true);
+        view->RebuildSelectionBox(true);
+        EXPECT_TRUE(right->IsSelected());
+        EXPECT_EQ(view->EditedObjects(), std::vector<ObjectX*>{left});
+        EXPECT_EQ(view->EditedObject(), left);
+        ASSERT_EQ(view->SelectedOutlines().size(), 1u);
+        ASSERT_TRUE(view->BoxShown());
+        EXPECT_NEAR(view->BoxCorners()[0].x, -120.0, 1e-9);
+        EXPECT_NEAR(view->BoxCorners()[1].x, -50.0, 1e-9);
+        // A drag of the box leaves the hidden square where it was.
+        const std::vector<Point2> hiddenStart = AllPoints(right);
+        Drag(*view, 65, 115, 75, 115);
+        ExpectMovedBy(hiddenStart, AllPoints(right), {0, 0}, "hidden square");
+
+        c.hide(*right, false);
+        Manager().Undo();
+    }
+}
+
 TEST_F(VectorEditorSelectionList, APenObjectStaysSelectedOnItsOwnTrack) {
     DravTrackManager* tracks = app->GetTrackManager();
     ASSERT_NE(tracks, nullptr);

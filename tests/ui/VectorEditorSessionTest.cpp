@@ -45,6 +45,44 @@ bool HasMember(const NameRefArray& members, const SceneMember* member) {
     return false;
 }
 
+// The object panels of a session, with two Pen triangles drawn on the canvas: the second
+// has a style "Chunky" of its own; then the object-level Selection tool.
+struct ObjectPanels {
+    DravProfilePanel* profile = nullptr;
+    DravObjectEditorPanel* drawing = nullptr;
+    DravObjectListPanel* list = nullptr;
+    std::vector<ObjectX*> drawn;
+};
+
+bool OpenWithTwoTrianglesOfTwoStyles(ObjectPanels& out) {
+    DravFrameManager& frames = *GetApp()->GetFrameManager();
+    frames.ShowPanel(14);
+    frames.ShowPanel(15);
+    out.profile = dynamic_cast<DravProfilePanel*>(frames.GetPanel(12));
+    out.drawing = dynamic_cast<DravObjectEditorPanel*>(frames.GetPanel(14));
+    out.list = dynamic_cast<DravObjectListPanel*>(frames.GetPanel(15));
+    if (out.profile == nullptr || out.drawing == nullptr || out.list == nullptr) return false;
+    V& canvas = *out.drawing->Canvas();
+    qvRect local;
+    canvas.GetLocalBounds(local);
+    const int w = local.right - local.left, h = local.bottom - local.top;
+    out.drawing->ToolShelf()->SetTool(14, V::kSubToolBezierPen, true);
+    for (const int left : {w / 8, w * 5 / 8}) {
+        canvas.DeselectAll();
+        const std::pair<int, int> clicks[] = {{left, h / 2}, {left + w / 4, h / 2}, {left, h / 4}, {left, h / 2}};
+        for (const auto& [x, y] : clicks) ClickCanvas(canvas, x, y);
+        if (canvas.EditedObject() == nullptr) return false;
+        out.drawn.push_back(canvas.EditedObject());
+    }
+    if (out.drawn[0]->Style() == nullptr) return false;
+    auto* chunky = new ObjectXStyle(Scene(), "Chunky", *out.drawn[0]->Style());
+    out.drawn[1]->SetStyle(chunky->GetName());
+    if (out.drawn[1]->Style() != chunky) return false;
+    out.drawing->ToolShelf()->SetTool(13, V::kSubToolObjectSelect, true);
+    out.list->Refresh(2);
+    return true;
+}
+
 TEST_F(SetupWindowSession, PenDrawnObjectsGetRowsAndTheSelectionToolEditsSeveral) {
     std::vector<std::string> failures;
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
@@ -132,33 +170,12 @@ TEST_F(SetupWindowSession, PenDrawnObjectsGetRowsAndTheSelectionToolEditsSeveral
 // the object list's rows mirror the selection.
 TEST_F(SetupWindowSession, SelectingAnObjectOfAnotherStyleRefreshesTheObjectPanels) {
     QueueSetupWindowScript([&](DravFrameWindow& frame) {
-        DravFrameManager& frames = *GetApp()->GetFrameManager();
-        frames.ShowPanel(14);
-        frames.ShowPanel(15);
-        auto* profile = dynamic_cast<DravProfilePanel*>(frames.GetPanel(12));
-        auto* panel = dynamic_cast<DravObjectEditorPanel*>(frames.GetPanel(14));
-        auto* list = dynamic_cast<DravObjectListPanel*>(frames.GetPanel(15));
-        ASSERT_TRUE(profile != nullptr && panel != nullptr && list != nullptr);
-        V& canvas = *panel->Canvas();
-        qvRect local;
-        canvas.GetLocalBounds(local);
-        const int w = local.right - local.left, h = local.bottom - local.top;
-        // Two Pen triangles; the second gets a style of its own.
-        panel->ToolShelf()->SetTool(14, V::kSubToolBezierPen, true);
-        std::vector<ObjectX*> drawn;
-        for (const int left : {w / 8, w * 5 / 8}) {
-            canvas.DeselectAll();
-            const std::pair<int, int> clicks[] = {{left, h / 2}, {left + w / 4, h / 2}, {left, h / 4}, {left, h / 2}};
-            for (const auto& [x, y] : clicks) ClickCanvas(canvas, x, y);
-            ASSERT_NE(canvas.EditedObject(), nullptr);
-            drawn.push_back(canvas.EditedObject());
-        }
-        ASSERT_NE(drawn[0]->Style(), nullptr);
-        auto* chunky = new ObjectXStyle(Scene(), "Chunky", *drawn[0]->Style());
-        drawn[1]->SetStyle(chunky->GetName());
-        ASSERT_EQ(drawn[1]->Style(), chunky);
-        panel->ToolShelf()->SetTool(13, V::kSubToolObjectSelect, true);
-        list->Refresh(2);
+        ObjectPanels panels;
+        ASSERT_TRUE(OpenWithTwoTrianglesOfTwoStyles(panels));
+        DravProfilePanel* profile = panels.profile;
+        DravObjectListPanel* list = panels.list;
+        V& canvas = *panels.drawing->Canvas();
+        const std::vector<ObjectX*>& drawn = panels.drawn;
 
         DravObjectManager& objects = *GetApp()->GetObjectManager();
         for (const auto& [picked, other] : {std::pair{drawn[1], drawn[0]}, std::pair{drawn[0], drawn[1]}}) {
@@ -176,6 +193,42 @@ TEST_F(SetupWindowSession, SelectingAnObjectOfAnotherStyleRefreshesTheObjectPane
             EXPECT_TRUE(row->IsSelected()) << "the list row mirrors the selection";
             EXPECT_FALSE(otherRow->IsSelected());
         }
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+}
+
+// A style edit shows the current style again in Material Splits and on the drawing canvas:
+// after the current object changed without a selection announcement, a tracking switch of
+// the style brings that object's style into the bevel editor and the canvas lets go of the
+// object it was editing for the one now selected.
+TEST_F(SetupWindowSession, AStyleEditShowsTheCurrentStyleInTheObjectPanels) {
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        ObjectPanels panels;
+        ASSERT_TRUE(OpenWithTwoTrianglesOfTwoStyles(panels));
+        DravProfilePanel* profile = panels.profile;
+        V& canvas = *panels.drawing->Canvas();
+        const std::vector<ObjectX*>& drawn = panels.drawn;
+        ObjectXStyle* chunky = drawn[1]->Style();
+
+        DravObjectManager& objects = *GetApp()->GetObjectManager();
+        objects.DeselectAll();
+        ASSERT_TRUE(objects.SelectObjectByName(drawn[0]->GetName(), false));
+        objects.SelectionChanged(false);
+        ASSERT_EQ(profile->Toolbar()->Editor()->GetStyle(), drawn[0]->Style());
+        ASSERT_EQ(canvas.EditedObject(), drawn[0]);
+
+        // The scene selection and the current object move to the second object unannounced.
+        Scene().ClearSelection(false);
+        Scene().AddToSelection(drawn[1], false, false, false);
+        objects.SetCurrentObject(drawn[1]);
+        ASSERT_EQ(objects.CurrentStyle(), chunky);
+        ASSERT_TRUE(chunky->TrackProperties());
+        objects.SetSelectedStyleTracking(1, false);
+        EXPECT_FALSE(chunky->TrackProperties());
+        EXPECT_EQ(profile->Toolbar()->Editor()->GetStyle(), chunky);
+        EXPECT_EQ(canvas.EditedObjects(), std::vector<ObjectX*>{drawn[1]});
+        EXPECT_TRUE(canvas.BoxShown());
         frame.PostNotify(1, 0, qvEvent::kOther);
     });
     ASSERT_EQ(host.DoDialog(), kHostErrNone);

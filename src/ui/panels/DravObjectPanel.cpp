@@ -555,7 +555,6 @@ void DravObjectPanel::ShowPrimitiveObject(ObjectP& object) {
 }
 
 void DravObjectPanel::Refresh(int32_t) {
-    if (announcingEdit) return;
     TolbraneApp* app = GetApp();
     SceneX* scene = panels::detail::CurrentScene();
     DravObjectManager* objects = ObjectManager();

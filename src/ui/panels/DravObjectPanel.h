@@ -163,7 +163,4 @@ private:
     bool bevelMenusNeedRebuild = false;
     /// The scale of each object at the start of a locked scale edit, one per object.
     std::map<const Object*, Point3> scaleStarts;
-    /// Set while an edit of the panel's own fields is announced: the selection refresh that
-    /// follows leaves the fields as the user typed them.
-    bool announcingEdit = false;
 };

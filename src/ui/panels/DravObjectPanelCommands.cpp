@@ -110,7 +110,6 @@ bool DravObjectPanel::HandleEvent(qvEvent& event) {
 
 void DravObjectPanel::AnnounceSelection() {
     if (DravObjectManager* objects = ObjectManager()) objects->SelectionChanged(true);
-    RefreshPanel(14, 3);
 }
 
 void DravObjectPanel::AfterEdit(const qvEvent& event, bool refresh) {
@@ -118,9 +117,8 @@ void DravObjectPanel::AfterEdit(const qvEvent& event, bool refresh) {
         if (DravObjectManager* objects = ObjectManager())
             objects->RefreshAfterEdit(false, false);
     }
-    announcingEdit = true;
-    AnnounceSelection();
-    announcingEdit = false;
+    // The panel announces its own edit: it is not refreshed, so its fields stay as typed.
+    if (DravObjectManager* objects = ObjectManager()) objects->SelectionChanged(true, this);
     if (!refresh || event.id == 0 || event.value == kEditBegins) return;
     RefreshPanel(15, 1);
     for (int32_t number : {1, 14, 7, 12}) RefreshPanel(number, 0);

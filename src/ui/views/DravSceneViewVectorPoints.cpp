@@ -134,8 +134,8 @@ void DravSceneViewVector::PointPress(qvEvent& event, bool shift, bool alt, bool 
             if (selectedPoints.size() > 2 && !selectedPoints[2]->IsAnchor()) selectedPoints[2]->pType = type;
         }
         if (pointHitOutline->shapeType != CompositeCurve2::CUSTOM) {
-            // The points of a parametric shape follow its parameters: the press moves the shape.
-            pointHitOutline->ClearPointSelection();
+            // The points of a parametric shape follow its parameters: the press moves the
+            // shape, which the rebuild selects whole.
             RebuildSelectionBox(true);
             activeHandle = kHitInside;
         }

@@ -66,11 +66,17 @@ Point3 Middle(const Point3& a, const Point3& b) { return Point3{(a.x + b.x) / 2,
 
 }  // namespace
 
+// An object hidden in the scene or in the editor takes no part in the editing, even while
+// selected or while the view lists it among its members.
+static bool ShownInEditor(const ObjectX& object) { return object.IsVisible(true) && object.IsEditorVisible(true); }
+
 std::vector<ObjectX*> DravSceneViewVector::EditedObjects() const {
     std::vector<ObjectX*> out;
     auto take = [&out](ObjectX* object) {
         Profile* profile = object != nullptr ? object->ShapeProfile() : nullptr;
-        if (profile == nullptr || profile->Outline() == nullptr || TextBlock::IsTextCharObject(object)) return;
+        if (profile == nullptr || profile->Outline() == nullptr || TextBlock::IsTextCharObject(object) ||
+            !ShownInEditor(*object))
+            return;
         if (std::find(out.begin(), out.end(), object) == out.end()) out.push_back(object);
     };
     take(editedObject);
@@ -101,7 +107,16 @@ DravSceneViewVector::EditLevel DravSceneViewVector::CurrentLevel() const {
 
 void DravSceneViewVector::ExpandSelection() {
     const EditLevel level = CurrentLevel();
-    if (level == EditLevel::kPoint) return;
+    if (level == EditLevel::kPoint) {
+        // The points of a parametric shape follow its parameters, so a selected shape moves
+        // as a whole: all of its points are selected.
+        for (CompositeCurve2* outline : SelectedOutlines())
+            if (outline->shapeType != CompositeCurve2::CUSTOM) {
+                PointerArray all;
+                outline->SelectAllPoints(all, true);
+            }
+        return;
+    }
     for (ObjectX* object : EditedObjects()) {
         if (!object->IsSelected()) continue;
         InputProfile2& input = *object->ShapeProfile()->Outline();
@@ -201,8 +216,8 @@ void DravSceneViewVector::AdoptObjectUnder(const Point3& at, double reach) {
     for (size_t i = 0; i < shapeProfiles.size() && int32_t(i) < shownMembers.Count(); ++i) {
         Profile* profile = shapeProfiles[i];
         auto* object = dynamic_cast<ObjectX*>(static_cast<SceneMember*>(shownMembers[int32_t(i)].Value()));
-        if (profile == nullptr || object == nullptr || std::find(taking.begin(), taking.end(), object) != taking.end() ||
-            !under(profile))
+        if (profile == nullptr || object == nullptr || !ShownInEditor(*object) ||
+            std::find(taking.begin(), taking.end(), object) != taking.end() || !under(profile))
             continue;
         // With Shift the object joins the ones being edited, from a clean selection of its own.
         if (pressAddsObject)
@@ -324,6 +339,12 @@ int32_t DravSceneViewVector::BoxPartAt(const Point3& at, double pixel) {
 
 void DravSceneViewVector::RebuildSelectionBox(bool recentre) {
     ViewRenderState& state = GetRenderState();
+    if (editedObject != nullptr && !ShownInEditor(*editedObject)) {
+        // A hidden object leaves the editing with its outline selection.
+        ClearProfileSelection(editedObject->ShapeProfile());
+        editedObject = nullptr;
+        editedOutlineIndex = -1;
+    }
     state.showVectorFrame = false;
     UpdateShapePanel();
     state.polylinePoints = GrowArray<Point2>(10);
@@ -377,10 +398,19 @@ void DravSceneViewVector::RebuildSelectionBox(bool recentre) {
     bound(identity);
     if (minX > maxX) return;
     boxTransform.SetIdentity();
-    // A selection that shares one angle gets a box turned with it, about the centre of its
-    // upright bounds.
     double angle = 0.0;
-    if (SelectionAngle(outlines, angle) && std::fabs(angle) > 1e-9) {
+    if (const CompositeCurve2* shape = outlines.size() == 1 ? outlines[0] : nullptr;
+        shape != nullptr && shape->shapeType != CompositeCurve2::CUSTOM && CurrentLevel() != EditLevel::kObject) {
+        // A single parametric shape is framed by its own rectangle, turned by its angle about
+        // its centre: its points need not reach the rectangle (a star's valleys, a polygon's
+        // flat sides) and its handles may lie beyond the curve.
+        const double halfWidth = std::fabs(shape->shapeWidth) / 2, halfHeight = std::fabs(shape->shapeHeight) / 2;
+        minX = shape->shapeX - halfWidth, maxX = shape->shapeX + halfWidth;
+        minY = shape->shapeY - halfHeight, maxY = shape->shapeY + halfHeight;
+        boxTransform = RotateAbout(Point3{shape->shapeX, shape->shapeY, 0.0}, shape->rotAngle);
+    } else if (SelectionAngle(outlines, angle) && std::fabs(angle) > 1e-9) {
+        // A selection that shares one angle gets a box turned with it, about the centre of
+        // its upright bounds.
         const Point3 centre{(minX + maxX) / 2, (minY + maxY) / 2, 0.0};
         boxTransform = RotateAbout(centre, angle);
         bound(RotateAbout(centre, -angle));
@@ -448,7 +478,15 @@ void DravSceneViewVector::ApplyBoxTransform(const Matrix4& step, bool keepPivot,
     // A parametric shape's centre, size and angle follow, so that its gauges regenerate it
     // where it now lies.
     const std::vector<CompositeCurve2*> outlines = SelectedOutlines();
-    const double scaleX = std::hypot(change.m[0][0], change.m[0][1]), scaleY = std::hypot(change.m[1][0], change.m[1][1]);
+    // A shape's width and height lie along the box's own axes: the step's scale is read in
+    // the box frame, as the growth of the box's axes since the press (the change itself is
+    // taken in the scene frame, where a turned box mixes the two).
+    const auto axisScale = [&full, this](int row) {
+        const double now = std::hypot(full.m[row][0], full.m[row][1]);
+        const double atPress = std::hypot(boxTransformAtPress.m[row][0], boxTransformAtPress.m[row][1]);
+        return atPress > 1e-12 ? now / atPress : now;
+    };
+    const double scaleX = axisScale(0), scaleY = axisScale(1);
     // Only the rotation handle turns: a scale in a turned box leaves the angles as they are.
     const double turn = rotation ? std::atan2(change.m[0][1], change.m[0][0]) * 180.0 / M_PI : 0.0;
     const EditLevel level = CurrentLevel();
