@@ -3,6 +3,7 @@
 // what the window did to the scene.
 #include "SetupWindowFixture.h"
 
+#include "app/DravSceneManager.h"
 #include "ui/dialogs/DravTextDialog.h"
 #include "ui/panels/DravFrameWindow.h"
 #include "host/DravonelPlug.h"
@@ -143,7 +144,20 @@ TEST_F(SetupWindowSession, OkKeepsTheEditsAndCancelRevertsThem) {
     EXPECT_EQ(withoutSubTools(FlattenAndReload()), withoutSubTools(kept)) << "Cancel gives back the scene as it was";
 }
 
-TEST_F(SetupWindowSession, ScreenshotOfTheOpenedWindow) {
+/// A session on a machine where the window was never opened: no settings file keeps a
+/// workspace an earlier session of the same test program left behind.
+class FirstSetupWindowSession : public SetupWindowSession {
+protected:
+    void SetUp() override {
+        std::string path, name;
+        DravSceneManager::SettingsFilePath(path, name);
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+        SetupWindowSession::SetUp();
+    }
+};
+
+TEST_F(FirstSetupWindowSession, ScreenshotOfTheOpenedWindow) {
     bool saved = false;
     int32_t shownPanels = 0, dockedPanels = 0;
     const std::string path = (std::filesystem::temp_directory_path() / "tolbrane-setup-window.png").string();
