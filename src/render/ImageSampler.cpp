@@ -2,6 +2,7 @@
 
 #include "render/ImageBuffer.h"
 #include "foundation/Failure.h"
+#include "foundation/FilePaths.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +16,7 @@ ImageSampler::ImageSampler(ImageBuffer* image, const char* givenName, bool keepI
     hasPartialAlpha = hasAlphaChannel && image->HasPartialAlpha();
     width = std::max(image->GetWidth(), 0);
     height = std::max(image->GetHeight(), 0);
-    std::strncpy(name, givenName != nullptr ? givenName : image->FileName(), sizeof name - 1);
+    CopyCStringBounded(givenName != nullptr ? givenName : image->FileName(), name, sizeof name);
     if (keepImage) {
         source.reset(image);
         return;

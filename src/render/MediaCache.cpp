@@ -2,6 +2,7 @@
 
 #include "render/ImageBuffer.h"
 #include "render/ImageSampler.h"
+#include "foundation/FilePaths.h"
 #include "materials/ImageFile.h"
 #include "materials/ImageMap.h"
 #include "materials/MediaLinks.h"
@@ -48,8 +49,7 @@ private:
 static void* RendererContext() { return textureService != nullptr ? textureService->RendererContext() : nullptr; }
 
 static void CopyName(char (&out)[260], const char* text) {
-    std::strncpy(out, text != nullptr ? text : "", sizeof out - 1);
-    out[sizeof out - 1] = '\0';
+    CopyCStringBounded(text, out, sizeof out);
 }
 
 // ---- MediaEntry --------------------------------------------------------------------------
