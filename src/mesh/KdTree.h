@@ -4,6 +4,7 @@
 
 #include "platform/LargePages.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cfloat>
 #include <cmath>
@@ -254,14 +255,26 @@ inline __attribute__((always_inline)) bool KdTree::Traverse(const Point3& origin
         signs[k] = d[k] > 0.0 ? 1 : (d[k] < 0.0 ? -1 : 0);
         inverse[k] = signs[k] != 0 ? 1.0 / d[k] : 0.0;
     }
+    // The plane distances below and the caller's own face test round differently: a face
+    // touching a cell at a vertex on a split plane, or hit exactly at the limit, may have a
+    // distance a few ulps of the coordinates outside the cell's interval. Every comparison
+    // of a distance with an interval end therefore allows this slack, so a cell that may
+    // hold the answer is always visited; the face test alone decides the hits. A distance
+    // is at most the coordinates' size over the direction's largest component.
+    double scale = 0.0, reach = 0.0;
+    for (int k = 0; k < 3; ++k) {
+        scale = std::max({scale, std::fabs(o[k]), std::fabs(bounds.lo[k]), std::fabs(bounds.hi[k])});
+        reach = std::max(reach, std::fabs(d[k]));
+    }
+    const double slack = reach > 0.0 ? 1024.0 * DBL_EPSILON * (scale / reach) : 0.0;
     double tEnter, tExit;
     int enterAxis, exitAxis;
-    if (!bounds.ClipRay(o, signs, inverse, tEnter, enterAxis, tExit, exitAxis) || tExit < 0.0) return false;
+    if (!bounds.ClipRay(o, signs, inverse, tEnter, enterAxis, tExit, exitAxis) || tExit < -slack) return false;
     double tMin = tEnter > 0.0 ? tEnter : 0.0;
     double tMax = tExit;
     if (hasLimit && limit < tMax) {
         tMax = limit;
-        if (limit < tMin) return false;
+        if (limit < tMin - slack) return false;
     }
 
     double best = limit;
@@ -314,9 +327,9 @@ inline __attribute__((always_inline)) bool KdTree::Traverse(const Point3& origin
                 const int32_t nearChild = signs[axis] > 0 ? below : above;
                 const int32_t farChild = signs[axis] > 0 ? above : below;
                 const double t = (split - start) * inverse[axis];
-                if (t < tMin) {
+                if (t < tMin - slack) {
                     next = farChild;
-                } else if (t > tMax) {
+                } else if (t > tMax + slack) {
                     next = nearChild;
                 } else if (nearChild < 0) {
                     next = farChild;
@@ -339,7 +352,7 @@ inline __attribute__((always_inline)) bool KdTree::Traverse(const Point3& origin
         }
         if (top == 0) break;
         const ToVisit& entry = stack[--top];
-        if (haveBest && best < entry.tMin) {
+        if (haveBest && best < entry.tMin - slack) {
             // Entries lie front to back on the stack, so nothing left can beat the best hit
             // - unless a ray in a split plane pushed a sibling with an earlier interval:
             // then only this entry is skipped.

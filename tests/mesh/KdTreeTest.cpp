@@ -519,6 +519,80 @@ TEST(KdTreeQuery, AxisRaysThroughFlatItemsAndSplitPlanes) {
     }
 }
 
+// Rays aimed exactly at vertices, which lie on the tree's split planes: the walk's plane
+// distances and the face test's own distance are rounded differently, so a limit equal to
+// the hit distance (or one ulp around it), or a very short direction, must not make the
+// walk skip the cell that holds the nearest face.
+TEST(KdTreeQuery, RaysAtVerticesOnSplitPlanesMatchEveryFace) {
+    struct Case {
+        const char* name;
+        int count;
+        double scale;
+    };
+    // Direction = (vertex - origin) x scale: the hit lies at 1 / scale.
+    const Case kCases[] = {
+        {"exact build, unit directions", 600, 1.0},
+        {"exact build, odd scale", 600, 0.37},
+        {"exact build, tiny directions", 600, 1e-9},
+        {"binned build, unit directions", KdTree::kBinnedBuildFrom + 512, 1.0},
+        {"binned build, tiny directions", KdTree::kBinnedBuildFrom + 512, 1e-9},
+        {"binned build, tiny power of two", KdTree::kBinnedBuildFrom + 512, std::ldexp(1.0, -30)},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TreeFixture f;
+        // Small triangles with corners on a grid of sixteenths of the unit cube, so that
+        // the planes the build picks pass through vertices.
+        std::mt19937 rng(41);
+        auto gridPoint = [&] { return static_cast<double>(rng() % 17) / 16.0; };
+        for (int i = 0; i < c.count; ++i) {
+            const Point3 a{gridPoint(), gridPoint(), gridPoint()};
+            auto near = [&] {
+                Point3 p = a;
+                for (int k = 0; k < 3; ++k) p.Component(k) += static_cast<double>(static_cast<int>(rng() % 5) - 2) / 16.0;
+                return p;
+            };
+            f.tris.push_back({a, near(), near()});
+        }
+        ASSERT_NE(f.Build(), KdBuildResult::SingleLeaf);
+        std::uniform_real_distribution<double> place(-0.5, 1.5);
+        int mismatches = 0, hits = 0;
+        for (int n = 0; n < 1000; ++n) {
+            const Triangle& target = f.tris[rng() % f.tris.size()];
+            const Point3 v = n % 3 == 0 ? target.a : (n % 3 == 1 ? target.b : target.c);
+            const Point3 o{place(rng), place(rng), place(rng)};
+            const Point3 d = (v - o) * c.scale;
+            // Every face, without the tree: no limit first, then limits at the hit and one
+            // ulp either side of it.
+            auto everyFace = [&](double limit) {
+                Hit hit;
+                double best = limit > 0 ? limit : DBL_MAX;
+                for (int32_t i = 0; i < static_cast<int32_t>(f.tris.size()); ++i) {
+                    if (HitTriangle(f.tris[i], o, d, best)) hit = {i, best};
+                }
+                return hit;
+            };
+            const Hit free = everyFace(0);
+            if (free.item < 0) continue;
+            ++hits;
+            for (const double limit : {0.0, free.t, std::nextafter(free.t, 0.0), std::nextafter(free.t, DBL_MAX)}) {
+                const Hit expected = limit == 0.0 ? free : everyFace(limit);
+                const Hit got = TreeNearest(f.tree, f.tris, o, d, limit);
+                const bool any = TreeAny(f.tree, f.tris, o, d, limit);
+                // A face hit at exactly the same distance is as right as the one found.
+                const bool same = got.item == expected.item || (got.item >= 0 && expected.item >= 0 && got.t == expected.t);
+                if ((!same || any != (expected.item >= 0)) && ++mismatches <= 5) {
+                    ADD_FAILURE() << "ray " << n << " limit " << limit << ": tree item " << got.item << " t "
+                                  << got.t << ", any " << any << "; every face item " << expected.item << " t "
+                                  << expected.t;
+                }
+            }
+        }
+        EXPECT_EQ(mismatches, 0);
+        EXPECT_GT(hits, 500);
+    }
+}
+
 TEST(KdTreeQuery, RayInsideTheTreeStartsAtItsOrigin) {
     TreeFixture f;
     f.tris = {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}},

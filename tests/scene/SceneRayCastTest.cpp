@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace {
@@ -258,6 +260,66 @@ TEST_F(SceneRayCast, RebuildOverListedObjectsOnly) {
     EXPECT_EQ(scene.RebuildKdTree(std::span<const int32_t>{}), nullptr);
     const int32_t bogus[] = {-1, 99};
     EXPECT_EQ(scene.RebuildKdTree(bogus), nullptr);
+}
+
+// Cubes of a 3D checkerboard touch at edges and corners, which lie on the tree's split
+// planes. A ray aimed exactly at a corner, with no limit or a limit at the hit distance or
+// one ulp either side of it, must find what asking every object finds.
+TEST(SceneRayCastCorners, RaysAtSharedCornersAgreeWithEveryObject) {
+    SceneX scene;
+    std::vector<Point3> corners;
+    for (int i = -1; i <= 1; ++i) {
+        for (int j = -1; j <= 1; ++j) {
+            for (int k = -1; k <= 1; ++k) {
+                if ((i + j + k + 3) % 2 != 0) continue;
+                const std::string name = "Cube" + std::to_string(corners.size());
+                ObjectP* cube = CreateCubePrimitive(scene, name.c_str(), 2, 2, 2);
+                const Point3 centre{2.0 * i, 2.0 * j, 2.0 * k};
+                cube->GetLocalTransform().SetTranslate(centre);
+                for (int c = 0; c < 8; ++c)
+                    corners.push_back(centre + Point3{c & 1 ? 1.0 : -1.0, c & 2 ? 1.0 : -1.0, c & 4 ? 1.0 : -1.0});
+            }
+        }
+    }
+    tolbtest::PrepareSceneForRays(scene);
+    Lcg random;
+    auto makeRay = [](const Point3& origin, const Point3& direction) {
+        Ray ray;
+        ray.origin = origin;
+        ray.direction = direction;
+        return ray;
+    };
+    int hits = 0, mismatches = 0;
+    for (int r = 0; r < 600; ++r) {
+        const Point3 origin{40 * (random.Next() - 0.5), 40 * (random.Next() - 0.5), 40 * (random.Next() - 0.5)};
+        const Point3 target = corners[static_cast<size_t>(random.Next() * static_cast<double>(corners.size()))];
+        const Point3 direction = (target - origin) * (r % 2 ? 1.0 : 0.37);
+        // The objects' own face tests, without the scene's tree.
+        auto everyObject = [&](double limit) {
+            double best = limit > 0 ? limit : DBL_MAX;
+            bool any = false;
+            for (int32_t i = 0; i < scene.ObjectCount(); ++i) {
+                Ray ray = makeRay(origin, direction);
+                any = scene.GetObject(i)->IntersectSceneRay(ray, best) || any;
+            }
+            return any ? best : -1.0;
+        };
+        const double free = everyObject(0.0);
+        if (free < 0) continue;
+        ++hits;
+        for (const double limit : {0.0, free, std::nextafter(free, 0.0), std::nextafter(free, DBL_MAX)}) {
+            const double expected = limit == 0.0 ? free : everyObject(limit);
+            Ray ray = makeRay(origin, direction);
+            const bool hit = ray.CastThroughScene(scene, limit);
+            if (hit != (expected >= 0) || (hit && ray.hitDistance != expected)) {
+                if (++mismatches <= 5)
+                    ADD_FAILURE() << "ray " << r << " limit " << limit << ": hit " << hit << " at " << ray.hitDistance
+                                  << ", every object " << expected;
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_GT(hits, 200);
 }
 
 // Two unit-thickness walls on the z axis, the front one translucent or opaque, and a
