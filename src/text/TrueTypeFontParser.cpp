@@ -5,17 +5,17 @@
 #include "text/internal/FontData.h"
 #include "text/internal/FontFileBytes.h"
 
+#include "foundation/AFile.h"
 #include "foundation/BusyCursor.h"
-#include "foundation/ByteReader.h"
 #include "foundation/Diagnostics.h"
+#include "foundation/FilePaths.h"
+#include "foundation/PathString.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -126,11 +126,11 @@ class PartialFontFile {
 public:
     /// Opens the file and sizes the buffer; false when it cannot be read or is too large.
     bool Open(const char* path, size_t maxSize) {
-        std::error_code error;
-        const std::uintmax_t length = std::filesystem::file_size(path, error);
-        if (error || length == 0 || length > maxSize) return false;
-        reader.OpenFileChecked(path);
-        if (!reader.HasMore()) return false;
+        ToInternalPath(filePath, path, PathSource::Internal);
+        file = std::make_unique<AFile>(filePath.CStr());
+        if (file->OpenRead() != 0) return false;
+        const int length = file->Size();
+        if (length <= 0 || size_t(length) > maxSize) return false;
         bytes.resize(size_t(length));
         return true;
     }
@@ -145,8 +145,7 @@ public:
         auto next = std::upper_bound(fetched.begin(), fetched.end(), offset,
                                      [](uint32_t o, const Range& r) { return o < r.first; });
         if (next != fetched.begin() && std::prev(next)->second >= end) return true;
-        if (reader.Seek(int(offset)) != 0 || reader.Read(bytes.data() + offset, int(length)) != int(length))
-            return false;
+        if (file->ReadAt(int(offset), bytes.data() + offset, int(length)) != int(length)) return false;
         // Record the range, merged with those it touches.
         Range range{offset, uint32_t(end)};
         auto first = std::lower_bound(fetched.begin(), fetched.end(), range.first,
@@ -165,7 +164,8 @@ public:
 
 private:
     using Range = std::pair<uint32_t, uint32_t>;  ///< [first, second) of the file
-    ByteReader reader;
+    PathString filePath;  ///< outlives the file, which keeps a pointer to it
+    std::unique_ptr<AFile> file;
     FontFileBuffer bytes;
     std::vector<Range> fetched;
 };
