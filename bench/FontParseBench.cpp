@@ -168,17 +168,14 @@ int CountCubic(const FT_Vector*, const FT_Vector*, const FT_Vector*, void* user)
     return 0;
 }
 
-/// The glyphs the benchmark's arguments name, as FreeType's map takes them.
-std::vector<uint16_t> FreeTypeCharacters(const benchmark::State& state) {
-    const char* path = kFonts[state.range(0)];
-    return state.range(1) == 0 ? WholeFontCharacters(path, kKinds[state.range(0)]) : PrintableSubset().unicode;
-}
-
-void BM_FreeTypeLoadAndDecompose(benchmark::State& state) {
+/// Loads the glyphs the benchmark's arguments name with FreeType, the face opened and
+/// closed on every iteration; use(face, glyph, i) runs for each glyph i loaded.
+template <typename UseGlyph>
+void LoadWithFreeType(benchmark::State& state, UseGlyph use) {
     const char* path = kFonts[state.range(0)];
     if (SkipMissingFont(state, path)) return;
-    const std::vector<uint16_t> characters = FreeTypeCharacters(state);
-    FT_Outline_Funcs funcs = {StoreMove, StoreLine, StoreConic, StoreCubic, 0, 0};
+    const std::vector<uint16_t> characters =
+        state.range(1) == 0 ? WholeFontCharacters(path, kKinds[state.range(0)]) : PrintableSubset().unicode;
     FT_Library library = nullptr;
     FT_Init_FreeType(&library);
     for (auto _ : state) {
@@ -187,45 +184,45 @@ void BM_FreeTypeLoadAndDecompose(benchmark::State& state) {
             state.SkipWithError("font did not load");
             break;
         }
-        std::vector<StoredOutline> outlines(characters.size());
+        use.Start(characters.size());
         for (size_t i = 0; i < characters.size(); ++i) {
             if (FT_Load_Glyph(face, FT_Get_Char_Index(face, characters[i]), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) == 0)
-                FT_Outline_Decompose(&face->glyph->outline, &funcs, &outlines[i]);
+                use.Glyph(&face->glyph->outline, i);
         }
-        benchmark::DoNotOptimize(outlines.data());
+        use.Finish();
         FT_Done_Face(face);
     }
     FT_Done_FreeType(library);
     state.SetLabel(path);
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(characters.size()));
 }
+
+/// Every glyph decomposed into its own stored outline.
+struct StoreOutlines {
+    FT_Outline_Funcs funcs = {StoreMove, StoreLine, StoreConic, StoreCubic, 0, 0};
+    std::vector<StoredOutline> outlines;
+    void Start(size_t glyphs) { outlines.assign(glyphs, StoredOutline()); }
+    void Glyph(FT_Outline* outline, size_t i) { FT_Outline_Decompose(outline, &funcs, &outlines[i]); }
+    void Finish() {
+        benchmark::DoNotOptimize(outlines.data());
+        outlines.clear();
+        outlines.shrink_to_fit();
+    }
+};
+
+/// The segments of every glyph counted, nothing kept.
+struct CountSegments {
+    FT_Outline_Funcs funcs = {CountMove, CountLine, CountConic, CountCubic, 0, 0};
+    int segments = 0;
+    void Start(size_t) { segments = 0; }
+    void Glyph(FT_Outline* outline, size_t) { FT_Outline_Decompose(outline, &funcs, &segments); }
+    void Finish() { benchmark::DoNotOptimize(segments); }
+};
+
+void BM_FreeTypeLoadAndDecompose(benchmark::State& state) { LoadWithFreeType(state, StoreOutlines()); }
 BENCHMARK(BM_FreeTypeLoadAndDecompose)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
 
-void BM_FreeTypeLoadAndCount(benchmark::State& state) {
-    const char* path = kFonts[state.range(0)];
-    if (SkipMissingFont(state, path)) return;
-    const std::vector<uint16_t> characters = FreeTypeCharacters(state);
-    FT_Outline_Funcs funcs = {CountMove, CountLine, CountConic, CountCubic, 0, 0};
-    FT_Library library = nullptr;
-    FT_Init_FreeType(&library);
-    for (auto _ : state) {
-        FT_Face face = nullptr;
-        if (FT_New_Face(library, path, 0, &face) != 0) {
-            state.SkipWithError("font did not load");
-            break;
-        }
-        int segments = 0;
-        for (uint16_t c : characters) {
-            if (FT_Load_Glyph(face, FT_Get_Char_Index(face, c), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) == 0)
-                FT_Outline_Decompose(&face->glyph->outline, &funcs, &segments);
-        }
-        benchmark::DoNotOptimize(segments);
-        FT_Done_Face(face);
-    }
-    FT_Done_FreeType(library);
-    state.SetLabel(path);
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(characters.size()));
-}
+void BM_FreeTypeLoadAndCount(benchmark::State& state) { LoadWithFreeType(state, CountSegments()); }
 BENCHMARK(BM_FreeTypeLoadAndCount)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
