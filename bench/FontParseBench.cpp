@@ -3,7 +3,8 @@
 // glyph: a Type 1 font is read through its 256-code encoding, so its other glyphs are
 // left out on both sides) and the subset a text uses (the 217 printable characters of
 // code page 1252), parsed and converted to outlines by our font layer, next to FreeType
-// loading and decomposing the same glyphs. The second argument: 0 whole font, 1 subset.
+// loading and decomposing the same glyphs into stored outlines. The second argument: 0 whole
+// font, 1 subset.
 // Items are glyphs.
 
 #include "text/Font.h"
@@ -110,6 +111,46 @@ void BM_FontToOutlines(benchmark::State& state) {
 }
 BENCHMARK(BM_FontToOutlines)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
 
+// FreeType's side does what a client that keeps outlines does: every glyph is decomposed
+// into stored points and segment kinds (the font's own storage, like ours, rebuilt on every
+// load). BM_FreeTypeLoadAndCount is the older reference, which only counted the segments and
+// so did less work than our conversion; it stays for comparison with earlier figures.
+
+/// One glyph outline as a FreeType client stores it: points and a kind per segment.
+struct StoredOutline {
+    enum Kind : uint8_t { kMove, kLine, kConic, kCubic };
+    std::vector<FT_Vector> points;
+    std::vector<uint8_t> kinds;
+};
+
+int StoreMove(const FT_Vector* to, void* user) {
+    auto* outline = static_cast<StoredOutline*>(user);
+    outline->kinds.push_back(StoredOutline::kMove);
+    outline->points.push_back(*to);
+    return 0;
+}
+int StoreLine(const FT_Vector* to, void* user) {
+    auto* outline = static_cast<StoredOutline*>(user);
+    outline->kinds.push_back(StoredOutline::kLine);
+    outline->points.push_back(*to);
+    return 0;
+}
+int StoreConic(const FT_Vector* control, const FT_Vector* to, void* user) {
+    auto* outline = static_cast<StoredOutline*>(user);
+    outline->kinds.push_back(StoredOutline::kConic);
+    outline->points.push_back(*control);
+    outline->points.push_back(*to);
+    return 0;
+}
+int StoreCubic(const FT_Vector* control1, const FT_Vector* control2, const FT_Vector* to, void* user) {
+    auto* outline = static_cast<StoredOutline*>(user);
+    outline->kinds.push_back(StoredOutline::kCubic);
+    outline->points.push_back(*control1);
+    outline->points.push_back(*control2);
+    outline->points.push_back(*to);
+    return 0;
+}
+
 int CountMove(const FT_Vector*, void* user) {
     ++*static_cast<int*>(user);
     return 0;
@@ -127,12 +168,14 @@ int CountCubic(const FT_Vector*, const FT_Vector*, const FT_Vector*, void* user)
     return 0;
 }
 
-void BM_FreeTypeLoadAndDecompose(benchmark::State& state) {
+/// Loads the glyphs the benchmark's arguments name with FreeType, the face opened and
+/// closed on every iteration; use(face, glyph, i) runs for each glyph i loaded.
+template <typename UseGlyph>
+void LoadWithFreeType(benchmark::State& state, UseGlyph use) {
     const char* path = kFonts[state.range(0)];
     if (SkipMissingFont(state, path)) return;
     const std::vector<uint16_t> characters =
         state.range(1) == 0 ? WholeFontCharacters(path, kKinds[state.range(0)]) : PrintableSubset().unicode;
-    FT_Outline_Funcs funcs = {CountMove, CountLine, CountConic, CountCubic, 0, 0};
     FT_Library library = nullptr;
     FT_Init_FreeType(&library);
     for (auto _ : state) {
@@ -141,18 +184,45 @@ void BM_FreeTypeLoadAndDecompose(benchmark::State& state) {
             state.SkipWithError("font did not load");
             break;
         }
-        int segments = 0;
-        for (uint16_t c : characters) {
-            if (FT_Load_Glyph(face, FT_Get_Char_Index(face, c), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) == 0)
-                FT_Outline_Decompose(&face->glyph->outline, &funcs, &segments);
+        use.Start(characters.size());
+        for (size_t i = 0; i < characters.size(); ++i) {
+            if (FT_Load_Glyph(face, FT_Get_Char_Index(face, characters[i]), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) == 0)
+                use.Glyph(&face->glyph->outline, i);
         }
-        benchmark::DoNotOptimize(segments);
+        use.Finish();
         FT_Done_Face(face);
     }
     FT_Done_FreeType(library);
     state.SetLabel(path);
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(characters.size()));
 }
+
+/// Every glyph decomposed into its own stored outline.
+struct StoreOutlines {
+    FT_Outline_Funcs funcs = {StoreMove, StoreLine, StoreConic, StoreCubic, 0, 0};
+    std::vector<StoredOutline> outlines;
+    void Start(size_t glyphs) { outlines.assign(glyphs, StoredOutline()); }
+    void Glyph(FT_Outline* outline, size_t i) { FT_Outline_Decompose(outline, &funcs, &outlines[i]); }
+    void Finish() {
+        benchmark::DoNotOptimize(outlines.data());
+        outlines.clear();
+        outlines.shrink_to_fit();
+    }
+};
+
+/// The segments of every glyph counted, nothing kept.
+struct CountSegments {
+    FT_Outline_Funcs funcs = {CountMove, CountLine, CountConic, CountCubic, 0, 0};
+    int segments = 0;
+    void Start(size_t) { segments = 0; }
+    void Glyph(FT_Outline* outline, size_t) { FT_Outline_Decompose(outline, &funcs, &segments); }
+    void Finish() { benchmark::DoNotOptimize(segments); }
+};
+
+void BM_FreeTypeLoadAndDecompose(benchmark::State& state) { LoadWithFreeType(state, StoreOutlines()); }
 BENCHMARK(BM_FreeTypeLoadAndDecompose)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+void BM_FreeTypeLoadAndCount(benchmark::State& state) { LoadWithFreeType(state, CountSegments()); }
+BENCHMARK(BM_FreeTypeLoadAndCount)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 }  // namespace

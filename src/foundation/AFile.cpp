@@ -239,6 +239,22 @@ int AFile::Read(void* destination, int count) {
     return done;
 }
 
+int AFile::ReadAt(int offset, void* destination, int count) {
+    if (fd < 0 || destination == nullptr || count <= 0 || offset < 0) return 0;
+    FlushWrites();
+    auto* target = static_cast<unsigned char*>(destination);
+    const int64_t start = static_cast<int64_t>(seekBase) + offset;
+    int done = 0;
+    while (done < count) {
+        if (start + done > kMaxFileOffset) break;
+        ssize_t n = ::pread(fd, target + done, static_cast<size_t>(count - done), static_cast<off_t>(start + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<int>(n);
+    }
+    return done;
+}
+
 // The next byte, or -1 at the end or on failure.
 int AFile::ReadOneByte() {
     if (bufferMode == BufferMode::Reading && bufferPos < bufferEnd) return buffer[bufferPos++];

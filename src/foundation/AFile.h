@@ -60,6 +60,10 @@ public:
     int Write(const void* bytes, int count);
     /// Returns the number of bytes read, 0 on failure or at the end.
     int Read(void* buffer, int count);
+    /// Reads count bytes at seek base + offset straight into buffer, without reading ahead
+    /// and without moving the current position: for callers that pick a few ranges out
+    /// of a large file. Returns the number of bytes read, short at the end or on failure.
+    int ReadAt(int offset, void* buffer, int count);
     /// One line into buffer (which holds count + 1): line feeds and carriage returns
     /// before the first character are skipped, the first one after it ends the line; at
     /// most count characters are kept (the rest of a longer line stays for the next call)

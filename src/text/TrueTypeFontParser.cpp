@@ -5,14 +5,19 @@
 #include "text/internal/FontData.h"
 #include "text/internal/FontFileBytes.h"
 
+#include "foundation/AFile.h"
 #include "foundation/BusyCursor.h"
 #include "foundation/Diagnostics.h"
+#include "foundation/FilePaths.h"
+#include "foundation/PathString.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tolbrane {
 
@@ -109,12 +114,116 @@ static constexpr int kMaxFontFileSize = 256 * 1024 * 1024;
 
 // ---- Construction and file reading ---------------------------------------------------
 
+}  // namespace tolbrane
+
+namespace text::detail {
+
+/// A font file read in parts: the buffer has the file's length, but only the ranges
+/// fetched hold the file's bytes. Used for a text's subset of a 'glyf' font, whose reader
+/// touches nothing but the table directory, the tables it parses and the glyphs it loads:
+/// each is fetched before it is read, and the rest of a large file is never read.
+class PartialFontFile {
+public:
+    /// Opens the file and sizes the buffer; false when it cannot be read or is too large.
+    bool Open(const char* path, size_t maxSize) {
+        ToInternalPath(filePath, path, PathSource::Internal);
+        file = std::make_unique<AFile>(filePath.CStr());
+        if (file->OpenRead() != 0) return false;
+        const int length = file->Size();
+        if (length <= 0 || size_t(length) > maxSize) return false;
+        bytes.resize(size_t(length));
+        return true;
+    }
+    /// Makes bytes offset .. offset + length hold the file's; false when they lie outside
+    /// the file or cannot all be read.
+    bool Fetch(uint32_t offset, uint32_t length) {
+        const uint64_t end = uint64_t(offset) + length;
+        if (end > bytes.size()) return false;
+        if (length == 0) return true;
+        // The fetched ranges are disjoint and ordered; the last one starting at or before
+        // offset is the only one that can hold the whole range.
+        auto next = std::upper_bound(fetched.begin(), fetched.end(), offset,
+                                     [](uint32_t o, const Range& r) { return o < r.first; });
+        if (next != fetched.begin() && std::prev(next)->second >= end) return true;
+        if (file->ReadAt(int(offset), bytes.data() + offset, int(length)) != int(length)) return false;
+        // Record the range, merged with those it touches.
+        Range range{offset, uint32_t(end)};
+        auto first = std::lower_bound(fetched.begin(), fetched.end(), range.first,
+                                      [](const Range& r, uint32_t o) { return r.second < o; });
+        auto last = first;
+        while (last != fetched.end() && last->first <= range.second) {
+            range.first = std::min(range.first, last->first);
+            range.second = std::max(range.second, last->second);
+            ++last;
+        }
+        fetched.insert(fetched.erase(first, last), range);
+        return true;
+    }
+    const uint8_t* Data() const { return bytes.data(); }
+    uint32_t Size() const { return uint32_t(bytes.size()); }
+
+private:
+    using Range = std::pair<uint32_t, uint32_t>;  ///< [first, second) of the file
+    PathString filePath;  ///< outlives the file, which keeps a pointer to it
+    std::unique_ptr<AFile> file;
+    FontFileBuffer bytes;
+    std::vector<Range> fetched;
+};
+
+}  // namespace text::detail
+
+namespace tolbrane {
+
+// The tables a 'glyf' font's reading parses ('glyf' itself is fetched glyph by glyph).
+static const char* const kPartialReadTables[] = {"name", "maxp", "cmap", "head", "hhea", "loca", "hmtx"};
+
+/// Fetches the header, the table directory and the tables a 'glyf' font's reading parses;
+/// false when the file is not a single 'glyf' font (a collection, a CFF font) or its
+/// directory cannot be read, left then to the reading of the whole file.
+static bool FetchSfntTables(text::detail::PartialFontFile& file) {
+    if (!file.Fetch(0, 12)) return false;
+    FontData header(file.Data(), 12);
+    uint32_t tag = 0;
+    uint16_t numTables = 0;
+    header.ReadU32(tag);
+    header.ReadU16(numTables);
+    if ((tag != kTrueTypeVersion && tag != kAppleTrueTypeVersion) || numTables > kMaxSfntTables ||
+        !file.Fetch(12, uint32_t(numTables) * 16))
+        return false;
+    FontData directory(file.Data() + 12, uint32_t(numTables) * 16);
+    bool hasGlyf = false;
+    for (uint16_t i = 0; i < numTables; ++i) {
+        char recordTag[4];
+        std::memcpy(recordTag, directory.Bytes() + directory.Tell(), 4);
+        uint32_t offset = 0, length = 0;
+        directory.Skip(8);
+        directory.ReadU32(offset);
+        directory.ReadU32(length);
+        if (std::memcmp(recordTag, "CFF ", 4) == 0) return false;
+        if (std::memcmp(recordTag, "glyf", 4) == 0) hasGlyf = true;
+        for (const char* wanted : kPartialReadTables) {
+            if (std::memcmp(recordTag, wanted, 4) == 0 && !file.Fetch(offset, length)) return false;
+        }
+    }
+    return hasGlyf;
+}
+
 TrueTypeFontParser::TrueTypeFontParser(Font& font, int32_t, int32_t) : Parser(font) {}
 
 TrueTypeFontParser::~TrueTypeFontParser() = default;
 
 void TrueTypeFontParser::Parse(const char* filePath, bool deferConversion) {
     (void)deferConversion;
+    // A text's subset of a large font needs a small part of the file.
+    if (font.hasCodeList) {
+        text::detail::PartialFontFile file;
+        if (file.Open(filePath, size_t(kMaxFontFileSize)) && FetchSfntTables(file)) {
+            partialFile = &file;
+            (void)ParseData(file.Data(), file.Size());
+            partialFile = nullptr;
+            return;
+        }
+    }
     text::detail::FontFileBuffer bytes;
     if (text::detail::ReadFontFileBytes(filePath, size_t(kMaxFontFileSize), bytes) ==
         text::detail::FontFileRead::kTooLarge) {
@@ -662,9 +771,12 @@ namespace {
 /// cycles refused.
 class GlyfReader {
 public:
+    /// file: the partly read file that holds glyf, whose glyphs are fetched before they
+    /// are read (null when all of it is in memory).
     GlyfReader(const FontData& glyf, const GrowArray<GlyphLocation>& locations, int32_t glyphCount,
-               GlyphStore& store)
+               GlyphStore& store, text::detail::PartialFontFile* file)
         : glyf(glyf),
+          file(file),
           locations(locations),
           glyphCount(glyphCount),
           store(store),
@@ -698,6 +810,7 @@ private:
     bool CopyComponents(size_t firstComponent, int32_t firstContour);
 
     FontData glyf;
+    text::detail::PartialFontFile* file;
     const GrowArray<GlyphLocation>& locations;
     int32_t glyphCount;
     GlyphStore& store;
@@ -727,8 +840,9 @@ bool GlyfReader::Load(int32_t g, int depth) {
     } else if (location.length > 0) {
         FontData d;
         int16_t contourCount = 0;
-        if (!glyf.Sub(uint32_t(location.offset), uint32_t(location.length), d) || !d.ReadI16(contourCount) ||
-            !d.Skip(8)) {
+        if (!glyf.Sub(uint32_t(location.offset), uint32_t(location.length), d) ||
+            (file != nullptr && !file->Fetch(uint32_t(d.Bytes() - file->Data()), d.Size())) ||
+            !d.ReadI16(contourCount) || !d.Skip(8)) {
             ok = false;
         } else if (contourCount > 0) {
             ok = ReadSimple(d, contourCount);
@@ -936,9 +1050,38 @@ bool GlyfReader::CopyComponents(size_t firstComponent, int32_t firstContour) {
     return true;
 }
 
+/// Fetches the glyphs of a partly read file that the character map names, in a few reads
+/// of neighbouring glyphs rather than one per glyph (their components are fetched as
+/// they are met). A range that cannot be read is left to the glyph's own fetch.
+static void FetchMappedGlyphs(text::detail::PartialFontFile& file, const FontData& glyf,
+                              const GrowArray<GlyphLocation>& locations, const IntArray& charToGlyph) {
+    // Glyphs closer than this are read together with the bytes between them.
+    constexpr int32_t kJoinGap = 4096;
+    std::vector<GlyphLocation> wanted;
+    wanted.reserve(size_t(charToGlyph.Count()));
+    for (int32_t i = 0; i < charToGlyph.Count(); ++i) {
+        const int32_t g = charToGlyph[i];
+        if (g < 0 || g >= locations.Count()) continue;
+        const GlyphLocation location = locations[g];
+        if (location.length > 0 && glyf.Contains(uint32_t(location.offset), uint32_t(location.length)))
+            wanted.push_back(location);
+    }
+    std::sort(wanted.begin(), wanted.end(),
+              [](const GlyphLocation& a, const GlyphLocation& b) { return a.offset < b.offset; });
+    const uint32_t glyfStart = uint32_t(glyf.Bytes() - file.Data());
+    for (size_t i = 0; i < wanted.size();) {
+        const int32_t start = wanted[i].offset;
+        int32_t end = start + wanted[i].length;
+        for (++i; i < wanted.size() && wanted[i].offset - end <= kJoinGap; ++i)
+            end = std::max(end, wanted[i].offset + wanted[i].length);
+        (void)file.Fetch(glyfStart + uint32_t(start), uint32_t(end - start));
+    }
+}
+
 bool TrueTypeFontParser::ReadGlyf(FontData& table) {
     BusyCursor cursor;
-    GlyfReader reader(table, locations, glyphCount, font.glyphStore);
+    if (partialFile != nullptr) FetchMappedGlyphs(*partialFile, table, locations, charToGlyph);
+    GlyfReader reader(table, locations, glyphCount, font.glyphStore, partialFile);
     // First every glyph the map needs (composites resolved through the reader), then
     // the records, which share the contours of a glyph used by several codes.
     // A damaged glyph is refused on its own: its codes get no outline and the rest of the

@@ -9,6 +9,7 @@
 
 namespace text::detail {
 class FontData;
+class PartialFontFile;
 }
 
 namespace tolbrane {
@@ -73,6 +74,9 @@ private:
 
     GrowArray<SfntTableRecord> tables;
     int32_t firstRecord = 0;  ///< index in the font's glyphs of this parse's first record
+    /// The file being parsed when only its parts in use are read (glyphs are fetched
+    /// before they are read); null when the whole image is in memory.
+    text::detail::PartialFontFile* partialFile = nullptr;
 };
 
 }  // namespace tolbrane

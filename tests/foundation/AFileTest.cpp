@@ -106,6 +106,33 @@ TEST(AFileReadWrite, AppendSeekBaseAndBufferedPositions) {
     EXPECT_EQ(tolbtest::ReadWholeFile(path), after);
 }
 
+// Reads at an offset come from the seek base, see bytes still buffered for writing, stop
+// short at the end and leave the position (and what the next Read gives) alone.
+TEST(AFileReadWrite, ReadAtLeavesThePositionAlone) {
+    tolbtest::TempDir dir;
+    const std::string path = dir.File("f.bin");
+    ASSERT_TRUE(tolbtest::WriteWholeFile(path, "0123456789"));
+    AFile file(path.c_str());
+    ASSERT_EQ(file.OpenReadWrite(), 0);
+    ASSERT_EQ(file.Seek(2), 0);
+    ASSERT_EQ(file.SetSeekBase(), 0);
+    char c = 0;
+    ASSERT_EQ(file.Read(&c, 1), 1);
+    EXPECT_EQ(c, '2');
+    EXPECT_EQ(file.Write("AB", 2), 2);  // buffered: bytes 3 and 4
+    char block[8] = {};
+    EXPECT_EQ(file.ReadAt(0, block, 4), 4);
+    EXPECT_EQ(std::string(block, 4), "2AB5");
+    EXPECT_EQ(file.ReadAt(5, block, 8), 3) << "short at the end of the file";
+    EXPECT_EQ(std::string(block, 3), "789");
+    EXPECT_EQ(file.ReadAt(8, block, 1), 0);
+    EXPECT_EQ(file.ReadAt(-1, block, 1), 0);
+    EXPECT_EQ(file.Tell(), 5);
+    ASSERT_EQ(file.Read(&c, 1), 1);
+    EXPECT_EQ(c, '5');
+    EXPECT_EQ(file.Close(), 0);
+}
+
 TEST(AFileReadWrite, LargeBlocksAndManySmallWritesReadBack) {
     tolbtest::TempDir dir;
     const std::string path = dir.File("big.bin");

@@ -5,6 +5,7 @@
 
 #include "text/Font.h"
 #include "support/TestFonts.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -489,6 +490,82 @@ TEST(TrueTypeDamage, OnlyTheMapThatIsReadMustBeSound) {
         EXPECT_EQ(font->errorCode, c.errorCode);
         if (c.errorCode == 0) {
             EXPECT_EQ(RecordOf(*font, 65)->Contours()[0].Count(), 5);
+        }
+    }
+}
+
+// ---- Reading a text's subset from a file -----------------------------------------------
+
+// A text's subset is read from the file in parts (the tables in use and the glyphs it
+// needs); the font must come out as it does from the whole file in memory, including the
+// components of composites that lie far from the glyphs asked for, damaged glyphs and
+// files the partial reading leaves to the whole one (collections, truncated files).
+TEST(TrueTypeFile, SubsetReadInPartsMatchesTheWholeFile) {
+    // Padding after a glyph's data belongs to its 'loca' range and keeps the next glyph
+    // far from it in the file.
+    const std::string farAway(20000, '\0');
+    const auto composite = [&] {
+        TestFont f = BaseFont({{3, 1, CmapFormat4({{0x41, 4}, {0x42, 2}})}});
+        f.glyphs[1] += farAway;
+        f.glyphs[3] += farAway;
+        f.glyphs.push_back(CompositeGlyph({{1, 100, 0, 0x2000}, {3, 0, 50}}));
+        f.metrics.push_back({900, 5});
+        f.fullName = "Test Font";
+        return BuildTrueTypeFont(f);
+    };
+    const auto damagedGlyph = [&] {
+        TestFont f = BaseFont({{3, 1, CmapFormat4({{0x41, 1}, {0x42, 3}})}});
+        SetU16(f.glyphs[3], 10, 2);
+        SetU16(f.glyphs[3], 12, 2);
+        return BuildTrueTypeFont(f);
+    };
+    const auto truncated = [&] {
+        const std::string whole = composite();
+        return whole.substr(0, whole.size() / 2);
+    };
+    const auto collection = [&] { return BuildCollection({composite()}); };
+    struct Case {
+        const char* name;
+        std::function<std::string()> build;
+    };
+    const Case kCases[] = {
+        {"composite with far components", composite},
+        {"damaged glyph", damagedGlyph},
+        {"truncated file", truncated},
+        {"collection", collection},
+    };
+    const std::vector<uint16_t> codes = {0x41, 0x42, 0x43};
+    tolbtest::TempDir dir;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = c.build();
+        const std::string path = dir.File("subset.ttf");
+        ASSERT_TRUE(tolbtest::WriteWholeFile(path, bytes));
+        CodeList list;
+        for (uint16_t code : codes) list.Append(code);
+        const Font fromFile(true, Font::kTrueType, "Test Font", path.c_str(), &list);
+        const auto inMemory = ParseBytes(bytes, &codes);
+        ASSERT_EQ(fromFile.errorCode, inMemory->errorCode);
+        if (inMemory->errorCode != 0) {
+            EXPECT_STREQ(fromFile.errorMessage, inMemory->errorMessage);
+            continue;
+        }
+        for (uint16_t code : codes) {
+            SCOPED_TRACE(code);
+            const GlyphRecord* expected = RecordOf(*inMemory, code);
+            const GlyphRecord* actual = RecordOf(fromFile, code);
+            ASSERT_NE(expected, nullptr);
+            ASSERT_NE(actual, nullptr);
+            EXPECT_EQ(actual->advanceWidth, expected->advanceWidth);
+            ASSERT_EQ(actual->Contours().Count(), expected->Contours().Count());
+            for (int32_t k = 0; k < expected->Contours().Count(); ++k) {
+                ASSERT_EQ(actual->Contours()[k].Count(), expected->Contours()[k].Count());
+                for (int32_t i = 0; i < expected->Contours()[k].Count(); ++i) {
+                    EXPECT_EQ(actual->Contours()[k][i].x, expected->Contours()[k][i].x);
+                    EXPECT_EQ(actual->Contours()[k][i].y, expected->Contours()[k][i].y);
+                    EXPECT_EQ(actual->Contours()[k][i].onCurve, expected->Contours()[k][i].onCurve);
+                }
+            }
         }
     }
 }
