@@ -220,7 +220,7 @@ TEST_F(SetupWindowSession, UndoAndRedoOfABevelChoiceFromEitherMenu) {
     };
     const Case cases[] = {{"perimeter", 46}, {"hole", 50}};
     struct Seen {
-        std::string bevel;
+        std::string bevel, shown;  // the style's bevel and the menu's label
         bool tracking = false;
     };
     std::vector<std::vector<Seen>> seen(std::size(cases));
@@ -232,16 +232,20 @@ TEST_F(SetupWindowSession, UndoAndRedoOfABevelChoiceFromEitherMenu) {
         auto* same = dynamic_cast<qvCheckbox*>(panel->FindControl(49));
         ASSERT_NE(same, nullptr);
         for (size_t i = 0; i < std::size(cases); ++i) {
+            auto* menu = dynamic_cast<qvMenu*>(panel->FindControl(cases[i].menu));
+            ASSERT_NE(menu, nullptr);
             const auto look = [&] {
                 const ObjectXStyle& style = *Letter("T")->Style();
-                seen[i].push_back({cases[i].menu == 46 ? style.PerimName() : style.HoleName(), style.trackProfile != 0});
+                seen[i].push_back({cases[i].menu == 46 ? style.PerimName() : style.HoleName(), menu->LabelText(),
+                                   style.trackProfile != 0});
             };
             if (cases[i].menu == 50) {
                 same->Uncheck();
                 panel->PostNotify(49, 0, qvEvent::kOther);
             }
             look();
-            panel->PostNotify(cases[i].menu, 1014, qvEvent::kOther);  // "Round Edges, Large"
+            menu->SelectValue(1014);  // "Round Edges, Large"
+            panel->PostNotify(cases[i].menu, 1014, qvEvent::kOther);
             look();
             Undo(frame);
             look();
@@ -262,6 +266,7 @@ TEST_F(SetupWindowSession, UndoAndRedoOfABevelChoiceFromEitherMenu) {
         EXPECT_EQ(seen[i][2].bevel, before) << "undo";
         EXPECT_EQ(seen[i][2].tracking, seen[i][0].tracking) << "undo took one step only";
         EXPECT_EQ(seen[i][3].bevel, "Round Edges, Large") << "redo";
+        for (const Seen& step : seen[i]) EXPECT_EQ(step.shown, step.bevel) << "the menu shows the style's bevel";
     }
 }
 
