@@ -1,6 +1,6 @@
 // The object panel in the Set-Up Window opened through the host's dialog command: the view
 // it shows for the primary selection, the bevel pane's edits reaching the extruded mesh,
-// renaming, the scale lock and the bevel menu's delete entries.
+// renaming, the scale lock, the bevel menus' delete entries and undo of bevel edits.
 #include "SetupWindowFixture.h"
 
 #include "ui/panels/DravFrameWindow.h"
@@ -50,6 +50,17 @@ void SelectOnly(std::initializer_list<SceneMember*> members) {
     scene.ClearSelection(true);
     for (SceneMember* member : members) scene.AddToSelection(member, true, false, false);
     GetApp()->GetObjectManager()->SelectionChanged(true);
+}
+
+// Edit > Undo through its menu command, Redo through its key.
+void Undo(DravFrameWindow& frame) { frame.PostNotify(2000, 2001, qvEvent::kOther); }
+
+void Redo(DravFrameWindow& frame) {
+    qvEvent redo;
+    redo.kind = qvEvent::kKeyDown;
+    redo.control = true;
+    redo.keyCode = 'y';
+    frame.OnKeyDown(redo);
 }
 
 struct MeshShape {
@@ -179,13 +190,9 @@ TEST_F(SetupWindowSession, UndoOfUseSameProfileGivesTheHoleItsOwnBevelBack) {
         same->Check();
         panel->PostNotify(49, 1, qvEvent::kOther);
         look();
-        frame.PostNotify(2000, 2001, qvEvent::kOther);  // Edit > Undo
+        Undo(frame);
         look();
-        qvEvent redo;
-        redo.kind = qvEvent::kKeyDown;
-        redo.control = true;
-        redo.keyCode = 'y';
-        frame.OnKeyDown(redo);
+        Redo(frame);
         look();
         frame.PostNotify(1, 0, qvEvent::kOther);
     });
@@ -202,6 +209,65 @@ TEST_F(SetupWindowSession, UndoOfUseSameProfileGivesTheHoleItsOwnBevelBack) {
     EXPECT_FALSE(seen[2].tracking);
     EXPECT_EQ(seen[3].hole, perim) << "redo";
     EXPECT_TRUE(seen[3].tracking);
+}
+
+// A bevel chosen from either menu is one undo step of its own: undo gives the old bevel back
+// (and leaves the earlier "Use Same Profile" step alone), redo the chosen one.
+TEST_F(SetupWindowSession, UndoAndRedoOfABevelChoiceFromEitherMenu) {
+    struct Case {
+        const char* what;
+        int32_t menu;
+    };
+    const Case cases[] = {{"perimeter", 46}, {"hole", 50}};
+    struct Seen {
+        std::string bevel, shown;  // the style's bevel and the menu's label
+        bool tracking = false;
+    };
+    std::vector<std::vector<Seen>> seen(std::size(cases));
+    QueueSetupWindowScript([&](DravFrameWindow& frame) {
+        DravObjectPanel* panel = ObjectPanel();
+        ASSERT_NE(panel, nullptr);
+        SelectOnly({Letter("T")});
+        panel->Refresh(0);
+        auto* same = dynamic_cast<qvCheckbox*>(panel->FindControl(49));
+        ASSERT_NE(same, nullptr);
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            auto* menu = dynamic_cast<qvMenu*>(panel->FindControl(cases[i].menu));
+            ASSERT_NE(menu, nullptr);
+            const auto look = [&] {
+                const ObjectXStyle& style = *Letter("T")->Style();
+                seen[i].push_back({cases[i].menu == 46 ? style.PerimName() : style.HoleName(), menu->LabelText(),
+                                   style.trackProfile != 0});
+            };
+            if (cases[i].menu == 50) {
+                same->Uncheck();
+                panel->PostNotify(49, 0, qvEvent::kOther);
+            }
+            look();
+            menu->SelectValue(1014);  // "Round Edges, Large"
+            panel->PostNotify(cases[i].menu, 1014, qvEvent::kOther);
+            look();
+            Undo(frame);
+            look();
+            Redo(frame);
+            look();
+            // The next case starts from the other bevel, so that its choice is a change.
+            Undo(frame);
+        }
+        frame.PostNotify(1, 0, qvEvent::kOther);
+    });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        ASSERT_EQ(seen[i].size(), 4u);
+        const std::string before = seen[i][0].bevel;
+        ASSERT_NE(before, "Round Edges, Large");
+        EXPECT_EQ(seen[i][1].bevel, "Round Edges, Large");
+        EXPECT_EQ(seen[i][2].bevel, before) << "undo";
+        EXPECT_EQ(seen[i][2].tracking, seen[i][0].tracking) << "undo took one step only";
+        EXPECT_EQ(seen[i][3].bevel, "Round Edges, Large") << "redo";
+        for (const Seen& step : seen[i]) EXPECT_EQ(step.shown, step.bevel) << "the menu shows the style's bevel";
+    }
 }
 
 TEST_F(SetupWindowSession, RenamingHandsTheWholeNameOverAndRefusesAUsedOne) {

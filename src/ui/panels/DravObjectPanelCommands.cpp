@@ -71,6 +71,10 @@ static void RecordUndoForObjectStyles(SceneX& scene) {
     if (members.Count() > 0) RecordUndoForMembers(members, true);
 }
 
+// The bevel menus' values: 10000 is the divider, 20000 and above delete a user-drawn bevel;
+// the others name a bevel.
+static bool ChoosesBevel(int32_t value) { return value > 0 && value != 10000 && value < 20000; }
+
 void DravObjectPanel::TakeUndoSnapshot(int32_t id, int32_t value) {
     SceneX* scene = CurrentScene();
     if (scene == nullptr) return;
@@ -88,6 +92,8 @@ void DravObjectPanel::TakeUndoSnapshot(int32_t id, int32_t value) {
     }
     if (holds(kClickIds)) RecordUndoForSelectedObjects(*scene);
     if (holds(kStyleClickIds)) RecordUndoForObjectStyles(*scene);
+    // A bevel entry changes the styles like the style check boxes do.
+    if ((id == 46 || id == 50) && ChoosesBevel(value)) RecordUndoForObjectStyles(*scene);
 }
 
 // ---- The handler --------------------------------------------------------------------------------
@@ -558,7 +564,7 @@ bool DravObjectPanel::HandleBevelMenu(qvEvent& event, ObjectXStyle& style) {
         // post itself for ever.
         FillBevelMenus(true, false);
         const int32_t current = menu->GetSelectedValue();
-        if (current > 0 && current < 20000 && current != 10000) PostNotify(event.id, current, qvEvent::kOther);
+        if (ChoosesBevel(current)) PostNotify(event.id, current, qvEvent::kOther);
         return false;
     }
     int32_t index = -1;
