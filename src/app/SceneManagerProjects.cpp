@@ -249,7 +249,9 @@ int DravSceneManager::OpenProject(const char* path, bool rebuildUI, bool startup
                 CloseScene(true, clearMedia, true);
                 ReplaceScene(NewDefaultScene(kUntitledName, true));
             }
-            result = ReadSceneFile(settings, false, true, true, false, clearMedia);
+            // A settings file that cannot be read whole is reported as it is read; what was
+            // read is kept and the project still opens.
+            (void)ReadSceneFile(settings, false, true, true, false, clearMedia);
             if (withPath)
                 SetScene(nullptr);
             else if (DravTrackManager* tracks = app != nullptr ? app->GetTrackManager() : nullptr)

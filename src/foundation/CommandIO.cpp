@@ -48,6 +48,22 @@ int CommandIO::ProcessNextCommand() {
     return top->ProcessCommand(*this);
 }
 
+void CommandIO::SkipBlock() {
+    char token[kTokenSize];
+    int depth = 0;
+    while (NextToken(token, sizeof token) == kCommandOk) {
+        token[sizeof token - 1] = '\0';
+        if (std::strcmp(token, "**EndOfStream**") == 0) return;
+        if (std::strcmp(token, "begin") == 0) {
+            ++depth;
+        } else if (std::strcmp(token, "end") == 0) {
+            if (NextToken(token, sizeof token) != kCommandOk) return;
+            if (depth == 0) return;
+            --depth;
+        }
+    }
+}
+
 int CommandIO::FormatHex(const void* bytes, int count) {
     static constexpr char kDigits[] = "0123456789abcdef";
     constexpr int kMaxBytes = (kLineBufferSize - 1) / 2;

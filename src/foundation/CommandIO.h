@@ -56,6 +56,9 @@ public:
     /// message "Error processing command stack while loading scene.") when the stack is
     /// empty.
     int ProcessNextCommand();
+    /// Reads past the rest of a block whose "begin" line was just read, up to and including
+    /// its "end" line (nested blocks included), so that its lines reach no object.
+    void SkipBlock();
 
     /// Writes the line buffer, indented one blank per object on the stack. 0, or -1
     /// when the line could not be written.

@@ -116,7 +116,12 @@ struct FrameManagerCommands {
                 return kCommandOk;
             }
         }
-        if (std::strcmp(name, "qvFrameTree") != 0) return kCommandFailed;
+        if (std::strcmp(name, "qvFrameTree") != 0) {
+            // The record of a panel this program has none of (the Set-Up Window's panels in a
+            // program without the window) is passed over: the rest of the settings still apply.
+            s.SkipBlock();
+            return kCommandOk;
+        }
         frame.pendingTrees.push_back(std::make_unique<qvFrameTree>(&frame));
         s.PushObject(frame.pendingTrees.back().get());
         return kCommandOk;

@@ -1,7 +1,6 @@
 #include "objects/ObjectC.h"
 
 #include "objects/ObjectP.h"
-#include "objects/internal/ObjectCommands.h"
 
 #include "scene/SceneX.h"
 #include "foundation/AttentionMessage.h"
@@ -278,7 +277,6 @@ NameTable* ObjectC::CommandTable() const {
 static ObjectC& Self(CommandEnabler& object) { return static_cast<ObjectC&>(object); }
 
 using scenetext::ReadFiniteDouble;
-using objects::detail::SkipBlock;
 
 // The cluster reads back the stack blocks it writes; any other nested block fails and is
 // passed over.
@@ -287,7 +285,7 @@ static int BeginCommand(CommandIO& stream, CommandEnabler& object) {
     if (stream.NextToken(className, sizeof className) != kCommandOk) return kCommandFailed;
     className[sizeof className - 1] = '\0';
     if (std::strcmp(className, "MaterialStack") == 0) return Self(object).BeginMaterialStackBlock(stream);
-    SkipBlock(stream);
+    stream.SkipBlock();
     return kCommandFailed;
 }
 

@@ -1,7 +1,6 @@
 #include "objects/ObjectP.h"
 
 #include "objects/GeometryCmd.h"
-#include "objects/internal/ObjectCommands.h"
 
 #include "scene/SceneX.h"
 #include "foundation/CommandIO.h"
@@ -692,7 +691,6 @@ NameTable* ObjectP::CommandTable() const {
 static ObjectP& Self(CommandEnabler& object) { return static_cast<ObjectP&>(object); }
 
 using scenetext::ReadFiniteDouble;
-using objects::detail::SkipBlock;
 
 // A "GeometryCmd" block builds the custom mesh in place; its reader stays with the mesh
 // port until this object's block ends.
@@ -702,7 +700,7 @@ static int BeginCommand(CommandIO& stream, CommandEnabler& object) {
     className[sizeof className - 1] = '\0';
     if (std::strcmp(className, "GeometryCmd") == 0) return Self(object).CustomGeometry().BeginGeometryBlock(stream);
     if (std::strcmp(className, "MaterialStack") == 0) return Self(object).BeginMaterialStackBlock(stream);
-    SkipBlock(stream);
+    stream.SkipBlock();
     return kCommandFailed;
 }
 

@@ -326,25 +326,6 @@ int SceneX::SelectToggleCommand(CommandIO& stream, CommandEnabler& object) {
     return kCommandOk;
 }
 
-// Passes over the lines of a block whose class the factory cannot make, up to and
-// including its "end <class>" line (nested blocks included), so that they reach no
-// other object: the scene would otherwise take the block's "name" line as its own.
-static void SkipBlock(CommandIO& stream) {
-    char token[CommandIO::kTokenSize];
-    int depth = 0;
-    while (stream.NextToken(token, sizeof token) == kCommandOk) {
-        token[sizeof token - 1] = '\0';
-        if (std::strcmp(token, "**EndOfStream**") == 0) return;
-        if (std::strcmp(token, "begin") == 0) {
-            ++depth;
-        } else if (std::strcmp(token, "end") == 0) {
-            if (stream.NextToken(token, sizeof token) != kCommandOk) return;
-            if (depth == 0) return;
-            --depth;
-        }
-    }
-}
-
 int SceneX::BeginCommand(CommandIO& stream, CommandEnabler& object) {
     auto& scene = static_cast<SceneX&>(object);
     char className[SceneMember::kPortNameSize] = {};
@@ -354,7 +335,7 @@ int SceneX::BeginCommand(CommandIO& stream, CommandEnabler& object) {
     if (std::strcmp(className, scene.ClassName()) == 0) return kCommandOk;
     if (std::strcmp(className, "AnimGlobals") == 0) {
         if (scene.animGlobals == nullptr) {
-            SkipBlock(stream);
+            stream.SkipBlock();
             return kCommandFailed;
         }
         stream.PushObject(scene.animGlobals.get());
@@ -364,7 +345,7 @@ int SceneX::BeginCommand(CommandIO& stream, CommandEnabler& object) {
     if (entry == nullptr || entry->kind == kKindAnimGlobals) {
         // Cluster classes are numbered before their kind is known.
         if (HasPrefix(className, "ObjectC")) NextAutomaticNumber();
-        SkipBlock(stream);
+        stream.SkipBlock();
         return kCommandFailed;
     }
     char name[SceneMember::kNameSize];

@@ -2,6 +2,7 @@
 #include "app/SceneTextValues.h"
 #include "app/TolbraneApp.h"
 #include "managers/DravFrameManager.h"
+#include "managers/DravPrefs.h"
 #include "scene/SceneX.h"
 #include "text/TextBlock.h"
 #include "toolkit/qvUIState.h"
@@ -99,6 +100,30 @@ TEST_F(FrameManager, BlockWithLayoutAndPanelStatesRoundTrips) {
     EXPECT_EQ(width, 800);
     EXPECT_EQ(height, 600);
     EXPECT_EQ(apptest::WriteManagerToMemory(Manager()), first);
+}
+
+// The settings file saved by a program with a panel (the Set-Up Window's) is read by a
+// program without it: the panel's record is passed over, the records after it still apply
+// and the new project opens. A damaged line stops the reading but not the opening.
+TEST_F(FrameManager, SettingsWithRecordsOfAbsentPanelsOrDamagedLinesStillOpen) {
+    OpenNewScene();
+    static_cast<TestPanelUIState<6>*>(Frame().GetUIState(6))->scroll = 120;
+    static_cast<TestPanelUIState<8>*>(Frame().GetUIState(8))->swatch = "Gold";
+    ASSERT_EQ(Manager().SavePrefs(), 0);
+    const std::string saved = ReadFile(SettingsPath());
+    ASSERT_LT(saved.find("begin DravMaterialPanelUIState"), saved.find("begin DravMaterialStylePanelUIState"));
+
+    DravFrameManager::RegisterUIState(6, nullptr);
+    app = std::make_unique<TolbraneApp>();
+    app->Initialise(true);
+    DravFrameManager::RegisterUIState(6, [] { return std::unique_ptr<qvUIState>(new TestPanelUIState<6>); });
+    ASSERT_EQ(Frame().GetUIState(6), nullptr);
+    EXPECT_EQ(Manager().OpenProject(nullptr, false, true, false, true, true, false), 0);
+    EXPECT_EQ(static_cast<TestPanelUIState<8>*>(Frame().GetUIState(8))->swatch, "Gold");
+
+    ASSERT_TRUE(tolbtest::WriteWholeFile(SettingsPath(), "RecentProject \"/p/a.qvp\"\nRenderSize 12\n"));
+    EXPECT_EQ(Manager().OpenProject(nullptr, false, true, false, true, true, false), 0);
+    ASSERT_EQ(app->GetPrefs()->GetRecentSceneCount(), 1);
 }
 
 TEST_F(FrameManager, LocationLines) {

@@ -6,6 +6,8 @@
 #include "app/DravSceneManager.h"
 #include "ui/dialogs/DravTextDialog.h"
 #include "ui/panels/DravFrameWindow.h"
+#include "ui/panels/Drav3DPanelUIState.h"
+#include "ui/panels/DravBinUIStates.h"
 #include "host/DravonelPlug.h"
 #include "host/HostCallFrame.h"
 #include "managers/DravFrameManager.h"
@@ -175,6 +177,31 @@ TEST_F(FirstSetupWindowSession, ScreenshotOfTheOpenedWindow) {
     EXPECT_TRUE(saved) << path;
     EXPECT_EQ(dockedPanels, 14);
     EXPECT_EQ(shownPanels, dockedPanels) << "every docked panel has its tab";
+}
+
+// The settings the window saves as it closes hold its panels' records; a program without the
+// window (the stand-alone renderer) starts from them and still opens a new project.
+TEST_F(SetupWindowSession, SettingsTheWindowSavedStartAProgramWithoutIt) {
+    QueueSetupWindowScript([](DravFrameWindow& frame) { frame.PostNotify(0, 0, qvEvent::kOther); });
+    ASSERT_EQ(host.DoDialog(), kHostErrNone);
+    std::string path, name;
+    DravSceneManager::SettingsFilePath(path, name);
+    ASSERT_NE(tolbtest::ReadWholeFile(path).find("begin Drav3DPanelUIState"), std::string::npos);
+
+    TolbraneApp* effectApp = GetApp();
+    DravFrameManager::RegisterUIState(1, nullptr);
+    for (int32_t panel : {5, 6, 8, 10, 11}) DravFrameManager::RegisterUIState(panel, nullptr);
+    int opened = -1;
+    {
+        TolbraneApp app;
+        app.Initialise(false);
+        EXPECT_EQ(app.GetFrameManager()->GetUIState(1), nullptr);
+        opened = app.GetSceneManager()->OpenProject(nullptr, false, true, false, false, false, false);
+    }
+    DravFrameManager::RegisterUIState(1, CreateDrav3DPanelUIState);
+    RegisterSwatchPanelUIStates();
+    SetCurrentApp(effectApp);
+    EXPECT_EQ(opened, 0);
 }
 
 TEST_F(SetupWindowSession, WithoutScriptOrScreenNoLoopRunsAndTheNextSessionRuns) {
