@@ -21,6 +21,7 @@
 #include "text/Font.h"
 
 #include "support/TestFonts.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -37,24 +38,10 @@ namespace {
 
 constexpr double kTextSize = 72.0;
 
-class Fingerprint {
-public:
-    template <typename T>
-    void Add(const T& value) {
-        unsigned char bytes[sizeof(T)];
-        std::memcpy(bytes, &value, sizeof(T));
-        for (unsigned char byte : bytes) hash = (hash ^ byte) * 0x100000001b3ull;
-    }
-    uint64_t Value() const { return hash; }
-
-private:
-    uint64_t hash = 0xcbf29ce484222325ull;
-};
-
 // Every value a reader of the mesh sees: packed vertices, index pool, elements, flags and
 // the per-part texture coordinates the material mappings fill.
 uint64_t MeshFingerprint(const PackedObjDB& mesh) {
-    Fingerprint print;
+    tolbtest::ByteHash print;
     print.Add(mesh.vertices.Count());
     for (const PackedVertex& v : mesh.vertices) print.Add(v);
     print.Add(mesh.indices.Count());

@@ -1,11 +1,12 @@
 #include "foundation/RandomUnit.h"
 
+#include "support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
@@ -62,17 +63,14 @@ TEST(RandomUnit, SameSeedSameValueAndChainSeed) {
 // whose remembered outputs share slots: 60,000 draws hashed (FNV-1a over the floats' bytes),
 // recorded from the generator that built its table on every call.
 TEST(RandomUnit, LongChainsGiveTheRecordedDraws) {
-    std::uint64_t hash = 14695981039346656037ull;
+    tolbtest::ByteHash hash;
     for (std::int32_t seed : {4242, 7, 123456789}) {
         RandomUnit(seed);
         for (int i = 0; i < 20000; ++i) {
-            const float value = RandomUnit(0);
-            unsigned char bytes[sizeof value];
-            std::memcpy(bytes, &value, sizeof value);
-            for (unsigned char byte : bytes) hash = (hash ^ byte) * 1099511628211ull;
+            hash.Add(RandomUnit(0));
         }
     }
-    EXPECT_EQ(hash, 0x86ea5649d5eee6c9ull);
+    EXPECT_EQ(hash.Value(), 0x86ea5649d5eee6c9ull);
 }
 
 TEST(RandomUnit, CanReturnExactlyOne) {

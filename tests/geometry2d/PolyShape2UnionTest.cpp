@@ -221,21 +221,14 @@ uint64_t UnionFingerprint(const testloops::Loops& loops, bool orient)
     if (orient) {
         EXPECT_EQ(shape.OrientLoops(), 0);
     }
-    uint64_t hash = 14695981039346656037ull;
-    const auto mix = [&hash](const void* data, size_t size) {
-        const auto* bytes = static_cast<const unsigned char*>(data);
-        for (size_t i = 0; i < size; ++i)
-            hash = (hash ^ bytes[i]) * 1099511628211ull;
-    };
-    const int result = shape.Unite();
-    mix(&result, sizeof result);
+    tolbtest::ByteHash hash;
+    hash.Add(shape.Unite());
     for (const PrecEntry& entry : shape.prec)
-        mix(&entry, sizeof entry);
+        hash.Add(entry);
     for (const Point2& p : shape.points)
-        mix(&p, sizeof p);
-    const float draw = RandomUnit(0);
-    mix(&draw, sizeof draw);
-    return hash;
+        hash.Add(p);
+    hash.Add(RandomUnit(0));
+    return hash.Value();
 }
 
 // A wall of bricks: every joint ends on the middle of the edge of the row below, and each

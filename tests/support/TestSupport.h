@@ -2,10 +2,32 @@
 
 #include "foundation/Diagnostics.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <type_traits>
 
 namespace tolbtest {
+
+/// FNV-1a over the bytes of values, in the order they are added: the tests that record a
+/// result by its hash (to show that faster code gives the same values) use it.
+class ByteHash {
+public:
+    template <typename T>
+    void Add(const T& value) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        AddBytes(&value, sizeof value);
+    }
+    void AddBytes(const void* data, std::size_t size) {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
+    }
+    std::uint64_t Value() const { return hash; }
+
+private:
+    std::uint64_t hash = 14695981039346656037ull;
+};
 
 /// A fresh folder under the system's temporary folder, removed with everything in it
 /// when the object goes away.

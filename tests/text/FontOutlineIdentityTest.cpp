@@ -9,6 +9,7 @@
 #include "text/Font.h"
 
 #include "support/TestFonts.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,30 +17,13 @@
 #include FT_FREETYPE_H
 
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 namespace {
 
 /// FNV-1a over raw bytes: floats and doubles are hashed by their bits.
-class Hasher {
-public:
-    template <typename T>
-    void Add(const T& value) {
-        unsigned char bytes[sizeof(T)];
-        std::memcpy(bytes, &value, sizeof(T));
-        for (unsigned char b : bytes) {
-            hash ^= b;
-            hash *= 0x100000001B3ull;
-        }
-    }
-    uint64_t Value() const { return hash; }
 
-private:
-    uint64_t hash = 0xCBF29CE484222325ull;
-};
-
-void AddCurves(Hasher& h, const Curve2Array& curves) {
+void AddCurves(tolbtest::ByteHash& h, const Curve2Array& curves) {
     h.Add(curves.Count());
     for (const Curve2& curve : curves) {
         h.Add(curve.flags);
@@ -61,7 +45,7 @@ void AddCurves(Hasher& h, const Curve2Array& curves) {
 }
 
 uint64_t OutlineHash(const tolbrane::Font& font) {
-    Hasher h;
+    tolbtest::ByteHash h;
     h.Add(font.outlines.Count());
     for (int32_t slot = 0; slot < font.outlines.Count(); ++slot) {
         h.Add(font.advances[slot]);
