@@ -285,6 +285,8 @@ private:
     void HitTestOutlinesAndBox(const qvPoint& position);
     void AdoptObjectUnder(const Point3& at, double reach);
     void DropEditedObject(ObjectX* object);
+    // Ends the editing of the edited object, letting go of its outline selection.
+    void LetGoOfEditedObject();
     void EditOnly(ObjectX* object);
     void HitTestTraceImage();
     bool TraceImageUnder(const Point3& at);

@@ -250,6 +250,10 @@ void DravSceneViewVector::DropEditedObject(ObjectX* object) {
 void DravSceneViewVector::ReleaseUnselectedEditedObject() {
     if (editedObject == nullptr || editedObject->IsSelected()) return;
     if (const CompositeCurve2* drawn = EditedOutline(); drawn != nullptr && drawn->closed == 0) return;
+    LetGoOfEditedObject();
+}
+
+void DravSceneViewVector::LetGoOfEditedObject() {
     ClearProfileSelection(editedObject->ShapeProfile());
     editedObject = nullptr;
     editedOutlineIndex = -1;
@@ -341,9 +345,7 @@ void DravSceneViewVector::RebuildSelectionBox(bool recentre) {
     ViewRenderState& state = GetRenderState();
     if (editedObject != nullptr && !ShownInEditor(*editedObject)) {
         // A hidden object leaves the editing with its outline selection.
-        ClearProfileSelection(editedObject->ShapeProfile());
-        editedObject = nullptr;
-        editedOutlineIndex = -1;
+        LetGoOfEditedObject();
     }
     state.showVectorFrame = false;
     UpdateShapePanel();
