@@ -505,6 +505,10 @@ TEST_P(GLSpecialisedPrograms, DrawWhatTheFullProgramDraws) {
     ImageBuffer specialised(kWidth, kHeight, kPixelFloat);
     ASSERT_EQ(renderer.RenderWithOpenGL(specialised, scene.fixture.scene, state), 0);
     ASSERT_FALSE(GLSL().specialized.empty()) << "the draws went through specialised programs";
+    // A specialised program that failed to build is kept as 0 and the full program draws in
+    // its place, which would make the pictures agree without any specialised program.
+    for (const auto& [defines, program] : GLSL().specialized)
+        EXPECT_NE(program, 0u) << "a specialised program failed to build:\n" << defines;
     int32_t differing = 0;
     float largest = 0.0f;
     const size_t count = size_t(kWidth) * kHeight * 4u;
