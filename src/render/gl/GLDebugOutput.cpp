@@ -1,5 +1,7 @@
 #include "render/gl/GLDebugOutput.h"
 
+#include <GL/gl.h>
+
 #include <cstdio>
 
 static std::string& Kept() {
@@ -18,3 +20,8 @@ void WriteGLDebugOutput(const std::string& text) {
 const std::string& GLDebugOutputText() { return Kept(); }
 
 void ClearGLDebugOutput() { Kept().clear(); }
+
+void DrainGLErrors() {
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+}

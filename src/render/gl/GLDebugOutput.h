@@ -8,3 +8,7 @@ void WriteGLDebugOutput(const std::string& text);
 /// What was written since the last `ClearGLDebugOutput`.
 const std::string& GLDebugOutputText();
 void ClearGLDebugOutput();
+
+/// Takes the errors earlier calls left, so that the next check sees only its own. A lost
+/// context can keep reporting an error, so the drain stops after a few.
+void DrainGLErrors();

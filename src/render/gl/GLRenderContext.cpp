@@ -80,9 +80,7 @@ static bool BindFragmentProgram(GLuint& slot, const char* text) {
     if (slot == 0) {
         p.gen(1, &slot);
         p.bind(GL_FRAGMENT_PROGRAM_ARB, slot);
-        // Errors left by earlier calls; a lost context can keep reporting, so the drain is bounded.
-        for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
-        }
+        DrainGLErrors();
         p.string(GL_FRAGMENT_PROGRAM_ARB, GL_PROGRAM_FORMAT_ASCII_ARB, GLsizei(std::strlen(text)), text);
         if (glGetError() != GL_NO_ERROR) {
             // The driver may give no error text at all.
@@ -464,9 +462,7 @@ int GLRenderContext::RenderToImage(ImageBuffer& image, SceneX& scene, ViewRender
             into = pixels.data();
         }
         halfPixels.resize(count);
-        // Errors left by earlier calls; a lost context can keep reporting, so the drain is bounded.
-        for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
-        }
+        DrainGLErrors();
         glReadPixels(0, 0, width, height, GL_RGBA, GL_HALF_FLOAT, halfPixels.data());
         if (glGetError() != GL_NO_ERROR) return -1;
         HalfsToFloats(halfPixels, into);

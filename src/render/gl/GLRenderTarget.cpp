@@ -1,5 +1,7 @@
 #include "render/gl/GLRenderTarget.h"
 
+#include "render/gl/GLDebugOutput.h"
+
 #include "render/ViewRenderState.h"
 
 #include <algorithm>
@@ -20,8 +22,7 @@ GLRenderTarget::GLRenderTarget(const ViewRenderState* state, HGLRC shareContext,
     }
     ownerContext = wglGetCurrentContext();
     if (ownerContext == nullptr) return;
-    while (glGetError() != GL_NO_ERROR) {
-    }
+    DrainGLErrors();
     glViewport(0, 0, width, height);
     p.genFramebuffers(1, &framebuffer);
     p.bindFramebuffer(GL_FRAMEBUFFER, framebuffer);

@@ -75,8 +75,7 @@ static GLuint BuildShader(GLuint& slot, GLenum kind, const char* source, bool re
         s.glslSupported = false;
         return 0;
     }
-    while (glGetError() != GL_NO_ERROR) {
-    }
+    DrainGLErrors();
     p.shaderSource(shader, 1, &source, nullptr);
     if (glGetError() != GL_NO_ERROR) {
         p.deleteShader(shader);

@@ -1,5 +1,7 @@
 #include "render/gl/GLSharedContexts.h"
 
+#include "render/gl/GLDebugOutput.h"
+
 #include "render/gl/GLSLProgram.h"
 #include "toolkit/qvGLWindow.h"
 
@@ -80,8 +82,7 @@ static void TestFramebufferSupport(GLSharedState& gl) {
                                   gl.procs.renderbufferStorageMultisample != nullptr;
     bool supported = HasExtensionWord(extensions, "GL_EXT_framebuffer_object");
     if (!supported && gl.procs.genFramebuffers != nullptr) {
-        while (glGetError() != GL_NO_ERROR) {
-        }
+        DrainGLErrors();
         GLuint name = 0;
         gl.procs.genFramebuffers(1, &name);
         supported = glGetError() == GL_NO_ERROR;
