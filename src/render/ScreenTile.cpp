@@ -76,8 +76,10 @@ void ScreenTile::Prepare(FragmentScratch* shared) {
         if (work->heads.size() < cells) work->heads.resize(cells, -1);
         work->headBase = static_cast<int32_t>(base);
     }
-    work->records.clear();
+    // The first record of every list sits at its subpixel's index; shrinking keeps those
+    // slots' memory, and the marks say which of them hold a list.
     work->records.reserve(cells + cells / 4);
+    work->records.resize(cells);
     work->spanLeft.assign(static_cast<size_t>(y1 - y0 + 1), 1e20);
     work->spanRight.assign(static_cast<size_t>(y1 - y0 + 1), -1e20);
     for (int32_t t = 0; t < TriangleCount(); ++t) RasteriseTriangle(t);
@@ -120,7 +122,6 @@ void ScreenTile::RasteriseTriangle(int32_t t) {
     FragmentRecord faceFragment;
     faceFragment.code = t;
     faceFragment.opaque = (face.flags & FaceRecord::kOpaque) != 0 ? 1 : 0;
-    faceFragment.objectIndex = face.objectIndex;
     FragmentRecord fillFragment = faceFragment;
     fillFragment.code = (style != nullptr && style->hiddenFill) ? -t - 2 : -1;
     fillFragment.opaque = 1;
@@ -128,6 +129,7 @@ void ScreenTile::RasteriseTriangle(int32_t t) {
     const bool perspective = grid->perspective;
     const double a = face.depthPlane[0], b = face.depthPlane[1], c = face.depthPlane[2];
     const EdgeCapsule* capsules = useEdges ? grid->edgeCapsules.data() + edges.first : nullptr;
+    const int32_t rowCells = x1 - x0 + 1;
     for (int32_t r = ylo; r <= yhi; ++r) {
         const double left = work->spanLeft[r - y0];
         const double right = work->spanRight[r - y0];
@@ -150,35 +152,39 @@ void ScreenTile::RasteriseTriangle(int32_t t) {
                     chosen = &fillFragment;
                 }
             }
-            InsertAt(col, r, *chosen, static_cast<float>(depth));
+            InsertAt((r - y0) * rowCells + (col - x0), *chosen, static_cast<float>(depth));
         }
     }
 }
 
 void ScreenTile::InsertFragment(int32_t x, int32_t y, const FragmentRecord& fragment) {
-    InsertAt(x, y, fragment, fragment.depth);
+    assert(x >= x0 && x <= x1 && y >= y0 && y <= y1 && "fragment inside its tile");
+    InsertAt(CellIndex(x, y), fragment, fragment.depth);
 }
 
-void ScreenTile::InsertAt(int32_t x, int32_t y, const FragmentRecord& kind, float depth) {
+inline void ScreenTile::InsertAt(int32_t cell, const FragmentRecord& kind, float depth) {
     if (grid->farClip > 0.0 && (depth < grid->nearClip || depth > grid->farClip)) return;
-    assert(x >= x0 && x <= x1 && y >= y0 && y <= y1 && "fragment inside its tile");
-    const int32_t cell = CellIndex(x, y);
-    const int32_t head = HeadOf(cell);
-    if (head < 0) {
-        SetHead(cell, NewRecord(kind, depth, -1));
+    int32_t& mark = work->heads[static_cast<size_t>(cell)];
+    FragmentRecord& head = work->records[static_cast<size_t>(cell)];
+    if (mark < work->headBase) {
+        mark = work->headBase;
+        SetRecord(cell, kind, depth, -1);
         return;
     }
-    if (depth < work->records[head].depth) {
+    if (depth < head.depth) {
         if (kind.opaque != 0) {
-            SetRecord(head, kind, depth, -1);
+            SetRecord(cell, kind, depth, -1);
             return;
         }
-        SetHead(cell, NewRecord(kind, depth, head));
+        // The head stays in its subpixel's slot: the old front moves behind it.
+        const FragmentRecord front = head;
+        const int32_t moved = NewRecord(front, front.depth, front.next);
+        SetRecord(cell, kind, depth, moved);
         return;
     }
-    if (work->records[head].opaque != 0) return;
-    int32_t previous = head;
-    int32_t current = work->records[head].next;
+    if (head.opaque != 0) return;
+    int32_t previous = cell;
+    int32_t current = head.next;
     while (current >= 0) {
         if (depth < work->records[current].depth) {
             if (kind.opaque != 0) {
@@ -200,13 +206,40 @@ void ScreenTile::InsertAt(int32_t x, int32_t y, const FragmentRecord& kind, floa
 int32_t ScreenTile::GatherPixel(int32_t px, int32_t py, std::vector<FragmentNode>& nodes) {
     const int32_t n = grid->antiAliasLevel;
     const size_t count = static_cast<size_t>(n) * static_cast<size_t>(n);
+    const int32_t originX = px * n;
+    const int32_t originY = py * n;
+    nodes.clear();
+    // Most pixels see one surface in every subpixel and nothing behind it: one node, found
+    // from the subpixels' first records alone.
+    if (originX >= x0 && originX + n - 1 <= x1 && originY >= y0 && originY + n - 1 <= y1) {
+        const int32_t firstCell = CellIndex(originX, originY);
+        const int32_t rowCells = x1 - x0 + 1;
+        const int32_t code = work->records[static_cast<size_t>(firstCell)].code;
+        bool uniform = true;
+        for (int32_t i = 0; i < n && uniform; ++i) {
+            const int32_t rowStart = firstCell + i * rowCells;
+            for (int32_t j = 0; j < n; ++j) {
+                const int32_t cell = rowStart + j;
+                const FragmentRecord& head = work->records[static_cast<size_t>(cell)];
+                if (work->heads[static_cast<size_t>(cell)] < work->headBase || head.next >= 0 || head.code != code) {
+                    uniform = false;
+                    break;
+                }
+            }
+        }
+        if (uniform) {
+            const double mean = (n - 1) / 2.0;
+            nodes.push_back(SingleNode(code, originX, originY, mean, mean, 1.0));
+            return 0;
+        }
+    }
+
     work->scratchHeads.resize(count);
-    size_t longest = 1;
     for (int32_t i = 0; i < n; ++i) {
         for (int32_t j = 0; j < n; ++j) {
-            const int32_t x = px * n + j;
-            const int32_t y = py * n + i;
-            int32_t head = (x >= x0 && x <= x1 && y >= y0 && y <= y1) ? HeadOf(CellIndex(x, y)) : -1;
+            const int32_t x = originX + j;
+            const int32_t y = originY + i;
+            const int32_t head = (x >= x0 && x <= x1 && y >= y0 && y <= y1) ? HeadOf(CellIndex(x, y)) : -1;
             work->scratchHeads[static_cast<size_t>(i * n + j)] = head;
             size_t length = 0;
             for (int32_t r = head; r >= 0; r = work->records[r].next) {
@@ -215,26 +248,9 @@ int32_t ScreenTile::GatherPixel(int32_t px, int32_t py, std::vector<FragmentNode
                     break;
                 }
             }
-            longest = std::max(longest, length);
         }
     }
-    nodes.clear();
-    nodes.reserve(count * (longest + 1));
-    // Most pixels see one surface in every subpixel and nothing behind it: one node.
-    if (longest == 1) {
-        const int32_t first = work->scratchHeads[0];
-        bool uniform = first >= 0;
-        for (size_t k = 1; k < count && uniform; ++k) {
-            const int32_t head = work->scratchHeads[k];
-            uniform = head >= 0 && work->records[head].code == work->records[first].code;
-        }
-        if (uniform) {
-            const double mean = (n - 1) / 2.0;
-            nodes.push_back(SingleNode(work->records[first].code, px * n, py * n, mean, mean, 1.0));
-            return 0;
-        }
-    }
-    return BuildFragmentTree(px * n, py * n, 0, nodes);
+    return BuildFragmentTree(originX, originY, 0, nodes);
 }
 
 FragmentNode ScreenTile::SingleNode(int32_t code, int32_t originX, int32_t originY, double meanJ, double meanI,

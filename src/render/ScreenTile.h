@@ -42,11 +42,12 @@ struct FragmentRecord {
     /// -(index) - 2 a hidden-line fill shaded with the face's material.
     int32_t code = 0;
     float depth = 0.0f;
-    uint8_t opaque = 0;
-    int32_t objectIndex = -1;
     /// Index of the next (deeper) record in the tile's pool; -1 at the end.
     int32_t next = -1;
+    uint8_t opaque = 0;
 };
+// Sixteen bytes: a tile's pool holds one record per subpixel and more.
+static_assert(sizeof(FragmentRecord) == 16);
 
 /// One coverage-weighted surface of a pixel; links are indices into the pixel's node
 /// list (-1 for none), so the list may grow while the tree is built.
@@ -86,11 +87,13 @@ bool CapsuleMissesPolygon(const EdgeCapsule& capsule, const double* xs, const do
 /// The fragment lists of the tile being rasterised and the pixel's tree scratch; one
 /// per grid, reused tile after tile so that their memory is allocated once per pass.
 struct FragmentScratch {
-    /// One list head per subpixel of the tile, rows outer: headBase + the record's index;
-    /// values below headBase are heads of tiles prepared before (no list), so the heads
-    /// need no clearing from tile to tile.
+    /// One mark per subpixel of the tile, rows outer: at least headBase when the subpixel
+    /// has a list this tile; values below headBase were set for tiles prepared before (no
+    /// list), so the marks need no clearing from tile to tile.
     std::vector<int32_t> heads;
     int32_t headBase = 0;
+    /// The lists' records: the first record of subpixel i's list is records[i], so that
+    /// the lists are read in the order the subpixels lie; the records behind them follow.
     std::vector<FragmentRecord> records;
     /// Left and right of each subpixel row's span of the triangle being rasterised.
     std::vector<double> spanLeft;
@@ -157,14 +160,13 @@ private:
 
     int32_t CellIndex(int32_t x, int32_t y) const { return (y - y0) * (x1 - x0 + 1) + (x - x0); }
     int32_t HeadOf(int32_t cell) const {
-        const int32_t head = work->heads[static_cast<size_t>(cell)];
-        return head >= work->headBase ? head - work->headBase : -1;
+        return work->heads[static_cast<size_t>(cell)] >= work->headBase ? cell : -1;
     }
-    void SetHead(int32_t cell, int32_t record) { work->heads[static_cast<size_t>(cell)] = work->headBase + record; }
-    /// Links a fragment of `kind` (all but its depth and link) at `depth`: the rasteriser
-    /// hands over its triangle's record and the depth apart, so that no record is read
-    /// back from a store it was just patched by (which stalls on every fragment).
-    void InsertAt(int32_t x, int32_t y, const FragmentRecord& kind, float depth);
+    /// Links a fragment of `kind` (all but its depth and link) at `depth` into the list of
+    /// subpixel `cell`: the rasteriser hands over its triangle's record and the depth
+    /// apart, so that no record is read back from a store it was just patched by (which
+    /// stalls on every fragment).
+    void InsertAt(int32_t cell, const FragmentRecord& kind, float depth);
     int32_t NewRecord(const FragmentRecord& kind, float depth, int32_t next);
     void SetRecord(int32_t index, const FragmentRecord& kind, float depth, int32_t next);
     /// A node of the code covering weight of the pixel at origin, its attribute values at
