@@ -80,6 +80,8 @@ void ScreenTile::Prepare(FragmentScratch* shared) {
     // slots' memory, and the marks say which of them hold a list.
     work->records.reserve(cells + cells / 4);
     work->records.resize(cells);
+    // Triangle indices name other planes in another tile.
+    work->rightCorners = FragmentScratch::SharedCorners{};
     work->spanLeft.assign(static_cast<size_t>(y1 - y0 + 1), 1e20);
     work->spanRight.assign(static_cast<size_t>(y1 - y0 + 1), -1e20);
     for (int32_t t = 0; t < TriangleCount(); ++t) RasteriseTriangle(t);
@@ -254,7 +256,7 @@ int32_t ScreenTile::GatherPixel(int32_t px, int32_t py, std::vector<FragmentNode
 }
 
 FragmentNode ScreenTile::SingleNode(int32_t code, int32_t originX, int32_t originY, double meanJ, double meanI,
-                                    double weight) const {
+                                    double weight) {
     const int32_t n = grid->antiAliasLevel;
     FragmentNode node;
     node.code = code;
@@ -275,9 +277,28 @@ FragmentNode ScreenTile::SingleNode(int32_t code, int32_t originX, int32_t origi
         }
     };
     weights(originX + meanJ + 0.5, originY + meanI + 0.5, node.u, node.v);
+    // Corners (0, 0), (0, n), (n, n), (n, 0) of the pixel; the first two are the last two of
+    // the pixel to the left when it was the same triangle's (the same points, so the same
+    // values).
+    FragmentScratch::SharedCorners& shared = work->rightCorners;
     const double cx[4] = {0.0, 0.0, static_cast<double>(n), static_cast<double>(n)};
     const double cy[4] = {0.0, static_cast<double>(n), static_cast<double>(n), 0.0};
-    for (int c = 0; c < 4; ++c) weights(originX + cx[c], originY + cy[c], node.cornerU[c], node.cornerV[c]);
+    int first = 0;
+    if (shared.code == code && shared.originX == originX && shared.originY == originY) {
+        node.cornerU[0] = shared.u[1];
+        node.cornerV[0] = shared.v[1];
+        node.cornerU[1] = shared.u[0];
+        node.cornerV[1] = shared.v[0];
+        first = 2;
+    }
+    for (int c = first; c < 4; ++c) weights(originX + cx[c], originY + cy[c], node.cornerU[c], node.cornerV[c]);
+    shared.code = code;
+    shared.originX = originX + n;
+    shared.originY = originY;
+    shared.u[0] = node.cornerU[2];
+    shared.v[0] = node.cornerV[2];
+    shared.u[1] = node.cornerU[3];
+    shared.v[1] = node.cornerV[3];
     return node;
 }
 

@@ -100,6 +100,16 @@ struct FragmentScratch {
     std::vector<double> spanRight;
     /// Head lists of the tree being built, N² entries per level.
     std::vector<int32_t> scratchHeads;
+    /// The weights of the last node at its pixel's right corners: the pixel to its right
+    /// shares them as its left corners when the same triangle covers it.
+    struct SharedCorners {
+        int32_t code = -1;
+        /// Subpixel origin of the pixel they are the left corners of.
+        int32_t originX = 0;
+        int32_t originY = 0;
+        double u[2] = {0.0, 0.0};
+        double v[2] = {0.0, 0.0};
+    } rightCorners;
 };
 
 /// The line style of a face whose material draws edges (wireframe, hidden line).
@@ -172,7 +182,7 @@ private:
     /// A node of the code covering weight of the pixel at origin, its attribute values at
     /// the mean covered subpixel (meanJ, meanI within the pixel) and at the corners.
     FragmentNode SingleNode(int32_t code, int32_t originX, int32_t originY, double meanJ, double meanI,
-                            double weight) const;
+                            double weight);
     int32_t BuildFragmentTree(int32_t originX, int32_t originY, size_t headsAt, std::vector<FragmentNode>& nodes);
 
     const ScreenTileGrid* grid;

@@ -47,6 +47,7 @@ void TileShadingContext::PrepareTriangles() {
 }
 
 // The surface values of a node: barycentric weights s (first corner) and t (second).
+// Every field of out is written.
 static void FillSample(TileShadingContext& context, const FragmentNode& node, int32_t face, FragmentSample& out) {
     const TriangleShading& shading = context.triangles[static_cast<size_t>(face)];
     const ElementShadingSample& s = shading.sample;
@@ -106,7 +107,8 @@ FloatColor ShadeFragmentTree(TileShadingContext& context, int32_t node, double& 
                                    Listed(exclusion, object->GetParent());
                 if (!faded) {
                     if (shading.valid) {
-                        FragmentSample sample;
+                        // Read before the tree goes deeper, which refills it.
+                        FragmentSample& sample = context.sample;
                         FillSample(context, current, face, sample);
                         colour = context.shader->Shade(sample);
                         if (colour.alpha == -1.0f) {

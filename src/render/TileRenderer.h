@@ -48,6 +48,8 @@ struct TileShadingContext {
     bool shadowPass = false;
     std::vector<TriangleShading> triangles;
     std::vector<FragmentNode> nodes;
+    /// The sample handed to the shader, refilled whole for every node.
+    FragmentSample sample;
 
     /// Fills the per-triangle set-ups of the tile (objects' geometry at the corners).
     void PrepareTriangles();
