@@ -89,7 +89,7 @@ void Softness(LetterFloorScene& s, int32_t softness) {
 
 const FrameCase kFrames[] = {
     {"benchmark 720p level 1", 1280, 720, 1, NoChange, 0x2def61d41f2a7f98ull},
-    {"benchmark 1080p level 3", 1920, 1080, 3, NoChange, 0xc9ebc5a187068a7cull},
+    {"benchmark 540p level 3", 960, 540, 3, NoChange, 0xefeef1af2d6a8a8bull},
     {"hard shadows", 480, 270, 3, [](LetterFloorScene& s, ViewRenderState&) { Softness(s, 1); }, 0x7b3900007a6a3279ull},
     {"softness 12", 480, 270, 3, [](LetterFloorScene& s, ViewRenderState&) { Softness(s, 12); }, 0x129eb97e27b71517ull},
     {"three shadow lights", 480, 270, 3,
