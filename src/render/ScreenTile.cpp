@@ -49,14 +49,14 @@ void ScreenTile::AddTriangle(const ScreenTriangle& triangle, const FaceRecord& f
     triangleEdges.push_back({styleIndex, edgeFirst, edgeCount});
 }
 
-int32_t ScreenTile::NewRecord(const FragmentRecord& kind, float depth, int32_t next) {
+inline int32_t ScreenTile::NewRecord(const FragmentRecord& kind, float depth, int32_t next) {
     work->records.push_back(kind);
     work->records.back().depth = depth;
     work->records.back().next = next;
     return static_cast<int32_t>(work->records.size() - 1);
 }
 
-void ScreenTile::SetRecord(int32_t index, const FragmentRecord& kind, float depth, int32_t next) {
+inline void ScreenTile::SetRecord(int32_t index, const FragmentRecord& kind, float depth, int32_t next) {
     FragmentRecord& record = work->records[index];
     record = kind;
     record.depth = depth;
@@ -85,6 +85,47 @@ void ScreenTile::Prepare(FragmentScratch* shared) {
     work->spanLeft.assign(static_cast<size_t>(y1 - y0 + 1), 1e20);
     work->spanRight.assign(static_cast<size_t>(y1 - y0 + 1), -1e20);
     for (int32_t t = 0; t < TriangleCount(); ++t) RasteriseTriangle(t);
+}
+
+inline void ScreenTile::InsertAt(int32_t cell, const FragmentRecord& kind, float depth) {
+    if (grid->farClip > 0.0 && (depth < grid->nearClip || depth > grid->farClip)) return;
+    int32_t& mark = work->heads[static_cast<size_t>(cell)];
+    FragmentRecord& head = work->records[static_cast<size_t>(cell)];
+    if (mark < work->headBase) {
+        mark = work->headBase;
+        SetRecord(cell, kind, depth, -1);
+        return;
+    }
+    if (depth < head.depth) {
+        if (kind.opaque != 0) {
+            SetRecord(cell, kind, depth, -1);
+            return;
+        }
+        // The head stays in its subpixel's slot: the old front moves behind it.
+        const FragmentRecord front = head;
+        const int32_t moved = NewRecord(front, front.depth, front.next);
+        SetRecord(cell, kind, depth, moved);
+        return;
+    }
+    if (head.opaque != 0) return;
+    int32_t previous = cell;
+    int32_t current = head.next;
+    while (current >= 0) {
+        if (depth < work->records[current].depth) {
+            if (kind.opaque != 0) {
+                SetRecord(current, kind, depth, -1);
+                return;
+            }
+            const int32_t added = NewRecord(kind, depth, current);
+            work->records[previous].next = added;
+            return;
+        }
+        if (work->records[current].opaque != 0) return;
+        previous = current;
+        current = work->records[current].next;
+    }
+    const int32_t added = NewRecord(kind, depth, -1);
+    work->records[previous].next = added;
 }
 
 void ScreenTile::RasteriseTriangle(int32_t t) {
@@ -162,47 +203,6 @@ void ScreenTile::RasteriseTriangle(int32_t t) {
 void ScreenTile::InsertFragment(int32_t x, int32_t y, const FragmentRecord& fragment) {
     assert(x >= x0 && x <= x1 && y >= y0 && y <= y1 && "fragment inside its tile");
     InsertAt(CellIndex(x, y), fragment, fragment.depth);
-}
-
-inline void ScreenTile::InsertAt(int32_t cell, const FragmentRecord& kind, float depth) {
-    if (grid->farClip > 0.0 && (depth < grid->nearClip || depth > grid->farClip)) return;
-    int32_t& mark = work->heads[static_cast<size_t>(cell)];
-    FragmentRecord& head = work->records[static_cast<size_t>(cell)];
-    if (mark < work->headBase) {
-        mark = work->headBase;
-        SetRecord(cell, kind, depth, -1);
-        return;
-    }
-    if (depth < head.depth) {
-        if (kind.opaque != 0) {
-            SetRecord(cell, kind, depth, -1);
-            return;
-        }
-        // The head stays in its subpixel's slot: the old front moves behind it.
-        const FragmentRecord front = head;
-        const int32_t moved = NewRecord(front, front.depth, front.next);
-        SetRecord(cell, kind, depth, moved);
-        return;
-    }
-    if (head.opaque != 0) return;
-    int32_t previous = cell;
-    int32_t current = head.next;
-    while (current >= 0) {
-        if (depth < work->records[current].depth) {
-            if (kind.opaque != 0) {
-                SetRecord(current, kind, depth, -1);
-                return;
-            }
-            const int32_t added = NewRecord(kind, depth, current);
-            work->records[previous].next = added;
-            return;
-        }
-        if (work->records[current].opaque != 0) return;
-        previous = current;
-        current = work->records[current].next;
-    }
-    const int32_t added = NewRecord(kind, depth, -1);
-    work->records[previous].next = added;
 }
 
 int32_t ScreenTile::GatherPixel(int32_t px, int32_t py, std::vector<FragmentNode>& nodes) {

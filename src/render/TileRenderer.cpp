@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 // The object-state bit of a member of a faded group (a fragment of a fading whole).
 static constexpr uint32_t kStateFadedGroupMember = 0x40;
@@ -20,12 +21,16 @@ static Point3 At(const CornerTriple& triple, double s, double t) {
             triple.c.z + s * triple.aMinusC.z + t * triple.bMinusC.z};
 }
 
+static bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
 static Point3 Unit(const Point3& v) {
     const double length = std::sqrt(Dot(v, v));
     return length > 0.0 ? v * (1.0 / length) : v;
 }
 
 void TileShadingContext::PrepareTriangles() {
+    // Face indices name other triangles in another tile.
+    rightCorners = RightCorners{};
     const int32_t count = tile->TriangleCount();
     triangles.resize(static_cast<size_t>(count));
     for (int32_t t = 0; t < count; ++t) {
@@ -69,10 +74,31 @@ static void FillSample(TileShadingContext& context, const FragmentNode& node, in
     out.texCoord = At(s.texture, node.u, node.v);
     out.tangentU = Unit(At(s.uGradient, node.u, node.v));
     out.tangentV = Unit(At(s.vGradient, node.u, node.v));
-    for (int c = 0; c < 4; ++c) {
+    // The pixel's first two corners are the last two of the pixel to its left; where the
+    // same triangle covered it at the very same weights, its values are taken over.
+    TileShadingContext::RightCorners& shared = context.rightCorners;
+    int first = 0;
+    if (shared.face == face && SameBits(shared.u[1], node.cornerU[0]) && SameBits(shared.v[1], node.cornerV[0]) &&
+        SameBits(shared.u[0], node.cornerU[1]) && SameBits(shared.v[0], node.cornerV[1])) {
+        for (int c = 0; c < 2; ++c) {
+            out.cornerPositions[c] = shared.positions[1 - c];
+            out.cornerNormals[c] = shared.normals[1 - c];
+            out.cornerTexCoords[c] = shared.texCoords[1 - c];
+        }
+        first = 2;
+    }
+    for (int c = first; c < 4; ++c) {
         out.cornerPositions[c] = At(s.worldPosition, node.cornerU[c], node.cornerV[c]);
         out.cornerNormals[c] = Unit(At(s.worldNormal, node.cornerU[c], node.cornerV[c]));
         out.cornerTexCoords[c] = At(s.texture, node.cornerU[c], node.cornerV[c]);
+    }
+    shared.face = face;
+    for (int c = 0; c < 2; ++c) {
+        shared.u[c] = node.cornerU[2 + c];
+        shared.v[c] = node.cornerV[2 + c];
+        shared.positions[c] = out.cornerPositions[2 + c];
+        shared.normals[c] = out.cornerNormals[2 + c];
+        shared.texCoords[c] = out.cornerTexCoords[2 + c];
     }
     const bool hasValue = !(s.vertexValue[0] == -1.0 && s.vertexValue[1] == 0.0 && s.vertexValue[2] == 0.0);
     out.vertexOcclusion =

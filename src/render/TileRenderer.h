@@ -50,6 +50,17 @@ struct TileShadingContext {
     std::vector<FragmentNode> nodes;
     /// The sample handed to the shader, refilled whole for every node.
     FragmentSample sample;
+    /// The surface values of the last filled node at its pixel's right corners: the pixel
+    /// to its right has them at its left corners when the same triangle covers it there.
+    struct RightCorners {
+        int32_t face = -1;
+        /// Barycentric weights of the corners (the pixel's third and fourth).
+        double u[2] = {0.0, 0.0};
+        double v[2] = {0.0, 0.0};
+        Point3 positions[2];
+        Point3 normals[2];
+        Point3 texCoords[2];
+    } rightCorners;
 
     /// Fills the per-triangle set-ups of the tile (objects' geometry at the corners).
     void PrepareTriangles();
