@@ -87,8 +87,10 @@ void ScreenTile::Prepare(FragmentScratch* shared) {
     for (int32_t t = 0; t < TriangleCount(); ++t) RasteriseTriangle(t);
 }
 
-inline void ScreenTile::InsertAt(int32_t cell, const FragmentRecord& kind, float depth) {
+// Compiled into the rasteriser's loops, which insert a fragment per covered subpixel.
+[[gnu::always_inline]] inline void ScreenTile::InsertAt(int32_t cell, const FragmentRecord& kind, float depth) {
     if (grid->farClip > 0.0 && (depth < grid->nearClip || depth > grid->farClip)) return;
+    assert(cell >= 0 && static_cast<size_t>(cell) < work->heads.size() && "fragment inside its tile");
     int32_t& mark = work->heads[static_cast<size_t>(cell)];
     FragmentRecord& head = work->records[static_cast<size_t>(cell)];
     if (mark < work->headBase) {
@@ -179,9 +181,24 @@ void ScreenTile::RasteriseTriangle(int32_t t) {
         const int32_t cFirst = std::max(x0, FloorClamped(left + 0.5, x0 - 1, x1 + 1));
         const int32_t cLast = std::min(x1, FloorClamped(right - 0.5, x0 - 1, x1 + 1));
         const double yc = r + 0.5;
+        // The row's part of the depth plane, added in the same order as a * x + b * y + c.
+        const double rowDepth = b * yc;
+        const int32_t rowStart = (r - y0) * rowCells - x0;
+        if (!useEdges) {
+            // Most faces draw their interior alone.
+            for (int32_t col = cFirst; col <= cLast; ++col) {
+                double depth = a * (col + 0.5) + rowDepth + c;
+                if (perspective) {
+                    if (depth == 0.0) continue;
+                    depth = 1.0 / depth;
+                }
+                InsertAt(rowStart + col, faceFragment, static_cast<float>(depth));
+            }
+            continue;
+        }
         for (int32_t col = cFirst; col <= cLast; ++col) {
             const double xc = col + 0.5;
-            double depth = a * xc + b * yc + c;
+            double depth = a * xc + rowDepth + c;
             if (perspective) {
                 if (depth == 0.0) continue;
                 depth = 1.0 / depth;
@@ -195,7 +212,7 @@ void ScreenTile::RasteriseTriangle(int32_t t) {
                     chosen = &fillFragment;
                 }
             }
-            InsertAt((r - y0) * rowCells + (col - x0), *chosen, static_cast<float>(depth));
+            InsertAt(rowStart + col, *chosen, static_cast<float>(depth));
         }
     }
 }
