@@ -15,7 +15,13 @@
 // The object-state bit of a member of a faded group (a fragment of a fading whole).
 static constexpr uint32_t kStateFadedGroupMember = 0x40;
 
-static Point3 At(const CornerTriple& triple, double s, double t) {
+static Point3 Widened(const Float3& v) { return {v.x, v.y, v.z}; }
+
+static CornerTripleD Widened(const CornerTriple& triple) {
+    return {Widened(triple.aMinusC), Widened(triple.bMinusC), Widened(triple.c)};
+}
+
+static Point3 At(const CornerTripleD& triple, double s, double t) {
     return {triple.c.x + s * triple.aMinusC.x + t * triple.bMinusC.x,
             triple.c.y + s * triple.aMinusC.y + t * triple.bMinusC.y,
             triple.c.z + s * triple.aMinusC.z + t * triple.bMinusC.z};
@@ -48,6 +54,15 @@ void TileShadingContext::PrepareTriangles() {
         hit.backFacing = back ? 1 : 0;
         hit.renderNeeds = ElementHit::kNeedsTexCoords | ElementHit::kNeedsGradients;
         shading.valid = shading.object->SetUpShadingSample(hit, shading.sample) == 0;
+        if (!shading.valid) continue;
+        const ElementShadingSample& sample = shading.sample;
+        shading.worldPosition = Widened(sample.worldPosition);
+        shading.worldNormal = Widened(sample.worldNormal);
+        shading.objectPosition = Widened(sample.objectPosition);
+        shading.objectNormal = Widened(sample.objectNormal);
+        shading.texture = Widened(sample.texture);
+        shading.uGradient = Widened(sample.uGradient);
+        shading.vGradient = Widened(sample.vGradient);
     }
 }
 
@@ -67,13 +82,13 @@ static void FillSample(TileShadingContext& context, const FragmentNode& node, in
     out.eye = context.eye;
     out.shadeFlag = context.shadeFlag;
     out.shadowPass = context.shadowPass;
-    out.position = At(s.worldPosition, node.u, node.v);
-    out.normal = Unit(At(s.worldNormal, node.u, node.v));
-    out.objectPosition = At(s.objectPosition, node.u, node.v);
-    out.objectNormal = Unit(At(s.objectNormal, node.u, node.v));
-    out.texCoord = At(s.texture, node.u, node.v);
-    out.tangentU = Unit(At(s.uGradient, node.u, node.v));
-    out.tangentV = Unit(At(s.vGradient, node.u, node.v));
+    out.position = At(shading.worldPosition, node.u, node.v);
+    out.normal = Unit(At(shading.worldNormal, node.u, node.v));
+    out.objectPosition = At(shading.objectPosition, node.u, node.v);
+    out.objectNormal = Unit(At(shading.objectNormal, node.u, node.v));
+    out.texCoord = At(shading.texture, node.u, node.v);
+    out.tangentU = Unit(At(shading.uGradient, node.u, node.v));
+    out.tangentV = Unit(At(shading.vGradient, node.u, node.v));
     // The pixel's first two corners are the last two of the pixel to its left; where the
     // same triangle covered it at the very same weights, its values are taken over.
     TileShadingContext::RightCorners& shared = context.rightCorners;
@@ -88,9 +103,9 @@ static void FillSample(TileShadingContext& context, const FragmentNode& node, in
         first = 2;
     }
     for (int c = first; c < 4; ++c) {
-        out.cornerPositions[c] = At(s.worldPosition, node.cornerU[c], node.cornerV[c]);
-        out.cornerNormals[c] = Unit(At(s.worldNormal, node.cornerU[c], node.cornerV[c]));
-        out.cornerTexCoords[c] = At(s.texture, node.cornerU[c], node.cornerV[c]);
+        out.cornerPositions[c] = At(shading.worldPosition, node.cornerU[c], node.cornerV[c]);
+        out.cornerNormals[c] = Unit(At(shading.worldNormal, node.cornerU[c], node.cornerV[c]));
+        out.cornerTexCoords[c] = At(shading.texture, node.cornerU[c], node.cornerV[c]);
     }
     shared.face = face;
     for (int c = 0; c < 2; ++c) {

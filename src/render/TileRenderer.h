@@ -28,6 +28,14 @@ struct RenderTarget {
     float* PixelAt(int32_t x, int32_t y) { return pixels + (static_cast<size_t>(y) * width + x) * 4u; }
 };
 
+/// A value at a triangle's corners in doubles: c + s · aMinusC + t · bMinusC at
+/// barycentric (s, t).
+struct CornerTripleD {
+    Point3 aMinusC;
+    Point3 bMinusC;
+    Point3 c;
+};
+
 /// What the shading of one tile knows per triangle: the object's geometry at the
 /// triangle's corners and the face's material side.
 struct TriangleShading {
@@ -35,6 +43,14 @@ struct TriangleShading {
     bool valid = false;
     bool front = true;
     ElementShadingSample sample;
+    /// The sample's corner values widened once, for the fragments that interpolate them.
+    CornerTripleD worldPosition;
+    CornerTripleD worldNormal;
+    CornerTripleD objectPosition;
+    CornerTripleD objectNormal;
+    CornerTripleD texture;
+    CornerTripleD uGradient;
+    CornerTripleD vGradient;
 };
 
 /// The shading state of one tile: its triangles' set-ups and the pixel's nodes.
