@@ -87,17 +87,20 @@ void ScreenTile::Prepare(FragmentScratch* shared) {
     for (int32_t t = 0; t < TriangleCount(); ++t) RasteriseTriangle(t);
 }
 
-// Compiled into the rasteriser's loops, which insert a fragment per covered subpixel.
-[[gnu::always_inline]] inline void ScreenTile::InsertAt(int32_t cell, const FragmentRecord& kind, float depth) {
+void ScreenTile::InsertAt(int32_t cell, const FragmentRecord& kind, float depth) {
     if (grid->farClip > 0.0 && (depth < grid->nearClip || depth > grid->farClip)) return;
     assert(cell >= 0 && static_cast<size_t>(cell) < work->heads.size() && "fragment inside its tile");
     int32_t& mark = work->heads[static_cast<size_t>(cell)];
-    FragmentRecord& head = work->records[static_cast<size_t>(cell)];
     if (mark < work->headBase) {
         mark = work->headBase;
         SetRecord(cell, kind, depth, -1);
         return;
     }
+    LinkBehindHead(cell, kind, depth);
+}
+
+void ScreenTile::LinkBehindHead(int32_t cell, const FragmentRecord& kind, float depth) {
+    FragmentRecord& head = work->records[static_cast<size_t>(cell)];
     if (depth < head.depth) {
         if (kind.opaque != 0) {
             SetRecord(cell, kind, depth, -1);
@@ -175,6 +178,10 @@ void ScreenTile::RasteriseTriangle(int32_t t) {
     const double a = face.depthPlane[0], b = face.depthPlane[1], c = face.depthPlane[2];
     const EdgeCapsule* capsules = useEdges ? grid->edgeCapsules.data() + edges.first : nullptr;
     const int32_t rowCells = x1 - x0 + 1;
+    const bool clipped = grid->farClip > 0.0;
+    const double nearClip = grid->nearClip;
+    const double farClip = grid->farClip;
+    const int32_t base = work->headBase;
     for (int32_t r = ylo; r <= yhi; ++r) {
         const double left = work->spanLeft[r - y0];
         const double right = work->spanRight[r - y0];
@@ -185,14 +192,29 @@ void ScreenTile::RasteriseTriangle(int32_t t) {
         const double rowDepth = b * yc;
         const int32_t rowStart = (r - y0) * rowCells - x0;
         if (!useEdges) {
-            // Most faces draw their interior alone.
+            // Most faces draw their interior alone, and most of their fragments start a
+            // list: that case is taken here, with the tile's arrays in locals (a record's
+            // byte field may alias anything, which would reload them after every store).
+            int32_t* marks = work->heads.data();
+            FragmentRecord* records = work->records.data();
             for (int32_t col = cFirst; col <= cLast; ++col) {
                 double depth = a * (col + 0.5) + rowDepth + c;
                 if (perspective) {
                     if (depth == 0.0) continue;
                     depth = 1.0 / depth;
                 }
-                InsertAt(rowStart + col, faceFragment, static_cast<float>(depth));
+                const float value = static_cast<float>(depth);
+                if (clipped && (value < nearClip || value > farClip)) continue;
+                const int32_t cell = rowStart + col;
+                assert(cell >= 0 && static_cast<size_t>(cell) < work->heads.size() && "fragment inside its tile");
+                if (marks[cell] < base) {
+                    marks[cell] = base;
+                    records[cell] = faceFragment;
+                    records[cell].depth = value;
+                    continue;
+                }
+                LinkBehindHead(cell, faceFragment, value);
+                records = work->records.data();  // the pool may have grown
             }
             continue;
         }

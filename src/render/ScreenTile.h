@@ -177,6 +177,8 @@ private:
     /// apart, so that no record is read back from a store it was just patched by (which
     /// stalls on every fragment).
     void InsertAt(int32_t cell, const FragmentRecord& kind, float depth);
+    /// The part of `InsertAt` for a subpixel whose list has begun.
+    void LinkBehindHead(int32_t cell, const FragmentRecord& kind, float depth);
     int32_t NewRecord(const FragmentRecord& kind, float depth, int32_t next);
     void SetRecord(int32_t index, const FragmentRecord& kind, float depth, int32_t next);
     /// A node of the code covering weight of the pixel at origin, its attribute values at
