@@ -153,7 +153,8 @@ float LightX::IntensityAt(const Point3& point, const Point3& normal) {
     // Ambient light has no direction; the shading adds it on its own.
     if (lightType == LightType::Ambient) return 0.0f;
     const Point3 lightPosition = FrameWorldMatrix().Translation();
-    double f = FalloffAt(lightPosition, point);
+    // Most lights have no falloff: their intensity without a call per light and point.
+    double f = falloff == LightFalloff::None ? intensity : FalloffAt(lightPosition, point);
     if (!(f > 0.0)) return 0.0f;
     Point3 toLight;
     if (lightType == LightType::Directional) {
@@ -208,7 +209,8 @@ FloatColor& LightX::ContributionAt(FloatColor& out, const Point3& viewer, const 
     out = {0.0f, 0.0f, 0.0f, 0.0f};
     if (lightType == LightType::Ambient) return out;
     const Point3 lightPosition = FrameWorldMatrix().Translation();
-    double f = FalloffAt(lightPosition, point);
+    // Most lights have no falloff: their intensity without a call per light and point.
+    double f = falloff == LightFalloff::None ? intensity : FalloffAt(lightPosition, point);
     if (!(f > 0.0)) return out;
     const SurfaceTerms& terms = SurfaceTermsAt(viewer, point, normal);
     Point3 toLight;
