@@ -68,6 +68,7 @@ struct TileShadingContext {
     FragmentSample sample;
     /// The surface values of the last filled node at its pixel's right corners: the pixel
     /// to its right has them at its left corners when the same triangle covers it there.
+    /// Forgotten by `PrepareTriangles`, since face indices belong to one tile.
     struct RightCorners {
         int32_t face = -1;
         /// Barycentric weights of the corners (the pixel's third and fourth).
