@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 // Surfaces closer than this along the light count as one: coincident faces, or the two
@@ -122,6 +123,174 @@ std::vector<Point3> ViewedSceneRegion(SceneX& scene, const ViewRenderState& stat
     return points;
 }
 
+// ---- The shadow pass ----------------------------------------------------------------------
+
+// The integer part of v, held inside [lo, hi] before conversion (as the tiles' rasteriser
+// takes it: spans start at ±1e20 and corners may be huge).
+static int32_t FloorClamped(double v, int32_t lo, int32_t hi) {
+    if (!(v > static_cast<double>(lo))) return lo;
+    if (!(v < static_cast<double>(hi))) return hi;
+    return static_cast<int32_t>(std::floor(v));
+}
+
+namespace {
+
+/// The opaque shadow pass of one tile without fragment lists. Where no surface hides what
+/// lies behind it, a pixel's list holds every surface in depth order and the pass reads
+/// only its first depth and the first one at least kSurfaceSeparation behind that: the
+/// nearest depth, then the nearest of those at or beyond it plus the separation. Two
+/// sweeps over the tile's triangles find them, covering the same pixels at the same depths
+/// as `ScreenTile::RasteriseTriangle` (same spans, same planes, same clipping), so the map
+/// holds what the lists would give. Scratch kept from tile to tile.
+class DepthPairTile {
+public:
+    /// Fills the tile's nearest and separated depths; false where the lists could differ
+    /// (a depth so large that the separation does not change it, where equal depths count
+    /// apart), which the caller leaves to the fragment lists.
+    bool Rasterise(const ScreenTileGrid& grid, const ScreenTile& tile);
+    /// Pixel (x, y) of the tile: whether a surface covers it, its nearest depth, and the
+    /// nearest depth separated from it (+infinity when none).
+    bool Covered(int32_t x, int32_t y) const { return covered[Cell(x, y)] != 0; }
+    float Front(int32_t x, int32_t y) const { return front[Cell(x, y)]; }
+    float Behind(int32_t x, int32_t y) const { return behind[Cell(x, y)]; }
+
+private:
+    /// A triangle's covered rows and where their column ranges start in `columns`.
+    struct Rows {
+        int32_t first;
+        int32_t last;
+        size_t at;
+    };
+    size_t Cell(int32_t x, int32_t y) const {
+        return static_cast<size_t>(y - y0) * static_cast<size_t>(stride) + static_cast<size_t>(x - x0);
+    }
+    void FindRows(const ScreenTile& tile, int32_t t);
+    /// Calls visit(cell, depth) for every pixel the triangle covers inside the clip range.
+    template <typename Visit>
+    void Sweep(const ScreenTileGrid& grid, const ScreenTile& tile, int32_t t, Visit visit) const;
+
+    int32_t x0 = 0;
+    int32_t y0 = 0;
+    int32_t stride = 0;
+    std::vector<uint8_t> covered;
+    std::vector<float> front;
+    std::vector<float> behind;
+    std::vector<Rows> rows;
+    std::vector<int32_t> columns;
+    std::vector<double> spanLeft;
+    std::vector<double> spanRight;
+};
+
+}  // namespace
+
+void DepthPairTile::FindRows(const ScreenTile& tile, int32_t t) {
+    const ScreenTriangle& tri = tile.Triangle(t);
+    Rows span{0, -1, columns.size()};
+    const double ymin = std::min({tri.y[0], tri.y[1], tri.y[2]});
+    const double ymax = std::max({tri.y[0], tri.y[1], tri.y[2]});
+    const int32_t ylo = std::max(tile.y0, FloorClamped(ymin + 0.5, tile.y0 - 1, tile.y1 + 1));
+    const int32_t yhi = std::min(tile.y1, FloorClamped(ymax - 0.5, tile.y0 - 1, tile.y1 + 1));
+    if (ylo > yhi) {
+        rows.push_back(span);
+        return;
+    }
+    for (int32_t r = ylo; r <= yhi; ++r) {
+        spanLeft[static_cast<size_t>(r - tile.y0)] = 1e20;
+        spanRight[static_cast<size_t>(r - tile.y0)] = -1e20;
+    }
+    for (int e = 0; e < 3; ++e) {
+        double xa = tri.x[e], ya = tri.y[e];
+        double xb = tri.x[(e + 1) % 3], yb = tri.y[(e + 1) % 3];
+        if (ya == yb) continue;
+        if (ya > yb) {
+            std::swap(xa, xb);
+            std::swap(ya, yb);
+        }
+        const int32_t first = std::max(ylo, FloorClamped(ya + 0.5, tile.y0 - 1, tile.y1 + 1));
+        const int32_t last = std::min(yhi, FloorClamped(yb - 0.5, tile.y0 - 1, tile.y1 + 1));
+        const double slope = (xb - xa) / (yb - ya);
+        for (int32_t r = first; r <= last; ++r) {
+            const double x = xa + (r + 0.5 - ya) * slope;
+            double& left = spanLeft[static_cast<size_t>(r - tile.y0)];
+            double& right = spanRight[static_cast<size_t>(r - tile.y0)];
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+    }
+    span.first = ylo;
+    span.last = yhi;
+    for (int32_t r = ylo; r <= yhi; ++r) {
+        columns.push_back(std::max(tile.x0, FloorClamped(spanLeft[static_cast<size_t>(r - tile.y0)] + 0.5, tile.x0 - 1, tile.x1 + 1)));
+        columns.push_back(std::min(tile.x1, FloorClamped(spanRight[static_cast<size_t>(r - tile.y0)] - 0.5, tile.x0 - 1, tile.x1 + 1)));
+    }
+    rows.push_back(span);
+}
+
+template <typename Visit>
+void DepthPairTile::Sweep(const ScreenTileGrid& grid, const ScreenTile& tile, int32_t t, Visit visit) const {
+    const Rows& span = rows[static_cast<size_t>(t)];
+    const double* plane = tile.Face(t).depthPlane;
+    const double a = plane[0], b = plane[1], c = plane[2];
+    const bool perspective = grid.perspective;
+    const bool clipped = grid.farClip > 0.0;
+    const int32_t* range = columns.data() + span.at;
+    for (int32_t r = span.first; r <= span.last; ++r, range += 2) {
+        const double yc = r + 0.5;
+        const size_t rowStart = static_cast<size_t>(r - y0) * static_cast<size_t>(stride);
+        for (int32_t col = range[0]; col <= range[1]; ++col) {
+            const double xc = col + 0.5;
+            double value = a * xc + b * yc + c;
+            if (perspective) {
+                if (value == 0.0) continue;
+                value = 1.0 / value;
+            }
+            const auto depth = static_cast<float>(value);
+            if (clipped && (depth < grid.nearClip || depth > grid.farClip)) continue;
+            visit(rowStart + static_cast<size_t>(col - x0), depth);
+        }
+    }
+}
+
+bool DepthPairTile::Rasterise(const ScreenTileGrid& grid, const ScreenTile& tile) {
+    x0 = tile.x0;
+    y0 = tile.y0;
+    stride = tile.x1 - tile.x0 + 1;
+    const size_t cells = static_cast<size_t>(stride) * static_cast<size_t>(tile.y1 - tile.y0 + 1);
+    covered.assign(cells, 0);
+    front.resize(cells);
+    behind.assign(cells, std::numeric_limits<float>::infinity());
+    spanLeft.resize(static_cast<size_t>(tile.y1 - tile.y0 + 1));
+    spanRight.resize(spanLeft.size());
+    rows.clear();
+    columns.clear();
+    const int32_t count = tile.TriangleCount();
+    // The head of a list is its first fragment at the least depth: a later one replaces it
+    // only when nearer (a depth that is not a number, first in, stays the head).
+    for (int32_t t = 0; t < count; ++t) {
+        FindRows(tile, t);
+        Sweep(grid, tile, t, [this](size_t cell, float depth) {
+            if (covered[cell] == 0) {
+                covered[cell] = 1;
+                front[cell] = depth;
+            } else if (depth < front[cell]) {
+                front[cell] = depth;
+            }
+        });
+    }
+    // The lists pass over the head and take the first record at or beyond front plus the
+    // separation; where the sum equals front, a record equal to it would count, which a
+    // nearest-beyond search cannot tell from the head itself.
+    for (size_t cell = 0; cell < cells; ++cell) {
+        if (covered[cell] != 0 && front[cell] + kSurfaceSeparation <= front[cell]) return false;
+    }
+    for (int32_t t = 0; t < count; ++t) {
+        Sweep(grid, tile, t, [this](size_t cell, float depth) {
+            if (depth >= front[cell] + kSurfaceSeparation && depth < behind[cell]) behind[cell] = depth;
+        });
+    }
+    return true;
+}
+
 // One shadow pass: the light camera's grid, rasterised at one sample per pixel; every
 // pixel gets the midpoint depth of its first two surfaces.
 static int RenderShadowJob(SceneX& scene, ShadowMap& map, const ViewRenderState& callerState, FragmentShader& shader) {
@@ -165,50 +334,67 @@ static int RenderShadowJob(SceneX& scene, ShadowMap& map, const ViewRenderState&
     context.eye = map.LightCamera()->GetWorldMatrix().Translation();
     context.shadowPass = true;
     PointerArray exclusion{10};
+    // Opaque shadows need only depths: without edge-drawing materials, whose faces cover
+    // what their outlines say, a tile's depths come without fragment lists.
+    const bool depthsOnly = !transparent && grid.edgeStyles.empty();
+    DepthPairTile pairs;
     for (int32_t i = 0; i < grid.TileCount(); ++i) {
-        ScreenTile& tile = grid.TakeTile(i);
-        context.tile = &tile;
-        if (transparent) context.PrepareTriangles();
+        ScreenTile* listed = nullptr;
+        if (!depthsOnly || !pairs.Rasterise(grid, *grid.TileAt(grid.nonEmpty[static_cast<size_t>(i)]))) {
+            listed = &grid.TakeTile(i);
+            context.tile = listed;
+            if (transparent) context.PrepareTriangles();
+        }
+        const ScreenTile& tile = *grid.TileAt(grid.nonEmpty[static_cast<size_t>(i)]);
         for (int32_t row = tile.y0; row <= std::min(tile.y1, height - 1); ++row) {
             if (ReportProgress(i, grid.TileCount()) != 0) return -1;
             // The row's first and last pixel with a depth, for the written bounds.
             int32_t depthFirst = -1;
             int32_t depthLast = -1;
             for (int32_t x = tile.x0; x <= std::min(tile.x1, width - 1); ++x) {
-                const int32_t head = tile.HeadAt(x, row);
-                float alpha = 1.0f;
-                int32_t code = -1;
-                if (transparent) {
-                    const int32_t root = tile.GatherPixel(x, row, context.nodes);
-                    if (root >= 0) {
-                        double holdout = 0.0;
-                        bool shaded = false;
-                        exclusion.Resize(0);
-                        alpha = ShadeFragmentTree(context, root, holdout, shaded, &code, 0, exclusion).alpha;
-                    }
-                }
                 float* pixel = map.PixelAt(x, row);
-                int32_t first = head;
-                if (transparent) {
-                    while (first >= 0 && tile.Record(first).code != code) first = tile.Record(first).next;
-                    if (first < 0 || tile.Record(first).next < 0) {
-                        pixel[0] = pixel[1] = pixel[2] = pixel[3] = 0.0f;
-                        continue;
-                    }
-                }
                 float depth = 0.0f;
-                // The first surface's depth goes to green: whatever lies behind it is shadowed,
-                // also where the light sees it alone (an open floor lit from below) or where
-                // the second surface lies far behind what a lookup at a silhouette tests.
                 float lone = 0.0f;
-                if (first >= 0 && !transparent) lone = tile.Record(first).depth;
-                if (first >= 0 && tile.Record(first).next >= 0) {
-                    const float front = tile.Record(first).depth;
-                    depth = transparent ? front + 1.0f : 0.0f;
-                    for (int32_t r = tile.Record(first).next; r >= 0; r = tile.Record(r).next) {
-                        if (tile.Record(r).depth >= front + kSurfaceSeparation) {
-                            depth = (front + tile.Record(r).depth) / 2.0f;
-                            break;
+                float alpha = 1.0f;
+                if (listed == nullptr) {
+                    if (pairs.Covered(x, row)) {
+                        lone = pairs.Front(x, row);
+                        const float behind = pairs.Behind(x, row);
+                        if (behind != std::numeric_limits<float>::infinity()) depth = (lone + behind) / 2.0f;
+                    }
+                } else {
+                    const int32_t head = listed->HeadAt(x, row);
+                    int32_t code = -1;
+                    if (transparent) {
+                        const int32_t root = listed->GatherPixel(x, row, context.nodes);
+                        if (root >= 0) {
+                            double holdout = 0.0;
+                            bool shaded = false;
+                            exclusion.Resize(0);
+                            alpha = ShadeFragmentTree(context, root, holdout, shaded, &code, 0, exclusion).alpha;
+                        }
+                    }
+                    int32_t first = head;
+                    if (transparent) {
+                        while (first >= 0 && listed->Record(first).code != code) first = listed->Record(first).next;
+                        if (first < 0 || listed->Record(first).next < 0) {
+                            pixel[0] = pixel[1] = pixel[2] = pixel[3] = 0.0f;
+                            continue;
+                        }
+                    }
+                    // The first surface's depth goes to green: whatever lies behind it is
+                    // shadowed, also where the light sees it alone (an open floor lit from
+                    // below) or where the second surface lies far behind what a lookup at a
+                    // silhouette tests.
+                    if (first >= 0 && !transparent) lone = listed->Record(first).depth;
+                    if (first >= 0 && listed->Record(first).next >= 0) {
+                        const float front = listed->Record(first).depth;
+                        depth = transparent ? front + 1.0f : 0.0f;
+                        for (int32_t r = listed->Record(first).next; r >= 0; r = listed->Record(r).next) {
+                            if (listed->Record(r).depth >= front + kSurfaceSeparation) {
+                                depth = (front + listed->Record(r).depth) / 2.0f;
+                                break;
+                            }
                         }
                     }
                 }
