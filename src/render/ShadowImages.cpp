@@ -144,13 +144,13 @@ namespace {
 /// holds what the lists would give. Scratch kept from tile to tile.
 class DepthPairTile {
 public:
-    /// Fills the tile's nearest and separated depths; false where the lists could differ
-    /// (a depth so large that the separation does not change it, where equal depths count
-    /// apart), which the caller leaves to the fragment lists.
+    /// Fills the tile's nearest and separated depths; false where the lists could differ,
+    /// which the caller leaves to the fragment lists: a depth plane so steep that a depth
+    /// could be no number, a pass without a finite clip range, or a depth so large that the
+    /// separation does not change it (where equal depths count apart).
     bool Rasterise(const ScreenTileGrid& grid, const ScreenTile& tile);
-    /// Pixel (x, y) of the tile: whether a surface covers it, its nearest depth, and the
-    /// nearest depth separated from it (+infinity when none).
-    bool Covered(int32_t x, int32_t y) const { return covered[Cell(x, y)] != 0; }
+    /// Pixel (x, y) of the tile: its nearest depth and the nearest depth separated from it,
+    /// each +infinity when there is none.
     float Front(int32_t x, int32_t y) const { return front[Cell(x, y)]; }
     float Behind(int32_t x, int32_t y) const { return behind[Cell(x, y)]; }
 
@@ -165,14 +165,14 @@ private:
         return static_cast<size_t>(y - y0) * static_cast<size_t>(stride) + static_cast<size_t>(x - x0);
     }
     void FindRows(const ScreenTile& tile, int32_t t);
-    /// Calls visit(cell, depth) for every pixel the triangle covers inside the clip range.
-    template <typename Visit>
-    void Sweep(const ScreenTileGrid& grid, const ScreenTile& tile, int32_t t, Visit visit) const;
+    /// Calls sweepRow(row cells less x0, first column, last column, b y + c) for every row
+    /// the triangle covers.
+    template <typename SweepRow>
+    void Sweep(const ScreenTile& tile, int32_t t, SweepRow sweepRow) const;
 
     int32_t x0 = 0;
     int32_t y0 = 0;
     int32_t stride = 0;
-    std::vector<uint8_t> covered;
     std::vector<float> front;
     std::vector<float> behind;
     std::vector<Rows> rows;
@@ -226,54 +226,55 @@ void DepthPairTile::FindRows(const ScreenTile& tile, int32_t t) {
     rows.push_back(span);
 }
 
-template <typename Visit>
-void DepthPairTile::Sweep(const ScreenTileGrid& grid, const ScreenTile& tile, int32_t t, Visit visit) const {
+template <typename SweepRow>
+void DepthPairTile::Sweep(const ScreenTile& tile, int32_t t, SweepRow sweepRow) const {
     const Rows& span = rows[static_cast<size_t>(t)];
     const double* plane = tile.Face(t).depthPlane;
-    const double a = plane[0], b = plane[1], c = plane[2];
-    const bool perspective = grid.perspective;
-    const bool clipped = grid.farClip > 0.0;
     const int32_t* range = columns.data() + span.at;
     for (int32_t r = span.first; r <= span.last; ++r, range += 2) {
+        if (range[0] > range[1]) continue;
         const double yc = r + 0.5;
-        const size_t rowStart = static_cast<size_t>(r - y0) * static_cast<size_t>(stride);
-        for (int32_t col = range[0]; col <= range[1]; ++col) {
-            const double xc = col + 0.5;
-            double value = a * xc + b * yc + c;
-            if (perspective) {
-                if (value == 0.0) continue;
-                value = 1.0 / value;
-            }
-            const auto depth = static_cast<float>(value);
-            if (clipped && (depth < grid.nearClip || depth > grid.farClip)) continue;
-            visit(rowStart + static_cast<size_t>(col - x0), depth);
-        }
+        sweepRow(static_cast<size_t>(r - y0) * static_cast<size_t>(stride), range[0], range[1], plane[1] * yc);
     }
 }
 
 bool DepthPairTile::Rasterise(const ScreenTileGrid& grid, const ScreenTile& tile) {
+    // Every depth that passes a finite clip range is a finite number: +infinity then marks
+    // a pixel nothing covers, and a perspective plane's zero (whose reciprocal the lists
+    // skip) gives an infinity the range clips.
+    const double nearClip = grid.nearClip;
+    const double farClip = grid.farClip;
+    if (!(farClip > 0.0) || !std::isfinite(farClip) || !std::isfinite(nearClip)) return false;
     x0 = tile.x0;
     y0 = tile.y0;
     stride = tile.x1 - tile.x0 + 1;
     const size_t cells = static_cast<size_t>(stride) * static_cast<size_t>(tile.y1 - tile.y0 + 1);
-    covered.assign(cells, 0);
-    front.resize(cells);
-    behind.assign(cells, std::numeric_limits<float>::infinity());
+    constexpr float kNone = std::numeric_limits<float>::infinity();
+    front.assign(cells, kNone);
+    behind.assign(cells, kNone);
     spanLeft.resize(static_cast<size_t>(tile.y1 - tile.y0 + 1));
     spanRight.resize(spanLeft.size());
     rows.clear();
     columns.clear();
     const int32_t count = tile.TriangleCount();
-    // The head of a list is its first fragment at the least depth: a later one replaces it
-    // only when nearer (a depth that is not a number, first in, stays the head).
+    const bool perspective = grid.perspective;
+    // The rows below compute each depth as the lists' rasteriser does, a x + b y + c, and
+    // keep the nearest, branch-free so that the compiler can take several pixels at once.
     for (int32_t t = 0; t < count; ++t) {
+        // Planes within this bound cannot overflow over a tile's coordinates: no depth is
+        // then a sum of opposite infinities.
+        const double* plane = tile.Face(t).depthPlane;
+        if (!(std::max({std::fabs(plane[0]), std::fabs(plane[1]), std::fabs(plane[2])}) < 1e300)) return false;
         FindRows(tile, t);
-        Sweep(grid, tile, t, [this](size_t cell, float depth) {
-            if (covered[cell] == 0) {
-                covered[cell] = 1;
-                front[cell] = depth;
-            } else if (depth < front[cell]) {
-                front[cell] = depth;
+        const double a = plane[0], c = plane[2];
+        Sweep(tile, t, [&](size_t rowCell, int32_t first, int32_t last, double by) {
+            float* nearest = front.data() + rowCell - static_cast<size_t>(x0);
+            for (int32_t col = first; col <= last; ++col) {
+                double value = a * (col + 0.5) + by + c;
+                if (perspective) value = 1.0 / value;
+                const auto depth = static_cast<float>(value);
+                const bool inside = !(depth < nearClip) & !(depth > farClip);
+                nearest[col] = inside & (depth < nearest[col]) ? depth : nearest[col];
             }
         });
     }
@@ -281,11 +282,21 @@ bool DepthPairTile::Rasterise(const ScreenTileGrid& grid, const ScreenTile& tile
     // separation; where the sum equals front, a record equal to it would count, which a
     // nearest-beyond search cannot tell from the head itself.
     for (size_t cell = 0; cell < cells; ++cell) {
-        if (covered[cell] != 0 && front[cell] + kSurfaceSeparation <= front[cell]) return false;
+        if (front[cell] != kNone && front[cell] + kSurfaceSeparation <= front[cell]) return false;
     }
     for (int32_t t = 0; t < count; ++t) {
-        Sweep(grid, tile, t, [this](size_t cell, float depth) {
-            if (depth >= front[cell] + kSurfaceSeparation && depth < behind[cell]) behind[cell] = depth;
+        const double a = tile.Face(t).depthPlane[0], c = tile.Face(t).depthPlane[2];
+        Sweep(tile, t, [&](size_t rowCell, int32_t first, int32_t last, double by) {
+            const float* nearest = front.data() + rowCell - static_cast<size_t>(x0);
+            float* separated = behind.data() + rowCell - static_cast<size_t>(x0);
+            for (int32_t col = first; col <= last; ++col) {
+                double value = a * (col + 0.5) + by + c;
+                if (perspective) value = 1.0 / value;
+                const auto depth = static_cast<float>(value);
+                const bool inside = !(depth < nearClip) & !(depth > farClip);
+                const bool beyond = depth >= nearest[col] + kSurfaceSeparation;
+                separated[col] = inside & beyond & (depth < separated[col]) ? depth : separated[col];
+            }
         });
     }
     return true;
@@ -357,11 +368,11 @@ static int RenderShadowJob(SceneX& scene, ShadowMap& map, const ViewRenderState&
                 float lone = 0.0f;
                 float alpha = 1.0f;
                 if (listed == nullptr) {
-                    if (pairs.Covered(x, row)) {
-                        lone = pairs.Front(x, row);
-                        const float behind = pairs.Behind(x, row);
-                        if (behind != std::numeric_limits<float>::infinity()) depth = (lone + behind) / 2.0f;
-                    }
+                    constexpr float kNone = std::numeric_limits<float>::infinity();
+                    const float front = pairs.Front(x, row);
+                    const float behind = pairs.Behind(x, row);
+                    if (front != kNone) lone = front;
+                    if (behind != kNone) depth = (front + behind) / 2.0f;
                 } else {
                     const int32_t head = listed->HeadAt(x, row);
                     int32_t code = -1;
