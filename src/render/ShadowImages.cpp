@@ -330,12 +330,16 @@ static int RenderShadowJob(SceneX& scene, ShadowMap& map, const ViewRenderState&
     }
     shader.PrepareObjects(reinterpret_cast<Object* const*>(projected.Data()), projected.Count());
     // The image is not cleared beforehand: the tiles with triangles write each of their
-    // pixels below, the empty ones are cleared here.
+    // pixels below, the empty ones are cleared here. Each tile is summarised as soon as it
+    // is written (tiles start on summary block corners).
+    map.BeginSummary();
     for (int32_t t = 0; t < grid.AllTileCount(); ++t) {
         const ScreenTile* tile = grid.TileAt(t);
         if (tile == nullptr || !tile->IsEmpty()) continue;
-        map.ClearRect(std::max(tile->x0, 0), std::min(tile->x1, width - 1), std::max(tile->y0, 0),
-                      std::min(tile->y1, height - 1));
+        const int32_t x1 = std::min(tile->x1, width - 1);
+        const int32_t y1 = std::min(tile->y1, height - 1);
+        map.ClearRect(tile->x0, x1, tile->y0, y1);
+        map.SummariseRect(tile->x0, x1, tile->y0, y1);
     }
 
     TileShadingContext context;
@@ -358,7 +362,10 @@ static int RenderShadowJob(SceneX& scene, ShadowMap& map, const ViewRenderState&
         }
         const ScreenTile& tile = *grid.TileAt(grid.nonEmpty[static_cast<size_t>(i)]);
         for (int32_t row = tile.y0; row <= std::min(tile.y1, height - 1); ++row) {
-            if (ReportProgress(i, grid.TileCount()) != 0) return -1;
+            if (ReportProgress(i, grid.TileCount()) != 0) {
+                map.DiscardSummary();
+                return -1;
+            }
             // The row's first and last pixel with a depth, for the written bounds.
             int32_t depthFirst = -1;
             int32_t depthLast = -1;
@@ -424,10 +431,13 @@ static int RenderShadowJob(SceneX& scene, ShadowMap& map, const ViewRenderState&
                 map.WidenPixelBounds(depthLast, row);
             }
         }
+        map.SummariseRect(tile.x0, std::min(tile.x1, width - 1), tile.y0, std::min(tile.y1, height - 1));
         grid.ReleaseTile(i);
-        if (ReportProgress(i, grid.TileCount()) != 0) return -1;
+        if (ReportProgress(i, grid.TileCount()) != 0) {
+            map.DiscardSummary();
+            return -1;
+        }
     }
-    map.SummariseDepths();
     const double pad = std::max(map.FilterSize() * map.FilterStep(), std::ceil(map.FilterReach()) + 1.0);
     if (map.pixelBounds[0] <= map.pixelBounds[1]) {
         map.pixelBounds[0] -= pad;

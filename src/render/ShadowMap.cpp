@@ -8,6 +8,7 @@
 #include "foundation/Failure.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
@@ -382,11 +383,18 @@ double ShadowMap::ShadowFactorAt(int32_t x, int32_t y, double depth) const {
 }
 
 void ShadowMap::SummariseDepths() {
+    BeginSummary();
+    SummariseRect(0, width - 1, 0, height - 1);
+}
+
+void ShadowMap::BeginSummary() {
     summaryColumns = (width + kSummaryBlock - 1) / kSummaryBlock;
     const int32_t rows = (height + kSummaryBlock - 1) / kSummaryBlock;
     nearestInBlock.assign(static_cast<size_t>(summaryColumns) * rows, FLT_MAX);
+    blockPlanes.assign(static_cast<size_t>(summaryColumns) * rows,
+                       BlockPlane{0.0, 0.0, 0.0, -std::numeric_limits<double>::infinity()});
     if (nearestTexels == nullptr || firstTexels == nullptr) {
-        // Every texel is written below: spare images need no clearing.
+        // Every texel is written by the rectangles: spare images need no clearing.
         const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
         nearestTexels.reset(TakeImage(count * 2u, ImageKind::NearestPairs, false));
         nearestTexels.get_deleter() = {count * 2u, ImageKind::NearestPairs};
@@ -397,13 +405,27 @@ void ShadowMap::SummariseDepths() {
             firstTexels.reset();
         }
     }
-    for (int32_t y = 0; y < height; ++y) {
+}
+
+void ShadowMap::DiscardSummary() {
+    nearestInBlock.clear();
+    blockPlanes.clear();
+    nearestTexels.reset();
+    firstTexels.reset();
+}
+
+void ShadowMap::SummariseRect(int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
+    assert(x0 % kSummaryBlock == 0 && y0 % kSummaryBlock == 0 && "rectangles start on block corners");
+    assert(!nearestInBlock.empty() && "BeginSummary comes first");
+    const int32_t bx0 = x0 / kSummaryBlock;
+    const int32_t bx1 = x1 / kSummaryBlock;
+    for (int32_t y = y0; y <= y1; ++y) {
         float* blocks = nearestInBlock.data() + static_cast<size_t>(y / kSummaryBlock) * summaryColumns;
         float* texels = nearestTexels != nullptr ? nearestTexels.get() + static_cast<size_t>(y) * width * 2u : nullptr;
         float* firsts = firstTexels != nullptr ? firstTexels.get() + static_cast<size_t>(y) * width : nullptr;
-        const float* pixel = PixelAt(0, y);
-        for (int32_t bx = 0; bx < summaryColumns; ++bx) {
-            const int32_t end = std::min(width, (bx + 1) * kSummaryBlock);
+        const float* pixel = PixelAt(x0, y);
+        for (int32_t bx = bx0; bx <= bx1; ++bx) {
+            const int32_t end = std::min(x1 + 1, (bx + 1) * kSummaryBlock);
             // Starts at the largest float, which no texel's +infinity below lowers.
             float block = blocks[bx];
             for (int32_t x = bx * kSummaryBlock; x < end; ++x, pixel += 4) {
@@ -421,19 +443,16 @@ void ShadowMap::SummariseDepths() {
             blocks[bx] = block;
         }
     }
-    FitBlockPlanes();
+    FitBlockPlanes(bx0, bx1, y0 / kSummaryBlock, y1 / kSummaryBlock);
 }
 
-void ShadowMap::FitBlockPlanes() {
-    const int32_t rows = (height + kSummaryBlock - 1) / kSummaryBlock;
-    blockPlanes.assign(static_cast<size_t>(summaryColumns) * rows,
-                       BlockPlane{0.0, 0.0, 0.0, -std::numeric_limits<double>::infinity()});
+void ShadowMap::FitBlockPlanes(int32_t bx0, int32_t bx1, int32_t by0, int32_t by1) {
     if (nearestTexels == nullptr) return;
     const float* pairs = nearestTexels.get();
-    for (int32_t by = 0; by < rows; ++by) {
+    for (int32_t by = by0; by <= by1; ++by) {
         const int32_t y0 = by * kSummaryBlock;
         const int32_t y1 = std::min(height, y0 + kSummaryBlock);
-        for (int32_t bx = 0; bx < summaryColumns; ++bx) {
+        for (int32_t bx = bx0; bx <= bx1; ++bx) {
             const int32_t x0 = bx * kSummaryBlock;
             const int32_t x1 = std::min(width, x0 + kSummaryBlock);
             // Texels with no depth (+infinity) never darken a lookup: they take no part.
