@@ -134,6 +134,9 @@ private:
     /// the largest float where none is stored); empty before it runs.
     std::vector<float> nearestInBlock;
     int32_t summaryColumns = 0;
+    /// `SummariseDepths`: per block, the greatest nearer depth where every texel holds one
+    /// at full opacity, else +infinity: a receiver behind it is fully shadowed there.
+    std::vector<float> farthestInBlock;
     /// `SummariseDepths`: per texel, row after row, two floats: the lesser of its stored
     /// depths that count (+infinity where none does), which soft lookups test once instead
     /// of each depth, and its opacity, next to it so that a lookup reads one compact pair
@@ -165,6 +168,11 @@ private:
     /// without a summary.
     bool NothingInFront(int32_t x0, int32_t x1, int32_t y0, int32_t y1, double c, double r, double depth,
                         double depthPerColumn, double depthPerRow, double bias, bool behindFirst) const;
+    /// Whether every texel in columns x0..x1 and rows y0..y1 (inside the image) darkens a
+    /// receiver at `depth` fully, as a window fill tests it for one behind the first surface
+    /// of its own texel (which expects itself at its depth on every texel). False without a
+    /// summary.
+    bool AllFullyInFront(int32_t x0, int32_t x1, int32_t y0, int32_t y1, double depth, double bias) const;
 };
 
 /// Hands a shadow image to its light for as long as this lives: the light lets go of the
