@@ -464,7 +464,30 @@ void ShadowMap::FitBlockPlanes(int32_t bx0, int32_t bx1, int32_t by0, int32_t by
             const int32_t x1 = std::min(width, x0 + kSummaryBlock);
             // Texels with no depth (+infinity) never darken a lookup: they take no part.
             double count = 0.0, sx = 0.0, sy = 0.0, sn = 0.0, sxx = 0.0, syy = 0.0, sxy = 0.0, sxn = 0.0, syn = 0.0;
-            for (int32_t y = y0; y < y1; ++y) {
+            const bool whole = x1 - x0 == kSummaryBlock && y1 - y0 == kSummaryBlock &&
+                               std::isfinite(farthestInBlock[static_cast<size_t>(by) * summaryColumns + bx]);
+            if (whole) {
+                // Every texel holds a depth: the sums of the positions are those of the whole
+                // square (whole numbers, exact in any order), and only the depths' are added.
+                constexpr double kSide = kSummaryBlock;
+                constexpr double kIndexSum = kSide * (kSide - 1.0) / 2.0;
+                constexpr double kSquareSum = kSide * (kSide - 1.0) * (2.0 * kSide - 1.0) / 6.0;
+                count = kSide * kSide;
+                sx = sy = kSide * kIndexSum;
+                sxx = syy = kSide * kSquareSum;
+                sxy = kIndexSum * kIndexSum;
+                for (int32_t y = y0; y < y1; ++y) {
+                    const float* row = pairs + (static_cast<size_t>(y) * width + x0) * 2u;
+                    const double dy = y - y0;
+                    for (int32_t dx = 0; dx < kSummaryBlock; ++dx) {
+                        const double n = row[2 * dx];
+                        sn += n;
+                        sxn += dx * n;
+                        syn += dy * n;
+                    }
+                }
+            }
+            for (int32_t y = y0; y < y1 && !whole; ++y) {
                 for (int32_t x = x0; x < x1; ++x) {
                     const double n = pairs[(static_cast<size_t>(y) * width + x) * 2u];
                     if (!std::isfinite(n)) continue;
