@@ -16,6 +16,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 // Surfaces closer than this along the light count as one: coincident faces, or the two
@@ -149,10 +150,11 @@ public:
     /// could be no number, a pass without a finite clip range, or a depth so large that the
     /// separation does not change it (where equal depths count apart).
     bool Rasterise(const ScreenTileGrid& grid, const ScreenTile& tile);
-    /// Pixel (x, y) of the tile: its nearest depth and the nearest depth separated from it,
-    /// each +infinity when there is none.
-    float Front(int32_t x, int32_t y) const { return front[Cell(x, y)]; }
-    float Behind(int32_t x, int32_t y) const { return behind[Cell(x, y)]; }
+    /// Writes pixels x0..x1 of the tile's row y as RGBA into `out`: the midpoint of the
+    /// nearest and the separated depth (0 without the second), the nearest depth (0 where
+    /// nothing covers it), 0 and opacity 1. Returns the first and last column with a
+    /// midpoint (-1 for none).
+    std::pair<int32_t, int32_t> WriteRow(int32_t y, int32_t x1, float* out) const;
 
 private:
     /// A triangle's covered rows and where their column ranges start in `columns`.
@@ -224,6 +226,25 @@ void DepthPairTile::FindRows(const ScreenTile& tile, int32_t t) {
         columns.push_back(std::min(tile.x1, FloorClamped(spanRight[static_cast<size_t>(r - tile.y0)] - 0.5, tile.x0 - 1, tile.x1 + 1)));
     }
     rows.push_back(span);
+}
+
+std::pair<int32_t, int32_t> DepthPairTile::WriteRow(int32_t y, int32_t x1, float* out) const {
+    constexpr float kNone = std::numeric_limits<float>::infinity();
+    const float* nearest = front.data() + Cell(x0, y);
+    const float* separated = behind.data() + Cell(x0, y);
+    const int32_t count = x1 - x0 + 1;
+    for (int32_t k = 0; k < count; ++k) {
+        out[4 * k] = separated[k] != kNone ? (nearest[k] + separated[k]) / 2.0f : 0.0f;
+        out[4 * k + 1] = nearest[k] != kNone ? nearest[k] : 0.0f;
+        out[4 * k + 2] = 0.0f;
+        out[4 * k + 3] = 1.0f;
+    }
+    int32_t first = 0;
+    while (first < count && !(out[4 * first] > 0.0f)) ++first;
+    if (first == count) return {-1, -1};
+    int32_t last = count - 1;
+    while (!(out[4 * last] > 0.0f)) --last;
+    return {x0 + first, x0 + last};
 }
 
 template <typename SweepRow>
@@ -302,6 +323,65 @@ bool DepthPairTile::Rasterise(const ScreenTileGrid& grid, const ScreenTile& tile
     return true;
 }
 
+// Writes pixels of a row of the context's tile (prepared, with its fragment lists) from
+// its lists, up to lastColumn; with transparent shadows each pixel's first shaded surface
+// and its alpha. Returns the first and last column with a midpoint depth (-1 for none).
+static std::pair<int32_t, int32_t> WriteListedRow(TileShadingContext& context, PointerArray& exclusion, ShadowMap& map,
+                                                  int32_t row, int32_t lastColumn, bool transparent) {
+    ScreenTile& tile = *context.tile;
+    int32_t depthFirst = -1;
+    int32_t depthLast = -1;
+    for (int32_t x = tile.x0; x <= lastColumn; ++x) {
+        float* pixel = map.PixelAt(x, row);
+        float depth = 0.0f;
+        float lone = 0.0f;
+        float alpha = 1.0f;
+        const int32_t head = tile.HeadAt(x, row);
+        int32_t code = -1;
+        if (transparent) {
+            const int32_t root = tile.GatherPixel(x, row, context.nodes);
+            if (root >= 0) {
+                double holdout = 0.0;
+                bool shaded = false;
+                exclusion.Resize(0);
+                alpha = ShadeFragmentTree(context, root, holdout, shaded, &code, 0, exclusion).alpha;
+            }
+        }
+        int32_t first = head;
+        if (transparent) {
+            while (first >= 0 && tile.Record(first).code != code) first = tile.Record(first).next;
+            if (first < 0 || tile.Record(first).next < 0) {
+                pixel[0] = pixel[1] = pixel[2] = pixel[3] = 0.0f;
+                continue;
+            }
+        }
+        // The first surface's depth goes to green: whatever lies behind it is shadowed, also
+        // where the light sees it alone (an open floor lit from below) or where the second
+        // surface lies far behind what a lookup at a silhouette tests.
+        if (first >= 0 && !transparent) lone = tile.Record(first).depth;
+        if (first >= 0 && tile.Record(first).next >= 0) {
+            const float front = tile.Record(first).depth;
+            depth = transparent ? front + 1.0f : 0.0f;
+            for (int32_t r = tile.Record(first).next; r >= 0; r = tile.Record(r).next) {
+                if (tile.Record(r).depth >= front + kSurfaceSeparation) {
+                    depth = (front + tile.Record(r).depth) / 2.0f;
+                    break;
+                }
+            }
+        }
+        pixel[0] = depth;
+        pixel[1] = lone;
+        pixel[2] = 0.0f;
+        pixel[3] = alpha;
+        if (alpha < 1.0f) map.SetPartialAlpha();
+        if (depth > 0.0f) {
+            if (depthFirst < 0) depthFirst = x;
+            depthLast = x;
+        }
+    }
+    return {depthFirst, depthLast};
+}
+
 // One shadow pass: the light camera's grid, rasterised at one sample per pixel; every
 // pixel gets the midpoint depth of its first two surfaces.
 static int RenderShadowJob(SceneX& scene, ShadowMap& map, const ViewRenderState& callerState, FragmentShader& shader) {
@@ -367,65 +447,10 @@ static int RenderShadowJob(SceneX& scene, ShadowMap& map, const ViewRenderState&
                 return -1;
             }
             // The row's first and last pixel with a depth, for the written bounds.
-            int32_t depthFirst = -1;
-            int32_t depthLast = -1;
-            for (int32_t x = tile.x0; x <= std::min(tile.x1, width - 1); ++x) {
-                float* pixel = map.PixelAt(x, row);
-                float depth = 0.0f;
-                float lone = 0.0f;
-                float alpha = 1.0f;
-                if (listed == nullptr) {
-                    constexpr float kNone = std::numeric_limits<float>::infinity();
-                    const float front = pairs.Front(x, row);
-                    const float behind = pairs.Behind(x, row);
-                    if (front != kNone) lone = front;
-                    if (behind != kNone) depth = (front + behind) / 2.0f;
-                } else {
-                    const int32_t head = listed->HeadAt(x, row);
-                    int32_t code = -1;
-                    if (transparent) {
-                        const int32_t root = listed->GatherPixel(x, row, context.nodes);
-                        if (root >= 0) {
-                            double holdout = 0.0;
-                            bool shaded = false;
-                            exclusion.Resize(0);
-                            alpha = ShadeFragmentTree(context, root, holdout, shaded, &code, 0, exclusion).alpha;
-                        }
-                    }
-                    int32_t first = head;
-                    if (transparent) {
-                        while (first >= 0 && listed->Record(first).code != code) first = listed->Record(first).next;
-                        if (first < 0 || listed->Record(first).next < 0) {
-                            pixel[0] = pixel[1] = pixel[2] = pixel[3] = 0.0f;
-                            continue;
-                        }
-                    }
-                    // The first surface's depth goes to green: whatever lies behind it is
-                    // shadowed, also where the light sees it alone (an open floor lit from
-                    // below) or where the second surface lies far behind what a lookup at a
-                    // silhouette tests.
-                    if (first >= 0 && !transparent) lone = listed->Record(first).depth;
-                    if (first >= 0 && listed->Record(first).next >= 0) {
-                        const float front = listed->Record(first).depth;
-                        depth = transparent ? front + 1.0f : 0.0f;
-                        for (int32_t r = listed->Record(first).next; r >= 0; r = listed->Record(r).next) {
-                            if (listed->Record(r).depth >= front + kSurfaceSeparation) {
-                                depth = (front + listed->Record(r).depth) / 2.0f;
-                                break;
-                            }
-                        }
-                    }
-                }
-                pixel[0] = depth;
-                pixel[1] = lone;
-                pixel[2] = 0.0f;
-                pixel[3] = alpha;
-                if (alpha < 1.0f) map.SetPartialAlpha();
-                if (depth > 0.0f) {
-                    if (depthFirst < 0) depthFirst = x;
-                    depthLast = x;
-                }
-            }
+            const int32_t lastColumn = std::min(tile.x1, width - 1);
+            const auto [depthFirst, depthLast] =
+                listed == nullptr ? pairs.WriteRow(row, lastColumn, map.PixelAt(tile.x0, row))
+                                  : WriteListedRow(context, exclusion, map, row, lastColumn, transparent);
             if (depthFirst >= 0) {
                 map.WidenPixelBounds(depthFirst, row);
                 map.WidenPixelBounds(depthLast, row);
