@@ -119,14 +119,14 @@ void CheckPicture(const PictureCase& c) {
 // clang-format off
 const PictureCase kCases[] = {
     // name               w     h     lvl lights soft map   spot   transp rays
-    {"level3",            480,  270,  3,  2,     0,   1024, false, false, false, 0x89773230d265a677ull},
-    {"level1",            640,  360,  1,  2,     0,   1024, false, false, false, 0xe7a9150d451e005eull},
-    {"hard",              480,  270,  2,  2,     1,   1024, false, false, false, 0xc9ae27e5d27e8cb3ull},
-    {"softness12",        480,  270,  2,  2,     12,  1024, false, false, false, 0xedca3ba312f9ccceull},
-    {"threeLights",       480,  270,  2,  3,     0,   1024, false, false, false, 0xcfada65406ea3a4cull},
-    {"spot",              480,  270,  2,  2,     0,   1024, true,  false, false, 0x43d38f0d99059fa5ull},
-    {"transparent",       480,  270,  2,  2,     0,   1024, false, true,  false, 0x3575dbcb8a790c0cull},
-    {"map2048",           480,  270,  2,  2,     0,   2048, false, false, false, 0xbb26633ac099abc3ull},
+    {"level3",            320,  180,  3,  2,     0,   1024, false, false, false, 0x4196ce715e993b9aull},
+    {"level1",            480,  270,  1,  2,     0,   1024, false, false, false, 0x4befce3e15156fffull},
+    {"hard",              320,  180,  2,  2,     1,   1024, false, false, false, 0x1d2f718eba1bb664ull},
+    {"softness12",        320,  180,  2,  2,     12,  1024, false, false, false, 0x0b5804f8d3137604ull},
+    {"threeLights",       320,  180,  2,  3,     0,   1024, false, false, false, 0xbf3a451530d14b90ull},
+    {"spot",              320,  180,  2,  2,     0,   1024, true,  false, false, 0x1bf7575233aa2352ull},
+    {"transparent",       320,  180,  2,  2,     0,   1024, false, true,  false, 0xf9ba7a367cfae9e4ull},
+    {"map2048",           320,  180,  2,  2,     0,   2048, false, false, false, 0x73ba6b9cbd3c5d8full},
     {"rayTraced",         320,  180,  1,  2,     0,   1024, false, false, true,  0x3651dee6fc3dbce5ull},
 };
 const PictureCase kFullSizeCases[] = {
