@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
+#include <utility>
 #include <vector>
 
 // Surfaces closer than this along the light count as one: coincident faces, or the two
@@ -122,6 +124,264 @@ std::vector<Point3> ViewedSceneRegion(SceneX& scene, const ViewRenderState& stat
     return points;
 }
 
+// ---- The shadow pass ----------------------------------------------------------------------
+
+// The integer part of v, held inside [lo, hi] before conversion (as the tiles' rasteriser
+// takes it: spans start at ±1e20 and corners may be huge).
+static int32_t FloorClamped(double v, int32_t lo, int32_t hi) {
+    if (!(v > static_cast<double>(lo))) return lo;
+    if (!(v < static_cast<double>(hi))) return hi;
+    return static_cast<int32_t>(std::floor(v));
+}
+
+namespace {
+
+/// The opaque shadow pass of one tile without fragment lists. Where no surface hides what
+/// lies behind it, a pixel's list holds every surface in depth order and the pass reads
+/// only its first depth and the first one at least kSurfaceSeparation behind that: the
+/// nearest depth, then the nearest of those at or beyond it plus the separation. Two
+/// sweeps over the tile's triangles find them, covering the same pixels at the same depths
+/// as `ScreenTile::RasteriseTriangle` (same spans, same planes, same clipping), so the map
+/// holds what the lists would give. Scratch kept from tile to tile.
+class DepthPairTile {
+public:
+    /// Fills the tile's nearest and separated depths; false where the lists could differ,
+    /// which the caller leaves to the fragment lists: a depth plane so steep that a depth
+    /// could be no number, a pass without a finite clip range, or a depth so large that the
+    /// separation does not change it (where equal depths count apart).
+    bool Rasterise(const ScreenTileGrid& grid, const ScreenTile& tile);
+    /// Writes pixels x0..x1 of the tile's row y as RGBA into `out`: the midpoint of the
+    /// nearest and the separated depth (0 without the second), the nearest depth (0 where
+    /// nothing covers it), 0 and opacity 1. Returns the first and last column with a
+    /// midpoint (-1 for none).
+    std::pair<int32_t, int32_t> WriteRow(int32_t y, int32_t x1, float* out) const;
+
+private:
+    /// A triangle's covered rows and where their column ranges start in `columns`.
+    struct Rows {
+        int32_t first;
+        int32_t last;
+        size_t at;
+    };
+    size_t Cell(int32_t x, int32_t y) const {
+        return static_cast<size_t>(y - y0) * static_cast<size_t>(stride) + static_cast<size_t>(x - x0);
+    }
+    void FindRows(const ScreenTile& tile, int32_t t);
+    /// Calls sweepRow(row cells less x0, first column, last column, b y + c) for every row
+    /// the triangle covers.
+    template <typename SweepRow>
+    void Sweep(const ScreenTile& tile, int32_t t, SweepRow sweepRow) const;
+
+    int32_t x0 = 0;
+    int32_t y0 = 0;
+    int32_t stride = 0;
+    std::vector<float> front;
+    std::vector<float> behind;
+    std::vector<Rows> rows;
+    std::vector<int32_t> columns;
+    std::vector<double> spanLeft;
+    std::vector<double> spanRight;
+};
+
+}  // namespace
+
+void DepthPairTile::FindRows(const ScreenTile& tile, int32_t t) {
+    const ScreenTriangle& tri = tile.Triangle(t);
+    Rows span{0, -1, columns.size()};
+    const double ymin = std::min({tri.y[0], tri.y[1], tri.y[2]});
+    const double ymax = std::max({tri.y[0], tri.y[1], tri.y[2]});
+    const int32_t ylo = std::max(tile.y0, FloorClamped(ymin + 0.5, tile.y0 - 1, tile.y1 + 1));
+    const int32_t yhi = std::min(tile.y1, FloorClamped(ymax - 0.5, tile.y0 - 1, tile.y1 + 1));
+    if (ylo > yhi) {
+        rows.push_back(span);
+        return;
+    }
+    for (int32_t r = ylo; r <= yhi; ++r) {
+        spanLeft[static_cast<size_t>(r - tile.y0)] = 1e20;
+        spanRight[static_cast<size_t>(r - tile.y0)] = -1e20;
+    }
+    for (int e = 0; e < 3; ++e) {
+        double xa = tri.x[e], ya = tri.y[e];
+        double xb = tri.x[(e + 1) % 3], yb = tri.y[(e + 1) % 3];
+        if (ya == yb) continue;
+        if (ya > yb) {
+            std::swap(xa, xb);
+            std::swap(ya, yb);
+        }
+        const int32_t first = std::max(ylo, FloorClamped(ya + 0.5, tile.y0 - 1, tile.y1 + 1));
+        const int32_t last = std::min(yhi, FloorClamped(yb - 0.5, tile.y0 - 1, tile.y1 + 1));
+        const double slope = (xb - xa) / (yb - ya);
+        for (int32_t r = first; r <= last; ++r) {
+            const double x = xa + (r + 0.5 - ya) * slope;
+            double& left = spanLeft[static_cast<size_t>(r - tile.y0)];
+            double& right = spanRight[static_cast<size_t>(r - tile.y0)];
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+    }
+    span.first = ylo;
+    span.last = yhi;
+    for (int32_t r = ylo; r <= yhi; ++r) {
+        columns.push_back(std::max(tile.x0, FloorClamped(spanLeft[static_cast<size_t>(r - tile.y0)] + 0.5, tile.x0 - 1, tile.x1 + 1)));
+        columns.push_back(std::min(tile.x1, FloorClamped(spanRight[static_cast<size_t>(r - tile.y0)] - 0.5, tile.x0 - 1, tile.x1 + 1)));
+    }
+    rows.push_back(span);
+}
+
+std::pair<int32_t, int32_t> DepthPairTile::WriteRow(int32_t y, int32_t x1, float* out) const {
+    constexpr float kNone = std::numeric_limits<float>::infinity();
+    const float* nearest = front.data() + Cell(x0, y);
+    const float* separated = behind.data() + Cell(x0, y);
+    const int32_t count = x1 - x0 + 1;
+    for (int32_t k = 0; k < count; ++k) {
+        out[4 * k] = separated[k] != kNone ? (nearest[k] + separated[k]) / 2.0f : 0.0f;
+        out[4 * k + 1] = nearest[k] != kNone ? nearest[k] : 0.0f;
+        out[4 * k + 2] = 0.0f;
+        out[4 * k + 3] = 1.0f;
+    }
+    int32_t first = 0;
+    while (first < count && !(out[4 * first] > 0.0f)) ++first;
+    if (first == count) return {-1, -1};
+    int32_t last = count - 1;
+    while (!(out[4 * last] > 0.0f)) --last;
+    return {x0 + first, x0 + last};
+}
+
+template <typename SweepRow>
+void DepthPairTile::Sweep(const ScreenTile& tile, int32_t t, SweepRow sweepRow) const {
+    const Rows& span = rows[static_cast<size_t>(t)];
+    const double* plane = tile.Face(t).depthPlane;
+    const int32_t* range = columns.data() + span.at;
+    for (int32_t r = span.first; r <= span.last; ++r, range += 2) {
+        if (range[0] > range[1]) continue;
+        const double yc = r + 0.5;
+        sweepRow(static_cast<size_t>(r - y0) * static_cast<size_t>(stride), range[0], range[1], plane[1] * yc);
+    }
+}
+
+bool DepthPairTile::Rasterise(const ScreenTileGrid& grid, const ScreenTile& tile) {
+    // Every depth that passes a finite clip range is a finite number: +infinity then marks
+    // a pixel nothing covers, and a perspective plane's zero (whose reciprocal the lists
+    // skip) gives an infinity the range clips.
+    const double nearClip = grid.nearClip;
+    const double farClip = grid.farClip;
+    if (!(farClip > 0.0) || !std::isfinite(farClip) || !std::isfinite(nearClip)) return false;
+    x0 = tile.x0;
+    y0 = tile.y0;
+    stride = tile.x1 - tile.x0 + 1;
+    const size_t cells = static_cast<size_t>(stride) * static_cast<size_t>(tile.y1 - tile.y0 + 1);
+    constexpr float kNone = std::numeric_limits<float>::infinity();
+    front.assign(cells, kNone);
+    behind.assign(cells, kNone);
+    spanLeft.resize(static_cast<size_t>(tile.y1 - tile.y0 + 1));
+    spanRight.resize(spanLeft.size());
+    rows.clear();
+    columns.clear();
+    const int32_t count = tile.TriangleCount();
+    const bool perspective = grid.perspective;
+    // The rows below compute each depth as the lists' rasteriser does, a x + b y + c, and
+    // keep the nearest, branch-free so that the compiler can take several pixels at once.
+    for (int32_t t = 0; t < count; ++t) {
+        // Planes within this bound cannot overflow over a tile's coordinates: no depth is
+        // then a sum of opposite infinities.
+        const double* plane = tile.Face(t).depthPlane;
+        if (!(std::max({std::fabs(plane[0]), std::fabs(plane[1]), std::fabs(plane[2])}) < 1e300)) return false;
+        FindRows(tile, t);
+        const double a = plane[0], c = plane[2];
+        Sweep(tile, t, [&](size_t rowCell, int32_t first, int32_t last, double by) {
+            float* nearest = front.data() + rowCell - static_cast<size_t>(x0);
+            for (int32_t col = first; col <= last; ++col) {
+                double value = a * (col + 0.5) + by + c;
+                if (perspective) value = 1.0 / value;
+                const auto depth = static_cast<float>(value);
+                const bool inside = !(depth < nearClip) & !(depth > farClip);
+                nearest[col] = inside & (depth < nearest[col]) ? depth : nearest[col];
+            }
+        });
+    }
+    // The lists pass over the head and take the first record at or beyond front plus the
+    // separation; where the sum equals front, a record equal to it would count, which a
+    // nearest-beyond search cannot tell from the head itself.
+    for (size_t cell = 0; cell < cells; ++cell) {
+        if (front[cell] != kNone && front[cell] + kSurfaceSeparation <= front[cell]) return false;
+    }
+    for (int32_t t = 0; t < count; ++t) {
+        const double a = tile.Face(t).depthPlane[0], c = tile.Face(t).depthPlane[2];
+        Sweep(tile, t, [&](size_t rowCell, int32_t first, int32_t last, double by) {
+            const float* nearest = front.data() + rowCell - static_cast<size_t>(x0);
+            float* separated = behind.data() + rowCell - static_cast<size_t>(x0);
+            for (int32_t col = first; col <= last; ++col) {
+                double value = a * (col + 0.5) + by + c;
+                if (perspective) value = 1.0 / value;
+                const auto depth = static_cast<float>(value);
+                const bool inside = !(depth < nearClip) & !(depth > farClip);
+                const bool beyond = depth >= nearest[col] + kSurfaceSeparation;
+                separated[col] = inside & beyond & (depth < separated[col]) ? depth : separated[col];
+            }
+        });
+    }
+    return true;
+}
+
+// Writes pixels of a row of the context's tile (prepared, with its fragment lists) from
+// its lists, up to lastColumn; with transparent shadows each pixel's first shaded surface
+// and its alpha. Returns the first and last column with a midpoint depth (-1 for none).
+static std::pair<int32_t, int32_t> WriteListedRow(TileShadingContext& context, PointerArray& exclusion, ShadowMap& map,
+                                                  int32_t row, int32_t lastColumn, bool transparent) {
+    ScreenTile& tile = *context.tile;
+    int32_t depthFirst = -1;
+    int32_t depthLast = -1;
+    for (int32_t x = tile.x0; x <= lastColumn; ++x) {
+        float* pixel = map.PixelAt(x, row);
+        float depth = 0.0f;
+        float lone = 0.0f;
+        float alpha = 1.0f;
+        const int32_t head = tile.HeadAt(x, row);
+        int32_t code = -1;
+        if (transparent) {
+            const int32_t root = tile.GatherPixel(x, row, context.nodes);
+            if (root >= 0) {
+                double holdout = 0.0;
+                bool shaded = false;
+                exclusion.Resize(0);
+                alpha = ShadeFragmentTree(context, root, holdout, shaded, &code, 0, exclusion).alpha;
+            }
+        }
+        int32_t first = head;
+        if (transparent) {
+            while (first >= 0 && tile.Record(first).code != code) first = tile.Record(first).next;
+            if (first < 0 || tile.Record(first).next < 0) {
+                pixel[0] = pixel[1] = pixel[2] = pixel[3] = 0.0f;
+                continue;
+            }
+        }
+        // The first surface's depth goes to green: whatever lies behind it is shadowed, also
+        // where the light sees it alone (an open floor lit from below) or where the second
+        // surface lies far behind what a lookup at a silhouette tests.
+        if (first >= 0 && !transparent) lone = tile.Record(first).depth;
+        if (first >= 0 && tile.Record(first).next >= 0) {
+            const float front = tile.Record(first).depth;
+            depth = transparent ? front + 1.0f : 0.0f;
+            for (int32_t r = tile.Record(first).next; r >= 0; r = tile.Record(r).next) {
+                if (tile.Record(r).depth >= front + kSurfaceSeparation) {
+                    depth = (front + tile.Record(r).depth) / 2.0f;
+                    break;
+                }
+            }
+        }
+        pixel[0] = depth;
+        pixel[1] = lone;
+        pixel[2] = 0.0f;
+        pixel[3] = alpha;
+        if (alpha < 1.0f) map.SetPartialAlpha();
+        if (depth > 0.0f) {
+            if (depthFirst < 0) depthFirst = x;
+            depthLast = x;
+        }
+    }
+    return {depthFirst, depthLast};
+}
+
 // One shadow pass: the light camera's grid, rasterised at one sample per pixel; every
 // pixel gets the midpoint depth of its first two surfaces.
 static int RenderShadowJob(SceneX& scene, ShadowMap& map, const ViewRenderState& callerState, FragmentShader& shader) {
@@ -150,12 +410,16 @@ static int RenderShadowJob(SceneX& scene, ShadowMap& map, const ViewRenderState&
     }
     shader.PrepareObjects(reinterpret_cast<Object* const*>(projected.Data()), projected.Count());
     // The image is not cleared beforehand: the tiles with triangles write each of their
-    // pixels below, the empty ones are cleared here.
+    // pixels below, the empty ones are cleared here. Each tile is summarised as soon as it
+    // is written (tiles start on summary block corners).
+    map.BeginSummary();
     for (int32_t t = 0; t < grid.AllTileCount(); ++t) {
         const ScreenTile* tile = grid.TileAt(t);
         if (tile == nullptr || !tile->IsEmpty()) continue;
-        map.ClearRect(std::max(tile->x0, 0), std::min(tile->x1, width - 1), std::max(tile->y0, 0),
-                      std::min(tile->y1, height - 1));
+        const int32_t x1 = std::min(tile->x1, width - 1);
+        const int32_t y1 = std::min(tile->y1, height - 1);
+        map.ClearRect(tile->x0, x1, tile->y0, y1);
+        map.SummariseRect(tile->x0, x1, tile->y0, y1);
     }
 
     TileShadingContext context;
@@ -165,72 +429,40 @@ static int RenderShadowJob(SceneX& scene, ShadowMap& map, const ViewRenderState&
     context.eye = map.LightCamera()->GetWorldMatrix().Translation();
     context.shadowPass = true;
     PointerArray exclusion{10};
+    // Opaque shadows need only depths: without edge-drawing materials, whose faces cover
+    // what their outlines say, a tile's depths come without fragment lists.
+    const bool depthsOnly = !transparent && grid.edgeStyles.empty();
+    DepthPairTile pairs;
     for (int32_t i = 0; i < grid.TileCount(); ++i) {
-        ScreenTile& tile = grid.TakeTile(i);
-        context.tile = &tile;
-        if (transparent) context.PrepareTriangles();
+        ScreenTile* listed = nullptr;
+        if (!depthsOnly || !pairs.Rasterise(grid, *grid.TileAt(grid.nonEmpty[static_cast<size_t>(i)]))) {
+            listed = &grid.TakeTile(i);
+            context.tile = listed;
+            if (transparent) context.PrepareTriangles();
+        }
+        const ScreenTile& tile = *grid.TileAt(grid.nonEmpty[static_cast<size_t>(i)]);
         for (int32_t row = tile.y0; row <= std::min(tile.y1, height - 1); ++row) {
-            if (ReportProgress(i, grid.TileCount()) != 0) return -1;
-            // The row's first and last pixel with a depth, for the written bounds.
-            int32_t depthFirst = -1;
-            int32_t depthLast = -1;
-            for (int32_t x = tile.x0; x <= std::min(tile.x1, width - 1); ++x) {
-                const int32_t head = tile.HeadAt(x, row);
-                float alpha = 1.0f;
-                int32_t code = -1;
-                if (transparent) {
-                    const int32_t root = tile.GatherPixel(x, row, context.nodes);
-                    if (root >= 0) {
-                        double holdout = 0.0;
-                        bool shaded = false;
-                        exclusion.Resize(0);
-                        alpha = ShadeFragmentTree(context, root, holdout, shaded, &code, 0, exclusion).alpha;
-                    }
-                }
-                float* pixel = map.PixelAt(x, row);
-                int32_t first = head;
-                if (transparent) {
-                    while (first >= 0 && tile.Record(first).code != code) first = tile.Record(first).next;
-                    if (first < 0 || tile.Record(first).next < 0) {
-                        pixel[0] = pixel[1] = pixel[2] = pixel[3] = 0.0f;
-                        continue;
-                    }
-                }
-                float depth = 0.0f;
-                // The first surface's depth goes to green: whatever lies behind it is shadowed,
-                // also where the light sees it alone (an open floor lit from below) or where
-                // the second surface lies far behind what a lookup at a silhouette tests.
-                float lone = 0.0f;
-                if (first >= 0 && !transparent) lone = tile.Record(first).depth;
-                if (first >= 0 && tile.Record(first).next >= 0) {
-                    const float front = tile.Record(first).depth;
-                    depth = transparent ? front + 1.0f : 0.0f;
-                    for (int32_t r = tile.Record(first).next; r >= 0; r = tile.Record(r).next) {
-                        if (tile.Record(r).depth >= front + kSurfaceSeparation) {
-                            depth = (front + tile.Record(r).depth) / 2.0f;
-                            break;
-                        }
-                    }
-                }
-                pixel[0] = depth;
-                pixel[1] = lone;
-                pixel[2] = 0.0f;
-                pixel[3] = alpha;
-                if (alpha < 1.0f) map.SetPartialAlpha();
-                if (depth > 0.0f) {
-                    if (depthFirst < 0) depthFirst = x;
-                    depthLast = x;
-                }
+            if (ReportProgress(i, grid.TileCount()) != 0) {
+                map.DiscardSummary();
+                return -1;
             }
+            // The row's first and last pixel with a depth, for the written bounds.
+            const int32_t lastColumn = std::min(tile.x1, width - 1);
+            const auto [depthFirst, depthLast] =
+                listed == nullptr ? pairs.WriteRow(row, lastColumn, map.PixelAt(tile.x0, row))
+                                  : WriteListedRow(context, exclusion, map, row, lastColumn, transparent);
             if (depthFirst >= 0) {
                 map.WidenPixelBounds(depthFirst, row);
                 map.WidenPixelBounds(depthLast, row);
             }
         }
+        map.SummariseRect(tile.x0, std::min(tile.x1, width - 1), tile.y0, std::min(tile.y1, height - 1));
         grid.ReleaseTile(i);
-        if (ReportProgress(i, grid.TileCount()) != 0) return -1;
+        if (ReportProgress(i, grid.TileCount()) != 0) {
+            map.DiscardSummary();
+            return -1;
+        }
     }
-    map.SummariseDepths();
     const double pad = std::max(map.FilterSize() * map.FilterStep(), std::ceil(map.FilterReach()) + 1.0);
     if (map.pixelBounds[0] <= map.pixelBounds[1]) {
         map.pixelBounds[0] -= pad;

@@ -8,6 +8,7 @@
 #include "foundation/Failure.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
@@ -382,11 +383,19 @@ double ShadowMap::ShadowFactorAt(int32_t x, int32_t y, double depth) const {
 }
 
 void ShadowMap::SummariseDepths() {
+    BeginSummary();
+    SummariseRect(0, width - 1, 0, height - 1);
+}
+
+void ShadowMap::BeginSummary() {
     summaryColumns = (width + kSummaryBlock - 1) / kSummaryBlock;
     const int32_t rows = (height + kSummaryBlock - 1) / kSummaryBlock;
     nearestInBlock.assign(static_cast<size_t>(summaryColumns) * rows, FLT_MAX);
+    farthestInBlock.assign(static_cast<size_t>(summaryColumns) * rows, -std::numeric_limits<float>::infinity());
+    blockPlanes.assign(static_cast<size_t>(summaryColumns) * rows,
+                       BlockPlane{0.0, 0.0, 0.0, -std::numeric_limits<double>::infinity()});
     if (nearestTexels == nullptr || firstTexels == nullptr) {
-        // Every texel is written below: spare images need no clearing.
+        // Every texel is written by the rectangles: spare images need no clearing.
         const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
         nearestTexels.reset(TakeImage(count * 2u, ImageKind::NearestPairs, false));
         nearestTexels.get_deleter() = {count * 2u, ImageKind::NearestPairs};
@@ -397,15 +406,33 @@ void ShadowMap::SummariseDepths() {
             firstTexels.reset();
         }
     }
-    for (int32_t y = 0; y < height; ++y) {
+}
+
+void ShadowMap::DiscardSummary() {
+    nearestInBlock.clear();
+    farthestInBlock.clear();
+    blockPlanes.clear();
+    nearestTexels.reset();
+    firstTexels.reset();
+}
+
+void ShadowMap::SummariseRect(int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
+    assert(x0 % kSummaryBlock == 0 && y0 % kSummaryBlock == 0 && "rectangles start on block corners");
+    assert(!nearestInBlock.empty() && "BeginSummary comes first");
+    const int32_t bx0 = x0 / kSummaryBlock;
+    const int32_t bx1 = x1 / kSummaryBlock;
+    for (int32_t y = y0; y <= y1; ++y) {
         float* blocks = nearestInBlock.data() + static_cast<size_t>(y / kSummaryBlock) * summaryColumns;
+        float* farthest = farthestInBlock.data() + static_cast<size_t>(y / kSummaryBlock) * summaryColumns;
         float* texels = nearestTexels != nullptr ? nearestTexels.get() + static_cast<size_t>(y) * width * 2u : nullptr;
         float* firsts = firstTexels != nullptr ? firstTexels.get() + static_cast<size_t>(y) * width : nullptr;
-        const float* pixel = PixelAt(0, y);
-        for (int32_t bx = 0; bx < summaryColumns; ++bx) {
-            const int32_t end = std::min(width, (bx + 1) * kSummaryBlock);
+        const float* pixel = PixelAt(x0, y);
+        for (int32_t bx = bx0; bx <= bx1; ++bx) {
+            const int32_t end = std::min(x1 + 1, (bx + 1) * kSummaryBlock);
             // Starts at the largest float, which no texel's +infinity below lowers.
             float block = blocks[bx];
+            // An empty or part-transparent texel makes it +infinity for good.
+            float far = farthest[bx];
             for (int32_t x = bx * kSummaryBlock; x < end; ++x, pixel += 4) {
                 // A texel darkens a receiver beyond either depth, that is beyond the lesser
                 // one; the lookups take stored depths at or below this for "nothing there".
@@ -413,32 +440,54 @@ void ShadowMap::SummariseDepths() {
                 if (pixel[0] > 0.00001f) texel = pixel[0];
                 if (pixel[1] > 0.00001f && pixel[1] < texel) texel = pixel[1];
                 if (texel < block) block = texel;
+                far = pixel[3] == 1.0f ? std::max(far, texel) : std::numeric_limits<float>::infinity();
                 if (texels == nullptr) continue;
                 texels[2 * x] = texel;
                 texels[2 * x + 1] = pixel[3];
                 firsts[x] = pixel[1];
             }
             blocks[bx] = block;
+            farthest[bx] = far;
         }
     }
-    FitBlockPlanes();
+    FitBlockPlanes(bx0, bx1, y0 / kSummaryBlock, y1 / kSummaryBlock);
 }
 
-void ShadowMap::FitBlockPlanes() {
-    const int32_t rows = (height + kSummaryBlock - 1) / kSummaryBlock;
-    blockPlanes.assign(static_cast<size_t>(summaryColumns) * rows,
-                       BlockPlane{0.0, 0.0, 0.0, -std::numeric_limits<double>::infinity()});
+void ShadowMap::FitBlockPlanes(int32_t bx0, int32_t bx1, int32_t by0, int32_t by1) {
     if (nearestTexels == nullptr) return;
     const float* pairs = nearestTexels.get();
-    for (int32_t by = 0; by < rows; ++by) {
+    for (int32_t by = by0; by <= by1; ++by) {
         const int32_t y0 = by * kSummaryBlock;
         const int32_t y1 = std::min(height, y0 + kSummaryBlock);
-        for (int32_t bx = 0; bx < summaryColumns; ++bx) {
+        for (int32_t bx = bx0; bx <= bx1; ++bx) {
             const int32_t x0 = bx * kSummaryBlock;
             const int32_t x1 = std::min(width, x0 + kSummaryBlock);
             // Texels with no depth (+infinity) never darken a lookup: they take no part.
             double count = 0.0, sx = 0.0, sy = 0.0, sn = 0.0, sxx = 0.0, syy = 0.0, sxy = 0.0, sxn = 0.0, syn = 0.0;
-            for (int32_t y = y0; y < y1; ++y) {
+            const bool whole = x1 - x0 == kSummaryBlock && y1 - y0 == kSummaryBlock &&
+                               std::isfinite(farthestInBlock[static_cast<size_t>(by) * summaryColumns + bx]);
+            if (whole) {
+                // Every texel holds a depth: the sums of the positions are those of the whole
+                // square (whole numbers, exact in any order), and only the depths' are added.
+                constexpr double kSide = kSummaryBlock;
+                constexpr double kIndexSum = kSide * (kSide - 1.0) / 2.0;
+                constexpr double kSquareSum = kSide * (kSide - 1.0) * (2.0 * kSide - 1.0) / 6.0;
+                count = kSide * kSide;
+                sx = sy = kSide * kIndexSum;
+                sxx = syy = kSide * kSquareSum;
+                sxy = kIndexSum * kIndexSum;
+                for (int32_t y = y0; y < y1; ++y) {
+                    const float* row = pairs + (static_cast<size_t>(y) * width + x0) * 2u;
+                    const double dy = y - y0;
+                    for (int32_t dx = 0; dx < kSummaryBlock; ++dx) {
+                        const double n = row[2 * dx];
+                        sn += n;
+                        sxn += dx * n;
+                        syn += dy * n;
+                    }
+                }
+            }
+            for (int32_t y = y0; y < y1 && !whole; ++y) {
                 for (int32_t x = x0; x < x1; ++x) {
                     const double n = pairs[(static_cast<size_t>(y) * width + x) * 2u];
                     if (!std::isfinite(n)) continue;
@@ -513,6 +562,19 @@ bool ShadowMap::NothingInFront(int32_t x0, int32_t x1, int32_t y0, int32_t y1, d
             // Comparisons that fail on NaN: such a block is left to the fill.
             const bool clear = level <= limit || (!behindFirst && alongPlane <= limit);
             if (!clear) return false;
+        }
+    }
+    return true;
+}
+
+bool ShadowMap::AllFullyInFront(int32_t x0, int32_t x1, int32_t y0, int32_t y1, double depth, double bias) const {
+    // The fill's own pairs are needed: without them it reads the pixels by other rules.
+    if (farthestInBlock.empty() || nearestTexels == nullptr) return false;
+    // A texel whose nearer depth is at most the block's greatest lies at most as far plus
+    // the bias (rounding keeps the order): the receiver lies beyond it too.
+    for (int32_t by = y0 / kSummaryBlock; by <= y1 / kSummaryBlock; ++by) {
+        for (int32_t bx = x0 / kSummaryBlock; bx <= x1 / kSummaryBlock; ++bx) {
+            if (!(depth > farthestInBlock[static_cast<size_t>(by) * summaryColumns + bx] + bias)) return false;
         }
     }
     return true;
@@ -644,12 +706,18 @@ double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double
     const double bottom = std::floor(cy - taps * softStep);
     const double right = std::floor(cx + taps * softStep) + 1.0;
     const double top = std::floor(cy + taps * softStep) + 1.0;
+    // Whether every texel of the window is fully dark: each holds 1 without a test.
+    bool fullyDark = false;
     if (left >= 0.0 && bottom >= 0.0 && right < width && top < height) {
         const auto x0 = static_cast<int32_t>(left);
         const auto x1 = static_cast<int32_t>(right);
         const auto y0 = static_cast<int32_t>(bottom);
         const auto y1 = static_cast<int32_t>(top);
         if (NothingInFront(x0, x1, y0, y1, cx, cy, depth, depthPerColumn, depthPerRow, bias, behindFirst)) return 1.0;
+        // Behind the first surface of its texel the receiver expects itself at its depth on
+        // every texel, when its carries are numbers (slopes this small keep them so).
+        fullyDark = behindFirst && std::fabs(depthPerColumn) < 1e300 && std::fabs(depthPerRow) < 1e300 &&
+                    AllFullyInFront(x0, x1, y0, y1, depth, bias);
     }
     // Neighbouring taps share texels: where the window the taps reach is small, each of its
     // texels is tested once and the taps blend the stored results.
@@ -680,8 +748,12 @@ double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double
     bool rowDark[kSoftWindowTexels];
     double columnCarry[kSoftWindowTexels];
     for (int32_t tx = 0; tx < stride; ++tx) columnCarry[tx] = depthPerColumn * (x0 + tx - cx);
-    bool anyDark = false;
-    for (int32_t ty = 0; ty < windowRows; ++ty) {
+    bool anyDark = fullyDark;
+    if (fullyDark) {
+        std::fill(window, window + stride * windowRows, 1.0);
+        std::fill(rowDark, rowDark + windowRows, true);
+    }
+    for (int32_t ty = 0; ty < windowRows && !fullyDark; ++ty) {
         double* out = window + ty * stride;
         const int32_t py = y0 + ty;
         bool dark = false;

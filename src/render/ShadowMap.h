@@ -78,6 +78,14 @@ public:
     /// texel its taps reach skip the taps (it is lit whatever their weights).
     void SummariseDepths();
     static constexpr int32_t kSummaryBlock = 8;
+    /// `SummariseDepths` a part at a time, for a depth render that writes the image in
+    /// rectangles: `BeginSummary` first, then `SummariseRect` once for each rectangle when
+    /// its pixels are written (rectangles that start on block corners and together cover
+    /// the image once), while they are still in the cache. `DiscardSummary` drops a summary
+    /// left unfinished (lookups then read the pixels).
+    void BeginSummary();
+    void SummariseRect(int32_t x0, int32_t x1, int32_t y0, int32_t y1);
+    void DiscardSummary();
 
     /// The kinds of image a map keeps: its RGBA pixels and the summary's planes.
     enum class ImageKind { Pixels, NearestPairs, FirstDepths };
@@ -126,6 +134,9 @@ private:
     /// the largest float where none is stored); empty before it runs.
     std::vector<float> nearestInBlock;
     int32_t summaryColumns = 0;
+    /// `SummariseDepths`: per block, the greatest nearer depth where every texel holds one
+    /// at full opacity, else +infinity: a receiver behind it is fully shadowed there.
+    std::vector<float> farthestInBlock;
     /// `SummariseDepths`: per texel, row after row, two floats: the lesser of its stored
     /// depths that count (+infinity where none does), which soft lookups test once instead
     /// of each depth, and its opacity, next to it so that a lookup reads one compact pair
@@ -146,7 +157,8 @@ private:
         double floor;
     };
     std::vector<BlockPlane> blockPlanes;
-    void FitBlockPlanes();
+    /// The planes of the blocks in columns bx0..bx1 and rows by0..by1 of blocks.
+    void FitBlockPlanes(int32_t bx0, int32_t bx1, int32_t by0, int32_t by1);
 
     /// Whether no texel in columns x0..x1 and rows y0..y1 (inside the image) lies in front of
     /// a soft lookup's receiver as its window fill tests them: each block lies at or beyond
@@ -156,6 +168,11 @@ private:
     /// without a summary.
     bool NothingInFront(int32_t x0, int32_t x1, int32_t y0, int32_t y1, double c, double r, double depth,
                         double depthPerColumn, double depthPerRow, double bias, bool behindFirst) const;
+    /// Whether every texel in columns x0..x1 and rows y0..y1 (inside the image) darkens a
+    /// receiver at `depth` fully, as a window fill tests it for one behind the first surface
+    /// of its own texel (which expects itself at its depth on every texel). False without a
+    /// summary.
+    bool AllFullyInFront(int32_t x0, int32_t x1, int32_t y0, int32_t y1, double depth, double bias) const;
 };
 
 /// Hands a shadow image to its light for as long as this lives: the light lets go of the

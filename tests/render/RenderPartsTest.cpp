@@ -264,6 +264,40 @@ TEST_F(ShadowMapTest, SoftLookupsMatchTheTapByTapFilter) {
 }
 
 // A map's image may be one a map of the same size used before: it starts empty all the same.
+// Receivers behind a gap-free opaque caster or floor: where every texel a window reaches is
+// fully dark, the lookup blends ones without testing them; the factors stay those of the
+// tap-by-tap filter, also beside a part-transparent texel and at the caster's edge.
+TEST_F(ShadowMapTest, FullyShadowedLookupsMatchTheTapByTapFilter) {
+    fixture.light->SetShadowSoftness(4);
+    constexpr int32_t kSide = 64;
+    ShadowMap map(*fixture.light, kSide, kSide, -1, false);
+    for (int32_t y = 0; y < kSide; ++y) {
+        for (int32_t x = 0; x < kSide; ++x) {
+            float* pixel = map.PixelAt(x, y);
+            const bool caster = x >= 16 && x < 48 && y >= 16 && y < 48;
+            pixel[0] = caster ? 10.0f : 0.0f;
+            pixel[1] = caster ? 10.0f : 20.0f + 0.05f * x;
+            pixel[3] = x == 40 && y == 40 ? 0.5f : 1.0f;
+            map.WidenPixelBounds(x, y);
+        }
+    }
+    map.SummariseDepths();
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> place(4.0, kSide - 4.0), slope(-0.2, 0.2);
+    int32_t black = 0;
+    for (int n = 0; n < 3000; ++n) {
+        const double x = place(rng), y = place(rng);
+        const double depth = n % 3 == 0 ? 15.0 : 30.0;
+        const double perColumn = n % 5 == 0 ? 0.0 : slope(rng);
+        const double perRow = slope(rng);
+        const double expected = SoftLookupTapByTap(map, x, y, depth, perColumn, perRow);
+        ASSERT_EQ(map.ShadowFactorOnSurface(x, y, depth, perColumn, perRow), expected)
+            << "lookup " << n << " at " << x << "," << y << " depth " << depth;
+        black += expected < 1e-9;
+    }
+    EXPECT_GT(black, 1000) << "windows wholly in shadow";
+}
+
 TEST_F(ShadowMapTest, ImageStartsEmptyAfterAnEarlierMap) {
     for (int round = 0; round < 3; ++round) {
         ShadowMap map(*fixture.light, 16, 16, -1, false);
