@@ -66,9 +66,27 @@ KdBuildResult MeshRayCaster::Prepare(const PackedObjDB& source) {
 
     tree.SetUser(this, nullptr, 0);
     tree.SetItemCost(8.0);
+    tree.SetLeafItems(KdLeafItems::AllInList);
     const KdBuildResult result = tree.Build(faceCount, &MeshRayCaster::FaceBox, &MeshRayCaster::ClipFaceBox);
+    LayOutLeafTriangles();
     ++RayCounters().objectTreesBuilt;
     return result;
+}
+
+void MeshRayCaster::LayOutLeafTriangles() {
+    const std::vector<int32_t>& list = tree.LeafItemList();
+    if (oneTrianglePerFace) {
+        leafTriangles.reserve(list.size());
+    } else {
+        leafEntryStart.reserve(list.size() + 1);
+    }
+    for (const int32_t face : list) {
+        if (!oneTrianglePerFace) leafEntryStart.push_back(static_cast<uint32_t>(leafTriangles.size()));
+        int32_t first, end;
+        TrianglesOf(face, first, end);
+        for (int32_t t = first; t < end; ++t) leafTriangles.push_back({triangles[t], t});
+    }
+    if (!oneTrianglePerFace) leafEntryStart.push_back(static_cast<uint32_t>(leafTriangles.size()));
 }
 
 void MeshRayCaster::Clear() {
@@ -78,6 +96,8 @@ void MeshRayCaster::Clear() {
     oneTrianglePerFace = false;
     faceStart.clear();
     faceBoxes.clear();
+    leafTriangles.clear();
+    leafEntryStart.clear();
     tree.Clear();
 }
 
@@ -261,34 +281,44 @@ bool MeshRayCaster::ClipFaceBox(const void* user, int32_t face, const KdBox& cli
     return true;
 }
 
-// Inlined into the traversal loops: it runs for every item of every leaf a ray reaches.
-inline __attribute__((always_inline)) bool MeshRayCaster::IntersectTriangles(
-    int32_t first, int32_t end, const Point3& origin, const Point3& direction, double& inOutBest,
-    int32_t& outTriangle, double& outU, double& outV) const {
+/// Möller and Trumbore: true when the triangle's distance t along the ray satisfies
+/// kMinHitDistance <= t <= inOutBest, which then becomes t; outU and outV are the
+/// barycentric weights of corners 1 and 2. Every test is written so that a NaN fails it.
+template <typename Tri>
+static inline __attribute__((always_inline)) bool HitTriangle(const Tri& tri, const Point3& origin,
+                                                              const Point3& direction, double& inOutBest,
+                                                              double& outU, double& outV) {
+    const Point3 p0 = ToPoint3(tri.p0);
+    const Point3 e1 = ToPoint3(tri.p1) - p0;
+    const Point3 e2 = ToPoint3(tri.p2) - p0;
+    const Point3 p = Cross(direction, e2);
+    const double det = Dot(e1, p);
+    const double inverse = 1.0 / det;
+    const Point3 s = origin - p0;
+    const double u = Dot(s, p) * inverse;
+    const Point3 q = Cross(s, e1);
+    const double v = Dot(direction, q) * inverse;
+    const double t = Dot(e2, q) * inverse;
+    // All of it computed and the tests joined without short cuts: which of them fails is
+    // as good as random from one triangle to the next, so one branch is cheaper than five
+    // mispredicted ones. A zero det makes u, v and t infinite or NaN, which the tests
+    // also refuse.
+    const bool inside = (det != 0.0) & (u >= 0.0) & (u <= 1.0) & (v >= 0.0) & (u + v <= 1.0) &
+                        (t >= MeshRayCaster::kMinHitDistance) & (t <= inOutBest);
+    if (!inside) return false;
+    inOutBest = t;
+    outU = u;
+    outV = v;
+    return true;
+}
+
+bool MeshRayCaster::IntersectTriangles(int32_t first, int32_t end, const Point3& origin, const Point3& direction,
+                                       double& inOutBest, int32_t& outTriangle, double& outU,
+                                       double& outV) const {
     bool found = false;
-    const Triangle* tris = triangles.data();
     for (int32_t i = first; i < end; ++i) {
-        const Triangle& tri = tris[i];
-        const Point3 p0 = ToPoint3(tri.p0);
-        const Point3 e1 = ToPoint3(tri.p1) - p0;
-        const Point3 e2 = ToPoint3(tri.p2) - p0;
-        // Möller and Trumbore. Every test is written so that a NaN fails it.
-        const Point3 p = Cross(direction, e2);
-        const double det = Dot(e1, p);
-        if (!(det != 0.0)) continue;
-        const double inverse = 1.0 / det;
-        const Point3 s = origin - p0;
-        const double u = Dot(s, p) * inverse;
-        if (!(u >= 0.0 && u <= 1.0)) continue;
-        const Point3 q = Cross(s, e1);
-        const double v = Dot(direction, q) * inverse;
-        if (!(v >= 0.0 && u + v <= 1.0)) continue;
-        const double t = Dot(e2, q) * inverse;
-        if (!(t >= kMinHitDistance && t <= inOutBest)) continue;
-        inOutBest = t;
+        if (!HitTriangle(triangles[i], origin, direction, inOutBest, outU, outV)) continue;
         outTriangle = i;
-        outU = u;
-        outV = v;
         found = true;
     }
     return found;
@@ -303,50 +333,70 @@ bool MeshRayCaster::IntersectFace(int32_t face, const Point3& origin, const Poin
 
 bool MeshRayCaster::CastNearest(Ray& ray, double maxDistance) const {
     int32_t bestTriangle = -1;
-    int32_t bestFace = -1;
     double bestDistance = 0.0, bestU = 0.0, bestV = 0.0;
     int32_t tested = 0;
-    auto hitFace = [&](int32_t face, double& inOutDistance) {
-        ++tested;
-        int32_t triangle = -1;
-        double u = 0.0, v = 0.0;
-        int32_t first, end;
-        TrianglesOf(face, first, end);
-        if (!IntersectTriangles(first, end, ray.origin, ray.direction, inOutDistance, triangle, u, v))
-            return false;
-        bestTriangle = triangle;
-        bestFace = face;
-        bestDistance = inOutDistance;
-        bestU = u;
-        bestV = v;
-        return true;
+    const LeafTriangle* entries = leafTriangles.data();
+    // Each leaf's triangles in list order, so that of two hits at one distance the later
+    // one wins as it does face by face.
+    auto hitLeaf = [&](const KdNode& leaf, double& inOutDistance) {
+        tested += static_cast<int32_t>(leaf.ItemCount());
+        uint32_t first, end;
+        EntriesOf(leaf, first, end);
+        bool found = false;
+        for (uint32_t i = first; i < end; ++i) {
+            if (!HitTriangle(entries[i].corners, ray.origin, ray.direction, inOutDistance, bestU, bestV)) continue;
+            bestTriangle = entries[i].triangle;
+            bestDistance = inOutDistance;
+            found = true;
+        }
+        return found;
     };
     const bool hasLimit = maxDistance > 0.0;
-    const bool hit = tree.Traverse(ray.origin, ray.direction, hasLimit ? maxDistance : DBL_MAX, hasLimit,
-                                   hitFace, KdQuery::Nearest);
+    const bool hit = tree.TraverseLeaves(ray.origin, ray.direction, hasLimit ? maxDistance : DBL_MAX, hasLimit,
+                                         hitLeaf, KdQuery::Nearest);
     RayCounters().facesTested += tested;
     if (!hit) return false;
     ray.hitDistance = bestDistance;
-    ray.hitFace = bestFace;
+    ray.hitFace = FaceOfTriangle(bestTriangle);
     if (!ray.distanceOnly) FillDetails(ray, bestTriangle, bestU, bestV);
     return true;
 }
 
 bool MeshRayCaster::HitsAny(const Ray& ray, double maxDistance) const {
     int32_t tested = 0;
-    auto hitFace = [&](int32_t face, double& inOutDistance) {
-        ++tested;
-        int32_t triangle = -1;
-        double u = 0.0, v = 0.0;
-        int32_t first, end;
-        TrianglesOf(face, first, end);
-        return IntersectTriangles(first, end, ray.origin, ray.direction, inOutDistance, triangle, u, v);
+    const LeafTriangle* entries = leafTriangles.data();
+    auto hitLeaf = [&](const KdNode& leaf, double& inOutDistance) {
+        uint32_t first, end;
+        EntriesOf(leaf, first, end);
+        for (uint32_t i = first; i < end; ++i) {
+            double u, v;
+            if (!HitTriangle(entries[i].corners, ray.origin, ray.direction, inOutDistance, u, v)) continue;
+            tested += FacesUpTo(leaf, i);
+            return true;
+        }
+        tested += static_cast<int32_t>(leaf.ItemCount());
+        return false;
     };
     const bool hasLimit = maxDistance > 0.0;
-    const bool hit = tree.Traverse(ray.origin, ray.direction, hasLimit ? maxDistance : DBL_MAX, hasLimit,
-                                   hitFace, KdQuery::AnyHit);
+    const bool hit = tree.TraverseLeaves(ray.origin, ray.direction, hasLimit ? maxDistance : DBL_MAX, hasLimit,
+                                         hitLeaf, KdQuery::AnyHit);
     RayCounters().facesTested += tested;
     return hit;
+}
+
+int32_t MeshRayCaster::FaceOfTriangle(int32_t triangle) const {
+    if (oneTrianglePerFace) return triangle;
+    // The first face whose triangles end after this one.
+    const auto next = std::upper_bound(faceStart.begin(), faceStart.end(), triangle);
+    return static_cast<int32_t>(next - faceStart.begin()) - 1;
+}
+
+int32_t MeshRayCaster::FacesUpTo(const KdNode& leaf, uint32_t entry) const {
+    const uint32_t start = KdTree::LeafStart(leaf);
+    if (oneTrianglePerFace) return static_cast<int32_t>(entry - start + 1);
+    uint32_t item = start;
+    while (leafEntryStart[item + 1] <= entry) ++item;
+    return static_cast<int32_t>(item - start + 1);
 }
 
 void MeshRayCaster::FillDetails(Ray& ray, int32_t triangle, double u, double v) const {
