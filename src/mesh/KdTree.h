@@ -84,12 +84,15 @@ struct KdNode {
     uint32_t ItemCount() const { return bits >> kCountShift; }
     /// Child on the side of smaller coordinates; -1 when that side is empty. (self, the
     /// node's own index, is not needed by this layout and kept for callers.)
-    int32_t Below(int32_t /*self*/ = 0) const { return (bits & kHasBelow) ? FirstChild() : -1; }
+    /// Both are worked out without a branch: a quarter of the split nodes have one child,
+    /// too many to guess which.
+    int32_t Below(int32_t /*self*/ = 0) const { return FirstChild() | (FlagBit(kHasBelow) - 1); }
     /// Child on the side of larger coordinates; -1 when that side is empty.
     int32_t Above(int32_t /*self*/ = 0) const {
-        if (!(bits & kHasAbove)) return -1;
-        return FirstChild() + ((bits & kHasBelow) ? 1 : 0);
+        return (FirstChild() + FlagBit(kHasBelow)) | (FlagBit(kHasAbove) - 1);
     }
+    /// 1 when the flag is set, else 0.
+    int32_t FlagBit(uint32_t flag) const { return (bits & flag) ? 1 : 0; }
     int32_t FirstChild() const { return static_cast<int32_t>(bits >> kChildShift); }
 
     static KdNode Leaf(uint32_t first, uint32_t count) {
@@ -293,10 +296,14 @@ inline __attribute__((always_inline)) bool KdTree::TraverseLeaves(const Point3& 
     const double d[3] = {direction.x, direction.y, direction.z};
     int signs[3];
     double inverse[3];
+    // All bits set where the ray goes towards smaller coordinates: the child above is the
+    // near one (picked without a branch).
+    int32_t nearIsAbove[3];
     for (int k = 0; k < 3; ++k) {
         if (!std::isfinite(o[k]) || !std::isfinite(d[k])) return false;
         signs[k] = d[k] > 0.0 ? 1 : (d[k] < 0.0 ? -1 : 0);
         inverse[k] = signs[k] != 0 ? 1.0 / d[k] : 0.0;
+        nearIsAbove[k] = signs[k] < 0 ? -1 : 0;
     }
     // The plane distances below and the caller's own face test round differently: a face
     // touching a cell at a vertex on a split plane, or hit exactly at the limit, may have a
@@ -364,8 +371,8 @@ inline __attribute__((always_inline)) bool KdTree::TraverseLeaves(const Point3& 
                     next = above;
                 }
             } else {
-                const int32_t nearChild = signs[axis] > 0 ? below : above;
-                const int32_t farChild = signs[axis] > 0 ? above : below;
+                const int32_t nearChild = below ^ ((below ^ above) & nearIsAbove[axis]);
+                const int32_t farChild = below ^ above ^ nearChild;
                 const double t = (split - start) * inverse[axis];
                 if (t < tMin - slack) {
                     next = farChild;

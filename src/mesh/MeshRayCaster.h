@@ -63,11 +63,14 @@ private:
     struct Corners {
         int32_t corner[3];
     };
-    /// A triangle as the tree's leaves list it: the leaves' triangles lie leaf after leaf,
-    /// so a ray reads each leaf it reaches as one run of memory, with no item list between.
-    struct LeafTriangle {
-        Triangle corners;
-        int32_t triangle;
+    /// Two consecutive triangles of the leaves' list, component by component (x, y, z of
+    /// corners 0, 1, 2), so that one instruction works on both. The leaves' triangles lie
+    /// leaf after leaf, so a ray reads each leaf it reaches as one run of memory with no
+    /// item list between; a pair may straddle two leaves.
+    struct LeafTrianglePair {
+        float corner[9][2];
+        /// The triangles' numbers; -1 in the unused lane at the end of the list.
+        int32_t triangle[2];
     };
 
     static void FaceBox(const void* user, int32_t face, KdBox& outBox);
@@ -79,7 +82,8 @@ private:
     int32_t FacesUpTo(const KdNode& leaf, uint32_t entry) const;
     /// Lays out the triangles of the tree's leaves in the leaves' order.
     void LayOutLeafTriangles();
-    /// The entries of `leafTriangles` that hold the triangles of a leaf's faces.
+    /// The entries (lanes of `leafPairs`, numbered across them) that hold the triangles
+    /// of a leaf's faces.
     void EntriesOf(const KdNode& leaf, uint32_t& outFirst, uint32_t& outEnd) const {
         const uint32_t start = KdTree::LeafStart(leaf);
         const uint32_t count = leaf.ItemCount();
@@ -115,7 +119,7 @@ private:
     std::vector<int32_t, LargePageAllocator<int32_t>> faceStart;
     std::vector<KdBox, LargePageAllocator<KdBox>> faceBoxes;
     /// The triangles of every leaf's faces, in the order of the tree's leaf item list.
-    std::vector<LeafTriangle, LargePageAllocator<LeafTriangle>> leafTriangles;
+    std::vector<LeafTrianglePair, LargePageAllocator<LeafTrianglePair>> leafPairs;
     /// Entries of the item at position p of that list: [leafEntryStart[p],
     /// leafEntryStart[p + 1]); empty when every face is one triangle (entry p is item p).
     std::vector<uint32_t, LargePageAllocator<uint32_t>> leafEntryStart;
