@@ -79,41 +79,44 @@ KdBuildResult MeshRayCaster::Prepare(const PackedObjDB& source) {
 
 void MeshRayCaster::LayOutLeafTriangles() {
     const std::vector<int32_t>& list = tree.LeafItemList();
+    // The triangles in the leaves' order: the list itself when every face is one triangle.
+    const int32_t* order = list.data();
     std::size_t entries = list.size();
+    std::vector<int32_t> fanned;
     if (!oneTrianglePerFace) {
         leafEntryStart.resize(list.size() + 1);
-        entries = 0;
         for (std::size_t p = 0; p < list.size(); ++p) {
-            leafEntryStart[p] = static_cast<uint32_t>(entries);
+            leafEntryStart[p] = static_cast<uint32_t>(fanned.size());
             int32_t first, end;
             TrianglesOf(list[p], first, end);
-            entries += static_cast<std::size_t>(end - first);
+            for (int32_t t = first; t < end; ++t) fanned.push_back(t);
         }
-        leafEntryStart[list.size()] = static_cast<uint32_t>(entries);
+        leafEntryStart[list.size()] = static_cast<uint32_t>(fanned.size());
+        order = fanned.data();
+        entries = fanned.size();
     }
-    // Each pair is filled on the side and appended whole: zeroing the list first cost
-    // as much as filling it.
+    auto fill = [&](LeafTrianglePair& pair, int lane, int32_t t) {
+        const Triangle& tri = triangles[t];
+        const Float3* corners[3] = {&tri.p0, &tri.p1, &tri.p2};
+        for (int c = 0; c < 3; ++c) {
+            pair.corner[3 * c][lane] = corners[c]->x;
+            pair.corner[3 * c + 1][lane] = corners[c]->y;
+            pair.corner[3 * c + 2][lane] = corners[c]->z;
+        }
+        pair.triangle[lane] = t;
+    };
     leafPairs.reserve((entries + 1) / 2);
-    LeafTrianglePair pair{{}, {-1, -1}};
-    int lane = 0;
-    for (const int32_t face : list) {
-        int32_t first, end;
-        TrianglesOf(face, first, end);
-        for (int32_t t = first; t < end; ++t) {
-            const Triangle& tri = triangles[t];
-            const float values[9] = {tri.p0.x, tri.p0.y, tri.p0.z, tri.p1.x, tri.p1.y,
-                                     tri.p1.z, tri.p2.x, tri.p2.y, tri.p2.z};
-            for (int c = 0; c < 9; ++c) pair.corner[c][lane] = values[c];
-            pair.triangle[lane] = t;
-            if (++lane < 2) continue;
-            leafPairs.push_back(pair);
-            lane = 0;
-        }
+    std::size_t i = 0;
+    for (; i + 1 < entries; i += 2) {
+        LeafTrianglePair pair;
+        fill(pair, 0, order[i]);
+        fill(pair, 1, order[i + 1]);
+        leafPairs.push_back(pair);
     }
-    if (lane == 0) return;
-    // The lane after an odd last entry stays unused.
-    for (int c = 0; c < 9; ++c) pair.corner[c][1] = 0.0f;
-    pair.triangle[1] = -1;
+    if (i == entries) return;
+    // The lane after an odd last entry is left unused, with zero corners.
+    LeafTrianglePair pair{{}, {-1, -1}};
+    fill(pair, 0, order[i]);
     leafPairs.push_back(pair);
 }
 
