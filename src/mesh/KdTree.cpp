@@ -82,7 +82,8 @@ bool KdTree::BuildWithBudget(KdClipCallback clipCallback, int budget, const BoxL
 static constexpr std::size_t kLineNodes = 64 / sizeof(KdNode);
 
 KdNode KdTree::MakeLeafNode(const int32_t* items, uint32_t count) {
-    if (count == 1) return KdNode::Leaf(static_cast<uint32_t>(Remapped(items[0])), 1);
+    if (count == 1 && leafItemsWhere == KdLeafItems::InNodeWhenSingle)
+        return KdNode::Leaf(static_cast<uint32_t>(Remapped(items[0])), 1);
     const auto first = static_cast<uint32_t>(leafItems.size());
     for (uint32_t i = 0; i < count; ++i) leafItems.push_back(Remapped(items[i]));
     return KdNode::Leaf(first, count);
@@ -95,12 +96,21 @@ void KdTree::LayOut(const BuildNodeList& built, const ItemList& builtItems) {
     // padded, to align the lines with the array.
     nodes.clear();
     leafItems.clear();
-    std::size_t listed = 0;
-    for (const mesh::detail::KdBuildNode& b : built) {
-        if (b.kind == KdNode::kLeaf && b.itemCount != 1) listed += b.itemCount;
+    // With every item in the list, the build's list is taken whole (remapped) and the
+    // leaves keep their ranges of it.
+    const bool allInList = leafItemsWhere == KdLeafItems::AllInList;
+    if (allInList) {
+        leafItems.resize(builtItems.size());
+        for (std::size_t i = 0; i < builtItems.size(); ++i) leafItems[i] = Remapped(builtItems[i]);
+    } else {
+        std::size_t listed = 0;
+        for (const mesh::detail::KdBuildNode& b : built) {
+            if (b.kind == KdNode::kLeaf && b.itemCount != 1) listed += b.itemCount;
+        }
+        leafItems.reserve(listed);
     }
-    leafItems.reserve(listed);
     auto leafOf = [&](const mesh::detail::KdBuildNode& b) {
+        if (allInList) return KdNode::Leaf(b.firstItem, b.itemCount);
         return MakeLeafNode(builtItems.data() + b.firstItem, b.itemCount);
     };
     const mesh::detail::KdBuildNode& top = built[0];

@@ -84,12 +84,15 @@ struct KdNode {
     uint32_t ItemCount() const { return bits >> kCountShift; }
     /// Child on the side of smaller coordinates; -1 when that side is empty. (self, the
     /// node's own index, is not needed by this layout and kept for callers.)
-    int32_t Below(int32_t /*self*/ = 0) const { return (bits & kHasBelow) ? FirstChild() : -1; }
+    /// Both are worked out without a branch: a quarter of the split nodes have one child,
+    /// too many to guess which.
+    int32_t Below(int32_t /*self*/ = 0) const { return FirstChild() | (FlagBit(kHasBelow) - 1); }
     /// Child on the side of larger coordinates; -1 when that side is empty.
     int32_t Above(int32_t /*self*/ = 0) const {
-        if (!(bits & kHasAbove)) return -1;
-        return FirstChild() + ((bits & kHasBelow) ? 1 : 0);
+        return (FirstChild() + FlagBit(kHasBelow)) | (FlagBit(kHasAbove) - 1);
     }
+    /// 1 when the flag is set, else 0.
+    int32_t FlagBit(uint32_t flag) const { return (bits & flag) ? 1 : 0; }
     int32_t FirstChild() const { return static_cast<int32_t>(bits >> kChildShift); }
 
     static KdNode Leaf(uint32_t first, uint32_t count) {
@@ -126,6 +129,11 @@ using KdBuildAllocator = LargePageAllocator<T, kLargePageBlock / 8>;
 
 /// Whether a traversal looks for the nearest accepted hit or stops at the first one.
 enum class KdQuery { Nearest, AnyHit };
+
+/// Where a leaf of one item keeps it: in the node (one memory read less per such leaf) or,
+/// like every longer leaf, in the tree's item list, so that every leaf is a range of that
+/// list and an owner may lay out data of its own in the list's order.
+enum class KdLeafItems { InNodeWhenSingle, AllInList };
 
 /// The box of item `item` of the owner `user`.
 using KdBoxCallback = void (*)(const void* user, int32_t item, KdBox& outBox);
@@ -167,6 +175,8 @@ public:
     /// Nested event storage per item and axis; the default fits nearly every input, and a
     /// build that runs out retries with more.
     void SetEventBudget(int perItem) { eventBudget = perItem < 0 ? 0 : perItem; }
+    /// Where the next build puts the items of single-item leaves.
+    void SetLeafItems(KdLeafItems where) { leafItemsWhere = where; }
 
     /// Builds the tree over items 0 .. count-1. Items whose box is empty or not finite
     /// are left out (no ray can hit them); boxes are widened to single precision and
@@ -184,9 +194,15 @@ public:
     /// Item numbers of a leaf (already remapped); valid while the node is.
     const int32_t* LeafItems(const KdNode& leaf) const {
         // Signed and unsigned forms of one integer type may alias.
-        if (leaf.ItemCount() == 1) return reinterpret_cast<const int32_t*>(&leaf.firstItem);
+        if (leaf.ItemCount() == 1 && leafItemsWhere == KdLeafItems::InNodeWhenSingle)
+            return reinterpret_cast<const int32_t*>(&leaf.firstItem);
         return leafItems.data() + leaf.firstItem;
     }
+    /// Every leaf's items, leaf after leaf (remapped). With `KdLeafItems::AllInList` a leaf
+    /// holds the range starting at `LeafStart` of its `ItemCount` entries.
+    const std::vector<int32_t>& LeafItemList() const { return leafItems; }
+    /// The position of a leaf's first item in `LeafItemList` (with `KdLeafItems::AllInList`).
+    static uint32_t LeafStart(const KdNode& leaf) { return leaf.firstItem; }
 
     /// Walks the leaves the ray reaches, front to back. For every item of each leaf it
     /// calls hit(itemNumber, inOutDistance): inOutDistance holds the best distance so far
@@ -198,6 +214,13 @@ public:
     template <typename HitFn>
     bool Traverse(const Point3& origin, const Point3& direction, double limit, bool hasLimit, HitFn&& hit,
                   KdQuery query = KdQuery::Nearest) const;
+    /// As `Traverse`, but calls hitLeaf(leaf, inOutDistance) once for each non-empty leaf
+    /// reached, with the same distance rules; the callback tests the leaf's items itself
+    /// (in list order, so that it answers as `Traverse` would) and returns true when it
+    /// accepted a hit. AnyHit ends the walk at the first leaf that accepts one.
+    template <typename LeafFn>
+    bool TraverseLeaves(const Point3& origin, const Point3& direction, double limit, bool hasLimit,
+                        LeafFn&& hitLeaf, KdQuery query = KdQuery::Nearest) const;
 
     /// Writes the tree's node, leaf and depth statistics to `out`.
     void PrintStatistics(std::FILE* out) const;
@@ -238,22 +261,49 @@ private:
     double areaPenalty = 4e-6;
     double itemCostValue = 2.0;
     int eventBudget = kDefaultEventBudget;
+    KdLeafItems leafItemsWhere = KdLeafItems::InNodeWhenSingle;
 };
 
 // Inlined into each caller, so the callback's captures stay in registers instead of being
 // read through the closure at every item.
 template <typename HitFn>
-inline __attribute__((always_inline)) bool KdTree::Traverse(const Point3& origin, const Point3& direction, double limit, bool hasLimit, HitFn&& hit,
-                      KdQuery query) const {
+inline __attribute__((always_inline)) bool KdTree::Traverse(const Point3& origin, const Point3& direction,
+                                                            double limit, bool hasLimit, HitFn&& hit,
+                                                            KdQuery query) const {
+    auto hitLeaf = [&](const KdNode& leaf, double& inOutDistance) {
+        const int32_t* items = LeafItems(leaf);
+        const uint32_t count = leaf.ItemCount();
+        bool accepted = false;
+        for (uint32_t i = 0; i < count; ++i) {
+            // A callback that rejects an item may have written its distance anyway.
+            double distance = inOutDistance;
+            if (!hit(items[i], distance)) continue;
+            inOutDistance = distance;
+            accepted = true;
+            if (query == KdQuery::AnyHit) break;
+        }
+        return accepted;
+    };
+    return TraverseLeaves(origin, direction, limit, hasLimit, hitLeaf, query);
+}
+
+template <typename LeafFn>
+inline __attribute__((always_inline)) bool KdTree::TraverseLeaves(const Point3& origin, const Point3& direction,
+                                                                  double limit, bool hasLimit, LeafFn&& hitLeaf,
+                                                                  KdQuery query) const {
     if (nodes.empty()) return false;
     const double o[3] = {origin.x, origin.y, origin.z};
     const double d[3] = {direction.x, direction.y, direction.z};
     int signs[3];
     double inverse[3];
+    // All bits set where the ray goes towards smaller coordinates: the child above is the
+    // near one (picked without a branch).
+    int32_t nearIsAbove[3];
     for (int k = 0; k < 3; ++k) {
         if (!std::isfinite(o[k]) || !std::isfinite(d[k])) return false;
         signs[k] = d[k] > 0.0 ? 1 : (d[k] < 0.0 ? -1 : 0);
         inverse[k] = signs[k] != 0 ? 1.0 / d[k] : 0.0;
+        nearIsAbove[k] = signs[k] < 0 ? -1 : 0;
     }
     // The plane distances below and the caller's own face test round differently: a face
     // touching a cell at a vertex on a split plane, or hit exactly at the limit, may have a
@@ -290,11 +340,8 @@ inline __attribute__((always_inline)) bool KdTree::Traverse(const Point3& origin
         const KdNode& node = nodeArray[current];
         int32_t next = -1;
         if (node.IsLeaf()) {
-            const int32_t* items = LeafItems(node);
-            const uint32_t count = node.ItemCount();
-            for (uint32_t i = 0; i < count; ++i) {
-                double distance = haveBest ? best : DBL_MAX;
-                if (!hit(items[i], distance)) continue;
+            double distance = haveBest ? best : DBL_MAX;
+            if (node.ItemCount() > 0 && hitLeaf(node, distance)) {
                 best = distance;
                 haveBest = true;
                 anyHit = true;
@@ -324,8 +371,8 @@ inline __attribute__((always_inline)) bool KdTree::Traverse(const Point3& origin
                     next = above;
                 }
             } else {
-                const int32_t nearChild = signs[axis] > 0 ? below : above;
-                const int32_t farChild = signs[axis] > 0 ? above : below;
+                const int32_t nearChild = below ^ ((below ^ above) & nearIsAbove[axis]);
+                const int32_t farChild = below ^ above ^ nearChild;
                 const double t = (split - start) * inverse[axis];
                 if (t < tMin - slack) {
                     next = farChild;

@@ -3,6 +3,10 @@
 #include "mesh/PackedObjDB.h"
 #include "mesh/Ray.h"
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -66,9 +70,54 @@ KdBuildResult MeshRayCaster::Prepare(const PackedObjDB& source) {
 
     tree.SetUser(this, nullptr, 0);
     tree.SetItemCost(8.0);
+    tree.SetLeafItems(KdLeafItems::AllInList);
     const KdBuildResult result = tree.Build(faceCount, &MeshRayCaster::FaceBox, &MeshRayCaster::ClipFaceBox);
+    LayOutLeafTriangles();
     ++RayCounters().objectTreesBuilt;
     return result;
+}
+
+void MeshRayCaster::LayOutLeafTriangles() {
+    const std::vector<int32_t>& list = tree.LeafItemList();
+    // The triangles in the leaves' order: the list itself when every face is one triangle.
+    const int32_t* order = list.data();
+    std::size_t entries = list.size();
+    std::vector<int32_t> fanned;
+    if (!oneTrianglePerFace) {
+        leafEntryStart.resize(list.size() + 1);
+        for (std::size_t p = 0; p < list.size(); ++p) {
+            leafEntryStart[p] = static_cast<uint32_t>(fanned.size());
+            int32_t first, end;
+            TrianglesOf(list[p], first, end);
+            for (int32_t t = first; t < end; ++t) fanned.push_back(t);
+        }
+        leafEntryStart[list.size()] = static_cast<uint32_t>(fanned.size());
+        order = fanned.data();
+        entries = fanned.size();
+    }
+    auto fill = [&](LeafTrianglePair& pair, int lane, int32_t t) {
+        const Triangle& tri = triangles[t];
+        const Float3* corners[3] = {&tri.p0, &tri.p1, &tri.p2};
+        for (int c = 0; c < 3; ++c) {
+            pair.corner[3 * c][lane] = corners[c]->x;
+            pair.corner[3 * c + 1][lane] = corners[c]->y;
+            pair.corner[3 * c + 2][lane] = corners[c]->z;
+        }
+        pair.triangle[lane] = t;
+    };
+    leafPairs.reserve((entries + 1) / 2);
+    std::size_t i = 0;
+    for (; i + 1 < entries; i += 2) {
+        LeafTrianglePair pair;
+        fill(pair, 0, order[i]);
+        fill(pair, 1, order[i + 1]);
+        leafPairs.push_back(pair);
+    }
+    if (i == entries) return;
+    // The lane after an odd last entry is left unused, with zero corners.
+    LeafTrianglePair pair{{}, {-1, -1}};
+    fill(pair, 0, order[i]);
+    leafPairs.push_back(pair);
 }
 
 void MeshRayCaster::Clear() {
@@ -78,6 +127,8 @@ void MeshRayCaster::Clear() {
     oneTrianglePerFace = false;
     faceStart.clear();
     faceBoxes.clear();
+    leafPairs.clear();
+    leafEntryStart.clear();
     tree.Clear();
 }
 
@@ -261,34 +312,44 @@ bool MeshRayCaster::ClipFaceBox(const void* user, int32_t face, const KdBox& cli
     return true;
 }
 
-// Inlined into the traversal loops: it runs for every item of every leaf a ray reaches.
-inline __attribute__((always_inline)) bool MeshRayCaster::IntersectTriangles(
-    int32_t first, int32_t end, const Point3& origin, const Point3& direction, double& inOutBest,
-    int32_t& outTriangle, double& outU, double& outV) const {
+/// Möller and Trumbore: true when the triangle's distance t along the ray satisfies
+/// kMinHitDistance <= t <= inOutBest, which then becomes t; outU and outV are the
+/// barycentric weights of corners 1 and 2. Every test is written so that a NaN fails it.
+template <typename Tri>
+static inline __attribute__((always_inline)) bool HitTriangle(const Tri& tri, const Point3& origin,
+                                                              const Point3& direction, double& inOutBest,
+                                                              double& outU, double& outV) {
+    const Point3 p0 = ToPoint3(tri.p0);
+    const Point3 e1 = ToPoint3(tri.p1) - p0;
+    const Point3 e2 = ToPoint3(tri.p2) - p0;
+    const Point3 p = Cross(direction, e2);
+    const double det = Dot(e1, p);
+    const double inverse = 1.0 / det;
+    const Point3 s = origin - p0;
+    const double u = Dot(s, p) * inverse;
+    const Point3 q = Cross(s, e1);
+    const double v = Dot(direction, q) * inverse;
+    const double t = Dot(e2, q) * inverse;
+    // All of it computed and the tests joined without short cuts: which of them fails is
+    // as good as random from one triangle to the next, so one branch is cheaper than five
+    // mispredicted ones. A zero det makes u, v and t infinite or NaN, which the tests
+    // also refuse.
+    const bool inside = (det != 0.0) & (u >= 0.0) & (u <= 1.0) & (v >= 0.0) & (u + v <= 1.0) &
+                        (t >= MeshRayCaster::kMinHitDistance) & (t <= inOutBest);
+    if (!inside) return false;
+    inOutBest = t;
+    outU = u;
+    outV = v;
+    return true;
+}
+
+bool MeshRayCaster::IntersectTriangles(int32_t first, int32_t end, const Point3& origin, const Point3& direction,
+                                       double& inOutBest, int32_t& outTriangle, double& outU,
+                                       double& outV) const {
     bool found = false;
-    const Triangle* tris = triangles.data();
     for (int32_t i = first; i < end; ++i) {
-        const Triangle& tri = tris[i];
-        const Point3 p0 = ToPoint3(tri.p0);
-        const Point3 e1 = ToPoint3(tri.p1) - p0;
-        const Point3 e2 = ToPoint3(tri.p2) - p0;
-        // Möller and Trumbore. Every test is written so that a NaN fails it.
-        const Point3 p = Cross(direction, e2);
-        const double det = Dot(e1, p);
-        if (!(det != 0.0)) continue;
-        const double inverse = 1.0 / det;
-        const Point3 s = origin - p0;
-        const double u = Dot(s, p) * inverse;
-        if (!(u >= 0.0 && u <= 1.0)) continue;
-        const Point3 q = Cross(s, e1);
-        const double v = Dot(direction, q) * inverse;
-        if (!(v >= 0.0 && u + v <= 1.0)) continue;
-        const double t = Dot(e2, q) * inverse;
-        if (!(t >= kMinHitDistance && t <= inOutBest)) continue;
-        inOutBest = t;
+        if (!HitTriangle(triangles[i], origin, direction, inOutBest, outU, outV)) continue;
         outTriangle = i;
-        outU = u;
-        outV = v;
         found = true;
     }
     return found;
@@ -301,52 +362,169 @@ bool MeshRayCaster::IntersectFace(int32_t face, const Point3& origin, const Poin
     return IntersectTriangles(first, end, origin, direction, inOutBest, outTriangle, outU, outV);
 }
 
+namespace {
+/// A ray's origin and direction, each component in both lanes.
+struct RayLanes {
+#if defined(__SSE2__)
+    __m128d ox, oy, oz, dx, dy, dz;
+
+    RayLanes(const Point3& origin, const Point3& direction)
+        : ox(_mm_set1_pd(origin.x)), oy(_mm_set1_pd(origin.y)), oz(_mm_set1_pd(origin.z)),
+          dx(_mm_set1_pd(direction.x)), dy(_mm_set1_pd(direction.y)), dz(_mm_set1_pd(direction.z)) {}
+#else
+    Point3 origin, direction;
+
+    RayLanes(const Point3& o, const Point3& d) : origin(o), direction(d) {}
+#endif
+};
+}  // namespace
+
+/// `HitTriangle` on both triangles of a pair against the same best distance: bit i of the
+/// result is set when lane i's triangle passes; outT, outU, outV receive both lanes'
+/// values. With SSE2 both lanes go at once through the same operations in the same order
+/// as the scalar test, so every value comes out the same to the bit.
+static inline __attribute__((always_inline)) int HitPair(const float (&corner)[9][2], const RayLanes& ray,
+                                                         double best, double outT[2], double outU[2],
+                                                         double outV[2]) {
+#if defined(__SSE2__)
+    auto lanes = [&](int component) {
+        return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(corner[component]))));
+    };
+    const __m128d p0x = lanes(0), p0y = lanes(1), p0z = lanes(2);
+    const __m128d e1x = _mm_sub_pd(lanes(3), p0x), e1y = _mm_sub_pd(lanes(4), p0y), e1z = _mm_sub_pd(lanes(5), p0z);
+    const __m128d e2x = _mm_sub_pd(lanes(6), p0x), e2y = _mm_sub_pd(lanes(7), p0y), e2z = _mm_sub_pd(lanes(8), p0z);
+    auto mul = [](__m128d a, __m128d b) { return _mm_mul_pd(a, b); };
+    auto dot = [&](__m128d ax, __m128d ay, __m128d az, __m128d bx, __m128d by, __m128d bz) {
+        return _mm_add_pd(_mm_add_pd(mul(ax, bx), mul(ay, by)), mul(az, bz));
+    };
+    // p = direction x e2
+    const __m128d px = _mm_sub_pd(mul(ray.dy, e2z), mul(ray.dz, e2y));
+    const __m128d py = _mm_sub_pd(mul(ray.dz, e2x), mul(ray.dx, e2z));
+    const __m128d pz = _mm_sub_pd(mul(ray.dx, e2y), mul(ray.dy, e2x));
+    const __m128d det = dot(e1x, e1y, e1z, px, py, pz);
+    const __m128d inverse = _mm_div_pd(_mm_set1_pd(1.0), det);
+    const __m128d sx = _mm_sub_pd(ray.ox, p0x), sy = _mm_sub_pd(ray.oy, p0y), sz = _mm_sub_pd(ray.oz, p0z);
+    const __m128d u = mul(dot(sx, sy, sz, px, py, pz), inverse);
+    // q = s x e1
+    const __m128d qx = _mm_sub_pd(mul(sy, e1z), mul(sz, e1y));
+    const __m128d qy = _mm_sub_pd(mul(sz, e1x), mul(sx, e1z));
+    const __m128d qz = _mm_sub_pd(mul(sx, e1y), mul(sy, e1x));
+    const __m128d v = mul(dot(ray.dx, ray.dy, ray.dz, qx, qy, qz), inverse);
+    const __m128d t = mul(dot(e2x, e2y, e2z, qx, qy, qz), inverse);
+    const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1.0);
+    __m128d inside = _mm_cmpneq_pd(det, zero);
+    inside = _mm_and_pd(inside, _mm_and_pd(_mm_cmpge_pd(u, zero), _mm_cmple_pd(u, one)));
+    inside = _mm_and_pd(inside, _mm_and_pd(_mm_cmpge_pd(v, zero), _mm_cmple_pd(_mm_add_pd(u, v), one)));
+    inside = _mm_and_pd(inside, _mm_cmpge_pd(t, _mm_set1_pd(MeshRayCaster::kMinHitDistance)));
+    inside = _mm_and_pd(inside, _mm_cmple_pd(t, _mm_set1_pd(best)));
+    const int mask = _mm_movemask_pd(inside);
+    if (mask == 0) return 0;
+    _mm_storeu_pd(outT, t);
+    _mm_storeu_pd(outU, u);
+    _mm_storeu_pd(outV, v);
+    return mask;
+#else
+    int mask = 0;
+    for (int lane = 0; lane < 2; ++lane) {
+        const Float3 p0{corner[0][lane], corner[1][lane], corner[2][lane]};
+        const Float3 p1{corner[3][lane], corner[4][lane], corner[5][lane]};
+        const Float3 p2{corner[6][lane], corner[7][lane], corner[8][lane]};
+        const struct {
+            Float3 p0, p1, p2;
+        } tri{p0, p1, p2};
+        outT[lane] = best;
+        if (HitTriangle(tri, ray.origin, ray.direction, outT[lane], outU[lane], outV[lane])) mask |= 1 << lane;
+    }
+    return mask;
+#endif
+}
+
+/// The lanes of pair `pair` that hold entries of [first, end).
+static inline int LanesWithin(uint32_t pair, uint32_t first, uint32_t end) {
+    int lanes = 3;
+    if (2 * pair < first) lanes &= 2;
+    if (2 * pair + 1 >= end) lanes &= 1;
+    return lanes;
+}
+
 bool MeshRayCaster::CastNearest(Ray& ray, double maxDistance) const {
     int32_t bestTriangle = -1;
-    int32_t bestFace = -1;
     double bestDistance = 0.0, bestU = 0.0, bestV = 0.0;
     int32_t tested = 0;
-    auto hitFace = [&](int32_t face, double& inOutDistance) {
-        ++tested;
-        int32_t triangle = -1;
-        double u = 0.0, v = 0.0;
-        int32_t first, end;
-        TrianglesOf(face, first, end);
-        if (!IntersectTriangles(first, end, ray.origin, ray.direction, inOutDistance, triangle, u, v))
-            return false;
-        bestTriangle = triangle;
-        bestFace = face;
-        bestDistance = inOutDistance;
-        bestU = u;
-        bestV = v;
-        return true;
+    const LeafTrianglePair* pairs = leafPairs.data();
+    const RayLanes lanes(ray.origin, ray.direction);
+    // Each leaf's triangles in list order, so that of two hits at one distance the later
+    // one wins as it does face by face.
+    auto hitLeaf = [&](const KdNode& leaf, double& inOutDistance) {
+        tested += static_cast<int32_t>(leaf.ItemCount());
+        uint32_t first, end;
+        EntriesOf(leaf, first, end);
+        bool found = false;
+        for (uint32_t k = first / 2; 2 * k < end; ++k) {
+            double t[2], u[2], v[2];
+            const int mask = HitPair(pairs[k].corner, lanes, inOutDistance, t, u, v) & LanesWithin(k, first, end);
+            if (mask == 0) continue;
+            for (int lane = 0; lane < 2; ++lane) {
+                // Both lanes were tested against the distance before this pair.
+                if (!((mask >> lane) & 1) || !(t[lane] <= inOutDistance)) continue;
+                inOutDistance = t[lane];
+                bestTriangle = pairs[k].triangle[lane];
+                bestDistance = t[lane];
+                bestU = u[lane];
+                bestV = v[lane];
+                found = true;
+            }
+        }
+        return found;
     };
     const bool hasLimit = maxDistance > 0.0;
-    const bool hit = tree.Traverse(ray.origin, ray.direction, hasLimit ? maxDistance : DBL_MAX, hasLimit,
-                                   hitFace, KdQuery::Nearest);
+    const bool hit = tree.TraverseLeaves(ray.origin, ray.direction, hasLimit ? maxDistance : DBL_MAX, hasLimit,
+                                         hitLeaf, KdQuery::Nearest);
     RayCounters().facesTested += tested;
     if (!hit) return false;
     ray.hitDistance = bestDistance;
-    ray.hitFace = bestFace;
+    ray.hitFace = FaceOfTriangle(bestTriangle);
     if (!ray.distanceOnly) FillDetails(ray, bestTriangle, bestU, bestV);
     return true;
 }
 
 bool MeshRayCaster::HitsAny(const Ray& ray, double maxDistance) const {
     int32_t tested = 0;
-    auto hitFace = [&](int32_t face, double& inOutDistance) {
-        ++tested;
-        int32_t triangle = -1;
-        double u = 0.0, v = 0.0;
-        int32_t first, end;
-        TrianglesOf(face, first, end);
-        return IntersectTriangles(first, end, ray.origin, ray.direction, inOutDistance, triangle, u, v);
+    const LeafTrianglePair* pairs = leafPairs.data();
+    const RayLanes lanes(ray.origin, ray.direction);
+    auto hitLeaf = [&](const KdNode& leaf, double& inOutDistance) {
+        uint32_t first, end;
+        EntriesOf(leaf, first, end);
+        for (uint32_t k = first / 2; 2 * k < end; ++k) {
+            double t[2], u[2], v[2];
+            const int mask = HitPair(pairs[k].corner, lanes, inOutDistance, t, u, v) & LanesWithin(k, first, end);
+            if (mask == 0) continue;
+            tested += FacesUpTo(leaf, 2 * k + ((mask & 1) ? 0 : 1));
+            return true;
+        }
+        tested += static_cast<int32_t>(leaf.ItemCount());
+        return false;
     };
     const bool hasLimit = maxDistance > 0.0;
-    const bool hit = tree.Traverse(ray.origin, ray.direction, hasLimit ? maxDistance : DBL_MAX, hasLimit,
-                                   hitFace, KdQuery::AnyHit);
+    const bool hit = tree.TraverseLeaves(ray.origin, ray.direction, hasLimit ? maxDistance : DBL_MAX, hasLimit,
+                                         hitLeaf, KdQuery::AnyHit);
     RayCounters().facesTested += tested;
     return hit;
+}
+
+int32_t MeshRayCaster::FaceOfTriangle(int32_t triangle) const {
+    if (oneTrianglePerFace) return triangle;
+    // The first face whose triangles end after this one.
+    const auto next = std::upper_bound(faceStart.begin(), faceStart.end(), triangle);
+    return static_cast<int32_t>(next - faceStart.begin()) - 1;
+}
+
+int32_t MeshRayCaster::FacesUpTo(const KdNode& leaf, uint32_t entry) const {
+    const uint32_t start = KdTree::LeafStart(leaf);
+    if (oneTrianglePerFace) return static_cast<int32_t>(entry - start + 1);
+    uint32_t item = start;
+    while (leafEntryStart[item + 1] <= entry) ++item;
+    return static_cast<int32_t>(item - start + 1);
 }
 
 void MeshRayCaster::FillDetails(Ray& ray, int32_t triangle, double u, double v) const {

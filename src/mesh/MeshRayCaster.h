@@ -63,10 +63,38 @@ private:
     struct Corners {
         int32_t corner[3];
     };
+    /// Two consecutive triangles of the leaves' list, component by component (x, y, z of
+    /// corners 0, 1, 2), so that one instruction works on both. The leaves' triangles lie
+    /// leaf after leaf, so a ray reads each leaf it reaches as one run of memory with no
+    /// item list between; a pair may straddle two leaves.
+    struct LeafTrianglePair {
+        float corner[9][2];
+        /// The triangles' numbers; -1 in the unused lane at the end of the list.
+        int32_t triangle[2];
+    };
 
     static void FaceBox(const void* user, int32_t face, KdBox& outBox);
     static bool ClipFaceBox(const void* user, int32_t face, const KdBox& clip, KdBox& inOutBox);
     void FillDetails(Ray& ray, int32_t triangle, double u, double v) const;
+    /// The face a fan triangle was cut from.
+    int32_t FaceOfTriangle(int32_t triangle) const;
+    /// How many of a leaf's faces have triangles in its entries up to `entry`.
+    int32_t FacesUpTo(const KdNode& leaf, uint32_t entry) const;
+    /// Lays out the triangles of the tree's leaves in the leaves' order.
+    void LayOutLeafTriangles();
+    /// The entries (lanes of `leafPairs`, numbered across them) that hold the triangles
+    /// of a leaf's faces.
+    void EntriesOf(const KdNode& leaf, uint32_t& outFirst, uint32_t& outEnd) const {
+        const uint32_t start = KdTree::LeafStart(leaf);
+        const uint32_t count = leaf.ItemCount();
+        if (oneTrianglePerFace) {
+            outFirst = start;
+            outEnd = start + count;
+            return;
+        }
+        outFirst = leafEntryStart[start];
+        outEnd = leafEntryStart[start + count];
+    }
 
     /// The nearest fan triangle in [first, end) as `IntersectFace` describes.
     bool IntersectTriangles(int32_t first, int32_t end, const Point3& origin, const Point3& direction,
@@ -90,5 +118,10 @@ private:
     /// Triangles of face f: [faceStart[f], faceStart[f + 1]).
     std::vector<int32_t, LargePageAllocator<int32_t>> faceStart;
     std::vector<KdBox, LargePageAllocator<KdBox>> faceBoxes;
+    /// The triangles of every leaf's faces, in the order of the tree's leaf item list.
+    std::vector<LeafTrianglePair, LargePageAllocator<LeafTrianglePair>> leafPairs;
+    /// Entries of the item at position p of that list: [leafEntryStart[p],
+    /// leafEntryStart[p + 1]); empty when every face is one triangle (entry p is item p).
+    std::vector<uint32_t, LargePageAllocator<uint32_t>> leafEntryStart;
     KdTree tree;
 };
