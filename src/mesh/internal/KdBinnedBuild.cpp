@@ -81,10 +81,8 @@ bool KdBinnedBuilder::ClipRef(const Ref& ref, const KdBox& cell, Ref& out) const
         const double lo = std::max(box.lo[k], cell.lo[k]);
         const double hi = std::min(box.hi[k], cell.hi[k]);
         if (!(lo <= hi)) return false;
-        float down = static_cast<float>(lo);
-        if (static_cast<double>(down) > lo) down = StepFloat(down, false);
-        float up = static_cast<float>(hi);
-        if (static_cast<double>(up) < hi) up = StepFloat(up, true);
+        const float down = FloatBelow(lo);
+        const float up = FloatAbove(hi);
         if (!(up > down)) ++flatAxes;
         out.lo[k] = down;
         out.hi[k] = up;
