@@ -73,7 +73,7 @@ void KdTree::Clear() {
 
 bool KdTree::BuildWithBudget(KdClipCallback clipCallback, int budget, const BoxList& itemBoxes, const ItemList& kept,
                              BuildNodeList& built, ItemList& builtItems) {
-    const mesh::detail::KdBuildSettings settings{areaPenalty, itemCostValue, kMaxDepth, user, clipCallback};
+    const mesh::detail::KdBuildSettings settings{areaPenalty, itemCostValue, kMaxDepth, user, clipCallback, nullptr};
     mesh::detail::KdBuilder builder(settings, itemBoxes, kept, budget, built, builtItems);
     return builder.Run(bounds);
 }
@@ -163,7 +163,8 @@ void KdTree::MakeSingleLeaf(const ItemList& kept) {
     nodes.push_back(MakeLeafNode(kept.data(), static_cast<uint32_t>(kept.size())));
 }
 
-KdBuildResult KdTree::Build(int32_t count, KdBoxCallback boxCallback, KdClipCallback clipCallback) {
+KdBuildResult KdTree::Build(int32_t count, KdBoxCallback boxCallback, KdClipCallback clipCallback,
+                            KdSplitCallback splitCallback) {
     nodes.clear();
     leafItems.clear();
     bounds = KdBox{};
@@ -196,7 +197,8 @@ KdBuildResult KdTree::Build(int32_t count, KdBoxCallback boxCallback, KdClipCall
     ItemList builtItems;
     try {
         if (kept.size() >= static_cast<std::size_t>(kBinnedBuildFrom)) {
-            const mesh::detail::KdBuildSettings settings{areaPenalty, itemCostValue, kMaxDepth, user, clipCallback};
+            const mesh::detail::KdBuildSettings settings{areaPenalty, itemCostValue, kMaxDepth, user, clipCallback,
+                                                         splitCallback};
             mesh::detail::KdBinnedBuilder builder(settings, itemBoxes, kept, built, builtItems);
             builder.Run(bounds);
         } else if (!BuildWithBudget(clipCallback, eventBudget, itemBoxes, kept, built, builtItems)) {

@@ -399,6 +399,54 @@ TEST(KdTreeBuild, RemapListNamesTheOwnersItems) {
     EXPECT_NE(std::find(reported.begin(), reported.end(), 17), reported.end());
 }
 
+/// The triangle's box cut to both the entry box and the clip box: the tightest answer the
+/// box alone allows.
+bool ClipTriangleBoxWithin(const void* user, int32_t item, const KdBox& clip, KdBox& inOutBox) {
+    const KdBox within = inOutBox;
+    inOutBox = BoxOf((*static_cast<const std::vector<Triangle>*>(user))[item]);
+    inOutBox.Intersect(within);
+    inOutBox.Intersect(clip);
+    return !inOutBox.IsEmpty();
+}
+
+/// Both sides at once, each as ClipTriangleBoxWithin gives it for `within` cut at the plane.
+KdSplitParts SplitTriangleBox(const void* user, int32_t item, const KdBox& within, int axis, double plane) {
+    KdSplitParts parts;
+    KdBox below = within;
+    below.hi[axis] = plane;
+    KdBox above = within;
+    above.lo[axis] = plane;
+    parts.below = within;
+    parts.hasBelow = ClipTriangleBoxWithin(user, item, below, parts.below);
+    parts.above = within;
+    parts.hasAbove = ClipTriangleBoxWithin(user, item, above, parts.above);
+    return parts;
+}
+
+TEST(KdTreeBuild, SplitCallbackBuildsTheTreeOfTheClipCallback) {
+    // A large tree cuts the items a plane crosses with the split callback when it has one;
+    // given the same answers it must choose the same planes and list the same items.
+    std::vector<Triangle> tris = RandomTriangles(2 * KdTree::kBinnedBuildFrom, 0.08, 17);
+    KdTree clipped, split;
+    for (KdTree* tree : {&clipped, &split}) tree->SetUser(&tris, nullptr, 0);
+    const auto count = static_cast<int32_t>(tris.size());
+    ASSERT_EQ(clipped.Build(count, TriangleBox, ClipTriangleBoxWithin), KdBuildResult::Built);
+    ASSERT_EQ(split.Build(count, TriangleBox, ClipTriangleBoxWithin, SplitTriangleBox), KdBuildResult::Built);
+    ASSERT_EQ(clipped.Nodes().size(), split.Nodes().size());
+    int straddled = 0;
+    for (std::size_t i = 0; i < clipped.Nodes().size(); ++i) {
+        const KdNode& a = clipped.Nodes()[i];
+        const KdNode& b = split.Nodes()[i];
+        ASSERT_EQ(a.bits, b.bits) << "node " << i;
+        ASSERT_EQ(a.firstItem, b.firstItem) << "node " << i;
+        if (!a.IsLeaf() || a.ItemCount() < 2) continue;
+        EXPECT_TRUE(std::equal(clipped.LeafItems(a), clipped.LeafItems(a) + a.ItemCount(), split.LeafItems(b)));
+        straddled += static_cast<int>(a.ItemCount());
+    }
+    // Items listed in several leaves: planes crossed items, so the callbacks were used.
+    EXPECT_GT(straddled, count);
+}
+
 TEST(KdTreeQuery, HundredThousandRandomTrianglesMatchBruteForce) {
     TreeFixture f;
     f.tris = RandomTriangles(100000, 0.01, 1234);

@@ -66,16 +66,10 @@ void KdBinnedBuilder::MakeLeaf(int32_t node, std::size_t first) {
     refs.resize(first);
 }
 
-bool KdBinnedBuilder::ClipRef(const Ref& ref, const KdBox& cell, Ref& out) const {
-    const uint32_t item = ref.item;
-    KdBox box;
-    for (int k = 0; k < 3; ++k) {
-        box.lo[k] = ref.lo[k];
-        box.hi[k] = ref.hi[k];
-    }
-    if (!settings.clip(settings.user, static_cast<int32_t>(item), cell, box)) return false;
-    // Cut to the cell, then widened to floats: the cell's bounds are floats, so the
-    // widening never leaves it.
+/// The box of an item's part inside `cell` as a reference: cut to the cell, then widened to
+/// floats (the cell's bounds are floats, so the widening never leaves it). False when
+/// nothing is left but an edge or a corner: touching the cell there is not being in it.
+static bool PartInCell(const KdBox& box, const KdBox& cell, float outLo[3], float outHi[3]) {
     int flatAxes = 0;
     for (int k = 0; k < 3; ++k) {
         const double lo = std::max(box.lo[k], cell.lo[k]);
@@ -84,12 +78,38 @@ bool KdBinnedBuilder::ClipRef(const Ref& ref, const KdBox& cell, Ref& out) const
         const float down = FloatBelow(lo);
         const float up = FloatAbove(hi);
         if (!(up > down)) ++flatAxes;
-        out.lo[k] = down;
-        out.hi[k] = up;
+        outLo[k] = down;
+        outHi[k] = up;
     }
-    out.item = item;
-    // Touching the cell only along an edge or at a corner is not being in it.
     return flatAxes < 2;
+}
+
+KdBinnedBuilder::CutParts KdBinnedBuilder::CutRef(const Ref& ref, int axis, const KdBox& boxBelow,
+                                                  const KdBox& boxAbove) const {
+    const auto item = static_cast<int32_t>(ref.item);
+    KdBox within;
+    for (int k = 0; k < 3; ++k) {
+        within.lo[k] = ref.lo[k];
+        within.hi[k] = ref.hi[k];
+    }
+    CutParts parts;
+    parts.below.item = ref.item;
+    parts.above.item = ref.item;
+    if (settings.split != nullptr) {
+        // The reference lies inside the node's cell, so its part in a child's cell is its
+        // part on that side of the plane.
+        const KdSplitParts split = settings.split(settings.user, item, within, axis, boxBelow.hi[axis]);
+        parts.hasBelow = split.hasBelow && PartInCell(split.below, boxBelow, parts.below.lo, parts.below.hi);
+        parts.hasAbove = split.hasAbove && PartInCell(split.above, boxAbove, parts.above.lo, parts.above.hi);
+        return parts;
+    }
+    KdBox box = within;
+    parts.hasBelow = settings.clip(settings.user, item, boxBelow, box) &&
+                     PartInCell(box, boxBelow, parts.below.lo, parts.below.hi);
+    box = within;
+    parts.hasAbove = settings.clip(settings.user, item, boxAbove, box) &&
+                     PartInCell(box, boxAbove, parts.above.lo, parts.above.hi);
+    return parts;
 }
 
 namespace {
@@ -279,9 +299,9 @@ std::size_t KdBinnedBuilder::Partition(const KdSplit& split, const KdBox& box, c
         const float a = ref.lo[axis];
         const float b = ref.hi[axis];
         if (a < plane && b > plane) {
-            Ref part;
-            if (ClipRef(ref, boxBelow, part)) *below++ = part;
-            if (ClipRef(ref, boxAbove, part)) *above++ = part;
+            const CutParts parts = CutRef(ref, axis, boxBelow, boxAbove);
+            if (parts.hasBelow) *below++ = parts.below;
+            if (parts.hasAbove) *above++ = parts.above;
             continue;
         }
         const bool inPlane = a == b && a == plane;

@@ -46,9 +46,15 @@ private:
     /// the items above first, then the ones below. Gives the length of the list above.
     std::size_t Partition(const KdSplit& split, const KdBox& box, const KdBox& boxBelow, const KdBox& boxAbove,
                           std::size_t first, std::size_t& outBelowCount);
-    /// The part of the referenced item inside `cell`, a child of the cell `ref` lies in;
-    /// false when nothing is left but an edge or a corner.
-    bool ClipRef(const Ref& ref, const KdBox& cell, Ref& out) const;
+    struct CutParts {
+        Ref below;
+        Ref above;
+        bool hasBelow = false;
+        bool hasAbove = false;
+    };
+    /// The parts of a reference that the plane across `axis` crosses inside the node's
+    /// children; a side is missing where nothing is left but an edge or a corner.
+    CutParts CutRef(const Ref& ref, int axis, const KdBox& boxBelow, const KdBox& boxAbove) const;
 
     KdBuildSettings settings;
     const KdBoxList& itemBoxes;

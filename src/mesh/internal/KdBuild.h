@@ -111,6 +111,8 @@ struct KdBuildSettings {
     int maxDepth;
     const void* user;
     KdClipCallback clip;
+    /// May be null: the build then clips each side on its own.
+    KdSplitCallback split;
 };
 
 /// Builds the nodes and leaf lists of one tree from the item boxes. The event block holds
