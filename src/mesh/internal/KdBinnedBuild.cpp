@@ -295,7 +295,7 @@ std::size_t KdBinnedBuilder::Partition(const KdSplit& split, const KdBox& box, c
     Ref* below = data + end;
     Ref* above = aboveScratch.data();
     for (std::size_t i = first; i < end; ++i) {
-        const Ref ref = data[i];
+        const Ref& ref = data[i];
         const float a = ref.lo[axis];
         const float b = ref.hi[axis];
         if (a < plane && b > plane) {
@@ -306,8 +306,10 @@ std::size_t KdBinnedBuilder::Partition(const KdSplit& split, const KdBox& box, c
         }
         const bool inPlane = a == b && a == plane;
         const bool goesBelow = inPlane ? planarBelow : b <= plane;
-        *below = ref;
-        *above = ref;
+        // Copied straight from the list: a copy of the record on the stack was read back
+        // in pieces that straddled its two stores, which stalled every item.
+        std::memcpy(below, &ref, sizeof(Ref));
+        std::memcpy(above, &ref, sizeof(Ref));
         below += goesBelow ? 1 : 0;
         above += goesBelow ? 0 : 1;
     }
