@@ -13,9 +13,6 @@
 
 namespace mesh::detail {
 
-/// Bins per axis of a large node; a node of fewer items than that has kSmallBins.
-static constexpr int kBins = 32;
-static constexpr int kSmallBins = 8;
 /// The cost of testing an item against a ray, in traversal steps, as this tree's walk and
 /// the system's triangle tests measure: more makes deeper trees that rays walk slower.
 static constexpr double kItemCost = 2.0;
@@ -151,9 +148,9 @@ struct PlaneCost {
 }  // namespace
 
 void KdBinnedBuilder::BinAxes(const KdBox& box, const Ref* list, std::size_t count, double& inOutBest,
-                              KdSplit& outSplit) const {
+                              KdSplit& outSplit) {
     // One pass over the items fills the bins of all three axes.
-    const int bins = count < static_cast<std::size_t>(kBins) ? kSmallBins : kBins;
+    const int bins = count < static_cast<std::size_t>(kBinsPerAxis) ? kSmallBins : kBinsPerAxis;
     float lo[3];
     float binScale[3];
     for (int k = 0; k < 3; ++k) {
@@ -166,12 +163,6 @@ void KdBinnedBuilder::BinAxes(const KdBox& box, const Ref* list, std::size_t cou
     const auto binOf = [bins](float offset) {
         return offset > 0.0f ? (offset < static_cast<float>(bins - 1) ? static_cast<int>(offset) : bins - 1) : 0;
     };
-    uint32_t starts[3][kBins];
-    uint32_t ends[3][kBins];
-    for (int k = 0; k < 3; ++k) {
-        std::fill_n(starts[k], bins, 0u);
-        std::fill_n(ends[k], bins, 0u);
-    }
     float tightLo[3] = {FLT_MAX, FLT_MAX, FLT_MAX};
     float tightHi[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
 #if defined(__SSE2__)
@@ -202,8 +193,8 @@ void KdBinnedBuilder::BinAxes(const KdBox& box, const Ref* list, std::size_t cou
         _mm_store_si128(reinterpret_cast<__m128i*>(endBin),
                         _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(endOffset, zero), lastBin)));
         for (int k = 0; k < 3; ++k) {
-            ++starts[k][startBin[k]];
-            ++ends[k][endBin[k]];
+            ++binStarts[k][startBin[k]];
+            ++binEnds[k][endBin[k]];
         }
     }
     alignas(16) float lowLanes[4];
@@ -222,15 +213,21 @@ void KdBinnedBuilder::BinAxes(const KdBox& box, const Ref* list, std::size_t cou
             const float b = ref.hi[k];
             tightLo[k] = std::min(tightLo[k], a);
             tightHi[k] = std::max(tightHi[k], b);
-            ++starts[k][binOf((a - lo[k]) * binScale[k])];
-            ++ends[k][binOf((b - lo[k]) * binScale[k])];
+            ++binStarts[k][binOf((a - lo[k]) * binScale[k])];
+            ++binEnds[k][binOf((b - lo[k]) * binScale[k])];
         }
     }
 #endif
     const auto n = static_cast<uint32_t>(count);
     for (int axis = 0; axis < 3; ++axis) {
+        uint32_t* const starts = binStarts[axis];
+        uint32_t* const ends = binEnds[axis];
         PlaneCost plane;
-        if (!plane.Set(axis, box, kItemCost)) continue;
+        if (!plane.Set(axis, box, kItemCost)) {
+            std::fill_n(starts, bins, 0u);
+            std::fill_n(ends, bins, 0u);
+            continue;
+        }
         const double axisLo = box.lo[axis];
         const double axisHi = box.hi[axis];
         auto consider = [&](double position, uint32_t countBelow, uint32_t countAbove) {
@@ -259,8 +256,13 @@ void KdBinnedBuilder::BinAxes(const KdBox& box, const Ref* list, std::size_t cou
         uint32_t startedBelow = 0;
         uint32_t endedBelow = 0;
         for (int i = 1; i < bins; ++i) {
-            startedBelow += starts[axis][i - 1];
-            endedBelow += ends[axis][i - 1];
+            startedBelow += starts[i - 1];
+            endedBelow += ends[i - 1];
+            // The bins are emptied as they are read, ready for the next node: clearing them
+            // before the count took string stores whose start cost more than a small node's
+            // whole count.
+            starts[i - 1] = 0;
+            ends[i - 1] = 0;
             const double areaBelow = bothCaps + areaStep * i;
             const double areaAbove = bothCaps + plane.sideFactor - areaStep * i;
             const uint32_t countAbove = n - endedBelow;
@@ -271,6 +273,8 @@ void KdBinnedBuilder::BinAxes(const KdBox& box, const Ref* list, std::size_t cou
             bestBelow = startedBelow;
             bestAbove = countAbove;
         }
+        starts[bins - 1] = 0;
+        ends[bins - 1] = 0;
         // Planes are floats, as every plane of the tree.
         if (bestBin > 0) consider(static_cast<float>(axisLo + plane.length / bins * bestBin), bestBelow, bestAbove);
         consider(tightHi[axis], n, 0);

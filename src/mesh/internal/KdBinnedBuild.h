@@ -22,6 +22,9 @@ public:
     /// about twice the nodes and item references, twice as slow to build and no faster to
     /// walk (the extra node steps cost what the saved item tests did).
     static constexpr uint32_t kLeafItems = 8;
+    /// Bins per axis of a large node; a node of fewer items than that has kSmallBins.
+    static constexpr int kBinsPerAxis = 32;
+    static constexpr int kSmallBins = 8;
 
     KdBinnedBuilder(const KdBuildSettings& settings, const KdBoxList& itemBoxes, const KdItemList& items,
                     KdBuildNodeList& outNodes, KdItemList& outLeafItems);
@@ -41,7 +44,8 @@ private:
     /// return the stack is cut back to `first`.
     void BuildNode(int depth, int32_t node, const KdBox& box, std::size_t first);
     void MakeLeaf(int32_t node, std::size_t first);
-    void BinAxes(const KdBox& box, const Ref* list, std::size_t count, double& inOutBest, KdSplit& outSplit) const;
+    /// Counts the node's items into the bins, then sweeps them, leaving them empty.
+    void BinAxes(const KdBox& box, const Ref* list, std::size_t count, double& inOutBest, KdSplit& outSplit);
     /// Replaces the node's items at the top of the stack by the lists of its two children:
     /// the items above first, then the ones below. Gives the length of the list above.
     std::size_t Partition(const KdSplit& split, const KdBox& box, const KdBox& boxBelow, const KdBox& boxAbove,
@@ -62,6 +66,9 @@ private:
     KdBuildNodeList& nodes;
     KdItemList& leafItems;
 
+    /// Per axis, the items whose box starts and ends in each bin; empty between nodes.
+    uint32_t binStarts[3][kBinsPerAxis] = {};
+    uint32_t binEnds[3][kBinsPerAxis] = {};
     int maxDepth = 0;
     double rootArea = 0.0;
     /// The scratch lists are sized before they are written; their records are left
