@@ -185,19 +185,26 @@ static bool ClipTriangleByPlane(const Float3& p0, const Float3& p1, const Float3
 
 /// Gives a clipped part a little slack and cuts it to `inOutBox`, which receives it; false
 /// when nothing is left.
-static bool SettlePart(KdBox& part, KdBox& inOutBox) {
+static bool SettlePart(const KdBox& part, KdBox& inOutBox) {
     // Interpolated corners may fall an ulp short; a little slack keeps the face in every
-    // cell it touches. A face flat along an axis stays exactly flat there.
+    // cell it touches. A face flat along an axis stays exactly flat there. Written without
+    // branches (whether the slack reaches past the box is a coin toss), with the same
+    // results as KdBox::Intersect.
+    KdBox settled;
+    bool empty = false;
     for (int k = 0; k < 3; ++k) {
-        if (!(part.hi[k] > part.lo[k])) continue;
-        const double slack =
-            1e-9 * (std::fabs(part.lo[k]) + std::fabs(part.hi[k]) + (part.hi[k] - part.lo[k]));
-        part.lo[k] -= slack;
-        part.hi[k] += slack;
+        const double lo = part.lo[k];
+        const double hi = part.hi[k];
+        const double slack = 1e-9 * (std::fabs(lo) + std::fabs(hi) + (hi - lo));
+        const bool solid = hi > lo;
+        const double widenedLo = solid ? lo - slack : lo;
+        const double widenedHi = solid ? hi + slack : hi;
+        settled.lo[k] = inOutBox.lo[k] > widenedLo ? inOutBox.lo[k] : widenedLo;
+        settled.hi[k] = inOutBox.hi[k] < widenedHi ? inOutBox.hi[k] : widenedHi;
+        empty |= settled.lo[k] > settled.hi[k];
     }
-    part.Intersect(inOutBox);
-    if (part.IsEmpty()) return false;
-    inOutBox = part;
+    if (empty) return false;
+    inOutBox = settled;
     return true;
 }
 
