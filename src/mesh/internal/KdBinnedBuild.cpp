@@ -68,17 +68,20 @@ void KdBinnedBuilder::MakeLeaf(int32_t node, std::size_t first) {
 /// nothing is left but an edge or a corner: touching the cell there is not being in it.
 static bool PartInCell(const KdBox& box, const KdBox& cell, float outLo[3], float outHi[3]) {
     int flatAxes = 0;
+    bool apart = false;
     for (int k = 0; k < 3; ++k) {
         const double lo = std::max(box.lo[k], cell.lo[k]);
         const double hi = std::min(box.hi[k], cell.hi[k]);
-        if (!(lo <= hi)) return false;
-        const float down = FloatBelow(lo);
-        const float up = FloatAbove(hi);
-        if (!(up > down)) ++flatAxes;
+        apart |= !(lo <= hi);
+        // Clamped, so that the conversions below always see a value in the float range
+        // (the answer is dropped when the bounds were apart or not numbers).
+        const float down = FloatBelow(apart ? cell.lo[k] : lo);
+        const float up = FloatAbove(apart ? cell.hi[k] : hi);
+        flatAxes += up > down ? 0 : 1;
         outLo[k] = down;
         outHi[k] = up;
     }
-    return flatAxes < 2;
+    return !apart && flatAxes < 2;
 }
 
 KdBinnedBuilder::CutParts KdBinnedBuilder::CutRef(const Ref& ref, int axis, const KdBox& boxBelow,

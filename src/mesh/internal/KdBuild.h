@@ -26,7 +26,9 @@ inline float FloatBelow(double value) {
     // from either zero the step goes to the smallest negative float.
     const bool negativeOrZero = (bits >> 31) != 0 || bits == 0;
     const uint32_t stepped = negativeOrZero ? (bits | 0x80000000u) + 1u : bits - 1u;
-    return static_cast<double>(nearest) > value ? std::bit_cast<float>(stepped) : nearest;
+    // A mask rather than a choice, which the compiler would make a branch again.
+    const uint32_t step = 0u - static_cast<uint32_t>(static_cast<double>(nearest) > value);
+    return std::bit_cast<float>((stepped & step) | (bits & ~step));
 }
 
 /// The smallest float not below `value`, a finite double within the float range.
@@ -35,7 +37,8 @@ inline float FloatAbove(double value) {
     const auto bits = std::bit_cast<uint32_t>(nearest);
     const bool positiveOrZero = (bits >> 31) == 0 || bits == 0x80000000u;
     const uint32_t stepped = positiveOrZero ? (bits & 0x7fffffffu) + 1u : bits - 1u;
-    return static_cast<double>(nearest) < value ? std::bit_cast<float>(stepped) : nearest;
+    const uint32_t step = 0u - static_cast<uint32_t>(static_cast<double>(nearest) < value);
+    return std::bit_cast<float>((stepped & step) | (bits & ~step));
 }
 
 /// Widens the box to the nearest single-precision values outside it (clamped to the float
