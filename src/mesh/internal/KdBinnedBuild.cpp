@@ -21,35 +21,24 @@ static constexpr double kItemCost = 2.0;
 static constexpr double kDepthBase = 8.0;
 static constexpr double kDepthPerDoubling = 1.3;
 
-KdBinnedBuilder::KdBinnedBuilder(const KdBuildSettings& buildSettings, const KdBoxList& boxes,
-                                 const KdItemList& keptItems, KdBuildNodeList& outNodes, KdItemList& outLeafItems)
-    : settings(buildSettings), itemBoxes(boxes), items(keptItems), nodes(outNodes), leafItems(outLeafItems) {}
+KdBinnedBuilder::KdBinnedBuilder(const KdBuildSettings& buildSettings, RefList& itemRefs,
+                                 KdBuildNodeList& outNodes, KdItemList& outLeafItems)
+    : settings(buildSettings), nodes(outNodes), leafItems(outLeafItems) {
+    refs.swap(itemRefs);
+}
 
 void KdBinnedBuilder::Run(const KdBox& rootBox) {
+    const std::size_t itemCount = refs.size();
     rootArea = rootBox.SurfaceArea();
-    const double n = static_cast<double>(std::max<std::size_t>(items.size(), 1));
+    const double n = static_cast<double>(std::max<std::size_t>(itemCount, 1));
     maxDepth = std::min(settings.maxDepth, static_cast<int>(kDepthBase + kDepthPerDoubling * std::log2(n)));
-    refs.clear();
-    // Items cut by planes are listed on both sides, so the pending lists add up to a few
-    // times the item count; the vector grows past that where it must.
-    refs.reserve(3 * items.size() + 64);
+    refs.reserve(ListCapacity(itemCount));
     aboveScratch.clear();
-    aboveScratch.reserve(items.size());
-    for (const int32_t item : items) {
-        const KdBox& box = itemBoxes[item];
-        Ref ref{};
-        for (int k = 0; k < 3; ++k) {
-            // The boxes were rounded to floats, so these are exact.
-            ref.lo[k] = static_cast<float>(box.lo[k]);
-            ref.hi[k] = static_cast<float>(box.hi[k]);
-        }
-        ref.item = static_cast<uint32_t>(item);
-        refs.push_back(ref);
-    }
+    aboveScratch.reserve(itemCount);
     nodes.clear();
     leafItems.clear();
-    nodes.reserve(6 * items.size());
-    leafItems.reserve(7 * items.size());
+    nodes.reserve(6 * itemCount);
+    leafItems.reserve(7 * itemCount);
     nodes.push_back(KdBuildNode{});
     BuildNode(0, 0, rootBox, 0);
 }

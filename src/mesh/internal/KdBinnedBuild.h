@@ -26,19 +26,49 @@ public:
     static constexpr int kBinsPerAxis = 32;
     static constexpr int kSmallBins = 8;
 
-    KdBinnedBuilder(const KdBuildSettings& settings, const KdBoxList& itemBoxes, const KdItemList& items,
-                    KdBuildNodeList& outNodes, KdItemList& outLeafItems);
-
-    /// Builds the whole tree. Throws std::bad_alloc when memory runs out.
-    void Run(const KdBox& rootBox);
-
-private:
-    /// One item's part inside the node, in floats (the tree's boxes are floats).
+    /// One item's part inside a node, in floats (the tree's boxes are floats).
     struct Ref {
         float lo[3];
         float hi[3];
         uint32_t item;
     };
+    /// The scratch lists are sized before they are written; their records are left
+    /// uninitialised until then (zeroing them was a tenth of the build).
+    template <typename T>
+    struct UninitialisedAllocator : KdBuildAllocator<T> {
+        template <typename U>
+        struct rebind {
+            using other = UninitialisedAllocator<U>;
+        };
+        UninitialisedAllocator() = default;
+        template <typename U>
+        UninitialisedAllocator(const UninitialisedAllocator<U>&) {}
+        template <typename U>
+        void construct(U* place) noexcept {
+            ::new (static_cast<void*>(place)) U;
+        }
+        template <typename U, typename... Args>
+        void construct(U* place, Args&&... args) {
+            ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+        }
+    };
+    using RefList = std::vector<Ref, UninitialisedAllocator<Ref>>;
+
+    /// Room for the lists of a build over `items` items, to reserve in the list handed in
+    /// before filling it: items cut by planes are listed on both sides, so the pending
+    /// lists add up to a few times the item count (the list grows past that where it must).
+    static std::size_t ListCapacity(std::size_t items) { return 3 * items + 64; }
+
+    /// `itemRefs` holds the box of every item in the tree (rounded outwards to floats), and
+    /// is taken over by the build; the item order decides the order within leaves.
+    KdBinnedBuilder(const KdBuildSettings& settings, RefList& itemRefs, KdBuildNodeList& outNodes,
+                    KdItemList& outLeafItems);
+
+    /// Builds the whole tree over the cell rootBox, which holds every item. Throws
+    /// std::bad_alloc when memory runs out.
+    void Run(const KdBox& rootBox);
+
+private:
 
     /// Builds the node whose items are refs[first, refs.size()): the top of the stack. On
     /// return the stack is cut back to `first`.
@@ -61,8 +91,6 @@ private:
     CutParts CutRef(const Ref& ref, int axis, const KdBox& boxBelow, const KdBox& boxAbove) const;
 
     KdBuildSettings settings;
-    const KdBoxList& itemBoxes;
-    const KdItemList& items;
     KdBuildNodeList& nodes;
     KdItemList& leafItems;
 
@@ -71,27 +99,6 @@ private:
     uint32_t binEnds[3][kBinsPerAxis] = {};
     int maxDepth = 0;
     double rootArea = 0.0;
-    /// The scratch lists are sized before they are written; their records are left
-    /// uninitialised until then (zeroing them was a tenth of the build).
-    template <typename T>
-    struct UninitialisedAllocator : KdBuildAllocator<T> {
-        template <typename U>
-        struct rebind {
-            using other = UninitialisedAllocator<U>;
-        };
-        UninitialisedAllocator() = default;
-        template <typename U>
-        UninitialisedAllocator(const UninitialisedAllocator<U>&) {}
-        template <typename U>
-        void construct(U* place) noexcept {
-            ::new (static_cast<void*>(place)) U;
-        }
-        template <typename U, typename... Args>
-        void construct(U* place, Args&&... args) {
-            ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
-        }
-    };
-    using RefList = std::vector<Ref, UninitialisedAllocator<Ref>>;
 
     /// Every pending node's items, one list after the other; the node being built owns the
     /// top list, the siblings waiting to be built own the ones below it. No list is
