@@ -432,19 +432,30 @@ TEST(KdTreeBuild, SplitCallbackBuildsTheTreeOfTheClipCallback) {
     const auto count = static_cast<int32_t>(tris.size());
     ASSERT_EQ(clipped.Build(count, TriangleBox, ClipTriangleBoxWithin), KdBuildResult::Built);
     ASSERT_EQ(split.Build(count, TriangleBox, ClipTriangleBoxWithin, SplitTriangleBox), KdBuildResult::Built);
-    ASSERT_EQ(clipped.Nodes().size(), split.Nodes().size());
-    int straddled = 0;
-    for (std::size_t i = 0; i < clipped.Nodes().size(); ++i) {
+    // Walked side by side: where the nodes lie in the arrays depends on the alignment of
+    // the node array, the tree does not.
+    int listed = 0;
+    std::vector<std::pair<int32_t, int32_t>> pending{{0, 0}};
+    while (!pending.empty()) {
+        const auto [i, j] = pending.back();
+        pending.pop_back();
         const KdNode& a = clipped.Nodes()[i];
-        const KdNode& b = split.Nodes()[i];
-        ASSERT_EQ(a.bits, b.bits) << "node " << i;
-        ASSERT_EQ(a.firstItem, b.firstItem) << "node " << i;
-        if (!a.IsLeaf() || a.ItemCount() < 2) continue;
-        EXPECT_TRUE(std::equal(clipped.LeafItems(a), clipped.LeafItems(a) + a.ItemCount(), split.LeafItems(b)));
-        straddled += static_cast<int>(a.ItemCount());
+        const KdNode& b = split.Nodes()[j];
+        ASSERT_EQ(a.Kind(), b.Kind()) << "node " << i;
+        if (a.IsLeaf()) {
+            ASSERT_EQ(a.ItemCount(), b.ItemCount()) << "node " << i;
+            EXPECT_TRUE(std::equal(clipped.LeafItems(a), clipped.LeafItems(a) + a.ItemCount(), split.LeafItems(b)));
+            listed += static_cast<int>(a.ItemCount());
+            continue;
+        }
+        ASSERT_EQ(a.split, b.split) << "node " << i;
+        ASSERT_EQ(a.Below() >= 0, b.Below() >= 0) << "node " << i;
+        ASSERT_EQ(a.Above() >= 0, b.Above() >= 0) << "node " << i;
+        if (a.Below() >= 0) pending.push_back({a.Below(), b.Below()});
+        if (a.Above() >= 0) pending.push_back({a.Above(), b.Above()});
     }
     // Items listed in several leaves: planes crossed items, so the callbacks were used.
-    EXPECT_GT(straddled, count);
+    EXPECT_GT(listed, count);
 }
 
 TEST(KdTreeQuery, HundredThousandRandomTrianglesMatchBruteForce) {
