@@ -259,11 +259,13 @@ void KdBinnedBuilder::BinAxes(const KdBox& box, const Ref* list, std::size_t cou
             const double areaAbove = bothCaps + plane.sideFactor - areaStep * i;
             const uint32_t countAbove = n - endedBelow;
             const double variable = areaBelow * startedBelow + areaAbove * countAbove;
-            if (!(variable < bestVariable)) continue;
-            bestVariable = variable;
-            bestBin = i;
-            bestBelow = startedBelow;
-            bestAbove = countAbove;
+            // Chosen without a branch: where the costs stop falling differs from node to
+            // node, so a branch would guess wrong there on every axis.
+            const bool better = variable < bestVariable;
+            bestVariable = better ? variable : bestVariable;
+            bestBin = better ? i : bestBin;
+            bestBelow = better ? startedBelow : bestBelow;
+            bestAbove = better ? countAbove : bestAbove;
         }
         starts[bins - 1] = 0;
         ends[bins - 1] = 0;
