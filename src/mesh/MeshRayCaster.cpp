@@ -184,13 +184,13 @@ static bool ClipTriangleByPlane(const Float3& p0, const Float3& p1, const Float3
 }
 
 /// Gives a clipped part a little slack and cuts it to `inOutBox`, which receives it; false
-/// when nothing is left.
+/// when nothing is left (inOutBox is then no box).
 static bool SettlePart(const KdBox& part, KdBox& inOutBox) {
     // Interpolated corners may fall an ulp short; a little slack keeps the face in every
     // cell it touches. A face flat along an axis stays exactly flat there. Written without
     // branches (whether the slack reaches past the box is a coin toss), with the same
-    // results as KdBox::Intersect.
-    KdBox settled;
+    // results as KdBox::Intersect, straight into the box: a copy assembled on the stack was
+    // read back in pieces that straddled its stores.
     bool empty = false;
     for (int k = 0; k < 3; ++k) {
         const double lo = part.lo[k];
@@ -199,13 +199,13 @@ static bool SettlePart(const KdBox& part, KdBox& inOutBox) {
         const bool solid = hi > lo;
         const double widenedLo = solid ? lo - slack : lo;
         const double widenedHi = solid ? hi + slack : hi;
-        settled.lo[k] = inOutBox.lo[k] > widenedLo ? inOutBox.lo[k] : widenedLo;
-        settled.hi[k] = inOutBox.hi[k] < widenedHi ? inOutBox.hi[k] : widenedHi;
-        empty |= settled.lo[k] > settled.hi[k];
+        const double settledLo = inOutBox.lo[k] > widenedLo ? inOutBox.lo[k] : widenedLo;
+        const double settledHi = inOutBox.hi[k] < widenedHi ? inOutBox.hi[k] : widenedHi;
+        inOutBox.lo[k] = settledLo;
+        inOutBox.hi[k] = settledHi;
+        empty |= settledLo > settledHi;
     }
-    if (empty) return false;
-    inOutBox = settled;
-    return true;
+    return !empty;
 }
 
 /// Room for a triangle clipped by six planes, left uninitialised: every point is written

@@ -77,10 +77,22 @@ KdBinnedBuilder::CutParts KdBinnedBuilder::CutRef(const Ref& ref, int axis, cons
                                                   const KdBox& boxAbove) const {
     const auto item = static_cast<int32_t>(ref.item);
     KdBox within;
+#if defined(__SSE2__)
+    // Written two values at a time: the callbacks copy the box in such pairs, and a pair
+    // read from two separate stores waits until they reach the cache.
+    static_assert(sizeof(KdBox) == 6 * sizeof(double) && offsetof(KdBox, hi) == 3 * sizeof(double),
+                  "a box is six doubles, minima first");
+    const __m128 bounds = _mm_loadu_ps(ref.lo);
+    const __m128 lastTwo = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(ref.hi + 1)));
+    _mm_storeu_pd(within.lo, _mm_cvtps_pd(bounds));
+    _mm_storeu_pd(within.lo + 2, _mm_cvtps_pd(_mm_movehl_ps(bounds, bounds)));
+    _mm_storeu_pd(within.hi + 1, _mm_cvtps_pd(lastTwo));
+#else
     for (int k = 0; k < 3; ++k) {
         within.lo[k] = ref.lo[k];
         within.hi[k] = ref.hi[k];
     }
+#endif
     CutParts parts;
     parts.below.item = ref.item;
     parts.above.item = ref.item;
