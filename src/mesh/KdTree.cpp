@@ -185,21 +185,15 @@ KdBuildResult KdTree::Build(int32_t count, KdBoxCallback boxCallback, KdClipCall
         // A box with a NaN or infinite value would poison every area and comparison of
         // the cost model; no ray can hit such an item anyway.
         if (!box.IsFinite() || box.IsEmpty()) continue;
-        mesh::detail::RoundOutwardToFloat(box);
         kept.push_back(i);
         Builder::Ref& ref = keptRefs.emplace_back();
-        for (int k = 0; k < 3; ++k) {
-            // Exact: the box was rounded to floats.
-            ref.lo[k] = static_cast<float>(box.lo[k]);
-            ref.hi[k] = static_cast<float>(box.hi[k]);
-        }
+        mesh::detail::RoundOutwardToFloat(box, ref.lo, ref.hi);
         ref.item = static_cast<uint32_t>(i);
-        if (!haveBounds) {
-            bounds = box;
-            haveBounds = true;
-        } else {
-            bounds.Union(box);
+        for (int k = 0; k < 3; ++k) {
+            bounds.lo[k] = haveBounds ? std::min(bounds.lo[k], static_cast<double>(ref.lo[k])) : ref.lo[k];
+            bounds.hi[k] = haveBounds ? std::max(bounds.hi[k], static_cast<double>(ref.hi[k])) : ref.hi[k];
         }
+        haveBounds = true;
     }
     if (kept.empty()) return KdBuildResult::Built;
 

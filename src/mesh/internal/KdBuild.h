@@ -41,12 +41,22 @@ inline float FloatAbove(double value) {
     return std::bit_cast<float>((stepped & step) | (bits & ~step));
 }
 
-/// Widens the box to the nearest single-precision values outside it (clamped to the float
-/// range), so every event position - and every split plane - is a float.
-inline void RoundOutwardToFloat(KdBox& box) {
+/// The nearest single-precision values outside the box (clamped to the float range), so
+/// every event position - and every split plane - is a float.
+inline void RoundOutwardToFloat(const KdBox& box, float outLo[3], float outHi[3]) {
     for (int k = 0; k < 3; ++k) {
-        box.lo[k] = FloatBelow(std::clamp(box.lo[k], -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
-        box.hi[k] = FloatAbove(std::clamp(box.hi[k], -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
+        outLo[k] = FloatBelow(std::clamp(box.lo[k], -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
+        outHi[k] = FloatAbove(std::clamp(box.hi[k], -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
+    }
+}
+
+/// Widens the box to the nearest single-precision values outside it.
+inline void RoundOutwardToFloat(KdBox& box) {
+    float lo[3], hi[3];
+    RoundOutwardToFloat(box, lo, hi);
+    for (int k = 0; k < 3; ++k) {
+        box.lo[k] = lo[k];
+        box.hi[k] = hi[k];
     }
 }
 
