@@ -52,10 +52,62 @@ void KdBinnedBuilder::MakeLeaf(int32_t node, std::size_t first) {
     refs.resize(first);
 }
 
-/// The box of an item's part inside `cell` as a reference: cut to the cell, then widened to
-/// floats (the cell's bounds are floats, so the widening never leaves it). False when
-/// nothing is left but an edge or a corner: touching the cell there is not being in it.
-static bool PartInCell(const KdBox& box, const KdBox& cell, float outLo[3], float outHi[3]) {
+#if defined(__SSE2__)
+/// The floats next outwards of the two doubles of `values`, in the two low lanes, as
+/// FloatBelow gives them for the lanes set in `down` and FloatAbove for the others.
+static __m128 RoundPairOutward(__m128d values, __m128d down) {
+    const __m128 nearest = _mm_cvtpd_ps(values);
+    const __m128d back = _mm_cvtps_pd(nearest);
+    // A step where the nearest float lies on the wrong side of the value.
+    const __m128d wrong =
+        _mm_or_pd(_mm_and_pd(down, _mm_cmpgt_pd(back, values)), _mm_andnot_pd(down, _mm_cmplt_pd(back, values)));
+    // The 64-bit masks as 32-bit ones in the two low lanes.
+    const __m128i step = _mm_shuffle_epi32(_mm_castpd_si128(wrong), _MM_SHUFFLE(3, 3, 2, 0));
+    const __m128i signBit = _mm_set1_epi32(INT32_MIN);
+    const __m128i one = _mm_set1_epi32(1);
+    const __m128i towards = _mm_and_si128(_mm_shuffle_epi32(_mm_castpd_si128(down), _MM_SHUFFLE(3, 3, 2, 0)), signBit);
+    const __m128i bits = _mm_castps_si128(nearest);
+    const __m128i magnitude = _mm_andnot_si128(signBit, bits);
+    // A float on the side the step goes to, or a zero, grows away from zero with its bit
+    // pattern; the others shrink towards it (see FloatBelow).
+    const __m128i grows = _mm_or_si128(_mm_cmpeq_epi32(_mm_and_si128(bits, signBit), towards),
+                                       _mm_cmpeq_epi32(magnitude, _mm_setzero_si128()));
+    const __m128i grown = _mm_add_epi32(_mm_or_si128(magnitude, towards), one);
+    const __m128i shrunk = _mm_sub_epi32(bits, one);
+    const __m128i stepped = _mm_or_si128(_mm_and_si128(grows, grown), _mm_andnot_si128(grows, shrunk));
+    return _mm_castsi128_ps(_mm_or_si128(_mm_and_si128(step, stepped), _mm_andnot_si128(step, bits)));
+}
+#endif
+
+/// The box of an item's part inside `cell` as a reference's bounds: cut to the cell, then
+/// widened to floats (the cell's bounds are floats, so the widening never leaves it). False
+/// when nothing is left but an edge or a corner: touching the cell there is not being in it.
+static bool PartInCell(const KdBox& box, const KdBox& cell, KdBinnedBuilder::Ref& out) {
+#if defined(__SSE2__)
+    static_assert(offsetof(KdBinnedBuilder::Ref, hi) == 3 * sizeof(float), "the bounds are six floats in a row");
+    float* const outBounds = out.lo;
+    // The six values as three pairs, (lo0, lo1), (lo2, hi0), (hi1, hi2), each worked out
+    // as the loop below does: it runs for both parts of every item a plane crosses.
+    const __m128d lows = _mm_max_pd(_mm_loadu_pd(cell.lo), _mm_loadu_pd(box.lo));
+    const __m128d cellMiddle = _mm_loadu_pd(cell.lo + 2);
+    const __m128d boxMiddle = _mm_loadu_pd(box.lo + 2);
+    const __m128d middle = _mm_move_sd(_mm_min_pd(cellMiddle, boxMiddle), _mm_max_pd(cellMiddle, boxMiddle));
+    const __m128d highs = _mm_min_pd(_mm_loadu_pd(cell.hi + 1), _mm_loadu_pd(box.hi + 1));
+    const __m128d firstHighs = _mm_shuffle_pd(middle, highs, 1);
+    const int apart = _mm_movemask_pd(_mm_cmpnle_pd(lows, firstHighs)) |
+                      (_mm_movemask_pd(_mm_cmpnle_sd(middle, _mm_unpackhi_pd(highs, highs))) & 1);
+    const __m128d allDown = _mm_castsi128_pd(_mm_set1_epi32(-1));
+    const __m128d firstDown = _mm_castsi128_pd(_mm_set_epi32(0, 0, -1, -1));
+    const __m128 first = _mm_movelh_ps(RoundPairOutward(lows, allDown), RoundPairOutward(middle, firstDown));
+    const __m128 last = RoundPairOutward(highs, _mm_setzero_pd());
+    _mm_storeu_ps(outBounds, first);
+    _mm_storel_pi(reinterpret_cast<__m64*>(outBounds + 4), last);
+    // (hi0, hi0, hi1, hi2) against (lo0, lo0, lo1, lo2): lanes 1 to 3 tell the solid axes.
+    const __m128 maxima = _mm_shuffle_ps(first, last, _MM_SHUFFLE(1, 0, 3, 3));
+    const __m128 minima = _mm_shuffle_ps(first, first, _MM_SHUFFLE(2, 1, 0, 0));
+    const int solid = (_mm_movemask_ps(_mm_cmpgt_ps(maxima, minima)) >> 1) & 7;
+    return apart == 0 && (solid & (solid - 1)) != 0;
+#else
     int flatAxes = 0;
     bool apart = false;
     for (int k = 0; k < 3; ++k) {
@@ -67,10 +119,11 @@ static bool PartInCell(const KdBox& box, const KdBox& cell, float outLo[3], floa
         const float down = FloatBelow(apart ? cell.lo[k] : lo);
         const float up = FloatAbove(apart ? cell.hi[k] : hi);
         flatAxes += up > down ? 0 : 1;
-        outLo[k] = down;
-        outHi[k] = up;
+        out.lo[k] = down;
+        out.hi[k] = up;
     }
     return !apart && flatAxes < 2;
+#endif
 }
 
 KdBinnedBuilder::CutParts KdBinnedBuilder::CutRef(const Ref& ref, int axis, const KdBox& boxBelow,
@@ -100,16 +153,16 @@ KdBinnedBuilder::CutParts KdBinnedBuilder::CutRef(const Ref& ref, int axis, cons
         // The reference lies inside the node's cell, so its part in a child's cell is its
         // part on that side of the plane.
         const KdSplitParts split = settings.split(settings.user, item, within, axis, boxBelow.hi[axis]);
-        parts.hasBelow = split.hasBelow && PartInCell(split.below, boxBelow, parts.below.lo, parts.below.hi);
-        parts.hasAbove = split.hasAbove && PartInCell(split.above, boxAbove, parts.above.lo, parts.above.hi);
+        parts.hasBelow = split.hasBelow && PartInCell(split.below, boxBelow, parts.below);
+        parts.hasAbove = split.hasAbove && PartInCell(split.above, boxAbove, parts.above);
         return parts;
     }
     KdBox box = within;
     parts.hasBelow = settings.clip(settings.user, item, boxBelow, box) &&
-                     PartInCell(box, boxBelow, parts.below.lo, parts.below.hi);
+                     PartInCell(box, boxBelow, parts.below);
     box = within;
     parts.hasAbove = settings.clip(settings.user, item, boxAbove, box) &&
-                     PartInCell(box, boxAbove, parts.above.lo, parts.above.hi);
+                     PartInCell(box, boxAbove, parts.above);
     return parts;
 }
 
