@@ -75,6 +75,7 @@ private:
 
     static void FaceBox(const void* user, int32_t face, KdBox& outBox);
     static bool ClipFaceBox(const void* user, int32_t face, const KdBox& clip, KdBox& inOutBox);
+    static KdSplitParts SplitFaceBox(const void* user, int32_t face, const KdBox& within, int axis, double plane);
     void FillDetails(Ray& ray, int32_t triangle, double u, double v) const;
     /// The face a fan triangle was cut from.
     int32_t FaceOfTriangle(int32_t triangle) const;
