@@ -506,6 +506,177 @@ static void EdgeYBounds(const SweepEdge& edge, double& outLow, double& outHigh)
     outHigh = std::max(y0, y1) + rounding;
 }
 
+// The code of an edge from the winding sums of the edges above and below it at its query
+// point: 0 keeps the edge (winding 0 on one side, +1 on the other).
+static int32_t EdgeCode(int32_t above, int32_t below, int32_t direction)
+{
+    if (above != 0 && below == 0)
+        return direction == 1 ? -1 : 0;
+    if (above != 0)
+        return direction == -1 ? -below : above;
+    return direction == -1 ? -1 : 0;
+}
+
+// Adds another edge that covers the query's x to the sums above or below the query point
+// (x, y) on edge query.
+static void CountEdge(const SweepEdge& query, double x, double y, const SweepEdge& other, int32_t& above,
+                      int32_t& below)
+{
+    if (!(other.xMin <= x && x < other.xMax))
+        return;
+    const double yb = other.slope * x + other.intercept;
+    // Coincident edges (a shared stretch of two loops) do not count each other.
+    if (std::fabs(yb - y) < 0.001 && std::fabs(other.slope - query.slope) < 0.001 &&
+        std::fabs(other.intercept - query.intercept) < 0.001)
+        return;
+    if (yb > y)
+        above += other.direction;
+    else
+        below += other.direction;
+}
+
+// Per entry, the loop (cycle of valid edges) it starts an edge of, to outLoopOf (-1: no
+// valid edge); the number of loops, or -1 when the valid edges do not close into cycles
+// (an edge whose next entry has no valid edge, or an entry reached from two).
+static int32_t LabelLoops(const GrowArray<PrecEntry>& prec, const std::vector<uint8_t>& valid,
+                          std::vector<int32_t>& outLoopOf)
+{
+    const int32_t n = prec.Count();
+    outLoopOf.assign(size_t(n), -1);
+    // Reached from a valid edge: -2 while unlabelled. Every valid entry reached once and
+    // leading to a valid entry makes next a permutation of the valid entries: cycles.
+    for (int32_t k = 0; k < n; ++k) {
+        if (!valid[size_t(k)])
+            continue;
+        const int32_t next = prec[k].next;
+        if (!valid[size_t(next)] || outLoopOf[size_t(next)] != -1)
+            return -1;
+        outLoopOf[size_t(next)] = -2;
+    }
+    int32_t loops = 0;
+    for (int32_t k = 0; k < n; ++k) {
+        if (outLoopOf[size_t(k)] != -2)
+            continue;
+        for (int32_t at = k; outLoopOf[size_t(at)] == -2; at = prec[at].next)
+            outLoopOf[size_t(at)] = loops;
+        ++loops;
+    }
+    return loops;
+}
+
+namespace {
+/// The box of a loop's edges in a classification pass: x range and y bounds.
+struct LoopBox {
+    double xMin = 1e300;
+    double xMax = -1e300;
+    double yLow = 1e300;
+    double yHigh = -1e300;
+    int32_t root = 0;  // union-find parent among loops
+};
+
+/// Storage of the grouped counting, kept between calls.
+struct GroupScratch {
+    std::vector<LoopBox> boxes;
+    std::vector<int32_t> byStart;
+    std::vector<int32_t> open;
+    std::vector<int32_t> groupOf;       // per loop, its group (-1: none yet)
+    std::vector<int32_t> recordGroup;   // per record
+    std::vector<int32_t> activeStart;   // per group, where its active list begins in active
+    std::vector<int32_t> activeCount;   // per group
+    std::vector<int32_t> active;        // records whose x range covers the sweep, by group
+    std::vector<int32_t> activePlace;   // per record, its place in active
+};
+
+// A group's active edges are scanned at every query of the group: past this size the
+// buckets are cheaper.
+constexpr int32_t kMaxGroupEdges = 4096;
+}  // namespace
+
+static int32_t FindRoot(std::vector<LoopBox>& boxes, int32_t loop)
+{
+    while (boxes[size_t(loop)].root != loop) {
+        boxes[size_t(loop)].root = boxes[size_t(boxes[size_t(loop)].root)].root;
+        loop = boxes[size_t(loop)].root;
+    }
+    return loop;
+}
+
+// Groups the records by loops whose boxes come near each other, to scratch.recordGroup; the
+// number of groups, or -1 when a group has too many edges. An edge of a loop outside a
+// query's group either does not cover the query's x (boxes apart in x) or lies more than
+// gap above or below the query point (apart in y); a closed loop's edges over one x then
+// sum to zero on that side, so counting the group alone gives the same sums.
+static int32_t GroupRecords(const std::vector<SweepEdge>& edges, const std::vector<double>& lows,
+                            const std::vector<double>& highs, const std::vector<int32_t>& loopOf, int32_t loopCount,
+                            double gap, GroupScratch& scratch)
+{
+    std::vector<LoopBox>& boxes = scratch.boxes;
+    boxes.assign(size_t(loopCount), LoopBox{});
+    for (size_t r = 0; r < edges.size(); ++r) {
+        LoopBox& box = boxes[size_t(loopOf[size_t(edges[r].entry)])];
+        box.xMin = std::min(box.xMin, edges[r].xMin);
+        box.xMax = std::max(box.xMax, edges[r].xMax);
+        box.yLow = std::min(box.yLow, lows[r]);
+        box.yHigh = std::max(box.yHigh, highs[r]);
+    }
+    std::vector<int32_t>& byStart = scratch.byStart;
+    byStart.clear();
+    for (int32_t loop = 0; loop < loopCount; ++loop) {
+        boxes[size_t(loop)].root = loop;
+        if (boxes[size_t(loop)].xMin <= boxes[size_t(loop)].xMax)
+            byStart.push_back(loop);
+    }
+    std::sort(byStart.begin(), byStart.end(), [&boxes](int32_t a, int32_t b) {
+        return boxes[size_t(a)].xMin < boxes[size_t(b)].xMin;
+    });
+    // Loops whose boxes meet in x (ends included) and come within gap in y join.
+    std::vector<int32_t>& open = scratch.open;
+    open.clear();
+    for (const int32_t loop : byStart) {
+        const LoopBox& box = boxes[size_t(loop)];
+        size_t kept = 0;
+        for (const int32_t other : open) {
+            const LoopBox& near = boxes[size_t(other)];
+            if (near.xMax < box.xMin)
+                continue;
+            open[kept++] = other;
+            if (near.yLow <= box.yHigh + gap && box.yLow <= near.yHigh + gap)
+                boxes[size_t(FindRoot(boxes, other))].root = FindRoot(boxes, loop);
+        }
+        open.resize(kept);
+        open.push_back(loop);
+    }
+    std::vector<int32_t>& groupOf = scratch.groupOf;
+    groupOf.assign(size_t(loopCount), -1);
+    std::vector<int32_t>& activeCount = scratch.activeCount;
+    activeCount.clear();
+    std::vector<int32_t>& recordGroup = scratch.recordGroup;
+    recordGroup.resize(edges.size());
+    for (size_t r = 0; r < edges.size(); ++r) {
+        const int32_t root = FindRoot(boxes, loopOf[size_t(edges[r].entry)]);
+        if (groupOf[size_t(root)] < 0) {
+            groupOf[size_t(root)] = int32_t(activeCount.size());
+            activeCount.push_back(0);
+        }
+        const int32_t group = groupOf[size_t(root)];
+        recordGroup[r] = group;
+        if (++activeCount[size_t(group)] > kMaxGroupEdges)
+            return -1;
+    }
+    // Each group's active list has room for all its edges.
+    const size_t groups = activeCount.size();
+    scratch.activeStart.resize(groups);
+    int32_t start = 0;
+    for (size_t g = 0; g < groups; ++g) {
+        scratch.activeStart[g] = start;
+        start += activeCount[g];
+        activeCount[g] = 0;
+    }
+    scratch.active.resize(size_t(start));
+    scratch.activePlace.resize(edges.size());
+    return int32_t(groups);
+}
+
 int PolyShape2::ClassifyEdges(IntArray& outCodes)
 {
     const int32_t n = prec.Count();
@@ -524,6 +695,9 @@ int PolyShape2::ClassifyEdges(IntArray& outCodes)
         std::vector<std::vector<int32_t>> buckets;  // started records by y bounds
         std::vector<int32_t> loose;                 // started records counted one by one
         BucketSums aboveSums, belowSums;
+        std::vector<uint8_t> valid;   // per entry, whether it has a valid edge
+        std::vector<int32_t> loopOf;  // per entry, its loop
+        GroupScratch groups;
     };
     static thread_local Scratch scratch;
     std::vector<SweepEdge>& edges = scratch.edges;
@@ -540,10 +714,16 @@ int PolyShape2::ClassifyEdges(IntArray& outCodes)
     BucketSums& belowSums = scratch.belowSums;
     edges.reserve(size_t(n));
     eventX.reserve(3 * size_t(n));
+    std::vector<uint8_t>& valid = scratch.valid;
+    valid.resize(size_t(n));
+    for (int32_t k = 0; k < n; ++k)
+        valid[size_t(k)] = HasValidEdge(k) ? 1 : 0;
+    const int32_t loopCount = LabelLoops(prec, valid, scratch.loopOf);
     for (int pass = 0; pass < 2; ++pass) {
         edges.clear();
+        bool allFinite = true;  // every valid edge's points
         for (int32_t k = 0; k < n; ++k) {
-            if (!HasValidEdge(k))
+            if (!valid[size_t(k)])
                 continue;
             Point2 s = PointOf(k);
             Point2 e = PointOf(prec[k].next);
@@ -551,8 +731,11 @@ int PolyShape2::ClassifyEdges(IntArray& outCodes)
                 s = Point2{-s.y, s.x};
                 e = Point2{-e.y, e.x};
             }
-            if (s.x == e.x || !std::isfinite(s.x) || !std::isfinite(s.y) || !std::isfinite(e.x) ||
-                !std::isfinite(e.y))
+            if (!std::isfinite(s.x) || !std::isfinite(s.y) || !std::isfinite(e.x) || !std::isfinite(e.y)) {
+                allFinite = false;
+                continue;
+            }
+            if (s.x == e.x)
                 continue;
             const double slope = (e.y - s.y) / (e.x - s.x);
             edges.push_back(SweepEdge{std::min(s.x, e.x), std::max(s.x, e.x), slope, s.y - slope * s.x,
@@ -608,6 +791,43 @@ int PolyShape2::ClassifyEdges(IntArray& outCodes)
             low = r == 0 ? lows[r] : std::min(low, lows[r]);
             high = r == 0 ? highs[r] : std::max(high, highs[r]);
             extents += highs[r] - lows[r];
+        }
+        // Loops apart from the others are counted with their near neighbours alone (see
+        // GroupRecords): a query looks only at the few edges of its own letters over its x.
+        GroupScratch& groups = scratch.groups;
+        const double gap = 0.004 + 1e-8 * std::max(std::fabs(low), std::fabs(high));
+        if (finite && allFinite && loopCount >= 0 &&
+            GroupRecords(edges, lows, highs, scratch.loopOf, loopCount, gap, groups) >= 0) {
+            for (size_t k = 0; k < eventCount; ++k) {
+                const Event event = eventAt(order[k].place);
+                const int32_t record = event.record;
+                const auto group = size_t(groups.recordGroup[size_t(record)]);
+                int32_t* list = groups.active.data() + groups.activeStart[group];
+                int32_t& listCount = groups.activeCount[group];
+                if (event.kind == kEventStart) {
+                    groups.activePlace[size_t(record)] = listCount;
+                    list[listCount++] = record;
+                    continue;
+                }
+                if (event.kind == kEventEnd) {
+                    const int32_t place = groups.activePlace[size_t(record)];
+                    const int32_t moved = list[--listCount];
+                    list[place] = moved;
+                    groups.activePlace[size_t(moved)] = place;
+                    continue;
+                }
+                const SweepEdge& edge = edges[size_t(record)];
+                const double x = (edge.xMin + edge.xMax) * 0.5;
+                const double y = edge.slope * x + edge.intercept;
+                int32_t above = 0;
+                int32_t below = 0;
+                for (int32_t a = 0; a < listCount; ++a) {
+                    if (list[a] != record)
+                        CountEdge(edge, x, y, edges[size_t(list[a])], above, below);
+                }
+                outCodes[edge.entry] = EdgeCode(above, below, edge.direction);
+            }
+            continue;
         }
         // Buckets about four times as tall as the average edge: a tall edge is listed in
         // every bucket it reaches, and glyph edges are mostly short with a few tall ones.
@@ -676,20 +896,8 @@ int PolyShape2::ClassifyEdges(IntArray& outCodes)
             int32_t above = 0;
             int32_t below = 0;
             const auto countOne = [&](int32_t other) {
-                if (other == record)
-                    return;
-                const SweepEdge& b = edges[size_t(other)];
-                if (!(b.xMin <= x && x < b.xMax))
-                    return;
-                const double yb = b.slope * x + b.intercept;
-                // Coincident edges (a shared stretch of two loops) do not count each other.
-                if (std::fabs(yb - y) < 0.001 && std::fabs(b.slope - edge.slope) < 0.001 &&
-                    std::fabs(b.intercept - edge.intercept) < 0.001)
-                    return;
-                if (yb > y)
-                    above += b.direction;
-                else
-                    below += b.direction;
+                if (other != record)
+                    CountEdge(edge, x, y, edges[size_t(other)], above, below);
             };
             // Drops ended records from a list while counting the others that pass.
             const auto countList = [&](std::vector<int32_t>& list, auto&& wanted) {
@@ -725,14 +933,7 @@ int PolyShape2::ClassifyEdges(IntArray& outCodes)
                     countList(bucket, [&](int32_t other) { return firstBucket[size_t(other)] == &bucket - buckets.data(); });
                 }
             }
-            int32_t code;
-            if (above != 0 && below == 0)
-                code = edge.direction == 1 ? -1 : 0;
-            else if (above != 0)
-                code = edge.direction == -1 ? -below : above;
-            else
-                code = edge.direction == -1 ? -1 : 0;
-            outCodes[edge.entry] = code;
+            outCodes[edge.entry] = EdgeCode(above, below, edge.direction);
         }
     }
     return 0;

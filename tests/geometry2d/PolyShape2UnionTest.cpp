@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -289,6 +290,18 @@ TEST(PolyShape2Union, SameResultsAsBefore)
     testloops::Loops squares;
     for (int copy = 0; copy < 12; ++copy)
         squares.push_back(MakeLoop({{0, 0}, {1, 0}, {1, 1}, {0, 1}}));
+    // A frame around a paragraph puts every letter near another loop's edges.
+    testloops::Loops framed = testloops::Scaled(testloops::Paragraph(200, 24), 10.0);
+    double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0;
+    for (const Point2Array& loop : framed) {
+        for (const Point2& p : loop) {
+            x0 = std::min(x0, p.x);
+            y0 = std::min(y0, p.y);
+            x1 = std::max(x1, p.x);
+            y1 = std::max(y1, p.y);
+        }
+    }
+    framed.push_back(MakeLoop({{x0 - 5, y0 - 5}, {x1 + 5, y0 - 5}, {x1 + 5, y1 + 5}, {x0 - 5, y1 + 5}}));
     const Case cases[] = {
         {"paragraph of 48-sample letters", testloops::Scaled(testloops::Paragraph(400, 48), 10.0), true, 0x39553bac61b81c24},
         {"paragraph of 7-sample letters", testloops::Scaled(testloops::Paragraph(300, 7), 10.0), true, 0x8a40d0057f05a83d},
@@ -300,6 +313,7 @@ TEST(PolyShape2Union, SameResultsAsBefore)
         {"pile of equal squares", squares, false, 0x36749188de8d6832},
         {"paragraph with every point doubled", doubled, true, 0xad0357fdf9706e80},
         {"letters crossed by slivers and bars", crossed, true, 0x307f5ed7ae46c679},
+        {"paragraph in a frame", framed, true, 0x7c89cf8ca560e5e8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
