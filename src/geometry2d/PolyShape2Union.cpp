@@ -266,6 +266,14 @@ static bool RangesFinite(const IntervalArray& ranges, const IntervalArray& yRang
     return true;
 }
 
+// The box sweep of the jitter and of the crossing split, shared so that the split starts
+// from the order of the jitter's last sweep over nearly the same ranges.
+static SegmentBoxSweep& SharedBoxSweep()
+{
+    static thread_local SegmentBoxSweep sweep;
+    return sweep;
+}
+
 int PolyShape2::JitterNearContacts(double tolerance)
 {
     // The lists below keep their storage on this thread from call to call (see Unite).
@@ -282,7 +290,6 @@ int PolyShape2::JitterNearContacts(double tolerance)
         std::vector<uint8_t> isHot;
         std::vector<int32_t> hot;
         SegmentPairQueue later;
-        SegmentBoxSweep sweep;
     };
     static thread_local Scratch scratch;
     IntervalArray& ranges = scratch.ranges;
@@ -399,10 +406,10 @@ int PolyShape2::JitterNearContacts(double tolerance)
             while (later.NextOverlap(i, j))
                 testPair(i, j, later);
         } else {
-            if (pass > 0)
-                FillEdgeRanges(*this, ranges, spans, yRanges);
-            SegmentBoxSweep& sweep = scratch.sweep;
-            sweep.Reset(ranges, yRanges, tolerance);
+            // The hot ranges were brought up to date above; the others have not changed.
+            SegmentBoxSweep& sweep = SharedBoxSweep();
+            sweep.Reset(ranges, yRanges, tolerance,
+                        pass > 0 ? SegmentBoxSweep::StartOrder::FromLastSweep : SegmentBoxSweep::StartOrder::Fresh);
             while (sweep.NextOverlap(i, j))
                 testPair(i, j, sweep);
         }
@@ -421,7 +428,6 @@ int PolyShape2::SplitCrossings()
         IntervalArray yRanges;
         std::vector<EdgeSpan> spans;
         std::vector<EdgeCut*> cuts;
-        SegmentBoxSweep sweep;
     };
     static thread_local Scratch scratch;
     IntervalArray& ranges = scratch.ranges;
@@ -431,8 +437,9 @@ int PolyShape2::SplitCrossings()
     EdgeCutPool pool;
     std::vector<EdgeCut*>& cuts = scratch.cuts;
     cuts.assign(static_cast<size_t>(n), nullptr);
-    SegmentBoxSweep& sweep = scratch.sweep;
-    sweep.Reset(ranges, yRanges, 0.0);
+    // After the jitter the ranges are those of its last sweep, moved a little.
+    SegmentBoxSweep& sweep = SharedBoxSweep();
+    sweep.Reset(ranges, yRanges, 0.0, SegmentBoxSweep::StartOrder::FromLastSweep);
     int32_t i = 0;
     int32_t j = 0;
     while (sweep.NextOverlap(i, j)) {

@@ -9,7 +9,8 @@ SegmentBoxSweep::SegmentBoxSweep(const IntervalArray& xRanges, const IntervalArr
     Reset(xRanges, yRanges, margin);
 }
 
-void SegmentBoxSweep::Reset(const IntervalArray& xRanges, const IntervalArray& yRanges, double margin)
+void SegmentBoxSweep::Reset(const IntervalArray& xRanges, const IntervalArray& yRanges, double margin,
+                            StartOrder start)
 {
     this->xRanges = &xRanges;
     this->margin = margin;
@@ -23,7 +24,10 @@ void SegmentBoxSweep::Reset(const IntervalArray& xRanges, const IntervalArray& y
     current = false;
     dirty = false;
     const int32_t n = xRanges.Count();
-    SegmentSweep::SweepOrder(xRanges, order);
+    if (start == StartOrder::FromLastSweep)
+        SegmentSweep::ReorderAfterSmallMoves(xRanges, order);
+    else
+        SegmentSweep::SweepOrder(xRanges, order);
     position.assign(size_t(n), -1);
     reaches.assign(size_t(n), -1.0);
 

@@ -17,12 +17,17 @@
 /// while the sweep is in use; the y list is read when the sweep is made.
 class SegmentBoxSweep {
 public:
+    /// How Reset orders the ranges: afresh, or from the last sweep's order when the same
+    /// ranges have only moved a little since (the answer is the same; only its cost differs).
+    enum class StartOrder { Fresh, FromLastSweep };
+
     /// A sweep over nothing, to be started with Reset.
     SegmentBoxSweep() = default;
     SegmentBoxSweep(const IntervalArray& xRanges, const IntervalArray& yRanges, double margin);
 
     /// Starts a sweep over other lists, as a new sweep would, keeping this one's storage.
-    void Reset(const IntervalArray& xRanges, const IntervalArray& yRanges, double margin);
+    void Reset(const IntervalArray& xRanges, const IntervalArray& yRanges, double margin,
+               StartOrder start = StartOrder::Fresh);
 
     /// Gives the next pair (outFirst met earlier in the sweep); 1 while there is one, then 0.
     int NextOverlap(int32_t& outFirst, int32_t& outSecond);
