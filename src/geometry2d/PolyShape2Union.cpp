@@ -590,8 +590,7 @@ struct GroupScratch {
     std::vector<int32_t> recordGroup;   // per record
     std::vector<int32_t> activeStart;   // per group, where its active list begins in active
     std::vector<int32_t> activeCount;   // per group
-    std::vector<int32_t> active;        // records whose x range covers the sweep, by group
-    std::vector<int32_t> activePlace;   // per record, its place in active
+    std::vector<int32_t> active;        // records started by the sweep, by group
 };
 
 // A group's active edges are scanned at every query of the group: past this size the
@@ -680,7 +679,6 @@ static int32_t GroupRecords(const std::vector<SweepEdge>& edges, const std::vect
         activeCount[g] = 0;
     }
     scratch.active.resize(size_t(start));
-    scratch.activePlace.resize(edges.size());
     return int32_t(groups);
 }
 
@@ -749,6 +747,31 @@ int PolyShape2::ClassifyEdges(IntArray& outCodes)
                                       s.x > e.x ? 1 : -1, k});
         }
         const size_t count = edges.size();
+        // Each edge's y bounds. An edge far above or below a query point counts in the sums
+        // by bucket (or not at all when its loops are apart); those near it one by one.
+        lows.resize(count);
+        highs.resize(count);
+        bool finite = true;
+        double low = 0.0, high = 0.0, extents = 0.0;
+        for (size_t r = 0; r < count; ++r) {
+            EdgeYBounds(edges[r], lows[r], highs[r]);
+            if (!std::isfinite(lows[r]) || !std::isfinite(highs[r])) {
+                finite = false;
+                continue;
+            }
+            low = r == 0 ? lows[r] : std::min(low, lows[r]);
+            high = r == 0 ? highs[r] : std::max(high, highs[r]);
+            extents += highs[r] - lows[r];
+        }
+        // Loops apart from the others are counted with their near neighbours alone (see
+        // GroupRecords): a query looks only at the few edges of its own letters over its x,
+        // and drops those that end at or before it, so the sweep needs no end events.
+        GroupScratch& groups = scratch.groups;
+        const double gap = 0.004 + 1e-8 * std::max(std::fabs(low), std::fabs(high));
+        const bool grouped = finite && allFinite && loopCount >= 0 &&
+                             GroupRecords(edges, lows, highs, scratch.loopOf, loopCount, gap, groups) >= 0;
+        const size_t endCount = grouped ? 0 : count;
+
         // Starts, then ends, then queries, each by record: sorted by x alone, keeping that
         // order at equal x. At one x the edges starting there count and those ending there
         // do not: the edges counted at a query are those with xMin <= x < xMax. Only the
@@ -757,7 +780,7 @@ int PolyShape2::ClassifyEdges(IntArray& outCodes)
         queryRecords.clear();
         for (size_t r = 0; r < count; ++r)
             eventX.push_back(edges[r].xMin);
-        for (size_t r = 0; r < count; ++r)
+        for (size_t r = 0; r < endCount; ++r)
             eventX.push_back(edges[r].xMax);
         for (size_t r = 0; r < count; ++r) {
             const SweepEdge& edge = edges[r];
@@ -777,34 +800,12 @@ int PolyShape2::ClassifyEdges(IntArray& outCodes)
         const auto eventAt = [&](size_t place) {
             if (place < count)
                 return Event{kEventStart, int32_t(place)};
-            if (place < 2 * count)
+            if (place < count + endCount)
                 return Event{kEventEnd, int32_t(place - count)};
-            return Event{kEventQuery, queryRecords[place - 2 * count]};
+            return Event{kEventQuery, queryRecords[place - count - endCount]};
         };
 
-        // Each edge's y bounds, in buckets by y. An edge far above or below a query point
-        // counts in the sums by bucket; those near it are looked at one by one.
-        lows.resize(count);
-        highs.resize(count);
-        firstBucket.assign(count, -1);
-        bool finite = true;
-        double low = 0.0, high = 0.0, extents = 0.0;
-        for (size_t r = 0; r < count; ++r) {
-            EdgeYBounds(edges[r], lows[r], highs[r]);
-            if (!std::isfinite(lows[r]) || !std::isfinite(highs[r])) {
-                finite = false;
-                continue;
-            }
-            low = r == 0 ? lows[r] : std::min(low, lows[r]);
-            high = r == 0 ? highs[r] : std::max(high, highs[r]);
-            extents += highs[r] - lows[r];
-        }
-        // Loops apart from the others are counted with their near neighbours alone (see
-        // GroupRecords): a query looks only at the few edges of its own letters over its x.
-        GroupScratch& groups = scratch.groups;
-        const double gap = 0.004 + 1e-8 * std::max(std::fabs(low), std::fabs(high));
-        if (finite && allFinite && loopCount >= 0 &&
-            GroupRecords(edges, lows, highs, scratch.loopOf, loopCount, gap, groups) >= 0) {
+        if (grouped) {
             for (size_t k = 0; k < eventCount; ++k) {
                 const Event event = eventAt(order[k].place);
                 const int32_t record = event.record;
@@ -812,15 +813,7 @@ int PolyShape2::ClassifyEdges(IntArray& outCodes)
                 int32_t* list = groups.active.data() + groups.activeStart[group];
                 int32_t& listCount = groups.activeCount[group];
                 if (event.kind == kEventStart) {
-                    groups.activePlace[size_t(record)] = listCount;
                     list[listCount++] = record;
-                    continue;
-                }
-                if (event.kind == kEventEnd) {
-                    const int32_t place = groups.activePlace[size_t(record)];
-                    const int32_t moved = list[--listCount];
-                    list[place] = moved;
-                    groups.activePlace[size_t(moved)] = place;
                     continue;
                 }
                 const SweepEdge& edge = edges[size_t(record)];
@@ -828,14 +821,23 @@ int PolyShape2::ClassifyEdges(IntArray& outCodes)
                 const double y = edge.slope * x + edge.intercept;
                 int32_t above = 0;
                 int32_t below = 0;
-                for (int32_t a = 0; a < listCount; ++a) {
-                    if (list[a] != record)
-                        CountEdge(edge, x, y, edges[size_t(list[a])], above, below);
+                for (int32_t at = 0; at < listCount;) {
+                    const int32_t other = list[at];
+                    const SweepEdge& otherEdge = edges[size_t(other)];
+                    // Queries come by ascending x: an edge ending here covers no later one.
+                    if (otherEdge.xMax <= x) {
+                        list[at] = list[--listCount];
+                        continue;
+                    }
+                    if (other != record)
+                        CountEdge(edge, x, y, otherEdge, above, below);
+                    ++at;
                 }
                 outCodes[edge.entry] = EdgeCode(above, below, edge.direction);
             }
             continue;
         }
+        firstBucket.assign(count, -1);
         // Buckets about four times as tall as the average edge: a tall edge is listed in
         // every bucket it reaches, and glyph edges are mostly short with a few tall ones.
         int32_t activeSum = 0;
