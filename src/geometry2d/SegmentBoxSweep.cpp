@@ -12,7 +12,6 @@ SegmentBoxSweep::SegmentBoxSweep(const IntervalArray& xRanges, const IntervalArr
 void SegmentBoxSweep::Reset(const IntervalArray& xRanges, const IntervalArray& yRanges, double margin,
                             StartOrder start)
 {
-    this->xRanges = &xRanges;
     this->margin = margin;
     largestReach = 0.0;
     widenedStarted.clear();
@@ -42,7 +41,7 @@ void SegmentBoxSweep::Reset(const IntervalArray& xRanges, const IntervalArray& y
         const int32_t i = order[k];
         position[size_t(i)] = k;
         const Interval& y = yRanges[i];
-        placed[size_t(k)] = Placed{xRanges[i].max, y.min, y.max, -1.0, 0};
+        placed[size_t(k)] = Placed{xRanges[i].min, xRanges[i].max, y.min, y.max, -1.0, 0};
         if (!(y.min <= y.max) || !std::isfinite(y.min) || !std::isfinite(y.max)) {
             reaches[size_t(i)] = std::numeric_limits<double>::infinity();
             placed[size_t(k)].reach = reaches[size_t(i)];
@@ -116,7 +115,7 @@ void SegmentBoxSweep::Enter(std::vector<std::vector<int32_t>>& lists, int32_t at
 void SegmentBoxSweep::Gather(int32_t after)
 {
     const Placed& range = placed[size_t(orderPosition)];
-    const double start = (*xRanges)[order[orderPosition]].min;
+    const double start = range.xMin;
     pending.clear();
     pendingNext = 0;
     // A range that ends before the current one starts meets no later range either: it

@@ -13,8 +13,7 @@
 /// different text lines) are never looked at: the started ranges are kept in buckets by y.
 /// A range can be widened while the sweep runs (its ends moved): from then on it is given
 /// with every range that meets it in x, whatever their y. A range whose y range is empty
-/// or not finite is widened from the start. The x list is borrowed and must stay unchanged
-/// while the sweep is in use; the y list is read when the sweep is made.
+/// or not finite is widened from the start. Both lists are read when the sweep is made.
 class SegmentBoxSweep {
 public:
     /// How Reset orders the ranges: afresh, or from the last sweep's order when the same
@@ -62,6 +61,7 @@ private:
     /// What the scans read of a range, by its place in the sweep: ranges started close
     /// together in x sit close together in memory.
     struct Placed {
+        double xMin;
         double xMax;
         double yMin;
         double yMax;
@@ -69,7 +69,6 @@ private:
         int32_t lowBucket;  // the bucket of yMin, once started
     };
 
-    const IntervalArray* xRanges = nullptr;
     double margin = 0.0;
     IntArray order;                          // indices of non-empty x ranges by ascending start
     std::vector<int32_t> position;           // per index, its place in order (-1: none)
