@@ -690,6 +690,7 @@ int PolyShape2::ClassifyEdges(IntArray& outCodes)
     // The lists below keep their storage on this thread from call to call (see Unite).
     struct Scratch {
         std::vector<SweepEdge> edges;
+        std::vector<SweepEdge> turned;
         std::vector<double> eventX;           // per event, its x
         std::vector<int32_t> queryRecords;    // per query event, its record
         geometry2d::detail::DoublePlaceScratch eventScratch;
@@ -705,7 +706,7 @@ int PolyShape2::ClassifyEdges(IntArray& outCodes)
         GroupScratch groups;
     };
     static thread_local Scratch scratch;
-    std::vector<SweepEdge>& edges = scratch.edges;
+    std::vector<SweepEdge>& upright = scratch.edges;
     std::vector<double>& eventX = scratch.eventX;
     std::vector<int32_t>& queryRecords = scratch.queryRecords;
     std::vector<double>& lows = scratch.lows;
@@ -717,35 +718,41 @@ int PolyShape2::ClassifyEdges(IntArray& outCodes)
     std::vector<int32_t>& loose = scratch.loose;
     BucketSums& aboveSums = scratch.aboveSums;
     BucketSums& belowSums = scratch.belowSums;
-    edges.reserve(size_t(n));
+    upright.reserve(size_t(n));
     eventX.reserve(3 * size_t(n));
     std::vector<uint8_t>& valid = scratch.valid;
     valid.resize(size_t(n));
     for (int32_t k = 0; k < n; ++k)
         valid[size_t(k)] = HasValidEdge(k) ? 1 : 0;
     const int32_t loopCount = LabelLoops(prec, valid, scratch.loopOf);
-    for (int pass = 0; pass < 2; ++pass) {
-        edges.clear();
-        bool allFinite = true;  // every valid edge's points
-        for (int32_t k = 0; k < n; ++k) {
-            if (!valid[size_t(k)])
-                continue;
-            Point2 s = PointOf(k);
-            Point2 e = PointOf(prec[k].next);
-            if (pass == 1) {
-                s = Point2{-s.y, s.x};
-                e = Point2{-e.y, e.x};
-            }
-            if (!std::isfinite(s.x) || !std::isfinite(s.y) || !std::isfinite(e.x) || !std::isfinite(e.y)) {
-                allFinite = false;
-                continue;
-            }
-            if (s.x == e.x)
-                continue;
-            const double slope = (e.y - s.y) / (e.x - s.x);
-            edges.push_back(SweepEdge{std::min(s.x, e.x), std::max(s.x, e.x), slope, s.y - slope * s.x,
-                                      s.x > e.x ? 1 : -1, k});
+    // Both passes' edges in one walk over the entries: the second pass sees the points
+    // turned a quarter, (x, y) to (-y, x), and queries the steep edges across.
+    std::vector<SweepEdge>& turned = scratch.turned;
+    upright.clear();
+    turned.clear();
+    turned.reserve(size_t(n));
+    bool allFinite = true;  // every valid edge's points
+    const auto addEdge = [](std::vector<SweepEdge>& list, const Point2& s, const Point2& e, int32_t entry) {
+        if (s.x == e.x)
+            return;
+        const double slope = (e.y - s.y) / (e.x - s.x);
+        list.push_back(SweepEdge{std::min(s.x, e.x), std::max(s.x, e.x), slope, s.y - slope * s.x, s.x > e.x ? 1 : -1,
+                                 entry});
+    };
+    for (int32_t k = 0; k < n; ++k) {
+        if (!valid[size_t(k)])
+            continue;
+        const Point2& s = PointOf(k);
+        const Point2& e = PointOf(prec[k].next);
+        if (!std::isfinite(s.x) || !std::isfinite(s.y) || !std::isfinite(e.x) || !std::isfinite(e.y)) {
+            allFinite = false;
+            continue;
         }
+        addEdge(upright, s, e, k);
+        addEdge(turned, Point2{-s.y, s.x}, Point2{-e.y, e.x}, k);
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        const std::vector<SweepEdge>& edges = pass == 0 ? upright : turned;
         const size_t count = edges.size();
         // Each edge's y bounds. An edge far above or below a query point counts in the sums
         // by bucket (or not at all when its loops are apart); those near it one by one.
