@@ -278,9 +278,25 @@ void SegmentPairQueue::Start(const std::vector<int32_t>& hot)
     haveLast = false;
     initial.clear();
     initialNext = 0;
+    // A pair of two hot ranges is found from both: it is kept from the one with the
+    // larger index only.
+    isHot.resize(boxes.size());
     for (const int32_t index : hot) {
         if (index >= 0 && index < int32_t(boxes.size()))
-            FindPairs(index, 0.0, nullptr, [this](const Pair& pair) { initial.push_back(pair); });
+            isHot[size_t(index)] = 1;
+    }
+    for (const int32_t index : hot) {
+        if (index < 0 || index >= int32_t(boxes.size()))
+            continue;
+        FindPairs(index, 0.0, nullptr, [this, index](const Pair& pair) {
+            const int32_t other = pair.later == index ? pair.earlier : pair.later;
+            if (!isHot[size_t(other)] || other < index)
+                initial.push_back(pair);
+        });
+    }
+    for (const int32_t index : hot) {
+        if (index >= 0 && index < int32_t(boxes.size()))
+            isHot[size_t(index)] = 0;
     }
     std::sort(initial.begin(), initial.end(), [](const Pair& a, const Pair& b) { return b > a; });
 }

@@ -103,6 +103,7 @@ private:
     std::vector<int32_t> widenedList;
     double largestReach = 0.0;
     std::vector<Pair> initial;  // the hot ranges' pairs, sorted
+    std::vector<uint8_t> isHot;  // per index, while Start runs
     size_t initialNext = 0;
     std::priority_queue<Pair, std::vector<Pair>, std::greater<Pair>> queue;  // widened ranges' pairs
     Pair last{};
