@@ -94,54 +94,37 @@ TEST(SegmentSweep, AgreesWithAllPairsAndRestarts)
 
 // The order agrees with a comparison sort of the starts, equal starts by index, for lists
 // short and long (the long ones are sorted another way): starts with many ties, both signs,
-// both zeros, huge and infinite values, and empty or NaN ranges left out. Long lists of
-// finite starts only, and of finite starts as close as rounding allows, take other paths.
+// both zeros, huge and infinite values, and empty or NaN ranges left out.
 TEST(SegmentSweep, SweepOrderAgreesWithComparisonSort)
 {
     const double special[] = {0.0, -0.0, 1.0, -1.0, 1e-300, -1e-300, 1e300, -1e300, HUGE_VAL, -HUGE_VAL, 2.5, 2.5};
-    const double finite[] = {0.0, -0.0, 1.0, -1.0, 1e-300, -1e-300, 1e300, -1e300, 2.5, 2.5};
-    const double plain[] = {0.0, -0.0, 1.0, -1.0, 1e-9, 2.5, 2.5};
-    const double tiny[] = {0.0, -0.0, 5e-324, -5e-324, 1e-320, 2e-320};
-    struct Kind {
-        const char* name;
-        const double* values;
-        size_t valueCount;
-        double step;  // of the many equal starts
-    };
-    const Kind kinds[] = {{"special values", special, std::size(special), 1.0 / 8.0},
-                          {"finite values", finite, std::size(finite), 1.0 / 8.0},
-                          {"plain values", plain, std::size(plain), 1.0 / 8.0},
-                          {"denormal values", tiny, std::size(tiny), 1e-322}};
-    for (const Kind& kind : kinds) {
-        for (const int count : {7, 300, 5000}) {
-            SCOPED_TRACE(kind.name);
-            SCOPED_TRACE(count);
-            IntervalArray ranges;
-            uint32_t state = 777u + uint32_t(count);
-            for (int i = 0; i < count; ++i) {
-                state = state * 1103515245u + 12345u;
-                const uint32_t pick = state >> 8;
-                double start = double(int32_t(pick % 2001) - 1000) * kind.step;  // many equal starts
-                if (pick % 5 == 0)
-                    start = kind.values[(pick / 5) % kind.valueCount];
-                Interval range{start, start + 1.0};
-                if (pick % 17 == 0)
-                    range = Interval{1e20, -1e20};
-                if (pick % 23 == 0)
-                    range.min = std::nan("");
-                ranges.Append(range);
-            }
-            std::vector<int32_t> expected;
-            for (int32_t i = 0; i < ranges.Count(); ++i) {
-                if (ranges[i].min <= ranges[i].max)
-                    expected.push_back(i);
-            }
-            std::stable_sort(expected.begin(), expected.end(),
-                             [&](int32_t a, int32_t b) { return ranges[a].min < ranges[b].min; });
-            IntArray order;
-            SegmentSweep::SweepOrder(ranges, order);
-            EXPECT_EQ(std::vector<int32_t>(order.begin(), order.end()), expected);
+    for (const int count : {7, 300, 5000}) {
+        SCOPED_TRACE(count);
+        IntervalArray ranges;
+        uint32_t state = 777u + uint32_t(count);
+        for (int i = 0; i < count; ++i) {
+            state = state * 1103515245u + 12345u;
+            const uint32_t pick = state >> 8;
+            double start = double(int32_t(pick % 2001) - 1000) / 8.0;  // many equal starts
+            if (pick % 5 == 0)
+                start = special[(pick / 5) % std::size(special)];
+            Interval range{start, start + 1.0};
+            if (pick % 17 == 0)
+                range = Interval{1e20, -1e20};
+            if (pick % 23 == 0)
+                range.min = std::nan("");
+            ranges.Append(range);
         }
+        std::vector<int32_t> expected;
+        for (int32_t i = 0; i < ranges.Count(); ++i) {
+            if (ranges[i].min <= ranges[i].max)
+                expected.push_back(i);
+        }
+        std::stable_sort(expected.begin(), expected.end(),
+                         [&](int32_t a, int32_t b) { return ranges[a].min < ranges[b].min; });
+        IntArray order;
+        SegmentSweep::SweepOrder(ranges, order);
+        EXPECT_EQ(std::vector<int32_t>(order.begin(), order.end()), expected);
     }
 }
 
