@@ -22,6 +22,7 @@ void SegmentBoxSweep::Reset(const IntervalArray& xRanges, const IntervalArray& y
     lastGiven = -1;
     current = false;
     dirty = false;
+    anyReached = false;
     const int32_t n = xRanges.Count();
     if (start == StartOrder::FromLastSweep)
         SegmentSweep::ReorderAfterSmallMoves(xRanges, order);
@@ -99,7 +100,13 @@ void SegmentBoxSweep::Reach(int32_t index, double reach)
     if (std::isinf(reaches[size_t(index)]))
         widenedStarted.push_back(at);
     else if (!wasReached)
-        Enter(reachedBuckets, at);
+        EnterReached(at);
+}
+
+void SegmentBoxSweep::EnterReached(int32_t at)
+{
+    anyReached = true;
+    Enter(reachedBuckets, at);
 }
 
 void SegmentBoxSweep::Enter(std::vector<std::vector<int32_t>>& lists, int32_t at)
@@ -162,7 +169,13 @@ void SegmentBoxSweep::Gather(int32_t after)
             return other.yMin <= range.yMax + reach && range.yMin <= other.yMax + reach;
         });
     }
+    scan(widenedStarted, [](const Placed&) { return true; });
+    if (pending.size() > 1)
+        std::sort(pending.begin(), pending.end());
+    if (!anyReached)
+        return;
     // Reached ranges lie in buckets by their own y range and may come nearer by their reach.
+    const size_t unreached = pending.size();
     const double reachedSlack = 1e-9 * (1.0 + std::fabs(range.yMin) + std::fabs(range.yMax) + reach + largestReach);
     const int32_t reachedFirst = BucketOf(range.yMin - reach - largestReach - reachedSlack);
     const int32_t reachedLast = BucketOf(range.yMax + reach + largestReach + reachedSlack);
@@ -173,8 +186,8 @@ void SegmentBoxSweep::Gather(int32_t after)
             return other.yMin <= range.yMax + reach + other.reach && range.yMin <= other.yMax + reach + other.reach;
         });
     }
-    scan(widenedStarted, [](const Placed&) { return true; });
-    std::sort(pending.begin(), pending.end());
+    std::sort(pending.begin() + ptrdiff_t(unreached), pending.end());
+    std::inplace_merge(pending.begin(), pending.begin() + ptrdiff_t(unreached), pending.end());
 }
 
 int SegmentBoxSweep::NextOverlap(int32_t& outFirst, int32_t& outSecond)
@@ -200,8 +213,10 @@ int SegmentBoxSweep::NextOverlap(int32_t& outFirst, int32_t& outSecond)
         started.push_back(orderPosition);
         if (std::isinf(reach))
             widenedStarted.push_back(orderPosition);
+        else if (reach >= 0.0)
+            EnterReached(orderPosition);
         else
-            Enter(reach >= 0.0 ? reachedBuckets : buckets, orderPosition);
+            Enter(buckets, orderPosition);
         ++orderPosition;
         current = false;
     }

@@ -54,6 +54,8 @@ private:
     }
     /// Puts a started position in the lists of the buckets its y range reaches.
     void Enter(std::vector<std::vector<int32_t>>& lists, int32_t at);
+    /// Enter for a range with a finite reach.
+    void EnterReached(int32_t at);
     /// Fills pending with the sweep positions of the started ranges that pair with the
     /// current one and come after position `after`, ascending.
     void Gather(int32_t after);
@@ -88,4 +90,5 @@ private:
     int32_t lastGiven = -1;  // position of the last range given with the current one
     bool current = false;    // pending belongs to order[orderPosition]
     bool dirty = false;      // a reach grew since pending was filled
+    bool anyReached = false; // a range was entered in reachedBuckets since Reset
 };
