@@ -955,15 +955,55 @@ int PolyShape2::ClassifyEdges(IntArray& outCodes)
     return 0;
 }
 
+// Whether r lies within tolerance of the line through q and p, as Line2 measures it. Most
+// corners are far from straight: a cross product without the root settles those first.
+static bool NearlyStraight(const Point2& q, const Point2& r, const Point2& p, double tolerance)
+{
+    const double dirX = p.x - q.x;
+    const double dirY = p.y - q.y;
+    const double lengthSquared = dirX * dirX + dirY * dirY;
+    if (lengthSquared > 1e-5 && tolerance >= 0.0) {
+        // |cross| / length is the distance; the slack covers the rounding of both ways
+        // of measuring it (the cross product's grows with the coordinates squared), and
+        // (u + v)^2 <= 2 u^2 + 2 v^2 keeps the test free of the root.
+        const double cross = dirX * (r.y - q.y) - dirY * (r.x - q.x);
+        const double size = 1.0 + std::max({std::fabs(q.x), std::fabs(q.y), std::fabs(r.x), std::fabs(r.y),
+                                            std::fabs(p.x), std::fabs(p.y)});
+        const double reach = tolerance + 1e-13 * size;
+        const double crossSlack = 1e-14 * size * size;
+        if (cross * cross > 2.0 * (reach * reach * lengthSquared + crossSlack * crossSlack))
+            return false;
+    }
+    const Line2 line(q, p);
+    return std::fabs(line.Evaluate(r)) < tolerance;
+}
+
 int PolyShape2::RemoveCollinear(double tolerance)
 {
-    const auto isLiveLinked = [this](int32_t i) {
-        return HasPoint(i) && prec[i].next >= 0 && prec[i].next < prec.Count();
-    };
+    const int32_t n = prec.Count();
+    const auto isLiveLinked = [this, n](int32_t i) { return HasPoint(i) && prec[i].next >= 0 && prec[i].next < n; };
+    // Each entry's predecessor, when no entry has two: a pass after the first then looks
+    // only at the entries whose next two changed since they were last looked at (the
+    // others would find what they found then). Otherwise every pass looks at every entry.
+    static thread_local std::vector<int32_t> before;
+    static thread_local std::vector<uint8_t> dirty;
+    before.assign(size_t(n), -1);
+    dirty.assign(size_t(n), 1);
+    bool tracked = true;
+    for (int32_t q = 0; q < n && tracked; ++q) {
+        if (!isLiveLinked(q))
+            continue;
+        int32_t& previous = before[size_t(prec[q].next)];
+        tracked = previous < 0;
+        previous = q;
+    }
     // Every change deletes at least one entry, so the passes end.
-    for (bool changed = true; changed && prec.Count() > 0;) {
+    for (bool changed = true; changed && n > 0;) {
         changed = false;
-        for (int32_t q = 0; q < prec.Count(); ++q) {
+        for (int32_t q = 0; q < n; ++q) {
+            if (tracked && !dirty[size_t(q)])
+                continue;
+            dirty[size_t(q)] = 0;
             if (!isLiveLinked(q))
                 continue;
             const int32_t r = prec[q].next;
@@ -972,8 +1012,7 @@ int PolyShape2::RemoveCollinear(double tolerance)
             const int32_t p = prec[r].next;
             if (!isLiveLinked(p))
                 continue;
-            const Line2 line(PointOf(q), PointOf(p));
-            if (!(std::fabs(line.Evaluate(PointOf(r))) < tolerance))
+            if (!NearlyStraight(PointOf(q), PointOf(r), PointOf(p), tolerance))
                 continue;
             prec[q].next = prec[r].next;
             prec[r] = PrecEntry{-1, -1};
@@ -982,6 +1021,11 @@ int PolyShape2::RemoveCollinear(double tolerance)
                 prec[p] = PrecEntry{-1, -1};
             }
             changed = true;
+            // The next two of q and of its predecessor changed.
+            before[size_t(p)] = q;
+            dirty[size_t(q)] = 1;
+            if (before[size_t(q)] >= 0)
+                dirty[size_t(before[size_t(q)])] = 1;
         }
     }
     return 0;

@@ -127,6 +127,57 @@ TEST(PolyShape2Union, JitterMovesNearContactsApart)
     }
 }
 
+// Points within the tolerance of the line through their neighbours go, pass after pass
+// while a removal straightens another corner (also one met earlier in the pass); a loop
+// worn down to two points goes whole. Expected points by hand.
+TEST(PolyShape2Union, RemoveCollinearTable)
+{
+    struct Case {
+        const char* name;
+        Point2Array loop;
+        std::vector<Point2> kept;  // sorted by x, then y
+    };
+    const Point2 far{1e6, 1e6};
+    const auto shifted = [&](std::initializer_list<Point2> points) {
+        std::vector<Point2> out;
+        for (const Point2& p : points)
+            out.push_back(Point2{p.x + far.x, p.y + far.y});
+        return out;
+    };
+    const std::vector<Point2> rectangle = {{0, 0}, {0, 2}, {2, 0}, {2, 2}};
+    const Case cases[] = {
+        {"a point on an edge", MakeLoop({{0, 0}, {1, 0}, {2, 0}, {2, 2}, {0, 2}}), rectangle},
+        {"a point 0.0009 off an edge", MakeLoop({{0, 0}, {1, 0.0009}, {2, 0}, {2, 2}, {0, 2}}), rectangle},
+        {"a point 0.0011 off an edge", MakeLoop({{0, 0}, {1, 0.0011}, {2, 0}, {2, 2}, {0, 2}}),
+         {{0, 0}, {0, 2}, {1, 0.0011}, {2, 0}, {2, 2}}},
+        {"far from the origin, 0.0009 off",
+         MakeLoop({{far.x, far.y}, {far.x + 1, far.y + 0.0009}, {far.x + 2, far.y}, {far.x + 2, far.y + 2}, {far.x, far.y + 2}}),
+         shifted({{0, 0}, {0, 2}, {2, 0}, {2, 2}})},
+        {"far from the origin, 0.0011 off",
+         MakeLoop({{far.x, far.y}, {far.x + 1, far.y + 0.0011}, {far.x + 2, far.y}, {far.x + 2, far.y + 2}, {far.x, far.y + 2}}),
+         shifted({{0, 0}, {0, 2}, {1, 0.0011}, {2, 0}, {2, 2}})},
+        {"three in a row", MakeLoop({{0, 0}, {1, 0}, {2, 0}, {3, 0}, {3, 3}, {0, 3}}), {{0, 0}, {0, 3}, {3, 0}, {3, 3}}},
+        {"a removal straightens the corner before",
+         MakeLoop({{0, 10}, {0, 0}, {10, 0}, {0.5, 0.0009}, {20, 0}, {20, 10}}), {{0, 0}, {0, 10}, {20, 0}, {20, 10}}},
+        {"a flat triangle", MakeLoop({{0, 0}, {1, 0}, {2, 0}}), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PolyShape2 shape;
+        shape.AddLoop(c.loop);
+        ASSERT_EQ(shape.RemoveCollinear(0.001), 0);
+        std::vector<Point2> kept;
+        for (const Point2Array& loop : Extract(shape))
+            kept.insert(kept.end(), loop.begin(), loop.end());
+        std::sort(kept.begin(), kept.end(), [](const Point2& a, const Point2& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+        ASSERT_EQ(kept.size(), c.kept.size());
+        for (size_t i = 0; i < kept.size(); ++i) {
+            EXPECT_EQ(kept[i].x, c.kept[i].x) << i;
+            EXPECT_EQ(kept[i].y, c.kept[i].y) << i;
+        }
+    }
+}
+
 // Many copies of one square keep their corners on each other's edges however they are
 // nudged: jittering gives up after its pass limit instead of running on, and the union
 // still completes.
