@@ -586,7 +586,7 @@ struct GroupScratch {
     std::vector<LoopBox> boxes;
     std::vector<int32_t> byStart;
     std::vector<int32_t> open;
-    std::vector<int32_t> groupOf;       // per loop, its group (-1: none yet)
+    std::vector<int32_t> groupOf;       // per loop, its group (-1: no edges in the pass)
     std::vector<int32_t> recordGroup;   // per record
     std::vector<int32_t> activeStart;   // per group, where its active list begins in active
     std::vector<int32_t> activeCount;   // per group
@@ -652,19 +652,24 @@ static int32_t GroupRecords(const std::vector<SweepEdge>& edges, const std::vect
         open.resize(kept);
         open.push_back(loop);
     }
+    // Groups numbered by their roots, then each loop's group, then each record's.
     std::vector<int32_t>& groupOf = scratch.groupOf;
     groupOf.assign(size_t(loopCount), -1);
     std::vector<int32_t>& activeCount = scratch.activeCount;
     activeCount.clear();
+    for (const int32_t loop : byStart) {
+        const int32_t root = FindRoot(boxes, loop);
+        if (root == loop) {
+            groupOf[size_t(loop)] = int32_t(activeCount.size());
+            activeCount.push_back(0);
+        }
+    }
+    for (const int32_t loop : byStart)
+        groupOf[size_t(loop)] = groupOf[size_t(FindRoot(boxes, loop))];
     std::vector<int32_t>& recordGroup = scratch.recordGroup;
     recordGroup.resize(edges.size());
     for (size_t r = 0; r < edges.size(); ++r) {
-        const int32_t root = FindRoot(boxes, loopOf[size_t(edges[r].entry)]);
-        if (groupOf[size_t(root)] < 0) {
-            groupOf[size_t(root)] = int32_t(activeCount.size());
-            activeCount.push_back(0);
-        }
-        const int32_t group = groupOf[size_t(root)];
+        const int32_t group = groupOf[size_t(loopOf[size_t(edges[r].entry)])];
         recordGroup[r] = group;
         if (++activeCount[size_t(group)] > kMaxGroupEdges)
             return -1;
