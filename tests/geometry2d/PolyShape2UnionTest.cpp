@@ -127,6 +127,23 @@ TEST(PolyShape2Union, JitterMovesNearContactsApart)
     }
 }
 
+// An open chain's edges count where they lie, however far from the loops: a chain above a
+// square, running right along y = 5, cancels the square's top edge for points in the
+// square. Codes by hand: the square's bottom and top edges go (-1), its sides stay, the
+// chain's horizontal edge goes and its vertical one stays; the last two entries have no
+// edge (-999).
+TEST(PolyShape2Union, ClassifyEdgesCountsOpenChains)
+{
+    PolyShape2 shape;
+    shape.AddLoop(MakeLoop({{0, 0}, {1, 0}, {1, 1}, {0, 1}}));
+    shape.AddLoop(MakeLoop({{-1, 5}, {3, 5}, {3, 6}, {-1, 6}}));
+    shape.prec[7].next = -1;  // the chain no longer closes
+    IntArray codes;
+    ASSERT_EQ(shape.ClassifyEdges(codes), 0);
+    const std::vector<int32_t> expected = {-1, 0, -1, 0, -1, 0, -999, -999};
+    EXPECT_EQ(std::vector<int32_t>(codes.begin(), codes.end()), expected);
+}
+
 // Points within the tolerance of the line through their neighbours go, pass after pass
 // while a removal straightens another corner (also one met earlier in the pass); a loop
 // worn down to two points goes whole. Expected points by hand.
