@@ -266,6 +266,14 @@ static bool RangesFinite(const IntervalArray& ranges, const IntervalArray& yRang
     return true;
 }
 
+// The box sweep of the jitter and of the crossing split, shared so that the split starts
+// from the order of the jitter's last sweep over nearly the same ranges.
+static SegmentBoxSweep& SharedBoxSweep()
+{
+    static thread_local SegmentBoxSweep sweep;
+    return sweep;
+}
+
 int PolyShape2::JitterNearContacts(double tolerance)
 {
     // The lists below keep their storage on this thread from call to call (see Unite).
@@ -282,7 +290,6 @@ int PolyShape2::JitterNearContacts(double tolerance)
         std::vector<uint8_t> isHot;
         std::vector<int32_t> hot;
         SegmentPairQueue later;
-        SegmentBoxSweep sweep;
     };
     static thread_local Scratch scratch;
     IntervalArray& ranges = scratch.ranges;
@@ -399,10 +406,10 @@ int PolyShape2::JitterNearContacts(double tolerance)
             while (later.NextOverlap(i, j))
                 testPair(i, j, later);
         } else {
-            if (pass > 0)
-                FillEdgeRanges(*this, ranges, spans, yRanges);
-            SegmentBoxSweep& sweep = scratch.sweep;
-            sweep.Reset(ranges, yRanges, tolerance);
+            // The hot ranges were brought up to date above; the others have not changed.
+            SegmentBoxSweep& sweep = SharedBoxSweep();
+            sweep.Reset(ranges, yRanges, tolerance,
+                        pass > 0 ? SegmentBoxSweep::StartOrder::FromLastSweep : SegmentBoxSweep::StartOrder::Fresh);
             while (sweep.NextOverlap(i, j))
                 testPair(i, j, sweep);
         }
@@ -421,7 +428,6 @@ int PolyShape2::SplitCrossings()
         IntervalArray yRanges;
         std::vector<EdgeSpan> spans;
         std::vector<EdgeCut*> cuts;
-        SegmentBoxSweep sweep;
     };
     static thread_local Scratch scratch;
     IntervalArray& ranges = scratch.ranges;
@@ -431,8 +437,9 @@ int PolyShape2::SplitCrossings()
     EdgeCutPool pool;
     std::vector<EdgeCut*>& cuts = scratch.cuts;
     cuts.assign(static_cast<size_t>(n), nullptr);
-    SegmentBoxSweep& sweep = scratch.sweep;
-    sweep.Reset(ranges, yRanges, 0.0);
+    // After the jitter the ranges are those of its last sweep, moved a little.
+    SegmentBoxSweep& sweep = SharedBoxSweep();
+    sweep.Reset(ranges, yRanges, 0.0, SegmentBoxSweep::StartOrder::FromLastSweep);
     int32_t i = 0;
     int32_t j = 0;
     while (sweep.NextOverlap(i, j)) {
@@ -506,6 +513,180 @@ static void EdgeYBounds(const SweepEdge& edge, double& outLow, double& outHigh)
     outHigh = std::max(y0, y1) + rounding;
 }
 
+// The code of an edge from the winding sums of the edges above and below it at its query
+// point: 0 keeps the edge (winding 0 on one side, +1 on the other).
+static int32_t EdgeCode(int32_t above, int32_t below, int32_t direction)
+{
+    if (above != 0 && below == 0)
+        return direction == 1 ? -1 : 0;
+    if (above != 0)
+        return direction == -1 ? -below : above;
+    return direction == -1 ? -1 : 0;
+}
+
+// Adds another edge that covers the query's x to the sums above or below the query point
+// (x, y) on edge query.
+static void CountEdge(const SweepEdge& query, double x, double y, const SweepEdge& other, int32_t& above,
+                      int32_t& below)
+{
+    if (!(other.xMin <= x && x < other.xMax))
+        return;
+    const double yb = other.slope * x + other.intercept;
+    // Coincident edges (a shared stretch of two loops) do not count each other.
+    if (std::fabs(yb - y) < 0.001 && std::fabs(other.slope - query.slope) < 0.001 &&
+        std::fabs(other.intercept - query.intercept) < 0.001)
+        return;
+    if (yb > y)
+        above += other.direction;
+    else
+        below += other.direction;
+}
+
+// Per entry, the loop (cycle of valid edges) it starts an edge of, to outLoopOf (-1: no
+// valid edge); the number of loops, or -1 when the valid edges do not close into cycles
+// (an edge whose next entry has no valid edge, or an entry reached from two).
+static int32_t LabelLoops(const GrowArray<PrecEntry>& prec, const std::vector<uint8_t>& valid,
+                          std::vector<int32_t>& outLoopOf)
+{
+    const int32_t n = prec.Count();
+    outLoopOf.assign(size_t(n), -1);
+    // Reached from a valid edge: -2 while unlabelled. Every valid entry reached once and
+    // leading to a valid entry makes next a permutation of the valid entries: cycles.
+    for (int32_t k = 0; k < n; ++k) {
+        if (!valid[size_t(k)])
+            continue;
+        const int32_t next = prec[k].next;
+        if (!valid[size_t(next)] || outLoopOf[size_t(next)] != -1)
+            return -1;
+        outLoopOf[size_t(next)] = -2;
+    }
+    int32_t loops = 0;
+    for (int32_t k = 0; k < n; ++k) {
+        if (outLoopOf[size_t(k)] != -2)
+            continue;
+        for (int32_t at = k; outLoopOf[size_t(at)] == -2; at = prec[at].next)
+            outLoopOf[size_t(at)] = loops;
+        ++loops;
+    }
+    return loops;
+}
+
+namespace {
+/// The box of a loop's edges in a classification pass: x range and y bounds.
+struct LoopBox {
+    double xMin = 1e300;
+    double xMax = -1e300;
+    double yLow = 1e300;
+    double yHigh = -1e300;
+    int32_t root = 0;  // union-find parent among loops
+};
+
+/// Storage of the grouped counting, kept between calls.
+struct GroupScratch {
+    std::vector<LoopBox> boxes;
+    std::vector<int32_t> byStart;
+    std::vector<int32_t> open;
+    std::vector<int32_t> groupOf;       // per loop, its group (-1: no edges in the pass)
+    std::vector<int32_t> recordGroup;   // per record
+    std::vector<int32_t> activeStart;   // per group, where its active list begins in active
+    std::vector<int32_t> activeCount;   // per group
+    std::vector<int32_t> active;        // records started by the sweep, by group
+};
+
+// A group's active edges are scanned at every query of the group: past this size the
+// buckets are cheaper.
+constexpr int32_t kMaxGroupEdges = 4096;
+}  // namespace
+
+static int32_t FindRoot(std::vector<LoopBox>& boxes, int32_t loop)
+{
+    while (boxes[size_t(loop)].root != loop) {
+        boxes[size_t(loop)].root = boxes[size_t(boxes[size_t(loop)].root)].root;
+        loop = boxes[size_t(loop)].root;
+    }
+    return loop;
+}
+
+// Groups the records by loops whose boxes come near each other, to scratch.recordGroup; the
+// number of groups, or -1 when a group has too many edges. An edge of a loop outside a
+// query's group either does not cover the query's x (boxes apart in x) or lies more than
+// gap above or below the query point (apart in y); a closed loop's edges over one x then
+// sum to zero on that side, so counting the group alone gives the same sums.
+static int32_t GroupRecords(const std::vector<SweepEdge>& edges, const std::vector<double>& lows,
+                            const std::vector<double>& highs, const std::vector<int32_t>& loopOf, int32_t loopCount,
+                            double gap, GroupScratch& scratch)
+{
+    std::vector<LoopBox>& boxes = scratch.boxes;
+    boxes.assign(size_t(loopCount), LoopBox{});
+    for (size_t r = 0; r < edges.size(); ++r) {
+        LoopBox& box = boxes[size_t(loopOf[size_t(edges[r].entry)])];
+        box.xMin = std::min(box.xMin, edges[r].xMin);
+        box.xMax = std::max(box.xMax, edges[r].xMax);
+        box.yLow = std::min(box.yLow, lows[r]);
+        box.yHigh = std::max(box.yHigh, highs[r]);
+    }
+    std::vector<int32_t>& byStart = scratch.byStart;
+    byStart.clear();
+    for (int32_t loop = 0; loop < loopCount; ++loop) {
+        boxes[size_t(loop)].root = loop;
+        if (boxes[size_t(loop)].xMin <= boxes[size_t(loop)].xMax)
+            byStart.push_back(loop);
+    }
+    std::sort(byStart.begin(), byStart.end(), [&boxes](int32_t a, int32_t b) {
+        return boxes[size_t(a)].xMin < boxes[size_t(b)].xMin;
+    });
+    // Loops whose boxes meet in x (ends included) and come within gap in y join.
+    std::vector<int32_t>& open = scratch.open;
+    open.clear();
+    for (const int32_t loop : byStart) {
+        const LoopBox& box = boxes[size_t(loop)];
+        size_t kept = 0;
+        for (const int32_t other : open) {
+            const LoopBox& near = boxes[size_t(other)];
+            if (near.xMax < box.xMin)
+                continue;
+            open[kept++] = other;
+            if (near.yLow <= box.yHigh + gap && box.yLow <= near.yHigh + gap)
+                boxes[size_t(FindRoot(boxes, other))].root = FindRoot(boxes, loop);
+        }
+        open.resize(kept);
+        open.push_back(loop);
+    }
+    // Groups numbered by their roots, then each loop's group, then each record's.
+    std::vector<int32_t>& groupOf = scratch.groupOf;
+    groupOf.assign(size_t(loopCount), -1);
+    std::vector<int32_t>& activeCount = scratch.activeCount;
+    activeCount.clear();
+    for (const int32_t loop : byStart) {
+        const int32_t root = FindRoot(boxes, loop);
+        if (root == loop) {
+            groupOf[size_t(loop)] = int32_t(activeCount.size());
+            activeCount.push_back(0);
+        }
+    }
+    for (const int32_t loop : byStart)
+        groupOf[size_t(loop)] = groupOf[size_t(FindRoot(boxes, loop))];
+    std::vector<int32_t>& recordGroup = scratch.recordGroup;
+    recordGroup.resize(edges.size());
+    for (size_t r = 0; r < edges.size(); ++r) {
+        const int32_t group = groupOf[size_t(loopOf[size_t(edges[r].entry)])];
+        recordGroup[r] = group;
+        if (++activeCount[size_t(group)] > kMaxGroupEdges)
+            return -1;
+    }
+    // Each group's active list has room for all its edges.
+    const size_t groups = activeCount.size();
+    scratch.activeStart.resize(groups);
+    int32_t start = 0;
+    for (size_t g = 0; g < groups; ++g) {
+        scratch.activeStart[g] = start;
+        start += activeCount[g];
+        activeCount[g] = 0;
+    }
+    scratch.active.resize(size_t(start));
+    return int32_t(groups);
+}
+
 int PolyShape2::ClassifyEdges(IntArray& outCodes)
 {
     const int32_t n = prec.Count();
@@ -514,6 +695,7 @@ int PolyShape2::ClassifyEdges(IntArray& outCodes)
     // The lists below keep their storage on this thread from call to call (see Unite).
     struct Scratch {
         std::vector<SweepEdge> edges;
+        std::vector<SweepEdge> turned;
         std::vector<double> eventX;           // per event, its x
         std::vector<int32_t> queryRecords;    // per query event, its record
         geometry2d::detail::DoublePlaceScratch eventScratch;
@@ -524,9 +706,12 @@ int PolyShape2::ClassifyEdges(IntArray& outCodes)
         std::vector<std::vector<int32_t>> buckets;  // started records by y bounds
         std::vector<int32_t> loose;                 // started records counted one by one
         BucketSums aboveSums, belowSums;
+        std::vector<uint8_t> valid;   // per entry, whether it has a valid edge
+        std::vector<int32_t> loopOf;  // per entry, its loop
+        GroupScratch groups;
     };
     static thread_local Scratch scratch;
-    std::vector<SweepEdge>& edges = scratch.edges;
+    std::vector<SweepEdge>& upright = scratch.edges;
     std::vector<double>& eventX = scratch.eventX;
     std::vector<int32_t>& queryRecords = scratch.queryRecords;
     std::vector<double>& lows = scratch.lows;
@@ -538,27 +723,67 @@ int PolyShape2::ClassifyEdges(IntArray& outCodes)
     std::vector<int32_t>& loose = scratch.loose;
     BucketSums& aboveSums = scratch.aboveSums;
     BucketSums& belowSums = scratch.belowSums;
-    edges.reserve(size_t(n));
+    upright.reserve(size_t(n));
     eventX.reserve(3 * size_t(n));
-    for (int pass = 0; pass < 2; ++pass) {
-        edges.clear();
-        for (int32_t k = 0; k < n; ++k) {
-            if (!HasValidEdge(k))
-                continue;
-            Point2 s = PointOf(k);
-            Point2 e = PointOf(prec[k].next);
-            if (pass == 1) {
-                s = Point2{-s.y, s.x};
-                e = Point2{-e.y, e.x};
-            }
-            if (s.x == e.x || !std::isfinite(s.x) || !std::isfinite(s.y) || !std::isfinite(e.x) ||
-                !std::isfinite(e.y))
-                continue;
-            const double slope = (e.y - s.y) / (e.x - s.x);
-            edges.push_back(SweepEdge{std::min(s.x, e.x), std::max(s.x, e.x), slope, s.y - slope * s.x,
-                                      s.x > e.x ? 1 : -1, k});
+    std::vector<uint8_t>& valid = scratch.valid;
+    valid.resize(size_t(n));
+    for (int32_t k = 0; k < n; ++k)
+        valid[size_t(k)] = HasValidEdge(k) ? 1 : 0;
+    const int32_t loopCount = LabelLoops(prec, valid, scratch.loopOf);
+    // Both passes' edges in one walk over the entries: the second pass sees the points
+    // turned a quarter, (x, y) to (-y, x), and queries the steep edges across.
+    std::vector<SweepEdge>& turned = scratch.turned;
+    upright.clear();
+    turned.clear();
+    turned.reserve(size_t(n));
+    bool allFinite = true;  // every valid edge's points
+    const auto addEdge = [](std::vector<SweepEdge>& list, const Point2& s, const Point2& e, int32_t entry) {
+        if (s.x == e.x)
+            return;
+        const double slope = (e.y - s.y) / (e.x - s.x);
+        list.push_back(SweepEdge{std::min(s.x, e.x), std::max(s.x, e.x), slope, s.y - slope * s.x, s.x > e.x ? 1 : -1,
+                                 entry});
+    };
+    for (int32_t k = 0; k < n; ++k) {
+        if (!valid[size_t(k)])
+            continue;
+        const Point2& s = PointOf(k);
+        const Point2& e = PointOf(prec[k].next);
+        if (!std::isfinite(s.x) || !std::isfinite(s.y) || !std::isfinite(e.x) || !std::isfinite(e.y)) {
+            allFinite = false;
+            continue;
         }
+        addEdge(upright, s, e, k);
+        addEdge(turned, Point2{-s.y, s.x}, Point2{-e.y, e.x}, k);
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        const std::vector<SweepEdge>& edges = pass == 0 ? upright : turned;
         const size_t count = edges.size();
+        // Each edge's y bounds. An edge far above or below a query point counts in the sums
+        // by bucket (or not at all when its loops are apart); those near it one by one.
+        lows.resize(count);
+        highs.resize(count);
+        bool finite = true;
+        double low = 0.0, high = 0.0, extents = 0.0;
+        for (size_t r = 0; r < count; ++r) {
+            EdgeYBounds(edges[r], lows[r], highs[r]);
+            if (!std::isfinite(lows[r]) || !std::isfinite(highs[r])) {
+                finite = false;
+                continue;
+            }
+            low = r == 0 ? lows[r] : std::min(low, lows[r]);
+            high = r == 0 ? highs[r] : std::max(high, highs[r]);
+            extents += highs[r] - lows[r];
+        }
+        // Loops apart from the others are counted with their near neighbours alone (see
+        // GroupRecords): a query looks only at the few edges of its own letters over its x,
+        // and drops those that end at or before it, so the sweep needs no end events.
+        GroupScratch& groups = scratch.groups;
+        const double gap = 0.004 + 1e-8 * std::max(std::fabs(low), std::fabs(high));
+        const bool grouped = finite && allFinite && loopCount >= 0 &&
+                             GroupRecords(edges, lows, highs, scratch.loopOf, loopCount, gap, groups) >= 0;
+        const size_t endCount = grouped ? 0 : count;
+
         // Starts, then ends, then queries, each by record: sorted by x alone, keeping that
         // order at equal x. At one x the edges starting there count and those ending there
         // do not: the edges counted at a query are those with xMin <= x < xMax. Only the
@@ -567,7 +792,7 @@ int PolyShape2::ClassifyEdges(IntArray& outCodes)
         queryRecords.clear();
         for (size_t r = 0; r < count; ++r)
             eventX.push_back(edges[r].xMin);
-        for (size_t r = 0; r < count; ++r)
+        for (size_t r = 0; r < endCount; ++r)
             eventX.push_back(edges[r].xMax);
         for (size_t r = 0; r < count; ++r) {
             const SweepEdge& edge = edges[r];
@@ -587,28 +812,44 @@ int PolyShape2::ClassifyEdges(IntArray& outCodes)
         const auto eventAt = [&](size_t place) {
             if (place < count)
                 return Event{kEventStart, int32_t(place)};
-            if (place < 2 * count)
+            if (place < count + endCount)
                 return Event{kEventEnd, int32_t(place - count)};
-            return Event{kEventQuery, queryRecords[place - 2 * count]};
+            return Event{kEventQuery, queryRecords[place - count - endCount]};
         };
 
-        // Each edge's y bounds, in buckets by y. An edge far above or below a query point
-        // counts in the sums by bucket; those near it are looked at one by one.
-        lows.resize(count);
-        highs.resize(count);
-        firstBucket.assign(count, -1);
-        bool finite = true;
-        double low = 0.0, high = 0.0, extents = 0.0;
-        for (size_t r = 0; r < count; ++r) {
-            EdgeYBounds(edges[r], lows[r], highs[r]);
-            if (!std::isfinite(lows[r]) || !std::isfinite(highs[r])) {
-                finite = false;
-                continue;
+        if (grouped) {
+            for (size_t k = 0; k < eventCount; ++k) {
+                const Event event = eventAt(order[k].place);
+                const int32_t record = event.record;
+                const auto group = size_t(groups.recordGroup[size_t(record)]);
+                int32_t* list = groups.active.data() + groups.activeStart[group];
+                int32_t& listCount = groups.activeCount[group];
+                if (event.kind == kEventStart) {
+                    list[listCount++] = record;
+                    continue;
+                }
+                const SweepEdge& edge = edges[size_t(record)];
+                const double x = (edge.xMin + edge.xMax) * 0.5;
+                const double y = edge.slope * x + edge.intercept;
+                int32_t above = 0;
+                int32_t below = 0;
+                for (int32_t at = 0; at < listCount;) {
+                    const int32_t other = list[at];
+                    const SweepEdge& otherEdge = edges[size_t(other)];
+                    // Queries come by ascending x: an edge ending here covers no later one.
+                    if (otherEdge.xMax <= x) {
+                        list[at] = list[--listCount];
+                        continue;
+                    }
+                    if (other != record)
+                        CountEdge(edge, x, y, otherEdge, above, below);
+                    ++at;
+                }
+                outCodes[edge.entry] = EdgeCode(above, below, edge.direction);
             }
-            low = r == 0 ? lows[r] : std::min(low, lows[r]);
-            high = r == 0 ? highs[r] : std::max(high, highs[r]);
-            extents += highs[r] - lows[r];
+            continue;
         }
+        firstBucket.assign(count, -1);
         // Buckets about four times as tall as the average edge: a tall edge is listed in
         // every bucket it reaches, and glyph edges are mostly short with a few tall ones.
         int32_t activeSum = 0;
@@ -676,20 +917,8 @@ int PolyShape2::ClassifyEdges(IntArray& outCodes)
             int32_t above = 0;
             int32_t below = 0;
             const auto countOne = [&](int32_t other) {
-                if (other == record)
-                    return;
-                const SweepEdge& b = edges[size_t(other)];
-                if (!(b.xMin <= x && x < b.xMax))
-                    return;
-                const double yb = b.slope * x + b.intercept;
-                // Coincident edges (a shared stretch of two loops) do not count each other.
-                if (std::fabs(yb - y) < 0.001 && std::fabs(b.slope - edge.slope) < 0.001 &&
-                    std::fabs(b.intercept - edge.intercept) < 0.001)
-                    return;
-                if (yb > y)
-                    above += b.direction;
-                else
-                    below += b.direction;
+                if (other != record)
+                    CountEdge(edge, x, y, edges[size_t(other)], above, below);
             };
             // Drops ended records from a list while counting the others that pass.
             const auto countList = [&](std::vector<int32_t>& list, auto&& wanted) {
@@ -725,28 +954,61 @@ int PolyShape2::ClassifyEdges(IntArray& outCodes)
                     countList(bucket, [&](int32_t other) { return firstBucket[size_t(other)] == &bucket - buckets.data(); });
                 }
             }
-            int32_t code;
-            if (above != 0 && below == 0)
-                code = edge.direction == 1 ? -1 : 0;
-            else if (above != 0)
-                code = edge.direction == -1 ? -below : above;
-            else
-                code = edge.direction == -1 ? -1 : 0;
-            outCodes[edge.entry] = code;
+            outCodes[edge.entry] = EdgeCode(above, below, edge.direction);
         }
     }
     return 0;
 }
 
+// Whether r lies within tolerance of the line through q and p, as Line2 measures it. Most
+// corners are far from straight: a cross product without the root settles those first.
+static bool NearlyStraight(const Point2& q, const Point2& r, const Point2& p, double tolerance)
+{
+    const double dirX = p.x - q.x;
+    const double dirY = p.y - q.y;
+    const double lengthSquared = dirX * dirX + dirY * dirY;
+    if (lengthSquared > 1e-5 && tolerance >= 0.0) {
+        // |cross| / length is the distance; the slack covers the rounding of both ways
+        // of measuring it (the cross product's grows with the coordinates squared), and
+        // (u + v)^2 <= 2 u^2 + 2 v^2 keeps the test free of the root.
+        const double cross = dirX * (r.y - q.y) - dirY * (r.x - q.x);
+        const double size = 1.0 + std::max({std::fabs(q.x), std::fabs(q.y), std::fabs(r.x), std::fabs(r.y),
+                                            std::fabs(p.x), std::fabs(p.y)});
+        const double reach = tolerance + 1e-13 * size;
+        const double crossSlack = 1e-14 * size * size;
+        if (cross * cross > 2.0 * (reach * reach * lengthSquared + crossSlack * crossSlack))
+            return false;
+    }
+    const Line2 line(q, p);
+    return std::fabs(line.Evaluate(r)) < tolerance;
+}
+
 int PolyShape2::RemoveCollinear(double tolerance)
 {
-    const auto isLiveLinked = [this](int32_t i) {
-        return HasPoint(i) && prec[i].next >= 0 && prec[i].next < prec.Count();
-    };
+    const int32_t n = prec.Count();
+    const auto isLiveLinked = [this, n](int32_t i) { return HasPoint(i) && prec[i].next >= 0 && prec[i].next < n; };
+    // Each entry's predecessor, when no entry has two: a pass after the first then looks
+    // only at the entries whose next two changed since they were last looked at (the
+    // others would find what they found then). Otherwise every pass looks at every entry.
+    static thread_local std::vector<int32_t> before;
+    static thread_local std::vector<uint8_t> dirty;
+    before.assign(size_t(n), -1);
+    dirty.assign(size_t(n), 1);
+    bool tracked = true;
+    for (int32_t q = 0; q < n && tracked; ++q) {
+        if (!isLiveLinked(q))
+            continue;
+        int32_t& previous = before[size_t(prec[q].next)];
+        tracked = previous < 0;
+        previous = q;
+    }
     // Every change deletes at least one entry, so the passes end.
-    for (bool changed = true; changed && prec.Count() > 0;) {
+    for (bool changed = true; changed && n > 0;) {
         changed = false;
-        for (int32_t q = 0; q < prec.Count(); ++q) {
+        for (int32_t q = 0; q < n; ++q) {
+            if (tracked && !dirty[size_t(q)])
+                continue;
+            dirty[size_t(q)] = 0;
             if (!isLiveLinked(q))
                 continue;
             const int32_t r = prec[q].next;
@@ -755,8 +1017,7 @@ int PolyShape2::RemoveCollinear(double tolerance)
             const int32_t p = prec[r].next;
             if (!isLiveLinked(p))
                 continue;
-            const Line2 line(PointOf(q), PointOf(p));
-            if (!(std::fabs(line.Evaluate(PointOf(r))) < tolerance))
+            if (!NearlyStraight(PointOf(q), PointOf(r), PointOf(p), tolerance))
                 continue;
             prec[q].next = prec[r].next;
             prec[r] = PrecEntry{-1, -1};
@@ -765,6 +1026,11 @@ int PolyShape2::RemoveCollinear(double tolerance)
                 prec[p] = PrecEntry{-1, -1};
             }
             changed = true;
+            // The next two of q and of its predecessor changed.
+            before[size_t(p)] = q;
+            dirty[size_t(q)] = 1;
+            if (before[size_t(q)] >= 0)
+                dirty[size_t(before[size_t(q)])] = 1;
         }
     }
     return 0;

@@ -9,9 +9,9 @@ SegmentBoxSweep::SegmentBoxSweep(const IntervalArray& xRanges, const IntervalArr
     Reset(xRanges, yRanges, margin);
 }
 
-void SegmentBoxSweep::Reset(const IntervalArray& xRanges, const IntervalArray& yRanges, double margin)
+void SegmentBoxSweep::Reset(const IntervalArray& xRanges, const IntervalArray& yRanges, double margin,
+                            StartOrder start)
 {
-    this->xRanges = &xRanges;
     this->margin = margin;
     largestReach = 0.0;
     widenedStarted.clear();
@@ -22,8 +22,12 @@ void SegmentBoxSweep::Reset(const IntervalArray& xRanges, const IntervalArray& y
     lastGiven = -1;
     current = false;
     dirty = false;
+    anyReached = false;
     const int32_t n = xRanges.Count();
-    SegmentSweep::SweepOrder(xRanges, order);
+    if (start == StartOrder::FromLastSweep)
+        SegmentSweep::ReorderAfterSmallMoves(xRanges, order);
+    else
+        SegmentSweep::SweepOrder(xRanges, order);
     position.assign(size_t(n), -1);
     reaches.assign(size_t(n), -1.0);
 
@@ -38,7 +42,7 @@ void SegmentBoxSweep::Reset(const IntervalArray& xRanges, const IntervalArray& y
         const int32_t i = order[k];
         position[size_t(i)] = k;
         const Interval& y = yRanges[i];
-        placed[size_t(k)] = Placed{xRanges[i].max, y.min, y.max, -1.0, 0};
+        placed[size_t(k)] = Placed{xRanges[i].min, xRanges[i].max, y.min, y.max, -1.0, 0};
         if (!(y.min <= y.max) || !std::isfinite(y.min) || !std::isfinite(y.max)) {
             reaches[size_t(i)] = std::numeric_limits<double>::infinity();
             placed[size_t(k)].reach = reaches[size_t(i)];
@@ -96,7 +100,13 @@ void SegmentBoxSweep::Reach(int32_t index, double reach)
     if (std::isinf(reaches[size_t(index)]))
         widenedStarted.push_back(at);
     else if (!wasReached)
-        Enter(reachedBuckets, at);
+        EnterReached(at);
+}
+
+void SegmentBoxSweep::EnterReached(int32_t at)
+{
+    anyReached = true;
+    Enter(reachedBuckets, at);
 }
 
 void SegmentBoxSweep::Enter(std::vector<std::vector<int32_t>>& lists, int32_t at)
@@ -112,7 +122,7 @@ void SegmentBoxSweep::Enter(std::vector<std::vector<int32_t>>& lists, int32_t at
 void SegmentBoxSweep::Gather(int32_t after)
 {
     const Placed& range = placed[size_t(orderPosition)];
-    const double start = (*xRanges)[order[orderPosition]].min;
+    const double start = range.xMin;
     pending.clear();
     pendingNext = 0;
     // A range that ends before the current one starts meets no later range either: it
@@ -159,7 +169,13 @@ void SegmentBoxSweep::Gather(int32_t after)
             return other.yMin <= range.yMax + reach && range.yMin <= other.yMax + reach;
         });
     }
+    scan(widenedStarted, [](const Placed&) { return true; });
+    if (pending.size() > 1)
+        std::sort(pending.begin(), pending.end());
+    if (!anyReached)
+        return;
     // Reached ranges lie in buckets by their own y range and may come nearer by their reach.
+    const size_t unreached = pending.size();
     const double reachedSlack = 1e-9 * (1.0 + std::fabs(range.yMin) + std::fabs(range.yMax) + reach + largestReach);
     const int32_t reachedFirst = BucketOf(range.yMin - reach - largestReach - reachedSlack);
     const int32_t reachedLast = BucketOf(range.yMax + reach + largestReach + reachedSlack);
@@ -170,8 +186,8 @@ void SegmentBoxSweep::Gather(int32_t after)
             return other.yMin <= range.yMax + reach + other.reach && range.yMin <= other.yMax + reach + other.reach;
         });
     }
-    scan(widenedStarted, [](const Placed&) { return true; });
-    std::sort(pending.begin(), pending.end());
+    std::sort(pending.begin() + ptrdiff_t(unreached), pending.end());
+    std::inplace_merge(pending.begin(), pending.begin() + ptrdiff_t(unreached), pending.end());
 }
 
 int SegmentBoxSweep::NextOverlap(int32_t& outFirst, int32_t& outSecond)
@@ -197,8 +213,10 @@ int SegmentBoxSweep::NextOverlap(int32_t& outFirst, int32_t& outSecond)
         started.push_back(orderPosition);
         if (std::isinf(reach))
             widenedStarted.push_back(orderPosition);
+        else if (reach >= 0.0)
+            EnterReached(orderPosition);
         else
-            Enter(reach >= 0.0 ? reachedBuckets : buckets, orderPosition);
+            Enter(buckets, orderPosition);
         ++orderPosition;
         current = false;
     }

@@ -13,16 +13,20 @@
 /// different text lines) are never looked at: the started ranges are kept in buckets by y.
 /// A range can be widened while the sweep runs (its ends moved): from then on it is given
 /// with every range that meets it in x, whatever their y. A range whose y range is empty
-/// or not finite is widened from the start. The x list is borrowed and must stay unchanged
-/// while the sweep is in use; the y list is read when the sweep is made.
+/// or not finite is widened from the start. Both lists are read when the sweep is made.
 class SegmentBoxSweep {
 public:
+    /// How Reset orders the ranges: afresh, or from the last sweep's order when the same
+    /// ranges have only moved a little since (the answer is the same; only its cost differs).
+    enum class StartOrder { Fresh, FromLastSweep };
+
     /// A sweep over nothing, to be started with Reset.
     SegmentBoxSweep() = default;
     SegmentBoxSweep(const IntervalArray& xRanges, const IntervalArray& yRanges, double margin);
 
     /// Starts a sweep over other lists, as a new sweep would, keeping this one's storage.
-    void Reset(const IntervalArray& xRanges, const IntervalArray& yRanges, double margin);
+    void Reset(const IntervalArray& xRanges, const IntervalArray& yRanges, double margin,
+               StartOrder start = StartOrder::Fresh);
 
     /// Gives the next pair (outFirst met earlier in the sweep); 1 while there is one, then 0.
     int NextOverlap(int32_t& outFirst, int32_t& outSecond);
@@ -50,6 +54,8 @@ private:
     }
     /// Puts a started position in the lists of the buckets its y range reaches.
     void Enter(std::vector<std::vector<int32_t>>& lists, int32_t at);
+    /// Enter for a range with a finite reach.
+    void EnterReached(int32_t at);
     /// Fills pending with the sweep positions of the started ranges that pair with the
     /// current one and come after position `after`, ascending.
     void Gather(int32_t after);
@@ -57,6 +63,7 @@ private:
     /// What the scans read of a range, by its place in the sweep: ranges started close
     /// together in x sit close together in memory.
     struct Placed {
+        double xMin;
         double xMax;
         double yMin;
         double yMax;
@@ -64,7 +71,6 @@ private:
         int32_t lowBucket;  // the bucket of yMin, once started
     };
 
-    const IntervalArray* xRanges = nullptr;
     double margin = 0.0;
     IntArray order;                          // indices of non-empty x ranges by ascending start
     std::vector<int32_t> position;           // per index, its place in order (-1: none)
@@ -84,4 +90,5 @@ private:
     int32_t lastGiven = -1;  // position of the last range given with the current one
     bool current = false;    // pending belongs to order[orderPosition]
     bool dirty = false;      // a reach grew since pending was filled
+    bool anyReached = false; // a range was entered in reachedBuckets since Reset
 };

@@ -28,6 +28,11 @@ public:
     /// The indices of the non-empty ranges by ascending start (equal starts by index): the
     /// order in which the sweep meets them.
     static void SweepOrder(const IntervalArray& intervals, IntArray& outOrder);
+    /// Gives SweepOrder's answer starting from its answer for the same list before the
+    /// ranges moved a little: an insertion sort, far cheaper than a fresh sort when few
+    /// neighbours swap. Any other start (other ranges emptied or filled, ranges moved far)
+    /// falls back to a fresh sort.
+    static void ReorderAfterSmallMoves(const IntervalArray& intervals, IntArray& inOutOrder);
 
 private:
     const IntervalArray* intervals;

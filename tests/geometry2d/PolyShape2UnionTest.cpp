@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -122,6 +123,74 @@ TEST(PolyShape2Union, JitterMovesNearContactsApart)
             if (t >= 0.0 && t <= 1.0) {
                 EXPECT_GE(std::fabs(edge.Evaluate(shape.points[p])), 0.001) << "edge " << i << " point " << p;
             }
+        }
+    }
+}
+
+// An open chain's edges count where they lie, however far from the loops: a chain above a
+// square, running right along y = 5, cancels the square's top edge for points in the
+// square. Codes by hand: the square's bottom and top edges go (-1), its sides stay, the
+// chain's horizontal edge goes and its vertical one stays; the last two entries have no
+// edge (-999).
+TEST(PolyShape2Union, ClassifyEdgesCountsOpenChains)
+{
+    PolyShape2 shape;
+    shape.AddLoop(MakeLoop({{0, 0}, {1, 0}, {1, 1}, {0, 1}}));
+    shape.AddLoop(MakeLoop({{-1, 5}, {3, 5}, {3, 6}, {-1, 6}}));
+    shape.prec[7].next = -1;  // the chain no longer closes
+    IntArray codes;
+    ASSERT_EQ(shape.ClassifyEdges(codes), 0);
+    const std::vector<int32_t> expected = {-1, 0, -1, 0, -1, 0, -999, -999};
+    EXPECT_EQ(std::vector<int32_t>(codes.begin(), codes.end()), expected);
+}
+
+// Points within the tolerance of the line through their neighbours go, pass after pass
+// while a removal straightens another corner (also one met earlier in the pass); a loop
+// worn down to two points goes whole. Expected points by hand.
+TEST(PolyShape2Union, RemoveCollinearTable)
+{
+    struct Case {
+        const char* name;
+        Point2Array loop;
+        std::vector<Point2> kept;  // sorted by x, then y
+    };
+    const Point2 far{1e6, 1e6};
+    const auto shifted = [&](std::initializer_list<Point2> points) {
+        std::vector<Point2> out;
+        for (const Point2& p : points)
+            out.push_back(Point2{p.x + far.x, p.y + far.y});
+        return out;
+    };
+    const std::vector<Point2> rectangle = {{0, 0}, {0, 2}, {2, 0}, {2, 2}};
+    const Case cases[] = {
+        {"a point on an edge", MakeLoop({{0, 0}, {1, 0}, {2, 0}, {2, 2}, {0, 2}}), rectangle},
+        {"a point 0.0009 off an edge", MakeLoop({{0, 0}, {1, 0.0009}, {2, 0}, {2, 2}, {0, 2}}), rectangle},
+        {"a point 0.0011 off an edge", MakeLoop({{0, 0}, {1, 0.0011}, {2, 0}, {2, 2}, {0, 2}}),
+         {{0, 0}, {0, 2}, {1, 0.0011}, {2, 0}, {2, 2}}},
+        {"far from the origin, 0.0009 off",
+         MakeLoop({{far.x, far.y}, {far.x + 1, far.y + 0.0009}, {far.x + 2, far.y}, {far.x + 2, far.y + 2}, {far.x, far.y + 2}}),
+         shifted({{0, 0}, {0, 2}, {2, 0}, {2, 2}})},
+        {"far from the origin, 0.0011 off",
+         MakeLoop({{far.x, far.y}, {far.x + 1, far.y + 0.0011}, {far.x + 2, far.y}, {far.x + 2, far.y + 2}, {far.x, far.y + 2}}),
+         shifted({{0, 0}, {0, 2}, {1, 0.0011}, {2, 0}, {2, 2}})},
+        {"three in a row", MakeLoop({{0, 0}, {1, 0}, {2, 0}, {3, 0}, {3, 3}, {0, 3}}), {{0, 0}, {0, 3}, {3, 0}, {3, 3}}},
+        {"a removal straightens the corner before",
+         MakeLoop({{0, 10}, {0, 0}, {10, 0}, {0.5, 0.0009}, {20, 0}, {20, 10}}), {{0, 0}, {0, 10}, {20, 0}, {20, 10}}},
+        {"a flat triangle", MakeLoop({{0, 0}, {1, 0}, {2, 0}}), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PolyShape2 shape;
+        shape.AddLoop(c.loop);
+        ASSERT_EQ(shape.RemoveCollinear(0.001), 0);
+        std::vector<Point2> kept;
+        for (const Point2Array& loop : Extract(shape))
+            kept.insert(kept.end(), loop.begin(), loop.end());
+        std::sort(kept.begin(), kept.end(), [](const Point2& a, const Point2& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+        ASSERT_EQ(kept.size(), c.kept.size());
+        for (size_t i = 0; i < kept.size(); ++i) {
+            EXPECT_EQ(kept[i].x, c.kept[i].x) << i;
+            EXPECT_EQ(kept[i].y, c.kept[i].y) << i;
         }
     }
 }
@@ -289,6 +358,18 @@ TEST(PolyShape2Union, SameResultsAsBefore)
     testloops::Loops squares;
     for (int copy = 0; copy < 12; ++copy)
         squares.push_back(MakeLoop({{0, 0}, {1, 0}, {1, 1}, {0, 1}}));
+    // A frame around a paragraph puts every letter near another loop's edges.
+    testloops::Loops framed = testloops::Scaled(testloops::Paragraph(200, 24), 10.0);
+    double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0;
+    for (const Point2Array& loop : framed) {
+        for (const Point2& p : loop) {
+            x0 = std::min(x0, p.x);
+            y0 = std::min(y0, p.y);
+            x1 = std::max(x1, p.x);
+            y1 = std::max(y1, p.y);
+        }
+    }
+    framed.push_back(MakeLoop({{x0 - 5, y0 - 5}, {x1 + 5, y0 - 5}, {x1 + 5, y1 + 5}, {x0 - 5, y1 + 5}}));
     const Case cases[] = {
         {"paragraph of 48-sample letters", testloops::Scaled(testloops::Paragraph(400, 48), 10.0), true, 0x39553bac61b81c24},
         {"paragraph of 7-sample letters", testloops::Scaled(testloops::Paragraph(300, 7), 10.0), true, 0x8a40d0057f05a83d},
@@ -300,6 +381,7 @@ TEST(PolyShape2Union, SameResultsAsBefore)
         {"pile of equal squares", squares, false, 0x36749188de8d6832},
         {"paragraph with every point doubled", doubled, true, 0xad0357fdf9706e80},
         {"letters crossed by slivers and bars", crossed, true, 0x307f5ed7ae46c679},
+        {"paragraph in a frame", framed, true, 0x7c89cf8ca560e5e8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -127,3 +127,65 @@ TEST(SegmentSweep, SweepOrderAgreesWithComparisonSort)
         EXPECT_EQ(std::vector<int32_t>(order.begin(), order.end()), expected);
     }
 }
+
+// Reordering the last order after the ranges changed gives a fresh sort's order, whether
+// the change is small (the cheap path) or not (an emptied or filled range, far moves, an
+// order left over from another list).
+TEST(SegmentSweep, ReorderAfterSmallMovesAgreesWithFreshOrder)
+{
+    const auto build = [](int count, uint32_t seed) {
+        IntervalArray ranges;
+        uint32_t state = seed;
+        for (int i = 0; i < count; ++i) {
+            state = state * 1103515245u + 12345u;
+            const double start = double(int32_t((state >> 8) % 401) - 200) / 4.0;  // many equal starts
+            ranges.Append(Interval{start, start + 1.0});
+        }
+        return ranges;
+    };
+    struct Case {
+        const char* name;
+        void (*change)(IntervalArray& ranges);
+    };
+    const Case cases[] = {
+        {"nothing moved", [](IntervalArray&) {}},
+        {"every range nudged by a little",
+         [](IntervalArray& ranges) {
+             for (int32_t i = 0; i < ranges.Count(); ++i)
+                 ranges[i].min += ((i * 7919) % 13 - 6) * 1e-3;
+         }},
+        {"a range emptied", [](IntervalArray& ranges) { ranges[5] = Interval{1e20, -1e20}; }},
+        {"a NaN start", [](IntervalArray& ranges) { ranges[9].min = std::nan(""); }},
+        {"ranges moved far",
+         [](IntervalArray& ranges) {
+             for (int32_t i = 0; i < ranges.Count(); ++i)
+                 ranges[i].min = -ranges[i].min;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IntervalArray ranges = build(3000, 99u);
+        IntArray order;
+        SegmentSweep::SweepOrder(ranges, order);
+        c.change(ranges);
+        IntArray expected;
+        SegmentSweep::SweepOrder(ranges, expected);
+        SegmentSweep::ReorderAfterSmallMoves(ranges, order);
+        EXPECT_EQ(std::vector<int32_t>(order.begin(), order.end()), std::vector<int32_t>(expected.begin(), expected.end()));
+    }
+    // An order made for another, shorter list, and one whose emptied range is filled again.
+    IntervalArray ranges = build(500, 7u);
+    IntArray expected;
+    SegmentSweep::SweepOrder(ranges, expected);
+    IntArray other;
+    SegmentSweep::SweepOrder(build(200, 8u), other);
+    SegmentSweep::ReorderAfterSmallMoves(ranges, other);
+    EXPECT_EQ(std::vector<int32_t>(other.begin(), other.end()), std::vector<int32_t>(expected.begin(), expected.end()));
+    const Interval kept = ranges[3];
+    ranges[3] = Interval{1e20, -1e20};
+    IntArray order;
+    SegmentSweep::SweepOrder(ranges, order);
+    ranges[3] = kept;
+    SegmentSweep::ReorderAfterSmallMoves(ranges, order);
+    EXPECT_EQ(std::vector<int32_t>(order.begin(), order.end()), std::vector<int32_t>(expected.begin(), expected.end()));
+}

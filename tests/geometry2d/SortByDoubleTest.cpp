@@ -23,8 +23,9 @@ std::vector<uint32_t> ReferenceOrder(const std::vector<double>& keys)
 
 // Both the comparison sort of short lists and the radix sort of long ones give std::stable_sort's
 // order, where keys tie exactly, where distinct doubles round to one float (the radix sort's
-// digits see only the float), and with -0 and +0 (equal) and very large and small values. The
-// same scratch serves lists of other lengths one after the other.
+// digits see only the float), and with -0 and +0 (equal) and very large and small values, also
+// infinite ones, ones whose spread overflows and ones too close to scale. The same scratch
+// serves lists of other lengths one after the other.
 TEST(SortByDouble, PlacesInStableSortOrder)
 {
     uint32_t state = 99;
@@ -48,6 +49,11 @@ TEST(SortByDouble, PlacesInStableSortOrder)
              return values[(r + i) % 8];
          }},
         {"long, already sorted", 2000, [](uint32_t, size_t i) { return double(i) * 0.25; }},
+        {"long, infinite keys", 3000,
+         [](uint32_t r, size_t) { return r % 5 == 0 ? (r % 2 ? HUGE_VAL : -HUGE_VAL) : double(r % 11); }},
+        {"long, spread wider than a double", 3000,
+         [](uint32_t r, size_t) { return r % 4 == 0 ? (r % 2 ? 1.7e308 : -1.7e308) : double(r % 11); }},
+        {"long, denormal keys", 3000, [](uint32_t r, size_t) { return double(r % 9) * 5e-324; }},
     };
     geometry2d::detail::DoublePlaceScratch scratch;
     for (const Case& c : cases) {

@@ -77,6 +77,8 @@ void SegmentPairQueue::Reset(const IntervalArray& xRanges, const IntervalArray& 
             rows = CellCount(y0, y1, cellHeight);
         }
     }
+    cellsPerX = 1.0 / cellWidth;
+    cellsPerY = 1.0 / cellHeight;
     for (int32_t i = 0; i < n; ++i) {
         if (Placed(i))
             boxes[size_t(i)] = CellsOf(i);
@@ -147,38 +149,6 @@ void SegmentPairQueue::PackedLists::ForEach(size_t list, Each&& each) const
         return;
     for (const int32_t index : extras.find(list)->second)
         each(index);
-}
-
-bool SegmentPairQueue::Placed(int32_t index) const
-{
-    const Interval& x = (*xRanges)[index];
-    return x.min <= x.max && (*yRanges)[index].min <= (*yRanges)[index].max;
-}
-
-static int32_t CellOf(double value, double base, double size, int32_t count)
-{
-    const double v = (value - base) / size;
-    if (!(v > 0.0))
-        return 0;
-    if (v >= double(count - 1))
-        return count - 1;
-    return int32_t(v);
-}
-
-int32_t SegmentPairQueue::CellX(double x) const
-{
-    return CellOf(x, baseX, cellWidth, columns);
-}
-
-int32_t SegmentPairQueue::CellY(double y) const
-{
-    return CellOf(y, baseY, cellHeight, rows);
-}
-
-SegmentPairQueue::CellBox SegmentPairQueue::CellsOf(int32_t index) const
-{
-    return CellBox{CellX((*xRanges)[index].min), CellX((*xRanges)[index].max), CellY((*yRanges)[index].min),
-                   CellY((*yRanges)[index].max)};
 }
 
 void SegmentPairQueue::Place(int32_t index)
@@ -278,9 +248,25 @@ void SegmentPairQueue::Start(const std::vector<int32_t>& hot)
     haveLast = false;
     initial.clear();
     initialNext = 0;
+    // A pair of two hot ranges is found from both: it is kept from the one with the
+    // larger index only.
+    isHot.resize(boxes.size());
     for (const int32_t index : hot) {
         if (index >= 0 && index < int32_t(boxes.size()))
-            FindPairs(index, 0.0, nullptr, [this](const Pair& pair) { initial.push_back(pair); });
+            isHot[size_t(index)] = 1;
+    }
+    for (const int32_t index : hot) {
+        if (index < 0 || index >= int32_t(boxes.size()))
+            continue;
+        FindPairs(index, 0.0, nullptr, [this, index](const Pair& pair) {
+            const int32_t other = pair.later == index ? pair.earlier : pair.later;
+            if (!isHot[size_t(other)] || other < index)
+                initial.push_back(pair);
+        });
+    }
+    for (const int32_t index : hot) {
+        if (index >= 0 && index < int32_t(boxes.size()))
+            isHot[size_t(index)] = 0;
     }
     std::sort(initial.begin(), initial.end(), [](const Pair& a, const Pair& b) { return b > a; });
 }

@@ -80,10 +80,28 @@ private:
         bool operator==(const CellBox&) const = default;
     };
 
-    bool Placed(int32_t index) const;
-    int32_t CellX(double x) const;
-    int32_t CellY(double y) const;
-    CellBox CellsOf(int32_t index) const;
+    bool Placed(int32_t index) const
+    {
+        const Interval& x = (*xRanges)[index];
+        return x.min <= x.max && (*yRanges)[index].min <= (*yRanges)[index].max;
+    }
+    /// Grows with the value (multiplying keeps rounding monotonic), clamped to the grid.
+    static int32_t CellOf(double value, double base, double cellsPerUnit, int32_t count)
+    {
+        const double v = (value - base) * cellsPerUnit;
+        if (!(v > 0.0))
+            return 0;
+        if (v >= double(count - 1))
+            return count - 1;
+        return int32_t(v);
+    }
+    int32_t CellX(double x) const { return CellOf(x, baseX, cellsPerX, columns); }
+    int32_t CellY(double y) const { return CellOf(y, baseY, cellsPerY, rows); }
+    CellBox CellsOf(int32_t index) const
+    {
+        return CellBox{CellX((*xRanges)[index].min), CellX((*xRanges)[index].max), CellY((*yRanges)[index].min),
+                       CellY((*yRanges)[index].max)};
+    }
     void Place(int32_t index);
     void Remove(int32_t index);
     /// The pairs of the range with the ranges that meet it in x and come within the margin
@@ -95,6 +113,7 @@ private:
     const IntervalArray* yRanges = nullptr;
     double margin = 0.0;
     double baseX = 0.0, baseY = 0.0, cellWidth = 1.0, cellHeight = 1.0;
+    double cellsPerX = 1.0, cellsPerY = 1.0;  // the cell sizes' inverses
     int32_t columns = 1, rows = 1;
     PackedLists cells;        // row-major
     PackedLists columnLists;  // per column of cells, the ranges in it
@@ -103,6 +122,7 @@ private:
     std::vector<int32_t> widenedList;
     double largestReach = 0.0;
     std::vector<Pair> initial;  // the hot ranges' pairs, sorted
+    std::vector<uint8_t> isHot;  // per index, while Start runs
     size_t initialNext = 0;
     std::priority_queue<Pair, std::vector<Pair>, std::greater<Pair>> queue;  // widened ranges' pairs
     Pair last{};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -32,6 +33,7 @@ struct KeyedPlace {
 struct DoublePlaceScratch {
     std::vector<KeyedPlace> keyed;
     std::vector<KeyedPlace> otherKeyed;
+    KeyedPlace* sorted = nullptr;  // which of the two holds the radix passes' answer
 };
 
 /// Storage StableSortByDouble reuses between calls.
@@ -40,6 +42,40 @@ struct DoubleSortScratch {
     DoublePlaceScratch places;
     std::vector<T> items;
 };
+
+/// Fills keyed with the places 0 .. count - 1 and their coarse keys, stably sorted by key
+/// in passes of digitBits; scratch.sorted points at the answer (keyed or otherKeyed).
+template <int digitBits, int digits, typename CoarseOf>
+void RadixPasses(KeyedPlace* keyed, DoublePlaceScratch& scratch, size_t count, CoarseOf coarseOf)
+{
+    constexpr size_t kBuckets = size_t(1) << digitBits;
+    scratch.otherKeyed.resize(count);
+    std::array<std::array<uint32_t, kBuckets>, digits> counts{};
+    KeyedPlace* from = keyed;
+    KeyedPlace* to = scratch.otherKeyed.data();
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t key = coarseOf(i);
+        from[i] = KeyedPlace{key, uint32_t(i)};
+        for (int d = 0; d < digits; ++d)
+            ++counts[size_t(d)][(key >> (d * digitBits)) & (kBuckets - 1)];
+    }
+    for (int d = 0; d < digits; ++d) {
+        std::array<uint32_t, kBuckets>& digitCounts = counts[size_t(d)];
+        // A digit all keys share leaves the order as it is.
+        if (digitCounts[(from[0].key >> (d * digitBits)) & (kBuckets - 1)] == count)
+            continue;
+        uint32_t offset = 0;
+        for (uint32_t& c : digitCounts) {
+            const uint32_t here = c;
+            c = offset;
+            offset += here;
+        }
+        for (size_t i = 0; i < count; ++i)
+            to[digitCounts[(from[i].key >> (d * digitBits)) & (kBuckets - 1)]++] = from[i];
+        std::swap(from, to);
+    }
+    scratch.sorted = from;
+}
 
 /// The places 0 .. count - 1 in the order std::stable_sort with `<` on their keys would put
 /// them (equal keys by place), in linear time: the sweeps sort tens of thousands of edges at
@@ -59,35 +95,27 @@ const KeyedPlace* StablePlacesByDouble(size_t count, KeyOf keyOf, DoublePlaceScr
         std::stable_sort(from, from + count, less);
         return from;
     }
-    // A stable radix sort by the keys rounded to single precision, then a stable sort of
-    // each run of equal rounded keys (short: few distinct doubles round alike).
-    constexpr int kDigitBits = 11;
-    constexpr int kDigits = (32 + kDigitBits - 1) / kDigitBits;
-    constexpr size_t kBuckets = size_t(1) << kDigitBits;
-    scratch.otherKeyed.resize(count);
-    std::array<std::array<uint32_t, kBuckets>, kDigits> counts{};
-    KeyedPlace* to = scratch.otherKeyed.data();
-    for (size_t i = 0; i < count; ++i) {
-        const uint32_t key = CoarseKey(keyOf(i));
-        from[i] = KeyedPlace{key, uint32_t(i)};
-        for (int d = 0; d < kDigits; ++d)
-            ++counts[size_t(d)][(key >> (d * kDigitBits)) & (kBuckets - 1)];
+    // A stable radix sort by coarse keys that only grow with the value, then a stable sort
+    // of each run of equal coarse keys (short: few distinct doubles share one).
+    double low = keyOf(0), high = low;
+    for (size_t i = 1; i < count; ++i) {
+        const double key = keyOf(i);
+        low = std::min(low, key);
+        high = std::max(high, key);
     }
-    for (int d = 0; d < kDigits; ++d) {
-        std::array<uint32_t, kBuckets>& digitCounts = counts[size_t(d)];
-        // A digit all keys share leaves the order as it is.
-        if (digitCounts[(from[0].key >> (d * kDigitBits)) & (kBuckets - 1)] == count)
-            continue;
-        uint32_t offset = 0;
-        for (uint32_t& c : digitCounts) {
-            const uint32_t here = c;
-            c = offset;
-            offset += here;
-        }
-        for (size_t i = 0; i < count; ++i)
-            to[digitCounts[(from[i].key >> (d * kDigitBits)) & (kBuckets - 1)]++] = from[i];
-        std::swap(from, to);
+    constexpr uint32_t kTop = (uint32_t(1) << 24) - 1;
+    const double span = high - low;
+    if (span > 0.0 && std::isfinite(span) && std::isfinite(double(kTop) / span)) {
+        // Finite keys: their offset from the lowest, scaled to 24 bits, in two passes.
+        // Subtracting, scaling and truncating each keep the order (never reverse it).
+        const double scale = double(kTop) / span;
+        RadixPasses<12, 2>(from, scratch, count, [&](size_t i) {
+            return std::min(kTop, uint32_t((keyOf(i) - low) * scale));
+        });
+    } else {
+        RadixPasses<11, 3>(from, scratch, count, [&](size_t i) { return CoarseKey(keyOf(i)); });
     }
+    from = scratch.sorted;
     for (size_t begin = 0; begin < count;) {
         size_t end = begin + 1;
         while (end < count && from[end].key == from[begin].key)
