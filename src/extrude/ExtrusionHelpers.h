@@ -44,8 +44,14 @@ private:
     double minY = 0.0;
     double scaleX = 0.0;
     double scaleY = 0.0;
+    /// An edge's box grown by r, computed as `RingPointNearEdge` computes it, so that a
+    /// point outside it is passed over without reading the ring.
+    struct GrownBox {
+        double minX, maxX, minY, maxY;
+    };
     IntArray cellStarts;  ///< cell c's edges are edges[cellStarts[c] .. cellStarts[c + 1])
     IntArray edges;       ///< ascending within each cell
+    GrowArray<GrownBox> boxes;  ///< per edge
 };
 
 /// The last point of segment a -> b (a taken to be clear of the ring, b near it) that is
