@@ -103,6 +103,13 @@ static bool SegmentsMeet(const Point2& a, const Point2& b, const Point2& c, cons
            (s4 == 0 && onSegment(c, d, b)) || (s1 * s2 < 0 && s3 * s4 == 0) || (s3 * s4 < 0 && s1 * s2 == 0);
 }
 
+// Sets loop `index` of the list to a copy of `loop`, reusing the storage a loop left in that
+// slot from an earlier face (the list is emptied with `resize`, never cleared, by its owner).
+static void SetLoop(std::vector<Point2Array>& loops, size_t index, const Point2Array& loop) {
+    if (index == loops.size()) loops.emplace_back();
+    loops[index].Assign(loop);
+}
+
 // Marks the loops whose edges cross or touch another loop's, or (with selfCrossingCounts)
 // cross their own.
 static bool MarkLoopsInContact(const std::vector<Point2Array>& loops, std::vector<uint8_t>& inContact,
@@ -153,7 +160,7 @@ static bool MarkLoopsInContact(const std::vector<Point2Array>& loops, std::vecto
 // Replaces the loops that overlap or touch by the outline of the region they fill by the
 // non-zero rule, as fonts fill their contours; loops without contact stay as they are.
 static void UniteOverlappingLoops(std::vector<Point2Array>& loops, bool selfCrossingCounts) {
-    std::vector<uint8_t> inContact;
+    static thread_local std::vector<uint8_t> inContact;
     if (!MarkLoopsInContact(loops, inContact, selfCrossingCounts)) return;
     double largest = 1.0;
     for (size_t l = 0; l < loops.size(); ++l) {
@@ -199,11 +206,22 @@ static void UniteOverlappingLoops(std::vector<Point2Array>& loops, bool selfCros
 }
 
 int BuildFaceOutline(const FaceOutlineValues& values, const Geo2Interface& profile, PolyShape2& outline) {
-    std::vector<Point2Array> loops;
-    IntArray vertexIndices;
-    IntArray texCoordIndices;
-    IntArray normalIndices;
-    Point2Array loop;
+    // Every letter of a text passes through here: the working lists keep their storage on
+    // this thread from face to face.
+    struct Scratch {
+        std::vector<Point2Array> loops;
+        IntArray vertexIndices;
+        IntArray texCoordIndices;
+        IntArray normalIndices;
+        Point2Array loop;
+    };
+    static thread_local Scratch scratch;
+    std::vector<Point2Array>& loops = scratch.loops;
+    IntArray& vertexIndices = scratch.vertexIndices;
+    IntArray& texCoordIndices = scratch.texCoordIndices;
+    IntArray& normalIndices = scratch.normalIndices;
+    Point2Array& loop = scratch.loop;
+    size_t loopCount = 0;
     const int32_t vertexCount = profile.VertexCount();
     for (int32_t i = 0; i < profile.PolygonCount(); ++i) {
         int32_t kind = 0;
@@ -227,8 +245,9 @@ int BuildFaceOutline(const FaceOutlineValues& values, const Geo2Interface& profi
         const int32_t start = LowestVertex(profile, vertexIndices);
         loop.Resize(0);
         for (int32_t k = 0; k < n; ++k) loop.Append(profile.Vertex(vertexIndices[(start + k) % n]));
-        loops.push_back(loop);
+        SetLoop(loops, loopCount++, loop);
     }
+    loops.resize(loopCount);
     if (!values.noodle) UniteOverlappingLoops(loops, true);
     for (const Point2Array& each : loops) outline.AddLoop(each);
     if (outline.prec.Count() == 0) return 0;
@@ -322,6 +341,7 @@ int OffsetFaceLoops(PolyShape2& outline, double distance, double hardShadingAngl
         Point2Array ring;
         Point2Array moved;
         Point2Array thinned;
+        std::vector<Point2Array> offsetLoops;
         PolyShape2 offset;
     };
     static thread_local Scratch scratch;
@@ -339,15 +359,17 @@ int OffsetFaceLoops(PolyShape2& outline, double distance, double hardShadingAngl
     Point2Array& ring = scratch.ring;
     Point2Array& moved = scratch.moved;
     Point2Array& thinned = scratch.thinned;
-    std::vector<Point2Array> offsetLoops;
+    std::vector<Point2Array>& offsetLoops = scratch.offsetLoops;
+    size_t loopCount = 0;
     for (int32_t first : firsts) {
         TakeLoopPoints(outline, first, used, loopPoints, kMaxFaceLoopPoints);
         ring.Resize(0);
         for (int32_t vertex : loopPoints) ring.Append(outline.points[vertex]);
         OffsetFaceRing(ring, distance, moved);
         ThinRing(moved, thinned);
-        if (thinned.Count() > 2) offsetLoops.push_back(thinned);
+        if (thinned.Count() > 2) SetLoop(offsetLoops, loopCount++, thinned);
     }
+    offsetLoops.resize(loopCount);
     // Loops that only touched at a corner, or lay closer than twice the distance, overlap
     // once grown: the region they fill together is one piece of face.
     UniteOverlappingLoops(offsetLoops, false);
@@ -465,7 +487,14 @@ static Point2 OffsetPoint(const Point2Array& ring, int32_t i, double d) {
 static void RepairCloseRuns(const Point2Array& ring, double d, Point2Array& out) {
     const int32_t n = ring.Count();
     const double r = 0.999 * d;
-    GrowArray<uint8_t> tooClose;
+    // Every ring of every letter is repaired here: the flags keep their storage on this
+    // thread from ring to ring.
+    struct Scratch {
+        GrowArray<uint8_t> tooClose;
+        GrowArray<uint8_t> middleClose;
+    };
+    static thread_local Scratch scratch;
+    GrowArray<uint8_t>& tooClose = scratch.tooClose;
     tooClose.Resize(n);
     const RingEdgeIndex nearRing(ring, r);
     const auto isTooClose = [&](const Point2& p) {
@@ -523,8 +552,9 @@ static void RepairCloseRuns(const Point2Array& ring, double d, Point2Array& out)
         return;
     }
 
-    GrowArray<uint8_t> middleClose;
+    GrowArray<uint8_t>& middleClose = scratch.middleClose;
     middleClose.Resize(n);
+    std::fill(middleClose.begin(), middleClose.end(), uint8_t(0));
     for (int32_t i = 0; i < n; ++i) {
         const int32_t j = Wrap(i + 1, n);
         if (tooClose[i] == 0 || tooClose[j] == 0) continue;
