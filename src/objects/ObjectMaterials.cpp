@@ -377,8 +377,12 @@ void Object::ApplyMaterialMappings(PackedObjDB& mesh) {
             }
             if (wantsNormal) sample.objectNormal = Point3{vertex.nx, vertex.ny, vertex.nz};
             first->MapCoordinates(sample, false);
+            // The two corners went in equal and come back equal. Taking x and y from
+            // different corners keeps the two reads apart, so each is served by the store
+            // that wrote it; one wide read of a corner's x and y (what the compiler makes of
+            // adjacent reads) waits for both stores to reach the cache, on every vertex.
             coords[v].x = static_cast<float>(sample.footprint[0].x);
-            coords[v].y = static_cast<float>(sample.footprint[0].y);
+            coords[v].y = static_cast<float>(sample.footprint[1].y);
         }
     }
 
