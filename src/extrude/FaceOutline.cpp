@@ -70,10 +70,12 @@ static int32_t LowestVertex(const Geo2Interface& profile, const IntArray& vertex
     return best;
 }
 
-// One edge of the loops being checked for contact, with its x range.
+// One edge of the loops being checked for contact, with its box.
 struct LoopEdge {
     double minX;
     double maxX;
+    double minY;
+    double maxY;
     int32_t loop;
     int32_t index;
 };
@@ -125,7 +127,8 @@ static bool MarkLoopsInContact(const std::vector<Point2Array>& loops, std::vecto
             const Point2& a = loop[i];
             const Point2& b = loop[(i + 1) % loop.Count()];
             if (a == b) continue;
-            edges.push_back({std::min(a.x, b.x), std::max(a.x, b.x), int32_t(l), i});
+            edges.push_back(
+                {std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y), std::max(a.y, b.y), int32_t(l), i});
         }
     }
     std::sort(edges.begin(), edges.end(), [](const LoopEdge& e, const LoopEdge& f) { return e.minX < f.minX; });
@@ -137,17 +140,17 @@ static bool MarkLoopsInContact(const std::vector<Point2Array>& loops, std::vecto
         const Point2& b = el[(e.index + 1) % el.Count()];
         for (size_t j = i + 1; j < edges.size() && edges[j].minX <= e.maxX; ++j) {
             const LoopEdge& f = edges[j];
+            // Edges whose y ranges miss each other are passed over before their points are
+            // read: nearly every pair the sweep meets is one of them.
+            if (f.maxY < e.minY || e.maxY < f.minY) continue;
+            // Neighbours along one loop share their ends; only a crossing counts there.
+            if (e.loop == f.loop && !selfCrossingCounts) continue;
             const Point2Array& fl = loops[size_t(f.loop)];
             const Point2& c = fl[f.index];
             const Point2& d = fl[(f.index + 1) % fl.Count()];
-            // Neighbours along one loop share their ends; only a crossing counts there.
-            if (e.loop == f.loop) {
-                if (!selfCrossingCounts) continue;
-                // Segments of one loop with a common end never cross: the side test of that
-                // end is exactly zero.
-                if (a == c || a == d || b == c || b == d) continue;
-            }
-            if (std::max(a.y, b.y) < std::min(c.y, d.y) || std::max(c.y, d.y) < std::min(a.y, b.y)) continue;
+            // Segments of one loop with a common end never cross: the side test of that end
+            // is exactly zero.
+            if (e.loop == f.loop && (a == c || a == d || b == c || b == d)) continue;
             if (!SegmentsMeet(a, b, c, d, e.loop != f.loop)) continue;
             inContact[size_t(e.loop)] = 1;
             inContact[size_t(f.loop)] = 1;
