@@ -125,7 +125,7 @@ static bool MarkLoopsInContact(const std::vector<Point2Array>& loops, std::vecto
         const Point2Array& loop = loops[l];
         for (int32_t i = 0; i < loop.Count(); ++i) {
             const Point2& a = loop[i];
-            const Point2& b = loop[(i + 1) % loop.Count()];
+            const Point2& b = loop[i + 1 < loop.Count() ? i + 1 : 0];
             if (a == b) continue;
             edges.push_back(
                 {std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y), std::max(a.y, b.y), int32_t(l), i});
@@ -133,21 +133,28 @@ static bool MarkLoopsInContact(const std::vector<Point2Array>& loops, std::vecto
     }
     std::sort(edges.begin(), edges.end(), [](const LoopEdge& e, const LoopEdge& f) { return e.minX < f.minX; });
     bool any = false;
-    for (size_t i = 0; i < edges.size(); ++i) {
+    // An edge's first and second point (the last edge of a loop closes it).
+    const auto start = [&loops](const LoopEdge& edge) -> const Point2& {
+        return loops[size_t(edge.loop)][edge.index];
+    };
+    const auto end = [&loops](const LoopEdge& edge) -> const Point2& {
+        const Point2Array& loop = loops[size_t(edge.loop)];
+        return loop[edge.index + 1 < loop.Count() ? edge.index + 1 : 0];
+    };
+    const size_t edgeCount = edges.size();
+    for (size_t i = 0; i < edgeCount; ++i) {
         const LoopEdge& e = edges[i];
-        const Point2Array& el = loops[size_t(e.loop)];
-        const Point2& a = el[e.index];
-        const Point2& b = el[(e.index + 1) % el.Count()];
-        for (size_t j = i + 1; j < edges.size() && edges[j].minX <= e.maxX; ++j) {
+        for (size_t j = i + 1; j < edgeCount && edges[j].minX <= e.maxX; ++j) {
             const LoopEdge& f = edges[j];
             // Edges whose y ranges miss each other are passed over before their points are
             // read: nearly every pair the sweep meets is one of them.
             if (f.maxY < e.minY || e.maxY < f.minY) continue;
             // Neighbours along one loop share their ends; only a crossing counts there.
             if (e.loop == f.loop && !selfCrossingCounts) continue;
-            const Point2Array& fl = loops[size_t(f.loop)];
-            const Point2& c = fl[f.index];
-            const Point2& d = fl[(f.index + 1) % fl.Count()];
+            const Point2& a = start(e);
+            const Point2& b = end(e);
+            const Point2& c = start(f);
+            const Point2& d = end(f);
             // Segments of one loop with a common end never cross: the side test of that end
             // is exactly zero.
             if (e.loop == f.loop && (a == c || a == d || b == c || b == d)) continue;
