@@ -112,6 +112,33 @@ static void SetLoop(std::vector<Point2Array>& loops, size_t index, const Point2A
     loops[index].Assign(loop);
 }
 
+// Whether the closed boxes of any two loops overlap (loops with a point that is not a
+// number count as meeting everything).
+static bool AnyLoopBoxesMeet(const std::vector<Point2Array>& loops) {
+    struct Box {
+        double minX, maxX, minY, maxY;
+    };
+    static thread_local std::vector<Box> boxes;
+    boxes.clear();
+    for (const Point2Array& loop : loops) {
+        if (loop.IsEmpty()) continue;
+        Box box{loop[0].x, loop[0].x, loop[0].y, loop[0].y};
+        for (const Point2& p : loop) {
+            if (!std::isfinite(p.x) || !std::isfinite(p.y)) return true;
+            box.minX = std::min(box.minX, p.x);
+            box.maxX = std::max(box.maxX, p.x);
+            box.minY = std::min(box.minY, p.y);
+            box.maxY = std::max(box.maxY, p.y);
+        }
+        for (const Box& other : boxes) {
+            if (!(other.maxX < box.minX || box.maxX < other.minX || other.maxY < box.minY || box.maxY < other.minY))
+                return true;
+        }
+        boxes.push_back(box);
+    }
+    return false;
+}
+
 // Marks the loops whose edges cross or touch another loop's, or (with selfCrossingCounts)
 // cross their own.
 static bool MarkLoopsInContact(const std::vector<Point2Array>& loops, std::vector<uint8_t>& inContact,
@@ -119,6 +146,9 @@ static bool MarkLoopsInContact(const std::vector<Point2Array>& loops, std::vecto
     inContact.assign(loops.size(), 0);
     // One loop that may not cross itself has nothing to meet.
     if (loops.size() < 2 && !selfCrossingCounts) return false;
+    // Edges can only meet where their loops' boxes do: loops that may not cross themselves
+    // and whose boxes all lie apart (the dots and strokes of many letters) meet nothing.
+    if (!selfCrossingCounts && !AnyLoopBoxesMeet(loops)) return false;
     static thread_local std::vector<LoopEdge> edges;
     edges.clear();
     for (size_t l = 0; l < loops.size(); ++l) {

@@ -438,6 +438,32 @@ TEST(BuildFaceOutline, OneContactAmongManyLoopsIsFound) {
     EXPECT_NEAR(TotalSignedArea(result), 20.0 + 30.5 + 0.5 + 204.0 * d + 84.0 * d * d, 1e-5);
 }
 
+// Loops apart before the offset may meet once grown: two squares side by side are united
+// when their gap is under twice the offset and stay two loops when it is not.
+TEST(BuildFaceOutline, LoopsThatMeetOnceGrownAreUnited) {
+    struct Case {
+        const char* name;
+        double gap;
+        size_t loopCount;
+        double area;  // of the grown loops, by hand
+    };
+    const double d = kMinFaceOffset;
+    const Case cases[] = {
+        {"gap of 0.1 stays open", 0.1, 2, 2 * (10 + 2 * d) * (10 + 2 * d)},
+        {"gap of 0.05 closes", 0.05, 1, (20.05 + 2 * d) * (10 + 2 * d)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shape2DB profile = ProfileOf({Square(0, 0, 10), Square(10 + c.gap, 0, 10)});
+        PolyShape2 outline;
+        BuildFaceOutline(PlainValues(0.0), profile, outline);
+        const std::vector<Loop> loops = LoopsOf(outline);
+        EXPECT_EQ(loops.size(), c.loopCount);
+        // The union rounds the united loop's points to a grid of about 2e-8 here.
+        EXPECT_NEAR(TotalSignedArea(loops), c.area, 1e-5);
+    }
+}
+
 TEST(BuildFaceOutline, MissingStyleBuildsNothing) {
     PolyShape2 outline;
     EXPECT_EQ(BuildFaceOutlineForStyle(nullptr, PlainValues(1.0), ProfileOf({Square(0, 0, 10)}), outline), 0);
