@@ -314,7 +314,11 @@ void Object::ApplyMaterialMappings(PackedObjDB& mesh) {
 
         Float3Array& coords = mesh.partTexCoords[listIndex];
         coords.Reserve(vertexCount);
-        for (const PackedVertex& vertex : mesh.vertices) coords.Append(Float3{vertex.u, vertex.v, 0.0f});
+        coords.Resize(vertexCount);
+        // One pass over plain arrays: appending would store the list's count per vertex.
+        const PackedVertex* vertices = mesh.vertices.Data();
+        Float3* texCoords = coords.Data();
+        for (int32_t v = 0; v < vertexCount; ++v) texCoords[v] = Float3{vertices[v].u, vertices[v].v, 0.0f};
 
         if (stack != nullptr && !HasStateFlags(kStateIsFragment) && parentSelected) {
             MaterialStackItem* first = stack->FirstItem();
