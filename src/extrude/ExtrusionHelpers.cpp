@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 // Edges this short have no usable direction: their distance test would be noise.
 static constexpr double kMinEdgeLengthSquared = 0.001;
@@ -93,7 +95,24 @@ static int32_t ClampedCell(double scaled, int32_t limit) {
 inline int32_t RingEdgeIndex::ColumnOf(double x) const { return ClampedCell((x - minX) * scaleX, columns); }
 inline int32_t RingEdgeIndex::RowOf(double y) const { return ClampedCell((y - minY) * scaleY, rows); }
 
+// An index alive while another is made finds the spares without the first one's lists:
+// each index owns its lists while it lives.
+std::vector<RingEdgeIndex::Lists>& RingEdgeIndex::SpareLists() {
+    static thread_local std::vector<Lists> spares;
+    return spares;
+}
+
+RingEdgeIndex::~RingEdgeIndex() { SpareLists().push_back(std::move(lists)); }
+
 RingEdgeIndex::RingEdgeIndex(const Point2Array& ring, double r) : ring(ring), r(r) {
+    std::vector<Lists>& spares = SpareLists();
+    if (!spares.empty()) {
+        lists = std::move(spares.back());
+        spares.pop_back();
+    }
+    IntArray& cellStarts = lists.cellStarts;
+    IntArray& edges = lists.edges;
+    GrowArray<GrownBox>& boxes = lists.boxes;
     const int32_t n = ring.Count();
     if (n < kMinIndexedEdges || !std::isfinite(r)) return;
     // The grown boxes exactly as `RingPointNearEdge` tests them.
@@ -161,6 +180,9 @@ RingEdgeIndex::RingEdgeIndex(const Point2Array& ring, double r) : ring(ring), r(
 bool RingEdgeIndex::FirstNearEdge(const Point2& point, int32_t& outEdge) const {
     if (columns == 0 || !std::isfinite(point.x) || !std::isfinite(point.y))
         return RingFirstNearEdge(point, ring, r, outEdge);
+    const IntArray& cellStarts = lists.cellStarts;
+    const IntArray& edges = lists.edges;
+    const GrowArray<GrownBox>& boxes = lists.boxes;
     const int32_t cell = ColumnOf(point.x) + RowOf(point.y) * columns;
     for (int32_t k = cellStarts[cell]; k < cellStarts[cell + 1]; ++k) {
         // Most edges of a cell are passed over on the box `RingPointNearEdge` opens with.

@@ -177,4 +177,28 @@ TEST(RingEdgeIndex, AnswersAsTheEdgeByEdgeSearch) {
     }
 }
 
+// Indexes reuse the lists of finished ones on the same thread: one alive while others
+// are made and dropped must keep answering for its own ring.
+TEST(RingEdgeIndex, IndexesAliveTogetherKeepTheirOwnLists) {
+    Point2Array wide;
+    Point2Array small;
+    for (int i = 0; i < 40; ++i) {
+        const double angle = i * 2.0 * 3.14159265358979 / 40.0;
+        wide.Append(Point2{50.0 * std::cos(angle), 50.0 * std::sin(angle)});
+        small.Append(Point2{100.0 + 5.0 * std::cos(angle), 5.0 * std::sin(angle)});
+    }
+    const Point2 nearWide{49.5, 0.0};
+    const Point2 nearSmall{104.5, 0.0};
+    const RingEdgeIndex outer(wide, 1.0);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const RingEdgeIndex inner(small, 1.0);
+        int32_t edge = -1;
+        EXPECT_TRUE(inner.FirstNearEdge(nearSmall, edge));
+        EXPECT_FALSE(inner.FirstNearEdge(nearWide, edge));
+        EXPECT_TRUE(outer.FirstNearEdge(nearWide, edge));
+        EXPECT_FALSE(outer.FirstNearEdge(nearSmall, edge));
+    }
+}
+
 }  // namespace
