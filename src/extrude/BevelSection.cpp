@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 void BevelSection::Clear() {
     points.Resize(0);
@@ -59,12 +60,25 @@ int BuildBevelSection(const ProfileGeometry& geometry, int32_t outlineIndex, con
     out.Clear();
     if (outlineIndex < 0 || outlineIndex >= geometry.PolygonCount()) return -1;
 
+    // Every letter's sweep builds its sections here: the working lists keep their storage
+    // on this thread from section to section.
+    struct Scratch {
+        IntArray vertexIndices;
+        IntArray texIndices;
+        IntArray normalIndices;
+        Point2Array points;
+        Point2Array meshed;
+        Point2Array rebuilt;
+        DoubleArray fractions;
+    };
+    static thread_local Scratch scratch;
     int32_t kind = 0, part = 0;
-    IntArray vertexIndices, texIndices, normalIndices;
-    geometry.GetPolygon(outlineIndex, kind, part, vertexIndices, texIndices, normalIndices);
+    IntArray& vertexIndices = scratch.vertexIndices;
+    geometry.GetPolygon(outlineIndex, kind, part, vertexIndices, scratch.texIndices, scratch.normalIndices);
     if (vertexIndices.Count() > kMaxSectionIndices) return 0;
 
-    Point2Array points(vertexIndices.Count() + 2, 10);
+    Point2Array& points = scratch.points;
+    points.Resize(0);
     const int32_t vertexCount = geometry.VertexCount();
     for (int32_t index : vertexIndices) {
         if (index < 0 || index >= vertexCount) return -1;
@@ -92,7 +106,7 @@ int BuildBevelSection(const ProfileGeometry& geometry, int32_t outlineIndex, con
         if (dx * dx + dy * dy > 1e-4) points.Append(first);
     }
 
-    Point2Array meshed(points.Count(), 10);
+    Point2Array& meshed = scratch.meshed;
     MeshEdges(points, options, meshed);
 
     // A bevel that leaves its start (or reaches its end) moving sideways gets a narrow flat
@@ -101,17 +115,19 @@ int BuildBevelSection(const ProfileGeometry& geometry, int32_t outlineIndex, con
     const bool flatStart = options.startDirectionX > 0.9;
     const bool flatEnd = options.endDirectionX < -0.9;
     if (n >= 2 && (flatStart || flatEnd)) {
-        Point2Array rebuilt(n + 2, 10);
+        Point2Array& rebuilt = scratch.rebuilt;
+        rebuilt.Resize(0);
         rebuilt.Append(meshed[0]);
         if (flatStart) rebuilt.Append(Point2{0.9 * meshed[0].x + 0.1 * meshed[1].x, meshed[0].y});
         for (int32_t k = 1; k + 1 < n; ++k) rebuilt.Append(meshed[k]);
         if (flatEnd) rebuilt.Append(Point2{0.9 * meshed[n - 1].x + 0.1 * meshed[n - 2].x, meshed[n - 1].y});
         rebuilt.Append(meshed[n - 1]);
-        meshed = rebuilt;
+        std::swap(meshed, rebuilt);
     }
 
     const int32_t count = meshed.Count();
-    DoubleArray fractions(count, 10);
+    DoubleArray& fractions = scratch.fractions;
+    fractions.Resize(0);
     double total = 0.0;
     for (int32_t k = 0; k < count; ++k) {
         if (k > 0) total += std::hypot(meshed[k].x - meshed[k - 1].x, meshed[k].y - meshed[k - 1].y);

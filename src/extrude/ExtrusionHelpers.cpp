@@ -4,10 +4,37 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 // Edges this short have no usable direction: their distance test would be noise.
 static constexpr double kMinEdgeLengthSquared = 0.001;
 static constexpr double kBisectionTolerance = 0.001;
+
+// Distances within this fraction of r (plus the rounding allowance below) are measured
+// exactly; the rest are decided from squared values, without a square root or division.
+static constexpr double kCloseCallFraction = 1e-9;
+// Radii outside this range are always measured exactly: squaring them could leave the
+// range of doubles.
+static constexpr double kMinQuickRadius = 1e-100;
+static constexpr double kMaxQuickRadius = 1e100;
+
+// Whether `distance < r` holds for the distance that `exact` measures, deciding from the
+// squared distance where that is clear. The squared distance is given as squared / divisor
+// (each up to a relative error of a few units in the last place); it and `allowance` (the
+// absolute error `exact` may make) are compared against r grown and shrunk well beyond
+// both errors.
+template <typename Exact>
+static bool CloserThan(double squared, double divisor, double allowance, double r, const Exact& exact) {
+    if (r >= kMinQuickRadius && r <= kMaxQuickRadius) {
+        const double slack = kCloseCallFraction * r + 2.0 * allowance;
+        const double below = r - slack;
+        const double above = r + slack;
+        if (below > 0.0 && squared < below * below * divisor) return true;
+        if (squared > above * above * divisor) return false;
+    }
+    return exact() < r;
+}
 
 bool RingPointNearEdge(const Point2& point, const Point2Array& ring, double r, int32_t edge) {
     const int32_t n = ring.Count();
@@ -23,14 +50,21 @@ bool RingPointNearEdge(const Point2& point, const Point2Array& ring, double r, i
     const double lengthSquared = dirX * dirX + dirY * dirY;
     if (lengthSquared < kMinEdgeLengthSquared) return false;
     const double t = ((point.x - a.x) * dirX + (point.y - a.y) * dirY) / lengthSquared;
-    double distance = 0.0;
-    if (t < 0.0)
-        distance = std::hypot(point.x - a.x, point.y - a.y);
-    else if (t > 1.0)
-        distance = std::hypot(point.x - b.x, point.y - b.y);
-    else
-        distance = std::fabs(Line2(a, b).Evaluate(point));
-    return distance < r;
+    // Every test below is decided as the exact measure (hypot, or the line's implicit form)
+    // decides it: only distances far from r skip that measure.
+    if (t < 0.0 || t > 1.0) {
+        const Point2& end = t < 0.0 ? a : b;
+        const double dx = point.x - end.x;
+        const double dy = point.y - end.y;
+        return CloserThan(dx * dx + dy * dy, 1.0, 0.0, r, [&] { return std::hypot(dx, dy); });
+    }
+    // The implicit form cancels terms as large as the coordinates: its error is a few
+    // units in the last place of their sum, far below the allowance taken here.
+    const double cross = dirX * (point.y - a.y) - dirY * (point.x - a.x);
+    const double allowance =
+        1e-12 * (std::fabs(point.x) + std::fabs(point.y) + std::fabs(a.x) + std::fabs(a.y) + std::fabs(b.x) + std::fabs(b.y));
+    return CloserThan(cross * cross, lengthSquared, allowance, r,
+                      [&] { return std::fabs(Line2(a, b).Evaluate(point)); });
 }
 
 bool RingFirstNearEdge(const Point2& point, const Point2Array& ring, double r, int32_t& outEdge) {
@@ -61,10 +95,28 @@ static int32_t ClampedCell(double scaled, int32_t limit) {
 inline int32_t RingEdgeIndex::ColumnOf(double x) const { return ClampedCell((x - minX) * scaleX, columns); }
 inline int32_t RingEdgeIndex::RowOf(double y) const { return ClampedCell((y - minY) * scaleY, rows); }
 
+// An index alive while another is made finds the spares without the first one's lists:
+// each index owns its lists while it lives.
+std::vector<RingEdgeIndex::Lists>& RingEdgeIndex::SpareLists() {
+    static thread_local std::vector<Lists> spares;
+    return spares;
+}
+
+RingEdgeIndex::~RingEdgeIndex() { SpareLists().push_back(std::move(lists)); }
+
 RingEdgeIndex::RingEdgeIndex(const Point2Array& ring, double r) : ring(ring), r(r) {
+    std::vector<Lists>& spares = SpareLists();
+    if (!spares.empty()) {
+        lists = std::move(spares.back());
+        spares.pop_back();
+    }
+    IntArray& cellStarts = lists.cellStarts;
+    IntArray& edges = lists.edges;
+    GrowArray<GrownBox>& boxes = lists.boxes;
     const int32_t n = ring.Count();
     if (n < kMinIndexedEdges || !std::isfinite(r)) return;
     // The grown boxes exactly as `RingPointNearEdge` tests them.
+    boxes.Resize(n);
     double lowX = 0.0, highX = 0.0, lowY = 0.0, highY = 0.0;
     for (int32_t i = 0; i < n; ++i) {
         const Point2& a = ring[i];
@@ -74,6 +126,7 @@ RingEdgeIndex::RingEdgeIndex(const Point2Array& ring, double r) : ring(ring), r(
         const double y0 = std::min(a.y, b.y) - r;
         const double y1 = std::max(a.y, b.y) + r;
         if (!std::isfinite(x0) || !std::isfinite(x1) || !std::isfinite(y0) || !std::isfinite(y1)) return;
+        boxes[i] = GrownBox{x0, x1, y0, y1};
         lowX = i == 0 ? x0 : std::min(lowX, x0);
         highX = i == 0 ? x1 : std::max(highX, x1);
         lowY = i == 0 ? y0 : std::min(lowY, y0);
@@ -99,10 +152,9 @@ RingEdgeIndex::RingEdgeIndex(const Point2Array& ring, double r) : ring(ring), r(
     ranges.Resize(n);
     int64_t total = 0;
     for (int32_t i = 0; i < n; ++i) {
-        const Point2& a = ring[i];
-        const Point2& b = ring[i + 1 < n ? i + 1 : 0];
-        const int32_t c0 = ColumnOf(std::min(a.x, b.x) - r), c1 = ColumnOf(std::max(a.x, b.x) + r);
-        const int32_t r0 = RowOf(std::min(a.y, b.y) - r), r1 = RowOf(std::max(a.y, b.y) + r);
+        const GrownBox& box = boxes[i];
+        const int32_t c0 = ColumnOf(box.minX), c1 = ColumnOf(box.maxX);
+        const int32_t r0 = RowOf(box.minY), r1 = RowOf(box.maxY);
         ranges[i] = CellRange{c0, c1, r0, r1};
         total += int64_t(c1 - c0 + 1) * (r1 - r0 + 1);
         if (total > kMaxCellsPerEdge * n) {
@@ -128,8 +180,14 @@ RingEdgeIndex::RingEdgeIndex(const Point2Array& ring, double r) : ring(ring), r(
 bool RingEdgeIndex::FirstNearEdge(const Point2& point, int32_t& outEdge) const {
     if (columns == 0 || !std::isfinite(point.x) || !std::isfinite(point.y))
         return RingFirstNearEdge(point, ring, r, outEdge);
+    const IntArray& cellStarts = lists.cellStarts;
+    const IntArray& edges = lists.edges;
+    const GrowArray<GrownBox>& boxes = lists.boxes;
     const int32_t cell = ColumnOf(point.x) + RowOf(point.y) * columns;
     for (int32_t k = cellStarts[cell]; k < cellStarts[cell + 1]; ++k) {
+        // Most edges of a cell are passed over on the box `RingPointNearEdge` opens with.
+        const GrownBox& box = boxes[edges[k]];
+        if (point.x < box.minX || point.x > box.maxX || point.y < box.minY || point.y > box.maxY) continue;
         if (!RingPointNearEdge(point, ring, r, edges[k])) continue;
         outEdge = edges[k];
         return true;

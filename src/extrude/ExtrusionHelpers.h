@@ -4,6 +4,7 @@
 #include "foundation/Point2.h"
 
 #include <cstdint>
+#include <vector>
 
 // Proximity tests of the two outline offsetters: an offset point that came nearer to the
 // ring it was offset from than the offset distance is pulled back along its path. A ring
@@ -26,6 +27,10 @@ bool RingFirstNearEdge(const Point2& point, const Point2Array& ring, double r, i
 class RingEdgeIndex {
 public:
     RingEdgeIndex(const Point2Array& ring, double r);
+    /// Gives its lists back to the thread's spares, for the next index to fill.
+    ~RingEdgeIndex();
+    RingEdgeIndex(const RingEdgeIndex&) = delete;
+    RingEdgeIndex& operator=(const RingEdgeIndex&) = delete;
 
     const Point2Array& Ring() const { return ring; }
     double Distance() const { return r; }
@@ -44,8 +49,21 @@ private:
     double minY = 0.0;
     double scaleX = 0.0;
     double scaleY = 0.0;
-    IntArray cellStarts;  ///< cell c's edges are edges[cellStarts[c] .. cellStarts[c + 1])
-    IntArray edges;       ///< ascending within each cell
+    /// An edge's box grown by r, computed as `RingPointNearEdge` computes it, so that a
+    /// point outside it is passed over without reading the ring.
+    struct GrownBox {
+        double minX, maxX, minY, maxY;
+    };
+    /// The lists of one index. Every loop of every letter is indexed: an index takes the
+    /// lists a finished one left on this thread rather than allocating its own.
+    struct Lists {
+        IntArray cellStarts;  ///< cell c's edges are edges[cellStarts[c] .. cellStarts[c + 1])
+        IntArray edges;       ///< ascending within each cell
+        GrowArray<GrownBox> boxes;  ///< per edge
+    };
+    Lists lists;
+    /// The lists of finished indexes on this thread.
+    static std::vector<Lists>& SpareLists();
 };
 
 /// The last point of segment a -> b (a taken to be clear of the ring, b near it) that is

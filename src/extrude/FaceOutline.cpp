@@ -70,10 +70,12 @@ static int32_t LowestVertex(const Geo2Interface& profile, const IntArray& vertex
     return best;
 }
 
-// One edge of the loops being checked for contact, with its x range.
+// One edge of the loops being checked for contact, with its box.
 struct LoopEdge {
     double minX;
     double maxX;
+    double minY;
+    double maxY;
     int32_t loop;
     int32_t index;
 };
@@ -103,6 +105,40 @@ static bool SegmentsMeet(const Point2& a, const Point2& b, const Point2& c, cons
            (s4 == 0 && onSegment(c, d, b)) || (s1 * s2 < 0 && s3 * s4 == 0) || (s3 * s4 < 0 && s1 * s2 == 0);
 }
 
+// Sets loop `index` of the list to a copy of `loop`, reusing the storage a loop left in that
+// slot from an earlier face (the list is emptied with `resize`, never cleared, by its owner).
+static void SetLoop(std::vector<Point2Array>& loops, size_t index, const Point2Array& loop) {
+    if (index == loops.size()) loops.emplace_back();
+    loops[index].Assign(loop);
+}
+
+// Whether the closed boxes of any two loops overlap (loops with a point that is not a
+// number count as meeting everything).
+static bool AnyLoopBoxesMeet(const std::vector<Point2Array>& loops) {
+    struct Box {
+        double minX, maxX, minY, maxY;
+    };
+    static thread_local std::vector<Box> boxes;
+    boxes.clear();
+    for (const Point2Array& loop : loops) {
+        if (loop.IsEmpty()) continue;
+        Box box{loop[0].x, loop[0].x, loop[0].y, loop[0].y};
+        for (const Point2& p : loop) {
+            if (!std::isfinite(p.x) || !std::isfinite(p.y)) return true;
+            box.minX = std::min(box.minX, p.x);
+            box.maxX = std::max(box.maxX, p.x);
+            box.minY = std::min(box.minY, p.y);
+            box.maxY = std::max(box.maxY, p.y);
+        }
+        for (const Box& other : boxes) {
+            if (!(other.maxX < box.minX || box.maxX < other.minX || other.maxY < box.minY || box.maxY < other.minY))
+                return true;
+        }
+        boxes.push_back(box);
+    }
+    return false;
+}
+
 // Marks the loops whose edges cross or touch another loop's, or (with selfCrossingCounts)
 // cross their own.
 static bool MarkLoopsInContact(const std::vector<Point2Array>& loops, std::vector<uint8_t>& inContact,
@@ -110,37 +146,48 @@ static bool MarkLoopsInContact(const std::vector<Point2Array>& loops, std::vecto
     inContact.assign(loops.size(), 0);
     // One loop that may not cross itself has nothing to meet.
     if (loops.size() < 2 && !selfCrossingCounts) return false;
+    // Edges can only meet where their loops' boxes do: loops that may not cross themselves
+    // and whose boxes all lie apart (the dots and strokes of many letters) meet nothing.
+    if (!selfCrossingCounts && !AnyLoopBoxesMeet(loops)) return false;
     static thread_local std::vector<LoopEdge> edges;
     edges.clear();
     for (size_t l = 0; l < loops.size(); ++l) {
         const Point2Array& loop = loops[l];
         for (int32_t i = 0; i < loop.Count(); ++i) {
             const Point2& a = loop[i];
-            const Point2& b = loop[(i + 1) % loop.Count()];
+            const Point2& b = loop[i + 1 < loop.Count() ? i + 1 : 0];
             if (a == b) continue;
-            edges.push_back({std::min(a.x, b.x), std::max(a.x, b.x), int32_t(l), i});
+            edges.push_back(
+                {std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y), std::max(a.y, b.y), int32_t(l), i});
         }
     }
     std::sort(edges.begin(), edges.end(), [](const LoopEdge& e, const LoopEdge& f) { return e.minX < f.minX; });
     bool any = false;
-    for (size_t i = 0; i < edges.size(); ++i) {
+    // An edge's first and second point (the last edge of a loop closes it).
+    const auto start = [&loops](const LoopEdge& edge) -> const Point2& {
+        return loops[size_t(edge.loop)][edge.index];
+    };
+    const auto end = [&loops](const LoopEdge& edge) -> const Point2& {
+        const Point2Array& loop = loops[size_t(edge.loop)];
+        return loop[edge.index + 1 < loop.Count() ? edge.index + 1 : 0];
+    };
+    const size_t edgeCount = edges.size();
+    for (size_t i = 0; i < edgeCount; ++i) {
         const LoopEdge& e = edges[i];
-        const Point2Array& el = loops[size_t(e.loop)];
-        const Point2& a = el[e.index];
-        const Point2& b = el[(e.index + 1) % el.Count()];
-        for (size_t j = i + 1; j < edges.size() && edges[j].minX <= e.maxX; ++j) {
+        for (size_t j = i + 1; j < edgeCount && edges[j].minX <= e.maxX; ++j) {
             const LoopEdge& f = edges[j];
-            const Point2Array& fl = loops[size_t(f.loop)];
-            const Point2& c = fl[f.index];
-            const Point2& d = fl[(f.index + 1) % fl.Count()];
+            // Edges whose y ranges miss each other are passed over before their points are
+            // read: nearly every pair the sweep meets is one of them.
+            if (f.maxY < e.minY || e.maxY < f.minY) continue;
             // Neighbours along one loop share their ends; only a crossing counts there.
-            if (e.loop == f.loop) {
-                if (!selfCrossingCounts) continue;
-                // Segments of one loop with a common end never cross: the side test of that
-                // end is exactly zero.
-                if (a == c || a == d || b == c || b == d) continue;
-            }
-            if (std::max(a.y, b.y) < std::min(c.y, d.y) || std::max(c.y, d.y) < std::min(a.y, b.y)) continue;
+            if (e.loop == f.loop && !selfCrossingCounts) continue;
+            const Point2& a = start(e);
+            const Point2& b = end(e);
+            const Point2& c = start(f);
+            const Point2& d = end(f);
+            // Segments of one loop with a common end never cross: the side test of that end
+            // is exactly zero.
+            if (e.loop == f.loop && (a == c || a == d || b == c || b == d)) continue;
             if (!SegmentsMeet(a, b, c, d, e.loop != f.loop)) continue;
             inContact[size_t(e.loop)] = 1;
             inContact[size_t(f.loop)] = 1;
@@ -153,7 +200,7 @@ static bool MarkLoopsInContact(const std::vector<Point2Array>& loops, std::vecto
 // Replaces the loops that overlap or touch by the outline of the region they fill by the
 // non-zero rule, as fonts fill their contours; loops without contact stay as they are.
 static void UniteOverlappingLoops(std::vector<Point2Array>& loops, bool selfCrossingCounts) {
-    std::vector<uint8_t> inContact;
+    static thread_local std::vector<uint8_t> inContact;
     if (!MarkLoopsInContact(loops, inContact, selfCrossingCounts)) return;
     double largest = 1.0;
     for (size_t l = 0; l < loops.size(); ++l) {
@@ -199,11 +246,22 @@ static void UniteOverlappingLoops(std::vector<Point2Array>& loops, bool selfCros
 }
 
 int BuildFaceOutline(const FaceOutlineValues& values, const Geo2Interface& profile, PolyShape2& outline) {
-    std::vector<Point2Array> loops;
-    IntArray vertexIndices;
-    IntArray texCoordIndices;
-    IntArray normalIndices;
-    Point2Array loop;
+    // Every letter of a text passes through here: the working lists keep their storage on
+    // this thread from face to face.
+    struct Scratch {
+        std::vector<Point2Array> loops;
+        IntArray vertexIndices;
+        IntArray texCoordIndices;
+        IntArray normalIndices;
+        Point2Array loop;
+    };
+    static thread_local Scratch scratch;
+    std::vector<Point2Array>& loops = scratch.loops;
+    IntArray& vertexIndices = scratch.vertexIndices;
+    IntArray& texCoordIndices = scratch.texCoordIndices;
+    IntArray& normalIndices = scratch.normalIndices;
+    Point2Array& loop = scratch.loop;
+    size_t loopCount = 0;
     const int32_t vertexCount = profile.VertexCount();
     for (int32_t i = 0; i < profile.PolygonCount(); ++i) {
         int32_t kind = 0;
@@ -227,8 +285,9 @@ int BuildFaceOutline(const FaceOutlineValues& values, const Geo2Interface& profi
         const int32_t start = LowestVertex(profile, vertexIndices);
         loop.Resize(0);
         for (int32_t k = 0; k < n; ++k) loop.Append(profile.Vertex(vertexIndices[(start + k) % n]));
-        loops.push_back(loop);
+        SetLoop(loops, loopCount++, loop);
     }
+    loops.resize(loopCount);
     if (!values.noodle) UniteOverlappingLoops(loops, true);
     for (const Point2Array& each : loops) outline.AddLoop(each);
     if (outline.prec.Count() == 0) return 0;
@@ -322,6 +381,7 @@ int OffsetFaceLoops(PolyShape2& outline, double distance, double hardShadingAngl
         Point2Array ring;
         Point2Array moved;
         Point2Array thinned;
+        std::vector<Point2Array> offsetLoops;
         PolyShape2 offset;
     };
     static thread_local Scratch scratch;
@@ -339,15 +399,17 @@ int OffsetFaceLoops(PolyShape2& outline, double distance, double hardShadingAngl
     Point2Array& ring = scratch.ring;
     Point2Array& moved = scratch.moved;
     Point2Array& thinned = scratch.thinned;
-    std::vector<Point2Array> offsetLoops;
+    std::vector<Point2Array>& offsetLoops = scratch.offsetLoops;
+    size_t loopCount = 0;
     for (int32_t first : firsts) {
         TakeLoopPoints(outline, first, used, loopPoints, kMaxFaceLoopPoints);
         ring.Resize(0);
         for (int32_t vertex : loopPoints) ring.Append(outline.points[vertex]);
         OffsetFaceRing(ring, distance, moved);
         ThinRing(moved, thinned);
-        if (thinned.Count() > 2) offsetLoops.push_back(thinned);
+        if (thinned.Count() > 2) SetLoop(offsetLoops, loopCount++, thinned);
     }
+    offsetLoops.resize(loopCount);
     // Loops that only touched at a corner, or lay closer than twice the distance, overlap
     // once grown: the region they fill together is one piece of face.
     UniteOverlappingLoops(offsetLoops, false);
@@ -465,7 +527,14 @@ static Point2 OffsetPoint(const Point2Array& ring, int32_t i, double d) {
 static void RepairCloseRuns(const Point2Array& ring, double d, Point2Array& out) {
     const int32_t n = ring.Count();
     const double r = 0.999 * d;
-    GrowArray<uint8_t> tooClose;
+    // Every ring of every letter is repaired here: the flags keep their storage on this
+    // thread from ring to ring.
+    struct Scratch {
+        GrowArray<uint8_t> tooClose;
+        GrowArray<uint8_t> middleClose;
+    };
+    static thread_local Scratch scratch;
+    GrowArray<uint8_t>& tooClose = scratch.tooClose;
     tooClose.Resize(n);
     const RingEdgeIndex nearRing(ring, r);
     const auto isTooClose = [&](const Point2& p) {
@@ -523,8 +592,9 @@ static void RepairCloseRuns(const Point2Array& ring, double d, Point2Array& out)
         return;
     }
 
-    GrowArray<uint8_t> middleClose;
+    GrowArray<uint8_t>& middleClose = scratch.middleClose;
     middleClose.Resize(n);
+    std::fill(middleClose.begin(), middleClose.end(), uint8_t(0));
     for (int32_t i = 0; i < n; ++i) {
         const int32_t j = Wrap(i + 1, n);
         if (tooClose[i] == 0 || tooClose[j] == 0) continue;

@@ -151,7 +151,10 @@ static double Fraction(double value, double low, double high) {
 // One packed vertex per point of the copy (also points no loop uses any more).
 static void AddSideVertices(const PolyShape2& copy, const Bounds2& bounds, double z, float normalZ,
                             bool flipU, const Matrix4* turn, PackedObjDB& mesh) {
-    mesh.vertices.Reserve(mesh.vertices.Count() + copy.points.Count());
+    // Reserve sets the exact capacity: asked for less than the mesh kept from its last
+    // build, it would shrink the list only for the sides to grow it again.
+    const int32_t needed = mesh.vertices.Count() + copy.points.Count();
+    if (mesh.vertices.Capacity() < needed) mesh.vertices.Reserve(needed);
     for (const Point2& p : copy.points) {
         double u = Fraction(p.x, bounds.minX, bounds.maxX);
         const double v = Fraction(p.y, bounds.minY, bounds.maxY);

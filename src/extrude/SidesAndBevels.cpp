@@ -388,7 +388,6 @@ static double PartTilingRatio(void* context, int32_t part) {
 /// The sections of one pass. False when a hole section cannot be prepared.
 static bool PrepareSections(ObjectX::GeometryPort& port, const ObjectX::GeometrySettings& settings,
                             ObjectXStyle& style, bool perimeter, bool lathe, BevelSectionArray& sections) {
-    sections.Resize(0);
     Profile* profile = perimeter ? style.PerimProfile() : style.HoleProfile();
     if (!profile) {
         if (perimeter)
@@ -397,9 +396,10 @@ static bool PrepareSections(ObjectX::GeometryPort& port, const ObjectX::Geometry
             style.SetHoleProfile(kFallbackBevelName);
         profile = perimeter ? style.PerimProfile() : style.HoleProfile();
     }
-    if (!profile) return true;
-    const InputProfile2* outlines = profile->Outline();
+    const InputProfile2* outlines = profile ? profile->Outline() : nullptr;
     const int32_t count = outlines ? outlines->outlines.Count() : 0;
+    // Sections kept from the last sweep keep their storage: each is emptied as it is
+    // prepared.
     sections.Resize(count);
     const double xScale = perimeter ? settings.perimXScale : settings.holeXScale;
     for (int32_t i = 0; i < count; ++i) {
@@ -520,6 +520,7 @@ bool BuildSidesAndBevels(ObjectX::GeometryPort& port, const ObjectX::GeometrySet
             SweepLoop loop;
             SweepScratch scratch;
             Point2Array loopPoints = Point2Array(64, 64);
+            BevelSectionArray sections{10};
         };
         static thread_local Working working;
         IntArray& firsts = working.firsts;
@@ -528,7 +529,7 @@ bool BuildSidesAndBevels(ObjectX::GeometryPort& port, const ObjectX::GeometrySet
             firsts.Resize(0);
             depths.Resize(0);
         }
-        BevelSectionArray sections(10);
+        BevelSectionArray& sections = working.sections;
         SweepLoop& loop = working.loop;
         SweepScratch& scratch = working.scratch;
         Point2Array& loopPoints = working.loopPoints;

@@ -247,7 +247,7 @@ int PolyShape2::NextConvexPiece(IntArray& out, int32_t maxVertices)
                         geometricEnd = true;
                         break;
                     }
-                    // The triangle's lines are made for the first candidate inside the box.
+                    // The triangle's lines are made for the first candidate clear of its corners.
                     Line2 ap, pd, da;
                     bool haveLines = false;
                     grid.QuerySpans(std::min({a.x, p.x, d.x}), std::max({a.x, p.x, d.x}), std::min({a.y, p.y, d.y}),
@@ -269,6 +269,18 @@ int PolyShape2::NextConvexPiece(IntArray& out, int32_t maxVertices)
                         const Point2& q = grid.itemPoints[k];
                         if (q.x < boxMinX || q.x > boxMaxX || q.y < boxMinY || q.y > boxMaxY)
                             continue;
+                        // Most candidates in the box are the triangle's own corners (and
+                        // their doubled copies): the clearance test turns them away before
+                        // the triangle's lines (a square root and two divisions each) are
+                        // made. The tests only read q, so their order does not change
+                        // which candidates pass.
+                        const auto farFrom = [&q](const Point2& corner) {
+                            const double dx = q.x - corner.x;
+                            const double dy = q.y - corner.y;
+                            return dx * dx + dy * dy >= kCornerClearance;
+                        };
+                        if (!farFrom(p) || !farFrom(d) || !farFrom(a))
+                            continue;
                         if (!haveLines) {
                             ap.Set(a, p);
                             pd.Set(p, d);
@@ -276,13 +288,6 @@ int PolyShape2::NextConvexPiece(IntArray& out, int32_t maxVertices)
                             haveLines = true;
                         }
                         if (!ap.IsOnPositiveSide(q) || !pd.IsOnPositiveSide(q) || !da.IsOnPositiveSide(q))
-                            continue;
-                        const auto farFrom = [&q](const Point2& corner) {
-                            const double dx = q.x - corner.x;
-                            const double dy = q.y - corner.y;
-                            return dx * dx + dy * dy >= kCornerClearance;
-                        };
-                        if (!farFrom(p) || !farFrom(d) || !farFrom(a))
                             continue;
                         const int32_t item = grid.items[k];
                         if (item < 0 || item >= gridLinks.Count())

@@ -314,7 +314,11 @@ void Object::ApplyMaterialMappings(PackedObjDB& mesh) {
 
         Float3Array& coords = mesh.partTexCoords[listIndex];
         coords.Reserve(vertexCount);
-        for (const PackedVertex& vertex : mesh.vertices) coords.Append(Float3{vertex.u, vertex.v, 0.0f});
+        coords.Resize(vertexCount);
+        // One pass over plain arrays: appending would store the list's count per vertex.
+        const PackedVertex* vertices = mesh.vertices.Data();
+        Float3* texCoords = coords.Data();
+        for (int32_t v = 0; v < vertexCount; ++v) texCoords[v] = Float3{vertices[v].u, vertices[v].v, 0.0f};
 
         if (stack != nullptr && !HasStateFlags(kStateIsFragment) && parentSelected) {
             MaterialStackItem* first = stack->FirstItem();
@@ -377,8 +381,12 @@ void Object::ApplyMaterialMappings(PackedObjDB& mesh) {
             }
             if (wantsNormal) sample.objectNormal = Point3{vertex.nx, vertex.ny, vertex.nz};
             first->MapCoordinates(sample, false);
+            // The two corners went in equal and come back equal. Taking x and y from
+            // different corners keeps the two reads apart, so each is served by the store
+            // that wrote it; one wide read of a corner's x and y (what the compiler makes of
+            // adjacent reads) waits for both stores to reach the cache, on every vertex.
             coords[v].x = static_cast<float>(sample.footprint[0].x);
-            coords[v].y = static_cast<float>(sample.footprint[0].y);
+            coords[v].y = static_cast<float>(sample.footprint[1].y);
         }
     }
 

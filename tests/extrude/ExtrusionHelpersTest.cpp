@@ -1,7 +1,10 @@
 #include "extrude/ExtrusionHelpers.h"
 
+#include "geometry2d/Line2.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <vector>
@@ -49,6 +52,57 @@ TEST(RingPointNearEdge, VeryShortEdgesNeverCount) {
     int32_t edge = -7;
     ASSERT_TRUE(RingFirstNearEdge({0.015, 0}, ring, 1.0, edge));
     EXPECT_EQ(edge, 1) << "the next edge, which is long enough, is the first near one";
+}
+
+// The near test measures with a square root only where the answer is a close call; every
+// answer must still be the one the exact measures give (hypot to an end, the line's
+// implicit form along the edge), also for points a hair inside or outside r and for
+// coordinates far from the origin.
+static bool NearByExactMeasure(const Point2& p, const Point2& a, const Point2& b, double r) {
+    if (p.x < std::min(a.x, b.x) - r || p.x > std::max(a.x, b.x) + r) return false;
+    if (p.y < std::min(a.y, b.y) - r || p.y > std::max(a.y, b.y) + r) return false;
+    const Line2 line(a, b);
+    if (line.LengthSquared() < 0.001) return false;
+    const double t = line.ParameterOf(p);
+    if (t < 0.0) return std::hypot(p.x - a.x, p.y - a.y) < r;
+    if (t > 1.0) return std::hypot(p.x - b.x, p.y - b.y) < r;
+    return std::fabs(line.Evaluate(p)) < r;
+}
+
+TEST(RingPointNearEdge, CloseCallsAgreeWithTheExactMeasure) {
+    const Point2Array far = RingOf({{10000.3, -20000.7}, {10040.9, -20000.7}, {10013.1, -19950.2}});
+    const Point2Array* rings[] = {&kSquare, &far};
+    const double radii[] = {0.03, 1.0, 7.5};
+    const double nudges[] = {0.0, 1e-15, -1e-15, 1e-12, -1e-12, 1e-9, -1e-9, 1e-6, -1e-6, 0.5, -0.5};
+    int checked = 0;
+    for (const Point2Array* ring : rings) {
+        const int32_t n = ring->Count();
+        for (const double r : radii) {
+            for (int32_t edge = 0; edge < n; ++edge) {
+                const Point2& a = (*ring)[edge];
+                const Point2& b = (*ring)[(edge + 1) % n];
+                const double length = std::hypot(b.x - a.x, b.y - a.y);
+                const Point2 along{(b.x - a.x) / length, (b.y - a.y) / length};
+                const Point2 normal{-along.y, along.x};
+                for (const double nudge : nudges) {
+                    const double d = r * (1.0 + nudge);
+                    // Beside the middle of the edge, on both sides, and round both ends.
+                    const Point2 probes[] = {
+                        {(a.x + b.x) / 2 + d * normal.x, (a.y + b.y) / 2 + d * normal.y},
+                        {(a.x + b.x) / 2 - d * normal.x, (a.y + b.y) / 2 - d * normal.y},
+                        {a.x - d * along.x, a.y - d * along.y},
+                        {b.x + d * 0.6 * along.x + d * 0.8 * normal.x, b.y + d * 0.6 * along.y + d * 0.8 * normal.y},
+                    };
+                    for (const Point2& probe : probes) {
+                        SCOPED_TRACE(::testing::Message() << "edge " << edge << " r " << r << " nudge " << nudge);
+                        EXPECT_EQ(RingPointNearEdge(probe, *ring, r, edge), NearByExactMeasure(probe, a, b, r));
+                        ++checked;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(checked, (4 + 3) * 3 * 11 * 4);
 }
 
 TEST(RingFirstNearEdge, LeavesTheEdgeAloneWhenNothingIsNear) {
@@ -120,6 +174,30 @@ TEST(RingEdgeIndex, AnswersAsTheEdgeByEdgeSearch) {
                 EXPECT_EQ(got, expected) << probe.x << ", " << probe.y << " r " << r;
             }
         }
+    }
+}
+
+// Indexes reuse the lists of finished ones on the same thread: one alive while others
+// are made and dropped must keep answering for its own ring.
+TEST(RingEdgeIndex, IndexesAliveTogetherKeepTheirOwnLists) {
+    Point2Array wide;
+    Point2Array small;
+    for (int i = 0; i < 40; ++i) {
+        const double angle = i * 2.0 * 3.14159265358979 / 40.0;
+        wide.Append(Point2{50.0 * std::cos(angle), 50.0 * std::sin(angle)});
+        small.Append(Point2{100.0 + 5.0 * std::cos(angle), 5.0 * std::sin(angle)});
+    }
+    const Point2 nearWide{49.5, 0.0};
+    const Point2 nearSmall{104.5, 0.0};
+    const RingEdgeIndex outer(wide, 1.0);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const RingEdgeIndex inner(small, 1.0);
+        int32_t edge = -1;
+        EXPECT_TRUE(inner.FirstNearEdge(nearSmall, edge));
+        EXPECT_FALSE(inner.FirstNearEdge(nearWide, edge));
+        EXPECT_TRUE(outer.FirstNearEdge(nearWide, edge));
+        EXPECT_FALSE(outer.FirstNearEdge(nearSmall, edge));
     }
 }
 

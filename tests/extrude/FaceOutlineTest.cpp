@@ -417,6 +417,53 @@ TEST(BuildFaceOutline, OverlappingContoursAreUnitedByTheNonZeroRule) {
     }
 }
 
+// Contact between loops is looked for only among edges whose boxes overlap: a row of
+// many small loops and a long bar across the whole row, which one square overlaps far
+// from the bar's ends, must still find that one contact and no other.
+TEST(BuildFaceOutline, OneContactAmongManyLoopsIsFound) {
+    std::vector<Loop> loops;
+    for (int k = 0; k < 20; ++k) loops.push_back(Square(3.0 * k, 0.0, 1.0));
+    loops.push_back(Loop{{-1, 5}, {60, 5}, {60, 5.5}, {-1, 5.5}});
+    loops.push_back(Square(30.0, 4.8, 1.0));
+    Shape2DB profile = ProfileOf(loops);
+    PolyShape2 outline;
+    BuildFaceOutline(PlainValues(0.0), profile, outline);
+    const std::vector<Loop> result = LoopsOf(outline);
+    EXPECT_EQ(result.size(), 21u) << "twenty squares apart, the bar and its square as one";
+    // 20 unit squares and the bar with the square's 0.2 below and 0.3 above it; perimeter
+    // 20 * 4 + (2 * 61 + 2 * 0.5 + 2 * 0.5); grown by d = 0.03 with 84 more outer than
+    // inner corners, each adding d * d. The union rounds the united loop's points to an
+    // integer grid of about 6e-8 at this size, which moves its area by a few millionths.
+    const double d = kMinFaceOffset;
+    EXPECT_NEAR(TotalSignedArea(result), 20.0 + 30.5 + 0.5 + 204.0 * d + 84.0 * d * d, 1e-5);
+}
+
+// Loops apart before the offset may meet once grown: two squares side by side are united
+// when their gap is under twice the offset and stay two loops when it is not.
+TEST(BuildFaceOutline, LoopsThatMeetOnceGrownAreUnited) {
+    struct Case {
+        const char* name;
+        double gap;
+        size_t loopCount;
+        double area;  // of the grown loops, by hand
+    };
+    const double d = kMinFaceOffset;
+    const Case cases[] = {
+        {"gap of 0.1 stays open", 0.1, 2, 2 * (10 + 2 * d) * (10 + 2 * d)},
+        {"gap of 0.05 closes", 0.05, 1, (20.05 + 2 * d) * (10 + 2 * d)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shape2DB profile = ProfileOf({Square(0, 0, 10), Square(10 + c.gap, 0, 10)});
+        PolyShape2 outline;
+        BuildFaceOutline(PlainValues(0.0), profile, outline);
+        const std::vector<Loop> loops = LoopsOf(outline);
+        EXPECT_EQ(loops.size(), c.loopCount);
+        // The union rounds the united loop's points to a grid of about 2e-8 here.
+        EXPECT_NEAR(TotalSignedArea(loops), c.area, 1e-5);
+    }
+}
+
 TEST(BuildFaceOutline, MissingStyleBuildsNothing) {
     PolyShape2 outline;
     EXPECT_EQ(BuildFaceOutlineForStyle(nullptr, PlainValues(1.0), ProfileOf({Square(0, 0, 10)}), outline), 0);

@@ -211,6 +211,8 @@ const MapCase kMapCases[] = {
     {"planar Y", kMappingPlanarY, kTilingNoneClip, 1.0, {-10, 3, 40}, {0, 0}, 0.4, 0.1},
     {"UV keeps the mesh's coordinates", kMappingUV, kTilingRepeat, 1.0, {25, -50, 7}, {0.25f, 0.75f}, 0.25, 0.75},
     {"UV tiled twice wraps", kMappingUV, kTilingRepeat, 2.0, {0, 0, 0}, {0.75f, 0.25f}, 0.5, 0.25},
+    // Planar -Z is planar Z mirrored in u after the wrap.
+    {"planar -Z mirrors u", kMappingPlanarNZ, kTilingRepeat, 1.0, {25, -50, 7}, {0, 0}, -0.75, 0.0},
 };
 
 TEST(ObjectMaterials, ApplyMappingsByStyle) {
