@@ -295,7 +295,7 @@ bool DepthPairTile::Rasterise(const ScreenTileGrid& grid, const ScreenTile& tile
                 if (perspective) value = 1.0 / value;
                 const auto depth = static_cast<float>(value);
                 const bool inside = !(depth < nearClip) & !(depth > farClip);
-                nearest[col] = inside & (depth < nearest[col]) ? depth : nearest[col];
+                nearest[col] = (inside & (depth < nearest[col])) ? depth : nearest[col];
             }
         });
     }
@@ -316,7 +316,7 @@ bool DepthPairTile::Rasterise(const ScreenTileGrid& grid, const ScreenTile& tile
                 const auto depth = static_cast<float>(value);
                 const bool inside = !(depth < nearClip) & !(depth > farClip);
                 const bool beyond = depth >= nearest[col] + kSurfaceSeparation;
-                separated[col] = inside & beyond & (depth < separated[col]) ? depth : separated[col];
+                separated[col] = (inside & beyond & (depth < separated[col])) ? depth : separated[col];
             }
         });
     }
