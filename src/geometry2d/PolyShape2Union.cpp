@@ -338,7 +338,7 @@ int PolyShape2::JitterNearContacts(double tolerance)
                 rangesFinite = rangesFinite && RangeFinite(ranges, yRanges, edge);
         }
         // When much of the shape is hot, one sweep over everything is cheaper.
-        const bool useQueue = pass > 0 && finite && hot.size() * 4 < spans.size() && rangesFinite;
+        const bool useQueue = pass > 0 && finite && hot.size() * 2 < spans.size() && rangesFinite;
         if (useQueue && !laterPlaced) {
             later.Reset(ranges, yRanges, tolerance);
             laterPlaced = true;

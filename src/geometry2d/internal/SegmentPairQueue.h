@@ -104,10 +104,18 @@ private:
     }
     void Place(int32_t index);
     void Remove(int32_t index);
+    /// Calls visit(other) once for every placed range in the cells of the box, and perhaps
+    /// for others.
+    template <typename Visit>
+    void ScanCells(double xLow, double xHigh, double yLow, double yHigh, Visit&& visit) const;
     /// The pairs of the range with the ranges that meet it in x and come within the margin
     /// plus extra in y, those after `after` in sweep order, to out.
     template <typename Out>
-    void FindPairs(int32_t index, double extra, const Pair* after, Out&& out) const;
+    void FindPairs(int32_t index, double extra, const Pair* after, Out&& out);
+    /// Lists the ranges near the range for later finds (see nearStart).
+    void ListNear(int32_t index);
+    /// Forgets the near lists and takes the ranges as they are now as the epoch.
+    void NewEpoch();
 
     const IntervalArray* xRanges = nullptr;
     const IntervalArray* yRanges = nullptr;
@@ -119,6 +127,18 @@ private:
     PackedLists columnLists;  // per column of cells, the ranges in it
     std::vector<CellBox> boxes;               // per index, the cells it is in (x0 > x1: none)
     std::vector<double> reaches;  // per index, its reach in this round (negative: none)
+    // The ranges near a range, listed when a find first asks for them: later rounds look at
+    // those few instead of scanning cells. A list holds every range that came within
+    // nearSlack in x and the margin plus nearExtra plus nearSlack in y when it was made;
+    // while no range has moved more than an eighth of nearSlack from where it was at the
+    // epoch, it holds every range a find with an extra up to nearExtra can give.
+    std::vector<int32_t> nearStart;  // per index, where its list begins in near (-1: none)
+    std::vector<int32_t> nearCount;  // per index
+    std::vector<int32_t> near;
+    IntervalArray epochX, epochY;  // per index, its ranges at the epoch
+    double nearSlack = 0.0;        // 0: no lists
+    double nearExtra = 0.0;
+    double drift = 0.0;  // the largest move of a range's ends since the epoch
     std::vector<int32_t> widenedList;
     double largestReach = 0.0;
     std::vector<Pair> initial;  // the hot ranges' pairs, sorted
