@@ -338,7 +338,33 @@ void SegmentPairQueue::Start(const std::vector<int32_t>& hot)
         if (index >= 0 && index < int32_t(boxes.size()))
             isHot[size_t(index)] = 0;
     }
-    std::sort(initial.begin(), initial.end(), [](const Pair& a, const Pair& b) { return b > a; });
+    SortInitial();
+}
+
+void SegmentPairQueue::SortInitial()
+{
+    const auto before = [](const Pair& a, const Pair& b) { return b > a; };
+    const size_t count = initial.size();
+    if (count < 1024) {
+        std::sort(initial.begin(), initial.end(), before);
+        return;
+    }
+    // By the later range's start in linear time, then each run of one start (the pairs of
+    // one later range, mostly) by the whole order.
+    const geometry2d::detail::KeyedPlace* order = geometry2d::detail::StablePlacesByDouble(
+        count, [this](size_t place) { return initial[place].laterStart; }, sortScratch);
+    sortedInitial.resize(count);
+    for (size_t k = 0; k < count; ++k)
+        sortedInitial[k] = initial[order[k].place];
+    for (size_t begin = 0; begin < count;) {
+        size_t end = begin + 1;
+        while (end < count && sortedInitial[end].laterStart == sortedInitial[begin].laterStart)
+            ++end;
+        if (end - begin > 1)
+            std::sort(sortedInitial.begin() + ptrdiff_t(begin), sortedInitial.begin() + ptrdiff_t(end), before);
+        begin = end;
+    }
+    initial.swap(sortedInitial);
 }
 
 void SegmentPairQueue::Widen(int32_t index)

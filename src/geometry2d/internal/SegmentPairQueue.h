@@ -2,6 +2,8 @@
 
 #include "geometry2d/SegmentSweep.h"
 
+#include "geometry2d/internal/SortByDouble.h"
+
 #include "foundation/GrowArray.h"
 
 #include <cstdint>
@@ -116,6 +118,8 @@ private:
     void ListNear(int32_t index);
     /// Forgets the near lists and takes the ranges as they are now as the epoch.
     void NewEpoch();
+    /// Sorts the initial pairs in sweep order.
+    void SortInitial();
 
     const IntervalArray* xRanges = nullptr;
     const IntervalArray* yRanges = nullptr;
@@ -142,6 +146,8 @@ private:
     std::vector<int32_t> widenedList;
     double largestReach = 0.0;
     std::vector<Pair> initial;  // the hot ranges' pairs, sorted
+    std::vector<Pair> sortedInitial;
+    geometry2d::detail::DoublePlaceScratch sortScratch;
     std::vector<uint8_t> isHot;  // per index, while Start runs
     size_t initialNext = 0;
     std::priority_queue<Pair, std::vector<Pair>, std::greater<Pair>> queue;  // widened ranges' pairs
