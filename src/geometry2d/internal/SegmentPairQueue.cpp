@@ -97,12 +97,20 @@ void SegmentPairQueue::Reset(const IntervalArray& xRanges, const IntervalArray& 
             }
         }
     });
+    // Whole columns are seldom asked for: their lists wait for the first scan that needs them.
+    columnsBuilt = false;
+}
+
+void SegmentPairQueue::BuildColumns()
+{
+    const auto n = int32_t(boxes.size());
     columnLists.Build(size_t(columns), [&](auto&& add) {
         for (int32_t i = 0; i < n; ++i) {
             for (int32_t cx = boxes[size_t(i)].x0; cx <= boxes[size_t(i)].x1; ++cx)
                 add(size_t(cx), i);
         }
     });
+    columnsBuilt = true;
 }
 
 template <typename Visit>
@@ -163,7 +171,8 @@ void SegmentPairQueue::Place(int32_t index)
     const CellBox box = CellsOf(index);
     boxes[size_t(index)] = box;
     for (int32_t cx = box.x0; cx <= box.x1; ++cx) {
-        columnLists.Add(size_t(cx), index);
+        if (columnsBuilt)
+            columnLists.Add(size_t(cx), index);
         for (int32_t cy = box.y0; cy <= box.y1; ++cy)
             cells.Add(size_t(cy) * size_t(columns) + size_t(cx), index);
     }
@@ -173,7 +182,8 @@ void SegmentPairQueue::Remove(int32_t index)
 {
     const CellBox box = boxes[size_t(index)];
     for (int32_t cx = box.x0; cx <= box.x1; ++cx) {
-        columnLists.Remove(size_t(cx), index);
+        if (columnsBuilt)
+            columnLists.Remove(size_t(cx), index);
         for (int32_t cy = box.y0; cy <= box.y1; ++cy)
             cells.Remove(size_t(cy) * size_t(columns) + size_t(cx), index);
     }
@@ -221,7 +231,7 @@ void SegmentPairQueue::Move(int32_t index)
 }
 
 template <typename Visit>
-void SegmentPairQueue::ScanCells(double xLow, double xHigh, double yLow, double yHigh, Visit&& visit) const
+void SegmentPairQueue::ScanCells(double xLow, double xHigh, double yLow, double yHigh, Visit&& visit)
 {
     // Cells grow with the coordinate, so a range meeting the box in x has its last column
     // at or after the box's first and its first at or before the box's last. A range in
@@ -231,6 +241,8 @@ void SegmentPairQueue::ScanCells(double xLow, double xHigh, double yLow, double 
     const int32_t y0 = CellY(yLow);
     const int32_t y1 = CellY(yHigh);
     const bool wholeColumns = y0 == 0 && y1 == rows - 1;
+    if (wholeColumns && !columnsBuilt)
+        BuildColumns();
     for (int32_t cx = x0; cx <= x1; ++cx) {
         if (wholeColumns) {
             columnLists.ForEach(size_t(cx), [&](int32_t other) {

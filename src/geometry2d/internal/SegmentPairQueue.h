@@ -109,7 +109,8 @@ private:
     /// Calls visit(other) once for every placed range in the cells of the box, and perhaps
     /// for others.
     template <typename Visit>
-    void ScanCells(double xLow, double xHigh, double yLow, double yHigh, Visit&& visit) const;
+    void ScanCells(double xLow, double xHigh, double yLow, double yHigh, Visit&& visit);
+    void BuildColumns();
     /// The pairs of the range with the ranges that meet it in x and come within the margin
     /// plus extra in y, those after `after` in sweep order, to out.
     template <typename Out>
@@ -129,6 +130,7 @@ private:
     int32_t columns = 1, rows = 1;
     PackedLists cells;        // row-major
     PackedLists columnLists;  // per column of cells, the ranges in it
+    bool columnsBuilt = false;  // columnLists holds the placed ranges
     std::vector<CellBox> boxes;               // per index, the cells it is in (x0 > x1: none)
     std::vector<double> reaches;  // per index, its reach in this round (negative: none)
     // The ranges near a range, listed when a find first asks for them: later rounds look at
