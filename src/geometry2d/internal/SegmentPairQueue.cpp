@@ -320,6 +320,13 @@ void SegmentPairQueue::FindPairs(int32_t index, double extra, const Pair* after,
     ScanCells(x.min, x.max, y.min - yMargin - slack, y.max + yMargin + slack, consider);
 }
 
+void SegmentPairQueue::PairsWithin(int32_t index, double yMargin, std::vector<Pair>& out)
+{
+    if (index < 0 || index >= int32_t(boxes.size()))
+        return;
+    FindPairs(index, std::min(yMargin, margin) - margin, nullptr, [&out](const Pair& pair) { out.push_back(pair); });
+}
+
 void SegmentPairQueue::Start(const std::vector<int32_t>& hot)
 {
     for (const int32_t index : widenedList)

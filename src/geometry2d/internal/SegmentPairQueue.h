@@ -41,7 +41,6 @@ public:
     /// adds the pairs it brings.
     void Reach(int32_t index, double reach);
 
-private:
     /// A pair in sweep order: by the later range's start and index, then the earlier's.
     struct Pair {
         double laterStart;
@@ -60,6 +59,11 @@ private:
         }
         bool operator==(const Pair& other) const { return later == other.later && earlier == other.earlier; }
     };
+    /// Every pair of the range with a range that meets it in x and comes within yMargin
+    /// (at most the margin) in y, to out in no particular order; between rounds.
+    void PairsWithin(int32_t index, double yMargin, std::vector<Pair>& out);
+
+private:
     /// Lists of range indices packed in one array, filled once; a range placed again later
     /// goes to a list of extras (few ranges move to other cells between rounds).
     struct PackedLists {
