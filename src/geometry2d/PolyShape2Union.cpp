@@ -108,11 +108,32 @@ static void EntriesByVertex(const GrowArray<PrecEntry>& prec, std::vector<int32_
         byVertex[size_t(starts[size_t(int64_t(prec[i].vertexID) - low)]++)] = i;
 }
 
+namespace {
+/// What the jitter of a union leaves its crossing split: the split then needs no sweep of
+/// its own. The pairs of edges neither of whose points moved are those the first pass's
+/// sweep gave, and the queue, placed over the final ranges, gives those of the others.
+struct JitterHandoff {
+    bool wanted = false;  // the union asks the jitter for it
+    bool valid = false;   // left by the jitter for the split
+    std::vector<std::pair<int32_t, int32_t>> firstPairs;  // (earlier, later) of the first pass
+    std::vector<uint8_t> moved;                           // per entry: its edge's points moved
+    SegmentPairQueue* queue = nullptr;
+};
+}  // namespace
+
+static JitterHandoff& Handoff()
+{
+    static thread_local JitterHandoff handoff;
+    return handoff;
+}
+
 int PolyShape2::Unite()
 {
     if (!LinksInRange() || !VertexIdsInRange() || !PointsAreFinite())
         return -1;
+    Handoff().wanted = true;
     JitterNearContacts(0.001);
+    Handoff().wanted = false;
     SplitCrossings();
 
     // Each step of the union keeps its large lists on this thread from call to call, so
@@ -312,6 +333,12 @@ int PolyShape2::JitterNearContacts(double tolerance)
     std::vector<int32_t>& hot = scratch.hot;
     SegmentPairQueue& later = scratch.later;
     bool laterPlaced = false;  // later holds this call's ranges
+    JitterHandoff& handoff = Handoff();
+    bool handing = handoff.wanted;
+    handoff.valid = false;
+    handoff.firstPairs.clear();
+    if (handing)
+        handoff.moved.assign(spans.size(), 0);
     for (int pass = 0; pass < kMaxJitterPasses; ++pass) {
         // A pair none of whose points moved in the last pass was tested then with the same
         // points and moved nothing: after the first pass only the edges at moved points
@@ -329,6 +356,8 @@ int PolyShape2::JitterNearContacts(double tolerance)
         for (const int32_t edge : hot) {
             isHot[size_t(edge)] = 0;
             FillEdgeRange(*this, edge, ranges, spans, yRanges);
+            if (handing)
+                handoff.moved[size_t(edge)] = 1;
         }
         // Only the hot ranges changed.
         if (!rangesFinite) {
@@ -338,7 +367,7 @@ int PolyShape2::JitterNearContacts(double tolerance)
                 rangesFinite = rangesFinite && RangeFinite(ranges, yRanges, edge);
         }
         // When much of the shape is hot, one sweep over everything is cheaper.
-        const bool useQueue = pass > 0 && finite && hot.size() * 4 < spans.size() && rangesFinite;
+        const bool useQueue = pass > 0 && finite && hot.size() * 2 < spans.size() && rangesFinite;
         if (useQueue && !laterPlaced) {
             later.Reset(ranges, yRanges, tolerance);
             laterPlaced = true;
@@ -410,14 +439,35 @@ int PolyShape2::JitterNearContacts(double tolerance)
             SegmentBoxSweep& sweep = SharedBoxSweep();
             sweep.Reset(ranges, yRanges, tolerance,
                         pass > 0 ? SegmentBoxSweep::StartOrder::FromLastSweep : SegmentBoxSweep::StartOrder::Fresh);
-            while (sweep.NextOverlap(i, j))
+            while (sweep.NextOverlap(i, j)) {
+                if (handing && pass == 0) {
+                    // Kept only while they stay few against the edges.
+                    if (handoff.firstPairs.size() < 16 * spans.size() + 1024)
+                        handoff.firstPairs.emplace_back(i, j);
+                    else
+                        handing = false;
+                }
                 testPair(i, j, sweep);
+            }
         }
-        if (movedPoints.empty())
+        if (movedPoints.empty()) {
+            // The queue holds the final ranges when this pass used it; when the first
+            // pass moved nothing, no edge moved.
+            handoff.valid = handing && (useQueue || pass == 0);
+            handoff.queue = &later;
             return 0;
+        }
     }
     return -1;
 }
+
+namespace {
+/// A pair of edges that cross, and the crossing's place on the earlier one.
+struct Crossing {
+    SegmentPairQueue::Pair pair;
+    double t;
+};
+}  // namespace
 
 int PolyShape2::SplitCrossings()
 {
@@ -428,6 +478,9 @@ int PolyShape2::SplitCrossings()
         IntervalArray yRanges;
         std::vector<EdgeSpan> spans;
         std::vector<EdgeCut*> cuts;
+        std::vector<SegmentPairQueue::Pair> pairs;
+        std::vector<SegmentPairQueue::Pair> found;
+        std::vector<Crossing> crossed;
     };
     static thread_local Scratch scratch;
     IntervalArray& ranges = scratch.ranges;
@@ -437,28 +490,77 @@ int PolyShape2::SplitCrossings()
     EdgeCutPool pool;
     std::vector<EdgeCut*>& cuts = scratch.cuts;
     cuts.assign(static_cast<size_t>(n), nullptr);
-    // After the jitter the ranges are those of its last sweep, moved a little.
-    SegmentBoxSweep& sweep = SharedBoxSweep();
-    sweep.Reset(ranges, yRanges, 0.0, SegmentBoxSweep::StartOrder::FromLastSweep);
-    int32_t i = 0;
-    int32_t j = 0;
-    while (sweep.NextOverlap(i, j)) {
+    // The crossing of the pair (i met earlier in the sweep), if any: its place on edge i.
+    const auto crossingOf = [&](int32_t i, int32_t j, double& outT) {
         const EdgeSpan& a = spans[size_t(i)];
         const EdgeSpan& b = spans[size_t(j)];
         const int32_t a0 = a.v0, a1 = a.v1, b0 = b.v0, b1 = b.v1;
         if (a0 == a1 || a0 == b0 || a0 == b1 || a1 == b0 || a1 == b1 || b0 == b1)
-            continue;
+            return false;
         if (!SpansMeet(a, b, 0.0))
-            continue;
+            return false;
         const Line2 lineA(points[a0], points[a1]);
         const Line2 lineB(points[b0], points[b1]);
-        double t = 0.0;
-        if (!lineA.IntersectSegment(lineB, &t))
-            continue;
+        return lineA.IntersectSegment(lineB, &outT);
+    };
+    // Crossings are split in the sweep's order: the new points are numbered by it, and
+    // equal places on an edge keep it.
+    const auto split = [&](int32_t i, int32_t j, double t) {
+        const EdgeSpan& a = spans[size_t(i)];
+        const EdgeSpan& b = spans[size_t(j)];
+        const Line2 lineA(points[a.v0], points[a.v1]);
+        const Line2 lineB(points[b.v0], points[b.v1]);
         const Point2 crossing = lineA.PointAt(t);
-        const int32_t f = AppendPointOnEdge(crossing, a0, a1, t);
+        const int32_t f = AppendPointOnEdge(crossing, a.v0, a.v1, t);
         InsertSortedByKey(cuts[size_t(i)], pool.Make(t, f), &EdgeCut::t);
         InsertSortedByKey(cuts[size_t(j)], pool.Make(lineB.ParameterOf(crossing), f), &EdgeCut::t);
+    };
+    JitterHandoff& handoff = Handoff();
+    if (handoff.valid && handoff.moved.size() == size_t(n)) {
+        handoff.valid = false;
+        // The sweep's pairs: those of unmoved edges as the first pass found them (their
+        // ranges are the same), those of moved edges from the queue, each once.
+        std::vector<SegmentPairQueue::Pair>& pairs = scratch.pairs;
+        pairs.clear();
+        const std::vector<uint8_t>& moved = handoff.moved;
+        for (const auto& [i, j] : handoff.firstPairs) {
+            if (!moved[size_t(i)] && !moved[size_t(j)])
+                pairs.push_back(SegmentPairQueue::Pair{ranges[j].min, j, ranges[i].min, i});
+        }
+        std::vector<SegmentPairQueue::Pair>& found = scratch.found;
+        for (int32_t e = 0; e < n; ++e) {
+            if (!moved[size_t(e)])
+                continue;
+            found.clear();
+            handoff.queue->PairsWithin(e, 0.0, found);
+            for (const SegmentPairQueue::Pair& pair : found) {
+                const int32_t other = pair.later == e ? pair.earlier : pair.later;
+                if (!moved[size_t(other)] || other < e)
+                    pairs.push_back(pair);
+            }
+        }
+        std::vector<Crossing>& crossed = scratch.crossed;
+        crossed.clear();
+        for (const SegmentPairQueue::Pair& pair : pairs) {
+            double t = 0.0;
+            if (crossingOf(pair.earlier, pair.later, t))
+                crossed.push_back(Crossing{pair, t});
+        }
+        // The pairs are unique: ordering them as the sweep orders pairs gives its order.
+        std::sort(crossed.begin(), crossed.end(), [](const Crossing& a, const Crossing& b) { return b.pair > a.pair; });
+        for (const Crossing& crossing : crossed)
+            split(crossing.pair.earlier, crossing.pair.later, crossing.t);
+    } else {
+        // After the jitter the ranges are those of its last sweep, moved a little.
+        SegmentBoxSweep& sweep = SharedBoxSweep();
+        sweep.Reset(ranges, yRanges, 0.0, SegmentBoxSweep::StartOrder::FromLastSweep);
+        int32_t i = 0;
+        int32_t j = 0;
+        double t = 0.0;
+        while (sweep.NextOverlap(i, j)) {
+            if (crossingOf(i, j, t))
+                split(i, j, t);
+        }
     }
     for (int32_t k = 0; k < n; ++k) {
         int32_t current = k;

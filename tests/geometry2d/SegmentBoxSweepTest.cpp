@@ -144,44 +144,69 @@ TEST(SegmentBoxSweep, GivesTheIntervalSweepsPairsThatMeetInY)
 }
 
 // Rounds over ranges of which a few move between rounds: the pair queue gives exactly the
-// box sweep's pairs that involve a hot range or one widened during the round, in its order.
+// box sweep's pairs that involve a hot range or one widened during the round, in its order:
+// with moves far and wide, and with small moves of ranges near the same hot ranges round
+// after round (the ranges the queue found near a hot range in one round serve the next).
 TEST(SegmentPairQueue, GivesTheBoxSweepsPairsOfHotRanges)
 {
-    uint32_t state = 77;
-    const auto next = [&state] {
-        state = state * 1103515245u + 12345u;
-        return double((state >> 8) % 10000) / 100.0;
+    struct Case {
+        const char* name;
+        double farShift;    // the first move of a round (0: none)
+        double shiftScale;  // of the other moves
+        bool sameHot;       // the same hot ranges every round
     };
-    IntervalArray xs;
-    IntervalArray ys;
-    for (int i = 0; i < 500; ++i) {
-        const double x = next();
-        xs.Append(Interval{x, x + next() / 30.0});
-        const double y = (i % 5) * 300.0 + next() / 4.0;
-        ys.Append(Interval{y, y + next() / 20.0});
-    }
-    xs[7] = Interval{1e20, -1e20};  // no edge
-    ys[7] = Interval{1e20, -1e20};
-    const double margin = 0.5;
-    SegmentPairQueue queue(xs, ys, margin);
-    for (int round = 0; round < 4; ++round) {
-        SCOPED_TRACE(round);
+    const Case cases[] = {
+        {"moves far and wide", 5000.0, 1.0, false},
+        {"small moves near the same hot ranges", 0.0, 0.5, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint32_t state = 77;
+        const auto next = [&state] {
+            state = state * 1103515245u + 12345u;
+            return double((state >> 8) % 10000) / 100.0;
+        };
+        IntervalArray xs;
+        IntervalArray ys;
+        for (int i = 0; i < 500; ++i) {
+            const double x = next();
+            xs.Append(Interval{x, x + next() / 30.0});
+            const double y = (i % 5) * 300.0 + next() / 4.0;
+            ys.Append(Interval{y, y + next() / 20.0});
+        }
+        xs[7] = Interval{1e20, -1e20};  // no edge
+        ys[7] = Interval{1e20, -1e20};
+        const double margin = 0.5;
+        SegmentPairQueue queue(xs, ys, margin);
         std::vector<int32_t> hot;
-        for (int k = 0; k < 40; ++k)
-            hot.push_back(int32_t(next() * 5.0) % xs.Count());
-        hot.push_back(7);
-        const PairList expected = ExpectedHot(xs, ys, margin, hot);
-        ASSERT_GT(expected.size(), 20u);
-        EXPECT_EQ(GivenHot(queue, xs, hot), expected);
-        // Some ranges move, one far outside the others, before the next round.
-        for (int k = 0; k < 30; ++k) {
-            const int32_t i = int32_t(next() * 5.0) % xs.Count();
-            if (i == 7)
-                continue;
-            const double shift = k == 0 ? 5000.0 : next() / 10.0 - 5.0;
-            xs[i] = Interval{xs[i].min + shift, xs[i].max + shift};
-            ys[i] = Interval{ys[i].min - shift, ys[i].max - shift + next() / 50.0};
-            queue.Move(i);
+        for (int round = 0; round < 6; ++round) {
+            SCOPED_TRACE(round);
+            if (round == 0 || !c.sameHot) {
+                hot.clear();
+                for (int k = 0; k < 40; ++k)
+                    hot.push_back(int32_t(next() * 5.0) % xs.Count());
+                hot.push_back(7);
+            }
+            const PairList expected = ExpectedHot(xs, ys, margin, hot);
+            ASSERT_GT(expected.size(), 10u);
+            EXPECT_EQ(GivenHot(queue, xs, hot), expected);
+            // Some ranges move (hot ones among them) before the next round; with far moves
+            // one also jumps onto a hot range from elsewhere.
+            for (int k = 0; k < 30; ++k) {
+                const int32_t i = k % 3 == 0 ? hot[size_t(k) % hot.size()] : int32_t(next() * 5.0) % xs.Count();
+                if (i == 7)
+                    continue;
+                if (k == 1 && c.farShift != 0.0 && hot[0] != 7) {
+                    xs[i] = xs[hot[0]];
+                    ys[i] = ys[hot[0]];
+                    queue.Move(i);
+                    continue;
+                }
+                const double shift = k == 0 && c.farShift != 0.0 ? c.farShift : (next() / 10.0 - 5.0) * c.shiftScale;
+                xs[i] = Interval{xs[i].min + shift, xs[i].max + shift};
+                ys[i] = Interval{ys[i].min - shift, ys[i].max - shift + next() / 50.0 * c.shiftScale};
+                queue.Move(i);
+            }
         }
     }
 }

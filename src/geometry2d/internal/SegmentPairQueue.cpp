@@ -83,6 +83,11 @@ void SegmentPairQueue::Reset(const IntervalArray& xRanges, const IntervalArray& 
         if (Placed(i))
             boxes[size_t(i)] = CellsOf(i);
     }
+    // Ranges seldom move more than a few margins in all the rounds, and finds seldom reach
+    // more than a few margins further: lists that allow for more stay valid to the end.
+    nearSlack = 128.0 * margin;
+    nearExtra = 32.0 * margin;
+    NewEpoch();
     cells.Build(size_t(columns) * size_t(rows), [&](auto&& add) {
         for (int32_t i = 0; i < n; ++i) {
             const CellBox& box = boxes[size_t(i)];
@@ -92,12 +97,20 @@ void SegmentPairQueue::Reset(const IntervalArray& xRanges, const IntervalArray& 
             }
         }
     });
+    // Whole columns are seldom asked for: their lists wait for the first scan that needs them.
+    columnsBuilt = false;
+}
+
+void SegmentPairQueue::BuildColumns()
+{
+    const auto n = int32_t(boxes.size());
     columnLists.Build(size_t(columns), [&](auto&& add) {
         for (int32_t i = 0; i < n; ++i) {
             for (int32_t cx = boxes[size_t(i)].x0; cx <= boxes[size_t(i)].x1; ++cx)
                 add(size_t(cx), i);
         }
     });
+    columnsBuilt = true;
 }
 
 template <typename Visit>
@@ -158,7 +171,8 @@ void SegmentPairQueue::Place(int32_t index)
     const CellBox box = CellsOf(index);
     boxes[size_t(index)] = box;
     for (int32_t cx = box.x0; cx <= box.x1; ++cx) {
-        columnLists.Add(size_t(cx), index);
+        if (columnsBuilt)
+            columnLists.Add(size_t(cx), index);
         for (int32_t cy = box.y0; cy <= box.y1; ++cy)
             cells.Add(size_t(cy) * size_t(columns) + size_t(cx), index);
     }
@@ -168,17 +182,46 @@ void SegmentPairQueue::Remove(int32_t index)
 {
     const CellBox box = boxes[size_t(index)];
     for (int32_t cx = box.x0; cx <= box.x1; ++cx) {
-        columnLists.Remove(size_t(cx), index);
+        if (columnsBuilt)
+            columnLists.Remove(size_t(cx), index);
         for (int32_t cy = box.y0; cy <= box.y1; ++cy)
             cells.Remove(size_t(cy) * size_t(columns) + size_t(cx), index);
     }
     boxes[size_t(index)] = CellBox{1, 0, 1, 0};
 }
 
+void SegmentPairQueue::NewEpoch()
+{
+    nearStart.assign(boxes.size(), -1);
+    nearCount.resize(boxes.size());
+    near.clear();
+    epochX = *xRanges;
+    epochY = *yRanges;
+    drift = 0.0;
+}
+
 void SegmentPairQueue::Move(int32_t index)
 {
     if (index < 0 || index >= int32_t(boxes.size()))
         return;
+    const Interval& x = (*xRanges)[index];
+    const Interval& y = (*yRanges)[index];
+    const Interval& ex = epochX[index];
+    const Interval& ey = epochY[index];
+    const bool wasPlaced = ex.min <= ex.max && ey.min <= ey.max;
+    const double moved = wasPlaced != Placed(index)
+                             ? std::numeric_limits<double>::infinity()
+                             : std::max({std::fabs(x.min - ex.min), std::fabs(x.max - ex.max), std::fabs(y.min - ey.min),
+                                         std::fabs(y.max - ey.max)});
+    // A range whose ends moved by d changes its distance to another by at most 2 d since
+    // a list was made (both moved since the epoch), 4 d for the pair: an eighth of the
+    // slack leaves room for rounding.
+    if (nearSlack > 0.0) {
+        if (!(moved <= drift))
+            drift = moved;
+        if (!(drift <= 0.125 * nearSlack))
+            NewEpoch();
+    }
     // The lists hold indices and the ranges are read afresh: a range that stays in the
     // same cells (most do, moved a little) needs no change.
     if (Placed(index) && boxes[size_t(index)] == CellsOf(index))
@@ -187,8 +230,62 @@ void SegmentPairQueue::Move(int32_t index)
     Place(index);
 }
 
+template <typename Visit>
+void SegmentPairQueue::ScanCells(double xLow, double xHigh, double yLow, double yHigh, Visit&& visit)
+{
+    // Cells grow with the coordinate, so a range meeting the box in x has its last column
+    // at or after the box's first and its first at or before the box's last. A range in
+    // several cells or columns is taken from the first of them the box reaches.
+    const int32_t x0 = CellX(xLow);
+    const int32_t x1 = CellX(xHigh);
+    const int32_t y0 = CellY(yLow);
+    const int32_t y1 = CellY(yHigh);
+    const bool wholeColumns = y0 == 0 && y1 == rows - 1;
+    if (wholeColumns && !columnsBuilt)
+        BuildColumns();
+    for (int32_t cx = x0; cx <= x1; ++cx) {
+        if (wholeColumns) {
+            columnLists.ForEach(size_t(cx), [&](int32_t other) {
+                if (std::max(boxes[size_t(other)].x0, x0) == cx)
+                    visit(other);
+            });
+            continue;
+        }
+        for (int32_t cy = y0; cy <= y1; ++cy) {
+            cells.ForEach(size_t(cy) * size_t(columns) + size_t(cx), [&](int32_t other) {
+                const CellBox& box = boxes[size_t(other)];
+                if (std::max(box.x0, x0) == cx && std::max(box.y0, y0) == cy)
+                    visit(other);
+            });
+        }
+    }
+}
+
+void SegmentPairQueue::ListNear(int32_t index)
+{
+    const IntervalArray& xs = *xRanges;
+    const IntervalArray& ys = *yRanges;
+    const Interval& x = xs[index];
+    const Interval& y = ys[index];
+    // A little more than the slack covers the rounding of the tests against far-off
+    // coordinates.
+    const double slack =
+        nearSlack + 1e-9 * (1.0 + std::fabs(x.min) + std::fabs(x.max) + std::fabs(y.min) + std::fabs(y.max));
+    const double reach = margin + nearExtra + slack;
+    const double xLow = x.min - slack, xHigh = x.max + slack;
+    const double yLow = y.min - reach, yHigh = y.max + reach;
+    nearStart[size_t(index)] = int32_t(near.size());
+    ScanCells(xLow, xHigh, yLow, yHigh, [&](int32_t other) {
+        const Interval& ox = xs[other];
+        const Interval& oy = ys[other];
+        if (other != index && ox.min <= xHigh && xLow <= ox.max && oy.min <= yHigh && yLow <= oy.max)
+            near.push_back(other);
+    });
+    nearCount[size_t(index)] = int32_t(near.size()) - nearStart[size_t(index)];
+}
+
 template <typename Out>
-void SegmentPairQueue::FindPairs(int32_t index, double extra, const Pair* after, Out&& out) const
+void SegmentPairQueue::FindPairs(int32_t index, double extra, const Pair* after, Out&& out)
 {
     if (!Placed(index))
         return;
@@ -197,14 +294,6 @@ void SegmentPairQueue::FindPairs(int32_t index, double extra, const Pair* after,
     const Interval& x = xs[index];
     const Interval& y = ys[index];
     const double yMargin = margin + extra;
-    // Cells grow with the coordinate, so a range meeting this one in x has its last column
-    // at or after this one's first and its first at or before this one's last. In y the
-    // test below adds the margin on the other side: a little slack covers its rounding.
-    const double slack = 1e-9 * (1.0 + std::fabs(y.min) + std::fabs(y.max) + yMargin);
-    const int32_t x0 = CellX(x.min);
-    const int32_t x1 = CellX(x.max);
-    const int32_t y0 = CellY(y.min - yMargin - slack);
-    const int32_t y1 = CellY(y.max + yMargin + slack);
     const auto consider = [&](int32_t other) {
         const Interval& ox = xs[other];
         if (other == index || !(ox.min <= x.max && x.min <= ox.max))
@@ -218,24 +307,24 @@ void SegmentPairQueue::FindPairs(int32_t index, double extra, const Pair* after,
         if (!after || pair > *after)
             out(pair);
     };
-    // A range in several cells or columns is taken from the first of them the query reaches.
-    const bool wholeColumns = y0 == 0 && y1 == rows - 1;
-    for (int32_t cx = x0; cx <= x1; ++cx) {
-        if (wholeColumns) {
-            columnLists.ForEach(size_t(cx), [&](int32_t other) {
-                if (std::max(boxes[size_t(other)].x0, x0) == cx)
-                    consider(other);
-            });
-            continue;
-        }
-        for (int32_t cy = y0; cy <= y1; ++cy) {
-            cells.ForEach(size_t(cy) * size_t(columns) + size_t(cx), [&](int32_t other) {
-                const CellBox& box = boxes[size_t(other)];
-                if (std::max(box.x0, x0) == cx && std::max(box.y0, y0) == cy)
-                    consider(other);
-            });
-        }
+    if (nearSlack > 0.0 && extra <= nearExtra) {
+        if (nearStart[size_t(index)] < 0)
+            ListNear(index);
+        const int32_t* list = near.data() + nearStart[size_t(index)];
+        for (int32_t k = 0; k < nearCount[size_t(index)]; ++k)
+            consider(list[k]);
+        return;
     }
+    // The test above adds the margin on the other side: a little slack covers its rounding.
+    const double slack = 1e-9 * (1.0 + std::fabs(y.min) + std::fabs(y.max) + yMargin);
+    ScanCells(x.min, x.max, y.min - yMargin - slack, y.max + yMargin + slack, consider);
+}
+
+void SegmentPairQueue::PairsWithin(int32_t index, double yMargin, std::vector<Pair>& out)
+{
+    if (index < 0 || index >= int32_t(boxes.size()))
+        return;
+    FindPairs(index, std::min(yMargin, margin) - margin, nullptr, [&out](const Pair& pair) { out.push_back(pair); });
 }
 
 void SegmentPairQueue::Start(const std::vector<int32_t>& hot)
@@ -268,7 +357,33 @@ void SegmentPairQueue::Start(const std::vector<int32_t>& hot)
         if (index >= 0 && index < int32_t(boxes.size()))
             isHot[size_t(index)] = 0;
     }
-    std::sort(initial.begin(), initial.end(), [](const Pair& a, const Pair& b) { return b > a; });
+    SortInitial();
+}
+
+void SegmentPairQueue::SortInitial()
+{
+    const auto before = [](const Pair& a, const Pair& b) { return b > a; };
+    const size_t count = initial.size();
+    if (count < 1024) {
+        std::sort(initial.begin(), initial.end(), before);
+        return;
+    }
+    // By the later range's start in linear time, then each run of one start (the pairs of
+    // one later range, mostly) by the whole order.
+    const geometry2d::detail::KeyedPlace* order = geometry2d::detail::StablePlacesByDouble(
+        count, [this](size_t place) { return initial[place].laterStart; }, sortScratch);
+    sortedInitial.resize(count);
+    for (size_t k = 0; k < count; ++k)
+        sortedInitial[k] = initial[order[k].place];
+    for (size_t begin = 0; begin < count;) {
+        size_t end = begin + 1;
+        while (end < count && sortedInitial[end].laterStart == sortedInitial[begin].laterStart)
+            ++end;
+        if (end - begin > 1)
+            std::sort(sortedInitial.begin() + ptrdiff_t(begin), sortedInitial.begin() + ptrdiff_t(end), before);
+        begin = end;
+    }
+    initial.swap(sortedInitial);
 }
 
 void SegmentPairQueue::Widen(int32_t index)

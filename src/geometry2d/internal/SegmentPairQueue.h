@@ -2,6 +2,8 @@
 
 #include "geometry2d/SegmentSweep.h"
 
+#include "geometry2d/internal/SortByDouble.h"
+
 #include "foundation/GrowArray.h"
 
 #include <cstdint>
@@ -39,7 +41,6 @@ public:
     /// adds the pairs it brings.
     void Reach(int32_t index, double reach);
 
-private:
     /// A pair in sweep order: by the later range's start and index, then the earlier's.
     struct Pair {
         double laterStart;
@@ -58,6 +59,11 @@ private:
         }
         bool operator==(const Pair& other) const { return later == other.later && earlier == other.earlier; }
     };
+    /// Every pair of the range with a range that meets it in x and comes within yMargin
+    /// (at most the margin) in y, to out in no particular order; between rounds.
+    void PairsWithin(int32_t index, double yMargin, std::vector<Pair>& out);
+
+private:
     /// Lists of range indices packed in one array, filled once; a range placed again later
     /// goes to a list of extras (few ranges move to other cells between rounds).
     struct PackedLists {
@@ -104,10 +110,21 @@ private:
     }
     void Place(int32_t index);
     void Remove(int32_t index);
+    /// Calls visit(other) once for every placed range in the cells of the box, and perhaps
+    /// for others.
+    template <typename Visit>
+    void ScanCells(double xLow, double xHigh, double yLow, double yHigh, Visit&& visit);
+    void BuildColumns();
     /// The pairs of the range with the ranges that meet it in x and come within the margin
     /// plus extra in y, those after `after` in sweep order, to out.
     template <typename Out>
-    void FindPairs(int32_t index, double extra, const Pair* after, Out&& out) const;
+    void FindPairs(int32_t index, double extra, const Pair* after, Out&& out);
+    /// Lists the ranges near the range for later finds (see nearStart).
+    void ListNear(int32_t index);
+    /// Forgets the near lists and takes the ranges as they are now as the epoch.
+    void NewEpoch();
+    /// Sorts the initial pairs in sweep order.
+    void SortInitial();
 
     const IntervalArray* xRanges = nullptr;
     const IntervalArray* yRanges = nullptr;
@@ -117,11 +134,26 @@ private:
     int32_t columns = 1, rows = 1;
     PackedLists cells;        // row-major
     PackedLists columnLists;  // per column of cells, the ranges in it
+    bool columnsBuilt = false;  // columnLists holds the placed ranges
     std::vector<CellBox> boxes;               // per index, the cells it is in (x0 > x1: none)
     std::vector<double> reaches;  // per index, its reach in this round (negative: none)
+    // The ranges near a range, listed when a find first asks for them: later rounds look at
+    // those few instead of scanning cells. A list holds every range that came within
+    // nearSlack in x and the margin plus nearExtra plus nearSlack in y when it was made;
+    // while no range has moved more than an eighth of nearSlack from where it was at the
+    // epoch, it holds every range a find with an extra up to nearExtra can give.
+    std::vector<int32_t> nearStart;  // per index, where its list begins in near (-1: none)
+    std::vector<int32_t> nearCount;  // per index
+    std::vector<int32_t> near;
+    IntervalArray epochX, epochY;  // per index, its ranges at the epoch
+    double nearSlack = 0.0;        // 0: no lists
+    double nearExtra = 0.0;
+    double drift = 0.0;  // the largest move of a range's ends since the epoch
     std::vector<int32_t> widenedList;
     double largestReach = 0.0;
     std::vector<Pair> initial;  // the hot ranges' pairs, sorted
+    std::vector<Pair> sortedInitial;
+    geometry2d::detail::DoublePlaceScratch sortScratch;
     std::vector<uint8_t> isHot;  // per index, while Start runs
     size_t initialNext = 0;
     std::priority_queue<Pair, std::vector<Pair>, std::greater<Pair>> queue;  // widened ranges' pairs
