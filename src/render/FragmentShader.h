@@ -28,8 +28,8 @@ struct SurfaceTraits {
 /// Bits of `FragmentShader::SurfaceReads`: the values of a `FragmentSample` that the
 /// rasteriser fills only for faces whose shading reads them.
 inline constexpr uint32_t kReadsTangents = 0x1;
-/// The normals at the pixel's corners.
-inline constexpr uint32_t kReadsCornerNormals = 0x2;
+/// The positions and normals at the pixel's corners.
+inline constexpr uint32_t kReadsCorners = 0x2;
 
 /// One surface point of a pixel as the rasteriser hands it to the shading: world-space
 /// position and unit normal facing the eye, texture coordinates, the footprint of the pixel
@@ -55,8 +55,8 @@ struct FragmentSample {
     /// does not read them).
     Point3 tangentU;
     Point3 tangentV;
-    Point3 cornerPositions[4];
     /// Unset unless the face's shading reads them.
+    Point3 cornerPositions[4];
     Point3 cornerNormals[4];
     Point3 cornerTexCoords[4];
     /// The interpolated per-vertex occlusion; negative when the mesh has none.
@@ -91,7 +91,7 @@ public:
         (void)object;
         (void)element;
         (void)front;
-        return kReadsTangents | kReadsCornerNormals;
+        return kReadsTangents | kReadsCorners;
     }
     /// The premultiplied colour of the surface point; an alpha of exactly -1 asks for a
     /// holdout (transparent black that cuts out what is behind).

@@ -78,18 +78,18 @@ static const MaterialStack* ShadingStack(Object& object, int32_t element, bool f
 }
 
 // The optional fragment values a material's shading of a camera sample reads: tangents
-// where a bump channel bends the normal (it may bend the corner normals too), corner
-// normals where the reflectivity looks its environment up over the pixel's footprint.
+// where a bump channel bends the normal (it may bend the corner normals too), the corner
+// positions and normals where the reflectivity looks its environment up over the pixel.
 static uint32_t ReadsOf(MaterialX& material) {
     if (material.GetStyle() == kStyleMatte) return 0;
     uint32_t reads = 0;
     for (const bool first : {true, false}) {
         const MaterialChannelBump& bump = *material.BumpChannel(first);
-        if (bump.amount != 0.0 && bump.BlockCount() > 0) reads |= kReadsTangents | kReadsCornerNormals;
+        if (bump.amount != 0.0 && bump.BlockCount() > 0) reads |= kReadsTangents | kReadsCorners;
         const MaterialChannelReflectivity& reflectivity = *material.ReflectivityChannel(first);
         if (reflectivity.active && reflectivity.amount > 0.0 &&
             (reflectivity.raytraceAmount != 0.0 || reflectivity.BlockCount() > 0))
-            reads |= kReadsCornerNormals;
+            reads |= kReadsCorners;
     }
     return reads;
 }
@@ -102,7 +102,7 @@ uint32_t MaterialFragmentShader::SurfaceReads(Object& object, int32_t element, b
     Material* fallback = scene != nullptr ? scene->FindMaterial("defaultMtl") : nullptr;
     if (fallback == nullptr) return 0;
     MaterialX* material = fallback->AsMaterialX();
-    return material != nullptr ? ReadsOf(*material) : kReadsTangents | kReadsCornerNormals;
+    return material != nullptr ? ReadsOf(*material) : kReadsTangents | kReadsCorners;
 }
 
 FloatColor MaterialFragmentShader::Shade(FragmentSample& fragment) {

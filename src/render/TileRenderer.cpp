@@ -68,7 +68,8 @@ void TileShadingContext::PrepareTriangles() {
 }
 
 // The surface values of a node: barycentric weights s (first corner) and t (second).
-// Every field of out is written but the corner normals the face's shading does not read.
+// Every field of out is written but the corner positions and normals when the face's
+// shading does not read them.
 static void FillSample(TileShadingContext& context, const FragmentNode& node, int32_t face, FragmentSample& out) {
     const TriangleShading& shading = context.triangles[static_cast<size_t>(face)];
     const ElementShadingSample& s = shading.sample;
@@ -88,7 +89,7 @@ static void FillSample(TileShadingContext& context, const FragmentNode& node, in
     out.objectPosition = At(shading.objectPosition, node.u, node.v);
     out.objectNormal = Unit(At(shading.objectNormal, node.u, node.v));
     out.texCoord = At(shading.texture, node.u, node.v);
-    const bool cornerNormals = (shading.reads & kReadsCornerNormals) != 0;
+    const bool corners = (shading.reads & kReadsCorners) != 0;
     if ((shading.reads & kReadsTangents) != 0) {
         out.tangentU = Unit(At(shading.uGradient, node.u, node.v));
         out.tangentV = Unit(At(shading.vGradient, node.u, node.v));
@@ -109,8 +110,10 @@ static void FillSample(TileShadingContext& context, const FragmentNode& node, in
         first = 2;
     }
     for (int c = first; c < 4; ++c) {
-        out.cornerPositions[c] = At(shading.worldPosition, node.cornerU[c], node.cornerV[c]);
-        if (cornerNormals) out.cornerNormals[c] = Unit(At(shading.worldNormal, node.cornerU[c], node.cornerV[c]));
+        if (corners) {
+            out.cornerPositions[c] = At(shading.worldPosition, node.cornerU[c], node.cornerV[c]);
+            out.cornerNormals[c] = Unit(At(shading.worldNormal, node.cornerU[c], node.cornerV[c]));
+        }
         out.cornerTexCoords[c] = At(shading.texture, node.cornerU[c], node.cornerV[c]);
     }
     shared.face = face;
