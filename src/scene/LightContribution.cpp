@@ -152,8 +152,9 @@ double LightX::ConeFactorAt(const Point3& lightPosition, const Point3& point) co
 float LightX::IntensityAt(const Point3& point, const Point3& normal) {
     // Ambient light has no direction; the shading adds it on its own.
     if (lightType == LightType::Ambient) return 0.0f;
-    const Point3 lightPosition = FrameWorldMatrix().Translation();
-    // Most lights have no falloff: their intensity without a call per light and point.
+    // Most lights are directional without falloff: they need no position.
+    const bool placed = lightType != LightType::Directional || falloff != LightFalloff::None;
+    const Point3 lightPosition = placed ? FrameWorldMatrix().Translation() : Point3{};
     double f = falloff == LightFalloff::None ? intensity : FalloffAt(lightPosition, point);
     if (!(f > 0.0)) return 0.0f;
     Point3 toLight;
@@ -208,8 +209,8 @@ FloatColor& LightX::ContributionAt(FloatColor& out, const Point3& viewer, const 
                                    const Point3& normal, double exponent, const FloatColor* colour) {
     out = {0.0f, 0.0f, 0.0f, 0.0f};
     if (lightType == LightType::Ambient) return out;
-    const Point3 lightPosition = FrameWorldMatrix().Translation();
-    // Most lights have no falloff: their intensity without a call per light and point.
+    const bool placed = lightType != LightType::Directional || falloff != LightFalloff::None;
+    const Point3 lightPosition = placed ? FrameWorldMatrix().Translation() : Point3{};
     double f = falloff == LightFalloff::None ? intensity : FalloffAt(lightPosition, point);
     if (!(f > 0.0)) return out;
     const SurfaceTerms& terms = SurfaceTermsAt(viewer, point, normal);
