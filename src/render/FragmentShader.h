@@ -30,6 +30,8 @@ struct SurfaceTraits {
 inline constexpr uint32_t kReadsTangents = 0x1;
 /// The positions and normals at the pixel's corners.
 inline constexpr uint32_t kReadsCorners = 0x2;
+/// The object-space position and normal.
+inline constexpr uint32_t kReadsObjectGeometry = 0x4;
 
 /// One surface point of a pixel as the rasteriser hands it to the shading: world-space
 /// position and unit normal facing the eye, texture coordinates, the footprint of the pixel
@@ -47,6 +49,7 @@ struct FragmentSample {
     Point3 eye;
     Point3 position;
     Point3 normal;
+    /// Unset unless the face's shading reads them.
     Point3 objectPosition;
     Point3 objectNormal;
     /// (u, v, 0).
@@ -91,7 +94,7 @@ public:
         (void)object;
         (void)element;
         (void)front;
-        return kReadsTangents | kReadsCorners;
+        return kReadsTangents | kReadsCorners | kReadsObjectGeometry;
     }
     /// The premultiplied colour of the surface point; an alpha of exactly -1 asks for a
     /// holdout (transparent black that cuts out what is behind).

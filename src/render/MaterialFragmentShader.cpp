@@ -97,12 +97,17 @@ static uint32_t ReadsOf(MaterialX& material) {
 uint32_t MaterialFragmentShader::SurfaceReads(Object& object, int32_t element, bool front) {
     const MaterialStackItem* item = nullptr;
     ShadingStack(object, element, front, item);
-    if (item != nullptr) return ReadsOf(*item->GetMaterialX());
+    if (item != nullptr) {
+        // The mappings that project the object's own space read its point (and the cubic
+        // one its normal); the others take the surface's texture coordinates.
+        const bool projected = item->mappingStyle >= kMappingSpherical && item->mappingStyle <= kMappingDrawing;
+        return ReadsOf(*item->GetMaterialX()) | (projected ? kReadsObjectGeometry : 0u);
+    }
     SceneX* scene = object.GetScene();
     Material* fallback = scene != nullptr ? scene->FindMaterial("defaultMtl") : nullptr;
     if (fallback == nullptr) return 0;
     MaterialX* material = fallback->AsMaterialX();
-    return material != nullptr ? ReadsOf(*material) : kReadsTangents | kReadsCorners;
+    return material != nullptr ? ReadsOf(*material) : kReadsTangents | kReadsCorners | kReadsObjectGeometry;
 }
 
 FloatColor MaterialFragmentShader::Shade(FragmentSample& fragment) {

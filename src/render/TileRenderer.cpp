@@ -68,8 +68,8 @@ void TileShadingContext::PrepareTriangles() {
 }
 
 // The surface values of a node: barycentric weights s (first corner) and t (second).
-// Every field of out is written but the corner positions and normals when the face's
-// shading does not read them.
+// Every field of out is written but the corner positions and normals and the object-space
+// values when the face's shading does not read them.
 static void FillSample(TileShadingContext& context, const FragmentNode& node, int32_t face, FragmentSample& out) {
     const TriangleShading& shading = context.triangles[static_cast<size_t>(face)];
     const ElementShadingSample& s = shading.sample;
@@ -86,8 +86,10 @@ static void FillSample(TileShadingContext& context, const FragmentNode& node, in
     out.shadowPass = context.shadowPass;
     out.position = At(shading.worldPosition, node.u, node.v);
     out.normal = Unit(At(shading.worldNormal, node.u, node.v));
-    out.objectPosition = At(shading.objectPosition, node.u, node.v);
-    out.objectNormal = Unit(At(shading.objectNormal, node.u, node.v));
+    if ((shading.reads & kReadsObjectGeometry) != 0) {
+        out.objectPosition = At(shading.objectPosition, node.u, node.v);
+        out.objectNormal = Unit(At(shading.objectNormal, node.u, node.v));
+    }
     out.texCoord = At(shading.texture, node.u, node.v);
     const bool corners = (shading.reads & kReadsCorners) != 0;
     if ((shading.reads & kReadsTangents) != 0) {

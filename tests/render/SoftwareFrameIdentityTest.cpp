@@ -13,6 +13,7 @@
 #include "render/SoftwareRenderer.h"
 
 #include "managers/DravObjectManager.h"
+#include "materials/MaterialStack.h"
 #include "materials/MaterialX.h"
 #include "objects/ObjectP.h"
 #include "scene/CameraX.h"
@@ -51,6 +52,9 @@ enum class Surface {
     /// A grid reflection on the default material: it reads the pixel's corner points and
     /// normals.
     Mirroring,
+    /// A grid colour on the default material, mapped cubically: it reads the object-space
+    /// point and normal.
+    CubicGrid,
 };
 
 struct FrameCase {
@@ -118,6 +122,15 @@ struct LetterFloorScene {
         } else if (c.surface == Surface::Mirroring) {
             material->SetReflectivityAmount(0.6);
             material->ReflectivityChannel(true)->GridBlock();
+        } else if (c.surface == Surface::CubicGrid) {
+            material->ColorChannel(true)->GridBlock();
+            for (int32_t i = 0; i < scene->ObjectCount(); ++i) {
+                MaterialStackArray* stacks = scene->GetObject(i)->AppliedMaterialStacks(true);
+                for (int32_t s = 0; stacks != nullptr && s < stacks->Count(); ++s) {
+                    MaterialStackItem* item = (*stacks)[s].FirstItem();
+                    if (item != nullptr) item->mappingStyle = kMappingCubic;
+                }
+            }
         }
         CameraX* camera = scene->FindCamera("dflt_cam");
         camera->SetMode(CameraMode::LookAt);
@@ -191,6 +204,7 @@ const FrameCase kFrames[] = {
     {"ray-traced shadows larger", 320,  180, 1,  2,     0,   1024, nullptr,    false, false, true,  kPlain, 0x3651dee6fc3dbce5ull},
     {"bumped letters",            320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::Bumped,    0x57c06dacd7cfd3edull},
     {"mirroring letters",         320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::Mirroring, 0x8fc25270cb39ca72ull},
+    {"cubic grid letters",        320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::CubicGrid, 0xe42bb00bc6cb8e2full},
 };
 const FrameCase kFullSizeFrames[] = {
     {"benchmark 1080p level 3",   1920, 1080, 3, 2,     0,   1024, nullptr,    false, false, false, kPlain, 0xc9ebc5a187068a7cull},
