@@ -25,6 +25,14 @@ struct SurfaceTraits {
     uint32_t renderNeeds = 0;
 };
 
+/// Bits of `FragmentShader::SurfaceReads`: the values of a `FragmentSample` that the
+/// rasteriser fills only for faces whose shading reads them.
+inline constexpr uint32_t kReadsTangents = 0x1;
+/// The positions and normals at the pixel's corners.
+inline constexpr uint32_t kReadsCorners = 0x2;
+/// The object-space position and normal.
+inline constexpr uint32_t kReadsObjectGeometry = 0x4;
+
 /// One surface point of a pixel as the rasteriser hands it to the shading: world-space
 /// position and unit normal facing the eye, texture coordinates, the footprint of the pixel
 /// (its four corners), and what the face is.
@@ -41,13 +49,16 @@ struct FragmentSample {
     Point3 eye;
     Point3 position;
     Point3 normal;
+    /// Unset unless the face's shading reads them.
     Point3 objectPosition;
     Point3 objectNormal;
     /// (u, v, 0).
     Point3 texCoord;
-    /// Unit tangents along u and v (zero when the mesh has none).
+    /// Unit tangents along u and v (zero when the mesh has none, or the face's shading
+    /// does not read them).
     Point3 tangentU;
     Point3 tangentV;
+    /// Unset unless the face's shading reads them.
     Point3 cornerPositions[4];
     Point3 cornerNormals[4];
     Point3 cornerTexCoords[4];
@@ -75,6 +86,15 @@ public:
     virtual void PrepareObjects(Object* const* objects, int32_t count) {
         (void)objects;
         (void)count;
+    }
+    /// Which of the values the rasteriser may leave out (`kReads...` bits) shading the
+    /// element's front or back side of the object reads: all of them unless the shader
+    /// knows better.
+    virtual uint32_t SurfaceReads(Object& object, int32_t element, bool front) {
+        (void)object;
+        (void)element;
+        (void)front;
+        return kReadsTangents | kReadsCorners | kReadsObjectGeometry;
     }
     /// The premultiplied colour of the surface point; an alpha of exactly -1 asks for a
     /// holdout (transparent black that cuts out what is behind).

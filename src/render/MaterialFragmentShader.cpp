@@ -2,6 +2,7 @@
 
 #include "objects/CustomGeometry.h"
 #include "objects/Object.h"
+#include "materials/MaterialChannel.h"
 #include "materials/MaterialStack.h"
 #include "materials/MaterialX.h"
 #include "materials/ShadingSample.h"
@@ -66,6 +67,49 @@ void MaterialFragmentShader::PrepareObjects(Object* const* objects, int32_t coun
     }
 }
 
+// The stack that shades a side of an element and its first item with a material (null for
+// none: an item whose material does not resolve shades like no item at all).
+static const MaterialStack* ShadingStack(Object& object, int32_t element, bool front, const MaterialStackItem*& outItem) {
+    const bool frontSet = !(object.HasStateFlags(kStateBackMaterials) && !front);
+    const MaterialStack* stack = object.MaterialStackForElement(element, frontSet, true);
+    outItem = stack != nullptr ? stack->FirstItem() : nullptr;
+    if (outItem != nullptr && outItem->GetMaterialX() == nullptr) outItem = nullptr;
+    return stack;
+}
+
+// The optional fragment values a material's shading of a camera sample reads: tangents
+// where a bump channel bends the normal (it may bend the corner normals too), the corner
+// positions and normals where the reflectivity looks its environment up over the pixel.
+static uint32_t ReadsOf(MaterialX& material) {
+    if (material.GetStyle() == kStyleMatte) return 0;
+    uint32_t reads = 0;
+    for (const bool first : {true, false}) {
+        const MaterialChannelBump& bump = *material.BumpChannel(first);
+        if (bump.amount != 0.0 && bump.BlockCount() > 0) reads |= kReadsTangents | kReadsCorners;
+        const MaterialChannelReflectivity& reflectivity = *material.ReflectivityChannel(first);
+        if (reflectivity.active && reflectivity.amount > 0.0 &&
+            (reflectivity.raytraceAmount != 0.0 || reflectivity.BlockCount() > 0))
+            reads |= kReadsCorners;
+    }
+    return reads;
+}
+
+uint32_t MaterialFragmentShader::SurfaceReads(Object& object, int32_t element, bool front) {
+    const MaterialStackItem* item = nullptr;
+    ShadingStack(object, element, front, item);
+    if (item != nullptr) {
+        // The mappings that project the object's own space read its point (and the cubic
+        // one its normal); the others take the surface's texture coordinates.
+        const bool projected = item->mappingStyle >= kMappingSpherical && item->mappingStyle <= kMappingDrawing;
+        return ReadsOf(*item->GetMaterialX()) | (projected ? kReadsObjectGeometry : 0u);
+    }
+    SceneX* scene = object.GetScene();
+    Material* fallback = scene != nullptr ? scene->FindMaterial("defaultMtl") : nullptr;
+    if (fallback == nullptr) return 0;
+    MaterialX* material = fallback->AsMaterialX();
+    return material != nullptr ? ReadsOf(*material) : kReadsTangents | kReadsCorners | kReadsObjectGeometry;
+}
+
 FloatColor MaterialFragmentShader::Shade(FragmentSample& fragment) {
     Object& object = *fragment.object;
     const bool front = !(object.HasStateFlags(kStateBackMaterials) && !fragment.front);
@@ -74,10 +118,7 @@ FloatColor MaterialFragmentShader::Shade(FragmentSample& fragment) {
         face.object = &object;
         face.element = fragment.element;
         face.front = front;
-        const MaterialStack* stack = object.MaterialStackForElement(fragment.element, front, true);
-        face.item = stack != nullptr ? stack->FirstItem() : nullptr;
-        // An item whose material does not resolve shades like no item at all.
-        if (face.item != nullptr && face.item->GetMaterialX() == nullptr) face.item = nullptr;
+        const MaterialStack* stack = ShadingStack(object, fragment.element, fragment.front, face.item);
         if (stack != nullptr) stack->GetRenderNeeds(face.prepared);
         lastFace = face;
     }

@@ -15,6 +15,7 @@ public:
     SurfaceTraits TraitsOf(Object& object, const MaterialStack* stack) override;
     bool NeedsRayTracing(Object& object) override;
     void PrepareObjects(Object* const* objects, int32_t count) override;
+    uint32_t SurfaceReads(Object& object, int32_t element, bool front) override;
     FloatColor Shade(FragmentSample& sample) override;
 
 private:

@@ -133,17 +133,15 @@ void ScreenTile::LinkBehindHead(int32_t cell, const FragmentRecord& kind, float 
     work->records[previous].next = added;
 }
 
-void ScreenTile::RasteriseTriangle(int32_t t) {
-    const ScreenTriangle& tri = triangles[t];
-    const FaceRecord& face = faces[t];
+ScreenTile::RowRange ScreenTile::FindSpans(const ScreenTriangle& tri, double* spanLeft, double* spanRight) const {
     const double ymin = std::min({tri.y[0], tri.y[1], tri.y[2]});
     const double ymax = std::max({tri.y[0], tri.y[1], tri.y[2]});
     const int32_t ylo = std::max(y0, FloorClamped(ymin + 0.5, y0 - 1, y1 + 1));
     const int32_t yhi = std::min(y1, FloorClamped(ymax - 0.5, y0 - 1, y1 + 1));
-    if (ylo > yhi) return;
+    if (ylo > yhi) return {};
     for (int32_t r = ylo; r <= yhi; ++r) {
-        work->spanLeft[r - y0] = 1e20;
-        work->spanRight[r - y0] = -1e20;
+        spanLeft[r - y0] = 1e20;
+        spanRight[r - y0] = -1e20;
     }
     for (int e = 0; e < 3; ++e) {
         double xa = tri.x[e], ya = tri.y[e];
@@ -158,10 +156,23 @@ void ScreenTile::RasteriseTriangle(int32_t t) {
         const double slope = (xb - xa) / (yb - ya);
         for (int32_t r = first; r <= last; ++r) {
             const double x = xa + (r + 0.5 - ya) * slope;
-            work->spanLeft[r - y0] = std::min(work->spanLeft[r - y0], x);
-            work->spanRight[r - y0] = std::max(work->spanRight[r - y0], x);
+            spanLeft[r - y0] = std::min(spanLeft[r - y0], x);
+            spanRight[r - y0] = std::max(spanRight[r - y0], x);
         }
     }
+    return {ylo, yhi};
+}
+
+std::pair<int32_t, int32_t> ScreenTile::SpanColumns(double left, double right) const {
+    return {std::max(x0, FloorClamped(left + 0.5, x0 - 1, x1 + 1)), std::min(x1, FloorClamped(right - 0.5, x0 - 1, x1 + 1))};
+}
+
+void ScreenTile::RasteriseTriangle(int32_t t) {
+    const FaceRecord& face = faces[t];
+    const RowRange rows = FindSpans(triangles[t], work->spanLeft.data(), work->spanRight.data());
+    const int32_t ylo = rows.first;
+    const int32_t yhi = rows.last;
+    if (ylo > yhi) return;
 
     const TriangleEdges& edges = triangleEdges[t];
     const EdgeStyle* style = edges.style >= 0 ? &grid->edgeStyles[static_cast<size_t>(edges.style)] : nullptr;
@@ -183,10 +194,7 @@ void ScreenTile::RasteriseTriangle(int32_t t) {
     const double farClip = grid->farClip;
     const int32_t base = work->headBase;
     for (int32_t r = ylo; r <= yhi; ++r) {
-        const double left = work->spanLeft[r - y0];
-        const double right = work->spanRight[r - y0];
-        const int32_t cFirst = std::max(x0, FloorClamped(left + 0.5, x0 - 1, x1 + 1));
-        const int32_t cLast = std::min(x1, FloorClamped(right - 0.5, x0 - 1, x1 + 1));
+        const auto [cFirst, cLast] = SpanColumns(work->spanLeft[r - y0], work->spanRight[r - y0]);
         const double yc = r + 0.5;
         // The row's part of the depth plane, added in the same order as a * x + b * y + c.
         const double rowDepth = b * yc;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class ScreenTileGrid;
@@ -146,6 +147,19 @@ public:
     /// `shared` (valid until another tile is prepared with it) or the tile's own.
     void Prepare(FragmentScratch* shared = nullptr);
     void RasteriseTriangle(int32_t t);
+
+    /// Tile rows first..last (first > last for none).
+    struct RowRange {
+        int32_t first = 0;
+        int32_t last = -1;
+    };
+    /// The tile rows whose subpixel centres the triangle covers, with each such row's left
+    /// and right end at its centre line written to `spanLeft[row - y0]` and
+    /// `spanRight[row - y0]` (one entry per tile row).
+    RowRange FindSpans(const ScreenTriangle& triangle, double* spanLeft, double* spanRight) const;
+    /// The first and last tile column whose subpixel centre lies inside a row's span
+    /// (first > last for none).
+    std::pair<int32_t, int32_t> SpanColumns(double left, double right) const;
     /// Links the fragment into the subpixel's list by depth (opaque fragments cut off
     /// what lies behind them).
     void InsertFragment(int32_t x, int32_t y, const FragmentRecord& fragment);

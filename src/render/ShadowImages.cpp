@@ -126,14 +126,6 @@ std::vector<Point3> ViewedSceneRegion(SceneX& scene, const ViewRenderState& stat
 
 // ---- The shadow pass ----------------------------------------------------------------------
 
-// The integer part of v, held inside [lo, hi] before conversion (as the tiles' rasteriser
-// takes it: spans start at ±1e20 and corners may be huge).
-static int32_t FloorClamped(double v, int32_t lo, int32_t hi) {
-    if (!(v > static_cast<double>(lo))) return lo;
-    if (!(v < static_cast<double>(hi))) return hi;
-    return static_cast<int32_t>(std::floor(v));
-}
-
 namespace {
 
 /// The opaque shadow pass of one tile without fragment lists. Where no surface hides what
@@ -186,46 +178,14 @@ private:
 }  // namespace
 
 void DepthPairTile::FindRows(const ScreenTile& tile, int32_t t) {
-    const ScreenTriangle& tri = tile.Triangle(t);
-    Rows span{0, -1, columns.size()};
-    const double ymin = std::min({tri.y[0], tri.y[1], tri.y[2]});
-    const double ymax = std::max({tri.y[0], tri.y[1], tri.y[2]});
-    const int32_t ylo = std::max(tile.y0, FloorClamped(ymin + 0.5, tile.y0 - 1, tile.y1 + 1));
-    const int32_t yhi = std::min(tile.y1, FloorClamped(ymax - 0.5, tile.y0 - 1, tile.y1 + 1));
-    if (ylo > yhi) {
-        rows.push_back(span);
-        return;
+    const ScreenTile::RowRange covered = tile.FindSpans(tile.Triangle(t), spanLeft.data(), spanRight.data());
+    rows.push_back({covered.first, covered.last, columns.size()});
+    for (int32_t r = covered.first; r <= covered.last; ++r) {
+        const auto [first, last] = tile.SpanColumns(spanLeft[static_cast<size_t>(r - tile.y0)],
+                                                    spanRight[static_cast<size_t>(r - tile.y0)]);
+        columns.push_back(first);
+        columns.push_back(last);
     }
-    for (int32_t r = ylo; r <= yhi; ++r) {
-        spanLeft[static_cast<size_t>(r - tile.y0)] = 1e20;
-        spanRight[static_cast<size_t>(r - tile.y0)] = -1e20;
-    }
-    for (int e = 0; e < 3; ++e) {
-        double xa = tri.x[e], ya = tri.y[e];
-        double xb = tri.x[(e + 1) % 3], yb = tri.y[(e + 1) % 3];
-        if (ya == yb) continue;
-        if (ya > yb) {
-            std::swap(xa, xb);
-            std::swap(ya, yb);
-        }
-        const int32_t first = std::max(ylo, FloorClamped(ya + 0.5, tile.y0 - 1, tile.y1 + 1));
-        const int32_t last = std::min(yhi, FloorClamped(yb - 0.5, tile.y0 - 1, tile.y1 + 1));
-        const double slope = (xb - xa) / (yb - ya);
-        for (int32_t r = first; r <= last; ++r) {
-            const double x = xa + (r + 0.5 - ya) * slope;
-            double& left = spanLeft[static_cast<size_t>(r - tile.y0)];
-            double& right = spanRight[static_cast<size_t>(r - tile.y0)];
-            left = std::min(left, x);
-            right = std::max(right, x);
-        }
-    }
-    span.first = ylo;
-    span.last = yhi;
-    for (int32_t r = ylo; r <= yhi; ++r) {
-        columns.push_back(std::max(tile.x0, FloorClamped(spanLeft[static_cast<size_t>(r - tile.y0)] + 0.5, tile.x0 - 1, tile.x1 + 1)));
-        columns.push_back(std::min(tile.x1, FloorClamped(spanRight[static_cast<size_t>(r - tile.y0)] - 0.5, tile.x0 - 1, tile.x1 + 1)));
-    }
-    rows.push_back(span);
 }
 
 std::pair<int32_t, int32_t> DepthPairTile::WriteRow(int32_t y, int32_t x1, float* out) const {

@@ -48,6 +48,7 @@ void TileShadingContext::PrepareTriangles() {
         if (shading.object == nullptr) continue;
         const bool back = (face.flags & FaceRecord::kBackSide) != 0;
         shading.front = !back;
+        shading.reads = shader->SurfaceReads(*shading.object, static_cast<int32_t>(face.element), !back);
         ElementHit hit;
         hit.element = static_cast<int32_t>(face.element);
         hit.triangle = static_cast<int32_t>(face.fan);
@@ -67,7 +68,8 @@ void TileShadingContext::PrepareTriangles() {
 }
 
 // The surface values of a node: barycentric weights s (first corner) and t (second).
-// Every field of out is written.
+// Every field of out is written but the corner positions and normals and the object-space
+// values when the face's shading does not read them.
 static void FillSample(TileShadingContext& context, const FragmentNode& node, int32_t face, FragmentSample& out) {
     const TriangleShading& shading = context.triangles[static_cast<size_t>(face)];
     const ElementShadingSample& s = shading.sample;
@@ -84,11 +86,18 @@ static void FillSample(TileShadingContext& context, const FragmentNode& node, in
     out.shadowPass = context.shadowPass;
     out.position = At(shading.worldPosition, node.u, node.v);
     out.normal = Unit(At(shading.worldNormal, node.u, node.v));
-    out.objectPosition = At(shading.objectPosition, node.u, node.v);
-    out.objectNormal = Unit(At(shading.objectNormal, node.u, node.v));
+    if ((shading.reads & kReadsObjectGeometry) != 0) {
+        out.objectPosition = At(shading.objectPosition, node.u, node.v);
+        out.objectNormal = Unit(At(shading.objectNormal, node.u, node.v));
+    }
     out.texCoord = At(shading.texture, node.u, node.v);
-    out.tangentU = Unit(At(shading.uGradient, node.u, node.v));
-    out.tangentV = Unit(At(shading.vGradient, node.u, node.v));
+    const bool corners = (shading.reads & kReadsCorners) != 0;
+    if ((shading.reads & kReadsTangents) != 0) {
+        out.tangentU = Unit(At(shading.uGradient, node.u, node.v));
+        out.tangentV = Unit(At(shading.vGradient, node.u, node.v));
+    } else {
+        out.tangentU = out.tangentV = Point3{};
+    }
     // The pixel's first two corners are the last two of the pixel to its left; where the
     // same triangle covered it at the very same weights, its values are taken over.
     TileShadingContext::RightCorners& shared = context.rightCorners;
@@ -103,8 +112,10 @@ static void FillSample(TileShadingContext& context, const FragmentNode& node, in
         first = 2;
     }
     for (int c = first; c < 4; ++c) {
-        out.cornerPositions[c] = At(shading.worldPosition, node.cornerU[c], node.cornerV[c]);
-        out.cornerNormals[c] = Unit(At(shading.worldNormal, node.cornerU[c], node.cornerV[c]));
+        if (corners) {
+            out.cornerPositions[c] = At(shading.worldPosition, node.cornerU[c], node.cornerV[c]);
+            out.cornerNormals[c] = Unit(At(shading.worldNormal, node.cornerU[c], node.cornerV[c]));
+        }
         out.cornerTexCoords[c] = At(shading.texture, node.cornerU[c], node.cornerV[c]);
     }
     shared.face = face;

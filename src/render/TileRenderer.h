@@ -42,6 +42,8 @@ struct TriangleShading {
     Object* object = nullptr;
     bool valid = false;
     bool front = true;
+    /// The optional fragment values the face's shading reads (`kReads...` bits).
+    uint32_t reads = 0;
     ElementShadingSample sample;
     /// The sample's corner values widened once, for the fragments that interpolate them.
     CornerTripleD worldPosition;

@@ -152,8 +152,9 @@ double LightX::ConeFactorAt(const Point3& lightPosition, const Point3& point) co
 float LightX::IntensityAt(const Point3& point, const Point3& normal) {
     // Ambient light has no direction; the shading adds it on its own.
     if (lightType == LightType::Ambient) return 0.0f;
-    const Point3 lightPosition = FrameWorldMatrix().Translation();
-    // Most lights have no falloff: their intensity without a call per light and point.
+    // Most lights are directional without falloff: they need no position.
+    const bool placed = lightType != LightType::Directional || falloff != LightFalloff::None;
+    const Point3 lightPosition = placed ? FrameWorldMatrix().Translation() : Point3{};
     double f = falloff == LightFalloff::None ? intensity : FalloffAt(lightPosition, point);
     if (!(f > 0.0)) return 0.0f;
     Point3 toLight;
@@ -208,8 +209,8 @@ FloatColor& LightX::ContributionAt(FloatColor& out, const Point3& viewer, const 
                                    const Point3& normal, double exponent, const FloatColor* colour) {
     out = {0.0f, 0.0f, 0.0f, 0.0f};
     if (lightType == LightType::Ambient) return out;
-    const Point3 lightPosition = FrameWorldMatrix().Translation();
-    // Most lights have no falloff: their intensity without a call per light and point.
+    const bool placed = lightType != LightType::Directional || falloff != LightFalloff::None;
+    const Point3 lightPosition = placed ? FrameWorldMatrix().Translation() : Point3{};
     double f = falloff == LightFalloff::None ? intensity : FalloffAt(lightPosition, point);
     if (!(f > 0.0)) return out;
     const SurfaceTerms& terms = SurfaceTermsAt(viewer, point, normal);
@@ -282,6 +283,16 @@ double ShadowImage::ShadowFactorOnSurface(double x, double y, double depth, doub
     return ShadowFactorAt(column, row, depth);
 }
 
+void LightX::SetShadowImage(ShadowImage* image) {
+    shadowImage = image;
+    if (image == nullptr) return;
+    shadowLookup.width = image->GetWidth();
+    shadowLookup.height = image->GetHeight();
+    shadowLookup.toImage = image->GetLightMatrix();
+    image->GetExtents(shadowLookup.extents);
+    shadowLookup.perspectiveScale = image->GetPerspectiveScale();
+}
+
 float LightX::LightFactorAt(const Point3& point, const Point3& normal) {
     const LightShadowSettings& settings = ShadowSettings();
     if (!settings.renderShadows || !CastsShadow() || lightType == LightType::Ambient) return 1.0f;
@@ -289,8 +300,9 @@ float LightX::LightFactorAt(const Point3& point, const Point3& normal) {
 
     if (!settings.rayTraceShadows) {
         if (shadowImage == nullptr) return 1.0f;
-        const int32_t width = shadowImage->GetWidth();
-        const int32_t height = shadowImage->GetHeight();
+        const ShadowLookup& lookup = shadowLookup;
+        const int32_t width = lookup.width;
+        const int32_t height = lookup.height;
         if (width <= 0 || height <= 0) return 1.0f;
         // A surface turned away from the light gets none of it, whatever the image holds
         // (its depth may lie in front of a thin caster's midpoint).
@@ -298,17 +310,16 @@ float LightX::LightFactorAt(const Point3& point, const Point3& normal) {
         if (lightType != LightType::Directional) NormalizePoint3Inline(toLight, FrameWorldMatrix().Translation() - point);
         if (Dot(toLight, normal) <= 0.0) return static_cast<float>(shadowed);
 
-        const Matrix4& toImage = shadowImage->GetLightMatrix();
+        const Matrix4& toImage = lookup.toImage;
         Point3 p;
         TransformPoint3(p, toImage, point);
         const double depth = -p.z;
         // Image coordinates of a light-space point, and the depth along the image ray
         // through them that meets the receiving surface's tangent plane.
-        double extents[6] = {};
-        if (lightType == LightType::Directional) shadowImage->GetExtents(extents);
+        const double* extents = lookup.extents;
         const double spanX = extents[3] - extents[0];
         const double spanY = extents[4] - extents[1];
-        double k = shadowImage->GetPerspectiveScale();
+        double k = lookup.perspectiveScale;
         if (lightType != LightType::Directional && depth > 0.001) k /= depth;
         double x = 0.0;
         double y = 0.0;
@@ -328,7 +339,7 @@ float LightX::LightFactorAt(const Point3& point, const Point3& normal) {
                 const double ly = extents[1] + iy * spanY / height;
                 return (n.x * lx + n.y * ly - planeValue) / n.z;
             }
-            const double focal = shadowImage->GetPerspectiveScale();
+            const double focal = lookup.perspectiveScale;
             const Point3 d{(ix - width * 0.5) / (width * focal), (iy - height * 0.5) / (height * focal), -1.0};
             return planeValue / Dot(n, d);
         };

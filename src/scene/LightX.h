@@ -143,8 +143,9 @@ public:
     int32_t GetShadowMapWidth() const { return shadowMapWidth; }
     void SetShadowMapHeight(int32_t value) { shadowMapHeight = value; }
     int32_t GetShadowMapHeight() const { return shadowMapHeight; }
-    /// The renderer's shadow map for this light (borrowed; null for none).
-    void SetShadowImage(ShadowImage* image) { shadowImage = image; }
+    /// The renderer's shadow map for this light (borrowed; null for none), finished when it
+    /// is attached: its size, matrix and extents are read once here for the frame's lookups.
+    void SetShadowImage(ShadowImage* image);
     ShadowImage* GetShadowImage() const { return shadowImage; }
     /// For DIRECTIONAL and SPOT lights: the unit vector along the light's world z axis
     /// (from the scene toward the light), from the inverse of the world matrix; other
@@ -200,6 +201,15 @@ private:
     bool frameVisible = true;
     const Matrix4& FrameWorldMatrix() { return frameWorldValid ? frameWorld : GetWorldMatrix(); }
     ShadowImage* shadowImage = nullptr;
+    /// What every lookup in `shadowImage` reads of it, taken by `SetShadowImage` so that
+    /// the shading does not ask the image per sample.
+    struct ShadowLookup {
+        int32_t width = 0;
+        int32_t height = 0;
+        Matrix4 toImage;
+        double extents[6] = {};
+        double perspectiveScale = 0.0;
+    } shadowLookup;
     int32_t shadowSoftness = 6;
     double shadowDarkness = 0.8;
     int32_t shadowMapWidth = 512;

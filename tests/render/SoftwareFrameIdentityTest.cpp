@@ -1,8 +1,11 @@
-// Recorded hashes of whole software-rendered frames: 20 bevelled letters of the default style
-// over a floor, shaded through their materials, under several shadow set-ups. Speed work on
-// the rasteriser, the fragment lists, the shading and the shadow images must give the same
-// float image, bit for bit; a changed hash means a changed picture (look at the PNG the row
-// writes before recording a new value).
+// Recorded hashes of whole software-rendered frames: the text "Tolbrane renders 3D." of the
+// default style over a floor, shaded through its materials, under several shadow and
+// material set-ups. Speed work on the rasteriser, the fragment lists, the shading and the
+// shadow passes and lookups must give the same float image, bit for bit; a changed hash
+// means a changed picture (look at the PNG the row writes before recording a new value).
+// The hashes were recorded once from the renderer before that work began. The full-size
+// benchmark frames are a disabled case (minutes under the sanitizers), run by hand in a
+// release build.
 
 #include "RenderTestSupport.h"
 
@@ -10,6 +13,8 @@
 #include "render/SoftwareRenderer.h"
 
 #include "managers/DravObjectManager.h"
+#include "materials/MaterialStack.h"
+#include "materials/MaterialX.h"
 #include "objects/ObjectP.h"
 #include "scene/CameraX.h"
 #include "scene/LightX.h"
@@ -22,7 +27,6 @@
 
 #include <cinttypes>
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,32 +35,108 @@ using namespace rendertest;
 
 namespace {
 
+/// A spot light made of one of the rig's directional lights: its eye lies at `eye` times
+/// the text's width from the text's centre, which it looks at.
+struct SpotSetUp {
+    int32_t light;
+    double inner;
+    double outer;
+    Point3 eye;
+};
+
+enum class Surface {
+    /// The default material as the scene makes it.
+    Plain,
+    /// A noise bump on the default material: tangents and corner normals bend.
+    Bumped,
+    /// A grid reflection on the default material: it reads the pixel's corner points and
+    /// normals.
+    Mirroring,
+    /// A grid colour on the default material, mapped cubically: it reads the object-space
+    /// point and normal.
+    CubicGrid,
+};
+
+struct FrameCase {
+    const char* name;
+    int32_t width;
+    int32_t height;
+    int32_t level;
+    /// Shadow-casting directional lights of the default rig, in its order.
+    int32_t shadowLights;
+    /// 0 keeps the rig's softness.
+    int32_t softness;
+    int32_t mapSize;
+    const SpotSetUp* spot;
+    /// Every third object at half opacity.
+    bool fadedObjects;
+    bool transparentShadows;
+    bool rayTraced;
+    Surface surface;
+    uint64_t hash;
+};
+
 /// The frame benchmark's scene: the default style's letters with their bevel, a floor under
-/// them and the default lights, of which the first two directional ones cast shadows.
+/// them and the default lights, seen from the front, above and to the left.
 struct LetterFloorScene {
-    LetterFloorScene() {
+    explicit LetterFloorScene(const FrameCase& c) {
         ShadowSettings() = LightShadowSettings{};
         ShadowSettings().renderShadows = true;
+        ShadowSettings().rayTraceShadows = c.rayTraced;
+        ShadowSettings().shadowsHaveTransparency = c.transparentShadows;
         scene = NewDefaultScene("identity", true);
         manager.SetScene(scene.get());
-        text = manager.MakeTextObjects("Tolbrane renders 3D.", "DejaVu Sans", 72.0);
+        Object* text = manager.MakeTextObjects("Tolbrane renders 3D.", "DejaVu Sans", 72.0);
         if (text == nullptr) return;
         const BoundingBox box = text->DrawnTreeBounds(DAGNode::kModeRender, false);
         ObjectP* floor = CreateFloorPrimitive(*scene, "Floor", 3000, 3000, 0);
         floor->GetLocalTransform().SetTranslate({0, box.minY - 0.5, 0});
+        const Point3 centre{(box.minX + box.maxX) / 2, (box.minY + box.maxY) / 2, 0};
+        const double span = box.maxX - box.minX;
+        std::vector<LightX*> directional;
         for (int32_t i = 0; i < scene->LightCount(); ++i) {
             LightX* light = scene->GetLight(i)->AsLightX();
             if (light == nullptr || light->GetLightType() != LightType::Directional || !light->IsVisibleWithParents())
                 continue;
-            light->SetCastsShadow(shadowing.size() < 2);
-            shadowing.push_back(light);
+            light->SetCastsShadow(static_cast<int32_t>(directional.size()) < c.shadowLights);
+            if (c.softness > 0) light->SetShadowSoftness(c.softness);
+            directional.push_back(light);
+        }
+        if (c.spot != nullptr) {
+            if (c.spot->light >= static_cast<int32_t>(directional.size())) return;
+            LightX* spot = directional[static_cast<size_t>(c.spot->light)];
+            spot->SetType(LightType::Spot);
+            spot->SetSpotAngles(c.spot->inner, c.spot->outer);
+            spot->SetMode(CameraMode::LookAt);
+            spot->SetTarget(centre);
+            spot->SetEye(centre + c.spot->eye * span);
+        }
+        if (c.fadedObjects) {
+            for (int32_t i = 0; i < scene->ObjectCount(); i += 3) scene->GetObject(i)->SetOpacity(0.5);
+        }
+        auto* material = scene->FindMaterial<MaterialX>("defaultMtl");
+        if (material == nullptr) return;
+        if (c.surface == Surface::Bumped) {
+            material->SetBumpAmount(0.5);
+            material->BumpChannel(true)->NoiseBlock();
+        } else if (c.surface == Surface::Mirroring) {
+            material->SetReflectivityAmount(0.6);
+            material->ReflectivityChannel(true)->GridBlock();
+        } else if (c.surface == Surface::CubicGrid) {
+            material->ColorChannel(true)->GridBlock();
+            for (int32_t i = 0; i < scene->ObjectCount(); ++i) {
+                MaterialStackArray* stacks = scene->GetObject(i)->AppliedMaterialStacks(true);
+                for (int32_t s = 0; stacks != nullptr && s < stacks->Count(); ++s) {
+                    MaterialStackItem* item = (*stacks)[s].FirstItem();
+                    if (item != nullptr) item->mappingStyle = kMappingCubic;
+                }
+            }
         }
         CameraX* camera = scene->FindCamera("dflt_cam");
-        centre = {(box.minX + box.maxX) / 2, (box.minY + box.maxY) / 2, 0};
-        span = box.maxX - box.minX;
         camera->SetMode(CameraMode::LookAt);
         camera->SetTarget(centre);
         camera->SetEye(centre + Point3{-0.25 * span, 0.5 * span, 1.15 * span});
+        ready = true;
     }
     ~LetterFloorScene() {
         manager.SetScene(nullptr);
@@ -65,87 +145,78 @@ struct LetterFloorScene {
 
     std::unique_ptr<SceneX> scene;
     DravObjectManager manager;
-    Object* text = nullptr;
-    /// The scene's shown directional lights, the shadow casters first.
-    std::vector<LightX*> shadowing;
-    Point3 centre;
-    double span = 0.0;
+    bool ready = false;
 };
 
-struct FrameCase {
-    const char* name;
-    int32_t width;
-    int32_t height;
-    int32_t level;
-    std::function<void(LetterFloorScene&, ViewRenderState&)> setUp;
-    uint64_t hash;
-};
-
-void NoChange(LetterFloorScene&, ViewRenderState&) {}
-
-void Softness(LetterFloorScene& s, int32_t softness) {
-    for (LightX* light : s.shadowing) light->SetShadowSoftness(softness);
+// Renders the case through the material shading, writes it as PNG and checks its hash.
+void CheckFrame(const FrameCase& c) {
+    SCOPED_TRACE(c.name);
+    LetterFloorScene letters(c);
+    ASSERT_TRUE(letters.ready);
+    DravSceneRenderer renderer;
+    ViewRenderState view;
+    view.isFinal = true;
+    view.viewportWidth = view.outputWidth = c.width;
+    view.viewportHeight = view.outputHeight = c.height;
+    view.fitFrameAspect = true;
+    view.antiAliasLevel = c.level;
+    view.renderShadows = true;
+    view.rayTraceShadows = c.rayTraced;
+    view.shadowMapSize = c.mapSize;
+    TestImage image(c.width, c.height);
+    RenderTarget target = image.Target();
+    ASSERT_EQ(SoftwareRenderScene(target, *letters.scene, view, renderer.Shader(), nullptr), 0);
+    tolbtest::ByteHash hash;
+    hash.AddBytes(image.pixels.data(), image.pixels.size() * sizeof(float));
+    std::string file = c.name;
+    for (char& ch : file) ch = ch == ' ' ? '-' : ch;
+    EXPECT_TRUE(WritePng(OutputFolder() + "/identity-" + file + ".png", image.pixels.data(), c.width, c.height));
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%016" PRIx64, hash.Value());
+    EXPECT_EQ(hash.Value(), c.hash) << "hash " << text;
 }
 
+const SpotSetUp kHighSpot{1, 20.0, 30.0, {0.3, 1.2, 0.8}};
+const SpotSetUp kLeftSpot{0, 20.0, 40.0, {-0.3, 0.9, 0.6}};
+
+constexpr Surface kPlain = Surface::Plain;
+
+// clang-format off
 const FrameCase kFrames[] = {
-    {"benchmark 720p level 1", 1280, 720, 1, NoChange, 0x2def61d41f2a7f98ull},
-    {"benchmark 540p level 3", 960, 540, 3, NoChange, 0xefeef1af2d6a8a8bull},
-    {"hard shadows", 480, 270, 3, [](LetterFloorScene& s, ViewRenderState&) { Softness(s, 1); }, 0x7b3900007a6a3279ull},
-    {"softness 12", 480, 270, 3, [](LetterFloorScene& s, ViewRenderState&) { Softness(s, 12); }, 0x129eb97e27b71517ull},
-    {"three shadow lights", 480, 270, 3,
-     [](LetterFloorScene& s, ViewRenderState&) {
-         for (LightX* light : s.shadowing) light->SetCastsShadow(true);
-     },
-     0x9d22f0e102cff24full},
-    {"spot light", 480, 270, 3,
-     [](LetterFloorScene& s, ViewRenderState&) {
-         LightX* spot = s.shadowing[1];
-         spot->SetType(LightType::Spot);
-         spot->SetSpotAngles(20.0, 30.0);
-         spot->SetMode(CameraMode::LookAt);
-         spot->SetTarget(s.centre);
-         spot->SetEye(s.centre + Point3{0.3 * s.span, 1.2 * s.span, 0.8 * s.span});
-     },
-     0xb46784693f9a8139ull},
-    {"transparent letters and shadows", 480, 270, 3,
-     [](LetterFloorScene& s, ViewRenderState&) {
-         ShadowSettings().shadowsHaveTransparency = true;
-         for (int32_t i = 0; i < s.scene->ObjectCount(); i += 3) s.scene->GetObject(i)->SetOpacity(0.5);
-     },
-     0x9efaefa5a6f3b0e9ull},
-    {"2048 shadow map", 480, 270, 2, [](LetterFloorScene&, ViewRenderState& view) { view.shadowMapSize = 2048; }, 0xbb26633ac099abc3ull},
-    {"ray-traced shadows", 240, 135, 1,
-     [](LetterFloorScene&, ViewRenderState&) { ShadowSettings().rayTraceShadows = true; }, 0x9ab700a97f363e76ull},
+    // name                       w     h    lvl lights soft map   spot        faded  transp rays   surface
+    {"benchmark 720p level 1",    1280, 720, 1,  2,     0,   1024, nullptr,    false, false, false, kPlain, 0x2def61d41f2a7f98ull},
+    {"benchmark 540p level 3",    960,  540, 3,  2,     0,   1024, nullptr,    false, false, false, kPlain, 0xefeef1af2d6a8a8bull},
+    {"level 3",                   320,  180, 3,  2,     0,   1024, nullptr,    false, false, false, kPlain, 0x4196ce715e993b9aull},
+    {"level 1",                   480,  270, 1,  2,     0,   1024, nullptr,    false, false, false, kPlain, 0x4befce3e15156fffull},
+    {"hard shadows",              480,  270, 3,  2,     1,   1024, nullptr,    false, false, false, kPlain, 0x7b3900007a6a3279ull},
+    {"hard shadows level 2",      320,  180, 2,  2,     1,   1024, nullptr,    false, false, false, kPlain, 0x1d2f718eba1bb664ull},
+    {"softness 12",               480,  270, 3,  2,     12,  1024, nullptr,    false, false, false, kPlain, 0x129eb97e27b71517ull},
+    {"softness 12 level 2",       320,  180, 2,  2,     12,  1024, nullptr,    false, false, false, kPlain, 0x0b5804f8d3137604ull},
+    {"three shadow lights",       480,  270, 3,  3,     0,   1024, nullptr,    false, false, false, kPlain, 0x9d22f0e102cff24full},
+    {"three shadow lights level 2", 320, 180, 2, 3,     0,   1024, nullptr,    false, false, false, kPlain, 0xbf3a451530d14b90ull},
+    {"high spot light",           480,  270, 3,  2,     0,   1024, &kHighSpot, false, false, false, kPlain, 0xb46784693f9a8139ull},
+    {"left spot light",           320,  180, 2,  2,     0,   1024, &kLeftSpot, false, false, false, kPlain, 0x1bf7575233aa2352ull},
+    {"faded letters and transparent shadows", 480, 270, 3, 2, 0, 1024, nullptr, true, true,  false, kPlain, 0x9efaefa5a6f3b0e9ull},
+    {"transparent shadows",       320,  180, 2,  2,     0,   1024, nullptr,    false, true,  false, kPlain, 0xf9ba7a367cfae9e4ull},
+    {"2048 shadow map",           480,  270, 2,  2,     0,   2048, nullptr,    false, false, false, kPlain, 0xbb26633ac099abc3ull},
+    {"2048 shadow map small",     320,  180, 2,  2,     0,   2048, nullptr,    false, false, false, kPlain, 0x73ba6b9cbd3c5d8full},
+    {"ray-traced shadows",        240,  135, 1,  2,     0,   1024, nullptr,    false, false, true,  kPlain, 0x9ab700a97f363e76ull},
+    {"ray-traced shadows larger", 320,  180, 1,  2,     0,   1024, nullptr,    false, false, true,  kPlain, 0x3651dee6fc3dbce5ull},
+    {"bumped letters",            320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::Bumped,    0x57c06dacd7cfd3edull},
+    {"mirroring letters",         320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::Mirroring, 0x8fc25270cb39ca72ull},
+    {"cubic grid letters",        320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::CubicGrid, 0xe42bb00bc6cb8e2full},
 };
+const FrameCase kFullSizeFrames[] = {
+    {"benchmark 1080p level 3",   1920, 1080, 3, 2,     0,   1024, nullptr,    false, false, false, kPlain, 0xc9ebc5a187068a7cull},
+};
+// clang-format on
 
 TEST(SoftwareFrameIdentity, FramesMatchTheirRecordedHashes) {
-    for (const FrameCase& c : kFrames) {
-        SCOPED_TRACE(c.name);
-        LetterFloorScene letters;
-        ASSERT_NE(letters.text, nullptr);
-        ASSERT_GE(letters.shadowing.size(), 3u);
-        DravSceneRenderer renderer;
-        ViewRenderState view;
-        view.isFinal = true;
-        view.viewportWidth = view.outputWidth = c.width;
-        view.viewportHeight = view.outputHeight = c.height;
-        view.fitFrameAspect = true;
-        view.antiAliasLevel = c.level;
-        view.renderShadows = true;
-        c.setUp(letters, view);
+    for (const FrameCase& c : kFrames) CheckFrame(c);
+}
 
-        TestImage image(c.width, c.height);
-        RenderTarget target = image.Target();
-        ASSERT_EQ(SoftwareRenderScene(target, *letters.scene, view, renderer.Shader(), nullptr), 0);
-        tolbtest::ByteHash hash;
-        hash.AddBytes(image.pixels.data(), image.pixels.size() * sizeof(float));
-        std::string file = c.name;
-        for (char& ch : file) ch = ch == ' ' ? '-' : ch;
-        EXPECT_TRUE(WritePng(OutputFolder() + "/identity-" + file + ".png", image.pixels.data(), c.width, c.height));
-        char text[32];
-        std::snprintf(text, sizeof text, "0x%016" PRIx64, hash.Value());
-        EXPECT_EQ(hash.Value(), c.hash) << "hash " << text;
-    }
+TEST(SoftwareFrameIdentity, DISABLED_FullSizeBenchmarkFrameMatchesItsRecordedHash) {
+    for (const FrameCase& c : kFullSizeFrames) CheckFrame(c);
 }
 
 }  // namespace
