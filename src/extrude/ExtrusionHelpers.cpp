@@ -36,13 +36,8 @@ static bool CloserThan(double squared, double divisor, double allowance, double 
     return exact() < r;
 }
 
-bool RingPointNearEdge(const Point2& point, const Point2Array& ring, double r, int32_t edge) {
-    const int32_t n = ring.Count();
-    if (n == 0 || edge < 0 || edge >= n) return false;
-    const Point2& a = ring[edge];
-    const Point2& b = ring[edge + 1 < n ? edge + 1 : 0];
-    if (point.x < std::min(a.x, b.x) - r || point.x > std::max(a.x, b.x) + r) return false;
-    if (point.y < std::min(a.y, b.y) - r || point.y > std::max(a.y, b.y) + r) return false;
+// The distance test of `RingPointNearEdge` for a point inside the edge's box grown by r.
+static bool NearEdgeInGrownBox(const Point2& point, const Point2& a, const Point2& b, double r) {
     // The projection parameter as `Line2::ParameterOf` forms it; the line's implicit form
     // (a square root and two divisions) is only needed when the foot lies on the edge.
     const double dirX = b.x - a.x;
@@ -65,6 +60,16 @@ bool RingPointNearEdge(const Point2& point, const Point2Array& ring, double r, i
         1e-12 * (std::fabs(point.x) + std::fabs(point.y) + std::fabs(a.x) + std::fabs(a.y) + std::fabs(b.x) + std::fabs(b.y));
     return CloserThan(cross * cross, lengthSquared, allowance, r,
                       [&] { return std::fabs(Line2(a, b).Evaluate(point)); });
+}
+
+bool RingPointNearEdge(const Point2& point, const Point2Array& ring, double r, int32_t edge) {
+    const int32_t n = ring.Count();
+    if (n == 0 || edge < 0 || edge >= n) return false;
+    const Point2& a = ring[edge];
+    const Point2& b = ring[edge + 1 < n ? edge + 1 : 0];
+    if (point.x < std::min(a.x, b.x) - r || point.x > std::max(a.x, b.x) + r) return false;
+    if (point.y < std::min(a.y, b.y) - r || point.y > std::max(a.y, b.y) + r) return false;
+    return NearEdgeInGrownBox(point, a, b, r);
 }
 
 bool RingFirstNearEdge(const Point2& point, const Point2Array& ring, double r, int32_t& outEdge) {
@@ -184,12 +189,15 @@ bool RingEdgeIndex::FirstNearEdge(const Point2& point, int32_t& outEdge) const {
     const IntArray& edges = lists.edges;
     const GrowArray<GrownBox>& boxes = lists.boxes;
     const int32_t cell = ColumnOf(point.x) + RowOf(point.y) * columns;
+    const int32_t n = ring.Count();
     for (int32_t k = cellStarts[cell]; k < cellStarts[cell + 1]; ++k) {
-        // Most edges of a cell are passed over on the box `RingPointNearEdge` opens with.
-        const GrownBox& box = boxes[edges[k]];
+        // Most edges of a cell are passed over on the box `RingPointNearEdge` opens with,
+        // kept here as it computes it; an edge inside goes straight to the distance test.
+        const int32_t edge = edges[k];
+        const GrownBox& box = boxes[edge];
         if (point.x < box.minX || point.x > box.maxX || point.y < box.minY || point.y > box.maxY) continue;
-        if (!RingPointNearEdge(point, ring, r, edges[k])) continue;
-        outEdge = edges[k];
+        if (!NearEdgeInGrownBox(point, ring[edge], ring[edge + 1 < n ? edge + 1 : 0], r)) continue;
+        outEdge = edge;
         return true;
     }
     return false;

@@ -287,12 +287,14 @@ public:
     }
 
     /// Makes this array a copy of other. A source with as many elements as this
-    /// capacity or more replaces the storage with exactly other's count of slots and
-    /// takes other's grow step; a shorter one reuses the storage and keeps the step.
+    /// capacity or more leaves exactly other's count of slots and takes other's grow
+    /// step; a shorter one reuses the storage and keeps the step. A source that fits the
+    /// storage exactly is copied into it: the slots are the ones new storage would have.
     void Assign(const GrowArray& other) {
         if (this == &other || (elements != nullptr && elements == other.elements)) return;
         const int32_t n = other.count;
-        if (n >= capacity) {
+        if (n == capacity) step = other.step;
+        if (n > capacity) {
             T* fresh = n > 0 ? AllocateStorage(n, n) : nullptr;
             CopyElements(fresh, other.elements, n);
             ReleaseStorage();

@@ -61,38 +61,25 @@ PackedObjDB::PackedObjDB(const PackedObjDB& other)
 
 PackedObjDB::~PackedObjDB() { mesh::detail::VertexWeldTable::Instance().Forget(this); }
 
-// `GrowArray::Assign` reallocates when the source fills the capacity exactly, which is
-// what a port's mesh copied again at the same size (an object rebuilt) always meets; the
-// copy then goes into the storage it has.
-template <typename T>
-static void CopyKeepingStorage(GrowArray<T>& to, const GrowArray<T>& from) {
-    if (from.Count() != to.Capacity() || from.Count() == 0) {
-        to.Assign(from);
-        return;
-    }
-    to.Resize(from.Count());
-    for (int32_t i = 0; i < from.Count(); ++i) to[i] = from[i];
-}
-
 void PackedObjDB::Assign(const PackedObjDB& other) {
     if (this == &other) return;
-    CopyKeepingStorage(vertices, other.vertices);
-    CopyKeepingStorage(indices, other.indices);
-    CopyKeepingStorage(faces, other.faces);
+    vertices.Assign(other.vertices);
+    indices.Assign(other.indices);
+    faces.Assign(other.faces);
     for (int k = 0; k < 6; ++k) bounds[k] = other.bounds[k];
     flags = other.flags;
     // One list per material part: each part's list keeps its storage too.
     if (partTexCoords.Count() == other.partTexCoords.Count()) {
         for (int32_t part = 0; part < partTexCoords.Count(); ++part)
-            CopyKeepingStorage(partTexCoords[part], other.partTexCoords[part]);
+            partTexCoords[part].Assign(other.partTexCoords[part]);
     } else {
         partTexCoords.Assign(other.partTexCoords);
     }
-    CopyKeepingStorage(worldVertices, other.worldVertices);
-    CopyKeepingStorage(worldVertexValid, other.worldVertexValid);
-    CopyKeepingStorage(auxPointers, other.auxPointers);
-    CopyKeepingStorage(triangles, other.triangles);
-    CopyKeepingStorage(normalSource, other.normalSource);
+    worldVertices.Assign(other.worldVertices);
+    worldVertexValid.Assign(other.worldVertexValid);
+    auxPointers.Assign(other.auxPointers);
+    triangles.Assign(other.triangles);
+    normalSource.Assign(other.normalSource);
 }
 
 void PackedObjDB::Clear() {

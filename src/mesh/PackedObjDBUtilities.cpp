@@ -23,7 +23,16 @@ int32_t PackedObjDB::AddPolygonDirect(int32_t n, const int32_t* packedIndices, i
     for (int32_t k = 0; k < n; ++k) {
         if (packedIndices[k] < 0 || packedIndices[k] >= vertexCount) return -1;
     }
-    const int32_t start = indices.AppendN(packedIndices, n);
+    // Builders add elements of a few corners by the hundred thousand: when the pool has
+    // room, the indices are written in place instead of through a library copy per element.
+    int32_t start = indices.Count();
+    if (indices.Capacity() - start < n) {
+        start = indices.AppendN(packedIndices, n);
+    } else {
+        indices.Resize(start + n);
+        int32_t* slots = indices.Data() + start;
+        for (int32_t k = 0; k < n; ++k) slots[k] = packedIndices[k];
+    }
     return mesh::detail::AppendFaceRecord(faces, kMeshPolygon, n, start, part, basePart, extra);
 }
 

@@ -110,16 +110,32 @@ TEST(GrowArray, ResizeGrowsByTheRuleAndNeverShrinks) {
     EXPECT_EQ(a.Capacity(), 40);
 }
 
-TEST(GrowArray, AssignReallocatesOnlyForASourceThatFillsTheCapacity) {
+TEST(GrowArray, AssignGivesExactSlotsOnlyForASourceThatFillsTheCapacity) {
     IntArray source(10);
-    for (int32_t i = 0; i < 12; ++i) source.Append(100 + i);  // capacity 20, step 10
+    source.Reserve(60);  // step 15
+    for (int32_t i = 0; i < 12; ++i) source.Append(100 + i);
 
-    IntArray same(10);
+    // An exact fit ends as a fresh copy would (exactly 12 slots, the source's step) but
+    // in the storage it had: a list refilled at the same size does not reallocate.
+    IntArray same(7);
     same.Reserve(12);
-    same.Assign(source);  // 12 >= capacity 12: exact reallocation, source's step
+    same.Append(1);
+    same.Append(2);
+    same.Append(3);
+    const int32_t* sameStorage = same.Data();
+    ASSERT_NE(same.GrowStep(), source.GrowStep());
+    same.Assign(source);
+    EXPECT_EQ(same.Data(), sameStorage);
     EXPECT_EQ(same.Capacity(), 12);
     EXPECT_EQ(same.GrowStep(), source.GrowStep());
     EXPECT_TRUE(same.Equals(source));
+
+    IntArray smaller(10);
+    smaller.Reserve(5);
+    smaller.Assign(source);  // 12 > capacity 5: exactly 12 slots, source's step
+    EXPECT_EQ(smaller.Capacity(), 12);
+    EXPECT_EQ(smaller.GrowStep(), source.GrowStep());
+    EXPECT_TRUE(smaller.Equals(source));
 
     IntArray larger(10);
     larger.Reserve(50);  // step 12

@@ -46,6 +46,23 @@ TEST(PackedObjDBUtilities, DirectBuilding) {
     EXPECT_EQ(extra, 9);
 }
 
+// An element copied from the mesh's own index pool reads its corners before the pool
+// moves, whether the pool is full (it grows) or has room (written in place).
+TEST(PackedObjDBUtilities, ElementFromTheOwnIndexPool) {
+    for (const bool room : {false, true}) {
+        SCOPED_TRACE(room ? "pool with room" : "full pool");
+        PackedObjDB mesh = MakeSquare();
+        mesh.indices.Reserve(room ? 64 : mesh.indices.Count());
+        ASSERT_EQ(mesh.indices.Capacity() > mesh.indices.Count(), room);
+        EXPECT_EQ(mesh.AddPolygonDirect(4, mesh.indices.Data(), 3, 3, -1), 1);
+        EXPECT_EQ(mesh.faces[1].first, 4);
+        EXPECT_EQ(mesh.faces[1].count, 4);
+        EXPECT_EQ(mesh.faces[1].triangleList.Count(), 0);
+        ASSERT_EQ(mesh.indices.Count(), 8);
+        for (int32_t k = 0; k < 4; ++k) EXPECT_EQ(mesh.indices[4 + k], k);
+    }
+}
+
 TEST(PackedObjDBUtilities, SetterIndicesOutsideAreIgnored) {
     PackedObjDB mesh = MakeSquare();
     mesh.SetVertexPosition(4, Point3{9, 9, 9});

@@ -10,7 +10,13 @@ namespace mesh::detail {
 /// with its slice flags clear and an empty triangle list; returns its index.
 inline int32_t AppendFaceRecord(PackedFaceArray& faces, int32_t kind, int32_t n, int32_t first, int32_t part,
                                 int32_t basePart, int32_t extra) {
-    const int32_t index = faces.AddSlot();
+    // With room left the slot is taken without the out-of-line growth call (the slot
+    // holds what it held, as after AddSlot).
+    const int32_t index = faces.Count();
+    if (index < faces.Capacity())
+        faces.Resize(index + 1);
+    else
+        faces.AddSlot();
     PackedFace& face = faces[index];
     face.kind = uint16_t(kind);
     face.count = uint16_t(n);
