@@ -393,7 +393,7 @@ void ShadowMap::BeginSummary() {
     nearestInBlock.assign(static_cast<size_t>(summaryColumns) * rows, FLT_MAX);
     farthestInBlock.assign(static_cast<size_t>(summaryColumns) * rows, -std::numeric_limits<float>::infinity());
     blockPlanes.assign(static_cast<size_t>(summaryColumns) * rows,
-                       BlockPlane{0.0, 0.0, 0.0, -std::numeric_limits<double>::infinity()});
+                       BlockPlane{0.0, 0.0, 0.0, -std::numeric_limits<double>::infinity(), 0.0});
     if (nearestTexels == nullptr || firstTexels == nullptr) {
         // Every texel is written by the rectangles: spare images need no clearing.
         const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
@@ -524,7 +524,10 @@ void ShadowMap::FitBlockPlanes(int32_t bx0, int32_t bx1, int32_t by0, int32_t by
                     plane.floor = std::min(plane.floor, n - stored);
                 }
             }
-            if (std::isfinite(plane.floor)) blockPlanes[static_cast<size_t>(by) * summaryColumns + bx] = plane;
+            if (!std::isfinite(plane.floor)) continue;
+            plane.spread = 1.0 + std::fabs(plane.base) + std::fabs(plane.floor) +
+                           kSummaryBlock * (std::fabs(plane.perColumn) + std::fabs(plane.perRow));
+            blockPlanes[static_cast<size_t>(by) * summaryColumns + bx] = plane;
         }
     }
 }
@@ -534,34 +537,39 @@ bool ShadowMap::NothingInFront(int32_t x0, int32_t x1, int32_t y0, int32_t y1, d
     if (nearestInBlock.empty() || blockPlanes.empty()) return false;
     // The fill expects the receiver at depth + min(carry, 0) at each texel (at depth behind a
     // first surface), that is at most both depth + carry and depth, each linear across a
-    // block as the block's plane is: their greatest excess over the plane lies at a corner.
-    // A margin far above the rounding of these sums keeps the answer the fill's.
+    // block as the block's plane is: their greatest excess over the plane lies at a corner,
+    // the one each slope's sign picks. A margin far above the rounding of these sums keeps
+    // the answer the fill's.
+    const double lookupSpread =
+        std::fabs(depth) + (x1 - x0 + y1 - y0 + 2) * (std::fabs(depthPerColumn) + std::fabs(depthPerRow));
+    // Infinite carries make no plane of their own: only the level test may pass then.
+    const bool carries = !behindFirst && std::isfinite(depthPerColumn) && std::isfinite(depthPerRow);
     for (int32_t by = y0 / kSummaryBlock; by <= y1 / kSummaryBlock; ++by) {
+        const int32_t by0 = by * kSummaryBlock;
+        const int32_t rowLow = std::max(y0, by0);
+        const int32_t rowHigh = std::min(y1, by0 + kSummaryBlock - 1);
         for (int32_t bx = x0 / kSummaryBlock; bx <= x1 / kSummaryBlock; ++bx) {
             // The receiver lies in front of every depth of the block: whatever its plane.
             if (depth <= nearestInBlock[static_cast<size_t>(by) * summaryColumns + bx] + bias) continue;
             const BlockPlane& plane = blockPlanes[static_cast<size_t>(by) * summaryColumns + bx];
             const int32_t bx0 = bx * kSummaryBlock;
-            const int32_t by0 = by * kSummaryBlock;
-            const int32_t corners[2][2] = {{std::max(x0, bx0), std::min(x1, bx0 + kSummaryBlock - 1)},
-                                           {std::max(y0, by0), std::min(y1, by0 + kSummaryBlock - 1)}};
-            const double margin = 1e-9 * (1.0 + std::fabs(depth) + std::fabs(plane.base) + std::fabs(plane.floor) +
-                                          kSummaryBlock * (std::fabs(plane.perColumn) + std::fabs(plane.perRow)) +
-                                          (x1 - x0 + y1 - y0 + 2) * (std::fabs(depthPerColumn) + std::fabs(depthPerRow)));
-            const double limit = plane.floor + bias - margin;
-            double alongPlane = -std::numeric_limits<double>::infinity();
-            double level = -std::numeric_limits<double>::infinity();
-            for (const int32_t tx : corners[0]) {
-                for (const int32_t ty : corners[1]) {
-                    const double stored = plane.base + plane.perColumn * (tx - bx0) + plane.perRow * (ty - by0);
-                    const double carry = depthPerColumn * (tx - c) + depthPerRow * (ty - r);
-                    alongPlane = std::max(alongPlane, depth + carry - stored);
-                    level = std::max(level, depth - stored);
-                }
-            }
+            const int32_t columnLow = std::max(x0, bx0);
+            const int32_t columnHigh = std::min(x1, bx0 + kSummaryBlock - 1);
+            const double limit = plane.floor + bias - 1e-9 * (plane.spread + lookupSpread);
+            // The receiver's level lies highest over the plane where the plane is lowest.
+            const int32_t lowColumn = plane.perColumn < 0.0 ? columnHigh : columnLow;
+            const int32_t lowRow = plane.perRow < 0.0 ? rowHigh : rowLow;
+            const double level =
+                depth - (plane.base + plane.perColumn * (lowColumn - bx0) + plane.perRow * (lowRow - by0));
             // Comparisons that fail on NaN: such a block is left to the fill.
-            const bool clear = level <= limit || (!behindFirst && alongPlane <= limit);
-            if (!clear) return false;
+            if (level <= limit) continue;
+            if (!carries) return false;
+            // Carried along its own plane, where that rises most above the block's.
+            const int32_t tx = depthPerColumn - plane.perColumn > 0.0 ? columnHigh : columnLow;
+            const int32_t ty = depthPerRow - plane.perRow > 0.0 ? rowHigh : rowLow;
+            const double stored = plane.base + plane.perColumn * (tx - bx0) + plane.perRow * (ty - by0);
+            const double carry = depthPerColumn * (tx - c) + depthPerRow * (ty - r);
+            if (!(depth + carry - stored <= limit)) return false;
         }
     }
     return true;

@@ -150,11 +150,14 @@ private:
     /// `SummariseDepths`: per block, the plane that fits the nearer depths of its texels
     /// best (least squares, from the block's first texel) and how far below it the lowest
     /// of them lies; `floor` is -infinity where the block has too few depths for a plane.
+    /// `spread` is the size of the plane's numbers over the block, which scales the margin
+    /// a lookup leaves for their rounding.
     struct BlockPlane {
         double base;
         double perColumn;
         double perRow;
         double floor;
+        double spread;
     };
     std::vector<BlockPlane> blockPlanes;
     /// The planes of the blocks in columns bx0..bx1 and rows by0..by1 of blocks.
