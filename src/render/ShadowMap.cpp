@@ -19,6 +19,7 @@
 #include <utility>
 
 #if defined(__SSE2__)
+#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -649,6 +650,103 @@ static bool FillFromPairs(const float* pairs, const double* columnCarry, int32_t
     return dark;
 }
 
+namespace {
+
+/// The part of a soft lookup's window inside the image, read from the summary's pairs: `rows`
+/// rows of `count` texels, the first at `pairs` and each `pairStride` floats after the one
+/// before, image row `firstRow` first; values go to `out`, rows `outStride` apart, and
+/// whether each row holds one that is not zero to `rowDark`.
+struct WindowPairs {
+    const float* pairs;
+    size_t pairStride;
+    const double* columnCarry;
+    int32_t count;
+    int32_t rows;
+    int32_t firstRow;
+    double* out;
+    int32_t outStride;
+    bool* rowDark;
+    /// The receiver: as `WindowReceiver`, with its plane's depth per row and its image row.
+    double depth;
+    double bias;
+    double reach;
+    bool behindFirst;
+    double depthPerRow;
+    double cy;
+
+    WindowReceiver RowReceiver(int32_t row) const {
+        return {depth, bias, depthPerRow * ((firstRow + row) - cy), reach, behindFirst};
+    }
+};
+
+}  // namespace
+
+#if defined(__SSE2__)
+// `FillWindowFromPairs` with the processor's four-wide double registers: four texels at a
+// time with the same operations in the same order as `PairValue`, the rest of each row as
+// `FillFromPairs` does it.
+__attribute__((target("avx"))) static void FillWindowFourWide(const WindowPairs& window) {
+    // A copy, which the stores to `out` cannot change: its fields stay in registers.
+    const WindowPairs w = window;
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d depth = _mm256_set1_pd(w.depth);
+    const __m256d bias = _mm256_set1_pd(w.bias);
+    const __m256d reach = _mm256_set1_pd(w.reach);
+    for (int32_t row = 0; row < w.rows; ++row) {
+        const WindowReceiver r = w.RowReceiver(row);
+        const float* pairs = w.pairs + row * w.pairStride;
+        double* out = w.out + static_cast<ptrdiff_t>(row) * w.outStride;
+        const __m256d rowCarry = _mm256_set1_pd(r.rowCarry);
+        __m256d anyDark = zero;
+        int32_t k = 0;
+        for (; k + 3 < w.count; k += 4) {
+            // minpd(reach, c) and maxpd(0, c) are std::min(c, reach) and std::max(c, 0.0), as
+            // in `FillFromPairs`.
+            __m256d carried = _mm256_min_pd(reach, _mm256_add_pd(_mm256_loadu_pd(w.columnCarry + k), rowCarry));
+            if (r.behindFirst) carried = _mm256_max_pd(zero, carried);
+            const __m256d expected = _mm256_add_pd(depth, carried);
+            // Four pairs (nearer depth, opacity): the depths, then the opacities.
+            const __m128 low = _mm_loadu_ps(pairs + 2 * k);
+            const __m128 high = _mm_loadu_ps(pairs + 2 * k + 4);
+            const __m256d nearer = _mm256_cvtps_pd(_mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0)));
+            const __m256d opacity = _mm256_cvtps_pd(_mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1)));
+            const __m256d value =
+                _mm256_and_pd(_mm256_cmp_pd(expected, _mm256_add_pd(nearer, bias), _CMP_GT_OQ), opacity);
+            _mm256_storeu_pd(out + k, value);
+            anyDark = _mm256_or_pd(anyDark, _mm256_cmp_pd(value, zero, _CMP_NEQ_UQ));
+        }
+        const bool tailDark = k < w.count && FillFromPairs(pairs + 2 * k, w.columnCarry + k, w.count - k, r, out + k);
+        w.rowDark[row] = _mm256_movemask_pd(anyDark) != 0 || tailDark;
+    }
+}
+
+// Whether the processor has the four-wide double registers and the system keeps them (AVX
+// state enabled through XSAVE), asked through CPUID.
+static bool HasFourWideDoubles() {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (__get_cpuid(1, &a, &b, &c, &d) == 0) return false;
+    if ((c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0) return false;
+    unsigned low = 0, high = 0;
+    __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    return (low & 0x6u) == 0x6u;
+}
+
+static const bool kFourWideDoubles = HasFourWideDoubles();
+#endif
+
+// Every row of the part of a window that lies inside the image, from the summary's pairs.
+static void FillWindowFromPairs(const WindowPairs& w) {
+#if defined(__SSE2__)
+    if (kFourWideDoubles) {
+        FillWindowFourWide(w);
+        return;
+    }
+#endif
+    for (int32_t row = 0; row < w.rows; ++row)
+        w.rowDark[row] = FillFromPairs(w.pairs + row * w.pairStride, w.columnCarry, w.count, w.RowReceiver(row),
+                                       w.out + static_cast<ptrdiff_t>(row) * w.outStride);
+}
+
 double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double depthPerColumn,
                                         double depthPerRow) const {
     if (kernel.empty() || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(depth)) return 1.0;
@@ -761,6 +859,32 @@ double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double
         std::fill(window, window + stride * windowRows, 1.0);
         std::fill(rowDark, rowDark + windowRows, true);
     }
+    // Window columns and rows inside the image.
+    const int32_t first = std::clamp(-x0, 0, stride);
+    const int32_t last = std::clamp(width - 1 - x0, first - 1, stride - 1);
+    const int32_t firstRow = std::clamp(-y0, 0, windowRows);
+    const int32_t lastRow = std::clamp(height - 1 - y0, firstRow - 1, windowRows - 1);
+    // With the summary, each texel's nearer depth: a receiver beyond either of its depths
+    // lies beyond the lesser one. Its rows inside the image are filled at once.
+    const bool fromPairs = !fullyDark && nearestTexels != nullptr && first <= last && firstRow <= lastRow;
+    if (fromPairs) {
+        const WindowPairs pairs{nearestTexels.get() + (static_cast<size_t>(y0 + firstRow) * width + (x0 + first)) * 2u,
+                                static_cast<size_t>(width) * 2u,
+                                columnCarry + first,
+                                last - first + 1,
+                                lastRow - firstRow + 1,
+                                y0 + firstRow,
+                                window + firstRow * stride + first,
+                                stride,
+                                rowDark + firstRow,
+                                depth,
+                                bias,
+                                reachDepth,
+                                behindFirst,
+                                depthPerRow,
+                                cy};
+        FillWindowFromPairs(pairs);
+    }
     for (int32_t ty = 0; ty < windowRows && !fullyDark; ++ty) {
         double* out = window + ty * stride;
         const int32_t py = y0 + ty;
@@ -769,21 +893,11 @@ double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double
             for (int32_t tx = 0; tx < stride; ++tx) out[tx] = outsideValue;
             dark = outsideValue != 0.0;
         } else {
-            const double rowCarry = depthPerRow * (py - cy);
-            const float* row = PixelAt(0, py);
-            // Window columns inside the image.
-            const int32_t first = std::clamp(-x0, 0, stride);
-            const int32_t last = std::clamp(width - 1 - x0, first - 1, stride - 1);
             for (int32_t tx = 0; tx < first; ++tx) out[tx] = outsideValue;
             for (int32_t tx = last + 1; tx < stride; ++tx) out[tx] = outsideValue;
-            dark = outsideValue != 0.0 && (first > 0 || last < stride - 1);
-            // With the summary, each texel's nearer depth: a receiver beyond either of its
-            // depths lies beyond the lesser one.
-            if (nearestTexels != nullptr && first <= last) {
-                const float* pairs = nearestTexels.get() + (static_cast<size_t>(py) * width + (x0 + first)) * 2u;
-                const WindowReceiver receiver{depth, bias, rowCarry, reachDepth, behindFirst};
-                dark = FillFromPairs(pairs, columnCarry + first, last - first + 1, receiver, out + first) || dark;
-            }
+            dark = (fromPairs && rowDark[ty]) || (outsideValue != 0.0 && (first > 0 || last < stride - 1));
+            const double rowCarry = depthPerRow * (py - cy);
+            const float* row = PixelAt(0, py);
             for (int32_t tx = first; tx <= last && nearestTexels == nullptr; ++tx) {
                 const double carried = std::min(columnCarry[tx] + rowCarry, reachDepth);
                 const double expected = depth + (behindFirst ? std::max(carried, 0.0) : carried);
