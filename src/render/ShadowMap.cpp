@@ -885,7 +885,10 @@ double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double
                                 cy};
         FillWindowFromPairs(pairs);
     }
-    for (int32_t ty = 0; ty < windowRows && !fullyDark; ++ty) {
+    // A window wholly inside the image is then complete: only whether a row is dark remains.
+    const bool whole = first == 0 && last == stride - 1 && firstRow == 0 && lastRow == windowRows - 1;
+    if (fromPairs && whole) anyDark = std::find(rowDark, rowDark + windowRows, true) != rowDark + windowRows;
+    for (int32_t ty = 0; ty < windowRows && !fullyDark && !(fromPairs && whole); ++ty) {
         double* out = window + ty * stride;
         const int32_t py = y0 + ty;
         bool dark = false;
