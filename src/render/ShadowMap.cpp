@@ -533,7 +533,7 @@ void ShadowMap::FitBlockPlanes(int32_t bx0, int32_t bx1, int32_t by0, int32_t by
     }
 }
 
-bool ShadowMap::NothingInFront(int32_t x0, int32_t x1, int32_t y0, int32_t y1, double c, double r, double depth,
+[[gnu::always_inline]] inline bool ShadowMap::NothingInFront(int32_t x0, int32_t x1, int32_t y0, int32_t y1, double c, double r, double depth,
                                double depthPerColumn, double depthPerRow, double bias, bool behindFirst) const {
     if (nearestInBlock.empty() || blockPlanes.empty()) return false;
     // The fill expects the receiver at depth + min(carry, 0) at each texel (at depth behind a
@@ -747,8 +747,30 @@ static void FillWindowFromPairs(const WindowPairs& w) {
                                        w.out + static_cast<ptrdiff_t>(row) * w.outStride);
 }
 
+/// Runs lookups with the code compiled for processors with four-wide double registers
+/// (also rounding in one instruction), where the processor has them.
+struct ShadowMap::FourWide {
+#if defined(__SSE2__)
+    __attribute__((target("avx"))) static double LookupOnSurface(const ShadowMap& map, double x, double y,
+                                                                 double depth, double depthPerColumn,
+                                                                 double depthPerRow) {
+        return map.LookupOnSurface(x, y, depth, depthPerColumn, depthPerRow);
+    }
+#endif
+};
+
 double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double depthPerColumn,
                                         double depthPerRow) const {
+#if defined(__SSE2__)
+    if (kFourWideDoubles) return FourWide::LookupOnSurface(*this, x, y, depth, depthPerColumn, depthPerRow);
+#endif
+    return LookupOnSurface(x, y, depth, depthPerColumn, depthPerRow);
+}
+
+// The same operations whichever code it is compiled into (no fused multiply-adds), so that
+// both give the same factors.
+[[gnu::always_inline]] inline double ShadowMap::LookupOnSurface(double x, double y, double depth,
+                                                                double depthPerColumn, double depthPerRow) const {
     if (kernel.empty() || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(depth)) return 1.0;
     if (x < pixelBounds[0] || x >= pixelBounds[1] + 1.0 || y < pixelBounds[2] || y >= pixelBounds[3] + 1.0) return 1.0;
     // Pixel c is sampled at c + 0.5: coordinates relative to pixel centres.

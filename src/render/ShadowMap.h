@@ -169,13 +169,18 @@ private:
     /// plane (image point (c, r) at `depth`), which lets a receiver on a face sloping away
     /// from the light pass where its own face's nearest depth lies in front of it. False
     /// without a summary.
-    bool NothingInFront(int32_t x0, int32_t x1, int32_t y0, int32_t y1, double c, double r, double depth,
+    inline bool NothingInFront(int32_t x0, int32_t x1, int32_t y0, int32_t y1, double c, double r, double depth,
                         double depthPerColumn, double depthPerRow, double bias, bool behindFirst) const;
     /// Whether every texel in columns x0..x1 and rows y0..y1 (inside the image) darkens a
     /// receiver at `depth` fully, as a window fill tests it for one behind the first surface
     /// of its own texel (which expects itself at its depth on every texel). False without a
     /// summary.
     bool AllFullyInFront(int32_t x0, int32_t x1, int32_t y0, int32_t y1, double depth, double bias) const;
+
+    /// `ShadowFactorOnSurface`'s work, compiled into it and into `FourWide`'s copy for
+    /// processors with wider registers (defined where those are).
+    inline double LookupOnSurface(double x, double y, double depth, double depthPerColumn, double depthPerRow) const;
+    struct FourWide;
 };
 
 /// Hands a shadow image to its light for as long as this lives: the light lets go of the
