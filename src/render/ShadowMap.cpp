@@ -683,8 +683,7 @@ struct WindowPairs {
 
 #if defined(__SSE2__)
 // `FillWindowFromPairs` with the processor's four-wide double registers: four texels at a
-// time with the same operations in the same order as `PairValue`, the rest of each row as
-// `FillFromPairs` does it.
+// time with the same operations in the same order as `PairValue`, the rest of each row by it.
 __attribute__((target("avx"))) static void FillWindowFourWide(const WindowPairs& window) {
     // A copy, which the stores to `out` cannot change: its fields stay in registers.
     const WindowPairs w = window;
@@ -715,8 +714,12 @@ __attribute__((target("avx"))) static void FillWindowFourWide(const WindowPairs&
             _mm256_storeu_pd(out + k, value);
             anyDark = _mm256_or_pd(anyDark, _mm256_cmp_pd(value, zero, _CMP_NEQ_UQ));
         }
-        const bool tailDark = k < w.count && FillFromPairs(pairs + 2 * k, w.columnCarry + k, w.count - k, r, out + k);
-        w.rowDark[row] = _mm256_movemask_pd(anyDark) != 0 || tailDark;
+        bool dark = _mm256_movemask_pd(anyDark) != 0;
+        for (; k < w.count; ++k) {
+            out[k] = PairValue(pairs + 2 * k, w.columnCarry[k], r);
+            dark = dark || out[k] != 0.0;
+        }
+        w.rowDark[row] = dark;
     }
 }
 
