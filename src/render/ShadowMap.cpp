@@ -750,13 +750,17 @@ static void FillWindowFromPairs(const WindowPairs& w) {
                                        w.out + static_cast<ptrdiff_t>(row) * w.outStride);
 }
 
-/// Runs lookups with the code compiled for processors with four-wide double registers
-/// (also rounding in one instruction), where the processor has them.
-struct ShadowMap::FourWide {
+/// The lookup's work compiled twice: for every processor, and for processors with four-wide
+/// double registers (also rounding in one instruction). Each out of line, so that a lookup
+/// that ends at the guards pays for neither's set-up.
+struct ShadowMap::Compiled {
+    [[gnu::noinline]] static double LookupOnSurface(const ShadowMap& map, double x, double y, double depth,
+                                                    double depthPerColumn, double depthPerRow) {
+        return map.LookupOnSurface(x, y, depth, depthPerColumn, depthPerRow);
+    }
 #if defined(__SSE2__)
-    __attribute__((target("avx"))) static double LookupOnSurface(const ShadowMap& map, double x, double y,
-                                                                 double depth, double depthPerColumn,
-                                                                 double depthPerRow) {
+    [[gnu::noinline]] __attribute__((target("avx"))) static double FourWideLookupOnSurface(
+        const ShadowMap& map, double x, double y, double depth, double depthPerColumn, double depthPerRow) {
         return map.LookupOnSurface(x, y, depth, depthPerColumn, depthPerRow);
     }
 #endif
@@ -764,18 +768,19 @@ struct ShadowMap::FourWide {
 
 double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double depthPerColumn,
                                         double depthPerRow) const {
+    // Points beside everything the light shines on end here, before the lookup's set-up.
+    if (kernel.empty() || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(depth)) return 1.0;
+    if (x < pixelBounds[0] || x >= pixelBounds[1] + 1.0 || y < pixelBounds[2] || y >= pixelBounds[3] + 1.0) return 1.0;
 #if defined(__SSE2__)
-    if (kFourWideDoubles) return FourWide::LookupOnSurface(*this, x, y, depth, depthPerColumn, depthPerRow);
+    if (kFourWideDoubles) return Compiled::FourWideLookupOnSurface(*this, x, y, depth, depthPerColumn, depthPerRow);
 #endif
-    return LookupOnSurface(x, y, depth, depthPerColumn, depthPerRow);
+    return Compiled::LookupOnSurface(*this, x, y, depth, depthPerColumn, depthPerRow);
 }
 
 // The same operations whichever code it is compiled into (no fused multiply-adds), so that
 // both give the same factors.
 [[gnu::always_inline]] inline double ShadowMap::LookupOnSurface(double x, double y, double depth,
                                                                 double depthPerColumn, double depthPerRow) const {
-    if (kernel.empty() || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(depth)) return 1.0;
-    if (x < pixelBounds[0] || x >= pixelBounds[1] + 1.0 || y < pixelBounds[2] || y >= pixelBounds[3] + 1.0) return 1.0;
     // Pixel c is sampled at c + 0.5: coordinates relative to pixel centres.
     const double cx = x - 0.5;
     const double cy = y - 0.5;

@@ -177,10 +177,10 @@ private:
     /// summary.
     bool AllFullyInFront(int32_t x0, int32_t x1, int32_t y0, int32_t y1, double depth, double bias) const;
 
-    /// `ShadowFactorOnSurface`'s work, compiled into it and into `FourWide`'s copy for
-    /// processors with wider registers (defined where those are).
+    /// `ShadowFactorOnSurface`'s work for a point inside the written bounds (with a kernel),
+    /// compiled into each of `Compiled`'s functions (defined where those are).
     inline double LookupOnSurface(double x, double y, double depth, double depthPerColumn, double depthPerRow) const;
-    struct FourWide;
+    struct Compiled;
 };
 
 /// Hands a shadow image to its light for as long as this lives: the light lets go of the
