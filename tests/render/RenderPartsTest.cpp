@@ -206,6 +206,18 @@ static double SoftLookupTapByTap(const ShadowMap& map, double x, double y, doubl
     return 1.0 - sum;
 }
 
+// Writes every pixel of a map as `texel` says, as a depth render would, then summarises it.
+template <class Texel>
+static void FillShadowMap(ShadowMap& map, const Texel& texel) {
+    for (int32_t y = 0; y < map.GetHeight(); ++y) {
+        for (int32_t x = 0; x < map.GetWidth(); ++x) {
+            texel(x, y, map.PixelAt(x, y));
+            map.WidenPixelBounds(x, y);
+        }
+    }
+    map.SummariseDepths();
+}
+
 TEST_F(ShadowMapTest, SoftLookupsMatchTheTapByTapFilter) {
     // Taps one texel apart, between texels, and too wide for the window tested once.
     for (const int32_t softness : {2, 3, 4, 6, 8, 12}) {
@@ -270,18 +282,13 @@ TEST_F(ShadowMapTest, SteepAndUndefinedSlopesMatchTheTapByTapFilter) {
     fixture.light->SetShadowSoftness(6);
     constexpr int32_t kSide = 40;
     ShadowMap map(*fixture.light, kSide, kSide, -1, false);
-    for (int32_t y = 0; y < kSide; ++y) {
-        for (int32_t x = 0; x < kSide; ++x) {
-            float* pixel = map.PixelAt(x, y);
-            // A caster rising steeply across the map over a floor falling the other way.
-            const bool caster = x >= 12 && x < 28 && y >= 10 && y < 30;
-            pixel[0] = caster ? 4.0f + 0.5f * static_cast<float>(x) : 0.0f;
-            pixel[1] = caster ? pixel[0] : 30.0f - 0.25f * static_cast<float>(y);
-            pixel[3] = 1.0f;
-            map.WidenPixelBounds(x, y);
-        }
-    }
-    map.SummariseDepths();
+    FillShadowMap(map, [](int32_t x, int32_t y, float* pixel) {
+        // A caster rising steeply across the map over a floor falling the other way.
+        const bool caster = x >= 12 && x < 28 && y >= 10 && y < 30;
+        pixel[0] = caster ? 4.0f + 0.5f * static_cast<float>(x) : 0.0f;
+        pixel[1] = caster ? pixel[0] : 30.0f - 0.25f * static_cast<float>(y);
+        pixel[3] = 1.0f;
+    });
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Slopes {
@@ -321,17 +328,12 @@ TEST_F(ShadowMapTest, FullyShadowedLookupsMatchTheTapByTapFilter) {
     fixture.light->SetShadowSoftness(4);
     constexpr int32_t kSide = 64;
     ShadowMap map(*fixture.light, kSide, kSide, -1, false);
-    for (int32_t y = 0; y < kSide; ++y) {
-        for (int32_t x = 0; x < kSide; ++x) {
-            float* pixel = map.PixelAt(x, y);
-            const bool caster = x >= 16 && x < 48 && y >= 16 && y < 48;
-            pixel[0] = caster ? 10.0f : 0.0f;
-            pixel[1] = caster ? 10.0f : 20.0f + 0.05f * x;
-            pixel[3] = x == 40 && y == 40 ? 0.5f : 1.0f;
-            map.WidenPixelBounds(x, y);
-        }
-    }
-    map.SummariseDepths();
+    FillShadowMap(map, [](int32_t x, int32_t y, float* pixel) {
+        const bool caster = x >= 16 && x < 48 && y >= 16 && y < 48;
+        pixel[0] = caster ? 10.0f : 0.0f;
+        pixel[1] = caster ? 10.0f : 20.0f + 0.05f * x;
+        pixel[3] = x == 40 && y == 40 ? 0.5f : 1.0f;
+    });
     std::mt19937 rng(5);
     std::uniform_real_distribution<double> place(4.0, kSide - 4.0), slope(-0.2, 0.2);
     int32_t black = 0;
