@@ -533,8 +533,9 @@ void ShadowMap::FitBlockPlanes(int32_t bx0, int32_t bx1, int32_t by0, int32_t by
     }
 }
 
-[[gnu::always_inline]] inline bool ShadowMap::NothingInFront(int32_t x0, int32_t x1, int32_t y0, int32_t y1, double c, double r, double depth,
-                               double depthPerColumn, double depthPerRow, double bias, bool behindFirst) const {
+[[gnu::always_inline]] inline bool ShadowMap::NothingInFront(int32_t x0, int32_t x1, int32_t y0, int32_t y1,
+                                                             double c, double r, double depth, double depthPerColumn,
+                                                             double depthPerRow, double bias, bool behindFirst) const {
     if (nearestInBlock.empty() || blockPlanes.empty()) return false;
     // The fill expects the receiver at depth + min(carry, 0) at each texel (at depth behind a
     // first surface), that is at most both depth + carry and depth, each linear across a

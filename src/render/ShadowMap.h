@@ -170,7 +170,7 @@ private:
     /// from the light pass where its own face's nearest depth lies in front of it. False
     /// without a summary.
     inline bool NothingInFront(int32_t x0, int32_t x1, int32_t y0, int32_t y1, double c, double r, double depth,
-                        double depthPerColumn, double depthPerRow, double bias, bool behindFirst) const;
+                               double depthPerColumn, double depthPerRow, double bias, bool behindFirst) const;
     /// Whether every texel in columns x0..x1 and rows y0..y1 (inside the image) darkens a
     /// receiver at `depth` fully, as a window fill tests it for one behind the first surface
     /// of its own texel (which expects itself at its depth on every texel). False without a
