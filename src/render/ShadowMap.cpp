@@ -19,6 +19,7 @@
 #include <utility>
 
 #if defined(__SSE2__)
+#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -393,7 +394,7 @@ void ShadowMap::BeginSummary() {
     nearestInBlock.assign(static_cast<size_t>(summaryColumns) * rows, FLT_MAX);
     farthestInBlock.assign(static_cast<size_t>(summaryColumns) * rows, -std::numeric_limits<float>::infinity());
     blockPlanes.assign(static_cast<size_t>(summaryColumns) * rows,
-                       BlockPlane{0.0, 0.0, 0.0, -std::numeric_limits<double>::infinity()});
+                       BlockPlane{0.0, 0.0, 0.0, -std::numeric_limits<double>::infinity(), 0.0});
     if (nearestTexels == nullptr || firstTexels == nullptr) {
         // Every texel is written by the rectangles: spare images need no clearing.
         const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
@@ -524,44 +525,53 @@ void ShadowMap::FitBlockPlanes(int32_t bx0, int32_t bx1, int32_t by0, int32_t by
                     plane.floor = std::min(plane.floor, n - stored);
                 }
             }
-            if (std::isfinite(plane.floor)) blockPlanes[static_cast<size_t>(by) * summaryColumns + bx] = plane;
+            if (!std::isfinite(plane.floor)) continue;
+            plane.spread = 1.0 + std::fabs(plane.base) + std::fabs(plane.floor) +
+                           kSummaryBlock * (std::fabs(plane.perColumn) + std::fabs(plane.perRow));
+            blockPlanes[static_cast<size_t>(by) * summaryColumns + bx] = plane;
         }
     }
 }
 
-bool ShadowMap::NothingInFront(int32_t x0, int32_t x1, int32_t y0, int32_t y1, double c, double r, double depth,
-                               double depthPerColumn, double depthPerRow, double bias, bool behindFirst) const {
+[[gnu::always_inline]] inline bool ShadowMap::NothingInFront(int32_t x0, int32_t x1, int32_t y0, int32_t y1,
+                                                             double c, double r, double depth, double depthPerColumn,
+                                                             double depthPerRow, double bias, bool behindFirst) const {
     if (nearestInBlock.empty() || blockPlanes.empty()) return false;
     // The fill expects the receiver at depth + min(carry, 0) at each texel (at depth behind a
     // first surface), that is at most both depth + carry and depth, each linear across a
-    // block as the block's plane is: their greatest excess over the plane lies at a corner.
-    // A margin far above the rounding of these sums keeps the answer the fill's.
+    // block as the block's plane is: their greatest excess over the plane lies at a corner,
+    // the one each slope's sign picks. A margin far above the rounding of these sums keeps
+    // the answer the fill's.
+    const double lookupSpread =
+        std::fabs(depth) + (x1 - x0 + y1 - y0 + 2) * (std::fabs(depthPerColumn) + std::fabs(depthPerRow));
+    // Infinite carries make no plane of their own: only the level test may pass then.
+    const bool carries = !behindFirst && std::isfinite(depthPerColumn) && std::isfinite(depthPerRow);
     for (int32_t by = y0 / kSummaryBlock; by <= y1 / kSummaryBlock; ++by) {
+        const int32_t by0 = by * kSummaryBlock;
+        const int32_t rowLow = std::max(y0, by0);
+        const int32_t rowHigh = std::min(y1, by0 + kSummaryBlock - 1);
         for (int32_t bx = x0 / kSummaryBlock; bx <= x1 / kSummaryBlock; ++bx) {
             // The receiver lies in front of every depth of the block: whatever its plane.
             if (depth <= nearestInBlock[static_cast<size_t>(by) * summaryColumns + bx] + bias) continue;
             const BlockPlane& plane = blockPlanes[static_cast<size_t>(by) * summaryColumns + bx];
             const int32_t bx0 = bx * kSummaryBlock;
-            const int32_t by0 = by * kSummaryBlock;
-            const int32_t corners[2][2] = {{std::max(x0, bx0), std::min(x1, bx0 + kSummaryBlock - 1)},
-                                           {std::max(y0, by0), std::min(y1, by0 + kSummaryBlock - 1)}};
-            const double margin = 1e-9 * (1.0 + std::fabs(depth) + std::fabs(plane.base) + std::fabs(plane.floor) +
-                                          kSummaryBlock * (std::fabs(plane.perColumn) + std::fabs(plane.perRow)) +
-                                          (x1 - x0 + y1 - y0 + 2) * (std::fabs(depthPerColumn) + std::fabs(depthPerRow)));
-            const double limit = plane.floor + bias - margin;
-            double alongPlane = -std::numeric_limits<double>::infinity();
-            double level = -std::numeric_limits<double>::infinity();
-            for (const int32_t tx : corners[0]) {
-                for (const int32_t ty : corners[1]) {
-                    const double stored = plane.base + plane.perColumn * (tx - bx0) + plane.perRow * (ty - by0);
-                    const double carry = depthPerColumn * (tx - c) + depthPerRow * (ty - r);
-                    alongPlane = std::max(alongPlane, depth + carry - stored);
-                    level = std::max(level, depth - stored);
-                }
-            }
+            const int32_t columnLow = std::max(x0, bx0);
+            const int32_t columnHigh = std::min(x1, bx0 + kSummaryBlock - 1);
+            const double limit = plane.floor + bias - 1e-9 * (plane.spread + lookupSpread);
+            // The receiver's level lies highest over the plane where the plane is lowest.
+            const int32_t lowColumn = plane.perColumn < 0.0 ? columnHigh : columnLow;
+            const int32_t lowRow = plane.perRow < 0.0 ? rowHigh : rowLow;
+            const double level =
+                depth - (plane.base + plane.perColumn * (lowColumn - bx0) + plane.perRow * (lowRow - by0));
             // Comparisons that fail on NaN: such a block is left to the fill.
-            const bool clear = level <= limit || (!behindFirst && alongPlane <= limit);
-            if (!clear) return false;
+            if (level <= limit) continue;
+            if (!carries) return false;
+            // Carried along its own plane, where that rises most above the block's.
+            const int32_t tx = depthPerColumn - plane.perColumn > 0.0 ? columnHigh : columnLow;
+            const int32_t ty = depthPerRow - plane.perRow > 0.0 ? rowHigh : rowLow;
+            const double stored = plane.base + plane.perColumn * (tx - bx0) + plane.perRow * (ty - by0);
+            const double carry = depthPerColumn * (tx - c) + depthPerRow * (ty - r);
+            if (!(depth + carry - stored <= limit)) return false;
         }
     }
     return true;
@@ -641,10 +651,137 @@ static bool FillFromPairs(const float* pairs, const double* columnCarry, int32_t
     return dark;
 }
 
+namespace {
+
+/// The part of a soft lookup's window inside the image, read from the summary's pairs: `rows`
+/// rows of `count` texels, the first at `pairs` and each `pairStride` floats after the one
+/// before, image row `firstRow` first; values go to `out`, rows `outStride` apart, and
+/// whether each row holds one that is not zero to `rowDark`.
+struct WindowPairs {
+    const float* pairs;
+    size_t pairStride;
+    const double* columnCarry;
+    int32_t count;
+    int32_t rows;
+    int32_t firstRow;
+    double* out;
+    int32_t outStride;
+    bool* rowDark;
+    /// The receiver: as `WindowReceiver`, with its plane's depth per row and its image row.
+    double depth;
+    double bias;
+    double reach;
+    bool behindFirst;
+    double depthPerRow;
+    double cy;
+
+    WindowReceiver RowReceiver(int32_t row) const {
+        return {depth, bias, depthPerRow * ((firstRow + row) - cy), reach, behindFirst};
+    }
+};
+
+}  // namespace
+
+#if defined(__SSE2__)
+// `FillWindowFromPairs` with the processor's four-wide double registers: four texels at a
+// time with the same operations in the same order as `PairValue`, the rest of each row by it.
+__attribute__((target("avx"))) static void FillWindowFourWide(const WindowPairs& window) {
+    // A copy, which the stores to `out` cannot change: its fields stay in registers.
+    const WindowPairs w = window;
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d depth = _mm256_set1_pd(w.depth);
+    const __m256d bias = _mm256_set1_pd(w.bias);
+    const __m256d reach = _mm256_set1_pd(w.reach);
+    for (int32_t row = 0; row < w.rows; ++row) {
+        const WindowReceiver r = w.RowReceiver(row);
+        const float* pairs = w.pairs + row * w.pairStride;
+        double* out = w.out + static_cast<ptrdiff_t>(row) * w.outStride;
+        const __m256d rowCarry = _mm256_set1_pd(r.rowCarry);
+        __m256d anyDark = zero;
+        int32_t k = 0;
+        for (; k + 3 < w.count; k += 4) {
+            // minpd(reach, c) and maxpd(0, c) are std::min(c, reach) and std::max(c, 0.0), as
+            // in `FillFromPairs`.
+            __m256d carried = _mm256_min_pd(reach, _mm256_add_pd(_mm256_loadu_pd(w.columnCarry + k), rowCarry));
+            if (r.behindFirst) carried = _mm256_max_pd(zero, carried);
+            const __m256d expected = _mm256_add_pd(depth, carried);
+            // Four pairs (nearer depth, opacity): the depths, then the opacities.
+            const __m128 low = _mm_loadu_ps(pairs + 2 * k);
+            const __m128 high = _mm_loadu_ps(pairs + 2 * k + 4);
+            const __m256d nearer = _mm256_cvtps_pd(_mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0)));
+            const __m256d opacity = _mm256_cvtps_pd(_mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1)));
+            const __m256d value =
+                _mm256_and_pd(_mm256_cmp_pd(expected, _mm256_add_pd(nearer, bias), _CMP_GT_OQ), opacity);
+            _mm256_storeu_pd(out + k, value);
+            anyDark = _mm256_or_pd(anyDark, _mm256_cmp_pd(value, zero, _CMP_NEQ_UQ));
+        }
+        bool dark = _mm256_movemask_pd(anyDark) != 0;
+        for (; k < w.count; ++k) {
+            out[k] = PairValue(pairs + 2 * k, w.columnCarry[k], r);
+            dark = dark || out[k] != 0.0;
+        }
+        w.rowDark[row] = dark;
+    }
+}
+
+// Whether the processor has the four-wide double registers and the system keeps them (AVX
+// state enabled through XSAVE), asked through CPUID.
+static bool HasFourWideDoubles() {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (__get_cpuid(1, &a, &b, &c, &d) == 0) return false;
+    if ((c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0) return false;
+    unsigned low = 0, high = 0;
+    __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    return (low & 0x6u) == 0x6u;
+}
+
+static const bool kFourWideDoubles = HasFourWideDoubles();
+#endif
+
+// Every row of the part of a window that lies inside the image, from the summary's pairs.
+static void FillWindowFromPairs(const WindowPairs& w) {
+#if defined(__SSE2__)
+    if (kFourWideDoubles) {
+        FillWindowFourWide(w);
+        return;
+    }
+#endif
+    for (int32_t row = 0; row < w.rows; ++row)
+        w.rowDark[row] = FillFromPairs(w.pairs + row * w.pairStride, w.columnCarry, w.count, w.RowReceiver(row),
+                                       w.out + static_cast<ptrdiff_t>(row) * w.outStride);
+}
+
+/// The lookup's work compiled twice: for every processor, and for processors with four-wide
+/// double registers (also rounding in one instruction). Each out of line, so that a lookup
+/// that ends at the guards pays for neither's set-up.
+struct ShadowMap::Compiled {
+    [[gnu::noinline]] static double LookupOnSurface(const ShadowMap& map, double x, double y, double depth,
+                                                    double depthPerColumn, double depthPerRow) {
+        return map.LookupOnSurface(x, y, depth, depthPerColumn, depthPerRow);
+    }
+#if defined(__SSE2__)
+    [[gnu::noinline]] __attribute__((target("avx"))) static double FourWideLookupOnSurface(
+        const ShadowMap& map, double x, double y, double depth, double depthPerColumn, double depthPerRow) {
+        return map.LookupOnSurface(x, y, depth, depthPerColumn, depthPerRow);
+    }
+#endif
+};
+
 double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double depthPerColumn,
                                         double depthPerRow) const {
+    // Points beside everything the light shines on end here, before the lookup's set-up.
     if (kernel.empty() || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(depth)) return 1.0;
     if (x < pixelBounds[0] || x >= pixelBounds[1] + 1.0 || y < pixelBounds[2] || y >= pixelBounds[3] + 1.0) return 1.0;
+#if defined(__SSE2__)
+    if (kFourWideDoubles) return Compiled::FourWideLookupOnSurface(*this, x, y, depth, depthPerColumn, depthPerRow);
+#endif
+    return Compiled::LookupOnSurface(*this, x, y, depth, depthPerColumn, depthPerRow);
+}
+
+// The same operations whichever code it is compiled into (no fused multiply-adds), so that
+// both give the same factors.
+[[gnu::always_inline]] inline double ShadowMap::LookupOnSurface(double x, double y, double depth,
+                                                                double depthPerColumn, double depthPerRow) const {
     // Pixel c is sampled at c + 0.5: coordinates relative to pixel centres.
     const double cx = x - 0.5;
     const double cy = y - 0.5;
@@ -753,7 +890,36 @@ double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double
         std::fill(window, window + stride * windowRows, 1.0);
         std::fill(rowDark, rowDark + windowRows, true);
     }
-    for (int32_t ty = 0; ty < windowRows && !fullyDark; ++ty) {
+    // Window columns and rows inside the image.
+    const int32_t first = std::clamp(-x0, 0, stride);
+    const int32_t last = std::clamp(width - 1 - x0, first - 1, stride - 1);
+    const int32_t firstRow = std::clamp(-y0, 0, windowRows);
+    const int32_t lastRow = std::clamp(height - 1 - y0, firstRow - 1, windowRows - 1);
+    // With the summary, each texel's nearer depth: a receiver beyond either of its depths
+    // lies beyond the lesser one. Its rows inside the image are filled at once.
+    const bool fromPairs = !fullyDark && nearestTexels != nullptr && first <= last && firstRow <= lastRow;
+    if (fromPairs) {
+        const WindowPairs pairs{nearestTexels.get() + (static_cast<size_t>(y0 + firstRow) * width + (x0 + first)) * 2u,
+                                static_cast<size_t>(width) * 2u,
+                                columnCarry + first,
+                                last - first + 1,
+                                lastRow - firstRow + 1,
+                                y0 + firstRow,
+                                window + firstRow * stride + first,
+                                stride,
+                                rowDark + firstRow,
+                                depth,
+                                bias,
+                                reachDepth,
+                                behindFirst,
+                                depthPerRow,
+                                cy};
+        FillWindowFromPairs(pairs);
+    }
+    // A window wholly inside the image is then complete: only whether a row is dark remains.
+    const bool whole = first == 0 && last == stride - 1 && firstRow == 0 && lastRow == windowRows - 1;
+    if (fromPairs && whole) anyDark = std::find(rowDark, rowDark + windowRows, true) != rowDark + windowRows;
+    for (int32_t ty = 0; ty < windowRows && !fullyDark && !(fromPairs && whole); ++ty) {
         double* out = window + ty * stride;
         const int32_t py = y0 + ty;
         bool dark = false;
@@ -761,21 +927,11 @@ double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double
             for (int32_t tx = 0; tx < stride; ++tx) out[tx] = outsideValue;
             dark = outsideValue != 0.0;
         } else {
-            const double rowCarry = depthPerRow * (py - cy);
-            const float* row = PixelAt(0, py);
-            // Window columns inside the image.
-            const int32_t first = std::clamp(-x0, 0, stride);
-            const int32_t last = std::clamp(width - 1 - x0, first - 1, stride - 1);
             for (int32_t tx = 0; tx < first; ++tx) out[tx] = outsideValue;
             for (int32_t tx = last + 1; tx < stride; ++tx) out[tx] = outsideValue;
-            dark = outsideValue != 0.0 && (first > 0 || last < stride - 1);
-            // With the summary, each texel's nearer depth: a receiver beyond either of its
-            // depths lies beyond the lesser one.
-            if (nearestTexels != nullptr && first <= last) {
-                const float* pairs = nearestTexels.get() + (static_cast<size_t>(py) * width + (x0 + first)) * 2u;
-                const WindowReceiver receiver{depth, bias, rowCarry, reachDepth, behindFirst};
-                dark = FillFromPairs(pairs, columnCarry + first, last - first + 1, receiver, out + first) || dark;
-            }
+            dark = (fromPairs && rowDark[ty]) || (outsideValue != 0.0 && (first > 0 || last < stride - 1));
+            const double rowCarry = depthPerRow * (py - cy);
+            const float* row = PixelAt(0, py);
             for (int32_t tx = first; tx <= last && nearestTexels == nullptr; ++tx) {
                 const double carried = std::min(columnCarry[tx] + rowCarry, reachDepth);
                 const double expected = depth + (behindFirst ? std::max(carried, 0.0) : carried);

@@ -150,11 +150,14 @@ private:
     /// `SummariseDepths`: per block, the plane that fits the nearer depths of its texels
     /// best (least squares, from the block's first texel) and how far below it the lowest
     /// of them lies; `floor` is -infinity where the block has too few depths for a plane.
+    /// `spread` is the size of the plane's numbers over the block, which scales the margin
+    /// a lookup leaves for their rounding.
     struct BlockPlane {
         double base;
         double perColumn;
         double perRow;
         double floor;
+        double spread;
     };
     std::vector<BlockPlane> blockPlanes;
     /// The planes of the blocks in columns bx0..bx1 and rows by0..by1 of blocks.
@@ -166,13 +169,18 @@ private:
     /// plane (image point (c, r) at `depth`), which lets a receiver on a face sloping away
     /// from the light pass where its own face's nearest depth lies in front of it. False
     /// without a summary.
-    bool NothingInFront(int32_t x0, int32_t x1, int32_t y0, int32_t y1, double c, double r, double depth,
-                        double depthPerColumn, double depthPerRow, double bias, bool behindFirst) const;
+    inline bool NothingInFront(int32_t x0, int32_t x1, int32_t y0, int32_t y1, double c, double r, double depth,
+                               double depthPerColumn, double depthPerRow, double bias, bool behindFirst) const;
     /// Whether every texel in columns x0..x1 and rows y0..y1 (inside the image) darkens a
     /// receiver at `depth` fully, as a window fill tests it for one behind the first surface
     /// of its own texel (which expects itself at its depth on every texel). False without a
     /// summary.
     bool AllFullyInFront(int32_t x0, int32_t x1, int32_t y0, int32_t y1, double depth, double bias) const;
+
+    /// `ShadowFactorOnSurface`'s work for a point inside the written bounds (with a kernel),
+    /// compiled into each of `Compiled`'s functions (defined where those are).
+    inline double LookupOnSurface(double x, double y, double depth, double depthPerColumn, double depthPerRow) const;
+    struct Compiled;
 };
 
 /// Hands a shadow image to its light for as long as this lives: the light lets go of the

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <random>
 #include <vector>
@@ -205,6 +206,18 @@ static double SoftLookupTapByTap(const ShadowMap& map, double x, double y, doubl
     return 1.0 - sum;
 }
 
+// Writes every pixel of a map as `texel` says, as a depth render would, then summarises it.
+template <class Texel>
+static void FillShadowMap(ShadowMap& map, const Texel& texel) {
+    for (int32_t y = 0; y < map.GetHeight(); ++y) {
+        for (int32_t x = 0; x < map.GetWidth(); ++x) {
+            texel(x, y, map.PixelAt(x, y));
+            map.WidenPixelBounds(x, y);
+        }
+    }
+    map.SummariseDepths();
+}
+
 TEST_F(ShadowMapTest, SoftLookupsMatchTheTapByTapFilter) {
     // Taps one texel apart, between texels, and too wide for the window tested once.
     for (const int32_t softness : {2, 3, 4, 6, 8, 12}) {
@@ -263,6 +276,50 @@ TEST_F(ShadowMapTest, SoftLookupsMatchTheTapByTapFilter) {
     }
 }
 
+// Receivers on faces steep to the light or with slopes that are not numbers: the window test
+// decides from its blocks' corners, and must leave to the taps every window they darken.
+TEST_F(ShadowMapTest, SteepAndUndefinedSlopesMatchTheTapByTapFilter) {
+    fixture.light->SetShadowSoftness(6);
+    constexpr int32_t kSide = 40;
+    ShadowMap map(*fixture.light, kSide, kSide, -1, false);
+    FillShadowMap(map, [](int32_t x, int32_t y, float* pixel) {
+        // A caster rising steeply across the map over a floor falling the other way.
+        const bool caster = x >= 12 && x < 28 && y >= 10 && y < 30;
+        pixel[0] = caster ? 4.0f + 0.5f * static_cast<float>(x) : 0.0f;
+        pixel[1] = caster ? pixel[0] : 30.0f - 0.25f * static_cast<float>(y);
+        pixel[3] = 1.0f;
+    });
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Slopes {
+        double perColumn;
+        double perRow;
+    };
+    const Slopes cases[] = {{0.5, 0.0},  {-0.5, 0.0}, {0.0, -0.25}, {0.0, 0.25}, {3.0, -3.0},
+                            {-3.0, 3.0}, {inf, 0.0},  {-inf, 0.1},  {0.0, inf},  {nan, 0.0},
+                            {1e300, -1e300}};
+    for (const Slopes& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.perColumn << "," << c.perRow);
+        int32_t lit = 0, shaded = 0;
+        for (double y = 2.25; y < kSide - 2; y += 1.5) {
+            for (double x = 2.5; x < kSide - 2; x += 1.25) {
+                for (const double depth : {6.0, 11.0, 17.0, 24.0, 31.0}) {
+                    const double expected = SoftLookupTapByTap(map, x, y, depth, c.perColumn, c.perRow);
+                    ASSERT_EQ(map.ShadowFactorOnSurface(x, y, depth, c.perColumn, c.perRow), expected)
+                        << "at " << x << "," << y << " depth " << depth;
+                    lit += expected == 1.0;
+                    shaded += expected < 1.0;
+                }
+            }
+        }
+        EXPECT_GT(lit, 0);
+        // A slope that is not a number fails every depth comparison: lit throughout.
+        if (!std::isnan(c.perColumn)) {
+            EXPECT_GT(shaded, 0);
+        }
+    }
+}
+
 // A map's image may be one a map of the same size used before: it starts empty all the same.
 // Receivers behind a gap-free opaque caster or floor: where every texel a window reaches is
 // fully dark, the lookup blends ones without testing them; the factors stay those of the
@@ -271,17 +328,12 @@ TEST_F(ShadowMapTest, FullyShadowedLookupsMatchTheTapByTapFilter) {
     fixture.light->SetShadowSoftness(4);
     constexpr int32_t kSide = 64;
     ShadowMap map(*fixture.light, kSide, kSide, -1, false);
-    for (int32_t y = 0; y < kSide; ++y) {
-        for (int32_t x = 0; x < kSide; ++x) {
-            float* pixel = map.PixelAt(x, y);
-            const bool caster = x >= 16 && x < 48 && y >= 16 && y < 48;
-            pixel[0] = caster ? 10.0f : 0.0f;
-            pixel[1] = caster ? 10.0f : 20.0f + 0.05f * x;
-            pixel[3] = x == 40 && y == 40 ? 0.5f : 1.0f;
-            map.WidenPixelBounds(x, y);
-        }
-    }
-    map.SummariseDepths();
+    FillShadowMap(map, [](int32_t x, int32_t y, float* pixel) {
+        const bool caster = x >= 16 && x < 48 && y >= 16 && y < 48;
+        pixel[0] = caster ? 10.0f : 0.0f;
+        pixel[1] = caster ? 10.0f : 20.0f + 0.05f * x;
+        pixel[3] = x == 40 && y == 40 ? 0.5f : 1.0f;
+    });
     std::mt19937 rng(5);
     std::uniform_real_distribution<double> place(4.0, kSide - 4.0), slope(-0.2, 0.2);
     int32_t black = 0;
