@@ -133,7 +133,11 @@ static void NormalizePointTypes(CompositeCurve2& outline) {
             Point2 fromEnd = Sub(q, p2);
             Point2 v = Unit(fromEnd);
             double e = VectorLength(fromEnd) * kTwoThirds;
-            curve.InsertPointAfter(Point2{p2.x + v.x * e, p2.y + v.y * e}, 1);
+            // The second handle goes in before the end point, a default point as an
+            // insertion makes it; set directly, as every font glyph has many of these.
+            curve.points.Resize(4);
+            curve.PointAt(3) = curve.PointAt(2);
+            curve.PointAt(2) = CurvePoint::FromPoint({p2.x + v.x * e, p2.y + v.y * e});
             // The two new control points are handles: typed as anchors they would keep
             // the pairing pass from seeing them, and the next normalisation (on every
             // load) would retype them, so the stored outline changed on each round trip.
