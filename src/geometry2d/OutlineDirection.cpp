@@ -164,6 +164,18 @@ static bool IsHandleSlot(const Curve2& curve, int32_t k) {
     return k > 0 && k < n - 1;
 }
 
+/// True when the first handle of curve pairs with the last handle of previous across an
+/// anchor both share exactly: two cubic segments in a row. The previous curve's own pass
+/// has then typed the pair already, with the same answer (its vectors are this side's
+/// negated, which changes no rounding), so the second look is skipped: fonts have tens of
+/// thousands of such joints.
+static bool SharesPairWithPrevious(const Curve2& previous, const Curve2& curve) {
+    if (previous.type != Curve2::Bezier || previous.PointCount() != 4 || curve.PointCount() != 4) return false;
+    const CurvePoint& end = previous.PointAt(3);
+    const CurvePoint& start = curve.PointAt(0);
+    return end.x == start.x && end.y == start.y;
+}
+
 /// Second pass: each handle and the handle across its anchor become HANDLE_FIXED when in
 /// line, else HANDLE_BROKEN.
 static void NormalizeHandlePairs(CompositeCurve2& outline) {
@@ -178,6 +190,7 @@ static void NormalizeHandlePairs(CompositeCurve2& outline) {
             // must keep their type.
             if (!IsHandleSlot(curve, k)) continue;
             const bool beforeAnchor = k % 3 == 1;
+            if (k == 1 && c > 0 && SharesPairWithPrevious(outline.curves[c - 1], curve)) continue;
             const int32_t pivotIndex = beforeAnchor ? k - 1 : k + 1;
             if (pivotIndex < 0 || pivotIndex >= n) continue;
             const int32_t oppositeIndex = beforeAnchor ? k - 2 : k + 2;

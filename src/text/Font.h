@@ -70,6 +70,12 @@ public:
         points.Append(p);
         contourEnds.Last() = points.Count();
     }
+    /// Appends n points (not of this store) to the last contour; the store must hold a
+    /// contour.
+    void AddPoints(const GlyphPoint* from, int32_t n) {
+        points.AppendN(from, n);
+        contourEnds.Last() = points.Count();
+    }
     /// Appends copies of count contours of from (this store too) from contour first, each
     /// point moved by (dx, dy); the caller keeps the sums inside int32.
     void AppendContours(const GlyphStore& from, int32_t first, int32_t count, int32_t dx = 0, int32_t dy = 0);

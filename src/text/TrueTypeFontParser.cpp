@@ -927,9 +927,10 @@ bool GlyfReader::ReadSimple(FontData& d, int32_t contourCount) {
         store.StartContour();
         const uint32_t last = ends[size_t(c)];
         const uint32_t start = next;
-        for (; next <= last; ++next) store.AddPoint(points[next]);
+        store.AddPoints(points.data() + start, int32_t(last + 1 - start));
+        next = last + 1;
         // Every contour returns to its first point; the outline conversion relies on it.
-        if (next > start) store.AddPoint(points[start]);
+        store.AddPoint(points[start]);
     }
     return true;
 }
