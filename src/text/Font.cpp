@@ -373,7 +373,10 @@ public:
 
     void AppendPoint(const GlyphPoint& p) {
         // Scaled in single precision, as the outlines have always been.
-        Current().AppendPoint(double(float(p.x) * scale), double(float(p.y) * scale));
+        CurvePoint point;
+        point.x = double(float(p.x) * scale);
+        point.y = double(float(p.y) * scale);
+        Current().points.Append(point);
     }
 
     void SetType(bool offSeen) { Current().type = offSeen ? Curve2::Bezier : Curve2::Linear; }
@@ -395,47 +398,47 @@ public:
         AppendCurve();
         Current().flags |= Curve2::kAttachedHead;
         ReservePoints(points);
-        Current().AppendPointRecord(at);
+        Current().points.Append(at);
     }
 
-    /// Replaces the current curve by quadratic pieces of its expanded run; with
-    /// tailOnLast false the last piece does not get attachedTail.
+    /// Replaces the current curve (an on-curve point, control points, an on-curve point)
+    /// by quadratic pieces, one per control point, joined at the midpoints between
+    /// control points; with tailOnLast false the last piece does not get attachedTail.
     void SplitIntoQuadratics(bool tailOnLast) {
         Curve2& curve = Current();
         const int32_t m0 = curve.PointCount();
-        // Scratch kept between calls: fonts are converted on the one host thread.
-        static std::vector<CurvePoint> run;
-        run.clear();
+        curve.type = Curve2::Bezier;
         if (m0 < 4) {
-            for (int32_t j = 0; j < m0; ++j) run.push_back(curve.PointAt(j));
-        } else {
-            run.push_back(curve.PointAt(0));
-            run.push_back(curve.PointAt(1));
-            for (int32_t j = 2; j <= m0 - 2; ++j) {
-                const CurvePoint& a = curve.PointAt(j - 1);
-                const CurvePoint& b = curve.PointAt(j);
-                CurvePoint mid = CurvePoint::FromPoint({(a.x + b.x) * 0.5, (a.y + b.y) * 0.5});
-                run.push_back(mid);
-                run.push_back(b);
-            }
-            run.push_back(curve.PointAt(m0 - 1));
-        }
-        const int32_t pieces = (int32_t(run.size()) - 1) / 2;
-        if (pieces <= 0) {
-            curve.type = Curve2::Bezier;
+            // One piece at most: the curve as it is.
+            if (m0 == 3 && tailOnLast) curve.flags |= Curve2::kAttachedTail;
             return;
         }
+        // The curve's own points are overwritten by the first piece. Scratch kept between
+        // calls: fonts are converted on the one host thread.
+        static std::vector<CurvePoint> original;
+        original.assign(curve.points.begin(), curve.points.end());
+        const int32_t pieces = m0 - 2;
+        curve.ClearPoints();
+        CurvePoint start = original[0];
         for (int32_t k = 0; k < pieces; ++k) {
             if (k > 0) {
                 AppendCurve();
                 Current().flags |= Curve2::kAttachedHead;
                 ReservePoints(4);  // the second handle comes with normalisation
             }
+            const CurvePoint& control = original[size_t(k) + 1];
+            CurvePoint end = original[size_t(m0) - 1];
+            if (k < pieces - 1) {
+                const CurvePoint& next = original[size_t(k) + 2];
+                end = CurvePoint::FromPoint({(control.x + next.x) * 0.5, (control.y + next.y) * 0.5});
+            }
             Curve2& piece = Current();
-            if (k == 0) piece.ClearPoints();
-            for (int32_t j = 0; j < 3; ++j) piece.AppendPointRecord(run[size_t(2 * k + j)]);
+            piece.points.Append(start);
+            piece.points.Append(control);
+            piece.points.Append(end);
             piece.type = Curve2::Bezier;
             if (tailOnLast || k < pieces - 1) piece.flags |= Curve2::kAttachedTail;
+            start = end;
         }
     }
 
