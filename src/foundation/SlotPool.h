@@ -45,9 +45,7 @@ public:
         if (last == nullptr || n > last->capacity - last->used) AddBlock(n);
         T* taken = SlotsOf(last) + last->used;
         if constexpr (kPlain) {
-            // Only what is taken is written: the rest of a block is left alone.
-            std::memset(static_cast<void*>(taken), 0, size_t(n) * sizeof(T));
-            last->used += n;
+            last->used += n;  // zeroed with the block
         } else {
             // Counted one by one, so that a constructor that raises leaves only
             // constructed slots for Release to destroy.
@@ -107,6 +105,9 @@ private:
             if (memory == nullptr) RaiseFailure();
         }
         Block* block = static_cast<Block*>(memory);
+        // Plain slots are zeroed all at once here rather than a few at a time as they
+        // are taken: most takes are a handful of slots.
+        if constexpr (kPlain) std::memset(static_cast<void*>(SlotsOf(block)), 0, size_t(slots) * sizeof(T));
         block->previous = last;
         block->used = 0;
         block->capacity = slots;
