@@ -25,10 +25,11 @@
 /// constructed elements: every slot of the storage, not only the first Count(), holds a
 /// default-constructed element, and elements are copied by assignment.
 ///
-/// Borrowed storage: a plain array may be pointed at slots of a block that someone else
-/// owns (`UseStorage`), so that many small arrays share one allocation. The array never
-/// frees borrowed slots; when it has to grow beyond them (or shrink its storage) it moves
-/// its elements into storage of its own. A copy always owns its storage.
+/// Borrowed storage: an array may be pointed at slots of a block that someone else owns
+/// (`UseStorage`), so that many small arrays share one allocation. The array never frees
+/// borrowed slots nor destroys constructed elements in them; when it has to grow beyond
+/// them (or shrink its storage) it copies its elements into storage of its own. A copy
+/// always owns its storage.
 ///
 /// Any pointer or reference into the storage is invalid after an operation that may grow
 /// it. Allocation failures raise SystemFailure; the array then keeps its old contents.
@@ -140,11 +141,11 @@ public:
     }
     const T* FromEnd(int32_t k) const { return const_cast<GrowArray*>(this)->FromEnd(k); }
 
-    /// Plain elements only: empties the array and makes `slots` slots of block its
-    /// storage, which it borrows: the block's owner keeps it alive as long as the array
-    /// uses it. The slots should be zero-filled, as fresh storage is: `Resize` shows them.
+    /// Empties the array and makes `slots` slots of block its storage, which it borrows:
+    /// the block's owner keeps it alive as long as the array uses it, and destroys the
+    /// elements in it. Plain slots should be zero-filled, as fresh storage is (`Resize`
+    /// shows them); constructed slots must hold default elements.
     void UseStorage(T* block, int32_t slots) {
-        static_assert(kPlainElements, "only plain elements can live in borrowed storage");
         assert(slots >= 0 && (block != nullptr || slots == 0) && "borrowed storage without slots");
         ReleaseStorage();
         elements = slots > 0 ? block : nullptr;
@@ -371,8 +372,11 @@ private:
         } else {
             (void)written;
             T* fresh = n > 0 ? AllocateStorage(n, count) : nullptr;
-            MoveElements(fresh, elements, count);
-            FreeStorage(elements, capacity);
+            if (borrowed)
+                CopyElements(fresh, elements, count);  // the lender destroys the old slots
+            else
+                MoveElements(fresh, elements, count);
+            ReleaseStorage();
             elements = fresh;
         }
         capacity = n;

@@ -189,19 +189,6 @@ void InputProfile2::Clear() {
     for (CompositeCurve2& outline : outlines)
         outline.ClearCurves();
     outlines.Resize(0);
-    if (!pointPool.InUse())
-        return;
-    // Outline slots past the count may keep curves that still borrow from the pool.
-    for (int32_t i = 0; i < outlines.Capacity(); ++i)
-        outlines.Data()[i].curves.Clear();
-    pointPool.Release();
-}
-
-void InputProfile2::ReservePooledPoints(Curve2& curve, int32_t n, int32_t blockPoints) {
-    assert(curve.points.IsEmpty() && "pooled points are given to an empty curve");
-    if (n <= 0 || !curve.points.IsEmpty())
-        return;
-    curve.points.UseStorage(pointPool.Take(n, blockPoints), n);
 }
 
 bool InputProfile2::Equals(const InputProfile2& other) const {

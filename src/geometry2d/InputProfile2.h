@@ -1,7 +1,6 @@
 #pragma once
 
 #include "geometry2d/CompositeCurve2.h"
-#include "geometry2d/CurvePointPool.h"
 
 #include "foundation/CommandEnabler.h"
 #include "foundation/Point2.h"
@@ -25,12 +24,6 @@ public:
     double rotAngle = 0.0; ///< degrees
     Point2 originalOffset;
 
-private:
-    /// Points that curves of this set borrow (`ReservePooledPoints`); declared before the
-    /// outlines so that it outlives them.
-    CurvePointPool pointPool;
-
-public:
     CompositeCurve2Array outlines{2};
 
     InputProfile2();
@@ -52,11 +45,6 @@ public:
     /// Every outline's curves freed and the outline made CUSTOM; the count becomes 0 (the
     /// slots stay in the storage).
     void Clear();
-    /// Gives a curve of this set that holds no points room for n of them in the set's
-    /// point pool, which it borrows until the next `Clear`: building many curves then
-    /// costs a few allocations instead of one per curve. A new block of the pool holds
-    /// at least blockPoints points (what the caller expects to reserve in all).
-    void ReservePooledPoints(Curve2& curve, int32_t n, int32_t blockPoints);
 
     bool AutoHandle() const { return autoHandle != 0; }
     bool PointModification() const { return pointModification != 0; }

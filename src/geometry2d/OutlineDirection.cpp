@@ -133,7 +133,11 @@ static void NormalizePointTypes(CompositeCurve2& outline) {
             Point2 fromEnd = Sub(q, p2);
             Point2 v = Unit(fromEnd);
             double e = VectorLength(fromEnd) * kTwoThirds;
-            curve.InsertPointAfter(Point2{p2.x + v.x * e, p2.y + v.y * e}, 1);
+            // The second handle goes in before the end point, a default point as an
+            // insertion makes it; set directly, as every font glyph has many of these.
+            curve.points.Resize(4);
+            curve.PointAt(3) = curve.PointAt(2);
+            curve.PointAt(2) = CurvePoint::FromPoint({p2.x + v.x * e, p2.y + v.y * e});
             // The two new control points are handles: typed as anchors they would keep
             // the pairing pass from seeing them, and the next normalisation (on every
             // load) would retype them, so the stored outline changed on each round trip.
@@ -160,6 +164,44 @@ static bool IsHandleSlot(const Curve2& curve, int32_t k) {
     return k > 0 && k < n - 1;
 }
 
+/// HANDLE_FIXED when the unit directions from opposite to pivot and from pivot to handle
+/// differ by less than kInLineTolerance, else HANDLE_BROKEN.
+static int16_t PairType(const Point2& handle, const Point2& pivot, const Point2& opposite) {
+    const Point2 a = Sub(handle, pivot);
+    const Point2 b = Sub(pivot, opposite);
+    // For unit vectors, |u - v|^2 = 2 - 2 cos, so the test is 1 - cos < t. With the
+    // sine from the cross product, 1 - cos lies between sin^2 / 2 and sin^2 when the
+    // directions agree at all; far from the border (a factor of two either way, against
+    // rounding errors near 1e-16) that decides without the two square roots and four
+    // divisions of the measurement below, which most handles of a font would cost.
+    // Zero, tiny, huge and non-finite vectors are measured.
+    constexpr double t = kInLineTolerance * kInLineTolerance / 2;
+    const double aa = a.x * a.x + a.y * a.y;
+    const double bb = b.x * b.x + b.y * b.y;
+    const double product = aa * bb;
+    if (product > 1e-280 && product < 1e280) {
+        if (a.x * b.x + a.y * b.y <= 0.0) return CurvePoint::HANDLE_BROKEN;
+        const double cross = a.x * b.y - a.y * b.x;
+        const double sine2 = cross * cross / product;
+        if (sine2 <= 0.5 * t) return CurvePoint::HANDLE_FIXED;
+        if (sine2 >= 4 * t) return CurvePoint::HANDLE_BROKEN;
+    }
+    const double gap = VectorLength(Sub(Unit(a), Unit(b)));
+    return gap < kInLineTolerance ? CurvePoint::HANDLE_FIXED : CurvePoint::HANDLE_BROKEN;
+}
+
+/// True when the first handle of curve pairs with the last handle of previous across an
+/// anchor both share exactly: two cubic segments in a row. The previous curve's own pass
+/// has then typed the pair already, with the same answer (its vectors are this side's
+/// negated, which changes no rounding), so the second look is skipped: fonts have tens of
+/// thousands of such joints.
+static bool SharesPairWithPrevious(const Curve2& previous, const Curve2& curve) {
+    if (previous.type != Curve2::Bezier || previous.PointCount() != 4 || curve.PointCount() != 4) return false;
+    const CurvePoint& end = previous.PointAt(3);
+    const CurvePoint& start = curve.PointAt(0);
+    return end.x == start.x && end.y == start.y;
+}
+
 /// Second pass: each handle and the handle across its anchor become HANDLE_FIXED when in
 /// line, else HANDLE_BROKEN.
 static void NormalizeHandlePairs(CompositeCurve2& outline) {
@@ -174,6 +216,7 @@ static void NormalizeHandlePairs(CompositeCurve2& outline) {
             // must keep their type.
             if (!IsHandleSlot(curve, k)) continue;
             const bool beforeAnchor = k % 3 == 1;
+            if (k == 1 && c > 0 && SharesPairWithPrevious(outline.curves[c - 1], curve)) continue;
             const int32_t pivotIndex = beforeAnchor ? k - 1 : k + 1;
             if (pivotIndex < 0 || pivotIndex >= n) continue;
             const int32_t oppositeIndex = beforeAnchor ? k - 2 : k + 2;
@@ -192,12 +235,7 @@ static void NormalizeHandlePairs(CompositeCurve2& outline) {
             }
             if (!opposite || opposite->pType == CurvePoint::ANCHOR) continue;
             CurvePoint& handle = curve.PointAt(k);
-            const Point2 pivot = curve.PointAt(pivotIndex).XY();
-            Point2 u = Unit(Sub(handle.XY(), pivot));
-            Point2 v = Unit(Sub(pivot, opposite->XY()));
-            const double gap = VectorLength(Sub(u, v));
-            const int16_t type =
-                gap < kInLineTolerance ? CurvePoint::HANDLE_FIXED : CurvePoint::HANDLE_BROKEN;
+            const int16_t type = PairType(handle.XY(), curve.PointAt(pivotIndex).XY(), opposite->XY());
             handle.pType = type;
             opposite->pType = type;
         }

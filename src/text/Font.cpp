@@ -122,6 +122,7 @@ void Font::PrepareCodeList(CodeList& codeList) {
 }
 
 void Font::InitGlyphStore(int32_t n, const CodeList* codeList) {
+    ReleaseOutlineStorage();
     outlines.Clear();
     advances.Clear();
     leftSideBearings.Clear();
@@ -163,6 +164,7 @@ void Font::Assign(const Font& other) {
     errorMessage = nullptr;
     hasCodeList = other.hasCodeList;
     codes.Assign(other.codes);
+    ReleaseOutlineStorage();
     outlines.Clear();
     outlines.Resize(other.outlines.Count());
     for (int32_t i = 0; i < other.outlines.Count(); ++i) outlines[i] = other.outlines[i];
@@ -299,10 +301,18 @@ bool Font::IsTrueTypeFontFile(const char* fileName) {
 
 // ---- Conversion --------------------------------------------------------------------
 
+void Font::ReleaseOutlineStorage() {
+    // Every list that borrows from the pools lets go of its slots first.
+    for (InputProfile2& outline : outlines) outline.outlines.Clear();
+    outlinePool.Release();
+    curvePool.Release();
+    pointPool.Release();
+}
+
 int Font::ConvertGlyphs() {
     if (errorCode != 0) return -1;
     const double s = 1.0 / double(unitsPerEm > 0 ? unitsPerEm : 2048);
-    for (InputProfile2& outline : outlines) outline.Clear();
+    ReleaseOutlineStorage();
     for (int32_t k = 0; k < glyphs.Count(); ++k) {
         const GlyphRecord& record = glyphs[k];
         const uint16_t code = uint16_t(record.code);
@@ -333,18 +343,27 @@ int Font::ConvertGlyphs() {
 
 namespace {
 
+/// The font's pools that a contour's curves and points come from.
+struct ContourStorage {
+    SlotPool<Curve2>& curves;
+    SlotPool<CurvePoint>& points;
+};
+
 /// Builds one closed outline from a raw contour, curve by curve.
 class ContourBuilder {
 public:
     /// expectedCurves sizes the curve list once, so that it is not copied as it grows;
-    /// the curves' points come from the profile's pool, in blocks of poolBlock points.
-    ContourBuilder(InputProfile2& profile, float scale, int32_t expectedCurves, int32_t poolBlock)
-        : profile(profile), scale(scale), poolBlock(poolBlock) {
-        const int32_t index = profile.outlines.AddSlot();
-        profile.outlines[index] = CompositeCurve2();
-        outline = &profile.outlines[index];
+    /// the curves and their points come from the font's pools.
+    ContourBuilder(InputProfile2& profile, float scale, int32_t expectedCurves, const ContourStorage& storage)
+        : scale(scale), storage(storage) {
+        // A slot past the count holds a default outline (the array resets the slots it
+        // gives up), at most with storage in its lists.
+        outline = &profile.outlines[profile.outlines.AddSlot()];
         outline->closed = 1;
-        if (outline->curves.Capacity() < expectedCurves) outline->curves.Reserve(expectedCurves);
+        if (outline->curves.Capacity() == 0)
+            outline->curves.UseStorage(storage.curves.Take(expectedCurves), expectedCurves);
+        else if (outline->curves.Capacity() < expectedCurves)
+            outline->curves.Reserve(expectedCurves);
         AppendCurve();
     }
 
@@ -354,16 +373,19 @@ public:
 
     void AppendPoint(const GlyphPoint& p) {
         // Scaled in single precision, as the outlines have always been.
-        Current().AppendPoint(double(float(p.x) * scale), double(float(p.y) * scale));
+        CurvePoint point;
+        point.x = double(float(p.x) * scale);
+        point.y = double(float(p.y) * scale);
+        Current().points.Append(point);
     }
 
     void SetType(bool offSeen) { Current().type = offSeen ? Curve2::Bezier : Curve2::Linear; }
 
-    /// Room for the current curve's points, taken from the profile's pool while the
-    /// curve is empty.
+    /// Room for the current curve's points, taken from the font's pool while the curve
+    /// is empty.
     void ReservePoints(int32_t points) {
         if (Current().points.IsEmpty())
-            profile.ReservePooledPoints(Current(), points, poolBlock);
+            Current().points.UseStorage(storage.points.Take(points), points);
         else if (Current().points.Capacity() < points)
             Current().points.Reserve(points);
     }
@@ -376,47 +398,47 @@ public:
         AppendCurve();
         Current().flags |= Curve2::kAttachedHead;
         ReservePoints(points);
-        Current().AppendPointRecord(at);
+        Current().points.Append(at);
     }
 
-    /// Replaces the current curve by quadratic pieces of its expanded run; with
-    /// tailOnLast false the last piece does not get attachedTail.
+    /// Replaces the current curve (an on-curve point, control points, an on-curve point)
+    /// by quadratic pieces, one per control point, joined at the midpoints between
+    /// control points; with tailOnLast false the last piece does not get attachedTail.
     void SplitIntoQuadratics(bool tailOnLast) {
         Curve2& curve = Current();
         const int32_t m0 = curve.PointCount();
-        // Scratch kept between calls: fonts are converted on the one host thread.
-        static std::vector<CurvePoint> run;
-        run.clear();
+        curve.type = Curve2::Bezier;
         if (m0 < 4) {
-            for (int32_t j = 0; j < m0; ++j) run.push_back(curve.PointAt(j));
-        } else {
-            run.push_back(curve.PointAt(0));
-            run.push_back(curve.PointAt(1));
-            for (int32_t j = 2; j <= m0 - 2; ++j) {
-                const CurvePoint& a = curve.PointAt(j - 1);
-                const CurvePoint& b = curve.PointAt(j);
-                CurvePoint mid = CurvePoint::FromPoint({(a.x + b.x) * 0.5, (a.y + b.y) * 0.5});
-                run.push_back(mid);
-                run.push_back(b);
-            }
-            run.push_back(curve.PointAt(m0 - 1));
-        }
-        const int32_t pieces = (int32_t(run.size()) - 1) / 2;
-        if (pieces <= 0) {
-            curve.type = Curve2::Bezier;
+            // One piece at most: the curve as it is.
+            if (m0 == 3 && tailOnLast) curve.flags |= Curve2::kAttachedTail;
             return;
         }
+        // The curve's own points are overwritten by the first piece. Scratch kept between
+        // calls: fonts are converted on the one host thread.
+        static std::vector<CurvePoint> original;
+        original.assign(curve.points.begin(), curve.points.end());
+        const int32_t pieces = m0 - 2;
+        curve.ClearPoints();
+        CurvePoint start = original[0];
         for (int32_t k = 0; k < pieces; ++k) {
             if (k > 0) {
                 AppendCurve();
                 Current().flags |= Curve2::kAttachedHead;
                 ReservePoints(4);  // the second handle comes with normalisation
             }
+            const CurvePoint& control = original[size_t(k) + 1];
+            CurvePoint end = original[size_t(m0) - 1];
+            if (k < pieces - 1) {
+                const CurvePoint& next = original[size_t(k) + 2];
+                end = CurvePoint::FromPoint({(control.x + next.x) * 0.5, (control.y + next.y) * 0.5});
+            }
             Curve2& piece = Current();
-            if (k == 0) piece.ClearPoints();
-            for (int32_t j = 0; j < 3; ++j) piece.AppendPointRecord(run[size_t(2 * k + j)]);
+            piece.points.Append(start);
+            piece.points.Append(control);
+            piece.points.Append(end);
             piece.type = Curve2::Bezier;
             if (tailOnLast || k < pieces - 1) piece.flags |= Curve2::kAttachedTail;
+            start = end;
         }
     }
 
@@ -436,10 +458,9 @@ private:
         curve.arcLengths.Resize(0);
     }
 
-    InputProfile2& profile;
     CompositeCurve2* outline = nullptr;
     float scale;
-    int32_t poolBlock;
+    const ContourStorage& storage;
 };
 
 }  // namespace
@@ -496,10 +517,10 @@ static int32_t CurvePointsFrom(const GlyphContour& contour, int32_t first) {
     return std::max(n - first, 4) + 2;
 }
 
-static void ConvertCubicContour(const GlyphContour& contour, float s, int32_t poolBlock, InputProfile2& profile) {
+static void ConvertCubicContour(const GlyphContour& contour, float s, const ContourStorage& storage, InputProfile2& profile) {
     const int32_t n = contour.Count();
     if (n == 0) return;
-    ContourBuilder builder(profile, s, ExpectedCurves(contour, false, false), poolBlock);
+    ContourBuilder builder(profile, s, ExpectedCurves(contour, false, false), storage);
     builder.ReservePoints(CurvePointsFrom(contour, 0));
     bool offSeen = false;
     for (int32_t i = 0; i < n; ++i) {
@@ -519,11 +540,11 @@ static void ConvertCubicContour(const GlyphContour& contour, float s, int32_t po
     builder.Finish();
 }
 
-static void ConvertQuadraticContour(const GlyphContour& contour, float s, bool keepCubic, int32_t poolBlock,
+static void ConvertQuadraticContour(const GlyphContour& contour, float s, bool keepCubic, const ContourStorage& storage,
                                     InputProfile2& profile) {
     const int32_t n = contour.Count();
     if (n == 0) return;
-    ContourBuilder builder(profile, s, ExpectedCurves(contour, true, keepCubic), poolBlock);
+    ContourBuilder builder(profile, s, ExpectedCurves(contour, true, keepCubic), storage);
     builder.ReservePoints(CurvePointsFrom(contour, 0));
     bool offSeen = false;
     bool startMoved = false;
@@ -592,22 +613,20 @@ static void ConvertQuadraticContour(const GlyphContour& contour, float s, bool k
     builder.Finish();
 }
 
-void Font::ConvertGlyph(const GlyphRecord& record, float scale, InputProfile2& outline) const {
+void Font::ConvertGlyph(const GlyphRecord& record, float scale, InputProfile2& outline) {
     if (fileKind != kType1 && fileKind != kTrueType && fileKind != kOpenType) return;
     const GlyphContours contours = record.Contours();
     const int32_t needed = outline.outlines.Count() + contours.Count();
-    if (outline.outlines.Capacity() < needed) outline.outlines.Reserve(needed);
-    // One pool block holds the whole glyph but for rare ones: its curves take about two
-    // points per raw point with the room reserved for each, a few more where long runs
-    // of control points are split. The part of the block left over is never touched.
-    int64_t rawPoints = 0;
-    for (const GlyphContour& contour : contours) rawPoints += contour.Count();
-    const int32_t poolBlock = int32_t(std::min<int64_t>(3 * rawPoints + 8 * int64_t(contours.Count()), 1 << 16));
+    if (outline.outlines.Capacity() == 0 && needed > 0)
+        outline.outlines.UseStorage(outlinePool.Take(needed), needed);
+    else if (outline.outlines.Capacity() < needed)
+        outline.outlines.Reserve(needed);
+    const ContourStorage storage{curvePool, pointPool};
     for (const GlyphContour& contour : contours) {
         if (fileKind == kType1)
-            ConvertCubicContour(contour, scale, poolBlock, outline);
+            ConvertCubicContour(contour, scale, storage, outline);
         else
-            ConvertQuadraticContour(contour, scale, fileKind == kOpenType, poolBlock, outline);
+            ConvertQuadraticContour(contour, scale, fileKind == kOpenType, storage, outline);
     }
     outline.NormalizeHandles();
 }

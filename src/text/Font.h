@@ -3,6 +3,7 @@
 #include "foundation/ByteString.h"
 #include "foundation/CommandEnabler.h"
 #include "foundation/GrowArray.h"
+#include "foundation/SlotPool.h"
 #include "geometry2d/InputProfile2.h"
 
 #include <cstdint>
@@ -67,6 +68,12 @@ public:
     /// Appends a point to the last contour; the store must hold a contour.
     void AddPoint(const GlyphPoint& p) {
         points.Append(p);
+        contourEnds.Last() = points.Count();
+    }
+    /// Appends n points (not of this store) to the last contour; the store must hold a
+    /// contour.
+    void AddPoints(const GlyphPoint* from, int32_t n) {
+        points.AppendN(from, n);
         contourEnds.Last() = points.Count();
     }
     /// Appends copies of count contours of from (this store too) from contour first, each
@@ -200,6 +207,15 @@ public:
     const char* errorMessage = nullptr;  ///< static text, not owned
     bool hasCodeList = false;
     CodeList codes;
+
+private:
+    // The storage that the outlines' lists borrow (see `ConvertGlyphs`), side by side in
+    // a few blocks that go in one go; declared before the outlines so that it outlives them.
+    SlotPool<CompositeCurve2> outlinePool;
+    SlotPool<Curve2> curvePool;
+    SlotPool<CurvePoint> pointPool;
+
+public:
     GrowArray<InputProfile2> outlines;
     GrowArray<float> advances;
     GrowArray<float> leftSideBearings;
@@ -240,7 +256,9 @@ public:
     GlyphRecord& AddGlyph(int32_t code, int32_t firstContour, int32_t contourCount);
 
     /// Converts the raw glyphs into the slots' outlines and frees them; 0, or -1 (nothing
-    /// changed) when a reader reported a failure.
+    /// changed) when a reader reported a failure. The outline, curve and point lists it
+    /// makes borrow their slots from the font, so a copy of an outline has to be taken
+    /// to keep it beyond the font or beyond the next conversion.
     int ConvertGlyphs();
 
     /// Empty slots: n outlines, advances and side bearings; with codeList, a copy of it.
@@ -255,7 +273,9 @@ public:
     static void PrepareCodeList(CodeList& codeList);
 
 private:
-    void ConvertGlyph(const GlyphRecord& record, float scale, InputProfile2& outline) const;
+    void ConvertGlyph(const GlyphRecord& record, float scale, InputProfile2& outline);
+    /// Empties every slot's outline and frees the storage the outlines borrowed.
+    void ReleaseOutlineStorage();
 };
 
 /// The module-wide switch of the parsers' diagnostic trace; off.

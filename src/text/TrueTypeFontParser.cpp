@@ -721,41 +721,32 @@ bool TrueTypeFontParser::ReadCmap(FontData& table) {
 
 // ---- Glyph locations and outlines -----------------------------------------------------
 
-bool TrueTypeFontParser::ReadLoca(FontData& table, uint32_t glyfLength) {
+bool TrueTypeFontParser::ReadLoca(FontData& table, uint32_t glyfSize) {
     const uint32_t entrySize = longLoca ? 4 : 2;
     if ((uint32_t(glyphCount) + 1) * entrySize > table.Size()) {
         ReportError(MessagesFor("loca").damaged);
         return false;
     }
-    auto next = [&]() -> uint32_t {
-        if (longLoca) {
-            uint32_t v = 0;
-            table.ReadU32(v);
-            return v;
-        }
-        uint16_t v = 0;
-        table.ReadU16(v);
-        return uint32_t(v) * 2;
-    };
-    locations.Clear();
-    locations.Reserve(glyphCount);
-    uint32_t previous = next();
-    for (int32_t g = 0; g < glyphCount; ++g) {
-        const uint32_t entry = next();
-        GlyphLocation location;
-        // Entries that run backwards or past 'glyf' are only an error for a glyph we
-        // need; mark them.
-        if (entry < previous || entry > glyfLength) {
-            location.offset = 0;
-            location.length = -1;
-        } else {
-            location.offset = int32_t(previous);
-            location.length = int32_t(entry - previous);
-        }
-        locations.Append(location);
-        previous = entry;
-    }
+    locaBytes = table.Bytes();
+    glyfLength = glyfSize;
     return true;
+}
+
+GlyphLocation TrueTypeFontParser::LocationOf(int32_t g) const {
+    if (locaBytes == nullptr || g < 0 || g >= glyphCount) return GlyphLocation{0, -1};
+    // ReadLoca checked that entries g and g + 1 lie in the table.
+    auto entry = [&](int32_t i) -> uint32_t {
+        if (longLoca) {
+            const uint8_t* p = locaBytes + 4 * size_t(i);
+            return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+        }
+        const uint8_t* p = locaBytes + 2 * size_t(i);
+        return ((uint32_t(p[0]) << 8) | p[1]) * 2;
+    };
+    const uint32_t start = entry(g);
+    const uint32_t end = entry(g + 1);
+    if (end < start || end > glyfLength) return GlyphLocation{0, -1};
+    return GlyphLocation{int32_t(start), int32_t(end - start)};
 }
 
 static int32_t ClampToInt32(int64_t v) {
@@ -773,7 +764,7 @@ class GlyfReader {
 public:
     /// file: the partly read file that holds glyf, whose glyphs are fetched before they
     /// are read (null when all of it is in memory).
-    GlyfReader(const FontData& glyf, const GrowArray<GlyphLocation>& locations, int32_t glyphCount,
+    GlyfReader(const FontData& glyf, const TrueTypeFontParser& locations, int32_t glyphCount,
                GlyphStore& store, text::detail::PartialFontFile* file)
         : glyf(glyf),
           file(file),
@@ -811,7 +802,7 @@ private:
 
     FontData glyf;
     text::detail::PartialFontFile* file;
-    const GrowArray<GlyphLocation>& locations;
+    const TrueTypeFontParser& locations;  ///< for `LocationOf`
     int32_t glyphCount;
     GlyphStore& store;
     std::vector<Entry> entries;
@@ -831,7 +822,7 @@ bool GlyfReader::Load(int32_t g, int depth) {
     // A glyph met again while it is being read refers to itself.
     if (entry.state == Entry::Reading || depth > kMaxComponentDepth) return false;
     entry.state = Entry::Reading;
-    const GlyphLocation location = g < locations.Count() ? locations[g] : GlyphLocation{0, -1};
+    const GlyphLocation location = locations.LocationOf(g);
     // A glyph's contours follow those of its components, which are read first.
     int32_t first = store.ContourCount();
     bool ok = true;
@@ -927,9 +918,10 @@ bool GlyfReader::ReadSimple(FontData& d, int32_t contourCount) {
         store.StartContour();
         const uint32_t last = ends[size_t(c)];
         const uint32_t start = next;
-        for (; next <= last; ++next) store.AddPoint(points[next]);
+        store.AddPoints(points.data() + start, int32_t(last + 1 - start));
+        next = last + 1;
         // Every contour returns to its first point; the outline conversion relies on it.
-        if (next > start) store.AddPoint(points[start]);
+        store.AddPoint(points[start]);
     }
     return true;
 }
@@ -1054,15 +1046,14 @@ bool GlyfReader::CopyComponents(size_t firstComponent, int32_t firstContour) {
 /// of neighbouring glyphs rather than one per glyph (their components are fetched as
 /// they are met). A range that cannot be read is left to the glyph's own fetch.
 static void FetchMappedGlyphs(text::detail::PartialFontFile& file, const FontData& glyf,
-                              const GrowArray<GlyphLocation>& locations, const IntArray& charToGlyph) {
+                              const TrueTypeFontParser& locations, const IntArray& charToGlyph) {
     // Glyphs closer than this are read together with the bytes between them.
     constexpr int32_t kJoinGap = 4096;
     std::vector<GlyphLocation> wanted;
     wanted.reserve(size_t(charToGlyph.Count()));
     for (int32_t i = 0; i < charToGlyph.Count(); ++i) {
         const int32_t g = charToGlyph[i];
-        if (g < 0 || g >= locations.Count()) continue;
-        const GlyphLocation location = locations[g];
+        const GlyphLocation location = locations.LocationOf(g);
         if (location.length > 0 && glyf.Contains(uint32_t(location.offset), uint32_t(location.length)))
             wanted.push_back(location);
     }
@@ -1080,8 +1071,8 @@ static void FetchMappedGlyphs(text::detail::PartialFontFile& file, const FontDat
 
 bool TrueTypeFontParser::ReadGlyf(FontData& table) {
     BusyCursor cursor;
-    if (partialFile != nullptr) FetchMappedGlyphs(*partialFile, table, locations, charToGlyph);
-    GlyfReader reader(table, locations, glyphCount, font.glyphStore, partialFile);
+    if (partialFile != nullptr) FetchMappedGlyphs(*partialFile, table, *this, charToGlyph);
+    GlyfReader reader(table, *this, glyphCount, font.glyphStore, partialFile);
     // First every glyph the map needs (composites resolved through the reader), then
     // the records, which share the contours of a glyph used by several codes.
     // A damaged glyph is refused on its own: its codes get no outline and the rest of the

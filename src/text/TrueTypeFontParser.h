@@ -48,7 +48,14 @@ public:
     int32_t glyphCount = 0;    ///< 'maxp' numGlyphs
     int32_t hMetricCount = 0;  ///< 'hhea' numberOfHMetrics
     int32_t longLoca = 1;      ///< 'head' indexToLocFormat != 0
-    GrowArray<GlyphLocation> locations;
+    /// The 'loca' table, checked to hold an entry per glyph and one more, in the file's
+    /// data while the glyphs are read; entries are read only for the glyphs needed (a
+    /// text's few hundred of a large font's thousands).
+    const uint8_t* locaBytes = nullptr;
+    uint32_t glyfLength = 0;  ///< the bound of every 'loca' entry
+    /// Where glyph g lies in 'glyf'; length -1 for a glyph outside the font or an entry
+    /// that runs backwards or past 'glyf' (an error only for a glyph that is needed).
+    GlyphLocation LocationOf(int32_t g) const;
     /// Glyph index of each slot: slot i is code i, or the i-th code of the font's list.
     IntArray charToGlyph;
 

@@ -1,5 +1,6 @@
 #include "foundation/GrowArray.h"
 #include "foundation/Point2.h"
+#include "foundation/SlotPool.h"
 
 #include <gtest/gtest.h>
 
@@ -445,4 +446,38 @@ TEST(GrowArray, MoveCarriesBorrowedStorage) {
     EXPECT_EQ(a.Data(), nullptr);
     a.Append(1);  // storage of its own again
     EXPECT_FALSE(a.BorrowsStorage());
+}
+
+// Constructed elements in borrowed slots: the array never destroys them, growing past
+// the slots copies the elements into storage of its own, and the lender (here a pool)
+// destroys every slot it constructed exactly once.
+TEST(GrowArray, BorrowedConstructedElementsAreDestroyedByTheirLender) {
+    {
+        SlotPool<Tracked> pool;
+        GrowArray<Tracked> kept;
+        {
+            GrowArray<Tracked> a;
+            a.UseStorage(pool.Take(3), 3);
+            EXPECT_EQ(Tracked::live, 3);
+            Tracked t;
+            for (int32_t i = 0; i < 3; ++i) {
+                t.value = 10 + i;
+                a.Append(t);
+            }
+            EXPECT_EQ(Tracked::live, 3 + 1);
+            t.value = 13;
+            a.Append(t);  // past the borrowed slots
+            EXPECT_FALSE(a.BorrowsStorage());
+            ASSERT_EQ(a.Count(), 4);
+            for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(a[i].value, 10 + i);
+            kept.UseStorage(pool.Take(2), 2);
+            kept.Append(a[1]);
+        }
+        EXPECT_EQ(Tracked::live, 3 + 2);  // the pool's slots stay until it is released
+        EXPECT_EQ(kept[0].value, 11);
+        kept.Clear();
+        pool.Release();
+        EXPECT_EQ(Tracked::live, 0);
+    }
+    EXPECT_EQ(Tracked::live, 0);
 }

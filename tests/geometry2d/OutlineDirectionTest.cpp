@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace outlinefix;
 
 TEST(OutlineDirection, MakeRunUpwardReversesDownwardProfiles) {
@@ -111,6 +113,14 @@ TEST(OutlineHandles, PairsAcrossAnchorsAreTypedByAlignment) {
     const Case cases[] = {
         {"in line", {1, 0}, CurvePoint::HANDLE_FIXED},
         {"kinked", {1, 1}, CurvePoint::HANDLE_BROKEN},
+        // The border: unit directions 0.01 apart, at about 0.0100002 radians.
+        {"0.001 rad", {std::cos(0.001), std::sin(0.001)}, CurvePoint::HANDLE_FIXED},
+        {"0.0099 rad", {std::cos(0.0099), std::sin(0.0099)}, CurvePoint::HANDLE_FIXED},
+        {"0.0099 rad below", {std::cos(0.0099), -std::sin(0.0099)}, CurvePoint::HANDLE_FIXED},
+        {"0.0101 rad", {std::cos(0.0101), std::sin(0.0101)}, CurvePoint::HANDLE_BROKEN},
+        {"0.02 rad", {std::cos(0.02), std::sin(0.02)}, CurvePoint::HANDLE_BROKEN},
+        {"turned back", {-1, 0}, CurvePoint::HANDLE_BROKEN},
+        {"on its anchor", {0, 0}, CurvePoint::HANDLE_BROKEN},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,9 +1,9 @@
 // Allocations of glyph conversion, counted through the sanitizer allocator's hook (the
 // test runs in sanitizer builds, which is how CI runs it; elsewhere it is skipped).
 //
-// Converting a font's raw glyphs into outlines allocates the outlines' own storage and
-// nothing else: no scratch per glyph, and no array copied as it grows. The points of a
-// glyph's curves share one block (a second one now and then), not one each. Reading the raw
+// Converting a font's raw glyphs into outlines allocates nothing per glyph: the outline,
+// curve and point lists of every glyph borrow slots of the font's few blocks, no scratch
+// is made per glyph, and no array is copied as it grows. Reading the raw
 // glyphs allocates a number of arrays that does not grow with the glyphs read: the glyph
 // store grows by a share of its size, and no glyph has storage of its own.
 
@@ -48,25 +48,32 @@ bool HookReports() {
     return count.Count() > 0;
 }
 
-// The storage of the font's outlines, which conversion has to allocate: the outline and
-// curve lists, the point arrays with storage of their own (none expected), and the
-// glyphs whose curves have points (a block of them each).
+// The lists of the font's outlines (outline, curve and point lists) with storage, those
+// of them with storage of their own (none expected), and the glyphs whose curves have
+// points.
 struct OutlineStorage {
     int64_t lists = 0;
-    int64_t ownPointArrays = 0;
+    int64_t ownLists = 0;
     int64_t glyphsWithPoints = 0;
 };
+
+template <typename T>
+void CountList(const GrowArray<T>& list, OutlineStorage& storage) {
+    if (list.Capacity() == 0) return;
+    ++storage.lists;
+    if (!list.BorrowsStorage()) ++storage.ownLists;
+}
 
 OutlineStorage CountOutlineStorage(const tolbrane::Font& font) {
     OutlineStorage storage;
     for (const InputProfile2& profile : font.outlines) {
-        storage.lists += profile.outlines.Capacity() > 0 ? 1 : 0;
+        CountList(profile.outlines, storage);
         bool hasPoints = false;
         for (const CompositeCurve2& outline : profile.outlines) {
-            storage.lists += outline.curves.Capacity() > 0 ? 1 : 0;
+            CountList(outline.curves, storage);
             for (const Curve2& curve : outline.curves) {
                 hasPoints = hasPoints || curve.PointCount() > 0;
-                if (curve.points.Capacity() > 0 && !curve.points.BorrowsStorage()) ++storage.ownPointArrays;
+                CountList(curve.points, storage);
             }
         }
         storage.glyphsWithPoints += hasPoints ? 1 : 0;
@@ -120,10 +127,9 @@ TEST(FontAllocation, ReadingAndConversionAllocateNothingPerGlyph) {
         const int64_t converted = count.Count();
         const OutlineStorage storage = CountOutlineStorage(font);
         EXPECT_GT(storage.lists, 400);
-        EXPECT_EQ(storage.ownPointArrays, 0);
-        EXPECT_GE(converted, storage.lists + storage.glyphsWithPoints);
-        EXPECT_LE(converted, storage.lists + storage.glyphsWithPoints + storage.glyphsWithPoints / 10)
-            << "a glyph's points should rarely need a second block";
+        EXPECT_EQ(storage.ownLists, 0);
+        // A block holds many glyphs' lists; blocks kept from the fonts before make it fewer.
+        EXPECT_LT(converted, storage.glyphsWithPoints / 10) << converted << " allocations";
     }
 }
 

@@ -361,6 +361,49 @@ TEST(FontLoading, AssignCopiesOutlinesButNotRawGlyphs) {
     EXPECT_FLOAT_EQ(copy.Advance(77), loaded.Advance(77));
 }
 
+// A loaded font's outlines keep their curves and points in storage the font lends them:
+// copies taken out of the font outlive it, an outline edited in place outgrows its lent
+// room, and a font loaded over or assigned over lets go of it (the sanitizers report any
+// later use of the storage).
+TEST(FontLoading, OutlinesOutgrowAndOutliveTheFontsStorage) {
+    TOLB_REQUIRE_FONT(kDejaVuSans);
+    CodeList list;
+    for (uint16_t code : {65, 66, 103}) list.Append(code);
+    InputProfile2 kept;
+    InputProfile2 reference;
+    {
+        Font font(false, Font::kTrueType, "DejaVu Sans", kDejaVuSans, &list);
+        ASSERT_EQ(font.errorCode, 0);
+        kept = font.GlyphOutline(66);
+        reference = font.GlyphOutline(66);
+
+        InputProfile2& edited = font.outlines[font.SlotForCode(103, false)];
+        ASSERT_GT(edited.outlines.Count(), 0);
+        Curve2Array& curves = edited.outlines[0].curves;
+        const int32_t curveCount = curves.Count();
+        Curve2& first = curves[0];
+        const int32_t pointCount = first.PointCount();
+        for (int32_t i = 0; i < 40; ++i) first.AppendPoint(double(i), 1.0);
+        for (int32_t i = 0; i < 40; ++i) curves.Append(curves[0]);
+        const int32_t outlineCount = edited.outlines.Count();
+        for (int32_t i = 0; i < 5; ++i) edited.outlines.Append(edited.outlines[0]);
+        ASSERT_EQ(edited.outlines.Count(), outlineCount + 5);
+        EXPECT_EQ(edited.outlines[outlineCount + 4].curves.Count(), curveCount + 40);
+        EXPECT_EQ(edited.outlines[0].curves[curveCount + 39].PointCount(), pointCount + 40);
+        EXPECT_EQ(edited.outlines[0].curves[0].PointAt(pointCount + 39).x, 39.0);
+
+        Font other(false, Font::kTrueType, "DejaVu Sans", kDejaVuSans, &list);
+        other.Assign(font);  // over a loaded font
+        EXPECT_TRUE(other.GlyphOutline(66).Equals(reference));
+        font.InitGlyphStore(3, &list);  // as a font read back from a scene is
+        EXPECT_EQ(font.GlyphOutline(66).outlines.Count(), 0);
+        EXPECT_EQ(other.GlyphOutline(103).outlines.Count(), outlineCount + 5);
+    }
+    ASSERT_GT(kept.outlines.Count(), 0);
+    EXPECT_TRUE(kept.Equals(reference));
+    kept.outlines[0].curves[0].AppendPoint(1.0, 2.0);
+}
+
 // ---- Scene text ----------------------------------------------------------------------
 
 TEST(FontSceneText, WritesAndReadsItsBlock) {
