@@ -381,6 +381,57 @@ TEST(KdTreeBuild, LayoutReachesEveryNodeOnceAndKeepsChildrenInRange) {
     EXPECT_GE(itemsAtLeaves, f.tris.size());
 }
 
+TEST(KdTreeBuild, TreesListingEveryLeafsItemsHoldTheSameLeaves) {
+    // An owner that lays out data in the order of the leaf item list needs every leaf,
+    // single-item ones too, to be a range of it, holding what the leaf holds otherwise.
+    struct Case {
+        const char* name;
+        int triangles;
+    };
+    for (const Case& c : {Case{"exact build", 500}, Case{"binned build", 5000}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<Triangle> tris = RandomTriangles(c.triangles, 0.02, 31);
+        std::vector<int32_t> remap(tris.size());
+        for (std::size_t i = 0; i < remap.size(); ++i) remap[i] = static_cast<int32_t>(3 * i + 1);
+        KdTree inNode, listed;
+        for (KdTree* tree : {&inNode, &listed}) {
+            tree->SetUser(&tris, remap.data(), static_cast<int32_t>(remap.size()));
+            tree->SetItemCost(8.0);
+        }
+        listed.SetLeafItems(KdLeafItems::AllInList);
+        ASSERT_EQ(inNode.Build(c.triangles, TriangleBox, ClipTriangleBox), KdBuildResult::Built);
+        ASSERT_EQ(listed.Build(c.triangles, TriangleBox, ClipTriangleBox), KdBuildResult::Built);
+        // Both trees are walked side by side (their padding in front of the first cache
+        // line may differ, so the node numbers do).
+        const std::vector<int32_t>& list = listed.LeafItemList();
+        int singleLeaves = 0;
+        std::vector<std::pair<int32_t, int32_t>> pending{{0, 0}};
+        while (!pending.empty()) {
+            const auto [ia, ib] = pending.back();
+            pending.pop_back();
+            const KdNode& a = inNode.Nodes()[ia];
+            const KdNode& b = listed.Nodes()[ib];
+            ASSERT_EQ(a.IsLeaf(), b.IsLeaf());
+            if (!b.IsLeaf()) {
+                ASSERT_EQ(a.Below() < 0, b.Below() < 0);
+                ASSERT_EQ(a.Above() < 0, b.Above() < 0);
+                if (a.Below() >= 0) pending.push_back({a.Below(), b.Below()});
+                if (a.Above() >= 0) pending.push_back({a.Above(), b.Above()});
+                continue;
+            }
+            ASSERT_EQ(a.ItemCount(), b.ItemCount());
+            ASSERT_LE(KdTree::LeafStart(b) + b.ItemCount(), list.size());
+            if (b.ItemCount() == 1) ++singleLeaves;
+            const std::vector<int32_t> expected(inNode.LeafItems(a), inNode.LeafItems(a) + a.ItemCount());
+            const std::vector<int32_t> inList(list.begin() + KdTree::LeafStart(b),
+                                              list.begin() + KdTree::LeafStart(b) + b.ItemCount());
+            EXPECT_EQ(inList, expected);
+            EXPECT_EQ(std::vector<int32_t>(listed.LeafItems(b), listed.LeafItems(b) + b.ItemCount()), expected);
+        }
+        EXPECT_GT(singleLeaves, 0) << "the case must have leaves of one item";
+    }
+}
+
 TEST(KdTreeBuild, RemapListNamesTheOwnersItems) {
     TreeFixture f;
     f.tris = {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{5, 0, 0}, {6, 0, 0}, {5, 1, 0}}};
