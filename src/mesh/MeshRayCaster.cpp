@@ -38,12 +38,10 @@ KdBuildResult MeshRayCaster::Prepare(const PackedObjDB& source) {
     const int32_t faceCount = source.FaceCount();
     const int32_t vertexCount = source.VertexCount();
     faceStart.reserve(static_cast<std::size_t>(faceCount) + 1);
-    faceBoxes.reserve(static_cast<std::size_t>(faceCount));
     triangles.reserve(static_cast<std::size_t>(faceCount));
     corners.reserve(static_cast<std::size_t>(faceCount));
     for (int32_t f = 0; f < faceCount; ++f) {
         faceStart.push_back(static_cast<int32_t>(triangles.size()));
-        KdBox box = EmptyBox();
         int32_t kind = 0, part = 0, n = 0, nt = 0, nn = 0;
         const int32_t* faceCorners = nullptr;
         const int32_t* texCorners = nullptr;
@@ -58,10 +56,7 @@ KdBuildResult MeshRayCaster::Prepare(const PackedObjDB& source) {
                     {p0, PositionOf(source.vertices[faceCorners[i + 1]]), PositionOf(source.vertices[faceCorners[i + 2]])});
                 corners.push_back({{faceCorners[0], faceCorners[i + 1], faceCorners[i + 2]}});
             }
-            for (int32_t i = 0; i < n; ++i) TakeIn(box, ToPoint3(PositionOf(source.vertices[faceCorners[i]])));
         }
-        // A face without triangles keeps its inverted box, which the tree leaves out.
-        faceBoxes.push_back(box);
     }
     faceStart.push_back(static_cast<int32_t>(triangles.size()));
     oneTrianglePerFace = true;
@@ -126,14 +121,23 @@ void MeshRayCaster::Clear() {
     corners.clear();
     oneTrianglePerFace = false;
     faceStart.clear();
-    faceBoxes.clear();
     leafPairs.clear();
     leafEntryStart.clear();
     tree.Clear();
 }
 
 void MeshRayCaster::FaceBox(const void* user, int32_t face, KdBox& outBox) {
-    outBox = static_cast<const MeshRayCaster*>(user)->faceBoxes[face];
+    // The box of the face's fan triangles, whose corners are the face's: worked out here
+    // rather than kept, since the tree copies every box once. A face without triangles
+    // keeps the inverted box, which the tree leaves out.
+    const auto* self = static_cast<const MeshRayCaster*>(user);
+    int32_t first, end;
+    self->TrianglesOf(face, first, end);
+    outBox = EmptyBox();
+    for (int32_t t = first; t < end; ++t) {
+        const Triangle& tri = self->triangles[t];
+        for (const Float3& corner : {tri.p0, tri.p1, tri.p2}) TakeIn(outBox, ToPoint3(corner));
+    }
 }
 
 /// Faces with more fan triangles are clipped by their box alone.

@@ -26,7 +26,7 @@ public:
     /// Hits closer than this (in direction lengths) are a surface seeing itself.
     static constexpr double kMinHitDistance = 0.001;
 
-    /// Takes the mesh's fan triangles and face boxes and builds the face tree. A tree the
+    /// Takes the mesh's fan triangles and builds the face tree over their boxes. A tree the
     /// cost model could not build in its storage still answers every ray (see
     /// `KdBuildResult`); the result says how the build went.
     KdBuildResult Prepare(const PackedObjDB& mesh);
@@ -47,7 +47,7 @@ public:
     bool IntersectFace(int32_t face, const Point3& origin, const Point3& direction, double& inOutBest,
                        int32_t& outTriangle, double& outU, double& outV) const;
 
-    int32_t FaceCount() const { return static_cast<int32_t>(faceBoxes.size()); }
+    int32_t FaceCount() const { return faceStart.empty() ? 0 : static_cast<int32_t>(faceStart.size()) - 1; }
     const KdTree& Tree() const { return tree; }
 
 private:
@@ -117,7 +117,6 @@ private:
     bool oneTrianglePerFace = false;
     /// Triangles of face f: [faceStart[f], faceStart[f + 1]).
     std::vector<int32_t, LargePageAllocator<int32_t>> faceStart;
-    std::vector<KdBox, LargePageAllocator<KdBox>> faceBoxes;
     /// The triangles of every leaf's faces, in the order of the tree's leaf item list.
     std::vector<LeafTrianglePair, LargePageAllocator<LeafTrianglePair>> leafPairs;
     /// Entries of the item at position p of that list: [leafEntryStart[p],
