@@ -39,7 +39,6 @@ KdBuildResult MeshRayCaster::Prepare(const PackedObjDB& source) {
     const int32_t vertexCount = source.VertexCount();
     faceStart.reserve(static_cast<std::size_t>(faceCount) + 1);
     triangles.reserve(static_cast<std::size_t>(faceCount));
-    corners.reserve(static_cast<std::size_t>(faceCount));
     for (int32_t f = 0; f < faceCount; ++f) {
         faceStart.push_back(static_cast<int32_t>(triangles.size()));
         int32_t kind = 0, part = 0, n = 0, nt = 0, nn = 0;
@@ -54,7 +53,6 @@ KdBuildResult MeshRayCaster::Prepare(const PackedObjDB& source) {
             for (int32_t i = 0; i + 2 < n; ++i) {
                 triangles.push_back(
                     {p0, PositionOf(source.vertices[faceCorners[i + 1]]), PositionOf(source.vertices[faceCorners[i + 2]])});
-                corners.push_back({{faceCorners[0], faceCorners[i + 1], faceCorners[i + 2]}});
             }
         }
     }
@@ -98,7 +96,6 @@ void MeshRayCaster::LayOutLeafTriangles() {
             pair.corner[3 * c + 1][lane] = corners[c]->y;
             pair.corner[3 * c + 2][lane] = corners[c]->z;
         }
-        pair.triangle[lane] = t;
     };
     leafPairs.reserve((entries + 1) / 2);
     std::size_t i = 0;
@@ -110,7 +107,7 @@ void MeshRayCaster::LayOutLeafTriangles() {
     }
     if (i == entries) return;
     // The lane after an odd last entry is left unused, with zero corners.
-    LeafTrianglePair pair{{}, {-1, -1}};
+    LeafTrianglePair pair{};
     fill(pair, 0, order[i]);
     leafPairs.push_back(pair);
 }
@@ -118,7 +115,6 @@ void MeshRayCaster::LayOutLeafTriangles() {
 void MeshRayCaster::Clear() {
     mesh = nullptr;
     triangles.clear();
-    corners.clear();
     oneTrianglePerFace = false;
     faceStart.clear();
     leafPairs.clear();
@@ -452,7 +448,8 @@ static inline int LanesWithin(uint32_t pair, uint32_t first, uint32_t end) {
 }
 
 bool MeshRayCaster::CastNearest(Ray& ray, double maxDistance) const {
-    int32_t bestTriangle = -1;
+    const KdNode* bestLeaf = nullptr;
+    uint32_t bestEntry = 0;
     double bestDistance = 0.0, bestU = 0.0, bestV = 0.0;
     int32_t tested = 0;
     const LeafTrianglePair* pairs = leafPairs.data();
@@ -472,7 +469,8 @@ bool MeshRayCaster::CastNearest(Ray& ray, double maxDistance) const {
                 // Both lanes were tested against the distance before this pair.
                 if (!((mask >> lane) & 1) || !(t[lane] <= inOutDistance)) continue;
                 inOutDistance = t[lane];
-                bestTriangle = pairs[k].triangle[lane];
+                bestLeaf = &leaf;
+                bestEntry = 2 * k + static_cast<uint32_t>(lane);
                 bestDistance = t[lane];
                 bestU = u[lane];
                 bestV = v[lane];
@@ -486,9 +484,11 @@ bool MeshRayCaster::CastNearest(Ray& ray, double maxDistance) const {
                                          hitLeaf, KdQuery::Nearest);
     RayCounters().facesTested += tested;
     if (!hit) return false;
+    const uint32_t item = ItemOfEntry(*bestLeaf, bestEntry);
     ray.hitDistance = bestDistance;
-    ray.hitFace = FaceOfTriangle(bestTriangle);
-    if (!ray.distanceOnly) FillDetails(ray, bestTriangle, bestU, bestV);
+    ray.hitFace = tree.LeafItemList()[item];
+    const int32_t fan = oneTrianglePerFace ? 0 : static_cast<int32_t>(bestEntry - leafEntryStart[item]);
+    if (!ray.distanceOnly) FillDetails(ray, fan, bestU, bestV);
     return true;
 }
 
@@ -503,7 +503,8 @@ bool MeshRayCaster::HitsAny(const Ray& ray, double maxDistance) const {
             double t[2], u[2], v[2];
             const int mask = HitPair(pairs[k].corner, lanes, inOutDistance, t, u, v) & LanesWithin(k, first, end);
             if (mask == 0) continue;
-            tested += FacesUpTo(leaf, 2 * k + ((mask & 1) ? 0 : 1));
+            const uint32_t entry = 2 * k + ((mask & 1) ? 0u : 1u);
+            tested += static_cast<int32_t>(ItemOfEntry(leaf, entry) - KdTree::LeafStart(leaf)) + 1;
             return true;
         }
         tested += static_cast<int32_t>(leaf.ItemCount());
@@ -516,28 +517,28 @@ bool MeshRayCaster::HitsAny(const Ray& ray, double maxDistance) const {
     return hit;
 }
 
-int32_t MeshRayCaster::FaceOfTriangle(int32_t triangle) const {
-    if (oneTrianglePerFace) return triangle;
-    // The first face whose triangles end after this one.
-    const auto next = std::upper_bound(faceStart.begin(), faceStart.end(), triangle);
-    return static_cast<int32_t>(next - faceStart.begin()) - 1;
-}
-
-int32_t MeshRayCaster::FacesUpTo(const KdNode& leaf, uint32_t entry) const {
-    const uint32_t start = KdTree::LeafStart(leaf);
-    if (oneTrianglePerFace) return static_cast<int32_t>(entry - start + 1);
-    uint32_t item = start;
+uint32_t MeshRayCaster::ItemOfEntry(const KdNode& leaf, uint32_t entry) const {
+    if (oneTrianglePerFace) return entry;
+    // A leaf holds a few faces; the scan runs once per ray at most.
+    uint32_t item = KdTree::LeafStart(leaf);
     while (leafEntryStart[item + 1] <= entry) ++item;
-    return static_cast<int32_t>(item - start + 1);
+    return item;
 }
 
-void MeshRayCaster::FillDetails(Ray& ray, int32_t triangle, double u, double v) const {
-    const Corners& tri = corners[triangle];
+void MeshRayCaster::FillDetails(Ray& ray, int32_t fan, double u, double v) const {
+    // The triangle's corners are read from the mesh (borrowed, unchanged since Prepare):
+    // fan triangle i of a face has its corners 0, i + 1 and i + 2.
+    int32_t kind = 0, part = 0, n = 0, nt = 0, nn = 0;
+    const int32_t* faceCorners = nullptr;
+    const int32_t* texCorners = nullptr;
+    const int32_t* normalCorners = nullptr;
+    mesh->GetFaceRefs(ray.hitFace, kind, part, n, faceCorners, nt, texCorners, nn, normalCorners);
+    const int32_t corner[3] = {faceCorners[0], faceCorners[fan + 1], faceCorners[fan + 2]};
     const double w[3] = {1.0 - u - v, u, v};
     ray.hitPoint = ray.origin + ray.hitDistance * ray.direction;
     Point3 normal, texCoord;
     for (int c = 0; c < 3; ++c) {
-        const PackedVertex& vertex = mesh->vertices[tri.corner[c]];
+        const PackedVertex& vertex = mesh->vertices[corner[c]];
         normal = normal + w[c] * Point3{vertex.nx, vertex.ny, vertex.nz};
         texCoord = texCoord + w[c] * Point3{vertex.u, vertex.v, 0.0};
     }
@@ -550,7 +551,7 @@ void MeshRayCaster::FillDetails(Ray& ray, int32_t triangle, double u, double v) 
         for (int c = 0; c < 3; ++c) {
             // The list holds the 64-bit pattern of a double per vertex.
             double value = 0.0;
-            const void* entry = values[tri.corner[c]];
+            const void* entry = values[corner[c]];
             static_assert(sizeof(entry) == sizeof(value), "per-vertex values are 64-bit entries");
             std::memcpy(&value, &entry, sizeof(value));
             scalar += w[c] * value;

@@ -59,27 +59,22 @@ private:
         Float3 p1;
         Float3 p2;
     };
-    /// The packed vertices of a triangle's corners (hit details and clipping).
-    struct Corners {
-        int32_t corner[3];
-    };
     /// Two consecutive triangles of the leaves' list, component by component (x, y, z of
     /// corners 0, 1, 2), so that one instruction works on both. The leaves' triangles lie
     /// leaf after leaf, so a ray reads each leaf it reaches as one run of memory with no
-    /// item list between; a pair may straddle two leaves.
+    /// item list between; a pair may straddle two leaves. Which face a hit lies on is
+    /// found from the leaf afterwards.
     struct LeafTrianglePair {
         float corner[9][2];
-        /// The triangles' numbers; -1 in the unused lane at the end of the list.
-        int32_t triangle[2];
     };
 
     static void FaceBox(const void* user, int32_t face, KdBox& outBox);
     static bool ClipFaceBox(const void* user, int32_t face, const KdBox& clip, KdBox& inOutBox);
-    void FillDetails(Ray& ray, int32_t triangle, double u, double v) const;
-    /// The face a fan triangle was cut from.
-    int32_t FaceOfTriangle(int32_t triangle) const;
-    /// How many of a leaf's faces have triangles in its entries up to `entry`.
-    int32_t FacesUpTo(const KdNode& leaf, uint32_t entry) const;
+    /// Hit details from fan triangle `fan` of the face ray.hitFace.
+    void FillDetails(Ray& ray, int32_t fan, double u, double v) const;
+    /// The position in the tree's leaf item list of the face whose triangles hold entry
+    /// `entry` of the leaf.
+    uint32_t ItemOfEntry(const KdNode& leaf, uint32_t entry) const;
     /// Lays out the triangles of the tree's leaves in the leaves' order.
     void LayOutLeafTriangles();
     /// The entries (lanes of `leafPairs`, numbered across them) that hold the triangles
@@ -113,7 +108,6 @@ private:
 
     const PackedObjDB* mesh = nullptr;
     std::vector<Triangle, LargePageAllocator<Triangle>> triangles;
-    std::vector<Corners, LargePageAllocator<Corners>> corners;
     bool oneTrianglePerFace = false;
     /// Triangles of face f: [faceStart[f], faceStart[f + 1]).
     std::vector<int32_t, LargePageAllocator<int32_t>> faceStart;
