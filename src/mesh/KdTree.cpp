@@ -99,7 +99,9 @@ void KdTree::LayOut(const BuildNodeList& built, const ItemList& builtItems) {
     // With every item in the list, the build's list is taken whole (remapped) and the
     // leaves keep their ranges of it.
     const bool allInList = leafItemsWhere == KdLeafItems::AllInList;
-    if (allInList) {
+    if (allInList && remap.empty()) {
+        leafItems.assign(builtItems.begin(), builtItems.end());
+    } else if (allInList) {
         leafItems.resize(builtItems.size());
         for (std::size_t i = 0; i < builtItems.size(); ++i) leafItems[i] = Remapped(builtItems[i]);
     } else {
