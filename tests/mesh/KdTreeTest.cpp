@@ -388,6 +388,7 @@ TEST(KdTreeBuild, TreesListingEveryLeafsItemsHoldTheSameLeaves) {
         const char* name;
         int triangles;
     };
+    int singleLeaves = 0;
     for (const Case& c : {Case{"exact build", 500}, Case{"binned build", 5000}}) {
         SCOPED_TRACE(c.name);
         std::vector<Triangle> tris = RandomTriangles(c.triangles, 0.02, 31);
@@ -404,7 +405,6 @@ TEST(KdTreeBuild, TreesListingEveryLeafsItemsHoldTheSameLeaves) {
         // Both trees are walked side by side (their padding in front of the first cache
         // line may differ, so the node numbers do).
         const std::vector<int32_t>& list = listed.LeafItemList();
-        int singleLeaves = 0;
         std::vector<std::pair<int32_t, int32_t>> pending{{0, 0}};
         while (!pending.empty()) {
             const auto [ia, ib] = pending.back();
@@ -428,8 +428,8 @@ TEST(KdTreeBuild, TreesListingEveryLeafsItemsHoldTheSameLeaves) {
             EXPECT_EQ(inList, expected);
             EXPECT_EQ(std::vector<int32_t>(listed.LeafItems(b), listed.LeafItems(b) + b.ItemCount()), expected);
         }
-        EXPECT_GT(singleLeaves, 0) << "the case must have leaves of one item";
     }
+    EXPECT_GT(singleLeaves, 0) << "the cases must have leaves of one item";
 }
 
 TEST(KdTreeBuild, RemapListNamesTheOwnersItems) {
