@@ -73,7 +73,8 @@ void KdTree::Clear() {
 
 bool KdTree::BuildWithBudget(KdClipCallback clipCallback, int budget, const BoxList& itemBoxes, const ItemList& kept,
                              BuildNodeList& built, ItemList& builtItems) {
-    const mesh::detail::KdBuildSettings settings{areaPenalty, itemCostValue, kMaxDepth, user, clipCallback, nullptr};
+    const mesh::detail::KdBuildSettings settings{areaPenalty, itemCostValue, kMaxDepth,
+                                                 user,        clipCallback,  nullptr};
     mesh::detail::KdBuilder builder(settings, itemBoxes, kept, budget, built, builtItems);
     return builder.Run(bounds);
 }
@@ -202,8 +203,8 @@ KdBuildResult KdTree::Build(int32_t count, KdBoxCallback boxCallback, KdClipCall
     ItemList builtItems;
     try {
         if (kept.size() >= static_cast<std::size_t>(kBinnedBuildFrom)) {
-            const mesh::detail::KdBuildSettings settings{areaPenalty, itemCostValue, kMaxDepth, user, clipCallback,
-                                                         splitCallback};
+            const mesh::detail::KdBuildSettings settings{areaPenalty, itemCostValue, kMaxDepth,
+                                                         user,        clipCallback,  splitCallback};
             Builder builder(settings, keptRefs, built, builtItems);
             builder.Run(bounds);
         } else {
@@ -219,7 +220,8 @@ KdBuildResult KdTree::Build(int32_t count, KdBoxCallback boxCallback, KdClipCall
                 // Told once per build; the retry below keeps the owner hittable either way.
                 std::fputs("KdTree: Memory overflow. Need to increase storage multiplier.\n", stderr);
                 result = KdBuildResult::BuiltWithLargerStorage;
-                if (!BuildWithBudget(clipCallback, 4 * eventBudget + 12, itemBoxes, kept, built, builtItems)) {
+                if (!BuildWithBudget(clipCallback, 4 * eventBudget + 12, itemBoxes, kept, built,
+                                     builtItems)) {
                     result = KdBuildResult::SingleLeaf;
                 }
             }

@@ -66,8 +66,8 @@ KdBuildResult MeshRayCaster::Prepare(const PackedObjDB& source) {
 
     tree.SetUser(this, nullptr, 0);
     tree.SetItemCost(8.0);
-    const KdBuildResult result =
-        tree.Build(faceCount, &MeshRayCaster::FaceBox, &MeshRayCaster::ClipFaceBox, &MeshRayCaster::SplitFaceBox);
+    const KdBuildResult result = tree.Build(faceCount, &MeshRayCaster::FaceBox, &MeshRayCaster::ClipFaceBox,
+                                            &MeshRayCaster::SplitFaceBox);
     ++RayCounters().objectTreesBuilt;
     return result;
 }
@@ -296,9 +296,8 @@ KdSplitParts MeshRayCaster::SplitFaceBox(const void* user, int32_t face, const K
     // The one-plane clip of a single triangle for both sides at once: the corners and the
     // crossing points are worked out once, each exactly as ClipTriangleByPlane would.
     const Triangle& tri = self->triangles[firstTriangle];
-    const double corner[3][3] = {{tri.p0.x, tri.p0.y, tri.p0.z},
-                                 {tri.p1.x, tri.p1.y, tri.p1.z},
-                                 {tri.p2.x, tri.p2.y, tri.p2.z}};
+    const double corner[3][3] = {
+        {tri.p0.x, tri.p0.y, tri.p0.z}, {tri.p1.x, tri.p1.y, tri.p1.z}, {tri.p2.x, tri.p2.y, tri.p2.z}};
     double offset[3];
     bool inBelow[3], inAbove[3];
     for (int i = 0; i < 3; ++i) {

@@ -66,7 +66,8 @@ private:
 
     static void FaceBox(const void* user, int32_t face, KdBox& outBox);
     static bool ClipFaceBox(const void* user, int32_t face, const KdBox& clip, KdBox& inOutBox);
-    static KdSplitParts SplitFaceBox(const void* user, int32_t face, const KdBox& within, int axis, double plane);
+    static KdSplitParts SplitFaceBox(const void* user, int32_t face, const KdBox& within, int axis,
+                                     double plane);
     void FillDetails(Ray& ray, int32_t triangle, double u, double v) const;
 
     /// The nearest fan triangle in [first, end) as `IntersectFace` describes.

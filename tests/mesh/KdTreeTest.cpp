@@ -444,7 +444,8 @@ TEST(KdTreeBuild, SplitCallbackBuildsTheTreeOfTheClipCallback) {
         ASSERT_EQ(a.Kind(), b.Kind()) << "node " << i;
         if (a.IsLeaf()) {
             ASSERT_EQ(a.ItemCount(), b.ItemCount()) << "node " << i;
-            EXPECT_TRUE(std::equal(clipped.LeafItems(a), clipped.LeafItems(a) + a.ItemCount(), split.LeafItems(b)));
+            EXPECT_TRUE(
+                std::equal(clipped.LeafItems(a), clipped.LeafItems(a) + a.ItemCount(), split.LeafItems(b)));
             listed += static_cast<int>(a.ItemCount());
             continue;
         }

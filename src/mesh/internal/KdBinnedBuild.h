@@ -69,7 +69,6 @@ public:
     void Run(const KdBox& rootBox);
 
 private:
-
     /// Builds the node whose items are refs[first, refs.size()): the top of the stack. On
     /// return the stack is cut back to `first`.
     void BuildNode(int depth, int32_t node, const KdBox& box, std::size_t first);
@@ -78,8 +77,8 @@ private:
     void BinAxes(const KdBox& box, const Ref* list, std::size_t count, double& inOutBest, KdSplit& outSplit);
     /// Replaces the node's items at the top of the stack by the lists of its two children:
     /// the items above first, then the ones below. Gives the length of the list above.
-    std::size_t Partition(const KdSplit& split, const KdBox& box, const KdBox& boxBelow, const KdBox& boxAbove,
-                          std::size_t first, std::size_t& outBelowCount);
+    std::size_t Partition(const KdSplit& split, const KdBox& box, const KdBox& boxBelow,
+                          const KdBox& boxAbove, std::size_t first, std::size_t& outBelowCount);
     struct CutParts {
         Ref below;
         Ref above;
