@@ -73,7 +73,8 @@ void KdTree::Clear() {
 
 bool KdTree::BuildWithBudget(KdClipCallback clipCallback, int budget, const BoxList& itemBoxes, const ItemList& kept,
                              BuildNodeList& built, ItemList& builtItems) {
-    const mesh::detail::KdBuildSettings settings{areaPenalty, itemCostValue, kMaxDepth, user, clipCallback};
+    const mesh::detail::KdBuildSettings settings{areaPenalty, itemCostValue, kMaxDepth,
+                                                 user,        clipCallback,  nullptr};
     mesh::detail::KdBuilder builder(settings, itemBoxes, kept, budget, built, builtItems);
     return builder.Run(bounds);
 }
@@ -175,31 +176,37 @@ void KdTree::MakeSingleLeaf(const ItemList& kept) {
     nodes.push_back(MakeLeafNode(kept.data(), static_cast<uint32_t>(kept.size())));
 }
 
-KdBuildResult KdTree::Build(int32_t count, KdBoxCallback boxCallback, KdClipCallback clipCallback) {
+KdBuildResult KdTree::Build(int32_t count, KdBoxCallback boxCallback, KdClipCallback clipCallback,
+                            KdSplitCallback splitCallback) {
     nodes.clear();
     leafItems.clear();
     bounds = KdBox{};
     itemCount = count > 0 ? count : 0;
     if (itemCount == 0 || boxCallback == nullptr || clipCallback == nullptr) return KdBuildResult::Built;
 
-    BoxList itemBoxes(static_cast<std::size_t>(itemCount));
+    // The kept items' boxes go straight into the list the binned build of a large tree
+    // works on; the exact build of a small one gets them by item afterwards.
+    using Builder = mesh::detail::KdBinnedBuilder;
+    Builder::RefList keptRefs;
+    keptRefs.reserve(Builder::ListCapacity(static_cast<std::size_t>(itemCount)));
     ItemList kept;
-    kept.reserve(itemBoxes.size());
+    kept.reserve(static_cast<std::size_t>(itemCount));
     bool haveBounds = false;
     for (int32_t i = 0; i < itemCount; ++i) {
-        KdBox& box = itemBoxes[i];
+        KdBox box;
         boxCallback(user, i, box);
         // A box with a NaN or infinite value would poison every area and comparison of
         // the cost model; no ray can hit such an item anyway.
         if (!box.IsFinite() || box.IsEmpty()) continue;
-        mesh::detail::RoundOutwardToFloat(box);
         kept.push_back(i);
-        if (!haveBounds) {
-            bounds = box;
-            haveBounds = true;
-        } else {
-            bounds.Union(box);
+        Builder::Ref& ref = keptRefs.emplace_back();
+        mesh::detail::RoundOutwardToFloat(box, ref.lo, ref.hi);
+        ref.item = static_cast<uint32_t>(i);
+        for (int k = 0; k < 3; ++k) {
+            bounds.lo[k] = haveBounds ? std::min(bounds.lo[k], static_cast<double>(ref.lo[k])) : ref.lo[k];
+            bounds.hi[k] = haveBounds ? std::max(bounds.hi[k], static_cast<double>(ref.hi[k])) : ref.hi[k];
         }
+        haveBounds = true;
     }
     if (kept.empty()) return KdBuildResult::Built;
 
@@ -208,15 +215,27 @@ KdBuildResult KdTree::Build(int32_t count, KdBoxCallback boxCallback, KdClipCall
     ItemList builtItems;
     try {
         if (kept.size() >= static_cast<std::size_t>(kBinnedBuildFrom)) {
-            const mesh::detail::KdBuildSettings settings{areaPenalty, itemCostValue, kMaxDepth, user, clipCallback};
-            mesh::detail::KdBinnedBuilder builder(settings, itemBoxes, kept, built, builtItems);
+            const mesh::detail::KdBuildSettings settings{areaPenalty, itemCostValue, kMaxDepth,
+                                                         user,        clipCallback,  splitCallback};
+            Builder builder(settings, keptRefs, built, builtItems);
             builder.Run(bounds);
-        } else if (!BuildWithBudget(clipCallback, eventBudget, itemBoxes, kept, built, builtItems)) {
-            // Told once per build; the retry below keeps the owner hittable either way.
-            std::fputs("KdTree: Memory overflow. Need to increase storage multiplier.\n", stderr);
-            result = KdBuildResult::BuiltWithLargerStorage;
-            if (!BuildWithBudget(clipCallback, 4 * eventBudget + 12, itemBoxes, kept, built, builtItems)) {
-                result = KdBuildResult::SingleLeaf;
+        } else {
+            BoxList itemBoxes(static_cast<std::size_t>(itemCount));
+            for (const Builder::Ref& ref : keptRefs) {
+                KdBox& box = itemBoxes[ref.item];
+                for (int k = 0; k < 3; ++k) {
+                    box.lo[k] = ref.lo[k];
+                    box.hi[k] = ref.hi[k];
+                }
+            }
+            if (!BuildWithBudget(clipCallback, eventBudget, itemBoxes, kept, built, builtItems)) {
+                // Told once per build; the retry below keeps the owner hittable either way.
+                std::fputs("KdTree: Memory overflow. Need to increase storage multiplier.\n", stderr);
+                result = KdBuildResult::BuiltWithLargerStorage;
+                if (!BuildWithBudget(clipCallback, 4 * eventBudget + 12, itemBoxes, kept, built,
+                                     builtItems)) {
+                    result = KdBuildResult::SingleLeaf;
+                }
             }
         }
     } catch (const std::bad_alloc&) {

@@ -145,6 +145,21 @@ using KdBoxCallback = void (*)(const void* user, int32_t item, KdBox& outBox);
 /// nothing is left.
 using KdClipCallback = bool (*)(const void* user, int32_t item, const KdBox& clip, KdBox& inOutBox);
 
+/// The parts of an item on the two sides of a split plane, as `KdSplitCallback` gives them.
+struct KdSplitParts {
+    KdBox below;
+    KdBox above;
+    /// False for a side that nothing of the item reaches.
+    bool hasBelow = false;
+    bool hasAbove = false;
+};
+/// The parts of item `item` inside `within` on either side of the plane where coordinate
+/// `axis` equals `plane`: the clip callback's answers for `within` cut at the plane, with
+/// `within` (a box around the item's part in a cell the plane crosses) as the entry box
+/// of both, in one look at the item. Optional: a tree without it clips twice.
+using KdSplitCallback = KdSplitParts (*)(const void* user, int32_t item, const KdBox& within, int axis,
+                                         double plane);
+
 /// A kd-tree over items the tree knows only through their boxes: split planes are chosen
 /// by a surface-area cost model over sorted event lists (one sort per axis, then linear
 /// passes per level), or for large trees over the items' bounds counted into bins (see
@@ -183,7 +198,9 @@ public:
     /// coordinates beyond its range are held at its largest value. When the event storage runs out the tree
     /// is built again with more; when even that fails it becomes one leaf of all items. The failure is
     /// written to standard error once per build and told by the result.
-    KdBuildResult Build(int32_t count, KdBoxCallback boxCallback, KdClipCallback clipCallback);
+    /// splitCallback, when given, cuts the items a plane crosses in the builds of large trees.
+    KdBuildResult Build(int32_t count, KdBoxCallback boxCallback, KdClipCallback clipCallback,
+                        KdSplitCallback splitCallback = nullptr);
     /// Frees the nodes, the item lists and the remap list.
     void Clear();
 

@@ -64,7 +64,8 @@ KdBuildResult MeshRayCaster::Prepare(const PackedObjDB& source) {
     tree.SetUser(this, nullptr, 0);
     tree.SetItemCost(8.0);
     tree.SetLeafItems(KdLeafItems::AllInList);
-    const KdBuildResult result = tree.Build(faceCount, &MeshRayCaster::FaceBox, &MeshRayCaster::ClipFaceBox);
+    const KdBuildResult result = tree.Build(faceCount, &MeshRayCaster::FaceBox, &MeshRayCaster::ClipFaceBox,
+                                            &MeshRayCaster::SplitFaceBox);
     LayOutLeafTriangles();
     ++RayCounters().objectTreesBuilt;
     return result;
@@ -233,6 +234,31 @@ static bool ClipTriangleByPlane(const Float3& p0, const Float3& p1, const Float3
     return any;
 }
 
+/// Gives a clipped part a little slack and cuts it to `inOutBox`, which receives it; false
+/// when nothing is left (inOutBox is then no box).
+static bool SettlePart(const KdBox& part, KdBox& inOutBox) {
+    // Interpolated corners may fall an ulp short; a little slack keeps the face in every
+    // cell it touches. A face flat along an axis stays exactly flat there. Written without
+    // branches (whether the slack reaches past the box is a coin toss), with the same
+    // results as KdBox::Intersect, straight into the box: a copy assembled on the stack was
+    // read back in pieces that straddled its stores.
+    bool empty = false;
+    for (int k = 0; k < 3; ++k) {
+        const double lo = part.lo[k];
+        const double hi = part.hi[k];
+        const double slack = 1e-9 * (std::fabs(lo) + std::fabs(hi) + (hi - lo));
+        const bool solid = hi > lo;
+        const double widenedLo = solid ? lo - slack : lo;
+        const double widenedHi = solid ? hi + slack : hi;
+        const double settledLo = inOutBox.lo[k] > widenedLo ? inOutBox.lo[k] : widenedLo;
+        const double settledHi = inOutBox.hi[k] < widenedHi ? inOutBox.hi[k] : widenedHi;
+        inOutBox.lo[k] = settledLo;
+        inOutBox.hi[k] = settledHi;
+        empty |= settledLo > settledHi;
+    }
+    return !empty;
+}
+
 /// Room for a triangle clipped by six planes, left uninitialised: every point is written
 /// before it is read, and zeroing two such buffers per clipped triangle was a quarter of
 /// the clipping's time.
@@ -296,20 +322,70 @@ bool MeshRayCaster::ClipFaceBox(const void* user, int32_t face, const KdBox& cli
             TakeIn(part, polygon[i]);
         }
     }
-    if (!any) return false;
-    // Interpolated corners may fall an ulp short; a little slack keeps the face in every
-    // cell it touches. A face flat along an axis stays exactly flat there.
-    for (int k = 0; k < 3; ++k) {
-        if (!(part.hi[k] > part.lo[k])) continue;
-        const double slack =
-            1e-9 * (std::fabs(part.lo[k]) + std::fabs(part.hi[k]) + (part.hi[k] - part.lo[k]));
-        part.lo[k] -= slack;
-        part.hi[k] += slack;
+    return any && SettlePart(part, inOutBox);
+}
+
+KdSplitParts MeshRayCaster::SplitFaceBox(const void* user, int32_t face, const KdBox& within, int axis,
+                                         double plane) {
+    const auto* self = static_cast<const MeshRayCaster*>(user);
+    KdSplitParts parts;
+    parts.below = within;
+    parts.below.hi[axis] = std::min(within.hi[axis], plane);
+    parts.above = within;
+    parts.above.lo[axis] = std::max(within.lo[axis], plane);
+    int32_t firstTriangle, endTriangle;
+    self->TrianglesOf(face, firstTriangle, endTriangle);
+    if (endTriangle - firstTriangle != 1 || parts.below.IsEmpty() || parts.above.IsEmpty()) {
+        KdBox below = within;
+        parts.hasBelow = ClipFaceBox(user, face, parts.below, below);
+        parts.below = below;
+        KdBox above = within;
+        parts.hasAbove = ClipFaceBox(user, face, parts.above, above);
+        parts.above = above;
+        return parts;
     }
-    part.Intersect(inOutBox);
-    if (part.IsEmpty()) return false;
-    inOutBox = part;
-    return true;
+    // The one-plane clip of a single triangle for both sides at once: the corners and the
+    // crossing points are worked out once, each exactly as ClipTriangleByPlane would.
+    const Triangle& tri = self->triangles[firstTriangle];
+    const double corner[3][3] = {
+        {tri.p0.x, tri.p0.y, tri.p0.z}, {tri.p1.x, tri.p1.y, tri.p1.z}, {tri.p2.x, tri.p2.y, tri.p2.z}};
+    double offset[3];
+    bool inBelow[3], inAbove[3];
+    for (int i = 0; i < 3; ++i) {
+        offset[i] = corner[i][axis] - plane;
+        inBelow[i] = offset[i] <= 0.0;
+        inAbove[i] = offset[i] >= 0.0;
+    }
+    KdBox below = EmptyBox();
+    KdBox above = EmptyBox();
+    auto takeIn = [](KdBox& box, int k, double value) {
+        box.lo[k] = std::min(box.lo[k], value);
+        box.hi[k] = std::max(box.hi[k], value);
+    };
+    for (int i = 0; i < 3; ++i) {
+        const int previous = i == 0 ? 2 : i - 1;
+        const bool crossesBelow = inBelow[previous] != inBelow[i];
+        const bool crossesAbove = inAbove[previous] != inAbove[i];
+        if (crossesBelow || crossesAbove) {
+            const double* a = corner[previous];
+            const double* b = corner[i];
+            const double t = offset[previous] / (offset[previous] - offset[i]);
+            for (int k = 0; k < 3; ++k) {
+                const double value = k == axis ? plane : a[k] + t * (b[k] - a[k]);
+                if (crossesBelow) takeIn(below, k, value);
+                if (crossesAbove) takeIn(above, k, value);
+            }
+        }
+        for (int k = 0; k < 3; ++k) {
+            if (inBelow[i]) takeIn(below, k, corner[i][k]);
+            if (inAbove[i]) takeIn(above, k, corner[i][k]);
+        }
+    }
+    const bool anyBelow = inBelow[0] || inBelow[1] || inBelow[2];
+    const bool anyAbove = inAbove[0] || inAbove[1] || inAbove[2];
+    parts.hasBelow = anyBelow && SettlePart(below, parts.below);
+    parts.hasAbove = anyAbove && SettlePart(above, parts.above);
+    return parts;
 }
 
 /// Möller and Trumbore: true when the triangle's distance t along the ray satisfies

@@ -70,6 +70,8 @@ private:
 
     static void FaceBox(const void* user, int32_t face, KdBox& outBox);
     static bool ClipFaceBox(const void* user, int32_t face, const KdBox& clip, KdBox& inOutBox);
+    static KdSplitParts SplitFaceBox(const void* user, int32_t face, const KdBox& within, int axis,
+                                     double plane);
     /// Hit details from fan triangle `fan` of the face ray.hitFace.
     void FillDetails(Ray& ray, int32_t fan, double u, double v) const;
     /// The position in the tree's leaf item list of the face whose triangles hold entry

@@ -450,6 +450,66 @@ TEST(KdTreeBuild, RemapListNamesTheOwnersItems) {
     EXPECT_NE(std::find(reported.begin(), reported.end(), 17), reported.end());
 }
 
+/// The triangle's box cut to both the entry box and the clip box: the tightest answer the
+/// box alone allows.
+bool ClipTriangleBoxWithin(const void* user, int32_t item, const KdBox& clip, KdBox& inOutBox) {
+    const KdBox within = inOutBox;
+    inOutBox = BoxOf((*static_cast<const std::vector<Triangle>*>(user))[item]);
+    inOutBox.Intersect(within);
+    inOutBox.Intersect(clip);
+    return !inOutBox.IsEmpty();
+}
+
+/// Both sides at once, each as ClipTriangleBoxWithin gives it for `within` cut at the plane.
+KdSplitParts SplitTriangleBox(const void* user, int32_t item, const KdBox& within, int axis, double plane) {
+    KdSplitParts parts;
+    KdBox below = within;
+    below.hi[axis] = plane;
+    KdBox above = within;
+    above.lo[axis] = plane;
+    parts.below = within;
+    parts.hasBelow = ClipTriangleBoxWithin(user, item, below, parts.below);
+    parts.above = within;
+    parts.hasAbove = ClipTriangleBoxWithin(user, item, above, parts.above);
+    return parts;
+}
+
+TEST(KdTreeBuild, SplitCallbackBuildsTheTreeOfTheClipCallback) {
+    // A large tree cuts the items a plane crosses with the split callback when it has one;
+    // given the same answers it must choose the same planes and list the same items.
+    std::vector<Triangle> tris = RandomTriangles(2 * KdTree::kBinnedBuildFrom, 0.08, 17);
+    KdTree clipped, split;
+    for (KdTree* tree : {&clipped, &split}) tree->SetUser(&tris, nullptr, 0);
+    const auto count = static_cast<int32_t>(tris.size());
+    ASSERT_EQ(clipped.Build(count, TriangleBox, ClipTriangleBoxWithin), KdBuildResult::Built);
+    ASSERT_EQ(split.Build(count, TriangleBox, ClipTriangleBoxWithin, SplitTriangleBox), KdBuildResult::Built);
+    // Walked side by side: where the nodes lie in the arrays depends on the alignment of
+    // the node array, the tree does not.
+    int listed = 0;
+    std::vector<std::pair<int32_t, int32_t>> pending{{0, 0}};
+    while (!pending.empty()) {
+        const auto [i, j] = pending.back();
+        pending.pop_back();
+        const KdNode& a = clipped.Nodes()[i];
+        const KdNode& b = split.Nodes()[j];
+        ASSERT_EQ(a.Kind(), b.Kind()) << "node " << i;
+        if (a.IsLeaf()) {
+            ASSERT_EQ(a.ItemCount(), b.ItemCount()) << "node " << i;
+            EXPECT_TRUE(
+                std::equal(clipped.LeafItems(a), clipped.LeafItems(a) + a.ItemCount(), split.LeafItems(b)));
+            listed += static_cast<int>(a.ItemCount());
+            continue;
+        }
+        ASSERT_EQ(a.split, b.split) << "node " << i;
+        ASSERT_EQ(a.Below() >= 0, b.Below() >= 0) << "node " << i;
+        ASSERT_EQ(a.Above() >= 0, b.Above() >= 0) << "node " << i;
+        if (a.Below() >= 0) pending.push_back({a.Below(), b.Below()});
+        if (a.Above() >= 0) pending.push_back({a.Above(), b.Above()});
+    }
+    // Items listed in several leaves: planes crossed items, so the callbacks were used.
+    EXPECT_GT(listed, count);
+}
+
 TEST(KdTreeQuery, HundredThousandRandomTrianglesMatchBruteForce) {
     TreeFixture f;
     f.tris = RandomTriangles(100000, 0.01, 1234);

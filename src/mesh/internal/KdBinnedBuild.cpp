@@ -13,9 +13,6 @@
 
 namespace mesh::detail {
 
-/// Bins per axis of a large node; a node of fewer items than that has kSmallBins.
-static constexpr int kBins = 32;
-static constexpr int kSmallBins = 8;
 /// The cost of testing an item against a ray, in traversal steps, as this tree's walk and
 /// the system's triangle tests measure: more makes deeper trees that rays walk slower.
 static constexpr double kItemCost = 2.0;
@@ -24,35 +21,24 @@ static constexpr double kItemCost = 2.0;
 static constexpr double kDepthBase = 8.0;
 static constexpr double kDepthPerDoubling = 1.3;
 
-KdBinnedBuilder::KdBinnedBuilder(const KdBuildSettings& buildSettings, const KdBoxList& boxes,
-                                 const KdItemList& keptItems, KdBuildNodeList& outNodes, KdItemList& outLeafItems)
-    : settings(buildSettings), itemBoxes(boxes), items(keptItems), nodes(outNodes), leafItems(outLeafItems) {}
+KdBinnedBuilder::KdBinnedBuilder(const KdBuildSettings& buildSettings, RefList& itemRefs,
+                                 KdBuildNodeList& outNodes, KdItemList& outLeafItems)
+    : settings(buildSettings), nodes(outNodes), leafItems(outLeafItems) {
+    refs.swap(itemRefs);
+}
 
 void KdBinnedBuilder::Run(const KdBox& rootBox) {
+    const std::size_t itemCount = refs.size();
     rootArea = rootBox.SurfaceArea();
-    const double n = static_cast<double>(std::max<std::size_t>(items.size(), 1));
+    const double n = static_cast<double>(std::max<std::size_t>(itemCount, 1));
     maxDepth = std::min(settings.maxDepth, static_cast<int>(kDepthBase + kDepthPerDoubling * std::log2(n)));
-    refs.clear();
-    // Items cut by planes are listed on both sides, so the pending lists add up to a few
-    // times the item count; the vector grows past that where it must.
-    refs.reserve(3 * items.size() + 64);
+    refs.reserve(ListCapacity(itemCount));
     aboveScratch.clear();
-    aboveScratch.reserve(items.size());
-    for (const int32_t item : items) {
-        const KdBox& box = itemBoxes[item];
-        Ref ref{};
-        for (int k = 0; k < 3; ++k) {
-            // The boxes were rounded to floats, so these are exact.
-            ref.lo[k] = static_cast<float>(box.lo[k]);
-            ref.hi[k] = static_cast<float>(box.hi[k]);
-        }
-        ref.item = static_cast<uint32_t>(item);
-        refs.push_back(ref);
-    }
+    aboveScratch.reserve(itemCount);
     nodes.clear();
     leafItems.clear();
-    nodes.reserve(6 * items.size());
-    leafItems.reserve(7 * items.size());
+    nodes.reserve(6 * itemCount);
+    leafItems.reserve(7 * itemCount);
     nodes.push_back(KdBuildNode{});
     BuildNode(0, 0, rootBox, 0);
 }
@@ -66,32 +52,120 @@ void KdBinnedBuilder::MakeLeaf(int32_t node, std::size_t first) {
     refs.resize(first);
 }
 
-bool KdBinnedBuilder::ClipRef(const Ref& ref, const KdBox& cell, Ref& out) const {
-    const uint32_t item = ref.item;
-    KdBox box;
-    for (int k = 0; k < 3; ++k) {
-        box.lo[k] = ref.lo[k];
-        box.hi[k] = ref.hi[k];
-    }
-    if (!settings.clip(settings.user, static_cast<int32_t>(item), cell, box)) return false;
-    // Cut to the cell, then widened to floats: the cell's bounds are floats, so the
-    // widening never leaves it.
+#if defined(__SSE2__)
+/// The floats next outwards of the two doubles of `values`, in the two low lanes, as
+/// FloatBelow gives them for the lanes set in `down` and FloatAbove for the others.
+static __m128 RoundPairOutward(__m128d values, __m128d down) {
+    const __m128 nearest = _mm_cvtpd_ps(values);
+    const __m128d back = _mm_cvtps_pd(nearest);
+    // A step where the nearest float lies on the wrong side of the value.
+    const __m128d wrong = _mm_or_pd(_mm_and_pd(down, _mm_cmpgt_pd(back, values)),
+                                    _mm_andnot_pd(down, _mm_cmplt_pd(back, values)));
+    // The 64-bit masks as 32-bit ones in the two low lanes.
+    const __m128i step = _mm_shuffle_epi32(_mm_castpd_si128(wrong), _MM_SHUFFLE(3, 3, 2, 0));
+    const __m128i signBit = _mm_set1_epi32(INT32_MIN);
+    const __m128i one = _mm_set1_epi32(1);
+    const __m128i towards =
+        _mm_and_si128(_mm_shuffle_epi32(_mm_castpd_si128(down), _MM_SHUFFLE(3, 3, 2, 0)), signBit);
+    const __m128i bits = _mm_castps_si128(nearest);
+    const __m128i magnitude = _mm_andnot_si128(signBit, bits);
+    // A float on the side the step goes to, or a zero, grows away from zero with its bit
+    // pattern; the others shrink towards it (see FloatBelow).
+    const __m128i grows = _mm_or_si128(_mm_cmpeq_epi32(_mm_and_si128(bits, signBit), towards),
+                                       _mm_cmpeq_epi32(magnitude, _mm_setzero_si128()));
+    const __m128i grown = _mm_add_epi32(_mm_or_si128(magnitude, towards), one);
+    const __m128i shrunk = _mm_sub_epi32(bits, one);
+    const __m128i stepped = _mm_or_si128(_mm_and_si128(grows, grown), _mm_andnot_si128(grows, shrunk));
+    return _mm_castsi128_ps(_mm_or_si128(_mm_and_si128(step, stepped), _mm_andnot_si128(step, bits)));
+}
+#endif
+
+/// The box of an item's part inside `cell` as a reference's bounds: cut to the cell, then
+/// widened to floats (the cell's bounds are floats, so the widening never leaves it). False
+/// when nothing is left but an edge or a corner: touching the cell there is not being in it.
+static bool PartInCell(const KdBox& box, const KdBox& cell, KdBinnedBuilder::Ref& out) {
+#if defined(__SSE2__)
+    static_assert(offsetof(KdBinnedBuilder::Ref, hi) == 3 * sizeof(float),
+                  "the bounds are six floats in a row");
+    float* const outBounds = out.lo;
+    // The six values as three pairs, (lo0, lo1), (lo2, hi0), (hi1, hi2), each worked out
+    // as the loop below does: it runs for both parts of every item a plane crosses.
+    const __m128d lows = _mm_max_pd(_mm_loadu_pd(cell.lo), _mm_loadu_pd(box.lo));
+    const __m128d cellMiddle = _mm_loadu_pd(cell.lo + 2);
+    const __m128d boxMiddle = _mm_loadu_pd(box.lo + 2);
+    const __m128d middle = _mm_move_sd(_mm_min_pd(cellMiddle, boxMiddle), _mm_max_pd(cellMiddle, boxMiddle));
+    const __m128d highs = _mm_min_pd(_mm_loadu_pd(cell.hi + 1), _mm_loadu_pd(box.hi + 1));
+    const __m128d firstHighs = _mm_shuffle_pd(middle, highs, 1);
+    const int apart = _mm_movemask_pd(_mm_cmpnle_pd(lows, firstHighs)) |
+                      (_mm_movemask_pd(_mm_cmpnle_sd(middle, _mm_unpackhi_pd(highs, highs))) & 1);
+    const __m128d allDown = _mm_castsi128_pd(_mm_set1_epi32(-1));
+    const __m128d firstDown = _mm_castsi128_pd(_mm_set_epi32(0, 0, -1, -1));
+    const __m128 first = _mm_movelh_ps(RoundPairOutward(lows, allDown), RoundPairOutward(middle, firstDown));
+    const __m128 last = RoundPairOutward(highs, _mm_setzero_pd());
+    _mm_storeu_ps(outBounds, first);
+    _mm_storel_pi(reinterpret_cast<__m64*>(outBounds + 4), last);
+    // (hi0, hi0, hi1, hi2) against (lo0, lo0, lo1, lo2): lanes 1 to 3 tell the solid axes.
+    const __m128 maxima = _mm_shuffle_ps(first, last, _MM_SHUFFLE(1, 0, 3, 3));
+    const __m128 minima = _mm_shuffle_ps(first, first, _MM_SHUFFLE(2, 1, 0, 0));
+    const int solid = (_mm_movemask_ps(_mm_cmpgt_ps(maxima, minima)) >> 1) & 7;
+    return apart == 0 && (solid & (solid - 1)) != 0;
+#else
     int flatAxes = 0;
+    bool apart = false;
     for (int k = 0; k < 3; ++k) {
         const double lo = std::max(box.lo[k], cell.lo[k]);
         const double hi = std::min(box.hi[k], cell.hi[k]);
-        if (!(lo <= hi)) return false;
-        float down = static_cast<float>(lo);
-        if (static_cast<double>(down) > lo) down = StepFloat(down, false);
-        float up = static_cast<float>(hi);
-        if (static_cast<double>(up) < hi) up = StepFloat(up, true);
-        if (!(up > down)) ++flatAxes;
+        apart |= !(lo <= hi);
+        // Clamped, so that the conversions below always see a value in the float range
+        // (the answer is dropped when the bounds were apart or not numbers).
+        const float down = FloatBelow(apart ? cell.lo[k] : lo);
+        const float up = FloatAbove(apart ? cell.hi[k] : hi);
+        flatAxes += up > down ? 0 : 1;
         out.lo[k] = down;
         out.hi[k] = up;
     }
-    out.item = item;
-    // Touching the cell only along an edge or at a corner is not being in it.
-    return flatAxes < 2;
+    return !apart && flatAxes < 2;
+#endif
+}
+
+KdBinnedBuilder::CutParts KdBinnedBuilder::CutRef(const Ref& ref, int axis, const KdBox& boxBelow,
+                                                  const KdBox& boxAbove) const {
+    const auto item = static_cast<int32_t>(ref.item);
+    KdBox within;
+#if defined(__SSE2__)
+    // Written two values at a time: the callbacks copy the box in such pairs, and a pair
+    // read from two separate stores waits until they reach the cache.
+    static_assert(sizeof(KdBox) == 6 * sizeof(double) && offsetof(KdBox, hi) == 3 * sizeof(double),
+                  "a box is six doubles, minima first");
+    const __m128 bounds = _mm_loadu_ps(ref.lo);
+    const __m128 lastTwo = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(ref.hi + 1)));
+    _mm_storeu_pd(within.lo, _mm_cvtps_pd(bounds));
+    _mm_storeu_pd(within.lo + 2, _mm_cvtps_pd(_mm_movehl_ps(bounds, bounds)));
+    _mm_storeu_pd(within.hi + 1, _mm_cvtps_pd(lastTwo));
+#else
+    for (int k = 0; k < 3; ++k) {
+        within.lo[k] = ref.lo[k];
+        within.hi[k] = ref.hi[k];
+    }
+#endif
+    CutParts parts;
+    parts.below.item = ref.item;
+    parts.above.item = ref.item;
+    if (settings.split != nullptr) {
+        // The reference lies inside the node's cell, so its part in a child's cell is its
+        // part on that side of the plane.
+        const KdSplitParts split = settings.split(settings.user, item, within, axis, boxBelow.hi[axis]);
+        parts.hasBelow = split.hasBelow && PartInCell(split.below, boxBelow, parts.below);
+        parts.hasAbove = split.hasAbove && PartInCell(split.above, boxAbove, parts.above);
+        return parts;
+    }
+    KdBox box = within;
+    parts.hasBelow =
+        settings.clip(settings.user, item, boxBelow, box) && PartInCell(box, boxBelow, parts.below);
+    box = within;
+    parts.hasAbove =
+        settings.clip(settings.user, item, boxAbove, box) && PartInCell(box, boxAbove, parts.above);
+    return parts;
 }
 
 namespace {
@@ -133,9 +207,9 @@ struct PlaneCost {
 }  // namespace
 
 void KdBinnedBuilder::BinAxes(const KdBox& box, const Ref* list, std::size_t count, double& inOutBest,
-                              KdSplit& outSplit) const {
+                              KdSplit& outSplit) {
     // One pass over the items fills the bins of all three axes.
-    const int bins = count < static_cast<std::size_t>(kBins) ? kSmallBins : kBins;
+    const int bins = count < static_cast<std::size_t>(kBinsPerAxis) ? kSmallBins : kBinsPerAxis;
     float lo[3];
     float binScale[3];
     for (int k = 0; k < 3; ++k) {
@@ -148,12 +222,6 @@ void KdBinnedBuilder::BinAxes(const KdBox& box, const Ref* list, std::size_t cou
     const auto binOf = [bins](float offset) {
         return offset > 0.0f ? (offset < static_cast<float>(bins - 1) ? static_cast<int>(offset) : bins - 1) : 0;
     };
-    uint32_t starts[3][kBins];
-    uint32_t ends[3][kBins];
-    for (int k = 0; k < 3; ++k) {
-        std::fill_n(starts[k], bins, 0u);
-        std::fill_n(ends[k], bins, 0u);
-    }
     float tightLo[3] = {FLT_MAX, FLT_MAX, FLT_MAX};
     float tightHi[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
 #if defined(__SSE2__)
@@ -184,8 +252,8 @@ void KdBinnedBuilder::BinAxes(const KdBox& box, const Ref* list, std::size_t cou
         _mm_store_si128(reinterpret_cast<__m128i*>(endBin),
                         _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(endOffset, zero), lastBin)));
         for (int k = 0; k < 3; ++k) {
-            ++starts[k][startBin[k]];
-            ++ends[k][endBin[k]];
+            ++binStarts[k][startBin[k]];
+            ++binEnds[k][endBin[k]];
         }
     }
     alignas(16) float lowLanes[4];
@@ -204,15 +272,21 @@ void KdBinnedBuilder::BinAxes(const KdBox& box, const Ref* list, std::size_t cou
             const float b = ref.hi[k];
             tightLo[k] = std::min(tightLo[k], a);
             tightHi[k] = std::max(tightHi[k], b);
-            ++starts[k][binOf((a - lo[k]) * binScale[k])];
-            ++ends[k][binOf((b - lo[k]) * binScale[k])];
+            ++binStarts[k][binOf((a - lo[k]) * binScale[k])];
+            ++binEnds[k][binOf((b - lo[k]) * binScale[k])];
         }
     }
 #endif
     const auto n = static_cast<uint32_t>(count);
     for (int axis = 0; axis < 3; ++axis) {
+        uint32_t* const starts = binStarts[axis];
+        uint32_t* const ends = binEnds[axis];
         PlaneCost plane;
-        if (!plane.Set(axis, box, kItemCost)) continue;
+        if (!plane.Set(axis, box, kItemCost)) {
+            std::fill_n(starts, bins, 0u);
+            std::fill_n(ends, bins, 0u);
+            continue;
+        }
         const double axisLo = box.lo[axis];
         const double axisHi = box.hi[axis];
         auto consider = [&](double position, uint32_t countBelow, uint32_t countAbove) {
@@ -241,18 +315,27 @@ void KdBinnedBuilder::BinAxes(const KdBox& box, const Ref* list, std::size_t cou
         uint32_t startedBelow = 0;
         uint32_t endedBelow = 0;
         for (int i = 1; i < bins; ++i) {
-            startedBelow += starts[axis][i - 1];
-            endedBelow += ends[axis][i - 1];
+            startedBelow += starts[i - 1];
+            endedBelow += ends[i - 1];
+            // The bins are emptied as they are read, ready for the next node: clearing them
+            // before the count took string stores whose start cost more than a small node's
+            // whole count.
+            starts[i - 1] = 0;
+            ends[i - 1] = 0;
             const double areaBelow = bothCaps + areaStep * i;
             const double areaAbove = bothCaps + plane.sideFactor - areaStep * i;
             const uint32_t countAbove = n - endedBelow;
             const double variable = areaBelow * startedBelow + areaAbove * countAbove;
-            if (!(variable < bestVariable)) continue;
-            bestVariable = variable;
-            bestBin = i;
-            bestBelow = startedBelow;
-            bestAbove = countAbove;
+            // Chosen without a branch: where the costs stop falling differs from node to
+            // node, so a branch would guess wrong there on every axis.
+            const bool better = variable < bestVariable;
+            bestVariable = better ? variable : bestVariable;
+            bestBin = better ? i : bestBin;
+            bestBelow = better ? startedBelow : bestBelow;
+            bestAbove = better ? countAbove : bestAbove;
         }
+        starts[bins - 1] = 0;
+        ends[bins - 1] = 0;
         // Planes are floats, as every plane of the tree.
         if (bestBin > 0) consider(static_cast<float>(axisLo + plane.length / bins * bestBin), bestBelow, bestAbove);
         consider(tightHi[axis], n, 0);
@@ -277,19 +360,21 @@ std::size_t KdBinnedBuilder::Partition(const KdSplit& split, const KdBox& box, c
     Ref* below = data + end;
     Ref* above = aboveScratch.data();
     for (std::size_t i = first; i < end; ++i) {
-        const Ref ref = data[i];
+        const Ref& ref = data[i];
         const float a = ref.lo[axis];
         const float b = ref.hi[axis];
         if (a < plane && b > plane) {
-            Ref part;
-            if (ClipRef(ref, boxBelow, part)) *below++ = part;
-            if (ClipRef(ref, boxAbove, part)) *above++ = part;
+            const CutParts parts = CutRef(ref, axis, boxBelow, boxAbove);
+            if (parts.hasBelow) *below++ = parts.below;
+            if (parts.hasAbove) *above++ = parts.above;
             continue;
         }
         const bool inPlane = a == b && a == plane;
         const bool goesBelow = inPlane ? planarBelow : b <= plane;
-        *below = ref;
-        *above = ref;
+        // Copied straight from the list: a copy of the record on the stack was read back
+        // in pieces that straddled its two stores, which stalled every item.
+        std::memcpy(below, &ref, sizeof(Ref));
+        std::memcpy(above, &ref, sizeof(Ref));
         below += goesBelow ? 1 : 0;
         above += goesBelow ? 0 : 1;
     }

@@ -3,9 +3,9 @@
 #include "mesh/KdTree.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -16,37 +16,51 @@ inline constexpr double kLeafThreshold = 1.0000001;
 /// The layout adds at most a line of padding to the build's nodes.
 inline constexpr std::size_t kMaxBuildNodes = KdNode::kMaxNodeIndex - 16;
 
-/// The next float towards minus infinity (towards plus infinity for `up`) of a finite
-/// float that is not already the end of the range: one step of its bit pattern.
-inline float StepFloat(float value, bool up) {
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof(bits));
-    if (value == 0.0f) {
-        bits = up ? 0x00000001u : 0x80000001u;
-    } else if ((value > 0.0f) == up) {
-        ++bits;
-    } else {
-        --bits;
-    }
-    std::memcpy(&value, &bits, sizeof(value));
-    return value;
+/// The largest float not above `value`, a finite double within the float range. Written
+/// without branches: about half of all values fall between two floats, so a branch on it
+/// guesses wrong every other time.
+inline float FloatBelow(double value) {
+    const float nearest = static_cast<float>(value);
+    const auto bits = std::bit_cast<uint32_t>(nearest);
+    // One step towards minus infinity: a float's magnitude grows with its bit pattern, and
+    // from either zero the step goes to the smallest negative float.
+    const bool negativeOrZero = (bits >> 31) != 0 || bits == 0;
+    const uint32_t stepped = negativeOrZero ? (bits | 0x80000000u) + 1u : bits - 1u;
+    // A mask rather than a choice, which the compiler would make a branch again.
+    const uint32_t step = 0u - static_cast<uint32_t>(static_cast<double>(nearest) > value);
+    return std::bit_cast<float>((stepped & step) | (bits & ~step));
 }
 
-/// Widens the box to the nearest single-precision values outside it (clamped to the float
-/// range), so every event position - and every split plane - is a float.
-inline void RoundOutwardToFloat(KdBox& box) {
+/// The smallest float not below `value`, a finite double within the float range.
+inline float FloatAbove(double value) {
+    const float nearest = static_cast<float>(value);
+    const auto bits = std::bit_cast<uint32_t>(nearest);
+    const bool positiveOrZero = (bits >> 31) == 0 || bits == 0x80000000u;
+    const uint32_t stepped = positiveOrZero ? (bits & 0x7fffffffu) + 1u : bits - 1u;
+    const uint32_t step = 0u - static_cast<uint32_t>(static_cast<double>(nearest) < value);
+    return std::bit_cast<float>((stepped & step) | (bits & ~step));
+}
+
+/// The nearest single-precision values outside the box (clamped to the float range), so
+/// every event position - and every split plane - is a float.
+inline void RoundOutwardToFloat(const KdBox& box, float outLo[3], float outHi[3]) {
     for (int k = 0; k < 3; ++k) {
-        const double lo = std::clamp(box.lo[k], -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX));
-        const double hi = std::clamp(box.hi[k], -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX));
-        float down = static_cast<float>(lo);
-        if (static_cast<double>(down) > lo) down = StepFloat(down, false);
-        float up = static_cast<float>(hi);
-        if (static_cast<double>(up) < hi) up = StepFloat(up, true);
-        box.lo[k] = down;
-        box.hi[k] = up;
+        outLo[k] =
+            FloatBelow(std::clamp(box.lo[k], -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
+        outHi[k] =
+            FloatAbove(std::clamp(box.hi[k], -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
     }
 }
 
+/// Widens the box to the nearest single-precision values outside it.
+inline void RoundOutwardToFloat(KdBox& box) {
+    float lo[3], hi[3];
+    RoundOutwardToFloat(box, lo, hi);
+    for (int k = 0; k < 3; ++k) {
+        box.lo[k] = lo[k];
+        box.hi[k] = hi[k];
+    }
+}
 
 /// One boundary of an item's box along one axis. Ordered by position, then type (end
 /// before planar before start), then item.
@@ -112,6 +126,8 @@ struct KdBuildSettings {
     int maxDepth;
     const void* user;
     KdClipCallback clip;
+    /// May be null: the build then clips each side on its own.
+    KdSplitCallback split;
 };
 
 /// Builds the nodes and leaf lists of one tree from the item boxes. The event block holds
