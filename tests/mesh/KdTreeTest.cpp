@@ -1,5 +1,7 @@
 #include "mesh/KdTree.h"
 
+#include "FailingAllocation.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -751,6 +753,41 @@ TEST(KdTreeBuild, StorageOverflowRebuildsAndIsReportedOnce) {
     int hits = 0;
     ExpectSameAsReference(f, RandomRays(5000, 22), &hits);
     EXPECT_GT(hits, 500);
+}
+
+TEST(KdTreeBuild, NoRoomForTheFirstListsEndsAsOneLeaf) {
+    struct Case {
+        const char* name;
+        int count;
+        long failing;  // the allocation of the build that fails, counted from 1
+    };
+    // The build first takes room for the items' boxes, then for the item list.
+    const Case kCases[] = {
+        {"exact build, box list", 300, 1},
+        {"exact build, item list", 300, 2},
+        {"binned build, box list", KdTree::kBinnedBuildFrom + 100, 1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TreeFixture f;
+        f.tris = RandomTriangles(c.count, 0.05, 23);
+        testing::internal::CaptureStderr();
+        KdBuildResult result = KdBuildResult::Built;
+        bool failed = false;
+        {
+            FailingAllocation failing(c.failing);
+            EXPECT_NO_THROW(result = f.Build());
+            failed = failing.Failed();
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "KdTree construction: Failed to allocate memory.\n");
+        ASSERT_TRUE(failed);
+        EXPECT_EQ(result, KdBuildResult::SingleLeaf);
+        ASSERT_EQ(f.tree.Nodes().size(), 1u);
+        EXPECT_EQ(f.tree.Nodes()[0].ItemCount(), static_cast<uint32_t>(c.count));
+        int hits = 0;
+        ExpectSameAsReference(f, RandomRays(2000, 24), &hits);
+        EXPECT_GT(hits, 20);
+    }
 }
 
 }  // namespace
