@@ -47,6 +47,15 @@ public:
     bool IntersectFace(int32_t face, const Point3& origin, const Point3& direction, double& inOutBest,
                        int32_t& outTriangle, double& outU, double& outV) const;
 
+    /// How many of a leaf's triangles one step of a cast tests: one, two (SSE2) or four
+    /// (AVX). Every choice gives the same answers, bit for bit.
+    enum class TriangleLanes { One, Two, Four };
+    /// The widest choice this processor and system run.
+    static TriangleLanes WidestTriangleLanes();
+    /// Casts use `choice`, or the widest there is when that is narrower (a caster starts
+    /// with the widest); for comparing the choices.
+    void UseTriangleLanes(TriangleLanes choice);
+
     int32_t FaceCount() const { return faceStart.empty() ? 0 : static_cast<int32_t>(faceStart.size()) - 1; }
     const KdTree& Tree() const { return tree; }
 
@@ -59,13 +68,13 @@ private:
         Float3 p1;
         Float3 p2;
     };
-    /// Two consecutive triangles of the leaves' list, component by component (x, y, z of
-    /// corners 0, 1, 2), so that one instruction works on both. The leaves' triangles lie
-    /// leaf after leaf, so a ray reads each leaf it reaches as one run of memory with no
-    /// item list between; a pair may straddle two leaves. Which face a hit lies on is
-    /// found from the leaf afterwards.
-    struct LeafTrianglePair {
-        float corner[9][2];
+    /// Four consecutive triangles of the leaves' list, component by component (x, y, z of
+    /// corners 0, 1, 2), so that one instruction works on two or four of them. The leaves'
+    /// triangles lie leaf after leaf, so a ray reads each leaf it reaches as one run of
+    /// memory with no item list between; a quad may straddle leaves. Which face a hit lies
+    /// on is found from the leaf afterwards.
+    struct LeafTriangleQuad {
+        float corner[9][4];
     };
 
     static void FaceBox(const void* user, int32_t face, KdBox& outBox);
@@ -79,7 +88,7 @@ private:
     uint32_t ItemOfEntry(const KdNode& leaf, uint32_t entry) const;
     /// Lays out the triangles of the tree's leaves in the leaves' order.
     void LayOutLeafTriangles();
-    /// The entries (lanes of `leafPairs`, numbered across them) that hold the triangles
+    /// The entries (lanes of `leafQuads`, numbered across them) that hold the triangles
     /// of a leaf's faces.
     void EntriesOf(const KdNode& leaf, uint32_t& outFirst, uint32_t& outEnd) const {
         const uint32_t start = KdTree::LeafStart(leaf);
@@ -114,9 +123,10 @@ private:
     /// Triangles of face f: [faceStart[f], faceStart[f + 1]).
     std::vector<int32_t, LargePageAllocator<int32_t>> faceStart;
     /// The triangles of every leaf's faces, in the order of the tree's leaf item list.
-    std::vector<LeafTrianglePair, LargePageAllocator<LeafTrianglePair>> leafPairs;
+    std::vector<LeafTriangleQuad, LargePageAllocator<LeafTriangleQuad>> leafQuads;
     /// Entries of the item at position p of that list: [leafEntryStart[p],
     /// leafEntryStart[p + 1]); empty when every face is one triangle (entry p is item p).
     std::vector<uint32_t, LargePageAllocator<uint32_t>> leafEntryStart;
     KdTree tree;
+    TriangleLanes lanes = WidestTriangleLanes();
 };
