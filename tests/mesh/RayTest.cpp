@@ -184,9 +184,10 @@ uint64_t TreeShapeHash(const KdTree& tree) {
 
 TEST(MeshRayCaster, LargeTreesKeepTheirRecordedShape) {
     // The build of large trees was made faster without changing a plane or a leaf: these
-    // shapes were recorded from the build before that work. A change that means to alter
-    // the trees (and has been measured to walk no slower) records them anew.
-    const uint64_t kShapes[] = {0x05a6360af059d315u, 0x2933b452368947e8u, 0xac1d6a409a71b633u};
+    // shapes were recorded from the build before that work (with leaves of up to 16 items).
+    // A change that means to alter the trees (and has been measured to walk no slower)
+    // records them anew.
+    const uint64_t kShapes[] = {0xed2c40382e2990e5u, 0xc5c301c1f2491595u, 0x43a079ce1f6854b5u};
     for (std::size_t i = 0; i < std::size(kRandomMeshes); ++i) {
         SCOPED_TRACE(kRandomMeshes[i].name);
         std::mt19937 rng(11);

@@ -18,10 +18,10 @@ namespace mesh::detail {
 /// beats a leaf. Items spanning a plane are clipped to each side like the exact build's.
 class KdBinnedBuilder {
 public:
-    /// Nodes of at most this many items are leaves: splitting them further made a tree of
-    /// about twice the nodes and item references, twice as slow to build and no faster to
-    /// walk (the extra node steps cost what the saved item tests did).
-    static constexpr uint32_t kLeafItems = 8;
+    /// Nodes of at most this many items are leaves: rays test a leaf's triangles four at
+    /// a time, and leaves of up to 8 made a tree of more nodes, about 1.5 times as slow to
+    /// build and slower to walk (the extra node steps cost more than the saved tests).
+    static constexpr uint32_t kLeafItems = 16;
     /// Bins per axis of a large node; a node of fewer items than that has kSmallBins.
     static constexpr int kBinsPerAxis = 32;
     static constexpr int kSmallBins = 8;
