@@ -76,22 +76,28 @@ void MeshRayCaster::LayOutLeafTriangles() {
     const std::vector<int32_t>& list = tree.LeafItemList();
     // The triangles in the leaves' order: the list itself when every face is one triangle.
     const int32_t* order = list.data();
+    const int32_t* faces = list.data();
     std::size_t entries = list.size();
-    std::vector<int32_t> fanned;
+    std::vector<int32_t> fanned, fannedFaces;
     if (!oneTrianglePerFace) {
         leafEntryStart.resize(list.size() + 1);
         for (std::size_t p = 0; p < list.size(); ++p) {
             leafEntryStart[p] = static_cast<uint32_t>(fanned.size());
             int32_t first, end;
             TrianglesOf(list[p], first, end);
-            for (int32_t t = first; t < end; ++t) fanned.push_back(t);
+            for (int32_t t = first; t < end; ++t) {
+                fanned.push_back(t);
+                fannedFaces.push_back(list[p]);
+            }
         }
         leafEntryStart[list.size()] = static_cast<uint32_t>(fanned.size());
         order = fanned.data();
+        faces = fannedFaces.data();
         entries = fanned.size();
     }
-    auto fill = [&](LeafTriangleQuad& quad, int lane, int32_t t) {
-        const Triangle& tri = triangles[t];
+    auto fill = [&](LeafTriangleQuad& quad, int lane, std::size_t entry) {
+        quad.face[lane] = faces[entry];
+        const Triangle& tri = triangles[order[entry]];
         const Float3* corners[3] = {&tri.p0, &tri.p1, &tri.p2};
         for (int c = 0; c < 3; ++c) {
             quad.corner[3 * c][lane] = corners[c]->x;
@@ -103,7 +109,7 @@ void MeshRayCaster::LayOutLeafTriangles() {
     for (std::size_t i = 0; i < entries; i += 4) {
         // The lanes after the last entry are left unused, with zero corners.
         LeafTriangleQuad quad{};
-        for (std::size_t j = i; j < std::min(entries, i + 4); ++j) fill(quad, static_cast<int>(j - i), order[j]);
+        for (std::size_t j = i; j < std::min(entries, i + 4); ++j) fill(quad, static_cast<int>(j - i), j);
         leafQuads.push_back(quad);
     }
 }
@@ -473,13 +479,12 @@ static inline __attribute__((always_inline)) bool TakeLanes(int mask, uint32_t g
 }
 
 /// A leaf's entries [first, end) tested one at a time by `HitTriangle`.
-template <KdQuery Query>
-static bool HitEntriesOneByOne(const void* quads, uint32_t first, uint32_t end, const Point3& origin,
+template <KdQuery Query, typename Quad>
+static bool HitEntriesOneByOne(const Quad* quads, uint32_t first, uint32_t end, const Point3& origin,
                                const Point3& direction, double& inOutDistance, EntryHit& outHit) {
-    const auto* corner = static_cast<const float(*)[9][4]>(quads);
     bool found = false;
     for (uint32_t e = first; e < end; ++e) {
-        const float(&c)[9][4] = corner[e / 4];
+        const float(&c)[9][4] = quads[e / 4].corner;
         const int l = static_cast<int>(e % 4);
         const struct {
             Float3 p0, p1, p2;
@@ -498,17 +503,16 @@ static bool HitEntriesOneByOne(const void* quads, uint32_t first, uint32_t end, 
 /// A leaf's entries [first, end) tested two at a time: `HitTriangle` in both lanes of SSE2
 /// registers, through the same operations in the same order, so every value comes out the
 /// same to the bit.
-template <KdQuery Query>
-static bool HitEntriesInPairs(const void* quads, uint32_t first, uint32_t end, const Point3& origin,
+template <KdQuery Query, typename Quad>
+static bool HitEntriesInPairs(const Quad* quads, uint32_t first, uint32_t end, const Point3& origin,
                               const Point3& direction, double& inOutDistance, EntryHit& outHit) {
-    const auto* corner = static_cast<const float(*)[9][4]>(quads);
     const __m128d ox = _mm_set1_pd(origin.x), oy = _mm_set1_pd(origin.y), oz = _mm_set1_pd(origin.z);
     const __m128d dx = _mm_set1_pd(direction.x), dy = _mm_set1_pd(direction.y), dz = _mm_set1_pd(direction.z);
     const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1.0);
     const __m128d minDistance = _mm_set1_pd(MeshRayCaster::kMinHitDistance);
     bool found = false;
     for (uint32_t k = first / 2; 2 * k < end; ++k) {
-        const float(&c)[9][4] = corner[k / 2];
+        const float(&c)[9][4] = quads[k / 2].corner;
         const int half = 2 * static_cast<int>(k % 2);
         auto lanes = [&](int component) {
             return _mm_cvtps_pd(
@@ -571,11 +575,10 @@ __attribute__((target("avx"), always_inline)) static inline __m256d Dot4(__m256d
     return _mm256_add_pd(_mm256_add_pd(Mul4(ax, bx), Mul4(ay, by)), Mul4(az, bz));
 }
 
-template <KdQuery Query>
-__attribute__((target("avx"))) static bool HitEntriesInQuads(const void* quads, uint32_t first, uint32_t end,
+template <KdQuery Query, typename Quad>
+__attribute__((target("avx"))) static bool HitEntriesInQuads(const Quad* quads, uint32_t first, uint32_t end,
                                                              const Point3& origin, const Point3& direction,
                                                              double& inOutDistance, EntryHit& outHit) {
-    const auto* corner = static_cast<const float(*)[9][4]>(quads);
     const __m256d ox = _mm256_set1_pd(origin.x), oy = _mm256_set1_pd(origin.y), oz = _mm256_set1_pd(origin.z);
     const __m256d dx = _mm256_set1_pd(direction.x), dy = _mm256_set1_pd(direction.y),
                   dz = _mm256_set1_pd(direction.z);
@@ -583,7 +586,7 @@ __attribute__((target("avx"))) static bool HitEntriesInQuads(const void* quads, 
     const __m256d minDistance = _mm256_set1_pd(MeshRayCaster::kMinHitDistance);
     bool found = false;
     for (uint32_t k = first / 4; 4 * k < end; ++k) {
-        const float(&c)[9][4] = corner[k];
+        const float(&c)[9][4] = quads[k].corner;
         const __m256d p0x = Widen4(c[0]), p0y = Widen4(c[1]), p0z = Widen4(c[2]);
         const __m256d e1x = _mm256_sub_pd(Widen4(c[3]), p0x), e1y = _mm256_sub_pd(Widen4(c[4]), p0y),
                       e1z = _mm256_sub_pd(Widen4(c[5]), p0z);
@@ -649,19 +652,20 @@ MeshRayCaster::TriangleLanes MeshRayCaster::WidestTriangleLanes() {
 void MeshRayCaster::UseTriangleLanes(TriangleLanes choice) { lanes = std::min(choice, WidestTriangleLanes()); }
 
 /// The test of a leaf's entries for a query with the given lanes.
-using EntryTest = bool (*)(const void* quads, uint32_t first, uint32_t end, const Point3& origin,
+template <typename Quad>
+using EntryTest = bool (*)(const Quad* quads, uint32_t first, uint32_t end, const Point3& origin,
                            const Point3& direction, double& inOutDistance, EntryHit& outHit);
-template <KdQuery Query>
-static EntryTest EntryTestFor(MeshRayCaster::TriangleLanes lanes) {
+template <KdQuery Query, typename Quad>
+static EntryTest<Quad> EntryTestFor(MeshRayCaster::TriangleLanes lanes) {
     switch (lanes) {
 #if defined(__SSE2__)
     case MeshRayCaster::TriangleLanes::Four:
-        return &HitEntriesInQuads<Query>;
+        return &HitEntriesInQuads<Query, Quad>;
     case MeshRayCaster::TriangleLanes::Two:
-        return &HitEntriesInPairs<Query>;
+        return &HitEntriesInPairs<Query, Quad>;
 #endif
     default:
-        return &HitEntriesOneByOne<Query>;
+        return &HitEntriesOneByOne<Query, Quad>;
     }
 }
 
@@ -669,7 +673,7 @@ bool MeshRayCaster::CastNearest(Ray& ray, double maxDistance) const {
     const KdNode* bestLeaf = nullptr;
     EntryHit best;
     int32_t tested = 0;
-    const EntryTest test = EntryTestFor<KdQuery::Nearest>(lanes);
+    const auto test = EntryTestFor<KdQuery::Nearest, LeafTriangleQuad>(lanes);
     auto hitLeaf = [&](const KdNode& leaf, double& inOutDistance) {
         tested += static_cast<int32_t>(leaf.ItemCount());
         uint32_t first, end;
@@ -683,17 +687,19 @@ bool MeshRayCaster::CastNearest(Ray& ray, double maxDistance) const {
                                          hitLeaf, KdQuery::Nearest);
     RayCounters().facesTested += tested;
     if (!hit) return false;
-    const uint32_t item = ItemOfEntry(*bestLeaf, best.entry);
     ray.hitDistance = best.t;
-    ray.hitFace = tree.LeafItemList()[item];
-    const int32_t fan = oneTrianglePerFace ? 0 : static_cast<int32_t>(best.entry - leafEntryStart[item]);
-    if (!ray.distanceOnly) FillDetails(ray, fan, best.u, best.v);
+    ray.hitFace = leafQuads[best.entry / 4].face[best.entry % 4];
+    if (ray.distanceOnly) return true;
+    const int32_t fan = oneTrianglePerFace
+                            ? 0
+                            : static_cast<int32_t>(best.entry - leafEntryStart[ItemOfEntry(*bestLeaf, best.entry)]);
+    FillDetails(ray, fan, best.u, best.v);
     return true;
 }
 
 bool MeshRayCaster::HitsAny(const Ray& ray, double maxDistance) const {
     int32_t tested = 0;
-    const EntryTest test = EntryTestFor<KdQuery::AnyHit>(lanes);
+    const auto test = EntryTestFor<KdQuery::AnyHit, LeafTriangleQuad>(lanes);
     auto hitLeaf = [&](const KdNode& leaf, double& inOutDistance) {
         uint32_t first, end;
         EntriesOf(leaf, first, end);

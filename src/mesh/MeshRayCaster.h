@@ -71,10 +71,11 @@ private:
     /// Four consecutive triangles of the leaves' list, component by component (x, y, z of
     /// corners 0, 1, 2), so that one instruction works on two or four of them. The leaves'
     /// triangles lie leaf after leaf, so a ray reads each leaf it reaches as one run of
-    /// memory with no item list between; a quad may straddle leaves. Which face a hit lies
-    /// on is found from the leaf afterwards.
+    /// memory with no item list between; a quad may straddle leaves. The face a hit lies
+    /// on is kept beside the corners, in the memory a hit was just read from.
     struct LeafTriangleQuad {
         float corner[9][4];
+        int32_t face[4];
     };
 
     static void FaceBox(const void* user, int32_t face, KdBox& outBox);
