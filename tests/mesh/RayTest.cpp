@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -128,34 +129,41 @@ void BuildRandomMesh(PackedObjDB& mesh, const RandomMeshCase& c, std::mt19937& r
 }
 
 TEST(MeshRayCaster, RandomMeshAgreesWithTestingEveryFace) {
+    using Lanes = MeshRayCaster::TriangleLanes;
     for (const RandomMeshCase& c : kRandomMeshes) {
-        SCOPED_TRACE(c.name);
-        std::mt19937 rng(11);
-        std::uniform_real_distribution<double> unit(0, 1), place(-0.5, 1.5);
-        std::normal_distribution<double> dir(0, 1);
+        std::mt19937 meshRng(11);
         PackedObjDB mesh;
-        BuildRandomMesh(mesh, c, rng);
+        BuildRandomMesh(mesh, c, meshRng);
         MeshRayCaster caster;
         ASSERT_EQ(caster.Prepare(mesh), KdBuildResult::Built);
-        int hits = 0, mismatches = 0;
-        for (int i = 0; i < 4000; ++i) {
-            Ray r = MakeRay({place(rng), place(rng), place(rng)}, {dir(rng), dir(rng), dir(rng)});
-            const double limit = i % 3 == 0 ? unit(rng) : 0.0;
-            double best = limit > 0 ? limit : DBL_MAX;
-            int32_t face = -1;
-            for (int32_t f = 0; f < caster.FaceCount(); ++f) {
-                int32_t tri;
-                double u, v;
-                if (caster.IntersectFace(f, r.origin, r.direction, best, tri, u, v)) face = f;
+        // Every width of the triangle test the processor runs, on the same rays.
+        for (const Lanes lanes : {Lanes::One, Lanes::Two, Lanes::Four}) {
+            if (lanes > MeshRayCaster::WidestTriangleLanes()) continue;
+            SCOPED_TRACE(std::string(c.name) + ", lanes " + std::to_string(static_cast<int>(lanes)));
+            caster.UseTriangleLanes(lanes);
+            std::mt19937 rng = meshRng;
+            std::uniform_real_distribution<double> unit(0, 1), place(-0.5, 1.5);
+            std::normal_distribution<double> dir(0, 1);
+            int hits = 0, mismatches = 0;
+            for (int i = 0; i < 4000; ++i) {
+                Ray r = MakeRay({place(rng), place(rng), place(rng)}, {dir(rng), dir(rng), dir(rng)});
+                const double limit = i % 3 == 0 ? unit(rng) : 0.0;
+                double best = limit > 0 ? limit : DBL_MAX;
+                int32_t face = -1;
+                for (int32_t f = 0; f < caster.FaceCount(); ++f) {
+                    int32_t tri;
+                    double u, v;
+                    if (caster.IntersectFace(f, r.origin, r.direction, best, tri, u, v)) face = f;
+                }
+                const bool hit = caster.CastNearest(r, limit);
+                const bool any = caster.HitsAny(r, limit);
+                if (face >= 0) ++hits;
+                if (hit != (face >= 0) || any != hit || (hit && (r.hitFace != face || r.hitDistance != best)))
+                    ++mismatches;
             }
-            const bool hit = caster.CastNearest(r, limit);
-            const bool any = caster.HitsAny(r, limit);
-            if (face >= 0) ++hits;
-            if (hit != (face >= 0) || any != hit || (hit && (r.hitFace != face || r.hitDistance != best)))
-                ++mismatches;
+            EXPECT_EQ(mismatches, 0);
+            EXPECT_GT(hits, 400);
         }
-        EXPECT_EQ(mismatches, 0);
-        EXPECT_GT(hits, 400);
     }
 }
 
