@@ -73,7 +73,8 @@ void KdTree::Clear() {
 
 bool KdTree::BuildWithBudget(KdClipCallback clipCallback, int budget, const BoxList& itemBoxes, const ItemList& kept,
                              BuildNodeList& built, ItemList& builtItems) {
-    const mesh::detail::KdBuildSettings settings{areaPenalty, itemCostValue, kMaxDepth, user, clipCallback, nullptr};
+    const mesh::detail::KdBuildSettings settings{areaPenalty, itemCostValue, kMaxDepth,
+                                                 user,        clipCallback,  nullptr};
     mesh::detail::KdBuilder builder(settings, itemBoxes, kept, budget, built, builtItems);
     return builder.Run(bounds);
 }
@@ -99,7 +100,9 @@ void KdTree::LayOut(const BuildNodeList& built, const ItemList& builtItems) {
     // With every item in the list, the build's list is taken whole (remapped) and the
     // leaves keep their ranges of it.
     const bool allInList = leafItemsWhere == KdLeafItems::AllInList;
-    if (allInList) {
+    if (allInList && remap.empty()) {
+        leafItems.assign(builtItems.begin(), builtItems.end());
+    } else if (allInList) {
         leafItems.resize(builtItems.size());
         for (std::size_t i = 0; i < builtItems.size(); ++i) leafItems[i] = Remapped(builtItems[i]);
     } else {
@@ -183,11 +186,21 @@ KdBuildResult KdTree::Build(int32_t count, KdBoxCallback boxCallback, KdClipCall
 
     // The kept items' boxes go straight into the list the binned build of a large tree
     // works on; the exact build of a small one gets them by item afterwards.
+    // When there is no room for them, the items and their bounds are still gathered, for
+    // the one leaf of them all.
     using Builder = mesh::detail::KdBinnedBuilder;
+    KdBuildResult result = KdBuildResult::Built;
     Builder::RefList keptRefs;
-    keptRefs.reserve(Builder::ListCapacity(static_cast<std::size_t>(itemCount)));
     ItemList kept;
-    kept.reserve(static_cast<std::size_t>(itemCount));
+    try {
+        keptRefs.reserve(Builder::ListCapacity(static_cast<std::size_t>(itemCount)));
+        kept.reserve(static_cast<std::size_t>(itemCount));
+    } catch (const std::bad_alloc&) {
+        std::fputs("KdTree construction: Failed to allocate memory.\n", stderr);
+        result = KdBuildResult::SingleLeaf;
+        Builder::RefList().swap(keptRefs);
+        ItemList().swap(kept);
+    }
     bool haveBounds = false;
     for (int32_t i = 0; i < itemCount; ++i) {
         KdBox box;
@@ -196,48 +209,51 @@ KdBuildResult KdTree::Build(int32_t count, KdBoxCallback boxCallback, KdClipCall
         // the cost model; no ray can hit such an item anyway.
         if (!box.IsFinite() || box.IsEmpty()) continue;
         kept.push_back(i);
-        Builder::Ref& ref = keptRefs.emplace_back();
+        Builder::Ref ref;
         mesh::detail::RoundOutwardToFloat(box, ref.lo, ref.hi);
         ref.item = static_cast<uint32_t>(i);
+        if (result == KdBuildResult::Built) keptRefs.push_back(ref);
         for (int k = 0; k < 3; ++k) {
             bounds.lo[k] = haveBounds ? std::min(bounds.lo[k], static_cast<double>(ref.lo[k])) : ref.lo[k];
             bounds.hi[k] = haveBounds ? std::max(bounds.hi[k], static_cast<double>(ref.hi[k])) : ref.hi[k];
         }
         haveBounds = true;
     }
-    if (kept.empty()) return KdBuildResult::Built;
+    if (kept.empty()) return result;
 
-    KdBuildResult result = KdBuildResult::Built;
     BuildNodeList built;
     ItemList builtItems;
-    try {
-        if (kept.size() >= static_cast<std::size_t>(kBinnedBuildFrom)) {
-            const mesh::detail::KdBuildSettings settings{areaPenalty, itemCostValue, kMaxDepth, user, clipCallback,
-                                                         splitCallback};
-            Builder builder(settings, keptRefs, built, builtItems);
-            builder.Run(bounds);
-        } else {
-            BoxList itemBoxes(static_cast<std::size_t>(itemCount));
-            for (const Builder::Ref& ref : keptRefs) {
-                KdBox& box = itemBoxes[ref.item];
-                for (int k = 0; k < 3; ++k) {
-                    box.lo[k] = ref.lo[k];
-                    box.hi[k] = ref.hi[k];
+    if (result == KdBuildResult::Built) {
+        try {
+            if (kept.size() >= static_cast<std::size_t>(kBinnedBuildFrom)) {
+                const mesh::detail::KdBuildSettings settings{areaPenalty, itemCostValue, kMaxDepth,
+                                                             user,        clipCallback,  splitCallback};
+                Builder builder(settings, keptRefs, built, builtItems);
+                builder.Run(bounds);
+            } else {
+                BoxList itemBoxes(static_cast<std::size_t>(itemCount));
+                for (const Builder::Ref& ref : keptRefs) {
+                    KdBox& box = itemBoxes[ref.item];
+                    for (int k = 0; k < 3; ++k) {
+                        box.lo[k] = ref.lo[k];
+                        box.hi[k] = ref.hi[k];
+                    }
+                }
+                if (!BuildWithBudget(clipCallback, eventBudget, itemBoxes, kept, built, builtItems)) {
+                    // Told once per build; the retry below keeps the owner hittable either way.
+                    std::fputs("KdTree: Memory overflow. Need to increase storage multiplier.\n", stderr);
+                    result = KdBuildResult::BuiltWithLargerStorage;
+                    if (!BuildWithBudget(clipCallback, 4 * eventBudget + 12, itemBoxes, kept, built,
+                                         builtItems)) {
+                        result = KdBuildResult::SingleLeaf;
+                    }
                 }
             }
-            if (!BuildWithBudget(clipCallback, eventBudget, itemBoxes, kept, built, builtItems)) {
-                // Told once per build; the retry below keeps the owner hittable either way.
-                std::fputs("KdTree: Memory overflow. Need to increase storage multiplier.\n", stderr);
-                result = KdBuildResult::BuiltWithLargerStorage;
-                if (!BuildWithBudget(clipCallback, 4 * eventBudget + 12, itemBoxes, kept, built, builtItems)) {
-                    result = KdBuildResult::SingleLeaf;
-                }
-            }
+        } catch (const std::bad_alloc&) {
+            if (result == KdBuildResult::Built)
+                std::fputs("KdTree construction: Failed to allocate memory.\n", stderr);
+            result = KdBuildResult::SingleLeaf;
         }
-    } catch (const std::bad_alloc&) {
-        if (result == KdBuildResult::Built)
-            std::fputs("KdTree construction: Failed to allocate memory.\n", stderr);
-        result = KdBuildResult::SingleLeaf;
     }
     if (result == KdBuildResult::SingleLeaf) {
         MakeSingleLeaf(kept);

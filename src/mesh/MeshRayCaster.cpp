@@ -4,6 +4,7 @@
 #include "mesh/Ray.h"
 
 #if defined(__SSE2__)
+#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -38,12 +39,9 @@ KdBuildResult MeshRayCaster::Prepare(const PackedObjDB& source) {
     const int32_t faceCount = source.FaceCount();
     const int32_t vertexCount = source.VertexCount();
     faceStart.reserve(static_cast<std::size_t>(faceCount) + 1);
-    faceBoxes.reserve(static_cast<std::size_t>(faceCount));
     triangles.reserve(static_cast<std::size_t>(faceCount));
-    corners.reserve(static_cast<std::size_t>(faceCount));
     for (int32_t f = 0; f < faceCount; ++f) {
         faceStart.push_back(static_cast<int32_t>(triangles.size()));
-        KdBox box = EmptyBox();
         int32_t kind = 0, part = 0, n = 0, nt = 0, nn = 0;
         const int32_t* faceCorners = nullptr;
         const int32_t* texCorners = nullptr;
@@ -56,12 +54,8 @@ KdBuildResult MeshRayCaster::Prepare(const PackedObjDB& source) {
             for (int32_t i = 0; i + 2 < n; ++i) {
                 triangles.push_back(
                     {p0, PositionOf(source.vertices[faceCorners[i + 1]]), PositionOf(source.vertices[faceCorners[i + 2]])});
-                corners.push_back({{faceCorners[0], faceCorners[i + 1], faceCorners[i + 2]}});
             }
-            for (int32_t i = 0; i < n; ++i) TakeIn(box, ToPoint3(PositionOf(source.vertices[faceCorners[i]])));
         }
-        // A face without triangles keeps its inverted box, which the tree leaves out.
-        faceBoxes.push_back(box);
     }
     faceStart.push_back(static_cast<int32_t>(triangles.size()));
     oneTrianglePerFace = true;
@@ -71,8 +65,8 @@ KdBuildResult MeshRayCaster::Prepare(const PackedObjDB& source) {
     tree.SetUser(this, nullptr, 0);
     tree.SetItemCost(8.0);
     tree.SetLeafItems(KdLeafItems::AllInList);
-    const KdBuildResult result =
-        tree.Build(faceCount, &MeshRayCaster::FaceBox, &MeshRayCaster::ClipFaceBox, &MeshRayCaster::SplitFaceBox);
+    const KdBuildResult result = tree.Build(faceCount, &MeshRayCaster::FaceBox, &MeshRayCaster::ClipFaceBox,
+                                            &MeshRayCaster::SplitFaceBox);
     LayOutLeafTriangles();
     ++RayCounters().objectTreesBuilt;
     return result;
@@ -82,59 +76,66 @@ void MeshRayCaster::LayOutLeafTriangles() {
     const std::vector<int32_t>& list = tree.LeafItemList();
     // The triangles in the leaves' order: the list itself when every face is one triangle.
     const int32_t* order = list.data();
+    const int32_t* faces = list.data();
     std::size_t entries = list.size();
-    std::vector<int32_t> fanned;
+    std::vector<int32_t> fanned, fannedFaces;
     if (!oneTrianglePerFace) {
         leafEntryStart.resize(list.size() + 1);
         for (std::size_t p = 0; p < list.size(); ++p) {
             leafEntryStart[p] = static_cast<uint32_t>(fanned.size());
             int32_t first, end;
             TrianglesOf(list[p], first, end);
-            for (int32_t t = first; t < end; ++t) fanned.push_back(t);
+            for (int32_t t = first; t < end; ++t) {
+                fanned.push_back(t);
+                fannedFaces.push_back(list[p]);
+            }
         }
         leafEntryStart[list.size()] = static_cast<uint32_t>(fanned.size());
         order = fanned.data();
+        faces = fannedFaces.data();
         entries = fanned.size();
     }
-    auto fill = [&](LeafTrianglePair& pair, int lane, int32_t t) {
-        const Triangle& tri = triangles[t];
+    auto fill = [&](LeafTriangleQuad& quad, int lane, std::size_t entry) {
+        quad.face[lane] = faces[entry];
+        const Triangle& tri = triangles[order[entry]];
         const Float3* corners[3] = {&tri.p0, &tri.p1, &tri.p2};
         for (int c = 0; c < 3; ++c) {
-            pair.corner[3 * c][lane] = corners[c]->x;
-            pair.corner[3 * c + 1][lane] = corners[c]->y;
-            pair.corner[3 * c + 2][lane] = corners[c]->z;
+            quad.corner[3 * c][lane] = corners[c]->x;
+            quad.corner[3 * c + 1][lane] = corners[c]->y;
+            quad.corner[3 * c + 2][lane] = corners[c]->z;
         }
-        pair.triangle[lane] = t;
     };
-    leafPairs.reserve((entries + 1) / 2);
-    std::size_t i = 0;
-    for (; i + 1 < entries; i += 2) {
-        LeafTrianglePair pair;
-        fill(pair, 0, order[i]);
-        fill(pair, 1, order[i + 1]);
-        leafPairs.push_back(pair);
+    leafQuads.reserve((entries + 3) / 4);
+    for (std::size_t i = 0; i < entries; i += 4) {
+        // The lanes after the last entry are left unused, with zero corners.
+        LeafTriangleQuad quad{};
+        for (std::size_t j = i; j < std::min(entries, i + 4); ++j) fill(quad, static_cast<int>(j - i), j);
+        leafQuads.push_back(quad);
     }
-    if (i == entries) return;
-    // The lane after an odd last entry is left unused, with zero corners.
-    LeafTrianglePair pair{{}, {-1, -1}};
-    fill(pair, 0, order[i]);
-    leafPairs.push_back(pair);
 }
 
 void MeshRayCaster::Clear() {
     mesh = nullptr;
     triangles.clear();
-    corners.clear();
     oneTrianglePerFace = false;
     faceStart.clear();
-    faceBoxes.clear();
-    leafPairs.clear();
+    leafQuads.clear();
     leafEntryStart.clear();
     tree.Clear();
 }
 
 void MeshRayCaster::FaceBox(const void* user, int32_t face, KdBox& outBox) {
-    outBox = static_cast<const MeshRayCaster*>(user)->faceBoxes[face];
+    // The box of the face's fan triangles, whose corners are the face's: worked out here
+    // rather than kept, since the tree copies every box once. A face without triangles
+    // keeps the inverted box, which the tree leaves out.
+    const auto* self = static_cast<const MeshRayCaster*>(user);
+    int32_t first, end;
+    self->TrianglesOf(face, first, end);
+    outBox = EmptyBox();
+    for (int32_t t = first; t < end; ++t) {
+        const Triangle& tri = self->triangles[t];
+        for (const Float3& corner : {tri.p0, tri.p1, tri.p2}) TakeIn(outBox, ToPoint3(corner));
+    }
 }
 
 /// Faces with more fan triangles are clipped by their box alone.
@@ -347,9 +348,8 @@ KdSplitParts MeshRayCaster::SplitFaceBox(const void* user, int32_t face, const K
     // The one-plane clip of a single triangle for both sides at once: the corners and the
     // crossing points are worked out once, each exactly as ClipTriangleByPlane would.
     const Triangle& tri = self->triangles[firstTriangle];
-    const double corner[3][3] = {{tri.p0.x, tri.p0.y, tri.p0.z},
-                                 {tri.p1.x, tri.p1.y, tri.p1.z},
-                                 {tri.p2.x, tri.p2.y, tri.p2.z}};
+    const double corner[3][3] = {
+        {tri.p0.x, tri.p0.y, tri.p0.z}, {tri.p1.x, tri.p1.y, tri.p1.z}, {tri.p2.x, tri.p2.y, tri.p2.z}};
     double offset[3];
     bool inBelow[3], inAbove[3];
     for (int i = 0; i < 3; ++i) {
@@ -440,147 +440,277 @@ bool MeshRayCaster::IntersectFace(int32_t face, const Point3& origin, const Poin
 }
 
 namespace {
-/// A ray's origin and direction, each component in both lanes.
-struct RayLanes {
-#if defined(__SSE2__)
-    __m128d ox, oy, oz, dx, dy, dz;
-
-    RayLanes(const Point3& origin, const Point3& direction)
-        : ox(_mm_set1_pd(origin.x)), oy(_mm_set1_pd(origin.y)), oz(_mm_set1_pd(origin.z)),
-          dx(_mm_set1_pd(direction.x)), dy(_mm_set1_pd(direction.y)), dz(_mm_set1_pd(direction.z)) {}
-#else
-    Point3 origin, direction;
-
-    RayLanes(const Point3& o, const Point3& d) : origin(o), direction(d) {}
-#endif
+/// The hit a leaf test found: the entry (lane of the leaf quads, numbered across them) and
+/// the test's values.
+struct EntryHit {
+    uint32_t entry = 0;
+    double t = 0.0, u = 0.0, v = 0.0;
 };
 }  // namespace
 
-/// `HitTriangle` on both triangles of a pair against the same best distance: bit i of the
-/// result is set when lane i's triangle passes; outT, outU, outV receive both lanes'
-/// values. With SSE2 both lanes go at once through the same operations in the same order
-/// as the scalar test, so every value comes out the same to the bit.
-static inline __attribute__((always_inline)) int HitPair(const float (&corner)[9][2], const RayLanes& ray,
-                                                         double best, double outT[2], double outU[2],
-                                                         double outV[2]) {
-#if defined(__SSE2__)
-    auto lanes = [&](int component) {
-        return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(corner[component]))));
-    };
-    const __m128d p0x = lanes(0), p0y = lanes(1), p0z = lanes(2);
-    const __m128d e1x = _mm_sub_pd(lanes(3), p0x), e1y = _mm_sub_pd(lanes(4), p0y), e1z = _mm_sub_pd(lanes(5), p0z);
-    const __m128d e2x = _mm_sub_pd(lanes(6), p0x), e2y = _mm_sub_pd(lanes(7), p0y), e2z = _mm_sub_pd(lanes(8), p0z);
-    auto mul = [](__m128d a, __m128d b) { return _mm_mul_pd(a, b); };
-    auto dot = [&](__m128d ax, __m128d ay, __m128d az, __m128d bx, __m128d by, __m128d bz) {
-        return _mm_add_pd(_mm_add_pd(mul(ax, bx), mul(ay, by)), mul(az, bz));
-    };
-    // p = direction x e2
-    const __m128d px = _mm_sub_pd(mul(ray.dy, e2z), mul(ray.dz, e2y));
-    const __m128d py = _mm_sub_pd(mul(ray.dz, e2x), mul(ray.dx, e2z));
-    const __m128d pz = _mm_sub_pd(mul(ray.dx, e2y), mul(ray.dy, e2x));
-    const __m128d det = dot(e1x, e1y, e1z, px, py, pz);
-    const __m128d inverse = _mm_div_pd(_mm_set1_pd(1.0), det);
-    const __m128d sx = _mm_sub_pd(ray.ox, p0x), sy = _mm_sub_pd(ray.oy, p0y), sz = _mm_sub_pd(ray.oz, p0z);
-    const __m128d u = mul(dot(sx, sy, sz, px, py, pz), inverse);
-    // q = s x e1
-    const __m128d qx = _mm_sub_pd(mul(sy, e1z), mul(sz, e1y));
-    const __m128d qy = _mm_sub_pd(mul(sz, e1x), mul(sx, e1z));
-    const __m128d qz = _mm_sub_pd(mul(sx, e1y), mul(sy, e1x));
-    const __m128d v = mul(dot(ray.dx, ray.dy, ray.dz, qx, qy, qz), inverse);
-    const __m128d t = mul(dot(e2x, e2y, e2z, qx, qy, qz), inverse);
-    const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1.0);
-    __m128d inside = _mm_cmpneq_pd(det, zero);
-    inside = _mm_and_pd(inside, _mm_and_pd(_mm_cmpge_pd(u, zero), _mm_cmple_pd(u, one)));
-    inside = _mm_and_pd(inside, _mm_and_pd(_mm_cmpge_pd(v, zero), _mm_cmple_pd(_mm_add_pd(u, v), one)));
-    inside = _mm_and_pd(inside, _mm_cmpge_pd(t, _mm_set1_pd(MeshRayCaster::kMinHitDistance)));
-    inside = _mm_and_pd(inside, _mm_cmple_pd(t, _mm_set1_pd(best)));
-    const int mask = _mm_movemask_pd(inside);
-    if (mask == 0) return 0;
-    _mm_storeu_pd(outT, t);
-    _mm_storeu_pd(outU, u);
-    _mm_storeu_pd(outV, v);
-    return mask;
-#else
-    int mask = 0;
-    for (int lane = 0; lane < 2; ++lane) {
-        const Float3 p0{corner[0][lane], corner[1][lane], corner[2][lane]};
-        const Float3 p1{corner[3][lane], corner[4][lane], corner[5][lane]};
-        const Float3 p2{corner[6][lane], corner[7][lane], corner[8][lane]};
-        const struct {
-            Float3 p0, p1, p2;
-        } tri{p0, p1, p2};
-        outT[lane] = best;
-        if (HitTriangle(tri, ray.origin, ray.direction, outT[lane], outU[lane], outV[lane])) mask |= 1 << lane;
-    }
-    return mask;
-#endif
-}
-
-/// The lanes of pair `pair` that hold entries of [first, end).
-static inline int LanesWithin(uint32_t pair, uint32_t first, uint32_t end) {
-    int lanes = 3;
-    if (2 * pair < first) lanes &= 2;
-    if (2 * pair + 1 >= end) lanes &= 1;
+/// The lanes 0 .. Width-1 of group `group` (Width entries a group) that hold entries of
+/// [first, end); the group holds at least one.
+template <int Width>
+static inline int LanesWithin(uint32_t group, uint32_t first, uint32_t end) {
+    const uint32_t start = Width * group;
+    int lanes = (1 << Width) - 1;
+    if (first > start) lanes &= ~((1 << (first - start)) - 1);
+    if (end - start < Width) lanes &= (1 << (end - start)) - 1;
     return lanes;
 }
 
+/// Takes in the lanes of `mask` in order, each tested against the distance before its
+/// group: for the nearest hit a lane is kept when it is no farther than the best so far
+/// (so of two hits at one distance the later one wins, as entry by entry), for any hit
+/// the first lane ends the leaf.
+template <int Width, KdQuery Query>
+static inline __attribute__((always_inline)) bool TakeLanes(int mask, uint32_t group, const double* t,
+                                                            const double* u, const double* v,
+                                                            double& inOutDistance, EntryHit& outHit) {
+    bool found = false;
+    for (int lane = 0; lane < Width; ++lane) {
+        if (!((mask >> lane) & 1) || !(t[lane] <= inOutDistance)) continue;
+        inOutDistance = t[lane];
+        outHit = {Width * group + static_cast<uint32_t>(lane), t[lane], u[lane], v[lane]};
+        found = true;
+        if (Query == KdQuery::AnyHit) break;
+    }
+    return found;
+}
+
+/// A leaf's entries [first, end) tested one at a time by `HitTriangle`.
+template <KdQuery Query, typename Quad>
+static bool HitEntriesOneByOne(const Quad* quads, uint32_t first, uint32_t end, const Point3& origin,
+                               const Point3& direction, double& inOutDistance, EntryHit& outHit) {
+    bool found = false;
+    for (uint32_t e = first; e < end; ++e) {
+        const float(&c)[9][4] = quads[e / 4].corner;
+        const int l = static_cast<int>(e % 4);
+        const struct {
+            Float3 p0, p1, p2;
+        } tri{{c[0][l], c[1][l], c[2][l]}, {c[3][l], c[4][l], c[5][l]}, {c[6][l], c[7][l], c[8][l]}};
+        double t = inOutDistance, u, v;
+        if (!HitTriangle(tri, origin, direction, t, u, v)) continue;
+        inOutDistance = t;
+        outHit = {e, t, u, v};
+        found = true;
+        if (Query == KdQuery::AnyHit) break;
+    }
+    return found;
+}
+
+#if defined(__SSE2__)
+/// A leaf's entries [first, end) tested two at a time: `HitTriangle` in both lanes of SSE2
+/// registers, through the same operations in the same order, so every value comes out the
+/// same to the bit.
+template <KdQuery Query, typename Quad>
+static bool HitEntriesInPairs(const Quad* quads, uint32_t first, uint32_t end, const Point3& origin,
+                              const Point3& direction, double& inOutDistance, EntryHit& outHit) {
+    const __m128d ox = _mm_set1_pd(origin.x), oy = _mm_set1_pd(origin.y), oz = _mm_set1_pd(origin.z);
+    const __m128d dx = _mm_set1_pd(direction.x), dy = _mm_set1_pd(direction.y), dz = _mm_set1_pd(direction.z);
+    const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1.0);
+    const __m128d minDistance = _mm_set1_pd(MeshRayCaster::kMinHitDistance);
+    bool found = false;
+    for (uint32_t k = first / 2; 2 * k < end; ++k) {
+        const float(&c)[9][4] = quads[k / 2].corner;
+        const int half = 2 * static_cast<int>(k % 2);
+        auto lanes = [&](int component) {
+            return _mm_cvtps_pd(
+                _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&c[component][half]))));
+        };
+        const __m128d p0x = lanes(0), p0y = lanes(1), p0z = lanes(2);
+        const __m128d e1x = _mm_sub_pd(lanes(3), p0x), e1y = _mm_sub_pd(lanes(4), p0y),
+                      e1z = _mm_sub_pd(lanes(5), p0z);
+        const __m128d e2x = _mm_sub_pd(lanes(6), p0x), e2y = _mm_sub_pd(lanes(7), p0y),
+                      e2z = _mm_sub_pd(lanes(8), p0z);
+        auto mul = [](__m128d a, __m128d b) { return _mm_mul_pd(a, b); };
+        auto dot = [&](__m128d ax, __m128d ay, __m128d az, __m128d bx, __m128d by, __m128d bz) {
+            return _mm_add_pd(_mm_add_pd(mul(ax, bx), mul(ay, by)), mul(az, bz));
+        };
+        // p = direction x e2
+        const __m128d px = _mm_sub_pd(mul(dy, e2z), mul(dz, e2y));
+        const __m128d py = _mm_sub_pd(mul(dz, e2x), mul(dx, e2z));
+        const __m128d pz = _mm_sub_pd(mul(dx, e2y), mul(dy, e2x));
+        const __m128d det = dot(e1x, e1y, e1z, px, py, pz);
+        const __m128d inverse = _mm_div_pd(one, det);
+        const __m128d sx = _mm_sub_pd(ox, p0x), sy = _mm_sub_pd(oy, p0y), sz = _mm_sub_pd(oz, p0z);
+        const __m128d u = mul(dot(sx, sy, sz, px, py, pz), inverse);
+        // q = s x e1
+        const __m128d qx = _mm_sub_pd(mul(sy, e1z), mul(sz, e1y));
+        const __m128d qy = _mm_sub_pd(mul(sz, e1x), mul(sx, e1z));
+        const __m128d qz = _mm_sub_pd(mul(sx, e1y), mul(sy, e1x));
+        const __m128d v = mul(dot(dx, dy, dz, qx, qy, qz), inverse);
+        const __m128d t = mul(dot(e2x, e2y, e2z, qx, qy, qz), inverse);
+        __m128d inside = _mm_cmpneq_pd(det, zero);
+        inside = _mm_and_pd(inside, _mm_and_pd(_mm_cmpge_pd(u, zero), _mm_cmple_pd(u, one)));
+        inside = _mm_and_pd(inside, _mm_and_pd(_mm_cmpge_pd(v, zero), _mm_cmple_pd(_mm_add_pd(u, v), one)));
+        inside = _mm_and_pd(inside, _mm_cmpge_pd(t, minDistance));
+        inside = _mm_and_pd(inside, _mm_cmple_pd(t, _mm_set1_pd(inOutDistance)));
+        const int mask = _mm_movemask_pd(inside) & LanesWithin<2>(k, first, end);
+        if (mask == 0) continue;
+        double tl[2], ul[2], vl[2];
+        _mm_storeu_pd(tl, t);
+        _mm_storeu_pd(ul, u);
+        _mm_storeu_pd(vl, v);
+        if (!TakeLanes<2, Query>(mask, k, tl, ul, vl, inOutDistance, outHit)) continue;
+        found = true;
+        if (Query == KdQuery::AnyHit) break;
+    }
+    return found;
+}
+
+/// A leaf's entries [first, end) tested four at a time, in AVX registers, by the same
+/// operations in the same order as the pairs above (no fused multiply-adds, which would
+/// round differently), so every value comes out the same to the bit.
+// The pieces of the quads' test below. Lambdas would not take its target, so these are
+// functions of their own, compiled for AVX and always inlined into it.
+__attribute__((target("avx"), always_inline)) static inline __m256d Widen4(const float (&lanes)[4]) {
+    return _mm256_cvtps_pd(_mm_loadu_ps(lanes));
+}
+__attribute__((target("avx"), always_inline)) static inline __m256d Mul4(__m256d a, __m256d b) {
+    return _mm256_mul_pd(a, b);
+}
+__attribute__((target("avx"), always_inline)) static inline __m256d Dot4(__m256d ax, __m256d ay, __m256d az,
+                                                                        __m256d bx, __m256d by, __m256d bz) {
+    return _mm256_add_pd(_mm256_add_pd(Mul4(ax, bx), Mul4(ay, by)), Mul4(az, bz));
+}
+
+template <KdQuery Query, typename Quad>
+__attribute__((target("avx"))) static bool HitEntriesInQuads(const Quad* quads, uint32_t first, uint32_t end,
+                                                             const Point3& origin, const Point3& direction,
+                                                             double& inOutDistance, EntryHit& outHit) {
+    const __m256d ox = _mm256_set1_pd(origin.x), oy = _mm256_set1_pd(origin.y), oz = _mm256_set1_pd(origin.z);
+    const __m256d dx = _mm256_set1_pd(direction.x), dy = _mm256_set1_pd(direction.y),
+                  dz = _mm256_set1_pd(direction.z);
+    const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
+    const __m256d minDistance = _mm256_set1_pd(MeshRayCaster::kMinHitDistance);
+    bool found = false;
+    for (uint32_t k = first / 4; 4 * k < end; ++k) {
+        const float(&c)[9][4] = quads[k].corner;
+        const __m256d p0x = Widen4(c[0]), p0y = Widen4(c[1]), p0z = Widen4(c[2]);
+        const __m256d e1x = _mm256_sub_pd(Widen4(c[3]), p0x), e1y = _mm256_sub_pd(Widen4(c[4]), p0y),
+                      e1z = _mm256_sub_pd(Widen4(c[5]), p0z);
+        const __m256d e2x = _mm256_sub_pd(Widen4(c[6]), p0x), e2y = _mm256_sub_pd(Widen4(c[7]), p0y),
+                      e2z = _mm256_sub_pd(Widen4(c[8]), p0z);
+        // p = direction x e2
+        const __m256d px = _mm256_sub_pd(Mul4(dy, e2z), Mul4(dz, e2y));
+        const __m256d py = _mm256_sub_pd(Mul4(dz, e2x), Mul4(dx, e2z));
+        const __m256d pz = _mm256_sub_pd(Mul4(dx, e2y), Mul4(dy, e2x));
+        const __m256d det = Dot4(e1x, e1y, e1z, px, py, pz);
+        const __m256d inverse = _mm256_div_pd(one, det);
+        const __m256d sx = _mm256_sub_pd(ox, p0x), sy = _mm256_sub_pd(oy, p0y), sz = _mm256_sub_pd(oz, p0z);
+        const __m256d u = Mul4(Dot4(sx, sy, sz, px, py, pz), inverse);
+        // q = s x e1
+        const __m256d qx = _mm256_sub_pd(Mul4(sy, e1z), Mul4(sz, e1y));
+        const __m256d qy = _mm256_sub_pd(Mul4(sz, e1x), Mul4(sx, e1z));
+        const __m256d qz = _mm256_sub_pd(Mul4(sx, e1y), Mul4(sy, e1x));
+        const __m256d v = Mul4(Dot4(dx, dy, dz, qx, qy, qz), inverse);
+        const __m256d t = Mul4(Dot4(e2x, e2y, e2z, qx, qy, qz), inverse);
+        // The comparisons of the pairs' test: unordered "not equal", ordered for the rest,
+        // so that a NaN fails every test but the first.
+        __m256d inside = _mm256_cmp_pd(det, zero, _CMP_NEQ_UQ);
+        inside = _mm256_and_pd(inside, _mm256_and_pd(_mm256_cmp_pd(u, zero, _CMP_GE_OS),
+                                                     _mm256_cmp_pd(u, one, _CMP_LE_OS)));
+        inside = _mm256_and_pd(inside, _mm256_and_pd(_mm256_cmp_pd(v, zero, _CMP_GE_OS),
+                                                     _mm256_cmp_pd(_mm256_add_pd(u, v), one, _CMP_LE_OS)));
+        inside = _mm256_and_pd(inside, _mm256_cmp_pd(t, minDistance, _CMP_GE_OS));
+        inside = _mm256_and_pd(inside, _mm256_cmp_pd(t, _mm256_set1_pd(inOutDistance), _CMP_LE_OS));
+        const int mask = _mm256_movemask_pd(inside) & LanesWithin<4>(k, first, end);
+        if (mask == 0) continue;
+        double tl[4], ul[4], vl[4];
+        _mm256_storeu_pd(tl, t);
+        _mm256_storeu_pd(ul, u);
+        _mm256_storeu_pd(vl, v);
+        if (!TakeLanes<4, Query>(mask, k, tl, ul, vl, inOutDistance, outHit)) continue;
+        found = true;
+        if (Query == KdQuery::AnyHit) break;
+    }
+    return found;
+}
+
+// Whether the processor has AVX and the system keeps its registers (AVX state enabled
+// through XSAVE), asked through CPUID.
+static bool HasAvx() {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (__get_cpuid(1, &a, &b, &c, &d) == 0) return false;
+    if ((c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0) return false;
+    unsigned low = 0, high = 0;
+    __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    return (low & 0x6u) == 0x6u;
+}
+#endif
+
+MeshRayCaster::TriangleLanes MeshRayCaster::WidestTriangleLanes() {
+#if defined(__SSE2__)
+    static const TriangleLanes widest = HasAvx() ? TriangleLanes::Four : TriangleLanes::Two;
+    return widest;
+#else
+    return TriangleLanes::One;
+#endif
+}
+
+void MeshRayCaster::UseTriangleLanes(TriangleLanes choice) { lanes = std::min(choice, WidestTriangleLanes()); }
+
+/// The test of a leaf's entries for a query with the given lanes.
+template <typename Quad>
+using EntryTest = bool (*)(const Quad* quads, uint32_t first, uint32_t end, const Point3& origin,
+                           const Point3& direction, double& inOutDistance, EntryHit& outHit);
+template <KdQuery Query, typename Quad>
+static EntryTest<Quad> EntryTestFor(MeshRayCaster::TriangleLanes lanes) {
+    switch (lanes) {
+#if defined(__SSE2__)
+    case MeshRayCaster::TriangleLanes::Four:
+        return &HitEntriesInQuads<Query, Quad>;
+    case MeshRayCaster::TriangleLanes::Two:
+        return &HitEntriesInPairs<Query, Quad>;
+#endif
+    default:
+        return &HitEntriesOneByOne<Query, Quad>;
+    }
+}
+
 bool MeshRayCaster::CastNearest(Ray& ray, double maxDistance) const {
-    int32_t bestTriangle = -1;
-    double bestDistance = 0.0, bestU = 0.0, bestV = 0.0;
+    const KdNode* bestLeaf = nullptr;
+    EntryHit best;
     int32_t tested = 0;
-    const LeafTrianglePair* pairs = leafPairs.data();
-    const RayLanes lanes(ray.origin, ray.direction);
-    // Each leaf's triangles in list order, so that of two hits at one distance the later
-    // one wins as it does face by face.
+    const auto test = EntryTestFor<KdQuery::Nearest, LeafTriangleQuad>(lanes);
     auto hitLeaf = [&](const KdNode& leaf, double& inOutDistance) {
         tested += static_cast<int32_t>(leaf.ItemCount());
         uint32_t first, end;
         EntriesOf(leaf, first, end);
-        bool found = false;
-        for (uint32_t k = first / 2; 2 * k < end; ++k) {
-            double t[2], u[2], v[2];
-            const int mask = HitPair(pairs[k].corner, lanes, inOutDistance, t, u, v) & LanesWithin(k, first, end);
-            if (mask == 0) continue;
-            for (int lane = 0; lane < 2; ++lane) {
-                // Both lanes were tested against the distance before this pair.
-                if (!((mask >> lane) & 1) || !(t[lane] <= inOutDistance)) continue;
-                inOutDistance = t[lane];
-                bestTriangle = pairs[k].triangle[lane];
-                bestDistance = t[lane];
-                bestU = u[lane];
-                bestV = v[lane];
-                found = true;
-            }
-        }
-        return found;
+        if (!test(leafQuads.data(), first, end, ray.origin, ray.direction, inOutDistance, best)) return false;
+        bestLeaf = &leaf;
+        return true;
     };
     const bool hasLimit = maxDistance > 0.0;
     const bool hit = tree.TraverseLeaves(ray.origin, ray.direction, hasLimit ? maxDistance : DBL_MAX, hasLimit,
                                          hitLeaf, KdQuery::Nearest);
     RayCounters().facesTested += tested;
     if (!hit) return false;
-    ray.hitDistance = bestDistance;
-    ray.hitFace = FaceOfTriangle(bestTriangle);
-    if (!ray.distanceOnly) FillDetails(ray, bestTriangle, bestU, bestV);
+    ray.hitDistance = best.t;
+    ray.hitFace = leafQuads[best.entry / 4].face[best.entry % 4];
+    if (ray.distanceOnly) return true;
+    const int32_t fan = oneTrianglePerFace
+                            ? 0
+                            : static_cast<int32_t>(best.entry - leafEntryStart[ItemOfEntry(*bestLeaf, best.entry)]);
+    FillDetails(ray, fan, best.u, best.v);
     return true;
 }
 
 bool MeshRayCaster::HitsAny(const Ray& ray, double maxDistance) const {
     int32_t tested = 0;
-    const LeafTrianglePair* pairs = leafPairs.data();
-    const RayLanes lanes(ray.origin, ray.direction);
+    const auto test = EntryTestFor<KdQuery::AnyHit, LeafTriangleQuad>(lanes);
     auto hitLeaf = [&](const KdNode& leaf, double& inOutDistance) {
         uint32_t first, end;
         EntriesOf(leaf, first, end);
-        for (uint32_t k = first / 2; 2 * k < end; ++k) {
-            double t[2], u[2], v[2];
-            const int mask = HitPair(pairs[k].corner, lanes, inOutDistance, t, u, v) & LanesWithin(k, first, end);
-            if (mask == 0) continue;
-            tested += FacesUpTo(leaf, 2 * k + ((mask & 1) ? 0 : 1));
-            return true;
+        double distance = inOutDistance;
+        EntryHit hit;
+        if (!test(leafQuads.data(), first, end, ray.origin, ray.direction, distance, hit)) {
+            tested += static_cast<int32_t>(leaf.ItemCount());
+            return false;
         }
-        tested += static_cast<int32_t>(leaf.ItemCount());
-        return false;
+        tested += static_cast<int32_t>(ItemOfEntry(leaf, hit.entry) - KdTree::LeafStart(leaf)) + 1;
+        return true;
     };
     const bool hasLimit = maxDistance > 0.0;
     const bool hit = tree.TraverseLeaves(ray.origin, ray.direction, hasLimit ? maxDistance : DBL_MAX, hasLimit,
@@ -589,28 +719,28 @@ bool MeshRayCaster::HitsAny(const Ray& ray, double maxDistance) const {
     return hit;
 }
 
-int32_t MeshRayCaster::FaceOfTriangle(int32_t triangle) const {
-    if (oneTrianglePerFace) return triangle;
-    // The first face whose triangles end after this one.
-    const auto next = std::upper_bound(faceStart.begin(), faceStart.end(), triangle);
-    return static_cast<int32_t>(next - faceStart.begin()) - 1;
-}
-
-int32_t MeshRayCaster::FacesUpTo(const KdNode& leaf, uint32_t entry) const {
-    const uint32_t start = KdTree::LeafStart(leaf);
-    if (oneTrianglePerFace) return static_cast<int32_t>(entry - start + 1);
-    uint32_t item = start;
+uint32_t MeshRayCaster::ItemOfEntry(const KdNode& leaf, uint32_t entry) const {
+    if (oneTrianglePerFace) return entry;
+    // A leaf holds a few faces; the scan runs once per ray at most.
+    uint32_t item = KdTree::LeafStart(leaf);
     while (leafEntryStart[item + 1] <= entry) ++item;
-    return static_cast<int32_t>(item - start + 1);
+    return item;
 }
 
-void MeshRayCaster::FillDetails(Ray& ray, int32_t triangle, double u, double v) const {
-    const Corners& tri = corners[triangle];
+void MeshRayCaster::FillDetails(Ray& ray, int32_t fan, double u, double v) const {
+    // The triangle's corners are read from the mesh (borrowed, unchanged since Prepare):
+    // fan triangle i of a face has its corners 0, i + 1 and i + 2.
+    int32_t kind = 0, part = 0, n = 0, nt = 0, nn = 0;
+    const int32_t* faceCorners = nullptr;
+    const int32_t* texCorners = nullptr;
+    const int32_t* normalCorners = nullptr;
+    mesh->GetFaceRefs(ray.hitFace, kind, part, n, faceCorners, nt, texCorners, nn, normalCorners);
+    const int32_t corner[3] = {faceCorners[0], faceCorners[fan + 1], faceCorners[fan + 2]};
     const double w[3] = {1.0 - u - v, u, v};
     ray.hitPoint = ray.origin + ray.hitDistance * ray.direction;
     Point3 normal, texCoord;
     for (int c = 0; c < 3; ++c) {
-        const PackedVertex& vertex = mesh->vertices[tri.corner[c]];
+        const PackedVertex& vertex = mesh->vertices[corner[c]];
         normal = normal + w[c] * Point3{vertex.nx, vertex.ny, vertex.nz};
         texCoord = texCoord + w[c] * Point3{vertex.u, vertex.v, 0.0};
     }
@@ -623,7 +753,7 @@ void MeshRayCaster::FillDetails(Ray& ray, int32_t triangle, double u, double v) 
         for (int c = 0; c < 3; ++c) {
             // The list holds the 64-bit pattern of a double per vertex.
             double value = 0.0;
-            const void* entry = values[tri.corner[c]];
+            const void* entry = values[corner[c]];
             static_assert(sizeof(entry) == sizeof(value), "per-vertex values are 64-bit entries");
             std::memcpy(&value, &entry, sizeof(value));
             scalar += w[c] * value;

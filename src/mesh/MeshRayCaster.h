@@ -26,7 +26,7 @@ public:
     /// Hits closer than this (in direction lengths) are a surface seeing itself.
     static constexpr double kMinHitDistance = 0.001;
 
-    /// Takes the mesh's fan triangles and face boxes and builds the face tree. A tree the
+    /// Takes the mesh's fan triangles and builds the face tree over their boxes. A tree the
     /// cost model could not build in its storage still answers every ray (see
     /// `KdBuildResult`); the result says how the build went.
     KdBuildResult Prepare(const PackedObjDB& mesh);
@@ -47,7 +47,16 @@ public:
     bool IntersectFace(int32_t face, const Point3& origin, const Point3& direction, double& inOutBest,
                        int32_t& outTriangle, double& outU, double& outV) const;
 
-    int32_t FaceCount() const { return static_cast<int32_t>(faceBoxes.size()); }
+    /// How many of a leaf's triangles one step of a cast tests: one, two (SSE2) or four
+    /// (AVX). Every choice gives the same answers, bit for bit.
+    enum class TriangleLanes { One, Two, Four };
+    /// The widest choice this processor and system run.
+    static TriangleLanes WidestTriangleLanes();
+    /// Casts use `choice`, or the widest there is when that is narrower (a caster starts
+    /// with the widest); for comparing the choices.
+    void UseTriangleLanes(TriangleLanes choice);
+
+    int32_t FaceCount() const { return faceStart.empty() ? 0 : static_cast<int32_t>(faceStart.size()) - 1; }
     const KdTree& Tree() const { return tree; }
 
 private:
@@ -59,31 +68,28 @@ private:
         Float3 p1;
         Float3 p2;
     };
-    /// The packed vertices of a triangle's corners (hit details and clipping).
-    struct Corners {
-        int32_t corner[3];
-    };
-    /// Two consecutive triangles of the leaves' list, component by component (x, y, z of
-    /// corners 0, 1, 2), so that one instruction works on both. The leaves' triangles lie
-    /// leaf after leaf, so a ray reads each leaf it reaches as one run of memory with no
-    /// item list between; a pair may straddle two leaves.
-    struct LeafTrianglePair {
-        float corner[9][2];
-        /// The triangles' numbers; -1 in the unused lane at the end of the list.
-        int32_t triangle[2];
+    /// Four consecutive triangles of the leaves' list, component by component (x, y, z of
+    /// corners 0, 1, 2), so that one instruction works on two or four of them. The leaves'
+    /// triangles lie leaf after leaf, so a ray reads each leaf it reaches as one run of
+    /// memory with no item list between; a quad may straddle leaves. The face a hit lies
+    /// on is kept beside the corners, in the memory a hit was just read from.
+    struct LeafTriangleQuad {
+        float corner[9][4];
+        int32_t face[4];
     };
 
     static void FaceBox(const void* user, int32_t face, KdBox& outBox);
     static bool ClipFaceBox(const void* user, int32_t face, const KdBox& clip, KdBox& inOutBox);
-    static KdSplitParts SplitFaceBox(const void* user, int32_t face, const KdBox& within, int axis, double plane);
-    void FillDetails(Ray& ray, int32_t triangle, double u, double v) const;
-    /// The face a fan triangle was cut from.
-    int32_t FaceOfTriangle(int32_t triangle) const;
-    /// How many of a leaf's faces have triangles in its entries up to `entry`.
-    int32_t FacesUpTo(const KdNode& leaf, uint32_t entry) const;
+    static KdSplitParts SplitFaceBox(const void* user, int32_t face, const KdBox& within, int axis,
+                                     double plane);
+    /// Hit details from fan triangle `fan` of the face ray.hitFace.
+    void FillDetails(Ray& ray, int32_t fan, double u, double v) const;
+    /// The position in the tree's leaf item list of the face whose triangles hold entry
+    /// `entry` of the leaf.
+    uint32_t ItemOfEntry(const KdNode& leaf, uint32_t entry) const;
     /// Lays out the triangles of the tree's leaves in the leaves' order.
     void LayOutLeafTriangles();
-    /// The entries (lanes of `leafPairs`, numbered across them) that hold the triangles
+    /// The entries (lanes of `leafQuads`, numbered across them) that hold the triangles
     /// of a leaf's faces.
     void EntriesOf(const KdNode& leaf, uint32_t& outFirst, uint32_t& outEnd) const {
         const uint32_t start = KdTree::LeafStart(leaf);
@@ -114,15 +120,14 @@ private:
 
     const PackedObjDB* mesh = nullptr;
     std::vector<Triangle, LargePageAllocator<Triangle>> triangles;
-    std::vector<Corners, LargePageAllocator<Corners>> corners;
     bool oneTrianglePerFace = false;
     /// Triangles of face f: [faceStart[f], faceStart[f + 1]).
     std::vector<int32_t, LargePageAllocator<int32_t>> faceStart;
-    std::vector<KdBox, LargePageAllocator<KdBox>> faceBoxes;
     /// The triangles of every leaf's faces, in the order of the tree's leaf item list.
-    std::vector<LeafTrianglePair, LargePageAllocator<LeafTrianglePair>> leafPairs;
+    std::vector<LeafTriangleQuad, LargePageAllocator<LeafTriangleQuad>> leafQuads;
     /// Entries of the item at position p of that list: [leafEntryStart[p],
     /// leafEntryStart[p + 1]); empty when every face is one triangle (entry p is item p).
     std::vector<uint32_t, LargePageAllocator<uint32_t>> leafEntryStart;
     KdTree tree;
+    TriangleLanes lanes = WidestTriangleLanes();
 };

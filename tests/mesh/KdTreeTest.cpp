@@ -1,5 +1,7 @@
 #include "mesh/KdTree.h"
 
+#include "FailingAllocation.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -381,6 +383,57 @@ TEST(KdTreeBuild, LayoutReachesEveryNodeOnceAndKeepsChildrenInRange) {
     EXPECT_GE(itemsAtLeaves, f.tris.size());
 }
 
+TEST(KdTreeBuild, TreesListingEveryLeafsItemsHoldTheSameLeaves) {
+    // An owner that lays out data in the order of the leaf item list needs every leaf,
+    // single-item ones too, to be a range of it, holding what the leaf holds otherwise.
+    struct Case {
+        const char* name;
+        int triangles;
+    };
+    int singleLeaves = 0;
+    for (const Case& c : {Case{"exact build", 500}, Case{"binned build", 5000}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<Triangle> tris = RandomTriangles(c.triangles, 0.02, 31);
+        std::vector<int32_t> remap(tris.size());
+        for (std::size_t i = 0; i < remap.size(); ++i) remap[i] = static_cast<int32_t>(3 * i + 1);
+        KdTree inNode, listed;
+        for (KdTree* tree : {&inNode, &listed}) {
+            tree->SetUser(&tris, remap.data(), static_cast<int32_t>(remap.size()));
+            tree->SetItemCost(8.0);
+        }
+        listed.SetLeafItems(KdLeafItems::AllInList);
+        ASSERT_EQ(inNode.Build(c.triangles, TriangleBox, ClipTriangleBox), KdBuildResult::Built);
+        ASSERT_EQ(listed.Build(c.triangles, TriangleBox, ClipTriangleBox), KdBuildResult::Built);
+        // Both trees are walked side by side (their padding in front of the first cache
+        // line may differ, so the node numbers do).
+        const std::vector<int32_t>& list = listed.LeafItemList();
+        std::vector<std::pair<int32_t, int32_t>> pending{{0, 0}};
+        while (!pending.empty()) {
+            const auto [ia, ib] = pending.back();
+            pending.pop_back();
+            const KdNode& a = inNode.Nodes()[ia];
+            const KdNode& b = listed.Nodes()[ib];
+            ASSERT_EQ(a.IsLeaf(), b.IsLeaf());
+            if (!b.IsLeaf()) {
+                ASSERT_EQ(a.Below() < 0, b.Below() < 0);
+                ASSERT_EQ(a.Above() < 0, b.Above() < 0);
+                if (a.Below() >= 0) pending.push_back({a.Below(), b.Below()});
+                if (a.Above() >= 0) pending.push_back({a.Above(), b.Above()});
+                continue;
+            }
+            ASSERT_EQ(a.ItemCount(), b.ItemCount());
+            ASSERT_LE(KdTree::LeafStart(b) + b.ItemCount(), list.size());
+            if (b.ItemCount() == 1) ++singleLeaves;
+            const std::vector<int32_t> expected(inNode.LeafItems(a), inNode.LeafItems(a) + a.ItemCount());
+            const std::vector<int32_t> inList(list.begin() + KdTree::LeafStart(b),
+                                              list.begin() + KdTree::LeafStart(b) + b.ItemCount());
+            EXPECT_EQ(inList, expected);
+            EXPECT_EQ(std::vector<int32_t>(listed.LeafItems(b), listed.LeafItems(b) + b.ItemCount()), expected);
+        }
+    }
+    EXPECT_GT(singleLeaves, 0) << "the cases must have leaves of one item";
+}
+
 TEST(KdTreeBuild, RemapListNamesTheOwnersItems) {
     TreeFixture f;
     f.tris = {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{5, 0, 0}, {6, 0, 0}, {5, 1, 0}}};
@@ -444,7 +497,8 @@ TEST(KdTreeBuild, SplitCallbackBuildsTheTreeOfTheClipCallback) {
         ASSERT_EQ(a.Kind(), b.Kind()) << "node " << i;
         if (a.IsLeaf()) {
             ASSERT_EQ(a.ItemCount(), b.ItemCount()) << "node " << i;
-            EXPECT_TRUE(std::equal(clipped.LeafItems(a), clipped.LeafItems(a) + a.ItemCount(), split.LeafItems(b)));
+            EXPECT_TRUE(
+                std::equal(clipped.LeafItems(a), clipped.LeafItems(a) + a.ItemCount(), split.LeafItems(b)));
             listed += static_cast<int>(a.ItemCount());
             continue;
         }
@@ -699,6 +753,41 @@ TEST(KdTreeBuild, StorageOverflowRebuildsAndIsReportedOnce) {
     int hits = 0;
     ExpectSameAsReference(f, RandomRays(5000, 22), &hits);
     EXPECT_GT(hits, 500);
+}
+
+TEST(KdTreeBuild, NoRoomForTheFirstListsEndsAsOneLeaf) {
+    struct Case {
+        const char* name;
+        int count;
+        long failing;  // the allocation of the build that fails, counted from 1
+    };
+    // The build first takes room for the items' boxes, then for the item list.
+    const Case kCases[] = {
+        {"exact build, box list", 300, 1},
+        {"exact build, item list", 300, 2},
+        {"binned build, box list", KdTree::kBinnedBuildFrom + 100, 1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TreeFixture f;
+        f.tris = RandomTriangles(c.count, 0.05, 23);
+        testing::internal::CaptureStderr();
+        KdBuildResult result = KdBuildResult::Built;
+        bool failed = false;
+        {
+            FailingAllocation failing(c.failing);
+            EXPECT_NO_THROW(result = f.Build());
+            failed = failing.Failed();
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "KdTree construction: Failed to allocate memory.\n");
+        ASSERT_TRUE(failed);
+        EXPECT_EQ(result, KdBuildResult::SingleLeaf);
+        ASSERT_EQ(f.tree.Nodes().size(), 1u);
+        EXPECT_EQ(f.tree.Nodes()[0].ItemCount(), static_cast<uint32_t>(c.count));
+        int hits = 0;
+        ExpectSameAsReference(f, RandomRays(2000, 24), &hits);
+        EXPECT_GT(hits, 20);
+    }
 }
 
 }  // namespace

@@ -61,24 +61,42 @@ std::string Hex(uint64_t value) {
     return text;
 }
 
+const Case kCases[] = {
+    {10000, 0xaf7dadc516b1003b, 0xee31e1d12bb5632c, 0x8bf7014144d80ae6, 0x619f4fff7f36c3a2},
+    {100000, 0xf3d1d7b96f6bbbf6, 0x7c103795abe289f0, 0x4a5cea6e4802f717, 0x40ab7c47fdce45b1},
+    {1000000, 0xf611e0f0be73392e, 0x5b51b4dfc0392e0d, 0xc42e5eedb3c64a31, 0x0bd7424282a4539c},
+};
+
+void ExpectRecordedAnswers(const Case& c, const std::vector<bumpysphere::BenchRay>& rays,
+                           MeshRayCaster::TriangleLanes lanes) {
+    PackedObjDB mesh;
+    bumpysphere::BuildBumpySphere(mesh, c.triangles);
+    MeshRayCaster caster;
+    ASSERT_EQ(caster.Prepare(mesh), KdBuildResult::Built);
+    caster.UseTriangleLanes(lanes);
+    const Hashes got = HashAnswers(caster, rays);
+    EXPECT_EQ(Hex(got.nearest), Hex(c.nearest));
+    EXPECT_EQ(Hex(got.nearestLimited), Hex(c.nearestLimited));
+    EXPECT_EQ(Hex(got.anyHit), Hex(c.anyHit));
+    EXPECT_EQ(Hex(got.anyHitLimited), Hex(c.anyHitLimited));
+}
+
 TEST(MeshRayCasterAnswers, BenchmarkRaysKeepTheirRecordedAnswers) {
-    const Case kCases[] = {
-        {10000, 0xaf7dadc516b1003b, 0xee31e1d12bb5632c, 0x8bf7014144d80ae6, 0x619f4fff7f36c3a2},
-        {100000, 0xf3d1d7b96f6bbbf6, 0x7c103795abe289f0, 0x4a5cea6e4802f717, 0x40ab7c47fdce45b1},
-        {1000000, 0xf611e0f0be73392e, 0x5b51b4dfc0392e0d, 0xc42e5eedb3c64a31, 0x0bd7424282a4539c},
-    };
     const std::vector<bumpysphere::BenchRay> rays = bumpysphere::MakeRays(1 << 16);
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.triangles);
-        PackedObjDB mesh;
-        bumpysphere::BuildBumpySphere(mesh, c.triangles);
-        MeshRayCaster caster;
-        ASSERT_EQ(caster.Prepare(mesh), KdBuildResult::Built);
-        const Hashes got = HashAnswers(caster, rays);
-        EXPECT_EQ(Hex(got.nearest), Hex(c.nearest));
-        EXPECT_EQ(Hex(got.nearestLimited), Hex(c.nearestLimited));
-        EXPECT_EQ(Hex(got.anyHit), Hex(c.anyHit));
-        EXPECT_EQ(Hex(got.anyHitLimited), Hex(c.anyHitLimited));
+        ExpectRecordedAnswers(c, rays, MeshRayCaster::WidestTriangleLanes());
+    }
+}
+
+// The narrower triangle tests are the fallbacks of processors without the wider ones.
+TEST(MeshRayCasterAnswers, EveryWidthOfTheTriangleTestKeepsTheRecordedAnswers) {
+    using Lanes = MeshRayCaster::TriangleLanes;
+    const std::vector<bumpysphere::BenchRay> rays = bumpysphere::MakeRays(1 << 16);
+    for (const Lanes lanes : {Lanes::One, Lanes::Two, Lanes::Four}) {
+        if (lanes > MeshRayCaster::WidestTriangleLanes()) continue;
+        SCOPED_TRACE(static_cast<int>(lanes));
+        ExpectRecordedAnswers(kCases[0], rays, lanes);
     }
 }
 

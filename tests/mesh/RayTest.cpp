@@ -2,12 +2,15 @@
 #include "mesh/PackedObjDB.h"
 #include "mesh/Ray.h"
 
+#include "support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cfloat>
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -100,51 +103,107 @@ TEST(MeshRayCaster, HitsAndDetailsOnSimplePolygons) {
     EXPECT_DOUBLE_EQ(r.hitDistance, 1.0);
 }
 
+/// Random meshes of 3000 faces, large enough for the binned build. Triangles only take the
+/// caster's one-triangle-per-face path; mixed faces its fans. Long sloping triangles cross
+/// many cells, each cut from the part the parent cell held.
+struct RandomMeshCase {
+    const char* name;
+    int extraCorners;
+    double size;
+};
+constexpr RandomMeshCase kRandomMeshes[] = {
+    {"triangles", 1, 0.05}, {"triangles and quads", 2, 0.05}, {"long sloping triangles", 1, 0.4}};
+
+/// Builds the case's mesh from `rng`, which goes on to give the rays.
+void BuildRandomMesh(PackedObjDB& mesh, const RandomMeshCase& c, std::mt19937& rng) {
+    std::uniform_real_distribution<double> unit(0, 1), off(-c.size, c.size);
+    std::vector<Polygon> polys;
+    for (int i = 0; i < 3000; ++i) {
+        const Point3 center{unit(rng), unit(rng), unit(rng)};
+        Polygon p;
+        const int corners = 3 + static_cast<int>(rng() % c.extraCorners);
+        for (int k = 0; k < corners; ++k) p.corners.push_back(center + Point3{off(rng), off(rng), off(rng)});
+        polys.push_back(p);
+    }
+    BuildMesh(mesh, polys);
+}
+
 TEST(MeshRayCaster, RandomMeshAgreesWithTestingEveryFace) {
-    // Triangles only take the caster's one-triangle-per-face path; mixed faces its fans.
-    // Long sloping triangles cross many cells, each cut from the part the parent cell held.
-    struct Case {
-        const char* name;
-        int extraCorners;
-        double size;
-    };
-    for (const Case& c : {Case{"triangles", 1, 0.05}, Case{"triangles and quads", 2, 0.05},
-                          Case{"long sloping triangles", 1, 0.4}}) {
-        SCOPED_TRACE(c.name);
-        std::mt19937 rng(11);
-        std::uniform_real_distribution<double> unit(0, 1), off(-c.size, c.size), place(-0.5, 1.5);
-        std::normal_distribution<double> dir(0, 1);
-        std::vector<Polygon> polys;
-        for (int i = 0; i < 3000; ++i) {
-            const Point3 center{unit(rng), unit(rng), unit(rng)};
-            Polygon p;
-            const int corners = 3 + static_cast<int>(rng() % c.extraCorners);
-            for (int k = 0; k < corners; ++k) p.corners.push_back(center + Point3{off(rng), off(rng), off(rng)});
-            polys.push_back(p);
-        }
+    using Lanes = MeshRayCaster::TriangleLanes;
+    for (const RandomMeshCase& c : kRandomMeshes) {
+        std::mt19937 meshRng(11);
         PackedObjDB mesh;
-        BuildMesh(mesh, polys);
+        BuildRandomMesh(mesh, c, meshRng);
         MeshRayCaster caster;
         ASSERT_EQ(caster.Prepare(mesh), KdBuildResult::Built);
-        int hits = 0, mismatches = 0;
-        for (int i = 0; i < 4000; ++i) {
-            Ray r = MakeRay({place(rng), place(rng), place(rng)}, {dir(rng), dir(rng), dir(rng)});
-            const double limit = i % 3 == 0 ? unit(rng) : 0.0;
-            double best = limit > 0 ? limit : DBL_MAX;
-            int32_t face = -1;
-            for (int32_t f = 0; f < caster.FaceCount(); ++f) {
-                int32_t tri;
-                double u, v;
-                if (caster.IntersectFace(f, r.origin, r.direction, best, tri, u, v)) face = f;
+        // Every width of the triangle test the processor runs, on the same rays.
+        for (const Lanes lanes : {Lanes::One, Lanes::Two, Lanes::Four}) {
+            if (lanes > MeshRayCaster::WidestTriangleLanes()) continue;
+            SCOPED_TRACE(std::string(c.name) + ", lanes " + std::to_string(static_cast<int>(lanes)));
+            caster.UseTriangleLanes(lanes);
+            std::mt19937 rng = meshRng;
+            std::uniform_real_distribution<double> unit(0, 1), place(-0.5, 1.5);
+            std::normal_distribution<double> dir(0, 1);
+            int hits = 0, mismatches = 0;
+            for (int i = 0; i < 4000; ++i) {
+                Ray r = MakeRay({place(rng), place(rng), place(rng)}, {dir(rng), dir(rng), dir(rng)});
+                const double limit = i % 3 == 0 ? unit(rng) : 0.0;
+                double best = limit > 0 ? limit : DBL_MAX;
+                int32_t face = -1;
+                for (int32_t f = 0; f < caster.FaceCount(); ++f) {
+                    int32_t tri;
+                    double u, v;
+                    if (caster.IntersectFace(f, r.origin, r.direction, best, tri, u, v)) face = f;
+                }
+                const bool hit = caster.CastNearest(r, limit);
+                const bool any = caster.HitsAny(r, limit);
+                if (face >= 0) ++hits;
+                if (hit != (face >= 0) || any != hit || (hit && (r.hitFace != face || r.hitDistance != best)))
+                    ++mismatches;
             }
-            const bool hit = caster.CastNearest(r, limit);
-            const bool any = caster.HitsAny(r, limit);
-            if (face >= 0) ++hits;
-            if (hit != (face >= 0) || any != hit || (hit && (r.hitFace != face || r.hitDistance != best)))
-                ++mismatches;
+            EXPECT_EQ(mismatches, 0);
+            EXPECT_GT(hits, 400);
         }
-        EXPECT_EQ(mismatches, 0);
-        EXPECT_GT(hits, 400);
+    }
+}
+
+/// The tree's shape as the build made it, walked from the root (below first): each node's
+/// kind and plane, each leaf's items in order. Where the nodes lie in the array is left out.
+uint64_t TreeShapeHash(const KdTree& tree) {
+    tolbtest::ByteHash hash;
+    std::vector<int32_t> pending{0};
+    while (!pending.empty()) {
+        const KdNode& node = tree.Nodes()[pending.back()];
+        pending.pop_back();
+        hash.Add(node.Kind());
+        if (node.IsLeaf()) {
+            hash.Add(node.ItemCount());
+            hash.AddBytes(tree.LeafItems(node), sizeof(int32_t) * node.ItemCount());
+            continue;
+        }
+        hash.Add(node.split);
+        hash.Add(node.Below() >= 0);
+        hash.Add(node.Above() >= 0);
+        if (node.Above() >= 0) pending.push_back(node.Above());
+        if (node.Below() >= 0) pending.push_back(node.Below());
+    }
+    return hash.Value();
+}
+
+TEST(MeshRayCaster, LargeTreesKeepTheirRecordedShape) {
+    // The build of large trees was made faster without changing a plane or a leaf: these
+    // shapes were recorded from the build before that work (with leaves of up to 16 items).
+    // A change that means to alter the trees (and has been measured to walk no slower)
+    // records them anew.
+    const uint64_t kShapes[] = {0xed2c40382e2990e5u, 0xc5c301c1f2491595u, 0x43a079ce1f6854b5u};
+    for (std::size_t i = 0; i < std::size(kRandomMeshes); ++i) {
+        SCOPED_TRACE(kRandomMeshes[i].name);
+        std::mt19937 rng(11);
+        PackedObjDB mesh;
+        BuildRandomMesh(mesh, kRandomMeshes[i], rng);
+        MeshRayCaster caster;
+        ASSERT_EQ(caster.Prepare(mesh), KdBuildResult::Built);
+        EXPECT_EQ(TreeShapeHash(caster.Tree()), kShapes[i]);
     }
 }
 

@@ -59,13 +59,14 @@ static __m128 RoundPairOutward(__m128d values, __m128d down) {
     const __m128 nearest = _mm_cvtpd_ps(values);
     const __m128d back = _mm_cvtps_pd(nearest);
     // A step where the nearest float lies on the wrong side of the value.
-    const __m128d wrong =
-        _mm_or_pd(_mm_and_pd(down, _mm_cmpgt_pd(back, values)), _mm_andnot_pd(down, _mm_cmplt_pd(back, values)));
+    const __m128d wrong = _mm_or_pd(_mm_and_pd(down, _mm_cmpgt_pd(back, values)),
+                                    _mm_andnot_pd(down, _mm_cmplt_pd(back, values)));
     // The 64-bit masks as 32-bit ones in the two low lanes.
     const __m128i step = _mm_shuffle_epi32(_mm_castpd_si128(wrong), _MM_SHUFFLE(3, 3, 2, 0));
     const __m128i signBit = _mm_set1_epi32(INT32_MIN);
     const __m128i one = _mm_set1_epi32(1);
-    const __m128i towards = _mm_and_si128(_mm_shuffle_epi32(_mm_castpd_si128(down), _MM_SHUFFLE(3, 3, 2, 0)), signBit);
+    const __m128i towards =
+        _mm_and_si128(_mm_shuffle_epi32(_mm_castpd_si128(down), _MM_SHUFFLE(3, 3, 2, 0)), signBit);
     const __m128i bits = _mm_castps_si128(nearest);
     const __m128i magnitude = _mm_andnot_si128(signBit, bits);
     // A float on the side the step goes to, or a zero, grows away from zero with its bit
@@ -84,7 +85,8 @@ static __m128 RoundPairOutward(__m128d values, __m128d down) {
 /// when nothing is left but an edge or a corner: touching the cell there is not being in it.
 static bool PartInCell(const KdBox& box, const KdBox& cell, KdBinnedBuilder::Ref& out) {
 #if defined(__SSE2__)
-    static_assert(offsetof(KdBinnedBuilder::Ref, hi) == 3 * sizeof(float), "the bounds are six floats in a row");
+    static_assert(offsetof(KdBinnedBuilder::Ref, hi) == 3 * sizeof(float),
+                  "the bounds are six floats in a row");
     float* const outBounds = out.lo;
     // The six values as three pairs, (lo0, lo1), (lo2, hi0), (hi1, hi2), each worked out
     // as the loop below does: it runs for both parts of every item a plane crosses.
@@ -158,11 +160,11 @@ KdBinnedBuilder::CutParts KdBinnedBuilder::CutRef(const Ref& ref, int axis, cons
         return parts;
     }
     KdBox box = within;
-    parts.hasBelow = settings.clip(settings.user, item, boxBelow, box) &&
-                     PartInCell(box, boxBelow, parts.below);
+    parts.hasBelow =
+        settings.clip(settings.user, item, boxBelow, box) && PartInCell(box, boxBelow, parts.below);
     box = within;
-    parts.hasAbove = settings.clip(settings.user, item, boxAbove, box) &&
-                     PartInCell(box, boxAbove, parts.above);
+    parts.hasAbove =
+        settings.clip(settings.user, item, boxAbove, box) && PartInCell(box, boxAbove, parts.above);
     return parts;
 }
 

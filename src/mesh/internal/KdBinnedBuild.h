@@ -18,10 +18,10 @@ namespace mesh::detail {
 /// beats a leaf. Items spanning a plane are clipped to each side like the exact build's.
 class KdBinnedBuilder {
 public:
-    /// Nodes of at most this many items are leaves: splitting them further made a tree of
-    /// about twice the nodes and item references, twice as slow to build and no faster to
-    /// walk (the extra node steps cost what the saved item tests did).
-    static constexpr uint32_t kLeafItems = 8;
+    /// Nodes of at most this many items are leaves: rays test a leaf's triangles four at
+    /// a time, and leaves of up to 8 made a tree of more nodes, about 1.5 times as slow to
+    /// build and slower to walk (the extra node steps cost more than the saved tests).
+    static constexpr uint32_t kLeafItems = 16;
     /// Bins per axis of a large node; a node of fewer items than that has kSmallBins.
     static constexpr int kBinsPerAxis = 32;
     static constexpr int kSmallBins = 8;
@@ -69,7 +69,6 @@ public:
     void Run(const KdBox& rootBox);
 
 private:
-
     /// Builds the node whose items are refs[first, refs.size()): the top of the stack. On
     /// return the stack is cut back to `first`.
     void BuildNode(int depth, int32_t node, const KdBox& box, std::size_t first);
@@ -78,8 +77,8 @@ private:
     void BinAxes(const KdBox& box, const Ref* list, std::size_t count, double& inOutBest, KdSplit& outSplit);
     /// Replaces the node's items at the top of the stack by the lists of its two children:
     /// the items above first, then the ones below. Gives the length of the list above.
-    std::size_t Partition(const KdSplit& split, const KdBox& box, const KdBox& boxBelow, const KdBox& boxAbove,
-                          std::size_t first, std::size_t& outBelowCount);
+    std::size_t Partition(const KdSplit& split, const KdBox& box, const KdBox& boxBelow,
+                          const KdBox& boxAbove, std::size_t first, std::size_t& outBelowCount);
     struct CutParts {
         Ref below;
         Ref above;

@@ -45,8 +45,10 @@ inline float FloatAbove(double value) {
 /// every event position - and every split plane - is a float.
 inline void RoundOutwardToFloat(const KdBox& box, float outLo[3], float outHi[3]) {
     for (int k = 0; k < 3; ++k) {
-        outLo[k] = FloatBelow(std::clamp(box.lo[k], -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
-        outHi[k] = FloatAbove(std::clamp(box.hi[k], -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
+        outLo[k] =
+            FloatBelow(std::clamp(box.lo[k], -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
+        outHi[k] =
+            FloatAbove(std::clamp(box.hi[k], -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
     }
 }
 
