@@ -84,7 +84,12 @@ private:
     /// damaged (what it appended stays, for the caller to drop).
     bool ReadGlyph(int32_t glyph, GlyphStore& store);
     bool RunCharString(uint32_t start, uint32_t length, int depth, CharStringState& state);
-    bool AddPathPoint(double dx, double dy, int kind, bool onCurve, CharStringState& state);
+    /// The path operators, from the pen's position; false when a point cannot be stored.
+    bool MoveTo(double dx, double dy, CharStringState& state);
+    bool LineTo(double dx, double dy, CharStringState& state);
+    bool CurveTo(const double (&d)[6], CharStringState& state);
+    /// Starts a contour at the pen for a segment drawn without a moveto.
+    bool StartSegment(CharStringState& state);
     void CloseContour(CharStringState& state);
     bool Emit(double x, double y, bool onCurve, CharStringState& state);
     const CffIndex* LocalSubrsFor(int32_t glyph) const;
@@ -105,6 +110,10 @@ private:
     /// + m[5]; unused while `transformPoints` is false.
     double transform[6] = {1, 0, 0, 1, 0, 0};
     bool transformPoints = false;
+    /// The font's bounds while the glyphs are read, written back at the end.
+    struct Bounds {
+        int32_t xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+    } bounds;
 };
 
 }  // namespace tolbrane
