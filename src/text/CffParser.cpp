@@ -130,6 +130,8 @@ struct CffParser::CharStringState {
     int32_t firstContour = 0;       ///< the glyph's first contour in the store
     double x = 0, y = 0;            ///< current point, charstring units
     double startX = 0, startY = 0;  ///< start of the open contour
+    /// The pen as last stored: every change of the pen stores it before a segment begins.
+    GlyphPoint pen;
     bool contourOpen = false;
     bool pathStarted = false;
     double stack[kMaxStack] = {};
@@ -529,6 +531,18 @@ bool CffParser::ReadAllGlyphs() {
     // font stays usable. Only a font of which no outline asked for can be run is refused.
     int32_t damaged = 0;
     bool anyOutline = false;
+    // Room for the points at once: a glyph stores about as many points as its charstring
+    // has bytes (a quarter more allowed for the subroutines it calls), and one or two
+    // contours. Codes sharing a glyph count it again, so the sum is held to the bytes of
+    // all charstrings: what is reserved stays in proportion to the file.
+    int64_t charStringBytes = 0;
+    for (int32_t i = 0; i < map.Count(); ++i) {
+        const int32_t g = map[i];
+        if (g >= 0 && uint32_t(g) < charStrings.count) charStringBytes += charStrings.Length(uint32_t(g));
+    }
+    charStringBytes = std::min<int64_t>(charStringBytes, charStrings.offsets.back() - 1);
+    const int64_t expectedPoints = charStringBytes + charStringBytes / 4;
+    if (!store.WouldOverflow(expectedPoints)) store.Reserve(int32_t(expectedPoints), 2 * map.Count());
     // The font's bounds grow in the parser while the glyphs run (see Emit).
     bounds = {font.xMin, font.yMin, font.xMax, font.yMax};
     for (int32_t i = 0; i < map.Count(); ++i) {
@@ -606,7 +620,7 @@ bool CffParser::Emit(double x, double y, bool onCurve, CharStringState& state) {
     // Also false for NaN.
     if (!(std::fabs(fx) <= kMaxCoordinate && std::fabs(fy) <= kMaxCoordinate) || state.store->WouldOverflow(1))
         return false;
-    GlyphPoint p;
+    GlyphPoint& p = state.pen;
     p.x = RoundToUnit(fx);
     p.y = RoundToUnit(fy);
     p.onCurve = onCurve;
@@ -615,6 +629,13 @@ bool CffParser::Emit(double x, double y, bool onCurve, CharStringState& state) {
     bounds.yMin = std::min(bounds.yMin, p.y);
     bounds.xMax = std::max(bounds.xMax, p.x);
     bounds.yMax = std::max(bounds.yMax, p.y);
+    return true;
+}
+
+bool CffParser::EmitPenAgain(bool onCurve, CharStringState& state) {
+    if (state.store->WouldOverflow(1)) return false;
+    state.pen.onCurve = onCurve;
+    state.store->AddPoint(state.pen);
     return true;
 }
 
@@ -643,10 +664,10 @@ bool CffParser::StartSegment(CharStringState& state) {
 
 bool CffParser::LineTo(double dx, double dy, CharStringState& state) {
     // A line is stored as a cubic segment whose control points lie on its ends.
-    if (!StartSegment(state) || !Emit(state.x, state.y, false, state)) return false;
+    if (!StartSegment(state) || !EmitPenAgain(false, state)) return false;
     state.x += dx;
     state.y += dy;
-    return Emit(state.x, state.y, false, state) && Emit(state.x, state.y, true, state);
+    return Emit(state.x, state.y, false, state) && EmitPenAgain(true, state);
 }
 
 bool CffParser::CurveTo(const double (&d)[6], CharStringState& state) {

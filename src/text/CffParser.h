@@ -92,6 +92,8 @@ private:
     bool StartSegment(CharStringState& state);
     void CloseContour(CharStringState& state);
     bool Emit(double x, double y, bool onCurve, CharStringState& state);
+    /// Stores the point Emit stored last once more (the pen has not moved since).
+    bool EmitPenAgain(bool onCurve, CharStringState& state);
     const CffIndex* LocalSubrsFor(int32_t glyph) const;
 
     TrueTypeFontParser& owner;
