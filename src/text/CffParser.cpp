@@ -620,11 +620,12 @@ bool CffParser::Emit(double x, double y, bool onCurve, CharStringState& state) {
     // Also false for NaN.
     if (!(std::fabs(fx) <= kMaxCoordinate && std::fabs(fy) <= kMaxCoordinate) || state.store->WouldOverflow(1))
         return false;
-    GlyphPoint& p = state.pen;
+    GlyphPoint p;
     p.x = RoundToUnit(fx);
     p.y = RoundToUnit(fy);
     p.onCurve = onCurve;
     state.store->AddPoint(p);
+    state.pen = p;
     bounds.xMin = std::min(bounds.xMin, p.x);
     bounds.yMin = std::min(bounds.yMin, p.y);
     bounds.xMax = std::max(bounds.xMax, p.x);
