@@ -611,7 +611,7 @@ static int32_t RoundToUnit(double v) {
     return whole;
 }
 
-bool CffParser::Emit(double x, double y, bool onCurve, CharStringState& state) {
+inline __attribute__((always_inline)) bool CffParser::Emit(double x, double y, bool onCurve, CharStringState& state) {
     double fx = x, fy = y;
     if (transformPoints) {
         fx = transform[0] * x + transform[2] * y + transform[4];
@@ -761,7 +761,7 @@ bool CffParser::RunCharString(uint32_t start, uint32_t length, int depth, CharSt
         return CurveTo(d, s);
     };
 
-    while (p < end && !s.ended) {
+    while (p < end) {
         if (--s.budget < 0) return false;
         const uint8_t b = *p++;
         if (b >= kFirstSmallInt || b == kShortIntPrefix) {
@@ -918,6 +918,7 @@ bool CffParser::RunCharString(uint32_t start, uint32_t length, int depth, CharSt
                 if (!(number >= 0 && number < double(subrs->count))) return false;
                 const uint32_t index = uint32_t(number);
                 if (!RunCharString(subrs->Start(index), subrs->Length(index), depth + 1, s)) return false;
+                if (s.ended) return true;  // endchar in the subroutine ends the glyph
                 break;
             }
             case kReturn:
@@ -927,7 +928,7 @@ bool CffParser::RunCharString(uint32_t start, uint32_t length, int depth, CharSt
                 // The accented-character form (adx ady bchar achar) composes nothing here.
                 clear();
                 s.ended = true;
-                break;
+                return true;
             }
             case kEscape: {
                 if (p == end) return false;
