@@ -611,20 +611,18 @@ static int32_t RoundToUnit(double v) {
     return whole;
 }
 
-inline __attribute__((always_inline)) bool CffParser::Emit(double x, double y, bool onCurve, CharStringState& state) {
+inline __attribute__((always_inline)) bool CffParser::Place(double x, double y, int count, CharStringState& state,
+                                                           GlyphPoint& p) {
     double fx = x, fy = y;
     if (transformPoints) {
         fx = transform[0] * x + transform[2] * y + transform[4];
         fy = transform[1] * x + transform[3] * y + transform[5];
     }
     // Also false for NaN.
-    if (!(std::fabs(fx) <= kMaxCoordinate && std::fabs(fy) <= kMaxCoordinate) || state.store->WouldOverflow(1))
+    if (!(std::fabs(fx) <= kMaxCoordinate && std::fabs(fy) <= kMaxCoordinate) || state.store->WouldOverflow(count))
         return false;
-    GlyphPoint p;
     p.x = RoundToUnit(fx);
     p.y = RoundToUnit(fy);
-    p.onCurve = onCurve;
-    state.store->AddPoint(p);
     state.pen = p;
     bounds.xMin = std::min(bounds.xMin, p.x);
     bounds.yMin = std::min(bounds.yMin, p.y);
@@ -633,10 +631,19 @@ inline __attribute__((always_inline)) bool CffParser::Emit(double x, double y, b
     return true;
 }
 
+inline bool CffParser::Emit(double x, double y, bool onCurve, CharStringState& state) {
+    GlyphPoint p;
+    if (!Place(x, y, 1, state, p)) return false;
+    p.onCurve = onCurve;
+    state.store->AddPoint(p);
+    return true;
+}
+
 bool CffParser::EmitPenAgain(bool onCurve, CharStringState& state) {
     if (state.store->WouldOverflow(1)) return false;
-    state.pen.onCurve = onCurve;
-    state.store->AddPoint(state.pen);
+    GlyphPoint p = state.pen;
+    p.onCurve = onCurve;
+    state.store->AddPoint(p);
     return true;
 }
 
@@ -668,7 +675,14 @@ bool CffParser::LineTo(double dx, double dy, CharStringState& state) {
     if (!StartSegment(state) || !EmitPenAgain(false, state)) return false;
     state.x += dx;
     state.y += dy;
-    return Emit(state.x, state.y, false, state) && EmitPenAgain(true, state);
+    // The end: a control point and the on-curve point on one spot.
+    GlyphPoint p;
+    if (!Place(state.x, state.y, 2, state, p)) return false;
+    p.onCurve = false;
+    state.store->AddPoint(p);
+    p.onCurve = true;
+    state.store->AddPoint(p);
+    return true;
 }
 
 bool CffParser::CurveTo(const double (&d)[6], CharStringState& state) {

@@ -12,6 +12,7 @@ class FontData;
 namespace tolbrane {
 
 class GlyphStore;
+struct GlyphPoint;
 class TrueTypeFontParser;
 
 /// One INDEX of a CFF table: count + 1 offsets and where its data start, checked so
@@ -91,6 +92,9 @@ private:
     /// Starts a contour at the pen for a segment drawn without a moveto.
     bool StartSegment(CharStringState& state);
     void CloseContour(CharStringState& state);
+    /// The point of (x, y) in font units, rounded, into p (the pen, and the font's bounds,
+    /// take it); false when it cannot be stored, or count more points would not fit.
+    bool Place(double x, double y, int count, CharStringState& state, GlyphPoint& p);
     bool Emit(double x, double y, bool onCurve, CharStringState& state);
     /// Stores the point Emit stored last once more (the pen has not moved since).
     bool EmitPenAgain(bool onCurve, CharStringState& state);
