@@ -96,7 +96,7 @@ private:
     /// take it); false when it cannot be stored, or count more points would not fit.
     bool Place(double x, double y, int count, CharStringState& state, GlyphPoint& p);
     bool Emit(double x, double y, bool onCurve, CharStringState& state);
-    /// Stores the point Emit stored last once more (the pen has not moved since).
+    /// Stores the point placed last once more (the pen has not moved since).
     bool EmitPenAgain(bool onCurve, CharStringState& state);
     const CffIndex* LocalSubrsFor(int32_t glyph) const;
 
