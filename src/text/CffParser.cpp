@@ -40,8 +40,6 @@ static constexpr int kMaxDictOperands = 48;
 // Coordinates beyond this cannot come from a real outline (and would not fit int32).
 static constexpr double kMaxCoordinate = 1e8;
 
-enum PathKind { kMoveTo = 1, kLineTo = 2, kCurvePoint = 3 };
-
 // Bytes of DICT data and charstrings: operators below 32 (12 escapes to a second byte),
 // numbers from 32 on and behind their prefixes.
 constexpr uint8_t kLastDictOperator = 21;
@@ -132,9 +130,10 @@ struct CffParser::CharStringState {
     int32_t firstContour = 0;       ///< the glyph's first contour in the store
     double x = 0, y = 0;            ///< current point, charstring units
     double startX = 0, startY = 0;  ///< start of the open contour
+    /// The pen as last stored: every change of the pen stores it before a segment begins.
+    GlyphPoint pen;
     bool contourOpen = false;
     bool pathStarted = false;
-    int lastOperation = 0;
     double stack[kMaxStack] = {};
     int count = 0;
     bool widthPending = true;
@@ -532,6 +531,20 @@ bool CffParser::ReadAllGlyphs() {
     // font stays usable. Only a font of which no outline asked for can be run is refused.
     int32_t damaged = 0;
     bool anyOutline = false;
+    // Room for the points at once: a glyph stores about as many points as its charstring
+    // has bytes (a quarter more allowed for the subroutines it calls), and one or two
+    // contours. Codes sharing a glyph count it again, so the sum is held to the bytes of
+    // all charstrings: what is reserved stays in proportion to the file.
+    int64_t charStringBytes = 0;
+    for (int32_t i = 0; i < map.Count(); ++i) {
+        const int32_t g = map[i];
+        if (g >= 0 && uint32_t(g) < charStrings.count) charStringBytes += charStrings.Length(uint32_t(g));
+    }
+    charStringBytes = std::min<int64_t>(charStringBytes, charStrings.offsets.back() - 1);
+    const int64_t expectedPoints = charStringBytes + charStringBytes / 4;
+    if (!store.WouldOverflow(expectedPoints)) store.Reserve(int32_t(expectedPoints), 2 * map.Count());
+    // The font's bounds grow in the parser while the glyphs run (see Emit).
+    bounds = {font.xMin, font.yMin, font.xMax, font.yMax};
     for (int32_t i = 0; i < map.Count(); ++i) {
         if (i % 100 == 0) cursor.Step();
         int32_t& g = map[i];
@@ -547,6 +560,10 @@ bool CffParser::ReadAllGlyphs() {
             ++damaged;
         }
     }
+    font.xMin = bounds.xMin;
+    font.yMin = bounds.yMin;
+    font.xMax = bounds.xMax;
+    font.yMax = bounds.yMax;
     if (damaged > 0 && !anyOutline) {
         owner.Fail(kBadCharString);
         return false;
@@ -583,66 +600,99 @@ const CffIndex* CffParser::LocalSubrsFor(int32_t glyph) const {
     return nullptr;
 }
 
-bool CffParser::Emit(double x, double y, bool onCurve, CharStringState& state) {
+/// v rounded to the nearest integer, halves away from zero (as std::lround, without the
+/// library call); |v| must be at most kMaxCoordinate. The truncation is exact there, and
+/// so is the fraction left.
+static int32_t RoundToUnit(double v) {
+    const int32_t whole = int32_t(v);
+    const double fraction = v - double(whole);
+    if (fraction >= 0.5) return whole + 1;
+    if (fraction <= -0.5) return whole - 1;
+    return whole;
+}
+
+inline __attribute__((always_inline)) bool CffParser::Place(double x, double y, int count, CharStringState& state,
+                                                           GlyphPoint& p) {
     double fx = x, fy = y;
     if (transformPoints) {
         fx = transform[0] * x + transform[2] * y + transform[4];
         fy = transform[1] * x + transform[3] * y + transform[5];
     }
-    if (!std::isfinite(fx) || !std::isfinite(fy) || std::fabs(fx) > kMaxCoordinate ||
-        std::fabs(fy) > kMaxCoordinate || state.store->WouldOverflow(1))
+    // Also false for NaN.
+    if (!(std::fabs(fx) <= kMaxCoordinate && std::fabs(fy) <= kMaxCoordinate) || state.store->WouldOverflow(count))
         return false;
-    GlyphPoint p;
-    p.x = int32_t(std::lround(fx));
-    p.y = int32_t(std::lround(fy));
-    p.onCurve = onCurve;
-    state.store->AddPoint(p);
-    Font& font = owner.TargetFont();
-    font.xMin = std::min(font.xMin, p.x);
-    font.yMin = std::min(font.yMin, p.y);
-    font.xMax = std::max(font.xMax, p.x);
-    font.yMax = std::max(font.yMax, p.y);
+    p.x = RoundToUnit(fx);
+    p.y = RoundToUnit(fy);
+    state.pen = p;
+    bounds.xMin = std::min(bounds.xMin, p.x);
+    bounds.yMin = std::min(bounds.yMin, p.y);
+    bounds.xMax = std::max(bounds.xMax, p.x);
+    bounds.yMax = std::max(bounds.yMax, p.y);
     return true;
 }
 
-bool CffParser::AddPathPoint(double dx, double dy, int kind, bool onCurve, CharStringState& state) {
-    if (kind == kMoveTo) CloseContour(state);
-    if (!state.pathStarted) {
-        state.store->StartContour();
-        state.pathStarted = true;
-        if (kind != kMoveTo) {
-            // A path that does not begin with a moveto starts where the pen is.
-            state.startX = state.x;
-            state.startY = state.y;
-            state.contourOpen = true;
-        } else {
-            state.contourOpen = false;
-        }
+inline bool CffParser::Emit(double x, double y, bool onCurve, CharStringState& state) {
+    GlyphPoint p;
+    if (!Place(x, y, 1, state, p)) return false;
+    p.onCurve = onCurve;
+    state.store->AddPoint(p);
+    return true;
+}
+
+bool CffParser::EmitPenAgain(bool onCurve, CharStringState& state) {
+    if (state.store->WouldOverflow(1)) return false;
+    GlyphPoint p = state.pen;
+    p.onCurve = onCurve;
+    state.store->AddPoint(p);
+    return true;
+}
+
+bool CffParser::MoveTo(double dx, double dy, CharStringState& state) {
+    CloseContour(state);
+    state.store->StartContour();
+    state.pathStarted = true;
+    state.contourOpen = true;
+    state.x += dx;
+    state.y += dy;
+    state.startX = state.x;
+    state.startY = state.y;
+    return Emit(state.x, state.y, true, state);
+}
+
+bool CffParser::StartSegment(CharStringState& state) {
+    if (state.pathStarted) return true;
+    // A path that does not begin with a moveto starts where the pen is.
+    state.store->StartContour();
+    state.pathStarted = true;
+    state.contourOpen = true;
+    state.startX = state.x;
+    state.startY = state.y;
+    return Emit(state.x, state.y, true, state);
+}
+
+bool CffParser::LineTo(double dx, double dy, CharStringState& state) {
+    // A line is stored as a cubic segment whose control points lie on its ends.
+    if (!StartSegment(state) || !EmitPenAgain(false, state)) return false;
+    state.x += dx;
+    state.y += dy;
+    // The end: a control point and the on-curve point on one spot.
+    GlyphPoint p;
+    if (!Place(state.x, state.y, 2, state, p)) return false;
+    p.onCurve = false;
+    state.store->AddPoint(p);
+    p.onCurve = true;
+    state.store->AddPoint(p);
+    return true;
+}
+
+bool CffParser::CurveTo(const double (&d)[6], CharStringState& state) {
+    if (!StartSegment(state)) return false;
+    for (int i = 0; i < 6; i += 2) {
+        state.x += d[i];
+        state.y += d[i + 1];
+        if (!Emit(state.x, state.y, i == 4, state)) return false;
     }
-    GlyphStore& store = *state.store;
-    bool ok = true;
-    if (kind == kMoveTo) {
-        state.x += dx;
-        state.y += dy;
-        ok = Emit(state.x, state.y, true, state);
-        state.contourOpen = true;
-        state.startX = state.x;
-        state.startY = state.y;
-    } else if (kind == kLineTo) {
-        // A line is stored as a cubic segment whose control points lie on its ends.
-        if (store.LastContourCount() == 0) ok = Emit(state.x, state.y, true, state);
-        ok = ok && Emit(state.x, state.y, false, state);
-        state.x += dx;
-        state.y += dy;
-        ok = ok && Emit(state.x, state.y, false, state) && Emit(state.x, state.y, true, state);
-    } else {
-        if (store.LastContourCount() == 0) ok = Emit(state.x, state.y, true, state);
-        state.x += dx;
-        state.y += dy;
-        ok = ok && Emit(state.x, state.y, onCurve, state);
-    }
-    state.lastOperation = kind;
-    return ok;
+    return true;
 }
 
 void CffParser::CloseContour(CharStringState& state) {
@@ -698,9 +748,11 @@ struct Operands {
 }  // namespace
 
 bool CffParser::RunCharString(uint32_t start, uint32_t length, int depth, CharStringState& s) {
-    FontData table(tableBytes, tableSize);
-    FontData d;
-    if (!table.Sub(start, length, d)) return false;
+    if (!FontData(tableBytes, tableSize).Contains(start, length)) return false;
+    // The charstring is read straight from the table: p is the next byte, every read
+    // checked against end.
+    const uint8_t* p = tableBytes + start;
+    const uint8_t* const end = p + length;
 
     auto clear = [&s]() { s.count = 0; };
     auto push = [&s](double v) {
@@ -717,32 +769,31 @@ bool CffParser::RunCharString(uint32_t start, uint32_t length, int depth, CharSt
         }
         return 0;
     };
-    auto line = [&](double dx, double dy) { return AddPathPoint(dx, dy, kLineTo, true, s); };
+    auto line = [&](double dx, double dy) { return LineTo(dx, dy, s); };
     auto curve = [&](double dx1, double dy1, double dx2, double dy2, double dx3, double dy3) {
-        return AddPathPoint(dx1, dy1, kCurvePoint, false, s) &&
-               AddPathPoint(dx2, dy2, kCurvePoint, false, s) && AddPathPoint(dx3, dy3, kCurvePoint, true, s);
+        const double d[6] = {dx1, dy1, dx2, dy2, dx3, dy3};
+        return CurveTo(d, s);
     };
 
-    while (d.Remaining() > 0 && !s.ended) {
+    while (p < end) {
         if (--s.budget < 0) return false;
-        uint8_t b = 0;
-        d.ReadU8(b);
+        const uint8_t b = *p++;
         if (b >= kFirstSmallInt || b == kShortIntPrefix) {
             double value = 0;
-            if (b <= kLastSmallInt) {
-                value = b == kShortIntPrefix ? 0 : SmallIntValue(b);
-                if (b == kShortIntPrefix) {
-                    int16_t v = 0;
-                    if (!d.ReadI16(v)) return false;
-                    value = v;
-                }
+            if (b == kShortIntPrefix) {
+                if (end - p < 2) return false;
+                value = int16_t(uint16_t((p[0] << 8) | p[1]));
+                p += 2;
+            } else if (b <= kLastSmallInt) {
+                value = SmallIntValue(b);
             } else if (b <= kLastTwoByte) {
-                uint8_t b1 = 0;
-                if (!d.ReadU8(b1)) return false;
-                value = TwoByteIntValue(b, b1);
+                if (p == end) return false;
+                value = TwoByteIntValue(b, *p++);
             } else {
-                int32_t fixed = 0;
-                if (!d.ReadI32(fixed)) return false;
+                if (end - p < 4) return false;
+                const int32_t fixed =
+                    int32_t((uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]);
+                p += 4;
                 value = fixed / 65536.0;
             }
             if (!push(value)) return false;
@@ -768,14 +819,16 @@ bool CffParser::RunCharString(uint32_t start, uint32_t length, int depth, CharSt
                     s.stemCount += ops.Left() / 2;
                     clear();
                 }
-                if (!d.Skip(uint32_t(s.stemCount + 7) / 8)) return false;
+                const uint32_t maskBytes = uint32_t(s.stemCount + 7) / 8;
+                if (uint32_t(end - p) < maskBytes) return false;
+                p += maskBytes;
                 break;
             }
             case kRmoveto: {
                 ops.next = takeWidth(s.count > 2);
                 if (ops.Left() < 2) return false;
                 const double dx = ops.Take(), dy = ops.Take();
-                if (!AddPathPoint(dx, dy, kMoveTo, true, s)) return false;
+                if (!MoveTo(dx, dy, s)) return false;
                 clear();
                 break;
             }
@@ -784,7 +837,7 @@ bool CffParser::RunCharString(uint32_t start, uint32_t length, int depth, CharSt
                 ops.next = takeWidth(s.count > 1);
                 if (ops.Left() < 1) return false;
                 const double d1 = ops.Take();
-                if (!AddPathPoint(b == kHmoveto ? d1 : 0, b == kHmoveto ? 0 : d1, kMoveTo, true, s)) return false;
+                if (!MoveTo(b == kHmoveto ? d1 : 0, b == kHmoveto ? 0 : d1, s)) return false;
                 clear();
                 break;
             }
@@ -879,6 +932,7 @@ bool CffParser::RunCharString(uint32_t start, uint32_t length, int depth, CharSt
                 if (!(number >= 0 && number < double(subrs->count))) return false;
                 const uint32_t index = uint32_t(number);
                 if (!RunCharString(subrs->Start(index), subrs->Length(index), depth + 1, s)) return false;
+                if (s.ended) return true;  // endchar in the subroutine ends the glyph
                 break;
             }
             case kReturn:
@@ -888,11 +942,11 @@ bool CffParser::RunCharString(uint32_t start, uint32_t length, int depth, CharSt
                 // The accented-character form (adx ady bchar achar) composes nothing here.
                 clear();
                 s.ended = true;
-                break;
+                return true;
             }
             case kEscape: {
-                uint8_t x = 0;
-                if (!d.ReadU8(x)) return false;
+                if (p == end) return false;
+                const uint8_t x = *p++;
                 auto need = [&s](int n) { return s.count >= n; };
                 double* st = s.stack;
                 switch (x) {

@@ -12,6 +12,7 @@ class FontData;
 namespace tolbrane {
 
 class GlyphStore;
+struct GlyphPoint;
 class TrueTypeFontParser;
 
 /// One INDEX of a CFF table: count + 1 offsets and where its data start, checked so
@@ -84,9 +85,19 @@ private:
     /// damaged (what it appended stays, for the caller to drop).
     bool ReadGlyph(int32_t glyph, GlyphStore& store);
     bool RunCharString(uint32_t start, uint32_t length, int depth, CharStringState& state);
-    bool AddPathPoint(double dx, double dy, int kind, bool onCurve, CharStringState& state);
+    /// The path operators, from the pen's position; false when a point cannot be stored.
+    bool MoveTo(double dx, double dy, CharStringState& state);
+    bool LineTo(double dx, double dy, CharStringState& state);
+    bool CurveTo(const double (&d)[6], CharStringState& state);
+    /// Starts a contour at the pen for a segment drawn without a moveto.
+    bool StartSegment(CharStringState& state);
     void CloseContour(CharStringState& state);
+    /// The point of (x, y) in font units, rounded, into p (the pen, and the font's bounds,
+    /// take it); false when it cannot be stored, or count more points would not fit.
+    bool Place(double x, double y, int count, CharStringState& state, GlyphPoint& p);
     bool Emit(double x, double y, bool onCurve, CharStringState& state);
+    /// Stores the point placed last once more (the pen has not moved since).
+    bool EmitPenAgain(bool onCurve, CharStringState& state);
     const CffIndex* LocalSubrsFor(int32_t glyph) const;
 
     TrueTypeFontParser& owner;
@@ -105,6 +116,10 @@ private:
     /// + m[5]; unused while `transformPoints` is false.
     double transform[6] = {1, 0, 0, 1, 0, 0};
     bool transformPoints = false;
+    /// The font's bounds while the glyphs are read, written back at the end.
+    struct Bounds {
+        int32_t xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+    } bounds;
 };
 
 }  // namespace tolbrane

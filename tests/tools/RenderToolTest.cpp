@@ -122,16 +122,24 @@ std::vector<int> ProjectChars(const std::string& projectText) {
     return codes;
 }
 
-/// DejaVu Sans renamed "Broken Sans", so that no installed font shares the name of a
-/// damaged copy.
-std::string RenamedDejaVuSans() {
-    std::string font = tolbtest::ReadWholeFile(tolbtest::fonts::kDejaVuSans);
-    for (const auto& [from, to] : {std::pair<std::string, std::string>{"DejaVu", "Broken"},
-                                   {std::string("\0D\0e\0j\0a\0V\0u", 12), std::string("\0B\0r\0o\0k\0e\0n", 12)}}) {
-        for (size_t at = font.find(from); at != std::string::npos; at = font.find(from, at + 1)) font.replace(at, to.size(), to);
+/// A font file with a word of its names replaced by another of the same length, in ASCII
+/// and in UTF-16, so that no installed font shares the name of the copy.
+std::string RenamedFont(const char* file, const std::string& from, const std::string& to) {
+    auto wide = [](const std::string& text) {
+        std::string out;
+        for (char c : text) out += std::string(1, '\0') + c;
+        return out;
+    };
+    std::string font = tolbtest::ReadWholeFile(file);
+    for (const auto& [a, b] : {std::pair{from, to}, std::pair{wide(from), wide(to)}}) {
+        for (size_t at = font.find(a); at != std::string::npos; at = font.find(a, at + 1)) font.replace(at, b.size(), b);
     }
     return font;
 }
+
+/// DejaVu Sans renamed "Broken Sans", so that no installed font shares the name of a
+/// damaged copy.
+std::string RenamedDejaVuSans() { return RenamedFont(tolbtest::fonts::kDejaVuSans, "DejaVu", "Broken"); }
 
 /// The big-endian value of n bytes at a place of the file.
 uint32_t BigEndian(const std::string& bytes, size_t at, int n) {
@@ -413,6 +421,45 @@ TEST(RenderTool, DamagedGlyphLeavesOnlyItsLetterOut) {
         inside = any;
     }
     EXPECT_EQ(columnBands, 2);
+}
+
+// The CFF and the Type 1 edition of one typeface draw the same letters: their renders
+// differ by no more than the rounding of the two outlines to whole font units.
+TEST(RenderTool, CffAndType1EditionsOfOneFaceRenderAlike) {
+    TOLB_REQUIRE_FONT(tolbtest::fonts::kNimbusSansOtf);
+    TOLB_REQUIRE_FONT(tolbtest::fonts::kNimbusSansT1);
+    tolbtest::TempDir dir;
+    // Renamed copies: the tool refuses a file named like an installed font.
+    const struct {
+        const char* stem;
+        const char* file;
+        const char* name;
+        const char* copy;
+    } kEditions[] = {{"cff", tolbtest::fonts::kNimbusSansOtf, "Cfface", "cff.otf"},
+                     {"type1", tolbtest::fonts::kNimbusSansT1, "Tyface", "type1.t1"}};
+    Picture frames[2];
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(tolbtest::WriteWholeFile(dir.File(kEditions[i].copy),
+                                             RenamedFont(kEditions[i].file, "Nimbus", kEditions[i].name)));
+        const ToolRun run = RunTool({"--text", "Rg&8", "--font", dir.File(kEditions[i].copy), "--view", "0",
+                                     "--resolution", "160x90", "--output", dir.File("out"), "--name", kEditions[i].stem});
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        frames[i] = ReadPng(dir.File(std::string("out/") + kEditions[i].stem + "_0000.png"));
+        ASSERT_EQ(frames[i].width, 160);
+    }
+    // Kept for a look: the letters of the CFF edition.
+    const std::filesystem::path shown = std::filesystem::temp_directory_path() / "tolbrane-test-output";
+    std::filesystem::create_directories(shown);
+    tolbtest::WriteWholeFile(shown / "render-tool-cff-edition.png", tolbtest::ReadWholeFile(dir.File("out/cff_0000.png")));
+    int covered = 0, differing = 0;
+    for (int y = 0; y < 90; ++y)
+        for (int x = 0; x < 160; ++x) {
+            const int a = frames[0].At(x, y)[3], b = frames[1].At(x, y)[3];
+            covered += a > 128;
+            differing += std::abs(a - b) > 64;
+        }
+    EXPECT_GT(covered, 500);
+    EXPECT_LT(differing, covered / 50) << covered;
 }
 
 // A float render read back as 32-bit float (OpenEXR, and TIFF when asked): its shades are
