@@ -145,19 +145,26 @@ TEST(SegmentBoxSweep, GivesTheIntervalSweepsPairsThatMeetInY)
 
 // Rounds over ranges of which a few move between rounds: the pair queue gives exactly the
 // box sweep's pairs that involve a hot range or one widened during the round, in its order:
-// with moves far and wide, and with small moves of ranges near the same hot ranges round
-// after round (the ranges the queue found near a hot range in one round serve the next).
+// with new hot ranges each round and random moves, one far outside the others; with moves
+// far and wide that also take hot ranges and put one range onto a hot one; and with small
+// moves of ranges near the same hot ranges round after round (the ranges the queue found
+// near a hot range in one round serve the next).
 TEST(SegmentPairQueue, GivesTheBoxSweepsPairsOfHotRanges)
 {
     struct Case {
         const char* name;
+        int rounds;
         double farShift;    // the first move of a round (0: none)
         double shiftScale;  // of the other moves
         bool sameHot;       // the same hot ranges every round
+        bool movesHot;      // every third move is of a hot range; with farShift one range
+                            // also jumps onto a hot one
+        size_t minPairs;    // a round gives more pairs than this
     };
     const Case cases[] = {
-        {"moves far and wide", 5000.0, 1.0, false},
-        {"small moves near the same hot ranges", 0.0, 0.5, true},
+        {"random moves, one far outside", 4, 5000.0, 1.0, false, false, 20},
+        {"moves far and wide", 6, 5000.0, 1.0, false, true, 10},
+        {"small moves near the same hot ranges", 6, 0.0, 0.5, true, true, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -179,7 +186,7 @@ TEST(SegmentPairQueue, GivesTheBoxSweepsPairsOfHotRanges)
         const double margin = 0.5;
         SegmentPairQueue queue(xs, ys, margin);
         std::vector<int32_t> hot;
-        for (int round = 0; round < 6; ++round) {
+        for (int round = 0; round < c.rounds; ++round) {
             SCOPED_TRACE(round);
             if (round == 0 || !c.sameHot) {
                 hot.clear();
@@ -188,15 +195,15 @@ TEST(SegmentPairQueue, GivesTheBoxSweepsPairsOfHotRanges)
                 hot.push_back(7);
             }
             const PairList expected = ExpectedHot(xs, ys, margin, hot);
-            ASSERT_GT(expected.size(), 10u);
+            ASSERT_GT(expected.size(), c.minPairs);
             EXPECT_EQ(GivenHot(queue, xs, hot), expected);
-            // Some ranges move (hot ones among them) before the next round; with far moves
-            // one also jumps onto a hot range from elsewhere.
+            // Some ranges move before the next round.
             for (int k = 0; k < 30; ++k) {
-                const int32_t i = k % 3 == 0 ? hot[size_t(k) % hot.size()] : int32_t(next() * 5.0) % xs.Count();
+                const bool movesHot = c.movesHot && k % 3 == 0;
+                const int32_t i = movesHot ? hot[size_t(k) % hot.size()] : int32_t(next() * 5.0) % xs.Count();
                 if (i == 7)
                     continue;
-                if (k == 1 && c.farShift != 0.0 && hot[0] != 7) {
+                if (k == 1 && c.movesHot && c.farShift != 0.0 && hot[0] != 7) {
                     xs[i] = xs[hot[0]];
                     ys[i] = ys[hot[0]];
                     queue.Move(i);
