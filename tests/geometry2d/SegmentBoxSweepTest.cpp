@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <utility>
@@ -215,6 +216,110 @@ TEST(SegmentPairQueue, GivesTheBoxSweepsPairsOfHotRanges)
                 queue.Move(i);
             }
         }
+    }
+}
+
+// Between rounds the queue lists a range's pairs within a y margin (at most its own) as a
+// brute-force look at every other range finds them: ranges that meet it in x, ends
+// included, whose y ranges come within the margin, the one the sweep meets first as the
+// earlier; on a new queue, after a round with small moves (from the ranges listed near
+// each one) and after a far move; an empty range and an index out of range give nothing.
+TEST(SegmentPairQueue, PairsWithinGivesEveryPairWithinTheMargin)
+{
+    uint32_t state = 31;
+    const auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return double((state >> 8) % 10000) / 100.0;
+    };
+    IntervalArray xs;
+    IntervalArray ys;
+    for (int i = 0; i < 300; ++i) {
+        // Starts on a coarse grid, so that equal starts and touching ends occur.
+        const double x = std::floor(next()) * 0.5;
+        xs.Append(Interval{x, x + std::floor(next() / 20.0) * 0.5});
+        const double y = (i % 3) * 200.0 + next() / 5.0;
+        ys.Append(Interval{y, y + next() / 25.0});
+    }
+    xs[11] = Interval{1e20, -1e20};  // no edge
+    ys[11] = Interval{1e20, -1e20};
+    const double margin = 0.5;
+    struct Key {
+        int32_t earlier;
+        int32_t later;
+        double earlierStart;
+        double laterStart;
+        auto operator<=>(const Key&) const = default;
+    };
+    const auto bruteForce = [&](int32_t index, double yMargin) {
+        std::vector<Key> keys;
+        const Interval& x = xs[index];
+        if (!(x.min <= x.max))
+            return keys;
+        for (int32_t other = 0; other < xs.Count(); ++other) {
+            const Interval& ox = xs[other];
+            if (other == index || !(ox.min <= ox.max) || ox.max < x.min || x.max < ox.min)
+                continue;
+            if (!MeetInY(ys[index], ys[other], yMargin))
+                continue;
+            const bool first = x.min < ox.min || (x.min == ox.min && index < other);
+            keys.push_back(first ? Key{index, other, x.min, ox.min} : Key{other, index, ox.min, x.min});
+        }
+        std::sort(keys.begin(), keys.end());
+        return keys;
+    };
+    SegmentPairQueue queue(xs, ys, margin);
+    const auto check = [&] {
+        size_t total = 0;
+        for (const double yMargin : {0.0, 0.2, margin, 2.0 * margin}) {
+            SCOPED_TRACE(yMargin);
+            for (int32_t index = 0; index < xs.Count(); ++index) {
+                std::vector<SegmentPairQueue::Pair> found;
+                queue.PairsWithin(index, yMargin, found);
+                std::vector<Key> keys;
+                for (const SegmentPairQueue::Pair& pair : found)
+                    keys.push_back(Key{pair.earlier, pair.later, pair.earlierStart, pair.laterStart});
+                std::sort(keys.begin(), keys.end());
+                ASSERT_EQ(keys, bruteForce(index, std::min(yMargin, margin))) << "range " << index;
+                total += keys.size();
+            }
+        }
+        EXPECT_GT(total, 1000u);
+        std::vector<SegmentPairQueue::Pair> none;
+        queue.PairsWithin(-1, margin, none);
+        queue.PairsWithin(xs.Count(), margin, none);
+        EXPECT_TRUE(none.empty());
+    };
+    const auto moveSome = [&](double farShift) {
+        for (int k = 0; k < 20; ++k) {
+            const int32_t i = int32_t(next() * 3.0) % xs.Count();
+            if (i == 11)
+                continue;
+            const double shift = k == 0 && farShift != 0.0 ? farShift : (next() / 100.0 - 0.5) * 0.1;
+            xs[i] = Interval{xs[i].min + shift, xs[i].max + shift};
+            ys[i] = Interval{ys[i].min + shift, ys[i].max + shift};
+            queue.Move(i);
+        }
+    };
+    std::vector<int32_t> hot;
+    for (int32_t i = 0; i < xs.Count(); i += 4)
+        hot.push_back(i);
+    {
+        SCOPED_TRACE("new queue");
+        check();
+    }
+    {
+        SCOPED_TRACE("after a round and small moves");
+        queue.Start(hot);
+        int32_t a = 0, b = 0;
+        while (queue.NextOverlap(a, b)) {
+        }
+        moveSome(0.0);
+        check();
+    }
+    {
+        SCOPED_TRACE("after a far move");
+        moveSome(3000.0);
+        check();
     }
 }
 
