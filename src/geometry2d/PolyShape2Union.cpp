@@ -118,6 +118,7 @@ struct JitterHandoff {
     std::vector<std::pair<int32_t, int32_t>> firstPairs;  // (earlier, later) of the first pass
     std::vector<uint8_t> moved;                           // per entry: its edge's points moved
     SegmentPairQueue* queue = nullptr;
+    const PolyShape2* shape = nullptr;  // the shape the pairs were found on
 };
 }  // namespace
 
@@ -127,14 +128,35 @@ static JitterHandoff& Handoff()
     return handoff;
 }
 
+namespace {
+/// Asks the jitter for its pairs for the life of one union, and forgets them however the
+/// union ends: pairs left over would be taken by a later split of another shape.
+class HandoffScope {
+public:
+    HandoffScope() { Handoff().wanted = true; }
+    ~HandoffScope()
+    {
+        JitterHandoff& handoff = Handoff();
+        handoff.wanted = false;
+        handoff.valid = false;
+        handoff.queue = nullptr;
+        handoff.shape = nullptr;
+    }
+    HandoffScope(const HandoffScope&) = delete;
+    HandoffScope& operator=(const HandoffScope&) = delete;
+};
+}  // namespace
+
 int PolyShape2::Unite()
 {
     if (!LinksInRange() || !VertexIdsInRange() || !PointsAreFinite())
         return -1;
-    Handoff().wanted = true;
-    JitterNearContacts(0.001);
-    Handoff().wanted = false;
-    SplitCrossings();
+    {
+        HandoffScope handing;
+        JitterNearContacts(0.001);
+        Handoff().wanted = false;
+        SplitCrossings();
+    }
 
     // Each step of the union keeps its large lists on this thread from call to call, so
     // that their storage is not allocated, and its pages mapped and zeroed, every time.
@@ -455,6 +477,7 @@ int PolyShape2::JitterNearContacts(double tolerance)
             // pass moved nothing, no edge moved.
             handoff.valid = handing && (useQueue || pass == 0);
             handoff.queue = &later;
+            handoff.shape = this;
             return 0;
         }
     }
@@ -516,8 +539,10 @@ int PolyShape2::SplitCrossings()
         InsertSortedByKey(cuts[size_t(j)], pool.Make(lineB.ParameterOf(crossing), f), &EdgeCut::t);
     };
     JitterHandoff& handoff = Handoff();
-    if (handoff.valid && handoff.moved.size() == size_t(n)) {
-        handoff.valid = false;
+    // Pairs the jitter left for another shape, or for other entries, are not this split's.
+    const bool fromJitter = handoff.valid && handoff.shape == this && handoff.moved.size() == size_t(n);
+    handoff.valid = false;
+    if (fromJitter) {
         // The sweep's pairs: those of unmoved edges as the first pass found them (their
         // ranges are the same), those of moved edges from the queue, each once.
         std::vector<SegmentPairQueue::Pair>& pairs = scratch.pairs;

@@ -186,8 +186,16 @@ void SegmentBoxSweep::Gather(int32_t after)
             return other.yMin <= range.yMax + reach + other.reach && range.yMin <= other.yMax + reach + other.reach;
         });
     }
+    if (unreached == pending.size())
+        return;
     std::sort(pending.begin() + ptrdiff_t(unreached), pending.end());
-    std::inplace_merge(pending.begin(), pending.begin() + ptrdiff_t(unreached), pending.end());
+    if (unreached == 0)
+        return;
+    // Merged into a list kept for it: an in-place merge would allocate a buffer every time.
+    merged.resize(pending.size());
+    std::merge(pending.begin(), pending.begin() + ptrdiff_t(unreached), pending.begin() + ptrdiff_t(unreached),
+               pending.end(), merged.begin());
+    pending.swap(merged);
 }
 
 int SegmentBoxSweep::NextOverlap(int32_t& outFirst, int32_t& outSecond)

@@ -85,6 +85,7 @@ private:
     double bucketScale = 1.0;  // buckets per unit of y
     int32_t lastBucket = 0;
     std::vector<int32_t> pending;            // positions paired with the current range
+    std::vector<int32_t> merged;             // Gather's scratch for merging into pending
     size_t pendingNext = 0;
     int32_t orderPosition = 0;
     int32_t lastGiven = -1;  // position of the last range given with the current one

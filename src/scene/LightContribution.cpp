@@ -118,24 +118,6 @@ const Point3Array& LightX::ShadowSampleTable(int32_t count) {
 
 // ---- Falloff and cone --------------------------------------------------------------------
 
-double LightX::FalloffAt(const Point3& lightPosition, const Point3& point) const {
-    if (falloff == LightFalloff::None) return intensity;
-    const double d = Point3::Distance(lightPosition, point);
-    switch (falloff) {
-        case LightFalloff::Abrupt:
-            return d > lightDistance ? 0.0 : intensity;
-        case LightFalloff::Linear:
-            return d > lightDistance ? 0.0 : (1.0 - d / lightDistance) * intensity;
-        case LightFalloff::InverseSquare:
-            // A point on the light itself would divide by zero; it gets the full
-            // intensity.
-            return d > 0.0 ? intensity / (d * d) : intensity;
-        case LightFalloff::None:
-            break;
-    }
-    return intensity;
-}
-
 double LightX::ConeFactorAt(const Point3& lightPosition, const Point3& point) const {
     Point3 w;
     NormalizePoint3Inline(w, point - lightPosition);
@@ -155,7 +137,7 @@ float LightX::IntensityAt(const Point3& point, const Point3& normal) {
     // Most lights are directional without falloff: they need no position.
     const bool placed = lightType != LightType::Directional || falloff != LightFalloff::None;
     const Point3 lightPosition = placed ? FrameWorldMatrix().Translation() : Point3{};
-    double f = falloff == LightFalloff::None ? intensity : FalloffAt(lightPosition, point);
+    double f = FalloffAt(lightPosition, point);
     if (!(f > 0.0)) return 0.0f;
     Point3 toLight;
     if (lightType == LightType::Directional) {
@@ -211,7 +193,7 @@ FloatColor& LightX::ContributionAt(FloatColor& out, const Point3& viewer, const 
     if (lightType == LightType::Ambient) return out;
     const bool placed = lightType != LightType::Directional || falloff != LightFalloff::None;
     const Point3 lightPosition = placed ? FrameWorldMatrix().Translation() : Point3{};
-    double f = falloff == LightFalloff::None ? intensity : FalloffAt(lightPosition, point);
+    double f = FalloffAt(lightPosition, point);
     if (!(f > 0.0)) return out;
     const SurfaceTerms& terms = SurfaceTermsAt(viewer, point, normal);
     Point3 toLight;

@@ -216,6 +216,26 @@ private:
     int32_t shadowMapHeight = 512;
 };
 
+// Inline: the shading asks it for every light at every sample, most often of a light
+// without falloff.
+inline double LightX::FalloffAt(const Point3& lightPosition, const Point3& point) const {
+    if (falloff == LightFalloff::None) return intensity;
+    const double d = Point3::Distance(lightPosition, point);
+    switch (falloff) {
+        case LightFalloff::Abrupt:
+            return d > lightDistance ? 0.0 : intensity;
+        case LightFalloff::Linear:
+            return d > lightDistance ? 0.0 : (1.0 - d / lightDistance) * intensity;
+        case LightFalloff::InverseSquare:
+            // A point on the light itself would divide by zero; it gets the full
+            // intensity.
+            return d > 0.0 ? intensity / (d * d) : intensity;
+        case LightFalloff::None:
+            break;
+    }
+    return intensity;
+}
+
 /// Lays out count sample points (rounded down to a square n × n, n = floor(sqrt(count)))
 /// in rows i, then columns j. Hemisphere: n rings of directions about +y, from close to
 /// +y down to just above the horizon, not normalised (count 4 gives four fixed unit

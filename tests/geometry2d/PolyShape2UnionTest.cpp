@@ -399,3 +399,58 @@ TEST(PolyShape2Union, SameResultOnRealGlyphParagraph)
     ASSERT_GT(loops.size(), 500u);
     EXPECT_EQ(UnionFingerprint(loops, true), 0x8378ee6206e7ea6bull);
 }
+
+// A crossing split called on its own sweeps for its own pairs, whatever union or jitter ran
+// before it on another shape with as many entries. Crossings by hand: two squares overlapping
+// at a corner cross twice, two bars in a cross four times; each crossing adds a point and
+// an entry on both edges.
+TEST(PolyShape2Union, SplitAloneAfterUnionOfAnotherShape)
+{
+    struct Case {
+        const char* name;
+        testloops::Loops loops;
+        int32_t crossings;
+    };
+    const Case cases[] = {
+        {"two squares overlapping at a corner",
+         {MakeLoop({{0, 0}, {2, 0}, {2, 2}, {0, 2}}), MakeLoop({{1, 1}, {3, 1}, {3, 3}, {1, 3}})},
+         2},
+        {"cross of two bars",
+         {MakeLoop({{-5, -1}, {5, -1}, {5, 1}, {-5, 1}}), MakeLoop({{-1, -5}, {1, -5}, {1, 5}, {-1, 5}})},
+         4},
+    };
+    // Eight entries like each case, with a corner near an edge for the jitter to move.
+    const testloops::Loops other = {MakeLoop({{0, 0}, {20, 0}, {20, 20}, {0, 20}}),
+                                     MakeLoop({{10, 20.0005}, {30, 30}, {-10, 40}, {-10, 30}})};
+    const auto expectSame = [](const PolyShape2& a, const PolyShape2& b) {
+        ASSERT_EQ(a.prec.Count(), b.prec.Count());
+        ASSERT_EQ(a.points.Count(), b.points.Count());
+        for (int32_t i = 0; i < a.prec.Count(); ++i) {
+            EXPECT_EQ(a.prec[i].vertexID, b.prec[i].vertexID) << "entry " << i;
+            EXPECT_EQ(a.prec[i].next, b.prec[i].next) << "entry " << i;
+        }
+        for (int32_t p = 0; p < a.points.Count(); ++p)
+            EXPECT_TRUE(a.points[p] == b.points[p]) << "point " << p;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PolyShape2 alone = ShapeOf(c.loops);
+        ASSERT_EQ(alone.prec.Count(), 8);
+        ASSERT_EQ(alone.SplitCrossings(), 0);
+        EXPECT_EQ(alone.points.Count(), 8 + c.crossings);
+        EXPECT_EQ(alone.prec.Count(), 8 + 2 * c.crossings);
+
+        PolyShape2 united = ShapeOf(other);
+        ASSERT_EQ(united.prec.Count(), 8);
+        ASSERT_EQ(united.Unite(), 0);
+        PolyShape2 afterUnion = ShapeOf(c.loops);
+        ASSERT_EQ(afterUnion.SplitCrossings(), 0);
+        expectSame(afterUnion, alone);
+
+        PolyShape2 jittered = ShapeOf(other);
+        ASSERT_EQ(jittered.JitterNearContacts(0.001), 0);
+        PolyShape2 afterJitter = ShapeOf(c.loops);
+        ASSERT_EQ(afterJitter.SplitCrossings(), 0);
+        expectSame(afterJitter, alone);
+    }
+}

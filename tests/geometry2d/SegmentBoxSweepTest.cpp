@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <utility>
@@ -145,19 +146,26 @@ TEST(SegmentBoxSweep, GivesTheIntervalSweepsPairsThatMeetInY)
 
 // Rounds over ranges of which a few move between rounds: the pair queue gives exactly the
 // box sweep's pairs that involve a hot range or one widened during the round, in its order:
-// with moves far and wide, and with small moves of ranges near the same hot ranges round
-// after round (the ranges the queue found near a hot range in one round serve the next).
+// with new hot ranges each round and random moves, one far outside the others; with moves
+// far and wide that also take hot ranges and put one range onto a hot one; and with small
+// moves of ranges near the same hot ranges round after round (the ranges the queue found
+// near a hot range in one round serve the next).
 TEST(SegmentPairQueue, GivesTheBoxSweepsPairsOfHotRanges)
 {
     struct Case {
         const char* name;
+        int rounds;
         double farShift;    // the first move of a round (0: none)
         double shiftScale;  // of the other moves
         bool sameHot;       // the same hot ranges every round
+        bool movesHot;      // every third move is of a hot range; with farShift one range
+                            // also jumps onto a hot one
+        size_t minPairs;    // a round gives more pairs than this
     };
     const Case cases[] = {
-        {"moves far and wide", 5000.0, 1.0, false},
-        {"small moves near the same hot ranges", 0.0, 0.5, true},
+        {"random moves, one far outside", 4, 5000.0, 1.0, false, false, 20},
+        {"moves far and wide", 6, 5000.0, 1.0, false, true, 10},
+        {"small moves near the same hot ranges", 6, 0.0, 0.5, true, true, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -179,7 +187,7 @@ TEST(SegmentPairQueue, GivesTheBoxSweepsPairsOfHotRanges)
         const double margin = 0.5;
         SegmentPairQueue queue(xs, ys, margin);
         std::vector<int32_t> hot;
-        for (int round = 0; round < 6; ++round) {
+        for (int round = 0; round < c.rounds; ++round) {
             SCOPED_TRACE(round);
             if (round == 0 || !c.sameHot) {
                 hot.clear();
@@ -188,15 +196,15 @@ TEST(SegmentPairQueue, GivesTheBoxSweepsPairsOfHotRanges)
                 hot.push_back(7);
             }
             const PairList expected = ExpectedHot(xs, ys, margin, hot);
-            ASSERT_GT(expected.size(), 10u);
+            ASSERT_GT(expected.size(), c.minPairs);
             EXPECT_EQ(GivenHot(queue, xs, hot), expected);
-            // Some ranges move (hot ones among them) before the next round; with far moves
-            // one also jumps onto a hot range from elsewhere.
+            // Some ranges move before the next round.
             for (int k = 0; k < 30; ++k) {
-                const int32_t i = k % 3 == 0 ? hot[size_t(k) % hot.size()] : int32_t(next() * 5.0) % xs.Count();
+                const bool movesHot = c.movesHot && k % 3 == 0;
+                const int32_t i = movesHot ? hot[size_t(k) % hot.size()] : int32_t(next() * 5.0) % xs.Count();
                 if (i == 7)
                     continue;
-                if (k == 1 && c.farShift != 0.0 && hot[0] != 7) {
+                if (k == 1 && c.movesHot && c.farShift != 0.0 && hot[0] != 7) {
                     xs[i] = xs[hot[0]];
                     ys[i] = ys[hot[0]];
                     queue.Move(i);
@@ -208,6 +216,110 @@ TEST(SegmentPairQueue, GivesTheBoxSweepsPairsOfHotRanges)
                 queue.Move(i);
             }
         }
+    }
+}
+
+// Between rounds the queue lists a range's pairs within a y margin (at most its own) as a
+// brute-force look at every other range finds them: ranges that meet it in x, ends
+// included, whose y ranges come within the margin, the one the sweep meets first as the
+// earlier; on a new queue, after a round with small moves (from the ranges listed near
+// each one) and after a far move; an empty range and an index out of range give nothing.
+TEST(SegmentPairQueue, PairsWithinGivesEveryPairWithinTheMargin)
+{
+    uint32_t state = 31;
+    const auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return double((state >> 8) % 10000) / 100.0;
+    };
+    IntervalArray xs;
+    IntervalArray ys;
+    for (int i = 0; i < 300; ++i) {
+        // Starts on a coarse grid, so that equal starts and touching ends occur.
+        const double x = std::floor(next()) * 0.5;
+        xs.Append(Interval{x, x + std::floor(next() / 20.0) * 0.5});
+        const double y = (i % 3) * 200.0 + next() / 5.0;
+        ys.Append(Interval{y, y + next() / 25.0});
+    }
+    xs[11] = Interval{1e20, -1e20};  // no edge
+    ys[11] = Interval{1e20, -1e20};
+    const double margin = 0.5;
+    struct Key {
+        int32_t earlier;
+        int32_t later;
+        double earlierStart;
+        double laterStart;
+        auto operator<=>(const Key&) const = default;
+    };
+    const auto bruteForce = [&](int32_t index, double yMargin) {
+        std::vector<Key> keys;
+        const Interval& x = xs[index];
+        if (!(x.min <= x.max))
+            return keys;
+        for (int32_t other = 0; other < xs.Count(); ++other) {
+            const Interval& ox = xs[other];
+            if (other == index || !(ox.min <= ox.max) || ox.max < x.min || x.max < ox.min)
+                continue;
+            if (!MeetInY(ys[index], ys[other], yMargin))
+                continue;
+            const bool first = x.min < ox.min || (x.min == ox.min && index < other);
+            keys.push_back(first ? Key{index, other, x.min, ox.min} : Key{other, index, ox.min, x.min});
+        }
+        std::sort(keys.begin(), keys.end());
+        return keys;
+    };
+    SegmentPairQueue queue(xs, ys, margin);
+    const auto check = [&] {
+        size_t total = 0;
+        for (const double yMargin : {0.0, 0.2, margin, 2.0 * margin}) {
+            SCOPED_TRACE(yMargin);
+            for (int32_t index = 0; index < xs.Count(); ++index) {
+                std::vector<SegmentPairQueue::Pair> found;
+                queue.PairsWithin(index, yMargin, found);
+                std::vector<Key> keys;
+                for (const SegmentPairQueue::Pair& pair : found)
+                    keys.push_back(Key{pair.earlier, pair.later, pair.earlierStart, pair.laterStart});
+                std::sort(keys.begin(), keys.end());
+                ASSERT_EQ(keys, bruteForce(index, std::min(yMargin, margin))) << "range " << index;
+                total += keys.size();
+            }
+        }
+        EXPECT_GT(total, 1000u);
+        std::vector<SegmentPairQueue::Pair> none;
+        queue.PairsWithin(-1, margin, none);
+        queue.PairsWithin(xs.Count(), margin, none);
+        EXPECT_TRUE(none.empty());
+    };
+    const auto moveSome = [&](double farShift) {
+        for (int k = 0; k < 20; ++k) {
+            const int32_t i = int32_t(next() * 3.0) % xs.Count();
+            if (i == 11)
+                continue;
+            const double shift = k == 0 && farShift != 0.0 ? farShift : (next() / 100.0 - 0.5) * 0.1;
+            xs[i] = Interval{xs[i].min + shift, xs[i].max + shift};
+            ys[i] = Interval{ys[i].min + shift, ys[i].max + shift};
+            queue.Move(i);
+        }
+    };
+    std::vector<int32_t> hot;
+    for (int32_t i = 0; i < xs.Count(); i += 4)
+        hot.push_back(i);
+    {
+        SCOPED_TRACE("new queue");
+        check();
+    }
+    {
+        SCOPED_TRACE("after a round and small moves");
+        queue.Start(hot);
+        int32_t a = 0, b = 0;
+        while (queue.NextOverlap(a, b)) {
+        }
+        moveSome(0.0);
+        check();
+    }
+    {
+        SCOPED_TRACE("after a far move");
+        moveSome(3000.0);
+        check();
     }
 }
 
