@@ -83,7 +83,7 @@ bool KdTree::BuildWithBudget(KdClipCallback clipCallback, int budget, const BoxL
 static constexpr std::size_t kLineNodes = 64 / sizeof(KdNode);
 
 KdNode KdTree::MakeLeafNode(const int32_t* items, uint32_t count) {
-    if (count == 1 && leafItemsWhere == KdLeafItems::InNodeWhenSingle)
+    if (count == 1 && builtLeafItems == KdLeafItems::InNodeWhenSingle)
         return KdNode::Leaf(static_cast<uint32_t>(Remapped(items[0])), 1);
     const auto first = static_cast<uint32_t>(leafItems.size());
     for (uint32_t i = 0; i < count; ++i) leafItems.push_back(Remapped(items[i]));
@@ -99,7 +99,7 @@ void KdTree::LayOut(const BuildNodeList& built, const ItemList& builtItems) {
     leafItems.clear();
     // With every item in the list, the build's list is taken whole (remapped) and the
     // leaves keep their ranges of it.
-    const bool allInList = leafItemsWhere == KdLeafItems::AllInList;
+    const bool allInList = builtLeafItems == KdLeafItems::AllInList;
     if (allInList && remap.empty()) {
         leafItems.assign(builtItems.begin(), builtItems.end());
     } else if (allInList) {
@@ -181,6 +181,7 @@ KdBuildResult KdTree::Build(int32_t count, KdBoxCallback boxCallback, KdClipCall
     nodes.clear();
     leafItems.clear();
     bounds = KdBox{};
+    builtLeafItems = leafItemsWhere;
     itemCount = count > 0 ? count : 0;
     if (itemCount == 0 || boxCallback == nullptr || clipCallback == nullptr) return KdBuildResult::Built;
 

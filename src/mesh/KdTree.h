@@ -211,7 +211,7 @@ public:
     /// Item numbers of a leaf (already remapped); valid while the node is.
     const int32_t* LeafItems(const KdNode& leaf) const {
         // Signed and unsigned forms of one integer type may alias.
-        if (leaf.ItemCount() == 1 && leafItemsWhere == KdLeafItems::InNodeWhenSingle)
+        if (leaf.ItemCount() == 1 && builtLeafItems == KdLeafItems::InNodeWhenSingle)
             return reinterpret_cast<const int32_t*>(&leaf.firstItem);
         return leafItems.data() + leaf.firstItem;
     }
@@ -279,6 +279,8 @@ private:
     double itemCostValue = 2.0;
     int eventBudget = kDefaultEventBudget;
     KdLeafItems leafItemsWhere = KdLeafItems::InNodeWhenSingle;
+    /// Where the current tree keeps single items: a later SetLeafItems is for the next build.
+    KdLeafItems builtLeafItems = KdLeafItems::InNodeWhenSingle;
 };
 
 // Inlined into each caller, so the callback's captures stay in registers instead of being

@@ -404,6 +404,9 @@ TEST(KdTreeBuild, TreesListingEveryLeafsItemsHoldTheSameLeaves) {
         listed.SetLeafItems(KdLeafItems::AllInList);
         ASSERT_EQ(inNode.Build(c.triangles, TriangleBox, ClipTriangleBox), KdBuildResult::Built);
         ASSERT_EQ(listed.Build(c.triangles, TriangleBox, ClipTriangleBox), KdBuildResult::Built);
+        // A mode set after a build is for the next one: the built trees answer by their own.
+        inNode.SetLeafItems(KdLeafItems::AllInList);
+        listed.SetLeafItems(KdLeafItems::InNodeWhenSingle);
         // Both trees are walked side by side (their padding in front of the first cache
         // line may differ, so the node numbers do).
         const std::vector<int32_t>& list = listed.LeafItemList();
