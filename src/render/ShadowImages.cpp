@@ -390,8 +390,10 @@ static int RenderShadowJob(SceneX& scene, ShadowMap& map, const ViewRenderState&
     context.shadowPass = true;
     PointerArray exclusion{10};
     // Opaque shadows need only depths: without edge-drawing materials, whose faces cover
-    // what their outlines say, a tile's depths come without fragment lists.
-    const bool depthsOnly = !transparent && grid.edgeStyles.empty();
+    // what their outlines say, and without opacity flags (an opaque face in a list cuts off
+    // what lies behind it, which the depth sweeps do not model), a tile's depths come
+    // without fragment lists.
+    const bool depthsOnly = !transparent && grid.edgeStyles.empty() && !grid.transparencyFlags;
     DepthPairTile pairs;
     for (int32_t i = 0; i < grid.TileCount(); ++i) {
         ScreenTile* listed = nullptr;

@@ -5,6 +5,7 @@
 #include "scene/BoundingBox.h"
 #include "scene/CameraX.h"
 #include "scene/SceneX.h"
+#include "render/ScreenTileGrid.h"
 #include "foundation/Failure.h"
 
 #include <algorithm>
@@ -416,6 +417,12 @@ void ShadowMap::DiscardSummary() {
     nearestTexels.reset();
     firstTexels.reset();
 }
+
+// The shadow pass summarises its map tile by tile: a tile that ended inside a block would
+// leave that block's summary to a neighbour that never writes it.
+static_assert(ScreenTileGrid::kTileWidth % ShadowMap::kSummaryBlock == 0 &&
+                  ScreenTileGrid::kTileHeight % ShadowMap::kSummaryBlock == 0,
+              "screen tiles start and end on summary block corners");
 
 void ShadowMap::SummariseRect(int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
     assert(x0 % kSummaryBlock == 0 && y0 % kSummaryBlock == 0 && "rectangles start on block corners");
