@@ -320,7 +320,6 @@ TEST_F(ShadowMapTest, SteepAndUndefinedSlopesMatchTheTapByTapFilter) {
     }
 }
 
-// A map's image may be one a map of the same size used before: it starts empty all the same.
 // Receivers behind a gap-free opaque caster or floor: where every texel a window reaches is
 // fully dark, the lookup blends ones without testing them; the factors stay those of the
 // tap-by-tap filter, also beside a part-transparent texel and at the caster's edge.
@@ -350,6 +349,7 @@ TEST_F(ShadowMapTest, FullyShadowedLookupsMatchTheTapByTapFilter) {
     EXPECT_GT(black, 1000) << "windows wholly in shadow";
 }
 
+// A map's image may be one a map of the same size used before: it starts empty all the same.
 TEST_F(ShadowMapTest, ImageStartsEmptyAfterAnEarlierMap) {
     for (int round = 0; round < 3; ++round) {
         ShadowMap map(*fixture.light, 16, 16, -1, false);
