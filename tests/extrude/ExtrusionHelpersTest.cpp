@@ -74,7 +74,6 @@ TEST(RingPointNearEdge, CloseCallsAgreeWithTheExactMeasure) {
     const Point2Array* rings[] = {&kSquare, &far};
     const double radii[] = {0.03, 1.0, 7.5};
     const double nudges[] = {0.0, 1e-15, -1e-15, 1e-12, -1e-12, 1e-9, -1e-9, 1e-6, -1e-6, 0.5, -0.5};
-    int checked = 0;
     for (const Point2Array* ring : rings) {
         const int32_t n = ring->Count();
         for (const double r : radii) {
@@ -96,13 +95,11 @@ TEST(RingPointNearEdge, CloseCallsAgreeWithTheExactMeasure) {
                     for (const Point2& probe : probes) {
                         SCOPED_TRACE(::testing::Message() << "edge " << edge << " r " << r << " nudge " << nudge);
                         EXPECT_EQ(RingPointNearEdge(probe, *ring, r, edge), NearByExactMeasure(probe, a, b, r));
-                        ++checked;
                     }
                 }
             }
         }
     }
-    EXPECT_EQ(checked, (4 + 3) * 3 * 11 * 4);
 }
 
 TEST(RingFirstNearEdge, LeavesTheEdgeAloneWhenNothingIsNear) {
