@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -107,7 +108,14 @@ std::vector<RingEdgeIndex::Lists>& RingEdgeIndex::SpareLists() {
     return spares;
 }
 
-RingEdgeIndex::~RingEdgeIndex() { SpareLists().push_back(std::move(lists)); }
+RingEdgeIndex::~RingEdgeIndex() {
+    // Keeping the lists for the next index saves allocations; without room to keep them
+    // they are simply freed (a destructor must not throw).
+    try {
+        SpareLists().push_back(std::move(lists));
+    } catch (const std::bad_alloc&) {
+    }
+}
 
 RingEdgeIndex::RingEdgeIndex(const Point2Array& ring, double r) : ring(ring), r(r) {
     std::vector<Lists>& spares = SpareLists();
