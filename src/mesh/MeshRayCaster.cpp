@@ -1,10 +1,10 @@
 #include "mesh/MeshRayCaster.h"
 
+#include "foundation/CpuFeatures.h"
 #include "mesh/PackedObjDB.h"
 #include "mesh/Ray.h"
 
 #if defined(__SSE2__)
-#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -628,21 +628,11 @@ __attribute__((target("avx"))) static bool HitEntriesInQuads(const Quad* quads, 
     return found;
 }
 
-// Whether the processor has AVX and the system keeps its registers (AVX state enabled
-// through XSAVE), asked through CPUID.
-static bool HasAvx() {
-    unsigned a = 0, b = 0, c = 0, d = 0;
-    if (__get_cpuid(1, &a, &b, &c, &d) == 0) return false;
-    if ((c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0) return false;
-    unsigned low = 0, high = 0;
-    __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
-    return (low & 0x6u) == 0x6u;
-}
 #endif
 
 MeshRayCaster::TriangleLanes MeshRayCaster::WidestTriangleLanes() {
 #if defined(__SSE2__)
-    static const TriangleLanes widest = HasAvx() ? TriangleLanes::Four : TriangleLanes::Two;
+    static const TriangleLanes widest = CpuHasAvx() ? TriangleLanes::Four : TriangleLanes::Two;
     return widest;
 #else
     return TriangleLanes::One;

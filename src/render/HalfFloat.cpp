@@ -1,9 +1,10 @@
 #include "render/HalfFloat.h"
 
+#include "foundation/CpuFeatures.h"
+
 #include <bit>
 #include <cstddef>
 
-#include <cpuid.h>
 #include <immintrin.h>
 
 float HalfToFloat(uint16_t half) {
@@ -26,20 +27,8 @@ __attribute__((target("avx,f16c"))) static void ConvertWithF16C(const uint16_t* 
     for (; i < count; ++i) out[i] = HalfToFloat(in[i]);
 }
 
-// Whether the processor converts halves (F16C) and the system keeps the wide registers the
-// conversion writes (AVX state enabled through XSAVE). Asked through CPUID, which every
-// compiler we build with understands.
-static bool HasF16C() {
-    unsigned a = 0, b = 0, c = 0, d = 0;
-    if (__get_cpuid(1, &a, &b, &c, &d) == 0) return false;
-    if ((c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0 || (c & bit_F16C) == 0) return false;
-    unsigned low = 0, high = 0;
-    __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
-    return (low & 0x6u) == 0x6u;
-}
-
 void HalfsToFloats(std::span<const uint16_t> halves, float* out) {
-    static const bool f16c = HasF16C();
+    static const bool f16c = CpuHasF16C();
     if (f16c) {
         ConvertWithF16C(halves.data(), out, halves.size());
         return;

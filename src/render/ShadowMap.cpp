@@ -6,6 +6,7 @@
 #include "scene/CameraX.h"
 #include "scene/SceneX.h"
 #include "render/ScreenTileGrid.h"
+#include "foundation/CpuFeatures.h"
 #include "foundation/Failure.h"
 
 #include <algorithm>
@@ -20,7 +21,6 @@
 #include <utility>
 
 #if defined(__SSE2__)
-#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -731,18 +731,7 @@ __attribute__((target("avx"))) static void FillWindowFourWide(const WindowPairs&
     }
 }
 
-// Whether the processor has the four-wide double registers and the system keeps them (AVX
-// state enabled through XSAVE), asked through CPUID.
-static bool HasFourWideDoubles() {
-    unsigned a = 0, b = 0, c = 0, d = 0;
-    if (__get_cpuid(1, &a, &b, &c, &d) == 0) return false;
-    if ((c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0) return false;
-    unsigned low = 0, high = 0;
-    __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
-    return (low & 0x6u) == 0x6u;
-}
-
-static const bool kFourWideDoubles = HasFourWideDoubles();
+static const bool kFourWideDoubles = CpuHasAvx();
 #endif
 
 // Every row of the part of a window that lies inside the image, from the summary's pairs.
