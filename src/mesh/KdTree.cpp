@@ -256,11 +256,19 @@ KdBuildResult KdTree::Build(int32_t count, KdBoxCallback boxCallback, KdClipCall
             result = KdBuildResult::SingleLeaf;
         }
     }
-    if (result == KdBuildResult::SingleLeaf) {
-        MakeSingleLeaf(kept);
-    } else {
-        LayOut(built, builtItems);
+    if (result != KdBuildResult::SingleLeaf) {
+        // Laying the tree out takes its node array whole; without room for it the one leaf,
+        // which needs far less, still serves every ray.
+        try {
+            LayOut(built, builtItems);
+            return result;
+        } catch (const std::bad_alloc&) {
+            if (result == KdBuildResult::Built)
+                std::fputs("KdTree construction: Failed to allocate memory.\n", stderr);
+            result = KdBuildResult::SingleLeaf;
+        }
     }
+    MakeSingleLeaf(kept);
     return result;
 }
 

@@ -793,4 +793,31 @@ TEST(KdTreeBuild, NoRoomForTheFirstListsEndsAsOneLeaf) {
     }
 }
 
+TEST(KdTreeBuild, RunningOutOfMemoryAnywhereLeavesAUsableTree) {
+    // Whichever single allocation of a build fails (the event lists, the binned build's
+    // lists, the laid-out nodes), the build ends without throwing and its tree answers
+    // rays as testing every item does.
+    const std::vector<TestRay> rays = RandomRays(300, 25);
+    for (int count : {300, KdTree::kBinnedBuildFrom + 100}) {
+        SCOPED_TRACE(count);
+        const std::vector<Triangle> tris = RandomTriangles(count, 0.05, 23);
+        for (long failing = 1;; ++failing) {
+            SCOPED_TRACE(failing);
+            TreeFixture f;
+            f.tris = tris;
+            testing::internal::CaptureStderr();
+            bool failed = false;
+            {
+                FailingAllocation fail(failing);
+                EXPECT_NO_THROW((void)f.Build());
+                failed = fail.Failed();
+            }
+            testing::internal::GetCapturedStderr();
+            if (!failed) break;  // the build made fewer allocations: every one has failed once
+            ExpectSameAsReference(f, rays);
+            if (::testing::Test::HasFailure()) return;
+        }
+    }
+}
+
 }  // namespace
