@@ -10,6 +10,7 @@
 #include "text/Font.h"
 
 #include "support/TestFontPaths.h"
+#include "tests/support/FreeTypeCharacters.h"
 
 #include <benchmark/benchmark.h>
 
@@ -52,28 +53,10 @@ Subset PrintableSubset() {
     return subset;
 }
 
-/// The characters below U+FFFF that the font maps, ascending (from FreeType's map).
-std::vector<uint16_t> MappedCharacters(const char* path) {
-    std::vector<uint16_t> codes;
-    FT_Library library = nullptr;
-    FT_Face face = nullptr;
-    if (FT_Init_FreeType(&library) != 0) return codes;
-    if (FT_New_Face(library, path, 0, &face) == 0) {
-        FT_UInt index = 0;
-        for (FT_ULong c = FT_Get_First_Char(face, &index); index != 0;
-             c = FT_Get_Next_Char(face, c, &index)) {
-            if (c < 0xFFFF) codes.push_back(uint16_t(c));
-        }
-        FT_Done_Face(face);
-    }
-    FT_Done_FreeType(library);
-    return codes;
-}
-
-/// The characters of MappedCharacters for which our font layer loads a glyph (an outline
+/// The characters of FreeTypeMappedCharacters for which our font layer loads a glyph (an outline
 /// or an advance), so that both sides of the comparison do the same work.
 std::vector<uint16_t> WholeFontCharacters(const char* path, int32_t kind) {
-    const std::vector<uint16_t> mapped = MappedCharacters(path);
+    const std::vector<uint16_t> mapped = tolbtest::FreeTypeMappedCharacters(path);
     tolbrane::CodeList codes;
     for (uint16_t c : mapped) codes.Append(c);
     tolbrane::Font font(false, kind, "", path, &codes);

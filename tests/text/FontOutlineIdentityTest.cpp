@@ -8,20 +8,16 @@
 
 #include "text/Font.h"
 
+#include "support/FreeTypeCharacters.h"
 #include "support/TestFonts.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
 #include <cstdint>
 #include <vector>
 
 namespace {
-
-/// FNV-1a over raw bytes: floats and doubles are hashed by their bits.
 
 void AddCurves(tolbtest::ByteHash& h, const Curve2Array& curves) {
     h.Add(curves.Count());
@@ -69,23 +65,6 @@ uint64_t OutlineHash(const tolbrane::Font& font) {
     return h.Value();
 }
 
-/// Every character below U+FFFF that FreeType finds in the font's map, ascending.
-std::vector<uint16_t> MappedCharacters(const char* path) {
-    std::vector<uint16_t> codes;
-    FT_Library library = nullptr;
-    FT_Face face = nullptr;
-    if (FT_Init_FreeType(&library) != 0) return codes;
-    if (FT_New_Face(library, path, 0, &face) == 0) {
-        FT_UInt index = 0;
-        for (FT_ULong c = FT_Get_First_Char(face, &index); index != 0; c = FT_Get_Next_Char(face, c, &index)) {
-            if (c < 0xFFFF) codes.push_back(uint16_t(c));
-        }
-        FT_Done_Face(face);
-    }
-    FT_Done_FreeType(library);
-    return codes;
-}
-
 TEST(FontOutlineIdentity, WholeFontsAndTextSubsetsKeepTheirRecordedOutlines) {
     enum class Characters { Mapped, Printable };
     struct Case {
@@ -108,7 +87,7 @@ TEST(FontOutlineIdentity, WholeFontsAndTextSubsetsKeepTheirRecordedOutlines) {
         TOLB_REQUIRE_FONT(c.file);
         tolbrane::CodeList codes;
         if (c.characters == Characters::Mapped) {
-            for (uint16_t code : MappedCharacters(c.file)) codes.Append(code);
+            for (uint16_t code : tolbtest::FreeTypeMappedCharacters(c.file)) codes.Append(code);
         } else {
             for (uint16_t code = 0x21; code <= 0xFF; ++code) codes.Append(code);
         }

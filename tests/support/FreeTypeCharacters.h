@@ -1,0 +1,32 @@
+#pragma once
+
+// The characters a font maps, as FreeType reads them: the independent list the font tests
+// and the font benchmark load their whole-font cases from.
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cstdint>
+#include <vector>
+
+namespace tolbtest {
+
+/// Every character below U+FFFF that FreeType finds in the font's map, ascending; empty when
+/// FreeType cannot open the font.
+inline std::vector<uint16_t> FreeTypeMappedCharacters(const char* path) {
+    std::vector<uint16_t> codes;
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    if (FT_Init_FreeType(&library) != 0) return codes;
+    if (FT_New_Face(library, path, 0, &face) == 0) {
+        FT_UInt index = 0;
+        for (FT_ULong c = FT_Get_First_Char(face, &index); index != 0; c = FT_Get_Next_Char(face, c, &index)) {
+            if (c < 0xFFFF) codes.push_back(uint16_t(c));
+        }
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(library);
+    return codes;
+}
+
+}  // namespace tolbtest
