@@ -11,7 +11,9 @@
 #include "foundation/SceneTime.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
+#include <span>
 
 MaterialRenderSettings& RenderSettingsForMaterials() {
     static MaterialRenderSettings settings;
@@ -126,6 +128,128 @@ static void TakeTransparency(ChannelValues& values, const MaterialChannelTranspa
     values.spread = channel.spread;
     values.rays = &channel.rayDirections;
     values.transparencyAmount = channel.amount;
+}
+
+namespace {
+/// What the lights give one sample: the ambient sum, the diffuse and highlight colours and,
+/// for the cartoon style, the sum of the diffuse factors. Lights are added in the scene's
+/// order, up to four at a time, so that the directional ones among them are worked out
+/// together in lanes.
+struct LightSums {
+    LightSums(int32_t style, const ChannelValues& values, double alpha, double brightness, double sharpness,
+              bool shadowed, const ShadingSample& sample)
+        : style(style), hasColour(values.hasColour), hasSpecular(values.hasSpecular), colour(values.colour),
+          specular(values.specular), alpha(alpha), brightness(brightness), sharpness(sharpness), shadowed(shadowed),
+          sample(sample) {}
+
+    const int32_t style;
+    const bool hasColour;
+    const bool hasSpecular;
+    const Rgba& colour;
+    const Rgba& specular;
+    const double alpha;
+    const double brightness;
+    const double sharpness;
+    const bool shadowed;
+    const ShadingSample& sample;
+
+    Rgba ambient;
+    Rgba diffuse;
+    Rgba highlight;
+    double dsum = 0.0;
+    bool firstCartoonLight = true;
+    /// Worked out when the first highlight needs it.
+    HighlightView view;
+    bool haveView = false;
+
+    void AddLights(std::span<LightX* const> lights);
+};
+}  // namespace
+
+void LightSums::AddLights(std::span<LightX* const> lights) {
+    assert(lights.size() <= size_t(DirectionalLightLanes::kLanes) && "at most one light per lane");
+    // First each light's shadow factor, in the lights' order (a ray-traced shadow may shade
+    // other surfaces), and the lanes of the directional ones.
+    double shadow[DirectionalLightLanes::kLanes] = {};
+    int32_t lane[DirectionalLightLanes::kLanes];
+    DirectionalLightLanes lanes;
+    bool highlights = false;
+    for (size_t k = 0; k < lights.size(); ++k) {
+        LightX* light = lights[k];
+        lane[k] = -1;
+        if (light->GetLightType() == LightType::Ambient) {
+            // Several ambient lights add up; the colour and the fade apply once later.
+            if (style != kStyleShadowCatcher) {
+                const FloatColor& lc = light->GetColor();
+                const double intensity = light->GetIntensity();
+                ambient.r += intensity * lc.red;
+                ambient.g += intensity * lc.green;
+                ambient.b += intensity * lc.blue;
+            }
+            continue;
+        }
+        if (!hasColour) continue;
+        shadow[k] = shadowed ? light->LightFactorAt(sample.point, sample.normal) : 1.0;
+        if (DirectionalLightLanes::Fits(*light)) lane[k] = lanes.Add(*light);
+        highlights = highlights || shadow[k] * brightness > 0.0;
+    }
+    if (!hasColour) return;
+    highlights = highlights && hasSpecular && specular.a > 0.0;
+    if (highlights && !haveView) {
+        view = HighlightView::At(sample.eye, sample.point, sample.normal);
+        haveView = true;
+    }
+    DirectionalLightLanes::Terms terms{};
+    if (lanes.Count() > 0) terms = lanes.At(sample.normal, highlights ? &view : nullptr, sharpness);
+
+    static const FloatColor kWhiteTint{1.0f, 1.0f, 1.0f, 1.0f};
+    for (size_t k = 0; k < lights.size(); ++k) {
+        LightX* light = lights[k];
+        if (light->GetLightType() == LightType::Ambient) continue;
+        const FloatColor& lc = light->GetColor();
+        const double sh = shadow[k];
+        const int32_t i = lane[k];
+        double d = 0.0;
+        if (sh > 0.0) d = (i >= 0 ? terms.diffuse[i] : light->IntensityAt(sample.point, sample.normal)) * sh;
+        if (style == kStyleCartoon) {
+            dsum += d;
+            if (firstCartoonLight) diffuse = Rgba{colour.r, colour.g, colour.b, alpha};
+            firstCartoonLight = false;
+        } else if (style == kStyleShadowCatcher) {
+            if (sh < 1.0) diffuse.a += 1.0 - sh;
+        } else if (d > 0.0) {
+            diffuse.r += float(colour.r * lc.red * d);
+            diffuse.g += float(colour.g * lc.green * d);
+            diffuse.b += float(colour.b * lc.blue * d);
+            diffuse.a += float(alpha * lc.alpha * d);
+        }
+        const double s = sh * brightness;
+        if (!(hasSpecular && s > 0.0 && specular.a > 0.0)) continue;
+        const FloatColor* tint = style == kStyleCartoon ? &kWhiteTint : nullptr;
+        FloatColor h{0.0f, 0.0f, 0.0f, 0.0f};
+        if (i < 0) {
+            light->ContributionAt(h, sample.eye, sample.point, sample.normal, sharpness, tint);
+        } else if ((terms.lit & (1u << i)) != 0) {
+            const FloatColor& base = tint != nullptr ? *tint : lc;
+            const double f = terms.highlight[i];
+            h = FloatColor{float(base.red * f), float(base.green * f), float(base.blue * f), float(base.alpha * f)};
+        }
+        const Rgba hs{specular.r * h.red, specular.g * h.green, specular.b * h.blue, specular.a * h.alpha};
+        if (style == kStyleCartoon) {
+            if (hs.r > 0.25) {
+                highlight = Rgba{1.0, 1.0, 1.0, 1.0};
+            } else if (hs.r >= 0.23) {
+                const double t = std::clamp((0.25 - hs.r) * 50.0, 0.0, 1.0);
+                const double value = (t * highlight.a + (1.0 - t)) * specular.a;
+                highlight = Rgba{value, value, value, value};
+            }
+        } else {
+            highlight.r += hs.r * s;
+            highlight.g += hs.g * s;
+            highlight.b += hs.b * s;
+            highlight.a += hs.a * s;
+        }
+    }
 }
 
 FloatColor MaterialX::ShadeSample(ShadingSample& sample, bool fixedTime, int32_t styleOverride, int32_t channelMask,
@@ -264,16 +388,6 @@ FloatColor MaterialX::ShadeSample(ShadingSample& sample, bool fixedTime, int32_t
         alpha = v.colour.a;
     }
 
-    const Point3 toPoint = sample.point - sample.eye;
-    Point3 view = toPoint;
-    {
-        Point3 unit;
-        double length = 0.0;
-        NormalizePoint3Inline(unit, toPoint, &length);
-        if (length != 0.0) view = unit;
-    }
-    const Point3 unbentView = view;
-
     bool castRay = false;
     if (st == kStyleShadowCatcher) {
         castRay = sample.secondary;
@@ -281,8 +395,19 @@ FloatColor MaterialX::ShadeSample(ShadingSample& sample, bool fixedTime, int32_t
         castRay = (mask & kMaskColor) != 0 &&
                   (sample.secondary || v.refraction != 1.0 || (v.numRays > 1 && v.spread > 0.0)) &&
                   (k < 1.0 || alpha < 1.0) && styleOverride == -1;
-        if (castRay && (mask & kMaskBump) != 0) bumpChannel.PerturbNormal(scene, sample, time, view);
     }
+    // The direction of the view, for the rays and the fresnel blend only.
+    const bool blendsSets = st == kStyleFresnel && channelSet == 0;
+    Point3 view = sample.point - sample.eye;
+    if (castRay || blendsSets) {
+        Point3 unit;
+        double length = 0.0;
+        NormalizePoint3Inline(unit, view, &length);
+        if (length != 0.0) view = unit;
+    }
+    const Point3 unbentView = view;
+    if (castRay && st != kStyleShadowCatcher && (mask & kMaskBump) != 0)
+        bumpChannel.PerturbNormal(scene, sample, time, view);
 
     Rgba transmitted;
     if (castRay) {
@@ -325,72 +450,33 @@ FloatColor MaterialX::ShadeSample(ShadingSample& sample, bool fixedTime, int32_t
     const double brightness = v.hasSpecular ? specularChannel.brightness : 0.0;
     const double sharpness = v.hasSpecular ? specularChannel.sharpness : 0.0;
     if (lit && scene != nullptr) {
-        bool firstCartoonLight = true;
         // Whether the point asks the lights for their shadows: the same for every light.
-        const bool shadowed = !sample.noShadows && sample.depth < RenderSettingsForMaterials().maxShadowBounces + 1 &&
-                              IsLit(style);
-        auto addLight = [&](LightX* light) {
-            const FloatColor& lc = light->GetColor();
-            double sh = 0.0;
-            if (light->GetLightType() == LightType::Ambient) {
-                // Several ambient lights add up; the colour and the fade apply once below.
-                if (st != kStyleShadowCatcher) {
-                    const double intensity = light->GetIntensity();
-                    ambientSum.r += intensity * lc.red;
-                    ambientSum.g += intensity * lc.green;
-                    ambientSum.b += intensity * lc.blue;
-                }
-            } else if (v.hasColour) {
-                sh = 1.0;
-                if (shadowed) sh = light->LightFactorAt(sample.point, sample.normal);
-                const double d = sh > 0.0 ? light->IntensityAt(sample.point, sample.normal) * sh : 0.0;
-                if (st == kStyleCartoon) {
-                    dsum += d;
-                    if (firstCartoonLight) diffuse = Rgba{v.colour.r, v.colour.g, v.colour.b, alpha};
-                    firstCartoonLight = false;
-                } else if (st == kStyleShadowCatcher) {
-                    if (sh < 1.0) diffuse.a += 1.0 - sh;
-                } else if (d > 0.0) {
-                    diffuse.r += float(v.colour.r * lc.red * d);
-                    diffuse.g += float(v.colour.g * lc.green * d);
-                    diffuse.b += float(v.colour.b * lc.blue * d);
-                    diffuse.a += float(alpha * lc.alpha * d);
-                }
-            }
-            const double s = sh * brightness;
-            if (v.hasSpecular && s > 0.0 && v.specular.a > 0.0) {
-                static const FloatColor kWhiteTint{1.0f, 1.0f, 1.0f, 1.0f};
-                FloatColor h;
-                light->ContributionAt(h, sample.eye, sample.point, sample.normal, sharpness,
-                                      st == kStyleCartoon ? &kWhiteTint : nullptr);
-                const Rgba hs{v.specular.r * h.red, v.specular.g * h.green, v.specular.b * h.blue,
-                              v.specular.a * h.alpha};
-                if (st == kStyleCartoon) {
-                    if (hs.r > 0.25) {
-                        highlight = Rgba{1.0, 1.0, 1.0, 1.0};
-                    } else if (hs.r >= 0.23) {
-                        const double t = std::clamp((0.25 - hs.r) * 50.0, 0.0, 1.0);
-                        const double value = (t * highlight.a + (1.0 - t)) * v.specular.a;
-                        highlight = Rgba{value, value, value, value};
-                    }
-                } else {
-                    highlight.r += hs.r * s;
-                    highlight.g += hs.g * s;
-                    highlight.b += hs.b * s;
-                    highlight.a += hs.a * s;
-                }
-            }
-        };
+        const bool shadowed =
+            !sample.noShadows && sample.depth < RenderSettingsForMaterials().maxShadowBounces + 1 && IsLit(style);
+        LightSums sums(st, v, alpha, brightness, sharpness, shadowed, sample);
         if (scene->InLightFrame()) {
-            for (LightX* light : scene->FrameLights()) addLight(light);
+            const std::span<LightX* const> lights = scene->FrameLights();
+            for (size_t i = 0; i < lights.size(); i += DirectionalLightLanes::kLanes)
+                sums.AddLights(lights.subspan(i, std::min(lights.size() - i, size_t(DirectionalLightLanes::kLanes))));
         } else {
+            LightX* group[DirectionalLightLanes::kLanes];
+            size_t grouped = 0;
             const int32_t lightCount = scene->LightCount();
             for (int32_t i = 0; i < lightCount; ++i) {
                 Light* member = scene->GetLight(i);
                 LightX* light = member != nullptr ? member->AsLightX() : nullptr;
-                if (light != nullptr && light->IsVisibleInFrame()) addLight(light);
+                if (light == nullptr || !light->IsVisibleInFrame()) continue;
+                group[grouped++] = light;
+                if (grouped < std::size(group)) continue;
+                sums.AddLights({group, grouped});
+                grouped = 0;
             }
+            if (grouped > 0) sums.AddLights({group, grouped});
         }
+        ambientSum = sums.ambient;
+        diffuse = sums.diffuse;
+        highlight = sums.highlight;
+        dsum = sums.dsum;
     } else {
         diffuse = Rgba{v.colour.r, v.colour.g, v.colour.b, alpha};
     }
@@ -465,7 +551,7 @@ FloatColor MaterialX::ShadeSample(ShadingSample& sample, bool fixedTime, int32_t
     const double cap = RenderSettingsForMaterials().keepOverbright ? HUGE_VAL : 1.0;
     out = Rgba{std::min(out.r, cap), std::min(out.g, cap), std::min(out.b, cap), std::min(out.a, 1.0)};
 
-    if (st == kStyleFresnel && channelSet == 0) {
+    if (blendsSets) {
         double cosine = Dot(unbentView, sample.normal);
         cosine = std::clamp(cosine, -1.0, 1.0);
         double angle = std::acos(cosine) * 57.2957786667;

@@ -4,9 +4,15 @@
 #include "scene/LightX.h"
 
 #include "mesh/Ray.h"
+#include "foundation/CpuFeatures.h"
 #include "foundation/Point3Unit.h"
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 
@@ -155,36 +161,41 @@ float LightX::IntensityAt(const Point3& point, const Point3& normal) {
     return result > 0.0f ? result : 0.0f;
 }
 
+HighlightView HighlightView::At(const Point3& viewer, const Point3& point, const Point3& normal) {
+    HighlightView view;
+    NormalizePoint3Inline(view.toViewer, viewer - point);
+    NormalizePoint3Inline(view.unitNormal, normal);
+    return view;
+}
+
 namespace {
 
-/// The terms of a highlight that depend on the surface point alone, with the question
-/// they answer: the shading asks each light in turn about the same point, so they are
-/// worked out once for it.
+/// The highlight terms of the last surface point asked about, with the question they
+/// answer: the shading asks each light in turn about the same point, so they are worked
+/// out once for it.
 struct SurfaceTerms {
     Point3 viewer;
     Point3 point;
     Point3 normal;
-    Point3 toViewer;
-    Point3 unitNormal;
+    HighlightView view;
     bool valid;
 };
 
 }  // namespace
 
-static const SurfaceTerms& SurfaceTermsAt(const Point3& viewer, const Point3& point, const Point3& normal) {
+static const HighlightView& SurfaceTermsAt(const Point3& viewer, const Point3& point, const Point3& normal) {
     static thread_local SurfaceTerms terms{};
     // Bit for bit: equal inputs give equal terms, signed zeros and all.
     if (terms.valid && std::memcmp(&terms.viewer, &viewer, sizeof(Point3)) == 0 &&
         std::memcmp(&terms.point, &point, sizeof(Point3)) == 0 &&
         std::memcmp(&terms.normal, &normal, sizeof(Point3)) == 0)
-        return terms;
+        return terms.view;
     terms.viewer = viewer;
     terms.point = point;
     terms.normal = normal;
-    NormalizePoint3Inline(terms.toViewer, viewer - point);
-    NormalizePoint3Inline(terms.unitNormal, normal);
+    terms.view = HighlightView::At(viewer, point, normal);
     terms.valid = true;
-    return terms;
+    return terms.view;
 }
 
 FloatColor& LightX::ContributionAt(FloatColor& out, const Point3& viewer, const Point3& point,
@@ -195,7 +206,7 @@ FloatColor& LightX::ContributionAt(FloatColor& out, const Point3& viewer, const 
     const Point3 lightPosition = placed ? FrameWorldMatrix().Translation() : Point3{};
     double f = FalloffAt(lightPosition, point);
     if (!(f > 0.0)) return out;
-    const SurfaceTerms& terms = SurfaceTermsAt(viewer, point, normal);
+    const HighlightView& terms = SurfaceTermsAt(viewer, point, normal);
     Point3 toLight;
     switch (lightType) {
         case LightType::Point:
@@ -227,6 +238,100 @@ FloatColor& LightX::ContributionAt(FloatColor& out, const Point3& viewer, const 
     out.blue = static_cast<float>(base.blue * f);
     out.alpha = static_cast<float>(base.alpha * f);
     return out;
+}
+
+// ---- Directional lights in lanes ------------------------------------------------------
+
+// The lanes below repeat the operations of `LightX::IntensityAt` and
+// `LightX::ContributionAt` for a directional light without fall-off, in the same order and
+// without fused multiply-adds, so that every lane gives the scalar code's bits. Lanes past
+// `count` hold zeros and are worked out and ignored.
+
+static void TermsOneWide(const double* x, const double* y, const double* z, const double* intensity,
+                         const Point3& normal, const HighlightView* view, double exponent,
+                         DirectionalLightLanes::Terms& out) {
+    out.lit = 0;
+    for (int32_t i = 0; i < DirectionalLightLanes::kLanes; ++i) {
+        const Point3 toLight{x[i], y[i], z[i]};
+        const auto facing = static_cast<float>(Dot(toLight, normal));
+        const auto result = static_cast<float>(facing * intensity[i]);
+        out.diffuse[i] = result > 0.0f ? result : 0.0f;
+        out.highlight[i] = 0.0;
+        if (view == nullptr) continue;
+        Point3 halfway;
+        NormalizePoint3Inline(halfway, view->toViewer + toLight);
+        const double e = Dot(view->unitNormal, halfway);
+        if (e <= 0.0) continue;
+        out.highlight[i] = intensity[i] * e / (exponent - exponent * e + e);
+        out.lit |= 1u << i;
+    }
+}
+
+#if defined(__SSE2__)
+__attribute__((target("avx"))) static void TermsFourWide(const double* x, const double* y, const double* z,
+                                                         const double* intensity, const Point3& normal,
+                                                         const HighlightView* view, double exponent,
+                                                         DirectionalLightLanes::Terms& out) {
+    const __m256d lx = _mm256_load_pd(x);
+    const __m256d ly = _mm256_load_pd(y);
+    const __m256d lz = _mm256_load_pd(z);
+    const __m256d f = _mm256_load_pd(intensity);
+    const __m256d zero = _mm256_setzero_pd();
+    // Dot(toLight, normal) as a float, times the intensity, as a float, not below zero
+    // (maxps answers its second operand for NaN and for two zeros, as `r > 0 ? r : 0`).
+    const __m256d dot = _mm256_add_pd(
+        _mm256_add_pd(_mm256_mul_pd(lx, _mm256_set1_pd(normal.x)), _mm256_mul_pd(ly, _mm256_set1_pd(normal.y))),
+        _mm256_mul_pd(lz, _mm256_set1_pd(normal.z)));
+    const __m128 facing = _mm256_cvtpd_ps(dot);
+    const __m128 result = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtps_pd(facing), f));
+    _mm_storeu_ps(out.diffuse, _mm_max_ps(result, _mm_setzero_ps()));
+    if (view == nullptr) {
+        _mm256_storeu_pd(out.highlight, zero);
+        out.lit = 0;
+        return;
+    }
+    // The halfway vector, normalised as `NormalizePoint3Inline` does: a zero length
+    // (a sum not above zero) keeps the vector as it is.
+    const __m256d hx = _mm256_add_pd(_mm256_set1_pd(view->toViewer.x), lx);
+    const __m256d hy = _mm256_add_pd(_mm256_set1_pd(view->toViewer.y), ly);
+    const __m256d hz = _mm256_add_pd(_mm256_set1_pd(view->toViewer.z), lz);
+    const __m256d sum = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(hx, hx), _mm256_mul_pd(hy, hy)), _mm256_mul_pd(hz, hz));
+    const __m256d length = _mm256_and_pd(_mm256_cmp_pd(sum, zero, _CMP_GT_OQ), _mm256_sqrt_pd(sum));
+    const __m256d inverse = _mm256_div_pd(_mm256_set1_pd(1.0), length);
+    const __m256d scaled = _mm256_cmp_pd(length, zero, _CMP_NEQ_UQ);
+    const __m256d ux = _mm256_blendv_pd(hx, _mm256_mul_pd(hx, inverse), scaled);
+    const __m256d uy = _mm256_blendv_pd(hy, _mm256_mul_pd(hy, inverse), scaled);
+    const __m256d uz = _mm256_blendv_pd(hz, _mm256_mul_pd(hz, inverse), scaled);
+    const __m256d e = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(view->unitNormal.x), ux),
+                                                  _mm256_mul_pd(_mm256_set1_pd(view->unitNormal.y), uy)),
+                                    _mm256_mul_pd(_mm256_set1_pd(view->unitNormal.z), uz));
+    // A lane whose e is not above zero has no highlight; a NaN goes on, as in the scalar code.
+    const __m256d lit = _mm256_cmp_pd(e, zero, _CMP_NLE_UQ);
+    const __m256d n = _mm256_set1_pd(exponent);
+    const __m256d denominator = _mm256_add_pd(_mm256_sub_pd(n, _mm256_mul_pd(n, e)), e);
+    const __m256d highlight = _mm256_div_pd(_mm256_mul_pd(f, e), denominator);
+    _mm256_storeu_pd(out.highlight, _mm256_and_pd(lit, highlight));
+    out.lit = static_cast<uint32_t>(_mm256_movemask_pd(lit));
+}
+
+static const bool kFourWideLanes = CpuHasAvx();
+#else
+static const bool kFourWideLanes = false;
+#endif
+
+DirectionalLightLanes::Width DirectionalLightLanes::Widest() { return kFourWideLanes ? Width::Four : Width::One; }
+
+DirectionalLightLanes::Terms DirectionalLightLanes::At(const Point3& normal, const HighlightView* view,
+                                                       double exponent) const {
+    Terms terms;
+#if defined(__SSE2__)
+    if (width == Width::Four && kFourWideLanes) {
+        TermsFourWide(x, y, z, intensity, normal, view, exponent, terms);
+        return terms;
+    }
+#endif
+    TermsOneWide(x, y, z, intensity, normal, view, exponent, terms);
+    return terms;
 }
 
 // ---- Shadows -----------------------------------------------------------------------------

@@ -6,7 +6,9 @@
 #include "foundation/Matrix4.h"
 #include "foundation/Point3.h"
 
+#include <cassert>
 #include <cstdint>
+#include <typeinfo>
 
 class NameTable;
 class SceneX;
@@ -235,6 +237,78 @@ inline double LightX::FalloffAt(const Point3& lightPosition, const Point3& point
     }
     return intensity;
 }
+
+/// The terms of a highlight that depend on the surface point alone, the same for every
+/// light that lights it: the unit vector from the point toward the viewer and the unit
+/// normal (a zero vector stays zero).
+struct HighlightView {
+    Point3 toViewer;
+    Point3 unitNormal;
+
+    static HighlightView At(const Point3& viewer, const Point3& point, const Point3& normal);
+};
+
+/// Up to four directional lights without fall-off, one per lane, whose diffuse factors and
+/// highlights at one surface point are worked out together (in AVX lanes where the
+/// processor has them): each lane answers what `LightX::IntensityAt` and
+/// `LightX::ContributionAt` answer for its light, bit for bit. Lives on the shading's stack
+/// for one sample; it copies what it reads of the lights.
+class DirectionalLightLanes {
+public:
+    static constexpr int32_t kLanes = 4;
+    /// One lane at a time, or four at once (AVX); both give the same bits.
+    enum class Width { One, Four };
+
+    /// What the lanes give one surface point.
+    struct Terms {
+        /// `LightX::IntensityAt` of each lane's light.
+        float diffuse[kLanes];
+        /// The factor `LightX::ContributionAt` scales the highlight's colour by (each
+        /// component times it, stored as a float); valid for the lanes in `lit`.
+        double highlight[kLanes];
+        /// Bit i set: lane i has a highlight; otherwise its highlight is zero.
+        uint32_t lit;
+    };
+
+    /// Whether the light can take a lane: a directional light without fall-off whose
+    /// intensity is positive (the others need their position or give nothing), of class
+    /// `LightX` itself (a derived class may answer otherwise than the lanes).
+    static bool Fits(const LightX& light) {
+        return light.GetLightType() == LightType::Directional && light.GetFalloff() == LightFalloff::None &&
+               light.GetIntensity() > 0.0 && typeid(light) == typeid(LightX);
+    }
+    /// The widest width this processor and system run.
+    static Width Widest();
+
+    /// Puts a light that `Fits` into the next free lane (there must be one); returns the
+    /// lane.
+    int32_t Add(const LightX& light) {
+        assert(count < kLanes && Fits(light) && "a directional light without fall-off, into a free lane");
+        const int32_t lane = count++;
+        const Point3& direction = light.GetLightDirection();
+        x[lane] = direction.x;
+        y[lane] = direction.y;
+        z[lane] = direction.z;
+        intensity[lane] = light.GetIntensity();
+        return lane;
+    }
+    int32_t Count() const { return count; }
+    /// Later calls of `At` use `choice`, or the widest there is when that is narrower (the
+    /// widest is the default); for comparing the widths.
+    void UseWidth(Width choice) { width = choice; }
+
+    /// The diffuse factors at the (not necessarily unit) normal and, for a view, the
+    /// highlights with the sharpness as exponent; without a view every highlight is zero.
+    Terms At(const Point3& normal, const HighlightView* view, double exponent) const;
+
+private:
+    alignas(32) double x[kLanes] = {};
+    alignas(32) double y[kLanes] = {};
+    alignas(32) double z[kLanes] = {};
+    alignas(32) double intensity[kLanes] = {};
+    int32_t count = 0;
+    Width width = Width::Four;
+};
 
 /// Lays out count sample points (rounded down to a square n × n, n = floor(sqrt(count)))
 /// in rows i, then columns j. Hemisphere: n rings of directions about +y, from close to

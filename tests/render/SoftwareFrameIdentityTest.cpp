@@ -55,6 +55,11 @@ enum class Surface {
     /// A grid colour on the default material, mapped cubically: it reads the object-space
     /// point and normal.
     CubicGrid,
+    /// The default material drawn in the cartoon style: white highlights, toned shadows.
+    Cartoon,
+    /// The default material in the fresnel style, blending to an orange second colour
+    /// by the angle of view.
+    Fresnel,
 };
 
 struct FrameCase {
@@ -122,6 +127,11 @@ struct LetterFloorScene {
         } else if (c.surface == Surface::Mirroring) {
             material->SetReflectivityAmount(0.6);
             material->ReflectivityChannel(true)->GridBlock();
+        } else if (c.surface == Surface::Cartoon) {
+            material->SetStyle(kStyleCartoon);
+        } else if (c.surface == Surface::Fresnel) {
+            material->SetStyle(kStyleFresnel);
+            material->ColorChannel(false)->color = FloatColor{1.0f, 0.5f, 0.1f, 1.0f};
         } else if (c.surface == Surface::CubicGrid) {
             material->ColorChannel(true)->GridBlock();
             for (int32_t i = 0; i < scene->ObjectCount(); ++i) {
@@ -205,6 +215,8 @@ const FrameCase kFrames[] = {
     {"bumped letters",            320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::Bumped,    0x57c06dacd7cfd3edull},
     {"mirroring letters",         320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::Mirroring, 0x8fc25270cb39ca72ull},
     {"cubic grid letters",        320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::CubicGrid, 0xe42bb00bc6cb8e2full},
+    {"cartoon letters",           320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::Cartoon,   0x62cde6184f2a39deull},
+    {"fresnel letters",           320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::Fresnel,   0x645f321de87afb4dull},
 };
 const FrameCase kFullSizeFrames[] = {
     {"benchmark 1080p level 3",   1920, 1080, 3, 2,     0,   1024, nullptr,    false, false, false, kPlain, 0xc9ebc5a187068a7cull},

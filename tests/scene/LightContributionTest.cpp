@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -438,6 +439,124 @@ TEST_F(LightContribution, ContributionAtHandComputedPoints) {
 }
 
 // ---- Light direction ---------------------------------------------------------------------
+
+// Both widths of the lanes against the lights' own answers, bit for bit: four lights of
+// several directions and intensities at surface points that take every turn of the scalar
+// code (facing away, grazing, a normal of zero or not a number, a viewer on the point, a
+// halfway vector of zero, exponents 0 and huge).
+TEST_F(LightContribution, DirectionalLanesGiveTheLightsOwnAnswers) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct LaneLight {
+        Point3 rotate;
+        double intensity;
+    };
+    const LaneLight kLights[] = {{{-38.1, -42.2, 0}, 1.0}, {{48.38, 94.154, 0}, 0.8}, {{10.588, -170, 0}, 0.3},
+                                 {{0, 0, 0}, 1e-300}};
+    struct Case {
+        const char* name;
+        Point3 viewer;
+        Point3 point;
+        Point3 normal;
+    };
+    const Case kCases[] = {
+        {"facing", {0, 0, 10}, {0, 0, 0}, {0, 0, 1}},
+        // The last light shines along +z: its halfway vector with this viewer is zero.
+        {"viewer opposite a light", {0, 0, -10}, {0, 0, 0}, {0, 0, 1}},
+        {"unnormalised normal", {3, 4, 10}, {1, 2, 0}, {0.2, 0.3, 7}},
+        {"facing away", {0, 0, 10}, {0, 0, 0}, {0, 0, -1}},
+        {"grazing", {10, 0, 0}, {0, 0, 0}, {0, 1, 0}},
+        {"zero normal", {0, 0, 10}, {0, 0, 0}, {0, 0, 0}},
+        {"viewer on the point", {1, 1, 1}, {1, 1, 1}, {0, 0, 1}},
+        {"normal not a number", {0, 0, 10}, {0, 0, 0}, {nan, 0, 1}},
+        {"viewer at infinity", {inf, 0, 10}, {0, 0, 0}, {0, 0, 1}},
+        {"far viewer", {1e200, -1e200, 1e200}, {0, 0, 0}, {0.5, -0.5, 0.7}},
+    };
+    std::vector<std::unique_ptr<LightX>> lights;
+    for (const LaneLight& l : kLights) {
+        lights.push_back(MakeLightIn(scene, LightType::Directional, {}, l.rotate));
+        lights.back()->SetFalloff(LightFalloff::None);
+        lights.back()->SetIntensity(l.intensity);
+        lights.back()->SetColor({1.0f, 0.87f, 0.698f, 1.0f});
+        ASSERT_TRUE(DirectionalLightLanes::Fits(*lights.back()));
+    }
+    const Point3 last = lights.back()->GetLightDirection();
+    ASSERT_TRUE(last.x == 0.0 && last.y == 0.0 && last.z == 1.0);
+
+    auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    for (const auto width : {DirectionalLightLanes::Width::One, DirectionalLightLanes::Width::Four}) {
+        DirectionalLightLanes lanes;
+        lanes.UseWidth(width);
+        std::vector<LightX*> inLanes;
+        for (size_t i = 0; i < lights.size(); ++i) {
+            inLanes.push_back(lights[i].get());
+            EXPECT_EQ(lanes.Add(*lights[i]), static_cast<int32_t>(i));
+        }
+        for (const Case& c : kCases) {
+            for (const double exponent : {80.0, 1.0, 0.0, 1e300}) {
+                SCOPED_TRACE(std::string(c.name) + (width == DirectionalLightLanes::Width::Four ? " four" : " one") +
+                             " exponent " + std::to_string(exponent));
+                const HighlightView view = HighlightView::At(c.viewer, c.point, c.normal);
+                const DirectionalLightLanes::Terms plain = lanes.At(c.normal, nullptr, exponent);
+                const DirectionalLightLanes::Terms terms = lanes.At(c.normal, &view, exponent);
+                EXPECT_EQ(plain.lit, 0u);
+                for (size_t i = 0; i < inLanes.size(); ++i) {
+                    SCOPED_TRACE(i);
+                    const float diffuse = inLanes[i]->IntensityAt(c.point, c.normal);
+                    EXPECT_TRUE(same(terms.diffuse[i], diffuse)) << terms.diffuse[i] << " " << diffuse;
+                    EXPECT_TRUE(same(plain.diffuse[i], diffuse));
+                    FloatColor expected;
+                    inLanes[i]->ContributionAt(expected, c.viewer, c.point, c.normal, exponent);
+                    FloatColor got{0.0f, 0.0f, 0.0f, 0.0f};
+                    if ((terms.lit & (1u << i)) != 0) {
+                        const FloatColor& base = inLanes[i]->GetColor();
+                        const double f = terms.highlight[i];
+                        got = {float(base.red * f), float(base.green * f), float(base.blue * f),
+                               float(base.alpha * f)};
+                    }
+                    EXPECT_TRUE(same(got, expected)) << got.red << " " << expected.red;
+                }
+            }
+        }
+    }
+}
+
+// A light of a class derived from LightX keeps its own answers: it never takes a lane.
+TEST_F(LightContribution, OnlyPlainDirectionalLightsTakeLanes) {
+    class Derived : public LightX {
+    public:
+        using LightX::LightX;
+        float IntensityAt(const Point3&, const Point3&) override { return 0.5f; }
+    };
+    Derived derived(scene, "derived");
+    derived.SetType(LightType::Directional);
+    derived.SetFalloff(LightFalloff::None);
+    EXPECT_FALSE(DirectionalLightLanes::Fits(derived));
+
+    struct Case {
+        const char* name;
+        LightType type;
+        LightFalloff falloff;
+        double intensity;
+        bool fits;
+    };
+    const Case kCases[] = {
+        {"directional", LightType::Directional, LightFalloff::None, 1.0, true},
+        {"with fall-off", LightType::Directional, LightFalloff::Linear, 1.0, false},
+        {"dark", LightType::Directional, LightFalloff::None, 0.0, false},
+        {"negative", LightType::Directional, LightFalloff::None, -1.0, false},
+        {"point", LightType::Point, LightFalloff::None, 1.0, false},
+        {"spot", LightType::Spot, LightFalloff::None, 1.0, false},
+        {"ambient", LightType::Ambient, LightFalloff::None, 1.0, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        LightX& l = MakeLight(c.type, {});
+        l.SetFalloff(c.falloff);
+        l.SetIntensity(c.intensity);
+        EXPECT_EQ(DirectionalLightLanes::Fits(l), c.fits);
+    }
+}
 
 TEST_F(LightContribution, UpdateLightDirection) {
     struct Case {
