@@ -15,6 +15,7 @@
 
 #include "platform/UIServices.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -143,6 +144,27 @@ struct Layer {
 };
 }  // namespace
 
+// The composite of a channel's layers as the channel gives it: a grey channel's value is
+// the luminance of the premultiplied colour, in alpha; a colour channel's colour is
+// premultiplied by its alpha, which is at most 1 (unless its luminance is its alpha).
+static FloatColor FinishedColour(FloatColor result, bool grey, bool lumForAlpha) {
+    if (grey) {
+        if (result.alpha != 1.0f) {
+            result.red *= result.alpha;
+            result.green *= result.alpha;
+            result.blue *= result.alpha;
+        }
+        result.alpha = MaterialLuminance(result);
+    } else if (!lumForAlpha) {
+        const float a = std::min(result.alpha, 1.0f);
+        result.alpha = a;
+        result.red = std::min(result.red * a, a);
+        result.green = std::min(result.green * a, a);
+        result.blue = std::min(result.blue * a, a);
+    }
+    return result;
+}
+
 // Blocks per channel that are composited without touching the heap; more are rare.
 static constexpr size_t kInlineLayers = 10;
 
@@ -151,6 +173,12 @@ FloatColor& MaterialChannel::EvaluateBlocks(FloatColor& out, bool grey, double u
                                             bool evaluateAll, bool bake) {
     if (!active) {
         out = FloatColor{0.0f, 0.0f, 0.0f, 0.0f};
+        return out;
+    }
+    // Without an active block the result is the base alone: the same for every sample.
+    const bool anyActive = std::any_of(blocks.begin(), blocks.end(), [](const auto& block) { return block->active; });
+    if (!anyActive) {
+        out = FinishedColour(base != nullptr ? *base : FloatColor{0.0f, 0.0f, 0.0f, 0.0f}, grey, lumForAlpha);
         return out;
     }
     Layer inlineLayers[kInlineLayers];
@@ -188,21 +216,7 @@ FloatColor& MaterialChannel::EvaluateBlocks(FloatColor& out, bool grey, double u
         }
     }
 
-    if (grey) {
-        if (result.alpha != 1.0f) {
-            result.red *= result.alpha;
-            result.green *= result.alpha;
-            result.blue *= result.alpha;
-        }
-        result.alpha = MaterialLuminance(result);
-    } else if (!lumForAlpha) {
-        const float a = std::min(result.alpha, 1.0f);
-        result.alpha = a;
-        result.red = std::min(result.red * a, a);
-        result.green = std::min(result.green * a, a);
-        result.blue = std::min(result.blue * a, a);
-    }
-    out = result;
+    out = FinishedColour(result, grey, lumForAlpha);
     return out;
 }
 

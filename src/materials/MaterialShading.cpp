@@ -102,15 +102,9 @@ void MaterialX::AddRenderNeeds(ShadingSample& sample) {
 }
 
 namespace {
-/// The values the channels give one sample before lighting.
-struct ChannelValues {
-    Rgba colour;
-    bool hasColour = false;
-    Rgba specular;
-    bool hasSpecular = false;
-    Rgba reflection;
-    double opacity = 1.0;             // T
-    double transparencyAmount = 0.0;  // W
+/// What a transparency channel lets through at one sample.
+struct Transmission {
+    double amount = 0.0;  // W
     double refraction = 1.0;
     int32_t numRays = 1;
     double spread = 0.0;
@@ -118,16 +112,16 @@ struct ChannelValues {
 };
 }  // namespace
 
-static void TakeTransparency(ChannelValues& values, const MaterialChannelTransparency& channel) {
+static void TakeTransparency(Transmission& through, const MaterialChannelTransparency& channel) {
     if (!channel.active) {
-        values.transparencyAmount = 0.0;
+        through.amount = 0.0;
         return;
     }
-    values.refraction = channel.refraction;
-    values.numRays = channel.numRays;
-    values.spread = channel.spread;
-    values.rays = &channel.rayDirections;
-    values.transparencyAmount = channel.amount;
+    through.refraction = channel.refraction;
+    through.numRays = channel.numRays;
+    through.spread = channel.spread;
+    through.rays = &channel.rayDirections;
+    through.amount = channel.amount;
 }
 
 namespace {
@@ -136,12 +130,6 @@ namespace {
 /// order, up to four at a time, so that the directional ones among them are worked out
 /// together in lanes.
 struct LightSums {
-    LightSums(int32_t style, const ChannelValues& values, double alpha, double brightness, double sharpness,
-              bool shadowed, const ShadingSample& sample)
-        : style(style), hasColour(values.hasColour), hasSpecular(values.hasSpecular), colour(values.colour),
-          specular(values.specular), alpha(alpha), brightness(brightness), sharpness(sharpness), shadowed(shadowed),
-          sample(sample) {}
-
     const int32_t style;
     const bool hasColour;
     const bool hasSpecular;
@@ -153,13 +141,14 @@ struct LightSums {
     const bool shadowed;
     const ShadingSample& sample;
 
-    Rgba ambient;
-    Rgba diffuse;
-    Rgba highlight;
-    double dsum = 0.0;
+    // The sums, the shading's own (starting at zero).
+    Rgba& ambient;
+    Rgba& diffuse;
+    Rgba& highlight;
+    double& dsum;
     bool firstCartoonLight = true;
     /// Worked out when the first highlight needs it.
-    HighlightView view;
+    HighlightView view = {};
     bool haveView = false;
 
     void AddLights(std::span<LightX* const> lights);
@@ -275,7 +264,15 @@ FloatColor MaterialX::ShadeSample(ShadingSample& sample, bool fixedTime, int32_t
     const bool firstSet = !(st == kStyleFresnel && channelSet == 1);
     const bool lit = IsLit(st) && sample.fragment >= 0;
 
-    ChannelValues v;
+    // The values the channels give the sample before lighting, kept apart (not one record)
+    // so that they need no block fill per sample.
+    Rgba colour;
+    bool hasColour = false;
+    Rgba specular;
+    bool hasSpecular = false;
+    Rgba reflection;
+    double opacity = 1.0;  // T
+    Transmission through;
     FloatColor c;
     MaterialChannelColor& colourChannel = *ColorChannel(firstSet);
     MaterialChannelSpecular& specularChannel = *SpecularChannel(firstSet);
@@ -289,85 +286,85 @@ FloatColor MaterialX::ShadeSample(ShadingSample& sample, bool fixedTime, int32_t
         auto bakeSet = [&](bool first, int32_t colourBit, int32_t specBit, int32_t bumpBit,
                            int32_t reflBit) -> bool {
             if ((mask & colourBit) != 0) {
-                v.colour = Rgba::From(ColorChannel(first)->EvaluateAt(c, false, u, w, time));
-                v.hasColour = true;
-                v.opacity = TransparencyChannel(first)->EvaluateAt(c, true, u, w, time).alpha;
+                colour = Rgba::From(ColorChannel(first)->EvaluateAt(c, false, u, w, time));
+                hasColour = true;
+                opacity = TransparencyChannel(first)->EvaluateAt(c, true, u, w, time).alpha;
                 if (!glDraft)
-                    TakeTransparency(v, *TransparencyChannel(first));
+                    TakeTransparency(through, *TransparencyChannel(first));
                 else
-                    v.transparencyAmount = 0.0;
+                    through.amount = 0.0;
             }
             if ((mask & specBit) != 0) {
-                v.colour = Rgba::From(SpecularChannel(first)->EvaluateAt(c, false, u, w, time));
-                v.hasColour = true;
+                colour = Rgba::From(SpecularChannel(first)->EvaluateAt(c, false, u, w, time));
+                hasColour = true;
             }
             if ((mask & bumpBit) != 0) {
-                v.colour = Rgba::From(BumpChannel(first)->EvaluateAt(c, true, u, w, time));
-                v.hasColour = true;
+                colour = Rgba::From(BumpChannel(first)->EvaluateAt(c, true, u, w, time));
+                hasColour = true;
             }
             if ((mask & reflBit) != 0) {
                 Rgba r = Rgba::From(ReflectivityChannel(first)->EvaluateAt(c, false, u, w, time));
-                const double weight = v.transparencyAmount;
+                const double weight = through.amount;
                 if (!glDraft && weight > 0.0) {
                     const double l = MaterialLuminance(r.ToColor());
                     const Rgba grey{std::min(l, r.r), std::min(l, r.g), std::min(l, r.b), l};
                     r = Rgba{r.r * (1.0 - weight) + grey.r * weight, r.g * (1.0 - weight) + grey.g * weight,
                              r.b * (1.0 - weight) + grey.b * weight, r.a * (1.0 - weight) + grey.a * weight};
                 }
-                v.reflection = r;
+                reflection = r;
                 return true;
             }
             return false;
         };
         if (bakeSet(true, kMaskColor, kMaskSpecular, kMaskBump, kMaskReflectivity))
-            return v.reflection.ToColor();
+            return reflection.ToColor();
         if ((mask & kMaskReflectivity) == 0 &&
             bakeSet(false, kMaskColor1, kMaskSpecular1, kMaskBump1, kMaskReflectivity1))
-            return v.reflection.ToColor();
+            return reflection.ToColor();
     } else {
         switch (st) {
             case kStyleShadowCatcher:
-                v.hasColour = true;
-                v.transparencyAmount = 1.0;
+                hasColour = true;
+                through.amount = 1.0;
                 break;
             case kStyleAbsolute:
                 if ((mask & kMaskBump) != 0) bumpChannel.Evaluate(c, scene, sample, time, lit);
                 if ((mask & kMaskColor) != 0) {
-                    v.colour = Rgba::From(colourChannel.Evaluate(c, scene, sample, time, lit));
-                    v.hasColour = true;
-                    v.opacity = transparencyChannel.Evaluate(c, scene, sample, time, lit).alpha;
-                    TakeTransparency(v, transparencyChannel);
+                    colour = Rgba::From(colourChannel.Evaluate(c, scene, sample, time, lit));
+                    hasColour = true;
+                    opacity = transparencyChannel.Evaluate(c, scene, sample, time, lit).alpha;
+                    TakeTransparency(through, transparencyChannel);
                 }
                 if (mask == 31) {
-                    v.reflection = Rgba::From(reflectivityChannel.Evaluate(c, scene, sample, time, lit));
-                    v.specular = Rgba{1.0, 1.0, 1.0, 1.0};
+                    reflection = Rgba::From(reflectivityChannel.Evaluate(c, scene, sample, time, lit));
+                    specular = Rgba{1.0, 1.0, 1.0, 1.0};
                 }
                 break;
             default: {
                 const bool hiddenFill = st == kStyleHiddenLine && sample.fragment < 0;
                 if ((mask & kMaskBump) != 0) bumpChannel.Evaluate(c, scene, sample, time, lit);
                 if ((mask & kMaskColor) != 0) {
-                    v.colour = Rgba::From(hiddenFill ? hiddenFillColor
+                    colour = Rgba::From(hiddenFill ? hiddenFillColor
                                                      : colourChannel.Evaluate(c, scene, sample, time, lit));
-                    v.hasColour = true;
+                    hasColour = true;
                 }
                 if ((mask & kMaskSpecular) != 0) {
-                    v.specular = Rgba::From(specularChannel.Evaluate(c, scene, sample, time, lit));
-                    v.hasSpecular = true;
+                    specular = Rgba::From(specularChannel.Evaluate(c, scene, sample, time, lit));
+                    hasSpecular = true;
                     if (st != kStyleStandard || specularChannel.ActiveBlockCount() == 0)
-                        v.specular.a = float(v.specular.a * v.colour.a);
+                        specular.a = float(specular.a * colour.a);
                 }
                 if ((mask & kMaskColor) != 0) {
                     if (hiddenFill) {
-                        v.opacity = hiddenFillColor.alpha;
-                        v.transparencyAmount = 0.0;
+                        opacity = hiddenFillColor.alpha;
+                        through.amount = 0.0;
                     } else {
-                        v.opacity = transparencyChannel.Evaluate(c, scene, sample, time, lit).alpha;
-                        TakeTransparency(v, transparencyChannel);
+                        opacity = transparencyChannel.Evaluate(c, scene, sample, time, lit).alpha;
+                        TakeTransparency(through, transparencyChannel);
                     }
                 }
                 if ((mask & kMaskReflectivity) != 0)
-                    v.reflection = Rgba::From(reflectivityChannel.Evaluate(c, scene, sample, time, lit));
+                    reflection = Rgba::From(reflectivityChannel.Evaluate(c, scene, sample, time, lit));
                 break;
             }
         }
@@ -376,16 +373,16 @@ FloatColor MaterialX::ShadeSample(ShadingSample& sample, bool fixedTime, int32_t
     // Object fade, then opacity.
     const double k = sample.opacity;
     if (k < 1.0) {
-        v.colour = v.colour.Scaled(k);
-        v.specular = v.specular.Scaled(k);
-        v.reflection = v.reflection.Scaled(k);
+        colour = colour.Scaled(k);
+        specular = specular.Scaled(k);
+        reflection = reflection.Scaled(k);
     }
-    const double coverAlpha = v.opacity * v.colour.a;
-    const double x = v.opacity * (1.0 - v.transparencyAmount);
+    const double coverAlpha = opacity * colour.a;
+    const double x = opacity * (1.0 - through.amount);
     double alpha = x;
-    if (v.hasColour) {
-        v.colour = v.colour.Scaled(x);
-        alpha = v.colour.a;
+    if (hasColour) {
+        colour = colour.Scaled(x);
+        alpha = colour.a;
     }
 
     bool castRay = false;
@@ -393,7 +390,7 @@ FloatColor MaterialX::ShadeSample(ShadingSample& sample, bool fixedTime, int32_t
         castRay = sample.secondary;
     } else {
         castRay = (mask & kMaskColor) != 0 &&
-                  (sample.secondary || v.refraction != 1.0 || (v.numRays > 1 && v.spread > 0.0)) &&
+                  (sample.secondary || through.refraction != 1.0 || (through.numRays > 1 && through.spread > 0.0)) &&
                   (k < 1.0 || alpha < 1.0) && styleOverride == -1;
     }
     // The direction of the view, for the rays and the fresnel blend only.
@@ -414,14 +411,14 @@ FloatColor MaterialX::ShadeSample(ShadingSample& sample, bool fixedTime, int32_t
         const double refractWeight = 1.0 - alpha;
         FloatColor one;
         // The ray table holds a square number of directions; the loop covers exactly it.
-        if (v.numRays > 1 && v.spread > 0.0 && v.rays != nullptr && v.rays->Count() > 0) {
+        if (through.numRays > 1 && through.spread > 0.0 && through.rays != nullptr && through.rays->Count() > 0) {
             Matrix4 turn;
-            if (v.refraction == 1.0) Point3{0.0, 1.0, 0.0}.RotationTo(unbentView, turn);
-            const int32_t rays = v.rays->Count();
+            if (through.refraction == 1.0) Point3{0.0, 1.0, 0.0}.RotationTo(unbentView, turn);
+            const int32_t rays = through.rays->Count();
             for (int32_t i = 0; i < rays; ++i) {
-                Point3 d = v.rays->Direction(i);
-                if (v.refraction == 1.0) TransformPoint3(d, turn, v.rays->Direction(i));
-                MaterialChannel::CastSecondaryRays(one, scene, sample, 0.0, refractWeight, v.refraction, 0.0, 0.0,
+                Point3 d = through.rays->Direction(i);
+                if (through.refraction == 1.0) TransformPoint3(d, turn, through.rays->Direction(i));
+                MaterialChannel::CastSecondaryRays(one, scene, sample, 0.0, refractWeight, through.refraction, 0.0, 0.0,
                                                    &d, &view);
                 transmitted.r += one.red;
                 transmitted.g += one.green;
@@ -430,15 +427,15 @@ FloatColor MaterialX::ShadeSample(ShadingSample& sample, bool fixedTime, int32_t
             }
             transmitted = transmitted.Scaled(1.0 / rays);
         } else {
-            MaterialChannel::CastSecondaryRays(one, scene, sample, 0.0, refractWeight, v.refraction, 0.0, 0.0,
+            MaterialChannel::CastSecondaryRays(one, scene, sample, 0.0, refractWeight, through.refraction, 0.0, 0.0,
                                                nullptr, &view);
             transmitted = Rgba::From(one);
         }
     }
 
     if (st != kStyleFresnel && st != kStyleShadowCatcher) {
-        const bool nothing = !v.hasColour || (alpha <= 0.0 && v.reflection.a <= 0.0 && transmitted.a <= 0.0);
-        if (nothing && ((!lit && (mask & kMaskReflectivity) == 0) || (v.specular.a == 0.0 && v.reflection.a == 0.0)))
+        const bool nothing = !hasColour || (alpha <= 0.0 && reflection.a <= 0.0 && transmitted.a <= 0.0);
+        if (nothing && ((!lit && (mask & kMaskReflectivity) == 0) || (specular.a == 0.0 && reflection.a == 0.0)))
             return kClear;
     }
 
@@ -447,13 +444,14 @@ FloatColor MaterialX::ShadeSample(ShadingSample& sample, bool fixedTime, int32_t
     Rgba diffuse;
     Rgba highlight;
     double dsum = 0.0;
-    const double brightness = v.hasSpecular ? specularChannel.brightness : 0.0;
-    const double sharpness = v.hasSpecular ? specularChannel.sharpness : 0.0;
+    const double brightness = hasSpecular ? specularChannel.brightness : 0.0;
+    const double sharpness = hasSpecular ? specularChannel.sharpness : 0.0;
     if (lit && scene != nullptr) {
         // Whether the point asks the lights for their shadows: the same for every light.
         const bool shadowed =
             !sample.noShadows && sample.depth < RenderSettingsForMaterials().maxShadowBounces + 1 && IsLit(style);
-        LightSums sums(st, v, alpha, brightness, sharpness, shadowed, sample);
+        LightSums sums{st,        hasColour, hasSpecular, colour,  specular,   alpha,     brightness,
+                       sharpness, shadowed,  sample,      ambientSum, diffuse, highlight, dsum};
         if (scene->InLightFrame()) {
             const std::span<LightX* const> lights = scene->FrameLights();
             for (size_t i = 0; i < lights.size(); i += DirectionalLightLanes::kLanes)
@@ -473,18 +471,14 @@ FloatColor MaterialX::ShadeSample(ShadingSample& sample, bool fixedTime, int32_t
             }
             if (grouped > 0) sums.AddLights({group, grouped});
         }
-        ambientSum = sums.ambient;
-        diffuse = sums.diffuse;
-        highlight = sums.highlight;
-        dsum = sums.dsum;
     } else {
-        diffuse = Rgba{v.colour.r, v.colour.g, v.colour.b, alpha};
+        diffuse = Rgba{colour.r, colour.g, colour.b, alpha};
     }
     Rgba ambient;
     if (lit) {
         const double fade = k < 1.0 ? k : 1.0;
-        ambient = Rgba{ambientSum.r * v.colour.r * fade, ambientSum.g * v.colour.g * fade,
-                       ambientSum.b * v.colour.b * fade, 0.0};
+        ambient = Rgba{ambientSum.r * colour.r * fade, ambientSum.g * colour.g * fade,
+                       ambientSum.b * colour.b * fade, 0.0};
     }
     if (st != kStyleShadowCatcher) diffuse.a = alpha;
 
@@ -515,24 +509,24 @@ FloatColor MaterialX::ShadeSample(ShadingSample& sample, bool fixedTime, int32_t
     }
 
     Rgba out;
-    if (v.hasColour && surface.a > 0.0) {
+    if (hasColour && surface.a > 0.0) {
         surface.r += ambient.r;
         surface.g += ambient.g;
         surface.b += ambient.b;
         if (st != kStyleCartoon) {
-            surface.r = std::min(surface.r, v.colour.r);
-            surface.g = std::min(surface.g, v.colour.g);
-            surface.b = std::min(surface.b, v.colour.b);
+            surface.r = std::min(surface.r, colour.r);
+            surface.g = std::min(surface.g, colour.g);
+            surface.b = std::min(surface.b, colour.b);
             surface.a = std::min(surface.a, 1.0);
         }
         out = surface;
     }
 
-    Rgba reflected = v.reflection.Scaled(v.specular.a);
+    Rgba reflected = reflection.Scaled(specular.a);
     if (reflected.a > 0.0) {
         FloatColor premultiplied = reflected.ToColor();
         premultiplied.Premultiply();
-        const double w = v.transparencyAmount;
+        const double w = through.amount;
         const Rgba pm = Rgba::From(premultiplied);
         reflected = Rgba{reflected.r * (1.0 - w) + pm.r * w, reflected.g * (1.0 - w) + pm.g * w,
                          reflected.b * (1.0 - w) + pm.b * w, reflected.a * (1.0 - w) + pm.a * w};
@@ -542,7 +536,7 @@ FloatColor MaterialX::ShadeSample(ShadingSample& sample, bool fixedTime, int32_t
         out = Rgba::From(target);
     }
     if (highlight.a > 0.0) {
-        const double t = v.opacity;
+        const double t = opacity;
         out.r += std::min(t * highlight.r, 1.0);
         out.g += std::min(t * highlight.g, 1.0);
         out.b += std::min(t * highlight.b, 1.0);

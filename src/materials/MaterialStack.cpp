@@ -193,8 +193,21 @@ void PlanarMappingExtent(int32_t style, const BoundingBox& box, int32_t& outWidt
 // or a point from a file can be arbitrarily large.
 static double Wrap(double value) {
     if (!std::isfinite(value)) return 0.0;
-    if (value < 0.0) return value - std::floor(value);
-    if (value > 1.0) return value - std::ceil(value) + 1.0;
+    // std::floor and std::ceil, without a call into the maths library where the processor
+    // has no rounding instruction: below 2^52 in magnitude a double converts to a 64-bit
+    // integer exactly after truncation; above it every double is whole. (The signed zero
+    // that floor keeps cannot arise here: value is below 0 or above 1.)
+    constexpr double kAllWhole = 4503599627370496.0;
+    if (value < 0.0) {
+        if (value <= -kAllWhole) return 0.0;
+        const double truncated = static_cast<double>(static_cast<int64_t>(value));
+        return value - (truncated > value ? truncated - 1.0 : truncated);
+    }
+    if (value > 1.0) {
+        if (value >= kAllWhole) return 1.0;
+        const double truncated = static_cast<double>(static_cast<int64_t>(value));
+        return value - (truncated < value ? truncated + 1.0 : truncated) + 1.0;
+    }
     return value;
 }
 

@@ -81,7 +81,9 @@ FloatColor MaterialStackItem::Evaluate(ShadingSample& sample, bool fixedTime, in
         fp[0] = sample.surfaceFootprint[0];
         fp[1] = sample.surfaceFootprint[1];
     } else {
-        FillMappingFields(sample);
+        // Only the styles that project the object's point read the placement values; the
+        // others map the surface's own coordinates.
+        if (mappingStyle >= kMappingSpherical && mappingStyle <= kMappingDrawing) FillMappingFields(sample);
         MapCoordinates(sample, true);
     }
     switch (tilingStyle) {

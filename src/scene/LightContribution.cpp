@@ -245,13 +245,13 @@ FloatColor& LightX::ContributionAt(FloatColor& out, const Point3& viewer, const 
 // The lanes below repeat the operations of `LightX::IntensityAt` and
 // `LightX::ContributionAt` for a directional light without fall-off, in the same order and
 // without fused multiply-adds, so that every lane gives the scalar code's bits. Lanes past
-// `count` hold zeros and are worked out and ignored.
+// `count` are unset: they are read as zeros and their answers ignored.
 
-static void TermsOneWide(const double* x, const double* y, const double* z, const double* intensity,
+static void TermsOneWide(const double* x, const double* y, const double* z, const double* intensity, int32_t count,
                          const Point3& normal, const HighlightView* view, double exponent,
                          DirectionalLightLanes::Terms& out) {
-    out.lit = 0;
-    for (int32_t i = 0; i < DirectionalLightLanes::kLanes; ++i) {
+    out = {};
+    for (int32_t i = 0; i < count; ++i) {
         const Point3 toLight{x[i], y[i], z[i]};
         const auto facing = static_cast<float>(Dot(toLight, normal));
         const auto result = static_cast<float>(facing * intensity[i]);
@@ -269,13 +269,17 @@ static void TermsOneWide(const double* x, const double* y, const double* z, cons
 
 #if defined(__SSE2__)
 __attribute__((target("avx"))) static void TermsFourWide(const double* x, const double* y, const double* z,
-                                                         const double* intensity, const Point3& normal,
-                                                         const HighlightView* view, double exponent,
-                                                         DirectionalLightLanes::Terms& out) {
-    const __m256d lx = _mm256_load_pd(x);
-    const __m256d ly = _mm256_load_pd(y);
-    const __m256d lz = _mm256_load_pd(z);
-    const __m256d f = _mm256_load_pd(intensity);
+                                                         const double* intensity, int32_t count,
+                                                         const Point3& normal, const HighlightView* view,
+                                                         double exponent, DirectionalLightLanes::Terms& out) {
+    // The set lanes are loaded; the others read as zeros without being touched.
+    alignas(32) static constexpr int64_t kSetLanes[DirectionalLightLanes::kLanes + 1][DirectionalLightLanes::kLanes] = {
+        {0, 0, 0, 0}, {-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, -1, -1, 0}, {-1, -1, -1, -1}};
+    const __m256i set = _mm256_load_si256(reinterpret_cast<const __m256i*>(kSetLanes[count]));
+    const __m256d lx = _mm256_maskload_pd(x, set);
+    const __m256d ly = _mm256_maskload_pd(y, set);
+    const __m256d lz = _mm256_maskload_pd(z, set);
+    const __m256d f = _mm256_maskload_pd(intensity, set);
     const __m256d zero = _mm256_setzero_pd();
     // Dot(toLight, normal) as a float, times the intensity, as a float, not below zero
     // (maxps answers its second operand for NaN and for two zeros, as `r > 0 ? r : 0`).
@@ -306,7 +310,7 @@ __attribute__((target("avx"))) static void TermsFourWide(const double* x, const 
                                                   _mm256_mul_pd(_mm256_set1_pd(view->unitNormal.y), uy)),
                                     _mm256_mul_pd(_mm256_set1_pd(view->unitNormal.z), uz));
     // A lane whose e is not above zero has no highlight; a NaN goes on, as in the scalar code.
-    const __m256d lit = _mm256_cmp_pd(e, zero, _CMP_NLE_UQ);
+    const __m256d lit = _mm256_and_pd(_mm256_cmp_pd(e, zero, _CMP_NLE_UQ), _mm256_castsi256_pd(set));
     const __m256d n = _mm256_set1_pd(exponent);
     const __m256d denominator = _mm256_add_pd(_mm256_sub_pd(n, _mm256_mul_pd(n, e)), e);
     const __m256d highlight = _mm256_div_pd(_mm256_mul_pd(f, e), denominator);
@@ -326,11 +330,11 @@ DirectionalLightLanes::Terms DirectionalLightLanes::At(const Point3& normal, con
     Terms terms;
 #if defined(__SSE2__)
     if (width == Width::Four && kFourWideLanes) {
-        TermsFourWide(x, y, z, intensity, normal, view, exponent, terms);
+        TermsFourWide(x, y, z, intensity, count, normal, view, exponent, terms);
         return terms;
     }
 #endif
-    TermsOneWide(x, y, z, intensity, normal, view, exponent, terms);
+    TermsOneWide(x, y, z, intensity, count, normal, view, exponent, terms);
     return terms;
 }
 

@@ -302,10 +302,12 @@ public:
     Terms At(const Point3& normal, const HighlightView* view, double exponent) const;
 
 private:
-    alignas(32) double x[kLanes] = {};
-    alignas(32) double y[kLanes] = {};
-    alignas(32) double z[kLanes] = {};
-    alignas(32) double intensity[kLanes] = {};
+    // Only the first `count` lanes are set (a fill of all four per sample would cost more
+    // than the lanes save); `At` reads no other.
+    alignas(32) double x[kLanes];
+    alignas(32) double y[kLanes];
+    alignas(32) double z[kLanes];
+    alignas(32) double intensity[kLanes];
     int32_t count = 0;
     Width width = Width::Four;
 };

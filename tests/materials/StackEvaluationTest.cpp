@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -82,6 +83,45 @@ TEST(StackEvaluation, RepeatFootprintAcrossASeamIsSplitThere) {
     for (double far : {1e300, -1e300, HUGE_VAL}) {
         ShadingSample huge = SurfaceSample(far, far);
         (void)item.Evaluate(huge, false, -1, 0, nullptr, false);
+    }
+}
+
+// Corners wrapped into the unit tile, by hand: points wrap alone (whole numbers below 0
+// become 0, above 1 become 1), footprints move by one whole number; values far beyond
+// 2^52, where every double is whole, and values just inside it.
+TEST(StackEvaluation, WrapFootprintTable) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        double a, b;
+        double wrappedA, wrappedB;
+    };
+    const Case kCases[] = {
+        {"inside", 0.25, 0.25, 0.25, 0.25},
+        {"zero and one stay", 0.0, 1.0, 0.0, 1.0},
+        {"below zero", -0.25, -0.25, 0.75, 0.75},
+        {"whole below zero", -3.0, -3.0, 0.0, 0.0},
+        {"above one", 2.5, 2.5, 0.5, 0.5},
+        {"whole above one", 3.0, 3.0, 1.0, 1.0},
+        {"just inside 2^52 below", -4503599627370495.5, -4503599627370495.5, 0.5, 0.5},
+        {"just inside 2^52 above", 4503599627370495.5, 4503599627370495.5, 0.5, 0.5},
+        {"whole beyond 2^52 below", -4503599627370497.0, -4503599627370497.0, 0.0, 0.0},
+        {"whole beyond 2^52 above", 4503599627370497.0, 4503599627370497.0, 1.0, 1.0},
+        {"huge above", 1e300, 1e300, 1.0, 1.0},
+        {"huge below", -1e300, -1e300, 0.0, 0.0},
+        {"not finite", inf, std::nan(""), 0.0, 0.0},
+        {"extent across zero", -0.25, 0.5, 0.75, 1.5},
+        {"extent above one", 2.5, 3.25, 0.5, 1.25},
+        {"extent reversed", 3.25, 2.5, 1.25, 0.5},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Point3 corners[2] = {{c.a, c.a, 0.0}, {c.b, c.b, 0.0}};
+        WrapFootprint(corners);
+        EXPECT_EQ(corners[0].x, c.wrappedA);
+        EXPECT_EQ(corners[1].x, c.wrappedB);
+        EXPECT_EQ(corners[0].y, c.wrappedA);
+        EXPECT_EQ(corners[1].y, c.wrappedB);
     }
 }
 
