@@ -130,6 +130,13 @@ namespace {
 /// order, up to four at a time, so that the directional ones among them are worked out
 /// together in lanes.
 struct LightSums {
+    LightSums(int32_t style, bool hasColour, bool hasSpecular, const Rgba& colour, const Rgba& specular, double alpha,
+              double brightness, double sharpness, bool shadowed, const ShadingSample& sample, Rgba& ambient,
+              Rgba& diffuse, Rgba& highlight, double& dsum)
+        : style(style), hasColour(hasColour), hasSpecular(hasSpecular), colour(colour), specular(specular),
+          alpha(alpha), brightness(brightness), sharpness(sharpness), shadowed(shadowed), sample(sample),
+          ambient(ambient), diffuse(diffuse), highlight(highlight), dsum(dsum) {}
+
     const int32_t style;
     const bool hasColour;
     const bool hasSpecular;
@@ -148,7 +155,7 @@ struct LightSums {
     double& dsum;
     bool firstCartoonLight = true;
     /// Worked out when the first highlight needs it.
-    HighlightView view = {};
+    HighlightView view;
     bool haveView = false;
 
     void AddLights(std::span<LightX* const> lights);
@@ -157,15 +164,30 @@ struct LightSums {
 
 void LightSums::AddLights(std::span<LightX* const> lights) {
     assert(lights.size() <= size_t(DirectionalLightLanes::kLanes) && "at most one light per lane");
-    // First each light's shadow factor, in the lights' order (a ray-traced shadow may shade
-    // other surfaces), and the lanes of the directional ones.
-    double shadow[DirectionalLightLanes::kLanes] = {};
+    // The lanes first: they need no shadow factor, so their divisions run while the shadow
+    // lookups below are worked out. Their highlights are worked out whenever one may be
+    // asked for; the shadow factors decide later which are.
     int32_t lane[DirectionalLightLanes::kLanes];
     DirectionalLightLanes lanes;
-    bool highlights = false;
+    for (size_t k = 0; k < lights.size(); ++k) {
+        const LightX& light = *lights[k];
+        lane[k] = hasColour && DirectionalLightLanes::Fits(light) ? lanes.Add(light) : -1;
+    }
+    DirectionalLightLanes::Terms terms{};
+    if (lanes.Count() > 0) {
+        const bool highlights = hasSpecular && specular.a > 0.0 && brightness != 0.0;
+        if (highlights && !haveView) {
+            view = HighlightView::At(sample.eye, sample.point, sample.normal);
+            haveView = true;
+        }
+        terms = lanes.At(sample.normal, highlights ? &view : nullptr, sharpness);
+    }
+
+    // Then each light's shadow factor, in the lights' order (a ray-traced shadow may shade
+    // other surfaces).
+    double shadow[DirectionalLightLanes::kLanes] = {};
     for (size_t k = 0; k < lights.size(); ++k) {
         LightX* light = lights[k];
-        lane[k] = -1;
         if (light->GetLightType() == LightType::Ambient) {
             // Several ambient lights add up; the colour and the fade apply once later.
             if (style != kStyleShadowCatcher) {
@@ -177,19 +199,9 @@ void LightSums::AddLights(std::span<LightX* const> lights) {
             }
             continue;
         }
-        if (!hasColour) continue;
-        shadow[k] = shadowed ? light->LightFactorAt(sample.point, sample.normal) : 1.0;
-        if (DirectionalLightLanes::Fits(*light)) lane[k] = lanes.Add(*light);
-        highlights = highlights || shadow[k] * brightness > 0.0;
+        if (hasColour) shadow[k] = shadowed ? light->LightFactorAt(sample.point, sample.normal) : 1.0;
     }
     if (!hasColour) return;
-    highlights = highlights && hasSpecular && specular.a > 0.0;
-    if (highlights && !haveView) {
-        view = HighlightView::At(sample.eye, sample.point, sample.normal);
-        haveView = true;
-    }
-    DirectionalLightLanes::Terms terms{};
-    if (lanes.Count() > 0) terms = lanes.At(sample.normal, highlights ? &view : nullptr, sharpness);
 
     static const FloatColor kWhiteTint{1.0f, 1.0f, 1.0f, 1.0f};
     for (size_t k = 0; k < lights.size(); ++k) {
@@ -450,8 +462,8 @@ FloatColor MaterialX::ShadeSample(ShadingSample& sample, bool fixedTime, int32_t
         // Whether the point asks the lights for their shadows: the same for every light.
         const bool shadowed =
             !sample.noShadows && sample.depth < RenderSettingsForMaterials().maxShadowBounces + 1 && IsLit(style);
-        LightSums sums{st,        hasColour, hasSpecular, colour,  specular,   alpha,     brightness,
-                       sharpness, shadowed,  sample,      ambientSum, diffuse, highlight, dsum};
+        LightSums sums(st, hasColour, hasSpecular, colour, specular, alpha, brightness, sharpness, shadowed, sample,
+                       ambientSum, diffuse, highlight, dsum);
         if (scene->InLightFrame()) {
             const std::span<LightX* const> lights = scene->FrameLights();
             for (size_t i = 0; i < lights.size(); i += DirectionalLightLanes::kLanes)
