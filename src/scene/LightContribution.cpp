@@ -161,13 +161,6 @@ float LightX::IntensityAt(const Point3& point, const Point3& normal) {
     return result > 0.0f ? result : 0.0f;
 }
 
-HighlightView HighlightView::At(const Point3& viewer, const Point3& point, const Point3& normal) {
-    HighlightView view;
-    NormalizePoint3Inline(view.toViewer, viewer - point);
-    NormalizePoint3Inline(view.unitNormal, normal);
-    return view;
-}
-
 namespace {
 
 /// The highlight terms of the last surface point asked about, with the question they

@@ -5,6 +5,7 @@
 #include "foundation/FloatColor.h"
 #include "foundation/Matrix4.h"
 #include "foundation/Point3.h"
+#include "foundation/Point3Unit.h"
 
 #include <cassert>
 #include <cstdint>
@@ -245,7 +246,13 @@ struct HighlightView {
     Point3 toViewer;
     Point3 unitNormal;
 
-    static HighlightView At(const Point3& viewer, const Point3& point, const Point3& normal);
+    // Inline: built per sample, straight into its place.
+    static HighlightView At(const Point3& viewer, const Point3& point, const Point3& normal) {
+        HighlightView view;
+        NormalizePoint3Inline(view.toViewer, viewer - point);
+        NormalizePoint3Inline(view.unitNormal, normal);
+        return view;
+    }
 };
 
 /// Up to four directional lights without fall-off, one per lane, whose diffuse factors and
