@@ -15,6 +15,10 @@
 
 #include "platform/UIServices.h"
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -147,7 +151,7 @@ struct Layer {
 // The composite of a channel's layers as the channel gives it: a grey channel's value is
 // the luminance of the premultiplied colour, in alpha; a colour channel's colour is
 // premultiplied by its alpha, which is at most 1 (unless its luminance is its alpha).
-static FloatColor FinishedColour(FloatColor result, bool grey, bool lumForAlpha) {
+[[gnu::always_inline]] static inline FloatColor FinishedColour(FloatColor result, bool grey, bool lumForAlpha) {
     if (grey) {
         if (result.alpha != 1.0f) {
             result.red *= result.alpha;
@@ -165,6 +169,17 @@ static FloatColor FinishedColour(FloatColor result, bool grey, bool lumForAlpha)
     return result;
 }
 
+// Writes the colour with one 16-byte store: the shading reads the channel's colour whole
+// right after the call, which the processor can forward only from a single store (a pair of
+// halves, as a returned colour comes back in, makes the read wait).
+static void StoreWhole(FloatColor& out, const FloatColor& colour) {
+#if defined(__SSE2__)
+    _mm_storeu_ps(&out.red, _mm_setr_ps(colour.red, colour.green, colour.blue, colour.alpha));
+#else
+    out = colour;
+#endif
+}
+
 // Blocks per channel that are composited without touching the heap; more are rare.
 static constexpr size_t kInlineLayers = 10;
 
@@ -178,7 +193,7 @@ FloatColor& MaterialChannel::EvaluateBlocks(FloatColor& out, bool grey, double u
     // Without an active block the result is the base alone: the same for every sample.
     const bool anyActive = std::any_of(blocks.begin(), blocks.end(), [](const auto& block) { return block->active; });
     if (!anyActive) {
-        out = FinishedColour(base != nullptr ? *base : FloatColor{0.0f, 0.0f, 0.0f, 0.0f}, grey, lumForAlpha);
+        StoreWhole(out, FinishedColour(base != nullptr ? *base : FloatColor{0.0f, 0.0f, 0.0f, 0.0f}, grey, lumForAlpha));
         return out;
     }
     Layer inlineLayers[kInlineLayers];
@@ -216,7 +231,7 @@ FloatColor& MaterialChannel::EvaluateBlocks(FloatColor& out, bool grey, double u
         }
     }
 
-    out = FinishedColour(result, grey, lumForAlpha);
+    StoreWhole(out, FinishedColour(result, grey, lumForAlpha));
     return out;
 }
 
