@@ -1,5 +1,6 @@
 #include "materials/ShaderBlock.h"
 
+#include "materials/MaterialChannel.h"
 #include "materials/ShaderColor.h"
 #include "materials/ShaderGradient.h"
 
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -170,6 +172,47 @@ TEST(ShaderBlockEvaluation, FootprintGoesThroughEachShadersMatrix) {
     EXPECT_EQ((*alphaCalls)[0].uMin, 0.1);
     EXPECT_TRUE((*alphaCalls)[0].alphaMode);
     EXPECT_FALSE((*alphaCalls)[0].pointSample);  // a single alpha evaluation is an area sample
+}
+
+// A channel with no active block gives its base (or transparent black) finished as a
+// composite is: a colour premultiplied by an alpha of at most 1, a grey value as the
+// luminance in alpha; a channel whose only block is switched off gives the same.
+TEST(ChannelComposite, WithoutActiveBlocksGivesTheFinishedBase) {
+    struct Case {
+        const char* name;
+        bool grey;
+        bool lumForAlpha;
+        FloatColor base;
+        bool withBase;
+        FloatColor expected;
+    };
+    const Case kCases[] = {
+        {"colour", false, false, {0.5f, 0.4f, 0.2f, 0.5f}, true, {0.25f, 0.2f, 0.1f, 0.5f}},
+        {"alpha above one", false, false, {0.8f, 0.6f, 0.4f, 2.0f}, true, {0.8f, 0.6f, 0.4f, 1.0f}},
+        {"colour above its alpha", false, false, {0.9f, 0.1f, 0.1f, 0.5f}, true, {0.45f, 0.05f, 0.05f, 0.5f}},
+        {"no base", false, false, {}, false, {0.0f, 0.0f, 0.0f, 0.0f}},
+        {"luminance for alpha", false, true, {0.9f, 0.1f, 0.1f, 0.5f}, true, {0.9f, 0.1f, 0.1f, 0.5f}},
+        // Grey 0.5 at alpha 0.5 is 0.25 premultiplied; the weights add up to 1.
+        {"grey", true, false, {0.5f, 0.5f, 0.5f, 0.5f}, true, {0.25f, 0.25f, 0.25f, 0.25f}},
+    };
+    for (const bool switchedOffBlock : {false, true}) {
+        MaterialChannelColor channel;
+        if (switchedOffBlock) {
+            ShaderBlock* block = channel.AddBlock(nullptr);
+            block->SetRgbShader(Color(1.0f, 0.0f, 0.0f, 1.0f));
+            block->active = false;
+        }
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(std::string(c.name) + (switchedOffBlock ? ", block switched off" : ""));
+            FloatColor out{-1.0f, -1.0f, -1.0f, -1.0f};
+            channel.EvaluateBlocks(out, c.grey, 0.25, 0.25, 0.5, 0.5, 0.0, c.withBase ? &c.base : nullptr,
+                                   c.lumForAlpha, false, false);
+            EXPECT_FLOAT_EQ(out.red, c.expected.red);
+            EXPECT_FLOAT_EQ(out.green, c.expected.green);
+            EXPECT_FLOAT_EQ(out.blue, c.expected.blue);
+            EXPECT_FLOAT_EQ(out.alpha, c.expected.alpha);
+        }
+    }
 }
 
 TEST(ShaderBlockCopies, DeepCopiesAndComparisons) {
