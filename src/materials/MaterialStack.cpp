@@ -221,6 +221,9 @@ void WrapFootprint(Point3 (&corners)[2]) {
         // one that crosses a tile seam still crosses it (and is split there) instead of
         // turning into a footprint over most of the tile.
         const double low = std::min(a, b);
+        // Most footprints lie in the tile already: the shift below would be +0, which
+        // leaves finite corners above zero as they are.
+        if (low > 0.0 && low <= 1.0 && std::isfinite(a) && std::isfinite(b)) return;
         const double shift = Wrap(low) - low;
         if (!std::isfinite(shift) || !std::isfinite(a + shift) || !std::isfinite(b + shift)) {
             a = Wrap(a);
