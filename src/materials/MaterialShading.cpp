@@ -393,7 +393,8 @@ FloatColor MaterialX::ShadeSample(ShadingSample& sample, bool fixedTime, int32_t
     const double x = opacity * (1.0 - through.amount);
     double alpha = x;
     if (hasColour) {
-        colour = colour.Scaled(x);
+        // The colour holds float values, which a factor of exactly 1 leaves as they are.
+        if (x != 1.0) colour = colour.Scaled(x);
         alpha = colour.a;
     }
 
@@ -534,8 +535,10 @@ FloatColor MaterialX::ShadeSample(ShadingSample& sample, bool fixedTime, int32_t
         out = surface;
     }
 
-    Rgba reflected = reflection.Scaled(specular.a);
-    if (reflected.a > 0.0) {
+    // The reflection shows only where its scaled alpha is above zero; only then is the
+    // rest of it scaled.
+    if (float(reflection.a * specular.a) > 0.0f) {
+        Rgba reflected = reflection.Scaled(specular.a);
         FloatColor premultiplied = reflected.ToColor();
         premultiplied.Premultiply();
         const double w = through.amount;
