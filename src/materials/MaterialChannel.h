@@ -123,7 +123,7 @@ private:
 };
 
 /// The surface colour over an optional base colour.
-class MaterialChannelColor : public MaterialChannel {
+class MaterialChannelColor final : public MaterialChannel {
 public:
     MaterialChannelColor();
     int WriteBody(CommandIO& stream) override;
@@ -147,7 +147,7 @@ public:
 };
 
 /// The highlight colour; its brightness and sharpness are read by the shading.
-class MaterialChannelSpecular : public MaterialChannel {
+class MaterialChannelSpecular final : public MaterialChannel {
 public:
     MaterialChannelSpecular();
     int WriteBody(CommandIO& stream) override;
@@ -167,7 +167,7 @@ public:
 };
 
 /// Bends the sample's normals by the grey height of its layers.
-class MaterialChannelBump : public MaterialChannel {
+class MaterialChannelBump final : public MaterialChannel {
 public:
     MaterialChannelBump();
     int WriteBody(CommandIO& stream) override;
@@ -206,7 +206,7 @@ private:
 };
 
 /// Grey opacity with the refraction settings of transmitted rays.
-class MaterialChannelTransparency : public MaterialChannel {
+class MaterialChannelTransparency final : public MaterialChannel {
 public:
     MaterialChannelTransparency();
     int WriteBody(CommandIO& stream) override;
@@ -230,7 +230,7 @@ public:
 };
 
 /// An environment image in the mirror direction plus ray-traced reflections.
-class MaterialChannelReflectivity : public MaterialChannel {
+class MaterialChannelReflectivity final : public MaterialChannel {
 public:
     MaterialChannelReflectivity();
     int WriteBody(CommandIO& stream) override;
