@@ -260,6 +260,7 @@ FloatColor MaterialX::ShadeSample(ShadingSample& sample, bool fixedTime, int32_t
     const double time = fixedTime ? -10.0 : CurrentSceneTime();
     SceneX* scene = GetScene();
     if (st == kStyleMatte) return FloatColor{0.0f, 0.0f, 0.0f, -1.0f};
+    const MaterialRenderSettings& settings = RenderSettingsForMaterials();
 
     Rgba second;
     if (style == kStyleFresnel && channelSet == 0 && !bake) {
@@ -462,7 +463,7 @@ FloatColor MaterialX::ShadeSample(ShadingSample& sample, bool fixedTime, int32_t
     if (lit && scene != nullptr) {
         // Whether the point asks the lights for their shadows: the same for every light.
         const bool shadowed =
-            !sample.noShadows && sample.depth < RenderSettingsForMaterials().maxShadowBounces + 1 && IsLit(style);
+            !sample.noShadows && sample.depth < settings.maxShadowBounces + 1 && IsLit(style);
         LightSums sums(st, hasColour, hasSpecular, colour, specular, alpha, brightness, sharpness, shadowed, sample,
                        ambientSum, diffuse, highlight, dsum);
         if (scene->InLightFrame()) {
@@ -547,7 +548,7 @@ FloatColor MaterialX::ShadeSample(ShadingSample& sample, bool fixedTime, int32_t
                          reflected.b * (1.0 - w) + pm.b * w, reflected.a * (1.0 - w) + pm.a * w};
         if (coverAlpha < 1.0) reflected = reflected.Scaled(coverAlpha);
         FloatColor target = out.ToColor();
-        reflected.ToColor().BlendWithMode(RenderSettingsForMaterials().reflectivityBlendingStyle, target, false);
+        reflected.ToColor().BlendWithMode(settings.reflectivityBlendingStyle, target, false);
         out = Rgba::From(target);
     }
     if (highlight.a > 0.0) {
@@ -557,7 +558,7 @@ FloatColor MaterialX::ShadeSample(ShadingSample& sample, bool fixedTime, int32_t
         out.b += std::min(t * highlight.b, 1.0);
         out.a += std::min(t * highlight.a, 1.0);
     }
-    const double cap = RenderSettingsForMaterials().keepOverbright ? HUGE_VAL : 1.0;
+    const double cap = settings.keepOverbright ? HUGE_VAL : 1.0;
     out = Rgba{std::min(out.r, cap), std::min(out.g, cap), std::min(out.b, cap), std::min(out.a, 1.0)};
 
     if (blendsSets) {
@@ -581,7 +582,7 @@ FloatColor MaterialX::ShadeSample(ShadingSample& sample, bool fixedTime, int32_t
         }
     }
     // Premultiplied colour stays within its alpha, unless brighter than white is kept.
-    if (!RenderSettingsForMaterials().keepOverbright) {
+    if (!settings.keepOverbright) {
         out.r = std::min(out.r, out.a);
         out.g = std::min(out.g, out.a);
         out.b = std::min(out.b, out.a);
