@@ -143,22 +143,6 @@ MaterialChannel* MaterialX::Channel(int32_t index) const {
     return index >= 0 && index < kChannelCount ? channels[size_t(index)].get() : nullptr;
 }
 
-MaterialChannelColor* MaterialX::ColorChannel(bool firstSet) const {
-    return static_cast<MaterialChannelColor*>(channels[firstSet ? 0 : 5].get());
-}
-MaterialChannelSpecular* MaterialX::SpecularChannel(bool firstSet) const {
-    return static_cast<MaterialChannelSpecular*>(channels[firstSet ? 1 : 6].get());
-}
-MaterialChannelBump* MaterialX::BumpChannel(bool firstSet) const {
-    return static_cast<MaterialChannelBump*>(channels[firstSet ? 2 : 7].get());
-}
-MaterialChannelTransparency* MaterialX::TransparencyChannel(bool firstSet) const {
-    return static_cast<MaterialChannelTransparency*>(channels[firstSet ? 3 : 8].get());
-}
-MaterialChannelReflectivity* MaterialX::ReflectivityChannel(bool firstSet) const {
-    return static_cast<MaterialChannelReflectivity*>(channels[firstSet ? 4 : 9].get());
-}
-
 void MaterialX::SetBaseColor(const FloatColor& color) { ColorChannel(true)->color = color; }
 
 FloatColor MaterialX::GetBaseColor() const {
@@ -345,12 +329,6 @@ void MaterialX::ApplyPreviewImage() {
 }
 
 // ---- Renderer questions ------------------------------------------------------------------
-
-bool MaterialX::IsLit(int32_t styleOverride) const {
-    if (ignoreLighting) return false;
-    const int32_t s = styleOverride >= 0 ? styleOverride : style;
-    return s != kStyleAbsolute && s != kStyleMatte;
-}
 
 bool MaterialX::MayBeTransparent(bool checkRefraction, bool* outRefracts) const {
     if (checkRefraction && TransparencyChannel(true)->refraction != 1.0) {

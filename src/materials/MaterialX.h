@@ -87,11 +87,22 @@ public:
     int32_t GetStyle() const { return style; }
     void SetStyle(int32_t value) { style = value; }
     MaterialChannel* Channel(int32_t index) const;
-    MaterialChannelColor* ColorChannel(bool firstSet) const;
-    MaterialChannelSpecular* SpecularChannel(bool firstSet) const;
-    MaterialChannelBump* BumpChannel(bool firstSet) const;
-    MaterialChannelTransparency* TransparencyChannel(bool firstSet) const;
-    MaterialChannelReflectivity* ReflectivityChannel(bool firstSet) const;
+    // Inline: the shading asks for them per sample.
+    MaterialChannelColor* ColorChannel(bool firstSet) const {
+        return static_cast<MaterialChannelColor*>(channels[firstSet ? 0 : 5].get());
+    }
+    MaterialChannelSpecular* SpecularChannel(bool firstSet) const {
+        return static_cast<MaterialChannelSpecular*>(channels[firstSet ? 1 : 6].get());
+    }
+    MaterialChannelBump* BumpChannel(bool firstSet) const {
+        return static_cast<MaterialChannelBump*>(channels[firstSet ? 2 : 7].get());
+    }
+    MaterialChannelTransparency* TransparencyChannel(bool firstSet) const {
+        return static_cast<MaterialChannelTransparency*>(channels[firstSet ? 3 : 8].get());
+    }
+    MaterialChannelReflectivity* ReflectivityChannel(bool firstSet) const {
+        return static_cast<MaterialChannelReflectivity*>(channels[firstSet ? 4 : 9].get());
+    }
 
     void SetBaseColor(const FloatColor& color);
     FloatColor GetBaseColor() const;
@@ -148,7 +159,11 @@ public:
     /// without one the map has no media.
     void ApplyPreviewImage();
 
-    bool IsLit(int32_t styleOverride) const;
+    bool IsLit(int32_t styleOverride) const {
+        if (ignoreLighting) return false;
+        const int32_t s = styleOverride >= 0 ? styleOverride : style;
+        return s != kStyleAbsolute && s != kStyleMatte;
+    }
     bool MayBeTransparent(bool checkRefraction, bool* outRefracts) const;
     bool NeedsRayTracing() const;
     bool ReflectivityHasEffect(bool firstSet) const;
