@@ -766,8 +766,7 @@ struct ShadowMap::Compiled {
 double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double depthPerColumn,
                                         double depthPerRow) const {
     // Points beside everything the light shines on end here, before the lookup's set-up.
-    if (kernel.empty() || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(depth)) return 1.0;
-    if (x < pixelBounds[0] || x >= pixelBounds[1] + 1.0 || y < pixelBounds[2] || y >= pixelBounds[3] + 1.0) return 1.0;
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(depth) || IsAlwaysLitAt(x, y)) return 1.0;
 #if defined(__SSE2__)
     if (kFourWideDoubles) return Compiled::FourWideLookupOnSurface(*this, x, y, depth, depthPerColumn, depthPerRow);
 #endif

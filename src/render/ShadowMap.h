@@ -51,6 +51,11 @@ public:
     /// light meets there. 1 outside the written bounds.
     double ShadowFactorOnSurface(double x, double y, double depth, double depthPerColumn,
                                  double depthPerRow) const override;
+    /// Outside the written pixel bounds, or without a kernel.
+    bool IsAlwaysLitAt(double x, double y) const override {
+        return kernel.empty() || x < pixelBounds[0] || x >= pixelBounds[1] + 1.0 || y < pixelBounds[2] ||
+               y >= pixelBounds[3] + 1.0;
+    }
     /// World units per pixel along the image's x axis (directional lights), else 0.
     double TexelSize() const { return texelSize; }
     /// The filter's reach in pixels on each side of a lookup.

@@ -96,6 +96,39 @@ TEST_F(ShadowMapTest, LookupRules) {
     EXPECT_STRNE(map.LightCamera()->GetName(), second.LightCamera()->GetName());
 }
 
+// A caller skips the receiver's slopes where the map says it is lit whatever they are: never
+// where a lookup of any depth and slope could be darkened, at the written bounds' edges too.
+TEST_F(ShadowMapTest, AlwaysLitOnlyWhereEveryLookupIsLit) {
+    for (const int32_t softness : {1, 4}) {
+        SCOPED_TRACE(softness);
+        fixture.light->SetShadowSoftness(softness);
+        ShadowMap map(*fixture.light, 16, 16, -1, false);
+        for (int32_t y = 5; y <= 9; ++y) {
+            for (int32_t x = 4; x <= 11; ++x) {
+                float* pixel = map.PixelAt(x, y);
+                pixel[0] = pixel[1] = 10.0f;
+                pixel[3] = 1.0f;
+                map.WidenPixelBounds(x, y);
+            }
+        }
+        map.SummariseDepths();
+        struct Case {
+            double x, y;
+            bool alwaysLit;
+        };
+        // The bounds span x from 4 to 12 and y from 5 to 10.
+        const Case cases[] = {{3.999, 7.0, true}, {4.0, 7.0, false},  {11.999, 7.0, false}, {12.0, 7.0, true},
+                              {8.0, 4.999, true}, {8.0, 5.0, false},  {8.0, 9.999, false},  {8.0, 10.0, true},
+                              {-50.0, 7.0, true}, {8.0, 1e9, true}, {8.0, 7.5, false}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+            EXPECT_EQ(map.IsAlwaysLitAt(c.x, c.y), c.alwaysLit);
+            if (c.alwaysLit) EXPECT_EQ(map.ShadowFactorOnSurface(c.x, c.y, 50.0, 0.3, -0.2), 1.0);
+            else EXPECT_LT(map.ShadowFactorOnSurface(c.x, c.y, 50.0, 0.0, 0.0), 1.0) << "behind every texel";
+        }
+    }
+}
+
 // The depth summary only lets soft lookups skip taps that could not darken them: every
 // lookup, near the caster's edge, over it, beside it and at the image's border, gives the
 // same factor with the summary as without; at softnesses whose taps fall on every texel,
