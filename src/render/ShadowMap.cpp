@@ -30,6 +30,10 @@ static constexpr int32_t kMaxShadowSide = 4096;
 static constexpr int32_t kSoftTapsEachSide = 3;
 // Largest window of texels a soft lookup tests once each (taps up to two texels apart).
 static constexpr int32_t kSoftWindowTexels = (4 * kSoftTapsEachSide + 2) * (4 * kSoftTapsEachSide + 2);
+// Texels a row of the summary's per-texel images holds beyond the map's width. A lookup
+// reads a dozen rows of them at once: at a power-of-two width the rows would lie a multiple
+// of the first-level cache's way size apart, all in one set, and push each other out.
+static constexpr int32_t kSummaryRowPad = 8;
 
 namespace {
 
@@ -54,7 +58,8 @@ struct LightRect {
 /// ends during exit still finds it.
 struct SpareImages {
     static constexpr size_t kDefaultSide = 1024;
-    static constexpr size_t kMaxSpareBytes = 3 * kDefaultSide * kDefaultSide * (4 + 2 + 1) * sizeof(float);
+    static constexpr size_t kMaxSpareBytes =
+        3 * kDefaultSide * (kDefaultSide * 4 + (kDefaultSide + kSummaryRowPad) * (2 + 1)) * sizeof(float);
     struct Spare {
         float* image;
         size_t count;
@@ -396,9 +401,11 @@ void ShadowMap::BeginSummary() {
     farthestInBlock.assign(static_cast<size_t>(summaryColumns) * rows, -std::numeric_limits<float>::infinity());
     blockPlanes.assign(static_cast<size_t>(summaryColumns) * rows,
                        BlockPlane{0.0, 0.0, 0.0, -std::numeric_limits<double>::infinity(), 0.0});
+    summaryStride = width + kSummaryRowPad;
     if (nearestTexels == nullptr || firstTexels == nullptr) {
-        // Every texel is written by the rectangles: spare images need no clearing.
-        const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+        // Every texel is written by the rectangles (the pad is never read): spare images
+        // need no clearing.
+        const size_t count = static_cast<size_t>(summaryStride) * static_cast<size_t>(height);
         nearestTexels.reset(TakeImage(count * 2u, ImageKind::NearestPairs, false));
         nearestTexels.get_deleter() = {count * 2u, ImageKind::NearestPairs};
         firstTexels.reset(TakeImage(count, ImageKind::FirstDepths, false));
@@ -432,8 +439,8 @@ void ShadowMap::SummariseRect(int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
     for (int32_t y = y0; y <= y1; ++y) {
         float* blocks = nearestInBlock.data() + static_cast<size_t>(y / kSummaryBlock) * summaryColumns;
         float* farthest = farthestInBlock.data() + static_cast<size_t>(y / kSummaryBlock) * summaryColumns;
-        float* texels = nearestTexels != nullptr ? nearestTexels.get() + static_cast<size_t>(y) * width * 2u : nullptr;
-        float* firsts = firstTexels != nullptr ? firstTexels.get() + static_cast<size_t>(y) * width : nullptr;
+        float* texels = nearestTexels != nullptr ? nearestTexels.get() + SummaryIndex(0, y) * 2u : nullptr;
+        float* firsts = firstTexels != nullptr ? firstTexels.get() + SummaryIndex(0, y) : nullptr;
         const float* pixel = PixelAt(x0, y);
         for (int32_t bx = bx0; bx <= bx1; ++bx) {
             const int32_t end = std::min(x1 + 1, (bx + 1) * kSummaryBlock);
@@ -485,7 +492,7 @@ void ShadowMap::FitBlockPlanes(int32_t bx0, int32_t bx1, int32_t by0, int32_t by
                 sxx = syy = kSide * kSquareSum;
                 sxy = kIndexSum * kIndexSum;
                 for (int32_t y = y0; y < y1; ++y) {
-                    const float* row = pairs + (static_cast<size_t>(y) * width + x0) * 2u;
+                    const float* row = pairs + SummaryIndex(x0, y) * 2u;
                     const double dy = y - y0;
                     for (int32_t dx = 0; dx < kSummaryBlock; ++dx) {
                         const double n = row[2 * dx];
@@ -497,7 +504,7 @@ void ShadowMap::FitBlockPlanes(int32_t bx0, int32_t bx1, int32_t by0, int32_t by
             }
             for (int32_t y = y0; y < y1 && !whole; ++y) {
                 for (int32_t x = x0; x < x1; ++x) {
-                    const double n = pairs[(static_cast<size_t>(y) * width + x) * 2u];
+                    const double n = pairs[SummaryIndex(x, y) * 2u];
                     if (!std::isfinite(n)) continue;
                     const double dx = x - x0;
                     const double dy = y - y0;
@@ -526,7 +533,7 @@ void ShadowMap::FitBlockPlanes(int32_t bx0, int32_t bx1, int32_t by0, int32_t by
             plane.floor = std::numeric_limits<double>::infinity();
             for (int32_t y = y0; y < y1; ++y) {
                 for (int32_t x = x0; x < x1; ++x) {
-                    const double n = pairs[(static_cast<size_t>(y) * width + x) * 2u];
+                    const double n = pairs[SummaryIndex(x, y) * 2u];
                     if (!std::isfinite(n)) continue;
                     const double stored = plane.base + plane.perColumn * (x - x0) + plane.perRow * (y - y0);
                     plane.floor = std::min(plane.floor, n - stored);
@@ -797,7 +804,7 @@ double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double
         const auto tx = static_cast<int32_t>(fx);
         const auto ty = static_cast<int32_t>(fy);
         const float first =
-            firstTexels != nullptr ? firstTexels.get()[static_cast<size_t>(ty) * width + tx] : PixelAt(tx, ty)[1];
+            firstTexels != nullptr ? firstTexels.get()[SummaryIndex(tx, ty)] : PixelAt(tx, ty)[1];
         const double nearest = depth + depthPerColumn * (fx + 0.5 - x) + depthPerRow * (fy + 0.5 - y);
         behindFirst = first > 0.00001f && nearest > first + bias;
         // A hard lookup is then dark.
@@ -894,8 +901,8 @@ double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double
     // lies beyond the lesser one. Its rows inside the image are filled at once.
     const bool fromPairs = !fullyDark && nearestTexels != nullptr && first <= last && firstRow <= lastRow;
     if (fromPairs) {
-        const WindowPairs pairs{nearestTexels.get() + (static_cast<size_t>(y0 + firstRow) * width + (x0 + first)) * 2u,
-                                static_cast<size_t>(width) * 2u,
+        const WindowPairs pairs{nearestTexels.get() + SummaryIndex(x0 + first, y0 + firstRow) * 2u,
+                                static_cast<size_t>(summaryStride) * 2u,
                                 columnCarry + first,
                                 last - first + 1,
                                 lastRow - firstRow + 1,

@@ -402,6 +402,7 @@ TEST_F(ShadowMapTest, ImageStartsEmptyAfterAnEarlierMap) {
 // never comes back as another map's pixels, though a map of half the rows has as many.
 TEST_F(ShadowMapTest, SpareImagesHoldThreeLightsAndKeepTheirKinds) {
     constexpr int32_t kSide = 1024;
+    // At least: the summary's rows may hold a few texels more than the width.
     constexpr size_t kMapBytes = size_t{kSide} * kSide * (4 + 2 + 1) * sizeof(float);
     auto makeFrame = [&] {
         std::vector<std::unique_ptr<ShadowMap>> maps;
@@ -416,12 +417,13 @@ TEST_F(ShadowMapTest, SpareImagesHoldThreeLightsAndKeepTheirKinds) {
     ASSERT_GE(held, 3 * kMapBytes) << "every image of the frame was kept";
     {
         auto maps = makeFrame();
-        EXPECT_EQ(ShadowMap::SpareImageBytes(), held - 3 * kMapBytes) << "the next frame took them all";
+        EXPECT_LE(ShadowMap::SpareImageBytes(), held - 3 * kMapBytes) << "the next frame took them all";
     }
     EXPECT_EQ(ShadowMap::SpareImageBytes(), held);
 
-    // The store now holds summaries of 1024 x 1024 x 2 floats: a 1024 x 512 map takes none.
-    ShadowMap halfRows(*fixture.light, kSide, kSide / 2, -1, false, {}, false);
+    // The store now holds summaries of 1024 rows of 1032 x 2 floats (their rows padded by
+    // eight texels): a 1032 x 512 map, whose pixels are as many floats, takes none.
+    ShadowMap halfRows(*fixture.light, kSide + 8, kSide / 2, -1, false, {}, false);
     EXPECT_EQ(ShadowMap::SpareImageBytes(), held);
 }
 
