@@ -453,6 +453,65 @@ static_assert(ScreenTileGrid::kTileWidth % ShadowMap::kSummaryBlock == 0 &&
                   ScreenTileGrid::kTileHeight % ShadowMap::kSummaryBlock == 0,
               "screen tiles start and end on summary block corners");
 
+// A texel darkens a receiver beyond either depth, that is beyond the lesser one; the
+// lookups take stored depths at or below this for "nothing there". Never NaN: a NaN depth
+// fails the comparisons and counts as none.
+static float NearerDepth(const float* pixel) {
+    float texel = std::numeric_limits<float>::infinity();
+    if (pixel[0] > 0.00001f) texel = pixel[0];
+    if (pixel[1] > 0.00001f && pixel[1] < texel) texel = pixel[1];
+    return texel;
+}
+
+// Summarises `count` pixels of a row within one block: lowers `block` to their least nearer
+// depth and raises `far` to their greatest, or makes it +infinity where one is not fully
+// opaque; writes their pairs and first depths when `pairs` is not null. The least and the
+// greatest do not depend on the order (no value is NaN), so four pixels go at a time.
+static void SummariseRun(const float* pixel, int32_t count, float& block, float& far, float* pairs, float* firsts) {
+    int32_t k = 0;
+#if defined(__SSE2__)
+    const __m128 none = _mm_set1_ps(std::numeric_limits<float>::infinity());
+    const __m128 least = _mm_set1_ps(0.00001f);
+    const __m128 opaque = _mm_set1_ps(1.0f);
+    __m128 nearest = _mm_set1_ps(block);
+    __m128 farthest = _mm_set1_ps(far);
+    bool allOpaque = true;
+    for (; k + 3 < count; k += 4) {
+        __m128 depth = _mm_loadu_ps(pixel + 4 * k);
+        __m128 first = _mm_loadu_ps(pixel + 4 * k + 4);
+        __m128 blue = _mm_loadu_ps(pixel + 4 * k + 8);
+        __m128 alpha = _mm_loadu_ps(pixel + 4 * k + 12);
+        _MM_TRANSPOSE4_PS(depth, first, blue, alpha);
+        const __m128 hasDepth = _mm_cmpgt_ps(depth, least);
+        __m128 texel = _mm_or_ps(_mm_and_ps(hasDepth, depth), _mm_andnot_ps(hasDepth, none));
+        const __m128 firstNearer = _mm_and_ps(_mm_cmpgt_ps(first, least), _mm_cmplt_ps(first, texel));
+        texel = _mm_or_ps(_mm_and_ps(firstNearer, first), _mm_andnot_ps(firstNearer, texel));
+        nearest = _mm_min_ps(texel, nearest);
+        farthest = _mm_max_ps(texel, farthest);
+        allOpaque = allOpaque && _mm_movemask_ps(_mm_cmpeq_ps(alpha, opaque)) == 0xF;
+        if (pairs == nullptr) continue;
+        _mm_storeu_ps(pairs + 2 * k, _mm_unpacklo_ps(texel, alpha));
+        _mm_storeu_ps(pairs + 2 * k + 4, _mm_unpackhi_ps(texel, alpha));
+        _mm_storeu_ps(firsts + k, first);
+    }
+    float lanes[4];
+    _mm_storeu_ps(lanes, nearest);
+    block = std::min({lanes[0], lanes[1], lanes[2], lanes[3]});
+    _mm_storeu_ps(lanes, farthest);
+    far = allOpaque ? std::max({lanes[0], lanes[1], lanes[2], lanes[3]}) : std::numeric_limits<float>::infinity();
+#endif
+    for (; k < count; ++k) {
+        const float* texelPixel = pixel + 4 * k;
+        const float texel = NearerDepth(texelPixel);
+        block = std::min(block, texel);
+        far = texelPixel[3] == 1.0f ? std::max(far, texel) : std::numeric_limits<float>::infinity();
+        if (pairs == nullptr) continue;
+        pairs[2 * k] = texel;
+        pairs[2 * k + 1] = texelPixel[3];
+        firsts[k] = texelPixel[1];
+    }
+}
+
 void ShadowMap::SummariseRect(int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
     assert(x0 % kSummaryBlock == 0 && y0 % kSummaryBlock == 0 && "rectangles start on block corners");
     assert(!nearestInBlock.empty() && "BeginSummary comes first");
@@ -463,28 +522,13 @@ void ShadowMap::SummariseRect(int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
         float* farthest = farthestInBlock.data() + static_cast<size_t>(y / kSummaryBlock) * summaryColumns;
         float* texels = nearestTexels != nullptr ? nearestTexels.get() + SummaryIndex(0, y) * 2u : nullptr;
         float* firsts = firstTexels != nullptr ? firstTexels.get() + SummaryIndex(0, y) : nullptr;
-        const float* pixel = PixelAt(x0, y);
         for (int32_t bx = bx0; bx <= bx1; ++bx) {
-            const int32_t end = std::min(x1 + 1, (bx + 1) * kSummaryBlock);
-            // Starts at the largest float, which no texel's +infinity below lowers.
-            float block = blocks[bx];
-            // An empty or part-transparent texel makes it +infinity for good.
-            float far = farthest[bx];
-            for (int32_t x = bx * kSummaryBlock; x < end; ++x, pixel += 4) {
-                // A texel darkens a receiver beyond either depth, that is beyond the lesser
-                // one; the lookups take stored depths at or below this for "nothing there".
-                float texel = std::numeric_limits<float>::infinity();
-                if (pixel[0] > 0.00001f) texel = pixel[0];
-                if (pixel[1] > 0.00001f && pixel[1] < texel) texel = pixel[1];
-                if (texel < block) block = texel;
-                far = pixel[3] == 1.0f ? std::max(far, texel) : std::numeric_limits<float>::infinity();
-                if (texels == nullptr) continue;
-                texels[2 * x] = texel;
-                texels[2 * x + 1] = pixel[3];
-                firsts[x] = pixel[1];
-            }
-            blocks[bx] = block;
-            farthest[bx] = far;
+            const int32_t start = bx * kSummaryBlock;
+            const int32_t end = std::min(x1 + 1, start + kSummaryBlock);
+            // The nearest starts at the largest float, which no texel's +infinity lowers; an
+            // empty or part-transparent texel makes the farthest +infinity for good.
+            SummariseRun(PixelAt(start, y), end - start, blocks[bx], farthest[bx],
+                         texels != nullptr ? texels + 2 * start : nullptr, firsts != nullptr ? firsts + start : nullptr);
         }
     }
     FitBlockPlanes(bx0, bx1, y0 / kSummaryBlock, y1 / kSummaryBlock);

@@ -18,6 +18,7 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 using namespace rendertest;
@@ -132,12 +133,12 @@ TEST_F(ShadowMapTest, AlwaysLitOnlyWhereEveryLookupIsLit) {
 // The depth summary only lets soft lookups skip taps that could not darken them: every
 // lookup, near the caster's edge, over it, beside it and at the image's border, gives the
 // same factor with the summary as without; at softnesses whose taps fall on every texel,
-// between texels and further apart than the window of texels tested once.
+// between texels and further apart than the window of texels tested once; on a map whose
+// width ends inside a summary block.
 TEST_F(ShadowMapTest, DepthSummaryKeepsEverySoftLookup) {
-    for (const int32_t softness : {8, 4, 6}) {
-        SCOPED_TRACE(softness);
+    for (const auto& [softness, kSide] : {std::pair{8, 64}, std::pair{4, 64}, std::pair{6, 64}, std::pair{6, 61}}) {
+        SCOPED_TRACE(testing::Message() << softness << " " << kSide);
         fixture.light->SetShadowSoftness(softness);
-        constexpr int32_t kSide = 64;
         ShadowMap map(*fixture.light, kSide, kSide, -1, false);
         ASSERT_GT(map.FilterReach(), 0.5) << "soft lookups";
         std::mt19937 rng(11);
@@ -306,6 +307,32 @@ TEST_F(ShadowMapTest, SoftLookupsMatchTheTapByTapFilter) {
         }
         EXPECT_GT(lit, 500);
         EXPECT_GT(dark, 100);
+    }
+}
+
+// A caster one texel wide in the last column of a map whose width ends inside a summary
+// block: the summary must keep it, or the receivers behind it would be taken for lit
+// without their taps.
+TEST_F(ShadowMapTest, SummaryKeepsTheLastTexelsOfARow) {
+    fixture.light->SetShadowSoftness(4);
+    for (const int32_t side : {61, 62, 63}) {
+        SCOPED_TRACE(side);
+        ShadowMap map(*fixture.light, side, side, -1, false);
+        FillShadowMap(map, [side](int32_t x, int32_t, float* pixel) {
+            const bool caster = x == side - 1;
+            pixel[0] = caster ? 10.0f : 0.0f;
+            pixel[1] = caster ? 10.0f : 20.0f;
+            pixel[3] = 1.0f;
+        });
+        int32_t shaded = 0;
+        for (double y = side - 6.5; y < side; y += 0.75) {
+            for (double x = side - 6.5; x < side; x += 0.75) {
+                const double expected = SoftLookupTapByTap(map, x, y, 15.0, 0.0, 0.0);
+                ASSERT_EQ(map.ShadowFactorOnSurface(x, y, 15.0, 0.0, 0.0), expected) << "at " << x << "," << y;
+                shaded += expected < 1.0;
+            }
+        }
+        EXPECT_GT(shaded, 20);
     }
 }
 
