@@ -8,7 +8,6 @@
 #include "render/ScreenTileGrid.h"
 #include "foundation/CpuFeatures.h"
 #include "foundation/Failure.h"
-#include "platform/LargePages.h"
 
 #include <algorithm>
 #include <cassert>
@@ -78,30 +77,9 @@ struct SpareImages {
 
 }  // namespace
 
-// Images of a megabyte and more take large pages: a soft lookup reads a dozen rows of the
-// summary at once, each on a page of its own with ordinary pages, and the frame's lookups
-// then miss the processor's address translations again and again.
-static bool TakesLargePages(size_t count) { return count * sizeof(float) >= kLargePageBlock; }
-
-// A fresh image of `count` floats, zeroed when `clear`; null when out of memory.
-static float* AllocateImage(size_t count, bool clear) {
-    if (!TakesLargePages(count)) return static_cast<float*>(std::calloc(count, sizeof(float)));
-    auto* image = static_cast<float*>(AllocateLargePages(count * sizeof(float)));
-    if (image != nullptr && clear) std::memset(image, 0, count * sizeof(float));
-    return image;
-}
-
-static void FreeImage(float* image, size_t count) {
-    if (image == nullptr) return;
-    if (TakesLargePages(count))
-        FreeLargePages(image, count * sizeof(float));
-    else
-        std::free(image);
-}
-
-// An image of `count` floats of the kind: a spare one of that size and kind, else a fresh
-// one, zeroed when `clear` (null when out of memory). A summary of one map may hold as many
-// floats as another map's pixels; it is never handed out as them.
+// An image of `count` floats of the kind: a spare one of that size and kind (zeroed when
+// `clear`), else a fresh zeroed one (null when out of memory). A summary of one map may
+// hold as many floats as another map's pixels; it is never handed out as them.
 static float* TakeImage(size_t count, ShadowMap::ImageKind kind, bool clear) {
     SpareImages& spares = SpareImages::Get();
     float* image = nullptr;
@@ -115,7 +93,7 @@ static float* TakeImage(size_t count, ShadowMap::ImageKind kind, bool clear) {
             break;
         }
     }
-    if (image == nullptr) return AllocateImage(count, clear);
+    if (image == nullptr) return static_cast<float*>(std::calloc(count, sizeof(float)));
     if (clear) std::memset(image, 0, count * sizeof(float));
     return image;
 }
@@ -341,7 +319,7 @@ ShadowMap::~ShadowMap() = default;
 void ShadowMap::FreeDeleter::operator()(float* p) const {
     SpareImages& spares = SpareImages::Get();
     const size_t bytes = count * sizeof(float);
-    std::vector<SpareImages::Spare> dropped;
+    std::vector<float*> dropped;
     {
         const std::lock_guard<std::mutex> lock(spares.mutex);
         if (bytes <= SpareImages::kMaxSpareBytes) {
@@ -352,7 +330,7 @@ void ShadowMap::FreeDeleter::operator()(float* p) const {
                 size_t drop = 0;
                 while (spares.bytes + bytes > SpareImages::kMaxSpareBytes) {
                     const SpareImages::Spare& oldest = spares.images[drop++];
-                    dropped.push_back(oldest);
+                    dropped.push_back(oldest.image);
                     spares.bytes -= oldest.count * sizeof(float);
                 }
                 spares.images.erase(spares.images.begin(), spares.images.begin() + static_cast<ptrdiff_t>(drop));
@@ -363,8 +341,8 @@ void ShadowMap::FreeDeleter::operator()(float* p) const {
             }
         }
     }
-    for (const SpareImages::Spare& spare : dropped) FreeImage(spare.image, spare.count);
-    FreeImage(p, count);
+    for (float* image : dropped) std::free(image);
+    std::free(p);
 }
 
 size_t ShadowMap::SpareImageBytes() {
