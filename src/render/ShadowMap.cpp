@@ -512,6 +512,43 @@ void ShadowMap::SummariseRect(int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
     FitBlockPlanes(bx0, bx1, y0 / kSummaryBlock, y1 / kSummaryBlock);
 }
 
+// The least of n - (base + perColumn dx + perRow dy) over the texels (dx, dy) of `columns`
+// × `rows` pairs, rows `rowStride` floats apart, that hold a nearer depth n (+infinity where
+// none does). Each difference is computed in the same operations however the texels are
+// taken, and their least does not depend on the order (none is NaN: the plane's numbers are
+// finite), so two texels go at a time.
+static double LowestBelowPlane(const float* pairs, size_t rowStride, int32_t columns, int32_t rows, double base,
+                               double perColumn, double perRow) {
+    assert(columns <= ShadowMap::kSummaryBlock && "one block");
+    double lead[ShadowMap::kSummaryBlock];
+    for (int32_t dx = 0; dx < columns; ++dx) lead[dx] = base + perColumn * dx;
+    double lowest = std::numeric_limits<double>::infinity();
+    for (int32_t dy = 0; dy < rows; ++dy) {
+        const float* row = pairs + dy * rowStride;
+        const double rowPart = perRow * dy;
+        int32_t dx = 0;
+#if defined(__SSE2__)
+        __m128d low = _mm_set1_pd(lowest);
+        for (; dx + 1 < columns; dx += 2) {
+            // Two pairs (nearer depth, opacity): the depths. +infinity stays +infinity.
+            const __m128 two = _mm_loadu_ps(row + 2 * dx);
+            const __m128d nearer = _mm_cvtps_pd(_mm_shuffle_ps(two, two, _MM_SHUFFLE(3, 1, 2, 0)));
+            const __m128d stored = _mm_add_pd(_mm_loadu_pd(lead + dx), _mm_set1_pd(rowPart));
+            low = _mm_min_pd(_mm_sub_pd(nearer, stored), low);
+        }
+        double lanes[2];
+        _mm_storeu_pd(lanes, low);
+        lowest = std::min(lanes[0], lanes[1]);
+#endif
+        for (; dx < columns; ++dx) {
+            const double n = row[2 * dx];
+            if (!std::isfinite(n)) continue;
+            lowest = std::min(lowest, n - (lead[dx] + rowPart));
+        }
+    }
+    return lowest;
+}
+
 void ShadowMap::FitBlockPlanes(int32_t bx0, int32_t bx1, int32_t by0, int32_t by1) {
     if (nearestTexels == nullptr) return;
     const float* pairs = nearestTexels.get();
@@ -574,15 +611,8 @@ void ShadowMap::FitBlockPlanes(int32_t bx0, int32_t bx1, int32_t by0, int32_t by
             plane.perColumn = (cxn * cyy - cyn * cxy) / det;
             plane.perRow = (cyn * cxx - cxn * cxy) / det;
             plane.base = mn - plane.perColumn * mx - plane.perRow * my;
-            plane.floor = std::numeric_limits<double>::infinity();
-            for (int32_t y = y0; y < y1; ++y) {
-                for (int32_t x = x0; x < x1; ++x) {
-                    const double n = pairs[SummaryIndex(x, y) * 2u];
-                    if (!std::isfinite(n)) continue;
-                    const double stored = plane.base + plane.perColumn * (x - x0) + plane.perRow * (y - y0);
-                    plane.floor = std::min(plane.floor, n - stored);
-                }
-            }
+            plane.floor = LowestBelowPlane(pairs + SummaryIndex(x0, y0) * 2u, static_cast<size_t>(summaryStride) * 2u,
+                                           x1 - x0, y1 - y0, plane.base, plane.perColumn, plane.perRow);
             if (!std::isfinite(plane.floor)) continue;
             plane.spread = 1.0 + std::fabs(plane.base) + std::fabs(plane.floor) +
                            kSummaryBlock * (std::fabs(plane.perColumn) + std::fabs(plane.perRow));
