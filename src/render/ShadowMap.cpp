@@ -646,22 +646,20 @@ void ShadowMap::FitBlockPlanes(int32_t bx0, int32_t bx1, int32_t by0, int32_t by
             const int32_t columnLow = std::max(x0, bx0);
             const int32_t columnHigh = std::min(x1, bx0 + kSummaryBlock - 1);
             const double limit = plane.floor + bias - 1e-9 * (plane.spread + lookupSpread);
-            // Comparisons that fail on NaN: such a block is left to the fill. Either bound
-            // clears the block; the carried one does nearly always, so it goes first.
-            if (carries) {
-                // Carried along its own plane, where that rises most above the block's.
-                const int32_t tx = depthPerColumn - plane.perColumn > 0.0 ? columnHigh : columnLow;
-                const int32_t ty = depthPerRow - plane.perRow > 0.0 ? rowHigh : rowLow;
-                const double stored = plane.base + plane.perColumn * (tx - bx0) + plane.perRow * (ty - by0);
-                const double carry = depthPerColumn * (tx - c) + depthPerRow * (ty - r);
-                if (depth + carry - stored <= limit) continue;
-            }
             // The receiver's level lies highest over the plane where the plane is lowest.
             const int32_t lowColumn = plane.perColumn < 0.0 ? columnHigh : columnLow;
             const int32_t lowRow = plane.perRow < 0.0 ? rowHigh : rowLow;
             const double level =
                 depth - (plane.base + plane.perColumn * (lowColumn - bx0) + plane.perRow * (lowRow - by0));
-            if (!(level <= limit)) return false;
+            // Comparisons that fail on NaN: such a block is left to the fill.
+            if (level <= limit) continue;
+            if (!carries) return false;
+            // Carried along its own plane, where that rises most above the block's.
+            const int32_t tx = depthPerColumn - plane.perColumn > 0.0 ? columnHigh : columnLow;
+            const int32_t ty = depthPerRow - plane.perRow > 0.0 ? rowHigh : rowLow;
+            const double stored = plane.base + plane.perColumn * (tx - bx0) + plane.perRow * (ty - by0);
+            const double carry = depthPerColumn * (tx - c) + depthPerRow * (ty - r);
+            if (!(depth + carry - stored <= limit)) return false;
         }
     }
     return true;
