@@ -30,6 +30,10 @@ static constexpr int32_t kMaxShadowSide = 4096;
 static constexpr int32_t kSoftTapsEachSide = 3;
 // Largest window of texels a soft lookup tests once each (taps up to two texels apart).
 static constexpr int32_t kSoftWindowTexels = (4 * kSoftTapsEachSide + 2) * (4 * kSoftTapsEachSide + 2);
+// Texels a row of the summary's per-texel images holds beyond the map's width. A lookup
+// reads a dozen rows of them at once: at a power-of-two width the rows would lie a multiple
+// of the first-level cache's way size apart, all in one set, and push each other out.
+static constexpr int32_t kSummaryRowPad = 8;
 
 namespace {
 
@@ -54,7 +58,8 @@ struct LightRect {
 /// ends during exit still finds it.
 struct SpareImages {
     static constexpr size_t kDefaultSide = 1024;
-    static constexpr size_t kMaxSpareBytes = 3 * kDefaultSide * kDefaultSide * (4 + 2 + 1) * sizeof(float);
+    static constexpr size_t kMaxSpareBytes =
+        3 * kDefaultSide * (kDefaultSide * 4 + (kDefaultSide + kSummaryRowPad) * (2 + 1)) * sizeof(float);
     struct Spare {
         float* image;
         size_t count;
@@ -396,9 +401,11 @@ void ShadowMap::BeginSummary() {
     farthestInBlock.assign(static_cast<size_t>(summaryColumns) * rows, -std::numeric_limits<float>::infinity());
     blockPlanes.assign(static_cast<size_t>(summaryColumns) * rows,
                        BlockPlane{0.0, 0.0, 0.0, -std::numeric_limits<double>::infinity(), 0.0});
+    summaryStride = width + kSummaryRowPad;
     if (nearestTexels == nullptr || firstTexels == nullptr) {
-        // Every texel is written by the rectangles: spare images need no clearing.
-        const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+        // Every texel is written by the rectangles (the pad is never read): spare images
+        // need no clearing.
+        const size_t count = static_cast<size_t>(summaryStride) * static_cast<size_t>(height);
         nearestTexels.reset(TakeImage(count * 2u, ImageKind::NearestPairs, false));
         nearestTexels.get_deleter() = {count * 2u, ImageKind::NearestPairs};
         firstTexels.reset(TakeImage(count, ImageKind::FirstDepths, false));
@@ -424,6 +431,65 @@ static_assert(ScreenTileGrid::kTileWidth % ShadowMap::kSummaryBlock == 0 &&
                   ScreenTileGrid::kTileHeight % ShadowMap::kSummaryBlock == 0,
               "screen tiles start and end on summary block corners");
 
+// A texel darkens a receiver beyond either depth, that is beyond the lesser one; the
+// lookups take stored depths at or below this for "nothing there". Never NaN: a NaN depth
+// fails the comparisons and counts as none.
+static float NearerDepth(const float* pixel) {
+    float texel = std::numeric_limits<float>::infinity();
+    if (pixel[0] > 0.00001f) texel = pixel[0];
+    if (pixel[1] > 0.00001f && pixel[1] < texel) texel = pixel[1];
+    return texel;
+}
+
+// Summarises `count` pixels of a row within one block: lowers `block` to their least nearer
+// depth and raises `far` to their greatest, or makes it +infinity where one is not fully
+// opaque; writes their pairs and first depths when `pairs` is not null. The least and the
+// greatest do not depend on the order (no value is NaN), so four pixels go at a time.
+static void SummariseRun(const float* pixel, int32_t count, float& block, float& far, float* pairs, float* firsts) {
+    int32_t k = 0;
+#if defined(__SSE2__)
+    const __m128 none = _mm_set1_ps(std::numeric_limits<float>::infinity());
+    const __m128 least = _mm_set1_ps(0.00001f);
+    const __m128 opaque = _mm_set1_ps(1.0f);
+    __m128 nearest = _mm_set1_ps(block);
+    __m128 farthest = _mm_set1_ps(far);
+    bool allOpaque = true;
+    for (; k + 3 < count; k += 4) {
+        __m128 depth = _mm_loadu_ps(pixel + 4 * k);
+        __m128 first = _mm_loadu_ps(pixel + 4 * k + 4);
+        __m128 blue = _mm_loadu_ps(pixel + 4 * k + 8);
+        __m128 alpha = _mm_loadu_ps(pixel + 4 * k + 12);
+        _MM_TRANSPOSE4_PS(depth, first, blue, alpha);
+        const __m128 hasDepth = _mm_cmpgt_ps(depth, least);
+        __m128 texel = _mm_or_ps(_mm_and_ps(hasDepth, depth), _mm_andnot_ps(hasDepth, none));
+        const __m128 firstNearer = _mm_and_ps(_mm_cmpgt_ps(first, least), _mm_cmplt_ps(first, texel));
+        texel = _mm_or_ps(_mm_and_ps(firstNearer, first), _mm_andnot_ps(firstNearer, texel));
+        nearest = _mm_min_ps(texel, nearest);
+        farthest = _mm_max_ps(texel, farthest);
+        allOpaque = allOpaque && _mm_movemask_ps(_mm_cmpeq_ps(alpha, opaque)) == 0xF;
+        if (pairs == nullptr) continue;
+        _mm_storeu_ps(pairs + 2 * k, _mm_unpacklo_ps(texel, alpha));
+        _mm_storeu_ps(pairs + 2 * k + 4, _mm_unpackhi_ps(texel, alpha));
+        _mm_storeu_ps(firsts + k, first);
+    }
+    float lanes[4];
+    _mm_storeu_ps(lanes, nearest);
+    block = std::min({lanes[0], lanes[1], lanes[2], lanes[3]});
+    _mm_storeu_ps(lanes, farthest);
+    far = allOpaque ? std::max({lanes[0], lanes[1], lanes[2], lanes[3]}) : std::numeric_limits<float>::infinity();
+#endif
+    for (; k < count; ++k) {
+        const float* texelPixel = pixel + 4 * k;
+        const float texel = NearerDepth(texelPixel);
+        block = std::min(block, texel);
+        far = texelPixel[3] == 1.0f ? std::max(far, texel) : std::numeric_limits<float>::infinity();
+        if (pairs == nullptr) continue;
+        pairs[2 * k] = texel;
+        pairs[2 * k + 1] = texelPixel[3];
+        firsts[k] = texelPixel[1];
+    }
+}
+
 void ShadowMap::SummariseRect(int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
     assert(x0 % kSummaryBlock == 0 && y0 % kSummaryBlock == 0 && "rectangles start on block corners");
     assert(!nearestInBlock.empty() && "BeginSummary comes first");
@@ -432,33 +498,55 @@ void ShadowMap::SummariseRect(int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
     for (int32_t y = y0; y <= y1; ++y) {
         float* blocks = nearestInBlock.data() + static_cast<size_t>(y / kSummaryBlock) * summaryColumns;
         float* farthest = farthestInBlock.data() + static_cast<size_t>(y / kSummaryBlock) * summaryColumns;
-        float* texels = nearestTexels != nullptr ? nearestTexels.get() + static_cast<size_t>(y) * width * 2u : nullptr;
-        float* firsts = firstTexels != nullptr ? firstTexels.get() + static_cast<size_t>(y) * width : nullptr;
-        const float* pixel = PixelAt(x0, y);
+        float* texels = nearestTexels != nullptr ? nearestTexels.get() + SummaryIndex(0, y) * 2u : nullptr;
+        float* firsts = firstTexels != nullptr ? firstTexels.get() + SummaryIndex(0, y) : nullptr;
         for (int32_t bx = bx0; bx <= bx1; ++bx) {
-            const int32_t end = std::min(x1 + 1, (bx + 1) * kSummaryBlock);
-            // Starts at the largest float, which no texel's +infinity below lowers.
-            float block = blocks[bx];
-            // An empty or part-transparent texel makes it +infinity for good.
-            float far = farthest[bx];
-            for (int32_t x = bx * kSummaryBlock; x < end; ++x, pixel += 4) {
-                // A texel darkens a receiver beyond either depth, that is beyond the lesser
-                // one; the lookups take stored depths at or below this for "nothing there".
-                float texel = std::numeric_limits<float>::infinity();
-                if (pixel[0] > 0.00001f) texel = pixel[0];
-                if (pixel[1] > 0.00001f && pixel[1] < texel) texel = pixel[1];
-                if (texel < block) block = texel;
-                far = pixel[3] == 1.0f ? std::max(far, texel) : std::numeric_limits<float>::infinity();
-                if (texels == nullptr) continue;
-                texels[2 * x] = texel;
-                texels[2 * x + 1] = pixel[3];
-                firsts[x] = pixel[1];
-            }
-            blocks[bx] = block;
-            farthest[bx] = far;
+            const int32_t start = bx * kSummaryBlock;
+            const int32_t end = std::min(x1 + 1, start + kSummaryBlock);
+            // The nearest starts at the largest float, which no texel's +infinity lowers; an
+            // empty or part-transparent texel makes the farthest +infinity for good.
+            SummariseRun(PixelAt(start, y), end - start, blocks[bx], farthest[bx],
+                         texels != nullptr ? texels + 2 * start : nullptr, firsts != nullptr ? firsts + start : nullptr);
         }
     }
     FitBlockPlanes(bx0, bx1, y0 / kSummaryBlock, y1 / kSummaryBlock);
+}
+
+// The least of n - (base + perColumn dx + perRow dy) over the texels (dx, dy) of `columns`
+// × `rows` pairs, rows `rowStride` floats apart, that hold a nearer depth n (+infinity where
+// none does). Each difference is computed in the same operations however the texels are
+// taken, and their least does not depend on the order (none is NaN: the plane's numbers are
+// finite), so two texels go at a time.
+static double LowestBelowPlane(const float* pairs, size_t rowStride, int32_t columns, int32_t rows, double base,
+                               double perColumn, double perRow) {
+    assert(columns <= ShadowMap::kSummaryBlock && "one block");
+    double lead[ShadowMap::kSummaryBlock];
+    for (int32_t dx = 0; dx < columns; ++dx) lead[dx] = base + perColumn * dx;
+    double lowest = std::numeric_limits<double>::infinity();
+    for (int32_t dy = 0; dy < rows; ++dy) {
+        const float* row = pairs + dy * rowStride;
+        const double rowPart = perRow * dy;
+        int32_t dx = 0;
+#if defined(__SSE2__)
+        __m128d low = _mm_set1_pd(lowest);
+        for (; dx + 1 < columns; dx += 2) {
+            // Two pairs (nearer depth, opacity): the depths. +infinity stays +infinity.
+            const __m128 two = _mm_loadu_ps(row + 2 * dx);
+            const __m128d nearer = _mm_cvtps_pd(_mm_shuffle_ps(two, two, _MM_SHUFFLE(3, 1, 2, 0)));
+            const __m128d stored = _mm_add_pd(_mm_loadu_pd(lead + dx), _mm_set1_pd(rowPart));
+            low = _mm_min_pd(_mm_sub_pd(nearer, stored), low);
+        }
+        double lanes[2];
+        _mm_storeu_pd(lanes, low);
+        lowest = std::min(lanes[0], lanes[1]);
+#endif
+        for (; dx < columns; ++dx) {
+            const double n = row[2 * dx];
+            if (!std::isfinite(n)) continue;
+            lowest = std::min(lowest, n - (lead[dx] + rowPart));
+        }
+    }
+    return lowest;
 }
 
 void ShadowMap::FitBlockPlanes(int32_t bx0, int32_t bx1, int32_t by0, int32_t by1) {
@@ -485,7 +573,7 @@ void ShadowMap::FitBlockPlanes(int32_t bx0, int32_t bx1, int32_t by0, int32_t by
                 sxx = syy = kSide * kSquareSum;
                 sxy = kIndexSum * kIndexSum;
                 for (int32_t y = y0; y < y1; ++y) {
-                    const float* row = pairs + (static_cast<size_t>(y) * width + x0) * 2u;
+                    const float* row = pairs + SummaryIndex(x0, y) * 2u;
                     const double dy = y - y0;
                     for (int32_t dx = 0; dx < kSummaryBlock; ++dx) {
                         const double n = row[2 * dx];
@@ -497,7 +585,7 @@ void ShadowMap::FitBlockPlanes(int32_t bx0, int32_t bx1, int32_t by0, int32_t by
             }
             for (int32_t y = y0; y < y1 && !whole; ++y) {
                 for (int32_t x = x0; x < x1; ++x) {
-                    const double n = pairs[(static_cast<size_t>(y) * width + x) * 2u];
+                    const double n = pairs[SummaryIndex(x, y) * 2u];
                     if (!std::isfinite(n)) continue;
                     const double dx = x - x0;
                     const double dy = y - y0;
@@ -523,15 +611,8 @@ void ShadowMap::FitBlockPlanes(int32_t bx0, int32_t bx1, int32_t by0, int32_t by
             plane.perColumn = (cxn * cyy - cyn * cxy) / det;
             plane.perRow = (cyn * cxx - cxn * cxy) / det;
             plane.base = mn - plane.perColumn * mx - plane.perRow * my;
-            plane.floor = std::numeric_limits<double>::infinity();
-            for (int32_t y = y0; y < y1; ++y) {
-                for (int32_t x = x0; x < x1; ++x) {
-                    const double n = pairs[(static_cast<size_t>(y) * width + x) * 2u];
-                    if (!std::isfinite(n)) continue;
-                    const double stored = plane.base + plane.perColumn * (x - x0) + plane.perRow * (y - y0);
-                    plane.floor = std::min(plane.floor, n - stored);
-                }
-            }
+            plane.floor = LowestBelowPlane(pairs + SummaryIndex(x0, y0) * 2u, static_cast<size_t>(summaryStride) * 2u,
+                                           x1 - x0, y1 - y0, plane.base, plane.perColumn, plane.perRow);
             if (!std::isfinite(plane.floor)) continue;
             plane.spread = 1.0 + std::fabs(plane.base) + std::fabs(plane.floor) +
                            kSummaryBlock * (std::fabs(plane.perColumn) + std::fabs(plane.perRow));
@@ -766,8 +847,7 @@ struct ShadowMap::Compiled {
 double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double depthPerColumn,
                                         double depthPerRow) const {
     // Points beside everything the light shines on end here, before the lookup's set-up.
-    if (kernel.empty() || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(depth)) return 1.0;
-    if (x < pixelBounds[0] || x >= pixelBounds[1] + 1.0 || y < pixelBounds[2] || y >= pixelBounds[3] + 1.0) return 1.0;
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(depth) || IsAlwaysLitAt(x, y)) return 1.0;
 #if defined(__SSE2__)
     if (kFourWideDoubles) return Compiled::FourWideLookupOnSurface(*this, x, y, depth, depthPerColumn, depthPerRow);
 #endif
@@ -798,7 +878,7 @@ double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double
         const auto tx = static_cast<int32_t>(fx);
         const auto ty = static_cast<int32_t>(fy);
         const float first =
-            firstTexels != nullptr ? firstTexels.get()[static_cast<size_t>(ty) * width + tx] : PixelAt(tx, ty)[1];
+            firstTexels != nullptr ? firstTexels.get()[SummaryIndex(tx, ty)] : PixelAt(tx, ty)[1];
         const double nearest = depth + depthPerColumn * (fx + 0.5 - x) + depthPerRow * (fy + 0.5 - y);
         behindFirst = first > 0.00001f && nearest > first + bias;
         // A hard lookup is then dark.
@@ -895,8 +975,8 @@ double ShadowMap::ShadowFactorOnSurface(double x, double y, double depth, double
     // lies beyond the lesser one. Its rows inside the image are filled at once.
     const bool fromPairs = !fullyDark && nearestTexels != nullptr && first <= last && firstRow <= lastRow;
     if (fromPairs) {
-        const WindowPairs pairs{nearestTexels.get() + (static_cast<size_t>(y0 + firstRow) * width + (x0 + first)) * 2u,
-                                static_cast<size_t>(width) * 2u,
+        const WindowPairs pairs{nearestTexels.get() + SummaryIndex(x0 + first, y0 + firstRow) * 2u,
+                                static_cast<size_t>(summaryStride) * 2u,
                                 columnCarry + first,
                                 last - first + 1,
                                 lastRow - firstRow + 1,

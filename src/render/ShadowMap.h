@@ -51,6 +51,11 @@ public:
     /// light meets there. 1 outside the written bounds.
     double ShadowFactorOnSurface(double x, double y, double depth, double depthPerColumn,
                                  double depthPerRow) const override;
+    /// Outside the written pixel bounds, or without a kernel.
+    bool IsAlwaysLitAt(double x, double y) const override {
+        return kernel.empty() || x < pixelBounds[0] || x >= pixelBounds[1] + 1.0 || y < pixelBounds[2] ||
+               y >= pixelBounds[3] + 1.0;
+    }
     /// World units per pixel along the image's x axis (directional lights), else 0.
     double TexelSize() const { return texelSize; }
     /// The filter's reach in pixels on each side of a lookup.
@@ -137,15 +142,20 @@ private:
     /// `SummariseDepths`: per block, the greatest nearer depth where every texel holds one
     /// at full opacity, else +infinity: a receiver behind it is fully shadowed there.
     std::vector<float> farthestInBlock;
-    /// `SummariseDepths`: per texel, row after row, two floats: the lesser of its stored
-    /// depths that count (+infinity where none does), which soft lookups test once instead
-    /// of each depth, and its opacity, next to it so that a lookup reads one compact pair
-    /// instead of the whole pixel; null before it runs (or when there was no memory for it).
+    /// `SummariseDepths`: per texel, row after row (`summaryStride` apart), two floats: the
+    /// lesser of its stored depths that count (+infinity where none does), which soft
+    /// lookups test once instead of each depth, and its opacity, next to it so that a lookup
+    /// reads one compact pair instead of the whole pixel; null before it runs (or when there
+    /// was no memory for it).
     std::unique_ptr<float, FreeDeleter> nearestTexels;
-    /// `SummariseDepths`: per texel, row after row, the depth of the first surface the light
-    /// meets there (green), which every lookup tests at its own texel: a quarter of the bytes
-    /// of the pixels it is read from otherwise. Null with `nearestTexels`.
+    /// `SummariseDepths`: per texel, in rows as `nearestTexels`, the depth of the first
+    /// surface the light meets there (green), which every lookup tests at its own texel: a
+    /// quarter of the bytes of the pixels it is read from otherwise. Null with `nearestTexels`.
     std::unique_ptr<float, FreeDeleter> firstTexels;
+    /// Texels from one row of `nearestTexels` and `firstTexels` to the next (a little more
+    /// than the width).
+    int32_t summaryStride = 0;
+    size_t SummaryIndex(int32_t x, int32_t y) const { return static_cast<size_t>(y) * summaryStride + x; }
 
     /// `SummariseDepths`: per block, the plane that fits the nearer depths of its texels
     /// best (least squares, from the block's first texel) and how far below it the lowest

@@ -415,6 +415,8 @@ float LightX::LightFactorAt(const Point3& point, const Point3& normal) {
             y = height * k * p.y + height * 0.5;
         }
         if (!std::isfinite(x) || !std::isfinite(y)) return 1.0f;
+        // Most of a frame lies beside what the image holds: lit without the surface's slopes.
+        if (shadowImage->IsAlwaysLitAt(x, y)) return 1.0f;
         const Point3 n = RotateVector(toImage, normal);
         const double planeValue = n.x * p.x + n.y * p.y + n.z * p.z;
         auto depthAt = [&](double ix, double iy) {

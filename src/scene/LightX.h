@@ -51,6 +51,14 @@ public:
     /// (x + 0.5, y + 0.5) truncated, and 1 for a pixel outside the image.
     virtual double ShadowFactorOnSurface(double x, double y, double depth, double depthPerColumn,
                                          double depthPerRow) const;
+    /// Whether `ShadowFactorOnSurface` answers 1 at image point (x, y) whatever the depth and
+    /// the receiving surface (beside everything the image holds): a caller then needs no
+    /// slopes of the surface there. False where the image cannot tell.
+    virtual bool IsAlwaysLitAt(double x, double y) const {
+        (void)x;
+        (void)y;
+        return false;
+    }
 };
 
 /// The program-wide render settings that light shadows read, kept current by the scene

@@ -18,6 +18,7 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 using namespace rendertest;
@@ -96,15 +97,48 @@ TEST_F(ShadowMapTest, LookupRules) {
     EXPECT_STRNE(map.LightCamera()->GetName(), second.LightCamera()->GetName());
 }
 
+// A caller skips the receiver's slopes where the map says it is lit whatever they are: never
+// where a lookup of any depth and slope could be darkened, at the written bounds' edges too.
+TEST_F(ShadowMapTest, AlwaysLitOnlyWhereEveryLookupIsLit) {
+    for (const int32_t softness : {1, 4}) {
+        SCOPED_TRACE(softness);
+        fixture.light->SetShadowSoftness(softness);
+        ShadowMap map(*fixture.light, 16, 16, -1, false);
+        for (int32_t y = 5; y <= 9; ++y) {
+            for (int32_t x = 4; x <= 11; ++x) {
+                float* pixel = map.PixelAt(x, y);
+                pixel[0] = pixel[1] = 10.0f;
+                pixel[3] = 1.0f;
+                map.WidenPixelBounds(x, y);
+            }
+        }
+        map.SummariseDepths();
+        struct Case {
+            double x, y;
+            bool alwaysLit;
+        };
+        // The bounds span x from 4 to 12 and y from 5 to 10.
+        const Case cases[] = {{3.999, 7.0, true}, {4.0, 7.0, false},  {11.999, 7.0, false}, {12.0, 7.0, true},
+                              {8.0, 4.999, true}, {8.0, 5.0, false},  {8.0, 9.999, false},  {8.0, 10.0, true},
+                              {-50.0, 7.0, true}, {8.0, 1e9, true}, {8.0, 7.5, false}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+            EXPECT_EQ(map.IsAlwaysLitAt(c.x, c.y), c.alwaysLit);
+            if (c.alwaysLit) EXPECT_EQ(map.ShadowFactorOnSurface(c.x, c.y, 50.0, 0.3, -0.2), 1.0);
+            else EXPECT_LT(map.ShadowFactorOnSurface(c.x, c.y, 50.0, 0.0, 0.0), 1.0) << "behind every texel";
+        }
+    }
+}
+
 // The depth summary only lets soft lookups skip taps that could not darken them: every
 // lookup, near the caster's edge, over it, beside it and at the image's border, gives the
 // same factor with the summary as without; at softnesses whose taps fall on every texel,
-// between texels and further apart than the window of texels tested once.
+// between texels and further apart than the window of texels tested once; on a map whose
+// width ends inside a summary block.
 TEST_F(ShadowMapTest, DepthSummaryKeepsEverySoftLookup) {
-    for (const int32_t softness : {8, 4, 6}) {
-        SCOPED_TRACE(softness);
+    for (const auto& [softness, kSide] : {std::pair{8, 64}, std::pair{4, 64}, std::pair{6, 64}, std::pair{6, 61}}) {
+        SCOPED_TRACE(testing::Message() << softness << " " << kSide);
         fixture.light->SetShadowSoftness(softness);
-        constexpr int32_t kSide = 64;
         ShadowMap map(*fixture.light, kSide, kSide, -1, false);
         ASSERT_GT(map.FilterReach(), 0.5) << "soft lookups";
         std::mt19937 rng(11);
@@ -276,6 +310,32 @@ TEST_F(ShadowMapTest, SoftLookupsMatchTheTapByTapFilter) {
     }
 }
 
+// A caster one texel wide in the last column of a map whose width ends inside a summary
+// block: the summary must keep it, or the receivers behind it would be taken for lit
+// without their taps.
+TEST_F(ShadowMapTest, SummaryKeepsTheLastTexelsOfARow) {
+    fixture.light->SetShadowSoftness(4);
+    for (const int32_t side : {61, 62, 63}) {
+        SCOPED_TRACE(side);
+        ShadowMap map(*fixture.light, side, side, -1, false);
+        FillShadowMap(map, [side](int32_t x, int32_t, float* pixel) {
+            const bool caster = x == side - 1;
+            pixel[0] = caster ? 10.0f : 0.0f;
+            pixel[1] = caster ? 10.0f : 20.0f;
+            pixel[3] = 1.0f;
+        });
+        int32_t shaded = 0;
+        for (double y = side - 6.5; y < side; y += 0.75) {
+            for (double x = side - 6.5; x < side; x += 0.75) {
+                const double expected = SoftLookupTapByTap(map, x, y, 15.0, 0.0, 0.0);
+                ASSERT_EQ(map.ShadowFactorOnSurface(x, y, 15.0, 0.0, 0.0), expected) << "at " << x << "," << y;
+                shaded += expected < 1.0;
+            }
+        }
+        EXPECT_GT(shaded, 20);
+    }
+}
+
 // Receivers on faces steep to the light or with slopes that are not numbers: the window test
 // decides from its blocks' corners, and must leave to the taps every window they darken.
 TEST_F(ShadowMapTest, SteepAndUndefinedSlopesMatchTheTapByTapFilter) {
@@ -369,6 +429,7 @@ TEST_F(ShadowMapTest, ImageStartsEmptyAfterAnEarlierMap) {
 // never comes back as another map's pixels, though a map of half the rows has as many.
 TEST_F(ShadowMapTest, SpareImagesHoldThreeLightsAndKeepTheirKinds) {
     constexpr int32_t kSide = 1024;
+    // At least: the summary's rows may hold a few texels more than the width.
     constexpr size_t kMapBytes = size_t{kSide} * kSide * (4 + 2 + 1) * sizeof(float);
     auto makeFrame = [&] {
         std::vector<std::unique_ptr<ShadowMap>> maps;
@@ -383,12 +444,13 @@ TEST_F(ShadowMapTest, SpareImagesHoldThreeLightsAndKeepTheirKinds) {
     ASSERT_GE(held, 3 * kMapBytes) << "every image of the frame was kept";
     {
         auto maps = makeFrame();
-        EXPECT_EQ(ShadowMap::SpareImageBytes(), held - 3 * kMapBytes) << "the next frame took them all";
+        EXPECT_LE(ShadowMap::SpareImageBytes(), held - 3 * kMapBytes) << "the next frame took them all";
     }
     EXPECT_EQ(ShadowMap::SpareImageBytes(), held);
 
-    // The store now holds summaries of 1024 x 1024 x 2 floats: a 1024 x 512 map takes none.
-    ShadowMap halfRows(*fixture.light, kSide, kSide / 2, -1, false, {}, false);
+    // The store now holds summaries of 1024 rows of 1032 x 2 floats (their rows padded by
+    // eight texels): a 1032 x 512 map, whose pixels are as many floats, takes none.
+    ShadowMap halfRows(*fixture.light, kSide + 8, kSide / 2, -1, false, {}, false);
     EXPECT_EQ(ShadowMap::SpareImageBytes(), held);
 }
 
