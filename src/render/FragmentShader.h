@@ -64,6 +64,8 @@ struct FragmentSample {
     Point3 cornerTexCoords[4];
     /// The interpolated per-vertex occlusion; negative when the mesh has none.
     double vertexOcclusion = -1.0;
+    /// Which of the optional values above are filled (`kReads...` bits).
+    uint32_t reads = kReadsTangents | kReadsCorners | kReadsObjectGeometry;
     bool shadeFlag = false;
     bool shadowPass = false;
 };
@@ -97,6 +99,7 @@ public:
         return kReadsTangents | kReadsCorners | kReadsObjectGeometry;
     }
     /// The premultiplied colour of the surface point; an alpha of exactly -1 asks for a
-    /// holdout (transparent black that cuts out what is behind).
-    virtual FloatColor Shade(FragmentSample& sample) = 0;
+    /// holdout (transparent black that cuts out what is behind). The renderer keeps the
+    /// sample's face fields from one call to the next while the face stays the same.
+    virtual FloatColor Shade(const FragmentSample& sample) = 0;
 };
