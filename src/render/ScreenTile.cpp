@@ -278,7 +278,7 @@ int32_t ScreenTile::GatherPixel(int32_t px, int32_t py, std::vector<FragmentNode
         }
         if (uniform) {
             const double mean = (n - 1) / 2.0;
-            nodes.push_back(SingleNode(code, originX, originY, mean, mean, 1.0));
+            FillNode(nodes.emplace_back(), code, originX, originY, mean, mean, 1.0);
             return 0;
         }
     }
@@ -302,13 +302,18 @@ int32_t ScreenTile::GatherPixel(int32_t px, int32_t py, std::vector<FragmentNode
     return BuildFragmentTree(originX, originY, 0, nodes);
 }
 
-FragmentNode ScreenTile::SingleNode(int32_t code, int32_t originX, int32_t originY, double meanJ, double meanI,
-                                    double weight) {
-    const int32_t n = grid->antiAliasLevel;
-    FragmentNode node;
+void ScreenTile::FillNode(FragmentNode& node, int32_t code, int32_t originX, int32_t originY, double meanJ, double meanI,
+                          double weight) {
     node.code = code;
     node.weight = weight;
-    if (code < 0 || code >= TriangleCount()) return node;
+    node.other = -1;
+    node.behind = -1;
+    if (code < 0 || code >= TriangleCount()) {
+        node.u = node.v = 0.0;
+        for (int c = 0; c < 4; ++c) node.cornerU[c] = node.cornerV[c] = 0.0;
+        return;
+    }
+    const int32_t n = grid->antiAliasLevel;
     const AttributePlanes& p = planes[static_cast<size_t>(code)];
     const double* depth = faces[static_cast<size_t>(code)].depthPlane;
     const bool perspective = grid->perspective;
@@ -323,22 +328,26 @@ FragmentNode ScreenTile::SingleNode(int32_t code, int32_t originX, int32_t origi
             }
         }
     };
+    const double left = originX;
+    const double bottom = originY;
+    const double right = originX + static_cast<double>(n);
+    const double top = originY + static_cast<double>(n);
     weights(originX + meanJ + 0.5, originY + meanI + 0.5, node.u, node.v);
     // Corners (0, 0), (0, n), (n, n), (n, 0) of the pixel; the first two are the last two of
     // the pixel to the left when it was the same triangle's (the same points, so the same
     // values).
     FragmentScratch::SharedCorners& shared = work->rightCorners;
-    const double cx[4] = {0.0, 0.0, static_cast<double>(n), static_cast<double>(n)};
-    const double cy[4] = {0.0, static_cast<double>(n), static_cast<double>(n), 0.0};
-    int first = 0;
     if (shared.code == code && shared.originX == originX && shared.originY == originY) {
         node.cornerU[0] = shared.u[1];
         node.cornerV[0] = shared.v[1];
         node.cornerU[1] = shared.u[0];
         node.cornerV[1] = shared.v[0];
-        first = 2;
+    } else {
+        weights(left, bottom, node.cornerU[0], node.cornerV[0]);
+        weights(left, top, node.cornerU[1], node.cornerV[1]);
     }
-    for (int c = first; c < 4; ++c) weights(originX + cx[c], originY + cy[c], node.cornerU[c], node.cornerV[c]);
+    weights(right, top, node.cornerU[2], node.cornerV[2]);
+    weights(right, bottom, node.cornerU[3], node.cornerV[3]);
     shared.code = code;
     shared.originX = originX + n;
     shared.originY = originY;
@@ -346,7 +355,6 @@ FragmentNode ScreenTile::SingleNode(int32_t code, int32_t originX, int32_t origi
     shared.v[0] = node.cornerV[2];
     shared.u[1] = node.cornerU[3];
     shared.v[1] = node.cornerV[3];
-    return node;
 }
 
 int32_t ScreenTile::BuildFragmentTree(int32_t originX, int32_t originY, size_t headsAt, std::vector<FragmentNode>& nodes) {
@@ -391,9 +399,9 @@ int32_t ScreenTile::BuildFragmentTree(int32_t originX, int32_t originY, size_t h
         }
     }
 
-    FragmentNode node = SingleNode(code, originX, originY, covered > 0 ? sumJ / covered : 0.0,
-                                   covered > 0 ? sumI / covered : 0.0,
-                                   static_cast<double>(covered) / static_cast<double>(count));
+    FragmentNode node;
+    FillNode(node, code, originX, originY, covered > 0 ? sumJ / covered : 0.0, covered > 0 ? sumI / covered : 0.0,
+             static_cast<double>(covered) / static_cast<double>(count));
     const int32_t other = anyOther ? BuildFragmentTree(originX, originY, otherAt, nodes) : -1;
     const int32_t behind = anyBehind ? BuildFragmentTree(originX, originY, behindAt, nodes) : -1;
     node.other = other;

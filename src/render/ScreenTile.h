@@ -195,10 +195,11 @@ private:
     void LinkBehindHead(int32_t cell, const FragmentRecord& kind, float depth);
     int32_t NewRecord(const FragmentRecord& kind, float depth, int32_t next);
     void SetRecord(int32_t index, const FragmentRecord& kind, float depth, int32_t next);
-    /// A node of the code covering weight of the pixel at origin, its attribute values at
-    /// the mean covered subpixel (meanJ, meanI within the pixel) and at the corners.
-    FragmentNode SingleNode(int32_t code, int32_t originX, int32_t originY, double meanJ, double meanI,
-                            double weight);
+    /// Fills every field of node: the code covering weight of the pixel at origin, its
+    /// attribute values at the mean covered subpixel (meanJ, meanI within the pixel) and at
+    /// the corners, no links.
+    void FillNode(FragmentNode& node, int32_t code, int32_t originX, int32_t originY, double meanJ, double meanI,
+                  double weight);
     int32_t BuildFragmentTree(int32_t originX, int32_t originY, size_t headsAt, std::vector<FragmentNode>& nodes);
 
     const ScreenTileGrid* grid;
