@@ -257,7 +257,6 @@ int32_t ScreenTile::GatherPixel(int32_t px, int32_t py, std::vector<FragmentNode
     const size_t count = static_cast<size_t>(n) * static_cast<size_t>(n);
     const int32_t originX = px * n;
     const int32_t originY = py * n;
-    nodes.clear();
     // Most pixels see one surface in every subpixel and nothing behind it: one node, found
     // from the subpixels' first records alone.
     if (originX >= x0 && originX + n - 1 <= x1 && originY >= y0 && originY + n - 1 <= y1) {
@@ -278,10 +277,18 @@ int32_t ScreenTile::GatherPixel(int32_t px, int32_t py, std::vector<FragmentNode
         }
         if (uniform) {
             const double mean = (n - 1) / 2.0;
-            FillNode(nodes.emplace_back(), code, originX, originY, mean, mean, 1.0);
+            // The first node's slot is reused as it stands: FillNode writes every field, and
+            // a fresh node would be zeroed first for nothing.
+            if (nodes.empty()) {
+                nodes.emplace_back();
+            } else {
+                nodes.resize(1);
+            }
+            FillNode(nodes[0], code, originX, originY, mean, mean, 1.0);
             return 0;
         }
     }
+    nodes.clear();
 
     work->scratchHeads.resize(count);
     for (int32_t i = 0; i < n; ++i) {
