@@ -84,6 +84,8 @@ void ScreenTile::Prepare(FragmentScratch* shared) {
     work->rightCorners = FragmentScratch::SharedCorners{};
     work->spanLeft.assign(static_cast<size_t>(y1 - y0 + 1), 1e20);
     work->spanRight.assign(static_cast<size_t>(y1 - y0 + 1), -1e20);
+    work->spanPlaneValues.resize(static_cast<size_t>(x1 - x0 + 1));
+    work->spanDepths.resize(static_cast<size_t>(x1 - x0 + 1));
     for (int32_t t = 0; t < TriangleCount(); ++t) RasteriseTriangle(t);
 }
 
@@ -201,19 +203,31 @@ void ScreenTile::RasteriseTriangle(int32_t t) {
         const int32_t rowStart = (r - y0) * rowCells - x0;
         if (!useEdges) {
             // Most faces draw their interior alone, and most of their fragments start a
-            // list: that case is taken here, with the tile's arrays in locals (a record's
-            // byte field may alias anything, which would reload them after every store).
+            // list: that case is taken here. The span's depths come first, in a loop of
+            // their own that the compiler runs in vector lanes (the same operations per
+            // column, so the same values), then the fragments are linked.
+            const int32_t count = cLast - cFirst + 1;
+            double* planeValues = work->spanPlaneValues.data();
+            float* depths = work->spanDepths.data();
+            if (perspective) {
+                for (int32_t k = 0; k < count; ++k) {
+                    planeValues[k] = a * ((cFirst + k) + 0.5) + rowDepth + c;
+                    depths[k] = static_cast<float>(1.0 / planeValues[k]);
+                }
+            } else {
+                for (int32_t k = 0; k < count; ++k)
+                    depths[k] = static_cast<float>(a * ((cFirst + k) + 0.5) + rowDepth + c);
+            }
+            // The tile's arrays in locals: a record's byte field may alias anything, which
+            // would reload them after every store.
             int32_t* marks = work->heads.data();
             FragmentRecord* records = work->records.data();
-            for (int32_t col = cFirst; col <= cLast; ++col) {
-                double depth = a * (col + 0.5) + rowDepth + c;
-                if (perspective) {
-                    if (depth == 0.0) continue;
-                    depth = 1.0 / depth;
-                }
-                const float value = static_cast<float>(depth);
+            for (int32_t k = 0; k < count; ++k) {
+                // A plane value of 0 has no depth (its reciprocal above is dropped).
+                if (perspective && planeValues[k] == 0.0) continue;
+                const float value = depths[k];
                 if (clipped && (value < nearClip || value > farClip)) continue;
-                const int32_t cell = rowStart + col;
+                const int32_t cell = rowStart + cFirst + k;
                 assert(cell >= 0 && static_cast<size_t>(cell) < work->heads.size() && "fragment inside its tile");
                 if (marks[cell] < base) {
                     marks[cell] = base;
