@@ -97,7 +97,6 @@ static void FillSample(TileShadingContext& context, const FragmentNode& node, in
         out.objectPosition = At(shading.objectPosition, node.u, node.v);
         out.objectNormal = Unit(At(shading.objectNormal, node.u, node.v));
     }
-    out.texCoord = At(shading.texture, node.u, node.v);
     const bool corners = (shading.reads & kReadsCorners) != 0;
     if ((shading.reads & kReadsTangents) != 0) {
         out.tangentU = Unit(At(shading.uGradient, node.u, node.v));
