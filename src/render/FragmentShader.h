@@ -61,8 +61,6 @@ struct FragmentSample {
     Point3 cornerNormals[4];
     /// (u, v, 0) at the pixel's corners.
     Point3 cornerTexCoords[4];
-    /// The interpolated per-vertex occlusion; negative when the mesh has none.
-    double vertexOcclusion = -1.0;
     /// Which of the optional values above are filled (`kReads...` bits).
     uint32_t reads = kReadsTangents | kReadsCorners | kReadsObjectGeometry;
     bool shadeFlag = false;

@@ -74,7 +74,6 @@ void TileShadingContext::PrepareTriangles() {
 // alone are written when the face changes (the shader does not change the sample).
 static void FillSample(TileShadingContext& context, const FragmentNode& node, int32_t face, FragmentSample& out) {
     const TriangleShading& shading = context.triangles[static_cast<size_t>(face)];
-    const ElementShadingSample& s = shading.sample;
     if (context.sampleFace != face) {
         const FaceRecord& record = context.tile->Face(face);
         out.object = shading.object;
@@ -82,7 +81,7 @@ static void FillSample(TileShadingContext& context, const FragmentNode& node, in
         out.element = static_cast<int32_t>(record.element);
         out.triangle = static_cast<int32_t>(record.fan);
         out.front = shading.front;
-        out.materialStack = s.materialStack;
+        out.materialStack = shading.sample.materialStack;
         out.eye = context.eye;
         out.shadeFlag = context.shadeFlag;
         out.shadowPass = context.shadowPass;
@@ -134,9 +133,12 @@ static void FillSample(TileShadingContext& context, const FragmentNode& node, in
         }
         shared.texCoords[c] = out.cornerTexCoords[2 + c];
     }
+}
+
+// The mesh's per-vertex occlusion interpolated at the node; negative when it has none.
+static double VertexOcclusionAt(const ElementShadingSample& s, const FragmentNode& node) {
     const bool hasValue = !(s.vertexValue[0] == -1.0 && s.vertexValue[1] == 0.0 && s.vertexValue[2] == 0.0);
-    out.vertexOcclusion =
-        hasValue ? s.vertexValue[2] + node.u * s.vertexValue[0] + node.v * s.vertexValue[1] : -1.0;
+    return hasValue ? s.vertexValue[2] + node.u * s.vertexValue[0] + node.v * s.vertexValue[1] : -1.0;
 }
 
 static bool Listed(const PointerArray& list, const void* item) {
@@ -190,8 +192,9 @@ FloatColor ShadeFragmentTree(TileShadingContext& context, int32_t node, double& 
                                 const double v = SampleHemisphereOcclusion(state.occlusionRayCount, state.occlusionDistance,
                                                                            object, sample.position, sample.normal, -1);
                                 if (v < 1.0) factor = 1.0 - state.occlusionDarkness + state.occlusionDarkness * v;
-                            } else if (state.occlusionMode == 2 && sample.vertexOcclusion >= 0.0) {
-                                factor = 1.0 - state.occlusionDarkness + state.occlusionDarkness * sample.vertexOcclusion;
+                            } else if (state.occlusionMode == 2) {
+                                const double v = VertexOcclusionAt(shading.sample, current);
+                                if (v >= 0.0) factor = 1.0 - state.occlusionDarkness + state.occlusionDarkness * v;
                             }
                             if (factor != 1.0) {
                                 const float f = static_cast<float>(factor);
