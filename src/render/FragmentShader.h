@@ -34,8 +34,8 @@ inline constexpr uint32_t kReadsCorners = 0x2;
 inline constexpr uint32_t kReadsObjectGeometry = 0x4;
 
 /// One surface point of a pixel as the rasteriser hands it to the shading: world-space
-/// position and unit normal facing the eye, texture coordinates, the footprint of the pixel
-/// (its four corners), and what the face is.
+/// position and unit normal facing the eye, the pixel's footprint in texture coordinates
+/// (at its four corners), and what the face is.
 struct FragmentSample {
     Object* object = nullptr;
     int32_t objectIndex = -1;
@@ -52,8 +52,6 @@ struct FragmentSample {
     /// Unset unless the face's shading reads them.
     Point3 objectPosition;
     Point3 objectNormal;
-    /// (u, v, 0).
-    Point3 texCoord;
     /// Unit tangents along u and v (zero when the mesh has none, or the face's shading
     /// does not read them).
     Point3 tangentU;
@@ -61,9 +59,10 @@ struct FragmentSample {
     /// Unset unless the face's shading reads them.
     Point3 cornerPositions[4];
     Point3 cornerNormals[4];
+    /// (u, v, 0) at the pixel's corners.
     Point3 cornerTexCoords[4];
-    /// The interpolated per-vertex occlusion; negative when the mesh has none.
-    double vertexOcclusion = -1.0;
+    /// Which of the optional values above are filled (`kReads...` bits).
+    uint32_t reads = kReadsTangents | kReadsCorners | kReadsObjectGeometry;
     bool shadeFlag = false;
     bool shadowPass = false;
 };
@@ -97,6 +96,7 @@ public:
         return kReadsTangents | kReadsCorners | kReadsObjectGeometry;
     }
     /// The premultiplied colour of the surface point; an alpha of exactly -1 asks for a
-    /// holdout (transparent black that cuts out what is behind).
-    virtual FloatColor Shade(FragmentSample& sample) = 0;
+    /// holdout (transparent black that cuts out what is behind). The renderer keeps the
+    /// sample's face fields from one call to the next while the face stays the same.
+    virtual FloatColor Shade(const FragmentSample& sample) = 0;
 };

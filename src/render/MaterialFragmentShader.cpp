@@ -110,7 +110,7 @@ uint32_t MaterialFragmentShader::SurfaceReads(Object& object, int32_t element, b
     return material != nullptr ? ReadsOf(*material) : kReadsTangents | kReadsCorners | kReadsObjectGeometry;
 }
 
-FloatColor MaterialFragmentShader::Shade(FragmentSample& fragment) {
+FloatColor MaterialFragmentShader::Shade(const FragmentSample& fragment) {
     Object& object = *fragment.object;
     const bool front = !(object.HasStateFlags(kStateBackMaterials) && !fragment.front);
     if (lastFace.object != &object || lastFace.element != fragment.element || lastFace.front != front) {
@@ -140,15 +140,21 @@ FloatColor MaterialFragmentShader::Shade(FragmentSample& fragment) {
     sample.footprint[1] = fragment.cornerTexCoords[2];
     sample.surfaceFootprint[0] = fragment.cornerTexCoords[0];
     sample.surfaceFootprint[1] = fragment.cornerTexCoords[2];
-    sample.objectPoint = fragment.objectPosition;
-    sample.objectNormal = fragment.objectNormal;
+    // Values the fragment leaves unset stay as the fresh sample has them: the face's
+    // shading does not read them.
+    if ((fragment.reads & kReadsObjectGeometry) != 0) {
+        sample.objectPoint = fragment.objectPosition;
+        sample.objectNormal = fragment.objectNormal;
+    }
     sample.point = fragment.position;
     sample.normal = fragment.normal;
     sample.tangentU = fragment.tangentU;
     sample.tangentV = fragment.tangentV;
-    for (int c = 0; c < 4; ++c) {
-        sample.cornerPoints[c] = fragment.cornerPositions[c];
-        sample.cornerNormals[c] = fragment.cornerNormals[c];
+    if ((fragment.reads & kReadsCorners) != 0) {
+        for (int c = 0; c < 4; ++c) {
+            sample.cornerPoints[c] = fragment.cornerPositions[c];
+            sample.cornerNormals[c] = fragment.cornerNormals[c];
+        }
     }
     sample.opacity = object.Opacity();
     if (item != nullptr) return item->Evaluate(sample, false, -1, 0, nullptr, false);

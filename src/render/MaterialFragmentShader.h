@@ -16,7 +16,7 @@ public:
     bool NeedsRayTracing(Object& object) override;
     void PrepareObjects(Object* const* objects, int32_t count) override;
     uint32_t SurfaceReads(Object& object, int32_t element, bool front) override;
-    FloatColor Shade(FragmentSample& sample) override;
+    FloatColor Shade(const FragmentSample& sample) override;
 
 private:
     /// The face shaded last, the first item of its stack that resolves to a material (null for

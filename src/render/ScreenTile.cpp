@@ -84,6 +84,8 @@ void ScreenTile::Prepare(FragmentScratch* shared) {
     work->rightCorners = FragmentScratch::SharedCorners{};
     work->spanLeft.assign(static_cast<size_t>(y1 - y0 + 1), 1e20);
     work->spanRight.assign(static_cast<size_t>(y1 - y0 + 1), -1e20);
+    work->spanPlaneValues.resize(static_cast<size_t>(x1 - x0 + 1));
+    work->spanDepths.resize(static_cast<size_t>(x1 - x0 + 1));
     for (int32_t t = 0; t < TriangleCount(); ++t) RasteriseTriangle(t);
 }
 
@@ -201,19 +203,31 @@ void ScreenTile::RasteriseTriangle(int32_t t) {
         const int32_t rowStart = (r - y0) * rowCells - x0;
         if (!useEdges) {
             // Most faces draw their interior alone, and most of their fragments start a
-            // list: that case is taken here, with the tile's arrays in locals (a record's
-            // byte field may alias anything, which would reload them after every store).
+            // list: that case is taken here. The span's depths come first, in a loop of
+            // their own that the compiler runs in vector lanes (the same operations per
+            // column, so the same values), then the fragments are linked.
+            const int32_t count = cLast - cFirst + 1;
+            double* planeValues = work->spanPlaneValues.data();
+            float* depths = work->spanDepths.data();
+            if (perspective) {
+                for (int32_t k = 0; k < count; ++k) {
+                    planeValues[k] = a * ((cFirst + k) + 0.5) + rowDepth + c;
+                    depths[k] = static_cast<float>(1.0 / planeValues[k]);
+                }
+            } else {
+                for (int32_t k = 0; k < count; ++k)
+                    depths[k] = static_cast<float>(a * ((cFirst + k) + 0.5) + rowDepth + c);
+            }
+            // The tile's arrays in locals: a record's byte field may alias anything, which
+            // would reload them after every store.
             int32_t* marks = work->heads.data();
             FragmentRecord* records = work->records.data();
-            for (int32_t col = cFirst; col <= cLast; ++col) {
-                double depth = a * (col + 0.5) + rowDepth + c;
-                if (perspective) {
-                    if (depth == 0.0) continue;
-                    depth = 1.0 / depth;
-                }
-                const float value = static_cast<float>(depth);
+            for (int32_t k = 0; k < count; ++k) {
+                // A plane value of 0 has no depth (its reciprocal above is dropped).
+                if (perspective && planeValues[k] == 0.0) continue;
+                const float value = depths[k];
                 if (clipped && (value < nearClip || value > farClip)) continue;
-                const int32_t cell = rowStart + col;
+                const int32_t cell = rowStart + cFirst + k;
                 assert(cell >= 0 && static_cast<size_t>(cell) < work->heads.size() && "fragment inside its tile");
                 if (marks[cell] < base) {
                     marks[cell] = base;
@@ -257,7 +271,6 @@ int32_t ScreenTile::GatherPixel(int32_t px, int32_t py, std::vector<FragmentNode
     const size_t count = static_cast<size_t>(n) * static_cast<size_t>(n);
     const int32_t originX = px * n;
     const int32_t originY = py * n;
-    nodes.clear();
     // Most pixels see one surface in every subpixel and nothing behind it: one node, found
     // from the subpixels' first records alone.
     if (originX >= x0 && originX + n - 1 <= x1 && originY >= y0 && originY + n - 1 <= y1) {
@@ -278,10 +291,18 @@ int32_t ScreenTile::GatherPixel(int32_t px, int32_t py, std::vector<FragmentNode
         }
         if (uniform) {
             const double mean = (n - 1) / 2.0;
-            nodes.push_back(SingleNode(code, originX, originY, mean, mean, 1.0));
+            // The first node's slot is reused as it stands: FillNode writes every field, and
+            // a fresh node would be zeroed first for nothing.
+            if (nodes.empty()) {
+                nodes.emplace_back();
+            } else {
+                nodes.resize(1);
+            }
+            FillNode(nodes[0], code, originX, originY, mean, mean, 1.0);
             return 0;
         }
     }
+    nodes.clear();
 
     work->scratchHeads.resize(count);
     for (int32_t i = 0; i < n; ++i) {
@@ -302,13 +323,18 @@ int32_t ScreenTile::GatherPixel(int32_t px, int32_t py, std::vector<FragmentNode
     return BuildFragmentTree(originX, originY, 0, nodes);
 }
 
-FragmentNode ScreenTile::SingleNode(int32_t code, int32_t originX, int32_t originY, double meanJ, double meanI,
-                                    double weight) {
-    const int32_t n = grid->antiAliasLevel;
-    FragmentNode node;
+void ScreenTile::FillNode(FragmentNode& node, int32_t code, int32_t originX, int32_t originY, double meanJ, double meanI,
+                          double weight) {
     node.code = code;
     node.weight = weight;
-    if (code < 0 || code >= TriangleCount()) return node;
+    node.other = -1;
+    node.behind = -1;
+    if (code < 0 || code >= TriangleCount()) {
+        node.u = node.v = 0.0;
+        for (int c = 0; c < 4; ++c) node.cornerU[c] = node.cornerV[c] = 0.0;
+        return;
+    }
+    const int32_t n = grid->antiAliasLevel;
     const AttributePlanes& p = planes[static_cast<size_t>(code)];
     const double* depth = faces[static_cast<size_t>(code)].depthPlane;
     const bool perspective = grid->perspective;
@@ -323,22 +349,26 @@ FragmentNode ScreenTile::SingleNode(int32_t code, int32_t originX, int32_t origi
             }
         }
     };
+    const double left = originX;
+    const double bottom = originY;
+    const double right = originX + static_cast<double>(n);
+    const double top = originY + static_cast<double>(n);
     weights(originX + meanJ + 0.5, originY + meanI + 0.5, node.u, node.v);
     // Corners (0, 0), (0, n), (n, n), (n, 0) of the pixel; the first two are the last two of
     // the pixel to the left when it was the same triangle's (the same points, so the same
     // values).
     FragmentScratch::SharedCorners& shared = work->rightCorners;
-    const double cx[4] = {0.0, 0.0, static_cast<double>(n), static_cast<double>(n)};
-    const double cy[4] = {0.0, static_cast<double>(n), static_cast<double>(n), 0.0};
-    int first = 0;
     if (shared.code == code && shared.originX == originX && shared.originY == originY) {
         node.cornerU[0] = shared.u[1];
         node.cornerV[0] = shared.v[1];
         node.cornerU[1] = shared.u[0];
         node.cornerV[1] = shared.v[0];
-        first = 2;
+    } else {
+        weights(left, bottom, node.cornerU[0], node.cornerV[0]);
+        weights(left, top, node.cornerU[1], node.cornerV[1]);
     }
-    for (int c = first; c < 4; ++c) weights(originX + cx[c], originY + cy[c], node.cornerU[c], node.cornerV[c]);
+    weights(right, top, node.cornerU[2], node.cornerV[2]);
+    weights(right, bottom, node.cornerU[3], node.cornerV[3]);
     shared.code = code;
     shared.originX = originX + n;
     shared.originY = originY;
@@ -346,7 +376,6 @@ FragmentNode ScreenTile::SingleNode(int32_t code, int32_t originX, int32_t origi
     shared.v[0] = node.cornerV[2];
     shared.u[1] = node.cornerU[3];
     shared.v[1] = node.cornerV[3];
-    return node;
 }
 
 int32_t ScreenTile::BuildFragmentTree(int32_t originX, int32_t originY, size_t headsAt, std::vector<FragmentNode>& nodes) {
@@ -391,9 +420,9 @@ int32_t ScreenTile::BuildFragmentTree(int32_t originX, int32_t originY, size_t h
         }
     }
 
-    FragmentNode node = SingleNode(code, originX, originY, covered > 0 ? sumJ / covered : 0.0,
-                                   covered > 0 ? sumI / covered : 0.0,
-                                   static_cast<double>(covered) / static_cast<double>(count));
+    FragmentNode node;
+    FillNode(node, code, originX, originY, covered > 0 ? sumJ / covered : 0.0, covered > 0 ? sumI / covered : 0.0,
+             static_cast<double>(covered) / static_cast<double>(count));
     const int32_t other = anyOther ? BuildFragmentTree(originX, originY, otherAt, nodes) : -1;
     const int32_t behind = anyBehind ? BuildFragmentTree(originX, originY, behindAt, nodes) : -1;
     node.other = other;

@@ -99,6 +99,10 @@ struct FragmentScratch {
     /// Left and right of each subpixel row's span of the triangle being rasterised.
     std::vector<double> spanLeft;
     std::vector<double> spanRight;
+    /// One entry per tile column of the span being rasterised: the depth plane's value
+    /// (perspective views) and the depth.
+    std::vector<double> spanPlaneValues;
+    std::vector<float> spanDepths;
     /// Head lists of the tree being built, N² entries per level.
     std::vector<int32_t> scratchHeads;
     /// The weights of the last node at its pixel's right corners: the pixel to its right
@@ -195,10 +199,11 @@ private:
     void LinkBehindHead(int32_t cell, const FragmentRecord& kind, float depth);
     int32_t NewRecord(const FragmentRecord& kind, float depth, int32_t next);
     void SetRecord(int32_t index, const FragmentRecord& kind, float depth, int32_t next);
-    /// A node of the code covering weight of the pixel at origin, its attribute values at
-    /// the mean covered subpixel (meanJ, meanI within the pixel) and at the corners.
-    FragmentNode SingleNode(int32_t code, int32_t originX, int32_t originY, double meanJ, double meanI,
-                            double weight);
+    /// Fills every field of node: the code covering weight of the pixel at origin, its
+    /// attribute values at the mean covered subpixel (meanJ, meanI within the pixel) and at
+    /// the corners, no links.
+    void FillNode(FragmentNode& node, int32_t code, int32_t originX, int32_t originY, double meanJ, double meanI,
+                  double weight);
     int32_t BuildFragmentTree(int32_t originX, int32_t originY, size_t headsAt, std::vector<FragmentNode>& nodes);
 
     const ScreenTileGrid* grid;

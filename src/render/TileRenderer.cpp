@@ -37,6 +37,7 @@ static Point3 Unit(const Point3& v) {
 void TileShadingContext::PrepareTriangles() {
     // Face indices name other triangles in another tile.
     rightCorners = RightCorners{};
+    sampleFace = -1;
     const int32_t count = tile->TriangleCount();
     triangles.resize(static_cast<size_t>(count));
     for (int32_t t = 0; t < count; ++t) {
@@ -69,34 +70,36 @@ void TileShadingContext::PrepareTriangles() {
 
 // The surface values of a node: barycentric weights s (first corner) and t (second).
 // Every field of out is written but the corner positions and normals and the object-space
-// values when the face's shading does not read them.
+// values when the face's shading does not read them; the fields that belong to the face
+// alone are written when the face changes (the shader does not change the sample).
 static void FillSample(TileShadingContext& context, const FragmentNode& node, int32_t face, FragmentSample& out) {
     const TriangleShading& shading = context.triangles[static_cast<size_t>(face)];
-    const ElementShadingSample& s = shading.sample;
-    const FaceRecord& record = context.tile->Face(face);
-    out.object = shading.object;
-    out.objectIndex = record.objectIndex;
-    out.element = static_cast<int32_t>(record.element);
-    out.triangle = static_cast<int32_t>(record.fan);
-    out.front = shading.front;
+    if (context.sampleFace != face) {
+        const FaceRecord& record = context.tile->Face(face);
+        out.object = shading.object;
+        out.objectIndex = record.objectIndex;
+        out.element = static_cast<int32_t>(record.element);
+        out.triangle = static_cast<int32_t>(record.fan);
+        out.front = shading.front;
+        out.materialStack = shading.sample.materialStack;
+        out.eye = context.eye;
+        out.shadeFlag = context.shadeFlag;
+        out.shadowPass = context.shadowPass;
+        out.reads = shading.reads;
+        if ((shading.reads & kReadsTangents) == 0) out.tangentU = out.tangentV = Point3{};
+        context.sampleFace = face;
+    }
     out.fragmentCode = node.code;
-    out.materialStack = s.materialStack;
-    out.eye = context.eye;
-    out.shadeFlag = context.shadeFlag;
-    out.shadowPass = context.shadowPass;
     out.position = At(shading.worldPosition, node.u, node.v);
     out.normal = Unit(At(shading.worldNormal, node.u, node.v));
     if ((shading.reads & kReadsObjectGeometry) != 0) {
         out.objectPosition = At(shading.objectPosition, node.u, node.v);
         out.objectNormal = Unit(At(shading.objectNormal, node.u, node.v));
     }
-    out.texCoord = At(shading.texture, node.u, node.v);
     const bool corners = (shading.reads & kReadsCorners) != 0;
     if ((shading.reads & kReadsTangents) != 0) {
         out.tangentU = Unit(At(shading.uGradient, node.u, node.v));
         out.tangentV = Unit(At(shading.vGradient, node.u, node.v));
-    } else {
-        out.tangentU = out.tangentV = Point3{};
     }
     // The pixel's first two corners are the last two of the pixel to its left; where the
     // same triangle covered it at the very same weights, its values are taken over.
@@ -105,8 +108,10 @@ static void FillSample(TileShadingContext& context, const FragmentNode& node, in
     if (shared.face == face && SameBits(shared.u[1], node.cornerU[0]) && SameBits(shared.v[1], node.cornerV[0]) &&
         SameBits(shared.u[0], node.cornerU[1]) && SameBits(shared.v[0], node.cornerV[1])) {
         for (int c = 0; c < 2; ++c) {
-            out.cornerPositions[c] = shared.positions[1 - c];
-            out.cornerNormals[c] = shared.normals[1 - c];
+            if (corners) {
+                out.cornerPositions[c] = shared.positions[1 - c];
+                out.cornerNormals[c] = shared.normals[1 - c];
+            }
             out.cornerTexCoords[c] = shared.texCoords[1 - c];
         }
         first = 2;
@@ -122,13 +127,18 @@ static void FillSample(TileShadingContext& context, const FragmentNode& node, in
     for (int c = 0; c < 2; ++c) {
         shared.u[c] = node.cornerU[2 + c];
         shared.v[c] = node.cornerV[2 + c];
-        shared.positions[c] = out.cornerPositions[2 + c];
-        shared.normals[c] = out.cornerNormals[2 + c];
+        if (corners) {
+            shared.positions[c] = out.cornerPositions[2 + c];
+            shared.normals[c] = out.cornerNormals[2 + c];
+        }
         shared.texCoords[c] = out.cornerTexCoords[2 + c];
     }
+}
+
+// The mesh's per-vertex occlusion interpolated at the node; negative when it has none.
+static double VertexOcclusionAt(const ElementShadingSample& s, const FragmentNode& node) {
     const bool hasValue = !(s.vertexValue[0] == -1.0 && s.vertexValue[1] == 0.0 && s.vertexValue[2] == 0.0);
-    out.vertexOcclusion =
-        hasValue ? s.vertexValue[2] + node.u * s.vertexValue[0] + node.v * s.vertexValue[1] : -1.0;
+    return hasValue ? s.vertexValue[2] + node.u * s.vertexValue[0] + node.v * s.vertexValue[1] : -1.0;
 }
 
 static bool Listed(const PointerArray& list, const void* item) {
@@ -144,8 +154,8 @@ FloatColor ShadeFragmentTree(TileShadingContext& context, int32_t node, double& 
     const ViewRenderState& state = *context.state;
     const int32_t faceCount = context.tile->TriangleCount();
     for (int32_t index = node; index >= 0; index = context.nodes[static_cast<size_t>(index)].other) {
-        // A copy: shading deeper levels appends nothing, but the node list is read by index.
-        const FragmentNode current = context.nodes[static_cast<size_t>(index)];
+        // Shading appends no node, so the reference stays valid through the deeper levels.
+        const FragmentNode& current = context.nodes[static_cast<size_t>(index)];
         FloatColor colour{0.0f, 0.0f, 0.0f, 0.0f};
         double nodeHoldout = 0.0;
         if (current.code != -1 && faceCount > 0) {
@@ -182,8 +192,9 @@ FloatColor ShadeFragmentTree(TileShadingContext& context, int32_t node, double& 
                                 const double v = SampleHemisphereOcclusion(state.occlusionRayCount, state.occlusionDistance,
                                                                            object, sample.position, sample.normal, -1);
                                 if (v < 1.0) factor = 1.0 - state.occlusionDarkness + state.occlusionDarkness * v;
-                            } else if (state.occlusionMode == 2 && sample.vertexOcclusion >= 0.0) {
-                                factor = 1.0 - state.occlusionDarkness + state.occlusionDarkness * sample.vertexOcclusion;
+                            } else if (state.occlusionMode == 2) {
+                                const double v = VertexOcclusionAt(shading.sample, current);
+                                if (v >= 0.0) factor = 1.0 - state.occlusionDarkness + state.occlusionDarkness * v;
                             }
                             if (factor != 1.0) {
                                 const float f = static_cast<float>(factor);

@@ -66,11 +66,16 @@ struct TileShadingContext {
     bool shadowPass = false;
     std::vector<TriangleShading> triangles;
     std::vector<FragmentNode> nodes;
-    /// The sample handed to the shader, refilled whole for every node.
+    /// The sample handed to the shader: the face's own fields are written when the node's
+    /// face differs from the last filled one (`sampleFace`), the surface values for every
+    /// node.
     FragmentSample sample;
+    /// The face whose fields `sample` holds; -1 after `PrepareTriangles`.
+    int32_t sampleFace = -1;
     /// The surface values of the last filled node at its pixel's right corners: the pixel
     /// to its right has them at its left corners when the same triangle covers it there.
-    /// Forgotten by `PrepareTriangles`, since face indices belong to one tile.
+    /// Forgotten by `PrepareTriangles`, since face indices belong to one tile. The positions
+    /// and normals are kept only for faces whose shading reads them.
     struct RightCorners {
         int32_t face = -1;
         /// Barycentric weights of the corners (the pixel's third and fourth).

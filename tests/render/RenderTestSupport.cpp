@@ -22,7 +22,7 @@ SurfaceTraits FlatShader::TraitsOf(Object& object, const MaterialStack* stack) {
     return traits;
 }
 
-FloatColor FlatShader::Shade(FragmentSample& sample) {
+FloatColor FlatShader::Shade(const FragmentSample& sample) {
     FloatColor base{0.5f, 0.5f, 0.5f, 1.0f};
     if (auto it = colours.find(sample.object); it != colours.end()) base = it->second;
     if (unlit) {

@@ -33,7 +33,7 @@ namespace rendertest {
 class FlatShader : public FragmentShader {
 public:
     SurfaceTraits TraitsOf(Object& object, const MaterialStack* stack) override;
-    FloatColor Shade(FragmentSample& sample) override;
+    FloatColor Shade(const FragmentSample& sample) override;
 
     std::map<const Object*, FloatColor> colours;
     double ambient = 0.15;

@@ -79,6 +79,8 @@ struct FrameCase {
     bool rayTraced;
     Surface surface;
     uint64_t hash;
+    /// The view's occlusion mode (1 none, 2 per-vertex).
+    int32_t occlusionMode = 1;
 };
 
 /// The frame benchmark's scene: the default style's letters with their bevel, a floor under
@@ -173,6 +175,7 @@ void CheckFrame(const FrameCase& c) {
     view.renderShadows = true;
     view.rayTraceShadows = c.rayTraced;
     view.shadowMapSize = c.mapSize;
+    view.occlusionMode = c.occlusionMode;
     TestImage image(c.width, c.height);
     RenderTarget target = image.Target();
     ASSERT_EQ(SoftwareRenderScene(target, *letters.scene, view, renderer.Shader(), nullptr), 0);
@@ -217,6 +220,7 @@ const FrameCase kFrames[] = {
     {"cubic grid letters",        320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::CubicGrid, 0xe42bb00bc6cb8e2full},
     {"cartoon letters",           320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::Cartoon,   0x62cde6184f2a39deull},
     {"fresnel letters",           320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::Fresnel,   0x645f321de87afb4dull},
+    {"vertex occlusion",          320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, kPlain, 0xf3697471957af417ull, 2},
 };
 const FrameCase kFullSizeFrames[] = {
     {"benchmark 1080p level 3",   1920, 1080, 3, 2,     0,   1024, nullptr,    false, false, false, kPlain, 0xc9ebc5a187068a7cull},
