@@ -192,6 +192,11 @@ public:
     void SetEventBudget(int perItem) { eventBudget = perItem < 0 ? 0 : perItem; }
     /// Where the next build puts the items of single-item leaves.
     void SetLeafItems(KdLeafItems where) { leafItemsWhere = where; }
+    /// With `KdLeafItems::AllInList`, the next build starts each leaf's range of the item
+    /// list at a multiple of `entries` (1: leaf after leaf); the gaps between leaves hold
+    /// -1. An owner that lays out data of its own in the list's order, `entries` to a
+    /// group, then finds every leaf at the start of a group.
+    void SetLeafListAlignment(uint32_t entries) { leafListAlignment = entries < 1 ? 1 : entries; }
 
     /// Builds the tree over items 0 .. count-1. Items whose box is empty or not finite
     /// are left out (no ray can hit them); boxes are widened to single precision and
@@ -216,7 +221,8 @@ public:
         return leafItems.data() + leaf.firstItem;
     }
     /// Every leaf's items, leaf after leaf (remapped). With `KdLeafItems::AllInList` a leaf
-    /// holds the range starting at `LeafStart` of its `ItemCount` entries.
+    /// holds the range starting at `LeafStart` of its `ItemCount` entries (the ranges may
+    /// be apart, see `SetLeafListAlignment`).
     const std::vector<int32_t>& LeafItemList() const { return leafItems; }
     /// The position of a leaf's first item in `LeafItemList` (with `KdLeafItems::AllInList`).
     static uint32_t LeafStart(const KdNode& leaf) { return leaf.firstItem; }
@@ -279,6 +285,7 @@ private:
     double itemCostValue = 2.0;
     int eventBudget = kDefaultEventBudget;
     KdLeafItems leafItemsWhere = KdLeafItems::InNodeWhenSingle;
+    uint32_t leafListAlignment = 1;
     /// Where the current tree keeps single items: a later SetLeafItems is for the next build.
     KdLeafItems builtLeafItems = KdLeafItems::InNodeWhenSingle;
 };
