@@ -437,6 +437,65 @@ TEST(KdTreeBuild, TreesListingEveryLeafsItemsHoldTheSameLeaves) {
     EXPECT_GT(singleLeaves, 0) << "the cases must have leaves of one item";
 }
 
+TEST(KdTreeBuild, AlignedLeafListsStartEveryLeafOnAGroup) {
+    // An owner that lays out its data for a leaf in groups finds each leaf at a group's
+    // start; the tree holds the same leaves as one listing them leaf after leaf, and the
+    // gaps hold no item.
+    struct Case {
+        const char* name;
+        int triangles;
+        uint32_t alignment;
+    };
+    const Case kCases[] = {{"exact build, 4", 500, 4}, {"binned build, 4", 5000, 4}, {"binned build, 3", 5000, 3}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Triangle> tris = RandomTriangles(c.triangles, 0.02, 31);
+        std::vector<int32_t> remap(tris.size());
+        for (std::size_t i = 0; i < remap.size(); ++i) remap[i] = static_cast<int32_t>(3 * i + 1);
+        KdTree packed, aligned;
+        for (KdTree* tree : {&packed, &aligned}) {
+            tree->SetUser(&tris, remap.data(), static_cast<int32_t>(remap.size()));
+            tree->SetItemCost(8.0);
+            tree->SetLeafItems(KdLeafItems::AllInList);
+        }
+        aligned.SetLeafListAlignment(c.alignment);
+        ASSERT_EQ(packed.Build(c.triangles, TriangleBox, ClipTriangleBox), KdBuildResult::Built);
+        ASSERT_EQ(aligned.Build(c.triangles, TriangleBox, ClipTriangleBox), KdBuildResult::Built);
+        const std::vector<int32_t>& list = aligned.LeafItemList();
+        std::vector<bool> inLeaf(list.size(), false);
+        std::vector<std::pair<int32_t, int32_t>> pending{{0, 0}};
+        while (!pending.empty()) {
+            const auto [ia, ib] = pending.back();
+            pending.pop_back();
+            const KdNode& a = packed.Nodes()[ia];
+            const KdNode& b = aligned.Nodes()[ib];
+            ASSERT_EQ(a.IsLeaf(), b.IsLeaf());
+            if (!b.IsLeaf()) {
+                ASSERT_EQ(a.Below() < 0, b.Below() < 0);
+                ASSERT_EQ(a.Above() < 0, b.Above() < 0);
+                if (a.Below() >= 0) pending.push_back({a.Below(), b.Below()});
+                if (a.Above() >= 0) pending.push_back({a.Above(), b.Above()});
+                continue;
+            }
+            ASSERT_EQ(a.ItemCount(), b.ItemCount());
+            if (b.ItemCount() == 0) continue;
+            const uint32_t start = KdTree::LeafStart(b);
+            EXPECT_EQ(start % c.alignment, 0u);
+            ASSERT_LE(start + b.ItemCount(), list.size());
+            for (uint32_t k = start; k < start + b.ItemCount(); ++k) inLeaf[k] = true;
+            EXPECT_EQ(std::vector<int32_t>(list.begin() + start, list.begin() + start + b.ItemCount()),
+                      std::vector<int32_t>(packed.LeafItems(a), packed.LeafItems(a) + a.ItemCount()));
+        }
+        std::size_t gaps = 0;
+        for (std::size_t k = 0; k < list.size(); ++k) {
+            if (inLeaf[k]) continue;
+            EXPECT_EQ(list[k], -1) << "at " << k;
+            ++gaps;
+        }
+        EXPECT_EQ(list.size() - gaps, packed.LeafItemList().size());
+    }
+}
+
 TEST(KdTreeBuild, RemapListNamesTheOwnersItems) {
     TreeFixture f;
     f.tris = {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{5, 0, 0}, {6, 0, 0}, {5, 1, 0}}};
