@@ -107,8 +107,8 @@ struct KdNode {
     int32_t Above(int32_t /*self*/ = 0) const {
         return (FirstChild() + FlagBit(kHasBelow)) | (FlagBit(kHasAbove) - 1);
     }
-    /// 1 when the flag is set, else 0.
-    int32_t FlagBit(uint32_t flag) const { return (bits & flag) ? 1 : 0; }
+    /// 1 when the flag (a single bit) is set, else 0; arithmetic, so never a branch.
+    int32_t FlagBit(uint32_t flag) const { return static_cast<int32_t>((bits & flag) / flag); }
     int32_t FirstChild() const { return static_cast<int32_t>(bits >> kChildShift); }
 
     static KdNode Leaf(uint32_t first, uint32_t count) {
