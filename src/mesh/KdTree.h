@@ -387,6 +387,8 @@ inline __attribute__((always_inline)) bool KdTree::TraverseLeaves(const Point3& 
         const uint32_t kind = n.Kind();
         return (static_cast<double>(n.split) - o[kind]) * inverse[kind];
     };
+    // The node walked, as its index and a copy.
+    int32_t current = 0;
     KdNode node = nodeArray[0];
     double t = planeDistance(node);
 
@@ -396,7 +398,8 @@ inline __attribute__((always_inline)) bool KdTree::TraverseLeaves(const Point3& 
         double nextT;
         if (node.IsLeaf()) {
             double distance = haveBest ? best : DBL_MAX;
-            if (node.ItemCount() > 0 && hitLeaf(node, distance)) {
+            // The callback gets the tree's own node, which outlives the walk.
+            if (node.ItemCount() > 0 && hitLeaf(nodeArray[current], distance)) {
                 best = distance;
                 haveBest = true;
                 anyHit = true;
@@ -465,6 +468,7 @@ inline __attribute__((always_inline)) bool KdTree::TraverseLeaves(const Point3& 
             }
         }
         if (next >= 0) {
+            current = next;
             node = nextNode;
             t = nextT;
             continue;
@@ -478,7 +482,8 @@ inline __attribute__((always_inline)) bool KdTree::TraverseLeaves(const Point3& 
             if (!ambiguous) break;
             continue;
         }
-        node = nodeArray[entry.node];
+        current = entry.node;
+        node = nodeArray[current];
         t = planeDistance(node);
         tMin = entry.tMin;
         tMax = entry.tMax;
