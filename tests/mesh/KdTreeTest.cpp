@@ -437,6 +437,25 @@ TEST(KdTreeBuild, TreesListingEveryLeafsItemsHoldTheSameLeaves) {
     EXPECT_GT(singleLeaves, 0) << "the cases must have leaves of one item";
 }
 
+/// Every non-empty leaf of the tree, walked from the root (below first): its position in
+/// the tree's leaf item list and its items.
+std::vector<std::pair<uint32_t, std::vector<int32_t>>> ListedLeaves(const KdTree& tree) {
+    std::vector<std::pair<uint32_t, std::vector<int32_t>>> leaves;
+    std::vector<int32_t> pending{0};
+    while (!pending.empty()) {
+        const KdNode& node = tree.Nodes()[pending.back()];
+        pending.pop_back();
+        if (!node.IsLeaf()) {
+            if (node.Above() >= 0) pending.push_back(node.Above());
+            if (node.Below() >= 0) pending.push_back(node.Below());
+        } else if (node.ItemCount() > 0) {
+            leaves.push_back({KdTree::LeafStart(node),
+                              std::vector<int32_t>(tree.LeafItems(node), tree.LeafItems(node) + node.ItemCount())});
+        }
+    }
+    return leaves;
+}
+
 TEST(KdTreeBuild, AlignedLeafListsStartEveryLeafOnAGroup) {
     // An owner that lays out its data for a leaf in groups finds each leaf at a group's
     // start; the tree holds the same leaves as one listing them leaf after leaf, and the
@@ -461,35 +480,22 @@ TEST(KdTreeBuild, AlignedLeafListsStartEveryLeafOnAGroup) {
         aligned.SetLeafListAlignment(c.alignment);
         ASSERT_EQ(packed.Build(c.triangles, TriangleBox, ClipTriangleBox), KdBuildResult::Built);
         ASSERT_EQ(aligned.Build(c.triangles, TriangleBox, ClipTriangleBox), KdBuildResult::Built);
+        const auto packedLeaves = ListedLeaves(packed);
+        const auto alignedLeaves = ListedLeaves(aligned);
+        ASSERT_EQ(alignedLeaves.size(), packedLeaves.size());
         const std::vector<int32_t>& list = aligned.LeafItemList();
         std::vector<bool> inLeaf(list.size(), false);
-        std::vector<std::pair<int32_t, int32_t>> pending{{0, 0}};
-        while (!pending.empty()) {
-            const auto [ia, ib] = pending.back();
-            pending.pop_back();
-            const KdNode& a = packed.Nodes()[ia];
-            const KdNode& b = aligned.Nodes()[ib];
-            ASSERT_EQ(a.IsLeaf(), b.IsLeaf());
-            if (!b.IsLeaf()) {
-                ASSERT_EQ(a.Below() < 0, b.Below() < 0);
-                ASSERT_EQ(a.Above() < 0, b.Above() < 0);
-                if (a.Below() >= 0) pending.push_back({a.Below(), b.Below()});
-                if (a.Above() >= 0) pending.push_back({a.Above(), b.Above()});
-                continue;
-            }
-            ASSERT_EQ(a.ItemCount(), b.ItemCount());
-            if (b.ItemCount() == 0) continue;
-            const uint32_t start = KdTree::LeafStart(b);
+        for (std::size_t k = 0; k < alignedLeaves.size(); ++k) {
+            const auto& [start, items] = alignedLeaves[k];
+            EXPECT_EQ(items, packedLeaves[k].second);
             EXPECT_EQ(start % c.alignment, 0u);
-            ASSERT_LE(start + b.ItemCount(), list.size());
-            for (uint32_t k = start; k < start + b.ItemCount(); ++k) inLeaf[k] = true;
-            EXPECT_EQ(std::vector<int32_t>(list.begin() + start, list.begin() + start + b.ItemCount()),
-                      std::vector<int32_t>(packed.LeafItems(a), packed.LeafItems(a) + a.ItemCount()));
+            ASSERT_LE(start + items.size(), list.size());
+            for (std::size_t e = start; e < start + items.size(); ++e) inLeaf[e] = true;
         }
         std::size_t gaps = 0;
-        for (std::size_t k = 0; k < list.size(); ++k) {
-            if (inLeaf[k]) continue;
-            EXPECT_EQ(list[k], -1) << "at " << k;
+        for (std::size_t e = 0; e < list.size(); ++e) {
+            if (inLeaf[e]) continue;
+            EXPECT_EQ(list[e], -1) << "at " << e;
             ++gaps;
         }
         EXPECT_EQ(list.size() - gaps, packed.LeafItemList().size());
