@@ -100,7 +100,25 @@ void KdTree::LayOut(const BuildNodeList& built, const ItemList& builtItems) {
     // With every item in the list, the build's list is taken whole (remapped) and the
     // leaves keep their ranges of it.
     const bool allInList = builtLeafItems == KdLeafItems::AllInList;
-    if (allInList && remap.empty()) {
+    // Aligned leaves are copied one by one, in the build's order, each after the gap that
+    // brings it to a multiple of the alignment; alignedFirst keeps where each went.
+    const uint32_t alignment = allInList ? leafListAlignment : 1;
+    std::vector<uint32_t> alignedFirst;
+    if (alignment > 1) {
+        std::size_t listed = 0;
+        for (const mesh::detail::KdBuildNode& b : built) {
+            if (b.kind == KdNode::kLeaf && b.itemCount > 0) listed += alignment - 1 + b.itemCount;
+        }
+        leafItems.reserve(listed);
+        alignedFirst.resize(built.size(), 0);
+        for (std::size_t i = 0; i < built.size(); ++i) {
+            const mesh::detail::KdBuildNode& b = built[i];
+            if (b.kind != KdNode::kLeaf || b.itemCount == 0) continue;
+            leafItems.resize((leafItems.size() + alignment - 1) / alignment * alignment, -1);
+            alignedFirst[i] = static_cast<uint32_t>(leafItems.size());
+            for (uint32_t k = 0; k < b.itemCount; ++k) leafItems.push_back(Remapped(builtItems[b.firstItem + k]));
+        }
+    } else if (allInList && remap.empty()) {
         leafItems.assign(builtItems.begin(), builtItems.end());
     } else if (allInList) {
         leafItems.resize(builtItems.size());
@@ -113,6 +131,7 @@ void KdTree::LayOut(const BuildNodeList& built, const ItemList& builtItems) {
         leafItems.reserve(listed);
     }
     auto leafOf = [&](const mesh::detail::KdBuildNode& b) {
+        if (alignment > 1) return KdNode::Leaf(alignedFirst[&b - built.data()], b.itemCount);
         if (allInList) return KdNode::Leaf(b.firstItem, b.itemCount);
         return MakeLeafNode(builtItems.data() + b.firstItem, b.itemCount);
     };

@@ -10,11 +10,27 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace mesh::detail {
 struct KdBuildNode;
+
+/// b where mask is all ones, a where it is zero, chosen without a branch (compilers turn a
+/// conditional choice of a double into one).
+template <typename T>
+inline T SelectBits(const T& a, const T& b, int32_t mask) {
+    static_assert(sizeof(T) == 8, "selects 64-bit values");
+    uint64_t x, y;
+    std::memcpy(&x, &a, 8);
+    std::memcpy(&y, &b, 8);
+    const uint64_t m = static_cast<uint64_t>(static_cast<int64_t>(mask));
+    const uint64_t r = x ^ ((x ^ y) & m);
+    T out;
+    std::memcpy(&out, &r, 8);
+    return out;
 }
+}  // namespace mesh::detail
 
 /// An axis-aligned box: the three minima first, then the three maxima (unlike the scene's
 /// `BoundingBox`, which interleaves them).
@@ -91,8 +107,8 @@ struct KdNode {
     int32_t Above(int32_t /*self*/ = 0) const {
         return (FirstChild() + FlagBit(kHasBelow)) | (FlagBit(kHasAbove) - 1);
     }
-    /// 1 when the flag is set, else 0.
-    int32_t FlagBit(uint32_t flag) const { return (bits & flag) ? 1 : 0; }
+    /// 1 when the flag (a single bit) is set, else 0; arithmetic, so never a branch.
+    int32_t FlagBit(uint32_t flag) const { return static_cast<int32_t>((bits & flag) / flag); }
     int32_t FirstChild() const { return static_cast<int32_t>(bits >> kChildShift); }
 
     static KdNode Leaf(uint32_t first, uint32_t count) {
@@ -192,6 +208,11 @@ public:
     void SetEventBudget(int perItem) { eventBudget = perItem < 0 ? 0 : perItem; }
     /// Where the next build puts the items of single-item leaves.
     void SetLeafItems(KdLeafItems where) { leafItemsWhere = where; }
+    /// With `KdLeafItems::AllInList`, the next build starts each leaf's range of the item
+    /// list at a multiple of `entries` (1: leaf after leaf); the gaps between leaves hold
+    /// -1. An owner that lays out data of its own in the list's order, `entries` to a
+    /// group, then finds every leaf at the start of a group.
+    void SetLeafListAlignment(uint32_t entries) { leafListAlignment = entries < 1 ? 1 : entries; }
 
     /// Builds the tree over items 0 .. count-1. Items whose box is empty or not finite
     /// are left out (no ray can hit them); boxes are widened to single precision and
@@ -216,7 +237,8 @@ public:
         return leafItems.data() + leaf.firstItem;
     }
     /// Every leaf's items, leaf after leaf (remapped). With `KdLeafItems::AllInList` a leaf
-    /// holds the range starting at `LeafStart` of its `ItemCount` entries.
+    /// holds the range starting at `LeafStart` of its `ItemCount` entries (the ranges may
+    /// be apart, see `SetLeafListAlignment`).
     const std::vector<int32_t>& LeafItemList() const { return leafItems; }
     /// The position of a leaf's first item in `LeafItemList` (with `KdLeafItems::AllInList`).
     static uint32_t LeafStart(const KdNode& leaf) { return leaf.firstItem; }
@@ -279,6 +301,7 @@ private:
     double itemCostValue = 2.0;
     int eventBudget = kDefaultEventBudget;
     KdLeafItems leafItemsWhere = KdLeafItems::InNodeWhenSingle;
+    uint32_t leafListAlignment = 1;
     /// Where the current tree keeps single items: a later SetLeafItems is for the next build.
     KdLeafItems builtLeafItems = KdLeafItems::InNodeWhenSingle;
 };
@@ -311,10 +334,12 @@ inline __attribute__((always_inline)) bool KdTree::TraverseLeaves(const Point3& 
                                                                   double limit, bool hasLimit, LeafFn&& hitLeaf,
                                                                   KdQuery query) const {
     if (nodes.empty()) return false;
-    const double o[3] = {origin.x, origin.y, origin.z};
+    // Indexed by a node's kind: the fourth entries, for leaves, make their plane distance
+    // a harmless value that is never used.
+    const double o[4] = {origin.x, origin.y, origin.z, 0.0};
     const double d[3] = {direction.x, direction.y, direction.z};
     int signs[3];
-    double inverse[3];
+    double inverse[4] = {0.0, 0.0, 0.0, 0.0};
     // All bits set where the ray goes towards smaller coordinates: the child above is the
     // near one (picked without a branch).
     int32_t nearIsAbove[3];
@@ -352,15 +377,29 @@ inline __attribute__((always_inline)) bool KdTree::TraverseLeaves(const Point3& 
     bool ambiguous = false;
     ToVisit stack[kStackSize];
     int top = 0;
-    int32_t current = 0;
     const KdNode* nodeArray = nodes.data();
+    // The distance along the ray to a split node's plane. Which side a ray takes is as good
+    // as random from node to node, so the walk decides without branches (a mispredicted
+    // one costs more than the whole decision); and so that the decision need not wait for
+    // the child's memory and arithmetic, a node's children are read and their distances
+    // worked out while the node itself is decided, the child going on with its own.
+    auto planeDistance = [&](const KdNode& n) {
+        const uint32_t kind = n.Kind();
+        return (static_cast<double>(n.split) - o[kind]) * inverse[kind];
+    };
+    // The node walked, as its index and a copy.
+    int32_t current = 0;
+    KdNode node = nodeArray[0];
+    double t = planeDistance(node);
 
     for (;;) {
-        const KdNode& node = nodeArray[current];
         int32_t next = -1;
+        KdNode nextNode;
+        double nextT;
         if (node.IsLeaf()) {
             double distance = haveBest ? best : DBL_MAX;
-            if (node.ItemCount() > 0 && hitLeaf(node, distance)) {
+            // The callback gets the tree's own node, which outlives the walk.
+            if (node.ItemCount() > 0 && hitLeaf(nodeArray[current], distance)) {
                 best = distance;
                 haveBest = true;
                 anyHit = true;
@@ -370,50 +409,68 @@ inline __attribute__((always_inline)) bool KdTree::TraverseLeaves(const Point3& 
             const int axis = static_cast<int>(node.Kind());
             const int32_t below = node.Below();
             const int32_t above = node.Above();
+            // Both children, or the one child twice (a split node has at least one).
+            assert((below >= 0 || above >= 0) && "a split node has a child");
+            const int32_t first = node.FirstChild();
+            const int32_t second = first + (node.FlagBit(KdNode::kHasBelow) & node.FlagBit(KdNode::kHasAbove));
+            const KdNode firstNode = nodeArray[first];
+            const KdNode secondNode = nodeArray[second];
+            const double firstT = planeDistance(firstNode);
+            const double secondT = planeDistance(secondNode);
             const double split = static_cast<double>(node.split);
             const double start = o[axis];
+            auto take = [&](int32_t child) {
+                next = child;
+                nextNode = child == first ? firstNode : secondNode;
+                nextT = child == first ? firstT : secondT;
+            };
             if (signs[axis] == 0) {
                 // A ray inside the plane belongs to both sides; the sibling gets the same
                 // interval, which breaks the front-to-back order of the stack.
                 if (start > split) {
-                    next = above;
+                    take(above);
                 } else if (start < split) {
-                    next = below;
+                    take(below);
                 } else if (below >= 0) {
-                    next = below;
+                    take(below);
                     if (above >= 0) {
                         assert(top < kStackSize && "kd traversal stack bounded by the depth");
                         stack[top++] = {above, tMin, tMax};
                         ambiguous = true;
                     }
                 } else {
-                    next = above;
+                    take(above);
                 }
             } else {
                 const int32_t nearChild = below ^ ((below ^ above) & nearIsAbove[axis]);
                 const int32_t farChild = below ^ above ^ nearChild;
-                const double t = (split - start) * inverse[axis];
-                if (t < tMin - slack) {
-                    next = farChild;
-                } else if (t > tMax + slack) {
-                    next = nearChild;
-                } else if (nearChild < 0) {
-                    next = farChild;
-                    tMin = t;
-                } else {
-                    next = nearChild;
-                    if (farChild >= 0) {
-                        assert(top < kStackSize && "kd traversal stack bounded by the depth");
-                        stack[top++] = {farChild, t, tMax};
-                        // The far child is usually visited soon; start fetching it now.
-                        __builtin_prefetch(nodeArray + farChild);
-                    }
-                    tMax = t;
-                }
+                // Masks: all bits set where true. The far child alone when the plane lies
+                // before the interval, the near one alone when after it; else the near one
+                // up to the plane with the far one pushed, or the far one from the plane
+                // when there is no near child.
+                const int32_t farOnly = -static_cast<int32_t>(t < tMin - slack);
+                const int32_t nearOnly = ~farOnly & -static_cast<int32_t>(t > tMax + slack);
+                const int32_t both = ~(farOnly | nearOnly);
+                const int32_t nearExists = ~(nearChild >> 31);
+                const int32_t clipMax = both & nearExists;
+                const int32_t intoNear = nearOnly | clipMax;
+                const int32_t child = farChild ^ ((farChild ^ nearChild) & intoNear);
+                const int32_t isSecond = -static_cast<int32_t>(child != first);
+                next = child;
+                nextNode = mesh::detail::SelectBits(firstNode, secondNode, isSecond);
+                nextT = mesh::detail::SelectBits(firstT, secondT, isSecond);
+                // Written always, kept only when pushed.
+                assert(top < kStackSize && "kd traversal stack bounded by the depth");
+                stack[top] = {farChild, t, tMax};
+                top += clipMax & ~(farChild >> 31) & 1;
+                tMax = mesh::detail::SelectBits(tMax, t, clipMax);
+                tMin = mesh::detail::SelectBits(tMin, t, both & ~nearExists);
             }
         }
         if (next >= 0) {
             current = next;
+            node = nextNode;
+            t = nextT;
             continue;
         }
         if (top == 0) break;
@@ -426,6 +483,8 @@ inline __attribute__((always_inline)) bool KdTree::TraverseLeaves(const Point3& 
             continue;
         }
         current = entry.node;
+        node = nodeArray[current];
+        t = planeDistance(node);
         tMin = entry.tMin;
         tMax = entry.tMax;
     }

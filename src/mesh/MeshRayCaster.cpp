@@ -65,6 +65,7 @@ KdBuildResult MeshRayCaster::Prepare(const PackedObjDB& source) {
     tree.SetUser(this, nullptr, 0);
     tree.SetItemCost(8.0);
     tree.SetLeafItems(KdLeafItems::AllInList);
+    tree.SetLeafListAlignment(4);
     const KdBuildResult result = tree.Build(faceCount, &MeshRayCaster::FaceBox, &MeshRayCaster::ClipFaceBox,
                                             &MeshRayCaster::SplitFaceBox);
     LayOutLeafTriangles();
@@ -75,14 +76,25 @@ KdBuildResult MeshRayCaster::Prepare(const PackedObjDB& source) {
 void MeshRayCaster::LayOutLeafTriangles() {
     const std::vector<int32_t>& list = tree.LeafItemList();
     // The triangles in the leaves' order: the list itself when every face is one triangle.
+    // Every leaf starts a quad, so a ray reaching it tests no lane of another leaf; the
+    // gaps between leaves (-1 in the list) are lanes left empty.
     const int32_t* order = list.data();
     const int32_t* faces = list.data();
     std::size_t entries = list.size();
     std::vector<int32_t> fanned, fannedFaces;
     if (!oneTrianglePerFace) {
+        std::vector<bool> leafStarts(list.size(), false);
+        for (const KdNode& node : tree.Nodes()) {
+            if (node.IsLeaf() && node.ItemCount() > 0) leafStarts[KdTree::LeafStart(node)] = true;
+        }
         leafEntryStart.resize(list.size() + 1);
         for (std::size_t p = 0; p < list.size(); ++p) {
+            while (leafStarts[p] && fanned.size() % 4 != 0) {
+                fanned.push_back(-1);
+                fannedFaces.push_back(-1);
+            }
             leafEntryStart[p] = static_cast<uint32_t>(fanned.size());
+            if (list[p] < 0) continue;
             int32_t first, end;
             TrianglesOf(list[p], first, end);
             for (int32_t t = first; t < end; ++t) {
@@ -97,6 +109,7 @@ void MeshRayCaster::LayOutLeafTriangles() {
     }
     auto fill = [&](LeafTriangleQuad& quad, int lane, std::size_t entry) {
         quad.face[lane] = faces[entry];
+        if (order[entry] < 0) return;
         const Triangle& tri = triangles[order[entry]];
         const Float3* corners[3] = {&tri.p0, &tri.p1, &tri.p2};
         for (int c = 0; c < 3; ++c) {
@@ -107,7 +120,7 @@ void MeshRayCaster::LayOutLeafTriangles() {
     };
     leafQuads.reserve((entries + 3) / 4);
     for (std::size_t i = 0; i < entries; i += 4) {
-        // The lanes after the last entry are left unused, with zero corners.
+        // Empty lanes keep zero corners, which no ray hits.
         LeafTriangleQuad quad{};
         for (std::size_t j = i; j < std::min(entries, i + 4); ++j) fill(quad, static_cast<int>(j - i), j);
         leafQuads.push_back(quad);

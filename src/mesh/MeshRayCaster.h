@@ -71,8 +71,9 @@ private:
     /// Four consecutive triangles of the leaves' list, component by component (x, y, z of
     /// corners 0, 1, 2), so that one instruction works on two or four of them. The leaves'
     /// triangles lie leaf after leaf, so a ray reads each leaf it reaches as one run of
-    /// memory with no item list between; a quad may straddle leaves. The face a hit lies
-    /// on is kept beside the corners, in the memory a hit was just read from.
+    /// memory with no item list between; each leaf starts a quad, and the lanes after a
+    /// leaf's last triangle are empty (zero corners, face -1). The face a hit lies on is
+    /// kept beside the corners, in the memory a hit was just read from.
     struct LeafTriangleQuad {
         float corner[9][4];
         int32_t face[4];

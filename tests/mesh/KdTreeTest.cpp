@@ -437,6 +437,71 @@ TEST(KdTreeBuild, TreesListingEveryLeafsItemsHoldTheSameLeaves) {
     EXPECT_GT(singleLeaves, 0) << "the cases must have leaves of one item";
 }
 
+/// Every non-empty leaf of the tree, walked from the root (below first): its position in
+/// the tree's leaf item list and its items.
+std::vector<std::pair<uint32_t, std::vector<int32_t>>> ListedLeaves(const KdTree& tree) {
+    std::vector<std::pair<uint32_t, std::vector<int32_t>>> leaves;
+    std::vector<int32_t> pending{0};
+    while (!pending.empty()) {
+        const KdNode& node = tree.Nodes()[pending.back()];
+        pending.pop_back();
+        if (!node.IsLeaf()) {
+            if (node.Above() >= 0) pending.push_back(node.Above());
+            if (node.Below() >= 0) pending.push_back(node.Below());
+        } else if (node.ItemCount() > 0) {
+            leaves.push_back({KdTree::LeafStart(node),
+                              std::vector<int32_t>(tree.LeafItems(node), tree.LeafItems(node) + node.ItemCount())});
+        }
+    }
+    return leaves;
+}
+
+TEST(KdTreeBuild, AlignedLeafListsStartEveryLeafOnAGroup) {
+    // An owner that lays out its data for a leaf in groups finds each leaf at a group's
+    // start; the tree holds the same leaves as one listing them leaf after leaf, and the
+    // gaps hold no item.
+    struct Case {
+        const char* name;
+        int triangles;
+        uint32_t alignment;
+    };
+    const Case kCases[] = {{"exact build, 4", 500, 4}, {"binned build, 4", 5000, 4}, {"binned build, 3", 5000, 3}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Triangle> tris = RandomTriangles(c.triangles, 0.02, 31);
+        std::vector<int32_t> remap(tris.size());
+        for (std::size_t i = 0; i < remap.size(); ++i) remap[i] = static_cast<int32_t>(3 * i + 1);
+        KdTree packed, aligned;
+        for (KdTree* tree : {&packed, &aligned}) {
+            tree->SetUser(&tris, remap.data(), static_cast<int32_t>(remap.size()));
+            tree->SetItemCost(8.0);
+            tree->SetLeafItems(KdLeafItems::AllInList);
+        }
+        aligned.SetLeafListAlignment(c.alignment);
+        ASSERT_EQ(packed.Build(c.triangles, TriangleBox, ClipTriangleBox), KdBuildResult::Built);
+        ASSERT_EQ(aligned.Build(c.triangles, TriangleBox, ClipTriangleBox), KdBuildResult::Built);
+        const auto packedLeaves = ListedLeaves(packed);
+        const auto alignedLeaves = ListedLeaves(aligned);
+        ASSERT_EQ(alignedLeaves.size(), packedLeaves.size());
+        const std::vector<int32_t>& list = aligned.LeafItemList();
+        std::vector<bool> inLeaf(list.size(), false);
+        for (std::size_t k = 0; k < alignedLeaves.size(); ++k) {
+            const auto& [start, items] = alignedLeaves[k];
+            EXPECT_EQ(items, packedLeaves[k].second);
+            EXPECT_EQ(start % c.alignment, 0u);
+            ASSERT_LE(start + items.size(), list.size());
+            for (std::size_t e = start; e < start + items.size(); ++e) inLeaf[e] = true;
+        }
+        std::size_t gaps = 0;
+        for (std::size_t e = 0; e < list.size(); ++e) {
+            if (inLeaf[e]) continue;
+            EXPECT_EQ(list[e], -1) << "at " << e;
+            ++gaps;
+        }
+        EXPECT_EQ(list.size() - gaps, packed.LeafItemList().size());
+    }
+}
+
 TEST(KdTreeBuild, RemapListNamesTheOwnersItems) {
     TreeFixture f;
     f.tris = {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{5, 0, 0}, {6, 0, 0}, {5, 1, 0}}};
