@@ -139,6 +139,16 @@ bool PolyShape2::BridgeIsClear(const Point2& p, const Point2& q) const
     return true;
 }
 
+// Whether each entry of the walk still links to the one after it.
+bool PolyShape2::WalkStillLinked(const IntArray& walk) const
+{
+    for (int32_t k = 0; k + 1 < walk.Count(); ++k) {
+        if (prec[walk[k]].next != walk[k + 1])
+            return false;
+    }
+    return true;
+}
+
 int PolyShape2::NextConvexPiece(IntArray& out, int32_t maxVertices)
 {
     UIServices& services = GetUIServices();
@@ -316,8 +326,25 @@ int PolyShape2::NextConvexPiece(IntArray& out, int32_t maxVertices)
                         }
                         if (Bridge(last, best) != 0)
                             return -1;
-                        restart = true;
-                        break;
+                        // The walk goes on from P into the bridge. Its part up to P is
+                        // walked again only when the bridge relinked an entry of it: the
+                        // bridge only adds edges, so no fan triangle of that part (each
+                        // found free of reachable intruders) can gain one.
+                        walk.Resize(walk.Count() - 1);
+                        if (!WalkStillLinked(walk)) {
+                            restart = true;
+                            break;
+                        }
+                        boxMinX = boxMaxX = a.x;
+                        boxMinY = boxMaxY = a.y;
+                        for (int32_t k = 1; k < walk.Count(); ++k) {
+                            const Point2 w = PointOf(walk[k]);
+                            boxMinX = std::min(boxMinX, w.x);
+                            boxMaxX = std::max(boxMaxX, w.x);
+                            boxMinY = std::min(boxMinY, w.y);
+                            boxMaxY = std::max(boxMaxY, w.y);
+                        }
+                        continue;
                     }
                 }
 
