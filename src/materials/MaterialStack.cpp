@@ -337,6 +337,32 @@ void MaterialStackItem::FillMappingFields(MappingSample& sample) const {
     sample.applyObjectMatrix = applyObjectMatrix;
 }
 
+// The styles that project the sample's point; the others map its own surface coordinates.
+static bool IsComputedStyle(int32_t style) { return style >= kMappingSpherical && style <= kMappingDrawing; }
+
+// A coordinate times its tiling count; counts of 0 and 1 leave it as it is.
+static double ScaleByTiling(double value, double count) {
+    return count != 0.0 && count != 1.0 ? value * count : value;
+}
+
+bool MaterialStackItem::MapsSurfaceAxes() const { return !IsComputedStyle(mappingStyle) && !hasMapTransform; }
+
+double MaterialStackItem::MapSurfaceAxis(double value, double count) const {
+    // The tiling step of MapCoordinates without clamping; a footprint of two equal corners
+    // wraps as its one value does.
+    switch (tilingStyle) {
+        case kTilingNone:
+            return value;
+        case kTilingRepeat:
+        case kTilingMirror:
+            return Wrap(ScaleByTiling(value, count));
+        case kTilingNoneClip:
+            return ScaleByTiling(value, count);
+        default:
+            return Wrap(value);
+    }
+}
+
 // u, v of the cylindrical styles: the angle of (a, b) around the axis as 0 to 1.
 static double CylinderU(double a, double b) {
     const double length = std::sqrt(a * a + b * b);
@@ -354,7 +380,7 @@ void MaterialStackItem::MapCoordinates(MappingSample& sample, bool clamp) const 
     corners[0].z = 0.0;
     corners[1].z = 0.0;
     const int32_t style = mappingStyle;
-    const bool computed = style >= kMappingSpherical && style <= kMappingDrawing;
+    const bool computed = IsComputedStyle(style);
     Point3& p = sample.objectPoint;
     if (sample.applySpread && style >= kMappingSpherical && style <= kMappingCamera) {
         Point3 moved;
@@ -448,13 +474,9 @@ void MaterialStackItem::MapCoordinates(MappingSample& sample, bool clamp) const 
     const double tx = tilingX;
     const double ty = tilingY;
     auto scale = [&]() {
-        if (tx != 0.0 && tx != 1.0) {
-            corners[0].x *= tx;
-            corners[1].x *= tx;
-        }
-        if (ty != 0.0 && ty != 1.0) {
-            corners[0].y *= ty;
-            corners[1].y *= ty;
+        for (Point3& corner : corners) {
+            corner.x = ScaleByTiling(corner.x, tx);
+            corner.y = ScaleByTiling(corner.y, ty);
         }
     };
     auto wrap = [&]() { WrapFootprint(corners); };

@@ -130,6 +130,14 @@ public:
     void MapCoordinates(MappingSample& sample, bool clamp) const;
     /// Copies this item's placement values into the sample's mapping fields.
     void FillMappingFields(MappingSample& sample) const;
+    /// True when `MapCoordinates` maps a sample from its own surface coordinates alone, each
+    /// axis on its own (styles 1 and 2 without a map transform): `MapSurfaceAxis` then
+    /// gives the mapped u or v of a point without a sample.
+    bool MapsSurfaceAxes() const;
+    /// The u (or v) a point with surface coordinate value maps to, for an item that
+    /// `MapsSurfaceAxes`, as `MapCoordinates` without clamping maps a footprint whose two
+    /// corners are that point; count is the axis's tiling count (`tilingX` or `tilingY`).
+    double MapSurfaceAxis(double value, double count) const;
 
     /// The material as a `MaterialX`, or null.
     MaterialX* GetMaterialX() const;

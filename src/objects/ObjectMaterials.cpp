@@ -360,6 +360,17 @@ void Object::ApplyMaterialMappings(PackedObjDB& mesh) {
         if ((needs & kNeedsTexCoords) == 0 && (needs & kSeamNeeds) != 0) repairSeams = true;
 
         Float3Array& coords = mesh.partTexCoords[part];
+        if (first->MapsSurfaceAxes()) {
+            // The corner's own u and v map one by one: no sample to fill per corner.
+            for (int32_t k = 0; k < n; ++k) {
+                const int32_t v = corners[k];
+                if (mapped[static_cast<size_t>(v)] != 0) continue;
+                mapped[static_cast<size_t>(v)] = 1;
+                coords[v].x = static_cast<float>(first->MapSurfaceAxis(coords[v].x, first->tilingX));
+                coords[v].y = static_cast<float>(first->MapSurfaceAxis(coords[v].y, first->tilingY));
+            }
+            continue;
+        }
         for (int32_t k = 0; k < n; ++k) {
             const int32_t v = corners[k];
             if (mapped[static_cast<size_t>(v)] != 0) continue;
