@@ -347,19 +347,37 @@ static double ScaleByTiling(double value, double count) {
 
 bool MaterialStackItem::MapsSurfaceAxes() const { return !IsComputedStyle(mappingStyle) && !hasMapTransform; }
 
-double MaterialStackItem::MapSurfaceAxis(double value, double count) const {
-    // The tiling step of MapCoordinates without clamping; a footprint of two equal corners
-    // wraps as its one value does.
+void MaterialStackItem::MapSurfaceAxes(Float3* coords, const int32_t* points, int32_t count) const {
+    // The tiling step of MapCoordinates without clamping, decided once for all points; a
+    // footprint of two equal corners wraps as its one value does.
+    bool scale = false;
+    bool wrap = false;
     switch (tilingStyle) {
         case kTilingNone:
-            return value;
+            break;
         case kTilingRepeat:
         case kTilingMirror:
-            return Wrap(ScaleByTiling(value, count));
+            scale = wrap = true;
+            break;
         case kTilingNoneClip:
-            return ScaleByTiling(value, count);
+            scale = true;
+            break;
         default:
-            return Wrap(value);
+            wrap = true;
+            break;
+    }
+    const double countX = scale ? tilingX : 1.0;
+    const double countY = scale ? tilingY : 1.0;
+    for (int32_t k = 0; k < count; ++k) {
+        Float3& point = coords[points[k]];
+        double u = ScaleByTiling(point.x, countX);
+        double v = ScaleByTiling(point.y, countY);
+        if (wrap) {
+            u = Wrap(u);
+            v = Wrap(v);
+        }
+        point.x = static_cast<float>(u);
+        point.y = static_cast<float>(v);
     }
 }
 

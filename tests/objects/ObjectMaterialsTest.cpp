@@ -615,7 +615,7 @@ TEST(MaterialStackItem, SurfaceAxesMapAsTheFootprint) {
     const int32_t kTilings[] = {kTilingNone, kTilingRepeat, kTilingMirror, kTilingNoneClip, 0, 9};
     const double kCounts[] = {0.0, 1.0, 2.5, -3.0, 1e300};
     const double kValues[] = {0.0, 0.25, 1.0, 1.5, 3.0, -0.25, -2.0, 1e-300, 1e20, kNaN, kInf, -kInf};
-    const auto sameBits = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    const auto sameBits = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; };
     for (const int32_t style : {kMappingUV, kMappingUVP, 0, 99}) {
         for (const int32_t tiling : kTilings) {
             for (const double count : kCounts) {
@@ -627,13 +627,24 @@ TEST(MaterialStackItem, SurfaceAxesMapAsTheFootprint) {
                 item.tilingX = count;
                 item.tilingY = count == 0.0 ? 2.0 : 1.0 / count;
                 ASSERT_TRUE(item.MapsSurfaceAxes());
+                // Every value as u and v of its own point, listed backwards; z is left alone.
+                std::vector<Float3> coords;
+                std::vector<int32_t> points;
                 for (const double value : kValues) {
+                    points.insert(points.begin(), int32_t(coords.size()));
+                    coords.push_back(Float3{float(value), float(1.0 - value), 7.0f});
+                }
+                const std::vector<Float3> before = coords;
+                item.MapSurfaceAxes(coords.data(), points.data(), int32_t(points.size()));
+                for (size_t k = 0; k < coords.size(); ++k) {
+                    SCOPED_TRACE("value " + std::to_string(kValues[k]));
                     MappingSample sample;
                     item.FillMappingFields(sample);
-                    sample.surfaceFootprint[0] = sample.surfaceFootprint[1] = Point3{value, 1.0 - value, 0.0};
+                    sample.surfaceFootprint[0] = sample.surfaceFootprint[1] = Point3{before[k].x, before[k].y, 0.0};
                     item.MapCoordinates(sample, false);
-                    EXPECT_TRUE(sameBits(item.MapSurfaceAxis(value, item.tilingX), sample.footprint[0].x)) << value;
-                    EXPECT_TRUE(sameBits(item.MapSurfaceAxis(1.0 - value, item.tilingY), sample.footprint[1].y)) << value;
+                    EXPECT_TRUE(sameBits(coords[k].x, float(sample.footprint[0].x)));
+                    EXPECT_TRUE(sameBits(coords[k].y, float(sample.footprint[1].y)));
+                    EXPECT_EQ(coords[k].z, 7.0f);
                 }
             }
         }
