@@ -151,10 +151,22 @@ bool PolyShape2::WalkStillLinked(const IntArray& walk) const
 
 int PolyShape2::NextConvexPiece(IntArray& out, int32_t maxVertices)
 {
-    UIServices& services = GetUIServices();
-    const uint32_t startTicks = services.TickCount();
-    const auto timeIsUp = [&services, startTicks] {
-        return static_cast<uint32_t>(services.TickCount() - startTicks) > kTimeLimitMs;
+    // The clock is read once in every few steps (piece starts, skipped entries and fan
+    // tests), the first read marking the call's start: a read costs more than a step, and
+    // most calls end before the first.
+    UIServices* services = nullptr;
+    uint32_t startTicks = 0;
+    int32_t stepsSinceClock = 0;
+    const auto timeIsUp = [&services, &startTicks, &stepsSinceClock] {
+        if (++stepsSinceClock < kStepsPerClockRead)
+            return false;
+        stepsSinceClock = 0;
+        if (services == nullptr) {
+            services = &GetUIServices();
+            startTicks = services->TickCount();
+            return false;
+        }
+        return static_cast<uint32_t>(services->TickCount() - startTicks) > kTimeLimitMs;
     };
     const int32_t bridgeLimit = std::max(gridEntryCount, 0) + kMaxBridgeEntries;
 
@@ -169,14 +181,13 @@ int PolyShape2::NextConvexPiece(IntArray& out, int32_t maxVertices)
     IntArray& walk = scratch.walk;
     GrowArray<Line2>& lines = scratch.lines;
     GrowArray<PointGrid2::Span>& candidates = scratch.candidates;
-    int32_t stepsSinceClock = kStepsPerClockRead - 1;  // the first fan test reads it
     int32_t s = std::clamp(firstLiveHint, 0, prec.Count());
     bool atFirstStart = true;
     for (;;) {
         // Find the start entry.
         if (timeIsUp())
             return 0;
-        for (int32_t skipped = 0; s < prec.Count(); ++s) {
+        for (; s < prec.Count(); ++s) {
             if (prec[s].vertexID != -1) {
                 if (atFirstStart) {
                     firstLiveHint = s;
@@ -185,8 +196,7 @@ int PolyShape2::NextConvexPiece(IntArray& out, int32_t maxVertices)
                 if (!WalkIsKnownToFail(s))
                     break;
             }
-            // Reading the clock on every skip would cost more than the skip itself.
-            if (++skipped % 256 == 0 && timeIsUp())
+            if (timeIsUp())
                 return 0;
         }
         if (atFirstStart) {
@@ -244,12 +254,9 @@ int PolyShape2::NextConvexPiece(IntArray& out, int32_t maxVertices)
                 if (!(d == p) && walk.Count() > 2) {
                     // The clock is read at the first fan test and then every few: a test
                     // takes microseconds.
-                    if (++stepsSinceClock >= kStepsPerClockRead) {
-                        stepsSinceClock = 0;
-                        if (timeIsUp()) {
-                            finish = walk.Count();
-                            break;
-                        }
+                    if (timeIsUp()) {
+                        finish = walk.Count();
+                        break;
                     }
                     const double cross = (a.x - d.x) * (p.y - d.y) - (a.y - d.y) * (p.x - d.x);
                     if (std::fabs(cross) / 2.0 == 0.0) {
