@@ -3,6 +3,8 @@
 #include "extrude/ExtrusionHelpers.h"
 #include "extrude/ObjectXStyle.h"
 
+#include "extrude/internal/SharpRightTurn.h"
+
 #include "foundation/Diagnostics.h"
 #include "foundation/GrowArray.h"
 #include "foundation/Point2.h"
@@ -39,28 +41,13 @@ constexpr double kMergeTolerance = 0.001;
 static double Dot(const Point2& a, const Point2& b) { return a.x * b.x + a.y * b.y; }
 static double Cross(const Point2& a, const Point2& b) { return a.x * b.y - a.y * b.x; }
 
-// Whether the turn whose sine and cosine (of any common length) are cross and dot is
-// sharper than kSharpTurn to the right: atan2(cross, dot) < -kSharpTurn. Every ring point of
-// every letter asks; a right turn is decided from the squared cosine where it lies clearly
-// on one side of the limit's, and only close calls (and zeros, which atan2 tells apart by
-// their sign) take the arc tangent.
+// Whether the turn whose sine and cosine are cross and dot is sharper than kSharpTurn to
+// the right.
 static bool TurnsSharplyRight(double cross, double dot) {
-    static const double limitCosineSquared = std::cos(kSharpTurn) * std::cos(kSharpTurn);
-    // Far wider than the rounding of the squares and of atan2 (a relative 1e-9 of the
-    // squared length is about 1e-9 radians here).
-    constexpr double kMargin = 1e-9;
-    if (cross < 0.0 && std::isfinite(dot)) {
-        // Past a right angle: far beyond the limit.
-        if (dot < 0.0) return true;
-        const double lengthSquared = cross * cross + dot * dot;
-        const double excess = dot * dot - limitCosineSquared * lengthSquared;
-        if (std::isnormal(lengthSquared) && std::isfinite(excess)) {
-            if (excess > kMargin * lengthSquared) return false;
-            if (excess < -kMargin * lengthSquared) return true;
-        }
-    }
-    return std::atan2(cross, dot) < -kSharpTurn;
+    static const extrude::detail::SharpRightTurn sharp(kSharpTurn);
+    return sharp(cross, dot);
 }
+
 static Point2 Minus(const Point2& a, const Point2& b) { return Point2{a.x - b.x, a.y - b.y}; }
 static double DistanceSquared(const Point2& a, const Point2& b) {
     const Point2 d = Minus(a, b);
