@@ -75,6 +75,13 @@ static void PutStack(MaterialStackArray* list, int32_t part, const MaterialStack
         while (list->Count() < part + 1) list->Append(MaterialStack());
         return;
     }
+    // A list long enough takes the stack by assignment. One that must grow first takes a
+    // copy made before: the stack may be one of its own, moved by the growth. (Making a
+    // copy looks the stack's names up in the name table again; assigning does not.)
+    if (list->Count() > part) {
+        (*list)[part] = *stack;
+        return;
+    }
     const MaterialStack copy = *stack;
     while (list->Count() < part + 1) list->Append(MaterialStack());
     (*list)[part] = copy;
