@@ -252,8 +252,8 @@ int PolyShape2::NextConvexPiece(IntArray& out, int32_t maxVertices)
                 }
 
                 if (!(d == p) && walk.Count() > 2) {
-                    // The clock is read at the first fan test and then every few: a test
-                    // takes microseconds.
+                    // Each fan test is a step of the clock's schedule: a test takes
+                    // microseconds.
                     if (timeIsUp()) {
                         finish = walk.Count();
                         break;
