@@ -3,6 +3,8 @@
 #include "extrude/ExtrusionHelpers.h"
 #include "extrude/ObjectXStyle.h"
 
+#include "extrude/internal/SharpRightTurn.h"
+
 #include "foundation/Diagnostics.h"
 #include "foundation/GrowArray.h"
 #include "foundation/Point2.h"
@@ -38,6 +40,14 @@ constexpr double kMergeTolerance = 0.001;
 
 static double Dot(const Point2& a, const Point2& b) { return a.x * b.x + a.y * b.y; }
 static double Cross(const Point2& a, const Point2& b) { return a.x * b.y - a.y * b.x; }
+
+// Whether the turn whose sine and cosine are cross and dot is sharper than kSharpTurn to
+// the right.
+static bool TurnsSharplyRight(double cross, double dot) {
+    static const extrude::detail::SharpRightTurn sharp(kSharpTurn);
+    return sharp(cross, dot);
+}
+
 static Point2 Minus(const Point2& a, const Point2& b) { return Point2{a.x - b.x, a.y - b.y}; }
 static double DistanceSquared(const Point2& a, const Point2& b) {
     const Point2 d = Minus(a, b);
@@ -508,7 +518,7 @@ static Point2 OffsetPoint(const Point2Array& ring, int32_t i, double d) {
     // edge, which crosses the two copies over; only an outward offset is followed by the
     // repair that pulls such points back, so an inward offset (d < 0) takes the mitre point
     // of the general rule for both copies instead.
-    const bool sharpTowardOffset = d >= 0.0 && !(cross > 0.0) && std::atan2(cross, Dot(edges.a, edges.b)) < -kSharpTurn;
+    const bool sharpTowardOffset = d >= 0.0 && !(cross > 0.0) && TurnsSharplyRight(cross, Dot(edges.a, edges.b));
     if (sharpTowardOffset) {
         constexpr double kSamePlaceSquared = kSamePlace * kSamePlace;
         if (DistanceSquared(ring[Wrap(i - 1, n)], p) < kSamePlaceSquared)

@@ -148,13 +148,18 @@ bool ObjectX::GeometryPort::Compute(Settings* settings) {
     // The next Rebuild differs again only when a new material assignment sets flag 4.
     geometry->materialsChanged = false;
     // The storage stays from build to build: retyping rebuilds meshes of about the same size.
-    mesh.Clear();
+    // The copy of the front and back below replaces every list Clear empties but the source
+    // lists: only those are emptied here, so the old elements are passed over once, not twice.
+    mesh.ClearSources();
 
     ObjectX& object = OwnerObject();
     auto* faces = static_cast<GrowArray<PolyShape2>*>(faceInput.GetSourceValue());
     const auto* frontBack = static_cast<const PackedObjDB*>(frontBackGeometryInput.GetSourceValue());
     object.ClearFlags(kUpdateMaterialsChanged);
-    if (faces == nullptr || frontBack == nullptr) return false;
+    if (faces == nullptr || frontBack == nullptr) {
+        mesh.Clear();
+        return false;
+    }
 
     mesh.Assign(*frontBack);
     BuildSidesAndBevels(*this, *geometry, *faces);

@@ -1,6 +1,7 @@
 #include "extrude/OutlineOffsets.h"
 
 #include "extrude/ExtrusionHelpers.h"
+#include "extrude/internal/SharpRightTurn.h"
 #include "extrude/internal/SweepArrays.h"
 
 #include "geometry2d/GeometryHelpers.h"
@@ -137,7 +138,8 @@ static Point2 MitrePoint(const Point2Array& outline, int32_t i, double distance)
     if (!EdgesAtCorner(outline, i, edges)) return p;
     // Only a right turn (a cross product not above zero) can be this sharp; the arc
     // tangent is taken only there.
-    if (!(edges.cross > 0.0) && std::atan2(edges.cross, edges.dot) < -30.0 * kPi / 180.0) {
+    static const extrude::detail::SharpRightTurn sharp(30.0 * kPi / 180.0);
+    if (!(edges.cross > 0.0) && sharp(edges.cross, edges.dot)) {
         // A concave corner next to a tiny edge: the mitre of the tiny edge's line would
         // shoot far away, so only the longer neighbour decides the direction.
         const Point2& before = outline[(i + n - 1) % n];

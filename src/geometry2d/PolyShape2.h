@@ -174,6 +174,7 @@ private:
     void ResetPieceState();
     void RememberFailedWalk(int32_t start, int32_t next, int32_t nextNext);
     bool WalkIsKnownToFail(int32_t start) const;
+    bool WalkStillLinked(const IntArray& walk) const;
     int FindLoops(IntArray& starts, GrowArray<double>& boxes, int32_t walkLimit) const;
     void NestLoops(const IntArray& firsts, const GrowArray<double>& boxes, IntArray& depths, int orient);
 };

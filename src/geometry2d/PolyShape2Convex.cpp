@@ -139,12 +139,34 @@ bool PolyShape2::BridgeIsClear(const Point2& p, const Point2& q) const
     return true;
 }
 
+// Whether each entry of the walk still links to the one after it.
+bool PolyShape2::WalkStillLinked(const IntArray& walk) const
+{
+    for (int32_t k = 0; k + 1 < walk.Count(); ++k) {
+        if (prec[walk[k]].next != walk[k + 1])
+            return false;
+    }
+    return true;
+}
+
 int PolyShape2::NextConvexPiece(IntArray& out, int32_t maxVertices)
 {
-    UIServices& services = GetUIServices();
-    const uint32_t startTicks = services.TickCount();
-    const auto timeIsUp = [&services, startTicks] {
-        return static_cast<uint32_t>(services.TickCount() - startTicks) > kTimeLimitMs;
+    // The clock is read once in every few steps (piece starts, skipped entries and fan
+    // tests), the first read marking the call's start: a read costs more than a step, and
+    // most calls end before the first.
+    UIServices* services = nullptr;
+    uint32_t startTicks = 0;
+    int32_t stepsSinceClock = 0;
+    const auto timeIsUp = [&services, &startTicks, &stepsSinceClock] {
+        if (++stepsSinceClock < kStepsPerClockRead)
+            return false;
+        stepsSinceClock = 0;
+        if (services == nullptr) {
+            services = &GetUIServices();
+            startTicks = services->TickCount();
+            return false;
+        }
+        return static_cast<uint32_t>(services->TickCount() - startTicks) > kTimeLimitMs;
     };
     const int32_t bridgeLimit = std::max(gridEntryCount, 0) + kMaxBridgeEntries;
 
@@ -159,14 +181,13 @@ int PolyShape2::NextConvexPiece(IntArray& out, int32_t maxVertices)
     IntArray& walk = scratch.walk;
     GrowArray<Line2>& lines = scratch.lines;
     GrowArray<PointGrid2::Span>& candidates = scratch.candidates;
-    int32_t stepsSinceClock = kStepsPerClockRead - 1;  // the first fan test reads it
     int32_t s = std::clamp(firstLiveHint, 0, prec.Count());
     bool atFirstStart = true;
     for (;;) {
         // Find the start entry.
         if (timeIsUp())
             return 0;
-        for (int32_t skipped = 0; s < prec.Count(); ++s) {
+        for (; s < prec.Count(); ++s) {
             if (prec[s].vertexID != -1) {
                 if (atFirstStart) {
                     firstLiveHint = s;
@@ -175,8 +196,7 @@ int PolyShape2::NextConvexPiece(IntArray& out, int32_t maxVertices)
                 if (!WalkIsKnownToFail(s))
                     break;
             }
-            // Reading the clock on every skip would cost more than the skip itself.
-            if (++skipped % 256 == 0 && timeIsUp())
+            if (timeIsUp())
                 return 0;
         }
         if (atFirstStart) {
@@ -232,14 +252,11 @@ int PolyShape2::NextConvexPiece(IntArray& out, int32_t maxVertices)
                 }
 
                 if (!(d == p) && walk.Count() > 2) {
-                    // The clock is read at the first fan test and then every few: a test
-                    // takes microseconds.
-                    if (++stepsSinceClock >= kStepsPerClockRead) {
-                        stepsSinceClock = 0;
-                        if (timeIsUp()) {
-                            finish = walk.Count();
-                            break;
-                        }
+                    // Each fan test is a step of the clock's schedule: a test takes
+                    // microseconds.
+                    if (timeIsUp()) {
+                        finish = walk.Count();
+                        break;
                     }
                     const double cross = (a.x - d.x) * (p.y - d.y) - (a.y - d.y) * (p.x - d.x);
                     if (std::fabs(cross) / 2.0 == 0.0) {
@@ -316,8 +333,25 @@ int PolyShape2::NextConvexPiece(IntArray& out, int32_t maxVertices)
                         }
                         if (Bridge(last, best) != 0)
                             return -1;
-                        restart = true;
-                        break;
+                        // The walk goes on from P into the bridge. Its part up to P is
+                        // walked again only when the bridge relinked an entry of it: the
+                        // bridge only adds edges, so no fan triangle of that part (each
+                        // found free of reachable intruders) can gain one.
+                        walk.Resize(walk.Count() - 1);
+                        if (!WalkStillLinked(walk)) {
+                            restart = true;
+                            break;
+                        }
+                        boxMinX = boxMaxX = a.x;
+                        boxMinY = boxMaxY = a.y;
+                        for (int32_t k = 1; k < walk.Count(); ++k) {
+                            const Point2 w = PointOf(walk[k]);
+                            boxMinX = std::min(boxMinX, w.x);
+                            boxMaxX = std::max(boxMaxX, w.x);
+                            boxMinY = std::min(boxMinY, w.y);
+                            boxMaxY = std::max(boxMaxY, w.y);
+                        }
+                        continue;
                     }
                 }
 

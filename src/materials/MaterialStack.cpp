@@ -353,6 +353,50 @@ void MaterialStackItem::FillMappingFields(MappingSample& sample) const {
     sample.applyObjectMatrix = applyObjectMatrix;
 }
 
+// The styles that project the sample's point; the others map its own surface coordinates.
+static bool IsComputedStyle(int32_t style) { return style >= kMappingSpherical && style <= kMappingDrawing; }
+
+// A coordinate times its tiling count; counts of 0 and 1 leave it as it is.
+static double ScaleByTiling(double value, double count) {
+    return count != 0.0 && count != 1.0 ? value * count : value;
+}
+
+bool MaterialStackItem::MapsSurfaceAxes() const { return !IsComputedStyle(mappingStyle) && !hasMapTransform; }
+
+void MaterialStackItem::MapSurfaceAxes(Float3* coords, const int32_t* points, int32_t count) const {
+    // The tiling step of MapCoordinates without clamping, decided once for all points; a
+    // footprint of two equal corners wraps as its one value does.
+    bool scale = false;
+    bool wrap = false;
+    switch (tilingStyle) {
+        case kTilingNone:
+            break;
+        case kTilingRepeat:
+        case kTilingMirror:
+            scale = wrap = true;
+            break;
+        case kTilingNoneClip:
+            scale = true;
+            break;
+        default:
+            wrap = true;
+            break;
+    }
+    const double countX = scale ? tilingX : 1.0;
+    const double countY = scale ? tilingY : 1.0;
+    for (int32_t k = 0; k < count; ++k) {
+        Float3& point = coords[points[k]];
+        double u = ScaleByTiling(point.x, countX);
+        double v = ScaleByTiling(point.y, countY);
+        if (wrap) {
+            u = Wrap(u);
+            v = Wrap(v);
+        }
+        point.x = static_cast<float>(u);
+        point.y = static_cast<float>(v);
+    }
+}
+
 // u, v of the cylindrical styles: the angle of (a, b) around the axis as 0 to 1.
 static double CylinderU(double a, double b) {
     const double length = std::sqrt(a * a + b * b);
@@ -370,7 +414,7 @@ void MaterialStackItem::MapCoordinates(MappingSample& sample, bool clamp) const 
     corners[0].z = 0.0;
     corners[1].z = 0.0;
     const int32_t style = mappingStyle;
-    const bool computed = style >= kMappingSpherical && style <= kMappingDrawing;
+    const bool computed = IsComputedStyle(style);
     Point3& p = sample.objectPoint;
     if (sample.applySpread && style >= kMappingSpherical && style <= kMappingCamera) {
         Point3 moved;
@@ -464,13 +508,9 @@ void MaterialStackItem::MapCoordinates(MappingSample& sample, bool clamp) const 
     const double tx = tilingX;
     const double ty = tilingY;
     auto scale = [&]() {
-        if (tx != 0.0 && tx != 1.0) {
-            corners[0].x *= tx;
-            corners[1].x *= tx;
-        }
-        if (ty != 0.0 && ty != 1.0) {
-            corners[0].y *= ty;
-            corners[1].y *= ty;
+        for (Point3& corner : corners) {
+            corner.x = ScaleByTiling(corner.x, tx);
+            corner.y = ScaleByTiling(corner.y, ty);
         }
     };
     auto wrap = [&]() { WrapFootprint(corners); };

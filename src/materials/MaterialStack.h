@@ -130,6 +130,14 @@ public:
     void MapCoordinates(MappingSample& sample, bool clamp) const;
     /// Copies this item's placement values into the sample's mapping fields.
     void FillMappingFields(MappingSample& sample) const;
+    /// True when `MapCoordinates` maps a sample from its own surface coordinates alone, each
+    /// axis on its own (styles 1 and 2 without a map transform): `MapSurfaceAxes` then maps
+    /// points without a sample each.
+    bool MapsSurfaceAxes() const;
+    /// Maps the surface coordinates (u in x, v in y; z is left) of the listed points in
+    /// place, for an item that `MapsSurfaceAxes`, as `MapCoordinates` without clamping maps
+    /// a footprint whose two corners are the point. The indices must lie in coords.
+    void MapSurfaceAxes(Float3* coords, const int32_t* points, int32_t count) const;
 
     /// The material as a `MaterialX`, or null.
     MaterialX* GetMaterialX() const;

@@ -75,6 +75,13 @@ static void PutStack(MaterialStackArray* list, int32_t part, const MaterialStack
         while (list->Count() < part + 1) list->Append(MaterialStack());
         return;
     }
+    // A list long enough takes the stack by assignment. One that must grow first takes a
+    // copy made before: the stack may be one of its own, moved by the growth. (Making a
+    // copy looks the stack's names up in the name table again; assigning does not.)
+    if (list->Count() > part) {
+        (*list)[part] = *stack;
+        return;
+    }
     const MaterialStack copy = *stack;
     while (list->Count() < part + 1) list->Append(MaterialStack());
     (*list)[part] = copy;
@@ -207,6 +214,10 @@ struct PartMapping {
     MappingSample sample;
     bool inherited = false;
     Matrix4 relative;
+    /// The first item maps each corner's own u and v (`MaterialStackItem::MapsSurfaceAxes`):
+    /// the corners to map are gathered in `surfacePoints` and mapped together.
+    bool surfaceAxes = false;
+    IntArray surfacePoints;
 };
 }  // namespace
 
@@ -337,8 +348,11 @@ void Object::ApplyMaterialMappings(PackedObjDB& mesh) {
             mapping.hasStack = true;
             mapping.stack = *stack;
             mapping.needs = mapping.stack.MappingNeeds();
-            if (const MaterialStackItem* first = mapping.stack.FirstItem(); first != nullptr)
+            if (const MaterialStackItem* first = mapping.stack.FirstItem(); first != nullptr) {
                 first->FillMappingFields(mapping.sample);
+                mapping.surfaceAxes = first->MapsSurfaceAxes();
+                if (mapping.surfaceAxes) mapping.surfacePoints.Reserve(vertexCount);
+            }
         }
     }
 
@@ -360,6 +374,16 @@ void Object::ApplyMaterialMappings(PackedObjDB& mesh) {
         if ((needs & kNeedsTexCoords) == 0 && (needs & kSeamNeeds) != 0) repairSeams = true;
 
         Float3Array& coords = mesh.partTexCoords[part];
+        if (mapping.surfaceAxes) {
+            // Mapped after the walk, all of the part's corners in one call.
+            for (int32_t k = 0; k < n; ++k) {
+                const int32_t v = corners[k];
+                if (mapped[static_cast<size_t>(v)] != 0) continue;
+                mapped[static_cast<size_t>(v)] = 1;
+                mapping.surfacePoints.Append(v);
+            }
+            continue;
+        }
         for (int32_t k = 0; k < n; ++k) {
             const int32_t v = corners[k];
             if (mapped[static_cast<size_t>(v)] != 0) continue;
@@ -388,6 +412,13 @@ void Object::ApplyMaterialMappings(PackedObjDB& mesh) {
             coords[v].x = static_cast<float>(sample.footprint[0].x);
             coords[v].y = static_cast<float>(sample.footprint[1].y);
         }
+    }
+
+    for (int32_t part = 0; part < partCount; ++part) {
+        const PartMapping& mapping = parts[static_cast<size_t>(part)];
+        if (!mapping.surfaceAxes) continue;
+        mapping.stack.FirstItem()->MapSurfaceAxes(mesh.partTexCoords[part].Data(), mapping.surfacePoints.Data(),
+                                                  mapping.surfacePoints.Count());
     }
 
     if (repairSeams) RepairSeams(mesh, partCount);

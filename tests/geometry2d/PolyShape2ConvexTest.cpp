@@ -209,29 +209,62 @@ TEST(PolyShape2Convex, PiecesTileFacesWithHoles)
 
 TEST(PolyShape2Convex, TimeBudgetComesFromPlatformClock)
 {
-    PolyShape2 shape;
-    shape.AddLoop(MakeLoop({{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}));
-    shape.BuildPointGrid();
+    // A convex loop of 100 points: one piece, one fan test per point from the third on.
+    constexpr int32_t kPoints = 100;
+    Point2Array loop;
+    for (int32_t k = 0; k < kPoints; ++k) {
+        const double angle = 2.0 * M_PI * k / kPoints;
+        loop.Append(Point2{10.0 * std::cos(angle), 10.0 * std::sin(angle)});
+    }
+    const auto firstPoints = [&loop](int32_t n) {
+        std::vector<Point2> points;
+        for (int32_t k = 0; k < n; ++k)
+            points.push_back(loop[k]);
+        return points;
+    };
     IntArray ids;
     {
-        // Every reading of the clock is 1001 ms after the one before: the call gives up
-        // before walking and leaves the loop for NextLoop.
+        // The clock is read once in 32 steps (the start, then the fan tests), the first
+        // read marking the call's start. Every reading 1001 ms after the one before: the
+        // second read, at the fan test of point 65, ends the piece there, that point included.
+        PolyShape2 shape;
+        shape.AddLoop(loop);
+        shape.BuildPointGrid();
         SteppingClock clock(1001);
         InstalledServices installed(clock);
-        EXPECT_EQ(shape.NextConvexPiece(ids, 4096), 0);
-        EXPECT_GE(clock.reads, 2);
+        ASSERT_EQ(shape.NextConvexPiece(ids, 4096), 1);
+        EXPECT_EQ(clock.reads, 2);
+        EXPECT_EQ(PointsOf(shape, ids), firstPoints(65));
+        // The rest of the loop is intact for the next call.
+        ASSERT_EQ(shape.NextConvexPiece(ids, 4096), 1);
+        std::vector<Point2> rest{loop[0]};
+        for (int32_t k = 64; k < kPoints; ++k)
+            rest.push_back(loop[k]);
+        EXPECT_EQ(PointsOf(shape, ids), rest);
     }
     {
-        // 600 ms per reading: the start is found at 600 ms, the fan test of the third vertex
-        // reads 1200 ms and the walk ends there, including that vertex.
+        // 600 ms per reading: the second read (600 ms in) goes on, the third (1200 ms)
+        // ends the piece at point 97.
+        PolyShape2 shape;
+        shape.AddLoop(loop);
+        shape.BuildPointGrid();
         SteppingClock clock(600);
         InstalledServices installed(clock);
         ASSERT_EQ(shape.NextConvexPiece(ids, 4096), 1);
-        EXPECT_EQ(PointsOf(shape, ids), (std::vector<Point2>{{0, 0}, {2, 0}, {2, 1}}));
+        EXPECT_EQ(clock.reads, 3);
+        EXPECT_EQ(PointsOf(shape, ids), firstPoints(97));
     }
-    // The rest of the loop is intact for the users' fallback.
-    ASSERT_EQ(shape.NextLoop(ids, 4096), 1);
-    EXPECT_EQ(PointsOf(shape, ids), (std::vector<Point2>{{0, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}));
+    {
+        // A call that ends within 32 steps never reads the clock.
+        PolyShape2 shape;
+        shape.AddLoop(MakeLoop({{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}));
+        shape.BuildPointGrid();
+        SteppingClock clock(1001);
+        InstalledServices installed(clock);
+        ASSERT_EQ(shape.NextConvexPiece(ids, 4096), 1);
+        EXPECT_EQ(clock.reads, 0);
+        EXPECT_EQ(PointsOf(shape, ids), (std::vector<Point2>{{0, 0}, {2, 0}, {2, 1}, {1, 1}}));
+    }
 }
 
 TEST(PolyShape2Convex, BridgeJoinsHoleToOuterLoop)

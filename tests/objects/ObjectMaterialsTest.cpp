@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -603,6 +604,59 @@ TEST(MaterialStackItem, MapCoordinates) {
         EXPECT_NEAR(sample.footprint[0].x, c.u, 1e-6);
         EXPECT_NEAR(sample.footprint[0].y, c.v, 1e-6);
     }
+}
+
+// Mapping a point's own u and v axis by axis gives, bit for bit, what mapping a sample
+// whose footprint is that point gives, for every tiling style and count (the extrusion maps
+// its vertices the first way).
+TEST(MaterialStackItem, SurfaceAxesMapAsTheFootprint) {
+    const double kNaN = std::numeric_limits<double>::quiet_NaN();
+    const double kInf = std::numeric_limits<double>::infinity();
+    const int32_t kTilings[] = {kTilingNone, kTilingRepeat, kTilingMirror, kTilingNoneClip, 0, 9};
+    const double kCounts[] = {0.0, 1.0, 2.5, -3.0, 1e300};
+    const double kValues[] = {0.0, 0.25, 1.0, 1.5, 3.0, -0.25, -2.0, 1e-300, 1e20, kNaN, kInf, -kInf};
+    const auto sameBits = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    for (const int32_t style : {kMappingUV, kMappingUVP, 0, 99}) {
+        for (const int32_t tiling : kTilings) {
+            for (const double count : kCounts) {
+                SCOPED_TRACE("style " + std::to_string(style) + " tiling " + std::to_string(tiling) + " count " +
+                             std::to_string(count));
+                MaterialStackItem item;
+                item.mappingStyle = style;
+                item.tilingStyle = tiling;
+                item.tilingX = count;
+                item.tilingY = count == 0.0 ? 2.0 : 1.0 / count;
+                ASSERT_TRUE(item.MapsSurfaceAxes());
+                // Every value as u and v of its own point, listed backwards; z is left alone.
+                std::vector<Float3> coords;
+                std::vector<int32_t> points;
+                for (const double value : kValues) {
+                    points.insert(points.begin(), int32_t(coords.size()));
+                    coords.push_back(Float3{float(value), float(1.0 - value), 7.0f});
+                }
+                const std::vector<Float3> before = coords;
+                item.MapSurfaceAxes(coords.data(), points.data(), int32_t(points.size()));
+                for (size_t k = 0; k < coords.size(); ++k) {
+                    SCOPED_TRACE("value " + std::to_string(kValues[k]));
+                    MappingSample sample;
+                    item.FillMappingFields(sample);
+                    sample.surfaceFootprint[0] = sample.surfaceFootprint[1] = Point3{before[k].x, before[k].y, 0.0};
+                    item.MapCoordinates(sample, false);
+                    EXPECT_TRUE(sameBits(coords[k].x, float(sample.footprint[0].x)));
+                    EXPECT_TRUE(sameBits(coords[k].y, float(sample.footprint[1].y)));
+                    EXPECT_EQ(coords[k].z, 7.0f);
+                }
+            }
+        }
+    }
+    MaterialStackItem projected;
+    projected.mappingStyle = kMappingPlanarZ;
+    EXPECT_FALSE(projected.MapsSurfaceAxes());
+    MaterialStackItem transformed;
+    NodeTransform shift{"trs", "xyz"};
+    shift.SetTranslate(Point3{10.0, 0.0, 0.0});
+    transformed.SetMapTransform(shift);
+    EXPECT_FALSE(transformed.MapsSurfaceAxes());
 }
 
 TEST(MaterialStackItem, PlanarMappingExtent) {
