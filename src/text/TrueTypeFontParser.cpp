@@ -809,7 +809,6 @@ private:
     // Scratch of `ReadSimple`, which never runs inside itself.
     std::vector<uint16_t> scratchEnds;
     std::vector<uint8_t> scratchFlags;
-    std::vector<GlyphPoint> scratchPoints;
     // The components of the composites being read, outer ones first.
     std::vector<Component> components;
 };
@@ -880,10 +879,22 @@ bool GlyfReader::ReadSimple(FontData& d, int32_t contourCount) {
             flags.insert(flags.end(), repeat, flag);
         }
     }
-    std::vector<GlyphPoint>& points = scratchPoints;
-    points.resize(pointCount);
+    // The points are decoded straight into the store: each contour's points, then a
+    // copy of its first (every contour returns to its first point; the outline
+    // conversion relies on it), so point i of the glyph lands c places further on, c
+    // being its contour. A damaged glyph's contours are dropped by the caller.
+    if (store.WouldOverflow(int64_t(pointCount) + contourCount)) return false;
+    store.Reserve(int32_t(pointCount) + contourCount, contourCount);
+    const int32_t base = store.PointCount();
+    for (int32_t c = 0; c < contourCount; ++c) {
+        store.StartContour();
+        const uint32_t start = c > 0 ? uint32_t(ends[size_t(c - 1)]) + 1 : 0;
+        store.AddPointSlots(int32_t(ends[size_t(c)] + 2 - start));
+    }
+    GlyphPoint* points = &store.Point(base);
     int64_t value = 0;
-    for (uint32_t i = 0; i < pointCount; ++i) {
+    for (uint32_t i = 0, c = 0; i < pointCount; ++i) {
+        if (i > ends[c]) ++c;
         const uint8_t flag = flags[i];
         if (flag & kXShortVector) {
             uint8_t delta = 0;
@@ -894,11 +905,13 @@ bool GlyfReader::ReadSimple(FontData& d, int32_t contourCount) {
             if (!d.ReadI16(delta)) return false;
             value += delta;
         }
-        points[i].x = ClampToInt32(value);
-        points[i].onCurve = (flag & kOnCurvePoint) != 0;
+        GlyphPoint& point = points[i + c];
+        point.x = ClampToInt32(value);
+        point.onCurve = (flag & kOnCurvePoint) != 0;
     }
     value = 0;
-    for (uint32_t i = 0; i < pointCount; ++i) {
+    for (uint32_t i = 0, c = 0; i < pointCount; ++i) {
+        if (i > ends[c]) ++c;
         const uint8_t flag = flags[i];
         if (flag & kYShortVector) {
             uint8_t delta = 0;
@@ -909,19 +922,11 @@ bool GlyfReader::ReadSimple(FontData& d, int32_t contourCount) {
             if (!d.ReadI16(delta)) return false;
             value += delta;
         }
-        points[i].y = ClampToInt32(value);
+        points[i + c].y = ClampToInt32(value);
     }
-    uint32_t next = 0;
-    if (store.WouldOverflow(int64_t(pointCount) + contourCount)) return false;
-    store.Reserve(int32_t(pointCount) + contourCount, contourCount);
     for (int32_t c = 0; c < contourCount; ++c) {
-        store.StartContour();
-        const uint32_t last = ends[size_t(c)];
-        const uint32_t start = next;
-        store.AddPoints(points.data() + start, int32_t(last + 1 - start));
-        next = last + 1;
-        // Every contour returns to its first point; the outline conversion relies on it.
-        store.AddPoint(points[start]);
+        const uint32_t start = c > 0 ? uint32_t(ends[size_t(c - 1)]) + 1 : 0;
+        points[ends[size_t(c)] + 1 + uint32_t(c)] = points[start + uint32_t(c)];
     }
     return true;
 }
@@ -1031,11 +1036,15 @@ bool GlyfReader::CopyComponents(size_t firstComponent, int32_t firstContour) {
             store.Reserve(count, 1);
             const GlyphContour contour = store.Contour(s);
             store.StartContour();
+            GlyphPoint* to = store.AddPointSlots(count);
             for (const GlyphPoint& p : contour) {
-                GlyphPoint q = transform(p);
-                q.x = ClampToInt32(q.x + dx);
-                q.y = ClampToInt32(q.y + dy);
-                store.AddPoint(q);
+                // Field by field: a whole point assembled on the stack and copied
+                // stalled on every point.
+                const GlyphPoint q = transform(p);
+                to->x = ClampToInt32(q.x + dx);
+                to->y = ClampToInt32(q.y + dy);
+                to->onCurve = q.onCurve;
+                ++to;
             }
         }
     }
