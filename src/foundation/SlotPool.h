@@ -27,10 +27,10 @@ public:
 
 /// Blocks of array slots that many small `GrowArray`s borrow (`GrowArray::UseStorage`),
 /// so that building many small arrays costs no allocation each, and their elements lie
-/// side by side. Slots are handed out front to back, zero-filled for plain values and
-/// default-constructed otherwise, and released all together: the pool destroys every
-/// element it constructed and gives its blocks back. The pool's owner releases it only
-/// once no array borrows from it any more.
+/// side by side. Slots are handed out front to back, zero-filled for plain values (or,
+/// by `TakeUnfilled`, as the block held them) and default-constructed otherwise, and
+/// released all together: the pool destroys every element it constructed and gives its
+/// blocks back. The pool's owner releases it only once no array borrows from it any more.
 template <typename T>
 class SlotPool {
 public:
@@ -45,7 +45,8 @@ public:
         if (last == nullptr || n > last->capacity - last->used) AddBlock(n);
         T* taken = SlotsOf(last) + last->used;
         if constexpr (kPlain) {
-            last->used += n;  // zeroed with the block
+            std::memset(static_cast<void*>(taken), 0, size_t(n) * sizeof(T));
+            last->used += n;
         } else {
             // Counted one by one, so that a constructor that raises leaves only
             // constructed slots for Release to destroy.
@@ -54,6 +55,19 @@ public:
                 ++last->used;
             }
         }
+        return taken;
+    }
+
+    /// n plain slots side by side as the block held them (blocks are reused, so they may
+    /// hold an earlier borrower's values); null when n is not positive. The caller writes
+    /// or zeroes every slot before an array can show it: a large run of slots that is
+    /// about to be written anyway is then not written twice.
+    T* TakeUnfilled(int32_t n) {
+        static_assert(kPlain, "constructed slots are always constructed");
+        if (n <= 0) return nullptr;
+        if (last == nullptr || n > last->capacity - last->used) AddBlock(n);
+        T* taken = SlotsOf(last) + last->used;
+        last->used += n;
         return taken;
     }
 
@@ -105,9 +119,6 @@ private:
             if (memory == nullptr) RaiseFailure();
         }
         Block* block = static_cast<Block*>(memory);
-        // Plain slots are zeroed all at once here rather than a few at a time as they
-        // are taken: most takes are a handful of slots.
-        if constexpr (kPlain) std::memset(static_cast<void*>(SlotsOf(block)), 0, size_t(slots) * sizeof(T));
         block->previous = last;
         block->used = 0;
         block->capacity = slots;

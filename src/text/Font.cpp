@@ -11,6 +11,7 @@
 #include "foundation/SceneTextValues.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -371,29 +372,28 @@ public:
     Curve2& First() { return outline->curves[0]; }
     int32_t CurveCount() const { return outline->curves.Count(); }
 
-    void AppendPoint(const GlyphPoint& p) {
-        // Scaled in single precision, as the outlines have always been.
-        CurvePoint point;
-        point.x = double(float(p.x) * scale);
-        point.y = double(float(p.y) * scale);
-        Current().points.Append(point);
-    }
+    void AppendPoint(const GlyphPoint& p) { Current().points.Append(Scaled(p)); }
 
     void SetType(bool offSeen) { Current().type = offSeen ? Curve2::Bezier : Curve2::Linear; }
 
     /// Room for the current curve's points, taken from the font's pool while the curve
-    /// is empty.
+    /// is empty. The slots come unfilled: the curve writes its points into them and
+    /// `SealCurrent` zeroes the rest once it is done.
     void ReservePoints(int32_t points) {
         if (Current().points.IsEmpty())
-            Current().points.UseStorage(storage.points.Take(points), points);
+            Current().points.UseStorage(storage.points.TakeUnfilled(points), points);
         else if (Current().points.Capacity() < points)
             Current().points.Reserve(points);
     }
 
-    /// Ends the current curve at its last point and starts the next one there, with room
-    /// for the given number of points.
-    void StartNewCurve(int32_t points) {
-        const CurvePoint at = Current().PointAt(Current().PointCount() - 1);
+    /// Ends the current curve at its last point, the raw point last appended, and starts
+    /// the next one there, with room for the given number of points. The point is made
+    /// again rather than read back: a record just written piece by piece and read whole
+    /// stalls until the writes have landed.
+    void StartNewCurve(int32_t points, const GlyphPoint& last) {
+        const CurvePoint at = Scaled(last);
+        assert(Current().LastPoint()->x == at.x && Current().LastPoint()->y == at.y &&
+               "the curve ends at the last raw point");
         Current().flags |= Curve2::kAttachedTail;
         AppendCurve();
         Current().flags |= Curve2::kAttachedHead;
@@ -443,13 +443,35 @@ public:
     }
 
     void Finish() {
+        SealCurrent();
         if (outline->curves.Count() == 1) outline->curves[0].flags |= Curve2::kClosed;
     }
 
 private:
-    /// Appends an empty Linear curve. The slot is reset field by field rather than
-    /// assigned a new curve: a temporary curve per slot was a good part of the cost.
+    /// A default point at the raw point, scaled in single precision as the outlines have
+    /// always been.
+    CurvePoint Scaled(const GlyphPoint& p) const {
+        CurvePoint point;
+        point.x = double(float(p.x) * scale);
+        point.y = double(float(p.y) * scale);
+        return point;
+    }
+
+    /// Zeroes the current curve's borrowed point slots past its count, as fresh array
+    /// storage shows them (the pool hands them out unfilled).
+    void SealCurrent() {
+        CurvePointArray& points = Current().points;
+        if (!points.BorrowsStorage()) return;
+        const int32_t count = points.Count();
+        std::memset(static_cast<void*>(points.Data() + count), 0,
+                    size_t(points.Capacity() - count) * sizeof(CurvePoint));
+    }
+
+    /// Appends an empty Linear curve after sealing the one before. The slot is reset
+    /// field by field rather than assigned a new curve: a temporary curve per slot was a
+    /// good part of the cost.
     void AppendCurve() {
+        if (outline->curves.Count() > 0) SealCurrent();
         Curve2& curve = outline->curves[outline->curves.AddSlot()];
         curve.flags = 0;
         curve.type = Curve2::Linear;
@@ -531,7 +553,7 @@ static void ConvertCubicContour(const GlyphContour& contour, float s, const Cont
             offSeen = true;
         } else if (i < n - 1 && (!contour[i + 1].onCurve || offSeen)) {
             builder.SetType(offSeen);
-            builder.StartNewCurve(CurvePointsFrom(contour, i));
+            builder.StartNewCurve(CurvePointsFrom(contour, i), p);
             offSeen = false;
         }
     }
@@ -582,7 +604,7 @@ static void ConvertQuadraticContour(const GlyphContour& contour, float s, bool k
                 builder.SetType(offSeen);
             else
                 builder.SplitIntoQuadratics(true);
-            builder.StartNewCurve(CurvePointsFrom(contour, i));
+            builder.StartNewCurve(CurvePointsFrom(contour, i), p);
             offSeen = false;
         }
     }

@@ -32,7 +32,7 @@ std::set<const void*> Counted::destroyed;
 
 // Takes of every size (a standard block's worth, more than a block, after a block is
 // nearly full) give disjoint, zero-filled slots, also from blocks that an earlier pool
-// wrote over and gave back.
+// wrote over and gave back, and also between unfilled takes of the same blocks.
 TEST(SlotPool, PlainSlotsAreFreshAndDisjoint) {
     constexpr int32_t kBlockSlots = int32_t(SlotPoolBlocks::kBlockBytes / sizeof(Plain));
     const int32_t takes[] = {1, 7, kBlockSlots / 2, kBlockSlots / 2, 3, 5 * kBlockSlots, 1, kBlockSlots - 40};
@@ -44,6 +44,12 @@ TEST(SlotPool, PlainSlotsAreFreshAndDisjoint) {
             SCOPED_TRACE(n);
             Plain* slots = pool.Take(n);
             ASSERT_NE(slots, nullptr);
+            Plain* unfilled = pool.TakeUnfilled(3);
+            ASSERT_NE(unfilled, nullptr);
+            for (int32_t i = 0; i < 3; ++i) {
+                ASSERT_TRUE(seen.insert(unfilled + i).second) << "slot handed out twice";
+                unfilled[i] = {-2.5, -2};
+            }
             for (int32_t i = 0; i < n; ++i) {
                 ASSERT_EQ(slots[i].x, 0.0);
                 ASSERT_EQ(slots[i].tag, 0);
@@ -52,6 +58,7 @@ TEST(SlotPool, PlainSlotsAreFreshAndDisjoint) {
             }
         }
         EXPECT_EQ(pool.Take(0), nullptr);
+        EXPECT_EQ(pool.TakeUnfilled(0), nullptr);
         EXPECT_TRUE(pool.InUse());
         pool.Release();
         EXPECT_FALSE(pool.InUse());
