@@ -157,6 +157,14 @@ public:
     /// Whether the storage is borrowed (see `UseStorage`).
     bool BorrowsStorage() const { return borrowed; }
 
+    /// The lender has grown or cut the borrowed block in place to `slots` slots, filled
+    /// as `UseStorage` wants, and no fewer than the count: the capacity follows. The
+    /// count and the grow step stay.
+    void ResizeBorrowedStorage(int32_t slots) {
+        assert(borrowed && slots >= count && slots > 0 && "only borrowed storage changes in place");
+        capacity = slots;
+    }
+
     /// Sets the capacity to exactly n. Nothing happens when n is below the count or equal
     /// to the capacity; a value between the count and the capacity shrinks the storage.
     /// The grow step becomes n / 4 when n is 40 or more, else 10.

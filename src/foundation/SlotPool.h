@@ -71,6 +71,36 @@ public:
         return taken;
     }
 
+    /// Grows the run of `slots` slots at run by `more` in place, filled as `Take` fills
+    /// them, when the run is the last one handed out and its block has room; false (the
+    /// pool unchanged) otherwise. A list that does not know its length beforehand then
+    /// grows without moving.
+    bool Extend(T* run, int32_t slots, int32_t more) {
+        if (more <= 0 || !EndsLastRun(run, slots) || more > last->capacity - last->used) return false;
+        T* added = run + slots;
+        if constexpr (kPlain) {
+            std::memset(static_cast<void*>(added), 0, size_t(more) * sizeof(T));
+            last->used += more;
+        } else {
+            for (int32_t i = 0; i < more; ++i) {
+                new (added + i) T();
+                ++last->used;
+            }
+        }
+        return true;
+    }
+
+    /// Gives the slots of the run of `slots` slots at run from `keep` on back, destroyed,
+    /// when the run is the last one handed out; false (the pool unchanged) otherwise.
+    bool Shrink(T* run, int32_t slots, int32_t keep) {
+        if (keep < 0 || keep > slots || !EndsLastRun(run, slots)) return false;
+        if constexpr (!std::is_trivially_destructible_v<T>) {
+            for (int32_t i = keep; i < slots; ++i) run[i].~T();
+        }
+        last->used -= slots - keep;
+        return true;
+    }
+
     /// Destroys the elements and gives every block back.
     void Release() {
         while (last != nullptr) {
@@ -104,6 +134,12 @@ private:
     /// Slots of a standard block; a larger take gets a block of its own size.
     static constexpr int32_t kStandardSlots = int32_t((SlotPoolBlocks::kBlockBytes - kSlotsOffset) / sizeof(T));
     static_assert(kStandardSlots >= 16, "a standard block holds a few slots");
+
+    /// Whether the run of slots at run ends where the last block's taken slots end.
+    bool EndsLastRun(const T* run, int32_t slots) const {
+        if (last == nullptr || run == nullptr || slots < 0 || slots > last->used) return false;
+        return run == SlotsOf(last) + (last->used - slots);
+    }
 
     static T* SlotsOf(Block* block) {
         return reinterpret_cast<T*>(reinterpret_cast<unsigned char*>(block) + kSlotsOffset);

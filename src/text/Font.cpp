@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace tolbrane {
@@ -353,18 +354,16 @@ struct ContourStorage {
 /// Builds one closed outline from a raw contour, curve by curve.
 class ContourBuilder {
 public:
-    /// expectedCurves sizes the curve list once, so that it is not copied as it grows;
-    /// the curves and their points come from the font's pools.
-    ContourBuilder(InputProfile2& profile, float scale, int32_t expectedCurves, const ContourStorage& storage)
+    /// The curves and their points come from the font's pools; the curve list starts
+    /// with a few slots and grows in place at the end of the pool's block.
+    ContourBuilder(InputProfile2& profile, float scale, const ContourStorage& storage)
         : scale(scale), storage(storage) {
         // A slot past the count holds a default outline (the array resets the slots it
         // gives up), at most with storage in its lists.
         outline = &profile.outlines[profile.outlines.AddSlot()];
         outline->closed = 1;
         if (outline->curves.Capacity() == 0)
-            outline->curves.UseStorage(storage.curves.Take(expectedCurves), expectedCurves);
-        else if (outline->curves.Capacity() < expectedCurves)
-            outline->curves.Reserve(expectedCurves);
+            outline->curves.UseStorage(storage.curves.Take(kFirstCurves), kFirstCurves);
         AppendCurve();
     }
 
@@ -442,9 +441,14 @@ public:
         }
     }
 
+    /// Seals the last curve and gives the curve slots left over back to the pool.
     void Finish() {
         SealCurrent();
-        if (outline->curves.Count() == 1) outline->curves[0].flags |= Curve2::kClosed;
+        Curve2Array& curves = outline->curves;
+        if (curves.BorrowsStorage() && curves.Capacity() > curves.Count() &&
+            storage.curves.Shrink(curves.Data(), curves.Capacity(), curves.Count()))
+            curves.ResizeBorrowedStorage(curves.Count());
+        if (curves.Count() == 1) curves[0].flags |= Curve2::kClosed;
     }
 
 private:
@@ -471,8 +475,10 @@ private:
     /// field by field rather than assigned a new curve: a temporary curve per slot was a
     /// good part of the cost.
     void AppendCurve() {
-        if (outline->curves.Count() > 0) SealCurrent();
-        Curve2& curve = outline->curves[outline->curves.AddSlot()];
+        Curve2Array& curves = outline->curves;
+        if (curves.Count() > 0) SealCurrent();
+        if (curves.Count() == curves.Capacity() && curves.BorrowsStorage()) GrowCurves();
+        Curve2& curve = curves[curves.AddSlot()];
         curve.flags = 0;
         curve.type = Curve2::Linear;
         curve.length = 0.0;
@@ -480,44 +486,40 @@ private:
         curve.arcLengths.Resize(0);
     }
 
+    /// Makes room for more curves in the pool: in place when the list's slots are the
+    /// last the pool handed out, else in a new run of slots that the curves move to
+    /// (their point lists handed over, not copied).
+    void GrowCurves() {
+        Curve2Array& curves = outline->curves;
+        const int32_t count = curves.Count();
+        const int32_t slots = count + std::max(kFirstCurves, count / 2);
+        if (storage.curves.Extend(curves.Data(), curves.Capacity(), slots - curves.Capacity())) {
+            curves.ResizeBorrowedStorage(slots);
+            return;
+        }
+        Curve2* run = storage.curves.Take(slots);
+        for (int32_t i = 0; i < count; ++i) {
+            Curve2& from = curves[i];
+            Curve2& to = run[i];
+            to.flags = from.flags;
+            to.type = from.type;
+            to.length = from.length;
+            std::swap(to.points, from.points);
+            std::swap(to.arcLengths, from.arcLengths);
+        }
+        curves.UseStorage(run, slots);
+        curves.Resize(count);
+    }
+
+    /// Curve slots a contour starts with; most contours need a few more.
+    static constexpr int32_t kFirstCurves = 4;
+
     CompositeCurve2* outline = nullptr;
     float scale;
     const ContourStorage& storage;
 };
 
 }  // namespace
-
-/// The curves the conversions below make of a contour, or one more: one per stretch up
-/// to each on-curve point where they start the next curve (the last stretch closing the
-/// contour), except that a quadratic contour splits a stretch of m points with control
-/// points among them into m - 2 quadratic pieces when m > 3, unless it keeps the stretch
-/// as a cubic run (the test below is the conversion's). Curve slots are constructed and
-/// destroyed with the list, so the count is kept at the real one rather than a generous
-/// bound.
-static int32_t ExpectedCurves(const GlyphContour& contour, bool quadratic, bool keepCubic) {
-    const int32_t n = contour.Count();
-    int32_t curves = 0;
-    int32_t first = 0;
-    bool offSeen = false;
-    auto countStretch = [&](int32_t points) { curves += quadratic && offSeen && points > 3 ? points - 2 : 1; };
-    for (int32_t j = 1; j < n; ++j) {
-        if (!contour[j].onCurve) {
-            offSeen = true;
-        } else if (j < n - 1 && (!contour[j + 1].onCurve || offSeen)) {
-            const bool cubicRun = keepCubic && j % 3 == 0 && j >= 3 && contour[j - 3].onCurve &&
-                                  !contour[j - 2].onCurve && !contour[j - 1].onCurve;
-            if (cubicRun)
-                ++curves;
-            else
-                countStretch(j - first + 1);
-            first = j;
-            offSeen = false;
-        }
-    }
-    // The last stretch may gain the contour's start to close on.
-    countStretch(n - first + 1);
-    return curves + 1;
-}
 
 /// Room for the points of the contour's curve that starts at point first, up to the
 /// on-curve point where the conversions below start the next curve, and four at least
@@ -542,7 +544,7 @@ static int32_t CurvePointsFrom(const GlyphContour& contour, int32_t first) {
 static void ConvertCubicContour(const GlyphContour& contour, float s, const ContourStorage& storage, InputProfile2& profile) {
     const int32_t n = contour.Count();
     if (n == 0) return;
-    ContourBuilder builder(profile, s, ExpectedCurves(contour, false, false), storage);
+    ContourBuilder builder(profile, s, storage);
     builder.ReservePoints(CurvePointsFrom(contour, 0));
     bool offSeen = false;
     for (int32_t i = 0; i < n; ++i) {
@@ -566,7 +568,7 @@ static void ConvertQuadraticContour(const GlyphContour& contour, float s, bool k
                                     InputProfile2& profile) {
     const int32_t n = contour.Count();
     if (n == 0) return;
-    ContourBuilder builder(profile, s, ExpectedCurves(contour, true, keepCubic), storage);
+    ContourBuilder builder(profile, s, storage);
     builder.ReservePoints(CurvePointsFrom(contour, 0));
     bool offSeen = false;
     bool startMoved = false;
