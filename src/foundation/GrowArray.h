@@ -21,7 +21,8 @@
 /// so a full array grows by about one half once it holds 40 elements.
 ///
 /// Element kinds: trivially copyable types are plain elements, moved as raw bytes and
-/// never constructed (new storage is zero-filled beyond the count); other types are
+/// never constructed (new storage is zero-filled beyond the count, except what
+/// `ReserveUnfilled` adds); other types are
 /// constructed elements: every slot of the storage, not only the first Count(), holds a
 /// default-constructed element, and elements are copied by assignment.
 ///
@@ -169,6 +170,11 @@ public:
     /// to the capacity; a value between the count and the capacity shrinks the storage.
     /// The grow step becomes n / 4 when n is 40 or more, else 10.
     void Reserve(int32_t n) { ReserveWritten(n, 0); }
+
+    /// Reserve for an array whose owner writes every slot it adds before anything reads
+    /// it: new plain slots are left as the heap gives them rather than zeroed, so `Resize`
+    /// and `AddSlot` show whatever they hold until the next `Reserve`.
+    void ReserveUnfilled(int32_t n) { ReserveWritten(n, n > count ? n - count : 0); }
 
     /// Appends a copy of x and returns its index (the old count). x may be an element of
     /// this array.

@@ -17,7 +17,6 @@
 #include <cstring>
 #include <memory>
 #include <utility>
-#include <vector>
 
 namespace tolbrane {
 
@@ -257,11 +256,11 @@ int32_t GlyphStore::AddName(const char* name, int32_t length) {
 
 void GlyphStore::Reserve(int32_t morePoints, int32_t moreContours) {
     // Grown by a share of the size, as appending would, so that many small reservations
-    // do not each reallocate.
+    // do not each reallocate; unfilled, as every slot is written when it is added.
     auto grow = [](auto& array, int32_t more) {
         const int32_t needed = array.Count() + more;
         if (array.Capacity() < needed)
-            array.Reserve(std::max(needed, array.Capacity() + array.Capacity() / 2));
+            array.ReserveUnfilled(std::max(needed, array.Capacity() + array.Capacity() / 2));
     };
     grow(points, morePoints);
     grow(contourEnds, moreContours);
@@ -412,33 +411,32 @@ public:
             if (m0 == 3 && tailOnLast) curve.flags |= Curve2::kAttachedTail;
             return;
         }
-        // The curve's own points are overwritten by the first piece. Scratch kept between
-        // calls: fonts are converted on the one host thread.
-        static std::vector<CurvePoint> original;
-        original.assign(curve.points.begin(), curve.points.end());
+        // The curve keeps the first piece. The others are appended first, read from the
+        // curve's points, which stay where they are while curves are appended (a moved
+        // curve list hands its point lists over); the first piece then overwrites them.
+        const int32_t first = outline->curves.Count() - 1;
         const int32_t pieces = m0 - 2;
-        curve.ClearPoints();
-        CurvePoint start = original[0];
-        for (int32_t k = 0; k < pieces; ++k) {
-            if (k > 0) {
-                AppendCurve();
-                Current().flags |= Curve2::kAttachedHead;
-                ReservePoints(4);  // the second handle comes with normalisation
-            }
-            const CurvePoint& control = original[size_t(k) + 1];
-            CurvePoint end = original[size_t(m0) - 1];
-            if (k < pieces - 1) {
-                const CurvePoint& next = original[size_t(k) + 2];
-                end = CurvePoint::FromPoint({(control.x + next.x) * 0.5, (control.y + next.y) * 0.5});
-            }
+        auto midpoint = [](const CurvePoint& a, const CurvePoint& b) {
+            return CurvePoint::FromPoint({(a.x + b.x) * 0.5, (a.y + b.y) * 0.5});
+        };
+        for (int32_t k = 1; k < pieces; ++k) {
+            AppendCurve();
+            Current().flags |= Curve2::kAttachedHead;
+            ReservePoints(4);  // the second handle comes with normalisation
+            const CurvePoint* original = outline->curves[first].points.Data();
             Curve2& piece = Current();
-            piece.points.Append(start);
-            piece.points.Append(control);
-            piece.points.Append(end);
+            piece.points.Append(midpoint(original[k], original[k + 1]));
+            piece.points.Append(original[k + 1]);
+            piece.points.Append(k < pieces - 1 ? midpoint(original[k + 1], original[k + 2]) : original[m0 - 1]);
             piece.type = Curve2::Bezier;
             if (tailOnLast || k < pieces - 1) piece.flags |= Curve2::kAttachedTail;
-            start = end;
         }
+        Curve2& kept = outline->curves[first];
+        const CurvePoint end = midpoint(kept.PointAt(1), kept.PointAt(2));
+        kept.points.Resize(3);
+        kept.PointAt(2) = end;
+        kept.flags |= Curve2::kAttachedTail;
+        Seal(kept);
     }
 
     /// Seals the last curve and gives the curve slots left over back to the pool.
@@ -463,8 +461,9 @@ private:
 
     /// Zeroes the current curve's borrowed point slots past its count, as fresh array
     /// storage shows them (the pool hands them out unfilled).
-    void SealCurrent() {
-        CurvePointArray& points = Current().points;
+    void SealCurrent() { Seal(Current()); }
+    void Seal(Curve2& curve) {
+        CurvePointArray& points = curve.points;
         if (!points.BorrowsStorage()) return;
         const int32_t count = points.Count();
         std::memset(static_cast<void*>(points.Data() + count), 0,
@@ -525,8 +524,9 @@ private:
 /// on-curve point where the conversions below start the next curve, and four at least
 /// for a curve with control points (a quadratic piece gains its second handle when the
 /// handles are normalised; a longer run is split into such pieces, the curve keeping the
-/// first). The first and the last curve get two more: the contour's start may move, and
-/// the last curve may close on it.
+/// first). The last curve gets one more: it may close on the contour's start. (When the
+/// start moves, the first curve drops a control point or trades it for the midpoint it
+/// implies, so it never needs more.)
 static int32_t CurvePointsFrom(const GlyphContour& contour, int32_t first) {
     const int32_t n = contour.Count();
     bool offSeen = false;
@@ -534,11 +534,10 @@ static int32_t CurvePointsFrom(const GlyphContour& contour, int32_t first) {
         if (!contour[j].onCurve) {
             offSeen = true;
         } else if (!contour[j + 1].onCurve || offSeen) {
-            const int32_t points = std::max(j - first + 1, offSeen ? 4 : 2);
-            return first == 0 ? points + 2 : points;
+            return std::max(j - first + 1, offSeen ? 4 : 2);
         }
     }
-    return std::max(n - first, 4) + 2;
+    return std::max(n - first, 4) + 1;
 }
 
 static void ConvertCubicContour(const GlyphContour& contour, float s, const ContourStorage& storage, InputProfile2& profile) {

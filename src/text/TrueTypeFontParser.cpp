@@ -868,15 +868,16 @@ bool GlyfReader::ReadSimple(FontData& d, int32_t contourCount) {
     const uint32_t pointCount = uint32_t(ends.back()) + 1;
     // Each point needs at least one flag byte (or a share of a repeat).
     std::vector<uint8_t>& flags = scratchFlags;
-    flags.clear();
-    while (flags.size() < pointCount) {
+    if (flags.size() < pointCount) flags.resize(pointCount);
+    for (uint32_t i = 0; i < pointCount;) {
         uint8_t flag = 0;
         if (!d.ReadU8(flag)) return false;
-        flags.push_back(flag);
+        flags[i++] = flag;
         if (flag & kRepeatFlag) {
             uint8_t repeat = 0;
-            if (!d.ReadU8(repeat) || flags.size() + repeat > pointCount) return false;
-            flags.insert(flags.end(), repeat, flag);
+            if (!d.ReadU8(repeat) || i + repeat > pointCount) return false;
+            std::fill_n(flags.begin() + i, repeat, flag);
+            i += repeat;
         }
     }
     // The points are decoded straight into the store: each contour's points, then a
