@@ -414,11 +414,16 @@ public:
         // The curve keeps the first piece. The others are appended first, read from the
         // curve's points, which stay where they are while curves are appended (a moved
         // curve list hands its point lists over); the first piece then overwrites them.
+        // Every point of a raw run is a default point at its position (types come with
+        // normalisation), so the pieces' points are made anew from the positions rather
+        // than copied: a record written a moment ago field by field and read whole
+        // stalls until the writes have landed.
         const int32_t first = outline->curves.Count() - 1;
         const int32_t pieces = m0 - 2;
         auto midpoint = [](const CurvePoint& a, const CurvePoint& b) {
-            return CurvePoint::FromPoint({(a.x + b.x) * 0.5, (a.y + b.y) * 0.5});
+            return DefaultPoint((a.x + b.x) * 0.5, (a.y + b.y) * 0.5);
         };
+        auto copy = [](const CurvePoint& a) { return DefaultPoint(a.x, a.y); };
         for (int32_t k = 1; k < pieces; ++k) {
             AppendCurve();
             Current().flags |= Curve2::kAttachedHead;
@@ -426,15 +431,19 @@ public:
             const CurvePoint* original = outline->curves[first].points.Data();
             Curve2& piece = Current();
             piece.points.Append(midpoint(original[k], original[k + 1]));
-            piece.points.Append(original[k + 1]);
-            piece.points.Append(k < pieces - 1 ? midpoint(original[k + 1], original[k + 2]) : original[m0 - 1]);
+            piece.points.Append(copy(original[k + 1]));
+            piece.points.Append(k < pieces - 1 ? midpoint(original[k + 1], original[k + 2]) : copy(original[m0 - 1]));
             piece.type = Curve2::Bezier;
             if (tailOnLast || k < pieces - 1) piece.flags |= Curve2::kAttachedTail;
         }
+        // The first piece ends at the midpoint of the first two control points: point 2
+        // moves there (a default point, like the one it replaces).
         Curve2& kept = outline->curves[first];
-        const CurvePoint end = midpoint(kept.PointAt(1), kept.PointAt(2));
+        const CurvePoint& control = kept.PointAt(1);
+        CurvePoint& end = kept.PointAt(2);
+        end.x = (control.x + end.x) * 0.5;
+        end.y = (control.y + end.y) * 0.5;
         kept.points.Resize(3);
-        kept.PointAt(2) = end;
         kept.flags |= Curve2::kAttachedTail;
         Seal(kept);
     }
@@ -453,9 +462,14 @@ private:
     /// A default point at the raw point, scaled in single precision as the outlines have
     /// always been.
     CurvePoint Scaled(const GlyphPoint& p) const {
+        return DefaultPoint(double(float(p.x) * scale), double(float(p.y) * scale));
+    }
+
+    /// `CurvePoint::FromPoint`, seen through by the compiler.
+    static CurvePoint DefaultPoint(double x, double y) {
         CurvePoint point;
-        point.x = double(float(p.x) * scale);
-        point.y = double(float(p.y) * scale);
+        point.x = x;
+        point.y = y;
         return point;
     }
 
