@@ -480,6 +480,7 @@ private:
         CurvePointArray& points = curve.points;
         if (!points.BorrowsStorage()) return;
         const int32_t count = points.Count();
+        if (count == points.Capacity()) return;  // most curves fill their room
         std::memset(static_cast<void*>(points.Data() + count), 0,
                     size_t(points.Capacity() - count) * sizeof(CurvePoint));
     }

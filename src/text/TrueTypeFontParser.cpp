@@ -1083,6 +1083,19 @@ bool TrueTypeFontParser::ReadGlyf(FontData& table) {
     BusyCursor cursor;
     if (partialFile != nullptr) FetchMappedGlyphs(*partialFile, table, *this, charToGlyph);
     GlyfReader reader(table, *this, glyphCount, font.glyphStore, partialFile);
+    // The store sized once from the glyphs' bytes: about a point per two bytes and a
+    // contour per 32, which most fonts stay under; the store grows for the rest. Capped
+    // by the table and at kMaxReservedPoints, so that a hostile map or table cannot make
+    // the guess itself large.
+    uint32_t glyphBytes = 0;
+    for (int32_t i = 0; i < charToGlyph.Count() && glyphBytes < table.Size(); ++i) {
+        const GlyphLocation location = LocationOf(charToGlyph[i]);
+        if (location.length > 0) glyphBytes += uint32_t(location.length);
+    }
+    glyphBytes = std::min(glyphBytes, table.Size());
+    constexpr uint32_t kMaxReservedPoints = 1u << 22;
+    font.glyphStore.Reserve(int32_t(std::min(glyphBytes / 2, kMaxReservedPoints)),
+                            int32_t(std::min(glyphBytes, kMaxReservedPoints) / 32));
     // First every glyph the map needs (composites resolved through the reader), then
     // the records, which share the contours of a glyph used by several codes.
     // A damaged glyph is refused on its own: its codes get no outline and the rest of the
