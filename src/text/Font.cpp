@@ -492,7 +492,10 @@ private:
         Curve2Array& curves = outline->curves;
         if (curves.Count() > 0) SealCurrent();
         if (curves.Count() == curves.Capacity() && curves.BorrowsStorage()) GrowCurves();
-        Curve2& curve = curves[curves.AddSlot()];
+        // Resize rather than AddSlot: there is room by now (or the list is its own and
+        // grows as AddSlot would), and the growth call AddSlot makes is not inlined.
+        curves.Resize(curves.Count() + 1);
+        Curve2& curve = curves.Last();
         curve.flags = 0;
         curve.type = Curve2::Linear;
         curve.length = 0.0;
