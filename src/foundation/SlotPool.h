@@ -43,19 +43,7 @@ public:
     T* Take(int32_t n) {
         if (n <= 0) return nullptr;
         if (last == nullptr || n > last->capacity - last->used) AddBlock(n);
-        T* taken = SlotsOf(last) + last->used;
-        if constexpr (kPlain) {
-            std::memset(static_cast<void*>(taken), 0, size_t(n) * sizeof(T));
-            last->used += n;
-        } else {
-            // Counted one by one, so that a constructor that raises leaves only
-            // constructed slots for Release to destroy.
-            for (int32_t i = 0; i < n; ++i) {
-                new (taken + i) T();
-                ++last->used;
-            }
-        }
-        return taken;
+        return FillNext(n);
     }
 
     /// n plain slots side by side as the block held them (blocks are reused, so they may
@@ -77,16 +65,7 @@ public:
     /// grows without moving.
     bool Extend(T* run, int32_t slots, int32_t more) {
         if (more <= 0 || !EndsLastRun(run, slots) || more > last->capacity - last->used) return false;
-        T* added = run + slots;
-        if constexpr (kPlain) {
-            std::memset(static_cast<void*>(added), 0, size_t(more) * sizeof(T));
-            last->used += more;
-        } else {
-            for (int32_t i = 0; i < more; ++i) {
-                new (added + i) T();
-                ++last->used;
-            }
-        }
+        FillNext(more);
         return true;
     }
 
@@ -134,6 +113,24 @@ private:
     /// Slots of a standard block; a larger take gets a block of its own size.
     static constexpr int32_t kStandardSlots = int32_t((SlotPoolBlocks::kBlockBytes - kSlotsOffset) / sizeof(T));
     static_assert(kStandardSlots >= 16, "a standard block holds a few slots");
+
+    /// Hands out the last block's next n slots (there is room), zero-filled for plain
+    /// values and default-constructed otherwise.
+    T* FillNext(int32_t n) {
+        T* slots = SlotsOf(last) + last->used;
+        if constexpr (kPlain) {
+            std::memset(static_cast<void*>(slots), 0, size_t(n) * sizeof(T));
+            last->used += n;
+        } else {
+            // Counted one by one, so that a constructor that raises leaves only
+            // constructed slots for Release to destroy.
+            for (int32_t i = 0; i < n; ++i) {
+                new (slots + i) T();
+                ++last->used;
+            }
+        }
+        return slots;
+    }
 
     /// Whether the run of slots at run ends where the last block's taken slots end.
     bool EndsLastRun(const T* run, int32_t slots) const {
