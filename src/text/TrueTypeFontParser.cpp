@@ -893,38 +893,37 @@ bool GlyfReader::ReadSimple(FontData& d, int32_t contourCount) {
         store.AddPointSlots(int32_t(ends[size_t(c)] + 2 - start));
     }
     GlyphPoint* points = &store.Point(base);
-    int64_t value = 0;
-    for (uint32_t i = 0, c = 0; i < pointCount; ++i) {
-        if (i > ends[c]) ++c;
-        const uint8_t flag = flags[i];
-        if (flag & kXShortVector) {
-            uint8_t delta = 0;
-            if (!d.ReadU8(delta)) return false;
-            value += (flag & kXSameOrPositive) ? int32_t(delta) : -int32_t(delta);
-        } else if (!(flag & kXSameOrPositive)) {
-            int16_t delta = 0;
-            if (!d.ReadI16(delta)) return false;
-            value += delta;
+    // One axis: a delta per point (a byte, a word, or none for the same value), summed.
+    // At most 65,536 deltas of at most 32,768 each, so the sums stay inside int32.
+    auto decodeAxis = [&](uint8_t shortBit, uint8_t sameOrPositiveBit, auto write) {
+        int32_t value = 0;
+        uint32_t i = 0;
+        for (int32_t c = 0; c < contourCount; ++c) {
+            GlyphPoint* contourPoints = points + c;  // point i of contour c lands at i + c
+            for (const uint32_t last = ends[size_t(c)]; i <= last; ++i) {
+                const uint8_t flag = flags[i];
+                if (flag & shortBit) {
+                    uint8_t delta = 0;
+                    if (!d.ReadU8(delta)) return false;
+                    value += (flag & sameOrPositiveBit) ? int32_t(delta) : -int32_t(delta);
+                } else if (!(flag & sameOrPositiveBit)) {
+                    int16_t delta = 0;
+                    if (!d.ReadI16(delta)) return false;
+                    value += delta;
+                }
+                write(contourPoints[i], value, flag);
+            }
         }
-        GlyphPoint& point = points[i + c];
-        point.x = ClampToInt32(value);
-        point.onCurve = (flag & kOnCurvePoint) != 0;
-    }
-    value = 0;
-    for (uint32_t i = 0, c = 0; i < pointCount; ++i) {
-        if (i > ends[c]) ++c;
-        const uint8_t flag = flags[i];
-        if (flag & kYShortVector) {
-            uint8_t delta = 0;
-            if (!d.ReadU8(delta)) return false;
-            value += (flag & kYSameOrPositive) ? int32_t(delta) : -int32_t(delta);
-        } else if (!(flag & kYSameOrPositive)) {
-            int16_t delta = 0;
-            if (!d.ReadI16(delta)) return false;
-            value += delta;
-        }
-        points[i + c].y = ClampToInt32(value);
-    }
+        return true;
+    };
+    const bool decoded =
+        decodeAxis(kXShortVector, kXSameOrPositive,
+                   [](GlyphPoint& p, int32_t x, uint8_t flag) {
+                       p.x = x;
+                       p.onCurve = (flag & kOnCurvePoint) != 0;
+                   }) &&
+        decodeAxis(kYShortVector, kYSameOrPositive, [](GlyphPoint& p, int32_t y, uint8_t) { p.y = y; });
+    if (!decoded) return false;
     for (int32_t c = 0; c < contourCount; ++c) {
         const uint32_t start = c > 0 ? uint32_t(ends[size_t(c - 1)]) + 1 : 0;
         points[ends[size_t(c)] + 1 + uint32_t(c)] = points[start + uint32_t(c)];
