@@ -21,7 +21,8 @@
 /// so a full array grows by about one half once it holds 40 elements.
 ///
 /// Element kinds: trivially copyable types are plain elements, moved as raw bytes and
-/// never constructed (new storage is zero-filled beyond the count); other types are
+/// never constructed (new storage is zero-filled beyond the count, except what
+/// `ReserveUnfilled` adds); other types are
 /// constructed elements: every slot of the storage, not only the first Count(), holds a
 /// default-constructed element, and elements are copied by assignment.
 ///
@@ -157,10 +158,23 @@ public:
     /// Whether the storage is borrowed (see `UseStorage`).
     bool BorrowsStorage() const { return borrowed; }
 
+    /// The lender has grown or cut the borrowed block in place to `slots` slots, filled
+    /// as `UseStorage` wants, and no fewer than the count: the capacity follows. The
+    /// count and the grow step stay.
+    void ResizeBorrowedStorage(int32_t slots) {
+        assert(borrowed && slots >= count && slots > 0 && "only borrowed storage changes in place");
+        capacity = slots;
+    }
+
     /// Sets the capacity to exactly n. Nothing happens when n is below the count or equal
     /// to the capacity; a value between the count and the capacity shrinks the storage.
     /// The grow step becomes n / 4 when n is 40 or more, else 10.
     void Reserve(int32_t n) { ReserveWritten(n, 0); }
+
+    /// Reserve for an array whose owner writes every slot it adds before anything reads
+    /// it: new plain slots are left as the heap gives them rather than zeroed, so `Resize`
+    /// and `AddSlot` show whatever they hold until the next `Reserve`.
+    void ReserveUnfilled(int32_t n) { ReserveWritten(n, n > count ? n - count : 0); }
 
     /// Appends a copy of x and returns its index (the old count). x may be an element of
     /// this array.

@@ -27,10 +27,10 @@ public:
 
 /// Blocks of array slots that many small `GrowArray`s borrow (`GrowArray::UseStorage`),
 /// so that building many small arrays costs no allocation each, and their elements lie
-/// side by side. Slots are handed out front to back, zero-filled for plain values and
-/// default-constructed otherwise, and released all together: the pool destroys every
-/// element it constructed and gives its blocks back. The pool's owner releases it only
-/// once no array borrows from it any more.
+/// side by side. Slots are handed out front to back, zero-filled for plain values (or,
+/// by `TakeUnfilled`, as the block held them) and default-constructed otherwise, and
+/// released all together: the pool destroys every element it constructed and gives its
+/// blocks back. The pool's owner releases it only once no array borrows from it any more.
 template <typename T>
 class SlotPool {
 public:
@@ -43,18 +43,41 @@ public:
     T* Take(int32_t n) {
         if (n <= 0) return nullptr;
         if (last == nullptr || n > last->capacity - last->used) AddBlock(n);
+        return FillNext(n);
+    }
+
+    /// n plain slots side by side as the block held them (blocks are reused, so they may
+    /// hold an earlier borrower's values); null when n is not positive. The caller writes
+    /// or zeroes every slot before an array can show it: a large run of slots that is
+    /// about to be written anyway is then not written twice.
+    T* TakeUnfilled(int32_t n) {
+        static_assert(kPlain, "constructed slots are always constructed");
+        if (n <= 0) return nullptr;
+        if (last == nullptr || n > last->capacity - last->used) AddBlock(n);
         T* taken = SlotsOf(last) + last->used;
-        if constexpr (kPlain) {
-            last->used += n;  // zeroed with the block
-        } else {
-            // Counted one by one, so that a constructor that raises leaves only
-            // constructed slots for Release to destroy.
-            for (int32_t i = 0; i < n; ++i) {
-                new (taken + i) T();
-                ++last->used;
-            }
-        }
+        last->used += n;
         return taken;
+    }
+
+    /// Grows the run of `slots` slots at run by `more` in place, filled as `Take` fills
+    /// them, when the run is the last one handed out and its block has room; false (the
+    /// pool unchanged) otherwise. A list that does not know its length beforehand then
+    /// grows without moving.
+    bool Extend(T* run, int32_t slots, int32_t more) {
+        if (more <= 0 || !EndsLastRun(run, slots) || more > last->capacity - last->used) return false;
+        FillNext(more);
+        return true;
+    }
+
+    /// Gives the slots of the run of `slots` slots at run from `keep` on back, destroyed,
+    /// when the run is the last one handed out; false (the pool unchanged) otherwise.
+    bool Shrink(T* run, int32_t slots, int32_t keep) {
+        if (keep < 0 || keep > slots || !EndsLastRun(run, slots)) return false;
+        if constexpr (!std::is_trivially_destructible_v<T>) {
+            for (int32_t i = keep; i < slots; ++i) run[i].~T();
+        }
+        last->used -= slots - keep;
+        return true;
     }
 
     /// Destroys the elements and gives every block back.
@@ -91,6 +114,30 @@ private:
     static constexpr int32_t kStandardSlots = int32_t((SlotPoolBlocks::kBlockBytes - kSlotsOffset) / sizeof(T));
     static_assert(kStandardSlots >= 16, "a standard block holds a few slots");
 
+    /// Hands out the last block's next n slots (there is room), zero-filled for plain
+    /// values and default-constructed otherwise.
+    T* FillNext(int32_t n) {
+        T* slots = SlotsOf(last) + last->used;
+        if constexpr (kPlain) {
+            std::memset(static_cast<void*>(slots), 0, size_t(n) * sizeof(T));
+            last->used += n;
+        } else {
+            // Counted one by one, so that a constructor that raises leaves only
+            // constructed slots for Release to destroy.
+            for (int32_t i = 0; i < n; ++i) {
+                new (slots + i) T();
+                ++last->used;
+            }
+        }
+        return slots;
+    }
+
+    /// Whether the run of slots at run ends where the last block's taken slots end.
+    bool EndsLastRun(const T* run, int32_t slots) const {
+        if (last == nullptr || run == nullptr || slots < 0 || slots > last->used) return false;
+        return run == SlotsOf(last) + (last->used - slots);
+    }
+
     static T* SlotsOf(Block* block) {
         return reinterpret_cast<T*>(reinterpret_cast<unsigned char*>(block) + kSlotsOffset);
     }
@@ -105,9 +152,6 @@ private:
             if (memory == nullptr) RaiseFailure();
         }
         Block* block = static_cast<Block*>(memory);
-        // Plain slots are zeroed all at once here rather than a few at a time as they
-        // are taken: most takes are a handful of slots.
-        if constexpr (kPlain) std::memset(static_cast<void*>(SlotsOf(block)), 0, size_t(slots) * sizeof(T));
         block->previous = last;
         block->used = 0;
         block->capacity = slots;

@@ -11,11 +11,12 @@
 #include "foundation/SceneTextValues.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <vector>
+#include <utility>
 
 namespace tolbrane {
 
@@ -255,11 +256,11 @@ int32_t GlyphStore::AddName(const char* name, int32_t length) {
 
 void GlyphStore::Reserve(int32_t morePoints, int32_t moreContours) {
     // Grown by a share of the size, as appending would, so that many small reservations
-    // do not each reallocate.
+    // do not each reallocate; unfilled, as every slot is written when it is added.
     auto grow = [](auto& array, int32_t more) {
         const int32_t needed = array.Count() + more;
         if (array.Capacity() < needed)
-            array.Reserve(std::max(needed, array.Capacity() + array.Capacity() / 2));
+            array.ReserveUnfilled(std::max(needed, array.Capacity() + array.Capacity() / 2));
     };
     grow(points, morePoints);
     grow(contourEnds, moreContours);
@@ -352,18 +353,16 @@ struct ContourStorage {
 /// Builds one closed outline from a raw contour, curve by curve.
 class ContourBuilder {
 public:
-    /// expectedCurves sizes the curve list once, so that it is not copied as it grows;
-    /// the curves and their points come from the font's pools.
-    ContourBuilder(InputProfile2& profile, float scale, int32_t expectedCurves, const ContourStorage& storage)
+    /// The curves and their points come from the font's pools; the curve list starts
+    /// with a few slots and grows in place at the end of the pool's block.
+    ContourBuilder(InputProfile2& profile, float scale, const ContourStorage& storage)
         : scale(scale), storage(storage) {
         // A slot past the count holds a default outline (the array resets the slots it
         // gives up), at most with storage in its lists.
         outline = &profile.outlines[profile.outlines.AddSlot()];
         outline->closed = 1;
         if (outline->curves.Capacity() == 0)
-            outline->curves.UseStorage(storage.curves.Take(expectedCurves), expectedCurves);
-        else if (outline->curves.Capacity() < expectedCurves)
-            outline->curves.Reserve(expectedCurves);
+            outline->curves.UseStorage(storage.curves.Take(kFirstCurves), kFirstCurves);
         AppendCurve();
     }
 
@@ -371,29 +370,28 @@ public:
     Curve2& First() { return outline->curves[0]; }
     int32_t CurveCount() const { return outline->curves.Count(); }
 
-    void AppendPoint(const GlyphPoint& p) {
-        // Scaled in single precision, as the outlines have always been.
-        CurvePoint point;
-        point.x = double(float(p.x) * scale);
-        point.y = double(float(p.y) * scale);
-        Current().points.Append(point);
-    }
+    void AppendPoint(const GlyphPoint& p) { Current().points.Append(Scaled(p)); }
 
     void SetType(bool offSeen) { Current().type = offSeen ? Curve2::Bezier : Curve2::Linear; }
 
     /// Room for the current curve's points, taken from the font's pool while the curve
-    /// is empty.
+    /// is empty. The slots come unfilled: the curve writes its points into them and
+    /// `SealCurrent` zeroes the rest once it is done.
     void ReservePoints(int32_t points) {
         if (Current().points.IsEmpty())
-            Current().points.UseStorage(storage.points.Take(points), points);
+            Current().points.UseStorage(storage.points.TakeUnfilled(points), points);
         else if (Current().points.Capacity() < points)
             Current().points.Reserve(points);
     }
 
-    /// Ends the current curve at its last point and starts the next one there, with room
-    /// for the given number of points.
-    void StartNewCurve(int32_t points) {
-        const CurvePoint at = Current().PointAt(Current().PointCount() - 1);
+    /// Ends the current curve at its last point, the raw point last appended, and starts
+    /// the next one there, with room for the given number of points. The point is made
+    /// again rather than read back: a record just written piece by piece and read whole
+    /// stalls until the writes have landed.
+    void StartNewCurve(int32_t points, const GlyphPoint& last) {
+        const CurvePoint at = Scaled(last);
+        assert(Current().LastPoint()->x == at.x && Current().LastPoint()->y == at.y &&
+               "the curve ends at the last raw point");
         Current().flags |= Curve2::kAttachedTail;
         AppendCurve();
         Current().flags |= Curve2::kAttachedHead;
@@ -413,50 +411,125 @@ public:
             if (m0 == 3 && tailOnLast) curve.flags |= Curve2::kAttachedTail;
             return;
         }
-        // The curve's own points are overwritten by the first piece. Scratch kept between
-        // calls: fonts are converted on the one host thread.
-        static std::vector<CurvePoint> original;
-        original.assign(curve.points.begin(), curve.points.end());
+        // The curve keeps the first piece. The others are appended first, read from the
+        // curve's points, which stay where they are while curves are appended (a moved
+        // curve list hands its point lists over); the first piece then overwrites them.
+        // Every point of a raw run is a default point at its position (types come with
+        // normalisation), so the pieces' points are made anew from the positions rather
+        // than copied: a record written a moment ago field by field and read whole
+        // stalls until the writes have landed.
+        const int32_t first = outline->curves.Count() - 1;
         const int32_t pieces = m0 - 2;
-        curve.ClearPoints();
-        CurvePoint start = original[0];
-        for (int32_t k = 0; k < pieces; ++k) {
-            if (k > 0) {
-                AppendCurve();
-                Current().flags |= Curve2::kAttachedHead;
-                ReservePoints(4);  // the second handle comes with normalisation
-            }
-            const CurvePoint& control = original[size_t(k) + 1];
-            CurvePoint end = original[size_t(m0) - 1];
-            if (k < pieces - 1) {
-                const CurvePoint& next = original[size_t(k) + 2];
-                end = CurvePoint::FromPoint({(control.x + next.x) * 0.5, (control.y + next.y) * 0.5});
-            }
+        auto midpoint = [](const CurvePoint& a, const CurvePoint& b) {
+            return DefaultPoint((a.x + b.x) * 0.5, (a.y + b.y) * 0.5);
+        };
+        auto copy = [](const CurvePoint& a) { return DefaultPoint(a.x, a.y); };
+        for (int32_t k = 1; k < pieces; ++k) {
+            AppendCurve();
+            Current().flags |= Curve2::kAttachedHead;
+            ReservePoints(4);  // the second handle comes with normalisation
+            const CurvePoint* original = outline->curves[first].points.Data();
             Curve2& piece = Current();
-            piece.points.Append(start);
-            piece.points.Append(control);
-            piece.points.Append(end);
+            piece.points.Append(midpoint(original[k], original[k + 1]));
+            piece.points.Append(copy(original[k + 1]));
+            piece.points.Append(k < pieces - 1 ? midpoint(original[k + 1], original[k + 2]) : copy(original[m0 - 1]));
             piece.type = Curve2::Bezier;
             if (tailOnLast || k < pieces - 1) piece.flags |= Curve2::kAttachedTail;
-            start = end;
         }
+        // The first piece ends at the midpoint of the first two control points: point 2
+        // moves there (a default point, like the one it replaces).
+        Curve2& kept = outline->curves[first];
+        const CurvePoint& control = kept.PointAt(1);
+        CurvePoint& end = kept.PointAt(2);
+        end.x = (control.x + end.x) * 0.5;
+        end.y = (control.y + end.y) * 0.5;
+        kept.points.Resize(3);
+        kept.flags |= Curve2::kAttachedTail;
+        Seal(kept);
     }
 
+    /// Seals the last curve and gives the curve slots left over back to the pool.
     void Finish() {
-        if (outline->curves.Count() == 1) outline->curves[0].flags |= Curve2::kClosed;
+        SealCurrent();
+        Curve2Array& curves = outline->curves;
+        if (curves.BorrowsStorage() && curves.Capacity() > curves.Count() &&
+            storage.curves.Shrink(curves.Data(), curves.Capacity(), curves.Count()))
+            curves.ResizeBorrowedStorage(curves.Count());
+        if (curves.Count() == 1) curves[0].flags |= Curve2::kClosed;
     }
 
 private:
-    /// Appends an empty Linear curve. The slot is reset field by field rather than
-    /// assigned a new curve: a temporary curve per slot was a good part of the cost.
+    /// A default point at the raw point, scaled in single precision as the outlines have
+    /// always been.
+    CurvePoint Scaled(const GlyphPoint& p) const {
+        return DefaultPoint(double(float(p.x) * scale), double(float(p.y) * scale));
+    }
+
+    /// `CurvePoint::FromPoint`, seen through by the compiler.
+    static CurvePoint DefaultPoint(double x, double y) {
+        CurvePoint point;
+        point.x = x;
+        point.y = y;
+        return point;
+    }
+
+    /// Zeroes the current curve's borrowed point slots past its count, as fresh array
+    /// storage shows them (the pool hands them out unfilled).
+    void SealCurrent() { Seal(Current()); }
+    void Seal(Curve2& curve) {
+        CurvePointArray& points = curve.points;
+        if (!points.BorrowsStorage()) return;
+        const int32_t count = points.Count();
+        if (count == points.Capacity()) return;  // most curves fill their room
+        std::memset(static_cast<void*>(points.Data() + count), 0,
+                    size_t(points.Capacity() - count) * sizeof(CurvePoint));
+    }
+
+    /// Appends an empty Linear curve after sealing the one before. The slot is reset
+    /// field by field rather than assigned a new curve: a temporary curve per slot was a
+    /// good part of the cost.
     void AppendCurve() {
-        Curve2& curve = outline->curves[outline->curves.AddSlot()];
+        Curve2Array& curves = outline->curves;
+        if (curves.Count() > 0) SealCurrent();
+        if (curves.Count() == curves.Capacity() && curves.BorrowsStorage()) GrowCurves();
+        // Resize rather than AddSlot: there is room by now (or the list is its own and
+        // grows as AddSlot would), and the growth call AddSlot makes is not inlined.
+        curves.Resize(curves.Count() + 1);
+        Curve2& curve = curves.Last();
         curve.flags = 0;
         curve.type = Curve2::Linear;
         curve.length = 0.0;
         curve.ClearPoints();
         curve.arcLengths.Resize(0);
     }
+
+    /// Makes room for more curves in the pool: in place when the list's slots are the
+    /// last the pool handed out, else in a new run of slots that the curves move to
+    /// (their point lists handed over, not copied).
+    void GrowCurves() {
+        Curve2Array& curves = outline->curves;
+        const int32_t count = curves.Count();
+        const int32_t slots = count + std::max(kFirstCurves, count / 2);
+        if (storage.curves.Extend(curves.Data(), curves.Capacity(), slots - curves.Capacity())) {
+            curves.ResizeBorrowedStorage(slots);
+            return;
+        }
+        Curve2* run = storage.curves.Take(slots);
+        for (int32_t i = 0; i < count; ++i) {
+            Curve2& from = curves[i];
+            Curve2& to = run[i];
+            to.flags = from.flags;
+            to.type = from.type;
+            to.length = from.length;
+            std::swap(to.points, from.points);
+            std::swap(to.arcLengths, from.arcLengths);
+        }
+        curves.UseStorage(run, slots);
+        curves.Resize(count);
+    }
+
+    /// Curve slots a contour starts with; most contours need a few more.
+    static constexpr int32_t kFirstCurves = 4;
 
     CompositeCurve2* outline = nullptr;
     float scale;
@@ -465,44 +538,13 @@ private:
 
 }  // namespace
 
-/// The curves the conversions below make of a contour, or one more: one per stretch up
-/// to each on-curve point where they start the next curve (the last stretch closing the
-/// contour), except that a quadratic contour splits a stretch of m points with control
-/// points among them into m - 2 quadratic pieces when m > 3, unless it keeps the stretch
-/// as a cubic run (the test below is the conversion's). Curve slots are constructed and
-/// destroyed with the list, so the count is kept at the real one rather than a generous
-/// bound.
-static int32_t ExpectedCurves(const GlyphContour& contour, bool quadratic, bool keepCubic) {
-    const int32_t n = contour.Count();
-    int32_t curves = 0;
-    int32_t first = 0;
-    bool offSeen = false;
-    auto countStretch = [&](int32_t points) { curves += quadratic && offSeen && points > 3 ? points - 2 : 1; };
-    for (int32_t j = 1; j < n; ++j) {
-        if (!contour[j].onCurve) {
-            offSeen = true;
-        } else if (j < n - 1 && (!contour[j + 1].onCurve || offSeen)) {
-            const bool cubicRun = keepCubic && j % 3 == 0 && j >= 3 && contour[j - 3].onCurve &&
-                                  !contour[j - 2].onCurve && !contour[j - 1].onCurve;
-            if (cubicRun)
-                ++curves;
-            else
-                countStretch(j - first + 1);
-            first = j;
-            offSeen = false;
-        }
-    }
-    // The last stretch may gain the contour's start to close on.
-    countStretch(n - first + 1);
-    return curves + 1;
-}
-
 /// Room for the points of the contour's curve that starts at point first, up to the
 /// on-curve point where the conversions below start the next curve, and four at least
 /// for a curve with control points (a quadratic piece gains its second handle when the
 /// handles are normalised; a longer run is split into such pieces, the curve keeping the
-/// first). The first and the last curve get two more: the contour's start may move, and
-/// the last curve may close on it.
+/// first). The last curve gets one more: it may close on the contour's start. (When the
+/// start moves, the first curve drops a control point or trades it for the midpoint it
+/// implies, so it never needs more.)
 static int32_t CurvePointsFrom(const GlyphContour& contour, int32_t first) {
     const int32_t n = contour.Count();
     bool offSeen = false;
@@ -510,17 +552,16 @@ static int32_t CurvePointsFrom(const GlyphContour& contour, int32_t first) {
         if (!contour[j].onCurve) {
             offSeen = true;
         } else if (!contour[j + 1].onCurve || offSeen) {
-            const int32_t points = std::max(j - first + 1, offSeen ? 4 : 2);
-            return first == 0 ? points + 2 : points;
+            return std::max(j - first + 1, offSeen ? 4 : 2);
         }
     }
-    return std::max(n - first, 4) + 2;
+    return std::max(n - first, 4) + 1;
 }
 
 static void ConvertCubicContour(const GlyphContour& contour, float s, const ContourStorage& storage, InputProfile2& profile) {
     const int32_t n = contour.Count();
     if (n == 0) return;
-    ContourBuilder builder(profile, s, ExpectedCurves(contour, false, false), storage);
+    ContourBuilder builder(profile, s, storage);
     builder.ReservePoints(CurvePointsFrom(contour, 0));
     bool offSeen = false;
     for (int32_t i = 0; i < n; ++i) {
@@ -531,7 +572,7 @@ static void ConvertCubicContour(const GlyphContour& contour, float s, const Cont
             offSeen = true;
         } else if (i < n - 1 && (!contour[i + 1].onCurve || offSeen)) {
             builder.SetType(offSeen);
-            builder.StartNewCurve(CurvePointsFrom(contour, i));
+            builder.StartNewCurve(CurvePointsFrom(contour, i), p);
             offSeen = false;
         }
     }
@@ -544,7 +585,7 @@ static void ConvertQuadraticContour(const GlyphContour& contour, float s, bool k
                                     InputProfile2& profile) {
     const int32_t n = contour.Count();
     if (n == 0) return;
-    ContourBuilder builder(profile, s, ExpectedCurves(contour, true, keepCubic), storage);
+    ContourBuilder builder(profile, s, storage);
     builder.ReservePoints(CurvePointsFrom(contour, 0));
     bool offSeen = false;
     bool startMoved = false;
@@ -582,7 +623,7 @@ static void ConvertQuadraticContour(const GlyphContour& contour, float s, bool k
                 builder.SetType(offSeen);
             else
                 builder.SplitIntoQuadratics(true);
-            builder.StartNewCurve(CurvePointsFrom(contour, i));
+            builder.StartNewCurve(CurvePointsFrom(contour, i), p);
             offSeen = false;
         }
     }

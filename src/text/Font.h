@@ -70,11 +70,15 @@ public:
         points.Append(p);
         contourEnds.Last() = points.Count();
     }
-    /// Appends n points (not of this store) to the last contour; the store must hold a
-    /// contour.
-    void AddPoints(const GlyphPoint* from, int32_t n) {
-        points.AppendN(from, n);
+    /// Appends n points to the last contour and returns the first of them, for the caller
+    /// to write every field of each before the store is read (a reader that decodes
+    /// straight into the store); the store must hold a contour. Reserve first, or the
+    /// slots come from growing the array.
+    GlyphPoint* AddPointSlots(int32_t n) {
+        const int32_t start = points.Count();
+        points.Resize(start + n);
         contourEnds.Last() = points.Count();
+        return points.Data() + start;
     }
     /// Appends copies of count contours of from (this store too) from contour first, each
     /// point moved by (dx, dy); the caller keeps the sums inside int32.

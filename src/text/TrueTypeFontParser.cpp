@@ -809,7 +809,6 @@ private:
     // Scratch of `ReadSimple`, which never runs inside itself.
     std::vector<uint16_t> scratchEnds;
     std::vector<uint8_t> scratchFlags;
-    std::vector<GlyphPoint> scratchPoints;
     // The components of the composites being read, outer ones first.
     std::vector<Component> components;
 };
@@ -869,59 +868,65 @@ bool GlyfReader::ReadSimple(FontData& d, int32_t contourCount) {
     const uint32_t pointCount = uint32_t(ends.back()) + 1;
     // Each point needs at least one flag byte (or a share of a repeat).
     std::vector<uint8_t>& flags = scratchFlags;
-    flags.clear();
-    while (flags.size() < pointCount) {
+    if (flags.size() < pointCount) flags.resize(pointCount);
+    for (uint32_t i = 0; i < pointCount;) {
         uint8_t flag = 0;
         if (!d.ReadU8(flag)) return false;
-        flags.push_back(flag);
+        flags[i++] = flag;
         if (flag & kRepeatFlag) {
             uint8_t repeat = 0;
-            if (!d.ReadU8(repeat) || flags.size() + repeat > pointCount) return false;
-            flags.insert(flags.end(), repeat, flag);
+            if (!d.ReadU8(repeat) || i + repeat > pointCount) return false;
+            std::fill_n(flags.begin() + i, repeat, flag);
+            i += repeat;
         }
     }
-    std::vector<GlyphPoint>& points = scratchPoints;
-    points.resize(pointCount);
-    int64_t value = 0;
-    for (uint32_t i = 0; i < pointCount; ++i) {
-        const uint8_t flag = flags[i];
-        if (flag & kXShortVector) {
-            uint8_t delta = 0;
-            if (!d.ReadU8(delta)) return false;
-            value += (flag & kXSameOrPositive) ? int32_t(delta) : -int32_t(delta);
-        } else if (!(flag & kXSameOrPositive)) {
-            int16_t delta = 0;
-            if (!d.ReadI16(delta)) return false;
-            value += delta;
-        }
-        points[i].x = ClampToInt32(value);
-        points[i].onCurve = (flag & kOnCurvePoint) != 0;
-    }
-    value = 0;
-    for (uint32_t i = 0; i < pointCount; ++i) {
-        const uint8_t flag = flags[i];
-        if (flag & kYShortVector) {
-            uint8_t delta = 0;
-            if (!d.ReadU8(delta)) return false;
-            value += (flag & kYSameOrPositive) ? int32_t(delta) : -int32_t(delta);
-        } else if (!(flag & kYSameOrPositive)) {
-            int16_t delta = 0;
-            if (!d.ReadI16(delta)) return false;
-            value += delta;
-        }
-        points[i].y = ClampToInt32(value);
-    }
-    uint32_t next = 0;
+    // The points are decoded straight into the store: each contour's points, then a
+    // copy of its first (every contour returns to its first point; the outline
+    // conversion relies on it), so point i of the glyph lands c places further on, c
+    // being its contour. A damaged glyph's contours are dropped by the caller.
     if (store.WouldOverflow(int64_t(pointCount) + contourCount)) return false;
     store.Reserve(int32_t(pointCount) + contourCount, contourCount);
+    const int32_t base = store.PointCount();
     for (int32_t c = 0; c < contourCount; ++c) {
         store.StartContour();
-        const uint32_t last = ends[size_t(c)];
-        const uint32_t start = next;
-        store.AddPoints(points.data() + start, int32_t(last + 1 - start));
-        next = last + 1;
-        // Every contour returns to its first point; the outline conversion relies on it.
-        store.AddPoint(points[start]);
+        const uint32_t start = c > 0 ? uint32_t(ends[size_t(c - 1)]) + 1 : 0;
+        store.AddPointSlots(int32_t(ends[size_t(c)] + 2 - start));
+    }
+    GlyphPoint* points = &store.Point(base);
+    // One axis: a delta per point (a byte, a word, or none for the same value), summed.
+    // At most 65,536 deltas of at most 32,768 each, so the sums stay inside int32.
+    auto decodeAxis = [&](uint8_t shortBit, uint8_t sameOrPositiveBit, auto write) {
+        int32_t value = 0;
+        uint32_t i = 0;
+        for (int32_t c = 0; c < contourCount; ++c) {
+            GlyphPoint* contourPoints = points + c;  // point i of contour c lands at i + c
+            for (const uint32_t last = ends[size_t(c)]; i <= last; ++i) {
+                const uint8_t flag = flags[i];
+                if (flag & shortBit) {
+                    uint8_t delta = 0;
+                    if (!d.ReadU8(delta)) return false;
+                    value += (flag & sameOrPositiveBit) ? int32_t(delta) : -int32_t(delta);
+                } else if (!(flag & sameOrPositiveBit)) {
+                    int16_t delta = 0;
+                    if (!d.ReadI16(delta)) return false;
+                    value += delta;
+                }
+                write(contourPoints[i], value, flag);
+            }
+        }
+        return true;
+    };
+    const bool decoded =
+        decodeAxis(kXShortVector, kXSameOrPositive,
+                   [](GlyphPoint& p, int32_t x, uint8_t flag) {
+                       p.x = x;
+                       p.onCurve = (flag & kOnCurvePoint) != 0;
+                   }) &&
+        decodeAxis(kYShortVector, kYSameOrPositive, [](GlyphPoint& p, int32_t y, uint8_t) { p.y = y; });
+    if (!decoded) return false;
+    for (int32_t c = 0; c < contourCount; ++c) {
+        const uint32_t start = c > 0 ? uint32_t(ends[size_t(c - 1)]) + 1 : 0;
+        points[ends[size_t(c)] + 1 + uint32_t(c)] = points[start + uint32_t(c)];
     }
     return true;
 }
@@ -1031,11 +1036,15 @@ bool GlyfReader::CopyComponents(size_t firstComponent, int32_t firstContour) {
             store.Reserve(count, 1);
             const GlyphContour contour = store.Contour(s);
             store.StartContour();
+            GlyphPoint* to = store.AddPointSlots(count);
             for (const GlyphPoint& p : contour) {
-                GlyphPoint q = transform(p);
-                q.x = ClampToInt32(q.x + dx);
-                q.y = ClampToInt32(q.y + dy);
-                store.AddPoint(q);
+                // Field by field: a whole point assembled on the stack and copied
+                // stalled on every point.
+                const GlyphPoint q = transform(p);
+                to->x = ClampToInt32(q.x + dx);
+                to->y = ClampToInt32(q.y + dy);
+                to->onCurve = q.onCurve;
+                ++to;
             }
         }
     }
@@ -1073,6 +1082,19 @@ bool TrueTypeFontParser::ReadGlyf(FontData& table) {
     BusyCursor cursor;
     if (partialFile != nullptr) FetchMappedGlyphs(*partialFile, table, *this, charToGlyph);
     GlyfReader reader(table, *this, glyphCount, font.glyphStore, partialFile);
+    // The store sized once from the glyphs' bytes: about a point per two bytes and a
+    // contour per 32, which most fonts stay under; the store grows for the rest. Capped
+    // by the table and at kMaxReservedPoints, so that a hostile map or table cannot make
+    // the guess itself large.
+    uint32_t glyphBytes = 0;
+    for (int32_t i = 0; i < charToGlyph.Count() && glyphBytes < table.Size(); ++i) {
+        const GlyphLocation location = LocationOf(charToGlyph[i]);
+        if (location.length > 0) glyphBytes += uint32_t(location.length);
+    }
+    glyphBytes = std::min(glyphBytes, table.Size());
+    constexpr uint32_t kMaxReservedPoints = 1u << 22;
+    font.glyphStore.Reserve(int32_t(std::min(glyphBytes / 2, kMaxReservedPoints)),
+                            int32_t(std::min(glyphBytes, kMaxReservedPoints) / 32));
     // First every glyph the map needs (composites resolved through the reader), then
     // the records, which share the contours of a glyph used by several codes.
     // A damaged glyph is refused on its own: its codes get no outline and the rest of the

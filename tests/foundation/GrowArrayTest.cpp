@@ -86,16 +86,23 @@ TEST(GrowArray, ReserveRules) {
         {"larger, 40 or more: step n/4", 100, 100, 25},
         {"exactly the count", 25, 25, 10},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        IntArray a(10);
-        for (int32_t i = 0; i < 25; ++i) a.Append(i);
-        ASSERT_EQ(a.Capacity(), 40);
-        a.Reserve(c.reserve);
-        EXPECT_EQ(a.Capacity(), c.capacity);
-        EXPECT_EQ(a.GrowStep(), c.step);
-        ASSERT_EQ(a.Count(), 25);
-        for (int32_t i = 0; i < 25; ++i) EXPECT_EQ(a[i], i);
+    // ReserveUnfilled follows the same rules; only the new slots' contents differ.
+    for (const bool unfilled : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(unfilled ? "unfilled" : "zero-filled");
+            IntArray a(10);
+            for (int32_t i = 0; i < 25; ++i) a.Append(i);
+            ASSERT_EQ(a.Capacity(), 40);
+            if (unfilled)
+                a.ReserveUnfilled(c.reserve);
+            else
+                a.Reserve(c.reserve);
+            EXPECT_EQ(a.Capacity(), c.capacity);
+            EXPECT_EQ(a.GrowStep(), c.step);
+            ASSERT_EQ(a.Count(), 25);
+            for (int32_t i = 0; i < 25; ++i) EXPECT_EQ(a[i], i);
+        }
     }
 }
 
@@ -377,7 +384,7 @@ TEST(HeapBuffer, AllocateGrowFree) {
 // here: freeing it would fail at once under the sanitizers); whatever makes it leave the
 // block moves its elements into storage of its own, and the block keeps what it held.
 TEST(GrowArray, BorrowedStorageIsLeftToItsOwner) {
-    enum class Step { AppendPastTheEnd, ReserveMore, ReserveLess, ResizeMore, Clear, MoveAssignOver, Destroy, Copy };
+    enum class Step { AppendPastTheEnd, ReserveMore, ReserveUnfilled, ReserveLess, ResizeMore, Clear, MoveAssignOver, Destroy, Copy };
     struct Case {
         const char* name;
         Step step;
@@ -386,6 +393,7 @@ TEST(GrowArray, BorrowedStorageIsLeftToItsOwner) {
     const Case cases[] = {
         {"append past the end", Step::AppendPastTheEnd, true},
         {"reserve more", Step::ReserveMore, true},
+        {"reserve more, unfilled", Step::ReserveUnfilled, true},
         {"reserve less", Step::ReserveLess, true},
         {"resize more", Step::ResizeMore, true},
         {"clear", Step::Clear, false},
@@ -407,6 +415,7 @@ TEST(GrowArray, BorrowedStorageIsLeftToItsOwner) {
         switch (c.step) {
             case Step::AppendPastTheEnd: a->Append(13); a->Append(14); break;
             case Step::ReserveMore: a->Reserve(20); break;
+            case Step::ReserveUnfilled: a->ReserveUnfilled(20); break;
             case Step::ReserveLess: a->Reserve(3); break;
             case Step::ResizeMore: a->Resize(9); break;
             case Step::Clear: a->Clear(); break;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -402,6 +403,61 @@ TEST(FontLoading, OutlinesOutgrowAndOutliveTheFontsStorage) {
     ASSERT_GT(kept.outlines.Count(), 0);
     EXPECT_TRUE(kept.Equals(reference));
     kept.outlines[0].curves[0].AppendPoint(1.0, 2.0);
+}
+
+// The point slots a font lends its curves are reused from earlier loads without being
+// cleared first: those past a curve's count must still read as zeros, as fresh array
+// storage does, whatever an earlier font left there.
+TEST(FontLoading, UnusedPointSlotsReadAsZerosAfterAnEarlierLoad) {
+    struct Case {
+        const char* name;
+        const char* file;
+        int32_t kind;
+    };
+    const Case kCases[] = {
+        {"TrueType", kDejaVuSans, Font::kTrueType},
+        {"CFF", kNimbusSansOtf, Font::kOpenType},
+        {"Type 1", kNimbusSansT1, Font::kType1},
+    };
+    // Calls use(points) for every point list of the font that borrows its storage.
+    auto forEachBorrowed = [](Font& font, auto use) {
+        for (InputProfile2& profile : font.outlines) {
+            for (CompositeCurve2& outline : profile.outlines) {
+                for (Curve2& curve : outline.curves) {
+                    if (curve.points.BorrowsStorage()) use(curve.points);
+                }
+            }
+        }
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        TOLB_REQUIRE_FONT(c.file);
+        CodeList list;
+        for (uint16_t code = 0x21; code <= 0xFF; ++code) list.Append(code);
+        {
+            Font earlier(false, c.kind, "", c.file, &list);
+            ASSERT_EQ(earlier.errorCode, 0);
+            forEachBorrowed(earlier, [](CurvePointArray& points) {
+                std::memset(static_cast<void*>(points.Data() + points.Count()), 0xA5,
+                            size_t(points.Capacity() - points.Count()) * sizeof(CurvePoint));
+            });
+        }
+        Font font(false, c.kind, "", c.file, &list);
+        ASSERT_EQ(font.errorCode, 0);
+        int32_t unused = 0;
+        int32_t dirty = 0;
+        forEachBorrowed(font, [&](CurvePointArray& points) {
+            const auto* bytes = reinterpret_cast<const unsigned char*>(points.Data() + points.Count());
+            const size_t size = size_t(points.Capacity() - points.Count()) * sizeof(CurvePoint);
+            unused += points.Capacity() - points.Count();
+            for (size_t i = 0; i < size; ++i) dirty += bytes[i] != 0 ? 1 : 0;
+            const int32_t count = points.Count();
+            points.Resize(points.Capacity());
+            for (int32_t i = count; i < points.Count(); ++i) dirty += points[i].x != 0.0 || points[i].pType != 0;
+        });
+        EXPECT_GT(unused, 0);
+        EXPECT_EQ(dirty, 0);
+    }
 }
 
 // ---- Scene text ----------------------------------------------------------------------
