@@ -426,7 +426,8 @@ TEST_F(ShadowMapTest, ImageStartsEmptyAfterAnEarlierMap) {
 
 // The store of ended maps' images keeps a frame's worth for three shadow-casting lights at
 // the default side, so that the next frame's maps need no fresh memory; and a summary
-// never comes back as another map's pixels, though a map of half the rows has as many.
+// never comes back as another map's pixels, though a map of half the rows (and the pad's few
+// columns more) has as many.
 TEST_F(ShadowMapTest, SpareImagesHoldThreeLightsAndKeepTheirKinds) {
     constexpr int32_t kSide = 1024;
     // At least: the summary's rows may hold a few texels more than the width.
