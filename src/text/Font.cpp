@@ -480,9 +480,10 @@ private:
         CurvePointArray& points = curve.points;
         if (!points.BorrowsStorage()) return;
         const int32_t count = points.Count();
-        if (count == points.Capacity()) return;  // most curves fill their room
-        std::memset(static_cast<void*>(points.Data() + count), 0,
-                    size_t(points.Capacity() - count) * sizeof(CurvePoint));
+        // A slot or two at most: zeroed one whole point at a time, which compiles to a
+        // few stores rather than a call.
+        for (CurvePoint* slot = points.Data() + count; slot != points.Data() + points.Capacity(); ++slot)
+            std::memset(static_cast<void*>(slot), 0, sizeof(CurvePoint));
     }
 
     /// Appends an empty Linear curve after sealing the one before. The slot is reset
