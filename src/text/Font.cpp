@@ -354,15 +354,18 @@ struct ContourStorage {
 class ContourBuilder {
 public:
     /// The curves and their points come from the font's pools; the curve list starts
-    /// with a few slots and grows in place at the end of the pool's block.
-    ContourBuilder(InputProfile2& profile, float scale, const ContourStorage& storage)
+    /// with room for the curves a contour of rawPoints usually makes and grows in place
+    /// at the end of the pool's block.
+    ContourBuilder(InputProfile2& profile, float scale, int32_t rawPoints, const ContourStorage& storage)
         : scale(scale), storage(storage) {
         // A slot past the count holds a default outline (the array resets the slots it
         // gives up), at most with storage in its lists.
         outline = &profile.outlines[profile.outlines.AddSlot()];
         outline->closed = 1;
-        if (outline->curves.Capacity() == 0)
-            outline->curves.UseStorage(storage.curves.Take(kFirstCurves), kFirstCurves);
+        if (outline->curves.Capacity() == 0) {
+            const int32_t slots = FirstCurves(rawPoints);
+            outline->curves.UseStorage(storage.curves.Take(slots), slots);
+        }
         AppendCurve();
     }
 
@@ -480,9 +483,10 @@ private:
         CurvePointArray& points = curve.points;
         if (!points.BorrowsStorage()) return;
         const int32_t count = points.Count();
-        if (count == points.Capacity()) return;  // most curves fill their room
-        std::memset(static_cast<void*>(points.Data() + count), 0,
-                    size_t(points.Capacity() - count) * sizeof(CurvePoint));
+        // A slot or two at most: zeroed one whole point at a time, which compiles to a
+        // few stores rather than a call.
+        for (CurvePoint* slot = points.Data() + count; slot != points.Data() + points.Capacity(); ++slot)
+            std::memset(static_cast<void*>(slot), 0, sizeof(CurvePoint));
     }
 
     /// Appends an empty Linear curve after sealing the one before. The slot is reset
@@ -509,7 +513,7 @@ private:
     void GrowCurves() {
         Curve2Array& curves = outline->curves;
         const int32_t count = curves.Count();
-        const int32_t slots = count + std::max(kFirstCurves, count / 2);
+        const int32_t slots = count + std::max(2, count / 4);
         if (storage.curves.Extend(curves.Data(), curves.Capacity(), slots - curves.Capacity())) {
             curves.ResizeBorrowedStorage(slots);
             return;
@@ -528,8 +532,10 @@ private:
         curves.Resize(count);
     }
 
-    /// Curve slots a contour starts with; most contours need a few more.
-    static constexpr int32_t kFirstCurves = 4;
+    /// Curve slots a contour of so many raw points starts with: about a curve per two
+    /// points (an on-curve point and a control point each), which most contours stay
+    /// near; the slots not used go back to the pool.
+    static int32_t FirstCurves(int32_t rawPoints) { return std::max(2, rawPoints / 2); }
 
     CompositeCurve2* outline = nullptr;
     float scale;
@@ -561,7 +567,7 @@ static int32_t CurvePointsFrom(const GlyphContour& contour, int32_t first) {
 static void ConvertCubicContour(const GlyphContour& contour, float s, const ContourStorage& storage, InputProfile2& profile) {
     const int32_t n = contour.Count();
     if (n == 0) return;
-    ContourBuilder builder(profile, s, storage);
+    ContourBuilder builder(profile, s, n, storage);
     builder.ReservePoints(CurvePointsFrom(contour, 0));
     bool offSeen = false;
     for (int32_t i = 0; i < n; ++i) {
@@ -585,7 +591,7 @@ static void ConvertQuadraticContour(const GlyphContour& contour, float s, bool k
                                     InputProfile2& profile) {
     const int32_t n = contour.Count();
     if (n == 0) return;
-    ContourBuilder builder(profile, s, storage);
+    ContourBuilder builder(profile, s, n, storage);
     builder.ReservePoints(CurvePointsFrom(contour, 0));
     bool offSeen = false;
     bool startMoved = false;
