@@ -157,6 +157,8 @@ bool ObjectX::GeometryPort::Compute(Settings* settings) {
     const auto* frontBack = static_cast<const PackedObjDB*>(frontBackGeometryInput.GetSourceValue());
     object.ClearFlags(kUpdateMaterialsChanged);
     if (faces == nullptr || frontBack == nullptr) {
+        // Every welded build empties the process-wide weld table before it returns, so
+        // emptying it again after the inputs were computed loses no other mesh's entries.
         mesh.Clear();
         return false;
     }
