@@ -193,7 +193,9 @@ int PolyShape2::FindLoops(IntArray& starts, GrowArray<double>& boxes, int32_t wa
     starts.Resize(0);
     boxes.Resize(0);
     const int32_t n = prec.Count();
-    ByteArray taken;
+    // The flags live only through this call, which calls nothing that finds loops: one
+    // list per thread serves every call instead of a fresh one per shape.
+    static thread_local ByteArray taken;
     taken.Resize(n);
     std::fill(taken.begin(), taken.end(), uint8_t{0});
     for (int32_t s = 0; s < n; ++s) {
@@ -462,7 +464,8 @@ bool PolyShape2::VertexIdsInRange() const
 bool PolyShape2::LinksFormChains() const
 {
     const int32_t n = prec.Count();
-    ByteArray led;
+    // As in FindLoops, one flag list per thread serves every check.
+    static thread_local ByteArray led;
     led.Resize(n);
     std::fill(led.begin(), led.end(), uint8_t{0});
     for (const PrecEntry& entry : prec) {
