@@ -115,7 +115,8 @@ ObjectX& ObjectX::GeometryPort::OwnerObject() const { return static_cast<ObjectX
 
 bool ObjectX::FacePort::Compute(Settings* settings) {
     faces.Resize(1);
-    faces[0] = PolyShape2();
+    // Emptied in place: a new shape would give up the lists' storage on every build.
+    faces[0].Reset();
     // The face name may be taken by a member that is not a profile: only a profile's
     // flattening is a `ProfileGeometry`.
     const OutputPort* port = flattenedProfileInput.Source();
