@@ -14,6 +14,7 @@
 #include <climits>
 #include <cmath>
 #include <string>
+#include <utility>
 
 static constexpr const char* kLevelPrefix[3] = {"Preview2D", "Preview", "Render"};
 // Differences of tile resolutions below this are rounding, not a new request.
@@ -164,6 +165,9 @@ bool ObjectX::GeometryPort::Compute(Settings* settings) {
         return false;
     }
 
+    // The copy of the front and back would give up the storage of the mapped lists, which
+    // the mapping below rebuilds: they are kept aside for it.
+    TexCoordArrayList mappedLists = std::move(mesh.partTexCoords);
     mesh.Assign(*frontBack);
     BuildSidesAndBevels(*this, *geometry, *faces);
     mesh.flags |= PackedObjDB::kHasTexCoords | PackedObjDB::kHasNormals;
@@ -184,7 +188,9 @@ bool ObjectX::GeometryPort::Compute(Settings* settings) {
             }
         }
     }
-    object.ApplyMaterialMappings(mesh);
+    if (mesh.partTexCoords.IsEmpty()) std::swap(mesh.partTexCoords, mappedLists);
+    // Without a mapping the mesh keeps the front and back's lists, as the copy made them.
+    if (!object.ApplyMaterialMappings(mesh)) mesh.partTexCoords.Assign(frontBack->partTexCoords);
     return true;
 }
 
