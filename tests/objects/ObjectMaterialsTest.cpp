@@ -243,12 +243,20 @@ TEST(ObjectMaterials, ApplyMappingsByStyle) {
     }
 }
 
-TEST(ObjectMaterials, ApplyMappingsTwiceKeepsOneListPerPart) {
+// An object whose parts 0 and 1 both map planar Z.
+struct TwoPlanarParts {
+    TwoPlanarParts() : object(s.scene, "Thing"), planar(OneItemStack(*s.gold, kMappingPlanarZ)) {
+        object.SetMaterialStackAt(0, &planar, true);
+        object.SetMaterialStackAt(1, &planar, true);
+    }
     Scene s;
-    StackObject object(s.scene, "Thing");
-    MaterialStack planar = OneItemStack(*s.gold, kMappingPlanarZ);
-    object.SetMaterialStackAt(0, &planar, true);
-    object.SetMaterialStackAt(1, &planar, true);
+    StackObject object;
+    MaterialStack planar;
+};
+
+TEST(ObjectMaterials, ApplyMappingsTwiceKeepsOneListPerPart) {
+    TwoPlanarParts parts;
+    StackObject& object = parts.object;
     PackedObjDB mesh;
     const int32_t corners[] = {AddCorner(mesh, {25, 0, 0}), AddCorner(mesh, {25, 1, 0}), AddCorner(mesh, {26, 0, 0})};
     mesh.AddFaceDirect(0, 1, 3, corners, -1);
@@ -275,11 +283,8 @@ TEST(ObjectMaterials, ListsLeftByAnEarlierBuildAreOverwrittenWhole) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Scene s;
-        StackObject object(s.scene, "Thing");
-        MaterialStack planar = OneItemStack(*s.gold, kMappingPlanarZ);
-        object.SetMaterialStackAt(0, &planar, true);
-        object.SetMaterialStackAt(1, &planar, true);
+        TwoPlanarParts parts;
+        StackObject& object = parts.object;
         PackedObjDB mesh;
         const int32_t corners[] = {AddCorner(mesh, {25, 0, 0}, {0.25f, 0.5f}), AddCorner(mesh, {25, 1, 0}),
                                    AddCorner(mesh, {26, 0, 0})};
