@@ -328,7 +328,7 @@ int BuildFrontBackFaces(const FrontBackValues& values, PolyShape2 front, PolySha
             Point3 centre;
             pair.front = front;
             pair.front.FitToBox(centre, capStarts[k].x, false);
-            pair.back = back;
+            pair.back = values.backIsFront ? front : back;
             pair.back.FitToBox(centre, capEnds[k].x, false);
             pair.zFront = capStarts[k].y;
             pair.zBack = values.depth > 0.0 ? capEnds[k].y : -values.depth / 2.0;
@@ -348,7 +348,8 @@ int BuildFrontBackFaces(const FrontBackValues& values, PolyShape2 front, PolySha
     for (Pair& pair : pairs) {
         // The back is usually the front's own copy (one face serves both sides): the front
         // then stands for it, and its convex pieces are the front's, reversed.
-        const bool backRepeatsFront = values.hasBack && SameLoops(pair.front, pair.back);
+        const bool backRepeatsFront =
+            values.hasBack && ((values.backIsFront && !latheCaps) || SameLoops(pair.front, pair.back));
         for (PolyShape2* copy : {&pair.front, &pair.back}) {
             if (copy == &pair.back && backRepeatsFront) continue;
             (void)copy->RemoveCollinear(kWeldTolerance);
@@ -466,13 +467,14 @@ bool ObjectX::FrontBackGeometryPort::Compute(Settings* settings) {
             values.buildAngleEnd = s->buildAngleEnd;
             values.buildAxis = s->buildAxis;
             PrepareFaceOutlineCopy(values, front);
-            // One face serves both sides: its readied copy is the back's too.
+            // One face serves both sides: its readied copy is the back's too, without a
+            // second copy of it.
             PolyShape2 back;
             if (faces->Count() > 1) {
                 back = faces->Last();
                 PrepareFaceOutlineCopy(values, back);
             } else {
-                back = front;
+                values.backIsFront = true;
             }
             auto& owner = static_cast<ObjectX&>(Owner());
             const PartTilingQuery tiling = [&owner](int32_t part, int32_t& outX, int32_t& outY) {

@@ -20,6 +20,9 @@ struct FrontBackValues {
     int32_t parts = 3;
     /// Build back vertices and polygons at all (off for the flat editing view).
     bool hasBack = true;
+    /// The back is the front's own readied copy (one face serves both sides): the `back`
+    /// shape given to the builder is not read and the front stands for it.
+    bool backIsFront = false;
     double depth = 8.0;
     int32_t frontMtlIdx = 0;
     int32_t backMtlIdx = 0;

@@ -14,6 +14,7 @@
 #include <climits>
 #include <cmath>
 #include <string>
+#include <utility>
 
 static constexpr const char* kLevelPrefix[3] = {"Preview2D", "Preview", "Render"};
 // Differences of tile resolutions below this are rounding, not a new request.
@@ -115,7 +116,8 @@ ObjectX& ObjectX::GeometryPort::OwnerObject() const { return static_cast<ObjectX
 
 bool ObjectX::FacePort::Compute(Settings* settings) {
     faces.Resize(1);
-    faces[0] = PolyShape2();
+    // Emptied in place: a new shape would give up the lists' storage on every build.
+    faces[0].Reset();
     // The face name may be taken by a member that is not a profile: only a profile's
     // flattening is a `ProfileGeometry`.
     const OutputPort* port = flattenedProfileInput.Source();
@@ -157,10 +159,15 @@ bool ObjectX::GeometryPort::Compute(Settings* settings) {
     const auto* frontBack = static_cast<const PackedObjDB*>(frontBackGeometryInput.GetSourceValue());
     object.ClearFlags(kUpdateMaterialsChanged);
     if (faces == nullptr || frontBack == nullptr) {
+        // Every welded build empties the process-wide weld table before it returns, so
+        // emptying it again after the inputs were computed loses no other mesh's entries.
         mesh.Clear();
         return false;
     }
 
+    // The copy of the front and back would give up the storage of the mapped lists, which
+    // the mapping below rebuilds: they are kept aside for it.
+    TexCoordArrayList mappedLists = std::move(mesh.partTexCoords);
     mesh.Assign(*frontBack);
     BuildSidesAndBevels(*this, *geometry, *faces);
     mesh.flags |= PackedObjDB::kHasTexCoords | PackedObjDB::kHasNormals;
@@ -181,7 +188,9 @@ bool ObjectX::GeometryPort::Compute(Settings* settings) {
             }
         }
     }
-    object.ApplyMaterialMappings(mesh);
+    if (mesh.partTexCoords.IsEmpty()) std::swap(mesh.partTexCoords, mappedLists);
+    // Without a mapping the mesh keeps the front and back's lists, as the copy made them.
+    if (!object.ApplyMaterialMappings(mesh)) mesh.partTexCoords.Assign(frontBack->partTexCoords);
     return true;
 }
 

@@ -108,6 +108,14 @@ public:
     int FlattenAdaptive(bool useDerived, bool buildMirrors, double tolerance, double angle, Geo2Interface& geometry);
     int FlattenBySegments(bool useDerived, bool buildMirrors, int32_t n, double angle, bool keepAll,
                           Geo2Interface& geometry);
+    /// Whether the flattenings above rebuild derived lists first with these switches; when
+    /// not, the read-only ones below give the same polygons without changing the profile.
+    bool FlattenRebuildsDerived(bool useDerived, bool buildMirrors) const {
+        return (useDerived && pointModification != 0) || (buildMirrors && mirror != 0);
+    }
+    /// The flattenings over the derived lists as they are.
+    int FlattenAdaptiveAsIs(bool useDerived, double tolerance, double angle, Geo2Interface& geometry) const;
+    int FlattenBySegmentsAsIs(bool useDerived, int32_t n, double angle, bool keepAll, Geo2Interface& geometry) const;
 
     // Restructuring (OutlineRestructuring.cpp).
     /// `CompositeCurve2::ApplyTransform` on every outline.

@@ -42,6 +42,17 @@ static void PrepareDerived(InputProfile2& profile, bool useDerived, bool buildMi
 int InputProfile2::FlattenAdaptive(bool useDerived, bool buildMirrors, double tolerance, double angle,
                                    Geo2Interface& geometry) {
     PrepareDerived(*this, useDerived, buildMirrors);
+    return FlattenAdaptiveAsIs(useDerived, tolerance, angle, geometry);
+}
+
+int InputProfile2::FlattenBySegments(bool useDerived, bool buildMirrors, int32_t n, double angle,
+                                     bool keepAll, Geo2Interface& geometry) {
+    PrepareDerived(*this, useDerived, buildMirrors);
+    return FlattenBySegmentsAsIs(useDerived, n, angle, keepAll, geometry);
+}
+
+int InputProfile2::FlattenAdaptiveAsIs(bool useDerived, double tolerance, double angle,
+                                       Geo2Interface& geometry) const {
     for (int32_t i = 0; i < outlines.Count(); ++i) {
         const int result = outlines[i].FlattenAdaptive(useDerived, tolerance, angle, i, geometry);
         if (result != 0) return result;
@@ -49,9 +60,8 @@ int InputProfile2::FlattenAdaptive(bool useDerived, bool buildMirrors, double to
     return 0;
 }
 
-int InputProfile2::FlattenBySegments(bool useDerived, bool buildMirrors, int32_t n, double angle,
-                                     bool keepAll, Geo2Interface& geometry) {
-    PrepareDerived(*this, useDerived, buildMirrors);
+int InputProfile2::FlattenBySegmentsAsIs(bool useDerived, int32_t n, double angle, bool keepAll,
+                                         Geo2Interface& geometry) const {
     for (int32_t i = 0; i < outlines.Count(); ++i) {
         const int result = outlines[i].FlattenBySegments(useDerived, n, angle, keepAll, i, geometry);
         if (result != 0) return result;

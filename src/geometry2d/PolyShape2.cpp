@@ -31,6 +31,18 @@ void PolyShape2::ClearLists()
     ResetPieceState();
 }
 
+void PolyShape2::Reset()
+{
+    ClearLists();
+    grid.Reset();
+    grid.columns = 0;
+    grid.rows = 0;
+    grid.scaleX = 0.0;
+    grid.scaleY = 0.0;
+    gridLinks.Resize(0);
+    gridEntryCount = 0;
+}
+
 void PolyShape2::AddLoop(const Point2Array& loop)
 {
     const int32_t n = loop.Count();
@@ -48,7 +60,9 @@ int PolyShape2::ReverseLoop(int32_t entry)
 {
     if (!IsEntry(entry))
         return -1;
-    IntArray walk;
+    // Loops are reversed for every letter: one walk list per thread keeps its storage.
+    static thread_local IntArray walk;
+    walk.Resize(0);
     int32_t at = entry;
     // A closed loop has at most one entry per table slot; a longer walk is a cycle that
     // does not pass through entry.
@@ -193,7 +207,9 @@ int PolyShape2::FindLoops(IntArray& starts, GrowArray<double>& boxes, int32_t wa
     starts.Resize(0);
     boxes.Resize(0);
     const int32_t n = prec.Count();
-    ByteArray taken;
+    // The flags live only through this call, which calls nothing that finds loops: one
+    // list per thread serves every call instead of a fresh one per shape.
+    static thread_local ByteArray taken;
     taken.Resize(n);
     std::fill(taken.begin(), taken.end(), uint8_t{0});
     for (int32_t s = 0; s < n; ++s) {
@@ -336,7 +352,10 @@ int PolyShape2::Weld(double tolerance)
 void PolyShape2::Compact()
 {
     const int32_t n = prec.Count();
-    IntArray newIndex;
+    // Both maps are written before they are read and live only through this call: one
+    // pair per thread keeps its storage from shape to shape.
+    static thread_local IntArray newIndex;
+    static thread_local IntArray lastCopy;
     newIndex.Resize(n);
     int32_t kept = 0;
     for (int32_t i = 0; i < n; ++i) {
@@ -344,7 +363,6 @@ void PolyShape2::Compact()
         newIndex[i] = keep ? kept++ : -1;
     }
     const bool withCompanions = companions.Count() == points.Count();
-    IntArray lastCopy;
     lastCopy.Resize(points.Count());
     Point2Array newPoints(kept, 20);
     Point2Array newCompanions(withCompanions ? kept : 0, 20);
@@ -462,7 +480,8 @@ bool PolyShape2::VertexIdsInRange() const
 bool PolyShape2::LinksFormChains() const
 {
     const int32_t n = prec.Count();
-    ByteArray led;
+    // As in FindLoops, one flag list per thread serves every check.
+    static thread_local ByteArray led;
     led.Resize(n);
     std::fill(led.begin(), led.end(), uint8_t{0});
     for (const PrecEntry& entry : prec) {

@@ -39,6 +39,9 @@ public:
 
     /// Empties entries, points and companions; storage and grid stay.
     void ClearLists();
+    /// Makes the shape what a new one is, its grid emptied too, with every list keeping its
+    /// storage for the next build.
+    void Reset();
     /// Appends the points as one closed loop after the existing entries.
     void AddLoop(const Point2Array& loop);
     /// Reverses the loop through entry. 0, or -1 (nothing changed) when the walk from entry

@@ -424,7 +424,8 @@ public:
     /// Gives a freshly built mesh its per-part mapped texture coordinates from the front
     /// stacks (inherited from ancestors where the object inherits materials), records the
     /// effective stacks in the applied front list and repairs seams of wrapping styles.
-    void ApplyMaterialMappings(PackedObjDB& mesh);
+    /// False when it left the mesh as it was (no elements, no stacks).
+    bool ApplyMaterialMappings(PackedObjDB& mesh);
     /// The "begin MaterialStack <n>" step of a concrete class's reader (after the class
     /// word): empties stored front stack n (0 to 5) and pushes it; -1 for any other n.
     int BeginMaterialStackBlock(CommandIO& stream);

@@ -283,24 +283,26 @@ static void RepairSeams(PackedObjDB& mesh, int32_t partCount) {
     }
 }
 
-void Object::ApplyMaterialMappings(PackedObjDB& mesh) {
-    if (mesh.faces.Count() == 0) return;
+bool Object::ApplyMaterialMappings(PackedObjDB& mesh) {
+    if (mesh.faces.Count() == 0) return false;
     MaterialStackArray* stored = MaterialStacks(true);
-    if (stored == nullptr) return;
+    if (stored == nullptr) return false;
     SceneX* scene = GetScene();
     const int32_t partCount = stored->Count();
     const int32_t vertexCount = mesh.vertices.Count();
 
-    // One list per part, at the part's index: lists left by an earlier build of the same
-    // mesh are dropped rather than appended after, which would shift every part.
-    mesh.partTexCoords.Resize(0);
+    // One list per part, at the part's index. Lists left by an earlier build of the same
+    // mesh are overwritten whole (their storage serves again) rather than appended after,
+    // which would shift every part; lists beyond the parts are dropped.
+    if (mesh.partTexCoords.Count() > partCount) mesh.partTexCoords.Resize(partCount);
     std::vector<PartMapping> parts(static_cast<size_t>(partCount));
     const bool parentSelected = GetParent() != nullptr && scene != nullptr && scene->IsInSelection(GetParent());
 
     for (int32_t i = 0; i < partCount; ++i) {
         MaterialStack* stack = MaterialStackAt(i, true);
         Object* owner = this;
-        const int32_t listIndex = mesh.partTexCoords.Append(Float3Array{10});
+        const int32_t listIndex = i;
+        if (listIndex == mesh.partTexCoords.Count()) mesh.partTexCoords.Append(Float3Array{10});
 
         if (InheritsMaterials()) {
             for (DAGNode* parent = owner->GetParent(); parent != nullptr; parent = owner->GetParent()) {
@@ -422,4 +424,5 @@ void Object::ApplyMaterialMappings(PackedObjDB& mesh) {
     }
 
     if (repairSeams) RepairSeams(mesh, partCount);
+    return true;
 }

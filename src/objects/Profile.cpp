@@ -148,17 +148,26 @@ bool Profile::FlattenedProfilePort::Compute(Settings* settings) {
     const auto* source = static_cast<const InputProfile2*>(profileInput.GetSourceValue());
     if (source == nullptr) return false;
 
-    InputProfile2 copy(*source);
-    if (s->runUpward) copy.MakeRunUpward();
     geometry.Clear();
     const bool fixedSegments = s->segmentMode == 1;
     // A flattening error keeps what was written so far (a partly drawn outline is still
     // worth looking at) but the compute reports the failure.
-    const int flattened =
-        fixedSegments ? copy.FlattenBySegments(s->applyPointModifications, s->applyMirror, s->segmentCount,
-                                               s->angle, s->segmentOption, geometry)
-                      : copy.FlattenAdaptive(s->applyPointModifications, s->applyMirror, s->tolerance, s->angle,
-                                             geometry);
+    int flattened = 0;
+    if (s->runUpward || source->FlattenRebuildsDerived(s->applyPointModifications, s->applyMirror)) {
+        // Turning outlines or rebuilding derived curves must not touch the profile's own.
+        InputProfile2 copy(*source);
+        if (s->runUpward) copy.MakeRunUpward();
+        flattened = fixedSegments ? copy.FlattenBySegments(s->applyPointModifications, s->applyMirror,
+                                                           s->segmentCount, s->angle, s->segmentOption, geometry)
+                                  : copy.FlattenAdaptive(s->applyPointModifications, s->applyMirror, s->tolerance,
+                                                         s->angle, geometry);
+    } else {
+        // Nothing to change: the profile is flattened where it is rather than copied per build.
+        flattened = fixedSegments ? source->FlattenBySegmentsAsIs(s->applyPointModifications, s->segmentCount,
+                                                                  s->angle, s->segmentOption, geometry)
+                                  : source->FlattenAdaptiveAsIs(s->applyPointModifications, s->tolerance, s->angle,
+                                                                geometry);
+    }
     if (s->boundingCorners) AddAnchorBoxCorners(*source, geometry);
     if (s->minimumArea != 0.0 && !fixedSegments) DropSmallPolygons(geometry, s->minimumArea);
     for (int32_t i = 0; i < geometry.PolygonCount(); ++i) geometry.ComputePolygonLength(i);

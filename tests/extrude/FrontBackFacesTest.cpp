@@ -446,6 +446,59 @@ TEST(FrontBackFaces, LatheCapsSitAtThePathEnds) {
     EXPECT_NEAR(endArea, 200.0, 1e-3);
 }
 
+// A back marked as the front's own copy builds the mesh that a copy given as the back
+// builds, lathe caps (each fitted to its own path end) included.
+TEST(FrontBackFaces, BackMarkedAsTheFrontBuildsAsItsCopy) {
+    struct Case {
+        const char* name;
+        int32_t extrusionStyle;
+        bool hasBack;
+        double angleEnd;
+        bool meshing;
+    };
+    const Case cases[] = {
+        {"plain", 0, true, 360, false},
+        {"no back", 0, false, 360, false},
+        {"half turn", 0, true, 180, false},
+        {"tiled", 0, true, 360, true},
+        {"lathe caps", 2, true, 360, false},
+        {"lathe caps, no back", 2, false, 360, false},
+    };
+    Point2Array starts;
+    Point2Array ends;
+    starts.Append(Point2{20, -30});
+    ends.Append(Point2{10, 40});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FrontBackValues values;
+        values.extrusionStyle = c.extrusionStyle;
+        values.hasBack = c.hasBack;
+        values.buildAngleEnd = c.angleEnd;
+        values.meshing = c.meshing;
+        values.tileWidth = 15.0;
+        values.tileHeight = 15.0;
+        PolyShape2 front = OutlineOf(GlyphB());
+        PrepareFaceOutlineCopy(values, front);
+        PackedObjDB copied;
+        ASSERT_EQ(BuildFrontBackFaces(values, front, front, starts, ends, {}, copied), 0);
+        values.backIsFront = true;
+        PackedObjDB marked;
+        ASSERT_EQ(BuildFrontBackFaces(values, front, PolyShape2(), starts, ends, {}, marked), 0);
+        ASSERT_GT(copied.faces.Count(), 0);
+        ASSERT_EQ(marked.vertices.Count(), copied.vertices.Count());
+        for (int32_t v = 0; v < copied.vertices.Count(); ++v)
+            EXPECT_TRUE(PackedVertexEquals(marked.vertices[v], copied.vertices[v])) << v;
+        EXPECT_TRUE(marked.indices.Equals(copied.indices));
+        ASSERT_EQ(marked.faces.Count(), copied.faces.Count());
+        for (int32_t f = 0; f < copied.faces.Count(); ++f) {
+            EXPECT_EQ(marked.faces[f].first, copied.faces[f].first);
+            EXPECT_EQ(marked.faces[f].count, copied.faces[f].count);
+            EXPECT_EQ(marked.faces[f].part, copied.faces[f].part);
+            EXPECT_EQ(marked.faces[f].extra, copied.faces[f].extra);
+        }
+    }
+}
+
 TEST(FrontBackFaces, MissingStyleBuildsNothing) {
     const PolyShape2 outline = OutlineOf({Rectangle(0, 0, 100, 50)});
     PackedObjDB mesh;

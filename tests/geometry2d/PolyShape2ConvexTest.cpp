@@ -207,6 +207,41 @@ TEST(PolyShape2Convex, PiecesTileFacesWithHoles)
     }
 }
 
+// A shape emptied with Reset after a full cut (grid, hints and bridge records left behind)
+// cuts the next outline into the same pieces as a new shape does.
+TEST(PolyShape2Convex, ResetShapeCutsLikeANewOne)
+{
+    const auto glyph = [](void (*add)(testloops::Loops&, double, double, int)) {
+        testloops::Loops loops;
+        add(loops, 0, 0, 48);
+        return testloops::Scaled(loops, 10.0);
+    };
+    const testloops::Loops before = glyph(testloops::AddGlyphPercent);
+    const testloops::Loops after = glyph(testloops::AddGlyphB);
+    const auto fill = [](PolyShape2& shape, const testloops::Loops& loops) {
+        for (const Point2Array& loop : loops)
+            shape.AddLoop(loop);
+        ASSERT_EQ(shape.OrientLoops(), 0);
+    };
+    PolyShape2 reused;
+    fill(reused, before);
+    (void)Decompose(reused);
+    reused.Reset();
+    EXPECT_EQ(reused.prec.Count(), 0);
+    EXPECT_EQ(reused.grid.cells.Count(), 0);
+    fill(reused, after);
+    PolyShape2 fresh;
+    fill(fresh, after);
+    const Decomposition got = Decompose(reused);
+    const Decomposition want = Decompose(fresh);
+    EXPECT_EQ(got.wholeLoops, want.wholeLoops);
+    ASSERT_EQ(got.pieces.size(), want.pieces.size());
+    for (size_t i = 0; i < want.pieces.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(got.pieces[i].Equals(want.pieces[i]));
+    }
+}
+
 TEST(PolyShape2Convex, TimeBudgetComesFromPlatformClock)
 {
     // A convex loop of 100 points: one piece, one fan test per point from the third on.

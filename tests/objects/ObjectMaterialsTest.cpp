@@ -243,12 +243,20 @@ TEST(ObjectMaterials, ApplyMappingsByStyle) {
     }
 }
 
-TEST(ObjectMaterials, ApplyMappingsTwiceKeepsOneListPerPart) {
+// An object whose parts 0 and 1 both map planar Z.
+struct TwoPlanarParts {
+    TwoPlanarParts() : object(s.scene, "Thing"), planar(OneItemStack(*s.gold, kMappingPlanarZ)) {
+        object.SetMaterialStackAt(0, &planar, true);
+        object.SetMaterialStackAt(1, &planar, true);
+    }
     Scene s;
-    StackObject object(s.scene, "Thing");
-    MaterialStack planar = OneItemStack(*s.gold, kMappingPlanarZ);
-    object.SetMaterialStackAt(0, &planar, true);
-    object.SetMaterialStackAt(1, &planar, true);
+    StackObject object;
+    MaterialStack planar;
+};
+
+TEST(ObjectMaterials, ApplyMappingsTwiceKeepsOneListPerPart) {
+    TwoPlanarParts parts;
+    StackObject& object = parts.object;
     PackedObjDB mesh;
     const int32_t corners[] = {AddCorner(mesh, {25, 0, 0}), AddCorner(mesh, {25, 1, 0}), AddCorner(mesh, {26, 0, 0})};
     mesh.AddFaceDirect(0, 1, 3, corners, -1);
@@ -258,6 +266,43 @@ TEST(ObjectMaterials, ApplyMappingsTwiceKeepsOneListPerPart) {
     EXPECT_NEAR(mesh.partTexCoords[1][corners[0]].x, 0.75, 1e-6);
     mesh.ApplyPartTexCoords(1);
     EXPECT_NEAR(mesh.vertices[corners[0]].u, 0.75, 1e-6);
+}
+
+// Lists an earlier build left (more of them than parts, longer than the mesh, full of
+// other values) give way to one list per part of the mesh's length and values.
+TEST(ObjectMaterials, ListsLeftByAnEarlierBuildAreOverwrittenWhole) {
+    struct Case {
+        const char* name;
+        int32_t lists;
+        int32_t length;
+    };
+    const Case cases[] = {
+        {"none", 0, 0},
+        {"one short list", 1, 1},
+        {"three long lists", 3, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TwoPlanarParts parts;
+        StackObject& object = parts.object;
+        PackedObjDB mesh;
+        const int32_t corners[] = {AddCorner(mesh, {25, 0, 0}, {0.25f, 0.5f}), AddCorner(mesh, {25, 1, 0}),
+                                   AddCorner(mesh, {26, 0, 0})};
+        mesh.AddFaceDirect(0, 1, 3, corners, -1);
+        for (int32_t l = 0; l < c.lists; ++l) {
+            Float3Array junk{10};
+            for (int32_t k = 0; k < c.length; ++k) junk.Append(Float3{9.0f, 9.0f, 9.0f});
+            mesh.partTexCoords.Append(junk);
+        }
+        EXPECT_TRUE(object.ApplyMaterialMappings(mesh));
+        ASSERT_EQ(mesh.partTexCoords.Count(), 2);
+        for (int32_t part = 0; part < 2; ++part) EXPECT_EQ(mesh.partTexCoords[part].Count(), 3);
+        // Part 0 has no element: its list holds the mesh's own coordinates.
+        EXPECT_EQ(mesh.partTexCoords[0][corners[0]].x, 0.25f);
+        EXPECT_EQ(mesh.partTexCoords[0][corners[0]].y, 0.5f);
+        EXPECT_EQ(mesh.partTexCoords[0][corners[0]].z, 0.0f);
+        EXPECT_NEAR(mesh.partTexCoords[1][corners[0]].x, 0.75, 1e-6);
+    }
 }
 
 TEST(ObjectMaterials, InheritedStacksMapInTheOwnersFrame) {

@@ -254,6 +254,60 @@ TEST_F(ProfileFixture, BoundsFollowTheOutline) {
     EXPECT_DOUBLE_EQ(box.maxX, 2);
 }
 
+// The port flattens a profile it need not change where it stands and copies it otherwise;
+// either way its polygons are those of a copy flattened with the same switches, and the
+// profile's own outlines stay as they were.
+TEST_F(ProfileFixture, FlatteningMatchesACopyAndLeavesTheProfileAlone) {
+    using S = Profile::FlattenedProfileSettings;
+    struct Case {
+        const char* name;
+        void (*change)(S&);
+    };
+    const Case cases[] = {
+        {"adaptive", [](S&) {}},
+        {"adaptive, run upward", [](S& s) { s.runUpward = true; }},
+        {"adaptive, point modifications", [](S& s) { s.applyPointModifications = true; }},
+        {"adaptive, mirror", [](S& s) { s.applyMirror = true; }},
+        {"by segments", [](S& s) { s.segmentMode = 1; }},
+        {"by segments, mirror", [](S& s) { s.segmentMode = 1, s.applyMirror = true; }},
+    };
+    InputProfile2 outline = ProfileOf({Square(0, 0, 2), OpenPath({{5, 4}, {6, 2}, {5, 0}})});
+    outline.pointModification = 1;
+    outline.mirror = 1;
+    profile->profilePort.SetOutline(outline);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        S s;
+        s.tolerance = 0.1;
+        s.angle = 30;
+        s.segmentCount = 4;
+        c.change(s);
+        const auto* got = static_cast<ProfileGeometry*>(profile->previewFlat.GetValueWith(s));
+        ASSERT_NE(got, nullptr);
+
+        InputProfile2 copy(outline);
+        if (s.runUpward) copy.MakeRunUpward();
+        Shape2DB want;
+        const int result =
+            s.segmentMode == 1
+                ? copy.FlattenBySegments(s.applyPointModifications, s.applyMirror, s.segmentCount, s.angle,
+                                         s.segmentOption, want)
+                : copy.FlattenAdaptive(s.applyPointModifications, s.applyMirror, s.tolerance, s.angle, want);
+        ASSERT_EQ(result, 0);
+        ASSERT_EQ(got->VertexCount(), want.VertexCount());
+        for (int32_t i = 0; i < want.VertexCount(); ++i) {
+            EXPECT_EQ(got->Vertex(i).x, want.Vertex(i).x);
+            EXPECT_EQ(got->Vertex(i).y, want.Vertex(i).y);
+        }
+        ASSERT_EQ(got->PolygonCount(), want.PolygonCount());
+        for (int32_t i = 0; i < want.PolygonCount(); ++i) {
+            EXPECT_EQ(got->Polygon(i).part, want.Polygon(i).part);
+            EXPECT_TRUE(got->Polygon(i).vertexIndices.Equals(want.Polygon(i).vertexIndices));
+        }
+        EXPECT_TRUE(profile->Outline()->Equals(outline));
+    }
+}
+
 TEST_F(ProfileFixture, MinimumAreaDropsSmallPolygonsInAdaptiveModeOnly) {
     profile->profilePort.SetOutline(ProfileOf({Square(0, 0, 0.5), Square(5, 5, 2)}));
     Profile::FlattenedProfileSettings s;
