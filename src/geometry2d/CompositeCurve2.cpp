@@ -476,12 +476,11 @@ void CompositeCurve2::UpdateAttachments(Curve2Array* list) {
     if (count == 0 || curveList[0].PointCount() == 0)
         return;
     constexpr uint16_t kDerivedBits = Curve2::kAttachedHead | Curve2::kAttachedTail | Curve2::kClosed;
-    for (Curve2& curve : curveList)
-        curve.flags &= uint16_t(~kDerivedBits);
     if (ownCurves)
         closed &= ~1;
 
     if (count == 1) {
+        curveList[0].flags &= uint16_t(~kDerivedBits);
         if (ClosesOnItself(curveList[0])) {
             curveList[0].flags |= Curve2::kClosed;
             if (ownCurves)
@@ -490,34 +489,37 @@ void CompositeCurve2::UpdateAttachments(Curve2Array* list) {
         return;
     }
 
-    // Curves without points join nothing (their ends cannot be read); they break the chain.
-    bool allJoined = true;
-    for (int32_t i = 0; i + 1 < count; ++i) {
-        Curve2& current = curveList[i];
-        Curve2& next = curveList[i + 1];
-        if (current.PointCount() > 0 && next.PointCount() > 0 && EndsMeet(*current.LastPoint(), next.PointAt(0))) {
-            current.flags |= Curve2::kAttachedTail;
-            next.flags |= Curve2::kAttachedHead;
-        } else {
-            allJoined = false;
-        }
-    }
+    // One pass: a curve's head bit is its predecessor's tail answer (the last curve's for
+    // the first), so each curve's flags are settled when it is reached. Curves without
+    // points join nothing (their ends cannot be read); they break the chain.
     Curve2& first = curveList[0];
     Curve2& last = curveList[count - 1];
-    if (last.PointCount() > 0 && EndsMeet(*last.LastPoint(), first.PointAt(0))) {
-        last.flags |= Curve2::kAttachedTail;
-        first.flags |= Curve2::kAttachedHead;
-        if (first.PointAt(0).IsAnchor() && last.LastPoint()->IsAnchor() && allJoined && ownCurves)
-            closed |= 1;
+    const bool wrapMeets = last.PointCount() > 0 && EndsMeet(*last.LastPoint(), first.PointAt(0));
+    bool headMeets = wrapMeets;
+    bool allJoined = true;
+    for (int32_t i = 0; i < count; ++i) {
+        Curve2& curve = curveList[i];
+        bool tailMeets = wrapMeets;
+        if (i + 1 < count) {
+            const Curve2& next = curveList[i + 1];
+            tailMeets = curve.PointCount() > 0 && next.PointCount() > 0 && EndsMeet(*curve.LastPoint(), next.PointAt(0));
+            allJoined = allJoined && tailMeets;
+        }
+        uint16_t flags = uint16_t(curve.flags & ~kDerivedBits);
+        if (headMeets)
+            flags |= Curve2::kAttachedHead;
+        if (tailMeets)
+            flags |= Curve2::kAttachedTail;
+        // A curve that joins no neighbour but closes on itself is a loop of its own (the
+        // two squares of the missing-glyph placeholder); it keeps its closed flag so that
+        // it is flattened as a closed polygon.
+        if (!headMeets && !tailMeets && ClosesOnItself(curve))
+            flags |= Curve2::kClosed;
+        curve.flags = flags;
+        headMeets = tailMeets;
     }
-
-    // A curve that joins no neighbour but closes on itself is a loop of its own (the two
-    // squares of the missing-glyph placeholder); it keeps its closed flag so that it is
-    // flattened as a closed polygon.
-    for (Curve2& curve : curveList) {
-        if ((curve.flags & (Curve2::kAttachedHead | Curve2::kAttachedTail)) == 0 && ClosesOnItself(curve))
-            curve.flags |= Curve2::kClosed;
-    }
+    if (wrapMeets && first.PointAt(0).IsAnchor() && last.LastPoint()->IsAnchor() && allJoined && ownCurves)
+        closed |= 1;
 }
 
 void CompositeCurve2::MakeCustom() {

@@ -142,13 +142,8 @@ static int HandleEnd(CommandIO& stream, CommandEnabler& object) {
 
 // ---- Construction --------------------------------------------------------------------
 
-Curve2::Curve2() {
-    // Curves are constructed by the thousand inside arrays; the table only needs its
-    // handlers once.
-    static bool registered = false;
-    if (registered)
-        return;
-    registered = true;
+void Curve2::RegisterCommands() {
+    commandsRegistered = true;
     RegisterCommand("type", HandleType);
     RegisterCommand("p", HandlePoint);
     RegisterCommand("pType", HandlePointName<&CurvePoint::pType, kPointTypeNames>);

@@ -38,7 +38,12 @@ public:
     /// Bezier only: entry i is the arc length from parameter 0 to (i + 1) / N.
     GrowArray<double> arcLengths{10};
 
-    Curve2();
+    /// An empty Linear curve. Curves are constructed by the thousand inside arrays, so the
+    /// constructor stays in line and the command table gets its handlers only once.
+    Curve2() {
+        if (!commandsRegistered)
+            RegisterCommands();
+    }
     /// Copies flags, type, length, the points and the length table.
     Curve2(const Curve2& other);
     Curve2& operator=(const Curve2& other);
@@ -200,6 +205,10 @@ public:
     static constexpr int32_t kMaxAdaptiveSamples = 1 << 16;
     /// Largest step count of the by-segments flatteners.
     static constexpr int32_t kMaxFlattenSegments = 10000;
+
+private:
+    static inline bool commandsRegistered = false;
+    void RegisterCommands();
 };
 
 /// A list of curves; elements are copied by curve assignment.

@@ -129,22 +129,32 @@ static void NormalizePointTypes(CompositeCurve2& outline) {
             Point2 toQ = Sub(q, p0);
             Point2 u = Unit(toQ);
             double d = VectorLength(toQ) * kTwoThirds;
-            curve.SetPointXY({p0.x + u.x * d, p0.y + u.y * d}, 1);
             Point2 fromEnd = Sub(q, p2);
             Point2 v = Unit(fromEnd);
             double e = VectorLength(fromEnd) * kTwoThirds;
             // The second handle goes in before the end point, a default point as an
             // insertion makes it; set directly, as every font glyph has many of these.
+            // Every field is written in place: a point built elsewhere and copied in
+            // stalled on reading back the stores just made.
             curve.points.Resize(4);
-            curve.PointAt(3) = curve.PointAt(2);
-            curve.PointAt(2) = CurvePoint::FromPoint({p2.x + v.x * e, p2.y + v.y * e});
+            CurvePoint* points = curve.points.Data();
+            points[3] = points[2];
+            points[0].pType = CurvePoint::ANCHOR;
+            points[1].x = p0.x + u.x * d;
+            points[1].y = p0.y + u.y * d;
             // The two new control points are handles: typed as anchors they would keep
             // the pairing pass from seeing them, and the next normalisation (on every
             // load) would retype them, so the stored outline changed on each round trip.
-            curve.PointAt(0).pType = CurvePoint::ANCHOR;
-            curve.PointAt(1).pType = CurvePoint::HANDLE_BROKEN;
-            curve.PointAt(2).pType = CurvePoint::HANDLE_BROKEN;
-            curve.PointAt(3).pType = CurvePoint::ANCHOR;
+            points[1].pType = CurvePoint::HANDLE_BROKEN;
+            CurvePoint& second = points[2];
+            second.x = p2.x + v.x * e;
+            second.y = p2.y + v.y * e;
+            second.pType = CurvePoint::HANDLE_BROKEN;
+            second.selected = 0;
+            second.pCornerType = CurvePoint::NONE;
+            second.pCornerRadius = 0.0;
+            second.pPointTightness = CurvePoint::kDefaultTightness;
+            points[3].pType = CurvePoint::ANCHOR;
         } else if (curve.type == Curve2::Bezier && n == 4) {
             curve.PointAt(0).pType = CurvePoint::ANCHOR;
             curve.PointAt(1).pType = CurvePoint::HANDLE_BROKEN;
@@ -243,9 +253,13 @@ static void NormalizeHandlePairs(CompositeCurve2& outline) {
 }
 
 void InputProfile2::NormalizeHandles() {
-    for (CompositeCurve2& outline : outlines) NormalizePointTypes(outline);
-    for (CompositeCurve2& outline : outlines) NormalizeHandlePairs(outline);
-    for (CompositeCurve2& outline : outlines) outline.UpdateAttachments();
+    // Each pass reads only its own outline, so an outline goes through all three while
+    // its points are still in the cache.
+    for (CompositeCurve2& outline : outlines) {
+        NormalizePointTypes(outline);
+        NormalizeHandlePairs(outline);
+        outline.UpdateAttachments();
+    }
 }
 
 // The factor that maps an extent onto 1; a degenerate extent keeps its scale.

@@ -771,14 +771,24 @@ public:
           locations(locations),
           glyphCount(glyphCount),
           store(store),
-          entries(size_t(glyphCount)) {}
+          states(std::exchange(KeptStates(), {})) {
+        if (states.entries.size() < size_t(glyphCount)) states.entries.resize(size_t(glyphCount));
+    }
+    GlyfReader(const GlyfReader&) = delete;
+    GlyfReader& operator=(const GlyfReader&) = delete;
+    /// Puts back the states it changed and keeps the lists for the next reader.
+    ~GlyfReader() {
+        for (int32_t g : states.touched) states.entries[size_t(g)] = Entry{};
+        states.touched.clear();
+        KeptStates() = std::move(states);
+    }
 
     /// Reads glyph g (in range); false when its data is damaged.
     bool Load(int32_t g, int depth);
     /// The first contour and the count of contours of a glyph `Load` has read (none for
     /// a damaged one).
-    int32_t FirstContour(int32_t g) const { return entries[size_t(g)].first; }
-    int32_t ContourCount(int32_t g) const { return entries[size_t(g)].count; }
+    int32_t FirstContour(int32_t g) const { return states.entries[size_t(g)].first; }
+    int32_t ContourCount(int32_t g) const { return states.entries[size_t(g)].count; }
 
 private:
     struct Entry {
@@ -786,6 +796,19 @@ private:
         int32_t first = 0;
         int32_t count = 0;
     };
+    /// The reading state of every glyph, all Unread between readers, and the glyphs whose
+    /// state a reader changed. The lists stay with the thread from one reader to the
+    /// next: a subset load that reads a few hundred glyphs of a large font then neither
+    /// allocates nor fills a state for each of its glyphs. A reader made while another
+    /// holds them (none is) would start from empty lists.
+    struct States {
+        std::vector<Entry> entries;
+        std::vector<int32_t> touched;
+    };
+    static States& KeptStates() {
+        thread_local States kept;
+        return kept;
+    }
     /// One component of a composite glyph, with its offsets or matched points and its
     /// 16.16 transform.
     struct Component {
@@ -805,7 +828,7 @@ private:
     const TrueTypeFontParser& locations;  ///< for `LocationOf`
     int32_t glyphCount;
     GlyphStore& store;
-    std::vector<Entry> entries;
+    States states;
     // Scratch of `ReadSimple`, which never runs inside itself.
     std::vector<uint16_t> scratchEnds;
     std::vector<uint8_t> scratchFlags;
@@ -816,10 +839,11 @@ private:
 }  // namespace
 
 bool GlyfReader::Load(int32_t g, int depth) {
-    Entry& entry = entries[size_t(g)];
+    Entry& entry = states.entries[size_t(g)];
     if (entry.state == Entry::Done) return true;
     // A glyph met again while it is being read refers to itself.
     if (entry.state == Entry::Reading || depth > kMaxComponentDepth) return false;
+    states.touched.push_back(g);
     entry.state = Entry::Reading;
     const GlyphLocation location = locations.LocationOf(g);
     // A glyph's contours follow those of its components, which are read first.

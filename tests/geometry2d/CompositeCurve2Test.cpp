@@ -170,13 +170,19 @@ TEST(CompositeCurve2, AttachmentsAndClosing) {
         {"one curve of two points does not", {{{0, 0}, {0, 0}}}, 0, {0}},
         {"separate self-closed loops keep their flags",
          {{{0, 0}, {2, 0}, {2, 2}, {0, 0}}, {{5, 5}, {6, 5}, {6, 6}, {5, 5}}}, 0, {C, C}},
+        {"a chain open in the middle still joins around its ends",
+         {{{0, 0}, {1, 0}}, {{2, 0}, {2, 1}}, {{2, 1}, {0, 0}}}, 0, {H, T, H | T}},
+        {"a loop of its own beside a joined pair", {{{0, 0}, {1, 0}, {0, 0}}, {{5, 5}, {6, 5}}, {{6, 5}, {7, 7}}}, 0,
+         {C, T, H}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         CompositeCurve2 outline;
         for (const auto& points : c.curves)
             outline.curves.Append(MakeCurve(Curve2::Linear, points));
-        outline.curves[0].flags = Curve2::kClosed | Curve2::kAttachedTail; // stale flags go
+        // Stale flags go, on the first curve and on the last.
+        outline.curves[0].flags = Curve2::kClosed | Curve2::kAttachedTail;
+        outline.curves.Last().flags |= Curve2::kClosed | Curve2::kAttachedHead;
         outline.closed = 1;
         outline.UpdateAttachments();
         EXPECT_EQ(outline.closed, c.closed);
