@@ -2,13 +2,6 @@
 
 #include <cmath>
 
-CurvePoint CurvePoint::FromPoint(const Point2& p) {
-    CurvePoint point;
-    point.x = p.x;
-    point.y = p.y;
-    return point;
-}
-
 bool CurvePoint::Equals(const CurvePoint& other) const {
     return std::fabs(x - other.x) < 0.01 && std::fabs(y - other.y) < 0.01 && pType == other.pType &&
            selected == other.selected && pCornerType == other.pCornerType &&

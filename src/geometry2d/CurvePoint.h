@@ -31,8 +31,13 @@ struct CurvePoint {
     double pCornerRadius = 0.0;
     double pPointTightness = kDefaultTightness;
 
-    /// A default point at p.
-    static CurvePoint FromPoint(const Point2& p);
+    /// A default point at p (in line: font conversion makes hundreds of thousands).
+    static CurvePoint FromPoint(const Point2& p) {
+        CurvePoint point;
+        point.x = p.x;
+        point.y = p.y;
+        return point;
+    }
 
     Point2 XY() const { return {x, y}; }
     bool IsAnchor() const { return pType == ANCHOR; }

@@ -130,14 +130,16 @@ void KdTree::LayOut(const BuildNodeList& built, const ItemList& builtItems) {
         }
         leafItems.reserve(listed);
     }
-    auto leafOf = [&](const mesh::detail::KdBuildNode& b) {
-        if (alignment > 1) return KdNode::Leaf(alignedFirst[&b - built.data()], b.itemCount);
+    // The leaf node of the built node at the index.
+    auto leafOf = [&](std::size_t index) {
+        const mesh::detail::KdBuildNode& b = built[index];
+        if (alignment > 1) return KdNode::Leaf(alignedFirst[index], b.itemCount);
         if (allInList) return KdNode::Leaf(b.firstItem, b.itemCount);
         return MakeLeafNode(builtItems.data() + b.firstItem, b.itemCount);
     };
     const mesh::detail::KdBuildNode& top = built[0];
     if (top.kind == KdNode::kLeaf) {
-        nodes.push_back(leafOf(top));
+        nodes.push_back(leafOf(0));
         return;
     }
     // Reserved once, so the array does not move and the alignment holds.
@@ -154,7 +156,7 @@ void KdTree::LayOut(const BuildNodeList& built, const ItemList& builtItems) {
     auto place = [&](int32_t old) {
         const mesh::detail::KdBuildNode& b = built[old];
         newIndex[old] = static_cast<int32_t>(nodes.size());
-        nodes.push_back(b.kind == KdNode::kLeaf ? leafOf(b) : KdNode{});
+        nodes.push_back(b.kind == KdNode::kLeaf ? leafOf(static_cast<std::size_t>(old)) : KdNode{});
     };
     auto setSplit = [&](int32_t old, uint32_t firstChild) {
         const mesh::detail::KdBuildNode& b = built[old];

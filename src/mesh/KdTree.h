@@ -97,6 +97,14 @@ struct KdNode {
 
     uint32_t Kind() const { return bits & 3u; }
     bool IsLeaf() const { return Kind() == kLeaf; }
+    /// The split coordinate, read whatever the node holds: the walk works out a child's plane
+    /// distance before it knows the child's kind and drops a leaf's. Copied bytewise, since a
+    /// leaf last wrote `firstItem`.
+    float SplitBits() const {
+        float value;
+        std::memcpy(&value, this, sizeof value);
+        return value;
+    }
     uint32_t ItemCount() const { return bits >> kCountShift; }
     /// Child on the side of smaller coordinates; -1 when that side is empty. (self, the
     /// node's own index, is not needed by this layout and kept for callers.)
@@ -385,7 +393,7 @@ inline __attribute__((always_inline)) bool KdTree::TraverseLeaves(const Point3& 
     // worked out while the node itself is decided, the child going on with its own.
     auto planeDistance = [&](const KdNode& n) {
         const uint32_t kind = n.Kind();
-        return (static_cast<double>(n.split) - o[kind]) * inverse[kind];
+        return (static_cast<double>(n.SplitBits()) - o[kind]) * inverse[kind];
     };
     // The node walked, as its index and a copy.
     int32_t current = 0;

@@ -424,9 +424,9 @@ public:
         const int32_t first = outline->curves.Count() - 1;
         const int32_t pieces = m0 - 2;
         auto midpoint = [](const CurvePoint& a, const CurvePoint& b) {
-            return DefaultPoint((a.x + b.x) * 0.5, (a.y + b.y) * 0.5);
+            return CurvePoint::FromPoint({(a.x + b.x) * 0.5, (a.y + b.y) * 0.5});
         };
-        auto copy = [](const CurvePoint& a) { return DefaultPoint(a.x, a.y); };
+        auto copy = [](const CurvePoint& a) { return CurvePoint::FromPoint({a.x, a.y}); };
         for (int32_t k = 1; k < pieces; ++k) {
             AppendCurve();
             Current().flags |= Curve2::kAttachedHead;
@@ -465,15 +465,7 @@ private:
     /// A default point at the raw point, scaled in single precision as the outlines have
     /// always been.
     CurvePoint Scaled(const GlyphPoint& p) const {
-        return DefaultPoint(double(float(p.x) * scale), double(float(p.y) * scale));
-    }
-
-    /// `CurvePoint::FromPoint`, seen through by the compiler.
-    static CurvePoint DefaultPoint(double x, double y) {
-        CurvePoint point;
-        point.x = x;
-        point.y = y;
-        return point;
+        return CurvePoint::FromPoint({double(float(p.x) * scale), double(float(p.y) * scale)});
     }
 
     /// Zeroes the current curve's borrowed point slots past its count, as fresh array
@@ -483,8 +475,8 @@ private:
         CurvePointArray& points = curve.points;
         if (!points.BorrowsStorage()) return;
         const int32_t count = points.Count();
-        // A slot or two at most: zeroed one whole point at a time, which compiles to a
-        // few stores rather than a call.
+        // Usually a slot or two (more after a quadratic run keeps only its first piece),
+        // zeroed one whole point at a time, which compiles to a few stores rather than a call.
         for (CurvePoint* slot = points.Data() + count; slot != points.Data() + points.Capacity(); ++slot)
             std::memset(static_cast<void*>(slot), 0, sizeof(CurvePoint));
     }

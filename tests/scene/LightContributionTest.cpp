@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -485,6 +486,11 @@ TEST_F(LightContribution, DirectionalLanesGiveTheLightsOwnAnswers) {
 
     auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
     for (const auto width : {DirectionalLightLanes::Width::One, DirectionalLightLanes::Width::Four}) {
+        // Without AVX the four-wide pass would run the one-lane code again: say so.
+        if (width == DirectionalLightLanes::Width::Four && DirectionalLightLanes::Widest() != width) {
+            std::printf("[ NOTE     ] no AVX here: the four-wide lanes are not tested\n");
+            continue;
+        }
         DirectionalLightLanes lanes;
         lanes.UseWidth(width);
         std::vector<LightX*> inLanes;
