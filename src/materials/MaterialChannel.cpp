@@ -51,12 +51,6 @@ void MaterialChannel::AssignBlocks(const MaterialChannel& other) {
     for (const auto& block : other.blocks) AddBlock(block.get());
 }
 
-int32_t MaterialChannel::ActiveBlockCount() const {
-    int32_t count = 0;
-    for (const auto& block : blocks) count += block->active ? 1 : 0;
-    return count;
-}
-
 ShaderBlock* MaterialChannel::GetBlock(int32_t index) const {
     return index >= 0 && index < BlockCount() ? blocks[size_t(index)].get() : nullptr;
 }
@@ -191,8 +185,7 @@ FloatColor& MaterialChannel::EvaluateBlocks(FloatColor& out, bool grey, double u
         return out;
     }
     // Without an active block the result is the base alone: the same for every sample.
-    const bool anyActive = std::any_of(blocks.begin(), blocks.end(), [](const auto& block) { return block->active; });
-    if (!anyActive) {
+    if (!HasActiveBlocks()) {
         StoreWhole(out, FinishedColour(base != nullptr ? *base : FloatColor{0.0f, 0.0f, 0.0f, 0.0f}, grey, lumForAlpha));
         return out;
     }

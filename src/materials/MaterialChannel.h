@@ -69,7 +69,14 @@ public:
     /// Forgets every block.
     void ForgetBlocks() { blocks.clear(); }
     int32_t BlockCount() const { return int32_t(blocks.size()); }
-    int32_t ActiveBlockCount() const;
+    /// Whether any block is switched on; without one the channel gives its base alone.
+    /// Inline: the shading asks at every sample, of channels that mostly have no block.
+    bool HasActiveBlocks() const {
+        for (const auto& block : blocks) {
+            if (block->active) return true;
+        }
+        return false;
+    }
     /// Null outside 0 .. count - 1.
     ShaderBlock* GetBlock(int32_t index) const;
     /// The last block, given a shader of the kind when it has no RGB shader; null when
@@ -158,7 +165,12 @@ public:
     std::unique_ptr<MaterialChannel> Clone(SceneX* target, SceneX* source, int32_t mode) const override;
     bool EqualsSettings(const MaterialChannel& other) const override;
     void ResetToDefaults() override;
-    FloatColor& Evaluate(FloatColor& out, SceneX* scene, ShadingSample& sample, double time, bool lit) override;
+    // Inline, as the transparency's: a channel without blocks is white at every sample.
+    FloatColor& Evaluate(FloatColor& out, SceneX*, ShadingSample& sample, double time, bool lit) override {
+        if (!active || !lit) return out = FloatColor{0.0f, 0.0f, 0.0f, 0.0f};
+        if (!HasActiveBlocks()) return out = FloatColor{1.0f, 1.0f, 1.0f, 1.0f};
+        return EvaluateSample(out, sample, time, nullptr, UsesLumForAlpha());
+    }
     FloatColor& EvaluateAt(FloatColor& out, bool grey, double u, double v, double time) override;
     bool HasNoEffect() const override;
 
@@ -217,7 +229,11 @@ public:
     std::unique_ptr<MaterialChannel> Clone(SceneX* target, SceneX* source, int32_t mode) const override;
     bool EqualsSettings(const MaterialChannel& other) const override;
     void ResetToDefaults() override;
-    FloatColor& Evaluate(FloatColor& out, SceneX* scene, ShadingSample& sample, double time, bool lit) override;
+    // Inline: the shading asks at every sample, and a channel without blocks is white.
+    FloatColor& Evaluate(FloatColor& out, SceneX*, ShadingSample& sample, double time, bool) override {
+        if (!active || !HasActiveBlocks()) return out = FloatColor{1.0f, 1.0f, 1.0f, 1.0f};
+        return EvaluateSample(out, sample, time, nullptr, false);
+    }
     FloatColor& EvaluateAt(FloatColor& out, bool grey, double u, double v, double time) override;
     bool HasNoEffect() const override;
     void RebuildRays() { rayDirections.Build(numRays, spread); }

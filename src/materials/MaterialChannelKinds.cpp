@@ -209,14 +209,8 @@ std::unique_ptr<MaterialChannel> MaterialChannelSpecular::Clone(SceneX* target, 
 
 bool MaterialChannelSpecular::HasNoEffect() const { return brightness == 0.0 || MaterialChannel::HasNoEffect(); }
 
-FloatColor& MaterialChannelSpecular::Evaluate(FloatColor& out, SceneX*, ShadingSample& sample, double time, bool lit) {
-    if (!active || !lit) return out = kClear;
-    if (ActiveBlockCount() == 0) return out = kWhite;
-    return EvaluateSample(out, sample, time, nullptr, UsesLumForAlpha());
-}
-
 FloatColor& MaterialChannelSpecular::EvaluateAt(FloatColor& out, bool grey, double u, double v, double time) {
-    if (!active || ActiveBlockCount() == 0) return out = kWhite;
+    if (!active || !HasActiveBlocks()) return out = kWhite;
     return EvaluateBlocks(out, grey, u, v, u, v, time, &kClear, UsesLumForAlpha(), false, true);
 }
 
@@ -384,14 +378,8 @@ bool MaterialChannelTransparency::HasNoEffect() const {
     return !(amount > 0.0) && refraction == 1.0 && MaterialChannel::HasNoEffect();
 }
 
-FloatColor& MaterialChannelTransparency::Evaluate(FloatColor& out, SceneX*, ShadingSample& sample, double time,
-                                                  bool) {
-    if (!active || ActiveBlockCount() == 0) return out = kWhite;
-    return EvaluateSample(out, sample, time, nullptr, false);
-}
-
 FloatColor& MaterialChannelTransparency::EvaluateAt(FloatColor& out, bool grey, double u, double v, double time) {
-    if (!active || ActiveBlockCount() == 0) return out = kWhite;
+    if (!active || !HasActiveBlocks()) return out = kWhite;
     return EvaluateBlocks(out, grey, u, v, u, v, time, &kClear, UsesLumForAlpha(), false, true);
 }
 
