@@ -190,12 +190,20 @@ public:
     std::unique_ptr<MaterialChannel> Clone(SceneX* target, SceneX* source, int32_t mode) const override;
     bool EqualsSettings(const MaterialChannel& other) const override;
     void ResetToDefaults() override;
-    FloatColor& Evaluate(FloatColor& out, SceneX* scene, ShadingSample& sample, double time, bool lit) override;
+    // Inline: the shading asks at every sample, and most materials have no bump.
+    FloatColor& Evaluate(FloatColor& out, SceneX*, ShadingSample& sample, double time, bool) override {
+        if (!active || amount == 0.0 || blocks.empty()) return out = FloatColor{0.0f, 0.0f, 0.0f, 0.0f};
+        return BendSample(out, sample, time);
+    }
     bool HasNoEffect() const override;
     /// Bends a direction by the bump across the sample's footprint.
     void PerturbNormal(SceneX* scene, const ShadingSample& sample, double time, Point3& direction);
 
     double amount = 0.0;
+
+private:
+    /// `Evaluate` of a channel that bends: the height at the sample, the normals bent.
+    FloatColor& BendSample(FloatColor& out, ShadingSample& sample, double time);
 };
 
 /// The rays of transparency and reflectivity: a table of directions about +y for the
@@ -258,7 +266,12 @@ public:
     bool EqualsSettings(const MaterialChannel& other) const override;
     bool UsesLumForAlpha() const override { return true; }
     void ResetToDefaults() override;
-    FloatColor& Evaluate(FloatColor& out, SceneX* scene, ShadingSample& sample, double time, bool lit) override;
+    // Inline: the shading asks at every sample, and most materials reflect nothing.
+    FloatColor& Evaluate(FloatColor& out, SceneX* scene, ShadingSample& sample, double time, bool) override {
+        if (!active || (amount == 0.0 && raytraceAmount == 0.0) || (raytraceAmount == 0.0 && blocks.empty()))
+            return out = FloatColor{0.0f, 0.0f, 0.0f, 0.0f};
+        return ReflectSample(out, scene, sample, time);
+    }
     bool HasNoEffect() const override;
     void RebuildRays() { rayDirections.Build(numRays, spread); }
 
@@ -269,6 +282,10 @@ public:
     double spread = 0.0;
     double falloffStart = 0.0;
     double falloffEnd = 0.0;
+
+private:
+    /// `Evaluate` of a channel that reflects something.
+    FloatColor& ReflectSample(FloatColor& out, SceneX* scene, ShadingSample& sample, double time);
 };
 
 /// The shader luminance the material code uses for grey values.

@@ -273,8 +273,7 @@ static Point3 Bend(const Point3& d, double du, double dv, const Point3& tu, cons
     return length != 0.0 ? out : bent;
 }
 
-FloatColor& MaterialChannelBump::Evaluate(FloatColor& out, SceneX*, ShadingSample& sample, double time, bool) {
-    if (!active || amount == 0.0 || blocks.empty()) return out = kClear;
+FloatColor& MaterialChannelBump::BendSample(FloatColor& out, ShadingSample& sample, double time) {
     const double delta = double(0.002f);
     const double u = sample.footprint[0].x;
     const double v = sample.footprint[0].y;
@@ -477,10 +476,8 @@ static void EnvironmentUV(const Point3& r, float& outU, float& outV) {
     outV = float(std::min((std::asin(y) + 1.5707963) * 0.3183098, 1.0));
 }
 
-FloatColor& MaterialChannelReflectivity::Evaluate(FloatColor& out, SceneX* scene, ShadingSample& sample,
-                                                  double time, bool) {
-    if (!active || (amount == 0.0 && raytraceAmount == 0.0) || (raytraceAmount == 0.0 && blocks.empty()))
-        return out = kClear;
+FloatColor& MaterialChannelReflectivity::ReflectSample(FloatColor& out, SceneX* scene, ShadingSample& sample,
+                                                       double time) {
     FloatColor environment = kClear;
     if (amount > 0.0) {
         float uMin = 0, uMax = 0, vMin = 0, vMax = 0;
