@@ -174,6 +174,11 @@ static void StoreWhole(FloatColor& out, const FloatColor& colour) {
 #endif
 }
 
+FloatColor& MaterialChannel::StoreBaseAlone(FloatColor& out, const FloatColor* base, bool grey, bool lumForAlpha) {
+    StoreWhole(out, FinishedColour(base != nullptr ? *base : FloatColor{0.0f, 0.0f, 0.0f, 0.0f}, grey, lumForAlpha));
+    return out;
+}
+
 // Blocks per channel that are composited without touching the heap; more are rare.
 static constexpr size_t kInlineLayers = 10;
 
@@ -185,10 +190,7 @@ FloatColor& MaterialChannel::EvaluateBlocks(FloatColor& out, bool grey, double u
         return out;
     }
     // Without an active block the result is the base alone: the same for every sample.
-    if (!HasActiveBlocks()) {
-        StoreWhole(out, FinishedColour(base != nullptr ? *base : FloatColor{0.0f, 0.0f, 0.0f, 0.0f}, grey, lumForAlpha));
-        return out;
-    }
+    if (!HasActiveBlocks()) return StoreBaseAlone(out, base, grey, lumForAlpha);
     Layer inlineLayers[kInlineLayers];
     std::vector<Layer> moreLayers;
     size_t n = 0;

@@ -115,6 +115,9 @@ public:
     int32_t componentCount = 4;
 
 protected:
+    /// What `EvaluateBlocks` gives without a switched-on block: the base (transparent black
+    /// for none), finished as a composite is. Returns out.
+    static FloatColor& StoreBaseAlone(FloatColor& out, const FloatColor* base, bool grey, bool lumForAlpha);
     /// Registers "active", "begin" and "end" into the kind's table.
     void RegisterBaseCommands();
     /// Makes the settings block's RGB shader a constant colour with that grey value.
@@ -143,7 +146,14 @@ public:
     ShaderBlock& BlockFromSettings() override;
     bool UsesBaseValue() const override { return useBaseColor; }
     void ResetToDefaults() override;
-    FloatColor& Evaluate(FloatColor& out, SceneX* scene, ShadingSample& sample, double time, bool lit) override;
+    // Inline: the shading asks at every sample, and a colour without blocks is its base
+    // colour alone, worked out without the layer set-up.
+    FloatColor& Evaluate(FloatColor& out, SceneX*, ShadingSample& sample, double time, bool) override {
+        if (!active) return out = FloatColor{0.0f, 0.0f, 0.0f, 0.0f};
+        const FloatColor* base = useBaseColor ? &color : nullptr;
+        if (!HasActiveBlocks()) return StoreBaseAlone(out, base, componentCount == 1, false);
+        return EvaluateSample(out, sample, time, base, false);
+    }
     FloatColor& EvaluateAt(FloatColor& out, bool grey, double u, double v, double time) override;
     bool HasNoEffect() const override { return false; }
     /// Whether the layers may let the surface be seen through.

@@ -133,11 +133,6 @@ ShaderBlock& MaterialChannelColor::BlockFromSettings() {
     return settingsBlock;
 }
 
-FloatColor& MaterialChannelColor::Evaluate(FloatColor& out, SceneX*, ShadingSample& sample, double time, bool) {
-    if (!active) return out = kClear;
-    return EvaluateSample(out, sample, time, useBaseColor ? &color : nullptr, false);
-}
-
 FloatColor& MaterialChannelColor::EvaluateAt(FloatColor& out, bool grey, double u, double v, double time) {
     if (!active) return out = kClear;
     MaterialChannel::EvaluateAt(out, grey, u, v, time);
