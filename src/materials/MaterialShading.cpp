@@ -364,7 +364,7 @@ FloatColor MaterialX::ShadeSample(ShadingSample& sample, bool fixedTime, int32_t
                 if ((mask & kMaskSpecular) != 0) {
                     specular = Rgba::From(specularChannel.Evaluate(c, scene, sample, time, lit));
                     hasSpecular = true;
-                    if (st != kStyleStandard || specularChannel.ActiveBlockCount() == 0)
+                    if (st != kStyleStandard || !specularChannel.HasActiveBlocks())
                         specular.a = float(specular.a * colour.a);
                 }
                 if ((mask & kMaskColor) != 0) {
