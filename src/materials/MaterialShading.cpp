@@ -171,7 +171,7 @@ void LightSums::AddLights(std::span<LightX* const> lights) {
     DirectionalLightLanes lanes;
     for (size_t k = 0; k < lights.size(); ++k) {
         const LightX& light = *lights[k];
-        lane[k] = hasColour && DirectionalLightLanes::Fits(light) ? lanes.Add(light) : -1;
+        lane[k] = hasColour && light.FitsLaneInFrame() ? lanes.Add(light) : -1;
     }
     DirectionalLightLanes::Terms terms{};
     if (lanes.Count() > 0) {

@@ -149,6 +149,10 @@ public:
     /// material.
     FloatColor Evaluate(ShadingSample& sample, bool fixedTime, int32_t styleOverride, int32_t channelMask,
                         void* const* colourArgs, bool bake) const;
+    /// `Evaluate` with the item's material already resolved (what `GetMaterialX` answers
+    /// now), for a caller that shades many samples through one item.
+    FloatColor Evaluate(MaterialX& resolved, ShadingSample& sample, bool fixedTime, int32_t styleOverride,
+                        int32_t channelMask, void* const* colourArgs, bool bake) const;
     /// An 8-bit image of one channel of the material over the unit square (width and
     /// height of at least 2; null otherwise).
     std::unique_ptr<ImageBuffer> BakeToImage(int32_t width, int32_t height, int32_t channelIndex) const;

@@ -84,6 +84,13 @@ FloatColor MaterialStackItem::Evaluate(ShadingSample& sample, bool fixedTime, in
                                        int32_t channelMask, void* const* colourArgs, bool bake) const {
     MaterialX* mat = GetMaterialX();
     if (mat == nullptr) return kClear;
+    return Evaluate(*mat, sample, fixedTime, styleOverride, channelMask, colourArgs, bake);
+}
+
+FloatColor MaterialStackItem::Evaluate(MaterialX& resolved, ShadingSample& sample, bool fixedTime,
+                                       int32_t styleOverride, int32_t channelMask, void* const* colourArgs,
+                                       bool bake) const {
+    MaterialX* mat = &resolved;
     Point3 (&fp)[2] = sample.footprint;
     if (bake) {
         fp[0] = sample.surfaceFootprint[0];

@@ -120,15 +120,18 @@ FloatColor MaterialFragmentShader::Shade(const FragmentSample& fragment) {
         face.front = front;
         const MaterialStack* stack = ShadingStack(object, fragment.element, fragment.front, face.item);
         if (stack != nullptr) stack->GetRenderNeeds(face.prepared);
+        if (face.item != nullptr) {
+            face.itemMaterial = face.item->GetMaterialX();
+        } else {
+            SceneX* scene = object.GetScene();
+            face.fallback = scene != nullptr ? scene->FindMaterial("defaultMtl") : nullptr;
+            // The fallback's needs depend on the material alone.
+            if (face.fallback != nullptr) face.fallback->AddRenderNeeds(face.prepared);
+        }
         lastFace = face;
     }
     const MaterialStackItem* item = lastFace.item;
-    Material* fallback = nullptr;
-    if (item == nullptr) {
-        SceneX* scene = object.GetScene();
-        fallback = scene != nullptr ? scene->FindMaterial("defaultMtl") : nullptr;
-        if (fallback == nullptr) return {0.5f, 0.5f, 0.5f, 1.0f};
-    }
+    if (item == nullptr && lastFace.fallback == nullptr) return {0.5f, 0.5f, 0.5f, 1.0f};
 
     ShadingSample sample = lastFace.prepared;
     sample.element = fragment.element;
@@ -157,7 +160,6 @@ FloatColor MaterialFragmentShader::Shade(const FragmentSample& fragment) {
         }
     }
     sample.opacity = object.Opacity();
-    if (item != nullptr) return item->Evaluate(sample, false, -1, 0, nullptr, false);
-    fallback->AddRenderNeeds(sample);
-    return fallback->ShadeSample(sample, false, -1, 0, 0, nullptr, false);
+    if (item != nullptr) return item->Evaluate(*lastFace.itemMaterial, sample, false, -1, 0, nullptr, false);
+    return lastFace.fallback->ShadeSample(sample, false, -1, 0, 0, nullptr, false);
 }
