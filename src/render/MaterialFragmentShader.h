@@ -23,10 +23,11 @@ public:
 
 private:
     /// The face shaded last, the first item of its stack that resolves to a material (null for
-    /// none) and that material, else the scene's "defaultMtl" (null for none), and a fresh
-    /// sample with the render needs of its stack (or of the fallback) set: neighbouring
-    /// samples mostly lie on one face, whose stack and materials do not change during a
-    /// pass. Forgotten by `PrepareObjects`, which every pass calls first.
+    /// none) and that material, else the scene's "defaultMtl" (null for none), and the
+    /// sample record its fragments are shaded in, with the render needs of its stack (or
+    /// of the fallback) set: neighbouring samples mostly lie on one face, whose stack and
+    /// materials do not change during a pass. Forgotten by `PrepareObjects`, which every
+    /// pass calls first.
     struct FaceMaterial {
         const Object* object = nullptr;
         int32_t element = -1;
