@@ -273,11 +273,6 @@ const char* NameRef::Name() const {
     return current != nullptr ? current->name : "";
 }
 
-void* NameRef::Value() const {
-    const NameEntry* current = Resolve();
-    return current != nullptr ? current->value : nullptr;
-}
-
 void NameRef::Assign(const NameRef& other) {
     NameEntry* current = other.Resolve();
     NameTable* otherTable = other.table;

@@ -115,8 +115,13 @@ public:
     NameEntry* Resolve() const;
     /// The current name, or "" when unbound.
     const char* Name() const;
-    /// The current entry's value, or null when unbound.
-    void* Value() const;
+    /// The current entry's value, or null when unbound. Inline: the shading asks for its
+    /// material by name per sample, and a reference not renamed since needs no walk.
+    void* Value() const {
+        if (entry != nullptr && entry->forward == nullptr) return entry->value;
+        const NameEntry* current = Resolve();
+        return current != nullptr ? current->value : nullptr;
+    }
     NameTable* Table() const { return table; }
     /// The current entry (resolved), or null when unbound.
     NameEntry* Entry() const { return Resolve(); }

@@ -51,12 +51,6 @@ void MaterialChannel::AssignBlocks(const MaterialChannel& other) {
     for (const auto& block : other.blocks) AddBlock(block.get());
 }
 
-int32_t MaterialChannel::ActiveBlockCount() const {
-    int32_t count = 0;
-    for (const auto& block : blocks) count += block->active ? 1 : 0;
-    return count;
-}
-
 ShaderBlock* MaterialChannel::GetBlock(int32_t index) const {
     return index >= 0 && index < BlockCount() ? blocks[size_t(index)].get() : nullptr;
 }
@@ -180,6 +174,11 @@ static void StoreWhole(FloatColor& out, const FloatColor& colour) {
 #endif
 }
 
+FloatColor& MaterialChannel::StoreBaseAlone(FloatColor& out, const FloatColor* base, bool grey, bool lumForAlpha) {
+    StoreWhole(out, FinishedColour(base != nullptr ? *base : FloatColor{0.0f, 0.0f, 0.0f, 0.0f}, grey, lumForAlpha));
+    return out;
+}
+
 // Blocks per channel that are composited without touching the heap; more are rare.
 static constexpr size_t kInlineLayers = 10;
 
@@ -191,11 +190,7 @@ FloatColor& MaterialChannel::EvaluateBlocks(FloatColor& out, bool grey, double u
         return out;
     }
     // Without an active block the result is the base alone: the same for every sample.
-    const bool anyActive = std::any_of(blocks.begin(), blocks.end(), [](const auto& block) { return block->active; });
-    if (!anyActive) {
-        StoreWhole(out, FinishedColour(base != nullptr ? *base : FloatColor{0.0f, 0.0f, 0.0f, 0.0f}, grey, lumForAlpha));
-        return out;
-    }
+    if (!HasActiveBlocks()) return StoreBaseAlone(out, base, grey, lumForAlpha);
     Layer inlineLayers[kInlineLayers];
     std::vector<Layer> moreLayers;
     size_t n = 0;

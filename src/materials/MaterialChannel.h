@@ -69,7 +69,14 @@ public:
     /// Forgets every block.
     void ForgetBlocks() { blocks.clear(); }
     int32_t BlockCount() const { return int32_t(blocks.size()); }
-    int32_t ActiveBlockCount() const;
+    /// Whether any block is switched on; without one the channel gives its base alone.
+    /// Inline: the shading asks at every sample, of channels that mostly have no block.
+    bool HasActiveBlocks() const {
+        for (const auto& block : blocks) {
+            if (block->active) return true;
+        }
+        return false;
+    }
     /// Null outside 0 .. count - 1.
     ShaderBlock* GetBlock(int32_t index) const;
     /// The last block, given a shader of the kind when it has no RGB shader; null when
@@ -108,6 +115,9 @@ public:
     int32_t componentCount = 4;
 
 protected:
+    /// What `EvaluateBlocks` gives without a switched-on block: the base (transparent black
+    /// for none), finished as a composite is. Returns out.
+    static FloatColor& StoreBaseAlone(FloatColor& out, const FloatColor* base, bool grey, bool lumForAlpha);
     /// Registers "active", "begin" and "end" into the kind's table.
     void RegisterBaseCommands();
     /// Makes the settings block's RGB shader a constant colour with that grey value.
@@ -136,7 +146,14 @@ public:
     ShaderBlock& BlockFromSettings() override;
     bool UsesBaseValue() const override { return useBaseColor; }
     void ResetToDefaults() override;
-    FloatColor& Evaluate(FloatColor& out, SceneX* scene, ShadingSample& sample, double time, bool lit) override;
+    // Inline: the shading asks at every sample, and a colour without blocks is its base
+    // colour alone, worked out without the layer set-up.
+    FloatColor& Evaluate(FloatColor& out, SceneX*, ShadingSample& sample, double time, bool) override {
+        if (!active) return out = FloatColor{0.0f, 0.0f, 0.0f, 0.0f};
+        const FloatColor* base = useBaseColor ? &color : nullptr;
+        if (!HasActiveBlocks()) return StoreBaseAlone(out, base, componentCount == 1, false);
+        return EvaluateSample(out, sample, time, base, false);
+    }
     FloatColor& EvaluateAt(FloatColor& out, bool grey, double u, double v, double time) override;
     bool HasNoEffect() const override { return false; }
     /// Whether the layers may let the surface be seen through.
@@ -158,7 +175,12 @@ public:
     std::unique_ptr<MaterialChannel> Clone(SceneX* target, SceneX* source, int32_t mode) const override;
     bool EqualsSettings(const MaterialChannel& other) const override;
     void ResetToDefaults() override;
-    FloatColor& Evaluate(FloatColor& out, SceneX* scene, ShadingSample& sample, double time, bool lit) override;
+    // Inline, as the transparency's: a channel without blocks is white at every sample.
+    FloatColor& Evaluate(FloatColor& out, SceneX*, ShadingSample& sample, double time, bool lit) override {
+        if (!active || !lit) return out = FloatColor{0.0f, 0.0f, 0.0f, 0.0f};
+        if (!HasActiveBlocks()) return out = FloatColor{1.0f, 1.0f, 1.0f, 1.0f};
+        return EvaluateSample(out, sample, time, nullptr, UsesLumForAlpha());
+    }
     FloatColor& EvaluateAt(FloatColor& out, bool grey, double u, double v, double time) override;
     bool HasNoEffect() const override;
 
@@ -178,12 +200,20 @@ public:
     std::unique_ptr<MaterialChannel> Clone(SceneX* target, SceneX* source, int32_t mode) const override;
     bool EqualsSettings(const MaterialChannel& other) const override;
     void ResetToDefaults() override;
-    FloatColor& Evaluate(FloatColor& out, SceneX* scene, ShadingSample& sample, double time, bool lit) override;
+    // Inline: the shading asks at every sample, and most materials have no bump.
+    FloatColor& Evaluate(FloatColor& out, SceneX*, ShadingSample& sample, double time, bool) override {
+        if (!active || amount == 0.0 || blocks.empty()) return out = FloatColor{0.0f, 0.0f, 0.0f, 0.0f};
+        return BendSample(out, sample, time);
+    }
     bool HasNoEffect() const override;
     /// Bends a direction by the bump across the sample's footprint.
     void PerturbNormal(SceneX* scene, const ShadingSample& sample, double time, Point3& direction);
 
     double amount = 0.0;
+
+private:
+    /// `Evaluate` of a channel that bends: the height at the sample, the normals bent.
+    FloatColor& BendSample(FloatColor& out, ShadingSample& sample, double time);
 };
 
 /// The rays of transparency and reflectivity: a table of directions about +y for the
@@ -217,7 +247,11 @@ public:
     std::unique_ptr<MaterialChannel> Clone(SceneX* target, SceneX* source, int32_t mode) const override;
     bool EqualsSettings(const MaterialChannel& other) const override;
     void ResetToDefaults() override;
-    FloatColor& Evaluate(FloatColor& out, SceneX* scene, ShadingSample& sample, double time, bool lit) override;
+    // Inline: the shading asks at every sample, and a channel without blocks is white.
+    FloatColor& Evaluate(FloatColor& out, SceneX*, ShadingSample& sample, double time, bool) override {
+        if (!active || !HasActiveBlocks()) return out = FloatColor{1.0f, 1.0f, 1.0f, 1.0f};
+        return EvaluateSample(out, sample, time, nullptr, false);
+    }
     FloatColor& EvaluateAt(FloatColor& out, bool grey, double u, double v, double time) override;
     bool HasNoEffect() const override;
     void RebuildRays() { rayDirections.Build(numRays, spread); }
@@ -242,7 +276,12 @@ public:
     bool EqualsSettings(const MaterialChannel& other) const override;
     bool UsesLumForAlpha() const override { return true; }
     void ResetToDefaults() override;
-    FloatColor& Evaluate(FloatColor& out, SceneX* scene, ShadingSample& sample, double time, bool lit) override;
+    // Inline: the shading asks at every sample, and most materials reflect nothing.
+    FloatColor& Evaluate(FloatColor& out, SceneX* scene, ShadingSample& sample, double time, bool) override {
+        if (!active || (amount == 0.0 && raytraceAmount == 0.0) || (raytraceAmount == 0.0 && blocks.empty()))
+            return out = FloatColor{0.0f, 0.0f, 0.0f, 0.0f};
+        return ReflectSample(out, scene, sample, time);
+    }
     bool HasNoEffect() const override;
     void RebuildRays() { rayDirections.Build(numRays, spread); }
 
@@ -253,6 +292,10 @@ public:
     double spread = 0.0;
     double falloffStart = 0.0;
     double falloffEnd = 0.0;
+
+private:
+    /// `Evaluate` of a channel that reflects something.
+    FloatColor& ReflectSample(FloatColor& out, SceneX* scene, ShadingSample& sample, double time);
 };
 
 /// The shader luminance the material code uses for grey values.

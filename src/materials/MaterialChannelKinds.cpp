@@ -133,11 +133,6 @@ ShaderBlock& MaterialChannelColor::BlockFromSettings() {
     return settingsBlock;
 }
 
-FloatColor& MaterialChannelColor::Evaluate(FloatColor& out, SceneX*, ShadingSample& sample, double time, bool) {
-    if (!active) return out = kClear;
-    return EvaluateSample(out, sample, time, useBaseColor ? &color : nullptr, false);
-}
-
 FloatColor& MaterialChannelColor::EvaluateAt(FloatColor& out, bool grey, double u, double v, double time) {
     if (!active) return out = kClear;
     MaterialChannel::EvaluateAt(out, grey, u, v, time);
@@ -209,14 +204,8 @@ std::unique_ptr<MaterialChannel> MaterialChannelSpecular::Clone(SceneX* target, 
 
 bool MaterialChannelSpecular::HasNoEffect() const { return brightness == 0.0 || MaterialChannel::HasNoEffect(); }
 
-FloatColor& MaterialChannelSpecular::Evaluate(FloatColor& out, SceneX*, ShadingSample& sample, double time, bool lit) {
-    if (!active || !lit) return out = kClear;
-    if (ActiveBlockCount() == 0) return out = kWhite;
-    return EvaluateSample(out, sample, time, nullptr, UsesLumForAlpha());
-}
-
 FloatColor& MaterialChannelSpecular::EvaluateAt(FloatColor& out, bool grey, double u, double v, double time) {
-    if (!active || ActiveBlockCount() == 0) return out = kWhite;
+    if (!active || !HasActiveBlocks()) return out = kWhite;
     return EvaluateBlocks(out, grey, u, v, u, v, time, &kClear, UsesLumForAlpha(), false, true);
 }
 
@@ -279,8 +268,7 @@ static Point3 Bend(const Point3& d, double du, double dv, const Point3& tu, cons
     return length != 0.0 ? out : bent;
 }
 
-FloatColor& MaterialChannelBump::Evaluate(FloatColor& out, SceneX*, ShadingSample& sample, double time, bool) {
-    if (!active || amount == 0.0 || blocks.empty()) return out = kClear;
+FloatColor& MaterialChannelBump::BendSample(FloatColor& out, ShadingSample& sample, double time) {
     const double delta = double(0.002f);
     const double u = sample.footprint[0].x;
     const double v = sample.footprint[0].y;
@@ -384,14 +372,8 @@ bool MaterialChannelTransparency::HasNoEffect() const {
     return !(amount > 0.0) && refraction == 1.0 && MaterialChannel::HasNoEffect();
 }
 
-FloatColor& MaterialChannelTransparency::Evaluate(FloatColor& out, SceneX*, ShadingSample& sample, double time,
-                                                  bool) {
-    if (!active || ActiveBlockCount() == 0) return out = kWhite;
-    return EvaluateSample(out, sample, time, nullptr, false);
-}
-
 FloatColor& MaterialChannelTransparency::EvaluateAt(FloatColor& out, bool grey, double u, double v, double time) {
-    if (!active || ActiveBlockCount() == 0) return out = kWhite;
+    if (!active || !HasActiveBlocks()) return out = kWhite;
     return EvaluateBlocks(out, grey, u, v, u, v, time, &kClear, UsesLumForAlpha(), false, true);
 }
 
@@ -489,10 +471,8 @@ static void EnvironmentUV(const Point3& r, float& outU, float& outV) {
     outV = float(std::min((std::asin(y) + 1.5707963) * 0.3183098, 1.0));
 }
 
-FloatColor& MaterialChannelReflectivity::Evaluate(FloatColor& out, SceneX* scene, ShadingSample& sample,
-                                                  double time, bool) {
-    if (!active || (amount == 0.0 && raytraceAmount == 0.0) || (raytraceAmount == 0.0 && blocks.empty()))
-        return out = kClear;
+FloatColor& MaterialChannelReflectivity::ReflectSample(FloatColor& out, SceneX* scene, ShadingSample& sample,
+                                                       double time) {
     FloatColor environment = kClear;
     if (amount > 0.0) {
         float uMin = 0, uMax = 0, vMin = 0, vMax = 0;

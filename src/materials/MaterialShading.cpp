@@ -171,7 +171,7 @@ void LightSums::AddLights(std::span<LightX* const> lights) {
     DirectionalLightLanes lanes;
     for (size_t k = 0; k < lights.size(); ++k) {
         const LightX& light = *lights[k];
-        lane[k] = hasColour && DirectionalLightLanes::Fits(light) ? lanes.Add(light) : -1;
+        lane[k] = hasColour && light.FitsLaneInFrame() ? lanes.Add(light) : -1;
     }
     DirectionalLightLanes::Terms terms{};
     if (lanes.Count() > 0) {
@@ -364,7 +364,7 @@ FloatColor MaterialX::ShadeSample(ShadingSample& sample, bool fixedTime, int32_t
                 if ((mask & kMaskSpecular) != 0) {
                     specular = Rgba::From(specularChannel.Evaluate(c, scene, sample, time, lit));
                     hasSpecular = true;
-                    if (st != kStyleStandard || specularChannel.ActiveBlockCount() == 0)
+                    if (st != kStyleStandard || !specularChannel.HasActiveBlocks())
                         specular.a = float(specular.a * colour.a);
                 }
                 if ((mask & kMaskColor) != 0) {

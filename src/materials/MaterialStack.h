@@ -139,7 +139,9 @@ public:
     /// a footprint whose two corners are the point. The indices must lie in coords.
     void MapSurfaceAxes(Float3* coords, const int32_t* points, int32_t count) const;
 
-    /// The material as a `MaterialX`, or null.
+    /// The material as a `MaterialX`, or null. The shading asks for every sample, so the
+    /// answer is kept while the name gives the same member and no material was made or
+    /// destroyed since; a rename, a removal or a new binding of the name is seen at once.
     MaterialX* GetMaterialX() const;
     /// The item's colour at the sample: maps it (the surface's own coordinates in bake
     /// mode), applies the tiling, and shades the material once, or once per piece where
@@ -147,6 +149,10 @@ public:
     /// material.
     FloatColor Evaluate(ShadingSample& sample, bool fixedTime, int32_t styleOverride, int32_t channelMask,
                         void* const* colourArgs, bool bake) const;
+    /// `Evaluate` with the item's material already resolved (what `GetMaterialX` answers
+    /// now), for a caller that shades many samples through one item.
+    FloatColor Evaluate(MaterialX& resolved, ShadingSample& sample, bool fixedTime, int32_t styleOverride,
+                        int32_t channelMask, void* const* colourArgs, bool bake) const;
     /// An 8-bit image of one channel of the material over the unit square (width and
     /// height of at least 2; null otherwise).
     std::unique_ptr<ImageBuffer> BakeToImage(int32_t width, int32_t height, int32_t channelIndex) const;
@@ -190,6 +196,12 @@ public:
 
 private:
     void RegisterCommands();
+
+    // The last answer of GetMaterialX: the member the name gave and the material generation
+    // then (0: nothing kept).
+    mutable const void* resolvedMember = nullptr;
+    mutable MaterialX* resolvedMaterial = nullptr;
+    mutable uint64_t resolvedGeneration = 0;
 };
 
 /// The materials applied to one part of an object (or of an extrusion style), first item

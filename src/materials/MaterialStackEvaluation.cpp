@@ -14,9 +14,17 @@ static const FloatColor kClear{0.0f, 0.0f, 0.0f, 0.0f};
 // ---- Item questions ----------------------------------------------------------------------
 
 MaterialX* MaterialStackItem::GetMaterialX() const {
+    // The name's member is looked up every time (renames move the reference, removals and
+    // new bindings change the entry's value); only the kind check and the cast are kept.
+    const void* member = material.Value();
+    const uint64_t generation = Material::Generation();
+    if (member == resolvedMember && generation == resolvedGeneration) return resolvedMaterial;
     // Only materials are members of the material kind.
-    SceneMember* member = GetMaterial();
-    return member != nullptr ? static_cast<Material*>(member)->AsMaterialX() : nullptr;
+    SceneMember* found = GetMaterial();
+    resolvedMember = member;
+    resolvedMaterial = found != nullptr ? static_cast<Material*>(found)->AsMaterialX() : nullptr;
+    resolvedGeneration = generation;
+    return resolvedMaterial;
 }
 
 void MaterialStackItem::AddRenderNeeds(ShadingSample& sample) const {
@@ -76,6 +84,13 @@ FloatColor MaterialStackItem::Evaluate(ShadingSample& sample, bool fixedTime, in
                                        int32_t channelMask, void* const* colourArgs, bool bake) const {
     MaterialX* mat = GetMaterialX();
     if (mat == nullptr) return kClear;
+    return Evaluate(*mat, sample, fixedTime, styleOverride, channelMask, colourArgs, bake);
+}
+
+FloatColor MaterialStackItem::Evaluate(MaterialX& resolved, ShadingSample& sample, bool fixedTime,
+                                       int32_t styleOverride, int32_t channelMask, void* const* colourArgs,
+                                       bool bake) const {
+    MaterialX* mat = &resolved;
     Point3 (&fp)[2] = sample.footprint;
     if (bake) {
         fp[0] = sample.surfaceFootprint[0];

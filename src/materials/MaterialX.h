@@ -46,9 +46,12 @@ class MaterialX;
 /// The abstract material member (kind 8) that material stacks name.
 class Material : public SceneMember {
 public:
-    Material(SceneX& scene, const char* name) : SceneMember(scene, kKindMaterial, name) {}
+    Material(SceneX& scene, const char* name) : SceneMember(scene, kKindMaterial, name) { ++generation; }
     Material(SceneX& scene, const Material& source, int32_t copyMode)
-        : SceneMember(scene, kKindMaterial, source, copyMode) {}
+        : SceneMember(scene, kKindMaterial, source, copyMode) {
+        ++generation;
+    }
+    ~Material() override { ++generation; }
     int32_t GetKind() const override { return kKindMaterial; }
     /// ORs into the sample's needs what the material's channels need of the geometry.
     virtual void AddRenderNeeds(ShadingSample& sample) = 0;
@@ -59,6 +62,14 @@ public:
     /// The concrete material, or null: a virtual call where the shading of every sample
     /// asks, cheaper than a dynamic cast.
     virtual MaterialX* AsMaterialX() { return nullptr; }
+
+    /// Changes whenever a material is made or destroyed (never 0). While it stays the same,
+    /// a member address once found to be a given material still is that material: no other
+    /// member can have been made at that address in between.
+    static uint64_t Generation() { return generation; }
+
+private:
+    static inline uint64_t generation = 1;
 };
 
 /// The material: a shading style, style settings, ten channels (two sets of colour,

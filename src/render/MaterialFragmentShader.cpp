@@ -120,17 +120,26 @@ FloatColor MaterialFragmentShader::Shade(const FragmentSample& fragment) {
         face.front = front;
         const MaterialStack* stack = ShadingStack(object, fragment.element, fragment.front, face.item);
         if (stack != nullptr) stack->GetRenderNeeds(face.prepared);
+        if (face.item != nullptr) {
+            face.itemMaterial = face.item->GetMaterialX();
+        } else {
+            SceneX* scene = object.GetScene();
+            face.fallback = scene != nullptr ? scene->FindMaterial("defaultMtl") : nullptr;
+            // The fallback's needs depend on the material alone.
+            if (face.fallback != nullptr) face.fallback->AddRenderNeeds(face.prepared);
+        }
         lastFace = face;
     }
     const MaterialStackItem* item = lastFace.item;
-    Material* fallback = nullptr;
-    if (item == nullptr) {
-        SceneX* scene = object.GetScene();
-        fallback = scene != nullptr ? scene->FindMaterial("defaultMtl") : nullptr;
-        if (fallback == nullptr) return {0.5f, 0.5f, 0.5f, 1.0f};
-    }
+    if (item == nullptr && lastFace.fallback == nullptr) return {0.5f, 0.5f, 0.5f, 1.0f};
 
-    ShadingSample sample = lastFace.prepared;
+    // The face's samples are shaded in place in one record instead of a fresh copy each:
+    // the shading of a camera sample writes only the footprint (mapping and tiling), the
+    // placement values (the item's own, the same for every sample), `surfaceCoordinates`
+    // (false outside baking), the normal and, where the bump bends them, the corner
+    // normals (the object-space normal it puts back). All of these but the placement
+    // values are set below for every sample.
+    ShadingSample& sample = lastFace.prepared;
     sample.element = fragment.element;
     sample.face = fragment.element;
     sample.fragment = fragment.fragmentCode;
@@ -155,9 +164,12 @@ FloatColor MaterialFragmentShader::Shade(const FragmentSample& fragment) {
             sample.cornerPoints[c] = fragment.cornerPositions[c];
             sample.cornerNormals[c] = fragment.cornerNormals[c];
         }
+    } else {
+        // Unread, but bent by a bump that asks for them: back to the fresh record's.
+        for (Point3& corner : sample.cornerNormals) corner = Point3{};
     }
+    sample.surfaceCoordinates = false;
     sample.opacity = object.Opacity();
-    if (item != nullptr) return item->Evaluate(sample, false, -1, 0, nullptr, false);
-    fallback->AddRenderNeeds(sample);
-    return fallback->ShadeSample(sample, false, -1, 0, 0, nullptr, false);
+    if (item != nullptr) return item->Evaluate(*lastFace.itemMaterial, sample, false, -1, 0, nullptr, false);
+    return lastFace.fallback->ShadeSample(sample, false, -1, 0, 0, nullptr, false);
 }

@@ -7,6 +7,9 @@
 
 #include <cstdint>
 
+class Material;
+class MaterialX;
+
 /// The software renderer's shading through the objects' material stacks: a fragment is
 /// shaded by the first item of its face's stack; a face without one by the scene's
 /// "defaultMtl", else mid-grey.
@@ -20,14 +23,18 @@ public:
 
 private:
     /// The face shaded last, the first item of its stack that resolves to a material (null for
-    /// none) and a fresh sample with the render needs of its stack set: neighbouring samples
-    /// mostly lie on one face, whose stack does not change during a pass. Forgotten by
-    /// `PrepareObjects`, which every pass calls first.
+    /// none) and that material, else the scene's "defaultMtl" (null for none), and the
+    /// sample record its fragments are shaded in, with the render needs of its stack (or
+    /// of the fallback) set: neighbouring samples mostly lie on one face, whose stack and
+    /// materials do not change during a pass. Forgotten by `PrepareObjects`, which every
+    /// pass calls first.
     struct FaceMaterial {
         const Object* object = nullptr;
         int32_t element = -1;
         bool front = false;
         const MaterialStackItem* item = nullptr;
+        MaterialX* itemMaterial = nullptr;
+        Material* fallback = nullptr;
         ShadingSample prepared;
     };
     FaceMaterial lastFace;

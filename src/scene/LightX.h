@@ -162,19 +162,18 @@ public:
     /// (from the scene toward the light), from the inverse of the world matrix; other
     /// types keep theirs. A singular world matrix keeps the previous direction. 0.
     int UpdateLightDirection();
-    /// A renderer's frame starts: shading keeps the light's present world matrix until
-    /// `EndFrame` instead of rebuilding it per sample.
-    void BeginFrame() {
-        frameWorldValid = false;
-        frameWorld = GetWorldMatrix();
-        frameVisible = IsVisibleWithParents();
-        frameWorldValid = true;
-    }
+    /// A renderer's frame starts: shading keeps the light's present world matrix, and
+    /// whether it takes a lane of `DirectionalLightLanes`, until `EndFrame` instead of
+    /// working them out per sample.
+    void BeginFrame();
     /// The frame is done: shading reads the world matrix afresh again.
     void EndFrame() { frameWorldValid = false; }
     /// `IsVisibleWithParents` as the frame began (without walking the hierarchy per
     /// sample); outside a frame, as it is now.
     bool IsVisibleInFrame() const { return frameWorldValid ? frameVisible : IsVisibleWithParents(); }
+    /// `DirectionalLightLanes::Fits` of the light as the frame began; outside a frame, as
+    /// it is now.
+    bool FitsLaneInFrame() const;
     const Point3& GetLightDirection() const { return lightDirection; }
     /// `CopyFrom` the other light, then its light values as the copy constructors take
     /// them.
@@ -210,6 +209,7 @@ private:
     Matrix4 frameWorld;
     bool frameWorldValid = false;
     bool frameVisible = true;
+    bool frameFitsLane = false;
     const Matrix4& FrameWorldMatrix() { return frameWorldValid ? frameWorld : GetWorldMatrix(); }
     ShadowImage* shadowImage = nullptr;
     /// What every lookup in `shadowImage` reads of it, taken by `SetShadowImage` so that
@@ -326,6 +326,18 @@ private:
     int32_t count = 0;
     Width width = Width::Four;
 };
+
+inline void LightX::BeginFrame() {
+    frameWorldValid = false;
+    frameWorld = GetWorldMatrix();
+    frameVisible = IsVisibleWithParents();
+    frameFitsLane = DirectionalLightLanes::Fits(*this);
+    frameWorldValid = true;
+}
+
+inline bool LightX::FitsLaneInFrame() const {
+    return frameWorldValid ? frameFitsLane : DirectionalLightLanes::Fits(*this);
+}
 
 /// Lays out count sample points (rounded down to a square n × n, n = floor(sqrt(count)))
 /// in rows i, then columns j. Hemisphere: n rings of directions about +y, from close to

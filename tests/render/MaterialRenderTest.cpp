@@ -128,6 +128,55 @@ TEST_F(TextScene, EachFrameShadesWithTheLightsVisibleAsItBegins) {
     EXPECT_TRUE(render() == lit);
 }
 
+// A stack item names its material, and every frame shades with what the name gives as it
+// begins: a renamed material is followed, a removed one shades as no material at all (by
+// "defaultMtl"), and a material that takes the name over, by a rename or by being made
+// under it, is the one shaded.
+TEST_F(TextScene, EachFrameShadesWithTheMaterialItsNameGivesThen) {
+    DravSceneRenderer renderer;
+    auto render = [&] {
+        std::unique_ptr<ImageBuffer> image = renderer.RenderSceneToImage(*scene, state);
+        const auto* pixels = image != nullptr ? reinterpret_cast<const float*>(image->PixelData()) : nullptr;
+        return pixels != nullptr ? std::vector<float>(pixels, pixels + kWidth * kHeight * 4) : std::vector<float>{};
+    };
+    auto putOnFloor = [&](const SceneMember& material) {
+        const MaterialStack stack = Object::MakeSingleMaterialStack(material);
+        floor->SetMaterialStackAt(0, &stack, true);
+        floor->SyncMaterialStacks();
+    };
+    const FloatColor blueColour{0.1f, 0.2f, 0.9f, 1.0f};
+    auto* red = new MaterialX(*scene, "red");  // the scene owns both
+    red->SetBaseColor(FloatColor{0.9f, 0.1f, 0.1f, 1.0f});
+    auto* blue = new MaterialX(*scene, "floor");
+    blue->SetBaseColor(blueColour);
+    Material* fallback = scene->FindMaterial("defaultMtl");
+    ASSERT_NE(fallback, nullptr);
+
+    putOnFloor(*fallback);
+    const std::vector<float> plainFloor = render();
+    putOnFloor(*red);
+    const std::vector<float> redFloor = render();
+    putOnFloor(*blue);
+    const std::vector<float> blueFloor = render();
+    ASSERT_FALSE(blueFloor.empty());
+    ASSERT_NE(blueFloor, redFloor);
+    ASSERT_NE(blueFloor, plainFloor);
+    WritePng(OutputFolder() + "/tolbrane-floor-blue.png", blueFloor.data(), kWidth, kHeight);
+
+    ASSERT_EQ(blue->SetName("ground"), 0);
+    EXPECT_TRUE(render() == blueFloor) << "renamed: the item follows its material";
+    delete blue;  // materials leave their scene by being destroyed
+    const std::vector<float> removed = render();
+    WritePng(OutputFolder() + "/tolbrane-floor-removed.png", removed.data(), kWidth, kHeight);
+    EXPECT_TRUE(removed == plainFloor) << "removed: the floor shades as without a material";
+    ASSERT_EQ(red->SetName("ground"), 0);
+    EXPECT_TRUE(render() == redFloor) << "another material renamed to the item's name";
+    delete red;
+    auto* newBlue = new MaterialX(*scene, "ground");
+    newBlue->SetBaseColor(blueColour);
+    EXPECT_TRUE(render() == blueFloor) << "a material made under the item's name";
+}
+
 TEST_F(TextScene, FlatShading) {
     FlatShader shader;
     shader.colours[floor] = {0.85f, 0.85f, 0.85f, 1.0f};

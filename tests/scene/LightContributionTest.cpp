@@ -528,6 +528,7 @@ TEST_F(LightContribution, DirectionalLanesGiveTheLightsOwnAnswers) {
 }
 
 // A light of a class derived from LightX keeps its own answers: it never takes a lane.
+// A frame decides once, as it begins, which lights take lanes.
 TEST_F(LightContribution, OnlyPlainDirectionalLightsTakeLanes) {
     class Derived : public LightX {
     public:
@@ -561,7 +562,17 @@ TEST_F(LightContribution, OnlyPlainDirectionalLightsTakeLanes) {
         l.SetFalloff(c.falloff);
         l.SetIntensity(c.intensity);
         EXPECT_EQ(DirectionalLightLanes::Fits(l), c.fits);
+        // A frame keeps the answer its start gave; after the frame the light's present
+        // values count again.
+        l.BeginFrame();
+        EXPECT_EQ(l.FitsLaneInFrame(), c.fits);
+        l.SetType(LightType::Point);
+        EXPECT_EQ(l.FitsLaneInFrame(), c.fits) << "within the frame";
+        l.EndFrame();
+        EXPECT_FALSE(l.FitsLaneInFrame()) << "after the frame";
     }
+    derived.BeginFrame();
+    EXPECT_FALSE(derived.FitsLaneInFrame());
 }
 
 TEST_F(LightContribution, UpdateLightDirection) {
