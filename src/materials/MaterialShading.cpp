@@ -638,7 +638,7 @@ FloatColor SurfaceHit::Shade(SurfaceHit& hit) {
         sample.cornerPoints[i] = hit.point;
         sample.cornerNormals[i] = sample.normal;
     }
-    if (item->mappingStyle >= kMappingSpherical && item->mappingStyle <= kMappingDrawing) {
+    if (IsProjectedMapping(item->mappingStyle)) {
         Matrix4 toObject;
         toObject.AssignInverse(object.GetWorldMatrix());
         TransformPoint3(sample.objectPoint, toObject, hit.point);

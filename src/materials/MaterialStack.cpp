@@ -353,15 +353,12 @@ void MaterialStackItem::FillMappingFields(MappingSample& sample) const {
     sample.applyObjectMatrix = applyObjectMatrix;
 }
 
-// The styles that project the sample's point; the others map its own surface coordinates.
-static bool IsComputedStyle(int32_t style) { return style >= kMappingSpherical && style <= kMappingDrawing; }
-
 // A coordinate times its tiling count; counts of 0 and 1 leave it as it is.
 static double ScaleByTiling(double value, double count) {
     return count != 0.0 && count != 1.0 ? value * count : value;
 }
 
-bool MaterialStackItem::MapsSurfaceAxes() const { return !IsComputedStyle(mappingStyle) && !hasMapTransform; }
+bool MaterialStackItem::MapsSurfaceAxes() const { return !IsProjectedMapping(mappingStyle) && !hasMapTransform; }
 
 void MaterialStackItem::MapSurfaceAxes(Float3* coords, const int32_t* points, int32_t count) const {
     // The tiling step of MapCoordinates without clamping, decided once for all points; a
@@ -414,7 +411,7 @@ void MaterialStackItem::MapCoordinates(MappingSample& sample, bool clamp) const 
     corners[0].z = 0.0;
     corners[1].z = 0.0;
     const int32_t style = mappingStyle;
-    const bool computed = IsComputedStyle(style);
+    const bool computed = IsProjectedMapping(style);
     Point3& p = sample.objectPoint;
     if (sample.applySpread && style >= kMappingSpherical && style <= kMappingCamera) {
         Point3 moved;

@@ -39,6 +39,12 @@ inline constexpr int32_t kMappingCubic = 13;
 inline constexpr int32_t kMappingCamera = 14;
 inline constexpr int32_t kMappingDrawing = 15;
 
+/// Whether a mapping style projects the sample's point (3 to 15); the others map the
+/// surface's own coordinates.
+inline constexpr bool IsProjectedMapping(int32_t style) {
+    return style >= kMappingSpherical && style <= kMappingDrawing;
+}
+
 /// Tiling styles: what happens to coordinates outside 0 to 1.
 inline constexpr int32_t kTilingNone = 1;
 inline constexpr int32_t kTilingRepeat = 2;

@@ -30,7 +30,7 @@ MaterialX* MaterialStackItem::GetMaterialX() const {
 void MaterialStackItem::AddRenderNeeds(ShadingSample& sample) const {
     MaterialX* mat = GetMaterialX();
     if (mat == nullptr) return;
-    if (mappingStyle >= kMappingSpherical && mappingStyle <= kMappingDrawing) sample.needs |= kNeedObjectPoint;
+    if (IsProjectedMapping(mappingStyle)) sample.needs |= kNeedObjectPoint;
     mat->AddRenderNeeds(sample);
 }
 
@@ -98,7 +98,7 @@ FloatColor MaterialStackItem::Evaluate(MaterialX& resolved, ShadingSample& sampl
     } else {
         // Only the styles that project the object's point read the placement values; the
         // others map the surface's own coordinates.
-        if (mappingStyle >= kMappingSpherical && mappingStyle <= kMappingDrawing) FillMappingFields(sample);
+        if (IsProjectedMapping(mappingStyle)) FillMappingFields(sample);
         MapCoordinates(sample, true);
     }
     switch (tilingStyle) {

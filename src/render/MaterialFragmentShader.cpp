@@ -100,7 +100,7 @@ uint32_t MaterialFragmentShader::SurfaceReads(Object& object, int32_t element, b
     if (item != nullptr) {
         // The mappings that project the object's own space read its point (and the cubic
         // one its normal); the others take the surface's texture coordinates.
-        const bool projected = item->mappingStyle >= kMappingSpherical && item->mappingStyle <= kMappingDrawing;
+        const bool projected = IsProjectedMapping(item->mappingStyle);
         return ReadsOf(*item->GetMaterialX()) | (projected ? kReadsObjectGeometry : 0u);
     }
     SceneX* scene = object.GetScene();
