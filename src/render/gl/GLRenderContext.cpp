@@ -438,7 +438,11 @@ int GLRenderContext::RenderPasses(SceneX& scene, ViewRenderState& state) {
         result = RunPassLoop(0, scene, state, *mainTarget);
     }
     if (result != 0) return -1;
-    return Composite(state);
+    if (Composite(state) != 0) return -1;
+    // Everything drawn has landed in the targets before anyone reads them: Mesa's threaded
+    // rasteriser may otherwise hand a read-back the previous frame's pixels.
+    glFinish();
+    return 0;
 }
 
 int GLRenderContext::RenderToImage(ImageBuffer& image, SceneX& scene, ViewRenderState& state) {

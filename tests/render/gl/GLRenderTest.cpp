@@ -242,8 +242,11 @@ TEST(GLRender, SpotConeFallsOffBetweenInnerAndOuterAngle) {
     // Inner 20°, outer 30°: full light to 20°, the smooth step's half at 25°, none at 30°.
     const Case cases[] = {{20.0, 1.0}, {25.0, 0.5}, {30.0, 0.0}};
     OffscreenGL gl;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.degrees);
+    // Sixty rounds of the three: each read-back must show its own frame, never the one
+    // before (Mesa's threaded rasteriser left it there now and then).
+    for (int k = 0; k < 60 * 3; ++k) {
+        const Case& c = cases[k % 3];
+        SCOPED_TRACE(std::to_string(c.degrees) + " round " + std::to_string(k / 3));
         SceneX scene;
         // A small piece of wall across the spot's axis where the view's centre ray meets it (a
         // floor turned upright; either face may look at the light: both sides are lit).
