@@ -63,12 +63,14 @@ void Point3::RotationTo(const Point3& target, Matrix4& result) const {
     const Point3 v = Cross(b, a);
     const double h = 1.0 / (1.0 + e);
     // These products have always been rounded to single precision; matrices stored in
-    // scenes were made with them, so keep the rounding.
-    const double hvx = static_cast<float>(h * v.x);
-    const double hvz = static_cast<float>(h * v.z);
-    const double hvxy = static_cast<float>(hvx * v.y);
-    const double hvxz = static_cast<float>(hvx * v.z);
-    const double hvyz = static_cast<float>(hvz * v.y);
+    // scenes were made with them, so keep the rounding. They are held as floats: held as
+    // doubles, GCC 12 at -O2 and above pairs them into vector conversions and then folds
+    // the double-float-double round trip away, and optimised builds lose the rounding.
+    const float hvx = static_cast<float>(h * v.x);
+    const float hvz = static_cast<float>(h * v.z);
+    const float hvxy = static_cast<float>(hvx * v.y);
+    const float hvxz = static_cast<float>(hvx * v.z);
+    const float hvyz = static_cast<float>(hvz * v.y);
 
     result.m[0][0] = e + hvx * v.x;
     result.m[0][1] = hvxy - v.z;

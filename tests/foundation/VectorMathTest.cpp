@@ -403,6 +403,28 @@ TEST(Matrix4Rotations, RotationToTurnsOneDirectionOntoAnother) {
     EXPECT_TRUE(same.IsIdentity());
 }
 
+// Turns from the y axis (how the hemisphere samples are turned onto a normal) keep the
+// products they have always rounded to single precision: with y as the source the x-z
+// entries are such a product alone. An optimiser that drops the double-float-double round
+// trip leaves them in full double precision.
+TEST(Matrix4Rotations, RotationFromTheYAxisKeepsItsSinglePrecisionProducts) {
+    const double s = std::sqrt(0.5);
+    const Point3 kTargets[] = {
+        {0x1.01d1924a0705p-53, -s, s},  // a letter's bevel normal, 45 degrees down
+        {0.48, 0.6, 0.64},
+        {-0.6, -0.64, 0.48},
+    };
+    for (const Point3& to : kTargets) {
+        SCOPED_TRACE(::testing::Message() << to.x << " " << to.y << " " << to.z);
+        Matrix4 m;
+        Point3{0, 1, 0}.RotationTo(to, m);
+        EXPECT_NE(m.m[0][2], 0.0);
+        EXPECT_EQ(m.m[0][2], static_cast<double>(static_cast<float>(m.m[0][2])));
+        EXPECT_EQ(m.m[2][0], static_cast<double>(static_cast<float>(m.m[2][0])));
+        ExpectPointNear(RowTimes({0, 1, 0}, m), to, 1e-6);
+    }
+}
+
 TEST(Matrix4Rotations, ReflectionAndOrthonormalize) {
     Matrix4 mirror;
     mirror.SetReflection({0, 0, 2}, {0, 0, 1});

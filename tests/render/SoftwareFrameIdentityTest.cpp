@@ -220,15 +220,12 @@ const FrameCase kFrames[] = {
     {"cubic grid letters",        320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::CubicGrid, 0xe42bb00bc6cb8e2full},
     {"cartoon letters",           320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::Cartoon,   0x62cde6184f2a39deull},
     {"fresnel letters",           320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, Surface::Fresnel,   0x645f321de87afb4dull},
+    // The occlusion rays turn a fixed hemisphere of directions onto each vertex normal; the
+    // turn keeps products rounded to single precision, which an optimiser must not drop.
+    {"vertex occlusion",          320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, kPlain, 0xaddc9239e9ac5ac3ull, 2},
 };
 const FrameCase kFullSizeFrames[] = {
     {"benchmark 1080p level 3",   1920, 1080, 3, 2,     0,   1024, nullptr,    false, false, false, kPlain, 0xc9ebc5a187068a7cull},
-};
-// Per-vertex occlusion: the release build's frame. The unoptimised sanitizer build renders
-// this frame with other bits (0xaddc9239e9ac5ac3, from the code before this row as well), so
-// the row is checked by hand in a release build until that difference is understood.
-const FrameCase kReleaseFrames[] = {
-    {"vertex occlusion",          320,  180, 2,  2,     0,   1024, nullptr,    false, false, false, kPlain, 0xf3697471957af417ull, 2},
 };
 // clang-format on
 
@@ -238,10 +235,6 @@ TEST(SoftwareFrameIdentity, FramesMatchTheirRecordedHashes) {
 
 TEST(SoftwareFrameIdentity, DISABLED_FullSizeBenchmarkFrameMatchesItsRecordedHash) {
     for (const FrameCase& c : kFullSizeFrames) CheckFrame(c);
-}
-
-TEST(SoftwareFrameIdentity, DISABLED_VertexOcclusionFrameMatchesItsReleaseHash) {
-    for (const FrameCase& c : kReleaseFrames) CheckFrame(c);
 }
 
 }  // namespace
