@@ -53,7 +53,9 @@ void AnimPath::ResetDefaults() {
     RegisterCommands();
 }
 
-static double Single(double value) { return double(float(value)); }
+// Kept out of line: inlined into Assign, GCC 12 at -O2 and above pairs neighbouring
+// fields into vector conversions and folds the double-float-double round trip away.
+[[gnu::noinline]] static double Single(double value) { return double(float(value)); }
 
 void AnimPath::Assign(const AnimPath& other) {
     if (this == &other) return;

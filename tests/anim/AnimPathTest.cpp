@@ -69,6 +69,28 @@ TEST(AnimPath, StyleValues) {
     EXPECT_EQ(AnimPath::StyleFromWord("three_point"), AnimPath::kThreePoint);
 }
 
+// A copied path holds its shape values in single precision, as a read one does, whatever
+// precision the source held them in.
+TEST(AnimPath, AssignRoundsTheShapeValuesToSinglePrecision) {
+    AnimPath source;
+    double AnimPath::*const kFields[] = {&AnimPath::bowAmount,      &AnimPath::bowAmount2,   &AnimPath::bowCenter,
+                                         &AnimPath::bowDirection,   &AnimPath::bowDirection2, &AnimPath::startOvershoot,
+                                         &AnimPath::endOvershoot,   &AnimPath::startPinch,   &AnimPath::endPinch,
+                                         &AnimPath::twist};
+    double value = 0.1;  // no value has a single-precision twin
+    for (double AnimPath::*field : kFields) {
+        source.*field = value;
+        value += 1.0;
+    }
+    AnimPath copy;
+    copy.Assign(source);
+    for (double AnimPath::*field : kFields) {
+        SCOPED_TRACE(source.*field);
+        EXPECT_EQ(copy.*field, static_cast<double>(static_cast<float>(source.*field)));
+        EXPECT_NE(copy.*field, source.*field);
+    }
+}
+
 TEST(AnimPath, PreparedProfilePoints) {
     struct Case {
         const char* name;
